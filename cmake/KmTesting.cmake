@@ -1,0 +1,62 @@
+# Test registration shared by every deliverable.
+#
+#   km_add_gtest(<name> SOURCES ... [LIBS ...] [XVFB] [TIMEOUT s])
+#
+# Builds one GoogleTest executable and registers each of its tests with CTest.
+# Every test runs with the offscreen Qt platform and a HOME inside the build
+# tree, so nothing touches the real home folder. XVFB runs it under a virtual
+# X server with Mesa, for tests that need OpenGL.
+
+if(KM_BUILD_TESTS)
+  enable_testing()
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+
+set(KM_XVFB_RUNNER ${CMAKE_CURRENT_LIST_DIR}/run-under-xvfb.sh)
+
+function(km_add_gtest name)
+  if(NOT KM_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "XVFB" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  km_target_defaults(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
+  set(test_home ${CMAKE_BINARY_DIR}/test-home/${name})
+  file(MAKE_DIRECTORY ${test_home})
+  set(env
+    QT_QPA_PLATFORM=offscreen
+    HOME=${test_home}
+    XDG_CONFIG_HOME=${test_home}/.config
+    XDG_DATA_HOME=${test_home}/.local/share
+    XDG_CACHE_HOME=${test_home}/.cache
+    KM_TEST_DATA_DIR=${CMAKE_SOURCE_DIR}
+    KM_BIN_DIR=${CMAKE_BINARY_DIR}/bin)
+  if(ARG_XVFB)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${KM_XVFB_RUNNER})
+    list(FILTER env EXCLUDE REGEX "^QT_QPA_PLATFORM=")
+    list(APPEND env QT_QPA_PLATFORM=xcb)
+  endif()
+  gtest_discover_tests(${name}
+    TEST_PREFIX "${name}."
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT})
+endfunction()
+
+# km_add_benchmark(<name> SOURCES ... [LIBS ...]): a Google Benchmark program,
+# built but never run by the test suite.
+function(km_add_benchmark name)
+  if(NOT KM_BUILD_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${ARG_SOURCES})
+  km_target_defaults(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+endfunction()

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the programs and the tests need.
+# Idempotent: when everything is present it only checks and exits.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config ccache git
+  # Qt 5.15
+  qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5svg5-dev libqt5opengl5-dev
+  qttools5-dev qttools5-dev-tools
+  # libraries
+  libjsoncpp-dev rapidjson-dev libcjson-dev
+  libsqlite3-dev sqlite3 libsqlcipher-dev sqlcipher
+  libssl-dev zlib1g-dev libminizip-dev libcurl4-openssl-dev
+  libpoco-dev libboost-thread-dev libboost-system-dev librapidxml-dev
+  libqrencode-dev libsdl2-dev
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
+  # tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  libwebrtc-audio-processing-dev libspeexdsp-dev espeak-ng sox
+  # headless display, fonts, packer
+  xvfb xauth libgl1-mesa-dri fonts-noto-cjk 7zip
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

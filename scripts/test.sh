@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs the whole test suite.
+#   KM_SANITIZE=1 scripts/test.sh    the same under AddressSanitizer + UBSan
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+if [ "${KM_SANITIZE:-0}" = "1" ]; then
+  export BUILD_DIR=${BUILD_DIR:-$root/build-asan}
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+fi
+"$root/scripts/build.sh"
+build=${BUILD_DIR:-$root/build}
+ctest --test-dir "$build" --output-on-failure -j "${KM_TEST_JOBS:-$(nproc)}" "$@"

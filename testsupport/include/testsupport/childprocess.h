@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace km::test {
+
+// A child process started from an argument vector (never a shell), with its
+// standard output captured. The destructor kills and reaps a child still alive.
+class ChildProcess final {
+public:
+    ChildProcess(const std::string& program, const std::vector<std::string>& args);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool started() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
+
+    // Reads one line of the child's output (without the newline); false on
+    // end of output or when the time-out (ms) passes.
+    bool readLine(std::string& line, int timeoutMs = 10000);
+    // Waits for the child's exit; returns its exit code, 128 + signal when it
+    // was killed, or -1 on time-out.
+    int wait(int timeoutMs = 10000);
+    void kill(int signal);
+
+private:
+    pid_t m_pid = -1;
+    int m_outFd = -1;
+    int m_status = -1;
+    bool m_reaped = false;
+    std::string m_buffer;
+};
+
+// Path of the small helper program km_test_child (see tests/test_child.cpp).
+std::string testChildPath();
+
+} // namespace km::test

@@ -1,0 +1,98 @@
+#include "testsupport/temphome.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace km::test {
+
+namespace {
+
+std::string makeTempDir(const char* prefix)
+{
+    std::string pattern = (fs::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+const char* const kVars[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                             "XDG_RUNTIME_DIR", "XDG_STATE_HOME"};
+
+} // namespace
+
+TempHome::TempHome() : m_root(makeTempDir("km-home-"))
+{
+    for (const char* var : kVars) {
+        const char* old = std::getenv(var);
+        m_saved[var] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    const std::string runtime = m_root + "/run";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    setenv("HOME", m_root.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (m_root + "/.config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (m_root + "/.local/share").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (m_root + "/.cache").c_str(), 1);
+    setenv("XDG_STATE_HOME", (m_root + "/.local/state").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+}
+
+TempHome::~TempHome()
+{
+    for (const auto& [var, value] : m_saved) {
+        if (value)
+            setenv(var.c_str(), value->c_str(), 1);
+        else
+            unsetenv(var.c_str());
+    }
+    std::error_code ec;
+    fs::remove_all(m_root, ec);
+}
+
+std::string TempHome::file(const std::string& relative) const
+{
+    return m_root + "/" + relative;
+}
+
+TempDir::TempDir() : m_path(makeTempDir("km-test-")) {}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    fs::remove_all(m_path, ec);
+}
+
+std::string TempDir::file(const std::string& relative) const
+{
+    return m_path + "/" + relative;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string binDir()
+{
+    if (const char* dir = std::getenv("KM_BIN_DIR"))
+        return dir;
+    // Fallback: the folder of the running test program.
+    return fs::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+} // namespace km::test

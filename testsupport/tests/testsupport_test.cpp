@@ -1,0 +1,72 @@
+#include "testsupport/childprocess.h"
+#include "testsupport/fakeclock.h"
+#include "testsupport/temphome.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace km::test;
+
+TEST(TempHome, RedirectsAndRestoresHomeAndXdgFolders)
+{
+    const std::string before = std::getenv("HOME");
+    {
+        TempHome home;
+        EXPECT_EQ(std::getenv("HOME"), home.path());
+        EXPECT_EQ(std::string(std::getenv("XDG_CONFIG_HOME")), home.path() + "/.config");
+        EXPECT_TRUE(std::filesystem::is_directory(std::getenv("XDG_RUNTIME_DIR")));
+        writeFile(home.file("a/b.txt"), std::string("x\0y", 3));
+        EXPECT_EQ(readFile(home.file("a/b.txt")), std::string("x\0y", 3));
+    }
+    EXPECT_EQ(before, std::getenv("HOME"));
+}
+
+TEST(TempDir, RemovedWithContents)
+{
+    std::string path;
+    {
+        TempDir dir;
+        path = dir.path();
+        writeFile(dir.file("sub/f"), "data");
+        ASSERT_TRUE(std::filesystem::exists(dir.file("sub/f")));
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(FakeClock, MovesOnlyWhenAdvanced)
+{
+    FakeClock clock(500);
+    EXPECT_EQ(clock.now(), 500u);
+    clock.advance(1500);
+    EXPECT_EQ(clock.now(), 2000u);
+}
+
+TEST(ChildProcess, ArgumentsPassUnchangedWithoutAShell)
+{
+    ChildProcess child(testChildPath(), {"echo", "a b", "$(id)", "*"});
+    ASSERT_TRUE(child.started());
+    std::string line;
+    ASSERT_TRUE(child.readLine(line));
+    EXPECT_EQ(line, "a b");
+    ASSERT_TRUE(child.readLine(line));
+    EXPECT_EQ(line, "$(id)");
+    ASSERT_TRUE(child.readLine(line));
+    EXPECT_EQ(line, "*");
+    EXPECT_EQ(child.wait(), 0);
+}
+
+TEST(ChildProcess, ExitCodeAndKill)
+{
+    ChildProcess exits(testChildPath(), {"exit", "7"});
+    EXPECT_EQ(exits.wait(), 7);
+
+    ChildProcess sleeper(testChildPath(), {"sleep", "60000"});
+    std::string line;
+    ASSERT_TRUE(sleeper.readLine(line));
+    EXPECT_EQ(line, "ready");
+    EXPECT_EQ(sleeper.wait(50), -1);
+    sleeper.kill(SIGKILL);
+    EXPECT_EQ(sleeper.wait(), 128 + SIGKILL);
+}
