@@ -28,7 +28,7 @@ public:
     bool Bind(int index, const wchar_t* text);
     bool Bind(int index, const std::wstring& text);
     bool Bind(int index, int value);
-    bool Bind(int index, std::int64_t value);
+    bool BindInt64(int index, std::int64_t value);
     bool BindNull(int index);
 
     // One step for a statement that returns no rows. False at once on
