@@ -93,6 +93,8 @@ bool CrashExceptionHandler::prepareInProcess()
         pthread_sigmask(SIG_SETMASK, &all, &old);
         pthread_t thread;
         ready = pthread_create(&thread, &attr, &CrashExceptionHandler::handlerThreadMain, this) == 0;
+        // The thread may not have run yet; a request waits in the pipe for it.
+        m_handlerThreadStarted = ready;
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
         pthread_attr_destroy(&attr);
     }
@@ -176,7 +178,7 @@ bool CrashExceptionHandler::requestDump(uint32_t threadId)
 {
     if (m_client)
         return m_client->requestDump(&m_pointers, threadId, nullptr);
-    if (m_handlerThreadId.load() == 0)
+    if (!m_handlerThreadStarted)
         return false;
     m_requestThreadId = threadId;
     m_requestResult = false;

@@ -49,6 +49,7 @@ private:
     // Handler thread and its hand-over (pipes: async-signal-safe both ends).
     int m_startPipe[2] = {-1, -1};
     int m_finishPipe[2] = {-1, -1};
+    bool m_handlerThreadStarted = false;
     std::atomic<pid_t> m_handlerThreadId{0};
     bool m_requestResult = false;
     uint32_t m_requestThreadId = 0;

@@ -127,7 +127,16 @@ bool MinidumpReader::parseException(const LocationDescriptor& location)
         return fail("exception record with too many parameters");
     if (!inFile(stream.threadContext.rva, stream.threadContext.dataSize))
         return fail("exception context outside the file");
-    m_exception = ExceptionInfo{stream.threadId, stream.exceptionRecord, stream.threadContext};
+    ExceptionInfo info;
+    info.threadId = stream.threadId;
+    info.code = stream.exceptionRecord.exceptionCode;
+    info.flags = stream.exceptionRecord.exceptionFlags;
+    info.address = stream.exceptionRecord.exceptionAddress;
+    info.numberParameters = stream.exceptionRecord.numberParameters;
+    for (uint32_t i = 0; i < kMaxExceptionParameters; ++i)
+        info.parameters[i] = stream.exceptionRecord.exceptionInformation[i];
+    info.context = stream.threadContext;
+    m_exception = info;
     return true;
 }
 
@@ -144,7 +153,8 @@ bool MinidumpReader::parseThreads(const LocationDescriptor& location)
             return fail("thread stack outside the file");
         if (!inFile(thread.threadContext.rva, thread.threadContext.dataSize))
             return fail("thread context outside the file");
-        m_threads.push_back({thread.threadId, thread.stack, thread.threadContext});
+        m_threads.push_back({thread.threadId, thread.stack.startOfMemoryRange, thread.stack.memory,
+                             thread.threadContext});
     }
     return true;
 }
@@ -241,7 +251,7 @@ bool MinidumpReader::readMemory(uint64_t address, void* out, uint32_t size) cons
             return true;
     }
     for (const ThreadInfo& thread : m_threads) {
-        if (thread.stack.memory.dataSize && tryRange(thread.stack.startOfMemoryRange, thread.stack.memory))
+        if (thread.stack.dataSize && tryRange(thread.stackStart, thread.stack))
             return true;
     }
     return false;

@@ -51,6 +51,12 @@ void ready()
     std::fflush(stdout);
 }
 
+// A real hardware divide fault, also in sanitized builds.
+__attribute__((no_sanitize_undefined, noinline)) int divide(int a, int b)
+{
+    return a / b;
+}
+
 [[noreturn]] void crash(const std::string& mode)
 {
     if (mode == "stop-then-segv")
@@ -62,7 +68,7 @@ void ready()
         std::abort();
     } else if (mode == "fpe") {
         volatile int zero = 0;
-        volatile int value = 7 / zero;
+        volatile int value = divide(7, zero);
         (void)value;
     } else if (mode == "trap") {
         raise(SIGTRAP);

@@ -15,7 +15,6 @@
 #include <ctime>
 #include <dirent.h>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +34,29 @@ std::vector<std::string> dumpsIn(const std::string& folder)
     for (const auto& entry : fs::directory_iterator(folder, ec))
         names.push_back(entry.path().filename().string());
     return names;
+}
+
+// "KoMeeting<YYYYMMDDhhmmss>-<8 lower-case hex digits>.dmp"; fills the time.
+bool parseDumpName(const std::string& name, std::tm& time)
+{
+    const std::string prefix = "KoMeeting";
+    if (name.size() != prefix.size() + 14 + 1 + 8 + 4 || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    const std::string digits = name.substr(prefix.size(), 14);
+    const std::string hex = name.substr(prefix.size() + 15, 8);
+    if (digits.find_first_not_of("0123456789") != std::string::npos || name[prefix.size() + 14] != '-'
+        || hex.find_first_not_of("0123456789abcdef") != std::string::npos
+        || name.compare(name.size() - 4, 4, ".dmp") != 0)
+        return false;
+    time = std::tm{};
+    time.tm_year = std::stoi(digits.substr(0, 4)) - 1900;
+    time.tm_mon = std::stoi(digits.substr(4, 2)) - 1;
+    time.tm_mday = std::stoi(digits.substr(6, 2));
+    time.tm_hour = std::stoi(digits.substr(8, 2));
+    time.tm_min = std::stoi(digits.substr(10, 2));
+    time.tm_sec = std::stoi(digits.substr(12, 2));
+    time.tm_isdst = -1;
+    return true;
 }
 
 // Ids of processes whose program is `program` (the crash service copies).
@@ -59,6 +81,11 @@ class CrashChildTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Under the sanitizers the children leave fatal signals to us, so
+        // that "the previous handler" is the default action, as in use.
+        if (const char* asan = getenv("ASAN_OPTIONS"))
+            savedAsanOptions = asan;
+        setenv("ASAN_OPTIONS", (savedAsanOptions + ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0").c_str(), 1);
         programFolder = root.file("program dir");
         dumpFolder = root.file("dumps with blanks");
         fs::create_directories(programFolder);
@@ -71,6 +98,7 @@ protected:
 
     void TearDown() override
     {
+        setenv("ASAN_OPTIONS", savedAsanOptions.c_str(), 1);
         // A service left behind by a failed test is ended here.
         for (pid_t pid : processesOf(programFolder + "/crash_service"))
             kill(pid, SIGKILL);
@@ -110,24 +138,12 @@ protected:
         EXPECT_EQ(names.size(), 1u) << folder;
         if (names.size() != 1)
             return reader;
-        static const std::regex pattern("KoMeeting(\\d{4})(\\d{2})(\\d{2})(\\d{2})(\\d{2})(\\d{2})-[0-9a-f]{8}\\.dmp");
-        std::smatch m;
-        EXPECT_TRUE(std::regex_match(names[0], m, pattern)) << names[0];
-        if (m.size() == 7) {
-            // The time in the name is local time between the test's start
-            // and now.
-            std::tm t{};
-            t.tm_year = std::stoi(m[1]) - 1900;
-            t.tm_mon = std::stoi(m[2]) - 1;
-            t.tm_mday = std::stoi(m[3]);
-            t.tm_hour = std::stoi(m[4]);
-            t.tm_min = std::stoi(m[5]);
-            t.tm_sec = std::stoi(m[6]);
-            t.tm_isdst = -1;
-            const time_t named = mktime(&t);
-            EXPECT_GE(named, started - 1);
-            EXPECT_LE(named, time(nullptr) + 1);
-        }
+        std::tm t{};
+        EXPECT_TRUE(parseDumpName(names[0], t)) << names[0];
+        // The time in the name is local time between the test's start and now.
+        const time_t named = mktime(&t);
+        EXPECT_GE(named, started - 1);
+        EXPECT_LE(named, time(nullptr) + 1);
         struct stat st {};
         EXPECT_EQ(stat((folder + "/" + names[0]).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u) << "dumps hold process memory: owner only";
@@ -138,7 +154,7 @@ protected:
     void expectDescribes(const MinidumpReader& reader, int thread, uint32_t code)
     {
         ASSERT_TRUE(reader.exception());
-        EXPECT_EQ(reader.exception()->record.exceptionCode, code);
+        EXPECT_EQ(reader.exception()->code, code);
         EXPECT_EQ(reader.exception()->threadId, static_cast<uint32_t>(thread));
         bool listed = false;
         for (const ThreadInfo& t : reader.threads()) {
@@ -148,8 +164,8 @@ protected:
 #if defined(__x86_64__)
             const auto rip = reader.contextRegister(t.context, amd64::kRipOffset);
             ASSERT_TRUE(rip);
-            EXPECT_EQ(*rip, reader.exception()->record.exceptionAddress);
-            EXPECT_GT(t.stack.memory.dataSize, 0u);
+            EXPECT_EQ(*rip, reader.exception()->address);
+            EXPECT_GT(t.stack.dataSize, 0u);
 #endif
         }
         EXPECT_TRUE(listed) << "crashing thread in the thread list";
@@ -169,6 +185,7 @@ protected:
     std::string dumpFolder;
     std::string child;
     time_t started = time(nullptr);
+    std::string savedAsanOptions;
 };
 
 struct CrashCase {
@@ -197,9 +214,9 @@ TEST_F(CrashChildTest, WithoutServiceTheHandlerWritesTheDump)
         expectDescribes(reader, outcome.readyThread, c.code);
         if (std::string(c.mode).rfind("segv", 0) == 0) {
             ASSERT_TRUE(reader.exception());
-            EXPECT_EQ(reader.exception()->record.exceptionInformation[param::kFaultAddress], 0x18u);
-            EXPECT_EQ(reader.exception()->record.exceptionInformation[param::kAccessKind], 1u) << "a write";
-            EXPECT_EQ(reader.exception()->record.exceptionInformation[param::kSignal],
+            EXPECT_EQ(reader.exception()->parameters[param::kFaultAddress], 0x18u);
+            EXPECT_EQ(reader.exception()->parameters[param::kAccessKind], 1u) << "a write";
+            EXPECT_EQ(reader.exception()->parameters[param::kSignal],
                       static_cast<uint64_t>(SIGSEGV));
         }
         for (const auto& name : dumpsIn(dumpFolder))

@@ -132,10 +132,10 @@ TEST(MinidumpReader, ReadsAHandBuiltDump)
 
     ASSERT_TRUE(reader.exception());
     EXPECT_EQ(reader.exception()->threadId, 4242u);
-    EXPECT_EQ(reader.exception()->record.exceptionCode, 0xC0000005u);
-    EXPECT_EQ(reader.exception()->record.exceptionAddress, 0x7f0000001234ull);
-    EXPECT_EQ(reader.exception()->record.numberParameters, 2u);
-    EXPECT_EQ(reader.exception()->record.exceptionInformation[1], 0x18u);
+    EXPECT_EQ(reader.exception()->code, 0xC0000005u);
+    EXPECT_EQ(reader.exception()->address, 0x7f0000001234ull);
+    EXPECT_EQ(reader.exception()->numberParameters, 2u);
+    EXPECT_EQ(reader.exception()->parameters[1], 0x18u);
 
     ASSERT_EQ(reader.modules().size(), 1u);
     EXPECT_EQ(reader.modules()[0].base, 0x400000u);
@@ -144,7 +144,7 @@ TEST(MinidumpReader, ReadsAHandBuiltDump)
 
     ASSERT_EQ(reader.threads().size(), 1u);
     EXPECT_EQ(reader.threads()[0].threadId, 4242u);
-    EXPECT_EQ(reader.threads()[0].stack.memory.dataSize, 8u);
+    EXPECT_EQ(reader.threads()[0].stack.dataSize, 8u);
 
     uint32_t word = 0;
     ASSERT_TRUE(reader.readMemory(0x7ffe00000004ull, &word, 4));
@@ -308,8 +308,8 @@ TEST_F(MinidumpWriterTest, RoundTripDescribesThisProcess)
         EXPECT_EQ(t.context.dataSize, amd64::kContextSize);
         const auto rsp = reader.contextRegister(t.context, amd64::kRspOffset);
         ASSERT_TRUE(rsp);
-        EXPECT_LE(t.stack.startOfMemoryRange, *rsp);
-        EXPECT_GT(t.stack.startOfMemoryRange + t.stack.memory.dataSize, *rsp);
+        EXPECT_LE(t.stackStart, *rsp);
+        EXPECT_GT(t.stackStart + t.stack.dataSize, *rsp);
         uint64_t marker = 0;
         ASSERT_TRUE(reader.readMemory(markerAddress, &marker, sizeof marker));
         EXPECT_EQ(marker, 0x1122334455667788ull);
@@ -380,7 +380,7 @@ TEST(MinidumpWriter, UnreadableMemoryIsLeftOutNotFaultedOn)
     ASSERT_TRUE(reader.load(path)) << reader.error();
     EXPECT_TRUE(reader.memory().empty());
     ASSERT_TRUE(reader.exception());
-    EXPECT_EQ(reader.exception()->record.exceptionCode, 0xC0000005u);
+    EXPECT_EQ(reader.exception()->code, 0xC0000005u);
 }
 
 TEST(MinidumpWriter, FailedWriteIsReported)

@@ -2,6 +2,7 @@
 
 #include "Mishap/minidumpformat.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,15 +15,21 @@ struct StreamInfo {
     LocationDescriptor location{};
 };
 
+// Unpacked copies of the file's records, so every field is naturally aligned.
 struct ExceptionInfo {
     uint32_t threadId = 0;
-    ExceptionRecord record{};
+    uint32_t code = 0;
+    uint32_t flags = 0;
+    uint64_t address = 0;
+    uint32_t numberParameters = 0;
+    std::array<uint64_t, kMaxExceptionParameters> parameters{};
     LocationDescriptor context{}; // dataSize 0: none
 };
 
 struct ThreadInfo {
     uint32_t threadId = 0;
-    MemoryDescriptor stack{};     // memory.dataSize 0: none
+    uint64_t stackStart = 0;
+    LocationDescriptor stack{};   // dataSize 0: none
     LocationDescriptor context{}; // dataSize 0: none
 };
 
