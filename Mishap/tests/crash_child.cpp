@@ -5,7 +5,7 @@
 //   mishap_crash_child <mode> [<app name> <dump folder> <type>]...
 //
 // "@null" stands for a null pointer. Modes: segv, segv-thread, abort, fpe,
-// trap, exit, stop-then-segv.
+// purecall, trap, exit, stop-then-segv.
 
 #include "Mishap/mishap.h"
 
@@ -18,6 +18,8 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+extern "C" void __cxa_pure_virtual();
 
 namespace {
 
@@ -70,6 +72,10 @@ __attribute__((no_sanitize_undefined, noinline)) int divide(int a, int b)
         volatile int zero = 0;
         volatile int value = divide(7, zero);
         (void)value;
+    } else if (mode == "purecall") {
+        // What a call through a pure virtual slot runs (the compiler is free
+        // to drop such a call written out in C++, since it is undefined).
+        __cxa_pure_virtual();
     } else if (mode == "trap") {
         raise(SIGTRAP);
     }

@@ -199,6 +199,7 @@ const CrashCase kCrashCases[] = {
     {"segv-thread", SIGSEGV, code::kAccessViolation},
     {"abort", SIGABRT, code::kFatalAppExit},
     {"fpe", SIGFPE, code::kIntegerDivideByZero},
+    {"purecall", SIGABRT, code::kFatalAppExit}, // the runtime aborts
 };
 
 } // namespace
