@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <random>
 #include <string>
 #include <ucontext.h>
 #include <unistd.h>
@@ -198,6 +199,40 @@ TEST(MinidumpReader, RefusesEveryTruncation)
         MinidumpReader reader;
         std::vector<uint8_t> cut(dump.b.begin(), dump.b.begin() + static_cast<long>(length));
         EXPECT_FALSE(reader.parse(cut)) << "length " << length;
+    }
+}
+
+// Random damage, with a fixed seed: whatever the reader accepts only points
+// inside the file; whatever it refuses comes with a reason.
+TEST(MinidumpReader, RandomDamageNeverReadsOutside)
+{
+    const HandDump dump;
+    std::mt19937 random(20261217);
+    for (int round = 0; round < 5000; ++round) {
+        std::vector<uint8_t> bytes = dump.b;
+        const int changes = 1 + static_cast<int>(random() % 4);
+        for (int i = 0; i < changes; ++i) {
+            const size_t at = random() % bytes.size();
+            bytes[at] = static_cast<uint8_t>(random() % 3 == 0 ? 0xFF : random());
+        }
+        MinidumpReader reader;
+        if (!reader.parse(bytes)) {
+            EXPECT_FALSE(reader.error().empty()) << "round " << round;
+            continue;
+        }
+        auto inside = [&](const LocationDescriptor& l) {
+            return uint64_t{l.rva} + l.dataSize <= bytes.size() && reader.bytes(l).size() == l.dataSize;
+        };
+        for (const StreamInfo& s : reader.streams())
+            EXPECT_TRUE(inside(s.location)) << "round " << round;
+        for (const ThreadInfo& t : reader.threads())
+            EXPECT_TRUE(inside(t.stack) && inside(t.context)) << "round " << round;
+        for (const MemoryRange& m : reader.memory())
+            EXPECT_TRUE(inside(m.location)) << "round " << round;
+        if (reader.exception()) {
+            EXPECT_TRUE(inside(reader.exception()->context)) << "round " << round;
+            EXPECT_LE(reader.exception()->numberParameters, kMaxExceptionParameters);
+        }
     }
 }
 
