@@ -1,0 +1,123 @@
+#pragma once
+// Fixture of the adapter tests: a private local cloud, two accounts, a
+// recording sink and the adapter initialised as its caller does it.
+
+#include "KoMTGSignalV103/IMTGSignal.h"
+#include "KoMTGSignalV103/MTGSignalTesting.h"
+
+#include "localcloud/localcloudscript.h"
+#include "localcloud/localcloudserver.h"
+#include "testsupport/temphome.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace adaptertest {
+
+struct SinkEvent {
+    std::string name;
+    int a = 0, b = 0, c = 0;
+    std::string text;
+    std::string text2;
+};
+
+// Records every sink call; waits for them from the test thread.
+class RecordingSink final : public IMTGSignalCallback {
+public:
+    std::vector<SinkEvent> events();
+    std::vector<std::string> logs();
+    bool waitFor(const std::string& name, SinkEvent* out = nullptr, int n = 1, int ms = 10000);
+    bool waitForStatus(int status, int value, int funId, int ms = 10000);
+    bool waitForLog(const std::string& part, int ms = 10000);
+    int count(const std::string& name);
+    int statusCount(int status, int value, int funId);
+    bool logged(const std::string& part);
+    void clear();
+
+    // Joins from inside OnRequestMeeting, as the caller does.
+    IMTGSignal* joinOnRequest = nullptr;
+    int netLevel = -1;
+    JoinedMTGResponse lastJoin;
+    MeetingPrivilegeBroadcast lastMeetingBc;
+    CustomerPrivilegeBroadcast lastCustomerBc;
+    MTGInfo lastInfo{};
+
+    void OnRequestMeeting(MTGInfo* info) override;
+    void OnJoinedMeeting(JoinedMTGResponse* resp) override;
+    void OnStatus(int32_t status, int32_t value, int32_t funId) override;
+    void OnMeetingOnGoing(const char* meetingId, const char* theme) override;
+    void OnJoinedMTGBroadcast(JoinedMTGBroadcast* bc) override;
+    void OnLeaveMTGResponse(RespParam* resp) override;
+    void OnLeftMTGBroadcast(LeftMTGBroadcast* bc) override;
+    void OnMeetingPrivilegeManageResponse(PrivilegeResponse* resp) override;
+    void OnMeetingPrivilegeManageBroadcast(MeetingPrivilegeBroadcast* bc) override;
+    void OnCustomerPrivilegeManageResponse(CustomerPrivilegeResponse* resp, CCustomerInfo* target) override;
+    void OnCustomerPrivilegeManageBroadcast(CustomerPrivilegeBroadcast* bc, CCustomerInfo* target) override;
+    void OnCustomerInfoUpdateResponse(CustomerInfoUpdateResponse*) override { add({"info_update_resp"}); }
+    void OnCustomerInfoUpdateBroadcast(CustomerInfoUpdateBroadcast*, CCustomerInfo*) override { add({"info_update_bc"}); }
+    void OnCustomerPrivilegeApply(CustPrivilegeApply*) override { add({"apply"}); }
+    void OnCustomerPrivilegeApplyResponse(PrivilegeResponse*, CCustomerInfo*) override { add({"apply_resp"}); }
+    void OnCustomerPrivilegeApplyBroadcast(PrivilegeBroadcast*, CCustomerInfo*) override { add({"apply_bc"}); }
+    void OnCustomerMessageResponse(MessageResponse*) override { add({"message_resp"}); }
+    void OnCustomerMessageBroadcast(MTGCustomerMessageBroadcast*) override { add({"message_bc"}); }
+    void OnGetSysConfig(MTGSysConfig*) override { add({"sys_config"}); }
+    void OnSignalGetUserInfo(MTGUserInfo*) override { add({"user_info"}); }
+    void OnModifyNickname(bool ok) override { add({"nickname", ok}); }
+    void OnWriter(int32_t level, const char* text) override;
+    int32_t OnGetNetLevelStatus(int& level) override
+    {
+        level = netLevel;
+        add({"net_level"});
+        return 0;
+    }
+    void OnGetContactsInfo(MTGContactsInfo*) override { add({"contacts"}); }
+    void OnMessageChannelOpened() override { add({"channel_opened"}); }
+    void OnMessageChannelClosed(bool requested) override { add({"channel_closed", requested}); }
+    void OnAddMeetingAppointment(int32_t e) override { add({"add_appointment", e}); }
+    void OnGetMeetingAppointment(MTGAppointmentsInfo*) override { add({"appointments"}); }
+    void OnUpdateMeetingAppointment(int32_t id, int32_t e) override { add({"update_appointment", id, e}); }
+    void OnDeleteMeetingAppointment(int32_t id, bool ok) override { add({"delete_appointment", id, ok}); }
+    void OnGetMeetingHistoryInfo(MTGHistoryInfo*) override { add({"history"}); }
+    void OnDownloadMeetingNotes(bool ok) override { add({"notes", ok}); }
+    void OnGetShortUrl(MTGShortUrl*) override { add({"short_url"}); }
+    void OnSetMeetingCompanyName(char* name) override { add({"company_name", 0, 0, 0, name ? name : ""}); }
+    void OnSetMeetingRoomName(char* name) override { add({"room_name", 0, 0, 0, name ? name : ""}); }
+    void OnSetMaingGlobalMeetingId(char* id) override { add({"main_gid", 0, 0, 0, id ? id : ""}); }
+    void OnSetMainMeetingId(char* id) override { add({"main_meeting_id", 0, 0, 0, id ? id : ""}); }
+
+    void add(SinkEvent e);
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    std::vector<SinkEvent> m_events;
+    std::vector<std::string> m_logs;
+};
+
+class AdapterTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    MTGRequestParam meetingRequest(long long customer, const char* device, const char* meetingId, int joinType);
+    // Starts a meeting as the host through the adapter and waits for the
+    // join answer; false on any failure.
+    bool startAsHost(const char* meetingId = "888000111");
+    std::string currentGid();
+
+    km::test::TempHome m_home;
+    localcloud::LocalCloudServer m_server;
+    std::unique_ptr<localcloud::LocalCloudScript> m_script;
+    RecordingSink m_sink;
+    IMTGSignal* m_adapter = nullptr;
+    long long m_host = 0;
+    long long m_guest = 0;
+};
+
+} // namespace adaptertest

@@ -1,0 +1,1 @@
+#include "adapter_fixture.h"
