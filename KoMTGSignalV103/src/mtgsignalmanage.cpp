@@ -44,8 +44,10 @@ void maskSecrets(cJSON* node)
 {
     for (cJSON* child = node ? node->child : nullptr; child; child = child->next) {
         if (isSecretKey(child->string) && !cJSON_IsObject(child) && !cJSON_IsArray(child)) {
+            const std::string key = child->string;
             cJSON* masked = cJSON_CreateString("***");
-            cJSON_ReplaceItemViaPointer(node, child, masked);
+            if (!masked || !cJSON_ReplaceItemInObjectCaseSensitive(node, key.c_str(), masked))
+                return;
             child = masked;
         } else {
             maskSecrets(child);

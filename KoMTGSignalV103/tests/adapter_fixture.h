@@ -21,6 +21,11 @@
 namespace adaptertest {
 
 struct SinkEvent {
+    SinkEvent() = default;
+    SinkEvent(std::string n, int a_ = 0, int b_ = 0, int c_ = 0, std::string t = {}, std::string t2 = {})
+        : name(std::move(n)), a(a_), b(b_), c(c_), text(std::move(t)), text2(std::move(t2))
+    {
+    }
     std::string name;
     int a = 0, b = 0, c = 0;
     std::string text;
