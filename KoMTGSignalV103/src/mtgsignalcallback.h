@@ -4,10 +4,12 @@
 //   mtgsignalcallback_meeting.cpp  join answer and meeting broadcasts
 //   mtgsignalcallback_updates.cpp  attendee updates, applications, messages
 
+#include "KoMTGSignalV103/IMTGSignal.h"
 #include "KoSignaling/KoSignaling.h"
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace mtgsignal {
@@ -55,6 +57,9 @@ public:
     void OpenMessageChannel(const char* who);
 
     void Drop(const char* name);
+    void ApplyAnswer(const char* name, const std::string& gid, const std::string& requestId,
+                     const std::string& resultCode, const std::string& resultDetail,
+                     std::initializer_list<int32_t> kinds, CCustomerInfo replier);
 
 private:
     void SignalSocketReconnect(const std::string& id);

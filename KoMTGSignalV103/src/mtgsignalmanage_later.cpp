@@ -35,47 +35,12 @@ bool MTGSignalManage::GetMeetingHistoryInfo(int32_t, const char*, int32_t)
     return false;
 }
 
-int32_t MTGSignalManage::MeetingPrivilegeManage(MTGEventReq*, CCustomerInfo*)
-{
-    refuse(*this, "MeetingPrivilegeManage");
-    return -1;
-}
 
-int32_t MTGSignalManage::CustomerPrivilegeManage(MTGEventReq*, CCustomerInfo*)
-{
-    refuse(*this, "CustomerPrivilegeManage");
-    return -1;
-}
 
-int32_t MTGSignalManage::CustomerInfoUpdate(MTGInfoUpdateReq*)
-{
-    refuse(*this, "CustomerInfoUpdate");
-    return -1;
-}
 
-int32_t MTGSignalManage::CustomerPrivilegeApply(MTGEventReq*)
-{
-    refuse(*this, "CustomerPrivilegeApply");
-    return -1;
-}
 
-int32_t MTGSignalManage::DiscussPrivilegeApply(MTGEventReq*)
-{
-    refuse(*this, "DiscussPrivilegeApply");
-    return -1;
-}
 
-int32_t MTGSignalManage::CustPrivilegeReply(RespParam*, std::string)
-{
-    refuse(*this, "CustPrivilegeReply");
-    return -1;
-}
 
-int32_t MTGSignalManage::SendCustomerMessage(MTGMessageReq*)
-{
-    refuse(*this, "SendCustomerMessage");
-    return -1;
-}
 
 bool MTGSignalManage::GetContactsInfo(int32_t, uint64_t)
 {
@@ -118,55 +83,5 @@ bool MTGSignalManage::GetShortURL(const char*, int32_t)
     return false;
 }
 
-void MTGSignalManage::UpdateAppNetStats(stNetStats* stats)
-{
-    if (!stats)
-        return;
-    std::lock_guard<std::mutex> lock(m_dataLock);
-    m_netStats = *stats;
-}
-
-// ---------------------------------------------------------------------------
-
-void MTGSignalCallback::OnCustomerInfoUpdateResponse(SigCustomerInfoUpdateResponse*)
-{
-    Drop("OnCustomerInfoUpdateResponse");
-}
-void MTGSignalCallback::OnCustomerInfoUpdateBroadcast(SigCustomerInfoUpdateBroadcast*)
-{
-    Drop("OnCustomerInfoUpdateBroadcast");
-}
-void MTGSignalCallback::OnCustomerPrivilegeApply(SigCustomerPrivilegeApply*)
-{
-    Drop("OnCustomerPrivilegeApply");
-}
-void MTGSignalCallback::OnCustomerPrivilegeApplyResponse(SigCustomerPrivilegeApplyResponse*)
-{
-    Drop("OnCustomerPrivilegeApplyResponse");
-}
-void MTGSignalCallback::OnCustomerPrivilegeApplyBroadcast(SigCustomerPrivilegeApplyBroadcast*)
-{
-    Drop("OnCustomerPrivilegeApplyBroadcast");
-}
-void MTGSignalCallback::OnCustomerMessageResponse(SigCustomerMessageResponse*)
-{
-    Drop("OnCustomerMessageResponse");
-}
-void MTGSignalCallback::OnCustomerMessageBroadcast(SigCustomerMessageBroadcast*)
-{
-    Drop("OnCustomerMessageBroadcast");
-}
-void MTGSignalCallback::OnDiscussPrivilegeApply(SigDiscussPrivilegeApply*)
-{
-    Drop("OnDiscussPrivilegeApply");
-}
-void MTGSignalCallback::OnDiscussPrivilegeApplyResponse(SigResponse*)
-{
-    Drop("OnDiscussPrivilegeApplyResponse");
-}
-void MTGSignalCallback::OnDiscussPrivilegeApplyBroadcast(SigDiscussPrivilegeApplyBroadcast*)
-{
-    Drop("OnDiscussPrivilegeApplyBroadcast");
-}
 
 } // namespace mtgsignal
