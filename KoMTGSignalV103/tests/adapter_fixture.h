@@ -64,13 +64,38 @@ public:
     void OnMeetingPrivilegeManageBroadcast(MeetingPrivilegeBroadcast* bc) override;
     void OnCustomerPrivilegeManageResponse(CustomerPrivilegeResponse* resp, CCustomerInfo* target) override;
     void OnCustomerPrivilegeManageBroadcast(CustomerPrivilegeBroadcast* bc, CCustomerInfo* target) override;
-    void OnCustomerInfoUpdateResponse(CustomerInfoUpdateResponse*) override { add({"info_update_resp"}); }
-    void OnCustomerInfoUpdateBroadcast(CustomerInfoUpdateBroadcast*, CCustomerInfo*) override { add({"info_update_bc"}); }
-    void OnCustomerPrivilegeApply(CustPrivilegeApply*) override { add({"apply"}); }
-    void OnCustomerPrivilegeApplyResponse(PrivilegeResponse*, CCustomerInfo*) override { add({"apply_resp"}); }
-    void OnCustomerPrivilegeApplyBroadcast(PrivilegeBroadcast*, CCustomerInfo*) override { add({"apply_bc"}); }
-    void OnCustomerMessageResponse(MessageResponse*) override { add({"message_resp"}); }
-    void OnCustomerMessageBroadcast(MTGCustomerMessageBroadcast*) override { add({"message_bc"}); }
+    void OnCustomerInfoUpdateResponse(CustomerInfoUpdateResponse* r) override
+    {
+        add({"info_update_resp", 0, 0, 0, r->result_code + "|" + r->event_code + "|" + r->event_params, r->share_code});
+    }
+    void OnCustomerInfoUpdateBroadcast(CustomerInfoUpdateBroadcast* bc, CCustomerInfo* master) override
+    {
+        add({"info_update_bc", master ? master->customer_id : -1, static_cast<int>(bc->share_entries.size()),
+             bc->customer.customer_id, bc->event_code, master ? master->device_id : ""});
+    }
+    void OnCustomerPrivilegeApply(CustPrivilegeApply* a) override
+    {
+        add({"apply", a->customer.customer_id, 0, 0, a->event_code, a->request_id});
+    }
+    void OnCustomerPrivilegeApplyResponse(PrivilegeResponse* r, CCustomerInfo* replier) override
+    {
+        add({"apply_resp", replier ? replier->customer_id : -1, 0, 0, r->result_code, r->event_code});
+    }
+    void OnCustomerPrivilegeApplyBroadcast(PrivilegeBroadcast* bc, CCustomerInfo* replier) override
+    {
+        add({"apply_bc", replier ? replier->customer_id : -1, bc->customer.customer_id, 0, bc->event_code, bc->req_uuid});
+    }
+    void OnCustomerMessageResponse(MessageResponse* r) override
+    {
+        add({"message_resp", 0, 0, 0, r->result_code, r->message_id});
+    }
+    void OnCustomerMessageBroadcast(MTGCustomerMessageBroadcast* bc) override
+    {
+        std::string bodies;
+        for (const auto& i : bc->items)
+            bodies += std::to_string(i.language) + ":" + std::to_string(i.message_type) + ":" + i.message_body + ";";
+        add({"message_bc", static_cast<int>(bc->items.size()), bc->customer.customer_id, 0, bc->message_id, bodies});
+    }
     void OnGetSysConfig(MTGSysConfig*) override { add({"sys_config"}); }
     void OnSignalGetUserInfo(MTGUserInfo*) override { add({"user_info"}); }
     void OnModifyNickname(bool ok) override { add({"nickname", ok}); }
