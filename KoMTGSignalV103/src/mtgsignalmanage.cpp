@@ -8,6 +8,7 @@
 
 #include <cjson/cJSON.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace mtgsignal {
@@ -167,6 +168,8 @@ MTGSignalManage::~MTGSignalManage()
     ReleaseResult(1);
     ReleaseResult(2);
     ReleaseResult(3);
+    std::free(m_appointment.attendees);
+    m_appointment.attendees = nullptr;
 }
 
 int32_t MTGSignalManage::Init(const char* logDir)

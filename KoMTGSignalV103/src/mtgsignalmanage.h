@@ -225,6 +225,9 @@ public:
     // Workers (also restarted by the disconnect callback).
     void ThreadRequestMeeting();
     void ThreadRequestSharedMeeting();
+    void ThreadGetUserInfo();
+    // Delayed retry of the user information (task kind 8).
+    void RetrieveInfo(const std::string& id);
 
 private:
     void ClearPreviousRequest();
@@ -270,6 +273,54 @@ private:
     std::atomic<int32_t> m_heartbeat{5};
     std::atomic<int32_t> m_reconnectTimeout{60};
     stNetStats m_netStats{};
+
+    // Web request blocks: one request of a kind at a time (request table).
+    struct UserInfoBlock {
+        int32_t customer_id = 0;
+        MTGUserInfo info{};
+        int32_t retry_count = 0;
+        int32_t retry_enabled = 0;
+    } m_userInfo;
+    struct ContactsBlock {
+        int32_t customer_id = 0;
+        uint64_t last_version = 0;
+        MTGContactsInfo info{};
+    } m_contacts;
+    struct AppointmentBlock {
+        int mode = 0; // 1 add, 0 update
+        MTGAppointmentParam param{};
+        MeetingAttendee* attendees = nullptr;
+    } m_appointment;
+    struct AppointmentsBlock {
+        int32_t customer_id = 0;
+        uint64_t start_time = 0;
+        MTGAppointmentsInfo info{};
+        MTGAttendee** attendeeLists = nullptr;
+    } m_appointments;
+    struct HistoryBlock {
+        int32_t customer_id = 0;
+        char start_time[16] = {};
+        int32_t type = 0;
+        MTGHistoryInfo info{};
+        MTGAttendee** attendeeLists = nullptr;
+    } m_history;
+    struct ShortUrlBlock {
+        char long_url[2048] = {};
+        int32_t url_option = 0;
+        MTGShortUrl info{};
+    } m_shortUrl;
+    std::atomic<int32_t> m_lastDeletedId{0};
+    std::mutex m_resultLock; // result lists: worker versus ReleaseResult
+
+    void ThreadGetContactsInfo();
+    void PrepareAppointment(const MTGAppointmentParam& param, int mode);
+    void ThreadAddAppointment();
+    void ThreadGetAppointmentsInfo();
+    void ThreadGetHistoryNotes();
+    void ThreadGetShortURL();
+    void FreeContacts();
+    void FreeAppointments();
+    void FreeHistory();
 };
 
 // Copies at most size-1 bytes and terminates.

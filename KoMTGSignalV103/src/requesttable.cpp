@@ -280,7 +280,7 @@ bool MTGSignalManage::IsRequesting()
 void MTGSignalManage::WebApiCompletion(int operation, int error)
 {
     MTGSignalManage* self = Instance();
-    if (!self || !self->running())
+    if (!self)
         return;
     IMTGSignalCallback* s = self->sink();
     switch (operation) {
@@ -288,6 +288,11 @@ void MTGSignalManage::WebApiCompletion(int operation, int error)
         if (s)
             s->OnModifyNickname(error == 0);
         self->DeleteSignalItem(REQ_MODIFY_NICKNAME, {});
+        break;
+    case 6:
+        if (s)
+            s->OnDeleteMeetingAppointment(self->m_lastDeletedId.load(), error == 0);
+        self->DeleteSignalItem(REQ_DELETE_APPOINTMENT, {});
         break;
     case 11:
         if (s)
