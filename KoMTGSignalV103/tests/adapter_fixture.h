@@ -97,7 +97,7 @@ public:
         add({"message_bc", static_cast<int>(bc->items.size()), bc->customer.customer_id, 0, bc->message_id, bodies});
     }
     void OnGetSysConfig(MTGSysConfig*) override { add({"sys_config"}); }
-    void OnSignalGetUserInfo(MTGUserInfo*) override { add({"user_info"}); }
+    void OnSignalGetUserInfo(MTGUserInfo* u) override { add({"user_info", u->status, u->company_id, 0, u->nickname}); }
     void OnModifyNickname(bool ok) override { add({"nickname", ok}); }
     void OnWriter(int32_t level, const char* text) override;
     int32_t OnGetNetLevelStatus(int& level) override
@@ -106,16 +106,58 @@ public:
         add({"net_level"});
         return 0;
     }
-    void OnGetContactsInfo(MTGContactsInfo*) override { add({"contacts"}); }
+    void OnGetContactsInfo(MTGContactsInfo* c) override
+    {
+        if (!c) {
+            add({"contacts", -1});
+            return;
+        }
+        std::string names;
+        for (int i = 0; i < c->num_members; ++i)
+            names += std::string(c->members[i].nickname) + "/" + c->members[i].second_text + "/" +
+                     std::to_string(c->members[i].customer_id) + ";";
+        add({"contacts", c->num_members, c->sid, 0, names, c->text});
+    }
     void OnMessageChannelOpened() override { add({"channel_opened"}); }
     void OnMessageChannelClosed(bool requested) override { add({"channel_closed", requested}); }
     void OnAddMeetingAppointment(int32_t e) override { add({"add_appointment", e}); }
-    void OnGetMeetingAppointment(MTGAppointmentsInfo*) override { add({"appointments"}); }
+    void OnGetMeetingAppointment(MTGAppointmentsInfo* a) override
+    {
+        if (!a) {
+            add({"appointments", -1});
+            return;
+        }
+        std::string text;
+        for (int i = 0; i < a->count; ++i) {
+            const MTGAppointment& x = a->appointments[i];
+            text += std::to_string(x.appointment_id) + "|" + x.theme + "|" + std::to_string(x.num_attendees);
+            for (int k = 0; k < x.num_attendees; ++k)
+                text += "|" + std::string(x.attendees[k].nickname);
+            text += ";";
+        }
+        add({"appointments", a->count, 0, 0, text});
+    }
     void OnUpdateMeetingAppointment(int32_t id, int32_t e) override { add({"update_appointment", id, e}); }
     void OnDeleteMeetingAppointment(int32_t id, bool ok) override { add({"delete_appointment", id, ok}); }
-    void OnGetMeetingHistoryInfo(MTGHistoryInfo*) override { add({"history"}); }
+    void OnGetMeetingHistoryInfo(MTGHistoryInfo* h) override
+    {
+        if (!h) {
+            add({"history", -1});
+            return;
+        }
+        std::string text;
+        for (int i = 0; i < h->count; ++i) {
+            const MTGHistoryItem& x = h->items[i];
+            text += std::to_string(x.meeting_no) + "|" + x.theme + "|" + x.detail_text + "|" +
+                    std::to_string(x.num_attendees);
+            for (int k = 0; k < x.num_attendees; ++k)
+                text += "|" + std::string(x.attendees[k].nickname) + ":" + std::to_string(x.attendees[k].value_2);
+            text += ";";
+        }
+        add({"history", h->count, 0, 0, text, h->next_start_time});
+    }
     void OnDownloadMeetingNotes(bool ok) override { add({"notes", ok}); }
-    void OnGetShortUrl(MTGShortUrl*) override { add({"short_url"}); }
+    void OnGetShortUrl(MTGShortUrl* u) override { add({"short_url", 0, 0, 0, u->short_url}); }
     void OnSetMeetingCompanyName(char* name) override { add({"company_name", 0, 0, 0, name ? name : ""}); }
     void OnSetMeetingRoomName(char* name) override { add({"room_name", 0, 0, 0, name ? name : ""}); }
     void OnSetMaingGlobalMeetingId(char* id) override { add({"main_gid", 0, 0, 0, id ? id : ""}); }
