@@ -363,7 +363,8 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
         return 0;
     auto widen = [](LPCSTR s) { return s ? platform::Utf8ToWide(s) : std::wstring(); };
     const std::wstring s = widen(section), k = widen(key), d = widen(defaultValue), f = widen(fileName);
-    std::vector<wchar_t> buf(65536);
+    // No more characters than bytes can come back, plus the list's nulls.
+    std::vector<wchar_t> buf(static_cast<size_t>(size) + 2);
     const DWORD n = GetPrivateProfileStringW(section ? s.c_str() : nullptr, key ? k.c_str() : nullptr,
                                              defaultValue ? d.c_str() : nullptr, buf.data(),
                                              static_cast<DWORD>(buf.size()), fileName ? f.c_str() : nullptr);

@@ -914,7 +914,10 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName)
                 if (e.pid == getpid())
                     continue; // ours are in the table (an entry here is stale)
                 if (!entryAlive(e)) {
-                    unlink(path.c_str()); // its process is gone
+                    // Its process is gone: remove the entry and the socket.
+                    unlink(path.c_str());
+                    if (e.socket == folder + "/p-" + std::to_string(e.pid) + ".sock" && processStart(e.pid) == 0)
+                        unlink(e.socket.c_str());
                     continue;
                 }
                 if (matches(e.className, e.title))

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -146,6 +148,27 @@ TEST_F(Ini, RefusesLineBreaksAndMissingFolders)
     const std::wstring nowhere = platform::Utf8ToWide(dir.file("no/such/folder.ini"));
     EXPECT_FALSE(WritePrivateProfileStringW(L"A", L"k", L"v", nowhere.c_str()));
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(Ini, ConcurrentWritersLoseNothing)
+{
+    km::test::TempHome home; // the writers' lock lives in the runtime folder
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t)
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < 25; ++i) {
+                const std::wstring key = L"k" + std::to_wstring(t) + L"_" + std::to_wstring(i);
+                WritePrivateProfileStringW(L"S", key.c_str(), std::to_wstring(i).c_str(), file.c_str());
+            }
+        });
+    for (auto& w : writers)
+        w.join();
+    for (int t = 0; t < 4; ++t)
+        for (int i = 0; i < 25; ++i) {
+            const std::wstring key = L"k" + std::to_wstring(t) + L"_" + std::to_wstring(i);
+            EXPECT_EQ(GetPrivateProfileIntW(L"S", key.c_str(), -1, file.c_str()), static_cast<UINT>(i))
+                << platform::WideToUtf8(key);
+        }
 }
 
 TEST_F(Ini, NarrowFormsAndBareFileNamesUseTheConfigFolder)

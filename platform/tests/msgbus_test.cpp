@@ -155,11 +155,17 @@ TEST(MessageBusLocal, TimersTickAndCoalesce)
         platform::PumpMessages(20);
         return ticks >= 3;
     }));
-    // Unpumped, the timer leaves one WM_TIMER waiting, not a pile.
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
-    const int before = ticks;
-    platform::PumpMessages(0);
-    EXPECT_EQ(ticks, before + 1);
+    // Unpumped for many periods, the timer leaves one WM_TIMER waiting, not
+    // a pile (repeated until a loaded machine let the timer fire at all).
+    bool sawOne = false;
+    for (int round = 0; round < 100 && !sawOne; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        const int before = ticks;
+        platform::PumpMessages(0);
+        EXPECT_LE(ticks - before, 1);
+        sawOne = ticks - before == 1;
+    }
+    EXPECT_TRUE(sawOne);
     EXPECT_TRUE(KillTimer(hwnd, 7));
     EXPECT_FALSE(KillTimer(hwnd, 7));
     platform::PumpMessages(0);

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +66,31 @@ TEST(Process, ExitCodesAndTermination)
     EXPECT_TRUE(GetExitCodeProcess(sleeper.handle(), &code));
     EXPECT_EQ(code, 17u);
     EXPECT_FALSE(TerminateProcess(sleeper.handle(), 1)); // already gone
+}
+
+TEST(Process, DetachedChildGetsItsOwnSession)
+{
+    platform::ProcessOptions options;
+    options.detached = true;
+    platform::Process p = platform::StartProcess(childPath(), {L"sleep"}, options);
+    ASSERT_TRUE(p.valid());
+    // Field 6 of /proc/<pid>/stat is the session id; a detached child leads
+    // its own. Wait until the child has run setsid.
+    std::string session;
+    for (int i = 0; i < 2000 && session != std::to_string(p.pid()); ++i) {
+        std::ifstream in("/proc/" + std::to_string(p.pid()) + "/stat");
+        std::string all;
+        std::getline(in, all);
+        std::istringstream fields(all.substr(all.rfind(')') + 2));
+        std::string state, ppid, pgrp;
+        fields >> state >> ppid >> pgrp >> session;
+        if (session != std::to_string(p.pid()))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(session, std::to_string(p.pid()));
+    EXPECT_NE(session, std::to_string(getsid(0)));
+    EXPECT_TRUE(TerminateProcess(p.handle(), 0));
+    EXPECT_EQ(WaitForSingleObject(p.handle(), 20000), WAIT_OBJECT_0);
 }
 
 TEST(Process, MissingProgramFailsWithReason)
