@@ -59,7 +59,7 @@ BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Sends and waits for the handler's result, for ever. 0 with
 // ERROR_INVALID_WINDOW_HANDLE when the window is gone or its process dies
 // before answering. On the window's own pumping thread the handler is
-// called directly.
+// called directly, and so it is while no thread of the process pumps yet.
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // As SendMessageW with a time-out in ms: nonzero on success with the
 // handler's result in *result; 0 with ERROR_TIMEOUT when no reply came in

@@ -55,7 +55,9 @@ BOOL PulseEvent(HANDLE event);
 
 // Mutexes: recursive for the owning thread. A named mutex is a lock file in
 // the runtime folder held with flock (see named.h): it disappears with its
-// holder, and ERROR_ALREADY_EXISTS means a live holder has it open.
+// holder, and ERROR_ALREADY_EXISTS means a live holder has it open. Only the
+// creator gets initial ownership. A named mutex whose owner died is reported
+// WAIT_ABANDONED to the next owner.
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, LPCWSTR name);
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, LPCSTR name);
 HANDLE OpenMutexW(DWORD access, BOOL inheritHandle, LPCWSTR name);
