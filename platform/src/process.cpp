@@ -4,6 +4,7 @@
 #include "handles.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -33,6 +34,7 @@ public:
     pid_t pid = 0;
     bool finished = false;
     bool terminated = false;
+    bool exitUnknown = false;
     DWORD terminateCode = 0;
     DWORD exitCode = STILL_ACTIVE;
 };
@@ -81,7 +83,23 @@ void reap(std::shared_ptr<ChildProcess> child)
     siginfo_t info{};
     // Wait without reaping, so the pid stays ours until finished is set
     // under the lock (TerminateProcess never signals a reused pid).
-    while (waitid(P_PID, static_cast<id_t>(child->pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    int r;
+    while ((r = waitid(P_PID, static_cast<id_t>(child->pid), &info, WEXITED | WNOWAIT)) != 0 && errno == EINTR) {
+    }
+    if (r != 0) {
+        // Someone else reaps our children (SIGCHLD ignored, a foreign
+        // waitpid(-1)): watch the pid disappear; the exit code is lost.
+        while (kill(child->pid, 0) == 0 || errno != ESRCH)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        {
+            std::lock_guard<std::mutex> lk(syncLock());
+            child->exitUnknown = !child->terminated;
+            child->exitCode = child->terminated ? child->terminateCode : 0;
+            child->finished = true;
+            children().erase(child->pid);
+        }
+        syncCond().notify_all();
+        return;
     }
     {
         std::lock_guard<std::mutex> lk(syncLock());
@@ -358,6 +376,10 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode)
     }
     if (auto c = std::dynamic_pointer_cast<ChildProcess>(o)) {
         std::lock_guard<std::mutex> lk(syncLock());
+        if (c->finished && c->exitUnknown) {
+            SetLastError(ERROR_NOT_SUPPORTED);
+            return FALSE;
+        }
         *exitCode = c->finished ? c->exitCode : STILL_ACTIVE;
         return TRUE;
     }

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <thread>
 
+#include <csignal>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,6 +93,22 @@ TEST(Process, DetachedChildGetsItsOwnSession)
     EXPECT_NE(session, std::to_string(getsid(0)));
     EXPECT_TRUE(TerminateProcess(p.handle(), 0));
     EXPECT_EQ(WaitForSingleObject(p.handle(), 20000), WAIT_OBJECT_0);
+}
+
+TEST(Process, ChildrenReapedBySomeoneElseStillEnd)
+{
+    // With SIGCHLD ignored the kernel reaps children itself; waits must still
+    // end, and the lost exit code is reported as unknown, not made up.
+    struct sigaction ignore{}, old{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGCHLD, &ignore, &old);
+    platform::Process p = platform::StartProcess(childPath(), {L"exit", L"5"});
+    ASSERT_TRUE(p.valid());
+    EXPECT_EQ(WaitForSingleObject(p.handle(), 20000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    EXPECT_FALSE(GetExitCodeProcess(p.handle(), &code));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+    sigaction(SIGCHLD, &old, nullptr);
 }
 
 TEST(Process, MissingProgramFailsWithReason)

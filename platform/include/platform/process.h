@@ -18,8 +18,9 @@ constexpr DWORD PROCESS_ALL_ACCESS = 0x1FFFFF;
 // Exit code of a process handle: STILL_ACTIVE while it runs; the exit
 // status once it ended (a process killed by signal N reports 128 + N, one
 // ended by TerminateProcess the code given there). For a process this
-// process did not start the code cannot be known: FALSE, ERROR_NOT_SUPPORTED
-// once it ended.
+// process did not start (or one reaped by someone else, e.g. with SIGCHLD
+// ignored) the code cannot be known: FALSE, ERROR_NOT_SUPPORTED once it
+// ended.
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
 // SIGKILL; the handle then reports exitCode.
 BOOL TerminateProcess(HANDLE process, UINT exitCode);
