@@ -1064,13 +1064,21 @@ int PumpMessages(DWORD timeoutMs)
         else
             bus.cv.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return !bus.queue.empty(); });
     }
-    while (!bus.queue.empty()) {
+    // Only what is queued now: a handler that keeps posting to itself must
+    // not starve the caller's own event loop.
+    for (size_t n = bus.queue.size(); n > 0 && !bus.queue.empty(); --n) {
         Item item = std::move(bus.queue.front());
         bus.queue.pop_front();
         lk.unlock();
         bus.dispatch(item);
         ++dispatched;
         lk.lock();
+    }
+    if (!bus.queue.empty()) {
+        const uint64_t one = 1; // keep the descriptor readable for the rest
+        if (::write(bus.notifyFd, &one, sizeof one) < 0) {
+            // Saturated: readable anyway.
+        }
     }
     return dispatched;
 }

@@ -103,9 +103,10 @@ using MessageHandler = std::function<LRESULT(HWND hwnd, UINT msg, WPARAM wParam,
 // folder, socket refused), with the last error set.
 HWND RegisterMessageWindow(const std::wstring& className, const std::wstring& title, MessageHandler handler);
 
-// Dispatches queued messages on the calling thread, which becomes the
-// pumping thread. Waits up to timeoutMs for the first one (0: only what is
-// queued now); returns the number dispatched.
+// Dispatches the messages queued on the calling thread, which becomes the
+// pumping thread. Waits up to timeoutMs for the first one (0: no wait);
+// messages posted by the handlers meanwhile wait for the next call. Returns
+// the number dispatched.
 int PumpMessages(DWORD timeoutMs);
 // A file descriptor that is readable while messages are queued; the Qt glue
 // watches it. -1 when the bus could not start.
