@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -148,6 +149,18 @@ TEST_F(Ini, RefusesLineBreaksAndMissingFolders)
     const std::wstring nowhere = platform::Utf8ToWide(dir.file("no/such/folder.ini"));
     EXPECT_FALSE(WritePrivateProfileStringW(L"A", L"k", L"v", nowhere.c_str()));
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(Ini, WritesGoThroughLinksToTheirTarget)
+{
+    const std::string target = dir.file("real.ini");
+    writeFile(target, "[A]\nx=1\n");
+    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+    EXPECT_TRUE(WritePrivateProfileStringW(L"A", L"x", L"2", file.c_str()));
+    struct stat st{};
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(readFile(target), "[A]\nx=2\n");
 }
 
 TEST_F(Ini, ConcurrentWritersLoseNothing)
