@@ -96,9 +96,9 @@ void reap(std::shared_ptr<ChildProcess> child)
             child->exitUnknown = !child->terminated;
             child->exitCode = child->terminated ? child->terminateCode : 0;
             child->finished = true;
+            child->wakeLocked();
             children().erase(child->pid);
         }
-        syncCond().notify_all();
         return;
     }
     {
@@ -112,9 +112,9 @@ void reap(std::shared_ptr<ChildProcess> child)
         else if (WIFSIGNALED(status))
             child->exitCode = 128 + static_cast<DWORD>(WTERMSIG(status));
         child->finished = true;
+        child->wakeLocked();
         children().erase(child->pid);
     }
-    syncCond().notify_all();
 }
 
 std::string leafName(const std::string& path)
