@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -168,18 +169,32 @@ public:
     std::vector<int> listeners; // earlier ones stay open: the I/O thread may poll them
     std::string listenFolder;
     std::string socketPath;
+    std::vector<std::string> socketPaths; // every one we bound
     bool ioStarted = false;
     bool timerStarted = false;
     std::condition_variable timerCv;
 
     Bus()
     {
+        // A clean exit leaves no entries or sockets for others to skip.
+        std::atexit([] { Bus::instance().removeFiles(); });
         notifyFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         int fds[2];
         if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
             wakeRead = fds[0];
             wakeWrite = fds[1];
         }
+    }
+
+    void removeFiles()
+    {
+        std::unique_lock<std::mutex> lk(m, std::try_to_lock);
+        if (!lk.owns_lock())
+            return; // another thread is mid-change; better stale files than a hang at exit
+        for (const auto& [value, w] : windows)
+            unlink(w.registryFile.c_str());
+        for (const auto& path : socketPaths)
+            unlink(path.c_str());
     }
 
     static std::string busFolder()
@@ -258,6 +273,7 @@ public:
         listeners.push_back(fd);
         listenFolder = folder;
         socketPath = path;
+        socketPaths.push_back(path);
         wakeIo();
         return true;
     }

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -214,6 +216,14 @@ TEST(MessageBusProcesses, PostedOrderSendReplyAndFindWindow)
 
     EXPECT_TRUE(PostMessageW(child.hwnd, WM_CLOSE, 0, 0));
     EXPECT_EQ(child.process.wait(), 0);
+    // A clean exit takes its window entry and socket along.
+    const std::string folder = platform::RuntimeFolder() + "/km-bus";
+    EXPECT_FALSE(std::filesystem::exists(folder + "/p-" + std::to_string(child.process.pid()) + ".sock"));
+    char entry[40];
+    std::snprintf(entry, sizeof entry, "/w-%016llx",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(child.hwnd)));
+    EXPECT_FALSE(std::filesystem::exists(folder + entry));
+    EXPECT_FALSE(IsWindow(child.hwnd));
 }
 
 TEST(MessageBusProcesses, CopyDataBytesArriveIntact)
