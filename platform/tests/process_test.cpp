@@ -152,6 +152,44 @@ TEST(Process, ListAndKillByImageNameOnlyMatchTheName)
     TerminateProcess(other.handle(), 0);
 }
 
+TEST(Process, ToolhelpSnapshotWalksOurUsersProcesses)
+{
+    platform::Process child = platform::StartProcess(childPath(), {L"sleep"});
+    ASSERT_TRUE(child.valid());
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    ASSERT_NE(snap, INVALID_HANDLE_VALUE);
+    PROCESSENTRY32W entry{};
+    EXPECT_FALSE(Process32FirstW(snap, &entry)); // dwSize not set
+    EXPECT_EQ(GetLastError(), ERROR_BAD_LENGTH);
+    entry.dwSize = sizeof entry;
+    bool sawSelf = false, sawChild = false;
+    int count = 0;
+    for (BOOL ok = Process32FirstW(snap, &entry); ok; ok = Process32NextW(snap, &entry)) {
+        ++count;
+        if (entry.th32ProcessID == static_cast<DWORD>(getpid())) {
+            sawSelf = true;
+            EXPECT_STREQ(entry.szExeFile, L"KmPlatform_tests");
+            EXPECT_EQ(entry.th32ParentProcessID, static_cast<DWORD>(getppid()));
+            EXPECT_GE(entry.cntThreads, 1u);
+        }
+        if (entry.th32ProcessID == child.pid()) {
+            sawChild = true;
+            EXPECT_STREQ(entry.szExeFile, L"km_platform_child");
+            EXPECT_EQ(entry.th32ParentProcessID, static_cast<DWORD>(getpid()));
+        }
+    }
+    EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+    EXPECT_TRUE(sawSelf);
+    EXPECT_TRUE(sawChild);
+    EXPECT_GE(count, 2);
+    // First starts the walk again.
+    EXPECT_TRUE(Process32FirstW(snap, &entry));
+    EXPECT_TRUE(CloseHandle(snap));
+    EXPECT_FALSE(Process32NextW(snap, &entry));
+    EXPECT_EQ(CreateToolhelp32Snapshot(0x8 /* modules */, 0), INVALID_HANDLE_VALUE);
+    TerminateProcess(child.handle(), 0);
+}
+
 TEST(Process, OpenProcessWaitsForOneWeDidNotStartTheHandleOf)
 {
     platform::Process p = platform::StartProcess(childPath(), {L"sleep"});
