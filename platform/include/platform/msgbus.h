@@ -93,6 +93,7 @@ UINT RegisterWindowMessageW(LPCWSTR name);
 // procedure it is called instead of the handler. hwnd null: a new id is
 // returned. Returns the id, 0 on failure.
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC timerProc);
+// Stops the timer and drops its waiting WM_TIMER; FALSE when there is none.
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
 namespace platform {
