@@ -242,8 +242,10 @@ void CrashExceptionHandler::onSignal(int signal, siginfo_t* info, void* ucontext
     const bool written = handler->requestDump(static_cast<uint32_t>(self));
     handler->m_pointers = {};
     if (written) {
-        endWithDefault(signal, info); // the dump is there: the process ends
-        g_lockOwner.store(0);
+        // The dump is there: the process ends. The lock stays taken, so a
+        // thread that crashed meanwhile does not start a second dump while
+        // the process is on its way out.
+        endWithDefault(signal, info);
     } else {
         // Released first: a previous handler may never come back here.
         g_lockOwner.store(0);

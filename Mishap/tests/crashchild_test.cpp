@@ -243,6 +243,33 @@ TEST_F(CrashChildTest, WithServiceTheServiceWritesTheDump)
     }
 }
 
+TEST_F(CrashChildTest, StackOverflowOnTheCallingThreadIsDumped)
+{
+    const Outcome outcome = runChild({"overflow", "QKoMeeting", dumpFolder, "1"});
+    EXPECT_EQ(outcome.exit, 128 + SIGSEGV);
+    const MinidumpReader reader = onlyDump(dumpFolder);
+    expectDescribes(reader, outcome.readyThread, code::kAccessViolation);
+}
+
+TEST_F(CrashChildTest, ConcurrentCrashesGiveOneDumpEach)
+{
+    for (bool service : {false, true}) {
+        SCOPED_TRACE(service ? "service" : "in-process");
+        if (service)
+            addService();
+        const Outcome outcome = runChild({"segv-two-threads", "QKoMeeting", dumpFolder, "1"});
+        EXPECT_EQ(outcome.exit, 128 + SIGSEGV);
+        // The first crash's dump ends the process while the second waits.
+        const MinidumpReader reader = onlyDump(dumpFolder);
+        ASSERT_TRUE(reader.exception());
+        EXPECT_NE(reader.exception()->threadId, static_cast<uint32_t>(outcome.readyThread))
+            << "a worker thread crashed, not the main one";
+        EXPECT_GE(reader.threads().size(), 2u);
+        for (const auto& name : dumpsIn(dumpFolder))
+            fs::remove(dumpFolder + "/" + name);
+    }
+}
+
 TEST_F(CrashChildTest, BreakpointLeavesNoDump)
 {
     for (bool service : {false, true}) {
