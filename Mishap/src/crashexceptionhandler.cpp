@@ -140,23 +140,10 @@ void CrashExceptionHandler::install()
 
 bool CrashExceptionHandler::writeDumpInProcess()
 {
-    if (!m_dumpPath.isSet())
-        return false;
     char path[DumpPathBuilder::kMaxPath];
-    uint32_t suffix = m_firstSuffix;
-    int fd = -1;
     // A taken name (an earlier dump of this process) gets a fresh suffix
     // rather than failing the dump.
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        m_dumpPath.makePath(suffix, path);
-        fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-        m_random ^= m_random << 13;
-        m_random ^= m_random >> 17;
-        m_random ^= m_random << 5;
-        suffix = m_random;
-    }
+    const int fd = m_dumpPath.createDumpFile(m_firstSuffix, m_random, path);
     if (fd < 0)
         return false;
 

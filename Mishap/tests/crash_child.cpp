@@ -5,6 +5,7 @@
 //   mishap_crash_child <mode> [<app name> <dump folder> <type>]...
 //
 // "@null" stands for a null pointer. Modes: segv, segv-thread, abort, fpe,
+// prev-segv (with a handler of its own),
 // segv-two-threads, overflow, purecall, trap, exit, stop-then-segv.
 
 #include "Mishap/mishap.h"
@@ -104,6 +105,20 @@ int main(int argc, char** argv)
         return 2;
     const std::string mode = argv[1];
 
+    // "prev-" modes: a handler of the program's own is in place before ours.
+    std::string how = mode;
+    if (how.rfind("prev-", 0) == 0) {
+        how = how.substr(5);
+        struct sigaction own {};
+        own.sa_handler = [](int) {
+            const char text[] = "previous handler\n";
+            (void)!write(STDOUT_FILENO, text, sizeof text - 1);
+            _exit(42);
+        };
+        sigemptyset(&own.sa_mask);
+        sigaction(SIGSEGV, &own, nullptr);
+    }
+
     struct sigaction before {};
     sigaction(SIGABRT, nullptr, &before);
 
@@ -133,6 +148,10 @@ int main(int argc, char** argv)
         }
     }
 
+    if (how != mode) {
+        ready();
+        crash(how);
+    }
     if (mode == "segv-two-threads") {
         // Both fault at about the same time; the dumps are made one after
         // another, and the first one ends the process.
