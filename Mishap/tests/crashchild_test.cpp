@@ -294,6 +294,16 @@ TEST_F(CrashChildTest, FailedDumpHandsTheCrashToThePreviousHandler)
     }
 }
 
+TEST_F(CrashChildTest, ServiceEndsWithItsLastClient)
+{
+    addService();
+    const Outcome outcome = runChild({"exit", "QKoMeeting", dumpFolder, "1"});
+    EXPECT_EQ(outcome.exit, 0);
+    EXPECT_TRUE(dumpsIn(dumpFolder).empty());
+    EXPECT_TRUE(km::test::waitUntil([&] { return processesOf(programFolder + "/crash_service").empty(); },
+                                    std::chrono::milliseconds(kLimitMs)));
+}
+
 TEST_F(CrashChildTest, BreakpointLeavesNoDump)
 {
     for (bool service : {false, true}) {
