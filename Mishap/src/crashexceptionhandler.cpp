@@ -45,17 +45,17 @@ bool isHandlerFunction(const struct sigaction& action)
     return action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN;
 }
 
-// Makes the signal's default action end the process: a fault raised by the
-// faulting instruction comes again when the handler returns; others are raised.
-void endWithDefault(int signal, const siginfo_t* info)
+// Ends the process through the signal's default action (so the exit status
+// and any core file say which signal): the raised copy waits while the
+// handler runs and is delivered as it returns, before the faulting
+// instruction could run again.
+void endWithDefault(int signal)
 {
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     sigaction(signal, &dfl, nullptr);
-    const bool fromKernel = info && info->si_code > 0 && signal != SIGABRT;
-    if (!fromKernel)
-        raise(signal);
+    raise(signal);
 }
 
 } // namespace
@@ -195,7 +195,7 @@ void CrashExceptionHandler::passToPrevious(int signal, siginfo_t* info, void* uc
             previous.sa_handler(signal);
         return;
     }
-    endWithDefault(signal, info);
+    endWithDefault(signal);
 }
 
 void CrashExceptionHandler::onSignal(int signal, siginfo_t* info, void* ucontext)
@@ -204,7 +204,7 @@ void CrashExceptionHandler::onSignal(int signal, siginfo_t* info, void* ucontext
     CrashExceptionHandler* handler = g_handler.load();
     const pid_t self = gettid();
     if (!handler) {
-        endWithDefault(signal, info);
+        endWithDefault(signal);
         errno = savedErrno;
         return;
     }
@@ -232,7 +232,7 @@ void CrashExceptionHandler::onSignal(int signal, siginfo_t* info, void* ucontext
         // The dump is there: the process ends. The lock stays taken, so a
         // thread that crashed meanwhile does not start a second dump while
         // the process is on its way out.
-        endWithDefault(signal, info);
+        endWithDefault(signal);
     } else {
         // Released first: a previous handler may never come back here.
         g_lockOwner.store(0);
