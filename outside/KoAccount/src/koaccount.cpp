@@ -145,7 +145,12 @@ public:
     // A login answer signs the session in; a refusal leaves it signed out.
     void takeLogin(int id, int status, const Json::Value& reply)
     {
-        const Json::Value r = answerOf(reply);
+        Json::Value r = answerOf(reply);
+        if (r.isObject() && resultCode(r) == 0 && r["loginInfo"].isObject()) {
+            const Json::Value info = r["loginInfo"];
+            r = info;
+            r["resultCode"] = 0;
+        }
         KoasAppConfigureFile* file = nullptr;
         std::string saved;
         int cloud = 0;
@@ -734,6 +739,18 @@ public:
     int CancelDownload(KoasHandle handle) override { return m_core->cancelDownload(handle); }
     void Release() override;
     int FreshToken() override { return m_core->freshToken(); }
+    int LoginWithThirdBind(const KoasReqOptions* o, KoasAsynResultEvents* c, const char* platform, const char* userId,
+                           const char* companyCode) override
+    {
+        if (!platform || !*platform || !userId || !*userId)
+            return KOAS_ERR_INVALID_ARGUMENT;
+        Json::Value body;
+        body["third_platform"] = platform;
+        body["third_user_id"] = userId;
+        body["company_code"] = str(companyCode);
+        body["platform"] = KoasOpsCloudPrivate;
+        return m_core->request(o, c, KOAS_OP_LOGIN_WITH_THIRD_BIND, "thirdBind", body, 1);
+    }
 
 private:
     // Completion wrappers that read the reply before handing it on.

@@ -397,6 +397,23 @@ TEST_F(AccountTest, QrCodeLoginCompletesWhenAPhoneConfirms)
     EXPECT_EQ(left.count(), 0u);
 }
 
+TEST_F(AccountTest, EnterpriseLoginAnswersWithLoginInfoOnThePrivateCloud)
+{
+    Completion c;
+    ASSERT_EQ(m_helper->LoginWithThirdBind(&kOptions, &c, "wecom", "user-7", "88"), 0);
+    Reply r;
+    ASSERT_TRUE(c.wait(&r));
+    EXPECT_EQ(r.operation, KOAS_OP_LOGIN_WITH_THIRD_BIND);
+    const Json::Value a = answerOf(r.json);
+    ASSERT_EQ(a["resultCode"].asInt(), 0);
+    ASSERT_TRUE(a["loginInfo"].isObject());
+    EXPECT_FALSE(a["loginInfo"]["customerId"].asString().empty());
+    EXPECT_FALSE(a["loginInfo"]["thirdToken"].asString().empty());
+    EXPECT_EQ(m_helper->GetSessionState(1), 2);
+    EXPECT_EQ(m_helper->GetSessionCloudType(1), 2);
+    EXPECT_EQ(m_helper->LoginWithThirdBind(&kOptions, &c, "", "user-7", "88"), KOAS_ERR_INVALID_ARGUMENT);
+}
+
 TEST_F(AccountTest, AccountDeletionNeedsTheConfirmationCode)
 {
     signin("13812345678", "secret1");

@@ -297,6 +297,31 @@ int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, J
         reply = wrap(loginAnswer(cloud, *a, platform));
         return 0;
     }
+    if (op == "thirdBind") {
+        // Enterprise platform: the bound account lives in the company of the code.
+        const std::string thirdPlatform = body.get("third_platform", "").asString();
+        const std::string thirdUser = body.get("third_user_id", "").asString();
+        const std::string company = body.get("company_code", "").asString();
+        if (thirdPlatform.empty() || thirdUser.empty()) {
+            reply = wrap(fail(kParameter));
+            return kParameter;
+        }
+        const std::string login = "third:" + thirdPlatform + ":" + thirdUser;
+        auto a = accountByLogin(cloud, login);
+        if (!a) {
+            a = newAccount(cloud, "", login, false);
+            (*a)["nickname"] = thirdUser;
+            (*a)["company_id"] = std::atoi(company.c_str());
+            (*a)["company_name"] = company;
+            saveAccount(cloud, *a);
+        }
+        Json::Value info = loginAnswer(cloud, *a, 2);
+        info["thirdToken"] = cloud.randomHex(16);
+        Json::Value r = ok();
+        r["loginInfo"] = info;
+        reply = wrap(r);
+        return 0;
+    }
     if (op == "qrCreate") {
         const std::string id = cloud.randomHex(8);
         Json::Value doc;
