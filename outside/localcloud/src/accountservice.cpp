@@ -6,7 +6,6 @@
 
 #include <openssl/sha.h>
 
-#include <regex>
 
 namespace localcloud::account {
 
@@ -144,10 +143,15 @@ std::optional<Json::Value> accountByToken(CloudServer& cloud, const Json::Value&
     return accountById(cloud, (*session)["customer_id"].asInt64());
 }
 
+// Mainland mobile numbers: "1" and ten more digits.
 bool validPhone(const std::string& phone)
 {
-    static const std::regex pattern("^1[0-9]{10}$");
-    return std::regex_match(phone, pattern);
+    if (phone.size() != 11 || phone[0] != '1')
+        return false;
+    for (char c : phone)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
 }
 
 // Checks (and with `consume` uses up) the SMS code sent to the phone.
