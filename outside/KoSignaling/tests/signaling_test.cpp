@@ -24,6 +24,11 @@ namespace {
 
 // One recorded callback: its name and the fields the tests look at.
 struct Event {
+    Event() = default;
+    Event(std::string n, std::string c = {}, std::string t = {}, long long num = 0)
+        : name(std::move(n)), code(std::move(c)), text(std::move(t)), number(num)
+    {
+    }
     std::string name;
     std::string code;   // result code, event code or flag
     std::string text;   // request id, message body, ...
