@@ -59,7 +59,7 @@ Json::Value answerOf(const Json::Value& reply)
 
 int resultCode(const Json::Value& r)
 {
-    return r.isObject() && r["resultCode"].isNumeric() ? r["resultCode"].asInt() : -1;
+    return r.isObject() && r["resultCode"].isInt() ? r["resultCode"].asInt() : -1;
 }
 
 class Core final : public std::enable_shared_from_this<Core> {
@@ -123,7 +123,7 @@ public:
                 return status < 0 ? static_cast<int>(KOAS_TRANSPORT_UNREACHABLE) : status;
             const Json::Value r = answerOf(reply);
             const int code = resultCode(r);
-            return code == 0 ? 0 : (r["errorCode"].isNumeric() ? r["errorCode"].asInt() : code);
+            return code == 0 ? 0 : (r["errorCode"].isInt() ? r["errorCode"].asInt() : code);
         };
         if (!c)
             return work();
@@ -144,6 +144,18 @@ public:
 
     // A login answer signs the session in; a refusal leaves it signed out.
     void takeLogin(int id, int status, const Json::Value& reply)
+    {
+        try {
+            takeLoginAnswer(id, status, reply);
+        } catch (const std::exception&) {
+            // An answer with fields of unexpected types signs nothing in.
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_sessions[id].state == 1)
+                m_sessions[id].state = 0;
+        }
+    }
+
+    void takeLoginAnswer(int id, int status, const Json::Value& reply)
     {
         Json::Value r = answerOf(reply);
         if (r.isObject() && resultCode(r) == 0 && r["loginInfo"].isObject()) {
@@ -780,8 +792,8 @@ private:
             Json::Value reply;
             if (code == 200 && localcloud::ParseJsonText(result.json, reply)) {
                 const Json::Value r = answerOf(reply);
-                if (resultCode(r) == 0)
-                    m_core->setDownloadUrl(r.get("downloadUrl", "").asString(), m_handle);
+                if (resultCode(r) == 0 && r["downloadUrl"].isString())
+                    m_core->setDownloadUrl(r["downloadUrl"].asString(), m_handle);
             }
             return m_next ? m_next->OnResult(context, code, result) : true;
         }
