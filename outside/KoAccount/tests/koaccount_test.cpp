@@ -11,6 +11,7 @@
 
 #include <openssl/evp.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -519,6 +520,31 @@ TEST_F(AccountTest, NoCompletionAfterReleaseAndCallsFromInsideCompletions)
     m_helper = nullptr;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(late.count(), 0u);
+}
+
+TEST_F(AccountTest, RequestsFromSeveralThreadsAtOnce)
+{
+    signin("13812345678", "secret1");
+    constexpr int kThreads = 8;
+    constexpr int kEach = 10;
+    Completion all;
+    std::vector<std::thread> threads;
+    std::atomic<int> refused{0};
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < kEach; ++i) {
+                if (m_helper->GetUserInfo(&kOptions, &all) != 0)
+                    ++refused;
+                m_helper->GetSessionState(1);
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(refused.load(), 0);
+    ASSERT_TRUE(all.wait(nullptr, kThreads * kEach));
+    Reply last;
+    ASSERT_TRUE(all.wait(&last, kThreads * kEach));
+    EXPECT_EQ(answerOf(last.json)["customerInfo"]["nickName"].asString(), "老王");
 }
 
 std::string encryptForTest(const std::string& plain, const std::string& key, const std::string& iv)

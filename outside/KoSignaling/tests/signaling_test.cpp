@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -597,6 +598,36 @@ TEST_F(SignalingTest, HeartbeatMessageChannelAndCustomMessages)
     EXPECT_EQ(e.code, "0");
     EXPECT_EQ(m_signaling->GetConnectState(), 2);
     EXPECT_EQ(m_rec.count("disconnected"), 0);
+}
+
+TEST_F(SignalingTest, RequestsFromSeveralThreadsAtOnceAreAllAnswered)
+{
+    connectAndJoin();
+    constexpr int kThreads = 8;
+    constexpr int kEach = 25;
+    std::vector<std::thread> threads;
+    std::atomic<int> refused{0};
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                MeetingEventParam me;
+                me.request_id = "t" + std::to_string(t) + "-" + std::to_string(i);
+                me.global_meeting_id = m_info.global_meeting_id;
+                me.meeting_event = "010900";
+                me.meeting_event_param = std::to_string(i);
+                if (m_signaling->MeetingPrivilegeManage(&me) != 0)
+                    ++refused;
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(refused.load(), 0);
+    ASSERT_TRUE(m_rec.waitFor("meeting_event_resp", nullptr, kThreads * kEach));
+    std::set<std::string> ids;
+    for (const auto& e : m_rec.events())
+        if (e.name == "meeting_event_resp")
+            ids.insert(e.text);
+    EXPECT_EQ(ids.size(), static_cast<size_t>(kThreads * kEach)) << "every request answered once, none garbled";
 }
 
 TEST_F(SignalingTest, TwoProcessesShareOneCloud)
