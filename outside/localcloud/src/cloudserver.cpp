@@ -160,6 +160,11 @@ void CloudServer::stop()
     if (m_http) {
         m_hub->closeAll();
         m_http->stopAll(true);
+        m_hub->closeAll(); // sockets accepted while stopping
+        {
+            std::unique_lock<std::mutex> lock(m_activeMutex);
+            m_activeCond.wait(lock, [this] { return m_active == 0; });
+        }
         m_http.reset();
         const std::string portPath = m_folder + "/localcloud.port";
         // Only our own port file goes; a later instance may have written its own.
@@ -268,6 +273,19 @@ std::string CloudServer::randomHex(int bytes)
 
 void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_activeMutex);
+        ++m_active;
+    }
+    struct Done {
+        CloudServer& server;
+        ~Done()
+        {
+            std::lock_guard<std::mutex> lock(server.m_activeMutex);
+            --server.m_active;
+            server.m_activeCond.notify_all();
+        }
+    } done{*this};
     Poco::URI uri(request.getURI());
     const std::string path = uri.getPath();
     try {

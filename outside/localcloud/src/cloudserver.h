@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -83,6 +84,11 @@ private:
     int m_lockFd = -1;
     int m_port = 0;
     std::atomic<long long> m_lastRequestMs{0};
+
+    // Requests being served; stop() waits for them before the hub goes.
+    std::mutex m_activeMutex;
+    std::condition_variable m_activeCond;
+    int m_active = 0;
 
     std::mutex m_mutex; // request log, injections, SMS codes, random source
     std::deque<Json::Value> m_requests;
