@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include <fstream>
@@ -154,6 +156,24 @@ TEST(LocalCloud, ClientStartsTheProgramWhenNoneRuns)
     EXPECT_NE(reply["pid"].asInt(), static_cast<int>(::getpid()));
     LocalCloudScript script;
     EXPECT_EQ(script.disconnect("", 0, "all", true), 0);
+}
+
+TEST(LocalCloud, ProcessesStartingAtOnceShareOneInstance)
+{
+    km::test::TempHome home;
+    std::vector<std::unique_ptr<km::test::ChildProcess>> probes;
+    for (int i = 0; i < 4; ++i)
+        probes.push_back(std::make_unique<km::test::ChildProcess>(km::test::binDir() + "/localcloud_probe",
+                                                                  std::vector<std::string>{}));
+    std::set<std::string> answers;
+    for (auto& p : probes) {
+        std::string line;
+        ASSERT_TRUE(p->readLine(line, 20000));
+        answers.insert(line);
+        EXPECT_EQ(p->wait(), 0);
+    }
+    ASSERT_EQ(answers.size(), 1u) << *answers.begin();
+    EXPECT_EQ(*answers.begin(), "port " + std::to_string(localcloud::FindRunning()));
 }
 
 TEST(LocalCloud, MalformedRequestsAreRefusedAndTheServerGoesOn)
