@@ -762,6 +762,26 @@ TEST_F(SignalingTest, RequestsFromSeveralThreadsAtOnceAreAllAnswered)
     EXPECT_EQ(ids.size(), static_cast<size_t>(kThreads * kEach)) << "every request answered once, none garbled";
 }
 
+TEST_F(SignalingTest, AMeetingOfManyAttendees)
+{
+    // More sockets than a small server thread pool would hold at once.
+    connectAndJoin();
+    std::vector<std::unique_ptr<RawAttendee>> crowd;
+    for (int i = 0; i < 40; ++i) {
+        crowd.push_back(std::make_unique<RawAttendee>(m_info.service_url));
+        ASSERT_TRUE(crowd.back()->ok()) << i;
+        Json::Value j;
+        j["request_id"] = "c" + std::to_string(i);
+        j["global_meeting_id"] = m_info.global_meeting_id;
+        j["customer_id"] = static_cast<Json::Int64>(1000 + i);
+        j["device_id"] = "dev-" + std::to_string(i);
+        ASSERT_TRUE(crowd.back()->send("join", j));
+        ASSERT_TRUE(crowd.back()->waitFor("join_resp")) << i;
+    }
+    ASSERT_TRUE(m_rec.waitFor("join_bc", nullptr, 40));
+    EXPECT_EQ(m_script->members(m_info.global_meeting_id).size(), 41u);
+}
+
 TEST_F(SignalingTest, TwoProcessesShareOneCloud)
 {
     connectAndJoin();

@@ -145,6 +145,7 @@ bool WsConnection::open(const std::string& url, int timeoutMs, std::string* erro
         Poco::Net::HTTPResponse response;
         auto ws = std::make_unique<Poco::Net::WebSocket>(*session, request, response);
         ws->setReceiveTimeout(Poco::Timespan(0)); // the reader blocks; close() wakes it
+        ws->setSendTimeout(Poco::Timespan(10, 0)); // a peer that stops reading fails the send
         m_impl->session = std::move(session);
         m_impl->ws = std::move(ws);
     } catch (const Poco::Exception& e) {

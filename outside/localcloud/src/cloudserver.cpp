@@ -13,6 +13,7 @@
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/SocketAddress.h>
 #include <Poco/StreamCopier.h>
+#include <Poco/ThreadPool.h>
 #include <Poco/URI.h>
 
 #include <fcntl.h>
@@ -34,6 +35,7 @@ namespace {
 
 constexpr size_t kMaxLoggedRequests = 20000;
 constexpr size_t kMaxBodyBytes = 64 * 1024 * 1024; // uploads of packed logs
+constexpr int kMaxThreads = 512; // requests and sockets served at once
 
 class Handler final : public Poco::Net::HTTPRequestHandler {
 public:
@@ -130,14 +132,16 @@ bool CloudServer::start(std::string* error)
         Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0), 64);
         m_port = socket.address().port();
         auto* params = new Poco::Net::HTTPServerParams;
-        params->setMaxThreads(256); // a WebSocket holds its thread
+        params->setMaxThreads(kMaxThreads);
         params->setMaxQueued(512);
         params->setKeepAlive(true);
         params->setTimeout(Poco::Timespan(60, 0));
-        m_http = std::make_unique<Poco::Net::HTTPServer>(new Factory(*this), socket, params);
+        m_pool = std::make_unique<Poco::ThreadPool>(4, kMaxThreads, 60);
+        m_http = std::make_unique<Poco::Net::HTTPServer>(new Factory(*this), *m_pool, socket, params);
         m_http->start();
     } catch (const Poco::Exception& e) {
         m_http.reset();
+        m_pool.reset();
         return fail("cannot listen on loopback: " + e.displayText());
     }
     // Port file written whole, then renamed, so readers never see half of it.
@@ -166,6 +170,8 @@ void CloudServer::stop()
             m_activeCond.wait(lock, [this] { return m_active == 0; });
         }
         m_http.reset();
+        m_pool->joinAll();
+        m_pool.reset();
         const std::string portPath = m_folder + "/localcloud.port";
         // Only our own port file goes; a later instance may have written its own.
         std::ifstream in(portPath);

@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+namespace Poco {
+class ThreadPool;
+}
 namespace Poco::Net {
 class HTTPServer;
 class HTTPServerRequest;
@@ -80,6 +83,7 @@ private:
     std::string m_folder;
     CloudStore m_store;
     std::unique_ptr<SignalHub> m_hub;
+    std::unique_ptr<Poco::ThreadPool> m_pool; // a WebSocket holds a thread for its life
     std::unique_ptr<Poco::Net::HTTPServer> m_http;
     int m_lockFd = -1;
     int m_port = 0;
