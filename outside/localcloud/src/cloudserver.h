@@ -100,6 +100,7 @@ private:
     std::vector<Injection> m_injections;
     std::map<std::string, std::string> m_smsCodes;
     uint64_t m_random = 0;
+    std::string m_scriptKey; // the scripting interface answers only callers that know it
 };
 
 // Services: each returns the answer code (0 = success) and fills `data`.

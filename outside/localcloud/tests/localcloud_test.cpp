@@ -23,6 +23,8 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+
 using localcloud::LocalCloudScript;
 using localcloud::LocalCloudServer;
 
@@ -109,6 +111,40 @@ TEST(LocalCloud, ScriptedCodesDelaysAndFailuresApplyOnlyToTheirRequests)
     EXPECT_EQ(seen[0]["body"]["customer_id"].asInt64(), customer);
     const long long last = script.lastSeq();
     EXPECT_TRUE(script.requests("/meeting/", last).empty());
+}
+
+TEST(LocalCloud, ScriptingNeedsTheFolderKeyAndTheLogHoldsNoSecrets)
+{
+    km::test::TempHome home;
+    LocalCloudServer server;
+    ASSERT_TRUE(server.start());
+    LocalCloudScript script;
+    script.createAccount("13800000005", "secret5", "丁");
+
+    // Without the key of the data folder the scripting interface refuses.
+    Poco::Net::HTTPClientSession session("127.0.0.1", static_cast<Poco::UInt16>(server.port()));
+    Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, "/_script/requests",
+                                   Poco::Net::HTTPMessage::HTTP_1_1);
+    session.sendRequest(request);
+    Poco::Net::HTTPResponse response;
+    std::istream& in = session.receiveResponse(response);
+    std::string ignored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(response.getStatus(), Poco::Net::HTTPResponse::HTTP_FORBIDDEN);
+    struct stat st {};
+    ASSERT_EQ(::stat((server.dataFolder() + "/localcloud.key").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u) << "the key file is private";
+
+    Json::Value body;
+    body["user"] = "13800000005";
+    body["password"] = "secret5";
+    body["public"]["token"] = "t0k3n";
+    Json::Value reply;
+    ASSERT_EQ(post("/account/signin", body, reply), 200);
+    const auto seen = script.requests("/account/signin");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0]["body"]["user"].asString(), "13800000005");
+    EXPECT_EQ(seen[0]["body"]["password"].asString(), "***");
+    EXPECT_EQ(seen[0]["body"]["public"]["token"].asString(), "***");
 }
 
 TEST(LocalCloud, SmsCodesAreReadableAndSingleUse)
