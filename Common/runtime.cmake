@@ -1,0 +1,32 @@
+# Runtime services of the common library: task pool, logging, helpers.
+find_package(Threads REQUIRED)
+
+list(APPEND COMMON_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/wformat.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/tickcount.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/path.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/inireader.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/threadpool_core.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/threadpool_timer.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/threadpool_managed.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/threadpool_mainthread.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/threadpool_print.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/logfilecyclewriter.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/lognew.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/logworker.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/log_front.cpp
+)
+
+list(APPEND COMMON_TEST_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/wformat_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/threadpool_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/threadpool_timer_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/threadpool_managed_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/log_test.cpp
+)
+
+list(APPEND COMMON_LIBS Threads::Threads)
+
+km_add_benchmark(Common_bench
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bench/threadpool_bench.cpp
+  LIBS Common)
