@@ -15,6 +15,7 @@ list(APPEND COMMON_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/lognew.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/logworker.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/log_front.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/kobj.cpp
 )
 
 list(APPEND COMMON_TEST_SOURCES
@@ -23,6 +24,7 @@ list(APPEND COMMON_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/threadpool_timer_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/threadpool_managed_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/log_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/kobj_test.cpp
 )
 
 list(APPEND COMMON_LIBS Threads::Threads)

@@ -28,8 +28,14 @@ LocalNow localNow()
 
 CLogNew& CLogNew::GetInstance()
 {
-    static CLogNew instance;
-    return instance;
+    // Pool threads and other detached threads may still log while the
+    // process ends, so the instance itself is never destroyed; at exit the
+    // writer thread is stopped, which writes out what was queued before.
+    static CLogNew* instance = new CLogNew;
+    static struct StopAtExit {
+        ~StopAtExit() { instance->UnInit(); }
+    } stopper;
+    return *instance;
 }
 
 CLogNew::~CLogNew()

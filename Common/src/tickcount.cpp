@@ -1,7 +1,8 @@
 #include "Common/tickcount.h"
 
+#include <platform/time.h>
+
 #include <atomic>
-#include <ctime>
 #include <unistd.h>
 
 namespace Util::Tick {
@@ -14,9 +15,8 @@ uint64_t GetTickCount64()
 {
     if (TickSource s = g_source.load(std::memory_order_acquire))
         return s();
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+    // The platform's tick, so a test clock set there reaches the pool too.
+    return ::GetTickCount64();
 }
 
 uint32_t GetCurrentThreadId()

@@ -5,7 +5,8 @@
 // Millisecond tick and thread ids as the common library sees them.
 namespace Util::Tick {
 
-// Monotonic milliseconds (CLOCK_MONOTONIC), or the test source when one is set.
+// Monotonic milliseconds: the test source when one is set, else the
+// platform's GetTickCount64 (which has its own test source).
 uint64_t GetTickCount64();
 // The kernel's id of the calling thread, cut to 32 bits.
 uint32_t GetCurrentThreadId();
