@@ -17,6 +17,7 @@ list(APPEND COMMON_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/log_front.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/kobj.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/md5.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/textconvert.cpp
 )
 
 list(APPEND COMMON_TEST_SOURCES
@@ -27,6 +28,7 @@ list(APPEND COMMON_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/log_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/kobj_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/md5_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/textconvert_test.cpp
 )
 
 list(APPEND COMMON_LIBS Threads::Threads)
