@@ -18,6 +18,7 @@ list(APPEND COMMON_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/kobj.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/md5.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/textconvert.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/url.cpp
 )
 
 list(APPEND COMMON_TEST_SOURCES
@@ -29,6 +30,7 @@ list(APPEND COMMON_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/kobj_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/md5_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/textconvert_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/url_test.cpp
 )
 
 list(APPEND COMMON_LIBS Threads::Threads)
