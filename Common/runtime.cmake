@@ -19,6 +19,7 @@ list(APPEND COMMON_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/md5.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/textconvert.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/url.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/zipverify.cpp
 )
 
 list(APPEND COMMON_TEST_SOURCES
@@ -31,9 +32,12 @@ list(APPEND COMMON_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/md5_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/textconvert_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/url_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/zipverify_test.cpp
 )
 
-list(APPEND COMMON_LIBS Threads::Threads)
+find_library(KM_MINIZIP_LIB minizip REQUIRED)
+find_package(ZLIB REQUIRED)
+list(APPEND COMMON_LIBS Threads::Threads ${KM_MINIZIP_LIB} ZLIB::ZLIB)
 
 km_add_benchmark(Common_bench
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bench/threadpool_bench.cpp
