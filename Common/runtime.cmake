@@ -20,6 +20,7 @@ list(APPEND COMMON_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/textconvert.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/url.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/zipverify.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/clockmeter.cpp
 )
 
 list(APPEND COMMON_TEST_SOURCES
@@ -33,6 +34,7 @@ list(APPEND COMMON_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/textconvert_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/url_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/zipverify_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/clockmeter_test.cpp
 )
 
 find_library(KM_MINIZIP_LIB minizip REQUIRED)
