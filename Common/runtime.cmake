@@ -35,6 +35,7 @@ list(APPEND COMMON_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/url_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/zipverify_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/clockmeter_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/path_test.cpp
 )
 
 find_library(KM_MINIZIP_LIB minizip REQUIRED)

@@ -62,13 +62,13 @@ void CLogFileCycleWriter::Init(const wchar_t* name, const uint64_t& maxSize, con
     m_u64MaxSize = maxSize;
     m_u32MaxCount = maxCount;
     m_mapFileTime.clear();
-    m_strFilePath = Util::Path::GetLogFolder(1) + Util::Path::kSep + name + L".log";
-    const std::wstring folder = Util::Path::GetLogFolder(0);
+    m_strFilePath = (Util::Path::GetLogFolder(1) + Util::Path::kSep + name + L".log").str();
+    const std::wstring folder = Util::Path::GetLogFolder(0).str();
     for (uint32_t i = 0; i < maxCount; ++i) {
         const std::wstring candidate = i == 0 ? m_strFilePath : numbered(folder, name, i, L".log");
         uint32_t created = 0;
         uint32_t modified = 0;
-        if (Util::Path::IsFilePath(candidate) && fileTimes(candidate, created, modified))
+        if (Util::Path::IsFilePath(CStringW(candidate)) && fileTimes(candidate, created, modified))
             m_mapFileTime[candidate] = FileTime{created, modified};
     }
 }
