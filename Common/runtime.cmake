@@ -29,6 +29,7 @@ list(APPEND COMMON_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/threadpool_timer_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/threadpool_managed_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/log_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/logupload_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/kobj_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/md5_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/textconvert_test.cpp
