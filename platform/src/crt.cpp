@@ -18,7 +18,7 @@ Ch lowerOf(Ch c)
     if constexpr (sizeof(Ch) == 1)
         return (c >= 'A' && c <= 'Z') ? static_cast<Ch>(c - 'A' + 'a') : c;
     else
-        return static_cast<Ch>(std::towlower(static_cast<wint_t>(c)));
+        return static_cast<Ch>(platform::ToLowerChar(static_cast<wchar_t>(c)));
 }
 
 template <typename Ch>
@@ -182,7 +182,7 @@ errno_t _wcslwr_s(wchar_t* str, size_t size)
     if (!str || size == 0 || wcsnlen(str, size) == size)
         return EINVAL;
     for (; *str; ++str)
-        *str = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(*str)));
+        *str = platform::ToLowerChar(*str);
     return 0;
 }
 
@@ -191,7 +191,7 @@ errno_t _wcsupr_s(wchar_t* str, size_t size)
     if (!str || size == 0 || wcsnlen(str, size) == size)
         return EINVAL;
     for (; *str; ++str)
-        *str = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(*str)));
+        *str = platform::ToUpperChar(*str);
     return 0;
 }
 

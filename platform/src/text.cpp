@@ -3,6 +3,9 @@
 #include "platform/errors.h"
 
 #include <cstring>
+#include <cwctype>
+
+#include <locale.h>
 
 namespace platform {
 
@@ -41,7 +44,8 @@ char32_t decodeUtf8(const unsigned char* s, size_t n, size_t& i, bool& bad)
     }
     for (int k = 1; k <= extra; ++k) {
         if (i + static_cast<size_t>(k) >= n || (s[i + static_cast<size_t>(k)] & 0xC0) != 0x80) {
-            ++i;
+            // A cut sequence counts once (its lead and the continuations seen).
+            i += static_cast<size_t>(k);
             bad = true;
             return kReplacement;
         }
@@ -154,6 +158,30 @@ std::wstring Utf16ToWide(const std::u16string& utf16)
 
 std::u16string Utf8ToUtf16(const std::string& utf8) { return WideToUtf16(Utf8ToWide(utf8)); }
 std::string Utf16ToUtf8(const std::u16string& utf16) { return WideToUtf8(Utf16ToWide(utf16)); }
+
+namespace {
+locale_t caseLocale()
+{
+    static const locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    return l;
+}
+} // namespace
+
+wchar_t ToLowerChar(wchar_t c)
+{
+    if (c < 0x80)
+        return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+    const locale_t l = caseLocale();
+    return l ? static_cast<wchar_t>(towlower_l(static_cast<wint_t>(c), l)) : c;
+}
+
+wchar_t ToUpperChar(wchar_t c)
+{
+    if (c < 0x80)
+        return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+    const locale_t l = caseLocale();
+    return l ? static_cast<wchar_t>(towupper_l(static_cast<wint_t>(c), l)) : c;
+}
 
 size_t Utf16Length(const std::wstring& wide)
 {

@@ -21,9 +21,9 @@ inline std::wstring vformat(const wchar_t* format, va_list args) { return VForma
 inline std::string vformat(const char* format, va_list args) { return VFormatA(format, args); }
 inline std::wstring convertText(const char* s) { return s ? Utf8ToWide(s) : std::wstring(); }
 inline std::string convertNarrow(const wchar_t* s) { return s ? WideToUtf8(s) : std::string(); }
-inline wchar_t lowerChar(wchar_t c) { return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c))); }
+inline wchar_t lowerChar(wchar_t c) { return ToLowerChar(c); }
 inline char lowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-inline wchar_t upperChar(wchar_t c) { return static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c))); }
+inline wchar_t upperChar(wchar_t c) { return ToUpperChar(c); }
 inline char upperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 inline bool isSpace(wchar_t c) { return std::iswspace(static_cast<wint_t>(c)) != 0; }
 inline bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }

@@ -19,6 +19,10 @@ std::u16string WideToUtf16(const std::wstring& wide);
 std::wstring Utf16ToWide(const std::u16string& utf16);
 std::u16string Utf8ToUtf16(const std::string& utf8);
 std::string Utf16ToUtf8(const std::u16string& utf16);
+// Unicode case mapping of one character, whatever the process locale is
+// (the C.UTF-8 tables; plain ASCII mapping if those are missing).
+wchar_t ToLowerChar(wchar_t c);
+wchar_t ToUpperChar(wchar_t c);
 // Number of UTF-16 code units the text takes (for limits fixed in UTF-16).
 size_t Utf16Length(const std::wstring& wide);
 
@@ -94,7 +98,8 @@ int sprintf_s(char (&buffer)[N], const char* format, ...)
     return n;
 }
 
-// Case-insensitive comparisons (towlower per character / ASCII for narrow).
+// Case-insensitive comparisons: Unicode lower-casing per character for wide
+// text (independent of the process locale), ASCII for narrow text.
 int _wcsicmp(const wchar_t* a, const wchar_t* b);
 int _wcsnicmp(const wchar_t* a, const wchar_t* b, size_t count);
 int _stricmp(const char* a, const char* b);
