@@ -5,7 +5,6 @@ list(APPEND COMMON_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/wformat.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/tickcount.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/path.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/inireader.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/threadpool_core.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/threadpool_timer.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/threadpool_managed.cpp

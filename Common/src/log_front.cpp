@@ -2,7 +2,8 @@
 
 #include "Common/lognew.h"
 #include "Common/wformat.h"
-#include "inireader.h"
+
+#include <platform/ini.h>
 
 #include <chrono>
 #include <cwctype>
@@ -106,9 +107,9 @@ unsigned GetLogLevel(const wchar_t* iniPath, const wchar_t* section, const wchar
 {
     if (!iniPath || !section || !key)
         return 2;
-    std::wstring value = Util::Ini::ReadString(iniPath, section, key, L"");
-    if (value.size() > 63)
-        value.resize(63); // the value is read into 64 characters
+    wchar_t buf[64] = {};
+    GetPrivateProfileStringW(section, key, L"", buf, 64, iniPath);
+    const std::wstring value = buf;
     static const struct {
         const wchar_t* word;
         unsigned level;

@@ -65,21 +65,19 @@ protected:
 TEST_F(LogUpload, LoadReadsTheLastTwoHundredSectionsAndRepairsStates)
 {
     const std::wstring file = ini("Log.ini");
-    WritePrivateProfileStringW(L"Main", L"Num", L"250", file.c_str());
+    std::string text = "[Main]\nNum=250\n";
     for (int n = 0; n < 250; ++n) {
-        const std::wstring s = std::to_wstring(n);
-        WritePrivateProfileStringW(s.c_str(), L"File", (L"p" + s + L".zip").c_str(), file.c_str());
-        WritePrivateProfileStringW(s.c_str(), L"State", L"4", file.c_str());
+        const std::string s = std::to_string(n);
+        // Section 248 was offered when the process ended, 249 uploaded but
+        // not deleted; 247 names a file outside the log folder.
+        const char* state = n == 248 ? "2" : n == 249 ? "3" : n == 247 ? "3" : "4";
+        const std::string name = n == 247 ? "../../outside.zip" : "p" + s + ".zip";
+        text += "[" + s + "]\nFile=" + name + "\nState=" + state + "\n";
     }
-    // Section 248 was offered when the process ended, 249 uploaded but not deleted.
+    km::test::writeFile(Util::Format::WideToUtf8(file), text);
     km::test::writeFile(m_log + "/p248.zip", "zip");
     km::test::writeFile(m_log + "/p249.zip", "zip");
-    WritePrivateProfileStringW(L"248", L"State", L"2", file.c_str());
-    WritePrivateProfileStringW(L"249", L"State", L"3", file.c_str());
-    // A name that would leave the log folder is never taken.
     km::test::writeFile(m_dir.path() + "/outside.zip", "keep");
-    WritePrivateProfileStringW(L"247", L"File", L"../../outside.zip", file.c_str());
-    WritePrivateProfileStringW(L"247", L"State", L"3", file.c_str());
 
     CLogUploadConfig config;
     EXPECT_EQ(199u, config.m_book.m_table.size()) << "sections 50..249 without the refused one";
@@ -159,7 +157,7 @@ TEST_F(LogUpload, ReportLogIsPackedByLineCountAndSize)
         const std::wstring name = iniText("Report.ini", L"0", L"File");
         EXPECT_EQ(0u, name.find(L"wmr_7_"));
         EXPECT_TRUE(fs::exists(m_log + "/" + Util::Format::WideToUtf8(name)));
-        EXPECT_FALSE(fs::exists(m_log + "/report.log")) << "packed and started afresh";
+        EXPECT_EQ(0u, fs::file_size(m_log + "/report.log")) << "packed and started afresh";
         drainTasks();
 
         // The 10,000th counted line packs; that line starts the new file.
@@ -169,7 +167,11 @@ TEST_F(LogUpload, ReportLogIsPackedByLineCountAndSize)
         EXPECT_EQ(2, iniInt("Report.ini", L"Main", L"Num"));
         worker.FlushAll();
         const std::string rest = km::test::readFile(m_log + "/report.log");
-        EXPECT_EQ(std::string("\0\nl\0i\0n\0e\0 \0" "9\0" "9\0" "9\0" "9\0", 20).substr(1), rest.substr(0, 19))
-            << "only the triggering line is in the new file";
+        std::string want;
+        for (char c : std::string("\nline 9999")) {
+            want += c;
+            want += '\0';
+        }
+        EXPECT_EQ(want, rest) << "only the triggering line is in the new file";
     }
 }
