@@ -21,6 +21,7 @@ list(APPEND COMMON_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/zipverify.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/clockmeter.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/processutil.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/standby.cpp
 )
 
 list(APPEND COMMON_TEST_SOURCES
@@ -38,6 +39,7 @@ list(APPEND COMMON_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/clockmeter_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/path_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/processutil_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/standby_test.cpp
 )
 
 find_library(KM_MINIZIP_LIB minizip REQUIRED)
