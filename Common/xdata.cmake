@@ -7,7 +7,11 @@ list(APPEND COMMON_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/src/xdata/xdata.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/xdata/xdataarray.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/xdata/xserialize.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/src/xdata/xdatacreate.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/src/xdata/xdatacreate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/xdata/geometry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/xdata/records.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/xdata/recordjson_write.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/xdata/recordjson_read.cpp)
 
 list(APPEND COMMON_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/xdata_bytes_test.cpp
