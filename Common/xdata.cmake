@@ -16,7 +16,10 @@ list(APPEND COMMON_SOURCES
 list(APPEND COMMON_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/xdata_bytes_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/xdata_object_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tests/xdata_stream_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/tests/xdata_stream_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/records_geometry_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/records_json_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/records_ops_test.cpp)
 
 list(APPEND COMMON_LIBS KmPlatformCom)
 
