@@ -56,3 +56,4 @@ function(xdata_fuzz_target name source)
 endfunction()
 
 xdata_fuzz_target(xdata_stream_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz/xdata_stream_fuzz.cpp)
+xdata_fuzz_target(record_json_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz/record_json_fuzz.cpp)
