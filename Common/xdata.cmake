@@ -12,6 +12,7 @@ list(APPEND COMMON_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/src/xdata/xdatajson.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/xdata/xdatavalue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/xdata/comserver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/xdata/xdatatask.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/xdata/geometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/xdata/records.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/xdata/recordjson_write.cpp
@@ -25,6 +26,7 @@ list(APPEND COMMON_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/xdata_json_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/xdata_value_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/xdata_comserver_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/xdata_task_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/records_geometry_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/records_json_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/records_ops_test.cpp)
