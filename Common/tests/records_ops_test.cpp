@@ -1,6 +1,9 @@
 // Records: construction defaults, conversions, copies, splits and merges.
 #include <Common/xdata/recordops.h>
 
+#include <Common/clockmeter.h>
+#include <Common/path.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -294,6 +297,26 @@ TEST(RecordMerge, MediaListsFollowTheLaterList)
     EXPECT_EQ(oa.Merge(ob), 1);
     EXPECT_TRUE(oa.list.empty());
     EXPECT_EQ(oa.end_tick, 30);
+}
+
+TEST(Records, AutoElementIdsCountOnUntilTheServerClockLeads)
+{
+    ASSERT_EQ(UtilClockMeter::Init(), 1);
+    const uint32_t user = 42;
+    // The server clock is not set yet: it counts 1, 2, … and the ids go on
+    // from 100 by one.
+    EXPECT_EQ(GetAutoElemID(&user).seq, 101u);
+    EXPECT_EQ(GetAutoElemID(&user).seq, 102u);
+    UtilClockMeter::ServerTimeMeter::Reset(1700000000000);
+    const IntermediateObjectID id = GetAutoElemID(&user);
+    EXPECT_EQ(id.seq, 1700000000000u);
+    EXPECT_EQ(id.uid, 42u);
+    EXPECT_TRUE(id.uid_text.empty());
+    EXPECT_GT(GetAutoElemID(&user).seq, id.seq) << "never repeats";
+
+    Util::Path::SetCurrentUIDInt(77);
+    EXPECT_EQ(GetAutoElemID(nullptr).uid, 77u);
+    UtilClockMeter::UnInit();
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 #include <Common/xdata/recordops.h>
 
+#include <Common/clockmeter.h>
+#include <Common/path.h>
+
 #include <algorithm>
+#include <mutex>
 
 // ---- merges ---------------------------------------------------------------
 
@@ -432,4 +436,21 @@ std::shared_ptr<IntermediateActionBase> HalfSplit(std::shared_ptr<IntermediateAc
     case IT_ERASER: return SplitTrack(static_cast<IntermediateActionEraser&>(*action));
     default: return nullptr;
     }
+}
+
+namespace {
+std::mutex g_elemIdLock;
+int64_t g_lastSeq = 100;
+} // namespace
+
+IntermediateObjectID GetAutoElemID(const uint32_t* user)
+{
+    const int64_t t = UtilClockMeter::ServerTimeMeter::GetUniqueClock(); // read before the lock
+    const uint32_t uid = user ? *user : Util::Path::GetCurrentUID();
+    std::lock_guard<std::mutex> guard(g_elemIdLock);
+    if (g_lastSeq < t)
+        g_lastSeq = t;
+    else
+        ++g_lastSeq;
+    return IntermediateObjectID(uid, static_cast<uint64_t>(g_lastSeq));
 }

@@ -43,6 +43,11 @@ int IntermediateAssign(IntermediateActionList& list, IntermediateObjectClear* so
 // Appends a member-wise copy of source (by its iot); 1 in every case.
 int IntermediateCopy(IntermediateObjectList& list, IntermediateObjectBase* source);
 
+// The id of a new board element: uid from *user (or the current user), seq
+// the server clock's unique value, or the last seq + 1 while the clock is not
+// ahead of it; never repeats within the process.
+IntermediateObjectID GetAutoElemID(const uint32_t* user);
+
 // Cuts a cursor, line, markerPen or eraser action in two by its path: the
 // given action keeps the earlier half (state 1), the returned one the later.
 // Empty for other kinds and for paths of fewer than two points.
