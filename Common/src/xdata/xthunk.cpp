@@ -89,7 +89,7 @@ bool CXThunk::StoreReference(IXDATA_TYPE type, const wchar_t* name, bool nameReq
     return true;
 }
 
-void CXThunk::Release()
+void CXThunk::ReleaseOwned()
 {
     switch (m_type) {
     case IXDATA_TYPE_STRING:

@@ -31,7 +31,14 @@ public:
     // IXDATA_TYPE_INTERFACE, _IXDATA or _IXDATAARRAY; holds one reference.
     bool StoreReference(IXDATA_TYPE type, const wchar_t* name, bool nameRequired, IUnknown* object);
 
-    void Release();
+    // Scalars own nothing: only strings, blocks and references need work.
+    void Release()
+    {
+        if (m_type >= IXDATA_TYPE_STRING)
+            ReleaseOwned();
+        else
+            Clear();
+    }
     void Detach() { Clear(); }
     // Moves other's contents into this (empty) cell and detaches other.
     void TakeFrom(CXThunk& other);
@@ -53,6 +60,7 @@ public:
     IUnknown* Object() const { return m_value.object; }
 
 private:
+    void ReleaseOwned();
     bool Admit(IXDATA_TYPE type, const wchar_t* name, bool nameRequired) const;
     void Clear()
     {
