@@ -1,0 +1,140 @@
+#include "resampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace voxtri {
+
+namespace {
+
+constexpr int kInterpolatorInput = 320;  // samples per call at 16 kHz
+
+int16_t toSample(float v)
+{
+    v = std::min(32767.f, std::max(-32768.f, v));
+    return int16_t(v);  // truncation toward zero
+}
+
+double sinc(float x)
+{
+    if (x == 0.f)
+        return 1.0;
+    if (x == std::trunc(x))
+        return 0.0;
+    return std::sin(M_PI * std::fmod(double(x), 2.0)) / (M_PI * double(x));
+}
+
+}  // namespace
+
+void designPolyphaseFilter(PolyphaseFilter& f, int factor, float cutoff, float gain)
+{
+    const float c = cutoff * 0.15f;
+    const int n = int(std::floor(6.6 / double(c)));
+    const int d = factor * (n / (2 * factor)) * 2 + 1;
+    f.filterLength = d;
+    f.phaseCount = factor;
+    f.tapsPerPhase = d / factor + 1;
+    f.phaseGain = gain;
+    std::vector<float> w(d);
+    const int half = (d - 1) / 2;
+    for (int i = 0; i <= half; ++i) {
+        const double a = 2.0 * M_PI * i / (d - 1);
+        w[i] = float(0.42 - 0.5 * std::cos(a) + 0.08 * std::cos(2.0 * a));
+        w[d - 1 - i] = w[i];
+    }
+    f.prototype.assign(d, 0.f);
+    for (int i = 0; i <= half; ++i) {
+        const float x = float(i - half) * cutoff;
+        const float h = float(sinc(x)) * cutoff * w[i];
+        f.prototype[i] = h;
+        f.prototype[d - 1 - i] = h;
+    }
+    f.phases.assign(size_t(factor) * f.tapsPerPhase, 0.f);
+    for (int j = 0; j < factor; ++j)
+        for (int k = 0; k < f.tapsPerPhase; ++k) {
+            const int m = j + k * factor;
+            f.phases[size_t(j) * f.tapsPerPhase + k] = m < d ? gain * f.prototype[m] : 0.f;
+        }
+}
+
+Resampler* decimatorCreate(int factor, float scale, int frameLength)
+{
+    if (factor < 1 || factor > 16 || frameLength < factor)
+        return nullptr;
+    auto* r = new Resampler;
+    r->downFactor = factor;
+    r->upFactor = 1;
+    r->cutoff = 1.f / float(factor);
+    designPolyphaseFilter(r->design, factor, r->cutoff, 1.f);
+    r->outputScale = scale;
+    r->inputLength = frameLength;
+    r->outputLength = frameLength / factor;
+    r->inputBytes = r->inputLength * 2;
+    r->outputBytes = r->outputLength * 2;
+    r->work.assign(size_t(r->design.filterLength) + r->inputLength, 0);
+    return r;
+}
+
+Resampler* interpolatorCreate(int factor, float scale)
+{
+    if (factor < 1 || factor > 16)
+        return nullptr;
+    auto* r = new Resampler;
+    r->upFactor = factor;
+    r->downFactor = 1;
+    r->cutoff = 1.f / float(factor);
+    designPolyphaseFilter(r->design, factor, r->cutoff, float(factor));
+    r->outputScale = scale;
+    r->inputLength = kInterpolatorInput;
+    r->outputLength = kInterpolatorInput * factor;
+    r->inputBytes = r->inputLength * 2;
+    r->outputBytes = r->outputLength * 2;
+    return r;
+}
+
+void resamplerFree(Resampler* r)
+{
+    delete r;
+}
+
+void decimate(Resampler* r, const int16_t* in, int16_t* out, int* outBytes)
+{
+    const int d = r->design.filterLength;
+    const int m = r->downFactor;
+    int16_t* w = r->work.data();
+    std::memmove(w, w + r->inputLength, sizeof(int16_t) * d);
+    std::memcpy(w + d, in, sizeof(int16_t) * r->inputLength);
+    const int taps = r->design.tapsPerPhase;
+    for (int i = 0; i < r->outputLength; ++i) {
+        float s = 0.f;
+        const int16_t* base = w + i * m;
+        for (int j = 0; j < m; ++j) {
+            const float* p = r->design.row(j);
+            for (int k = 0; k < taps; ++k)
+                s += float(base[j + k * m]) * p[k];
+        }
+        out[i] = toSample(s * r->outputScale);
+    }
+    if (outBytes)
+        *outBytes = r->outputBytes;
+}
+
+void interpolate(const Resampler* r, const int16_t* in, int16_t* out, int* outBytes)
+{
+    const int l = r->upFactor;
+    const int taps = r->design.tapsPerPhase;
+    for (int i = 0; i < r->inputLength; ++i) {
+        for (int j = 0; j < l; ++j) {
+            const float* p = r->design.row(j);
+            float s = 0.f;
+            for (int k = 0; k < taps; ++k)
+                s += float(in[i + k]) * p[k];
+            out[i * l + (l - 1 - j)] = toSample(s * r->outputScale);
+        }
+    }
+    if (outBytes)
+        *outBytes = r->outputBytes;
+}
+
+}  // namespace voxtri

@@ -1,0 +1,48 @@
+#pragma once
+// Real FFT in half-complex order (DC, re/im pairs, Nyquist for even n),
+// forward scaled by 1/n, backward unscaled; plus a complex transform used by
+// the neural estimator.
+
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+namespace voxtri {
+
+using cfloat = std::complex<float>;
+
+// Mixed-radix complex DFT of one length (no scaling, sign −).
+class ComplexFft final {
+public:
+    explicit ComplexFft(int n);
+    int size() const { return n_; }
+    // out[k] = Σ in[j]·e^(−2πi·jk/n); in and out must differ.
+    void forward(const cfloat* in, cfloat* out) const;
+
+private:
+    void pass(const cfloat* in, int stride, int n, cfloat* out, int level) const;
+    int n_;
+    std::vector<int> radices_;
+    std::vector<cfloat> twiddles_;  // e^(−2πi·j/n), j < n
+};
+
+struct RfftTable {
+    int32_t n = 0;
+    std::vector<float> trig;     // 3n: scratch, then the twiddle area from n on
+    std::vector<int32_t> factors;  // 32: n, nf, radices
+    // Working transform: half-length complex FFT (even n) or full length (odd n).
+    ComplexFft* core = nullptr;
+    std::vector<cfloat> post;    // e^(−2πi·k/n), k <= n/2
+    std::vector<cfloat> bufA, bufB;
+};
+
+RfftTable* rfftTableCreate(int n);
+void rfftTableFree(RfftTable* table);
+void rfftForward(RfftTable* table, const float* in, float* out);
+void rfftBackward(RfftTable* table, const float* in, float* out);
+void rfftFactorize(int n, float* twiddles, int32_t* factors);
+
+// 960-point complex transform scaled by 1/960 (process-wide, built once).
+void complexTransform960(const cfloat* in, cfloat* out);
+
+}  // namespace voxtri
