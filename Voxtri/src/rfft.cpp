@@ -34,6 +34,30 @@ ComplexFft::ComplexFft(int n) : n_(n), radices_(complexRadices(n)), twiddles_(n)
         const double a = -2.0 * M_PI * j / n;
         twiddles_[j] = cfloat(float(std::cos(a)), float(std::sin(a)));
     }
+    int len = n;
+    int stride = 1;
+    for (int p : radices_) {
+        Level l;
+        l.p = p;
+        l.m = len / p;
+        l.stride = stride;
+        l.twRe.resize(size_t(p) * l.m);
+        l.twIm.resize(size_t(p) * l.m);
+        for (int q = 0; q < p; ++q)
+            for (int k = 0; k < l.m; ++k) {
+                const cfloat w = twiddles_[(size_t(q) * k * stride) % size_t(n)];
+                l.twRe[size_t(q) * l.m + k] = w.real();
+                l.twIm[size_t(q) * l.m + k] = w.imag();
+            }
+        for (int t = 0; t < p; ++t) {
+            const cfloat w = twiddles_[size_t(t) * (n / p)];
+            l.rootRe.push_back(w.real());
+            l.rootIm.push_back(w.imag());
+        }
+        levels_.push_back(std::move(l));
+        len /= p;
+        stride *= p;
+    }
 }
 
 void ComplexFft::forward(const cfloat* in, cfloat* out) const
@@ -42,59 +66,99 @@ void ComplexFft::forward(const cfloat* in, cfloat* out) const
         out[0] = in[0];
         return;
     }
-    pass(in, 1, n_, out, 0);
+    pass(in, 1, out, 0);
 }
 
 // Decimation in time: the p interleaved sub-sequences are transformed into
 // consecutive blocks of out, then combined in place with p-point butterflies.
-void ComplexFft::pass(const cfloat* in, int stride, int n, cfloat* out, int level) const
+// Complex products are written out as (ac − bd, ad + bc).
+void ComplexFft::pass(const cfloat* in, int stride, cfloat* outC, int level) const
 {
-    const int p = radices_[level];
-    const int m = n / p;
+    const Level& L = levels_[size_t(level)];
+    const int p = L.p;
+    const int m = L.m;
     if (m == 1) {
         for (int r = 0; r < p; ++r)
-            out[r] = in[r * stride];
+            outC[r] = in[r * stride];
     } else {
         for (int r = 0; r < p; ++r)
-            pass(in + r * stride, stride * p, m, out + r * m, level + 1);
+            pass(in + r * stride, stride * p, outC + r * m, level + 1);
     }
-    const cfloat* tw = twiddles_.data();
+    float* out = reinterpret_cast<float*>(outC);
+    const float* twr = L.twRe.data();
+    const float* twi = L.twIm.data();
     if (p == 2) {
+        const float* w1r = twr + m;
+        const float* w1i = twi + m;
         for (int k = 0; k < m; ++k) {
-            const cfloat a = out[k];
-            const cfloat b = out[k + m] * tw[k * stride];
-            out[k] = a + b;
-            out[k + m] = a - b;
+            float* a = out + 2 * k;
+            float* b = out + 2 * (k + m);
+            const float br = b[0] * w1r[k] - b[1] * w1i[k];
+            const float bi = b[0] * w1i[k] + b[1] * w1r[k];
+            const float ar = a[0], ai = a[1];
+            a[0] = ar + br;
+            a[1] = ai + bi;
+            b[0] = ar - br;
+            b[1] = ai - bi;
         }
     } else if (p == 4) {
+        const float* w1r = twr + m;
+        const float* w1i = twi + m;
+        const float* w2r = twr + 2 * m;
+        const float* w2i = twi + 2 * m;
+        const float* w3r = twr + 3 * m;
+        const float* w3i = twi + 3 * m;
         for (int k = 0; k < m; ++k) {
-            const cfloat a0 = out[k];
-            const cfloat a1 = out[k + m] * tw[k * stride];
-            const cfloat a2 = out[k + 2 * m] * tw[2 * k * stride];
-            const cfloat a3 = out[k + 3 * m] * tw[3 * k * stride];
-            const cfloat s02 = a0 + a2, d02 = a0 - a2;
-            const cfloat s13 = a1 + a3, d13 = a1 - a3;
-            const cfloat jd13(d13.imag(), -d13.real());  // −i·d13
-            out[k] = s02 + s13;
-            out[k + m] = d02 + jd13;
-            out[k + 2 * m] = s02 - s13;
-            out[k + 3 * m] = d02 - jd13;
+            float* x0 = out + 2 * k;
+            float* x1 = out + 2 * (k + m);
+            float* x2 = out + 2 * (k + 2 * m);
+            float* x3 = out + 2 * (k + 3 * m);
+            const float a0r = x0[0], a0i = x0[1];
+            const float a1r = x1[0] * w1r[k] - x1[1] * w1i[k];
+            const float a1i = x1[0] * w1i[k] + x1[1] * w1r[k];
+            const float a2r = x2[0] * w2r[k] - x2[1] * w2i[k];
+            const float a2i = x2[0] * w2i[k] + x2[1] * w2r[k];
+            const float a3r = x3[0] * w3r[k] - x3[1] * w3i[k];
+            const float a3i = x3[0] * w3i[k] + x3[1] * w3r[k];
+            const float s02r = a0r + a2r, s02i = a0i + a2i;
+            const float d02r = a0r - a2r, d02i = a0i - a2i;
+            const float s13r = a1r + a3r, s13i = a1i + a3i;
+            const float d13r = a1r - a3r, d13i = a1i - a3i;
+            // −i·d13 = (d13i, −d13r)
+            x0[0] = s02r + s13r;
+            x0[1] = s02i + s13i;
+            x1[0] = d02r + d13i;
+            x1[1] = d02i + -d13r;
+            x2[0] = s02r - s13r;
+            x2[1] = s02i - s13i;
+            x3[0] = d02r - d13i;
+            x3[1] = d02i - -d13r;
         }
     } else {
-        cfloat t[64];
-        cfloat r[64];
-        const int step = n_ / p;  // W_p^1 = W_N^(N/p)
+        float tr[64], ti[64];
+        const float* rr = L.rootRe.data();
+        const float* ri = L.rootIm.data();
         for (int k = 0; k < m; ++k) {
-            for (int q = 0; q < p; ++q)
-                t[q] = out[k + q * m] * tw[(q * k * stride) % n_];
             for (int q = 0; q < p; ++q) {
-                cfloat s = t[0];
-                for (int j = 1; j < p; ++j)
-                    s += t[j] * tw[((j * q) % p) * step];
-                r[q] = s;
+                const float* x = out + 2 * (k + q * m);
+                const float wr = twr[size_t(q) * m + k], wi = twi[size_t(q) * m + k];
+                tr[q] = x[0] * wr - x[1] * wi;
+                ti[q] = x[0] * wi + x[1] * wr;
             }
-            for (int q = 0; q < p; ++q)
-                out[k + q * m] = r[q];
+            for (int q = 0; q < p; ++q) {
+                float sr = tr[0], si = ti[0];
+                int t = 0;
+                for (int j = 1; j < p; ++j) {
+                    t += q;
+                    if (t >= p)
+                        t -= p;
+                    sr += tr[j] * rr[t] - ti[j] * ri[t];
+                    si += tr[j] * ri[t] + ti[j] * rr[t];
+                }
+                float* x = out + 2 * (k + q * m);
+                x[0] = sr;
+                x[1] = si;
+            }
         }
     }
 }

@@ -20,10 +20,19 @@ public:
     void forward(const cfloat* in, cfloat* out) const;
 
 private:
-    void pass(const cfloat* in, int stride, int n, cfloat* out, int level) const;
+    // One level of the decomposition: radix p over sub-transforms of length m.
+    struct Level {
+        int p = 0;
+        int m = 0;
+        int stride = 0;
+        std::vector<float> twRe, twIm;      // [q·m + k] = e^(−2πi·q·k·stride/n)
+        std::vector<float> rootRe, rootIm;  // e^(−2πi·t/p), t < p
+    };
+    void pass(const cfloat* in, int stride, cfloat* out, int level) const;
     int n_;
     std::vector<int> radices_;
     std::vector<cfloat> twiddles_;  // e^(−2πi·j/n), j < n
+    std::vector<Level> levels_;
 };
 
 struct RfftTable {
