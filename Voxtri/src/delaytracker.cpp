@@ -129,6 +129,25 @@ void bandEnergies(const float* P, float* bands)
     bands[0] += 0.5f * P[1];
 }
 
+// The echo-path profile (mean |W_j|² over the band of the last adaptation),
+// formed only when an estimate needs it.
+const float* echoPathProfile(SubFilter& sf)
+{
+    if (!sf.profileValid) {
+        const int kLo = sf.profileBand[0], kHi = sf.profileBand[1];
+        for (int j = 0; j < kDtPartitions; ++j) {
+            const float* wr = sf.fgRe.data() + size_t(j) * kDtStride;
+            const float* wi = sf.fgIm.data() + size_t(j) * kDtStride;
+            float s = 0.f;
+            for (int k = kLo; k < kHi; ++k)
+                s += wr[k] * wr[k] + wi[k] * wi[k];
+            sf.profile[j] = kHi > kLo ? s / float(kHi - kLo) : 0.f;
+        }
+        sf.profileValid = true;
+    }
+    return sf.profile;
+}
+
 }  // namespace
 
 void delayTrackerResetProcessState()
@@ -146,9 +165,9 @@ DelayTracker* delayTrackerCreate(const DelayTrackerConfig& config)
     const int r = config.sampleRate;
     t->sampleRate = (r == 16000 || r == 32000 || r == 48000) ? r : 16000;
     t->transform = rfftTableCreate(kDtFft);
-    t->farRe.assign(size_t(kDtBins) * 2 * kDtHistory, 0.f);
-    t->farIm.assign(size_t(kDtBins) * 2 * kDtHistory, 0.f);
-    t->farPow.assign(size_t(kDtBins) * 2 * kDtHistory, 0.f);
+    t->farRe.assign(size_t(kDtStride) * 2 * kDtHistory, 0.f);
+    t->farIm.assign(size_t(kDtStride) * 2 * kDtHistory, 0.f);
+    t->farPow.assign(size_t(kDtStride) * 2 * kDtHistory, 0.f);
     const int S = t->subFilterCount;
     for (int i = 0; i < S; ++i) {
         SubFilter& sf = t->subFilters[i];
@@ -173,7 +192,7 @@ DelayTracker* delayTrackerCreate(const DelayTrackerConfig& config)
         }
         sf.timeConstant = 64.f / float(t->sampleRate);
         resetForeground(sf);
-        const size_t wn = size_t(kDtBins) * kDtPartitions;
+        const size_t wn = size_t(kDtStride) * kDtPartitions;
         sf.fgRe.assign(wn, 0.f);
         sf.fgIm.assign(wn, 0.f);
         sf.bgRe.assign(wn, 0.f);
@@ -227,10 +246,11 @@ void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, c
     float farTotal = 0.f;
     for (int k = 0; k < kDtBins; ++k) {
         const float p = xr[k] * xr[k] + xi[k] * xi[k];
-        const size_t base = size_t(k) * 2 * H;
-        t->farRe[base + pos] = t->farRe[base + pos + H] = xr[k];
-        t->farIm[base + pos] = t->farIm[base + pos + H] = xi[k];
-        t->farPow[base + pos] = t->farPow[base + pos + H] = p;
+        const size_t a = size_t(pos) * kDtStride + size_t(k);
+        const size_t b = size_t(pos + H) * kDtStride + size_t(k);
+        t->farRe[a] = t->farRe[b] = xr[k];
+        t->farIm[a] = t->farIm[b] = xi[k];
+        t->farPow[a] = t->farPow[b] = p;
         if (k >= 3)
             farTotal += p;
     }
@@ -267,30 +287,32 @@ void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, c
             sf.efIm[k] = sf.ebIm[k] = sf.nearIm[k];
         }
         if (on) {
-            for (int k = kLo; k < kHi; ++k) {
-                const size_t hb = size_t(k) * 2 * H + pos + sf.bulkDelay;
-                const float* Xr = t->farRe.data() + hb;
-                const float* Xi = t->farIm.data() + hb;
-                const size_t wb = size_t(k) * kDtPartitions;
-                const float* wr = sf.fgRe.data() + wb;
-                const float* wi = sf.fgIm.data() + wb;
-                const float* vr = sf.bgRe.data() + wb;
-                const float* vi = sf.bgIm.data() + wb;
-                float yr = 0.f, yi = 0.f, br = 0.f, bi = 0.f;
-                for (int j = 0; j < kDtPartitions; ++j) {
-                    yr += wr[j] * Xr[j] - wi[j] * Xi[j];
-                    yi += wr[j] * Xi[j] + wi[j] * Xr[j];
-                    br += vr[j] * Xr[j] - vi[j] * Xi[j];
-                    bi += vr[j] * Xi[j] + vi[j] * Xr[j];
+            // Vectorised over bins; each bin still sums its partitions in order.
+            float yr[kDtStride] = {}, yi[kDtStride] = {}, br[kDtStride] = {}, bi[kDtStride] = {};
+            for (int j = 0; j < kDtPartitions; ++j) {
+                const size_t row = size_t(pos + j + sf.bulkDelay) * kDtStride;
+                const float* Xr = t->farRe.data() + row;
+                const float* Xi = t->farIm.data() + row;
+                const float* wr = sf.fgRe.data() + size_t(j) * kDtStride;
+                const float* wi = sf.fgIm.data() + size_t(j) * kDtStride;
+                const float* vr = sf.bgRe.data() + size_t(j) * kDtStride;
+                const float* vi = sf.bgIm.data() + size_t(j) * kDtStride;
+                for (int k = kLo; k < kHi; ++k) {
+                    yr[k] += wr[k] * Xr[k] - wi[k] * Xi[k];
+                    yi[k] += wr[k] * Xi[k] + wi[k] * Xr[k];
+                    br[k] += vr[k] * Xr[k] - vi[k] * Xi[k];
+                    bi[k] += vr[k] * Xi[k] + vi[k] * Xr[k];
                 }
-                sf.yfRe[k] = yr;
-                sf.yfIm[k] = yi;
-                sf.ybRe[k] = br;
-                sf.ybIm[k] = bi;
-                sf.efRe[k] = sf.nearRe[k] - yr;
-                sf.efIm[k] = sf.nearIm[k] - yi;
-                sf.ebRe[k] = sf.nearRe[k] - br;
-                sf.ebIm[k] = sf.nearIm[k] - bi;
+            }
+            for (int k = kLo; k < kHi; ++k) {
+                sf.yfRe[k] = yr[k];
+                sf.yfIm[k] = yi[k];
+                sf.ybRe[k] = br[k];
+                sf.ybIm[k] = bi[k];
+                sf.efRe[k] = sf.nearRe[k] - yr[k];
+                sf.efIm[k] = sf.nearIm[k] - yi[k];
+                sf.ebRe[k] = sf.nearRe[k] - br[k];
+                sf.ebIm[k] = sf.nearIm[k] - bi[k];
             }
         }
         // 2c. Statistics.
@@ -335,71 +357,97 @@ void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, c
         // 3. Adaptation.
         if (!on)
             continue;
+        // Far power under the filter, per bin in partition order.
+        float px[kDtStride] = {};
+        for (int j = 0; j < kDtPartitions; ++j) {
+            const float* Xp = t->farPow.data() + size_t(pos + j + sf.bulkDelay) * kDtStride;
+            for (int k = kLo; k < kHi; ++k)
+                px[k] += Xp[k];
+        }
+        auto noiseFactor = [](float errPow, float N) {
+            if (errPow > 8.f * N)
+                return 1.f;
+            if (errPow > 4.f * N)
+                return 0.5f;
+            if (errPow > 2.f * N)
+                return 0.2f;
+            if (errPow > N)
+                return 0.1f;
+            return 0.01f;
+        };
+        // Per-bin step sizes; a zero step leaves the weights as they are.
+        float fer[kDtStride] = {}, fei[kDtStride] = {}, ber[kDtStride] = {}, bei[kDtStride] = {};
+        bool anyForeground = false, anyBackground = false;
         for (int k = kLo; k < kHi; ++k) {
-            const size_t hb = size_t(k) * 2 * H + pos + sf.bulkDelay;
-            const float* Xr = t->farRe.data() + hb;
-            const float* Xi = t->farIm.data() + hb;
-            const float* Xp = t->farPow.data() + hb;
-            float px = 0.f;
-            for (int j = 0; j < kDtPartitions; ++j)
-                px += Xp[j];
             const float N = nN[k];
-            auto noiseFactor = [N](float errPow) {
-                if (errPow > 8.f * N)
-                    return 1.f;
-                if (errPow > 4.f * N)
-                    return 0.5f;
-                if (errPow > 2.f * N)
-                    return 0.2f;
-                if (errPow > N)
-                    return 0.1f;
-                return 0.01f;
-            };
-            const size_t wb = size_t(k) * kDtPartitions;
-            float* wr = sf.fgRe.data() + wb;
-            float* wi = sf.fgIm.data() + wb;
-            float* vr = sf.bgRe.data() + wb;
-            float* vi = sf.bgIm.data() + wb;
             // Foreground: per-bin Kalman-type step.
             const float phi = std::max(sf.pEf[k], 0.0001f);
             sf.stateP[k] += sf.stateQ[k];
             sf.statePredicted[k] = sf.stateP[k];
             sf.statePhi[k] = phi;
-            float mu = px < 760.f ? 0.f : sf.stateP[k] / (sf.stateP[k] * px + phi + 1e-30f);
-            sf.stateP[k] = (1.f - px * 0.0125f * mu) * sf.stateP[k];
-            mu *= noiseFactor(sf.pEf[k]);
+            float mu = px[k] < 760.f ? 0.f : sf.stateP[k] / (sf.stateP[k] * px[k] + phi + 1e-30f);
+            sf.stateP[k] = (1.f - px[k] * 0.0125f * mu) * sf.stateP[k];
+            mu *= noiseFactor(sf.pEf[k], N);
             if (mu != 0.f) {
-                const float er = mu * sf.efRe[k], ei = mu * sf.efIm[k];
-                float energy = 0.f;
-                for (int j = 0; j < kDtPartitions; ++j) {
-                    wr[j] += er * Xr[j] + ei * Xi[j];
-                    wi[j] += ei * Xr[j] - er * Xi[j];
-                    energy += wr[j] * wr[j] + wi[j] * wi[j];
-                }
-                sf.stateQ[k] = std::max(energy * kFilterEnergyScale, 1e-11f);
-            } else {
-                float energy = 0.f;
-                for (int j = 0; j < kDtPartitions; ++j)
-                    energy += wr[j] * wr[j] + wi[j] * wi[j];
-                sf.stateQ[k] = std::max(energy * kFilterEnergyScale, 1e-11f);
+                fer[k] = mu * sf.efRe[k];
+                fei[k] = mu * sf.efIm[k];
+                anyForeground = true;
             }
             // Background: normalised LMS.
-            float step = px >= 760.f ? 0.38f : 0.f;
-            step *= noiseFactor(sf.pEb[k]);
+            float step = px[k] >= 760.f ? 0.38f : 0.f;
+            step *= noiseFactor(sf.pEb[k], N);
             if (step != 0.f) {
-                const float sc = step / (px + 1.f);
-                const float er = sc * sf.ebRe[k], ei = sc * sf.ebIm[k];
-                for (int j = 0; j < kDtPartitions; ++j) {
-                    vr[j] += er * Xr[j] + ei * Xi[j];
-                    vi[j] += ei * Xr[j] - er * Xi[j];
+                const float sc = step / (px[k] + 1.f);
+                ber[k] = sc * sf.ebRe[k];
+                bei[k] = sc * sf.ebIm[k];
+                anyBackground = true;
+            }
+        }
+        float energy[kDtStride] = {};
+        for (int j = 0; j < kDtPartitions; ++j) {
+            const size_t row = size_t(pos + j + sf.bulkDelay) * kDtStride;
+            const float* Xr = t->farRe.data() + row;
+            const float* Xi = t->farIm.data() + row;
+            float* wr = sf.fgRe.data() + size_t(j) * kDtStride;
+            float* wi = sf.fgIm.data() + size_t(j) * kDtStride;
+            if (anyForeground)
+                for (int k = kLo; k < kHi; ++k) {
+                    wr[k] += fer[k] * Xr[k] + fei[k] * Xi[k];
+                    wi[k] += fei[k] * Xr[k] - fer[k] * Xi[k];
+                }
+            for (int k = kLo; k < kHi; ++k)
+                energy[k] += wr[k] * wr[k] + wi[k] * wi[k];
+            if (anyBackground) {
+                float* vr = sf.bgRe.data() + size_t(j) * kDtStride;
+                float* vi = sf.bgIm.data() + size_t(j) * kDtStride;
+                for (int k = kLo; k < kHi; ++k) {
+                    vr[k] += ber[k] * Xr[k] + bei[k] * Xi[k];
+                    vi[k] += bei[k] * Xr[k] - ber[k] * Xi[k];
                 }
             }
+        }
+        auto copyColumn = [](std::vector<float>& dr, std::vector<float>& di, const std::vector<float>& sr,
+                             const std::vector<float>& si, int k) {
+            for (int j = 0; j < kDtPartitions; ++j) {
+                const size_t w = size_t(j) * kDtStride + size_t(k);
+                dr[w] = sr[w];
+                di[w] = si[w];
+            }
+        };
+        auto clearColumn = [](std::vector<float>& dr, std::vector<float>& di, int k) {
+            for (int j = 0; j < kDtPartitions; ++j) {
+                const size_t w = size_t(j) * kDtStride + size_t(k);
+                dr[w] = 0.f;
+                di[w] = 0.f;
+            }
+        };
+        for (int k = kLo; k < kHi; ++k) {
+            sf.stateQ[k] = std::max(energy[k] * kFilterEnergyScale, 1e-11f);
             // Swap and reset tests.
             const float a = sf.pEf[k], b = sf.pEb[k], c = sf.pD[k];
             if (0.7f * b > a && a < 0.25f * c) {
                 if (++sf.cntFtoB[k] > 30) {
-                    std::memcpy(vr, wr, sizeof(float) * kDtPartitions);
-                    std::memcpy(vi, wi, sizeof(float) * kDtPartitions);
+                    copyColumn(sf.bgRe, sf.bgIm, sf.fgRe, sf.fgIm, k);
                     sf.cntFtoB[k] = 0;
                 }
             } else {
@@ -407,8 +455,7 @@ void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, c
             }
             if (b < 0.5f * a && b < 0.25f * c) {
                 if (++sf.cntBtoF[k] > 30) {
-                    std::memcpy(wr, vr, sizeof(float) * kDtPartitions);
-                    std::memcpy(wi, vi, sizeof(float) * kDtPartitions);
+                    copyColumn(sf.fgRe, sf.fgIm, sf.bgRe, sf.bgIm, k);
                     sf.cntBtoF[k] = 0;
                 }
             } else {
@@ -416,8 +463,7 @@ void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, c
             }
             if (a > 3.f * c) {
                 if (++sf.cntResetF[k] >= 31) {
-                    std::fill(wr, wr + kDtPartitions, 0.f);
-                    std::fill(wi, wi + kDtPartitions, 0.f);
+                    clearColumn(sf.fgRe, sf.fgIm, k);
                     sf.stateP[k] = kPinit;
                     sf.statePredicted[k] = kPredInit;
                     sf.stateQ[k] = kQinit;
@@ -429,23 +475,16 @@ void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, c
             }
             if (b > 3.f * c) {
                 if (++sf.cntResetB[k] > 30) {
-                    std::fill(vr, vr + kDtPartitions, 0.f);
-                    std::fill(vi, vi + kDtPartitions, 0.f);
+                    clearColumn(sf.bgRe, sf.bgIm, k);
                     sf.cntResetB[k] = 0;
                 }
             } else {
                 sf.cntResetB[k] = 0;
             }
         }
-        // Echo-path profile over the band.
-        for (int j = 0; j < kDtPartitions; ++j) {
-            float s = 0.f;
-            for (int k = kLo; k < kHi; ++k) {
-                const size_t w = size_t(k) * kDtPartitions + j;
-                s += sf.fgRe[w] * sf.fgRe[w] + sf.fgIm[w] * sf.fgIm[w];
-            }
-            sf.profile[j] = s / float(kHi - kLo);
-        }
+        sf.profileBand[0] = kLo;
+        sf.profileBand[1] = kHi;
+        sf.profileValid = false;
     }
 
     // 4. Band tracker on sub-filter 0's smoothed near power.
@@ -498,7 +537,7 @@ void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, c
         g.goodBlocks = 0;
     if (g.goodBlocks > 50) {
         g.goodBlocks = 0;
-        const float* prof = t->subFilters[best].profile;
+        const float* prof = echoPathProfile(t->subFilters[best]);
         int o = 0;
         for (int j = 1; j < kDtPartitions; ++j)
             if (prof[j] > prof[o])
@@ -586,10 +625,12 @@ void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, c
                 SubFilter& sf = t->subFilters[si];
                 const int kLo = sf.narrowBand ? sf.firstBin : 1;
                 const int kHi = sf.narrowBand ? sf.lastBin : 64;
+                for (int j = 0; j < kDtPartitions; ++j)
+                    for (int k = kLo; k < kHi; ++k) {
+                        sf.bgRe[size_t(j) * kDtStride + size_t(k)] = 0.f;
+                        sf.bgIm[size_t(j) * kDtStride + size_t(k)] = 0.f;
+                    }
                 for (int k = kLo; k < kHi; ++k) {
-                    const size_t wb = size_t(k) * kDtPartitions;
-                    std::fill(sf.bgRe.begin() + wb, sf.bgRe.begin() + wb + kDtPartitions, 0.f);
-                    std::fill(sf.bgIm.begin() + wb, sf.bgIm.begin() + wb + kDtPartitions, 0.f);
                     sf.ebRe[k] = sf.nearRe[k];
                     sf.ebIm[k] = sf.nearIm[k];
                 }

@@ -17,6 +17,7 @@ constexpr int kDtBins = 65;
 constexpr int kDtPartitions = 76;
 constexpr int kDtHistory = 286;      // far-end slots (1144 ms)
 constexpr int kDtMaxSubFilters = 6;
+constexpr int kDtStride = 72;         // bins per row of the weight and history tables (65 padded)
 
 struct SubFilterConfig {
     int32_t values[14];
@@ -32,8 +33,9 @@ struct SubFilter {
     int bulkDelay = 0;
     int firstBin = 4, lastBin = 20, narrowBand = 0;
     float nearRe[kDtBins] = {}, nearIm[kDtBins] = {};
-    // Weights: [bin][partition], bins 0..64 (only 1..63 used).
+    // Weights: [partition][bin], rows of kDtStride (bins 1..63 used).
     std::vector<float> fgRe, fgIm, bgRe, bgIm;
+    float weight(const std::vector<float>& w, int k, int j) const { return w[size_t(j) * kDtStride + size_t(k)]; }
     float yfRe[kDtBins] = {}, yfIm[kDtBins] = {}, efRe[kDtBins] = {}, efIm[kDtBins] = {};
     float ybRe[kDtBins] = {}, ybIm[kDtBins] = {}, ebRe[kDtBins] = {}, ebIm[kDtBins] = {};
     // Kalman-type state of the foreground path per bin.
@@ -53,6 +55,8 @@ struct SubFilter {
     SubFilterConfig config{};
     RfftTable* transform = nullptr;
     float profile[kDtPartitions] = {};
+    int profileBand[2] = {1, 64};
+    bool profileValid = true;
 };
 
 struct DelayTracker {
@@ -60,8 +64,8 @@ struct DelayTracker {
     int sampleRate = 16000;
     int delayMs = 0;
     int farHistoryIndex = 0;
-    // Per bin: 2 × 286 entries, newest at the reversed write position, so that
-    // X(k, t − j) is contiguous in j.
+    // 2 × 286 rows of kDtStride bins, newest at the reversed write position,
+    // so that X(·, t − j) is row (position + j).
     std::vector<float> farRe, farIm, farPow;
     float farEnergyHistory[kDtHistory + 1] = {};
     SubFilter subFilters[kDtMaxSubFilters];
