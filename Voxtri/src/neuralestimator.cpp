@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace voxtri {
 
@@ -43,15 +44,17 @@ const Tables& tables()
 
 enum Activation { kTanh = 0, kSigmoid = 1, kRelu = 2 };
 
+// Weights are kept as floats (the same integer values) so that the sums
+// vectorise over units.
 struct Dense {
-    const int8_t* bias;
-    const int8_t* weights;
+    const float* bias;
+    const float* weights;
     int inputs, units, activation;
 };
 struct Gru {
-    const int8_t* bias;
-    const int8_t* inputWeights;
-    const int8_t* recurrentWeights;
+    const float* bias;
+    const float* inputWeights;
+    const float* recurrentWeights;
     int inputs, units, activation;
 };
 
@@ -59,12 +62,16 @@ struct Model {
     Dense input, voiceOut, gainOut;
     Gru voice, noise, gain;
     bool valid = false;
+    std::vector<float> values;
     Model()
     {
         const auto* p = reinterpret_cast<const int8_t*>(estimatorModelData());
+        values.resize(estimatorModelSize());
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = float(p[i]);
         size_t at = 0;
         auto take = [&](size_t n) {
-            const int8_t* q = p + at;
+            const float* q = values.data() + std::min(at, values.size());
             at += n;
             return q;
         };
@@ -104,44 +111,55 @@ constexpr float kWeightScale = 1.f / 256.f;
 
 void computeDense(const Dense& l, float* out, const float* in)
 {
-    for (int i = 0; i < l.units; ++i) {
-        float s = float(l.bias[i]);
-        for (int j = 0; j < l.inputs; ++j)
-            s += float(l.weights[j * l.units + i]) * in[j];
-        out[i] = activate(l.activation, kWeightScale * s);
+    float s[96];
+    const int n = l.units;
+    for (int i = 0; i < n; ++i)
+        s[i] = l.bias[i];
+    // Each unit sums its inputs in order; the loop runs across units.
+    for (int j = 0; j < l.inputs; ++j) {
+        const float x = in[j];
+        const float* w = l.weights + size_t(j) * n;
+        for (int i = 0; i < n; ++i)
+            s[i] += w[i] * x;
     }
+    for (int i = 0; i < n; ++i)
+        out[i] = activate(l.activation, kWeightScale * s[i]);
 }
 
 void computeGru(const Gru& l, float* state, const float* in)
 {
-    float z[96], r[96], h[96];
+    float s[3 * 96], r[96], z[96];
     const int n = l.units;
     const int stride = 3 * n;
-    for (int i = 0; i < n; ++i) {
-        float s = float(l.bias[i]);
-        for (int j = 0; j < l.inputs; ++j)
-            s += float(l.inputWeights[j * stride + i]) * in[j];
-        for (int j = 0; j < n; ++j)
-            s += float(l.recurrentWeights[j * stride + i]) * state[j];
-        z[i] = sigmoid(kWeightScale * s);
+    // Update and reset gates: all 2n sums at once; the candidate sums take
+    // the inputs now and the gated state below.
+    for (int i = 0; i < stride; ++i)
+        s[i] = l.bias[i];
+    for (int j = 0; j < l.inputs; ++j) {
+        const float x = in[j];
+        const float* w = l.inputWeights + size_t(j) * stride;
+        for (int i = 0; i < stride; ++i)
+            s[i] += w[i] * x;
+    }
+    for (int j = 0; j < n; ++j) {
+        const float x = state[j];
+        const float* u = l.recurrentWeights + size_t(j) * stride;
+        for (int i = 0; i < 2 * n; ++i)
+            s[i] += u[i] * x;
     }
     for (int i = 0; i < n; ++i) {
-        float s = float(l.bias[n + i]);
-        for (int j = 0; j < l.inputs; ++j)
-            s += float(l.inputWeights[j * stride + n + i]) * in[j];
-        for (int j = 0; j < n; ++j)
-            s += float(l.recurrentWeights[j * stride + n + i]) * state[j];
-        r[i] = sigmoid(kWeightScale * s);
+        z[i] = sigmoid(kWeightScale * s[i]);
+        r[i] = sigmoid(kWeightScale * s[n + i]);
     }
-    for (int i = 0; i < n; ++i) {
-        float s = float(l.bias[2 * n + i]);
-        for (int j = 0; j < l.inputs; ++j)
-            s += float(l.inputWeights[j * stride + 2 * n + i]) * in[j];
-        for (int j = 0; j < n; ++j)
-            s += float(l.recurrentWeights[j * stride + 2 * n + i]) * state[j] * r[j];
-        h[i] = z[i] * state[i] + (1.f - z[i]) * activate(l.activation, kWeightScale * s);
+    float* c = s + 2 * n;
+    for (int j = 0; j < n; ++j) {
+        const float x = state[j], g = r[j];
+        const float* u = l.recurrentWeights + size_t(j) * stride + 2 * n;
+        for (int i = 0; i < n; ++i)
+            c[i] += u[i] * x * g;
     }
-    std::memcpy(state, h, sizeof(float) * n);
+    for (int i = 0; i < n; ++i)
+        state[i] = z[i] * state[i] + (1.f - z[i]) * activate(l.activation, kWeightScale * c[i]);
 }
 
 void dct22(float* out, const float* in)

@@ -54,6 +54,8 @@ ComplexFft::ComplexFft(int n) : n_(n), radices_(complexRadices(n)), twiddles_(n)
             l.rootRe.push_back(w.real());
             l.rootIm.push_back(w.imag());
         }
+        l.scratchRe.resize(size_t(p));
+        l.scratchIm.resize(size_t(p));
         levels_.push_back(std::move(l));
         len /= p;
         stride *= p;
@@ -134,8 +136,50 @@ void ComplexFft::pass(const cfloat* in, int stride, cfloat* outC, int level) con
             x3[0] = d02r - d13i;
             x3[1] = d02i - -d13r;
         }
+    } else if (p == 3 || p == 5) {
+        // Unrolled forms of the general butterfly below, same operations in
+        // the same order: s = t0 + t1·r((1q) mod p) + t2·r((2q) mod p) + …
+        const float* rr = L.rootRe.data();
+        const float* ri = L.rootIm.data();
+        for (int k = 0; k < m; ++k) {
+            float tr[5], ti[5];
+            for (int q = 0; q < p; ++q) {
+                const float* x = out + 2 * (k + q * m);
+                const float wr = twr[size_t(q) * m + k], wi = twi[size_t(q) * m + k];
+                tr[q] = x[0] * wr - x[1] * wi;
+                ti[q] = x[0] * wi + x[1] * wr;
+            }
+#define VX_MAC(j, t)                                                                                             \
+    sr += tr[j] * rr[t] - ti[j] * ri[t];                                                                         \
+    si += tr[j] * ri[t] + ti[j] * rr[t];
+            if (p == 3) {
+                static const int idx[3][2] = {{0, 0}, {1, 2}, {2, 1}};
+                for (int q = 0; q < 3; ++q) {
+                    float sr = tr[0], si = ti[0];
+                    VX_MAC(1, idx[q][0])
+                    VX_MAC(2, idx[q][1])
+                    float* x = out + 2 * (k + q * m);
+                    x[0] = sr;
+                    x[1] = si;
+                }
+            } else {
+                static const int idx[5][4] = {{0, 0, 0, 0}, {1, 2, 3, 4}, {2, 4, 1, 3}, {3, 1, 4, 2}, {4, 3, 2, 1}};
+                for (int q = 0; q < 5; ++q) {
+                    float sr = tr[0], si = ti[0];
+                    VX_MAC(1, idx[q][0])
+                    VX_MAC(2, idx[q][1])
+                    VX_MAC(3, idx[q][2])
+                    VX_MAC(4, idx[q][3])
+                    float* x = out + 2 * (k + q * m);
+                    x[0] = sr;
+                    x[1] = si;
+                }
+            }
+#undef VX_MAC
+        }
     } else {
-        float tr[64], ti[64];
+        float* tr = L.scratchRe.data();
+        float* ti = L.scratchIm.data();
         const float* rr = L.rootRe.data();
         const float* ri = L.rootIm.data();
         for (int k = 0; k < m; ++k) {

@@ -27,6 +27,7 @@ private:
         int stride = 0;
         std::vector<float> twRe, twIm;      // [q·m + k] = e^(−2πi·q·k·stride/n)
         std::vector<float> rootRe, rootIm;  // e^(−2πi·t/p), t < p
+        mutable std::vector<float> scratchRe, scratchIm;  // p values, general radix
     };
     void pass(const cfloat* in, int stride, cfloat* out, int level) const;
     int n_;
