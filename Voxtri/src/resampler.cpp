@@ -106,16 +106,43 @@ void decimate(Resampler* r, const int16_t* in, int16_t* out, int* outBytes)
     std::memmove(w, w + r->inputLength, sizeof(int16_t) * d);
     std::memcpy(w + d, in, sizeof(int16_t) * r->inputLength);
     const int taps = r->design.tapsPerPhase;
-    for (int i = 0; i < r->outputLength; ++i) {
-        float s = 0.f;
-        const int16_t* base = w + i * m;
-        for (int j = 0; j < m; ++j) {
-            const float* p = r->design.row(j);
-            for (int k = 0; k < taps; ++k)
-                s += float(base[j + k * m]) * p[k];
+    // Exact float copies of the samples; every output sums its products in
+    // the order (phase j, tap k), the loop runs across outputs.
+    float wf[2 * 16 * 320 + 256];
+    const int total = d + r->inputLength;
+    const int needed = (r->outputLength - 1) * m + m * taps;
+    if (needed > int(sizeof(wf) / sizeof(wf[0])) || r->outputLength > 960) {
+        // Lengths beyond the library's own: the plain loop, same arithmetic.
+        for (int i = 0; i < r->outputLength; ++i) {
+            float acc = 0.f;
+            const int16_t* base = w + i * m;
+            for (int j = 0; j < m; ++j)
+                for (int k = 0; k < taps; ++k)
+                    acc += (j + k * m < d ? float(base[j + k * m]) : 0.f) * r->design.row(j)[k];
+            out[i] = toSample(acc * r->outputScale);
         }
-        out[i] = toSample(s * r->outputScale);
+        if (outBytes)
+            *outBytes = r->outputBytes;
+        return;
     }
+    for (int i = 0; i < total; ++i)
+        wf[i] = float(w[i]);
+    for (int i = total; i < needed; ++i)
+        wf[i] = 0.f;  // read only against zero taps
+    float s[960];
+    for (int i = 0; i < r->outputLength; ++i)
+        s[i] = 0.f;
+    for (int j = 0; j < m; ++j) {
+        const float* p = r->design.row(j);
+        for (int k = 0; k < taps; ++k) {
+            const float c = p[k];
+            const float* base = wf + j + k * m;
+            for (int i = 0; i < r->outputLength; ++i)
+                s[i] += base[i * m] * c;
+        }
+    }
+    for (int i = 0; i < r->outputLength; ++i)
+        out[i] = toSample(s[i] * r->outputScale);
     if (outBytes)
         *outBytes = r->outputBytes;
 }
@@ -124,14 +151,34 @@ void interpolate(const Resampler* r, const int16_t* in, int16_t* out, int* outBy
 {
     const int l = r->upFactor;
     const int taps = r->design.tapsPerPhase;
-    for (int i = 0; i < r->inputLength; ++i) {
-        for (int j = 0; j < l; ++j) {
-            const float* p = r->design.row(j);
-            float s = 0.f;
-            for (int k = 0; k < taps; ++k)
-                s += float(in[i + k]) * p[k];
-            out[i * l + (l - 1 - j)] = toSample(s * r->outputScale);
+    const int n = r->inputLength;
+    float xf[320 + 64];
+    if (n + taps - 1 > int(sizeof(xf) / sizeof(xf[0]))) {
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < l; ++j) {
+                float acc = 0.f;
+                for (int k = 0; k < taps; ++k)
+                    acc += float(in[i + k]) * r->design.row(j)[k];
+                out[i * l + (l - 1 - j)] = toSample(acc * r->outputScale);
+            }
+        if (outBytes)
+            *outBytes = r->outputBytes;
+        return;
+    }
+    for (int i = 0; i < n + taps - 1; ++i)
+        xf[i] = float(in[i]);
+    float s[320];
+    for (int j = 0; j < l; ++j) {
+        const float* p = r->design.row(j);
+        for (int i = 0; i < n; ++i)
+            s[i] = 0.f;
+        for (int k = 0; k < taps; ++k) {
+            const float c = p[k];
+            for (int i = 0; i < n; ++i)
+                s[i] += xf[i + k] * c;
         }
+        for (int i = 0; i < n; ++i)
+            out[i * l + (l - 1 - j)] = toSample(s[i] * r->outputScale);
     }
     if (outBytes)
         *outBytes = r->outputBytes;

@@ -307,14 +307,18 @@ void rfftForward(RfftTable* t, const float* in, float* out)
         // Split the packed transform into the even and odd halves.
         out[0] = z[0].real() + z[0].imag();
         out[n - 1] = z[0].real() - z[0].imag();
+        // Complex products written out as (ac − bd, ad + bc).
+        const float* zf = reinterpret_cast<const float*>(z);
+        const float* pf = reinterpret_cast<const float*>(t->post.data());
         for (int k = 1; k < h; ++k) {
-            const cfloat zk = z[k];
-            const cfloat zc = std::conj(z[h - k]);
-            const cfloat e = (zk + zc) * 0.5f;
-            const cfloat o = (zk - zc) * cfloat(0.f, -0.5f);
-            const cfloat x = e + t->post[k] * o;
-            out[2 * k - 1] = x.real();
-            out[2 * k] = x.imag();
+            const float zr = zf[2 * k], zi = zf[2 * k + 1];
+            const float cr = zf[2 * (h - k)], ci = -zf[2 * (h - k) + 1];
+            const float er = (zr + cr) * 0.5f, ei = (zi + ci) * 0.5f;
+            const float dr = zr - cr, di = zi - ci;
+            const float orr = dr * 0.f - di * -0.5f, oi = dr * -0.5f + di * 0.f;
+            const float pr = pf[2 * k], pi = pf[2 * k + 1];
+            out[2 * k - 1] = er + (pr * orr - pi * oi);
+            out[2 * k] = ei + (pr * oi + pi * orr);
         }
     } else {
         for (int j = 0; j < n; ++j)
@@ -346,13 +350,22 @@ void rfftBackward(RfftTable* t, const float* in, float* out)
                 return cfloat(in[n - 1], 0.f);
             return cfloat(in[2 * k - 1], in[2 * k]);
         };
-        // Inverse via the forward transform of the conjugate.
+        // Inverse via the forward transform of the conjugate; products
+        // written out as (ac − bd, ad + bc).
+        float* af = reinterpret_cast<float*>(a);
+        const float* pf = reinterpret_cast<const float*>(t->post.data());
         for (int k = 0; k < h; ++k) {
             const cfloat xk = bin(k);
-            const cfloat xc = std::conj(bin(h - k));
-            const cfloat e = xk + xc;
-            const cfloat o = (xk - xc) * std::conj(t->post[k]);
-            a[k] = std::conj(e + cfloat(0.f, 1.f) * o);
+            const cfloat xh = bin(h - k);
+            const float xr = xk.real(), xi = xk.imag();
+            const float cr = xh.real(), ci = -xh.imag();
+            const float er = xr + cr, ei = xi + ci;
+            const float dr = xr - cr, di = xi - ci;
+            const float wr = pf[2 * k], wi = -pf[2 * k + 1];  // conj(post)
+            const float orr = dr * wr - di * wi, oi = dr * wi + di * wr;
+            const float jr = 0.f * orr - 1.f * oi, ji = 0.f * oi + 1.f * orr;  // i·o
+            af[2 * k] = er + jr;
+            af[2 * k + 1] = -(ei + ji);
         }
         t->core->forward(a, z);
         for (int j = 0; j < h; ++j) {
