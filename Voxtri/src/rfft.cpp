@@ -68,40 +68,64 @@ void ComplexFft::forward(const cfloat* in, cfloat* out) const
         out[0] = in[0];
         return;
     }
-    pass(in, 1, out, 0);
+    // Split into real and imaginary arrays so the butterflies run across k.
+    const size_t n = size_t(n_);
+    if (splitIn_.size() != 2 * n) {
+        splitIn_.assign(2 * n, 0.f);
+        splitOut_.assign(2 * n, 0.f);
+    }
+    float* inR = splitIn_.data();
+    float* inI = inR + n;
+    const float* src = reinterpret_cast<const float*>(in);
+    for (size_t j = 0; j < n; ++j) {
+        inR[j] = src[2 * j];
+        inI[j] = src[2 * j + 1];
+    }
+    float* outR = splitOut_.data();
+    float* outI = outR + n;
+    pass(inR, inI, 1, outR, outI, 0);
+    float* dst = reinterpret_cast<float*>(out);
+    for (size_t j = 0; j < n; ++j) {
+        dst[2 * j] = outR[j];
+        dst[2 * j + 1] = outI[j];
+    }
 }
 
 // Decimation in time: the p interleaved sub-sequences are transformed into
 // consecutive blocks of out, then combined in place with p-point butterflies.
 // Complex products are written out as (ac − bd, ad + bc).
-void ComplexFft::pass(const cfloat* in, int stride, cfloat* outC, int level) const
+void ComplexFft::pass(const float* inR, const float* inI, int stride, float* __restrict xr, float* __restrict xi,
+                      int level) const
 {
     const Level& L = levels_[size_t(level)];
     const int p = L.p;
     const int m = L.m;
     if (m == 1) {
-        for (int r = 0; r < p; ++r)
-            outC[r] = in[r * stride];
+        for (int r = 0; r < p; ++r) {
+            xr[r] = inR[r * stride];
+            xi[r] = inI[r * stride];
+        }
     } else {
         for (int r = 0; r < p; ++r)
-            pass(in + r * stride, stride * p, outC + r * m, level + 1);
+            pass(inR + r * stride, inI + r * stride, stride * p, xr + r * m, xi + r * m, level + 1);
     }
-    float* out = reinterpret_cast<float*>(outC);
-    const float* twr = L.twRe.data();
-    const float* twi = L.twIm.data();
+    const float* __restrict twr = L.twRe.data();
+    const float* __restrict twi = L.twIm.data();
     if (p == 2) {
         const float* w1r = twr + m;
         const float* w1i = twi + m;
+        float* ar = xr;
+        float* ai = xi;
+        float* br = xr + m;
+        float* bi = xi + m;
         for (int k = 0; k < m; ++k) {
-            float* a = out + 2 * k;
-            float* b = out + 2 * (k + m);
-            const float br = b[0] * w1r[k] - b[1] * w1i[k];
-            const float bi = b[0] * w1i[k] + b[1] * w1r[k];
-            const float ar = a[0], ai = a[1];
-            a[0] = ar + br;
-            a[1] = ai + bi;
-            b[0] = ar - br;
-            b[1] = ai - bi;
+            const float tr = br[k] * w1r[k] - bi[k] * w1i[k];
+            const float ti = br[k] * w1i[k] + bi[k] * w1r[k];
+            const float a0 = ar[k], a1 = ai[k];
+            ar[k] = a0 + tr;
+            ai[k] = a1 + ti;
+            br[k] = a0 - tr;
+            bi[k] = a1 - ti;
         }
     } else if (p == 4) {
         const float* w1r = twr + m;
@@ -110,31 +134,35 @@ void ComplexFft::pass(const cfloat* in, int stride, cfloat* outC, int level) con
         const float* w2i = twi + 2 * m;
         const float* w3r = twr + 3 * m;
         const float* w3i = twi + 3 * m;
+        float* x0r = xr;
+        float* x0i = xi;
+        float* x1r = xr + m;
+        float* x1i = xi + m;
+        float* x2r = xr + 2 * m;
+        float* x2i = xi + 2 * m;
+        float* x3r = xr + 3 * m;
+        float* x3i = xi + 3 * m;
         for (int k = 0; k < m; ++k) {
-            float* x0 = out + 2 * k;
-            float* x1 = out + 2 * (k + m);
-            float* x2 = out + 2 * (k + 2 * m);
-            float* x3 = out + 2 * (k + 3 * m);
-            const float a0r = x0[0], a0i = x0[1];
-            const float a1r = x1[0] * w1r[k] - x1[1] * w1i[k];
-            const float a1i = x1[0] * w1i[k] + x1[1] * w1r[k];
-            const float a2r = x2[0] * w2r[k] - x2[1] * w2i[k];
-            const float a2i = x2[0] * w2i[k] + x2[1] * w2r[k];
-            const float a3r = x3[0] * w3r[k] - x3[1] * w3i[k];
-            const float a3i = x3[0] * w3i[k] + x3[1] * w3r[k];
+            const float a0r = x0r[k], a0i = x0i[k];
+            const float a1r = x1r[k] * w1r[k] - x1i[k] * w1i[k];
+            const float a1i = x1r[k] * w1i[k] + x1i[k] * w1r[k];
+            const float a2r = x2r[k] * w2r[k] - x2i[k] * w2i[k];
+            const float a2i = x2r[k] * w2i[k] + x2i[k] * w2r[k];
+            const float a3r = x3r[k] * w3r[k] - x3i[k] * w3i[k];
+            const float a3i = x3r[k] * w3i[k] + x3i[k] * w3r[k];
             const float s02r = a0r + a2r, s02i = a0i + a2i;
             const float d02r = a0r - a2r, d02i = a0i - a2i;
             const float s13r = a1r + a3r, s13i = a1i + a3i;
             const float d13r = a1r - a3r, d13i = a1i - a3i;
             // −i·d13 = (d13i, −d13r)
-            x0[0] = s02r + s13r;
-            x0[1] = s02i + s13i;
-            x1[0] = d02r + d13i;
-            x1[1] = d02i + -d13r;
-            x2[0] = s02r - s13r;
-            x2[1] = s02i - s13i;
-            x3[0] = d02r - d13i;
-            x3[1] = d02i - -d13r;
+            x0r[k] = s02r + s13r;
+            x0i[k] = s02i + s13i;
+            x1r[k] = d02r + d13i;
+            x1i[k] = d02i + -d13r;
+            x2r[k] = s02r - s13r;
+            x2i[k] = s02i - s13i;
+            x3r[k] = d02r - d13i;
+            x3i[k] = d02i - -d13r;
         }
     } else if (p == 3 || p == 5) {
         // Unrolled forms of the general butterfly below, same operations in
@@ -144,10 +172,10 @@ void ComplexFft::pass(const cfloat* in, int stride, cfloat* outC, int level) con
         for (int k = 0; k < m; ++k) {
             float tr[5], ti[5];
             for (int q = 0; q < p; ++q) {
-                const float* x = out + 2 * (k + q * m);
+                const float ur = xr[k + q * m], ui = xi[k + q * m];
                 const float wr = twr[size_t(q) * m + k], wi = twi[size_t(q) * m + k];
-                tr[q] = x[0] * wr - x[1] * wi;
-                ti[q] = x[0] * wi + x[1] * wr;
+                tr[q] = ur * wr - ui * wi;
+                ti[q] = ur * wi + ui * wr;
             }
 #define VX_MAC(j, t)                                                                                             \
     sr += tr[j] * rr[t] - ti[j] * ri[t];                                                                         \
@@ -158,9 +186,8 @@ void ComplexFft::pass(const cfloat* in, int stride, cfloat* outC, int level) con
                     float sr = tr[0], si = ti[0];
                     VX_MAC(1, idx[q][0])
                     VX_MAC(2, idx[q][1])
-                    float* x = out + 2 * (k + q * m);
-                    x[0] = sr;
-                    x[1] = si;
+                    xr[k + q * m] = sr;
+                    xi[k + q * m] = si;
                 }
             } else {
                 static const int idx[5][4] = {{0, 0, 0, 0}, {1, 2, 3, 4}, {2, 4, 1, 3}, {3, 1, 4, 2}, {4, 3, 2, 1}};
@@ -170,9 +197,8 @@ void ComplexFft::pass(const cfloat* in, int stride, cfloat* outC, int level) con
                     VX_MAC(2, idx[q][1])
                     VX_MAC(3, idx[q][2])
                     VX_MAC(4, idx[q][3])
-                    float* x = out + 2 * (k + q * m);
-                    x[0] = sr;
-                    x[1] = si;
+                    xr[k + q * m] = sr;
+                    xi[k + q * m] = si;
                 }
             }
 #undef VX_MAC
@@ -184,10 +210,10 @@ void ComplexFft::pass(const cfloat* in, int stride, cfloat* outC, int level) con
         const float* ri = L.rootIm.data();
         for (int k = 0; k < m; ++k) {
             for (int q = 0; q < p; ++q) {
-                const float* x = out + 2 * (k + q * m);
+                const float ur = xr[k + q * m], ui = xi[k + q * m];
                 const float wr = twr[size_t(q) * m + k], wi = twi[size_t(q) * m + k];
-                tr[q] = x[0] * wr - x[1] * wi;
-                ti[q] = x[0] * wi + x[1] * wr;
+                tr[q] = ur * wr - ui * wi;
+                ti[q] = ur * wi + ui * wr;
             }
             for (int q = 0; q < p; ++q) {
                 float sr = tr[0], si = ti[0];
@@ -199,9 +225,8 @@ void ComplexFft::pass(const cfloat* in, int stride, cfloat* outC, int level) con
                     sr += tr[j] * rr[t] - ti[j] * ri[t];
                     si += tr[j] * ri[t] + ti[j] * rr[t];
                 }
-                float* x = out + 2 * (k + q * m);
-                x[0] = sr;
-                x[1] = si;
+                xr[k + q * m] = sr;
+                xi[k + q * m] = si;
             }
         }
     }

@@ -29,8 +29,9 @@ private:
         std::vector<float> rootRe, rootIm;  // e^(−2πi·t/p), t < p
         mutable std::vector<float> scratchRe, scratchIm;  // p values, general radix
     };
-    void pass(const cfloat* in, int stride, cfloat* out, int level) const;
+    void pass(const float* inR, const float* inI, int stride, float* outR, float* outI, int level) const;
     int n_;
+    mutable std::vector<float> splitIn_, splitOut_;  // re then im, n each
     std::vector<int> radices_;
     std::vector<cfloat> twiddles_;  // e^(−2πi·j/n), j < n
     std::vector<Level> levels_;
