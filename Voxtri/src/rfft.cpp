@@ -91,6 +91,74 @@ void ComplexFft::forward(const cfloat* in, cfloat* out) const
     }
 }
 
+// The last level of the recursion for all siblings of one parent at once:
+// sibling r reads in[(r + q·siblings)·stride] and writes its C outputs at
+// r·C. The arithmetic per sibling is that of pass() with m = 1.
+void ComplexFft::leafBatch(const float* inR, const float* inI, int stride, int P, float* xr, float* xi,
+                           const Level& leaf) const
+{
+    const int C = leaf.p;
+    float tr[5][8], ti[5][8];
+    for (int q = 0; q < C; ++q) {
+        const float wr = leaf.twRe[size_t(q)], wi = leaf.twIm[size_t(q)];
+        for (int r = 0; r < P; ++r) {
+            const float ur = inR[(r + q * P) * stride], ui = inI[(r + q * P) * stride];
+            tr[q][r] = ur * wr - ui * wi;
+            ti[q][r] = ur * wi + ui * wr;
+        }
+    }
+    if (C == 4) {
+        for (int r = 0; r < P; ++r) {
+            const float a0r = tr[0][r], a0i = ti[0][r];
+            const float a1r = tr[1][r], a1i = ti[1][r];
+            const float a2r = tr[2][r], a2i = ti[2][r];
+            const float a3r = tr[3][r], a3i = ti[3][r];
+            const float s02r = a0r + a2r, s02i = a0i + a2i;
+            const float d02r = a0r - a2r, d02i = a0i - a2i;
+            const float s13r = a1r + a3r, s13i = a1i + a3i;
+            const float d13r = a1r - a3r, d13i = a1i - a3i;
+            float* o = xr + 4 * r;
+            float* oi = xi + 4 * r;
+            o[0] = s02r + s13r;
+            oi[0] = s02i + s13i;
+            o[1] = d02r + d13i;
+            oi[1] = d02i + -d13r;
+            o[2] = s02r - s13r;
+            oi[2] = s02i - s13i;
+            o[3] = d02r - d13i;
+            oi[3] = d02i - -d13r;
+        }
+        return;
+    }
+    const float* rr = leaf.rootRe.data();
+    const float* ri = leaf.rootIm.data();
+    static const int idx[5][4] = {{0, 0, 0, 0}, {1, 2, 3, 4}, {2, 4, 1, 3}, {3, 1, 4, 2}, {4, 3, 2, 1}};
+    for (int q = 0; q < 5; ++q) {
+        const float r1r = rr[idx[q][0]], r1i = ri[idx[q][0]];
+        const float r2r = rr[idx[q][1]], r2i = ri[idx[q][1]];
+        const float r3r = rr[idx[q][2]], r3i = ri[idx[q][2]];
+        const float r4r = rr[idx[q][3]], r4i = ri[idx[q][3]];
+        float sr[8], si[8];
+        for (int r = 0; r < P; ++r) {
+            float a = tr[0][r], b = ti[0][r];
+            a += tr[1][r] * r1r - ti[1][r] * r1i;
+            b += tr[1][r] * r1i + ti[1][r] * r1r;
+            a += tr[2][r] * r2r - ti[2][r] * r2i;
+            b += tr[2][r] * r2i + ti[2][r] * r2r;
+            a += tr[3][r] * r3r - ti[3][r] * r3i;
+            b += tr[3][r] * r3i + ti[3][r] * r3r;
+            a += tr[4][r] * r4r - ti[4][r] * r4i;
+            b += tr[4][r] * r4i + ti[4][r] * r4r;
+            sr[r] = a;
+            si[r] = b;
+        }
+        for (int r = 0; r < P; ++r) {
+            xr[5 * r + q] = sr[r];
+            xi[5 * r + q] = si[r];
+        }
+    }
+}
+
 // Decimation in time: the p interleaved sub-sequences are transformed into
 // consecutive blocks of out, then combined in place with p-point butterflies.
 // Complex products are written out as (ac − bd, ad + bc).
@@ -105,6 +173,9 @@ void ComplexFft::pass(const float* inR, const float* inI, int stride, float* __r
             xr[r] = inR[r * stride];
             xi[r] = inI[r * stride];
         }
+    } else if (levels_[size_t(level) + 1].m == 1 && (levels_[size_t(level) + 1].p == 4 || levels_[size_t(level) + 1].p == 5)
+               && p <= 8) {
+        leafBatch(inR, inI, stride, p, xr, xi, levels_[size_t(level) + 1]);
     } else {
         for (int r = 0; r < p; ++r)
             pass(inR + r * stride, inI + r * stride, stride * p, xr + r * m, xi + r * m, level + 1);

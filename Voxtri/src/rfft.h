@@ -30,6 +30,8 @@ private:
         mutable std::vector<float> scratchRe, scratchIm;  // p values, general radix
     };
     void pass(const float* inR, const float* inI, int stride, float* outR, float* outI, int level) const;
+    void leafBatch(const float* inR, const float* inI, int stride, int siblings, float* outR, float* outI,
+                   const Level& leaf) const;
     int n_;
     mutable std::vector<float> splitIn_, splitOut_;  // re then im, n each
     std::vector<int> radices_;
