@@ -1,5 +1,6 @@
 #include "delaytracker.h"
 
+#include "wide.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -232,6 +233,7 @@ void delayTrackerNotch(const int16_t* x, float a, DelayTracker* t)
     t->notchMemory[1] = m1;
 }
 
+VOXTRI_WIDE
 void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, const float* farBlock)
 {
     const int S = t->subFilterCount;

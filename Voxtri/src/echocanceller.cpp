@@ -1,5 +1,6 @@
 #include "echocanceller.h"
 
+#include "wide.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -111,6 +112,7 @@ void echoCancellerReset(EchoCanceller* st)
     st->davg1 = st->davg2 = st->dvar1 = st->dvar2 = 0.f;
 }
 
+VOXTRI_WIDE
 void echoCancellerProcess(EchoCanceller* st, const float* near, const float* far, float* out)
 {
     const int F = st->frameSize, N = st->windowSize, M = st->partitionCount;

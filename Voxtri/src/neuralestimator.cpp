@@ -3,6 +3,7 @@
 #include "pitch.h"
 #include "rfft.h"
 
+#include "wide.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -109,6 +110,7 @@ float activate(int a, float x)
 
 constexpr float kWeightScale = 1.f / 256.f;
 
+VOXTRI_WIDE
 void computeDense(const Dense& l, float* out, const float* in)
 {
     float s[96];
@@ -126,6 +128,7 @@ void computeDense(const Dense& l, float* out, const float* in)
         out[i] = activate(l.activation, kWeightScale * s[i]);
 }
 
+VOXTRI_WIDE
 void computeGru(const Gru& l, float* state, const float* in)
 {
     float s[3 * 96], r[96], z[96];

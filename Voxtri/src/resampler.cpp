@@ -1,5 +1,6 @@
 #include "resampler.h"
 
+#include "wide.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -98,6 +99,7 @@ void resamplerFree(Resampler* r)
     delete r;
 }
 
+VOXTRI_WIDE
 void decimate(Resampler* r, const int16_t* in, int16_t* out, int* outBytes)
 {
     const int d = r->design.filterLength;
@@ -147,6 +149,7 @@ void decimate(Resampler* r, const int16_t* in, int16_t* out, int* outBytes)
         *outBytes = r->outputBytes;
 }
 
+VOXTRI_WIDE
 void interpolate(const Resampler* r, const int16_t* in, int16_t* out, int* outBytes)
 {
     const int l = r->upFactor;

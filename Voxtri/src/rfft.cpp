@@ -1,5 +1,6 @@
 #include "rfft.h"
 
+#include "wide.h"
 #include <cmath>
 #include <cstring>
 
@@ -94,6 +95,7 @@ void ComplexFft::forward(const cfloat* in, cfloat* out) const
 // The last level of the recursion for all siblings of one parent at once:
 // sibling r reads in[(r + q·siblings)·stride] and writes its C outputs at
 // r·C. The arithmetic per sibling is that of pass() with m = 1.
+VOXTRI_WIDE
 void ComplexFft::leafBatch(const float* inR, const float* inI, int stride, int P, float* xr, float* xi,
                            const Level& leaf) const
 {
@@ -162,6 +164,7 @@ void ComplexFft::leafBatch(const float* inR, const float* inI, int stride, int P
 // Decimation in time: the p interleaved sub-sequences are transformed into
 // consecutive blocks of out, then combined in place with p-point butterflies.
 // Complex products are written out as (ac − bd, ad + bc).
+VOXTRI_WIDE
 void ComplexFft::pass(const float* inR, const float* inI, int stride, float* __restrict xr, float* __restrict xi,
                       int level) const
 {
