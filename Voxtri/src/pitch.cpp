@@ -1,5 +1,6 @@
 #include "pitch.h"
 
+#include "wide.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -16,10 +17,18 @@ float innerProduct(const float* a, const float* b, int n)
     return s;
 }
 
-void crossCorrelation(const float* x, const float* y, float* xc, int len, int lags)
+// Every lag sums its products in order; the loop runs across lags.
+VOXTRI_WIDE
+void crossCorrelation(const float* x, const float* y, float* __restrict xc, int len, int lags)
 {
     for (int i = 0; i < lags; ++i)
-        xc[i] = innerProduct(x, y + i, len);
+        xc[i] = 0.f;
+    for (int j = 0; j < len; ++j) {
+        const float xj = x[j];
+        const float* yj = y + j;
+        for (int i = 0; i < lags; ++i)
+            xc[i] += xj * yj[i];
+    }
 }
 
 void findBestPitch(const float* xc, const float* y, int len, int maxPitch, int* best)

@@ -92,6 +92,16 @@ void ComplexFft::forward(const cfloat* in, cfloat* out) const
     }
 }
 
+void ComplexFft::forwardSplit(const float* inR, const float* inI, float* outR, float* outI) const
+{
+    if (n_ == 1) {
+        outR[0] = inR[0];
+        outI[0] = inI[0];
+        return;
+    }
+    pass(inR, inI, 1, outR, outI, 0);
+}
+
 // The last level of the recursion for all siblings of one parent at once:
 // sibling r reads in[(r + q·siblings)·stride] and writes its C outputs at
 // r·C. The arithmetic per sibling is that of pass() with m = 1.
@@ -377,6 +387,8 @@ RfftTable* rfftTableCreate(int n)
     }
     t->bufA.resize(cn + 1);
     t->bufB.resize(cn + 1);
+    t->splitA.resize(2 * size_t(cn) + 2);
+    t->splitB.resize(2 * size_t(cn) + 2);
     return t;
 }
 
@@ -388,6 +400,7 @@ void rfftTableFree(RfftTable* table)
     delete table;
 }
 
+VOXTRI_WIDE
 void rfftForward(RfftTable* t, const float* in, float* out)
 {
     const int n = t->n;
@@ -400,20 +413,25 @@ void rfftForward(RfftTable* t, const float* in, float* out)
     cfloat* z = t->bufB.data();
     if (n % 2 == 0) {
         const int h = n / 2;
-        for (int j = 0; j < h; ++j)
-            a[j] = cfloat(in[2 * j] * scale, in[2 * j + 1] * scale);
-        t->core->forward(a, z);
-        // Split the packed transform into the even and odd halves.
-        out[0] = z[0].real() + z[0].imag();
-        out[n - 1] = z[0].real() - z[0].imag();
-        // Complex products written out as (ac − bd, ad + bc).
-        const float* zf = reinterpret_cast<const float*>(z);
+        float* ar = t->splitA.data();
+        float* ai = ar + h;
+        for (int j = 0; j < h; ++j) {
+            ar[j] = in[2 * j] * scale;
+            ai[j] = in[2 * j + 1] * scale;
+        }
+        float* zr = t->splitB.data();
+        float* zi = zr + h;
+        t->core->forwardSplit(ar, ai, zr, zi);
+        // Split the packed transform into the even and odd halves; complex
+        // products written out as (ac − bd, ad + bc).
+        out[0] = zr[0] + zi[0];
+        out[n - 1] = zr[0] - zi[0];
         const float* pf = reinterpret_cast<const float*>(t->post.data());
         for (int k = 1; k < h; ++k) {
-            const float zr = zf[2 * k], zi = zf[2 * k + 1];
-            const float cr = zf[2 * (h - k)], ci = -zf[2 * (h - k) + 1];
-            const float er = (zr + cr) * 0.5f, ei = (zi + ci) * 0.5f;
-            const float dr = zr - cr, di = zi - ci;
+            const float ur = zr[k], ui = zi[k];
+            const float cr = zr[h - k], ci = -zi[h - k];
+            const float er = (ur + cr) * 0.5f, ei = (ui + ci) * 0.5f;
+            const float dr = ur - cr, di = ui - ci;
             const float orr = dr * 0.f - di * -0.5f, oi = dr * -0.5f + di * 0.f;
             const float pr = pf[2 * k], pi = pf[2 * k + 1];
             out[2 * k - 1] = er + (pr * orr - pi * oi);
@@ -431,6 +449,7 @@ void rfftForward(RfftTable* t, const float* in, float* out)
     }
 }
 
+VOXTRI_WIDE
 void rfftBackward(RfftTable* t, const float* in, float* out)
 {
     const int n = t->n;
@@ -442,34 +461,32 @@ void rfftBackward(RfftTable* t, const float* in, float* out)
     cfloat* z = t->bufB.data();
     if (n % 2 == 0) {
         const int h = n / 2;
-        auto bin = [&](int k) -> cfloat {
-            if (k == 0)
-                return cfloat(in[0], 0.f);
-            if (k == h)
-                return cfloat(in[n - 1], 0.f);
-            return cfloat(in[2 * k - 1], in[2 * k]);
-        };
         // Inverse via the forward transform of the conjugate; products
         // written out as (ac − bd, ad + bc).
-        float* af = reinterpret_cast<float*>(a);
+        float* ar = t->splitA.data();
+        float* ai = ar + h;
         const float* pf = reinterpret_cast<const float*>(t->post.data());
         for (int k = 0; k < h; ++k) {
-            const cfloat xk = bin(k);
-            const cfloat xh = bin(h - k);
-            const float xr = xk.real(), xi = xk.imag();
-            const float cr = xh.real(), ci = -xh.imag();
+            const float xr = k == 0 ? in[0] : in[2 * k - 1];
+            const float xi = k == 0 ? 0.f : in[2 * k];
+            const int c = h - k;
+            const float hr = c == h ? in[n - 1] : in[2 * c - 1];
+            const float hi = c == h ? 0.f : in[2 * c];
+            const float cr = hr, ci = -hi;
             const float er = xr + cr, ei = xi + ci;
             const float dr = xr - cr, di = xi - ci;
             const float wr = pf[2 * k], wi = -pf[2 * k + 1];  // conj(post)
             const float orr = dr * wr - di * wi, oi = dr * wi + di * wr;
             const float jr = 0.f * orr - 1.f * oi, ji = 0.f * oi + 1.f * orr;  // i·o
-            af[2 * k] = er + jr;
-            af[2 * k + 1] = -(ei + ji);
+            ar[k] = er + jr;
+            ai[k] = -(ei + ji);
         }
-        t->core->forward(a, z);
+        float* zr = t->splitB.data();
+        float* zi = zr + h;
+        t->core->forwardSplit(ar, ai, zr, zi);
         for (int j = 0; j < h; ++j) {
-            out[2 * j] = z[j].real();
-            out[2 * j + 1] = -z[j].imag();
+            out[2 * j] = zr[j];
+            out[2 * j + 1] = -zi[j];
         }
     } else {
         a[0] = cfloat(in[0], 0.f);

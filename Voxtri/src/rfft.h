@@ -18,6 +18,9 @@ public:
     int size() const { return n_; }
     // out[k] = Σ in[j]·e^(−2πi·jk/n); in and out must differ.
     void forward(const cfloat* in, cfloat* out) const;
+    // The same on split arrays (n real parts, n imaginary parts); the inputs
+    // are left unchanged, the outputs must not overlap them.
+    void forwardSplit(const float* inR, const float* inI, float* outR, float* outI) const;
 
 private:
     // One level of the decomposition: radix p over sub-transforms of length m.
@@ -47,6 +50,7 @@ struct RfftTable {
     ComplexFft* core = nullptr;
     std::vector<cfloat> post;    // e^(−2πi·k/n), k <= n/2
     std::vector<cfloat> bufA, bufB;
+    std::vector<float> splitA, splitB;  // re then im of the core's input and output
 };
 
 RfftTable* rfftTableCreate(int n);
