@@ -69,32 +69,32 @@ void analyse(RfftTable* fft, const float* time256, float* re, float* im)
 {
     const Windows& w = windows();
     float folded[kDtFft];
-    float spec[kDtFft];
+    float spectrum[kDtFft];
     for (int n = 0; n < kDtFft; ++n)
         folded[n] = time256[n] * w.analysis[n] + time256[n + kDtFft] * w.analysis[n + kDtFft];
-    rfftForward(fft, folded, spec);
-    re[0] = spec[0];
+    rfftForward(fft, folded, spectrum);
+    re[0] = spectrum[0];
     im[0] = 0.f;
     for (int k = 1; k < kDtBins - 1; ++k) {
-        re[k] = spec[2 * k - 1];
-        im[k] = spec[2 * k];
+        re[k] = spectrum[2 * k - 1];
+        im[k] = spectrum[2 * k];
     }
-    re[kDtBins - 1] = spec[kDtFft - 1];
+    re[kDtBins - 1] = spectrum[kDtFft - 1];
     im[kDtBins - 1] = 0.f;
 }
 
 void synthesise(RfftTable* fft, const float* re, const float* im, float* overlap, float* out)
 {
     const Windows& w = windows();
-    float spec[kDtFft];
+    float spectrum[kDtFft];
     float time[kDtFft];
-    spec[0] = re[0];
+    spectrum[0] = re[0];
     for (int k = 1; k < kDtBins - 1; ++k) {
-        spec[2 * k - 1] = re[k];
-        spec[2 * k] = im[k];
+        spectrum[2 * k - 1] = re[k];
+        spectrum[2 * k] = im[k];
     }
-    spec[kDtFft - 1] = re[kDtBins - 1];
-    rfftBackward(fft, spec, time);
+    spectrum[kDtFft - 1] = re[kDtBins - 1];
+    rfftBackward(fft, spectrum, time);
     for (int n = 0; n < 256; ++n)
         overlap[n] += time[n % kDtFft] * w.synthesis[n];
     std::memcpy(out, overlap, sizeof(float) * kDtBlock);

@@ -99,9 +99,9 @@ TEST(RealFft, RoundTripGivesTheInputBack)
     for (int n : {128, 640, 15, 1920}) {
         const auto x = randomSignal(n, 99);
         RfftTable* t = rfftTableCreate(n);
-        std::vector<float> spec(n), back(n);
-        rfftForward(t, x.data(), spec.data());
-        rfftBackward(t, spec.data(), back.data());
+        std::vector<float> spectrum(n), back(n);
+        rfftForward(t, x.data(), spectrum.data());
+        rfftBackward(t, spectrum.data(), back.data());
         for (int i = 0; i < n; ++i)
             EXPECT_NEAR(back[i], x[i], 0.05) << "n " << n << " sample " << i;
         rfftTableFree(t);
@@ -113,14 +113,14 @@ TEST(RealFft, BackwardIsUnscaledInverse)
     // A unit DC value comes back as n ones; a unit re at bin k as 2·cos.
     const int n = 128;
     RfftTable* t = rfftTableCreate(n);
-    std::vector<float> spec(n, 0.f), out(n);
-    spec[0] = 1.f;
-    rfftBackward(t, spec.data(), out.data());
+    std::vector<float> spectrum(n, 0.f), out(n);
+    spectrum[0] = 1.f;
+    rfftBackward(t, spectrum.data(), out.data());
     for (int j = 0; j < n; ++j)
         EXPECT_NEAR(out[j], 1.f, 1e-5);
-    std::fill(spec.begin(), spec.end(), 0.f);
-    spec[9] = 1.f;  // re of bin 5
-    rfftBackward(t, spec.data(), out.data());
+    std::fill(spectrum.begin(), spectrum.end(), 0.f);
+    spectrum[9] = 1.f;  // re of bin 5
+    rfftBackward(t, spectrum.data(), out.data());
     for (int j = 0; j < n; ++j)
         EXPECT_NEAR(out[j], 2.0 * std::cos(2 * M_PI * 5 * j / n), 1e-4);
     rfftTableFree(t);

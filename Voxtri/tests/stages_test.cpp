@@ -206,13 +206,13 @@ TEST(Agc, LimiterCapsLoudFrames)
     st->agcEnabled = 1;
     st->maxGain = 4.f;
     // One bin with a level giving l = 6·sqrt(1 + a²) = 30000.
-    std::vector<float> spec(640, 0.f);
+    std::vector<float> spectrum(640, 0.f);
     const float a = std::sqrt((30000.f / 6.f) * (30000.f / 6.f) - 1.f);
-    spec[2 * 50 - 1] = a;
-    agcProcess(st.get(), 0.f, spec.data());
+    spectrum[2 * 50 - 1] = a;
+    agcProcess(st.get(), 0.f, spectrum.data());
     EXPECT_NEAR(st->limiterGain, 0.5833f, 1e-4);
     EXPECT_NEAR(st->appliedGain, 0.5833f, 1e-4);
-    EXPECT_NEAR(spec[99], a * 0.5833f, a * 1e-4);
+    EXPECT_NEAR(spectrum[99], a * 0.5833f, a * 1e-4);
     // Ten quiet frames bring the limiter back to 1.
     std::vector<float> silent(640, 0.f);
     for (int f = 0; f < 10; ++f)
@@ -225,14 +225,14 @@ TEST(Agc, OffAppliesTheFixedGainOnly)
     auto st = makeEngine();
     st->agcEnabled = 0;
     st->fixedGain = 2.f;
-    std::vector<float> spec(640);
+    std::vector<float> spectrum(640);
     for (int i = 0; i < 640; ++i)
-        spec[i] = float(i % 7) - 3.f;
-    const auto before = spec;
-    agcProcess(st.get(), 1.f, spec.data());
+        spectrum[i] = float(i % 7) - 3.f;
+    const auto before = spectrum;
+    agcProcess(st.get(), 1.f, spectrum.data());
     EXPECT_EQ(st->appliedGain, 2.f);
     for (int i = 0; i < 640; ++i)
-        EXPECT_EQ(spec[i], 2.f * before[i]);
+        EXPECT_EQ(spectrum[i], 2.f * before[i]);
 }
 
 TEST(Agc, GainStaysWithinItsLimitsAndRisesAtMostTwelveDbPerSecond)
@@ -245,11 +245,11 @@ TEST(Agc, GainStaysWithinItsLimitsAndRisesAtMostTwelveDbPerSecond)
     float previous = st->agcGain;
     for (int f = 0; f < 3000; ++f) {
         st->adaptCount = std::min(f + 1, 20000);
-        std::vector<float> spec(640, 0.f);
+        std::vector<float> spectrum(640, 0.f);
         const float amp = f % 500 < 250 ? level(rng) : level(rng) * 0.01f;
         for (int k = 10; k < 200; ++k)
-            spec[2 * k - 1] = amp / 20.f;
-        agcProcess(st.get(), prob(rng), spec.data());
+            spectrum[2 * k - 1] = amp / 20.f;
+        agcProcess(st.get(), prob(rng), spectrum.data());
         EXPECT_GE(st->agcGain, 1.f);
         EXPECT_LE(st->agcGain, 4.f);
         EXPECT_LE(st->agcGain, previous * 1.02803f);
@@ -263,13 +263,13 @@ TEST(Agc, QuietSpeechIsRaisedTowardsTheTarget)
     auto st = makeEngine();
     st->agcEnabled = 1;
     st->maxGain = 4.f;
-    std::vector<float> spec(640, 0.f);
+    std::vector<float> spectrum(640, 0.f);
     for (int f = 0; f < 400; ++f) {
         st->adaptCount = std::min(f + 1, 20000);
-        std::fill(spec.begin(), spec.end(), 0.f);
+        std::fill(spectrum.begin(), spectrum.end(), 0.f);
         for (int k = 10; k < 100; ++k)
-            spec[2 * k - 1] = 20.f;  // l ≈ 6·sqrt(90·400) ≈ 1140, far below 7000
-        agcProcess(st.get(), 1.f, spec.data());
+            spectrum[2 * k - 1] = 20.f;  // l ≈ 6·sqrt(90·400) ≈ 1140, far below 7000
+        agcProcess(st.get(), 1.f, spectrum.data());
     }
     EXPECT_FLOAT_EQ(st->agcGain, 4.f);
     EXPECT_FLOAT_EQ(st->appliedGain, 4.f);

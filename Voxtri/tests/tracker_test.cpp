@@ -150,10 +150,10 @@ TEST(BandTracker, StartUpIsQuietAndNoiseFollowsTheRules)
     BandTracker bt;
     float e[22];
     std::fill(e, e + 22, 100.f);
-    float spec[65];
-    std::fill(spec, spec + 65, 50.f);
+    float spectrum[65];
+    std::fill(spectrum, spectrum + 65, 50.f);
     for (int i = 0; i < 20; ++i) {
-        bandTrackerUpdate(e, &bt, spec);
+        bandTrackerUpdate(e, &bt, spectrum);
         EXPECT_EQ(bt.quiet, 1);
         EXPECT_EQ(bt.activityScore, 32);
     }
