@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace voxtri {
 
@@ -151,6 +152,8 @@ const float* echoPathProfile(SubFilter& sf)
 
 }  // namespace
 
+DelayTracker* delayTrackerSetUp(DelayTracker* t, const DelayTrackerConfig& config);
+
 void delayTrackerResetProcessState()
 {
     std::memset(&g, 0, sizeof(g));
@@ -158,9 +161,19 @@ void delayTrackerResetProcessState()
 
 DelayTracker* delayTrackerCreate(const DelayTrackerConfig& config)
 {
-    auto* t = new (std::nothrow) DelayTracker;
-    if (!t)
+    DelayTracker* t = nullptr;
+    try {
+        t = new DelayTracker;
+        return delayTrackerSetUp(t, config);
+    } catch (const std::bad_alloc&) {
+        // The library goes on without a tracker (no delay estimate).
+        delayTrackerFree(t);
         return nullptr;
+    }
+}
+
+DelayTracker* delayTrackerSetUp(DelayTracker* t, const DelayTrackerConfig& config)
+{
     int s = config.subFilterCount;
     t->subFilterCount = (s < 1 || s > kDtMaxSubFilters) ? 1 : s;
     const int r = config.sampleRate;

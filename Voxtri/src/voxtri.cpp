@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace voxtri {
 
@@ -144,6 +145,10 @@ void fillBandStatistics(const EngineState* st, AudioStat* s)
 
 using namespace voxtri;
 
+namespace voxtri {
+int setUp(ProcessObjects& p, EngineState** handle, int sampleRate);
+}
+
 extern "C" {
 
 int aecQnToKvInit(EngineState** handle, int sampleRate)
@@ -158,6 +163,21 @@ int aecQnToKvInit(EngineState** handle, int sampleRate)
     ProcessObjects& p = g_objects;
     freeProcessObjects(p);  // a second set-up replaces the first instance
     clearStreamingState(p);
+    try {
+        return setUp(p, handle, sampleRate);
+    } catch (const std::bad_alloc&) {
+        // Out of memory: nothing half-built is left behind for later frames.
+        freeProcessObjects(p);
+        return -1;
+    }
+}
+
+}  // extern "C"
+
+namespace voxtri {
+
+int setUp(ProcessObjects& p, EngineState** handle, int sampleRate)
+{
     const int R = sampleRate / 16000;
     p.sampleRate = sampleRate;
     p.frameLength = 320 * R;
@@ -169,6 +189,7 @@ int aecQnToKvInit(EngineState** handle, int sampleRate)
     if (R < 3)
         p.vadInterpolator = interpolatorCreate(3, 1.f);
     EngineState* st = engineCreate(16000, sampleRate);
+    p.engine = st;  // owned from here on, freed on failure
     st->fullBandHistory = p.fullBandHistory;
     st->ansOn = 1;
     st->noiseSuppressDb = -38;
@@ -198,9 +219,16 @@ int aecQnToKvInit(EngineState** handle, int sampleRate)
     p.delayTracker = delayTrackerCreate(cfg);
     p.estimatorState = neuralEstimatorCreate();
     p.engine = st;
+    if (!p.estimatorState || (R > 1 && (!p.nearDecimator || !p.farDecimator || !p.outputInterpolator))
+        || (R < 3 && !p.vadInterpolator))
+        throw std::bad_alloc();
     *handle = st;
     return 0;
 }
+
+}  // namespace voxtri
+
+extern "C" {
 
 int aecQnToKvInitProc(EngineState* handle, const int16_t* nearIn, const int16_t* farIn, int16_t* out)
 {

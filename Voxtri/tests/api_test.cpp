@@ -267,3 +267,38 @@ TEST(Interface, SecondSetUpReplacesTheFirstInstance)
 
 }  // namespace
 }  // namespace voxtri
+
+namespace voxtri {
+namespace {
+
+// A new instance starts from zeroed streaming state: nothing of the previous
+// instance's far end, applied delay or delay estimate carries over.
+TEST(Interface, NewInstanceStartsFromZeroedStreamingState)
+{
+    {
+        Instance inst(16000);
+        ProcessObjects& p = processObjects();
+        std::vector<int16_t> nearIn(320, 500), farIn(320, 3000), out(320);
+        for (int f = 0; f < 30; ++f)
+            aecQnToKvInitProc(inst.h, nearIn.data(), farIn.data(), out.data());
+        p.appliedDelayFrames = 7;  // as if a jump had happened
+        p.lastDelayMs = 240;
+    }
+    Instance inst(16000);
+    const ProcessObjects& p = processObjects();
+    EXPECT_EQ(p.appliedDelayFrames, 0);
+    EXPECT_EQ(p.farReadIndex, 0);
+    EXPECT_EQ(p.farWriteIndex, 0);
+    EXPECT_EQ(p.lastDelayMs, 0);
+    for (const auto& slot : p.farRing)
+        for (float v : slot)
+            ASSERT_EQ(v, 0.f);
+    for (int16_t v : p.farCarry)
+        ASSERT_EQ(v, 0);
+    AudioStat s;
+    aecQnToKvGetAudioStat(inst.h, &s);
+    EXPECT_EQ(s.delayMs, 0);
+}
+
+}  // namespace
+}  // namespace voxtri
