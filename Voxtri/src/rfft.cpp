@@ -61,6 +61,39 @@ ComplexFft::ComplexFft(int n) : n_(n), radices_(complexRadices(n)), twiddles_(n)
         len /= p;
         stride *= p;
     }
+    if (levels_.empty())
+        return;
+    // Levels with many nodes run node-parallel (long contiguous loops); the
+    // few top levels with long sub-transforms run block by block.
+    const int count = int(levels_.size());
+    split_ = count - 1;
+    for (int l = 0; l < count; ++l)
+        if (levels_[size_t(l)].stride >= 8) {
+            split_ = l;
+            break;
+        }
+    // Block offset of a node at level l: Σ digit_i · m_i over the levels above,
+    // the node number being Σ digit_i · stride_i.
+    auto offsets = [&](int level) {
+        const int nodes = levels_[size_t(level)].stride;
+        std::vector<int> off(size_t(nodes), 0);
+        for (int node = 0; node < nodes; ++node) {
+            int rest = node;
+            int o = 0;
+            for (int i = 0; i < level; ++i) {
+                const int d = rest % levels_[size_t(i)].p;
+                rest /= levels_[size_t(i)].p;
+                o += d * levels_[size_t(i)].m;
+            }
+            off[size_t(node)] = o;
+        }
+        return off;
+    };
+    splitOffset_ = offsets(split_);
+    for (int l = 0; l < split_; ++l)
+        blockOffsets_.push_back(offsets(l));
+    work_[0].assign(2 * size_t(n), 0.f);
+    work_[1].assign(2 * size_t(n), 0.f);
 }
 
 void ComplexFft::forward(const cfloat* in, cfloat* out) const
@@ -69,7 +102,6 @@ void ComplexFft::forward(const cfloat* in, cfloat* out) const
         out[0] = in[0];
         return;
     }
-    // Split into real and imaginary arrays so the butterflies run across k.
     const size_t n = size_t(n_);
     if (splitIn_.size() != 2 * n) {
         splitIn_.assign(2 * n, 0.f);
@@ -84,7 +116,7 @@ void ComplexFft::forward(const cfloat* in, cfloat* out) const
     }
     float* outR = splitOut_.data();
     float* outI = outR + n;
-    pass(inR, inI, 1, outR, outI, 0);
+    forwardSplit(inR, inI, outR, outI);
     float* dst = reinterpret_cast<float*>(out);
     for (size_t j = 0; j < n; ++j) {
         dst[2 * j] = outR[j];
@@ -92,107 +124,219 @@ void ComplexFft::forward(const cfloat* in, cfloat* out) const
     }
 }
 
+// Decimation in time. Every node of level l combines its p sub-transforms
+// (children) of length m with p-point butterflies. The lower levels run for
+// all their nodes at once in a node-minor layout; at level split_ the node
+// transforms move into consecutive blocks, and the upper levels combine
+// blocks in place. Each butterfly sees the same operands and does the same
+// operations in either layout; complex products are (ac − bd, ad + bc).
 void ComplexFft::forwardSplit(const float* inR, const float* inI, float* outR, float* outI) const
 {
+    const size_t n = size_t(n_);
     if (n_ == 1) {
         outR[0] = inR[0];
         outI[0] = inI[0];
         return;
     }
-    pass(inR, inI, 1, outR, outI, 0);
-}
-
-// The last level of the recursion for all siblings of one parent at once:
-// sibling r reads in[(r + q·siblings)·stride] and writes its C outputs at
-// r·C. The arithmetic per sibling is that of pass() with m = 1.
-VOXTRI_WIDE
-void ComplexFft::leafBatch(const float* inR, const float* inI, int stride, int P, float* xr, float* xi,
-                           const Level& leaf) const
-{
-    const int C = leaf.p;
-    float tr[5][8], ti[5][8];
-    for (int q = 0; q < C; ++q) {
-        const float wr = leaf.twRe[size_t(q)], wi = leaf.twIm[size_t(q)];
-        for (int r = 0; r < P; ++r) {
-            const float ur = inR[(r + q * P) * stride], ui = inI[(r + q * P) * stride];
-            tr[q][r] = ur * wr - ui * wi;
-            ti[q][r] = ur * wi + ui * wr;
+    const int count = int(levels_.size());
+    // The leaves read the input directly: value q of leaf node c is in[c + q·G].
+    const float* curR = inR;
+    const float* curI = inI;
+    int which = 0;
+    for (int l = count - 1; l >= split_; --l) {
+        float* dr = work_[which].data();
+        float* di = dr + n;
+        nodeLevel(levels_[size_t(l)], curR, curI, dr, di);
+        curR = dr;
+        curI = di;
+        which ^= 1;
+    }
+    // Node-minor to blocks.
+    const Level& S = levels_[size_t(split_)];
+    const int nodes = S.stride;
+    const int len = S.p * S.m;
+    for (int node = 0; node < nodes; ++node) {
+        const int off = splitOffset_[size_t(node)];
+        for (int idx = 0; idx < len; ++idx) {
+            outR[off + idx] = curR[size_t(idx) * nodes + node];
+            outI[off + idx] = curI[size_t(idx) * nodes + node];
         }
     }
-    if (C == 4) {
-        for (int r = 0; r < P; ++r) {
-            const float a0r = tr[0][r], a0i = ti[0][r];
-            const float a1r = tr[1][r], a1i = ti[1][r];
-            const float a2r = tr[2][r], a2i = ti[2][r];
-            const float a3r = tr[3][r], a3i = ti[3][r];
-            const float s02r = a0r + a2r, s02i = a0i + a2i;
-            const float d02r = a0r - a2r, d02i = a0i - a2i;
-            const float s13r = a1r + a3r, s13i = a1i + a3i;
-            const float d13r = a1r - a3r, d13i = a1i - a3i;
-            float* o = xr + 4 * r;
-            float* oi = xi + 4 * r;
-            o[0] = s02r + s13r;
-            oi[0] = s02i + s13i;
-            o[1] = d02r + d13i;
-            oi[1] = d02i + -d13r;
-            o[2] = s02r - s13r;
-            oi[2] = s02i - s13i;
-            o[3] = d02r - d13i;
-            oi[3] = d02i - -d13r;
-        }
-        return;
-    }
-    const float* rr = leaf.rootRe.data();
-    const float* ri = leaf.rootIm.data();
-    static const int idx[5][4] = {{0, 0, 0, 0}, {1, 2, 3, 4}, {2, 4, 1, 3}, {3, 1, 4, 2}, {4, 3, 2, 1}};
-    for (int q = 0; q < 5; ++q) {
-        const float r1r = rr[idx[q][0]], r1i = ri[idx[q][0]];
-        const float r2r = rr[idx[q][1]], r2i = ri[idx[q][1]];
-        const float r3r = rr[idx[q][2]], r3i = ri[idx[q][2]];
-        const float r4r = rr[idx[q][3]], r4i = ri[idx[q][3]];
-        float sr[8], si[8];
-        for (int r = 0; r < P; ++r) {
-            float a = tr[0][r], b = ti[0][r];
-            a += tr[1][r] * r1r - ti[1][r] * r1i;
-            b += tr[1][r] * r1i + ti[1][r] * r1r;
-            a += tr[2][r] * r2r - ti[2][r] * r2i;
-            b += tr[2][r] * r2i + ti[2][r] * r2r;
-            a += tr[3][r] * r3r - ti[3][r] * r3i;
-            b += tr[3][r] * r3i + ti[3][r] * r3r;
-            a += tr[4][r] * r4r - ti[4][r] * r4i;
-            b += tr[4][r] * r4i + ti[4][r] * r4r;
-            sr[r] = a;
-            si[r] = b;
-        }
-        for (int r = 0; r < P; ++r) {
-            xr[5 * r + q] = sr[r];
-            xi[5 * r + q] = si[r];
-        }
+    for (int l = split_ - 1; l >= 0; --l) {
+        const Level& L = levels_[size_t(l)];
+        for (int off : blockOffsets_[size_t(l)])
+            butterflyBlock(L, outR + off, outI + off);
     }
 }
 
-// Decimation in time: the p interleaved sub-sequences are transformed into
-// consecutive blocks of out, then combined in place with p-point butterflies.
-// Complex products are written out as (ac − bd, ad + bc).
 VOXTRI_WIDE
-void ComplexFft::pass(const float* inR, const float* inI, int stride, float* __restrict xr, float* __restrict xi,
-                      int level) const
+void ComplexFft::nodeLevel(const Level& L, const float* __restrict inR, const float* __restrict inI,
+                           float* __restrict outR, float* __restrict outI) const
 {
-    const Level& L = levels_[size_t(level)];
     const int p = L.p;
     const int m = L.m;
-    if (m == 1) {
-        for (int r = 0; r < p; ++r) {
-            xr[r] = inR[r * stride];
-            xi[r] = inI[r * stride];
+    const int G = L.stride;
+    const size_t rowIn = size_t(G) * p;
+    const float* twr = L.twRe.data();
+    const float* twi = L.twIm.data();
+    auto in = [&](const float* base, int k, int q) { return base + size_t(k) * rowIn + size_t(q) * G; };
+    auto out = [&](float* base, int k, int q) { return base + size_t(k + q * m) * G; };
+    for (int k = 0; k < m; ++k) {
+        if (p == 2) {
+            const float w1r = twr[m + k], w1i = twi[m + k];
+            const float* ar = in(inR, k, 0);
+            const float* ai = in(inI, k, 0);
+            const float* br = in(inR, k, 1);
+            const float* bi = in(inI, k, 1);
+            float* o0r = out(outR, k, 0);
+            float* o0i = out(outI, k, 0);
+            float* o1r = out(outR, k, 1);
+            float* o1i = out(outI, k, 1);
+            for (int j = 0; j < G; ++j) {
+                const float tr = br[j] * w1r - bi[j] * w1i;
+                const float ti = br[j] * w1i + bi[j] * w1r;
+                o0r[j] = ar[j] + tr;
+                o0i[j] = ai[j] + ti;
+                o1r[j] = ar[j] - tr;
+                o1i[j] = ai[j] - ti;
+            }
+        } else if (p == 4) {
+            const float w1r = twr[m + k], w1i = twi[m + k];
+            const float w2r = twr[2 * m + k], w2i = twi[2 * m + k];
+            const float w3r = twr[3 * m + k], w3i = twi[3 * m + k];
+            const float* x0r = in(inR, k, 0);
+            const float* x0i = in(inI, k, 0);
+            const float* x1r = in(inR, k, 1);
+            const float* x1i = in(inI, k, 1);
+            const float* x2r = in(inR, k, 2);
+            const float* x2i = in(inI, k, 2);
+            const float* x3r = in(inR, k, 3);
+            const float* x3i = in(inI, k, 3);
+            float* y0r = out(outR, k, 0);
+            float* y0i = out(outI, k, 0);
+            float* y1r = out(outR, k, 1);
+            float* y1i = out(outI, k, 1);
+            float* y2r = out(outR, k, 2);
+            float* y2i = out(outI, k, 2);
+            float* y3r = out(outR, k, 3);
+            float* y3i = out(outI, k, 3);
+            for (int j = 0; j < G; ++j) {
+                const float a0r = x0r[j], a0i = x0i[j];
+                const float a1r = x1r[j] * w1r - x1i[j] * w1i;
+                const float a1i = x1r[j] * w1i + x1i[j] * w1r;
+                const float a2r = x2r[j] * w2r - x2i[j] * w2i;
+                const float a2i = x2r[j] * w2i + x2i[j] * w2r;
+                const float a3r = x3r[j] * w3r - x3i[j] * w3i;
+                const float a3i = x3r[j] * w3i + x3i[j] * w3r;
+                const float s02r = a0r + a2r, s02i = a0i + a2i;
+                const float d02r = a0r - a2r, d02i = a0i - a2i;
+                const float s13r = a1r + a3r, s13i = a1i + a3i;
+                const float d13r = a1r - a3r, d13i = a1i - a3i;
+                y0r[j] = s02r + s13r;
+                y0i[j] = s02i + s13i;
+                y1r[j] = d02r + d13i;
+                y1i[j] = d02i + -d13r;
+                y2r[j] = s02r - s13r;
+                y2i[j] = s02i - s13i;
+                y3r[j] = d02r - d13i;
+                y3i[j] = d02i - -d13r;
+            }
+        } else if (p == 3 || p == 5) {
+            const float* rr = L.rootRe.data();
+            const float* ri = L.rootIm.data();
+            static const int idx3[3][2] = {{0, 0}, {1, 2}, {2, 1}};
+            static const int idx5[5][4] = {{0, 0, 0, 0}, {1, 2, 3, 4}, {2, 4, 1, 3}, {3, 1, 4, 2}, {4, 3, 2, 1}};
+            float wr[5], wi[5];
+            const float* xr[5];
+            const float* xi[5];
+            for (int q = 0; q < p; ++q) {
+                wr[q] = twr[size_t(q) * m + k];
+                wi[q] = twi[size_t(q) * m + k];
+                xr[q] = in(inR, k, q);
+                xi[q] = in(inI, k, q);
+            }
+            // Chunks of nodes: products first, then the sums per output.
+            constexpr int kChunk = 64;
+            float tr[5][kChunk], ti[5][kChunk];
+            for (int j0 = 0; j0 < G; j0 += kChunk) {
+                const int cnt = std::min(kChunk, G - j0);
+                for (int q = 0; q < p; ++q)
+                    for (int j = 0; j < cnt; ++j) {
+                        const float ur = xr[q][j0 + j], ui = xi[q][j0 + j];
+                        tr[q][j] = ur * wr[q] - ui * wi[q];
+                        ti[q][j] = ur * wi[q] + ui * wr[q];
+                    }
+                for (int q = 0; q < p; ++q) {
+                    float* yr = out(outR, k, q) + j0;
+                    float* yi = out(outI, k, q) + j0;
+                    if (p == 3) {
+                        const float r1r = rr[idx3[q][0]], r1i = ri[idx3[q][0]];
+                        const float r2r = rr[idx3[q][1]], r2i = ri[idx3[q][1]];
+                        for (int j = 0; j < cnt; ++j) {
+                            float a = tr[0][j], b = ti[0][j];
+                            a += tr[1][j] * r1r - ti[1][j] * r1i;
+                            b += tr[1][j] * r1i + ti[1][j] * r1r;
+                            a += tr[2][j] * r2r - ti[2][j] * r2i;
+                            b += tr[2][j] * r2i + ti[2][j] * r2r;
+                            yr[j] = a;
+                            yi[j] = b;
+                        }
+                    } else {
+                        const float r1r = rr[idx5[q][0]], r1i = ri[idx5[q][0]];
+                        const float r2r = rr[idx5[q][1]], r2i = ri[idx5[q][1]];
+                        const float r3r = rr[idx5[q][2]], r3i = ri[idx5[q][2]];
+                        const float r4r = rr[idx5[q][3]], r4i = ri[idx5[q][3]];
+                        for (int j = 0; j < cnt; ++j) {
+                            float a = tr[0][j], b = ti[0][j];
+                            a += tr[1][j] * r1r - ti[1][j] * r1i;
+                            b += tr[1][j] * r1i + ti[1][j] * r1r;
+                            a += tr[2][j] * r2r - ti[2][j] * r2i;
+                            b += tr[2][j] * r2i + ti[2][j] * r2r;
+                            a += tr[3][j] * r3r - ti[3][j] * r3i;
+                            b += tr[3][j] * r3i + ti[3][j] * r3r;
+                            a += tr[4][j] * r4r - ti[4][j] * r4i;
+                            b += tr[4][j] * r4i + ti[4][j] * r4r;
+                            yr[j] = a;
+                            yi[j] = b;
+                        }
+                    }
+                }
+            }
+        } else {
+            float* tr = L.scratchRe.data();
+            float* ti = L.scratchIm.data();
+            const float* rr = L.rootRe.data();
+            const float* ri = L.rootIm.data();
+            for (int j = 0; j < G; ++j) {
+                for (int q = 0; q < p; ++q) {
+                    const float ur = in(inR, k, q)[j], ui = in(inI, k, q)[j];
+                    const float wr = twr[size_t(q) * m + k], wi = twi[size_t(q) * m + k];
+                    tr[q] = ur * wr - ui * wi;
+                    ti[q] = ur * wi + ui * wr;
+                }
+                for (int q = 0; q < p; ++q) {
+                    float sr = tr[0], si = ti[0];
+                    int t = 0;
+                    for (int jj = 1; jj < p; ++jj) {
+                        t += q;
+                        if (t >= p)
+                            t -= p;
+                        sr += tr[jj] * rr[t] - ti[jj] * ri[t];
+                        si += tr[jj] * ri[t] + ti[jj] * rr[t];
+                    }
+                    out(outR, k, q)[j] = sr;
+                    out(outI, k, q)[j] = si;
+                }
+            }
         }
-    } else if (levels_[size_t(level) + 1].m == 1 && (levels_[size_t(level) + 1].p == 4 || levels_[size_t(level) + 1].p == 5)
-               && p <= 8) {
-        leafBatch(inR, inI, stride, p, xr, xi, levels_[size_t(level) + 1]);
-    } else {
-        for (int r = 0; r < p; ++r)
-            pass(inR + r * stride, inI + r * stride, stride * p, xr + r * m, xi + r * m, level + 1);
     }
+}
+
+VOXTRI_WIDE
+void ComplexFft::butterflyBlock(const Level& L, float* __restrict xr, float* __restrict xi) const
+{
+    const int p = L.p;
+    const int m = L.m;
     const float* __restrict twr = L.twRe.data();
     const float* __restrict twi = L.twIm.data();
     if (p == 2) {

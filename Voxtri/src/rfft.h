@@ -32,11 +32,18 @@ private:
         std::vector<float> rootRe, rootIm;  // e^(−2πi·t/p), t < p
         mutable std::vector<float> scratchRe, scratchIm;  // p values, general radix
     };
-    void pass(const float* inR, const float* inI, int stride, float* outR, float* outI, int level) const;
-    void leafBatch(const float* inR, const float* inI, int stride, int siblings, float* outR, float* outI,
-                   const Level& leaf) const;
+    // Butterflies of one node whose p sub-transforms lie in consecutive
+    // blocks of m values (in place).
+    void butterflyBlock(const Level& L, float* xr, float* xi) const;
+    // Butterflies of every node of a level at once. Input: value idx of child
+    // c at in[idx·(G·p) + c]; output: value idx of node n at out[idx·G + n].
+    void nodeLevel(const Level& L, const float* inR, const float* inI, float* outR, float* outI) const;
     int n_;
     mutable std::vector<float> splitIn_, splitOut_;  // re then im, n each
+    mutable std::vector<float> work_[2];               // node-parallel levels, re then im
+    int split_ = 0;                                    // first level run node-parallel
+    std::vector<int> splitOffset_;                     // block of each node of that level
+    std::vector<std::vector<int>> blockOffsets_;       // per upper level: block of each node
     std::vector<int> radices_;
     std::vector<cfloat> twiddles_;  // e^(−2πi·j/n), j < n
     std::vector<Level> levels_;
