@@ -346,6 +346,8 @@ void ComplexFft::butterflyBlock(const Level& L, float* __restrict xr, float* __r
         float* ai = xi;
         float* br = xr + m;
         float* bi = xi + m;
+        // The four (two) quarter blocks never overlap.
+#pragma GCC ivdep
         for (int k = 0; k < m; ++k) {
             const float tr = br[k] * w1r[k] - bi[k] * w1i[k];
             const float ti = br[k] * w1i[k] + bi[k] * w1r[k];
@@ -370,6 +372,7 @@ void ComplexFft::butterflyBlock(const Level& L, float* __restrict xr, float* __r
         float* x2i = xi + 2 * m;
         float* x3r = xr + 3 * m;
         float* x3i = xi + 3 * m;
+#pragma GCC ivdep
         for (int k = 0; k < m; ++k) {
             const float a0r = x0r[k], a0i = x0i[k];
             const float a1r = x1r[k] * w1r[k] - x1i[k] * w1i[k];
@@ -610,12 +613,7 @@ void rfftBackward(RfftTable* t, const float* in, float* out)
         float* ar = t->splitA.data();
         float* ai = ar + h;
         const float* pf = reinterpret_cast<const float*>(t->post.data());
-        for (int k = 0; k < h; ++k) {
-            const float xr = k == 0 ? in[0] : in[2 * k - 1];
-            const float xi = k == 0 ? 0.f : in[2 * k];
-            const int c = h - k;
-            const float hr = c == h ? in[n - 1] : in[2 * c - 1];
-            const float hi = c == h ? 0.f : in[2 * c];
+        auto prepare = [&](int k, float xr, float xi, float hr, float hi) {
             const float cr = hr, ci = -hi;
             const float er = xr + cr, ei = xi + ci;
             const float dr = xr - cr, di = xi - ci;
@@ -624,7 +622,10 @@ void rfftBackward(RfftTable* t, const float* in, float* out)
             const float jr = 0.f * orr - 1.f * oi, ji = 0.f * oi + 1.f * orr;  // i·o
             ar[k] = er + jr;
             ai[k] = -(ei + ji);
-        }
+        };
+        prepare(0, in[0], 0.f, in[n - 1], 0.f);  // DC and Nyquist have no imaginary part
+        for (int k = 1; k < h; ++k)
+            prepare(k, in[2 * k - 1], in[2 * k], in[2 * (h - k) - 1], in[2 * (h - k)]);
         float* zr = t->splitB.data();
         float* zi = zr + h;
         t->core->forwardSplit(ar, ai, zr, zi);
