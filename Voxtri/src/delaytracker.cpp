@@ -312,6 +312,8 @@ void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, c
                 const float* wi = sf.fgIm.data() + size_t(j) * kDtStride;
                 const float* vr = sf.bgRe.data() + size_t(j) * kDtStride;
                 const float* vi = sf.bgIm.data() + size_t(j) * kDtStride;
+                // Weights, history and sums are separate arrays.
+#pragma GCC ivdep
                 for (int k = kLo; k < kHi; ++k) {
                     yr[k] += wr[k] * Xr[k] - wi[k] * Xi[k];
                     yi[k] += wr[k] * Xi[k] + wi[k] * Xr[k];
@@ -376,6 +378,7 @@ void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, c
         float px[kDtStride] = {};
         for (int j = 0; j < kDtPartitions; ++j) {
             const float* Xp = t->farPow.data() + size_t(pos + j + sf.bulkDelay) * kDtStride;
+#pragma GCC ivdep
             for (int k = kLo; k < kHi; ++k)
                 px[k] += Xp[k];
         }
@@ -425,16 +428,22 @@ void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, c
             const float* Xi = t->farIm.data() + row;
             float* wr = sf.fgRe.data() + size_t(j) * kDtStride;
             float* wi = sf.fgIm.data() + size_t(j) * kDtStride;
-            if (anyForeground)
+            if (anyForeground) {
+#pragma GCC ivdep
                 for (int k = kLo; k < kHi; ++k) {
                     wr[k] += fer[k] * Xr[k] + fei[k] * Xi[k];
                     wi[k] += fei[k] * Xr[k] - fer[k] * Xi[k];
+                    energy[k] += wr[k] * wr[k] + wi[k] * wi[k];
                 }
-            for (int k = kLo; k < kHi; ++k)
-                energy[k] += wr[k] * wr[k] + wi[k] * wi[k];
+            } else {
+#pragma GCC ivdep
+                for (int k = kLo; k < kHi; ++k)
+                    energy[k] += wr[k] * wr[k] + wi[k] * wi[k];
+            }
             if (anyBackground) {
                 float* vr = sf.bgRe.data() + size_t(j) * kDtStride;
                 float* vi = sf.bgIm.data() + size_t(j) * kDtStride;
+#pragma GCC ivdep
                 for (int k = kLo; k < kHi; ++k) {
                     vr[k] += ber[k] * Xr[k] + bei[k] * Xi[k];
                     vi[k] += bei[k] * Xr[k] - ber[k] * Xi[k];
