@@ -220,6 +220,8 @@ void ComplexFft::nodeLevel(const Level& L, const float* __restrict inR, const fl
             float* y2i = out(outI, k, 2);
             float* y3r = out(outR, k, 3);
             float* y3i = out(outI, k, 3);
+            // Input and output are different buffers.
+#pragma GCC ivdep
             for (int j = 0; j < G; ++j) {
                 const float a0r = x0r[j], a0i = x0i[j];
                 const float a1r = x1r[j] * w1r - x1i[j] * w1i;
@@ -534,8 +536,8 @@ RfftTable* rfftTableCreate(int n)
     }
     t->bufA.resize(cn + 1);
     t->bufB.resize(cn + 1);
-    t->splitA.resize(2 * size_t(cn) + 2);
-    t->splitB.resize(2 * size_t(cn) + 2);
+    t->splitA.resize(2 * size_t(cn) + 4);
+    t->splitB.resize(2 * size_t(cn) + 4);
     return t;
 }
 
@@ -623,9 +625,21 @@ void rfftBackward(RfftTable* t, const float* in, float* out)
             ar[k] = er + jr;
             ai[k] = -(ei + ji);
         };
-        prepare(0, in[0], 0.f, in[n - 1], 0.f);  // DC and Nyquist have no imaginary part
-        for (int k = 1; k < h; ++k)
-            prepare(k, in[2 * k - 1], in[2 * k], in[2 * (h - k) - 1], in[2 * (h - k)]);
+        // Bins 0..h as separate real and imaginary arrays (DC and Nyquist
+        // have no imaginary part), so that the loop below reads bin h − k
+        // from contiguous memory.
+        float* br = t->splitB.data();
+        float* bi = br + (h + 1);
+        br[0] = in[0];
+        bi[0] = 0.f;
+        for (int k = 1; k < h; ++k) {
+            br[k] = in[2 * k - 1];
+            bi[k] = in[2 * k];
+        }
+        br[h] = in[n - 1];
+        bi[h] = 0.f;
+        for (int k = 0; k < h; ++k)
+            prepare(k, br[k], bi[k], br[h - k], bi[h - k]);
         float* zr = t->splitB.data();
         float* zi = zr + h;
         t->core->forwardSplit(ar, ai, zr, zi);
