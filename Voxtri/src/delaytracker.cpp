@@ -296,6 +296,11 @@ void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, c
         const bool on = sf.switchA || sf.switchB;
         const int kLo = sf.narrowBand ? sf.firstBin : 1;
         const int kHi = sf.narrowBand ? sf.lastBin : 64;  // exclusive
+        // Vector range: the whole padded row at full band. Bins outside the
+        // band have zero weights and zero steps, so their weights stay zero
+        // and their sums are never stored.
+        const int vLo = sf.narrowBand ? kLo : 0;
+        const int vHi = sf.narrowBand ? kHi : kDtStride;
         // 2b. Filtering.
         for (int k = 0; k < kDtBins; ++k) {
             sf.efRe[k] = sf.ebRe[k] = sf.nearRe[k];
@@ -314,7 +319,7 @@ void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, c
                 const float* vi = sf.bgIm.data() + size_t(j) * kDtStride;
                 // Weights, history and sums are separate arrays.
 #pragma GCC ivdep
-                for (int k = kLo; k < kHi; ++k) {
+                for (int k = vLo; k < vHi; ++k) {
                     yr[k] += wr[k] * Xr[k] - wi[k] * Xi[k];
                     yi[k] += wr[k] * Xi[k] + wi[k] * Xr[k];
                     br[k] += vr[k] * Xr[k] - vi[k] * Xi[k];
@@ -379,7 +384,7 @@ void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, c
         for (int j = 0; j < kDtPartitions; ++j) {
             const float* Xp = t->farPow.data() + size_t(pos + j + sf.bulkDelay) * kDtStride;
 #pragma GCC ivdep
-            for (int k = kLo; k < kHi; ++k)
+            for (int k = vLo; k < vHi; ++k)
                 px[k] += Xp[k];
         }
         auto noiseFactor = [](float errPow, float N) {
@@ -430,21 +435,21 @@ void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, c
             float* wi = sf.fgIm.data() + size_t(j) * kDtStride;
             if (anyForeground) {
 #pragma GCC ivdep
-                for (int k = kLo; k < kHi; ++k) {
+                for (int k = vLo; k < vHi; ++k) {
                     wr[k] += fer[k] * Xr[k] + fei[k] * Xi[k];
                     wi[k] += fei[k] * Xr[k] - fer[k] * Xi[k];
                     energy[k] += wr[k] * wr[k] + wi[k] * wi[k];
                 }
             } else {
 #pragma GCC ivdep
-                for (int k = kLo; k < kHi; ++k)
+                for (int k = vLo; k < vHi; ++k)
                     energy[k] += wr[k] * wr[k] + wi[k] * wi[k];
             }
             if (anyBackground) {
                 float* vr = sf.bgRe.data() + size_t(j) * kDtStride;
                 float* vi = sf.bgIm.data() + size_t(j) * kDtStride;
 #pragma GCC ivdep
-                for (int k = kLo; k < kHi; ++k) {
+                for (int k = vLo; k < vHi; ++k) {
                     vr[k] += ber[k] * Xr[k] + bei[k] * Xi[k];
                     vi[k] += bei[k] * Xr[k] - ber[k] * Xi[k];
                 }

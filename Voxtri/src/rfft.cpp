@@ -534,6 +534,12 @@ RfftTable* rfftTableCreate(int n)
         const double a = -2.0 * M_PI * k / n;
         t->post[k] = cfloat(float(std::cos(a)), float(std::sin(a)));
     }
+    t->postRe.resize(t->post.size());
+    t->postIm.resize(t->post.size());
+    for (size_t k = 0; k < t->post.size(); ++k) {
+        t->postRe[k] = t->post[k].real();
+        t->postIm[k] = t->post[k].imag();
+    }
     t->bufA.resize(cn + 1);
     t->bufB.resize(cn + 1);
     t->splitA.resize(2 * size_t(cn) + 4);
@@ -575,14 +581,15 @@ void rfftForward(RfftTable* t, const float* in, float* out)
         // products written out as (ac − bd, ad + bc).
         out[0] = zr[0] + zi[0];
         out[n - 1] = zr[0] - zi[0];
-        const float* pf = reinterpret_cast<const float*>(t->post.data());
+        const float* postR = t->postRe.data();
+        const float* postI = t->postIm.data();
         for (int k = 1; k < h; ++k) {
             const float ur = zr[k], ui = zi[k];
             const float cr = zr[h - k], ci = -zi[h - k];
             const float er = (ur + cr) * 0.5f, ei = (ui + ci) * 0.5f;
             const float dr = ur - cr, di = ui - ci;
             const float orr = dr * 0.f - di * -0.5f, oi = dr * -0.5f + di * 0.f;
-            const float pr = pf[2 * k], pi = pf[2 * k + 1];
+            const float pr = postR[k], pi = postI[k];
             out[2 * k - 1] = er + (pr * orr - pi * oi);
             out[2 * k] = ei + (pr * oi + pi * orr);
         }
@@ -614,17 +621,6 @@ void rfftBackward(RfftTable* t, const float* in, float* out)
         // written out as (ac − bd, ad + bc).
         float* ar = t->splitA.data();
         float* ai = ar + h;
-        const float* pf = reinterpret_cast<const float*>(t->post.data());
-        auto prepare = [&](int k, float xr, float xi, float hr, float hi) {
-            const float cr = hr, ci = -hi;
-            const float er = xr + cr, ei = xi + ci;
-            const float dr = xr - cr, di = xi - ci;
-            const float wr = pf[2 * k], wi = -pf[2 * k + 1];  // conj(post)
-            const float orr = dr * wr - di * wi, oi = dr * wi + di * wr;
-            const float jr = 0.f * orr - 1.f * oi, ji = 0.f * oi + 1.f * orr;  // i·o
-            ar[k] = er + jr;
-            ai[k] = -(ei + ji);
-        };
         // Bins 0..h as separate real and imaginary arrays (DC and Nyquist
         // have no imaginary part), so that the loop below reads bin h − k
         // from contiguous memory.
@@ -638,8 +634,20 @@ void rfftBackward(RfftTable* t, const float* in, float* out)
         }
         br[h] = in[n - 1];
         bi[h] = 0.f;
-        for (int k = 0; k < h; ++k)
-            prepare(k, br[k], bi[k], br[h - k], bi[h - k]);
+        const float* pr = t->postRe.data();
+        const float* pi = t->postIm.data();
+#pragma GCC ivdep
+        for (int k = 0; k < h; ++k) {
+            const float xr = br[k], xi = bi[k];
+            const float cr = br[h - k], ci = -bi[h - k];
+            const float er = xr + cr, ei = xi + ci;
+            const float dr = xr - cr, di = xi - ci;
+            const float wr = pr[k], wi = -pi[k];  // conj(post)
+            const float orr = dr * wr - di * wi, oi = dr * wi + di * wr;
+            const float jr = 0.f * orr - 1.f * oi, ji = 0.f * oi + 1.f * orr;  // i·o
+            ar[k] = er + jr;
+            ai[k] = -(ei + ji);
+        }
         float* zr = t->splitB.data();
         float* zi = zr + h;
         t->core->forwardSplit(ar, ai, zr, zi);

@@ -56,6 +56,7 @@ struct RfftTable {
     // Working transform: half-length complex FFT (even n) or full length (odd n).
     ComplexFft* core = nullptr;
     std::vector<cfloat> post;    // e^(−2πi·k/n), k <= n/2
+    std::vector<float> postRe, postIm;  // the same, split
     std::vector<cfloat> bufA, bufB;
     std::vector<float> splitA, splitB;  // re then im of the core's input and output
 };
