@@ -113,7 +113,7 @@ void decimate(Resampler* r, const int16_t* in, int16_t* out, int* outBytes)
     float wf[2 * 16 * 320 + 256];
     const int total = d + r->inputLength;
     const int needed = (r->outputLength - 1) * m + m * taps;
-    if (needed > int(sizeof(wf) / sizeof(wf[0])) || r->outputLength > 960) {
+    if (needed + m > int(sizeof(wf) / sizeof(wf[0])) || r->outputLength > 960) {
         // Lengths beyond the library's own: the plain loop, same arithmetic.
         for (int i = 0; i < r->outputLength; ++i) {
             float acc = 0.f;
@@ -127,20 +127,25 @@ void decimate(Resampler* r, const int16_t* in, int16_t* out, int* outBytes)
             *outBytes = r->outputBytes;
         return;
     }
-    for (int i = 0; i < total; ++i)
-        wf[i] = float(w[i]);
-    for (int i = total; i < needed; ++i)
-        wf[i] = 0.f;  // read only against zero taps
+    // Phase j's samples de-interleaved: ph[j][t] = sample j + t·m, so the
+    // products of output i read ph[j][i + k] contiguously.
+    const int perPhase = (needed + m - 1) / m;
+    for (int j = 0; j < m; ++j)
+        for (int t = 0; t < perPhase; ++t) {
+            const int at = j + t * m;
+            wf[j * perPhase + t] = at < total ? float(w[at]) : 0.f;  // past the end: zero taps only
+        }
     float s[960];
     for (int i = 0; i < r->outputLength; ++i)
         s[i] = 0.f;
     for (int j = 0; j < m; ++j) {
         const float* p = r->design.row(j);
+        const float* ph = wf + j * perPhase;
         for (int k = 0; k < taps; ++k) {
             const float c = p[k];
-            const float* base = wf + j + k * m;
+            const float* base = ph + k;
             for (int i = 0; i < r->outputLength; ++i)
-                s[i] += base[i * m] * c;
+                s[i] += base[i] * c;
         }
     }
     for (int i = 0; i < r->outputLength; ++i)
