@@ -1,0 +1,4 @@
+#include "komeetingdll/contactinfo.h"
+
+ContactInfo::ContactInfo() = default;
+ContactInfo::~ContactInfo() = default;

@@ -1,0 +1,27 @@
+#pragma once
+
+// Hooks for the library's own tests: the program folder, which is otherwise
+// the folder of the running executable, and a fresh start of the process-wide
+// state between tests that run in one process.
+#include <QString>
+
+#include <functional>
+
+#include "komeetingdll/komeetingdll_global.h"
+
+class CGlobal;
+
+namespace komeeting_test {
+
+KOMEETINGDLL_EXPORT void SetProgramPath(const QString& path);
+// Forgets the CGlobal instance, the one-time flags of the start-up and the
+// cached protection key; the next CGlobal::Instance() starts up afresh.
+KOMEETINGDLL_EXPORT void ResetGlobal();
+// Constructs a CGlobal without running the start-up (and without publishing
+// it as the instance), for tests of single operations.
+KOMEETINGDLL_EXPORT CGlobal* NewBareGlobal(bool bKoChat);
+// Replaces the machine-maker query (normally /sys/class/dmi); the count of
+// queries shows whether the system name was recomputed.
+KOMEETINGDLL_EXPORT void SetBiosMakerSource(std::function<std::string()> source);
+
+} // namespace komeeting_test
