@@ -3,6 +3,7 @@
 // Hooks for the library's own tests: the program folder, which is otherwise
 // the folder of the running executable, and a fresh start of the process-wide
 // state between tests that run in one process.
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -23,5 +24,8 @@ KOMEETINGDLL_EXPORT CGlobal* NewBareGlobal(bool bKoChat);
 // Replaces the machine-maker query (normally /sys/class/dmi); the count of
 // queries shows whether the system name was recomputed.
 KOMEETINGDLL_EXPORT void SetBiosMakerSource(std::function<std::string()> source);
+
+// Replaces the clock that stamps meeting-id history entries.
+KOMEETINGDLL_EXPORT void SetHistoryClock(std::function<QDateTime()> clock);
 
 } // namespace komeeting_test

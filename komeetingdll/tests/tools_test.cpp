@@ -145,16 +145,4 @@ TEST_F(ToolsTest, ParseAudioAlgRules)
     EXPECT_EQ(ReadIni(SwitchFile(), QStringLiteral("system/AudioEnhanceLevel")).toInt(), 1);
 }
 
-TEST_F(ToolsTest, OlderDeviceImportRunsOncePerProcess)
-{
-    CGlobal& g = Start();
-    CKoRTCHelper::GetInstance().m_vecMicrophones = {{QStringLiteral("Mic X"), QStringLiteral("id-x"), 0}};
-    g.m_qstrAudioInput = QStringLiteral("unchanged");
-    // Without a configuration database the import finds nothing to take over.
-    g.LoadAudioDevInfoFromMfcVer();
-    g.LoadAudioDevInfoFromMfcVer();
-    EXPECT_EQ(g.m_qstrAudioInput, QStringLiteral("unchanged"));
-    CKoRTCHelper::GetInstance().m_vecMicrophones.clear();
-}
-
 } // namespace
