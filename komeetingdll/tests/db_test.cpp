@@ -1,6 +1,7 @@
 // The local databases: configuration values and the per-account meeting-id
 // history.
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,9 @@ TEST_F(DbTest, ConfigValuesRoundTripWithReplaceSemantics)
 
 TEST_F(DbTest, UnopenableDatabaseFails)
 {
-    QDir().mkpath(ProgramUserData(QStringLiteral("config.db"))); // a folder where the file should be
+    // A folder where the file should be.
+    QFile::remove(ProgramUserData(QStringLiteral("config.db")));
+    ASSERT_TRUE(QDir().mkpath(ProgramUserData(QStringLiteral("config.db"))));
     EXPECT_FALSE(dm.SetConfig(QStringLiteral("k"), QStringLiteral("v")));
     EXPECT_TRUE(dm.GetConfig(QStringLiteral("k")).empty());
     EXPECT_FALSE(CGlobal::Instance().SetConfigFromDB(QStringLiteral("k"), QStringLiteral("v")));
@@ -157,6 +160,7 @@ TEST_F(DbTest, ClearLeavesTheListUntilTheNextQuery)
 TEST_F(DbTest, ProgramFolderConfigurationServesTheSettingsObject)
 {
     CGlobal& g = CGlobal::Instance();
+    QFile::remove(ProgramUserData(QStringLiteral("config.db")));
     // No table yet: the settings object's database never creates one.
     EXPECT_TRUE(g.GetConfigFromDB(QStringLiteral("micdeviceid")).isEmpty());
     EXPECT_FALSE(g.SetConfigFromDB(QStringLiteral("micdeviceid"), QStringLiteral("x")));
