@@ -28,4 +28,7 @@ KOMEETINGDLL_EXPORT void SetBiosMakerSource(std::function<std::string()> source)
 // Replaces the clock that stamps meeting-id history entries.
 KOMEETINGDLL_EXPORT void SetHistoryClock(std::function<QDateTime()> clock);
 
+// Re-opens the log-report client against the current user data folder.
+KOMEETINGDLL_EXPORT void ReopenLogReport();
+
 } // namespace komeeting_test
