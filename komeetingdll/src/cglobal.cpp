@@ -87,6 +87,8 @@ void CGlobal::LoadInfo()
 void CGlobal::InitBugSender()
 {
     const QString dir = CGlobal::Instance().GetUserDataPath() + QStringLiteral("/log");
+    // The crash handler does not create its dump folder.
+    QDir().mkpath(dir);
     StartCrashHandler(L"QKoMeeting", dir.toStdWString(), 1);
     qDebug() << "InitCrashHandler dir: " << dir;
 }

@@ -1,14 +1,13 @@
 #include "meetingapibridge.h"
 
-#include <QtGlobal>
+#include <KoMeetingApi/KoMeetingApi.h>
 
+#include <memory>
 #include <mutex>
 
 namespace {
 std::mutex g_sourceLock;
 std::function<int(QString&)> g_source;
-
-constexpr int kNoWebApi = -1;
 } // namespace
 
 int FetchPrivateRoomRange(QString& range)
@@ -20,9 +19,15 @@ int FetchPrivateRoomRange(QString& range)
     }
     if (source)
         return source(range);
-    // The web API library is not linked into this build yet.
-    qWarning("[MID]web API not available; system configuration not fetched");
-    return kNoWebApi;
+    // A blocking request: no completion, the record is filled on return.
+    auto config = std::make_unique<MeetingSysConfiguration>();
+    *config = MeetingSysConfiguration{};
+    const int result = MeetingApi_GetSysConfiguration(0, config.get(), nullptr);
+    if (result == 0) {
+        config->private_room_range[sizeof(config->private_room_range) - 1] = '\0';
+        range = QString::fromUtf8(config->private_room_range);
+    }
+    return result;
 }
 
 void SetPrivateRoomRangeSourceForTesting(std::function<int(QString&)> source)

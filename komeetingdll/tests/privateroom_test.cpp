@@ -165,3 +165,42 @@ TEST_F(PrivateRoomTest, RoomRangeTips)
 }
 
 } // namespace
+
+// ---- against the local cloud ------------------------------------------------------
+
+#include <KoMeetingApi/KoMeetingApi.h>
+#include <localcloud/localcloudscript.h>
+#include <localcloud/localcloudserver.h>
+
+#include <cstring>
+
+namespace {
+
+TEST_F(PrivateRoomTest, RangesFetchedFromTheWebApi)
+{
+    localcloud::LocalCloudServer server;
+    ASSERT_TRUE(server.start());
+    localcloud::LocalCloudScript script;
+    ASSERT_TRUE(script.ok());
+    Json::Value config;
+    config["last_version"] = 3;
+    config["private_room_range"] = R"([{"f":800000,"t":899999}])";
+    ASSERT_TRUE(script.put("config", "sys", config));
+
+    ASSERT_EQ(MeetingApi_Init(nullptr), 0);
+    MeetingPublicParams params{};
+    params.app_env = 1;
+    params.customer_id = 1;
+    std::strcpy(params.device_id, "device-1");
+    std::strcpy(params.token, "token");
+    ASSERT_EQ(MeetingApi_SetPublicParameters(&params, 1), 0);
+
+    CGlobal& g = Start();
+    CKoAccountHelper::GetInstance().m_session.logged_on = true;
+    EXPECT_TRUE(g.IsPrivateRoom(QStringLiteral("850000")));
+    EXPECT_FALSE(g.IsPrivateRoom(QStringLiteral("900000")));
+    EXPECT_EQ(g.GetSignalSysCfgPrivateRoomRangeJson(), QStringLiteral(R"([{"f":800000,"t":899999}])"));
+    MeetingApi_Destroy();
+}
+
+} // namespace

@@ -387,3 +387,57 @@ TEST_F(StartupTest, DisplayNameDefault)
 }
 
 } // namespace
+
+// ---- the crash handler -------------------------------------------------------------
+
+#include <QDirIterator>
+#include <QRegularExpression>
+
+#include <csignal>
+
+#include <testsupport/childprocess.h>
+
+namespace {
+
+TEST_F(StartupTest, CrashHandlerIsStartedOnceWithTheLogFolder)
+{
+    CGlobal& g = Start();
+    ASSERT_EQ(crashStarts.size(), 1u);
+    EXPECT_EQ(crashStarts[0].app, L"QKoMeeting");
+    EXPECT_EQ(crashStarts[0].dir, (ProgramDir() + QStringLiteral("/log")).toStdWString());
+    EXPECT_EQ(crashStarts[0].type, 1);
+    EXPECT_TRUE(QFileInfo(ProgramDir() + QStringLiteral("/log")).isDir());
+    CGlobal::Instance();
+    g.UnInitBugSender();
+    EXPECT_EQ(crashStarts.size(), 1u);
+}
+
+TEST(CrashDump, ACrashedProcessLeavesAMinidumpInItsLogFolder)
+{
+    km::test::TempDir program;
+    QDir().mkpath(QString::fromStdString(program.path()) + QStringLiteral("/user_data"));
+    km::test::ChildProcess child(km::test::binDir() + "/komeetingdll_crash_child", {program.path()});
+    ASSERT_TRUE(child.started());
+    std::string line;
+    ASSERT_TRUE(child.readLine(line, 30000));
+    ASSERT_EQ(line, "ready");
+    EXPECT_EQ(child.wait(30000), 128 + SIGSEGV);
+
+    const QString logDir = QString::fromStdString(program.path()) + QStringLiteral("/log");
+    QStringList dumps;
+    ASSERT_TRUE(SpinUntil(
+        [&] {
+            dumps = QDir(logDir).entryList({QStringLiteral("KoMeeting*.dmp")}, QDir::Files);
+            return !dumps.isEmpty();
+        },
+        20000));
+    ASSERT_EQ(dumps.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^KoMeeting\\d{14}-[0-9a-fA-F]{8}\\.dmp$")).match(dumps[0]).hasMatch())
+        << dumps[0].toStdString();
+    QFile dump(logDir + QLatin1Char('/') + dumps[0]);
+    ASSERT_TRUE(SpinUntil([&] { return dump.size() > 32; }, 20000));
+    ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+    EXPECT_EQ(dump.read(4), QByteArray("MDMP"));
+}
+
+} // namespace

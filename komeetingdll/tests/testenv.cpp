@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "komeetingdll/cglobal.h"
+#include "crashhandlerbridge.h"
 #include "testhooks.h"
 
 namespace {
@@ -43,6 +44,11 @@ MiddleLayerFixture::MiddleLayerFixture()
     komeeting_test::SetProgramPath(QString::fromStdString(m_program.path()));
     QDir().mkpath(ProgramDir() + QStringLiteral("/user_data"));
     komeeting_test::SetBiosMakerSource([] { return std::string("TestMaker Inc."); });
+    // Test processes keep their own signal handling; the start is recorded.
+    SetCrashHandlerStarterForTesting([this](const std::wstring& app, const std::wstring& dir, int type) {
+        crashStarts.push_back({app, dir, type});
+        return true;
+    });
 }
 
 MiddleLayerFixture::~MiddleLayerFixture()
@@ -50,6 +56,7 @@ MiddleLayerFixture::~MiddleLayerFixture()
     komeeting_test::ResetGlobal();
     komeeting_test::SetProgramPath(QString());
     komeeting_test::SetBiosMakerSource(nullptr);
+    SetCrashHandlerStarterForTesting(nullptr);
 }
 
 QString MiddleLayerFixture::ProgramDir() const

@@ -4,7 +4,9 @@
 #include <QVariant>
 
 #include <memory>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <testsupport/temphome.h>
 
@@ -24,6 +26,13 @@ public:
     static QVariant ReadIni(const QString& file, const QString& key);
     // Starts the middle layer (the first Instance() call).
     CGlobal& Start(bool bKoChat = false);
+
+    struct CrashStart {
+        std::wstring app;
+        std::wstring dir;
+        int type;
+    };
+    std::vector<CrashStart> crashStarts;
 
 private:
     km::test::TempHome m_home;
