@@ -207,3 +207,29 @@ TEST(Contact, DefaultsSettersAndCopies)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Contact, AttendeeListFillsRecordsInArrayOrder)
+{
+    const std::string json = R"([
+        {"customerID":11,"customerNickname":"甲","mobile":"139","type":0,"identity":1},
+        {},
+        {"customerNickname":"乙","type":2}
+    ])";
+    const std::vector<ContactInfo> list = ContactsFromAttendeeList(json);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].GetCustomerID(), 11);
+    EXPECT_EQ(list[0].GetCustomerNickname(), "甲");
+    EXPECT_EQ(list[0].GetMobile(), "139");
+    EXPECT_EQ(list[0].GetIdentity(), 1);
+    EXPECT_EQ(list[1].GetCustomerID(), 0) << "an element with none of the keys still gives a record";
+    EXPECT_TRUE(list[1].GetCustomerNickname().empty());
+    EXPECT_EQ(list[2].GetCustomerNickname(), "乙");
+    EXPECT_EQ(list[2].GetType(), 2);
+    EXPECT_EQ(list[2].GetCustomerID(), 0);
+    EXPECT_TRUE(ContactsFromAttendeeList("not json").empty());
+    EXPECT_TRUE(ContactsFromAttendeeList(R"({"a":1})").empty());
+}
+
+} // namespace

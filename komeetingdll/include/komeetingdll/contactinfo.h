@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "komeetingdll/komeetingdll_global.h"
 
@@ -32,3 +33,9 @@ private:
     int32_t m_type = 0;
     int32_t m_identity = 0;
 };
+
+// The attendees of an appointment from its JSON "attendeeList" array (given
+// as JSON text), in array order: each element gives one record, taking each
+// of "customerID", "customerNickname", "mobile", "type" and "identity" that
+// is present. Text that is not a JSON array gives no records.
+KOMEETINGDLL_EXPORT std::vector<ContactInfo> ContactsFromAttendeeList(const std::string& attendeeListJson);
