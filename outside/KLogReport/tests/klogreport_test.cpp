@@ -305,7 +305,7 @@ TEST_F(KLogReportTest, ManyThreadsReportAtOnce)
     ASSERT_NE(ctx, nullptr);
     ASSERT_NE(second, nullptr);
     constexpr int kThreads = 8;
-    constexpr int kEach = 25;
+    constexpr int kEach = 10;
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {

@@ -293,6 +293,8 @@ TEST_F(MySqliteTest, ConcurrentWritersLoseNothing)
                     ++failures;
                     continue;
                 }
+                // Locking is under test, not the disk: no flush per row.
+                c.DirectStatement(L"PRAGMA synchronous=OFF");
                 std::unique_ptr<CSqlStatement> s(c.Statement(L"INSERT INTO t(k, n) VALUES(?, ?)"));
                 s->Bind(1, L"t" + std::to_wstring(t) + L"-" + std::to_wstring(i));
                 s->Bind(2, i);

@@ -7,11 +7,14 @@
 #include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/Net/NetException.h>
 #include <Poco/Net/WebSocket.h>
+#include <Poco/URI.h>
 
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace localcloud {
@@ -149,6 +152,12 @@ void SignalHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HT
         return;
     }
     conn->ws.setReceiveTimeout(Poco::Timespan(0, 250 * 1000));
+    // Heartbeat: a ping every "hb" seconds when the client asked for one.
+    int heartbeatS = 0;
+    for (const auto& [key, value] : Poco::URI(request.getURI()).getQueryParameters())
+        if (key == "hb")
+            heartbeatS = std::atoi(value.c_str());
+    auto lastPing = std::chrono::steady_clock::now();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_connections.push_back(conn);
@@ -162,6 +171,10 @@ void SignalHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HT
             buffer.resize(0);
             n = conn->ws.receiveFrame(buffer, flags);
         } catch (const Poco::TimeoutException&) {
+            if (heartbeatS > 0 && std::chrono::steady_clock::now() - lastPing >= std::chrono::seconds(heartbeatS)) {
+                lastPing = std::chrono::steady_clock::now();
+                send(conn, "ping", Json::Value(Json::objectValue));
+            }
             continue;
         } catch (...) {
             break;
@@ -382,7 +395,9 @@ void SignalHub::removeMember(const ConnPtr& conn, int leaveType, bool announce)
     }
     if (announce)
         sendToOthers(conn, gid, "leave_bc", bc);
-    if (empty) {
+    // A meeting ends when its last attendee leaves; a lost socket does not end
+    // it, so the attendee can reconnect and re-join.
+    if (empty && leaveType != 1) {
         auto run = m_cloud.store().get("run", gid);
         if (run)
             if (auto doc = m_cloud.store().get("meeting", run->asString()))

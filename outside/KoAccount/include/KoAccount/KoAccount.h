@@ -88,8 +88,10 @@ protected:
     ~KoasAsynResultEvents() = default;
 };
 
-// Download of an upgrade package. Download events: 0 started (value 0),
-// 1 finished (value 0 ok, else an error), 2 failed (value: error).
+// Download of an upgrade package. Download events, in this order: 0 started
+// (value: the part, 0), 1 transfer finished (value 0 ok, else an error
+// number), 2 download ended (value 0 the file is complete, else an error
+// number; also sent after a cancel).
 class KoasPkgUpgradeEvents {
 public:
     virtual bool OnProgress(unsigned position, unsigned file_size) = 0;
@@ -132,7 +134,7 @@ public:
     virtual int GetQRSigninUrl(int kind, const char* product, char* buffer, int size) = 0;
     virtual int MakeScSigninUrl(const KoasReqOptions* o, KoasAsynResultEvents* c, const char* long_url, const char* product) = 0;
     virtual int AcquireAuthCode(const KoasReqOptions* o, KoasAsynResultEvents* c, int kind, const char* phone) = 0;
-    virtual int EnterPollQrCode(const KoasReqOptions* o, KoasAsynResultEvents* c, int kind, int interval_s) = 0;
+    virtual int EnterPollQrCode(const KoasReqOptions* o, KoasAsynResultEvents* c, int kind, int mode) = 0;
     virtual int LeavePollQrCode() = 0;
     virtual int Regist(const KoasReqOptions* o, KoasAsynResultEvents* c, const char* code, const char* phone, int kind) = 0;
     virtual int Signin(const KoasReqOptions* o, KoasAsynResultEvents* c, const char* user, const char* password, int platform, int kind, int flags) = 0;
