@@ -7,9 +7,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
-#include <QStandardPaths>
 
 #include <json/json.h>
+
+#include <platform/folders.h>
 
 #include <cstdlib>
 #include <memory>
@@ -23,11 +24,9 @@ namespace {
 std::mutex g_programPathLock;
 QString g_programPathOverride;
 
-QString RoamingAppDataFolder()
+QString KnownFolder(platform::KnownFolder folder)
 {
-    // The roaming application-data folder of Windows is the user's data
-    // folder here ($XDG_DATA_HOME, else ~/.local/share).
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QString::fromStdWString(platform::GetKnownFolderPath(folder));
 }
 
 QString ExecutableFolder()
@@ -102,7 +101,7 @@ QString CGlobal::GetProgramPath()
 QString CGlobal::GetUserDataPath()
 {
     if (m_qstrUserDataPath.isEmpty()) {
-        QString path = RoamingAppDataFolder();
+        QString path = KnownFolder(platform::KnownFolder::RoamingAppData);
         if (m_bKoChatInstance || m_startType != 0)
             path += QStringLiteral("/KoChatMeeting");
         else
@@ -120,9 +119,9 @@ QString CGlobal::GetUserDataInifilePath(const QString& name)
 
 QString CGlobal::GetMeetingInifilePath()
 {
-    // Machine-wide settings: a normal user has no writable all-users
-    // documents folder here, so the file lives in the user's data folder.
-    const QString base = RoamingAppDataFolder();
+    // Machine-wide settings live in the machine-wide data folder (which is
+    // per user here: a normal user cannot write an all-users folder).
+    const QString base = KnownFolder(platform::KnownFolder::ProgramData);
     if (base.isEmpty()) {
         qDebug() << "Get Public Path Failed";
         return QDir::homePath() + QStringLiteral("/KoMeeting/KoMeeting.ini");

@@ -164,7 +164,7 @@ TEST_F(StartupTest, ChatAppStartCopiesTheProgramUserDataBeforeReading)
     }
     CGlobal::m_startType = 1;
     CGlobal& g = Start();
-    const QString roaming = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString roaming = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
     EXPECT_EQ(g.GetUserDataPath(), roaming + QStringLiteral("/KoChatMeeting"));
     EXPECT_TRUE(QFileInfo::exists(g.GetUserDataPath() + QStringLiteral("/user_data/sys_cfg.ini")));
     EXPECT_TRUE(QFileInfo::exists(g.GetUserDataPath() + QStringLiteral("/user_data/nested/keep.txt")));
@@ -438,6 +438,18 @@ TEST(CrashDump, ACrashedProcessLeavesAMinidumpInItsLogFolder)
     ASSERT_TRUE(SpinUntil([&] { return dump.size() > 32; }, 20000));
     ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
     EXPECT_EQ(dump.read(4), QByteArray("MDMP"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StartupTest, MachineWideSettingsFile)
+{
+    CGlobal& g = Start();
+    const QString path = g.GetMeetingInifilePath();
+    EXPECT_EQ(path, QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/ProgramData/KoMeeting/KoMeeting.ini"));
+    EXPECT_TRUE(QFileInfo(QFileInfo(path).absolutePath()).isDir());
 }
 
 } // namespace
