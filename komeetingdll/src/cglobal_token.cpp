@@ -44,6 +44,8 @@ bool CGlobal::IsProtectedText(const QString& text)
         return false;
     QAESEncryption aes(QAESEncryption::AES_128, QAESEncryption::ECB, QAESEncryption::PKCS7);
     const QByteArray plain = aes.decrypt(data, ProtectionKey());
+    if (plain.isEmpty())
+        return false;
     const int n = uint8_t(plain.at(plain.size() - 1));
     if (n < 1 || n > kBlock)
         return false;
