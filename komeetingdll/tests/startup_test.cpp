@@ -453,3 +453,38 @@ TEST_F(StartupTest, MachineWideSettingsFile)
 }
 
 } // namespace
+
+#include "crashhandlerbridge.h"
+
+namespace {
+
+TEST_F(StartupTest, StartUpRunsItsStepsInOrder)
+{
+    WriteProgramIni(QStringLiteral("sys_swtich_cfg.ini"), QStringLiteral("Video/CameraBeauty"), QStringLiteral("40"));
+    WriteProgramIni(QStringLiteral("sys_ver.ini"), QStringLiteral("version/ver"), QStringLiteral("3.5.0.2"));
+    struct Seen {
+        bool called = false;
+        int beauty = -1;
+        QString version;
+        QString sysName;
+    } seen;
+    // The crash handler starts after the settings and before the version
+    // and the system name are loaded.
+    SetCrashHandlerStarterForTesting([&seen](const std::wstring&, const std::wstring&, int) {
+        CGlobal& g = CGlobal::Instance();
+        seen.called = true;
+        seen.beauty = g.GetCameraBeauty();
+        seen.version = g.m_KoMeetingVer;
+        seen.sysName = g.m_qstrSysName;
+        return true;
+    });
+    CGlobal& g = Start();
+    ASSERT_TRUE(seen.called);
+    EXPECT_EQ(seen.beauty, 40) << "local settings were loaded before";
+    EXPECT_TRUE(seen.version.isEmpty()) << "the version is loaded after";
+    EXPECT_EQ(seen.sysName, QStringLiteral("Microsoft Windows 10")) << "the system name is computed after";
+    EXPECT_EQ(g.m_KoMeetingVer, QStringLiteral("3.5.0.2"));
+    EXPECT_NE(g.m_qstrSysName, QStringLiteral("Microsoft Windows 10"));
+}
+
+} // namespace
