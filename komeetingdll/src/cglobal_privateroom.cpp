@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -11,10 +12,12 @@
 #include "komeetingdll/koaccounthelper.h"
 #include "komeetingdll/kosignalhelper.h"
 #include "meetingapibridge.h"
+#include "testhooks.h"
 
 namespace {
 
-constexpr auto kAnonymousLoginWait = std::chrono::milliseconds(5000);
+constexpr int kAnonymousLoginWaitMs = 5000;
+std::atomic<int> g_anonymousLoginWaitMs{kAnonymousLoginWaitMs};
 
 // The anonymous-login wait shared by every call and the login callback; the
 // answered flag is set once and never cleared.
@@ -59,7 +62,7 @@ bool CGlobal::IsPrivateRoom(QString room)
             });
             {
                 std::unique_lock<std::mutex> g(wait.lock);
-                wait.answered_cv.wait_for(g, kAnonymousLoginWait, [&wait] { return wait.answered; });
+                wait.answered_cv.wait_for(g, std::chrono::milliseconds(g_anonymousLoginWaitMs.load()), [&wait] { return wait.answered; });
             }
             CKoSignalHelper::GetInstance().SetPublicParam(1);
         }
@@ -134,3 +137,10 @@ QString CGlobal::GetSignalSysCfgSelectRoomRangeTips(bool chinese)
     }
     return chinese ? zh : en;
 }
+
+namespace komeeting_test {
+void SetAnonymousLoginWait(int ms)
+{
+    g_anonymousLoginWaitMs = ms > 0 ? ms : kAnonymousLoginWaitMs;
+}
+} // namespace komeeting_test

@@ -31,4 +31,8 @@ KOMEETINGDLL_EXPORT void SetHistoryClock(std::function<QDateTime()> clock);
 // Re-opens the log-report client against the current user data folder.
 KOMEETINGDLL_EXPORT void ReopenLogReport();
 
+// Bound of the anonymous-login wait of CGlobal::IsPrivateRoom in ms;
+// 0 restores the real 5000 ms.
+KOMEETINGDLL_EXPORT void SetAnonymousLoginWait(int ms);
+
 } // namespace komeeting_test

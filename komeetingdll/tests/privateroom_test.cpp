@@ -10,6 +10,7 @@
 #include "komeetingdll/kosignalhelper.h"
 #include "meetingapibridge.h"
 #include "testenv.h"
+#include "testhooks.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ protected:
     {
         CKoAccountHelper::GetInstance().m_session = CKoAccountHelper::Session();
         SetPrivateRoomRangeSourceForTesting(nullptr);
+        komeeting_test::SetAnonymousLoginWait(0);
     }
 };
 
@@ -94,6 +96,28 @@ TEST_F(PrivateRoomTest, FailedFetchGivesFalse)
     });
     EXPECT_FALSE(g.IsPrivateRoom(QStringLiteral("5")));
     EXPECT_TRUE(g.GetSignalSysCfgPrivateRoomRangeJson().isEmpty());
+}
+
+TEST_F(PrivateRoomTest, SilentAnonymousLoginIsAwaitedOnlyUpToTheBound)
+{
+    // Runs alone in its process: no login of this mechanism has answered yet.
+    CGlobal& g = Start();
+    komeeting_test::SetAnonymousLoginWait(150); // ms; stands for the 5000 ms bound
+    std::atomic<int> logins{0};
+    CKoAccountHelper::GetInstance().m_session.start_anonymous_login = [&](std::function<void(bool)>) { ++logins; };
+    int fetches = 0;
+    SetPrivateRoomRangeSourceForTesting([&](QString&) {
+        ++fetches;
+        return 1000;
+    });
+    for (int call = 0; call < 2; ++call) {
+        const auto begin = std::chrono::steady_clock::now();
+        EXPECT_FALSE(g.IsPrivateRoom(QStringLiteral("1")));
+        EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(140))
+            << "no answer yet, so call " << call << " waits out the bound";
+    }
+    EXPECT_EQ(logins.load(), 2);
+    EXPECT_EQ(fetches, 2) << "the request is made after the wait all the same";
 }
 
 TEST_F(PrivateRoomTest, AnonymousLoginIsAwaitedOnceAndNeverAgain)
