@@ -282,20 +282,20 @@ void CGlobal::LoadAudioDevInfoFromMfcVer()
     const QString mic = GetConfigFromDB(QStringLiteral("micdeviceid"));
     if (!mic.isEmpty()) {
         for (const CKoRTCHelper::Device& d : rtc.m_vecMicrophones) {
-            if (d.id != mic)
+            if (QString::fromStdString(d.id) != mic)
                 continue;
-            m_qstrAudioInput = d.name;
-            qDebug() << "[APP]Use MFC mic:" << d.name << ",iCurMicIdx:" << d.index;
+            m_qstrAudioInput = QString::fromStdString(d.name);
+            qDebug() << "[APP]Use MFC mic:" << m_qstrAudioInput << ",iCurMicIdx:" << d.index;
             SetConfigFromDB(QStringLiteral("micdeviceid"), QString());
         }
     }
     const QString speaker = GetConfigFromDB(QStringLiteral("speakerdeviceid"));
     if (!speaker.isEmpty()) {
         for (const CKoRTCHelper::Device& d : rtc.m_vecSpeakers) {
-            if (d.id != speaker)
+            if (QString::fromStdString(d.id) != speaker)
                 continue;
-            m_qstrAudioOutput = d.name;
-            qDebug() << "[APP]Use MFC Speaker:" << d.name << ",iCurSpeakerIdx:" << d.index;
+            m_qstrAudioOutput = QString::fromStdString(d.name);
+            qDebug() << "[APP]Use MFC Speaker:" << m_qstrAudioOutput << ",iCurSpeakerIdx:" << d.index;
             SetConfigFromDB(QStringLiteral("speakerdeviceid"), QString());
         }
     }

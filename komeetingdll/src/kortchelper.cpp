@@ -2,7 +2,6 @@
 
 #include <QDebug>
 
-#include "komeetingdll/cglobal.h"
 #include "komeetingdll/komsgpayload.h"
 
 namespace {
@@ -36,11 +35,12 @@ void CKoRTCHelper::RaiseMsg(int msg, uint64_t wParam, int64_t lParam)
 
 void CKoRTCHelper::SetAudioEnhancementLevel(int level)
 {
+    qDebug() << "CKoRTCHelper::SetAudioEnhancementLevel = " << level;
     // No engine yet: the level is kept for the engine that attaches later.
     m_iAudioEnhancementLevel = level;
 }
 
-void CKoRTCHelper::WriteLog(const std::string& text)
+void CKoRTCHelper::WriteLog(const std::string&)
 {
-    qInfo().noquote() << CGlobal::Instance().GetKoMeetingVerCode() << QString::fromStdString(text);
+    // The engine's log is the only destination; no engine is attached.
 }

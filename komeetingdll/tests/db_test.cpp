@@ -178,11 +178,10 @@ TEST_F(DbTest, OlderClientDeviceChoiceIsTakenOverOnce)
     ASSERT_TRUE(dm.SetConfig(QStringLiteral("micdeviceid"), QStringLiteral("mic-id-2")));
     ASSERT_TRUE(dm.SetConfig(QStringLiteral("speakerdeviceid"), QStringLiteral("no-such-speaker")));
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
-    rtc.m_vecMicrophones = {{QStringLiteral("Mic One"), QStringLiteral("mic-id-1"), 0},
-                            {QStringLiteral("Mic Two"), QStringLiteral("mic-id-2"), 1}};
-    rtc.m_vecSpeakers = {{QStringLiteral("Speaker"), QStringLiteral("spk-id"), 0}};
+    rtc.m_vecMicrophones = {{"Mic One", "mic-id-1", 0}, {"麦克风 Two", "mic-id-2", 1}};
+    rtc.m_vecSpeakers = {{"Speaker", "spk-id", 0}};
     g.LoadAudioDevInfoFromMfcVer();
-    EXPECT_EQ(g.m_qstrAudioInput, QStringLiteral("Mic Two"));
+    EXPECT_EQ(g.m_qstrAudioInput, QStringLiteral("麦克风 Two"));
     EXPECT_TRUE(g.GetConfigFromDB(QStringLiteral("micdeviceid")).isEmpty()) << "taken over once";
     EXPECT_EQ(g.GetConfigFromDB(QStringLiteral("speakerdeviceid")), QStringLiteral("no-such-speaker"))
         << "an id that matches nothing stays";
@@ -190,7 +189,7 @@ TEST_F(DbTest, OlderClientDeviceChoiceIsTakenOverOnce)
 
     ASSERT_TRUE(dm.SetConfig(QStringLiteral("micdeviceid"), QStringLiteral("mic-id-1")));
     g.LoadAudioDevInfoFromMfcVer();
-    EXPECT_EQ(g.m_qstrAudioInput, QStringLiteral("Mic Two")) << "a second call does nothing";
+    EXPECT_EQ(g.m_qstrAudioInput, QStringLiteral("麦克风 Two")) << "a second call does nothing";
     rtc.m_vecMicrophones.clear();
     rtc.m_vecSpeakers.clear();
 }

@@ -21,9 +21,10 @@ enum KoCloudWindowCaptureEvent : int;
 // issue replaces it.
 class KOMEETINGDLL_EXPORT CKoRTCHelper final {
 public:
+    // A device entry; the first one of a list stands for the system default.
     struct Device {
-        QString name;
-        QString id;
+        std::string name; // UTF-8
+        std::string id;
         int index = 0;
     };
 
@@ -40,6 +41,7 @@ public:
 
     void SetAudioEnhancementLevel(int level);
     int GetAudioEnhancementLevel() const { return m_iAudioEnhancementLevel; }
+    // Into the RTC engine's log; nothing is written while no engine exists.
     void WriteLog(const std::string& text);
 
     std::vector<Device> m_vecMicrophones;
