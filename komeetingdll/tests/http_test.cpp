@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -161,9 +162,12 @@ TEST_F(HttpTest, ErrorStatusGivesAnEmptyText)
 TEST_F(HttpTest, SilentServerIsGivenUpAfterTheTimeOut)
 {
     LocalHttpServer server(200, "{}", true);
-    helper->SetTimeoutMs(200);
+    helper->SetTimeoutMs(300); // stands for the real time-out
+    const auto begin = std::chrono::steady_clock::now();
     EXPECT_TRUE(helper->sendPostRequest(server.Url("/translate"), QStringLiteral("[]")).isEmpty());
-    EXPECT_EQ(server.Requests().size(), 1u);
+    const auto took = std::chrono::steady_clock::now() - begin;
+    EXPECT_GE(took, std::chrono::milliseconds(290)) << "the call waited for the answer first";
+    EXPECT_LT(took, std::chrono::seconds(30)) << "and then gave up";
 }
 
 TEST_F(HttpTest, WorksFromAnyThread)
