@@ -5,6 +5,7 @@
 
 #include <time.h>
 
+#include "cglobal_internal.h"
 #include "crashhandlerbridge.h"
 #include "komeetingdll/globalsubtitledata.h"
 #include "komeetingdll/koaccounthelper.h"
@@ -46,7 +47,6 @@ bool CGlobal::InitInstance()
     const QString target = GetUserDataPath() + QStringLiteral("/user_data");
     if (!QDir(target).exists()) {
         const QString source = GetProgramPath() + QStringLiteral("/user_data");
-        extern void CopyFolderRecursively(const QString& from, const QString& to);
         CopyFolderRecursively(source, target);
     }
 
@@ -228,10 +228,6 @@ struct CGlobalTestAccess {
         CGlobal::_Instance = nullptr;
     }
 };
-
-extern void ResetVersionFlags();
-extern void ResetFolderState();
-extern void ResetToolState();
 
 namespace komeeting_test {
 

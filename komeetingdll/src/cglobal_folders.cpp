@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 
+#include "cglobal_internal.h"
 #include "komeetingdll/cglobal.h"
 #include "testhooks.h"
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 
+#include "cglobal_internal.h"
 #include "komeetingdll/cglobal.h"
 #include "komeetingdll/kortchelper.h"
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 
+#include "cglobal_internal.h"
 #include "komeetingdll/cglobal.h"
 #include "testhooks.h"
 
