@@ -147,8 +147,9 @@ TEST_F(InMeetingTest, RequestsOutsideAMeetingAreRefused)
     // The discussion-group meeting data may be asked for in any state.
     MTGInfoUpdateReq groupData{"", "032800", "{}", {}};
     EXPECT_EQ(m_adapter->CustomerInfoUpdate(&groupData), 0);
+    ASSERT_TRUE(m_sink.waitFor("info_update_resp"));
     const auto requests = m_script->requests("signal:", since);
-    ASSERT_EQ(requests.size(), 1u);
+    ASSERT_EQ(requests.size(), 1u); // nothing of the refused ones went out
     EXPECT_EQ(requests[0]["body"]["customer_info_event"].asString(), "032800");
 }
 
@@ -288,7 +289,8 @@ TEST_F(InMeetingTest, MessagesCarryTheirIdAndNeverLogTheirBodies)
     ASSERT_TRUE(m_sink.waitFor("message_resp", &e));
     EXPECT_EQ(e.text, "0");
     EXPECT_EQ(e.text2, "msg-42");
-    EXPECT_EQ(Instance()->RequestCount(mtgsignal::REQ_CUST_MESSAGE), 0);
+    // The sink hears the answer before the entry goes.
+    EXPECT_TRUE(km::test::waitUntil([] { return Instance()->RequestCount(mtgsignal::REQ_CUST_MESSAGE) == 0; }));
     int bodyLines = 0;
     for (const auto& l : m_sink.logs())
         bodyLines += l.find("SendCustomerMessage msginfo.message_body:") != std::string::npos;

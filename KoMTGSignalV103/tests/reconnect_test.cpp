@@ -65,7 +65,7 @@ TEST_F(ReconnectTest, LostInMeetingReconnectsAndRejoins)
     MTGSignalTesting_AdvanceClock(1);
     ASSERT_TRUE(m_sink.waitForStatus(103, 151, 0));
     ASSERT_TRUE(m_sink.waitFor("joined", nullptr, 2));
-    EXPECT_EQ(m_sink.statusCount(105, 0, 0), 2);
+    EXPECT_TRUE(km::test::waitUntil([&] { return m_sink.statusCount(105, 0, 0) == 2; }));
     EXPECT_EQ(MTGSignalTesting_MeetingState(), 4);
     EXPECT_EQ(m->RequestCount(mtgsignal::REQ_MTG_PMANAGE), 0); // in-meeting requests cleared
     EXPECT_EQ(m->RequestCount(mtgsignal::REQ_REJOIN_MTG), 0);
