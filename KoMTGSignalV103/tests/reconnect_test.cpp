@@ -191,5 +191,64 @@ TEST_F(ReconnectTest, HeartbeatAnswerCarriesLevelAndStatisticsInOrder)
     EXPECT_TRUE(m_script->requests("signal:heartbeat", later).empty());
 }
 
+// A new meeting asked for while the old one is being left: the socket is
+// dropped and the request starts again from its close.
+TEST_F(ReconnectTest, RequestWhileLeavingRestartsFromTheClose)
+{
+    ASSERT_TRUE(start(60));
+    ASSERT_TRUE(m_script->injectCode("signal:leave", 0, 800)); // the leave answer is slow
+    EXPECT_EQ(m_adapter->LeaveMeetingReq(), 0);
+    ASSERT_EQ(MTGSignalTesting_MeetingState(), 5);
+    MTGRequestParam r = meetingRequest(m_host, "dev-host", "888000444", 1);
+    EXPECT_TRUE(m_adapter->RequestMeeting(&r));
+    EXPECT_TRUE(m_sink.logged("MTGSignalManage RequestMeeting force to disconnect"));
+    SinkEvent e;
+    ASSERT_TRUE(m_sink.waitFor("joined", &e, 2));
+    EXPECT_EQ(e.text, "0");
+    EXPECT_EQ(m_sink.count("request_meeting"), 2);
+    EXPECT_EQ(m_sink.statusCount(104, 500, 0), 0);
+}
+
+TEST_F(ReconnectTest, ClosedWhileLeavingReportsTheUsersClose)
+{
+    ASSERT_TRUE(start(60));
+    ASSERT_TRUE(m_script->injectCode("signal:leave", 0, 800));
+    EXPECT_EQ(m_adapter->LeaveMeetingReq(), 0);
+    ASSERT_EQ(m_script->disconnect(gid, m_host, "signal", true), 1);
+    ASSERT_TRUE(m_sink.waitForStatus(104, 500, 0));
+    EXPECT_EQ(MTGSignalTesting_MeetingState(), 0);
+}
+
+TEST_F(ReconnectTest, MessageChannelIsReopenedAfterALoss)
+{
+    ASSERT_TRUE(start(60));
+    const std::string own = mtgsignal::Instance()->ServiceUrl();
+    Json::Value p;
+    p["message_url"] = own.substr(0, own.find('/', 6)) + "/channel";
+    Json::Value b;
+    b["global_meeting_id"] = gid;
+    b["customer_id"] = static_cast<Json::Int64>(m_guest);
+    b["meeting_event"] = "011001";
+    b["meeting_event_param"] = p.toStyledString();
+    ASSERT_EQ(m_script->broadcast(gid, m_host, "meeting_event_bc", b), 1);
+    ASSERT_TRUE(m_sink.waitFor("channel_opened"));
+
+    ASSERT_EQ(m_script->disconnect(gid, m_host, "message", false), 1);
+    ASSERT_TRUE(m_sink.waitForLog("MTGSignalManage MessageSocketReconnect try first"));
+    advance(1499);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(m_sink.count("channel_opened"), 1);
+    EXPECT_EQ(m_sink.count("channel_closed"), 0); // no report while it is retried
+    MTGSignalTesting_AdvanceClock(1);
+    ASSERT_TRUE(m_sink.waitFor("channel_opened", nullptr, 2));
+    EXPECT_TRUE(m_sink.waitForLog("OnMessageChannelOpened, isReconnect:1"));
+
+    // A requested close reaches the caller at once.
+    ASSERT_EQ(m_script->disconnect(gid, m_host, "message", true), 1);
+    SinkEvent e;
+    ASSERT_TRUE(m_sink.waitFor("channel_closed", &e));
+    EXPECT_EQ(e.a, 1);
+}
+
 } // namespace
 } // namespace adaptertest
