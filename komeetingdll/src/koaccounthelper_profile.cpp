@@ -228,17 +228,24 @@ void CKoAccountHelper::VerifyMobileAuthcode(std::string phone, std::string authC
 void CKoAccountHelper::ForgetPwd(std::string phone, std::string authCode, std::string newPassword)
 {
     KoAccountCallback* holder = NewCallback([this](long code, const std::string& reply) -> bool {
+        if (!IsResponseOK(int(code))) {
+            // Reported like every other password change, so the page never waits.
+            ToastRaw(tr(kNetworkError), kToastMs);
+            return false;
+        }
         Json::Value root;
-        if (!IsResponseOK(int(code)) || !account::ParseReply(reply, root) || !root.isObject())
+        if (!account::ParseReply(reply, root) || !root.isObject())
             return false;
-        if (!root.isMember("resultCode") || root["resultCode"].isNull())
+        // The service answers at the top level or inside "response".
+        const Json::Value r = root.isMember("resultCode") ? root : account::ResultObject(root);
+        if (!r.isObject() || !r.isMember("resultCode") || r["resultCode"].isNull())
             return false;
-        if (account::ResultCode(root, -1, -1) == 0) {
+        if (account::ResultCode(r, -1, -1) == 0) {
             ToastRaw(tr("修改密码成功"), kToastMs);
             PostMsg(WM_ACCOUNT_MODPASSWD_AUTHCODE_RESULT);
             return true;
         }
-        OnServerError(root);
+        OnServerError(r);
         return false;
     });
     KoasAppHelper* lib = Library();

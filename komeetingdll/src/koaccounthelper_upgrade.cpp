@@ -238,6 +238,8 @@ void CKoAccountHelper::DownloadUpgradeFileV2(std::string packageName, std::strin
         m_bDownloadFinished = true;
         return;
     }
+    // A poll of the client never sees the previous download's end.
+    ResetDownloadUpgradeState();
     std::thread([this, handle, savePath] {
         if (!IsUserLogon() && !IsLoginWithoutUser())
             return;

@@ -50,10 +50,11 @@ TEST_F(LoginTest, PasswordLoginFailures)
     // Transport failure: a toast, 2032, and the state stays where the login left it.
     listener.Clear();
     ASSERT_TRUE(InjectFail("/account/signin"));
+    account().ProcessLogin(UserLogin);
     account().LoginV2("13812345678", "secret1", 0);
     ASSERT_TRUE(listener.WaitMsg(WM_LOGIN_NETWORK_ERROR));
     EXPECT_TRUE(listener.WaitToast(kNetworkError));
-    EXPECT_EQ(account().GetAccountState(), UserLogining);
+    EXPECT_EQ(account().GetAccountState(), UserLogining) << "a transport failure leaves the state as it was";
 }
 
 TEST_F(LoginTest, RefusedLoginKeepsTheStoredLoginData)

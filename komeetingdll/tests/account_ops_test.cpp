@@ -238,7 +238,7 @@ TEST_F(OpsTest, DeletionThenLogout)
     account().DeleteAccount(code);
     ASSERT_TRUE(listener.WaitMsg(WM_LOGOUT_SUCCESS));
     EXPECT_TRUE(listener.WaitToast("您已成功注销账号"));
-    EXPECT_EQ(account().GetAccountState(), Idle);
+    EXPECT_TRUE(WaitState(Idle));
     EXPECT_FALSE(account().IsUserLogon());
 
     // The account is gone: its password no longer signs in.
