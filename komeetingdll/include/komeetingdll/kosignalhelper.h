@@ -2,32 +2,194 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "KoMTGSignalV103/IMTGSignal.h"
 #include "komeetingdll/handlesdksignal.h"
 #include "komeetingdll/komeetingdll_global.h"
 
 class IKoMsgListener;
 
-// The meeting signalling controller. This is its minimal form: what the core
-// of the middle layer calls during start-up and from its settings, with no
-// signalling adapter attached. Operations that need the adapter or the web
-// API report failure; the controller's own issue replaces this file.
-class KOMEETINGDLL_EXPORT CKoSignalHelper final : public ISDKSignalHandlers {
+// The meeting information record and the participant record are the
+// adapter's own records; the controller keeps copies of them.
+using MeetingInfoRecord = MTGSettings;
+using ParticipantRecord = MTGParticipant;
+
+// The heap record most participant and meeting-event messages carry in
+// wParam. Each message fills only the fields it needs; the rest stay empty.
+// The receiver frees it (DeleteSignalEventRecord or plain delete).
+struct KOMEETINGDLL_EXPORT SignalEventRecord {
+    CCustomerInfo acting;                        // who acted
+    CCustomerInfo target;                        // who was acted on
+    ParticipantRecord joined;                    // participant of a join broadcast
+    std::vector<ParticipantRecord> participants; // participants of a join response
+    std::vector<ParticipantRecord> second_list;  // not filled by the controller
+    bool on = false;                             // open (true) or close request
+    int32_t leave_type = 0;
+    std::string request_id;
+    std::string event_code;
+    std::string new_nickname;
+    std::string new_password;
+    uint8_t nickname_changed = 0; // 0 by a host, 1 by the participant
+    CCustomerInfo message_sender;
+    std::string message_id;
+    int64_t message_timestamp = 0;
+    std::vector<MTGMessageInfo> message_items;
+    std::string new_theme;
+    std::string publisher_param;
+    std::string event_param;
+    std::string request_uuid;
+};
+KOMEETINGDLL_EXPORT void DeleteSignalEventRecord(void* record);
+
+// The meeting signalling controller: owner of the current meeting's state and
+// the only user of the signalling adapter. Exported methods run on the
+// client's UI thread; the IMTGSignalCallback methods on the adapter's threads.
+class KOMEETINGDLL_EXPORT CKoSignalHelper final : public IMTGSignalCallback, public ISDKSignalHandlers {
 public:
+    enum LanchType { LanchType_Normal = 0, LanchType_Appointment = 1, LanchType_Instant = 2 };
+    enum MeetingType { MeetingType_Video = 0, MeetingType_Audio = 1, MeetingType_Call = 2 };
+    enum JoinMeetingMute { JoinMute_Off = 0, JoinMute_On = 1, JoinMute_Over6 = 2, JoinMute_EnterMode = 3 };
+    enum JoinAndLeaveMind { Mind_Off = 0, Mind_On = 1 };
+
     static CKoSignalHelper& GetInstance();
+    virtual ~CKoSignalHelper();
 
     void SetListener(IKoMsgListener* listener);
     IKoMsgListener* GetListener() const { return m_pListener; }
     void Toast(QString text, uint timeout);
 
-    void SetPublicParam(int userType);
-    int GetRightSubtitle() const { return m_iRightSubtitle; }
+    // ---- identity checks ---------------------------------------------------
+    bool IsCustomerValid(const CCustomerInfo& info);
+    bool IsCustomerEqual(const CCustomerInfo& a, const CCustomerInfo& b);
+    bool IsTargetCustomer(CCustomerInfo info);
+    bool IsCreater();
+    bool IsCreaterSameAccount();
+    bool IsHostOrAdmin();
+    bool IsUserValid();
+    void SetSelfRole(int role);
+    void SetSelfIdentity(int identity);
+
+    // ---- plain accessors ---------------------------------------------------
+    QString GetCompany() const { return m_qstrCompanyName; }
     int GetCompanyID() const { return m_iCompanyId; }
+    CCustomerInfo GetCreaterInfo() const { return m_cur_meeting_info.creater; }
+    std::string GetCurrentMeetingId() const { return m_strCurMeetingId; }
+    void SetCurrentMeetingId(std::string id) { m_strCurMeetingId = std::move(id); }
+    std::string GetCurrentMeetingTheme() const { return m_cur_meeting_info.meeting_theme; }
+    void SetCurrentMeetingTheme(std::string theme) { m_cur_meeting_info.meeting_theme = std::move(theme); }
+    std::string GetCustomerIp() const { return m_strCustomerIp; }
+    void SetCustomerIp(std::string ip) { m_strCustomerIp = std::move(ip); }
+    QString GetMainGlobalMeetingId() const { return m_qstrMainGlobalMeetingId; }
+    QString GetMainMeetingId() const { return m_qstrMainMeetingId; }
+    QString GetMeetingCompanyName() const { return m_qstrMeetingCompanyName; }
+    QString GetMeetingRoomName() const { return m_qstrMeetingRoomName; }
+    std::string GetMeetingPwd() const { return m_strMeetingPwd; }
+    // Stores the password and tells the client (sigChangeMeetingPwd).
+    void SetMeetingPwd(std::string pwd);
+    int GetMeetingType() const { return m_cur_meeting_info.meeting_type; }
+    std::string GetNickName() const { return m_strNickName; }
+    QString GetNickNameW() const { return m_qstrNickName; }
+    std::string GetUserRoomID() const { return m_strUserRoomId; }
+    int GetRightSubtitle() const { return m_iRightSubtitle; }
+    bool IsJoinMeetingMute() const { return m_cur_meeting_info.temp_enter_meeting_mode != 0; }
+    bool IsJoinAndLeaveRemind() const { return m_cur_meeting_info.meeting_tips != 0; }
+    bool IsShareScreenDirectly() const { return m_cur_meeting_info.all_share_desktop != 0; }
+    bool IsRemoveAudioMute() const { return m_cur_meeting_info.allow_cancel_mute != 0; }
+    bool IsMeetingLock() const { return m_cur_meeting_info.meeting_lock == 2; }
+    bool CanChangeMuteMode() const { return m_iMuteModeLock == 0; }
+
+    // ---- public parameters -------------------------------------------------
+    void SetPublicParam(int userType);
+    void SetPublicParamForKochat(std::string customerId, std::string subscriberId, std::string token);
+
+    // ---- meeting requests --------------------------------------------------
+    bool SponsorMeetingReg(std::string nickName, std::string pwd, int useMeetingMinutes, int meetingScope,
+                           int appointId, std::string appointCode, LanchType lanchType, MeetingType meetingType,
+                           MeetingType callType, JoinMeetingMute joinMute, JoinAndLeaveMind joinLeaveRemind,
+                           JoinAndLeaveMind shareScreenDirectly, JoinAndLeaveMind removeAudioMute,
+                           JoinAndLeaveMind removeVideoMute);
+    bool EnterMeetingReg(std::string roomId, std::string nickName, std::string pwd, int64_t customId,
+                         MeetingType callType);
+    bool OwnerReEnterMeetingReg(std::string roomId, std::string nickName, std::string pwd, MeetingType callType);
+    bool OwnerReSponsorMeetingReg(int meetingScope, std::string nickName, std::string pwd, int useMeetingMinutes,
+                                  int appointId, LanchType lanchType, MeetingType meetingType,
+                                  MeetingType callType, JoinMeetingMute joinMute, JoinAndLeaveMind,
+                                  JoinAndLeaveMind, JoinAndLeaveMind, JoinAndLeaveMind, std::string title);
+    bool JoinMeetingWithPassword(std::string pwd);
+    int LeaveMeetingReq();
+    static void OnRefuseJoinMeetingCallback(int, int result);
+
+    // The user-information fetch of the sponsor path; refuses until the user
+    // information request is attached.
+    bool GetSignalUserInfoByCustomerID();
+
+    // ---- meeting events ----------------------------------------------------
+    // "%1-%2": customer id of the self participant, current time in ms.
+    std::string MakeRequestId();
+    // Test hook: replaces the clock of request ids (ms since 1970, UTC).
+    static void SetRequestIdClockForTesting(std::function<int64_t()> clock);
+    int SendMeetingEvent(const std::string& code, const std::string& param);
+    int SendCustomerEvent(const std::string& code, const std::string& param, CCustomerInfo target,
+                          const std::string& requestId = std::string());
+    int SendInfoUpdate(const std::string& code, const std::string& param,
+                       const std::vector<BoardUserInfo>& boardUsers = {});
+    int SendApply(const std::string& code, const std::string& param);
+    int SendDiscussApply(const std::string& code, const std::string& param, const std::string& requestId);
+    int SendReply(const std::string& resultCode, const std::string& detail, const std::string& requestId);
+
+    // ---- meeting control (01xxxx) ------------------------------------------
+    struct _tag_PrivilegeState {
+        uint8_t flags[20] = {};
+    };
+    int ModifyPasswordMeeting(std::string password);
+    int DeletePasswordMeeting();
+    int OverMeetingReq();
+    int DissolutionMeeting();
+    int CloseMuteMeeting();
+    int OpenMuteMeeting();
+    int Open6ParicipantsMuteMeeting();
+    int CloseTipsMeeting();
+    int setTipsMeeting(int receiver);
+    int CloseScnShareMeeting();
+    int OpenScnShareMeeting();
+    int CloseAudioMuteMeeting();
+    int OpenAudioMuteMeeting();
+    int OpenAllowOpenCamera(bool allow);
+    int CloseAllMuteMeeting();
+    int OpenAllMuteMeeting(bool allowSelfUnmute);
+    int OpenAllCamera(bool open);
+    int OpenShareWatermark(bool on);
+    int OpenForbidScreenShot(bool on);
+    int KochatInviteJoin(std::string body);
+    int KoChatCallCancel(std::string openId);
+    int KoChatDelUnJoined(std::string openId);
+    int SetMeetingAllJoinRange();
+    int SetMeetingOrganizationJoinRange();
+    void SetNeedPwd(bool) {}
+    void SetJoinAndLeaveRemind(bool) {}
+    void SetJoinMeetingMute(bool) {}
+    void SetForbidSceenShot(bool on) { m_bForbidScreenShot = on; }
+    bool GetIsForbidScreenShot() const { return m_bForbidScreenShot; }
+    bool CheckPrivilege2(int index);
+    bool CanMuteAll() { return CheckPrivilege2(19); }
+    bool IsEnableOverMeeting() { return CheckPrivilege2(11); }
+    bool IsEnableStopOthersShare() { return CheckPrivilege2(8); }
+    void UpdatePrivilege(_tag_PrivilegeState& state);
+    bool CanOpenLocalMic();
+    bool IsAllowOpenLocalCamera();
+    bool IsNeedPwd() const { return !m_strMeetingPwd.empty(); }
+
+    // ---- neighbours of the core --------------------------------------------
     int UpdateDualScreenStatus(bool open);
     std::string GetTranslaterKey() const;
     std::string GetTranslateRegion() const;
 
+    // ---- main-thread hop handlers ------------------------------------------
     bool GetSysConfig2(bool bAsyn, bool bAll) override;
     void HandleGetSysConfig(int iType, int iRet) override;
     void HandleGetUserInfo(void* pMTGUserInfo) override;
@@ -35,13 +197,107 @@ public:
     void HandleOnJoinMeeting(void* pResponse) override;
     void HandleOnJoinMeetingBroadcast(void* pBroadcast) override;
 
-    // Values the controller takes from the signalling user information.
-    int m_iRightSubtitle = 0;
+    // ---- IMTGSignalCallback (adapter threads) ------------------------------
+    void OnRequestMeeting(MTGInfo* info) override;
+    void OnJoinedMeeting(JoinedMTGResponse* resp) override;
+    void OnStatus(int32_t status, int32_t value, int32_t funId) override;
+    void OnMeetingOnGoing(const char* meetingId, const char* theme) override;
+    void OnJoinedMTGBroadcast(JoinedMTGBroadcast* bc) override;
+    void OnLeaveMTGResponse(RespParam* resp) override;
+    void OnLeftMTGBroadcast(LeftMTGBroadcast* bc) override;
+    void OnMeetingPrivilegeManageResponse(PrivilegeResponse* resp) override;
+    void OnMeetingPrivilegeManageBroadcast(MeetingPrivilegeBroadcast* bc) override;
+    void OnCustomerPrivilegeManageResponse(CustomerPrivilegeResponse* resp, CCustomerInfo* target) override;
+    void OnCustomerPrivilegeManageBroadcast(CustomerPrivilegeBroadcast* bc, CCustomerInfo* target) override;
+    void OnCustomerInfoUpdateResponse(CustomerInfoUpdateResponse* resp) override;
+    void OnCustomerInfoUpdateBroadcast(CustomerInfoUpdateBroadcast* bc, CCustomerInfo* master) override;
+    void OnCustomerPrivilegeApply(CustPrivilegeApply* apply) override;
+    void OnCustomerPrivilegeApplyResponse(PrivilegeResponse* resp, CCustomerInfo* replier) override;
+    void OnCustomerPrivilegeApplyBroadcast(PrivilegeBroadcast* bc, CCustomerInfo* replier) override;
+    void OnCustomerMessageResponse(MessageResponse* resp) override;
+    void OnCustomerMessageBroadcast(MTGCustomerMessageBroadcast* bc) override;
+    void OnGetSysConfig(MTGSysConfig* config) override;
+    void OnSignalGetUserInfo(MTGUserInfo* info) override;
+    void OnModifyNickname(bool success) override;
+    void OnWriter(int32_t level, const char* text) override;
+    int32_t OnGetNetLevelStatus(int& level) override;
+    void OnGetContactsInfo(MTGContactsInfo* info) override;
+    void OnMessageChannelOpened() override;
+    void OnMessageChannelClosed(bool requested) override;
+    void OnAddMeetingAppointment(int32_t error) override;
+    void OnGetMeetingAppointment(MTGAppointmentsInfo* info) override;
+    void OnUpdateMeetingAppointment(int32_t appointmentId, int32_t error) override;
+    void OnDeleteMeetingAppointment(int32_t appointmentId, bool success) override;
+    void OnGetMeetingHistoryInfo(MTGHistoryInfo* info) override;
+    void OnDownloadMeetingNotes(bool success) override;
+    void OnGetShortUrl(MTGShortUrl* url) override;
+    void OnSetMeetingCompanyName(char* name) override;
+    void OnSetMeetingRoomName(char* name) override;
+    void OnSetMaingGlobalMeetingId(char* id) override;
+    void OnSetMainMeetingId(char* id) override;
+
+    // ---- members (public: the client reads and sets some directly) ---------
+    IMTGSignal* m_pSignal = nullptr;
+    MeetingInfoRecord m_cur_meeting_info;
+    MTGInfo m_requestMeetingInfo{};
+    MTGSysConfig m_sysConfig{};
+    ParticipantRecord m_selfInfo;
+    std::string m_strNickName;
+    QString m_qstrNickName;
+    std::string m_strUserRoomId;
     int m_iCompanyId = 0;
+    QString m_qstrCompanyName;
+    int m_n_status = 0;
+    int m_iCustomerRightId = 0;
+    int m_iCustomerRightType = 0;
+    double m_dRightExpired = 0;
+    int m_iRightCapacity = 0;
+    int m_iRightSubtitle = 0;
+    int m_iUseMeetingMinutes = 0;
+    int m_iJoinType = 0; // 0 enter, 1 sponsor, 2 owner re-sponsor, 3 owner re-enter
+    std::string m_strRequestMeetingId;
+    std::string m_strCurMeetingId;
+    std::string m_strMeetingPwd;
+    bool m_bPwdChanged = false;
+    int m_iSingleDuration = 0;
+    int m_iDiscussCapacity = 0;
+    std::string m_strFixedMeetingUrl;
+    std::string m_strShortUrl;
+    std::string m_strMicRequestId;
+    std::string m_strCameraRequestId;
+    int m_nShareType = 0;
+    CCustomerInfo m_shareCustomer;
+    bool m_bForbidScreenShot = false;
+    std::string m_strGroupUserId;
+    std::string m_strGroupId;
+    int m_iMuteModeLock = 0;
+    bool m_bLanguageChecked = false;
+    bool m_bSysConfigReceived = false;
+    bool m_bUserInfoReceived = false;
+    std::map<std::string, MTGMessageReq> m_mapCustomerMsg;
+    std::map<std::string, int> m_mapCustomerMsgRetry;
+    QString m_qstrMeetingCompanyName;
+    QString m_qstrMeetingRoomName;
+    QString m_qstrMainGlobalMeetingId;
+    QString m_qstrMainMeetingId;
+    std::string m_strBoardRoomCode;
+    std::string m_strCommentRoomCode;
+    bool m_bInGroupDiscussion = false;
+    std::string m_strCurJoinedGroupId;
+    std::string m_strCustomerIp;
     // The last user type handed to SetPublicParam (-1: none yet).
     int m_iLastPublicParamUserType = -1;
 
+protected:
+    void Initialize();
+    void UnInitialize();
+
 private:
     CKoSignalHelper();
+    struct MeetingRequestArgs;
+    bool RequestMeeting(const MeetingRequestArgs& args);
+    void PostMsg(int msg, uintptr_t wParam, uintptr_t lParam);
+    void NullRecordToast(const char* callback);
+
     IKoMsgListener* m_pListener = nullptr;
 };

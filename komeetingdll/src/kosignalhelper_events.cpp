@@ -1,0 +1,278 @@
+// The meeting-event frame: six-digit codes sent through the adapter's request
+// operations, request ids, and the callbacks whose handling is not attached yet.
+#include <QDateTime>
+#include <QDebug>
+
+#include <mutex>
+
+#include "komeetingdll/kosignalhelper.h"
+
+namespace {
+
+std::mutex g_clockLock;
+std::function<int64_t()> g_requestIdClock;
+
+int64_t NowMs()
+{
+    std::lock_guard<std::mutex> lock(g_clockLock);
+    if (g_requestIdClock)
+        return g_requestIdClock();
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+void LogUnhandled(const char* callback, const std::string& code)
+{
+    qDebug() << "[SIG]" << callback << "event_code:" << code.c_str() << "(not handled)";
+}
+
+} // namespace
+
+void CKoSignalHelper::SetRequestIdClockForTesting(std::function<int64_t()> clock)
+{
+    std::lock_guard<std::mutex> lock(g_clockLock);
+    g_requestIdClock = std::move(clock);
+}
+
+std::string CKoSignalHelper::MakeRequestId()
+{
+    return QStringLiteral("%1-%2").arg(m_selfInfo.customer.customer_id).arg(NowMs()).toStdString();
+}
+
+int CKoSignalHelper::SendMeetingEvent(const std::string& code, const std::string& param)
+{
+    if (!m_pSignal)
+        return -1;
+    MTGEventReq req;
+    req.event_code = code;
+    req.event_params = param;
+    return m_pSignal->MeetingPrivilegeManage(&req, nullptr);
+}
+
+int CKoSignalHelper::SendCustomerEvent(const std::string& code, const std::string& param, CCustomerInfo target,
+                                       const std::string& requestId)
+{
+    if (!m_pSignal)
+        return -1;
+    MTGEventReq req;
+    req.request_id = requestId;
+    req.event_code = code;
+    req.event_params = param;
+    return m_pSignal->CustomerPrivilegeManage(&req, &target);
+}
+
+int CKoSignalHelper::SendInfoUpdate(const std::string& code, const std::string& param,
+                                    const std::vector<BoardUserInfo>& boardUsers)
+{
+    if (!m_pSignal)
+        return -1;
+    MTGInfoUpdateReq req;
+    req.event_code = code;
+    req.event_params = param;
+    req.board_users = boardUsers;
+    return m_pSignal->CustomerInfoUpdate(&req);
+}
+
+int CKoSignalHelper::SendApply(const std::string& code, const std::string& param)
+{
+    if (!m_pSignal)
+        return -1;
+    MTGEventReq req;
+    req.event_code = code;
+    req.event_params = param;
+    return m_pSignal->CustomerPrivilegeApply(&req);
+}
+
+int CKoSignalHelper::SendDiscussApply(const std::string& code, const std::string& param, const std::string& requestId)
+{
+    if (!m_pSignal)
+        return -1;
+    MTGEventReq req;
+    req.request_id = requestId;
+    req.event_code = code;
+    req.event_params = param;
+    return m_pSignal->DiscussPrivilegeApply(&req);
+}
+
+int CKoSignalHelper::SendReply(const std::string& resultCode, const std::string& detail, const std::string& requestId)
+{
+    if (!m_pSignal)
+        return 0; // a reply without an adapter is dropped, as the client expects
+    RespParam resp;
+    resp.result_code = resultCode;
+    resp.result_detail = detail;
+    return m_pSignal->CustPrivilegeReply(&resp, requestId);
+}
+
+// ---- callbacks whose handling is not attached yet: null-record toast, log ----
+
+void CKoSignalHelper::OnStatus(int32_t status, int32_t value, int32_t funId)
+{
+    qDebug() << "[SIG]OnStatus, status:" << status << ",value:" << value << ",funId:" << funId;
+}
+
+void CKoSignalHelper::OnMeetingPrivilegeManageBroadcast(MeetingPrivilegeBroadcast* bc)
+{
+    if (!bc)
+        return NullRecordToast("OnMeetingPrivilegeManageBroadcast");
+    LogUnhandled("OnMeetingPrivilegeManageBroadcast", bc->event_code);
+}
+
+void CKoSignalHelper::OnCustomerPrivilegeManageResponse(CustomerPrivilegeResponse* resp, CCustomerInfo*)
+{
+    if (!resp)
+        return NullRecordToast("OnCustomerPrivilegeManageResponse");
+    LogUnhandled("OnCustomerPrivilegeManageResponse", resp->event_code);
+}
+
+void CKoSignalHelper::OnCustomerPrivilegeManageBroadcast(CustomerPrivilegeBroadcast* bc, CCustomerInfo*)
+{
+    if (!bc)
+        return NullRecordToast("OnCustomerPrivilegeManageBroadcast");
+    LogUnhandled("OnCustomerPrivilegeManageBroadcast", bc->event_code);
+}
+
+void CKoSignalHelper::OnCustomerInfoUpdateResponse(CustomerInfoUpdateResponse* resp)
+{
+    if (!resp)
+        return NullRecordToast("OnCustomerInfoUpdateResponse");
+    LogUnhandled("OnCustomerInfoUpdateResponse", resp->event_code);
+}
+
+void CKoSignalHelper::OnCustomerInfoUpdateBroadcast(CustomerInfoUpdateBroadcast* bc, CCustomerInfo*)
+{
+    if (!bc)
+        return NullRecordToast("OnCustomerInfoUpdateBroadcast");
+    LogUnhandled("OnCustomerInfoUpdateBroadcast", bc->event_code);
+}
+
+void CKoSignalHelper::OnCustomerPrivilegeApply(CustPrivilegeApply* apply)
+{
+    if (!apply)
+        return NullRecordToast("OnCustomerPrivilegeApply");
+    LogUnhandled("OnCustomerPrivilegeApply", apply->event_code);
+}
+
+void CKoSignalHelper::OnCustomerPrivilegeApplyResponse(PrivilegeResponse* resp, CCustomerInfo*)
+{
+    if (!resp)
+        return NullRecordToast("OnCustomerPrivilegeApplyResponse");
+    LogUnhandled("OnCustomerPrivilegeApplyResponse", resp->event_code);
+}
+
+void CKoSignalHelper::OnCustomerPrivilegeApplyBroadcast(PrivilegeBroadcast* bc, CCustomerInfo*)
+{
+    if (!bc)
+        return NullRecordToast("OnCustomerPrivilegeApplyBroadcast");
+    LogUnhandled("OnCustomerPrivilegeApplyBroadcast", bc->event_code);
+}
+
+void CKoSignalHelper::OnCustomerMessageResponse(MessageResponse* resp)
+{
+    if (!resp)
+        return NullRecordToast("OnCustomerMessageResponse");
+    qDebug() << "[SIG]OnCustomerMessageResponse result_code:" << resp->result_code.c_str() << "(not handled)";
+}
+
+void CKoSignalHelper::OnCustomerMessageBroadcast(MTGCustomerMessageBroadcast* bc)
+{
+    if (!bc)
+        return NullRecordToast("OnCustomerMessageBroadcast");
+    qDebug() << "[SIG]OnCustomerMessageBroadcast (not handled)";
+}
+
+void CKoSignalHelper::OnGetSysConfig(MTGSysConfig* config)
+{
+    if (!config)
+        return NullRecordToast("OnGetSysConfig");
+    qDebug() << "[SIG]OnGetSysConfig (not handled)";
+}
+
+void CKoSignalHelper::OnSignalGetUserInfo(MTGUserInfo* info)
+{
+    if (!info)
+        return NullRecordToast("OnSignalGetUserInfo");
+    qDebug() << "[SIG]OnSignalGetUserInfo (not handled)";
+}
+
+void CKoSignalHelper::OnModifyNickname(bool success)
+{
+    qDebug() << "[SIG]OnModifyNickname success:" << success;
+}
+
+int32_t CKoSignalHelper::OnGetNetLevelStatus(int& level)
+{
+    // No network level source is attached: report failure, level unknown.
+    level = 0;
+    return -1;
+}
+
+void CKoSignalHelper::OnGetContactsInfo(MTGContactsInfo* info)
+{
+    if (!info)
+        return NullRecordToast("OnGetContactsInfo");
+    qDebug() << "[SIG]OnGetContactsInfo (not handled)";
+}
+
+void CKoSignalHelper::OnAddMeetingAppointment(int32_t error)
+{
+    qDebug() << "[SIG]OnAddMeetingAppointment error:" << error << "(not handled)";
+}
+
+void CKoSignalHelper::OnGetMeetingAppointment(MTGAppointmentsInfo* info)
+{
+    if (!info)
+        return NullRecordToast("OnGetMeetingAppointment");
+    qDebug() << "[SIG]OnGetMeetingAppointment (not handled)";
+}
+
+void CKoSignalHelper::OnUpdateMeetingAppointment(int32_t appointmentId, int32_t error)
+{
+    qDebug() << "[SIG]OnUpdateMeetingAppointment id:" << appointmentId << ",error:" << error << "(not handled)";
+}
+
+void CKoSignalHelper::OnDeleteMeetingAppointment(int32_t appointmentId, bool success)
+{
+    qDebug() << "[SIG]OnDeleteMeetingAppointment id:" << appointmentId << ",success:" << success << "(not handled)";
+}
+
+void CKoSignalHelper::OnGetMeetingHistoryInfo(MTGHistoryInfo* info)
+{
+    if (!info)
+        return NullRecordToast("OnGetMeetingHistoryInfo");
+    qDebug() << "[SIG]OnGetMeetingHistoryInfo (not handled)";
+}
+
+void CKoSignalHelper::OnDownloadMeetingNotes(bool success)
+{
+    qDebug() << "[SIG]OnDownloadMeetingNotes success:" << success << "(not handled)";
+}
+
+void CKoSignalHelper::OnGetShortUrl(MTGShortUrl* url)
+{
+    if (!url)
+        return NullRecordToast("OnGetShortUrl");
+    qDebug() << "[SIG]OnGetShortUrl (not handled)";
+}
+
+// ---- hop handlers whose work is not attached yet -----------------------------
+
+bool CKoSignalHelper::GetSysConfig2(bool, bool)
+{
+    qWarning("[SIG]GetSysConfig2: configuration fetch not available, request refused");
+    return false;
+}
+
+void CKoSignalHelper::HandleGetSysConfig(int, int iRet)
+{
+    qDebug() << "[SIG]HandleGetSysConfig iRet:" << iRet << "(no configuration to process)";
+}
+
+void CKoSignalHelper::HandleGetUserInfo(void*)
+{
+    qWarning("[SIG]HandleGetUserInfo: user information handling not available");
+}
+
+void CKoSignalHelper::HandleGetSysConfig(void*)
+{
+    qWarning("[SIG]HandleGetSysConfig: configuration handling not available");
+}
