@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ public:
     std::vector<std::string> passwordJoins;
     std::vector<EventCall> events;
     int leaves = 0;
+    std::set<int32_t> privileges; // indexes the local role may use
 
     int32_t Init(const char*) override { return 0; }
     void SetCallback(IMTGSignalCallback*) override {}
@@ -68,7 +70,7 @@ public:
         return intResult;
     }
     void ForceLeaveMeetingReq() override {}
-    bool CheckPrivilege(int32_t) override { return false; }
+    bool CheckPrivilege(int32_t index) override { return privileges.count(index) != 0; }
     int32_t MeetingPrivilegeManage(MTGEventReq* r, CCustomerInfo*) override { return event("meeting", *r, {}); }
     int32_t CustomerPrivilegeManage(MTGEventReq* r, CCustomerInfo* t) override
     {
