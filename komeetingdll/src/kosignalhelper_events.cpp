@@ -110,13 +110,6 @@ void CKoSignalHelper::OnStatus(int32_t status, int32_t value, int32_t funId)
     qDebug() << "[SIG]OnStatus, status:" << status << ",value:" << value << ",funId:" << funId;
 }
 
-void CKoSignalHelper::OnMeetingPrivilegeManageBroadcast(MeetingPrivilegeBroadcast* bc)
-{
-    if (!bc)
-        return NullRecordToast("OnMeetingPrivilegeManageBroadcast");
-    LogUnhandled("OnMeetingPrivilegeManageBroadcast", bc->event_code);
-}
-
 void CKoSignalHelper::OnCustomerPrivilegeManageResponse(CustomerPrivilegeResponse* resp, CCustomerInfo*)
 {
     if (!resp)

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include <json/json.h>
+
 class CKoSignalHelper;
 
 namespace kosignal {
@@ -18,5 +20,11 @@ int32_t LeadingInt(const std::string& text);
 
 // Copies at most width-1 bytes and terminates with NUL.
 void CopyText(char* field, size_t width, const std::string& text);
+
+// A JSON object read from text; false for empty text, bad JSON or a non-object.
+bool ParseObject(const std::string& text, Json::Value& root);
+// A member of the expected type; false (out unchanged) when missing or of another type.
+bool ReadInt(const Json::Value& root, const char* key, int& out);
+bool ReadText(const Json::Value& root, const char* key, std::string& out);
 
 } // namespace kosignal
