@@ -110,20 +110,6 @@ void CKoSignalHelper::OnStatus(int32_t status, int32_t value, int32_t funId)
     qDebug() << "[SIG]OnStatus, status:" << status << ",value:" << value << ",funId:" << funId;
 }
 
-void CKoSignalHelper::OnCustomerPrivilegeManageResponse(CustomerPrivilegeResponse* resp, CCustomerInfo*)
-{
-    if (!resp)
-        return NullRecordToast("OnCustomerPrivilegeManageResponse");
-    LogUnhandled("OnCustomerPrivilegeManageResponse", resp->event_code);
-}
-
-void CKoSignalHelper::OnCustomerPrivilegeManageBroadcast(CustomerPrivilegeBroadcast* bc, CCustomerInfo*)
-{
-    if (!bc)
-        return NullRecordToast("OnCustomerPrivilegeManageBroadcast");
-    LogUnhandled("OnCustomerPrivilegeManageBroadcast", bc->event_code);
-}
-
 void CKoSignalHelper::OnCustomerInfoUpdateResponse(CustomerInfoUpdateResponse* resp)
 {
     if (!resp)

@@ -184,6 +184,24 @@ public:
     bool IsAllowOpenLocalCamera();
     bool IsNeedPwd() const { return !m_strMeetingPwd.empty(); }
 
+    // ---- attendee control (02xxxx) ----------------------------------------
+    int AssignmentHost(CCustomerInfo target);
+    int RetrieveHost(CCustomerInfo target);
+    int AssignmentAdmin(CCustomerInfo target);
+    int MuteCustomer(CCustomerInfo target, bool close);
+    int CloseCustomerCamera(CCustomerInfo target, bool close);
+    int Kickout(CCustomerInfo target);
+    int ModifyOtherNickName(CCustomerInfo target, std::string nickName);
+    int CloseFocusUserMeeting(CCustomerInfo target);
+    int SetFocusUserMeeting(CCustomerInfo target);
+    int LayDownOtherHand(CCustomerInfo& target);
+    int InviteSpeak(CCustomerInfo target);
+    int RemoveGuest(CCustomerInfo target);
+    int NameGuest(CCustomerInfo target);
+    int CloseOtherShareScreen(CCustomerInfo& target);
+    int CloseOtherShareWindow(CCustomerInfo& target);
+    int CloseOtherShareBroad(CCustomerInfo& target);
+
     // ---- neighbours of the core --------------------------------------------
     int UpdateDualScreenStatus(bool open);
     std::string GetTranslaterKey() const;
