@@ -124,27 +124,6 @@ void CKoSignalHelper::OnCustomerInfoUpdateBroadcast(CustomerInfoUpdateBroadcast*
     LogUnhandled("OnCustomerInfoUpdateBroadcast", bc->event_code);
 }
 
-void CKoSignalHelper::OnCustomerPrivilegeApply(CustPrivilegeApply* apply)
-{
-    if (!apply)
-        return NullRecordToast("OnCustomerPrivilegeApply");
-    LogUnhandled("OnCustomerPrivilegeApply", apply->event_code);
-}
-
-void CKoSignalHelper::OnCustomerPrivilegeApplyResponse(PrivilegeResponse* resp, CCustomerInfo*)
-{
-    if (!resp)
-        return NullRecordToast("OnCustomerPrivilegeApplyResponse");
-    LogUnhandled("OnCustomerPrivilegeApplyResponse", resp->event_code);
-}
-
-void CKoSignalHelper::OnCustomerPrivilegeApplyBroadcast(PrivilegeBroadcast* bc, CCustomerInfo*)
-{
-    if (!bc)
-        return NullRecordToast("OnCustomerPrivilegeApplyBroadcast");
-    LogUnhandled("OnCustomerPrivilegeApplyBroadcast", bc->event_code);
-}
-
 void CKoSignalHelper::OnCustomerMessageResponse(MessageResponse* resp)
 {
     if (!resp)

@@ -202,6 +202,21 @@ public:
     int CloseOtherShareWindow(CCustomerInfo& target);
     int CloseOtherShareBroad(CCustomerInfo& target);
 
+    // ---- applications to the host and replies -----------------------------
+    int RequestpermissionRecord();
+    int RequestpermissionShare();
+    int RequestpermissionSpeech();
+    int RequestpermissionOpenComera();
+    int ApplyCustPrivilege(std::string applicationId);
+    int RefuseCustPrivilege(std::string applicationId);
+    int CustPrivilegeReply(RespParam* reply, std::string applicationId);
+    int AgreeHostOrAdminOpenMic(CCustomerInfo requester);
+    int RefuseHostOrAdminOpenMic(CCustomerInfo requester);
+    int AgreeHostOrAdminOpenCamera(CCustomerInfo requester);
+    int RefuseHostOrAdminOpenCamera(CCustomerInfo requester);
+    int AgreeOpenMic(std::string requestId, CCustomerInfo requester);
+    int RefuseOpenMic(std::string requestId, CCustomerInfo requester);
+
     // ---- neighbours of the core --------------------------------------------
     int UpdateDualScreenStatus(bool open);
     std::string GetTranslaterKey() const;
