@@ -105,11 +105,6 @@ int CKoSignalHelper::SendReply(const std::string& resultCode, const std::string&
 
 // ---- callbacks whose handling is not attached yet: null-record toast, log ----
 
-void CKoSignalHelper::OnStatus(int32_t status, int32_t value, int32_t funId)
-{
-    qDebug() << "[SIG]OnStatus, status:" << status << ",value:" << value << ",funId:" << funId;
-}
-
 void CKoSignalHelper::OnCustomerInfoUpdateResponse(CustomerInfoUpdateResponse* resp)
 {
     if (!resp)
@@ -155,13 +150,6 @@ void CKoSignalHelper::OnSignalGetUserInfo(MTGUserInfo* info)
 void CKoSignalHelper::OnModifyNickname(bool success)
 {
     qDebug() << "[SIG]OnModifyNickname success:" << success;
-}
-
-int32_t CKoSignalHelper::OnGetNetLevelStatus(int& level)
-{
-    // No network level source is attached: report failure, level unknown.
-    level = 0;
-    return -1;
 }
 
 void CKoSignalHelper::OnGetContactsInfo(MTGContactsInfo* info)

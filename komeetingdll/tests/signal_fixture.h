@@ -37,6 +37,7 @@ public:
     std::vector<std::string> passwordJoins;
     std::vector<EventCall> events;
     int leaves = 0;
+    std::vector<stNetStats> netStats;
     std::set<int32_t> privileges; // indexes the local role may use
 
     int32_t Init(const char*) override { return 0; }
@@ -97,7 +98,7 @@ public:
     bool UpdateMeetingAppointment(MTGAppointmentParam*) override { return false; }
     bool DeleteMeetingAppointment(int32_t) override { return false; }
     bool GetShortURL(const char*, int32_t) override { return false; }
-    void UpdateAppNetStats(stNetStats*) override {}
+    void UpdateAppNetStats(stNetStats* s) override { netStats.push_back(*s); }
 
 private:
     int32_t event(const char* op, const MTGEventReq& r, const CCustomerInfo& t)

@@ -217,6 +217,9 @@ public:
     int AgreeOpenMic(std::string requestId, CCustomerInfo requester);
     int RefuseOpenMic(std::string requestId, CCustomerInfo requester);
 
+    // ---- connection upkeep ------------------------------------------------
+    void UpdateAppNetStats(stNetStats stats);
+
     // ---- neighbours of the core --------------------------------------------
     int UpdateDualScreenStatus(bool open);
     std::string GetTranslaterKey() const;
@@ -331,6 +334,7 @@ private:
     bool RequestMeeting(const MeetingRequestArgs& args);
     void PostMsg(int msg, uintptr_t wParam, uintptr_t lParam);
     void NullRecordToast(const char* callback);
+    void HandleSignalError(int32_t code);
 
     IKoMsgListener* m_pListener = nullptr;
 };
