@@ -73,8 +73,11 @@ CKoSignalHelper::CKoSignalHelper()
 
 CKoSignalHelper::~CKoSignalHelper()
 {
-    m_mapCustomerMsg.clear();
-    m_mapCustomerMsgRetry.clear();
+    {
+        std::lock_guard<std::mutex> lock(m_customerMsgLock);
+        m_mapCustomerMsg.clear();
+        m_mapCustomerMsgRetry.clear();
+    }
     UnInitialize();
 }
 

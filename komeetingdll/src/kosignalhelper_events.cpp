@@ -119,20 +119,6 @@ void CKoSignalHelper::OnCustomerInfoUpdateBroadcast(CustomerInfoUpdateBroadcast*
     LogUnhandled("OnCustomerInfoUpdateBroadcast", bc->event_code);
 }
 
-void CKoSignalHelper::OnCustomerMessageResponse(MessageResponse* resp)
-{
-    if (!resp)
-        return NullRecordToast("OnCustomerMessageResponse");
-    qDebug() << "[SIG]OnCustomerMessageResponse result_code:" << resp->result_code.c_str() << "(not handled)";
-}
-
-void CKoSignalHelper::OnCustomerMessageBroadcast(MTGCustomerMessageBroadcast* bc)
-{
-    if (!bc)
-        return NullRecordToast("OnCustomerMessageBroadcast");
-    qDebug() << "[SIG]OnCustomerMessageBroadcast (not handled)";
-}
-
 void CKoSignalHelper::OnGetSysConfig(MTGSysConfig* config)
 {
     if (!config)

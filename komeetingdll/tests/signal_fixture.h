@@ -38,6 +38,7 @@ public:
     std::vector<EventCall> events;
     int leaves = 0;
     std::vector<stNetStats> netStats;
+    std::vector<MTGMessageReq> messages;
     std::set<int32_t> privileges; // indexes the local role may use
 
     int32_t Init(const char*) override { return 0; }
@@ -90,7 +91,11 @@ public:
     {
         return event("reply", MTGEventReq{id, r->result_code, r->result_detail}, {});
     }
-    int32_t SendCustomerMessage(MTGMessageReq*) override { return -1; }
+    int32_t SendCustomerMessage(MTGMessageReq* r) override
+    {
+        messages.push_back(*r);
+        return intResult;
+    }
     bool GetContactsInfo(int32_t, uint64_t) override { return false; }
     bool AddMeetingAppointment(MTGAppointmentParam*) override { return false; }
     bool GetMeetingAppointments(int32_t, uint64_t) override { return false; }

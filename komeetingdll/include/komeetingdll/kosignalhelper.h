@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,10 @@ public:
     // ---- connection upkeep ------------------------------------------------
     void UpdateAppNetStats(stNetStats stats);
 
+    // ---- custom messages (captions) ---------------------------------------
+    void SendCustomerMessage(std::string messageId, std::vector<MTGMessageInfo> messages);
+    void ClearCustomerMessageMap();
+
     // ---- neighbours of the core --------------------------------------------
     int UpdateDualScreenStatus(bool open);
     std::string GetTranslaterKey() const;
@@ -311,7 +316,8 @@ public:
     bool m_bSysConfigReceived = false;
     bool m_bUserInfoReceived = false;
     std::map<std::string, MTGMessageReq> m_mapCustomerMsg;
-    std::map<std::string, int> m_mapCustomerMsgRetry;
+    std::map<std::string, int> m_mapCustomerMsgRetry; // times sent to the adapter
+    std::mutex m_customerMsgLock; // guards both maps
     QString m_qstrMeetingCompanyName;
     QString m_qstrMeetingRoomName;
     QString m_qstrMainGlobalMeetingId;
