@@ -20,11 +20,6 @@ int64_t NowMs()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-void LogUnhandled(const char* callback, const std::string& code)
-{
-    qDebug() << "[SIG]" << callback << "event_code:" << code.c_str() << "(not handled)";
-}
-
 } // namespace
 
 void CKoSignalHelper::SetRequestIdClockForTesting(std::function<int64_t()> clock)
@@ -104,20 +99,6 @@ int CKoSignalHelper::SendReply(const std::string& resultCode, const std::string&
 }
 
 // ---- callbacks whose handling is not attached yet: null-record toast, log ----
-
-void CKoSignalHelper::OnCustomerInfoUpdateResponse(CustomerInfoUpdateResponse* resp)
-{
-    if (!resp)
-        return NullRecordToast("OnCustomerInfoUpdateResponse");
-    LogUnhandled("OnCustomerInfoUpdateResponse", resp->event_code);
-}
-
-void CKoSignalHelper::OnCustomerInfoUpdateBroadcast(CustomerInfoUpdateBroadcast* bc, CCustomerInfo*)
-{
-    if (!bc)
-        return NullRecordToast("OnCustomerInfoUpdateBroadcast");
-    LogUnhandled("OnCustomerInfoUpdateBroadcast", bc->event_code);
-}
 
 void CKoSignalHelper::OnGetSysConfig(MTGSysConfig* config)
 {

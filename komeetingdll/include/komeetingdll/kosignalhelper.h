@@ -225,6 +225,15 @@ public:
     void SendCustomerMessage(std::string messageId, std::vector<MTGMessageInfo> messages);
     void ClearCustomerMessageMap();
 
+    // ---- check-in and meeting minutes --------------------------------------
+    int LaunchCheckIn(bool withOwnEntry, std::string nick);
+    int FinishCheckIn();
+    int UpdateCheckIn(std::string signCode, std::string nick);
+    int OpenMeetingMinutes();
+    int CloseMeetingMinutes();
+    // Test hook: replaces the clock of check-in entries (ms since 1970, UTC).
+    static void SetCheckInClockForTesting(std::function<int64_t()> clock);
+
     // ---- neighbours of the core --------------------------------------------
     int UpdateDualScreenStatus(bool open);
     std::string GetTranslaterKey() const;
