@@ -451,6 +451,20 @@ void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, c
             const float* Xi = t->farIm.data() + row;
             float* wr = sf.fgRe.data() + size_t(j) * kDtStride;
             float* wi = sf.fgIm.data() + size_t(j) * kDtStride;
+            float* vr = sf.bgRe.data() + size_t(j) * kDtStride;
+            float* vi = sf.bgIm.data() + size_t(j) * kDtStride;
+            if (anyForeground && anyBackground) {
+#pragma GCC ivdep
+                for (int k = vLo; k < vHi; ++k) {
+                    const float xr = Xr[k], xi = Xi[k];
+                    wr[k] += fer[k] * xr + fei[k] * xi;
+                    wi[k] += fei[k] * xr - fer[k] * xi;
+                    energy[k] += wr[k] * wr[k] + wi[k] * wi[k];
+                    vr[k] += ber[k] * xr + bei[k] * xi;
+                    vi[k] += bei[k] * xr - ber[k] * xi;
+                }
+                continue;
+            }
             if (anyForeground) {
 #pragma GCC ivdep
                 for (int k = vLo; k < vHi; ++k) {
@@ -464,8 +478,6 @@ void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, c
                     energy[k] += wr[k] * wr[k] + wi[k] * wi[k];
             }
             if (anyBackground) {
-                float* vr = sf.bgRe.data() + size_t(j) * kDtStride;
-                float* vi = sf.bgIm.data() + size_t(j) * kDtStride;
 #pragma GCC ivdep
                 for (int k = vLo; k < vHi; ++k) {
                     vr[k] += ber[k] * Xr[k] + bei[k] * Xi[k];
