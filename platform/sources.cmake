@@ -1,0 +1,14 @@
+set(KM_PLATFORM_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/src/errors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/format.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/crt.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/sync.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/time.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/named.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/ini.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/folders.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/process.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/msgbus.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/busframe.cpp
+)

@@ -1,0 +1,753 @@
+// Named kernel objects: presence locks, named mutexes (flock), named events
+// and semaphores (process-shared pthread objects in POSIX shared memory) and
+// file mappings (POSIX shared memory, or memfd when unnamed).
+
+#include "platform/named.h"
+
+#include "platform/text.h"
+#include "handles.h"
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+using namespace platform::detail;
+
+constexpr DWORD ERROR_MAPPED_ALIGNMENT = 1132;
+
+namespace platform {
+
+std::string RuntimeFolder()
+{
+    const char* env = std::getenv("XDG_RUNTIME_DIR");
+    if (env && *env) {
+        struct stat st{};
+        if (stat(env, &st) == 0 && S_ISDIR(st.st_mode))
+            return env;
+        if (mkdir(env, 0700) == 0)
+            return env;
+    }
+    const std::string path = "/tmp/km-runtime-" + std::to_string(getuid());
+    mkdir(path.c_str(), 0700);
+    struct stat st{};
+    // A folder someone else made (or a link) must not receive our sockets.
+    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return {};
+    }
+    if ((st.st_mode & 077) != 0)
+        chmod(path.c_str(), 0700);
+    return path;
+}
+
+std::string SafeObjectName(const std::wstring& name)
+{
+    std::wstring rest = name;
+    for (const wchar_t* prefix : {L"Global\\", L"Local\\"}) {
+        const size_t n = std::wcslen(prefix);
+        if (rest.size() >= n && _wcsnicmp(rest.c_str(), prefix, n) == 0) {
+            rest = rest.substr(n);
+            break;
+        }
+    }
+    const std::string utf8 = WideToUtf8(rest);
+    std::string out;
+    for (unsigned char c : utf8) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+            c == '-') {
+            out += static_cast<char>(c);
+        } else if (c == '/' || c == '\\') {
+            out += '_';
+        } else {
+            static const char hex[] = "0123456789ABCDEF";
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    if (out.empty() || out == "." || out == "..")
+        out = "%" + out;
+    if (out.size() > 150) {
+        // FNV-1a of the full name keeps long names apart.
+        uint64_t h = 1469598103934665603ULL;
+        for (unsigned char c : utf8) {
+            h ^= c;
+            h *= 1099511628211ULL;
+        }
+        char tail[20];
+        std::snprintf(tail, sizeof tail, "~%016llx", static_cast<unsigned long long>(h));
+        out = out.substr(0, 130) + tail;
+    }
+    return out;
+}
+
+} // namespace platform
+
+namespace {
+
+std::string objectFolder()
+{
+    const std::string runtime = platform::RuntimeFolder();
+    if (runtime.empty())
+        return {};
+    const std::string folder = runtime + "/km-objects";
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return {};
+    return folder;
+}
+
+// Every process holding a handle to a named object keeps a shared flock on
+// the object's presence file; the guard file serialises joining and leaving.
+class Presence {
+public:
+    // False with the last error set when the runtime folder is unusable.
+    bool join(const std::string& kind, const std::string& safe, bool& first)
+    {
+        const std::string folder = objectFolder();
+        if (folder.empty()) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return false;
+        }
+        base = folder + "/" + kind + "-" + safe;
+        const int guard = lockGuard();
+        if (guard < 0)
+            return false;
+        fd = open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            platform::SetLastErrorFromErrno(errno);
+            releaseGuard(guard);
+            return false;
+        }
+        first = flock(fd, LOCK_EX | LOCK_NB) == 0;
+        flock(fd, LOCK_SH);
+        releaseGuard(guard);
+        return true;
+    }
+    // Drops our hold; lastGone runs (under the guard) when nobody holds it.
+    template <typename F>
+    void leave(F lastGone)
+    {
+        if (fd < 0)
+            return;
+        const int guard = lockGuard();
+        flock(fd, LOCK_UN);
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            lastGone();
+            flock(fd, LOCK_UN);
+        }
+        close(fd);
+        fd = -1;
+        if (guard >= 0)
+            releaseGuard(guard);
+    }
+    // Whether some process holds the object now (for Open*).
+    static bool held(const std::string& kind, const std::string& safe)
+    {
+        const std::string folder = objectFolder();
+        if (folder.empty())
+            return false;
+        const int f = open((folder + "/" + kind + "-" + safe + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+        if (f < 0)
+            return false;
+        const bool free = flock(f, LOCK_EX | LOCK_NB) == 0;
+        close(f);
+        return !free;
+    }
+    std::string base;
+    int fd = -1;
+
+private:
+    int lockGuard()
+    {
+        const int g = open((base + ".guard").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (g < 0) {
+            platform::SetLastErrorFromErrno(errno);
+            return -1;
+        }
+        while (flock(g, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        return g;
+    }
+    static void releaseGuard(int g)
+    {
+        flock(g, LOCK_UN);
+        close(g);
+    }
+};
+
+// One object per name and kind in this process, shared by its handles.
+std::mutex& registryLock()
+{
+    static auto* m = new std::mutex;
+    return *m;
+}
+std::map<std::string, std::weak_ptr<KernelObject>>& registry()
+{
+    static auto* r = new std::map<std::string, std::weak_ptr<KernelObject>>;
+    return *r;
+}
+
+std::string shmName(const std::string& kind, const std::string& safe)
+{
+    return "/km" + std::to_string(getuid()) + "-" + kind + "-" + safe;
+}
+
+// ---- named mutex ----
+
+class NamedMutex final : public KernelObject {
+public:
+    ~NamedMutex() override
+    {
+        if (ownFd >= 0) {
+            if (count > 0) {
+                // Closing while owning: the next owner sees it abandoned.
+                flock(ownFd, LOCK_UN);
+            }
+            close(ownFd);
+        }
+        presence.leave([] {});
+    }
+    bool isLocal() const override { return false; }
+
+    bool tryAcquireShared(bool& abandoned) override
+    {
+        abandoned = false;
+        std::lock_guard<std::mutex> lk(state);
+        const DWORD self = GetCurrentThreadId();
+        if (count > 0) {
+            if (owner != self)
+                return false;
+            ++count;
+            return true;
+        }
+        if (flock(ownFd, LOCK_EX | LOCK_NB) != 0)
+            return false;
+        // The owner's pid stays in the file while owned; finding one means
+        // its process died holding the mutex.
+        char buf[32] = {};
+        const ssize_t n = pread(ownFd, buf, sizeof buf - 1, 0);
+        abandoned = n > 0;
+        const std::string pid = std::to_string(getpid());
+        if (ftruncate(ownFd, 0) != 0 || pwrite(ownFd, pid.data(), pid.size(), 0) < 0) {
+            // Ownership still holds through the lock; only the abandoned
+            // report for a later owner is lost.
+        }
+        owner = self;
+        count = 1;
+        return true;
+    }
+
+    // 1 released, 0 not owner.
+    int release()
+    {
+        std::lock_guard<std::mutex> lk(state);
+        if (count == 0 || owner != GetCurrentThreadId()) {
+            SetLastError(ERROR_NOT_OWNER);
+            return 0;
+        }
+        if (--count == 0) {
+            owner = 0;
+            if (ftruncate(ownFd, 0) != 0) {
+                // A stale pid would make the next owner see it abandoned.
+            }
+            flock(ownFd, LOCK_UN);
+        }
+        return 1;
+    }
+
+    Presence presence;
+    int ownFd = -1;
+    std::mutex state;
+    DWORD owner = 0;
+    LONG count = 0;
+};
+
+// ---- named event / semaphore ----
+
+struct SharedSyncBlock {
+    uint32_t magic;
+    uint32_t isSemaphore;
+    uint32_t manualReset;
+    int32_t state; // signalled flag, or the semaphore count
+    int32_t maximum;
+    pthread_mutex_t mutex;
+    pthread_cond_t cond;
+};
+constexpr uint32_t kSyncMagic = 0x4B4D5359; // "KMSY"
+
+class SharedSync final : public KernelObject {
+public:
+    ~SharedSync() override
+    {
+        if (block)
+            munmap(block, sizeof(SharedSyncBlock));
+        const std::string name = shm;
+        presence.leave([&] { shm_unlink(name.c_str()); });
+    }
+    bool isLocal() const override { return false; }
+
+    void lock()
+    {
+        if (pthread_mutex_lock(&block->mutex) == EOWNERDEAD)
+            pthread_mutex_consistent(&block->mutex);
+    }
+    void unlock() { pthread_mutex_unlock(&block->mutex); }
+
+    bool takeLocked()
+    {
+        if (block->state <= 0)
+            return false;
+        if (block->isSemaphore || !block->manualReset)
+            --block->state;
+        return true;
+    }
+
+    bool tryAcquireShared(bool& abandoned) override
+    {
+        abandoned = false;
+        lock();
+        const bool got = takeLocked();
+        unlock();
+        return got;
+    }
+
+    DWORD waitShared(DWORD timeoutMs) override
+    {
+        timespec deadline{};
+        clock_gettime(CLOCK_MONOTONIC, &deadline);
+        if (timeoutMs != INFINITE) {
+            deadline.tv_sec += timeoutMs / 1000;
+            deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
+            if (deadline.tv_nsec >= 1000000000L) {
+                deadline.tv_sec += 1;
+                deadline.tv_nsec -= 1000000000L;
+            }
+        }
+        lock();
+        DWORD result = WAIT_OBJECT_0;
+        while (!takeLocked()) {
+            const int r = timeoutMs == INFINITE ? pthread_cond_wait(&block->cond, &block->mutex)
+                                                : pthread_cond_timedwait(&block->cond, &block->mutex, &deadline);
+            if (r == EOWNERDEAD)
+                pthread_mutex_consistent(&block->mutex);
+            if (r == ETIMEDOUT && !takeLocked()) {
+                result = WAIT_TIMEOUT;
+                break;
+            } else if (r == ETIMEDOUT) {
+                break;
+            }
+        }
+        unlock();
+        return result;
+    }
+
+    Presence presence;
+    std::string shm;
+    SharedSyncBlock* block = nullptr;
+};
+
+bool initBlock(SharedSyncBlock* b, bool semaphore, bool manual, int32_t state, int32_t maximum)
+{
+    pthread_mutexattr_t ma;
+    pthread_mutexattr_init(&ma);
+    pthread_mutexattr_setpshared(&ma, PTHREAD_PROCESS_SHARED);
+    pthread_mutexattr_setrobust(&ma, PTHREAD_MUTEX_ROBUST);
+    const bool okMutex = pthread_mutex_init(&b->mutex, &ma) == 0;
+    pthread_mutexattr_destroy(&ma);
+    pthread_condattr_t ca;
+    pthread_condattr_init(&ca);
+    pthread_condattr_setpshared(&ca, PTHREAD_PROCESS_SHARED);
+    pthread_condattr_setclock(&ca, CLOCK_MONOTONIC);
+    const bool okCond = pthread_cond_init(&b->cond, &ca) == 0;
+    pthread_condattr_destroy(&ca);
+    b->isSemaphore = semaphore;
+    b->manualReset = manual;
+    b->state = state;
+    b->maximum = maximum;
+    b->magic = kSyncMagic;
+    return okMutex && okCond;
+}
+
+HANDLE openSharedSync(const std::wstring& name, const char* kind, bool semaphore, bool manual, int32_t state,
+                      int32_t maximum, bool openOnly)
+{
+    const std::string safe = platform::SafeObjectName(name);
+    const std::string key = std::string(kind) + "/" + safe;
+    std::lock_guard<std::mutex> lk(registryLock());
+    if (auto existing = registry()[key].lock()) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        HANDLE h = addHandle(existing);
+        if (!openOnly)
+            SetLastError(ERROR_ALREADY_EXISTS);
+        else
+            SetLastError(ERROR_SUCCESS);
+        return h;
+    }
+    if (openOnly && !Presence::held(kind, safe)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    auto obj = std::make_shared<SharedSync>();
+    bool first = false;
+    if (!obj->presence.join(kind, safe, first))
+        return nullptr;
+    obj->shm = shmName(kind, safe);
+    int fd;
+    if (first) {
+        if (openOnly) { // its holder left meanwhile
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            return nullptr;
+        }
+        shm_unlink(obj->shm.c_str()); // left by holders that died
+        fd = shm_open(obj->shm.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0 && ftruncate(fd, sizeof(SharedSyncBlock)) != 0) {
+            close(fd);
+            fd = -1;
+        }
+    } else {
+        fd = shm_open(obj->shm.c_str(), O_RDWR | O_CLOEXEC, 0600);
+    }
+    if (fd < 0) {
+        platform::SetLastErrorFromErrno(errno);
+        return nullptr;
+    }
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || static_cast<size_t>(st.st_size) < sizeof(SharedSyncBlock)) {
+        close(fd);
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    void* mem = mmap(nullptr, sizeof(SharedSyncBlock), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (mem == MAP_FAILED) {
+        platform::SetLastErrorFromErrno(errno);
+        return nullptr;
+    }
+    obj->block = static_cast<SharedSyncBlock*>(mem);
+    if (first) {
+        if (!initBlock(obj->block, semaphore, manual, state, maximum)) {
+            SetLastError(ERROR_GEN_FAILURE);
+            return nullptr;
+        }
+    } else if (obj->block->magic != kSyncMagic) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    registry()[key] = obj;
+    HANDLE h = addHandle(obj);
+    SetLastError(first || openOnly ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS);
+    return h;
+}
+
+// ---- file mappings ----
+
+class FileMapping final : public KernelObject {
+public:
+    ~FileMapping() override
+    {
+        if (fd >= 0)
+            close(fd);
+        if (!shm.empty()) {
+            const std::string name = shm;
+            presence.leave([&] { shm_unlink(name.c_str()); });
+        }
+    }
+    bool isLocal() const override { return true; } // never signalled
+    Presence presence;
+    std::string shm;
+    int fd = -1;
+    uint64_t size = 0;
+    bool readOnly = false;
+};
+
+struct View {
+    size_t length;
+    std::shared_ptr<FileMapping> mapping; // a view keeps its mapping alive
+};
+std::mutex& viewLock()
+{
+    static auto* m = new std::mutex;
+    return *m;
+}
+std::map<const void*, View>& views()
+{
+    static auto* v = new std::map<const void*, View>;
+    return *v;
+}
+
+HANDLE openMapping(const std::wstring* name, DWORD protect, uint64_t size, bool openOnly)
+{
+    auto obj = std::make_shared<FileMapping>();
+    obj->readOnly = protect == PAGE_READONLY;
+    if (!name) {
+        obj->fd = memfd_create("km-mapping", MFD_CLOEXEC);
+        if (obj->fd < 0 || ftruncate(obj->fd, static_cast<off_t>(size)) != 0) {
+            platform::SetLastErrorFromErrno(errno);
+            return nullptr;
+        }
+        obj->size = size;
+        SetLastError(ERROR_SUCCESS);
+        return addHandle(obj);
+    }
+    const std::string safe = platform::SafeObjectName(*name);
+    const std::string key = "map/" + safe;
+    std::lock_guard<std::mutex> lk(registryLock());
+    if (auto existing = registry()[key].lock()) {
+        HANDLE h = addHandle(existing);
+        SetLastError(openOnly ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS);
+        return h;
+    }
+    if (openOnly && !Presence::held("map", safe)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    bool first = false;
+    if (!obj->presence.join("map", safe, first))
+        return nullptr;
+    obj->shm = shmName("map", safe);
+    if (first) {
+        if (openOnly) {
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            return nullptr;
+        }
+        shm_unlink(obj->shm.c_str());
+        obj->fd = shm_open(obj->shm.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (obj->fd >= 0 && ftruncate(obj->fd, static_cast<off_t>(size)) != 0) {
+            platform::SetLastErrorFromErrno(errno);
+            return nullptr;
+        }
+    } else {
+        obj->fd = shm_open(obj->shm.c_str(), O_RDWR | O_CLOEXEC, 0600);
+    }
+    if (obj->fd < 0) {
+        platform::SetLastErrorFromErrno(errno);
+        return nullptr;
+    }
+    struct stat st{};
+    if (fstat(obj->fd, &st) != 0) {
+        platform::SetLastErrorFromErrno(errno);
+        return nullptr;
+    }
+    obj->size = static_cast<uint64_t>(st.st_size);
+    registry()[key] = obj;
+    HANDLE h = addHandle(obj);
+    SetLastError(first || openOnly ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS);
+    return h;
+}
+
+} // namespace
+
+namespace platform::detail {
+
+HANDLE createNamedEvent(const std::wstring& name, bool manualReset, bool initialState, bool openOnly)
+{
+    return openSharedSync(name, "event", false, manualReset, initialState ? 1 : 0, 1, openOnly);
+}
+
+HANDLE createNamedSemaphore(const std::wstring& name, LONG initial, LONG maximum, bool openOnly)
+{
+    return openSharedSync(name, "semaphore", true, false, initial, maximum, openOnly);
+}
+
+HANDLE createNamedMutex(const std::wstring& name, bool initialOwner, bool openOnly)
+{
+    const std::string safe = SafeObjectName(name);
+    const std::string key = "mutex/" + safe;
+    std::shared_ptr<NamedMutex> obj;
+    bool existed = false;
+    {
+        std::lock_guard<std::mutex> lk(registryLock());
+        if (auto existing = std::dynamic_pointer_cast<NamedMutex>(registry()[key].lock())) {
+            obj = existing;
+            existed = true;
+        } else {
+            if (openOnly && !Presence::held("mutex", safe)) {
+                SetLastError(ERROR_FILE_NOT_FOUND);
+                return nullptr;
+            }
+            obj = std::make_shared<NamedMutex>();
+            bool first = false;
+            if (!obj->presence.join("mutex", safe, first))
+                return nullptr;
+            if (first && openOnly) {
+                SetLastError(ERROR_FILE_NOT_FOUND);
+                return nullptr;
+            }
+            existed = !first;
+            obj->ownFd = open((obj->presence.base + ".own").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (obj->ownFd < 0) {
+                SetLastErrorFromErrno(errno);
+                return nullptr;
+            }
+            registry()[key] = obj;
+        }
+    }
+    HANDLE h = addHandle(obj);
+    if (initialOwner && !existed && !openOnly) {
+        // Only the creator gets initial ownership, as on Windows.
+        bool abandoned = false;
+        obj->tryAcquireShared(abandoned);
+    }
+    SetLastError(existed && !openOnly ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return h;
+}
+
+int namedEventOp(HANDLE handle, int op)
+{
+    auto s = lookupAs<SharedSync>(handle);
+    if (!s || s->block->isSemaphore)
+        return -1;
+    s->lock();
+    if (op == 1) {
+        s->block->state = 0;
+    } else {
+        s->block->state = 1;
+        pthread_cond_broadcast(&s->block->cond);
+    }
+    s->unlock();
+    if (op == 2) {
+        // Let the released waiters take it, then leave it reset.
+        sched_yield();
+        s->lock();
+        s->block->state = 0;
+        s->unlock();
+    }
+    return 1;
+}
+
+int namedSemaphoreRelease(HANDLE handle, LONG count, LONG* previous)
+{
+    auto s = lookupAs<SharedSync>(handle);
+    if (!s || !s->block->isSemaphore)
+        return -1;
+    s->lock();
+    if (count > s->block->maximum - s->block->state) {
+        s->unlock();
+        SetLastError(ERROR_TOO_MANY_POSTS);
+        return 0;
+    }
+    if (previous)
+        *previous = s->block->state;
+    s->block->state += count;
+    pthread_cond_broadcast(&s->block->cond);
+    s->unlock();
+    return 1;
+}
+
+int namedMutexRelease(HANDLE handle)
+{
+    auto m = lookupAs<NamedMutex>(handle);
+    if (!m)
+        return -1;
+    return m->release();
+}
+
+} // namespace platform::detail
+
+HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWORD sizeHigh, DWORD sizeLow,
+                          LPCWSTR name)
+{
+    if (file != INVALID_HANDLE_VALUE) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    const uint64_t size = (static_cast<uint64_t>(sizeHigh) << 32) | sizeLow;
+    if (size == 0 || (protect != PAGE_READWRITE && protect != PAGE_READONLY)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (name && *name) {
+        const std::wstring n(name);
+        return openMapping(&n, protect, size, false);
+    }
+    return openMapping(nullptr, protect, size, false);
+}
+
+HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES sa, DWORD protect, DWORD sizeHigh, DWORD sizeLow,
+                          LPCSTR name)
+{
+    const std::wstring wide = name ? platform::Utf8ToWide(name) : std::wstring();
+    return CreateFileMappingW(file, sa, protect, sizeHigh, sizeLow, name ? wide.c_str() : nullptr);
+}
+
+HANDLE OpenFileMappingW(DWORD, BOOL, LPCWSTR name)
+{
+    if (!name || !*name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const std::wstring n(name);
+    return openMapping(&n, PAGE_READWRITE, 0, true);
+}
+
+LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, SIZE_T bytes)
+{
+    auto m = lookupAs<FileMapping>(mapping);
+    if (!m) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    const uint64_t offset = (static_cast<uint64_t>(offsetHigh) << 32) | offsetLow;
+    if (offset % 65536 != 0) {
+        SetLastError(ERROR_MAPPED_ALIGNMENT);
+        return nullptr;
+    }
+    if (offset >= m->size || (bytes != 0 && bytes > m->size - offset)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    const bool write = (access & FILE_MAP_WRITE) != 0;
+    if (write && m->readOnly) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    const size_t length = bytes ? bytes : static_cast<size_t>(m->size - offset);
+    void* p = mmap(nullptr, length, write ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, m->fd,
+                   static_cast<off_t>(offset));
+    if (p == MAP_FAILED) {
+        platform::SetLastErrorFromErrno(errno);
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lk(viewLock());
+    views()[p] = View{length, m};
+    return p;
+}
+
+BOOL UnmapViewOfFile(LPCVOID base)
+{
+    std::shared_ptr<FileMapping> keep; // released after the lock
+    std::lock_guard<std::mutex> lk(viewLock());
+    auto it = views().find(base);
+    if (it == views().end()) {
+        SetLastError(ERROR_INVALID_ADDRESS);
+        return FALSE;
+    }
+    munmap(const_cast<void*>(base), it->second.length);
+    keep = std::move(it->second.mapping);
+    views().erase(it);
+    return TRUE;
+}
+
+BOOL FlushViewOfFile(LPCVOID base, SIZE_T bytes)
+{
+    std::lock_guard<std::mutex> lk(viewLock());
+    auto it = views().find(base);
+    if (it == views().end()) {
+        SetLastError(ERROR_INVALID_ADDRESS);
+        return FALSE;
+    }
+    const size_t length = bytes ? std::min(bytes, it->second.length) : it->second.length;
+    if (msync(const_cast<void*>(base), length, MS_SYNC) != 0) {
+        platform::SetLastErrorFromErrno(errno);
+        return FALSE;
+    }
+    return TRUE;
+}

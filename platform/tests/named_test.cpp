@@ -1,0 +1,238 @@
+// Named kernel objects between this process and real child processes.
+
+#include "platform/named.h"
+#include "platform/text.h"
+
+#include "testsupport/childprocess.h"
+#include "testsupport/fakeclock.h"
+#include "testsupport/temphome.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string childPath() { return km::test::binDir() + "/km_platform_child"; }
+
+// Names unique to this test process, so parallel tests never share objects.
+std::wstring uniqueName(const char* base)
+{
+    return platform::Utf8ToWide(std::string(base) + "-" + std::to_string(getpid()));
+}
+
+TEST(NamedMutex, ChildHolderMakesItExistUntilKilled)
+{
+    km::test::TempHome home;
+    const std::wstring name = L"Global\\" + uniqueName("km-single");
+    km::test::ChildProcess child(childPath(), {"mutex", platform::WideToUtf8(name)});
+    std::string line;
+    ASSERT_TRUE(child.readLine(line)) << "child did not report";
+    EXPECT_EQ(line, "owned 0 0"); // it created it, and owns it recursively
+
+    // The single-instance pattern: asking for initial ownership of an
+    // existing mutex reports it and grants nothing.
+    HANDLE mine = CreateMutexW(nullptr, TRUE, name.c_str());
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_FALSE(ReleaseMutex(mine));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);
+    EXPECT_EQ(WaitForSingleObject(mine, 20), WAIT_TIMEOUT); // the child owns it
+    HANDLE opened = OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
+    ASSERT_NE(opened, nullptr);
+    CloseHandle(opened);
+    CloseHandle(mine);
+
+    child.kill(SIGKILL);
+    child.wait();
+    // The holder is gone: the name is free again, nothing stale remains.
+    EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    HANDLE again = CreateMutexW(nullptr, FALSE, name.c_str());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    // The dead child owned it: the first wait reports it abandoned.
+    EXPECT_EQ(WaitForSingleObject(again, 5000), WAIT_ABANDONED);
+    EXPECT_TRUE(ReleaseMutex(again));
+    EXPECT_EQ(WaitForSingleObject(again, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(again));
+    CloseHandle(again);
+}
+
+TEST(NamedMutex, SecondHandleInOneProcessSeesItExisting)
+{
+    km::test::TempHome home;
+    const std::wstring name = uniqueName("km-local");
+    EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()), nullptr);
+    HANDLE a = CreateMutexW(nullptr, TRUE, name.c_str());
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    HANDLE b = CreateMutexW(nullptr, FALSE, name.c_str());
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    // Another thread waits and gets it once released.
+    DWORD waited = 0;
+    std::thread other([&] {
+        waited = WaitForSingleObject(b, 30000);
+        ReleaseMutex(b);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(ReleaseMutex(a));
+    other.join();
+    EXPECT_EQ(waited, WAIT_OBJECT_0);
+    CloseHandle(a);
+    CloseHandle(b);
+    // Every handle closed: the name no longer exists.
+    EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()), nullptr);
+}
+
+TEST(NamedEvent, SetInOneProcessWakesTheOther)
+{
+    km::test::TempHome home;
+    const std::wstring name = uniqueName("km-event");
+    HANDLE e = CreateEventW(nullptr, TRUE, FALSE, name.c_str());
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+
+    // Child waits, we set.
+    km::test::ChildProcess waiter(childPath(), {"event-wait", platform::WideToUtf8(name), "20000"});
+    std::string line;
+    ASSERT_TRUE(waiter.readLine(line));
+    EXPECT_EQ(line, "waiting");
+    EXPECT_TRUE(SetEvent(e));
+    EXPECT_EQ(waiter.wait(), 0);
+
+    // We wait, the child sets.
+    ResetEvent(e);
+    EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT);
+    km::test::ChildProcess setter(childPath(), {"event-set", platform::WideToUtf8(name)});
+    EXPECT_EQ(WaitForSingleObject(e, 20000), WAIT_OBJECT_0);
+    EXPECT_EQ(setter.wait(), 0);
+
+    // A child cannot open an event nobody holds.
+    km::test::ChildProcess missing(childPath(), {"event-wait", platform::WideToUtf8(uniqueName("nobody")), "10"});
+    EXPECT_EQ(missing.wait(), 2);
+    CloseHandle(e);
+}
+
+TEST(NamedEvent, AutoResetAndTimedWaitWithinOneProcess)
+{
+    km::test::TempHome home;
+    const std::wstring name = uniqueName("km-auto");
+    HANDLE a = CreateEventW(nullptr, FALSE, TRUE, name.c_str());
+    HANDLE b = OpenEventW(SYNCHRONIZE, FALSE, name.c_str());
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(a, 20), WAIT_TIMEOUT); // consumed through b
+    HANDLE local = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    HANDLE both[] = {local, a};
+    SetEvent(a);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 5000), WAIT_OBJECT_0 + 1);
+    CloseHandle(local);
+    CloseHandle(a);
+    CloseHandle(b);
+}
+
+TEST(NamedSemaphore, SharesItsCount)
+{
+    km::test::TempHome home;
+    const std::wstring name = uniqueName("km-sem");
+    HANDLE a = CreateSemaphoreW(nullptr, 0, 2, name.c_str());
+    HANDLE b = OpenSemaphoreW(SYNCHRONIZE, FALSE, name.c_str());
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_TIMEOUT);
+    EXPECT_TRUE(ReleaseSemaphore(a, 2, nullptr));
+    EXPECT_FALSE(ReleaseSemaphore(a, 1, nullptr));
+    EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_TIMEOUT);
+    CloseHandle(a);
+    CloseHandle(b);
+}
+
+TEST(FileMapping, SharedMemoryAndEventsBetweenTwoProcesses)
+{
+    km::test::TempHome home;
+    const std::wstring mapName = L"Local\\" + uniqueName("km-map");
+    const std::wstring goName = uniqueName("km-go");
+    const std::wstring doneName = uniqueName("km-done");
+    const DWORD size = 64 * 1024;
+    HANDLE map = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, mapName.c_str());
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    auto* mem = static_cast<char*>(MapViewOfFile(map, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    ASSERT_NE(mem, nullptr);
+    EXPECT_EQ(mem[size - 1], 0); // new memory is zeroed
+    HANDLE go = CreateEventW(nullptr, FALSE, FALSE, goName.c_str());
+    HANDLE done = CreateEventW(nullptr, FALSE, FALSE, doneName.c_str());
+
+    km::test::ChildProcess child(childPath(), {"shm", platform::WideToUtf8(mapName), platform::WideToUtf8(goName),
+                                               platform::WideToUtf8(doneName)});
+    std::string line;
+    ASSERT_TRUE(child.readLine(line));
+    ASSERT_EQ(line, "ready");
+    std::strcpy(mem, "hello \xE4\xB8\xAD");
+    SetEvent(go);
+    ASSERT_EQ(WaitForSingleObject(done, 20000), WAIT_OBJECT_0);
+    EXPECT_STREQ(mem + 4096, "child:hello \xE4\xB8\xAD");
+    EXPECT_EQ(child.wait(), 0);
+
+    // A second mapping of the same name sees the same bytes and keeps the
+    // first size.
+    HANDLE again = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16, mapName.c_str());
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    auto* view2 = static_cast<char*>(MapViewOfFile(again, FILE_MAP_READ, 0, 0, 0));
+    ASSERT_NE(view2, nullptr);
+    EXPECT_STREQ(view2, "hello \xE4\xB8\xAD");
+    EXPECT_TRUE(UnmapViewOfFile(view2));
+    EXPECT_TRUE(UnmapViewOfFile(mem));
+    EXPECT_FALSE(UnmapViewOfFile(mem));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_ADDRESS);
+    for (HANDLE h : {map, again, go, done})
+        CloseHandle(h);
+    EXPECT_EQ(OpenFileMappingW(FILE_MAP_READ, FALSE, mapName.c_str()), nullptr);
+}
+
+TEST(FileMapping, RefusesWhatCannotWork)
+{
+    km::test::TempHome home;
+    HANDLE fake = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(0x12345));
+    EXPECT_EQ(CreateFileMappingW(fake, nullptr, PAGE_READWRITE, 0, 16, nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 0, nullptr), nullptr);
+    HANDLE ro = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READONLY, 0, 4096, nullptr);
+    ASSERT_NE(ro, nullptr);
+    EXPECT_EQ(MapViewOfFile(ro, FILE_MAP_WRITE, 0, 0, 0), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(MapViewOfFile(ro, FILE_MAP_READ, 0, 100, 0), nullptr); // misaligned offset
+    EXPECT_EQ(MapViewOfFile(ro, FILE_MAP_READ, 0, 0, 8192), nullptr); // past the end
+    void* v = MapViewOfFile(ro, FILE_MAP_READ, 0, 0, 0);
+    EXPECT_NE(v, nullptr);
+    CloseHandle(ro);
+    // The view outlives the handle, as on Windows.
+    EXPECT_EQ(static_cast<const char*>(v)[4095], 0);
+    EXPECT_TRUE(UnmapViewOfFile(v));
+}
+
+TEST(SafeObjectName, ReducesNamesToSafeFileNames)
+{
+    struct Case {
+        std::wstring name;
+        std::string safe;
+    };
+    const Case cases[] = {
+        {L"Global\\KoMeeting", "KoMeeting"},
+        {L"Local\\a/b\\c", "a_b_c"},
+        {L"../..", ".._.."},
+        {L"x y", "x%20y"},
+        {L"\u4E2D", "%E4%B8%AD"},
+        {L"", "%"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::SafeObjectName(c.name), c.safe) << platform::WideToUtf8(c.name);
+    const std::string longName = platform::SafeObjectName(std::wstring(500, L'a'));
+    EXPECT_LE(longName.size(), 160u);
+    EXPECT_NE(longName, platform::SafeObjectName(std::wstring(499, L'a') + L"b"));
+}
+
+} // namespace

@@ -1,0 +1,227 @@
+#include "platform/process.h"
+#include "platform/folders.h"
+#include "platform/text.h"
+
+#include "testsupport/temphome.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <csignal>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::wstring childPath() { return platform::Utf8ToWide(km::test::binDir() + "/km_platform_child"); }
+
+TEST(Process, StartsWithArgumentVectorAndWorkingFolder)
+{
+    km::test::TempDir dir;
+    platform::ProcessOptions options;
+    options.captureOutput = true;
+    options.workingFolder = platform::Utf8ToWide(dir.path());
+    // Shell characters stay plain arguments: no shell ever sees them.
+    platform::Process p = platform::StartProcess(
+        childPath(), {L"echo", L"two words", L"$(touch pwned); `x` | ;", L"\u4E2D"}, options);
+    ASSERT_TRUE(p.valid()) << p.error();
+    std::string out;
+    ASSERT_TRUE(p.readOutput(out, 20000));
+    EXPECT_EQ(out, "cwd " + std::filesystem::canonical(dir.path()).string() +
+                       "\narg two words\narg $(touch pwned); `x` | ;\narg \xE4\xB8\xAD\n");
+    EXPECT_EQ(WaitForSingleObject(p.handle(), 20000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    EXPECT_TRUE(GetExitCodeProcess(p.handle(), &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("pwned")));
+}
+
+TEST(Process, ExitCodesAndTermination)
+{
+    struct Case {
+        std::vector<std::wstring> args;
+        DWORD code;
+    };
+    const Case cases[] = {{{L"exit", L"0"}, 0}, {{L"exit", L"3"}, 3}, {{L"exit", L"255"}, 255}, {{L"bad-role"}, 64}};
+    for (const auto& c : cases) {
+        platform::Process p = platform::StartProcess(childPath(), c.args);
+        ASSERT_TRUE(p.valid());
+        EXPECT_EQ(WaitForSingleObject(p.handle(), 20000), WAIT_OBJECT_0);
+        DWORD code = 999;
+        EXPECT_TRUE(GetExitCodeProcess(p.handle(), &code));
+        EXPECT_EQ(code, c.code);
+    }
+
+    platform::Process sleeper = platform::StartProcess(childPath(), {L"sleep"});
+    ASSERT_TRUE(sleeper.valid());
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(sleeper.handle(), &code));
+    EXPECT_EQ(code, STILL_ACTIVE);
+    EXPECT_EQ(WaitForSingleObject(sleeper.handle(), 10), WAIT_TIMEOUT);
+    EXPECT_TRUE(TerminateProcess(sleeper.handle(), 17));
+    EXPECT_EQ(WaitForSingleObject(sleeper.handle(), 20000), WAIT_OBJECT_0);
+    EXPECT_TRUE(GetExitCodeProcess(sleeper.handle(), &code));
+    EXPECT_EQ(code, 17u);
+    EXPECT_FALSE(TerminateProcess(sleeper.handle(), 1)); // already gone
+}
+
+TEST(Process, DetachedChildGetsItsOwnSession)
+{
+    platform::ProcessOptions options;
+    options.detached = true;
+    platform::Process p = platform::StartProcess(childPath(), {L"sleep"}, options);
+    ASSERT_TRUE(p.valid());
+    // Field 6 of /proc/<pid>/stat is the session id; a detached child leads
+    // its own. Wait until the child has run setsid.
+    std::string session;
+    for (int i = 0; i < 2000 && session != std::to_string(p.pid()); ++i) {
+        std::ifstream in("/proc/" + std::to_string(p.pid()) + "/stat");
+        std::string all;
+        std::getline(in, all);
+        std::istringstream fields(all.substr(all.rfind(')') + 2));
+        std::string state, ppid, pgrp;
+        fields >> state >> ppid >> pgrp >> session;
+        if (session != std::to_string(p.pid()))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(session, std::to_string(p.pid()));
+    EXPECT_NE(session, std::to_string(getsid(0)));
+    EXPECT_TRUE(TerminateProcess(p.handle(), 0));
+    EXPECT_EQ(WaitForSingleObject(p.handle(), 20000), WAIT_OBJECT_0);
+}
+
+TEST(Process, ChildrenReapedBySomeoneElseStillEnd)
+{
+    // With SIGCHLD ignored the kernel reaps children itself; waits must still
+    // end, and the lost exit code is reported as unknown, not made up.
+    struct sigaction ignore{}, old{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGCHLD, &ignore, &old);
+    platform::Process p = platform::StartProcess(childPath(), {L"exit", L"5"});
+    ASSERT_TRUE(p.valid());
+    EXPECT_EQ(WaitForSingleObject(p.handle(), 20000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    EXPECT_FALSE(GetExitCodeProcess(p.handle(), &code));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+    sigaction(SIGCHLD, &old, nullptr);
+}
+
+TEST(Process, MissingProgramFailsWithReason)
+{
+    platform::Process p = platform::StartProcess(L"/nonexistent/program", {});
+    EXPECT_FALSE(p.valid());
+    EXPECT_EQ(p.error(), ERROR_FILE_NOT_FOUND);
+    platform::Process q = platform::StartProcess(L"", {});
+    EXPECT_FALSE(q.valid());
+}
+
+TEST(Process, ListAndKillByImageNameOnlyMatchTheName)
+{
+    // A copy under a name no other test uses, so parallel tests are safe.
+    km::test::TempDir dir;
+    const std::string image = "kmimg" + std::to_string(getpid());
+    const std::string copy = dir.file(image);
+    std::filesystem::copy_file(km::test::binDir() + "/km_platform_child", copy);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+
+    platform::Process a = platform::StartProcess(platform::Utf8ToWide(copy), {L"sleep"});
+    platform::Process b = platform::StartProcess(platform::Utf8ToWide(copy), {L"sleep"});
+    platform::Process other = platform::StartProcess(childPath(), {L"sleep"});
+    ASSERT_TRUE(a.valid() && b.valid() && other.valid());
+
+    for (const std::wstring& name : {platform::Utf8ToWide(image), platform::Utf8ToWide(image + ".exe"),
+                                     platform::Utf8ToWide(image + ".EXE")}) {
+        const auto found = platform::ListProcessesByImageName(name);
+        ASSERT_EQ(found.size(), 2u) << platform::WideToUtf8(name);
+        EXPECT_TRUE((found[0].pid == a.pid() && found[1].pid == b.pid()) ||
+                    (found[0].pid == b.pid() && found[1].pid == a.pid()));
+        EXPECT_EQ(platform::WideToUtf8(found[0].imagePath), copy);
+    }
+    EXPECT_TRUE(platform::ListProcessesByImageName(platform::Utf8ToWide(image.substr(1))).empty());
+
+    EXPECT_EQ(platform::KillProcessesByImageName(platform::Utf8ToWide(image + ".exe")), 2);
+    EXPECT_EQ(WaitForSingleObject(a.handle(), 20000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(b.handle(), 20000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(other.handle(), 0), WAIT_TIMEOUT); // untouched
+    EXPECT_TRUE(platform::ListProcessesByImageName(platform::Utf8ToWide(image)).empty());
+    TerminateProcess(other.handle(), 0);
+}
+
+TEST(Process, ToolhelpSnapshotWalksOurUsersProcesses)
+{
+    platform::Process child = platform::StartProcess(childPath(), {L"sleep"});
+    ASSERT_TRUE(child.valid());
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    ASSERT_NE(snap, INVALID_HANDLE_VALUE);
+    PROCESSENTRY32W entry{};
+    EXPECT_FALSE(Process32FirstW(snap, &entry)); // dwSize not set
+    EXPECT_EQ(GetLastError(), ERROR_BAD_LENGTH);
+    entry.dwSize = sizeof entry;
+    bool sawSelf = false, sawChild = false;
+    int count = 0;
+    for (BOOL ok = Process32FirstW(snap, &entry); ok; ok = Process32NextW(snap, &entry)) {
+        ++count;
+        if (entry.th32ProcessID == static_cast<DWORD>(getpid())) {
+            sawSelf = true;
+            EXPECT_STREQ(entry.szExeFile, L"KmPlatform_tests");
+            EXPECT_EQ(entry.th32ParentProcessID, static_cast<DWORD>(getppid()));
+            EXPECT_GE(entry.cntThreads, 1u);
+        }
+        if (entry.th32ProcessID == child.pid()) {
+            sawChild = true;
+            EXPECT_STREQ(entry.szExeFile, L"km_platform_child");
+            EXPECT_EQ(entry.th32ParentProcessID, static_cast<DWORD>(getpid()));
+        }
+    }
+    EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+    EXPECT_TRUE(sawSelf);
+    EXPECT_TRUE(sawChild);
+    EXPECT_GE(count, 2);
+    // First starts the walk again.
+    EXPECT_TRUE(Process32FirstW(snap, &entry));
+    EXPECT_TRUE(CloseHandle(snap));
+    EXPECT_FALSE(Process32NextW(snap, &entry));
+    EXPECT_EQ(CreateToolhelp32Snapshot(0x8 /* modules */, 0), INVALID_HANDLE_VALUE);
+    TerminateProcess(child.handle(), 0);
+}
+
+TEST(Process, OpenProcessWaitsForOneWeDidNotStartTheHandleOf)
+{
+    platform::Process p = platform::StartProcess(childPath(), {L"sleep"});
+    ASSERT_TRUE(p.valid());
+    HANDLE opened = OpenProcess(SYNCHRONIZE, FALSE, p.pid());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(GetProcessId(opened), p.pid());
+    EXPECT_EQ(WaitForSingleObject(opened, 0), WAIT_TIMEOUT);
+    EXPECT_TRUE(TerminateProcess(opened, 9));
+    EXPECT_EQ(WaitForSingleObject(opened, 20000), WAIT_OBJECT_0);
+    CloseHandle(opened);
+    EXPECT_EQ(OpenProcess(SYNCHRONIZE, FALSE, 0x7FFFFFF0u), nullptr);
+    // Another user's process cannot be opened.
+    struct stat st{};
+    if (stat("/proc/1", &st) == 0 && st.st_uid != getuid()) {
+        EXPECT_EQ(OpenProcess(SYNCHRONIZE, FALSE, 1), nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    }
+}
+
+TEST(Process, CurrentImageAndProgramFolder)
+{
+    const std::string image = platform::WideToUtf8(platform::CurrentImagePath());
+    EXPECT_EQ(std::filesystem::path(image).filename(), "KmPlatform_tests");
+    EXPECT_EQ(platform::WideToUtf8(platform::ProgramFolder()), std::filesystem::path(image).parent_path().string());
+    wchar_t buf[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH);
+    EXPECT_EQ(platform::WideToUtf8(std::wstring(buf, n)), image);
+    wchar_t tiny[4];
+    EXPECT_EQ(GetModuleFileNameW(nullptr, tiny, 4), 4u);
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(tiny[3], 0);
+}
+
+} // namespace
