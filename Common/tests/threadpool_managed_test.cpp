@@ -309,3 +309,32 @@ TEST(ManagedTasksDeathTest, ClearEndsEveryTaskAndClosesThePool)
         },
         testing::ExitedWithCode(0), "");
 }
+
+TEST(ManagedTasks, DeleteRightAfterAddIsNeverLost)
+{
+    // A forced delete that arrives while the pool thread is still setting
+    // the task up must still end the task's loop.
+    std::atomic<bool> done{false};
+    std::atomic<int> rounds{0};
+    std::thread driver([&] {
+        for (int i = 0; i < 300; ++i) {
+            uint64_t id = 0;
+            AddManagedTask(L"quickdel", L"", nullptr,
+                           [](const uint64_t&, const task_data_ptr&) { RunBaseLoop({}, {}, 1000); }, id);
+            // Delete as soon as the task counts as running: its thread may
+            // still be setting up its context.
+            TaskWorkState state = TaskWorkWaiting;
+            while (GetTaskState(id, state) == TaskErrorSuccess && state == TaskWorkWaiting)
+                std::this_thread::yield();
+            DelManagedTask(id, {}, DelTaskForceAndWait);
+            ++rounds;
+        }
+        done = true;
+    });
+    const bool finished = waitUntil([&] { return done.load(); }, std::chrono::seconds(120));
+    EXPECT_TRUE(finished) << "stuck after " << rounds.load() << " rounds";
+    if (finished)
+        driver.join();
+    else
+        driver.detach();
+}
