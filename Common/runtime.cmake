@@ -22,6 +22,7 @@ list(APPEND COMMON_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/clockmeter.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/processutil.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/standby.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/curlshare.cpp
 )
 
 list(APPEND COMMON_TEST_SOURCES
@@ -40,11 +41,13 @@ list(APPEND COMMON_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/path_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/processutil_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/standby_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/curlshare_test.cpp
 )
 
 find_library(KM_MINIZIP_LIB minizip REQUIRED)
 find_package(ZLIB REQUIRED)
-list(APPEND COMMON_LIBS Threads::Threads ${KM_MINIZIP_LIB} ZLIB::ZLIB)
+find_package(CURL REQUIRED)
+list(APPEND COMMON_LIBS CURL::libcurl Threads::Threads ${KM_MINIZIP_LIB} ZLIB::ZLIB)
 
 km_add_benchmark(Common_bench
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bench/threadpool_bench.cpp
