@@ -24,6 +24,7 @@ list(APPEND COMMON_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/standby.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/curlshare.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/serverconfig.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/lifevalid.cpp
 )
 
 list(APPEND COMMON_TEST_SOURCES
@@ -44,6 +45,7 @@ list(APPEND COMMON_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/standby_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/curlshare_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/serverconfig_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/lifevalid_test.cpp
 )
 
 find_library(KM_MINIZIP_LIB minizip REQUIRED)
