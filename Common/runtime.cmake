@@ -25,6 +25,8 @@ list(APPEND COMMON_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/curlshare.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/serverconfig.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/lifevalid.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/sysinfo.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/framepool.cpp
 )
 
 list(APPEND COMMON_TEST_SOURCES
@@ -46,6 +48,8 @@ list(APPEND COMMON_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/curlshare_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/serverconfig_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/lifevalid_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/framepool_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/sysinfo_test.cpp
 )
 
 find_library(KM_MINIZIP_LIB minizip REQUIRED)
