@@ -2,12 +2,7 @@
 // message queue dispatched by the pumping thread, an I/O thread that reads
 // every socket (incoming messages, replies to our sends), a listening
 // Unix-domain socket once we own a window, and a timer thread for SetTimer.
-//
-// Wire frames (host byte order; both ends are on this machine):
-//   u32 length of the rest, u8 type, then
-//   message (type 1 post, 2 send): u64 id, u64 hwnd, u32 msg, u64 wParam,
-//     i64 lParam, u8 hasCopyData, u64 dwData, u32 cbData, cbData bytes
-//   reply (type 3): u64 id, u32 status (0 handled, 1 no such window), i64 result
+// The frames on the sockets are described in busframe.h.
 
 #include "platform/msgbus.h"
 
@@ -17,17 +12,19 @@
 #include "platform/text.h"
 #include "platform/time.h"
 
+#include "busframe.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -42,13 +39,15 @@
 
 namespace {
 
-constexpr uint8_t kPost = 1;
-constexpr uint8_t kSend = 2;
-constexpr uint8_t kReply = 3;
-constexpr uint32_t kStatusOk = 0;
-constexpr uint32_t kStatusNoWindow = 1;
-constexpr uint32_t kMaxFrame = 64u * 1024 * 1024; // refuse anything larger
-constexpr int kSendTimeoutSeconds = 10;           // a peer that stops reading is dropped
+using namespace platform::detail;
+
+constexpr uint8_t kPost = kFramePost;
+constexpr uint8_t kSend = kFrameSend;
+constexpr uint32_t kStatusOk = kReplyOk;
+constexpr uint32_t kStatusNoWindow = kReplyNoWindow;
+constexpr int kSendTimeoutSeconds = 10; // a peer that stops reading is dropped
+
+using Message = BusMessage;
 
 uint64_t hwndValue(HWND h) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(h)); }
 HWND toHwnd(uint64_t v) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(v)); }
@@ -77,73 +76,6 @@ uint64_t processStart(pid_t pid)
     if (fields.size() < 20 || fields[0] == "Z" || fields[0] == "X")
         return 0;
     return std::strtoull(fields[19].c_str(), nullptr, 10);
-}
-
-// ---- frames ----
-
-struct Writer {
-    std::string bytes;
-    template <typename T>
-    void put(T v)
-    {
-        bytes.append(reinterpret_cast<const char*>(&v), sizeof v);
-    }
-};
-
-struct Reader {
-    const char* p;
-    size_t left;
-    template <typename T>
-    bool get(T& v)
-    {
-        if (left < sizeof v)
-            return false;
-        std::memcpy(&v, p, sizeof v);
-        p += sizeof v;
-        left -= sizeof v;
-        return true;
-    }
-};
-
-struct Message {
-    uint64_t id = 0;
-    uint64_t hwnd = 0;
-    uint32_t msg = 0;
-    uint64_t wParam = 0;
-    int64_t lParam = 0;
-    bool hasCopy = false;
-    uint64_t dwData = 0;
-    std::string data;
-};
-
-std::string encodeMessage(uint8_t type, const Message& m)
-{
-    Writer w;
-    w.put<uint32_t>(0);
-    w.put<uint8_t>(type);
-    w.put(m.id);
-    w.put(m.hwnd);
-    w.put(m.msg);
-    w.put(m.wParam);
-    w.put(m.lParam);
-    w.put<uint8_t>(m.hasCopy ? 1 : 0);
-    w.put(m.dwData);
-    w.put(static_cast<uint32_t>(m.data.size()));
-    w.bytes += m.data;
-    const auto length = static_cast<uint32_t>(w.bytes.size() - 4);
-    std::memcpy(w.bytes.data(), &length, 4);
-    return w.bytes;
-}
-
-std::string encodeReply(uint64_t id, uint32_t status, int64_t result)
-{
-    Writer w;
-    w.put<uint32_t>(sizeof id + sizeof status + sizeof result + 1);
-    w.put<uint8_t>(kReply);
-    w.put(id);
-    w.put(status);
-    w.put(result);
-    return w.bytes;
 }
 
 // ---- connections ----
@@ -236,18 +168,32 @@ public:
     std::vector<int> listeners; // earlier ones stay open: the I/O thread may poll them
     std::string listenFolder;
     std::string socketPath;
+    std::vector<std::string> socketPaths; // every one we bound
     bool ioStarted = false;
     bool timerStarted = false;
     std::condition_variable timerCv;
 
     Bus()
     {
+        // A clean exit leaves no entries or sockets for others to skip.
+        std::atexit([] { Bus::instance().removeFiles(); });
         notifyFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         int fds[2];
         if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
             wakeRead = fds[0];
             wakeWrite = fds[1];
         }
+    }
+
+    void removeFiles()
+    {
+        std::unique_lock<std::mutex> lk(m, std::try_to_lock);
+        if (!lk.owns_lock())
+            return; // another thread is mid-change; better stale files than a hang at exit
+        for (const auto& [value, w] : windows)
+            unlink(w.registryFile.c_str());
+        for (const auto& path : socketPaths)
+            unlink(path.c_str());
     }
 
     static std::string busFolder()
@@ -326,6 +272,7 @@ public:
         listeners.push_back(fd);
         listenFolder = folder;
         socketPath = path;
+        socketPaths.push_back(path);
         wakeIo();
         return true;
     }
@@ -414,57 +361,37 @@ public:
             return;
         }
         c->inbox.append(buf, static_cast<size_t>(n));
-        while (c->inbox.size() >= 4) {
-            uint32_t length;
-            std::memcpy(&length, c->inbox.data(), 4);
-            if (length > kMaxFrame || length == 0) {
-                dropConnection(c);
+        for (;;) {
+            const long long size = NextFrameSize(c->inbox);
+            if (size == 0)
+                return;
+            if (size < 0 || !handleFrame(c, c->inbox.data() + 4, static_cast<size_t>(size - 4))) {
+                dropConnection(c); // a peer that sends garbage is cut off
                 return;
             }
-            if (c->inbox.size() < 4 + static_cast<size_t>(length))
-                return;
-            const bool ok = handleFrame(c, c->inbox.data() + 4, length);
-            c->inbox.erase(0, 4 + static_cast<size_t>(length));
-            if (!ok) {
-                dropConnection(c);
-                return;
-            }
+            c->inbox.erase(0, static_cast<size_t>(size));
         }
     }
 
     bool handleFrame(const std::shared_ptr<Connection>& c, const char* p, size_t n)
     {
-        Reader r{p, n};
         uint8_t type = 0;
-        if (!r.get(type))
+        Item item;
+        BusReply r;
+        if (!DecodeBusFrame(p, n, type, item.m, r))
             return false;
-        if (type == kReply) {
-            uint64_t id;
-            uint32_t status;
-            int64_t result;
-            if (!r.get(id) || !r.get(status) || !r.get(result))
-                return false;
+        if (type == kFrameReply) {
             std::lock_guard<std::mutex> lk(m);
-            auto it = pending.find(id);
+            auto it = pending.find(r.id);
             if (it != pending.end() && it->second->via == c) {
                 it->second->done = true;
-                it->second->status = status;
-                it->second->result = result;
+                it->second->status = r.status;
+                it->second->result = r.result;
                 cv.notify_all();
             }
             return true;
         }
-        if (type != kPost && type != kSend)
-            return false;
-        Item item;
         item.type = type;
-        uint8_t hasCopy = 0;
-        uint32_t cb = 0;
-        if (!r.get(item.m.id) || !r.get(item.m.hwnd) || !r.get(item.m.msg) || !r.get(item.m.wParam) ||
-            !r.get(item.m.lParam) || !r.get(hasCopy) || !r.get(item.m.dwData) || !r.get(cb) || r.left != cb)
-            return false;
-        item.m.hasCopy = hasCopy != 0;
-        item.m.data.assign(r.p, cb);
         if (type == kSend)
             item.remoteReply = c;
         std::lock_guard<std::mutex> lk(m);
@@ -569,7 +496,7 @@ public:
             item.localReply->result = result;
             cv.notify_all();
         } else if (item.remoteReply) {
-            if (!item.remoteReply->write(encodeReply(item.m.id, status, result)))
+            if (!item.remoteReply->write(EncodeBusReply(BusReply{item.m.id, status, result})))
                 dropConnection(item.remoteReply);
         }
     }
@@ -813,7 +740,7 @@ bool sendAndWait(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeou
         m.id = bus.nextId++;
         bus.pending[m.id] = p;
     }
-    const bool written = c->write(encodeMessage(kSend, m));
+    const bool written = c->write(EncodeBusMessage(kSend, m));
     if (!written)
         bus.dropConnection(c);
     const bool answered = written && bus.waitReply(p, timeoutMs);
@@ -860,7 +787,7 @@ BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    if (!c->write(encodeMessage(kPost, makeMessage(hwnd, msg, wParam, lParam)))) {
+    if (!c->write(EncodeBusMessage(kPost, makeMessage(hwnd, msg, wParam, lParam)))) {
         bus.dropConnection(c);
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
@@ -914,7 +841,10 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName)
                 if (e.pid == getpid())
                     continue; // ours are in the table (an entry here is stale)
                 if (!entryAlive(e)) {
-                    unlink(path.c_str()); // its process is gone
+                    // Its process is gone: remove the entry and the socket.
+                    unlink(path.c_str());
+                    if (e.socket == folder + "/p-" + std::to_string(e.pid) + ".sock" && processStart(e.pid) == 0)
+                        unlink(e.socket.c_str());
                     continue;
                 }
                 if (matches(e.className, e.title))
@@ -1149,13 +1079,21 @@ int PumpMessages(DWORD timeoutMs)
         else
             bus.cv.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return !bus.queue.empty(); });
     }
-    while (!bus.queue.empty()) {
+    // Only what is queued now: a handler that keeps posting to itself must
+    // not starve the caller's own event loop.
+    for (size_t n = bus.queue.size(); n > 0 && !bus.queue.empty(); --n) {
         Item item = std::move(bus.queue.front());
         bus.queue.pop_front();
         lk.unlock();
         bus.dispatch(item);
         ++dispatched;
         lk.lock();
+    }
+    if (!bus.queue.empty()) {
+        const uint64_t one = 1; // keep the descriptor readable for the rest
+        if (::write(bus.notifyFd, &one, sizeof one) < 0) {
+            // Saturated: readable anyway.
+        }
     }
     return dispatched;
 }

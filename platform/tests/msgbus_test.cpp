@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -155,11 +157,17 @@ TEST(MessageBusLocal, TimersTickAndCoalesce)
         platform::PumpMessages(20);
         return ticks >= 3;
     }));
-    // Unpumped, the timer leaves one WM_TIMER waiting, not a pile.
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
-    const int before = ticks;
-    platform::PumpMessages(0);
-    EXPECT_EQ(ticks, before + 1);
+    // Unpumped for many periods, the timer leaves one WM_TIMER waiting, not
+    // a pile (repeated until a loaded machine let the timer fire at all).
+    bool sawOne = false;
+    for (int round = 0; round < 100 && !sawOne; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        const int before = ticks;
+        platform::PumpMessages(0);
+        EXPECT_LE(ticks - before, 1);
+        sawOne = ticks - before == 1;
+    }
+    EXPECT_TRUE(sawOne);
     EXPECT_TRUE(KillTimer(hwnd, 7));
     EXPECT_FALSE(KillTimer(hwnd, 7));
     platform::PumpMessages(0);
@@ -208,6 +216,14 @@ TEST(MessageBusProcesses, PostedOrderSendReplyAndFindWindow)
 
     EXPECT_TRUE(PostMessageW(child.hwnd, WM_CLOSE, 0, 0));
     EXPECT_EQ(child.process.wait(), 0);
+    // A clean exit takes its window entry and socket along.
+    const std::string folder = platform::RuntimeFolder() + "/km-bus";
+    EXPECT_FALSE(std::filesystem::exists(folder + "/p-" + std::to_string(child.process.pid()) + ".sock"));
+    char entry[40];
+    std::snprintf(entry, sizeof entry, "/w-%016llx",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(child.hwnd)));
+    EXPECT_FALSE(std::filesystem::exists(folder + entry));
+    EXPECT_FALSE(IsWindow(child.hwnd));
 }
 
 TEST(MessageBusProcesses, CopyDataBytesArriveIntact)

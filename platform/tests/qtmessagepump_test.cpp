@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <thread>
@@ -105,6 +106,26 @@ TEST_F(QtPump, AnotherProcessReachesTheGuiThread)
     PostMessageW(theirs, WM_CLOSE, 0, 0);
     EXPECT_EQ(child.wait(), 0);
     DestroyWindow(mine);
+}
+
+TEST_F(QtPump, SelfRepostingWindowDoesNotStarveTheEventLoop)
+{
+    km::test::TempHome home;
+    ASSERT_TRUE(platform::InstallQtMessagePump());
+    int handled = 0;
+    HWND hwnd = platform::RegisterMessageWindow(L"QtBusy", L"busy", [&](HWND h, UINT msg, WPARAM, LPARAM) -> LRESULT {
+        if (msg == WM_USER + 1) {
+            ++handled;
+            PostMessageW(h, WM_USER + 1, 0, 0); // for ever
+        }
+        return 0;
+    });
+    PostMessageW(hwnd, WM_USER + 1, 0, 0);
+    bool timerRan = false;
+    QTimer::singleShot(0, [&] { timerRan = true; });
+    ASSERT_TRUE(spinUntil([&] { return timerRan && handled > 10; }));
+    DestroyWindow(hwnd);
+    QCoreApplication::processEvents();
 }
 
 } // namespace

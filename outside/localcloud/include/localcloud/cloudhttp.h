@@ -1,0 +1,58 @@
+#pragma once
+// Plain HTTP + JSON calls to the local cloud, and a WebSocket connection with
+// a reader thread, used by the stand-in libraries and the test scripting.
+
+#include <json/json.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace localcloud {
+
+// POSTs `body` to `path` of the local cloud (found or started) and parses the
+// JSON answer. Returns the HTTP status (200 on success) or -1 when the cloud
+// cannot be reached or the answer is not JSON.
+int PostJson(const std::string& path, const Json::Value& body, Json::Value& reply, int timeoutMs = 15000);
+// GET; same results.
+int GetJson(const std::string& pathAndQuery, Json::Value& reply, int timeoutMs = 15000);
+// GET of raw bytes into `out`; HTTP status or -1.
+int GetBytes(const std::string& pathAndQuery, std::string& out, int timeoutMs = 30000);
+
+std::string ToJsonText(const Json::Value& value);
+bool ParseJsonText(const std::string& text, Json::Value& out);
+
+// One WebSocket client connection. Messages and the close arrive on the
+// connection's own reader thread. `onClosed(requested)` is called exactly once
+// per successful open: requested = closed by close() or by a close frame from
+// the server; false = the socket was lost.
+class WsConnection final {
+public:
+    using MessageHandler = std::function<void(const std::string& text)>;
+    using ClosedHandler = std::function<void(bool requested)>;
+
+    WsConnection(MessageHandler onMessage, ClosedHandler onClosed);
+    ~WsConnection(); // closes and joins (detaches when called on the reader thread)
+    WsConnection(const WsConnection&) = delete;
+    WsConnection& operator=(const WsConnection&) = delete;
+
+    // Connects to "ws://host:port/path?query"; blocking, false on failure
+    // (no handler is called then).
+    bool open(const std::string& url, int timeoutMs, std::string* error = nullptr);
+    bool send(const std::string& text);
+    // Orderly close; the reader thread reports onClosed(true).
+    void close();
+    bool isOpen() const { return m_open.load(); }
+    // Waits for the reader thread unless called on it.
+    void join();
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> m_impl;
+    std::atomic<bool> m_open{false};
+};
+
+} // namespace localcloud

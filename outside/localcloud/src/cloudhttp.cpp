@@ -1,0 +1,248 @@
+#include "localcloud/cloudhttp.h"
+
+#include "localcloud/cloudlocator.h"
+
+#include <Poco/Buffer.h>
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/NetException.h>
+#include <Poco/Net/WebSocket.h>
+#include <Poco/URI.h>
+
+#include <sys/socket.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <memory>
+
+namespace localcloud {
+
+std::string ToJsonText(const Json::Value& value)
+{
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    return Json::writeString(builder, value);
+}
+
+bool ParseJsonText(const std::string& text, Json::Value& out)
+{
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    return reader->parse(text.data(), text.data() + text.size(), &out, &errors);
+}
+
+namespace {
+
+// One HTTP exchange; -1 when the cloud cannot be reached.
+// The scripting key of the current data folder's cloud (empty when unreadable).
+std::string scriptKey()
+{
+    std::ifstream in(DefaultDataFolder() + "/localcloud.key");
+    std::string key;
+    in >> key;
+    return key;
+}
+
+int exchange(const std::string& method, const std::string& path, const std::string* body, std::string& out,
+             int timeoutMs)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int port = EnsureRunning();
+        if (port <= 0)
+            return -1;
+        try {
+            Poco::Net::HTTPClientSession session("127.0.0.1", static_cast<Poco::UInt16>(port));
+            session.setTimeout(Poco::Timespan(static_cast<long>(timeoutMs / 1000), (timeoutMs % 1000) * 1000));
+            Poco::Net::HTTPRequest request(method, path, Poco::Net::HTTPMessage::HTTP_1_1);
+            if (path.rfind("/_script/", 0) == 0)
+                request.set("X-Script-Key", scriptKey());
+            if (body) {
+                request.setContentType("application/json; charset=utf-8");
+                request.setContentLength(static_cast<std::streamsize>(body->size()));
+                session.sendRequest(request) << *body;
+            } else {
+                session.sendRequest(request);
+            }
+            Poco::Net::HTTPResponse response;
+            std::istream& in = session.receiveResponse(response);
+            out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            return static_cast<int>(response.getStatus());
+        } catch (const Poco::Net::ConnectionRefusedException&) {
+            continue; // the cloud went away: find or start it again
+        } catch (...) {
+            return -1;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+int PostJson(const std::string& path, const Json::Value& body, Json::Value& reply, int timeoutMs)
+{
+    const std::string text = ToJsonText(body);
+    std::string out;
+    const int status = exchange(Poco::Net::HTTPRequest::HTTP_POST, path, &text, out, timeoutMs);
+    if (status < 0)
+        return -1;
+    if (!ParseJsonText(out, reply))
+        return status == 200 ? -1 : status;
+    return status;
+}
+
+int GetJson(const std::string& pathAndQuery, Json::Value& reply, int timeoutMs)
+{
+    std::string out;
+    const int status = exchange(Poco::Net::HTTPRequest::HTTP_GET, pathAndQuery, nullptr, out, timeoutMs);
+    if (status < 0)
+        return -1;
+    if (!ParseJsonText(out, reply))
+        return status == 200 ? -1 : status;
+    return status;
+}
+
+int GetBytes(const std::string& pathAndQuery, std::string& out, int timeoutMs)
+{
+    return exchange(Poco::Net::HTTPRequest::HTTP_GET, pathAndQuery, nullptr, out, timeoutMs);
+}
+
+// ---------------------------------------------------------------------------
+
+struct WsConnection::Impl {
+    MessageHandler onMessage;
+    ClosedHandler onClosed;
+    std::unique_ptr<Poco::Net::HTTPClientSession> session;
+    std::unique_ptr<Poco::Net::WebSocket> ws;
+    std::mutex sendMutex;
+    std::atomic<bool> closing{false};
+    std::atomic<bool> silent{false}; // owner gone: no more handler calls
+    std::thread reader;
+    std::thread::id readerId;
+    std::atomic<bool>* open = nullptr;
+};
+
+WsConnection::WsConnection(MessageHandler onMessage, ClosedHandler onClosed) : m_impl(std::make_shared<Impl>())
+{
+    m_impl->onMessage = std::move(onMessage);
+    m_impl->onClosed = std::move(onClosed);
+}
+
+WsConnection::~WsConnection()
+{
+    m_impl->silent = true;
+    close();
+    join();
+}
+
+bool WsConnection::open(const std::string& url, int timeoutMs, std::string* error)
+{
+    if (m_impl->ws) {
+        if (error)
+            *error = "already open";
+        return false;
+    }
+    try {
+        Poco::URI uri(url);
+        if (uri.getScheme() != "ws" || uri.getHost().empty()) {
+            if (error)
+                *error = "not a ws:// address";
+            return false;
+        }
+        auto session = std::make_unique<Poco::Net::HTTPClientSession>(uri.getHost(), uri.getPort());
+        session->setTimeout(Poco::Timespan(static_cast<long>(timeoutMs / 1000), (timeoutMs % 1000) * 1000));
+        Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, uri.getPathAndQuery(),
+                                       Poco::Net::HTTPMessage::HTTP_1_1);
+        Poco::Net::HTTPResponse response;
+        auto ws = std::make_unique<Poco::Net::WebSocket>(*session, request, response);
+        ws->setReceiveTimeout(Poco::Timespan(0)); // the reader blocks; close() wakes it
+        ws->setSendTimeout(Poco::Timespan(10, 0)); // a peer that stops reading fails the send
+        m_impl->session = std::move(session);
+        m_impl->ws = std::move(ws);
+    } catch (const Poco::Exception& e) {
+        if (error)
+            *error = e.displayText();
+        return false;
+    } catch (const std::exception& e) {
+        if (error)
+            *error = e.what();
+        return false;
+    }
+    m_open = true;
+    m_impl->open = &m_open;
+    std::shared_ptr<Impl> impl = m_impl;
+    std::atomic<bool>* openFlag = &m_open;
+    m_impl->reader = std::thread([impl, openFlag] {
+        bool requested = false;
+        Poco::Buffer<char> buffer(0);
+        for (;;) {
+            int flags = 0;
+            int n = 0;
+            try {
+                buffer.resize(0);
+                n = impl->ws->receiveFrame(buffer, flags);
+            } catch (...) {
+                break;
+            }
+            const int opcode = flags & Poco::Net::WebSocket::FRAME_OP_BITMASK;
+            if (opcode == Poco::Net::WebSocket::FRAME_OP_CLOSE) {
+                requested = true;
+                std::lock_guard<std::mutex> lock(impl->sendMutex);
+                try {
+                    impl->ws->shutdown();
+                } catch (...) {
+                }
+                break;
+            }
+            if (n <= 0 && opcode != Poco::Net::WebSocket::FRAME_OP_PING && opcode != Poco::Net::WebSocket::FRAME_OP_PONG)
+                break;
+            if (opcode == Poco::Net::WebSocket::FRAME_OP_TEXT && !impl->silent && impl->onMessage)
+                impl->onMessage(std::string(buffer.begin(), buffer.size()));
+        }
+        if (!impl->silent)
+            openFlag->store(false);
+        if (!impl->silent && impl->onClosed)
+            impl->onClosed(requested || impl->closing.load());
+    });
+    m_impl->readerId = m_impl->reader.get_id();
+    return true;
+}
+
+bool WsConnection::send(const std::string& text)
+{
+    if (!m_impl->ws || !m_open)
+        return false;
+    std::lock_guard<std::mutex> lock(m_impl->sendMutex);
+    try {
+        m_impl->ws->sendFrame(text.data(), static_cast<int>(text.size()), Poco::Net::WebSocket::FRAME_TEXT);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void WsConnection::close()
+{
+    if (!m_impl->ws || m_impl->closing.exchange(true))
+        return;
+    std::lock_guard<std::mutex> lock(m_impl->sendMutex);
+    try {
+        m_impl->ws->shutdown();
+    } catch (...) {
+    }
+    // Wake the reader at once instead of waiting for the server's close frame.
+    ::shutdown(m_impl->ws->impl()->sockfd(), SHUT_RDWR);
+}
+
+void WsConnection::join()
+{
+    if (!m_impl->reader.joinable())
+        return;
+    if (std::this_thread::get_id() == m_impl->readerId)
+        m_impl->reader.detach();
+    else
+        m_impl->reader.join();
+}
+
+} // namespace localcloud

@@ -1,0 +1,209 @@
+#include "localcloud/cloudlocator.h"
+
+#include "localcloud/cloudhttp.h"
+#include "localcloud/localcloudserver.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+
+namespace localcloud {
+
+namespace {
+
+constexpr int kStartWaitMs = 10000;
+
+void makeFolders(const std::string& path)
+{
+    std::string partial = path[0] == '/' ? "/" : "";
+    std::stringstream in(path);
+    std::string piece;
+    while (std::getline(in, piece, '/')) {
+        if (piece.empty())
+            continue;
+        partial += piece + "/";
+        ::mkdir(partial.c_str(), 0700);
+    }
+}
+
+int readPortFile(const std::string& folder)
+{
+    std::ifstream in(folder + "/localcloud.port");
+    int port = 0;
+    if (!(in >> port) || port <= 0 || port > 65535)
+        return -1;
+    return port;
+}
+
+bool healthy(int port, const std::string& folder)
+{
+    try {
+        Poco::Net::HTTPClientSession session("127.0.0.1", static_cast<Poco::UInt16>(port));
+        session.setTimeout(Poco::Timespan(2, 0));
+        Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, "/_health", Poco::Net::HTTPMessage::HTTP_1_1);
+        session.sendRequest(request);
+        Poco::Net::HTTPResponse response;
+        std::istream& in = session.receiveResponse(response);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Json::Value reply;
+        return response.getStatus() == Poco::Net::HTTPResponse::HTTP_OK && ParseJsonText(text, reply) &&
+               reply.get("service", "").asString() == "localcloud" && reply.get("folder", "").asString() == folder;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// The "localcloud" program beside this library, else beside the running program.
+std::string findProgram()
+{
+    Dl_info info{};
+    std::string candidates[2];
+    if (dladdr(reinterpret_cast<void*>(&EnsureRunning), &info) && info.dli_fname)
+        candidates[0] = folderOf(info.dli_fname) + "/localcloud";
+    char exe[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+    if (n > 0) {
+        exe[n] = 0;
+        candidates[1] = folderOf(exe) + "/localcloud";
+    }
+    for (const auto& c : candidates)
+        if (!c.empty() && ::access(c.c_str(), X_OK) == 0 && c.find('/') != std::string::npos && c[0] == '/')
+            return c;
+    return {};
+}
+
+// Starts the program detached from this process (double fork), so it outlives
+// us and is never our zombie.
+bool spawnDetached(const std::string& program, const std::string& folder)
+{
+    std::string arg1 = "--data";
+    std::string arg2 = folder;
+    char* argv[] = {const_cast<char*>(program.c_str()), arg1.data(), arg2.data(), nullptr};
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        ::setsid();
+        const pid_t grandchild = ::fork();
+        if (grandchild != 0)
+            ::_exit(grandchild < 0 ? 1 : 0);
+        const int devnull = ::open("/dev/null", O_RDWR);
+        if (devnull >= 0) {
+            ::dup2(devnull, 0);
+            ::dup2(devnull, 1);
+            ::dup2(devnull, 2);
+        }
+        ::execv(program.c_str(), argv);
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::mutex g_mutex;
+std::map<std::string, std::unique_ptr<LocalCloudServer>>& inProcessServers()
+{
+    static auto* servers = new std::map<std::string, std::unique_ptr<LocalCloudServer>>();
+    return *servers;
+}
+
+} // namespace
+
+std::string DefaultDataFolder()
+{
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = std::string(home) + "/.local/share";
+    else
+        base = "/tmp";
+    const std::string folder = base + "/KoMeeting/localcloud";
+    makeFolders(folder);
+    return folder;
+}
+
+int FindRunning()
+{
+    const std::string folder = DefaultDataFolder();
+    const int port = readPortFile(folder);
+    return port > 0 && healthy(port, folder) ? port : -1;
+}
+
+int EnsureRunning(std::string* error)
+{
+    const std::string folder = DefaultDataFolder();
+    int port = readPortFile(folder);
+    if (port > 0 && healthy(port, folder))
+        return port;
+
+    std::lock_guard<std::mutex> processLock(g_mutex);
+    // One starter at a time across processes.
+    const std::string lockPath = folder + "/localcloud.start";
+    const int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFd < 0) {
+        if (error)
+            *error = "cannot open " + lockPath;
+        return -1;
+    }
+    ::flock(lockFd, LOCK_EX);
+    struct Unlock {
+        int fd;
+        ~Unlock() { ::close(fd); }
+    } unlock{lockFd};
+
+    port = readPortFile(folder);
+    if (port > 0 && healthy(port, folder))
+        return port;
+
+    const char* inProcess = std::getenv("KM_LOCALCLOUD_INPROCESS");
+    const std::string program = (inProcess && std::string(inProcess) == "1") ? std::string() : findProgram();
+    if (!program.empty() && spawnDetached(program, folder)) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartWaitMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            port = readPortFile(folder);
+            if (port > 0 && healthy(port, folder))
+                return port;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    // No program, or it did not come up: serve from this process.
+    auto& servers = inProcessServers();
+    auto& server = servers[folder];
+    if (!server)
+        server = std::make_unique<LocalCloudServer>(folder);
+    std::string why;
+    if (!server->running() && !server->start(&why)) {
+        if (error)
+            *error = why;
+        return -1;
+    }
+    return server->port();
+}
+
+} // namespace localcloud

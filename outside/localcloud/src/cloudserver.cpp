@@ -1,0 +1,602 @@
+#include "cloudserver.h"
+
+#include "localcloud/cloudlocator.h"
+#include "localcloud/localcloudserver.h"
+#include "signalhub.h"
+
+#include <Poco/Net/HTTPRequestHandler.h>
+#include <Poco/Net/HTTPRequestHandlerFactory.h>
+#include <Poco/Net/HTTPServer.h>
+#include <Poco/Net/HTTPServerParams.h>
+#include <Poco/Net/HTTPServerRequest.h>
+#include <Poco/Net/HTTPServerResponse.h>
+#include <Poco/Net/ServerSocket.h>
+#include <Poco/Net/SocketAddress.h>
+#include <Poco/StreamCopier.h>
+#include <Poco/ThreadPool.h>
+#include <Poco/URI.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+namespace localcloud {
+
+namespace {
+
+constexpr size_t kMaxLoggedRequests = 20000;
+constexpr size_t kMaxBodyBytes = 64 * 1024 * 1024; // uploads of packed logs
+constexpr int kMaxThreads = 512; // requests and sockets served at once
+
+class Handler final : public Poco::Net::HTTPRequestHandler {
+public:
+    explicit Handler(CloudServer& cloud) : m_cloud(cloud) {}
+    void handleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) override
+    {
+        m_cloud.serve(request, response);
+    }
+
+private:
+    CloudServer& m_cloud;
+};
+
+class Factory final : public Poco::Net::HTTPRequestHandlerFactory {
+public:
+    explicit Factory(CloudServer& cloud) : m_cloud(cloud) {}
+    Poco::Net::HTTPRequestHandler* createRequestHandler(const Poco::Net::HTTPServerRequest&) override
+    {
+        return new Handler(m_cloud);
+    }
+
+private:
+    CloudServer& m_cloud;
+};
+
+bool makeFolders(const std::string& path)
+{
+    std::string partial;
+    std::stringstream in(path);
+    std::string piece;
+    if (!path.empty() && path[0] == '/')
+        partial = "/";
+    while (std::getline(in, piece, '/')) {
+        if (piece.empty())
+            continue;
+        partial += piece + "/";
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
+void writeReply(Poco::Net::HTTPServerResponse& response, int status, const Json::Value& reply)
+{
+    const std::string text = toJsonText(reply);
+    response.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
+    response.setContentType("application/json; charset=utf-8");
+    response.setContentLength(static_cast<std::streamsize>(text.size()));
+    response.send() << text;
+}
+
+} // namespace
+
+CloudServer::CloudServer(std::string folder) : m_folder(std::move(folder)), m_hub(std::make_unique<SignalHub>(*this))
+{
+    std::random_device device;
+    m_random = (static_cast<uint64_t>(device()) << 32) ^ device() ^ static_cast<uint64_t>(nowMs());
+}
+
+CloudServer::~CloudServer()
+{
+    stop();
+}
+
+long long CloudServer::nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+bool CloudServer::start(std::string* error)
+{
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = why;
+        if (m_lockFd >= 0) {
+            ::close(m_lockFd);
+            m_lockFd = -1;
+        }
+        m_store.close();
+        return false;
+    };
+    if (!makeFolders(m_folder))
+        return fail("cannot create the data folder " + m_folder);
+    const std::string lockPath = m_folder + "/localcloud.lock";
+    m_lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_lockFd < 0)
+        return fail("cannot open " + lockPath);
+    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0)
+        return fail("another local cloud serves " + m_folder);
+    if (!m_store.open(m_folder + "/localcloud.db", error))
+        return fail(error ? *error : "cannot open the database");
+    try {
+        Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0), 64);
+        m_port = socket.address().port();
+        auto* params = new Poco::Net::HTTPServerParams;
+        params->setMaxThreads(kMaxThreads);
+        params->setMaxQueued(512);
+        params->setKeepAlive(true);
+        params->setTimeout(Poco::Timespan(60, 0));
+        m_pool = std::make_unique<Poco::ThreadPool>(4, kMaxThreads, 60);
+        m_http = std::make_unique<Poco::Net::HTTPServer>(new Factory(*this), *m_pool, socket, params);
+        m_http->start();
+    } catch (const Poco::Exception& e) {
+        m_http.reset();
+        m_pool.reset();
+        return fail("cannot listen on loopback: " + e.displayText());
+    }
+    // The scripting interface can read and change everything: only a caller
+    // that can read this user's data folder may use it.
+    m_scriptKey = randomHex(16);
+    {
+        const std::string keyPath = m_folder + "/localcloud.key";
+        const std::string tmpKey = keyPath + ".tmp" + std::to_string(::getpid());
+        const int fd = ::open(tmpKey.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return fail("cannot write " + tmpKey);
+        const bool written = ::write(fd, m_scriptKey.data(), m_scriptKey.size()) == static_cast<ssize_t>(m_scriptKey.size());
+        ::close(fd);
+        if (!written || std::rename(tmpKey.c_str(), keyPath.c_str()) != 0)
+            return fail("cannot write " + keyPath);
+    }
+    // Port file written whole, then renamed, so readers never see half of it.
+    const std::string portPath = m_folder + "/localcloud.port";
+    const std::string tmpPath = portPath + ".tmp" + std::to_string(::getpid());
+    {
+        std::ofstream out(tmpPath, std::ios::trunc);
+        out << m_port << "\n" << ::getpid() << "\n";
+        if (!out)
+            return fail("cannot write " + tmpPath);
+    }
+    if (std::rename(tmpPath.c_str(), portPath.c_str()) != 0)
+        return fail("cannot write " + portPath);
+    touch();
+    return true;
+}
+
+void CloudServer::stop()
+{
+    if (m_http) {
+        m_hub->closeAll();
+        m_http->stopAll(true);
+        m_hub->closeAll(); // sockets accepted while stopping
+        {
+            std::unique_lock<std::mutex> lock(m_activeMutex);
+            m_activeCond.wait(lock, [this] { return m_active == 0; });
+        }
+        m_http.reset();
+        m_pool->joinAll();
+        m_pool.reset();
+        const std::string portPath = m_folder + "/localcloud.port";
+        // Only our own port file goes; a later instance may have written its own.
+        std::ifstream in(portPath);
+        int port = 0;
+        in >> port;
+        if (port == m_port)
+            std::remove(portPath.c_str());
+    }
+    m_store.close();
+    if (m_lockFd >= 0) {
+        ::close(m_lockFd);
+        m_lockFd = -1;
+    }
+}
+
+long long CloudServer::idleMs() const
+{
+    return nowMs() - m_lastRequestMs.load();
+}
+
+void CloudServer::touch()
+{
+    m_lastRequestMs.store(nowMs());
+}
+
+std::string CloudServer::baseUrl() const
+{
+    return "http://127.0.0.1:" + std::to_string(m_port);
+}
+
+std::string CloudServer::wsUrl(const std::string& path) const
+{
+    return "ws://127.0.0.1:" + std::to_string(m_port) + path;
+}
+
+namespace {
+
+// Secrets never enter the request log: their values become "***".
+Json::Value redacted(const Json::Value& value)
+{
+    static const char* secrets[] = {"password", "old", "new", "token", "refresh_token", "code"};
+    if (value.isArray()) {
+        Json::Value out(Json::arrayValue);
+        for (const auto& v : value)
+            out.append(redacted(v));
+        return out;
+    }
+    if (!value.isObject())
+        return value;
+    Json::Value out(Json::objectValue);
+    for (const auto& key : value.getMemberNames()) {
+        bool secret = false;
+        for (const char* s : secrets)
+            secret = secret || key == s;
+        out[key] = secret && value[key].isString() && !value[key].asString().empty() ? Json::Value("***")
+                                                                                      : redacted(value[key]);
+    }
+    return out;
+}
+
+} // namespace
+
+void CloudServer::logRequest(const std::string& path, const Json::Value& body)
+{
+    touch();
+    Json::Value entry;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    entry["seq"] = static_cast<Json::Int64>(m_nextSeq++);
+    entry["path"] = path;
+    entry["body"] = redacted(body);
+    entry["time"] = static_cast<Json::Int64>(nowMs());
+    m_requests.push_back(entry);
+    while (m_requests.size() > kMaxLoggedRequests)
+        m_requests.pop_front();
+}
+
+std::optional<Injection> CloudServer::takeInjection(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto it = m_injections.begin(); it != m_injections.end(); ++it) {
+        if (it->path != path)
+            continue;
+        Injection found = *it;
+        if (it->times > 0 && --it->times == 0)
+            m_injections.erase(it);
+        return found;
+    }
+    return std::nullopt;
+}
+
+void CloudServer::rememberSmsCode(const std::string& phone, const std::string& code)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_smsCodes[phone] = code;
+}
+
+std::string CloudServer::smsCode(const std::string& phone)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_smsCodes.find(phone);
+    return it == m_smsCodes.end() ? std::string() : it->second;
+}
+
+std::string CloudServer::randomDigits(int count)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        m_random ^= m_random << 13;
+        m_random ^= m_random >> 7;
+        m_random ^= m_random << 17;
+        out += static_cast<char>('0' + static_cast<int>(m_random % 10));
+    }
+    return out;
+}
+
+std::string CloudServer::randomHex(int bytes)
+{
+    static const char* digits = "0123456789abcdef";
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::string out;
+    for (int i = 0; i < bytes; ++i) {
+        m_random ^= m_random << 13;
+        m_random ^= m_random >> 7;
+        m_random ^= m_random << 17;
+        const unsigned v = static_cast<unsigned>(m_random & 0xff);
+        out += digits[v >> 4];
+        out += digits[v & 15];
+    }
+    return out;
+}
+
+void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_activeMutex);
+        ++m_active;
+    }
+    struct Done {
+        CloudServer& server;
+        ~Done()
+        {
+            std::lock_guard<std::mutex> lock(server.m_activeMutex);
+            --server.m_active;
+            server.m_activeCond.notify_all();
+        }
+    } done{*this};
+    Poco::URI uri(request.getURI());
+    const std::string path = uri.getPath();
+    try {
+        if (path == "/signal" || path == "/channel") {
+            logRequest("connect:" + path.substr(1), Json::Value(uri.getRawQuery()));
+            m_hub->serveSocket(request, response, path == "/channel");
+            return;
+        }
+        std::string text;
+        if (request.getMethod() == "POST") {
+            Poco::StreamCopier::copyToString(request.stream(), text);
+            if (text.size() > kMaxBodyBytes) {
+                writeReply(response, 413, Json::Value(Json::objectValue));
+                return;
+            }
+        }
+        Json::Value body(Json::objectValue);
+        if (!text.empty() && !parseJson(text, body)) {
+            Json::Value reply;
+            reply["code"] = 1003;
+            reply["message"] = "the request is not JSON";
+            writeReply(response, 400, reply);
+            return;
+        }
+        if (path == "/_health") {
+            Json::Value reply;
+            reply["code"] = 0;
+            reply["service"] = "localcloud";
+            reply["pid"] = static_cast<int>(::getpid());
+            reply["folder"] = m_folder;
+            writeReply(response, 200, reply);
+            return;
+        }
+        if (path.rfind("/_script/", 0) == 0) {
+            touch();
+            if (request.get("X-Script-Key", "") != m_scriptKey) {
+                Json::Value reply;
+                reply["code"] = 10200;
+                reply["message"] = "scripting needs the key of the data folder";
+                writeReply(response, 403, reply);
+                return;
+            }
+            Json::Value reply(Json::objectValue);
+            serveScript(path.substr(9), request, body, reply);
+            writeReply(response, 200, reply);
+            return;
+        }
+        if (path.rfind("/files/", 0) == 0) {
+            // Upgrade packages and uploaded files, by safe name only.
+            logRequest(path, Json::Value(Json::objectValue));
+            const std::string name = path.substr(7);
+            if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) {
+                response.setStatus(Poco::Net::HTTPResponse::HTTP_BAD_REQUEST);
+                response.send();
+                return;
+            }
+            std::ifstream in(m_folder + "/files/" + name, std::ios::binary);
+            if (!in) {
+                response.setStatus(Poco::Net::HTTPResponse::HTTP_NOT_FOUND);
+                response.setContentLength(0);
+                response.send();
+                return;
+            }
+            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            response.setContentType("application/octet-stream");
+            response.setContentLength(static_cast<std::streamsize>(bytes.size()));
+            response.send() << bytes;
+            return;
+        }
+        logRequest(path, body);
+        std::optional<Injection> injection = takeInjection(path);
+        if (injection && injection->delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(injection->delayMs));
+        if (injection && injection->fail) {
+            Json::Value reply;
+            reply["code"] = 1000;
+            writeReply(response, 503, reply);
+            return;
+        }
+        const bool isMeeting = path.rfind("/meeting/", 0) == 0;
+        const bool isAccount = path.rfind("/account/", 0) == 0;
+        if (!isMeeting && !isAccount) {
+            Json::Value reply;
+            reply["code"] = 10004;
+            reply["message"] = "no such service";
+            writeReply(response, 404, reply);
+            return;
+        }
+        const std::string op = path.substr(isMeeting ? 9 : 9);
+        Json::Value reply;
+        if (isMeeting) {
+            Json::Value data(Json::objectValue);
+            int code = 0;
+            if (injection && injection->hasCode)
+                code = injection->code;
+            else
+                code = meeting::Handle(*this, op, body, data);
+            if (injection && injection->data.isObject())
+                for (const auto& key : injection->data.getMemberNames())
+                    data[key] = injection->data[key];
+            reply["code"] = code;
+            reply["data"] = data;
+        } else {
+            if (injection && injection->hasCode) {
+                Json::Value inner(Json::objectValue);
+                inner["resultCode"] = injection->code == 0 ? 0 : 1;
+                inner["errorCode"] = injection->code;
+                reply["response"] = inner;
+            } else {
+                account::Handle(*this, op, body, reply);
+            }
+            if (injection && injection->data.isObject()) {
+                if (!reply["response"].isObject())
+                    reply["response"] = Json::Value(Json::objectValue);
+                for (const auto& key : injection->data.getMemberNames())
+                    reply["response"][key] = injection->data[key];
+            }
+        }
+        writeReply(response, 200, reply);
+    } catch (const std::exception& e) {
+        if (!response.sent()) {
+            Json::Value reply;
+            reply["code"] = 1000;
+            reply["message"] = e.what();
+            writeReply(response, 500, reply);
+        }
+    }
+}
+
+void CloudServer::serveScript(const std::string& op, Poco::Net::HTTPServerRequest& request, const Json::Value& body,
+                              Json::Value& reply)
+{
+    Poco::URI uri(request.getURI());
+    std::map<std::string, std::string> query;
+    for (const auto& [key, value] : uri.getQueryParameters())
+        query[key] = value;
+    reply["code"] = 0;
+    if (op == "inject") {
+        Injection inj;
+        inj.path = body.get("path", "").asString();
+        inj.hasCode = body.isMember("code");
+        inj.code = body.get("code", 0).asInt();
+        inj.data = body.get("data", Json::Value());
+        inj.delayMs = body.get("delayMs", 0).asInt();
+        inj.times = body.get("times", 1).asInt();
+        inj.fail = body.get("fail", false).asBool();
+        inj.close = body.get("close", false).asBool();
+        inj.lost = body.get("lost", false).asBool();
+        if (inj.path.empty() || inj.times == 0) {
+            reply["code"] = 1003;
+            return;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_injections.push_back(inj);
+    } else if (op == "requests") {
+        const std::string prefix = query.count("path") ? query["path"] : std::string();
+        const long long since = query.count("since") ? std::atoll(query["since"].c_str()) : 0;
+        Json::Value list(Json::arrayValue);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& entry : m_requests) {
+            if (entry["seq"].asInt64() <= since)
+                continue;
+            if (!prefix.empty() && entry["path"].asString().rfind(prefix, 0) != 0)
+                continue;
+            list.append(entry);
+        }
+        reply["requests"] = list;
+        reply["last"] = static_cast<Json::Int64>(m_nextSeq - 1);
+    } else if (op == "reset") {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_injections.clear();
+        m_requests.clear();
+    } else if (op == "sms") {
+        const std::string code = smsCode(query.count("phone") ? query["phone"] : body.get("phone", "").asString());
+        reply["sms"] = code;
+        if (code.empty())
+            reply["code"] = 10004;
+    } else if (op == "broadcast") {
+        reply["sent"] = m_hub->broadcast(body.get("meeting", "").asString(),
+                                         body.get("customer_id", 0).asInt64(), body["message"]);
+    } else if (op == "disconnect") {
+        reply["closed"] = m_hub->disconnect(body.get("meeting", "").asString(), body.get("customer_id", 0).asInt64(),
+                                            body.get("channel", "all").asString(), body.get("requested", false).asBool());
+    } else if (op == "members") {
+        reply["members"] = m_hub->members(query.count("meeting") ? query["meeting"] : body.get("meeting", "").asString());
+    } else if (op == "account") {
+        reply["account"] = account::CreateAccount(*this, body);
+    } else if (op == "qrConfirm") {
+        Json::Value out;
+        reply["code"] = account::Handle(*this, "qrConfirm", body, out);
+    } else if (op == "put") {
+        // Seeds or replaces one stored document (accounts, meetings, configuration).
+        const std::string kind = body.get("kind", "").asString();
+        const std::string id = body.get("id", "").asString();
+        if (kind.empty() || id.empty() || !m_store.put(kind, id, body["body"]))
+            reply["code"] = 1003;
+    } else if (op == "get") {
+        const std::string kind = query.count("kind") ? query["kind"] : body.get("kind", "").asString();
+        const std::string id = query.count("id") ? query["id"] : body.get("id", "").asString();
+        auto doc = m_store.get(kind, id);
+        if (doc)
+            reply["body"] = *doc;
+        else
+            reply["code"] = 10004;
+    } else if (op == "file") {
+        // A file served under /files/<name> (upgrade packages).
+        const std::string name = body.get("name", "").asString();
+        if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) {
+            reply["code"] = 1003;
+            return;
+        }
+        makeFolders(m_folder + "/files");
+        std::ofstream out(m_folder + "/files/" + name, std::ios::binary | std::ios::trunc);
+        out << body.get("content", "").asString();
+        if (!out)
+            reply["code"] = 1000;
+    } else {
+        reply["code"] = 10004;
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+LocalCloudServer::LocalCloudServer(std::string dataFolder) : m_folder(std::move(dataFolder)) {}
+
+LocalCloudServer::~LocalCloudServer()
+{
+    stop();
+}
+
+bool LocalCloudServer::start(std::string* error)
+{
+    if (m_server)
+        return true;
+    if (m_folder.empty())
+        m_folder = DefaultDataFolder();
+    auto server = std::make_unique<CloudServer>(m_folder);
+    if (!server->start(error))
+        return false;
+    m_server = std::move(server);
+    return true;
+}
+
+void LocalCloudServer::stop()
+{
+    if (m_server) {
+        m_server->stop();
+        m_server.reset();
+    }
+}
+
+bool LocalCloudServer::running() const
+{
+    return m_server != nullptr;
+}
+
+int LocalCloudServer::port() const
+{
+    return m_server ? m_server->port() : 0;
+}
+
+long long LocalCloudServer::idleMs() const
+{
+    return m_server ? m_server->idleMs() : 0;
+}
+
+} // namespace localcloud

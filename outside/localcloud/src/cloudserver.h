@@ -1,0 +1,118 @@
+#pragma once
+// Inner working of the local cloud: request routing, request log, scripted
+// answers, and the services (meeting web API, accounts, signalling).
+
+#include "cloudstore.h"
+
+#include <json/json.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Poco {
+class ThreadPool;
+}
+namespace Poco::Net {
+class HTTPServer;
+class HTTPServerRequest;
+class HTTPServerResponse;
+} // namespace Poco::Net
+
+namespace localcloud {
+
+class SignalHub;
+
+// A scripted answer for the next request(s) of one path ("/meeting/getUserInfo")
+// or signalling message ("signal:join").
+struct Injection {
+    std::string path;
+    bool hasCode = false;
+    int code = 0;         // answer code (signalling: result_code)
+    Json::Value data;     // members merged into the answer's data
+    int delayMs = 0;      // wait before answering
+    int times = 1;        // answers left; -1 = every time
+    bool fail = false;    // HTTP: answer 503 (a transport failure for the client)
+    bool close = false;   // signalling: close the socket instead of answering
+    bool lost = false;    // with close: drop the socket without a close frame
+};
+
+class CloudServer final {
+public:
+    explicit CloudServer(std::string folder);
+    ~CloudServer();
+
+    bool start(std::string* error);
+    void stop();
+    int port() const { return m_port; }
+    long long idleMs() const;
+    const std::string& folder() const { return m_folder; }
+    std::string baseUrl() const;
+    std::string wsUrl(const std::string& path) const;
+
+    CloudStore& store() { return m_store; }
+    SignalHub& hub() { return *m_hub; }
+
+    void touch();
+    void logRequest(const std::string& path, const Json::Value& body);
+    std::optional<Injection> takeInjection(const std::string& path);
+
+    // Serves one HTTP request (called by the Poco handler).
+    void serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);
+
+    // SMS codes handed out, by phone number (tests read them).
+    void rememberSmsCode(const std::string& phone, const std::string& code);
+    std::string smsCode(const std::string& phone);
+
+    std::string randomDigits(int count);
+    std::string randomHex(int bytes);
+    static long long nowMs();
+
+private:
+    void serveScript(const std::string& op, Poco::Net::HTTPServerRequest& request, const Json::Value& body,
+                     Json::Value& reply);
+
+    std::string m_folder;
+    CloudStore m_store;
+    std::unique_ptr<SignalHub> m_hub;
+    std::unique_ptr<Poco::ThreadPool> m_pool; // a WebSocket holds a thread for its life
+    std::unique_ptr<Poco::Net::HTTPServer> m_http;
+    int m_lockFd = -1;
+    int m_port = 0;
+    std::atomic<long long> m_lastRequestMs{0};
+
+    // Requests being served; stop() waits for them before the hub goes.
+    std::mutex m_activeMutex;
+    std::condition_variable m_activeCond;
+    int m_active = 0;
+
+    std::mutex m_mutex; // request log, injections, SMS codes, random source
+    std::deque<Json::Value> m_requests;
+    long long m_nextSeq = 1;
+    std::vector<Injection> m_injections;
+    std::map<std::string, std::string> m_smsCodes;
+    uint64_t m_random = 0;
+    std::string m_scriptKey; // the scripting interface answers only callers that know it
+};
+
+// Services: each returns the answer code (0 = success) and fills `data`.
+namespace meeting {
+int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, Json::Value& data);
+void EndMeeting(CloudServer& cloud, const std::string& globalMeetingId, const Json::Value& members);
+}
+namespace account {
+// `reply` is the whole answer ({"response": {...}}).
+int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, Json::Value& reply);
+// Creates (or updates) an account from a script: phone, password, nickname, company.
+Json::Value CreateAccount(CloudServer& cloud, const Json::Value& body);
+}
+
+} // namespace localcloud

@@ -1,0 +1,179 @@
+#include "cloudstore.h"
+
+#include <sqlite3.h>
+
+#include <memory>
+
+namespace localcloud {
+
+namespace {
+
+struct StatementDeleter {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+Statement prepare(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK)
+        return Statement();
+    return Statement(s);
+}
+
+void bindText(sqlite3_stmt* s, int index, const std::string& text)
+{
+    sqlite3_bind_text(s, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+std::string columnText(sqlite3_stmt* s, int index)
+{
+    const unsigned char* text = sqlite3_column_text(s, index);
+    const int bytes = sqlite3_column_bytes(s, index);
+    return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(bytes)) : std::string();
+}
+
+} // namespace
+
+std::string toJsonText(const Json::Value& value)
+{
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    return Json::writeString(builder, value);
+}
+
+bool parseJson(const std::string& text, Json::Value& out)
+{
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    return reader->parse(text.data(), text.data() + text.size(), &out, &errors);
+}
+
+CloudStore::~CloudStore()
+{
+    close();
+}
+
+bool CloudStore::open(const std::string& path, std::string* error)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        if (error)
+            *error = m_db ? sqlite3_errmsg(m_db) : "cannot open the state database";
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return false;
+    }
+    sqlite3_busy_timeout(m_db, 5000);
+    const char* schema =
+        "CREATE TABLE IF NOT EXISTS docs(kind TEXT NOT NULL, id TEXT NOT NULL, body TEXT NOT NULL,"
+        " PRIMARY KEY(kind, id));"
+        "CREATE TABLE IF NOT EXISTS counters(name TEXT PRIMARY KEY, value INTEGER NOT NULL);";
+    char* message = nullptr;
+    if (sqlite3_exec(m_db, schema, nullptr, nullptr, &message) != SQLITE_OK) {
+        if (error)
+            *error = message ? message : "cannot create the state tables";
+        sqlite3_free(message);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void CloudStore::close()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_db) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+}
+
+std::optional<Json::Value> CloudStore::get(const std::string& kind, const std::string& id)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_db)
+        return std::nullopt;
+    Statement s = prepare(m_db, "SELECT body FROM docs WHERE kind = ?1 AND id = ?2");
+    if (!s)
+        return std::nullopt;
+    bindText(s.get(), 1, kind);
+    bindText(s.get(), 2, id);
+    if (sqlite3_step(s.get()) != SQLITE_ROW)
+        return std::nullopt;
+    Json::Value value;
+    if (!parseJson(columnText(s.get(), 0), value))
+        return std::nullopt;
+    return value;
+}
+
+bool CloudStore::put(const std::string& kind, const std::string& id, const Json::Value& body)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_db)
+        return false;
+    Statement s = prepare(m_db, "INSERT OR REPLACE INTO docs(kind, id, body) VALUES(?1, ?2, ?3)");
+    if (!s)
+        return false;
+    bindText(s.get(), 1, kind);
+    bindText(s.get(), 2, id);
+    bindText(s.get(), 3, toJsonText(body));
+    return sqlite3_step(s.get()) == SQLITE_DONE;
+}
+
+bool CloudStore::remove(const std::string& kind, const std::string& id)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_db)
+        return false;
+    Statement s = prepare(m_db, "DELETE FROM docs WHERE kind = ?1 AND id = ?2");
+    if (!s)
+        return false;
+    bindText(s.get(), 1, kind);
+    bindText(s.get(), 2, id);
+    return sqlite3_step(s.get()) == SQLITE_DONE && sqlite3_changes(m_db) > 0;
+}
+
+std::vector<std::pair<std::string, Json::Value>> CloudStore::list(const std::string& kind)
+{
+    std::vector<std::pair<std::string, Json::Value>> out;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_db)
+        return out;
+    Statement s = prepare(m_db, "SELECT id, body FROM docs WHERE kind = ?1 ORDER BY rowid");
+    if (!s)
+        return out;
+    bindText(s.get(), 1, kind);
+    while (sqlite3_step(s.get()) == SQLITE_ROW) {
+        Json::Value value;
+        if (parseJson(columnText(s.get(), 1), value))
+            out.emplace_back(columnText(s.get(), 0), value);
+    }
+    return out;
+}
+
+int64_t CloudStore::nextId(const std::string& counter, int64_t first)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_db)
+        return -1;
+    Statement up = prepare(m_db,
+                           "INSERT INTO counters(name, value) VALUES(?1, ?2)"
+                           " ON CONFLICT(name) DO UPDATE SET value = value + 1");
+    if (!up)
+        return -1;
+    bindText(up.get(), 1, counter);
+    sqlite3_bind_int64(up.get(), 2, first);
+    if (sqlite3_step(up.get()) != SQLITE_DONE)
+        return -1;
+    Statement get = prepare(m_db, "SELECT value FROM counters WHERE name = ?1");
+    bindText(get.get(), 1, counter);
+    if (sqlite3_step(get.get()) != SQLITE_ROW)
+        return -1;
+    return sqlite3_column_int64(get.get(), 0);
+}
+
+} // namespace localcloud

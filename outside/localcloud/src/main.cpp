@@ -1,0 +1,72 @@
+// localcloud: the local stand-in of the maker's cloud, as a program that
+// client libraries start on demand. It serves one data folder and exits when
+// the folder disappears, when it has been idle for a while, or on SIGTERM.
+
+#include "localcloud/cloudlocator.h"
+#include "localcloud/localcloudserver.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+void onSignal(int)
+{
+    g_stop = true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string folder;
+    long long idleExitMs = 15LL * 60 * 1000;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--data" && i + 1 < argc)
+            folder = argv[++i];
+        else if (arg == "--idle-exit" && i + 1 < argc)
+            idleExitMs = std::atoll(argv[++i]) * 1000;
+        else {
+            std::fprintf(stderr, "usage: localcloud [--data folder] [--idle-exit seconds]\n");
+            return 2;
+        }
+    }
+    if (folder.empty())
+        folder = localcloud::DefaultDataFolder();
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    localcloud::LocalCloudServer server(folder);
+    std::string error;
+    if (!server.start(&error)) {
+        std::fprintf(stderr, "localcloud: %s\n", error.c_str());
+        return 3;
+    }
+    std::printf("localcloud %d %s\n", server.port(), folder.c_str());
+    std::fflush(stdout);
+    while (!g_stop) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) != 0)
+            break; // the data folder is gone (a test's private home was removed)
+        if (idleExitMs > 0 && server.idleMs() > idleExitMs)
+            break;
+    }
+    server.stop();
+    return 0;
+}

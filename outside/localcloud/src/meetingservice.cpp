@@ -1,0 +1,625 @@
+// The meeting web API of the local cloud: meetings and their lookup errors,
+// system configuration, user information, contacts, appointments, history,
+// short links, meeting notes and log uploads.
+
+#include "cloudserver.h"
+
+#include <Poco/Base64Decoder.h>
+#include <Poco/Base64Encoder.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace localcloud::meeting {
+
+namespace {
+
+// Answer codes of the meeting service.
+constexpr int kOk = 0;
+constexpr int kInvalidArgument = 100001;
+constexpr int kOngoingMeeting = 100054;   // the host runs another meeting
+constexpr int kNotStarted = 100007;       // the meeting exists but does not run
+constexpr int kWrongPassword = 100024;
+constexpr int kShareCodeInvalid = 100031;
+constexpr int kInvalidMeetingId = 100047;
+constexpr int kOnlyInternalMembers = 100045;
+constexpr int kNotFound = 10004;
+constexpr int kAppointmentMissing = 10207;
+constexpr int kHistoryPage = 20; // entries per page
+
+std::string idText(int64_t id)
+{
+    return std::to_string(id);
+}
+
+int64_t asId(const Json::Value& v)
+{
+    if (v.isString())
+        return std::atoll(v.asCString());
+    if (v.isNumeric())
+        return v.asInt64();
+    return 0;
+}
+
+std::string base64(const std::string& bytes)
+{
+    std::ostringstream out;
+    Poco::Base64Encoder enc(out);
+    enc.rdbuf()->setLineLength(0);
+    enc << bytes;
+    enc.close();
+    return out.str();
+}
+
+std::string unbase64(const std::string& text, bool& ok)
+{
+    std::istringstream in(text);
+    Poco::Base64Decoder dec(in);
+    std::string out;
+    try {
+        out.assign(std::istreambuf_iterator<char>(dec), std::istreambuf_iterator<char>());
+        ok = true;
+    } catch (...) {
+        ok = false;
+    }
+    return out;
+}
+
+Json::Value roleTable()
+{
+    // 23 privileges per role; a value above 0 grants.
+    Json::Value roles(Json::arrayValue);
+    const char* names[] = {"HOST", "ADMIN", "VIEWER", "GUEST"};
+    for (int r = 0; r < 4; ++r) {
+        Json::Value role;
+        role["name"] = names[r];
+        Json::Value privileges(Json::arrayValue);
+        for (int i = 0; i < 23; ++i) {
+            int granted = 0;
+            if (r == 0)
+                granted = 1;
+            else if (r == 1)
+                granted = i == 11 ? 0 : 1; // an administrator cannot end the meeting
+            privileges.append(granted);
+        }
+        role["privileges"] = privileges;
+        roles.append(role);
+    }
+    return roles;
+}
+
+Json::Value defaultSysConfig(CloudServer& cloud)
+{
+    Json::Value c;
+    c["last_version"] = 1;
+    c["heartbeat_time"] = 5;
+    c["reconnect_timeout"] = 60;
+    c["service_report_interval"] = 5;
+    c["qos_heartbeat_time"] = 10;
+    c["max_members"] = 300;
+    c["invitation_url"] = cloud.baseUrl() + "/invite";
+    c["tips_ask_service"] = "";
+    c["feedback_issues"] = "[]";
+    c["auto_log_report"] = "{}";
+    c["private_room_range"] = "[]";
+    c["private_sharecode_range"] = "";
+    c["pwd_limit"] = "6";
+    c["ms_speech_region"] = "local";
+    c["ms_speech_key"] = base64("local-speech-key");
+    c["ms_translator_url"] = cloud.baseUrl() + "/translate";
+    c["ms_translator_key"] = base64("local-translator-key");
+    c["ms_translator_region"] = "local";
+    c["audio_algorithm"] = "[]";
+    c["select_roomrange_tips"] = "{}";
+    c["assistant_url"] = "";
+    c["mac_upgrade"] = "0";
+    c["use_random_meeting_id"] = "1";
+    c["kochat_app_id"] = "";
+    c["kochat_app_url"] = "";
+    c["ai_denoising"] = "{}";
+    c["sys_audio_enhancement"] = "{}";
+    c["app_heartbeat_time"] = 30;
+    c["qos_report_times"] = 3;
+    c["translation_service"] = "{}";
+    c["config_text"] = "";
+    return c;
+}
+
+Json::Value meetingAnswer(CloudServer& cloud, const Json::Value& m)
+{
+    Json::Value d;
+    d["global_meeting_id"] = m["global_meeting_id"];
+    d["meeting_id"] = m["meeting_id"];
+    d["meeting_key"] = m["meeting_key"];
+    d["service_url"] = cloud.wsUrl("/signal");
+    d["service_id"] = "svc-" + m["meeting_id"].asString();
+    d["service_key"] = m["meeting_key"];
+    d["signal_extra"] = "local";
+    d["room_name"] = m["room_name"];
+    d["company_name"] = m["company_name"];
+    d["meeting_state"] = m["running"].asBool() ? 1 : 0;
+    d["roles"] = roleTable();
+    d["board_service_id"] = "board-" + m["meeting_id"].asString();
+    d["board_service_key"] = m["meeting_key"];
+    d["rtc_area_code"] = "local";
+    d["rtc_room_server"] = "127.0.0.1:" + std::to_string(cloud.port());
+    d["rtc_room_use_https"] = 0;
+    return d;
+}
+
+Json::Value accountOf(CloudServer& cloud, int64_t customerId)
+{
+    auto doc = cloud.store().get("account", idText(customerId));
+    return doc ? *doc : Json::Value();
+}
+
+int64_t publicCustomer(const Json::Value& body)
+{
+    return asId(body["public"]["customer_id"]);
+}
+
+void startMeeting(CloudServer& cloud, Json::Value& m, int64_t host, const std::string& theme)
+{
+    m["running"] = true;
+    m["host_customer_id"] = static_cast<Json::Int64>(host);
+    m["global_meeting_id"] = "g" + std::to_string(cloud.store().nextId("meeting-run", 1)) + "-" + cloud.randomHex(4);
+    m["meeting_key"] = cloud.randomHex(16);
+    m["started_at"] = static_cast<Json::Int64>(CloudServer::nowMs());
+    m["theme"] = theme;
+    m["members_seen"] = Json::Value(Json::arrayValue);
+    cloud.store().put("run", m["global_meeting_id"].asString(), Json::Value(m["meeting_id"]));
+}
+
+int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& data)
+{
+    const std::string meetingId = body.get("meeting_id", "").asString();
+    const int64_t customer = asId(body["customer_id"]);
+    const int joinType = body.get("join_type", 0).asInt();
+    if (meetingId.empty())
+        return kInvalidArgument;
+    auto doc = cloud.store().get("meeting", meetingId);
+    const Json::Value account = accountOf(cloud, customer);
+    if (joinType == 1) {
+        // Starting: a host runs one meeting at a time.
+        for (const auto& [id, other] : cloud.store().list("meeting")) {
+            if (id != meetingId && other["running"].asBool() && asId(other["host_customer_id"]) == customer &&
+                customer != 0) {
+                data["ongoing_meeting_id"] = id;
+                data["ongoing_meeting_theme"] = other["theme"];
+                return kOngoingMeeting;
+            }
+        }
+        Json::Value m = doc ? *doc : Json::Value(Json::objectValue);
+        m["meeting_id"] = meetingId;
+        if (!m.isMember("room_name"))
+            m["room_name"] = account.isObject() && account.isMember("nickname")
+                                 ? account["nickname"].asString() + "的会议室"
+                                 : "会议室" + meetingId;
+        m["company_name"] = account.isObject() ? account.get("company_name", "").asString() : "";
+        m["company_id"] = account.isObject() ? account.get("company_id", 0).asInt() : 0;
+        m["password"] = body.get("meeting_password", "").asString();
+        if (!(doc && (*doc)["running"].asBool())) {
+            std::string theme = body.get("title", "").asString();
+            if (theme.empty())
+                theme = body.get("nick_name", "").asString() + "的会议";
+            startMeeting(cloud, m, customer, theme);
+        }
+        cloud.store().put("meeting", meetingId, m);
+        data = meetingAnswer(cloud, m);
+        return kOk;
+    }
+    if (!doc)
+        return kInvalidMeetingId;
+    const Json::Value& m = *doc;
+    if (!m["running"].asBool())
+        return kNotStarted;
+    const std::string password = m.get("password", "").asString();
+    if (!password.empty() && password != body.get("meeting_password", "").asString())
+        return kWrongPassword;
+    if (m.get("scope", 0).asInt() == 1) {
+        const int company = m.get("company_id", 0).asInt();
+        if (company == 0 || !account.isObject() || account.get("company_id", 0).asInt() != company) {
+            data["company_name"] = m["company_name"];
+            return kOnlyInternalMembers;
+        }
+    }
+    data = meetingAnswer(cloud, m);
+    return kOk;
+}
+
+int getSharedMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& data)
+{
+    const std::string code = body.get("share_code", "").asString();
+    if (code.empty())
+        return kInvalidArgument;
+    auto share = cloud.store().get("sharecode", code);
+    if (!share)
+        return kShareCodeInvalid;
+    auto doc = cloud.store().get("meeting", (*share)["meeting_id"].asString());
+    if (!doc || !(*doc)["running"].asBool() ||
+        (*doc)["global_meeting_id"].asString() != (*share)["global_meeting_id"].asString())
+        return kShareCodeInvalid;
+    data = meetingAnswer(cloud, *doc);
+    return kOk;
+}
+
+int getUserInfo(CloudServer& cloud, const Json::Value& body, Json::Value& data)
+{
+    const int64_t customer = asId(body["customer_id"]);
+    const Json::Value a = accountOf(cloud, customer);
+    if (!a.isObject() || a.get("deleted", false).asBool())
+        return kNotFound;
+    data["status"] = a.get("status", 1).asInt();
+    data["nickname"] = a.get("nickname", "").asString();
+    data["roomid"] = a.get("roomid", "").asString();
+    data["company_id"] = a.get("company_id", 0).asInt();
+    data["company_name"] = a.get("company_name", "").asString();
+    data["right_type"] = a.get("right_type", 1).asInt();
+    data["right_id"] = a.get("right_id", 1).asInt();
+    data["right_expired"] = a.get("right_expired", Json::Int64(0)).asInt64();
+    data["right_capacity"] = a.get("right_capacity", 300).asInt();
+    data["right_subtitle"] = a.get("right_subtitle", 1).asInt();
+    data["duration_unlimited"] = a.get("duration_unlimited", 1).asInt();
+    data["single_duration"] = a.get("single_duration", 0).asInt();
+    data["fixed_meeting_url"] = cloud.baseUrl() + "/j/" + a.get("roomid", "").asString();
+    data["discuss_capacity"] = a.get("discuss_capacity", 50).asInt();
+    data["translate_right"] = a.get("translate_right", 1).asInt();
+    data["summary_right"] = a.get("summary_right", 1).asInt();
+    data["group_id"] = a.get("group_id", "").asString();
+    data["token"] = a.get("assist_token", "").asString();
+    data["assist_id"] = a.get("assist_id", "").asString();
+    data["group_uid"] = a.get("group_uid", "").asString();
+    data["mobile"] = a.get("phone", "").asString();
+    data["email"] = a.get("email", "").asString();
+    return kOk;
+}
+
+int modifyNickname(CloudServer& cloud, const Json::Value& body, Json::Value&)
+{
+    const int64_t customer = asId(body["customer_id"]);
+    const std::string nickname = body.get("nickname", "").asString();
+    if (nickname.empty())
+        return kInvalidArgument;
+    Json::Value a = accountOf(cloud, customer);
+    if (!a.isObject())
+        return kNotFound;
+    a["nickname"] = nickname;
+    cloud.store().put("account", idText(customer), a);
+    return kOk;
+}
+
+int getContacts(CloudServer& cloud, const Json::Value& body, Json::Value& data)
+{
+    const int64_t customer = asId(body["customer_id"]);
+    const Json::Value self = accountOf(cloud, customer);
+    if (!self.isObject())
+        return kNotFound;
+    const int company = self.get("company_id", 0).asInt();
+    Json::Value members(Json::arrayValue);
+    int entry = 1;
+    if (company != 0) {
+        for (const auto& [id, a] : cloud.store().list("account")) {
+            if (a.get("company_id", 0).asInt() != company || asId(a["customer_id"]) == customer ||
+                a.get("deleted", false).asBool())
+                continue;
+            Json::Value m;
+            m["entry_id"] = entry++;
+            m["customer_id"] = a["customer_id"];
+            m["nickname"] = a.get("nickname", "");
+            const std::string phone = a.get("phone", "").asString();
+            m["second_text"] = phone.size() > 4 ? phone.substr(phone.size() - 4) : phone;
+            members.append(m);
+        }
+    }
+    data["last_version"] = static_cast<Json::UInt64>(members.size());
+    data["sid"] = company;
+    data["text"] = self.get("company_name", "").asString();
+    data["members"] = members;
+    return kOk;
+}
+
+Json::Value appointmentFrom(const Json::Value& body)
+{
+    Json::Value a;
+    for (const char* key : {"theme", "meeting_password", "extra_text"})
+        a[key] = body.get(key, "").asString();
+    for (const char* key : {"start_time", "end_time", "customer_id"})
+        a[key] = static_cast<Json::Int64>(asId(body[key]));
+    for (const char* key : {"company_id", "option_flag", "is_mute", "meeting_scope", "video_switch",
+                            "share_watermark", "meeting_id_type", "share_right", "advance_entry",
+                            "forbid_screenshot", "meeting_type", "is_send_sms"})
+        a[key] = body.get(key, 0).asInt();
+    a["attendees"] = body.isMember("attendees") ? body["attendees"] : Json::Value(Json::arrayValue);
+    return a;
+}
+
+int addAppointment(CloudServer& cloud, const Json::Value& body, Json::Value& data)
+{
+    if (asId(body["customer_id"]) == 0)
+        return kInvalidArgument;
+    Json::Value a = appointmentFrom(body);
+    const int64_t id = cloud.store().nextId("appointment", 1);
+    a["appointment_id"] = static_cast<Json::Int64>(id);
+    std::string meetingId;
+    const Json::Value owner = accountOf(cloud, asId(body["customer_id"]));
+    if (a["meeting_id_type"].asInt() == 0 && owner.isObject() && !owner.get("roomid", "").asString().empty())
+        meetingId = owner["roomid"].asString();
+    else
+        meetingId = "8" + cloud.randomDigits(8);
+    a["meeting_id"] = meetingId;
+    a["unicode"] = "ap" + std::to_string(id) + cloud.randomHex(4);
+    a["short_url"] = cloud.baseUrl() + "/a/" + a["unicode"].asString();
+    a["customer_nickname"] = owner.isObject() ? owner.get("nickname", "").asString() : "";
+    cloud.store().put("appointment", idText(id), a);
+    cloud.store().put("unicode", a["unicode"].asString(), Json::Value(static_cast<Json::Int64>(id)));
+    if (!cloud.store().get("meeting", meetingId)) {
+        Json::Value m;
+        m["meeting_id"] = meetingId;
+        m["running"] = false;
+        m["password"] = a["meeting_password"];
+        m["room_name"] = a["theme"];
+        m["host_customer_id"] = a["customer_id"];
+        m["scope"] = a["meeting_scope"];
+        m["company_id"] = a["company_id"];
+        cloud.store().put("meeting", meetingId, m);
+    }
+    data["appointment_id"] = static_cast<Json::Int64>(id);
+    data["meeting_id"] = meetingId;
+    data["appointments"] = Json::Value(Json::arrayValue);
+    data["appointments"].append(a);
+    return kOk;
+}
+
+int updateAppointment(CloudServer& cloud, const Json::Value& body, Json::Value& data)
+{
+    const int64_t id = asId(body["appointment_id"]);
+    auto doc = cloud.store().get("appointment", idText(id));
+    if (!doc)
+        return kAppointmentMissing;
+    Json::Value a = appointmentFrom(body);
+    for (const char* key : {"appointment_id", "meeting_id", "unicode", "short_url", "customer_nickname"})
+        a[key] = (*doc)[key];
+    if (asId(a["customer_id"]) == 0)
+        a["customer_id"] = (*doc)["customer_id"];
+    cloud.store().put("appointment", idText(id), a);
+    data["appointment_id"] = static_cast<Json::Int64>(id);
+    return kOk;
+}
+
+int deleteAppointment(CloudServer& cloud, const Json::Value& body, Json::Value&)
+{
+    const int64_t id = asId(body["appointment_id"]);
+    auto doc = cloud.store().get("appointment", idText(id));
+    if (!doc)
+        return kAppointmentMissing;
+    cloud.store().remove("unicode", (*doc)["unicode"].asString());
+    cloud.store().remove("appointment", idText(id));
+    return kOk;
+}
+
+bool concerns(const Json::Value& a, int64_t customer)
+{
+    if (customer == 0 || asId(a["customer_id"]) == customer)
+        return true;
+    for (const auto& at : a["attendees"])
+        if (asId(at["customer_id"]) == customer)
+            return true;
+    return false;
+}
+
+std::vector<Json::Value> appointmentsFor(CloudServer& cloud, int64_t customer, int64_t from)
+{
+    std::vector<Json::Value> out;
+    for (const auto& [id, a] : cloud.store().list("appointment"))
+        if (concerns(a, customer) && asId(a["start_time"]) >= from)
+            out.push_back(a);
+    std::sort(out.begin(), out.end(),
+              [](const Json::Value& x, const Json::Value& y) { return asId(x["start_time"]) < asId(y["start_time"]); });
+    return out;
+}
+
+int getAppointments(CloudServer& cloud, const Json::Value& body, Json::Value& data)
+{
+    Json::Value list(Json::arrayValue);
+    for (const auto& a : appointmentsFor(cloud, publicCustomer(body), asId(body["start_time"])))
+        list.append(a);
+    data["appointments"] = list;
+    return kOk;
+}
+
+int getAttendList(CloudServer& cloud, const Json::Value& body, Json::Value& data)
+{
+    // The cursor is the index of the first entry; pages of 20.
+    const int64_t cursor = std::max<int64_t>(0, asId(body["cursor"]));
+    const auto all = appointmentsFor(cloud, publicCustomer(body), 0);
+    Json::Value list(Json::arrayValue);
+    for (size_t i = static_cast<size_t>(cursor); i < all.size() && list.size() < kHistoryPage; ++i)
+        list.append(all[i]);
+    const int64_t next = cursor + list.size();
+    data["next_cursor"] = static_cast<Json::Int64>(next < static_cast<int64_t>(all.size()) ? next : 0);
+    data["entries"] = list;
+    return kOk;
+}
+
+int getAppointInfoByUnicode(CloudServer& cloud, const Json::Value& body, Json::Value& data)
+{
+    auto id = cloud.store().get("unicode", body.get("code", "").asString());
+    if (!id)
+        return kAppointmentMissing;
+    auto doc = cloud.store().get("appointment", idText(id->asInt64()));
+    if (!doc)
+        return kAppointmentMissing;
+    data = *doc;
+    return kOk;
+}
+
+int relateAttendList(CloudServer& cloud, const Json::Value& body, Json::Value& data)
+{
+    // Occurrences of a series: every appointment whose extra text names it.
+    const std::string relate = body.get("relate_id", "").asString();
+    Json::Value list(Json::arrayValue);
+    for (const auto& [id, a] : cloud.store().list("appointment")) {
+        if (relate.empty() || a.get("extra_text", "").asString() != relate)
+            continue;
+        Json::Value e;
+        e["start_time"] = a["start_time"];
+        e["end_time"] = a["end_time"];
+        e["text"] = a["theme"];
+        list.append(e);
+    }
+    data["entries"] = list;
+    data["next_cursor"] = 0;
+    return kOk;
+}
+
+int getHistory(CloudServer& cloud, const Json::Value& body, Json::Value& data)
+{
+    const int64_t customer = asId(body["customer_id"]);
+    const int64_t start = std::max<int64_t>(0, std::atoll(body.get("start", "0").asCString()));
+    std::vector<Json::Value> mine;
+    for (const auto& [id, h] : cloud.store().list("history")) {
+        bool member = asId(h["customer_id"]) == customer;
+        for (const auto& m : h["members"])
+            member = member || asId(m["customer_id"]) == customer;
+        if (member)
+            mine.push_back(h);
+    }
+    std::sort(mine.begin(), mine.end(),
+              [](const Json::Value& x, const Json::Value& y) { return asId(x["start_time"]) > asId(y["start_time"]); });
+    Json::Value items(Json::arrayValue);
+    for (size_t i = static_cast<size_t>(start); i < mine.size() && items.size() < kHistoryPage; ++i)
+        items.append(mine[i]);
+    const int64_t next = start + items.size();
+    data["next_start"] = next < static_cast<int64_t>(mine.size()) ? std::to_string(next) : std::string();
+    data["items"] = items;
+    return kOk;
+}
+
+int deleteHistory(CloudServer& cloud, const Json::Value& body, Json::Value&)
+{
+    return cloud.store().remove("history", idText(asId(body["id"]))) ? kOk : kNotFound;
+}
+
+int downloadNotes(CloudServer& cloud, const Json::Value& body, Json::Value& data)
+{
+    auto doc = cloud.store().get("notes", body.get("id", "").asString());
+    if (!doc)
+        return kNotFound;
+    data["content"] = doc->isString() ? doc->asString() : (*doc).get("content", "").asString();
+    return kOk;
+}
+
+int getShortUrl(CloudServer& cloud, const Json::Value& body, Json::Value& data)
+{
+    const std::string longUrl = body.get("long_url", "").asString();
+    if (longUrl.empty())
+        return kInvalidArgument;
+    const std::string code = cloud.randomHex(4);
+    Json::Value doc;
+    doc["long_url"] = longUrl;
+    cloud.store().put("shorturl", code, doc);
+    data["short_url"] = cloud.baseUrl() + "/s/" + code;
+    data["expire_time"] = 0;
+    return kOk;
+}
+
+int uploadLogFile(CloudServer& cloud, const Json::Value& body, Json::Value& data)
+{
+    std::string name = body.get("name", "").asString();
+    // Only a plain file name is kept from what the client sends.
+    const auto slash = name.find_last_of('/');
+    if (slash != std::string::npos)
+        name = name.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..")
+        return kInvalidArgument;
+    bool ok = false;
+    const std::string bytes = unbase64(body.get("content", "").asString(), ok);
+    if (!ok)
+        return kInvalidArgument;
+    const std::string folder = cloud.folder() + "/uploads";
+    ::mkdir(folder.c_str(), 0700);
+    std::ofstream out(folder + "/" + name, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out)
+        return 1000;
+    data["url"] = cloud.baseUrl() + "/uploads/" + name;
+    data["size"] = static_cast<Json::UInt64>(bytes.size());
+    return kOk;
+}
+
+} // namespace
+
+void EndMeeting(CloudServer& cloud, const std::string& globalMeetingId, const Json::Value& members)
+{
+    auto run = cloud.store().get("run", globalMeetingId);
+    if (!run)
+        return;
+    auto doc = cloud.store().get("meeting", run->asString());
+    if (!doc || (*doc)["global_meeting_id"].asString() != globalMeetingId || !(*doc)["running"].asBool())
+        return;
+    Json::Value m = *doc;
+    m["running"] = false;
+    cloud.store().put("meeting", m["meeting_id"].asString(), m);
+    const int64_t id = cloud.store().nextId("history", 1);
+    Json::Value h;
+    h["id"] = static_cast<Json::Int64>(id);
+    h["customer_id"] = m["host_customer_id"];
+    const Json::Value host = accountOf(cloud, asId(m["host_customer_id"]));
+    h["customer_nickname"] = host.isObject() ? host.get("nickname", "").asString() : "";
+    h["meeting_id"] = m["meeting_id"];
+    h["theme"] = m["theme"];
+    h["start_time"] = m["started_at"];
+    h["end_time"] = static_cast<Json::Int64>(CloudServer::nowMs());
+    h["media_type"] = 0;
+    h["summary_url"] = "";
+    h["members"] = members;
+    cloud.store().put("history", idText(id), h);
+}
+
+int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, Json::Value& data)
+{
+    if (op == "getMeetingInfo")
+        return getMeetingInfo(cloud, body, data);
+    if (op == "getSharedMeetingInfo")
+        return getSharedMeetingInfo(cloud, body, data);
+    if (op == "getSysConfiguration") {
+        auto doc = cloud.store().get("config", "sys");
+        data = doc ? *doc : defaultSysConfig(cloud);
+        return kOk;
+    }
+    if (op == "getUserInfo")
+        return getUserInfo(cloud, body, data);
+    if (op == "modifyNickname")
+        return modifyNickname(cloud, body, data);
+    if (op == "getContacts")
+        return getContacts(cloud, body, data);
+    if (op == "addAppointment")
+        return addAppointment(cloud, body, data);
+    if (op == "updateAppointment")
+        return updateAppointment(cloud, body, data);
+    if (op == "deleteAppointment")
+        return deleteAppointment(cloud, body, data);
+    if (op == "getAppointments")
+        return getAppointments(cloud, body, data);
+    if (op == "getAttendList")
+        return getAttendList(cloud, body, data);
+    if (op == "getAppointInfoByUnicode")
+        return getAppointInfoByUnicode(cloud, body, data);
+    if (op == "relateAttendList")
+        return relateAttendList(cloud, body, data);
+    if (op == "getHistory")
+        return getHistory(cloud, body, data);
+    if (op == "deleteHistory")
+        return deleteHistory(cloud, body, data);
+    if (op == "downloadNotes")
+        return downloadNotes(cloud, body, data);
+    if (op == "getShortUrl")
+        return getShortUrl(cloud, body, data);
+    if (op == "uploadLogFile")
+        return uploadLogFile(cloud, body, data);
+    return kNotFound;
+}
+
+} // namespace localcloud::meeting

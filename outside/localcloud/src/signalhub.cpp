@@ -1,0 +1,707 @@
+#include "signalhub.h"
+
+#include "cloudserver.h"
+
+#include <Poco/Buffer.h>
+#include <Poco/Net/HTTPServerRequest.h>
+#include <Poco/Net/HTTPServerResponse.h>
+#include <Poco/Net/NetException.h>
+#include <Poco/Net/WebSocket.h>
+#include <Poco/URI.h>
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace localcloud {
+
+struct SignalConnection {
+    explicit SignalConnection(Poco::Net::WebSocket socket, bool isChannel) : ws(std::move(socket)), channel(isChannel) {}
+    Poco::Net::WebSocket ws;
+    std::mutex sendMutex;
+    const bool channel;
+    // Identity and meeting, guarded by the hub's mutex.
+    int64_t customerId = 0;
+    std::string deviceId;
+    int deviceType = 0;
+    std::string gid;
+    bool joined = false;
+    std::string role;
+    Json::Value participant;
+};
+
+namespace {
+
+constexpr const char* kOk = "0";
+constexpr const char* kNotStarted = "100007";
+constexpr const char* kInvalidMeeting = "100047";
+constexpr const char* kBadRequest = "100001";
+constexpr const char* kNoHost = "100050";
+
+const char* responseType(const std::string& type)
+{
+    static const std::pair<const char*, const char*> table[] = {
+        {"join", "join_resp"},
+        {"leave", "leave_resp"},
+        {"meeting_event", "meeting_event_resp"},
+        {"customer_event", "customer_event_resp"},
+        {"info_update", "info_update_resp"},
+        {"apply", "apply_resp"},
+        {"discuss_apply", "discuss_apply_resp"},
+        {"message", "message_resp"},
+        {"heartbeat", "pong"},
+    };
+    for (const auto& [request, answer] : table)
+        if (type == request)
+            return answer;
+    return nullptr;
+}
+
+bool sameDevice(const SignalConnection& c, int64_t customer, const std::string& device)
+{
+    return c.customerId == customer && c.deviceId == device;
+}
+
+void dropSocket(Poco::Net::WebSocket& ws)
+{
+    // A lost connection: no close frame, the peer just sees the socket end.
+    ::shutdown(ws.impl()->sockfd(), SHUT_RDWR);
+}
+
+void closeSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex)
+{
+    std::lock_guard<std::mutex> lock(sendMutex);
+    try {
+        ws.shutdown();
+    } catch (...) {
+        dropSocket(ws);
+    }
+}
+
+} // namespace
+
+SignalHub::SignalHub(CloudServer& cloud) : m_cloud(cloud) {}
+
+SignalHub::~SignalHub() = default;
+
+Json::Value SignalHub::response(const Json::Value& body, const std::string& code)
+{
+    Json::Value r;
+    r["request_id"] = body.get("request_id", "").asString();
+    r["result_code"] = code;
+    r["result_detail"] = code == kOk ? "" : "refused";
+    r["global_meeting_id"] = body.get("global_meeting_id", "").asString();
+    return r;
+}
+
+bool SignalHub::send(const ConnPtr& conn, const std::string& type, const Json::Value& body)
+{
+    Json::Value message;
+    message["type"] = type;
+    message["body"] = body;
+    const std::string text = toJsonText(message);
+    std::lock_guard<std::mutex> lock(conn->sendMutex);
+    try {
+        conn->ws.sendFrame(text.data(), static_cast<int>(text.size()), Poco::Net::WebSocket::FRAME_TEXT);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::vector<SignalHub::ConnPtr> SignalHub::membersOf(const std::string& gid)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_meetings.find(gid);
+    return it == m_meetings.end() ? std::vector<ConnPtr>() : it->second;
+}
+
+SignalHub::ConnPtr SignalHub::channelOf(const std::string& gid, int64_t customerId, const std::string& deviceId)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& c : m_connections)
+        if (c->channel && c->gid == gid && sameDevice(*c, customerId, deviceId))
+            return c;
+    return nullptr;
+}
+
+void SignalHub::sendToOthers(const ConnPtr& conn, const std::string& gid, const std::string& type,
+                             const Json::Value& body)
+{
+    for (const auto& member : membersOf(gid))
+        if (member != conn)
+            send(member, type, body);
+}
+
+void SignalHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response,
+                            bool messageChannel)
+{
+    ConnPtr conn;
+    try {
+        conn = std::make_shared<SignalConnection>(Poco::Net::WebSocket(request, response), messageChannel);
+    } catch (const Poco::Exception&) {
+        if (!response.sent()) {
+            response.setStatus(Poco::Net::HTTPResponse::HTTP_BAD_REQUEST);
+            response.setContentLength(0);
+            response.send();
+        }
+        return;
+    }
+    conn->ws.setReceiveTimeout(Poco::Timespan(0, 250 * 1000));
+    // Heartbeat: a ping every "hb" seconds when the client asked for one.
+    int heartbeatS = 0;
+    for (const auto& [key, value] : Poco::URI(request.getURI()).getQueryParameters())
+        if (key == "hb")
+            heartbeatS = std::atoi(value.c_str());
+    auto lastPing = std::chrono::steady_clock::now();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_connections.push_back(conn);
+    }
+    bool requested = false;
+    Poco::Buffer<char> buffer(0);
+    for (;;) {
+        int flags = 0;
+        int n = 0;
+        try {
+            buffer.resize(0);
+            n = conn->ws.receiveFrame(buffer, flags);
+        } catch (const Poco::TimeoutException&) {
+            if (heartbeatS > 0 && std::chrono::steady_clock::now() - lastPing >= std::chrono::seconds(heartbeatS)) {
+                lastPing = std::chrono::steady_clock::now();
+                send(conn, "ping", Json::Value(Json::objectValue));
+            }
+            continue;
+        } catch (...) {
+            break;
+        }
+        const int opcode = flags & Poco::Net::WebSocket::FRAME_OP_BITMASK;
+        if (opcode == Poco::Net::WebSocket::FRAME_OP_CLOSE) {
+            requested = true;
+            closeSocket(conn->ws, conn->sendMutex);
+            break;
+        }
+        if (n <= 0 && opcode != Poco::Net::WebSocket::FRAME_OP_PING)
+            break;
+        if (opcode == Poco::Net::WebSocket::FRAME_OP_TEXT) {
+            try {
+                handle(conn, std::string(buffer.begin(), buffer.size()));
+            } catch (const std::exception&) {
+                // A malformed message (a field of the wrong type) is dropped.
+            }
+        }
+    }
+    removeMember(conn, requested ? 0 : 1, true);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_connections.erase(std::remove(m_connections.begin(), m_connections.end(), conn), m_connections.end());
+}
+
+void SignalHub::handle(const ConnPtr& conn, const std::string& text)
+{
+    Json::Value message;
+    if (!parseJson(text, message) || !message.isObject())
+        return;
+    const std::string type = message.get("type", "").isString() ? message["type"].asString() : std::string();
+    const Json::Value body = message.get("body", Json::Value(Json::objectValue));
+    if (type.empty() || !body.isObject())
+        return;
+    m_cloud.logRequest("signal:" + type, body);
+    if (auto injection = m_cloud.takeInjection("signal:" + type)) {
+        if (injection->delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(injection->delayMs));
+        if (injection->close) {
+            if (injection->lost)
+                dropSocket(conn->ws);
+            else
+                closeSocket(conn->ws, conn->sendMutex);
+            return;
+        }
+        if (injection->hasCode) {
+            if (const char* answer = responseType(type)) {
+                Json::Value r = response(body, std::to_string(injection->code));
+                if (injection->data.isObject())
+                    for (const auto& key : injection->data.getMemberNames())
+                        r[key] = injection->data[key];
+                send(conn, answer, r);
+            }
+            return;
+        }
+    }
+    if (type == "join")
+        onJoin(conn, body);
+    else if (type == "leave")
+        onLeave(conn, body);
+    else if (type == "meeting_event")
+        onMeetingEvent(conn, body);
+    else if (type == "customer_event")
+        onCustomerEvent(conn, body);
+    else if (type == "info_update")
+        onInfoUpdate(conn, body);
+    else if (type == "apply")
+        onApply(conn, body);
+    else if (type == "discuss_apply")
+        onDiscussApply(conn, body);
+    else if (type == "reply")
+        onReply(conn, body);
+    else if (type == "message")
+        onMessage(conn, body);
+    else if (type == "hello")
+        onHello(conn, body);
+    else if (type == "heartbeat")
+        send(conn, "pong", response(body, kOk));
+}
+
+void SignalHub::onHello(const ConnPtr& conn, const Json::Value& body)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    conn->customerId = body.get("customer_id", Json::Int64(0)).asInt64();
+    conn->deviceId = body.get("device_id", "").asString();
+    conn->deviceType = body.get("device_type", 0).asInt();
+    conn->gid = body.get("global_meeting_id", "").asString();
+}
+
+void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body)
+{
+    const std::string gid = body.get("global_meeting_id", "").asString();
+    const int64_t customer = body.get("customer_id", Json::Int64(0)).asInt64();
+    const std::string device = body.get("device_id", "").asString();
+    const int joinType = body.get("join_type", 0).asInt();
+    if (gid.empty() || device.empty()) {
+        send(conn, "join_resp", response(body, kBadRequest));
+        return;
+    }
+    Json::Value meeting;
+    auto run = m_cloud.store().get("run", gid);
+    if (run) {
+        auto doc = m_cloud.store().get("meeting", run->asString());
+        if (!doc || !(*doc)["running"].asBool() || (*doc)["global_meeting_id"].asString() != gid) {
+            send(conn, "join_resp", response(body, kNotStarted));
+            return;
+        }
+        meeting = *doc;
+    } else if (joinType != 8) {
+        send(conn, "join_resp", response(body, kInvalidMeeting));
+        return;
+    }
+
+    Json::Value participant;
+    participant["customer_id"] = static_cast<Json::Int64>(customer);
+    participant["device_id"] = device;
+    participant["device_type"] = body.get("device_type", 0).asInt();
+    participant["mic_state"] = body.get("mic_state", 0).asInt();
+    participant["camera_state"] = body.get("camera_state", 0).asInt();
+    participant["join_time"] = static_cast<Json::Int64>(CloudServer::nowMs());
+    participant["callType"] = body.get("call_type", 0).asInt();
+    participant["userName"] = body.get("nick_name", "").asString();
+    participant["identity"] = 0;
+    participant["avatar_url"] = body.get("avatar_url", "").asString();
+    participant["open_id"] = body.get("open_id", "").asString();
+
+    Json::Value reply = response(body, kOk);
+    Json::Value participants(Json::arrayValue);
+    int session = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto& members = m_meetings[gid];
+        std::string role;
+        // A re-join replaces the attendee's earlier socket and keeps its role.
+        for (auto it = members.begin(); it != members.end();) {
+            if (sameDevice(**it, customer, device)) {
+                role = (*it)->role;
+                (*it)->joined = false;
+                it = members.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (role.empty()) {
+            const bool host = joinType == 1 ||
+                              (meeting.isObject() && meeting.get("host_customer_id", Json::Int64(0)).asInt64() == customer);
+            role = host ? "HOST" : "VIEWER";
+        }
+        participant["role"] = role;
+        conn->customerId = customer;
+        conn->deviceId = device;
+        conn->deviceType = body.get("device_type", 0).asInt();
+        conn->gid = gid;
+        conn->joined = true;
+        conn->role = role;
+        conn->participant = participant;
+        members.push_back(conn);
+        for (const auto& m : members) {
+            Json::Value p = m->participant;
+            p["role"] = m->role;
+            participants.append(p);
+        }
+        session = m_nextSession++;
+    }
+    if (meeting.isObject()) {
+        // Remember who attended, for the meeting's history entry.
+        Json::Value seen = meeting.get("members_seen", Json::Value(Json::arrayValue));
+        bool known = false;
+        for (const auto& s : seen)
+            known = known || s["customer_id"].asInt64() == customer;
+        if (!known) {
+            Json::Value s;
+            s["customer_id"] = static_cast<Json::Int64>(customer);
+            s["nickname"] = participant["userName"];
+            seen.append(s);
+            meeting["members_seen"] = seen;
+            m_cloud.store().put("meeting", meeting["meeting_id"].asString(), meeting);
+        }
+    }
+    Json::Value settings;
+    settings["meeting_theme"] = meeting.get("theme", "").asString();
+    settings["meeting_pwd"] = meeting.get("password", "").asString();
+    settings["meeting_scope"] = meeting.get("scope", 0).asInt();
+    settings["use_speech_recognition"] = meeting.get("use_speech_recognition", 0).asInt();
+    settings["share_code_refresh_interval"] = 59000;
+    settings["board_sdk"] = "tor";
+    settings["board_version"] = "V2";
+    Json::Value creater;
+    creater["customer_id"] = meeting.get("host_customer_id", Json::Int64(0));
+    settings["creater"] = creater;
+    reply["session_id"] = session;
+    reply["message_url"] = m_cloud.wsUrl("/channel");
+    reply["participant_scale"] = participants.size() > 6 ? 0 : 1;
+    reply["customer_ip"] = "127.0.0.1";
+    reply["settings"] = settings;
+    reply["participants"] = participants;
+    send(conn, "join_resp", reply);
+    Json::Value bc;
+    bc["global_meeting_id"] = gid;
+    bc["participant"] = participant;
+    sendToOthers(conn, gid, "join_bc", bc);
+}
+
+void SignalHub::removeMember(const ConnPtr& conn, int leaveType, bool announce)
+{
+    std::string gid;
+    Json::Value bc;
+    bool empty = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!conn->joined)
+            return;
+        conn->joined = false;
+        gid = conn->gid;
+        auto& members = m_meetings[gid];
+        members.erase(std::remove(members.begin(), members.end(), conn), members.end());
+        empty = members.empty();
+        if (empty)
+            m_meetings.erase(gid);
+        bc["global_meeting_id"] = gid;
+        bc["customer_id"] = static_cast<Json::Int64>(conn->customerId);
+        bc["device_id"] = conn->deviceId;
+        bc["device_type"] = conn->deviceType;
+        bc["leaveType"] = leaveType;
+    }
+    if (announce)
+        sendToOthers(conn, gid, "leave_bc", bc);
+    // A meeting ends when its last attendee leaves; a lost socket does not end
+    // it, so the attendee can reconnect and re-join.
+    if (empty && leaveType != 1) {
+        auto run = m_cloud.store().get("run", gid);
+        if (run)
+            if (auto doc = m_cloud.store().get("meeting", run->asString()))
+                meeting::EndMeeting(m_cloud, gid, (*doc).get("members_seen", Json::Value(Json::arrayValue)));
+    }
+}
+
+void SignalHub::onLeave(const ConnPtr& conn, const Json::Value& body)
+{
+    send(conn, "leave_resp", response(body, kOk));
+    removeMember(conn, 0, true);
+}
+
+void SignalHub::onMeetingEvent(const ConnPtr& conn, const Json::Value& body)
+{
+    const std::string gid = body.get("global_meeting_id", "").asString();
+    const std::string event = body.get("meeting_event", "").asString();
+    send(conn, "meeting_event_resp", response(body, kOk));
+    sendToOthers(conn, gid, "meeting_event_bc", body);
+    if (event == "010100") {
+        // New meeting password.
+        Json::Value param;
+        if (auto run = m_cloud.store().get("run", gid))
+            if (auto doc = m_cloud.store().get("meeting", run->asString()))
+                if (parseJson(body.get("meeting_event_param", "").asString(), param) && param.isObject()) {
+                    (*doc)["password"] = param.get("password", "").asString();
+                    m_cloud.store().put("meeting", run->asString(), *doc);
+                }
+    }
+    if (event == "010300") {
+        // Meeting ended for everybody.
+        for (const auto& member : membersOf(gid))
+            removeMember(member, 3, false);
+    }
+}
+
+void SignalHub::onCustomerEvent(const ConnPtr& conn, const Json::Value& body)
+{
+    const std::string gid = body.get("global_meeting_id", "").asString();
+    const std::string event = body.get("customer_event", "").asString();
+    const std::string requestId = body.get("request_id", "").asString();
+    const int64_t target = body.get("target_customer_id", Json::Int64(0)).asInt64();
+    const std::string targetDevice = body.get("target_device_id", "").asString();
+    // Requests the target answers itself: the answer waits for its reply.
+    const bool deferred = event == "020201" || event == "020301" || event == "020900";
+    if (deferred) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Pending p;
+        p.requester = conn;
+        p.kind = "manage";
+        p.event = event;
+        m_pending[requestId] = p;
+    } else {
+        send(conn, "customer_event_resp", response(body, kOk));
+    }
+    ConnPtr targetConn;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& m : m_meetings[gid]) {
+            if (sameDevice(*m, target, targetDevice)) {
+                targetConn = m;
+                if (event == "020100")
+                    m->role = "HOST";
+                else if (event == "020101")
+                    m->role = "ADMIN";
+                else if (event == "020102")
+                    m->role = "VIEWER";
+            }
+        }
+        if (event == "020100" && targetConn && conn->role == "HOST")
+            conn->role = "VIEWER";
+    }
+    sendToOthers(conn, gid, "customer_event_bc", body);
+    if (event == "020500" && targetConn) {
+        removeMember(targetConn, 2, false);
+        closeSocket(targetConn->ws, targetConn->sendMutex);
+    }
+}
+
+void SignalHub::onInfoUpdate(const ConnPtr& conn, const Json::Value& body)
+{
+    const std::string gid = body.get("global_meeting_id", "").asString();
+    const std::string event = body.get("customer_info_event", "").asString();
+    Json::Value reply = response(body, kOk);
+    if (event == "030800") {
+        // A share code for entering this meeting by code.
+        if (auto run = m_cloud.store().get("run", gid)) {
+            const std::string code = m_cloud.randomDigits(6);
+            Json::Value doc;
+            doc["meeting_id"] = *run;
+            doc["global_meeting_id"] = gid;
+            m_cloud.store().put("sharecode", code, doc);
+            reply["share_code"] = code;
+        } else {
+            reply["result_code"] = kInvalidMeeting;
+        }
+    }
+    if (event == "030401")
+        reply["message_url"] = m_cloud.wsUrl("/channel");
+    send(conn, "info_update_resp", reply);
+    if (reply["result_code"].asString() == kOk)
+        sendToOthers(conn, gid, "info_update_bc", body);
+}
+
+void SignalHub::onApply(const ConnPtr& conn, const Json::Value& body)
+{
+    const std::string gid = body.get("global_meeting_id", "").asString();
+    std::vector<ConnPtr> hosts;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& m : m_meetings[gid])
+            if (m != conn && (m->role == "HOST" || m->role == "ADMIN"))
+                hosts.push_back(m);
+        if (!hosts.empty()) {
+            Pending p;
+            p.requester = conn;
+            p.kind = "apply";
+            p.event = body.get("meeting_event", "").asString();
+            p.param = body.get("meeting_event_param", "").asString();
+            p.applyCustomer = conn->customerId;
+            p.applyDevice = conn->deviceId;
+            p.applyDeviceType = conn->deviceType;
+            m_pending[body.get("request_id", "").asString()] = p;
+        }
+    }
+    if (hosts.empty()) {
+        send(conn, "apply_resp", response(body, kNoHost));
+        return;
+    }
+    for (const auto& h : hosts)
+        send(h, "apply", body);
+}
+
+void SignalHub::onDiscussApply(const ConnPtr& conn, const Json::Value& body)
+{
+    const std::string gid = body.get("global_meeting_id", "").asString();
+    std::vector<ConnPtr> hosts;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& m : m_meetings[gid])
+            if (m != conn && m->role == "HOST")
+                hosts.push_back(m);
+        if (!hosts.empty()) {
+            Pending p;
+            p.requester = conn;
+            p.kind = "discuss";
+            p.event = body.get("discuss_event", "").asString();
+            p.param = body.get("discuss_event_param", "").asString();
+            p.reqUuid = body.get("req_uuid", "").asString();
+            m_pending[body.get("request_id", "").asString()] = p;
+        }
+    }
+    if (hosts.empty()) {
+        send(conn, "discuss_apply_resp", response(body, kNoHost));
+        return;
+    }
+    for (const auto& h : hosts)
+        send(h, "discuss_apply", body);
+}
+
+void SignalHub::onReply(const ConnPtr& conn, const Json::Value& body)
+{
+    const std::string requestId = body.get("request_id", "").asString();
+    Pending p;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_pending.find(requestId);
+        if (it == m_pending.end())
+            return;
+        p = it->second;
+        m_pending.erase(it);
+    }
+    ConnPtr requester = p.requester.lock();
+    const std::string code = body.get("result_code", "").asString();
+    const std::string gid = requester ? requester->gid : body.get("global_meeting_id", "").asString();
+    Json::Value r;
+    r["request_id"] = requestId;
+    r["result_code"] = code;
+    r["result_detail"] = body.get("result_detail", "").asString();
+    r["global_meeting_id"] = gid;
+    if (p.kind == "manage") {
+        if (requester)
+            send(requester, "customer_event_resp", r);
+        return;
+    }
+    if (p.kind == "apply") {
+        r["customer_id"] = static_cast<Json::Int64>(conn->customerId);
+        r["device_id"] = conn->deviceId;
+        r["device_type"] = conn->deviceType;
+        if (requester)
+            send(requester, "apply_resp", r);
+        Json::Value bc;
+        bc["request_id"] = requestId;
+        bc["result_code"] = code;
+        bc["global_meeting_id"] = gid;
+        bc["apply_customer_id"] = static_cast<Json::Int64>(p.applyCustomer);
+        bc["apply_device_id"] = p.applyDevice;
+        bc["apply_device_type"] = p.applyDeviceType;
+        bc["reply_customer_id"] = static_cast<Json::Int64>(conn->customerId);
+        bc["reply_device_id"] = conn->deviceId;
+        bc["reply_device_type"] = conn->deviceType;
+        bc["meeting_event"] = p.event;
+        bc["meeting_event_param"] = p.param;
+        for (const auto& m : membersOf(gid))
+            send(m, "apply_bc", bc);
+        return;
+    }
+    if (requester)
+        send(requester, "discuss_apply_resp", r);
+    Json::Value bc;
+    bc["request_id"] = requestId;
+    bc["result_code"] = code;
+    bc["global_meeting_id"] = gid;
+    bc["req_uuid"] = p.reqUuid;
+    bc["discuss_event"] = p.event;
+    bc["discuss_event_param"] = p.param;
+    for (const auto& m : membersOf(gid))
+        send(m, "discuss_apply_bc", bc);
+}
+
+void SignalHub::onMessage(const ConnPtr& conn, const Json::Value& body)
+{
+    const std::string gid = body.get("global_meeting_id", "").asString();
+    Json::Value reply = response(body, kOk);
+    reply["message_id"] = body.get("message_id", "").asString();
+    send(conn, "message_resp", reply);
+    Json::Value bc;
+    bc["global_meeting_id"] = gid;
+    bc["customer_id"] = body.get("customer_id", Json::Int64(0));
+    bc["device_id"] = body.get("device_id", "");
+    bc["device_type"] = body.get("device_type", 0);
+    bc["message_id"] = body.get("message_id", "");
+    bc["timestamp"] = body.get("timestamp", Json::Int64(0));
+    bc["items"] = body.get("items", Json::Value(Json::arrayValue));
+    for (const auto& member : membersOf(gid)) {
+        if (sameDevice(*member, conn->customerId, conn->deviceId))
+            continue;
+        // Each attendee gets it once: on its message channel when open.
+        ConnPtr channel = channelOf(gid, member->customerId, member->deviceId);
+        send(channel ? channel : member, "message_bc", bc);
+    }
+}
+
+int SignalHub::broadcast(const std::string& gid, int64_t customerId, const Json::Value& message)
+{
+    std::vector<ConnPtr> targets;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& c : m_connections)
+            if ((gid.empty() || c->gid == gid) && (customerId == 0 || c->customerId == customerId) && !c->channel)
+                targets.push_back(c);
+    }
+    int sent = 0;
+    for (const auto& c : targets)
+        if (send(c, message.get("type", "").asString(), message.get("body", Json::Value(Json::objectValue))))
+            ++sent;
+    return sent;
+}
+
+int SignalHub::disconnect(const std::string& gid, int64_t customerId, const std::string& channel, bool requested)
+{
+    std::vector<ConnPtr> targets;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& c : m_connections) {
+            if (!gid.empty() && c->gid != gid)
+                continue;
+            if (customerId != 0 && c->customerId != customerId)
+                continue;
+            if ((channel == "signal" && c->channel) || (channel == "message" && !c->channel))
+                continue;
+            targets.push_back(c);
+        }
+    }
+    for (const auto& c : targets) {
+        if (requested)
+            closeSocket(c->ws, c->sendMutex);
+        else
+            dropSocket(c->ws);
+    }
+    return static_cast<int>(targets.size());
+}
+
+Json::Value SignalHub::members(const std::string& gid)
+{
+    Json::Value list(Json::arrayValue);
+    for (const auto& m : membersOf(gid)) {
+        Json::Value p = m->participant;
+        p["role"] = m->role;
+        list.append(p);
+    }
+    return list;
+}
+
+void SignalHub::closeAll()
+{
+    disconnect("", 0, "all", true);
+}
+
+} // namespace localcloud

@@ -1,0 +1,290 @@
+// The local cloud on its own: discovery, persistence across a restart,
+// scripted answers and the request log.
+
+#include "localcloud/cloudhttp.h"
+#include "localcloud/cloudlocator.h"
+#include "localcloud/localcloudscript.h"
+#include "localcloud/localcloudserver.h"
+#include "testsupport/childprocess.h"
+#include "testsupport/temphome.h"
+
+#include "testsupport/fakeclock.h"
+
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include <fstream>
+
+#include <sys/stat.h>
+
+using localcloud::LocalCloudScript;
+using localcloud::LocalCloudServer;
+
+namespace {
+
+int post(const std::string& path, const Json::Value& body, Json::Value& reply)
+{
+    return localcloud::PostJson(path, body, reply, 10000);
+}
+
+} // namespace
+
+TEST(LocalCloud, ServerWritesItsPortAndAnswersHealth)
+{
+    km::test::TempHome home;
+    LocalCloudServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(&error)) << error;
+    EXPECT_EQ(localcloud::FindRunning(), server.port());
+    std::ifstream in(localcloud::DefaultDataFolder() + "/localcloud.port");
+    int port = 0;
+    in >> port;
+    EXPECT_EQ(port, server.port());
+
+    // A second server for the same folder refuses to start.
+    LocalCloudServer second;
+    EXPECT_FALSE(second.start(&error));
+    EXPECT_NE(error.find("another"), std::string::npos) << error;
+}
+
+TEST(LocalCloud, StateSurvivesARestart)
+{
+    km::test::TempHome home;
+    long long customer = 0;
+    {
+        LocalCloudServer server;
+        ASSERT_TRUE(server.start());
+        LocalCloudScript script;
+        customer = script.createAccount("13800000001", "secret1", "甲").get("customer_id", 0).asInt64();
+        ASSERT_GT(customer, 0);
+    }
+    LocalCloudServer server;
+    ASSERT_TRUE(server.start());
+    Json::Value body;
+    body["user"] = "13800000001";
+    body["password"] = "secret1";
+    Json::Value reply;
+    ASSERT_EQ(post("/account/signin", body, reply), 200);
+    EXPECT_EQ(reply["response"]["resultCode"].asInt(), 0);
+    EXPECT_EQ(reply["response"]["customerId"].asString(), std::to_string(customer));
+    EXPECT_EQ(reply["response"]["nickName"].asString(), "甲");
+}
+
+TEST(LocalCloud, ScriptedCodesDelaysAndFailuresApplyOnlyToTheirRequests)
+{
+    km::test::TempHome home;
+    LocalCloudServer server;
+    ASSERT_TRUE(server.start());
+    LocalCloudScript script;
+    const auto account = script.createAccount("13800000002", "secret2", "乙");
+    const long long customer = account["customer_id"].asInt64();
+
+    ASSERT_TRUE(script.injectCode("/meeting/getUserInfo", 10200, 0, 2));
+    Json::Value body;
+    body["customer_id"] = static_cast<Json::Int64>(customer);
+    Json::Value reply;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(post("/meeting/getUserInfo", body, reply), 200);
+        EXPECT_EQ(reply["code"].asInt(), 10200);
+    }
+    ASSERT_EQ(post("/meeting/getUserInfo", body, reply), 200);
+    EXPECT_EQ(reply["code"].asInt(), 0);
+    EXPECT_EQ(reply["data"]["nickname"].asString(), "乙");
+
+    Json::Value fail;
+    fail["path"] = "/meeting/getUserInfo";
+    fail["fail"] = true;
+    ASSERT_TRUE(script.inject(fail));
+    EXPECT_EQ(post("/meeting/getUserInfo", body, reply), 503);
+
+    // Every request is logged with its body.
+    const auto seen = script.requests("/meeting/getUserInfo");
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0]["body"]["customer_id"].asInt64(), customer);
+    const long long last = script.lastSeq();
+    EXPECT_TRUE(script.requests("/meeting/", last).empty());
+}
+
+TEST(LocalCloud, ScriptingNeedsTheFolderKeyAndTheLogHoldsNoSecrets)
+{
+    km::test::TempHome home;
+    LocalCloudServer server;
+    ASSERT_TRUE(server.start());
+    LocalCloudScript script;
+    script.createAccount("13800000005", "secret5", "丁");
+
+    // Without the key of the data folder the scripting interface refuses.
+    Poco::Net::HTTPClientSession session("127.0.0.1", static_cast<Poco::UInt16>(server.port()));
+    Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, "/_script/requests",
+                                   Poco::Net::HTTPMessage::HTTP_1_1);
+    session.sendRequest(request);
+    Poco::Net::HTTPResponse response;
+    std::istream& in = session.receiveResponse(response);
+    std::string ignored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(response.getStatus(), Poco::Net::HTTPResponse::HTTP_FORBIDDEN);
+    struct stat st {};
+    ASSERT_EQ(::stat((server.dataFolder() + "/localcloud.key").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u) << "the key file is private";
+
+    Json::Value body;
+    body["user"] = "13800000005";
+    body["password"] = "secret5";
+    body["public"]["token"] = "t0k3n";
+    Json::Value reply;
+    ASSERT_EQ(post("/account/signin", body, reply), 200);
+    const auto seen = script.requests("/account/signin");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0]["body"]["user"].asString(), "13800000005");
+    EXPECT_EQ(seen[0]["body"]["password"].asString(), "***");
+    EXPECT_EQ(seen[0]["body"]["public"]["token"].asString(), "***");
+}
+
+TEST(LocalCloud, SmsCodesAreReadableAndSingleUse)
+{
+    km::test::TempHome home;
+    LocalCloudServer server;
+    ASSERT_TRUE(server.start());
+    LocalCloudScript script;
+    Json::Value body;
+    body["phone"] = "13900000003";
+    Json::Value reply;
+    ASSERT_EQ(post("/account/authCode", body, reply), 200);
+    ASSERT_EQ(reply["response"]["resultCode"].asInt(), 0);
+    const std::string code = script.smsCode("13900000003");
+    ASSERT_EQ(code.size(), 6u);
+
+    Json::Value login;
+    login["phone"] = "13900000003";
+    login["code"] = code == "000000" ? "111111" : "000000";
+    ASSERT_EQ(post("/account/regist", login, reply), 200);
+    EXPECT_EQ(reply["response"]["errorCode"].asInt(), 201077);
+    login["code"] = code;
+    ASSERT_EQ(post("/account/regist", login, reply), 200);
+    EXPECT_EQ(reply["response"]["resultCode"].asInt(), 0);
+    ASSERT_EQ(post("/account/regist", login, reply), 200);
+    EXPECT_EQ(reply["response"]["errorCode"].asInt(), 201077) << "a used code is refused";
+
+    body["phone"] = "2390000000";
+    ASSERT_EQ(post("/account/authCode", body, reply), 200);
+    EXPECT_EQ(reply["response"]["errorCode"].asInt(), 201005);
+}
+
+TEST(LocalCloud, ClientStartsTheProgramWhenNoneRuns)
+{
+    km::test::TempHome home;
+    ASSERT_EQ(localcloud::FindRunning(), -1);
+    const int port = localcloud::EnsureRunning();
+    ASSERT_GT(port, 0);
+    EXPECT_EQ(localcloud::FindRunning(), port);
+    // A second call shares the running instance.
+    EXPECT_EQ(localcloud::EnsureRunning(), port);
+    // The program serves from its own process: it is not this one.
+    Json::Value reply;
+    ASSERT_EQ(localcloud::GetJson("/_health", reply), 200);
+    EXPECT_NE(reply["pid"].asInt(), static_cast<int>(::getpid()));
+    LocalCloudScript script;
+    EXPECT_EQ(script.disconnect("", 0, "all", true), 0);
+}
+
+TEST(LocalCloud, ProcessesStartingAtOnceShareOneInstance)
+{
+    km::test::TempHome home;
+    std::vector<std::unique_ptr<km::test::ChildProcess>> probes;
+    for (int i = 0; i < 4; ++i)
+        probes.push_back(std::make_unique<km::test::ChildProcess>(km::test::binDir() + "/localcloud_probe",
+                                                                  std::vector<std::string>{}));
+    std::set<std::string> answers;
+    for (auto& p : probes) {
+        std::string line;
+        ASSERT_TRUE(p->readLine(line, 20000));
+        answers.insert(line);
+        EXPECT_EQ(p->wait(), 0);
+    }
+    ASSERT_EQ(answers.size(), 1u) << *answers.begin();
+    EXPECT_EQ(*answers.begin(), "port " + std::to_string(localcloud::FindRunning()));
+}
+
+TEST(LocalCloud, MalformedRequestsAreRefusedAndTheServerGoesOn)
+{
+    km::test::TempHome home;
+    LocalCloudServer server;
+    ASSERT_TRUE(server.start());
+    LocalCloudScript script;
+    const long long customer = script.createAccount("13800000009", "secret9", "丙")["customer_id"].asInt64();
+
+    struct Case {
+        const char* path;
+        const char* body;
+        int status;
+    } cases[] = {
+        {"/meeting/getUserInfo", "{not json", 400},
+        {"/meeting/noSuchThing", "{}", 200}, // answered with code 10004
+        {"/nothing/here", "{}", 404},
+        {"/meeting/getUserInfo", R"({"customer_id":{"deep":[1,2]}})", 200},
+        {"/meeting/modifyNickname", R"({"customer_id":1,"nickname":["x"]})", 500},
+        {"/account/signin", R"({"user":5,"password":null})", 200},
+    };
+    for (const auto& c : cases) {
+        // Raw text, so that broken JSON reaches the server as sent.
+        const int status = [&] {
+            std::string text = c.body;
+            Poco::Net::HTTPClientSession session("127.0.0.1", static_cast<Poco::UInt16>(server.port()));
+            Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_POST, c.path, Poco::Net::HTTPMessage::HTTP_1_1);
+            request.setContentLength(static_cast<std::streamsize>(text.size()));
+            session.sendRequest(request) << text;
+            Poco::Net::HTTPResponse response;
+            std::istream& in = session.receiveResponse(response);
+            std::string answer((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            Json::Value parsed;
+            EXPECT_TRUE(localcloud::ParseJsonText(answer, parsed)) << "every answer is JSON";
+            return static_cast<int>(response.getStatus());
+        }();
+        EXPECT_EQ(status, c.status) << c.path << " " << c.body;
+    }
+    std::string bytes;
+    EXPECT_EQ(localcloud::GetBytes("/files/..%2Flocalcloud.db", bytes), 400);
+    EXPECT_EQ(localcloud::GetBytes("/files/missing.bin", bytes), 404);
+    Json::Value bad;
+    bad["times"] = 1;
+    EXPECT_FALSE(script.inject(bad)) << "an injection needs a path";
+
+    // A malformed signalling message is dropped; the socket stays usable.
+    std::mutex mutex;
+    std::vector<std::string> got;
+    localcloud::WsConnection ws([&](const std::string& t) {
+        std::lock_guard<std::mutex> lock(mutex);
+        got.push_back(t);
+    }, [](bool) {});
+    ASSERT_TRUE(ws.open("ws://127.0.0.1:" + std::to_string(server.port()) + "/signal", 5000));
+    ASSERT_TRUE(ws.send("not json"));
+    ASSERT_TRUE(ws.send(R"({"type":"join","body":"oops"})"));
+    ASSERT_TRUE(ws.send(R"({"type":"join","body":{"global_meeting_id":["x"],"device_id":"d"}})"));
+    ASSERT_TRUE(ws.send(R"({"type":"heartbeat","body":{"request_id":"hb"}})"));
+    ASSERT_TRUE(km::test::waitUntil([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return !got.empty();
+    }, std::chrono::seconds(10)));
+    Json::Value pong;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ASSERT_EQ(got.size(), 1u);
+        ASSERT_TRUE(localcloud::ParseJsonText(got[0], pong));
+    }
+    EXPECT_EQ(pong["type"].asString(), "pong");
+    EXPECT_EQ(pong["body"]["request_id"].asString(), "hb");
+
+    // And the server still answers HTTP.
+    Json::Value body;
+    body["customer_id"] = static_cast<Json::Int64>(customer);
+    Json::Value reply;
+    ASSERT_EQ(post("/meeting/getUserInfo", body, reply), 200);
+    EXPECT_EQ(reply["data"]["nickname"].asString(), "丙");
+}
