@@ -55,7 +55,7 @@ list(APPEND COMMON_TEST_SOURCES
 find_library(KM_MINIZIP_LIB minizip REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(CURL REQUIRED)
-list(APPEND COMMON_LIBS CURL::libcurl Threads::Threads ${KM_MINIZIP_LIB} ZLIB::ZLIB)
+list(APPEND COMMON_LIBS KmPlatformCom CURL::libcurl Threads::Threads ${KM_MINIZIP_LIB} ZLIB::ZLIB)
 
 km_add_benchmark(Common_bench
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bench/threadpool_bench.cpp

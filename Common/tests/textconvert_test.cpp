@@ -156,3 +156,23 @@ TEST(TimeConversions, FileAndCalendarTimes)
     const double now = Util::TimeConvert::GetNowTimeStamp();
     EXPECT_NEAR(static_cast<double>(time(nullptr)), now, 2.0);
 }
+
+TEST(BstrConversions, Forms)
+{
+    EXPECT_EQ(L"", Util::BstrConv::bstr2wstr(nullptr));
+    EXPECT_EQ("", Util::BstrConv::bstr2utf8(nullptr));
+    BSTR b = Util::BstrConv::wstr2bstr(std::wstring(L"ab\0cd", 5));
+    EXPECT_EQ(2u, SysStringLen(b)) << "up to the first NUL";
+    EXPECT_EQ(L"ab", Util::BstrConv::bstr2wstr(b));
+    SysFreeString(b);
+
+    BSTR withNul = SysAllocStringLen(L"x\0\x00E9", 3);
+    EXPECT_EQ(std::string("x\0\xC3\xA9", 4), Util::BstrConv::bstr2utf8(withNul))
+        << "embedded NULs kept, no terminator in the length";
+    EXPECT_EQ("x", Util::BstrConv::bstr2str(withNul));
+    SysFreeString(withNul);
+
+    BSTR fromUtf8 = Util::BstrConv::str2bstr("\xE4\xB8\xAD");
+    EXPECT_EQ(L"\x4E2D", Util::BstrConv::bstr2wstr(fromUtf8));
+    SysFreeString(fromUtf8);
+}
