@@ -176,8 +176,17 @@ TEST(ManagedTasks, DeleteModesOnARunningTask)
                              },
                              selfEnding));
     ASSERT_TRUE(waitUntil([&] { return r.hasStarted(selfEnding); }));
-    PostMsg(selfEnding, 1, nullptr);
-    EXPECT_EQ(TaskErrorSuccess, DelManagedTask(selfEnding, {}, DelTaskWaitOnly));
+    // The routine is told to end from inside the wait, so the task is still
+    // registered when the delete starts.
+    bool posted = false;
+    EXPECT_EQ(TaskErrorSuccess, DelManagedTask(selfEnding,
+                                               [&] {
+                                                   if (!posted)
+                                                       posted = PostMsg(selfEnding, 1, nullptr) == TaskErrorSuccess;
+                                                   return 1;
+                                               },
+                                               DelTaskWaitOnly));
+    EXPECT_TRUE(posted);
     EXPECT_TRUE(r.hasEnded(selfEnding));
 
     EXPECT_EQ(TaskErrorNotRegistered, DelManagedTask(selfEnding, {}, DelTaskForceAndWait));
