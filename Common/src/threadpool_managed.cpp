@@ -27,7 +27,7 @@ void setupManagedContext(uint64_t taskId, const std::shared_ptr<ManagedThreadCtr
     CThreadLocalProxy& ctx = localProxy();
     ctx.task_id = taskId;
     ctx.sinks.clear();
-    ctx.default_sink = msg_sink_t{};
+    ctx.default_sink.reset();
     // force_exit was cleared when the task became active, under the pool
     // lock; clearing it here could lose a delete that came in between.
     ctx.ctrl = ctrl;
@@ -48,7 +48,7 @@ void releaseManagedContext()
 {
     CThreadLocalProxy& ctx = localProxy();
     ctx.sinks.clear();
-    ctx.default_sink = msg_sink_t{};
+    ctx.default_sink.reset();
     ctx.timers = std::make_shared<CTimeWheelSheduler>();
     ctx.idles = std::make_shared<CIdleSheduler>();
     ctx.depot.reset();
