@@ -60,3 +60,13 @@ list(APPEND COMMON_LIBS KmPlatformCom CURL::libcurl Threads::Threads ${KM_MINIZI
 km_add_benchmark(Common_bench
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bench/threadpool_bench.cpp
   LIBS Common)
+
+# URL parser fuzz entry, run as a test with the shared driver (fixed seed and
+# number of runs); see xdata.cmake for a libFuzzer build of the same entries.
+if(KM_BUILD_TESTS)
+  add_executable(url_fuzz_driver ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/url_fuzz.cpp
+                                 ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/fuzz_driver.cpp)
+  km_target_defaults(url_fuzz_driver)
+  target_link_libraries(url_fuzz_driver PRIVATE Common)
+  add_test(NAME Common_url_fuzz COMMAND url_fuzz_driver 20000)
+endif()
