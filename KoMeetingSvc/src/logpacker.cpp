@@ -6,6 +6,7 @@
 #include <platform/win32.h>
 
 #include <algorithm>
+#include <mutex>
 #include <filesystem>
 #include <strings.h>
 #include <sys/resource.h>
@@ -115,8 +116,25 @@ std::string LogPacker::DownloadAddress(const std::string& date, const std::strin
     return m_settings.exportBase + date + "/" + volumeName;
 }
 
-std::vector<FoundFile> LogPacker::Pack(const std::string& packageName, const std::vector<FoundFile>* dumps)
+std::string LogPacker::freePackageName(const std::string& packageName) const
 {
+    // Two packages of one second share their name; 7-Zip would then add to
+    // (or the rename would replace) a volume still waiting for upload.
+    std::string name = packageName;
+    for (int n = 1; !findVolumes(m_settings.uploadFolder(), name + ".7z").empty()
+         || !findVolumes(m_settings.uploadFolder(), name + ".7Z").empty();
+         ++n)
+        name = packageName + "_" + std::to_string(n);
+    return name;
+}
+
+std::vector<FoundFile> LogPacker::Pack(const std::string& requestedName, const std::vector<FoundFile>* dumps)
+{
+    // One package at a time: the report thread and the dump watcher may both
+    // pack, and each needs a package name no other volume has.
+    static std::mutex packing;
+    std::lock_guard<std::mutex> lock(packing);
+    const std::string packageName = freePackageName(requestedName);
     std::error_code ec;
     fs::create_directories(m_settings.uploadFolder(), ec);
     const std::string temp = makeTempFolder();

@@ -31,6 +31,7 @@ public:
 
     // Copies the log folder (without dumps) and the dumps into a fresh
     // temporary folder, runs 7-Zip over it, and returns the volumes made.
+    // A name that volumes already carry gets "_1", "_2", ... appended.
     // The dumps are deleted once volumes exist.
     std::vector<FoundFile> Pack(const std::string& packageName, const std::vector<FoundFile>* dumps);
     // One upload record for the volumes; false when there are none or the
@@ -41,6 +42,7 @@ public:
 
 private:
     std::string makeTempFolder() const;
+    std::string freePackageName(const std::string& packageName) const;
 
     const SvcSettings& m_settings;
     RollingLog& m_log;
