@@ -77,8 +77,9 @@ std::vector<FoundFile> FindFiles(const std::string& folder, const std::string& s
         const std::string name = it->path().filename().string();
         if (!endsWithNoCase(name, suffix))
             continue;
+        // Plain files only: a link is not followed into a package.
         struct stat st {};
-        if (::stat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
         FoundFile f;
         f.path = it->path().string();

@@ -21,8 +21,8 @@ struct FoundFile {
     uint64_t size = 0;     // bytes
 };
 
-// Files directly in `folder` whose names end in `suffix` (ignoring case);
-// folders are skipped. Sorted by name.
+// Plain files directly in `folder` whose names end in `suffix` (ignoring
+// case); folders and links are skipped. Sorted by name.
 std::vector<FoundFile> FindFiles(const std::string& folder, const std::string& suffix);
 
 class LogPacker final {

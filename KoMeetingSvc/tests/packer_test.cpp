@@ -74,8 +74,9 @@ TEST_F(PackerTest, OneVolumeHoldsTheLogFolderAndTheDumps)
     km::test::writeFile(fx.dataFile("log/.dmp"), "four characters: a plain file");
     km::test::writeFile(fx.dataFile("log/crash1.dmp"), "MDMP one");
     fs::create_symlink("/etc/hostname", fx.dataFile("log/link.log"));
+    fs::create_symlink("/etc/hostname", fx.dataFile("log/link.dmp"));
     const std::vector<FoundFile> dumps = FindFiles(fx.settings.logFolder(), ".dmp");
-    ASSERT_EQ(dumps.size(), 3u); // ".dmp", "crash1.dmp", "old.DMP"
+    ASSERT_EQ(dumps.size(), 3u); // ".dmp", "crash1.dmp", "old.DMP"; no link
 
     const std::vector<FoundFile> crash = {dumps[1]};
     const auto volumes = packer.Pack("pkg", &crash);

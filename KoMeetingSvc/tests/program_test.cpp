@@ -79,11 +79,13 @@ TEST_F(ProgramTest, ReportsEachQueuedItemThenEndsWithTheClient)
 {
     startClient();
     km::test::writeFile(settings.logFolder() + "/KoMeeting.log", "client log\n");
-    test::QueueWriter writer;
-    ASSERT_TRUE(writer.WriteItem(REPORT_START_APP));
-    ASSERT_TRUE(writer.WriteItem(REPORT_GOOD));
-    ASSERT_TRUE(writer.WriteItem(REPORT_BAD, "audio", "echo", "ref-7"));
-    ASSERT_TRUE(writer.WriteItem(REPORT_MEETING_LOG));
+    // The client writes its items from a process of its own and keeps the
+    // queue open.
+    km::test::ChildProcess clientQueue(km::test::binDir() + "/KoMeetingSvc_queueclient",
+                                       {"write", home.file("never"), "1", "2", "3:audio:echo:ref-7", "4"});
+    std::string written;
+    ASSERT_TRUE(clientQueue.readLine(written, 20000));
+    ASSERT_EQ(written, "written");
 
     km::test::ChildProcess svc(program(), {"1", "2"});
     ASSERT_TRUE(svc.started());

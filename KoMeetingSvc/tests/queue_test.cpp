@@ -6,6 +6,8 @@
 #include "svcfixture.h"
 #include "uploadfiles.h"
 
+#include <testsupport/childprocess.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -181,6 +183,40 @@ TEST(ReportQueue, BrokenHeaderIsResetInsteadOfRead)
         ASSERT_TRUE(reader.ReadItem(buffer.data())) << c.what;
         EXPECT_EQ(ParseReportItem(buffer.data()).code, REPORT_MEETING_LOG) << c.what;
     }
+}
+
+TEST(ReportQueue, LockLeftByACrashedClientIsTakenOver)
+{
+    test::QueueTestLock queueLock;
+    km::test::TempHome home;
+    const std::string signal = home.file("lock-now");
+    km::test::ChildProcess client(km::test::binDir() + "/KoMeetingSvc_queueclient",
+                                  {"write", signal, "1", "3:issues:text:ref"});
+    std::string line;
+    ASSERT_TRUE(client.readLine(line, 20000));
+    ASSERT_EQ(line, "written");
+
+    IPCHelper reader;
+    std::vector<unsigned char> buffer(queue::kItemSize);
+    ASSERT_TRUE(reader.ReadItem(buffer.data())) << reader.GetLastError();
+    EXPECT_EQ(ParseReportItem(buffer.data()).code, 1);
+
+    // The client takes the lock and dies holding it.
+    km::test::writeFile(signal, "");
+    ASSERT_TRUE(client.readLine(line, 20000));
+    EXPECT_EQ(line, "locked 0");
+    EXPECT_EQ(client.wait(20000), 0);
+
+    ASSERT_TRUE(reader.ReadItem(buffer.data())) << reader.GetLastError();
+    const IPCReportItem item = ParseReportItem(buffer.data());
+    EXPECT_EQ(item.code, 3);
+    EXPECT_EQ(item.text[0], "issues");
+    EXPECT_EQ(item.text[2], "ref");
+    // The lock is free again afterwards.
+    EXPECT_FALSE(reader.ReadItem(buffer.data()));
+    EXPECT_EQ(reader.GetLastError(), "IPCHelper: data empty!");
+    QueueWriter writer;
+    EXPECT_TRUE(writer.WriteItem(REPORT_GOOD)) << writer.lastError();
 }
 
 TEST(ReportQueue, DrainReportsEachItemAndDropsRefusedCodes)

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <sqlite3.h>
 
 namespace komeetingsvc {
@@ -87,6 +90,33 @@ TEST(UploadLogfileDB, UpdatesAndDeletes)
     rows.clear();
     ASSERT_TRUE(db.SelectAll(rows));
     EXPECT_TRUE(rows.empty());
+}
+
+TEST(UploadLogfileDB, InsertWaitsForAnotherConnectionsLock)
+{
+    // The three threads share the file; an insert that met a lock and gave up
+    // would leave packed volumes that are never uploaded.
+    km::test::TempDir dir;
+    UploadLogfileDB db(dir.path());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.path() + "/uploadlogfile.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::atomic<bool> done {false};
+    bool inserted = false;
+    std::thread writer([&] {
+        inserted = db.Insert(record(1, L"/v.7z", L"0"));
+        done = true;
+    });
+    // Held well below the wait limit of 5 s, then released.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(done.load());
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    writer.join();
+    sqlite3_close(other);
+    EXPECT_TRUE(inserted);
+    std::vector<UploadRecord> rows;
+    ASSERT_TRUE(db.SelectAll(rows));
+    EXPECT_EQ(rows.size(), 1u);
 }
 
 TEST(UploadLogfileDB, EveryOperationFailsWithoutItsFolder)
