@@ -7,6 +7,7 @@
 #include "svcsettings.h"
 #include "uploadlogfiledb.h"
 
+#include <Mishap/minidumpwriter.h>
 #include <localcloud/localcloudserver.h>
 #include <platform/win32.h>
 #include <testsupport/childprocess.h>
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -137,6 +140,48 @@ TEST_F(ProgramTest, ReportsEachQueuedItemThenEndsWithTheClient)
     stopClient();
     EXPECT_EQ(svc.wait(30000), 0);
     EXPECT_FALSE(singleInstanceRuns());
+}
+
+TEST_F(ProgramTest, CrashDumpIsReportedPackedAndUploaded)
+{
+    startClient();
+    const std::string dump = settings.logFolder() + "/KoMeeting20270115093000-0badf00d.dmp";
+    {
+        fs::create_directories(settings.logFolder());
+        km::minidump::ExceptionRecord record {};
+        record.exceptionCode = 0xC0000094;
+        record.exceptionAddress = 0x0000555500001234ull;
+        km::minidump::CrashDescription crash;
+        crash.threadId = static_cast<uint32_t>(::gettid());
+        crash.exception = &record;
+        static km::minidump::MinidumpWriter writer;
+        const int fd = ::open(dump.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(writer.write(fd, ::getpid(), crash, km::minidump::WriterKind::CrashService, 1800000000));
+        ::close(fd);
+    }
+
+    km::test::ChildProcess svc(program(), {"2", "1"});
+    ASSERT_TRUE(svc.started());
+    const std::string klog = settings.userDataFolder() + "/klogfile.db";
+    ASSERT_TRUE(km::test::waitUntil([&] { return test::ReadStoredReports(klog).size() == 1; },
+                                    std::chrono::seconds(60)));
+    const auto report = test::ReadStoredReports(klog)[0];
+    EXPECT_EQ(report.eventCode, "099999");
+    const auto& f = report.fields;
+    EXPECT_NE(std::find(f.begin(), f.end(), "extramessage=code: 0xC0000094, addr: 0x0000555500001234; "), f.end());
+    EXPECT_NE(std::find(f.begin(), f.end(), "operationname=1"), f.end());
+
+    ASSERT_TRUE(km::test::waitUntil([&] { return fs::exists(server.dataFolder() + "/uploads") &&
+                                                 !fs::is_empty(server.dataFolder() + "/uploads"); },
+                                    std::chrono::seconds(60)));
+    EXPECT_FALSE(fs::exists(dump));
+    stopClient();
+    EXPECT_EQ(svc.wait(30000), 0);
+    UploadLogfileDB db(settings.userDataFolder());
+    std::vector<UploadRecord> rows;
+    ASSERT_TRUE(db.SelectAll(rows));
+    EXPECT_TRUE(rows.empty());
 }
 
 TEST_F(ProgramTest, SecondCopyEndsAtOnceWhileTheFirstRuns)
