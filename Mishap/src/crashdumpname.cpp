@@ -1,7 +1,10 @@
 #include "Mishap/crashdumpname.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace km::crash {
 
@@ -38,6 +41,26 @@ void DumpPathBuilder::makePath(uint32_t suffix, char* out) const
     for (int shift = 28; shift >= 0; shift -= 4)
         *p++ = kHex[(suffix >> shift) & 0xF];
     std::memcpy(p, ".dmp", 5);
+}
+
+int DumpPathBuilder::createDumpFile(uint32_t firstSuffix, uint32_t& random, char* out) const
+{
+    if (!isSet())
+        return -1;
+    constexpr int kAttempts = 16;
+    uint32_t suffix = firstSuffix;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        makePath(suffix, out);
+        // Owner-only: a dump holds the process's memory.
+        const int fd = open(out, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+        random ^= random << 13;
+        random ^= random >> 17;
+        random ^= random << 5;
+        suffix = random;
+    }
+    return -1;
 }
 
 } // namespace km::crash

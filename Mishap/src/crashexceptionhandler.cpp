@@ -45,17 +45,17 @@ bool isHandlerFunction(const struct sigaction& action)
     return action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN;
 }
 
-// Makes the signal's default action end the process: a fault raised by the
-// faulting instruction comes again when the handler returns; others are raised.
-void endWithDefault(int signal, const siginfo_t* info)
+// Ends the process through the signal's default action (so the exit status
+// and any core file say which signal): the raised copy waits while the
+// handler runs and is delivered as it returns, before the faulting
+// instruction could run again.
+void endWithDefault(int signal)
 {
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     sigaction(signal, &dfl, nullptr);
-    const bool fromKernel = info && info->si_code > 0 && signal != SIGABRT;
-    if (!fromKernel)
-        raise(signal);
+    raise(signal);
 }
 
 } // namespace
@@ -140,23 +140,10 @@ void CrashExceptionHandler::install()
 
 bool CrashExceptionHandler::writeDumpInProcess()
 {
-    if (!m_dumpPath.isSet())
-        return false;
     char path[DumpPathBuilder::kMaxPath];
-    uint32_t suffix = m_firstSuffix;
-    int fd = -1;
     // A taken name (an earlier dump of this process) gets a fresh suffix
     // rather than failing the dump.
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        m_dumpPath.makePath(suffix, path);
-        fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-        m_random ^= m_random << 13;
-        m_random ^= m_random >> 17;
-        m_random ^= m_random << 5;
-        suffix = m_random;
-    }
+    const int fd = m_dumpPath.createDumpFile(m_firstSuffix, m_random, path);
     if (fd < 0)
         return false;
 
@@ -208,7 +195,7 @@ void CrashExceptionHandler::passToPrevious(int signal, siginfo_t* info, void* uc
             previous.sa_handler(signal);
         return;
     }
-    endWithDefault(signal, info);
+    endWithDefault(signal);
 }
 
 void CrashExceptionHandler::onSignal(int signal, siginfo_t* info, void* ucontext)
@@ -217,7 +204,7 @@ void CrashExceptionHandler::onSignal(int signal, siginfo_t* info, void* ucontext
     CrashExceptionHandler* handler = g_handler.load();
     const pid_t self = gettid();
     if (!handler) {
-        endWithDefault(signal, info);
+        endWithDefault(signal);
         errno = savedErrno;
         return;
     }
@@ -242,8 +229,10 @@ void CrashExceptionHandler::onSignal(int signal, siginfo_t* info, void* ucontext
     const bool written = handler->requestDump(static_cast<uint32_t>(self));
     handler->m_pointers = {};
     if (written) {
-        endWithDefault(signal, info); // the dump is there: the process ends
-        g_lockOwner.store(0);
+        // The dump is there: the process ends. The lock stays taken, so a
+        // thread that crashed meanwhile does not start a second dump while
+        // the process is on its way out.
+        endWithDefault(signal);
     } else {
         // Released first: a previous handler may never come back here.
         g_lockOwner.store(0);

@@ -51,7 +51,7 @@ private:
     int m_finishPipe[2] = {-1, -1};
     bool m_handlerThreadStarted = false;
     std::atomic<pid_t> m_handlerThreadId{0};
-    bool m_requestResult = false;
+    std::atomic<bool> m_requestResult{false};
     uint32_t m_requestThreadId = 0;
 
     // The crash being handled (guarded by the process-wide handler lock).

@@ -1,9 +1,10 @@
 #include "Mishap/crashservicemessage.h"
 
+#include "platform/named.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -78,16 +79,8 @@ CrashServiceMessage decodeMessage(const std::array<uint8_t, kMessageSize>& b)
 
 std::optional<std::string> runtimeFolder()
 {
-    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-    if (xdg && *xdg)
-        return std::string(xdg);
-    const std::string folder = "/tmp/km-runtime-" + std::to_string(getuid());
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return std::nullopt;
-    struct stat st {};
-    // Someone else's folder of that name would let them answer for our service.
-    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()
-        || (st.st_mode & 077) != 0)
+    std::string folder = platform::RuntimeFolder();
+    if (folder.empty())
         return std::nullopt;
     return folder;
 }

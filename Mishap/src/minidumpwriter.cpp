@@ -226,6 +226,9 @@ bool MinidumpWriter::handleMapsLine(const char* line, uint32_t length, uint64_t 
     p = skipField(p, end); // inode
     if (readable && sp >= start && sp < stop)
         spRegion = {start, stop};
+    if (readable && sp && start > sp && start - sp <= kOverflowReach
+        && (m_spAbove.end == 0 || start < m_spAbove.start))
+        m_spAbove = {start, stop};
     if (readable && ip >= start && ip < stop)
         ipRegion = {start, stop};
     if (p >= end || *p != '/')
@@ -345,6 +348,7 @@ bool MinidumpWriter::write(int fd, pid_t pid, const CrashDescription& crash, Wri
     m_failed = false;
     m_moduleCount = 0;
     m_threadCount = 0;
+    m_spAbove = {};
 
     uint64_t sp = 0;
     uint64_t ip = 0;
@@ -373,9 +377,14 @@ bool MinidumpWriter::write(int fd, pid_t pid, const CrashDescription& crash, Wri
     }
 
     MemoryDescriptor stack{};
+    // After a stack overflow the stack pointer lies just below its mapping.
+    if (spRegion.end <= spRegion.start && m_spAbove.end > m_spAbove.start)
+        spRegion = m_spAbove;
     if (spRegion.end > spRegion.start) {
-        const uint64_t from = sp - kRedZone > spRegion.start && sp >= kRedZone ? sp - kRedZone : spRegion.start;
-        const uint64_t to = spRegion.end - sp > kStackAbove ? sp + kStackAbove : spRegion.end;
+        const uint64_t low = sp >= kRedZone ? sp - kRedZone : 0;
+        const uint64_t from = low > spRegion.start ? low : spRegion.start;
+        const uint64_t base = sp > spRegion.start ? sp : spRegion.start;
+        const uint64_t to = spRegion.end - base > kStackAbove ? base + kStackAbove : spRegion.end;
         uint32_t copied = 0;
         if (!copyMemory(pid, from, to, stack.memory.rva, copied))
             return false;

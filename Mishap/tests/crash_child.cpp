@@ -5,7 +5,8 @@
 //   mishap_crash_child <mode> [<app name> <dump folder> <type>]...
 //
 // "@null" stands for a null pointer. Modes: segv, segv-thread, abort, fpe,
-// purecall, trap, exit, stop-then-segv.
+// prev-segv (with a handler of its own),
+// segv-two-threads, overflow, purecall, trap, exit, stop-then-segv.
 
 #include "Mishap/mishap.h"
 
@@ -53,6 +54,17 @@ void ready()
     std::fflush(stdout);
 }
 
+volatile bool g_stopRecursion = false;
+
+__attribute__((noinline)) int recurse(int depth)
+{
+    volatile char pad[512];
+    pad[0] = static_cast<char>(depth);
+    if (g_stopRecursion)
+        return pad[0];
+    return recurse(depth + 1) + pad[0];
+}
+
 // A real hardware divide fault, also in sanitized builds.
 __attribute__((no_sanitize_undefined, noinline)) int divide(int a, int b)
 {
@@ -72,6 +84,8 @@ __attribute__((no_sanitize_undefined, noinline)) int divide(int a, int b)
         volatile int zero = 0;
         volatile int value = divide(7, zero);
         (void)value;
+    } else if (mode == "overflow") {
+        recurse(0);
     } else if (mode == "purecall") {
         // What a call through a pure virtual slot runs (the compiler is free
         // to drop such a call written out in C++, since it is undefined).
@@ -90,6 +104,20 @@ int main(int argc, char** argv)
     if (argc < 2)
         return 2;
     const std::string mode = argv[1];
+
+    // "prev-" modes: a handler of the program's own is in place before ours.
+    std::string how = mode;
+    if (how.rfind("prev-", 0) == 0) {
+        how = how.substr(5);
+        struct sigaction own {};
+        own.sa_handler = [](int) {
+            const char text[] = "previous handler\n";
+            (void)!write(STDOUT_FILENO, text, sizeof text - 1);
+            _exit(42);
+        };
+        sigemptyset(&own.sa_mask);
+        sigaction(SIGSEGV, &own, nullptr);
+    }
 
     struct sigaction before {};
     sigaction(SIGABRT, nullptr, &before);
@@ -120,6 +148,19 @@ int main(int argc, char** argv)
         }
     }
 
+    if (how != mode) {
+        ready();
+        crash(how);
+    }
+    if (mode == "segv-two-threads") {
+        // Both fault at about the same time; the dumps are made one after
+        // another, and the first one ends the process.
+        ready();
+        std::thread a([] { crash("segv"); });
+        std::thread b([] { crash("segv"); });
+        a.join();
+        b.join();
+    }
     if (mode == "segv-thread") {
         std::thread([&] {
             ready();

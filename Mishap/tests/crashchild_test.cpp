@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <ctime>
@@ -241,6 +242,66 @@ TEST_F(CrashChildTest, WithServiceTheServiceWritesTheDump)
         EXPECT_TRUE(km::test::waitUntil([&] { return processesOf(programFolder + "/crash_service").empty(); },
                                         std::chrono::milliseconds(kLimitMs)));
     }
+}
+
+TEST_F(CrashChildTest, StackOverflowOnTheCallingThreadIsDumped)
+{
+    const Outcome outcome = runChild({"overflow", "QKoMeeting", dumpFolder, "1"});
+    EXPECT_EQ(outcome.exit, 128 + SIGSEGV);
+    const MinidumpReader reader = onlyDump(dumpFolder);
+    expectDescribes(reader, outcome.readyThread, code::kAccessViolation);
+}
+
+TEST_F(CrashChildTest, ConcurrentCrashesGiveOneDumpEach)
+{
+    for (bool service : {false, true}) {
+        SCOPED_TRACE(service ? "service" : "in-process");
+        if (service)
+            addService();
+        const Outcome outcome = runChild({"segv-two-threads", "QKoMeeting", dumpFolder, "1"});
+        EXPECT_EQ(outcome.exit, 128 + SIGSEGV);
+        // The first crash's dump ends the process while the second waits.
+        const MinidumpReader reader = onlyDump(dumpFolder);
+        ASSERT_TRUE(reader.exception());
+        EXPECT_NE(reader.exception()->threadId, static_cast<uint32_t>(outcome.readyThread))
+            << "a worker thread crashed, not the main one";
+        EXPECT_GE(reader.threads().size(), 2u);
+        for (const auto& name : dumpsIn(dumpFolder))
+            fs::remove(dumpFolder + "/" + name);
+    }
+}
+
+TEST_F(CrashChildTest, FailedDumpHandsTheCrashToThePreviousHandler)
+{
+    const struct {
+        const char* what;
+        std::string folder;
+        int exit;
+        size_t dumps;
+    } cases[] = {
+        {"dump written: the process ends by its signal", dumpFolder, 128 + SIGSEGV, 1},
+        {"dump failed: the program's own handler runs", root.file("missing"), 42, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome outcome = runChild({"prev-segv", "QKoMeeting", c.folder, "1"});
+        EXPECT_EQ(outcome.exit, c.exit);
+        const bool ran = std::find(outcome.lines.begin(), outcome.lines.end(), "previous handler") != outcome.lines.end();
+        EXPECT_EQ(ran, c.exit == 42);
+        EXPECT_EQ(dumpsIn(dumpFolder).size(), c.dumps);
+        for (const auto& name : dumpsIn(dumpFolder))
+            fs::remove(dumpFolder + "/" + name);
+    }
+}
+
+TEST_F(CrashChildTest, ServiceEndsWithItsLastClient)
+{
+    addService();
+    const Outcome outcome = runChild({"exit", "QKoMeeting", dumpFolder, "1"});
+    EXPECT_EQ(outcome.exit, 0);
+    EXPECT_TRUE(dumpsIn(dumpFolder).empty());
+    EXPECT_TRUE(km::test::waitUntil([&] { return processesOf(programFolder + "/crash_service").empty(); },
+                                    std::chrono::milliseconds(kLimitMs)));
 }
 
 TEST_F(CrashChildTest, BreakpointLeavesNoDump)

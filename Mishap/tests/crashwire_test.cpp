@@ -65,6 +65,36 @@ TEST(DumpPathBuilder, NamePattern)
     EXPECT_STREQ(path, "d/KoMeeting20261231235958-12345678.dmp");
 }
 
+TEST(DumpPathBuilder, TakenNameGetsAFreshSuffix)
+{
+    km::test::TempDir dir;
+    std::tm time{};
+    time.tm_year = 126;
+    time.tm_mday = 1;
+    DumpPathBuilder builder;
+    ASSERT_TRUE(builder.set(dir.path().c_str(), time));
+    char first[DumpPathBuilder::kMaxPath];
+    builder.makePath(0xabcdef01, first);
+    km::test::writeFile(first, "an earlier dump");
+
+    uint32_t random = 12345;
+    char path[DumpPathBuilder::kMaxPath];
+    const int fd = builder.createDumpFile(0xabcdef01, random, path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_STRNE(path, first);
+    EXPECT_EQ(std::string(path).substr(0, dir.path().size() + 25), dir.path() + "/KoMeeting20260101000000-");
+    EXPECT_EQ(km::test::readFile(first), "an earlier dump") << "never overwritten";
+    struct stat st {};
+    ASSERT_EQ(stat(path, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    DumpPathBuilder missing;
+    ASSERT_TRUE(missing.set((dir.path() + "/no such folder").c_str(), time));
+    EXPECT_LT(missing.createDumpFile(1, random, path), 0);
+    EXPECT_LT(DumpPathBuilder().createDumpFile(1, random, path), 0) << "not set";
+}
+
 TEST(DumpPathBuilder, RefusesAFolderThatCannotFit)
 {
     const std::string folder(DumpPathBuilder::kMaxPath - 20, 'x');

@@ -8,14 +8,29 @@
 #include <condition_variable>
 #include <string>
 #include <thread>
+#include <vector>
 #include <memory>
 #include <mutex>
 
 namespace platform::detail {
 
+// A thread blocked in a wait on local objects; each object it waits on
+// lists it, so a state change wakes only the threads that care.
+struct Waiter {
+    std::condition_variable cv;
+};
+
 class KernelObject {
 public:
     virtual ~KernelObject() = default;
+
+    // With syncLock() held, right after a state change.
+    void wakeLocked()
+    {
+        for (Waiter* w : waiters)
+            w->cv.notify_one();
+    }
+    std::vector<Waiter*> waiters; // guarded by syncLock()
 
     // Objects living in this process keep their state under syncLock() and
     // announce changes on syncCond(). Objects shared with other processes
@@ -39,6 +54,7 @@ public:
 };
 
 std::mutex& syncLock();
+// For the thread start and resume gates only; waits use their own Waiter.
 std::condition_variable& syncCond();
 
 // Adds an object to the table and returns its new handle (never reused).

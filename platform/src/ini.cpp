@@ -363,7 +363,8 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
         return 0;
     auto widen = [](LPCSTR s) { return s ? platform::Utf8ToWide(s) : std::wstring(); };
     const std::wstring s = widen(section), k = widen(key), d = widen(defaultValue), f = widen(fileName);
-    std::vector<wchar_t> buf(65536);
+    // No more characters than bytes can come back, plus the list's nulls.
+    std::vector<wchar_t> buf(static_cast<size_t>(size) + 2);
     const DWORD n = GetPrivateProfileStringW(section ? s.c_str() : nullptr, key ? k.c_str() : nullptr,
                                              defaultValue ? d.c_str() : nullptr, buf.data(),
                                              static_cast<DWORD>(buf.size()), fileName ? f.c_str() : nullptr);
@@ -442,7 +443,20 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const std::string path = resolvePath(fileName);
+    std::string path = resolvePath(fileName);
+    // Write through a link to its target, so the link stays a link.
+    struct stat st{};
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = realpath(path.c_str(), nullptr)) {
+            path = real;
+            std::free(real);
+        }
+    }
+    // A read-only file stays unchanged, as on Windows.
+    if (access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) != 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     WriteLock lock(path);
     IniFile file = load(path);
     const size_t header = findSection(file, section);

@@ -591,8 +591,8 @@ HANDLE createNamedMutex(const std::wstring& name, bool initialOwner, bool openOn
         }
     }
     HANDLE h = addHandle(obj);
-    if (initialOwner) {
-        // Windows takes ownership only when it can without waiting.
+    if (initialOwner && !existed && !openOnly) {
+        // Only the creator gets initial ownership, as on Windows.
         bool abandoned = false;
         obj->tryAcquireShared(abandoned);
     }

@@ -4,10 +4,13 @@
 #include "handles.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <cwchar>
 #include <fstream>
+#include <sstream>
 #include <map>
 #include <thread>
 
@@ -33,6 +36,7 @@ public:
     pid_t pid = 0;
     bool finished = false;
     bool terminated = false;
+    bool exitUnknown = false;
     DWORD terminateCode = 0;
     DWORD exitCode = STILL_ACTIVE;
 };
@@ -81,7 +85,23 @@ void reap(std::shared_ptr<ChildProcess> child)
     siginfo_t info{};
     // Wait without reaping, so the pid stays ours until finished is set
     // under the lock (TerminateProcess never signals a reused pid).
-    while (waitid(P_PID, static_cast<id_t>(child->pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    int r;
+    while ((r = waitid(P_PID, static_cast<id_t>(child->pid), &info, WEXITED | WNOWAIT)) != 0 && errno == EINTR) {
+    }
+    if (r != 0) {
+        // Someone else reaps our children (SIGCHLD ignored, a foreign
+        // waitpid(-1)): watch the pid disappear; the exit code is lost.
+        while (kill(child->pid, 0) == 0 || errno != ESRCH)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        {
+            std::lock_guard<std::mutex> lk(syncLock());
+            child->exitUnknown = !child->terminated;
+            child->exitCode = child->terminated ? child->terminateCode : 0;
+            child->finished = true;
+            child->wakeLocked();
+            children().erase(child->pid);
+        }
+        return;
     }
     {
         std::lock_guard<std::mutex> lk(syncLock());
@@ -94,9 +114,9 @@ void reap(std::shared_ptr<ChildProcess> child)
         else if (WIFSIGNALED(status))
             child->exitCode = 128 + static_cast<DWORD>(WTERMSIG(status));
         child->finished = true;
+        child->wakeLocked();
         children().erase(child->pid);
     }
-    syncCond().notify_all();
 }
 
 std::string leafName(const std::string& path)
@@ -138,7 +158,116 @@ bool isZombie(const std::string& procDir)
     return close == std::string::npos || close + 2 >= all.size() || all[close + 2] == 'Z' || all[close + 2] == 'X';
 }
 
+struct ProcInfo {
+    pid_t pid = 0;
+    pid_t parent = 0;
+    DWORD threads = 0;
+    std::string exe;
+    std::string argv0;
+};
+
+// The current user's live (not zombie) processes, by pid.
+std::vector<ProcInfo> userProcesses()
+{
+    std::vector<ProcInfo> out;
+    DIR* dir = opendir("/proc");
+    if (!dir)
+        return out;
+    const uid_t self = getuid();
+    while (dirent* e = readdir(dir)) {
+        const char* n = e->d_name;
+        if (!*n || std::strspn(n, "0123456789") != std::strlen(n))
+            continue;
+        const std::string procDir = std::string("/proc/") + n;
+        struct stat st{};
+        if (stat(procDir.c_str(), &st) != 0 || st.st_uid != self || isZombie(procDir))
+            continue;
+        ProcInfo p;
+        p.pid = static_cast<pid_t>(std::strtol(n, nullptr, 10));
+        p.exe = readLink(procDir + "/exe");
+        {
+            std::ifstream in(procDir + "/cmdline", std::ios::binary);
+            std::getline(in, p.argv0, '\0');
+        }
+        {
+            // "pid (name) state ppid ..." and field 20 is the thread count.
+            std::ifstream in(procDir + "/stat");
+            std::string all;
+            std::getline(in, all);
+            const size_t close = all.rfind(')');
+            if (close != std::string::npos && close + 2 < all.size()) {
+                std::istringstream fields(all.substr(close + 2));
+                std::string field;
+                for (int i = 3; fields >> field; ++i) {
+                    if (i == 4)
+                        p.parent = static_cast<pid_t>(std::strtol(field.c_str(), nullptr, 10));
+                    if (i == 20) {
+                        p.threads = static_cast<DWORD>(std::strtoul(field.c_str(), nullptr, 10));
+                        break;
+                    }
+                }
+            }
+        }
+        out.push_back(std::move(p));
+    }
+    closedir(dir);
+    std::sort(out.begin(), out.end(), [](const ProcInfo& a, const ProcInfo& b) { return a.pid < b.pid; });
+    return out;
+}
+
+class Snapshot final : public KernelObject {
+public:
+    std::vector<ProcInfo> processes;
+    size_t next = 0;
+};
+
+BOOL fillEntry(HANDLE snapshot, LPPROCESSENTRY32W entry, bool first)
+{
+    auto snap = lookupAs<Snapshot>(snapshot);
+    if (!snap) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!entry || entry->dwSize < sizeof(PROCESSENTRY32W)) {
+        SetLastError(ERROR_BAD_LENGTH);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> lk(syncLock());
+    if (first)
+        snap->next = 0;
+    if (snap->next >= snap->processes.size()) {
+        SetLastError(ERROR_NO_MORE_FILES);
+        return FALSE;
+    }
+    const ProcInfo& p = snap->processes[snap->next++];
+    const DWORD size = entry->dwSize;
+    std::memset(entry, 0, sizeof(PROCESSENTRY32W));
+    entry->dwSize = size;
+    entry->th32ProcessID = static_cast<DWORD>(p.pid);
+    entry->th32ParentProcessID = static_cast<DWORD>(p.parent);
+    entry->cntThreads = p.threads;
+    const std::wstring leaf = platform::Utf8ToWide(leafName(p.exe.empty() ? p.argv0 : p.exe));
+    const size_t n = std::min<size_t>(leaf.size(), MAX_PATH - 1);
+    std::wmemcpy(entry->szExeFile, leaf.data(), n);
+    entry->szExeFile[n] = 0;
+    return TRUE;
+}
+
 } // namespace
+
+HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD)
+{
+    if (!(flags & TH32CS_SNAPPROCESS)) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return INVALID_HANDLE_VALUE;
+    }
+    auto snap = std::make_shared<Snapshot>();
+    snap->processes = userProcesses();
+    return addHandle(snap);
+}
+
+BOOL Process32FirstW(HANDLE snapshot, LPPROCESSENTRY32W entry) { return fillEntry(snapshot, entry, true); }
+BOOL Process32NextW(HANDLE snapshot, LPPROCESSENTRY32W entry) { return fillEntry(snapshot, entry, false); }
 
 namespace platform {
 
@@ -302,34 +431,15 @@ std::vector<ProcessEntry> ListProcessesByImageName(const std::wstring& name)
     const std::string wanted = imageKey(WideToUtf8(name));
     if (wanted.empty())
         return found;
-    DIR* dir = opendir("/proc");
-    if (!dir)
-        return found;
-    const uid_t self = getuid();
-    while (dirent* e = readdir(dir)) {
-        const char* n = e->d_name;
-        if (!*n || std::strspn(n, "0123456789") != std::strlen(n))
-            continue;
-        const std::string procDir = std::string("/proc/") + n;
-        struct stat st{};
-        if (stat(procDir.c_str(), &st) != 0 || st.st_uid != self || isZombie(procDir))
-            continue;
-        const std::string exe = readLink(procDir + "/exe");
-        std::string argv0;
-        {
-            std::ifstream in(procDir + "/cmdline", std::ios::binary);
-            std::getline(in, argv0, '\0');
-        }
-        if ((!exe.empty() && imageKey(leafName(exe)) == wanted) ||
-            (!argv0.empty() && imageKey(leafName(argv0)) == wanted)) {
+    for (const auto& p : userProcesses()) {
+        if ((!p.exe.empty() && imageKey(leafName(p.exe)) == wanted) ||
+            (!p.argv0.empty() && imageKey(leafName(p.argv0)) == wanted)) {
             ProcessEntry entry;
-            entry.pid = static_cast<DWORD>(std::strtoul(n, nullptr, 10));
-            entry.imagePath = Utf8ToWide(exe.empty() ? argv0 : exe);
+            entry.pid = static_cast<DWORD>(p.pid);
+            entry.imagePath = Utf8ToWide(p.exe.empty() ? p.argv0 : p.exe);
             found.push_back(std::move(entry));
         }
     }
-    closedir(dir);
-    std::sort(found.begin(), found.end(), [](const ProcessEntry& a, const ProcessEntry& b) { return a.pid < b.pid; });
     return found;
 }
 
@@ -358,6 +468,10 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode)
     }
     if (auto c = std::dynamic_pointer_cast<ChildProcess>(o)) {
         std::lock_guard<std::mutex> lk(syncLock());
+        if (c->finished && c->exitUnknown) {
+            SetLastError(ERROR_NOT_SUPPORTED);
+            return FALSE;
+        }
         *exitCode = c->finished ? c->exitCode : STILL_ACTIVE;
         return TRUE;
     }

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -144,6 +145,20 @@ public:
 DWORD waitLocal(const std::vector<std::shared_ptr<KernelObject>>& objects, bool waitAll, DWORD timeoutMs)
 {
     std::unique_lock<std::mutex> lk(syncLock());
+    Waiter self;
+    for (const auto& o : objects)
+        o->waiters.push_back(&self);
+    struct Unlist {
+        const std::vector<std::shared_ptr<KernelObject>>& objects;
+        Waiter* self;
+        ~Unlist()
+        {
+            for (const auto& o : objects) {
+                auto& w = o->waiters;
+                w.erase(std::find(w.begin(), w.end(), self));
+            }
+        }
+    } unlist{objects, &self}; // runs while the lock is still held
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         if (waitAll) {
@@ -166,14 +181,14 @@ DWORD waitLocal(const std::vector<std::shared_ptr<KernelObject>>& objects, bool 
         if (timeoutMs == 0)
             return WAIT_TIMEOUT;
         if (timeoutMs == INFINITE)
-            syncCond().wait(lk);
-        else if (syncCond().wait_until(lk, deadline) == std::cv_status::timeout &&
+            self.cv.wait(lk);
+        else if (self.cv.wait_until(lk, deadline) == std::cv_status::timeout &&
                  std::chrono::steady_clock::now() >= deadline)
             timeoutMs = 0; // one last look, then time out
     }
 }
 
-void notifyAll() { syncCond().notify_all(); }
+
 
 } // namespace
 
@@ -250,23 +265,17 @@ namespace {
 BOOL eventOp(HANDLE event, int op)
 {
     if (auto e = lookupAs<EventObject>(event)) {
-        {
-            std::lock_guard<std::mutex> lk(syncLock());
-            e->signaled = op == 0;
-        }
-        if (op == 0) {
-            notifyAll();
-        } else if (op == 2) {
+        std::unique_lock<std::mutex> lk(syncLock());
+        e->signaled = op != 1;
+        if (op != 1)
+            e->wakeLocked();
+        if (op == 2) {
             // Pulse: signal, let the waiters run, reset. A waiter that does
             // not get the lock in between misses it, as PulseEvent can miss
             // waiters on Windows too.
-            {
-                std::lock_guard<std::mutex> lk(syncLock());
-                e->signaled = true;
-            }
-            notifyAll();
+            lk.unlock();
             std::this_thread::yield();
-            std::lock_guard<std::mutex> lk(syncLock());
+            lk.lock();
             e->signaled = false;
         }
         return TRUE;
@@ -321,10 +330,11 @@ BOOL ReleaseMutex(HANDLE mutex)
                 SetLastError(ERROR_NOT_OWNER);
                 return FALSE;
             }
-            if (--m->count == 0)
+            if (--m->count == 0) {
                 m->owner = 0;
+                m->wakeLocked();
+            }
         }
-        notifyAll();
         return TRUE;
     }
     const int r = namedMutexRelease(mutex);
@@ -372,8 +382,8 @@ BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount)
             if (previousCount)
                 *previousCount = s->count;
             s->count += releaseCount;
+            s->wakeLocked();
         }
-        notifyAll();
         return TRUE;
     }
     const int r = namedSemaphoreRelease(semaphore, releaseCount, previousCount);
@@ -469,12 +479,10 @@ HANDLE startThread(std::function<DWORD()> body, DWORD flags, DWORD* tidOut)
                 syncCond().wait(lk, [&] { return t->suspendCount == 0; });
             }
             const DWORD code = body();
-            {
-                std::lock_guard<std::mutex> lk(syncLock());
-                t->finished = true;
-                t->exitCode = code;
-            }
-            syncCond().notify_all();
+            std::lock_guard<std::mutex> lk(syncLock());
+            t->finished = true;
+            t->exitCode = code;
+            t->wakeLocked();
         }).detach();
     } catch (const std::system_error&) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -529,7 +537,7 @@ DWORD ResumeThread(HANDLE thread)
         if (t->suspendCount > 0)
             --t->suspendCount;
     }
-    notifyAll();
+    syncCond().notify_all(); // the start gate
     return previous;
 }
 

@@ -45,6 +45,8 @@ TEST(CString, EditingOperations)
     EXPECT_EQ(s, L"abc");
     s.Delete(2, 10);
     EXPECT_EQ(s, L"ab");
+    s.Delete(-5, 1); // a negative index counts from the start
+    EXPECT_EQ(s, L"b");
 
     CString t(L"  \t padded \n");
     EXPECT_EQ(CString(t).Trim(), L"padded");

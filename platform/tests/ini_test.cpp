@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -146,6 +149,39 @@ TEST_F(Ini, RefusesLineBreaksAndMissingFolders)
     const std::wstring nowhere = platform::Utf8ToWide(dir.file("no/such/folder.ini"));
     EXPECT_FALSE(WritePrivateProfileStringW(L"A", L"k", L"v", nowhere.c_str()));
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(Ini, WritesGoThroughLinksToTheirTarget)
+{
+    const std::string target = dir.file("real.ini");
+    writeFile(target, "[A]\nx=1\n");
+    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+    EXPECT_TRUE(WritePrivateProfileStringW(L"A", L"x", L"2", file.c_str()));
+    struct stat st{};
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(readFile(target), "[A]\nx=2\n");
+}
+
+TEST_F(Ini, ConcurrentWritersLoseNothing)
+{
+    km::test::TempHome home; // the writers' lock lives in the runtime folder
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t)
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < 25; ++i) {
+                const std::wstring key = L"k" + std::to_wstring(t) + L"_" + std::to_wstring(i);
+                WritePrivateProfileStringW(L"S", key.c_str(), std::to_wstring(i).c_str(), file.c_str());
+            }
+        });
+    for (auto& w : writers)
+        w.join();
+    for (int t = 0; t < 4; ++t)
+        for (int i = 0; i < 25; ++i) {
+            const std::wstring key = L"k" + std::to_wstring(t) + L"_" + std::to_wstring(i);
+            EXPECT_EQ(GetPrivateProfileIntW(L"S", key.c_str(), -1, file.c_str()), static_cast<UINT>(i))
+                << platform::WideToUtf8(key);
+        }
 }
 
 TEST_F(Ini, NarrowFormsAndBareFileNamesUseTheConfigFolder)

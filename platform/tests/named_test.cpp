@@ -31,9 +31,13 @@ TEST(NamedMutex, ChildHolderMakesItExistUntilKilled)
     ASSERT_TRUE(child.readLine(line)) << "child did not report";
     EXPECT_EQ(line, "owned 0 0"); // it created it, and owns it recursively
 
-    HANDLE mine = CreateMutexW(nullptr, FALSE, name.c_str());
+    // The single-instance pattern: asking for initial ownership of an
+    // existing mutex reports it and grants nothing.
+    HANDLE mine = CreateMutexW(nullptr, TRUE, name.c_str());
     ASSERT_NE(mine, nullptr);
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_FALSE(ReleaseMutex(mine));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);
     EXPECT_EQ(WaitForSingleObject(mine, 20), WAIT_TIMEOUT); // the child owns it
     HANDLE opened = OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
     ASSERT_NE(opened, nullptr);

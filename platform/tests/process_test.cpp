@@ -7,6 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <csignal>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,6 +70,47 @@ TEST(Process, ExitCodesAndTermination)
     EXPECT_FALSE(TerminateProcess(sleeper.handle(), 1)); // already gone
 }
 
+TEST(Process, DetachedChildGetsItsOwnSession)
+{
+    platform::ProcessOptions options;
+    options.detached = true;
+    platform::Process p = platform::StartProcess(childPath(), {L"sleep"}, options);
+    ASSERT_TRUE(p.valid());
+    // Field 6 of /proc/<pid>/stat is the session id; a detached child leads
+    // its own. Wait until the child has run setsid.
+    std::string session;
+    for (int i = 0; i < 2000 && session != std::to_string(p.pid()); ++i) {
+        std::ifstream in("/proc/" + std::to_string(p.pid()) + "/stat");
+        std::string all;
+        std::getline(in, all);
+        std::istringstream fields(all.substr(all.rfind(')') + 2));
+        std::string state, ppid, pgrp;
+        fields >> state >> ppid >> pgrp >> session;
+        if (session != std::to_string(p.pid()))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(session, std::to_string(p.pid()));
+    EXPECT_NE(session, std::to_string(getsid(0)));
+    EXPECT_TRUE(TerminateProcess(p.handle(), 0));
+    EXPECT_EQ(WaitForSingleObject(p.handle(), 20000), WAIT_OBJECT_0);
+}
+
+TEST(Process, ChildrenReapedBySomeoneElseStillEnd)
+{
+    // With SIGCHLD ignored the kernel reaps children itself; waits must still
+    // end, and the lost exit code is reported as unknown, not made up.
+    struct sigaction ignore{}, old{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGCHLD, &ignore, &old);
+    platform::Process p = platform::StartProcess(childPath(), {L"exit", L"5"});
+    ASSERT_TRUE(p.valid());
+    EXPECT_EQ(WaitForSingleObject(p.handle(), 20000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    EXPECT_FALSE(GetExitCodeProcess(p.handle(), &code));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+    sigaction(SIGCHLD, &old, nullptr);
+}
+
 TEST(Process, MissingProgramFailsWithReason)
 {
     platform::Process p = platform::StartProcess(L"/nonexistent/program", {});
@@ -104,6 +150,44 @@ TEST(Process, ListAndKillByImageNameOnlyMatchTheName)
     EXPECT_EQ(WaitForSingleObject(other.handle(), 0), WAIT_TIMEOUT); // untouched
     EXPECT_TRUE(platform::ListProcessesByImageName(platform::Utf8ToWide(image)).empty());
     TerminateProcess(other.handle(), 0);
+}
+
+TEST(Process, ToolhelpSnapshotWalksOurUsersProcesses)
+{
+    platform::Process child = platform::StartProcess(childPath(), {L"sleep"});
+    ASSERT_TRUE(child.valid());
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    ASSERT_NE(snap, INVALID_HANDLE_VALUE);
+    PROCESSENTRY32W entry{};
+    EXPECT_FALSE(Process32FirstW(snap, &entry)); // dwSize not set
+    EXPECT_EQ(GetLastError(), ERROR_BAD_LENGTH);
+    entry.dwSize = sizeof entry;
+    bool sawSelf = false, sawChild = false;
+    int count = 0;
+    for (BOOL ok = Process32FirstW(snap, &entry); ok; ok = Process32NextW(snap, &entry)) {
+        ++count;
+        if (entry.th32ProcessID == static_cast<DWORD>(getpid())) {
+            sawSelf = true;
+            EXPECT_STREQ(entry.szExeFile, L"KmPlatform_tests");
+            EXPECT_EQ(entry.th32ParentProcessID, static_cast<DWORD>(getppid()));
+            EXPECT_GE(entry.cntThreads, 1u);
+        }
+        if (entry.th32ProcessID == child.pid()) {
+            sawChild = true;
+            EXPECT_STREQ(entry.szExeFile, L"km_platform_child");
+            EXPECT_EQ(entry.th32ParentProcessID, static_cast<DWORD>(getpid()));
+        }
+    }
+    EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+    EXPECT_TRUE(sawSelf);
+    EXPECT_TRUE(sawChild);
+    EXPECT_GE(count, 2);
+    // First starts the walk again.
+    EXPECT_TRUE(Process32FirstW(snap, &entry));
+    EXPECT_TRUE(CloseHandle(snap));
+    EXPECT_FALSE(Process32NextW(snap, &entry));
+    EXPECT_EQ(CreateToolhelp32Snapshot(0x8 /* modules */, 0), INVALID_HANDLE_VALUE);
+    TerminateProcess(child.handle(), 0);
 }
 
 TEST(Process, OpenProcessWaitsForOneWeDidNotStartTheHandleOf)

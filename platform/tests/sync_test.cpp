@@ -107,6 +107,22 @@ TEST(Event, SetFromAnotherThreadWakesTimedWait)
     CloseHandle(e);
 }
 
+TEST(Event, PulseReleasesAWaiterAndLeavesItReset)
+{
+    HANDLE e = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> woke{false};
+    std::thread waiter([&] { woke = WaitForSingleObject(e, 30000) == WAIT_OBJECT_0; });
+    // Pulse until the waiter, once it waits, has been let through.
+    for (int i = 0; i < 3000 && !woke; ++i) {
+        PulseEvent(e);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    waiter.join();
+    EXPECT_TRUE(woke);
+    EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT);
+    CloseHandle(e);
+}
+
 TEST(WaitMultiple, AnyReturnsLowestSignalledAllTakesTogether)
 {
     HANDLE a = CreateEventW(nullptr, FALSE, FALSE, nullptr);

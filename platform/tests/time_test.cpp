@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -86,6 +88,35 @@ TEST(CalendarTime, LocalAndSystemTimeAgreeWithTheCLibrary)
     GetSystemTimeAsFileTime(&ft);
     EXPECT_NEAR(static_cast<double>(platform::FileTimeToUnixMs(ft)) / 1000.0, static_cast<double>(now), 60.0);
     EXPECT_EQ(platform::FileTimeToUnixMs(platform::UnixMsToFileTime(1234567890123ULL)), 1234567890123ULL);
+}
+
+TEST(CalendarTime, LocalFileTimeFollowsTheTimeZone)
+{
+    const char* old = std::getenv("TZ");
+    const std::string saved = old ? old : "";
+    struct Zone {
+        const char* tz;
+        int offsetHours;
+    };
+    const Zone zones[] = {{"UTC0", 0}, {"CST-8", 8}, {"EST5", -5}};
+    for (const auto& z : zones) {
+        setenv("TZ", z.tz, 1);
+        tzset();
+        const SYSTEMTIME noon{2024, 6, 0, 15, 12, 0, 0, 0};
+        FILETIME utc, local, back;
+        ASSERT_TRUE(SystemTimeToFileTime(&noon, &utc));
+        ASSERT_TRUE(FileTimeToLocalFileTime(&utc, &local));
+        SYSTEMTIME st{};
+        FileTimeToSystemTime(&local, &st);
+        EXPECT_EQ(st.wHour, 12 + z.offsetHours) << z.tz;
+        ASSERT_TRUE(LocalFileTimeToFileTime(&local, &back));
+        EXPECT_EQ(CompareFileTime(&back, &utc), 0) << z.tz;
+    }
+    if (old)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 } // namespace

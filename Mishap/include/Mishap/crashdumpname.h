@@ -24,6 +24,12 @@ public:
     // Writes the path with the given suffix into out (kMaxPath bytes).
     void makePath(uint32_t suffix, char* out) const;
 
+    // Creates the dump file (new, owner-only) under the name with
+    // `firstSuffix`; when that name is taken, under fresh suffixes drawn from
+    // `random` (a xorshift state, never 0). Writes the name used into `out`;
+    // -1 when no file could be made. Safe inside a signal handler.
+    int createDumpFile(uint32_t firstSuffix, uint32_t& random, char* out) const;
+
 private:
     char m_prefix[kMaxPath] = {};
     size_t m_prefixLength = 0;

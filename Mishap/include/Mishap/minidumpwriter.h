@@ -30,6 +30,7 @@ public:
     static constexpr uint32_t kStackAbove = 32 * 1024; // bytes kept above the stack pointer
     static constexpr uint32_t kRedZone = 128;          // bytes below it (x86-64 red zone)
     static constexpr uint32_t kCodeWindow = 128;       // bytes on each side of the instruction
+    static constexpr uint32_t kOverflowReach = 64 * 1024; // a stack pointer this far below a mapping overflowed it
 
     MinidumpWriter() = default;
     MinidumpWriter(const MinidumpWriter&) = delete;
@@ -71,6 +72,8 @@ private:
     bool m_failed = false;
     uint32_t m_used = 0;
     uint8_t m_buffer[8192];
+
+    Range m_spAbove; // the nearest mapping above an unmapped stack pointer
 
     ModuleEntry m_modules[kMaxModules];
     uint32_t m_moduleCount = 0;

@@ -59,7 +59,7 @@ Json::Value answerOf(const Json::Value& reply)
 
 int resultCode(const Json::Value& r)
 {
-    return r.isObject() && r["resultCode"].isNumeric() ? r["resultCode"].asInt() : -1;
+    return r.isObject() && r["resultCode"].isInt() ? r["resultCode"].asInt() : -1;
 }
 
 class Core final : public std::enable_shared_from_this<Core> {
@@ -123,7 +123,7 @@ public:
                 return status < 0 ? static_cast<int>(KOAS_TRANSPORT_UNREACHABLE) : status;
             const Json::Value r = answerOf(reply);
             const int code = resultCode(r);
-            return code == 0 ? 0 : (r["errorCode"].isNumeric() ? r["errorCode"].asInt() : code);
+            return code == 0 ? 0 : (r["errorCode"].isInt() ? r["errorCode"].asInt() : code);
         };
         if (!c)
             return work();
@@ -145,7 +145,24 @@ public:
     // A login answer signs the session in; a refusal leaves it signed out.
     void takeLogin(int id, int status, const Json::Value& reply)
     {
-        const Json::Value r = answerOf(reply);
+        try {
+            takeLoginAnswer(id, status, reply);
+        } catch (const std::exception&) {
+            // An answer with fields of unexpected types signs nothing in.
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_sessions[id].state == 1)
+                m_sessions[id].state = 0;
+        }
+    }
+
+    void takeLoginAnswer(int id, int status, const Json::Value& reply)
+    {
+        Json::Value r = answerOf(reply);
+        if (r.isObject() && resultCode(r) == 0 && r["loginInfo"].isObject()) {
+            const Json::Value info = r["loginInfo"];
+            r = info;
+            r["resultCode"] = 0;
+        }
         KoasAppConfigureFile* file = nullptr;
         std::string saved;
         int cloud = 0;
@@ -734,6 +751,18 @@ public:
     int CancelDownload(KoasHandle handle) override { return m_core->cancelDownload(handle); }
     void Release() override;
     int FreshToken() override { return m_core->freshToken(); }
+    int LoginWithThirdBind(const KoasReqOptions* o, KoasAsynResultEvents* c, const char* platform, const char* userId,
+                           const char* companyCode) override
+    {
+        if (!platform || !*platform || !userId || !*userId)
+            return KOAS_ERR_INVALID_ARGUMENT;
+        Json::Value body;
+        body["third_platform"] = platform;
+        body["third_user_id"] = userId;
+        body["company_code"] = str(companyCode);
+        body["platform"] = KoasOpsCloudPrivate;
+        return m_core->request(o, c, KOAS_OP_LOGIN_WITH_THIRD_BIND, "thirdBind", body, 1);
+    }
 
 private:
     // Completion wrappers that read the reply before handing it on.
@@ -763,8 +792,8 @@ private:
             Json::Value reply;
             if (code == 200 && localcloud::ParseJsonText(result.json, reply)) {
                 const Json::Value r = answerOf(reply);
-                if (resultCode(r) == 0)
-                    m_core->setDownloadUrl(r.get("downloadUrl", "").asString(), m_handle);
+                if (resultCode(r) == 0 && r["downloadUrl"].isString())
+                    m_core->setDownloadUrl(r["downloadUrl"].asString(), m_handle);
             }
             return m_next ? m_next->OnResult(context, code, result) : true;
         }

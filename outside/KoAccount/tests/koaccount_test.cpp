@@ -11,6 +11,7 @@
 
 #include <openssl/evp.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -397,6 +398,23 @@ TEST_F(AccountTest, QrCodeLoginCompletesWhenAPhoneConfirms)
     EXPECT_EQ(left.count(), 0u);
 }
 
+TEST_F(AccountTest, EnterpriseLoginAnswersWithLoginInfoOnThePrivateCloud)
+{
+    Completion c;
+    ASSERT_EQ(m_helper->LoginWithThirdBind(&kOptions, &c, "wecom", "user-7", "88"), 0);
+    Reply r;
+    ASSERT_TRUE(c.wait(&r));
+    EXPECT_EQ(r.operation, KOAS_OP_LOGIN_WITH_THIRD_BIND);
+    const Json::Value a = answerOf(r.json);
+    ASSERT_EQ(a["resultCode"].asInt(), 0);
+    ASSERT_TRUE(a["loginInfo"].isObject());
+    EXPECT_FALSE(a["loginInfo"]["customerId"].asString().empty());
+    EXPECT_FALSE(a["loginInfo"]["thirdToken"].asString().empty());
+    EXPECT_EQ(m_helper->GetSessionState(1), 2);
+    EXPECT_EQ(m_helper->GetSessionCloudType(1), 2);
+    EXPECT_EQ(m_helper->LoginWithThirdBind(&kOptions, &c, "", "user-7", "88"), KOAS_ERR_INVALID_ARGUMENT);
+}
+
 TEST_F(AccountTest, AccountDeletionNeedsTheConfirmationCode)
 {
     signin("13812345678", "secret1");
@@ -502,6 +520,31 @@ TEST_F(AccountTest, NoCompletionAfterReleaseAndCallsFromInsideCompletions)
     m_helper = nullptr;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(late.count(), 0u);
+}
+
+TEST_F(AccountTest, RequestsFromSeveralThreadsAtOnce)
+{
+    signin("13812345678", "secret1");
+    constexpr int kThreads = 8;
+    constexpr int kEach = 10;
+    Completion all;
+    std::vector<std::thread> threads;
+    std::atomic<int> refused{0};
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < kEach; ++i) {
+                if (m_helper->GetUserInfo(&kOptions, &all) != 0)
+                    ++refused;
+                m_helper->GetSessionState(1);
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(refused.load(), 0);
+    ASSERT_TRUE(all.wait(nullptr, kThreads * kEach));
+    Reply last;
+    ASSERT_TRUE(all.wait(&last, kThreads * kEach));
+    EXPECT_EQ(answerOf(last.json)["customerInfo"]["nickName"].asString(), "老王");
 }
 
 std::string encryptForTest(const std::string& plain, const std::string& key, const std::string& iv)

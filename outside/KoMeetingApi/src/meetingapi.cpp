@@ -120,6 +120,8 @@ int call(const std::string& op, Json::Value body, Json::Value& data)
     if (status == 200 && reply.isObject() && reply["code"].isInt()) {
         code = reply["code"].asInt();
         data = reply.get("data", Json::Value(Json::objectValue));
+        if (!data.isObject())
+            data = Json::Value(Json::objectValue);
     }
     logLine("MeetingApi " + op + " result:" + std::to_string(code));
     return code;
@@ -142,12 +144,28 @@ int run(int operation, MeetingApiCompletion cb, Work work)
 {
     if (destroyed())
         return MEETINGAPI_ERR_NOT_INITIALISED;
+    // A malformed answer (a field of an unexpected type) counts as a failed call.
+    auto guarded = [](const Work& w, Filler& fill) {
+        try {
+            return w(fill);
+        } catch (...) {
+            fill = nullptr;
+            return static_cast<int>(MEETINGAPI_ERR_GENERAL);
+        }
+    };
+    auto fillGuarded = [](Filler& fill, int code) {
+        try {
+            if (fill)
+                fill();
+            return code;
+        } catch (...) {
+            return static_cast<int>(MEETINGAPI_ERR_GENERAL);
+        }
+    };
     if (!cb) {
         Filler fill;
-        const int code = work(fill);
-        if (fill)
-            fill();
-        return code;
+        const int code = guarded(work, fill);
+        return fillGuarded(fill, code);
     }
     std::shared_ptr<CallbackGate> gate;
     {
@@ -156,14 +174,10 @@ int run(int operation, MeetingApiCompletion cb, Work work)
         gate = s.gate;
     }
     try {
-        std::thread([gate, operation, cb, work = std::move(work)] {
+        std::thread([gate, operation, cb, guarded, fillGuarded, work = std::move(work)] {
             Filler fill;
-            const int code = work(fill);
-            localcloud::RunGuarded(*gate, [&] {
-                if (fill)
-                    fill();
-                cb(operation, code);
-            });
+            const int code = guarded(work, fill);
+            localcloud::RunGuarded(*gate, [&] { cb(operation, fillGuarded(fill, code)); });
         }).detach();
     } catch (const std::system_error&) {
         return MEETINGAPI_ERR_GENERAL;

@@ -190,6 +190,20 @@ TEST_F(MeetingApiTest, ServiceErrorCodesPassThroughAndTransportFailureIs1000)
     EXPECT_EQ(MeetingApi_GetUserInfo(host, 0, &u, nullptr), MEETINGAPI_ERR_GENERAL);
 }
 
+TEST_F(MeetingApiTest, AnAnswerWithFieldsOfTheWrongTypeIsAFailedCall)
+{
+    Json::Value odd;
+    odd["path"] = "/meeting/getUserInfo";
+    odd["data"]["nickname"]["not"] = "text";
+    odd["times"] = 2;
+    ASSERT_TRUE(script().inject(odd));
+    MeetingUserInfo u{};
+    EXPECT_EQ(MeetingApi_GetUserInfo(host, 0, &u, nullptr), MEETINGAPI_ERR_GENERAL);
+    ASSERT_EQ(MeetingApi_GetUserInfo(host, 0, &u, completion), 0);
+    ASSERT_TRUE(g_sink.waitFor(1));
+    EXPECT_EQ(g_sink.calls[0], std::make_pair(static_cast<int>(MEETINGAPI_OP_GET_USER_INFO), 1000));
+}
+
 TEST_F(MeetingApiTest, AsynchronousCallReturnsAtOnceAndCompletesOnTheLibraryThread)
 {
     Json::Value delay;

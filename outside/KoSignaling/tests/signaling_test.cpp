@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +25,11 @@ namespace {
 
 // One recorded callback: its name and the fields the tests look at.
 struct Event {
+    Event() = default;
+    Event(std::string n, std::string c = {}, std::string t = {}, long long num = 0)
+        : name(std::move(n)), code(std::move(c)), text(std::move(t)), number(num)
+    {
+    }
     std::string name;
     std::string code;   // result code, event code or flag
     std::string text;   // request id, message body, ...
@@ -592,6 +598,188 @@ TEST_F(SignalingTest, HeartbeatMessageChannelAndCustomMessages)
     EXPECT_EQ(e.code, "0");
     EXPECT_EQ(m_signaling->GetConnectState(), 2);
     EXPECT_EQ(m_rec.count("disconnected"), 0);
+}
+
+TEST_F(SignalingTest, ShareCodeEntersTheRunningMeeting)
+{
+    connectAndJoin();
+    CustomerInfoParam share;
+    share.request_id = "share-1";
+    share.global_meeting_id = m_info.global_meeting_id;
+    share.customer_id = host;
+    share.device_id = "dev-host";
+    share.customer_info_event = "030800";
+    ASSERT_EQ(m_signaling->CustomerInfoUpdate(&share), 0);
+    Event e;
+    ASSERT_TRUE(m_rec.waitFor("info_update_resp", &e));
+    ASSERT_EQ(e.code, "0");
+    ASSERT_EQ(e.text.size(), 6u) << "a six-digit share code";
+
+    struct Case {
+        std::string code;
+        int expected;
+    } cases[] = {{e.text, 0}, {"000000" == e.text ? "111111" : "000000", 100031}};
+    for (const auto& c : cases) {
+        SharedMeetingInfoReqParams req{};
+        req.customer_id = guest;
+        std::strcpy(req.device_id, "dev-guest");
+        req.device_type = 3;
+        std::strcpy(req.share_code, c.code.c_str());
+        req.join_type = 5;
+        MeetingInfo info{};
+        EXPECT_EQ(MeetingApi_GetSharedMeetingInfo(&req, &info, nullptr), c.expected) << c.code;
+        if (c.expected == 0) {
+            EXPECT_STREQ(info.global_meeting_id, m_info.global_meeting_id);
+            EXPECT_STREQ(info.meeting_id, "555000111");
+        }
+    }
+}
+
+TEST_F(SignalingTest, RemovalEndAndHistoryOfAMeeting)
+{
+    connectAndJoin();
+    RawAttendee viewer(m_info.service_url);
+    ASSERT_TRUE(viewer.ok());
+    Json::Value vj;
+    vj["request_id"] = "v-1";
+    vj["global_meeting_id"] = m_info.global_meeting_id;
+    vj["customer_id"] = static_cast<Json::Int64>(guest);
+    vj["device_id"] = "dev-viewer";
+    vj["nick_name"] = "来宾";
+    ASSERT_TRUE(viewer.send("join", vj));
+    ASSERT_TRUE(viewer.waitFor("join_resp"));
+    ASSERT_TRUE(m_rec.waitFor("join_bc"));
+
+    // The host removes the viewer: the viewer's socket is closed, the host
+    // sees the broadcast.
+    CustomerEventParam remove;
+    remove.request_id = "rm-1";
+    remove.global_meeting_id = m_info.global_meeting_id;
+    remove.customer_id = host;
+    remove.device_id = "dev-host";
+    remove.customer_event = "020500";
+    remove.target_customer_id = guest;
+    remove.target_device_id = "dev-viewer";
+    ASSERT_EQ(m_signaling->CustomerPrivilegeManage(&remove), 0);
+    Event e;
+    ASSERT_TRUE(m_rec.waitFor("customer_event_resp", &e));
+    EXPECT_EQ(e.code, "0");
+    ASSERT_TRUE(viewer.waitFor("customer_event_bc"));
+    EXPECT_EQ(m_script->members(m_info.global_meeting_id).size(), 1u);
+
+    // Leaving as the last attendee ends the meeting and records it.
+    LeaveMeetingParam leave;
+    leave.request_id = "host-bye";
+    leave.global_meeting_id = m_info.global_meeting_id;
+    leave.customer_id = host;
+    leave.device_id = "dev-host";
+    ASSERT_EQ(m_signaling->LeaveMeeting(&leave), 0);
+    ASSERT_TRUE(m_rec.waitFor("leave_resp"));
+    MeetingInfoReqParams enter{};
+    enter.customer_id = guest;
+    std::strcpy(enter.device_id, "dev-guest");
+    std::strcpy(enter.meeting_id, "555000111");
+    MeetingInfo info{};
+    EXPECT_EQ(MeetingApi_GetMeetingInfo(&enter, &info, nullptr), 100007) << "the meeting no longer runs";
+    MeetingHistoryInfo history{};
+    ASSERT_EQ(MeetingApi_GetMeetingHistoryInfo(guest, "0", 0, &history, nullptr), 0);
+    ASSERT_EQ(history.count, 1);
+    EXPECT_STREQ(history.items[0].meeting_id, "555000111");
+    EXPECT_EQ(history.items[0].customer_id, host);
+    EXPECT_EQ(history.items[0].num_members, 2);
+    MeetingApi_ReleaseMeetingHistoryInfo(&history);
+}
+
+TEST_F(SignalingTest, DiscussionGroupApplicationReachesTheHost)
+{
+    RawAttendee hostSocket(m_info.service_url);
+    ASSERT_TRUE(hostSocket.ok());
+    Json::Value hj;
+    hj["request_id"] = "raw-1";
+    hj["global_meeting_id"] = m_info.global_meeting_id;
+    hj["customer_id"] = static_cast<Json::Int64>(host);
+    hj["device_id"] = "dev-raw";
+    hj["join_type"] = 1;
+    ASSERT_TRUE(hostSocket.send("join", hj));
+    ASSERT_TRUE(hostSocket.waitFor("join_resp"));
+    const auto a = address(0);
+    ASSERT_EQ(m_signaling->SetServerAddress(&a), 0);
+    ASSERT_EQ(m_signaling->SetCallback(&m_rec), 0);
+    ASSERT_EQ(m_signaling->Connect(), 0);
+    ASSERT_TRUE(m_rec.waitFor("connected"));
+    auto j = join(guest, "dev-guest", "guest-1");
+    ASSERT_EQ(m_signaling->JoinMeeting(&j), 0);
+    ASSERT_TRUE(m_rec.waitFor("join_resp"));
+
+    DiscussApplyParam help;
+    help.request_id = "help-1";
+    help.global_meeting_id = m_info.global_meeting_id;
+    help.req_uuid = "uuid-guest";
+    help.discuss_event = "050100";
+    help.discuss_event_param = R"({"gr_id":"g1"})";
+    ASSERT_EQ(m_signaling->DiscussPrivilegeApply(&help), 0);
+    Json::Value got;
+    ASSERT_TRUE(hostSocket.waitFor("discuss_apply", &got));
+    EXPECT_EQ(got["req_uuid"].asString(), "uuid-guest");
+    Json::Value reply;
+    reply["result_code"] = "000000";
+    reply["request_id"] = "help-1";
+    ASSERT_TRUE(hostSocket.send("reply", reply));
+    Event e;
+    ASSERT_TRUE(m_rec.waitFor("discuss_apply_resp", &e));
+    EXPECT_EQ(e.code, "000000");
+    ASSERT_TRUE(m_rec.waitFor("discuss_apply_bc", &e));
+    EXPECT_EQ(e.text, "uuid-guest");
+}
+
+TEST_F(SignalingTest, RequestsFromSeveralThreadsAtOnceAreAllAnswered)
+{
+    connectAndJoin();
+    constexpr int kThreads = 8;
+    constexpr int kEach = 25;
+    std::vector<std::thread> threads;
+    std::atomic<int> refused{0};
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                MeetingEventParam me;
+                me.request_id = "t" + std::to_string(t) + "-" + std::to_string(i);
+                me.global_meeting_id = m_info.global_meeting_id;
+                me.meeting_event = "010900";
+                me.meeting_event_param = std::to_string(i);
+                if (m_signaling->MeetingPrivilegeManage(&me) != 0)
+                    ++refused;
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(refused.load(), 0);
+    ASSERT_TRUE(m_rec.waitFor("meeting_event_resp", nullptr, kThreads * kEach));
+    std::set<std::string> ids;
+    for (const auto& e : m_rec.events())
+        if (e.name == "meeting_event_resp")
+            ids.insert(e.text);
+    EXPECT_EQ(ids.size(), static_cast<size_t>(kThreads * kEach)) << "every request answered once, none garbled";
+}
+
+TEST_F(SignalingTest, AMeetingOfManyAttendees)
+{
+    // More sockets than a small server thread pool would hold at once.
+    connectAndJoin();
+    std::vector<std::unique_ptr<RawAttendee>> crowd;
+    for (int i = 0; i < 40; ++i) {
+        crowd.push_back(std::make_unique<RawAttendee>(m_info.service_url));
+        ASSERT_TRUE(crowd.back()->ok()) << i;
+        Json::Value j;
+        j["request_id"] = "c" + std::to_string(i);
+        j["global_meeting_id"] = m_info.global_meeting_id;
+        j["customer_id"] = static_cast<Json::Int64>(1000 + i);
+        j["device_id"] = "dev-" + std::to_string(i);
+        ASSERT_TRUE(crowd.back()->send("join", j));
+        ASSERT_TRUE(crowd.back()->waitFor("join_resp")) << i;
+    }
+    ASSERT_TRUE(m_rec.waitFor("join_bc", nullptr, 40));
+    EXPECT_EQ(m_script->members(m_info.global_meeting_id).size(), 41u);
 }
 
 TEST_F(SignalingTest, TwoProcessesShareOneCloud)

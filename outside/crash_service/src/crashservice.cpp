@@ -209,16 +209,13 @@ bool CrashService::writeDump(const Client& client)
     if (!builder.set(m_dumpFolder.c_str(), local))
         return false;
     char path[DumpPathBuilder::kMaxPath];
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        uint32_t suffix = 0;
-        if (getrandom(&suffix, sizeof suffix, 0) != static_cast<ssize_t>(sizeof suffix))
-            suffix = static_cast<uint32_t>(attempt);
-        builder.makePath(suffix, path);
-        fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
+    uint32_t first = 0;
+    uint32_t random = 0;
+    if (getrandom(&first, sizeof first, 0) != static_cast<ssize_t>(sizeof first)
+        || getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+        first = random = static_cast<uint32_t>(now);
+    random |= 1;
+    const int fd = builder.createDumpFile(first, random, path);
     if (fd < 0)
         return false;
     const bool ok = m_writer.write(fd, client.pid, crash, minidump::WriterKind::CrashService,

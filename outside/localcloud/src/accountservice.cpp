@@ -6,7 +6,6 @@
 
 #include <openssl/sha.h>
 
-#include <regex>
 
 namespace localcloud::account {
 
@@ -144,10 +143,15 @@ std::optional<Json::Value> accountByToken(CloudServer& cloud, const Json::Value&
     return accountById(cloud, (*session)["customer_id"].asInt64());
 }
 
+// Mainland mobile numbers: "1" and ten more digits.
 bool validPhone(const std::string& phone)
 {
-    static const std::regex pattern("^1[0-9]{10}$");
-    return std::regex_match(phone, pattern);
+    if (phone.size() != 11 || phone[0] != '1')
+        return false;
+    for (char c : phone)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
 }
 
 // Checks (and with `consume` uses up) the SMS code sent to the phone.
@@ -295,6 +299,31 @@ int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, J
             saveAccount(cloud, *a);
         }
         reply = wrap(loginAnswer(cloud, *a, platform));
+        return 0;
+    }
+    if (op == "thirdBind") {
+        // Enterprise platform: the bound account lives in the company of the code.
+        const std::string thirdPlatform = body.get("third_platform", "").asString();
+        const std::string thirdUser = body.get("third_user_id", "").asString();
+        const std::string company = body.get("company_code", "").asString();
+        if (thirdPlatform.empty() || thirdUser.empty()) {
+            reply = wrap(fail(kParameter));
+            return kParameter;
+        }
+        const std::string login = "third:" + thirdPlatform + ":" + thirdUser;
+        auto a = accountByLogin(cloud, login);
+        if (!a) {
+            a = newAccount(cloud, "", login, false);
+            (*a)["nickname"] = thirdUser;
+            (*a)["company_id"] = std::atoi(company.c_str());
+            (*a)["company_name"] = company;
+            saveAccount(cloud, *a);
+        }
+        Json::Value info = loginAnswer(cloud, *a, 2);
+        info["thirdToken"] = cloud.randomHex(16);
+        Json::Value r = ok();
+        r["loginInfo"] = info;
+        reply = wrap(r);
         return 0;
     }
     if (op == "qrCreate") {

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 
 #include <condition_variable>
+#include <fstream>
 #include <memory>
 
 namespace localcloud {
@@ -35,6 +36,15 @@ bool ParseJsonText(const std::string& text, Json::Value& out)
 namespace {
 
 // One HTTP exchange; -1 when the cloud cannot be reached.
+// The scripting key of the current data folder's cloud (empty when unreadable).
+std::string scriptKey()
+{
+    std::ifstream in(DefaultDataFolder() + "/localcloud.key");
+    std::string key;
+    in >> key;
+    return key;
+}
+
 int exchange(const std::string& method, const std::string& path, const std::string* body, std::string& out,
              int timeoutMs)
 {
@@ -46,6 +56,8 @@ int exchange(const std::string& method, const std::string& path, const std::stri
             Poco::Net::HTTPClientSession session("127.0.0.1", static_cast<Poco::UInt16>(port));
             session.setTimeout(Poco::Timespan(static_cast<long>(timeoutMs / 1000), (timeoutMs % 1000) * 1000));
             Poco::Net::HTTPRequest request(method, path, Poco::Net::HTTPMessage::HTTP_1_1);
+            if (path.rfind("/_script/", 0) == 0)
+                request.set("X-Script-Key", scriptKey());
             if (body) {
                 request.setContentType("application/json; charset=utf-8");
                 request.setContentLength(static_cast<std::streamsize>(body->size()));
@@ -145,6 +157,7 @@ bool WsConnection::open(const std::string& url, int timeoutMs, std::string* erro
         Poco::Net::HTTPResponse response;
         auto ws = std::make_unique<Poco::Net::WebSocket>(*session, request, response);
         ws->setReceiveTimeout(Poco::Timespan(0)); // the reader blocks; close() wakes it
+        ws->setSendTimeout(Poco::Timespan(10, 0)); // a peer that stops reading fails the send
         m_impl->session = std::move(session);
         m_impl->ws = std::move(ws);
     } catch (const Poco::Exception& e) {

@@ -13,6 +13,7 @@
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/SocketAddress.h>
 #include <Poco/StreamCopier.h>
+#include <Poco/ThreadPool.h>
 #include <Poco/URI.h>
 
 #include <fcntl.h>
@@ -34,6 +35,7 @@ namespace {
 
 constexpr size_t kMaxLoggedRequests = 20000;
 constexpr size_t kMaxBodyBytes = 64 * 1024 * 1024; // uploads of packed logs
+constexpr int kMaxThreads = 512; // requests and sockets served at once
 
 class Handler final : public Poco::Net::HTTPRequestHandler {
 public:
@@ -130,15 +132,31 @@ bool CloudServer::start(std::string* error)
         Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0), 64);
         m_port = socket.address().port();
         auto* params = new Poco::Net::HTTPServerParams;
-        params->setMaxThreads(256); // a WebSocket holds its thread
+        params->setMaxThreads(kMaxThreads);
         params->setMaxQueued(512);
         params->setKeepAlive(true);
         params->setTimeout(Poco::Timespan(60, 0));
-        m_http = std::make_unique<Poco::Net::HTTPServer>(new Factory(*this), socket, params);
+        m_pool = std::make_unique<Poco::ThreadPool>(4, kMaxThreads, 60);
+        m_http = std::make_unique<Poco::Net::HTTPServer>(new Factory(*this), *m_pool, socket, params);
         m_http->start();
     } catch (const Poco::Exception& e) {
         m_http.reset();
+        m_pool.reset();
         return fail("cannot listen on loopback: " + e.displayText());
+    }
+    // The scripting interface can read and change everything: only a caller
+    // that can read this user's data folder may use it.
+    m_scriptKey = randomHex(16);
+    {
+        const std::string keyPath = m_folder + "/localcloud.key";
+        const std::string tmpKey = keyPath + ".tmp" + std::to_string(::getpid());
+        const int fd = ::open(tmpKey.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return fail("cannot write " + tmpKey);
+        const bool written = ::write(fd, m_scriptKey.data(), m_scriptKey.size()) == static_cast<ssize_t>(m_scriptKey.size());
+        ::close(fd);
+        if (!written || std::rename(tmpKey.c_str(), keyPath.c_str()) != 0)
+            return fail("cannot write " + keyPath);
     }
     // Port file written whole, then renamed, so readers never see half of it.
     const std::string portPath = m_folder + "/localcloud.port";
@@ -160,7 +178,14 @@ void CloudServer::stop()
     if (m_http) {
         m_hub->closeAll();
         m_http->stopAll(true);
+        m_hub->closeAll(); // sockets accepted while stopping
+        {
+            std::unique_lock<std::mutex> lock(m_activeMutex);
+            m_activeCond.wait(lock, [this] { return m_active == 0; });
+        }
         m_http.reset();
+        m_pool->joinAll();
+        m_pool.reset();
         const std::string portPath = m_folder + "/localcloud.port";
         // Only our own port file goes; a later instance may have written its own.
         std::ifstream in(portPath);
@@ -196,6 +221,33 @@ std::string CloudServer::wsUrl(const std::string& path) const
     return "ws://127.0.0.1:" + std::to_string(m_port) + path;
 }
 
+namespace {
+
+// Secrets never enter the request log: their values become "***".
+Json::Value redacted(const Json::Value& value)
+{
+    static const char* secrets[] = {"password", "old", "new", "token", "refresh_token", "code"};
+    if (value.isArray()) {
+        Json::Value out(Json::arrayValue);
+        for (const auto& v : value)
+            out.append(redacted(v));
+        return out;
+    }
+    if (!value.isObject())
+        return value;
+    Json::Value out(Json::objectValue);
+    for (const auto& key : value.getMemberNames()) {
+        bool secret = false;
+        for (const char* s : secrets)
+            secret = secret || key == s;
+        out[key] = secret && value[key].isString() && !value[key].asString().empty() ? Json::Value("***")
+                                                                                      : redacted(value[key]);
+    }
+    return out;
+}
+
+} // namespace
+
 void CloudServer::logRequest(const std::string& path, const Json::Value& body)
 {
     touch();
@@ -203,7 +255,7 @@ void CloudServer::logRequest(const std::string& path, const Json::Value& body)
     std::lock_guard<std::mutex> lock(m_mutex);
     entry["seq"] = static_cast<Json::Int64>(m_nextSeq++);
     entry["path"] = path;
-    entry["body"] = body;
+    entry["body"] = redacted(body);
     entry["time"] = static_cast<Json::Int64>(nowMs());
     m_requests.push_back(entry);
     while (m_requests.size() > kMaxLoggedRequests)
@@ -268,6 +320,19 @@ std::string CloudServer::randomHex(int bytes)
 
 void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_activeMutex);
+        ++m_active;
+    }
+    struct Done {
+        CloudServer& server;
+        ~Done()
+        {
+            std::lock_guard<std::mutex> lock(server.m_activeMutex);
+            --server.m_active;
+            server.m_activeCond.notify_all();
+        }
+    } done{*this};
     Poco::URI uri(request.getURI());
     const std::string path = uri.getPath();
     try {
@@ -303,6 +368,13 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
         }
         if (path.rfind("/_script/", 0) == 0) {
             touch();
+            if (request.get("X-Script-Key", "") != m_scriptKey) {
+                Json::Value reply;
+                reply["code"] = 10200;
+                reply["message"] = "scripting needs the key of the data folder";
+                writeReply(response, 403, reply);
+                return;
+            }
             Json::Value reply(Json::objectValue);
             serveScript(path.substr(9), request, body, reply);
             writeReply(response, 200, reply);

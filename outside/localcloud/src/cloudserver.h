@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -17,6 +18,9 @@
 #include <string>
 #include <vector>
 
+namespace Poco {
+class ThreadPool;
+}
 namespace Poco::Net {
 class HTTPServer;
 class HTTPServerRequest;
@@ -79,10 +83,16 @@ private:
     std::string m_folder;
     CloudStore m_store;
     std::unique_ptr<SignalHub> m_hub;
+    std::unique_ptr<Poco::ThreadPool> m_pool; // a WebSocket holds a thread for its life
     std::unique_ptr<Poco::Net::HTTPServer> m_http;
     int m_lockFd = -1;
     int m_port = 0;
     std::atomic<long long> m_lastRequestMs{0};
+
+    // Requests being served; stop() waits for them before the hub goes.
+    std::mutex m_activeMutex;
+    std::condition_variable m_activeCond;
+    int m_active = 0;
 
     std::mutex m_mutex; // request log, injections, SMS codes, random source
     std::deque<Json::Value> m_requests;
@@ -90,6 +100,7 @@ private:
     std::vector<Injection> m_injections;
     std::map<std::string, std::string> m_smsCodes;
     uint64_t m_random = 0;
+    std::string m_scriptKey; // the scripting interface answers only callers that know it
 };
 
 // Services: each returns the answer code (0 = success) and fills `data`.

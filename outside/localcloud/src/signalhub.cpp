@@ -187,8 +187,13 @@ void SignalHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HT
         }
         if (n <= 0 && opcode != Poco::Net::WebSocket::FRAME_OP_PING)
             break;
-        if (opcode == Poco::Net::WebSocket::FRAME_OP_TEXT)
-            handle(conn, std::string(buffer.begin(), buffer.size()));
+        if (opcode == Poco::Net::WebSocket::FRAME_OP_TEXT) {
+            try {
+                handle(conn, std::string(buffer.begin(), buffer.size()));
+            } catch (const std::exception&) {
+                // A malformed message (a field of the wrong type) is dropped.
+            }
+        }
     }
     removeMember(conn, requested ? 0 : 1, true);
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -200,8 +205,10 @@ void SignalHub::handle(const ConnPtr& conn, const std::string& text)
     Json::Value message;
     if (!parseJson(text, message) || !message.isObject())
         return;
-    const std::string type = message.get("type", "").asString();
+    const std::string type = message.get("type", "").isString() ? message["type"].asString() : std::string();
     const Json::Value body = message.get("body", Json::Value(Json::objectValue));
+    if (type.empty() || !body.isObject())
+        return;
     m_cloud.logRequest("signal:" + type, body);
     if (auto injection = m_cloud.takeInjection("signal:" + type)) {
         if (injection->delayMs > 0)

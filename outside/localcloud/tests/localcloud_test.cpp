@@ -8,9 +8,22 @@
 #include "testsupport/childprocess.h"
 #include "testsupport/temphome.h"
 
+#include "testsupport/fakeclock.h"
+
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
 #include <fstream>
+
+#include <sys/stat.h>
 
 using localcloud::LocalCloudScript;
 using localcloud::LocalCloudServer;
@@ -100,6 +113,40 @@ TEST(LocalCloud, ScriptedCodesDelaysAndFailuresApplyOnlyToTheirRequests)
     EXPECT_TRUE(script.requests("/meeting/", last).empty());
 }
 
+TEST(LocalCloud, ScriptingNeedsTheFolderKeyAndTheLogHoldsNoSecrets)
+{
+    km::test::TempHome home;
+    LocalCloudServer server;
+    ASSERT_TRUE(server.start());
+    LocalCloudScript script;
+    script.createAccount("13800000005", "secret5", "丁");
+
+    // Without the key of the data folder the scripting interface refuses.
+    Poco::Net::HTTPClientSession session("127.0.0.1", static_cast<Poco::UInt16>(server.port()));
+    Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, "/_script/requests",
+                                   Poco::Net::HTTPMessage::HTTP_1_1);
+    session.sendRequest(request);
+    Poco::Net::HTTPResponse response;
+    std::istream& in = session.receiveResponse(response);
+    std::string ignored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(response.getStatus(), Poco::Net::HTTPResponse::HTTP_FORBIDDEN);
+    struct stat st {};
+    ASSERT_EQ(::stat((server.dataFolder() + "/localcloud.key").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u) << "the key file is private";
+
+    Json::Value body;
+    body["user"] = "13800000005";
+    body["password"] = "secret5";
+    body["public"]["token"] = "t0k3n";
+    Json::Value reply;
+    ASSERT_EQ(post("/account/signin", body, reply), 200);
+    const auto seen = script.requests("/account/signin");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0]["body"]["user"].asString(), "13800000005");
+    EXPECT_EQ(seen[0]["body"]["password"].asString(), "***");
+    EXPECT_EQ(seen[0]["body"]["public"]["token"].asString(), "***");
+}
+
 TEST(LocalCloud, SmsCodesAreReadableAndSingleUse)
 {
     km::test::TempHome home;
@@ -145,4 +192,99 @@ TEST(LocalCloud, ClientStartsTheProgramWhenNoneRuns)
     EXPECT_NE(reply["pid"].asInt(), static_cast<int>(::getpid()));
     LocalCloudScript script;
     EXPECT_EQ(script.disconnect("", 0, "all", true), 0);
+}
+
+TEST(LocalCloud, ProcessesStartingAtOnceShareOneInstance)
+{
+    km::test::TempHome home;
+    std::vector<std::unique_ptr<km::test::ChildProcess>> probes;
+    for (int i = 0; i < 4; ++i)
+        probes.push_back(std::make_unique<km::test::ChildProcess>(km::test::binDir() + "/localcloud_probe",
+                                                                  std::vector<std::string>{}));
+    std::set<std::string> answers;
+    for (auto& p : probes) {
+        std::string line;
+        ASSERT_TRUE(p->readLine(line, 20000));
+        answers.insert(line);
+        EXPECT_EQ(p->wait(), 0);
+    }
+    ASSERT_EQ(answers.size(), 1u) << *answers.begin();
+    EXPECT_EQ(*answers.begin(), "port " + std::to_string(localcloud::FindRunning()));
+}
+
+TEST(LocalCloud, MalformedRequestsAreRefusedAndTheServerGoesOn)
+{
+    km::test::TempHome home;
+    LocalCloudServer server;
+    ASSERT_TRUE(server.start());
+    LocalCloudScript script;
+    const long long customer = script.createAccount("13800000009", "secret9", "丙")["customer_id"].asInt64();
+
+    struct Case {
+        const char* path;
+        const char* body;
+        int status;
+    } cases[] = {
+        {"/meeting/getUserInfo", "{not json", 400},
+        {"/meeting/noSuchThing", "{}", 200}, // answered with code 10004
+        {"/nothing/here", "{}", 404},
+        {"/meeting/getUserInfo", R"({"customer_id":{"deep":[1,2]}})", 200},
+        {"/meeting/modifyNickname", R"({"customer_id":1,"nickname":["x"]})", 500},
+        {"/account/signin", R"({"user":5,"password":null})", 200},
+    };
+    for (const auto& c : cases) {
+        // Raw text, so that broken JSON reaches the server as sent.
+        const int status = [&] {
+            std::string text = c.body;
+            Poco::Net::HTTPClientSession session("127.0.0.1", static_cast<Poco::UInt16>(server.port()));
+            Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_POST, c.path, Poco::Net::HTTPMessage::HTTP_1_1);
+            request.setContentLength(static_cast<std::streamsize>(text.size()));
+            session.sendRequest(request) << text;
+            Poco::Net::HTTPResponse response;
+            std::istream& in = session.receiveResponse(response);
+            std::string answer((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            Json::Value parsed;
+            EXPECT_TRUE(localcloud::ParseJsonText(answer, parsed)) << "every answer is JSON";
+            return static_cast<int>(response.getStatus());
+        }();
+        EXPECT_EQ(status, c.status) << c.path << " " << c.body;
+    }
+    std::string bytes;
+    EXPECT_EQ(localcloud::GetBytes("/files/..%2Flocalcloud.db", bytes), 400);
+    EXPECT_EQ(localcloud::GetBytes("/files/missing.bin", bytes), 404);
+    Json::Value bad;
+    bad["times"] = 1;
+    EXPECT_FALSE(script.inject(bad)) << "an injection needs a path";
+
+    // A malformed signalling message is dropped; the socket stays usable.
+    std::mutex mutex;
+    std::vector<std::string> got;
+    localcloud::WsConnection ws([&](const std::string& t) {
+        std::lock_guard<std::mutex> lock(mutex);
+        got.push_back(t);
+    }, [](bool) {});
+    ASSERT_TRUE(ws.open("ws://127.0.0.1:" + std::to_string(server.port()) + "/signal", 5000));
+    ASSERT_TRUE(ws.send("not json"));
+    ASSERT_TRUE(ws.send(R"({"type":"join","body":"oops"})"));
+    ASSERT_TRUE(ws.send(R"({"type":"join","body":{"global_meeting_id":["x"],"device_id":"d"}})"));
+    ASSERT_TRUE(ws.send(R"({"type":"heartbeat","body":{"request_id":"hb"}})"));
+    ASSERT_TRUE(km::test::waitUntil([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return !got.empty();
+    }, std::chrono::seconds(10)));
+    Json::Value pong;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ASSERT_EQ(got.size(), 1u);
+        ASSERT_TRUE(localcloud::ParseJsonText(got[0], pong));
+    }
+    EXPECT_EQ(pong["type"].asString(), "pong");
+    EXPECT_EQ(pong["body"]["request_id"].asString(), "hb");
+
+    // And the server still answers HTTP.
+    Json::Value body;
+    body["customer_id"] = static_cast<Json::Int64>(customer);
+    Json::Value reply;
+    ASSERT_EQ(post("/meeting/getUserInfo", body, reply), 200);
+    EXPECT_EQ(reply["data"]["nickname"].asString(), "丙");
 }

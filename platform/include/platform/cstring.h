@@ -131,7 +131,8 @@ public:
     }
     int Delete(int index, int count = 1)
     {
-        if (index >= 0 && index < GetLength() && count > 0)
+        index = std::max(index, 0);
+        if (index < GetLength() && count > 0)
             m_s.erase(static_cast<size_t>(index), static_cast<size_t>(count));
         return GetLength();
     }

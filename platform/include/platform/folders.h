@@ -80,6 +80,7 @@ constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
 BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES sa);
 // rmdir: the folder must be empty (ERROR_DIR_NOT_EMPTY).
 BOOL RemoveDirectoryW(LPCWSTR path);
+// stat succeeds (file or folder).
 BOOL PathFileExistsW(LPCWSTR path);
 // DIRECTORY or NORMAL, plus READONLY when we cannot write it and HIDDEN for
 // a name starting with '.'; INVALID_FILE_ATTRIBUTES when missing.
@@ -89,6 +90,7 @@ BOOL DeleteFileW(LPCWSTR path);
 // rename. Without MOVEFILE_REPLACE_EXISTING an existing target fails with
 // ERROR_ALREADY_EXISTS; across file systems only with MOVEFILE_COPY_ALLOWED.
 BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
+// MoveFileExW with MOVEFILE_COPY_ALLOWED.
 BOOL MoveFileW(LPCWSTR from, LPCWSTR to);
 // Copies contents and permission bits; failIfExists gives ERROR_FILE_EXISTS.
 BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists);

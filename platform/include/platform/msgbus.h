@@ -59,7 +59,7 @@ BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Sends and waits for the handler's result, for ever. 0 with
 // ERROR_INVALID_WINDOW_HANDLE when the window is gone or its process dies
 // before answering. On the window's own pumping thread the handler is
-// called directly.
+// called directly, and so it is while no thread of the process pumps yet.
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // As SendMessageW with a time-out in ms: nonzero on success with the
 // handler's result in *result; 0 with ERROR_TIMEOUT when no reply came in
@@ -93,6 +93,7 @@ UINT RegisterWindowMessageW(LPCWSTR name);
 // procedure it is called instead of the handler. hwnd null: a new id is
 // returned. Returns the id, 0 on failure.
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC timerProc);
+// Stops the timer and drops its waiting WM_TIMER; FALSE when there is none.
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
 namespace platform {
@@ -103,9 +104,10 @@ using MessageHandler = std::function<LRESULT(HWND hwnd, UINT msg, WPARAM wParam,
 // folder, socket refused), with the last error set.
 HWND RegisterMessageWindow(const std::wstring& className, const std::wstring& title, MessageHandler handler);
 
-// Dispatches queued messages on the calling thread, which becomes the
-// pumping thread. Waits up to timeoutMs for the first one (0: only what is
-// queued now); returns the number dispatched.
+// Dispatches the messages queued on the calling thread, which becomes the
+// pumping thread. Waits up to timeoutMs for the first one (0: no wait);
+// messages posted by the handlers meanwhile wait for the next call. Returns
+// the number dispatched.
 int PumpMessages(DWORD timeoutMs);
 // A file descriptor that is readable while messages are queued; the Qt glue
 // watches it. -1 when the bus could not start.

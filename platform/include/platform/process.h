@@ -18,8 +18,9 @@ constexpr DWORD PROCESS_ALL_ACCESS = 0x1FFFFF;
 // Exit code of a process handle: STILL_ACTIVE while it runs; the exit
 // status once it ended (a process killed by signal N reports 128 + N, one
 // ended by TerminateProcess the code given there). For a process this
-// process did not start the code cannot be known: FALSE, ERROR_NOT_SUPPORTED
-// once it ended.
+// process did not start (or one reaped by someone else, e.g. with SIGCHLD
+// ignored) the code cannot be known: FALSE, ERROR_NOT_SUPPORTED once it
+// ended.
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
 // SIGKILL; the handle then reports exitCode.
 BOOL TerminateProcess(HANDLE process, UINT exitCode);
@@ -27,6 +28,30 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode);
 // when there is no such process; ERROR_ACCESS_DENIED for another user's).
 HANDLE OpenProcess(DWORD access, BOOL inheritHandle, DWORD processId);
 DWORD GetProcessId(HANDLE process);
+
+// Toolhelp process snapshots: the current user's live processes at the time
+// of the call (from /proc), for code written against the Windows walk.
+// szExeFile is the executable's file name; th32ParentProcessID the parent.
+constexpr DWORD TH32CS_SNAPPROCESS = 0x00000002;
+struct PROCESSENTRY32W {
+    DWORD dwSize;
+    DWORD cntUsage;
+    DWORD th32ProcessID;
+    ULONG_PTR th32DefaultHeapID;
+    DWORD th32ModuleID;
+    DWORD cntThreads;
+    DWORD th32ParentProcessID;
+    LONG pcPriClassBase;
+    DWORD dwFlags;
+    WCHAR szExeFile[MAX_PATH];
+};
+typedef PROCESSENTRY32W* LPPROCESSENTRY32W;
+// Only TH32CS_SNAPPROCESS; other kinds fail with ERROR_NOT_SUPPORTED
+// (INVALID_HANDLE_VALUE). Close the snapshot with CloseHandle.
+HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId);
+// FALSE with ERROR_NO_MORE_FILES after the last entry; dwSize must be set.
+BOOL Process32FirstW(HANDLE snapshot, LPPROCESSENTRY32W entry);
+BOOL Process32NextW(HANDLE snapshot, LPPROCESSENTRY32W entry);
 
 namespace platform {
 

@@ -21,9 +21,13 @@ typedef CRITICAL_SECTION* LPCRITICAL_SECTION;
 void InitializeCriticalSection(LPCRITICAL_SECTION cs);
 // The spin count has no meaning here; always succeeds.
 BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION cs, DWORD spinCount);
+// pthread_mutex_lock; the owning thread may enter again (recursive).
 void EnterCriticalSection(LPCRITICAL_SECTION cs);
+// pthread_mutex_trylock: FALSE at once when another thread holds it.
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs);
+// Leaves one level of entering.
 void LeaveCriticalSection(LPCRITICAL_SECTION cs);
+// pthread_mutex_destroy; the section must not be held.
 void DeleteCriticalSection(LPCRITICAL_SECTION cs);
 
 constexpr DWORD WAIT_OBJECT_0 = 0;
@@ -47,7 +51,10 @@ HANDLE CreateEventW(LPSECURITY_ATTRIBUTES sa, BOOL manualReset, BOOL initialStat
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES sa, BOOL manualReset, BOOL initialState, LPCSTR name);
 // Opens a named event that a live holder created; else null, ERROR_FILE_NOT_FOUND.
 HANDLE OpenEventW(DWORD access, BOOL inheritHandle, LPCWSTR name);
+// Signals: a manual-reset event releases every waiter and stays set, an
+// auto-reset event releases one waiter and resets.
 BOOL SetEvent(HANDLE event);
+// Back to non-signalled.
 BOOL ResetEvent(HANDLE event);
 // Releases every current waiter of a manual-reset event (one of an
 // auto-reset event) and leaves the event non-signalled.
@@ -55,15 +62,21 @@ BOOL PulseEvent(HANDLE event);
 
 // Mutexes: recursive for the owning thread. A named mutex is a lock file in
 // the runtime folder held with flock (see named.h): it disappears with its
-// holder, and ERROR_ALREADY_EXISTS means a live holder has it open.
+// holder, and ERROR_ALREADY_EXISTS means a live holder has it open. Only the
+// creator gets initial ownership. A named mutex whose owner died is reported
+// WAIT_ABANDONED to the next owner.
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, LPCWSTR name);
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, LPCSTR name);
+// Opens a named mutex a live holder has open; else null, ERROR_FILE_NOT_FOUND.
 HANDLE OpenMutexW(DWORD access, BOOL inheritHandle, LPCWSTR name);
 // FALSE with ERROR_NOT_OWNER when the calling thread does not own it.
 BOOL ReleaseMutex(HANDLE mutex);
 
 // Semaphores (named ones shared like named events).
+// A count between 0 and maximumCount; each wait takes one. ERROR_INVALID_PARAMETER
+// for a maximum below 1 or an initial count outside 0..maximum.
 HANDLE CreateSemaphoreW(LPSECURITY_ATTRIBUTES sa, LONG initialCount, LONG maximumCount, LPCWSTR name);
+// Opens a named semaphore a live holder has open.
 HANDLE OpenSemaphoreW(DWORD access, BOOL inheritHandle, LPCWSTR name);
 // FALSE with ERROR_TOO_MANY_POSTS when the count would pass the maximum.
 BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount);
@@ -91,13 +104,16 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES sa, SIZE_T stackSize, LPTHREAD_START_R
 // The CRT form: returns the waitable handle as an integer (0 on failure).
 uintptr_t _beginthreadex(void* security, unsigned stackSize, unsigned(__stdcall* start)(void*), void* arg,
                          unsigned initFlag, unsigned* threadId);
+// Lets a CREATE_SUSPENDED thread start; returns the previous suspend count.
 DWORD ResumeThread(HANDLE thread);
 // STILL_ACTIVE while the thread runs.
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
 // The kernel thread id (gettid) and process id.
 DWORD GetCurrentThreadId();
 DWORD GetCurrentProcessId();
+// Blocks the calling thread for ms milliseconds (INFINITE: for ever).
 void Sleep(DWORD ms);
+// sched_yield.
 BOOL SwitchToThread();
 
 // Interlocked operations: sequentially consistent atomics; each returns the

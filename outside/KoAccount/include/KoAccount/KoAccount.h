@@ -76,6 +76,7 @@ enum KoasOperation {
     KOAS_OP_CHECK_ALLOW_DELETE,
     KOAS_OP_DEL_ACCOUNT,
     KOAS_OP_CHECK_UPDATE,
+    KOAS_OP_LOGIN_WITH_THIRD_BIND,
 };
 
 typedef void* KoasHandle;
@@ -164,6 +165,10 @@ public:
     virtual int CancelDownload(KoasHandle handle) = 0;
     virtual void Release() = 0;
     virtual int FreshToken() = 0;
+    // Enterprise-platform login of an account bound to a third platform; the
+    // reply's "loginInfo" holds the ids and "thirdToken".
+    virtual int LoginWithThirdBind(const KoasReqOptions* o, KoasAsynResultEvents* c, const char* platform,
+                                   const char* user_id, const char* company_code) = 0;
 
 protected:
     ~KoasAppHelper() = default;

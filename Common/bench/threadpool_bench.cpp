@@ -1,0 +1,243 @@
+// Task pool throughput and timer lateness, beside a plain mutex +
+// condition-variable queue doing the same work.
+
+#include "Common/threadpool.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+using namespace ThreadPoolV4;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr uint16_t kCount = 1;
+constexpr uint16_t kStop = 2;
+constexpr int kBatch = 10000;
+
+struct Payload final : task_data_base {
+    int value = 0;
+};
+
+// A task thread running RunBaseLoop with the given setup.
+class LoopThread {
+public:
+    explicit LoopThread(std::function<void()> setup, uint32_t waitMs = 1000)
+    {
+        m_thread = std::thread([this, setup, waitMs] {
+            RegMsgSink(kStop, [](auto&, auto&, auto&, auto&) { SetExitLoop(1); }, nullptr);
+            setup();
+            m_id = GetCurrentTaskID();
+            RunBaseLoop({}, {}, waitMs);
+        });
+        while (!m_id.load())
+            std::this_thread::yield();
+    }
+    ~LoopThread()
+    {
+        PostMsg(m_id.load(), kStop, nullptr);
+        m_thread.join();
+    }
+    uint64_t id() const { return m_id; }
+
+private:
+    std::atomic<uint64_t> m_id{0};
+    std::thread m_thread;
+};
+
+// Baseline: one consumer thread on a std::mutex + std::condition_variable queue.
+class CvQueue {
+public:
+    explicit CvQueue(std::function<void(const std::shared_ptr<task_data_base>&)> handle)
+        : m_handle(std::move(handle)), m_thread([this] { run(); })
+    {
+    }
+    ~CvQueue()
+    {
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            m_stop = true;
+        }
+        m_cv.notify_one();
+        m_thread.join();
+    }
+    void push(std::shared_ptr<task_data_base> p)
+    {
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            m_queue.push_back(std::move(p));
+        }
+        m_cv.notify_one();
+    }
+    // Optional periodic deadline checked by the consumer.
+    void setTimer(std::chrono::milliseconds period, std::function<void(Clock::time_point due)> fire)
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_period = period;
+        m_due = Clock::now() + period;
+        m_fire = std::move(fire);
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lk(m_lock);
+        for (;;) {
+            if (m_fire)
+                m_cv.wait_until(lk, m_due, [this] { return m_stop || !m_queue.empty() || Clock::now() >= m_due; });
+            else
+                m_cv.wait(lk, [this] { return m_stop || !m_queue.empty(); });
+            if (m_stop)
+                return;
+            std::deque<std::shared_ptr<task_data_base>> batch;
+            batch.swap(m_queue);
+            lk.unlock();
+            for (const auto& p : batch)
+                m_handle(p);
+            lk.lock();
+            if (m_fire && Clock::now() >= m_due) {
+                const auto due = m_due;
+                m_due = Clock::now() + m_period;
+                auto fire = m_fire;
+                lk.unlock();
+                fire(due);
+                lk.lock();
+            }
+        }
+    }
+
+    std::function<void(const std::shared_ptr<task_data_base>&)> m_handle;
+    std::mutex m_lock;
+    std::condition_variable m_cv;
+    std::deque<std::shared_ptr<task_data_base>> m_queue;
+    bool m_stop = false;
+    std::chrono::milliseconds m_period{0};
+    Clock::time_point m_due{};
+    std::function<void(Clock::time_point)> m_fire;
+    std::thread m_thread;
+};
+
+void BM_PoolMessages(benchmark::State& state)
+{
+    std::atomic<int64_t> received{0};
+    LoopThread consumer([&] { RegMsgSink(kCount, [&](auto&, auto&, auto&, auto&) { ++received; }, nullptr); });
+    auto payload = std::make_shared<Payload>();
+    int64_t sent = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kBatch; ++i)
+            PostMsg(consumer.id(), kCount, payload);
+        sent += kBatch;
+        while (received.load() < sent)
+            std::this_thread::yield();
+    }
+    state.SetItemsProcessed(sent);
+}
+BENCHMARK(BM_PoolMessages)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_CvQueueMessages(benchmark::State& state)
+{
+    std::atomic<int64_t> received{0};
+    CvQueue consumer([&](const std::shared_ptr<task_data_base>&) { ++received; });
+    auto payload = std::make_shared<Payload>();
+    int64_t sent = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kBatch; ++i)
+            consumer.push(payload);
+        sent += kBatch;
+        while (received.load() < sent)
+            std::this_thread::yield();
+    }
+    state.SetItemsProcessed(sent);
+}
+BENCHMARK(BM_CvQueueMessages)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+struct Lateness {
+    std::mutex lock;
+    double sumMs = 0;
+    double maxMs = 0;
+    int64_t ticks = 0;
+    void add(double ms)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        sumMs += ms;
+        maxMs = std::max(maxMs, ms);
+        ++ticks;
+    }
+};
+
+// A 10 ms timer on a task that also receives a steady stream of messages.
+void BM_PoolTimerLatenessUnderLoad(benchmark::State& state)
+{
+    constexpr uint32_t kIntervalMs = 10;
+    Lateness late;
+    std::atomic<Clock::time_point> due{Clock::now()};
+    CTaskTimerHelper* timer = nullptr;
+    LoopThread consumer([&] {
+        RegMsgSink(kCount, [](auto&, auto&, auto&, auto&) {}, nullptr);
+        timer = new CTaskTimerHelper;
+        timer->SetCallBack([&](const uint64_t&) {
+            const auto now = Clock::now();
+            late.add(std::chrono::duration<double, std::milli>(now - due.load()).count());
+            due = now + std::chrono::milliseconds(kIntervalMs);
+        });
+        due = Clock::now() + std::chrono::milliseconds(kIntervalMs);
+        timer->Start(kIntervalMs, 0, 0);
+        RegMsgSink(kStop + 1, [&](auto&, auto&, auto&, auto&) { delete timer; }, nullptr);
+    });
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        auto payload = std::make_shared<Payload>();
+        while (!stop) {
+            PostMsg(consumer.id(), kCount, payload);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+    for (auto _ : state)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stop = true;
+    flood.join();
+    PostMsg(consumer.id(), kStop + 1, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::lock_guard<std::mutex> g(late.lock);
+    state.counters["ticks"] = static_cast<double>(late.ticks);
+    state.counters["late_ms_avg"] = late.ticks ? late.sumMs / static_cast<double>(late.ticks) : -1;
+    state.counters["late_ms_max"] = late.maxMs;
+}
+BENCHMARK(BM_PoolTimerLatenessUnderLoad)->UseRealTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_CvQueueTimerLatenessUnderLoad(benchmark::State& state)
+{
+    Lateness late;
+    CvQueue consumer([](const std::shared_ptr<task_data_base>&) {});
+    consumer.setTimer(std::chrono::milliseconds(10), [&](Clock::time_point due) {
+        late.add(std::chrono::duration<double, std::milli>(Clock::now() - due).count());
+    });
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        auto payload = std::make_shared<Payload>();
+        while (!stop) {
+            consumer.push(payload);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+    for (auto _ : state)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stop = true;
+    flood.join();
+    std::lock_guard<std::mutex> g(late.lock);
+    state.counters["ticks"] = static_cast<double>(late.ticks);
+    state.counters["late_ms_avg"] = late.ticks ? late.sumMs / static_cast<double>(late.ticks) : -1;
+    state.counters["late_ms_max"] = late.maxMs;
+}
+BENCHMARK(BM_CvQueueTimerLatenessUnderLoad)->UseRealTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

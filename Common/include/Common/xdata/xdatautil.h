@@ -1,0 +1,133 @@
+#pragma once
+// Flat functions over IXData / IXDataArray: creation without activation,
+// plain and converting reads, typed writes, copies, streams and the JSON dump.
+// Results are 1 / 0 unless noted; out arguments are written on success only.
+
+#include <Common/xdata/ixdata.h>
+
+#include <platform/cstring.h>
+
+#include <cstdint>
+
+namespace Util::XData {
+
+// Stores a new object (one reference for the caller) in *ppXData, null when
+// none could be made; threadSafe non-zero switches its thread-safe mode on.
+int CreateIXData(IXData** ppXData, int threadSafe);
+int CreateIXDataArray(IXDataArray** ppXDataArray, int threadSafe);
+// As above, but a null out pointer returns 0.
+int CreateXData(IXData** ppXData, int threadSafe);
+int CreateXDataArray(IXDataArray** ppXDataArray, int threadSafe);
+
+// Plain reads and writes by name, no conversion.
+int GetIXDataBool(IXData* p, const wchar_t* name, int& value);
+int SetIXDataBool(IXData* p, const wchar_t* name, int value);
+int GetIXDataI8(IXData* p, const wchar_t* name, int8_t& value);
+int SetIXDataI8(IXData* p, const wchar_t* name, int8_t value);
+int GetIXDataU8(IXData* p, const wchar_t* name, uint8_t& value);
+int SetIXDataU8(IXData* p, const wchar_t* name, uint8_t value);
+int GetIXDataI16(IXData* p, const wchar_t* name, int16_t& value);
+int SetIXDataI16(IXData* p, const wchar_t* name, int16_t value);
+int GetIXDataU16(IXData* p, const wchar_t* name, uint16_t& value);
+int SetIXDataU16(IXData* p, const wchar_t* name, uint16_t value);
+int GetIXDataI32(IXData* p, const wchar_t* name, int32_t& value);
+int SetIXDataI32(IXData* p, const wchar_t* name, int32_t value);
+int GetIXDataU32(IXData* p, const wchar_t* name, uint32_t& value);
+int SetIXDataU32(IXData* p, const wchar_t* name, uint32_t value);
+int GetIXDataI64(IXData* p, const wchar_t* name, int64_t& value);
+int SetIXDataI64(IXData* p, const wchar_t* name, int64_t value);
+int GetIXDataU64(IXData* p, const wchar_t* name, uint64_t& value);
+int SetIXDataU64(IXData* p, const wchar_t* name, uint64_t value);
+int GetIXDataStr(IXData* p, const wchar_t* name, CString& value);
+int SetIXDataStr(IXData* p, const wchar_t* name, CString value);
+// The bytes of a BUFFER member as a counted byte string.
+int GetIXDataBuf(IXData* p, const wchar_t* name, CStringA& value);
+int SetIXDataBuf(IXData* p, const wchar_t* name, const uint8_t* bytes, uint32_t length);
+// The block the member holds (not a copy) and its length.
+int GetIXDataUniqueBuf(IXData* p, const wchar_t* name, uint8_t*& block, uint32_t& length);
+// block comes from CoTaskMemAlloc and passes to the object.
+int SetIXDataUniqueBuf(IXData* p, const wchar_t* name, uint8_t* block, uint32_t length);
+int GetIXDataArray(IXData* p, const wchar_t* name, IXDataArray** ppArray);
+
+// Typed writes: by name on an object, by index on an array (an index below
+// the count replaces, any other appends), and appends.
+#define KM_XDATA_WRITERS(Kind, T)                                                                                    \
+    int Set##Kind(IXData* p, const wchar_t* name, T value);                                                          \
+    int Set##Kind(IXDataArray* p, uint32_t index, T value);                                                          \
+    int Append##Kind(IXDataArray* p, T value);
+KM_XDATA_WRITERS(BOOL, int)
+KM_XDATA_WRITERS(INT8, int8_t)
+KM_XDATA_WRITERS(UINT8, uint8_t)
+KM_XDATA_WRITERS(INT16, int16_t)
+KM_XDATA_WRITERS(UINT16, uint16_t)
+KM_XDATA_WRITERS(INT32, int32_t)
+KM_XDATA_WRITERS(UINT32, uint32_t)
+KM_XDATA_WRITERS(INT64, int64_t)
+KM_XDATA_WRITERS(UINT64, uint64_t)
+KM_XDATA_WRITERS(FLOAT, float)
+KM_XDATA_WRITERS(DOUBLE, double)
+KM_XDATA_WRITERS(CString, const CString&)
+#undef KM_XDATA_WRITERS
+// Node kinds check the child instead of the name; the parent holds its own reference.
+int SetXData(IXData* p, const wchar_t* name, IXData* child);
+int SetXData(IXDataArray* p, uint32_t index, IXData* child);
+int AppendXData(IXDataArray* p, IXData* child);
+int SetXDataArray(IXData* p, const wchar_t* name, IXDataArray* child);
+int SetXDataArray(IXDataArray* p, uint32_t index, IXDataArray* child);
+int AppendXDataArray(IXDataArray* p, IXDataArray* child);
+
+// Child reads; the child comes with a reference for the caller.
+int GetXData(IXData* p, const wchar_t* name, IXData** ppChild);
+int GetXData(IXDataArray* p, uint32_t index, IXData** ppChild);
+int GetXDataArray(IXData* p, const wchar_t* name, IXDataArray** ppChild);
+int GetXDataArray(IXDataArray* p, uint32_t index, IXDataArray** ppChild);
+
+// Converting reads: the member's own type is read as is, other types only
+// with convert non-zero; otherwise (and on any failure) the default with the
+// success flag 0.
+#define KM_XDATA_READERS(Kind, T, Arg)                                                                               \
+    T Get##Kind(IXData* p, const wchar_t* name, Arg defaultValue, int convert, int* success);                        \
+    T Get##Kind(IXDataArray* p, uint32_t index, Arg defaultValue, int convert, int* success);
+KM_XDATA_READERS(BOOL, int, int)
+KM_XDATA_READERS(INT8, int8_t, int8_t)
+KM_XDATA_READERS(UINT8, uint8_t, uint8_t)
+KM_XDATA_READERS(INT16, int16_t, int16_t)
+KM_XDATA_READERS(UINT16, uint16_t, uint16_t)
+KM_XDATA_READERS(INT32, int32_t, int32_t)
+KM_XDATA_READERS(UINT32, uint32_t, uint32_t)
+KM_XDATA_READERS(INT64, int64_t, int64_t)
+KM_XDATA_READERS(UINT64, uint64_t, uint64_t)
+KM_XDATA_READERS(FLOAT, float, float)
+KM_XDATA_READERS(DOUBLE, double, double)
+KM_XDATA_READERS(CString, CString, const CString&)
+#undef KM_XDATA_READERS
+
+int IsMember(IXData* p, const wchar_t* name);
+int IsMember(IXDataArray* p, uint32_t index);
+// Objects have no removal: always 0, nothing changes.
+int RemoveMember(IXData* p, const wchar_t* name);
+int RemoveMember(IXDataArray* p, uint32_t index);
+IXDATA_TYPE GetMemberType(IXData* p, const wchar_t* name);
+// An array has one element type; the index is not used.
+IXDATA_TYPE GetMemberType(IXDataArray* p, uint32_t index);
+uint32_t GetMemberCount(IXData* p);
+uint32_t GetMemberCount(IXDataArray* p);
+// 1 when the tree's write time is non-zero; p must not be null.
+int Is_Dirty(IXData* p);
+
+// Deep copies; a copy that fails part-way returns 0 and leaves the partial
+// copy in *ppCopy for the caller to release.
+int CloneXData(IXData** ppCopy, IXData* source);
+int CloneXDataArray(IXDataArray** ppCopy, IXDataArray* source);
+
+int IXData2Stream(IXData* p, CStringA& stream);
+int IXDataArray2Stream(IXDataArray* p, CStringA& stream);
+int Stream2IXData(CStringA& stream, IXData* p);
+int Stream2IXDataArray(uint32_t length, const uint8_t* bytes, IXDataArray* p);
+
+// Indented JSON text of the tree; *success (may be null) is 1 when every
+// member was converted. The text is returned in every case.
+CString DumpJson(IXData* p, int* success);
+CString DumpJson(IXDataArray* p, int* success);
+
+} // namespace Util::XData

@@ -1,0 +1,51 @@
+# Runtime services of the common library: task pool, logging, helpers.
+find_package(Threads REQUIRED)
+
+list(APPEND COMMON_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/wformat.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/tickcount.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/path.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/threadpool_core.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/threadpool_timer.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/threadpool_managed.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/threadpool_mainthread.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/threadpool_print.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/logfilecyclewriter.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/lognew.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/logworker.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/log_front.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/kobj.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/md5.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/textconvert.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/url.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/zipverify.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/clockmeter.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/processutil.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/standby.cpp
+)
+
+list(APPEND COMMON_TEST_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/wformat_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/threadpool_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/threadpool_timer_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/threadpool_managed_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/log_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/logupload_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/kobj_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/md5_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/textconvert_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/url_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/zipverify_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/clockmeter_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/path_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/processutil_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/standby_test.cpp
+)
+
+find_library(KM_MINIZIP_LIB minizip REQUIRED)
+find_package(ZLIB REQUIRED)
+list(APPEND COMMON_LIBS Threads::Threads ${KM_MINIZIP_LIB} ZLIB::ZLIB)
+
+km_add_benchmark(Common_bench
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bench/threadpool_bench.cpp
+  LIBS Common)

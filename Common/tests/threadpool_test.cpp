@@ -1,0 +1,453 @@
+#include "pooltestutil.h"
+
+#include "Common/blockrelievewnd.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+using namespace ThreadPoolV4;
+using namespace pooltest;
+using km::test::waitUntil;
+
+namespace {
+
+// Runs fn on a fresh thread (a fresh task) and waits for it.
+template <typename Fn>
+void onNewThread(Fn fn)
+{
+    std::thread t(fn);
+    t.join();
+}
+
+struct PostResult {
+    int calls = 0;
+    uint64_t poster = 0;
+    TaskErrorCode rc = TaskErrorNotFound;
+};
+
+post_result_fn recordResult(PostResult& r)
+{
+    return [&r](const uint64_t& poster, const uint16_t&, const task_data_ptr&, const TaskErrorCode& rc) {
+        ++r.calls;
+        r.poster = poster;
+        r.rc = rc;
+    };
+}
+
+} // namespace
+
+TEST(ThreadPoolPost, ReceiverZeroDeliversNothingButReportsSuccess)
+{
+    Received got;
+    onNewThread([&] {
+        RegDefaultMsgSink(recordInto(got), nullptr);
+        PostResult r;
+        EXPECT_EQ(TaskErrorSuccess, PostMsg(0, 7, std::make_shared<Num>(1), 0, recordResult(r)));
+        EXPECT_EQ(1, r.calls);
+        EXPECT_EQ(TaskErrorSuccess, r.rc);
+        EXPECT_EQ(GetCurrentTaskID(), r.poster);
+        DispatchInternal(nullptr);
+    });
+    EXPECT_EQ(0u, got.size());
+}
+
+TEST(ThreadPoolPost, SelfMessageComesInALaterPass)
+{
+    onNewThread([] {
+        std::vector<int> seen;
+        RegMsgSink(
+            1,
+            [&](auto&, auto&, const task_data_ptr& p, auto&) {
+                seen.push_back(numOf(p));
+                if (numOf(p) == 1)
+                    PostMsg(kReceiverSelf, 1, std::make_shared<Num>(2));
+            },
+            nullptr);
+        PostMsg(kReceiverSelf, 1, std::make_shared<Num>(1));
+        DispatchInternal(nullptr);
+        EXPECT_EQ(std::vector<int>({1}), seen);
+        DispatchInternal(nullptr);
+        EXPECT_EQ(std::vector<int>({1, 2}), seen);
+    });
+}
+
+TEST(ThreadPoolPost, BroadcastReachesEveryOtherTaskWithTheSamePayload)
+{
+    Received got;
+    auto setup = [&] { RegMsgSink(3, recordInto(got), nullptr); };
+    TaskThread a(setup), b(setup), c(setup);
+    Received mine;
+    RegMsgSink(3, recordInto(mine), nullptr);
+    auto payload = std::make_shared<Num>(42);
+    EXPECT_EQ(TaskErrorSuccess, PostMsg(kReceiverAllButSelf, 3, payload));
+    ASSERT_TRUE(waitUntil([&] { return got.size() >= 3; }));
+    DispatchInternal(nullptr);
+    std::set<uint64_t> tasks;
+    for (const auto& i : got.snapshot()) {
+        tasks.insert(i.task);
+        EXPECT_EQ(payload.get(), i.payload);
+        EXPECT_EQ(GetCurrentTaskID(), i.sender);
+    }
+    EXPECT_EQ((std::set<uint64_t>{a.id(), b.id(), c.id()}), tasks);
+    EXPECT_EQ(0u, mine.size()) << "the poster is not a receiver of -2";
+    UnregMsgSink(3);
+}
+
+TEST(ThreadPoolPost, ClassBroadcastFromAnUnmanagedTaskReachesNobody)
+{
+    Received got;
+    TaskThread a([&] { RegDefaultMsgSink(recordInto(got), nullptr); });
+    PostResult r;
+    EXPECT_EQ(TaskErrorSuccess, PostMsg(kReceiverMyClass, 9, nullptr, 0, recordResult(r)));
+    EXPECT_EQ(TaskErrorSuccess, r.rc);
+    // A later message to the same task arrives alone.
+    PostMsg(a.id(), 10, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return got.size() >= 1; }));
+    a.stop();
+    ASSERT_EQ(1u, got.size());
+    EXPECT_EQ(10, got.snapshot()[0].cmd);
+}
+
+TEST(ThreadPoolPost, MessageToAnIdNotYetHandedOutWaitsForItsTask)
+{
+    // Ids are handed out in order; the next thread to touch the pool gets
+    // the next one. The poster takes its own id first.
+    ASSERT_NE(0u, GetCurrentTaskID());
+    uint64_t probe = 0;
+    onNewThread([&] { probe = GetCurrentTaskID(); });
+    const uint64_t future = probe + 1;
+    EXPECT_EQ(TaskErrorSuccess, PostMsg(future, 5, std::make_shared<Num>(77)));
+    int value = 0;
+    uint64_t id = 0;
+    onNewThread([&] {
+        id = GetCurrentTaskID();
+        RegMsgSink(5, [&](auto&, auto&, const task_data_ptr& p, auto&) { value = numOf(p); }, nullptr);
+        DispatchInternal(nullptr);
+    });
+    EXPECT_EQ(future, id);
+    EXPECT_EQ(77, value);
+}
+
+TEST(ThreadPoolPost, MessagesToAnEndedTaskDoNotPileUp)
+{
+    uint64_t ended = 0;
+    onNewThread([&] { ended = GetCurrentTaskID(); });
+    ASSERT_NE(0u, ended);
+    const std::wstring name = std::to_wstring(ended);
+    uint64_t found = 0;
+    ASSERT_EQ(TaskErrorNotFound, GetTaskByName(name, found));
+
+    PostResult r;
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_EQ(TaskErrorSuccess, PostMsg(ended, 1, std::make_shared<Num>(i), 0, recordResult(r)));
+    EXPECT_EQ(1000, r.calls);
+    EXPECT_EQ(TaskErrorSuccess, r.rc);
+    EXPECT_EQ(TaskErrorSuccess, PostMsg(kReceiverAllButSelf, 2, nullptr));
+    // No inbox was made for the ended id: nothing holds these messages.
+    EXPECT_EQ(TaskErrorNotFound, GetTaskByName(name, found));
+}
+
+TEST(ThreadPoolPost, ByNameFindsAnyCaseAndReportsUnknownNames)
+{
+    Received got;
+    TaskThread a([&] {
+        EXPECT_EQ(TaskErrorSuccess, SetCurrentName(L"Renderer"));
+        RegDefaultMsgSink(recordInto(got), nullptr);
+    });
+    PostResult r;
+    EXPECT_EQ(TaskErrorSuccess, PostMsg(std::wstring(L"rENDERER"), 4, nullptr));
+    EXPECT_EQ(TaskErrorNotFound, PostMsg(std::wstring(L"nobody"), 4, nullptr, 0, recordResult(r)));
+    EXPECT_EQ(0, r.calls) << "no callback when the name is unknown";
+    ASSERT_TRUE(waitUntil([&] { return got.size() == 1; }));
+    uint64_t id = 0;
+    EXPECT_EQ(TaskErrorSuccess, GetTaskByName(L"RENDERER", id));
+    EXPECT_EQ(a.id(), id) << "posting leaves the name unchanged";
+}
+
+TEST(ThreadPoolNames, NamingRules)
+{
+    std::atomic<bool> named{false};
+    std::atomic<bool> release{false};
+    std::thread holder([&] {
+        SetCurrentName(L"Board");
+        named = true;
+        waitUntil([&] { return release.load(); });
+    });
+    ASSERT_TRUE(waitUntil([&] { return named.load(); }));
+
+    onNewThread([] {
+        const std::wstring own = std::to_wstring(GetCurrentTaskID());
+        const std::wstring other = std::to_wstring(GetCurrentTaskID() + 1);
+        struct Case {
+            std::wstring name;
+            TaskErrorCode rc;
+        } cases[] = {
+            {L"board", TaskErrorNameUsed},
+            {L"BOARD", TaskErrorNameUsed},
+            {other, TaskErrorInvalidName},
+            {std::wstring(L"ab\0cd", 5), TaskErrorInvalidName},
+            {own, TaskErrorSuccess},
+            {L"", TaskErrorSuccess},
+            {L"Painter", TaskErrorSuccess},
+            {L"007", TaskErrorInvalidName},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(c.rc, SetCurrentName(c.name)) << std::string(c.name.begin(), c.name.end());
+        uint64_t id = 0;
+        EXPECT_EQ(TaskErrorSuccess, GetTaskByName(L"painter", id));
+        EXPECT_EQ(GetCurrentTaskID(), id);
+        // An empty name gives the decimal id back.
+        EXPECT_EQ(TaskErrorSuccess, SetCurrentName(L""));
+        EXPECT_EQ(TaskErrorSuccess, GetTaskByName(own, id));
+    });
+    release = true;
+    holder.join();
+}
+
+TEST(ThreadPoolSinks, ReplacementDefaultAndDrop)
+{
+    onNewThread([] {
+        std::vector<std::string> log;
+        RegMsgSink(1, [&](auto&, auto&, auto&, auto&) { log.push_back("first"); }, nullptr);
+        RegMsgSink(1, [&](auto&, auto&, auto&, auto&) { log.push_back("second"); }, nullptr);
+        auto data = std::make_shared<Num>(5);
+        RegDefaultMsgSink(
+            [&](auto&, const uint16_t& cmd, auto&, const task_data_ptr& d) {
+                log.push_back("default" + std::to_string(cmd) + ":" + std::to_string(numOf(d)));
+            },
+            data);
+        PostMsg(kReceiverSelf, 1, nullptr);
+        PostMsg(kReceiverSelf, 2, nullptr);
+        DispatchInternal(nullptr);
+        UnregDefaultMsgSink();
+        PostMsg(kReceiverSelf, 2, nullptr);
+        UnregMsgSink(1);
+        PostMsg(kReceiverSelf, 1, nullptr);
+        DispatchInternal(nullptr);
+        EXPECT_EQ((std::vector<std::string>{"second", "default2:5"}), log);
+    });
+}
+
+TEST(ThreadPoolSinks, SinkChangesAffectTheRestOfTheBatch)
+{
+    onNewThread([] {
+        std::vector<int> seen;
+        RegMsgSink(
+            1,
+            [&](auto&, auto&, const task_data_ptr& p, auto&) {
+                seen.push_back(numOf(p));
+                RegMsgSink(
+                    2, [&](auto&, auto&, const task_data_ptr& q, auto&) { seen.push_back(100 + numOf(q)); },
+                    nullptr);
+                UnregMsgSink(1);
+            },
+            nullptr);
+        for (int i = 0; i < 2; ++i) {
+            PostMsg(kReceiverSelf, 1, std::make_shared<Num>(i));
+            PostMsg(kReceiverSelf, 2, std::make_shared<Num>(i));
+        }
+        DispatchInternal(nullptr);
+        EXPECT_EQ((std::vector<int>{0, 100, 101}), seen);
+    });
+}
+
+TEST(ThreadPoolLoop, DispatchReportsBusyOnlyWithWork)
+{
+    onNewThread([] {
+        int busy = -1;
+        EXPECT_EQ(TaskErrorSuccess, DispatchInternal(&busy));
+        EXPECT_EQ(0, busy);
+        PostMsg(kReceiverSelf, 1, nullptr);
+        EXPECT_EQ(TaskErrorSuccess, DispatchInternal(&busy));
+        EXPECT_EQ(1, busy) << "a fetched message counts even without a sink";
+        EXPECT_EQ(TaskErrorSuccess, DispatchInternal(nullptr));
+    });
+}
+
+TEST(ThreadPoolLoop, ExitRequestedInASinkEndsTheLoopAfterTheBatch)
+{
+    onNewThread([] {
+        std::vector<int> seen;
+        RegMsgSink(
+            1,
+            [&](auto&, auto&, const task_data_ptr& p, auto&) {
+                seen.push_back(numOf(p));
+                if (numOf(p) == 1)
+                    SetExitLoop(1);
+            },
+            nullptr);
+        for (int i = 0; i < 3; ++i)
+            PostMsg(kReceiverSelf, 1, std::make_shared<Num>(i));
+        EXPECT_EQ(TaskErrorSuccess, RunBaseLoop({}, {}, 60000));
+        EXPECT_EQ((std::vector<int>{0, 1, 2}), seen);
+        int value = 0;
+        IsExitLoop(value);
+        EXPECT_EQ(1, value);
+    });
+}
+
+TEST(ThreadPoolLoop, SecondCallbackReturningZeroEndsTheLoop)
+{
+    onNewThread([] {
+        int calls = 0;
+        EXPECT_EQ(TaskErrorSuccess, RunBaseLoop({}, [&] { return ++calls < 3 ? 1 : 0; }, 1));
+        EXPECT_EQ(3, calls);
+    });
+}
+
+TEST(ThreadPoolLoop, OrderPerSenderUnderLoad)
+{
+    constexpr int kSenders = 4;
+    constexpr int kPerSender = 5000;
+    std::mutex lock;
+    std::map<uint64_t, std::vector<int>> bySender;
+    std::atomic<int> total{0};
+    TaskThread receiver([&] {
+        RegMsgSink(
+            1,
+            [&](const uint64_t& sender, auto&, const task_data_ptr& p, auto&) {
+                std::lock_guard<std::mutex> g(lock);
+                bySender[sender].push_back(numOf(p));
+                ++total;
+            },
+            nullptr);
+    });
+    std::vector<std::thread> senders;
+    for (int s = 0; s < kSenders; ++s) {
+        senders.emplace_back([&] {
+            for (int i = 0; i < kPerSender; ++i)
+                PostMsg(receiver.id(), 1, std::make_shared<Num>(i));
+        });
+    }
+    for (auto& t : senders)
+        t.join();
+    ASSERT_TRUE(waitUntil([&] { return total.load() == kSenders * kPerSender; }, std::chrono::seconds(60)));
+    receiver.stop();
+    ASSERT_EQ(static_cast<size_t>(kSenders), bySender.size());
+    for (const auto& [sender, values] : bySender) {
+        ASSERT_EQ(static_cast<size_t>(kPerSender), values.size());
+        EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << "sender " << sender;
+    }
+}
+
+TEST(ThreadPoolLoop, TimersFireUnderSteadyMessageTraffic)
+{
+    std::atomic<int> ticks{0};
+    std::atomic<int> messages{0};
+    std::atomic<CTaskTimerHelper*> timer{nullptr};
+    TaskThread receiver(
+        [&] {
+            RegMsgSink(1, [&](auto&, auto&, auto&, auto&) { ++messages; }, nullptr);
+            // The helper belongs to the receiver's thread and ends there.
+            RegMsgSink(2, [&](auto&, auto&, auto&, auto&) { delete timer.exchange(nullptr); }, nullptr);
+            auto* t = new CTaskTimerHelper;
+            t->SetCallBack([&](const uint64_t&) { ++ticks; });
+            t->Start(20, 0, 0);
+            timer = t;
+        },
+        1000);
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        while (!stop)
+            PostMsg(receiver.id(), 1, nullptr);
+    });
+    // The receiver's wake event is set far more often than every 20 ms.
+    const bool fired = waitUntil([&] { return ticks.load() >= 3; }, std::chrono::seconds(20));
+    stop = true;
+    flood.join();
+    EXPECT_TRUE(fired) << "ticks " << ticks.load() << " with " << messages.load() << " messages";
+    EXPECT_GT(messages.load(), 0);
+    PostMsg(receiver.id(), 2, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return timer.load() == nullptr; }));
+    receiver.stop();
+}
+
+TEST(ThreadPoolPump, TimerWindowDispatchesOnItsThread)
+{
+    struct FakeHost final : BlockRelieveHost {
+        void* CreateTimerWindow(const wchar_t* cls, const wchar_t* name, uint32_t period,
+                                std::function<void()> tick) override
+        {
+            className = cls;
+            windowName = name;
+            periodMs = period;
+            onTick = std::move(tick);
+            return this;
+        }
+        void DestroyTimerWindow(void*) override { onTick = nullptr; }
+        std::wstring className, windowName;
+        uint32_t periodMs = 0;
+        std::function<void()> onTick;
+    } host;
+
+    onNewThread([&] {
+        {
+            SetBlockRelieveHost(nullptr);
+            CBlockRelievePumpWrapper none;
+            ASSERT_NE(nullptr, none.Window());
+            EXPECT_EQ(nullptr, none.Window()->WindowHandle()) << "no host, no window";
+        }
+        SetBlockRelieveHost(&host);
+        std::vector<int> seen;
+        RegMsgSink(1, [&](auto&, auto&, const task_data_ptr& p, auto&) { seen.push_back(numOf(p)); }, nullptr);
+        {
+            CBlockRelievePumpWrapper pump;
+            EXPECT_EQ(L"BlockRelieveWndCls", host.className);
+            EXPECT_EQ(L"BlockRelieveWnd", host.windowName);
+            EXPECT_EQ(100u, host.periodMs);
+            PostMsg(kReceiverSelf, 1, std::make_shared<Num>(8));
+            ASSERT_TRUE(host.onTick);
+            host.onTick();
+            EXPECT_EQ(std::vector<int>({8}), seen);
+
+            intptr_t result = 7;
+            EXPECT_EQ(0, pump.Window()->ProcessWindowMessage(nullptr, 0x0010, 0, 0, result, 0));
+            EXPECT_EQ(0, pump.Window()->ProcessWindowMessage(nullptr, CBlockRelieveWnd::kWmTimer, 0, 0, result, 1));
+            EXPECT_EQ(7, result);
+            EXPECT_EQ(1, pump.Window()->ProcessWindowMessage(nullptr, CBlockRelieveWnd::kWmTimer, 42, 0, result, 0));
+            EXPECT_EQ(0, result);
+        }
+        EXPECT_FALSE(host.onTick) << "destroying the wrapper ends the ticks";
+        SetBlockRelieveHost(nullptr);
+    });
+}
+
+TEST(ThreadPoolPrint, DumpListsQueuedMessagesInOrder)
+{
+    std::atomic<uint64_t> id{0};
+    std::atomic<bool> release{false};
+    std::thread quiet([&] {
+        SetCurrentName(L"DumpTarget");
+        id = GetCurrentTaskID();
+        waitUntil([&] { return release.load(); });
+    });
+    ASSERT_TRUE(waitUntil([&] { return id.load() != 0; }));
+    for (uint16_t cmd : {11, 12, 13})
+        PostMsg(id.load(), cmd, nullptr);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(TaskErrorSuccess, PrintMeta());
+    const std::string out = testing::internal::GetCapturedStdout();
+    release = true;
+    quiet.join();
+
+    EXPECT_EQ(0u, out.find("-------------PrintMeta------------\n_exit_flag: 0\n_cursor: "));
+    for (const char* title : {"\n_static_table: \n", "\n_managed_cls_table: \n", "\n_managed_task_index: \n",
+                              "\n_managed_thread_index: \n"})
+        EXPECT_NE(std::string::npos, out.find(title)) << title;
+    const std::string me = std::to_string(GetCurrentTaskID());
+    const std::string target = std::to_string(id.load());
+    std::string expected = "\ttask_id: " + target + "\n\tname: DumpTarget\n\t(recv)task_id: " + target + "\n";
+    const size_t at = out.find(expected);
+    ASSERT_NE(std::string::npos, at) << out;
+    size_t pos = at + expected.size();
+    for (int cmd : {11, 12, 13}) {
+        const std::string head = "\t\tsender_id: " + me + "\n\t\treceiver_id: " + target + "\n\t\tstamp: ";
+        ASSERT_EQ(pos, out.find(head, pos)) << out.substr(pos, 200);
+        pos = out.find('\n', pos + head.size()) + 1;
+        const std::string cmdLine = "\t\tcmd: " + std::to_string(cmd) + "\n";
+        ASSERT_EQ(pos, out.find(cmdLine, pos));
+        pos += cmdLine.size();
+    }
+}

@@ -1,0 +1,69 @@
+# The typed key/value tree (XData) with its stream and JSON forms, the COM
+# server exports, the geometry value types and the whiteboard records.
+list(APPEND COMMON_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/src/xdata/basefile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/xdata/xnametable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/xdata/xthunk.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/xdata/xdata.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/xdata/xdataarray.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/xdata/xserialize.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/xdata/xdatacreate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/xdata/xdatautil.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/xdata/xdatajson.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/xdata/xdatavalue.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/xdata/comserver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/xdata/xdatatask.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/xdata/geometry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/xdata/records.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/xdata/recordjson_write.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/xdata/recordjson_read.cpp)
+
+list(APPEND COMMON_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/tests/xdata_bytes_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/xdata_object_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/xdata_stream_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/xdata_util_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/xdata_json_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/xdata_value_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/xdata_comserver_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/xdata_task_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/records_geometry_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/records_json_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/records_ops_test.cpp)
+
+list(APPEND COMMON_LIBS KmPlatformCom)
+
+# Stream throughput beside memcpy: build/bin/xdata_stream_bench
+km_add_benchmark(xdata_stream_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/src/xdata/bench/xdata_stream_bench.cpp
+  LIBS Common)
+
+# Fuzz entries. By default each is linked with our own driver (fixed seed,
+# fixed number of runs of generated valid inputs mutated by flips, cuts and
+# insertions) and run as a test. For real fuzzing configure a clang build with
+# the option on; each entry then links libFuzzer instead:
+#   cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang-14 \
+#         -DCMAKE_CXX_COMPILER=clang++-14 -DKM_XDATA_LIBFUZZER=ON
+#   ninja -C build-fuzz xdata_stream_fuzzer record_json_fuzzer
+#   build-fuzz/bin/xdata_stream_fuzzer -max_total_time=300
+option(KM_XDATA_LIBFUZZER "Build the XData fuzz entries with clang's libFuzzer" OFF)
+if(KM_XDATA_LIBFUZZER)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined)
+endif()
+
+function(xdata_fuzz_target name source)
+  if(KM_XDATA_LIBFUZZER)
+    add_executable(${name}er ${source})
+    target_link_libraries(${name}er PRIVATE Common ${ARGN})
+    target_link_options(${name}er PRIVATE -fsanitize=fuzzer,address,undefined)
+  elseif(KM_BUILD_TESTS)
+    add_executable(${name}_driver ${source} ${CMAKE_CURRENT_LIST_DIR}/fuzz/fuzz_driver.cpp)
+    km_target_defaults(${name}_driver)
+    target_link_libraries(${name}_driver PRIVATE Common ${ARGN})
+    add_test(NAME Common_fuzz.${name} COMMAND ${name}_driver 20000)
+    set_tests_properties(Common_fuzz.${name} PROPERTIES TIMEOUT 600)
+  endif()
+endfunction()
+
+xdata_fuzz_target(xdata_stream_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz/xdata_stream_fuzz.cpp)
+xdata_fuzz_target(record_json_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz/record_json_fuzz.cpp)

@@ -1,0 +1,700 @@
+#include "delaytracker.h"
+
+#include "wide.h"
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace voxtri {
+
+namespace {
+
+// Analysis and synthesis windows: square-root Hann over the middle 128 taps,
+// so the fold to 128 samples aliases nothing and their product overlap-adds
+// to one at a hop of 64 (perfect reconstruction, 192 samples of delay).
+struct Windows {
+    float analysis[256];
+    float synthesis[256];
+    Windows()
+    {
+        for (int n = 0; n < 256; ++n) {
+            float v = 0.f;
+            if (n >= 64 && n < 192) {
+                const int u = n - 64;
+                v = float(std::sqrt(0.5 - 0.5 * std::cos(2.0 * M_PI * u / 128.0)));
+            }
+            analysis[n] = v;
+            synthesis[n] = v;
+        }
+    }
+};
+const Windows& windows()
+{
+    static const Windows w;
+    return w;
+}
+
+constexpr int kBandEdges[23] = {2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 25, 28, 31, 34, 37, 40, 43, 46, 50, 54, 58, 63};
+constexpr float kFilterEnergyScale = 1.2496858835220338e-5f;
+constexpr float kPinit = 9868.421f;
+constexpr float kPredInit = 10000.f;
+constexpr float kQinit = 10000.f;
+constexpr float kPhiInit = 2.f;
+
+// Values that outlive one tracker instance.
+struct ProcessState {
+    float residualSmooth[kDtMaxSubFilters];
+    float nearSmooth;
+    int lastBest;
+    int goodBlocks;
+    int lastCandidateMs;
+    int estimateMade;
+    int chosenSubFilter;
+    float overlap1[256];
+    float overlap2[256];
+};
+ProcessState g;
+
+void resetForeground(SubFilter& sf)
+{
+    for (int k = 0; k < kDtBins; ++k) {
+        sf.stateP[k] = kPinit;
+        sf.statePredicted[k] = kPredInit;
+        sf.stateQ[k] = kQinit;
+        sf.statePhi[k] = kPhiInit;
+    }
+}
+
+void analyse(RfftTable* fft, const float* time256, float* re, float* im)
+{
+    const Windows& w = windows();
+    float folded[kDtFft];
+    float spectrum[kDtFft];
+    for (int n = 0; n < kDtFft; ++n)
+        folded[n] = time256[n] * w.analysis[n] + time256[n + kDtFft] * w.analysis[n + kDtFft];
+    rfftForward(fft, folded, spectrum);
+    re[0] = spectrum[0];
+    im[0] = 0.f;
+    for (int k = 1; k < kDtBins - 1; ++k) {
+        re[k] = spectrum[2 * k - 1];
+        im[k] = spectrum[2 * k];
+    }
+    re[kDtBins - 1] = spectrum[kDtFft - 1];
+    im[kDtBins - 1] = 0.f;
+}
+
+void synthesise(RfftTable* fft, const float* re, const float* im, float* overlap, float* out)
+{
+    const Windows& w = windows();
+    float spectrum[kDtFft];
+    float time[kDtFft];
+    spectrum[0] = re[0];
+    for (int k = 1; k < kDtBins - 1; ++k) {
+        spectrum[2 * k - 1] = re[k];
+        spectrum[2 * k] = im[k];
+    }
+    spectrum[kDtFft - 1] = re[kDtBins - 1];
+    rfftBackward(fft, spectrum, time);
+    for (int n = 0; n < 256; ++n)
+        overlap[n] += time[n % kDtFft] * w.synthesis[n];
+    std::memcpy(out, overlap, sizeof(float) * kDtBlock);
+    std::memmove(overlap, overlap + kDtBlock, sizeof(float) * (256 - kDtBlock));
+    std::fill(overlap + 256 - kDtBlock, overlap + 256, 0.f);
+    // Soft peak limiter towards 32760 over the first half of the block.
+    float e = 0.f;
+    for (int n = 0; n < kDtBlock; ++n)
+        e = std::max(e, std::fabs(out[n]));
+    if (e > 32760.f) {
+        const float s = (1.f - std::min(1.f, 32760.f / e)) / 32.f;
+        for (int n = 0; n < 32; ++n)
+            out[n] *= 1.f - float(n + 1) * s;
+        for (int n = 32; n < kDtBlock; ++n)
+            out[n] *= 1.f - 32.f * s;
+    }
+}
+
+void bandEnergies(const float* P, float* bands)
+{
+    for (int b = 0; b < kTrackerBands; ++b)
+        bands[b] = 0.f;
+    for (int b = 0; b < kTrackerBands; ++b) {
+        const int w = kBandEdges[b + 1] - kBandEdges[b];
+        for (int j = 0; j < w; ++j) {
+            const float f = float(j) / float(w);
+            const float p = P[kBandEdges[b] + j];
+            bands[b] += (1.f - f) * p;
+            if (b + 1 < kTrackerBands)
+                bands[b + 1] += f * p;
+        }
+    }
+    bands[0] += 0.5f * P[1];
+}
+
+// The echo-path profile (mean |W_j|² over the band of the last adaptation),
+// formed only when an estimate needs it.
+const float* echoPathProfile(SubFilter& sf)
+{
+    if (!sf.profileValid) {
+        const int kLo = sf.profileBand[0], kHi = sf.profileBand[1];
+        for (int j = 0; j < kDtPartitions; ++j) {
+            const float* wr = sf.fgRe.data() + size_t(j) * kDtStride;
+            const float* wi = sf.fgIm.data() + size_t(j) * kDtStride;
+            float s = 0.f;
+            for (int k = kLo; k < kHi; ++k)
+                s += wr[k] * wr[k] + wi[k] * wi[k];
+            sf.profile[j] = kHi > kLo ? s / float(kHi - kLo) : 0.f;
+        }
+        sf.profileValid = true;
+    }
+    return sf.profile;
+}
+
+}  // namespace
+
+DelayTracker* delayTrackerSetUp(DelayTracker* t, const DelayTrackerConfig& config);
+
+void delayTrackerResetProcessState()
+{
+    std::memset(&g, 0, sizeof(g));
+}
+
+DelayTracker* delayTrackerCreate(const DelayTrackerConfig& config)
+{
+    DelayTracker* t = nullptr;
+    try {
+        t = new DelayTracker;
+        return delayTrackerSetUp(t, config);
+    } catch (const std::bad_alloc&) {
+        // The library goes on without a tracker (no delay estimate).
+        delayTrackerFree(t);
+        return nullptr;
+    }
+}
+
+DelayTracker* delayTrackerSetUp(DelayTracker* t, const DelayTrackerConfig& config)
+{
+    int s = config.subFilterCount;
+    t->subFilterCount = (s < 1 || s > kDtMaxSubFilters) ? 1 : s;
+    const int r = config.sampleRate;
+    t->sampleRate = (r == 16000 || r == 32000 || r == 48000) ? r : 16000;
+    t->transform = rfftTableCreate(kDtFft);
+    t->farRe.assign(size_t(kDtStride) * 2 * kDtHistory, 0.f);
+    t->farIm.assign(size_t(kDtStride) * 2 * kDtHistory, 0.f);
+    t->farPow.assign(size_t(kDtStride) * 2 * kDtHistory, 0.f);
+    const int S = t->subFilterCount;
+    for (int i = 0; i < S; ++i) {
+        SubFilter& sf = t->subFilters[i];
+        sf.config = config.subFilters[i];
+        sf.switchA = sf.config.values[1] ? 1 : 0;
+        sf.switchB = sf.config.values[2] ? 1 : 0;
+        sf.bulkDelay = 38 * i;
+        sf.firstBin = 4;
+        sf.lastBin = 20;
+        sf.narrowBand = (S > 3 ? i >= 3 : i >= 2) ? 1 : 0;
+        for (int k = 0; k < kDtBins; ++k)
+            sf.startValue[k] = 0.3f;
+        for (int p = 0; p < 3; ++p) {
+            float v = 0.7f, sum = 0.f;
+            for (int j = 0; j < kDtPartitions; ++j) {
+                sf.partitionPrior[p][j] = v;
+                sum += v;
+                v *= 0.96891446f;
+            }
+            for (int j = 0; j < kDtPartitions; ++j)
+                sf.partitionPrior[p][j] *= 0.8f / sum;
+        }
+        sf.timeConstant = 64.f / float(t->sampleRate);
+        resetForeground(sf);
+        const size_t wn = size_t(kDtStride) * kDtPartitions;
+        sf.fgRe.assign(wn, 0.f);
+        sf.fgIm.assign(wn, 0.f);
+        sf.bgRe.assign(wn, 0.f);
+        sf.bgIm.assign(wn, 0.f);
+    }
+    for (int i = 0; i < S; ++i)
+        t->subFilters[i].transform = rfftTableCreate(kDtFft);
+    t->delayMs = 0;
+    t->preferredSubFilter = 0;
+    t->secondSubFilter = 1;
+    return t;
+}
+
+void delayTrackerFree(DelayTracker* t)
+{
+    if (!t)
+        return;
+    rfftTableFree(t->transform);
+    for (int i = 0; i < t->subFilterCount; ++i)
+        rfftTableFree(t->subFilters[i].transform);
+    delete t;
+}
+
+void delayTrackerNotch(const int16_t* x, float a, DelayTracker* t)
+{
+    constexpr float rho = 0.992f;
+    const float den = rho * rho + 0.7f * (1.f - rho) * (1.f - rho);
+    float m0 = t->notchMemory[0], m1 = t->notchMemory[1];
+    for (int n = 0; n < kDtBlock; ++n) {
+        const float v = a * float(x[n]);
+        const float w = m0 + v;
+        t->notchOut[n] = rho * w;
+        m0 = m1 + 2.f * (rho * w - v);
+        m1 = v - den * w;
+    }
+    t->notchMemory[0] = m0;
+    t->notchMemory[1] = m1;
+}
+
+VOXTRI_WIDE
+void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, const float* farBlock)
+{
+    const int S = t->subFilterCount;
+    const int H = kDtHistory;
+    const int pos = H - 1 - t->farHistoryIndex;  // reversed write position
+
+    // 1. Far-end analysis into the history.
+    std::memmove(t->farTime, t->farTime + kDtBlock, sizeof(float) * 192);
+    std::memcpy(t->farTime + 192, farBlock, sizeof(float) * kDtBlock);
+    float xr[kDtBins], xi[kDtBins];
+    analyse(t->transform, t->farTime, xr, xi);
+    float farTotal = 0.f;
+    for (int k = 0; k < kDtBins; ++k) {
+        const float p = xr[k] * xr[k] + xi[k] * xi[k];
+        const size_t a = size_t(pos) * kDtStride + size_t(k);
+        const size_t b = size_t(pos + H) * kDtStride + size_t(k);
+        t->farRe[a] = t->farRe[b] = xr[k];
+        t->farIm[a] = t->farIm[b] = xi[k];
+        t->farPow[a] = t->farPow[b] = p;
+        if (k >= 3)
+            farTotal += p;
+    }
+    t->farEnergyHistory[t->farHistoryIndex] = farTotal;
+    float& floor = t->farEnergyHistory[H];
+    if (t->blockCount < 20)
+        floor = 0.8f * floor + 0.2f * farTotal;
+    else if (farTotal < floor)
+        floor = 0.9f * floor + 0.1f * farTotal;
+    else if (farTotal < 4.f * floor)
+        floor = 0.998f * floor + 0.002f * farTotal;
+    else
+        floor = 0.99999f * floor + 0.00001f * farTotal;
+
+    // 2a. Near-end analysis.
+    std::memmove(t->nearTime, t->nearTime + kDtBlock, sizeof(float) * 192);
+    std::memcpy(t->nearTime + 192, t->notchOut, sizeof(float) * kDtBlock);
+    SubFilter& s0 = t->subFilters[0];
+    analyse(s0.transform, t->nearTime, s0.nearRe, s0.nearIm);
+    const float* nN = t->bandTracker.binNoise;
+
+    for (int si = 0; si < S; ++si) {
+        SubFilter& sf = t->subFilters[si];
+        if (si > 0) {
+            std::memcpy(sf.nearRe, s0.nearRe, sizeof(sf.nearRe));
+            std::memcpy(sf.nearIm, s0.nearIm, sizeof(sf.nearIm));
+        }
+        const bool on = sf.switchA || sf.switchB;
+        const int kLo = sf.narrowBand ? sf.firstBin : 1;
+        const int kHi = sf.narrowBand ? sf.lastBin : 64;  // exclusive
+        // Vector range: the whole padded row at full band. Bins outside the
+        // band have zero weights and zero steps, so their weights stay zero
+        // and their sums are never stored.
+        const int vLo = sf.narrowBand ? kLo : 0;
+        const int vHi = sf.narrowBand ? kHi : kDtStride;
+        // 2b. Filtering.
+        for (int k = 0; k < kDtBins; ++k) {
+            sf.efRe[k] = sf.ebRe[k] = sf.nearRe[k];
+            sf.efIm[k] = sf.ebIm[k] = sf.nearIm[k];
+        }
+        if (on) {
+            // Vectorised over bins; each bin still sums its partitions in order.
+            float yr[kDtStride] = {}, yi[kDtStride] = {}, br[kDtStride] = {}, bi[kDtStride] = {};
+            for (int j = 0; j < kDtPartitions; ++j) {
+                const size_t row = size_t(pos + j + sf.bulkDelay) * kDtStride;
+                const float* Xr = t->farRe.data() + row;
+                const float* Xi = t->farIm.data() + row;
+                const float* wr = sf.fgRe.data() + size_t(j) * kDtStride;
+                const float* wi = sf.fgIm.data() + size_t(j) * kDtStride;
+                const float* vr = sf.bgRe.data() + size_t(j) * kDtStride;
+                const float* vi = sf.bgIm.data() + size_t(j) * kDtStride;
+                // Weights, history and sums are separate arrays.
+#pragma GCC ivdep
+                for (int k = vLo; k < vHi; ++k) {
+                    yr[k] += wr[k] * Xr[k] - wi[k] * Xi[k];
+                    yi[k] += wr[k] * Xi[k] + wi[k] * Xr[k];
+                    br[k] += vr[k] * Xr[k] - vi[k] * Xi[k];
+                    bi[k] += vr[k] * Xi[k] + vi[k] * Xr[k];
+                }
+            }
+            for (int k = kLo; k < kHi; ++k) {
+                sf.yfRe[k] = yr[k];
+                sf.yfIm[k] = yi[k];
+                sf.ybRe[k] = br[k];
+                sf.ybIm[k] = bi[k];
+                sf.efRe[k] = sf.nearRe[k] - yr[k];
+                sf.efIm[k] = sf.nearIm[k] - yi[k];
+                sf.ebRe[k] = sf.nearRe[k] - br[k];
+                sf.ebIm[k] = sf.nearIm[k] - bi[k];
+            }
+        }
+        // 2c. Statistics.
+        for (int k = 0; k < kDtBins; ++k) {
+            const float d = sf.nearRe[k] * sf.nearRe[k] + sf.nearIm[k] * sf.nearIm[k];
+            const float ef = sf.efRe[k] * sf.efRe[k] + sf.efIm[k] * sf.efIm[k];
+            const float yf = sf.yfRe[k] * sf.yfRe[k] + sf.yfIm[k] * sf.yfIm[k];
+            const float eb = sf.ebRe[k] * sf.ebRe[k] + sf.ebIm[k] * sf.ebIm[k];
+            const float yb = sf.ybRe[k] * sf.ybRe[k] + sf.ybIm[k] * sf.ybIm[k];
+            sf.pD[k] = 0.85f * sf.pD[k] + 0.15f * d;
+            sf.pYf[k] = 0.85f * sf.pYf[k] + 0.15f * yf;
+            sf.pYb[k] = 0.85f * sf.pYb[k] + 0.15f * yb;
+            if (sf.switchA) {
+                sf.pEf[k] = 0.85f * sf.pEf[k] + 0.15f * ef;
+                sf.pEb[k] = 0.85f * sf.pEb[k] + 0.15f * eb;
+                sf.pEfSlow[k] += sf.timeConstant * (ef - sf.pEfSlow[k]);
+                sf.pYfSlow[k] += sf.timeConstant * (yf - sf.pYfSlow[k]);
+            } else {
+                sf.pEf[k] = 0.75f * sf.pEf[k] + 0.25f * ef;
+                sf.pEb[k] = 0.75f * sf.pEb[k] + 0.25f * eb;
+            }
+        }
+        if (sf.switchA) {
+            if (farTotal > 1600.f) {
+                float under = 0.f;
+                for (int j = 0; j < kDtPartitions; ++j)
+                    under += t->farEnergyHistory[(t->farHistoryIndex - j - sf.bulkDelay + 2 * H) % H];
+                sf.excitation += std::min(0.25f, 0.25f * farTotal / (under + 0.1f));
+                if (sf.excitation > 76.f)
+                    sf.converged = 1;
+            }
+            float dsum = 0.f, esum = 0.f;
+            for (int k = kLo; k < kHi; ++k) {
+                dsum += sf.pD[k];
+                esum += sf.pEf[k];
+            }
+            sf.nearSum = 0.98f * sf.nearSum + 0.02f * dsum;
+            sf.errorSum = 0.98f * sf.errorSum + 0.02f * esum;
+            const float gl = std::max(1.f, sf.nearSum / (sf.errorSum + 1e-6f));
+            sf.leakage = std::min(gl, std::max(0.005f * gl, sf.errorSum / (sf.nearSum + 1e-6f)));
+        }
+        // 3. Adaptation.
+        if (!on)
+            continue;
+        // Far power under the filter, per bin in partition order.
+        float px[kDtStride] = {};
+        for (int j = 0; j < kDtPartitions; ++j) {
+            const float* Xp = t->farPow.data() + size_t(pos + j + sf.bulkDelay) * kDtStride;
+#pragma GCC ivdep
+            for (int k = vLo; k < vHi; ++k)
+                px[k] += Xp[k];
+        }
+        auto noiseFactor = [](float errPow, float N) {
+            if (errPow > 8.f * N)
+                return 1.f;
+            if (errPow > 4.f * N)
+                return 0.5f;
+            if (errPow > 2.f * N)
+                return 0.2f;
+            if (errPow > N)
+                return 0.1f;
+            return 0.01f;
+        };
+        // Per-bin step sizes; a zero step leaves the weights as they are.
+        float fer[kDtStride] = {}, fei[kDtStride] = {}, ber[kDtStride] = {}, bei[kDtStride] = {};
+        bool anyForeground = false, anyBackground = false;
+        for (int k = kLo; k < kHi; ++k) {
+            const float N = nN[k];
+            // Foreground: per-bin Kalman-type step.
+            const float phi = std::max(sf.pEf[k], 0.0001f);
+            sf.stateP[k] += sf.stateQ[k];
+            sf.statePredicted[k] = sf.stateP[k];
+            sf.statePhi[k] = phi;
+            float mu = px[k] < 760.f ? 0.f : sf.stateP[k] / (sf.stateP[k] * px[k] + phi + 1e-30f);
+            sf.stateP[k] = (1.f - px[k] * 0.0125f * mu) * sf.stateP[k];
+            mu *= noiseFactor(sf.pEf[k], N);
+            if (mu != 0.f) {
+                fer[k] = mu * sf.efRe[k];
+                fei[k] = mu * sf.efIm[k];
+                anyForeground = true;
+            }
+            // Background: normalised LMS.
+            float step = px[k] >= 760.f ? 0.38f : 0.f;
+            step *= noiseFactor(sf.pEb[k], N);
+            if (step != 0.f) {
+                const float sc = step / (px[k] + 1.f);
+                ber[k] = sc * sf.ebRe[k];
+                bei[k] = sc * sf.ebIm[k];
+                anyBackground = true;
+            }
+        }
+        float energy[kDtStride] = {};
+        for (int j = 0; j < kDtPartitions; ++j) {
+            const size_t row = size_t(pos + j + sf.bulkDelay) * kDtStride;
+            const float* Xr = t->farRe.data() + row;
+            const float* Xi = t->farIm.data() + row;
+            float* wr = sf.fgRe.data() + size_t(j) * kDtStride;
+            float* wi = sf.fgIm.data() + size_t(j) * kDtStride;
+            if (anyForeground) {
+#pragma GCC ivdep
+                for (int k = vLo; k < vHi; ++k) {
+                    wr[k] += fer[k] * Xr[k] + fei[k] * Xi[k];
+                    wi[k] += fei[k] * Xr[k] - fer[k] * Xi[k];
+                    energy[k] += wr[k] * wr[k] + wi[k] * wi[k];
+                }
+            } else {
+#pragma GCC ivdep
+                for (int k = vLo; k < vHi; ++k)
+                    energy[k] += wr[k] * wr[k] + wi[k] * wi[k];
+            }
+            if (anyBackground) {
+                float* vr = sf.bgRe.data() + size_t(j) * kDtStride;
+                float* vi = sf.bgIm.data() + size_t(j) * kDtStride;
+#pragma GCC ivdep
+                for (int k = vLo; k < vHi; ++k) {
+                    vr[k] += ber[k] * Xr[k] + bei[k] * Xi[k];
+                    vi[k] += bei[k] * Xr[k] - ber[k] * Xi[k];
+                }
+            }
+        }
+        auto copyColumn = [](std::vector<float>& dr, std::vector<float>& di, const std::vector<float>& sr,
+                             const std::vector<float>& si, int k) {
+            for (int j = 0; j < kDtPartitions; ++j) {
+                const size_t w = size_t(j) * kDtStride + size_t(k);
+                dr[w] = sr[w];
+                di[w] = si[w];
+            }
+        };
+        auto clearColumn = [](std::vector<float>& dr, std::vector<float>& di, int k) {
+            for (int j = 0; j < kDtPartitions; ++j) {
+                const size_t w = size_t(j) * kDtStride + size_t(k);
+                dr[w] = 0.f;
+                di[w] = 0.f;
+            }
+        };
+        for (int k = kLo; k < kHi; ++k) {
+            sf.stateQ[k] = std::max(energy[k] * kFilterEnergyScale, 1e-11f);
+            // Swap and reset tests.
+            const float a = sf.pEf[k], b = sf.pEb[k], c = sf.pD[k];
+            if (0.7f * b > a && a < 0.25f * c) {
+                if (++sf.cntFtoB[k] > 30) {
+                    copyColumn(sf.bgRe, sf.bgIm, sf.fgRe, sf.fgIm, k);
+                    sf.cntFtoB[k] = 0;
+                }
+            } else {
+                sf.cntFtoB[k] = 0;
+            }
+            if (b < 0.5f * a && b < 0.25f * c) {
+                if (++sf.cntBtoF[k] > 30) {
+                    copyColumn(sf.fgRe, sf.fgIm, sf.bgRe, sf.bgIm, k);
+                    sf.cntBtoF[k] = 0;
+                }
+            } else {
+                sf.cntBtoF[k] = 0;
+            }
+            if (a > 3.f * c) {
+                if (++sf.cntResetF[k] >= 31) {
+                    clearColumn(sf.fgRe, sf.fgIm, k);
+                    sf.stateP[k] = kPinit;
+                    sf.statePredicted[k] = kPredInit;
+                    sf.stateQ[k] = kQinit;
+                    sf.statePhi[k] = kPhiInit;
+                    sf.cntResetF[k] = 0;
+                }
+            } else {
+                sf.cntResetF[k] = 0;
+            }
+            if (b > 3.f * c) {
+                if (++sf.cntResetB[k] > 30) {
+                    clearColumn(sf.bgRe, sf.bgIm, k);
+                    sf.cntResetB[k] = 0;
+                }
+            } else {
+                sf.cntResetB[k] = 0;
+            }
+        }
+        sf.profileBand[0] = kLo;
+        sf.profileBand[1] = kHi;
+        sf.profileValid = false;
+    }
+
+    // 4. Band tracker on sub-filter 0's smoothed near power.
+    float bands[kTrackerBands];
+    bandEnergies(s0.pD, bands);
+    bandTrackerUpdate(bands, &t->bandTracker, s0.pD);
+
+    // 5. Best sub-filter.
+    int best = 0;
+    float smallest = 0.f;
+    for (int si = 0; si < S; ++si) {
+        const SubFilter& sf = t->subFilters[si];
+        float r = 0.f;
+        for (int k = 4; k < 20; ++k)
+            r += std::min(sf.pEf[k], sf.pEb[k]);
+        g.residualSmooth[si] = 0.5f * g.residualSmooth[si] + 0.5f * r;
+        if (si == 0) {
+            smallest = r;
+        } else {
+            smallest = std::min(smallest, r);
+            if (g.residualSmooth[si] < g.residualSmooth[best] - 0.001f)
+                best = si;
+        }
+    }
+    {
+        float dn = 0.f;
+        for (int k = 4; k < 20; ++k)
+            dn += t->subFilters[best].pD[k];
+        g.nearSmooth = 0.5f * g.nearSmooth + 0.5f * dn;
+    }
+    const int blockBest = best;
+    int m;
+    if (g.lastBest >= S)
+        g.lastBest = 0;
+    if (g.residualSmooth[g.lastBest] * 0.65f > g.residualSmooth[best] && g.residualSmooth[best] < 0.5f * g.nearSmooth) {
+        g.lastBest = best;
+        m = g.estimateMade ? g.chosenSubFilter : best;
+        g.chosenSubFilter = m;
+    } else {
+        best = g.lastBest;
+        m = g.chosenSubFilter;
+    }
+    if (m < 0 || m >= S)
+        m = 0;
+
+    // 6. Delay estimate.
+    if (g.residualSmooth[best] < 0.2f * g.nearSmooth)
+        g.goodBlocks += 1;
+    else
+        g.goodBlocks = 0;
+    if (g.goodBlocks > 50) {
+        g.goodBlocks = 0;
+        const float* prof = echoPathProfile(t->subFilters[best]);
+        int o = 0;
+        for (int j = 1; j < kDtPartitions; ++j)
+            if (prof[j] > prof[o])
+                o = j;
+        const float u = 0.15f * prof[o];
+        int v = -1;
+        for (int j = o - 1; j >= 0; --j)
+            if (!(prof[j] > u)) {
+                v = j;
+                break;
+            }
+        const int onset = (v < 0 || o - v < 5) ? o - 5 : v;
+        const int candidate = std::max(0, 4 * (onset + 38 * best));
+        if (!g.estimateMade) {
+            g.estimateMade = 1;
+            t->delayMs = candidate;
+            for (int si = 0; si < S; ++si)
+                t->subFilters[si].narrowBand = si == best ? 0 : 1;
+            g.chosenSubFilter = best;
+        } else if (std::abs(candidate - g.lastCandidateMs) <= 10) {
+            t->delayMs = candidate;
+        }
+        g.lastCandidateMs = candidate;
+    }
+    if (g.estimateMade) {
+        for (int si = 0; si < S; ++si)
+            t->subFilters[si].narrowBand = 1;
+        t->subFilters[t->preferredSubFilter].narrowBand = 0;
+        if (S > 3)
+            t->subFilters[t->secondSubFilter].narrowBand = 0;
+        m = t->preferredSubFilter;
+    }
+
+    // 7. Preferred pair and background reset.
+    {
+        float dn = 0.f, nn = 0.f;
+        for (int k = 4; k < 20; ++k) {
+            dn += s0.pD[k];
+            nn += nN[k];
+        }
+        const int db = int(10.f * std::log10(dn + 0.01f) - 10.f * std::log10(smallest + 0.01f));
+        int neighbour;
+        if (blockBest == 0)
+            neighbour = S > 1 ? 1 : 0;
+        else if (blockBest == S - 1)
+            neighbour = blockBest - 1;
+        else
+            neighbour = g.residualSmooth[blockBest - 1] <= g.residualSmooth[blockBest + 1] ? blockBest - 1 : blockBest + 1;
+        const int c = t->cycle;
+        t->ringBest[c] = blockBest;
+        t->ringNeighbour[c] = neighbour;
+        t->ringDn[c] = dn;
+        t->ringNn[c] = nn;
+        t->ringDb[c] = db;
+        if (t->blockCount % 5 == 4 && db >= 3 && dn > 6.f * nn) {
+            int countBest[kDtMaxSubFilters] = {};
+            int countAny[kDtMaxSubFilters] = {};
+            int loudBlocks = 0;
+            for (int i = 0; i < 5; ++i) {
+                const int r = (c - i + 15) % 15;
+                countBest[t->ringBest[r]] += 1;
+                countAny[t->ringBest[r]] += 1;
+                countAny[t->ringNeighbour[r]] += 1;
+                if (t->ringDb[r] > 3)
+                    ++loudBlocks;
+            }
+            int pref = 0;
+            for (int si = 1; si < S; ++si)
+                if (countBest[si] > countBest[pref])
+                    pref = si;
+            if (countBest[pref] > 2 && (pref <= 2 || loudBlocks > 2)) {
+                t->preferredSubFilter = pref;
+                int second = -1;
+                for (int si = 0; si < S; ++si)
+                    if (si != pref && (second < 0 || countAny[si] > countAny[second]))
+                        second = si;
+                if (second >= 0 && (second <= 2 || loudBlocks > 2))
+                    t->secondSubFilter = second;
+            }
+        }
+        t->blocksSinceBgReset += 1;
+        const float dn5 = t->ringDn[(c - 5 + 15) % 15];
+        if (dn > 2.f * dn5 && t->blocksSinceBgReset >= 100 && db < 3 && dn > 30.f * nn) {
+            for (int si = 0; si < S; ++si) {
+                SubFilter& sf = t->subFilters[si];
+                const int kLo = sf.narrowBand ? sf.firstBin : 1;
+                const int kHi = sf.narrowBand ? sf.lastBin : 64;
+                for (int j = 0; j < kDtPartitions; ++j)
+                    for (int k = kLo; k < kHi; ++k) {
+                        sf.bgRe[size_t(j) * kDtStride + size_t(k)] = 0.f;
+                        sf.bgIm[size_t(j) * kDtStride + size_t(k)] = 0.f;
+                    }
+                for (int k = kLo; k < kHi; ++k) {
+                    sf.ebRe[k] = sf.nearRe[k];
+                    sf.ebIm[k] = sf.nearIm[k];
+                }
+            }
+            t->blocksSinceBgReset = 0;
+        }
+    }
+
+    // 8. Outputs from sub-filter m.
+    {
+        const SubFilter& sf = t->subFilters[m];
+        float s1r[kDtBins], s1i[kDtBins], s2r[kDtBins], s2i[kDtBins];
+        for (int k = 1; k < kDtBins - 1; ++k) {
+            const bool fg = !(sf.pEf[k] > sf.pEb[k]);
+            s1r[k] = fg ? sf.efRe[k] : sf.ebRe[k];
+            s1i[k] = fg ? sf.efIm[k] : sf.ebIm[k];
+            s2r[k] = fg ? sf.yfRe[k] : sf.ybRe[k];
+            s2i[k] = fg ? sf.yfIm[k] : sf.ybIm[k];
+        }
+        s1r[0] = sf.efRe[0];
+        s1i[0] = 0.f;
+        s2r[0] = sf.yfRe[0];
+        s2i[0] = 0.f;
+        s1r[kDtBins - 1] = sf.efRe[kDtBins - 1];
+        s1i[kDtBins - 1] = 0.f;
+        s2r[kDtBins - 1] = 0.f;
+        s2i[kDtBins - 1] = 0.f;
+        synthesise(t->transform, s1r, s1i, g.overlap1, t1Block);
+        synthesise(t->transform, s2r, s2i, g.overlap2, t2Block);
+    }
+
+    // 9.
+    t->farHistoryIndex = (t->farHistoryIndex + 1) % kDtHistory;
+    t->cycle = (t->cycle + 1) % 15;
+    t->blockCount += 1;
+}
+
+}  // namespace voxtri

@@ -1,0 +1,94 @@
+#pragma once
+// Sub-band echo-delay tracker on 64-sample blocks at 16 kHz: six adaptive
+// filters of 76 partitions, each starting 38 partitions later, cover echo
+// delays of 0 to about 1064 ms.
+
+#include "bandtracker.h"
+#include "rfft.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace voxtri {
+
+constexpr int kDtBlock = 64;         // samples per block (4 ms)
+constexpr int kDtFft = 128;
+constexpr int kDtBins = 65;
+constexpr int kDtPartitions = 76;
+constexpr int kDtHistory = 286;      // far-end slots (1144 ms)
+constexpr int kDtMaxSubFilters = 6;
+constexpr int kDtStride = 72;         // bins per row of the weight and history tables (65 padded)
+
+struct SubFilterConfig {
+    int32_t values[14];
+};
+
+struct DelayTrackerConfig {
+    int32_t subFilterCount;
+    int32_t sampleRate;
+    SubFilterConfig subFilters[kDtMaxSubFilters];
+};
+
+struct SubFilter {
+    int bulkDelay = 0;
+    int firstBin = 4, lastBin = 20, narrowBand = 0;
+    float nearRe[kDtBins] = {}, nearIm[kDtBins] = {};
+    // Weights: [partition][bin], rows of kDtStride (bins 1..63 used).
+    std::vector<float> fgRe, fgIm, bgRe, bgIm;
+    float weight(const std::vector<float>& w, int k, int j) const { return w[size_t(j) * kDtStride + size_t(k)]; }
+    float yfRe[kDtBins] = {}, yfIm[kDtBins] = {}, efRe[kDtBins] = {}, efIm[kDtBins] = {};
+    float ybRe[kDtBins] = {}, ybIm[kDtBins] = {}, ebRe[kDtBins] = {}, ebIm[kDtBins] = {};
+    // Kalman-type state of the foreground path per bin.
+    float stateP[kDtBins] = {}, statePredicted[kDtBins] = {}, stateQ[kDtBins] = {}, statePhi[kDtBins] = {};
+    float partitionPrior[3][kDtPartitions] = {};
+    // Smoothed powers.
+    float pD[kDtBins] = {}, pEf[kDtBins] = {}, pYf[kDtBins] = {}, pEb[kDtBins] = {}, pYb[kDtBins] = {};
+    float pEfSlow[kDtBins] = {}, pYfSlow[kDtBins] = {};
+    float startValue[kDtBins] = {};
+    float timeConstant = 0.f;
+    // Divergence and swap counters per bin.
+    int cntFtoB[kDtBins] = {}, cntBtoF[kDtBins] = {}, cntResetF[kDtBins] = {}, cntResetB[kDtBins] = {};
+    float excitation = 0.f;
+    int converged = 0;
+    float nearSum = 0.f, errorSum = 0.f, leakage = 1.f;
+    int switchA = 1, switchB = 0;
+    SubFilterConfig config{};
+    RfftTable* transform = nullptr;
+    float profile[kDtPartitions] = {};
+    int profileBand[2] = {1, 64};
+    bool profileValid = true;
+};
+
+struct DelayTracker {
+    int subFilterCount = 6;
+    int sampleRate = 16000;
+    int delayMs = 0;
+    int farHistoryIndex = 0;
+    // 2 × 286 rows of kDtStride bins, newest at the reversed write position,
+    // so that X(·, t − j) is row (position + j).
+    std::vector<float> farRe, farIm, farPow;
+    float farEnergyHistory[kDtHistory + 1] = {};
+    SubFilter subFilters[kDtMaxSubFilters];
+    float notchOut[kDtBlock] = {};
+    float notchMemory[2] = {};
+    BandTracker bandTracker;
+    int preferredSubFilter = 0, secondSubFilter = 1;
+    int blockCount = 0;
+    RfftTable* transform = nullptr;
+    int cycle = 0;
+    float farTime[256] = {};
+    float nearTime[256] = {};
+    // Rings of the sub-filter choice (15 entries, indexed by cycle).
+    int ringBest[15] = {}, ringNeighbour[15] = {}, ringDb[15] = {};
+    float ringDn[15] = {}, ringNn[15] = {};
+    int blocksSinceBgReset = 0;
+};
+
+DelayTracker* delayTrackerCreate(const DelayTrackerConfig& config);
+void delayTrackerFree(DelayTracker* t);
+void delayTrackerNotch(const int16_t* block, float scale, DelayTracker* t);
+void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, const float* farBlock);
+// Clears the process-wide values that outlive one tracker (tests only).
+void delayTrackerResetProcessState();
+
+}  // namespace voxtri

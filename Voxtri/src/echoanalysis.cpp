@@ -1,0 +1,162 @@
+#include "engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace voxtri {
+
+namespace {
+inline void smooth(float& x, float v)
+{
+    x = 0.75f * x + 0.25f * v;
+}
+inline int ringRow(int index, int back)
+{
+    return ((index - back) % kRing + kRing) % kRing;
+}
+}  // namespace
+
+void echoAnalysis(EngineState* st)
+{
+    const int ri = st->ringIndex;
+    const float* farNow = st->farPowerRing[ri];
+    const bool trackerTrusted = st->lowRatioCount > 2 || st->farActiveCount <= 300;
+
+    // 1. Far-end band ring.
+    for (int b = 0; b < kDetBands; ++b) {
+        const float v = std::max(farNow[kBins + 1 + b], 0.001f);
+        st->farBandRing[ri][b] = 0.75f * st->farBandRing[ringRow(ri, 1)][b] + 0.25f * v;
+        st->farBandRingDb[ri][b] = 10.f * std::log10(st->farBandRing[ri][b] + 0.01f);
+    }
+    // 2. Echo band estimate through the canceller's partition energies.
+    const float* pe = st->canceller ? st->canceller->partitionEnergy.data() : nullptr;
+    for (int b = 0; b < kDetBands; ++b) {
+        float e = 0.f;
+        for (int j = 0; j < kRing; ++j) {
+            const float pj = pe ? pe[j] : 0.f;
+            e += std::max(pj * st->farPowerRing[ringRow(ri, j)][kBins + 1 + b], 1e-10f);
+        }
+        smooth(st->echoBandEstimate[b], e);
+    }
+    // 3. Sums over bands 6..13.
+    {
+        float r = 0.f, ib = 0.f, er = 0.f, ia = 0.f;
+        for (int b = 6; b <= 13; ++b) {
+            r += st->residualEcho[kBins + b];
+            ib += st->inputBPower[kBins + b];
+            er += st->errorPower[kBins + b];
+            ia += st->inputAPower[kBins + b];
+        }
+        smooth(st->residualEchoBandSum, r);
+        smooth(st->inputBBandSum, ib);
+        smooth(st->errorBandSum, er);
+        smooth(st->inputABandSum, ia);
+    }
+    // 4. Per bin.
+    const float* farPrev = st->farPowerRing[ringRow(ri, 1)];
+    for (int k = 0; k < kBins; ++k) {
+        smooth(st->farPowerSmooth[k], farPrev[k]);
+        smooth(st->nearPowerSmooth[k], st->nearPower[k]);
+        const float r = st->residualEcho[k];
+        const float t = st->inputBPower[k];
+        if (r > t) {
+            st->inputBPower[k] = r;
+            smooth(st->echoRefPowerSmooth[k], r);
+        } else {
+            smooth(st->echoRefPowerSmooth[k], trackerTrusted ? t : r);
+        }
+        const float n = st->errorPower[k];
+        const float o = st->inputAPower[k];
+        if (n < o) {
+            smooth(st->errorPowerSmooth[k], n);
+        } else {
+            st->errorPower[k] = o;
+            smooth(st->errorPowerSmooth[k], o);
+            if (trackerTrusted && k > 0 && k < kBins - 1) {
+                st->errorSpectrum[2 * k - 1] = st->inputASpectrum[2 * k - 1];
+                st->errorSpectrum[2 * k] = st->inputASpectrum[2 * k];
+            }
+        }
+    }
+    // 5. Band parts.
+    for (int b = kBins; b < kPowerLen; ++b) {
+        st->inputBPower[b] = std::max(st->inputBPower[b], st->residualEcho[b]);
+        st->errorPower[b] = std::min(st->errorPower[b], st->inputAPower[b]);
+    }
+    // 6. Cross spectra.
+    const float* m = st->nearSpectrum;
+    const float* es = st->errorSpectrum;
+    const float* ref = st->canceller ? st->canceller->Y.data() : st->inputBSpectrum;
+    if (st->inputBBandSum > 4.f * st->residualEchoBandSum && st->errorBandSum > 1.9f * st->inputABandSum
+        && trackerTrusted)
+        ref = st->inputBSpectrum;
+    st->crossNearError[0] = st->crossNearError[1] = es[0] * m[0];
+    st->crossNearEcho[0] = st->crossNearEcho[1] = ref[0] * m[0];
+    for (int k = 1; k < kBins; ++k) {
+        const float mr = m[2 * k - 1], mi = m[2 * k];
+        float xr = es[2 * k - 1], xi = es[2 * k];
+        smooth(st->crossNearError[2 * k], mr * xr + mi * xi);
+        smooth(st->crossNearError[2 * k + 1], mi * xr - mr * xi);
+        xr = ref[2 * k - 1];
+        xi = ref[2 * k];
+        smooth(st->crossNearEcho[2 * k], mr * xr + mi * xi);
+        smooth(st->crossNearEcho[2 * k + 1], mi * xr - mr * xi);
+    }
+    // 7. Coherence gain.
+    float* G = st->coherenceGain;
+    for (int k = 1; k < kBins; ++k) {
+        const float a = st->crossNearError[2 * k], b = st->crossNearError[2 * k + 1];
+        const float cde = (a * a + b * b) / (st->nearPowerSmooth[k] * st->errorPowerSmooth[k] + 1.f);
+        const float c2 = st->crossNearEcho[2 * k], d2 = st->crossNearEcho[2 * k + 1];
+        const float cxd = 1.f - (c2 * c2 + d2 * d2) / (st->nearPowerSmooth[k] * st->echoRefPowerSmooth[k] + 1.f);
+        const float c = std::min(cde, cxd);
+        float g;
+        if (st->echoMode == 3 || st->lowRatioCount < 3 || k > 139) {
+            g = std::min(1.f, 1.6f * (c - 0.3f));
+            g = g * g;
+            g = std::max(g, 0.08f);
+        } else if (st->echoMode == 1) {
+            g = std::sqrt(std::max(0.25f, std::min(1.f, 1.2f * (c - 0.1f))));
+        } else {
+            g = std::max(0.2f, std::min(1.f, 1.35f * (c - 0.2f)));
+        }
+        G[k] = g;
+    }
+    G[0] = 0.2f;
+    // 8. Smoothing across bins.
+    float* S = st->coherenceGainSmooth;
+    for (int k = 0; k <= 109; ++k)
+        S[k] = G[k];
+    for (int k = 315; k < kBins; ++k)
+        S[k] = G[k];
+    for (int k = 110; k <= 138; ++k)
+        S[k] = 0.3f * G[k] + 0.22f * (G[k - 1] + G[k + 1]) + 0.13f * (G[k - 2] + G[k + 2]);
+    for (int k = 139; k <= 314; ++k)
+        S[k] = 0.2f * G[k] + 0.15f * (G[k - 1] + G[k + 1]) + 0.12f * (G[k - 2] + G[k + 2])
+            + 0.08f * (G[k - 3] + G[k + 3]) + 0.05f * (G[k - 4] + G[k + 4]);
+    // 9. Band levels.
+    const float* nb = st->noise + kBins + 1;
+    std::memmove(st->inputBBandExcessHist[1], st->inputBBandExcessHist[0], sizeof(float) * kDetBands);
+    std::memcpy(st->inputBBandExcessHist[0], st->inputBBandExcess, sizeof(float) * kDetBands);
+    for (int b = 0; b < kDetBands; ++b) {
+        const float ep = st->errorPower[kBins + 1 + b];
+        smooth(st->errorBandExcess[b], std::max(ep - nb[b], 0.001f));
+        st->errorBandLevel[b] = 0.5f * st->errorBandLevel[b] + 0.5f * std::max(ep, 0.001f);
+        smooth(st->nearBandExcess[b], std::max(st->nearPower[kBins + 1 + b] - nb[b], 0.001f));
+        const float s = std::max(st->inputBPower[kBins + 1 + b] - nb[b], 0.001f);
+        st->inputBBandExcessFast[b] = 0.9f * s + 0.1f * st->inputBBandExcessFast[b];
+        smooth(st->inputBBandExcess[b], s);
+    }
+    // 10. Histories, newest first.
+    std::memmove(st->errorBandDb[1], st->errorBandDb[0], sizeof(float) * kDetBands * 4);
+    std::memmove(st->errorBandExcessDb[1], st->errorBandExcessDb[0], sizeof(float) * kDetBands * 2);
+    std::memmove(st->nearBandExcessHist[1], st->nearBandExcessHist[0], sizeof(float) * kDetBands * 2);
+    for (int b = 0; b < kDetBands; ++b) {
+        st->errorBandDb[0][b] = 10.f * std::log10(st->errorBandLevel[b] + 0.01f);
+        st->errorBandExcessDb[0][b] = 10.f * std::log10(st->errorBandExcess[b] + 0.01f);
+        st->nearBandExcessHist[0][b] = st->nearBandExcess[b];
+    }
+}
+
+}  // namespace voxtri

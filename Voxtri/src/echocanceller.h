@@ -1,0 +1,41 @@
+#pragma once
+// Two-path multidelay block frequency-domain echo canceller at 16 kHz.
+
+#include "rfft.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace voxtri {
+
+struct EchoCanceller {
+    int32_t frameSize = 320;
+    int32_t windowSize = 640;
+    int32_t partitionCount = 25;
+    int32_t adapted = 0;
+    int32_t screwedUp = 0;
+    int32_t sampleRate = 8000;
+    float specAverage = 0.f;
+    float beta0 = 0.f;
+    float betaMax = 0.f;
+    float sumAdapt = 0.f;
+    float leakEstimate = 0.f;
+    float pey = 1.f, pyy = 1.f;
+    float davg1 = 0.f, davg2 = 0.f, dvar1 = 0.f, dvar2 = 0.f;
+    int32_t noUpdateCount = 0;
+    int32_t sinceResetCount = 0;
+    int32_t backtrackBlocked = 0;
+    float notchRadius = 0.9f;
+    float notchMem[2] = {0.f, 0.f};
+    std::vector<float> e, x, X, input, y, lastY, Y, E, phi, W, foreground;
+    std::vector<float> power, power1, wtmp, rf, yf, xf, eh, yh, window, prop, partitionEnergy;
+    RfftTable* fft = nullptr;
+};
+
+EchoCanceller* echoCancellerCreate();
+void echoCancellerFree(EchoCanceller* st);
+void echoCancellerReset(EchoCanceller* st);
+void echoCancellerProcess(EchoCanceller* st, const float* near, const float* far, float* out);
+void echoCancellerResidual(EchoCanceller* st, float* residual);
+
+}  // namespace voxtri

@@ -1,0 +1,378 @@
+#include "neuralestimator.h"
+
+#include "pitch.h"
+#include "rfft.h"
+
+#include "wide.h"
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace voxtri {
+
+namespace {
+
+constexpr int16_t kBandEdges[kNnBands] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 16, 20, 24, 28, 34, 40, 48, 60, 78, 100};
+
+struct Tables {
+    float halfWindow[kNnFrame];
+    float dct[kNnBands * kNnBands];
+    float tanhTable[201];
+    Tables()
+    {
+        for (int i = 0; i < kNnFrame; ++i) {
+            const double s = std::sin(1.5707963 * (i + 0.5) / kNnFrame);
+            halfWindow[i] = float(std::sin(1.5707963 * s * s));
+        }
+        for (int i = 0; i < kNnBands; ++i)
+            for (int j = 0; j < kNnBands; ++j) {
+                double v = std::cos((i + 0.5) * j * 3.1415926 / kNnBands);
+                if (j == 0)
+                    v *= std::sqrt(0.5);
+                dct[i * kNnBands + j] = float(v);
+            }
+        for (int i = 0; i <= 200; ++i)
+            tanhTable[i] = float(std::tanh(0.04 * i));
+    }
+};
+const Tables& tables()
+{
+    static const Tables t;
+    return t;
+}
+
+enum Activation { kTanh = 0, kSigmoid = 1, kRelu = 2 };
+
+// Weights are kept as floats (the same integer values) so that the sums
+// vectorise over units.
+struct Dense {
+    const float* bias;
+    const float* weights;
+    int inputs, units, activation;
+};
+struct Gru {
+    const float* bias;
+    const float* inputWeights;
+    const float* recurrentWeights;
+    int inputs, units, activation;
+};
+
+struct Model {
+    Dense input, voiceOut, gainOut;
+    Gru voice, noise, gain;
+    bool valid = false;
+    std::vector<float> values;
+    Model()
+    {
+        const auto* p = reinterpret_cast<const int8_t*>(estimatorModelData());
+        values.resize(estimatorModelSize());
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = float(p[i]);
+        size_t at = 0;
+        auto take = [&](size_t n) {
+            const float* q = values.data() + std::min(at, values.size());
+            at += n;
+            return q;
+        };
+        input = {take(24), take(42 * 24), 42, 24, kTanh};
+        voice = {take(72), take(24 * 72), take(24 * 72), 24, 24, kRelu};
+        voiceOut = {take(1), take(24), 24, 1, kSigmoid};
+        noise = {take(144), take(90 * 144), take(48 * 144), 90, 48, kRelu};
+        gain = {take(288), take(114 * 288), take(96 * 288), 114, 96, kRelu};
+        gainOut = {take(22), take(96 * 22), 96, 22, kSigmoid};
+        valid = at == estimatorModelSize();
+    }
+};
+const Model& model()
+{
+    static const Model m;
+    return m;
+}
+
+float sigmoid(float x)
+{
+    return 0.5f + 0.5f * estimatorTanh(0.5f * x);
+}
+
+float activate(int a, float x)
+{
+    switch (a) {
+    case kTanh:
+        return estimatorTanh(x);
+    case kSigmoid:
+        return sigmoid(x);
+    default:
+        return std::max(0.f, x);
+    }
+}
+
+constexpr float kWeightScale = 1.f / 256.f;
+
+VOXTRI_WIDE
+void computeDense(const Dense& l, float* out, const float* in)
+{
+    float s[96];
+    const int n = l.units;
+    for (int i = 0; i < n; ++i)
+        s[i] = l.bias[i];
+    // Each unit sums its inputs in order; the loop runs across units.
+    for (int j = 0; j < l.inputs; ++j) {
+        const float x = in[j];
+        const float* w = l.weights + size_t(j) * n;
+        for (int i = 0; i < n; ++i)
+            s[i] += w[i] * x;
+    }
+    for (int i = 0; i < n; ++i)
+        out[i] = activate(l.activation, kWeightScale * s[i]);
+}
+
+VOXTRI_WIDE
+void computeGru(const Gru& l, float* state, const float* in)
+{
+    float s[3 * 96], r[96], z[96];
+    const int n = l.units;
+    const int stride = 3 * n;
+    // Update and reset gates: all 2n sums at once; the candidate sums take
+    // the inputs now and the gated state below.
+    for (int i = 0; i < stride; ++i)
+        s[i] = l.bias[i];
+    for (int j = 0; j < l.inputs; ++j) {
+        const float x = in[j];
+        const float* w = l.inputWeights + size_t(j) * stride;
+        for (int i = 0; i < stride; ++i)
+            s[i] += w[i] * x;
+    }
+    for (int j = 0; j < n; ++j) {
+        const float x = state[j];
+        const float* u = l.recurrentWeights + size_t(j) * stride;
+        for (int i = 0; i < 2 * n; ++i)
+            s[i] += u[i] * x;
+    }
+    for (int i = 0; i < n; ++i) {
+        z[i] = sigmoid(kWeightScale * s[i]);
+        r[i] = sigmoid(kWeightScale * s[n + i]);
+    }
+    float* c = s + 2 * n;
+    for (int j = 0; j < n; ++j) {
+        const float x = state[j], g = r[j];
+        const float* u = l.recurrentWeights + size_t(j) * stride + 2 * n;
+        for (int i = 0; i < n; ++i)
+            c[i] += u[i] * x * g;
+    }
+    for (int i = 0; i < n; ++i)
+        state[i] = z[i] * state[i] + (1.f - z[i]) * activate(l.activation, kWeightScale * c[i]);
+}
+
+void dct22(float* out, const float* in)
+{
+    const Tables& t = tables();
+    const float scale = std::sqrt(2.f / 22.f);
+    for (int i = 0; i < kNnBands; ++i) {
+        float s = 0.f;
+        for (int j = 0; j < kNnBands; ++j)
+            s += in[j] * t.dct[j * kNnBands + i];
+        out[i] = s * scale;
+    }
+}
+
+void computeBandCorr(float* bands, const float* xr, const float* xi, const float* pr, const float* pi)
+{
+    for (int b = 0; b < kNnBands; ++b)
+        bands[b] = 0.f;
+    for (int b = 0; b < kNnBands - 1; ++b) {
+        const int w = (kBandEdges[b + 1] - kBandEdges[b]) << 2;
+        for (int j = 0; j < w; ++j) {
+            const int k = (kBandEdges[b] << 2) + j;
+            const float v = xr[k] * pr[k] + xi[k] * pi[k];
+            const float f = float(j) / float(w);
+            bands[b] += (1.f - f) * v;
+            bands[b + 1] += f * v;
+        }
+    }
+    bands[0] *= 2.f;
+    bands[kNnBands - 1] *= 2.f;
+}
+
+void forwardTransform(const float* frame, float* re, float* im)
+{
+    cfloat in[kNnWindow];
+    cfloat out[kNnWindow];
+    const Tables& t = tables();
+    for (int i = 0; i < kNnFrame; ++i) {
+        in[i] = cfloat(frame[i] * t.halfWindow[i], 0.f);
+        in[kNnWindow - 1 - i] = cfloat(frame[kNnWindow - 1 - i] * t.halfWindow[i], 0.f);
+    }
+    complexTransform960(in, out);
+    for (int k = 0; k < kNnBins; ++k) {
+        re[k] = out[k].real();
+        im[k] = out[k].imag();
+    }
+}
+
+}  // namespace
+
+float estimatorTanh(float x)
+{
+    if (!(x < 8.f))
+        return x >= 8.f ? 1.f : x;  // NaN passes through
+    if (!(x > -8.f))
+        return -1.f;
+    const float a = std::fabs(x);
+    const int i = int(std::floor(25.f * a + 0.5f));
+    const float d = a - 0.04f * float(i);
+    const float y = tables().tanhTable[i];
+    const float r = y + d * (1.f - y * y) * (1.f - y * d);
+    return x < 0.f ? -r : r;
+}
+
+void computeBandEnergy(float* bands, const float* re, const float* im)
+{
+    computeBandCorr(bands, re, im, re, im);
+}
+
+NeuralEstimatorState* neuralEstimatorCreate()
+{
+    auto* st = new (std::nothrow) NeuralEstimatorState;
+    if (st)
+        std::memset(st, 0, sizeof(*st));
+    return st;
+}
+
+void neuralEstimatorFree(NeuralEstimatorState* st)
+{
+    delete st;
+}
+
+float neuralEstimatorFrame(NeuralEstimatorState* st, const float* in, float* gains)
+{
+    const Model& net = model();
+    // 1. High-pass.
+    float x[kNnFrame];
+    {
+        double m0 = st->highPassMemory[0], m1 = st->highPassMemory[1];
+        const double a0 = double(-1.99599f), a1 = double(0.996f);
+        for (int i = 0; i < kNnFrame; ++i) {
+            const double xi = in[i];
+            const double yi = xi + m0;
+            m0 = m1 + (-2.0 * xi - a0 * yi);
+            m1 = xi - a1 * yi;
+            x[i] = float(yi);
+        }
+        st->highPassMemory[0] = float(m0);
+        st->highPassMemory[1] = float(m1);
+    }
+    // 2. Analysis.
+    float frame[kNnWindow];
+    std::memcpy(frame, st->analysisMemory, sizeof(float) * kNnFrame);
+    std::memcpy(frame + kNnFrame, x, sizeof(float) * kNnFrame);
+    std::memcpy(st->analysisMemory, x, sizeof(float) * kNnFrame);
+    float xr[kNnBins], xi[kNnBins];
+    forwardTransform(frame, xr, xi);
+    float Ex[kNnBands];
+    computeBandEnergy(Ex, xr, xi);
+    // 4. Pitch.
+    std::memmove(st->pitchBuffer, st->pitchBuffer + kNnFrame, sizeof(float) * (kPitchBufSize - kNnFrame));
+    std::memcpy(st->pitchBuffer + kPitchBufSize - kNnFrame, x, sizeof(float) * kNnFrame);
+    int period = 0;
+    const float pgain = pitchAnalysis(st->pitchBuffer, st->lastPitchPeriod, st->lastPitchGain, &period);
+    st->lastPitchPeriod = period;
+    st->lastPitchGain = pgain;
+    float pr[kNnBins], pi[kNnBins];
+    forwardTransform(st->pitchBuffer + kPitchMaxPeriod - period, pr, pi);
+    float Ep[kNnBands], Exp[kNnBands];
+    computeBandEnergy(Ep, pr, pi);
+    computeBandCorr(Exp, xr, xi, pr, pi);
+    for (int b = 0; b < kNnBands; ++b)
+        Exp[b] = Exp[b] / std::sqrt(0.001f + Ex[b] * Ep[b]);
+    float features[kNnFeatures] = {};
+    float tmp[kNnBands];
+    dct22(tmp, Exp);
+    for (int i = 0; i < 6; ++i)
+        features[34 + i] = tmp[i];
+    features[34] -= 1.3f;
+    features[35] -= 0.9f;
+    features[40] = 0.01f * float(period - 300);
+    // 6. Log spectrum.
+    float L[kNnBands];
+    float logMax = -2.f, follow = -2.f, S = 0.f;
+    for (int b = 0; b < kNnBands; ++b) {
+        float l = std::log10(0.01f + Ex[b]);
+        l = std::max(logMax - 7.f, std::max(follow - 1.5f, l));
+        logMax = std::max(logMax, l);
+        follow = std::max(follow - 1.5f, l);
+        L[b] = l;
+        S += Ex[b];
+    }
+    // 7. Silence.
+    if (!(S >= 0.04f)) {
+        for (int b = 0; b < kNnBands; ++b)
+            gains[b] = 0.f;
+        return 0.f;
+    }
+    // 8. Cepstrum and its deltas.
+    dct22(features, L);
+    features[0] -= 12.f;
+    features[1] -= 4.f;
+    const int ci = st->cepstralIndex;
+    float* c0 = st->cepstralMemory[ci];
+    const float* c1 = st->cepstralMemory[(ci + 7) % 8];
+    const float* c2 = st->cepstralMemory[(ci + 6) % 8];
+    std::memcpy(c0, features, sizeof(float) * kNnBands);
+    st->cepstralIndex = (ci + 1) % 8;
+    for (int i = 0; i < 6; ++i) {
+        features[i] = c0[i] + c1[i] + c2[i];
+        features[kNnBands + i] = c0[i] - c2[i];
+        features[kNnBands + 6 + i] = c0[i] - 2.f * c1[i] + c2[i];
+    }
+    // 9. Spectral variability.
+    float variability = 0.f;
+    for (int i = 0; i < 8; ++i) {
+        float minDist = 1e15f;
+        for (int j = 0; j < 8; ++j) {
+            if (j == i)
+                continue;
+            float d = 0.f;
+            for (int k = 0; k < kNnBands; ++k) {
+                const float t = st->cepstralMemory[i][k] - st->cepstralMemory[j][k];
+                d += t * t;
+            }
+            minDist = std::min(minDist, d);
+        }
+        variability += minDist;
+    }
+    features[41] = variability / 8.f - 2.1f;
+    // 11. Network.
+    if (!net.valid) {
+        for (int b = 0; b < kNnBands; ++b)
+            gains[b] = 0.f;
+        return 0.f;
+    }
+    float dense[24];
+    computeDense(net.input, dense, features);
+    computeGru(net.voice, st->vadGruState, dense);
+    float vad = 0.f;
+    computeDense(net.voiceOut, &vad, st->vadGruState);
+    float noiseIn[90];
+    std::memcpy(noiseIn, dense, sizeof(float) * 24);
+    std::memcpy(noiseIn + 24, st->vadGruState, sizeof(float) * 24);
+    std::memcpy(noiseIn + 48, features, sizeof(float) * kNnFeatures);
+    computeGru(net.noise, st->noiseGruState, noiseIn);
+    float gainIn[114];
+    std::memcpy(gainIn, st->vadGruState, sizeof(float) * 24);
+    std::memcpy(gainIn + 24, st->noiseGruState, sizeof(float) * 48);
+    std::memcpy(gainIn + 72, features, sizeof(float) * kNnFeatures);
+    computeGru(net.gain, st->denoiseGruState, gainIn);
+    float g[kNnBands];
+    computeDense(net.gainOut, g, st->denoiseGruState);
+    // 12. Gain memory.
+    for (int b = 0; b < kNnBands; ++b) {
+        g[b] = std::max(g[b], 0.6f * st->lastBandGain[b]);
+        st->lastBandGain[b] = g[b];
+        gains[b] = g[b];
+    }
+    return vad;
+}
+
+}  // namespace voxtri

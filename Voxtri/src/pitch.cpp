@@ -1,0 +1,265 @@
+#include "pitch.h"
+
+#include "wide.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace voxtri {
+
+namespace {
+
+float innerProduct(const float* a, const float* b, int n)
+{
+    float s = 0.f;
+    for (int i = 0; i < n; ++i)
+        s += a[i] * b[i];
+    return s;
+}
+
+// Every lag sums its products in order; the loop runs across lags.
+VOXTRI_WIDE
+void crossCorrelation(const float* x, const float* y, float* __restrict xc, int len, int lags)
+{
+    for (int i = 0; i < lags; ++i)
+        xc[i] = 0.f;
+    for (int j = 0; j < len; ++j) {
+        const float xj = x[j];
+        const float* yj = y + j;
+        for (int i = 0; i < lags; ++i)
+            xc[i] += xj * yj[i];
+    }
+}
+
+void findBestPitch(const float* xc, const float* y, int len, int maxPitch, int* best)
+{
+    float syy = 1.f;
+    float bestNum[2] = {-1.f, -1.f};
+    float bestDen[2] = {0.f, 0.f};
+    best[0] = 0;
+    best[1] = 1;
+    for (int j = 0; j < len; ++j)
+        syy += y[j] * y[j];
+    for (int i = 0; i < maxPitch; ++i) {
+        if (xc[i] > 0.f) {
+            float v = xc[i] * 1e-12f;
+            const float num = v * v;
+            if (num * bestDen[1] > bestNum[1] * syy) {
+                if (num * bestDen[0] > bestNum[0] * syy) {
+                    bestNum[1] = bestNum[0];
+                    bestDen[1] = bestDen[0];
+                    best[1] = best[0];
+                    bestNum[0] = num;
+                    bestDen[0] = syy;
+                    best[0] = i;
+                } else {
+                    bestNum[1] = num;
+                    bestDen[1] = syy;
+                    best[1] = i;
+                }
+            }
+        }
+        syy += y[i + len] * y[i + len] - y[i] * y[i];
+        syy = std::max(1.f, syy);
+    }
+}
+
+float pitchGain(float xy, float xx, float yy)
+{
+    return xy / std::sqrt(1.f + xx * yy);
+}
+
+// Levinson recursion of order p; stops once the error is 30 dB down.
+void lpcFromAutocorrelation(float* lpc, const float* ac, int p)
+{
+    float error = ac[0];
+    for (int i = 0; i < p; ++i)
+        lpc[i] = 0.f;
+    if (ac[0] == 0.f)
+        return;
+    for (int i = 0; i < p; ++i) {
+        float rr = 0.f;
+        for (int j = 0; j < i; ++j)
+            rr += lpc[j] * ac[i - j];
+        rr += ac[i + 1];
+        const float r = -rr / error;
+        lpc[i] = r;
+        for (int j = 0; j < (i + 1) >> 1; ++j) {
+            const float a = lpc[j];
+            const float b = lpc[i - 1 - j];
+            lpc[j] = a + r * b;
+            lpc[i - 1 - j] = b + r * a;
+        }
+        error = error - r * r * error;
+        if (error < 0.001f * ac[0])
+            break;
+    }
+}
+
+}  // namespace
+
+void pitchDownsample(const float* x, float* y)
+{
+    constexpr int len = kPitchBufSize / 2;
+    for (int i = 1; i < len; ++i)
+        y[i] = 0.5f * (0.5f * (x[2 * i - 1] + x[2 * i + 1]) + x[2 * i]);
+    y[0] = 0.5f * (0.5f * x[1] + x[0]);
+    float ac[5];
+    for (int lag = 0; lag <= 4; ++lag) {
+        float s = 0.f;
+        for (int i = lag; i < len; ++i)
+            s += y[i] * y[i - lag];
+        ac[lag] = s;
+    }
+    ac[0] *= 1.0001f;
+    for (int i = 1; i <= 4; ++i)
+        ac[i] -= ac[i] * (0.008f * float(i)) * (0.008f * float(i));
+    float lpc[4];
+    lpcFromAutocorrelation(lpc, ac, 4);
+    float tmp = 1.f;
+    for (int i = 0; i < 4; ++i) {
+        tmp *= 0.9f;
+        lpc[i] *= tmp;
+    }
+    const float c1 = 0.8f;
+    const float c[5] = {lpc[0] + c1, lpc[1] + c1 * lpc[0], lpc[2] + c1 * lpc[1], lpc[3] + c1 * lpc[2], c1 * lpc[3]};
+    float mem[5] = {0.f, 0.f, 0.f, 0.f, 0.f};
+    for (int i = 0; i < len; ++i) {
+        const float v = y[i];
+        float s = v;
+        for (int k = 0; k < 5; ++k)
+            s += c[k] * mem[k];
+        for (int k = 4; k > 0; --k)
+            mem[k] = mem[k - 1];
+        mem[0] = v;
+        y[i] = s;
+    }
+}
+
+void pitchSearch(const float* xLp, const float* y, int len, int maxPitch, int* pitch)
+{
+    const int lag = len + maxPitch;
+    // Sized for the estimator's use (len 960, maxPitch 588).
+    float x4[kPitchFrame / 4] = {}, y4[(kPitchFrame + kPitchMaxPeriod) / 4] = {}, xc[kPitchMaxPeriod / 2] = {};
+    if (len > kPitchFrame || maxPitch > kPitchMaxPeriod) {
+        *pitch = 0;
+        return;
+    }
+    for (int j = 0; j < len >> 2; ++j)
+        x4[j] = xLp[2 * j];
+    for (int j = 0; j < lag >> 2; ++j)
+        y4[j] = y[2 * j];
+    int best[2];
+    crossCorrelation(x4, y4, xc, len >> 2, maxPitch >> 2);
+    findBestPitch(xc, y4, len >> 2, maxPitch >> 2, best);
+    for (int i = 0; i < maxPitch >> 1; ++i) {
+        xc[i] = 0.f;
+        if (std::abs(i - 2 * best[0]) > 2 && std::abs(i - 2 * best[1]) > 2)
+            continue;
+        xc[i] = std::max(-1.f, innerProduct(xLp, y + i, len >> 1));
+    }
+    findBestPitch(xc, y, len >> 1, maxPitch >> 1, best);
+    int offset = 0;
+    if (best[0] > 0 && best[0] < (maxPitch >> 1) - 1) {
+        const float a = xc[best[0] - 1], b = xc[best[0]], c = xc[best[0] + 1];
+        if (c - a > 0.7f * (b - a))
+            offset = 1;
+        else if (a - c > 0.7f * (b - c))
+            offset = -1;
+    }
+    *pitch = 2 * best[0] - offset;
+}
+
+float removeDoubling(float* x, int maxPeriod, int minPeriod, int n, int* t0Out, int prevPeriod, float prevGain)
+{
+    static const int secondCheck[16] = {0, 0, 3, 2, 3, 2, 5, 2, 3, 2, 3, 2, 5, 2, 3, 2};
+    const int minPeriod0 = minPeriod;
+    maxPeriod /= 2;
+    minPeriod /= 2;
+    *t0Out /= 2;
+    prevPeriod /= 2;
+    n /= 2;
+    x += maxPeriod;
+    if (*t0Out >= maxPeriod)
+        *t0Out = maxPeriod - 1;
+    int T = *t0Out;
+    const int T0 = *t0Out;
+    float yyLookup[kPitchMaxPeriod / 2 + 1];
+    if (maxPeriod > kPitchMaxPeriod / 2)
+        return 0.f;
+    const float xx = innerProduct(x, x, n);
+    float xy = innerProduct(x, x - T0, n);
+    yyLookup[0] = xx;
+    float yy = xx;
+    for (int i = 1; i <= maxPeriod; ++i) {
+        yy = yy + x[-i] * x[-i] - x[n - i] * x[n - i];
+        yyLookup[i] = std::max(0.f, yy);
+    }
+    yy = yyLookup[T0];
+    float bestXy = xy, bestYy = yy;
+    const float g0 = pitchGain(xy, xx, yy);
+    float g = g0;
+    for (int k = 2; k <= 15; ++k) {
+        const int T1 = (2 * T0 + k) / (2 * k);
+        if (T1 < minPeriod)
+            break;
+        int T1b;
+        if (k == 2)
+            T1b = T1 + T0 > maxPeriod ? T0 : T0 + T1;
+        else
+            T1b = (2 * secondCheck[k] * T0 + k) / (2 * k);
+        float xy1 = innerProduct(x, x - T1, n);
+        const float xy2 = innerProduct(x, x - T1b, n);
+        xy1 = 0.5f * (xy1 + xy2);
+        const float yy1 = 0.5f * (yyLookup[T1] + yyLookup[T1b]);
+        const float g1 = pitchGain(xy1, xx, yy1);
+        float cont;
+        if (std::abs(T1 - prevPeriod) <= 1)
+            cont = prevGain;
+        else if (std::abs(T1 - prevPeriod) <= 2 && 5 * k * k < T0)
+            cont = 0.5f * prevGain;
+        else
+            cont = 0.f;
+        float thresh = std::max(0.3f, 0.7f * g0 - cont);
+        if (T1 < 3 * minPeriod)
+            thresh = std::max(0.4f, 0.85f * g0 - cont);
+        else if (T1 < 2 * minPeriod)
+            thresh = std::max(0.5f, 0.9f * g0 - cont);
+        if (g1 > thresh) {
+            bestXy = xy1;
+            bestYy = yy1;
+            T = T1;
+            g = g1;
+        }
+    }
+    bestXy = std::max(0.f, bestXy);
+    float pg = bestYy <= bestXy ? 1.f : bestXy / (bestYy + 1.f);
+    float xc[3];
+    for (int k = 0; k < 3; ++k)
+        xc[k] = innerProduct(x, x - (T + k - 1), n);
+    int offset = 0;
+    if (xc[2] - xc[0] > 0.7f * (xc[1] - xc[0]))
+        offset = 1;
+    else if (xc[0] - xc[2] > 0.7f * (xc[1] - xc[2]))
+        offset = -1;
+    if (pg > g)
+        pg = g;
+    *t0Out = 2 * T + offset;
+    if (*t0Out < minPeriod0)
+        *t0Out = minPeriod0;
+    return pg;
+}
+
+float pitchAnalysis(const float* buffer, int lastPeriod, float lastGain, int* period)
+{
+    float lp[kPitchBufSize / 2];
+    pitchDownsample(buffer, lp);
+    int index = 0;
+    pitchSearch(lp + kPitchMaxPeriod / 2, lp, kPitchFrame, kPitchMaxPeriod - 3 * kPitchMinPeriod, &index);
+    index = kPitchMaxPeriod - index;
+    const float gain = removeDoubling(lp, kPitchMaxPeriod, kPitchMinPeriod, kPitchFrame, &index, lastPeriod, lastGain);
+    *period = index;
+    return gain;
+}
+
+}  // namespace voxtri

@@ -1,0 +1,73 @@
+#pragma once
+// Real FFT in half-complex order (DC, re/im pairs, Nyquist for even n),
+// forward scaled by 1/n, backward unscaled; plus a complex transform used by
+// the neural estimator.
+
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+namespace voxtri {
+
+using cfloat = std::complex<float>;
+
+// Mixed-radix complex DFT of one length (no scaling, sign −).
+class ComplexFft final {
+public:
+    explicit ComplexFft(int n);
+    int size() const { return n_; }
+    // out[k] = Σ in[j]·e^(−2πi·jk/n); in and out must differ.
+    void forward(const cfloat* in, cfloat* out) const;
+    // The same on split arrays (n real parts, n imaginary parts); the inputs
+    // are left unchanged, the outputs must not overlap them.
+    void forwardSplit(const float* inR, const float* inI, float* outR, float* outI) const;
+
+private:
+    // One level of the decomposition: radix p over sub-transforms of length m.
+    struct Level {
+        int p = 0;
+        int m = 0;
+        int stride = 0;
+        std::vector<float> twRe, twIm;      // [q·m + k] = e^(−2πi·q·k·stride/n)
+        std::vector<float> rootRe, rootIm;  // e^(−2πi·t/p), t < p
+        mutable std::vector<float> scratchRe, scratchIm;  // p values, general radix
+    };
+    // Butterflies of one node whose p sub-transforms lie in consecutive
+    // blocks of m values (in place).
+    void butterflyBlock(const Level& L, float* xr, float* xi) const;
+    // Butterflies of every node of a level at once. Input: value idx of child
+    // c at in[idx·(G·p) + c]; output: value idx of node n at out[idx·G + n].
+    void nodeLevel(const Level& L, const float* inR, const float* inI, float* outR, float* outI) const;
+    int n_;
+    mutable std::vector<float> splitIn_, splitOut_;  // re then im, n each
+    mutable std::vector<float> work_[2];               // node-parallel levels, re then im
+    int split_ = 0;                                    // first level run node-parallel
+    std::vector<int> splitOffset_;                     // block of each node of that level
+    std::vector<std::vector<int>> blockOffsets_;       // per upper level: block of each node
+    std::vector<int> radices_;
+    std::vector<cfloat> twiddles_;  // e^(−2πi·j/n), j < n
+    std::vector<Level> levels_;
+};
+
+struct RfftTable {
+    int32_t n = 0;
+    std::vector<float> trig;     // 3n: scratch, then the twiddle area from n on
+    std::vector<int32_t> factors;  // 32: n, nf, radices
+    // Working transform: half-length complex FFT (even n) or full length (odd n).
+    ComplexFft* core = nullptr;
+    std::vector<cfloat> post;    // e^(−2πi·k/n), k <= n/2
+    std::vector<float> postRe, postIm;  // the same, split
+    std::vector<cfloat> bufA, bufB;
+    std::vector<float> splitA, splitB;  // re then im of the core's input and output
+};
+
+RfftTable* rfftTableCreate(int n);
+void rfftTableFree(RfftTable* table);
+void rfftForward(RfftTable* table, const float* in, float* out);
+void rfftBackward(RfftTable* table, const float* in, float* out);
+void rfftFactorize(int n, float* twiddles, int32_t* factors);
+
+// 960-point complex transform scaled by 1/960 (process-wide, built once).
+void complexTransform960(const cfloat* in, cfloat* out);
+
+}  // namespace voxtri

@@ -1,0 +1,258 @@
+// End-to-end behaviour of the frame pipeline on generated signals.
+
+#include "Voxtri/voxtri.h"
+#include "pipeline.h"
+#include "signals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace voxtri::test {
+namespace {
+
+const char* kSentence =
+    "The quick brown fox jumps over the lazy dog. She sells sea shells by the sea shore. "
+    "How much wood would a woodchuck chuck if a woodchuck could chuck wood.";
+
+struct Instance {
+    EngineState* h = nullptr;
+    explicit Instance(int rate) { EXPECT_EQ(aecQnToKvInit(&h, rate), 0); }
+    ~Instance()
+    {
+        if (h)
+            aecQnToKvRelease(h);
+    }
+};
+
+std::vector<float> speechOrSkip(int rate, const char* voice = "en")
+{
+    auto s = espeakSpeech(kSentence, rate, voice);
+    return s;
+}
+
+std::vector<float> repeatTo(const std::vector<float>& x, size_t n)
+{
+    std::vector<float> y(n);
+    for (size_t i = 0; i < n; ++i)
+        y[i] = x[i % x.size()];
+    return y;
+}
+
+class PipelineAtRate : public ::testing::TestWithParam<int> {};
+
+// Far-end speech through a known echo path: after convergence the echo
+// in the output is strongly reduced.
+TEST_P(PipelineAtRate, EchoOfFarEndSpeechIsStronglyReduced)
+{
+    const int rate = GetParam();
+    auto speech = speechOrSkip(rate);
+    if (speech.empty())
+        GTEST_SKIP() << "espeak-ng not installed";
+    const size_t n = size_t(rate) * 16;
+    const auto far = repeatTo(speech, n);
+    const int delay = rate / 1000 * 60;  // 60 ms
+    const auto nearF = echoPath(far, delay, 0.5f, 7);
+    const auto nearPcm = toPcm(nearF);
+    const auto farPcm = toPcm(far);
+    Instance inst(rate);
+    const auto out = runFrames(inst.h, nearPcm, farPcm, rate / 50);
+    const size_t from = size_t(rate) * 8;
+    const double in = energy(nearPcm, from, out.size());
+    const double res = energy(out, from, out.size());
+    const double erle = 10.0 * std::log10(in / (res + 1.0));
+    EXPECT_GT(erle, 20.0);
+}
+
+// Stationary noise is removed between the words while the words stay.
+TEST_P(PipelineAtRate, StationaryNoiseIsReducedWhileSpeechRemains)
+{
+    const int rate = GetParam();
+    auto speech = speechOrSkip(rate);
+    if (speech.empty())
+        GTEST_SKIP() << "espeak-ng not installed";
+    const size_t n = size_t(rate) * 12;
+    const size_t speechStart = size_t(rate) * 4;
+    auto words = repeatTo(speech, n);
+    const auto noise = whiteNoise(n, 300.f, 3);
+    std::vector<float> nearF(n);
+    for (size_t i = 0; i < n; ++i)
+        nearF[i] = (i < speechStart ? 0.f : words[i]) + noise[i];
+    const auto nearPcm = toPcm(nearF);
+    const std::vector<int16_t> farPcm(n, 0);
+    Instance inst(rate);
+    const auto out = runFrames(inst.h, nearPcm, farPcm, rate / 50);
+    const double noiseIn = energy(nearPcm, size_t(rate) * 2, speechStart);
+    const double noiseOut = energy(out, size_t(rate) * 2, speechStart);
+    const double speechIn = energy(nearPcm, speechStart + size_t(rate), n);
+    const double speechOut = energy(out, speechStart + size_t(rate), n);
+    EXPECT_GT(10.0 * std::log10(noiseIn / (noiseOut + 1.0)), 20.0);
+    EXPECT_GT(10.0 * std::log10(speechOut / speechIn), -10.0);
+    AudioStat st;
+    ASSERT_EQ(aecQnToKvGetAudioStat(inst.h, &st), 0);
+    EXPECT_EQ(st.echoStatValue, 2);  // near end only
+    EXPECT_GT(st.bandLevelDb[5], -9.7f);  // the noise floor is measured
+    float snr = 0.f;
+    for (float v : st.bandSnrDb)
+        snr = std::max(snr, v);
+    EXPECT_GT(snr, 38.f);
+}
+
+TEST_P(PipelineAtRate, SilenceStaysSilent)
+{
+    const int rate = GetParam();
+    const size_t n = size_t(rate) * 3;
+    const std::vector<int16_t> zero(n, 0);
+    Instance inst(rate);
+    const auto out = runFrames(inst.h, zero, zero, rate / 50);
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_EQ(out[i], 0) << i;
+    AudioStat st;
+    aecQnToKvGetAudioStat(inst.h, &st);
+    EXPECT_EQ(st.echoStatValue, 0);
+    EXPECT_EQ(st.delayMs, 0);
+}
+
+// A long echo path needs the delay tracker: the far end is aligned and
+// the canceller removes what is left.
+TEST_P(PipelineAtRate, LongEchoDelayIsTrackedAndCancelled)
+{
+    const int rate = GetParam();
+    auto speech = speechOrSkip(rate);
+    if (speech.empty())
+        GTEST_SKIP() << "espeak-ng not installed";
+    const size_t n = size_t(rate) * 20;
+    const auto far = repeatTo(speech, n);
+    const int delayMs = 400;
+    const auto nearF = echoPath(far, rate / 1000 * delayMs, 0.5f, 9);
+    const auto nearPcm = toPcm(nearF);
+    const auto farPcm = toPcm(far);
+    Instance inst(rate);
+    const auto out = runFrames(inst.h, nearPcm, farPcm, rate / 50);
+    AudioStat st;
+    ASSERT_EQ(aecQnToKvGetAudioStat(inst.h, &st), 0);
+    EXPECT_GE(st.delayMs, delayMs - 40);
+    EXPECT_LE(st.delayMs, delayMs + 20);
+    EXPECT_GT(processObjects().appliedDelayFrames, 0);
+    const size_t from = size_t(rate) * 12;
+    const double erle = 10.0 * std::log10(energy(nearPcm, from, out.size()) / (energy(out, from, out.size()) + 1.0));
+    EXPECT_GT(erle, 20.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, PipelineAtRate, ::testing::Values(16000, 32000, 48000));
+
+TEST(Pipeline, ClippedSamplesAreCountedBeyond32000)
+{
+    struct Case {
+        int16_t level;
+        int samples;
+        int expectedPeak;
+    };
+    for (const Case c : {Case{32000, 50, 0}, Case{-32000, 50, 0}, Case{32001, 50, 50}, Case{-32001, 7, 7},
+                         Case{32767, 320, 320}}) {
+        Instance inst(16000);
+        std::vector<int16_t> nearIn(320, 0), farIn(320, 0), out(320);
+        for (int i = 0; i < c.samples; ++i)
+            nearIn[size_t(i)] = c.level;
+        for (int f = 0; f < 3; ++f)
+            aecQnToKvInitProc(inst.h, nearIn.data(), farIn.data(), out.data());
+        AudioStat st;
+        aecQnToKvGetAudioStat(inst.h, &st);
+        EXPECT_EQ(st.echoStatPeak, c.expectedPeak) << c.level << " x" << c.samples;
+    }
+}
+
+TEST(Pipeline, CoreRunsTwelveMillisecondsBehindTheInput)
+{
+    Instance inst(16000);
+    std::vector<int16_t> nearIn(320, 0), farIn(320, 0), out(320);
+    for (int i = 0; i < 320; ++i)
+        nearIn[size_t(i)] = int16_t(i + 1);
+    aecQnToKvInitProc(inst.h, nearIn.data(), farIn.data(), out.data());
+    // The canceller's near window: 192 zero samples then the first 128 inputs.
+    const EngineState* st = inst.h;
+    EXPECT_EQ(processObjects().nearCarry[0], 129);
+    EXPECT_EQ(processObjects().nearCarry[191], 320);
+    const float* win = st->aNear.overlap;  // the last analysed near window
+    for (int i = 0; i < 192; ++i)
+        EXPECT_EQ(win[i], 0.f) << i;
+    for (int i = 0; i < 128; ++i)
+        EXPECT_EQ(win[192 + i], float(i + 1)) << i;
+}
+
+TEST(Pipeline, FullBandHistoryHoldsTheDelayedNearInput)
+{
+    Instance inst(48000);
+    std::vector<int16_t> nearIn(960), farIn(960, 0), out(960);
+    for (int f = 0; f < 2; ++f) {
+        for (int i = 0; i < 960; ++i)
+            nearIn[size_t(i)] = int16_t(f * 1000 + i);
+        // After frame f, entries 702.. of the history hold frame f.
+        aecQnToKvInitProc(inst.h, nearIn.data(), farIn.data(), out.data());
+    }
+    // Entries 0..959 are the near input 702 samples (14.625 ms) back; the
+    // engine overwrote them with the processed high band, so look at 960..
+    const float* h = processObjects().fullBandHistory;
+    for (int i = 960; i < 1662; ++i)
+        EXPECT_EQ(h[i], float(1000 + (i - 702))) << i;
+}
+
+TEST(Pipeline, StatisticsReadingChangesNothing)
+{
+    const int rate = 32000;
+    const auto noise = toPcm(whiteNoise(size_t(rate) * 2, 500.f, 12));
+    const auto far = toPcm(whiteNoise(size_t(rate) * 2, 800.f, 13));
+    std::vector<int16_t> outA, outB;
+    for (int pass = 0; pass < 2; ++pass) {
+        Instance inst(rate);
+        std::vector<int16_t> out(noise.size());
+        for (size_t f = 0; f < noise.size() / 640; ++f) {
+            aecQnToKvInitProc(inst.h, noise.data() + f * 640, far.data() + f * 640, out.data() + f * 640);
+            if (pass == 1) {
+                AudioStat st;
+                aecQnToKvGetAudioStat(inst.h, &st);
+            }
+        }
+        (pass == 0 ? outA : outB) = out;
+    }
+    EXPECT_EQ(outA, outB);
+}
+
+// Pins the output of a fixed input. Recipe: 48 kHz, 300 frames; far end =
+// white noise (RMS 2000, seed 101) gated on/off every 50 frames; near end =
+// far through echoPath(delay 3000 samples, gain 0.4, seed 102) plus white noise
+// (RMS 200, seed 103) plus a 440 Hz tone of amplitude 3000 in frames 150..299;
+// checksum = FNV-1a 64 over the little-endian output bytes. The value was
+// recorded from this implementation; any change to an output sample shows here.
+TEST(Pipeline, OutputOfAFixedInputIsPinned)
+{
+    const int rate = 48000;
+    const size_t frames = 300, F = 960, n = frames * F;
+    auto far = whiteNoise(n, 2000.f, 101);
+    for (size_t i = 0; i < n; ++i)
+        if ((i / F / 50) % 2 == 1)
+            far[i] = 0.f;
+    auto nearF = echoPath(far, 3000, 0.4f, 102);
+    const auto noise = whiteNoise(n, 200.f, 103);
+    for (size_t i = 0; i < n; ++i) {
+        nearF[i] += noise[i];
+        if (i >= 150 * F)
+            nearF[i] += 3000.f * float(std::sin(2.0 * M_PI * 440.0 * double(i) / rate));
+    }
+    Instance inst(rate);
+    const auto out = runFrames(inst.h, toPcm(nearF), toPcm(far), int(F));
+    uint64_t h = 1469598103934665603ull;
+    for (int16_t v : out) {
+        const uint16_t u = uint16_t(v);
+        for (int b = 0; b < 2; ++b) {
+            h ^= uint64_t((u >> (8 * b)) & 0xff);
+            h *= 1099511628211ull;
+        }
+    }
+    EXPECT_GT(energy(out, 200 * F, n), 1e9);  // the tone comes through
+    EXPECT_EQ(h, 0xa9f82dbdd91ca02cull) << std::hex << h;
+}
+
+}  // namespace
+}  // namespace voxtri::test

@@ -1,0 +1,583 @@
+// Engine stages on small hand-checked cases.
+
+#include "Voxtri/voxtri.h"
+#include "engine.h"
+#include "pipeline.h"
+#include "signals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+
+namespace voxtri {
+namespace {
+
+struct EngineDeleter {
+    void operator()(EngineState* st) const
+    {
+        if (st)
+            echoCancellerFree(st->canceller);
+        engineFree(st);
+    }
+};
+using EnginePtr = std::unique_ptr<EngineState, EngineDeleter>;
+
+EnginePtr makeEngine(int fullRate = 16000)
+{
+    EnginePtr st(engineCreate(16000, fullRate));
+    static float history[3 * 234 + 960];
+    st->fullBandHistory = history;
+    return st;
+}
+
+TEST(FilterBank, WeightsOfEveryBinSumToOne)
+{
+    FilterBank* b = filterBankCreate(20, 16000, 320);
+    EXPECT_EQ(b->bankLeft[0], 0);
+    EXPECT_FLOAT_EQ(b->filterLeft[0], 1.f);
+    EXPECT_EQ(b->filterRight[0], 0.f);
+    for (int i = 0; i < 320; ++i) {
+        EXPECT_NEAR(b->filterLeft[i] + b->filterRight[i], 1.f, 1e-6) << i;
+        EXPECT_EQ(b->bankRight[i], b->bankLeft[i] + 1);
+        EXPECT_GE(b->filterRight[i], 0.f);
+        EXPECT_LE(b->filterRight[i], 1.f);
+    }
+    EXPECT_EQ(b->bankLeft[319], 18);
+    EXPECT_EQ(b->bankRight[319], 19);
+    // Bands are ordered along the bins.
+    for (int i = 1; i < 320; ++i)
+        EXPECT_GE(b->bankLeft[i], b->bankLeft[i - 1]);
+    std::vector<float> ones(320, 1.f), bands(20);
+    filterBankApply(b, ones.data(), bands.data());
+    for (int k = 0; k < 20; ++k)
+        EXPECT_NEAR(bands[k], 1.f / b->scaling[k], 1e-3) << k;
+    // A single bin reaches only its two bands.
+    std::vector<float> one(320, 0.f);
+    one[100] = 2.f;
+    filterBankApply(b, one.data(), bands.data());
+    for (int k = 0; k < 20; ++k) {
+        float expected = 0.f;
+        if (k == b->bankLeft[100])
+            expected += 2.f * b->filterLeft[100];
+        if (k == b->bankRight[100])
+            expected += 2.f * b->filterRight[100];
+        EXPECT_FLOAT_EQ(bands[k], expected);
+    }
+    filterBankFree(b);
+    EXPECT_NEAR(barkOf(8000.f), 13.1 * std::atan(0.00074 * 8000) + 2.24 * std::atan(1.85e-8 * 64e6) + 0.8, 1e-4);
+}
+
+TEST(Window, IsPowerComplementary)
+{
+    for (int len : {640, 1280, 1920}) {
+        std::vector<float> w(len);
+        makePowerComplementaryWindow(w.data(), len);
+        for (int i = 0; i < len / 2; ++i)
+            EXPECT_NEAR(w[i] * w[i] + w[i + len / 2] * w[i + len / 2], 1.f, 2e-6) << len << " " << i;
+        EXPECT_EQ(w[0], 0.f);
+    }
+}
+
+TEST(Analysis, OverlapKeepsHalfABlockOfTheLastFrame)
+{
+    auto st = makeEngine();
+    std::vector<float> frame(320, 1000.f), zero(320, 0.f);
+    float power[kPowerLen];
+    analyseFrame(st.get(), st->aNear, frame.data(), power);
+    analyseFrame(st.get(), st->aNear, zero.data(), power);
+    double sum = 0.0;
+    for (int k = 0; k < kBins; ++k)
+        sum += power[k];
+    EXPECT_GT(sum, 1.0);
+    analyseFrame(st.get(), st->aNear, zero.data(), power);
+    for (int k = 0; k < kPowerLen; ++k)
+        EXPECT_EQ(power[k], 0.f);
+}
+
+TEST(NoiseEstimate, FollowsFirstFrameThenConvergesToAConstantPower)
+{
+    auto st = makeEngine();
+    // In frame 1 the minima are cleared, so only bins below the start value
+    // of 1 move, and they move all the way (beta 1).
+    for (int k = 0; k < kBins; ++k)
+        st->errorPower[k] = k % 2 ? 0.25f : 50.f;
+    st->adaptCount = 1;
+    st->minCount = 1;
+    noiseUpdate(st.get());
+    for (int k = 0; k < kBins; ++k)
+        ASSERT_FLOAT_EQ(st->noise[k], k % 2 ? 0.25f : 1.f) << k;
+    for (int k = 0; k < kBins; ++k)
+        st->errorPower[k] = 400.f;
+    for (int f = 2; f < 300; ++f) {
+        st->adaptCount = f;
+        st->minCount += 1;
+        noiseUpdate(st.get());
+    }
+    for (int k = 0; k < kBins; ++k)
+        EXPECT_NEAR(st->noise[k], 400.f, 1.f) << k;
+}
+
+TEST(NoiseEstimate, MinimaRestartAfterTheWindow)
+{
+    auto st = makeEngine();
+    std::fill(std::begin(st->errorPower), std::end(st->errorPower), 10.f);
+    for (int f = 1; f <= 16; ++f) {
+        st->adaptCount = f;
+        st->minCount += 1;
+        noiseUpdate(st.get());
+        EXPECT_EQ(st->minCount, f <= 15 ? f : 0) << f;
+    }
+}
+
+TEST(BandNoiseSuppressor, ChannelEdgesAt16k)
+{
+    BandNoiseSuppressor ns;
+    bandNoiseSuppressorInit(&ns, 16000, -18.f, 5.f);
+    const int edges[23][2] = {{0, 4},     {5, 9},     {10, 14},   {15, 19},   {20, 24},   {25, 29},
+                              {30, 34},   {35, 41},   {42, 49},   {50, 56},   {57, 66},   {67, 76},
+                              {77, 89},   {90, 104},  {105, 121}, {122, 139}, {140, 159}, {160, 179},
+                              {180, 201}, {202, 226}, {227, 254}, {255, 284}, {285, 319}};
+    for (int c = 0; c < 23; ++c) {
+        EXPECT_EQ(ns.channelBands[c][0], edges[c][0]) << c;
+        EXPECT_EQ(ns.channelBands[c][1], edges[c][1]) << c;
+    }
+    EXPECT_EQ(ns.binGain[0], 1.f);
+}
+
+TEST(BandNoiseSuppressor, SilentFrameIsQuietAndUpdates)
+{
+    BandNoiseSuppressor ns;
+    bandNoiseSuppressorInit(&ns, 16000, -38.f, 6.f);
+    std::vector<float> zero(320, 0.f);
+    for (int f = 0; f < 12; ++f)
+        bandNoiseSuppress(zero.data(), &ns);
+    for (int c = 0; c < 23; ++c)
+        EXPECT_EQ(ns.channelEnergy[c], 0.5f);
+    EXPECT_EQ(ns.quiet, 1);
+    EXPECT_EQ(ns.updated, 1);
+    EXPECT_EQ(ns.voiceMetric, 22 * 2);
+    EXPECT_EQ(ns.firstFrame, 0);
+    EXPECT_EQ(ns.frameCount, 12);
+    // Quiet frames pull the floor towards −38 dB with the fall rate 0.89.
+    EXPECT_NEAR(ns.minGainDb, -38.0 * (1.0 - std::pow(0.89, 12)), 1e-3);
+}
+
+TEST(BandNoiseSuppressor, SpeechOverLearntNoiseRaisesPresenceAndGains)
+{
+    BandNoiseSuppressor ns;
+    bandNoiseSuppressorInit(&ns, 16000, -38.f, 6.f);
+    std::vector<float> noise(320, 100.f), loud(320, 100.f * 1000.f);
+    for (int f = 0; f < 20; ++f)
+        bandNoiseSuppress(noise.data(), &ns);
+    const float quietGain = ns.binGain[100];
+    EXPECT_LT(ns.nsGain, 0.1f);
+    for (int f = 0; f < 5; ++f)
+        bandNoiseSuppress(loud.data(), &ns);
+    EXPECT_GE(ns.voiceMetric, 67);
+    EXPECT_EQ(ns.nsGain, 1.f);
+    EXPECT_GT(ns.binGain[100], 0.9f);
+    EXPECT_LT(quietGain, 0.1f);
+    // Floor target in steady speech: min(−6, −38 + 6) = −32 dB.
+    EXPECT_NEAR(ns.minGainDb, -32.f, 1.5f);
+}
+
+TEST(BandNoiseSuppressor, OverSubtractionLeavesOnlyTheFloor)
+{
+    // λ = 2: a channel at 1.5 times its tracked noise gets only g0.
+    BandNoiseSuppressor ns;
+    bandNoiseSuppressorInit(&ns, 16000, -38.f, 6.f);
+    std::vector<float> p(320, 100.f);
+    for (int f = 0; f < 10; ++f)
+        bandNoiseSuppress(p.data(), &ns);
+    std::fill(p.begin(), p.end(), 150.f);
+    ns.noiseTrackRate = 0.f;
+    bandNoiseSuppress(p.data(), &ns);
+    const float g0 = std::pow(10.f, ns.minGainDb / 20.f);
+    EXPECT_FLOAT_EQ(ns.binGain[200], g0);
+    EXPECT_LE(ns.binGain[5], g0 + 1e-6f);  // bins 1..9 take the smaller one
+}
+
+TEST(Agc, LimiterCapsLoudFrames)
+{
+    auto st = makeEngine();
+    st->agcEnabled = 1;
+    st->maxGain = 4.f;
+    // One bin with a level giving l = 6·sqrt(1 + a²) = 30000.
+    std::vector<float> spectrum(640, 0.f);
+    const float a = std::sqrt((30000.f / 6.f) * (30000.f / 6.f) - 1.f);
+    spectrum[2 * 50 - 1] = a;
+    agcProcess(st.get(), 0.f, spectrum.data());
+    EXPECT_NEAR(st->limiterGain, 0.5833f, 1e-4);
+    EXPECT_NEAR(st->appliedGain, 0.5833f, 1e-4);
+    EXPECT_NEAR(spectrum[99], a * 0.5833f, a * 1e-4);
+    // Ten quiet frames bring the limiter back to 1.
+    std::vector<float> silent(640, 0.f);
+    for (int f = 0; f < 10; ++f)
+        agcProcess(st.get(), 0.f, silent.data());
+    EXPECT_FLOAT_EQ(st->limiterGain, 1.f);
+}
+
+TEST(Agc, OffAppliesTheFixedGainOnly)
+{
+    auto st = makeEngine();
+    st->agcEnabled = 0;
+    st->fixedGain = 2.f;
+    std::vector<float> spectrum(640);
+    for (int i = 0; i < 640; ++i)
+        spectrum[i] = float(i % 7) - 3.f;
+    const auto before = spectrum;
+    agcProcess(st.get(), 1.f, spectrum.data());
+    EXPECT_EQ(st->appliedGain, 2.f);
+    for (int i = 0; i < 640; ++i)
+        EXPECT_EQ(spectrum[i], 2.f * before[i]);
+}
+
+TEST(Agc, GainStaysWithinItsLimitsAndRisesAtMostTwelveDbPerSecond)
+{
+    auto st = makeEngine();
+    st->agcEnabled = 1;
+    st->maxGain = 4.f;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> level(0.f, 3000.f), prob(0.f, 1.f);
+    float previous = st->agcGain;
+    for (int f = 0; f < 3000; ++f) {
+        st->adaptCount = std::min(f + 1, 20000);
+        std::vector<float> spectrum(640, 0.f);
+        const float amp = f % 500 < 250 ? level(rng) : level(rng) * 0.01f;
+        for (int k = 10; k < 200; ++k)
+            spectrum[2 * k - 1] = amp / 20.f;
+        agcProcess(st.get(), prob(rng), spectrum.data());
+        EXPECT_GE(st->agcGain, 1.f);
+        EXPECT_LE(st->agcGain, 4.f);
+        EXPECT_LE(st->agcGain, previous * 1.02803f);
+        EXPECT_LE(st->agcGain, st->initMax);
+        previous = st->agcGain;
+    }
+}
+
+TEST(Agc, QuietSpeechIsRaisedTowardsTheTarget)
+{
+    auto st = makeEngine();
+    st->agcEnabled = 1;
+    st->maxGain = 4.f;
+    std::vector<float> spectrum(640, 0.f);
+    for (int f = 0; f < 400; ++f) {
+        st->adaptCount = std::min(f + 1, 20000);
+        std::fill(spectrum.begin(), spectrum.end(), 0.f);
+        for (int k = 10; k < 100; ++k)
+            spectrum[2 * k - 1] = 20.f;  // l ≈ 6·sqrt(90·400) ≈ 1140, far below 7000
+        agcProcess(st.get(), 1.f, spectrum.data());
+    }
+    EXPECT_FLOAT_EQ(st->agcGain, 4.f);
+    EXPECT_FLOAT_EQ(st->appliedGain, 4.f);
+}
+
+TEST(EchoCanceller, SilentFarEndLeavesTheNotchedNearEnd)
+{
+    EchoCanceller* ec = echoCancellerCreate();
+    ec->notchRadius = 0.982f;
+    auto noise = test::whiteNoise(320 * 20, 1000.f, 5);
+    std::vector<float> far(320, 0.f), out(320);
+    float m0 = 0.f, m1 = 0.f;
+    const float r = 0.982f, den2 = r * r + 0.7f * (1 - r) * (1 - r);
+    for (int f = 0; f < 20; ++f) {
+        echoCancellerProcess(ec, noise.data() + 320 * f, far.data(), out.data());
+        for (int i = 0; i < 320; ++i) {
+            const float v = noise[320 * f + i];
+            const float t = m0 + v;
+            m0 = m1 + 2.f * (r * t - v);
+            m1 = v - den2 * t;
+            EXPECT_FLOAT_EQ(out[i], r * t);
+        }
+    }
+    for (float w : ec->W)
+        ASSERT_EQ(w, 0.f);
+    echoCancellerFree(ec);
+}
+
+TEST(EchoCanceller, ConvergesOnASyntheticEchoPath)
+{
+    EchoCanceller* ec = echoCancellerCreate();
+    ec->sampleRate = 16000;
+    ec->notchRadius = 0.982f;
+    ec->specAverage = 0.02f;
+    ec->beta0 = 0.04f;
+    ec->betaMax = 0.01f;
+    const int frames = 600;
+    const auto far = test::whiteNoise(size_t(320) * frames, 2000.f, 1);
+    const int delay = 1000;  // samples: partition 3
+    const auto nearF = test::echoPath(far, delay, 0.6f, 2);
+    std::vector<float> out(320);
+    double in = 0.0, res = 0.0;
+    for (int f = 0; f < frames; ++f) {
+        echoCancellerProcess(ec, nearF.data() + 320 * f, far.data() + 320 * f, out.data());
+        if (f >= frames - 100)
+            for (int i = 0; i < 320; ++i) {
+                in += double(nearF[320 * f + i]) * nearF[320 * f + i];
+                res += double(out[i]) * out[i];
+            }
+    }
+    EXPECT_GT(ec->sumAdapt, 25.f);
+    EXPECT_GT(10.0 * std::log10(in / res), 20.0);
+    int peak = 0;
+    for (int j = 1; j < 25; ++j)
+        if (ec->partitionEnergy[j] > ec->partitionEnergy[peak])
+            peak = j;
+    EXPECT_TRUE(peak == delay / 320 || peak == delay / 320 + 1) << peak;
+    for (float v : ec->lastY) {
+        EXPECT_GE(v, -32768.f);
+        EXPECT_LE(v, 32767.f);
+        EXPECT_EQ(v, std::floor(v));
+    }
+    echoCancellerFree(ec);
+}
+
+TEST(EchoCanceller, NanInputMutesTheFrameAndResets)
+{
+    EchoCanceller* ec = echoCancellerCreate();
+    const auto far = test::whiteNoise(320 * 30, 2000.f, 1);
+    std::vector<float> out(320);
+    for (int f = 0; f < 29; ++f)
+        echoCancellerProcess(ec, far.data() + 320 * f, far.data() + 320 * f, out.data());
+    EXPECT_GT(ec->sumAdapt, 0.f);
+    std::vector<float> bad(320, 100.f);
+    bad[17] = std::nanf("");
+    echoCancellerProcess(ec, bad.data(), far.data() + 320 * 29, out.data());
+    for (float v : out)
+        EXPECT_EQ(v, 0.f);
+    EXPECT_EQ(ec->screwedUp, 0);
+    EXPECT_EQ(ec->sumAdapt, 0.f);
+    EXPECT_EQ(ec->adapted, 0);
+    for (float w : ec->W)
+        ASSERT_EQ(w, 0.f);
+    for (float p : ec->power1)
+        ASSERT_EQ(p, 1.f);
+    // The next frames run normally again.
+    echoCancellerProcess(ec, far.data(), far.data(), out.data());
+    for (float v : out)
+        EXPECT_TRUE(std::isfinite(v));
+    echoCancellerFree(ec);
+}
+
+TEST(ResidualEcho, CoherenceGainCapsEveryStageButNotDc)
+{
+    auto st = makeEngine();
+    for (int i = 0; i < 640; ++i)
+        st->errorSpectrum[i] = 10.f;
+    for (int k = 0; k < kBins; ++k) {
+        st->coherenceGainSmooth[k] = 0.08f;
+        st->echoRefPowerSmooth[k] = 0.f;  // no echo: stage gains 1
+        st->farPowerSmooth[k] = 0.f;
+        st->noise[k] = 1e9f;
+    }
+    st->lowBandWeight = 1.f;
+    residualEchoSuppress(st.get());
+    EXPECT_FLOAT_EQ(st->errorSpectrum[0], 10.f);
+    EXPECT_FLOAT_EQ(st->errorSpectrum[639], 10.f);
+    for (int k = 10; k < kBins; ++k)
+        EXPECT_NEAR(st->errorSpectrum[2 * k - 1], 10.f * 0.08f * 0.08f, 1e-5) << k;
+    // Too few low bins above the noise: the weight decays by 0.8.
+    EXPECT_FLOAT_EQ(st->lowBandWeight, 0.8f);
+    EXPECT_NEAR(st->errorSpectrum[1], 10.f * 0.08f * 0.08f * 0.8f, 1e-5);
+}
+
+TEST(ResidualEcho, StageGainsFollowTheEchoEstimate)
+{
+    auto st = makeEngine();
+    st->lowRatioCount = 3;  // c = 0.16
+    for (int k = 0; k < kBins; ++k) {
+        st->coherenceGainSmooth[k] = 1.f;
+        st->echoRefPowerSmooth[k] = 100.f;
+        st->errorPowerSmooth[k] = 100.f;
+    }
+    residualEchoSuppress(st.get());
+    // Stage 1: 1 − sqrt(16/100.0001) ≈ 0.6.
+    EXPECT_NEAR(st->suppressGain1[50], 0.6f, 1e-4);
+    // Grade 8 lets a loud far end raise the estimate only while lowRatioCount < 3.
+    for (int k = 0; k < kBins; ++k)
+        st->farPowerSmooth[k] = 1e6f;
+    st->echoSuppressGrade = 8;
+    residualEchoSuppress(st.get());
+    EXPECT_NEAR(st->suppressGain1[50], 0.6f, 1e-4);
+    st->lowRatioCount = 2;
+    residualEchoSuppress(st.get());
+    EXPECT_NEAR(st->suppressGain1[50], 0.1f, 1e-6);
+    st->echoSuppressGrade = 6;
+    residualEchoSuppress(st.get());
+    EXPECT_GT(st->suppressGain1[50], 0.1f);
+}
+
+TEST(NoiseGains, RawNearWindowPassesWhenCancellationIsOff)
+{
+    auto st = makeEngine();
+    for (int i = 0; i < 640; ++i) {
+        st->nearSpectrum[i] = float(i);
+        st->errorSpectrum[i] = -1.f;
+    }
+    st->echoCancelOn = 0;
+    st->ansOn = 0;
+    applyNoiseGains(st.get());
+    for (int i = 0; i < 640; ++i)
+        EXPECT_EQ(st->errorSpectrum[i], float(i));
+    // The taper still changed the gains.
+    EXPECT_FLOAT_EQ(st->ns.binGain[0], 0.1f);
+    EXPECT_FLOAT_EQ(st->ns.binGain[1], 0.5f);
+    EXPECT_FLOAT_EQ(st->ns.binGain[2], 0.9f);
+    st->ansOn = 1;
+    applyNoiseGains(st.get());
+    EXPECT_FLOAT_EQ(st->errorSpectrum[0], 0.f);
+    // The taper applies again: bin 1 now has 0.5·0.5.
+    EXPECT_FLOAT_EQ(st->errorSpectrum[1], 1.f * 0.25f);
+    EXPECT_FLOAT_EQ(st->errorSpectrum[639], 639.f);
+}
+
+TEST(Detectors, ToneGateHysteresis)
+{
+    auto st = makeEngine();
+    struct Case {
+        float farDb, nearExcess;
+        float gateBefore, gateAfter;
+    };
+    // d = far dB − 10·log10(near excess + 0.01).
+    const Case cases[] = {{20.f, 1.f - 0.01f, 1.f, 1.f}, {20.f, 1.f - 0.01f, 0.f, 0.f},
+                          {31.f, 1.f - 0.01f, 1.f, 0.f}, {14.f, 1.f - 0.01f, 0.f, 1.f}};
+    for (const auto& c : cases) {
+        for (auto& row : st->farBandRingDb)
+            row[0] = -100.f;
+        st->farBandRingDb[st->ringIndex][0] = c.farDb;
+        st->nearBandExcessHist[1][0] = c.nearExcess;
+        st->toneGate = c.gateBefore;
+        toneGateUpdate(st.get());
+        EXPECT_EQ(st->toneGate, c.gateAfter) << c.farDb;
+    }
+}
+
+TEST(Detectors, NoiseTrackRateFromTheLevelSpread)
+{
+    auto st = makeEngine();
+    struct Case {
+        float spreadDb, rate;
+    };
+    const Case cases[] = {{0.f, 0.5f}, {2.9f, 0.5f}, {4.f, 0.5f - 0.5f / 3.f}, {4.99f, 0.5f - 1.99f * 0.5f / 3.f},
+                          {5.f, 0.f}};
+    for (const auto& c : cases) {
+        std::memset(st->errorBandDb, 0, sizeof(st->errorBandDb));
+        st->errorBandDb[0][3] = c.spreadDb;
+        st->aiGainMean = 0.f;
+        st->aiVoiceProb = 0.f;
+        noiseTrackRateUpdate(st.get());
+        EXPECT_NEAR(st->ns.noiseTrackRate, c.rate, 1e-5) << c.spreadDb;
+    }
+    st->aiVoiceProb = 0.5f;  // voice: no tracking
+    noiseTrackRateUpdate(st.get());
+    EXPECT_EQ(st->ns.noiseTrackRate, 0.f);
+}
+
+TEST(Detectors, GainIsForcedDownDuringStartUp)
+{
+    auto st = makeEngine();
+    st->detectorGain = 1.f;
+    st->ns.frameCount = 5;
+    for (int i = 0; i < 3; ++i)
+        echoStateUpdate(st.get(), 0);
+    EXPECT_EQ(st->echoState, 0);
+    EXPECT_NEAR(st->detectorGain, 0.512f, 1e-6);
+}
+
+TEST(Detectors, LoudNearEndWithoutEchoGoesToNearOnlyState)
+{
+    auto st = makeEngine();
+    st->ns.frameCount = 20;
+    for (int k = 0; k < kDetBands; ++k) {
+        st->bandNoiseLevel[k] = 1.f;
+        st->errorBandExcess[k] = 1000.f;
+        st->nearBandExcess[k] = 1000.f;
+        st->inputBBandExcess[k] = 0.001f;
+        st->echoBandEstimate[k] = 0.001f;
+    }
+    echoStateUpdate(st.get(), 0);
+    EXPECT_EQ(st->echoState, 2);
+    EXPECT_EQ(st->detectorGain, 1.f);
+    // Echo-like bands move state 2 to 3 (both).
+    for (int k = 0; k < kDetBands; ++k)
+        st->inputBBandExcess[k] = 100.f;
+    echoStateUpdate(st.get(), 0);
+    EXPECT_EQ(st->echoState, 3);
+    EXPECT_EQ(st->previousEchoState, 2);
+    // Silence returns to 0 and the gain decays without floor.
+    for (int k = 0; k < kDetBands; ++k)
+        st->errorBandExcess[k] = 0.f;
+    echoStateUpdate(st.get(), 0);
+    EXPECT_EQ(st->echoState, 0);
+    EXPECT_FLOAT_EQ(st->detectorGain, 0.8f);
+}
+
+TEST(Detectors, OutputAveragesFormEveryTwentyFifthFrame)
+{
+    auto st = makeEngine();
+    std::fill(std::begin(st->nearBandExcess), std::end(st->nearBandExcess), 2.f);
+    for (int n = 1; n <= 25; ++n) {
+        st->ns.frameCount = n;
+        outputStatisticsUpdate(st.get(), n == 7 ? 40 : 0);
+    }
+    for (int k = 0; k < kDetBands; ++k)
+        EXPECT_FLOAT_EQ(st->nearExcessAverage[k], 2.f * 24.f / 25.f);
+    EXPECT_EQ(st->clipRing[7], 40);
+}
+
+TEST(EngineRun, AllSwitchesOffPassesTheSpectrumWithoutDcAndNyquist)
+{
+    auto st = makeEngine();
+    st->echoCancelOn = 0;
+    st->ansOn = 0;
+    st->aiDenoiseOn = 0;
+    st->agcEnabled = 0;
+    std::vector<float> e(320), nearW(320), far(320, 0.f), t(320, 0.f);
+    std::mt19937 rng(4);
+    std::uniform_real_distribution<float> d(-3000.f, 3000.f);
+    for (int f = 0; f < 3; ++f) {
+        for (auto& v : e)
+            v = d(rng);
+        nearW = e;
+        engineProcessFrame(st.get(), e.data(), nullptr, nearW.data(), far.data(), t.data(), t.data(), 0);
+        EXPECT_EQ(st->outputScale, 1.f);
+        EXPECT_EQ(st->workSpectrum[0], st->errorSpectrum[0]);
+    }
+    EXPECT_EQ(st->ringIndex, 3);
+    EXPECT_EQ(st->adaptCount, 3);
+}
+
+TEST(Statistics, EchoLossAndBandFieldsFollowTheEngine)
+{
+    EngineState* h = nullptr;
+    ASSERT_EQ(aecQnToKvInit(&h, 16000), 0);
+    std::fill(std::begin(h->bandResidualRatio), std::end(h->bandResidualRatio), 0.01f);
+    for (int k = 14; k <= 17; ++k)
+        h->bandResidualRatio[k] = 2.f;
+    h->clipRing[3] = 9;
+    h->echoState = 3;
+    std::fill(std::begin(h->bandNoiseLevel), std::end(h->bandNoiseLevel), 99.99f);      // 20 dB
+    std::fill(std::begin(h->outputBandAverage), std::end(h->outputBandAverage), 9.99f);  // 10 dB
+    std::fill(std::begin(h->nearExcessAverage), std::end(h->nearExcessAverage), 9999.99f);  // 40 dB
+    AudioStat s;
+    aecQnToKvGetAudioStat(h, &s);
+    EXPECT_NEAR(s.echoLossDb[0], 20.f, 1e-3);
+    EXPECT_NEAR(s.echoLossDb[1], 20.f, 1e-3);
+    EXPECT_EQ(s.echoLossDb[2], 0.f);  // mean above 1
+    EXPECT_EQ(s.echoStatPeak, 9);
+    EXPECT_EQ(s.echoStatValue, 3);
+    EXPECT_NEAR(s.bandLevelDb[0], 20.f, 1e-3);
+    EXPECT_NEAR(s.bandSnrDb[0], 10.f - 20.f + 38.f, 1e-3);
+    EXPECT_NEAR(s.bandEchoDb[0], 20.f, 1e-3);
+    aecQnToKvSetAns(h, 0);
+    aecQnToKvGetAudioStat(h, &s);
+    EXPECT_EQ(s.bandSnrDb[0], 0.f);  // −10 without the depth
+    EXPECT_EQ(s.ansOn, 0);
+    aecQnToKvRelease(h);
+}
+
+}  // namespace
+}  // namespace voxtri

@@ -1,0 +1,216 @@
+// Delay tracker, its band tracker and the far-end alignment of the pipeline.
+
+#include "delaytracker.h"
+#include "pipeline.h"
+#include "signals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace voxtri {
+namespace {
+
+DelayTrackerConfig libraryConfig()
+{
+    DelayTrackerConfig cfg{};
+    cfg.subFilterCount = 6;
+    cfg.sampleRate = 16000;
+    const int32_t v[14] = {0, 1, 0, 1, 1, 1, 2, 0, 2, 15, 0, -3, 12, 6};
+    for (auto& s : cfg.subFilters)
+        std::copy(v, v + 14, s.values);
+    return cfg;
+}
+
+struct TrackerDeleter {
+    void operator()(DelayTracker* t) const { delayTrackerFree(t); }
+};
+using TrackerPtr = std::unique_ptr<DelayTracker, TrackerDeleter>;
+
+TEST(DelayTracker, CreationFollowsTheConfiguration)
+{
+    delayTrackerResetProcessState();
+    TrackerPtr t(delayTrackerCreate(libraryConfig()));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->subFilterCount, 6);
+    EXPECT_EQ(t->delayMs, 0);
+    EXPECT_EQ(t->preferredSubFilter, 0);
+    EXPECT_EQ(t->secondSubFilter, 1);
+    for (int s = 0; s < 6; ++s) {
+        const SubFilter& sf = t->subFilters[s];
+        EXPECT_EQ(sf.bulkDelay, 38 * s);
+        EXPECT_EQ(sf.narrowBand, s >= 3 ? 1 : 0);
+        EXPECT_EQ(sf.switchA, 1);
+        EXPECT_EQ(sf.switchB, 0);
+        EXPECT_FLOAT_EQ(sf.stateP[10], 9868.421f);
+        EXPECT_FLOAT_EQ(sf.stateQ[10], 10000.f);
+        float sum = 0.f;
+        for (int j = 0; j < kDtPartitions; ++j)
+            sum += sf.partitionPrior[0][j];
+        EXPECT_NEAR(sum, 0.8f, 1e-5);
+        EXPECT_NEAR(sf.partitionPrior[0][1] / sf.partitionPrior[0][0], 0.96891446f, 1e-6);
+        EXPECT_FLOAT_EQ(sf.timeConstant, 0.004f);
+    }
+    // Out-of-range requests fall back to one sub-filter at 16 kHz.
+    DelayTrackerConfig odd = libraryConfig();
+    odd.subFilterCount = 9;
+    odd.sampleRate = 44100;
+    TrackerPtr t2(delayTrackerCreate(odd));
+    EXPECT_EQ(t2->subFilterCount, 1);
+    EXPECT_EQ(t2->sampleRate, 16000);
+}
+
+TEST(DelayTracker, NotchRemovesDcAndScales)
+{
+    TrackerPtr t(delayTrackerCreate(libraryConfig()));
+    int16_t block[64];
+    std::fill(block, block + 64, 1000);
+    float last = 0.f;
+    for (int b = 0; b < 400; ++b) {
+        delayTrackerNotch(block, 0.8f, t.get());
+        last = t->notchOut[63];
+    }
+    EXPECT_LT(std::fabs(last), 1.f);
+    // A fresh notch starts with ρ·a·x for the first sample.
+    TrackerPtr t2(delayTrackerCreate(libraryConfig()));
+    delayTrackerNotch(block, 0.8f, t2.get());
+    EXPECT_FLOAT_EQ(t2->notchOut[0], 0.992f * 800.f);
+}
+
+// Runs blocks of a far signal and its echo through a tracker.
+int trackDelay(int delaySamples, int blocks, float* farPowerOut = nullptr)
+{
+    delayTrackerResetProcessState();
+    TrackerPtr t(delayTrackerCreate(libraryConfig()));
+    const auto far = test::whiteNoise(size_t(64) * blocks, 3000.f, 21);
+    const auto nearF = test::echoPath(far, delaySamples, 0.5f, 22);
+    const auto nearPcm = test::toPcm(nearF);
+    float t1[64], t2[64];
+    for (int b = 0; b < blocks; ++b) {
+        delayTrackerNotch(nearPcm.data() + 64 * b, 0.8f, t.get());
+        delayTrackerProcessBlock(t.get(), t1, t2, far.data() + 64 * b);
+    }
+    if (farPowerOut)
+        *farPowerOut = t->farEnergyHistory[kDtHistory];
+    return t->delayMs;
+}
+
+TEST(DelayTracker, EstimatesAKnownEchoDelay)
+{
+    // The onset sits five partitions (20 ms) before a sharp peak.
+    struct Case {
+        int delayMs;
+    };
+    for (const Case c : {Case{60}, Case{300}, Case{700}}) {
+        const int est = trackDelay(c.delayMs * 16, 3000);
+        EXPECT_GE(est, c.delayMs - 32) << c.delayMs;
+        EXPECT_LE(est, c.delayMs + 4) << c.delayMs;
+    }
+}
+
+TEST(DelayTracker, SilentFarEndMovesNothing)
+{
+    delayTrackerResetProcessState();
+    TrackerPtr t(delayTrackerCreate(libraryConfig()));
+    const auto nearF = test::toPcm(test::whiteNoise(64 * 300, 2000.f, 3));
+    float far[64] = {}, t1[64], t2[64];
+    for (int b = 0; b < 300; ++b) {
+        delayTrackerNotch(nearF.data() + 64 * b, 0.8f, t.get());
+        delayTrackerProcessBlock(t.get(), t1, t2, far);
+    }
+    EXPECT_EQ(t->delayMs, 0);
+    for (int s = 0; s < 6; ++s)
+        for (float w : t->subFilters[s].fgRe)
+            ASSERT_EQ(w, 0.f);
+}
+
+TEST(DelayTracker, OutputReconstructsTheNearEndWithoutFarSignal)
+{
+    // With no echo estimate, t1 is the notched near end 192 samples late.
+    delayTrackerResetProcessState();
+    TrackerPtr t(delayTrackerCreate(libraryConfig()));
+    const auto nearPcm = test::toPcm(test::whiteNoise(64 * 40, 2000.f, 8));
+    std::vector<float> notched, t1all;
+    float far[64] = {}, t1[64], t2[64];
+    for (int b = 0; b < 40; ++b) {
+        delayTrackerNotch(nearPcm.data() + 64 * b, 0.8f, t.get());
+        notched.insert(notched.end(), t->notchOut, t->notchOut + 64);
+        delayTrackerProcessBlock(t.get(), t1, t2, far);
+        t1all.insert(t1all.end(), t1, t1 + 64);
+        for (float v : t2)
+            ASSERT_EQ(v, 0.f);
+    }
+    for (size_t i = 400; i < t1all.size(); ++i)
+        ASSERT_NEAR(t1all[i], notched[i - 192], 0.05f) << i;
+}
+
+TEST(BandTracker, StartUpIsQuietAndNoiseFollowsTheRules)
+{
+    BandTracker bt;
+    float e[22];
+    std::fill(e, e + 22, 100.f);
+    float spectrum[65];
+    std::fill(spectrum, spectrum + 65, 50.f);
+    for (int i = 0; i < 20; ++i) {
+        bandTrackerUpdate(e, &bt, spectrum);
+        EXPECT_EQ(bt.quiet, 1);
+        EXPECT_EQ(bt.activityScore, 32);
+    }
+    EXPECT_FLOAT_EQ(bt.noiseLevel[3], 100.f);
+    EXPECT_FLOAT_EQ(bt.binNoise[3], 50.f);
+    // Ten dB above the noise in all bands: q = 27, value 8, 16·8 = 128.
+    std::fill(e, e + 22, 1000.f);
+    BandTracker loud = bt;
+    for (int b = 0; b < 22; ++b)
+        loud.level[b] = 1000.f;
+    loud.updateCount = 100;
+    bandTrackerUpdate(e, &loud, nullptr);
+    EXPECT_EQ(loud.activityScore, 128);
+    EXPECT_EQ(loud.quiet, 0);
+    EXPECT_FLOAT_EQ(loud.noiseLevel[3], 100.f);  // no rise outside quiet blocks
+    EXPECT_FLOAT_EQ(loud.binNoise[3], 50.f);     // no spectrum, no change
+    // Falls in any block at 3 %.
+    std::fill(e, e + 22, 10.f);
+    BandTracker low = bt;
+    low.updateCount = 100;
+    for (int b = 0; b < 22; ++b)
+        low.level[b] = 10.f;
+    bandTrackerUpdate(e, &low, nullptr);
+    EXPECT_NEAR(low.noiseLevel[3], 0.97f * 100.f + 0.03f * 10.f, 1e-3);
+}
+
+TEST(FarAlignment, JumpTable)
+{
+    struct Step {
+        int delayMs;
+        int appliedAfter;
+        int readMove;  // change of the read index, modulo 60
+    };
+    const Step steps[] = {{0, 0, 0},     {59, 0, 0},    {200, 0, 0}, {220, 8, -8},
+                          {100, 2, 6},   {260, 10, -8}, {280, 10, 0}, {500, 22, -12},
+                          {-1, 22, 0},   {1060, 50, -28}, {0, 0, 50}};
+    ProcessObjects p;
+    p.farReadIndex = 3;
+    int read = 3;
+    for (const auto& s : steps) {
+        alignFarEnd(p, s.delayMs);
+        read = ((read + s.readMove) % 60 + 60) % 60;
+        EXPECT_EQ(p.appliedDelayFrames, s.appliedAfter) << s.delayMs;
+        EXPECT_EQ(p.farReadIndex, read) << s.delayMs;
+    }
+}
+
+TEST(CoreConversion, ClampsToSymmetricRangeAndTruncates)
+{
+    struct Case {
+        float in;
+        int16_t out;
+    };
+    for (const Case c : {Case{40000.f, 32767}, Case{-40000.f, -32767}, Case{1.9f, 1}, Case{-1.9f, -1},
+                         Case{-32768.f, -32767}, Case{0.f, 0}, Case{std::nanf(""), 0}})
+        EXPECT_EQ(coreToSample(c.in), c.out) << c.in;
+}
+
+}  // namespace
+}  // namespace voxtri

@@ -1,0 +1,30 @@
+#include "komeetingdll/qkotask.h"
+
+QKoTask::QKoTask(std::function<void()> task)
+    : m_task(std::move(task))
+{
+}
+
+QKoTask::~QKoTask() = default;
+
+void QKoTask::run()
+{
+    if (m_task)
+        m_task();
+}
+
+QKoTaskWorker* QKoTaskWorker::GetInstance()
+{
+    static QKoTaskWorker worker;
+    return &worker;
+}
+
+QKoTaskWorker::QKoTaskWorker()
+{
+    qRegisterMetaType<StdClosure>("StdClosure");
+}
+
+void QKoTaskWorker::on_EnqueueTask(StdClosure closure)
+{
+    closure(); // an empty closure throws std::bad_function_call
+}

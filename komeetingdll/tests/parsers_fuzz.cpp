@@ -1,0 +1,55 @@
+// libFuzzer entry for the middle layer's parsers of outside input: server
+// configuration rules, chat-app start data, attendee lists and stored
+// protected values. Any input is either refused or handled within bounds
+// (run under the sanitizers).
+#include <QCoreApplication>
+#include <QDir>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "komeetingdll/cglobal.h"
+#include "komeetingdll/contactinfo.h"
+#include "komeetingdll/koaccounthelper.h"
+#include "meetingapibridge.h"
+#include "testhooks.h"
+#include "crashhandlerbridge.h"
+
+namespace {
+
+CGlobal& Setup()
+{
+    static CGlobal* global = [] {
+        const QString dir = QDir::tempPath() + QStringLiteral("/komeetingdll-fuzz");
+        QDir().mkpath(dir + QStringLiteral("/user_data"));
+        komeeting_test::SetProgramPath(dir);
+        SetCrashHandlerStarterForTesting([](const std::wstring&, const std::wstring&, int) { return false; });
+        SetPrivateRoomRangeSourceForTesting([](QString&) { return 1000; });
+        CKoAccountHelper::GetInstance().m_session.logged_on = true;
+        return &CGlobal::Instance();
+    }();
+    return *global;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    CGlobal& g = Setup();
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const QString qtext = QString::fromUtf8(text.data(), int(text.size()));
+    (void)g.ParseAudioAlg(text);
+    (void)g.ParseSignalSysCfgAutoLogReport(qtext);
+    g.parseKochatStartData(text);
+    g.parseKochatJoinData(text);
+    (void)ContactsFromAttendeeList(text);
+    (void)CGlobal::AesDecryption(qtext);
+    (void)CGlobal::IsProtectedText(qtext);
+    g.SetSignalSysCfgPrivateRoomRangeJson(qtext);
+    (void)g.IsPrivateRoom(QStringLiteral("123456"));
+    g.SetSignalSysCfgSelectRoomRangeTips(text.c_str());
+    (void)g.GetSignalSysCfgSelectRoomRangeTips(true);
+    return 0;
+}

@@ -1,0 +1,102 @@
+#include "testenv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include "komeetingdll/cglobal.h"
+#include "crashhandlerbridge.h"
+#include "testhooks.h"
+
+namespace {
+
+// The tests run inside one Qt application object for the whole program.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "KoMeetingDLL_tests";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            m_app = new QCoreApplication(argc, argv);
+    }
+    void TearDown() override
+    {
+        CGlobal::FlushSettings();
+    }
+
+private:
+    QCoreApplication* m_app = nullptr;
+};
+
+::testing::Environment* const g_qtEnv = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+} // namespace
+
+MiddleLayerFixture::MiddleLayerFixture()
+{
+    komeeting_test::ResetGlobal();
+    komeeting_test::SetProgramPath(QString::fromStdString(m_program.path()));
+    QDir().mkpath(ProgramDir() + QStringLiteral("/user_data"));
+    komeeting_test::SetBiosMakerSource([] { return std::string("TestMaker Inc."); });
+    // Test processes keep their own signal handling; the start is recorded.
+    SetCrashHandlerStarterForTesting([this](const std::wstring& app, const std::wstring& dir, int type) {
+        crashStarts.push_back({app, dir, type});
+        return true;
+    });
+}
+
+MiddleLayerFixture::~MiddleLayerFixture()
+{
+    komeeting_test::ResetGlobal();
+    komeeting_test::SetProgramPath(QString());
+    komeeting_test::SetBiosMakerSource(nullptr);
+    SetCrashHandlerStarterForTesting(nullptr);
+}
+
+QString MiddleLayerFixture::ProgramDir() const
+{
+    return QString::fromStdString(m_program.path());
+}
+
+QString MiddleLayerFixture::ProgramUserData(const QString& name) const
+{
+    return ProgramDir() + QStringLiteral("/user_data/") + name;
+}
+
+void MiddleLayerFixture::WriteProgramIni(const QString& name, const QString& key, const QVariant& value) const
+{
+    QSettings ini(ProgramUserData(name), QSettings::IniFormat);
+    ini.setValue(key, value);
+    ini.sync();
+}
+
+QVariant MiddleLayerFixture::ReadIni(const QString& file, const QString& key)
+{
+    CGlobal::FlushSettings();
+    QSettings ini(file, QSettings::IniFormat);
+    return ini.value(key);
+}
+
+CGlobal& MiddleLayerFixture::Start(bool bKoChat)
+{
+    return CGlobal::Instance(bKoChat);
+}
+
+bool SpinUntil(const std::function<bool()>& done, int limitMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}

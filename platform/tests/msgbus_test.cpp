@@ -1,0 +1,401 @@
+// The message bus within one process and between this process and a real
+// child process (km_platform_child, role "window").
+
+#include "platform/msgbus.h"
+#include "platform/named.h"
+#include "platform/sync.h"
+#include "platform/text.h"
+
+#include "testsupport/childprocess.h"
+#include "testsupport/fakeclock.h"
+#include "testsupport/temphome.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// The child's message ids (see platform_child.cpp).
+constexpr UINT kPosted = WM_USER + 1;
+constexpr UINT kReport = WM_USER + 2;
+constexpr UINT kDouble = WM_USER + 3;
+constexpr UINT kBlock = WM_USER + 4;
+constexpr UINT kDestroy = WM_USER + 5;
+constexpr UINT kCallBack = WM_USER + 6;
+constexpr UINT kLastData = WM_USER + 8;
+
+std::string unique(const char* base) { return std::string(base) + "-" + std::to_string(getpid()); }
+
+// Starts the child's message window and returns its handle.
+class ChildWindow {
+public:
+    ChildWindow(const std::string& cls, const std::string& title)
+        : process(km::test::binDir() + "/km_platform_child", {"window", cls, title})
+    {
+        std::string line;
+        if (process.readLine(line) && line.rfind("hwnd ", 0) == 0)
+            hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(std::stoull(line.substr(5))));
+    }
+    km::test::ChildProcess process;
+    HWND hwnd = nullptr;
+};
+
+uint32_t fnvFolded(const std::string& bytes)
+{
+    uint32_t h = 2166136261u;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    return (h ^ (h >> 16)) & 0xFFFF;
+}
+
+TEST(MessageBusLocal, PostedInOrderSentAnsweredDestroyedFails)
+{
+    km::test::TempHome home;
+    std::vector<std::pair<UINT, WPARAM>> got;
+    HWND hwnd = platform::RegisterMessageWindow(L"LocalClass", L"Local title", [&](HWND, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+        got.emplace_back(msg, wp);
+        return msg == WM_USER + 9 ? static_cast<LRESULT>(wp + lp) : 0;
+    });
+    ASSERT_NE(hwnd, nullptr);
+    EXPECT_TRUE(IsWindow(hwnd));
+    EXPECT_EQ(FindWindowW(L"localclass", L"Local title"), hwnd);
+    EXPECT_EQ(FindWindowW(L"LocalClass", nullptr), hwnd);
+    EXPECT_EQ(FindWindowW(nullptr, L"local title"), nullptr); // titles match exactly
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    EXPECT_EQ(pid, static_cast<DWORD>(getpid()));
+
+    platform::SetMessagePumpThread();
+    for (WPARAM i = 0; i < 5; ++i)
+        EXPECT_TRUE(PostMessageW(hwnd, WM_USER + 1, i, 0));
+    EXPECT_TRUE(got.empty()); // nothing runs before the pump
+    // The pumping thread's own send runs at once.
+    EXPECT_EQ(SendMessageW(hwnd, WM_USER + 9, 40, 2), 42);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(platform::PumpMessages(0), 5);
+    ASSERT_EQ(got.size(), 6u);
+    for (WPARAM i = 0; i < 5; ++i)
+        EXPECT_EQ(got[i + 1], std::make_pair(WM_USER + 1, i));
+
+    // Another thread's send waits for the pump.
+    LRESULT fromThread = 0;
+    std::thread sender([&] { fromThread = SendMessageW(hwnd, WM_USER + 9, 1, 2); });
+    ASSERT_TRUE(km::test::waitUntil([&] { return platform::PumpMessages(10) > 0; }));
+    sender.join();
+    EXPECT_EQ(fromThread, 3);
+
+    // Sends from another thread time out while nobody pumps.
+    DWORD_PTR result = 0;
+    BOOL timedOut = TRUE;
+    DWORD error = 0;
+    std::thread late([&] {
+        timedOut = static_cast<BOOL>(SendMessageTimeoutW(hwnd, WM_USER + 9, 1, 1, SMTO_NORMAL, 30, &result));
+        error = GetLastError();
+    });
+    late.join();
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(error, ERROR_TIMEOUT);
+    platform::PumpMessages(0); // the late one is handled, its reply dropped
+
+    got.clear();
+    EXPECT_TRUE(PostMessageW(hwnd, WM_USER + 1, 99, 0));
+    EXPECT_TRUE(DestroyWindow(hwnd));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].first, WM_DESTROY);
+    EXPECT_EQ(platform::PumpMessages(0), 0); // the queued post went with the window
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_FALSE(PostMessageW(hwnd, WM_USER + 1, 0, 0));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+    EXPECT_EQ(SendMessageW(hwnd, WM_USER + 9, 1, 1), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+    EXPECT_FALSE(DestroyWindow(hwnd));
+    EXPECT_EQ(FindWindowW(L"LocalClass", nullptr), nullptr);
+}
+
+TEST(MessageBusLocal, CopyDataMustBeSent)
+{
+    km::test::TempHome home;
+    HWND hwnd = platform::RegisterMessageWindow(L"C", L"T", [](HWND, UINT msg, WPARAM, LPARAM lp) -> LRESULT {
+        if (msg != WM_COPYDATA)
+            return 0;
+        const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
+        return static_cast<LRESULT>(cds->cbData + cds->dwData);
+    });
+    COPYDATASTRUCT cds{5, 3, const_cast<char*>("abc")};
+    EXPECT_FALSE(PostMessageW(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)));
+    EXPECT_EQ(GetLastError(), ERROR_MESSAGE_SYNC_ONLY);
+    platform::SetMessagePumpThread();
+    EXPECT_EQ(SendMessageW(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 8);
+    DestroyWindow(hwnd);
+}
+
+TEST(MessageBusLocal, TimersTickAndCoalesce)
+{
+    km::test::TempHome home;
+    int ticks = 0;
+    HWND hwnd = platform::RegisterMessageWindow(L"Timer", L"", [&](HWND, UINT msg, WPARAM wp, LPARAM) -> LRESULT {
+        if (msg == WM_TIMER && wp == 7)
+            ++ticks;
+        return 0;
+    });
+    EXPECT_EQ(SetTimer(hwnd, 7, 10, nullptr), 7u);
+    ASSERT_TRUE(km::test::waitUntil([&] {
+        platform::PumpMessages(20);
+        return ticks >= 3;
+    }));
+    // Unpumped for many periods, the timer leaves one WM_TIMER waiting, not
+    // a pile (repeated until a loaded machine let the timer fire at all).
+    bool sawOne = false;
+    for (int round = 0; round < 100 && !sawOne; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        const int before = ticks;
+        platform::PumpMessages(0);
+        EXPECT_LE(ticks - before, 1);
+        sawOne = ticks - before == 1;
+    }
+    EXPECT_TRUE(sawOne);
+    EXPECT_TRUE(KillTimer(hwnd, 7));
+    EXPECT_FALSE(KillTimer(hwnd, 7));
+    platform::PumpMessages(0);
+    const int after = ticks;
+    platform::PumpMessages(40);
+    EXPECT_EQ(ticks, after);
+    EXPECT_EQ(SetTimer(nullptr, 0, 10, nullptr), 0u); // nowhere to deliver
+    DestroyWindow(hwnd);
+}
+
+TEST(MessageBusLocal, RegisteredMessagesAgreeAcrossNames)
+{
+    const UINT a = RegisterWindowMessageW(L"KoMeeting_Raise");
+    EXPECT_GE(a, 0xC000u);
+    EXPECT_LE(a, 0xFFFFu);
+    EXPECT_EQ(RegisterWindowMessageW(L"komeeting_raise"), a);
+    EXPECT_NE(RegisterWindowMessageW(L"Other"), a);
+    EXPECT_EQ(RegisterWindowMessageW(L""), 0u);
+}
+
+TEST(MessageBusProcesses, PostedOrderSendReplyAndFindWindow)
+{
+    km::test::TempHome home;
+    const std::string cls = unique("KmTestWnd"), title = unique("Child \xE4\xB8\xAD");
+    ChildWindow child(cls, title);
+    ASSERT_NE(child.hwnd, nullptr);
+    EXPECT_EQ(FindWindowW(platform::Utf8ToWide(cls).c_str(), platform::Utf8ToWide(title).c_str()), child.hwnd);
+    EXPECT_EQ(FindWindowW(platform::Utf8ToWide(cls).c_str(), L"other title"), nullptr);
+    EXPECT_TRUE(IsWindow(child.hwnd));
+    wchar_t text[64];
+    EXPECT_EQ(GetWindowTextW(child.hwnd, text, 64), static_cast<int>(platform::Utf8ToWide(title).size()));
+    EXPECT_EQ(platform::WideToUtf8(text), title);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(child.hwnd, &pid);
+    EXPECT_EQ(pid, static_cast<DWORD>(child.process.pid()));
+
+    constexpr WPARAM kCount = 2000;
+    for (WPARAM i = 0; i < kCount; ++i)
+        ASSERT_TRUE(PostMessageW(child.hwnd, kPosted, i, 0));
+    // All posts arrived, in order, before the send that follows them.
+    EXPECT_EQ(SendMessageW(child.hwnd, kReport, 0, 0), static_cast<LRESULT>(kCount * 2 + 1));
+    EXPECT_EQ(SendMessageW(child.hwnd, kDouble, 21, 0), 42);
+    DWORD_PTR result = 0;
+    EXPECT_NE(SendMessageTimeoutW(child.hwnd, kDouble, 1000, 0, SMTO_ABORTIFHUNG, 20000, &result), 0);
+    EXPECT_EQ(result, 2000u);
+
+    EXPECT_TRUE(PostMessageW(child.hwnd, WM_CLOSE, 0, 0));
+    EXPECT_EQ(child.process.wait(), 0);
+    // A clean exit takes its window entry and socket along.
+    const std::string folder = platform::RuntimeFolder() + "/km-bus";
+    EXPECT_FALSE(std::filesystem::exists(folder + "/p-" + std::to_string(child.process.pid()) + ".sock"));
+    char entry[40];
+    std::snprintf(entry, sizeof entry, "/w-%016llx",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(child.hwnd)));
+    EXPECT_FALSE(std::filesystem::exists(folder + entry));
+    EXPECT_FALSE(IsWindow(child.hwnd));
+}
+
+TEST(MessageBusProcesses, CopyDataBytesArriveIntact)
+{
+    km::test::TempHome home;
+    ChildWindow child(unique("KmCopy"), unique("copy"));
+    ASSERT_NE(child.hwnd, nullptr);
+    std::mt19937 rng(12345);
+    std::string big(64 * 1024, '\0');
+    for (auto& c : big)
+        c = static_cast<char>(rng());
+    std::string withNulls("a\0b\0\0c", 6);
+    const std::string cases[] = {std::string(), std::string("x"), withNulls, big, big + big + big + big};
+    ULONG_PTR tag = 1000;
+    for (const auto& bytes : cases) {
+        COPYDATASTRUCT cds;
+        cds.dwData = ++tag;
+        cds.cbData = static_cast<DWORD>(bytes.size());
+        cds.lpData = bytes.empty() ? nullptr : const_cast<char*>(bytes.data());
+        const LRESULT expected = static_cast<LRESULT>(bytes.size()) * 1000003 + fnvFolded(bytes);
+        EXPECT_EQ(SendMessageW(child.hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), expected)
+            << bytes.size() << " bytes";
+        EXPECT_EQ(SendMessageW(child.hwnd, kLastData, 0, 0), static_cast<LRESULT>(tag));
+    }
+    PostMessageW(child.hwnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(child.process.wait(), 0);
+}
+
+TEST(MessageBusProcesses, SendTimesOutAndLateReplyIsDropped)
+{
+    km::test::TempHome home;
+    const std::string title = unique("blocker");
+    ChildWindow child(unique("KmBlock"), title);
+    ASSERT_NE(child.hwnd, nullptr);
+    DWORD_PTR result = 77;
+    SetLastError(0);
+    EXPECT_EQ(SendMessageTimeoutW(child.hwnd, kBlock, 0, 0, SMTO_NORMAL, 50, &result), 0);
+    EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+    EXPECT_EQ(result, 77u);
+    // Let the child finish the blocked message; its late reply must not be
+    // taken for the answer to the next send.
+    HANDLE release = CreateEventW(nullptr, FALSE, FALSE, platform::Utf8ToWide(title + "-release").c_str());
+    ASSERT_NE(release, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    SetEvent(release);
+    EXPECT_EQ(SendMessageW(child.hwnd, kDouble, 5, 0), 10);
+    CloseHandle(release);
+    PostMessageW(child.hwnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(child.process.wait(), 0);
+}
+
+TEST(MessageBusProcesses, DestroyedWindowAndDeadProcessFailCleanly)
+{
+    km::test::TempHome home;
+    const std::string cls = unique("KmGone");
+    ChildWindow child(cls, "gone");
+    ASSERT_NE(child.hwnd, nullptr);
+    EXPECT_TRUE(PostMessageW(child.hwnd, kDestroy, 0, 0));
+    std::string line;
+    ASSERT_TRUE(child.process.readLine(line));
+    EXPECT_EQ(line, "destroyed");
+    EXPECT_FALSE(IsWindow(child.hwnd));
+    EXPECT_FALSE(PostMessageW(child.hwnd, kPosted, 0, 0));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+    EXPECT_EQ(SendMessageW(child.hwnd, kDouble, 1, 0), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+    EXPECT_EQ(FindWindowW(platform::Utf8ToWide(cls).c_str(), nullptr), nullptr);
+
+    ChildWindow second(cls, "alive");
+    ASSERT_NE(second.hwnd, nullptr);
+    EXPECT_EQ(SendMessageW(second.hwnd, kDouble, 4, 0), 8);
+    second.process.kill(SIGKILL);
+    second.process.wait();
+    EXPECT_FALSE(IsWindow(second.hwnd));
+    DWORD_PTR result = 0;
+    EXPECT_EQ(SendMessageTimeoutW(second.hwnd, kDouble, 1, 0, SMTO_NORMAL, 20000, &result), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+    EXPECT_FALSE(PostMessageW(second.hwnd, kPosted, 0, 0));
+    EXPECT_EQ(FindWindowW(platform::Utf8ToWide(cls).c_str(), nullptr), nullptr);
+    child.process.kill(SIGKILL);
+}
+
+TEST(MessageBusProcesses, NestedSendsBetweenTwoProcessesDoNotDeadlock)
+{
+    km::test::TempHome home;
+    HWND mine = platform::RegisterMessageWindow(L"KmParent", L"parent", [](HWND, UINT msg, WPARAM, LPARAM lp) -> LRESULT {
+        return msg == WM_USER + 7 ? lp * 10 : 0;
+    });
+    ASSERT_NE(mine, nullptr);
+    platform::SetMessagePumpThread();
+    ChildWindow child(unique("KmNested"), "nested");
+    ASSERT_NE(child.hwnd, nullptr);
+    // The child, while answering us, sends to our window; we answer that
+    // while waiting.
+    EXPECT_EQ(SendMessageW(child.hwnd, kCallBack, reinterpret_cast<WPARAM>(mine), 5), 51);
+    PostMessageW(child.hwnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(child.process.wait(), 0);
+    DestroyWindow(mine);
+}
+
+TEST(MessageBusProcesses, OtherUsersAreRefused)
+{
+    if (getuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    km::test::TempHome home;
+    int seen = 0;
+    HWND mine = platform::RegisterMessageWindow(L"KmGuarded", L"guarded", [&](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
+        if (msg == WM_USER + 99)
+            ++seen;
+        return 0;
+    });
+    ASSERT_NE(mine, nullptr);
+    // Open the folder and socket to everyone, so only the credential check
+    // stands between another user and our window.
+    const std::string folder = platform::RuntimeFolder() + "/km-bus";
+    const std::string socketPath = folder + "/p-" + std::to_string(getpid()) + ".sock";
+    ASSERT_EQ(chmod(platform::RuntimeFolder().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(home.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(socketPath.c_str(), 0777), 0);
+
+    // A post frame for our window, as the bus writes it.
+    std::string frame;
+    auto put = [&](auto v) { frame.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    put(uint32_t(0));
+    put(uint8_t(1));
+    put(uint64_t(0));
+    put(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(mine)));
+    put(uint32_t(WM_USER + 99));
+    put(uint64_t(0));
+    put(int64_t(0));
+    put(uint8_t(0));
+    put(uint64_t(0));
+    put(uint32_t(0));
+    const auto length = static_cast<uint32_t>(frame.size() - 4);
+    std::memcpy(frame.data(), &length, 4);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Child: become "nobody", connect, send, and see the door close.
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(10);
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, socketPath.c_str(), sizeof addr.sun_path - 1);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+            _exit(11);
+        (void)!send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+        char c;
+        _exit(read(fd, &c, 1) <= 0 ? 0 : 12); // closed or reset by the server
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0); // connected, then cut off
+    platform::PumpMessages(50);
+    EXPECT_EQ(seen, 0);
+    // The same frame from our own user is delivered.
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, socketPath.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(write(fd, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+    EXPECT_TRUE(km::test::waitUntil([&] {
+        platform::PumpMessages(10);
+        return seen == 1;
+    }));
+    close(fd);
+    DestroyWindow(mine);
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+// Costs of the platform calls that sit on hot paths: formatting, text
+// conversion, event hand-over between threads and message round trips
+// (in-process and to another process).
+
+#include "platform/win32.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+void BM_FormatW(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::wstring s = platform::FormatW(L"%s=%d (%S) %I64u %.3f", L"key", 42, "narrow", 1234567890123ULL, 2.5);
+        benchmark::DoNotOptimize(s);
+    }
+}
+BENCHMARK(BM_FormatW);
+
+void BM_Utf8ToWide(benchmark::State& state)
+{
+    const std::string text(static_cast<size_t>(state.range(0)), 'a');
+    for (auto _ : state) {
+        std::wstring w = platform::Utf8ToWide(text);
+        benchmark::DoNotOptimize(w);
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Utf8ToWide)->Arg(64)->Arg(4096);
+
+// One SetEvent/wait hand-over to another thread and back.
+void BM_EventPingPong(benchmark::State& state)
+{
+    HANDLE ping = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    HANDLE pong = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        while (WaitForSingleObject(ping, INFINITE) == WAIT_OBJECT_0 && !stop)
+            SetEvent(pong);
+    });
+    for (auto _ : state) {
+        SetEvent(ping);
+        WaitForSingleObject(pong, INFINITE);
+    }
+    stop = true;
+    SetEvent(ping);
+    other.join();
+    CloseHandle(ping);
+    CloseHandle(pong);
+}
+BENCHMARK(BM_EventPingPong)->UseRealTime();
+
+// SendMessageW from a worker to a window pumped by another thread.
+void BM_SendMessageInProcess(benchmark::State& state)
+{
+    std::atomic<HWND> hwnd{nullptr};
+    std::atomic<bool> stop{false};
+    std::thread pump([&] {
+        hwnd = platform::RegisterMessageWindow(L"KmBench", L"bench",
+                                               [](HWND, UINT, WPARAM wp, LPARAM) -> LRESULT { return wp + 1; });
+        platform::SetMessagePumpThread();
+        while (!stop)
+            platform::PumpMessages(50);
+    });
+    while (!hwnd)
+        std::this_thread::yield();
+    if (!hwnd.load()) {
+        state.SkipWithError("no window");
+    } else {
+        for (auto _ : state)
+            benchmark::DoNotOptimize(SendMessageW(hwnd, WM_USER, 1, 0));
+    }
+    stop = true;
+    pump.join();
+    DestroyWindow(hwnd);
+}
+BENCHMARK(BM_SendMessageInProcess)->UseRealTime();
+
+// SendMessageW round trip to a window of another process (the test helper).
+void BM_SendMessageToOtherProcess(benchmark::State& state)
+{
+    const char* bin = std::getenv("KM_BIN_DIR");
+    const std::string child = std::string(bin ? bin : ".") + "/km_platform_child";
+    const std::string title = "bench-" + std::to_string(getpid());
+    platform::ProcessOptions quiet;
+    quiet.captureOutput = true; // its "hwnd" line stays out of the report
+    platform::Process p = platform::StartProcess(platform::Utf8ToWide(child),
+                                                 {L"window", L"KmBenchChild", platform::Utf8ToWide(title)}, quiet);
+    HWND theirs = nullptr;
+    for (int i = 0; i < 2000 && !theirs; ++i) {
+        theirs = FindWindowW(L"KmBenchChild", platform::Utf8ToWide(title).c_str());
+        if (!theirs)
+            Sleep(5);
+    }
+    if (!theirs) {
+        state.SkipWithError("child window not found (set KM_BIN_DIR)");
+    } else {
+        for (auto _ : state)
+            benchmark::DoNotOptimize(SendMessageW(theirs, WM_USER + 3, 21, 0));
+        PostMessageW(theirs, WM_CLOSE, 0, 0);
+    }
+    if (p.valid())
+        WaitForSingleObject(p.handle(), 5000);
+}
+BENCHMARK(BM_SendMessageToOtherProcess)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
