@@ -8,6 +8,7 @@
 #include "uploadlogfiledb.h"
 
 #include <Mishap/minidumpwriter.h>
+#include <localcloud/localcloudscript.h>
 #include <localcloud/localcloudserver.h>
 #include <platform/win32.h>
 #include <testsupport/childprocess.h>
@@ -133,6 +134,12 @@ TEST_F(ProgramTest, ReportsEachQueuedItemThenEndsWithTheClient)
         },
         std::chrono::seconds(60)));
     EXPECT_EQ(uploadedNames()[0].rfind("dev-proc_m-42_", 0), 0u) << uploadedNames()[0];
+    // The upload carried the public parameters set at start: the application
+    // environment from the command line.
+    localcloud::LocalCloudScript script;
+    const auto uploadsSeen = script.requests("/meeting/uploadLogFile");
+    ASSERT_EQ(uploadsSeen.size(), 1u);
+    EXPECT_EQ(uploadsSeen[0]["body"]["public"]["app_env"].asInt(), 2) << uploadsSeen[0].toStyledString().substr(0, 400);
 
     // Still running while the client lives.
     EXPECT_EQ(svc.wait(300), -1);
