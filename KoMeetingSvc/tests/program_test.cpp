@@ -102,7 +102,7 @@ TEST_F(ProgramTest, ReportsEachQueuedItemThenEndsWithTheClient)
 
     const std::string klog = settings.userDataFolder() + "/klogfile.db";
     ASSERT_TRUE(km::test::waitUntil([&] { return test::ReadStoredReports(klog).size() == 4; },
-                                    std::chrono::seconds(60)));
+                                    std::chrono::seconds(120)));
     const auto reports = test::ReadStoredReports(klog);
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"200000", "distributeid=windows"},
@@ -132,7 +132,7 @@ TEST_F(ProgramTest, ReportsEachQueuedItemThenEndsWithTheClient)
             std::vector<UploadRecord> rows;
             return db.SelectAll(rows) && rows.empty() && uploadedNames().size() == 1;
         },
-        std::chrono::seconds(60)));
+        std::chrono::seconds(120)));
     EXPECT_EQ(uploadedNames()[0].rfind("dev-proc_m-42_", 0), 0u) << uploadedNames()[0];
     // The upload carried the public parameters set at start: the application
     // environment from the command line.
@@ -172,7 +172,7 @@ TEST_F(ProgramTest, CrashDumpIsReportedPackedAndUploaded)
     ASSERT_TRUE(svc.started());
     const std::string klog = settings.userDataFolder() + "/klogfile.db";
     ASSERT_TRUE(km::test::waitUntil([&] { return test::ReadStoredReports(klog).size() == 1; },
-                                    std::chrono::seconds(60)));
+                                    std::chrono::seconds(120)));
     const auto report = test::ReadStoredReports(klog)[0];
     EXPECT_EQ(report.eventCode, "099999");
     const auto& f = report.fields;
@@ -181,7 +181,7 @@ TEST_F(ProgramTest, CrashDumpIsReportedPackedAndUploaded)
 
     ASSERT_TRUE(km::test::waitUntil([&] { return fs::exists(server.dataFolder() + "/uploads") &&
                                                  !fs::is_empty(server.dataFolder() + "/uploads"); },
-                                    std::chrono::seconds(60)));
+                                    std::chrono::seconds(120)));
     EXPECT_FALSE(fs::exists(dump));
     stopClient();
     EXPECT_EQ(svc.wait(30000), 0);

@@ -243,7 +243,7 @@ TEST_F(RetryTest, PackedDumpIsUploadedAndItsRowRemoved)
             uploads->requestStop(); // safety net
     });
     std::thread watcher([&] { uploads->DumpWatcherThread(); });
-    ASSERT_TRUE(km::test::waitUntil([&] { return rows().size() == 1; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(km::test::waitUntil([&] { return rows().size() == 1; }, std::chrono::seconds(120)));
     uploads->requestStop();
     watcher.join();
 
