@@ -17,6 +17,27 @@ IPCReportItem ParseReportItem(const unsigned char* item)
     return parsed;
 }
 
+TakeResult TakeOldestItem(unsigned char* view, unsigned char* buffer)
+{
+    IPCQueueHeader header {};
+    std::memcpy(&header, view, sizeof header);
+    const bool valid = header.count >= 0 && header.count <= queue::kCapacity && header.readIndex >= 0
+        && header.readIndex < queue::kCapacity && header.writeIndex >= 0 && header.writeIndex < queue::kCapacity;
+    if (!valid) {
+        // Nothing in a broken ring can be trusted: start it empty again.
+        std::memset(view, 0, sizeof header);
+        return TakeResult::BadHeader;
+    }
+    if (header.count == 0)
+        return TakeResult::Empty;
+    std::memcpy(buffer, view + queue::kHeaderSize + static_cast<size_t>(header.readIndex) * queue::kItemSize,
+                queue::kItemSize);
+    header.readIndex = (header.readIndex + 1) % queue::kCapacity;
+    header.count -= 1;
+    std::memcpy(view, &header, sizeof header);
+    return TakeResult::Taken;
+}
+
 IPCHelper::~IPCHelper()
 {
     Close();
@@ -94,28 +115,18 @@ bool IPCHelper::ReadItem(unsigned char* buffer)
         return false;
     if (!GetLock(m_waitMs))
         return false;
+    const TakeResult result = TakeOldestItem(m_view, buffer);
     IPCQueueHeader header {};
     std::memcpy(&header, m_view, sizeof header);
-    const bool valid = header.count >= 0 && header.count <= queue::kCapacity && header.readIndex >= 0
-        && header.readIndex < queue::kCapacity && header.writeIndex >= 0 && header.writeIndex < queue::kCapacity;
-    if (!valid) {
-        // Nothing in a broken ring can be trusted: start it empty again.
-        std::memset(m_view, 0, sizeof header);
-        m_lastError = "IPCHelper: bad header, queue reset";
-        ReleaseLock();
-        return false;
-    }
-    if (header.count == 0) {
-        m_lastError = "IPCHelper: data empty!";
-        ReleaseLock();
-        return false;
-    }
-    std::memcpy(buffer, m_view + queue::kHeaderSize + static_cast<size_t>(header.readIndex) * queue::kItemSize,
-                queue::kItemSize);
-    header.readIndex = (header.readIndex + 1) % queue::kCapacity;
-    header.count -= 1;
-    std::memcpy(m_view, &header, sizeof header);
     ReleaseLock();
+    if (result == TakeResult::BadHeader) {
+        m_lastError = "IPCHelper: bad header, queue reset";
+        return false;
+    }
+    if (result == TakeResult::Empty) {
+        m_lastError = "IPCHelper: data empty!";
+        return false;
+    }
     int32_t code = 0;
     std::memcpy(&code, buffer, sizeof code);
     DebugOutput("IPCHelper::ReadItem: ok, code=" + std::to_string(code) + ", itemNum=" + std::to_string(header.count)

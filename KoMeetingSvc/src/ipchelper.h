@@ -51,6 +51,15 @@ struct IPCReportItem {
 // its first zero byte and never runs past its 4096-byte field.
 IPCReportItem ParseReportItem(const unsigned char* item);
 
+enum class TakeResult {
+    Taken,
+    Empty,
+    BadHeader, // the ring's rules were broken; the header is reset to empty
+};
+// The ring step on a mapped queue (at least header and ten slots): copies the
+// oldest item into `buffer` and advances the header. The caller holds the lock.
+TakeResult TakeOldestItem(unsigned char* view, unsigned char* buffer);
+
 class IPCHelper final {
 public:
     IPCHelper() = default;
