@@ -27,8 +27,8 @@ int ReadDebugMode(const std::string& iniPath);
 // "-1" for an empty text or "0", else the text.
 std::string IdOrMinusOne(const std::string& value);
 
-// A text reduced to a safe piece of a file name: letters, digits, '.', '-'
-// and '_' stay, every other byte becomes '_', and a piece made only of dots
+// A text reduced to a safe part of a file name: letters, digits, '.', '-'
+// and '_' stay, every other byte becomes '_', and a part made only of dots
 // becomes underscores, so no key read from the settings file can leave the
 // upload folder or change how the packer reads its arguments.
 std::string SafeNamePart(const std::string& text);
