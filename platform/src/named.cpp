@@ -148,17 +148,23 @@ public:
         if (guard >= 0)
             releaseGuard(guard);
     }
-    // Whether some process holds the object now (for Open*).
+    // Whether some process holds the object now (for Open*). Under the
+    // guard, so a joiner never mistakes this probe for a holder.
     static bool held(const std::string& kind, const std::string& safe)
     {
         const std::string folder = objectFolder();
         if (folder.empty())
             return false;
-        const int f = open((folder + "/" + kind + "-" + safe + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+        Presence probe;
+        probe.base = folder + "/" + kind + "-" + safe;
+        const int f = open((probe.base + ".lock").c_str(), O_RDWR | O_CLOEXEC);
         if (f < 0)
             return false;
+        const int guard = probe.lockGuard();
         const bool free = flock(f, LOCK_EX | LOCK_NB) == 0;
         close(f);
+        if (guard >= 0)
+            releaseGuard(guard);
         return !free;
     }
     std::string base;

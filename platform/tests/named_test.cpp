@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <vector>
 #include <string>
 
 namespace {
@@ -58,6 +60,28 @@ TEST(NamedMutex, ChildHolderMakesItExistUntilKilled)
     EXPECT_EQ(WaitForSingleObject(again, 0), WAIT_OBJECT_0);
     EXPECT_TRUE(ReleaseMutex(again));
     CloseHandle(again);
+}
+
+TEST(NamedMutex, ProcessesRacingToCreateAgreeOnOneCreator)
+{
+    km::test::TempHome home;
+    const std::string name = platform::WideToUtf8(uniqueName("km-race"));
+    std::vector<std::unique_ptr<km::test::ChildProcess>> children;
+    for (int i = 0; i < 6; ++i)
+        children.push_back(std::make_unique<km::test::ChildProcess>(childPath(), std::vector<std::string>{"mutex", name}));
+    int creators = 0, others = 0;
+    for (auto& child : children) {
+        std::string line;
+        ASSERT_TRUE(child->readLine(line));
+        if (line == "owned 0 0")
+            ++creators; // created it, owns it
+        else if (line == "owned 183 258")
+            ++others; // ERROR_ALREADY_EXISTS, and no ownership
+        else
+            ADD_FAILURE() << line;
+    }
+    EXPECT_EQ(creators, 1);
+    EXPECT_EQ(others, 5);
 }
 
 TEST(NamedMutex, SecondHandleInOneProcessSeesItExisting)
