@@ -246,6 +246,7 @@ void MTGSignalManage::ScheduleTask(std::function<void(const std::string&)> fn, c
         m_slots[slot].delay_ms = delayMs;
         m_slots[slot].kind = kind;
         m_slots[slot].text = text;
+        ++m_slots[slot].generation;
     }
     // The deadline is taken now, on the scheduling thread.
     const uint64_t deadline = MonotonicMs() + static_cast<uint64_t>(delayMs > 0 ? delayMs : 0);
@@ -255,10 +256,15 @@ void MTGSignalManage::ScheduleTask(std::function<void(const std::string&)> fn, c
         std::lock_guard<std::recursive_mutex> lock(m_timerLock);
         if (m_closing || !m_slots[slot].function)
             return;
-        // The slot's newest function runs with the slot's newest text.
+        // The slot's newest function runs with the slot's newest text, once:
+        // a wait that ends later finds the slot empty unless it was filled
+        // again meanwhile.
         auto fn = m_slots[slot].function;
         const std::string text = m_slots[slot].text;
+        const uint64_t generation = m_slots[slot].generation;
         fn(text);
+        if (m_slots[slot].generation == generation)
+            m_slots[slot].function = nullptr;
     });
 }
 

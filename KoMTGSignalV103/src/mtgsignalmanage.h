@@ -251,6 +251,7 @@ private:
         int32_t delay_ms = 0;
         std::string text;
         int32_t kind = 0;
+        uint64_t generation = 0; // bumped by every schedule
     };
     std::recursive_mutex m_timerLock;
     TaskSlot m_slots[4];

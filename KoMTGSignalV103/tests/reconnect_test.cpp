@@ -233,7 +233,8 @@ TEST_F(ReconnectTest, MessageChannelIsReopenedAfterALoss)
     ASSERT_EQ(m_script->broadcast(gid, m_host, "meeting_event_bc", b), 1);
     ASSERT_TRUE(m_sink.waitFor("channel_opened"));
 
-    ASSERT_EQ(m_script->disconnect(gid, m_host, "message", false), 1);
+    // The cloud learns of the channel after it opened.
+    ASSERT_TRUE(km::test::waitUntil([&] { return m_script->disconnect(gid, m_host, "message", false) == 1; }));
     ASSERT_TRUE(m_sink.waitForLog("MTGSignalManage MessageSocketReconnect try first"));
     advance(1499);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -244,7 +245,7 @@ TEST_F(ReconnectTest, MessageChannelIsReopenedAfterALoss)
     EXPECT_TRUE(m_sink.waitForLog("OnMessageChannelOpened, isReconnect:1"));
 
     // A requested close reaches the caller at once.
-    ASSERT_EQ(m_script->disconnect(gid, m_host, "message", true), 1);
+    ASSERT_TRUE(km::test::waitUntil([&] { return m_script->disconnect(gid, m_host, "message", true) == 1; }));
     SinkEvent e;
     ASSERT_TRUE(m_sink.waitFor("channel_closed", &e));
     EXPECT_EQ(e.a, 1);
