@@ -109,12 +109,11 @@ std::string CKoAccountHelper::DeviceIdNew()
         m_strDeviceId = id;
     }
     if (m_strDeviceId != before) {
-        const std::string id = m_strDeviceId;
-        std::thread([id] {
-            CGlobal& global = CGlobal::Instance();
-            global.SetConfigIni(global.GetUserDataInifilePath(QStringLiteral("/user_data/sys_ver.ini")),
-                                QStringLiteral("report/deviceid"), QString::fromStdString(id));
-        }).detach();
+        // Queued on the settings writer, which never blocks the caller and
+        // drains its queue at exit (a thread of its own could outlive it).
+        CGlobal& global = CGlobal::Instance();
+        QString file = global.GetUserDataInifilePath(QStringLiteral("/user_data/sys_ver.ini"));
+        global.SaveSetting(file, QStringLiteral("report/deviceid"), QString::fromStdString(m_strDeviceId));
     }
     return m_strDeviceId;
 }

@@ -3,7 +3,7 @@
 #include <QDebug>
 
 #include <mutex>
-#include <regex>
+#include <algorithm>
 #include <set>
 
 #include "account_internal.h"
@@ -644,8 +644,13 @@ bool CKoAccountHelper::IsValidNameString(const QString& name)
 
 bool CKoAccountHelper::IsValidNameString(std::wstring name)
 {
-    static const std::wregex kName(L"^[a-zA-Z0-9_\u4e00-\u9fa5]+$");
-    if (std::regex_match(name, kName))
+    // One or more ASCII letters, digits, underscores or CJK characters
+    // U+4E00 to U+9FA5.
+    auto allowed = [](wchar_t c) {
+        return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_' ||
+               (c >= 0x4e00 && c <= 0x9fa5);
+    };
+    if (!name.empty() && std::all_of(name.begin(), name.end(), allowed))
         return true;
     ToastRaw(tr("入会名称不支持输入除汉字、字母、数字和下划线以外的字符"), kToastMs);
     return false;
@@ -653,8 +658,9 @@ bool CKoAccountHelper::IsValidNameString(std::wstring name)
 
 bool CKoAccountHelper::IsPhoneNumber(std::string text)
 {
-    static const std::regex kPhone("^1\\d{10}$");
-    return std::regex_match(text, kPhone);
+    // Eleven ASCII digits beginning with 1.
+    return text.size() == 11 && text[0] == '1' &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // ---- deletion and short sign-in URL ------------------------------------------------------------

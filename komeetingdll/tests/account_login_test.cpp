@@ -102,6 +102,36 @@ TEST_F(LoginTest, StartWithoutStoredDataSignsInAnonymouslyWithTheFirstForm)
     EXPECT_EQ(listener.Count(2177), 1u) << "only one upgrade check is owed";
 }
 
+TEST_F(LoginTest, AnonymousLoginFailures)
+{
+    struct Case {
+        bool transport;
+        int doneCalls;   // a transport failure does not call done
+        bool serverError; // 2032 from the server-error handling
+    };
+    for (const Case c : {Case{true, 0, false}, Case{false, 1, true}}) {
+        listener.Clear();
+        if (c.transport)
+            ASSERT_TRUE(InjectFail("/account/anonymous"));
+        else
+            ASSERT_TRUE(InjectError("/account/anonymous", 100002));
+        std::atomic<int> calls{0};
+        std::atomic<bool> result{true};
+        account().LoginAnonymous([&](bool ok) {
+            ++calls;
+            result = ok;
+        });
+        ASSERT_TRUE(listener.WaitToast(kNetworkError));
+        ASSERT_TRUE(WaitState(Idle));
+        EXPECT_EQ(calls.load(), c.doneCalls);
+        if (c.doneCalls) {
+            EXPECT_FALSE(result.load());
+        }
+        EXPECT_EQ(listener.Count(WM_LOGIN_NETWORK_ERROR), c.serverError ? 1u : 0u);
+        EXPECT_FALSE(account().IsAnonyousLogining());
+    }
+}
+
 TEST_F(LoginTest, StoredLoginRestoresTheUser)
 {
     const std::string customer = CreateUser();

@@ -33,6 +33,11 @@ TEST_F(OpsTest, CodeRequestsOfBothKinds)
         ASSERT_EQ(reqs.size(), 1u);
         EXPECT_EQ(reqs[0]["body"]["kind"].asInt(), c.kind) << c.phone;
     }
+    // Asked again within the minute: refused here, nothing reaches the service.
+    const long long since = script->lastSeq();
+    account().GetAuthCodeV2(kPhone, false, true);
+    EXPECT_TRUE(listener.WaitToast("操作过于频繁，请稍后再试"));
+    EXPECT_TRUE(script->requests("/account/authCode", since).empty());
     komeeting_test::SetAccountClock(nullptr);
 }
 

@@ -21,7 +21,8 @@ class Value;
 }
 
 // The login state machine's states; the client passes them by value.
-enum AccountState {
+// Fixed underlying type: inputs of 16 and above are valid (and answered with Idle).
+enum AccountState : int {
     Restore = 0,
     Idle = 1,
     TokenLogin = 2,
