@@ -122,6 +122,10 @@ void CKoSignalHelper::OnCustomerInfoUpdateResponse(CustomerInfoUpdateResponse* r
             Toast(QStringLiteral("签到失败，请重新签到"), 3000);
         return;
     }
+    if (resp->event_code == "032800") {
+        emit SDKSignal::GetInstance()->sigSignalGetGroupMeetingInfoResponse(result);
+        return;
+    }
     qDebug() << "[SIG]OnCustomerInfoUpdateResponse: code not handled";
 }
 
@@ -139,6 +143,17 @@ void CKoSignalHelper::OnCustomerInfoUpdateBroadcast(CustomerInfoUpdateBroadcast*
     }
     if (bc->event_code == "032001") {
         emit SDKSignal::GetInstance()->sigSignInUpdateEventBroadcast(Param(bc->event_param));
+        return;
+    }
+    // Group information answers only the device that asked.
+    if (bc->event_code == "032800") {
+        if (IsTargetCustomer(bc->customer))
+            emit SDKSignal::GetInstance()->sigSignalGetGroupMeetingInfo(Param(bc->event_param));
+        return;
+    }
+    if (bc->event_code == "032810") {
+        if (IsTargetCustomer(bc->customer))
+            emit SDKSignal::GetInstance()->sigSignalGetMasterPlaceInfo(Param(bc->event_param));
         return;
     }
     qDebug() << "[SIG]OnCustomerInfoUpdateBroadcast: code not handled";

@@ -152,7 +152,7 @@ bool CKoSignalHelper::SponsorMeetingReg(std::string nickName, std::string pwd, i
 
     CGlobal& global = CGlobal::Instance();
     m_iJoinType = 1;
-    m_strRequestMeetingId = global.m_strCurMeetingId;
+    m_strRequestMeetingId = global.m_strACurMeetingID;
     OnSetMainMeetingId(m_strRequestMeetingId.data());
 
     MeetingRequestArgs a;
@@ -250,7 +250,7 @@ bool CKoSignalHelper::OwnerReSponsorMeetingReg(int meetingScope, std::string nic
     }
     CGlobal& global = CGlobal::Instance();
     m_iJoinType = 2;
-    m_strRequestMeetingId = global.m_strCurMeetingId;
+    m_strRequestMeetingId = global.m_strACurMeetingID;
 
     MeetingRequestArgs a;
     a.customerId = kosignal::LeadingInt(CKoAccountHelper::GetInstance().GetCustomerId());
@@ -305,7 +305,7 @@ void CKoSignalHelper::OnRequestMeeting(MTGInfo* info)
         qDebug() << "[SIG]CKoSignalHelper::OnRequestMeeting enter_way == 1";
         const std::string id(info->meeting_id, strnlen(info->meeting_id, sizeof(info->meeting_id)));
         EnterMeetingManager::GetInstance().SetMeetingId(id);
-        CGlobal::Instance().m_strCurMeetingId = id;
+        CGlobal::Instance().m_strACurMeetingID = id;
     }
     if (m_pSignal)
         m_pSignal->JoinMeetingWithPassword(std::string());

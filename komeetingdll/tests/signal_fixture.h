@@ -59,9 +59,18 @@ public:
         passwordJoins.push_back(pwd);
         return boolResult;
     }
-    bool JoinDiscussGroup(std::string, std::string, std::string, bool, int32_t, int32_t, std::string) override
+    struct GroupJoin {
+        std::string meetingId, globalId, roomName;
+        bool group;
+        int32_t mic, camera;
+        std::string nickname;
+    };
+    std::vector<GroupJoin> groupJoins;
+    bool JoinDiscussGroup(std::string id, std::string globalId, std::string room, bool group, int32_t mic,
+                          int32_t camera, std::string nickname) override
     {
-        return false;
+        groupJoins.push_back({id, globalId, room, group, mic, camera, nickname});
+        return boolResult;
     }
     bool ModifyNickname(int32_t, const char*) override { return false; }
     bool GetUserInfo(int32_t, int32_t) override { return false; }

@@ -188,7 +188,7 @@ TEST_F(SignalTest, EnterSendsJoinTypeZeroAndOnlyItsOwnValues)
 TEST_F(SignalTest, SponsorChecksUserInformationFirst)
 {
     SetSelfCustomer(77);
-    CGlobal::Instance().m_strCurMeetingId = "111222";
+    CGlobal::Instance().m_strACurMeetingID = "111222";
 
     // No user information yet and nobody logged on: network toast, no request.
     h->m_strUserRoomId.clear();
@@ -238,7 +238,7 @@ TEST_F(SignalTest, ReSponsorReplacesEnterModeAndTakesLocalSwitches)
     SetSelfCustomer(78);
     h->m_n_status = 1;
     CGlobal& global = CGlobal::Instance();
-    global.m_strCurMeetingId = "333444";
+    global.m_strACurMeetingID = "333444";
     global.SetEnterMeetingMode(2);
     global.SetOpenMeetingTips(false);
     global.SetOpenAllShareDesktop(1);
@@ -293,9 +293,9 @@ TEST_F(SignalTest, RequestedMeetingContinuesTheJoin)
     std::memset(&info, 0, sizeof(info));
     std::strcpy(info.meeting_id, "246810");
     info.enter_way = 1;
-    CGlobal::Instance().m_strCurMeetingId.clear();
+    CGlobal::Instance().m_strACurMeetingID.clear();
     h->OnRequestMeeting(&info);
-    EXPECT_EQ(CGlobal::Instance().m_strCurMeetingId, "246810");
+    EXPECT_EQ(CGlobal::Instance().m_strACurMeetingID, "246810");
     EXPECT_STREQ(h->m_requestMeetingInfo.meeting_id, "246810");
     ASSERT_EQ(m_adapter.passwordJoins.size(), 1u);
     EXPECT_EQ(m_adapter.passwordJoins[0], "");
@@ -303,7 +303,7 @@ TEST_F(SignalTest, RequestedMeetingContinuesTheJoin)
     info.enter_way = 0;
     std::strcpy(info.meeting_id, "999");
     h->OnRequestMeeting(&info);
-    EXPECT_EQ(CGlobal::Instance().m_strCurMeetingId, "246810") << "only a share-code entry sets it";
+    EXPECT_EQ(CGlobal::Instance().m_strACurMeetingID, "246810") << "only a share-code entry sets it";
 }
 
 // ---- join results ----------------------------------------------------------------

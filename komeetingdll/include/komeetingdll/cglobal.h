@@ -467,7 +467,7 @@ public:
     std::atomic<int> m_iAudioEnhanceLevel{2};
 
     // meeting state kept for the signalling controller and the client
-    std::string m_strCurMeetingId;   // meeting id being requested or joined
+    std::string m_strACurMeetingID;  // current meeting id (main meeting or discussion group)
     std::string m_strRoomMeetingId;  // global meeting id whose room the client shows
     bool m_bSpeechRecognition = false; // speech recognition on in the joined meeting
 

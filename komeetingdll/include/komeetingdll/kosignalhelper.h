@@ -234,6 +234,35 @@ public:
     // Test hook: replaces the clock of check-in entries (ms since 1970, UTC).
     static void SetCheckInClockForTesting(std::function<int64_t()> clock);
 
+    // ---- discussion groups --------------------------------------------------
+    int CreateDiscussionGroup(int createGroups, int allocateType);
+    int AddDiscussionGroup();
+    int DeleteDiscussionGroup(std::string groupId);
+    int ModifyDiscussionName(std::string groupId, std::string name);
+    int DeleteDiscussionGroupMember(std::string groupId, std::string uuid);
+    int SetMemerGroupStatus(std::string groupId, std::string uuid, std::string userName, int status);
+    int EndDiscussion();
+    int EndDiscussionCountDown();
+    int StartDiscussion(int allowChoose, int autoJoinDiscuss, int freeReturn, int timedEndDiscuss,
+                        int timedEndRemind, int countdown);
+    int GoOnDiscuss();
+    int SyncDiscussionGroupMember(std::string groupId);
+    int SendDiscussionGroupAllMsg(const std::string& userName, const std::string& message);
+    int ApplyDisGroupHelp(const std::string& groupId, const std::string& requestId, const std::string& applyId,
+                          bool apply);
+    int ReplyDisGroupHelp(const std::string& groupId, const std::string& applyId, const std::string& applyUuid,
+                          const std::string& requestId, bool accept);
+    bool JoinDiscussGroup(std::string groupId, std::string globalDiscussId, std::string roomName, int micState,
+                          int cameraState);
+    bool ReturnMasterPlace(std::string mainMeetingId, std::string mainGlobalMeetingId, std::string roomName,
+                           int micState, int cameraState);
+    int UpdateGetGroupMeetingInfo(std::string groupId);
+    int UpdateGetMasterPlaceInfo();
+    std::string GetCurrentJoinGroupDiscussId() const { return m_strCurJoinedGroupId; }
+    std::string GetGroupId() const { return m_strGroupId; }
+    std::string GetGroupUid() const { return m_strGroupUserId; }
+    bool IsInGroupDiscussion() const { return m_bInGroupDiscussion; }
+
     // ---- neighbours of the core --------------------------------------------
     int UpdateDualScreenStatus(bool open);
     std::string GetTranslaterKey() const;
