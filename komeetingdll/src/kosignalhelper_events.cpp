@@ -107,18 +107,6 @@ void CKoSignalHelper::OnGetSysConfig(MTGSysConfig* config)
     qDebug() << "[SIG]OnGetSysConfig (not handled)";
 }
 
-void CKoSignalHelper::OnSignalGetUserInfo(MTGUserInfo* info)
-{
-    if (!info)
-        return NullRecordToast("OnSignalGetUserInfo");
-    qDebug() << "[SIG]OnSignalGetUserInfo (not handled)";
-}
-
-void CKoSignalHelper::OnModifyNickname(bool success)
-{
-    qDebug() << "[SIG]OnModifyNickname success:" << success;
-}
-
 void CKoSignalHelper::OnGetContactsInfo(MTGContactsInfo* info)
 {
     if (!info)
@@ -178,11 +166,6 @@ bool CKoSignalHelper::GetSysConfig2(bool, bool)
 void CKoSignalHelper::HandleGetSysConfig(int, int iRet)
 {
     qDebug() << "[SIG]HandleGetSysConfig iRet:" << iRet << "(no configuration to process)";
-}
-
-void CKoSignalHelper::HandleGetUserInfo(void*)
-{
-    qWarning("[SIG]HandleGetUserInfo: user information handling not available");
 }
 
 void CKoSignalHelper::HandleGetSysConfig(void*)

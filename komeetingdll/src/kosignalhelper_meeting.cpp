@@ -117,13 +117,6 @@ bool CKoSignalHelper::RequestMeeting(const MeetingRequestArgs& a)
     return m_pSignal->RequestMeeting(&p);
 }
 
-bool CKoSignalHelper::GetSignalUserInfoByCustomerID()
-{
-    // The user-information request is not attached yet; nothing is fetched.
-    qWarning("[SIG]GetSignalUserInfoByCustomerID: user information request not available");
-    return false;
-}
-
 bool CKoSignalHelper::SponsorMeetingReg(std::string nickName, std::string pwd, int useMeetingMinutes,
                                         int meetingScope, int appointId, std::string appointCode,
                                         LanchType lanchType, MeetingType meetingType, MeetingType callType,

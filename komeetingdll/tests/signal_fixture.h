@@ -72,8 +72,18 @@ public:
         groupJoins.push_back({id, globalId, room, group, mic, camera, nickname});
         return boolResult;
     }
-    bool ModifyNickname(int32_t, const char*) override { return false; }
-    bool GetUserInfo(int32_t, int32_t) override { return false; }
+    bool ModifyNickname(int32_t id, const char* name) override
+    {
+        nicknames.push_back({id, name ? name : ""});
+        return boolResult && name && *name;
+    }
+    bool GetUserInfo(int32_t id, int32_t retry) override
+    {
+        userInfoFetches.push_back({id, retry});
+        return boolResult;
+    }
+    std::vector<std::pair<int32_t, std::string>> nicknames;
+    std::vector<std::pair<int32_t, int32_t>> userInfoFetches;
     bool GetMeetingHistoryInfo(int32_t, const char*, int32_t) override { return false; }
     int32_t LeaveMeetingReq() override
     {

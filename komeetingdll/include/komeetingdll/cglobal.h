@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "KoMTGSignalV103/IMTGSignal.h"
 #include "komeetingdll/komeetingdll_global.h"
 
 class CKoAccountHelper;
@@ -470,6 +471,13 @@ public:
     std::string m_strACurMeetingID;  // current meeting id (main meeting or discussion group)
     std::string m_strRoomMeetingId;  // global meeting id whose room the client shows
     bool m_bSpeechRecognition = false; // speech recognition on in the joined meeting
+    // The last signalling user information (zero until the first arrives).
+    MTGUserInfo m_stUserInfo{};
+    void SetMTGUserInfo(const MTGUserInfo* info)
+    {
+        if (info)
+            m_stUserInfo = *info;
+    }
 
     // server configuration cache
     bool m_bJoinCloseCamera = false;

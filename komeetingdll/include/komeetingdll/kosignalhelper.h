@@ -263,6 +263,21 @@ public:
     std::string GetGroupUid() const { return m_strGroupUserId; }
     bool IsInGroupDiscussion() const { return m_bInGroupDiscussion; }
 
+    // ---- signalling user information ----------------------------------------
+    void GetSignalUserInfo();
+    bool IsGetUserInfoSuccess();
+    int GetRightCapacity() const { return m_iRightCapacity; }
+    double GetRightExpired() const { return m_dRightExpired / 1000.0; }
+    int GetSingleDuration() const { return m_iSingleDuration; }
+    int GetDiscussCapacity() const { return m_iDiscussCapacity; }
+    int GetUseMeetingMinutes() const { return m_iUseMeetingMinutes; }
+    bool IsMeetingTranslationRight() const { return m_cur_meeting_info.translation_right == 1; }
+    bool IsMeetingSummaryRight() const { return m_cur_meeting_info.summary_right == 1; }
+    bool ModifyNickname(int customerId, char* nickname);
+    // The user's own caption rights from the user information.
+    bool m_bSelfTranslateRight = false;
+    bool m_bSelfSummaryRight = false;
+
     // ---- neighbours of the core --------------------------------------------
     int UpdateDualScreenStatus(bool open);
     std::string GetTranslaterKey() const;
