@@ -253,13 +253,6 @@ void CKoSignalHelper::OnMessageChannelClosed(bool)
 
 // ---- neighbours of the core ------------------------------------------------
 
-int CKoSignalHelper::UpdateDualScreenStatus(bool open)
-{
-    qDebug() << "[SIG]UpdateDualScreenStatus, bOpenDualScreen:" << open;
-    // The dual-screen information update is not attached yet: refused.
-    return -1;
-}
-
 std::string CKoSignalHelper::GetTranslaterKey() const
 {
     return CGlobal::Instance().GetSignalSysCfgMSTranslatorKey().toStdString();

@@ -278,6 +278,34 @@ public:
     bool m_bSelfTranslateRight = false;
     bool m_bSelfSummaryRight = false;
 
+    // ---- own attendee information (03xxxx senders) ------------------------
+    int UpdateModifyNickName(std::string nickname);
+    bool ModifyNicknameInMeet(int customerId, char* nickname);
+    int CloseLocalSubtitle();
+    int OpenLocalSubtitle(int sourceLanguage, int targetLanguage);
+    int CloseShareBroad();
+    int RequestpermissionShareBroad();
+    int RequestForbidAllComments();
+    int RequestSetPartComments(const std::vector<BoardUserInfo>& users);
+    int RequestAllowAllComments();
+    int RequestpermissionComments();
+    int ReuqestpermissionComments();
+    int ModifyCommentPrivilege(int currentEditControl, int editorName, int enBoardEdit);
+    int LayDownHand();
+    int PutUpHand();
+    int UpdateMicStatus(bool bMicOpen);
+    int UpdateCameraStatus(bool bOpenCam);
+    int UpdateHasMic(bool bHasMic);
+    int UpdateHasCamera(bool bHasCam);
+    int UpdateSpeaking();
+    int UpdateRecordStatus(bool bRecord);
+    int UpdateStopPolling();
+    int UpdateMakingScreenShot();
+    void SetCommentRoomCode(const std::string& code);
+    std::string GetCommentRoomCode() const { return m_strCommentRoomCode; }
+    void OnPutUpHandsSelf();
+    void OnPutDownHandsSelf();
+
     // ---- neighbours of the core --------------------------------------------
     int UpdateDualScreenStatus(bool open);
     std::string GetTranslaterKey() const;

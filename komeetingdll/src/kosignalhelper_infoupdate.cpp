@@ -1,0 +1,113 @@
+// Updates of the local participant's own information (03xxxx senders).
+#include <QDebug>
+
+#include <json/json.h>
+
+#include "komeetingdll/komsgids.h"
+#include "komeetingdll/kosignalhelper.h"
+
+int CKoSignalHelper::UpdateModifyNickName(std::string nickname)
+{
+    // The adapter wraps the name in its "meeting_nick_name" object.
+    return SendInfoUpdate("030100", nickname);
+}
+
+bool CKoSignalHelper::ModifyNicknameInMeet(int, char* nickname)
+{
+    if (!m_pSignal)
+        return false;
+    UpdateModifyNickName(nickname ? nickname : "");
+    return true;
+}
+
+int CKoSignalHelper::CloseLocalSubtitle() { return SendInfoUpdate("030400", ""); }
+
+int CKoSignalHelper::OpenLocalSubtitle(int sourceLanguage, int targetLanguage)
+{
+    return SendInfoUpdate("030401", std::to_string(sourceLanguage) + "to" + std::to_string(targetLanguage));
+}
+
+int CKoSignalHelper::CloseShareBroad() { return SendInfoUpdate("030700", ""); }
+int CKoSignalHelper::RequestpermissionShareBroad() { return SendInfoUpdate("030701", "9"); }
+int CKoSignalHelper::RequestForbidAllComments() { return SendInfoUpdate("030702", ""); }
+
+int CKoSignalHelper::RequestSetPartComments(const std::vector<BoardUserInfo>& users)
+{
+    return SendInfoUpdate("030703", "", users);
+}
+
+int CKoSignalHelper::RequestAllowAllComments() { return SendInfoUpdate("030704", ""); }
+int CKoSignalHelper::RequestpermissionComments() { return SendInfoUpdate("030721", ""); }
+int CKoSignalHelper::ReuqestpermissionComments() { return RequestpermissionComments(); }
+
+int CKoSignalHelper::ModifyCommentPrivilege(int currentEditControl, int editorName, int enBoardEdit)
+{
+    Json::Value root(Json::objectValue);
+    root["current_edit_control"] = currentEditControl;
+    root["editor_name"] = editorName;
+    root["en_board_edit"] = enBoardEdit;
+    Json::FastWriter writer;
+    return SendInfoUpdate("030730", writer.write(root));
+}
+
+int CKoSignalHelper::LayDownHand() { return SendInfoUpdate("030900", ""); }
+int CKoSignalHelper::PutUpHand() { return SendInfoUpdate("030901", ""); }
+
+int CKoSignalHelper::UpdateMicStatus(bool bMicOpen)
+{
+    qDebug() << "[SIG]UpdateMicStatus, bMicOpen:" << bMicOpen;
+    return SendInfoUpdate(bMicOpen ? "031101" : "031100", "");
+}
+
+int CKoSignalHelper::UpdateCameraStatus(bool bOpenCam)
+{
+    qDebug() << "[SIG]UpdateCameraStatus, bOpenCam:" << bOpenCam;
+    return SendInfoUpdate(bOpenCam ? "031201" : "031200", "");
+}
+
+int CKoSignalHelper::UpdateHasMic(bool bHasMic)
+{
+    qDebug() << "[SIG]UpdateHasMic, bHasMic:" << bHasMic;
+    return SendInfoUpdate(bHasMic ? "031301" : "031300", "");
+}
+
+int CKoSignalHelper::UpdateHasCamera(bool bHasCam)
+{
+    qDebug() << "[SIG]UpdateHasCamera, bHasCam:" << bHasCam;
+    return SendInfoUpdate(bHasCam ? "031401" : "031400", "");
+}
+
+int CKoSignalHelper::UpdateSpeaking() { return SendInfoUpdate("031500", ""); }
+
+int CKoSignalHelper::UpdateRecordStatus(bool bRecord)
+{
+    qDebug() << "[SIG]UpdateRecordStatus, bRecord:" << bRecord;
+    return SendInfoUpdate(bRecord ? "031601" : "031600", "");
+}
+
+int CKoSignalHelper::UpdateDualScreenStatus(bool open)
+{
+    qDebug() << "[SIG]UpdateDualScreenStatus, bOpenDualScreen:" << open;
+    return SendInfoUpdate(open ? "031701" : "031700", "");
+}
+
+int CKoSignalHelper::UpdateStopPolling() { return SendInfoUpdate("031800", ""); }
+int CKoSignalHelper::UpdateMakingScreenShot() { return SendInfoUpdate("032700", ""); }
+
+void CKoSignalHelper::SetCommentRoomCode(const std::string& code)
+{
+    m_strCommentRoomCode = code;
+    qDebug() << "comment_room_code=" << code.c_str();
+}
+
+void CKoSignalHelper::OnPutUpHandsSelf()
+{
+    qDebug() << "[SIG]OnPutUpHandsSelf";
+    PostMsg(WM_PUT_UP_HANDS_SELF, 0, 0);
+}
+
+void CKoSignalHelper::OnPutDownHandsSelf()
+{
+    qDebug() << "[SIG]OnPutDownHandsSelf";
+    PostMsg(WM_PUT_DOWN_HANDS_SELF, 0, 0);
+}
