@@ -217,6 +217,39 @@ TEST(FileMapping, SharedMemoryAndEventsBetweenTwoProcesses)
     EXPECT_EQ(OpenFileMappingW(FILE_MAP_READ, FALSE, mapName.c_str()), nullptr);
 }
 
+TEST(FileMapping, NamesShareTheScopeOfNamedMutexes)
+{
+    // Two runtime folders are two sessions: the same name must not meet the
+    // other's memory, just as it does not meet the other's mutex.
+    const std::wstring name = uniqueName("km-scoped");
+    km::test::TempHome first;
+    HANDLE a = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, name.c_str());
+    ASSERT_NE(a, nullptr);
+    auto* memA = static_cast<char*>(MapViewOfFile(a, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    ASSERT_NE(memA, nullptr);
+    std::strcpy(memA, "first");
+    {
+        km::test::TempHome second;
+        HANDLE b = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, name.c_str());
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+        auto* memB = static_cast<char*>(MapViewOfFile(b, FILE_MAP_READ, 0, 0, 0));
+        ASSERT_NE(memB, nullptr);
+        EXPECT_EQ(memB[0], 0);
+        EXPECT_TRUE(UnmapViewOfFile(memB));
+        CloseHandle(b);
+    }
+    HANDLE again = OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str());
+    ASSERT_NE(again, nullptr);
+    auto* view = static_cast<char*>(MapViewOfFile(again, FILE_MAP_READ, 0, 0, 0));
+    ASSERT_NE(view, nullptr);
+    EXPECT_STREQ(view, "first");
+    EXPECT_TRUE(UnmapViewOfFile(view));
+    EXPECT_TRUE(UnmapViewOfFile(memA));
+    CloseHandle(again);
+    CloseHandle(a);
+}
+
 TEST(FileMapping, RefusesWhatCannotWork)
 {
     km::test::TempHome home;
