@@ -3,6 +3,7 @@
 
 #include "adapter_fixture.h"
 
+#include "broadcastinput.h"
 #include "mtgsignalmanage.h"
 
 #include <algorithm>
@@ -224,6 +225,29 @@ TEST_F(RequestTableTest, PrivilegeIndexOutsideTheTableIsRefused)
         EXPECT_FALSE(m.CheckPrivilege(index)) << index;
     for (int index = 0; index < 23; ++index)
         EXPECT_FALSE(m.CheckPrivilege(index)) << index; // no meeting data yet
+}
+
+// Broadcast parameters that are not what their event expects change nothing
+// they should not and crash nothing.
+TEST_F(RequestTableTest, MalformedBroadcastParameters)
+{
+    const std::string bodies[] = {
+        "", "{", "}", ":", "{\"", "[]", "null", "{\"end_type\":\"x\"}", "{\"time_limit\":1e308}",
+        "{\"message_url\":5}", "{\"message_url\":\"wss://\"}", "{\"master_customer_id\":[]}",
+        std::string(4096, '{'), std::string("{\"a\":\"\0\"}", 9), "\xff\xfe{}",
+    };
+    for (uint8_t selector = 0; selector < 80; ++selector)
+        for (const auto& body : bodies) {
+            std::string input(1, static_cast<char>(selector));
+            input += body;
+            adaptertest::FeedBroadcast(m, reinterpret_cast<const uint8_t*>(input.data()), input.size());
+        }
+    // A meeting end from somebody else resets; nothing else may.
+    m.SetState(4);
+    const std::string themeOnly = std::string(1, static_cast<char>(7 * 4)) + "{\"meeting_theme\":\"\"}";
+    adaptertest::FeedBroadcast(m, reinterpret_cast<const uint8_t*>(themeOnly.data()), themeOnly.size());
+    EXPECT_EQ(m.State(), 4);
+    EXPECT_TRUE(sink.logged("new theme is empty"));
 }
 
 } // namespace
