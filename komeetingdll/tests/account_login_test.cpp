@@ -165,6 +165,8 @@ TEST_F(LoginTest, StoredLoginFailures)
     ASSERT_TRUE(listener.WaitMsg(WM_STARTUP_SHOW_LOGIN_ENTRIES));
     EXPECT_TRUE(listener.WaitToast("账号信息已过期，请重新登录"));
     EXPECT_TRUE(SpinUntil([] { return CGlobal::Instance().getLoginDatas().empty(); }));
+    // The fallback anonymous login ends before the next case starts.
+    ASSERT_TRUE(WaitState(AnonymousLogon));
 
     // A network failure: wait for the refresh, keep the data.
     CGlobal::Instance().saveLoginDatas(stored);
