@@ -22,6 +22,11 @@ list(APPEND COMMON_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/clockmeter.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/processutil.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/standby.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/curlshare.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/serverconfig.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/lifevalid.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/sysinfo.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/framepool.cpp
 )
 
 list(APPEND COMMON_TEST_SOURCES
@@ -40,12 +45,28 @@ list(APPEND COMMON_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/path_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/processutil_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/standby_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/curlshare_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/serverconfig_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/lifevalid_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/framepool_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/sysinfo_test.cpp
 )
 
 find_library(KM_MINIZIP_LIB minizip REQUIRED)
 find_package(ZLIB REQUIRED)
-list(APPEND COMMON_LIBS Threads::Threads ${KM_MINIZIP_LIB} ZLIB::ZLIB)
+find_package(CURL REQUIRED)
+list(APPEND COMMON_LIBS KmPlatformCom CURL::libcurl Threads::Threads ${KM_MINIZIP_LIB} ZLIB::ZLIB)
 
 km_add_benchmark(Common_bench
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bench/threadpool_bench.cpp
   LIBS Common)
+
+# URL parser fuzz entry, run as a test with the shared driver (fixed seed and
+# number of runs); see xdata.cmake for a libFuzzer build of the same entries.
+if(KM_BUILD_TESTS)
+  add_executable(url_fuzz_driver ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/url_fuzz.cpp
+                                 ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/fuzz_driver.cpp)
+  km_target_defaults(url_fuzz_driver)
+  target_link_libraries(url_fuzz_driver PRIVATE Common)
+  add_test(NAME Common_url_fuzz COMMAND url_fuzz_driver 20000)
+endif()

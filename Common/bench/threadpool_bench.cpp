@@ -182,12 +182,13 @@ void BM_PoolTimerLatenessUnderLoad(benchmark::State& state)
     LoopThread consumer([&] {
         RegMsgSink(kCount, [](auto&, auto&, auto&, auto&) {}, nullptr);
         timer = new CTaskTimerHelper;
+        // Lateness: how much longer than the interval a period took.
         timer->SetCallBack([&](const uint64_t&) {
             const auto now = Clock::now();
-            late.add(std::chrono::duration<double, std::milli>(now - due.load()).count());
-            due = now + std::chrono::milliseconds(kIntervalMs);
+            late.add(std::chrono::duration<double, std::milli>(now - due.load()).count() - kIntervalMs);
+            due = now;
         });
-        due = Clock::now() + std::chrono::milliseconds(kIntervalMs);
+        due = Clock::now();
         timer->Start(kIntervalMs, 0, 0);
         RegMsgSink(kStop + 1, [&](auto&, auto&, auto&, auto&) { delete timer; }, nullptr);
     });
@@ -215,9 +216,12 @@ BENCHMARK(BM_PoolTimerLatenessUnderLoad)->UseRealTime()->Iterations(10)->Unit(be
 void BM_CvQueueTimerLatenessUnderLoad(benchmark::State& state)
 {
     Lateness late;
+    Clock::time_point last = Clock::now();
     CvQueue consumer([](const std::shared_ptr<task_data_base>&) {});
-    consumer.setTimer(std::chrono::milliseconds(10), [&](Clock::time_point due) {
-        late.add(std::chrono::duration<double, std::milli>(Clock::now() - due).count());
+    consumer.setTimer(std::chrono::milliseconds(10), [&](Clock::time_point) {
+        const auto now = Clock::now();
+        late.add(std::chrono::duration<double, std::milli>(now - last).count() - 10.0);
+        last = now;
     });
     std::atomic<bool> stop{false};
     std::thread flood([&] {

@@ -4,6 +4,8 @@
 #include "Common/log.h"
 #include "Common/threadpool.h"
 #include "Common/wformat.h"
+#include "Common/xdata/xdatatask.h"
+#include "Common/xdata/xdatautil.h"
 
 #include <platform/process.h>
 #include <platform/sync.h>
@@ -87,10 +89,12 @@ void CStandbyMgr::StartHoldBack()
         Util::Log::Info(L"Standby-start", L"%s", L"创建线程失败，本次请求过滤");
         return;
     }
-    // The handler reads nothing from the payload; an empty one stands for
-    // the empty data object.
-    if (ThreadPoolV4::PostMsg(m_taskId, kHoldCmd, std::make_shared<ThreadPoolV4::task_data_base>())
-        != ThreadPoolV4::TaskErrorSuccess) {
+    IXData* empty = nullptr;
+    Util::XData::CreateIXData(&empty, 0);
+    const ThreadPoolV4::TaskErrorCode rc = Util::XData::PostMsg(m_taskId, kHoldCmd, empty, 0, {});
+    if (empty)
+        empty->Release();
+    if (rc != ThreadPoolV4::TaskErrorSuccess) {
         ThreadPoolV4::DelManagedTask(m_taskId, {}, ThreadPoolV4::DelTaskForceAndWait);
         m_taskId = 0;
         Util::Log::Info(L"Standby-start", L"%s", L"投递线程消息失败，本次请求过滤");

@@ -3,6 +3,7 @@
 #include "Common/wformat.h"
 
 #include <cstring>
+#include <new>
 #include <ctime>
 #include <cwchar>
 #include <fcntl.h>
@@ -136,6 +137,41 @@ int W_2_Utf8(const wchar_t* text, CStringA& out)
 }
 
 } // namespace Util::Convert
+
+namespace Util::BstrConv {
+
+std::wstring bstr2wstr(BSTR text)
+{
+    return text ? std::wstring(text) : std::wstring();
+}
+
+std::string bstr2str(BSTR text)
+{
+    return text ? Util::Format::WideToUtf8(text) : std::string(); // the ANSI code page is UTF-8 here
+}
+
+BSTR wstr2bstr(const std::wstring& text)
+{
+    const std::wstring upToNul(text.c_str());
+    BSTR b = SysAllocStringLen(upToNul.c_str(), static_cast<uint32_t>(upToNul.size()));
+    if (!b)
+        throw std::bad_alloc();
+    return b;
+}
+
+BSTR str2bstr(const std::string& text)
+{
+    return wstr2bstr(Util::Format::Utf8ToWide(std::string(text.c_str())));
+}
+
+std::string bstr2utf8(BSTR text)
+{
+    if (!text)
+        return std::string();
+    return Util::Format::WideToUtf8(std::wstring(text, SysStringLen(text)));
+}
+
+} // namespace Util::BstrConv
 
 namespace Util::String {
 

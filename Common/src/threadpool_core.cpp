@@ -20,20 +20,30 @@ void task_data_base::Print(const wchar_t*) {}
 
 int event_life_wrapper::Set()
 {
+    bool wake;
     {
         std::lock_guard<std::mutex> g(m_lock);
+        if (m_signalled)
+            return 0; // already set: the waiter has not taken it yet
         m_signalled = true;
+        wake = m_waiters > 0;
     }
-    m_cv.notify_one();
+    if (wake)
+        m_cv.notify_one();
     return 0;
 }
 
 bool event_life_wrapper::Wait(uint32_t timeoutMs)
 {
     std::unique_lock<std::mutex> g(m_lock);
+    ++m_waiters;
+    bool got = true;
     if (timeoutMs == UINT32_MAX)
         m_cv.wait(g, [this] { return m_signalled; });
-    else if (!m_cv.wait_for(g, std::chrono::milliseconds(timeoutMs), [this] { return m_signalled; }))
+    else
+        got = m_cv.wait_for(g, std::chrono::milliseconds(timeoutMs), [this] { return m_signalled; });
+    --m_waiters;
+    if (!got)
         return false;
     m_signalled = false; // auto-reset
     return true;
@@ -250,6 +260,7 @@ TaskErrorCode PostMsg(const uint64_t& receiver, const uint16_t& cmd, task_data_p
             rc = TaskErrorNotRegistered;
         } else {
             std::vector<uint64_t> receivers;
+            receivers.reserve(1);
             if (receiver == 0) {
             } else if (receiver == kReceiverSelf) {
                 receivers.push_back(poster);
@@ -324,7 +335,7 @@ TaskErrorCode RegMsgSink(const uint16_t& cmd, const msg_sink_fn& sink, const tas
 {
     if (!ensureContext())
         return TaskErrorNoContext;
-    localProxy().sinks[cmd] = msg_sink_t{sink, data};
+    localProxy().sinks[cmd] = std::make_shared<const msg_sink_t>(msg_sink_t{sink, data});
     return TaskErrorSuccess;
 }
 
@@ -338,13 +349,13 @@ TaskErrorCode RegDefaultMsgSink(const msg_sink_fn& sink, const task_data_ptr& da
 {
     if (!ensureContext())
         return TaskErrorNoContext;
-    localProxy().default_sink = msg_sink_t{sink, data};
+    localProxy().default_sink = std::make_shared<const msg_sink_t>(msg_sink_t{sink, data});
     return TaskErrorSuccess;
 }
 
 TaskErrorCode UnregDefaultMsgSink()
 {
-    localProxy().default_sink = msg_sink_t{};
+    localProxy().default_sink.reset();
     return TaskErrorSuccess;
 }
 
@@ -373,14 +384,13 @@ TaskErrorCode deliverMessages(bool& fetched)
     for (const task_msg_t& msg : batch) {
         // Looked up per message: a sink may register or remove sinks.
         auto it = ctx.sinks.find(msg.cmd);
-        if (it != ctx.sinks.end()) {
-            const msg_sink_t sink = it->second; // the sink may replace itself
-            if (sink.callback)
-                sink.callback(msg.sender_id, msg.cmd, msg.payload, sink.data);
-        } else if (ctx.default_sink.callback) {
-            const msg_sink_t sink = ctx.default_sink;
-            sink.callback(msg.sender_id, msg.cmd, msg.payload, sink.data);
-        }
+        std::shared_ptr<const msg_sink_t> sink;
+        if (it != ctx.sinks.end())
+            sink = it->second;
+        else
+            sink = ctx.default_sink;
+        if (sink && sink->callback)
+            sink->callback(msg.sender_id, msg.cmd, msg.payload, sink->data);
     }
     return TaskErrorSuccess;
 }

@@ -25,6 +25,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_cv;
     bool m_signalled = true;
+    int m_waiters = 0; // a set only wakes someone when a waiter exists
 };
 
 struct task_msg_t {
@@ -159,8 +160,10 @@ public:
     virtual ~CThreadLocalProxy();
 
     uint64_t task_id = 0;
-    std::map<uint16_t, msg_sink_t> sinks;
-    msg_sink_t default_sink;
+    // Held by shared pointers: a running sink stays alive while it replaces
+    // or removes itself, without copying its function object per message.
+    std::map<uint16_t, std::shared_ptr<const msg_sink_t>> sinks;
+    std::shared_ptr<const msg_sink_t> default_sink;
     std::shared_ptr<ThreadCtrlBlock> ctrl;
     std::shared_ptr<CTimeWheelSheduler> timers;
     std::shared_ptr<CIdleSheduler> idles;

@@ -2,6 +2,8 @@
 
 #include "Common/blockrelievewnd.h"
 
+#include <platform/msgbus.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -48,19 +50,37 @@ BlockRelieveHost* GetBlockRelieveHost()
 CBlockRelieveWnd::CBlockRelieveWnd(uint32_t tickIntervalMs) : m_tickInterval(tickIntervalMs)
 {
     m_host = g_host.load();
-    if (!m_host)
+    if (m_host) {
+        m_window = m_host->CreateTimerWindow(L"BlockRelieveWndCls", L"BlockRelieveWnd", m_tickInterval, [this] {
+            intptr_t result = 0;
+            ProcessWindowMessage(m_window, kWmTimer, 1, 0, result, 0);
+        });
         return;
-    m_window = m_host->CreateTimerWindow(L"BlockRelieveWndCls", L"BlockRelieveWnd", m_tickInterval,
-                                         [this] {
-                                             intptr_t result = 0;
-                                             ProcessWindowMessage(m_window, kWmTimer, 1, 0, result, 0);
-                                         });
+    }
+    // No host of its own: a message window of the platform's message bus,
+    // whose timer messages arrive on the thread that pumps the bus (the GUI
+    // thread of a Qt host).
+    HWND hwnd = platform::RegisterMessageWindow(L"BlockRelieveWndCls", L"BlockRelieveWnd",
+                                                [this](HWND w, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+                                                    intptr_t result = 0;
+                                                    ProcessWindowMessage(w, msg, wp, lp, result, 0);
+                                                    return result;
+                                                });
+    if (!hwnd)
+        return;
+    if (!SetTimer(hwnd, 1, m_tickInterval, nullptr)) {
+        DestroyWindow(hwnd);
+        return;
+    }
+    m_window = hwnd;
 }
 
 CBlockRelieveWnd::~CBlockRelieveWnd()
 {
     if (m_window && m_host)
         m_host->DestroyTimerWindow(m_window);
+    else if (m_window)
+        DestroyWindow(static_cast<HWND>(m_window)); // also ends its timer
     m_window = nullptr;
 }
 

@@ -27,8 +27,9 @@ void setupManagedContext(uint64_t taskId, const std::shared_ptr<ManagedThreadCtr
     CThreadLocalProxy& ctx = localProxy();
     ctx.task_id = taskId;
     ctx.sinks.clear();
-    ctx.default_sink = msg_sink_t{};
-    ctrl->SetExitLoop(0);
+    ctx.default_sink.reset();
+    // force_exit was cleared when the task became active, under the pool
+    // lock; clearing it here could lose a delete that came in between.
     ctx.ctrl = ctrl;
     ctx.wake = std::make_shared<event_life_wrapper>();
     ctx.timers = std::make_shared<CTimeWheelSheduler>();
@@ -47,7 +48,7 @@ void releaseManagedContext()
 {
     CThreadLocalProxy& ctx = localProxy();
     ctx.sinks.clear();
-    ctx.default_sink = msg_sink_t{};
+    ctx.default_sink.reset();
     ctx.timers = std::make_shared<CTimeWheelSheduler>();
     ctx.idles = std::make_shared<CIdleSheduler>();
     ctx.depot.reset();
@@ -175,6 +176,7 @@ void ManagedThreadRoutine(uint32_t tid)
             clsPool->active_tasks.emplace(taskId, std::move(task));
             ensureEntryLocked(taskId, std::wstring(), clsPool->unhandle_msg_timeout);
             const std::shared_ptr<ManagedThreadCtrlBlock> ctrl = item->ctrl;
+            ctrl->SetExitLoop(0);
             lk.unlock();
             Util::Log::Info(kRoutineTag, L"Task dwThreadID: %u, first: %llu", tid,
                             static_cast<unsigned long long>(taskId));
@@ -313,8 +315,14 @@ TaskErrorCode DelManagedTask(const uint64_t& id, const loop_callback_fn& waitCal
                 return TaskErrorNotFound;
             if (id == caller)
                 return TaskErrorSelf;
-            if (force && act->second.thread_item)
+            if (force && act->second.thread_item) {
                 act->second.thread_item->ctrl->SetExitLoop(1);
+                // Wake its loop so the request is seen now, not after the
+                // loop's wait runs out.
+                auto entry = p.static_table.find(id);
+                if (entry != p.static_table.end() && entry->second.wake)
+                    entry->second.wake->Set();
+            }
         }
     }
     int64_t cost = 0;
@@ -364,6 +372,11 @@ TaskErrorCode ClearManagedTask(const loop_callback_fn& waitCallback)
         for (const auto& cls : p.managed_cls_table) {
             for (const auto& th : cls.second->threads)
                 th.second->ctrl->SetExitLoop(1);
+            for (const auto& task : cls.second->active_tasks) {
+                auto entry = p.static_table.find(task.first);
+                if (entry != p.static_table.end() && entry->second.wake)
+                    entry->second.wake->Set();
+            }
         }
         p.cv.notify_all();
     }

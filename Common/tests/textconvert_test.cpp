@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <regex>
 #include <set>
 
 TEST(Base64, EncodeTable)
@@ -91,11 +90,29 @@ TEST(TextConversions, GuidSplitCompare)
     Util::String::Guid2WString(g, text);
     EXPECT_EQ(CStringW(L"{01234567-ABCD-abcd-A0B1-C2D3E4F50617}"), text);
 
+    // Form "{XXXXXXXX-XXXX-4xxx-YXXX-XXXXXXXXXXXX}": upper-case hex except the
+    // third group; version 4, variant bits 10.
+    auto guidForm = [](const std::wstring& s) {
+        if (s.size() != 38 || s[0] != L'{' || s[37] != L'}' || s[15] != L'4')
+            return false;
+        for (size_t i = 1; i < 37; ++i) {
+            const wchar_t c = s[i];
+            if (i == 9 || i == 14 || i == 19 || i == 24) {
+                if (c != L'-')
+                    return false;
+            } else if (i >= 15 && i <= 18) {
+                if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f')))
+                    return false;
+            } else if (!((c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F'))) {
+                return false;
+            }
+        }
+        return s[20] == L'8' || s[20] == L'9' || s[20] == L'A' || s[20] == L'B';
+    };
     std::set<std::wstring> seen;
-    const std::wregex form(LR"(\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9a-f]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\})");
     for (int i = 0; i < 20; ++i) {
         const CStringW id = Util::String::GenerateGuid();
-        EXPECT_TRUE(std::regex_match(id.str(), form)) << std::string(id.str().begin(), id.str().end());
+        EXPECT_TRUE(guidForm(id.str())) << std::string(id.str().begin(), id.str().end());
         seen.insert(id.str());
     }
     EXPECT_EQ(20u, seen.size());
@@ -155,4 +172,24 @@ TEST(TimeConversions, FileAndCalendarTimes)
     EXPECT_EQ(1700000000u, Util::TimeConvert::SystemTimeToTime(withMs));
     const double now = Util::TimeConvert::GetNowTimeStamp();
     EXPECT_NEAR(static_cast<double>(time(nullptr)), now, 2.0);
+}
+
+TEST(BstrConversions, Forms)
+{
+    EXPECT_EQ(L"", Util::BstrConv::bstr2wstr(nullptr));
+    EXPECT_EQ("", Util::BstrConv::bstr2utf8(nullptr));
+    BSTR b = Util::BstrConv::wstr2bstr(std::wstring(L"ab\0cd", 5));
+    EXPECT_EQ(2u, SysStringLen(b)) << "up to the first NUL";
+    EXPECT_EQ(L"ab", Util::BstrConv::bstr2wstr(b));
+    SysFreeString(b);
+
+    BSTR withNul = SysAllocStringLen(L"x\0\x00E9", 3);
+    EXPECT_EQ(std::string("x\0\xC3\xA9", 4), Util::BstrConv::bstr2utf8(withNul))
+        << "embedded NULs kept, no terminator in the length";
+    EXPECT_EQ("x", Util::BstrConv::bstr2str(withNul));
+    SysFreeString(withNul);
+
+    BSTR fromUtf8 = Util::BstrConv::str2bstr("\xE4\xB8\xAD");
+    EXPECT_EQ(L"\x4E2D", Util::BstrConv::bstr2wstr(fromUtf8));
+    SysFreeString(fromUtf8);
 }

@@ -176,8 +176,17 @@ TEST(ManagedTasks, DeleteModesOnARunningTask)
                              },
                              selfEnding));
     ASSERT_TRUE(waitUntil([&] { return r.hasStarted(selfEnding); }));
-    PostMsg(selfEnding, 1, nullptr);
-    EXPECT_EQ(TaskErrorSuccess, DelManagedTask(selfEnding, {}, DelTaskWaitOnly));
+    // The routine is told to end from inside the wait, so the task is still
+    // registered when the delete starts.
+    bool posted = false;
+    EXPECT_EQ(TaskErrorSuccess, DelManagedTask(selfEnding,
+                                               [&] {
+                                                   if (!posted)
+                                                       posted = PostMsg(selfEnding, 1, nullptr) == TaskErrorSuccess;
+                                                   return 1;
+                                               },
+                                               DelTaskWaitOnly));
+    EXPECT_TRUE(posted);
     EXPECT_TRUE(r.hasEnded(selfEnding));
 
     EXPECT_EQ(TaskErrorNotRegistered, DelManagedTask(selfEnding, {}, DelTaskForceAndWait));
@@ -308,4 +317,33 @@ TEST(ManagedTasksDeathTest, ClearEndsEveryTaskAndClosesThePool)
             _exit(bad);
         },
         testing::ExitedWithCode(0), "");
+}
+
+TEST(ManagedTasks, DeleteRightAfterAddIsNeverLost)
+{
+    // A forced delete that arrives while the pool thread is still setting
+    // the task up must still end the task's loop.
+    std::atomic<bool> done{false};
+    std::atomic<int> rounds{0};
+    std::thread driver([&] {
+        for (int i = 0; i < 300; ++i) {
+            uint64_t id = 0;
+            AddManagedTask(L"quickdel", L"", nullptr,
+                           [](const uint64_t&, const task_data_ptr&) { RunBaseLoop({}, {}, 1000); }, id);
+            // Delete as soon as the task counts as running: its thread may
+            // still be setting up its context.
+            TaskWorkState state = TaskWorkWaiting;
+            while (GetTaskState(id, state) == TaskErrorSuccess && state == TaskWorkWaiting)
+                std::this_thread::yield();
+            DelManagedTask(id, {}, DelTaskForceAndWait);
+            ++rounds;
+        }
+        done = true;
+    });
+    const bool finished = waitUntil([&] { return done.load(); }, std::chrono::seconds(120));
+    EXPECT_TRUE(finished) << "stuck after " << rounds.load() << " rounds";
+    if (finished)
+        driver.join();
+    else
+        driver.detach();
 }

@@ -2,6 +2,8 @@
 
 #include "Common/blockrelievewnd.h"
 
+#include <platform/msgbus.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -383,11 +385,22 @@ TEST(ThreadPoolPump, TimerWindowDispatchesOnItsThread)
     } host;
 
     onNewThread([&] {
+        SetBlockRelieveHost(nullptr);
         {
-            SetBlockRelieveHost(nullptr);
-            CBlockRelievePumpWrapper none;
-            ASSERT_NE(nullptr, none.Window());
-            EXPECT_EQ(nullptr, none.Window()->WindowHandle()) << "no host, no window";
+            // Without a host: a message window of the platform's bus, whose
+            // timer ticks arrive when this thread pumps the bus.
+            std::vector<int> got;
+            RegMsgSink(2, [&](auto&, auto&, const task_data_ptr& p, auto&) { got.push_back(numOf(p)); }, nullptr);
+            CBlockRelievePumpWrapper bus;
+            ASSERT_NE(nullptr, bus.Window());
+            ASSERT_NE(nullptr, bus.Window()->WindowHandle());
+            PostMsg(kReceiverSelf, 2, std::make_shared<Num>(5));
+            EXPECT_TRUE(waitUntil([&] {
+                platform::PumpMessages(20);
+                return !got.empty();
+            }));
+            EXPECT_EQ(std::vector<int>({5}), got);
+            UnregMsgSink(2);
         }
         SetBlockRelieveHost(&host);
         std::vector<int> seen;

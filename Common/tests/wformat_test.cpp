@@ -26,18 +26,19 @@ TEST(WideFormat, WindowsRulesTable)
         {FormatW(L"100%% %s", L"done"), L"100% done"},
         {FormatW(L"%s %S", static_cast<const wchar_t*>(nullptr), static_cast<const char*>(nullptr)), L"(null) (null)"},
         {FormatW(L"%S", "\xE4\xB8\xAD\xE6\x96\x87"), L"\x4E2D\x6587"},
-        {FormatW(L"trailing %"), L"trailing %"},
         {FormatW(L"%04d-%02d-%02d %02d:%02d:%02d.%03d", 2026, 1, 2, 3, 4, 5, 6), L"2026-01-02 03:04:05.006"},
     };
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
         EXPECT_EQ(cases[i].want, cases[i].got) << "case " << i;
 }
 
-TEST(WideFormat, NeverWritesThroughPercentN)
+TEST(WideFormat, RefusedFormatsKeepTheirTextAndNeverWriteThroughPercentN)
 {
     int target = 1234;
-    EXPECT_EQ(L"ab", FormatW(L"a%nb", &target));
+    EXPECT_EQ(L"a%nb", FormatW(L"a%nb", &target));
     EXPECT_EQ(1234, target);
+    EXPECT_EQ(L"trailing %", FormatW(L"trailing %"));
+    EXPECT_EQ(L"odd %k conversion", FormatW(L"odd %k conversion", 1));
 }
 
 TEST(WideFormat, LongResultsAreComplete)
@@ -67,8 +68,8 @@ TEST(TextConversion, Utf8WideUtf16Edges)
     }
     // Broken input becomes U+FFFD, never lost bytes of what follows.
     EXPECT_EQ(L"\xFFFD" L"a", Utf8ToWide("\xC3" "a"));
-    EXPECT_EQ(L"\xFFFD", Utf8ToWide("\xC0\xAF")) << "overlong form";
-    EXPECT_EQ(L"\xFFFD", Utf8ToWide("\xED\xA0\x80")) << "encoded surrogate";
+    EXPECT_EQ(L"\xFFFD\xFFFD", Utf8ToWide("\xC0\xAF")) << "overlong form: one mark per byte";
+    EXPECT_EQ(L"\xFFFD\xFFFD\xFFFD", Utf8ToWide("\xED\xA0\x80")) << "encoded surrogate: one mark per byte";
     EXPECT_EQ(L"a\xFFFD", Utf8ToWide("a\xFF"));
     EXPECT_EQ(u"\xD83D\xDE00", WideToUtf16(L"\x1F600"));
     EXPECT_EQ(u"\xFFFD", WideToUtf16(std::wstring(1, static_cast<wchar_t>(0xD800))));

@@ -8,7 +8,8 @@
 // delay, decaying 10 ms tail, gain 0.5) plus faint noise; 20..40 s no far end,
 // near end = stationary noise (RMS 300); 40..60 s double talk (far speech,
 // near speech, echo and noise). ERLE is measured over 8..20 s, the noise
-// reduction over 24..40 s.
+// reduction over 24..40 s. Each system runs the input three times; the least
+// CPU time is printed.
 
 #include "Voxtri/voxtri.h"
 
@@ -148,6 +149,8 @@ double energy(const std::vector<int16_t>& x, double fromS, double toS)
     return s;
 }
 
+constexpr int kRuns = 3;  // each system runs the whole input this often; the least CPU time counts
+
 struct Result {
     const char* name;
     double cpuPer10ms;
@@ -163,7 +166,7 @@ Result measure(const char* name, const std::vector<int16_t>& nearIn, const std::
     return r;
 }
 
-Result runVoxtri(const std::vector<int16_t>& nearIn, const std::vector<int16_t>& farIn)
+Result runVoxtriOnce(const std::vector<int16_t>& nearIn, const std::vector<int16_t>& farIn)
 {
     EngineState* h = nullptr;
     aecQnToKvInit(&h, kRate);
@@ -177,7 +180,7 @@ Result runVoxtri(const std::vector<int16_t>& nearIn, const std::vector<int16_t>&
     return measure("Voxtri", nearIn, out, cpu);
 }
 
-Result runWebRtc(const std::vector<int16_t>& nearIn, const std::vector<int16_t>& farIn)
+Result runWebRtcOnce(const std::vector<int16_t>& nearIn, const std::vector<int16_t>& farIn)
 {
     webrtc::Config config;
     config.Set<webrtc::ExtendedFilter>(new webrtc::ExtendedFilter(true));
@@ -214,7 +217,7 @@ Result runWebRtc(const std::vector<int16_t>& nearIn, const std::vector<int16_t>&
     return measure("WebRTC APM", nearIn, out, cpu);
 }
 
-Result runSpeex(const std::vector<int16_t>& nearIn, const std::vector<int16_t>& farIn)
+Result runSpeexOnce(const std::vector<int16_t>& nearIn, const std::vector<int16_t>& farIn)
 {
     const int chunk = kRate / 100;
     const int tail = kRate / 5;  // 200 ms filter
@@ -236,6 +239,18 @@ Result runSpeex(const std::vector<int16_t>& nearIn, const std::vector<int16_t>& 
     speex_preprocess_state_destroy(pre);
     speex_echo_state_destroy(echo);
     return measure("SpeexDSP", nearIn, out, cpu);
+}
+
+// On a shared machine the CPU time of one run varies; the output does not.
+Result bestOf(Result (*run)(const std::vector<int16_t>&, const std::vector<int16_t>&),
+              const std::vector<int16_t>& nearIn, const std::vector<int16_t>& farIn)
+{
+    Result best = run(nearIn, farIn);
+    for (int i = 1; i < kRuns; ++i) {
+        const Result r = run(nearIn, farIn);
+        best.cpuPer10ms = std::min(best.cpuPer10ms, r.cpuPer10ms);
+    }
+    return best;
 }
 
 }  // namespace
@@ -273,7 +288,8 @@ int main()
 
     std::printf("input: 60 s at 48 kHz, %s speech; ERLE over 8..20 s (echo only), noise reduction over 24..40 s\n",
                 synthetic ? "synthetic" : "espeak-ng");
-    const Result results[] = {runVoxtri(nearIn, farIn), runWebRtc(nearIn, farIn), runSpeex(nearIn, farIn)};
+    const Result results[] = {bestOf(runVoxtriOnce, nearIn, farIn), bestOf(runWebRtcOnce, nearIn, farIn),
+                              bestOf(runSpeexOnce, nearIn, farIn)};
     std::printf("%-12s %18s %10s %22s\n", "system", "CPU per 10 ms (us)", "ERLE (dB)", "noise reduction (dB)");
     for (const auto& r : results)
         std::printf("%-12s %18.1f %10.1f %22.1f\n", r.name, r.cpuPer10ms * 1e6, r.erle, r.noiseReduction);

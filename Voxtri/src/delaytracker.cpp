@@ -301,29 +301,40 @@ void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, c
         // and their sums are never stored.
         const int vLo = sf.narrowBand ? kLo : 0;
         const int vHi = sf.narrowBand ? kHi : kDtStride;
+        static_assert(kDtStride % 8 == 0 && (20 - 4) % 8 == 0, "vector ranges are whole chunks of 8 bins");
         // 2b. Filtering.
         for (int k = 0; k < kDtBins; ++k) {
             sf.efRe[k] = sf.ebRe[k] = sf.nearRe[k];
             sf.efIm[k] = sf.ebIm[k] = sf.nearIm[k];
         }
         if (on) {
-            // Vectorised over bins; each bin still sums its partitions in order.
+            // Vectorised over bins in chunks of 8 held in registers across
+            // the partitions; each bin still sums its partitions in order.
             float yr[kDtStride] = {}, yi[kDtStride] = {}, br[kDtStride] = {}, bi[kDtStride] = {};
-            for (int j = 0; j < kDtPartitions; ++j) {
-                const size_t row = size_t(pos + j + sf.bulkDelay) * kDtStride;
-                const float* Xr = t->farRe.data() + row;
-                const float* Xi = t->farIm.data() + row;
-                const float* wr = sf.fgRe.data() + size_t(j) * kDtStride;
-                const float* wi = sf.fgIm.data() + size_t(j) * kDtStride;
-                const float* vr = sf.bgRe.data() + size_t(j) * kDtStride;
-                const float* vi = sf.bgIm.data() + size_t(j) * kDtStride;
-                // Weights, history and sums are separate arrays.
-#pragma GCC ivdep
-                for (int k = vLo; k < vHi; ++k) {
-                    yr[k] += wr[k] * Xr[k] - wi[k] * Xi[k];
-                    yi[k] += wr[k] * Xi[k] + wi[k] * Xr[k];
-                    br[k] += vr[k] * Xr[k] - vi[k] * Xi[k];
-                    bi[k] += vr[k] * Xi[k] + vi[k] * Xr[k];
+            const float* farR = t->farRe.data() + size_t(pos + sf.bulkDelay) * kDtStride;
+            const float* farI = t->farIm.data() + size_t(pos + sf.bulkDelay) * kDtStride;
+            for (int kc = vLo; kc < vHi; kc += 8) {
+                float a[8] = {}, b[8] = {}, c[8] = {}, d[8] = {};
+                for (int j = 0; j < kDtPartitions; ++j) {
+                    const size_t at = size_t(j) * kDtStride + size_t(kc);
+                    const float* Xr = farR + at;
+                    const float* Xi = farI + at;
+                    const float* wr = sf.fgRe.data() + at;
+                    const float* wi = sf.fgIm.data() + at;
+                    const float* vr = sf.bgRe.data() + at;
+                    const float* vi = sf.bgIm.data() + at;
+                    for (int l = 0; l < 8; ++l) {
+                        a[l] += wr[l] * Xr[l] - wi[l] * Xi[l];
+                        b[l] += wr[l] * Xi[l] + wi[l] * Xr[l];
+                        c[l] += vr[l] * Xr[l] - vi[l] * Xi[l];
+                        d[l] += vr[l] * Xi[l] + vi[l] * Xr[l];
+                    }
+                }
+                for (int l = 0; l < 8; ++l) {
+                    yr[kc + l] = a[l];
+                    yi[kc + l] = b[l];
+                    br[kc + l] = c[l];
+                    bi[kc + l] = d[l];
                 }
             }
             for (int k = kLo; k < kHi; ++k) {
@@ -381,11 +392,18 @@ void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, c
             continue;
         // Far power under the filter, per bin in partition order.
         float px[kDtStride] = {};
-        for (int j = 0; j < kDtPartitions; ++j) {
-            const float* Xp = t->farPow.data() + size_t(pos + j + sf.bulkDelay) * kDtStride;
-#pragma GCC ivdep
-            for (int k = vLo; k < vHi; ++k)
-                px[k] += Xp[k];
+        {
+            const float* farP = t->farPow.data() + size_t(pos + sf.bulkDelay) * kDtStride;
+            for (int kc = vLo; kc < vHi; kc += 8) {
+                float a[8] = {};
+                for (int j = 0; j < kDtPartitions; ++j) {
+                    const float* Xp = farP + size_t(j) * kDtStride + size_t(kc);
+                    for (int l = 0; l < 8; ++l)
+                        a[l] += Xp[l];
+                }
+                for (int l = 0; l < 8; ++l)
+                    px[kc + l] = a[l];
+            }
         }
         auto noiseFactor = [](float errPow, float N) {
             if (errPow > 8.f * N)
@@ -433,6 +451,20 @@ void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, c
             const float* Xi = t->farIm.data() + row;
             float* wr = sf.fgRe.data() + size_t(j) * kDtStride;
             float* wi = sf.fgIm.data() + size_t(j) * kDtStride;
+            float* vr = sf.bgRe.data() + size_t(j) * kDtStride;
+            float* vi = sf.bgIm.data() + size_t(j) * kDtStride;
+            if (anyForeground && anyBackground) {
+#pragma GCC ivdep
+                for (int k = vLo; k < vHi; ++k) {
+                    const float xr = Xr[k], xi = Xi[k];
+                    wr[k] += fer[k] * xr + fei[k] * xi;
+                    wi[k] += fei[k] * xr - fer[k] * xi;
+                    energy[k] += wr[k] * wr[k] + wi[k] * wi[k];
+                    vr[k] += ber[k] * xr + bei[k] * xi;
+                    vi[k] += bei[k] * xr - ber[k] * xi;
+                }
+                continue;
+            }
             if (anyForeground) {
 #pragma GCC ivdep
                 for (int k = vLo; k < vHi; ++k) {
@@ -446,8 +478,6 @@ void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, c
                     energy[k] += wr[k] * wr[k] + wi[k] * wi[k];
             }
             if (anyBackground) {
-                float* vr = sf.bgRe.data() + size_t(j) * kDtStride;
-                float* vi = sf.bgIm.data() + size_t(j) * kDtStride;
 #pragma GCC ivdep
                 for (int k = vLo; k < vHi; ++k) {
                     vr[k] += ber[k] * Xr[k] + bei[k] * Xi[k];

@@ -2,6 +2,9 @@
 
 #include "wide.h"
 #include <algorithm>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <cmath>
 #include <cstring>
 
@@ -18,7 +21,7 @@ void powerSpectrumAccum(const float* s, float* p, int n)
 }
 
 // acc += a·b bin-wise in the half-complex layout.
-void spectralMulAccum(const float* a, const float* b, float* acc, int n)
+void spectralMulAccumPlain(const float* a, const float* b, float* acc, int n)
 {
     acc[0] += a[0] * b[0];
     for (int i = 1; i < n - 1; i += 2) {
@@ -27,6 +30,46 @@ void spectralMulAccum(const float* a, const float* b, float* acc, int n)
     }
     acc[n - 1] += a[n - 1] * b[n - 1];
 }
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Four bins per step: addsub gives (ar·br − ai·bi, ai·br + ar·bi), the same
+// products and sums as the plain loop.
+__attribute__((target("avx"))) void spectralMulAccumAvx(const float* a, const float* b, float* acc, int n)
+{
+    acc[0] += a[0] * b[0];
+    int i = 1;
+    for (; i + 8 <= n - 1; i += 8) {
+        const __m256 va = _mm256_loadu_ps(a + i);
+        const __m256 vb = _mm256_loadu_ps(b + i);
+        const __m256 bre = _mm256_moveldup_ps(vb);                 // br br
+        const __m256 bim = _mm256_movehdup_ps(vb);                 // bi bi
+        const __m256 swapped = _mm256_permute_ps(va, 0xB1);        // ai ar
+        const __m256 t1 = _mm256_mul_ps(va, bre);                  // ar·br, ai·br
+        const __m256 t2 = _mm256_mul_ps(swapped, bim);             // ai·bi, ar·bi
+        const __m256 prod = _mm256_addsub_ps(t1, t2);              // −, +
+        _mm256_storeu_ps(acc + i, _mm256_add_ps(_mm256_loadu_ps(acc + i), prod));
+    }
+    for (; i < n - 1; i += 2) {
+        acc[i] += a[i] * b[i] - a[i + 1] * b[i + 1];
+        acc[i + 1] += a[i + 1] * b[i] + a[i] * b[i + 1];
+    }
+    acc[n - 1] += a[n - 1] * b[n - 1];
+}
+
+void spectralMulAccum(const float* a, const float* b, float* acc, int n)
+{
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx)
+        spectralMulAccumAvx(a, b, acc, n);
+    else
+        spectralMulAccumPlain(a, b, acc, n);
+}
+#else
+void spectralMulAccum(const float* a, const float* b, float* acc, int n)
+{
+    spectralMulAccumPlain(a, b, acc, n);
+}
+#endif
 
 float sumSquares(const float* v, int n)
 {

@@ -1,6 +1,6 @@
 #pragma once
 // Process-wide objects of the library and the per-frame pipeline (internal;
-// exposed to the tests through the library's hidden-visibility-free build).
+// the tests include it too).
 
 #include "delaytracker.h"
 #include "engine.h"

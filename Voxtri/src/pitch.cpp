@@ -98,6 +98,7 @@ void lpcFromAutocorrelation(float* lpc, const float* ac, int p)
 
 }  // namespace
 
+VOXTRI_WIDE
 void pitchDownsample(const float* x, float* y)
 {
     constexpr int len = kPitchBufSize / 2;
@@ -123,16 +124,21 @@ void pitchDownsample(const float* x, float* y)
     }
     const float c1 = 0.8f;
     const float c[5] = {lpc[0] + c1, lpc[1] + c1 * lpc[0], lpc[2] + c1 * lpc[1], lpc[3] + c1 * lpc[2], c1 * lpc[3]};
-    float mem[5] = {0.f, 0.f, 0.f, 0.f, 0.f};
+    // y[i] += Σ c[k]·y_old[i−1−k], history before the first sample zero; the
+    // old values are kept in a copy so the loop runs across samples.
+    float old[5 + kPitchBufSize / 2];
+    for (int k = 0; k < 5; ++k)
+        old[k] = 0.f;
+    for (int i = 0; i < len; ++i)
+        old[5 + i] = y[i];
     for (int i = 0; i < len; ++i) {
-        const float v = y[i];
-        float s = v;
-        for (int k = 0; k < 5; ++k)
-            s += c[k] * mem[k];
-        for (int k = 4; k > 0; --k)
-            mem[k] = mem[k - 1];
-        mem[0] = v;
-        y[i] = s;
+        float acc = old[5 + i];
+        acc += c[0] * old[4 + i];
+        acc += c[1] * old[3 + i];
+        acc += c[2] * old[2 + i];
+        acc += c[3] * old[1 + i];
+        acc += c[4] * old[i];
+        y[i] = acc;
     }
 }
 

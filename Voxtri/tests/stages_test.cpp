@@ -581,3 +581,77 @@ TEST(Statistics, EchoLossAndBandFieldsFollowTheEngine)
 
 }  // namespace
 }  // namespace voxtri
+
+namespace voxtri {
+namespace {
+
+TEST(FullBand, FadeFollowsTheEchoState)
+{
+    auto st = makeEngine(48000);
+    struct Step {
+        int state;
+        float fadeAfter;
+    };
+    st->highFade = 0.f;
+    const Step steps[] = {{0, 0.0001f}, {2, 1.f}, {0, 0.8f}, {0, 0.64f}, {1, 0.0001f}, {2, 1.f}, {3, 0.0001f}};
+    for (const auto& s : steps) {
+        st->echoState = s.state;
+        highBandProcess(st.get());
+        EXPECT_FLOAT_EQ(st->highFade, s.fadeAfter) << s.state;
+    }
+}
+
+TEST(FullBand, LowBandIsRemovedAndQuietGroupsGetTheFloor)
+{
+    for (int rate : {16000, 32000, 48000}) {
+        auto st = makeEngine(rate);
+        const int nf = st->fullSpectrumSize;
+        std::fill(st->fullSpectrum.begin(), st->fullSpectrum.end(), 1.f);
+        std::fill(st->fullPower.begin(), st->fullPower.end(), 0.f);
+        st->ns.frameCount = 20;
+        st->ns.minGainDb = -38.f;
+        st->ns.noiseTrackRate = 0.f;
+        st->ns.updated = 0;
+        std::fill(std::begin(st->highGroupNoise), std::end(st->highGroupNoise), 1.f);  // energy 0 < w·noise
+        st->echoState = 2;
+        st->appliedGain = 1.f;
+        st->outputScale = 1.f;
+        highBandProcess(st.get());
+        EXPECT_EQ(st->fullSpectrum[0], 0.f);
+        for (int k = 1; k <= 309; ++k)
+            ASSERT_EQ(st->fullSpectrum[2 * k - 1], 0.f) << rate << " bin " << k;
+        EXPECT_EQ(st->fullSpectrum[2 * nf - 1], 0.f);
+        if (rate == 16000)
+            continue;
+        const float floorGain = std::pow(10.f, -38.f / 20.f);
+        // Crossover: bin 310 gets 0.7 of group 0's factor, bin 313 all of it.
+        EXPECT_NEAR(st->fullSpectrum[2 * 310 - 1], 0.7f * floorGain, 1e-7);
+        EXPECT_NEAR(st->fullSpectrum[2 * 313 - 1], floorGain, 1e-7);
+        EXPECT_NEAR(st->fullSpectrum[2 * 400 - 1], floorGain, 1e-7);
+        // The top eighth is tapered by 0.8 on top of the group factor.
+        EXPECT_NEAR(st->fullSpectrum[2 * (nf - 2) - 1], 0.8f * floorGain, 1e-7);
+    }
+}
+
+TEST(FullBand, SynthesisPeakIsHeldAt30000)
+{
+    auto st = makeEngine(48000);
+    float history[3 * 234 + 960] = {};
+    st->fullBandHistory = history;
+    // A held spectrum whose inverse transform peaks far above 30000.
+    std::fill(st->fullHeldSpectrum.begin(), st->fullHeldSpectrum.end(), 0.f);
+    st->fullHeldSpectrum[0] = 100.f;  // DC: 100 in every one of the 1920 samples after the inverse
+    fullBandSynthesise(st.get());
+    // The block was scaled to 100 → min(100, 30000): unchanged; now a big one.
+    std::fill(st->fullSpectrum.begin(), st->fullSpectrum.end(), 0.f);
+    st->fullHeldSpectrum[0] = 1e6f;
+    std::fill(st->fullOverlapOut.begin(), st->fullOverlapOut.end(), 0.f);
+    fullBandSynthesise(st.get());
+    for (int i = 0; i < 960; ++i) {
+        EXPECT_LE(std::fabs(history[i]), 30000.f * st->fullWindow[i] + 1e-2f) << i;
+        EXPECT_NEAR(history[i], 30000.f * st->fullWindow[i], 0.05f) << i;
+    }
+}
+
+}  // namespace
+}  // namespace voxtri

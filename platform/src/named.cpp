@@ -8,6 +8,8 @@
 #include "handles.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -148,17 +150,23 @@ public:
         if (guard >= 0)
             releaseGuard(guard);
     }
-    // Whether some process holds the object now (for Open*).
+    // Whether some process holds the object now (for Open*). Under the
+    // guard, so a joiner never mistakes this probe for a holder.
     static bool held(const std::string& kind, const std::string& safe)
     {
         const std::string folder = objectFolder();
         if (folder.empty())
             return false;
-        const int f = open((folder + "/" + kind + "-" + safe + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+        Presence probe;
+        probe.base = folder + "/" + kind + "-" + safe;
+        const int f = open((probe.base + ".lock").c_str(), O_RDWR | O_CLOEXEC);
         if (f < 0)
             return false;
+        const int guard = probe.lockGuard();
         const bool free = flock(f, LOCK_EX | LOCK_NB) == 0;
         close(f);
+        if (guard >= 0)
+            releaseGuard(guard);
         return !free;
     }
     std::string base;
@@ -195,9 +203,24 @@ std::map<std::string, std::weak_ptr<KernelObject>>& registry()
     return *r;
 }
 
+// Shared memory lives in one system-wide namespace; a tag of the runtime
+// folder keeps its names in the same scope as the lock files of named mutexes
+// (one session, or one private folder in tests).
+std::string runtimeTag()
+{
+    uint64_t h = 1469598103934665603ull; // FNV-1a, 64 bit
+    for (unsigned char c : platform::RuntimeFolder()) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    char buf[17];
+    snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return buf;
+}
+
 std::string shmName(const std::string& kind, const std::string& safe)
 {
-    return "/km" + std::to_string(getuid()) + "-" + kind + "-" + safe;
+    return "/km" + std::to_string(getuid()) + "-" + runtimeTag() + "-" + kind + "-" + safe;
 }
 
 // ---- named mutex ----
@@ -380,7 +403,7 @@ HANDLE openSharedSync(const std::wstring& name, const char* kind, bool semaphore
                       int32_t maximum, bool openOnly)
 {
     const std::string safe = platform::SafeObjectName(name);
-    const std::string key = std::string(kind) + "/" + safe;
+    const std::string key = runtimeTag() + "/" + kind + "/" + safe;
     std::lock_guard<std::mutex> lk(registryLock());
     if (auto existing = registry()[key].lock()) {
         SetLastError(ERROR_ALREADY_EXISTS);
@@ -498,7 +521,7 @@ HANDLE openMapping(const std::wstring* name, DWORD protect, uint64_t size, bool 
         return addHandle(obj);
     }
     const std::string safe = platform::SafeObjectName(*name);
-    const std::string key = "map/" + safe;
+    const std::string key = runtimeTag() + "/map/" + safe;
     std::lock_guard<std::mutex> lk(registryLock());
     if (auto existing = registry()[key].lock()) {
         HANDLE h = addHandle(existing);
@@ -560,7 +583,7 @@ HANDLE createNamedSemaphore(const std::wstring& name, LONG initial, LONG maximum
 HANDLE createNamedMutex(const std::wstring& name, bool initialOwner, bool openOnly)
 {
     const std::string safe = SafeObjectName(name);
-    const std::string key = "mutex/" + safe;
+    const std::string key = runtimeTag() + "/mutex/" + safe;
     std::shared_ptr<NamedMutex> obj;
     bool existed = false;
     {

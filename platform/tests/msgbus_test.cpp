@@ -15,7 +15,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <atomic>
+#include <chrono>
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -304,6 +307,27 @@ TEST(MessageBusProcesses, DestroyedWindowAndDeadProcessFailCleanly)
     EXPECT_FALSE(PostMessageW(second.hwnd, kPosted, 0, 0));
     EXPECT_EQ(FindWindowW(platform::Utf8ToWide(cls).c_str(), nullptr), nullptr);
     child.process.kill(SIGKILL);
+}
+
+TEST(MessageBusProcesses, ProcessDyingBeforeItAnswersFailsTheSend)
+{
+    km::test::TempHome home;
+    ChildWindow child(unique("KmDies"), unique("dies"));
+    ASSERT_NE(child.hwnd, nullptr);
+    std::atomic<int> outcome{-1};
+    std::atomic<DWORD> error{0};
+    std::thread sender([&] {
+        DWORD_PTR result = 0;
+        // The child blocks on this one; it is killed instead of answering.
+        outcome = static_cast<int>(SendMessageTimeoutW(child.hwnd, kBlock, 0, 0, SMTO_NORMAL, 60000, &result));
+        error = GetLastError();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    child.process.kill(SIGKILL);
+    child.process.wait();
+    sender.join(); // long before the 60 s time-out
+    EXPECT_EQ(outcome, 0);
+    EXPECT_EQ(error, ERROR_INVALID_WINDOW_HANDLE);
 }
 
 TEST(MessageBusProcesses, NestedSendsBetweenTwoProcessesDoNotDeadlock)

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <vector>
 #include <string>
 
 namespace {
@@ -58,6 +60,28 @@ TEST(NamedMutex, ChildHolderMakesItExistUntilKilled)
     EXPECT_EQ(WaitForSingleObject(again, 0), WAIT_OBJECT_0);
     EXPECT_TRUE(ReleaseMutex(again));
     CloseHandle(again);
+}
+
+TEST(NamedMutex, ProcessesRacingToCreateAgreeOnOneCreator)
+{
+    km::test::TempHome home;
+    const std::string name = platform::WideToUtf8(uniqueName("km-race"));
+    std::vector<std::unique_ptr<km::test::ChildProcess>> children;
+    for (int i = 0; i < 6; ++i)
+        children.push_back(std::make_unique<km::test::ChildProcess>(childPath(), std::vector<std::string>{"mutex", name}));
+    int creators = 0, others = 0;
+    for (auto& child : children) {
+        std::string line;
+        ASSERT_TRUE(child->readLine(line));
+        if (line == "owned 0 0")
+            ++creators; // created it, owns it
+        else if (line == "owned 183 258")
+            ++others; // ERROR_ALREADY_EXISTS, and no ownership
+        else
+            ADD_FAILURE() << line;
+    }
+    EXPECT_EQ(creators, 1);
+    EXPECT_EQ(others, 5);
 }
 
 TEST(NamedMutex, SecondHandleInOneProcessSeesItExisting)
@@ -191,6 +215,39 @@ TEST(FileMapping, SharedMemoryAndEventsBetweenTwoProcesses)
     for (HANDLE h : {map, again, go, done})
         CloseHandle(h);
     EXPECT_EQ(OpenFileMappingW(FILE_MAP_READ, FALSE, mapName.c_str()), nullptr);
+}
+
+TEST(FileMapping, NamesShareTheScopeOfNamedMutexes)
+{
+    // Two runtime folders are two sessions: the same name must not meet the
+    // other's memory, just as it does not meet the other's mutex.
+    const std::wstring name = uniqueName("km-scoped");
+    km::test::TempHome first;
+    HANDLE a = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, name.c_str());
+    ASSERT_NE(a, nullptr);
+    auto* memA = static_cast<char*>(MapViewOfFile(a, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    ASSERT_NE(memA, nullptr);
+    std::strcpy(memA, "first");
+    {
+        km::test::TempHome second;
+        HANDLE b = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, name.c_str());
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+        auto* memB = static_cast<char*>(MapViewOfFile(b, FILE_MAP_READ, 0, 0, 0));
+        ASSERT_NE(memB, nullptr);
+        EXPECT_EQ(memB[0], 0);
+        EXPECT_TRUE(UnmapViewOfFile(memB));
+        CloseHandle(b);
+    }
+    HANDLE again = OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str());
+    ASSERT_NE(again, nullptr);
+    auto* view = static_cast<char*>(MapViewOfFile(again, FILE_MAP_READ, 0, 0, 0));
+    ASSERT_NE(view, nullptr);
+    EXPECT_STREQ(view, "first");
+    EXPECT_TRUE(UnmapViewOfFile(view));
+    EXPECT_TRUE(UnmapViewOfFile(memA));
+    CloseHandle(again);
+    CloseHandle(a);
 }
 
 TEST(FileMapping, RefusesWhatCannotWork)

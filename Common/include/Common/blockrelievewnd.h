@@ -3,11 +3,12 @@
 // The main thread's share in the task pool: a hidden window whose timer runs
 // one DispatchInternal pass on its own thread every tick.
 //
-// Linux meaning: there is no Win32 message loop. The window and its timer are
-// provided by the host's event loop through a BlockRelieveHost (the Qt hosts
-// install one backed by a timer on the GUI thread). Without a host no window
-// can be created: no timer runs and the owner's messages are delivered only by
-// explicit DispatchInternal calls.
+// The window is a message window of the platform's message bus with timer 1;
+// its timer messages are dispatched on the thread that pumps the bus (the GUI
+// thread of a Qt host). A host may install a BlockRelieveHost instead, which
+// then provides the window and its timer. When neither can make a window, no
+// timer runs and the owner's messages are delivered only by explicit
+// DispatchInternal calls.
 
 #include <cstdint>
 #include <functional>

@@ -3,6 +3,7 @@
 // Text plumbing shared by the stack: Base64, UTF-8 / ANSI (UTF-8 here) /
 // wide conversions, GUID text, splitting, and Windows time conversions.
 
+#include <platform/com_bstr.h>
 #include <platform/cstring.h>
 #include <platform/types.h>
 
@@ -26,6 +27,18 @@ namespace Util::Convert {
 int W_2_Utf8(const wchar_t* text, std::string& out);
 int W_2_Utf8(const wchar_t* text, CStringA& out);
 } // namespace Util::Convert
+
+namespace Util::BstrConv {
+// Texts up to the first NUL; null gives an empty text.
+std::wstring bstr2wstr(BSTR text);
+std::string bstr2str(BSTR text);
+// New BSTRs (free with SysFreeString); std::bad_alloc when none can be made.
+BSTR wstr2bstr(const std::wstring& text);
+BSTR str2bstr(const std::string& text);
+// UTF-8 of all SysStringLen units, embedded NULs included; the terminator
+// is not part of the result.
+std::string bstr2utf8(BSTR text);
+} // namespace Util::BstrConv
 
 namespace Util::String {
 int A_2_W(const char* text, CStringW& out);

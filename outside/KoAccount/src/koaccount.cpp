@@ -34,6 +34,9 @@ namespace {
 
 using localcloud::CallbackGate;
 
+KoasHttpDnsResolver g_resolver = nullptr;
+std::atomic<bool> g_notFreshTokenForKoChat{false}; // stored logins keep their tokens
+
 constexpr int kQrPollIntervalMs = 200;
 
 struct Session {
@@ -564,11 +567,16 @@ public:
         Json::Value r = answerOf(data);
         if (r.isObject() && r["loginInfo"].isObject())
             r = r["loginInfo"];
-        const std::string refresh = r.isObject() ? r.get("refreshToken", "").asString() : std::string();
+        const std::string refresh = r.isObject() && r["refreshToken"].isString() ? r["refreshToken"].asString() : std::string();
         if (refresh.empty())
             return nullptr;
         Json::Value body;
         body["refresh_token"] = refresh;
+        if (g_notFreshTokenForKoChat) {
+            // Keep the tokens the chat app handed over instead of renewing them.
+            body["keep_token"] = true;
+            body["access_token"] = r["accessToken"].isString() ? r["accessToken"].asString() : std::string();
+        }
         if (m_core->request(o, c, KOAS_OP_SIGNIN_WITH_DATAS, "signinWithDatas", body, 1) != KOAS_OK && c)
             return nullptr;
         return m_core->newHandle();
@@ -821,9 +829,6 @@ void AppHelper::Release()
     m_core->release(); // no completion after this returns (except the one running it)
     delete this;
 }
-
-KoasHttpDnsResolver g_resolver = nullptr;
-std::atomic<bool> g_notFreshTokenForKoChat{false};
 
 bool base64Decode(const std::string& text, std::string& out)
 {

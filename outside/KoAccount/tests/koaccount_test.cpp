@@ -309,6 +309,28 @@ TEST_F(AccountTest, StoredLoginDataSignsInAgainOnce)
     EXPECT_EQ(answerOf(r.json)["errorCode"].asInt(), 202010);
 }
 
+TEST_F(AccountTest, StoredLoginDataKeepsItsTokensWhenAskedTo)
+{
+    const Reply login = signin("13812345678", "secret1");
+    const std::string stored = localcloud::ToJsonText(login.json);
+    Koas_SetNotFreshTokenForKoChat(true);
+    for (int round = 0; round < 2; ++round) {
+        Completion again;
+        ASSERT_NE(m_helper->SigninWithDatas(&kOptions, stored.c_str(), "", "", 0, 0, &again), nullptr);
+        Reply r;
+        ASSERT_TRUE(again.wait(&r));
+        EXPECT_EQ(answerOf(r.json)["resultCode"].asInt(), 0) << round;
+        EXPECT_EQ(answerOf(r.json)["accessToken"], answerOf(login.json)["accessToken"]) << round;
+    }
+    Koas_SetNotFreshTokenForKoChat(false);
+    Completion renewed;
+    ASSERT_NE(m_helper->SigninWithDatas(&kOptions, stored.c_str(), "", "", 0, 0, &renewed), nullptr);
+    Reply r;
+    ASSERT_TRUE(renewed.wait(&r));
+    EXPECT_EQ(answerOf(r.json)["resultCode"].asInt(), 0);
+    EXPECT_NE(answerOf(r.json)["accessToken"], answerOf(login.json)["accessToken"]);
+}
+
 TEST_F(AccountTest, TokenRefreshReportsToTheRegisteredCompletionOnce)
 {
     signin("13812345678", "secret1");

@@ -280,11 +280,12 @@ private:
         m_messages.push_back(m);
         m_cond.notify_all();
     }
-    localcloud::WsConnection m_conn;
     bool m_ok = false;
     std::mutex m_mutex;
     std::condition_variable m_cond;
     std::vector<Json::Value> m_messages;
+    // Last: destroyed first, so its reader stops before the members it fills go.
+    localcloud::WsConnection m_conn;
 };
 
 TEST_F(SignalingTest, ConnectJoinLeaveAndDisconnectReportInOrder)

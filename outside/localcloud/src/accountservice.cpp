@@ -273,6 +273,30 @@ int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, J
         reply = wrap(loginAnswer(cloud, *a, platform));
         return 0;
     }
+    if (op == "signinWithDatas" && body.get("keep_token", false).asBool()) {
+        // The chat app's stored login: signed in again on the same tokens.
+        const std::string access = body.get("access_token", "").asString();
+        auto session = cloud.store().get("token", access);
+        std::optional<Json::Value> a;
+        if (session && (*session)["expires"].asInt64() >= CloudServer::nowMs())
+            a = accountById(cloud, (*session)["customer_id"].asInt64());
+        if (!a || !cloud.store().get("refresh", body.get("refresh_token", "").asString())) {
+            reply = wrap(fail(kLoginExpired));
+            return kLoginExpired;
+        }
+        Json::Value r = ok();
+        r["customerId"] = std::to_string((*a)["customer_id"].asInt64());
+        r["subscriberId"] = std::to_string((*a)["subscriber_id"].asInt64());
+        r["loginName"] = (*a).get("login_name", "").asString();
+        r["nickName"] = (*a).get("nickname", "").asString();
+        r["accessToken"] = access;
+        r["refreshToken"] = body.get("refresh_token", "").asString();
+        r["expiresIn"] = static_cast<Json::Int64>(((*session)["expires"].asInt64() - CloudServer::nowMs()) / 1000);
+        r["cloudType"] = (*session).get("platform", 1).asInt() == 2 ? 2 : 1;
+        r["anonymous"] = (*a).get("anonymous", false).asBool();
+        reply = wrap(r);
+        return 0;
+    }
     if (op == "signinWithDatas" || op == "refreshToken") {
         auto session = cloud.store().get("refresh", body.get("refresh_token", "").asString());
         std::optional<Json::Value> a;

@@ -412,18 +412,19 @@ void SignalHub::removeMember(const ConnPtr& conn, int leaveType, bool announce)
     }
 }
 
+// Answers go out after the state changed, so that a client acting on an
+// answer finds the change made.
 void SignalHub::onLeave(const ConnPtr& conn, const Json::Value& body)
 {
-    send(conn, "leave_resp", response(body, kOk));
     removeMember(conn, 0, true);
+    send(conn, "leave_resp", response(body, kOk));
 }
 
 void SignalHub::onMeetingEvent(const ConnPtr& conn, const Json::Value& body)
 {
     const std::string gid = body.get("global_meeting_id", "").asString();
     const std::string event = body.get("meeting_event", "").asString();
-    send(conn, "meeting_event_resp", response(body, kOk));
-    sendToOthers(conn, gid, "meeting_event_bc", body);
+    const std::vector<ConnPtr> audience = membersOf(gid);
     if (event == "010100") {
         // New meeting password.
         Json::Value param;
@@ -436,9 +437,13 @@ void SignalHub::onMeetingEvent(const ConnPtr& conn, const Json::Value& body)
     }
     if (event == "010300") {
         // Meeting ended for everybody.
-        for (const auto& member : membersOf(gid))
+        for (const auto& member : audience)
             removeMember(member, 3, false);
     }
+    send(conn, "meeting_event_resp", response(body, kOk));
+    for (const auto& member : audience)
+        if (member != conn)
+            send(member, "meeting_event_bc", body);
 }
 
 void SignalHub::onCustomerEvent(const ConnPtr& conn, const Json::Value& body)
@@ -457,8 +462,6 @@ void SignalHub::onCustomerEvent(const ConnPtr& conn, const Json::Value& body)
         p.kind = "manage";
         p.event = event;
         m_pending[requestId] = p;
-    } else {
-        send(conn, "customer_event_resp", response(body, kOk));
     }
     ConnPtr targetConn;
     {
@@ -477,9 +480,14 @@ void SignalHub::onCustomerEvent(const ConnPtr& conn, const Json::Value& body)
         if (event == "020100" && targetConn && conn->role == "HOST")
             conn->role = "VIEWER";
     }
-    sendToOthers(conn, gid, "customer_event_bc", body);
-    if (event == "020500" && targetConn) {
+    const bool removal = event == "020500" && targetConn;
+    if (removal)
         removeMember(targetConn, 2, false);
+    if (!deferred)
+        send(conn, "customer_event_resp", response(body, kOk));
+    sendToOthers(conn, gid, "customer_event_bc", body);
+    if (removal) {
+        send(targetConn, "customer_event_bc", body);
         closeSocket(targetConn->ws, targetConn->sendMutex);
     }
 }
