@@ -1,0 +1,777 @@
+// Web requests: nickname, user information with retries, contacts,
+// appointments, history and short links, and their result lists.
+
+#include "mtgsignalmanage.h"
+
+#include "adapterclock.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace mtgsignal {
+namespace {
+
+std::string str(int64_t v)
+{
+    return std::to_string(v);
+}
+
+int32_t reported(int error)
+{
+    return error == MEETINGAPI_ERR_GENERAL ? 100001 : error;
+}
+
+// Errors that a repeat cannot mend.
+bool isFinal(int error)
+{
+    switch (error) {
+    case 1000:
+    case 1011:
+    case 1012:
+    case 10004:
+    case 10200:
+    case 10002:
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T>
+T* zeroedArray(int32_t count)
+{
+    if (count <= 0)
+        return nullptr;
+    return static_cast<T*>(std::calloc(static_cast<size_t>(count), sizeof(T)));
+}
+
+// An attendee as the caller receives it: texts kept only when not empty.
+void fillAttendee(MTGAttendee& out, int64_t customerId, const char* nickname, const char* mobile, int32_t v1,
+                  int32_t v2)
+{
+    out.customer_id = static_cast<int32_t>(customerId);
+    if (nickname && *nickname)
+        CopyText(out.nickname, nickname);
+    if (mobile && *mobile)
+        CopyText(out.mobile, mobile);
+    out.value_1 = v1;
+    out.value_2 = v2;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Nickname, user information, contacts.
+
+bool MTGSignalManage::ModifyNickname(int32_t customerId, const char* nickname)
+{
+    Log(1, std::string(kVersionText) + "MTGSignalManage ModifyNickname nickname begin");
+    if (!nickname || !*nickname) {
+        Log(3, "Error MTGSignalManage ModifyNickname nickname is invalid");
+        if (auto* s = sink())
+            s->OnStatus(101, 100001, 4);
+        return false;
+    }
+    if (IsReqExecuting(REQ_MODIFY_NICKNAME, {}, {}, {}, 0)) {
+        Log(1, "MTGSignalManage ModifyNickname is executing");
+        return false;
+    }
+    const uint64_t now = MonotonicMs();
+    InsertSignalItem(REQ_MODIFY_NICKNAME, &now, {}, {}, {});
+    const int r = MeetingApi_ModifyNickname(customerId, nickname, &MTGSignalManage::WebApiCompletion);
+    Log(1, "MTGSignalManage ModifyNickname nickname end, ret:" + str(r));
+    return r == 0;
+}
+
+bool MTGSignalManage::GetUserInfo(int32_t customerId, int32_t retry)
+{
+    Log(1, std::string(kVersionText) + "MTGSignalManage GetUserInfo");
+    if (customerId == 0) {
+        Log(3, "Error MTGSignalManage GetUserInfo customerid is invalid");
+        if (auto* s = sink())
+            s->OnStatus(101, 100001, 5);
+        return false;
+    }
+    if (IsReqExecuting(REQ_GET_USERINFO, {}, {}, {}, 0)) {
+        Log(1, "MTGSignalManage GetUserInfo is executing");
+        return false;
+    }
+    const uint64_t now = MonotonicMs();
+    InsertSignalItem(REQ_GET_USERINFO, &now, {}, {}, {});
+    m_userInfo.customer_id = customerId;
+    m_userInfo.retry_count = 0;
+    m_userInfo.retry_enabled = retry;
+    if (!StartThread([this] { ThreadGetUserInfo(); })) {
+        Log(3, "Error MTGSignalManage GetUserInfo can't create thread");
+        DeleteSignalItem(REQ_GET_USERINFO, {});
+        return false;
+    }
+    return true;
+}
+
+void MTGSignalManage::ThreadGetUserInfo()
+{
+    MeetingUserInfo u;
+    std::memset(&u, 0, sizeof(u));
+    const int e = MeetingApi_GetUserInfo(m_userInfo.customer_id, 0, &u, nullptr);
+    if (e == 0) {
+        MTGUserInfo& o = m_userInfo.info;
+        o.status = u.status;
+        CopyText(o.nickname, Text(u.nickname));
+        CopyText(o.roomid, Text(u.roomid));
+        o.company_id = u.company_id;
+        CopyText(o.company_name, Text(u.company_name));
+        o.right_type = u.right_type;
+        o.right_id = u.right_id;
+        o.right_expired = u.right_expired;
+        o.right_capacity = u.right_capacity;
+        o.right_subtitle = u.right_subtitle;
+        o.duration_unlimited = u.duration_unlimited;
+        o.single_duration = u.single_duration;
+        CopyText(o.fixed_meeting_url, Text(u.fixed_meeting_url));
+        o.discuss_capacity = u.discuss_capacity;
+        o.translate_right = u.translate_right;
+        o.summary_right = u.summary_right;
+        CopyText(o.group_id, Text(u.group_id));
+        CopyText(o.token, Text(u.token));
+        o.reserved_time = u.reserved_time;
+        o.reserved_value = u.reserved_value;
+        CopyText(o.assist_id, Text(u.assist_id));
+        CopyText(o.reserved_text, Text(u.reserved_text));
+        CopyText(o.group_uid, Text(u.group_uid));
+        std::memset(u.token, 0, sizeof(u.token));
+        Log(1, "MTGSignalManage ThreadGetUserInfo ok, nickname:" + Text(o.nickname) + ", status:" + str(o.status) +
+                   ", roomid:" + Text(o.roomid) + ", right_expired:" + str(o.right_expired) +
+                   ", right_id:" + str(o.right_id) + ", right_type:" + str(o.right_type) +
+                   ",right_capacity:" + str(o.right_capacity) + ",company_id" + str(o.company_id) +
+                   ", company_name:" + Text(o.company_name));
+        if (running())
+            if (auto* s = sink())
+                s->OnSignalGetUserInfo(&m_userInfo.info);
+        DeleteSignalItem(REQ_GET_USERINFO, {});
+        DeleteSignalItem(REQ_RETRIEVE_USERINFO, {});
+        return;
+    }
+    if (m_userInfo.retry_enabled == 1 && !isFinal(e) && m_userInfo.retry_count < 5 && running()) {
+        const uint64_t now = MonotonicMs();
+        const std::string id = str(static_cast<int64_t>(now));
+        if (m_userInfo.retry_count < 1)
+            InsertSignalItem(REQ_RETRIEVE_USERINFO, &now, {}, {}, id);
+        const int32_t count = ++m_userInfo.retry_count;
+        ScheduleTask([this](const std::string& text) { RetrieveInfo(text); }, id, TASK_RETRIEVE_INFO, count * 500);
+        Log(3, "Error MTGSignalManage ThreadGetUserInfo errorcode , ret:" + str(e) +
+                   ", try to retrieve, times:" + str(count));
+        return;
+    }
+    DeleteSignalItem(REQ_GET_USERINFO, {});
+    DeleteSignalItem(REQ_RETRIEVE_USERINFO, {});
+    Log(3, "Error MTGSignalManage ThreadGetUserInfo error code:" + str(e) + ", customerid:" +
+               str(m_userInfo.customer_id));
+    if (running())
+        if (auto* s = sink())
+            s->OnStatus(101, reported(e), 5);
+}
+
+void MTGSignalManage::RetrieveInfo(const std::string&)
+{
+    Log(1, "MTGSignalManage RetrieveInfo begin");
+    if (!running()) {
+        Log(1, "MTGSignalManage RetrieveInfo, app exit, no need to retrieve");
+        return;
+    }
+    if (RequestCount(REQ_RETRIEVE_USERINFO) == 0) {
+        Log(1, "MTGSignalManage REQ_RETRIEVE_USERINFO is invalid");
+        return;
+    }
+    if (!StartThread([this] { ThreadGetUserInfo(); })) {
+        Log(3, "Error MTGSignalManage RetrieveUserInfo can't create thread");
+        DeleteSignalItem(REQ_GET_USERINFO, {});
+    }
+}
+
+bool MTGSignalManage::GetContactsInfo(int32_t customerId, uint64_t lastVersion)
+{
+    Log(1, std::string(kVersionText) + "MTGSignalManage GetContactsInfo begin");
+    if (customerId == 0) {
+        Log(3, "Error MTGSignalManage GetContactsInfo customer_id is invalid");
+        if (auto* s = sink())
+            s->OnStatus(101, 100001, 12);
+        return false;
+    }
+    if (IsReqExecuting(REQ_GET_CONTACTS, {}, {}, {}, 0)) {
+        Log(1, "MTGSignalManage GetContactsInfo is executing");
+        return false;
+    }
+    const uint64_t now = MonotonicMs();
+    InsertSignalItem(REQ_GET_CONTACTS, &now, {}, {}, {});
+    m_contacts.customer_id = customerId;
+    m_contacts.last_version = lastVersion;
+    if (!StartThread([this] { ThreadGetContactsInfo(); })) {
+        Log(3, "Error MTGSignalManage GetContactsInfo can't create thread");
+        DeleteSignalItem(REQ_GET_CONTACTS, {});
+        return false;
+    }
+    return true;
+}
+
+void MTGSignalManage::ThreadGetContactsInfo()
+{
+    MeetingContactsInfo a;
+    std::memset(&a, 0, sizeof(a));
+    const int64_t version = static_cast<int64_t>(m_contacts.last_version);
+    int e = MeetingApi_GetContactsInfo(m_contacts.customer_id, version, &a, nullptr);
+    if (e == MEETINGAPI_ERR_TRANSIENT)
+        e = MeetingApi_GetContactsInfo(m_contacts.customer_id, version, &a, nullptr);
+    if (e != 0) {
+        DeleteSignalItem(REQ_GET_CONTACTS, {});
+        Log(3, "Error MTGSignalManage ThreadGetContactsInfo error code:" + str(e) + ", customerid:" +
+                   str(m_contacts.customer_id) + ", param->last_version:" + str(version));
+        if (running())
+            if (auto* s = sink())
+                s->OnStatus(101, reported(e), 12);
+        return;
+    }
+    if (a.num_members > 0 && a.members) {
+        MTGContact* members = zeroedArray<MTGContact>(a.num_members);
+        {
+            std::lock_guard<std::mutex> lock(m_resultLock);
+            // A list the caller did not release ends here rather than leak.
+            std::free(m_contacts.info.members);
+            MTGContactsInfo& o = m_contacts.info;
+            o.members = nullptr;
+            o.last_version = a.last_version;
+            o.sid = a.sid;
+            o.num_members = members ? a.num_members : 0;
+            CopyText(o.text, Text(a.text));
+            for (int32_t i = 0; members && i < a.num_members; ++i) {
+                const MeetingContact& c = a.members[i];
+                members[i].entry_id = c.entry_id;
+                members[i].customer_id = static_cast<int32_t>(static_cast<uint32_t>(c.customer_id));
+                if (c.nickname[0])
+                    CopyText(members[i].nickname, Text(c.nickname));
+                if (c.second_text[0])
+                    CopyText(members[i].second_text, Text(c.second_text));
+            }
+            o.members = members;
+        }
+        MeetingApi_ReleaseContactsInfo(&a);
+        Log(1, "MTGSignalManage ThreadGetContactsInfo ok, last_version:" + str(static_cast<int64_t>(a.last_version)) +
+                   ", sid:" + str(m_contacts.info.sid) + ", num_members:" + str(m_contacts.info.num_members));
+        if (!running())
+            FreeContacts();
+        else if (auto* s = sink())
+            s->OnGetContactsInfo(&m_contacts.info);
+    } else {
+        Log(3, "MTGSignalManage ThreadGetContactsInfo no contacts");
+        if (running())
+            if (auto* s = sink())
+                s->OnGetContactsInfo(nullptr);
+        MeetingApi_ReleaseContactsInfo(&a);
+    }
+    DeleteSignalItem(REQ_GET_CONTACTS, {});
+}
+
+// ---------------------------------------------------------------------------
+// Appointments.
+
+namespace {
+
+bool appointmentArgumentsOk(const MTGAppointmentParam* p, bool update)
+{
+    return p && p->customer_id != 0 && p->attendees && (!update || p->appointment_id != 0);
+}
+
+} // namespace
+
+void MTGSignalManage::PrepareAppointment(const MTGAppointmentParam& q, int mode)
+{
+    // Copied on the caller's thread: the caller's attendee array lives for
+    // the call only.
+    AppointmentBlock& b = m_appointment;
+    b.mode = mode;
+    MTGAppointmentParam& t = b.param;
+    std::memset(&t, 0, sizeof(t));
+    t.appointment_id = q.appointment_id;
+    t.customer_id = q.customer_id;
+    if (q.theme[0])
+        CopyText(t.theme, Text(q.theme));
+    t.start_time = q.start_time;
+    t.end_time = q.end_time;
+    t.company_id = q.company_id;
+    if (q.extra_text[0])
+        CopyText(t.extra_text, Text(q.extra_text));
+    t.meeting_type = q.meeting_type;
+    if (q.meeting_password[0])
+        CopyText(t.meeting_password, Text(q.meeting_password));
+    t.is_send_sms = q.is_send_sms;
+    t.is_mute = q.is_mute;
+    std::memcpy(t.options, q.options, sizeof(t.options));
+    std::free(b.attendees);
+    const int32_t count = q.num_attendees > 0 ? q.num_attendees : 0;
+    b.attendees = zeroedArray<MeetingAttendee>(count);
+    t.num_attendees = b.attendees ? count : 0;
+    for (int32_t i = 0; i < t.num_attendees; ++i) {
+        const MTGAttendee& a = q.attendees[i];
+        MeetingAttendee& m = b.attendees[i];
+        m.customer_id = a.customer_id;
+        if (a.nickname[0])
+            CopyText(m.nickname, Text(a.nickname));
+        if (a.mobile[0])
+            CopyText(m.mobile, Text(a.mobile));
+        m.type = a.value_1;
+        m.identity = a.value_2;
+    }
+    t.attendees = nullptr; // never the caller's pointer past the call
+}
+
+bool MTGSignalManage::AddMeetingAppointment(MTGAppointmentParam* param)
+{
+    Log(1, std::string(kVersionText) + "MTGSignalManage AddMeetingAppointment begin");
+    if (!appointmentArgumentsOk(param, false)) {
+        Log(3, "Error MTGSignalManage AddMeetingAppointment paramter error");
+        if (auto* s = sink())
+            s->OnStatus(101, 100001, 13);
+        return false;
+    }
+    if (IsReqExecuting(REQ_ADD_APPOINTMENT, {}, {}, {}, 0) || IsReqExecuting(REQ_UPDATE_APPOINTMENT, {}, {}, {}, 0)) {
+        Log(1, "MTGSignalManage AddMeetingAppointment  is executing");
+        return false;
+    }
+    const uint64_t now = MonotonicMs();
+    InsertSignalItem(REQ_ADD_APPOINTMENT, &now, {}, {}, {});
+    PrepareAppointment(*param, 1);
+    if (!StartThread([this] { ThreadAddAppointment(); })) {
+        Log(3, "Error MTGSignalManage AddMeetingAppointment can't create thread");
+        DeleteSignalItem(REQ_ADD_APPOINTMENT, {});
+        return false;
+    }
+    return true;
+}
+
+bool MTGSignalManage::UpdateMeetingAppointment(MTGAppointmentParam* param)
+{
+    Log(1, std::string(kVersionText) + "MTGSignalManage UpdateMeetingAppointment begin");
+    if (!appointmentArgumentsOk(param, true)) {
+        Log(3, "Error MTGSignalManage UpdateMeetingAppointment paramter error");
+        if (auto* s = sink())
+            s->OnStatus(101, 100001, 17);
+        return false;
+    }
+    if (IsReqExecuting(REQ_UPDATE_APPOINTMENT, {}, {}, {}, 0) || IsReqExecuting(REQ_ADD_APPOINTMENT, {}, {}, {}, 0)) {
+        Log(1, "MTGSignalManage UpdateMeetingAppointment  is executing");
+        return false;
+    }
+    const uint64_t now = MonotonicMs();
+    InsertSignalItem(REQ_UPDATE_APPOINTMENT, &now, {}, {}, {});
+    PrepareAppointment(*param, 0);
+    if (!StartThread([this] { ThreadAddAppointment(); })) {
+        Log(3, "Error MTGSignalManage UpdateMeetingAppointment can't create thread");
+        DeleteSignalItem(REQ_UPDATE_APPOINTMENT, {});
+        return false;
+    }
+    return true;
+}
+
+void MTGSignalManage::ThreadAddAppointment()
+{
+    const MTGAppointmentParam& b = m_appointment.param;
+    const bool add = m_appointment.mode == 1;
+    auto params = std::make_unique<MeetingAppointmentParams>();
+    std::memset(params.get(), 0, sizeof(MeetingAppointmentParams));
+    MeetingAppointmentParams& p = *params;
+    p.appointment_id = add ? 0 : b.appointment_id;
+    p.customer_id = b.customer_id;
+    CopyText(p.theme, Text(b.theme));
+    p.start_time = b.start_time;
+    p.end_time = b.end_time;
+    p.company_id = b.company_id;
+    CopyText(p.extra_text, Text(b.extra_text));
+    p.meeting_type = b.meeting_type;
+    CopyText(p.meeting_password, Text(b.meeting_password));
+    p.is_send_sms = b.is_send_sms;
+    p.is_mute = b.is_mute;
+    p.num_attendees = b.num_attendees;
+    p.attendees = m_appointment.attendees;
+    Log(1, "MTGSignalManage ThreadAddAppointment customer_id:" + str(p.customer_id) + ", start_time:" +
+               str(p.start_time) + ", end_time:" + str(p.end_time) + ", meeting_type:" + str(p.meeting_type) +
+               ", is_send_sms:" + str(p.is_send_sms) + ", is_mute:" + str(p.is_mute));
+    int r = 0;
+    if (add) {
+        MeetingAppointmentsInfo answer;
+        std::memset(&answer, 0, sizeof(answer));
+        r = MeetingApi_AddAppointment(&p, &answer, nullptr);
+        MeetingApi_ReleaseAppointmentsInfo(&answer);
+    } else {
+        r = MeetingApi_UpdateAppointment(&p, nullptr);
+    }
+    std::memset(p.meeting_password, 0, sizeof(p.meeting_password));
+    std::free(m_appointment.attendees);
+    m_appointment.attendees = nullptr;
+    if (r != 0)
+        Log(3, "Error MTGSignalManage ThreadAddAppointment ret:" + str(r));
+    else
+        Log(1, "MTGSignalManage ThreadAddAppointment ok");
+    IMTGSignalCallback* s = sink();
+    if (add) {
+        if (s)
+            s->OnAddMeetingAppointment(r);
+        DeleteSignalItem(REQ_ADD_APPOINTMENT, {});
+    } else {
+        if (s)
+            s->OnUpdateMeetingAppointment(b.appointment_id, r);
+        DeleteSignalItem(REQ_UPDATE_APPOINTMENT, {});
+    }
+}
+
+bool MTGSignalManage::GetMeetingAppointments(int32_t customerId, uint64_t startTime)
+{
+    Log(1, std::string(kVersionText) + "MTGSignalManage GetMeetingAppointments begin");
+    if (customerId == 0) {
+        Log(3, "Error MTGSignalManage GetMeetingAppointments paramter error");
+        if (auto* s = sink())
+            s->OnStatus(101, 100001, 14);
+        return false;
+    }
+    if (IsReqExecuting(REQ_GET_APPOINTMENTS, {}, {}, {}, 0)) {
+        Log(1, "MTGSignalManage GetMeetingAppointments  is executing");
+        return false;
+    }
+    const uint64_t now = MonotonicMs();
+    InsertSignalItem(REQ_GET_APPOINTMENTS, &now, {}, {}, {});
+    m_appointments.customer_id = customerId;
+    m_appointments.start_time = startTime;
+    if (!StartThread([this] { ThreadGetAppointmentsInfo(); })) {
+        Log(3, "Error MTGSignalManage GetMeetingAppointments can't create thread");
+        DeleteSignalItem(REQ_GET_APPOINTMENTS, {});
+        return false;
+    }
+    return true;
+}
+
+void MTGSignalManage::ThreadGetAppointmentsInfo()
+{
+    Log(1, "MTGSignalManage ThreadGetAppointmentsInfo begin");
+    MeetingAttendListParam param;
+    std::memset(&param, 0, sizeof(param));
+    param.start_time = static_cast<int64_t>(m_appointments.start_time);
+    MeetingAppointmentsInfo a;
+    std::memset(&a, 0, sizeof(a));
+    int e = MeetingApi_GetAppointmentsInfo(&param, &a, nullptr);
+    if (e == MEETINGAPI_ERR_TRANSIENT)
+        e = MeetingApi_GetAppointmentsInfo(&param, &a, nullptr);
+    if (e != 0) {
+        DeleteSignalItem(REQ_GET_APPOINTMENTS, {});
+        Log(3, "Error MTGSignalManage ThreadGetAppointmentsInfo error code:" + str(e) + ", customerid:" +
+                   str(m_appointments.customer_id) + ", param->start_time:" +
+                   str(static_cast<int64_t>(m_appointments.start_time)));
+        if (running())
+            if (auto* s = sink())
+                s->OnStatus(101, reported(e), 14);
+        return;
+    }
+    FreeAppointments(); // a list the caller did not release ends here
+    if (a.count > 0 && a.appointments) {
+        MTGAppointment* list = zeroedArray<MTGAppointment>(a.count);
+        MTGAttendee** lists = zeroedArray<MTGAttendee*>(a.count);
+        {
+            std::lock_guard<std::mutex> lock(m_resultLock);
+            MTGAppointmentsInfo& o = m_appointments.info;
+            o.count = list && lists ? a.count : 0;
+            Log(1, "MTGSignalManage ThreadGetAppointmentsInfo num_attends:" + str(o.count));
+            for (int32_t i = 0; i < o.count; ++i) {
+                const MeetingAppointment& s = a.appointments[i];
+                MTGAppointment& t = list[i];
+                t.appointment_id = s.appointment_id;
+                t.customer_id = static_cast<int32_t>(static_cast<uint32_t>(s.customer_id));
+                if (s.customer_nickname[0])
+                    CopyText(t.customer_nickname, Text(s.customer_nickname));
+                if (s.theme[0])
+                    CopyText(t.theme, Text(s.theme));
+                t.start_time = s.start_time;
+                t.end_time = s.end_time;
+                if (s.meeting_id[0])
+                    CopyText(t.meeting_id, Text(s.meeting_id));
+                t.meeting_type = s.meeting_type;
+                if (s.meeting_password[0])
+                    CopyText(t.meeting_password, Text(s.meeting_password));
+                std::memcpy(t.values, s.values, sizeof(t.values));
+                if (s.num_attendees > 0 && s.attendees) {
+                    lists[i] = zeroedArray<MTGAttendee>(s.num_attendees);
+                    t.num_attendees = lists[i] ? s.num_attendees : 0;
+                    for (int32_t k = 0; k < t.num_attendees; ++k) {
+                        const MeetingAttendee& m = s.attendees[k];
+                        fillAttendee(lists[i][k], m.customer_id, m.nickname, m.mobile, m.type, m.identity);
+                    }
+                    t.attendees = lists[i];
+                }
+            }
+            if (o.count == 0) {
+                std::free(list);
+                std::free(lists);
+                list = nullptr;
+                lists = nullptr;
+            }
+            o.appointments = list;
+            m_appointments.attendeeLists = lists;
+        }
+        MeetingApi_ReleaseAppointmentsInfo(&a);
+        Log(1, "MTGSignalManage ThreadGetAppointmentsInfo ok");
+        if (!running())
+            FreeAppointments();
+        else if (auto* s = sink())
+            s->OnGetMeetingAppointment(&m_appointments.info);
+    } else {
+        Log(1, "MTGSignalManage ThreadGetAppointmentsInfo no appointment");
+        if (running())
+            if (auto* s = sink())
+                s->OnGetMeetingAppointment(nullptr);
+        MeetingApi_ReleaseAppointmentsInfo(&a);
+    }
+    DeleteSignalItem(REQ_GET_APPOINTMENTS, {});
+}
+
+bool MTGSignalManage::DeleteMeetingAppointment(int32_t appointmentId)
+{
+    Log(1, std::string(kVersionText) + "MTGSignalManage DeleteMeetingAppointment begin");
+    if (appointmentId == 0) {
+        Log(3, "Error MTGSignalManage DeleteMeetingAppointment paramter error");
+        if (auto* s = sink())
+            s->OnStatus(101, 100001, 18);
+        return false;
+    }
+    if (IsReqExecuting(REQ_DELETE_APPOINTMENT, {}, {}, {}, 0)) {
+        Log(1, "MTGSignalManage DeleteMeetingAppointment  is executing");
+        return false;
+    }
+    const uint64_t now = MonotonicMs();
+    InsertSignalItem(REQ_DELETE_APPOINTMENT, &now, {}, {}, {});
+    m_lastDeletedId = appointmentId;
+    const int r = MeetingApi_DeleteAppointment(appointmentId, "", "", &MTGSignalManage::WebApiCompletion);
+    Log(1, "MTGSignalManage DeleteMeetingAppointment end, ret:" + str(r));
+    return r == 0;
+}
+
+// ---------------------------------------------------------------------------
+// History and short links.
+
+bool MTGSignalManage::GetMeetingHistoryInfo(int32_t customerId, const char* startTime, int32_t type)
+{
+    Log(1, std::string(kVersionText) + "MTGSignalManage GetMeetingHistoryInfo begin");
+    if (customerId == 0 || !startTime) {
+        Log(3, "Error MTGSignalManage GetMeetingHistoryInfo paramter error");
+        if (auto* s = sink())
+            s->OnStatus(101, 100001, 15);
+        return false;
+    }
+    if (IsReqExecuting(REQ_GET_HISTORY, {}, {}, {}, 0)) {
+        Log(1, "MTGSignalManage GetMeetingHistoryInfo  is executing");
+        return false;
+    }
+    const uint64_t now = MonotonicMs();
+    InsertSignalItem(REQ_GET_HISTORY, &now, {}, {}, {});
+    m_history.customer_id = customerId;
+    CopyText(m_history.start_time, startTime);
+    m_history.type = type;
+    if (!StartThread([this] { ThreadGetHistoryNotes(); })) {
+        Log(3, "Error MTGSignalManage GetMeetingHistoryInfo can't create thread");
+        DeleteSignalItem(REQ_GET_HISTORY, {});
+        return false;
+    }
+    return true;
+}
+
+void MTGSignalManage::ThreadGetHistoryNotes()
+{
+    Log(1, "MTGSignalManage ThreadGetHistoryNotes begin");
+    MeetingHistoryInfo a;
+    std::memset(&a, 0, sizeof(a));
+    const HistoryBlock& b = m_history;
+    int e = MeetingApi_GetMeetingHistoryInfo(b.customer_id, b.start_time, b.type, &a, nullptr);
+    if (e == MEETINGAPI_ERR_TRANSIENT)
+        e = MeetingApi_GetMeetingHistoryInfo(b.customer_id, b.start_time, b.type, &a, nullptr);
+    if (e != 0) {
+        DeleteSignalItem(REQ_GET_HISTORY, {});
+        Log(3, "Error MTGSignalManage ThreadGetHistoryNotes error,  code:" + str(e) + ", customerid:" +
+                   str(b.customer_id) + ", param->start_time:" + Text(b.start_time) + "type:" + str(b.type));
+        if (running())
+            if (auto* s = sink())
+                s->OnStatus(101, reported(e), 15);
+        return;
+    }
+    FreeHistory(); // a list the caller did not release ends here
+    if (a.count > 0 && a.items) {
+        MTGHistoryItem* items = zeroedArray<MTGHistoryItem>(a.count);
+        MTGAttendee** lists = zeroedArray<MTGAttendee*>(a.count);
+        {
+            std::lock_guard<std::mutex> lock(m_resultLock);
+            MTGHistoryInfo& o = m_history.info;
+            o.count = items && lists ? a.count : 0;
+            CopyText(o.next_start_time, Text(a.next_start));
+            Log(1, "MTGSignalManage ThreadGetHistoryNotes num_attends:" + str(o.count));
+            for (int32_t i = 0; i < o.count; ++i) {
+                const MeetingHistoryItem& s = a.items[i];
+                MTGHistoryItem& t = items[i];
+                t.meeting_no = s.id;
+                t.customer_id = static_cast<int32_t>(static_cast<uint32_t>(s.customer_id));
+                if (s.customer_nickname[0])
+                    CopyText(t.customer_nickname, Text(s.customer_nickname));
+                if (s.theme[0])
+                    CopyText(t.theme, Text(s.theme));
+                t.start_time = s.start_time;
+                t.end_time = s.end_time;
+                t.history_type = s.media_type;
+                if (s.summary_url[0])
+                    CopyText(t.detail_text, Text(s.summary_url));
+                if (s.num_members > 0 && s.members) {
+                    lists[i] = zeroedArray<MTGAttendee>(s.num_members);
+                    t.num_attendees = lists[i] ? s.num_members : 0;
+                    for (int32_t k = 0; k < t.num_attendees; ++k) {
+                        const MeetingHistoryMember& m = s.members[k];
+                        fillAttendee(lists[i][k], m.customer_id, m.nickname, m.mobile, m.type, 0);
+                    }
+                    t.attendees = lists[i];
+                }
+            }
+            if (o.count == 0) {
+                std::free(items);
+                std::free(lists);
+                items = nullptr;
+                lists = nullptr;
+            }
+            o.items = items;
+            m_history.attendeeLists = lists;
+        }
+        MeetingApi_ReleaseMeetingHistoryInfo(&a);
+        Log(1, "MTGSignalManage ThreadGetHistoryNotes ok");
+        if (!running())
+            FreeHistory();
+        else if (auto* s = sink())
+            s->OnGetMeetingHistoryInfo(&m_history.info);
+    } else {
+        Log(1, "MTGSignalManage ThreadGetHistoryNotes no appointment");
+        if (running())
+            if (auto* s = sink())
+                s->OnGetMeetingHistoryInfo(nullptr);
+        MeetingApi_ReleaseMeetingHistoryInfo(&a);
+    }
+    DeleteSignalItem(REQ_GET_HISTORY, {});
+}
+
+bool MTGSignalManage::GetShortURL(const char* longUrl, int32_t option)
+{
+    Log(1, std::string(kVersionText) + "MTGSignalManage GetShortURL begin");
+    if (!longUrl) {
+        Log(3, "Error MTGSignalManage GetShortURL paramter error");
+        if (auto* s = sink())
+            s->OnStatus(101, 100001, 19);
+        return false;
+    }
+    if (IsReqExecuting(REQ_GET_SHORT_URL, {}, {}, {}, 0)) {
+        Log(1, "MTGSignalManage GetShortURL  is executing");
+        return false;
+    }
+    const uint64_t now = MonotonicMs();
+    InsertSignalItem(REQ_GET_SHORT_URL, &now, {}, {}, {});
+    CopyText(m_shortUrl.long_url, longUrl);
+    m_shortUrl.url_option = option;
+    if (!StartThread([this] { ThreadGetShortURL(); })) {
+        Log(3, "Error MTGSignalManage GetShortURL can't create thread");
+        DeleteSignalItem(REQ_GET_SHORT_URL, {});
+        return false;
+    }
+    return true;
+}
+
+void MTGSignalManage::ThreadGetShortURL()
+{
+    Log(1, "MTGSignalManage ThreadGetShortURL begin");
+    auto params = std::make_unique<MeetingShortUrlParams>();
+    std::memset(params.get(), 0, sizeof(MeetingShortUrlParams));
+    {
+        std::lock_guard<std::mutex> lock(m_dataLock);
+        CopyText(params->global_meeting_id, m_curGid);
+        CopyText(params->meeting_id, Text(m_req.meeting_id));
+        params->company_id = m_req.company_id;
+    }
+    params->url_option = m_shortUrl.url_option;
+    CopyText(params->long_url, Text(m_shortUrl.long_url));
+    MeetingShortUrlInfo a;
+    std::memset(&a, 0, sizeof(a));
+    int e = MeetingApi_GetShortURL(params.get(), &a, nullptr);
+    if (e == MEETINGAPI_ERR_TRANSIENT)
+        e = MeetingApi_GetShortURL(params.get(), &a, nullptr);
+    if (e != 0) {
+        DeleteSignalItem(REQ_GET_SHORT_URL, {});
+        Log(3, "Error MTGSignalManage ThreadGetShortURL error code:" + str(e) + ", long_url:" +
+                   Text(m_shortUrl.long_url));
+        if (running())
+            if (auto* s = sink())
+                s->OnStatus(101, reported(e), 19);
+        return;
+    }
+    CopyText(m_shortUrl.info.short_url, Text(a.short_url));
+    static_assert(sizeof(m_shortUrl.info.extra) == sizeof(a.expire_time), "the value after the link");
+    std::memcpy(m_shortUrl.info.extra, &a.expire_time, sizeof(m_shortUrl.info.extra));
+    Log(1, "MTGSignalManage ThreadGetShortURL ok");
+    if (running())
+        if (auto* s = sink())
+            s->OnGetShortUrl(&m_shortUrl.info);
+    DeleteSignalItem(REQ_GET_SHORT_URL, {});
+}
+
+// ---------------------------------------------------------------------------
+// Result lists.
+
+void MTGSignalManage::FreeContacts()
+{
+    std::lock_guard<std::mutex> lock(m_resultLock);
+    std::free(m_contacts.info.members);
+    m_contacts.info.members = nullptr;
+}
+
+void MTGSignalManage::FreeAppointments()
+{
+    std::lock_guard<std::mutex> lock(m_resultLock);
+    MTGAppointmentsInfo& o = m_appointments.info;
+    if (m_appointments.attendeeLists)
+        for (int32_t i = 0; i < o.count; ++i)
+            std::free(m_appointments.attendeeLists[i]);
+    std::free(m_appointments.attendeeLists);
+    std::free(o.appointments);
+    m_appointments.attendeeLists = nullptr;
+    o.appointments = nullptr;
+    o.count = 0;
+}
+
+void MTGSignalManage::FreeHistory()
+{
+    std::lock_guard<std::mutex> lock(m_resultLock);
+    MTGHistoryInfo& o = m_history.info;
+    if (m_history.attendeeLists)
+        for (int32_t i = 0; i < o.count; ++i)
+            std::free(m_history.attendeeLists[i]);
+    std::free(m_history.attendeeLists);
+    std::free(o.items);
+    m_history.attendeeLists = nullptr;
+    o.items = nullptr;
+    o.count = 0;
+}
+
+void MTGSignalManage::ReleaseResult(int32_t kind)
+{
+    switch (kind) {
+    case 1:
+        FreeContacts();
+        break;
+    case 2:
+        FreeAppointments();
+        break;
+    case 3:
+        FreeHistory();
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace mtgsignal

@@ -1,0 +1,247 @@
+#include "adapter_fixture.h"
+
+#include <cstring>
+
+namespace adaptertest {
+
+void RecordingSink::add(SinkEvent e)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_events.push_back(std::move(e));
+    m_cond.notify_all();
+}
+
+std::vector<SinkEvent> RecordingSink::events()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_events;
+}
+
+std::vector<std::string> RecordingSink::logs()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_logs;
+}
+
+bool RecordingSink::waitFor(const std::string& name, SinkEvent* out, int n, int ms)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_cond.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+        int seen = 0;
+        for (const auto& e : m_events)
+            if (e.name == name && ++seen == n) {
+                if (out)
+                    *out = e;
+                return true;
+            }
+        return false;
+    });
+}
+
+bool RecordingSink::waitForStatus(int status, int value, int funId, int ms)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_cond.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+        for (const auto& e : m_events)
+            if (e.name == "status" && e.a == status && e.b == value && e.c == funId)
+                return true;
+        return false;
+    });
+}
+
+bool RecordingSink::waitForLog(const std::string& part, int ms)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_cond.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+        for (const auto& l : m_logs)
+            if (l.find(part) != std::string::npos)
+                return true;
+        return false;
+    });
+}
+
+int RecordingSink::count(const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    int n = 0;
+    for (const auto& e : m_events)
+        n += e.name == name;
+    return n;
+}
+
+int RecordingSink::statusCount(int status, int value, int funId)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    int n = 0;
+    for (const auto& e : m_events)
+        n += e.name == "status" && e.a == status && e.b == value && e.c == funId;
+    return n;
+}
+
+bool RecordingSink::logged(const std::string& part)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& l : m_logs)
+        if (l.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+void RecordingSink::clear()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_events.clear();
+    m_logs.clear();
+}
+
+void RecordingSink::OnWriter(int32_t level, const char* text)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_logs.push_back(std::to_string(level) + " " + (text ? text : ""));
+    m_cond.notify_all();
+}
+
+void RecordingSink::OnRequestMeeting(MTGInfo* info)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        lastInfo = *info;
+    }
+    add({"request_meeting", info->enter_way, 0, 0, info->global_meeting_id, info->meeting_id});
+    if (joinOnRequest)
+        joinOnRequest->JoinMeetingWithPassword("");
+}
+
+void RecordingSink::OnJoinedMeeting(JoinedMTGResponse* resp)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        lastJoin = *resp;
+    }
+    add({"joined", static_cast<int>(resp->participants.size()), 0, 0, resp->result_code, resp->global_meeting_id});
+}
+
+void RecordingSink::OnStatus(int32_t status, int32_t value, int32_t funId)
+{
+    add({"status", status, value, funId});
+}
+
+void RecordingSink::OnMeetingOnGoing(const char* meetingId, const char* theme)
+{
+    add({"ongoing", 0, 0, 0, meetingId ? meetingId : "", theme ? theme : ""});
+}
+
+void RecordingSink::OnJoinedMTGBroadcast(JoinedMTGBroadcast* bc)
+{
+    add({"join_bc", bc->participant.role, bc->participant.customer.customer_id, 0, bc->participant.userName});
+}
+
+void RecordingSink::OnLeaveMTGResponse(RespParam* resp)
+{
+    add({"leave_resp", 0, 0, 0, resp->result_code});
+}
+
+void RecordingSink::OnLeftMTGBroadcast(LeftMTGBroadcast* bc)
+{
+    add({"left_bc", bc->customer_id, bc->leaveType, 0, bc->device_id});
+}
+
+void RecordingSink::OnMeetingPrivilegeManageResponse(PrivilegeResponse* resp)
+{
+    add({"meeting_event_resp", 0, 0, 0, resp->result_code, resp->event_code});
+}
+
+void RecordingSink::OnMeetingPrivilegeManageBroadcast(MeetingPrivilegeBroadcast* bc)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        lastMeetingBc = *bc;
+    }
+    add({"meeting_event_bc", bc->customer.customer_id, 0, 0, bc->event_code, bc->event_param});
+}
+
+void RecordingSink::OnCustomerPrivilegeManageResponse(CustomerPrivilegeResponse* resp, CCustomerInfo* target)
+{
+    add({"customer_event_resp", target ? target->customer_id : -1, 0, 0, resp->result_code, resp->event_code});
+}
+
+void RecordingSink::OnCustomerPrivilegeManageBroadcast(CustomerPrivilegeBroadcast* bc, CCustomerInfo* target)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        lastCustomerBc = *bc;
+    }
+    add({"customer_event_bc", target ? target->customer_id : -1, bc->customer.customer_id, 0, bc->event_code,
+         bc->event_param});
+}
+
+// ---------------------------------------------------------------------------
+
+void AdapterTest::SetUp()
+{
+    ASSERT_TRUE(m_server.start());
+    m_script = std::make_unique<localcloud::LocalCloudScript>();
+    ASSERT_TRUE(m_script->ok());
+    m_host = m_script->createAccount("13200000001", "pw1234", "主持人")["customer_id"].asInt64();
+    m_guest = m_script->createAccount("13200000002", "pw1234", "来宾")["customer_id"].asInt64();
+    ASSERT_GT(m_host, 0);
+    m_adapter = GetMTGSignalInstance();
+    ASSERT_NE(m_adapter, nullptr);
+    ASSERT_EQ(m_adapter->Init(m_home.path().c_str()), 0);
+    m_adapter->SetCallback(&m_sink);
+    MTGPublicParams p;
+    std::memset(&p, 0, sizeof(p));
+    p.customer_id = static_cast<int32_t>(m_host);
+    std::strcpy(p.device_id, "dev-host");
+    p.device_type = 3;
+    std::strcpy(p.token, "token-host");
+    std::strcpy(p.product_code, "meeting");
+    ASSERT_TRUE(m_adapter->SetPublicParametor(&p, 1));
+}
+
+void AdapterTest::TearDown()
+{
+    DestroyMTGSignalInstance();
+    MTGSignalTesting_UseManualClock(false);
+}
+
+MTGRequestParam AdapterTest::meetingRequest(long long customer, const char* device, const char* meetingId,
+                                            int joinType)
+{
+    MTGRequestParam r;
+    r.customer_id = static_cast<int32_t>(customer);
+    r.device_id = device;
+    r.device_type = 3;
+    std::strcpy(r.meeting_id, meetingId);
+    r.join_type = joinType;
+    std::strcpy(r.nick_name, "主持人");
+    std::strcpy(r.app_version_code, "3040105");
+    std::strcpy(r.app_version_name, "3.4.1.5");
+    std::strcpy(r.device_msg, "Linux PC");
+    std::strcpy(r.token, "token-secret-value");
+    r.request_mode = 2;
+    r.request_flag = 1;
+    return r;
+}
+
+bool AdapterTest::startAsHost(const char* meetingId)
+{
+    m_sink.joinOnRequest = m_adapter;
+    MTGRequestParam r = meetingRequest(m_host, "dev-host", meetingId, 1);
+    if (!m_adapter->RequestMeeting(&r))
+        return false;
+    SinkEvent e;
+    if (!m_sink.waitFor("joined", &e))
+        return false;
+    return e.text == "0" && MTGSignalTesting_MeetingState() == 4;
+}
+
+std::string AdapterTest::currentGid()
+{
+    SinkEvent e;
+    if (!m_sink.waitFor("joined", &e, 1, 0))
+        return {};
+    return e.text2;
+}
+
+} // namespace adaptertest
