@@ -150,6 +150,50 @@ TEST_F(LoginTest, StoredLoginRestoresTheUser)
     EXPECT_FALSE(CGlobal::Instance().getLoginDatas().empty());
 }
 
+TEST_F(LoginTest, ChatAppStartStoredLogin)
+{
+    CreateUser();
+    LoginUser();
+    const std::string stored = CGlobal::Instance().getLoginDatas();
+    account().ProcessLogin(LogoutRequest);
+    CGlobal::m_startType = 1;
+    listener.Clear();
+    account().LoginWithDatas(stored);
+    ASSERT_TRUE(listener.WaitMsg(WM_TOKEN_INFO_LOADED));
+    EXPECT_EQ(account().GetAccountState(), TokenLogon) << "stored directly";
+    EXPECT_EQ(listener.Count(WM_LOGIN_SUCCESS), 0u);
+
+    // Refused at once in the chat-app start: 2204 then 2203, no anonymous login.
+    listener.Clear();
+    account().LoginWithDatas(std::string());
+    EXPECT_EQ(listener.Ids(), (std::vector<int>{WM_KOCHAT_LOGINWITHDATA_FAIL, WM_KOCHAT_LOGIN_FAIL}));
+    CGlobal::m_startType = 0;
+}
+
+TEST_F(LoginTest, TokensOfTheSessions)
+{
+    EXPECT_TRUE(account().GetAppToken().empty());
+    account().LoginAnonymousIfNeed(0);
+    const std::string anonymous = account().GetAnonymousToken();
+    EXPECT_FALSE(anonymous.empty());
+    EXPECT_EQ(account().GetAppToken(), anonymous) << "no user: the anonymous token";
+    CreateUser();
+    LoginUser();
+    const std::string user = account().GetLoginUserToken();
+    EXPECT_FALSE(user.empty());
+    EXPECT_NE(user, anonymous);
+    struct Case {
+        int joinType;
+        std::string token;
+    };
+    for (const Case& c : {Case{0, user}, Case{1, anonymous}, Case{2, user}, Case{5, ""}}) {
+        CGlobal::Instance().m_iUserType = c.joinType;
+        EXPECT_EQ(account().GetAppToken(), c.token) << c.joinType;
+    }
+    CGlobal::Instance().m_iUserType = 0;
+    EXPECT_EQ(account().GetSessionEnvironment(), 0);
+}
+
 TEST_F(LoginTest, StoredLoginFailures)
 {
     CreateUser();
@@ -165,6 +209,8 @@ TEST_F(LoginTest, StoredLoginFailures)
     ASSERT_TRUE(listener.WaitMsg(WM_STARTUP_SHOW_LOGIN_ENTRIES));
     EXPECT_TRUE(listener.WaitToast("账号信息已过期，请重新登录"));
     EXPECT_TRUE(SpinUntil([] { return CGlobal::Instance().getLoginDatas().empty(); }));
+    // The fallback anonymous login ends before the next case starts.
+    ASSERT_TRUE(WaitState(AnonymousLogon));
 
     // A network failure: wait for the refresh, keep the data.
     CGlobal::Instance().saveLoginDatas(stored);

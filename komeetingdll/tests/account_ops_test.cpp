@@ -381,6 +381,21 @@ TEST_F(UpgradeTest, PackageRunsOnlyWithAMatchingDigest)
     }
 }
 
+TEST_F(UpgradeTest, ClientReportsAreQueuedWithTheirTexts)
+{
+    const long long since = script->lastSeq();
+    std::string extra = "dialog";
+    account().ReportUpgradeEvents("pkg", "16", extra.c_str());
+    extra = "changed"; // the task keeps its own copy
+    account().ReportUpgradeEventsV2("pkg", "17", nullptr);
+    ASSERT_TRUE(SpinUntil([&] { return script->requests("/account/reportUpgrade", since).size() >= 2; }));
+    const auto reqs = script->requests("/account/reportUpgrade", since);
+    EXPECT_EQ(reqs[0]["body"]["event_code"].asString(), "16");
+    EXPECT_EQ(reqs[0]["body"]["text"].asString(), "dialog");
+    EXPECT_EQ(reqs[1]["body"]["event_code"].asString(), "17");
+    EXPECT_EQ(reqs[1]["body"]["text"].asString(), "");
+}
+
 TEST_F(UpgradeTest, PlainHttpAndUnsafeNamesAreRefused)
 {
     komeeting_test::AllowLoopbackHttpUpgrade(false);
