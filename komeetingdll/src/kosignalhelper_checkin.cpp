@@ -110,6 +110,8 @@ void CKoSignalHelper::OnCustomerInfoUpdateResponse(CustomerInfoUpdateResponse* r
     }
     qDebug() << "[SIG]OnCustomerInfoUpdateResponse event_code:" << resp->event_code.c_str()
              << " ,result_code:" << resp->result_code.c_str() << " ,result_detail:" << resp->result_detail.c_str();
+    if (HandleShareResponse(*resp))
+        return;
     const int result = kosignal::LeadingInt(resp->result_code);
     if (resp->event_code == "032000") {
         if (result == 0)
@@ -137,6 +139,8 @@ void CKoSignalHelper::OnCustomerInfoUpdateBroadcast(CustomerInfoUpdateBroadcast*
     }
     qDebug() << "[SIG]OnCustomerInfoUpdateBroadcast event_code:" << bc->event_code.c_str()
              << " ,apply_customer_id:" << bc->customer.customer_id;
+    if (HandleShareBroadcast(*bc))
+        return;
     if (bc->event_code == "032000") {
         emit SDKSignal::GetInstance()->sigSignInUpdateBroadcast(Param(bc->event_param));
         return;

@@ -306,6 +306,32 @@ public:
     void OnPutUpHandsSelf();
     void OnPutDownHandsSelf();
 
+    // ---- share permission and share state ----------------------------------
+    int RequestpermissionShareScreen(int screenW, int screenH, int iEditControl, int iEditName);
+    int RequestpermissionShareWindow();
+    int RequestpermissionPauseShareWindow();
+    int RequestRecoverShareWindow();
+    int CloseShareScreen();
+    int CloseShareWindow();
+    int QueryShareCode();
+    int CloseCurrentRemoteShare();
+    void OnApplyShareScreen();
+    void OnRefuseShareScreen();
+    void OnApplyShareWindow();
+    void OnRefuseShareWindow();
+    void OnApplyShareBroad();
+    void OnRefuseShareBroad();
+    CCustomerInfo GetCurrentShareSource() const { return m_shareCustomer; }
+    CCustomerInfo GetScreenShareInfo() const { return m_cur_meeting_info.screen_share; }
+    CCustomerInfo GetWindowShareInfo() const { return m_cur_meeting_info.window_share; }
+    CCustomerInfo GetBoardShareInfo() const { return m_cur_meeting_info.board_share; }
+    CCustomerInfo GetFocusScreenInfo() const { return m_cur_meeting_info.focus_screen; }
+    void SetShareScreenDirectly(bool) {}
+    std::string GetBoardRoomCode() const { return m_strBoardRoomCode; }
+    void SetBoardRoomCode(const std::string& code);
+    void SetShareType(int type, CCustomerInfo source);
+    void SetShareCustomerInfo();
+
     // ---- neighbours of the core --------------------------------------------
     int UpdateDualScreenStatus(bool open);
     std::string GetTranslaterKey() const;
@@ -422,6 +448,8 @@ private:
     void PostMsg(int msg, uintptr_t wParam, uintptr_t lParam);
     void NullRecordToast(const char* callback);
     void HandleSignalError(int32_t code);
+    bool HandleShareResponse(const CustomerInfoUpdateResponse& resp);
+    bool HandleShareBroadcast(const CustomerInfoUpdateBroadcast& bc);
 
     IKoMsgListener* m_pListener = nullptr;
 };
