@@ -16,6 +16,7 @@
 #include "komeetingdll/kosignalhelper.h"
 #include "testenv.h"
 #include "testhooks.h"
+#include "accountfakelib.h"
 
 namespace {
 
@@ -42,14 +43,15 @@ protected:
         CGlobal& g = Start();
         g.m_strRoomId = "R77";
         g.m_strMeetingUserId = "MU1";
-        CKoAccountHelper::GetInstance().m_session.customer_id = "7";
+        m_fake.Install();
+        SetAnonymousIds(m_fake, "7", "");
         komeeting_test::ReopenLogReport();
     }
     void TearDown() override
     {
-        CKoAccountHelper::GetInstance().m_session = CKoAccountHelper::Session();
         CKoSignalHelper::GetInstance().m_iCompanyId = 0;
     }
+    FakeAccountLibrary m_fake;
     std::vector<StoredReport> Reports()
     {
         std::vector<StoredReport> out;
@@ -138,8 +140,7 @@ TEST_F(LogReportTest, CommonKeyValues)
     CKoSignalHelper::GetInstance().m_iCompanyId = 0;
     helper.ReportStartApp();
     CKoSignalHelper::GetInstance().m_iCompanyId = 4321;
-    CKoAccountHelper::GetInstance().m_session.subscriber_id = "S9";
-    CKoAccountHelper::GetInstance().m_session.customer_id.clear();
+    SetAnonymousIds(m_fake, "", "S9");
     helper.ReportStartApp();
     const std::vector<StoredReport> reports = Reports();
     ASSERT_EQ(reports.size(), 2u);
@@ -173,7 +174,7 @@ TEST_F(LogReportTest, ArchiveNameAndAddress)
     helper.GetFeedbackLogURL(tagged, "R77");
     EXPECT_EQ(tagged.rfind(device + "_R77_3_", 0), 0u) << tagged;
 
-    CKoAccountHelper::GetInstance().m_session.customer_id.clear();
+    SetAnonymousIds(m_fake, "", "");
     std::string noCustomer;
     helper.GetFeedbackLogURL(noCustomer, "");
     EXPECT_NE(noCustomer.find("_" + sys + "__3.4.1.5_"), std::string::npos) << noCustomer;

@@ -15,6 +15,7 @@
 #include "komeetingdll/koaccounthelper.h"
 #include "meetingapibridge.h"
 #include "testhooks.h"
+#include "accountfakelib.h"
 #include "crashhandlerbridge.h"
 
 namespace {
@@ -27,8 +28,11 @@ CGlobal& Setup()
         komeeting_test::SetProgramPath(dir);
         SetCrashHandlerStarterForTesting([](const std::wstring&, const std::wstring&, int) { return false; });
         SetPrivateRoomRangeSourceForTesting([](QString&) { return 1000; });
-        CKoAccountHelper::GetInstance().m_session.logged_on = true;
-        return &CGlobal::Instance();
+        CGlobal* instance = &CGlobal::Instance();
+        static FakeAccountLibrary fake;
+        fake.userState = 2;
+        fake.Install();
+        return instance;
     }();
     return *global;
 }

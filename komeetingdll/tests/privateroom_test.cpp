@@ -11,17 +11,28 @@
 #include "meetingapibridge.h"
 #include "testenv.h"
 #include "testhooks.h"
+#include "accountfakelib.h"
 
 namespace {
 
 class PrivateRoomTest : public ::testing::Test, public MiddleLayerFixture {
 protected:
+    // Started after the middle layer (Start()), so the account client sees it.
+    FakeAccountLibrary& Fake()
+    {
+        if (!m_fake) {
+            m_fake = std::make_unique<FakeAccountLibrary>();
+            m_fake->Install();
+        }
+        return *m_fake;
+    }
     void TearDown() override
     {
-        CKoAccountHelper::GetInstance().m_session = CKoAccountHelper::Session();
+        m_fake.reset();
         SetPrivateRoomRangeSourceForTesting(nullptr);
         komeeting_test::SetAnonymousLoginWait(0);
     }
+    std::unique_ptr<FakeAccountLibrary> m_fake;
 };
 
 TEST_F(PrivateRoomTest, RangesAreInclusiveAndTheFirstMatchDecides)
@@ -65,11 +76,9 @@ TEST_F(PrivateRoomTest, OddRangeTexts)
 TEST_F(PrivateRoomTest, EmptyCacheFetchesDirectlyWhenLoggedOn)
 {
     CGlobal& g = Start();
-    CKoAccountHelper::GetInstance().m_session.logged_on = true;
+    Fake().userState = 2;
     std::atomic<int> anonymousLogins{0};
-    CKoAccountHelper::GetInstance().m_session.start_anonymous_login = [&](std::function<void(bool)>) {
-        ++anonymousLogins;
-    };
+    Fake().onAnonymous = [&](KoasAsynResultEvents*) { ++anonymousLogins; };
     int fetches = 0;
     SetPrivateRoomRangeSourceForTesting([&](QString& range) {
         ++fetches;
@@ -89,7 +98,7 @@ TEST_F(PrivateRoomTest, EmptyCacheFetchesDirectlyWhenLoggedOn)
 TEST_F(PrivateRoomTest, FailedFetchGivesFalse)
 {
     CGlobal& g = Start();
-    CKoAccountHelper::GetInstance().m_session.logged_on = true;
+    Fake().userState = 2;
     SetPrivateRoomRangeSourceForTesting([](QString& range) {
         range = QStringLiteral(R"([{"f":0,"t":99}])");
         return 1003;
@@ -104,7 +113,7 @@ TEST_F(PrivateRoomTest, SilentAnonymousLoginIsAwaitedOnlyUpToTheBound)
     CGlobal& g = Start();
     komeeting_test::SetAnonymousLoginWait(150); // ms; stands for the 5000 ms bound
     std::atomic<int> logins{0};
-    CKoAccountHelper::GetInstance().m_session.start_anonymous_login = [&](std::function<void(bool)>) { ++logins; };
+    Fake().onAnonymous = [&](KoasAsynResultEvents*) { ++logins; };
     int fetches = 0;
     SetPrivateRoomRangeSourceForTesting([&](QString&) {
         ++fetches;
@@ -126,12 +135,12 @@ TEST_F(PrivateRoomTest, AnonymousLoginIsAwaitedOnceAndNeverAgain)
     CKoAccountHelper& account = CKoAccountHelper::GetInstance();
     std::atomic<int> logins{0};
     std::atomic<bool> firstFormAsked{false};
-    account.m_session.start_anonymous_login = [&](std::function<void(bool)> done) {
+    Fake().onAnonymous = [&](KoasAsynResultEvents* c) {
         ++logins;
         // The account library answers later, on a thread of its own.
-        std::thread([done] {
+        std::thread([c] {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            done(true);
+            FakeAccountLibrary::Answer(c, 200, R"({"response":{"resultCode":0,"customerId":"11"}})");
         }).detach();
     };
     SetPrivateRoomRangeSourceForTesting([&](QString&) {
@@ -148,7 +157,7 @@ TEST_F(PrivateRoomTest, AnonymousLoginIsAwaitedOnceAndNeverAgain)
     EXPECT_EQ(CKoSignalHelper::GetInstance().m_iLastPublicParamUserType, 1);
 
     // Answered once: a later call starts a login but does not wait for it.
-    account.m_session.start_anonymous_login = [&](std::function<void(bool)>) { ++logins; };
+    Fake().onAnonymous = [&](KoasAsynResultEvents*) { ++logins; };
     const auto begin2 = std::chrono::steady_clock::now();
     EXPECT_FALSE(g.IsPrivateRoom(QStringLiteral("1")));
     EXPECT_LT(std::chrono::steady_clock::now() - begin2, std::chrono::milliseconds(4000));
@@ -220,7 +229,7 @@ TEST_F(PrivateRoomTest, RangesFetchedFromTheWebApi)
     ASSERT_EQ(MeetingApi_SetPublicParameters(&params, 1), 0);
 
     CGlobal& g = Start();
-    CKoAccountHelper::GetInstance().m_session.logged_on = true;
+    Fake().userState = 2;
     EXPECT_TRUE(g.IsPrivateRoom(QStringLiteral("850000")));
     EXPECT_FALSE(g.IsPrivateRoom(QStringLiteral("900000")));
     EXPECT_EQ(g.GetSignalSysCfgPrivateRoomRangeJson(), QStringLiteral(R"([{"f":800000,"t":899999}])"));

@@ -8,6 +8,7 @@
 #include "komeetingdll/koaccounthelper.h"
 #include "testenv.h"
 #include "testhooks.h"
+#include "accountfakelib.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ protected:
         komeeting_test::ResetGlobal();
         return Start();
     }
-    void TearDown() override { CKoAccountHelper::GetInstance().m_session = CKoAccountHelper::Session(); }
+
 };
 
 TEST_F(ServerCfgTest, EveryItemRoundTripsThroughTheFile)
@@ -179,10 +180,11 @@ TEST_F(ServerCfgTest, SettersTouchOnlyTheirOwnKey)
 TEST_F(ServerCfgTest, MeetingRangeDefaultFollowsTheCloudType)
 {
     CGlobal& g = Start();
-    CKoAccountHelper& account = CKoAccountHelper::GetInstance();
-    account.m_session.cloud_type_user = 2;
+    FakeAccountLibrary fake;
+    fake.Install();
+    fake.userCloudType = 2;
     EXPECT_EQ(g.LoadLocalMeetingRange(), 1);
-    account.m_session.cloud_type_user = 1;
+    fake.userCloudType = 1;
     EXPECT_EQ(g.LoadLocalMeetingRange(), 0);
     g.SaveLocalMeetingRange(3);
     EXPECT_EQ(g.LoadLocalMeetingRange(), 3);
