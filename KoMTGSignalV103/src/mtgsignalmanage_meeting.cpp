@@ -618,25 +618,28 @@ bool MTGSignalManage::JoinMeetingWithPassword(std::string /*password: travels wi
     const std::string requestId = NewRequestId(WallNowMs());
     InsertSignalItem(REQ_JOIN_MTG, &now, {}, {}, requestId);
     const JoinMeetingParam j = BuildJoinParam(requestId);
+    {
+        // Joining before the request goes out: its answer can arrive on the
+        // signalling thread before JoinMeeting returns.
+        std::lock_guard<std::recursive_mutex> lock(m_stateLock);
+        if (m_state != STATE_CONNECTED) {
+            Log(1, "MTGSignalManage JoinMeetingWithPassword exit meeting");
+            return false;
+        }
+        m_state = STATE_JOINING;
+    }
     const int32_t r = m_signaling ? m_signaling->JoinMeeting(&j) : -1;
     const std::string details = " global_meeting_id" + j.global_meeting_id + " request_id:" + j.request_id +
                                 ",device_id:" + j.device_id + ",customer_id:" + str(j.customer_id) +
                                 ",join_type:" + str(j.join_type);
-    std::unique_lock<std::recursive_mutex> lock(m_stateLock);
     if (r != 0) {
-        lock.unlock();
+        ExchangeStateIf({STATE_JOINING}, STATE_CONNECTED);
         Log(3, "MTGSignalManage JoinMeetingWithPassword error, ret:" + str(r) + details + ",meeting_id:" + j.meeting_id);
         if (m_signaling)
             m_signaling->Disconnect();
         ResetRequests();
         return false;
     }
-    if (m_state != STATE_CONNECTED) {
-        lock.unlock();
-        Log(1, "MTGSignalManage JoinMeetingWithPassword exit meeting");
-        return false;
-    }
-    m_state = STATE_JOINING;
     Log(1, "MTGSignalManage JoinMeetingWithPassword end" + details + ",shareWatermark:" + str(j.share_add_watermark));
     return true;
 }
@@ -663,17 +666,23 @@ bool MTGSignalManage::JoinDiscussGroup(std::string meetingId, std::string global
         j.nick_name = nickname;
     j.camera_state = camera;
     j.mic_state = microphone;
+    int32_t previous;
+    {
+        // As for the first join: the answer may beat the call's return, and
+        // must not be overwritten by it.
+        std::lock_guard<std::recursive_mutex> lock(m_stateLock);
+        previous = m_state;
+        m_state = STATE_JOINING;
+    }
     const int32_t r = m_signaling ? m_signaling->JoinMeeting(&j) : -1;
     const std::string details = " global_meeting_id" + j.global_meeting_id + " request_id:" + j.request_id +
                                 ",device_id:" + j.device_id + ",customer_id:" + str(j.customer_id) +
                                 ",join_type:" + str(j.join_type);
-    std::unique_lock<std::recursive_mutex> lock(m_stateLock);
     if (r != 0) {
-        lock.unlock();
+        ExchangeStateIf({STATE_JOINING}, previous);
         Log(3, "MTGSignalManage JoinDiscussGroup error, ret:" + str(r) + details + ",meeting_id:" + j.meeting_id);
         return false;
     }
-    m_state = STATE_JOINING;
     Log(1, "MTGSignalManage JoinDiscussGroup end" + details + ",shareWatermark:" + str(j.share_add_watermark));
     return true;
 }

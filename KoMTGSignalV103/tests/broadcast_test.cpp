@@ -289,7 +289,8 @@ TEST_F(BroadcastTest, JoinErrorOfTheMainMeetingDisconnects)
     r["global_meeting_id"] = gid;
     ASSERT_EQ(m_script->broadcast(gid, m_host, "join_resp", r), 1);
     ASSERT_TRUE(m_sink.waitForStatus(101, 100047, 20));
-    EXPECT_EQ(MTGSignalTesting_MeetingState(), 0);
+    // The state resets right after the report, on the library's thread.
+    EXPECT_TRUE(km::test::waitUntil([] { return MTGSignalTesting_MeetingState() == 0; }));
     EXPECT_EQ(m->RequestCount(mtgsignal::REQ_REQUEST_MTG), 0);
 }
 

@@ -149,7 +149,8 @@ TEST_F(ReconnectTest, ServerClosingTheMeetingSocket)
     ASSERT_TRUE(start(60));
     ASSERT_EQ(m_script->disconnect(gid, m_host, "signal", true), 1);
     ASSERT_TRUE(m_sink.waitForStatus(104, 501, 0));
-    EXPECT_EQ(MTGSignalTesting_MeetingState(), 0);
+    // The state resets right after the report, on the library's thread.
+    EXPECT_TRUE(km::test::waitUntil([] { return MTGSignalTesting_MeetingState() == 0; }));
     EXPECT_EQ(m_sink.statusCount(103, 150, 0), 0);
 }
 
@@ -216,7 +217,8 @@ TEST_F(ReconnectTest, ClosedWhileLeavingReportsTheUsersClose)
     EXPECT_EQ(m_adapter->LeaveMeetingReq(), 0);
     ASSERT_EQ(m_script->disconnect(gid, m_host, "signal", true), 1);
     ASSERT_TRUE(m_sink.waitForStatus(104, 500, 0));
-    EXPECT_EQ(MTGSignalTesting_MeetingState(), 0);
+    // The requests are reset right after the report, on the library's thread.
+    EXPECT_TRUE(km::test::waitUntil([] { return MTGSignalTesting_MeetingState() == 0; }));
 }
 
 TEST_F(ReconnectTest, MessageChannelIsReopenedAfterALoss)

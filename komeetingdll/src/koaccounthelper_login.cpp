@@ -19,7 +19,8 @@ namespace {
 
 constexpr int kToastMs = 3000;
 constexpr int kQrUrlBufferSize = 1024; // bytes the library may write
-constexpr int kWM_LOGIN_CHECK_UPGRADE = 2177; // an upgrade check is owed after a login
+// The shared id 2177, posted here to say an upgrade check is owed after a login.
+constexpr int kWM_LOGIN_CHECK_UPGRADE = WM_ACCOUNT_MODPHONE_AUTH_RESULT;
 constexpr int kChatDeviceA = 30;             // the two chat-app device types
 constexpr int kChatDeviceB = 50;
 
