@@ -250,15 +250,3 @@ void CKoSignalHelper::OnMessageChannelClosed(bool)
 {
     qDebug() << "[SIG]CKoSignalHelper::OnMessageChannelClosed";
 }
-
-// ---- neighbours of the core ------------------------------------------------
-
-std::string CKoSignalHelper::GetTranslaterKey() const
-{
-    return CGlobal::Instance().GetSignalSysCfgMSTranslatorKey().toStdString();
-}
-
-std::string CKoSignalHelper::GetTranslateRegion() const
-{
-    return CGlobal::Instance().GetSignalSysCfgMSTranslatorRegion().toStdString();
-}

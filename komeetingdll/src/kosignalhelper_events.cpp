@@ -100,13 +100,6 @@ int CKoSignalHelper::SendReply(const std::string& resultCode, const std::string&
 
 // ---- callbacks whose handling is not attached yet: null-record toast, log ----
 
-void CKoSignalHelper::OnGetSysConfig(MTGSysConfig* config)
-{
-    if (!config)
-        return NullRecordToast("OnGetSysConfig");
-    qDebug() << "[SIG]OnGetSysConfig (not handled)";
-}
-
 void CKoSignalHelper::OnGetContactsInfo(MTGContactsInfo* info)
 {
     if (!info)
@@ -153,22 +146,4 @@ void CKoSignalHelper::OnGetShortUrl(MTGShortUrl* url)
     if (!url)
         return NullRecordToast("OnGetShortUrl");
     qDebug() << "[SIG]OnGetShortUrl (not handled)";
-}
-
-// ---- hop handlers whose work is not attached yet -----------------------------
-
-bool CKoSignalHelper::GetSysConfig2(bool, bool)
-{
-    qWarning("[SIG]GetSysConfig2: configuration fetch not available, request refused");
-    return false;
-}
-
-void CKoSignalHelper::HandleGetSysConfig(int, int iRet)
-{
-    qDebug() << "[SIG]HandleGetSysConfig iRet:" << iRet << "(no configuration to process)";
-}
-
-void CKoSignalHelper::HandleGetSysConfig(void*)
-{
-    qWarning("[SIG]HandleGetSysConfig: configuration handling not available");
 }

@@ -120,7 +120,8 @@ protected:
     void SetUp() override
     {
         CGlobal& g = Start();
-        g.SetSignalSysCfgMSTranslatorKey(QStringLiteral("sub-key-1"));
+        // Keys arrive encoded; the controller hands the decoded "sub-key-1" out.
+        g.SetSignalSysCfgMSTranslatorKey(QStringLiteral("c3ViLWtleS0x"));
         g.SetSignalSysCfgMSTranslatorRegion(QStringLiteral("eastasia"));
         helper = KoHttpHelper2::GetInstance();
         helper->SetTimeoutMs(10000);

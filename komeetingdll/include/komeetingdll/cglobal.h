@@ -466,6 +466,9 @@ public:
     std::atomic<bool> m_bShowAudioEnhance{false};
     bool m_bAudioEnablePersonal = true;
     std::atomic<int> m_iAudioEnhanceLevel{2};
+    // The server's noise suppression settings (JSON text); set before
+    // sigUpdateSysAudioConfig is emitted.
+    QString m_strAINS;
 
     // meeting state kept for the signalling controller and the client
     std::string m_strACurMeetingID;  // current meeting id (main meeting or discussion group)

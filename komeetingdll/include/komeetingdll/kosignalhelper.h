@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "KoMTGSignalV103/IMTGSignal.h"
 #include "komeetingdll/handlesdksignal.h"
 #include "komeetingdll/komeetingdll_global.h"
+
+struct MeetingSysConfiguration;
 
 class IKoMsgListener;
 
@@ -334,8 +337,24 @@ public:
 
     // ---- neighbours of the core --------------------------------------------
     int UpdateDualScreenStatus(bool open);
-    std::string GetTranslaterKey() const;
-    std::string GetTranslateRegion() const;
+    std::string GetTranslaterKey();
+    std::string GetTranslateRegion();
+
+    // ---- server system configuration --------------------------------------
+    bool IsGetSysConfigSuccess() const { return m_bSysConfigReceived; }
+    std::string GetSysConfigInvitationUrl();
+    std::string GetSysConfigTip() const { return m_sysConfig.tips_ask_service; }
+    std::string GetSpeechKey();
+    std::string GetSpeechRegion();
+    std::string GetTranslaterUrl();
+    std::string GetMacUpgradeType() const { return m_sysConfig.mac_upgrade; }
+    void SetFeedConfig(std::string text);
+    int DecodeMsSpeechKey(const char* encoded, char* out, int outSize);
+    void LoadSysConfigurationFromFile();
+    void OnDirectGetSysConfiguration(bool fresh);
+    static void OnGetSysConfigurationCallback(int type, int result);
+    // Waits for the detached store tasks started by fresh configurations.
+    static void WaitForSysConfigStoreForTesting();
 
     // ---- main-thread hop handlers ------------------------------------------
     bool GetSysConfig2(bool bAsyn, bool bAll) override;
@@ -389,6 +408,8 @@ public:
     MeetingInfoRecord m_cur_meeting_info;
     MTGInfo m_requestMeetingInfo{};
     MTGSysConfig m_sysConfig{};
+    // The web API's configuration record (made on the first fetch).
+    std::shared_ptr<MeetingSysConfiguration> m_webSysConfig;
     ParticipantRecord m_selfInfo;
     std::string m_strNickName;
     QString m_qstrNickName;
