@@ -2,6 +2,7 @@
 // delivery, hand-over to CGlobal (which writes the cache file) and the reload
 // of the cache when a fetch fails.
 #include <QDebug>
+#include <QSettings>
 #include <QThreadPool>
 
 #include <KoMeetingApi/KoMeetingApi.h>
@@ -10,9 +11,11 @@
 
 #include "kosignalhelper_internal.h"
 #include "komeetingdll/cglobal.h"
+#include "komeetingdll/koaccounthelper.h"
 #include "komeetingdll/kortchelper.h"
 #include "komeetingdll/kosignalhelper.h"
 #include "komeetingdll/sdksignal.h"
+#include "komeetingdll/sharemanager.h"
 
 using kosignal::CopyText;
 
@@ -308,4 +311,77 @@ std::string CKoSignalHelper::GetTranslateRegion()
     if (!m_sysConfig.ms_translator_region[0])
         Fill(m_sysConfig.ms_translator_region, CGlobal::Instance().GetSignalSysCfgMSTranslatorRegion());
     return m_sysConfig.ms_translator_region;
+}
+
+// ---- addresses, service texts and board service tests ----------------------
+
+namespace {
+
+// Web host of the assistant page per login cloud (deployment settings,
+// user_data/sys_ver.ini); no built-in host.
+QString AssistantHost(bool cloudType2)
+{
+    QSettings ver(CGlobal::GetProgramPath() + QStringLiteral("/user_data/sys_ver.ini"), QSettings::IniFormat);
+    return ver.value(cloudType2 ? QStringLiteral("assistant/web_host_cloud2") : QStringLiteral("assistant/web_host"))
+        .toString();
+}
+
+template <size_t N> std::string FieldText(const char (&field)[N])
+{
+    return std::string(field, strnlen(field, N));
+}
+
+} // namespace
+
+QString CKoSignalHelper::GetAssiatantUrl()
+{
+    QString url = m_webSysConfig ? QString::fromLocal8Bit(m_webSysConfig->assistant_url) : QString();
+    const int cloudType = CKoAccountHelper::GetInstance().GetSessionCloudType(1);
+    qDebug() << "[APP]GetAssiatantUrl, iLoginCloudType:" << cloudType << url;
+    if (url.isEmpty()) {
+        const QString host = AssistantHost(cloudType == 2);
+        if (!host.isEmpty())
+            url = host + QStringLiteral("/vc/index.html");
+    }
+    return url;
+}
+
+int CKoSignalHelper::DecryptAes128CBC_PKCS7UnPadding(unsigned char*, int, const char*, const char*, char*)
+{
+    return 0;
+}
+
+bool CKoSignalHelper::IsBoardSDKTor() const
+{
+    const QString type = QString::fromStdString(m_cur_meeting_info.board_sdk);
+    qDebug() << "[SIG]IsBoardSDKTor:" << type;
+    return type.isEmpty() || type.toUpper() == QStringLiteral("TOR");
+}
+
+bool CKoSignalHelper::IsBoadSDKTor() const
+{
+    return m_cur_meeting_info.board_sdk.empty() || m_cur_meeting_info.board_sdk == "tor";
+}
+
+bool CKoSignalHelper::IsTorIM() const
+{
+    const QString version = QString::fromStdString(m_cur_meeting_info.board_version);
+    qDebug() << "[SIG]IsTorIM board version:" << version;
+    ShareManager& share = ShareManager::GetInstance();
+    if (!CGlobal::Instance().IsOtherShareBoard() && (share.IsOtherShareScreen() || share.IsShareSameToDesktop()))
+        return true;
+    return version.toUpper() == QStringLiteral("V2");
+}
+
+std::string CKoSignalHelper::GetServiceId() const { return FieldText(m_requestMeetingInfo.service_id); }
+std::string CKoSignalHelper::GetServiceKey() const { return FieldText(m_requestMeetingInfo.service_key); }
+std::string CKoSignalHelper::GetBoardServiceID() const { return FieldText(m_requestMeetingInfo.board_service_id); }
+std::string CKoSignalHelper::GetBoardServiceKey() const { return FieldText(m_requestMeetingInfo.board_service_key); }
+std::string CKoSignalHelper::GetRtcAreaCode() const { return FieldText(m_requestMeetingInfo.rtc_area_code); }
+std::string CKoSignalHelper::GetRtcRoomServer() const { return FieldText(m_requestMeetingInfo.rtc_room_server); }
+
+int CKoSignalHelper::GetShareCodeRefreshInterval() const
+{
+    const int ms = m_cur_meeting_info.share_code_refresh_interval;
+    return ms == 0 ? 59000 : ms;
 }

@@ -13,6 +13,7 @@
 #include "komeetingdll/cglobal.h"
 #include "komeetingdll/handlesdksignal.h"
 #include "komeetingdll/sdksignal.h"
+#include "komeetingdll/sharemanager.h"
 #include "signal_fixture.h"
 
 namespace {
@@ -271,6 +272,72 @@ TEST_F(SysConfigTest, UndecodableKeyGivesEmptyText)
 {
     std::strcpy(h->m_sysConfig.ms_translator_key, "***not base64***");
     EXPECT_EQ(h->GetTranslaterKey(), "");
+}
+
+TEST_F(SysConfigTest, BoardServiceTestsTable)
+{
+    const struct {
+        const char* type;
+        bool boardSdkTor, boadSdkTor;
+    } cases[] = {{"tor", true, true}, {"Tor", true, false}, {"TOR", true, false}, {"", true, true}, {"agora", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        h->m_cur_meeting_info.board_sdk = c.type;
+        EXPECT_EQ(h->IsBoardSDKTor(), c.boardSdkTor);
+        EXPECT_EQ(h->IsBoadSDKTor(), c.boadSdkTor);
+    }
+}
+
+TEST_F(SysConfigTest, TorImTable)
+{
+    const struct {
+        const char* version;
+        bool otherBoard, otherScreen;
+        ShareManager::ShareStatus own;
+        bool expected;
+    } cases[] = {
+        {"v2", false, false, ShareManager::SHARE_NONE, true},
+        {"V2", true, true, ShareManager::SHARE_NONE, true},
+        {"v1", false, false, ShareManager::SHARE_NONE, false},
+        {"v1", false, true, ShareManager::SHARE_NONE, true},
+        {"", false, false, ShareManager::SHARE_SCREEN, true},
+        {"v1", true, true, ShareManager::SHARE_SCREEN, false},
+    };
+    CGlobal& g = CGlobal::Instance();
+    ShareManager& share = ShareManager::GetInstance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.version) + (c.otherBoard ? " board" : "") + (c.otherScreen ? " screen" : ""));
+        h->m_cur_meeting_info.board_version = c.version;
+        g.SetOtherShareBoard(c.otherBoard);
+        g.SetOtherShareScreen(c.otherScreen);
+        share.SetShareStatus(c.own);
+        EXPECT_EQ(h->IsTorIM(), c.expected);
+    }
+    g.SetOtherShareBoard(false);
+    g.SetOtherShareScreen(false);
+    share.SetShareStatus(ShareManager::SHARE_NONE);
+}
+
+TEST_F(SysConfigTest, MeetingTextsAndRefreshInterval)
+{
+    EXPECT_EQ(h->GetShareCodeRefreshInterval(), 59000);
+    h->m_cur_meeting_info.share_code_refresh_interval = 30000;
+    EXPECT_EQ(h->GetShareCodeRefreshInterval(), 30000);
+    std::strcpy(h->m_requestMeetingInfo.service_id, "svc");
+    std::memset(h->m_requestMeetingInfo.rtc_area_code, 'x', sizeof(h->m_requestMeetingInfo.rtc_area_code));
+    EXPECT_EQ(h->GetServiceId(), "svc");
+    // A field without its NUL is read only to its width.
+    EXPECT_EQ(h->GetRtcAreaCode(), std::string(sizeof(h->m_requestMeetingInfo.rtc_area_code), 'x'));
+    std::memset(&h->m_requestMeetingInfo, 0, sizeof(h->m_requestMeetingInfo));
+}
+
+TEST_F(SysConfigTest, AssistantUrlFromTheFetchedConfiguration)
+{
+    Json::Value c = FullConfig();
+    c["assistant_url"] = "https://assist.example.invalid/a";
+    StartCloud(c);
+    ASSERT_TRUE(h->GetSysConfig2(false, true));
+    EXPECT_EQ(h->GetAssiatantUrl(), QStringLiteral("https://assist.example.invalid/a"));
 }
 
 } // namespace

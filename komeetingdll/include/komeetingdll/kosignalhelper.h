@@ -353,6 +353,20 @@ public:
     void LoadSysConfigurationFromFile();
     void OnDirectGetSysConfiguration(bool fresh);
     static void OnGetSysConfigurationCallback(int type, int result);
+    QString GetAssiatantUrl();
+    int DecryptAes128CBC_PKCS7UnPadding(unsigned char* data, int length, const char* key, const char* iv, char* out);
+    bool IsBoardSDKTor() const;
+    bool IsBoadSDKTor() const;
+    bool IsTorIM() const;
+    std::string GetServiceId() const;
+    std::string GetServiceKey() const;
+    std::string GetBoardServiceID() const;
+    std::string GetBoardServiceKey() const;
+    std::string GetRtcAreaCode() const;
+    std::string GetRtcRoomServer() const;
+    int GetRtcRoomUseHttps() const { return m_requestMeetingInfo.rtc_room_use_https; }
+    int GetShareCodeRefreshInterval() const;
+    std::string GetFixedMeetingUrl() const { return m_strFixedMeetingUrl; }
     // Waits for the detached store tasks started by fresh configurations.
     static void WaitForSysConfigStoreForTesting();
 
