@@ -128,6 +128,16 @@ void CKoSignalHelper::OnCustomerInfoUpdateResponse(CustomerInfoUpdateResponse* r
         emit SDKSignal::GetInstance()->sigSignalGetGroupMeetingInfoResponse(result);
         return;
     }
+    if (resp->event_code == "033300") {
+        qDebug() << "[SIG] MEETING_PRIVILEGE_NOTIFY_CONNECT_NMAI return:" << resp->result_detail.c_str();
+        emit SDKSignal::GetInstance()->sigUpdateSelfTranslateStatus(result);
+        return;
+    }
+    if (resp->event_code == "033400") {
+        qDebug() << "[SIG] USER_INFO_UPDATE_GET_AI_SUMMARY return:" << resp->result_detail.c_str();
+        emit SDKSignal::GetInstance()->sigGetAISummaryError(result);
+        return;
+    }
     qDebug() << "[SIG]OnCustomerInfoUpdateResponse: code not handled";
 }
 

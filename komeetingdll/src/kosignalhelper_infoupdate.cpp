@@ -1,8 +1,10 @@
 // Updates of the local participant's own information (03xxxx senders).
+#include <QDateTime>
 #include <QDebug>
 
 #include <json/json.h>
 
+#include "komeetingdll/globalsubtitledata.h"
 #include "komeetingdll/komsgids.h"
 #include "komeetingdll/kosignalhelper.h"
 
@@ -110,4 +112,39 @@ void CKoSignalHelper::OnPutDownHandsSelf()
 {
     qDebug() << "[SIG]OnPutDownHandsSelf";
     PostMsg(WM_PUT_DOWN_HANDS_SELF, 0, 0);
+}
+
+int CKoSignalHelper::UpdateSetTranslateStatus()
+{
+    const bool right = IsMeetingTranslationRight();
+    qDebug() << "[SIG]CKoSignalHelper::UpdateSetTranslateStatus, bSubtitleRight:" << right;
+    if (!right)
+        return 0;
+    Json::Value root(Json::objectValue);
+    root["subtitle"] = CGlobalSubtitleData::bOpenV2Subtitle ? 1 : 0;
+    const int source = CGlobalSubtitleData::iSrcLanguageType;
+    const bool both = CGlobalSubtitleData::bOpenDulLanguage;
+    if (source == 0 || both)
+        root["subtitle_languages"].append("zh");
+    if (source == 1 || both)
+        root["subtitle_languages"].append("en");
+    root["translation"] = 0;
+    root["translation_languages"].append("");
+    Json::FastWriter writer;
+    return SendInfoUpdate("033300", writer.write(root));
+}
+
+int CKoSignalHelper::UpdateGetAISummary()
+{
+    qDebug() << "[SIG]CKoSignalHelper::UpdateGetAISummary";
+    // A new round starts even when the request cannot be sent.
+    CGlobalSubtitleData::nAISummaryRoundId = QDateTime::currentMSecsSinceEpoch();
+    CGlobalSubtitleData::mapAISummaryInfo.clear();
+    CGlobalSubtitleData::qstrAISummary.clear();
+    CGlobalSubtitleData::bAISummaryFlowEnd = false;
+    Json::Value root(Json::objectValue);
+    root["roundId"] = Json::Int64(CGlobalSubtitleData::nAISummaryRoundId);
+    root["type"] = 1;
+    Json::FastWriter writer;
+    return SendInfoUpdate("033400", writer.write(root));
 }

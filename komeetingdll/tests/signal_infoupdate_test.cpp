@@ -82,3 +82,112 @@ TEST_F(SignalTest, HandsAndCommentRoom)
     h->SetCommentRoomCode("room-c");
     EXPECT_EQ(h->GetCommentRoomCode(), "room-c");
 }
+
+// ---- captions / translation status and the AI summary ----------------------
+
+#include <QDateTime>
+#include <QSignalSpy>
+
+#include "komeetingdll/globalsubtitledata.h"
+#include "komeetingdll/sdksignal.h"
+
+TEST_F(SignalTest, TranslateStatusTable)
+{
+    struct Case {
+        bool right, subtitle;
+        int source;
+        bool both;
+        bool sent;
+        std::vector<std::string> languages; // empty: key absent
+    } cases[] = {
+        {true, true, 1, false, true, {"en"}},
+        {true, true, 1, true, true, {"zh", "en"}},
+        {true, false, 0, false, true, {"zh"}},
+        {true, true, 2, false, true, {}},
+        {false, true, 0, false, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.source) + (c.both ? " both" : "") + (c.right ? "" : " no right"));
+        h->m_cur_meeting_info.translation_right = c.right ? 1 : 0;
+        CGlobalSubtitleData::bOpenV2Subtitle = c.subtitle;
+        CGlobalSubtitleData::iSrcLanguageType = c.source;
+        CGlobalSubtitleData::bOpenDulLanguage = c.both;
+        m_adapter.events.clear();
+        EXPECT_EQ(h->UpdateSetTranslateStatus(), 0);
+        if (!c.sent) {
+            EXPECT_TRUE(m_adapter.events.empty());
+            continue;
+        }
+        ASSERT_EQ(m_adapter.events.size(), 1u);
+        EXPECT_EQ(m_adapter.events[0].code, "033300");
+        Json::Value v;
+        ASSERT_TRUE(Json::Reader().parse(m_adapter.events[0].param, v));
+        EXPECT_EQ(v["subtitle"].asInt(), c.subtitle ? 1 : 0);
+        EXPECT_EQ(v["translation"].asInt(), 0);
+        ASSERT_EQ(v["translation_languages"].size(), 1u);
+        EXPECT_EQ(v["translation_languages"][0].asString(), "");
+        if (c.languages.empty()) {
+            EXPECT_FALSE(v.isMember("subtitle_languages"));
+        } else {
+            ASSERT_EQ(v["subtitle_languages"].size(), c.languages.size());
+            for (Json::ArrayIndex i = 0; i < c.languages.size(); ++i)
+                EXPECT_EQ(v["subtitle_languages"][i].asString(), c.languages[i]);
+        }
+    }
+    CGlobalSubtitleData::bOpenV2Subtitle = false;
+    CGlobalSubtitleData::iSrcLanguageType = 0;
+    CGlobalSubtitleData::bOpenDulLanguage = false;
+    h->m_cur_meeting_info.translation_right = 0;
+}
+
+TEST_F(SignalTest, AISummaryStartsANewRoundEvenWithoutAdapter)
+{
+    CGlobalSubtitleData::mapAISummaryInfo.insert(QStringLiteral("1"), QStringLiteral("old"));
+    CGlobalSubtitleData::qstrAISummary = QStringLiteral("old summary");
+    CGlobalSubtitleData::bAISummaryFlowEnd = true;
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    EXPECT_EQ(h->UpdateGetAISummary(), 0);
+    EXPECT_GE(CGlobalSubtitleData::nAISummaryRoundId, before);
+    EXPECT_TRUE(CGlobalSubtitleData::mapAISummaryInfo.isEmpty());
+    EXPECT_TRUE(CGlobalSubtitleData::qstrAISummary.isEmpty());
+    EXPECT_FALSE(CGlobalSubtitleData::bAISummaryFlowEnd);
+    ASSERT_EQ(m_adapter.events.size(), 1u);
+    EXPECT_EQ(m_adapter.events[0].code, "033400");
+    Json::Value v;
+    ASSERT_TRUE(Json::Reader().parse(m_adapter.events[0].param, v));
+    EXPECT_EQ(v["roundId"].asInt64(), CGlobalSubtitleData::nAISummaryRoundId);
+    EXPECT_EQ(v["type"].asInt(), 1);
+
+    CGlobalSubtitleData::qstrAISummary = QStringLiteral("partial");
+    h->m_pSignal = nullptr;
+    EXPECT_EQ(h->UpdateGetAISummary(), -1);
+    EXPECT_TRUE(CGlobalSubtitleData::qstrAISummary.isEmpty());
+}
+
+TEST_F(SignalTest, TranslateAndSummaryAnswersEmitTheirResult)
+{
+    QSignalSpy translate(SDKSignal::GetInstance(), &SDKSignal::sigUpdateSelfTranslateStatus);
+    QSignalSpy summary(SDKSignal::GetInstance(), &SDKSignal::sigGetAISummaryError);
+    const struct {
+        const char* code;
+        const char* result;
+        QSignalSpy* spy;
+        QSignalSpy* other;
+        int value;
+    } cases[] = {
+        {"033300", "0", &translate, &summary, 0},
+        {"033300", "100070", &translate, &summary, 100070},
+        {"033400", "0", &summary, &translate, 0},
+        {"033400", "100071", &summary, &translate, 100071},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + " " + c.result);
+        const int otherBefore = c.other->count();
+        c.spy->clear();
+        CustomerInfoUpdateResponse r{c.result, "detail", c.code, "", ""};
+        h->OnCustomerInfoUpdateResponse(&r);
+        ASSERT_EQ(c.spy->count(), 1);
+        EXPECT_EQ(c.spy->at(0).at(0).toInt(), c.value);
+        EXPECT_EQ(c.other->count(), otherBefore);
+    }
+}

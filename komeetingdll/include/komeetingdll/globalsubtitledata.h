@@ -18,6 +18,11 @@ public:
     static QString qstrOpenSubtitleTip;
     static QString qstrAISummary;
     static QMap<QString, QString> mapAISummaryInfo;
+    static qint64 nAISummaryRoundId; // ms since 1970 when the round started
+    static bool bAISummaryFlowEnd;
+    static bool bOpenV2Subtitle;
+    static int iSrcLanguageType; // 0 Chinese, 1 English
+    static bool bOpenDulLanguage;
     static QMap<QString, QString> mapSubtitleV2Items;
     static QStringList vecSubtitleID;
     // How many times the loader ran (the start-up runs it once).

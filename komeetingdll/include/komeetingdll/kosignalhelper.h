@@ -297,6 +297,8 @@ public:
     int LayDownHand();
     int PutUpHand();
     int UpdateMicStatus(bool bMicOpen);
+    int UpdateSetTranslateStatus();
+    int UpdateGetAISummary();
     int UpdateCameraStatus(bool bOpenCam);
     int UpdateHasMic(bool bHasMic);
     int UpdateHasCamera(bool bHasCam);
