@@ -169,6 +169,12 @@ public:
     void ScheduleTask(std::function<void(const std::string&)> fn, const std::string& text, int32_t kind,
                       int32_t delayMs);
     void CancelTasks(int32_t mask);
+    // Web requests run on a worker of their own: arguments refused with status
+    // 101/100001/<detail>; refused while a request of a busy kind is out.
+    bool RefuseWebArguments(const std::string& what, int32_t detail);
+    bool StartWebRequest(const char* name, int32_t kind, std::initializer_list<int32_t> busyKinds,
+                         const std::string& busyLog, const std::function<void()>& prepare,
+                         std::function<void()> work);
 
     // Request table and meeting state.
     bool IsReqExecuting(int32_t kind, const std::string& eventCode, const std::string& eventParams,

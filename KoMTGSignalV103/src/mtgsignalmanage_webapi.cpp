@@ -63,6 +63,35 @@ void fillAttendee(MTGAttendee& out, int64_t customerId, const char* nickname, co
 // ---------------------------------------------------------------------------
 // Nickname, user information, contacts.
 
+bool MTGSignalManage::RefuseWebArguments(const std::string& what, int32_t detail)
+{
+    Log(3, "Error MTGSignalManage " + what);
+    if (auto* s = sink())
+        s->OnStatus(101, 100001, detail);
+    return false;
+}
+
+bool MTGSignalManage::StartWebRequest(const char* name, int32_t kind, std::initializer_list<int32_t> busyKinds,
+                                      const std::string& busyLog, const std::function<void()>& prepare,
+                                      std::function<void()> work)
+{
+    for (const int32_t busy : busyKinds) {
+        if (IsReqExecuting(busy, {}, {}, {}, 0)) {
+            Log(1, busyLog);
+            return false;
+        }
+    }
+    const uint64_t now = MonotonicMs();
+    InsertSignalItem(kind, &now, {}, {}, {});
+    prepare();
+    if (!StartThread(std::move(work))) {
+        Log(3, std::string("Error MTGSignalManage ") + name + " can't create thread");
+        DeleteSignalItem(kind, {});
+        return false;
+    }
+    return true;
+}
+
 bool MTGSignalManage::ModifyNickname(int32_t customerId, const char* nickname)
 {
     Log(1, std::string(kVersionText) + "MTGSignalManage ModifyNickname nickname begin");
@@ -192,26 +221,15 @@ void MTGSignalManage::RetrieveInfo(const std::string&)
 bool MTGSignalManage::GetContactsInfo(int32_t customerId, uint64_t lastVersion)
 {
     Log(1, std::string(kVersionText) + "MTGSignalManage GetContactsInfo begin");
-    if (customerId == 0) {
-        Log(3, "Error MTGSignalManage GetContactsInfo customer_id is invalid");
-        if (auto* s = sink())
-            s->OnStatus(101, 100001, 12);
-        return false;
-    }
-    if (IsReqExecuting(REQ_GET_CONTACTS, {}, {}, {}, 0)) {
-        Log(1, "MTGSignalManage GetContactsInfo is executing");
-        return false;
-    }
-    const uint64_t now = MonotonicMs();
-    InsertSignalItem(REQ_GET_CONTACTS, &now, {}, {}, {});
-    m_contacts.customer_id = customerId;
-    m_contacts.last_version = lastVersion;
-    if (!StartThread([this] { ThreadGetContactsInfo(); })) {
-        Log(3, "Error MTGSignalManage GetContactsInfo can't create thread");
-        DeleteSignalItem(REQ_GET_CONTACTS, {});
-        return false;
-    }
-    return true;
+    if (customerId == 0)
+        return RefuseWebArguments("GetContactsInfo customer_id is invalid", 12);
+    return StartWebRequest(
+        "GetContactsInfo", REQ_GET_CONTACTS, {REQ_GET_CONTACTS}, "MTGSignalManage GetContactsInfo is executing",
+        [&] {
+            m_contacts.customer_id = customerId;
+            m_contacts.last_version = lastVersion;
+        },
+        [this] { ThreadGetContactsInfo(); });
 }
 
 void MTGSignalManage::ThreadGetContactsInfo()
@@ -327,49 +345,21 @@ void MTGSignalManage::PrepareAppointment(const MTGAppointmentParam& q, int mode)
 bool MTGSignalManage::AddMeetingAppointment(MTGAppointmentParam* param)
 {
     Log(1, std::string(kVersionText) + "MTGSignalManage AddMeetingAppointment begin");
-    if (!appointmentArgumentsOk(param, false)) {
-        Log(3, "Error MTGSignalManage AddMeetingAppointment paramter error");
-        if (auto* s = sink())
-            s->OnStatus(101, 100001, 13);
-        return false;
-    }
-    if (IsReqExecuting(REQ_ADD_APPOINTMENT, {}, {}, {}, 0) || IsReqExecuting(REQ_UPDATE_APPOINTMENT, {}, {}, {}, 0)) {
-        Log(1, "MTGSignalManage AddMeetingAppointment  is executing");
-        return false;
-    }
-    const uint64_t now = MonotonicMs();
-    InsertSignalItem(REQ_ADD_APPOINTMENT, &now, {}, {}, {});
-    PrepareAppointment(*param, 1);
-    if (!StartThread([this] { ThreadAddAppointment(); })) {
-        Log(3, "Error MTGSignalManage AddMeetingAppointment can't create thread");
-        DeleteSignalItem(REQ_ADD_APPOINTMENT, {});
-        return false;
-    }
-    return true;
+    if (!appointmentArgumentsOk(param, false))
+        return RefuseWebArguments("AddMeetingAppointment paramter error", 13);
+    return StartWebRequest(
+        "AddMeetingAppointment", REQ_ADD_APPOINTMENT, {REQ_ADD_APPOINTMENT, REQ_UPDATE_APPOINTMENT}, "MTGSignalManage AddMeetingAppointment  is executing",
+        [&] { PrepareAppointment(*param, 1); }, [this] { ThreadAddAppointment(); });
 }
 
 bool MTGSignalManage::UpdateMeetingAppointment(MTGAppointmentParam* param)
 {
     Log(1, std::string(kVersionText) + "MTGSignalManage UpdateMeetingAppointment begin");
-    if (!appointmentArgumentsOk(param, true)) {
-        Log(3, "Error MTGSignalManage UpdateMeetingAppointment paramter error");
-        if (auto* s = sink())
-            s->OnStatus(101, 100001, 17);
-        return false;
-    }
-    if (IsReqExecuting(REQ_UPDATE_APPOINTMENT, {}, {}, {}, 0) || IsReqExecuting(REQ_ADD_APPOINTMENT, {}, {}, {}, 0)) {
-        Log(1, "MTGSignalManage UpdateMeetingAppointment  is executing");
-        return false;
-    }
-    const uint64_t now = MonotonicMs();
-    InsertSignalItem(REQ_UPDATE_APPOINTMENT, &now, {}, {}, {});
-    PrepareAppointment(*param, 0);
-    if (!StartThread([this] { ThreadAddAppointment(); })) {
-        Log(3, "Error MTGSignalManage UpdateMeetingAppointment can't create thread");
-        DeleteSignalItem(REQ_UPDATE_APPOINTMENT, {});
-        return false;
-    }
-    return true;
+    if (!appointmentArgumentsOk(param, true))
+        return RefuseWebArguments("UpdateMeetingAppointment paramter error", 17);
+    return StartWebRequest(
+        "UpdateMeetingAppointment", REQ_UPDATE_APPOINTMENT, {REQ_UPDATE_APPOINTMENT, REQ_ADD_APPOINTMENT}, "MTGSignalManage UpdateMeetingAppointment  is executing",
+        [&] { PrepareAppointment(*param, 0); }, [this] { ThreadAddAppointment(); });
 }
 
 void MTGSignalManage::ThreadAddAppointment()
@@ -426,26 +416,16 @@ void MTGSignalManage::ThreadAddAppointment()
 bool MTGSignalManage::GetMeetingAppointments(int32_t customerId, uint64_t startTime)
 {
     Log(1, std::string(kVersionText) + "MTGSignalManage GetMeetingAppointments begin");
-    if (customerId == 0) {
-        Log(3, "Error MTGSignalManage GetMeetingAppointments paramter error");
-        if (auto* s = sink())
-            s->OnStatus(101, 100001, 14);
-        return false;
-    }
-    if (IsReqExecuting(REQ_GET_APPOINTMENTS, {}, {}, {}, 0)) {
-        Log(1, "MTGSignalManage GetMeetingAppointments  is executing");
-        return false;
-    }
-    const uint64_t now = MonotonicMs();
-    InsertSignalItem(REQ_GET_APPOINTMENTS, &now, {}, {}, {});
-    m_appointments.customer_id = customerId;
-    m_appointments.start_time = startTime;
-    if (!StartThread([this] { ThreadGetAppointmentsInfo(); })) {
-        Log(3, "Error MTGSignalManage GetMeetingAppointments can't create thread");
-        DeleteSignalItem(REQ_GET_APPOINTMENTS, {});
-        return false;
-    }
-    return true;
+    if (customerId == 0)
+        return RefuseWebArguments("GetMeetingAppointments paramter error", 14);
+    return StartWebRequest(
+        "GetMeetingAppointments", REQ_GET_APPOINTMENTS, {REQ_GET_APPOINTMENTS},
+        "MTGSignalManage GetMeetingAppointments  is executing",
+        [&] {
+            m_appointments.customer_id = customerId;
+            m_appointments.start_time = startTime;
+        },
+        [this] { ThreadGetAppointmentsInfo(); });
 }
 
 void MTGSignalManage::ThreadGetAppointmentsInfo()
@@ -533,12 +513,8 @@ void MTGSignalManage::ThreadGetAppointmentsInfo()
 bool MTGSignalManage::DeleteMeetingAppointment(int32_t appointmentId)
 {
     Log(1, std::string(kVersionText) + "MTGSignalManage DeleteMeetingAppointment begin");
-    if (appointmentId == 0) {
-        Log(3, "Error MTGSignalManage DeleteMeetingAppointment paramter error");
-        if (auto* s = sink())
-            s->OnStatus(101, 100001, 18);
-        return false;
-    }
+    if (appointmentId == 0)
+        return RefuseWebArguments("DeleteMeetingAppointment paramter error", 18);
     if (IsReqExecuting(REQ_DELETE_APPOINTMENT, {}, {}, {}, 0)) {
         Log(1, "MTGSignalManage DeleteMeetingAppointment  is executing");
         return false;
@@ -557,27 +533,17 @@ bool MTGSignalManage::DeleteMeetingAppointment(int32_t appointmentId)
 bool MTGSignalManage::GetMeetingHistoryInfo(int32_t customerId, const char* startTime, int32_t type)
 {
     Log(1, std::string(kVersionText) + "MTGSignalManage GetMeetingHistoryInfo begin");
-    if (customerId == 0 || !startTime) {
-        Log(3, "Error MTGSignalManage GetMeetingHistoryInfo paramter error");
-        if (auto* s = sink())
-            s->OnStatus(101, 100001, 15);
-        return false;
-    }
-    if (IsReqExecuting(REQ_GET_HISTORY, {}, {}, {}, 0)) {
-        Log(1, "MTGSignalManage GetMeetingHistoryInfo  is executing");
-        return false;
-    }
-    const uint64_t now = MonotonicMs();
-    InsertSignalItem(REQ_GET_HISTORY, &now, {}, {}, {});
-    m_history.customer_id = customerId;
-    CopyText(m_history.start_time, startTime);
-    m_history.type = type;
-    if (!StartThread([this] { ThreadGetHistoryNotes(); })) {
-        Log(3, "Error MTGSignalManage GetMeetingHistoryInfo can't create thread");
-        DeleteSignalItem(REQ_GET_HISTORY, {});
-        return false;
-    }
-    return true;
+    if (customerId == 0 || !startTime)
+        return RefuseWebArguments("GetMeetingHistoryInfo paramter error", 15);
+    return StartWebRequest(
+        "GetMeetingHistoryInfo", REQ_GET_HISTORY, {REQ_GET_HISTORY},
+        "MTGSignalManage GetMeetingHistoryInfo  is executing",
+        [&] {
+            m_history.customer_id = customerId;
+            CopyText(m_history.start_time, startTime);
+            m_history.type = type;
+        },
+        [this] { ThreadGetHistoryNotes(); });
 }
 
 void MTGSignalManage::ThreadGetHistoryNotes()
@@ -660,26 +626,15 @@ void MTGSignalManage::ThreadGetHistoryNotes()
 bool MTGSignalManage::GetShortURL(const char* longUrl, int32_t option)
 {
     Log(1, std::string(kVersionText) + "MTGSignalManage GetShortURL begin");
-    if (!longUrl) {
-        Log(3, "Error MTGSignalManage GetShortURL paramter error");
-        if (auto* s = sink())
-            s->OnStatus(101, 100001, 19);
-        return false;
-    }
-    if (IsReqExecuting(REQ_GET_SHORT_URL, {}, {}, {}, 0)) {
-        Log(1, "MTGSignalManage GetShortURL  is executing");
-        return false;
-    }
-    const uint64_t now = MonotonicMs();
-    InsertSignalItem(REQ_GET_SHORT_URL, &now, {}, {}, {});
-    CopyText(m_shortUrl.long_url, longUrl);
-    m_shortUrl.url_option = option;
-    if (!StartThread([this] { ThreadGetShortURL(); })) {
-        Log(3, "Error MTGSignalManage GetShortURL can't create thread");
-        DeleteSignalItem(REQ_GET_SHORT_URL, {});
-        return false;
-    }
-    return true;
+    if (!longUrl)
+        return RefuseWebArguments("GetShortURL paramter error", 19);
+    return StartWebRequest(
+        "GetShortURL", REQ_GET_SHORT_URL, {REQ_GET_SHORT_URL}, "MTGSignalManage GetShortURL  is executing",
+        [&] {
+            CopyText(m_shortUrl.long_url, longUrl);
+            m_shortUrl.url_option = option;
+        },
+        [this] { ThreadGetShortURL(); });
 }
 
 void MTGSignalManage::ThreadGetShortURL()
