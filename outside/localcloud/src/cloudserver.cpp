@@ -226,7 +226,7 @@ namespace {
 // Secrets never enter the request log: their values become "***".
 Json::Value redacted(const Json::Value& value)
 {
-    static const char* secrets[] = {"password", "old", "new", "token", "refresh_token", "code"};
+    static const char* secrets[] = {"password", "meeting_password", "old", "new", "token", "refresh_token", "code"};
     if (value.isArray()) {
         Json::Value out(Json::arrayValue);
         for (const auto& v : value)

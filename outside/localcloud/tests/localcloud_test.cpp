@@ -138,6 +138,7 @@ TEST(LocalCloud, ScriptingNeedsTheFolderKeyAndTheLogHoldsNoSecrets)
     body["user"] = "13800000005";
     body["password"] = "secret5";
     body["public"]["token"] = "t0k3n";
+    body["extra"]["meeting_password"] = "mpw-5"; // appointments carry meeting passwords
     Json::Value reply;
     ASSERT_EQ(post("/account/signin", body, reply), 200);
     const auto seen = script.requests("/account/signin");
@@ -145,6 +146,7 @@ TEST(LocalCloud, ScriptingNeedsTheFolderKeyAndTheLogHoldsNoSecrets)
     EXPECT_EQ(seen[0]["body"]["user"].asString(), "13800000005");
     EXPECT_EQ(seen[0]["body"]["password"].asString(), "***");
     EXPECT_EQ(seen[0]["body"]["public"]["token"].asString(), "***");
+    EXPECT_EQ(seen[0]["body"]["extra"]["meeting_password"].asString(), "***");
 }
 
 TEST(LocalCloud, SmsCodesAreReadableAndSingleUse)
