@@ -6,11 +6,15 @@
 #include <QDir>
 #include <QString>
 
+#include <json/json.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "komeetingdll/cglobal.h"
+#include "komeetingdll/conferenceinfo.h"
 #include "komeetingdll/contactinfo.h"
 #include "komeetingdll/koaccounthelper.h"
 #include "meetingapibridge.h"
@@ -49,6 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g.parseKochatStartData(text);
     g.parseKochatJoinData(text);
     (void)ContactsFromAttendeeList(text);
+    {
+        Json::Value v;
+        Json::CharReaderBuilder b;
+        std::unique_ptr<Json::CharReader> r(b.newCharReader());
+        std::string errors;
+        if (r->parse(text.data(), text.data() + text.size(), &v, &errors)) {
+            ConferenceInfo c;
+            c.BuildFromJson(v);
+        }
+    }
     (void)CGlobal::AesDecryption(qtext);
     (void)CGlobal::IsProtectedText(qtext);
     g.SetSignalSysCfgPrivateRoomRangeJson(qtext);

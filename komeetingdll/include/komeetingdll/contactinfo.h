@@ -6,6 +6,11 @@
 
 #include "komeetingdll/komeetingdll_global.h"
 
+namespace Json {
+class Value;
+}
+struct MeetingContactsInfo;
+
 // One person of the contact list, or one attendee of a scheduled meeting.
 class KOMEETINGDLL_EXPORT ContactInfo {
 public:
@@ -39,3 +44,15 @@ private:
 // of "customerID", "customerNickname", "mobile", "type" and "identity" that
 // is present. Text that is not a JSON array gives no records.
 KOMEETINGDLL_EXPORT std::vector<ContactInfo> ContactsFromAttendeeList(const std::string& attendeeListJson);
+
+// The same for a parsed "attendeeList" value: appends one record per element
+// to `out` (a value that is not an array appends none) and returns how many.
+KOMEETINGDLL_EXPORT size_t AppendContactsFromAttendeeList(const Json::Value& attendeeList,
+                                                          std::vector<ContactInfo>& out);
+
+// Appends one record per entry of the web API's contact list, in order:
+// customer id (low 32 bits), nickname, identity, mobile and type. The web
+// API's entry carries no type or identity (they stay 0) and only the short
+// phone text, which becomes the mobile. Returns how many were appended.
+KOMEETINGDLL_EXPORT size_t AppendContactsFromContactList(const MeetingContactsInfo& info,
+                                                         std::vector<ContactInfo>& out);
