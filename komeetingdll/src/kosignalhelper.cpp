@@ -67,6 +67,7 @@ CKoSignalHelper::CKoSignalHelper()
     m_sysConfig.reconnect_timeout = 60;
     m_sysConfig.heartbeat_time = 5;
     RegisterMsgRecordDeleter(KoMsgPayloadKind::EventRecord, &DeleteSignalEventRecord);
+    InitWebRecords();
     Initialize();
     HandleSDKSignal::GetInstance();
 }
@@ -78,6 +79,7 @@ CKoSignalHelper::~CKoSignalHelper()
         m_mapCustomerMsg.clear();
         m_mapCustomerMsgRetry.clear();
     }
+    StopRelateWorkers();
     UnInitialize();
 }
 

@@ -1,5 +1,5 @@
 // The meeting-event frame: six-digit codes sent through the adapter's request
-// operations, request ids, and the callbacks whose handling is not attached yet.
+// operations and request ids.
 #include <QDateTime>
 #include <QDebug>
 
@@ -96,54 +96,4 @@ int CKoSignalHelper::SendReply(const std::string& resultCode, const std::string&
     resp.result_code = resultCode;
     resp.result_detail = detail;
     return m_pSignal->CustPrivilegeReply(&resp, requestId);
-}
-
-// ---- callbacks whose handling is not attached yet: null-record toast, log ----
-
-void CKoSignalHelper::OnGetContactsInfo(MTGContactsInfo* info)
-{
-    if (!info)
-        return NullRecordToast("OnGetContactsInfo");
-    qDebug() << "[SIG]OnGetContactsInfo (not handled)";
-}
-
-void CKoSignalHelper::OnAddMeetingAppointment(int32_t error)
-{
-    qDebug() << "[SIG]OnAddMeetingAppointment error:" << error << "(not handled)";
-}
-
-void CKoSignalHelper::OnGetMeetingAppointment(MTGAppointmentsInfo* info)
-{
-    if (!info)
-        return NullRecordToast("OnGetMeetingAppointment");
-    qDebug() << "[SIG]OnGetMeetingAppointment (not handled)";
-}
-
-void CKoSignalHelper::OnUpdateMeetingAppointment(int32_t appointmentId, int32_t error)
-{
-    qDebug() << "[SIG]OnUpdateMeetingAppointment id:" << appointmentId << ",error:" << error << "(not handled)";
-}
-
-void CKoSignalHelper::OnDeleteMeetingAppointment(int32_t appointmentId, bool success)
-{
-    qDebug() << "[SIG]OnDeleteMeetingAppointment id:" << appointmentId << ",success:" << success << "(not handled)";
-}
-
-void CKoSignalHelper::OnGetMeetingHistoryInfo(MTGHistoryInfo* info)
-{
-    if (!info)
-        return NullRecordToast("OnGetMeetingHistoryInfo");
-    qDebug() << "[SIG]OnGetMeetingHistoryInfo (not handled)";
-}
-
-void CKoSignalHelper::OnDownloadMeetingNotes(bool success)
-{
-    qDebug() << "[SIG]OnDownloadMeetingNotes success:" << success << "(not handled)";
-}
-
-void CKoSignalHelper::OnGetShortUrl(MTGShortUrl* url)
-{
-    if (!url)
-        return NullRecordToast("OnGetShortUrl");
-    qDebug() << "[SIG]OnGetShortUrl (not handled)";
 }

@@ -121,7 +121,12 @@ public:
     void ReleaseResult(int32_t) override {}
     bool UpdateMeetingAppointment(MTGAppointmentParam*) override { return false; }
     bool DeleteMeetingAppointment(int32_t) override { return false; }
-    bool GetShortURL(const char*, int32_t) override { return false; }
+    std::vector<std::pair<std::string, int32_t>> shortUrls; // (long link, option)
+    bool GetShortURL(const char* url, int32_t option) override
+    {
+        shortUrls.push_back({url ? url : "", option});
+        return boolResult;
+    }
     void UpdateAppNetStats(stNetStats* s) override { netStats.push_back(*s); }
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -15,6 +16,11 @@
 #include "komeetingdll/komeetingdll_global.h"
 
 struct MeetingSysConfiguration;
+struct AttendListInfo;
+struct MeetingAttendee;
+struct MeetingContactsInfo;
+struct MeetingHistoryInfo;
+struct RelateAttendListInfo;
 
 class IKoMsgListener;
 
@@ -372,6 +378,66 @@ public:
     // Waits for the detached store tasks started by fresh configurations.
     static void WaitForSysConfigStoreForTesting();
 
+    // ---- appointments, history, contacts -----------------------------------
+    // Scheduling and changing block for the web request and return the web
+    // API's result (0 = done). The invitees always include the user (type 0,
+    // identity 1), first when the list did not name him.
+    int NewMeetingAppointment(QString& theme, int64_t start, int64_t end, QString& password, bool optionFlag,
+                              int joinMute, int meetingScope, int videoSwitch, int shareWatermark,
+                              int meetingIdType, bool advanceEntry, int shareRight, int forbidScreenshot,
+                              QList<MeetingAttendee>& invitees);
+    int UpdateMeetingAppointment(int appointmentId, QString& theme, int64_t start, int64_t end, int,
+                                 QString& password, bool optionFlag, int joinMute, int meetingScope,
+                                 int videoSwitch, int shareWatermark, int meetingIdType, bool advanceEntry,
+                                 int shareRight, int forbidScreenshot, QList<MeetingAttendee>& invitees);
+    // The asynchronous change (answer: 2186). Returns true when the web API
+    // refused the request (non-zero), as the client expects.
+    bool UpdateAppointment(int appointmentId, QString& theme, int64_t start, int64_t end, int, QString& password,
+                           bool optionFlag, bool joinMute, int meetingScope, int videoSwitch, int shareWatermark,
+                           int forbidScreenshot, QList<MeetingAttendee>& invitees);
+    // true when deleted.
+    bool DeleteAppointment(int appointmentId);
+    // One page of the appointment list from `cursor` (0: the first page);
+    // the answer is 2179. Returns true when the web API refused the request.
+    bool GetAppointment(int64_t cursor);
+    AttendListInfo& GetAppointmentsInfo() { return *m_pAppointmentsInfo; }
+    static void OnGetAppointmentCallback(int type, int result);
+    static void OnGetAppointmentFirstPageCallback(int type, int result);
+    static void OnUpdateAppointmentCallback(int type, int result);
+    static void OnDeleteAppointmentCallback(int type, int result);
+    void OnDirectGetAppointment(AttendListInfo& info, int result);
+    void OnDirectGetAppointmentFirstPage(AttendListInfo& info, int result);
+    void OnDirectUpdateAppointment();
+    void OnDirectDeleteAppointment();
+    // Local date and time of a count of seconds since 1970 (UTC).
+    static bool UtcTimeToLocalTime(unsigned long seconds, QString& text);
+    static bool UtcTimeToLocalTimeN(unsigned long seconds, QString& text);
+    static bool IsLeapYear(unsigned long year);
+
+    // One page of past meetings (cursor "0": the first); posts 2178 in every
+    // case and returns true when the web API refused the request.
+    bool GetHistoryInfoApi(std::string cursor, int);
+    MeetingHistoryInfo& GetHistoryInfo() { return *m_pHistoryInfo; }
+    static void OnGetHistoryInfoCallback(int type, int result);
+    void OnDirectGetHistoryInfo(MeetingHistoryInfo& info);
+    // The attendee lists of a recurring series, fetched on a worker thread;
+    // the answer is sigRelateAttendListInfo with m_pRelateAttendListInfo.
+    void GetRelateAttendListInfo(std::string relateId, int64_t page, int flag);
+    // The company's contacts into the caller's record; 1000 without a company.
+    int NewMeetingApi_GetContactsInfo(MeetingContactsInfo* info);
+    // Asks the adapter for a short link (answer: 2152 with m_strShortUrl).
+    bool GetShortURL(const char* url, int type);
+    // Exports a past meeting's notes to the file; returns true when the web
+    // API refused the request at once.
+    bool DownloadMeetingNotes(std::string id, std::string filePath);
+    static void OnDownloadMeetingNotes(int type, int result);
+    void OnDirectDownloadMeetingNote();
+    // Records the web API fills. They live until the process ends, since a
+    // request still running may write into them; the addresses stay valid.
+    AttendListInfo* m_pAppointmentsInfo = nullptr;
+    MeetingHistoryInfo* m_pHistoryInfo = nullptr;
+    RelateAttendListInfo* m_pRelateAttendListInfo = nullptr;
+
     // ---- main-thread hop handlers ------------------------------------------
     bool GetSysConfig2(bool bAsyn, bool bAll) override;
     void HandleGetSysConfig(int iType, int iRet) override;
@@ -489,4 +555,10 @@ private:
     bool HandleShareBroadcast(const CustomerInfoUpdateBroadcast& bc);
 
     IKoMsgListener* m_pListener = nullptr;
+
+    // appointments, history, contacts
+    struct RelateWorkers;
+    std::shared_ptr<RelateWorkers> m_relateWorkers;
+    void InitWebRecords();
+    void StopRelateWorkers();
 };
