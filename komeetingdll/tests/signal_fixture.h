@@ -53,7 +53,12 @@ public:
         requests.push_back(*r);
         return boolResult;
     }
-    bool RequestSharedMeeting(MTGSharedRequestParam*) override { return false; }
+    std::vector<MTGSharedRequestParam> sharedRequests;
+    bool RequestSharedMeeting(MTGSharedRequestParam* r) override
+    {
+        sharedRequests.push_back(*r);
+        return boolResult;
+    }
     bool JoinMeetingWithPassword(std::string pwd) override
     {
         passwordJoins.push_back(pwd);
