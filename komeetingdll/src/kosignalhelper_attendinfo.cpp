@@ -180,6 +180,36 @@ void DeviceSignal(void (SDKSignal::*signal)(bool, void*), bool present, Record& 
     emit(Sig()->*signal)(present, record.release());
 }
 
+void CameraPresent(CKoSignalHelper&, const CustomerInfoUpdateBroadcast&, Record& r)
+{
+    DeviceSignal(&SDKSignal::sigHasCameraBroadcast, true, r);
+}
+void CameraAbsent(CKoSignalHelper&, const CustomerInfoUpdateBroadcast&, Record& r)
+{
+    DeviceSignal(&SDKSignal::sigHasCameraBroadcast, false, r);
+}
+void MicPresent(CKoSignalHelper&, const CustomerInfoUpdateBroadcast&, Record& r)
+{
+    DeviceSignal(&SDKSignal::sigHasMicBroadcast, true, r);
+}
+void MicAbsent(CKoSignalHelper&, const CustomerInfoUpdateBroadcast&, Record& r)
+{
+    DeviceSignal(&SDKSignal::sigHasMicBroadcast, false, r);
+}
+
+// The sharer changed who may annotate: the client is told first, then the
+// mode is recorded (0 only the sharer, 2 everybody).
+void OnlySharerComments(CKoSignalHelper& h, const CustomerInfoUpdateBroadcast&, Record& r)
+{
+    Post(h, WM_COMMENT_RIGHT_CHANGED, r, 0);
+    h.m_cur_meeting_info.current_edit_control = 0;
+}
+void EveryoneComments(CKoSignalHelper& h, const CustomerInfoUpdateBroadcast&, Record& r)
+{
+    Post(h, WM_COMMENT_RIGHT_CHANGED, r, 1);
+    h.m_cur_meeting_info.current_edit_control = 2;
+}
+
 void EndScreenOrWindow(CKoSignalHelper& h, const CustomerInfoUpdateBroadcast& b, Record& r, bool screen)
 {
     h.m_nShareType = 0;
@@ -311,26 +341,10 @@ const BroadcastRow kBroadcastRows[] = {
      [](CKoSignalHelper& h, const CustomerInfoUpdateBroadcast&, Record& r) { Post(h, WM_HANDS_DOWN_BROADCAST, r, 0); }},
     {"030901",
      [](CKoSignalHelper& h, const CustomerInfoUpdateBroadcast&, Record& r) { Post(h, WM_HANDS_UP_BROADCAST, r, 0); }},
-    {"030702",
-     [](CKoSignalHelper& h, const CustomerInfoUpdateBroadcast&, Record& r) {
-         Post(h, WM_COMMENT_RIGHT_CHANGED, r, 0);
-         h.m_cur_meeting_info.current_edit_control = 0;
-     }},
-    {"030705",
-     [](CKoSignalHelper& h, const CustomerInfoUpdateBroadcast&, Record& r) {
-         Post(h, WM_COMMENT_RIGHT_CHANGED, r, 0);
-         h.m_cur_meeting_info.current_edit_control = 0;
-     }},
-    {"030704",
-     [](CKoSignalHelper& h, const CustomerInfoUpdateBroadcast&, Record& r) {
-         Post(h, WM_COMMENT_RIGHT_CHANGED, r, 1);
-         h.m_cur_meeting_info.current_edit_control = 2;
-     }},
-    {"030706",
-     [](CKoSignalHelper& h, const CustomerInfoUpdateBroadcast&, Record& r) {
-         Post(h, WM_COMMENT_RIGHT_CHANGED, r, 1);
-         h.m_cur_meeting_info.current_edit_control = 2;
-     }},
+    {"030702", OnlySharerComments},
+    {"030705", OnlySharerComments},
+    {"030704", EveryoneComments},
+    {"030706", EveryoneComments},
     {"032000",
      [](CKoSignalHelper&, const CustomerInfoUpdateBroadcast& b, Record&) {
          emit Sig()->sigSignInUpdateBroadcast(Param(b.event_param));
@@ -339,26 +353,11 @@ const BroadcastRow kBroadcastRows[] = {
      [](CKoSignalHelper&, const CustomerInfoUpdateBroadcast& b, Record&) {
          emit Sig()->sigSignInUpdateEventBroadcast(Param(b.event_param));
      }},
-    {"031401",
-     [](CKoSignalHelper&, const CustomerInfoUpdateBroadcast&, Record& r) {
-         DeviceSignal(&SDKSignal::sigHasCameraBroadcast, true, r);
-     }},
-    {"031201",
-     [](CKoSignalHelper&, const CustomerInfoUpdateBroadcast&, Record& r) {
-         DeviceSignal(&SDKSignal::sigHasCameraBroadcast, true, r);
-     }},
-    {"031400",
-     [](CKoSignalHelper&, const CustomerInfoUpdateBroadcast&, Record& r) {
-         DeviceSignal(&SDKSignal::sigHasCameraBroadcast, false, r);
-     }},
-    {"031301",
-     [](CKoSignalHelper&, const CustomerInfoUpdateBroadcast&, Record& r) {
-         DeviceSignal(&SDKSignal::sigHasMicBroadcast, true, r);
-     }},
-    {"031300",
-     [](CKoSignalHelper&, const CustomerInfoUpdateBroadcast&, Record& r) {
-         DeviceSignal(&SDKSignal::sigHasMicBroadcast, false, r);
-     }},
+    {"031401", CameraPresent},
+    {"031201", CameraPresent},
+    {"031400", CameraAbsent},
+    {"031301", MicPresent},
+    {"031300", MicAbsent},
     {"030610", [](CKoSignalHelper&, const CustomerInfoUpdateBroadcast&, Record&) { emit Sig()->sigShareWndPause(); }},
     {"030611", [](CKoSignalHelper&, const CustomerInfoUpdateBroadcast&, Record&) { emit Sig()->sigShareWndResume(); }},
     {"030730",

@@ -10,15 +10,6 @@
 
 namespace {
 
-CCustomerInfo Other(int32_t id)
-{
-    CCustomerInfo c;
-    c.customer_id = id;
-    c.device_id = "dev-" + std::to_string(id);
-    c.device_type = 3;
-    return c;
-}
-
 std::vector<std::string> ToastTexts(SignalRecordingListener& l)
 {
     std::vector<std::string> out;
@@ -131,7 +122,7 @@ TEST_F(SignalTest, NicknameBroadcasts)
         bool posted;
         std::string selfName;
     } cases[] = {
-        {Other(901), "{\"meeting_nick_name\":\"Ann\"}", true, "old"},
+        {Peer(901, 3), "{\"meeting_nick_name\":\"Ann\"}", true, "old"},
         {self, "{\"meeting_nick_name\":\"Me again\"}", true, "Me again"},
         {self, "{\"other\":\"x\"}", false, "Me again"},
         {self, "{\"meeting_nick_name\":12}", false, "Me again"},
@@ -159,8 +150,8 @@ TEST_F(SignalTest, NicknameBroadcasts)
 TEST_F(SignalTest, WhiteboardShareBroadcasts)
 {
     SetSelfCustomer(910);
-    const CCustomerInfo sharer = Other(911);
-    const CCustomerInfo annotator = Other(912);
+    const CCustomerInfo sharer = Peer(911, 3);
+    const CCustomerInfo annotator = Peer(912, 3);
     MeetingInfoRecord& info = h->m_cur_meeting_info;
 
     // A full start sets every board field and posts the switch value.
@@ -235,7 +226,7 @@ TEST_F(SignalTest, WhiteboardShareBroadcasts)
 TEST_F(SignalTest, HandsCommentRightsAndAssistantBroadcasts)
 {
     SetSelfCustomer(920);
-    const CCustomerInfo who = Other(921);
+    const CCustomerInfo who = Peer(921, 3);
     struct Case {
         const char* code;
         int msg; // 0: nothing posted
@@ -292,7 +283,7 @@ TEST_F(SignalTest, HandsCommentRightsAndAssistantBroadcasts)
 
 TEST_F(SignalTest, DeviceBroadcastsHandTheRecordToTheReceiver)
 {
-    const CCustomerInfo who = Other(931);
+    const CCustomerInfo who = Peer(931, 3);
     {
         QSignalSpy camera(SDKSignal::GetInstance(), &SDKSignal::sigHasCameraBroadcast);
         QSignalSpy mic(SDKSignal::GetInstance(), &SDKSignal::sigHasMicBroadcast);
@@ -326,7 +317,7 @@ TEST_F(SignalTest, DeviceBroadcastsHandTheRecordToTheReceiver)
 
 TEST_F(SignalTest, CommentPrivilegeBroadcastNamesTheParticipant)
 {
-    const CCustomerInfo who = Other(941);
+    const CCustomerInfo who = Peer(941, 3);
     QSignalSpy rights(SDKSignal::GetInstance(), &SDKSignal::sigUpdateCommentRights4Windows);
     const std::string param = "{\"current_edit_control\":1}";
     CustomerInfoUpdateBroadcast b{who, "030730", param, {}};
