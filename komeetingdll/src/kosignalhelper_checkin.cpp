@@ -1,5 +1,4 @@
-// Check-in and the meeting-minutes switch, and the attendee information
-// answers and broadcasts that carry check-in entries.
+// Check-in and the meeting-minutes switch.
 #include <QDateTime>
 #include <QDebug>
 
@@ -40,11 +39,6 @@ std::string WriteEntry(const Json::Value& entry)
 {
     Json::FastWriter writer; // compact, keys sorted, ends with a line feed
     return writer.write(entry);
-}
-
-QString Param(const std::string& text)
-{
-    return QString::fromUtf8(text.c_str());
 }
 
 } // namespace
@@ -99,76 +93,3 @@ int CKoSignalHelper::CloseMeetingMinutes()
     return SendMeetingEvent("011300", "");
 }
 
-// ---- attendee information answers and broadcasts ---------------------------------
-// Only the check-in rows are attached so far; other codes are logged and ignored.
-
-void CKoSignalHelper::OnCustomerInfoUpdateResponse(CustomerInfoUpdateResponse* resp)
-{
-    if (!resp) {
-        NullRecordToast("OnCustomerInfoUpdateResponse");
-        return;
-    }
-    qDebug() << "[SIG]OnCustomerInfoUpdateResponse event_code:" << resp->event_code.c_str()
-             << " ,result_code:" << resp->result_code.c_str() << " ,result_detail:" << resp->result_detail.c_str();
-    if (HandleShareResponse(*resp))
-        return;
-    const int result = kosignal::LeadingInt(resp->result_code);
-    if (resp->event_code == "032000") {
-        if (result == 0)
-            emit SDKSignal::GetInstance()->sigSignInUpdateResp(Param(resp->event_params));
-        else if (result == 100056)
-            Toast(QStringLiteral("重复签到"), 3000);
-        else if (result == 100057)
-            Toast(QStringLiteral("签到已过期"), 3000);
-        else
-            Toast(QStringLiteral("签到失败，请重新签到"), 3000);
-        return;
-    }
-    if (resp->event_code == "032800") {
-        emit SDKSignal::GetInstance()->sigSignalGetGroupMeetingInfoResponse(result);
-        return;
-    }
-    if (resp->event_code == "033300") {
-        qDebug() << "[SIG] MEETING_PRIVILEGE_NOTIFY_CONNECT_NMAI return:" << resp->result_detail.c_str();
-        emit SDKSignal::GetInstance()->sigUpdateSelfTranslateStatus(result);
-        return;
-    }
-    if (resp->event_code == "033400") {
-        qDebug() << "[SIG] USER_INFO_UPDATE_GET_AI_SUMMARY return:" << resp->result_detail.c_str();
-        emit SDKSignal::GetInstance()->sigGetAISummaryError(result);
-        return;
-    }
-    qDebug() << "[SIG]OnCustomerInfoUpdateResponse: code not handled";
-}
-
-void CKoSignalHelper::OnCustomerInfoUpdateBroadcast(CustomerInfoUpdateBroadcast* bc, CCustomerInfo*)
-{
-    if (!bc) {
-        NullRecordToast("OnCustomerInfoUpdateBroadcast");
-        return;
-    }
-    qDebug() << "[SIG]OnCustomerInfoUpdateBroadcast event_code:" << bc->event_code.c_str()
-             << " ,apply_customer_id:" << bc->customer.customer_id;
-    if (HandleShareBroadcast(*bc))
-        return;
-    if (bc->event_code == "032000") {
-        emit SDKSignal::GetInstance()->sigSignInUpdateBroadcast(Param(bc->event_param));
-        return;
-    }
-    if (bc->event_code == "032001") {
-        emit SDKSignal::GetInstance()->sigSignInUpdateEventBroadcast(Param(bc->event_param));
-        return;
-    }
-    // Group information answers only the device that asked.
-    if (bc->event_code == "032800") {
-        if (IsTargetCustomer(bc->customer))
-            emit SDKSignal::GetInstance()->sigSignalGetGroupMeetingInfo(Param(bc->event_param));
-        return;
-    }
-    if (bc->event_code == "032810") {
-        if (IsTargetCustomer(bc->customer))
-            emit SDKSignal::GetInstance()->sigSignalGetMasterPlaceInfo(Param(bc->event_param));
-        return;
-    }
-    qDebug() << "[SIG]OnCustomerInfoUpdateBroadcast: code not handled";
-}

@@ -1,30 +1,19 @@
-// Share permission and share state: screen and window share requests, their
-// answers, the start and end broadcasts and the share record.
+// Share permission and share state: screen and window share requests, the
+// grant and refusal reports and the share record. The answers and broadcasts
+// are dispatched with the other attendee information.
 #include <QDebug>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <json/json.h>
 
 #include <cstdlib>
 #include <memory>
 
+#include "kosignalhelper_internal.h"
+#include "komeetingdll/cglobal.h"
+#include "komeetingdll/koaccounthelper.h"
 #include "komeetingdll/komsgids.h"
 #include "komeetingdll/kosignalhelper.h"
 #include "komeetingdll/sdksignal.h"
-
-namespace {
-
-// An integer member of a JSON object text; ok false when the text does not parse.
-int JsonInt(const std::string& text, const char* key, bool& ok)
-{
-    QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &err);
-    ok = err.error == QJsonParseError::NoError && doc.isObject();
-    return ok ? doc.object().value(QLatin1String(key)).toInt(0) : 0;
-}
-
-} // namespace
 
 int CKoSignalHelper::RequestpermissionShareScreen(int screenW, int screenH, int iEditControl, int iEditName)
 {
@@ -54,6 +43,34 @@ int CKoSignalHelper::CloseShareScreen()
 
 int CKoSignalHelper::CloseShareWindow() { return SendInfoUpdate("030600", ""); }
 int CKoSignalHelper::QueryShareCode() { return SendInfoUpdate("030800", ""); }
+
+int CKoSignalHelper::EnterMeetingWithShareCode(QString shareCode, QString joinName)
+{
+    // The share code opens the meeting's screen: only its length is logged.
+    qDebug() << "[SIG]EnterMeetingWithShareCode, shareCode: (" << shareCode.size() << "chars)"
+             << ", qstrJoinName:" << joinName;
+    if (!IsUserValid()) {
+        Toast(QStringLiteral("您的账号已被禁用,不能进入会议"), 3000);
+        return 1;
+    }
+    CGlobal& global = CGlobal::Instance();
+    CKoAccountHelper& account = CKoAccountHelper::GetInstance();
+    MTGSharedRequestParam p;
+    kosignal::CopyText(p.app_version_code, sizeof(p.app_version_code), global.GetKoMeetingVerCode().toStdString());
+    kosignal::CopyText(p.app_version_name, sizeof(p.app_version_name), global.GetKoMeetingVerName());
+    kosignal::CopyText(p.device_msg, sizeof(p.device_msg), global.GetSystemName(false).toStdString());
+    kosignal::CopyText(p.token, sizeof(p.token), account.GetAppToken());
+    p.customer_id = std::atoi(account.GetCustomerId().c_str());
+    p.device_id = account.DeviceId();
+    p.device_type = global.GetDeviceType();
+    p.subscriber_id = std::atoi(account.GetSubscriberId().c_str());
+    const QString roomName = joinName.isEmpty() ? QStringLiteral("电脑用户") : joinName;
+    kosignal::CopyText(p.nick_name, sizeof(p.nick_name), roomName.toStdString());
+    kosignal::CopyText(p.share_code, sizeof(p.share_code), shareCode.toStdString());
+    if (!m_pSignal)
+        return -1;
+    return m_pSignal->RequestSharedMeeting(&p) ? 1 : 0;
+}
 
 int CKoSignalHelper::CloseCurrentRemoteShare()
 {
@@ -125,108 +142,4 @@ void CKoSignalHelper::SetShareCustomerInfo()
         if (IsCustomerValid(*c))
             m_shareCustomer = *c;
     }
-}
-
-bool CKoSignalHelper::HandleShareResponse(const CustomerInfoUpdateResponse& resp)
-{
-    const std::string& code = resp.event_code;
-    const int result = std::atoi(resp.result_code.c_str());
-    const bool refused = resp.result_code == "100020";
-    if (code == "030501") {
-        if (result == 0)
-            OnApplyShareScreen();
-        else if (refused)
-            OnRefuseShareScreen();
-    } else if (code == "030601") {
-        if (result == 0)
-            OnApplyShareWindow();
-        else if (refused)
-            OnRefuseShareWindow();
-    } else if (code == "030610") {
-        if (result == 0)
-            emit SDKSignal::GetInstance()->sigShareWndPause();
-    } else if (code == "030611") {
-        if (result == 0)
-            emit SDKSignal::GetInstance()->sigShareWndResume();
-    } else if (code == "030500") {
-        qDebug() << "[SIG]USER_INFO_UPDATE_CLOSE_SHARE_SCREEN";
-    } else if (code != "030600" && code != "030800") {
-        return false;
-    }
-    return true;
-}
-
-bool CKoSignalHelper::HandleShareBroadcast(const CustomerInfoUpdateBroadcast& bc)
-{
-    const std::string& code = bc.event_code;
-    auto record = [&bc] {
-        auto* r = new SignalEventRecord;
-        r->acting = bc.customer;
-        return r;
-    };
-    bool ok = false;
-    if (code == "030501") {
-        m_nShareType = 1;
-        m_shareCustomer = bc.customer;
-        m_cur_meeting_info.screen_share = bc.customer;
-        emit SDKSignal::GetInstance()->sigUpdateCommentRights4Windows(QString::fromUtf8(bc.event_param.c_str()),
-                                                                      QString());
-        if (IsTargetCustomer(bc.customer))
-            return true;
-        int switchShare = 0;
-        if (!bc.event_param.empty() && bc.event_param != "0") {
-            switchShare = JsonInt(bc.event_param, "switch_share", ok);
-            if (!ok) {
-                qDebug() << "[SIG]USER_INFO_UPDATE_OPEN_SHARE_SCREEN json error";
-                return true;
-            }
-            qDebug() << "[SIG]USER_INFO_UPDATE_OPEN_SHARE_SCREEN param:" << bc.event_param.c_str()
-                     << ",iSwitchShare:" << switchShare;
-        }
-        PostMsg(WM_OPEN_SHARESCREEN_BROADCAST, reinterpret_cast<uintptr_t>(record()), uintptr_t(switchShare));
-        return true;
-    }
-    if (code == "030601") {
-        m_nShareType = 2;
-        m_shareCustomer = bc.customer;
-        m_cur_meeting_info.window_share = bc.customer;
-        if (IsTargetCustomer(bc.customer))
-            return true;
-        int switchShare = JsonInt(bc.event_param, "switch_share", ok);
-        if (!ok)
-            qDebug() << "[SIG]USER_INFO_UPDATE_OPEN_SHARE_WINDOW json error";
-        qDebug() << "[SIG]USER_INFO_UPDATE_OPEN_SHARE_WINDOW param:" << bc.event_param.c_str()
-                 << ",iSwitchShare:" << switchShare;
-        PostMsg(WM_OPEN_SHAREWINDOW_BROADCAST, reinterpret_cast<uintptr_t>(record()), uintptr_t(switchShare));
-        return true;
-    }
-    if (code == "030500" || code == "030600") {
-        const bool screen = code == "030500";
-        m_nShareType = 0;
-        m_shareCustomer = CCustomerInfo();
-        const int notRemind = JsonInt(bc.event_param, "not_remind", ok);
-        if (!ok) {
-            qDebug() << (screen ? "[SIG]USER_INFO_UPDATE_CLOSE_SHARE_SCREEN json error, qstrParam:"
-                                : "[SIG]USER_INFO_UPDATE_CLOSE_SHARE_WINDOW json error, qstrParam:")
-                     << bc.event_param.c_str();
-        }
-        if (screen) {
-            qDebug() << "[SIG]USER_INFO_UPDATE_CLOSE_SHARE_SCREEN param:" << bc.event_param.c_str()
-                     << ",iNotRemind:" << notRemind;
-        }
-        const bool mine = IsTargetCustomer(bc.customer);
-        const int msg = screen ? (mine ? WM_ADMIN_CLOSE_MY_SHARESCREEN : WM_CLOSE_SHARESCREEN_BROADCAST)
-                               : (mine ? WM_ADMIN_CLOSE_MY_SHAREWINDOW : WM_CLOSE_SHAREWINDOW_BROADCAST);
-        PostMsg(msg, reinterpret_cast<uintptr_t>(record()), uintptr_t(notRemind));
-        return true;
-    }
-    if (code == "030610") {
-        emit SDKSignal::GetInstance()->sigShareWndPause();
-        return true;
-    }
-    if (code == "030611") {
-        emit SDKSignal::GetInstance()->sigShareWndResume();
-        return true;
-    }
-    return code == "030800";
 }

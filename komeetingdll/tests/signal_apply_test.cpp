@@ -7,19 +7,6 @@
 #include "komeetingdll/komsgids.h"
 #include "signal_fixture.h"
 
-namespace {
-
-CCustomerInfo Person(int32_t id)
-{
-    CCustomerInfo c;
-    c.customer_id = id;
-    c.device_id = "dev-" + std::to_string(id);
-    c.device_type = 3;
-    return c;
-}
-
-} // namespace
-
 TEST_F(SignalTest, ApplicationsAndRepliesUseTheirOperations)
 {
     struct Case {
@@ -58,7 +45,7 @@ TEST_F(SignalTest, AnswersToOpenRequestsQuoteTheRequest)
 {
     h->m_strMicRequestId = "mic-\"1\"";
     h->m_strCameraRequestId = "cam-2";
-    const CCustomerInfo requester = Person(66);
+    const CCustomerInfo requester = Peer(66, 3);
     struct Case {
         std::function<int()> send;
         const char* code;
@@ -93,7 +80,7 @@ TEST_F(SignalTest, AnswersToOpenRequestsQuoteTheRequest)
 
 TEST_F(SignalTest, ApplicationArrivesAtTheHost)
 {
-    CustPrivilegeApply a{Person(70), "app-70", "040300", "{}"};
+    CustPrivilegeApply a{Peer(70, 3), "app-70", "040300", "{}"};
     h->OnCustomerPrivilegeApply(&a);
     h->OnCustomerPrivilegeApply(nullptr);
     auto msgs = m_listener.Msgs();
@@ -130,7 +117,7 @@ TEST_F(SignalTest, ApplicationAnswersFollowTheTable)
         {"049999", "000000", 0, 0, false},
         {"040300", "0", 0, 0, false}, // exact text comparison
     };
-    CCustomerInfo host = Person(80);
+    CCustomerInfo host = Peer(80, 3);
     for (const Case& c : cases) {
         const size_t before = m_listener.Msgs().size();
         PrivilegeResponse r{c.result, "", c.code, ""};
@@ -156,10 +143,10 @@ TEST_F(SignalTest, ApplicationAnswersFollowTheTable)
 
 TEST_F(SignalTest, ApplicationOutcomeBroadcast)
 {
-    CCustomerInfo host = Person(90);
-    PrivilegeBroadcast withHost{Person(91), "rq", "000000", "040300", "{\"a\":1}", "uuid-1"};
+    CCustomerInfo host = Peer(90, 3);
+    PrivilegeBroadcast withHost{Peer(91, 3), "rq", "000000", "040300", "{\"a\":1}", "uuid-1"};
     h->OnCustomerPrivilegeApplyBroadcast(&withHost, &host);
-    PrivilegeBroadcast help{Person(92), "rq", "000000", "050101", "{\"b\":2}", "uuid-2"};
+    PrivilegeBroadcast help{Peer(92, 3), "rq", "000000", "050101", "{\"b\":2}", "uuid-2"};
     h->OnCustomerPrivilegeApplyBroadcast(&help, nullptr);
     auto msgs = m_listener.Msgs();
     ASSERT_EQ(msgs.size(), 2u);

@@ -4,24 +4,11 @@
 #include "komeetingdll/komsgids.h"
 #include "signal_fixture.h"
 
-namespace {
-
-CCustomerInfo Someone(int32_t id)
-{
-    CCustomerInfo c;
-    c.customer_id = id;
-    c.device_id = "dev-" + std::to_string(id);
-    c.device_type = 2;
-    return c;
-}
-
-} // namespace
-
 TEST_F(SignalTest, AttendeeSendersProduceCodeParameterAndRequestId)
 {
     h->m_selfInfo.customer.customer_id = 42;
     CKoSignalHelper::SetRequestIdClockForTesting([] { return int64_t(5000); });
-    CCustomerInfo t = Someone(9);
+    CCustomerInfo t = Peer(9);
     struct Case {
         std::function<int()> send;
         const char* code;
@@ -98,7 +85,7 @@ TEST_F(SignalTest, AttendeeAnswersFollowTheTable)
         {"020100", "5", true, nullptr, 0, 0},
         {"029999", "3", true, nullptr, 0, 0},
     };
-    CCustomerInfo reply = Someone(12);
+    CCustomerInfo reply = Peer(12);
     for (const Case& c : cases) {
         const size_t toasts = m_listener.Toasts().size();
         const size_t msgs = m_listener.Msgs().size();
@@ -128,7 +115,7 @@ TEST_F(SignalTest, AttendeeAnswersFollowTheTable)
 TEST_F(SignalTest, HostHandoverRefusalNamesTheRightCase)
 {
     // Not the creator's account: the target cannot take the host role.
-    h->m_cur_meeting_info.creater = Someone(999);
+    h->m_cur_meeting_info.creater = Peer(999);
     CustomerPrivilegeResponse r{"", "100048", "", "020100", ""};
     h->OnCustomerPrivilegeManageResponse(&r, nullptr);
     ASSERT_EQ(m_listener.Toasts().size(), 1u);
@@ -139,7 +126,7 @@ TEST_F(SignalTest, HostHandoverRefusalNamesTheRightCase)
 TEST_F(SignalTest, AttendeeBroadcastsPostTheirMessage)
 {
     const CCustomerInfo self = SetSelfCustomer(500);
-    const CCustomerInfo other = Someone(501);
+    const CCustomerInfo other = Peer(501);
     struct Case {
         const char* code;
         std::string param;
@@ -180,7 +167,7 @@ TEST_F(SignalTest, AttendeeBroadcastsPostTheirMessage)
     };
     for (const Case& c : cases) {
         const size_t before = m_listener.Msgs().size();
-        CustomerPrivilegeBroadcast b{Someone(77), "rq-7", c.code, c.param};
+        CustomerPrivilegeBroadcast b{Peer(77), "rq-7", c.code, c.param};
         CCustomerInfo target = c.target ? *c.target : CCustomerInfo();
         h->OnCustomerPrivilegeManageBroadcast(&b, c.target ? &target : nullptr);
         const auto msgs = m_listener.Msgs();
@@ -206,20 +193,20 @@ TEST_F(SignalTest, AttendeeBroadcastsPostTheirMessage)
 TEST_F(SignalTest, PendingOpenRequestsFollowOnlyRequestsForThisDevice)
 {
     CCustomerInfo self = SetSelfCustomer(510);
-    CCustomerInfo other = Someone(511);
+    CCustomerInfo other = Peer(511);
     h->m_strMicRequestId = "mine-mic";
     h->m_strCameraRequestId = "mine-cam";
-    CustomerPrivilegeBroadcast mic{Someone(1), "for-other", "020201", ""};
+    CustomerPrivilegeBroadcast mic{Peer(1), "for-other", "020201", ""};
     h->OnCustomerPrivilegeManageBroadcast(&mic, &other);
-    CustomerPrivilegeBroadcast cam{Someone(1), "for-other", "020301", ""};
+    CustomerPrivilegeBroadcast cam{Peer(1), "for-other", "020301", ""};
     h->OnCustomerPrivilegeManageBroadcast(&cam, &other);
     h->OnCustomerPrivilegeManageBroadcast(&cam, nullptr);
     EXPECT_EQ(h->m_strMicRequestId, "mine-mic");
     EXPECT_EQ(h->m_strCameraRequestId, "mine-cam");
 
-    CustomerPrivilegeBroadcast micMine{Someone(1), "new-mic", "020201", ""};
+    CustomerPrivilegeBroadcast micMine{Peer(1), "new-mic", "020201", ""};
     h->OnCustomerPrivilegeManageBroadcast(&micMine, &self);
-    CustomerPrivilegeBroadcast camMine{Someone(1), "new-cam", "020301", ""};
+    CustomerPrivilegeBroadcast camMine{Peer(1), "new-cam", "020301", ""};
     h->OnCustomerPrivilegeManageBroadcast(&camMine, &self);
     EXPECT_EQ(h->m_strMicRequestId, "new-mic");
     EXPECT_EQ(h->m_strCameraRequestId, "new-cam");
@@ -228,10 +215,10 @@ TEST_F(SignalTest, PendingOpenRequestsFollowOnlyRequestsForThisDevice)
 TEST_F(SignalTest, NicknameBroadcastRenamesOnlyTheLocalUser)
 {
     CCustomerInfo self = SetSelfCustomer(520);
-    CCustomerInfo other = Someone(521);
+    CCustomerInfo other = Peer(521);
     h->m_strNickName = "old";
     h->m_qstrNickName = QStringLiteral("old");
-    CustomerPrivilegeBroadcast forOther{Someone(1), "", "020600", "{\"meeting_nick_name\":\"别人\"}"};
+    CustomerPrivilegeBroadcast forOther{Peer(1), "", "020600", "{\"meeting_nick_name\":\"别人\"}"};
     h->OnCustomerPrivilegeManageBroadcast(&forOther, &other);
     EXPECT_EQ(h->GetNickName(), "old");
     ASSERT_EQ(m_listener.Msgs().size(), 1u);
@@ -239,7 +226,7 @@ TEST_F(SignalTest, NicknameBroadcastRenamesOnlyTheLocalUser)
     EXPECT_EQ(m_listener.Msgs()[0].record->new_nickname, "别人");
     EXPECT_EQ(m_listener.Msgs()[0].record->nickname_changed, 0);
 
-    CustomerPrivilegeBroadcast forMe{Someone(1), "", "020600", "{\"meeting_nick_name\":\"新名字\"}"};
+    CustomerPrivilegeBroadcast forMe{Peer(1), "", "020600", "{\"meeting_nick_name\":\"新名字\"}"};
     h->OnCustomerPrivilegeManageBroadcast(&forMe, &self);
     EXPECT_EQ(h->GetNickName(), "新名字");
     EXPECT_EQ(h->GetNickNameW(), QString::fromUtf8("新名字"));
@@ -248,11 +235,11 @@ TEST_F(SignalTest, NicknameBroadcastRenamesOnlyTheLocalUser)
 
 TEST_F(SignalTest, ShareEndedByHostResetsTheShare)
 {
-    CCustomerInfo other = Someone(530);
+    CCustomerInfo other = Peer(530);
     for (const char* code : {"020401", "020402"}) {
         h->m_nShareType = 2;
         h->m_shareCustomer = other;
-        CustomerPrivilegeBroadcast b{Someone(1), "", code, ""};
+        CustomerPrivilegeBroadcast b{Peer(1), "", code, ""};
         h->OnCustomerPrivilegeManageBroadcast(&b, &other);
         EXPECT_EQ(h->m_nShareType, 0) << code;
         EXPECT_EQ(h->m_shareCustomer.customer_id, 0) << code;

@@ -19,6 +19,16 @@
 #include "komeetingdll/kosignalhelper.h"
 #include "testenv.h"
 
+// Another participant: customer id, device "dev-<id>", the device type.
+inline CCustomerInfo Peer(int32_t id, int32_t deviceType = 2)
+{
+    CCustomerInfo c;
+    c.customer_id = id;
+    c.device_id = "dev-" + std::to_string(id);
+    c.device_type = deviceType;
+    return c;
+}
+
 // Records every adapter request; refuses (false / -1) unless told otherwise.
 class RecordingAdapter final : public IMTGSignal {
 public:
@@ -53,7 +63,12 @@ public:
         requests.push_back(*r);
         return boolResult;
     }
-    bool RequestSharedMeeting(MTGSharedRequestParam*) override { return false; }
+    std::vector<MTGSharedRequestParam> sharedRequests;
+    bool RequestSharedMeeting(MTGSharedRequestParam* r) override
+    {
+        sharedRequests.push_back(*r);
+        return boolResult;
+    }
     bool JoinMeetingWithPassword(std::string pwd) override
     {
         passwordJoins.push_back(pwd);

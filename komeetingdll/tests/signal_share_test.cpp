@@ -7,19 +7,6 @@
 #include "komeetingdll/sdksignal.h"
 #include "signal_fixture.h"
 
-namespace {
-
-CCustomerInfo Sharer(int32_t id)
-{
-    CCustomerInfo c;
-    c.customer_id = id;
-    c.device_id = "dev-" + std::to_string(id);
-    c.device_type = 2;
-    return c;
-}
-
-} // namespace
-
 TEST_F(SignalTest, ShareSenders)
 {
     struct Case {
@@ -49,7 +36,7 @@ TEST_F(SignalTest, ShareSenders)
     const std::pair<int, const char*> types[] = {{1, "020401"}, {2, "020402"}, {3, "020403"}};
     for (const auto& t : types) {
         m_adapter.events.clear();
-        h->SetShareType(t.first, Sharer(40));
+        h->SetShareType(t.first, Peer(40));
         m_adapter.intResult = -1;
         EXPECT_EQ(h->CloseCurrentRemoteShare(), 0);
         ASSERT_EQ(m_adapter.events.size(), 1u);
@@ -60,7 +47,7 @@ TEST_F(SignalTest, ShareSenders)
     h->SetShareType(0, CCustomerInfo());
     EXPECT_EQ(h->CloseCurrentRemoteShare(), 0);
     EXPECT_TRUE(m_adapter.events.empty());
-    h->SetShareType(7, Sharer(41));
+    h->SetShareType(7, Peer(41));
     EXPECT_EQ(h->m_nShareType, 0) << "a type outside 0..3 is ignored";
 }
 
@@ -100,7 +87,7 @@ TEST_F(SignalTest, ShareAnswers)
 TEST_F(SignalTest, ShareStartAndEndBroadcasts)
 {
     const CCustomerInfo self = SetSelfCustomer(800);
-    const CCustomerInfo other = Sharer(801);
+    const CCustomerInfo other = Peer(801);
     QSignalSpy rights(SDKSignal::GetInstance(), &SDKSignal::sigUpdateCommentRights4Windows);
     struct Case {
         const char* code;
@@ -147,9 +134,9 @@ TEST_F(SignalTest, ShareStartAndEndBroadcasts)
 
 TEST_F(SignalTest, ShareSourceFromTheMeetingInformation)
 {
-    h->m_cur_meeting_info.screen_share = Sharer(1);
+    h->m_cur_meeting_info.screen_share = Peer(1);
     h->m_cur_meeting_info.window_share = CCustomerInfo();
-    h->m_cur_meeting_info.board_share = Sharer(3);
+    h->m_cur_meeting_info.board_share = Peer(3);
     h->SetShareCustomerInfo();
     EXPECT_EQ(h->GetCurrentShareSource().customer_id, 3) << "the last valid one wins";
     h->m_cur_meeting_info.board_share = CCustomerInfo();

@@ -414,6 +414,9 @@ TEST_F(StartupTest, CrashHandlerIsStartedOnceWithTheLogFolder)
 
 TEST(CrashDump, ACrashedProcessLeavesAMinidumpInItsLogFolder)
 {
+    // A private runtime folder: the crash service's endpoint must not be
+    // shared with crash tests running in parallel.
+    km::test::TempHome home;
     km::test::TempDir program;
     QDir().mkpath(QString::fromStdString(program.path()) + QStringLiteral("/user_data"));
     km::test::ChildProcess child(km::test::binDir() + "/komeetingdll_crash_child", {program.path()});

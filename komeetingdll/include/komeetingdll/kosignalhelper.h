@@ -326,6 +326,7 @@ public:
     int CloseShareWindow();
     int QueryShareCode();
     int CloseCurrentRemoteShare();
+    int EnterMeetingWithShareCode(QString shareCode, QString joinName);
     void OnApplyShareScreen();
     void OnRefuseShareScreen();
     void OnApplyShareWindow();
@@ -551,8 +552,6 @@ private:
     void PostMsg(int msg, uintptr_t wParam, uintptr_t lParam);
     void NullRecordToast(const char* callback);
     void HandleSignalError(int32_t code);
-    bool HandleShareResponse(const CustomerInfoUpdateResponse& resp);
-    bool HandleShareBroadcast(const CustomerInfoUpdateBroadcast& bc);
 
     IKoMsgListener* m_pListener = nullptr;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaMethod>
 #include <QObject>
 #include <QString>
 
@@ -15,6 +16,13 @@ class KOMEETINGDLL_EXPORT SDKSignal : public QObject {
 public:
     static SDKSignal* GetInstance();
     static void Release();
+    // Whether any receiver is connected: a heap record handed on with a
+    // signal is freed by its receiver, so without one it must stay with us.
+    template <typename Signal>
+    bool HasReceivers(Signal signal) const
+    {
+        return isSignalConnected(QMetaMethod::fromSignal(signal));
+    }
 
 signals:
     void sigRTCUserWeakNetwork(QString qstrUserID, int iStreamType, int iDirect, int iLevel);
