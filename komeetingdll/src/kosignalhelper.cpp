@@ -41,7 +41,9 @@ void CopyText(char* field, size_t width, const std::string& text)
 {
     if (width == 0)
         return;
-    const size_t n = std::min(text.size(), width - 1);
+    size_t n = std::min(text.size(), width - 1);
+    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n; // never split a UTF-8 character
     std::memcpy(field, text.data(), n);
     field[n] = '\0';
 }

@@ -11,25 +11,13 @@
 #include <ctime>
 #include <vector>
 
+#include "kosignalhelper_internal.h"
 #include "komeetingdll/cglobal.h"
 #include "komeetingdll/koaccounthelper.h"
 #include "komeetingdll/komsgids.h"
 #include "komeetingdll/kosignalhelper.h"
 
 namespace {
-
-// Copies at most width-1 bytes and terminates with NUL; a cut never splits a
-// UTF-8 character, so the service always gets whole characters.
-void CopyUtf8(char* field, size_t width, const std::string& text)
-{
-    if (width == 0)
-        return;
-    size_t n = std::min(text.size(), width - 1);
-    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        --n;
-    std::memcpy(field, text.data(), n);
-    field[n] = '\0';
-}
 
 // A zeroed invitee array; freed when it goes out of scope after the call.
 using InviteeArray = std::vector<MeetingAttendee>;
@@ -38,8 +26,8 @@ void CopyInvitee(MeetingAttendee& to, const MeetingAttendee& from)
 {
     to = MeetingAttendee{};
     to.customer_id = from.customer_id;
-    CopyUtf8(to.nickname, sizeof(to.nickname), std::string(from.nickname, strnlen(from.nickname, sizeof(from.nickname))));
-    CopyUtf8(to.mobile, sizeof(to.mobile), std::string(from.mobile, strnlen(from.mobile, sizeof(from.mobile))));
+    kosignal::CopyText(to.nickname, sizeof(to.nickname), std::string(from.nickname, strnlen(from.nickname, sizeof(from.nickname))));
+    kosignal::CopyText(to.mobile, sizeof(to.mobile), std::string(from.mobile, strnlen(from.mobile, sizeof(from.mobile))));
     to.type = from.type;
     to.identity = from.identity;
 }
@@ -67,8 +55,8 @@ InviteeArray BuildInvitees(const QList<MeetingAttendee>& list)
     if (!found) {
         MeetingAttendee& own = out[0];
         own.customer_id = ownId;
-        CopyUtf8(own.nickname, sizeof(own.nickname), account.GetNickName().toUtf8().toStdString());
-        CopyUtf8(own.mobile, sizeof(own.mobile), account.GetPhone().toUtf8().toStdString());
+        kosignal::CopyText(own.nickname, sizeof(own.nickname), account.GetNickName().toUtf8().toStdString());
+        kosignal::CopyText(own.mobile, sizeof(own.mobile), account.GetPhone().toUtf8().toStdString());
         own.type = 0;
         own.identity = 1;
     }
@@ -103,11 +91,11 @@ void FillParams(MeetingAppointmentParams& p, int appointmentId, int companyId, c
     p = MeetingAppointmentParams{};
     p.appointment_id = appointmentId;
     p.customer_id = CKoAccountHelper::GetInstance().GetLoginUserIntCustomerID();
-    CopyUtf8(p.theme, sizeof(p.theme), theme.toUtf8().toStdString());
+    kosignal::CopyText(p.theme, sizeof(p.theme), theme.toUtf8().toStdString());
     p.start_time = start;
     p.end_time = end;
     p.company_id = companyId;
-    CopyUtf8(p.meeting_password, sizeof(p.meeting_password), password.toUtf8().toStdString());
+    kosignal::CopyText(p.meeting_password, sizeof(p.meeting_password), password.toUtf8().toStdString());
     p.option_flag = o.optionFlag ? 1 : 0;
     p.is_mute = o.joinMute;
     p.meeting_scope = o.meetingScope;

@@ -18,7 +18,8 @@ void PostFrom(CKoSignalHelper& helper, int msg, uintptr_t wParam, uintptr_t lPar
 // none or they do not fit 32 bits.
 int32_t LeadingInt(const std::string& text);
 
-// Copies at most width-1 bytes and terminates with NUL.
+// Copies at most width-1 bytes and terminates with NUL; a cut never splits a
+// UTF-8 character, so the service always gets whole characters.
 void CopyText(char* field, size_t width, const std::string& text);
 
 // A JSON object read from text; false for empty text, bad JSON or a non-object.

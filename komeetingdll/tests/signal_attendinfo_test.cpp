@@ -355,6 +355,14 @@ TEST_F(SignalTest, ShareCodeJoinFillsTheRequest)
     ASSERT_EQ(m_adapter.sharedRequests.size(), 2u);
     EXPECT_EQ(std::string(m_adapter.sharedRequests[1].nick_name), "Room A");
 
+    // A long name is cut to the field without splitting a character.
+    const QString longName = QStringLiteral("a") + QString(30, QChar(0x4F1A));
+    h->EnterMeetingWithShareCode(QStringLiteral("SC-2"), longName);
+    ASSERT_EQ(m_adapter.sharedRequests.size(), 3u);
+    const std::string cut = m_adapter.sharedRequests[2].nick_name;
+    EXPECT_EQ(cut.size(), 61u);
+    EXPECT_EQ(QString::fromStdString(cut), longName.left(21));
+
     h->m_pSignal = nullptr;
     EXPECT_EQ(h->EnterMeetingWithShareCode(QStringLiteral("SC-3"), QString()), -1);
 }
