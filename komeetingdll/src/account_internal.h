@@ -12,6 +12,7 @@
 #include "komeetingdll/komeetingdll_global.h"
 
 class KoasAppHelper;
+class KoAccountCallback;
 
 namespace account {
 
@@ -38,6 +39,12 @@ QString SafeFileName(const QString& name);
 bool IsAllowedDownloadUrl(const std::string& url);
 // SHA-256 of a file as lowercase hex; empty when it cannot be read.
 std::string FileSha256(const std::string& path);
+
+// Runs a refused request's completion as an unreachable service, so that
+// every request reports exactly once.
+void RunRefused(KoAccountCallback* holder);
+// A chat-app device (device types 30 and 50).
+bool IsChatDevice();
 
 // Seconds since 1970 used by the code-request limit (test-replaceable).
 double NowSeconds();

@@ -56,6 +56,19 @@ bool g_libraryReplaced = false;
 
 namespace account {
 
+void RunRefused(KoAccountCallback* holder)
+{
+    static const char kEmpty[] = "";
+    KoasResult r{kEmpty, 0, 0};
+    holder->OnResult(nullptr, KOAS_TRANSPORT_UNREACHABLE, r);
+}
+
+bool IsChatDevice()
+{
+    const int t = CGlobal::Instance().GetDeviceType();
+    return t == 30 || t == 50; // the two chat-app device types
+}
+
 bool ParseReply(const std::string& text, Json::Value& out)
 {
     Json::CharReaderBuilder builder;

@@ -21,8 +21,6 @@ constexpr int kToastMs = 3000;
 constexpr int kQrUrlBufferSize = 1024; // bytes the library may write
 // The shared id 2177, posted here to say an upgrade check is owed after a login.
 constexpr int kWM_LOGIN_CHECK_UPGRADE = WM_ACCOUNT_MODPHONE_AUTH_RESULT;
-constexpr int kChatDeviceA = 30;             // the two chat-app device types
-constexpr int kChatDeviceB = 50;
 
 const char* const kNetworkError = "网络异常，请检查网络";
 
@@ -34,21 +32,6 @@ bool IsExpiredCode(int code)
 QString AccCfgFile()
 {
     return CGlobal::Instance().GetUserDataPath() + QStringLiteral("/user_data/sys_accfg.ini");
-}
-
-bool IsChatDevice()
-{
-    const int t = CGlobal::Instance().GetDeviceType();
-    return t == kChatDeviceA || t == kChatDeviceB;
-}
-
-// Runs a refused request's completion as an unreachable service, so that
-// every request reports exactly once.
-void RunRefused(KoAccountCallback* holder)
-{
-    static const char kEmpty[] = "";
-    KoasResult r{kEmpty, 0, 0};
-    holder->OnResult(nullptr, KOAS_TRANSPORT_UNREACHABLE, r);
 }
 
 } // namespace
@@ -316,7 +299,7 @@ void CKoAccountHelper::LoginAnonymous(std::function<void(bool)> done)
         }
     }
     if (ret != 0)
-        RunRefused(holder);
+        account::RunRefused(holder);
 }
 
 bool CKoAccountHelper::LoginAnonymousIfNeed(int depth)
@@ -401,7 +384,7 @@ void CKoAccountHelper::LoginV2(std::string user, std::string password, int purpo
     KoasAppHelper* lib = Library();
     const int platform = CGlobal::Instance().m_iNetType == 2 ? 2 : 1;
     if (!lib || lib->Signin(&m_options, holder, user.c_str(), password.c_str(), platform, 2, 1) != 0)
-        RunRefused(holder);
+        account::RunRefused(holder);
 }
 
 // ---- SMS-code login ---------------------------------------------------------------------
@@ -462,7 +445,7 @@ void CKoAccountHelper::LoginWithPhoneV2(std::string phone, std::string code, int
     ProcessLogin(UserLogining);
     KoasAppHelper* lib = Library();
     if (!lib || lib->Regist(&m_options, holder, code.c_str(), phone.c_str(), 0) != 0)
-        RunRefused(holder);
+        account::RunRefused(holder);
 }
 
 // ---- enterprise login -------------------------------------------------------------------
@@ -520,7 +503,7 @@ void CKoAccountHelper::LoginWithThirdBind(std::string platform, std::string user
     KoasAppHelper* lib = Library();
     if (!lib ||
         lib->LoginWithThirdBind(&m_options, holder, platform.c_str(), userId.c_str(), companyCode.c_str()) != 0)
-        RunRefused(holder);
+        account::RunRefused(holder);
 }
 
 // ---- chat-app login ---------------------------------------------------------------------
@@ -562,7 +545,7 @@ void CKoAccountHelper::KochatLoginAndRegister(std::string name, std::string text
         return;
     }
     if (lib->LoginAndRegister(&m_options, holder, name.c_str(), text.c_str(), kind, text2.c_str()) != 0)
-        RunRefused(holder);
+        account::RunRefused(holder);
 }
 
 // ---- QR-code login ----------------------------------------------------------------------
@@ -609,7 +592,7 @@ void CKoAccountHelper::StartPollQrCodeV2()
     });
     KoasAppHelper* lib = Library();
     if (!lib || lib->EnterPollQrCode(&m_options, holder, 0, 2) != 0)
-        RunRefused(holder);
+        account::RunRefused(holder);
 }
 
 void CKoAccountHelper::StopPoolQrCodeV2()
@@ -646,7 +629,7 @@ void CKoAccountHelper::SetRefreshTokenEvents()
         if (account::ResultCode(r, -1, -1) != 0) {
             qDebug() << "[ACC]SetRefreshTokenEvents iRetCode != 0";
             if (IsExpiredCode(account::ErrorCode(r))) {
-                if (IsChatDevice() && CGlobal::m_startType == 0) {
+                if (account::IsChatDevice() && CGlobal::m_startType == 0) {
                     qDebug() << "[ACC]SetRefreshTokenEvents Token  invalid";
                     PostMsg(WM_KOCHAT_LOGIN_FAIL);
                 } else {

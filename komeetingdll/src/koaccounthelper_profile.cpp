@@ -16,16 +16,7 @@ namespace {
 
 constexpr int kToastMs = 3000;
 constexpr double kCodeIntervalS = 60.0; // one code per number per minute
-constexpr int kChatDeviceA = 30;
-constexpr int kChatDeviceB = 50;
 const char* const kNetworkError = "网络异常，请检查网络";
-
-void RunRefused(KoAccountCallback* holder)
-{
-    static const char kEmpty[] = "";
-    KoasResult r{kEmpty, 0, 0};
-    holder->OnResult(nullptr, KOAS_TRANSPORT_UNREACHABLE, r);
-}
 
 // Fallback texts of the short-URL requests. 2196 hands out a pointer that the
 // receiver reads later and never frees, so each text stays for the process;
@@ -79,6 +70,30 @@ bool CKoAccountHelper::RestrictAuthCodeOperation(std::string& phone)
     return false;
 }
 
+// Asks the library for a code (kind 0 registration, 1 password reset), signing
+// in anonymously first when no session exists.
+void CKoAccountHelper::RequestAuthCode(KoAccountCallback* holder, int kind, const std::string& phone)
+{
+    auto request = [this, holder, kind, phone] {
+        KoasAppHelper* lib = Library();
+        if (!lib || lib->AcquireAuthCode(&m_options, holder, kind, phone.c_str()) != 0)
+            account::RunRefused(holder);
+    };
+    if (GetSessionLogon(1) >= 0) {
+        request();
+        return;
+    }
+    CGlobal::Instance().m_iNetType = 1;
+    LoginAnonymous([this, holder, request](bool ok) {
+        if (!ok) {
+            Refused(holder);
+            ToastRaw(tr(kNetworkError), kToastMs);
+            return;
+        }
+        request();
+    });
+}
+
 void CKoAccountHelper::GetAuthCodeV2Regist(std::string phone)
 {
     KoAccountCallback* holder = NewCallback([this](long code, const std::string& reply) -> bool {
@@ -107,23 +122,7 @@ void CKoAccountHelper::GetAuthCodeV2Regist(std::string phone)
         return true;
     });
     qDebug() << "[ACC]GetAuthCodeV2Regist iAnsCloudType:" << GetSessionCloudType(0);
-    if (GetSessionLogon(1) >= 0) {
-        KoasAppHelper* lib = Library();
-        if (!lib || lib->AcquireAuthCode(&m_options, holder, 0, phone.c_str()) != 0)
-            RunRefused(holder);
-        return;
-    }
-    CGlobal::Instance().m_iNetType = 1;
-    LoginAnonymous([this, holder, phone](bool ok) {
-        if (!ok) {
-            Refused(holder);
-            ToastRaw(tr(kNetworkError), kToastMs);
-            return;
-        }
-        KoasAppHelper* lib = Library();
-        if (!lib || lib->AcquireAuthCode(&m_options, holder, 0, phone.c_str()) != 0)
-            RunRefused(holder);
-    });
+    RequestAuthCode(holder, 0, phone);
 }
 
 void CKoAccountHelper::GetAuthCodeV2Forget(std::string phone)
@@ -162,23 +161,7 @@ void CKoAccountHelper::GetAuthCodeV2Forget(std::string phone)
         }
         return false;
     });
-    if (GetSessionLogon(1) >= 0) {
-        KoasAppHelper* lib = Library();
-        if (!lib || lib->AcquireAuthCode(&m_options, holder, 1, phone.c_str()) != 0)
-            RunRefused(holder);
-        return;
-    }
-    CGlobal::Instance().m_iNetType = 1;
-    LoginAnonymous([this, holder, phone](bool ok) {
-        if (!ok) {
-            Refused(holder);
-            ToastRaw(tr(kNetworkError), kToastMs);
-            return;
-        }
-        KoasAppHelper* lib = Library();
-        if (!lib || lib->AcquireAuthCode(&m_options, holder, 1, phone.c_str()) != 0)
-            RunRefused(holder);
-    });
+    RequestAuthCode(holder, 1, phone);
 }
 
 void CKoAccountHelper::VerifyMobileAuthcode(std::string phone, std::string authCode)
@@ -220,7 +203,7 @@ void CKoAccountHelper::VerifyMobileAuthcode(std::string phone, std::string authC
         return false;
     });
     if (lib->VerifyMobileAuthcode(&m_options, holder, phone.c_str(), authCode.c_str()) != 0)
-        RunRefused(holder);
+        account::RunRefused(holder);
 }
 
 // ---- password and phone -------------------------------------------------------------------
@@ -251,7 +234,7 @@ void CKoAccountHelper::ForgetPwd(std::string phone, std::string authCode, std::s
     KoasAppHelper* lib = Library();
     if (!lib ||
         lib->ResetPasswdByAuthCode(&m_options, holder, authCode.c_str(), phone.c_str(), newPassword.c_str()) != 0)
-        RunRefused(holder);
+        account::RunRefused(holder);
 }
 
 void CKoAccountHelper::ModifyPasswordV2(std::string oldPassword, std::string newPassword)
@@ -293,7 +276,7 @@ void CKoAccountHelper::ModifyPasswordV2(std::string oldPassword, std::string new
         qDebug() << "[ACC]Call KoasAppHelper::ModPasswd";
         KoasAppHelper* lib = Library();
         if (!lib || lib->ModPasswd(&m_options, holder, oldPassword.c_str(), newPassword.c_str()) != 0)
-            RunRefused(holder);
+            account::RunRefused(holder);
     });
 }
 
@@ -354,7 +337,7 @@ void CKoAccountHelper::ModifyPasswordAuthV2(std::string phone, std::string authC
         KoasAppHelper* lib = Library();
         if (!lib ||
             lib->ModPasswdByAuthCode(&m_options, holder, authCode.c_str(), phone.c_str(), newPassword.c_str()) != 0)
-            RunRefused(holder);
+            account::RunRefused(holder);
     });
 }
 
@@ -376,7 +359,7 @@ void CKoAccountHelper::ModifyPasswordAuthLoginV2(std::string phone, std::string 
         KoasAppHelper* lib = Library();
         if (!lib ||
             lib->ModPasswdByAuthCode(&m_options, holder, authCode.c_str(), phone.c_str(), newPassword.c_str()) != 0)
-            RunRefused(holder);
+            account::RunRefused(holder);
     });
 }
 
@@ -421,7 +404,7 @@ void CKoAccountHelper::ModifyPhoneAuthV2(std::string phone, std::string authCode
         qDebug() << "[ACC]Call KoasAppHelper::ModPhoneNumberByAuthCode phone:" << QString::fromStdString(phone);
         KoasAppHelper* lib = Library();
         if (!lib || lib->ModPhoneNumberByAuthCode(&m_options, holder, authCode.c_str(), phone.c_str()) != 0)
-            RunRefused(holder);
+            account::RunRefused(holder);
     });
 }
 
@@ -499,8 +482,7 @@ void CKoAccountHelper::GetUserInfoV2()
         qDebug() << "[ACC]WM_ACCOUNT_GETUSERINFO_SUCCESS, qstrNickName:" << nick
                  << ",qstrPhone:***,qstrMobile:***" << checked;
         PostMsg(WM_ACCOUNT_GETUSERINFO_SUCCESS);
-        const int type = CGlobal::Instance().GetDeviceType();
-        if (type != kChatDeviceA && type != kChatDeviceB)
+        if (!account::IsChatDevice())
             OnLoginSuccessCheckUpgrade();
         else
             emit sig->sigSignalGetSysConfig2();
@@ -508,7 +490,7 @@ void CKoAccountHelper::GetUserInfoV2()
     });
     KoasAppHelper* lib = Library();
     if (!lib || lib->GetUserInfo(&m_options, holder) != 0)
-        RunRefused(holder);
+        account::RunRefused(holder);
 }
 
 void CKoAccountHelper::GetUserInfoForInvite(int nRetry)
@@ -554,7 +536,7 @@ void CKoAccountHelper::GetUserInfoForInvite(int nRetry)
     if (IsUserLogon() || LoginAnonymousIfNeed(0)) {
         KoasAppHelper* lib = Library();
         if (!lib || lib->GetUserInfo(&m_options, holder) != 0)
-            RunRefused(holder);
+            account::RunRefused(holder);
     } else {
         Refused(holder);
         ToastRaw(tr(kNetworkError), kToastMs);
@@ -599,7 +581,7 @@ void CKoAccountHelper::SetUserInfoV2(const std::string& nickname)
         KoasUserInfoMod mod{nick.c_str(), nullptr, nullptr, nullptr, nullptr};
         KoasAppHelper* lib = Library();
         if (!lib || lib->ModUserInfo(&m_options, holder, &mod) != 0)
-            RunRefused(holder);
+            account::RunRefused(holder);
     });
 }
 
@@ -697,7 +679,7 @@ void CKoAccountHelper::CheckAllowDeleteAccount()
     const std::string versionCode = CGlobal::Instance().GetKoMeetingVerCode().toStdString();
     qDebug() << "[ACC]CheckAllowDeleteAccount call sdk CheckAllowDeleteAccount";
     if (lib->CheckAllowDeleteAccount(&m_options, holder, "", versionCode.c_str()) != 0)
-        RunRefused(holder);
+        account::RunRefused(holder);
 }
 
 void CKoAccountHelper::DeleteAccount(std::string code)
@@ -732,7 +714,7 @@ void CKoAccountHelper::DeleteAccount(std::string code)
     }
     qDebug() << "[ACC]DeleteAccount call DelAccount";
     if (lib->DelAccount(&m_options, holder, code.c_str()) != 0)
-        RunRefused(holder);
+        account::RunRefused(holder);
 }
 
 void CKoAccountHelper::QueryShortUrlV2(std::string longUrl)
@@ -765,5 +747,5 @@ void CKoAccountHelper::QueryShortUrlV2(std::string longUrl)
     qDebug() << "[ACC]Call KoasAppHelper::MakeScSigninUrl: longurl: " << QString::fromStdString(longUrl);
     KoasAppHelper* lib = Library();
     if (!lib || lib->MakeScSigninUrl(&m_options, holder, nullptr, "9036") != 0)
-        RunRefused(holder);
+        account::RunRefused(holder);
 }

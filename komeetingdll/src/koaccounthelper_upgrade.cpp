@@ -17,13 +17,6 @@ constexpr int kToastMs = 3000;
 constexpr int kDownloadTimeoutMs = 20000;
 constexpr int kNoNewerVersion = 205001;
 
-void RunRefused(KoAccountCallback* holder)
-{
-    static const char kEmpty[] = "";
-    KoasResult r{kEmpty, 0, 0};
-    holder->OnResult(nullptr, KOAS_TRANSPORT_UNREACHABLE, r);
-}
-
 } // namespace
 
 void CKoAccountHelper::CheckUpdateVersionV2(std::string packageName, std::string version)
@@ -115,7 +108,7 @@ void CKoAccountHelper::CheckUpdateVersionV2(std::string packageName, std::string
         KoasAppHelper* lib = Library();
         KoasHandle handle = lib ? lib->CheckUpdateVersion(&m_options, holder, 0, version.c_str()) : nullptr;
         if (!handle) {
-            RunRefused(holder);
+            account::RunRefused(holder);
             return;
         }
         std::lock_guard<std::mutex> g(m_upgradeLock);

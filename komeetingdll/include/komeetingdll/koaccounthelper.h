@@ -258,6 +258,7 @@ private:
     // request was refused at once, by Refused()).
     KoAccountCallback* NewCallback(Completion completion);
     static void Refused(KoAccountCallback* holder) { holder->MarkDone(); }
+    void RequestAuthCode(KoAccountCallback* holder, int kind, const std::string& phone);
     void Post2Account(const std::function<void()>& task);
     void PostMsg(int msg, uintptr_t wParam = 0, uintptr_t lParam = 0);
     void ToastRaw(const QString& text, int timeout);
