@@ -207,6 +207,28 @@ public:
     void SetCurrentGid(const std::string& gid);
     std::string MainGid();
     CCustomerInfo LocalCustomer();
+    // Checks and books an application (kind 0: unknown code); false, logged,
+    // when it may not go out.
+    bool BookApply(const char* op, int32_t kind, const MTGEventReq& req, std::string& requestId);
+    // Stamps an outgoing record with this device.
+    template <class Param>
+    void StampDevice(Param& p)
+    {
+        const CCustomerInfo me = LocalCustomer();
+        p.customer_id = me.customer_id;
+        p.device_id = me.device_id;
+        p.device_type = me.device_type;
+    }
+    // Stamps an outgoing record with the request id, the meeting, the
+    // session and this device.
+    template <class Param>
+    void StampSender(Param& p, const std::string& requestId)
+    {
+        p.request_id = requestId;
+        p.global_meeting_id = CurrentGid();
+        p.session_id = sessionId;
+        StampDevice(p);
+    }
     std::string NewRequestId(uint64_t wallNow);
     JoinMeetingParam BuildJoinParam(const std::string& requestId);
     wsocket_url_param BuildAddress(const std::string& url, int32_t connectType);

@@ -188,13 +188,7 @@ int32_t MTGSignalManage::MeetingPrivilegeManage(MTGEventReq* req, CCustomerInfo*
     }
     InsertSignalItem(REQ_MTG_PMANAGE, &now, req->event_code, req->event_params, requestId, target);
     MeetingEventParam p;
-    p.request_id = requestId;
-    p.global_meeting_id = CurrentGid();
-    p.session_id = sessionId;
-    const CCustomerInfo me = LocalCustomer();
-    p.customer_id = me.customer_id;
-    p.device_id = me.device_id;
-    p.device_type = me.device_type;
+    StampSender(p, requestId);
     p.meeting_event = req->event_code;
     p.meeting_event_param = param;
     const int32_t r = m_signaling ? m_signaling->MeetingPrivilegeManage(&p) : -1;
@@ -251,13 +245,7 @@ int32_t MTGSignalManage::CustomerPrivilegeManage(MTGEventReq* req, CCustomerInfo
         return -1;
     }
     CustomerEventParam p;
-    p.request_id = requestId;
-    p.global_meeting_id = CurrentGid();
-    p.session_id = sessionId;
-    const CCustomerInfo me = LocalCustomer();
-    p.customer_id = me.customer_id;
-    p.device_id = me.device_id;
-    p.device_type = me.device_type;
+    StampSender(p, requestId);
     p.customer_event = code;
     p.customer_event_param = param;
     p.target_customer_id = target->customer_id;
@@ -317,13 +305,7 @@ int32_t MTGSignalManage::CustomerInfoUpdate(MTGInfoUpdateReq* req)
             DeleteSignalItem(k, {});
     InsertSignalItem(rule.kind, &now, code, rule.emptyEntryParams ? std::string() : req->event_params, requestId);
     CustomerInfoParam p;
-    p.request_id = requestId;
-    p.global_meeting_id = CurrentGid();
-    p.session_id = sessionId;
-    const CCustomerInfo me = LocalCustomer();
-    p.customer_id = me.customer_id;
-    p.device_id = me.device_id;
-    p.device_type = me.device_type;
+    StampSender(p, requestId);
     p.customer_info_event = code;
     p.customer_info_event_param = param;
     if (code == "030703")
@@ -336,6 +318,24 @@ int32_t MTGSignalManage::CustomerInfoUpdate(MTGInfoUpdateReq* req)
     return r;
 }
 
+bool MTGSignalManage::BookApply(const char* op, int32_t kind, const MTGEventReq& req, std::string& requestId)
+{
+    const std::string name = std::string("MTGSignalManage ") + op;
+    if (!kind) {
+        Log(1, name + " unknown event_code:" + req.event_code);
+        return false;
+    }
+    if (State() != STATE_IN_MEETING) {
+        Log(1, name + " is invalid,  because not in meeting");
+        return false;
+    }
+    const uint64_t now = MonotonicMs();
+    requestId = NewRequestId(WallNowMs());
+    Log(1, name);
+    InsertSignalItem(kind, &now, req.event_code, req.event_params, requestId);
+    return true;
+}
+
 int32_t MTGSignalManage::CustomerPrivilegeApply(MTGEventReq* req)
 {
     Log(1, std::string(kVersionText) + "MTGSignalManage CustomerPrivilegeApply enter, reqID:" +
@@ -344,27 +344,11 @@ int32_t MTGSignalManage::CustomerPrivilegeApply(MTGEventReq* req)
         Log(1, "MTGSignalManage CustomerPrivilegeApply req is null");
         return -1;
     }
-    const int32_t kind = kindOf(kApplyKinds, req->event_code);
-    if (!kind) {
-        Log(1, "MTGSignalManage CustomerPrivilegeApply unknown event_code:" + req->event_code);
+    std::string requestId;
+    if (!BookApply("CustomerPrivilegeApply", kindOf(kApplyKinds, req->event_code), *req, requestId))
         return -1;
-    }
-    if (State() != STATE_IN_MEETING) {
-        Log(1, "MTGSignalManage CustomerPrivilegeApply is invalid,  because not in meeting");
-        return -1;
-    }
-    const uint64_t now = MonotonicMs();
-    const std::string requestId = NewRequestId(WallNowMs());
-    Log(1, "MTGSignalManage CustomerPrivilegeApply");
-    InsertSignalItem(kind, &now, req->event_code, req->event_params, requestId);
     MeetingEventParam p;
-    p.request_id = requestId;
-    p.global_meeting_id = CurrentGid();
-    p.session_id = sessionId;
-    const CCustomerInfo me = LocalCustomer();
-    p.customer_id = me.customer_id;
-    p.device_id = me.device_id;
-    p.device_type = me.device_type;
+    StampSender(p, requestId);
     p.meeting_event = req->event_code;
     p.meeting_event_param = req->event_params;
     const int32_t r = m_signaling ? m_signaling->CustomerPrivilegeApply(&p) : -1;
@@ -380,19 +364,9 @@ int32_t MTGSignalManage::DiscussPrivilegeApply(MTGEventReq* req)
         Log(1, "MTGSignalManage DiscussPrivilegeApply req is null");
         return -1;
     }
-    const int32_t kind = kindOf(kDiscussKinds, req->event_code);
-    if (!kind) {
-        Log(1, "MTGSignalManage DiscussPrivilegeApply unknown event_code:" + req->event_code);
+    std::string requestId;
+    if (!BookApply("DiscussPrivilegeApply", kindOf(kDiscussKinds, req->event_code), *req, requestId))
         return -1;
-    }
-    if (State() != STATE_IN_MEETING) {
-        Log(1, "MTGSignalManage DiscussPrivilegeApply is invalid,  because not in meeting");
-        return -1;
-    }
-    const uint64_t now = MonotonicMs();
-    const std::string requestId = NewRequestId(WallNowMs());
-    Log(1, "MTGSignalManage DiscussPrivilegeApply");
-    InsertSignalItem(kind, &now, req->event_code, req->event_params, requestId);
     DiscussApplyParam p;
     p.request_id = requestId;
     p.global_meeting_id = CurrentGid();
@@ -438,10 +412,7 @@ int32_t MTGSignalManage::CustPrivilegeReply(RespParam* resp, std::string request
     p.result_detail = detail;
     p.request_id = requestId;
     p.global_meeting_id = CurrentGid();
-    const CCustomerInfo me = LocalCustomer();
-    p.customer_id = me.customer_id;
-    p.device_id = me.device_id;
-    p.device_type = me.device_type;
+    StampDevice(p);
     Log(1, "MTGSignalManage CustPrivilegeReply end");
     return m_signaling ? m_signaling->CustPrivilegeReply(&p) : -1;
 }
@@ -461,13 +432,7 @@ int32_t MTGSignalManage::SendCustomerMessage(MTGMessageReq* msg)
     const std::string requestId = NewRequestId(WallNowMs());
     InsertSignalItem(REQ_CUST_MESSAGE, &now, {}, {}, requestId, nullptr, msg->message_id);
     CustomerMessageParam p;
-    p.request_id = requestId;
-    p.global_meeting_id = CurrentGid();
-    p.session_id = sessionId;
-    const CCustomerInfo me = LocalCustomer();
-    p.customer_id = me.customer_id;
-    p.device_id = me.device_id;
-    p.device_type = me.device_type;
+    StampSender(p, requestId);
     p.message_id = msg->message_id;
     p.timestamp = msg->timestamp;
     for (const MTGMessageInfo& item : msg->items) {

@@ -708,13 +708,7 @@ int32_t MTGSignalManage::LeaveMeetingReq()
     const std::string requestId = NewRequestId(WallNowMs());
     InsertSignalItem(REQ_LEAVE_MTG, &now, {}, {}, requestId);
     LeaveMeetingParam p;
-    p.request_id = requestId;
-    p.global_meeting_id = CurrentGid();
-    p.session_id = sessionId;
-    const CCustomerInfo me = LocalCustomer();
-    p.customer_id = me.customer_id;
-    p.device_id = me.device_id;
-    p.device_type = me.device_type;
+    StampSender(p, requestId);
     const int32_t r = m_signaling ? m_signaling->LeaveMeeting(&p) : -1;
     if (r < 0) {
         if (m_signaling)
@@ -730,13 +724,7 @@ void MTGSignalManage::ForceLeaveMeetingReq()
 {
     CancelTasks(TASK_SIGNAL_RECONNECT | TASK_MESSAGE_RECONNECT);
     LeaveMeetingParam p;
-    p.request_id = NewRequestId(WallNowMs());
-    p.global_meeting_id = CurrentGid();
-    p.session_id = sessionId;
-    const CCustomerInfo me = LocalCustomer();
-    p.customer_id = me.customer_id;
-    p.device_id = me.device_id;
-    p.device_type = me.device_type;
+    StampSender(p, NewRequestId(WallNowMs()));
     const int32_t r = m_signaling ? m_signaling->LeaveMeeting(&p) : -1;
     if (m_signaling)
         m_signaling->Disconnect();
