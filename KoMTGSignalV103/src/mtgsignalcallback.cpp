@@ -254,13 +254,7 @@ void MTGSignalCallback::OnHeartbeatPingRequest()
     if (auto* s = m.sink())
         s->OnGetNetLevelStatus(level);
     HeartbeatAnswer a;
-    a.request_id = m.NewRequestId(WallNowMs());
-    a.global_meeting_id = m.CurrentGid();
-    a.session_id = m.sessionId;
-    const CCustomerInfo me = m.LocalCustomer();
-    a.customer_id = me.customer_id;
-    a.device_id = me.device_id;
-    a.device_type = me.device_type;
+    m.StampSender(a, m.NewRequestId(WallNowMs()));
     a.net_level = level;
     const stNetStats st = m.NetStats();
     static constexpr int kOrder[6] = {0, 2, 3, 4, 5, 1};

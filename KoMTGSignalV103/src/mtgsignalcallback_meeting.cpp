@@ -4,6 +4,7 @@
 #include "mtgsignalcallback.h"
 
 #include "adapterclock.h"
+#include "adaptercommon.h"
 #include "mtgsignalmanage.h"
 
 #include <cjson/cJSON.h>
@@ -12,24 +13,6 @@
 
 namespace mtgsignal {
 namespace {
-
-CCustomerInfo customerOf(const SigCustomer& c)
-{
-    CCustomerInfo out;
-    out.customer_id = static_cast<int32_t>(c.customer_id);
-    out.device_id = c.device_id;
-    out.device_type = c.device_type;
-    return out;
-}
-
-CCustomerInfo customerOf(int64_t id, const std::string& device, int32_t type)
-{
-    CCustomerInfo out;
-    out.customer_id = static_cast<int32_t>(id);
-    out.device_id = device;
-    out.device_type = type;
-    return out;
-}
 
 bool isLocal(const CCustomerInfo& me, int64_t id, const std::string& device, int32_t type)
 {
@@ -147,10 +130,8 @@ void MTGSignalCallback::OnJoinMeetingResponse(SigJoinMeetingResponse* r)
             m.DeleteSignalItem(REQ_REQUEST_MTG, {});
         else
             m.ResetRequests();
-        char* end = nullptr;
-        const long code = std::strtol(r->result_code.c_str(), &end, 10);
         if (s)
-            s->OnStatus(101, static_cast<int32_t>(code), group ? 21 : 20);
+            s->OnStatus(101, codeNumber(r->result_code), group ? 21 : 20);
         return;
     }
 
@@ -410,17 +391,9 @@ void MTGSignalCallback::OnCustomerPrivilegeManageResponse(SigResponse* r)
     m.Log(1, "MTGSignalManage OnCustomerPrivilegeManageResponse begin, global_meeting_id:" + r->global_meeting_id);
     if (DropUnlessCurrent("OnCustomerPrivilegeManageResponse", r->global_meeting_id))
         return;
-    std::optional<SignalItem> item;
     int32_t kind = 0;
-    if (!r->request_id.empty()) {
-        for (int32_t k : {REQ_CUST_PMANAGE, REQ_CUST_PMANAGE_INVITE, REQ_CUST_PMANAGE_CAMERA}) {
-            item = m.HasExecutedResp(k, r->request_id);
-            if (item) {
-                kind = k;
-                break;
-            }
-        }
-    }
+    const auto item =
+        m.FindExecutedResp({REQ_CUST_PMANAGE, REQ_CUST_PMANAGE_INVITE, REQ_CUST_PMANAGE_CAMERA}, r->request_id, kind);
     if (!item) {
         m.Log(2, "MTGSignalManage OnCustomerPrivilegeManageResponse not found:" + r->request_id);
         return;

@@ -3,29 +3,15 @@
 
 #include "mtgsignalcallback.h"
 
+#include "adaptercommon.h"
 #include "mtgsignalmanage.h"
 
 #include <cjson/cJSON.h>
 
-#include <cstdlib>
 #include <memory>
 
 namespace mtgsignal {
 namespace {
-
-CCustomerInfo customerOf(int64_t id, const std::string& device, int32_t type)
-{
-    CCustomerInfo out;
-    out.customer_id = static_cast<int32_t>(id);
-    out.device_id = device;
-    out.device_type = type;
-    return out;
-}
-
-int32_t codeNumber(const std::string& code)
-{
-    return static_cast<int32_t>(std::strtol(code.c_str(), nullptr, 10));
-}
 
 bool isOneOf(const std::string& code, std::initializer_list<const char*> codes)
 {
@@ -187,7 +173,7 @@ void MTGSignalCallback::OnCustomerInfoUpdateBroadcast(SigCustomerInfoUpdateBroad
         for (const SigShareEntry& e : bc->share_list) {
             MTGShareEntry entry;
             entry.text = e.text;
-            entry.customer = customerOf(e.customer.customer_id, e.customer.device_id, e.customer.device_type);
+            entry.customer = customerOf(e.customer);
             out.share_entries.push_back(entry);
         }
     }
@@ -238,14 +224,8 @@ void MTGSignalCallback::ApplyAnswer(const char* name, const std::string& gid, co
     m.Log(1, std::string("MTGSignalManage ") + name + " begin, global_meeting_id:" + gid + ",request_id:" + requestId);
     if (DropUnlessCurrent(name, gid))
         return;
-    std::optional<SignalItem> item;
     int32_t kind = 0;
-    if (!requestId.empty())
-        for (int32_t k : kinds)
-            if ((item = m.HasExecutedResp(k, requestId))) {
-                kind = k;
-                break;
-            }
+    const auto item = m.FindExecutedResp(kinds, requestId, kind);
     if (!item) {
         m.Log(1, std::string("MTGSignalManage ") + name + " HasExecutedResp signaltem is null for request_id:" + requestId);
         return;

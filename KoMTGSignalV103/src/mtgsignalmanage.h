@@ -169,12 +169,18 @@ public:
     void ScheduleTask(std::function<void(const std::string&)> fn, const std::string& text, int32_t kind,
                       int32_t delayMs);
     void CancelTasks(int32_t mask);
-    // Web requests run on a worker of their own: arguments refused with status
-    // 101/100001/<detail>; refused while a request of a busy kind is out.
-    bool RefuseWebArguments(const std::string& what, int32_t detail);
+    // Bad arguments: logged and reported with status 101/100001/<detail>;
+    // always false.
+    bool RefuseArguments(const std::string& what, int32_t detail);
+    // Web requests: one of a kind at a time, booked in the request table
+    // unless a request of a busy kind is out; most run on a worker.
+    bool BookWebRequest(int32_t kind, std::initializer_list<int32_t> busyKinds, const std::string& busyLog);
     bool StartWebRequest(const char* name, int32_t kind, std::initializer_list<int32_t> busyKinds,
                          const std::string& busyLog, const std::function<void()>& prepare,
                          std::function<void()> work);
+    // A web request that failed: its booking goes and, while running, the
+    // caller hears status 101/<error>/<detail>.
+    void FailWebRequest(int32_t kind, int error, int32_t detail, const std::string& log);
 
     // Request table and meeting state.
     bool IsReqExecuting(int32_t kind, const std::string& eventCode, const std::string& eventParams,
@@ -183,6 +189,10 @@ public:
                           const std::string& eventParams, const std::string& requestId,
                           const CCustomerInfo* target = nullptr, const std::string& extra = {});
     std::optional<SignalItem> HasExecutedResp(int32_t kind, const std::string& requestId);
+    // The entry of `requestId` in the first of `kinds` that has one, `kind`
+    // set to that kind; none for an empty id.
+    std::optional<SignalItem> FindExecutedResp(std::initializer_list<int32_t> kinds, const std::string& requestId,
+                                               int32_t& kind);
     std::optional<SignalItem> FindSignalItem(int32_t firstKind, int32_t lastKind, const std::string& requestId);
     bool EraseSignalKind(int32_t kind);
     bool DeleteSignalItem(int32_t kind, const std::string& requestId);
@@ -219,14 +229,20 @@ public:
         p.device_id = me.device_id;
         p.device_type = me.device_type;
     }
-    // Stamps an outgoing record with the request id, the meeting, the
-    // session and this device.
+    // Stamps an outgoing record with the request id, the meeting and the
+    // session.
     template <class Param>
-    void StampSender(Param& p, const std::string& requestId)
+    void StampRequest(Param& p, const std::string& requestId)
     {
         p.request_id = requestId;
         p.global_meeting_id = CurrentGid();
         p.session_id = sessionId;
+    }
+    // The same, and this device.
+    template <class Param>
+    void StampSender(Param& p, const std::string& requestId)
+    {
+        StampRequest(p, requestId);
         StampDevice(p);
     }
     std::string NewRequestId(uint64_t wallNow);
@@ -258,7 +274,23 @@ public:
     void RetrieveInfo(const std::string& id);
 
 private:
+    // Meeting-context data copied in or out under its lock.
+    template <class T>
+    T LockedCopy(const T& field)
+    {
+        std::lock_guard<std::mutex> lock(m_dataLock);
+        return field;
+    }
+    template <class T>
+    void LockedSet(T& field, const T& value)
+    {
+        std::lock_guard<std::mutex> lock(m_dataLock);
+        field = value;
+    }
+
     void ClearPreviousRequest();
+    // Starts the meeting lookup `worker` booked by a meeting request.
+    bool LaunchMeetingRequest(const char* name, bool leaving, void (MTGSignalManage::*worker)());
     void FinishMeetingLookup(const MeetingInfo& answer, bool sharePath);
 
     std::atomic<IMTGSignalCallback*> m_sink{nullptr};

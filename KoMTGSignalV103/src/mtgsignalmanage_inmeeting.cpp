@@ -4,6 +4,7 @@
 #include "mtgsignalmanage.h"
 
 #include "adapterclock.h"
+#include "adaptercommon.h"
 
 #include <cjson/cJSON.h>
 
@@ -13,11 +14,6 @@
 
 namespace mtgsignal {
 namespace {
-
-std::string str(int64_t v)
-{
-    return std::to_string(v);
-}
 
 // A whole decimal int32; false for anything else.
 bool parseInt(const std::string& text, int32_t& out)
@@ -368,9 +364,7 @@ int32_t MTGSignalManage::DiscussPrivilegeApply(MTGEventReq* req)
     if (!BookApply("DiscussPrivilegeApply", kindOf(kDiscussKinds, req->event_code), *req, requestId))
         return -1;
     DiscussApplyParam p;
-    p.request_id = requestId;
-    p.global_meeting_id = CurrentGid();
-    p.session_id = sessionId;
+    StampRequest(p, requestId);
     p.req_uuid = req->request_id;
     p.discuss_event = req->event_code;
     p.discuss_event_param = req->event_params;
@@ -401,9 +395,7 @@ int32_t MTGSignalManage::CustPrivilegeReply(RespParam* resp, std::string request
     else if (resp->result_code == "100020")
         detail = "customer privilege reply failed";
     else {
-        Log(3, "Error MTGSignalManage CustPrivilegeReply parameter is invalid");
-        if (auto* s = sink())
-            s->OnStatus(101, 100001, 10);
+        RefuseArguments("CustPrivilegeReply parameter is invalid", 10);
         return -1;
     }
     InsertSignalItem(REQ_PRIVILEGE_REPLY, &now, {}, {}, requestId);
@@ -449,10 +441,8 @@ int32_t MTGSignalManage::SendCustomerMessage(MTGMessageReq* msg)
 
 void MTGSignalManage::UpdateAppNetStats(stNetStats* stats)
 {
-    if (!stats)
-        return;
-    std::lock_guard<std::mutex> lock(m_dataLock);
-    m_netStats = *stats;
+    if (stats)
+        LockedSet(m_netStats, *stats);
 }
 
 } // namespace mtgsignal

@@ -3,6 +3,7 @@
 #include "mtgsignalmanage.h"
 
 #include "adapterclock.h"
+#include "adaptercommon.h"
 #include "mtgsignalcallback.h"
 
 #include "KoMeetingApi/KoMeetingApi.h"
@@ -11,16 +12,6 @@
 
 namespace mtgsignal {
 namespace {
-
-std::string str(int64_t v)
-{
-    return std::to_string(v);
-}
-
-int32_t reported(int error)
-{
-    return error == MEETINGAPI_ERR_GENERAL ? 100001 : error;
-}
 
 bool isChatApp(int32_t deviceType)
 {
@@ -61,20 +52,17 @@ std::string hostOf(const std::string& authority)
 
 std::string MTGSignalManage::CurrentGid()
 {
-    std::lock_guard<std::mutex> lock(m_dataLock);
-    return m_curGid;
+    return LockedCopy(m_curGid);
 }
 
 void MTGSignalManage::SetCurrentGid(const std::string& gid)
 {
-    std::lock_guard<std::mutex> lock(m_dataLock);
-    m_curGid = gid;
+    LockedSet(m_curGid, gid);
 }
 
 std::string MTGSignalManage::MainGid()
 {
-    std::lock_guard<std::mutex> lock(m_dataLock);
-    return m_mainGid;
+    return LockedCopy(m_mainGid);
 }
 
 CCustomerInfo MTGSignalManage::LocalCustomer()
@@ -101,26 +89,22 @@ std::string MTGSignalManage::ServiceUrl()
 
 std::string MTGSignalManage::MessageUrl()
 {
-    std::lock_guard<std::mutex> lock(m_dataLock);
-    return m_messageUrl;
+    return LockedCopy(m_messageUrl);
 }
 
 void MTGSignalManage::SetMessageUrl(const std::string& url)
 {
-    std::lock_guard<std::mutex> lock(m_dataLock);
-    m_messageUrl = url;
+    LockedSet(m_messageUrl, url);
 }
 
 std::string MTGSignalManage::RoleText()
 {
-    std::lock_guard<std::mutex> lock(m_dataLock);
-    return m_roleText;
+    return LockedCopy(m_roleText);
 }
 
 void MTGSignalManage::SetRoleText(const std::string& role)
 {
-    std::lock_guard<std::mutex> lock(m_dataLock);
-    m_roleText = role;
+    LockedSet(m_roleText, role);
 }
 
 void MTGSignalManage::SelectRole(const std::string& role)
@@ -138,8 +122,7 @@ void MTGSignalManage::SelectRole(const std::string& role)
 
 stNetStats MTGSignalManage::NetStats()
 {
-    std::lock_guard<std::mutex> lock(m_dataLock);
-    return m_netStats;
+    return LockedCopy(m_netStats);
 }
 
 bool MTGSignalManage::IsAcceptableChannelUrl(const std::string& url)
@@ -240,6 +223,25 @@ void MTGSignalManage::ClearPreviousRequest()
     std::memset(m_signalExtra, 0, sizeof(m_signalExtra));
 }
 
+bool MTGSignalManage::LaunchMeetingRequest(const char* name, bool leaving, void (MTGSignalManage::*worker)())
+{
+    const std::string who = std::string("MTGSignalManage ") + name;
+    if (leaving) {
+        // The old meeting's connection goes first; its disconnect callback
+        // then starts the booked lookup.
+        Log(1, who + " force to disconnect");
+        if (m_signaling)
+            m_signaling->Disconnect();
+        return true;
+    }
+    if (!StartThread([this, worker] { (this->*worker)(); })) {
+        Log(3, "Error " + who + " can't create thread");
+        ResetRequests();
+        return false;
+    }
+    return true;
+}
+
 bool MTGSignalManage::RequestMeeting(MTGRequestParam* request)
 {
     Log(1, std::string(kVersionText) + "MTGSignalManage RequestMeeting begin");
@@ -248,27 +250,21 @@ bool MTGSignalManage::RequestMeeting(MTGRequestParam* request)
         return false;
     }
     CancelTasks(TASK_SIGNAL_RECONNECT | TASK_MESSAGE_RECONNECT);
-    if (!request) {
-        Log(3, "Error MTGSignalManage RequestMeeting param is null");
-        if (auto* s = sink())
-            s->OnStatus(101, 100001, 1);
-        return false;
-    }
+    if (!request)
+        return RefuseArguments("RequestMeeting param is null", 1);
     const size_t meetingLen = Text(request->meeting_id).size();
     const size_t tokenLen = Text(request->token).size();
     const size_t codeLen = Text(request->app_version_code).size();
     const size_t nameLen = Text(request->app_version_name).size();
     const size_t msgLen = Text(request->device_msg).size();
     if (request->device_id.empty() || request->device_type < 0 || !meetingLen || !tokenLen || !codeLen || !nameLen ||
-        !msgLen) {
-        Log(3, "Error MTGSignalManage RequestMeeting paramter error, deviceEmpty: " +
-                   std::string(request->device_id.empty() ? "1" : "0") + ", meetingidlen: " + str(meetingLen) +
-                   ", tokenlen: " + str(tokenLen) + ", app_version_codelen: " + str(codeLen) +
-                   ", app_version_namelen: " + str(nameLen) + ", device_msglen: " + str(msgLen));
-        if (auto* s = sink())
-            s->OnStatus(101, 100001, 1);
-        return false;
-    }
+        !msgLen)
+        return RefuseArguments("RequestMeeting paramter error, deviceEmpty: " +
+                                   std::string(request->device_id.empty() ? "1" : "0") + ", meetingidlen: " +
+                                   str(meetingLen) + ", tokenlen: " + str(tokenLen) + ", app_version_codelen: " +
+                                   str(codeLen) + ", app_version_namelen: " + str(nameLen) +
+                                   ", device_msglen: " + str(msgLen),
+                               1);
 
     const bool leaving = IsLeavingState();
     if (leaving)
@@ -331,18 +327,7 @@ bool MTGSignalManage::RequestMeeting(MTGRequestParam* request)
         r.custom_id = q.custom_id;
         std::memset(m_shareCode, 0, sizeof(m_shareCode));
     }
-    if (leaving) {
-        Log(1, "MTGSignalManage RequestMeeting force to disconnect");
-        if (m_signaling)
-            m_signaling->Disconnect();
-        return true;
-    }
-    if (!StartThread([this] { ThreadRequestMeeting(); })) {
-        Log(3, "Error MTGSignalManage RequestMeeting can't create thread");
-        ResetRequests();
-        return false;
-    }
-    return true;
+    return LaunchMeetingRequest("RequestMeeting", leaving, &MTGSignalManage::ThreadRequestMeeting);
 }
 
 bool MTGSignalManage::RequestSharedMeeting(MTGSharedRequestParam* request)
@@ -355,12 +340,8 @@ bool MTGSignalManage::RequestSharedMeeting(MTGSharedRequestParam* request)
     CancelTasks(TASK_SIGNAL_RECONNECT | TASK_MESSAGE_RECONNECT);
     if (!request || request->device_id.empty() || request->device_type < 1 || request->device_type > 9 ||
         !request->share_code[0] || !request->app_version_code[0] || !request->app_version_name[0] ||
-        !request->device_msg[0] || !request->token[0]) {
-        Log(3, "Error MTGSignalManage RequestSharedMeeting paramter error");
-        if (auto* s = sink())
-            s->OnStatus(101, 100001, 11);
-        return false;
-    }
+        !request->device_msg[0] || !request->token[0])
+        return RefuseArguments("RequestSharedMeeting paramter error", 11);
     const bool leaving = IsLeavingState();
     ClearPreviousRequest();
     ResetRequests();
@@ -389,18 +370,7 @@ bool MTGSignalManage::RequestSharedMeeting(MTGSharedRequestParam* request)
         r.share_screen_directly = r.remove_audio_mute = r.reserved2 = r.remind_receiver = 0;
         r.request_mode = r.not_meeting_remind = 0;
     }
-    if (leaving) {
-        Log(1, "MTGSignalManage RequestSharedMeeting force to disconnect");
-        if (m_signaling)
-            m_signaling->Disconnect();
-        return true;
-    }
-    if (!StartThread([this] { ThreadRequestSharedMeeting(); })) {
-        Log(3, "Error MTGSignalManage RequestSharedMeeting can't create thread");
-        ResetRequests();
-        return false;
-    }
-    return true;
+    return LaunchMeetingRequest("RequestSharedMeeting", leaving, &MTGSignalManage::ThreadRequestSharedMeeting);
 }
 
 void MTGSignalManage::ThreadRequestMeeting()

@@ -4,22 +4,13 @@
 #include "mtgsignalmanage.h"
 
 #include "adapterclock.h"
+#include "adaptercommon.h"
 
 #include <cstdlib>
 #include <cstring>
 
 namespace mtgsignal {
 namespace {
-
-std::string str(int64_t v)
-{
-    return std::to_string(v);
-}
-
-int32_t reported(int error)
-{
-    return error == MEETINGAPI_ERR_GENERAL ? 100001 : error;
-}
 
 // Errors that a repeat cannot mend.
 bool isFinal(int error)
@@ -58,12 +49,56 @@ void fillAttendee(MTGAttendee& out, int64_t customerId, const char* nickname, co
     out.value_2 = v2;
 }
 
+void fillAttendee(MTGAttendee& out, const MeetingAttendee& m)
+{
+    fillAttendee(out, m.customer_id, m.nickname, m.mobile, m.type, m.identity);
+}
+
+void fillAttendee(MTGAttendee& out, const MeetingHistoryMember& m)
+{
+    fillAttendee(out, m.customer_id, m.nickname, m.mobile, m.type, 0);
+}
+
+// A result item's attendees in a list of their own; null, with count 0, when
+// it has none (or the list cannot be had).
+template <class Member>
+MTGAttendee* attendeesOf(const Member* members, int32_t n, int32_t& count)
+{
+    MTGAttendee* list = members && n > 0 ? zeroedArray<MTGAttendee>(n) : nullptr;
+    count = list ? n : 0;
+    for (int32_t k = 0; k < count; ++k)
+        fillAttendee(list[k], members[k]);
+    return list;
+}
+
+// Frees a result list together with each item's attendee list.
+template <class Item>
+void freeResultList(Item*& items, MTGAttendee**& attendeeLists, int32_t& count)
+{
+    if (attendeeLists)
+        for (int32_t i = 0; i < count; ++i)
+            std::free(attendeeLists[i]);
+    std::free(attendeeLists);
+    std::free(items);
+    attendeeLists = nullptr;
+    items = nullptr;
+    count = 0;
+}
+
+// The service answers "busy" now and then: such a call is made once more.
+template <class Call>
+int withOneRetry(Call call)
+{
+    const int e = call();
+    return e == MEETINGAPI_ERR_TRANSIENT ? call() : e;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
 // Nickname, user information, contacts.
 
-bool MTGSignalManage::RefuseWebArguments(const std::string& what, int32_t detail)
+bool MTGSignalManage::RefuseArguments(const std::string& what, int32_t detail)
 {
     Log(3, "Error MTGSignalManage " + what);
     if (auto* s = sink())
@@ -71,9 +106,8 @@ bool MTGSignalManage::RefuseWebArguments(const std::string& what, int32_t detail
     return false;
 }
 
-bool MTGSignalManage::StartWebRequest(const char* name, int32_t kind, std::initializer_list<int32_t> busyKinds,
-                                      const std::string& busyLog, const std::function<void()>& prepare,
-                                      std::function<void()> work)
+bool MTGSignalManage::BookWebRequest(int32_t kind, std::initializer_list<int32_t> busyKinds,
+                                     const std::string& busyLog)
 {
     for (const int32_t busy : busyKinds) {
         if (IsReqExecuting(busy, {}, {}, {}, 0)) {
@@ -83,6 +117,15 @@ bool MTGSignalManage::StartWebRequest(const char* name, int32_t kind, std::initi
     }
     const uint64_t now = MonotonicMs();
     InsertSignalItem(kind, &now, {}, {}, {});
+    return true;
+}
+
+bool MTGSignalManage::StartWebRequest(const char* name, int32_t kind, std::initializer_list<int32_t> busyKinds,
+                                      const std::string& busyLog, const std::function<void()>& prepare,
+                                      std::function<void()> work)
+{
+    if (!BookWebRequest(kind, busyKinds, busyLog))
+        return false;
     prepare();
     if (!StartThread(std::move(work))) {
         Log(3, std::string("Error MTGSignalManage ") + name + " can't create thread");
@@ -92,21 +135,22 @@ bool MTGSignalManage::StartWebRequest(const char* name, int32_t kind, std::initi
     return true;
 }
 
+void MTGSignalManage::FailWebRequest(int32_t kind, int error, int32_t detail, const std::string& log)
+{
+    DeleteSignalItem(kind, {});
+    Log(3, log);
+    if (running())
+        if (auto* s = sink())
+            s->OnStatus(101, reported(error), detail);
+}
+
 bool MTGSignalManage::ModifyNickname(int32_t customerId, const char* nickname)
 {
     Log(1, std::string(kVersionText) + "MTGSignalManage ModifyNickname nickname begin");
-    if (!nickname || !*nickname) {
-        Log(3, "Error MTGSignalManage ModifyNickname nickname is invalid");
-        if (auto* s = sink())
-            s->OnStatus(101, 100001, 4);
+    if (!nickname || !*nickname)
+        return RefuseArguments("ModifyNickname nickname is invalid", 4);
+    if (!BookWebRequest(REQ_MODIFY_NICKNAME, {REQ_MODIFY_NICKNAME}, "MTGSignalManage ModifyNickname is executing"))
         return false;
-    }
-    if (IsReqExecuting(REQ_MODIFY_NICKNAME, {}, {}, {}, 0)) {
-        Log(1, "MTGSignalManage ModifyNickname is executing");
-        return false;
-    }
-    const uint64_t now = MonotonicMs();
-    InsertSignalItem(REQ_MODIFY_NICKNAME, &now, {}, {}, {});
     const int r = MeetingApi_ModifyNickname(customerId, nickname, &MTGSignalManage::WebApiCompletion);
     Log(1, "MTGSignalManage ModifyNickname nickname end, ret:" + str(r));
     return r == 0;
@@ -115,27 +159,16 @@ bool MTGSignalManage::ModifyNickname(int32_t customerId, const char* nickname)
 bool MTGSignalManage::GetUserInfo(int32_t customerId, int32_t retry)
 {
     Log(1, std::string(kVersionText) + "MTGSignalManage GetUserInfo");
-    if (customerId == 0) {
-        Log(3, "Error MTGSignalManage GetUserInfo customerid is invalid");
-        if (auto* s = sink())
-            s->OnStatus(101, 100001, 5);
-        return false;
-    }
-    if (IsReqExecuting(REQ_GET_USERINFO, {}, {}, {}, 0)) {
-        Log(1, "MTGSignalManage GetUserInfo is executing");
-        return false;
-    }
-    const uint64_t now = MonotonicMs();
-    InsertSignalItem(REQ_GET_USERINFO, &now, {}, {}, {});
-    m_userInfo.customer_id = customerId;
-    m_userInfo.retry_count = 0;
-    m_userInfo.retry_enabled = retry;
-    if (!StartThread([this] { ThreadGetUserInfo(); })) {
-        Log(3, "Error MTGSignalManage GetUserInfo can't create thread");
-        DeleteSignalItem(REQ_GET_USERINFO, {});
-        return false;
-    }
-    return true;
+    if (customerId == 0)
+        return RefuseArguments("GetUserInfo customerid is invalid", 5);
+    return StartWebRequest(
+        "GetUserInfo", REQ_GET_USERINFO, {REQ_GET_USERINFO}, "MTGSignalManage GetUserInfo is executing",
+        [&] {
+            m_userInfo.customer_id = customerId;
+            m_userInfo.retry_count = 0;
+            m_userInfo.retry_enabled = retry;
+        },
+        [this] { ThreadGetUserInfo(); });
 }
 
 void MTGSignalManage::ThreadGetUserInfo()
@@ -222,7 +255,7 @@ bool MTGSignalManage::GetContactsInfo(int32_t customerId, uint64_t lastVersion)
 {
     Log(1, std::string(kVersionText) + "MTGSignalManage GetContactsInfo begin");
     if (customerId == 0)
-        return RefuseWebArguments("GetContactsInfo customer_id is invalid", 12);
+        return RefuseArguments("GetContactsInfo customer_id is invalid", 12);
     return StartWebRequest(
         "GetContactsInfo", REQ_GET_CONTACTS, {REQ_GET_CONTACTS}, "MTGSignalManage GetContactsInfo is executing",
         [&] {
@@ -237,16 +270,12 @@ void MTGSignalManage::ThreadGetContactsInfo()
     MeetingContactsInfo a;
     std::memset(&a, 0, sizeof(a));
     const int64_t version = static_cast<int64_t>(m_contacts.last_version);
-    int e = MeetingApi_GetContactsInfo(m_contacts.customer_id, version, &a, nullptr);
-    if (e == MEETINGAPI_ERR_TRANSIENT)
-        e = MeetingApi_GetContactsInfo(m_contacts.customer_id, version, &a, nullptr);
+    const int e =
+        withOneRetry([&] { return MeetingApi_GetContactsInfo(m_contacts.customer_id, version, &a, nullptr); });
     if (e != 0) {
-        DeleteSignalItem(REQ_GET_CONTACTS, {});
-        Log(3, "Error MTGSignalManage ThreadGetContactsInfo error code:" + str(e) + ", customerid:" +
-                   str(m_contacts.customer_id) + ", param->last_version:" + str(version));
-        if (running())
-            if (auto* s = sink())
-                s->OnStatus(101, reported(e), 12);
+        FailWebRequest(REQ_GET_CONTACTS, e, 12,
+                       "Error MTGSignalManage ThreadGetContactsInfo error code:" + str(e) + ", customerid:" +
+                           str(m_contacts.customer_id) + ", param->last_version:" + str(version));
         return;
     }
     if (a.num_members > 0 && a.members) {
@@ -346,7 +375,7 @@ bool MTGSignalManage::AddMeetingAppointment(MTGAppointmentParam* param)
 {
     Log(1, std::string(kVersionText) + "MTGSignalManage AddMeetingAppointment begin");
     if (!appointmentArgumentsOk(param, false))
-        return RefuseWebArguments("AddMeetingAppointment paramter error", 13);
+        return RefuseArguments("AddMeetingAppointment paramter error", 13);
     return StartWebRequest(
         "AddMeetingAppointment", REQ_ADD_APPOINTMENT, {REQ_ADD_APPOINTMENT, REQ_UPDATE_APPOINTMENT}, "MTGSignalManage AddMeetingAppointment  is executing",
         [&] { PrepareAppointment(*param, 1); }, [this] { ThreadAddAppointment(); });
@@ -356,7 +385,7 @@ bool MTGSignalManage::UpdateMeetingAppointment(MTGAppointmentParam* param)
 {
     Log(1, std::string(kVersionText) + "MTGSignalManage UpdateMeetingAppointment begin");
     if (!appointmentArgumentsOk(param, true))
-        return RefuseWebArguments("UpdateMeetingAppointment paramter error", 17);
+        return RefuseArguments("UpdateMeetingAppointment paramter error", 17);
     return StartWebRequest(
         "UpdateMeetingAppointment", REQ_UPDATE_APPOINTMENT, {REQ_UPDATE_APPOINTMENT, REQ_ADD_APPOINTMENT}, "MTGSignalManage UpdateMeetingAppointment  is executing",
         [&] { PrepareAppointment(*param, 0); }, [this] { ThreadAddAppointment(); });
@@ -417,7 +446,7 @@ bool MTGSignalManage::GetMeetingAppointments(int32_t customerId, uint64_t startT
 {
     Log(1, std::string(kVersionText) + "MTGSignalManage GetMeetingAppointments begin");
     if (customerId == 0)
-        return RefuseWebArguments("GetMeetingAppointments paramter error", 14);
+        return RefuseArguments("GetMeetingAppointments paramter error", 14);
     return StartWebRequest(
         "GetMeetingAppointments", REQ_GET_APPOINTMENTS, {REQ_GET_APPOINTMENTS},
         "MTGSignalManage GetMeetingAppointments  is executing",
@@ -436,17 +465,12 @@ void MTGSignalManage::ThreadGetAppointmentsInfo()
     param.start_time = static_cast<int64_t>(m_appointments.start_time);
     MeetingAppointmentsInfo a;
     std::memset(&a, 0, sizeof(a));
-    int e = MeetingApi_GetAppointmentsInfo(&param, &a, nullptr);
-    if (e == MEETINGAPI_ERR_TRANSIENT)
-        e = MeetingApi_GetAppointmentsInfo(&param, &a, nullptr);
+    const int e = withOneRetry([&] { return MeetingApi_GetAppointmentsInfo(&param, &a, nullptr); });
     if (e != 0) {
-        DeleteSignalItem(REQ_GET_APPOINTMENTS, {});
-        Log(3, "Error MTGSignalManage ThreadGetAppointmentsInfo error code:" + str(e) + ", customerid:" +
-                   str(m_appointments.customer_id) + ", param->start_time:" +
-                   str(static_cast<int64_t>(m_appointments.start_time)));
-        if (running())
-            if (auto* s = sink())
-                s->OnStatus(101, reported(e), 14);
+        FailWebRequest(REQ_GET_APPOINTMENTS, e, 14,
+                       "Error MTGSignalManage ThreadGetAppointmentsInfo error code:" + str(e) + ", customerid:" +
+                           str(m_appointments.customer_id) + ", param->start_time:" +
+                           str(static_cast<int64_t>(m_appointments.start_time)));
         return;
     }
     FreeAppointments(); // a list the caller did not release ends here
@@ -475,15 +499,8 @@ void MTGSignalManage::ThreadGetAppointmentsInfo()
                 if (s.meeting_password[0])
                     CopyText(t.meeting_password, Text(s.meeting_password));
                 std::memcpy(t.values, s.values, sizeof(t.values));
-                if (s.num_attendees > 0 && s.attendees) {
-                    lists[i] = zeroedArray<MTGAttendee>(s.num_attendees);
-                    t.num_attendees = lists[i] ? s.num_attendees : 0;
-                    for (int32_t k = 0; k < t.num_attendees; ++k) {
-                        const MeetingAttendee& m = s.attendees[k];
-                        fillAttendee(lists[i][k], m.customer_id, m.nickname, m.mobile, m.type, m.identity);
-                    }
-                    t.attendees = lists[i];
-                }
+                lists[i] = attendeesOf(s.attendees, s.num_attendees, t.num_attendees);
+                t.attendees = lists[i];
             }
             if (o.count == 0) {
                 std::free(list);
@@ -514,13 +531,10 @@ bool MTGSignalManage::DeleteMeetingAppointment(int32_t appointmentId)
 {
     Log(1, std::string(kVersionText) + "MTGSignalManage DeleteMeetingAppointment begin");
     if (appointmentId == 0)
-        return RefuseWebArguments("DeleteMeetingAppointment paramter error", 18);
-    if (IsReqExecuting(REQ_DELETE_APPOINTMENT, {}, {}, {}, 0)) {
-        Log(1, "MTGSignalManage DeleteMeetingAppointment  is executing");
+        return RefuseArguments("DeleteMeetingAppointment paramter error", 18);
+    if (!BookWebRequest(REQ_DELETE_APPOINTMENT, {REQ_DELETE_APPOINTMENT},
+                        "MTGSignalManage DeleteMeetingAppointment  is executing"))
         return false;
-    }
-    const uint64_t now = MonotonicMs();
-    InsertSignalItem(REQ_DELETE_APPOINTMENT, &now, {}, {}, {});
     m_lastDeletedId = appointmentId;
     const int r = MeetingApi_DeleteAppointment(appointmentId, "", "", &MTGSignalManage::WebApiCompletion);
     Log(1, "MTGSignalManage DeleteMeetingAppointment end, ret:" + str(r));
@@ -534,7 +548,7 @@ bool MTGSignalManage::GetMeetingHistoryInfo(int32_t customerId, const char* star
 {
     Log(1, std::string(kVersionText) + "MTGSignalManage GetMeetingHistoryInfo begin");
     if (customerId == 0 || !startTime)
-        return RefuseWebArguments("GetMeetingHistoryInfo paramter error", 15);
+        return RefuseArguments("GetMeetingHistoryInfo paramter error", 15);
     return StartWebRequest(
         "GetMeetingHistoryInfo", REQ_GET_HISTORY, {REQ_GET_HISTORY},
         "MTGSignalManage GetMeetingHistoryInfo  is executing",
@@ -552,16 +566,12 @@ void MTGSignalManage::ThreadGetHistoryNotes()
     MeetingHistoryInfo a;
     std::memset(&a, 0, sizeof(a));
     const HistoryBlock& b = m_history;
-    int e = MeetingApi_GetMeetingHistoryInfo(b.customer_id, b.start_time, b.type, &a, nullptr);
-    if (e == MEETINGAPI_ERR_TRANSIENT)
-        e = MeetingApi_GetMeetingHistoryInfo(b.customer_id, b.start_time, b.type, &a, nullptr);
+    const int e = withOneRetry(
+        [&] { return MeetingApi_GetMeetingHistoryInfo(b.customer_id, b.start_time, b.type, &a, nullptr); });
     if (e != 0) {
-        DeleteSignalItem(REQ_GET_HISTORY, {});
-        Log(3, "Error MTGSignalManage ThreadGetHistoryNotes error,  code:" + str(e) + ", customerid:" +
-                   str(b.customer_id) + ", param->start_time:" + Text(b.start_time) + "type:" + str(b.type));
-        if (running())
-            if (auto* s = sink())
-                s->OnStatus(101, reported(e), 15);
+        FailWebRequest(REQ_GET_HISTORY, e, 15,
+                       "Error MTGSignalManage ThreadGetHistoryNotes error,  code:" + str(e) + ", customerid:" +
+                           str(b.customer_id) + ", param->start_time:" + Text(b.start_time) + "type:" + str(b.type));
         return;
     }
     FreeHistory(); // a list the caller did not release ends here
@@ -588,15 +598,8 @@ void MTGSignalManage::ThreadGetHistoryNotes()
                 t.history_type = s.media_type;
                 if (s.summary_url[0])
                     CopyText(t.detail_text, Text(s.summary_url));
-                if (s.num_members > 0 && s.members) {
-                    lists[i] = zeroedArray<MTGAttendee>(s.num_members);
-                    t.num_attendees = lists[i] ? s.num_members : 0;
-                    for (int32_t k = 0; k < t.num_attendees; ++k) {
-                        const MeetingHistoryMember& m = s.members[k];
-                        fillAttendee(lists[i][k], m.customer_id, m.nickname, m.mobile, m.type, 0);
-                    }
-                    t.attendees = lists[i];
-                }
+                lists[i] = attendeesOf(s.members, s.num_members, t.num_attendees);
+                t.attendees = lists[i];
             }
             if (o.count == 0) {
                 std::free(items);
@@ -627,7 +630,7 @@ bool MTGSignalManage::GetShortURL(const char* longUrl, int32_t option)
 {
     Log(1, std::string(kVersionText) + "MTGSignalManage GetShortURL begin");
     if (!longUrl)
-        return RefuseWebArguments("GetShortURL paramter error", 19);
+        return RefuseArguments("GetShortURL paramter error", 19);
     return StartWebRequest(
         "GetShortURL", REQ_GET_SHORT_URL, {REQ_GET_SHORT_URL}, "MTGSignalManage GetShortURL  is executing",
         [&] {
@@ -652,16 +655,11 @@ void MTGSignalManage::ThreadGetShortURL()
     CopyText(params->long_url, Text(m_shortUrl.long_url));
     MeetingShortUrlInfo a;
     std::memset(&a, 0, sizeof(a));
-    int e = MeetingApi_GetShortURL(params.get(), &a, nullptr);
-    if (e == MEETINGAPI_ERR_TRANSIENT)
-        e = MeetingApi_GetShortURL(params.get(), &a, nullptr);
+    const int e = withOneRetry([&] { return MeetingApi_GetShortURL(params.get(), &a, nullptr); });
     if (e != 0) {
-        DeleteSignalItem(REQ_GET_SHORT_URL, {});
-        Log(3, "Error MTGSignalManage ThreadGetShortURL error code:" + str(e) + ", long_url:" +
-                   Text(m_shortUrl.long_url));
-        if (running())
-            if (auto* s = sink())
-                s->OnStatus(101, reported(e), 19);
+        FailWebRequest(REQ_GET_SHORT_URL, e, 19,
+                       "Error MTGSignalManage ThreadGetShortURL error code:" + str(e) + ", long_url:" +
+                           Text(m_shortUrl.long_url));
         return;
     }
     CopyText(m_shortUrl.info.short_url, Text(a.short_url));
@@ -687,29 +685,13 @@ void MTGSignalManage::FreeContacts()
 void MTGSignalManage::FreeAppointments()
 {
     std::lock_guard<std::mutex> lock(m_resultLock);
-    MTGAppointmentsInfo& o = m_appointments.info;
-    if (m_appointments.attendeeLists)
-        for (int32_t i = 0; i < o.count; ++i)
-            std::free(m_appointments.attendeeLists[i]);
-    std::free(m_appointments.attendeeLists);
-    std::free(o.appointments);
-    m_appointments.attendeeLists = nullptr;
-    o.appointments = nullptr;
-    o.count = 0;
+    freeResultList(m_appointments.info.appointments, m_appointments.attendeeLists, m_appointments.info.count);
 }
 
 void MTGSignalManage::FreeHistory()
 {
     std::lock_guard<std::mutex> lock(m_resultLock);
-    MTGHistoryInfo& o = m_history.info;
-    if (m_history.attendeeLists)
-        for (int32_t i = 0; i < o.count; ++i)
-            std::free(m_history.attendeeLists[i]);
-    std::free(m_history.attendeeLists);
-    std::free(o.items);
-    m_history.attendeeLists = nullptr;
-    o.items = nullptr;
-    o.count = 0;
+    freeResultList(m_history.info.items, m_history.attendeeLists, m_history.info.count);
 }
 
 void MTGSignalManage::ReleaseResult(int32_t kind)

@@ -94,6 +94,20 @@ std::optional<SignalItem> MTGSignalManage::HasExecutedResp(int32_t kind, const s
     return std::nullopt;
 }
 
+std::optional<SignalItem> MTGSignalManage::FindExecutedResp(std::initializer_list<int32_t> kinds,
+                                                            const std::string& requestId, int32_t& kind)
+{
+    if (requestId.empty())
+        return std::nullopt;
+    for (const int32_t k : kinds) {
+        if (auto item = HasExecutedResp(k, requestId)) {
+            kind = k;
+            return item;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<SignalItem> MTGSignalManage::FindSignalItem(int32_t firstKind, int32_t lastKind,
                                                           const std::string& requestId)
 {
