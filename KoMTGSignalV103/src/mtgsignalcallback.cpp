@@ -108,10 +108,8 @@ void MTGSignalCallback::OnDisconnected(bool requested)
         if (before == state) {
             signalRetry = 1;
             firstLossMs = now;
-            const std::string id = std::to_string(now);
-            m.InsertSignalItem(REQ_SIGNAL_RECONNECT, &now, {}, {}, id);
-            m.ScheduleTask([this](const std::string& text) { SignalSocketReconnect(text); }, id,
-                           TASK_SIGNAL_RECONNECT, 1500);
+            ScheduleReconnect(REQ_SIGNAL_RECONNECT, TASK_SIGNAL_RECONNECT, &MTGSignalCallback::SignalSocketReconnect,
+                              now, 1500);
             if (s)
                 s->OnStatus(103, 150, 0);
             m.Log(1, "MTGSignalManage OnDisconnected, try to reconnect first");
@@ -128,10 +126,8 @@ void MTGSignalCallback::OnDisconnected(bool requested)
                 return;
             }
             const int32_t count = ++signalRetry;
-            const std::string id = std::to_string(now);
-            m.InsertSignalItem(REQ_SIGNAL_RECONNECT, &now, {}, {}, id);
-            m.ScheduleTask([this](const std::string& text) { SignalSocketReconnect(text); }, id,
-                           TASK_SIGNAL_RECONNECT, count <= 2 ? 1500 * count : 3500);
+            ScheduleReconnect(REQ_SIGNAL_RECONNECT, TASK_SIGNAL_RECONNECT, &MTGSignalCallback::SignalSocketReconnect,
+                              now, count <= 2 ? 1500 * count : 3500);
             m.Log(1, "MTGSignalManage OnDisconnected, try to reconnect, try times:" + std::to_string(count));
             return;
         }
@@ -150,6 +146,15 @@ void MTGSignalCallback::OnDisconnected(bool requested)
         m.Log(1, "DebugMTGSignalManage OnDisconnected reconnect end");
     }
     m.Log(1, "Debug MTGSignalManage OnDisconnected customer been disconnected");
+}
+
+void MTGSignalCallback::ScheduleReconnect(int32_t kind, int32_t task,
+                                          void (MTGSignalCallback::*attempt)(const std::string&), uint64_t now,
+                                          int32_t delayMs)
+{
+    const std::string id = std::to_string(now);
+    m.InsertSignalItem(kind, &now, {}, {}, id);
+    m.ScheduleTask([this, attempt](const std::string& text) { (this->*attempt)(text); }, id, task, delayMs);
 }
 
 void MTGSignalCallback::SignalSocketReconnect(const std::string& id)
@@ -207,17 +212,14 @@ void MTGSignalCallback::OnMessageChannelClosed(bool requested)
         return;
     }
     const uint64_t now = MonotonicMs();
-    const std::string id = std::to_string(now);
     if (messageRetry.load() <= 0) {
         messageRetry = 1;
-        m.InsertSignalItem(REQ_MESSAGE_RECONNECT, &now, {}, {}, id);
-        m.ScheduleTask([this](const std::string& text) { MessageSocketReconnect(text); }, id, TASK_MESSAGE_RECONNECT,
-                       1500);
+        ScheduleReconnect(REQ_MESSAGE_RECONNECT, TASK_MESSAGE_RECONNECT, &MTGSignalCallback::MessageSocketReconnect,
+                          now, 1500);
         m.Log(1, "MTGSignalManage MessageSocketReconnect try first");
     } else if (m.RequestCount(REQ_MESSAGE_RECONNECT) == 0) {
-        m.InsertSignalItem(REQ_MESSAGE_RECONNECT, &now, {}, {}, id);
-        m.ScheduleTask([this](const std::string& text) { MessageSocketReconnect(text); }, id, TASK_MESSAGE_RECONNECT,
-                       5000);
+        ScheduleReconnect(REQ_MESSAGE_RECONNECT, TASK_MESSAGE_RECONNECT, &MTGSignalCallback::MessageSocketReconnect,
+                          now, 5000);
         m.Log(1, "MTGSignalManage MessageSocketReconnect try again");
     }
 }

@@ -62,6 +62,11 @@ public:
                      std::initializer_list<int32_t> kinds, CCustomerInfo replier);
 
 private:
+    // Books a reconnection attempt of request kind `kind`, its id the time
+    // `now` (monotonic ms), and runs `attempt` as delayed task `task` after
+    // `delayMs`.
+    void ScheduleReconnect(int32_t kind, int32_t task, void (MTGSignalCallback::*attempt)(const std::string&),
+                           uint64_t now, int32_t delayMs);
     void SignalSocketReconnect(const std::string& id);
     void MessageSocketReconnect(const std::string& id);
     bool DropUnlessCurrent(const char* name, const std::string& gid, bool allowLeaving = false);

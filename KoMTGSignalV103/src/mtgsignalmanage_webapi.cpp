@@ -71,6 +71,22 @@ MTGAttendee* attendeesOf(const Member* members, int32_t n, int32_t& count)
     return list;
 }
 
+// Room for a result list of `n` items and a slot for each item's attendee
+// list: both or neither. Returns the items there is room for.
+template <class Item>
+int32_t allocResultList(int32_t n, Item*& items, MTGAttendee**& attendeeLists)
+{
+    items = zeroedArray<Item>(n);
+    attendeeLists = zeroedArray<MTGAttendee*>(n);
+    if (items && attendeeLists)
+        return n;
+    std::free(items);
+    std::free(attendeeLists);
+    items = nullptr;
+    attendeeLists = nullptr;
+    return 0;
+}
+
 // Frees a result list together with each item's attendee list.
 template <class Item>
 void freeResultList(Item*& items, MTGAttendee**& attendeeLists, int32_t& count)
@@ -475,12 +491,13 @@ void MTGSignalManage::ThreadGetAppointmentsInfo()
     }
     FreeAppointments(); // a list the caller did not release ends here
     if (a.count > 0 && a.appointments) {
-        MTGAppointment* list = zeroedArray<MTGAppointment>(a.count);
-        MTGAttendee** lists = zeroedArray<MTGAttendee*>(a.count);
+        MTGAppointment* list = nullptr;
+        MTGAttendee** lists = nullptr;
+        const int32_t count = allocResultList(a.count, list, lists);
         {
             std::lock_guard<std::mutex> lock(m_resultLock);
             MTGAppointmentsInfo& o = m_appointments.info;
-            o.count = list && lists ? a.count : 0;
+            o.count = count;
             Log(1, "MTGSignalManage ThreadGetAppointmentsInfo num_attends:" + str(o.count));
             for (int32_t i = 0; i < o.count; ++i) {
                 const MeetingAppointment& s = a.appointments[i];
@@ -501,12 +518,6 @@ void MTGSignalManage::ThreadGetAppointmentsInfo()
                 std::memcpy(t.values, s.values, sizeof(t.values));
                 lists[i] = attendeesOf(s.attendees, s.num_attendees, t.num_attendees);
                 t.attendees = lists[i];
-            }
-            if (o.count == 0) {
-                std::free(list);
-                std::free(lists);
-                list = nullptr;
-                lists = nullptr;
             }
             o.appointments = list;
             m_appointments.attendeeLists = lists;
@@ -576,12 +587,13 @@ void MTGSignalManage::ThreadGetHistoryNotes()
     }
     FreeHistory(); // a list the caller did not release ends here
     if (a.count > 0 && a.items) {
-        MTGHistoryItem* items = zeroedArray<MTGHistoryItem>(a.count);
-        MTGAttendee** lists = zeroedArray<MTGAttendee*>(a.count);
+        MTGHistoryItem* items = nullptr;
+        MTGAttendee** lists = nullptr;
+        const int32_t count = allocResultList(a.count, items, lists);
         {
             std::lock_guard<std::mutex> lock(m_resultLock);
             MTGHistoryInfo& o = m_history.info;
-            o.count = items && lists ? a.count : 0;
+            o.count = count;
             CopyText(o.next_start_time, Text(a.next_start));
             Log(1, "MTGSignalManage ThreadGetHistoryNotes num_attends:" + str(o.count));
             for (int32_t i = 0; i < o.count; ++i) {
@@ -600,12 +612,6 @@ void MTGSignalManage::ThreadGetHistoryNotes()
                     CopyText(t.detail_text, Text(s.summary_url));
                 lists[i] = attendeesOf(s.members, s.num_members, t.num_attendees);
                 t.attendees = lists[i];
-            }
-            if (o.count == 0) {
-                std::free(items);
-                std::free(lists);
-                items = nullptr;
-                lists = nullptr;
             }
             o.items = items;
             m_history.attendeeLists = lists;

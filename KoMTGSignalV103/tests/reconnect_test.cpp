@@ -179,6 +179,12 @@ TEST_F(ReconnectTest, HeartbeatAnswerCarriesLevelAndStatisticsInOrder)
     const Json::Value& b = (*answer)["body"];
     EXPECT_EQ(b["net_level"].asInt(), 3);
     EXPECT_EQ(b["global_meeting_id"].asString(), gid);
+    // Sent as this device, under a request id of its own.
+    EXPECT_EQ(b["customer_id"].asInt64(), m_host);
+    EXPECT_EQ(b["device_id"].asString(), "dev-host");
+    EXPECT_EQ(b["device_type"].asInt(), 3);
+    EXPECT_EQ(b["session_id"].asInt(), mtgsignal::Instance()->sessionId.load());
+    EXPECT_EQ(b["request_id"].asString().rfind(std::to_string(m_host) + "-", 0), 0u) << b["request_id"];
     const int expected[6] = {11, 33, 44, 55, 66, 22};
     ASSERT_TRUE(b["stats"].isArray()) << b.toStyledString();
     for (int i = 0; i < 6; ++i)
