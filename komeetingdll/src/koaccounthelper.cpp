@@ -616,11 +616,11 @@ bool CKoAccountHelper::IsResponseOK(int code)
     return code / 100 == 2;
 }
 
-bool CKoAccountHelper::TransportFailed(long code, const std::string& what)
+bool CKoAccountHelper::NetworkFailed(long transportCode)
 {
-    if (IsResponseOK(int(code)))
+    if (IsResponseOK(int(transportCode)))
         return false;
-    qDebug().noquote() << QString::fromStdString(what) << code;
+    ToastRaw(tr("网络异常，请检查网络"), 3000);
     return true;
 }
 

@@ -97,10 +97,8 @@ void CKoAccountHelper::RequestAuthCode(KoAccountCallback* holder, int kind, cons
 void CKoAccountHelper::GetAuthCodeV2Regist(std::string phone)
 {
     KoAccountCallback* holder = NewCallback([this](long code, const std::string& reply) -> bool {
-        if (!IsResponseOK(int(code))) {
-            ToastRaw(tr(kNetworkError), kToastMs);
+        if (NetworkFailed(code))
             return false;
-        }
         qDebug().noquote() << "[ACC]GetAuthCodeV2Regist callback jsonData:"
                            << QString::fromStdString(account::RedactedJson(reply));
         Json::Value root;
@@ -128,10 +126,8 @@ void CKoAccountHelper::GetAuthCodeV2Regist(std::string phone)
 void CKoAccountHelper::GetAuthCodeV2Forget(std::string phone)
 {
     KoAccountCallback* holder = NewCallback([this](long code, const std::string& reply) -> bool {
-        if (!IsResponseOK(int(code))) {
-            ToastRaw(tr(kNetworkError), kToastMs);
+        if (NetworkFailed(code))
             return false;
-        }
         Json::Value root;
         const bool parsed = account::ParseReply(reply, root);
         DumpJson(reply, "KoasAppHelper::AcquireAuthCode_callback");
@@ -173,10 +169,8 @@ void CKoAccountHelper::VerifyMobileAuthcode(std::string phone, std::string authC
     KoAccountCallback* holder = NewCallback([this](long code, const std::string& reply) -> bool {
         qDebug().noquote() << "[ACC]VerifyMobileAuthcode callback code:" << code
                            << QString::fromStdString(account::RedactedJson(reply));
-        if (!IsResponseOK(int(code))) {
-            ToastRaw(tr(kNetworkError), kToastMs);
+        if (NetworkFailed(code))
             return false;
-        }
         Json::Value root;
         if (!account::ParseReply(reply, root) || !root.isObject())
             return false;
@@ -240,10 +234,8 @@ void CKoAccountHelper::ForgetPwd(std::string phone, std::string authCode, std::s
 void CKoAccountHelper::ModifyPasswordV2(std::string oldPassword, std::string newPassword)
 {
     KoAccountCallback* holder = NewCallback([this](long code, const std::string& reply) -> bool {
-        if (!IsResponseOK(int(code))) {
-            ToastRaw(tr(kNetworkError), kToastMs);
+        if (NetworkFailed(code))
             return false;
-        }
         Json::Value root;
         const bool parsed = account::ParseReply(reply, root);
         DumpJson(reply, "Koas_ModPasswd_callback");
@@ -366,10 +358,8 @@ void CKoAccountHelper::ModifyPasswordAuthLoginV2(std::string phone, std::string 
 void CKoAccountHelper::ModifyPhoneAuthV2(std::string phone, std::string authCode, bool bBind)
 {
     KoAccountCallback* holder = NewCallback([this, phone, bBind](long code, const std::string& reply) -> bool {
-        if (!IsResponseOK(int(code))) {
-            ToastRaw(tr(kNetworkError), kToastMs);
+        if (NetworkFailed(code))
             return false;
-        }
         Json::Value root;
         const bool parsed = account::ParseReply(reply, root);
         DumpJson(reply, "KoasAppHelper::ModPhoneNumberByAuthCode_callback");
@@ -497,10 +487,8 @@ void CKoAccountHelper::GetUserInfoForInvite(int nRetry)
 {
     qDebug() << "[ACC]GetUserInfoForInvite nRetry:" << nRetry;
     KoAccountCallback* holder = NewCallback([this](long code, const std::string& reply) -> bool {
-        if (!IsResponseOK(int(code))) {
-            ToastRaw(tr(kNetworkError), kToastMs);
+        if (NetworkFailed(code))
             return false;
-        }
         qDebug().noquote() << "[ACC]GetUserInfoForInvite callback josnData:"
                            << QString::fromStdString(account::RedactedJson(reply));
         Json::Value root;
@@ -547,10 +535,8 @@ void CKoAccountHelper::SetUserInfoV2(const std::string& nickname)
 {
     const std::string nick = nickname;
     KoAccountCallback* holder = NewCallback([this, nick](long code, const std::string& reply) -> bool {
-        if (!IsResponseOK(int(code))) {
-            ToastRaw(tr(kNetworkError), kToastMs);
+        if (NetworkFailed(code))
             return false;
-        }
         Json::Value root;
         const bool parsed = account::ParseReply(reply, root);
         DumpJson(reply, "KoasAppHelper::Koas_ModUserInfo_callback");
@@ -652,10 +638,8 @@ void CKoAccountHelper::CheckAllowDeleteAccount()
     KoAccountCallback* holder = NewCallback([this](long code, const std::string& reply) -> bool {
         qDebug().noquote() << "[ACC]CheckAllowDeleteAccount callback, lCode:" << code
                            << QString::fromStdString(account::RedactedJson(reply));
-        if (!IsResponseOK(int(code))) {
-            ToastRaw(tr(kNetworkError), kToastMs);
+        if (NetworkFailed(code))
             return false;
-        }
         Json::Value root;
         if (!account::ParseReply(reply, root) || !root.isObject())
             return false;
@@ -688,10 +672,8 @@ void CKoAccountHelper::DeleteAccount(std::string code)
     KoAccountCallback* holder = NewCallback([this](long transport, const std::string& reply) -> bool {
         qDebug().noquote() << "[ACC]DeleteAccount, callback lCode:" << transport
                            << QString::fromStdString(account::RedactedJson(reply));
-        if (!IsResponseOK(int(transport))) {
-            ToastRaw(tr(kNetworkError), kToastMs);
+        if (NetworkFailed(transport))
             return false;
-        }
         Json::Value root;
         if (!account::ParseReply(reply, root) || !root.isObject())
             return false;
