@@ -63,6 +63,15 @@ void RunRefused(KoAccountCallback* holder)
     holder->OnResult(nullptr, KOAS_TRANSPORT_UNREACHABLE, r);
 }
 
+bool AnswerWith(const std::string& reply, const char* key, Json::Value& out)
+{
+    Json::Value root;
+    if (!ParseReply(reply, root) || !root.isObject())
+        return false;
+    out = root.isMember(key) ? root : ResultObject(root);
+    return out.isObject() && out.isMember(key) && !out[key].isNull();
+}
+
 bool IsChatDevice()
 {
     const int t = CGlobal::Instance().GetDeviceType();

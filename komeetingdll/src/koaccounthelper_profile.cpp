@@ -210,12 +210,8 @@ void CKoAccountHelper::ForgetPwd(std::string phone, std::string authCode, std::s
             ToastRaw(tr(kNetworkError), kToastMs);
             return false;
         }
-        Json::Value root;
-        if (!account::ParseReply(reply, root) || !root.isObject())
-            return false;
-        // The service answers at the top level or inside "response".
-        const Json::Value r = root.isMember("resultCode") ? root : account::ResultObject(root);
-        if (!r.isObject() || !r.isMember("resultCode") || r["resultCode"].isNull())
+        Json::Value r;
+        if (!account::AnswerWith(reply, "resultCode", r))
             return false;
         if (account::ResultCode(r, -1, -1) == 0) {
             ToastRaw(tr("修改密码成功"), kToastMs);
@@ -640,12 +636,8 @@ void CKoAccountHelper::CheckAllowDeleteAccount()
                            << QString::fromStdString(account::RedactedJson(reply));
         if (NetworkFailed(code))
             return false;
-        Json::Value root;
-        if (!account::ParseReply(reply, root) || !root.isObject())
-            return false;
-        // The service may wrap its answer in "response".
-        const Json::Value r = root.isMember("allowDel") ? root : account::ResultObject(root);
-        if (!r.isObject() || !r.isMember("allowDel") || r["allowDel"].isNull())
+        Json::Value r;
+        if (!account::AnswerWith(reply, "allowDel", r))
             return false;
         if (r["allowDel"].asBool()) {
             emit SDKSignal::GetInstance()->sigAccountAllocDelete(QString::fromStdString(account::Text(r, "str")));
@@ -674,12 +666,8 @@ void CKoAccountHelper::DeleteAccount(std::string code)
                            << QString::fromStdString(account::RedactedJson(reply));
         if (NetworkFailed(transport))
             return false;
-        Json::Value root;
-        if (!account::ParseReply(reply, root) || !root.isObject())
-            return false;
-        // The service may wrap its answer in "response".
-        const Json::Value r = root.isMember("resultCode") ? root : account::ResultObject(root);
-        if (!r.isObject() || !r.isMember("resultCode") || r["resultCode"].isNull())
+        Json::Value r;
+        if (!account::AnswerWith(reply, "resultCode", r))
             return false;
         if (account::ResultCode(r, -1, -1) != 0) {
             OnServerError(r);
