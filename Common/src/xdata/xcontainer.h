@@ -108,10 +108,14 @@ HRESULT WithNested(const CXThunk& c, F&& f)
     return f(static_cast<IXDataArray*>(o));
 }
 
-// Raises *best to the latest read (or write) time of the nested containers;
-// the first failing child ends the walk with its result.
-inline HRESULT LatestNestedTime(const CXCells& cells, bool read, uint32_t* best)
+// A tree's read (or write) time: the latest of the container's own time and
+// those of its nested containers. The first failing child ends the walk with
+// its result and *out stays as it was.
+inline HRESULT TreeTime(int64_t own, const CXCells& cells, bool read, uint32_t* out)
 {
+    if (!out)
+        return E_POINTER;
+    uint32_t best = static_cast<uint32_t>(own);
     for (uint32_t i = 0; i < cells.count; ++i) {
         uint32_t t = 0;
         const HRESULT hr = WithNested(cells.cells[i], [&](auto* child) {
@@ -119,9 +123,10 @@ inline HRESULT LatestNestedTime(const CXCells& cells, bool read, uint32_t* best)
         });
         if (FAILED(hr))
             return hr;
-        if (t > *best)
-            *best = t;
+        if (t > best)
+            best = t;
     }
+    *out = best;
     return S_OK;
 }
 

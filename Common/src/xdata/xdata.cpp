@@ -245,14 +245,7 @@ HRESULT CXData::Get_Type(const wchar_t* name, IXDATA_TYPE* type)
 HRESULT CXData::TimeOf(bool read, uint32_t* out)
 {
     CXModeLock lock(m_lock, m_threadSafe);
-    if (!out)
-        return E_POINTER;
-    uint32_t best = static_cast<uint32_t>(read ? m_readTime : m_writeTime);
-    const HRESULT hr = LatestNestedTime(m_cells, read, &best);
-    if (FAILED(hr))
-        return hr;
-    *out = best;
-    return S_OK;
+    return TreeTime(read ? m_readTime : m_writeTime, m_cells, read, out);
 }
 
 HRESULT CXData::SetTime(bool read, uint32_t value)
