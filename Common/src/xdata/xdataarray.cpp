@@ -23,25 +23,6 @@ CXDataArray::~CXDataArray()
 }
 
 template <class Store>
-HRESULT CXDataArray::AddWith(IXDATA_TYPE type, Store store)
-{
-    CXModeLock lock(m_lock, m_threadSafe);
-    if (m_type != IXDATA_TYPE_NONE && m_type != type)
-        return E_INVALIDARG;
-    CXThunk* cell = m_cells.Append();
-    if (!cell)
-        return E_OUTOFMEMORY;
-    m_writeTime = XNow();
-    if (!store(*cell)) {
-        m_cells.DropLast();
-        return E_FAIL;
-    }
-    if (m_type == IXDATA_TYPE_NONE)
-        m_type = type;
-    return S_OK;
-}
-
-template <class Store>
 HRESULT CXDataArray::InsertWith(uint32_t* index, IXDATA_TYPE type, Store store)
 {
     CXModeLock lock(m_lock, m_threadSafe);
@@ -71,12 +52,6 @@ HRESULT CXDataArray::InsertWith(uint32_t* index, IXDATA_TYPE type, Store store)
 }
 
 template <class T>
-HRESULT CXDataArray::AddScalar(IXDATA_TYPE type, T value)
-{
-    return AddWith(type, [&](CXThunk& c) { return c.StoreScalar(type, nullptr, false, &value, sizeof(T)); });
-}
-
-template <class T>
 HRESULT CXDataArray::InsertScalar(uint32_t* index, IXDATA_TYPE type, T value)
 {
     return InsertWith(index, type, [&](CXThunk& c) { return c.StoreScalar(type, nullptr, false, &value, sizeof(T)); });
@@ -97,39 +72,23 @@ HRESULT CXDataArray::GetScalar(uint32_t index, IXDATA_TYPE type, T* out)
     return ReadCellScalar(FindForRead(index, type), out);
 }
 
-HRESULT CXDataArray::Add_Bool(int32_t v) { return AddScalar(IXDATA_TYPE_BOOL, v); }
-HRESULT CXDataArray::Add_uInt8(uint8_t v) { return AddScalar(IXDATA_TYPE_UI8, v); }
-HRESULT CXDataArray::Add_Int8(int8_t v) { return AddScalar(IXDATA_TYPE_I8, v); }
-HRESULT CXDataArray::Add_uInt16(uint16_t v) { return AddScalar(IXDATA_TYPE_UI16, v); }
-HRESULT CXDataArray::Add_Int16(int16_t v) { return AddScalar(IXDATA_TYPE_I16, v); }
-HRESULT CXDataArray::Add_uInt32(uint32_t v) { return AddScalar(IXDATA_TYPE_UI32, v); }
-HRESULT CXDataArray::Add_Int32(int32_t v) { return AddScalar(IXDATA_TYPE_I32, v); }
-HRESULT CXDataArray::Add_uInt64(uint64_t v) { return AddScalar(IXDATA_TYPE_UI64, v); }
-HRESULT CXDataArray::Add_Int64(int64_t v) { return AddScalar(IXDATA_TYPE_I64, v); }
-HRESULT CXDataArray::Add_Float(float v) { return AddScalar(IXDATA_TYPE_FLOAT, v); }
-HRESULT CXDataArray::Add_Double(double v) { return AddScalar(IXDATA_TYPE_DOUBLE, v); }
-HRESULT CXDataArray::Add_String(BSTR v)
-{
-    return AddWith(IXDATA_TYPE_STRING, [&](CXThunk& c) { return c.StoreString(nullptr, false, v, false); });
-}
-HRESULT CXDataArray::Add_Buffer(uint32_t len, const uint8_t* bytes)
-{
-    return AddWith(IXDATA_TYPE_BUFFER, [&](CXThunk& c) { return c.StoreBuffer(nullptr, false, len, bytes); });
-}
-HRESULT CXDataArray::Add_Interface(REFIID, IUnknown* v)
-{
-    return AddWith(IXDATA_TYPE_INTERFACE,
-                   [&](CXThunk& c) { return c.StoreReference(IXDATA_TYPE_INTERFACE, nullptr, false, v); });
-}
-HRESULT CXDataArray::Add_IXData(IXData* v)
-{
-    return AddWith(IXDATA_TYPE_IXDATA, [&](CXThunk& c) { return c.StoreReference(IXDATA_TYPE_IXDATA, nullptr, false, v); });
-}
-HRESULT CXDataArray::Add_IXDataArray(IXDataArray* v)
-{
-    return AddWith(IXDATA_TYPE_IXDATAARRAY,
-                   [&](CXThunk& c) { return c.StoreReference(IXDATA_TYPE_IXDATAARRAY, nullptr, false, v); });
-}
+// An add is an insert without an index: it always appends.
+HRESULT CXDataArray::Add_Bool(int32_t v) { return Insert_Bool(nullptr, v); }
+HRESULT CXDataArray::Add_uInt8(uint8_t v) { return Insert_uInt8(nullptr, v); }
+HRESULT CXDataArray::Add_Int8(int8_t v) { return Insert_Int8(nullptr, v); }
+HRESULT CXDataArray::Add_uInt16(uint16_t v) { return Insert_uInt16(nullptr, v); }
+HRESULT CXDataArray::Add_Int16(int16_t v) { return Insert_Int16(nullptr, v); }
+HRESULT CXDataArray::Add_uInt32(uint32_t v) { return Insert_uInt32(nullptr, v); }
+HRESULT CXDataArray::Add_Int32(int32_t v) { return Insert_Int32(nullptr, v); }
+HRESULT CXDataArray::Add_uInt64(uint64_t v) { return Insert_uInt64(nullptr, v); }
+HRESULT CXDataArray::Add_Int64(int64_t v) { return Insert_Int64(nullptr, v); }
+HRESULT CXDataArray::Add_Float(float v) { return Insert_Float(nullptr, v); }
+HRESULT CXDataArray::Add_Double(double v) { return Insert_Double(nullptr, v); }
+HRESULT CXDataArray::Add_String(BSTR v) { return Insert_String(nullptr, v); }
+HRESULT CXDataArray::Add_Buffer(uint32_t len, const uint8_t* bytes) { return Insert_Buffer(nullptr, len, bytes); }
+HRESULT CXDataArray::Add_Interface(REFIID riid, IUnknown* v) { return Insert_Interface(nullptr, riid, v); }
+HRESULT CXDataArray::Add_IXData(IXData* v) { return Insert_IXData(nullptr, v); }
+HRESULT CXDataArray::Add_IXDataArray(IXDataArray* v) { return Insert_IXDataArray(nullptr, v); }
 
 HRESULT CXDataArray::Insert_Bool(uint32_t* i, int32_t v) { return InsertScalar(i, IXDATA_TYPE_BOOL, v); }
 HRESULT CXDataArray::Insert_uInt8(uint32_t* i, uint8_t v) { return InsertScalar(i, IXDATA_TYPE_UI8, v); }
