@@ -1,5 +1,7 @@
 #include "Mishap/minidumpreader.h"
 
+#include <platform/text.h>
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -17,25 +19,6 @@ T at(const std::vector<uint8_t>& bytes, uint64_t offset)
     T value;
     std::memcpy(&value, bytes.data() + offset, sizeof value);
     return value;
-}
-
-void appendUtf8(std::string& out, uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | cp >> 6);
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | cp >> 12);
-        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | cp >> 18);
-        out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 } // namespace
@@ -166,23 +149,11 @@ bool MinidumpReader::readString(uint32_t rva, std::string& out) const
     const auto length = at<uint32_t>(m_bytes, rva);
     if (length % 2 || length > kMaxNameBytes || !inFile(rva, 4 + uint64_t{length}))
         return false;
-    out.clear();
     const uint32_t units = length / 2;
-    for (uint32_t i = 0; i < units; ++i) {
-        uint32_t cp = at<uint16_t>(m_bytes, rva + 4 + uint64_t{i} * 2);
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units) {
-            const uint32_t low = at<uint16_t>(m_bytes, rva + 4 + uint64_t{i + 1} * 2);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            } else {
-                cp = 0xFFFD;
-            }
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;
-        }
-        appendUtf8(out, cp);
-    }
+    std::u16string text(units, u'\0');
+    for (uint32_t i = 0; i < units; ++i)
+        text[i] = at<uint16_t>(m_bytes, rva + 4 + uint64_t{i} * 2);
+    out = platform::Utf16ToUtf8(text); // lone surrogates become U+FFFD
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include "Mishap/crashservicemessage.h"
 #include "crashexceptionhandler.h"
 
+#include <platform/text.h>
+
 #include <atomic>
 #include <csignal>
 #include <cstring>
@@ -23,33 +25,6 @@ constexpr int kServiceReadyWaitMs = 2000;
 constexpr size_t kExePathUnits = 511;
 
 std::atomic<bool> g_done{false};
-
-// Wide text (UTF-32 here) to UTF-8; invalid code points become U+FFFD.
-std::string wideToUtf8(const wchar_t* text)
-{
-    std::string out;
-    for (; *text; ++text) {
-        auto cp = static_cast<uint32_t>(*text);
-        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            cp = 0xFFFD;
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | cp >> 6);
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | cp >> 12);
-            out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | cp >> 18);
-            out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-            out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
-}
 
 // The running executable's folder, with its trailing separator; empty when
 // the path cannot be read or is too long.
@@ -151,12 +126,12 @@ void InitCrashHandler(const wchar_t* appName, const wchar_t* dumpFolder, CrashDu
         return;
     std::string folder;
     if (dumpFolder && *dumpFolder) {
-        folder = wideToUtf8(dumpFolder);
+        folder = platform::WideToUtf8(dumpFolder);
     } else {
         folder = executableFolder() + "log";
     }
     provideSignalStack();
-    std::thread(setUpCrashHandler, wideToUtf8(appName), folder, type).detach();
+    std::thread(setUpCrashHandler, platform::WideToUtf8(appName), folder, type).detach();
 }
 
 void ConsumeInvalidHandleExceptions()

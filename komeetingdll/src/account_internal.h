@@ -21,6 +21,9 @@ bool ParseReply(const std::string& text, Json::Value& out);
 // The result object of a reply: "response" when present (null when that is
 // null), else the whole reply.
 Json::Value ResultObject(const Json::Value& reply);
+// The answer object carrying `key` (not null), at the top level or inside
+// "response"; false when the reply has none.
+bool AnswerWith(const std::string& reply, const char* key, Json::Value& out);
 // "resultCode" as an integer; `absent` when missing, `nullValue` when null.
 int ResultCode(const Json::Value& r, int absent, int nullValue);
 // "errorCode" when present and not null, else 0.

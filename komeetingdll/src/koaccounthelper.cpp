@@ -63,6 +63,15 @@ void RunRefused(KoAccountCallback* holder)
     holder->OnResult(nullptr, KOAS_TRANSPORT_UNREACHABLE, r);
 }
 
+bool AnswerWith(const std::string& reply, const char* key, Json::Value& out)
+{
+    Json::Value root;
+    if (!ParseReply(reply, root) || !root.isObject())
+        return false;
+    out = root.isMember(key) ? root : ResultObject(root);
+    return out.isObject() && out.isMember(key) && !out[key].isNull();
+}
+
 bool IsChatDevice()
 {
     const int t = CGlobal::Instance().GetDeviceType();
@@ -616,11 +625,11 @@ bool CKoAccountHelper::IsResponseOK(int code)
     return code / 100 == 2;
 }
 
-bool CKoAccountHelper::TransportFailed(long code, const std::string& what)
+bool CKoAccountHelper::NetworkFailed(long transportCode)
 {
-    if (IsResponseOK(int(code)))
+    if (IsResponseOK(int(transportCode)))
         return false;
-    qDebug().noquote() << QString::fromStdString(what) << code;
+    ToastRaw(tr("网络异常，请检查网络"), 3000);
     return true;
 }
 

@@ -97,10 +97,8 @@ void CKoAccountHelper::RequestAuthCode(KoAccountCallback* holder, int kind, cons
 void CKoAccountHelper::GetAuthCodeV2Regist(std::string phone)
 {
     KoAccountCallback* holder = NewCallback([this](long code, const std::string& reply) -> bool {
-        if (!IsResponseOK(int(code))) {
-            ToastRaw(tr(kNetworkError), kToastMs);
+        if (NetworkFailed(code))
             return false;
-        }
         qDebug().noquote() << "[ACC]GetAuthCodeV2Regist callback jsonData:"
                            << QString::fromStdString(account::RedactedJson(reply));
         Json::Value root;
@@ -128,10 +126,8 @@ void CKoAccountHelper::GetAuthCodeV2Regist(std::string phone)
 void CKoAccountHelper::GetAuthCodeV2Forget(std::string phone)
 {
     KoAccountCallback* holder = NewCallback([this](long code, const std::string& reply) -> bool {
-        if (!IsResponseOK(int(code))) {
-            ToastRaw(tr(kNetworkError), kToastMs);
+        if (NetworkFailed(code))
             return false;
-        }
         Json::Value root;
         const bool parsed = account::ParseReply(reply, root);
         DumpJson(reply, "KoasAppHelper::AcquireAuthCode_callback");
@@ -173,10 +169,8 @@ void CKoAccountHelper::VerifyMobileAuthcode(std::string phone, std::string authC
     KoAccountCallback* holder = NewCallback([this](long code, const std::string& reply) -> bool {
         qDebug().noquote() << "[ACC]VerifyMobileAuthcode callback code:" << code
                            << QString::fromStdString(account::RedactedJson(reply));
-        if (!IsResponseOK(int(code))) {
-            ToastRaw(tr(kNetworkError), kToastMs);
+        if (NetworkFailed(code))
             return false;
-        }
         Json::Value root;
         if (!account::ParseReply(reply, root) || !root.isObject())
             return false;
@@ -216,12 +210,8 @@ void CKoAccountHelper::ForgetPwd(std::string phone, std::string authCode, std::s
             ToastRaw(tr(kNetworkError), kToastMs);
             return false;
         }
-        Json::Value root;
-        if (!account::ParseReply(reply, root) || !root.isObject())
-            return false;
-        // The service answers at the top level or inside "response".
-        const Json::Value r = root.isMember("resultCode") ? root : account::ResultObject(root);
-        if (!r.isObject() || !r.isMember("resultCode") || r["resultCode"].isNull())
+        Json::Value r;
+        if (!account::AnswerWith(reply, "resultCode", r))
             return false;
         if (account::ResultCode(r, -1, -1) == 0) {
             ToastRaw(tr("修改密码成功"), kToastMs);
@@ -240,10 +230,8 @@ void CKoAccountHelper::ForgetPwd(std::string phone, std::string authCode, std::s
 void CKoAccountHelper::ModifyPasswordV2(std::string oldPassword, std::string newPassword)
 {
     KoAccountCallback* holder = NewCallback([this](long code, const std::string& reply) -> bool {
-        if (!IsResponseOK(int(code))) {
-            ToastRaw(tr(kNetworkError), kToastMs);
+        if (NetworkFailed(code))
             return false;
-        }
         Json::Value root;
         const bool parsed = account::ParseReply(reply, root);
         DumpJson(reply, "Koas_ModPasswd_callback");
@@ -366,10 +354,8 @@ void CKoAccountHelper::ModifyPasswordAuthLoginV2(std::string phone, std::string 
 void CKoAccountHelper::ModifyPhoneAuthV2(std::string phone, std::string authCode, bool bBind)
 {
     KoAccountCallback* holder = NewCallback([this, phone, bBind](long code, const std::string& reply) -> bool {
-        if (!IsResponseOK(int(code))) {
-            ToastRaw(tr(kNetworkError), kToastMs);
+        if (NetworkFailed(code))
             return false;
-        }
         Json::Value root;
         const bool parsed = account::ParseReply(reply, root);
         DumpJson(reply, "KoasAppHelper::ModPhoneNumberByAuthCode_callback");
@@ -497,10 +483,8 @@ void CKoAccountHelper::GetUserInfoForInvite(int nRetry)
 {
     qDebug() << "[ACC]GetUserInfoForInvite nRetry:" << nRetry;
     KoAccountCallback* holder = NewCallback([this](long code, const std::string& reply) -> bool {
-        if (!IsResponseOK(int(code))) {
-            ToastRaw(tr(kNetworkError), kToastMs);
+        if (NetworkFailed(code))
             return false;
-        }
         qDebug().noquote() << "[ACC]GetUserInfoForInvite callback josnData:"
                            << QString::fromStdString(account::RedactedJson(reply));
         Json::Value root;
@@ -547,10 +531,8 @@ void CKoAccountHelper::SetUserInfoV2(const std::string& nickname)
 {
     const std::string nick = nickname;
     KoAccountCallback* holder = NewCallback([this, nick](long code, const std::string& reply) -> bool {
-        if (!IsResponseOK(int(code))) {
-            ToastRaw(tr(kNetworkError), kToastMs);
+        if (NetworkFailed(code))
             return false;
-        }
         Json::Value root;
         const bool parsed = account::ParseReply(reply, root);
         DumpJson(reply, "KoasAppHelper::Koas_ModUserInfo_callback");
@@ -652,16 +634,10 @@ void CKoAccountHelper::CheckAllowDeleteAccount()
     KoAccountCallback* holder = NewCallback([this](long code, const std::string& reply) -> bool {
         qDebug().noquote() << "[ACC]CheckAllowDeleteAccount callback, lCode:" << code
                            << QString::fromStdString(account::RedactedJson(reply));
-        if (!IsResponseOK(int(code))) {
-            ToastRaw(tr(kNetworkError), kToastMs);
+        if (NetworkFailed(code))
             return false;
-        }
-        Json::Value root;
-        if (!account::ParseReply(reply, root) || !root.isObject())
-            return false;
-        // The service may wrap its answer in "response".
-        const Json::Value r = root.isMember("allowDel") ? root : account::ResultObject(root);
-        if (!r.isObject() || !r.isMember("allowDel") || r["allowDel"].isNull())
+        Json::Value r;
+        if (!account::AnswerWith(reply, "allowDel", r))
             return false;
         if (r["allowDel"].asBool()) {
             emit SDKSignal::GetInstance()->sigAccountAllocDelete(QString::fromStdString(account::Text(r, "str")));
@@ -688,16 +664,10 @@ void CKoAccountHelper::DeleteAccount(std::string code)
     KoAccountCallback* holder = NewCallback([this](long transport, const std::string& reply) -> bool {
         qDebug().noquote() << "[ACC]DeleteAccount, callback lCode:" << transport
                            << QString::fromStdString(account::RedactedJson(reply));
-        if (!IsResponseOK(int(transport))) {
-            ToastRaw(tr(kNetworkError), kToastMs);
+        if (NetworkFailed(transport))
             return false;
-        }
-        Json::Value root;
-        if (!account::ParseReply(reply, root) || !root.isObject())
-            return false;
-        // The service may wrap its answer in "response".
-        const Json::Value r = root.isMember("resultCode") ? root : account::ResultObject(root);
-        if (!r.isObject() || !r.isMember("resultCode") || r["resultCode"].isNull())
+        Json::Value r;
+        if (!account::AnswerWith(reply, "resultCode", r))
             return false;
         if (account::ResultCode(r, -1, -1) != 0) {
             OnServerError(r);

@@ -37,6 +37,15 @@ template <size_t N> void Fill(char (&field)[N], const QString& text)
     CopyText(field, N, text.toStdString());
 }
 
+// The field, filled from the value CGlobal keeps when the server has not
+// sent it in this run.
+template <size_t N> const char* Cached(char (&field)[N], QString (CGlobal::*stored)())
+{
+    if (!field[0])
+        Fill(field, (CGlobal::Instance().*stored)());
+    return field;
+}
+
 template <size_t N> void Fill(char (&field)[N], const char* text)
 {
     CopyText(field, N, text ? std::string(text, strnlen(text, N)) : std::string());
@@ -273,44 +282,32 @@ void CKoSignalHelper::SetFeedConfig(std::string text)
 
 std::string CKoSignalHelper::GetSysConfigInvitationUrl()
 {
-    if (!m_sysConfig.invitation_url[0])
-        Fill(m_sysConfig.invitation_url, CGlobal::Instance().GetSignalSysCfgInvitationUrl());
-    return m_sysConfig.invitation_url;
+    return Cached(m_sysConfig.invitation_url, &CGlobal::GetSignalSysCfgInvitationUrl);
 }
 
 std::string CKoSignalHelper::GetSpeechKey()
 {
-    if (!m_sysConfig.ms_speech_key[0])
-        Fill(m_sysConfig.ms_speech_key, CGlobal::Instance().GetSignalSysCfgMSSpeechKey());
-    return DecodeKey(*this, m_sysConfig.ms_speech_key);
+    return DecodeKey(*this, Cached(m_sysConfig.ms_speech_key, &CGlobal::GetSignalSysCfgMSSpeechKey));
 }
 
 std::string CKoSignalHelper::GetTranslaterKey()
 {
-    if (!m_sysConfig.ms_translator_key[0])
-        Fill(m_sysConfig.ms_translator_key, CGlobal::Instance().GetSignalSysCfgMSTranslatorKey());
-    return DecodeKey(*this, m_sysConfig.ms_translator_key);
+    return DecodeKey(*this, Cached(m_sysConfig.ms_translator_key, &CGlobal::GetSignalSysCfgMSTranslatorKey));
 }
 
 std::string CKoSignalHelper::GetSpeechRegion()
 {
-    if (!m_sysConfig.ms_speech_region[0])
-        Fill(m_sysConfig.ms_speech_region, CGlobal::Instance().GetSignalSysCfgMSSpeechRegion());
-    return m_sysConfig.ms_speech_region;
+    return Cached(m_sysConfig.ms_speech_region, &CGlobal::GetSignalSysCfgMSSpeechRegion);
 }
 
 std::string CKoSignalHelper::GetTranslaterUrl()
 {
-    if (!m_sysConfig.ms_translator_url[0])
-        Fill(m_sysConfig.ms_translator_url, CGlobal::Instance().GetSignalSysCfgMSTranslatorUrl());
-    return m_sysConfig.ms_translator_url;
+    return Cached(m_sysConfig.ms_translator_url, &CGlobal::GetSignalSysCfgMSTranslatorUrl);
 }
 
 std::string CKoSignalHelper::GetTranslateRegion()
 {
-    if (!m_sysConfig.ms_translator_region[0])
-        Fill(m_sysConfig.ms_translator_region, CGlobal::Instance().GetSignalSysCfgMSTranslatorRegion());
-    return m_sysConfig.ms_translator_region;
+    return Cached(m_sysConfig.ms_translator_region, &CGlobal::GetSignalSysCfgMSTranslatorRegion);
 }
 
 // ---- addresses, service texts and board service tests ----------------------

@@ -268,7 +268,8 @@ private:
     void ResetDownloadUpgradeState();
     void Logout();
     void SetLoginIds(const Json::Value& from, bool loginName, bool nickName);
-    bool TransportFailed(long code, const std::string& what);
+    // True (and the network-error toast shown) when the transport failed.
+    bool NetworkFailed(long transportCode);
 
     IKoMsgListener* m_pListener = nullptr;
     KoasAppHelper* m_pAppHelper = nullptr;
