@@ -29,6 +29,72 @@ std::wstring digits(uint64_t v)
     return Util::Tools::ThroundsDigit(s).str();
 }
 
+// Ring arithmetic of both pools: w is the newest written position (-1 for
+// none), positions grow without end and map to slot position % filled.
+bool readableRange(int64_t w, uint64_t filled, int64_t& begin, int64_t& end)
+{
+    if (w < 0)
+        return false;
+    begin = std::max<int64_t>(0, w - static_cast<int64_t>(filled) + 1);
+    end = w;
+    return true;
+}
+
+template <class Frame>
+Frame* slotFrame(const std::vector<std::unique_ptr<Frame>>& frames, uint64_t filled, int64_t position)
+{
+    if (!filled || position < 0)
+        return nullptr;
+    return frames[static_cast<size_t>(position % static_cast<int64_t>(filled))].get();
+}
+
+// Reserves the next position, using one more slot until capacity is reached;
+// false for a pool without slots.
+template <class Pos>
+bool advanceWrite(uint64_t capacity, uint64_t& filled, Pos& wpos)
+{
+    if (!capacity)
+        return false;
+    if (filled < capacity)
+        ++filled;
+    wpos = wpos < 0 ? 0 : wpos + 1;
+    return true;
+}
+
+// The scoped locks clear the caller's cancel flag and hand it to Unlock.
+template <class Pool>
+void lockScoped(Pool* pool, int* cancel)
+{
+    if (cancel)
+        *cancel = 0;
+    if (pool)
+        pool->Lock();
+}
+
+template <class Pool>
+void unlockScoped(Pool* pool, const int* cancel)
+{
+    if (pool)
+        pool->Unlock(cancel ? *cancel : 0);
+}
+
+// Fills the next frame of a pool; a failed fill withdraws the reservation.
+template <class Pool, class Fill>
+int fillNext(Pool* pool, Fill&& fill)
+{
+    if (!pool)
+        return 0;
+    pool->Lock();
+    auto* frame = pool->GetFrame(LockWriteNext, nullptr);
+    if (!frame) {
+        pool->Unlock(0);
+        return 0;
+    }
+    const int rc = fill(frame);
+    pool->Unlock(rc ? 0 : 1);
+    return rc;
+}
+
 } // namespace
 
 uint64_t FrameBytes(FrameDataFormat format, unsigned w, unsigned h)
@@ -157,18 +223,12 @@ void video_frame_pool_t::Unlock(const int& cancel)
 
 int video_frame_pool_t::GetReadableRangeInlock(int64_t& begin, int64_t& end)
 {
-    if (wpos < 0)
-        return 0;
-    begin = std::max<int64_t>(0, wpos - static_cast<int64_t>(filled) + 1);
-    end = wpos;
-    return 1;
+    return readableRange(wpos, filled, begin, end) ? 1 : 0;
 }
 
 video_frame_image_t* video_frame_pool_t::GetPhyPtrInlock(const int64_t& position)
 {
-    if (!filled || position < 0)
-        return nullptr;
-    return frames[static_cast<size_t>(position % static_cast<int64_t>(filled))].get();
+    return slotFrame(frames, filled, position);
 }
 
 video_frame_image_t* video_frame_pool_t::GetFrame(const LockAccessMode& mode, int64_t* position)
@@ -205,12 +265,9 @@ video_frame_image_t* video_frame_pool_t::GetFrame(const LockAccessMode& mode, in
         return best;
     }
     case LockWriteNext:
-        if (!capacity)
+        if (!advanceWrite(capacity, filled, wpos))
             return nullptr;
-        if (filled < capacity)
-            ++filled;
         ++changeSeq;
-        wpos = wpos < 0 ? 0 : wpos + 1;
         return GetPhyPtrInlock(wpos);
     default:
         return nullptr;
@@ -247,16 +304,12 @@ int video_frame_pool_t::IsEmpty()
 video_frame_pool_autolock::video_frame_pool_autolock(video_frame_pool_t* pool, int* cancel)
     : m_pool(pool), m_cancel(cancel)
 {
-    if (m_cancel)
-        *m_cancel = 0;
-    if (m_pool)
-        m_pool->Lock();
+    lockScoped(m_pool, m_cancel);
 }
 
 video_frame_pool_autolock::~video_frame_pool_autolock()
 {
-    if (m_pool)
-        m_pool->Unlock(m_cancel ? *m_cancel : 0);
+    unlockScoped(m_pool, m_cancel);
 }
 
 video_frame_image_t* video_frame_pool_autolock::GetFrame(const LockAccessMode& mode, int64_t* position)
@@ -422,19 +475,12 @@ void audio_frame_pool_t::Unlock(const int& cancel)
 
 int audio_frame_pool_t::GetReadableRangeInlock(int64_t& begin, int64_t& end)
 {
-    const int64_t w = wpos;
-    if (w < 0)
-        return 0;
-    begin = std::max<int64_t>(0, w - static_cast<int64_t>(filled) + 1);
-    end = w;
-    return 1;
+    return readableRange(wpos.load(), filled, begin, end) ? 1 : 0;
 }
 
 audio_frame_image_t* audio_frame_pool_t::GetPhyPtrInlock(const int64_t& position)
 {
-    if (!filled || position < 0)
-        return nullptr;
-    return frames[static_cast<size_t>(position % static_cast<int64_t>(filled))].get();
+    return slotFrame(frames, filled, position);
 }
 
 audio_frame_image_t* audio_frame_pool_t::GetFrame(const LockAccessMode& mode, int64_t* position)
@@ -458,11 +504,8 @@ audio_frame_image_t* audio_frame_pool_t::GetFrame(const LockAccessMode& mode, in
     case LockCurrent:
         return wpos < 0 ? nullptr : GetPhyPtrInlock(wpos);
     case LockWriteNext:
-        if (!capacity)
+        if (!advanceWrite(capacity, filled, wpos))
             return nullptr;
-        if (filled < capacity)
-            ++filled;
-        wpos = wpos < 0 ? 0 : wpos + 1;
         return GetPhyPtrInlock(wpos);
     default:
         return nullptr;
@@ -508,16 +551,12 @@ int audio_frame_pool_t::GetMarsk()
 audio_frame_pool_autolock::audio_frame_pool_autolock(audio_frame_pool_t* pool, int* cancel)
     : m_pool(pool), m_cancel(cancel)
 {
-    if (m_cancel)
-        *m_cancel = 0;
-    if (m_pool)
-        m_pool->Lock();
+    lockScoped(m_pool, m_cancel);
 }
 
 audio_frame_pool_autolock::~audio_frame_pool_autolock()
 {
-    if (m_pool)
-        m_pool->Unlock(m_cancel ? *m_cancel : 0);
+    unlockScoped(m_pool, m_cancel);
 }
 
 audio_frame_image_t* audio_frame_pool_autolock::GetFrame(const LockAccessMode& mode, int64_t* position)
@@ -553,17 +592,9 @@ int FillVideoFrame(video_frame_image_t* frame, const FrameDataFormat& format, co
 int FillVideoFrame(video_frame_pool_t* pool, const FrameDataFormat& format, const unsigned& width,
                    const unsigned& height, uint8_t* data, const int64_t& pts, const int64_t& tick)
 {
-    if (!pool)
-        return 0;
-    pool->Lock();
-    video_frame_image_t* frame = pool->GetFrame(LockWriteNext, nullptr);
-    if (!frame) {
-        pool->Unlock(0);
-        return 0;
-    }
-    const int rc = FillVideoFrame(frame, format, width, height, data, pts, tick);
-    pool->Unlock(rc ? 0 : 1);
-    return rc;
+    return fillNext(pool, [&](video_frame_image_t* frame) {
+        return FillVideoFrame(frame, format, width, height, data, pts, tick);
+    });
 }
 
 int FillAudioFrame(audio_frame_image_t* frame, const FrameDataFormat& format, const unsigned& rate,
@@ -592,17 +623,9 @@ int FillAudioFrame(audio_frame_pool_t* pool, const FrameDataFormat& format, cons
                    const unsigned& channels, const int& samples, uint8_t* data, const int64_t& pts,
                    const int64_t& tick)
 {
-    if (!pool)
-        return 0;
-    pool->Lock();
-    audio_frame_image_t* frame = pool->GetFrame(LockWriteNext, nullptr);
-    if (!frame) {
-        pool->Unlock(0);
-        return 0;
-    }
-    const int rc = FillAudioFrame(frame, format, rate, bps, channels, samples, data, pts, tick);
-    pool->Unlock(rc ? 0 : 1);
-    return rc;
+    return fillNext(pool, [&](audio_frame_image_t* frame) {
+        return FillAudioFrame(frame, format, rate, bps, channels, samples, data, pts, tick);
+    });
 }
 
 std::shared_ptr<video_frame_pool_t> MakeSharedVideoFramePool(const uint64_t& capacity, const wchar_t* nameFormat, ...)

@@ -252,7 +252,7 @@ int64_t SystemTimeToI64Time(const SYSTEMTIME& st)
     t.tm_hour = st.wHour;
     t.tm_min = st.wMinute;
     t.tm_sec = st.wSecond;
-    t.tm_isdst = 0;
+    t.tm_isdst = 0; // read as local standard time
     const time_t v = mktime(&t);
     return static_cast<int64_t>(v);
 }

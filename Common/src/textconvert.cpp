@@ -1,5 +1,6 @@
 #include "Common/textconvert.h"
 
+#include "Common/sysinfo.h"
 #include "Common/wformat.h"
 
 #include <cstring>
@@ -299,15 +300,7 @@ namespace Util::TimeConvert {
 
 uint64_t SystemTimeToTime(SYSTEMTIME st)
 {
-    tm t{};
-    t.tm_year = st.wYear - 1900;
-    t.tm_mon = st.wMonth - 1;
-    t.tm_mday = st.wDay;
-    t.tm_hour = st.wHour;
-    t.tm_min = st.wMinute;
-    t.tm_sec = st.wSecond;
-    t.tm_isdst = 0; // read as local standard time
-    return static_cast<uint64_t>(static_cast<int64_t>(mktime(&t)));
+    return static_cast<uint64_t>(Util::Tools::SystemTimeToI64Time(st));
 }
 
 uint64_t FileTimeToTime(FILETIME ft)

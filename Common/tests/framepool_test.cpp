@@ -184,3 +184,37 @@ TEST(AudioPool, CursorsAppendAndMath)
     EXPECT_EQ(21, Samples2Tick(960, 44100));
     EXPECT_EQ(-960, Tick2Samples(-20, 48000));
 }
+
+TEST(AudioPool, CancelledAndFailedWritesAreWithdrawn)
+{
+    audio_frame_pool_t pool(2);
+    uint8_t pcm[4] = {};
+    ASSERT_EQ(1, FillAudioFrame(&pool, static_cast<FrameDataFormat>(1), 48000, 2, 1, 2, pcm, 0, 0));
+    {
+        int cancel = 7;
+        audio_frame_pool_autolock lock(&pool, &cancel);
+        EXPECT_EQ(0, cancel);
+        ASSERT_NE(nullptr, lock.GetFrame(LockWriteNext, nullptr));
+        EXPECT_EQ(1, pool.GetwPos());
+        cancel = 1;
+    }
+    EXPECT_EQ(0, pool.GetwPos()) << "a cancelled reservation goes back";
+    EXPECT_EQ(0, FillAudioFrame(&pool, static_cast<FrameDataFormat>(1), 48000, 2, 1, -1, pcm, 5, 5));
+    EXPECT_EQ(0, pool.GetwPos()) << "a failed fill goes back";
+    audio_frame_pool_autolock lock(&pool, nullptr);
+    EXPECT_EQ(0, lock.GetFrame(LockReadNewest, nullptr)->pts);
+}
+
+TEST(FramePools, NoSlotsNoWrites)
+{
+    video_frame_pool_t video(L"none", 0);
+    audio_frame_pool_t audio(0);
+    uint8_t px[4] = {};
+    EXPECT_EQ(0, FillVideoFrame(&video, FrameFormatBGRA, 1, 1, px, 0, 1));
+    EXPECT_EQ(0, FillAudioFrame(&audio, static_cast<FrameDataFormat>(1), 48000, 2, 1, 2, px, 0, 0));
+    EXPECT_EQ(1, video.IsEmpty());
+    EXPECT_EQ(-1, audio.GetwPos());
+    EXPECT_EQ(0, FillVideoFrame(static_cast<video_frame_pool_t*>(nullptr), FrameFormatBGRA, 1, 1, px, 0, 1));
+    EXPECT_EQ(0, FillAudioFrame(static_cast<audio_frame_pool_t*>(nullptr), static_cast<FrameDataFormat>(1), 48000, 2,
+                                1, 2, px, 0, 0));
+}

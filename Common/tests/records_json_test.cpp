@@ -412,3 +412,35 @@ TEST(RecordJson, WriteThenReadKeepsEachKind)
 }
 
 } // namespace
+
+// One name table serves both directions: every type writes its name and the
+// reader maps it back (switchPage is no "doFor" type, a nameless type is "undef").
+TEST(RecordJson, TypeNamesBothWays)
+{
+    const struct {
+        uint32_t type;
+        const char* name;
+        uint32_t readBack;
+    } table[] = {
+        {IT_CURSOR, "cursor", IT_CURSOR},       {IT_TEXT, "text", IT_TEXT},
+        {IT_LINE, "line", IT_LINE},             {IT_ERASER, "eraser", IT_ERASER},
+        {IT_IMAGE, "image", IT_IMAGE},          {IT_MEDIA, "media", IT_MEDIA},
+        {IT_CLEAR, "clear", IT_CLEAR},          {IT_REMOVE, "remove", IT_REMOVE},
+        {IT_SWITCHPAGE, "switchPage", IT_NONE}, {IT_MARKERPEN, "markerPen", IT_MARKERPEN},
+        {IT_MAGNIFIER, "magnifier", IT_MAGNIFIER}, {IT_DIAGRAM, "diagram", IT_DIAGRAM},
+        {IT_MEDIALIST, "mediaList", IT_MEDIALIST}, {IT_RECOVER, "recover", IT_RECOVER},
+        {IT_SEL, "sel", IT_SEL},                {IT_MOVE, "undef", IT_NONE},
+        {IT_NONE, "undef", IT_NONE},
+    };
+    for (const auto& row : table) {
+        auto recover = std::make_shared<IntermediateActionRecover>(IntermediateObjectID(5, 6), IntermediateObjectID(1, 1),
+                                                                   row.type);
+        const std::string text = Write(IntermediateActionList{recover});
+        EXPECT_NE(text.find(std::string(R"("doFor":")") + row.name + "\""), std::string::npos) << text;
+        int ok = 0;
+        auto back = ReadActions(text, &ok);
+        ASSERT_EQ(ok, 1) << text;
+        ASSERT_EQ(back.size(), 1u) << text;
+        EXPECT_EQ(static_cast<IntermediateActionRecover&>(*back[0]).doFor, row.readBack) << row.name;
+    }
+}

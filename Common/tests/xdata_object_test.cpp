@@ -357,6 +357,28 @@ TEST(XDataArray, SetTimeStampsItselfAndZeroesElements)
     EXPECT_EQ(t, 7u);
 }
 
+TEST(XDataArray, TreeTimeReachesThroughNestedArrays)
+{
+    XPtr root = NewObject();
+    APtr outer = NewArray(), inner = NewArray();
+    XPtr leaf = NewObject();
+    inner->Add_IXData(leaf);
+    outer->Add_IXDataArray(inner);
+    root->Set_IXDataArray(L"list", outer);
+    root->Set_WriteTime(0);
+    leaf->Set_WriteTime(800);
+    uint32_t t = 0;
+    ASSERT_EQ(root->Get_WriteTime(&t), S_OK);
+    EXPECT_EQ(t, 800u) << "object -> array -> array -> object";
+    ASSERT_EQ(outer->Get_WriteTime(&t), S_OK);
+    EXPECT_EQ(t, 800u);
+    ASSERT_EQ(root->Set_WriteTime(5), S_OK);
+    leaf->Get_WriteTime(&t);
+    EXPECT_EQ(t, 0u) << "the reset reaches the leaf";
+    EXPECT_EQ(root->Get_WriteTime(nullptr), E_POINTER);
+    EXPECT_EQ(outer->Get_ReadTime(nullptr), E_POINTER);
+}
+
 TEST(XDataArray, CloneAppendsBehindTheTargetsElements)
 {
     APtr src = NewArray();

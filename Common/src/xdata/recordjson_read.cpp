@@ -1,3 +1,5 @@
+#include "recordjson_kinds.h"
+
 #include <Common/xdata/recordjson.h>
 
 #include <cerrno>
@@ -157,14 +159,7 @@ bool SameNoCase(const std::string& a, const char* b)
 
 uint32_t TypeNumber(const std::string& name, bool withSwitchPage)
 {
-    static const struct {
-        const char* name;
-        uint32_t type;
-    } table[] = {{"cursor", IT_CURSOR}, {"text", IT_TEXT}, {"line", IT_LINE}, {"eraser", IT_ERASER},
-                 {"image", IT_IMAGE}, {"media", IT_MEDIA}, {"clear", IT_CLEAR}, {"remove", IT_REMOVE},
-                 {"switchPage", IT_SWITCHPAGE}, {"markerPen", IT_MARKERPEN}, {"magnifier", IT_MAGNIFIER},
-                 {"diagram", IT_DIAGRAM}, {"mediaList", IT_MEDIALIST}, {"recover", IT_RECOVER}, {"sel", IT_SEL}};
-    for (const auto& e : table)
+    for (const auto& e : kRecordTypeNames)
         if (SameNoCase(name, e.name))
             return e.type == IT_SWITCHPAGE && !withSwitchPage ? IT_NONE : e.type;
     return IT_NONE;
@@ -338,33 +333,6 @@ void TicksFromPath(R& r, const IntermediatePath& path, int64_t ts)
         r.end_tick = std::prev(path.end())->first;
     }
 }
-
-struct ActionKinds {
-    using Base = IntermediateActionBase;
-    using Cursor = IntermediateActionCursor;
-    using Text = IntermediateActionText;
-    using Stroke = IntermediateActionStroke;
-    using Marker = IntermediateActionMarker;
-    using Eraser = IntermediateActionEraser;
-    using Image = IntermediateActionImage;
-    using Media = IntermediateActionMoive;
-    using Magnifier = IntermediateActionMagnifier;
-    using Diagram = IntermediateActionDiagram;
-    using MediaList = IntermediateActionMediaList;
-};
-struct ObjectKinds {
-    using Base = IntermediateObjectBase;
-    using Cursor = IntermediateObjectCursor;
-    using Text = IntermediateObjectText;
-    using Stroke = IntermediateObjectStroke;
-    using Marker = IntermediateObjectMarker;
-    using Eraser = IntermediateObjectEraser;
-    using Image = IntermediateObjectImage;
-    using Media = IntermediateObjectMoive;
-    using Magnifier = IntermediateObjectMagnifier;
-    using Diagram = IntermediateObjectDiagram;
-    using MediaList = IntermediateObjectMediaList;
-};
 
 enum class Outcome { Record, Skip, Fail };
 
@@ -564,7 +532,7 @@ Outcome ReadAction(const Value& e, std::shared_ptr<IntermediateActionBase>& out)
     }
     case IT_CURSOR: case IT_TEXT: case IT_LINE: case IT_ERASER: case IT_IMAGE: case IT_MEDIA:
     case IT_MARKERPEN: case IT_MAGNIFIER: case IT_DIAGRAM: case IT_MEDIALIST:
-        return ReadShared<ActionKinds>(e, t, ts, out);
+        return ReadShared<ActionFamily>(e, t, ts, out);
     default:
         return Outcome::Fail;
     }
@@ -582,7 +550,7 @@ Outcome ReadObject(const Value& e, std::shared_ptr<IntermediateObjectBase>& out)
     switch (t) {
     case IT_CURSOR: case IT_TEXT: case IT_LINE: case IT_ERASER: case IT_IMAGE: case IT_MEDIA:
     case IT_MARKERPEN: case IT_MAGNIFIER: case IT_DIAGRAM: case IT_MEDIALIST:
-        return ReadShared<ObjectKinds>(e, t, ts, out);
+        return ReadShared<ObjectFamily>(e, t, ts, out);
     default:
         return Outcome::Skip;
     }

@@ -1,3 +1,5 @@
+#include "recordjson_kinds.h"
+
 #include <Common/xdata/recordjson.h>
 
 #include <cinttypes>
@@ -8,24 +10,10 @@ namespace {
 
 const char* TypeName(uint32_t t)
 {
-    switch (t) {
-    case IT_CURSOR: return "cursor";
-    case IT_TEXT: return "text";
-    case IT_LINE: return "line";
-    case IT_ERASER: return "eraser";
-    case IT_IMAGE: return "image";
-    case IT_MEDIA: return "media";
-    case IT_CLEAR: return "clear";
-    case IT_REMOVE: return "remove";
-    case IT_SWITCHPAGE: return "switchPage";
-    case IT_MARKERPEN: return "markerPen";
-    case IT_MAGNIFIER: return "magnifier";
-    case IT_DIAGRAM: return "diagram";
-    case IT_MEDIALIST: return "mediaList";
-    case IT_RECOVER: return "recover";
-    case IT_SEL: return "sel";
-    default: return "undef";
-    }
+    for (const auto& e : kRecordTypeNames)
+        if (e.type == t)
+            return e.name;
+    return "undef";
 }
 
 const char* StatusName(uint32_t s)
@@ -100,36 +88,6 @@ public:
 
 // The kind's members after "type", "ts" and "ID"; shared by both families.
 // isAction: line and markerPen actions moving their element write no path.
-struct ActionFamily {
-    using Cursor = IntermediateActionCursor;
-    using Text = IntermediateActionText;
-    using Stroke = IntermediateActionStroke;
-    using Marker = IntermediateActionMarker;
-    using Eraser = IntermediateActionEraser;
-    using Image = IntermediateActionImage;
-    using Media = IntermediateActionMoive;
-    using Clear = IntermediateActionClear;
-    using Remove = IntermediateActionRemove;
-    using Magnifier = IntermediateActionMagnifier;
-    using Diagram = IntermediateActionDiagram;
-    using MediaList = IntermediateActionMediaList;
-    using Recover = IntermediateActionRecover;
-};
-struct ObjectFamily {
-    using Cursor = IntermediateObjectCursor;
-    using Text = IntermediateObjectText;
-    using Stroke = IntermediateObjectStroke;
-    using Marker = IntermediateObjectMarker;
-    using Eraser = IntermediateObjectEraser;
-    using Image = IntermediateObjectImage;
-    using Media = IntermediateObjectMoive;
-    using Clear = IntermediateObjectClear;
-    using Remove = IntermediateObjectRemove;
-    using Magnifier = IntermediateObjectMagnifier;
-    using Diagram = IntermediateObjectDiagram;
-    using MediaList = IntermediateObjectMediaList;
-    using Recover = IntermediateObjectRecover;
-};
 
 template <class F, class R>
 bool Body(Out& o, const R& r, uint32_t type, bool isAction)

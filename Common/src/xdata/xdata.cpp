@@ -1,17 +1,9 @@
-#include "xdataimpl.h"
+#include "xcontainer.h"
 #include "xserialize.h"
 
 #include <Common/xdata/xnametable.h>
 
-#include <ctime>
 #include <new>
-
-namespace {
-int64_t Now()
-{
-    return static_cast<int64_t>(std::time(nullptr));
-}
-} // namespace
 
 std::atomic<long>& CommonModuleLockCount()
 {
@@ -56,7 +48,7 @@ CXThunk* CXData::FindForRead(const wchar_t* name, IXDATA_TYPE type)
     CXThunk* cell = FindByInterned(interned);
     if (!cell || cell->Type() != type)
         return nullptr;
-    m_readTime = Now();
+    m_readTime = XNow();
     return cell;
 }
 
@@ -76,7 +68,7 @@ HRESULT CXData::SetWith(const wchar_t* name, Store store)
             return E_OUTOFMEMORY;
         added = true;
     }
-    m_writeTime = Now();
+    m_writeTime = XNow();
     if (!store(*cell, interned)) {
         if (added)
             m_cells.DropLast();
@@ -96,13 +88,7 @@ template <class T>
 HRESULT CXData::GetScalar(const wchar_t* name, IXDATA_TYPE type, T* out)
 {
     CXModeLock lock(m_lock, m_threadSafe);
-    CXThunk* cell = FindForRead(name, type);
-    if (!cell)
-        return E_INVALIDARG;
-    if (!out)
-        return E_POINTER;
-    *out = cell->Scalar<T>();
-    return S_OK;
+    return ReadCellScalar(FindForRead(name, type), out);
 }
 
 HRESULT CXData::Set_Bool(const wchar_t* n, int32_t v) { return SetScalar(n, IXDATA_TYPE_BOOL, v); }
@@ -149,47 +135,19 @@ HRESULT CXData::Set_UniqueBuffer(const wchar_t* name, uint32_t len, uint8_t* blo
 HRESULT CXData::Get_String(const wchar_t* name, BSTR* out)
 {
     CXModeLock lock(m_lock, m_threadSafe);
-    CXThunk* cell = FindForRead(name, IXDATA_TYPE_STRING);
-    if (!cell)
-        return E_INVALIDARG;
-    if (!out)
-        return E_POINTER;
-    BSTR copy = SysAllocStringLen(cell->String(), SysStringLen(cell->String()));
-    if (!copy)
-        return E_OUTOFMEMORY;
-    *out = copy;
-    return S_OK;
+    return ReadCellString(FindForRead(name, IXDATA_TYPE_STRING), out);
 }
 
 HRESULT CXData::Get_BufferLen(const wchar_t* name, uint32_t* len)
 {
     CXModeLock lock(m_lock, m_threadSafe);
-    CXThunk* cell = FindForRead(name, IXDATA_TYPE_BUFFER);
-    if (!cell)
-        return E_INVALIDARG;
-    if (!len)
-        return E_POINTER;
-    *len = cell->BufferLength();
-    return S_OK;
+    return ReadCellBufferLen(FindForRead(name, IXDATA_TYPE_BUFFER), len);
 }
 
 HRESULT CXData::Get_Buffer(const wchar_t* name, uint32_t* len, uint8_t* bytes)
 {
     CXModeLock lock(m_lock, m_threadSafe);
-    CXThunk* cell = FindForRead(name, IXDATA_TYPE_BUFFER);
-    if (!cell)
-        return E_INVALIDARG;
-    if (!len)
-        return E_POINTER;
-    const uint32_t n = cell->BufferLength();
-    if (n > *len)
-        return E_OUTOFMEMORY;
-    if (n && !bytes)
-        return E_POINTER;
-    if (n)
-        std::memcpy(bytes, cell->BufferBytes(), n);
-    *len = n;
-    return S_OK;
+    return ReadCellBuffer(FindForRead(name, IXDATA_TYPE_BUFFER), len, bytes);
 }
 
 HRESULT CXData::Get_UniqueBuffer(const wchar_t* name, uint32_t* len, uint8_t** block)
@@ -228,44 +186,19 @@ HRESULT CXData::Set_IXDataArray(const wchar_t* name, IXDataArray* value)
 HRESULT CXData::Get_Interface(const wchar_t* name, REFIID riid, void** ppv)
 {
     CXModeLock lock(m_lock, m_threadSafe);
-    CXThunk* cell = FindForRead(name, IXDATA_TYPE_INTERFACE);
-    if (!cell)
-        return E_INVALIDARG;
-    if (!cell->Object())
-        return E_FAIL;
-    return cell->Object()->QueryInterface(riid, ppv);
+    return QueryCellObject(FindForRead(name, IXDATA_TYPE_INTERFACE), riid, ppv);
 }
 
 HRESULT CXData::Get_IXData(const wchar_t* name, IXData** out)
 {
     CXModeLock lock(m_lock, m_threadSafe);
-    CXThunk* cell = FindForRead(name, IXDATA_TYPE_IXDATA);
-    if (!cell)
-        return E_INVALIDARG;
-    if (!cell->Object())
-        return E_FAIL;
-    if (!out)
-        return E_POINTER;
-    auto* child = static_cast<IXData*>(cell->Object());
-    child->AddRef();
-    *out = child;
-    return S_OK;
+    return ReadCellChild(FindForRead(name, IXDATA_TYPE_IXDATA), out);
 }
 
 HRESULT CXData::Get_IXDataArray(const wchar_t* name, IXDataArray** out)
 {
     CXModeLock lock(m_lock, m_threadSafe);
-    CXThunk* cell = FindForRead(name, IXDATA_TYPE_IXDATAARRAY);
-    if (!cell)
-        return E_INVALIDARG;
-    if (!cell->Object())
-        return E_FAIL;
-    if (!out)
-        return E_POINTER;
-    auto* child = static_cast<IXDataArray*>(cell->Object());
-    child->AddRef();
-    *out = child;
-    return S_OK;
+    return ReadCellChild(FindForRead(name, IXDATA_TYPE_IXDATAARRAY), out);
 }
 
 HRESULT CXData::Get_ElementCount(uint32_t* count)
@@ -312,53 +245,16 @@ HRESULT CXData::Get_Type(const wchar_t* name, IXDATA_TYPE* type)
 HRESULT CXData::TimeOf(bool read, uint32_t* out)
 {
     CXModeLock lock(m_lock, m_threadSafe);
-    if (!out)
-        return E_POINTER;
-    uint32_t best = static_cast<uint32_t>(read ? m_readTime : m_writeTime);
-    for (uint32_t i = 0; i < m_cells.count; ++i) {
-        const CXThunk& c = m_cells.cells[i];
-        if (!c.Object())
-            continue;
-        uint32_t t = 0;
-        HRESULT hr = S_OK;
-        if (c.Type() == IXDATA_TYPE_IXDATA) {
-            auto* child = static_cast<IXData*>(c.Object());
-            hr = read ? child->Get_ReadTime(&t) : child->Get_WriteTime(&t);
-        } else if (c.Type() == IXDATA_TYPE_IXDATAARRAY) {
-            auto* child = static_cast<IXDataArray*>(c.Object());
-            hr = read ? child->Get_ReadTime(&t) : child->Get_WriteTime(&t);
-        } else {
-            continue;
-        }
-        if (FAILED(hr))
-            return hr;
-        if (t > best)
-            best = t;
-    }
-    *out = best;
-    return S_OK;
+    return TreeTime(read ? m_readTime : m_writeTime, m_cells, read, out);
 }
 
 HRESULT CXData::SetTime(bool read, uint32_t value)
 {
     CXModeLock lock(m_lock, m_threadSafe);
-    for (uint32_t i = 0; i < m_cells.count; ++i) {
-        const CXThunk& c = m_cells.cells[i];
-        if (!c.Object())
-            continue;
-        HRESULT hr = S_OK;
-        if (c.Type() == IXDATA_TYPE_IXDATA) {
-            auto* child = static_cast<IXData*>(c.Object());
-            hr = read ? child->Set_ReadTime(0) : child->Set_WriteTime(0);
-        } else if (c.Type() == IXDATA_TYPE_IXDATAARRAY) {
-            auto* child = static_cast<IXDataArray*>(c.Object());
-            hr = read ? child->Set_ReadTime(0) : child->Set_WriteTime(0);
-        } else {
-            continue;
-        }
-        if (FAILED(hr))
-            return hr;
-    }
+    // Own time only once every child took its reset.
+    const HRESULT hr = ResetNestedTimes(m_cells, read);
+    if (FAILED(hr))
+        return hr;
     (read ? m_readTime : m_writeTime) = value;
     return S_OK;
 }
@@ -370,11 +266,7 @@ HRESULT CXData::Set_WriteTime(uint32_t t) { return SetTime(false, t); }
 
 void CXData::AdoptCells(CXCells& cells)
 {
-    m_cells.Clear();
-    m_cells.cells = std::move(cells.cells);
-    m_cells.count = cells.count;
-    m_cells.capacity = cells.capacity;
-    cells.Clear();
+    m_cells.Adopt(cells);
 }
 
 HRESULT CXData::From_Stream(uint32_t* len, const uint8_t* stream)
@@ -415,28 +307,16 @@ HRESULT CXData::To_Clone(IXData* target)
         case IXDATA_TYPE_BUFFER: target->Set_Buffer(n, c.BufferLength(), c.BufferBytes()); break;
         case IXDATA_TYPE_INTERFACE: target->Set_Interface(n, IID_IUnknown, c.Object()); break;
         case IXDATA_TYPE_IXDATA: {
-            if (!c.Object()) {
-                target->Set_IXData(n, nullptr);
-                break;
-            }
             platform::com::ComPtr<IXData> copy;
-            copy.attach(NewXData());
-            if (!copy)
+            if (FAILED(CloneNested(c.Object(), copy)))
                 return E_OUTOFMEMORY;
-            static_cast<IXData*>(c.Object())->To_Clone(copy);
             target->Set_IXData(n, copy);
             break;
         }
         case IXDATA_TYPE_IXDATAARRAY: {
-            if (!c.Object()) {
-                target->Set_IXDataArray(n, nullptr);
-                break;
-            }
             platform::com::ComPtr<IXDataArray> copy;
-            copy.attach(NewXDataArray());
-            if (!copy)
+            if (FAILED(CloneNested(c.Object(), copy)))
                 return E_OUTOFMEMORY;
-            static_cast<IXDataArray*>(c.Object())->To_Clone(copy);
             target->Set_IXDataArray(n, copy);
             break;
         }
@@ -444,7 +324,7 @@ HRESULT CXData::To_Clone(IXData* target)
             break;
         }
     }
-    m_readTime = Now();
+    m_readTime = XNow();
     return S_OK;
 }
 
@@ -457,27 +337,19 @@ HRESULT CXData::To_StreamLen(uint32_t* len)
     if (!CXDataSerialize::Measure(m_cells, &n))
         return E_FAIL;
     *len = n;
-    m_readTime = Now();
+    m_readTime = XNow();
     return S_OK;
 }
 
 HRESULT CXData::To_Stream(uint32_t* len, uint8_t* stream)
 {
     CXModeLock lock(m_lock, m_threadSafe);
-    if (!len)
-        return E_POINTER;
-    uint32_t need = 0;
-    if (!CXDataSerialize::Measure(m_cells, &need))
-        return E_FAIL;
-    if (need > *len)
-        return E_OUTOFMEMORY;
-    if (!stream)
-        return E_POINTER;
-    uint32_t written = 0;
-    if (!CXDataSerialize::Write(m_cells, need, stream, &written))
-        return E_FAIL;
-    *len = written;
-    m_readTime = Now();
+    const HRESULT hr = WriteStream(
+        len, stream, [&](uint32_t* need) { return CXDataSerialize::Measure(m_cells, need); },
+        [&](uint32_t need, uint8_t* at, uint32_t* written) { return CXDataSerialize::Write(m_cells, need, at, written); });
+    if (FAILED(hr))
+        return hr;
+    m_readTime = XNow();
     return S_OK;
 }
 

@@ -1,15 +1,7 @@
-#include "xdataimpl.h"
+#include "xcontainer.h"
 #include "xserialize.h"
 
-#include <ctime>
 #include <new>
-
-namespace {
-int64_t Now()
-{
-    return static_cast<int64_t>(std::time(nullptr));
-}
-} // namespace
 
 IXDataArray* NewXDataArray()
 {
@@ -31,25 +23,6 @@ CXDataArray::~CXDataArray()
 }
 
 template <class Store>
-HRESULT CXDataArray::AddWith(IXDATA_TYPE type, Store store)
-{
-    CXModeLock lock(m_lock, m_threadSafe);
-    if (m_type != IXDATA_TYPE_NONE && m_type != type)
-        return E_INVALIDARG;
-    CXThunk* cell = m_cells.Append();
-    if (!cell)
-        return E_OUTOFMEMORY;
-    m_writeTime = Now();
-    if (!store(*cell)) {
-        m_cells.DropLast();
-        return E_FAIL;
-    }
-    if (m_type == IXDATA_TYPE_NONE)
-        m_type = type;
-    return S_OK;
-}
-
-template <class Store>
 HRESULT CXDataArray::InsertWith(uint32_t* index, IXDATA_TYPE type, Store store)
 {
     CXModeLock lock(m_lock, m_threadSafe);
@@ -65,7 +38,7 @@ HRESULT CXDataArray::InsertWith(uint32_t* index, IXDATA_TYPE type, Store store)
         CXThunk* cell = m_cells.Append();
         if (!cell)
             return E_OUTOFMEMORY;
-        m_writeTime = Now();
+        m_writeTime = XNow();
         if (!store(*cell)) {
             m_cells.DropLast();
             return E_FAIL;
@@ -79,12 +52,6 @@ HRESULT CXDataArray::InsertWith(uint32_t* index, IXDATA_TYPE type, Store store)
 }
 
 template <class T>
-HRESULT CXDataArray::AddScalar(IXDATA_TYPE type, T value)
-{
-    return AddWith(type, [&](CXThunk& c) { return c.StoreScalar(type, nullptr, false, &value, sizeof(T)); });
-}
-
-template <class T>
 HRESULT CXDataArray::InsertScalar(uint32_t* index, IXDATA_TYPE type, T value)
 {
     return InsertWith(index, type, [&](CXThunk& c) { return c.StoreScalar(type, nullptr, false, &value, sizeof(T)); });
@@ -94,7 +61,7 @@ CXThunk* CXDataArray::FindForRead(uint32_t index, IXDATA_TYPE type)
 {
     if (m_type != type || index >= m_cells.count)
         return nullptr;
-    m_readTime = Now();
+    m_readTime = XNow();
     return &m_cells.cells[index];
 }
 
@@ -102,48 +69,26 @@ template <class T>
 HRESULT CXDataArray::GetScalar(uint32_t index, IXDATA_TYPE type, T* out)
 {
     CXModeLock lock(m_lock, m_threadSafe);
-    CXThunk* cell = FindForRead(index, type);
-    if (!cell)
-        return E_INVALIDARG;
-    if (!out)
-        return E_POINTER;
-    *out = cell->Scalar<T>();
-    return S_OK;
+    return ReadCellScalar(FindForRead(index, type), out);
 }
 
-HRESULT CXDataArray::Add_Bool(int32_t v) { return AddScalar(IXDATA_TYPE_BOOL, v); }
-HRESULT CXDataArray::Add_uInt8(uint8_t v) { return AddScalar(IXDATA_TYPE_UI8, v); }
-HRESULT CXDataArray::Add_Int8(int8_t v) { return AddScalar(IXDATA_TYPE_I8, v); }
-HRESULT CXDataArray::Add_uInt16(uint16_t v) { return AddScalar(IXDATA_TYPE_UI16, v); }
-HRESULT CXDataArray::Add_Int16(int16_t v) { return AddScalar(IXDATA_TYPE_I16, v); }
-HRESULT CXDataArray::Add_uInt32(uint32_t v) { return AddScalar(IXDATA_TYPE_UI32, v); }
-HRESULT CXDataArray::Add_Int32(int32_t v) { return AddScalar(IXDATA_TYPE_I32, v); }
-HRESULT CXDataArray::Add_uInt64(uint64_t v) { return AddScalar(IXDATA_TYPE_UI64, v); }
-HRESULT CXDataArray::Add_Int64(int64_t v) { return AddScalar(IXDATA_TYPE_I64, v); }
-HRESULT CXDataArray::Add_Float(float v) { return AddScalar(IXDATA_TYPE_FLOAT, v); }
-HRESULT CXDataArray::Add_Double(double v) { return AddScalar(IXDATA_TYPE_DOUBLE, v); }
-HRESULT CXDataArray::Add_String(BSTR v)
-{
-    return AddWith(IXDATA_TYPE_STRING, [&](CXThunk& c) { return c.StoreString(nullptr, false, v, false); });
-}
-HRESULT CXDataArray::Add_Buffer(uint32_t len, const uint8_t* bytes)
-{
-    return AddWith(IXDATA_TYPE_BUFFER, [&](CXThunk& c) { return c.StoreBuffer(nullptr, false, len, bytes); });
-}
-HRESULT CXDataArray::Add_Interface(REFIID, IUnknown* v)
-{
-    return AddWith(IXDATA_TYPE_INTERFACE,
-                   [&](CXThunk& c) { return c.StoreReference(IXDATA_TYPE_INTERFACE, nullptr, false, v); });
-}
-HRESULT CXDataArray::Add_IXData(IXData* v)
-{
-    return AddWith(IXDATA_TYPE_IXDATA, [&](CXThunk& c) { return c.StoreReference(IXDATA_TYPE_IXDATA, nullptr, false, v); });
-}
-HRESULT CXDataArray::Add_IXDataArray(IXDataArray* v)
-{
-    return AddWith(IXDATA_TYPE_IXDATAARRAY,
-                   [&](CXThunk& c) { return c.StoreReference(IXDATA_TYPE_IXDATAARRAY, nullptr, false, v); });
-}
+// An add is an insert without an index: it always appends.
+HRESULT CXDataArray::Add_Bool(int32_t v) { return Insert_Bool(nullptr, v); }
+HRESULT CXDataArray::Add_uInt8(uint8_t v) { return Insert_uInt8(nullptr, v); }
+HRESULT CXDataArray::Add_Int8(int8_t v) { return Insert_Int8(nullptr, v); }
+HRESULT CXDataArray::Add_uInt16(uint16_t v) { return Insert_uInt16(nullptr, v); }
+HRESULT CXDataArray::Add_Int16(int16_t v) { return Insert_Int16(nullptr, v); }
+HRESULT CXDataArray::Add_uInt32(uint32_t v) { return Insert_uInt32(nullptr, v); }
+HRESULT CXDataArray::Add_Int32(int32_t v) { return Insert_Int32(nullptr, v); }
+HRESULT CXDataArray::Add_uInt64(uint64_t v) { return Insert_uInt64(nullptr, v); }
+HRESULT CXDataArray::Add_Int64(int64_t v) { return Insert_Int64(nullptr, v); }
+HRESULT CXDataArray::Add_Float(float v) { return Insert_Float(nullptr, v); }
+HRESULT CXDataArray::Add_Double(double v) { return Insert_Double(nullptr, v); }
+HRESULT CXDataArray::Add_String(BSTR v) { return Insert_String(nullptr, v); }
+HRESULT CXDataArray::Add_Buffer(uint32_t len, const uint8_t* bytes) { return Insert_Buffer(nullptr, len, bytes); }
+HRESULT CXDataArray::Add_Interface(REFIID riid, IUnknown* v) { return Insert_Interface(nullptr, riid, v); }
+HRESULT CXDataArray::Add_IXData(IXData* v) { return Insert_IXData(nullptr, v); }
+HRESULT CXDataArray::Add_IXDataArray(IXDataArray* v) { return Insert_IXDataArray(nullptr, v); }
 
 HRESULT CXDataArray::Insert_Bool(uint32_t* i, int32_t v) { return InsertScalar(i, IXDATA_TYPE_BOOL, v); }
 HRESULT CXDataArray::Insert_uInt8(uint32_t* i, uint8_t v) { return InsertScalar(i, IXDATA_TYPE_UI8, v); }
@@ -203,7 +148,7 @@ HRESULT CXDataArray::Remove_Element(uint32_t index)
     for (uint32_t i = index + 1; i < m_cells.count; ++i)
         m_cells.cells[i - 1].TakeFrom(m_cells.cells[i]);
     --m_cells.count;
-    m_writeTime = Now();
+    m_writeTime = XNow();
     return S_OK;
 }
 
@@ -219,51 +164,15 @@ HRESULT CXDataArray::Get_Type(IXDATA_TYPE* type)
 HRESULT CXDataArray::TimeOf(bool read, uint32_t* out)
 {
     CXModeLock lock(m_lock, m_threadSafe);
-    if (!out)
-        return E_POINTER;
-    uint32_t best = static_cast<uint32_t>(read ? m_readTime : m_writeTime);
-    if (m_type == IXDATA_TYPE_IXDATA || m_type == IXDATA_TYPE_IXDATAARRAY) {
-        for (uint32_t i = 0; i < m_cells.count; ++i) {
-            IUnknown* o = m_cells.cells[i].Object();
-            if (!o)
-                continue;
-            uint32_t t = 0;
-            HRESULT hr;
-            if (m_type == IXDATA_TYPE_IXDATA)
-                hr = read ? static_cast<IXData*>(o)->Get_ReadTime(&t) : static_cast<IXData*>(o)->Get_WriteTime(&t);
-            else
-                hr = read ? static_cast<IXDataArray*>(o)->Get_ReadTime(&t)
-                          : static_cast<IXDataArray*>(o)->Get_WriteTime(&t);
-            if (FAILED(hr))
-                return hr;
-            if (t > best)
-                best = t;
-        }
-    }
-    *out = best;
-    return S_OK;
+    return TreeTime(read ? m_readTime : m_writeTime, m_cells, read, out);
 }
 
 HRESULT CXDataArray::SetTime(bool read, uint32_t value)
 {
     CXModeLock lock(m_lock, m_threadSafe);
+    // Own time first: it stays set even when a child refuses its reset.
     (read ? m_readTime : m_writeTime) = value;
-    if (m_type == IXDATA_TYPE_IXDATA || m_type == IXDATA_TYPE_IXDATAARRAY) {
-        for (uint32_t i = 0; i < m_cells.count; ++i) {
-            IUnknown* o = m_cells.cells[i].Object();
-            if (!o)
-                continue;
-            HRESULT hr;
-            if (m_type == IXDATA_TYPE_IXDATA)
-                hr = read ? static_cast<IXData*>(o)->Set_ReadTime(0) : static_cast<IXData*>(o)->Set_WriteTime(0);
-            else
-                hr = read ? static_cast<IXDataArray*>(o)->Set_ReadTime(0)
-                          : static_cast<IXDataArray*>(o)->Set_WriteTime(0);
-            if (FAILED(hr))
-                return hr;
-        }
-    }
-    return S_OK;
+    return ResetNestedTimes(m_cells, read);
 }
 
 HRESULT CXDataArray::Get_ReadTime(uint32_t* t) { return TimeOf(true, t); }
@@ -286,102 +195,43 @@ HRESULT CXDataArray::Get_Double(uint32_t i, double* v) { return GetScalar(i, IXD
 HRESULT CXDataArray::Get_String(uint32_t i, BSTR* out)
 {
     CXModeLock lock(m_lock, m_threadSafe);
-    CXThunk* cell = FindForRead(i, IXDATA_TYPE_STRING);
-    if (!cell)
-        return E_INVALIDARG;
-    if (!out)
-        return E_POINTER;
-    BSTR copy = SysAllocStringLen(cell->String(), SysStringLen(cell->String()));
-    if (!copy)
-        return E_OUTOFMEMORY;
-    *out = copy;
-    return S_OK;
+    return ReadCellString(FindForRead(i, IXDATA_TYPE_STRING), out);
 }
 
 HRESULT CXDataArray::Get_BufferLen(uint32_t i, uint32_t* len)
 {
     CXModeLock lock(m_lock, m_threadSafe);
-    CXThunk* cell = FindForRead(i, IXDATA_TYPE_BUFFER);
-    if (!cell)
-        return E_INVALIDARG;
-    if (!len)
-        return E_POINTER;
-    *len = cell->BufferLength();
-    return S_OK;
+    return ReadCellBufferLen(FindForRead(i, IXDATA_TYPE_BUFFER), len);
 }
 
 HRESULT CXDataArray::Get_Buffer(uint32_t i, uint32_t* len, uint8_t* bytes)
 {
     CXModeLock lock(m_lock, m_threadSafe);
-    CXThunk* cell = FindForRead(i, IXDATA_TYPE_BUFFER);
-    if (!cell)
-        return E_INVALIDARG;
-    if (!len)
-        return E_POINTER;
-    const uint32_t n = cell->BufferLength();
-    if (n > *len)
-        return E_OUTOFMEMORY;
-    if (n && !bytes)
-        return E_POINTER;
-    if (n)
-        std::memcpy(bytes, cell->BufferBytes(), n);
-    *len = n;
-    return S_OK;
+    return ReadCellBuffer(FindForRead(i, IXDATA_TYPE_BUFFER), len, bytes);
 }
 
 HRESULT CXDataArray::Get_Interface(uint32_t i, REFIID riid, void** ppv)
 {
     CXModeLock lock(m_lock, m_threadSafe);
-    CXThunk* cell = FindForRead(i, IXDATA_TYPE_INTERFACE);
-    if (!cell)
-        return E_INVALIDARG;
-    if (!cell->Object())
-        return E_FAIL;
-    return cell->Object()->QueryInterface(riid, ppv);
+    return QueryCellObject(FindForRead(i, IXDATA_TYPE_INTERFACE), riid, ppv);
 }
 
 HRESULT CXDataArray::Get_IXData(uint32_t i, IXData** out)
 {
     CXModeLock lock(m_lock, m_threadSafe);
-    CXThunk* cell = FindForRead(i, IXDATA_TYPE_IXDATA);
-    if (!cell)
-        return E_INVALIDARG;
-    if (!cell->Object())
-        return E_FAIL;
-    if (!out)
-        return E_POINTER;
-    auto* child = static_cast<IXData*>(cell->Object());
-    child->AddRef();
-    *out = child;
-    return S_OK;
+    return ReadCellChild(FindForRead(i, IXDATA_TYPE_IXDATA), out);
 }
 
 HRESULT CXDataArray::Get_IXDataArray(uint32_t i, IXDataArray** out)
 {
     CXModeLock lock(m_lock, m_threadSafe);
-    CXThunk* cell = FindForRead(i, IXDATA_TYPE_IXDATAARRAY);
-    if (!cell)
-        return E_INVALIDARG;
-    if (!cell->Object())
-        return E_FAIL;
-    if (!out)
-        return E_POINTER;
-    auto* child = static_cast<IXDataArray*>(cell->Object());
-    child->AddRef();
-    *out = child;
-    return S_OK;
+    return ReadCellChild(FindForRead(i, IXDATA_TYPE_IXDATAARRAY), out);
 }
 
 void CXDataArray::AdoptCells(CXCells& cells)
 {
-    m_cells.Clear();
-    m_type = IXDATA_TYPE_NONE;
-    m_cells.cells = std::move(cells.cells);
-    m_cells.count = cells.count;
-    m_cells.capacity = cells.capacity;
-    cells.Clear();
-    if (m_cells.count)
-        m_type = m_cells.cells[0].Type();
+    m_cells.Adopt(cells);
+    m_type = m_cells.count ? m_cells.cells[0].Type() : IXDATA_TYPE_NONE;
 }
 
 HRESULT CXDataArray::From_Stream(uint32_t* len, const uint8_t* stream)
@@ -395,7 +245,7 @@ HRESULT CXDataArray::From_Stream(uint32_t* len, const uint8_t* stream)
         return E_FAIL;
     AdoptCells(read);
     if (m_cells.count)
-        m_writeTime = Now();
+        m_writeTime = XNow();
     *len = taken;
     return S_OK;
 }
@@ -423,28 +273,16 @@ HRESULT CXDataArray::To_Clone(IXDataArray* target)
         case IXDATA_TYPE_BUFFER: target->Add_Buffer(c.BufferLength(), c.BufferBytes()); break;
         case IXDATA_TYPE_INTERFACE: target->Add_Interface(IID_IUnknown, c.Object()); break;
         case IXDATA_TYPE_IXDATA: {
-            if (!c.Object()) {
-                target->Add_IXData(nullptr);
-                break;
-            }
             platform::com::ComPtr<IXData> copy;
-            copy.attach(NewXData());
-            if (!copy)
+            if (FAILED(CloneNested(c.Object(), copy)))
                 return E_OUTOFMEMORY;
-            static_cast<IXData*>(c.Object())->To_Clone(copy);
             target->Add_IXData(copy);
             break;
         }
         case IXDATA_TYPE_IXDATAARRAY: {
-            if (!c.Object()) {
-                target->Add_IXDataArray(nullptr);
-                break;
-            }
             platform::com::ComPtr<IXDataArray> copy;
-            copy.attach(NewXDataArray());
-            if (!copy)
+            if (FAILED(CloneNested(c.Object(), copy)))
                 return E_OUTOFMEMORY;
-            static_cast<IXDataArray*>(c.Object())->To_Clone(copy);
             target->Add_IXDataArray(copy);
             break;
         }
@@ -452,7 +290,7 @@ HRESULT CXDataArray::To_Clone(IXDataArray* target)
             break;
         }
     }
-    m_readTime = Now();
+    m_readTime = XNow();
     return S_OK;
 }
 
@@ -465,27 +303,21 @@ HRESULT CXDataArray::To_StreamLen(uint32_t* len)
     if (!CXDataArraySerialize::Measure(m_cells, m_type, &n))
         return E_FAIL;
     *len = n;
-    m_readTime = Now();
+    m_readTime = XNow();
     return S_OK;
 }
 
 HRESULT CXDataArray::To_Stream(uint32_t* len, uint8_t* stream)
 {
     CXModeLock lock(m_lock, m_threadSafe);
-    if (!len)
-        return E_POINTER;
-    uint32_t need = 0;
-    if (!CXDataArraySerialize::Measure(m_cells, m_type, &need))
-        return E_FAIL;
-    if (need > *len)
-        return E_OUTOFMEMORY;
-    if (!stream)
-        return E_POINTER;
-    uint32_t written = 0;
-    if (!CXDataArraySerialize::Write(m_cells, m_type, need, stream, &written))
-        return E_FAIL;
-    *len = written;
-    m_readTime = Now();
+    const HRESULT hr = WriteStream(
+        len, stream, [&](uint32_t* need) { return CXDataArraySerialize::Measure(m_cells, m_type, need); },
+        [&](uint32_t need, uint8_t* at, uint32_t* written) {
+            return CXDataArraySerialize::Write(m_cells, m_type, need, at, written);
+        });
+    if (FAILED(hr))
+        return hr;
+    m_readTime = XNow();
     return S_OK;
 }
 

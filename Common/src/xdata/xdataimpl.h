@@ -182,11 +182,7 @@ public:
 
 private:
     template <class Store>
-    HRESULT AddWith(IXDATA_TYPE type, Store store);
-    template <class Store>
     HRESULT InsertWith(uint32_t* index, IXDATA_TYPE type, Store store);
-    template <class T>
-    HRESULT AddScalar(IXDATA_TYPE type, T value);
     template <class T>
     HRESULT InsertScalar(uint32_t* index, IXDATA_TYPE type, T value);
     template <class T>

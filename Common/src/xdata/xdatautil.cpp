@@ -571,17 +571,7 @@ int GetBOOL(IXDataArray* p, uint32_t index, int def, int convert, int* success)
         }                                                                                                            \
         return Read<T>(p, index, def, convert, success, GetterOf<T>(), false);                                       \
     }
-KM_READERS(INT8, int8_t, int8_t)
-KM_READERS(UINT8, uint8_t, uint8_t)
-KM_READERS(INT16, int16_t, int16_t)
-KM_READERS(UINT16, uint16_t, uint16_t)
-KM_READERS(INT32, int32_t, int32_t)
-KM_READERS(UINT32, uint32_t, uint32_t)
-KM_READERS(INT64, int64_t, int64_t)
-KM_READERS(UINT64, uint64_t, uint64_t)
-KM_READERS(FLOAT, float, float)
-KM_READERS(DOUBLE, double, double)
-KM_READERS(CString, CString, const CString&)
+KM_XDATA_KINDS_BUT_BOOL(KM_READERS)
 #undef KM_READERS
 
 // ---- membership -------------------------------------------------------------

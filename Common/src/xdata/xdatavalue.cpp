@@ -274,18 +274,7 @@ int Value::InitArray()
             AccessDenied();                                                                                          \
         return Util::XData::Append##Kind(Arr(), value);                                                              \
     }
-KM_VALUE_FAMILY(INT8, int8_t, int8_t)
-KM_VALUE_FAMILY(UINT8, uint8_t, uint8_t)
-KM_VALUE_FAMILY(INT16, int16_t, int16_t)
-KM_VALUE_FAMILY(UINT16, uint16_t, uint16_t)
-KM_VALUE_FAMILY(INT32, int32_t, int32_t)
-KM_VALUE_FAMILY(UINT32, uint32_t, uint32_t)
-KM_VALUE_FAMILY(INT64, int64_t, int64_t)
-KM_VALUE_FAMILY(UINT64, uint64_t, uint64_t)
-KM_VALUE_FAMILY(BOOL, int, int)
-KM_VALUE_FAMILY(FLOAT, float, float)
-KM_VALUE_FAMILY(DOUBLE, double, double)
-KM_VALUE_FAMILY(CString, CString, const CString&)
+KM_XDATA_KINDS(KM_VALUE_FAMILY)
 #undef KM_VALUE_FAMILY
 
 int Value::GetObjectW(const wchar_t* name, IXData** child) const

@@ -181,6 +181,17 @@ bool CloseFrame(byteios& bs, uint32_t start)
     return bs.good();
 }
 
+// Writes the body's closing count and closes the body frame opened at bodyAt;
+// *written becomes the stream's whole length.
+bool WriteTrailer(byteios& bs, uint32_t count, uint32_t bodyAt, uint32_t* written)
+{
+    bs.write_u32(count);
+    if (!bs.good() || !CloseFrame(bs, bodyAt))
+        return false;
+    *written = bs.wpos();
+    return true;
+}
+
 // Reads a length X (32-bit, or 16-bit for names) and checks its trailing copy
 // X bytes further on; the read position ends just behind the leading X.
 template <class T>
@@ -312,6 +323,19 @@ bool ReadHeader(byteios& bs, const uint8_t (&magic)[4], uint32_t available, uint
     return true;
 }
 
+// The body's closing count (it must repeat n) and length; on success the
+// read cells pass to out and *taken is the stream's whole length.
+bool ReadTrailer(byteios& bs, uint32_t n, CXCells& cells, uint32_t* taken, CXCells& out)
+{
+    uint32_t n2 = 0;
+    bs.read_u32(n2);
+    if (!bs.good() || n2 != n || !bs.read(4).good())
+        return false;
+    *taken = bs.rpos();
+    out.Adopt(cells);
+    return true;
+}
+
 bool ReadObjectStream(const uint8_t* buffer, uint32_t available, uint32_t* taken, CXCells& out, int depth)
 {
     if (depth > CXBaseSerialize::kMaxDepth || !buffer)
@@ -351,15 +375,7 @@ bool ReadObjectStream(const uint8_t* buffer, uint32_t available, uint32_t* taken
         if (!bs.read(4).good())
             return false;
     }
-    uint32_t n2 = 0;
-    bs.read_u32(n2);
-    if (!bs.good() || n2 != n || !bs.read(4).good())
-        return false;
-    *taken = bs.rpos();
-    out.cells = std::move(cells.cells);
-    out.count = cells.count;
-    out.capacity = cells.capacity;
-    return true;
+    return ReadTrailer(bs, n, cells, taken, out);
 }
 
 bool ReadArrayStream(const uint8_t* buffer, uint32_t available, uint32_t* taken, CXCells& out, int depth)
@@ -388,15 +404,7 @@ bool ReadArrayStream(const uint8_t* buffer, uint32_t available, uint32_t* taken,
         if (!ReadValue(bs, cell, t, nullptr, depth) || !bs.good())
             return false;
     }
-    uint32_t n2 = 0;
-    bs.read_u32(n2);
-    if (!bs.good() || n2 != n || !bs.read(4).good())
-        return false;
-    *taken = bs.rpos();
-    out.cells = std::move(cells.cells);
-    out.count = cells.count;
-    out.capacity = cells.capacity;
-    return true;
+    return ReadTrailer(bs, n, cells, taken, out);
 }
 
 bool Fits32(uint64_t v, uint32_t* out)
@@ -464,11 +472,7 @@ bool CXDataSerialize::Write(const CXCells& cells, uint32_t capacity, uint8_t* bu
         if (!CloseFrame(bs, recordAt))
             return false;
     }
-    bs.write_u32(cells.count);
-    if (!bs.good() || !CloseFrame(bs, bodyAt))
-        return false;
-    *written = bs.wpos();
-    return true;
+    return WriteTrailer(bs, cells.count, bodyAt, written);
 }
 
 bool CXDataSerialize::Read(const uint8_t* buffer, uint32_t available, uint32_t* taken, CXCells& out, int depth)
@@ -527,11 +531,7 @@ bool CXDataArraySerialize::Write(const CXCells& cells, IXDATA_TYPE type, uint32_
             return false;
         }
     }
-    bs.write_u32(cells.count);
-    if (!bs.good() || !CloseFrame(bs, bodyAt))
-        return false;
-    *written = bs.wpos();
-    return true;
+    return WriteTrailer(bs, cells.count, bodyAt, written);
 }
 
 bool CXDataArraySerialize::Read(const uint8_t* buffer, uint32_t available, uint32_t* taken, CXCells& out, int depth)

@@ -185,6 +185,15 @@ void CXCells::Clear()
     capacity = 0;
 }
 
+void CXCells::Adopt(CXCells& other)
+{
+    Clear();
+    cells = std::move(other.cells);
+    count = other.count;
+    capacity = other.capacity;
+    other.Clear();
+}
+
 bool CXCells::Allocate(uint32_t n, CXCells& out)
 {
     out.Clear();

@@ -110,6 +110,8 @@ struct CXCells {
     // Takes the last cell away again (after a failed store).
     void DropLast();
     void Clear();
+    // Drops this container's cells and takes over other's; other ends empty.
+    void Adopt(CXCells& other);
     // Allocates a new array for n cells of capacity grow(n - 1), or nothing for 0.
     static bool Allocate(uint32_t n, CXCells& out);
 };

@@ -49,24 +49,30 @@ int GetIXDataUniqueBuf(IXData* p, const wchar_t* name, uint8_t*& block, uint32_t
 int SetIXDataUniqueBuf(IXData* p, const wchar_t* name, uint8_t* block, uint32_t length);
 int GetIXDataArray(IXData* p, const wchar_t* name, IXDataArray** ppArray);
 
+// The typed value kinds, X(Kind, T, Arg): T is the value type and Arg how a
+// value is passed in. BOOL stands first and apart: a read by name keeps its
+// own rule for a missing object.
+#define KM_XDATA_KINDS_BUT_BOOL(X)                                                                                   \
+    X(INT8, int8_t, int8_t)                                                                                          \
+    X(UINT8, uint8_t, uint8_t)                                                                                       \
+    X(INT16, int16_t, int16_t)                                                                                       \
+    X(UINT16, uint16_t, uint16_t)                                                                                    \
+    X(INT32, int32_t, int32_t)                                                                                       \
+    X(UINT32, uint32_t, uint32_t)                                                                                    \
+    X(INT64, int64_t, int64_t)                                                                                       \
+    X(UINT64, uint64_t, uint64_t)                                                                                    \
+    X(FLOAT, float, float)                                                                                           \
+    X(DOUBLE, double, double)                                                                                        \
+    X(CString, CString, const CString&)
+#define KM_XDATA_KINDS(X) X(BOOL, int, int) KM_XDATA_KINDS_BUT_BOOL(X)
+
 // Typed writes: by name on an object, by index on an array (an index below
 // the count replaces, any other appends), and appends.
-#define KM_XDATA_WRITERS(Kind, T)                                                                                    \
-    int Set##Kind(IXData* p, const wchar_t* name, T value);                                                          \
-    int Set##Kind(IXDataArray* p, uint32_t index, T value);                                                          \
-    int Append##Kind(IXDataArray* p, T value);
-KM_XDATA_WRITERS(BOOL, int)
-KM_XDATA_WRITERS(INT8, int8_t)
-KM_XDATA_WRITERS(UINT8, uint8_t)
-KM_XDATA_WRITERS(INT16, int16_t)
-KM_XDATA_WRITERS(UINT16, uint16_t)
-KM_XDATA_WRITERS(INT32, int32_t)
-KM_XDATA_WRITERS(UINT32, uint32_t)
-KM_XDATA_WRITERS(INT64, int64_t)
-KM_XDATA_WRITERS(UINT64, uint64_t)
-KM_XDATA_WRITERS(FLOAT, float)
-KM_XDATA_WRITERS(DOUBLE, double)
-KM_XDATA_WRITERS(CString, const CString&)
+#define KM_XDATA_WRITERS(Kind, T, Arg)                                                                               \
+    int Set##Kind(IXData* p, const wchar_t* name, Arg value);                                                        \
+    int Set##Kind(IXDataArray* p, uint32_t index, Arg value);                                                        \
+    int Append##Kind(IXDataArray* p, Arg value);
+KM_XDATA_KINDS(KM_XDATA_WRITERS)
 #undef KM_XDATA_WRITERS
 // Node kinds check the child instead of the name; the parent holds its own reference.
 int SetXData(IXData* p, const wchar_t* name, IXData* child);
@@ -88,18 +94,7 @@ int GetXDataArray(IXDataArray* p, uint32_t index, IXDataArray** ppChild);
 #define KM_XDATA_READERS(Kind, T, Arg)                                                                               \
     T Get##Kind(IXData* p, const wchar_t* name, Arg defaultValue, int convert, int* success);                        \
     T Get##Kind(IXDataArray* p, uint32_t index, Arg defaultValue, int convert, int* success);
-KM_XDATA_READERS(BOOL, int, int)
-KM_XDATA_READERS(INT8, int8_t, int8_t)
-KM_XDATA_READERS(UINT8, uint8_t, uint8_t)
-KM_XDATA_READERS(INT16, int16_t, int16_t)
-KM_XDATA_READERS(UINT16, uint16_t, uint16_t)
-KM_XDATA_READERS(INT32, int32_t, int32_t)
-KM_XDATA_READERS(UINT32, uint32_t, uint32_t)
-KM_XDATA_READERS(INT64, int64_t, int64_t)
-KM_XDATA_READERS(UINT64, uint64_t, uint64_t)
-KM_XDATA_READERS(FLOAT, float, float)
-KM_XDATA_READERS(DOUBLE, double, double)
-KM_XDATA_READERS(CString, CString, const CString&)
+KM_XDATA_KINDS(KM_XDATA_READERS)
 #undef KM_XDATA_READERS
 
 int IsMember(IXData* p, const wchar_t* name);
