@@ -28,12 +28,18 @@ function(km_add_gtest name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
   set(test_home ${CMAKE_BINARY_DIR}/test-home/${name})
   file(MAKE_DIRECTORY ${test_home})
+  # Named objects, bus sockets and shared memory live in the runtime folder:
+  # one per build tree, so suites of two checkouts never meet. Kept short for
+  # the socket path limit.
+  string(MD5 runtime_hash "${CMAKE_BINARY_DIR}")
+  string(SUBSTRING "${runtime_hash}" 0 12 runtime_hash)
   set(env
     QT_QPA_PLATFORM=offscreen
     HOME=${test_home}
     XDG_CONFIG_HOME=${test_home}/.config
     XDG_DATA_HOME=${test_home}/.local/share
     XDG_CACHE_HOME=${test_home}/.cache
+    XDG_RUNTIME_DIR=/tmp/km-rt-${runtime_hash}
     KM_TEST_DATA_DIR=${CMAKE_SOURCE_DIR}
     KM_BIN_DIR=${CMAKE_BINARY_DIR}/bin)
   if(ARG_XVFB)
