@@ -296,12 +296,12 @@ void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, c
         const bool on = sf.switchA || sf.switchB;
         const int kLo = sf.narrowBand ? sf.firstBin : 1;
         const int kHi = sf.narrowBand ? sf.lastBin : 64;  // exclusive
-        // Vector range: the whole padded row at full band. Bins outside the
-        // band have zero weights and zero steps, so their weights stay zero
-        // and their sums are never stored.
+        // Vector range: bins 0..63 at full band (bin 0 has zero weights and
+        // zero steps, so it stays zero and its sums are never stored); the
+        // row's padding beyond bin 63 is never touched.
         const int vLo = sf.narrowBand ? kLo : 0;
-        const int vHi = sf.narrowBand ? kHi : kDtStride;
-        static_assert(kDtStride % 8 == 0 && (20 - 4) % 8 == 0, "vector ranges are whole chunks of 8 bins");
+        const int vHi = sf.narrowBand ? kHi : 64;
+        static_assert(64 % 8 == 0 && (20 - 4) % 8 == 0, "vector ranges are whole chunks of 8 bins");
         // 2b. Filtering.
         for (int k = 0; k < kDtBins; ++k) {
             sf.efRe[k] = sf.ebRe[k] = sf.nearRe[k];
