@@ -156,8 +156,9 @@ Survival survival(const std::vector<int16_t>& out, const std::vector<float>& cle
             xx += double(out[i]) * out[i];
         }
     };
-    // The lag is found on the first second (cheap), the figures over the whole stretch.
-    const size_t searchTo = std::min(to, from + (to - from) / 4);
+    // The lag is found on a short window (8⅓ times the longest lag: half a
+    // second for 60 ms), the figures over the whole stretch.
+    const size_t searchTo = std::min(to, from + size_t(maxLag) * 25 / 3);
     int bestLag = 0;
     double best = -2.0;
     for (int lag = 0; lag <= maxLag && size_t(lag) <= from; ++lag) {
