@@ -20,6 +20,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libwebrtc-audio-processing-dev libspeexdsp-dev espeak-ng sox
+  lldb  # the crash dump tests open dumps with it
   # headless display, fonts, packer
   xvfb xauth libgl1-mesa-dri fonts-noto-cjk 7zip
 )

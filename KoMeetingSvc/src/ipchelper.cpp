@@ -63,7 +63,9 @@ bool IPCHelper::Open(bool create)
         m_mutex = nullptr;
         return false;
     }
-    m_view = static_cast<unsigned char*>(MapViewOfFile(m_mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    // The mapping's name is open to any process of the session: a view is only
+    // taken when the header and all ten slots fit, so no index can reach past it.
+    m_view = static_cast<unsigned char*>(MapViewOfFile(m_mapping, FILE_MAP_ALL_ACCESS, 0, 0, queue::kViewSize));
     if (!m_view) {
         m_lastError = "IPCHelper: MapViewOfFile fail, code=" + std::to_string(::GetLastError());
         CloseHandle(m_mutex);

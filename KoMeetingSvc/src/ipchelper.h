@@ -21,8 +21,11 @@ constexpr const char* kMappingName = "{1F410CA7-C50D-4B26-A4E1-25BE2FF5ECB7}";
 constexpr const char* kMutexName = "{3916C4A3-3519-4CF5-89A2-32AF88FE961F}";
 } // namespace queue
 
-static_assert(queue::kHeaderSize + queue::kCapacity * queue::kItemSize <= queue::kMappingSize,
-              "items fit into the mapping");
+namespace queue {
+// The part of the mapping the reader uses; a smaller mapping is refused.
+constexpr size_t kViewSize = kHeaderSize + kCapacity * kItemSize;
+} // namespace queue
+static_assert(queue::kViewSize <= queue::kMappingSize, "items fit into the mapping");
 static_assert(queue::kMappingSize == 299008, "mapping size as the client creates it");
 
 // Event codes of the queue items.

@@ -188,6 +188,16 @@ std::vector<FoundFile> LogPacker::Pack(const std::string& requestedName, const s
     std::vector<FoundFile> volumes = findVolumes(m_settings.uploadFolder(), packageName + ".7z.");
     if (volumes.empty())
         volumes = findVolumes(m_settings.uploadFolder(), packageName + ".7Z.");
+    if (code != 0) {
+        // What a failed run left may be cut short: it is not uploaded, and the
+        // dumps stay for the next try.
+        for (const auto& volume : volumes)
+            ::unlink(volume.path.c_str());
+        m_log.Write("7z failed, exitcode: " + std::to_string(code) + ", " + std::to_string(volumes.size())
+                    + " volume(s) discarded");
+        fs::remove_all(temp, ec);
+        return {};
+    }
     if (volumes.empty()) {
         m_log.Write("No 7z file created!");
         fs::remove_all(temp, ec);

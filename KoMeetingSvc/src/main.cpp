@@ -7,7 +7,9 @@
 #include <platform/win32.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 int main(int argc, char** argv)
@@ -29,7 +31,13 @@ int main(int argc, char** argv)
     // handle otherwise stays open until the process ends.
 
     {
-        komeetingsvc::UploadFiles uploads(komeetingsvc::MakeSettings(args));
+        komeetingsvc::SvcSettings settings = komeetingsvc::MakeSettings(args);
+#ifdef KOMEETINGSVC_TEST_HOOKS
+        // Test build only: shortened intervals for the process tests.
+        if (const char* divisor = std::getenv(komeetingsvc::kTimeDivisorVariable))
+            settings.timing = settings.timing.scaled(std::atoi(divisor));
+#endif
+        komeetingsvc::UploadFiles uploads(std::move(settings));
         uploads.Start();
         uploads.Wait();
     }

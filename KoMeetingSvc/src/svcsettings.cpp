@@ -88,8 +88,6 @@ SvcSettings MakeSettings(const std::vector<std::string>& args)
     s.sevenZipPath = FindSevenZip(s.programFolder);
     s.exportBase = kDefaultExportBase;
     s.appId = kDefaultAppId;
-    if (const char* divisor = std::getenv(kTimeDivisorVariable))
-        s.timing = s.timing.scaled(std::atoi(divisor));
     s.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     s.now = [] { return static_cast<int64_t>(std::time(nullptr)); };
     return s;

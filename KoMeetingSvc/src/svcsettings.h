@@ -65,7 +65,8 @@ constexpr const char* kChatClientMutex = "KoChatMeeting";
 // service's id of this program.
 constexpr const char* kDefaultExportBase = "http://localhost/exportfiles/";
 constexpr const char* kDefaultAppId = "1000000141";
-// Divides every interval (tests run the real program with short intervals).
+// Divides every interval; read only by the test build of the program
+// (KoMeetingSvc_testbuild), so process tests run with short intervals.
 constexpr const char* kTimeDivisorVariable = "KOMEETINGSVC_TIME_DIVISOR";
 
 } // namespace komeetingsvc

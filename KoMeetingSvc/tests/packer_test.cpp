@@ -142,6 +142,40 @@ TEST_F(PackerTest, MissingPackerLeavesDumpsAndRecordsNothing)
     EXPECT_TRUE(rows.empty());
 }
 
+// 7-Zip writes its volumes and then fails: nothing of that run is kept for
+// upload, and the dumps stay for the next try.
+TEST_F(PackerTest, FailedPackerRunDiscardsItsVolumesAndKeepsTheDumps)
+{
+    km::test::writeFile(fx.dataFile("log/KoMeeting.log"), "line\n");
+    km::test::writeFile(fx.dataFile("log/c.dmp"), "MDMP");
+    const auto dumps = FindFiles(fx.settings.logFolder(), ".dmp");
+    const std::string realPacker = fx.settings.sevenZipPath;
+    for (int exitCode : {1, 2, 255}) {
+        const std::string wrapper = fx.dataFile("7z-exit-" + std::to_string(exitCode));
+        km::test::writeFile(wrapper, "#!/bin/sh\n\"" + realPacker + "\" \"$@\" >/dev/null\nexit "
+                                         + std::to_string(exitCode) + "\n");
+        fs::permissions(wrapper, fs::perms::owner_all);
+        fx.settings.sevenZipPath = wrapper;
+        const auto volumes = packer.Pack("pkg", &dumps);
+        EXPECT_TRUE(volumes.empty()) << exitCode;
+        EXPECT_TRUE(fs::exists(dumps[0].path)) << exitCode;
+        EXPECT_EQ(std::distance(fs::directory_iterator(fx.settings.uploadFolder()), fs::directory_iterator()), 0)
+            << exitCode;
+        EXPECT_NE(km::test::readFile(log.filePath(1)).find("7z failed, exitcode: " + std::to_string(exitCode)
+                                                           + ", 1 volume(s) discarded"),
+                  std::string::npos)
+            << exitCode;
+    }
+    // The same packer succeeding keeps its volume and takes the dump.
+    fx.settings.sevenZipPath = realPacker;
+    const auto volumes = packer.Pack("pkg", &dumps);
+    ASSERT_EQ(volumes.size(), 1u);
+    EXPECT_FALSE(fs::exists(dumps[0].path));
+    std::vector<UploadRecord> rows;
+    ASSERT_TRUE(db.SelectAll(rows));
+    EXPECT_TRUE(rows.empty());
+}
+
 TEST_F(PackerTest, CrashReportWithoutPackerSendsNothing)
 {
     fx.settings.sevenZipPath.clear();

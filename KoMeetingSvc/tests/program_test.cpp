@@ -55,7 +55,7 @@ protected:
         CloseHandle(client);
         client = nullptr;
     }
-    std::string program() const { return km::test::binDir() + "/KoMeetingSvc"; }
+    std::string program() const { return km::test::binDir() + "/KoMeetingSvc_testbuild"; }
     std::vector<std::string> readLines(km::test::ChildProcess& p, size_t n)
     {
         std::vector<std::string> lines;
@@ -72,7 +72,6 @@ protected:
         return h != nullptr;
     }
 
-    test::QueueTestLock queueLock; // every copy of the program reads the queue
     km::test::TempHome home;
     localcloud::LocalCloudServer server;
     SvcSettings settings;

@@ -46,7 +46,6 @@ TEST(ReportQueue, LayoutMatchesTheClient)
 
 TEST(ReportQueue, TenItemsComeOutOldestFirstAndTheEleventhIsRefused)
 {
-    test::QueueTestLock queueLock;
     km::test::TempHome home;
     QueueWriter writer;
     for (int i = 0; i < 10; ++i)
@@ -68,9 +67,48 @@ TEST(ReportQueue, TenItemsComeOutOldestFirstAndTheEleventhIsRefused)
     EXPECT_EQ(h.writeIndex, 0);
 }
 
+// Anyone in the session can create the mapping's name first. A mapping too
+// short for the header and ten slots is refused before any index is used.
+TEST(ReportQueue, MappingShorterThanTenSlotsIsRefused)
+{
+    km::test::TempHome home;
+    const size_t sizes[] = {4096, queue::kViewSize - 1};
+    for (size_t size : sizes) {
+        HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                            static_cast<DWORD>(size), queue::kMappingName);
+        ASSERT_NE(mapping, nullptr);
+        auto* view = static_cast<unsigned char*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+        ASSERT_NE(view, nullptr);
+        const IPCQueueHeader header {1, 9, 0}; // one item, in the last slot
+        std::memcpy(view, &header, sizeof header);
+        HANDLE mutex = CreateMutexA(nullptr, FALSE, queue::kMutexName);
+        ASSERT_NE(mutex, nullptr);
+
+        IPCHelper reader;
+        std::vector<unsigned char> buffer(queue::kItemSize, 0xAB);
+        EXPECT_FALSE(reader.ReadItem(buffer.data())) << size;
+        EXPECT_EQ(reader.GetLastError().rfind("IPCHelper: MapViewOfFile fail", 0), 0u) << reader.GetLastError();
+        EXPECT_EQ(buffer[0], 0xAB); // nothing copied
+        IPCQueueHeader after {};
+        std::memcpy(&after, view, sizeof after);
+        EXPECT_EQ(after.count, 1); // and the header left alone
+        EXPECT_EQ(after.readIndex, 9);
+
+        CloseHandle(mutex);
+        UnmapViewOfFile(view);
+        CloseHandle(mapping);
+    }
+    // A mapping of the client's size is read.
+    QueueWriter writer;
+    ASSERT_TRUE(writer.WriteItem(7, "full size")) << writer.lastError();
+    IPCHelper reader;
+    const auto items = readAll(reader);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].text[0], "full size");
+}
+
 TEST(ReportQueue, OrderHoldsWhenTheIndexesWrap)
 {
-    test::QueueTestLock queueLock;
     km::test::TempHome home;
     QueueWriter writer;
     IPCHelper reader;
@@ -108,7 +146,6 @@ TEST(ReportQueue, TextsEndAtTheirFirstZeroOrTheirField)
 
 TEST(ReportQueue, ReaderWaitsForTheClientsMapping)
 {
-    test::QueueTestLock queueLock;
     km::test::TempHome home;
     IPCHelper reader;
     std::vector<unsigned char> buffer(queue::kItemSize);
@@ -123,7 +160,6 @@ TEST(ReportQueue, ReaderWaitsForTheClientsMapping)
 
 TEST(ReportQueue, BusyLockLeavesTheItemQueued)
 {
-    test::QueueTestLock queueLock;
     km::test::TempHome home;
     QueueWriter writer;
     ASSERT_TRUE(writer.WriteItem(REPORT_START_APP));
@@ -166,7 +202,6 @@ TEST(ReportQueue, BrokenHeaderIsResetInsteadOfRead)
         {"negative write index", {1, 0, -3}},
     };
     for (const auto& c : cases) {
-        test::QueueTestLock queueLock;
         km::test::TempHome home;
         QueueWriter writer;
         ASSERT_TRUE(writer.WriteItem(REPORT_GOOD));
@@ -187,7 +222,6 @@ TEST(ReportQueue, BrokenHeaderIsResetInsteadOfRead)
 
 TEST(ReportQueue, LockLeftByACrashedClientIsTakenOver)
 {
-    test::QueueTestLock queueLock;
     km::test::TempHome home;
     const std::string signal = home.file("lock-now");
     km::test::ChildProcess client(km::test::binDir() + "/KoMeetingSvc_queueclient",
@@ -221,7 +255,6 @@ TEST(ReportQueue, LockLeftByACrashedClientIsTakenOver)
 
 TEST(ReportQueue, DrainReportsEachItemAndDropsRefusedCodes)
 {
-    test::QueueTestLock queueLock;
     test::SvcFixture fx;
     fx.writeReportKey("deviceid", "dev-1");
     QueueWriter writer;

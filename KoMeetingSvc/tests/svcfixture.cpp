@@ -4,9 +4,7 @@
 
 #include <sqlite3.h>
 
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace komeetingsvc::test {
@@ -29,20 +27,6 @@ SvcFixture::SvcFixture()
             hook(index, ms);
     };
     settings.now = [this] { return nowSeconds; };
-}
-
-QueueTestLock::QueueTestLock()
-{
-    const std::string path = "/tmp/km-komeetingsvc-queue-tests-" + std::to_string(::getuid()) + ".lock";
-    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_fd >= 0)
-        ::flock(m_fd, LOCK_EX);
-}
-
-QueueTestLock::~QueueTestLock()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
 }
 
 std::vector<int> SvcFixture::sleeps() const

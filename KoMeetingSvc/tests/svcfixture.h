@@ -36,21 +36,6 @@ private:
     std::function<void(int, int)> m_hook;
 };
 
-// The report queue's shared memory is one object per user, whatever the
-// test's private runtime folder: tests that write or read it (or run the
-// program, which reads it) hold this lock, so parallel tests do not take
-// each other's items.
-class QueueTestLock final {
-public:
-    QueueTestLock();
-    ~QueueTestLock();
-    QueueTestLock(const QueueTestLock&) = delete;
-    QueueTestLock& operator=(const QueueTestLock&) = delete;
-
-private:
-    int m_fd = -1;
-};
-
 // Rows of KLogReport's database: each report as its event code and its
 // fields "key=value" in the order sent.
 struct StoredReport {

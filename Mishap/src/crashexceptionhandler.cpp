@@ -149,6 +149,7 @@ bool CrashExceptionHandler::writeDumpInProcess()
 
     minidump::CrashDescription crash;
     crash.threadId = m_requestThreadId;
+    crash.dumpKind = m_dumpKind;
     if (m_pointers.exceptionRecord) {
         crash.exception = reinterpret_cast<const minidump::ExceptionRecord*>(m_pointers.exceptionRecord);
         crash.context = reinterpret_cast<const uint8_t*>(m_pointers.contextRecord);

@@ -90,6 +90,16 @@ bool MinidumpReader::parse(std::vector<uint8_t> bytes)
         case kMemoryListStream:
             ok = parseMemory(stream.location);
             break;
+        case kSystemInfoStream:
+            if (m_systemInfo || stream.location.dataSize < sizeof(SystemInfo))
+                return fail("system information damaged");
+            m_systemInfo = at<SystemInfo>(m_bytes, stream.location.rva);
+            break;
+        case kMiscInfoStream:
+            if (m_miscInfo || stream.location.dataSize < sizeof(MiscInfo))
+                return fail("process information damaged");
+            m_miscInfo = at<MiscInfo>(m_bytes, stream.location.rva);
+            break;
         default:
             break;
         }
@@ -118,6 +128,12 @@ bool MinidumpReader::parseException(const LocationDescriptor& location)
     info.numberParameters = stream.exceptionRecord.numberParameters;
     for (uint32_t i = 0; i < kMaxExceptionParameters; ++i)
         info.parameters[i] = stream.exceptionRecord.exceptionInformation[i];
+    // Our Linux dumps carry the signal as the code and the system's own code
+    // as a parameter; `code` is always the latter.
+    if (info.numberParameters > param::kSystemCode && info.code == info.parameters[param::kSignal]) {
+        info.signal = info.code;
+        info.code = static_cast<uint32_t>(info.parameters[param::kSystemCode]);
+    }
     info.context = stream.threadContext;
     m_exception = info;
     return true;
@@ -171,6 +187,13 @@ bool MinidumpReader::parseModules(const LocationDescriptor& location)
         info.size = module.sizeOfImage;
         if (!readString(module.moduleNameRva, info.name))
             return fail("module name " + std::to_string(i) + " damaged");
+        if (module.cvRecord.dataSize) {
+            if (!inFile(module.cvRecord.rva, module.cvRecord.dataSize) || module.cvRecord.dataSize < 4)
+                return fail("module record " + std::to_string(i) + " damaged");
+            if (at<uint32_t>(m_bytes, module.cvRecord.rva) == kCvSignatureElfBuildId)
+                info.buildId.assign(m_bytes.begin() + module.cvRecord.rva + 4,
+                                    m_bytes.begin() + module.cvRecord.rva + module.cvRecord.dataSize);
+        }
         m_modules.push_back(std::move(info));
     }
     return true;

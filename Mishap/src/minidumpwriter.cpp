@@ -1,10 +1,16 @@
 #include "Mishap/minidumpwriter.h"
 
 #include <cerrno>
+#include <cpuid.h>
 #include <cstring>
+#include <ctime>
+#include <elf.h>
 #include <fcntl.h>
+#include <initializer_list>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 // Everything below may run inside a signal handler: no allocation, no stdio,
@@ -221,6 +227,8 @@ bool MinidumpWriter::handleMapsLine(const char* line, uint32_t length, uint64_t 
         ++p;
     const bool readable = p < end && *p == 'r';
     p = skipField(p, end); // perms
+    uint64_t fileOffset = 0;
+    const bool offsetRead = parseHex(p, end, fileOffset);
     p = skipField(p, end); // offset
     p = skipField(p, end); // dev
     p = skipField(p, end); // inode
@@ -244,11 +252,199 @@ bool MinidumpWriter::handleMapsLine(const char* line, uint32_t length, uint64_t 
     }
     if (m_moduleCount == kMaxModules)
         return true;
+    // A module is an ELF image: its first mapping starts at file offset 0 with
+    // the ELF magic. Locale data, caches and shared memory are no modules.
+    uint8_t magic[SELFMAG];
+    if (!readable || !offsetRead || fileOffset != 0 || !readProcess(m_pid, start, magic, sizeof magic)
+        || std::memcmp(magic, ELFMAG, SELFMAG) != 0)
+        return true;
     ModuleEntry& entry = m_modules[m_moduleCount++];
+    entry = ModuleEntry{};
     entry.pathHash = hash;
     entry.base = start;
     entry.end = stop;
+    readBuildId(m_pid, entry);
     return writeString(p, pathLength, entry.nameRva);
+}
+
+bool MinidumpWriter::readProcess(pid_t pid, uint64_t address, void* out, size_t size)
+{
+    iovec local{out, size};
+    iovec remote{reinterpret_cast<void*>(address), size};
+    return ::process_vm_readv(pid, &local, 1, &remote, 1, 0) == static_cast<ssize_t>(size);
+}
+
+void MinidumpWriter::readBuildId(pid_t pid, ModuleEntry& module)
+{
+    Elf64_Ehdr ehdr;
+    if (!readProcess(pid, module.base, &ehdr, sizeof ehdr) || ehdr.e_ident[EI_CLASS] != ELFCLASS64
+        || ehdr.e_phentsize != sizeof(Elf64_Phdr) || ehdr.e_phnum == 0
+        || ehdr.e_phnum > sizeof m_copy / sizeof(Elf64_Phdr))
+        return;
+    // The program headers lie in the first mapping of a loaded image.
+    auto* phdrs = reinterpret_cast<Elf64_Phdr*>(m_copy);
+    const size_t phdrBytes = ehdr.e_phnum * sizeof(Elf64_Phdr);
+    if (!readProcess(pid, module.base + ehdr.e_phoff, phdrs, phdrBytes))
+        return;
+    // Load bias: where the segment at file offset 0 was put, less its address.
+    bool biasKnown = false;
+    uint64_t bias = 0;
+    for (uint32_t i = 0; i < ehdr.e_phnum && !biasKnown; ++i) {
+        if (phdrs[i].p_type == PT_LOAD && phdrs[i].p_offset == 0) {
+            bias = module.base - phdrs[i].p_vaddr;
+            biasKnown = true;
+        }
+    }
+    if (!biasKnown)
+        return;
+    for (uint32_t i = 0; i < ehdr.e_phnum; ++i) {
+        if (phdrs[i].p_type != PT_NOTE)
+            continue;
+        const size_t size = phdrs[i].p_filesz < sizeof m_notes ? phdrs[i].p_filesz : sizeof m_notes;
+        if (size < sizeof(Elf64_Nhdr) || !readProcess(pid, bias + phdrs[i].p_vaddr, m_notes, size))
+            continue;
+        size_t at = 0;
+        while (at + sizeof(Elf64_Nhdr) <= size) {
+            Elf64_Nhdr note;
+            std::memcpy(&note, m_notes + at, sizeof note);
+            const size_t nameAt = at + sizeof note;
+            const size_t descAt = nameAt + ((note.n_namesz + 3u) & ~size_t{3});
+            const size_t next = descAt + ((note.n_descsz + 3u) & ~size_t{3});
+            if (next > size || next <= at)
+                break;
+            if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4
+                && std::memcmp(m_notes + nameAt, "GNU", 4) == 0 && note.n_descsz > 0
+                && note.n_descsz <= kMaxBuildIdSize) {
+                module.buildIdSize = note.n_descsz;
+                std::memcpy(module.buildId, m_notes + descAt, note.n_descsz);
+                return;
+            }
+            at = next;
+        }
+    }
+}
+
+bool MinidumpWriter::writeSystemInfo(pid_t pid, uint32_t& rva)
+{
+    SystemInfo info{};
+    info.processorArchitecture = kProcessorAmd64;
+    info.platformId = kPlatformLinux;
+    info.productType = 1;
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(0, &eax, &ebx, &ecx, &edx)) {
+        info.cpu.vendorId[0] = ebx;
+        info.cpu.vendorId[1] = edx;
+        info.cpu.vendorId[2] = ecx;
+    }
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx)) {
+        info.cpu.versionInformation = eax;
+        info.cpu.featureInformation = edx;
+        uint32_t family = (eax >> 8) & 0xf;
+        uint32_t model = (eax >> 4) & 0xf;
+        if (family == 0xf)
+            family += (eax >> 20) & 0xff;
+        if (family == 0x6 || family >= 0xf)
+            model |= ((eax >> 16) & 0xf) << 4;
+        info.processorLevel = static_cast<uint16_t>(family);
+        info.processorRevision = static_cast<uint16_t>(model << 8 | (eax & 0xf));
+    }
+    if (__get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx))
+        info.cpu.amdExtendedCpuFeatures = ecx;
+    cpu_set_t cpus;
+    if (::sched_getaffinity(pid, sizeof cpus, &cpus) == 0) {
+        const int count = CPU_COUNT(&cpus);
+        info.numberOfProcessors = static_cast<uint8_t>(count > 255 ? 255 : count);
+    }
+    // The kernel release as version numbers; the whole uname text as the
+    // service-pack string.
+    struct utsname names;
+    uint32_t csdRva = 0;
+    if (::uname(&names) == 0) {
+        const char* r = names.release;
+        uint32_t* parts[3] = {&info.majorVersion, &info.minorVersion, &info.buildNumber};
+        for (uint32_t* part : parts) {
+            while (*r >= '0' && *r <= '9')
+                *part = *part * 10 + static_cast<uint32_t>(*r++ - '0');
+            if (*r != '.')
+                break;
+            ++r;
+        }
+        char text[sizeof names.sysname + sizeof names.release + sizeof names.version + sizeof names.machine];
+        uint32_t n = 0;
+        for (const char* field : {names.sysname, names.release, names.version, names.machine}) {
+            if (n)
+                text[n++] = ' ';
+            const size_t length = strnlen(field, sizeof names.release);
+            std::memcpy(text + n, field, length);
+            n += static_cast<uint32_t>(length);
+        }
+        if (!writeString(text, n, csdRva))
+            return false;
+    } else if (!writeString("", 0, csdRva)) {
+        return false;
+    }
+    info.csdVersionRva = csdRva;
+    if (!align4())
+        return false;
+    rva = m_offset;
+    return append(&info, sizeof info);
+}
+
+bool MinidumpWriter::writeMiscInfo(pid_t pid, uint32_t& rva)
+{
+    MiscInfo info{};
+    info.sizeOfInfo = sizeof info;
+    info.flags1 = kMiscProcessId;
+    info.processId = static_cast<uint32_t>(pid);
+    // Fields 14, 15 and 22 of /proc/<pid>/stat: user and system time, start
+    // time after boot, in clock ticks. The name (field 2) may hold blanks or
+    // parentheses, so fields are counted from its last ')'.
+    char path[64];
+    procPath(path, pid, "stat");
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    ssize_t n = -1;
+    if (fd >= 0) {
+        do
+            n = ::read(fd, m_readChunk, sizeof m_readChunk - 1);
+        while (n < 0 && errno == EINTR);
+        ::close(fd);
+    }
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    if (n > 0 && ticks > 0) {
+        const char* end = m_readChunk + n;
+        const char* p = end;
+        while (p > m_readChunk && p[-1] != ')')
+            --p;
+        uint64_t values[23] = {};
+        int field = 2;
+        bool ok = p > m_readChunk;
+        while (ok && p < end && field < 22) {
+            while (p < end && *p == ' ')
+                ++p;
+            ++field;
+            uint64_t v = 0;
+            while (p < end && *p != ' ' && *p != '\n') {
+                if (*p >= '0' && *p <= '9')
+                    v = v * 10 + static_cast<uint64_t>(*p - '0');
+                ++p;
+            }
+            values[field] = v;
+        }
+        timespec realTime{}, bootTime{};
+        if (ok && field == 22 && ::clock_gettime(CLOCK_REALTIME, &realTime) == 0
+            && ::clock_gettime(CLOCK_BOOTTIME, &bootTime) == 0) {
+            const uint64_t hz = static_cast<uint64_t>(ticks);
+            const int64_t booted = static_cast<int64_t>(realTime.tv_sec) - static_cast<int64_t>(bootTime.tv_sec);
+            info.processCreateTime = static_cast<uint32_t>(booted + static_cast<int64_t>(values[22] / hz));
+            info.processUserTime = static_cast<uint32_t>(values[14] / hz);
+            info.processKernelTime = static_cast<uint32_t>(values[15] / hz);
+            info.flags1 |= kMiscProcessTimes;
+        }
+    }
+    if (!align4())
+        return false;
+    rva = m_offset;
+    return append(&info, sizeof info);
 }
 
 bool MinidumpWriter::readMaps(pid_t pid, uint64_t sp, uint64_t ip, Range& spRegion, Range& ipRegion)
@@ -349,6 +545,7 @@ bool MinidumpWriter::write(int fd, pid_t pid, const CrashDescription& crash, Wri
     m_moduleCount = 0;
     m_threadCount = 0;
     m_spAbove = {};
+    m_pid = pid;
 
     uint64_t sp = 0;
     uint64_t ip = 0;
@@ -366,6 +563,18 @@ bool MinidumpWriter::write(int fd, pid_t pid, const CrashDescription& crash, Wri
     Range ipRegion;
     if (!readMaps(pid, sp, ip, spRegion, ipRegion))
         return false;
+
+    // CodeView records: each module's build id, for tools to find its file.
+    for (uint32_t i = 0; i < m_moduleCount; ++i) {
+        ModuleEntry& module = m_modules[i];
+        if (!module.buildIdSize)
+            continue;
+        if (!align4())
+            return false;
+        module.cvRecord = {4 + module.buildIdSize, m_offset};
+        if (!append(&kCvSignatureElfBuildId, 4) || !append(module.buildId, module.buildIdSize))
+            return false;
+    }
 
     LocationDescriptor context{};
     if (crash.context) {
@@ -407,8 +616,17 @@ bool MinidumpWriter::write(int fd, pid_t pid, const CrashDescription& crash, Wri
             code = {};
     }
 
-    Directory directory[4]{};
+    Directory directory[6]{};
     uint32_t streams = 0;
+    {
+        uint32_t rva = 0;
+        if (!writeSystemInfo(pid, rva))
+            return false;
+        directory[streams++] = {kSystemInfoStream, {sizeof(SystemInfo), rva}};
+        if (!writeMiscInfo(pid, rva))
+            return false;
+        directory[streams++] = {kMiscInfoStream, {sizeof(MiscInfo), rva}};
+    }
 
     // Module list.
     if (!align4())
@@ -423,6 +641,7 @@ bool MinidumpWriter::write(int fd, pid_t pid, const CrashDescription& crash, Wri
             const uint64_t size = m_modules[i].end - m_modules[i].base;
             module.sizeOfImage = size > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(size);
             module.moduleNameRva = m_modules[i].nameRva;
+            module.cvRecord = m_modules[i].cvRecord;
             if (!append(&module, sizeof module))
                 return false;
         }
@@ -471,6 +690,13 @@ bool MinidumpWriter::write(int fd, pid_t pid, const CrashDescription& crash, Wri
         ExceptionStream exception{};
         exception.threadId = crash.threadId;
         exception.exceptionRecord = *crash.exception;
+        ExceptionRecord& record = exception.exceptionRecord;
+        const uint64_t signal = record.numberParameters > param::kSignal ? record.exceptionInformation[param::kSignal] : 0;
+        if (signal && record.numberParameters <= param::kSystemCode) {
+            record.exceptionInformation[param::kSystemCode] = record.exceptionCode;
+            record.numberParameters = param::kSystemCode + 1;
+            record.exceptionCode = static_cast<uint32_t>(signal);
+        }
         exception.threadContext = context;
         const uint32_t rva = m_offset;
         if (!append(&exception, sizeof exception))
@@ -487,7 +713,7 @@ bool MinidumpWriter::write(int fd, pid_t pid, const CrashDescription& crash, Wri
     header.numberOfStreams = streams;
     header.streamDirectoryRva = directoryRva;
     header.timeDateStamp = timeStamp;
-    header.flags = 0; // a normal dump: no full or indirectly referenced memory
+    header.flags = crash.dumpKind & ~kind::kWithheld;
     for (;;) {
         const ssize_t n = ::pwrite(fd, &header, sizeof header, 0);
         if (n < 0 && errno == EINTR)

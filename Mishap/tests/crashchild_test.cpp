@@ -156,6 +156,7 @@ protected:
     {
         ASSERT_TRUE(reader.exception());
         EXPECT_EQ(reader.exception()->code, code);
+        EXPECT_NE(reader.exception()->signal, 0u) << "the file's code field holds the signal";
         EXPECT_EQ(reader.exception()->threadId, static_cast<uint32_t>(thread));
         bool listed = false;
         for (const ThreadInfo& t : reader.threads()) {
@@ -241,6 +242,57 @@ TEST_F(CrashChildTest, WithServiceTheServiceWritesTheDump)
         // With its only client gone, the service ends by itself.
         EXPECT_TRUE(km::test::waitUntil([&] { return processesOf(programFolder + "/crash_service").empty(); },
                                         std::chrono::milliseconds(kLimitMs)));
+    }
+}
+
+// A standard debugger opens the dump with the program beside it: the stop
+// reason is the signal, and the crashing thread's frames name the functions.
+TEST_F(CrashChildTest, DebuggerOpensTheDumpAndNamesTheCrashingFunction)
+{
+    const std::string lldb = "/usr/bin/lldb";
+    if (!fs::exists(lldb))
+        GTEST_SKIP() << "lldb not installed";
+    struct Case {
+        const char* mode;
+        bool service;
+        const char* stopReason;
+        const char* crashingFrame; // text of frame #0
+        const char* callerFrame;   // text of a frame further up
+    };
+    const Case cases[] = {
+        {"segv", false, "stop reason = signal SIGSEGV", "crash(", "main"},
+        {"segv", true, "stop reason = signal SIGSEGV", "crash(", "main"},
+        {"fpe", false, "stop reason = signal SIGFPE", "crash_child.cpp", "crash("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + (c.service ? " (service)" : " (in-process)"));
+        if (c.service && !fs::exists(programFolder + "/crash_service"))
+            addService();
+        runChild({c.mode, "QKoMeeting", dumpFolder, "1"});
+        const auto names = dumpsIn(dumpFolder);
+        ASSERT_EQ(names.size(), 1u);
+        const std::string dump = dumpFolder + "/" + names[0];
+        km::test::ChildProcess debugger(lldb, {"-x", "--batch", "-c", dump, child, "-o", "bt"});
+        ASSERT_TRUE(debugger.started());
+        std::vector<std::string> frames;
+        std::string stop;
+        std::string line;
+        while (debugger.readLine(line, 60000)) {
+            if (line.find("stop reason") != std::string::npos)
+                stop = line;
+            if (line.find("frame #") != std::string::npos)
+                frames.push_back(line);
+        }
+        EXPECT_EQ(debugger.wait(60000), 0);
+        EXPECT_NE(stop.find(c.stopReason), std::string::npos) << stop;
+        ASSERT_GE(frames.size(), 2u);
+        EXPECT_NE(frames[0].find("mishap_crash_child`"), std::string::npos) << frames[0];
+        EXPECT_NE(frames[0].find(c.crashingFrame), std::string::npos) << frames[0];
+        bool callerNamed = false;
+        for (size_t i = 1; i < frames.size(); ++i)
+            callerNamed = callerNamed || frames[i].find(c.callerFrame) != std::string::npos;
+        EXPECT_TRUE(callerNamed) << c.callerFrame;
+        fs::remove(dump);
     }
 }
 

@@ -11,6 +11,11 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <link.h>
+#include <map>
+#include <set>
+#include <sys/mman.h>
 #include <memory>
 #include <random>
 #include <string>
@@ -247,7 +252,7 @@ class MinidumpWriterTest : public ::testing::Test {
 protected:
     // Dumps this very process with a context taken here; the stack holds
     // `marker`, which the dump must give back.
-    void writeOwnDump(WriterKind writer)
+    void writeOwnDump(WriterKind writer, uint64_t dumpKind = 0x120)
     {
         volatile uint64_t marker = 0x1122334455667788ull;
         markerAddress = reinterpret_cast<uint64_t>(&marker);
@@ -266,6 +271,7 @@ protected:
         crash.threadId = static_cast<uint32_t>(gettid());
         crash.exception = &record;
         crash.context = km::crash::kContextSupported ? context : nullptr;
+        crash.dumpKind = dumpKind;
         auto writer2 = std::make_unique<MinidumpWriter>();
         ASSERT_TRUE(writer2->write(fd, getpid(), crash, writer, 1234));
         close(fd);
@@ -290,24 +296,45 @@ TEST_F(MinidumpWriterTest, HeaderAndExceptionBytesFollowTheLayout)
     const uint32_t directory = u32(b, 12);
     EXPECT_EQ(u32(b, 16), 0u);
     EXPECT_EQ(u32(b, 20), 1234u);
-    EXPECT_EQ(u64(b, 24), 0u) << "a normal dump, without full memory";
-    ASSERT_EQ(streams, 4u);
-    ASSERT_LE(directory + 48u, b.size());
+    EXPECT_EQ(u64(b, 24), 0x120u) << "the kind's flags";
+    ASSERT_EQ(streams, 6u);
+    ASSERT_LE(directory + 72u, b.size());
 
     std::vector<uint32_t> types;
     uint32_t exceptionRva = 0;
+    uint32_t systemRva = 0;
+    uint32_t miscRva = 0;
     for (uint32_t i = 0; i < streams; ++i) {
         types.push_back(u32(b, directory + 12 * i));
+        const uint32_t size = u32(b, directory + 12 * i + 4);
+        const uint32_t rva = u32(b, directory + 12 * i + 8);
         if (types.back() == 6) {
-            EXPECT_EQ(u32(b, directory + 12 * i + 4), 168u);
-            exceptionRva = u32(b, directory + 12 * i + 8);
+            EXPECT_EQ(size, 168u);
+            exceptionRva = rva;
+        } else if (types.back() == 7) {
+            EXPECT_EQ(size, 56u);
+            systemRva = rva;
+        } else if (types.back() == 15) {
+            EXPECT_EQ(size, 24u);
+            miscRva = rva;
         }
     }
-    EXPECT_EQ(types, (std::vector<uint32_t>{4, 3, 5, 6}));
+    EXPECT_EQ(types, (std::vector<uint32_t>{7, 15, 4, 3, 5, 6}));
+    // System information: x86-64 on Linux, the kernel's release as version.
+    ASSERT_NE(systemRva, 0u);
+    EXPECT_EQ(u32(b, systemRva) & 0xFFFF, 9u);
+    EXPECT_EQ(u32(b, systemRva + 20), 0x8201u);
+    EXPECT_GE(b[systemRva + 6], 1u) << "processor count";
+    // Process information: id and times.
+    ASSERT_NE(miscRva, 0u);
+    EXPECT_EQ(u32(b, miscRva), 24u);
+    EXPECT_EQ(u32(b, miscRva + 4), 3u);
+    EXPECT_EQ(u32(b, miscRva + 8), static_cast<uint32_t>(getpid()));
     ASSERT_NE(exceptionRva, 0u);
     EXPECT_EQ(u32(b, exceptionRva), static_cast<uint32_t>(gettid()));
-    EXPECT_EQ(u32(b, exceptionRva + 8), 0xC0000005u);
-    EXPECT_EQ(u32(b, exceptionRva + 32), 4u);          // parameters
+    EXPECT_EQ(u32(b, exceptionRva + 8), static_cast<uint32_t>(SIGSEGV)) << "the signal, as Linux readers take it";
+    EXPECT_EQ(u32(b, exceptionRva + 32), 5u);          // parameters
+    EXPECT_EQ(u64(b, exceptionRva + 40 + 32), 0xC0000005u) << "the system's code follows the signal's";
     EXPECT_EQ(u64(b, exceptionRva + 40 + 8), 0x18u);   // fault address
     EXPECT_EQ(u64(b, exceptionRva + 40 + 16), static_cast<uint64_t>(SIGSEGV));
     EXPECT_EQ(u64(b, exceptionRva + 40 + 24), static_cast<uint64_t>(SEGV_MAPERR));
@@ -317,6 +344,24 @@ TEST_F(MinidumpWriterTest, HeaderAndExceptionBytesFollowTheLayout)
         ASSERT_EQ(contextSize, 1232u);
         EXPECT_EQ(u32(b, contextRva + 0x30), 0x0010000Fu);
         EXPECT_EQ(u64(b, contextRva + 0xf8), u64(b, exceptionRva + 24)) << "rip is the exception address";
+    }
+}
+
+// The header carries the kind asked for, less the memory kinds that are
+// never written.
+TEST_F(MinidumpWriterTest, HeaderFlagsFollowTheDumpKind)
+{
+    struct Case {
+        uint64_t kind;
+        uint64_t flags;
+    };
+    const Case cases[] = {{0x120, 0x120}, {0x160, 0x120}, {0x126, 0x124}, {0, 0}};
+    for (const Case& c : cases) {
+        writeOwnDump(WriterKind::InProcess, c.kind);
+        MinidumpReader reader;
+        ASSERT_TRUE(reader.load(path)) << reader.error();
+        EXPECT_EQ(reader.header().flags, c.flags) << std::hex << c.kind;
+        unlink(path.c_str());
     }
 }
 
@@ -376,6 +421,91 @@ TEST_F(MinidumpWriterTest, RoundTripDescribesThisProcess)
     }
     EXPECT_TRUE(sawExe) << exePath;
     EXPECT_TRUE(sawLibc);
+}
+
+// Only ELF images are modules, each once, with the build id its notes carry;
+// mapped data files (locale archives, shared memory) are not listed.
+TEST_F(MinidumpWriterTest, ModulesAreTheElfImagesWithTheirBuildIds)
+{
+    // A data file mapped twice, and a shared-memory object.
+    const std::string data = dir.file("data.bin");
+    km::test::writeFile(data, std::string(8192, 'x'));
+    const int dataFd = open(data.c_str(), O_RDONLY);
+    ASSERT_GE(dataFd, 0);
+    void* first = mmap(nullptr, 8192, PROT_READ, MAP_PRIVATE, dataFd, 0);
+    void* second = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, dataFd, 4096);
+    ASSERT_NE(first, MAP_FAILED);
+    ASSERT_NE(second, MAP_FAILED);
+    const std::string shmName = "/km-mishap-test-" + std::to_string(getpid());
+    const int shmFd = shm_open(shmName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(shmFd, 0);
+    ASSERT_EQ(ftruncate(shmFd, 4096), 0);
+    void* shared = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, shmFd, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+
+    writeOwnDump(WriterKind::InProcess);
+    MinidumpReader reader;
+    ASSERT_TRUE(reader.load(path)) << reader.error();
+
+    munmap(first, 8192);
+    munmap(second, 4096);
+    munmap(shared, 4096);
+    close(dataFd);
+    close(shmFd);
+    shm_unlink(shmName.c_str());
+
+    // The build ids of the loaded images, from their own program headers.
+    std::map<uint64_t, std::vector<uint8_t>> loaded;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            // The kernel's vDSO is mapped from no file: no module of the dump.
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "vdso"))
+                return 0;
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+                if (ph.p_type != PT_NOTE)
+                    continue;
+                const auto* p = reinterpret_cast<const uint8_t*>(info->dlpi_addr + ph.p_vaddr);
+                size_t at = 0;
+                while (at + sizeof(ElfW(Nhdr)) <= ph.p_filesz) {
+                    const auto* note = reinterpret_cast<const ElfW(Nhdr)*>(p + at);
+                    const size_t desc = at + sizeof *note + ((note->n_namesz + 3) & ~3u);
+                    if (note->n_type == NT_GNU_BUILD_ID && note->n_namesz == 4
+                        && std::memcmp(p + at + sizeof *note, "GNU", 4) == 0)
+                        (*static_cast<std::map<uint64_t, std::vector<uint8_t>>*>(out))[info->dlpi_addr] =
+                            std::vector<uint8_t>(p + desc, p + desc + note->n_descsz);
+                    at = desc + ((note->n_descsz + 3) & ~3u);
+                }
+            }
+            return 0;
+        },
+        &loaded);
+
+    std::set<std::string> names;
+    size_t withBuildId = 0;
+    for (const ModuleInfo& m : reader.modules()) {
+        EXPECT_TRUE(names.insert(m.name).second) << "listed twice: " << m.name;
+        EXPECT_EQ(m.name.find(data), std::string::npos);
+        EXPECT_EQ(m.name.find("/dev/shm/"), std::string::npos) << m.name;
+        EXPECT_EQ(m.name.find("locale"), std::string::npos) << m.name;
+        std::ifstream file(m.name, std::ios::binary);
+        char magic[4] = {};
+        file.read(magic, 4);
+        EXPECT_EQ(std::string(magic, 4), "\x7f" "ELF") << m.name;
+        if (!m.buildId.empty())
+            ++withBuildId;
+    }
+    // Each image with a build id in its notes shows the same bytes in the dump.
+    size_t matched = 0;
+    for (const auto& [bias, id] : loaded) {
+        for (const ModuleInfo& m : reader.modules()) {
+            if (m.base <= bias + 0x1000 && bias < m.base + m.size && m.buildId == id)
+                ++matched;
+        }
+    }
+    EXPECT_GE(loaded.size(), 2u);
+    EXPECT_EQ(matched, loaded.size());
+    EXPECT_EQ(withBuildId, loaded.size());
 }
 
 TEST_F(MinidumpWriterTest, TruncatedRealDumpIsRefused)

@@ -1,17 +1,18 @@
 // Runs one generated 60 s, 48 kHz far-end/near-end recording through Voxtri,
 // WebRTC's audio processing module (AEC, NS, AGC) and SpeexDSP (echo canceller
-// and preprocessor), and prints for each: CPU time per 10 ms of audio, echo
-// return loss enhancement on the echo-only part and noise reduction on the
-// noise-only part.
+// and preprocessor), and prints for each: CPU time per 10 ms of audio; on the
+// echo-only part the linear canceller's ERLE (where visible) and the whole
+// path's echo reduction; on the noise-only part the noise reduction; on the
+// double-talk part how much of the near talker survives.
 //
 // Signal (48 kHz): 0..20 s far-end speech, near end = its echo (80 ms bulk
 // delay, decaying 10 ms tail, gain 0.5) plus faint noise; 20..40 s no far end,
 // near end = stationary noise (RMS 300); 40..60 s double talk (far speech,
-// near speech, echo and noise). ERLE is measured over 8..20 s, the noise
-// reduction over 24..40 s. Each system runs the input three times; the least
-// CPU time is printed.
+// near speech, echo and noise). Each system runs the input three times; the
+// least CPU time is printed.
 
 #include "Voxtri/voxtri.h"
+#include "pipeline.h"
 
 #include <webrtc/modules/audio_processing/include/audio_processing.h>
 #include <speex/speex_echo.h>
@@ -141,46 +142,137 @@ std::vector<int16_t> pcm(const std::vector<float>& x)
     return v;
 }
 
-double energy(const std::vector<int16_t>& x, double fromS, double toS)
-{
-    double s = 0.0;
-    for (size_t i = size_t(fromS * kRate); i < size_t(toS * kRate); ++i)
-        s += double(x[i]) * x[i];
-    return s;
-}
-
 constexpr int kRuns = 3;  // each system runs the whole input this often; the least CPU time counts
+
+// Stretches (seconds) the figures are measured over.
+constexpr double kEchoFrom = 8, kEchoTo = 20;
+constexpr double kNoiseFrom = 24, kNoiseTo = 40;
+constexpr double kTalkFrom = 42, kTalkTo = 60;
+constexpr int kMaxLag = kRate * 60 / 1000;  // near-talker search: 0..60 ms
+
+// Output of one run: the processed signal and, where the system lets us see
+// it, the linear echo canceller's input and output (any rate).
+struct RunOutput {
+    std::vector<int16_t> out;
+    std::vector<float> linearIn, linearOut;
+    int linearRate = 0;
+    double cpu = 0.0;
+};
 
 struct Result {
     const char* name;
     double cpuPer10ms;
-    double erle;
-    double noiseReduction;
+    std::string linearErle;
+    std::string echoReduction;
+    std::string noiseReduction;
+    double talkCorrelation;
+    double talkLevelDb;
 };
 
-Result measure(const char* name, const std::vector<int16_t>& nearIn, const std::vector<int16_t>& out, double cpu)
+template <typename T>
+double energy(const std::vector<T>& x, int rate, double fromS, double toS)
 {
-    Result r{name, cpu / (double(kTotal) / (kRate / 100)), 0.0, 0.0};
-    r.erle = 10.0 * std::log10(energy(nearIn, 8, 20) / std::max(1.0, energy(out, 8, 20)));
-    r.noiseReduction = 10.0 * std::log10(energy(nearIn, 24, 40) / std::max(1.0, energy(out, 24, 40)));
+    double s = 0.0;
+    for (size_t i = size_t(fromS * rate); i < size_t(toS * rate) && i < x.size(); ++i)
+        s += double(x[i]) * double(x[i]);
+    return s;
+}
+
+// Reduction in dB from `in` to `out`; an output below one step of the 16-bit
+// scale on average is silence, shown as such rather than as a huge number.
+template <typename T>
+std::string reduction(const std::vector<T>& in, const std::vector<T>& out, int rate, double fromS, double toS)
+{
+    const double eIn = energy(in, rate, fromS, toS);
+    const double eOut = energy(out, rate, fromS, toS);
+    if (eOut / ((toS - fromS) * rate) < 1.0)
+        return "muted";
+    char buf[32];
+    std::snprintf(buf, sizeof(buf), "%.1f", 10.0 * std::log10(eIn / eOut));
+    return buf;
+}
+
+// How much of the clean near talker the output keeps: the best normalised
+// correlation over lags 0..60 ms and the talker's level there (projection
+// gain, dB relative to the clean signal).
+void nearTalkerSurvival(const std::vector<int16_t>& out, const std::vector<float>& clean, double& corr, double& levelDb)
+{
+    const size_t from = size_t(kTalkFrom * kRate), to = size_t(kTalkTo * kRate);
+    double eOut = 0.0;
+    for (size_t i = from; i < to; ++i)
+        eOut += double(out[i]) * out[i];
+    corr = 0.0;
+    levelDb = -INFINITY;
+    if (eOut <= 0.0)
+        return;
+    std::vector<float> o(out.begin() + long(from), out.begin() + long(to));
+    for (int lag = 0; lag <= kMaxLag; ++lag) {
+        const float* c = clean.data() + from - size_t(lag);
+        double acc[4] = {0, 0, 0, 0}, ecc[4] = {0, 0, 0, 0};
+        const size_t n = o.size();
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4)
+            for (int k = 0; k < 4; ++k) {
+                acc[k] += double(o[i + k]) * c[i + k];
+                ecc[k] += double(c[i + k]) * c[i + k];
+            }
+        for (; i < n; ++i) {
+            acc[0] += double(o[i]) * c[i];
+            ecc[0] += double(c[i]) * c[i];
+        }
+        const double xy = acc[0] + acc[1] + acc[2] + acc[3];
+        const double yy = ecc[0] + ecc[1] + ecc[2] + ecc[3];
+        if (yy <= 0.0)
+            continue;
+        const double r = xy / std::sqrt(eOut * yy);
+        if (r > corr) {
+            corr = r;
+            levelDb = 20.0 * std::log10(xy / yy);
+        }
+    }
+}
+
+struct Input {
+    std::vector<int16_t> nearIn, farIn;
+    std::vector<float> cleanNear;  // the near talker alone, as it enters the microphone
+};
+
+Result measure(const char* name, const Input& in, const RunOutput& r)
+{
+    Result res{name, r.cpu / (double(kTotal) / (kRate / 100)), "n/a", "", "", 0.0, 0.0};
+    if (!r.linearOut.empty())
+        res.linearErle = reduction(r.linearIn, r.linearOut, r.linearRate, kEchoFrom, kEchoTo);
+    res.echoReduction = reduction(in.nearIn, r.out, kRate, kEchoFrom, kEchoTo);
+    res.noiseReduction = reduction(in.nearIn, r.out, kRate, kNoiseFrom, kNoiseTo);
+    nearTalkerSurvival(r.out, in.cleanNear, res.talkCorrelation, res.talkLevelDb);
+    return res;
+}
+
+RunOutput runVoxtriOnce(const Input& in)
+{
+    EngineState* h = nullptr;
+    RunOutput r;
+    if (aecQnToKvInit(&h, kRate) != 0)
+        return r;
+    r.out.assign(kTotal, 0);
+    r.linearRate = 16000;
+    const int F = kRate / 50;
+    const voxtri::ProcessObjects& p = voxtri::processObjects();
+    double cpu = 0.0;
+    for (size_t at = 0; at + F <= kTotal; at += F) {
+        const double t0 = cpuSeconds();
+        aecQnToKvInitProc(h, in.nearIn.data() + at, in.farIn.data() + at, r.out.data() + at);
+        cpu += cpuSeconds() - t0;
+        // Outside the timed call: the canceller's input and output of this frame.
+        r.linearIn.insert(r.linearIn.end(), p.lastNearWindow, p.lastNearWindow + 320);
+        r.linearOut.insert(r.linearOut.end(), p.lastCancellerOut, p.lastCancellerOut + 320);
+    }
+    r.cpu = cpu;
+    aecQnToKvRelease(h);
     return r;
 }
 
-Result runVoxtriOnce(const std::vector<int16_t>& nearIn, const std::vector<int16_t>& farIn)
-{
-    EngineState* h = nullptr;
-    aecQnToKvInit(&h, kRate);
-    std::vector<int16_t> out(kTotal);
-    const int F = kRate / 50;
-    const double t0 = cpuSeconds();
-    for (size_t at = 0; at + F <= kTotal; at += F)
-        aecQnToKvInitProc(h, nearIn.data() + at, farIn.data() + at, out.data() + at);
-    const double cpu = cpuSeconds() - t0;
-    aecQnToKvRelease(h);
-    return measure("Voxtri", nearIn, out, cpu);
-}
-
-Result runWebRtcOnce(const std::vector<int16_t>& nearIn, const std::vector<int16_t>& farIn)
+RunOutput runWebRtcOnce(const Input& in)
 {
     webrtc::Config config;
     config.Set<webrtc::ExtendedFilter>(new webrtc::ExtendedFilter(true));
@@ -196,12 +288,13 @@ Result runWebRtcOnce(const std::vector<int16_t>& nearIn, const std::vector<int16
     const webrtc::StreamConfig stream(kRate, 1, false);
     const int chunk = kRate / 100;
     std::vector<float> farBuf(chunk), nearBuf(chunk), outBuf(chunk);
-    std::vector<int16_t> out(kTotal);
+    RunOutput r;
+    r.out.assign(kTotal, 0);
     const double t0 = cpuSeconds();
     for (size_t at = 0; at + chunk <= kTotal; at += chunk) {
         for (int i = 0; i < chunk; ++i) {
-            farBuf[i] = farIn[at + i] / 32768.f;
-            nearBuf[i] = nearIn[at + i] / 32768.f;
+            farBuf[i] = in.farIn[at + i] / 32768.f;
+            nearBuf[i] = in.nearIn[at + i] / 32768.f;
         }
         const float* farSrc[1] = {farBuf.data()};
         float* farDst[1] = {farBuf.data()};
@@ -211,13 +304,14 @@ Result runWebRtcOnce(const std::vector<int16_t>& nearIn, const std::vector<int16
         float* nearDst[1] = {outBuf.data()};
         apm->ProcessStream(nearSrc, stream, stream, nearDst);
         for (int i = 0; i < chunk; ++i)
-            out[at + i] = int16_t(std::max(-32768.f, std::min(32767.f, outBuf[i] * 32768.f)));
+            r.out[at + i] = int16_t(std::max(-32768.f, std::min(32767.f, outBuf[i] * 32768.f)));
     }
-    const double cpu = cpuSeconds() - t0;
-    return measure("WebRTC APM", nearIn, out, cpu);
+    r.cpu = cpuSeconds() - t0;
+    // This module keeps its linear filter's output inside: no linear figure.
+    return r;
 }
 
-Result runSpeexOnce(const std::vector<int16_t>& nearIn, const std::vector<int16_t>& farIn)
+RunOutput runSpeexOnce(const Input& in)
 {
     const int chunk = kRate / 100;
     const int tail = kRate / 5;  // 200 ms filter
@@ -229,26 +323,34 @@ Result runSpeexOnce(const std::vector<int16_t>& nearIn, const std::vector<int16_
     int on = 1;
     speex_preprocess_ctl(pre, SPEEX_PREPROCESS_SET_DENOISE, &on);
     speex_preprocess_ctl(pre, SPEEX_PREPROCESS_SET_AGC, &on);
-    std::vector<int16_t> out(kTotal);
-    const double t0 = cpuSeconds();
+    RunOutput r;
+    r.out.assign(kTotal, 0);
+    r.linearRate = kRate;
+    r.linearIn.assign(in.nearIn.begin(), in.nearIn.end());
+    r.linearOut.assign(kTotal, 0.f);
+    std::vector<int16_t> linear(static_cast<size_t>(chunk));
+    double cpu = 0.0;
     for (size_t at = 0; at + chunk <= kTotal; at += size_t(chunk)) {
-        speex_echo_cancellation(echo, nearIn.data() + at, farIn.data() + at, out.data() + at);
-        speex_preprocess_run(pre, out.data() + at);
+        const double t0 = cpuSeconds();
+        speex_echo_cancellation(echo, in.nearIn.data() + at, in.farIn.data() + at, linear.data());
+        std::copy(linear.begin(), linear.end(), r.out.begin() + long(at));
+        speex_preprocess_run(pre, r.out.data() + at);
+        cpu += cpuSeconds() - t0;
+        std::copy(linear.begin(), linear.end(), r.linearOut.begin() + long(at));
     }
-    const double cpu = cpuSeconds() - t0;
+    r.cpu = cpu;
     speex_preprocess_state_destroy(pre);
     speex_echo_state_destroy(echo);
-    return measure("SpeexDSP", nearIn, out, cpu);
+    return r;
 }
 
 // On a shared machine the CPU time of one run varies; the output does not.
-Result bestOf(Result (*run)(const std::vector<int16_t>&, const std::vector<int16_t>&),
-              const std::vector<int16_t>& nearIn, const std::vector<int16_t>& farIn)
+Result bestOf(const char* name, RunOutput (*run)(const Input&), const Input& in)
 {
-    Result best = run(nearIn, farIn);
+    Result best = measure(name, in, run(in));
     for (int i = 1; i < kRuns; ++i) {
-        const Result r = run(nearIn, farIn);
-        best.cpuPer10ms = std::min(best.cpuPer10ms, r.cpuPer10ms);
+        const RunOutput r = run(in);
+        best.cpuPer10ms = std::min(best.cpuPer10ms, r.cpu / (double(kTotal) / (kRate / 100)));
     }
     return best;
 }
@@ -283,15 +385,22 @@ int main()
         else
             nearF[i] = echo[i] + nearTalk[i] + stationary[i];
     }
-    const auto nearIn = pcm(nearF);
-    const auto farIn = pcm(far);
+    Input in;
+    in.nearIn = pcm(nearF);
+    in.farIn = pcm(far);
+    in.cleanNear = nearTalk;
 
-    std::printf("input: 60 s at 48 kHz, %s speech; ERLE over 8..20 s (echo only), noise reduction over 24..40 s\n",
-                synthetic ? "synthetic" : "espeak-ng");
-    const Result results[] = {bestOf(runVoxtriOnce, nearIn, farIn), bestOf(runWebRtcOnce, nearIn, farIn),
-                              bestOf(runSpeexOnce, nearIn, farIn)};
-    std::printf("%-12s %18s %10s %22s\n", "system", "CPU per 10 ms (us)", "ERLE (dB)", "noise reduction (dB)");
+    std::printf("input: 60 s at 48 kHz, %s speech (two voices); echo figures over %.0f..%.0f s (echo only), noise "
+                "reduction over %.0f..%.0f s (noise only), near talker over %.0f..%.0f s (double talk)\n",
+                synthetic ? "synthetic" : "espeak-ng", kEchoFrom, kEchoTo, kNoiseFrom, kNoiseTo, kTalkFrom, kTalkTo);
+    const Result results[] = {bestOf("Voxtri", runVoxtriOnce, in), bestOf("WebRTC APM", runWebRtcOnce, in),
+                              bestOf("SpeexDSP", runSpeexOnce, in)};
+    std::printf("%-12s %14s %14s %16s %16s %16s %16s\n", "system", "CPU/10ms (us)", "linear ERLE", "echo reduction",
+                "noise reduction", "near-talk corr", "near-talk level");
     for (const auto& r : results)
-        std::printf("%-12s %18.1f %10.1f %22.1f\n", r.name, r.cpuPer10ms * 1e6, r.erle, r.noiseReduction);
+        std::printf("%-12s %14.1f %14s %16s %16s %16.3f %13.1f dB\n", r.name, r.cpuPer10ms * 1e6, r.linearErle.c_str(),
+                    r.echoReduction.c_str(), r.noiseReduction.c_str(), r.talkCorrelation, r.talkLevelDb);
+    std::printf("dB figures: higher is more removed; \"muted\": output below one 16-bit step (RMS) there; "
+                "linear ERLE: the echo canceller's own output, before any suppression gain\n");
     return 0;
 }

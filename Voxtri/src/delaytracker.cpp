@@ -246,14 +246,32 @@ void delayTrackerNotch(const int16_t* x, float a, DelayTracker* t)
     t->notchMemory[1] = m1;
 }
 
-VOXTRI_WIDE
-void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, const float* farBlock)
-{
-    const int S = t->subFilterCount;
-    const int H = kDtHistory;
-    const int pos = H - 1 - t->farHistoryIndex;  // reversed write position
+namespace {
 
-    // 1. Far-end analysis into the history.
+// Bins a sub-filter works on: [kLo, kHi) for its statistics and steps,
+// [vLo, vHi) in whole chunks of 8 for its vectorised loops.
+struct BinRange {
+    int kLo, kHi, vLo, vHi;
+};
+
+inline BinRange binRange(const SubFilter& sf)
+{
+    const int kLo = sf.narrowBand ? sf.firstBin : 1;
+    const int kHi = sf.narrowBand ? sf.lastBin : 64;  // exclusive
+    // Vector range: bins 0..63 at full band (bin 0 has zero weights and
+    // zero steps, so it stays zero and its sums are never stored); the
+    // row's padding beyond bin 63 is never touched.
+    const int vLo = sf.narrowBand ? kLo : 0;
+    const int vHi = sf.narrowBand ? kHi : 64;
+    static_assert(64 % 8 == 0 && (20 - 4) % 8 == 0, "vector ranges are whole chunks of 8 bins");
+    return BinRange{kLo, kHi, vLo, vHi};
+}
+
+// 1. Far-end analysis into both copies of the history row; returns the
+// block's far-end energy above bin 2 and updates its floor.
+[[gnu::always_inline]] inline float analyseFarBlock(DelayTracker* t, int pos, const float* farBlock)
+{
+    const int H = kDtHistory;
     std::memmove(t->farTime, t->farTime + kDtBlock, sizeof(float) * 192);
     std::memcpy(t->farTime + 192, farBlock, sizeof(float) * kDtBlock);
     float xr[kDtBins], xi[kDtBins];
@@ -279,279 +297,281 @@ void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, c
         floor = 0.998f * floor + 0.002f * farTotal;
     else
         floor = 0.99999f * floor + 0.00001f * farTotal;
+    return farTotal;
+}
 
-    // 2a. Near-end analysis.
-    std::memmove(t->nearTime, t->nearTime + kDtBlock, sizeof(float) * 192);
-    std::memcpy(t->nearTime + 192, t->notchOut, sizeof(float) * kDtBlock);
-    SubFilter& s0 = t->subFilters[0];
-    analyse(s0.transform, t->nearTime, s0.nearRe, s0.nearIm);
-    const float* nN = t->bandTracker.binNoise;
-
-    for (int si = 0; si < S; ++si) {
-        SubFilter& sf = t->subFilters[si];
-        if (si > 0) {
-            std::memcpy(sf.nearRe, s0.nearRe, sizeof(sf.nearRe));
-            std::memcpy(sf.nearIm, s0.nearIm, sizeof(sf.nearIm));
-        }
-        const bool on = sf.switchA || sf.switchB;
-        const int kLo = sf.narrowBand ? sf.firstBin : 1;
-        const int kHi = sf.narrowBand ? sf.lastBin : 64;  // exclusive
-        // Vector range: the whole padded row at full band. Bins outside the
-        // band have zero weights and zero steps, so their weights stay zero
-        // and their sums are never stored.
-        const int vLo = sf.narrowBand ? kLo : 0;
-        const int vHi = sf.narrowBand ? kHi : kDtStride;
-        static_assert(kDtStride % 8 == 0 && (20 - 4) % 8 == 0, "vector ranges are whole chunks of 8 bins");
-        // 2b. Filtering.
-        for (int k = 0; k < kDtBins; ++k) {
-            sf.efRe[k] = sf.ebRe[k] = sf.nearRe[k];
-            sf.efIm[k] = sf.ebIm[k] = sf.nearIm[k];
-        }
-        if (on) {
-            // Vectorised over bins in chunks of 8 held in registers across
-            // the partitions; each bin still sums its partitions in order.
-            float yr[kDtStride] = {}, yi[kDtStride] = {}, br[kDtStride] = {}, bi[kDtStride] = {};
-            const float* farR = t->farRe.data() + size_t(pos + sf.bulkDelay) * kDtStride;
-            const float* farI = t->farIm.data() + size_t(pos + sf.bulkDelay) * kDtStride;
-            for (int kc = vLo; kc < vHi; kc += 8) {
-                float a[8] = {}, b[8] = {}, c[8] = {}, d[8] = {};
-                for (int j = 0; j < kDtPartitions; ++j) {
-                    const size_t at = size_t(j) * kDtStride + size_t(kc);
-                    const float* Xr = farR + at;
-                    const float* Xi = farI + at;
-                    const float* wr = sf.fgRe.data() + at;
-                    const float* wi = sf.fgIm.data() + at;
-                    const float* vr = sf.bgRe.data() + at;
-                    const float* vi = sf.bgIm.data() + at;
-                    for (int l = 0; l < 8; ++l) {
-                        a[l] += wr[l] * Xr[l] - wi[l] * Xi[l];
-                        b[l] += wr[l] * Xi[l] + wi[l] * Xr[l];
-                        c[l] += vr[l] * Xr[l] - vi[l] * Xi[l];
-                        d[l] += vr[l] * Xi[l] + vi[l] * Xr[l];
-                    }
-                }
+// 2b. Filtering: foreground and background outputs and errors of one
+// sub-filter over its band.
+[[gnu::always_inline]] inline void filterSubFilter(const DelayTracker* t, SubFilter& sf, int pos, bool on,
+                                                   const BinRange& r)
+{
+    const int kLo = r.kLo, kHi = r.kHi, vLo = r.vLo, vHi = r.vHi;
+    for (int k = 0; k < kDtBins; ++k) {
+        sf.efRe[k] = sf.ebRe[k] = sf.nearRe[k];
+        sf.efIm[k] = sf.ebIm[k] = sf.nearIm[k];
+    }
+    if (on) {
+        // Vectorised over bins in chunks of 8 held in registers across
+        // the partitions; each bin still sums its partitions in order.
+        float yr[kDtStride] = {}, yi[kDtStride] = {}, br[kDtStride] = {}, bi[kDtStride] = {};
+        const float* farR = t->farRe.data() + size_t(pos + sf.bulkDelay) * kDtStride;
+        const float* farI = t->farIm.data() + size_t(pos + sf.bulkDelay) * kDtStride;
+        for (int kc = vLo; kc < vHi; kc += 8) {
+            float a[8] = {}, b[8] = {}, c[8] = {}, d[8] = {};
+            for (int j = 0; j < kDtPartitions; ++j) {
+                const size_t at = size_t(j) * kDtStride + size_t(kc);
+                const float* Xr = farR + at;
+                const float* Xi = farI + at;
+                const float* wr = sf.fgRe.data() + at;
+                const float* wi = sf.fgIm.data() + at;
+                const float* vr = sf.bgRe.data() + at;
+                const float* vi = sf.bgIm.data() + at;
                 for (int l = 0; l < 8; ++l) {
-                    yr[kc + l] = a[l];
-                    yi[kc + l] = b[l];
-                    br[kc + l] = c[l];
-                    bi[kc + l] = d[l];
+                    a[l] += wr[l] * Xr[l] - wi[l] * Xi[l];
+                    b[l] += wr[l] * Xi[l] + wi[l] * Xr[l];
+                    c[l] += vr[l] * Xr[l] - vi[l] * Xi[l];
+                    d[l] += vr[l] * Xi[l] + vi[l] * Xr[l];
                 }
             }
-            for (int k = kLo; k < kHi; ++k) {
-                sf.yfRe[k] = yr[k];
-                sf.yfIm[k] = yi[k];
-                sf.ybRe[k] = br[k];
-                sf.ybIm[k] = bi[k];
-                sf.efRe[k] = sf.nearRe[k] - yr[k];
-                sf.efIm[k] = sf.nearIm[k] - yi[k];
-                sf.ebRe[k] = sf.nearRe[k] - br[k];
-                sf.ebIm[k] = sf.nearIm[k] - bi[k];
+            for (int l = 0; l < 8; ++l) {
+                yr[kc + l] = a[l];
+                yi[kc + l] = b[l];
+                br[kc + l] = c[l];
+                bi[kc + l] = d[l];
             }
         }
-        // 2c. Statistics.
-        for (int k = 0; k < kDtBins; ++k) {
-            const float d = sf.nearRe[k] * sf.nearRe[k] + sf.nearIm[k] * sf.nearIm[k];
-            const float ef = sf.efRe[k] * sf.efRe[k] + sf.efIm[k] * sf.efIm[k];
-            const float yf = sf.yfRe[k] * sf.yfRe[k] + sf.yfIm[k] * sf.yfIm[k];
-            const float eb = sf.ebRe[k] * sf.ebRe[k] + sf.ebIm[k] * sf.ebIm[k];
-            const float yb = sf.ybRe[k] * sf.ybRe[k] + sf.ybIm[k] * sf.ybIm[k];
-            sf.pD[k] = 0.85f * sf.pD[k] + 0.15f * d;
-            sf.pYf[k] = 0.85f * sf.pYf[k] + 0.15f * yf;
-            sf.pYb[k] = 0.85f * sf.pYb[k] + 0.15f * yb;
-            if (sf.switchA) {
-                sf.pEf[k] = 0.85f * sf.pEf[k] + 0.15f * ef;
-                sf.pEb[k] = 0.85f * sf.pEb[k] + 0.15f * eb;
-                sf.pEfSlow[k] += sf.timeConstant * (ef - sf.pEfSlow[k]);
-                sf.pYfSlow[k] += sf.timeConstant * (yf - sf.pYfSlow[k]);
-            } else {
-                sf.pEf[k] = 0.75f * sf.pEf[k] + 0.25f * ef;
-                sf.pEb[k] = 0.75f * sf.pEb[k] + 0.25f * eb;
-            }
+        for (int k = kLo; k < kHi; ++k) {
+            sf.yfRe[k] = yr[k];
+            sf.yfIm[k] = yi[k];
+            sf.ybRe[k] = br[k];
+            sf.ybIm[k] = bi[k];
+            sf.efRe[k] = sf.nearRe[k] - yr[k];
+            sf.efIm[k] = sf.nearIm[k] - yi[k];
+            sf.ebRe[k] = sf.nearRe[k] - br[k];
+            sf.ebIm[k] = sf.nearIm[k] - bi[k];
         }
+    }
+}
+
+// 2c. Smoothed powers, excitation count and leakage of one sub-filter.
+[[gnu::always_inline]] inline void updateSubFilterStatistics(const DelayTracker* t, SubFilter& sf, float farTotal,
+                                                             const BinRange& r)
+{
+    const int H = kDtHistory;
+    const int kLo = r.kLo, kHi = r.kHi;
+    for (int k = 0; k < kDtBins; ++k) {
+        const float d = sf.nearRe[k] * sf.nearRe[k] + sf.nearIm[k] * sf.nearIm[k];
+        const float ef = sf.efRe[k] * sf.efRe[k] + sf.efIm[k] * sf.efIm[k];
+        const float yf = sf.yfRe[k] * sf.yfRe[k] + sf.yfIm[k] * sf.yfIm[k];
+        const float eb = sf.ebRe[k] * sf.ebRe[k] + sf.ebIm[k] * sf.ebIm[k];
+        const float yb = sf.ybRe[k] * sf.ybRe[k] + sf.ybIm[k] * sf.ybIm[k];
+        sf.pD[k] = 0.85f * sf.pD[k] + 0.15f * d;
+        sf.pYf[k] = 0.85f * sf.pYf[k] + 0.15f * yf;
+        sf.pYb[k] = 0.85f * sf.pYb[k] + 0.15f * yb;
         if (sf.switchA) {
-            if (farTotal > 1600.f) {
-                float under = 0.f;
-                for (int j = 0; j < kDtPartitions; ++j)
-                    under += t->farEnergyHistory[(t->farHistoryIndex - j - sf.bulkDelay + 2 * H) % H];
-                sf.excitation += std::min(0.25f, 0.25f * farTotal / (under + 0.1f));
-                if (sf.excitation > 76.f)
-                    sf.converged = 1;
-            }
-            float dsum = 0.f, esum = 0.f;
-            for (int k = kLo; k < kHi; ++k) {
-                dsum += sf.pD[k];
-                esum += sf.pEf[k];
-            }
-            sf.nearSum = 0.98f * sf.nearSum + 0.02f * dsum;
-            sf.errorSum = 0.98f * sf.errorSum + 0.02f * esum;
-            const float gl = std::max(1.f, sf.nearSum / (sf.errorSum + 1e-6f));
-            sf.leakage = std::min(gl, std::max(0.005f * gl, sf.errorSum / (sf.nearSum + 1e-6f)));
+            sf.pEf[k] = 0.85f * sf.pEf[k] + 0.15f * ef;
+            sf.pEb[k] = 0.85f * sf.pEb[k] + 0.15f * eb;
+            sf.pEfSlow[k] += sf.timeConstant * (ef - sf.pEfSlow[k]);
+            sf.pYfSlow[k] += sf.timeConstant * (yf - sf.pYfSlow[k]);
+        } else {
+            sf.pEf[k] = 0.75f * sf.pEf[k] + 0.25f * ef;
+            sf.pEb[k] = 0.75f * sf.pEb[k] + 0.25f * eb;
         }
-        // 3. Adaptation.
-        if (!on)
-            continue;
-        // Far power under the filter, per bin in partition order.
-        float px[kDtStride] = {};
-        {
-            const float* farP = t->farPow.data() + size_t(pos + sf.bulkDelay) * kDtStride;
-            for (int kc = vLo; kc < vHi; kc += 8) {
-                float a[8] = {};
-                for (int j = 0; j < kDtPartitions; ++j) {
-                    const float* Xp = farP + size_t(j) * kDtStride + size_t(kc);
-                    for (int l = 0; l < 8; ++l)
-                        a[l] += Xp[l];
-                }
+    }
+    if (sf.switchA) {
+        if (farTotal > 1600.f) {
+            float under = 0.f;
+            for (int j = 0; j < kDtPartitions; ++j)
+                under += t->farEnergyHistory[(t->farHistoryIndex - j - sf.bulkDelay + 2 * H) % H];
+            sf.excitation += std::min(0.25f, 0.25f * farTotal / (under + 0.1f));
+            if (sf.excitation > 76.f)
+                sf.converged = 1;
+        }
+        float dsum = 0.f, esum = 0.f;
+        for (int k = kLo; k < kHi; ++k) {
+            dsum += sf.pD[k];
+            esum += sf.pEf[k];
+        }
+        sf.nearSum = 0.98f * sf.nearSum + 0.02f * dsum;
+        sf.errorSum = 0.98f * sf.errorSum + 0.02f * esum;
+        const float gl = std::max(1.f, sf.nearSum / (sf.errorSum + 1e-6f));
+        sf.leakage = std::min(gl, std::max(0.005f * gl, sf.errorSum / (sf.nearSum + 1e-6f)));
+    }
+}
+
+// 3. Adaptation of one sub-filter's two paths, then the per-bin swap and
+// reset tests.
+[[gnu::always_inline]] inline void adaptSubFilter(DelayTracker* t, SubFilter& sf, int pos, const float* nN,
+                                                  const BinRange& r)
+{
+    const int kLo = r.kLo, kHi = r.kHi, vLo = r.vLo, vHi = r.vHi;
+    // Far power under the filter, per bin in partition order.
+    float px[kDtStride] = {};
+    {
+        const float* farP = t->farPow.data() + size_t(pos + sf.bulkDelay) * kDtStride;
+        for (int kc = vLo; kc < vHi; kc += 8) {
+            float a[8] = {};
+            for (int j = 0; j < kDtPartitions; ++j) {
+                const float* Xp = farP + size_t(j) * kDtStride + size_t(kc);
                 for (int l = 0; l < 8; ++l)
-                    px[kc + l] = a[l];
+                    a[l] += Xp[l];
+            }
+            for (int l = 0; l < 8; ++l)
+                px[kc + l] = a[l];
+        }
+    }
+    auto noiseFactor = [](float errPow, float N) {
+        if (errPow > 8.f * N)
+            return 1.f;
+        if (errPow > 4.f * N)
+            return 0.5f;
+        if (errPow > 2.f * N)
+            return 0.2f;
+        if (errPow > N)
+            return 0.1f;
+        return 0.01f;
+    };
+    // Per-bin step sizes; a zero step leaves the weights as they are.
+    float fer[kDtStride] = {}, fei[kDtStride] = {}, ber[kDtStride] = {}, bei[kDtStride] = {};
+    bool anyForeground = false, anyBackground = false;
+    for (int k = kLo; k < kHi; ++k) {
+        const float N = nN[k];
+        // Foreground: per-bin Kalman-type step.
+        const float phi = std::max(sf.pEf[k], 0.0001f);
+        sf.stateP[k] += sf.stateQ[k];
+        sf.statePredicted[k] = sf.stateP[k];
+        sf.statePhi[k] = phi;
+        float mu = px[k] < 760.f ? 0.f : sf.stateP[k] / (sf.stateP[k] * px[k] + phi + 1e-30f);
+        sf.stateP[k] = (1.f - px[k] * 0.0125f * mu) * sf.stateP[k];
+        mu *= noiseFactor(sf.pEf[k], N);
+        if (mu != 0.f) {
+            fer[k] = mu * sf.efRe[k];
+            fei[k] = mu * sf.efIm[k];
+            anyForeground = true;
+        }
+        // Background: normalised LMS.
+        float step = px[k] >= 760.f ? 0.38f : 0.f;
+        step *= noiseFactor(sf.pEb[k], N);
+        if (step != 0.f) {
+            const float sc = step / (px[k] + 1.f);
+            ber[k] = sc * sf.ebRe[k];
+            bei[k] = sc * sf.ebIm[k];
+            anyBackground = true;
+        }
+    }
+    float energy[kDtStride] = {};
+    for (int j = 0; j < kDtPartitions; ++j) {
+        const size_t row = size_t(pos + j + sf.bulkDelay) * kDtStride;
+        const float* Xr = t->farRe.data() + row;
+        const float* Xi = t->farIm.data() + row;
+        float* wr = sf.fgRe.data() + size_t(j) * kDtStride;
+        float* wi = sf.fgIm.data() + size_t(j) * kDtStride;
+        float* vr = sf.bgRe.data() + size_t(j) * kDtStride;
+        float* vi = sf.bgIm.data() + size_t(j) * kDtStride;
+        if (anyForeground && anyBackground) {
+#pragma GCC ivdep
+            for (int k = vLo; k < vHi; ++k) {
+                const float xr = Xr[k], xi = Xi[k];
+                wr[k] += fer[k] * xr + fei[k] * xi;
+                wi[k] += fei[k] * xr - fer[k] * xi;
+                energy[k] += wr[k] * wr[k] + wi[k] * wi[k];
+                vr[k] += ber[k] * xr + bei[k] * xi;
+                vi[k] += bei[k] * xr - ber[k] * xi;
+            }
+            continue;
+        }
+        if (anyForeground) {
+#pragma GCC ivdep
+            for (int k = vLo; k < vHi; ++k) {
+                wr[k] += fer[k] * Xr[k] + fei[k] * Xi[k];
+                wi[k] += fei[k] * Xr[k] - fer[k] * Xi[k];
+                energy[k] += wr[k] * wr[k] + wi[k] * wi[k];
+            }
+        } else {
+#pragma GCC ivdep
+            for (int k = vLo; k < vHi; ++k)
+                energy[k] += wr[k] * wr[k] + wi[k] * wi[k];
+        }
+        if (anyBackground) {
+#pragma GCC ivdep
+            for (int k = vLo; k < vHi; ++k) {
+                vr[k] += ber[k] * Xr[k] + bei[k] * Xi[k];
+                vi[k] += bei[k] * Xr[k] - ber[k] * Xi[k];
             }
         }
-        auto noiseFactor = [](float errPow, float N) {
-            if (errPow > 8.f * N)
-                return 1.f;
-            if (errPow > 4.f * N)
-                return 0.5f;
-            if (errPow > 2.f * N)
-                return 0.2f;
-            if (errPow > N)
-                return 0.1f;
-            return 0.01f;
-        };
-        // Per-bin step sizes; a zero step leaves the weights as they are.
-        float fer[kDtStride] = {}, fei[kDtStride] = {}, ber[kDtStride] = {}, bei[kDtStride] = {};
-        bool anyForeground = false, anyBackground = false;
-        for (int k = kLo; k < kHi; ++k) {
-            const float N = nN[k];
-            // Foreground: per-bin Kalman-type step.
-            const float phi = std::max(sf.pEf[k], 0.0001f);
-            sf.stateP[k] += sf.stateQ[k];
-            sf.statePredicted[k] = sf.stateP[k];
-            sf.statePhi[k] = phi;
-            float mu = px[k] < 760.f ? 0.f : sf.stateP[k] / (sf.stateP[k] * px[k] + phi + 1e-30f);
-            sf.stateP[k] = (1.f - px[k] * 0.0125f * mu) * sf.stateP[k];
-            mu *= noiseFactor(sf.pEf[k], N);
-            if (mu != 0.f) {
-                fer[k] = mu * sf.efRe[k];
-                fei[k] = mu * sf.efIm[k];
-                anyForeground = true;
-            }
-            // Background: normalised LMS.
-            float step = px[k] >= 760.f ? 0.38f : 0.f;
-            step *= noiseFactor(sf.pEb[k], N);
-            if (step != 0.f) {
-                const float sc = step / (px[k] + 1.f);
-                ber[k] = sc * sf.ebRe[k];
-                bei[k] = sc * sf.ebIm[k];
-                anyBackground = true;
-            }
-        }
-        float energy[kDtStride] = {};
+    }
+    auto copyColumn = [](std::vector<float>& dr, std::vector<float>& di, const std::vector<float>& sr,
+                         const std::vector<float>& si, int k) {
         for (int j = 0; j < kDtPartitions; ++j) {
-            const size_t row = size_t(pos + j + sf.bulkDelay) * kDtStride;
-            const float* Xr = t->farRe.data() + row;
-            const float* Xi = t->farIm.data() + row;
-            float* wr = sf.fgRe.data() + size_t(j) * kDtStride;
-            float* wi = sf.fgIm.data() + size_t(j) * kDtStride;
-            float* vr = sf.bgRe.data() + size_t(j) * kDtStride;
-            float* vi = sf.bgIm.data() + size_t(j) * kDtStride;
-            if (anyForeground && anyBackground) {
-#pragma GCC ivdep
-                for (int k = vLo; k < vHi; ++k) {
-                    const float xr = Xr[k], xi = Xi[k];
-                    wr[k] += fer[k] * xr + fei[k] * xi;
-                    wi[k] += fei[k] * xr - fer[k] * xi;
-                    energy[k] += wr[k] * wr[k] + wi[k] * wi[k];
-                    vr[k] += ber[k] * xr + bei[k] * xi;
-                    vi[k] += bei[k] * xr - ber[k] * xi;
-                }
-                continue;
-            }
-            if (anyForeground) {
-#pragma GCC ivdep
-                for (int k = vLo; k < vHi; ++k) {
-                    wr[k] += fer[k] * Xr[k] + fei[k] * Xi[k];
-                    wi[k] += fei[k] * Xr[k] - fer[k] * Xi[k];
-                    energy[k] += wr[k] * wr[k] + wi[k] * wi[k];
-                }
-            } else {
-#pragma GCC ivdep
-                for (int k = vLo; k < vHi; ++k)
-                    energy[k] += wr[k] * wr[k] + wi[k] * wi[k];
-            }
-            if (anyBackground) {
-#pragma GCC ivdep
-                for (int k = vLo; k < vHi; ++k) {
-                    vr[k] += ber[k] * Xr[k] + bei[k] * Xi[k];
-                    vi[k] += bei[k] * Xr[k] - ber[k] * Xi[k];
-                }
-            }
+            const size_t w = size_t(j) * kDtStride + size_t(k);
+            dr[w] = sr[w];
+            di[w] = si[w];
         }
-        auto copyColumn = [](std::vector<float>& dr, std::vector<float>& di, const std::vector<float>& sr,
-                             const std::vector<float>& si, int k) {
-            for (int j = 0; j < kDtPartitions; ++j) {
-                const size_t w = size_t(j) * kDtStride + size_t(k);
-                dr[w] = sr[w];
-                di[w] = si[w];
-            }
-        };
-        auto clearColumn = [](std::vector<float>& dr, std::vector<float>& di, int k) {
-            for (int j = 0; j < kDtPartitions; ++j) {
-                const size_t w = size_t(j) * kDtStride + size_t(k);
-                dr[w] = 0.f;
-                di[w] = 0.f;
-            }
-        };
-        for (int k = kLo; k < kHi; ++k) {
-            sf.stateQ[k] = std::max(energy[k] * kFilterEnergyScale, 1e-11f);
-            // Swap and reset tests.
-            const float a = sf.pEf[k], b = sf.pEb[k], c = sf.pD[k];
-            if (0.7f * b > a && a < 0.25f * c) {
-                if (++sf.cntFtoB[k] > 30) {
-                    copyColumn(sf.bgRe, sf.bgIm, sf.fgRe, sf.fgIm, k);
-                    sf.cntFtoB[k] = 0;
-                }
-            } else {
+    };
+    auto clearColumn = [](std::vector<float>& dr, std::vector<float>& di, int k) {
+        for (int j = 0; j < kDtPartitions; ++j) {
+            const size_t w = size_t(j) * kDtStride + size_t(k);
+            dr[w] = 0.f;
+            di[w] = 0.f;
+        }
+    };
+    for (int k = kLo; k < kHi; ++k) {
+        sf.stateQ[k] = std::max(energy[k] * kFilterEnergyScale, 1e-11f);
+        // Swap and reset tests.
+        const float a = sf.pEf[k], b = sf.pEb[k], c = sf.pD[k];
+        if (0.7f * b > a && a < 0.25f * c) {
+            if (++sf.cntFtoB[k] > 30) {
+                copyColumn(sf.bgRe, sf.bgIm, sf.fgRe, sf.fgIm, k);
                 sf.cntFtoB[k] = 0;
             }
-            if (b < 0.5f * a && b < 0.25f * c) {
-                if (++sf.cntBtoF[k] > 30) {
-                    copyColumn(sf.fgRe, sf.fgIm, sf.bgRe, sf.bgIm, k);
-                    sf.cntBtoF[k] = 0;
-                }
-            } else {
+        } else {
+            sf.cntFtoB[k] = 0;
+        }
+        if (b < 0.5f * a && b < 0.25f * c) {
+            if (++sf.cntBtoF[k] > 30) {
+                copyColumn(sf.fgRe, sf.fgIm, sf.bgRe, sf.bgIm, k);
                 sf.cntBtoF[k] = 0;
             }
-            if (a > 3.f * c) {
-                if (++sf.cntResetF[k] >= 31) {
-                    clearColumn(sf.fgRe, sf.fgIm, k);
-                    sf.stateP[k] = kPinit;
-                    sf.statePredicted[k] = kPredInit;
-                    sf.stateQ[k] = kQinit;
-                    sf.statePhi[k] = kPhiInit;
-                    sf.cntResetF[k] = 0;
-                }
-            } else {
+        } else {
+            sf.cntBtoF[k] = 0;
+        }
+        if (a > 3.f * c) {
+            if (++sf.cntResetF[k] >= 31) {
+                clearColumn(sf.fgRe, sf.fgIm, k);
+                sf.stateP[k] = kPinit;
+                sf.statePredicted[k] = kPredInit;
+                sf.stateQ[k] = kQinit;
+                sf.statePhi[k] = kPhiInit;
                 sf.cntResetF[k] = 0;
             }
-            if (b > 3.f * c) {
-                if (++sf.cntResetB[k] > 30) {
-                    clearColumn(sf.bgRe, sf.bgIm, k);
-                    sf.cntResetB[k] = 0;
-                }
-            } else {
+        } else {
+            sf.cntResetF[k] = 0;
+        }
+        if (b > 3.f * c) {
+            if (++sf.cntResetB[k] > 30) {
+                clearColumn(sf.bgRe, sf.bgIm, k);
                 sf.cntResetB[k] = 0;
             }
+        } else {
+            sf.cntResetB[k] = 0;
         }
-        sf.profileBand[0] = kLo;
-        sf.profileBand[1] = kHi;
-        sf.profileValid = false;
     }
+    sf.profileBand[0] = kLo;
+    sf.profileBand[1] = kHi;
+    sf.profileValid = false;
+}
 
-    // 4. Band tracker on sub-filter 0's smoothed near power.
-    float bands[kTrackerBands];
-    bandEnergies(s0.pD, bands);
-    bandTrackerUpdate(bands, &t->bandTracker, s0.pD);
+// 5. Best sub-filter of this block (`blockBest`), the held best one
+// (`best`) and the one whose outputs are used; `smallest` gets the block's
+// smallest residual.
+struct Choice {
+    int blockBest = 0, best = 0, used = 0;
+    float smallest = 0.f;
+};
 
-    // 5. Best sub-filter.
+inline Choice chooseSubFilter(const DelayTracker* t)
+{
+    const int S = t->subFilterCount;
     int best = 0;
     float smallest = 0.f;
     for (int si = 0; si < S; ++si) {
@@ -588,8 +608,14 @@ void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, c
     }
     if (m < 0 || m >= S)
         m = 0;
+    return Choice{blockBest, best, m, smallest};
+}
 
-    // 6. Delay estimate.
+// 6. Delay estimate from the best sub-filter's echo-path profile; returns
+// the sub-filter whose outputs are used.
+inline int estimateDelay(DelayTracker* t, int best, int m)
+{
+    const int S = t->subFilterCount;
     if (g.residualSmooth[best] < 0.2f * g.nearSmooth)
         g.goodBlocks += 1;
     else
@@ -629,8 +655,15 @@ void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, c
             t->subFilters[t->secondSubFilter].narrowBand = 0;
         m = t->preferredSubFilter;
     }
+    return m;
+}
 
-    // 7. Preferred pair and background reset.
+// 7. Preferred pair of sub-filters from the last five blocks, and the
+// background reset on a near-end onset.
+inline void updatePreferredPair(DelayTracker* t, int blockBest, float smallest, const float* nN)
+{
+    const int S = t->subFilterCount;
+    const SubFilter& s0 = t->subFilters[0];
     {
         float dn = 0.f, nn = 0.f;
         for (int k = 4; k < 20; ++k) {
@@ -697,8 +730,11 @@ void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, c
             t->blocksSinceBgReset = 0;
         }
     }
+}
 
-    // 8. Outputs from sub-filter m.
+// 8. The two output blocks from sub-filter m: error and echo estimate.
+inline void synthesiseOutputs(DelayTracker* t, int m, float* t1Block, float* t2Block)
+{
     {
         const SubFilter& sf = t->subFilters[m];
         float s1r[kDtBins], s1i[kDtBins], s2r[kDtBins], s2i[kDtBins];
@@ -720,8 +756,50 @@ void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, c
         synthesise(t->transform, s1r, s1i, g.overlap1, t1Block);
         synthesise(t->transform, s2r, s2i, g.overlap2, t2Block);
     }
+}
 
-    // 9.
+}  // namespace
+
+VOXTRI_WIDE
+void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, const float* farBlock)
+{
+    const int S = t->subFilterCount;
+    const int pos = kDtHistory - 1 - t->farHistoryIndex;  // reversed write position
+
+    const float farTotal = analyseFarBlock(t, pos, farBlock);
+
+    // 2a. Near-end analysis.
+    std::memmove(t->nearTime, t->nearTime + kDtBlock, sizeof(float) * 192);
+    std::memcpy(t->nearTime + 192, t->notchOut, sizeof(float) * kDtBlock);
+    SubFilter& s0 = t->subFilters[0];
+    analyse(s0.transform, t->nearTime, s0.nearRe, s0.nearIm);
+    const float* nN = t->bandTracker.binNoise;
+
+    for (int si = 0; si < S; ++si) {
+        SubFilter& sf = t->subFilters[si];
+        if (si > 0) {
+            std::memcpy(sf.nearRe, s0.nearRe, sizeof(sf.nearRe));
+            std::memcpy(sf.nearIm, s0.nearIm, sizeof(sf.nearIm));
+        }
+        const bool on = sf.switchA || sf.switchB;
+        const BinRange range = binRange(sf);
+        filterSubFilter(t, sf, pos, on, range);
+        updateSubFilterStatistics(t, sf, farTotal, range);
+        if (on)
+            adaptSubFilter(t, sf, pos, nN, range);
+    }
+
+    // 4. Band tracker on sub-filter 0's smoothed near power.
+    float bands[kTrackerBands];
+    bandEnergies(s0.pD, bands);
+    bandTrackerUpdate(bands, &t->bandTracker, s0.pD);
+
+    const Choice choice = chooseSubFilter(t);
+    const int m = estimateDelay(t, choice.best, choice.used);
+    updatePreferredPair(t, choice.blockBest, choice.smallest, nN);
+    synthesiseOutputs(t, m, t1Block, t2Block);
+
+    // 9. Next history row and cycle.
     t->farHistoryIndex = (t->farHistoryIndex + 1) % kDtHistory;
     t->cycle = (t->cycle + 1) % 15;
     t->blockCount += 1;

@@ -88,7 +88,8 @@ DelayTracker* delayTrackerCreate(const DelayTrackerConfig& config);
 void delayTrackerFree(DelayTracker* t);
 void delayTrackerNotch(const int16_t* block, float scale, DelayTracker* t);
 void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, const float* farBlock);
-// Clears the process-wide values that outlive one tracker (tests only).
+// Clears the process-wide values that outlive one tracker; every set-up of
+// the library starts from them cleared.
 void delayTrackerResetProcessState();
 
 }  // namespace voxtri

@@ -39,6 +39,10 @@ struct ProcessObjects {
     int16_t vadInputHistory[362] = {};
     int16_t outputHistory[362] = {};
     EngineState* engine = nullptr;
+    // The last frame's core near window and linear canceller output (before the
+    // detector and suppressor gains), kept for measuring the canceller alone.
+    float lastNearWindow[320] = {};
+    float lastCancellerOut[320] = {};
 };
 
 ProcessObjects& processObjects();

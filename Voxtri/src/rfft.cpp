@@ -465,67 +465,12 @@ void ComplexFft::butterflyBlock(const Level& L, float* __restrict xr, float* __r
     }
 }
 
-void rfftFactorize(int n, float* twiddles, int32_t* factors)
-{
-    static const int tryFirst[4] = {4, 2, 3, 5};
-    int nl = n;
-    int nf = 0;
-    int j = 0;
-    int ntry = 0;
-    while (nl != 1) {
-        ntry = j < 4 ? tryFirst[j] : ntry + 2;
-        ++j;
-        while (nl % ntry == 0) {
-            nl /= ntry;
-            factors[nf + 2] = ntry;
-            ++nf;
-            if (ntry == 2 && nf != 1) {
-                for (int i = nf; i > 1; --i)
-                    factors[i + 1] = factors[i];
-                factors[2] = 2;
-            }
-        }
-    }
-    factors[0] = n;
-    factors[1] = nf;
-    if (n == 1)
-        return;
-    const float tpi = 6.2831855f;
-    const float argh = tpi / float(n);
-    int is = 0;
-    int l1 = 1;
-    for (int k1 = 0; k1 < nf - 1; ++k1) {
-        const int ip = factors[k1 + 2];
-        const int l2 = l1 * ip;
-        const int ido = n / l2;
-        int ld = 0;
-        for (int jj = 1; jj < ip; ++jj) {
-            ld += l1;
-            int i = is;
-            const float argld = float(ld) * argh;
-            float fi = 0.f;
-            for (int ii = 2; ii < ido; ii += 2) {
-                fi += 1.f;
-                const float arg = fi * argld;
-                twiddles[i++] = std::cos(arg);
-                twiddles[i++] = std::sin(arg);
-            }
-            is += ido;
-        }
-        l1 = l2;
-    }
-}
-
 RfftTable* rfftTableCreate(int n)
 {
     if (n < 1)
         return nullptr;
     auto* t = new RfftTable;
     t->n = n;
-    t->trig.assign(size_t(3) * n, 0.f);
-    t->factors.assign(32, 0);
-    if (n != 1)
-        rfftFactorize(n, t->trig.data() + n, t->factors.data());
     const bool even = n % 2 == 0;
     const int cn = even ? n / 2 : n;
     t->core = new ComplexFft(cn);

@@ -49,10 +49,12 @@ private:
     std::vector<Level> levels_;
 };
 
+// One transform length. The spectrum layout and scaling are those of the
+// classic real FFT (half-complex order, forward scaled by 1/n); the work is a
+// half-length complex FFT and a post-processing step, which is faster here
+// than the classic radix passes, so no factor list or twiddle area is kept.
 struct RfftTable {
     int32_t n = 0;
-    std::vector<float> trig;     // 3n: scratch, then the twiddle area from n on
-    std::vector<int32_t> factors;  // 32: n, nf, radices
     // Working transform: half-length complex FFT (even n) or full length (odd n).
     ComplexFft* core = nullptr;
     std::vector<cfloat> post;    // e^(−2πi·k/n), k <= n/2
@@ -65,7 +67,6 @@ RfftTable* rfftTableCreate(int n);
 void rfftTableFree(RfftTable* table);
 void rfftForward(RfftTable* table, const float* in, float* out);
 void rfftBackward(RfftTable* table, const float* in, float* out);
-void rfftFactorize(int n, float* twiddles, int32_t* factors);
 
 // 960-point complex transform scaled by 1/960 (process-wide, built once).
 void complexTransform960(const cfloat* in, cfloat* out);

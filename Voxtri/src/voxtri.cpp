@@ -59,9 +59,22 @@ void clearStreamingState(ProcessObjects& p)
     delayTrackerResetProcessState();
 }
 
-bool isLive(EngineState* h)
+// A handle is a token naming one set-up, never the engine's address: a new
+// engine may be allocated where a released one lived, and the old handle must
+// stay refused.
+uint64_t g_generation = 0;
+EngineState* g_handle = nullptr;
+
+EngineState* newHandle()
 {
-    return h != nullptr && h == g_objects.engine;
+    ++g_generation;
+    return reinterpret_cast<EngineState*>(uintptr_t(g_generation) << 4 | 0x8);
+}
+
+// The engine a live handle names, else null.
+EngineState* liveEngine(EngineState* h)
+{
+    return h != nullptr && h == g_handle ? g_objects.engine : nullptr;
 }
 
 }  // namespace
@@ -162,9 +175,12 @@ int aecQnToKvInit(EngineState** handle, int sampleRate)
         return -1;
     ProcessObjects& p = g_objects;
     freeProcessObjects(p);  // a second set-up replaces the first instance
+    g_handle = nullptr;
     clearStreamingState(p);
     try {
-        return setUp(p, handle, sampleRate);
+        const int rc = setUp(p, handle, sampleRate);
+        g_handle = *handle;
+        return rc;
     } catch (const std::bad_alloc&) {
         // Out of memory: nothing half-built is left behind for later frames.
         freeProcessObjects(p);
@@ -222,7 +238,7 @@ int setUp(ProcessObjects& p, EngineState** handle, int sampleRate)
     if (!p.estimatorState || (R > 1 && (!p.nearDecimator || !p.farDecimator || !p.outputInterpolator))
         || (R < 3 && !p.vadInterpolator))
         throw std::bad_alloc();
-    *handle = st;
+    *handle = newHandle();
     return 0;
 }
 
@@ -232,7 +248,7 @@ extern "C" {
 
 int aecQnToKvInitProc(EngineState* handle, const int16_t* nearIn, const int16_t* farIn, int16_t* out)
 {
-    if (!isLive(handle) || !nearIn || !farIn || !out)
+    if (!liveEngine(handle) || !nearIn || !farIn || !out)
         return -1;
     ProcessObjects& p = g_objects;
     EngineState* st = p.engine;
@@ -306,6 +322,8 @@ int aecQnToKvInitProc(EngineState* handle, const int16_t* nearIn, const int16_t*
     // 9. Echo canceller.
     float e[320];
     echoCancellerProcess(st->canceller, nearWindow, farAligned, e);
+    std::memcpy(p.lastNearWindow, nearWindow, sizeof(nearWindow));
+    std::memcpy(p.lastCancellerOut, e, sizeof(e));
     // 10. Neural estimator on two 10 ms halves at 48 kHz.
     if (p.estimatorState) {
         const float* in48 = R == 3 ? p.fullBandHistory : p.vadBuffer48;
@@ -350,9 +368,10 @@ int aecQnToKvInitProc(EngineState* handle, const int16_t* nearIn, const int16_t*
 
 int aecQnToKvRelease(EngineState* handle)
 {
-    if (!isLive(handle))
+    if (!liveEngine(handle))
         return -1;
     freeProcessObjects(g_objects);
+    g_handle = nullptr;
     return 0;
 }
 
@@ -363,45 +382,49 @@ int aecQnToKvGetVerion(void)
 
 int aecQnToKvSetAiDenoise(EngineState* handle, unsigned int on)
 {
-    if (!isLive(handle) || on > 1)
+    EngineState* const st = liveEngine(handle);
+    if (!st || on > 1)
         return -1;
-    handle->aiDenoiseOn = int32_t(on);
+    st->aiDenoiseOn = int32_t(on);
     return 0;
 }
 
 int aecQnToKvSetNoiseSprssWght(EngineState* handle, int weight)
 {
-    if (!isLive(handle) || weight < 1 || weight > 10)
+    EngineState* const st = liveEngine(handle);
+    if (!st || weight < 1 || weight > 10)
         return -1;
-    handle->nsWeight = weight;
-    handle->nsWeightGain = weightGain(weight);
-    handle->ns.nsWeightGain = handle->nsWeightGain;
+    st->nsWeight = weight;
+    st->nsWeightGain = weightGain(weight);
+    st->ns.nsWeightGain = st->nsWeightGain;
     return 0;
 }
 
 int aecQnToKvSetEchoCancel(EngineState* handle, unsigned int on)
 {
-    if (!isLive(handle) || on > 1)
+    EngineState* const st = liveEngine(handle);
+    if (!st || on > 1)
         return -1;
-    handle->echoCancelOn = int32_t(on);
+    st->echoCancelOn = int32_t(on);
     return 0;
 }
 
 int aecQnToKvSetAgc(EngineState* handle, unsigned int on, float maxGain, float fixedGain)
 {
-    if (!isLive(handle))
+    EngineState* const st = liveEngine(handle);
+    if (!st)
         return -1;
     int result = 0;
     if (on <= 1)
-        handle->agcEnabled = int32_t(on);
+        st->agcEnabled = int32_t(on);
     else
         result = -1;
     if (maxGain >= 1.f && maxGain <= 30.f)
-        handle->maxGain = maxGain;
+        st->maxGain = maxGain;
     else
         result = -1;
     if (double(fixedGain) >= 0.01 && fixedGain <= 100.f)
-        handle->fixedGain = fixedGain;
+        st->fixedGain = fixedGain;
     else
         result = -1;
     return result;
@@ -409,43 +432,47 @@ int aecQnToKvSetAgc(EngineState* handle, unsigned int on, float maxGain, float f
 
 int aecQnToKvSetNoiseS(EngineState* handle, int level)
 {
-    if (!isLive(handle))
+    EngineState* const st = liveEngine(handle);
+    if (!st)
         return -1;
     // abs of INT_MIN is out of range; take the most negative level that fits.
     const int magnitude = level == INT32_MIN ? INT32_MAX : std::abs(level);
-    handle->noiseSuppressDb = -magnitude;
-    handle->ns.noiseFloorDb = float(-magnitude);
+    st->noiseSuppressDb = -magnitude;
+    st->ns.noiseFloorDb = float(-magnitude);
     return 0;
 }
 
 int aecQnToKvSetAns(EngineState* handle, unsigned int on)
 {
-    if (!isLive(handle) || on > 1)
+    EngineState* const st = liveEngine(handle);
+    if (!st || on > 1)
         return -1;
-    handle->ansOn = int32_t(on);
+    st->ansOn = int32_t(on);
     return 0;
 }
 
 int aecQnToKvGetAudioStat(EngineState* handle, AudioStat* stat)
 {
-    if (!isLive(handle) || !stat)
+    EngineState* const st = liveEngine(handle);
+    if (!st || !stat)
         return -1;
     std::memset(stat, 0, sizeof(*stat));
     stat->version = kVersion;
     stat->delayMs = g_objects.delayTracker ? g_objects.lastDelayMs : -1;
-    fillEchoStatistics(handle, stat);
-    fillBandStatistics(handle, stat);
-    stat->agcEnabled = handle->agcEnabled;
-    stat->maxGain = handle->maxGain;
-    stat->fixedGain = handle->fixedGain;
+    fillEchoStatistics(st, stat);
+    fillBandStatistics(st, stat);
+    stat->agcEnabled = st->agcEnabled;
+    stat->maxGain = st->maxGain;
+    stat->fixedGain = st->fixedGain;
     return 0;
 }
 
 int setEchoSpressGrade(EngineState* handle, unsigned int grade)
 {
-    if (!isLive(handle) || grade > 20)
+    EngineState* const st = liveEngine(handle);
+    if (!st || grade > 20)
         return -1;
-    handle->echoSuppressGrade = int32_t(grade);
+    st->echoSuppressGrade = int32_t(grade);
     return 0;
 }
 

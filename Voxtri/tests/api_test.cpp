@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -19,6 +20,8 @@ namespace {
 struct Instance {
     EngineState* h = nullptr;
     explicit Instance(int rate = 16000) { EXPECT_EQ(aecQnToKvInit(&h, rate), 0); }
+    // The handle is a token; the engine it names lives in the process objects.
+    static EngineState* engine() { return processObjects().engine; }
     ~Instance()
     {
         if (h)
@@ -128,10 +131,10 @@ TEST(Interface, DefaultsReportedRightAfterSetUp)
     }
     for (float v : s.echoLossDb)
         EXPECT_EQ(v, 0.f);  // ratios start at 1
-    EXPECT_EQ(inst.h->echoSuppressGrade, 5);
-    EXPECT_FLOAT_EQ(inst.h->nsWeightGain, 2.f);
-    EXPECT_FLOAT_EQ(inst.h->ns.noiseFloorDb, -38.f);
-    EXPECT_FLOAT_EQ(inst.h->ns.noiseFloorOffsetDb, 6.f);
+    EXPECT_EQ(inst.engine()->echoSuppressGrade, 5);
+    EXPECT_FLOAT_EQ(inst.engine()->nsWeightGain, 2.f);
+    EXPECT_FLOAT_EQ(inst.engine()->ns.noiseFloorDb, -38.f);
+    EXPECT_FLOAT_EQ(inst.engine()->ns.noiseFloorOffsetDb, 6.f);
 }
 
 TEST(Interface, SwitchSettersAcceptZeroAndOneOnly)
@@ -151,12 +154,12 @@ TEST(Interface, SwitchSettersAcceptZeroAndOneOnly)
     };
     for (const auto& s : setters) {
         EXPECT_EQ(s.set(inst.h, 0), 0) << s.name;
-        EXPECT_EQ(inst.h->*s.field, 0) << s.name;
+        EXPECT_EQ(inst.engine()->*s.field, 0) << s.name;
         EXPECT_EQ(s.set(inst.h, s.maxValid), 0) << s.name;
-        EXPECT_EQ(inst.h->*s.field, int32_t(s.maxValid)) << s.name;
+        EXPECT_EQ(inst.engine()->*s.field, int32_t(s.maxValid)) << s.name;
         EXPECT_EQ(s.set(inst.h, s.maxValid + 1), -1) << s.name;
         EXPECT_EQ(s.set(inst.h, 0xffffffffu), -1) << s.name;
-        EXPECT_EQ(inst.h->*s.field, int32_t(s.maxValid)) << s.name;
+        EXPECT_EQ(inst.engine()->*s.field, int32_t(s.maxValid)) << s.name;
     }
 }
 
@@ -170,14 +173,14 @@ TEST(Interface, NoiseWeightMapsToItsGain)
     const Case cases[] = {{1, 0, 0.8f}, {3, 0, 1.4f}, {5, 0, 2.0f}, {6, 0, 2.39f}, {10, 0, 3.95f}};
     for (const auto& c : cases) {
         EXPECT_EQ(aecQnToKvSetNoiseSprssWght(inst.h, c.weight), c.result);
-        EXPECT_EQ(inst.h->nsWeight, c.weight);
-        EXPECT_FLOAT_EQ(inst.h->nsWeightGain, c.gain) << c.weight;
-        EXPECT_FLOAT_EQ(inst.h->ns.nsWeightGain, c.gain) << c.weight;
+        EXPECT_EQ(inst.engine()->nsWeight, c.weight);
+        EXPECT_FLOAT_EQ(inst.engine()->nsWeightGain, c.gain) << c.weight;
+        EXPECT_FLOAT_EQ(inst.engine()->ns.nsWeightGain, c.gain) << c.weight;
     }
     for (int bad : {0, 11, -5}) {
         EXPECT_EQ(aecQnToKvSetNoiseSprssWght(inst.h, bad), -1);
-        EXPECT_EQ(inst.h->nsWeight, 10);
-        EXPECT_FLOAT_EQ(inst.h->nsWeightGain, 3.95f);
+        EXPECT_EQ(inst.engine()->nsWeight, 10);
+        EXPECT_FLOAT_EQ(inst.engine()->nsWeightGain, 3.95f);
     }
 }
 
@@ -186,13 +189,13 @@ TEST(Interface, NoiseLevelTakesTheNegativeMagnitude)
     Instance inst;
     for (int level : {25, -25}) {
         EXPECT_EQ(aecQnToKvSetNoiseS(inst.h, level), 0);
-        EXPECT_EQ(inst.h->noiseSuppressDb, -25);
-        EXPECT_FLOAT_EQ(inst.h->ns.noiseFloorDb, -25.f);
+        EXPECT_EQ(inst.engine()->noiseSuppressDb, -25);
+        EXPECT_FLOAT_EQ(inst.engine()->ns.noiseFloorDb, -25.f);
     }
     EXPECT_EQ(aecQnToKvSetNoiseS(inst.h, 0), 0);
-    EXPECT_EQ(inst.h->noiseSuppressDb, 0);
+    EXPECT_EQ(inst.engine()->noiseSuppressDb, 0);
     EXPECT_EQ(aecQnToKvSetNoiseS(inst.h, INT32_MIN), 0);
-    EXPECT_EQ(inst.h->noiseSuppressDb, -INT32_MAX);
+    EXPECT_EQ(inst.engine()->noiseSuppressDb, -INT32_MAX);
 }
 
 TEST(Interface, AgcStoresEachValidValueOnItsOwn)
@@ -214,9 +217,9 @@ TEST(Interface, AgcStoresEachValidValueOnItsOwn)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(aecQnToKvSetAgc(inst.h, c.on, c.maxGain, c.fixedGain), c.result);
-        EXPECT_EQ(inst.h->agcEnabled, c.enabledAfter);
-        EXPECT_EQ(inst.h->maxGain, c.maxAfter);
-        EXPECT_EQ(inst.h->fixedGain, c.fixedAfter);
+        EXPECT_EQ(inst.engine()->agcEnabled, c.enabledAfter);
+        EXPECT_EQ(inst.engine()->maxGain, c.maxAfter);
+        EXPECT_EQ(inst.engine()->fixedGain, c.fixedAfter);
     }
     AudioStat s;
     aecQnToKvGetAudioStat(inst.h, &s);
@@ -263,6 +266,54 @@ TEST(Interface, SecondSetUpReplacesTheFirstInstance)
     EXPECT_EQ(aecQnToKvInitProc(second, buf, buf, buf), 0);
     EXPECT_EQ(aecQnToKvRelease(second), 0);
     EXPECT_EQ(processObjects().engine, nullptr);
+}
+
+// Set-up, release, set-up: the engine may come back at the same address, but a
+// handle of an earlier set-up is refused by every call.
+TEST(Interface, HandleOfAnEarlierSetUpIsRefused)
+{
+    int16_t buf[960] = {};
+    EngineState* first = nullptr;
+    ASSERT_EQ(aecQnToKvInit(&first, 16000), 0);
+    ASSERT_EQ(aecQnToKvRelease(first), 0);
+    EngineState* second = nullptr;
+    ASSERT_EQ(aecQnToKvInit(&second, 16000), 0);
+    EngineState* replaced = second;
+    EngineState* third = nullptr;
+    ASSERT_EQ(aecQnToKvInit(&third, 16000), 0);  // set-up without release
+    for (EngineState* old : {first, replaced}) {
+        EXPECT_NE(old, third);
+        EXPECT_EQ(aecQnToKvInitProc(old, buf, buf, buf), -1);
+        EXPECT_EQ(aecQnToKvSetAns(old, 0), -1);
+        EXPECT_EQ(aecQnToKvRelease(old), -1);
+    }
+    EXPECT_EQ(processObjects().engine->ansOn, 1);  // untouched by the refused calls
+    EXPECT_EQ(aecQnToKvInitProc(third, buf, buf, buf), 0);
+    EXPECT_EQ(aecQnToKvRelease(third), 0);
+    EXPECT_EQ(aecQnToKvRelease(third), -1);
+}
+
+// The shipped library exports the twelve C functions and nothing else.
+TEST(Interface, SharedLibraryExportsOnlyTheInterface)
+{
+    const std::string cmd = std::string("nm -D --defined-only --format=posix ") + VOXTRI_SHARED_LIBRARY;
+    FILE* f = popen(cmd.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    std::vector<std::string> names;
+    char line[512];
+    while (std::fgets(line, sizeof(line), f)) {
+        std::string l(line);
+        names.push_back(l.substr(0, l.find(' ')));
+    }
+    ASSERT_EQ(pclose(f), 0) << cmd;
+    std::sort(names.begin(), names.end());
+    const std::vector<std::string> expected = {
+        "aecQnToKvGetAudioStat", "aecQnToKvGetVerion",  "aecQnToKvInit",         "aecQnToKvInitProc",
+        "aecQnToKvRelease",      "aecQnToKvSetAgc",     "aecQnToKvSetAiDenoise", "aecQnToKvSetAns",
+        "aecQnToKvSetEchoCancel", "aecQnToKvSetNoiseS", "aecQnToKvSetNoiseSprssWght", "setEchoSpressGrade"};
+    std::vector<std::string> sortedExpected = expected;
+    std::sort(sortedExpected.begin(), sortedExpected.end());
+    EXPECT_EQ(names, sortedExpected);
 }
 
 }  // namespace

@@ -48,38 +48,6 @@ std::vector<float> randomSignal(int n, uint32_t seed)
     return v;
 }
 
-TEST(RealFft, FactorisationMovesTwoToTheFront)
-{
-    struct Case {
-        int n;
-        std::vector<int> factors;
-    };
-    const Case cases[] = {{128, {2, 4, 4, 4}}, {640, {2, 4, 4, 4, 5}}, {256, {4, 4, 4, 4}}, {320, {4, 4, 4, 5}},
-                          {15, {3, 5}},        {1920, {2, 4, 4, 4, 3, 5}}, {14, {2, 7}}};
-    for (const auto& c : cases) {
-        RfftTable* t = rfftTableCreate(c.n);
-        ASSERT_NE(t, nullptr);
-        EXPECT_EQ(t->factors[0], c.n);
-        ASSERT_EQ(t->factors[1], int(c.factors.size())) << c.n;
-        for (size_t i = 0; i < c.factors.size(); ++i)
-            EXPECT_EQ(t->factors[2 + i], c.factors[i]) << "n " << c.n << " factor " << i;
-        rfftTableFree(t);
-    }
-}
-
-TEST(RealFft, TwiddleAreaHoldsCosineSinePairs)
-{
-    // For 128 = 2·4·4·4 the first pass (ip 2, l1 1, ido 64) writes
-    // cos/sin(i·2π/128) for i = 1..31.
-    RfftTable* t = rfftTableCreate(128);
-    const float* tw = t->trig.data() + 128;
-    for (int i = 1; i < 32; ++i) {
-        EXPECT_NEAR(tw[2 * (i - 1)], std::cos(i * 2 * M_PI / 128), 1e-5);
-        EXPECT_NEAR(tw[2 * (i - 1) + 1], std::sin(i * 2 * M_PI / 128), 1e-5);
-    }
-    rfftTableFree(t);
-}
-
 TEST(RealFft, ForwardMatchesDirectDftForManyLengths)
 {
     for (int n : {2, 3, 4, 5, 8, 15, 16, 30, 64, 128, 320, 640, 1280, 1920, 21, 49}) {

@@ -57,12 +57,49 @@ TEST_P(PipelineAtRate, EchoOfFarEndSpeechIsStronglyReduced)
     const auto nearPcm = toPcm(nearF);
     const auto farPcm = toPcm(far);
     Instance inst(rate);
-    const auto out = runFrames(inst.h, nearPcm, farPcm, rate / 50);
+    CancellerEnergy linear;
+    linear.fromFrame = 8 * 50;
+    const auto out = runFrames(inst.h, nearPcm, farPcm, rate / 50, &linear);
     const size_t from = size_t(rate) * 8;
     const double in = energy(nearPcm, from, out.size());
     const double res = energy(out, from, out.size());
     const double erle = 10.0 * std::log10(in / (res + 1.0));
     EXPECT_GT(erle, 20.0);
+    // The canceller itself removes the echo: a gate muting the output would
+    // pass the figure above, not this one.
+    EXPECT_GT(linear.erleDb(), 15.0);
+}
+
+// Both sides talk after the canceller has converged on the far end alone: the
+// near talker comes through nearly whole, and the echo under it is reduced.
+TEST_P(PipelineAtRate, DoubleTalkKeepsTheNearTalkerAndReducesTheEcho)
+{
+    const int rate = GetParam();
+    const auto farSpeech = speechOrSkip(rate);
+    const auto nearSpeech = espeakSpeech("Sorry to interrupt, could you go back to the previous slide please?", rate,
+                                         "en+f3");
+    if (farSpeech.empty() || nearSpeech.empty())
+        GTEST_SKIP() << "espeak-ng not installed";
+    const size_t n = size_t(rate) * 16, talkFrom = size_t(rate) * 8;
+    const auto far = repeatTo(farSpeech, n);
+    const auto echo = echoPath(far, rate / 1000 * 60, 0.5f, 7);
+    std::vector<float> nearTalk(n, 0.f);
+    for (size_t i = talkFrom; i < n; ++i)
+        nearTalk[i] = nearSpeech[(i - talkFrom) % nearSpeech.size()];
+    std::vector<float> nearF(n);
+    for (size_t i = 0; i < n; ++i)
+        nearF[i] = echo[i] + nearTalk[i];
+    Instance inst(rate);
+    const auto out = runFrames(inst.h, toPcm(nearF), toPcm(far), rate / 50);
+    const size_t from = talkFrom + size_t(rate);  // a second into the double talk
+    const Survival kept = survival(out, nearTalk, from, n, rate * 60 / 1000);
+    EXPECT_GT(kept.correlation, 0.7);
+    EXPECT_GT(kept.levelDb, -6.0);
+    EXPECT_LT(kept.levelDb, 3.0);
+    // The echo under the talker: what of it the output still carries, at its best lag.
+    const Survival echoLeft = survival(out, echo, from, n, rate * 60 / 1000);
+    EXPECT_LT(echoLeft.levelDb, -10.0) << "echo correlation " << echoLeft.correlation;
+    EXPECT_LT(echoLeft.correlation, 0.2);
 }
 
 // Stationary noise is removed between the words while the words stay.
@@ -129,7 +166,9 @@ TEST_P(PipelineAtRate, LongEchoDelayIsTrackedAndCancelled)
     const auto nearPcm = toPcm(nearF);
     const auto farPcm = toPcm(far);
     Instance inst(rate);
-    const auto out = runFrames(inst.h, nearPcm, farPcm, rate / 50);
+    CancellerEnergy linear;
+    linear.fromFrame = 12 * 50;
+    const auto out = runFrames(inst.h, nearPcm, farPcm, rate / 50, &linear);
     AudioStat st;
     ASSERT_EQ(aecQnToKvGetAudioStat(inst.h, &st), 0);
     EXPECT_GE(st.delayMs, delayMs - 40);
@@ -138,6 +177,7 @@ TEST_P(PipelineAtRate, LongEchoDelayIsTrackedAndCancelled)
     const size_t from = size_t(rate) * 12;
     const double erle = 10.0 * std::log10(energy(nearPcm, from, out.size()) / (energy(out, from, out.size()) + 1.0));
     EXPECT_GT(erle, 20.0);
+    EXPECT_GT(linear.erleDb(), 15.0);  // the aligned canceller, not a gate
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, PipelineAtRate, ::testing::Values(16000, 32000, 48000));
@@ -171,7 +211,7 @@ TEST(Pipeline, CoreRunsTwelveMillisecondsBehindTheInput)
         nearIn[size_t(i)] = int16_t(i + 1);
     aecQnToKvInitProc(inst.h, nearIn.data(), farIn.data(), out.data());
     // The canceller's near window: 192 zero samples then the first 128 inputs.
-    const EngineState* st = inst.h;
+    const EngineState* st = processObjects().engine;
     EXPECT_EQ(processObjects().nearCarry[0], 129);
     EXPECT_EQ(processObjects().nearCarry[191], 320);
     const float* win = st->aNear.overlap;  // the last analysed near window

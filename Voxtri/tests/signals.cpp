@@ -1,6 +1,7 @@
 #include "signals.h"
 
 #include "Voxtri/voxtri.h"
+#include "pipeline.h"
 
 #include <algorithm>
 #include <cmath>
@@ -121,16 +122,67 @@ double energy(const std::vector<int16_t>& x, size_t from, size_t to)
     return from < to ? energy(x.data() + from, to - from) : 0.0;
 }
 
+double CancellerEnergy::erleDb() const
+{
+    return 10.0 * std::log10(in / out);
+}
+
 std::vector<int16_t> runFrames(void* handle, const std::vector<int16_t>& nearEnd, const std::vector<int16_t>& farEnd,
-                               int frameLength)
+                               int frameLength, CancellerEnergy* canceller)
 {
     const size_t frames = std::min(nearEnd.size(), farEnd.size()) / size_t(frameLength);
     std::vector<int16_t> out(frames * size_t(frameLength), 0);
+    const ProcessObjects& p = processObjects();
     for (size_t f = 0; f < frames; ++f) {
         const size_t at = f * size_t(frameLength);
         aecQnToKvInitProc(static_cast<EngineState*>(handle), nearEnd.data() + at, farEnd.data() + at, out.data() + at);
+        if (canceller && f >= canceller->fromFrame)
+            for (int i = 0; i < 320; ++i) {
+                canceller->in += double(p.lastNearWindow[i]) * p.lastNearWindow[i];
+                canceller->out += double(p.lastCancellerOut[i]) * p.lastCancellerOut[i];
+            }
     }
     return out;
+}
+
+Survival survival(const std::vector<int16_t>& out, const std::vector<float>& clean, size_t from, size_t to, int maxLag)
+{
+    auto correlate = [&](int lag, size_t a, size_t b, double& xy, double& yy, double& xx) {
+        xy = yy = xx = 0.0;
+        for (size_t i = a; i < b; ++i) {
+            const double c = clean[i - size_t(lag)];
+            xy += double(out[i]) * c;
+            yy += c * c;
+            xx += double(out[i]) * out[i];
+        }
+    };
+    // The lag is found on a short window (8⅓ times the longest lag: half a
+    // second for 60 ms), the figures over the whole stretch.
+    const size_t searchTo = std::min(to, from + size_t(maxLag) * 25 / 3);
+    int bestLag = 0;
+    double best = -2.0;
+    for (int lag = 0; lag <= maxLag && size_t(lag) <= from; ++lag) {
+        double xy, yy, xx;
+        correlate(lag, from, searchTo, xy, yy, xx);
+        const double r = xx > 0.0 && yy > 0.0 ? xy / std::sqrt(xx * yy) : 0.0;
+        if (r > best) {
+            best = r;
+            bestLag = lag;
+        }
+    }
+    Survival s;
+    double xy, yy, xx;
+    correlate(bestLag, from, to, xy, yy, xx);
+    s.lag = bestLag;
+    s.residualEnergy = xx;
+    if (xx <= 0.0 || yy <= 0.0)
+        return s;
+    s.correlation = xy / std::sqrt(xx * yy);
+    if (xy > 0.0) {
+        s.levelDb = 20.0 * std::log10(xy / yy);
+        s.residualEnergy = xx - xy * xy / yy;  // what the projection leaves
+    }
+    return s;
 }
 
 }  // namespace voxtri::test

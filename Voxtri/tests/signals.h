@@ -1,6 +1,7 @@
 #pragma once
 // Test signals: speech from espeak-ng (when installed), noise and echo paths.
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,8 +17,25 @@ std::vector<float> echoPath(const std::vector<float>& x, int delaySamples, float
 std::vector<int16_t> toPcm(const std::vector<float>& x);
 double energy(const int16_t* x, size_t n);
 double energy(const std::vector<int16_t>& x, size_t from, size_t to);
+// Energies of the linear canceller's input and output (16 kHz core), summed
+// from a given frame on.
+struct CancellerEnergy {
+    size_t fromFrame = 0;
+    double in = 0.0, out = 0.0;
+    double erleDb() const;
+};
 // Runs whole frames through the library; returns the output.
 std::vector<int16_t> runFrames(void* handle, const std::vector<int16_t>& nearEnd, const std::vector<int16_t>& farEnd,
-                               int frameLength);
+                               int frameLength, CancellerEnergy* canceller = nullptr);
+// How much of a clean signal the output keeps over [from, to): the best
+// normalised correlation over lags 0..maxLag and the projection gain in dB
+// there; the residual is what the output holds besides that projection.
+struct Survival {
+    double correlation = 0.0;
+    double levelDb = -INFINITY;
+    double residualEnergy = 0.0;
+    int lag = 0;
+};
+Survival survival(const std::vector<int16_t>& out, const std::vector<float>& clean, size_t from, size_t to, int maxLag);
 
 }  // namespace voxtri::test

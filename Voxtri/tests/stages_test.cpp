@@ -515,6 +515,157 @@ TEST(Detectors, LoudNearEndWithoutEchoGoesToNearOnlyState)
     EXPECT_FLOAT_EQ(st->detectorGain, 0.8f);
 }
 
+// A frame in echo state 1 where every band is loud but none of rules a–e to
+// leave it holds: nothing echo-like, ratios at 1, far-end activity exactly 300.
+struct StateOneFrame {
+    float ratio = 1.f;       // R[k] for k = 0..11
+    float suppressed = 1.f;  // D[k]
+    float farOnlyB = 100.f;  // B[17]
+    float echoEstimate = 1.f;
+    int grade = 10;
+    int unclippedFrames = 0;
+    int clipCount = 0;
+    int farActiveCount = 300;
+    int framesSinceNearBurst = 100;
+    int nearOnlyBands = 0;
+    float sums2[4] = {0.f, 0.f, 0.f, 0.f};  // ΣA ΣB ΣC ΣD two frames back
+    int lowBandHist[2] = {0, 0};
+    int weakCountHist[2] = {0, 0};
+    float inputB2 = 0.f;  // C two frames older
+};
+
+EnginePtr stateOneEngine(const StateOneFrame& f)
+{
+    auto st = makeEngine();
+    st->ns.frameCount = 20;
+    st->echoState = 1;
+    st->previousEchoState = 0;
+    st->stateFrames = 5;
+    st->detectorGain = 0.01f;
+    for (int k = 0; k < kDetBands; ++k) {
+        st->bandNoiseLevel[k] = 1.f;
+        st->errorBandExcess[k] = 100.f;
+        st->nearBandExcess[k] = 100.f;
+        st->inputBBandExcess[k] = 1.f;  // C/B small: the ratio tracker leaves R alone
+        st->suppressedBandExcess[k] = f.suppressed;
+        st->echoBandEstimate[k] = f.echoEstimate;
+        st->bandResidualRatio[k] = k <= 11 ? f.ratio : 1.f;
+        st->inputBBandExcessHist[1][k] = f.inputB2;
+    }
+    st->nearBandExcess[17] = f.farOnlyB;
+    st->echoSuppressGrade = f.grade;
+    st->unclippedFrames = f.unclippedFrames;
+    st->farActiveCount = f.farActiveCount;
+    st->framesSinceNearBurst = f.framesSinceNearBurst;
+    st->nearOnlyBands = f.nearOnlyBands;
+    std::memcpy(st->sumHist[1], f.sums2, sizeof(f.sums2));
+    st->lowBandHist[0] = f.lowBandHist[0];
+    st->lowBandHist[1] = f.lowBandHist[1];
+    st->weakCountHist[0] = f.weakCountHist[0];
+    st->weakCountHist[1] = f.weakCountHist[1];
+    return st;
+}
+
+TEST(Detectors, StateOneLeavesForBothTalkingOnlyByRulesAToE)
+{
+    struct Case {
+        const char* name;
+        StateOneFrame f;
+        int expectedState;
+    };
+    auto with = [](auto change) {
+        StateOneFrame f;
+        change(f);
+        return f;
+    };
+    const Case cases[] = {
+        {"no rule", StateOneFrame{}, 1},
+        // a: T·ΣD > ΣB (T = 3.8: 3.8·360 > 1200) with ΣA < 1.1·ΣB.
+        {"a holds", with([](StateOneFrame& f) { f.ratio = 0.1f; f.suppressed = 30.f; }), 3},
+        {"a: T·ΣD below ΣB", with([](StateOneFrame& f) { f.ratio = 0.1f; f.suppressed = 20.f; }), 1},
+        // b, first form: a jump of the suppressed sum after near-only frames.
+        {"b holds", with([](StateOneFrame& f) { f.ratio = 0.1f; f.suppressed = 2.f; f.unclippedFrames = 20;
+                                               f.sums2[1] = 1.f; }), 3},
+        {"b: recently clipped", with([](StateOneFrame& f) { f.ratio = 0.1f; f.suppressed = 2.f; f.unclippedFrames = 5;
+                                                           f.sums2[1] = 1.f; }), 1},
+        {"b: clipping now", with([](StateOneFrame& f) { f.ratio = 0.1f; f.suppressed = 2.f; f.unclippedFrames = 20;
+                                                       f.sums2[1] = 1.f; f.clipCount = 5; }), 1},
+        // c: ΣD jumped a thousandfold while the input B stayed high two frames back.
+        {"c holds", with([](StateOneFrame& f) { f.ratio = 0.1f; f.suppressed = 20.f; f.sums2[1] = 1.f;
+                                               f.sums2[2] = 1.f; }), 3},
+        {"c: C two frames back too low", with([](StateOneFrame& f) { f.ratio = 0.1f; f.suppressed = 20.f;
+                                                                    f.sums2[1] = 1.f; f.sums2[2] = 0.9f; }), 1},
+        // d, first form: six faint bands, long unclipped, three low ratios.
+        {"d faint", with([](StateOneFrame& f) { f.ratio = 0.1f; f.grade = 5; f.unclippedFrames = 20; }), 3},
+        {"d faint, grade 9", with([](StateOneFrame& f) { f.ratio = 0.1f; f.grade = 9; f.unclippedFrames = 20; }), 1},
+        // d, second form: a low band in this and each of the two previous frames.
+        {"d low band", with([](StateOneFrame& f) { f.ratio = 0.1f; f.grade = 5; f.inputB2 = 1.f;
+                                                  f.lowBandHist[0] = 1; f.lowBandHist[1] = 1; }), 3},
+        {"d low band, gap", with([](StateOneFrame& f) { f.ratio = 0.1f; f.grade = 5; f.inputB2 = 1.f;
+                                                       f.lowBandHist[0] = 1; f.lowBandHist[1] = 0; }), 1},
+        // d, third form: weak bands under a near-only top band in three frames (not faint: P = 0.22·B).
+        {"d weak", with([](StateOneFrame& f) { f.ratio = 0.1f; f.grade = 5; f.farOnlyB = 1000.f;
+                                              f.echoEstimate = 22.f; f.unclippedFrames = 60;
+                                              f.weakCountHist[0] = 2; f.weakCountHist[1] = 2; }), 3},
+        {"d weak, not long unclipped", with([](StateOneFrame& f) { f.ratio = 0.1f; f.grade = 5; f.farOnlyB = 1000.f;
+                                                                  f.echoEstimate = 22.f; f.unclippedFrames = 40;
+                                                                  f.weakCountHist[0] = 2; f.weakCountHist[1] = 2; }),
+         1},
+        // e: few low ratios and far-end activity past 300, or below it with a near burst / near-only bands.
+        {"e: 301 far-active frames", with([](StateOneFrame& f) { f.farActiveCount = 301; }), 3},
+        {"e: exactly 300 with a near burst", with([](StateOneFrame& f) { f.framesSinceNearBurst = 0; }), 1},
+        {"e: 299 with a near burst", with([](StateOneFrame& f) { f.farActiveCount = 299; f.framesSinceNearBurst = 14; }),
+         3},
+        {"e: 299, burst 15 frames ago", with([](StateOneFrame& f) { f.farActiveCount = 299;
+                                                                   f.framesSinceNearBurst = 15; }), 1},
+        {"e: 299 with six near-only bands", with([](StateOneFrame& f) { f.farActiveCount = 299; f.nearOnlyBands = 6; }),
+         3},
+        {"e: 301 but three low ratios", with([](StateOneFrame& f) { f.farActiveCount = 301; f.ratio = 0.1f; }), 1},
+    };
+    for (const auto& c : cases) {
+        auto st = stateOneEngine(c.f);
+        echoStateUpdate(st.get(), c.f.clipCount);
+        EXPECT_EQ(st->echoState, c.expectedState) << c.name;
+        if (c.expectedState == 3) {
+            EXPECT_EQ(st->previousEchoState, 1) << c.name;
+            EXPECT_EQ(st->detectorGain, 1.f) << c.name;
+        } else {
+            EXPECT_EQ(st->stateFrames, 6) << c.name;
+            EXPECT_FLOAT_EQ(st->detectorGain, 0.01f) << c.name;
+        }
+    }
+}
+
+// Entered from state 0 the echo gain drops to 0.01 at once; entered from a
+// state with near-end speech it decays by 0.8 per frame and is set to 0.01
+// once the state has lasted 20 frames.
+TEST(Detectors, StateOneGainDependsOnTheStateItCameFrom)
+{
+    for (int from : {0, 2, 3}) {
+        auto st = stateOneEngine(StateOneFrame{});
+        st->previousEchoState = from;
+        st->stateFrames = 1;
+        st->detectorGain = 1.f;
+        double expected = 1.0;
+        for (int frame = 2; frame <= 22; ++frame) {
+            echoStateUpdate(st.get(), 0);
+            ASSERT_EQ(st->echoState, 1);
+            ASSERT_EQ(st->stateFrames, frame);
+            expected = (from == 0 || frame > 19) ? 0.01 : expected * 0.8;
+            EXPECT_NEAR(st->detectorGain, expected, 1e-6) << "from " << from << " frame " << frame;
+        }
+    }
+    // The machine's own way in from state 3: echo dominates the low bands.
+    auto st = stateOneEngine(StateOneFrame{});
+    st->echoState = 3;
+    st->detectorGain = 1.f;
+    echoStateUpdate(st.get(), 0);
+    EXPECT_EQ(st->echoState, 1);
+    EXPECT_EQ(st->previousEchoState, 3);
+    EXPECT_EQ(st->stateFrames, 1);
+    EXPECT_FLOAT_EQ(st->detectorGain, 0.8f);
+}
+
 TEST(Detectors, OutputAveragesFormEveryTwentyFifthFrame)
 {
     auto st = makeEngine();
@@ -554,14 +705,15 @@ TEST(Statistics, EchoLossAndBandFieldsFollowTheEngine)
 {
     EngineState* h = nullptr;
     ASSERT_EQ(aecQnToKvInit(&h, 16000), 0);
-    std::fill(std::begin(h->bandResidualRatio), std::end(h->bandResidualRatio), 0.01f);
+    EngineState* st = processObjects().engine;  // the handle is only a token
+    std::fill(std::begin(st->bandResidualRatio), std::end(st->bandResidualRatio), 0.01f);
     for (int k = 14; k <= 17; ++k)
-        h->bandResidualRatio[k] = 2.f;
-    h->clipRing[3] = 9;
-    h->echoState = 3;
-    std::fill(std::begin(h->bandNoiseLevel), std::end(h->bandNoiseLevel), 99.99f);      // 20 dB
-    std::fill(std::begin(h->outputBandAverage), std::end(h->outputBandAverage), 9.99f);  // 10 dB
-    std::fill(std::begin(h->nearExcessAverage), std::end(h->nearExcessAverage), 9999.99f);  // 40 dB
+        st->bandResidualRatio[k] = 2.f;
+    st->clipRing[3] = 9;
+    st->echoState = 3;
+    std::fill(std::begin(st->bandNoiseLevel), std::end(st->bandNoiseLevel), 99.99f);      // 20 dB
+    std::fill(std::begin(st->outputBandAverage), std::end(st->outputBandAverage), 9.99f);  // 10 dB
+    std::fill(std::begin(st->nearExcessAverage), std::end(st->nearExcessAverage), 9999.99f);  // 40 dB
     AudioStat s;
     aecQnToKvGetAudioStat(h, &s);
     EXPECT_NEAR(s.echoLossDb[0], 20.f, 1e-3);

@@ -27,7 +27,30 @@ enum StreamType : uint32_t {
     kModuleListStream = 4,
     kMemoryListStream = 5,
     kExceptionStream = 6,
+    kSystemInfoStream = 7,
+    kMiscInfoStream = 15,
 };
+
+// System information values for this platform.
+constexpr uint16_t kProcessorAmd64 = 9;
+constexpr uint32_t kPlatformLinux = 0x8201; // the value crash tools use for Linux
+// Signature of a CodeView record that carries an ELF image's GNU build id
+// ("BpEL" in the file), followed by the id's bytes.
+constexpr uint32_t kCvSignatureElfBuildId = 0x4270454c;
+constexpr uint32_t kMaxBuildIdSize = 64;
+
+// Dump kind flags (the header's `flags`).
+namespace kind {
+constexpr uint64_t kWithFullMemory = 0x2;
+constexpr uint64_t kWithIndirectlyReferencedMemory = 0x40;
+// Process memory beyond the stack and code windows is never written (it would
+// carry passwords and tokens into uploaded files): these bits are never set.
+constexpr uint64_t kWithheld = kWithFullMemory | kWithIndirectlyReferencedMemory;
+} // namespace kind
+
+// MiscInfo flags.
+constexpr uint32_t kMiscProcessId = 0x1;
+constexpr uint32_t kMiscProcessTimes = 0x2;
 
 constexpr uint32_t kMaxExceptionParameters = 15;
 
@@ -105,7 +128,46 @@ struct ExceptionStream {
     LocationDescriptor threadContext;
 };
 
+// x86 processor information inside the system information record.
+struct CpuInformation {
+    uint32_t vendorId[3];       // cpuid 0: ebx, edx, ecx
+    uint32_t versionInformation; // cpuid 1: eax
+    uint32_t featureInformation; // cpuid 1: edx
+    uint32_t amdExtendedCpuFeatures; // cpuid 0x80000001: ecx
+};
+
+struct SystemInfo {
+    uint16_t processorArchitecture;
+    uint16_t processorLevel;
+    uint16_t processorRevision;
+    uint8_t numberOfProcessors;
+    uint8_t productType;
+    uint32_t majorVersion; // kernel release, "6.1.0" -> 6, 1, 0
+    uint32_t minorVersion;
+    uint32_t buildNumber;
+    uint32_t platformId;
+    uint32_t csdVersionRva; // a String record: the kernel's uname text
+    uint16_t suiteMask;
+    uint16_t reserved2;
+    CpuInformation cpu;
+};
+
+struct MiscInfo {
+    uint32_t sizeOfInfo; // 24
+    uint32_t flags1;
+    uint32_t processId;
+    uint32_t processCreateTime; // seconds since 1970
+    uint32_t processUserTime;   // seconds
+    uint32_t processKernelTime; // seconds
+};
+
 #pragma pack(pop)
+
+static_assert(sizeof(CpuInformation) == 24);
+static_assert(sizeof(SystemInfo) == 56);
+static_assert(offsetof(SystemInfo, platformId) == 20);
+static_assert(offsetof(SystemInfo, cpu) == 32);
+static_assert(sizeof(MiscInfo) == 24);
 
 static_assert(sizeof(LocationDescriptor) == 8);
 static_assert(sizeof(Header) == 32);
@@ -174,7 +236,11 @@ constexpr uint32_t kAccessKind = 0;   // 0 read, 1 write, 8 execute (access faul
 constexpr uint32_t kFaultAddress = 1; // the address the signal reports
 constexpr uint32_t kSignal = 2;       // Linux signal number
 constexpr uint32_t kSignalCode = 3;   // the signal's si_code
-constexpr uint32_t kCount = 4;
+constexpr uint32_t kCount = 4;        // parameters of the in-memory record
+// In the dump file the exception code is the signal number, as readers of
+// Linux dumps take it; the code above (the system's own, for crash texts)
+// follows as one more parameter.
+constexpr uint32_t kSystemCode = 4;
 } // namespace param
 
 } // namespace km::minidump

@@ -18,7 +18,8 @@ struct StreamInfo {
 // Unpacked copies of the file's records, so every field is naturally aligned.
 struct ExceptionInfo {
     uint32_t threadId = 0;
-    uint32_t code = 0;
+    uint32_t code = 0;   // the system's exception code (code:: values)
+    uint32_t signal = 0; // the Linux signal the file's code field holds; 0: none
     uint32_t flags = 0;
     uint64_t address = 0;
     uint32_t numberParameters = 0;
@@ -37,6 +38,7 @@ struct ModuleInfo {
     uint64_t base = 0;
     uint32_t size = 0;
     std::string name; // UTF-8
+    std::vector<uint8_t> buildId; // from an ELF CodeView record; empty: none
 };
 
 struct MemoryRange {
@@ -62,6 +64,8 @@ public:
     const std::vector<ThreadInfo>& threads() const { return m_threads; }
     const std::vector<ModuleInfo>& modules() const { return m_modules; }
     const std::vector<MemoryRange>& memory() const { return m_memory; }
+    const std::optional<SystemInfo>& systemInfo() const { return m_systemInfo; }
+    const std::optional<MiscInfo>& miscInfo() const { return m_miscInfo; }
 
     // The bytes a location descriptor points at (checked at parse time).
     std::vector<uint8_t> bytes(const LocationDescriptor& location) const;
@@ -89,6 +93,8 @@ private:
     std::vector<ThreadInfo> m_threads;
     std::vector<ModuleInfo> m_modules;
     std::vector<MemoryRange> m_memory;
+    std::optional<SystemInfo> m_systemInfo;
+    std::optional<MiscInfo> m_miscInfo;
 };
 
 } // namespace km::minidump

@@ -12,12 +12,16 @@ struct CrashDescription {
     uint32_t threadId = 0;                     // the crashing thread (0: none known)
     const ExceptionRecord* exception = nullptr; // null: no exception stream
     const uint8_t* context = nullptr;           // amd64::kContextSize bytes, or null
+    uint64_t dumpKind = 0;                      // the kind asked for (header flags)
 };
 
 // Writes a minidump of a process: exception, thread list (the crashing
 // thread with its context and a window of its stack), module list (one entry
-// per mapped file) and a memory list (the stack window and the code bytes
-// around the faulting instruction).
+// per mapped ELF image, with a CodeView record of its GNU build id), a memory
+// list (the stack window and the code bytes around the faulting
+// instruction), system information (x86-64, Linux) and process information
+// (id and times). The header's flags are the asked kind's, less the memory
+// kinds never written (kind::kWithheld).
 //
 // Safe inside a signal handler: no allocation, no locks, only system calls;
 // all working storage is inside the object, so keep one in static storage.
@@ -47,6 +51,9 @@ private:
         uint64_t base;
         uint64_t end;
         uint32_t nameRva;
+        LocationDescriptor cvRecord;
+        uint32_t buildIdSize;
+        uint8_t buildId[kMaxBuildIdSize];
     };
     struct Range {
         uint64_t start = 0;
@@ -66,6 +73,12 @@ private:
     // could be read (a prefix).
     bool copyMemory(pid_t pid, uint64_t start, uint64_t end, uint32_t& rva, uint32_t& copied);
     uint32_t listThreads(pid_t pid);
+    // Reads process memory into `out`; false unless all `size` bytes came.
+    bool readProcess(pid_t pid, uint64_t address, void* out, size_t size);
+    // The GNU build id of the ELF image mapped at `base`, from its notes.
+    void readBuildId(pid_t pid, ModuleEntry& module);
+    bool writeSystemInfo(pid_t pid, uint32_t& rva);
+    bool writeMiscInfo(pid_t pid, uint32_t& rva);
 
     int m_fd = -1;
     uint32_t m_offset = 0; // file offset of the next appended byte
@@ -84,6 +97,8 @@ private:
     char m_readChunk[4096]; // raw reads of the maps file and directory entries
     uint16_t m_utf16[4200];
     uint8_t m_copy[4096];
+    uint8_t m_notes[2048];
+    pid_t m_pid = 0;
 };
 
 } // namespace km::minidump

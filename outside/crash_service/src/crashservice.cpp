@@ -191,6 +191,7 @@ bool CrashService::writeDump(const Client& client)
         return false;
     minidump::CrashDescription crash;
     crash.threadId = threadId;
+    crash.dumpKind = client.dumpKind;
     if (pointersAddress) {
         if (!readRemote(client.pid, pointersAddress, &pointers, sizeof pointers)
             || !readRemote(client.pid, pointers.exceptionRecord, &record, sizeof record))
