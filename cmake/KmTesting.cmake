@@ -42,16 +42,22 @@ function(km_add_gtest name)
     XDG_RUNTIME_DIR=/tmp/km-rt-${runtime_hash}
     KM_TEST_DATA_DIR=${CMAKE_SOURCE_DIR}
     KM_BIN_DIR=${CMAKE_BINARY_DIR}/bin)
+  set(runner)
   if(ARG_XVFB)
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${KM_XVFB_RUNNER})
+    set(runner ${KM_XVFB_RUNNER})
     list(FILTER env EXCLUDE REGEX "^QT_QPA_PLATFORM=")
     list(APPEND env QT_QPA_PLATFORM=xcb)
   endif()
+  # The environment goes in front of the program through `cmake -E env`: a list
+  # given as the ENVIRONMENT property of discovered tests keeps only its first
+  # entry. Discovery runs through the same command, so it sees the same folders.
+  set_target_properties(${name} PROPERTIES
+    CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${env};${runner}")
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT})
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # km_add_benchmark(<name> SOURCES ... [LIBS ...]): a Google Benchmark program,
