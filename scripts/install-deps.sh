@@ -21,7 +21,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   libwebrtc-audio-processing-dev libspeexdsp-dev espeak-ng sox
   # headless display, fonts, packer
-  xvfb xauth libgl1-mesa-dri fonts-noto-cjk 7zip
+  xvfb xauth libgl1-mesa-dri fonts-noto-cjk fonts-liberation2 7zip
 )
 
 missing=()
