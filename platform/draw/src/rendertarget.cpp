@@ -54,12 +54,25 @@ void RenderTarget::Release()
     image = QImage();
 }
 
+void RenderTarget::SetDpi(int x, int y)
+{
+    dpiX = x > 0 ? x : 96;
+    dpiY = y > 0 ? y : 96;
+}
+
+QSizeF RenderTarget::DipSize() const
+{
+    return QSizeF(image.width() * 96.0 / dpiX, image.height() * 96.0 / dpiY);
+}
+
 bool RenderTarget::BeginDraw()
 {
     if (image.isNull() || painter)
         return false;
     painter = std::make_unique<QPainter>(&image);
     painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    if (dpiX != 96 || dpiY != 96)
+        painter->scale(dpiX / 96.0, dpiY / 96.0);
     return true;
 }
 
@@ -78,6 +91,7 @@ void RenderTarget::Clear(uint32_t rgba)
         return;
     painter->save();
     painter->setClipping(false);
+    painter->resetTransform();
     painter->setCompositionMode(QPainter::CompositionMode_Source);
     painter->fillRect(image.rect(), ColorFromRgba(rgba));
     painter->restore();

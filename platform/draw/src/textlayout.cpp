@@ -78,10 +78,25 @@ std::wstring Elide(const std::wstring& text, const QFont& font, float width, boo
     return out;
 }
 
+// Windows family names the engine asks for, mapped to installed families.
+void InstallFontSubstitutes()
+{
+    static const bool installed = [] {
+        const QStringList cjk = {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans CJK"),
+                                 QStringLiteral("WenQuanYi Micro Hei")};
+        QFont::insertSubstitutions(QStringLiteral("微软雅黑"), cjk);
+        QFont::insertSubstitutions(QStringLiteral("Microsoft YaHei"), cjk);
+        QFont::insertSubstitutions(QStringLiteral("Arial"), {QStringLiteral("Liberation Sans")});
+        return true;
+    }();
+    (void)installed;
+}
+
 } // namespace
 
 QFont TextFormat::Font() const
 {
+    InstallFontSubstitutes();
     QFont font(family);
     // Points on a 96-DPI device: pixels × 72 / 96.
     font.setPointSizeF(std::max(0.01, static_cast<double>(size) * 0.75));

@@ -40,6 +40,10 @@ public:
     void Release();
     bool IsValid() const { return !image.isNull(); }
     QSize PixelSize() const { return image.size(); }
+    // Drawing coordinates are device-independent units of 1/96 inch: a pass
+    // scales them by dpi / 96 (96 by default).
+    void SetDpi(int dpiX, int dpiY);
+    QSizeF DipSize() const;
 
     // Opens a pass (false when one is open or there is no bitmap).
     bool BeginDraw();
@@ -68,6 +72,7 @@ public:
 private:
     QImage image;
     std::unique_ptr<QPainter> painter;
+    int dpiX = 96, dpiY = 96;
 };
 
 // A rounded rectangle as a clip or fill path.

@@ -38,6 +38,8 @@ struct TextFormat {
     // Cut an overflowing line at a character and end it with "…".
     bool ellipsis = false;
 
+    // The Qt font; family names of Windows fonts resolve to installed
+    // fonts of the same kind ("微软雅黑" to the CJK sans fonts).
     QFont Font() const;
 };
 
