@@ -161,15 +161,6 @@ int32_t CD2D1Context::CreateDeviceResources()
     return S_OK;
 }
 
-void CD2D1Context::DiscardDeviceResources()
-{
-    _line_rtm.render_target.reset();
-    _back_rtm.render_target.reset();
-    _window_target.reset();
-    _capture_target.reset();
-    _objCache.DeviceResourceClear();
-}
-
 int32_t CD2D1Context::Resize(uint32_t& width, uint32_t& height)
 {
     const wchar_t* kModule = L"CD2D1Context::Resize";

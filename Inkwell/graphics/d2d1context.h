@@ -129,7 +129,6 @@ private:
 
     int32_t CreateDeviceIndependentResources();
     int32_t CreateDeviceResources();
-    void DiscardDeviceResources();
     void UpdateDpiParam();
     RenderTargetSlot* GetRenderTarget(const uint32_t& rlt, bool prefer_line_pad);
     void ComputeSurfaceRects(const kmdraw::RenderTarget& target, const uint32_t& rlt, QRectF& source,

@@ -1,10 +1,9 @@
 #include "popups/menuwindow.h"
 
-#include "popups/ninegrid.h"
+#include "popups/popupdraw.h"
 
 #include <Common/path.h>
 #include <platform/draw/drawwindow.h>
-#include <platform/draw/textlayout.h>
 
 #include <QGuiApplication>
 #include <QMetaObject>
@@ -16,21 +15,6 @@ namespace SketchpadMenuDetail {
 
 namespace {
 constexpr int kMenuWidth = 108;
-
-// Paints a text centred in a box with a family, pixel size and ARGB colour.
-void DrawCentredText(QPainter& painter, const QRectF& box, const std::wstring& text, const std::wstring& family,
-                     int size, bool bold, bool italic, uint32_t argb)
-{
-    kmdraw::TextFormat format;
-    format.family = QString::fromStdWString(family);
-    format.size = static_cast<float>(size);
-    format.weight = bold ? 700 : 400;
-    format.style = italic ? 2 : 0;
-    format.textAlign = kmdraw::TextAlign::Center;
-    format.paragraphAlign = kmdraw::ParagraphAlign::Center;
-    const kmdraw::TextLayout layout(text, format, static_cast<float>(box.width()), static_cast<float>(box.height()));
-    layout.Draw(painter, box.topLeft(), QColor::fromRgba(argb));
-}
 } // namespace
 
 std::shared_ptr<CImageRenderElement> CImageRenderElement::SetImage(const std::wstring& file)
@@ -57,16 +41,8 @@ void CImageRenderElement::Draw(QPainter& painter, int x, int y, int width, int h
         image.load(QString::fromStdWString(path));
     if (image.isNull())
         return;
-    const QRectF destination(x, y, width, height);
-    if (!margins[0] && !margins[1] && !margins[2] && !margins[3]) {
-        painter.drawImage(destination, image, QRectF(image.rect()));
-        return;
-    }
-    const auto dst = NineGridPieces(destination, margins[0], margins[1], margins[2], margins[3]);
-    const auto src = NineGridPieces(QRectF(image.rect()), margins[0], margins[1], margins[2], margins[3]);
-    for (size_t k = 0; k < dst.size(); ++k)
-        if (dst[k].width() > 0 && dst[k].height() > 0 && src[k].width() > 0 && src[k].height() > 0)
-            painter.drawImage(dst[k], image, src[k]);
+    DrawNineGrid(painter, image, QRectF(image.rect()), QRectF(x, y, width, height), margins[0], margins[1],
+                 margins[2], margins[3]);
 }
 
 std::shared_ptr<CTextRenderElement> CTextRenderElement::SetFontName(const std::wstring& name)

@@ -1,9 +1,8 @@
 #include "popups/texttoolbarwidgets.h"
 
-#include "popups/ninegrid.h"
+#include "popups/popupdraw.h"
 
 #include <platform/draw/drawwindow.h>
-#include <platform/draw/textlayout.h>
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -278,16 +277,8 @@ void CImageRenderElement::Draw(CWidget* widget, QPainter& painter)
     const QRectF src = part ? QRectF(source.left, source.top, source.right - source.left, source.bottom - source.top)
                             : QRectF(image.rect());
     const RECT g = widget->GetGeometry();
-    const QRectF dst(g.left, g.top, g.right - g.left, g.bottom - g.top);
-    if (!nine_grid.left && !nine_grid.top && !nine_grid.right && !nine_grid.bottom) {
-        painter.drawImage(dst, image, src);
-        return;
-    }
-    const auto d = NineGridPieces(dst, nine_grid.left, nine_grid.top, nine_grid.right, nine_grid.bottom);
-    const auto s = NineGridPieces(src, nine_grid.left, nine_grid.top, nine_grid.right, nine_grid.bottom);
-    for (size_t k = 0; k < d.size(); ++k)
-        if (d[k].width() > 0 && d[k].height() > 0 && s[k].width() > 0 && s[k].height() > 0)
-            painter.drawImage(d[k], image, s[k]);
+    DrawNineGrid(painter, image, src, QRectF(g.left, g.top, g.right - g.left, g.bottom - g.top), nine_grid.left,
+                 nine_grid.top, nine_grid.right, nine_grid.bottom);
 }
 
 std::shared_ptr<CTextRenderElement> CTextRenderElement::Self()
@@ -323,17 +314,9 @@ void CTextRenderElement::Draw(CWidget* widget, QPainter& painter)
 {
     if (!widget || !(widget->GetState() & state_mask))
         return;
-    kmdraw::TextFormat format;
-    format.family = QString::fromStdWString(font_name);
-    format.size = static_cast<float>(font_size);
-    format.weight = bold ? 700 : 400;
-    format.style = italic ? 2 : 0;
-    format.textAlign = kmdraw::TextAlign::Center;
-    format.paragraphAlign = kmdraw::ParagraphAlign::Center;
     const RECT g = widget->GetGeometry();
-    const kmdraw::TextLayout layout(widget->GetText(), format, static_cast<float>(g.right - g.left),
-                                    static_cast<float>(g.bottom - g.top));
-    layout.Draw(painter, QPointF(g.left, g.top), QColor::fromRgba(color));
+    DrawCentredText(painter, QRectF(g.left, g.top, g.right - g.left, g.bottom - g.top), widget->GetText(), font_name,
+                    font_size, bold, italic, color);
 }
 
 CWindow::CWindow() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
