@@ -353,7 +353,7 @@ int32_t CD2D1Context::GetVeinsMeta(const uint32_t& index, uint32_t& width, uint3
 
 bool CD2D1Context::FormatForFlags(float font_px, const uint32_t& flags, bool trimming, kmdraw::TextFormat& out)
 {
-    const auto shared = _objCache.GetTextFormat(&font_px, nullptr, nullptr, nullptr);
+    const auto shared = _objCache.GetTextFormat(TextFormatKey{font_px});
     if (!shared)
         return false;
     // A copy: the shared format itself never changes.
@@ -467,7 +467,7 @@ int32_t CD2D1Context::MeasureText(const wchar_t* text, const uint32_t& flags, co
 int32_t CD2D1Context::GetTextFormat(const void*, const AxisWidthValue& font_size, float& spacing)
 {
     const float font_px = _axis_policy->AxisWidthValueToAxis(font_size, 1.0f);
-    if (!_objCache.GetTextFormat(&font_px, nullptr, nullptr, nullptr)) {
+    if (!_objCache.GetTextFormat(TextFormatKey{font_px})) {
         Util::Log::Info(L"CD2D1Context", L"GetTextFormat, fontsize: %.4f\n", font_px);
         return E_OUTOFMEMORY;
     }
@@ -490,7 +490,7 @@ int32_t CD2D1Context::TextLayout_Alloc(const wchar_t* text, const Size3D& max_si
     }
     const Size3D box = _axis_policy->AxisSizeToSurface(max_size, 1.0f);
     const float font_px = _axis_policy->AxisWidthValueToAxis(font_size, 1.0f);
-    if (!_objCache.GetDWTextLayoutObj(handle, text ? text : L"", box.width, box.height, font_px, 400, 0, 5)) {
+    if (!_objCache.GetTextLayout(text ? text : L"", box.width, box.height, TextFormatKey{font_px}, handle)) {
         Util::Log::Info(L"CD2D1Context", L"TextLayout_Alloc GetDWTextLayoutObj, hr: 0x%x\n", WB_E_NO_TARGET);
         return WB_E_NO_TARGET;
     }

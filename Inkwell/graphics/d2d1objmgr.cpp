@@ -198,14 +198,8 @@ int CD2D1ObjMgr::GetVeinsMeta(const uint32_t& index, uint32_t& width, uint32_t& 
     return 1;
 }
 
-std::shared_ptr<kmdraw::TextFormat> CD2D1ObjMgr::GetTextFormat(const float* size, const int32_t* weight,
-                                                               const int32_t* style, const int32_t* stretch)
+std::shared_ptr<kmdraw::TextFormat> CD2D1ObjMgr::GetTextFormat(const TextFormatKey& key)
 {
-    TextFormatKey key;
-    key.size = size ? *size : key.size;
-    key.weight = weight ? *weight : key.weight;
-    key.style = style ? *style : key.style;
-    key.stretch = stretch ? *stretch : key.stretch;
     auto it = formats.find(key);
     if (it != formats.end())
         return it->second;
@@ -222,20 +216,18 @@ std::shared_ptr<kmdraw::TextFormat> CD2D1ObjMgr::GetTextFormat(const float* size
     return format;
 }
 
-std::shared_ptr<kmdraw::TextLayout> CD2D1ObjMgr::GetDWTextLayoutObj(std::shared_ptr<CTextLayourID>& holder,
-                                                                    const std::wstring& text,
-                                                                    const float& max_width, const float& max_height,
-                                                                    const float& font_size, const int32_t& weight,
-                                                                    const int32_t& style, const int32_t& stretch)
+std::shared_ptr<kmdraw::TextLayout> CD2D1ObjMgr::GetTextLayout(const std::wstring& text, const float& max_width,
+                                                               const float& max_height, const TextFormatKey& format_key,
+                                                               std::shared_ptr<CTextLayourID>& holder)
 {
     TextLayoutKey key;
     key.text = text;
     key.max_width = max_width;
     key.max_height = max_height;
-    key.format = TextFormatKey{font_size, weight, style, stretch};
+    key.format = format_key;
     auto it = layouts.find(key);
     if (it == layouts.end()) {
-        auto format = GetTextFormat(&font_size, &weight, &style, &stretch);
+        auto format = GetTextFormat(format_key);
         if (!format)
             return nullptr;
         TextLayoutEntry entry;
@@ -248,7 +240,7 @@ std::shared_ptr<kmdraw::TextLayout> CD2D1ObjMgr::GetDWTextLayoutObj(std::shared_
     const auto layout = it->second.layout;
     const auto own = it->second.handle;
     if (holder && holder->GetID() != own->GetID())
-        Release(holder->GetID(), 1);
+        ReleaseLayoutEntry(holder);
     holder = own;
     return layout;
 }
@@ -268,9 +260,9 @@ std::shared_ptr<kmdraw::TextLayout> CD2D1ObjMgr::GetDWTextLayoutObj(const std::s
         return it->second.layout;
     const TextLayoutKey base = it->second.layout ? key->second : TextLayoutKey();
     std::shared_ptr<CTextLayourID> variant = it->second.variant;
-    auto layout = GetDWTextLayoutObj(variant, base.text, base.max_width * *scale, base.max_height * *scale,
-                                     base.format.size * *scale, base.format.weight, base.format.style,
-                                     base.format.stretch);
+    TextFormatKey scaled = base.format;
+    scaled.size *= *scale;
+    auto layout = GetTextLayout(base.text, base.max_width * *scale, base.max_height * *scale, scaled, variant);
     // The base entry may have moved in the map: look it up again.
     auto again = layouts.find(base);
     if (again != layouts.end() && layout) {
@@ -293,6 +285,12 @@ void CD2D1ObjMgr::ReleaseTextLayout(const uint64_t& id)
 {
     // The releasing holder still holds its handle.
     Release(id, 1);
+}
+
+void CD2D1ObjMgr::ReleaseLayoutEntry(const std::shared_ptr<CTextLayourID>& handle)
+{
+    if (handle)
+        Release(handle->GetID(), 1);
 }
 
 void CD2D1ObjMgr::Release(uint64_t id, long allowed)

@@ -51,19 +51,20 @@ public:
     QImage* FillVeins(const uint32_t& index, const void* pixels, const uint32_t& width, const uint32_t& height);
     int GetVeinsMeta(const uint32_t& index, uint32_t& width, uint32_t& height);
 
-    // Text. Formats are shared: a caller that changes one restores it.
-    std::shared_ptr<kmdraw::TextFormat> GetTextFormat(const float* size, const int32_t* weight, const int32_t* style,
-                                                      const int32_t* stretch);
-    std::shared_ptr<kmdraw::TextLayout> GetDWTextLayoutObj(std::shared_ptr<CTextLayourID>& holder,
-                                                           const std::wstring& text, const float& max_width,
-                                                           const float& max_height, const float& font_size,
-                                                           const int32_t& weight, const int32_t& style,
-                                                           const int32_t& stretch);
+    // The text-layout cache. Formats are shared: callers never change one.
+    std::shared_ptr<kmdraw::TextFormat> GetTextFormat(const TextFormatKey& key);
+    // The cached layout of the key (made on first use); the handle is set to
+    // the entry's, releasing the entry the handle held before.
+    std::shared_ptr<kmdraw::TextLayout> GetTextLayout(const std::wstring& text, const float& max_width,
+                                                      const float& max_height, const TextFormatKey& format,
+                                                      std::shared_ptr<CTextLayourID>& handle);
     // The layout behind a handle; scale NaN: itself, else its variant with
     // box and font multiplied by scale.
     std::shared_ptr<kmdraw::TextLayout> GetDWTextLayoutObj(const std::shared_ptr<CTextLayourID>& id,
                                                            const float* scale);
     void ReleaseTextLayout(const uint64_t& id) override;
+    // The release for a handle in hand.
+    void ReleaseLayoutEntry(const std::shared_ptr<CTextLayourID>& handle);
 
     size_t LayoutCount() const { return layouts.size(); }
     size_t TextFormatCount() const { return formats.size(); }

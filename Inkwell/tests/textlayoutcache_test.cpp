@@ -31,8 +31,8 @@ TEST(TextLayoutCache, HoldersShareAnEntryUntilTheLastLetsGo)
 {
     CD2D1ObjMgr cache;
     std::shared_ptr<CTextLayourID> first, second;
-    const auto layout1 = cache.GetDWTextLayoutObj(first, L"same", 200, 100, 20, 400, 0, 5);
-    const auto layout2 = cache.GetDWTextLayoutObj(second, L"same", 200, 100, 20, 400, 0, 5);
+    const auto layout1 = cache.GetTextLayout(L"same", 200, 100, TextFormatKey{20}, first);
+    const auto layout2 = cache.GetTextLayout(L"same", 200, 100, TextFormatKey{20}, second);
     ASSERT_TRUE(layout1);
     EXPECT_EQ(layout1, layout2);
     EXPECT_EQ(first->GetID(), second->GetID());
@@ -40,7 +40,7 @@ TEST(TextLayoutCache, HoldersShareAnEntryUntilTheLastLetsGo)
     {
         // Asking again with the same key keeps the handle.
         const auto kept = first;
-        cache.GetDWTextLayoutObj(first, L"same", 200, 100, 20, 400, 0, 5);
+        cache.GetTextLayout(L"same", 200, 100, TextFormatKey{20}, first);
         EXPECT_EQ(first, kept);
     }
     // One box goes: the other keeps the layout.
@@ -50,7 +50,7 @@ TEST(TextLayoutCache, HoldersShareAnEntryUntilTheLastLetsGo)
     EXPECT_TRUE(cache.GetDWTextLayoutObj(first, nullptr));
     // The text changes: a new id, and the old entry is gone.
     const uint64_t old = first->GetID();
-    cache.GetDWTextLayoutObj(first, L"other", 200, 100, 20, 400, 0, 5);
+    cache.GetTextLayout(L"other", 200, 100, TextFormatKey{20}, first);
     EXPECT_NE(first->GetID(), old);
     EXPECT_EQ(cache.LayoutCount(), 1u);
     first->Release();
@@ -62,7 +62,7 @@ TEST(TextLayoutCache, ScaledVariantsAreBuiltOnceAndGoWithTheirBase)
 {
     CD2D1ObjMgr cache;
     std::shared_ptr<CTextLayourID> handle;
-    const auto base = cache.GetDWTextLayoutObj(handle, L"scaled", 100, 40, 16, 400, 0, 5);
+    const auto base = cache.GetTextLayout(L"scaled", 100, 40, TextFormatKey{16}, handle);
     const float nan = std::nanf("");
     EXPECT_EQ(cache.GetDWTextLayoutObj(handle, &nan), base);
     const float two = 2.0f;
@@ -81,7 +81,7 @@ TEST(TextLayoutCache, ReleaseOfUnknownOrTemporaryHandlesDoesNothing)
 {
     CD2D1ObjMgr cache;
     std::shared_ptr<CTextLayourID> handle;
-    cache.GetDWTextLayoutObj(handle, L"x", 10, 10, 12, 400, 0, 5);
+    cache.GetTextLayout(L"x", 10, 10, TextFormatKey{12}, handle);
     cache.ReleaseTextLayout(0);
     cache.ReleaseTextLayout(999);
     CTextLayourID temporary(handle->GetID(), nullptr);
