@@ -16,13 +16,13 @@ namespace {
 // Layouts measure against a 96-DPI device, so that pixel sizes stay pixels.
 QPaintDevice* LayoutDevice()
 {
-    static QImage* device = [] {
-        auto* image = new QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
-        image->setDotsPerMeterX(3780);
-        image->setDotsPerMeterY(3780);
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        image.setDotsPerMeterX(3780);
+        image.setDotsPerMeterY(3780);
         return image;
     }();
-    return device;
+    return &device;
 }
 
 int QtWeight(int weight)

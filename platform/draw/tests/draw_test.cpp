@@ -9,17 +9,22 @@
 
 #include <gtest/gtest.h>
 
+// Fontconfig keeps its caches for the process, Qt's offscreen platform its
+// screen and D-Bus (under X) its connection data; none frees them at exit.
+// The leak checker is told so; our own allocations are still checked.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libqoffscreen.so\nleak:QPlatformScreen::QPlatformScreen\nleak:libdbus-1.so\n";
+}
+
 using namespace kmdraw;
 
 namespace {
 
-QApplication& App()
+// The application of main, for the tests that need fonts and widgets.
+void App()
 {
-    static int argc = 1;
-    static char name[] = "draw_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+    ASSERT_NE(QApplication::instance(), nullptr);
 }
 
 TextFormat Arial(float size)
@@ -175,6 +180,15 @@ TEST(ImageFile, LargePictureShrinksOnDecodeAndJpegKeepsOddSizes)
     ASSERT_TRUE(ReadImageSize(jpg.toStdWString(), w, h));
     EXPECT_EQ(w, 3);
     EXPECT_EQ(h, 5);
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }
 
 TEST(DrawWindow, HandlesDieWithTheirWidgets)
