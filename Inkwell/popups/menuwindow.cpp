@@ -5,6 +5,7 @@
 #include <Common/path.h>
 #include <platform/draw/drawwindow.h>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -115,6 +116,7 @@ HWND CMenuWindow::Show(QWidget* parent, const QPoint& anchor)
     if (y + h > screen.height())
         y -= h;
     setGeometry(QRect(parent->mapToGlobal(QPoint(x, y)), QSize(kMenuWidth, h)));
+    qApp->installEventFilter(this);
     QWidget::show();
     update();
     return kmdraw::WindowHandle(this);
@@ -189,6 +191,18 @@ void CMenuWindow::leaveEvent(QEvent*)
 void CMenuWindow::focusOutEvent(QFocusEvent*)
 {
     CloseLater();
+}
+
+bool CMenuWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->isWindow() && widget != this)
+            CloseLater();
+    } else if (event->type() == QEvent::ApplicationDeactivate) {
+        CloseLater();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CMenuWindow::CloseLater()

@@ -75,6 +75,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // A press anywhere outside the menu takes the focus from it: the menu
+    // never holds the keyboard focus itself, so it watches for that press.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CloseLater();

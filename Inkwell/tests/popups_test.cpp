@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QToolTip>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -140,6 +141,23 @@ TEST(Menu, ClickOnAnItemCallsBackOnceReleaseOutsideDoesNot)
     EXPECT_TRUE(alive.isNull());
 }
 
+TEST(Menu, APressElsewhereClosesItWithoutACall)
+{
+    QWidget parent;
+    parent.setGeometry(0, 0, 800, 600);
+    parent.show();
+    int calls = 0;
+    HWND hwnd = PopupElemMenu(&parent, QPoint(300, 300), 4, IntermediateObjectID(5, 6),
+                              [&](int32_t, IntermediateObjectID) { ++calls; });
+    QPointer<QWidget> menu(kmdraw::WindowWidget(hwnd));
+    ASSERT_FALSE(menu.isNull());
+    QTest::mousePress(&parent, Qt::LeftButton, Qt::NoModifier, QPoint(700, 500));
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(menu.isNull());
+    EXPECT_EQ(calls, 0);
+}
+
 namespace {
 
 // The tool bar's frame: 470 × 70, padding 20, 17, 20, 23, eleven 30 × 30 buttons.
@@ -249,6 +267,24 @@ TEST(TextToolBar, ButtonStatesAndClicks)
     QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, outside);
     QTest::mouseRelease(&bar, Qt::LeftButton, Qt::NoModifier, outside);
     EXPECT_EQ(bar.events.size(), 1u);
+}
+
+TEST(TextToolBar, TooltipFollowsTheHoveredWidget)
+{
+    ToolBar bar;
+    const QPoint inside(35, 32);
+    Move(&bar, inside);
+    QHelpEvent rest(QEvent::ToolTip, inside, bar.mapToGlobal(inside));
+    QApplication::sendEvent(&bar, &rest);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("tip 0"));
+    // Changing the text of the hovered widget changes the tip at once.
+    bar.buttons[0]->SetTooltip(L"新提示");
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("新提示"));
+    // An empty text hides the tip instead of showing it empty (Qt fades a
+    // tip out over 300 ms).
+    bar.buttons[0]->SetTooltip(L"");
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
 }
 
 TEST(TextToolBar, DisabledButtonsIgnoreThePointer)
