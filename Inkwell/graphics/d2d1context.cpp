@@ -404,7 +404,7 @@ int32_t CD2D1Context::DoRenderSurface(std::unique_ptr<kmdraw::RenderTarget>& tar
                        kmdraw::Interpolation::HighQualityCubic, &source);
     if (overlay && overlay->text)
         DrawTextInBox(overlay->text, overlay->flags, overlay->font_size, overlay->color, overlay->box, *target,
-                      nullptr);
+                      nullptr, 1.0f);
     target->PopClip();
     target->EndDraw();
     Util::Log::Debug(L"CD2D1Context", L"is_layer=%d, Cost: %u", is_layer ? 1 : 0,

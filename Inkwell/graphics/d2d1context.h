@@ -144,9 +144,11 @@ private:
     bool PushRoundRectLayer(kmdraw::RenderTarget& target, const RoundClip* clip);
     int32_t DrawBitmapInBox(kmdraw::RenderTarget& target, const QImage& bitmap, const Rect3D& box,
                             const uint32_t& mode, const RoundClip* clip);
+    // ratio: target pixels per window pixel (the render ratio on the back
+    // buffer, 1 on the window and capture targets).
     int32_t DrawTextInBox(const wchar_t* text, const uint32_t& flags, const AxisWidthValue& font_size,
                           const uint32_t& color, const Rect3D& box, kmdraw::RenderTarget& target,
-                          const RoundClip* clip);
+                          const RoundClip* clip, float ratio);
     // The shared format of a surface font size set up for flags; null when none.
     bool FormatForFlags(float font_px, const uint32_t& flags, bool trimming, kmdraw::TextFormat& out);
     std::shared_ptr<kmdraw::TextLayout> LayoutOf(const TextLayoutHandle& handle, const float* scale);

@@ -373,14 +373,16 @@ bool CD2D1Context::FormatForFlags(float font_px, const uint32_t& flags, bool tri
 
 int32_t CD2D1Context::DrawTextInBox(const wchar_t* text, const uint32_t& flags, const AxisWidthValue& font_size,
                                     const uint32_t& color, const Rect3D& box, kmdraw::RenderTarget& target,
-                                    const RoundClip* clip)
+                                    const RoundClip* clip, float ratio)
 {
-    // Font sizes are window pixels: the surface holds render-ratio pixels each.
-    const float font_px = _axis_policy->AxisWidthValueToAxis(font_size, _render_ratio) * _render_ratio;
+    // Font sizes are window pixels: the target holds ratio pixels each.
+    const float font_px = _axis_policy->AxisWidthValueToAxis(font_size, ratio) * ratio;
     kmdraw::TextFormat format;
     if (!FormatForFlags(font_px, flags, true, format))
         return E_OUTOFMEMORY;
-    const QRectF r = ToSurface(box).normalized();
+    const Rect3D in_target = _axis_policy->AxisRectToSurface(box, ratio);
+    const QRectF r = QRectF(QPointF(in_target.left, in_target.top), QPointF(in_target.right, in_target.bottom))
+                         .normalized();
     const kmdraw::TextLayout layout(text ? text : L"", format, static_cast<float>(r.width()),
                                     static_cast<float>(r.height()));
     const bool layered = PushRoundRectLayer(target, clip);
@@ -397,7 +399,7 @@ int32_t CD2D1Context::DrawText(const uint32_t& rlt, const wchar_t* text, const u
     RenderTargetSlot* slot = nullptr;
     if (const int32_t hr = Prologue(L"DrawText", rlt, false, slot); hr < 0)
         return hr;
-    return DrawTextInBox(text, flags, font_size, color, box, *slot->render_target, clip);
+    return DrawTextInBox(text, flags, font_size, color, box, *slot->render_target, clip, _render_ratio);
 }
 
 int32_t CD2D1Context::MetricsText(const wchar_t* text, const uint32_t& flags, const void*,

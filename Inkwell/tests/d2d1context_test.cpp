@@ -310,6 +310,38 @@ TEST_F(D2D1Context, PresentFailsOnAWindowThatCannotShowFrames)
     EXPECT_LT(ctx.RenderSurface(kWhite, 1.0f, nullptr), 0);
 }
 
+TEST_F(D2D1Context, LayeredWindowsDrawAt96DpiAndKeepTheirAlpha)
+{
+    kmdraw::SurfaceWindow layer;
+    layer.setAttribute(Qt::WA_TranslucentBackground);
+    layer.resize(200, 100);
+    layer.show();
+    HWND layerHwnd = kmdraw::WindowHandle(&layer);
+    CD2D1Context ctx(std::make_shared<CSketchpadAxisPolicy>(), 0, 0);
+    ASSERT_EQ(ctx.Init(layerHwnd, false, 200, 100), 0);
+    ASSERT_EQ(ctx.BeginDraw(1, 0), 0);
+    ASSERT_EQ(ctx.EndDraw(1), 0);
+    // 96 DPI whatever the screen says: the back buffer is exactly 2×.
+    EXPECT_EQ(ctx.BackBufferImage().size(), QSize(400, 200));
+    // A text over the presented picture.
+    TextOverlay overlay;
+    overlay.text = L"OVERLAY";
+    overlay.flags = TEXT_ALIGN_CENTER | TEXT_VALIGN_CENTER;
+    overlay.font_size = Px(40);
+    overlay.color = 0x000000FFu;
+    overlay.box = Rect3D(-1.0f, -0.5f, 1.0f, 0.5f); // the whole 200 × 100 window
+    ASSERT_EQ(ctx.RenderSurface(0xFFFFFF01u, 1.0f, &overlay), 0);
+    const QImage& frame = layer.Frame();
+    ASSERT_EQ(frame.size(), QSize(200, 100));
+    // The page itself is transparent; outside the text only the surround's
+    // alpha of 1 remains, the text is opaque.
+    EXPECT_LE(qAlpha(frame.pixel(2, 2)), 1);
+    int opaque = 0;
+    for (int x = 40; x < 160; ++x)
+        opaque += qAlpha(frame.pixel(x, 50)) > 200 ? 1 : 0;
+    EXPECT_GT(opaque, 5);
+}
+
 TEST_F(D2D1Context, MeasureTextFindsTheSizeForABoxHeight)
 {
     ASSERT_TRUE(FontIsInstalled("Arial", "Liberation Sans"));
