@@ -9,13 +9,6 @@
 
 #include <gtest/gtest.h>
 
-// Fontconfig keeps its caches for the process, Qt's offscreen platform its
-// screen and D-Bus (under X) its connection data; none frees them at exit.
-// The leak checker is told so; our own allocations are still checked.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\nleak:libqoffscreen.so\nleak:QPlatformScreen::QPlatformScreen\nleak:libdbus-1.so\n";
-}
 
 using namespace kmdraw;
 
@@ -182,14 +175,6 @@ TEST(ImageFile, LargePictureShrinksOnDecodeAndJpegKeepsOddSizes)
     EXPECT_EQ(h, 5);
 }
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
 
 TEST(DrawWindow, HandlesDieWithTheirWidgets)
 {

@@ -1,4 +1,5 @@
-// One QApplication for the whole suite (widgets, fonts and images need it).
+// The main of test programs that draw: one QApplication for the whole suite
+// (widgets, fonts and images need it).
 // Test discovery runs the program without the test environment: without a
 // display it falls back to the offscreen platform.
 #include <QApplication>
