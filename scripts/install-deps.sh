@@ -22,7 +22,7 @@ PACKAGES=(
   libwebrtc-audio-processing-dev libspeexdsp-dev espeak-ng sox
   lldb  # the crash dump tests open dumps with it
   # headless display, fonts, packer
-  xvfb xauth libgl1-mesa-dri fonts-noto-cjk 7zip
+  xvfb xauth libgl1-mesa-dri fonts-noto-cjk fonts-liberation2 7zip
 )
 
 missing=()

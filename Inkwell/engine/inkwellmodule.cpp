@@ -1,0 +1,3 @@
+// The shared library's own unit: the engine's code comes whole from the core
+// library; what leaves the library is what its interface marks for export.
+#include <Inkwell/meetinghub.h>

@@ -1,0 +1,173 @@
+#pragma once
+// The render engine's interface to the window library: result codes, page
+// ids, tools, the board settings record, the callback interface the caller
+// implements, and the hub's class-wide state. The hub's board operations
+// join this header with the engine.
+
+#include <Common/xdata/geometry.h>
+#include <Common/xdata/records.h>
+#include <platform/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#define INKWELL_API __attribute__((visibility("default")))
+
+class video_frame_pool_t;
+class video_frame_image_t;
+class audio_frame_pool_t;
+
+// Result codes of the engine (HRESULT-style: 0xE066xxxx failures, 0x2066xxxx
+// informational and not negative).
+constexpr int32_t WB_S_ALREADY_DRAWING = 0x20660001;
+constexpr int32_t WB_S_NOT_DRAWING = 0x20660003;
+constexpr int32_t WB_S_PAGE_CREATED = 0x20660009;
+constexpr int32_t WB_E_NOT_READY = static_cast<int32_t>(0xE0660001u);
+constexpr int32_t WB_E_DRAW_FAILED = static_cast<int32_t>(0xE0660002u);
+constexpr int32_t WB_E_NO_TARGET = static_cast<int32_t>(0xE0660003u);
+constexpr int32_t WB_E_NO_PAGE = static_cast<int32_t>(0xE0660007u);
+constexpr int32_t WB_E_DRAW_LOCK = static_cast<int32_t>(0xE066000Au);
+constexpr int32_t WB_E_GRAPH_UNSUPPORTED = static_cast<int32_t>(0xE066001Eu);
+constexpr int32_t WB_E_LAYER_BITMAP = static_cast<int32_t>(0xE0660020u);
+constexpr int32_t WB_E_PLAYER_FAILED = static_cast<int32_t>(0xE0660021u);
+constexpr int32_t WB_E_NO_AUDIO_DEVICE = static_cast<int32_t>(0xE0660022u);
+constexpr int32_t WB_E_PLAYER_NETWORK = static_cast<int32_t>(0xE0660023u);
+constexpr int32_t WB_E_DOWNLOAD_FAILED = static_cast<int32_t>(0xE0660064u);
+constexpr int32_t WB_E_WS_REQUEST_FAILED = static_cast<int32_t>(0xE0660065u);
+constexpr int32_t WB_E_WS_REPLY_MISMATCH = static_cast<int32_t>(0xE0660066u);
+constexpr int32_t WB_E_IM_SEND_FAILED = static_cast<int32_t>(0xE0660067u);
+constexpr int32_t WB_E_SNAPSHOT_FAILED = static_cast<int32_t>(0xE0660069u);
+constexpr int32_t WB_E_IM_TOO_LONG = static_cast<int32_t>(0xE066006Au);
+// The drawing pass is already open (the context's own name for it).
+constexpr int32_t WB_S_DRAW_LOCKED = WB_S_ALREADY_DRAWING;
+
+// A board page: board number, then page number. Board 0 page 0 is no page.
+struct wid_t {
+    uint64_t board = 0;
+    uint32_t page = 0;
+
+    bool operator==(const wid_t& o) const { return board == o.board && page == o.page; }
+    bool operator!=(const wid_t& o) const { return !(*this == o); }
+    bool operator<(const wid_t& o) const { return board != o.board ? board < o.board : page < o.page; }
+    bool IsZero() const { return board == 0 && page == 0; }
+};
+
+// The current tool. 8..14 are the shapes; a diagram record's kind is the tool
+// minus 7.
+enum WhiteBoardOpType : int32_t {
+    WOT_NONE = 0,
+    WOT_SELECT = 1,
+    WOT_PEN = 2,
+    WOT_MARKER = 3,
+    WOT_ERASER = 4,
+    WOT_TEXT = 5,
+    WOT_CURSOR = 6,
+    WOT_ELEMENT = 7,
+    WOT_RECTANGLE = 8,
+    WOT_TRIANGLE = 9,
+    WOT_LINE = 10,
+    WOT_ARROW_LINE = 11,
+    WOT_CIRCLE = 12,
+    WOT_ELLIPSE = 13,
+    WOT_RHOMBUS = 14,
+};
+
+enum SketchpadQualityType : int32_t { SQT_HIGH = 1, SQT_NORMAL = 2 };
+
+enum MaterialFileType : int32_t { MFT_NONE = 0, MFT_WORD = 1, MFT_PRESENTATION = 2, MFT_PDF = 3, MFT_IMAGES = 4 };
+
+enum MediaSubType : int32_t { MST_MOVIE = 0, MST_MUSIC = 1 };
+
+enum PlayerMoiveStatus : int32_t { PMS_GONE = 0, PMS_ACTIVE = 2, PMS_ACTIVE2 = 3 };
+
+// The board settings shared by the window library, the host program and the
+// engine. Its layout is fixed (72 bytes on 64-bit builds).
+struct _WhiteboardSettings_ {
+    bool bIsLayer = false;
+    bool bStartOption = false;
+    bool bIs4KScreen = false;
+    bool bIsInitiator = false;
+    HWND hWndMeeting = nullptr;
+    HWND hWndCanvasHost = nullptr;
+    bool bThemeTint = false;
+    HWND hWndUnderlay = nullptr;
+    RECT shareRect;
+    bool bShowNickname = true;
+    int nToolbarPos = 0;
+    HWND hWndMenubar = nullptr;
+};
+static_assert(sizeof(_WhiteboardSettings_) == 72, "settings record layout");
+static_assert(offsetof(_WhiteboardSettings_, bIsInitiator) == 3, "settings record layout");
+static_assert(offsetof(_WhiteboardSettings_, hWndMeeting) == 8, "settings record layout");
+static_assert(offsetof(_WhiteboardSettings_, hWndCanvasHost) == 16, "settings record layout");
+static_assert(offsetof(_WhiteboardSettings_, bThemeTint) == 24, "settings record layout");
+static_assert(offsetof(_WhiteboardSettings_, hWndUnderlay) == 32, "settings record layout");
+static_assert(offsetof(_WhiteboardSettings_, shareRect) == 40, "settings record layout");
+static_assert(offsetof(_WhiteboardSettings_, bShowNickname) == 56, "settings record layout");
+static_assert(offsetof(_WhiteboardSettings_, nToolbarPos) == 60, "settings record layout");
+static_assert(offsetof(_WhiteboardSettings_, hWndMenubar) == 64, "settings record layout");
+
+// Implemented by the caller; the engine reports through the registered one.
+class INKWELL_API CMeetingHandler {
+public:
+    virtual ~CMeetingHandler();
+    virtual void OnErrorNotify(const long& hr, const wchar_t* reason) = 0;
+    virtual void OnSwitchPage(const wid_t& sid, const unsigned int& page_count) = 0;
+    virtual void OnResetOpType() = 0;
+    virtual void OnNotifyWindowMessage(unsigned int msg, unsigned long long wParam, long long lParam) = 0;
+    virtual void OnScaleScrollRange(const float& lower, const float& upper) = 0;
+    virtual void OnScaleScrollPos(const float& value) = 0;
+    virtual void OnHorzScrollRange(const float& lower, const float& upper) = 0;
+    virtual void OnHorzScrollPos(const float& value) = 0;
+    virtual void OnVertScrollRange(const float& lower, const float& upper) = 0;
+    virtual void OnVertScrollPos(const float& value) = 0;
+    virtual void OnAttachSnapCapture(std::shared_ptr<video_frame_pool_t> frames) = 0;
+    virtual void OnActionCmdAvailable(const unsigned int& flags) = 0;
+    virtual void OnPageThumb(const wid_t& sid, std::shared_ptr<video_frame_image_t> thumb) = 0;
+    virtual void OnFocusTextFontSize(const float& size) = 0;
+    virtual void OnMoiveAudio(std::shared_ptr<audio_frame_pool_t> frames) = 0;
+    virtual void OnMoiveExistChanged(const wid_t& sid) = 0;
+    virtual void OnMoiveStateChanged(const wid_t& sid, const IntermediateObjectID& ioi) = 0;
+    virtual void OnMoiveBitrate(const IntermediateObjectID& ioi, const int& bitrate) = 0;
+    virtual void OnAppendMusic(const wid_t& sid) = 0;
+    virtual void OnPageSwitched(unsigned long long board_no, unsigned int page_no) = 0;
+};
+
+class CMeetingImpl;
+
+// The engine's facade. Class-wide state: the callback object, the current
+// settings and the registered hub; read and written on the canvas thread.
+class INKWELL_API CMeetingHub {
+public:
+    static CMeetingHub* Instance();
+    static CMeetingHandler* GetMeetingHandler();
+    static void SetMeetingHandler(CMeetingHandler* handler);
+    static _WhiteboardSettings_ GetWhiteboardSettings();
+    static void SetWhiteboardSettings(const _WhiteboardSettings_& settings);
+    // A new element id of the current user.
+    static IntermediateObjectID GetAutoIncrID();
+
+    bool IsPullDataFinished() const { return _pull_data_finished; }
+    void SetPullDataFinished(bool finished) { _pull_data_finished = finished; }
+
+protected:
+    // Registers and unregisters the hub that Instance returns.
+    static void RegisterHub(CMeetingHub* hub);
+    static void UnregisterHub(CMeetingHub* hub);
+
+    CMeetingImpl* _impl = nullptr;
+    bool _pull_data_finished = false;
+
+private:
+    static CMeetingHandler* _call_back;
+    static _WhiteboardSettings_ _whiteboardSettings;
+    static CMeetingHub* _registered;
+};
+
+// Writes "(elapsed ms)message" at Info level under tag; the milliseconds count
+// from the first call in the process. Wide printf rules of the platform.
+INKWELL_API void LogElapsedInfo(const wchar_t* tag, const wchar_t* format, ...);
+
+// value with the current axis width, the form widths and sizes are kept in.
+INKWELL_API AxisWidthValue MakeAxisWidthValue(int value);

@@ -1,0 +1,76 @@
+#pragma once
+// What the lower layers (elements, drawing context, popups) call on the board
+// worker, host window, page table, pages, input entry, role handler and audio
+// players. The board's classes derive from these; each holds only the calls
+// made from below, so those layers build and test without the board.
+
+#include <Inkwell/meetinghub.h>
+
+#include <Common/xdata/geometry.h>
+#include <Common/xdata/records.h>
+#include <platform/types.h>
+
+#include <cstdint>
+#include <memory>
+
+class CElementBase;
+
+class ISketchpadHostWork {
+public:
+    virtual ~ISketchpadHostWork() = default;
+    // The local edit's action records, for the other participants.
+    virtual void AppendLocalActions(const wid_t& sid, const IntermediateActionList& actions) = 0;
+    virtual void FetchUserName(uint32_t uid) = 0;
+    // Scale and scroll ranges and positions, to the host program.
+    virtual void NotifyScaleScrollMeta() = 0;
+    // The local visible area, to the role handler.
+    virtual void NotifyMagnifier() = 0;
+};
+
+class ISketchpadHostWnd {
+public:
+    virtual ~ISketchpadHostWnd() = default;
+    virtual HWND GetHwnd() const = 0;
+    // Marks the window dirty; at_once repaints now, else on the redraw timer.
+    virtual void RequestRedraw(const int32_t at_once) = 0;
+    // A redraw on the timer, after a view change.
+    virtual void ScheduleRedraw() = 0;
+    virtual void ShowAuthorTip(const Point3D& point, const IntermediateObjectID& ioi) = 0;
+};
+
+class ISketchpadPage {
+public:
+    virtual ~ISketchpadPage() = default;
+    virtual void BringElement2TopInGroup(const int32_t elem_type, std::shared_ptr<CElementBase> elem) = 0;
+    virtual void MoveElem(const std::shared_ptr<IntermediateObjectMove>& move) = 0;
+};
+
+class ISketchpadTable {
+public:
+    virtual ~ISketchpadTable() = default;
+    // The page that holds the element, or none.
+    virtual std::shared_ptr<ISketchpadPage> GetPageByObj(const IntermediateObjectID& ioi) = 0;
+    virtual int32_t RemoveElem(const IntermediateObjectID& ioi, const uint32_t& uid) = 0;
+};
+
+class IPrensentEntry {
+public:
+    virtual ~IPrensentEntry() = default;
+    // Deletes an element as the local user (menu command, Delete key).
+    virtual void RemoveElem(const int32_t& kind, const IntermediateObjectID& ioi, const uint32_t& owner) = 0;
+};
+
+class IRoleHandler {
+public:
+    virtual ~IRoleHandler() = default;
+    virtual void OnPageSwitched(uint64_t board, uint32_t page) = 0;
+};
+
+// What the worker routes to an audio player: the results of its audio effect.
+class IMediaPlayerAudio {
+public:
+    virtual ~IMediaPlayerAudio() = default;
+    virtual void OnAudioEffectError(int32_t code) = 0;
+    virtual void OnAudioEffectDuration(int64_t duration_ms) = 0;
+    virtual void OnAudioEffectProgress(int64_t position_ms, int64_t duration_ms) = 0;
+};

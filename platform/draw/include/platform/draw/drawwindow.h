@@ -1,0 +1,42 @@
+#pragma once
+// Board windows for the drawing layer. A window handle (HWND) of the render
+// engine stands for a registered QWidget; the handle stays valid while the
+// widget lives. A SurfaceWindow shows the last frame presented to it; other
+// widgets cannot be presented to. "Layered" windows are widgets with a
+// translucent background (per-pixel alpha needs a compositor to show).
+
+#include <platform/types.h>
+
+#include <QImage>
+#include <QWidget>
+
+namespace kmdraw {
+
+// The handle of a widget (registered on first use).
+HWND WindowHandle(QWidget* widget);
+// The live widget of a handle, or null.
+QWidget* WindowWidget(HWND hwnd);
+bool IsLiveWindow(HWND hwnd);
+bool IsLayeredWindow(HWND hwnd);
+// Logical DPI of the window's screen (96 without one).
+int WindowDpiX(HWND hwnd);
+int WindowDpiY(HWND hwnd);
+
+class SurfaceWindow : public QWidget {
+public:
+    explicit SurfaceWindow(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    void SetFrame(const QImage& frame);
+    const QImage& Frame() const { return frame; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage frame;
+};
+
+// Shows frame in the window at once (painted before the call returns when the
+// window is visible). False when the handle is no SurfaceWindow.
+bool PresentFrame(HWND hwnd, const QImage& frame);
+
+} // namespace kmdraw
