@@ -414,7 +414,15 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             return;
         }
         if (path.rfind("/v1/", 0) == 0) {
-            // The board service (whiteboard API).
+            // The board service (whiteboard API). An injection's "raw" text is
+            // answered as it stands (replies that are not JSON, or lack "code").
+            if (injection && injection->data.isObject() && injection->data["raw"].isString()) {
+                const std::string raw = injection->data["raw"].asString();
+                response.setContentType("application/json");
+                response.setContentLength(static_cast<std::streamsize>(raw.size()));
+                response.send() << raw;
+                return;
+            }
             Json::Value reply(Json::objectValue);
             int status = 200;
             if (injection && injection->hasCode)
