@@ -52,8 +52,9 @@ public:
 
 std::unique_ptr<CAsyncEventCenter>& CentrePtr()
 {
-    static std::unique_ptr<CAsyncEventCenter> centre;
-    return centre;
+    // Never destroyed at exit: its end belongs to the library's exit calls.
+    static auto* centre = new std::unique_ptr<CAsyncEventCenter>();
+    return *centre;
 }
 CAsyncEventCenter& Centre()
 {

@@ -163,8 +163,9 @@ private:
 
 std::unique_ptr<CMemberHandler>& TablePtr()
 {
-    static std::unique_ptr<CMemberHandler> table;
-    return table;
+    // Never destroyed at exit: its end belongs to the library's exit calls.
+    static auto* table = new std::unique_ptr<CMemberHandler>();
+    return *table;
 }
 
 // The table of a valid room, created on first use; null otherwise.

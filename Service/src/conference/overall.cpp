@@ -19,8 +19,9 @@ public:
 
 std::unique_ptr<COverallHandler>& HolderPtr()
 {
-    static std::unique_ptr<COverallHandler> holder;
-    return holder;
+    // Never destroyed at exit: its end belongs to the library's exit calls.
+    static auto* holder = new std::unique_ptr<COverallHandler>();
+    return *holder;
 }
 COverallHandler& Holder()
 {

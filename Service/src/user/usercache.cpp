@@ -202,8 +202,9 @@ private:
 
 std::unique_ptr<CHeadPicMgr>& Index()
 {
-    static std::unique_ptr<CHeadPicMgr> index;
-    return index;
+    // Never destroyed at exit: its end belongs to the library's exit calls.
+    static auto* index = new std::unique_ptr<CHeadPicMgr>();
+    return *index;
 }
 CHeadPicMgr& EnsureIndex()
 {
