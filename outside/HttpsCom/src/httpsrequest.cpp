@@ -2,12 +2,9 @@
 
 #include "boardhosts.h"
 
-#include <localcloud/cloudlocator.h>
 #include <platform/text.h>
 
 #include <curl/curl.h>
-
-#include <arpa/inet.h>
 
 #include <algorithm>
 #include <atomic>
@@ -33,61 +30,6 @@ struct Job {
     std::string url;      // as sent (board hosts already point at the local cloud)
     bool toCloud = false; // a refused connection looks the cloud up again
 };
-
-bool IsLoopbackHost(const std::string& host)
-{
-    std::string h = host;
-    if (h.size() > 2 && h.front() == '[' && h.back() == ']')
-        h = h.substr(1, h.size() - 2);
-    std::string lower(h.size(), '\0');
-    std::transform(h.begin(), h.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    if (lower == "localhost")
-        return true;
-    in_addr v4{};
-    if (inet_pton(AF_INET, lower.c_str(), &v4) == 1)
-        return (ntohl(v4.s_addr) >> 24) == 127;
-    in6_addr v6{};
-    return inet_pton(AF_INET6, lower.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
-}
-
-std::string UrlPart(CURLU* u, CURLUPart part)
-{
-    char* text = nullptr;
-    if (curl_url_get(u, part, &text, 0) != CURLUE_OK || !text)
-        return {};
-    std::string out(text);
-    curl_free(text);
-    return out;
-}
-
-// The URL to fetch, or empty when refused.
-std::string ResolveUrl(const std::wstring& wideUrl, bool& toCloud)
-{
-    toCloud = false;
-    const std::string url = platform::WideToUtf8(wideUrl);
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
-    if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
-        return {};
-    std::string scheme = UrlPart(u.get(), CURLUPART_SCHEME);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    const std::string host = UrlPart(u.get(), CURLUPART_HOST);
-    if (scheme != "https" && scheme != "http")
-        return {};
-    if (httpscom::IsBoardServiceHost(host)) {
-        // The board service is the local cloud on this machine.
-        const int port = localcloud::EnsureRunning();
-        if (port <= 0)
-            return {};
-        curl_url_set(u.get(), CURLUPART_SCHEME, "http", 0);
-        curl_url_set(u.get(), CURLUPART_HOST, "127.0.0.1", 0);
-        curl_url_set(u.get(), CURLUPART_PORT, std::to_string(port).c_str(), 0);
-        toCloud = true;
-        return UrlPart(u.get(), CURLUPART_URL);
-    }
-    if (scheme == "http" && !IsLoopbackHost(host))
-        return {};
-    return url;
-}
 
 long TimeoutMs()
 {
@@ -160,7 +102,7 @@ public:
         if (start)
             Init();
         auto job = std::make_shared<Job>();
-        job->url = ResolveUrl(info.URL, job->toCloud);
+        job->url = httpscom::ResolveUrl(platform::WideToUtf8(info.URL), job->toCloud);
         if (job->url.empty())
             return 0;
         job->sink = sink;
@@ -263,7 +205,7 @@ private:
             if (rc == CURLE_COULDNT_CONNECT && job.toCloud && attempt == 0) {
                 // The cloud may have been restarted on another port.
                 bool toCloud = false;
-                const std::string again = ResolveUrl(job.info.URL, toCloud);
+                const std::string again = httpscom::ResolveUrl(platform::WideToUtf8(job.info.URL), toCloud);
                 if (again.empty())
                     return 0;
                 job.url = again;
