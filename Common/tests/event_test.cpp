@@ -134,6 +134,9 @@ TEST(EventSignal, SevenArgumentSignalFromTwoThreads)
         while (!stop)
             signal.emit("a", "b", "c", "d", 1, "e", "f");
     });
+    // The raiser is running before the list changes start.
+    while (steady.calls == 0)
+        std::this_thread::yield();
     // Connect and disconnect short-lived listeners while the other thread
     // raises: a disconnected listener is never called after its disconnect.
     for (int i = 0; i < 300; ++i) {
