@@ -55,14 +55,6 @@ bool LocalOnline()
     return detail::FindMember(0, local) && local.is_online;
 }
 
-std::wstring Lower(const CString& text)
-{
-    std::wstring s = text.GetString();
-    for (auto& c : s)
-        c = platform::ToLowerChar(c);
-    return s;
-}
-
 struct DebugEntry {
     CString quality;
     std::list<CString> lines;
@@ -383,8 +375,9 @@ CString StringByMemberMicrophoneStatus(const MemberMicrophoneStatus& status)
 }
 MemberCameraStatus MemberCameraStatusByString(const CString& text)
 {
-    const std::wstring t = Lower(text);
-    return t == L"opened" ? CameraOpen : t == L"closed" ? CameraClosed : CameraNoDevice;
+    if (_wcsicmp(text.GetString(), L"opened") == 0)
+        return CameraOpen;
+    return _wcsicmp(text.GetString(), L"closed") == 0 ? CameraClosed : CameraNoDevice;
 }
 MemberMicrophoneStatus MemberMicrophoneStatusByString(const CString& text)
 {
@@ -407,9 +400,8 @@ CString StringByMediaActionType(const MediaActionType& type)
 }
 MediaActionType MediaActionTypeByString(const CString& text)
 {
-    const std::wstring t = Lower(text);
     for (const auto& a : kActions)
-        if (t == a.text)
+        if (_wcsicmp(text.GetString(), a.text) == 0)
             return a.type;
     return MediaActionNone;
 }

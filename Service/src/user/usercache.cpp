@@ -156,12 +156,7 @@ private:
 
     static bool EqualNoCase(const std::wstring& a, const std::wstring& b)
     {
-        if (a.size() != b.size())
-            return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (platform::ToLowerChar(a[i]) != platform::ToLowerChar(b[i]))
-                return false;
-        return true;
+        return _wcsicmp(a.c_str(), b.c_str()) == 0;
     }
 
     static void DeleteInside(const std::wstring& path, const std::wstring& folder)
@@ -477,10 +472,7 @@ int SetUserOption(const wchar_t* key, const wchar_t* value)
 int GetUserOptionBOOL(const wchar_t* key, int fallback)
 {
     const CString text = GetUserOption(key, fallback ? L"true" : L"false");
-    std::wstring lower = text.GetString();
-    for (auto& c : lower)
-        c = platform::ToLowerChar(c);
-    return lower == L"true" ? 1 : 0;
+    return _wcsicmp(text.GetString(), L"true") == 0 ? 1 : 0;
 }
 int SetUserOptionBOOL(const wchar_t* key, int value)
 {
