@@ -93,7 +93,7 @@ private:
         for (int attempt = 0; attempt < 2; ++attempt) {
             std::FILE* out = std::fopen(part.c_str(), "wb");
             if (!out)
-                return static_cast<int>(kDownloadWriteFailure);
+                return static_cast<int>(kDownloadTransportFailure);
             std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
             CURL* c = curl.get();
             curl_easy_setopt(c, CURLOPT_URL, t.url.c_str());
@@ -122,7 +122,7 @@ private:
             long status = 0;
             curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
             if (rc == CURLE_WRITE_ERROR || !flushed)
-                return static_cast<int>(kDownloadWriteFailure);
+                return static_cast<int>(kDownloadTransportFailure);
             if (rc != CURLE_OK)
                 return static_cast<int>(kDownloadTransportFailure);
             if (status < 200 || status >= 300)
@@ -140,9 +140,9 @@ private:
             std::FILE* existing = mode != FileSaveReplace ? std::fopen(t->path.c_str(), "rb") : nullptr;
             if (existing) {
                 std::fclose(existing);
-                code = static_cast<int>(kDownloadWriteFailure); // keep the existing file
+                code = static_cast<int>(kDownloadTransportFailure); // keep the existing file
             } else if (std::rename(part.c_str(), t->path.c_str()) != 0) {
-                code = static_cast<int>(kDownloadWriteFailure);
+                code = static_cast<int>(kDownloadTransportFailure);
             }
         }
         if (code != 0)

@@ -15,9 +15,8 @@ enum DownFileType : int32_t { DownFileTypeFile = 1, DownFileTypePicture = 2 };
 enum EFileSaveMode : int32_t { FileSaveAppend = 0, FileSaveReplace = 1 };
 
 // Result codes besides HTTP statuses (>= 300, the server's answer).
-constexpr unsigned kDownloadTransportFailure = 1000;
-constexpr unsigned kDownloadInvalidArgument = 1003; // null sink, empty path, refused URL
-constexpr unsigned kDownloadWriteFailure = 1004;
+constexpr unsigned kDownloadTransportFailure = 1000; // also a file that could not be written
+constexpr unsigned kDownloadInvalidArgument = 1003;  // null sink, empty path, refused URL
 
 class HTTPDOWNLOAD_API CHttpDownloadEvent {
 public:
