@@ -185,10 +185,19 @@ TEST_F(AccountApiTest, GuestLoginThroughTheBoardService)
     EXPECT_EQ(s.code, r.code);
     EXPECT_EQ(s.key, r.key);
     EXPECT_EQ(static_cast<IXData*>(s.record), static_cast<IXData*>(r.record));
-    // The same device logs in as the same guest.
+    // The same device logs in as the same guest; a base URL that ends in a
+    // slash still gives one slash before the path.
+    ASSERT_EQ(ServerConfig::UpdateServerConfig(ServerConfig::ServerConfigCurrent, L"https://wbapi.komeeting.com/",
+                                               nullptr, nullptr, nullptr),
+              1);
+    ASSERT_EQ(std::wstring(ServerConfig::Helper::GetHttpUrl().GetString()), L"https://wbapi.komeeting.com/");
     Collector again;
     AccountApi::GuestLogin(L"dev-guid", L"board-725001", W(kBoardKey).c_str(), 0, 0, false, again.callback());
-    EXPECT_EQ(AccountApi::GuestLoginResponse(again.last().record).GetUserId(), login.GetUserId());
+    const Reply second = again.last();
+    EXPECT_EQ(second.code, 0);
+    EXPECT_EQ(AccountApi::GuestLoginResponse(second.record).GetUserId(), login.GetUserId());
+    EXPECT_EQ(m_script->requests("/v1/account/guest").size(), 2u);
+    EXPECT_TRUE(m_script->requests("//").empty());
 }
 
 TEST_F(AccountApiTest, WrongKeyIsRefusedAndNoSignatureSendsNothing)
