@@ -5,7 +5,9 @@
 #include "account/guestbody.h"
 #include "account/replyparse.h"
 
+#include <Common/log.h>
 #include <Common/path.h>
+#include <platform/text.h>
 #include <Common/serverconfig.h>
 #include <Common/sysinfo.h>
 #include <HttpsCom/httpsrequest.h>
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -379,6 +382,41 @@ TEST_F(AccountApiTest, MaterialRoundTripFollowsTheConversion)
     Collector c5;
     AccountApi::GetMaterialDetail(L"not-a-token", material, c5.callback());
     EXPECT_EQ(c5.last().code, 40100);
+}
+
+TEST_F(AccountApiTest, SecretsNeverReachTheLog)
+{
+    ASSERT_EQ(Util::Log::Init(), 1);
+    Util::Log::SetLevel(Util::Log::LOG_LEVEL_DEBUG);
+    ASSERT_EQ(Util::Log::Change(L"service", 0), 1); // opens the log files
+    const std::wstring token = LoginToken();
+    AccountApi::GetCosFileRequest cos;
+    cos.SetName(L"n");
+    cos.SetExt(L"png");
+    Collector c;
+    AccountApi::GetCosFile(token.c_str(), cos, c.callback());
+    const std::wstring secretKey = AccountApi::GetCosFileResponse(c.last().record).GetTmpSecretKey().GetString();
+    ASSERT_FALSE(secretKey.empty());
+    Util::Log::Flush();
+    Util::Log::UnInit();
+
+    std::string text;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_dir.path() + "/Log")) {
+        if (!entry.is_regular_file())
+            continue;
+        const std::string bytes = km::test::readFile(entry.path().string());
+        std::u16string utf16;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+            utf16.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                  (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+        text += platform::Utf16ToUtf8(utf16);
+    }
+    ASSERT_NE(text.find("Algo_md5_Signatue start"), std::string::npos) << "the log was written";
+    EXPECT_NE(text.find("Algo_md5_Signatue end: result=\"*************\""), std::string::npos);
+    EXPECT_EQ(text.find(kBoardKey), std::string::npos);
+    EXPECT_EQ(text.find(std::string(token.begin(), token.end())), std::string::npos);
+    EXPECT_EQ(text.find(std::string(secretKey.begin(), secretKey.end())), std::string::npos);
+    EXPECT_NE(text.find("GetCosFile: code=0"), std::string::npos);
 }
 
 } // namespace
