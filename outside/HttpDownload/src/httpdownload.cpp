@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace Util::HttpDownload {
 
@@ -26,6 +27,7 @@ struct Transfer {
     bool toCloud = false;
     std::atomic<bool> abort{false};
     std::thread::id delivering;
+    CURL* curl = nullptr; // the transfer's handle, read by its progress callback
 };
 
 class Library {
@@ -36,8 +38,33 @@ public:
         return *library;
     }
 
+    int Init()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_closed = false;
+        return 1;
+    }
+
+    void Exit()
+    {
+        std::vector<uint64_t> ids;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_closed = true;
+            for (const auto& [id, t] : m_transfers)
+                ids.push_back(id);
+        }
+        for (uint64_t id : ids)
+            Stop(id);
+    }
+
     unsigned Start(const wchar_t* url, const wchar_t* path, CHttpDownloadEvent* sink, uint64_t* id, int mode)
     {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_closed)
+                return kDownloadAfterExit;
+        }
         if (!url || !path || !*path || !sink || !id)
             return kDownloadInvalidArgument;
         auto t = std::make_shared<Transfer>();
@@ -48,6 +75,8 @@ public:
         t->sink = sink;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_closed)
+                return kDownloadAfterExit;
             t->id = ++m_nextId;
             *id = t->id;
             m_transfers[t->id] = t;
@@ -83,8 +112,12 @@ private:
         if (t->abort)
             return 1;
         CHttpDownloadEvent* sink = t->sink;
-        if (sink && total > 0)
-            sink->OnHttpDownProgress(t->id, static_cast<uint64_t>(done), static_cast<uint64_t>(total));
+        if (sink && total > 0) {
+            curl_off_t speed = 0;
+            curl_easy_getinfo(t->curl, CURLINFO_SPEED_DOWNLOAD_T, &speed);
+            sink->OnHttpDownProgress(t->id, static_cast<uint64_t>(done), static_cast<uint64_t>(total),
+                                     static_cast<uint64_t>(speed));
+        }
         return 0;
     }
 
@@ -96,6 +129,7 @@ private:
                 return static_cast<int>(kDownloadTransportFailure);
             std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
             CURL* c = curl.get();
+            t.curl = c;
             curl_easy_setopt(c, CURLOPT_URL, t.url.c_str());
             curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
             curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -169,13 +203,27 @@ private:
     std::condition_variable m_delivered;
     std::map<uint64_t, std::shared_ptr<Transfer>> m_transfers;
     uint64_t m_nextId = 0;
+    bool m_closed = false;
 };
 
 } // namespace
 
 CHttpDownloadEvent::CHttpDownloadEvent() = default;
 CHttpDownloadEvent::~CHttpDownloadEvent() = default;
-void CHttpDownloadEvent::OnHttpDownProgress(const uint64_t&, const uint64_t&, const uint64_t&) {}
+int CHttpDownloadEvent::OnHttpDownProgress(const uint64_t&, const uint64_t&, const uint64_t&, const uint64_t&)
+{
+    return 1;
+}
+
+int DoInit()
+{
+    return Library::Get().Init();
+}
+
+void DoExit()
+{
+    Library::Get().Exit();
+}
 
 unsigned Download(const DownFileType&, const wchar_t* url, const wchar_t* path, CHttpDownloadEvent* sink,
                   uint64_t* id, EFileSaveMode mode, int, int, IXDataArray*)

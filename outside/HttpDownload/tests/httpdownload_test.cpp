@@ -145,4 +145,22 @@ TEST_F(HttpDownloadTest, RefusedStartsAndStoppedDownloads)
     EXPECT_FALSE(std::filesystem::exists(m_dir.file("x.png.part")));
 }
 
+TEST_F(HttpDownloadTest, RefusedAfterExitUntilTheNextInit)
+{
+    ASSERT_TRUE(m_script->putFile("a.png", "a"));
+    Sink sink;
+    uint64_t id = 0;
+    const std::wstring url = W(m_base + "/files/a.png");
+    DoExit();
+    EXPECT_EQ(Download(DownFileTypePicture, url.c_str(), W(m_dir.file("a.png")).c_str(), &sink, &id, FileSaveReplace,
+                       0, 0, nullptr),
+              kDownloadAfterExit);
+    ASSERT_EQ(DoInit(), 1);
+    ASSERT_EQ(Download(DownFileTypePicture, url.c_str(), W(m_dir.file("a.png")).c_str(), &sink, &id, FileSaveReplace,
+                       0, 0, nullptr),
+              0u);
+    ASSERT_TRUE(km::test::waitUntil([&] { return sink.codes().count(id) == 1; }));
+    EXPECT_EQ(sink.codes().at(id).front(), 0);
+}
+
 } // namespace

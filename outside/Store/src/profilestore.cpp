@@ -159,6 +159,36 @@ public:
         return m_all ? SaveLocked() : 1;
     }
 
+    int Prepare()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return LoadLocked() ? 1 : 0;
+    }
+
+    // The logged-in user, kept as a member of the store itself.
+    int RecordLogin(const CString& uid, unsigned value)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (uid.IsEmpty() || !LoadLocked())
+            return 0;
+        const int ok = Util::XData::SetIXDataStr(m_all, L"#login_user", uid) &&
+                       Util::XData::SetIXDataU32(m_all, L"#login_value", value);
+        return ok && SaveLocked() ? 1 : 0;
+    }
+
+    void Close()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_all)
+            return;
+        SaveLocked();
+        m_all->Release();
+        m_all = nullptr;
+        m_folder.clear();
+        m_key.clear();
+        m_saved.clear();
+    }
+
 private:
     std::string Folder() const
     {
@@ -252,3 +282,21 @@ int Flush()
 }
 
 } // namespace Aux::Profile::Global
+
+namespace Aux::Profile {
+void DoExit()
+{
+    Global::Store::Get().Close();
+}
+} // namespace Aux::Profile
+
+namespace Aux::Init {
+int Reg2FS_PreLogin()
+{
+    return Profile::Global::Store::Get().Prepare();
+}
+int Reg2FS_PostLogin(CString userId, unsigned value)
+{
+    return Profile::Global::Store::Get().RecordLogin(userId, value);
+}
+} // namespace Aux::Init

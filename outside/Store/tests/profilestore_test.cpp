@@ -90,4 +90,21 @@ TEST(ProfileStore, AStoreThatCannotBeOpenedIsRefusedAndKept)
     EXPECT_EQ(km::test::readFile(folder + "/login.store"), before);
 }
 
+TEST(ProfileStore, LoginRegistrationAndExit)
+{
+    km::test::TempHome home;
+    EXPECT_EQ(Aux::Init::Reg2FS_PreLogin(), 1);
+    EXPECT_EQ(Aux::Init::Reg2FS_PostLogin(L"", 1), 0);
+    EXPECT_EQ(Aux::Init::Reg2FS_PostLogin(L"1001", 77), 1);
+    IXData* item = nullptr;
+    ASSERT_EQ(Aux::Profile::Global::GetLoginItem(L"1001", &item, 1), 1);
+    Util::XData::SetIXDataStr(item, L"token", L"t-1");
+    item->Release();
+    Aux::Profile::DoExit(); // stores the change and closes
+    Aux::Profile::DoExit();
+    int found = 0;
+    EXPECT_EQ(std::wstring(ReadToken(L"1001", &found).GetString()), L"t-1");
+    EXPECT_EQ(found, 1);
+}
+
 } // namespace

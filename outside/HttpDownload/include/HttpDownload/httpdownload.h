@@ -17,17 +17,26 @@ enum EFileSaveMode : int32_t { FileSaveAppend = 0, FileSaveReplace = 1 };
 // Result codes besides HTTP statuses (>= 300, the server's answer).
 constexpr unsigned kDownloadTransportFailure = 1000; // also a file that could not be written
 constexpr unsigned kDownloadInvalidArgument = 1003;  // null sink, empty path, refused URL
+constexpr unsigned kDownloadAfterExit = 1011;
 
 class HTTPDOWNLOAD_API CHttpDownloadEvent {
 public:
     CHttpDownloadEvent();
     virtual ~CHttpDownloadEvent();
-    // Progress in bytes; may arrive on the download's thread.
-    virtual void OnHttpDownProgress(const uint64_t& id, const uint64_t& done, const uint64_t& total);
+    // Progress in bytes and the current speed in bytes per second, on the
+    // download's thread; the value returned is not used.
+    virtual int OnHttpDownProgress(const uint64_t& id, const uint64_t& done, const uint64_t& total,
+                                   const uint64_t& speed);
     // Exactly once per started download: 0 when the whole file is at its
     // path, else an error (the path then holds nothing new).
     virtual void OnHttpDownResult(const uint64_t& id, const int& code) = 0;
 };
+
+// Starts the library (the first Download starts it as well); 1.
+HTTPDOWNLOAD_API int DoInit();
+// Abandons every download (no result follows) and refuses new ones with 1011
+// until the next DoInit.
+HTTPDOWNLOAD_API void DoExit();
 
 // 0 when started (id written); the result arrives on a thread of the
 // library, possibly before this returns. The type and the two ints are

@@ -22,3 +22,17 @@ STORE_API int GetLoginItem(CString uid, IXData** out, int reserved);
 STORE_API int Flush();
 
 } // namespace Aux::Profile::Global
+
+namespace Aux::Profile {
+// Stores the changed items and lets go of every item and the key; the next
+// call of the store opens it again.
+STORE_API void DoExit();
+} // namespace Aux::Profile
+
+namespace Aux::Init {
+// Opens this user's store (folder, key, items) before a login: 1 on success.
+STORE_API int Reg2FS_PreLogin();
+// Records the logged-in user (its id text and the caller's 32-bit value for
+// it); 1 on success, 0 for an empty id or a store that cannot be opened.
+STORE_API int Reg2FS_PostLogin(CString userId, unsigned value);
+} // namespace Aux::Init
