@@ -50,6 +50,7 @@ list(APPEND COMMON_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/lifevalid_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/framepool_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/sysinfo_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/event_test.cpp
 )
 
 find_library(KM_MINIZIP_LIB minizip REQUIRED)

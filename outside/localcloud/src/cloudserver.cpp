@@ -1,4 +1,5 @@
 #include "cloudserver.h"
+#include "localcloud/boardservice.h"
 
 #include "localcloud/cloudlocator.h"
 #include "localcloud/localcloudserver.h"
@@ -412,6 +413,31 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             writeReply(response, 503, reply);
             return;
         }
+        if (path.rfind("/v1/", 0) == 0) {
+            // The board service (whiteboard API). An injection's "raw" text is
+            // answered as it stands (replies that are not JSON, or lack "code").
+            if (injection && injection->data.isObject() && injection->data["raw"].isString()) {
+                const std::string raw = injection->data["raw"].asString();
+                response.setContentType("application/json");
+                response.setContentLength(static_cast<std::streamsize>(raw.size()));
+                response.send() << raw;
+                return;
+            }
+            Json::Value reply(Json::objectValue);
+            int status = 200;
+            if (injection && injection->hasCode)
+                reply["code"] = injection->code;
+            else
+                status = board::Handle(*this, path, text, body,
+                                       {{"sign", request.get("Sign", "")},
+                                        {"token", request.get("Token", "")}},
+                                       reply);
+            if (injection && injection->data.isObject())
+                for (const auto& key : injection->data.getMemberNames())
+                    reply[key] = injection->data[key];
+            writeReply(response, status, reply);
+            return;
+        }
         const bool isMeeting = path.rfind("/meeting/", 0) == 0;
         const bool isAccount = path.rfind("/account/", 0) == 0;
         if (!isMeeting && !isAccount) {
@@ -549,6 +575,8 @@ void CloudServer::serveScript(const std::string& op, Poco::Net::HTTPServerReques
         out << body.get("content", "").asString();
         if (!out)
             reply["code"] = 1000;
+    } else if (op == "conversion") {
+        reply["code"] = board::ScriptConversion(*this, body, reply);
     } else {
         reply["code"] = 10004;
     }

@@ -190,5 +190,9 @@ KOACCOUNT_EXPORT void Koas_SetNotFreshTokenForKoChat(bool value);
 // NUL-terminated text that Koas_ReleaseDecodeOutData frees.
 KOACCOUNT_EXPORT bool Koas_Aes256DecodeData(const char* text, const char* key, const char* iv, char** out);
 KOACCOUNT_EXPORT void Koas_ReleaseDecodeOutData(char* out);
+// Signs `src` with the board-service key `padding` (mode 1): the signature
+// text is written into `buf` (2048 bytes, the caller's) and returned; null on
+// failure (null or empty input, another mode).
+KOACCOUNT_EXPORT char* Algo_md5_Signatue(const char* src, const char* padding, int mode, char buf[2048]);
 
 } // extern "C"

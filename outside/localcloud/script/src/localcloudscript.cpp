@@ -136,6 +136,15 @@ bool LocalCloudScript::putFile(const std::string& name, const std::string& conte
     return post("file", body, reply);
 }
 
+bool LocalCloudScript::conversion(unsigned long long materialId, const std::string& action)
+{
+    Json::Value body;
+    body["material_id"] = static_cast<Json::UInt64>(materialId);
+    body["action"] = action;
+    Json::Value reply;
+    return post("conversion", body, reply);
+}
+
 int LocalCloudScript::broadcast(const std::string& globalMeetingId, long long customerId, const std::string& type,
                                 const Json::Value& messageBody)
 {

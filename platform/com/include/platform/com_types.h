@@ -72,3 +72,6 @@ bool GuidFromString(const std::wstring& text, GUID* out);
 int StringFromGUID2(REFGUID guid, wchar_t* buffer, int capacity);
 HRESULT CLSIDFromString(const wchar_t* text, CLSID* out);
 HRESULT IIDFromString(const wchar_t* text, IID* out);
+// A new random (version 4) GUID from the system's random source; E_POINTER
+// for a null out, E_FAIL when no random bytes could be read.
+HRESULT CoCreateGuid(GUID* out);

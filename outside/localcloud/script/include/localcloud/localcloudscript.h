@@ -39,6 +39,9 @@ public:
     bool put(const std::string& kind, const std::string& id, const Json::Value& body);
     std::optional<Json::Value> get(const std::string& kind, const std::string& id);
     bool putFile(const std::string& name, const std::string& content);
+    // Board service: moves a material's conversion one step on ("advance")
+    // or fails it ("fail").
+    bool conversion(unsigned long long materialId, const std::string& action);
 
     // Signalling: a raw server message {"type", "body"} to the meeting's
     // sockets (customer 0: all of them); returns the number reached.

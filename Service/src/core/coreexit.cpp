@@ -1,0 +1,22 @@
+#include <Service/coreexit.h>
+
+#include <Service/accountapi.h>
+#include <Service/conference.h>
+#include <Service/imgconv.h>
+#include <Service/picdownloadapi.h>
+#include <Service/usercache.h>
+
+namespace Aux::Core {
+
+void DoExit()
+{
+    PicDownloadApi::DoExit();
+    Aux::ImgConv::Exit();
+    AccountApi::DoExit();
+    AuxConference::DoExit();
+    Aux::UserCache::DoExit();
+    // Destroyed callbacks above may have made a converter again.
+    Aux::ImgConv::Exit();
+}
+
+} // namespace Aux::Core

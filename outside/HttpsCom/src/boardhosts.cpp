@@ -1,0 +1,128 @@
+#include "boardhosts.h"
+
+#include <Common/serverconfig.h>
+#include <platform/text.h>
+
+#include <localcloud/cloudlocator.h>
+
+#include <curl/curl.h>
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace httpscom {
+
+namespace {
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+std::string HostOf(const std::wstring& address)
+{
+    if (address.empty())
+        return {};
+    std::string url = platform::WideToUtf8(address);
+    if (url.find("://") == std::string::npos)
+        url = "https://" + url; // private addresses are "host:port"
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
+    char* host = nullptr;
+    if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
+        curl_url_get(u.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK || !host)
+        return {};
+    std::string out = Lower(host);
+    curl_free(host);
+    return out;
+}
+
+} // namespace
+
+bool IsBoardServiceHost(const std::string& host)
+{
+    const std::string wanted = Lower(host);
+    if (wanted.empty())
+        return false;
+    std::vector<std::wstring> addresses;
+    for (auto type : {ServerConfig::ServerConfigCurrent, ServerConfig::ServerConfigDefault,
+                      ServerConfig::ServerConfigPublic, ServerConfig::ServerConfigPrivate}) {
+        ServerConfig::ServerConfigLine line;
+        if (ServerConfig::GetServerConfigByType(type, line)) {
+            addresses.push_back(line.http_url.GetString());
+            addresses.push_back(line.wss_url.GetString());
+        }
+    }
+    addresses.push_back(ServerConfig::GetPrivateHttpIpAndPort().GetString());
+    addresses.push_back(ServerConfig::GetPrivateWssIpAndPort().GetString());
+    addresses.push_back(ServerConfig::GetPrivateCdnIpAndPort().GetString());
+    return std::any_of(addresses.begin(), addresses.end(),
+                       [&](const std::wstring& a) { return HostOf(a) == wanted; });
+}
+
+bool IsLoopbackHost(const std::string& host)
+{
+    std::string h = Lower(host);
+    if (h.size() > 2 && h.front() == '[' && h.back() == ']')
+        h = h.substr(1, h.size() - 2);
+    if (h == "localhost")
+        return true;
+    in_addr v4{};
+    if (inet_pton(AF_INET, h.c_str(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    return inet_pton(AF_INET6, h.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+namespace {
+std::string UrlPart(CURLU* u, CURLUPart part)
+{
+    char* text = nullptr;
+    if (curl_url_get(u, part, &text, 0) != CURLUE_OK || !text)
+        return {};
+    std::string out(text);
+    curl_free(text);
+    return out;
+}
+} // namespace
+
+std::string ResolveUrl(const std::string& url, bool& toCloud)
+{
+    toCloud = false;
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
+    if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+        return {};
+    const std::string scheme = Lower(UrlPart(u.get(), CURLUPART_SCHEME));
+    const std::string host = UrlPart(u.get(), CURLUPART_HOST);
+    if (scheme != "https" && scheme != "http")
+        return {};
+    if (IsBoardServiceHost(host)) {
+        // The board service is the local cloud on this machine.
+        const int port = localcloud::EnsureRunning();
+        if (port <= 0)
+            return {};
+        curl_url_set(u.get(), CURLUPART_SCHEME, "http", 0);
+        curl_url_set(u.get(), CURLUPART_HOST, "127.0.0.1", 0);
+        curl_url_set(u.get(), CURLUPART_PORT, std::to_string(port).c_str(), 0);
+        toCloud = true;
+        return UrlPart(u.get(), CURLUPART_URL);
+    }
+    if (scheme == "http" && !IsLoopbackHost(host))
+        return {};
+    return url;
+}
+
+bool IsConfiguredOrLocal(const std::string& url)
+{
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
+    if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+        return false;
+    const std::string scheme = Lower(UrlPart(u.get(), CURLUPART_SCHEME));
+    const std::string host = UrlPart(u.get(), CURLUPART_HOST);
+    return (scheme == "https" || scheme == "http") && (IsBoardServiceHost(host) || IsLoopbackHost(host));
+}
+
+} // namespace httpscom

@@ -1,0 +1,34 @@
+#pragma once
+// The board service of the local cloud: guest login signed with the
+// meeting's board-service key, materials and their conversion, storage
+// credentials. Paths under "/v1/".
+
+#include <json/json.h>
+
+#include <map>
+#include <string>
+
+namespace localcloud {
+
+class CloudServer;
+
+// The guest-login signature: lower-case hex HMAC-MD5 of `source` keyed with
+// the board-service key. Empty when either is empty.
+std::string BoardSignature(const std::string& source, const std::string& key);
+
+namespace board {
+
+// Answers one request of the board service. `rawBody` is the body exactly as
+// sent (the guest login's signature covers those bytes); `headers` holds
+// "sign" and "token" (lower-case names). Returns the HTTP status; the
+// outcome is the reply's "code" (0 = success).
+int Handle(CloudServer& cloud, const std::string& path, const std::string& rawBody, const Json::Value& body,
+           const std::map<std::string, std::string>& headers, Json::Value& reply);
+
+// Scripting: {"material_id", "action": "advance" | "fail"} moves a
+// material's conversion one step on, or fails it. 0, or 10004 for an
+// unknown material.
+int ScriptConversion(CloudServer& cloud, const Json::Value& body, Json::Value& reply);
+
+} // namespace board
+} // namespace localcloud

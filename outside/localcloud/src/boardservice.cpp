@@ -1,0 +1,255 @@
+#include "localcloud/boardservice.h"
+
+#include "cloudserver.h"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <cstdio>
+
+namespace localcloud {
+
+namespace {
+
+// Conversion of a material: each detail request moves it one step on
+// (1 queued, 2 converting, 3 converted); 4 is a failed conversion.
+constexpr int kConvertQueued = 1;
+constexpr int kConvertDone = 3;
+constexpr int kConvertFailed = 4;
+
+constexpr int kCodeBadSign = 40001;
+constexpr int kCodeBadToken = 40100;
+constexpr int kCodeBadRequest = 40000;
+constexpr int kCodeNotFound = 40400;
+
+std::string Header(const std::map<std::string, std::string>& headers, const std::string& name)
+{
+    auto it = headers.find(name);
+    return it == headers.end() ? std::string() : it->second;
+}
+
+bool ConstantTimeEqual(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+std::string FileUrl(CloudServer& cloud, const std::string& name)
+{
+    return cloud.baseUrl() + "/files/" + name;
+}
+
+int GuestLogin(CloudServer& cloud, const std::string& rawBody, const Json::Value& body,
+               const std::map<std::string, std::string>& headers, Json::Value& reply)
+{
+    const std::string service = body.get("serviceID", "").asString();
+    const std::string guid = body.get("guid", "").asString();
+    if (service.rfind("board-", 0) != 0 || guid.empty())
+        return kCodeBadRequest;
+    auto meeting = cloud.store().get("meeting", service.substr(6));
+    if (!meeting || (*meeting)["meeting_key"].asString().empty())
+        return kCodeBadSign;
+    const std::string expected = BoardSignature(rawBody, (*meeting)["meeting_key"].asString());
+    if (expected.empty() || !ConstantTimeEqual(expected, Header(headers, "sign")))
+        return kCodeBadSign;
+    // One guest user per device and board service.
+    const std::string guestKey = service + "/" + guid;
+    auto guest = cloud.store().get("boardguest", guestKey);
+    Json::Value user;
+    if (guest) {
+        user = *guest;
+    } else {
+        user["user_id"] = std::to_string(cloud.store().nextId("boarduser", 100001));
+        user["name"] = "guest-" + guid.substr(0, 6);
+        user["corp_id"] = static_cast<Json::UInt64>(0);
+        user["corp_name"] = "";
+        cloud.store().put("boardguest", guestKey, user);
+    }
+    const std::string token = cloud.randomHex(16);
+    Json::Value session;
+    session["user_id"] = user["user_id"];
+    session["service"] = service;
+    cloud.store().put("boardtoken", token, session);
+    Json::Value data;
+    data["user_id"] = user["user_id"];
+    data["token"] = token;
+    reply["data"] = data;
+    reply["user_id"] = user["user_id"];
+    reply["token"] = token;
+    reply["name"] = user["name"];
+    reply["avatar"] = FileUrl(cloud, "avatar-" + user["user_id"].asString() + ".png");
+    reply["corp_id"] = user["corp_id"];
+    reply["corp_name"] = user["corp_name"];
+    return 0;
+}
+
+Json::Value MaterialDetail(const Json::Value& m)
+{
+    Json::Value d;
+    d["material_id"] = m["material_id"];
+    d["convert_flag"] = m["convert_flag"];
+    d["add_time"] = m["add_time"];
+    d["file_url"] = m["file_url"];
+    d["file_size"] = m["file_size"];
+    d["title"] = m["title"];
+    d["type"] = m["type"];
+    d["images"] = m.isMember("images") ? m["images"] : Json::Value(Json::arrayValue);
+    return d;
+}
+
+int Materials(CloudServer& cloud, const std::string& op, const std::string& user, const Json::Value& body,
+              Json::Value& reply)
+{
+    if (op == "add") {
+        if (!body.isMember("file_id") && !body.isMember("images"))
+            return kCodeBadRequest;
+        const int64_t id = cloud.store().nextId("material", 5001);
+        Json::Value m(body);
+        m["material_id"] = static_cast<Json::UInt64>(id);
+        m["owner"] = user;
+        m["convert_flag"] = kConvertQueued;
+        m["add_time"] = static_cast<Json::UInt64>(CloudServer::nowMs() / 1000);
+        auto file = cloud.store().get("boardfile", body.get("file_id", 0).asString());
+        m["file_url"] = file ? (*file)["file_url"] : Json::Value("");
+        m["file_size"] = static_cast<Json::UInt64>(0);
+        cloud.store().put("material", std::to_string(id), m);
+        reply["material_id"] = static_cast<Json::UInt64>(id);
+        return 0;
+    }
+    if (op == "detail") {
+        const std::string id = body.get("material_id", 0).asString();
+        auto m = cloud.store().get("material", id);
+        if (!m || (*m)["owner"].asString() != user)
+            return kCodeNotFound;
+        Json::Value detail = MaterialDetail(*m);
+        const int flag = (*m)["convert_flag"].asInt();
+        if (flag < kConvertDone) {
+            (*m)["convert_flag"] = flag + 1;
+            cloud.store().put("material", id, *m);
+        }
+        for (const auto& key : detail.getMemberNames())
+            reply[key] = detail[key];
+        return 0;
+    }
+    if (op == "del") {
+        const Json::Value& ids = body["material_id"];
+        if (!ids.isArray())
+            return kCodeBadRequest;
+        for (const auto& id : ids) {
+            auto m = cloud.store().get("material", id.asString());
+            if (m && (*m)["owner"].asString() == user)
+                cloud.store().remove("material", id.asString());
+        }
+        return 0;
+    }
+    if (op == "list") {
+        Json::Value list(Json::arrayValue);
+        for (const auto& [id, m] : cloud.store().list("material"))
+            if (m["owner"].asString() == user)
+                list.append(MaterialDetail(m));
+        reply["list"] = list;
+        return 0;
+    }
+    return kCodeNotFound;
+}
+
+int CosFile(CloudServer& cloud, const std::string& user, const Json::Value& body, Json::Value& reply)
+{
+    const std::string ext = body.get("ext", "").asString();
+    for (char c : ext)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return kCodeBadRequest;
+    const int64_t fileId = cloud.store().nextId("boardfile", 9000001);
+    const std::string key = "cos-" + std::to_string(fileId) + (ext.empty() ? "" : "." + ext);
+    Json::Value file;
+    file["owner"] = user;
+    file["key"] = key;
+    file["file_url"] = FileUrl(cloud, key);
+    cloud.store().put("boardfile", std::to_string(fileId), file);
+    const auto now = static_cast<Json::UInt64>(CloudServer::nowMs() / 1000);
+    reply["tmp_secret_id"] = "local-" + cloud.randomHex(8);
+    reply["tmp_secret_key"] = cloud.randomHex(16);
+    reply["token"] = cloud.randomHex(16);
+    reply["bucket"] = "local";
+    reply["region"] = "local";
+    reply["key"] = key;
+    reply["file_url"] = file["file_url"];
+    reply["start_time"] = now;
+    reply["expired_time"] = now + 1800;
+    reply["file_id"] = static_cast<Json::UInt64>(fileId);
+    return 0;
+}
+
+} // namespace
+
+std::string BoardSignature(const std::string& source, const std::string& key)
+{
+    if (source.empty() || key.empty())
+        return {};
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!HMAC(EVP_md5(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(source.data()),
+              source.size(), digest, &length))
+        return {};
+    std::string hex;
+    char two[3];
+    for (unsigned int i = 0; i < length; ++i) {
+        std::snprintf(two, sizeof two, "%02x", digest[i]);
+        hex += two;
+    }
+    return hex;
+}
+
+namespace board {
+
+int Handle(CloudServer& cloud, const std::string& path, const std::string& rawBody, const Json::Value& body,
+           const std::map<std::string, std::string>& headers, Json::Value& reply)
+{
+    int code = kCodeNotFound;
+    if (path == "/v1/account/guest") {
+        code = GuestLogin(cloud, rawBody, body, headers, reply);
+    } else if (path.rfind("/v1/account/", 0) == 0) {
+        auto session = cloud.store().get("boardtoken", Header(headers, "token"));
+        if (!session) {
+            code = kCodeBadToken;
+        } else {
+            const std::string user = (*session)["user_id"].asString();
+            const std::string rest = path.substr(12);
+            if (rest.rfind("material/", 0) == 0)
+                code = Materials(cloud, rest.substr(9), user, body, reply);
+            else if (rest == "cos/file")
+                code = CosFile(cloud, user, body, reply);
+        }
+    }
+    reply["code"] = code;
+    if (code != 0)
+        reply["message"] = code == kCodeBadSign ? "sign mismatch" : code == kCodeBadToken ? "token invalid" : "refused";
+    return 200;
+}
+
+int ScriptConversion(CloudServer& cloud, const Json::Value& body, Json::Value& reply)
+{
+    const std::string id = body.get("material_id", 0).asString();
+    auto m = cloud.store().get("material", id);
+    if (!m)
+        return 10004;
+    const std::string action = body.get("action", "advance").asString();
+    int flag = (*m)["convert_flag"].asInt();
+    if (action == "fail")
+        flag = kConvertFailed;
+    else if (action == "advance" && flag < kConvertDone)
+        ++flag;
+    else if (action != "advance")
+        return 1003;
+    (*m)["convert_flag"] = flag;
+    cloud.store().put("material", id, *m);
+    reply["convert_flag"] = flag;
+    return 0;
+}
+
+} // namespace board
+} // namespace localcloud
