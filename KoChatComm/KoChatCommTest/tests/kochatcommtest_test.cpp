@@ -354,3 +354,10 @@ TEST(KoChatCommTestProgram, TalksToTheMeetingProgramThroughTheRealBridge)
     EXPECT_EQ(GetIKoChatCommInstance(), chat);
     dialog.accept();
 }
+
+// Fontconfig keeps a cache for the life of the process that Qt never frees;
+// not ours to fix, so the sanitizer's leak check leaves it out.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}

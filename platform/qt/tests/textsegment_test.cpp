@@ -55,6 +55,21 @@ private:
 
 std::string childPath() { return km::test::binDir() + "/km_textsegment_child"; }
 
+// A private runtime folder and names of this test alone.
+class TextSegmentLink : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        segment = uniqueName("seg");
+        event = uniqueName("ev");
+    }
+
+    km::test::TempHome home;
+    QString segment;
+    QString event;
+    LogLines log;
+};
+
 } // namespace
 
 TEST(TextSegmentFraming, BytesOfATextAsTheSegmentHoldsThem)
@@ -102,17 +117,13 @@ TEST(TextSegmentFraming, IncompleteFramesAreRefused)
     EXPECT_EQ(text, QStringLiteral("q"));
 }
 
-TEST(TextSegmentLink, ASecondProcessReadsTheSameBytes)
+TEST_F(TextSegmentLink, ASecondProcessReadsTheSameBytes)
 {
-    km::test::TempHome home;
-    const QString segment = uniqueName("seg");
-    const QString event = uniqueName("ev");
     km::test::ChildProcess child(childPath(), {"receive", segment.toStdString(), event.toStdString(), "10000"});
     std::string line;
     ASSERT_TRUE(child.readLine(line));
     ASSERT_EQ(line, "ready");
 
-    LogLines log;
     TextSegmentSender sender(segment, event, log.sink());
     const QString text = QStringLiteral("{\"msg\":\"加入会议\"}");
     EXPECT_EQ(sender.send(text), TextSegmentSender::Result::Signalled);
@@ -124,12 +135,8 @@ TEST(TextSegmentLink, ASecondProcessReadsTheSameBytes)
     EXPECT_TRUE(log.contains(QStringLiteral("sharing memory key:") + segment + QStringLiteral("; sharing memory string:") + text));
 }
 
-TEST(TextSegmentLink, ATextFromASecondProcessIsReceived)
+TEST_F(TextSegmentLink, ATextFromASecondProcessIsReceived)
 {
-    km::test::TempHome home;
-    const QString segment = uniqueName("seg");
-    const QString event = uniqueName("ev");
-    LogLines log;
     TextSegmentReceiver receiver(segment, event, log.sink());
     ASSERT_TRUE(receiver.createEvent());
     km::test::ChildProcess child(childPath(), {"send", segment.toStdString(), event.toStdString(), "1;会议;3"});
@@ -145,12 +152,8 @@ TEST(TextSegmentLink, ATextFromASecondProcessIsReceived)
     EXPECT_FALSE(receiver.wait(0));
 }
 
-TEST(TextSegmentLink, ATextSentBeforeTheEventExistsIsSignalledOnceItAppears)
+TEST_F(TextSegmentLink, ATextSentBeforeTheEventExistsIsSignalledOnceItAppears)
 {
-    km::test::TempHome home;
-    const QString segment = uniqueName("seg");
-    const QString event = uniqueName("ev");
-    LogLines log;
     TextSegmentSender::Options options;
     options.retryIntervalMs = 5;
     TextSegmentSender sender(segment, event, log.sink(), options);
@@ -169,13 +172,9 @@ TEST(TextSegmentLink, ATextSentBeforeTheEventExistsIsSignalledOnceItAppears)
     EXPECT_FALSE(receiver.wait(0));
 }
 
-TEST(TextSegmentLink, TheRetryGivesUpAfterItsLimit)
+TEST_F(TextSegmentLink, TheRetryGivesUpAfterItsLimit)
 {
-    km::test::TempHome home;
     km::test::FakeClock clock;
-    const QString segment = uniqueName("seg");
-    const QString event = uniqueName("ev");
-    LogLines log;
     TextSegmentSender::Options options;
     options.retryIntervalMs = 1;
     options.retryLimitMs = 10000;
@@ -202,23 +201,17 @@ TEST(TextSegmentLink, TheRetryGivesUpAfterItsLimit)
     EXPECT_EQ(text, QStringLiteral("late"));
 }
 
-TEST(TextSegmentLink, ReadingWithoutASegmentIsLoggedAndEmpty)
+TEST_F(TextSegmentLink, ReadingWithoutASegmentIsLoggedAndEmpty)
 {
-    km::test::TempHome home;
-    LogLines log;
-    TextSegmentReceiver receiver(uniqueName("seg"), uniqueName("ev"), log.sink());
+    TextSegmentReceiver receiver(segment, event, log.sink());
     QString text = QStringLiteral("old");
     EXPECT_EQ(receiver.read(text), TextSegmentReceiver::Read::NoSegment);
     EXPECT_TRUE(text.isEmpty());
     EXPECT_TRUE(log.contains(QStringLiteral("error 123 2")));
 }
 
-TEST(TextSegmentLink, EachTextReplacesThePreviousOne)
+TEST_F(TextSegmentLink, EachTextReplacesThePreviousOne)
 {
-    km::test::TempHome home;
-    const QString segment = uniqueName("seg");
-    const QString event = uniqueName("ev");
-    LogLines log;
     TextSegmentReceiver receiver(segment, event, log.sink());
     ASSERT_TRUE(receiver.createEvent());
     TextSegmentSender sender(segment, event, log.sink());
@@ -233,18 +226,14 @@ TEST(TextSegmentLink, EachTextReplacesThePreviousOne)
     }
 }
 
-TEST(TextSegmentLink, AnotherRuntimeFolderIsAnotherNamespace)
+TEST_F(TextSegmentLink, AnotherRuntimeFolderIsAnotherNamespace)
 {
-    km::test::TempHome home;
     km::test::TempDir otherRuntime;
-    const QString segment = uniqueName("seg");
-    const QString event = uniqueName("ev");
     km::test::ChildProcess child("/usr/bin/env", {"XDG_RUNTIME_DIR=" + otherRuntime.path(), childPath(), "receive",
                                                   segment.toStdString(), event.toStdString(), "300"});
     std::string line;
     ASSERT_TRUE(child.readLine(line));
     ASSERT_EQ(line, "ready");
-    LogLines log;
     TextSegmentSender sender(segment, event, log.sink());
     // The other folder's event is not ours to open.
     EXPECT_EQ(sender.send(QStringLiteral("secret")), TextSegmentSender::Result::EventPending);
