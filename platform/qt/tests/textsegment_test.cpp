@@ -4,6 +4,7 @@
 #include "testsupport/fakeclock.h"
 #include "testsupport/temphome.h"
 
+#include "platform/named.h"
 #include "platform/sync.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -240,4 +242,50 @@ TEST_F(TextSegmentLink, AnotherRuntimeFolderIsAnotherNamespace)
     ASSERT_TRUE(child.readLine(line));
     EXPECT_EQ(line, "timeout");
     EXPECT_EQ(child.wait(), 2);
+}
+
+TEST_F(TextSegmentLink, ASignalDuringTheReadIsKeptForTheNextWait)
+{
+    TextSegmentReceiver receiver(segment, event, log.sink());
+    ASSERT_TRUE(receiver.createEvent());
+    TextSegmentSender sender(segment, event, log.sink());
+    ASSERT_EQ(sender.send(QStringLiteral("A")), TextSegmentSender::Result::Signalled);
+    ASSERT_TRUE(receiver.wait(10000));
+    // B arrives after the wait returned and before the read.
+    ASSERT_EQ(sender.send(QStringLiteral("B")), TextSegmentSender::Result::Signalled);
+    QString text;
+    ASSERT_EQ(receiver.read(text), TextSegmentReceiver::Read::Text);
+    EXPECT_EQ(text, QStringLiteral("B"));
+    // Its signal is not reset away: a reader that had copied A would see B next.
+    EXPECT_TRUE(receiver.wait(0));
+}
+
+TEST_F(TextSegmentLink, ASegmentStillHeldByAReaderDelaysTheNextText)
+{
+    TextSegmentReceiver receiver(segment, event, log.sink());
+    ASSERT_TRUE(receiver.createEvent());
+    TextSegmentSender sender(segment, event, log.sink());
+    ASSERT_EQ(sender.send(QStringLiteral("first")), TextSegmentSender::Result::Signalled);
+    ASSERT_TRUE(receiver.wait(0));
+
+    // A reader that never lets go: the next text cannot get a segment of its
+    // own size and nothing is written into memory of another size.
+    HANDLE held = OpenFileMappingW(FILE_MAP_READ, FALSE, segment.toStdWString().c_str());
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(sender.send(QStringLiteral("a longer second text")), TextSegmentSender::Result::WriteFailed);
+    EXPECT_TRUE(log.contains(QStringLiteral("Could not create sharing memory, err:segment still in use,183,size:")));
+    EXPECT_TRUE(log.contains(QStringLiteral("222 Could not create sharing memory")));
+    EXPECT_FALSE(receiver.wait(0));
+
+    // A reader that lets go while the sender waits: the text goes through.
+    std::thread reader([held] {
+        Sleep(10);
+        CloseHandle(held);
+    });
+    EXPECT_EQ(sender.send(QStringLiteral("third")), TextSegmentSender::Result::Signalled);
+    reader.join();
+    ASSERT_TRUE(receiver.wait(0));
+    QString text;
+    ASSERT_EQ(receiver.read(text), TextSegmentReceiver::Read::Text);
+    EXPECT_EQ(text, QStringLiteral("third"));
 }
