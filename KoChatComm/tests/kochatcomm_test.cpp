@@ -153,14 +153,14 @@ TEST(KoChatCommDispatch, ThreeFieldTextsReachTheCallbackOnTheListenerThread)
 
 TEST(KoChatCommInstance, OnePointerAlsoAfterDestroyAndTheObjectStillWorks)
 {
-    MeetingManagerSession session({QStringLiteral("hello\t1;2;3")});
+    MeetingManagerSession session({QStringLiteral("ping\t1;2;3")});
     IKoChatComm* chat = GetIKoChatCommInstance();
     ASSERT_NE(chat, nullptr);
     EXPECT_EQ(GetIKoChatCommInstance(), chat);
     RecordingCallback callback;
     chat->SetMessageCallback(&callback);
     EXPECT_EQ(init(chat, "", "", "user-1"), 0);
-    chat->SetMessageFromKoChat("hello");
+    chat->SetMessageFromKoChat("ping");
     ASSERT_TRUE(callback.waitForCount(1));
     EXPECT_EQ(callback.calls()[0], (Call{"1", "2", "3", {}}));
 
@@ -170,16 +170,18 @@ TEST(KoChatCommInstance, OnePointerAlsoAfterDestroyAndTheObjectStillWorks)
     ASSERT_TRUE(session.waitForLine(QStringLiteral("text:quit")));
     EXPECT_EQ(GetIKoChatCommInstance(), chat);
 
-    // Begun again on the same object: the callback was cleared by the destroy.
+    // Begun again on the same object; the destroy cleared the callback.
     EXPECT_EQ(init(chat, "", "", "user-2"), 0);
     chat->SetMessageFromKoChat("hello again");
     ASSERT_TRUE(session.waitForLine(QStringLiteral("text:hello again")));
     chat->SetMessageCallback(&callback);
-    chat->SetMessageFromKoChat("hello once more");
+    chat->SetMessageFromKoChat("ping again");
     ASSERT_TRUE(callback.waitForCount(2));
+    // Each text is read before the next replaces it.
+    ASSERT_TRUE(session.waitForLine(QStringLiteral("text:ping again")));
     DestroyIKoChatCommInstance(&held);
     ASSERT_TRUE(km::test::waitUntil([&] { return session.texts().count(QStringLiteral("quit")) == 2; }));
-    EXPECT_EQ(session.texts(), (QStringList{"hello", "quit", "hello again", "hello once more", "quit"}));
+    EXPECT_EQ(session.texts(), (QStringList{"ping", "quit", "hello again", "ping again", "quit"}));
     EXPECT_EQ(callback.calls().size(), 2u);
     const QStringList args = session.transcript().filter(QRegularExpression(QStringLiteral("^arg:")));
     EXPECT_EQ(args, (QStringList{QStringLiteral("arg:CKoChatComm::Init@@@user-1@") + kHost,

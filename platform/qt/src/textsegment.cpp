@@ -19,8 +19,6 @@ namespace {
 
 // A lock holder that dies mid-copy must not block the other side for ever.
 constexpr DWORD kLockWaitMs = 5000;
-// A receiver keeps the previous segment open only while it copies it out.
-constexpr int kCreateAttempts = 50;
 constexpr DWORD kCreatePauseMs = 2;
 
 std::wstring wide(const QString& s) { return s.toStdWString(); }
@@ -187,7 +185,8 @@ TextSegmentSender::Result TextSegmentSender::send(const QString& text)
                   .arg(error)
                   .arg(size));
         bool created = false;
-        for (int i = 0; i < kCreateAttempts && !created; ++i) {
+        const uint64_t start = now();
+        while (!created && now() - start < m_options.segmentWaitMs) {
             Sleep(kCreatePauseMs);
             created = createSegment(size);
         }

@@ -264,20 +264,26 @@ TEST_F(TextSegmentLink, ASegmentStillHeldByAReaderDelaysTheNextText)
 {
     TextSegmentReceiver receiver(segment, event, log.sink());
     ASSERT_TRUE(receiver.createEvent());
-    TextSegmentSender sender(segment, event, log.sink());
-    ASSERT_EQ(sender.send(QStringLiteral("first")), TextSegmentSender::Result::Signalled);
-    ASSERT_TRUE(receiver.wait(0));
-
-    // A reader that never lets go: the next text cannot get a segment of its
-    // own size and nothing is written into memory of another size.
-    HANDLE held = OpenFileMappingW(FILE_MAP_READ, FALSE, segment.toStdWString().c_str());
-    ASSERT_NE(held, nullptr);
-    EXPECT_EQ(sender.send(QStringLiteral("a longer second text")), TextSegmentSender::Result::WriteFailed);
-    EXPECT_TRUE(log.contains(QStringLiteral("Could not create sharing memory, err:segment still in use,183,size:")));
-    EXPECT_TRUE(log.contains(QStringLiteral("222 Could not create sharing memory")));
-    EXPECT_FALSE(receiver.wait(0));
-
+    HANDLE held = nullptr;
+    {
+        TextSegmentSender::Options options;
+        options.segmentWaitMs = 20;
+        TextSegmentSender sender(segment, event, log.sink(), options);
+        ASSERT_EQ(sender.send(QStringLiteral("first")), TextSegmentSender::Result::Signalled);
+        ASSERT_TRUE(receiver.wait(0));
+        // A reader that does not let go: the next text cannot get a segment
+        // of its own size, and nothing is written into memory of another size.
+        held = OpenFileMappingW(FILE_MAP_READ, FALSE, segment.toStdWString().c_str());
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(sender.send(QStringLiteral("a longer second text")), TextSegmentSender::Result::WriteFailed);
+        EXPECT_TRUE(log.contains(QStringLiteral("Could not create sharing memory, err:segment still in use,183,size:")));
+        EXPECT_TRUE(log.contains(QStringLiteral("222 Could not create sharing memory")));
+        EXPECT_FALSE(receiver.wait(0));
+    }
     // A reader that lets go while the sender waits: the text goes through.
+    TextSegmentSender::Options patient;
+    patient.segmentWaitMs = 10000;
+    TextSegmentSender sender(segment, event, log.sink(), patient);
     std::thread reader([held] {
         Sleep(10);
         CloseHandle(held);

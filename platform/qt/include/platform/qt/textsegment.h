@@ -42,6 +42,9 @@ public:
         // again every retryIntervalMs until retryLimitMs have passed.
         uint32_t retryIntervalMs = 100;
         uint32_t retryLimitMs = 10000;
+        // A receiver keeps the previous segment open only while it copies it
+        // out; a new segment of the name is waited for this long.
+        uint32_t segmentWaitMs = 100;
         // Milliseconds of a steady clock; empty: GetTickCount64.
         std::function<uint64_t()> clock;
     };
