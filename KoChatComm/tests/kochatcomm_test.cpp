@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <dlfcn.h>
+
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -324,4 +326,30 @@ TEST(KoChatCommLog, JsonTextsAreLoggedWithSecretsMasked)
     IKoChatComm* held = chat;
     DestroyIKoChatCommInstance(&held);
     ASSERT_TRUE(session.waitForLine(QStringLiteral("text:quit")));
+}
+
+TEST(KoChatCommProcesses, TheProgramStartsFromTheLibrarysOwnFolder)
+{
+    MeetingManagerSession session;
+    // A copy of the library and the program in a folder of their own; this
+    // test program lies elsewhere.
+    km::test::TempDir folder;
+    std::filesystem::copy_file(km::test::binDir() + "/libKoChatComm.so", folder.file("libKoChatComm.so"));
+    std::filesystem::copy_file(kochat::test::meetingManagerPath(), folder.file("MeetingManager"));
+    void* library = dlopen(folder.file("libKoChatComm.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto get = reinterpret_cast<IKoChatComm* (*)()>(dlsym(library, "GetIKoChatCommInstance"));
+    auto destroy = reinterpret_cast<void (*)(IKoChatComm**)>(dlsym(library, "DestroyIKoChatCommInstance"));
+    ASSERT_NE(get, nullptr);
+    ASSERT_NE(destroy, nullptr);
+    IKoChatComm* chat = get();
+    ASSERT_NE(chat, GetIKoChatCommInstance());
+    chat->Init("", "", "user-7");
+    ASSERT_TRUE(session.waitForLine(QStringLiteral("ready")));
+    ASSERT_EQ(session.pids().size(), 1u);
+    EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(session.pids()[0]) + "/exe"),
+              std::filesystem::path(folder.file("MeetingManager")));
+    destroy(&chat);
+    ASSERT_TRUE(session.waitForLine(QStringLiteral("text:quit")));
+    // The copy's listener thread runs for the life of the process: it stays loaded.
 }
