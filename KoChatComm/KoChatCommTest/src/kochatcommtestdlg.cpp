@@ -18,7 +18,7 @@
 
 namespace {
 
-struct ControlSpec {
+struct ControlTemplate {
     int id;
     const char* text;
     int x, y, width, height; // dialog units
@@ -27,7 +27,7 @@ struct ControlSpec {
 // Dialog 102.
 constexpr int kDialogWidth = 320;
 constexpr int kDialogHeight = 200;
-constexpr ControlSpec kControls[] = {
+constexpr ControlTemplate kControls[] = {
     {CKoChatCommTestDlg::IdOk, "确定", 209, 179, 50, 14},
     {CKoChatCommTestDlg::IdCancel, "取消", 263, 179, 50, 14},
     {CKoChatCommTestDlg::IdStartMeeting, "发起会议", 7, 7, 77, 30},
@@ -35,7 +35,7 @@ constexpr ControlSpec kControls[] = {
     {CKoChatCommTestDlg::IdStartProgram, "调起MeetingMGR", 97, 114, 77, 30},
 };
 // X11 has no system menu to extend: the about entry is a button (id 0x0010).
-constexpr ControlSpec kAboutButton = {0x0010, "关于 KoChatCommTest(&A)...", 7, 179, 110, 14};
+constexpr ControlTemplate kAboutButton = {0x0010, "关于 KoChatCommTest(&A)...", 7, 179, 110, 14};
 
 // Dialog 100.
 constexpr int kAboutWidth = 170;
@@ -43,11 +43,11 @@ constexpr int kAboutHeight = 62;
 
 constexpr char kSettingKey[] = "MeetingManagerPath";
 
-QPushButton* addButton(QDialog* dialog, const DialogUnits& units, const ControlSpec& spec)
+QPushButton* addButton(QDialog* dialog, const DialogUnits& units, const ControlTemplate& control)
 {
-    auto* button = new QPushButton(QString::fromUtf8(spec.text), dialog);
-    button->setObjectName(QStringLiteral("button%1").arg(spec.id));
-    button->setGeometry(units.rect(spec.x, spec.y, spec.width, spec.height));
+    auto* button = new QPushButton(QString::fromUtf8(control.text), dialog);
+    button->setObjectName(QStringLiteral("button%1").arg(control.id));
+    button->setGeometry(units.rect(control.x, control.y, control.width, control.height));
     return button;
 }
 
@@ -116,9 +116,9 @@ CKoChatCommTestDlg::CKoChatCommTestDlg(KoChatCommEntry entry, QWidget* parent)
     const DialogUnits units(font());
     setFixedSize(units.rect(0, 0, kDialogWidth, kDialogHeight).size());
     setWindowTitle(QString());
-    for (const ControlSpec& spec : kControls) {
-        QPushButton* button = addButton(this, units, spec);
-        switch (spec.id) {
+    for (const ControlTemplate& control : kControls) {
+        QPushButton* button = addButton(this, units, control);
+        switch (control.id) {
         case IdOk:
             button->setDefault(true);
             connect(button, &QPushButton::clicked, this, &QDialog::accept);
