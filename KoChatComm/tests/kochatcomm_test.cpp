@@ -258,11 +258,12 @@ TEST(KoChatCommProcesses, InitEndsExactNameCopiesOnly)
     LowerCaseCopy lower(otherRuntime.path(), {});
     ASSERT_TRUE(lower.waitReady());
     std::vector<platform::Process> exact;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 1; i <= 2; ++i) {
+        // One after the other: each has made its event before the next starts.
         exact.push_back(platform::StartProcess(QString::fromStdString(kochat::test::meetingManagerPath()).toStdWString(), {}));
         ASSERT_TRUE(exact.back().valid());
+        ASSERT_TRUE(km::test::waitUntil([&] { return session.transcript().count(QStringLiteral("ready")) == i; }));
     }
-    ASSERT_TRUE(km::test::waitUntil([&] { return session.transcript().count(QStringLiteral("ready")) == 2; }));
 
     IKoChatComm* chat = GetIKoChatCommInstance();
     init(chat, "", "", "user-4");

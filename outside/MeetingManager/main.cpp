@@ -88,7 +88,7 @@ int main(int argc, char** argv)
     platform::TextSegmentReceiver incoming(QStringLiteral("share_memory_chat2meeting"),
                                            QStringLiteral("event_chat2meeting"), logToStderr);
     if (!incoming.createEvent()) {
-        logToStderr(QStringLiteral("could not create event_chat2meeting"));
+        logToStderr(QStringLiteral("could not create event_chat2meeting, err:%1").arg(GetLastError()));
         return 1;
     }
     transcript.add(QStringLiteral("ready"));

@@ -346,11 +346,11 @@ TEST(KoChatCommTestProgram, TalksToTheMeetingProgramThroughTheRealBridge)
     // 1002: the program straight from the dialog, with the test user's parameter.
     IKoChatComm* chat = GetIKoChatCommInstance();
     CKoChatCommTestDlg dialog({&GetIKoChatCommInstance, &DestroyIKoChatCommInstance});
-    ASSERT_TRUE(km::test::waitUntil([&] { return session.pids().size() == 2; }));
+    // The copy Init started has made its event before the direct start.
+    ASSERT_TRUE(km::test::waitUntil([&] { return session.transcript().count(QStringLiteral("ready")) == 2; }));
     QTest::mouseClick(button(dialog, CKoChatCommTestDlg::IdStartProgram), Qt::LeftButton);
     ASSERT_TRUE(km::test::waitUntil([&] { return session.pids().size() == 3; }));
-    EXPECT_EQ(session.transcript().filter(QStringLiteral("arg:")).last(),
-              QStringLiteral("arg:CKoChatComm::Init@@@") + QString::fromLatin1(kochattest::kTestUserId));
+    EXPECT_TRUE(session.waitForLine(QStringLiteral("arg:CKoChatComm::Init@@@") + QString::fromLatin1(kochattest::kTestUserId)));
     EXPECT_EQ(GetIKoChatCommInstance(), chat);
     dialog.accept();
 }
