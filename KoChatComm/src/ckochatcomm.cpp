@@ -6,7 +6,6 @@
 #include "platform/process.h"
 
 #include <QDate>
-#include <QDebug>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -19,8 +18,6 @@ const QString kOutgoingEvent = QStringLiteral("event_chat2meeting");
 const QString kIncomingSegment = QStringLiteral("share_memory_meeting2chat");
 const QString kIncomingEvent = QStringLiteral("event_meeting2chat");
 constexpr int kMessageFields = 3;
-
-void logLine(const QString& line) { qDebug().noquote() << line; }
 
 QString pointerText(const void* p) { return QStringLiteral("0x%1").arg(reinterpret_cast<quintptr>(p), 0, 16); }
 
@@ -36,22 +33,22 @@ QString listText(const QStringList& list)
 
 CKoChatComm::CKoChatComm()
     : m_programPath(kochat::MeetingProgramPath(kochat::ModuleFolder())),
-      m_outgoing(kOutgoingSegment, kOutgoingEvent, logLine),
-      m_incoming(kIncomingSegment, kIncomingEvent, logLine)
+      m_outgoing(kOutgoingSegment, kOutgoingEvent, kochat::Log),
+      m_incoming(kIncomingSegment, kIncomingEvent, kochat::Log)
 {
     kochat::InstallLogHandler();
     kochat::CleanLog(kochat::LogFolder(), QDate::currentDate());
     if (m_incoming.createEvent())
         std::thread([this] { ListenShareData(); }).detach();
     else
-        logLine(QStringLiteral("could not create %1, err:%2").arg(kIncomingEvent).arg(GetLastError()));
+        kochat::Log(QStringLiteral("could not create %1, err:%2").arg(kIncomingEvent).arg(GetLastError()));
 }
 
 int CKoChatComm::Init(std::string strFirst, std::string strSecond, std::string strThird)
 {
     const std::string host = QFileInfo(QString::fromStdWString(platform::CurrentImagePath())).fileName().toStdString();
     std::string param = kochat::BuildInitParam(strFirst, strSecond, strThird, host);
-    logLine(QStringLiteral("[KoChat]startProcess:%1,m_strAInitMeetingMgrParam:%2")
+    kochat::Log(QStringLiteral("[KoChat]startProcess:%1,m_strAInitMeetingMgrParam:%2")
                 .arg(m_programPath, QString::fromStdString(param)));
     {
         std::lock_guard<std::mutex> lk(m_startLock);
@@ -59,13 +56,13 @@ int CKoChatComm::Init(std::string strFirst, std::string strSecond, std::string s
     }
     kochat::TerminateMeetingPrograms();
     StartMeetingProgramDetached();
-    logLine(QStringLiteral("m_pCallback:") + pointerText(m_pCallback.load()));
+    kochat::Log(QStringLiteral("m_pCallback:") + pointerText(m_pCallback.load()));
     return 0;
 }
 
 void CKoChatComm::SetMessageCallback(IKoMeetingCallback* pCallback)
 {
-    logLine(QStringLiteral("SetMessageCallback pCallback:") + pointerText(pCallback));
+    kochat::Log(QStringLiteral("SetMessageCallback pCallback:") + pointerText(pCallback));
     m_pCallback = pCallback;
 }
 
@@ -73,21 +70,21 @@ void CKoChatComm::SetMessageFromKoChat(std::string strAJsonMsg)
 {
     const QString text = QString::fromStdString(strAJsonMsg);
     SendShareData(text);
-    logLine(QStringLiteral("SetMessageFromKoChat, strAJsonMsg:") + text);
+    kochat::Log(QStringLiteral("SetMessageFromKoChat, strAJsonMsg:") + text);
 }
 
-void CKoChatComm::WriteLog(std::string strLog) { logLine(QString::fromStdString(strLog)); }
+void CKoChatComm::WriteLog(std::string strLog) { kochat::Log(QString::fromStdString(strLog)); }
 
 void CKoChatComm::OnAssistantMessage(std::string strA1, std::string strA2, std::string strA3, std::string strA4,
                                      std::string strA5, uint64_t nValue, std::string strA7)
 {
-    logLine(QStringLiteral("CKoChatComm::OnAssistantMessage") + QString::fromStdString(strA1));
+    kochat::Log(QStringLiteral("CKoChatComm::OnAssistantMessage") + QString::fromStdString(strA1));
     SendShareData(kochat::AssistantMessageText(strA1, strA2, strA3, strA4, strA5, nValue, strA7));
 }
 
 void CKoChatComm::DeInit()
 {
-    logLine(QStringLiteral("DeInit"));
+    kochat::Log(QStringLiteral("DeInit"));
     SendShareData(QStringLiteral("quit"));
     m_pCallback = nullptr;
 }
@@ -123,7 +120,7 @@ void CKoChatComm::StartMeetingProgramDetached()
 int CKoChatComm::SendShareData(const QString& text)
 {
     if (!MeetingProgramRunning()) {
-        logLine(QStringLiteral("MeetingManager not running, starting it"));
+        kochat::Log(QStringLiteral("MeetingManager not running, starting it"));
         StartMeetingProgramDetached();
     }
     using Result = platform::TextSegmentSender::Result;
@@ -135,7 +132,7 @@ void CKoChatComm::ListenShareData()
 {
     for (;;) {
         if (!m_incoming.wait(INFINITE)) {
-            logLine(QStringLiteral("waiting for %1 failed, err:%2").arg(kIncomingEvent).arg(GetLastError()));
+            kochat::Log(QStringLiteral("waiting for %1 failed, err:%2").arg(kIncomingEvent).arg(GetLastError()));
             return;
         }
         QString text;
@@ -148,9 +145,9 @@ void CKoChatComm::OnHandleReceiveData(QString text)
 {
     const QStringList fields = text.split(QLatin1Char(';'));
     IKoMeetingCallback* callback = m_pCallback.load();
-    logLine(QStringLiteral("lsStrArgs:") + listText(fields) + QStringLiteral(",m_pCallback:") + pointerText(callback));
+    kochat::Log(QStringLiteral("lsStrArgs:") + listText(fields) + QStringLiteral(",m_pCallback:") + pointerText(callback));
     if (fields.size() != kMessageFields || !callback)
         return;
-    logLine(QStringLiteral("m_pCallback:") + pointerText(callback));
+    kochat::Log(QStringLiteral("m_pCallback:") + pointerText(callback));
     callback->OnMeetingMessage(fields[0].toStdString(), fields[1].toStdString(), fields[2].toStdString());
 }

@@ -3,8 +3,8 @@
 #include "KoChatComm/ikochatcomm.h"
 
 #include "ckochatcomm.h"
+#include "kochatlog.h"
 
-#include <QDebug>
 
 #include <mutex>
 
@@ -20,7 +20,7 @@ extern "C" {
 
 IKoChatComm* GetIKoChatCommInstance()
 {
-    qDebug().noquote() << "GetIKoChatCommInstance";
+    kochat::Log(QStringLiteral("GetIKoChatCommInstance"));
     std::lock_guard<std::mutex> lk(g_instanceLock);
     if (!g_pKoChatComm)
         g_pKoChatComm = new CKoChatComm;
@@ -29,7 +29,7 @@ IKoChatComm* GetIKoChatCommInstance()
 
 void DestroyIKoChatCommInstance(IKoChatComm** ppKoChatComm)
 {
-    qDebug().noquote() << "DestroyIKoChatCommInstance";
+    kochat::Log(QStringLiteral("DestroyIKoChatCommInstance"));
     if (ppKoChatComm && *ppKoChatComm)
         (*ppKoChatComm)->SetMessageCallback(nullptr);
     CKoChatComm* instance = nullptr;

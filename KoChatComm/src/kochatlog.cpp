@@ -25,6 +25,11 @@ std::mutex& writeLock()
 
 } // namespace
 
+void Log(const QString& line)
+{
+    QMessageLogger(nullptr, 0, "").debug().noquote() << line;
+}
+
 QString LogFolder()
 {
     return QString::fromStdWString(platform::GetKnownFolderPath(platform::KnownFolder::RoamingAppData)) +
@@ -38,21 +43,21 @@ QString LogFileName(const QDate& day)
 
 void CleanLog(const QString& folder, const QDate& today)
 {
-    qDebug().noquote() << "CleanLog begin";
+    Log(QStringLiteral("CleanLog begin"));
     // Names carry the date as yyyyMMdd, so name order is date order.
     const QString reference = LogFileName(today.addDays(-kKeptDays));
-    qDebug().noquote() << "logTmpFile:" + reference;
+    Log(QStringLiteral("logTmpFile:") + reference);
     const QDir dir(folder);
     const QStringList files = dir.entryList({QStringLiteral("KoChatComm_*.txt")}, QDir::Files, QDir::Name);
-    qDebug().noquote() << QStringLiteral("logDir:%1,lsFile num:%2").arg(folder).arg(files.size());
+    Log(QStringLiteral("logDir:%1,lsFile num:%2").arg(folder).arg(files.size()));
     for (const QString& name : files) {
         if (name < reference) {
             const QString path = dir.filePath(name);
-            qDebug().noquote() << "delete log file:" + path;
+            Log(QStringLiteral("delete log file:") + path);
             QFile::remove(path);
         }
     }
-    qDebug().noquote() << "CleanLog end";
+    Log(QStringLiteral("CleanLog end"));
 }
 
 QString MaskSecrets(const QString& text)

@@ -10,6 +10,9 @@
 
 namespace kochat {
 
+// One line of the bridge's own log. It carries no source position, so its
+// line shows an empty function and line 0.
+void Log(const QString& line);
 // "<RoamingAppData>/KoChatMeeting/log" (no trailing '/').
 QString LogFolder();
 // "KoChatComm_<yyyyMMdd>.txt"

@@ -1,9 +1,10 @@
 #include "meetingprogram.h"
 
+#include "kochatlog.h"
+
 #include "platform/process.h"
 #include "platform/sync.h"
 
-#include <QDebug>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -75,7 +76,7 @@ int TerminateMeetingPrograms()
             ++ended;
             // The new copy must not meet the old one's event.
             if (WaitForSingleObject(process, kTerminateWaitMs) != WAIT_OBJECT_0)
-                qDebug().noquote() << QStringLiteral("MeetingManager %1 still running").arg(pid);
+                Log(QStringLiteral("MeetingManager %1 still running").arg(pid));
         }
         CloseHandle(process);
     }
@@ -90,9 +91,7 @@ bool StartMeetingProgram(const QString& programPath, const std::string& param)
     const platform::Process process =
         platform::StartProcess(programPath.toStdWString(), {QString::fromStdString(param).toStdWString()}, options);
     if (!process.valid()) {
-        qDebug().noquote() << QStringLiteral("start MeetingManager failed, path:%1,err:%2")
-                                  .arg(programPath)
-                                  .arg(process.error());
+        Log(QStringLiteral("start MeetingManager failed, path:%1,err:%2").arg(programPath).arg(process.error()));
         return false;
     }
     return true;

@@ -80,12 +80,16 @@ TEST(KoChatLog, TheHandlerWritesPatternedUtf8LinesIntoTodaysFile)
 {
     kochat::InstallLogHandler();
     QDir(kochat::LogFolder()).removeRecursively();
+    // Any Qt message of the process, with its source position ...
     qDebug().noquote() << QStringLiteral("会议 {\"pwd\":\"5937\"}");
+    // ... and the bridge's own lines, without one.
+    kochat::Log(QStringLiteral("own line"));
     qInstallMessageHandler(nullptr);
 
     const QString log = kochat::test::todaysLog();
-    const QRegularExpression line(
-        QStringLiteral(R"(^\[\d\d:\d\d:\d\d\.\d{3}\] \[[^\]]*:\d+\] 会议 \{"pwd":"\*\*\*"\}\r\n$)"));
-    EXPECT_TRUE(line.match(log).hasMatch()) << log.toStdString();
+    const QRegularExpression lines(QStringLiteral(
+        R"(^\[\d\d:\d\d:\d\d\.\d{3}\] \[[^\]]*TheHandlerWrites[^\]]*:\d+\] 会议 \{"pwd":"\*\*\*"\}\r\n)"
+        R"(\[\d\d:\d\d:\d\d\.\d{3}\] \[:0\] own line\r\n$)"));
+    EXPECT_TRUE(lines.match(log).hasMatch()) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("5937")));
 }
