@@ -96,6 +96,14 @@ const char kHost[] = "KoChatComm_tests";
 // when all tests run in one process an earlier test may have set it.
 bool g_initCalled = false;
 
+// Ends the use as the chat application does; true once "quit" has arrived.
+bool destroyAndSeeQuit(IKoChatComm* chat, const MeetingManagerSession& session)
+{
+    IKoChatComm* held = chat;
+    DestroyIKoChatCommInstance(&held);
+    return held == chat && session.waitForLine(QStringLiteral("text:quit"));
+}
+
 int init(IKoChatComm* chat, const std::string& first, const std::string& second, const std::string& third)
 {
     g_initCalled = true;
@@ -206,9 +214,7 @@ TEST(KoChatCommProcesses, ASendStartsTheProgramWhenNoneRuns)
         EXPECT_EQ(args[0], QStringLiteral("arg:"));
     }
     EXPECT_EQ(kochat::ExactMeetingProgramIds().size(), 1u);
-    IKoChatComm* held = chat;
-    DestroyIKoChatCommInstance(&held);
-    ASSERT_TRUE(session.waitForLine(QStringLiteral("text:quit")));
+    ASSERT_TRUE(destroyAndSeeQuit(chat, session));
 }
 
 TEST(KoChatCommProcesses, TextsSentBeforeTheEventExistsAndAfterArriveInOrder)
@@ -228,9 +234,7 @@ TEST(KoChatCommProcesses, TextsSentBeforeTheEventExistsAndAfterArriveInOrder)
     ASSERT_TRUE(session.waitForLine(QStringLiteral("text:second")));
     chat->SetMessageFromKoChat("第三");
     ASSERT_TRUE(session.waitForLine(QStringLiteral("text:第三")));
-    IKoChatComm* held = chat;
-    DestroyIKoChatCommInstance(&held);
-    ASSERT_TRUE(session.waitForLine(QStringLiteral("text:quit")));
+    ASSERT_TRUE(destroyAndSeeQuit(chat, session));
     EXPECT_EQ(session.texts(), (QStringList{"first", "second", "第三", "quit"}));
     // The program ends on "quit".
     ASSERT_EQ(session.pids().size(), 1u);
@@ -246,9 +250,7 @@ TEST(KoChatCommProcesses, AStartParameterWithBlanksAndQuotesIsOneArgument)
     ASSERT_TRUE(session.waitForLine(QStringLiteral("ready")));
     EXPECT_EQ(session.transcript().filter(QRegularExpression(QStringLiteral("^arg:"))),
               QStringList{QStringLiteral("arg:CKoChatComm::Init@two words@say \"hi\" 'there'@a;b&c|d $(x)@") + kHost});
-    IKoChatComm* held = chat;
-    DestroyIKoChatCommInstance(&held);
-    ASSERT_TRUE(session.waitForLine(QStringLiteral("text:quit")));
+    ASSERT_TRUE(destroyAndSeeQuit(chat, session));
 }
 
 TEST(KoChatCommProcesses, InitEndsExactNameCopiesOnly)
@@ -272,9 +274,7 @@ TEST(KoChatCommProcesses, InitEndsExactNameCopiesOnly)
     EXPECT_TRUE(kochat::test::processAlive(lower.pid()));
 
     // The new copy ends on "quit"; the other-case copy remains.
-    IKoChatComm* held = chat;
-    DestroyIKoChatCommInstance(&held);
-    ASSERT_TRUE(session.waitForLine(QStringLiteral("text:quit")));
+    ASSERT_TRUE(destroyAndSeeQuit(chat, session));
     ASSERT_TRUE(km::test::waitUntil([] { return kochat::ExactMeetingProgramIds().empty(); }));
     ASSERT_TRUE(kochat::test::processAlive(lower.pid()));
 
@@ -298,9 +298,7 @@ TEST(KoChatCommProcesses, AProgramOfAnotherRuntimeFolderNeitherReadsNorInjects)
     chat->SetMessageFromKoChat("hello");
     ASSERT_TRUE(callback.waitForCount(1));
     ASSERT_TRUE(session.waitForLine(QStringLiteral("text:hello")));
-    IKoChatComm* held = chat;
-    DestroyIKoChatCommInstance(&held);
-    ASSERT_TRUE(session.waitForLine(QStringLiteral("text:quit")));
+    ASSERT_TRUE(destroyAndSeeQuit(chat, session));
 
     EXPECT_EQ(callback.calls(), (std::vector<Call>{{"1", "2", "3", {}}}));
     EXPECT_FALSE(foreign.transcript().contains(QStringLiteral("text:")));
@@ -324,9 +322,7 @@ TEST(KoChatCommLog, JsonTextsAreLoggedWithSecretsMasked)
     EXPECT_TRUE(log.contains(QStringLiteral("; sharing memory string:{\"appId\"")));
     EXPECT_FALSE(log.contains(QStringLiteral("5937")));
     EXPECT_TRUE(log.contains(QStringLiteral("[KoChat]startProcess:")));
-    IKoChatComm* held = chat;
-    DestroyIKoChatCommInstance(&held);
-    ASSERT_TRUE(session.waitForLine(QStringLiteral("text:quit")));
+    ASSERT_TRUE(destroyAndSeeQuit(chat, session));
 }
 
 TEST(KoChatCommProcesses, TheProgramStartsFromTheLibrarysOwnFolder)
