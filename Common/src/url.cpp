@@ -2,6 +2,8 @@
 
 #include "Common/wformat.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cwchar>
 #include <cwctype>
 #include <optional>
@@ -306,13 +308,23 @@ bool Url::GetQueryValueAsBool(const wchar_t* key, bool def) const
 int Url::GetQueryValueAsInt(const wchar_t* key, int def) const
 {
     const wchar_t* v = GetQueryValue(key);
-    return v ? static_cast<int>(std::wcstol(v, nullptr, 10)) : def;
+    if (!v)
+        return def;
+    // As a 32-bit long's wcstol: out-of-range values saturate.
+    const long long n = std::wcstoll(v, nullptr, 10);
+    return static_cast<int>(std::clamp<long long>(n, INT32_MIN, INT32_MAX));
 }
 
 unsigned Url::GetQueryValueAsUInt(const wchar_t* key, unsigned def) const
 {
     const wchar_t* v = GetQueryValue(key);
-    return v ? static_cast<unsigned>(std::wcstoul(v, nullptr, 10)) : def;
+    if (!v)
+        return def;
+    // As a 32-bit wcstoul: a magnitude above 0xFFFFFFFF gives 0xFFFFFFFF
+    // whatever the sign; a smaller negative one wraps.
+    const long long n = std::wcstoll(v, nullptr, 10);
+    constexpr long long kMax = UINT32_MAX;
+    return n > kMax || n < -kMax ? UINT32_MAX : static_cast<unsigned>(static_cast<uint32_t>(n));
 }
 
 } // namespace Util

@@ -237,6 +237,19 @@ DWORD copyList(const std::vector<std::wstring>& names, LPWSTR out, DWORD size)
 
 bool hasLineBreak(LPCWSTR s) { return s && (std::wcschr(s, L'\n') || std::wcschr(s, L'\r')); }
 
+// Names that would be written as another kind of line, or never be found
+// again: a section name with "]" (the header ends there), a key that starts
+// a header or a comment, or that holds the "=" ending the key.
+bool writesOtherLine(LPCWSTR section, LPCWSTR key)
+{
+    if (hasLineBreak(section) || hasLineBreak(key) || std::wcschr(section, L']'))
+        return true;
+    if (!key)
+        return false;
+    const std::wstring k = trim(key);
+    return (!k.empty() && (k[0] == L'[' || k[0] == L';')) || k.find(L'=') != std::wstring::npos;
+}
+
 // Serialises writers of one file across processes.
 class WriteLock {
 public:
@@ -438,8 +451,8 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    // A line break would write lines that read back as other keys or sections.
-    if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value)) {
+    // Such names and values would read back as other keys or sections.
+    if (writesOtherLine(section, key) || hasLineBreak(value)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }

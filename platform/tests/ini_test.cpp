@@ -151,6 +151,40 @@ TEST_F(Ini, RefusesLineBreaksAndMissingFolders)
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
+// Names that would write another kind of line (or one never found again)
+// are refused and leave the file as it was; the near misses are kept.
+TEST_F(Ini, RefusesNamesThatWouldWriteOtherLines)
+{
+    writeFile(path, "[A]\nx=1\n");
+    struct Case {
+        const wchar_t* section;
+        const wchar_t* key;
+        bool refused;
+    };
+    const Case cases[] = {
+        {L"A", L"[Evil]", true},    {L"A", L"  [Evil]", true},  {L"A", L";hidden", true},
+        {L"A", L" ;hidden", true},  {L"A", L"a=b", true},       {L"A]x", L"k", true},
+        {L"A]", L"k", true},        {L"A]", nullptr, true},     {L"A\r", L"k", true},
+        {L"A", L"k[0]", false},     {L"A", L"k;note", false},   {L"[A", L"k", false},
+        {L"A;B", L"k", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << platform::WideToUtf8(c.section) << " / "
+                                        << (c.key ? platform::WideToUtf8(c.key) : "(null)"));
+        SetLastError(0);
+        const BOOL ok = WritePrivateProfileStringW(c.section, c.key, L"v", file.c_str());
+        if (c.refused) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+            EXPECT_EQ(readFile(path), "[A]\nx=1\n");
+        } else {
+            ASSERT_TRUE(ok);
+            EXPECT_EQ(get(file, c.section, c.key), L"v"); // what is written reads back
+            writeFile(path, "[A]\nx=1\n");
+        }
+    }
+}
+
 TEST_F(Ini, WritesGoThroughLinksToTheirTarget)
 {
     const std::string target = dir.file("real.ini");
