@@ -4,9 +4,10 @@
 #include "Common/tickcount.h"
 #include "Common/wformat.h"
 
+#include "platform/text.h"
+
 #include <cstdio>
 #include <ctime>
-#include <cwctype>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,14 +39,7 @@ std::wstring numbered(const std::wstring& folder, const std::wstring& base, uint
 
 bool NoCaseLess::operator()(const std::wstring& a, const std::wstring& b) const
 {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const wint_t x = std::towlower(static_cast<wint_t>(a[i]));
-        const wint_t y = std::towlower(static_cast<wint_t>(b[i]));
-        if (x != y)
-            return x < y;
-    }
-    return a.size() < b.size();
+    return platform::CompareNoCase(a, b) < 0;
 }
 
 CLogFileCycleWriter::~CLogFileCycleWriter()

@@ -7,12 +7,12 @@
 #include "Common/zipverify.h"
 
 #include <platform/ini.h>
+#include <platform/text.h>
 
 #include <atomic>
 #include <climits>
 #include <cstdio>
 #include <ctime>
-#include <cwctype>
 #include <unistd.h>
 
 namespace {
@@ -22,13 +22,6 @@ std::atomic<CLogWorker::NowSource> g_now{nullptr};
 std::wstring logFolder()
 {
     return Util::Path::GetLogFolder(0).str();
-}
-
-std::wstring lower(std::wstring s)
-{
-    for (wchar_t& c : s)
-        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    return s;
 }
 
 // A package file name read back from an INI file must be a plain name in the
@@ -215,7 +208,7 @@ std::wstring CLogUploadConfig::MainLogName()
     const size_t dot = name.find_last_of(L'.');
     if (dot != std::wstring::npos)
         name = name.substr(0, dot);
-    name = lower(name);
+    name = platform::ToLowerText(name);
     if (name == L"gfxprobe" || name == L"opsdesk")
         name = L"velmora";
     return name;

@@ -2,8 +2,9 @@
 
 #include "Common/tickcount.h"
 
+#include "platform/text.h"
+
 #include <chrono>
-#include <cwctype>
 #include <thread>
 
 namespace ThreadPoolV4 {
@@ -144,16 +145,6 @@ std::wstring decimalId(uint64_t id)
     return std::to_wstring(id);
 }
 
-bool equalsNoCase(const std::wstring& a, const std::wstring& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i])))
-            return false;
-    }
-    return true;
-}
 
 TaskErrorCode ensureEntryLocked(uint64_t id, const std::wstring& name, uint32_t timeout)
 {
@@ -179,7 +170,7 @@ TaskErrorCode setNameLocked(uint64_t id, const std::wstring& nameIn)
     if (std::wcslen(nameIn.c_str()) != nameIn.size())
         return TaskErrorInvalidName;
     for (const auto& [otherId, item] : p.static_table) {
-        if (otherId != id && equalsNoCase(item.name, nameIn))
+        if (otherId != id && platform::EqualNoCase(item.name, nameIn))
             return TaskErrorNameUsed;
     }
     std::wstring name = nameIn;
@@ -193,7 +184,7 @@ TaskErrorCode setNameLocked(uint64_t id, const std::wstring& nameIn)
     if (allDigits) {
         if (name.empty())
             name = decimalId(id);
-        else if (!equalsNoCase(name, decimalId(id)))
+        else if (!platform::EqualNoCase(name, decimalId(id)))
             return TaskErrorInvalidName;
     }
     return ensureEntryLocked(id, name, 0);
@@ -492,7 +483,7 @@ TaskErrorCode GetTaskByName(const std::wstring& name, uint64_t& id)
     Pool& p = pool();
     std::lock_guard<std::mutex> g(p.lock);
     for (const auto& [tid, item] : p.static_table) {
-        if (equalsNoCase(item.name, name)) {
+        if (platform::EqualNoCase(item.name, name)) {
             id = tid;
             return TaskErrorSuccess;
         }

@@ -2,10 +2,11 @@
 
 #include "Common/wformat.h"
 
+#include "platform/text.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cwchar>
-#include <cwctype>
 #include <optional>
 #include <string>
 #include <utility>
@@ -35,15 +36,6 @@ const wchar_t* ptr(const Part& p)
     return p ? p->c_str() : nullptr;
 }
 
-bool sameNoCase(const std::wstring& a, const std::wstring& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i])))
-            return false;
-    return true;
-}
 
 const wchar_t* defaultPortOf(const std::wstring& scheme)
 {
@@ -53,7 +45,7 @@ const wchar_t* defaultPortOf(const std::wstring& scheme)
     } kPorts[] = {{L"ftp", L"21"},  {L"ssh", L"22"}, {L"pop", L"110"},  {L"smtp", L"25"},
                   {L"http", L"80"}, {L"ws", L"80"},  {L"https", L"443"}, {L"wss", L"443"}};
     for (const auto& p : kPorts)
-        if (sameNoCase(scheme, p.scheme))
+        if (platform::EqualNoCase(scheme, p.scheme))
             return p.port;
     return nullptr;
 }
@@ -228,7 +220,7 @@ bool Url::IsScheme(const wchar_t* text) const
 {
     if (!text || !d->scheme)
         return !text && !d->scheme;
-    return sameNoCase(*d->scheme, text);
+    return platform::EqualNoCase(*d->scheme, text);
 }
 
 const wchar_t* Url::GetDefaultPort() const
@@ -302,7 +294,7 @@ const wchar_t* Url::GetQueryValue(const wchar_t* key) const
 bool Url::GetQueryValueAsBool(const wchar_t* key, bool def) const
 {
     const wchar_t* v = GetQueryValue(key);
-    return v ? sameNoCase(v, L"true") : def;
+    return v ? platform::EqualNoCase(v, L"true") : def;
 }
 
 int Url::GetQueryValueAsInt(const wchar_t* key, int def) const

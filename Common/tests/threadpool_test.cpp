@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <set>
 
 using namespace ThreadPoolV4;
@@ -166,6 +167,28 @@ TEST(ThreadPoolPost, ByNameFindsAnyCaseAndReportsUnknownNames)
     uint64_t id = 0;
     EXPECT_EQ(TaskErrorSuccess, GetTaskByName(L"RENDERER", id));
     EXPECT_EQ(a.id(), id) << "posting leaves the name unchanged";
+}
+
+// Names match without case by one rule in every process locale: under
+// "C" the runtime's own towlower would keep "\u00C4" and "\u00E4" apart.
+TEST(ThreadPoolNames, NonAsciiNamesMatchWithoutCaseInTheCLocale)
+{
+    const std::string before = setlocale(LC_ALL, nullptr);
+    ASSERT_NE(setlocale(LC_ALL, "C"), nullptr);
+    std::atomic<bool> named{false};
+    std::atomic<bool> release{false};
+    std::thread holder([&] {
+        EXPECT_EQ(TaskErrorSuccess, SetCurrentName(L"\u00C4rger"));
+        named = true;
+        waitUntil([&] { return release.load(); });
+    });
+    ASSERT_TRUE(waitUntil([&] { return named.load(); }));
+    uint64_t id = 0;
+    EXPECT_EQ(TaskErrorSuccess, GetTaskByName(L"\u00E4RGER", id));
+    onNewThread([] { EXPECT_EQ(TaskErrorNameUsed, SetCurrentName(L"\u00E4rger")); });
+    release = true;
+    holder.join();
+    setlocale(LC_ALL, before.c_str());
 }
 
 TEST(ThreadPoolNames, NamingRules)

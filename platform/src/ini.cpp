@@ -53,16 +53,6 @@ std::wstring trim(const std::wstring& s)
     return s.substr(b, e - b);
 }
 
-bool sameName(const std::wstring& a, const std::wstring& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (platform::ToLowerChar(a[i]) != platform::ToLowerChar(b[i]))
-            return false;
-    return true;
-}
-
 Line parseLine(const std::wstring& raw)
 {
     Line line;
@@ -158,7 +148,7 @@ IniFile load(const std::string& path)
 size_t findSection(const IniFile& file, const std::wstring& section)
 {
     for (size_t i = 0; i < file.lines.size(); ++i)
-        if (file.lines[i].kind == Line::Section && sameName(file.lines[i].name, section))
+        if (file.lines[i].kind == Line::Section && platform::EqualNoCase(file.lines[i].name, section))
             return i;
     return std::wstring::npos;
 }
@@ -176,7 +166,7 @@ size_t findKey(const IniFile& file, size_t header, const std::wstring& key)
 {
     const size_t end = sectionEnd(file, header);
     for (size_t i = header + 1; i < end; ++i)
-        if (file.lines[i].kind == Line::Entry && sameName(file.lines[i].name, key))
+        if (file.lines[i].kind == Line::Entry && platform::EqualNoCase(file.lines[i].name, key))
             return i;
     return std::wstring::npos;
 }

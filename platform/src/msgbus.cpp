@@ -649,16 +649,6 @@ bool remoteEntry(HWND hwnd, Entry& e)
     return e.pid == ownerOf(hwnd) && entryAlive(e);
 }
 
-bool sameClass(const std::wstring& a, const std::wstring& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (platform::ToLowerChar(a[i]) != platform::ToLowerChar(b[i]))
-            return false;
-    return true;
-}
-
 Message makeMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     Message m;
@@ -815,7 +805,7 @@ LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, U
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName)
 {
     auto matches = [&](const std::wstring& cls, const std::wstring& title) {
-        return (!className || sameClass(cls, className)) && (!windowName || title == windowName);
+        return (!className || platform::EqualNoCase(cls, className)) && (!windowName || title == windowName);
     };
     Bus& bus = Bus::instance();
     {
