@@ -225,6 +225,35 @@ DWORD copyList(const std::vector<std::wstring>& names, LPWSTR out, DWORD size)
     return size - 2;
 }
 
+// A value read as GetPrivateProfileIntW reads it.
+UINT parseProfileInt(const std::wstring& value)
+{
+    const wchar_t* p = value.c_str();
+    bool negative = false;
+    if (*p == L'+' || *p == L'-') {
+        negative = *p == L'-';
+        ++p;
+    }
+    uint32_t v = 0;
+    if (p[0] == L'0' && (p[1] == L'x' || p[1] == L'X')) {
+        for (p += 2; std::iswxdigit(static_cast<wint_t>(*p)); ++p)
+            v = v * 16 + static_cast<uint32_t>(std::iswdigit(static_cast<wint_t>(*p)) ? *p - L'0' : (std::towlower(static_cast<wint_t>(*p)) - L'a' + 10));
+    } else {
+        for (; *p >= L'0' && *p <= L'9'; ++p)
+            v = v * 10 + static_cast<uint32_t>(*p - L'0');
+    }
+    return negative ? 0u - v : v;
+}
+
+std::wstring trimDefault(LPCWSTR defaultValue)
+{
+    // The default loses its trailing blanks, as on Windows.
+    std::wstring fallback = defaultValue ? defaultValue : L"";
+    while (!fallback.empty() && isBlank(fallback.back()))
+        fallback.pop_back();
+    return fallback;
+}
+
 bool hasLineBreak(LPCWSTR s) { return s && (std::wcschr(s, L'\n') || std::wcschr(s, L'\r')); }
 
 // Names that would be written as another kind of line, or never be found
@@ -350,11 +379,7 @@ DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValu
         SetLastError(ERROR_SUCCESS);
         return copyValue(*value, returned, size);
     }
-    // The default loses its trailing blanks, as on Windows.
-    std::wstring fallback = defaultValue ? defaultValue : L"";
-    while (!fallback.empty() && isBlank(fallback.back()))
-        fallback.pop_back();
-    const DWORD n = copyValue(fallback, returned, size);
+    const DWORD n = copyValue(trimDefault(defaultValue), returned, size);
     SetLastError(ERROR_FILE_NOT_FOUND);
     return n;
 }
@@ -408,21 +433,7 @@ UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWS
     const auto value = lookup(resolvePath(fileName), section, key);
     if (!value || value->empty())
         return static_cast<UINT>(defaultValue);
-    const wchar_t* p = value->c_str();
-    bool negative = false;
-    if (*p == L'+' || *p == L'-') {
-        negative = *p == L'-';
-        ++p;
-    }
-    uint32_t v = 0;
-    if (p[0] == L'0' && (p[1] == L'x' || p[1] == L'X')) {
-        for (p += 2; std::iswxdigit(static_cast<wint_t>(*p)); ++p)
-            v = v * 16 + static_cast<uint32_t>(std::iswdigit(static_cast<wint_t>(*p)) ? *p - L'0' : (std::towlower(static_cast<wint_t>(*p)) - L'a' + 10));
-    } else {
-        for (; *p >= L'0' && *p <= L'9'; ++p)
-            v = v * 10 + static_cast<uint32_t>(*p - L'0');
-    }
-    return negative ? 0u - v : v;
+    return parseProfileInt(*value);
 }
 
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName)
@@ -530,3 +541,45 @@ DWORD GetPrivateProfileSectionW(LPCWSTR section, LPWSTR returned, DWORD size, LP
     SetLastError(file.exists ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
     return copyList(entries, returned, size);
 }
+
+namespace platform {
+
+struct IniSnapshot::File {
+    IniFile ini;
+};
+
+IniSnapshot::IniSnapshot(const std::wstring& fileName) : m_file(std::make_unique<File>())
+{
+    if (!fileName.empty())
+        m_file->ini = load(resolvePath(fileName.c_str()));
+}
+
+IniSnapshot::~IniSnapshot() = default;
+
+bool IniSnapshot::Exists() const { return m_file->ini.exists; }
+
+std::optional<std::wstring> IniSnapshot::Find(const std::wstring& section, const std::wstring& key) const
+{
+    const size_t header = findSection(m_file->ini, section);
+    if (header == std::wstring::npos)
+        return std::nullopt;
+    const size_t k = findKey(m_file->ini, header, key);
+    if (k == std::wstring::npos)
+        return std::nullopt;
+    return unquote(m_file->ini.lines[k].value);
+}
+
+std::wstring IniSnapshot::GetString(const std::wstring& section, const std::wstring& key,
+                                    const std::wstring& defaultValue) const
+{
+    auto value = Find(section, key);
+    return value ? std::move(*value) : trimDefault(defaultValue.c_str());
+}
+
+UINT IniSnapshot::GetInt(const std::wstring& section, const std::wstring& key, INT defaultValue) const
+{
+    const auto value = Find(section, key);
+    return value && !value->empty() ? parseProfileInt(*value) : static_cast<UINT>(defaultValue);
+}
+
+} // namespace platform
