@@ -106,18 +106,20 @@ int32_t FreeCurrentProcessUniqueToken()
     return 0;
 }
 
-CCurrentProcessUniqueTokenLifeWrap::CCurrentProcessUniqueTokenLifeWrap() : m_result(AllocCurrentProcessUniqueToken())
+CCurrentProcessUniqueTokenLifeWrap::CCurrentProcessUniqueTokenLifeWrap()
+    : m_result(AllocCurrentProcessUniqueToken()), m_owns(m_result == 0)
 {
 }
 
 CCurrentProcessUniqueTokenLifeWrap::CCurrentProcessUniqueTokenLifeWrap(const CCurrentProcessUniqueTokenLifeWrap& o)
-    : m_result(o.m_result)
+    : m_result(o.m_result), m_owns(false)
 {
 }
 
 CCurrentProcessUniqueTokenLifeWrap::~CCurrentProcessUniqueTokenLifeWrap()
 {
-    FreeCurrentProcessUniqueToken();
+    if (m_owns)
+        FreeCurrentProcessUniqueToken();
 }
 
 std::vector<std::wstring> SplitCommandLine(const std::wstring& s)

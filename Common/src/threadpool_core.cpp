@@ -280,18 +280,12 @@ TaskErrorCode PostMsg(const uint64_t& receiver, const uint16_t& cmd, task_data_p
             for (uint64_t r : receivers) {
                 auto it = p.static_table.find(r);
                 if (it == p.static_table.end()) {
-                    // An id already handed out but no longer registered belongs
-                    // to a task that has ended: ids are never reused, so an
-                    // inbox made for it would never be drained. Drop the
-                    // message as a closed inbox would.
-                    if (r <= p.cursor)
-                        continue;
-                    ensureEntryLocked(r, std::wstring(), 0);
-                    it = p.static_table.find(r);
-                    if (it == p.static_table.end()) {
-                        rc = TaskErrorNoContext;
-                        break;
-                    }
+                    // No registered task: an id handed out earlier belongs to
+                    // a task that has ended (ids are never reused), and an id
+                    // above the cursor to no task yet. An inbox made for
+                    // either would stay for good and be fed by every
+                    // broadcast. Drop the message as a closed inbox would.
+                    continue;
                 }
                 task_msg_t msg;
                 msg.stamp = stamp;
