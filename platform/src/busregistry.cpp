@@ -13,6 +13,8 @@
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,7 +112,28 @@ bool writeEntry(const std::string& path, const BusEntry& e)
     return rename(temp.c_str(), path.c_str()) == 0;
 }
 
-bool entryAlive(const BusEntry& e) { return e.pid > 0 && e.start != 0 && processStart(e.pid) == e.start; }
+std::string livePath(const std::string& folder, pid_t pid, uint32_t nonce)
+{
+    return folder + "/p-" + std::to_string(pid) + "-" + std::to_string(nonce) + ".live";
+}
+
+// A live owner holds its lock file; the kernel lets go of it when the
+// process ends, however it ends. (Start times alone cannot tell a process
+// from a later one with its pid that started within the same clock tick.)
+bool liveLockHeld(const std::string& folder, const BusEntry& e)
+{
+    const int fd = open(livePath(folder, e.pid, e.nonce).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return held;
+}
+
+bool entryAlive(const std::string& folder, const BusEntry& e)
+{
+    return e.pid > 0 && e.start != 0 && processStart(e.pid) == e.start && liveLockHeld(folder, e);
+}
 
 } // namespace
 
@@ -160,6 +183,10 @@ uint64_t WindowRegistry::Add(const std::wstring& className, const std::wstring& 
         SetLastError(ERROR_NOT_ENOUGH_QUOTA);
         return 0;
     }
+    if (!holdLiveLockLocked(folder)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return 0;
+    }
     Window w;
     w.className = className;
     w.title = title;
@@ -172,6 +199,22 @@ uint64_t WindowRegistry::Add(const std::wstring& className, const std::wstring& 
     }
     m_windows[value] = std::move(w);
     return value;
+}
+
+bool WindowRegistry::holdLiveLockLocked(const std::string& folder)
+{
+    if (m_liveLocks.count(folder))
+        return true;
+    const std::string path = livePath(folder, getpid(), m_nonce);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return false;
+    }
+    m_liveLocks[folder] = fd; // held until the process ends
+    return true;
 }
 
 bool WindowRegistry::Remove(uint64_t hwnd)
@@ -233,6 +276,8 @@ void WindowRegistry::RemoveFiles() const
         return; // another thread is mid-change; better stale files than a hang at exit
     for (const auto& [value, w] : m_windows)
         unlink(w.entryFile.c_str());
+    for (const auto& [folder, fd] : m_liveLocks)
+        unlink(livePath(folder, getpid(), m_nonce).c_str());
 }
 
 bool WindowRegistry::RemoteEntry(uint64_t hwnd, BusEntry& e)
@@ -240,7 +285,7 @@ bool WindowRegistry::RemoteEntry(uint64_t hwnd, BusEntry& e)
     const std::string folder = Folder();
     if (folder.empty() || !readEntry(entryPath(folder, hwnd), e))
         return false;
-    return e.pid == BusHandle::Owner(hwnd) && e.nonce == BusHandle::Nonce(hwnd) && entryAlive(e);
+    return e.pid == BusHandle::Owner(hwnd) && e.nonce == BusHandle::Nonce(hwnd) && entryAlive(folder, e);
 }
 
 uint64_t WindowRegistry::FindRemote(const std::function<bool(const std::wstring&, const std::wstring&)>& matches)
@@ -265,9 +310,11 @@ uint64_t WindowRegistry::FindRemote(const std::function<bool(const std::wstring&
         if (e.pid == getpid())
             continue; // ours are in the table (an entry here is stale)
         const uint64_t value = std::strtoull(name.c_str() + 2, nullptr, 16);
-        if (!entryAlive(e)) {
-            // Its process is gone: remove the entry and the socket.
+        if (!entryAlive(folder, e)) {
+            // Its process is gone: remove the entry, its lock file and (when
+            // no process has the pid now) the socket.
             unlink(path.c_str());
+            unlink(livePath(folder, e.pid, e.nonce).c_str());
             if (e.socket == folder + "/p-" + std::to_string(e.pid) + ".sock" && processStart(e.pid) == 0)
                 unlink(e.socket.c_str());
             continue;

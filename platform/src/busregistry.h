@@ -10,7 +10,8 @@
 // dead process from reaching a later process that reuses its pid: the
 // later one draws another nonce, so it has other handles, and a receiver
 // and every entry check compare it. (Two processes that share a pid draw
-// the same nonce once in about a million times.)
+// the same nonce once in about a million times.) A live owner also holds a
+// lock file per bus folder, which the kernel releases when it ends.
 
 #include "platform/msgbus.h"
 
@@ -92,11 +93,14 @@ private:
         std::string socket;
     };
     bool writeEntryLocked(const Window& w) const;
+    // The lock file that tells other processes we live, one per bus folder.
+    bool holdLiveLockLocked(const std::string& folder);
 
     const uint32_t m_nonce;
     const uint64_t m_start;
     mutable std::mutex m_lock;
     std::map<uint64_t, Window> m_windows;
+    std::map<std::string, int> m_liveLocks;
     uint32_t m_nextSerial = 1;
 };
 

@@ -5,6 +5,7 @@
 #include "platform/named.h"
 #include "platform/sync.h"
 #include "platform/text.h"
+#include "platform/time.h"
 
 #include "testsupport/childprocess.h"
 #include "testsupport/fakeclock.h"
@@ -16,12 +17,16 @@
 #include <cstring>
 #include <filesystem>
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <chrono>
 #include <random>
 #include <thread>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -127,6 +132,94 @@ TEST(MessageBusLocal, PostedInOrderSentAnsweredDestroyedFails)
     EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
     EXPECT_FALSE(DestroyWindow(hwnd));
     EXPECT_EQ(FindWindowW(L"LocalClass", nullptr), nullptr);
+}
+
+// A window's queue holds 10,000 posted messages, as on Windows; more fail
+// with ERROR_NOT_ENOUGH_QUOTA instead of growing the process, and once the
+// pump has taken them posting works again.
+TEST(MessageBusLocal, PostedQueueIsBounded)
+{
+    km::test::TempHome home;
+    size_t handled = 0;
+    HWND full = platform::RegisterMessageWindow(L"KmFull", L"full", [&](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
+        handled += msg == WM_USER + 1;
+        return 0;
+    });
+    HWND other = platform::RegisterMessageWindow(L"KmOther", L"other", [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    ASSERT_NE(full, nullptr);
+    ASSERT_NE(other, nullptr);
+    platform::SetMessagePumpThread();
+    size_t accepted = 0, refused = 0;
+    for (int i = 0; i < 20000; ++i) {
+        SetLastError(0);
+        if (PostMessageW(full, WM_USER + 1, static_cast<WPARAM>(i), 0)) {
+            ++accepted;
+        } else {
+            ++refused;
+            EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_QUOTA);
+        }
+    }
+    EXPECT_EQ(accepted, 10000u);
+    EXPECT_EQ(refused, 10000u);
+    EXPECT_TRUE(PostMessageW(other, WM_USER + 1, 0, 0)) << "the bound is per window";
+    EXPECT_EQ(platform::PumpMessages(0), 10001);
+    EXPECT_EQ(handled, 10000u);
+    EXPECT_TRUE(PostMessageW(full, WM_USER + 1, 0, 0)) << "room again once pumped";
+    platform::PumpMessages(0);
+    DestroyWindow(full);
+    DestroyWindow(other);
+}
+
+// SMTO_ABORTIFHUNG: a pumping thread that has left messages waiting for
+// five seconds is hung; the send fails at once and never runs.
+TEST(MessageBusLocal, AbortIfHungFailsAtOnceAndNeverRuns)
+{
+    km::test::TempHome home;
+    km::test::FakeClock clock(100000);
+    platform::SetTickSourceForTesting([&] { return clock.now(); });
+    std::vector<UINT> seen;
+    std::mutex seenLock;
+    HWND hwnd = platform::RegisterMessageWindow(L"KmHung", L"hung", [&](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
+        std::lock_guard<std::mutex> lk(seenLock);
+        seen.push_back(msg);
+        return 7;
+    });
+    ASSERT_NE(hwnd, nullptr);
+    std::atomic<bool> pump{false}, stop{false}, adopted{false};
+    std::thread pumper([&] {
+        platform::SetMessagePumpThread();
+        adopted = true;
+        while (!stop) {
+            if (pump)
+                platform::PumpMessages(5);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    ASSERT_TRUE(km::test::waitUntil([&] { return adopted.load(); }));
+    ASSERT_TRUE(PostMessageW(hwnd, WM_USER + 1, 0, 0)); // waits; nobody takes it
+    clock.advance(5001);
+    DWORD_PTR result = 0;
+    SetLastError(0);
+    EXPECT_EQ(SendMessageTimeoutW(hwnd, WM_USER + 2, 0, 0, SMTO_ABORTIFHUNG, 60000, &result), 0);
+    EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+
+    pump = true; // no longer hung once it takes the waiting message
+    ASSERT_TRUE(km::test::waitUntil([&] {
+        std::lock_guard<std::mutex> lk(seenLock);
+        return !seen.empty();
+    }));
+    EXPECT_NE(SendMessageTimeoutW(hwnd, WM_USER + 3, 0, 0, SMTO_ABORTIFHUNG, 60000, &result), 0);
+    EXPECT_EQ(result, 7u);
+    stop = true;
+    pumper.join();
+    platform::SetTickSourceForTesting(nullptr);
+    platform::SetMessagePumpThread();
+    {
+        std::lock_guard<std::mutex> lk(seenLock);
+        EXPECT_EQ(seen, (std::vector<UINT>{WM_USER + 1, WM_USER + 3})) << "the aborted send never ran";
+    }
+    DestroyWindow(hwnd);
 }
 
 TEST(MessageBusLocal, CopyDataMustBeSent)
@@ -346,6 +439,155 @@ TEST(MessageBusProcesses, NestedSendsBetweenTwoProcessesDoNotDeadlock)
     PostMessageW(child.hwnd, WM_CLOSE, 0, 0);
     EXPECT_EQ(child.process.wait(), 0);
     DestroyWindow(mine);
+}
+
+// A pumping thread that sends with SMTO_BLOCK does not handle what is sent
+// to it meanwhile: the child's nested send waits, our send times out, and
+// the nested send is handled by the next pump.
+TEST(MessageBusProcesses, BlockingSendDoesNotHandleNestedSends)
+{
+    km::test::TempHome home;
+    int calls = 0;
+    HWND mine = platform::RegisterMessageWindow(L"KmBlocking", L"blocking", [&](HWND, UINT msg, WPARAM, LPARAM lp) -> LRESULT {
+        ++calls;
+        return msg == WM_USER + 7 ? lp * 10 : 0;
+    });
+    ASSERT_NE(mine, nullptr);
+    platform::SetMessagePumpThread();
+    ChildWindow child(unique("KmBlockingChild"), "blocking child");
+    ASSERT_NE(child.hwnd, nullptr);
+    DWORD_PTR result = 0;
+    SetLastError(0);
+    EXPECT_EQ(SendMessageTimeoutW(child.hwnd, kCallBack, reinterpret_cast<WPARAM>(mine), 5, SMTO_BLOCK, 300, &result), 0);
+    EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+    EXPECT_EQ(calls, 0);
+    ASSERT_TRUE(km::test::waitUntil([&] {
+        platform::PumpMessages(10);
+        return calls == 1;
+    }));
+    // Without the flag the same exchange completes inside the send.
+    EXPECT_EQ(SendMessageTimeoutW(child.hwnd, kCallBack, reinterpret_cast<WPARAM>(mine), 6, SMTO_NORMAL, 20000, &result), 1);
+    EXPECT_EQ(result, 61u);
+    PostMessageW(child.hwnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(child.process.wait(), 0);
+    DestroyWindow(mine);
+}
+
+// Another process's queue is bounded as ours: with its pumping thread held
+// in a handler, 10,000 posts are taken and the next one fails at the poster.
+TEST(MessageBusProcesses, PostsToAStalledProcessAreBounded)
+{
+    km::test::TempHome home;
+    const std::string title = unique("stalled");
+    ChildWindow child(unique("KmStalled"), title);
+    ASSERT_NE(child.hwnd, nullptr);
+    std::thread blocker([&] { SendMessageW(child.hwnd, kBlock, 0, 0); }); // holds the child's pump
+    // Held once a quick send goes unanswered.
+    DWORD_PTR ignored = 0;
+    ASSERT_TRUE(km::test::waitUntil(
+        [&] { return !SendMessageTimeoutW(child.hwnd, kDouble, 1, 0, SMTO_NORMAL, 20, &ignored); }));
+    for (WPARAM i = 0; i < 10000; ++i)
+        ASSERT_TRUE(PostMessageW(child.hwnd, kPosted, i, 0)) << i;
+    SetLastError(0);
+    EXPECT_FALSE(PostMessageW(child.hwnd, kPosted, 10000, 0));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_QUOTA);
+    HANDLE release = CreateEventW(nullptr, FALSE, FALSE, platform::Utf8ToWide(title + "-release").c_str());
+    ASSERT_NE(release, nullptr);
+    SetEvent(release);
+    blocker.join();
+    EXPECT_EQ(SendMessageW(child.hwnd, kReport, 0, 0), static_cast<LRESULT>(10000 * 2 + 1));
+    CloseHandle(release);
+    PostMessageW(child.hwnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(child.process.wait(), 0);
+}
+
+// Copy data too large for one frame is refused by the sender; the
+// connection every thread shares stays up, so another thread's sends go on.
+TEST(MessageBusProcesses, OversizeCopyDataFailsAtTheSenderOnly)
+{
+    km::test::TempHome home;
+    ChildWindow child(unique("KmOversize"), unique("oversize"));
+    ASSERT_NE(child.hwnd, nullptr);
+    std::atomic<bool> stop{false};
+    std::atomic<int> answered{0}, wrong{0};
+    std::thread other([&] {
+        for (WPARAM i = 1; !stop || answered < 20; ++i) {
+            if (SendMessageW(child.hwnd, kDouble, i, 0) == static_cast<LRESULT>(i * 2))
+                ++answered;
+            else
+                ++wrong;
+        }
+    });
+    std::vector<char> bytes(64u * 1024 * 1024 + 1, 'x');
+    COPYDATASTRUCT cds{1, static_cast<DWORD>(bytes.size()), bytes.data()};
+    SetLastError(0);
+    EXPECT_EQ(SendMessageW(child.hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    // The largest that fits goes through whole.
+    cds.cbData = 64u * 1024 * 1024 - 50; // the frame's 64 MiB less its 50 bytes of header
+    const std::string fits(bytes.data(), cds.cbData);
+    EXPECT_EQ(SendMessageW(child.hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)),
+              static_cast<LRESULT>(cds.cbData) * 1000003 + fnvFolded(fits));
+    cds.cbData += 1;
+    EXPECT_EQ(SendMessageW(child.hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    stop = true;
+    other.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(IsWindow(child.hwnd));
+    PostMessageW(child.hwnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(child.process.wait(), 0);
+}
+
+// A handle of a dead process must not reach a later process that got the
+// same pid. The pid is forced with ns_last_pid (needs the right to write
+// it; other processes may take the pid first, so a few rounds are tried).
+TEST(MessageBusProcesses, HandleOfADeadProcessFailsAfterItsPidIsReused)
+{
+    km::test::TempHome home;
+    const std::string cls = unique("KmReused");
+    ChildWindow first(cls, "first");
+    ASSERT_NE(first.hwnd, nullptr);
+    const pid_t pid = first.process.pid();
+    const HWND old = first.hwnd;
+    first.process.kill(SIGKILL);
+    first.process.wait();
+
+    std::unique_ptr<ChildWindow> second;
+    for (int round = 0; round < 50 && !second; ++round) {
+        const int fd = open("/proc/sys/kernel/ns_last_pid", O_RDWR | O_CLOEXEC);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0) {
+            if (fd >= 0)
+                close(fd);
+            GTEST_SKIP() << "ns_last_pid cannot be used here";
+        }
+        const std::string last = std::to_string(pid - 1);
+        const bool written = write(fd, last.data(), last.size()) == static_cast<ssize_t>(last.size());
+        auto candidate = written ? std::make_unique<ChildWindow>(cls, "second") : nullptr;
+        close(fd);
+        if (!written)
+            GTEST_SKIP() << "the kernel refuses to set the next pid";
+        if (candidate->process.pid() == pid)
+            second = std::move(candidate);
+        else
+            candidate->process.kill(SIGKILL);
+    }
+    if (!second)
+        GTEST_SKIP() << "other processes took the pid every time";
+    ASSERT_NE(second->hwnd, nullptr);
+    EXPECT_NE(second->hwnd, old) << "the later process has handles of its own";
+    EXPECT_FALSE(IsWindow(old));
+    SetLastError(0);
+    EXPECT_FALSE(PostMessageW(old, kPosted, 1, 0));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+    EXPECT_EQ(SendMessageW(old, kDouble, 2, 0), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+    wchar_t text[16];
+    EXPECT_EQ(GetWindowTextW(old, text, 16), 0);
+    // The new window works and saw nothing meant for the old one.
+    EXPECT_EQ(SendMessageW(second->hwnd, kReport, 0, 0), 1);
+    PostMessageW(second->hwnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(second->process.wait(), 0);
 }
 
 TEST(MessageBusProcesses, OtherUsersAreRefused)
