@@ -13,7 +13,10 @@
 
 #include <csignal>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -208,6 +211,62 @@ TEST(Process, OpenProcessWaitsForOneWeDidNotStartTheHandleOf)
         EXPECT_EQ(OpenProcess(SYNCHRONIZE, FALSE, 1), nullptr);
         EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     }
+}
+
+// A handle from OpenProcess keeps naming its process after that process is
+// gone and its pid is reused: TerminateProcess must not reach the later
+// one. The pid is forced with ns_last_pid (skipped where that is refused).
+TEST(Process, TerminateNeverReachesALaterProcessWithTheSamePid)
+{
+    auto sleeper = [] {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            pause();
+            _exit(0);
+        }
+        return pid;
+    };
+    const pid_t first = sleeper();
+    ASSERT_GT(first, 0);
+    HANDLE opened = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, static_cast<DWORD>(first));
+    ASSERT_NE(opened, nullptr);
+    kill(first, SIGKILL);
+    waitpid(first, nullptr, 0);
+
+    pid_t second = -1;
+    for (int round = 0; round < 50 && second < 0; ++round) {
+        const int fd = open("/proc/sys/kernel/ns_last_pid", O_RDWR | O_CLOEXEC);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0) {
+            if (fd >= 0)
+                close(fd);
+            CloseHandle(opened);
+            GTEST_SKIP() << "ns_last_pid cannot be used here";
+        }
+        const std::string last = std::to_string(first - 1);
+        const bool written = write(fd, last.data(), last.size()) == static_cast<ssize_t>(last.size());
+        const pid_t candidate = written ? sleeper() : -1;
+        close(fd);
+        if (!written) {
+            CloseHandle(opened);
+            GTEST_SKIP() << "the kernel refuses to set the next pid";
+        }
+        if (candidate == first) {
+            second = candidate;
+        } else {
+            kill(candidate, SIGKILL);
+            waitpid(candidate, nullptr, 0);
+        }
+    }
+    if (second < 0) {
+        CloseHandle(opened);
+        GTEST_SKIP() << "other processes took the pid every time";
+    }
+    EXPECT_FALSE(TerminateProcess(opened, 9));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(waitpid(second, nullptr, WNOHANG), 0) << "the later process still runs";
+    kill(second, SIGKILL);
+    waitpid(second, nullptr, 0);
+    CloseHandle(opened);
 }
 
 TEST(Process, CurrentImageAndProgramFolder)
