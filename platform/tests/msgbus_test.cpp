@@ -7,6 +7,8 @@
 #include "platform/text.h"
 #include "platform/time.h"
 
+#include "pidreuse.h"
+
 #include "testsupport/childprocess.h"
 #include "testsupport/fakeclock.h"
 #include "testsupport/temphome.h"
@@ -25,8 +27,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -554,26 +554,15 @@ TEST(MessageBusProcesses, HandleOfADeadProcessFailsAfterItsPidIsReused)
     first.process.wait();
 
     std::unique_ptr<ChildWindow> second;
-    for (int round = 0; round < 50 && !second; ++round) {
-        const int fd = open("/proc/sys/kernel/ns_last_pid", O_RDWR | O_CLOEXEC);
-        if (fd < 0 || flock(fd, LOCK_EX) != 0) {
-            if (fd >= 0)
-                close(fd);
-            GTEST_SKIP() << "ns_last_pid cannot be used here";
-        }
-        const std::string last = std::to_string(pid - 1);
-        const bool written = write(fd, last.data(), last.size()) == static_cast<ssize_t>(last.size());
-        auto candidate = written ? std::make_unique<ChildWindow>(cls, "second") : nullptr;
-        close(fd);
-        if (!written)
-            GTEST_SKIP() << "the kernel refuses to set the next pid";
-        if (candidate->process.pid() == pid)
-            second = std::move(candidate);
-        else
-            candidate->process.kill(SIGKILL);
-    }
-    if (!second)
-        GTEST_SKIP() << "other processes took the pid every time";
+    const auto reuse = platform_test::StartWithPid(
+        pid,
+        [&] {
+            second = std::make_unique<ChildWindow>(cls, "second");
+            return second->process.pid();
+        },
+        [&] { second.reset(); });
+    if (reuse != platform_test::PidReuse::Done)
+        GTEST_SKIP() << platform_test::SkipReason(reuse);
     ASSERT_NE(second->hwnd, nullptr);
     EXPECT_NE(second->hwnd, old) << "the later process has handles of its own";
     EXPECT_FALSE(IsWindow(old));

@@ -2,6 +2,8 @@
 #include "platform/folders.h"
 #include "platform/text.h"
 
+#include "pidreuse.h"
+
 #include "testsupport/temphome.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +15,6 @@
 
 #include <csignal>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -234,32 +234,15 @@ TEST(Process, TerminateNeverReachesALaterProcessWithTheSamePid)
     waitpid(first, nullptr, 0);
 
     pid_t second = -1;
-    for (int round = 0; round < 50 && second < 0; ++round) {
-        const int fd = open("/proc/sys/kernel/ns_last_pid", O_RDWR | O_CLOEXEC);
-        if (fd < 0 || flock(fd, LOCK_EX) != 0) {
-            if (fd >= 0)
-                close(fd);
-            CloseHandle(opened);
-            GTEST_SKIP() << "ns_last_pid cannot be used here";
-        }
-        const std::string last = std::to_string(first - 1);
-        const bool written = write(fd, last.data(), last.size()) == static_cast<ssize_t>(last.size());
-        const pid_t candidate = written ? sleeper() : -1;
-        close(fd);
-        if (!written) {
-            CloseHandle(opened);
-            GTEST_SKIP() << "the kernel refuses to set the next pid";
-        }
-        if (candidate == first) {
-            second = candidate;
-        } else {
-            kill(candidate, SIGKILL);
-            waitpid(candidate, nullptr, 0);
-        }
-    }
-    if (second < 0) {
+    const auto reuse = platform_test::StartWithPid(
+        first, [&] { return second = sleeper(); },
+        [&] {
+            kill(second, SIGKILL);
+            waitpid(second, nullptr, 0);
+        });
+    if (reuse != platform_test::PidReuse::Done) {
         CloseHandle(opened);
-        GTEST_SKIP() << "other processes took the pid every time";
+        GTEST_SKIP() << platform_test::SkipReason(reuse);
     }
     EXPECT_FALSE(TerminateProcess(opened, 9));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
