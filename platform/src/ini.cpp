@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <cwctype>
 #include <optional>
 #include <vector>
 
@@ -236,8 +235,15 @@ UINT parseProfileInt(const std::wstring& value)
     }
     uint32_t v = 0;
     if (p[0] == L'0' && (p[1] == L'x' || p[1] == L'X')) {
-        for (p += 2; std::iswxdigit(static_cast<wint_t>(*p)); ++p)
-            v = v * 16 + static_cast<uint32_t>(std::iswdigit(static_cast<wint_t>(*p)) ? *p - L'0' : (std::towlower(static_cast<wint_t>(*p)) - L'a' + 10));
+        // ASCII hex digits only, whatever the locale.
+        for (p += 2;; ++p) {
+            const wchar_t c = *p;
+            const int d = c >= L'0' && c <= L'9' ? c - L'0' : c >= L'a' && c <= L'f' ? c - L'a' + 10
+                                                             : c >= L'A' && c <= L'F' ? c - L'A' + 10 : -1;
+            if (d < 0)
+                break;
+            v = v * 16 + static_cast<uint32_t>(d);
+        }
     } else {
         for (; *p >= L'0' && *p <= L'9'; ++p)
             v = v * 10 + static_cast<uint32_t>(*p - L'0');
