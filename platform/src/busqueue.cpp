@@ -107,6 +107,7 @@ int BusQueue::Pump(DWORD timeoutMs, const Dispatcher& dispatch)
         dispatch(item);
         ++dispatched;
         lk.lock();
+        m_lastTakeMs = GetTickCount64(); // back from the handler: not hung
     }
     if (!m_items.empty()) {
         const uint64_t one = 1; // keep the descriptor readable for the rest
@@ -139,6 +140,7 @@ bool BusQueue::WaitReply(const std::shared_ptr<BusPending>& p, DWORD timeoutMs, 
                 lk.unlock();
                 dispatch(incoming);
                 lk.lock();
+                m_lastTakeMs = GetTickCount64();
                 continue;
             }
         }

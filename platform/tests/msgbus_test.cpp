@@ -473,6 +473,43 @@ TEST(MessageBusProcesses, BlockingSendDoesNotHandleNestedSends)
     DestroyWindow(mine);
 }
 
+// SMTO_ABORTIFHUNG against another process whose pumping thread has left
+// messages waiting for 5 s (the child's tick count runs a thousand times
+// fast): the send fails at once instead of waiting for the handler.
+TEST(MessageBusProcesses, AbortIfHungFailsAtOnceAgainstAHungProcess)
+{
+    km::test::TempHome home;
+    const std::string title = unique("hung");
+    setenv("KM_CHILD_FAST_TICKS", "1", 1);
+    ChildWindow child(unique("KmHungChild"), title);
+    unsetenv("KM_CHILD_FAST_TICKS");
+    ASSERT_NE(child.hwnd, nullptr);
+    std::atomic<bool> released{false};
+    std::thread blocker([&] {
+        SendMessageW(child.hwnd, kBlock, 0, 0); // holds the child's pump
+        released = true;
+    });
+    DWORD_PTR result = 0;
+    ASSERT_TRUE(km::test::waitUntil(
+        [&] { return !SendMessageTimeoutW(child.hwnd, kDouble, 1, 0, SMTO_NORMAL, 20, &result); }));
+    ASSERT_TRUE(PostMessageW(child.hwnd, kPosted, 0, 0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // 20 s of the child's ticks
+    SetLastError(0);
+    EXPECT_EQ(SendMessageTimeoutW(child.hwnd, kDouble, 2, 0, SMTO_ABORTIFHUNG, 60000, &result), 0);
+    EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+    EXPECT_FALSE(released) << "it did not wait for the held pump";
+    HANDLE release = CreateEventW(nullptr, FALSE, FALSE, platform::Utf8ToWide(title + "-release").c_str());
+    ASSERT_NE(release, nullptr);
+    SetEvent(release);
+    blocker.join();
+    EXPECT_EQ(SendMessageW(child.hwnd, kDouble, 4, 0), 8); // the queue is drained
+    EXPECT_EQ(SendMessageTimeoutW(child.hwnd, kDouble, 3, 0, SMTO_ABORTIFHUNG, 60000, &result), 1);
+    EXPECT_EQ(result, 6u);
+    CloseHandle(release);
+    PostMessageW(child.hwnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(child.process.wait(), 0);
+}
+
 // Another process's queue is bounded as ours: with its pumping thread held
 // in a handler, 10,000 posts are taken and the next one fails at the poster.
 TEST(MessageBusProcesses, PostsToAStalledProcessAreBounded)
