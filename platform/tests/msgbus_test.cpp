@@ -60,6 +60,27 @@ public:
     HWND hwnd = nullptr;
 };
 
+// Lets the child's kBlock handler return; true when the child's event was
+// there to set (it is named after the window title).
+bool releaseBlocked(const std::string& title)
+{
+    HANDLE release = CreateEventW(nullptr, FALSE, FALSE, platform::Utf8ToWide(title + "-release").c_str());
+    if (!release)
+        return false;
+    const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+    SetEvent(release);
+    CloseHandle(release); // the child's own handle keeps the event and its signal
+    return existed;
+}
+
+// Waits until the child's pumping thread is held (a quick send goes
+// unanswered).
+bool waitUntilHeld(HWND child)
+{
+    DWORD_PTR ignored = 0;
+    return km::test::waitUntil([&] { return !SendMessageTimeoutW(child, kDouble, 1, 0, SMTO_NORMAL, 20, &ignored); });
+}
+
 uint32_t fnvFolded(const std::string& bytes)
 {
     uint32_t h = 2166136261u;
@@ -361,12 +382,8 @@ TEST(MessageBusProcesses, SendTimesOutAndLateReplyIsDropped)
     EXPECT_EQ(result, 77u);
     // Let the child finish the blocked message; its late reply must not be
     // taken for the answer to the next send.
-    HANDLE release = CreateEventW(nullptr, FALSE, FALSE, platform::Utf8ToWide(title + "-release").c_str());
-    ASSERT_NE(release, nullptr);
-    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
-    SetEvent(release);
+    ASSERT_TRUE(releaseBlocked(title));
     EXPECT_EQ(SendMessageW(child.hwnd, kDouble, 5, 0), 10);
-    CloseHandle(release);
     PostMessageW(child.hwnd, WM_CLOSE, 0, 0);
     EXPECT_EQ(child.process.wait(), 0);
 }
@@ -489,23 +506,19 @@ TEST(MessageBusProcesses, AbortIfHungFailsAtOnceAgainstAHungProcess)
         SendMessageW(child.hwnd, kBlock, 0, 0); // holds the child's pump
         released = true;
     });
-    DWORD_PTR result = 0;
-    ASSERT_TRUE(km::test::waitUntil(
-        [&] { return !SendMessageTimeoutW(child.hwnd, kDouble, 1, 0, SMTO_NORMAL, 20, &result); }));
+    ASSERT_TRUE(waitUntilHeld(child.hwnd));
     ASSERT_TRUE(PostMessageW(child.hwnd, kPosted, 0, 0));
     std::this_thread::sleep_for(std::chrono::milliseconds(20)); // 20 s of the child's ticks
+    DWORD_PTR result = 0;
     SetLastError(0);
     EXPECT_EQ(SendMessageTimeoutW(child.hwnd, kDouble, 2, 0, SMTO_ABORTIFHUNG, 60000, &result), 0);
     EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
     EXPECT_FALSE(released) << "it did not wait for the held pump";
-    HANDLE release = CreateEventW(nullptr, FALSE, FALSE, platform::Utf8ToWide(title + "-release").c_str());
-    ASSERT_NE(release, nullptr);
-    SetEvent(release);
+    ASSERT_TRUE(releaseBlocked(title));
     blocker.join();
     EXPECT_EQ(SendMessageW(child.hwnd, kDouble, 4, 0), 8); // the queue is drained
     EXPECT_EQ(SendMessageTimeoutW(child.hwnd, kDouble, 3, 0, SMTO_ABORTIFHUNG, 60000, &result), 1);
     EXPECT_EQ(result, 6u);
-    CloseHandle(release);
     PostMessageW(child.hwnd, WM_CLOSE, 0, 0);
     EXPECT_EQ(child.process.wait(), 0);
 }
@@ -519,21 +532,15 @@ TEST(MessageBusProcesses, PostsToAStalledProcessAreBounded)
     ChildWindow child(unique("KmStalled"), title);
     ASSERT_NE(child.hwnd, nullptr);
     std::thread blocker([&] { SendMessageW(child.hwnd, kBlock, 0, 0); }); // holds the child's pump
-    // Held once a quick send goes unanswered.
-    DWORD_PTR ignored = 0;
-    ASSERT_TRUE(km::test::waitUntil(
-        [&] { return !SendMessageTimeoutW(child.hwnd, kDouble, 1, 0, SMTO_NORMAL, 20, &ignored); }));
+    ASSERT_TRUE(waitUntilHeld(child.hwnd));
     for (WPARAM i = 0; i < 10000; ++i)
         ASSERT_TRUE(PostMessageW(child.hwnd, kPosted, i, 0)) << i;
     SetLastError(0);
     EXPECT_FALSE(PostMessageW(child.hwnd, kPosted, 10000, 0));
     EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_QUOTA);
-    HANDLE release = CreateEventW(nullptr, FALSE, FALSE, platform::Utf8ToWide(title + "-release").c_str());
-    ASSERT_NE(release, nullptr);
-    SetEvent(release);
+    ASSERT_TRUE(releaseBlocked(title));
     blocker.join();
     EXPECT_EQ(SendMessageW(child.hwnd, kReport, 0, 0), static_cast<LRESULT>(10000 * 2 + 1));
-    CloseHandle(release);
     PostMessageW(child.hwnd, WM_CLOSE, 0, 0);
     EXPECT_EQ(child.process.wait(), 0);
 }
