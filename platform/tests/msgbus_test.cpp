@@ -56,6 +56,9 @@ public:
         if (process.readLine(line) && line.rfind("hwnd ", 0) == 0)
             hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(std::stoull(line.substr(5))));
     }
+    // Asks the child to quit; its exit code, -2 when the request could not
+    // be posted.
+    int close() { return PostMessageW(hwnd, WM_CLOSE, 0, 0) ? process.wait() : -2; }
     km::test::ChildProcess process;
     HWND hwnd = nullptr;
 };
@@ -331,8 +334,7 @@ TEST(MessageBusProcesses, PostedOrderSendReplyAndFindWindow)
     EXPECT_NE(SendMessageTimeoutW(child.hwnd, kDouble, 1000, 0, SMTO_ABORTIFHUNG, 20000, &result), 0);
     EXPECT_EQ(result, 2000u);
 
-    EXPECT_TRUE(PostMessageW(child.hwnd, WM_CLOSE, 0, 0));
-    EXPECT_EQ(child.process.wait(), 0);
+    EXPECT_EQ(child.close(), 0);
     // A clean exit takes its window entry and socket along.
     const std::string folder = platform::RuntimeFolder() + "/km-bus";
     EXPECT_FALSE(std::filesystem::exists(folder + "/p-" + std::to_string(child.process.pid()) + ".sock"));
@@ -365,8 +367,7 @@ TEST(MessageBusProcesses, CopyDataBytesArriveIntact)
             << bytes.size() << " bytes";
         EXPECT_EQ(SendMessageW(child.hwnd, kLastData, 0, 0), static_cast<LRESULT>(tag));
     }
-    PostMessageW(child.hwnd, WM_CLOSE, 0, 0);
-    EXPECT_EQ(child.process.wait(), 0);
+    EXPECT_EQ(child.close(), 0);
 }
 
 TEST(MessageBusProcesses, SendTimesOutAndLateReplyIsDropped)
@@ -384,8 +385,7 @@ TEST(MessageBusProcesses, SendTimesOutAndLateReplyIsDropped)
     // taken for the answer to the next send.
     ASSERT_TRUE(releaseBlocked(title));
     EXPECT_EQ(SendMessageW(child.hwnd, kDouble, 5, 0), 10);
-    PostMessageW(child.hwnd, WM_CLOSE, 0, 0);
-    EXPECT_EQ(child.process.wait(), 0);
+    EXPECT_EQ(child.close(), 0);
 }
 
 TEST(MessageBusProcesses, DestroyedWindowAndDeadProcessFailCleanly)
@@ -453,8 +453,7 @@ TEST(MessageBusProcesses, NestedSendsBetweenTwoProcessesDoNotDeadlock)
     // The child, while answering us, sends to our window; we answer that
     // while waiting.
     EXPECT_EQ(SendMessageW(child.hwnd, kCallBack, reinterpret_cast<WPARAM>(mine), 5), 51);
-    PostMessageW(child.hwnd, WM_CLOSE, 0, 0);
-    EXPECT_EQ(child.process.wait(), 0);
+    EXPECT_EQ(child.close(), 0);
     DestroyWindow(mine);
 }
 
@@ -485,8 +484,7 @@ TEST(MessageBusProcesses, BlockingSendDoesNotHandleNestedSends)
     // Without the flag the same exchange completes inside the send.
     EXPECT_EQ(SendMessageTimeoutW(child.hwnd, kCallBack, reinterpret_cast<WPARAM>(mine), 6, SMTO_NORMAL, 20000, &result), 1);
     EXPECT_EQ(result, 61u);
-    PostMessageW(child.hwnd, WM_CLOSE, 0, 0);
-    EXPECT_EQ(child.process.wait(), 0);
+    EXPECT_EQ(child.close(), 0);
     DestroyWindow(mine);
 }
 
@@ -519,8 +517,7 @@ TEST(MessageBusProcesses, AbortIfHungFailsAtOnceAgainstAHungProcess)
     EXPECT_EQ(SendMessageW(child.hwnd, kDouble, 4, 0), 8); // the queue is drained
     EXPECT_EQ(SendMessageTimeoutW(child.hwnd, kDouble, 3, 0, SMTO_ABORTIFHUNG, 60000, &result), 1);
     EXPECT_EQ(result, 6u);
-    PostMessageW(child.hwnd, WM_CLOSE, 0, 0);
-    EXPECT_EQ(child.process.wait(), 0);
+    EXPECT_EQ(child.close(), 0);
 }
 
 // Another process's queue is bounded as ours: with its pumping thread held
@@ -541,8 +538,7 @@ TEST(MessageBusProcesses, PostsToAStalledProcessAreBounded)
     ASSERT_TRUE(releaseBlocked(title));
     blocker.join();
     EXPECT_EQ(SendMessageW(child.hwnd, kReport, 0, 0), static_cast<LRESULT>(10000 * 2 + 1));
-    PostMessageW(child.hwnd, WM_CLOSE, 0, 0);
-    EXPECT_EQ(child.process.wait(), 0);
+    EXPECT_EQ(child.close(), 0);
 }
 
 // Copy data too large for one frame is refused by the sender; the
@@ -579,8 +575,7 @@ TEST(MessageBusProcesses, OversizeCopyDataFailsAtTheSenderOnly)
     other.join();
     EXPECT_EQ(wrong, 0);
     EXPECT_TRUE(IsWindow(child.hwnd));
-    PostMessageW(child.hwnd, WM_CLOSE, 0, 0);
-    EXPECT_EQ(child.process.wait(), 0);
+    EXPECT_EQ(child.close(), 0);
 }
 
 // A handle of a dead process must not reach a later process that got the
@@ -619,8 +614,7 @@ TEST(MessageBusProcesses, HandleOfADeadProcessFailsAfterItsPidIsReused)
     EXPECT_EQ(GetWindowTextW(old, text, 16), 0);
     // The new window works and saw nothing meant for the old one.
     EXPECT_EQ(SendMessageW(second->hwnd, kReport, 0, 0), 1);
-    PostMessageW(second->hwnd, WM_CLOSE, 0, 0);
-    EXPECT_EQ(second->process.wait(), 0);
+    EXPECT_EQ(second->close(), 0);
 }
 
 TEST(MessageBusProcesses, OtherUsersAreRefused)
