@@ -10,5 +10,9 @@ set(KM_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/src/folders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/msgbus.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/busqueue.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/busconnections.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/busregistry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/bustimers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/busframe.cpp
 )

@@ -4,9 +4,9 @@
 #include "Common/wformat.h"
 
 #include <platform/ini.h>
+#include <platform/text.h>
 
 #include <chrono>
-#include <cwctype>
 #include <thread>
 
 namespace Util::Log {
@@ -114,17 +114,9 @@ unsigned GetLogLevel(const wchar_t* iniPath, const wchar_t* section, const wchar
         const wchar_t* word;
         unsigned level;
     } kWords[] = {{L"DEBUG", 1}, {L"INFO", 2}, {L"WARN", 3}, {L"ERROR", 4}, {L"FATAL", 5}, {L"SYSTEM", 6}};
-    for (const auto& w : kWords) {
-        const std::wstring word = w.word;
-        if (word.size() != value.size())
-            continue;
-        bool same = true;
-        for (size_t i = 0; i < word.size(); ++i)
-            if (std::towupper(static_cast<wint_t>(value[i])) != static_cast<wint_t>(word[i]))
-                same = false;
-        if (same)
+    for (const auto& w : kWords)
+        if (platform::EqualNoCase(value, w.word))
             return w.level;
-    }
     return 2;
 }
 

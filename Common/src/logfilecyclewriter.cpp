@@ -4,9 +4,10 @@
 #include "Common/tickcount.h"
 #include "Common/wformat.h"
 
+#include "platform/text.h"
+
 #include <cstdio>
 #include <ctime>
-#include <cwctype>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,14 +39,7 @@ std::wstring numbered(const std::wstring& folder, const std::wstring& base, uint
 
 bool NoCaseLess::operator()(const std::wstring& a, const std::wstring& b) const
 {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const wint_t x = std::towlower(static_cast<wint_t>(a[i]));
-        const wint_t y = std::towlower(static_cast<wint_t>(b[i]));
-        if (x != y)
-            return x < y;
-    }
-    return a.size() < b.size();
+    return platform::CompareNoCase(a, b) < 0;
 }
 
 CLogFileCycleWriter::~CLogFileCycleWriter()
@@ -181,22 +175,24 @@ void CLogFileCycleWriter::WriteBatch()
 {
     if (!OpenFile())
         return; // the lines wait for a later flush
-    for (const std::wstring& line : m_listLines) {
+    auto line = m_listLines.begin();
+    for (; line != m_listLines.end(); ++line) {
         if (OpenFileSize() > m_u64MaxSize) {
             RollChain();
-            OpenFile();
+            // The current file cannot be opened again: the lines not yet
+            // written stay queued for the next flush instead of being lost.
+            if (!OpenFile())
+                break;
         }
-        if (m_hFile < 0)
-            continue;
         std::string bytes;
-        bytes.reserve(line.size() * 2);
-        for (char16_t u : Util::Format::WideToUtf16(line)) {
+        bytes.reserve(line->size() * 2);
+        for (char16_t u : Util::Format::WideToUtf16(*line)) {
             bytes.push_back(static_cast<char>(u & 0xFF));
             bytes.push_back(static_cast<char>(u >> 8));
         }
         const ssize_t written = ::write(m_hFile, bytes.data(), bytes.size());
         (void)written; // write errors are not detected, as the stream has no channel for them
     }
-    m_listLines.clear();
+    m_listLines.erase(m_listLines.begin(), line);
     CloseFile();
 }

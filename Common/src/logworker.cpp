@@ -7,12 +7,12 @@
 #include "Common/zipverify.h"
 
 #include <platform/ini.h>
+#include <platform/text.h>
 
 #include <atomic>
 #include <climits>
 #include <cstdio>
 #include <ctime>
-#include <cwctype>
 #include <unistd.h>
 
 namespace {
@@ -22,13 +22,6 @@ std::atomic<CLogWorker::NowSource> g_now{nullptr};
 std::wstring logFolder()
 {
     return Util::Path::GetLogFolder(0).str();
-}
-
-std::wstring lower(std::wstring s)
-{
-    for (wchar_t& c : s)
-        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    return s;
 }
 
 // A package file name read back from an INI file must be a plain name in the
@@ -69,21 +62,21 @@ void LogPackageBook::Load()
 {
     m_table.clear();
     const std::wstring ini = IniPath();
-    const int num = static_cast<int>(GetPrivateProfileIntW(L"Main", L"Num", 0, ini.c_str()));
+    // One read for the whole window of sections (up to 800 look-ups).
+    const platform::IniSnapshot book(ini);
+    const int num = static_cast<int>(book.GetInt(L"Main", L"Num", 0));
     const int first = num > kLoadWindow ? num - kLoadWindow : 0;
     for (int n = first; n < num; ++n) {
         const std::wstring section = dec(n);
-        wchar_t file[260] = {};
-        GetPrivateProfileStringW(section.c_str(), L"File", L"", file, 260, ini.c_str());
-        const std::wstring name = file;
+        const std::wstring name = book.GetString(section, L"File", L"");
         if (!plainFileName(name))
             continue;
-        const uint32_t state = GetPrivateProfileIntW(section.c_str(), L"State", 0, ini.c_str());
+        const uint32_t state = book.GetInt(section, L"State", 0);
         LogPackageEntry e;
         e.index = static_cast<uint32_t>(n);
         if (m_withTimes) {
-            e.begin = GetPrivateProfileIntW(section.c_str(), L"BeginTime", 0, ini.c_str());
-            e.end = GetPrivateProfileIntW(section.c_str(), L"EndTime", 0, ini.c_str());
+            e.begin = book.GetInt(section, L"BeginTime", 0);
+            e.end = book.GetInt(section, L"EndTime", 0);
         }
         const std::wstring full = logFolder() + Util::Path::kSep + name;
         if (state == LogPackagePacked || state == LogPackageOffered) {
@@ -215,7 +208,7 @@ std::wstring CLogUploadConfig::MainLogName()
     const size_t dot = name.find_last_of(L'.');
     if (dot != std::wstring::npos)
         name = name.substr(0, dot);
-    name = lower(name);
+    name = platform::ToLowerText(name);
     if (name == L"gfxprobe" || name == L"opsdesk")
         name = L"velmora";
     return name;

@@ -9,8 +9,8 @@
 #include <platform/msgbus.h>
 #include <platform/process.h>
 #include <platform/sync.h>
+#include <platform/text.h>
 
-#include <cwctype>
 #include <fstream>
 #include <sstream>
 
@@ -26,17 +26,10 @@ Util::kObj::CMutexLifeWrapper& tokenSlot()
     return *slot;
 }
 
-std::wstring lower(std::wstring s)
-{
-    for (wchar_t& c : s)
-        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    return s;
-}
-
 std::wstring programName()
 {
     const std::wstring path = platform::CurrentImagePath();
-    return lower(Util::Path::GetFileName(CStringW(path)).str());
+    return platform::ToLowerText(Util::Path::GetFileName(CStringW(path)).str());
 }
 
 int32_t hresultFromWin32(uint32_t e)
@@ -113,18 +106,20 @@ int32_t FreeCurrentProcessUniqueToken()
     return 0;
 }
 
-CCurrentProcessUniqueTokenLifeWrap::CCurrentProcessUniqueTokenLifeWrap() : m_result(AllocCurrentProcessUniqueToken())
+CCurrentProcessUniqueTokenLifeWrap::CCurrentProcessUniqueTokenLifeWrap()
+    : m_result(AllocCurrentProcessUniqueToken()), m_owns(m_result == 0)
 {
 }
 
 CCurrentProcessUniqueTokenLifeWrap::CCurrentProcessUniqueTokenLifeWrap(const CCurrentProcessUniqueTokenLifeWrap& o)
-    : m_result(o.m_result)
+    : m_result(o.m_result), m_owns(false)
 {
 }
 
 CCurrentProcessUniqueTokenLifeWrap::~CCurrentProcessUniqueTokenLifeWrap()
 {
-    FreeCurrentProcessUniqueToken();
+    if (m_owns)
+        FreeCurrentProcessUniqueToken();
 }
 
 std::vector<std::wstring> SplitCommandLine(const std::wstring& s)
@@ -222,11 +217,11 @@ int Logout(const wchar_t* commandLine)
 std::list<uint32_t> IsProcessExist(const CStringW& imageName)
 {
     std::list<uint32_t> ids;
-    const std::wstring want = lower(imageName.str());
+    const std::wstring want = platform::ToLowerText(imageName.str());
     for (const auto& p : platform::ListProcessesByImageName(imageName.str())) {
         // The platform also matches with or without ".exe"; keep exact names.
         const size_t sep = p.imagePath.find_last_of(L'/');
-        const std::wstring file = lower(sep == std::wstring::npos ? p.imagePath : p.imagePath.substr(sep + 1));
+        const std::wstring file = platform::ToLowerText(sep == std::wstring::npos ? p.imagePath : p.imagePath.substr(sep + 1));
         if (file == want)
             ids.push_back(p.pid);
     }
@@ -278,7 +273,7 @@ void OpenPage(const CStringW& url)
 {
     const uint64_t start = Util::Tick::GetTickCount64();
     const std::wstring text = url.str();
-    const std::wstring scheme = lower(text.substr(0, text.find(L"://")));
+    const std::wstring scheme = platform::ToLowerText(text.substr(0, text.find(L"://")));
     const bool web = text.find(L"://") != std::wstring::npos && (scheme == L"http" || scheme == L"https");
     uint64_t rc = 1;
     if (web) {

@@ -2,8 +2,9 @@
 
 #include "Common/tickcount.h"
 
+#include "platform/text.h"
+
 #include <chrono>
-#include <cwctype>
 #include <thread>
 
 namespace ThreadPoolV4 {
@@ -144,16 +145,6 @@ std::wstring decimalId(uint64_t id)
     return std::to_wstring(id);
 }
 
-bool equalsNoCase(const std::wstring& a, const std::wstring& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i])))
-            return false;
-    }
-    return true;
-}
 
 TaskErrorCode ensureEntryLocked(uint64_t id, const std::wstring& name, uint32_t timeout)
 {
@@ -179,7 +170,7 @@ TaskErrorCode setNameLocked(uint64_t id, const std::wstring& nameIn)
     if (std::wcslen(nameIn.c_str()) != nameIn.size())
         return TaskErrorInvalidName;
     for (const auto& [otherId, item] : p.static_table) {
-        if (otherId != id && equalsNoCase(item.name, nameIn))
+        if (otherId != id && platform::EqualNoCase(item.name, nameIn))
             return TaskErrorNameUsed;
     }
     std::wstring name = nameIn;
@@ -193,7 +184,7 @@ TaskErrorCode setNameLocked(uint64_t id, const std::wstring& nameIn)
     if (allDigits) {
         if (name.empty())
             name = decimalId(id);
-        else if (!equalsNoCase(name, decimalId(id)))
+        else if (!platform::EqualNoCase(name, decimalId(id)))
             return TaskErrorInvalidName;
     }
     return ensureEntryLocked(id, name, 0);
@@ -289,18 +280,12 @@ TaskErrorCode PostMsg(const uint64_t& receiver, const uint16_t& cmd, task_data_p
             for (uint64_t r : receivers) {
                 auto it = p.static_table.find(r);
                 if (it == p.static_table.end()) {
-                    // An id already handed out but no longer registered belongs
-                    // to a task that has ended: ids are never reused, so an
-                    // inbox made for it would never be drained. Drop the
-                    // message as a closed inbox would.
-                    if (r <= p.cursor)
-                        continue;
-                    ensureEntryLocked(r, std::wstring(), 0);
-                    it = p.static_table.find(r);
-                    if (it == p.static_table.end()) {
-                        rc = TaskErrorNoContext;
-                        break;
-                    }
+                    // No registered task: an id handed out earlier belongs to
+                    // a task that has ended (ids are never reused), and an id
+                    // above the cursor to no task yet. An inbox made for
+                    // either would stay for good and be fed by every
+                    // broadcast. Drop the message as a closed inbox would.
+                    continue;
                 }
                 task_msg_t msg;
                 msg.stamp = stamp;
@@ -492,7 +477,7 @@ TaskErrorCode GetTaskByName(const std::wstring& name, uint64_t& id)
     Pool& p = pool();
     std::lock_guard<std::mutex> g(p.lock);
     for (const auto& [tid, item] : p.static_table) {
-        if (equalsNoCase(item.name, name)) {
+        if (platform::EqualNoCase(item.name, name)) {
             id = tid;
             return TaskErrorSuccess;
         }

@@ -2,8 +2,11 @@
 
 #include "Common/wformat.h"
 
+#include "platform/text.h"
+
+#include <algorithm>
+#include <cstdint>
 #include <cwchar>
-#include <cwctype>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,15 +36,6 @@ const wchar_t* ptr(const Part& p)
     return p ? p->c_str() : nullptr;
 }
 
-bool sameNoCase(const std::wstring& a, const std::wstring& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i])))
-            return false;
-    return true;
-}
 
 const wchar_t* defaultPortOf(const std::wstring& scheme)
 {
@@ -51,7 +45,7 @@ const wchar_t* defaultPortOf(const std::wstring& scheme)
     } kPorts[] = {{L"ftp", L"21"},  {L"ssh", L"22"}, {L"pop", L"110"},  {L"smtp", L"25"},
                   {L"http", L"80"}, {L"ws", L"80"},  {L"https", L"443"}, {L"wss", L"443"}};
     for (const auto& p : kPorts)
-        if (sameNoCase(scheme, p.scheme))
+        if (platform::EqualNoCase(scheme, p.scheme))
             return p.port;
     return nullptr;
 }
@@ -226,7 +220,7 @@ bool Url::IsScheme(const wchar_t* text) const
 {
     if (!text || !d->scheme)
         return !text && !d->scheme;
-    return sameNoCase(*d->scheme, text);
+    return platform::EqualNoCase(*d->scheme, text);
 }
 
 const wchar_t* Url::GetDefaultPort() const
@@ -300,19 +294,29 @@ const wchar_t* Url::GetQueryValue(const wchar_t* key) const
 bool Url::GetQueryValueAsBool(const wchar_t* key, bool def) const
 {
     const wchar_t* v = GetQueryValue(key);
-    return v ? sameNoCase(v, L"true") : def;
+    return v ? platform::EqualNoCase(v, L"true") : def;
 }
 
 int Url::GetQueryValueAsInt(const wchar_t* key, int def) const
 {
     const wchar_t* v = GetQueryValue(key);
-    return v ? static_cast<int>(std::wcstol(v, nullptr, 10)) : def;
+    if (!v)
+        return def;
+    // As a 32-bit long's wcstol: out-of-range values saturate.
+    const long long n = std::wcstoll(v, nullptr, 10);
+    return static_cast<int>(std::clamp<long long>(n, INT32_MIN, INT32_MAX));
 }
 
 unsigned Url::GetQueryValueAsUInt(const wchar_t* key, unsigned def) const
 {
     const wchar_t* v = GetQueryValue(key);
-    return v ? static_cast<unsigned>(std::wcstoul(v, nullptr, 10)) : def;
+    if (!v)
+        return def;
+    // As a 32-bit wcstoul: a magnitude above 0xFFFFFFFF gives 0xFFFFFFFF
+    // whatever the sign; a smaller negative one wraps.
+    const long long n = std::wcstoll(v, nullptr, 10);
+    constexpr long long kMax = UINT32_MAX;
+    return n > kMax || n < -kMax ? UINT32_MAX : static_cast<unsigned>(static_cast<uint32_t>(n));
 }
 
 } // namespace Util

@@ -55,10 +55,17 @@ TEST(ProcessToken, OnePerProgramAcrossProcesses)
     {
         CCurrentProcessUniqueTokenLifeWrap holder;
         EXPECT_EQ(0, holder.GetLastError());
-        CCurrentProcessUniqueTokenLifeWrap second;
-        EXPECT_EQ(kErrAlreadyExists, second.GetLastError());
+        {
+            // A holder that failed to take the token, and a copy of the one
+            // that did, must leave the token where it is when they go.
+            CCurrentProcessUniqueTokenLifeWrap second;
+            EXPECT_EQ(kErrAlreadyExists, second.GetLastError());
+            CCurrentProcessUniqueTokenLifeWrap copy(holder);
+            EXPECT_EQ(0, copy.GetLastError());
+        }
+        EXPECT_EQ(kErrAlreadyExists, tokenResultInChild()) << "the first holder still holds it";
     }
-    EXPECT_EQ(0, AllocCurrentProcessUniqueToken()) << "the holders gave it back";
+    EXPECT_EQ(0, AllocCurrentProcessUniqueToken()) << "the holder gave it back";
     EXPECT_EQ(0, FreeCurrentProcessUniqueToken());
 }
 

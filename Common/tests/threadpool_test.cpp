@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <set>
 
 using namespace ThreadPoolV4;
@@ -112,24 +113,30 @@ TEST(ThreadPoolPost, ClassBroadcastFromAnUnmanagedTaskReachesNobody)
     EXPECT_EQ(10, got.snapshot()[0].cmd);
 }
 
-TEST(ThreadPoolPost, MessageToAnIdNotYetHandedOutWaitsForItsTask)
+// A post to an id not handed out yet makes no inbox: such an inbox would
+// stay for good and collect every broadcast. The post is dropped, as one to
+// an ended task; the task that later gets the id starts with an empty inbox.
+TEST(ThreadPoolPost, MessageToAnIdNotYetHandedOutIsDropped)
 {
-    // Ids are handed out in order; the next thread to touch the pool gets
-    // the next one. The poster takes its own id first.
     ASSERT_NE(0u, GetCurrentTaskID());
     uint64_t probe = 0;
     onNewThread([&] { probe = GetCurrentTaskID(); });
     const uint64_t future = probe + 1;
-    EXPECT_EQ(TaskErrorSuccess, PostMsg(future, 5, std::make_shared<Num>(77)));
-    int value = 0;
+    PostResult r;
+    EXPECT_EQ(TaskErrorSuccess, PostMsg(future, 5, std::make_shared<Num>(77), 0, recordResult(r)));
+    EXPECT_EQ(1, r.calls);
+    EXPECT_EQ(TaskErrorSuccess, PostMsg(kReceiverAllButSelf, 5, std::make_shared<Num>(78)));
+    uint64_t found = 0;
+    EXPECT_EQ(TaskErrorNotFound, GetTaskByName(std::to_wstring(future), found)) << "no entry was made";
+    std::vector<int> values;
     uint64_t id = 0;
     onNewThread([&] {
         id = GetCurrentTaskID();
-        RegMsgSink(5, [&](auto&, auto&, const task_data_ptr& p, auto&) { value = numOf(p); }, nullptr);
+        RegMsgSink(5, [&](auto&, auto&, const task_data_ptr& p, auto&) { values.push_back(numOf(p)); }, nullptr);
         DispatchInternal(nullptr);
     });
     EXPECT_EQ(future, id);
-    EXPECT_EQ(77, value);
+    EXPECT_TRUE(values.empty());
 }
 
 TEST(ThreadPoolPost, MessagesToAnEndedTaskDoNotPileUp)
@@ -166,6 +173,28 @@ TEST(ThreadPoolPost, ByNameFindsAnyCaseAndReportsUnknownNames)
     uint64_t id = 0;
     EXPECT_EQ(TaskErrorSuccess, GetTaskByName(L"RENDERER", id));
     EXPECT_EQ(a.id(), id) << "posting leaves the name unchanged";
+}
+
+// Names match without case by one rule in every process locale: under
+// "C" the runtime's own towlower would keep "\u00C4" and "\u00E4" apart.
+TEST(ThreadPoolNames, NonAsciiNamesMatchWithoutCaseInTheCLocale)
+{
+    const std::string before = setlocale(LC_ALL, nullptr);
+    ASSERT_NE(setlocale(LC_ALL, "C"), nullptr);
+    std::atomic<bool> named{false};
+    std::atomic<bool> release{false};
+    std::thread holder([&] {
+        EXPECT_EQ(TaskErrorSuccess, SetCurrentName(L"\u00C4rger"));
+        named = true;
+        waitUntil([&] { return release.load(); });
+    });
+    ASSERT_TRUE(waitUntil([&] { return named.load(); }));
+    uint64_t id = 0;
+    EXPECT_EQ(TaskErrorSuccess, GetTaskByName(L"\u00E4RGER", id));
+    onNewThread([] { EXPECT_EQ(TaskErrorNameUsed, SetCurrentName(L"\u00E4rger")); });
+    release = true;
+    holder.join();
+    setlocale(LC_ALL, before.c_str());
 }
 
 TEST(ThreadPoolNames, NamingRules)

@@ -1,7 +1,9 @@
 #include "Common/url.h"
+#include "platform/text.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -120,4 +122,34 @@ TEST(UrlEdit, SettersAndTypedValues)
     u.Reset();
     EXPECT_EQ(nullptr, u.GetOriginalUrl());
     EXPECT_EQ(0, u.Parse(nullptr));
+}
+
+// Query numbers read as the 32-bit long of the original run time: values
+// out of range saturate instead of keeping their low 32 bits.
+TEST(UrlQueryNumbers, SaturateAsThirtyTwoBitLongs)
+{
+    struct Case {
+        const wchar_t* text;
+        int asInt;
+        unsigned asUInt;
+    };
+    const Case cases[] = {
+        {L"2147483647", INT32_MAX, 2147483647u},
+        {L"2147483648", INT32_MAX, 2147483648u},
+        {L"99999999999", INT32_MAX, UINT32_MAX},
+        {L"-2147483648", INT32_MIN, 2147483648u},
+        {L"-2147483649", INT32_MIN, 2147483647u},
+        {L"-99999999999", INT32_MIN, UINT32_MAX},
+        {L"4294967295", INT32_MAX, UINT32_MAX},
+        {L"4294967296", INT32_MAX, UINT32_MAX},
+        {L"-1", -1, UINT32_MAX},
+        {L"-4294967295", INT32_MIN, 1u},
+        {L"99999999999999999999999", INT32_MAX, UINT32_MAX},
+    };
+    for (const auto& c : cases) {
+        Util::Url u(L"http://h/p");
+        u.SetQueryValue(L"v", c.text);
+        EXPECT_EQ(c.asInt, u.GetQueryValueAsInt(L"v", 0)) << platform::WideToUtf8(c.text);
+        EXPECT_EQ(c.asUInt, u.GetQueryValueAsUInt(L"v", 0)) << platform::WideToUtf8(c.text);
+    }
 }

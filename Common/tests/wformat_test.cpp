@@ -72,5 +72,6 @@ TEST(TextConversion, Utf8WideUtf16Edges)
     EXPECT_EQ(L"\xFFFD\xFFFD\xFFFD", Utf8ToWide("\xED\xA0\x80")) << "encoded surrogate: one mark per byte";
     EXPECT_EQ(L"a\xFFFD", Utf8ToWide("a\xFF"));
     EXPECT_EQ(u"\xD83D\xDE00", WideToUtf16(L"\x1F600"));
-    EXPECT_EQ(u"\xFFFD", WideToUtf16(std::wstring(1, static_cast<wchar_t>(0xD800))));
+    EXPECT_EQ(u"\xD800", WideToUtf16(std::wstring(1, static_cast<wchar_t>(0xD800)))) << "a lone surrogate stays";
+    EXPECT_EQ(u"\xFFFD", WideToUtf16(std::wstring(1, static_cast<wchar_t>(0x110000))));
 }

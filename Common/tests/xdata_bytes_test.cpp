@@ -67,8 +67,8 @@ TEST(ByteStream, SkipPastTheEndStopsInsideTheBuffer)
     byteios empty(0, buf);
     empty.read(1);
     EXPECT_FALSE(empty.good());
-    EXPECT_EQ(empty.rpos(), 4294967295u);
-    EXPECT_EQ(empty.available(), 1u);
+    EXPECT_EQ(empty.rpos(), 0u) << "a failed empty stream stays at its start";
+    EXPECT_EQ(empty.available(), 0u);
 
     byteios none;
     uint8_t b = 0;
@@ -175,7 +175,7 @@ TEST(BaseFile, OpensReadsWritesAndSeeks)
     EXPECT_NE(f.WriteFileContent(data, 11, written), 0);
     EXPECT_EQ(written, 11u);
     EXPECT_EQ(f.GetFileLen(), 11u);
-    ASSERT_EQ(f.SetFilePoint(static_cast<uint64_t>(-5), CBaseFile::kFileEnd), 1) << "negative low 32 bits";
+    ASSERT_EQ(f.SetFilePoint(static_cast<uint64_t>(-5), CBaseFile::kFileEnd), 1) << "a negative distance";
     unsigned char out[16] = {};
     EXPECT_EQ(f.GetFileContent(out, 16), 5u);
     EXPECT_STREQ(reinterpret_cast<char*>(out), "world");
@@ -183,7 +183,7 @@ TEST(BaseFile, OpensReadsWritesAndSeeks)
     EXPECT_EQ(f.GetFileContent(out, 4), 0u);
 }
 
-TEST(BaseFile, SizeReportsTheLowThirtyTwoBits)
+TEST(BaseFile, SizesAndMovesAreSixtyFourBit)
 {
     km::test::TempDir dir;
     const std::string path = dir.file("sparse.bin");
@@ -195,7 +195,15 @@ TEST(BaseFile, SizeReportsTheLowThirtyTwoBits)
     const std::wstring wpath(path.begin(), path.end());
     CBaseFile f;
     ASSERT_EQ(f.OpenFile(wpath.c_str(), CBaseFile::kGenericRead, 0, CBaseFile::kOpenExisting), 1);
-    EXPECT_EQ(f.GetFileLen(), 10u);
+    EXPECT_EQ(f.GetFileLen(), (uint64_t(1) << 32) + 10);
+    // A move past 4 GiB lands there, not at its low 32 bits.
+    ASSERT_EQ(f.SetFilePoint((uint64_t(1) << 32) + 4, CBaseFile::kFileBegin), 1);
+    unsigned char out[16] = {};
+    EXPECT_EQ(f.GetFileContent(out, 16), 6u);
+    ASSERT_EQ(f.SetFilePoint(static_cast<uint64_t>(-(int64_t(1) << 32)), CBaseFile::kFileEnd), 1);
+    EXPECT_EQ(f.GetFileContent(out, 16), 16u);
+    EXPECT_EQ(f.SetFilePoint(static_cast<uint64_t>(-(int64_t(1) << 33)), CBaseFile::kFileCurrent), 0)
+        << "before the start fails";
 }
 
 } // namespace

@@ -336,6 +336,140 @@ TEST(XDataStream, NestingDepthIsBounded)
     }
 }
 
+// The measure and the writer count a character the same way, and the
+// reader takes what the writer wrote: U+10FFFF is a surrogate pair, a value
+// above it one U+FFFD unit, in names and in strings alike.
+TEST(XDataStream, CharactersAtTheTopOfUnicodeMeasureAsTheyAreWritten)
+{
+    struct Case {
+        char32_t c;
+        std::u16string units;
+        char32_t readBack;
+    };
+    const Case cases[] = {
+        {0x10FFFF, {0xDBFF, 0xDFFF}, 0x10FFFF},
+        {0x110000, u"\xFFFD", 0xFFFD},
+        {0x7FFFFFFF, u"\xFFFD", 0xFFFD},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << static_cast<uint32_t>(c.c));
+        const std::wstring text = L"n" + std::wstring(1, static_cast<wchar_t>(c.c));
+        XPtr o = NewObject();
+        ASSERT_EQ(o->Set_String(text.c_str(), Bstr(text)), S_OK);
+        const Bytes expect = ObjectStream(
+            1, Record(IXDATA_TYPE_STRING, u"n" + c.units,
+                      B().u32(static_cast<uint32_t>(2 + c.units.size() * 2)).utf16(u"n" + c.units)
+                          .u32(static_cast<uint32_t>(2 + c.units.size() * 2)).b));
+        ASSERT_EQ(ToStream(o.get()), expect); // also checks the measure against the writer
+
+        XPtr back = NewObject();
+        uint32_t len = static_cast<uint32_t>(expect.size());
+        ASSERT_EQ(back->From_Stream(&len, expect.data()), S_OK);
+        const std::wstring again = L"n" + std::wstring(1, static_cast<wchar_t>(c.readBack));
+        BSTR v = nullptr;
+        ASSERT_EQ(back->Get_String(again.c_str(), &v), S_OK);
+        EXPECT_EQ(TakeString(v), again);
+    }
+}
+
+// One member per name: a stream naming a member twice does not read.
+TEST(XDataStream, DuplicateMemberNamesAreRefused)
+{
+    const Bytes a1 = Record(IXDATA_TYPE_I32, u"a", B().u8(4).u32(1).u8(4).b);
+    const Bytes a2 = Record(IXDATA_TYPE_I8, u"a", B().u8(1).u8(2).u8(1).b);
+    const Bytes b = Record(IXDATA_TYPE_I32, u"b", B().u8(4).u32(3).u8(4).b);
+    const Bytes upper = Record(IXDATA_TYPE_I32, u"A", B().u8(4).u32(4).u8(4).b);
+    struct Case {
+        const char* what;
+        Bytes stream;
+        bool reads;
+    } cases[] = {
+        {"same name, same type", ObjectStream(2, B().raw(a1).raw(a1).b), false},
+        {"same name, other type", ObjectStream(2, B().raw(a1).raw(a2).b), false},
+        {"apart", ObjectStream(3, B().raw(a1).raw(b).raw(a2).b), false},
+        {"names differing in case are two members", ObjectStream(2, B().raw(a1).raw(upper).b), true},
+    };
+    for (const auto& c : cases) {
+        XPtr o = NewObject();
+        o->Set_Int32(L"keep", 1);
+        uint32_t len = static_cast<uint32_t>(c.stream.size());
+        EXPECT_EQ(o->From_Stream(&len, c.stream.data()), c.reads ? S_OK : E_FAIL) << c.what;
+        uint32_t count = 0;
+        o->Get_ElementCount(&count);
+        EXPECT_EQ(count, c.reads ? 2u : 1u) << c.what;
+    }
+}
+
+// The writer refuses what the reader would refuse: more than 64 nested
+// levels below the root, through objects and arrays alike.
+TEST(XDataStream, WritingStopsAtTheDepthTheReaderReads)
+{
+    for (const auto& [levels, ok] : {std::pair{64, true}, std::pair{65, false}}) {
+        for (bool viaArrays : {false, true}) {
+            SCOPED_TRACE(testing::Message() << levels << (viaArrays ? " via arrays" : " via objects"));
+            // Built from the innermost level out; with arrays every even
+            // level is an array holding the object below it.
+            XPtr obj = NewObject();
+            APtr arr;
+            for (int k = levels - 1; k >= 0; --k) {
+                const bool arrayLevel = viaArrays && k > 0 && k % 2 == 0;
+                if (arrayLevel) {
+                    arr = NewArray();
+                    ASSERT_EQ(arr->Add_IXData(obj.get()), S_OK);
+                    continue;
+                }
+                XPtr parent = NewObject();
+                if (arr) {
+                    ASSERT_EQ(parent->Set_IXDataArray(L"a", arr.get()), S_OK);
+                    arr.reset();
+                } else {
+                    ASSERT_EQ(parent->Set_IXData(L"c", obj.get()), S_OK);
+                }
+                obj = parent;
+            }
+            XPtr root = obj;
+            uint32_t len = 0;
+            ASSERT_EQ(root->To_StreamLen(&len), ok ? S_OK : E_FAIL);
+            if (!ok)
+                continue;
+            const Bytes s = ToStream(root.get());
+            XPtr back = NewObject();
+            uint32_t taken = static_cast<uint32_t>(s.size());
+            EXPECT_EQ(back->From_Stream(&taken, s.data()), S_OK) << "what is written reads";
+        }
+    }
+}
+
+// A container never becomes its own descendant; the refused store leaves
+// everything as it was, and sharing one child under two parents stays fine.
+TEST(XDataStream, MembersThatWouldMakeACycleAreRefused)
+{
+    XPtr a = NewObject();
+    EXPECT_EQ(a->Set_IXData(L"self", a.get()), E_INVALIDARG);
+
+    XPtr b = NewObject();
+    APtr arr = NewArray();
+    ASSERT_EQ(a->Set_IXData(L"b", b.get()), S_OK);
+    ASSERT_EQ(b->Set_IXDataArray(L"arr", arr.get()), S_OK);
+    EXPECT_EQ(arr->Add_IXData(a.get()), E_INVALIDARG) << "a > b > arr > a";
+    uint32_t at = 0;
+    EXPECT_EQ(arr->Insert_IXDataArray(&at, arr.get()), E_INVALIDARG);
+    EXPECT_EQ(b->Set_IXData(L"up", a.get()), E_INVALIDARG);
+    uint32_t count = 9;
+    arr->Get_ElementCount(&count);
+    EXPECT_EQ(count, 0u);
+    b->Get_ElementCount(&count);
+    EXPECT_EQ(count, 1u);
+
+    XPtr shared = NewObject();
+    shared->Set_Int32(L"v", 7);
+    EXPECT_EQ(a->Set_IXData(L"s1", shared.get()), S_OK);
+    EXPECT_EQ(b->Set_IXData(L"s2", shared.get()), S_OK) << "a shared child is no cycle";
+    EXPECT_EQ(arr->Add_IXData(shared.get()), S_OK);
+    uint32_t len = 0;
+    EXPECT_EQ(a->To_StreamLen(&len), S_OK);
+}
+
 TEST(XDataStream, HugeCountsAreRefusedBeforeAllocation)
 {
     // A 22-byte object claiming about four billion members, and an array whose

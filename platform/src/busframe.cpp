@@ -73,7 +73,7 @@ bool DecodeBusFrame(const char* body, size_t length, uint8_t& type, BusMessage& 
         return false;
     if (type == kFrameReply)
         return r.get(reply.id) && r.get(reply.status) && r.get(reply.result) && r.left == 0;
-    if (type != kFramePost && type != kFrameSend)
+    if (type != kFramePost && type != kFrameSend && type != kFrameSendUnlessHung)
         return false;
     uint8_t hasCopy = 0;
     uint32_t cb = 0;

@@ -3,9 +3,13 @@
 // Wire frames of the message bus (host byte order; both ends are on this
 // machine):
 //   u32 length of the rest, u8 type, then
-//   message (type 1 post, 2 send): u64 id, u64 hwnd, u32 msg, u64 wParam,
-//     i64 lParam, u8 hasCopyData, u64 dwData, u32 cbData, cbData bytes
-//   reply (type 3): u64 id, u32 status (0 handled, 1 no such window), i64 result
+//   message (type 1 post, 2 send, 4 send unless the receiver is hung): u64 id,
+//     u64 hwnd, u32 msg, u64 wParam, i64 lParam, u8 hasCopyData, u64 dwData,
+//     u32 cbData, cbData bytes
+//   reply (type 3): u64 id, u32 status (0 handled or queued, 1 no such
+//     window, 2 queue full, 3 receiver hung), i64 result
+// Every send is answered; a post is answered (with 0 as soon as it is
+// queued) when its id is not 0, so the poster learns of a full queue.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,9 +20,16 @@ namespace platform::detail {
 constexpr uint8_t kFramePost = 1;
 constexpr uint8_t kFrameSend = 2;
 constexpr uint8_t kFrameReply = 3;
+constexpr uint8_t kFrameSendUnlessHung = 4;
 constexpr uint32_t kReplyOk = 0;
 constexpr uint32_t kReplyNoWindow = 1;
-constexpr uint32_t kMaxFrame = 64u * 1024 * 1024; // anything larger is refused
+constexpr uint32_t kReplyQuota = 2;
+constexpr uint32_t kReplyHung = 3;
+constexpr uint32_t kMaxFrame = 64u * 1024 * 1024; // anything larger breaks the protocol
+// Bytes of a message frame besides its copy data (length field included).
+constexpr uint32_t kMessageFrameOverhead = 4 + 1 + 8 + 8 + 4 + 8 + 8 + 1 + 8 + 4;
+// The most copy data one message can carry.
+constexpr uint32_t kMaxCopyData = kMaxFrame + 4 - kMessageFrameOverhead;
 
 struct BusMessage {
     uint64_t id = 0;

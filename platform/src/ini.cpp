@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <cwctype>
 #include <optional>
 #include <vector>
 
@@ -51,16 +50,6 @@ std::wstring trim(const std::wstring& s)
     while (e > b && isBlank(s[e - 1]))
         --e;
     return s.substr(b, e - b);
-}
-
-bool sameName(const std::wstring& a, const std::wstring& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (platform::ToLowerChar(a[i]) != platform::ToLowerChar(b[i]))
-            return false;
-    return true;
 }
 
 Line parseLine(const std::wstring& raw)
@@ -158,7 +147,7 @@ IniFile load(const std::string& path)
 size_t findSection(const IniFile& file, const std::wstring& section)
 {
     for (size_t i = 0; i < file.lines.size(); ++i)
-        if (file.lines[i].kind == Line::Section && sameName(file.lines[i].name, section))
+        if (file.lines[i].kind == Line::Section && platform::EqualNoCase(file.lines[i].name, section))
             return i;
     return std::wstring::npos;
 }
@@ -176,7 +165,7 @@ size_t findKey(const IniFile& file, size_t header, const std::wstring& key)
 {
     const size_t end = sectionEnd(file, header);
     for (size_t i = header + 1; i < end; ++i)
-        if (file.lines[i].kind == Line::Entry && sameName(file.lines[i].name, key))
+        if (file.lines[i].kind == Line::Entry && platform::EqualNoCase(file.lines[i].name, key))
             return i;
     return std::wstring::npos;
 }
@@ -235,7 +224,56 @@ DWORD copyList(const std::vector<std::wstring>& names, LPWSTR out, DWORD size)
     return size - 2;
 }
 
+// A value read as GetPrivateProfileIntW reads it.
+UINT parseProfileInt(const std::wstring& value)
+{
+    const wchar_t* p = value.c_str();
+    bool negative = false;
+    if (*p == L'+' || *p == L'-') {
+        negative = *p == L'-';
+        ++p;
+    }
+    uint32_t v = 0;
+    if (p[0] == L'0' && (p[1] == L'x' || p[1] == L'X')) {
+        // ASCII hex digits only, whatever the locale.
+        for (p += 2;; ++p) {
+            const wchar_t c = *p;
+            const int d = c >= L'0' && c <= L'9' ? c - L'0' : c >= L'a' && c <= L'f' ? c - L'a' + 10
+                                                             : c >= L'A' && c <= L'F' ? c - L'A' + 10 : -1;
+            if (d < 0)
+                break;
+            v = v * 16 + static_cast<uint32_t>(d);
+        }
+    } else {
+        for (; *p >= L'0' && *p <= L'9'; ++p)
+            v = v * 10 + static_cast<uint32_t>(*p - L'0');
+    }
+    return negative ? 0u - v : v;
+}
+
+std::wstring trimDefault(LPCWSTR defaultValue)
+{
+    // The default loses its trailing blanks, as on Windows.
+    std::wstring fallback = defaultValue ? defaultValue : L"";
+    while (!fallback.empty() && isBlank(fallback.back()))
+        fallback.pop_back();
+    return fallback;
+}
+
 bool hasLineBreak(LPCWSTR s) { return s && (std::wcschr(s, L'\n') || std::wcschr(s, L'\r')); }
+
+// Names that would be written as another kind of line, or never be found
+// again: a section name with "]" (the header ends there), a key that starts
+// a header or a comment, or that holds the "=" ending the key.
+bool writesOtherLine(LPCWSTR section, LPCWSTR key)
+{
+    if (hasLineBreak(section) || hasLineBreak(key) || std::wcschr(section, L']'))
+        return true;
+    if (!key)
+        return false;
+    const std::wstring k = trim(key);
+    return (!k.empty() && (k[0] == L'[' || k[0] == L';')) || k.find(L'=') != std::wstring::npos;
+}
 
 // Serialises writers of one file across processes.
 class WriteLock {
@@ -347,11 +385,7 @@ DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValu
         SetLastError(ERROR_SUCCESS);
         return copyValue(*value, returned, size);
     }
-    // The default loses its trailing blanks, as on Windows.
-    std::wstring fallback = defaultValue ? defaultValue : L"";
-    while (!fallback.empty() && isBlank(fallback.back()))
-        fallback.pop_back();
-    const DWORD n = copyValue(fallback, returned, size);
+    const DWORD n = copyValue(trimDefault(defaultValue), returned, size);
     SetLastError(ERROR_FILE_NOT_FOUND);
     return n;
 }
@@ -405,21 +439,7 @@ UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWS
     const auto value = lookup(resolvePath(fileName), section, key);
     if (!value || value->empty())
         return static_cast<UINT>(defaultValue);
-    const wchar_t* p = value->c_str();
-    bool negative = false;
-    if (*p == L'+' || *p == L'-') {
-        negative = *p == L'-';
-        ++p;
-    }
-    uint32_t v = 0;
-    if (p[0] == L'0' && (p[1] == L'x' || p[1] == L'X')) {
-        for (p += 2; std::iswxdigit(static_cast<wint_t>(*p)); ++p)
-            v = v * 16 + static_cast<uint32_t>(std::iswdigit(static_cast<wint_t>(*p)) ? *p - L'0' : (std::towlower(static_cast<wint_t>(*p)) - L'a' + 10));
-    } else {
-        for (; *p >= L'0' && *p <= L'9'; ++p)
-            v = v * 10 + static_cast<uint32_t>(*p - L'0');
-    }
-    return negative ? 0u - v : v;
+    return parseProfileInt(*value);
 }
 
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName)
@@ -438,8 +458,8 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    // A line break would write lines that read back as other keys or sections.
-    if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value)) {
+    // Such names and values would read back as other keys or sections.
+    if (writesOtherLine(section, key) || hasLineBreak(value)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
@@ -527,3 +547,45 @@ DWORD GetPrivateProfileSectionW(LPCWSTR section, LPWSTR returned, DWORD size, LP
     SetLastError(file.exists ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
     return copyList(entries, returned, size);
 }
+
+namespace platform {
+
+struct IniSnapshot::File {
+    IniFile ini;
+};
+
+IniSnapshot::IniSnapshot(const std::wstring& fileName) : m_file(std::make_unique<File>())
+{
+    if (!fileName.empty())
+        m_file->ini = load(resolvePath(fileName.c_str()));
+}
+
+IniSnapshot::~IniSnapshot() = default;
+
+bool IniSnapshot::Exists() const { return m_file->ini.exists; }
+
+std::optional<std::wstring> IniSnapshot::Find(const std::wstring& section, const std::wstring& key) const
+{
+    const size_t header = findSection(m_file->ini, section);
+    if (header == std::wstring::npos)
+        return std::nullopt;
+    const size_t k = findKey(m_file->ini, header, key);
+    if (k == std::wstring::npos)
+        return std::nullopt;
+    return unquote(m_file->ini.lines[k].value);
+}
+
+std::wstring IniSnapshot::GetString(const std::wstring& section, const std::wstring& key,
+                                    const std::wstring& defaultValue) const
+{
+    auto value = Find(section, key);
+    return value ? std::move(*value) : trimDefault(defaultValue.c_str());
+}
+
+UINT IniSnapshot::GetInt(const std::wstring& section, const std::wstring& key, INT defaultValue) const
+{
+    const auto value = Find(section, key);
+    return value && !value->empty() ? parseProfileInt(*value) : static_cast<UINT>(defaultValue);
+}
+
+} // namespace platform

@@ -1,668 +1,39 @@
-// The window-message bus. One Bus per process: a table of our windows, one
-// message queue dispatched by the pumping thread, an I/O thread that reads
-// every socket (incoming messages, replies to our sends), a listening
-// Unix-domain socket once we own a window, and a timer thread for SetTimer.
-// The frames on the sockets are described in busframe.h.
+// The window-message bus. One Bus per process ties four units together:
+// the window registry (handles and entry files), the message queue with its
+// bounds, the connections to other processes (with the I/O thread), and the
+// timers. Each keeps its own state; the calls below only ask them.
 
 #include "platform/msgbus.h"
 
 #include "platform/errors.h"
-#include "platform/named.h"
 #include "platform/sync.h"
 #include "platform/text.h"
 #include "platform/time.h"
 
+#include "busconnections.h"
 #include "busframe.h"
+#include "busqueue.h"
+#include "busregistry.h"
+#include "bustimers.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
-#include <cstring>
-#include <deque>
-#include <fstream>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <cwchar>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 
 using namespace platform::detail;
 
-constexpr uint8_t kPost = kFramePost;
-constexpr uint8_t kSend = kFrameSend;
-constexpr uint32_t kStatusOk = kReplyOk;
-constexpr uint32_t kStatusNoWindow = kReplyNoWindow;
-constexpr int kSendTimeoutSeconds = 10; // a peer that stops reading is dropped
+// How long a post to another process waits for the peer's I/O thread to
+// say the message is queued (it does not wait for the handler).
+constexpr DWORD kPostAckMs = 10000;
 
-using Message = BusMessage;
-
-uint64_t hwndValue(HWND h) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(h)); }
-HWND toHwnd(uint64_t v) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(v)); }
-pid_t ownerOf(HWND h) { return static_cast<pid_t>(hwndValue(h) >> 32); }
-
-// Start time of a process (clock ticks since boot), to tell a live process
-// from a later one that reuses its pid. 0 when it does not exist.
-uint64_t processStart(pid_t pid)
+BusMessage makeMessage(uint64_t hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string all;
-    std::getline(in, all);
-    const size_t close = all.rfind(')');
-    if (close == std::string::npos || close + 2 >= all.size())
-        return 0;
-    // After "pid (name) " come the fields from state (3) on; starttime is 22.
-    std::vector<std::string> fields;
-    size_t pos = close + 2;
-    while (pos < all.size() && fields.size() < 20) {
-        const size_t space = all.find(' ', pos);
-        fields.push_back(all.substr(pos, space == std::string::npos ? std::string::npos : space - pos));
-        if (space == std::string::npos)
-            break;
-        pos = space + 1;
-    }
-    if (fields.size() < 20 || fields[0] == "Z" || fields[0] == "X")
-        return 0;
-    return std::strtoull(fields[19].c_str(), nullptr, 10);
-}
-
-// ---- connections ----
-
-struct Connection {
-    // Closed only when the last reference goes, so the I/O thread never
-    // polls a number that was closed and reused meanwhile.
-    ~Connection()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-    int fd = -1;
-    pid_t peer = 0;
-    std::mutex writeLock;
-    std::string inbox;
-    bool dead = false;
-
-    bool write(const std::string& frame)
-    {
-        std::lock_guard<std::mutex> lk(writeLock);
-        size_t done = 0;
-        while (done < frame.size()) {
-            const ssize_t n = ::send(fd, frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            done += static_cast<size_t>(n);
-        }
-        return true;
-    }
-};
-
-struct Pending {
-    bool done = false;
-    uint32_t status = kStatusOk;
-    int64_t result = 0;
-    std::shared_ptr<Connection> via; // the connection the reply must come on
-};
-
-struct Item {
-    uint8_t type = kPost;
-    Message m;
-    std::shared_ptr<Pending> localReply;      // a send from this process
-    std::shared_ptr<Connection> remoteReply;  // a send from another process
-    bool fromTimer = false;
-    TIMERPROC timerProc = nullptr;
-};
-
-struct Window {
-    std::wstring className;
-    std::wstring title;
-    std::shared_ptr<platform::MessageHandler> handler;
-    std::string registryFile;
-};
-
-struct Timer {
-    uint64_t hwnd;
-    UINT_PTR id;
-    UINT elapse;
-    TIMERPROC proc;
-    std::chrono::steady_clock::time_point due;
-    bool queued = false;
-};
-
-class Bus {
-public:
-    static Bus& instance()
-    {
-        static Bus* bus = new Bus; // never destroyed: its threads run until exit
-        return *bus;
-    }
-
-    std::mutex m;
-    std::condition_variable cv;
-    std::map<uint64_t, Window> windows;
-    std::deque<Item> queue;
-    std::map<uint64_t, std::shared_ptr<Pending>> pending;
-    std::map<pid_t, std::shared_ptr<Connection>> outgoing;
-    std::vector<std::shared_ptr<Connection>> connections;
-    std::map<std::pair<uint64_t, UINT_PTR>, Timer> timers;
-    std::atomic<DWORD> pumpThread{0};
-    uint32_t nextSerial = 1;
-    uint64_t nextId = 1;
-    UINT_PTR nextTimerId = 0x7F000000;
-    int notifyFd = -1;
-    int wakeRead = -1, wakeWrite = -1;
-    int listenFd = -1;
-    std::vector<int> listeners; // earlier ones stay open: the I/O thread may poll them
-    std::string listenFolder;
-    std::string socketPath;
-    std::vector<std::string> socketPaths; // every one we bound
-    bool ioStarted = false;
-    bool timerStarted = false;
-    std::condition_variable timerCv;
-
-    Bus()
-    {
-        // A clean exit leaves no entries or sockets for others to skip.
-        std::atexit([] { Bus::instance().removeFiles(); });
-        notifyFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
-            wakeRead = fds[0];
-            wakeWrite = fds[1];
-        }
-    }
-
-    void removeFiles()
-    {
-        std::unique_lock<std::mutex> lk(m, std::try_to_lock);
-        if (!lk.owns_lock())
-            return; // another thread is mid-change; better stale files than a hang at exit
-        for (const auto& [value, w] : windows)
-            unlink(w.registryFile.c_str());
-        for (const auto& path : socketPaths)
-            unlink(path.c_str());
-    }
-
-    static std::string busFolder()
-    {
-        const std::string runtime = platform::RuntimeFolder();
-        if (runtime.empty())
-            return {};
-        const std::string folder = runtime + "/km-bus";
-        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-            return {};
-        return folder;
-    }
-
-    void wakeIo()
-    {
-        const char c = 1;
-        if (::write(wakeWrite, &c, 1) < 0) {
-            // The pipe is full: the I/O thread is awake anyway.
-        }
-    }
-
-    // Called with m held.
-    void enqueue(Item item)
-    {
-        queue.push_back(std::move(item));
-        const uint64_t one = 1;
-        if (::write(notifyFd, &one, sizeof one) < 0) {
-            // The counter is saturated: it is readable anyway.
-        }
-        cv.notify_all();
-    }
-
-    void ensureIo()
-    {
-        std::lock_guard<std::mutex> lk(m);
-        if (ioStarted)
-            return;
-        ioStarted = true;
-        std::thread([this] { ioLoop(); }).detach();
-    }
-
-    // Binds our socket in the current runtime folder (again, when it moved).
-    bool ensureListening()
-    {
-        ensureIo();
-        const std::string folder = busFolder();
-        if (folder.empty()) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return false;
-        }
-        std::lock_guard<std::mutex> lk(m);
-        struct stat st{};
-        if (listenFd >= 0 && folder == listenFolder && stat(socketPath.c_str(), &st) == 0)
-            return true;
-        const std::string path = folder + "/p-" + std::to_string(getpid()) + ".sock";
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        if (path.size() >= sizeof addr.sun_path) {
-            SetLastError(ERROR_FILENAME_EXCED_RANGE);
-            return false;
-        }
-        std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) {
-            platform::SetLastErrorFromErrno(errno);
-            return false;
-        }
-        unlink(path.c_str()); // a socket left by an earlier process with our pid
-        if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 64) != 0) {
-            platform::SetLastErrorFromErrno(errno);
-            close(fd);
-            return false;
-        }
-        chmod(path.c_str(), 0600);
-        listenFd = fd;
-        listeners.push_back(fd);
-        listenFolder = folder;
-        socketPath = path;
-        socketPaths.push_back(path);
-        wakeIo();
-        return true;
-    }
-
-    void ioLoop()
-    {
-        for (;;) {
-            std::vector<pollfd> fds;
-            std::vector<std::shared_ptr<Connection>> conns;
-            std::vector<int> listening;
-            {
-                std::lock_guard<std::mutex> lk(m);
-                listening = listeners;
-                conns = connections;
-            }
-            fds.push_back({wakeRead, POLLIN, 0});
-            for (int l : listening)
-                fds.push_back({l, POLLIN, 0});
-            for (const auto& c : conns)
-                fds.push_back({c->fd, POLLIN, 0});
-            if (poll(fds.data(), fds.size(), 1000) < 0)
-                continue;
-            if (fds[0].revents) {
-                char buf[64];
-                while (::read(wakeRead, buf, sizeof buf) > 0) {
-                }
-            }
-            for (size_t i = 0; i < listening.size(); ++i)
-                if (fds[i + 1].revents & POLLIN)
-                    acceptOne(listening[i]);
-            const size_t base = 1 + listening.size();
-            for (size_t i = 0; i < conns.size(); ++i)
-                if (fds[base + i].revents)
-                    readFrom(conns[i]);
-        }
-    }
-
-    void acceptOne(int listening)
-    {
-        const int fd = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            return;
-        ucred cred{};
-        socklen_t len = sizeof cred;
-        // Only processes of our own user may talk to our windows.
-        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != getuid()) {
-            close(fd);
-            return;
-        }
-        auto c = std::make_shared<Connection>();
-        c->fd = fd;
-        c->peer = cred.pid;
-        timeval tv{kSendTimeoutSeconds, 0};
-        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-        std::lock_guard<std::mutex> lk(m);
-        connections.push_back(c);
-    }
-
-    void dropConnection(const std::shared_ptr<Connection>& c)
-    {
-        std::lock_guard<std::mutex> lk(m);
-        if (c->dead)
-            return;
-        c->dead = true;
-        connections.erase(std::remove(connections.begin(), connections.end(), c), connections.end());
-        for (auto it = outgoing.begin(); it != outgoing.end();)
-            it = it->second == c ? outgoing.erase(it) : std::next(it);
-        // Sends waiting on this peer will never be answered.
-        for (auto& [id, p] : pending)
-            if (p->via == c && !p->done) {
-                p->done = true;
-                p->status = kStatusNoWindow;
-            }
-        shutdown(c->fd, SHUT_RDWR);
-        cv.notify_all();
-    }
-
-    void readFrom(const std::shared_ptr<Connection>& c)
-    {
-        char buf[65536];
-        const ssize_t n = ::read(c->fd, buf, sizeof buf);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            return;
-        if (n <= 0) {
-            dropConnection(c);
-            return;
-        }
-        c->inbox.append(buf, static_cast<size_t>(n));
-        for (;;) {
-            const long long size = NextFrameSize(c->inbox);
-            if (size == 0)
-                return;
-            if (size < 0 || !handleFrame(c, c->inbox.data() + 4, static_cast<size_t>(size - 4))) {
-                dropConnection(c); // a peer that sends garbage is cut off
-                return;
-            }
-            c->inbox.erase(0, static_cast<size_t>(size));
-        }
-    }
-
-    bool handleFrame(const std::shared_ptr<Connection>& c, const char* p, size_t n)
-    {
-        uint8_t type = 0;
-        Item item;
-        BusReply r;
-        if (!DecodeBusFrame(p, n, type, item.m, r))
-            return false;
-        if (type == kFrameReply) {
-            std::lock_guard<std::mutex> lk(m);
-            auto it = pending.find(r.id);
-            if (it != pending.end() && it->second->via == c) {
-                it->second->done = true;
-                it->second->status = r.status;
-                it->second->result = r.result;
-                cv.notify_all();
-            }
-            return true;
-        }
-        item.type = type;
-        if (type == kSend)
-            item.remoteReply = c;
-        std::lock_guard<std::mutex> lk(m);
-        enqueue(std::move(item));
-        return true;
-    }
-
-    // A connection to the process owning hwnd, after checking who answers.
-    std::shared_ptr<Connection> connectTo(pid_t pid, const std::string& path)
-    {
-        ensureIo();
-        {
-            std::lock_guard<std::mutex> lk(m);
-            auto it = outgoing.find(pid);
-            if (it != outgoing.end() && !it->second->dead)
-                return it->second;
-        }
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        if (path.empty() || path.size() >= sizeof addr.sun_path)
-            return nullptr;
-        std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return nullptr;
-        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-            close(fd);
-            return nullptr;
-        }
-        ucred cred{};
-        socklen_t len = sizeof cred;
-        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != getuid() || cred.pid != pid) {
-            close(fd);
-            return nullptr;
-        }
-        timeval tv{kSendTimeoutSeconds, 0};
-        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-        auto c = std::make_shared<Connection>();
-        c->fd = fd;
-        c->peer = pid;
-        {
-            std::lock_guard<std::mutex> lk(m);
-            auto it = outgoing.find(pid);
-            if (it != outgoing.end() && !it->second->dead) {
-                close(fd); // another thread connected meanwhile
-                return it->second;
-            }
-            outgoing[pid] = c;
-            connections.push_back(c);
-        }
-        wakeIo();
-        return c;
-    }
-
-    // Dispatches one item on the calling (pumping) thread.
-    void dispatch(Item& item)
-    {
-        std::shared_ptr<platform::MessageHandler> handler;
-        {
-            std::lock_guard<std::mutex> lk(m);
-            if (item.fromTimer) {
-                auto t = timers.find({item.m.hwnd, static_cast<UINT_PTR>(item.m.wParam)});
-                if (t == timers.end())
-                    return; // killed meanwhile
-                t->second.queued = false;
-            }
-            auto w = windows.find(item.m.hwnd);
-            if (w != windows.end())
-                handler = w->second.handler;
-        }
-        if (item.fromTimer && item.timerProc) {
-            item.timerProc(toHwnd(item.m.hwnd), WM_TIMER, static_cast<UINT_PTR>(item.m.wParam), GetTickCount());
-            return;
-        }
-        if (!handler) {
-            reply(item, kStatusNoWindow, 0);
-            return;
-        }
-        LRESULT result;
-        if (item.m.hasCopy) {
-            COPYDATASTRUCT cds;
-            cds.dwData = static_cast<ULONG_PTR>(item.m.dwData);
-            cds.cbData = static_cast<DWORD>(item.m.data.size());
-            cds.lpData = item.m.data.empty() ? nullptr : item.m.data.data();
-            result = (*handler)(toHwnd(item.m.hwnd), item.m.msg, static_cast<WPARAM>(item.m.wParam),
-                                reinterpret_cast<LPARAM>(&cds));
-        } else {
-            result = (*handler)(toHwnd(item.m.hwnd), item.m.msg, static_cast<WPARAM>(item.m.wParam),
-                                static_cast<LPARAM>(item.m.lParam));
-        }
-        reply(item, kStatusOk, result);
-    }
-
-    void reply(Item& item, uint32_t status, LRESULT result)
-    {
-        if (item.type != kSend)
-            return;
-        if (item.localReply) {
-            std::lock_guard<std::mutex> lk(m);
-            item.localReply->done = true;
-            item.localReply->status = status;
-            item.localReply->result = result;
-            cv.notify_all();
-        } else if (item.remoteReply) {
-            if (!item.remoteReply->write(EncodeBusReply(BusReply{item.m.id, status, result})))
-                dropConnection(item.remoteReply);
-        }
-    }
-
-    // Takes the first sent (not posted) message from the queue; m held.
-    bool takeSent(Item& out)
-    {
-        for (auto it = queue.begin(); it != queue.end(); ++it) {
-            if (it->type == kSend) {
-                out = std::move(*it);
-                queue.erase(it);
-                return true;
-            }
-        }
-        return false;
-    }
-
-    // Waits for a reply; the pumping thread meanwhile handles messages sent
-    // to it, so two processes sending to each other never deadlock.
-    bool waitReply(const std::shared_ptr<Pending>& p, DWORD timeoutMs)
-    {
-        const bool pumping = pumpThread.load() == GetCurrentThreadId();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        std::unique_lock<std::mutex> lk(m);
-        for (;;) {
-            if (p->done)
-                return true;
-            Item incoming;
-            if (pumping && takeSent(incoming)) {
-                lk.unlock();
-                dispatch(incoming);
-                lk.lock();
-                continue;
-            }
-            if (timeoutMs == INFINITE)
-                cv.wait(lk);
-            else if (cv.wait_until(lk, deadline) == std::cv_status::timeout && !p->done)
-                return false;
-        }
-    }
-
-    void startTimers()
-    {
-        // m held by the caller.
-        if (timerStarted)
-            return;
-        timerStarted = true;
-        std::thread([this] { timerLoop(); }).detach();
-    }
-
-    void timerLoop()
-    {
-        std::unique_lock<std::mutex> lk(m);
-        for (;;) {
-            auto next = std::chrono::steady_clock::now() + std::chrono::hours(1);
-            const auto now = std::chrono::steady_clock::now();
-            for (auto& [key, t] : timers) {
-                if (t.due <= now) {
-                    t.due = now + std::chrono::milliseconds(t.elapse);
-                    if (!t.queued) {
-                        t.queued = true; // at most one WM_TIMER per timer waits
-                        Item item;
-                        item.type = kPost;
-                        item.m.hwnd = t.hwnd;
-                        item.m.msg = WM_TIMER;
-                        item.m.wParam = t.id;
-                        item.m.lParam = reinterpret_cast<LPARAM>(t.proc);
-                        item.fromTimer = true;
-                        item.timerProc = t.proc;
-                        enqueue(std::move(item));
-                    }
-                }
-                next = std::min(next, t.due);
-            }
-            timerCv.wait_until(lk, next);
-        }
-    }
-};
-
-// Reads a window's entry file: pid, process start, socket path, class, title.
-struct Entry {
-    pid_t pid = 0;
-    uint64_t start = 0;
-    std::string socket;
-    std::wstring className;
-    std::wstring title;
-};
-
-std::string entryPath(const std::string& folder, uint64_t hwnd)
-{
-    char name[40];
-    std::snprintf(name, sizeof name, "/w-%016llx", static_cast<unsigned long long>(hwnd));
-    return folder + name;
-}
-
-std::string encodeEntry(const Entry& e)
-{
-    const std::string cls = platform::WideToUtf8(e.className), title = platform::WideToUtf8(e.title);
-    return "KMW1\n" + std::to_string(e.pid) + "\n" + std::to_string(e.start) + "\n" + e.socket + "\n" +
-           std::to_string(cls.size()) + ":" + cls + std::to_string(title.size()) + ":" + title;
-}
-
-bool readEntry(const std::string& path, Entry& e)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::string magic, pid, start;
-    if (!std::getline(in, magic) || magic != "KMW1" || !std::getline(in, pid) || !std::getline(in, start) ||
-        !std::getline(in, e.socket))
-        return false;
-    e.pid = static_cast<pid_t>(std::strtol(pid.c_str(), nullptr, 10));
-    e.start = std::strtoull(start.c_str(), nullptr, 10);
-    std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto take = [&](std::wstring& out) {
-        const size_t colon = rest.find(':');
-        if (colon == std::string::npos)
-            return false;
-        const size_t len = std::strtoull(rest.c_str(), nullptr, 10);
-        if (rest.size() < colon + 1 + len)
-            return false;
-        out = platform::Utf8ToWide(rest.substr(colon + 1, len));
-        rest.erase(0, colon + 1 + len);
-        return true;
-    };
-    return take(e.className) && take(e.title);
-}
-
-bool writeEntry(const std::string& path, const Entry& e)
-{
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << encodeEntry(e);
-        if (!out)
-            return false;
-    }
-    chmod(temp.c_str(), 0600);
-    return rename(temp.c_str(), path.c_str()) == 0;
-}
-
-bool entryAlive(const Entry& e) { return e.pid > 0 && e.start != 0 && processStart(e.pid) == e.start; }
-
-// The live entry of another process's window.
-bool remoteEntry(HWND hwnd, Entry& e)
-{
-    const std::string folder = Bus::busFolder();
-    if (folder.empty() || !readEntry(entryPath(folder, hwndValue(hwnd)), e))
-        return false;
-    return e.pid == ownerOf(hwnd) && entryAlive(e);
-}
-
-bool sameClass(const std::wstring& a, const std::wstring& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (platform::ToLowerChar(a[i]) != platform::ToLowerChar(b[i]))
-            return false;
-    return true;
-}
-
-Message makeMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    Message m;
-    m.hwnd = hwndValue(hwnd);
+    BusMessage m;
+    m.hwnd = hwnd;
     m.msg = msg;
     m.wParam = wParam;
     m.lParam = lParam;
@@ -676,136 +47,381 @@ Message makeMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return m;
 }
 
-// The common path of SendMessageW and SendMessageTimeoutW.
-bool sendAndWait(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeoutMs, LRESULT& result)
+// The last error for a peer's answer other than kReplyOk.
+DWORD errorOf(uint32_t status)
 {
-    Bus& bus = Bus::instance();
-    const DWORD self = GetCurrentThreadId();
-    if (ownerOf(hwnd) == getpid()) {
-        std::shared_ptr<platform::MessageHandler> handler;
-        bool direct;
-        {
-            std::lock_guard<std::mutex> lk(bus.m);
-            auto w = bus.windows.find(hwndValue(hwnd));
-            if (w == bus.windows.end()) {
-                SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-                return false;
-            }
-            handler = w->second.handler;
-            const DWORD pump = bus.pumpThread.load();
-            // The pumping thread calls its own window directly, as Windows
-            // does; with no pumping thread at all nobody else could answer.
-            direct = pump == self || pump == 0;
-        }
-        if (direct) {
-            result = (*handler)(hwnd, msg, wParam, lParam);
-            return true;
-        }
-        auto p = std::make_shared<Pending>();
-        Item item;
-        item.type = kSend;
-        item.m = makeMessage(hwnd, msg, wParam, lParam);
-        item.localReply = p;
-        {
-            std::lock_guard<std::mutex> lk(bus.m);
-            bus.enqueue(std::move(item));
-        }
-        if (!bus.waitReply(p, timeoutMs)) {
-            SetLastError(ERROR_TIMEOUT);
-            return false;
-        }
-        if (p->status != kStatusOk) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return false;
-        }
-        result = p->result;
-        return true;
+    switch (status) {
+    case kReplyQuota: return ERROR_NOT_ENOUGH_QUOTA;
+    case kReplyHung: return ERROR_TIMEOUT;
+    default: return ERROR_INVALID_WINDOW_HANDLE;
+    }
+}
+
+class Bus final : public BusInbound {
+public:
+    static Bus& Instance()
+    {
+        static Bus* bus = new Bus; // never destroyed: its threads run until exit
+        return *bus;
     }
 
-    Entry e;
-    if (!remoteEntry(hwnd, e)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return false;
-    }
-    auto c = bus.connectTo(e.pid, e.socket);
-    if (!c) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return false;
-    }
-    auto p = std::make_shared<Pending>();
-    p->via = c;
-    Message m = makeMessage(hwnd, msg, wParam, lParam);
+    BOOL Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    bool Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeoutMs, UINT flags, LRESULT& result);
+    HWND Register(const std::wstring& className, const std::wstring& title, platform::MessageHandler handler);
+    BOOL Destroy(HWND hwnd);
+    BOOL SetTitle(HWND hwnd, const std::wstring& title) { return m_windows.SetTitle(value(hwnd), title); }
+    bool Title(HWND hwnd, std::wstring& title) const;
+    HWND Find(LPCWSTR className, LPCWSTR windowName) const;
+    bool Exists(HWND hwnd) const;
+    UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc);
+    BOOL KillTimer(HWND hwnd, UINT_PTR id);
+    int Pump(DWORD timeoutMs)
     {
-        std::lock_guard<std::mutex> lk(bus.m);
-        m.id = bus.nextId++;
-        bus.pending[m.id] = p;
+        return m_queue.Pump(timeoutMs, [this](BusItem& item) { dispatch(item); });
     }
-    const bool written = c->write(EncodeBusMessage(kSend, m));
-    if (!written)
-        bus.dropConnection(c);
-    const bool answered = written && bus.waitReply(p, timeoutMs);
+    int NotifyFd() const { return m_queue.NotifyFd(); }
+    void SetPumpThread() { m_queue.SetPumpThread(GetCurrentThreadId()); }
+
+    void OnMessage(const std::shared_ptr<BusConnection>& from, uint8_t type, BusMessage m) override;
+
+private:
+    Bus() : m_timers(m_queue), m_connections(m_queue, *this)
     {
-        std::lock_guard<std::mutex> lk(bus.m);
-        bus.pending.erase(m.id); // a late reply finds nothing and is dropped
+        // A clean exit leaves no entries or sockets for others to skip.
+        std::atexit([] { Bus::Instance().removeFiles(); });
     }
-    if (!written || (answered && p->status != kStatusOk)) {
+
+    static uint64_t value(HWND h) { return BusHandle::Value(h); }
+    void removeFiles() const
+    {
+        m_windows.RemoveFiles();
+        for (const auto& path : m_connections.SocketPaths())
+            unlink(path.c_str());
+    }
+    // Runs one queued message on the calling (pumping) thread.
+    void dispatch(BusItem& item);
+    void reply(BusItem& item, uint32_t status, LRESULT result);
+    BusQueue::Dispatcher dispatcher()
+    {
+        return [this](BusItem& item) { dispatch(item); };
+    }
+    bool sendOwn(uint64_t hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeoutMs, UINT flags,
+                 LRESULT& result);
+
+    WindowRegistry m_windows;
+    BusQueue m_queue;
+    BusTimers m_timers;
+    BusConnections m_connections;
+};
+
+void Bus::dispatch(BusItem& item)
+{
+    if (item.fromTimer) {
+        if (!m_timers.TakeQueued(item.m.hwnd, static_cast<UINT_PTR>(item.m.wParam)))
+            return; // killed meanwhile
+        if (item.timerProc) {
+            item.timerProc(BusHandle::ToHwnd(item.m.hwnd), WM_TIMER, static_cast<UINT_PTR>(item.m.wParam),
+                           GetTickCount());
+            return;
+        }
+    }
+    const auto handler = m_windows.Handler(item.m.hwnd);
+    if (!handler) {
+        reply(item, kReplyNoWindow, 0);
+        return;
+    }
+    const HWND hwnd = BusHandle::ToHwnd(item.m.hwnd);
+    LRESULT result;
+    if (item.m.hasCopy) {
+        COPYDATASTRUCT cds;
+        cds.dwData = static_cast<ULONG_PTR>(item.m.dwData);
+        cds.cbData = static_cast<DWORD>(item.m.data.size());
+        cds.lpData = item.m.data.empty() ? nullptr : item.m.data.data();
+        result = (*handler)(hwnd, item.m.msg, static_cast<WPARAM>(item.m.wParam), reinterpret_cast<LPARAM>(&cds));
+    } else {
+        result = (*handler)(hwnd, item.m.msg, static_cast<WPARAM>(item.m.wParam), static_cast<LPARAM>(item.m.lParam));
+    }
+    reply(item, kReplyOk, result);
+}
+
+void Bus::reply(BusItem& item, uint32_t status, LRESULT result)
+{
+    if (item.type != kFrameSend)
+        return; // posts were answered when they were queued
+    if (item.localReply)
+        m_queue.Complete(item.localReply, status, result);
+    else if (item.remoteReply)
+        m_connections.Reply(item.remoteReply, BusReply{item.m.id, status, result});
+}
+
+void Bus::OnMessage(const std::shared_ptr<BusConnection>& from, uint8_t type, BusMessage m)
+{
+    const bool send = type != kFramePost;
+    // Posts with id 0 want no answer.
+    auto answer = [&](uint32_t status) {
+        if (send || m.id != 0)
+            m_connections.Reply(from, BusReply{m.id, status, 0});
+    };
+    // The handle's nonce is part of the key: a handle of an earlier process
+    // with our pid finds nothing here.
+    if (!m_windows.IsOurs(m.hwnd) || !m_windows.Exists(m.hwnd)) {
+        answer(kReplyNoWindow);
+        return;
+    }
+    if (type == kFrameSendUnlessHung && m_queue.Hung()) {
+        answer(kReplyHung);
+        return;
+    }
+    BusItem item;
+    item.type = send ? kFrameSend : kFramePost;
+    if (send)
+        item.remoteReply = from;
+    const uint64_t id = m.id;
+    item.m = std::move(m);
+    // Under the queue's lock: a failed write is left for the I/O thread to
+    // find, as cutting the connection here would need that lock again.
+    m_queue.Enqueue(std::move(item), [&](uint32_t status) {
+        if ((!send && id != 0) || (send && status != kReplyOk))
+            (void)from->Write(EncodeBusReply(BusReply{id, status, 0}));
+    });
+}
+
+BOOL Bus::Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_COPYDATA) {
+        SetLastError(ERROR_MESSAGE_SYNC_ONLY);
+        return FALSE;
+    }
+    const uint64_t v = value(hwnd);
+    if (m_windows.IsOurs(v)) {
+        if (!m_windows.Exists(v)) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        BusItem item;
+        item.type = kFramePost;
+        item.m = makeMessage(v, msg, wParam, lParam);
+        if (m_queue.Enqueue(std::move(item)) != kReplyOk) {
+            SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+            return FALSE;
+        }
+        return TRUE;
+    }
+    BusEntry e;
+    std::shared_ptr<BusConnection> c;
+    if (!WindowRegistry::RemoteEntry(v, e) || !(c = m_connections.ConnectTo(e.pid, e.socket))) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return false;
+        return FALSE;
     }
-    if (!answered) {
+    // The peer's I/O thread answers at once, never its pumping thread: the
+    // wait cannot deadlock and need not handle messages sent to us.
+    uint32_t status = kReplyOk;
+    int64_t ignored = 0;
+    if (!m_connections.Request(c, kFramePost, makeMessage(v, msg, wParam, lParam), kPostAckMs, true, dispatcher(),
+                               status, ignored)) {
         SetLastError(ERROR_TIMEOUT);
+        return FALSE;
+    }
+    if (status != kReplyOk) {
+        SetLastError(errorOf(status));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool Bus::sendOwn(uint64_t hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeoutMs, UINT flags,
+                  LRESULT& result)
+{
+    const auto handler = m_windows.Handler(hwnd);
+    if (!handler) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    const DWORD pump = m_queue.PumpThread();
+    // The pumping thread calls its own window directly, as Windows does;
+    // with no pumping thread at all nobody else could answer.
+    if (pump == GetCurrentThreadId() || pump == 0) {
+        result = (*handler)(BusHandle::ToHwnd(hwnd), msg, wParam, lParam);
+        return true;
+    }
+    if ((flags & SMTO_ABORTIFHUNG) && m_queue.Hung()) {
+        SetLastError(ERROR_TIMEOUT);
+        return false;
+    }
+    auto p = std::make_shared<BusPending>();
+    BusItem item;
+    item.type = kFrameSend;
+    item.m = makeMessage(hwnd, msg, wParam, lParam);
+    item.localReply = p;
+    if (m_queue.Enqueue(std::move(item)) != kReplyOk) {
+        SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+        return false;
+    }
+    if (!m_queue.WaitReply(p, timeoutMs, flags & SMTO_BLOCK, dispatcher())) {
+        SetLastError(ERROR_TIMEOUT);
+        return false;
+    }
+    if (p->status != kReplyOk) {
+        SetLastError(errorOf(p->status));
         return false;
     }
     result = p->result;
     return true;
 }
 
-} // namespace
-
-BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+bool Bus::Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeoutMs, UINT flags, LRESULT& result)
 {
-    if (msg == WM_COPYDATA) {
-        SetLastError(ERROR_MESSAGE_SYNC_ONLY);
+    const uint64_t v = value(hwnd);
+    if (m_windows.IsOurs(v))
+        return sendOwn(v, msg, wParam, lParam, timeoutMs, flags, result);
+    BusEntry e;
+    if (!WindowRegistry::RemoteEntry(v, e)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    // Too much copy data for one frame is refused here: sent, it would only
+    // make the receiver cut the connection every thread of ours shares.
+    if (msg == WM_COPYDATA && lParam && reinterpret_cast<const COPYDATASTRUCT*>(lParam)->cbData > kMaxCopyData) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    const auto c = m_connections.ConnectTo(e.pid, e.socket);
+    if (!c) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    uint32_t status = kReplyOk;
+    int64_t answer = 0;
+    const uint8_t type = (flags & SMTO_ABORTIFHUNG) ? kFrameSendUnlessHung : kFrameSend;
+    if (!m_connections.Request(c, type, makeMessage(v, msg, wParam, lParam), timeoutMs, flags & SMTO_BLOCK,
+                               dispatcher(), status, answer)) {
+        SetLastError(ERROR_TIMEOUT);
+        return false;
+    }
+    if (status != kReplyOk) {
+        SetLastError(errorOf(status));
+        return false;
+    }
+    result = static_cast<LRESULT>(answer);
+    return true;
+}
+
+HWND Bus::Register(const std::wstring& className, const std::wstring& title, platform::MessageHandler handler)
+{
+    const std::string folder = WindowRegistry::Folder();
+    if (folder.empty()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    const std::string socket = m_connections.Listen(folder);
+    if (socket.empty())
+        return nullptr;
+    const uint64_t v = m_windows.Add(className, title, std::move(handler), folder, socket);
+    if (!v)
+        return nullptr;
+    SetLastError(ERROR_SUCCESS);
+    return BusHandle::ToHwnd(v);
+}
+
+BOOL Bus::Destroy(HWND hwnd)
+{
+    const uint64_t v = value(hwnd);
+    if (!m_windows.IsOurs(v)) {
+        SetLastError(Exists(hwnd) ? ERROR_ACCESS_DENIED : ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    Bus& bus = Bus::instance();
-    if (ownerOf(hwnd) == getpid()) {
-        std::lock_guard<std::mutex> lk(bus.m);
-        if (!bus.windows.count(hwndValue(hwnd))) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
-        Item item;
-        item.type = kPost;
-        item.m = makeMessage(hwnd, msg, wParam, lParam);
-        bus.enqueue(std::move(item));
-        return TRUE;
-    }
-    Entry e;
-    std::shared_ptr<Connection> c;
-    if (!remoteEntry(hwnd, e) || !(c = bus.connectTo(e.pid, e.socket))) {
+    const auto handler = m_windows.Handler(v);
+    if (!handler) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    if (!c->write(EncodeBusMessage(kPost, makeMessage(hwnd, msg, wParam, lParam)))) {
-        bus.dropConnection(c);
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    (*handler)(hwnd, WM_DESTROY, 0, 0);
+    if (!m_windows.Remove(v))
+        return TRUE; // destroyed from its own WM_DESTROY
+    m_timers.KillWindow(v);
+    for (auto& item : m_queue.RemoveWindow(v))
+        reply(item, kReplyNoWindow, 0); // senders learn it is gone
+    return TRUE;
+}
+
+bool Bus::Title(HWND hwnd, std::wstring& title) const
+{
+    const uint64_t v = value(hwnd);
+    if (m_windows.IsOurs(v)) {
+        const auto own = m_windows.Title(v);
+        if (own)
+            title = *own;
+        return own.has_value();
+    }
+    BusEntry e;
+    if (!WindowRegistry::RemoteEntry(v, e))
+        return false;
+    title = e.title;
+    return true;
+}
+
+HWND Bus::Find(LPCWSTR className, LPCWSTR windowName) const
+{
+    auto matches = [&](const std::wstring& cls, const std::wstring& title) {
+        return (!className || platform::EqualNoCase(cls, className)) && (!windowName || title == windowName);
+    };
+    uint64_t v = m_windows.Find(matches);
+    if (!v)
+        v = WindowRegistry::FindRemote(matches);
+    return BusHandle::ToHwnd(v);
+}
+
+bool Bus::Exists(HWND hwnd) const
+{
+    const uint64_t v = value(hwnd);
+    if (m_windows.IsOurs(v))
+        return m_windows.Exists(v);
+    BusEntry e;
+    return WindowRegistry::RemoteEntry(v, e);
+}
+
+UINT_PTR Bus::SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc)
+{
+    const uint64_t v = value(hwnd);
+    if (hwnd && !m_windows.Exists(v)) {
+        SetLastError(m_windows.IsOurs(v) ? ERROR_INVALID_WINDOW_HANDLE : ERROR_ACCESS_DENIED);
+        return 0;
+    }
+    if (!hwnd && !proc) {
+        SetLastError(ERROR_INVALID_PARAMETER); // no thread queues here to post to
+        return 0;
+    }
+    const UINT_PTR set = m_timers.Set(v, id, elapseMs, proc);
+    return hwnd ? (set ? set : 1) : set;
+}
+
+BOOL Bus::KillTimer(HWND hwnd, UINT_PTR id)
+{
+    if (!m_timers.Kill(value(hwnd), id)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     return TRUE;
 }
 
+} // namespace
+
+BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return Bus::Instance().Post(hwnd, msg, wParam, lParam);
+}
+
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     LRESULT result = 0;
-    return sendAndWait(hwnd, msg, wParam, lParam, INFINITE, result) ? result : 0;
+    return Bus::Instance().Send(hwnd, msg, wParam, lParam, INFINITE, SMTO_NORMAL, result) ? result : 0;
 }
 
-LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT, UINT timeoutMs,
+LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
                             PDWORD_PTR result)
 {
     LRESULT r = 0;
-    if (!sendAndWait(hwnd, msg, wParam, lParam, timeoutMs, r))
+    if (!Bus::Instance().Send(hwnd, msg, wParam, lParam, timeoutMs, flags, r))
         return 0;
     if (result)
         *result = static_cast<DWORD_PTR>(r);
@@ -814,145 +430,22 @@ LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, U
 
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName)
 {
-    auto matches = [&](const std::wstring& cls, const std::wstring& title) {
-        return (!className || sameClass(cls, className)) && (!windowName || title == windowName);
-    };
-    Bus& bus = Bus::instance();
-    {
-        std::lock_guard<std::mutex> lk(bus.m);
-        for (const auto& [value, w] : bus.windows)
-            if (matches(w.className, w.title))
-                return toHwnd(value);
-    }
-    const std::string folder = Bus::busFolder();
-    if (!folder.empty()) {
-        if (DIR* dir = opendir(folder.c_str())) {
-            std::vector<std::string> names;
-            while (dirent* d = readdir(dir))
-                if (std::strncmp(d->d_name, "w-", 2) == 0 && !std::strstr(d->d_name, ".tmp"))
-                    names.push_back(d->d_name);
-            closedir(dir);
-            std::sort(names.begin(), names.end());
-            for (const auto& name : names) {
-                Entry e;
-                const std::string path = folder + "/" + name;
-                if (!readEntry(path, e))
-                    continue;
-                if (e.pid == getpid())
-                    continue; // ours are in the table (an entry here is stale)
-                if (!entryAlive(e)) {
-                    // Its process is gone: remove the entry and the socket.
-                    unlink(path.c_str());
-                    if (e.socket == folder + "/p-" + std::to_string(e.pid) + ".sock" && processStart(e.pid) == 0)
-                        unlink(e.socket.c_str());
-                    continue;
-                }
-                if (matches(e.className, e.title))
-                    return toHwnd(std::strtoull(name.c_str() + 2, nullptr, 16));
-            }
-        }
-    }
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return nullptr;
+    const HWND found = Bus::Instance().Find(className, windowName);
+    if (!found)
+        SetLastError(ERROR_FILE_NOT_FOUND);
+    return found;
 }
 
-BOOL IsWindow(HWND hwnd)
-{
-    if (!hwnd)
-        return FALSE;
-    if (ownerOf(hwnd) == getpid()) {
-        Bus& bus = Bus::instance();
-        std::lock_guard<std::mutex> lk(bus.m);
-        return bus.windows.count(hwndValue(hwnd)) ? TRUE : FALSE;
-    }
-    Entry e;
-    return remoteEntry(hwnd, e) ? TRUE : FALSE;
-}
+BOOL IsWindow(HWND hwnd) { return hwnd && Bus::Instance().Exists(hwnd) ? TRUE : FALSE; }
 
-BOOL DestroyWindow(HWND hwnd)
-{
-    Bus& bus = Bus::instance();
-    if (ownerOf(hwnd) != getpid()) {
-        SetLastError(IsWindow(hwnd) ? ERROR_ACCESS_DENIED : ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    std::shared_ptr<platform::MessageHandler> handler;
-    {
-        std::lock_guard<std::mutex> lk(bus.m);
-        auto w = bus.windows.find(hwndValue(hwnd));
-        if (w == bus.windows.end()) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
-        handler = w->second.handler;
-    }
-    (*handler)(hwnd, WM_DESTROY, 0, 0);
-    std::vector<Item> dropped;
-    {
-        std::lock_guard<std::mutex> lk(bus.m);
-        auto w = bus.windows.find(hwndValue(hwnd));
-        if (w == bus.windows.end())
-            return TRUE; // destroyed from its own WM_DESTROY
-        unlink(w->second.registryFile.c_str());
-        bus.windows.erase(w);
-        for (auto it = bus.timers.begin(); it != bus.timers.end();)
-            it = it->first.first == hwndValue(hwnd) ? bus.timers.erase(it) : std::next(it);
-        for (auto it = bus.queue.begin(); it != bus.queue.end();) {
-            if (it->m.hwnd == hwndValue(hwnd)) {
-                dropped.push_back(std::move(*it));
-                it = bus.queue.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    for (auto& item : dropped)
-        bus.reply(item, kStatusNoWindow, 0); // senders learn it is gone
-    return TRUE;
-}
+BOOL DestroyWindow(HWND hwnd) { return Bus::Instance().Destroy(hwnd); }
 
-BOOL SetWindowTextW(HWND hwnd, LPCWSTR text)
-{
-    Bus& bus = Bus::instance();
-    std::lock_guard<std::mutex> lk(bus.m);
-    auto w = bus.windows.find(hwndValue(hwnd));
-    if (w == bus.windows.end()) {
-        SetLastError(ownerOf(hwnd) == getpid() ? ERROR_INVALID_WINDOW_HANDLE : ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    w->second.title = text ? text : L"";
-    Entry e;
-    e.pid = getpid();
-    e.start = processStart(getpid());
-    e.socket = bus.socketPath;
-    e.className = w->second.className;
-    e.title = w->second.title;
-    if (!writeEntry(w->second.registryFile, e)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    return TRUE;
-}
+BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) { return Bus::Instance().SetTitle(hwnd, text ? text : L"") ? TRUE : FALSE; }
 
 int GetWindowTextW(HWND hwnd, LPWSTR text, int maxCount)
 {
     std::wstring title;
-    bool found = false;
-    Bus& bus = Bus::instance();
-    {
-        std::lock_guard<std::mutex> lk(bus.m);
-        auto w = bus.windows.find(hwndValue(hwnd));
-        if (w != bus.windows.end()) {
-            title = w->second.title;
-            found = true;
-        }
-    }
-    Entry e;
-    if (!found && ownerOf(hwnd) != getpid() && remoteEntry(hwnd, e)) {
-        title = e.title;
-        found = true;
-    }
-    if (!found) {
+    if (!Bus::Instance().Title(hwnd, title)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
@@ -971,7 +464,7 @@ DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId)
         return 0;
     }
     if (processId)
-        *processId = static_cast<DWORD>(ownerOf(hwnd));
+        *processId = static_cast<DWORD>(BusHandle::Owner(BusHandle::Value(hwnd)));
     return 0;
 }
 
@@ -991,44 +484,10 @@ UINT RegisterWindowMessageW(LPCWSTR name)
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC timerProc)
 {
-    Bus& bus = Bus::instance();
-    std::lock_guard<std::mutex> lk(bus.m);
-    if (hwnd && !bus.windows.count(hwndValue(hwnd))) {
-        SetLastError(ownerOf(hwnd) == getpid() ? ERROR_INVALID_WINDOW_HANDLE : ERROR_ACCESS_DENIED);
-        return 0;
-    }
-    if (!hwnd && !timerProc) {
-        SetLastError(ERROR_INVALID_PARAMETER); // no thread queues here to post to
-        return 0;
-    }
-    if (!hwnd)
-        id = bus.nextTimerId++;
-    Timer t;
-    t.hwnd = hwndValue(hwnd);
-    t.id = id;
-    t.elapse = std::max<UINT>(elapseMs, 10);
-    t.proc = timerProc;
-    t.due = std::chrono::steady_clock::now() + std::chrono::milliseconds(t.elapse);
-    auto key = std::make_pair(t.hwnd, id);
-    auto existing = bus.timers.find(key);
-    if (existing != bus.timers.end())
-        t.queued = existing->second.queued; // replacing keeps the one waiting WM_TIMER
-    bus.timers[key] = t;
-    bus.startTimers();
-    bus.timerCv.notify_all();
-    return hwnd ? (id ? id : 1) : id;
+    return Bus::Instance().SetTimer(hwnd, id, elapseMs, timerProc);
 }
 
-BOOL KillTimer(HWND hwnd, UINT_PTR id)
-{
-    Bus& bus = Bus::instance();
-    std::lock_guard<std::mutex> lk(bus.m);
-    if (bus.timers.erase({hwndValue(hwnd), id}) == 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    return TRUE;
-}
+BOOL KillTimer(HWND hwnd, UINT_PTR id) { return Bus::Instance().KillTimer(hwnd, id); }
 
 namespace platform {
 
@@ -1038,68 +497,13 @@ HWND RegisterMessageWindow(const std::wstring& className, const std::wstring& ti
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    Bus& bus = Bus::instance();
-    if (!bus.ensureListening())
-        return nullptr;
-    std::lock_guard<std::mutex> lk(bus.m);
-    const uint64_t value = (static_cast<uint64_t>(getpid()) << 32) | bus.nextSerial++;
-    Window w;
-    w.className = className;
-    w.title = title;
-    w.handler = std::make_shared<MessageHandler>(std::move(handler));
-    w.registryFile = entryPath(bus.listenFolder, value);
-    Entry e;
-    e.pid = getpid();
-    e.start = processStart(getpid());
-    e.socket = bus.socketPath;
-    e.className = className;
-    e.title = title;
-    if (!writeEntry(w.registryFile, e)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return nullptr;
-    }
-    bus.windows[value] = std::move(w);
-    SetLastError(ERROR_SUCCESS);
-    return toHwnd(value);
+    return Bus::Instance().Register(className, title, std::move(handler));
 }
 
-int PumpMessages(DWORD timeoutMs)
-{
-    Bus& bus = Bus::instance();
-    bus.pumpThread = GetCurrentThreadId();
-    uint64_t counter;
-    if (::read(bus.notifyFd, &counter, sizeof counter) < 0) {
-        // Nothing was signalled; the queue below is what counts.
-    }
-    int dispatched = 0;
-    std::unique_lock<std::mutex> lk(bus.m);
-    if (bus.queue.empty() && timeoutMs != 0) {
-        if (timeoutMs == INFINITE)
-            bus.cv.wait(lk, [&] { return !bus.queue.empty(); });
-        else
-            bus.cv.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return !bus.queue.empty(); });
-    }
-    // Only what is queued now: a handler that keeps posting to itself must
-    // not starve the caller's own event loop.
-    for (size_t n = bus.queue.size(); n > 0 && !bus.queue.empty(); --n) {
-        Item item = std::move(bus.queue.front());
-        bus.queue.pop_front();
-        lk.unlock();
-        bus.dispatch(item);
-        ++dispatched;
-        lk.lock();
-    }
-    if (!bus.queue.empty()) {
-        const uint64_t one = 1; // keep the descriptor readable for the rest
-        if (::write(bus.notifyFd, &one, sizeof one) < 0) {
-            // Saturated: readable anyway.
-        }
-    }
-    return dispatched;
-}
+int PumpMessages(DWORD timeoutMs) { return Bus::Instance().Pump(timeoutMs); }
 
-int MessageQueueNotifyFd() { return Bus::instance().notifyFd; }
+int MessageQueueNotifyFd() { return Bus::Instance().NotifyFd(); }
 
-void SetMessagePumpThread() { Bus::instance().pumpThread = GetCurrentThreadId(); }
+void SetMessagePumpThread() { Bus::Instance().SetPumpThread(); }
 
 } // namespace platform

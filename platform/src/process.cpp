@@ -56,7 +56,7 @@ public:
             pollfd p{pidfd, POLLIN, 0};
             return poll(&p, 1, timeoutMs) > 0;
         }
-        return kill(pid, 0) != 0 && errno == ESRCH;
+        return ::kill(pid, 0) != 0 && errno == ESRCH;
     }
     bool tryAcquireShared(bool& abandoned) override
     {
@@ -69,6 +69,14 @@ public:
             return KernelObject::waitShared(timeoutMs);
         const int t = timeoutMs == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(timeoutMs, 0x7FFFFFFF));
         return exited(t) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+    }
+    // Through the pidfd, which names this process even once its pid is
+    // reused; kill(2) only where the kernel has no pidfds.
+    bool kill(int signal) const
+    {
+        if (pidfd >= 0)
+            return syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0) == 0;
+        return ::kill(pid, signal) == 0;
     }
     pid_t pid = 0;
     int pidfd = -1;
@@ -502,7 +510,7 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode)
         return TRUE;
     }
     if (auto f = std::dynamic_pointer_cast<ForeignProcess>(o)) {
-        if (f->exited(0) || kill(f->pid, SIGKILL) != 0) {
+        if (f->exited(0) || !f->kill(SIGKILL)) {
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
         }

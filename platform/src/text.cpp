@@ -2,6 +2,8 @@
 
 #include "platform/errors.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <cwctype>
 
@@ -113,42 +115,33 @@ std::wstring Utf8ToWide(const std::string& utf8)
     return decodeAll(utf8.data(), utf8.size(), bad);
 }
 
-std::string WideToUtf8(const std::wstring& wide)
+std::string WideToUtf8(const std::wstring& wide) { return WideToUtf8(wide.data(), wide.size()); }
+
+std::string WideToUtf8(const wchar_t* wide, size_t length)
 {
     bool bad = false;
-    return encodeAll(wide.data(), wide.size(), bad);
+    return encodeAll(wide, length, bad);
 }
 
 std::u16string WideToUtf16(const std::wstring& wide)
 {
     std::u16string out;
     out.reserve(wide.size());
-    for (wchar_t w : wide) {
-        auto cp = static_cast<char32_t>(w);
-        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            cp = kReplacement;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (cp >> 10));
-            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(cp);
-        }
-    }
+    ForEachUtf16Unit(wide.data(), wide.size(), [&](char16_t u) { out += u; });
     return out;
 }
 
-std::wstring Utf16ToWide(const std::u16string& utf16)
+std::wstring Utf16ToWide(const std::u16string& utf16) { return Utf16ToWide(utf16.data(), utf16.size()); }
+
+std::wstring Utf16ToWide(const char16_t* utf16, size_t length)
 {
     std::wstring out;
-    out.reserve(utf16.size());
-    for (size_t i = 0; i < utf16.size(); ++i) {
+    out.reserve(length);
+    for (size_t i = 0; i < length; ++i) {
         const char16_t c = utf16[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
             out += static_cast<wchar_t>(0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (utf16[i + 1] - 0xDC00));
             ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            out += static_cast<wchar_t>(kReplacement);
         } else {
             out += static_cast<wchar_t>(c);
         }
@@ -183,12 +176,37 @@ wchar_t ToUpperChar(wchar_t c)
     return l ? static_cast<wchar_t>(towupper_l(static_cast<wint_t>(c), l)) : c;
 }
 
-size_t Utf16Length(const std::wstring& wide)
+size_t Utf16Length(const std::wstring& wide) { return Utf16Length(wide.data(), wide.size()); }
+
+size_t Utf16Length(const wchar_t* wide, size_t length)
 {
     size_t n = 0;
-    for (wchar_t w : wide)
-        n += (static_cast<char32_t>(w) >= 0x10000 && static_cast<char32_t>(w) <= 0x10FFFF) ? 2 : 1;
+    ForEachUtf16Unit(wide, length, [&](char16_t) { ++n; });
     return n;
+}
+
+int CompareNoCase(const std::wstring& a, const std::wstring& b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<uint32_t>(ToLowerChar(a[i]));
+        const auto y = static_cast<uint32_t>(ToLowerChar(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+bool EqualNoCase(const std::wstring& a, const std::wstring& b)
+{
+    return a.size() == b.size() && CompareNoCase(a, b) == 0;
+}
+
+std::wstring ToLowerText(std::wstring text)
+{
+    for (auto& c : text)
+        c = ToLowerChar(c);
+    return text;
 }
 
 } // namespace platform

@@ -151,6 +151,40 @@ TEST_F(Ini, RefusesLineBreaksAndMissingFolders)
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
+// Names that would write another kind of line (or one never found again)
+// are refused and leave the file as it was; the near misses are kept.
+TEST_F(Ini, RefusesNamesThatWouldWriteOtherLines)
+{
+    writeFile(path, "[A]\nx=1\n");
+    struct Case {
+        const wchar_t* section;
+        const wchar_t* key;
+        bool refused;
+    };
+    const Case cases[] = {
+        {L"A", L"[Evil]", true},    {L"A", L"  [Evil]", true},  {L"A", L";hidden", true},
+        {L"A", L" ;hidden", true},  {L"A", L"a=b", true},       {L"A]x", L"k", true},
+        {L"A]", L"k", true},        {L"A]", nullptr, true},     {L"A\r", L"k", true},
+        {L"A", L"k[0]", false},     {L"A", L"k;note", false},   {L"[A", L"k", false},
+        {L"A;B", L"k", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << platform::WideToUtf8(c.section) << " / "
+                                        << (c.key ? platform::WideToUtf8(c.key) : "(null)"));
+        SetLastError(0);
+        const BOOL ok = WritePrivateProfileStringW(c.section, c.key, L"v", file.c_str());
+        if (c.refused) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+            EXPECT_EQ(readFile(path), "[A]\nx=1\n");
+        } else {
+            ASSERT_TRUE(ok);
+            EXPECT_EQ(get(file, c.section, c.key), L"v"); // what is written reads back
+            writeFile(path, "[A]\nx=1\n");
+        }
+    }
+}
+
 TEST_F(Ini, WritesGoThroughLinksToTheirTarget)
 {
     const std::string target = dir.file("real.ini");
@@ -213,3 +247,27 @@ TEST_F(Ini, Utf16FilesAreReadAndStayUtf16)
 }
 
 } // namespace
+
+// A snapshot answers as the profile functions do on the same file, and keeps
+// answering from its one read after the file changes.
+TEST_F(Ini, SnapshotAnswersAsTheProfileFunctions)
+{
+    writeFile(path, "[Main]\nNum = 0x1F \n[main]\nNum=7\n[S]\nq=\"quoted\"\nneg=-3\nword=abc\nempty=\n");
+    const platform::IniSnapshot snap(file);
+    EXPECT_TRUE(snap.Exists());
+    struct Case {
+        const wchar_t* section;
+        const wchar_t* key;
+    };
+    const Case cases[] = {{L"MAIN", L"num"}, {L"S", L"q"}, {L"s", L"NEG"}, {L"S", L"word"},
+                          {L"S", L"empty"}, {L"S", L"missing"}, {L"None", L"x"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(platform::WideToUtf8(c.section) + "/" + platform::WideToUtf8(c.key));
+        EXPECT_EQ(snap.GetString(c.section, c.key, L"dflt  "), get(file, c.section, c.key, L"dflt  "));
+        EXPECT_EQ(snap.GetInt(c.section, c.key, 42), GetPrivateProfileIntW(c.section, c.key, 42, file.c_str()));
+    }
+    EXPECT_EQ(snap.GetInt(L"Main", L"Num", 0), 31u);
+    ASSERT_TRUE(WritePrivateProfileStringW(L"S", L"word", L"changed", file.c_str()));
+    EXPECT_EQ(snap.GetString(L"S", L"word", L""), L"abc");
+    EXPECT_FALSE(platform::IniSnapshot(platform::Utf8ToWide(dir.file("none.ini"))).Exists());
+}

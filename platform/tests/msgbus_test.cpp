@@ -5,6 +5,9 @@
 #include "platform/named.h"
 #include "platform/sync.h"
 #include "platform/text.h"
+#include "platform/time.h"
+
+#include "pidreuse.h"
 
 #include "testsupport/childprocess.h"
 #include "testsupport/fakeclock.h"
@@ -16,6 +19,8 @@
 #include <cstring>
 #include <filesystem>
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -51,9 +56,33 @@ public:
         if (process.readLine(line) && line.rfind("hwnd ", 0) == 0)
             hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(std::stoull(line.substr(5))));
     }
+    // Asks the child to quit; its exit code, -2 when the request could not
+    // be posted.
+    int close() { return PostMessageW(hwnd, WM_CLOSE, 0, 0) ? process.wait() : -2; }
     km::test::ChildProcess process;
     HWND hwnd = nullptr;
 };
+
+// Lets the child's kBlock handler return; true when the child's event was
+// there to set (it is named after the window title).
+bool releaseBlocked(const std::string& title)
+{
+    HANDLE release = CreateEventW(nullptr, FALSE, FALSE, platform::Utf8ToWide(title + "-release").c_str());
+    if (!release)
+        return false;
+    const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+    SetEvent(release);
+    CloseHandle(release); // the child's own handle keeps the event and its signal
+    return existed;
+}
+
+// Waits until the child's pumping thread is held (a quick send goes
+// unanswered).
+bool waitUntilHeld(HWND child)
+{
+    DWORD_PTR ignored = 0;
+    return km::test::waitUntil([&] { return !SendMessageTimeoutW(child, kDouble, 1, 0, SMTO_NORMAL, 20, &ignored); });
+}
 
 uint32_t fnvFolded(const std::string& bytes)
 {
@@ -127,6 +156,94 @@ TEST(MessageBusLocal, PostedInOrderSentAnsweredDestroyedFails)
     EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
     EXPECT_FALSE(DestroyWindow(hwnd));
     EXPECT_EQ(FindWindowW(L"LocalClass", nullptr), nullptr);
+}
+
+// A window's queue holds 10,000 posted messages, as on Windows; more fail
+// with ERROR_NOT_ENOUGH_QUOTA instead of growing the process, and once the
+// pump has taken them posting works again.
+TEST(MessageBusLocal, PostedQueueIsBounded)
+{
+    km::test::TempHome home;
+    size_t handled = 0;
+    HWND full = platform::RegisterMessageWindow(L"KmFull", L"full", [&](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
+        handled += msg == WM_USER + 1;
+        return 0;
+    });
+    HWND other = platform::RegisterMessageWindow(L"KmOther", L"other", [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    ASSERT_NE(full, nullptr);
+    ASSERT_NE(other, nullptr);
+    platform::SetMessagePumpThread();
+    size_t accepted = 0, refused = 0;
+    for (int i = 0; i < 20000; ++i) {
+        SetLastError(0);
+        if (PostMessageW(full, WM_USER + 1, static_cast<WPARAM>(i), 0)) {
+            ++accepted;
+        } else {
+            ++refused;
+            EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_QUOTA);
+        }
+    }
+    EXPECT_EQ(accepted, 10000u);
+    EXPECT_EQ(refused, 10000u);
+    EXPECT_TRUE(PostMessageW(other, WM_USER + 1, 0, 0)) << "the bound is per window";
+    EXPECT_EQ(platform::PumpMessages(0), 10001);
+    EXPECT_EQ(handled, 10000u);
+    EXPECT_TRUE(PostMessageW(full, WM_USER + 1, 0, 0)) << "room again once pumped";
+    platform::PumpMessages(0);
+    DestroyWindow(full);
+    DestroyWindow(other);
+}
+
+// SMTO_ABORTIFHUNG: a pumping thread that has left messages waiting for
+// five seconds is hung; the send fails at once and never runs.
+TEST(MessageBusLocal, AbortIfHungFailsAtOnceAndNeverRuns)
+{
+    km::test::TempHome home;
+    km::test::FakeClock clock(100000);
+    platform::SetTickSourceForTesting([&] { return clock.now(); });
+    std::vector<UINT> seen;
+    std::mutex seenLock;
+    HWND hwnd = platform::RegisterMessageWindow(L"KmHung", L"hung", [&](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
+        std::lock_guard<std::mutex> lk(seenLock);
+        seen.push_back(msg);
+        return 7;
+    });
+    ASSERT_NE(hwnd, nullptr);
+    std::atomic<bool> pump{false}, stop{false}, adopted{false};
+    std::thread pumper([&] {
+        platform::SetMessagePumpThread();
+        adopted = true;
+        while (!stop) {
+            if (pump)
+                platform::PumpMessages(5);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    ASSERT_TRUE(km::test::waitUntil([&] { return adopted.load(); }));
+    ASSERT_TRUE(PostMessageW(hwnd, WM_USER + 1, 0, 0)); // waits; nobody takes it
+    clock.advance(5001);
+    DWORD_PTR result = 0;
+    SetLastError(0);
+    EXPECT_EQ(SendMessageTimeoutW(hwnd, WM_USER + 2, 0, 0, SMTO_ABORTIFHUNG, 60000, &result), 0);
+    EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+
+    pump = true; // no longer hung once it takes the waiting message
+    ASSERT_TRUE(km::test::waitUntil([&] {
+        std::lock_guard<std::mutex> lk(seenLock);
+        return !seen.empty();
+    }));
+    EXPECT_NE(SendMessageTimeoutW(hwnd, WM_USER + 3, 0, 0, SMTO_ABORTIFHUNG, 60000, &result), 0);
+    EXPECT_EQ(result, 7u);
+    stop = true;
+    pumper.join();
+    platform::SetTickSourceForTesting(nullptr);
+    platform::SetMessagePumpThread();
+    {
+        std::lock_guard<std::mutex> lk(seenLock);
+        EXPECT_EQ(seen, (std::vector<UINT>{WM_USER + 1, WM_USER + 3})) << "the aborted send never ran";
+    }
+    DestroyWindow(hwnd);
 }
 
 TEST(MessageBusLocal, CopyDataMustBeSent)
@@ -217,8 +334,7 @@ TEST(MessageBusProcesses, PostedOrderSendReplyAndFindWindow)
     EXPECT_NE(SendMessageTimeoutW(child.hwnd, kDouble, 1000, 0, SMTO_ABORTIFHUNG, 20000, &result), 0);
     EXPECT_EQ(result, 2000u);
 
-    EXPECT_TRUE(PostMessageW(child.hwnd, WM_CLOSE, 0, 0));
-    EXPECT_EQ(child.process.wait(), 0);
+    EXPECT_EQ(child.close(), 0);
     // A clean exit takes its window entry and socket along.
     const std::string folder = platform::RuntimeFolder() + "/km-bus";
     EXPECT_FALSE(std::filesystem::exists(folder + "/p-" + std::to_string(child.process.pid()) + ".sock"));
@@ -251,8 +367,7 @@ TEST(MessageBusProcesses, CopyDataBytesArriveIntact)
             << bytes.size() << " bytes";
         EXPECT_EQ(SendMessageW(child.hwnd, kLastData, 0, 0), static_cast<LRESULT>(tag));
     }
-    PostMessageW(child.hwnd, WM_CLOSE, 0, 0);
-    EXPECT_EQ(child.process.wait(), 0);
+    EXPECT_EQ(child.close(), 0);
 }
 
 TEST(MessageBusProcesses, SendTimesOutAndLateReplyIsDropped)
@@ -268,14 +383,9 @@ TEST(MessageBusProcesses, SendTimesOutAndLateReplyIsDropped)
     EXPECT_EQ(result, 77u);
     // Let the child finish the blocked message; its late reply must not be
     // taken for the answer to the next send.
-    HANDLE release = CreateEventW(nullptr, FALSE, FALSE, platform::Utf8ToWide(title + "-release").c_str());
-    ASSERT_NE(release, nullptr);
-    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
-    SetEvent(release);
+    ASSERT_TRUE(releaseBlocked(title));
     EXPECT_EQ(SendMessageW(child.hwnd, kDouble, 5, 0), 10);
-    CloseHandle(release);
-    PostMessageW(child.hwnd, WM_CLOSE, 0, 0);
-    EXPECT_EQ(child.process.wait(), 0);
+    EXPECT_EQ(child.close(), 0);
 }
 
 TEST(MessageBusProcesses, DestroyedWindowAndDeadProcessFailCleanly)
@@ -343,9 +453,168 @@ TEST(MessageBusProcesses, NestedSendsBetweenTwoProcessesDoNotDeadlock)
     // The child, while answering us, sends to our window; we answer that
     // while waiting.
     EXPECT_EQ(SendMessageW(child.hwnd, kCallBack, reinterpret_cast<WPARAM>(mine), 5), 51);
-    PostMessageW(child.hwnd, WM_CLOSE, 0, 0);
-    EXPECT_EQ(child.process.wait(), 0);
+    EXPECT_EQ(child.close(), 0);
     DestroyWindow(mine);
+}
+
+// A pumping thread that sends with SMTO_BLOCK does not handle what is sent
+// to it meanwhile: the child's nested send waits, our send times out, and
+// the nested send is handled by the next pump.
+TEST(MessageBusProcesses, BlockingSendDoesNotHandleNestedSends)
+{
+    km::test::TempHome home;
+    int calls = 0;
+    HWND mine = platform::RegisterMessageWindow(L"KmBlocking", L"blocking", [&](HWND, UINT msg, WPARAM, LPARAM lp) -> LRESULT {
+        ++calls;
+        return msg == WM_USER + 7 ? lp * 10 : 0;
+    });
+    ASSERT_NE(mine, nullptr);
+    platform::SetMessagePumpThread();
+    ChildWindow child(unique("KmBlockingChild"), "blocking child");
+    ASSERT_NE(child.hwnd, nullptr);
+    DWORD_PTR result = 0;
+    SetLastError(0);
+    EXPECT_EQ(SendMessageTimeoutW(child.hwnd, kCallBack, reinterpret_cast<WPARAM>(mine), 5, SMTO_BLOCK, 300, &result), 0);
+    EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+    EXPECT_EQ(calls, 0);
+    ASSERT_TRUE(km::test::waitUntil([&] {
+        platform::PumpMessages(10);
+        return calls == 1;
+    }));
+    // Without the flag the same exchange completes inside the send.
+    EXPECT_EQ(SendMessageTimeoutW(child.hwnd, kCallBack, reinterpret_cast<WPARAM>(mine), 6, SMTO_NORMAL, 20000, &result), 1);
+    EXPECT_EQ(result, 61u);
+    EXPECT_EQ(child.close(), 0);
+    DestroyWindow(mine);
+}
+
+// SMTO_ABORTIFHUNG against another process whose pumping thread has left
+// messages waiting for 5 s (the child's tick count runs a thousand times
+// fast): the send fails at once instead of waiting for the handler.
+TEST(MessageBusProcesses, AbortIfHungFailsAtOnceAgainstAHungProcess)
+{
+    km::test::TempHome home;
+    const std::string title = unique("hung");
+    setenv("KM_CHILD_FAST_TICKS", "1", 1);
+    ChildWindow child(unique("KmHungChild"), title);
+    unsetenv("KM_CHILD_FAST_TICKS");
+    ASSERT_NE(child.hwnd, nullptr);
+    std::atomic<bool> released{false};
+    std::thread blocker([&] {
+        SendMessageW(child.hwnd, kBlock, 0, 0); // holds the child's pump
+        released = true;
+    });
+    ASSERT_TRUE(waitUntilHeld(child.hwnd));
+    ASSERT_TRUE(PostMessageW(child.hwnd, kPosted, 0, 0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // 20 s of the child's ticks
+    DWORD_PTR result = 0;
+    SetLastError(0);
+    EXPECT_EQ(SendMessageTimeoutW(child.hwnd, kDouble, 2, 0, SMTO_ABORTIFHUNG, 60000, &result), 0);
+    EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+    EXPECT_FALSE(released) << "it did not wait for the held pump";
+    ASSERT_TRUE(releaseBlocked(title));
+    blocker.join();
+    EXPECT_EQ(SendMessageW(child.hwnd, kDouble, 4, 0), 8); // the queue is drained
+    EXPECT_EQ(SendMessageTimeoutW(child.hwnd, kDouble, 3, 0, SMTO_ABORTIFHUNG, 60000, &result), 1);
+    EXPECT_EQ(result, 6u);
+    EXPECT_EQ(child.close(), 0);
+}
+
+// Another process's queue is bounded as ours: with its pumping thread held
+// in a handler, 10,000 posts are taken and the next one fails at the poster.
+TEST(MessageBusProcesses, PostsToAStalledProcessAreBounded)
+{
+    km::test::TempHome home;
+    const std::string title = unique("stalled");
+    ChildWindow child(unique("KmStalled"), title);
+    ASSERT_NE(child.hwnd, nullptr);
+    std::thread blocker([&] { SendMessageW(child.hwnd, kBlock, 0, 0); }); // holds the child's pump
+    ASSERT_TRUE(waitUntilHeld(child.hwnd));
+    for (WPARAM i = 0; i < 10000; ++i)
+        ASSERT_TRUE(PostMessageW(child.hwnd, kPosted, i, 0)) << i;
+    SetLastError(0);
+    EXPECT_FALSE(PostMessageW(child.hwnd, kPosted, 10000, 0));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_QUOTA);
+    ASSERT_TRUE(releaseBlocked(title));
+    blocker.join();
+    EXPECT_EQ(SendMessageW(child.hwnd, kReport, 0, 0), static_cast<LRESULT>(10000 * 2 + 1));
+    EXPECT_EQ(child.close(), 0);
+}
+
+// Copy data too large for one frame is refused by the sender; the
+// connection every thread shares stays up, so another thread's sends go on.
+TEST(MessageBusProcesses, OversizeCopyDataFailsAtTheSenderOnly)
+{
+    km::test::TempHome home;
+    ChildWindow child(unique("KmOversize"), unique("oversize"));
+    ASSERT_NE(child.hwnd, nullptr);
+    std::atomic<bool> stop{false};
+    std::atomic<int> answered{0}, wrong{0};
+    std::thread other([&] {
+        for (WPARAM i = 1; !stop || answered < 20; ++i) {
+            if (SendMessageW(child.hwnd, kDouble, i, 0) == static_cast<LRESULT>(i * 2))
+                ++answered;
+            else
+                ++wrong;
+        }
+    });
+    std::vector<char> bytes(64u * 1024 * 1024 + 1, 'x');
+    COPYDATASTRUCT cds{1, static_cast<DWORD>(bytes.size()), bytes.data()};
+    SetLastError(0);
+    EXPECT_EQ(SendMessageW(child.hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    // The largest that fits goes through whole.
+    cds.cbData = 64u * 1024 * 1024 - 50; // the frame's 64 MiB less its 50 bytes of header
+    const std::string fits(bytes.data(), cds.cbData);
+    EXPECT_EQ(SendMessageW(child.hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)),
+              static_cast<LRESULT>(cds.cbData) * 1000003 + fnvFolded(fits));
+    cds.cbData += 1;
+    EXPECT_EQ(SendMessageW(child.hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    stop = true;
+    other.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(IsWindow(child.hwnd));
+    EXPECT_EQ(child.close(), 0);
+}
+
+// A handle of a dead process must not reach a later process that got the
+// same pid. The pid is forced with ns_last_pid (needs the right to write
+// it; other processes may take the pid first, so a few rounds are tried).
+TEST(MessageBusProcesses, HandleOfADeadProcessFailsAfterItsPidIsReused)
+{
+    km::test::TempHome home;
+    const std::string cls = unique("KmReused");
+    ChildWindow first(cls, "first");
+    ASSERT_NE(first.hwnd, nullptr);
+    const pid_t pid = first.process.pid();
+    const HWND old = first.hwnd;
+    first.process.kill(SIGKILL);
+    first.process.wait();
+
+    std::unique_ptr<ChildWindow> second;
+    const auto reuse = platform_test::StartWithPid(
+        pid,
+        [&] {
+            second = std::make_unique<ChildWindow>(cls, "second");
+            return second->process.pid();
+        },
+        [&] { second.reset(); });
+    if (reuse != platform_test::PidReuse::Done)
+        GTEST_SKIP() << platform_test::SkipReason(reuse);
+    ASSERT_NE(second->hwnd, nullptr);
+    EXPECT_NE(second->hwnd, old) << "the later process has handles of its own";
+    EXPECT_FALSE(IsWindow(old));
+    SetLastError(0);
+    EXPECT_FALSE(PostMessageW(old, kPosted, 1, 0));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+    EXPECT_EQ(SendMessageW(old, kDouble, 2, 0), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+    wchar_t text[16];
+    EXPECT_EQ(GetWindowTextW(old, text, 16), 0);
+    // The new window works and saw nothing meant for the old one.
+    EXPECT_EQ(SendMessageW(second->hwnd, kReport, 0, 0), 1);
+    EXPECT_EQ(second->close(), 0);
 }
 
 TEST(MessageBusProcesses, OtherUsersAreRefused)

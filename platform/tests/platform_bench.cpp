@@ -85,8 +85,9 @@ void BM_SendMessageInProcess(benchmark::State& state)
 }
 BENCHMARK(BM_SendMessageInProcess)->UseRealTime();
 
-// SendMessageW round trip to a window of another process (the test helper).
-void BM_SendMessageToOtherProcess(benchmark::State& state)
+// Runs body(hwnd) against a window of another process (the test helper).
+template <class Body>
+void againstChildWindow(benchmark::State& state, Body body)
 {
     const char* bin = std::getenv("KM_BIN_DIR");
     const std::string child = std::string(bin ? bin : ".") + "/km_platform_child";
@@ -104,14 +105,43 @@ void BM_SendMessageToOtherProcess(benchmark::State& state)
     if (!theirs) {
         state.SkipWithError("child window not found (set KM_BIN_DIR)");
     } else {
-        for (auto _ : state)
-            benchmark::DoNotOptimize(SendMessageW(theirs, WM_USER + 3, 21, 0));
+        body(theirs);
         PostMessageW(theirs, WM_CLOSE, 0, 0);
     }
     if (p.valid())
         WaitForSingleObject(p.handle(), 5000);
 }
+
+// SendMessageW round trip to a window of another process.
+void BM_SendMessageToOtherProcess(benchmark::State& state)
+{
+    againstChildWindow(state, [&](HWND theirs) {
+        for (auto _ : state)
+            benchmark::DoNotOptimize(SendMessageW(theirs, WM_USER + 3, 21, 0));
+    });
+}
 BENCHMARK(BM_SendMessageToOtherProcess)->UseRealTime();
+
+// PostMessageW to another process: returns once the peer has queued it.
+// The child records each post, so every 5,000 a send drains its queue.
+void BM_PostMessageToOtherProcess(benchmark::State& state)
+{
+    againstChildWindow(state, [&](HWND theirs) {
+        WPARAM n = 0;
+        for (auto _ : state) {
+            if (!PostMessageW(theirs, WM_USER + 1, n, 0)) {
+                state.SkipWithError("post refused");
+                break;
+            }
+            if (++n % 5000 == 0) {
+                state.PauseTiming();
+                SendMessageW(theirs, WM_USER + 3, 0, 0);
+                state.ResumeTiming();
+            }
+        }
+    });
+}
+BENCHMARK(BM_PostMessageToOtherProcess)->UseRealTime();
 
 } // namespace
 

@@ -2,8 +2,10 @@
 // it reports on stdout, one line per step, and otherwise waits to be killed
 // or told to leave through the object under test.
 
+#include "platform/time.h"
 #include "platform/win32.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -165,6 +167,15 @@ int messageWindow(const char* cls, const char* title)
 int main(int argc, char** argv)
 {
     const std::string role = argc > 1 ? argv[1] : "";
+    // The tick count runs a thousand times fast, so a test sees this child's
+    // pumping thread count as hung after 5 ms instead of 5 s.
+    if (std::getenv("KM_CHILD_FAST_TICKS")) {
+        platform::SetTickSourceForTesting([] {
+            return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                             std::chrono::steady_clock::now().time_since_epoch())
+                                             .count());
+        });
+    }
     if (role == "mutex" && argc == 3)
         return holdMutex(argv[2]);
     if (role == "shm" && argc == 5)

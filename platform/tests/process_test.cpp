@@ -2,6 +2,8 @@
 #include "platform/folders.h"
 #include "platform/text.h"
 
+#include "pidreuse.h"
+
 #include "testsupport/temphome.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <csignal>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -208,6 +211,45 @@ TEST(Process, OpenProcessWaitsForOneWeDidNotStartTheHandleOf)
         EXPECT_EQ(OpenProcess(SYNCHRONIZE, FALSE, 1), nullptr);
         EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     }
+}
+
+// A handle from OpenProcess keeps naming its process after that process is
+// gone and its pid is reused: TerminateProcess must not reach the later
+// one. The pid is forced with ns_last_pid (skipped where that is refused).
+TEST(Process, TerminateNeverReachesALaterProcessWithTheSamePid)
+{
+    auto sleeper = [] {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            pause();
+            _exit(0);
+        }
+        return pid;
+    };
+    const pid_t first = sleeper();
+    ASSERT_GT(first, 0);
+    HANDLE opened = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, static_cast<DWORD>(first));
+    ASSERT_NE(opened, nullptr);
+    kill(first, SIGKILL);
+    waitpid(first, nullptr, 0);
+
+    pid_t second = -1;
+    const auto reuse = platform_test::StartWithPid(
+        first, [&] { return second = sleeper(); },
+        [&] {
+            kill(second, SIGKILL);
+            waitpid(second, nullptr, 0);
+        });
+    if (reuse != platform_test::PidReuse::Done) {
+        CloseHandle(opened);
+        GTEST_SKIP() << platform_test::SkipReason(reuse);
+    }
+    EXPECT_FALSE(TerminateProcess(opened, 9));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(waitpid(second, nullptr, WNOHANG), 0) << "the later process still runs";
+    kill(second, SIGKILL);
+    waitpid(second, nullptr, 0);
+    CloseHandle(opened);
 }
 
 TEST(Process, CurrentImageAndProgramFolder)

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <clocale>
 
 namespace {
 
@@ -57,8 +58,61 @@ TEST(TextConversion, Utf16UsesSurrogatePairsAndCountsUnits)
     EXPECT_EQ(Utf16ToWide(u16), text);
     EXPECT_EQ(Utf16Length(text), 4u);
     EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16("x\xC3\xA9")), "x\xC3\xA9");
-    // A lone surrogate cannot be kept.
-    EXPECT_EQ(Utf16ToWide(std::u16string(1, char16_t(0xD800))), L"\uFFFD");
+}
+
+// The edges of the codec, one row per wide character: its UTF-16 units, the
+// count Utf16Length gives (always the units written) and its UTF-8 form.
+TEST(TextConversion, EdgeCharactersAgreeBetweenMeasureAndConversion)
+{
+    struct Case {
+        char32_t wide;
+        std::u16string units;
+        std::string utf8;
+        char32_t back; // what UTF-16 -> wide gives again
+    };
+    const Case cases[] = {
+        {0xFFFF, u"\xFFFF", "\xEF\xBF\xBF", 0xFFFF},
+        {0x10000, {0xD800, 0xDC00}, "\xF0\x90\x80\x80", 0x10000},
+        {0x10FFFF, {0xDBFF, 0xDFFF}, "\xF4\x8F\xBF\xBF", 0x10FFFF},
+        {0x110000, u"\xFFFD", "\xEF\xBF\xBD", 0xFFFD},
+        {0xFFFFFFFF, u"\xFFFD", "\xEF\xBF\xBD", 0xFFFD},
+        // A lone surrogate stays one unit both ways, as in a Windows wide
+        // string; UTF-8 cannot hold it.
+        {0xD800, {0xD800}, "\xEF\xBF\xBD", 0xD800},
+        {0xDFFF, {0xDFFF}, "\xEF\xBF\xBD", 0xDFFF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << static_cast<uint32_t>(c.wide));
+        const std::wstring w(1, static_cast<wchar_t>(c.wide));
+        EXPECT_EQ(WideToUtf16(w), c.units);
+        EXPECT_EQ(Utf16Length(w), c.units.size());
+        EXPECT_EQ(WideToUtf8(w), c.utf8);
+        EXPECT_EQ(Utf16ToWide(c.units), std::wstring(1, static_cast<wchar_t>(c.back)));
+    }
+    // A high surrogate followed by a low one written apart still joins.
+    EXPECT_EQ(Utf16ToWide(WideToUtf16(std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)})), std::wstring(1, wchar_t(0x1F600)));
+}
+
+// Case-insensitive equality must not depend on the process locale: under
+// "C" the runtime's towlower leaves non-ASCII letters alone.
+TEST(TextCase, CompareNoCaseIsTheSameInEveryLocale)
+{
+    const std::string before = setlocale(LC_ALL, nullptr);
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        if (!setlocale(LC_ALL, locale))
+            continue;
+        SCOPED_TRACE(locale);
+        EXPECT_TRUE(EqualNoCase(L"\u00C4rger", L"\u00E4rger"));
+        EXPECT_TRUE(EqualNoCase(L"\u0394\u0395\u039B\u03A4\u0391", L"\u03B4\u03B5\u03BB\u03C4\u03B1"));
+        EXPECT_FALSE(EqualNoCase(L"abc", L"abcd"));
+        EXPECT_FALSE(EqualNoCase(L"\u00E4", L"a"));
+        EXPECT_EQ(CompareNoCase(L"ABC", L"abd"), -1);
+        EXPECT_EQ(CompareNoCase(L"abd", L"ABC"), 1);
+        EXPECT_EQ(CompareNoCase(L"ab", L"ABC"), -1);
+        EXPECT_EQ(CompareNoCase(L"\u00C9t\u00C9", L"\u00E9t\u00E9"), 0);
+        EXPECT_EQ(ToLowerText(L"\u00C4RGER"), L"\u00E4rger");
+    }
+    setlocale(LC_ALL, before.c_str());
 }
 
 TEST(TextConversion, MultiByteToWideCharFollowsWindowsSizing)

@@ -32,6 +32,9 @@ public:
 
 private:
     int32_t m_result;
+    // Only the holder whose own take succeeded gives the token back: a
+    // failed holder (or a copy) must not free another holder's token.
+    bool m_owns;
 };
 
 // Gives the token back and starts the program again with the command line.

@@ -1,38 +1,10 @@
 #include <Common/xdata/basefile.h>
 
+#include "platform/text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cwchar>
-#include <string>
-
-namespace {
-std::string PathToUtf8(const wchar_t* path)
-{
-    std::string out;
-    for (const wchar_t* p = path; *p; ++p) {
-        uint32_t c = static_cast<uint32_t>(*p);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | ((c >> 18) & 0x07));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-} // namespace
 
 CBaseFile::~CBaseFile()
 {
@@ -54,19 +26,19 @@ int CBaseFile::OpenFile(const wchar_t* path, unsigned long access, unsigned long
     case kTruncateExisting: flags |= O_TRUNC; break;
     default: return 0;
     }
-    const int fd = ::open(PathToUtf8(path).c_str(), flags, 0644);
+    const int fd = ::open(platform::WideToUtf8(path).c_str(), flags, 0644);
     if (fd < 0)
         return 0;
     m_fd = fd;
     return 1;
 }
 
-uint32_t CBaseFile::GetFileLen()
+uint64_t CBaseFile::GetFileLen()
 {
     struct stat st;
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
         return 0;
-    return static_cast<uint32_t>(static_cast<uint64_t>(st.st_size));
+    return static_cast<uint64_t>(st.st_size);
 }
 
 int CBaseFile::SetFilePoint(uint64_t offset, unsigned int method)
@@ -76,7 +48,7 @@ int CBaseFile::SetFilePoint(uint64_t offset, unsigned int method)
     const int whence = method == kFileBegin ? SEEK_SET : method == kFileCurrent ? SEEK_CUR : method == kFileEnd ? SEEK_END : -1;
     if (whence < 0)
         return 0;
-    const off_t distance = static_cast<int32_t>(static_cast<uint32_t>(offset));
+    const off_t distance = static_cast<off_t>(static_cast<int64_t>(offset));
     return ::lseek(m_fd, distance, whence) < 0 ? 0 : 1;
 }
 

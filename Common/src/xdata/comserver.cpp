@@ -3,12 +3,13 @@
 
 #include "xdataimpl.h"
 
+#include "platform/text.h"
+
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
 
 #include <atomic>
-#include <cwctype>
 #include <string>
 
 namespace {
@@ -43,15 +44,7 @@ std::wstring ModulePath()
         return std::wstring();
     char resolved[PATH_MAX];
     const char* path = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
-    std::wstring out;
-    // Paths are UTF-8 here; the registry file is UTF-8 as well.
-    std::mbstate_t state{};
-    const char* src = path;
-    wchar_t buf[PATH_MAX];
-    const size_t n = std::mbsrtowcs(buf, &src, PATH_MAX - 1, &state);
-    if (n == static_cast<size_t>(-1))
-        return std::wstring(path, path + std::char_traits<char>::length(path));
-    return std::wstring(buf, n);
+    return platform::Utf8ToWide(path); // paths are UTF-8 here, whatever the locale
 }
 
 class ClassFactory final : public platform::com::ObjectImpl<IClassFactory> {
@@ -166,9 +159,7 @@ extern "C" HRESULT DllUnregisterServer()
 extern "C" HRESULT DllInstall(int bInstall, const wchar_t* pszCmdLine)
 {
     HRESULT hr = E_FAIL;
-    const bool perUser = pszCmdLine && std::towlower(pszCmdLine[0]) == L'u' && std::towlower(pszCmdLine[1]) == L's' &&
-                         std::towlower(pszCmdLine[2]) == L'e' && std::towlower(pszCmdLine[3]) == L'r' &&
-                         pszCmdLine[4] == L'\0';
+    const bool perUser = pszCmdLine && platform::EqualNoCase(pszCmdLine, L"user");
     const bool saved = t_perUser;
     t_perUser = perUser;
     if (bInstall) {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
-#include <strings.h>
+#include <platform/text.h>
 
 namespace {
 
@@ -154,7 +154,8 @@ uint32_t EndState(const Value& obj)
 
 bool SameNoCase(const std::string& a, const char* b)
 {
-    return strcasecmp(a.c_str(), b) == 0 && a.size() == std::strlen(b);
+    // ASCII only, whatever the process locale.
+    return a.size() == std::strlen(b) && _stricmp(a.c_str(), b) == 0;
 }
 
 uint32_t TypeNumber(const std::string& name, bool withSwitchPage)

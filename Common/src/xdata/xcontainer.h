@@ -15,6 +15,9 @@ inline int64_t XNow()
     return static_cast<int64_t>(std::time(nullptr));
 }
 
+// Appends the nested containers among cells, each with a reference.
+void XCollectChildren(const CXCells& cells, std::vector<IUnknown*>& out);
+
 template <class T>
 HRESULT ReadCellScalar(const CXThunk* cell, T* out)
 {

@@ -4,6 +4,8 @@
 #include <Common/xdata/xnametable.h>
 
 #include <new>
+#include <unordered_set>
+#include <vector>
 
 std::atomic<long>& CommonModuleLockCount()
 {
@@ -172,12 +174,16 @@ HRESULT CXData::Set_Interface(const wchar_t* name, REFIID, IUnknown* value)
 
 HRESULT CXData::Set_IXData(const wchar_t* name, IXData* value)
 {
+    if (XWouldCycle(this, value))
+        return E_INVALIDARG;
     CXModeLock lock(m_lock, m_threadSafe);
     return SetWith(name, [&](CXThunk& c, const wchar_t* n) { return c.StoreReference(IXDATA_TYPE_IXDATA, n, true, value); });
 }
 
 HRESULT CXData::Set_IXDataArray(const wchar_t* name, IXDataArray* value)
 {
+    if (XWouldCycle(this, value))
+        return E_INVALIDARG;
     CXModeLock lock(m_lock, m_threadSafe);
     return SetWith(name,
                    [&](CXThunk& c, const wchar_t* n) { return c.StoreReference(IXDATA_TYPE_IXDATAARRAY, n, true, value); });
@@ -263,6 +269,12 @@ HRESULT CXData::Get_ReadTime(uint32_t* t) { return TimeOf(true, t); }
 HRESULT CXData::Get_WriteTime(uint32_t* t) { return TimeOf(false, t); }
 HRESULT CXData::Set_ReadTime(uint32_t t) { return SetTime(true, t); }
 HRESULT CXData::Set_WriteTime(uint32_t t) { return SetTime(false, t); }
+
+void CXData::CollectChildren(std::vector<IUnknown*>& out)
+{
+    CXModeLock lock(m_lock, m_threadSafe);
+    XCollectChildren(m_cells, out);
+}
 
 void CXData::AdoptCells(CXCells& cells)
 {
@@ -358,4 +370,42 @@ HRESULT CXData::Set_ThreadSafeMode(int32_t safe)
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_threadSafe = safe ? 1 : 0;
     return S_OK;
+}
+
+void XCollectChildren(const CXCells& cells, std::vector<IUnknown*>& out)
+{
+    for (uint32_t i = 0; i < cells.count; ++i) {
+        const CXThunk& c = cells.cells[i];
+        if ((c.Type() == IXDATA_TYPE_IXDATA || c.Type() == IXDATA_TYPE_IXDATAARRAY) && c.Object()) {
+            c.Object()->AddRef();
+            out.push_back(c.Object());
+        }
+    }
+}
+
+bool XWouldCycle(const IUnknown* container, IUnknown* child)
+{
+    if (!child)
+        return false;
+    // Depth-first over the child's tree; a container reached twice (shared
+    // below two parents) is looked into once.
+    std::vector<IUnknown*> open{child};
+    child->AddRef();
+    std::unordered_set<const IUnknown*> seen;
+    bool found = false;
+    while (!open.empty()) {
+        IUnknown* node = open.back();
+        open.pop_back();
+        if (!found && node == container)
+            found = true;
+        if (!found && seen.insert(node).second) {
+            // Containers of another implementation cannot be looked into.
+            if (auto* o = dynamic_cast<CXData*>(node))
+                o->CollectChildren(open);
+            else if (auto* a = dynamic_cast<CXDataArray*>(node))
+                a->CollectChildren(open);
+        }
+        node->Release();
+    }
+    return found;
 }

@@ -116,11 +116,15 @@ HRESULT CXDataArray::Insert_Interface(uint32_t* i, REFIID, IUnknown* v)
 }
 HRESULT CXDataArray::Insert_IXData(uint32_t* i, IXData* v)
 {
+    if (XWouldCycle(this, v))
+        return E_INVALIDARG;
     return InsertWith(i, IXDATA_TYPE_IXDATA,
                       [&](CXThunk& c) { return c.StoreReference(IXDATA_TYPE_IXDATA, nullptr, false, v); });
 }
 HRESULT CXDataArray::Insert_IXDataArray(uint32_t* i, IXDataArray* v)
 {
+    if (XWouldCycle(this, v))
+        return E_INVALIDARG;
     return InsertWith(i, IXDATA_TYPE_IXDATAARRAY,
                       [&](CXThunk& c) { return c.StoreReference(IXDATA_TYPE_IXDATAARRAY, nullptr, false, v); });
 }
@@ -226,6 +230,12 @@ HRESULT CXDataArray::Get_IXDataArray(uint32_t i, IXDataArray** out)
 {
     CXModeLock lock(m_lock, m_threadSafe);
     return ReadCellChild(FindForRead(i, IXDATA_TYPE_IXDATAARRAY), out);
+}
+
+void CXDataArray::CollectChildren(std::vector<IUnknown*>& out)
+{
+    CXModeLock lock(m_lock, m_threadSafe);
+    XCollectChildren(m_cells, out);
 }
 
 void CXDataArray::AdoptCells(CXCells& cells)

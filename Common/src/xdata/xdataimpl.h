@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 // Takes the container's lock only in thread-safe mode; the flag is read once
 // at entry.
@@ -88,6 +89,9 @@ public:
 
     // Replaces every member by cells read from a stream (reader's side).
     void AdoptCells(CXCells& cells);
+    // Appends the nested objects and arrays, each with a reference the
+    // caller releases.
+    void CollectChildren(std::vector<IUnknown*>& out);
 
 private:
     template <class T>
@@ -179,6 +183,7 @@ public:
 
     // Replaces every element by cells read from a stream (reader's side).
     void AdoptCells(CXCells& cells);
+    void CollectChildren(std::vector<IUnknown*>& out);
 
 private:
     template <class Store>
@@ -198,6 +203,11 @@ private:
     std::atomic<int32_t> m_threadSafe{0};
     std::recursive_mutex m_lock;
 };
+
+// True when storing child into container would make a cycle: child is the
+// container or holds it somewhere below. Looks into one container at a time,
+// so no two containers' locks are ever held together.
+bool XWouldCycle(const IUnknown* container, IUnknown* child);
 
 // Creation without activation; the result carries one reference.
 IXData* NewXData();

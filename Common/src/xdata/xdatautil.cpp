@@ -1,5 +1,7 @@
 #include <Common/xdata/xdatautil.h>
 
+#include "xdatakinds.h"
+
 #include <platform/text.h>
 
 #include <cerrno>

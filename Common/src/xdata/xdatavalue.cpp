@@ -1,5 +1,7 @@
 #include <Common/xdata/xdatavalue.h>
 
+#include "xdatakinds.h"
+
 namespace Util::XData {
 
 struct ValueBase::Holder {

@@ -1,6 +1,6 @@
 #include <Common/xdata/xnametable.h>
 
-#include "utf16.h"
+#include "platform/text.h"
 
 #include <cwchar>
 #include <new>
@@ -22,7 +22,7 @@ uint32_t CXNameTable::Hash(const wchar_t* name, size_t* utf16Units)
     uint32_t h = 0;
     const size_t len = std::wcslen(name);
     size_t units = 0;
-    xdata_detail::ForEachUtf16Unit(name, len, [&](uint16_t c) {
+    platform::ForEachUtf16Unit(name, len, [&](char16_t c) {
         h = ((h >> 13) | (h << 19)) + c;
         ++units;
     });

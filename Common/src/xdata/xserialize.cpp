@@ -1,13 +1,15 @@
 #include "xserialize.h"
 
-#include "utf16.h"
+#include "platform/text.h"
 #include "xdataimpl.h"
 
 #include <Common/xdata/byteios.h>
 #include <Common/xdata/xnametable.h>
 
+#include <cstring>
 #include <cwchar>
 #include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -68,7 +70,16 @@ uint32_t MinElementSize(IXDATA_TYPE t)
 
 uint32_t TextUnits(const wchar_t* text)
 {
-    return text ? static_cast<uint32_t>(xdata_detail::Utf16Units(text, std::wcslen(text))) : 0;
+    return text ? static_cast<uint32_t>(platform::Utf16Length(text, std::wcslen(text))) : 0;
+}
+
+// count little-endian UTF-16 units at bytes (the layout's order, which is
+// also this machine's).
+std::wstring FromUtf16Le(const unsigned char* bytes, size_t count)
+{
+    std::u16string units(count, u'\0');
+    std::memcpy(units.data(), bytes, count * 2);
+    return platform::Utf16ToWide(units);
 }
 
 void WriteUtf16(byteios& bs, const wchar_t* text)
@@ -77,7 +88,7 @@ void WriteUtf16(byteios& bs, const wchar_t* text)
         return;
     uint8_t chunk[512];
     size_t used = 0;
-    xdata_detail::ForEachUtf16Unit(text, std::wcslen(text), [&](uint16_t u) {
+    platform::ForEachUtf16Unit(text, std::wcslen(text), [&](char16_t u) {
         chunk[used++] = static_cast<uint8_t>(u & 0xFF);
         chunk[used++] = static_cast<uint8_t>(u >> 8);
         if (used == sizeof(chunk)) {
@@ -104,10 +115,29 @@ bool PlainValueSize(const CXThunk& c, IXDATA_TYPE t, uint64_t* size)
     }
 }
 
+// Levels of nested containers being written on this thread (a child writes
+// itself through its own interface, so the count cannot travel as an
+// argument). Deeper than the reader reads is refused, which also ends a
+// cycle made behind the containers' backs.
+thread_local int t_writeDepth = 0;
+
+class WriteLevel {
+public:
+    WriteLevel() : m_ok(++t_writeDepth <= CXBaseSerialize::kMaxDepth) {}
+    ~WriteLevel() { --t_writeDepth; }
+    WriteLevel(const WriteLevel&) = delete;
+    WriteLevel& operator=(const WriteLevel&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    bool m_ok;
+};
+
 bool ChildLength(const CXThunk& c, IXDATA_TYPE t, uint32_t* len)
 {
     IUnknown* o = c.Object();
-    if (!o)
+    const WriteLevel level;
+    if (!o || !level.ok())
         return false;
     HRESULT hr = t == IXDATA_TYPE_IXDATA ? static_cast<IXData*>(o)->To_StreamLen(len)
                                          : static_cast<IXDataArray*>(o)->To_StreamLen(len);
@@ -154,8 +184,9 @@ bool WritePlainValue(byteios& bs, const CXThunk& c, IXDATA_TYPE t)
 bool WriteChild(byteios& bs, const CXThunk& c, IXDATA_TYPE t, uint32_t capacity, uint32_t roomFrom, uint32_t* len)
 {
     IUnknown* o = c.Object();
+    const WriteLevel level;
     // The parent still writes at least its trailing lengths behind the child.
-    if (!o || bs.wpos() >= capacity || capacity - roomFrom < 10)
+    if (!o || !level.ok() || bs.wpos() >= capacity || capacity - roomFrom < 10)
         return false;
     uint32_t room = capacity - roomFrom - 10;
     uint8_t* at = bs.data() + bs.wpos();
@@ -241,8 +272,7 @@ bool ReadValue(byteios& bs, CXThunk& cell, IXDATA_TYPE t, const wchar_t* name, i
         if (!VerifyFrame(bs, &s))
             return false;
         // Text is whole UTF-16 units; an odd last byte has no unit to go in.
-        std::wstring text;
-        xdata_detail::AppendFromUtf16Le(bs.data() + bs.rpos(), s / 2, text);
+        const std::wstring text = FromUtf16Le(bs.data() + bs.rpos(), s / 2);
         BSTR value = SysAllocStringLen(text.data(), static_cast<uint32_t>(text.size()));
         if (!value)
             return false;
@@ -355,19 +385,22 @@ bool ReadObjectStream(const uint8_t* buffer, uint32_t available, uint32_t* taken
         return false;
     CXNameTable& names = CXNameTable::GetInstance();
     std::wstring name;
+    // Names are interned: one name, one pointer. A stream naming a member
+    // twice is refused, as an object holds one member per name.
+    std::unordered_set<const wchar_t*> seen;
+    seen.reserve(n);
     for (uint32_t i = 0; i < n; ++i) {
         uint32_t r = 0, b = 0;
         uint8_t type = 0;
         if (!VerifyFrame(bs, &r) || !bs.read_u8(type).good() || !IsKnownType(type) ||
             type == IXDATA_TYPE_NONE || !VerifyFrameOf<uint16_t>(bs, &b))
             return false;
-        name.clear();
-        xdata_detail::AppendFromUtf16Le(bs.data() + bs.rpos(), b / 2, name);
+        name = FromUtf16Le(bs.data() + bs.rpos(), b / 2);
         bs.read(b).read(2);
         if (!bs.good())
             return false;
         const wchar_t* interned = names.FindOrAdd(name.c_str(), 1);
-        if (!interned)
+        if (!interned || !seen.insert(interned).second)
             return false;
         CXThunk& cell = cells.cells[cells.count++];
         if (!ReadValue(bs, cell, static_cast<IXDATA_TYPE>(type), interned, depth))

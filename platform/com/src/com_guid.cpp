@@ -1,7 +1,5 @@
 #include <platform/com_types.h>
 
-#include "com_text.h"
-
 #include <cwchar>
 #include <cwctype>
 

@@ -1,6 +1,6 @@
 #include <platform/com_registry.h>
 
-#include "com_text.h"
+#include "platform/text.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -16,100 +16,6 @@
 #include <sstream>
 
 namespace platform::com {
-namespace detail {
-
-std::string ToUtf8(const std::wstring& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (wchar_t wc : text) {
-        uint32_t c = static_cast<uint32_t>(wc);
-        if (c > 0x10FFFF)
-            c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-std::wstring FromUtf8(const std::string& text)
-{
-    std::wstring out;
-    size_t i = 0;
-    while (i < text.size()) {
-        const unsigned char b = static_cast<unsigned char>(text[i]);
-        uint32_t c = 0;
-        size_t extra = 0;
-        if (b < 0x80) {
-            c = b;
-        } else if ((b & 0xE0) == 0xC0) {
-            c = b & 0x1F;
-            extra = 1;
-        } else if ((b & 0xF0) == 0xE0) {
-            c = b & 0x0F;
-            extra = 2;
-        } else if ((b & 0xF8) == 0xF0) {
-            c = b & 0x07;
-            extra = 3;
-        } else {
-            out += L'\xFFFD';
-            ++i;
-            continue;
-        }
-        if (i + extra >= text.size() + (extra ? 0 : 1) && extra) {
-            out += L'\xFFFD';
-            break;
-        }
-        bool ok = true;
-        for (size_t k = 1; k <= extra; ++k) {
-            const unsigned char cb = static_cast<unsigned char>(text[i + k]);
-            if ((cb & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            c = (c << 6) | (cb & 0x3F);
-        }
-        if (!ok) {
-            out += L'\xFFFD';
-            ++i;
-            continue;
-        }
-        out += static_cast<wchar_t>(c);
-        i += extra + 1;
-    }
-    return out;
-}
-
-bool EqualNoCase(const std::wstring& a, const std::wstring& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        wchar_t x = a[i], y = b[i];
-        if (x >= L'A' && x <= L'Z')
-            x = x - L'A' + L'a';
-        if (y >= L'A' && y <= L'Z')
-            y = y - L'A' + L'a';
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
-} // namespace detail
 
 namespace {
 
@@ -158,13 +64,13 @@ Hive Load(const std::string& file)
         if (line.empty() || line[0] == ';')
             continue;
         if (line[0] == '[' && line.back() == ']') {
-            hive.push_back({detail::FromUtf8(line.substr(1, line.size() - 2)), {}});
+            hive.push_back({platform::Utf8ToWide(line.substr(1, line.size() - 2)), {}});
             continue;
         }
         const size_t eq = line.find('=');
         if (eq == std::string::npos || hive.empty())
             continue;
-        hive.back().values.emplace_back(detail::FromUtf8(line.substr(0, eq)), detail::FromUtf8(line.substr(eq + 1)));
+        hive.back().values.emplace_back(platform::Utf8ToWide(line.substr(0, eq)), platform::Utf8ToWide(line.substr(eq + 1)));
     }
     return hive;
 }
@@ -177,9 +83,9 @@ bool Save(const std::string& file, const Hive& hive)
         if (!out)
             return false;
         for (const Section& s : hive) {
-            out << '[' << detail::ToUtf8(s.key) << "]\n";
+            out << '[' << platform::WideToUtf8(s.key) << "]\n";
             for (const auto& v : s.values)
-                out << detail::ToUtf8(v.first) << '=' << detail::ToUtf8(v.second) << '\n';
+                out << platform::WideToUtf8(v.first) << '=' << platform::WideToUtf8(v.second) << '\n';
         }
         if (!out.flush())
             return false;
@@ -224,13 +130,13 @@ std::wstring Normalise(std::wstring key)
 bool IsBelow(const std::wstring& candidate, const std::wstring& key)
 {
     return candidate.size() > key.size() + 1 && candidate[key.size()] == L'\\' &&
-           detail::EqualNoCase(candidate.substr(0, key.size()), key);
+           platform::EqualNoCase(candidate.substr(0, key.size()), key);
 }
 
 Section* Find(Hive& hive, const std::wstring& key)
 {
     for (Section& s : hive)
-        if (detail::EqualNoCase(s.key, key))
+        if (platform::EqualNoCase(s.key, key))
             return &s;
     return nullptr;
 }
@@ -290,7 +196,7 @@ bool RegistrySetValue(RegistryRoot root, const std::wstring& rawKey, const std::
         }
         const std::wstring vn = ValueName(name);
         for (auto& v : s->values)
-            if (detail::EqualNoCase(v.first, vn)) {
+            if (platform::EqualNoCase(v.first, vn)) {
                 v.second = value;
                 return true;
             }
@@ -309,7 +215,7 @@ bool RegistryGetValue(RegistryRoot root, const std::wstring& rawKey, const std::
         return false;
     const std::wstring vn = ValueName(name);
     for (const auto& v : s->values)
-        if (detail::EqualNoCase(v.first, vn)) {
+        if (platform::EqualNoCase(v.first, vn)) {
             if (value)
                 *value = v.second;
             return true;
@@ -323,7 +229,7 @@ bool RegistryKeyExists(RegistryRoot root, const std::wstring& rawKey)
     std::lock_guard<std::mutex> guard(g_registryLock);
     Hive hive = Load(RegistryFile(root));
     for (const Section& s : hive)
-        if (detail::EqualNoCase(s.key, key) || IsBelow(s.key, key))
+        if (platform::EqualNoCase(s.key, key) || IsBelow(s.key, key))
             return true;
     return false;
 }
@@ -336,7 +242,7 @@ bool RegistryDeleteTree(RegistryRoot root, const std::wstring& rawKey)
     return Modify(root, [&](Hive& hive) {
         Hive kept;
         for (Section& s : hive)
-            if (!detail::EqualNoCase(s.key, key) && !IsBelow(s.key, key))
+            if (!platform::EqualNoCase(s.key, key) && !IsBelow(s.key, key))
                 kept.push_back(std::move(s));
         hive.swap(kept);
         return true;
@@ -356,7 +262,7 @@ std::vector<std::wstring> RegistrySubKeys(RegistryRoot root, const std::wstring&
         rest = rest.substr(0, rest.find(L'\\'));
         bool seen = false;
         for (const auto& n : names)
-            seen = seen || detail::EqualNoCase(n, rest);
+            seen = seen || platform::EqualNoCase(n, rest);
         if (!seen)
             names.push_back(rest);
     }
@@ -419,7 +325,7 @@ HRESULT CoGetClassObject(REFCLSID clsid, uint32_t context, void*, REFIID riid, v
         return REGDB_E_CLASSNOTREG;
     // The library stays loaded for the process's life, as COM keeps servers
     // loaded until CoFreeUnusedLibraries.
-    void* lib = ::dlopen(platform::com::detail::ToUtf8(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* lib = ::dlopen(platform::WideToUtf8(path).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib)
         return CO_E_DLLNOTFOUND;
     using GetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, void**);

@@ -11,6 +11,10 @@
 
 #include "platform/types.h"
 
+#include <memory>
+#include <optional>
+#include <string>
+
 // Value of key in section, else defaultValue (trailing blanks removed).
 // section null: all section names, key null: all key names of the section,
 // each null-terminated, the list ended by an extra null. Returns the number
@@ -37,3 +41,29 @@ DWORD GetPrivateProfileSectionNamesW(LPWSTR returned, DWORD size, LPCWSTR fileNa
 // All "key=value" lines of a section (as written, trimmed), each
 // null-terminated, list ended by an extra null.
 DWORD GetPrivateProfileSectionW(LPCWSTR section, LPWSTR returned, DWORD size, LPCWSTR fileName);
+
+namespace platform {
+
+// One read of a whole INI file for a caller that looks up many keys at once;
+// each look-up follows the rules of GetPrivateProfileStringW and
+// GetPrivateProfileIntW (a value is not cut to a buffer). Writes made after
+// the read are not seen.
+class IniSnapshot final {
+public:
+    explicit IniSnapshot(const std::wstring& fileName);
+    ~IniSnapshot();
+    IniSnapshot(const IniSnapshot&) = delete;
+    IniSnapshot& operator=(const IniSnapshot&) = delete;
+
+    bool Exists() const;
+    std::optional<std::wstring> Find(const std::wstring& section, const std::wstring& key) const;
+    std::wstring GetString(const std::wstring& section, const std::wstring& key,
+                           const std::wstring& defaultValue) const;
+    UINT GetInt(const std::wstring& section, const std::wstring& key, INT defaultValue) const;
+
+private:
+    struct File;
+    std::unique_ptr<File> m_file;
+};
+
+} // namespace platform

@@ -9,7 +9,15 @@
 // there (class, title, socket) so that FindWindowW in another process finds
 // it. Connections from another user are refused (SO_PEERCRED). A window
 // handle encodes its owner's pid, so a message to a window of another
-// process goes straight to that process's socket.
+// process goes straight to that process's socket, and a random number the
+// owner drew at start, so a handle of a dead process never reaches a later
+// process that got its pid (ERROR_INVALID_WINDOW_HANDLE).
+//
+// Bounds, as on Windows: a window's queue holds at most 10,000 posted
+// messages, and the queued copy data of a process at most 256 MiB; beyond
+// them a post or send fails with ERROR_NOT_ENOUGH_QUOTA. One WM_COPYDATA to
+// another process carries at most 64 MiB less 50 bytes; more fails with
+// ERROR_INVALID_PARAMETER before anything is sent.
 //
 // Messages are queued in the owning process and handlers run on its pumping
 // thread: the thread calling platform::PumpMessages, or the Qt GUI thread
@@ -54,7 +62,10 @@ typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 
 // Posts to the window's queue; FALSE with ERROR_INVALID_WINDOW_HANDLE when
 // the window does not exist (destroyed, or its process gone), with
-// ERROR_MESSAGE_SYNC_ONLY for WM_COPYDATA, which must be sent.
+// ERROR_MESSAGE_SYNC_ONLY for WM_COPYDATA, which must be sent, with
+// ERROR_NOT_ENOUGH_QUOTA when its queue is full. A post to another process
+// returns once that process has queued it (its I/O thread answers, not the
+// handler), so it returns the same results.
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Sends and waits for the handler's result, for ever. 0 with
 // ERROR_INVALID_WINDOW_HANDLE when the window is gone or its process dies
@@ -64,7 +75,15 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // As SendMessageW with a time-out in ms: nonzero on success with the
 // handler's result in *result; 0 with ERROR_TIMEOUT when no reply came in
 // time (a late reply is dropped), ERROR_INVALID_WINDOW_HANDLE when the window
-// is gone.
+// is gone. Flags:
+// - SMTO_BLOCK: while waiting, the calling thread does not handle messages
+//   sent to it (without it, the pumping thread does, as on Windows).
+// - SMTO_ABORTIFHUNG: fails at once with ERROR_TIMEOUT, without running the
+//   message, when the receiver's pumping thread has left messages waiting
+//   for 5 s or more.
+// - SMTO_NOTIMEOUTIFNOTHUNG: not honoured; the time-out always applies.
+// - SMTO_ERRORONEXIT: always the behaviour here (a receiver that ends fails
+//   the send with ERROR_INVALID_WINDOW_HANDLE).
 LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
                             PDWORD_PTR result);
 // Class compares case-insensitively, title exactly; null matches any. This

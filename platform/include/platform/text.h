@@ -10,21 +10,56 @@
 
 namespace platform {
 
-// UTF-8 <-> wide. Malformed input becomes U+FFFD, never lost silently.
+// The one text codec of the system: every conversion between UTF-8, UTF-16
+// and wide text goes through these. Rules:
+// - UTF-8 in: malformed input becomes U+FFFD, never lost silently.
+// - UTF-8 out: lone surrogates and values above U+10FFFF become U+FFFD.
+// - wide -> UTF-16: surrogate pairs above U+FFFF; a value above U+10FFFF is
+//   one U+FFFD unit; a lone surrogate passes through as one unit (a Windows
+//   wide string may hold one, and it must come back unchanged).
+// - UTF-16 -> wide: pairs join, a lone surrogate passes through.
 std::wstring Utf8ToWide(const std::string& utf8);
 std::string WideToUtf8(const std::wstring& wide);
-// wide <-> UTF-16 (surrogate pairs for code points above U+FFFF; lone
-// surrogates become U+FFFD).
+std::string WideToUtf8(const wchar_t* wide, size_t length);
 std::u16string WideToUtf16(const std::wstring& wide);
 std::wstring Utf16ToWide(const std::u16string& utf16);
+std::wstring Utf16ToWide(const char16_t* utf16, size_t length);
 std::u16string Utf8ToUtf16(const std::string& utf8);
 std::string Utf16ToUtf8(const std::u16string& utf16);
+// Number of UTF-16 code units WideToUtf16 makes of the text (for limits
+// and layouts fixed in UTF-16).
+size_t Utf16Length(const std::wstring& wide);
+size_t Utf16Length(const wchar_t* wide, size_t length);
+
+// Calls sink(char16_t) for each UTF-16 unit of the text, by the rules of
+// WideToUtf16 (for writers that put the units straight into a buffer).
+template <class Sink>
+void ForEachUtf16Unit(const wchar_t* wide, size_t length, Sink&& sink)
+{
+    for (size_t i = 0; i < length; ++i) {
+        auto c = static_cast<char32_t>(wide[i]);
+        if (c > 0x10FFFF)
+            c = 0xFFFD;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            sink(static_cast<char16_t>(0xD800 + (c >> 10)));
+            sink(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        } else {
+            sink(static_cast<char16_t>(c));
+        }
+    }
+}
+
 // Unicode case mapping of one character, whatever the process locale is
 // (the C.UTF-8 tables; plain ASCII mapping if those are missing).
 wchar_t ToLowerChar(wchar_t c);
 wchar_t ToUpperChar(wchar_t c);
-// Number of UTF-16 code units the text takes (for limits fixed in UTF-16).
-size_t Utf16Length(const std::wstring& wide);
+// The one case-insensitive comparison of the system: character by character
+// through ToLowerChar, so "\u00C4rger" and "\u00E4rger" are the same name in
+// every locale. CompareNoCase orders as wcscmp does on the lowered texts.
+bool EqualNoCase(const std::wstring& a, const std::wstring& b);
+int CompareNoCase(const std::wstring& a, const std::wstring& b);
+std::wstring ToLowerText(std::wstring text);
 
 // printf formatting with the Windows rules: in a wide format %s/%c take wide
 // arguments and %S/%C narrow (UTF-8) ones, in a narrow format the other way

@@ -22,9 +22,9 @@ public:
     CBaseFile& operator=(const CBaseFile&) = delete;
 
     int OpenFile(const wchar_t* path, unsigned long access, unsigned long share, unsigned long disposition);
-    // Low 32 bits of the size; 0 when no file is open.
-    uint32_t GetFileLen();
-    // Moves by the low 32 bits of offset taken as a signed distance.
+    // The size in bytes; 0 when no file is open.
+    uint64_t GetFileLen();
+    // Moves by offset taken as a signed 64-bit distance.
     int SetFilePoint(uint64_t offset, unsigned int method);
     uint64_t GetFileContent(unsigned char* buffer, unsigned int size);
     int WriteFileContent(unsigned char* buffer, unsigned int size, unsigned int& written);

@@ -89,7 +89,9 @@ private:
         if (!m_good)
             return *this;
         if (n > m_length || cursor > m_length - n) {
-            cursor = m_length - 1; // stops inside the buffer (wraps for length 0)
+            // Stops on the last byte; an empty stream stays at 0 rather than
+            // wrapping to 0xFFFFFFFF past its end.
+            cursor = m_length ? m_length - 1 : 0;
             m_good = false;
         } else {
             cursor += n;

@@ -6,25 +6,35 @@
 #include <memory>
 #include <vector>
 
-#define KM_INTERMEDIATE_ASSIGN(Obj, Act)                                                                             \
-    std::shared_ptr<Act> IntermediateAssign(Obj* source);                                                            \
-    std::shared_ptr<Obj> IntermediateAssign(Act* source);
-
-KM_INTERMEDIATE_ASSIGN(IntermediateObjectSel, IntermediateActionSel)
-KM_INTERMEDIATE_ASSIGN(IntermediateObjectCursor, IntermediateActionCursor)
-KM_INTERMEDIATE_ASSIGN(IntermediateObjectText, IntermediateActionText)
-KM_INTERMEDIATE_ASSIGN(IntermediateObjectStroke, IntermediateActionStroke)
-KM_INTERMEDIATE_ASSIGN(IntermediateObjectMarker, IntermediateActionMarker)
-KM_INTERMEDIATE_ASSIGN(IntermediateObjectImage, IntermediateActionImage)
-KM_INTERMEDIATE_ASSIGN(IntermediateObjectMoive, IntermediateActionMoive)
-KM_INTERMEDIATE_ASSIGN(IntermediateObjectRemove, IntermediateActionRemove)
-KM_INTERMEDIATE_ASSIGN(IntermediateObjectRecover, IntermediateActionRecover)
-KM_INTERMEDIATE_ASSIGN(IntermediateObjectMove, IntermediateActionMove)
-KM_INTERMEDIATE_ASSIGN(IntermediateObjectDiagram, IntermediateActionDiagram)
-KM_INTERMEDIATE_ASSIGN(IntermediateObjectClear, IntermediateActionClear)
-KM_INTERMEDIATE_ASSIGN(IntermediateObjectMagnifier, IntermediateActionMagnifier)
-KM_INTERMEDIATE_ASSIGN(IntermediateObjectMediaList, IntermediateActionMediaList)
-#undef KM_INTERMEDIATE_ASSIGN
+// Copies between an object record and its action record.
+std::shared_ptr<IntermediateActionSel> IntermediateAssign(IntermediateObjectSel* source);
+std::shared_ptr<IntermediateObjectSel> IntermediateAssign(IntermediateActionSel* source);
+std::shared_ptr<IntermediateActionCursor> IntermediateAssign(IntermediateObjectCursor* source);
+std::shared_ptr<IntermediateObjectCursor> IntermediateAssign(IntermediateActionCursor* source);
+std::shared_ptr<IntermediateActionText> IntermediateAssign(IntermediateObjectText* source);
+std::shared_ptr<IntermediateObjectText> IntermediateAssign(IntermediateActionText* source);
+std::shared_ptr<IntermediateActionStroke> IntermediateAssign(IntermediateObjectStroke* source);
+std::shared_ptr<IntermediateObjectStroke> IntermediateAssign(IntermediateActionStroke* source);
+std::shared_ptr<IntermediateActionMarker> IntermediateAssign(IntermediateObjectMarker* source);
+std::shared_ptr<IntermediateObjectMarker> IntermediateAssign(IntermediateActionMarker* source);
+std::shared_ptr<IntermediateActionImage> IntermediateAssign(IntermediateObjectImage* source);
+std::shared_ptr<IntermediateObjectImage> IntermediateAssign(IntermediateActionImage* source);
+std::shared_ptr<IntermediateActionMoive> IntermediateAssign(IntermediateObjectMoive* source);
+std::shared_ptr<IntermediateObjectMoive> IntermediateAssign(IntermediateActionMoive* source);
+std::shared_ptr<IntermediateActionRemove> IntermediateAssign(IntermediateObjectRemove* source);
+std::shared_ptr<IntermediateObjectRemove> IntermediateAssign(IntermediateActionRemove* source);
+std::shared_ptr<IntermediateActionRecover> IntermediateAssign(IntermediateObjectRecover* source);
+std::shared_ptr<IntermediateObjectRecover> IntermediateAssign(IntermediateActionRecover* source);
+std::shared_ptr<IntermediateActionMove> IntermediateAssign(IntermediateObjectMove* source);
+std::shared_ptr<IntermediateObjectMove> IntermediateAssign(IntermediateActionMove* source);
+std::shared_ptr<IntermediateActionDiagram> IntermediateAssign(IntermediateObjectDiagram* source);
+std::shared_ptr<IntermediateObjectDiagram> IntermediateAssign(IntermediateActionDiagram* source);
+std::shared_ptr<IntermediateActionClear> IntermediateAssign(IntermediateObjectClear* source);
+std::shared_ptr<IntermediateObjectClear> IntermediateAssign(IntermediateActionClear* source);
+std::shared_ptr<IntermediateActionMagnifier> IntermediateAssign(IntermediateObjectMagnifier* source);
+std::shared_ptr<IntermediateObjectMagnifier> IntermediateAssign(IntermediateActionMagnifier* source);
+std::shared_ptr<IntermediateActionMediaList> IntermediateAssign(IntermediateObjectMediaList* source);
+std::shared_ptr<IntermediateObjectMediaList> IntermediateAssign(IntermediateActionMediaList* source);
 
 // Converts the object and appends the action to list; 1.
 int IntermediateAssign(IntermediateActionList& list, IntermediateObjectSel* source);

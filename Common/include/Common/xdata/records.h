@@ -197,25 +197,76 @@ struct IntermediateSelFields {
     IntermediateObjectID selId;
 };
 
-#define KM_INTERMEDIATE_ACTION(Name, Fields, Type)                                                                   \
-    class Name : public IntermediateActionBase, public Fields {                                                      \
-    public:                                                                                                          \
-        explicit Name(const IntermediateObjectID& ioi) : IntermediateActionBase(Type, ioi) {}                        \
-        using IntermediateActionBase::Merge;                                                                         \
-        virtual int Merge(const Name& later);                                                                        \
-    }
+class IntermediateActionCursor : public IntermediateActionBase, public IntermediateCursorFields {
+public:
+    explicit IntermediateActionCursor(const IntermediateObjectID& ioi) : IntermediateActionBase(IT_CURSOR, ioi) {}
+    using IntermediateActionBase::Merge;
+    virtual int Merge(const IntermediateActionCursor& later);
+};
 
-KM_INTERMEDIATE_ACTION(IntermediateActionCursor, IntermediateCursorFields, IT_CURSOR);
-KM_INTERMEDIATE_ACTION(IntermediateActionText, IntermediateTextFields, IT_TEXT);
-KM_INTERMEDIATE_ACTION(IntermediateActionStroke, IntermediateStrokeFields, IT_LINE);
-KM_INTERMEDIATE_ACTION(IntermediateActionMarker, IntermediateStrokeFields, IT_MARKERPEN);
-KM_INTERMEDIATE_ACTION(IntermediateActionEraser, IntermediateEraserFields, IT_ERASER);
-KM_INTERMEDIATE_ACTION(IntermediateActionImage, IntermediateImageFields, IT_IMAGE);
-KM_INTERMEDIATE_ACTION(IntermediateActionMoive, IntermediateMoiveFields, IT_MEDIA);
-KM_INTERMEDIATE_ACTION(IntermediateActionClear, IntermediateClearFields, IT_CLEAR);
-KM_INTERMEDIATE_ACTION(IntermediateActionMagnifier, IntermediateMagnifierFields, IT_MAGNIFIER);
-KM_INTERMEDIATE_ACTION(IntermediateActionMediaList, IntermediateMediaListFields, IT_MEDIALIST);
-#undef KM_INTERMEDIATE_ACTION
+class IntermediateActionText : public IntermediateActionBase, public IntermediateTextFields {
+public:
+    explicit IntermediateActionText(const IntermediateObjectID& ioi) : IntermediateActionBase(IT_TEXT, ioi) {}
+    using IntermediateActionBase::Merge;
+    virtual int Merge(const IntermediateActionText& later);
+};
+
+class IntermediateActionStroke : public IntermediateActionBase, public IntermediateStrokeFields {
+public:
+    explicit IntermediateActionStroke(const IntermediateObjectID& ioi) : IntermediateActionBase(IT_LINE, ioi) {}
+    using IntermediateActionBase::Merge;
+    virtual int Merge(const IntermediateActionStroke& later);
+};
+
+class IntermediateActionMarker : public IntermediateActionBase, public IntermediateStrokeFields {
+public:
+    explicit IntermediateActionMarker(const IntermediateObjectID& ioi) : IntermediateActionBase(IT_MARKERPEN, ioi) {}
+    using IntermediateActionBase::Merge;
+    virtual int Merge(const IntermediateActionMarker& later);
+};
+
+class IntermediateActionEraser : public IntermediateActionBase, public IntermediateEraserFields {
+public:
+    explicit IntermediateActionEraser(const IntermediateObjectID& ioi) : IntermediateActionBase(IT_ERASER, ioi) {}
+    using IntermediateActionBase::Merge;
+    virtual int Merge(const IntermediateActionEraser& later);
+};
+
+class IntermediateActionImage : public IntermediateActionBase, public IntermediateImageFields {
+public:
+    explicit IntermediateActionImage(const IntermediateObjectID& ioi) : IntermediateActionBase(IT_IMAGE, ioi) {}
+    using IntermediateActionBase::Merge;
+    virtual int Merge(const IntermediateActionImage& later);
+};
+
+class IntermediateActionMoive : public IntermediateActionBase, public IntermediateMoiveFields {
+public:
+    explicit IntermediateActionMoive(const IntermediateObjectID& ioi) : IntermediateActionBase(IT_MEDIA, ioi) {}
+    using IntermediateActionBase::Merge;
+    virtual int Merge(const IntermediateActionMoive& later);
+};
+
+class IntermediateActionClear : public IntermediateActionBase, public IntermediateClearFields {
+public:
+    explicit IntermediateActionClear(const IntermediateObjectID& ioi) : IntermediateActionBase(IT_CLEAR, ioi) {}
+    using IntermediateActionBase::Merge;
+    virtual int Merge(const IntermediateActionClear& later);
+};
+
+class IntermediateActionMagnifier : public IntermediateActionBase, public IntermediateMagnifierFields {
+public:
+    explicit IntermediateActionMagnifier(const IntermediateObjectID& ioi) : IntermediateActionBase(IT_MAGNIFIER, ioi) {}
+    using IntermediateActionBase::Merge;
+    virtual int Merge(const IntermediateActionMagnifier& later);
+};
+
+class IntermediateActionMediaList : public IntermediateActionBase, public IntermediateMediaListFields {
+public:
+    explicit IntermediateActionMediaList(const IntermediateObjectID& ioi) : IntermediateActionBase(IT_MEDIALIST, ioi) {}
+    using IntermediateActionBase::Merge;
+    virtual int Merge(const IntermediateActionMediaList& later);
+};
+
 
 class IntermediateActionRemove : public IntermediateActionBase, public IntermediateRemoveFields {
 public:
@@ -262,23 +313,56 @@ public:
     explicit IntermediateActionSel(const IntermediateObjectID& ioi) : IntermediateActionBase(IT_SEL, ioi) {}
 };
 
-#define KM_INTERMEDIATE_OBJECT(Name, Fields, Type)                                                                   \
-    class Name : public IntermediateObjectBase, public Fields {                                                      \
-    public:                                                                                                          \
-        explicit Name(const IntermediateObjectID& ioi) : IntermediateObjectBase(Type, ioi) {}                        \
-    }
+class IntermediateObjectCursor : public IntermediateObjectBase, public IntermediateCursorFields {
+public:
+    explicit IntermediateObjectCursor(const IntermediateObjectID& ioi) : IntermediateObjectBase(IT_CURSOR, ioi) {}
+};
 
-KM_INTERMEDIATE_OBJECT(IntermediateObjectCursor, IntermediateCursorFields, IT_CURSOR);
-KM_INTERMEDIATE_OBJECT(IntermediateObjectText, IntermediateTextFields, IT_TEXT);
-KM_INTERMEDIATE_OBJECT(IntermediateObjectStroke, IntermediateStrokeFields, IT_LINE);
-KM_INTERMEDIATE_OBJECT(IntermediateObjectMarker, IntermediateStrokeFields, IT_MARKERPEN);
-KM_INTERMEDIATE_OBJECT(IntermediateObjectEraser, IntermediateEraserFields, IT_ERASER);
-KM_INTERMEDIATE_OBJECT(IntermediateObjectImage, IntermediateImageFields, IT_IMAGE);
-KM_INTERMEDIATE_OBJECT(IntermediateObjectMoive, IntermediateMoiveFields, IT_MEDIA);
-KM_INTERMEDIATE_OBJECT(IntermediateObjectMagnifier, IntermediateMagnifierFields, IT_MAGNIFIER);
-KM_INTERMEDIATE_OBJECT(IntermediateObjectDiagram, IntermediateDiagramFields, IT_DIAGRAM);
-KM_INTERMEDIATE_OBJECT(IntermediateObjectSel, IntermediateSelFields, IT_SEL);
-#undef KM_INTERMEDIATE_OBJECT
+class IntermediateObjectText : public IntermediateObjectBase, public IntermediateTextFields {
+public:
+    explicit IntermediateObjectText(const IntermediateObjectID& ioi) : IntermediateObjectBase(IT_TEXT, ioi) {}
+};
+
+class IntermediateObjectStroke : public IntermediateObjectBase, public IntermediateStrokeFields {
+public:
+    explicit IntermediateObjectStroke(const IntermediateObjectID& ioi) : IntermediateObjectBase(IT_LINE, ioi) {}
+};
+
+class IntermediateObjectMarker : public IntermediateObjectBase, public IntermediateStrokeFields {
+public:
+    explicit IntermediateObjectMarker(const IntermediateObjectID& ioi) : IntermediateObjectBase(IT_MARKERPEN, ioi) {}
+};
+
+class IntermediateObjectEraser : public IntermediateObjectBase, public IntermediateEraserFields {
+public:
+    explicit IntermediateObjectEraser(const IntermediateObjectID& ioi) : IntermediateObjectBase(IT_ERASER, ioi) {}
+};
+
+class IntermediateObjectImage : public IntermediateObjectBase, public IntermediateImageFields {
+public:
+    explicit IntermediateObjectImage(const IntermediateObjectID& ioi) : IntermediateObjectBase(IT_IMAGE, ioi) {}
+};
+
+class IntermediateObjectMoive : public IntermediateObjectBase, public IntermediateMoiveFields {
+public:
+    explicit IntermediateObjectMoive(const IntermediateObjectID& ioi) : IntermediateObjectBase(IT_MEDIA, ioi) {}
+};
+
+class IntermediateObjectMagnifier : public IntermediateObjectBase, public IntermediateMagnifierFields {
+public:
+    explicit IntermediateObjectMagnifier(const IntermediateObjectID& ioi) : IntermediateObjectBase(IT_MAGNIFIER, ioi) {}
+};
+
+class IntermediateObjectDiagram : public IntermediateObjectBase, public IntermediateDiagramFields {
+public:
+    explicit IntermediateObjectDiagram(const IntermediateObjectID& ioi) : IntermediateObjectBase(IT_DIAGRAM, ioi) {}
+};
+
+class IntermediateObjectSel : public IntermediateObjectBase, public IntermediateSelFields {
+public:
+    explicit IntermediateObjectSel(const IntermediateObjectID& ioi) : IntermediateObjectBase(IT_SEL, ioi) {}
+};
+
 
 class IntermediateObjectMediaList : public IntermediateObjectBase, public IntermediateMediaListFields {
 public:

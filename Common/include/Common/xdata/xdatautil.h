@@ -49,31 +49,44 @@ int GetIXDataUniqueBuf(IXData* p, const wchar_t* name, uint8_t*& block, uint32_t
 int SetIXDataUniqueBuf(IXData* p, const wchar_t* name, uint8_t* block, uint32_t length);
 int GetIXDataArray(IXData* p, const wchar_t* name, IXDataArray** ppArray);
 
-// The typed value kinds, X(Kind, T, Arg): T is the value type and Arg how a
-// value is passed in. BOOL stands first and apart: a read by name keeps its
-// own rule for a missing object.
-#define KM_XDATA_KINDS_BUT_BOOL(X)                                                                                   \
-    X(INT8, int8_t, int8_t)                                                                                          \
-    X(UINT8, uint8_t, uint8_t)                                                                                       \
-    X(INT16, int16_t, int16_t)                                                                                       \
-    X(UINT16, uint16_t, uint16_t)                                                                                    \
-    X(INT32, int32_t, int32_t)                                                                                       \
-    X(UINT32, uint32_t, uint32_t)                                                                                    \
-    X(INT64, int64_t, int64_t)                                                                                       \
-    X(UINT64, uint64_t, uint64_t)                                                                                    \
-    X(FLOAT, float, float)                                                                                           \
-    X(DOUBLE, double, double)                                                                                        \
-    X(CString, CString, const CString&)
-#define KM_XDATA_KINDS(X) X(BOOL, int, int) KM_XDATA_KINDS_BUT_BOOL(X)
-
 // Typed writes: by name on an object, by index on an array (an index below
 // the count replaces, any other appends), and appends.
-#define KM_XDATA_WRITERS(Kind, T, Arg)                                                                               \
-    int Set##Kind(IXData* p, const wchar_t* name, Arg value);                                                        \
-    int Set##Kind(IXDataArray* p, uint32_t index, Arg value);                                                        \
-    int Append##Kind(IXDataArray* p, Arg value);
-KM_XDATA_KINDS(KM_XDATA_WRITERS)
-#undef KM_XDATA_WRITERS
+int SetBOOL(IXData* p, const wchar_t* name, int value);
+int SetBOOL(IXDataArray* p, uint32_t index, int value);
+int AppendBOOL(IXDataArray* p, int value);
+int SetINT8(IXData* p, const wchar_t* name, int8_t value);
+int SetINT8(IXDataArray* p, uint32_t index, int8_t value);
+int AppendINT8(IXDataArray* p, int8_t value);
+int SetUINT8(IXData* p, const wchar_t* name, uint8_t value);
+int SetUINT8(IXDataArray* p, uint32_t index, uint8_t value);
+int AppendUINT8(IXDataArray* p, uint8_t value);
+int SetINT16(IXData* p, const wchar_t* name, int16_t value);
+int SetINT16(IXDataArray* p, uint32_t index, int16_t value);
+int AppendINT16(IXDataArray* p, int16_t value);
+int SetUINT16(IXData* p, const wchar_t* name, uint16_t value);
+int SetUINT16(IXDataArray* p, uint32_t index, uint16_t value);
+int AppendUINT16(IXDataArray* p, uint16_t value);
+int SetINT32(IXData* p, const wchar_t* name, int32_t value);
+int SetINT32(IXDataArray* p, uint32_t index, int32_t value);
+int AppendINT32(IXDataArray* p, int32_t value);
+int SetUINT32(IXData* p, const wchar_t* name, uint32_t value);
+int SetUINT32(IXDataArray* p, uint32_t index, uint32_t value);
+int AppendUINT32(IXDataArray* p, uint32_t value);
+int SetINT64(IXData* p, const wchar_t* name, int64_t value);
+int SetINT64(IXDataArray* p, uint32_t index, int64_t value);
+int AppendINT64(IXDataArray* p, int64_t value);
+int SetUINT64(IXData* p, const wchar_t* name, uint64_t value);
+int SetUINT64(IXDataArray* p, uint32_t index, uint64_t value);
+int AppendUINT64(IXDataArray* p, uint64_t value);
+int SetFLOAT(IXData* p, const wchar_t* name, float value);
+int SetFLOAT(IXDataArray* p, uint32_t index, float value);
+int AppendFLOAT(IXDataArray* p, float value);
+int SetDOUBLE(IXData* p, const wchar_t* name, double value);
+int SetDOUBLE(IXDataArray* p, uint32_t index, double value);
+int AppendDOUBLE(IXDataArray* p, double value);
+int SetCString(IXData* p, const wchar_t* name, const CString& value);
+int SetCString(IXDataArray* p, uint32_t index, const CString& value);
+int AppendCString(IXDataArray* p, const CString& value);
 // Node kinds check the child instead of the name; the parent holds its own reference.
 int SetXData(IXData* p, const wchar_t* name, IXData* child);
 int SetXData(IXDataArray* p, uint32_t index, IXData* child);
@@ -90,12 +103,31 @@ int GetXDataArray(IXDataArray* p, uint32_t index, IXDataArray** ppChild);
 
 // Converting reads: the member's own type is read as is, other types only
 // with convert non-zero; otherwise (and on any failure) the default with the
-// success flag 0.
-#define KM_XDATA_READERS(Kind, T, Arg)                                                                               \
-    T Get##Kind(IXData* p, const wchar_t* name, Arg defaultValue, int convert, int* success);                        \
-    T Get##Kind(IXDataArray* p, uint32_t index, Arg defaultValue, int convert, int* success);
-KM_XDATA_KINDS(KM_XDATA_READERS)
-#undef KM_XDATA_READERS
+// success flag 0. GetBOOL by name on a null object gives 0, not the default.
+int GetBOOL(IXData* p, const wchar_t* name, int defaultValue, int convert, int* success);
+int GetBOOL(IXDataArray* p, uint32_t index, int defaultValue, int convert, int* success);
+int8_t GetINT8(IXData* p, const wchar_t* name, int8_t defaultValue, int convert, int* success);
+int8_t GetINT8(IXDataArray* p, uint32_t index, int8_t defaultValue, int convert, int* success);
+uint8_t GetUINT8(IXData* p, const wchar_t* name, uint8_t defaultValue, int convert, int* success);
+uint8_t GetUINT8(IXDataArray* p, uint32_t index, uint8_t defaultValue, int convert, int* success);
+int16_t GetINT16(IXData* p, const wchar_t* name, int16_t defaultValue, int convert, int* success);
+int16_t GetINT16(IXDataArray* p, uint32_t index, int16_t defaultValue, int convert, int* success);
+uint16_t GetUINT16(IXData* p, const wchar_t* name, uint16_t defaultValue, int convert, int* success);
+uint16_t GetUINT16(IXDataArray* p, uint32_t index, uint16_t defaultValue, int convert, int* success);
+int32_t GetINT32(IXData* p, const wchar_t* name, int32_t defaultValue, int convert, int* success);
+int32_t GetINT32(IXDataArray* p, uint32_t index, int32_t defaultValue, int convert, int* success);
+uint32_t GetUINT32(IXData* p, const wchar_t* name, uint32_t defaultValue, int convert, int* success);
+uint32_t GetUINT32(IXDataArray* p, uint32_t index, uint32_t defaultValue, int convert, int* success);
+int64_t GetINT64(IXData* p, const wchar_t* name, int64_t defaultValue, int convert, int* success);
+int64_t GetINT64(IXDataArray* p, uint32_t index, int64_t defaultValue, int convert, int* success);
+uint64_t GetUINT64(IXData* p, const wchar_t* name, uint64_t defaultValue, int convert, int* success);
+uint64_t GetUINT64(IXDataArray* p, uint32_t index, uint64_t defaultValue, int convert, int* success);
+float GetFLOAT(IXData* p, const wchar_t* name, float defaultValue, int convert, int* success);
+float GetFLOAT(IXDataArray* p, uint32_t index, float defaultValue, int convert, int* success);
+double GetDOUBLE(IXData* p, const wchar_t* name, double defaultValue, int convert, int* success);
+double GetDOUBLE(IXDataArray* p, uint32_t index, double defaultValue, int convert, int* success);
+CString GetCString(IXData* p, const wchar_t* name, const CString& defaultValue, int convert, int* success);
+CString GetCString(IXDataArray* p, uint32_t index, const CString& defaultValue, int convert, int* success);
 
 int IsMember(IXData* p, const wchar_t* name);
 int IsMember(IXDataArray* p, uint32_t index);

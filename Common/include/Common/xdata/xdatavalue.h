@@ -68,14 +68,66 @@ public:
     // Assigning a brace list empties the wrapper.
     Value& operator=(std::initializer_list<int>);
 
-#define KM_VALUE_FAMILY(Kind, T, Arg)                                                                                \
-    T Get##Kind(const wchar_t* name, Arg defaultValue, int convert, int* success) const;                             \
-    T Get##Kind(uint32_t index, Arg defaultValue, int convert, int* success) const;                                  \
-    int Set##Kind(const wchar_t* name, Arg value);                                                                   \
-    int Set##Kind(uint32_t index, Arg value);                                                                        \
-    int Append##Kind(Arg value);
-    KM_XDATA_KINDS(KM_VALUE_FAMILY)
-#undef KM_VALUE_FAMILY
+    int GetBOOL(const wchar_t* name, int defaultValue, int convert, int* success) const;
+    int GetBOOL(uint32_t index, int defaultValue, int convert, int* success) const;
+    int SetBOOL(const wchar_t* name, int value);
+    int SetBOOL(uint32_t index, int value);
+    int AppendBOOL(int value);
+    int8_t GetINT8(const wchar_t* name, int8_t defaultValue, int convert, int* success) const;
+    int8_t GetINT8(uint32_t index, int8_t defaultValue, int convert, int* success) const;
+    int SetINT8(const wchar_t* name, int8_t value);
+    int SetINT8(uint32_t index, int8_t value);
+    int AppendINT8(int8_t value);
+    uint8_t GetUINT8(const wchar_t* name, uint8_t defaultValue, int convert, int* success) const;
+    uint8_t GetUINT8(uint32_t index, uint8_t defaultValue, int convert, int* success) const;
+    int SetUINT8(const wchar_t* name, uint8_t value);
+    int SetUINT8(uint32_t index, uint8_t value);
+    int AppendUINT8(uint8_t value);
+    int16_t GetINT16(const wchar_t* name, int16_t defaultValue, int convert, int* success) const;
+    int16_t GetINT16(uint32_t index, int16_t defaultValue, int convert, int* success) const;
+    int SetINT16(const wchar_t* name, int16_t value);
+    int SetINT16(uint32_t index, int16_t value);
+    int AppendINT16(int16_t value);
+    uint16_t GetUINT16(const wchar_t* name, uint16_t defaultValue, int convert, int* success) const;
+    uint16_t GetUINT16(uint32_t index, uint16_t defaultValue, int convert, int* success) const;
+    int SetUINT16(const wchar_t* name, uint16_t value);
+    int SetUINT16(uint32_t index, uint16_t value);
+    int AppendUINT16(uint16_t value);
+    int32_t GetINT32(const wchar_t* name, int32_t defaultValue, int convert, int* success) const;
+    int32_t GetINT32(uint32_t index, int32_t defaultValue, int convert, int* success) const;
+    int SetINT32(const wchar_t* name, int32_t value);
+    int SetINT32(uint32_t index, int32_t value);
+    int AppendINT32(int32_t value);
+    uint32_t GetUINT32(const wchar_t* name, uint32_t defaultValue, int convert, int* success) const;
+    uint32_t GetUINT32(uint32_t index, uint32_t defaultValue, int convert, int* success) const;
+    int SetUINT32(const wchar_t* name, uint32_t value);
+    int SetUINT32(uint32_t index, uint32_t value);
+    int AppendUINT32(uint32_t value);
+    int64_t GetINT64(const wchar_t* name, int64_t defaultValue, int convert, int* success) const;
+    int64_t GetINT64(uint32_t index, int64_t defaultValue, int convert, int* success) const;
+    int SetINT64(const wchar_t* name, int64_t value);
+    int SetINT64(uint32_t index, int64_t value);
+    int AppendINT64(int64_t value);
+    uint64_t GetUINT64(const wchar_t* name, uint64_t defaultValue, int convert, int* success) const;
+    uint64_t GetUINT64(uint32_t index, uint64_t defaultValue, int convert, int* success) const;
+    int SetUINT64(const wchar_t* name, uint64_t value);
+    int SetUINT64(uint32_t index, uint64_t value);
+    int AppendUINT64(uint64_t value);
+    float GetFLOAT(const wchar_t* name, float defaultValue, int convert, int* success) const;
+    float GetFLOAT(uint32_t index, float defaultValue, int convert, int* success) const;
+    int SetFLOAT(const wchar_t* name, float value);
+    int SetFLOAT(uint32_t index, float value);
+    int AppendFLOAT(float value);
+    double GetDOUBLE(const wchar_t* name, double defaultValue, int convert, int* success) const;
+    double GetDOUBLE(uint32_t index, double defaultValue, int convert, int* success) const;
+    int SetDOUBLE(const wchar_t* name, double value);
+    int SetDOUBLE(uint32_t index, double value);
+    int AppendDOUBLE(double value);
+    CString GetCString(const wchar_t* name, const CString& defaultValue, int convert, int* success) const;
+    CString GetCString(uint32_t index, const CString& defaultValue, int convert, int* success) const;
+    int SetCString(const wchar_t* name, const CString& value);
+    int SetCString(uint32_t index, const CString& value);
+    int AppendCString(const CString& value);
 
     int GetObjectW(const wchar_t* name, IXData** child) const;
     int GetObjectW(uint32_t index, IXData** child) const;
@@ -93,23 +145,56 @@ public:
     int SetArray(uint32_t index, const ValueBase& child);
 
     // Generic forms: conversion on, default 0; the trailing int takes no part.
-#define KM_VALUE_GENERIC(T)                                                                                          \
-    int GetValue(const wchar_t* name, T& out, int unused) const;                                                     \
-    int GetValue(uint32_t index, T& out, int unused) const;                                                          \
-    int SetValue(const wchar_t* name, T value);                                                                      \
-    int SetValue(uint32_t index, T value);                                                                           \
-    int AppendValue(T value);
-    KM_VALUE_GENERIC(int8_t)
-    KM_VALUE_GENERIC(uint8_t)
-    KM_VALUE_GENERIC(int16_t)
-    KM_VALUE_GENERIC(uint16_t)
-    KM_VALUE_GENERIC(int32_t)
-    KM_VALUE_GENERIC(uint32_t)
-    KM_VALUE_GENERIC(int64_t)
-    KM_VALUE_GENERIC(uint64_t)
-    KM_VALUE_GENERIC(float)
-    KM_VALUE_GENERIC(double)
-#undef KM_VALUE_GENERIC
+    int GetValue(const wchar_t* name, int8_t& out, int unused) const;
+    int GetValue(uint32_t index, int8_t& out, int unused) const;
+    int SetValue(const wchar_t* name, int8_t value);
+    int SetValue(uint32_t index, int8_t value);
+    int AppendValue(int8_t value);
+    int GetValue(const wchar_t* name, uint8_t& out, int unused) const;
+    int GetValue(uint32_t index, uint8_t& out, int unused) const;
+    int SetValue(const wchar_t* name, uint8_t value);
+    int SetValue(uint32_t index, uint8_t value);
+    int AppendValue(uint8_t value);
+    int GetValue(const wchar_t* name, int16_t& out, int unused) const;
+    int GetValue(uint32_t index, int16_t& out, int unused) const;
+    int SetValue(const wchar_t* name, int16_t value);
+    int SetValue(uint32_t index, int16_t value);
+    int AppendValue(int16_t value);
+    int GetValue(const wchar_t* name, uint16_t& out, int unused) const;
+    int GetValue(uint32_t index, uint16_t& out, int unused) const;
+    int SetValue(const wchar_t* name, uint16_t value);
+    int SetValue(uint32_t index, uint16_t value);
+    int AppendValue(uint16_t value);
+    int GetValue(const wchar_t* name, int32_t& out, int unused) const;
+    int GetValue(uint32_t index, int32_t& out, int unused) const;
+    int SetValue(const wchar_t* name, int32_t value);
+    int SetValue(uint32_t index, int32_t value);
+    int AppendValue(int32_t value);
+    int GetValue(const wchar_t* name, uint32_t& out, int unused) const;
+    int GetValue(uint32_t index, uint32_t& out, int unused) const;
+    int SetValue(const wchar_t* name, uint32_t value);
+    int SetValue(uint32_t index, uint32_t value);
+    int AppendValue(uint32_t value);
+    int GetValue(const wchar_t* name, int64_t& out, int unused) const;
+    int GetValue(uint32_t index, int64_t& out, int unused) const;
+    int SetValue(const wchar_t* name, int64_t value);
+    int SetValue(uint32_t index, int64_t value);
+    int AppendValue(int64_t value);
+    int GetValue(const wchar_t* name, uint64_t& out, int unused) const;
+    int GetValue(uint32_t index, uint64_t& out, int unused) const;
+    int SetValue(const wchar_t* name, uint64_t value);
+    int SetValue(uint32_t index, uint64_t value);
+    int AppendValue(uint64_t value);
+    int GetValue(const wchar_t* name, float& out, int unused) const;
+    int GetValue(uint32_t index, float& out, int unused) const;
+    int SetValue(const wchar_t* name, float value);
+    int SetValue(uint32_t index, float value);
+    int AppendValue(float value);
+    int GetValue(const wchar_t* name, double& out, int unused) const;
+    int GetValue(uint32_t index, double& out, int unused) const;
+    int SetValue(const wchar_t* name, double value);
+    int SetValue(uint32_t index, double value);
+    int AppendValue(double value);
     int GetValue(const wchar_t* name, CString& out, int unused) const;
     int GetValue(uint32_t index, CString& out, int unused) const;
     int SetValue(const wchar_t* name, const CString& value);

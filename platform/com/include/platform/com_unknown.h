@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 typedef uint32_t ULONG_REF; // reference counts as AddRef/Release report them
 
@@ -97,7 +98,7 @@ public:
     ComPtr& operator=(const ComPtr& o) { return *this = o.m_p; }
     ComPtr& operator=(ComPtr&& o) noexcept
     {
-        if (this != &o) {
+        if (this != std::addressof(o)) { // operator& is the out slot
             I* old = m_p;
             m_p = o.m_p;
             o.m_p = nullptr;

@@ -1,0 +1,315 @@
+#include "busconnections.h"
+
+#include "platform/errors.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace platform::detail {
+
+namespace {
+
+constexpr int kSendTimeoutSeconds = 10; // a peer that stops reading is dropped
+
+// Only processes of our own user may talk to our windows; a connection we
+// make must be answered by the process we meant (pid 0: any of ours).
+bool peerIsOurs(int fd, pid_t expected, pid_t& peer)
+{
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != getuid() ||
+        (expected != 0 && cred.pid != expected))
+        return false;
+    peer = cred.pid;
+    timeval tv{kSendTimeoutSeconds, 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    return true;
+}
+
+bool socketAddress(const std::string& path, sockaddr_un& addr)
+{
+    addr = sockaddr_un{};
+    addr.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof addr.sun_path)
+        return false;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+} // namespace
+
+BusConnection::~BusConnection()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+bool BusConnection::Write(const std::string& frame)
+{
+    std::lock_guard<std::mutex> lk(m_writeLock);
+    size_t done = 0;
+    while (done < frame.size()) {
+        const ssize_t n = ::send(m_fd, frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+BusConnections::BusConnections(BusQueue& queue, BusInbound& inbound) : m_queue(queue), m_inbound(inbound)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+        m_wakeRead = fds[0];
+        m_wakeWrite = fds[1];
+    }
+}
+
+void BusConnections::wakeIo()
+{
+    const char c = 1;
+    if (::write(m_wakeWrite, &c, 1) < 0) {
+        // The pipe is full: the I/O thread is awake anyway.
+    }
+}
+
+void BusConnections::ensureIo()
+{
+    std::lock_guard<std::mutex> lk(m_lock);
+    if (m_ioStarted)
+        return;
+    m_ioStarted = true;
+    std::thread([this] { ioLoop(); }).detach(); // runs until exit, as the bus lives
+}
+
+std::string BusConnections::Listen(const std::string& folder)
+{
+    ensureIo();
+    std::lock_guard<std::mutex> lk(m_lock);
+    struct stat st{};
+    if (!m_listeners.empty() && folder == m_listenFolder && stat(m_socketPath.c_str(), &st) == 0)
+        return m_socketPath;
+    const std::string path = folder + "/p-" + std::to_string(getpid()) + ".sock";
+    sockaddr_un addr;
+    if (!socketAddress(path, addr)) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return {};
+    }
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        platform::SetLastErrorFromErrno(errno);
+        return {};
+    }
+    unlink(path.c_str()); // a socket left by an earlier process with our pid
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 64) != 0) {
+        platform::SetLastErrorFromErrno(errno);
+        close(fd);
+        return {};
+    }
+    chmod(path.c_str(), 0600);
+    m_listeners.push_back(fd);
+    m_listenFolder = folder;
+    m_socketPath = path;
+    m_socketPaths.push_back(path);
+    wakeIo();
+    return path;
+}
+
+std::vector<std::string> BusConnections::SocketPaths() const
+{
+    std::unique_lock<std::mutex> lk(m_lock, std::try_to_lock);
+    // At exit another thread may be mid-change: better stale files than a hang.
+    return lk.owns_lock() ? m_socketPaths : std::vector<std::string>();
+}
+
+void BusConnections::ioLoop()
+{
+    for (;;) {
+        std::vector<pollfd> fds;
+        std::vector<std::shared_ptr<BusConnection>> conns;
+        std::vector<int> listening;
+        {
+            std::lock_guard<std::mutex> lk(m_lock);
+            listening = m_listeners;
+            conns = m_connections;
+        }
+        fds.push_back({m_wakeRead, POLLIN, 0});
+        for (int l : listening)
+            fds.push_back({l, POLLIN, 0});
+        for (const auto& c : conns)
+            fds.push_back({c->fd(), POLLIN, 0});
+        if (poll(fds.data(), fds.size(), 1000) < 0)
+            continue;
+        if (fds[0].revents) {
+            char buf[64];
+            while (::read(m_wakeRead, buf, sizeof buf) > 0) {
+            }
+        }
+        for (size_t i = 0; i < listening.size(); ++i)
+            if (fds[i + 1].revents & POLLIN)
+                acceptOne(listening[i]);
+        const size_t base = 1 + listening.size();
+        for (size_t i = 0; i < conns.size(); ++i)
+            if (fds[base + i].revents)
+                readFrom(conns[i]);
+    }
+}
+
+void BusConnections::acceptOne(int listening)
+{
+    const int fd = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0)
+        return;
+    pid_t peer = 0;
+    if (!peerIsOurs(fd, 0, peer)) {
+        close(fd);
+        return;
+    }
+    auto c = std::make_shared<BusConnection>(fd, peer);
+    std::lock_guard<std::mutex> lk(m_lock);
+    m_connections.push_back(c);
+}
+
+void BusConnections::Drop(const std::shared_ptr<BusConnection>& c)
+{
+    std::vector<std::shared_ptr<BusPending>> broken;
+    {
+        std::lock_guard<std::mutex> lk(m_lock);
+        if (c->m_dead)
+            return;
+        c->m_dead = true;
+        m_connections.erase(std::remove(m_connections.begin(), m_connections.end(), c), m_connections.end());
+        for (auto it = m_outgoing.begin(); it != m_outgoing.end();)
+            it = it->second == c ? m_outgoing.erase(it) : std::next(it);
+        for (const auto& [id, p] : m_pending)
+            if (p->via == c)
+                broken.push_back(p);
+    }
+    shutdown(c->fd(), SHUT_RDWR);
+    // Waits on this peer will never be answered.
+    for (const auto& p : broken)
+        m_queue.Complete(p, kReplyNoWindow, 0);
+}
+
+void BusConnections::readFrom(const std::shared_ptr<BusConnection>& c)
+{
+    char buf[65536];
+    const ssize_t n = ::read(c->fd(), buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        return;
+    if (n <= 0) {
+        Drop(c);
+        return;
+    }
+    c->m_inbox.append(buf, static_cast<size_t>(n));
+    for (;;) {
+        const long long size = NextFrameSize(c->m_inbox);
+        if (size == 0)
+            return;
+        if (size < 0 || !handleFrame(c, c->m_inbox.data() + 4, static_cast<size_t>(size - 4))) {
+            Drop(c); // only a peer that breaks the protocol is cut off
+            return;
+        }
+        c->m_inbox.erase(0, static_cast<size_t>(size));
+    }
+}
+
+bool BusConnections::handleFrame(const std::shared_ptr<BusConnection>& c, const char* p, size_t n)
+{
+    uint8_t type = 0;
+    BusMessage m;
+    BusReply r;
+    if (!DecodeBusFrame(p, n, type, m, r))
+        return false;
+    if (type != kFrameReply) {
+        m_inbound.OnMessage(c, type, std::move(m));
+        return true;
+    }
+    std::shared_ptr<BusPending> waiting;
+    {
+        std::lock_guard<std::mutex> lk(m_lock);
+        auto it = m_pending.find(r.id);
+        if (it != m_pending.end() && it->second->via == c)
+            waiting = it->second;
+    }
+    if (waiting)
+        m_queue.Complete(waiting, r.status, r.result);
+    return true; // a late reply finds nothing and is dropped
+}
+
+std::shared_ptr<BusConnection> BusConnections::ConnectTo(pid_t pid, const std::string& path)
+{
+    ensureIo();
+    {
+        std::lock_guard<std::mutex> lk(m_lock);
+        auto it = m_outgoing.find(pid);
+        if (it != m_outgoing.end() && !it->second->m_dead)
+            return it->second;
+    }
+    sockaddr_un addr;
+    if (!socketAddress(path, addr))
+        return nullptr;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return nullptr;
+    pid_t peer = 0;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || !peerIsOurs(fd, pid, peer)) {
+        close(fd);
+        return nullptr;
+    }
+    auto c = std::make_shared<BusConnection>(fd, pid);
+    {
+        std::lock_guard<std::mutex> lk(m_lock);
+        auto it = m_outgoing.find(pid);
+        if (it != m_outgoing.end() && !it->second->m_dead)
+            return it->second; // another thread connected meanwhile; ours closes with c
+        m_outgoing[pid] = c;
+        m_connections.push_back(c);
+    }
+    wakeIo();
+    return c;
+}
+
+bool BusConnections::Request(const std::shared_ptr<BusConnection>& c, uint8_t type, BusMessage m, DWORD timeoutMs,
+                             bool block, const BusQueue::Dispatcher& dispatch, uint32_t& status, int64_t& result)
+{
+    auto p = std::make_shared<BusPending>();
+    p->via = c;
+    {
+        std::lock_guard<std::mutex> lk(m_lock);
+        m.id = m_nextId++;
+        m_pending[m.id] = p;
+    }
+    const bool written = c->Write(EncodeBusMessage(type, m));
+    if (!written)
+        Drop(c);
+    const bool answered = written && m_queue.WaitReply(p, timeoutMs, block, dispatch);
+    {
+        std::lock_guard<std::mutex> lk(m_lock);
+        m_pending.erase(m.id); // a late reply finds nothing and is dropped
+    }
+    if (!answered && written)
+        return false;
+    status = written ? p->status : kReplyNoWindow;
+    result = p->result;
+    return true;
+}
+
+void BusConnections::Reply(const std::shared_ptr<BusConnection>& c, const BusReply& reply)
+{
+    if (!c->Write(EncodeBusReply(reply)))
+        Drop(c);
+}
+
+} // namespace platform::detail

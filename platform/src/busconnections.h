@@ -1,0 +1,102 @@
+#pragma once
+
+// The bus's sockets: our listening socket, connections to and from other
+// processes of this user, the I/O thread that reads them all, and the sends
+// and acknowledged posts that wait for a peer's reply.
+
+#include "busframe.h"
+#include "busqueue.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace platform::detail {
+
+class BusConnection final {
+public:
+    BusConnection(int fd, pid_t peer) : m_fd(fd), m_peer(peer) {}
+    // Closed only when the last reference goes, so the I/O thread never
+    // polls a number that was closed and reused meanwhile.
+    ~BusConnection();
+    BusConnection(const BusConnection&) = delete;
+    BusConnection& operator=(const BusConnection&) = delete;
+
+    int fd() const { return m_fd; }
+    pid_t peer() const { return m_peer; }
+    // Writes a whole frame; false when the peer is gone or stopped reading.
+    bool Write(const std::string& frame);
+
+private:
+    friend class BusConnections;
+    const int m_fd;
+    const pid_t m_peer;
+    std::mutex m_writeLock;
+    std::string m_inbox; // I/O thread only
+    bool m_dead = false; // under BusConnections' lock
+};
+
+// Frames of other processes arrive here, on the I/O thread.
+class BusInbound {
+public:
+    virtual ~BusInbound() = default;
+    // A post or send frame (type kFramePost, kFrameSend or
+    // kFrameSendUnlessHung) from the peer of the connection.
+    virtual void OnMessage(const std::shared_ptr<BusConnection>& from, uint8_t type, BusMessage m) = 0;
+};
+
+class BusConnections final {
+public:
+    BusConnections(BusQueue& queue, BusInbound& inbound);
+    BusConnections(const BusConnections&) = delete;
+    BusConnections& operator=(const BusConnections&) = delete;
+
+    // Binds our socket in folder (again when the folder moved); its path,
+    // or empty with the last error set.
+    std::string Listen(const std::string& folder);
+    // A connection to the process pid listening at path, after checking who
+    // answers; null when it cannot be reached.
+    std::shared_ptr<BusConnection> ConnectTo(pid_t pid, const std::string& path);
+
+    // Sends m as a frame of the given type and waits up to timeoutMs for
+    // the reply (see BusQueue::WaitReply for block). False on time-out;
+    // otherwise status and result hold the reply (kReplyNoWindow when the
+    // connection broke).
+    bool Request(const std::shared_ptr<BusConnection>& c, uint8_t type, BusMessage m, DWORD timeoutMs, bool block,
+                 const BusQueue::Dispatcher& dispatch, uint32_t& status, int64_t& result);
+    // Answers a peer's message; a peer that cannot take it is dropped.
+    void Reply(const std::shared_ptr<BusConnection>& c, const BusReply& reply);
+    // Cuts a connection: its waits fail at once.
+    void Drop(const std::shared_ptr<BusConnection>& c);
+
+    // Every socket path we bound (removed at exit).
+    std::vector<std::string> SocketPaths() const;
+
+private:
+    void ensureIo();
+    void wakeIo();
+    void ioLoop();
+    void acceptOne(int listening);
+    void readFrom(const std::shared_ptr<BusConnection>& c);
+    bool handleFrame(const std::shared_ptr<BusConnection>& c, const char* p, size_t n);
+
+    BusQueue& m_queue;
+    BusInbound& m_inbound;
+    mutable std::mutex m_lock;
+    std::map<uint64_t, std::shared_ptr<BusPending>> m_pending;
+    std::map<pid_t, std::shared_ptr<BusConnection>> m_outgoing;
+    std::vector<std::shared_ptr<BusConnection>> m_connections;
+    std::vector<int> m_listeners; // earlier ones stay open: the I/O thread may poll them
+    std::string m_listenFolder;
+    std::string m_socketPath;
+    std::vector<std::string> m_socketPaths;
+    uint64_t m_nextId = 1;
+    bool m_ioStarted = false;
+    int m_wakeRead = -1;
+    int m_wakeWrite = -1;
+};
+
+} // namespace platform::detail
