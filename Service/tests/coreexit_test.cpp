@@ -49,7 +49,7 @@ TEST_F(CoreExitTest, NothingIsCalledAfterShutdownWithRequestsInFlight)
 {
     Json::Value slow;
     slow["path"] = "/v1/account/material/detail";
-    slow["delayMs"] = 200;
+    slow["delayMs"] = 2000; // far longer than the way to DoExit, even on a loaded machine
     slow["times"] = -1;
     ASSERT_TRUE(m_script->inject(slow));
     Counter signal;
