@@ -40,6 +40,9 @@ struct tagPersonInfo {
     int m_iStatus = 1;                 // invited person: 1 none, 10 calling, 11 timed out, 12 cancelled, 13 refused
     QImage headImg;
     QString qstrText2;
+    // The screen dialog that made the record: the configuration's signals
+    // reach every module's dialog, and only the owner acts on a record.
+    const void* pOwner = nullptr;
 
     // Frame copy, written on render threads and read by the drawing.
     QRecursiveMutex frameMutex;

@@ -30,7 +30,8 @@ QDlgScreen::QDlgScreen(QWidget* parent)
     m_pPicInPic = new QDlgPicInPic(this);
     m_pPicInPic->installEventFilter(this);
     InitPlayWidget();
-    setWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::FramelessWindowHint);
+    // Without the dialog flag the screen is a child widget of the module window.
+    setWindowFlags(Qt::CustomizeWindowHint | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
 
     const QString pic = cfg()->m_qstrPicPath;
@@ -168,6 +169,11 @@ bool QDlgScreen::isLive(void* pPerson) const
     return pPerson && !cfg()->testDelPerson(pPerson, false);
 }
 
+bool QDlgScreen::isOthers(void* pPerson) const
+{
+    return isLive(pPerson) && static_cast<tagPersonInfo*>(pPerson)->pOwner != this;
+}
+
 void* QDlgScreen::AddMeetingPerson(const QString& qstrUserID, const QString& qstrText2, const QString& qstrName,
                                    int64_t joinTime, int iFaceColor, void* pUserData, int iStatus)
 {
@@ -180,6 +186,7 @@ void* QDlgScreen::AddMeetingPerson(const QString& qstrUserID, const QString& qst
     p->iLastFrameTime = cfg()->nowMs();
     p->m_iStatus = iStatus;
     p->qstrText2 = qstrText2;
+    p->pOwner = this;
     if (koscreen::isUnjoinedUserID(qstrUserID)) {
         p->bPreview = false;
         p->bMute = false;
@@ -200,6 +207,8 @@ void* QDlgScreen::AddMeetingPerson(const QString& qstrUserID, const QString& qst
 void QDlgScreen::onModAddPerson(void* pPerson)
 {
     auto* p = static_cast<tagPersonInfo*>(pPerson);
+    if (isOthers(p))
+        return;
     if (!isLive(p)) {
         qInfo() << "testDelPerson";
         return;
@@ -245,6 +254,8 @@ void QDlgScreen::onModAddPerson(void* pPerson)
 void QDlgScreen::onModDelPerson(void* pPerson)
 {
     auto* p = static_cast<tagPersonInfo*>(pPerson);
+    if (isOthers(p))
+        return;
     if (m_mapExtSharePerson.contains(p)) {
         // A share held for the second screen never entered the list.
         QMutexLocker lock(&cfg()->m_mutexPlay);
@@ -488,6 +499,8 @@ void QDlgScreen::refreshTile(tagPersonInfo* person)
 
 void QDlgScreen::onModPersonInfo(void* pPerson, bool bSelf, int iRoleType, QString qstrName)
 {
+    if (isOthers(pPerson))
+        return;
     updatePersonInfo(pPerson, bSelf, iRoleType, qstrName);
 }
 
@@ -549,6 +562,8 @@ bool QDlgScreen::updatePersonHeadImg(void* pPerson, const QImage& image)
 
 void QDlgScreen::onModAudioMute(void* pPerson, bool bMute)
 {
+    if (isOthers(pPerson))
+        return;
     if (pPerson && cfg()->testDelPerson(pPerson, false)) {
         qInfo() << "xxxxx QDlgScreen::onModAudioMute testDelPerson, pPerson:" << pPerson;
         return;
@@ -576,6 +591,8 @@ bool QDlgScreen::setMute(void* pPerson, bool bMute)
 
 void QDlgScreen::onModHasMic(void* pPerson, bool bHasMic)
 {
+    if (isOthers(pPerson))
+        return;
     auto* p = static_cast<tagPersonInfo*>(pPerson);
     if (!p)
         return;
@@ -592,6 +609,8 @@ void QDlgScreen::onModHasMic(void* pPerson, bool bHasMic)
 
 void QDlgScreen::onModVolume(void* pPerson, int iVolume)
 {
+    if (isOthers(pPerson))
+        return;
     if (!isLive(pPerson))
         return;
     setVolume(pPerson, iVolume);
@@ -705,6 +724,8 @@ void QDlgScreen::testHideMoreMenu()
 
 void QDlgScreen::onClickAudioCtl(void* pPerson)
 {
+    if (isOthers(pPerson))
+        return;
     auto* p = static_cast<tagPersonInfo*>(pPerson);
     if (!isLive(p) || isUnjoinedPerson(p))
         return;
@@ -715,6 +736,8 @@ void QDlgScreen::onClickAudioCtl(void* pPerson)
 
 void QDlgScreen::onClickMore(void* pPerson, int igPosRight)
 {
+    if (isOthers(pPerson))
+        return;
     auto* p = static_cast<tagPersonInfo*>(pPerson);
     if (!isLive(p) || isUnjoinedPerson(p) || isShareScreen(p))
         return;
@@ -733,6 +756,8 @@ void QDlgScreen::onClickMore(void* pPerson, int igPosRight)
 
 void QDlgScreen::onNotifyUpdateUserInfo(void* pPlayHdl, void* pPerson)
 {
+    if (isOthers(pPerson))
+        return;
     if (!isLive(pPerson)) {
         qInfo() << "testDelPerson";
         return;

@@ -47,6 +47,8 @@ bool QDlgScreen::playFrame(void* pPerson, KoCloudRTCVideoFrameQT* frame)
 
 void QDlgScreen::onPlayFrameUpdateUI(void* pPerson, int iWidth, int iHeight)
 {
+    if (isOthers(pPerson))
+        return;
     auto* p = static_cast<tagPersonInfo*>(pPerson);
     if (!p)
         return;

@@ -125,6 +125,7 @@ private:
     bool testResetPlayWidgetPtr(CPlayWidget*& tile, CPlayWidget* wanted);
     bool testDelPersonIsMax(tagPersonInfo* person);
     bool isLive(void* pPerson) const;
+    bool isOthers(void* pPerson) const;
 
     // Tile state.
     bool updatePersonInfo(void* pPerson, bool bSelf, int iRoleType, const QString& qstrName);
