@@ -58,7 +58,7 @@ CPlayWidget::~CPlayWidget()
 
 tagPersonInfo* CPlayWidget::getPersonData() const
 {
-    return m_pPlayInfo ? m_pPlayInfo->personInfo() : nullptr;
+    return m_pPlayInfo ? m_pPlayInfo->getPersonData() : nullptr;
 }
 
 tagPersonInfo* CPlayWidget::boundPerson() const
@@ -69,7 +69,7 @@ tagPersonInfo* CPlayWidget::boundPerson() const
 
 bool CPlayWidget::isSmallTile() const
 {
-    return m_pPlayInfo ? m_pPlayInfo->isSmallTile() : false;
+    return m_pPlayInfo ? m_pPlayInfo->isSmall() : false;
 }
 
 bool CPlayWidget::PlayOneFrame(KoCloudRTCVideoFrameQT* frame, tagPersonInfo* expected)
@@ -120,7 +120,7 @@ void CPlayWidget::setPersonData(void* pPerson, bool)
     const bool wasShare = m_pPersonInfo && koscreen::isShareUserID(m_pPersonInfo->userID);
     m_pPersonInfo = person;
     if (!person) {
-        m_pPlayInfo->setPersonInfo(nullptr);
+        m_pPlayInfo->setPersonData(nullptr);
         if (wasShare && m_bGLReady) {
             // No picture of the ended share stays on screen.
             makeCurrent();
@@ -141,7 +141,7 @@ void CPlayWidget::setPersonData(void* pPerson, bool)
     qInfo() << "[ScreenMod]CPlayWidget::setPersonData this:" << this << ", name" << person->userName;
     person->bInLayout = true;
     m_bChangeTag = !(person->bPreview && person->eStreamStatus == 2);
-    m_pPlayInfo->setPersonInfo(person);
+    m_pPlayInfo->setPersonData(person);
 }
 
 void CPlayWidget::showTile()

@@ -275,8 +275,10 @@ void QDlgScreen::onModDelPerson(void* pPerson)
     cfg()->addDelPerson(p);
     DelMeetingPerson(p);
     cfg()->m_iPersonCount = m_vecPerson.size();
-    if (m_vecPerson.isEmpty())
+    if (m_vecPerson.isEmpty()) {
         testStopCehckTimer();
+        QDlgPlayInfo::releaseImages();
+    }
 }
 
 bool QDlgScreen::DelMeetingPerson(void* pPerson)
