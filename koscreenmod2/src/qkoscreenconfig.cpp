@@ -12,11 +12,11 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
+#include <QThreadPool>
 #include <QWidget>
 #include <QtDebug>
 
 #include <cmath>
-#include <thread>
 
 static void initModuleResources()
 {
@@ -46,7 +46,11 @@ int64_t QKOScreenConfig::defaultNowMs()
 
 void QKOScreenConfig::loadSettings()
 {
-    const QString file = m_qstrBasePath + QStringLiteral("/user_data/sys_ver.ini");
+    loadSettingsFrom(m_qstrBasePath + QStringLiteral("/user_data/sys_ver.ini"));
+}
+
+void QKOScreenConfig::loadSettingsFrom(const QString& file)
+{
     QSettings ini(file, QSettings::IniFormat);
     m_bCacheFrame = ini.value(QStringLiteral("version/cache_frame1"), false).toBool();
     m_bShowResolution = ini.value(QStringLiteral("version/show_resolution"), false).toBool();
@@ -55,7 +59,11 @@ void QKOScreenConfig::loadSettings()
 
 void QKOScreenConfig::getLoadingParam()
 {
-    std::thread([this] { loadSettings(); }).detach();
+    // The caller does not wait; a pool thread rather than a detached one, so
+    // a load still running when the process ends is waited for, not cut off
+    // inside Qt's teardown.
+    const QString file = m_qstrBasePath + QStringLiteral("/user_data/sys_ver.ini");
+    QThreadPool::globalInstance()->start([this, file] { loadSettingsFrom(file); });
 }
 
 bool QKOScreenConfig::testDelPerson(void* pPerson, bool bErase)

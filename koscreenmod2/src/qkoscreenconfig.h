@@ -80,6 +80,7 @@ public:
     void getLoadingParam();
     // Reads the settings file on the calling thread (the loader's body).
     void loadSettings();
+    void loadSettingsFrom(const QString& file);
     bool testDelPerson(void* pPerson, bool bErase);
     void addDelPerson(void* pPerson);
     bool addCallback(CAbsUIMsgCallback* cb);
