@@ -63,7 +63,7 @@ tagPersonInfo* CPlayWidget::getPersonData() const
 
 tagPersonInfo* CPlayWidget::boundPerson() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     return m_pPersonInfo;
 }
 
@@ -74,7 +74,7 @@ bool CPlayWidget::isSmallTile() const
 
 bool CPlayWidget::PlayOneFrame(KoCloudRTCVideoFrameQT* frame, tagPersonInfo* expected)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_pPersonInfo || !frame)
         return false;
     if (expected && expected != m_pPersonInfo)
@@ -91,7 +91,7 @@ bool CPlayWidget::PlayOneFrame(KoCloudRTCVideoFrameQT* frame, tagPersonInfo* exp
     koscreen::CopyResult result;
     bool resized;
     {
-        QMutexLocker recLock(&rec.frameMutex);
+        std::lock_guard<std::recursive_mutex> recLock(rec.frameMutex);
         const uint32_t oldW = rec.iWidth;
         const uint32_t oldH = rec.iHeight;
         result = koscreen::copyFrame(rec, *frame, m_bChangeTag);
@@ -109,7 +109,7 @@ bool CPlayWidget::PlayOneFrame(KoCloudRTCVideoFrameQT* frame, tagPersonInfo* exp
 void CPlayWidget::setPersonData(void* pPerson, bool)
 {
     auto* person = static_cast<tagPersonInfo*>(pPerson);
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_pPersonInfo && !person)
         return;
     QKOScreenConfig* cfg = QKOScreenConfig::GetInstance();
@@ -132,7 +132,7 @@ void CPlayWidget::setPersonData(void* pPerson, bool)
         return;
     }
     {
-        QMutexLocker recLock(&person->frameMutex);
+        std::lock_guard<std::recursive_mutex> recLock(person->frameMutex);
         if (person->iWidth != 0) {
             person->iLineLen = static_cast<int>(person->iWidth & ~7u);
             emit notifyViewCenter(width(), height());
@@ -179,7 +179,7 @@ void CPlayWidget::setExtScreenTile(bool on)
 
 void CPlayWidget::getVideoRect(KORect& rc) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     rc.left += m_iDspX;
     rc.top += m_iDspY;
     rc.right = rc.left + m_iDspWidth;
@@ -188,7 +188,7 @@ void CPlayWidget::getVideoRect(KORect& rc) const
 
 QRect CPlayWidget::videoRect() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     return QRect(m_iDspX, m_iDspY, m_iDspWidth, m_iDspHeight);
 }
 
@@ -208,13 +208,13 @@ void CPlayWidget::mouseClick()
 
 void CPlayWidget::onViewCenter(int, int)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_pPersonInfo)
         return;
     uint32_t w;
     uint32_t h;
     {
-        QMutexLocker recLock(&m_pPersonInfo->frameMutex);
+        std::lock_guard<std::recursive_mutex> recLock(m_pPersonInfo->frameMutex);
         w = m_pPersonInfo->iWidth;
         h = m_pPersonInfo->iHeight;
     }
@@ -291,7 +291,7 @@ void CPlayWidget::resizeGL(int w, int h)
 
 void CPlayWidget::paintGL()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     glClearColor(0.f, 0.f, 0.f, 1.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!m_pPersonInfo)
@@ -301,7 +301,7 @@ void CPlayWidget::paintGL()
         return;
     }
     tagPersonInfo& rec = *m_pPersonInfo;
-    QMutexLocker recLock(&rec.frameMutex);
+    std::lock_guard<std::recursive_mutex> recLock(rec.frameMutex);
     if (!rec.pBufYuv420p)
         return;
     if (m_iDspWidth == 0 || m_iDspHeight == 0) {

@@ -2,11 +2,13 @@
 
 #include <KOScreenMod2/koscreentypes.h>
 
-#include <QMutex>
 #include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLWidget>
 #include <QPoint>
+
+#include <atomic>
+#include <mutex>
 
 class QDlgPlayInfo;
 class QTimer;
@@ -77,7 +79,7 @@ private:
     tagPersonInfo* m_pPersonInfo = nullptr;
     QTimer* m_pClickTimer = nullptr;
     QPoint m_ptPress;
-    mutable QRecursiveMutex m_mutex;
+    mutable std::recursive_mutex m_mutex;
     std::atomic<bool> m_bSaveNextFrame{false};
     bool m_bGLReady = false;
 };

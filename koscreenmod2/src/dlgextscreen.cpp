@@ -40,7 +40,7 @@ QDlgExtScreen::~QDlgExtScreen()
     qInfo() << "~QDlgExtScreen";
     QKOScreenConfig* c = cfg();
     {
-        QMutexLocker lock(&c->m_mutexPlay);
+        std::lock_guard<std::recursive_mutex> lock(c->m_mutexPlay);
         delete m_pPlayWidget;
         m_pPlayWidget = nullptr;
         if (m_pPersonInfo) {
@@ -58,7 +58,7 @@ bool QDlgExtScreen::updatePersonInfo(void* pUserData, const QString& qstrUserID,
                                      const QString& qstrName, int iFaceColor)
 {
     QKOScreenConfig* c = cfg();
-    QMutexLocker lock(&c->m_mutexPlay);
+    std::lock_guard<std::recursive_mutex> lock(c->m_mutexPlay);
     if (m_pPersonInfo) {
         qInfo() << "Ext UpdatePersonInfo,userID1:" << qstrUserID;
         if (m_pPersonInfo->userID != qstrUserID) {
@@ -145,7 +145,7 @@ void QDlgExtScreen::onExtHasFrame(int iWidth, int iHeight)
     m_pPersonInfo->eStreamStatus = 2;
     bool changed;
     {
-        QMutexLocker lock(&m_pPersonInfo->frameMutex);
+        std::lock_guard<std::recursive_mutex> lock(m_pPersonInfo->frameMutex);
         changed = uint32_t(iWidth) != m_pPersonInfo->iWidth || uint32_t(iHeight) != m_pPersonInfo->iHeight;
     }
     if (changed || old != 2)

@@ -23,7 +23,7 @@ QString utf8(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
 // The full module test: a live module record whose window holds a screen.
 QDlgScreen* screenOf(void* hScreen)
 {
-    QMutexLocker lock(&cfg()->m_mutexPlay);
+    std::lock_guard<std::recursive_mutex> lock(cfg()->m_mutexPlay);
     if (!ScreenHandles::instance().isModule(hScreen))
         return nullptr;
     auto* hdl = static_cast<ST_ScreenHdl*>(hScreen);
@@ -33,7 +33,7 @@ QDlgScreen* screenOf(void* hScreen)
 // A live person handle of this module, or none.
 ST_KOPlayHdl* personOf(void* hScreen, void* hPlay)
 {
-    QMutexLocker lock(&cfg()->m_mutexPlay);
+    std::lock_guard<std::recursive_mutex> lock(cfg()->m_mutexPlay);
     ST_KOPlayHdl* hdl = ScreenHandles::instance().findPerson(hPlay);
     return (hdl && hdl->pScreen == hScreen && hdl->pPlayData) ? hdl : nullptr;
 }
@@ -53,7 +53,7 @@ void* KOScreen_Init(QWidget* parent, const char* szIniPath, KOScreenNotify pfnNo
     QKOScreenConfig* c = cfg();
     c->addCallback(hdl->pUICallback);
     {
-        QMutexLocker lock(&c->m_mutexPlay);
+        std::lock_guard<std::recursive_mutex> lock(c->m_mutexPlay);
         ScreenHandles::instance().addModule(hdl);
     }
     if (szIniPath)
@@ -70,7 +70,7 @@ void KOScreen_Release(void* hScreen)
     auto* hdl = static_cast<ST_ScreenHdl*>(hScreen);
     QKOScreenConfig* c = cfg();
     {
-        QMutexLocker lock(&c->m_mutexPlay);
+        std::lock_guard<std::recursive_mutex> lock(c->m_mutexPlay);
         if (!ScreenHandles::instance().isModule(hdl))
             return;
         // Frames in flight finish first; later ones find no module.
@@ -122,7 +122,7 @@ void* KOScreen_AddPerson(void* hScreen, char* szUserID, char* szExtra, char* szU
         hdl->qstrUserID, utf8(szExtra), hdl->qstrUserName, joinTime, iFaceColor, pUserData, iStatus));
     void* handle;
     {
-        QMutexLocker lock(&cfg()->m_mutexPlay);
+        std::lock_guard<std::recursive_mutex> lock(cfg()->m_mutexPlay);
         handle = ScreenHandles::instance().addPerson(hdl);
     }
     qInfo() << "before emit update personInfo, userID:" << hdl->qstrUserID << ",userName:" << hdl->qstrUserName;
@@ -134,7 +134,7 @@ void* KOScreen_AddPerson(void* hScreen, char* szUserID, char* szExtra, char* szU
 int KOScreen_DelPerson(void* hScreen, void* hPlay)
 {
     QKOScreenConfig* c = cfg();
-    QMutexLocker lock(&c->m_mutexPlay);
+    std::lock_guard<std::recursive_mutex> lock(c->m_mutexPlay);
     qInfo() << "thread,hPlay:" << QThread::currentThread() << hPlay;
     if (!screenOf(hScreen) || !hPlay)
         return 0;
@@ -154,7 +154,7 @@ int KOScreen_DelPerson(void* hScreen, void* hPlay)
 int KOScreen_PlayFrame(void* hScreen, void* hPlay, KoCloudRTCVideoFrameQT* pFrame)
 {
     QKOScreenConfig* c = cfg();
-    QMutexLocker lock(&c->m_mutexPlay);
+    std::lock_guard<std::recursive_mutex> lock(c->m_mutexPlay);
     QDlgScreen* screen = screenOf(hScreen);
     if (!screen)
         return 0;

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QImage>
-#include <QMutex>
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 class CPlayWidget;
 
@@ -45,7 +45,7 @@ struct tagPersonInfo {
     const void* pOwner = nullptr;
 
     // Frame copy, written on render threads and read by the drawing.
-    QRecursiveMutex frameMutex;
+    std::recursive_mutex frameMutex;
     uint32_t iWidth = 0;
     uint32_t iHeight = 0;
     std::unique_ptr<uint8_t[]> pBufYuv420p;

@@ -399,7 +399,7 @@ void QDlgPlayInfo::paintEvent(QPaintEvent*)
     if (cfg()->m_bShowResolution) {
         QString text;
         {
-            QMutexLocker lock(&p->frameMutex);
+            std::lock_guard<std::recursive_mutex> lock(p->frameMutex);
             if (p->iWidth)
                 text = QStringLiteral("%1*%2").arg(p->iWidth).arg(p->iHeight);
         }

@@ -85,7 +85,7 @@ QDlgScreen::~QDlgScreen()
         m_iCheckTimerId = 0;
     }
     {
-        QMutexLocker lock(&cfg()->m_mutexPlay);
+        std::lock_guard<std::recursive_mutex> lock(cfg()->m_mutexPlay);
         for (auto it = m_mapPlay.begin(); it != m_mapPlay.end(); ++it)
             delete it.key();
         m_mapPlay.clear();
@@ -258,7 +258,7 @@ void QDlgScreen::onModDelPerson(void* pPerson)
         return;
     if (m_mapExtSharePerson.contains(p)) {
         // A share held for the second screen never entered the list.
-        QMutexLocker lock(&cfg()->m_mutexPlay);
+        std::lock_guard<std::recursive_mutex> lock(cfg()->m_mutexPlay);
         cfg()->addDelPerson(p);
         DelMeetingPerson(p);
         return;
@@ -271,7 +271,7 @@ void QDlgScreen::onModDelPerson(void* pPerson)
         qInfo() << "xxx testDelPerson";
         return;
     }
-    QMutexLocker lock(&cfg()->m_mutexPlay);
+    std::lock_guard<std::recursive_mutex> lock(cfg()->m_mutexPlay);
     cfg()->addDelPerson(p);
     DelMeetingPerson(p);
     cfg()->m_iPersonCount = m_vecPerson.size();
@@ -527,7 +527,7 @@ bool QDlgScreen::updatePersonInfo(void* pPerson, bool bSelf, int iRoleType, cons
     }
     {
         // The frame path reads the name and the self flag.
-        QMutexLocker lock(&cfg()->m_mutexPlay);
+        std::lock_guard<std::recursive_mutex> lock(cfg()->m_mutexPlay);
         p->userName = qstrName;
         p->bSelf = bSelf;
         p->iRoleType = iRoleType;
@@ -778,7 +778,7 @@ bool QDlgScreen::updateUnJoinedPersonInfo(void* pPerson, const QString& qstrName
     if (!p || !isHasPerson(p))
         return false;
     {
-        QMutexLocker lock(&cfg()->m_mutexPlay);
+        std::lock_guard<std::recursive_mutex> lock(cfg()->m_mutexPlay);
         p->userName = qstrName;
     }
     p->m_iStatus = iStatus;

@@ -23,7 +23,7 @@ bool QDlgScreen::playFrame(void* pPerson, KoCloudRTCVideoFrameQT* frame)
     QKOScreenConfig* c = cfg();
     // Held by the caller already; taken again so that a removal never
     // overlaps the copy even for callers inside the module.
-    QMutexLocker lock(&c->m_mutexPlay);
+    std::lock_guard<std::recursive_mutex> lock(c->m_mutexPlay);
     if (c->testDelPerson(p, false)) {
         qInfo() << "xxxx playFrame pPerson had del";
         return false;
@@ -71,7 +71,7 @@ void QDlgScreen::onPlayFrameUpdateUI(void* pPerson, int iWidth, int iHeight)
     }
     bool repaint = false;
     {
-        QMutexLocker recLock(&p->frameMutex);
+        std::lock_guard<std::recursive_mutex> recLock(p->frameMutex);
         repaint = uint32_t(iWidth) != p->iWidth || uint32_t(iHeight) != p->iHeight;
     }
     p->eStreamStatus = 2;

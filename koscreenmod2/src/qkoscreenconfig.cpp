@@ -12,7 +12,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
-#include <QThreadPool>
 #include <QWidget>
 #include <QtDebug>
 
@@ -59,16 +58,14 @@ void QKOScreenConfig::loadSettingsFrom(const QString& file)
 
 void QKOScreenConfig::getLoadingParam()
 {
-    // The caller does not wait; a pool thread rather than a detached one, so
-    // a load still running when the process ends is waited for, not cut off
-    // inside Qt's teardown.
-    const QString file = m_qstrBasePath + QStringLiteral("/user_data/sys_ver.ini");
-    QThreadPool::globalInstance()->start([this, file] { loadSettingsFrom(file); });
+    // Read where it is asked for: two keys of a small file. A detached reader
+    // could still be inside Qt while the process tears down, and crash it.
+    loadSettings();
 }
 
 bool QKOScreenConfig::testDelPerson(void* pPerson, bool bErase)
 {
-    QMutexLocker lock(&m_mutexDelRegistry);
+    std::lock_guard<std::mutex> lock(m_mutexDelRegistry);
     auto it = m_mapDelPerson.find(pPerson);
     if (it == m_mapDelPerson.end())
         return false;
@@ -79,7 +76,7 @@ bool QKOScreenConfig::testDelPerson(void* pPerson, bool bErase)
 
 void QKOScreenConfig::addDelPerson(void* pPerson)
 {
-    QMutexLocker lock(&m_mutexDelRegistry);
+    std::lock_guard<std::mutex> lock(m_mutexDelRegistry);
     m_mapDelPerson.insert(pPerson, pPerson);
 }
 

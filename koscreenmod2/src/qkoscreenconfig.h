@@ -3,7 +3,6 @@
 #include <KOScreenMod2/koscreentypes.h>
 
 #include <QMap>
-#include <QMutex>
 #include <QObject>
 #include <QRect>
 #include <QString>
@@ -12,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 
 class QWidget;
 class CAbsUIMsgCallback;
@@ -69,11 +69,11 @@ public:
     QMap<CAbsUIMsgCallback*, CAbsUIMsgCallback*> m_mapCallback;
     bool m_bNewSkin = false;
     bool m_bSharePause = false;
-    QRecursiveMutex m_mutexPlay;
+    std::recursive_mutex m_mutexPlay;
     // Leaf lock of the registry of removed records: painting and binding ask
     // it while holding a tile's lock, which the frame path takes inside the
     // play mutex.
-    mutable QMutex m_mutexDelRegistry;
+    mutable std::mutex m_mutexDelRegistry;
     double m_dScale1 = 1.0;
     double m_dScale2 = 1.0;
 
