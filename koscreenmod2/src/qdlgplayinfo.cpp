@@ -2,6 +2,7 @@
 
 #include <KOScreenMod2/qdlgscreen.h>
 
+#include "captionlayout.h"
 #include "personinfo.h"
 #include "qkoscreenconfig.h"
 #include "qmypagectrl.h"
@@ -699,8 +700,7 @@ void QDlgPlayInfo::paintLookLabel(QPainter& painter)
 
 void QDlgPlayInfo::paintCaptions(QPainter& painter)
 {
-    // Caption rows over the large tile while captions are open (not in the
-    // grid modes).
+    // Only over the large tile, and never in the grid modes.
     const QKOScreenConfig* c = cfg();
     const int mode = c->m_iCurScreenMode;
     if (!c->m_bOpenSubtitle || mode < 4 || mode > 9 || c->m_mapSubtitle.empty())
@@ -710,26 +710,28 @@ void QDlgPlayInfo::paintCaptions(QPainter& painter)
     const bool onFocus = tile == c->m_pFocusWidget;
     if (mode == 5 ? !onFocus : !(onMax || onFocus))
         return;
-    constexpr int kIndent = 120;
-    constexpr int kRowHeight = 40;
-    constexpr int kRows = 4;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QFont text = painter.font();
-    text.setPixelSize(12);
-    painter.setFont(text);
-    const QFontMetrics fm(text);
-    int y = m_rcName.top() - 120;
-    int shown = 0;
-    // Newest caption lowest: walk from the largest id upwards.
-    for (auto it = c->m_mapSubtitle.rbegin(); it != c->m_mapSubtitle.rend() && shown < kRows; ++it, ++shown) {
-        const QRect row(kIndent, y - shown * kRowHeight, std::max(0, width() - 2 * kIndent), kRowHeight - 4);
-        painter.fillRect(row, QColor(12, 16, 23, 160));
-        painter.setPen(koscreen::faceColor(it->second.iValue));
-        painter.drawText(row.adjusted(6, 0, -6, 0), Qt::AlignLeft | Qt::AlignTop, it->second.qstrText1);
+    QFont textFont = painter.font();
+    textFont.setPixelSize(12);
+    QFont initialFont = painter.font();
+    initialFont.setPixelSize(14);
+    const QFontMetrics fm(textFont);
+    const auto rows = koscreen::layoutCaptions(c->m_mapSubtitle, width(), m_rcName.top(),
+                                               [&fm](const QString& t) { return fm.boundingRect(t).width(); });
+    for (const koscreen::CaptionRow& row : rows) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(45, 48, 56, 200));
+        painter.drawRoundedRect(row.bubble, 10, 10);
+        const QColor face = koscreen::faceColor(row.colour);
+        painter.setPen(face);
+        painter.setBrush(face);
+        painter.drawEllipse(row.circle);
         painter.setPen(Qt::white);
-        painter.drawText(row.adjusted(6, 0, -6, 0), Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap,
-                         fm.elidedText(it->second.qstrText2, Qt::ElideLeft, 2 * std::max(0, row.width() - 12)));
+        painter.setFont(textFont);
+        painter.drawText(row.textBox, Qt::AlignLeft | Qt::AlignVCenter, row.text);
+        painter.setFont(initialFont);
+        painter.drawText(row.circle, Qt::AlignCenter, row.initial);
     }
     painter.restore();
 }

@@ -1,3 +1,4 @@
+#include "captionlayout.h"
 #include "personinfo.h"
 #include "qdlgplayinfo.h"
 #include "qkoscreenconfig.h"
@@ -194,4 +195,34 @@ TEST(Overlay, SpinnerWaitsForTheFirstNetworkLevelAndGivesUp)
     rig.rec.bNetLoadTimeout = false;
     rig.paint();
     EXPECT_FALSE(spinner->isVisible());
+}
+
+TEST(Captions, NewestFourLowestFirstAndLongOnesBrokenOnce)
+{
+    std::map<int, ST_Subtitle> store;
+    for (int id = 1; id <= 5; ++id)
+        store[id] = ST_Subtitle{id, QStringLiteral("Speaker%1").arg(id), QStringLiteral("line %1").arg(id)};
+    // Ten pixels per character keeps the arithmetic visible.
+    const auto width = [](const QString& t) { return int(t.size()) * 10; };
+    auto rows = koscreen::layoutCaptions(store, 1280, 690, width);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].text, QStringLiteral("line 5"));
+    EXPECT_EQ(rows[0].bubble, QRect(120, 570, 60 + 60, 40));
+    EXPECT_EQ(rows[0].circle, QRect(130, 575, 30, 30));
+    EXPECT_EQ(rows[0].initial, QStringLiteral("S"));
+    EXPECT_EQ(rows[1].bubble.top(), 570 - 45);
+    EXPECT_EQ(rows[3].text, QStringLiteral("line 2"));
+
+    // 120 characters: the bubble would end past 1280 - 120, so the row takes
+    // two lines and breaks before the character that passes 1280 - 300 px.
+    store.clear();
+    store[1] = ST_Subtitle{0, QStringLiteral("Ann"), QString(120, QLatin1Char('x'))};
+    rows = koscreen::layoutCaptions(store, 1280, 690, width);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].bubble.top(), 570 - 40);
+    EXPECT_EQ(rows[0].bubble.height(), 80);
+    EXPECT_EQ(rows[0].bubble.right(), 1280 - 120);
+    EXPECT_EQ(rows[0].textBox.right(), 1280 - 125);
+    EXPECT_EQ(rows[0].text.indexOf(QLatin1Char('\n')), 98);
+    EXPECT_EQ(rows[0].text.count(QLatin1Char('\n')), 1);
 }
