@@ -74,6 +74,10 @@ QDlgScreen::QDlgScreen(QWidget* parent)
     connect(c, &QKOScreenConfig::modSignalStartLocalShare, this, &QDlgScreen::onModStartLocalShare);
     connect(c, &QKOScreenConfig::modSignalStopLoaclShare, this, &QDlgScreen::onModStopLocalShare);
     connect(c, &QKOScreenConfig::modSignalPrimaryScreenChanged, this, &QDlgScreen::onModPrimaryScreenChanged);
+    connect(c, &QKOScreenConfig::notifyPicInPicOne, this, &QDlgScreen::onSetPicInPicOne);
+    connect(c, &QKOScreenConfig::notifyPicInPicMutil, this, &QDlgScreen::onSetPicInPicMutil);
+    connect(c, &QKOScreenConfig::notifyPicInPicChangePage, this, &QDlgScreen::onPicInPicChangePage);
+    connect(c, &QKOScreenConfig::notifyClickPicInPicPlayWidget, this, &QDlgScreen::onClickPicInPicPlayWidget);
     initModSlotMap();
     m_tmPageTurn = c->nowMs();
 }

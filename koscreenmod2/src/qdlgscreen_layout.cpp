@@ -368,7 +368,11 @@ void QDlgScreen::reLayoutPicinPic()
     tagPersonInfo* shareCand = nullptr;
     tagPersonInfo* speakerCand = nullptr;
     tagPersonInfo* plainCand = nullptr;
-    for (tagPersonInfo* p : qAsConst(m_vecPerson)) {
+    int start = 0;
+    if (m_pPicInPic->isMutilMode())
+        start = layout::picInPicStartPos(m_iPageIdx, m_pPicInPic->getMaxPlayNum(), getPersonIdx(m_pFocusPerson),
+                                         m_vecPerson.size()).start;
+    for (tagPersonInfo* p : m_vecPerson.mid(start)) {
         if (p->bAllLook || p->bLockLook)
             look = true;
         if (isShareScreen(p)) {
@@ -418,6 +422,8 @@ void QDlgScreen::reLayoutPicinPic()
             }
         }
     }
+    if (m_pPicInPic->isMutilMode())
+        onSetPicInPicMutil(true);
     resetLastNotUsePlayWidget();
     if (m_pFocusPerson && !m_pFocusPerson->pWidget)
         m_pFocusPerson->pWidget = m_pFocusPlayWnd;

@@ -85,6 +85,10 @@ public slots:
     void onModMove(QRect rc);
     void onModScreenToolbar(QRect rc, bool bShow);
     void onNotifyClickExtPlayWidget(void*) {}
+    void onSetPicInPicOne();
+    void onSetPicInPicMutil(bool bForceSet);
+    void onPicInPicChangePage(bool bNext);
+    void onClickPicInPicPlayWidget(void* pWidget);
     void onKey(int iKey);
     void onWheel(int iStep);
 
