@@ -5,6 +5,8 @@
 
 #include <KOScreenMod2/koscreenwin32.h>
 
+#include "yuvshader.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGridLayout>
@@ -183,17 +185,6 @@ void BM_ScreenModule16x720p30(benchmark::State& state)
     }
 }
 
-const char* const kVertex =
-    "attribute vec4 vertexIn; attribute vec2 textureIn; varying vec2 textureOut; void main(void) { gl_Position = "
-    "vertexIn; textureOut = textureIn; }";
-const char* const kFragment =
-    "#ifdef GL_ES\n precision mediump float; \n #endif\n varying vec2 textureOut; uniform sampler2D tex_y; uniform "
-    "sampler2D tex_u; uniform sampler2D tex_v; const mat4 YUV2RGB = mat4( 1.1643835616, 0, 1.7927410714, "
-    "-0.9729450750, 1.1643835616, -0.2132486143, -0.5329093286, 0.3014826655, 1.1643835616, 2.1124017857, 0, "
-    "-1.1334022179, 0, 0, 0, 1); void main(void) { vec3 yuv; yuv.x = texture2D(tex_y, textureOut).r; yuv.y = "
-    "texture2D(tex_u, textureOut).r; yuv.z = texture2D(tex_v, textureOut).r; gl_FragColor = vec4(yuv, 1.0) * "
-    "YUV2RGB; }";
-
 // The peer: one cell uploads the newest ring frame and draws it; no copy.
 class PeerCell final : public QOpenGLWidget, protected QOpenGLFunctions {
 public:
@@ -203,8 +194,8 @@ protected:
     void initializeGL() override
     {
         initializeOpenGLFunctions();
-        m_program.addShaderFromSourceCode(QOpenGLShader::Fragment, kFragment);
-        m_program.addShaderFromSourceCode(QOpenGLShader::Vertex, kVertex);
+        m_program.addShaderFromSourceCode(QOpenGLShader::Fragment, koscreen::kYuvFragmentShader);
+        m_program.addShaderFromSourceCode(QOpenGLShader::Vertex, koscreen::kYuvVertexShader);
         m_program.bindAttributeLocation("vertexIn", 0);
         m_program.bindAttributeLocation("textureIn", 1);
         m_program.link();
@@ -212,15 +203,13 @@ protected:
     }
     void paintGL() override
     {
-        static const GLfloat v[] = {-1.f, -1.f, 1.f, -1.f, -1.f, 1.f, 1.f, 1.f};
-        static const GLfloat t[] = {0.f, 1.f, 1.f, 1.f, 0.f, 0.f, 1.f, 0.f};
         glClear(GL_COLOR_BUFFER_BIT);
         const KoCloudRTCVideoFrameQT* f = latest;
         if (!f)
             return;
         m_program.bind();
-        m_program.setAttributeArray(0, GL_FLOAT, v, 2);
-        m_program.setAttributeArray(1, GL_FLOAT, t, 2);
+        m_program.setAttributeArray(0, GL_FLOAT, koscreen::kQuadVertices, 2);
+        m_program.setAttributeArray(1, GL_FLOAT, koscreen::kQuadTexCoords, 2);
         m_program.enableAttributeArray(0);
         m_program.enableAttributeArray(1);
         const uint8_t* planes[3] = {f->data, f->data + kW * kH, f->data + kW * kH + kW * kH / 4};

@@ -4,6 +4,7 @@
 #include "personinfo.h"
 #include "qdlgplayinfo.h"
 #include "qkoscreenconfig.h"
+#include "yuvshader.h"
 
 #include <QMouseEvent>
 #include <QTimer>
@@ -12,22 +13,6 @@
 #include <cstdlib>
 
 namespace {
-
-const char* const kVertexShader =
-    "attribute vec4 vertexIn; attribute vec2 textureIn; varying vec2 textureOut; void main(void) { gl_Position = "
-    "vertexIn; textureOut = textureIn; }";
-const char* const kFragmentShader =
-    "#ifdef GL_ES\n precision mediump float; \n #endif\n varying vec2 textureOut; uniform sampler2D tex_y; uniform "
-    "sampler2D tex_u; uniform sampler2D tex_v; const mat4 YUV2RGB = mat4( 1.1643835616, 0, 1.7927410714, "
-    "-0.9729450750, 1.1643835616, -0.2132486143, -0.5329093286, 0.3014826655, 1.1643835616, 2.1124017857, 0, "
-    "-1.1334022179, 0, 0, 0, 1); void main(void) { vec3 yuv; yuv.x = texture2D(tex_y, textureOut).r; yuv.y = "
-    "texture2D(tex_u, textureOut).r; yuv.z = texture2D(tex_v, textureOut).r; gl_FragColor = vec4(yuv, 1.0) * "
-    "YUV2RGB; }";
-
-// One quad as a triangle strip; texture rows flipped so the first buffer row
-// is at the top.
-const GLfloat kVertices[] = {-1.f, -1.f, 1.f, -1.f, -1.f, 1.f, 1.f, 1.f};
-const GLfloat kTexCoords[] = {0.f, 1.f, 1.f, 1.f, 0.f, 0.f, 1.f, 0.f};
 
 constexpr int kClickDelayMs = 300;
 constexpr int kDragSlopPx = 5;
@@ -266,8 +251,8 @@ void CPlayWidget::initializeGL()
 {
     initializeOpenGLFunctions();
     glEnable(GL_DEPTH_TEST);
-    m_program.addShaderFromSourceCode(QOpenGLShader::Fragment, kFragmentShader);
-    m_program.addShaderFromSourceCode(QOpenGLShader::Vertex, kVertexShader);
+    m_program.addShaderFromSourceCode(QOpenGLShader::Fragment, koscreen::kYuvFragmentShader);
+    m_program.addShaderFromSourceCode(QOpenGLShader::Vertex, koscreen::kYuvVertexShader);
     m_program.bindAttributeLocation("vertexIn", 0);
     m_program.bindAttributeLocation("textureIn", 1);
     if (!m_program.link())
@@ -312,8 +297,8 @@ void CPlayWidget::paintGL()
     glViewport(static_cast<int>(m_iDspX * s), static_cast<int>(m_iDspY * s), static_cast<int>(m_iDspWidth * s),
                static_cast<int>(m_iDspHeight * s));
     m_program.bind();
-    m_program.setAttributeArray(0, GL_FLOAT, kVertices, 2);
-    m_program.setAttributeArray(1, GL_FLOAT, kTexCoords, 2);
+    m_program.setAttributeArray(0, GL_FLOAT, koscreen::kQuadVertices, 2);
+    m_program.setAttributeArray(1, GL_FLOAT, koscreen::kQuadTexCoords, 2);
     m_program.enableAttributeArray(0);
     m_program.enableAttributeArray(1);
 

@@ -495,6 +495,12 @@ bool QDlgScreen::testDelPersonIsMax(tagPersonInfo* person)
     return false;
 }
 
+void QDlgScreen::testUpdateExtScreenInfo(tagPersonInfo* person)
+{
+    if (person && person->userID == cfg()->m_qstrExtUserID)
+        emit cfg()->notifyExtPersonInfo(person);
+}
+
 void QDlgScreen::refreshTile(tagPersonInfo* person)
 {
     if (CPlayWidget* tile = person->pWidget)
@@ -545,8 +551,7 @@ bool QDlgScreen::updatePersonInfo(void* pPerson, bool bSelf, int iRoleType, cons
         qInfo() << "reposPlayWnd, userName:" << qstrName;
         reposPlayWnd();
     }
-    if (p->userID == cfg()->m_qstrExtUserID)
-        emit cfg()->notifyExtPersonInfo(p);
+    testUpdateExtScreenInfo(p);
     return true;
 }
 
@@ -608,8 +613,7 @@ void QDlgScreen::onModHasMic(void* pPerson, bool bHasMic)
     }
     qInfo() << "modSignalHasMic userID:" << p->userID << ",userName:" << p->userName << ",pInfo->bHasMic:" << p->bHasMic;
     p->bHasMic = bHasMic;
-    if (p->userID == cfg()->m_qstrExtUserID)
-        emit cfg()->notifyExtPersonInfo(p);
+    testUpdateExtScreenInfo(p);
     refreshTile(p);
 }
 

@@ -202,6 +202,41 @@ void QDlgScreen::onLookToast(bool bAll)
     cfg()->notifyAll(bAll ? SCREEN_NOTIFY_ALLLOOK_REFUSED : SCREEN_NOTIFY_LOCKLOOK_REFUSED, 0, 0);
 }
 
+bool QDlgScreen::lookInDualScreen(tagPersonInfo* p)
+{
+    if (!cfg()->isExtPrimary())
+        return false;
+    qInfo() << "DulScreenMod";
+    refreshTile(p);
+    if (layout::IsFocusMode(cfg()->m_iCurScreenMode))
+        setMeetingMode(1);
+    else
+        reposPlayWnd();
+    return true;
+}
+
+void QDlgScreen::restoreAfterLook(bool relayoutOnly)
+{
+    // A look never returns to single full.
+    if (m_iPreLockMode == 9)
+        m_iPreLockMode = 5;
+    if (relayoutOnly || m_iPreLockMode == cfg()->m_iCurScreenMode) {
+        reposPlayWnd();
+    } else {
+        qInfo() << "setMeetingMode m_iPreLockMode:" << m_iPreLockMode;
+        setMeetingMode(m_iPreLockMode);
+    }
+}
+
+void QDlgScreen::layoutForLook()
+{
+    const int mode = cfg()->m_iCurScreenMode;
+    if (!layout::IsFocusMode(mode) || mode == 8)
+        setMeetingMode(5);
+    else
+        reposPlayWnd();
+}
+
 bool QDlgScreen::setLockLookPerson(void* pPerson, bool bLockLook)
 {
     auto* p = static_cast<tagPersonInfo*>(pPerson);
@@ -214,29 +249,12 @@ bool QDlgScreen::setLockLookPerson(void* pPerson, bool bLockLook)
     p->bLockLook = bLockLook;
     qInfo() << "userName:" << p->userName << ",bLock:" << bLockLook;
     const int mode = c->m_iCurScreenMode;
-    if (c->isExtPrimary()) {
-        qInfo() << "DulScreenMod";
-        refreshTile(p);
-        if (layout::IsFocusMode(mode))
-            setMeetingMode(1);
-        else
-            reposPlayWnd();
+    if (lookInDualScreen(p))
         return true;
-    }
     if (bLockLook) {
-        if (!layout::IsFocusMode(mode) || mode == 8)
-            setMeetingMode(5);
-        else
-            reposPlayWnd();
+        layoutForLook();
     } else if (!c->m_bUserShare && !c->m_bLocalShare) {
-        if (m_iPreLockMode == 9)
-            m_iPreLockMode = 5;
-        if (m_iPreLockMode == mode) {
-            reposPlayWnd();
-        } else {
-            qInfo() << "setMeetingMode m_iPreLockMode:" << m_iPreLockMode;
-            setMeetingMode(m_iPreLockMode);
-        }
+        restoreAfterLook(m_iPreLockMode == mode);
     }
     refreshTile(p);
     return true;
@@ -257,31 +275,13 @@ bool QDlgScreen::setAllLook(void* pPerson, bool bAllLook)
     const int mode = c->m_iCurScreenMode;
     qInfo() << "userName:" << p->userName << ",bAllLook:" << bAllLook << ",m_iPreLockMode:" << m_iPreLockMode
             << ",curMode:" << mode;
-    if (c->isExtPrimary()) {
-        qInfo() << "DulScreenMod";
-        refreshTile(p);
-        if (layout::IsFocusMode(mode))
-            setMeetingMode(1);
-        else
-            reposPlayWnd();
+    if (lookInDualScreen(p))
         return true;
-    }
     if (bAllLook) {
-        if (!c->m_bUserShare) {
-            if (!layout::IsFocusMode(mode) || mode == 8)
-                setMeetingMode(5);
-            else
-                reposPlayWnd();
-        }
+        if (!c->m_bUserShare)
+            layoutForLook();
     } else if (p == m_pLookPerson) {
-        if (m_iPreLockMode == 9)
-            m_iPreLockMode = 5;
-        if (m_iPreLockMode == mode || c->m_bUserShare) {
-            reposPlayWnd();
-        } else {
-            qInfo() << "setMeetingMode m_iPreLockMode:" << m_iPreLockMode;
-            setMeetingMode(m_iPreLockMode);
-        }
+        restoreAfterLook(m_iPreLockMode == mode || c->m_bUserShare);
     }
     refreshTile(p);
     return true;
@@ -289,34 +289,27 @@ bool QDlgScreen::setAllLook(void* pPerson, bool bAllLook)
 
 void QDlgScreen::onModLookLock(void* pPerson, bool bLockLook)
 {
-    auto* p = static_cast<tagPersonInfo*>(pPerson);
-    if (p && !isLive(p))
-        return;
-    if (bLockLook)
-        m_iPreLockMode = cfg()->m_iCurScreenMode;
-    if (!setLockLookPerson(p, bLockLook))
-        return;
-    if (bLockLook) {
-        m_pLookPerson = p;
-    } else if (p == m_pLookPerson) {
-        p->bLockLook = false;
-        m_pLookPerson = nullptr;
-    }
+    applyLook(pPerson, bLockLook, false);
 }
 
 void QDlgScreen::onModAllLook(void* pPerson, bool bAllLook)
 {
+    applyLook(pPerson, bAllLook, true);
+}
+
+void QDlgScreen::applyLook(void* pPerson, bool on, bool allLook)
+{
     auto* p = static_cast<tagPersonInfo*>(pPerson);
     if (p && !isLive(p))
         return;
-    if (bAllLook)
+    if (on)
         m_iPreLockMode = cfg()->m_iCurScreenMode;
-    if (!setAllLook(p, bAllLook))
+    if (!(allLook ? setAllLook(p, on) : setLockLookPerson(p, on)))
         return;
-    if (bAllLook) {
+    if (on) {
         m_pLookPerson = p;
     } else if (p == m_pLookPerson) {
-        p->bAllLook = false;
+        (allLook ? p->bAllLook : p->bLockLook) = false;
         m_pLookPerson = nullptr;
     }
 }

@@ -132,19 +132,45 @@ std::vector<QRect> equalCutRects(int W, int H, int n, int pageIdx)
     return out;
 }
 
-std::vector<QRect> sixCutRects(int W, int H, int n)
+namespace {
+
+// The start shared by six and eight split: one person is centred alone;
+// otherwise the big tile is num/den of the 16:9 area, fitted again.
+struct SplitStart {
+    std::vector<QRect> rects;
+    bool done = false;
+    int offX = 0;
+    int offY = 0;
+    QSize big;
+};
+
+SplitStart splitStart(int W, int H, int n, int num, int den)
 {
-    std::vector<QRect> out;
-    if (n <= 0)
-        return out;
-    if (n == 1) {
-        out.push_back(centredFitRect(W, H));
-        return out;
+    SplitStart st;
+    if (n <= 1) {
+        if (n == 1)
+            st.rects.push_back(centredFitRect(W, H));
+        st.done = true;
+        return st;
     }
     const QSize a = fit(W, H);
-    const int offX = (W - a.width()) / 2;
-    const int offY = (H - a.height()) / 2;
-    const QSize b = fit((2 * a.width()) / 3 - 1, (2 * a.height()) / 3 - 1);
+    st.offX = (W - a.width()) / 2;
+    st.offY = (H - a.height()) / 2;
+    st.big = fit((num * a.width()) / den - 1, (num * a.height()) / den - 1);
+    return st;
+}
+
+} // namespace
+
+std::vector<QRect> sixCutRects(int W, int H, int n)
+{
+    SplitStart st = splitStart(W, H, n, 2, 3);
+    std::vector<QRect>& out = st.rects;
+    if (st.done)
+        return out;
+    const int offX = st.offX;
+    const int offY = st.offY;
+    const QSize b = st.big;
     const QRect big = edges(offX, offY, b.width(), b.height());
     out.push_back(big);
     const int sw = big.width() / 2;
@@ -169,17 +195,13 @@ std::vector<QRect> sixCutRects(int W, int H, int n)
 
 std::vector<QRect> eightCutRects(int W, int H, int n)
 {
-    std::vector<QRect> out;
-    if (n <= 0)
+    SplitStart st = splitStart(W, H, n, 3, 4);
+    std::vector<QRect>& out = st.rects;
+    if (st.done)
         return out;
-    if (n == 1) {
-        out.push_back(centredFitRect(W, H));
-        return out;
-    }
-    const QSize a = fit(W, H);
-    const int offX = (W - a.width()) / 2;
-    const int offY = (H - a.height()) / 2;
-    const QSize b = fit((3 * a.width()) / 4 - 1, (3 * a.height()) / 4 - 1);
+    const int offX = st.offX;
+    const int offY = st.offY;
+    const QSize b = st.big;
     const int sw = b.width() / 3;
     const int sh = b.height() / 3;
     const QRect big = edges(offX, offY, b.width(), b.height());
@@ -277,30 +299,10 @@ QRect singleFullRect(int W, int H)
     return rc;
 }
 
-StripRange focusStartPos(int pageIdx, int focusIdx, int n)
-{
-    for (;;) {
-        StripRange r;
-        r.pageIdx = pageIdx;
-        r.start = pageIdx * kTilesPerPage;
-        r.end = r.start + kTilesPerPage;
-        if (focusIdx >= 0) {
-            if (r.start >= focusIdx) {
-                ++r.start;
-                ++r.end;
-            } else if (focusIdx < r.start + kTilesPerPage) {
-                ++r.end;
-            }
-        }
-        if (r.start >= n && pageIdx > 0) {
-            --pageIdx;
-            continue;
-        }
-        return r;
-    }
-}
+namespace {
 
-StripRange picInPicStartPos(int pageIdx, int k, int focusIdx, int n)
+// A page of k persons from the list, not counting the focus person.
+StripRange pageSkippingFocus(int pageIdx, int k, int focusIdx)
 {
     StripRange r;
     r.pageIdx = pageIdx;
@@ -314,6 +316,22 @@ StripRange picInPicStartPos(int pageIdx, int k, int focusIdx, int n)
             ++r.end;
         }
     }
+    return r;
+}
+
+} // namespace
+
+StripRange focusStartPos(int pageIdx, int focusIdx, int n)
+{
+    StripRange r = pageSkippingFocus(pageIdx, kTilesPerPage, focusIdx);
+    while (r.start >= n && r.pageIdx > 0)
+        r = pageSkippingFocus(r.pageIdx - 1, kTilesPerPage, focusIdx);
+    return r;
+}
+
+StripRange picInPicStartPos(int pageIdx, int k, int focusIdx, int n)
+{
+    StripRange r = pageSkippingFocus(pageIdx, k, focusIdx);
     if (n - r.start <= 4) {
         r.start = n - 4;
         if (focusIdx >= r.start)

@@ -9,6 +9,17 @@ QString focusID(QDlgScreen* dlg)
     tagPersonInfo* p = QDlgScreenTestAccess::focusPerson(dlg);
     return p ? p->userID : QString();
 }
+
+// A listed person with a tile other than the one with this id.
+tagPersonInfo* otherWithTile(QDlgScreen* dlg, const QString& notThis)
+{
+    tagPersonInfo* found = nullptr;
+    for (tagPersonInfo* p : QDlgScreenTestAccess::persons(dlg)) {
+        if (p->userID != notThis && p->pWidget)
+            found = p;
+    }
+    return found;
+}
 } // namespace
 
 TEST_F(ScreenTest, FocusChoiceByRuleOrder)
@@ -55,11 +66,7 @@ TEST_F(ScreenTest, ClickOnASmallTileMovesItIntoFocusUnlessALookHolds)
     KOScreen_SetCurMode(screen, 5);
     const QString first = focusID(dlg);
     EXPECT_EQ(first, QStringLiteral("me"));
-    tagPersonInfo* other = nullptr;
-    for (tagPersonInfo* p : persons()) {
-        if (p->userID != first && p->pWidget)
-            other = p;
-    }
+    tagPersonInfo* other = otherWithTile(dlg, first);
     ASSERT_NE(other, nullptr);
     CPlayWidget* tile = other->pWidget;
     emit tile->mouseLClick(tile);
@@ -71,11 +78,7 @@ TEST_F(ScreenTest, ClickOnASmallTileMovesItIntoFocusUnlessALookHolds)
     // Lock-look on a: clicks elsewhere are refused with code 12.
     KOScreen_LockLook(screen, a, 1);
     ASSERT_EQ(focusID(dlg), QStringLiteral("a"));
-    tagPersonInfo* small = nullptr;
-    for (tagPersonInfo* p : persons()) {
-        if (p->userID != QLatin1String("a") && p->pWidget)
-            small = p;
-    }
+    tagPersonInfo* small = otherWithTile(dlg, QStringLiteral("a"));
     ASSERT_NE(small, nullptr);
     notes().clear();
     CPlayWidget* smallTile = small->pWidget;
@@ -98,11 +101,7 @@ TEST_F(ScreenTest, AllLookRefusalsUseCode13)
     KOScreen_AllLook(screen, a, 1);
     EXPECT_EQ(KOScreen_GetCurMode(screen), 5);
     EXPECT_EQ(focusID(dlg), QStringLiteral("a"));
-    tagPersonInfo* small = nullptr;
-    for (tagPersonInfo* p : persons()) {
-        if (p->userID != QLatin1String("a") && p->pWidget)
-            small = p;
-    }
+    tagPersonInfo* small = otherWithTile(dlg, QStringLiteral("a"));
     ASSERT_NE(small, nullptr);
     notes().clear();
     CPlayWidget* smallTile = small->pWidget;

@@ -142,6 +142,7 @@ private:
     void setPersonMoreHide(void*);
     void testHideMoreMenu();
     void refreshTile(tagPersonInfo* person);
+    void testUpdateExtScreenInfo(tagPersonInfo* person);
 
     // Layouts.
     bool setMeetingMode(int mode);
@@ -168,6 +169,10 @@ private:
     void testCancelLockLook(tagPersonInfo* person);
     bool setLockLookPerson(void* pPerson, bool bLockLook);
     bool setAllLook(void* pPerson, bool bAllLook);
+    void applyLook(void* pPerson, bool on, bool allLook);
+    bool lookInDualScreen(tagPersonInfo* person);
+    void layoutForLook();
+    void restoreAfterLook(bool relayoutOnly);
     void onLookToast(bool bAll);
 
     // Streams and frames.
