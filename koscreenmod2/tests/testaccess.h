@@ -8,6 +8,8 @@
 #include "cplaywidget.h"
 #include "personinfo.h"
 
+#include <initializer_list>
+
 struct QDlgScreenTestAccess {
     static const QVector<tagPersonInfo*>& persons(QDlgScreen* s) { return s->m_vecPerson; }
     static const QMap<CPlayWidget*, tagPersonInfo*>& pool(QDlgScreen* s) { return s->m_mapPlay; }
@@ -24,6 +26,18 @@ struct QDlgScreenTestAccess {
         return s->m_mapExtSharePerson.isEmpty() ? nullptr : s->m_mapExtSharePerson.firstKey();
     }
     static int extShareCount(QDlgScreen* s) { return s->m_mapExtSharePerson.size(); }
+    // Puts the list into the given order of user ids.
+    static void reorderForTest(QDlgScreen* s, std::initializer_list<const char*> ids)
+    {
+        QVector<tagPersonInfo*> out;
+        for (const char* id : ids) {
+            for (tagPersonInfo* p : s->m_vecPerson) {
+                if (p->userID == QLatin1String(id))
+                    out.push_back(p);
+            }
+        }
+        s->m_vecPerson = out;
+    }
     static void setPersonStreamType(QDlgScreen* s, tagPersonInfo* p, int level) { s->setPersonStreamType(p, level); }
     // Visible tiles with their person, in pool order, plus the focus tile.
     static QVector<CPlayWidget*> visibleTiles(QDlgScreen* s)
