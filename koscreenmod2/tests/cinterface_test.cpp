@@ -239,6 +239,24 @@ TEST_F(ScreenTest, DoubleClickSwitchesToSingleFullAndBack)
     EXPECT_EQ(n8[0].wParam, 5u);
 }
 
+TEST_F(ScreenTest, DoubleClickOnTheFocusTileInSpeakerModeReturnsWithParam6)
+{
+    KOScreen_JoinMeetingFinish(screen);
+    add("a", 10);
+    add("b", 20);
+    KOScreen_SetCurMode(screen, 5);
+    CPlayWidget* focusTile = QDlgScreenTestAccess::focusTile(dlg);
+    notes().clear();
+    emit focusTile->mouseLDClick(focusTile);
+    EXPECT_EQ(KOScreen_GetCurMode(screen), 9);
+    emit focusTile->mouseLDClick(focusTile);
+    EXPECT_EQ(KOScreen_GetCurMode(screen), 5);
+    const auto n8 = notesWithCode(SCREEN_NOTIFY_MODE_CHANGED);
+    ASSERT_EQ(n8.size(), 2u);
+    EXPECT_EQ(n8[0].wParam, 7u);
+    EXPECT_EQ(n8[1].wParam, 6u);
+}
+
 TEST_F(ScreenTest, DoubleClickWithOnePersonDoesNothing)
 {
     KOScreen_JoinMeetingFinish(screen);
