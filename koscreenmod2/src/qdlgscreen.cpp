@@ -159,6 +159,7 @@ void QDlgScreen::initModSlotMap()
     });
     connect(c, &QKOScreenConfig::modSignalUpdateNetWeak, this, &QDlgScreen::onModUpdateNetWeak);
     connect(c, &QKOScreenConfig::modSignalShareWhiteBoard, this, &QDlgScreen::onModShareWhiteBoard);
+    connect(this, &QDlgScreen::sigMeetingRoomHadMove, this, &QDlgScreen::onMeetingRoomHadMove);
 }
 
 bool QDlgScreen::isUnjoinedPerson(tagPersonInfo* person)

@@ -412,14 +412,19 @@ void QDlgScreen::reLayoutPicinPic()
     if (isVisible()) {
         testShowPicInPicDialog();
         if (!m_pPicInPic->isMoved()) {
-            const QSize size = m_pPicInPic->size();
-            if (!local && !wb) {
-                m_pPicInPic->move(mapToGlobal(QPoint(width() - 40 - size.width(), 40)));
-            } else {
-                QScreen* screen = wb ? QGuiApplication::screens().value(0) : this->screen();
-                if (screen)
-                    m_pPicInPic->move(screen->geometry().right() - size.width() - 50, 50);
-            }
+            placePicInPic();
+            // The window system applies a tool window's geometry late; set it
+            // again, and ask for the small stream of the person shown.
+            QTimer::singleShot(100, this, [this] {
+                if (!m_pPicInPic->isVisible())
+                    return;
+                m_pPicInPic->setGeometry(m_pPicInPic->geometry());
+                m_pPicInPic->raise();
+                m_pPicInPic->show();
+                tagPersonInfo* shown = m_pPicInPic->getOnePlayWidget()->getPersonData();
+                if (shown && isLive(shown))
+                    setPersonStreamType(shown, 2);
+            });
         }
     }
     if (m_pPicInPic->isMutilMode())
@@ -427,6 +432,29 @@ void QDlgScreen::reLayoutPicinPic()
     resetLastNotUsePlayWidget();
     if (m_pFocusPerson && !m_pFocusPerson->pWidget)
         m_pFocusPerson->pWidget = m_pFocusPlayWnd;
+}
+
+void QDlgScreen::placePicInPic()
+{
+    QKOScreenConfig* c = cfg();
+    const bool wb = !c->m_qstrWBShareUserID.isEmpty();
+    const QSize size = m_pPicInPic->size();
+    if (!c->m_bLocalShare && !wb) {
+        m_pPicInPic->move(mapToGlobal(QPoint(width() - 40 - size.width(), 40)));
+        return;
+    }
+    // During a share the window sits in the top-right corner of the screen.
+    QScreen* screen = wb ? QGuiApplication::screens().value(0) : this->screen();
+    if (screen)
+        m_pPicInPic->move(screen->geometry().right() - size.width() - 50, 50);
+}
+
+void QDlgScreen::onMeetingRoomHadMove()
+{
+    if (m_pPicInPic->isMoved())
+        return;
+    placePicInPic();
+    QTimer::singleShot(100, this, [this] { m_pPicInPic->setGeometry(m_pPicInPic->geometry()); });
 }
 
 bool QDlgScreen::isShareScreenUser(const tagPersonInfo* person) const

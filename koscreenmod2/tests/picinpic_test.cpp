@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <QMouseEvent>
 #include <QSignalSpy>
 
 TEST(PicInPicSize, HeightsPerFilledSmallTile)
@@ -82,4 +83,29 @@ TEST_F(ScreenTest, ClickOnThePictureInPictureTileSwapsTheFocus)
     EXPECT_EQ(big->getPersonData(), focus);
     ASSERT_EQ(switched.count(), 1);
     EXPECT_EQ(switched.at(0).at(0).value<void*>(), shown->pUserData);
+}
+
+TEST_F(ScreenTest, PictureInPictureFollowsTheRoomUntilTheUserMovesIt)
+{
+    KOScreen_JoinMeetingFinish(screen);
+    add("a", 10);
+    add("b", 20);
+    KOScreen_SetCurMode(screen, 4);
+    QDlgPicInPic* pip = dlg->picInPic();
+    ASSERT_TRUE(pip->isVisible());
+    const QPoint expected = dlg->mapToGlobal(QPoint(dlg->width() - 40 - pip->width(), 40));
+    pip->move(0, 0);
+    emit dlg->sigMeetingRoomHadMove();
+    EXPECT_EQ(pip->pos(), expected);
+    // Dragged by the user: the room's moves leave it where it was put.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(pip->mapToGlobal(QPoint(5, 5))),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(pip->mapToGlobal(QPoint(5, 5))),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    pip->handleDragEvent(&press);
+    pip->handleDragEvent(&release);
+    ASSERT_TRUE(pip->isMoved());
+    pip->move(7, 9);
+    emit dlg->sigMeetingRoomHadMove();
+    EXPECT_EQ(pip->pos(), QPoint(7, 9));
 }

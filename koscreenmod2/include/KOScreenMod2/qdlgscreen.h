@@ -89,6 +89,7 @@ public slots:
     void onSetPicInPicMutil(bool bForceSet);
     void onPicInPicChangePage(bool bNext);
     void onClickPicInPicPlayWidget(void* pWidget);
+    void onMeetingRoomHadMove();
     void onKey(int iKey);
     void onWheel(int iStep);
 
@@ -153,6 +154,7 @@ private:
     void reLayoutSpeaker(int mode);
     void reLayoutSpeaker4();
     void reposMeetingSignalFull();
+    void placePicInPic();
     bool settleFocusPerson(int mode);
     void hideAllPlayWnd();
     void placeOnTile(QMap<CPlayWidget*, tagPersonInfo*>::iterator& it, tagPersonInfo* person, bool alwaysRebind);
