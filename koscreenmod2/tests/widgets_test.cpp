@@ -1,5 +1,6 @@
 // The small widgets, the module window, paging input and the share position.
 
+#include "cplaywidget.h"
 #include "framemaker.h"
 #include "qmypagectrl.h"
 #include "screenfixture.h"
@@ -7,6 +8,8 @@
 #include <KOScreenMod2/qdlgmain.h>
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -166,4 +169,37 @@ TEST_F(ScreenTest, ShareVideoRectangleInGlobalCoordinates)
     QObject::connect(dlg, &QDlgScreen::sigShareWgtGeometry, dlg, [&](QRect& r) { reported = r; });
     KOScreen_ReposShareWgtForAnnonate(screen);
     EXPECT_EQ(reported, tile->geometry());
+}
+
+TEST_F(ScreenTest, RightPressRereadsTheSettings)
+{
+    QKOScreenConfig* c = QKOScreenConfig::GetInstance();
+    c->m_bShowResolution = false;
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir.file("user_data"))));
+    QFile ini(QString::fromStdString(dir.file("user_data/sys_ver.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[version]\nshow_resolution=true\n");
+    ini.close();
+    QTest::mousePress(dlg, Qt::RightButton, Qt::NoModifier, QPoint(640, 60));
+    EXPECT_TRUE(c->m_bShowResolution);
+    c->m_bShowResolution = false;
+}
+
+TEST_F(ScreenTest, RightDoubleClickDumpsExactlyTheNextFrame)
+{
+    KOScreen_JoinMeetingFinish(screen);
+    void* h = add("u1", 10);
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir.file("log/tmpFrame"))));
+    CPlayWidget* tile = persons()[0]->pWidget;
+    ASSERT_NE(tile, nullptr);
+    notes().clear();
+    QTest::mouseDClick(tile, Qt::RightButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_TRUE(notesWithCode(SCREEN_NOTIFY_MODE_CHANGED).empty());
+    SolidFrame first(16, 8, 1, 2, 3);
+    SolidFrame second(16, 8, 9, 9, 9);
+    EXPECT_EQ(KOScreen_PlayFrame(screen, h, &first.rec), 1);
+    EXPECT_EQ(KOScreen_PlayFrame(screen, h, &second.rec), 1);
+    QFile dump(QString::fromStdString(dir.file("log/tmpFrame/(name-u1)u1_16x8.yuv")));
+    ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+    EXPECT_EQ(dump.readAll(), QByteArray(reinterpret_cast<const char*>(first.bytes.data()), int(first.bytes.size())));
 }
