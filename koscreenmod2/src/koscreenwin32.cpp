@@ -329,7 +329,7 @@ int KOScreen_IsUserShare(void* hScreen)
 QWidget* KOScreen_GetPicInPicWidgetPtr(void* hScreen)
 {
     QDlgScreen* screen = screenOf(hScreen);
-    return screen ? screen->picInPic() : nullptr;
+    return screen ? screen->GetPicInPicWidgetPtr() : nullptr;
 }
 
 int KOScreen_ShowPicInPic(void* hScreen, bool bShow)
@@ -454,9 +454,7 @@ int KOScreen_SetShareWatermark(void* hScreen, QString qstrWatermark, bool)
 KORect KOScreen_GetShareWgtPos(void* hScreen)
 {
     QDlgScreen* screen = hScreen ? screenOf(hScreen) : nullptr;
-    if (!screen)
-        return KORect{0, 0, 0, 0};
-    return cfg()->getWidgetGlobalRect(screen->shareWidget());
+    return screen ? screen->GetShareWgtPos() : KORect{0, 0, 0, 0};
 }
 
 void KOScreen_ReposShareWgtForAnnonate(void*)

@@ -39,14 +39,45 @@ tagPersonInfo* QDlgScreen::getWBSharePersonInfoPtr() const
     return nullptr;
 }
 
-QWidget* QDlgScreen::shareWidget() const
+CPlayWidget* QDlgScreen::GetShareWgt(bool& bSmall) const
 {
     CPlayWidget* tile = nullptr;
+    bSmall = false;
     for (tagPersonInfo* p : m_vecPerson) {
-        if (isShareScreen(p) && p->pWidget)
+        if (isShareScreen(p) && p->pWidget) {
             tile = p->pWidget;
+            bSmall = tile->isSmallTile();
+        }
     }
     return tile;
+}
+
+QWidget* QDlgScreen::shareWidget() const
+{
+    bool small = false;
+    return GetShareWgt(small);
+}
+
+KORect QDlgScreen::GetShareWgtPos() const
+{
+    return cfg()->getWidgetGlobalRect(shareWidget());
+}
+
+QWidget* QDlgScreen::GetPicInPicWidgetPtr() const
+{
+    return m_pPicInPic;
+}
+
+void QDlgScreen::openSubtitle(bool bOpen)
+{
+    qInfo() << "xxx openSubtitle bOpen:" << bOpen;
+    cfg()->openSubtitle(bOpen);
+}
+
+void QDlgScreen::addOnSubitleContent(int key, int colour, const QString& name, const QString& text)
+{
+    cfg()->addSubtitle(key, colour, name, text);
+    emit cfg()->modSignalAddSubtitle();
 }
 
 void QDlgScreen::NotifyShareWgtPos()
@@ -76,13 +107,7 @@ void QDlgScreen::NotifyShareWgtPos()
 void QDlgScreen::CheckShareWgtPosChanged()
 {
     bool small = false;
-    CPlayWidget* tile = nullptr;
-    for (tagPersonInfo* p : qAsConst(m_vecPerson)) {
-        if (isShareScreen(p) && p->pWidget) {
-            tile = p->pWidget;
-            small = tile->isSmallTile();
-        }
-    }
+    CPlayWidget* tile = GetShareWgt(small);
     const QRect rc = tile ? tile->geometry() : QRect(0, 0, 0, 0);
     if (rc.left() == g_rcLastShareWgt.left() && rc.top() == g_rcLastShareWgt.top()
         && rc.right() == g_rcLastShareWgt.right() && rc.bottom() == g_rcLastShareWgt.bottom())

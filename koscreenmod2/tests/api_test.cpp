@@ -53,6 +53,10 @@ TEST(ExportedInterface, TheHostReadsTheModuleWindowAtTheSecondField)
     for (const char* sig : {"dlgScreenMicClick(void*)", "dlgScreenMoreClick(void*,int)", "dlgScreenSwitFocus(void*)",
                             "sigShareWgtGeometry(QRect&)", "sigMeetingRoomHadMove()"})
         EXPECT_GE(dlg->metaObject()->indexOfSignal(sig), 0) << sig;
+    EXPECT_EQ(dlg->GetPicInPicWidgetPtr(), KOScreen_GetPicInPicWidgetPtr(screen));
+    bool small = true;
+    EXPECT_EQ(dlg->GetShareWgt(small), nullptr);
+    EXPECT_FALSE(small);
     KOScreen_MoveWindow(screen, QRect(0, 0, 640, 360), 0);
     EXPECT_EQ(dlg->size(), QSize(640, 360));
 

@@ -6,6 +6,8 @@
 
 #include <KOScreenMod2/koscreenmodextscreen.h>
 
+#include <QSignalSpy>
+
 TEST_F(ScreenTest, AddPersonReportsItsHandleInsideTheCall)
 {
     void* h = add("u1", 10, 0xABC);
@@ -183,6 +185,14 @@ TEST_F(ScreenTest, SubtitleStoreKeepsTheNewest64AndReplacesById)
     KOScreen_OpenSubtitle(screen, true);
     EXPECT_TRUE(c->m_mapSubtitle.empty());
     EXPECT_TRUE(c->m_bOpenSubtitle);
+    // The dialog's own entry repaints twice.
+    QSignalSpy added(c, &QKOScreenConfig::modSignalAddSubtitle);
+    dlg->addOnSubitleContent(7, 1, QStringLiteral("Ann"), QStringLiteral("hello"));
+    EXPECT_EQ(added.count(), 2);
+    EXPECT_EQ(c->m_mapSubtitle.size(), 1u);
+    dlg->openSubtitle(false);
+    EXPECT_TRUE(c->m_mapSubtitle.empty());
+    EXPECT_FALSE(c->m_bOpenSubtitle);
 }
 
 TEST_F(ScreenTest, ShareGeometryIsReportedOncePerChange)

@@ -44,8 +44,16 @@ public:
     bool updateUnJoinedPersonInfo(void* pPerson, const QString& qstrName, int iStatus, const QImage& image);
     void testShowPicInPicDialog();
     QDlgPicInPic* picInPic() const { return m_pPicInPic; }
-    // The share tile whose position is reported to the host, or none.
+    QWidget* GetPicInPicWidgetPtr() const;
+    // The share tile whose position is reported to the host, or none; bSmall
+    // tells whether it is drawn as a small tile.
+    CPlayWidget* GetShareWgt(bool& bSmall) const;
     QWidget* shareWidget() const;
+    // The shared picture's rectangle in screen coordinates.
+    KORect GetShareWgtPos() const;
+    void CheckShareWgtPosChanged();
+    void openSubtitle(bool bOpen);
+    void addOnSubitleContent(int key, int colour, const QString& name, const QString& text);
     void notifyRecallPerson(tagPersonInfo* pPerson);
 
 signals:
@@ -201,7 +209,6 @@ private:
     bool isShareScreen(const tagPersonInfo* person) const;
     tagPersonInfo* getWBSharePersonInfoPtr() const;
     void NotifyShareWgtPos();
-    void CheckShareWgtPosChanged();
     void updateShareWnd();
     void onModShareWhiteBoard(const QString& qstrUserID, bool bShare, bool bDulMode);
     void notifyShareScreenTip();
