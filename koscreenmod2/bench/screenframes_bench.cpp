@@ -1,0 +1,286 @@
+// 16 participants at 720p30 through the screen module, against a plain
+// OpenGL grid that uploads and draws the same frames with the same shader.
+// Run under a virtual X server (see the module's README). The length of each
+// case is KOSCREEN_BENCH_SECONDS (30 by default).
+
+#include <KOScreenMod2/koscreenwin32.h>
+
+#include "yuvshader.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QOpenGLFunctions>
+#include <QOpenGLShaderProgram>
+#include <QOpenGLWidget>
+#include <QSurfaceFormat>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kParticipants = 16;
+constexpr int kFps = 30;
+constexpr uint32_t kW = 1280;
+constexpr uint32_t kH = 720;
+constexpr int kRing = 30;
+
+// The ring of pre-made frames both cases share: a moving gradient.
+struct FrameRing {
+    std::vector<std::vector<uint8_t>> bytes;
+    std::vector<KoCloudRTCVideoFrameQT> recs;
+
+    FrameRing()
+    {
+        const size_t ySize = size_t(kW) * kH;
+        const size_t cSize = size_t(kW / 2) * (kH / 2);
+        bytes.resize(kRing);
+        recs.resize(kRing);
+        for (int i = 0; i < kRing; ++i) {
+            auto& b = bytes[size_t(i)];
+            b.resize(ySize + 2 * cSize);
+            for (uint32_t y = 0; y < kH; ++y)
+                for (uint32_t x = 0; x < kW; ++x)
+                    b[size_t(y) * kW + x] = uint8_t(16 + ((x + y + uint32_t(i) * 8) % 220));
+            std::fill(b.begin() + long(ySize), b.begin() + long(ySize + cSize), uint8_t(90 + i));
+            std::fill(b.begin() + long(ySize + cSize), b.end(), uint8_t(160 - i));
+            recs[size_t(i)] = KoCloudRTCVideoFrameQT{0, b.data(), uint32_t(b.size()), kW, kH, 0};
+        }
+    }
+};
+
+FrameRing& ring()
+{
+    static FrameRing r;
+    return r;
+}
+
+int seconds()
+{
+    const char* s = std::getenv("KOSCREEN_BENCH_SECONDS");
+    const int v = s ? std::atoi(s) : 30;
+    return v > 0 ? v : 30;
+}
+
+double processCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// One feeder thread per participant at 30 fps.
+template <typename Deliver>
+std::vector<std::thread> startFeeders(std::atomic<bool>& stop, Deliver deliver)
+{
+    std::vector<std::thread> threads;
+    for (int p = 0; p < kParticipants; ++p) {
+        threads.emplace_back([&stop, deliver, p] {
+            const auto period = std::chrono::microseconds(1000000 / kFps);
+            auto next = std::chrono::steady_clock::now();
+            int i = p;
+            while (!stop) {
+                deliver(p, &ring().recs[size_t(i % kRing)]);
+                ++i;
+                next += period;
+                std::this_thread::sleep_until(next);
+            }
+        });
+    }
+    return threads;
+}
+
+// Counts paints of the widgets it watches.
+class PaintCounter final : public QObject {
+public:
+    std::atomic<long> paints{0};
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(o, e);
+    }
+};
+
+struct Figures {
+    double wall = 0;
+    double cpu = 0;
+    long delivered = 0;
+    long accepted = 0;
+    long drawn = 0;
+};
+
+void report(benchmark::State& state, const Figures& f)
+{
+    state.counters["cpu_us_per_delivered"] = f.delivered ? f.cpu * 1e6 / double(f.delivered) : 0;
+    state.counters["cpu_us_per_drawn"] = f.drawn ? f.cpu * 1e6 / double(f.drawn) : 0;
+    state.counters["drawn_per_s"] = f.wall > 0 ? double(f.drawn) / f.wall : 0;
+    state.counters["delivered"] = double(f.delivered);
+    state.counters["refused"] = double(f.delivered - f.accepted);
+    state.counters["dropped"] = double(f.delivered - f.drawn);
+    state.counters["cores_used"] = f.wall > 0 ? f.cpu / f.wall : 0;
+    state.counters["within_one_core"] = f.wall > 0 && f.cpu / f.wall < 1.0 ? 1 : 0;
+}
+
+Figures runLoop(std::atomic<bool>& stop, std::vector<std::thread>& feeders)
+{
+    Figures f;
+    QElapsedTimer wall;
+    const double cpu0 = processCpuSeconds();
+    wall.start();
+    QTimer::singleShot(seconds() * 1000, qApp, &QCoreApplication::quit);
+    qApp->exec();
+    stop = true;
+    for (std::thread& t : feeders)
+        t.join();
+    f.wall = double(wall.nsecsElapsed()) / 1e9;
+    f.cpu = processCpuSeconds() - cpu0;
+    return f;
+}
+
+void BM_ScreenModule16x720p30(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QWidget host;
+        host.resize(1280, 720);
+        host.show();
+        void* screen = KOScreen_Init(&host, "", nullptr);
+        KOScreen_MoveWindow(screen, QRect(0, 0, 1280, 720), 0);
+        std::vector<void*> handles;
+        for (int p = 0; p < kParticipants; ++p) {
+            const QByteArray id = "bench" + QByteArray::number(p);
+            handles.push_back(KOScreen_AddPerson(screen, const_cast<char*>(id.constData()), const_cast<char*>(""),
+                                                 const_cast<char*>(id.constData()), 100 + p, 0, nullptr, 1));
+        }
+        KOScreen_JoinMeetingFinish(screen);
+        KOScreen_SetCurMode(screen, 3);   // eight tiles: the most the module shows at once
+        PaintCounter counter;
+        for (QOpenGLWidget* tile : host.findChildren<QOpenGLWidget*>())
+            tile->installEventFilter(&counter);
+        std::atomic<long> delivered{0};
+        std::atomic<long> accepted{0};
+        std::atomic<bool> stop{false};
+        auto feeders = startFeeders(stop, [&](int p, KoCloudRTCVideoFrameQT* frame) {
+            ++delivered;
+            if (KOScreen_PlayFrame(screen, handles[size_t(p)], frame) == 1)
+                ++accepted;
+        });
+        Figures f = runLoop(stop, feeders);
+        f.delivered = delivered;
+        f.accepted = accepted;
+        f.drawn = counter.paints;
+        report(state, f);
+        KOScreen_Release(screen);
+    }
+}
+
+// The peer: one cell uploads the newest ring frame and draws it; no copy.
+class PeerCell final : public QOpenGLWidget, protected QOpenGLFunctions {
+public:
+    std::atomic<const KoCloudRTCVideoFrameQT*> latest{nullptr};
+
+protected:
+    void initializeGL() override
+    {
+        initializeOpenGLFunctions();
+        m_program.addShaderFromSourceCode(QOpenGLShader::Fragment, koscreen::kYuvFragmentShader);
+        m_program.addShaderFromSourceCode(QOpenGLShader::Vertex, koscreen::kYuvVertexShader);
+        m_program.bindAttributeLocation("vertexIn", 0);
+        m_program.bindAttributeLocation("textureIn", 1);
+        m_program.link();
+        glGenTextures(3, m_tex);
+    }
+    void paintGL() override
+    {
+        glClear(GL_COLOR_BUFFER_BIT);
+        const KoCloudRTCVideoFrameQT* f = latest;
+        if (!f)
+            return;
+        m_program.bind();
+        m_program.setAttributeArray(0, GL_FLOAT, koscreen::kQuadVertices, 2);
+        m_program.setAttributeArray(1, GL_FLOAT, koscreen::kQuadTexCoords, 2);
+        m_program.enableAttributeArray(0);
+        m_program.enableAttributeArray(1);
+        const uint8_t* planes[3] = {f->data, f->data + kW * kH, f->data + kW * kH + kW * kH / 4};
+        const GLsizei ws[3] = {GLsizei(kW), GLsizei(kW / 2), GLsizei(kW / 2)};
+        const GLsizei hs[3] = {GLsizei(kH), GLsizei(kH / 2), GLsizei(kH / 2)};
+        const char* names[3] = {"tex_y", "tex_u", "tex_v"};
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        for (int i = 0; i < 3; ++i) {
+            glActiveTexture(GL_TEXTURE0 + i);
+            glBindTexture(GL_TEXTURE_2D, m_tex[i]);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RED, ws[i], hs[i], 0, GL_RED, GL_UNSIGNED_BYTE, planes[i]);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            m_program.setUniformValue(names[i], i);
+        }
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+
+private:
+    QOpenGLShaderProgram m_program;
+    GLuint m_tex[3] = {0, 0, 0};
+};
+
+void BM_PlainGlGrid16x720p30(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QWidget window;
+        window.resize(1280, 720);
+        auto* grid = new QGridLayout(&window);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setSpacing(2);
+        std::vector<PeerCell*> cells;
+        PaintCounter counter;
+        for (int p = 0; p < kParticipants; ++p) {
+            auto* cell = new PeerCell;
+            cell->installEventFilter(&counter);
+            grid->addWidget(cell, p / 4, p % 4);
+            cells.push_back(cell);
+        }
+        window.show();
+        std::atomic<long> delivered{0};
+        std::atomic<bool> stop{false};
+        auto feeders = startFeeders(stop, [&](int p, KoCloudRTCVideoFrameQT* frame) {
+            ++delivered;
+            PeerCell* cell = cells[size_t(p)];
+            cell->latest = frame;
+            QMetaObject::invokeMethod(cell, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+        });
+        Figures f = runLoop(stop, feeders);
+        f.delivered = delivered;
+        f.accepted = delivered;
+        f.drawn = counter.paints;
+        report(state, f);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_ScreenModule16x720p30)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_PlainGlGrid16x720p30)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setSwapInterval(0);   // both cases draw as fast as frames come
+    QSurfaceFormat::setDefaultFormat(format);
+    QApplication app(argc, argv);
+    ring();   // made before any timing
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

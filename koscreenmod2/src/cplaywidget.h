@@ -1,0 +1,85 @@
+#pragma once
+
+#include <KOScreenMod2/koscreentypes.h>
+
+#include <QOpenGLFunctions>
+#include <QOpenGLShaderProgram>
+#include <QOpenGLWidget>
+#include <QPoint>
+
+#include <atomic>
+#include <mutex>
+
+class QDlgPlayInfo;
+class QTimer;
+struct tagPersonInfo;
+
+// One video tile: keeps nothing of the frame itself (the copy lives in the
+// bound record, so a person keeps its picture when it changes tiles) and draws
+// the record's I420 copy with a BT.709 shader, centred with its aspect kept.
+class CPlayWidget final : public QOpenGLWidget, protected QOpenGLFunctions {
+    Q_OBJECT
+public:
+    explicit CPlayWidget(QWidget* parent);
+    ~CPlayWidget() override;
+
+    // Render thread. Copies the frame into the bound record's buffer; refused
+    // (false) when the tile is bound to another record than expected, so a
+    // frame never lands in the tile of a person it does not belong to.
+    bool PlayOneFrame(KoCloudRTCVideoFrameQT* frame, tagPersonInfo* expected = nullptr);
+    void setPersonData(void* pPerson, bool flag = false);
+    tagPersonInfo* getPersonData() const;
+    tagPersonInfo* boundPerson() const;
+    bool isSmallTile() const;
+    void showTile();
+    void showTileNormal();
+    void updateInfo();
+    void setVoiceActivate(bool on);
+    void setExtScreenTile(bool on);
+    void setFocusTile(bool on) { m_bFocusTile = on; }
+    bool isFocusTile() const { return m_bFocusTile; }
+    void getVideoRect(KORect& rc) const;
+    QRect videoRect() const;
+    QDlgPlayInfo* playInfo() const { return m_pPlayInfo; }
+    bool changeTag() const { return m_bChangeTag; }
+
+signals:
+    void mouseLClick(CPlayWidget*);
+    void mouseLDClick(CPlayWidget*);
+    void notifyPlayStatusChange(CPlayWidget*);
+    void notifyRender();
+    void notifyViewCenter(int iWidth, int iHeight);
+
+public slots:
+    void onRender();
+    void mouseClick();
+    void onViewCenter(int iWidth, int iHeight);
+    void delayResetChangeTag();
+
+protected:
+    void timerEvent(QTimerEvent*) override {}
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void initializeGL() override;
+    void resizeGL(int w, int h) override;
+    void paintGL() override;
+
+private:
+    GLuint m_tex[3] = {0, 0, 0};
+    int m_locTex[3] = {0, 0, 0};
+    QOpenGLShaderProgram m_program;
+    int m_iDspX = 0;
+    int m_iDspY = 0;
+    int m_iDspWidth = 0;
+    int m_iDspHeight = 0;
+    bool m_bFocusTile = false;
+    std::atomic<bool> m_bChangeTag{false};
+    QDlgPlayInfo* m_pPlayInfo = nullptr;
+    tagPersonInfo* m_pPersonInfo = nullptr;
+    QTimer* m_pClickTimer = nullptr;
+    QPoint m_ptPress;
+    mutable std::recursive_mutex m_mutex;
+    std::atomic<bool> m_bSaveNextFrame{false};
+    bool m_bGLReady = false;
+};

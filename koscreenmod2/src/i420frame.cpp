@@ -1,0 +1,128 @@
+#include "i420frame.h"
+
+#include "personinfo.h"
+
+#include <QtDebug>
+
+#include <cstring>
+#include <new>
+
+namespace koscreen {
+
+I420Planes planesFor(uint32_t width, uint32_t height)
+{
+    I420Planes p;
+    p.lineLen = width & ~7u;
+    p.chromaLen = (p.lineLen + 1) / 2;
+    p.chromaRows = (height + 1) / 2;
+    p.height = height;
+    return p;
+}
+
+uint64_t requiredSourceLength(uint32_t width, uint32_t height)
+{
+    const uint64_t wc = (uint64_t(width) + 1) / 2;
+    const uint64_t hc = (uint64_t(height) + 1) / 2;
+    return uint64_t(width) * height + 2 * wc * hc;
+}
+
+uint64_t bufferSizeFor(uint32_t width, uint32_t height)
+{
+    return uint64_t(width) * height * 2 + 20480;
+}
+
+bool setVideoSize(tagPersonInfo& rec, uint32_t width, uint32_t height)
+{
+    if (width == 0 || height == 0)
+        return false;
+    const uint64_t needed = uint64_t(width) * height * 2;
+    qInfo() << "SetVideoSize m_pPersonInfo->iWidth:" << rec.iWidth << ", m_pPersonInfo->iHeight:" << rec.iHeight
+            << ", m_pPersonInfo->iBufLen:" << rec.iBufLen << ", iTmpLen:" << needed;
+    rec.iWidth = width;
+    rec.iHeight = height;
+    if (needed > rec.iBufLen && rec.pBufYuv420p) {
+        qInfo() << "xxxxx setVideoSize,iWidth,iHeight:" << width << height;
+        rec.pBufYuv420p.reset();
+    }
+    if (!rec.pBufYuv420p) {
+        const uint64_t len = bufferSizeFor(width, height);
+        uint8_t* buf = len <= UINT32_MAX ? new (std::nothrow) uint8_t[len] : nullptr;
+        if (!buf) {
+            qWarning() << "m_pBufYuv420p alloc failed! Maybe no frames shown in the widget\uFF0Calloc_size=" << len;
+            rec.iBufLen = 0;
+            return false;
+        }
+        rec.pBufYuv420p.reset(buf);
+        rec.iBufLen = static_cast<uint32_t>(len);
+    }
+    qInfo() << "2SetVideoSize m_pPersonInfo->iWidth:" << rec.iWidth << ", m_pPersonInfo->iHeight:" << rec.iHeight
+            << ", m_pPersonInfo->iBufLen:" << rec.iBufLen << ", iTmpLen:" << needed;
+    return true;
+}
+
+CopyResult copyFrame(tagPersonInfo& rec, const KoCloudRTCVideoFrameQT& frame, bool forceResize)
+{
+    const uint32_t w = frame.width;
+    const uint32_t h = frame.height;
+    if (!frame.data || w == 0 || h == 0)
+        return CopyResult::NoData;
+    // The engine's length is the only bound on what its pointer covers.
+    if (frame.length < requiredSourceLength(w, h))
+        return CopyResult::ShortLength;
+    if (rec.iWidth != w || rec.iHeight != h || forceResize)
+        setVideoSize(rec, w, h);
+    const I420Planes planes = planesFor(w, h);
+    rec.iLineLen = static_cast<int>(planes.lineLen);
+    if (!rec.pBufYuv420p || planes.size() > rec.iBufLen)
+        return CopyResult::NoBuffer;
+
+    const uint32_t wc = (w + 1) / 2;
+    const uint8_t* srcY = frame.data;
+    const uint8_t* srcU = srcY + uint64_t(w) * h;
+    const uint8_t* srcV = srcU + uint64_t(wc) * planes.chromaRows;
+    uint8_t* dst = rec.pBufYuv420p.get();
+    for (uint32_t row = 0; row < h; ++row) {
+        std::memcpy(dst, srcY + uint64_t(row) * w, planes.lineLen);
+        dst += planes.lineLen;
+    }
+    for (const uint8_t* src : {srcU, srcV}) {
+        for (uint32_t row = 0; row < planes.chromaRows; ++row) {
+            std::memcpy(dst, src + uint64_t(row) * wc, planes.chromaLen);
+            dst += planes.chromaLen;
+        }
+    }
+    return CopyResult::Copied;
+}
+
+VideoArea computeVideoArea(uint32_t w, uint32_t h, int tileW, int tileH)
+{
+    VideoArea a;
+    if (w == 0 || h == 0)
+        return a;
+    const double wd = w;
+    const double hd = h;
+    if (h > w) {
+        a.height = tileH;
+        a.width = static_cast<int>(tileH * ((wd + 1) / hd));
+        if (a.width > tileW) {
+            a.width = tileW;
+            a.height = static_cast<int>(tileW * ((hd + 1) / wd));
+        }
+    } else {
+        a.width = tileW;
+        a.height = static_cast<int>(tileW * ((hd + 1) / wd));
+        if (a.height > tileH) {
+            a.height = tileH;
+            a.width = static_cast<int>(tileH * ((wd + 1) / hd));
+        }
+    }
+    if (tileH - a.height <= 1)
+        a.height = tileH;
+    if (tileW - a.width <= 1)
+        a.width = tileW;
+    a.x = (tileW - a.width) / 2;
+    a.y = (tileH - a.height) / 2;
+    return a;
+}
+
+} // namespace koscreen

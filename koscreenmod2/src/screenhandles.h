@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <set>
+
+struct ST_ScreenHdl;
+struct tagPersonInfo;
+
+// Person handle behind the opaque value the host holds.
+struct ST_KOPlayHdl {
+    QString qstrUserID;
+    QString qstrUserName;
+    tagPersonInfo* pPlayData = nullptr;
+    ST_ScreenHdl* pScreen = nullptr;
+};
+
+// Live module records and live person handles. A person handle's value is a
+// generation number that is never reused in the process, so a handle kept
+// after its removal can never name a newer person. Guarded by the
+// configuration's play mutex.
+class ScreenHandles final {
+public:
+    static ScreenHandles& instance();
+
+    void addModule(ST_ScreenHdl* screen);
+    void removeModule(ST_ScreenHdl* screen);
+    bool isModule(const void* screen) const;
+
+    void* addPerson(ST_KOPlayHdl* hdl);
+    ST_KOPlayHdl* findPerson(const void* handle) const;
+    // Removes and returns the handle's record (the caller frees it).
+    ST_KOPlayHdl* takePerson(const void* handle);
+    // Removes and frees every person handle of a module.
+    void dropPersonsOf(ST_ScreenHdl* screen);
+
+private:
+    std::set<const void*> m_modules;
+    std::map<uintptr_t, ST_KOPlayHdl*> m_persons;
+    uint64_t m_generation = 0;
+};

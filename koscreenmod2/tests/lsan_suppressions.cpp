@@ -1,0 +1,8 @@
+// Fontconfig and D-Bus (under the X platform) keep caches for the life of
+// the process; the leak checker of the sanitizer build is told so. Test
+// programs only.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n"
+           "leak:libdbus-1.so\n";
+}
