@@ -174,6 +174,8 @@ public:
     bool RefuseArguments(const std::string& what, int32_t detail);
     // Web requests: one of a kind at a time, booked in the request table
     // unless a request of a busy kind is out; most run on a worker.
+    // Unbooks `kind` when the web API refused the call outright; true when queued.
+    bool KeepBookingIfQueued(int32_t kind, int webApiResult);
     bool BookWebRequest(int32_t kind, std::initializer_list<int32_t> busyKinds, const std::string& busyLog);
     bool StartWebRequest(const char* name, int32_t kind, std::initializer_list<int32_t> busyKinds,
                          const std::string& busyLog, const std::function<void()>& prepare,

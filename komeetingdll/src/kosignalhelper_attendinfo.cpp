@@ -413,7 +413,7 @@ void CKoSignalHelper::OnCustomerInfoUpdateResponse(CustomerInfoUpdateResponse* r
     const int result = std::atoi(resp->result_code.c_str());
     for (const ResponseRow& row : kResponseRows) {
         if (resp->event_code == row.code) {
-            row.action(*this, *resp, result);
+            Guarded([&] { row.action(*this, *resp, result); });
             break;
         }
     }
@@ -435,7 +435,7 @@ void CKoSignalHelper::OnCustomerInfoUpdateBroadcast(CustomerInfoUpdateBroadcast*
     record->acting = bc->customer;
     for (const BroadcastRow& row : kBroadcastRows) {
         if (bc->event_code == row.code) {
-            row.action(*this, *bc, record);
+            Guarded([&] { row.action(*this, *bc, record); });
             break;
         }
     }

@@ -353,7 +353,7 @@ void CKoSignalHelper::OnMeetingPrivilegeManageBroadcast(MeetingPrivilegeBroadcas
     for (const BroadcastRow& row : kBroadcastRows) {
         if (bc->event_code != row.code)
             continue;
-        if (row.action(*this, *bc, record) && row.msg != 0 && record)
+        if (Guarded([&] { return row.action(*this, *bc, record); }) && row.msg != 0 && record)
             PostMsg(row.msg, reinterpret_cast<uintptr_t>(record.release()), row.lParam);
         break;
     }

@@ -77,14 +77,14 @@ public:
     struct GroupJoin {
         std::string meetingId, globalId, roomName;
         bool group;
-        int32_t mic, camera;
+        int32_t camera, microphone;
         std::string nickname;
     };
     std::vector<GroupJoin> groupJoins;
-    bool JoinDiscussGroup(std::string id, std::string globalId, std::string room, bool group, int32_t mic,
-                          int32_t camera, std::string nickname) override
+    bool JoinDiscussGroup(std::string meetingId, std::string globalMeetingId, std::string roomName, bool groupFlag,
+                          int32_t camera, int32_t microphone, std::string nickname) override
     {
-        groupJoins.push_back({id, globalId, room, group, mic, camera, nickname});
+        groupJoins.push_back({meetingId, globalMeetingId, roomName, groupFlag, camera, microphone, nickname});
         return boolResult;
     }
     bool ModifyNickname(int32_t id, const char* name) override

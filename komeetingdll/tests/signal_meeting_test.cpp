@@ -486,7 +486,7 @@ TEST_F(SignalTest, LeavingForwardsAndAnswersAlwaysPost)
     EXPECT_EQ(h->GetCurrentMeetingId(), "left-one");
 
     h->m_pSignal = nullptr;
-    EXPECT_EQ(h->LeaveMeetingReq(), 0);
+    EXPECT_EQ(h->LeaveMeetingReq(), -1) << "nothing was sent";
     EXPECT_EQ(m_adapter.leaves, 2);
 }
 

@@ -136,6 +136,11 @@ std::map<std::string, std::unique_ptr<LocalCloudServer>>& inProcessServers()
 
 std::string DefaultDataFolder()
 {
+    // Processes with homes of their own can share one cloud through this.
+    if (const char* dir = std::getenv("KM_LOCALCLOUD_DIR"); dir && *dir) {
+        makeFolders(dir);
+        return dir;
+    }
     std::string base;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
         base = xdg;

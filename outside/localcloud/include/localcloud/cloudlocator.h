@@ -5,8 +5,8 @@
 
 namespace localcloud {
 
-// "$XDG_DATA_HOME/KoMeeting/localcloud" (or "$HOME/.local/share/..."),
-// created when missing. Read at every call, so a process that changes its
+// "$KM_LOCALCLOUD_DIR" when set, else "$XDG_DATA_HOME/KoMeeting/localcloud"
+// (or "$HOME/.local/share/..."), created when missing. Read at every call, so a process that changes its
 // environment (a test's private home) finds that home's cloud.
 std::string DefaultDataFolder();
 
