@@ -76,6 +76,10 @@ void MTGSignalCallback::OnDisconnected(bool requested)
     if (requested) {
         const int32_t state = m.State();
         if (state == STATE_REQUESTING) {
+            // Only the close a request asked for starts its lookup; another
+            // close (the end of a leave) finds the request already running.
+            if (!m.launchOnDisconnect.exchange(false))
+                return;
             bool started = false;
             if (m.RequestCount(REQ_REQUEST_MTG) > 0)
                 started = m.StartThread([this] { m.ThreadRequestMeeting(); });
@@ -88,6 +92,7 @@ void MTGSignalCallback::OnDisconnected(bool requested)
             return;
         }
         m.CancelTasks(TASK_SIGNAL_RECONNECT | TASK_MESSAGE_RECONNECT);
+        m.CloseMeetingChannel();
         if (m.IsLeavingState()) {
             if (s)
                 s->OnStatus(104, 500, 0);

@@ -230,9 +230,11 @@ bool MTGSignalManage::LaunchMeetingRequest(const char* name, bool leaving, void 
         // The old meeting's connection goes first; its disconnect callback
         // then starts the booked lookup.
         Log(1, who + " force to disconnect");
-        if (m_signaling)
-            m_signaling->Disconnect();
-        return true;
+        launchOnDisconnect = true;
+        if (m_signaling && m_signaling->Disconnect() == 0)
+            return true;
+        // No socket left to close (the leave already closed it): start now.
+        launchOnDisconnect = false;
     }
     if (!StartThread([this, worker] { (this->*worker)(); })) {
         Log(3, "Error " + who + " can't create thread");
@@ -515,6 +517,9 @@ void MTGSignalManage::FinishMeetingLookup(const MeetingInfo& a, bool sharePath)
             CopyText(info.meeting_id, Text(a.meeting_id));
             CopyText(info.company_name, Text(a.company_name));
             CopyText(m_req.meeting_id, Text(a.meeting_id));
+            // The shared meeting is the main meeting: its join answer is no
+            // discussion group's.
+            m_mainGid = Text(a.global_meeting_id);
         } else {
             CopyText(info.global_meeting_id, Text(a.global_meeting_id));
         }
@@ -657,6 +662,14 @@ bool MTGSignalManage::JoinDiscussGroup(std::string meetingId, std::string global
     return true;
 }
 
+void MTGSignalManage::CloseMeetingChannel()
+{
+    // The channel belongs to the meeting: left open, the next meeting's
+    // OpenMessageChannel would be refused as busy.
+    if (m_signaling && m_signaling->CloseMessageChannel() == 0)
+        Log(1, "MTGSignalManage message channel closed");
+}
+
 int32_t MTGSignalManage::LeaveMeetingReq()
 {
     Log(1, std::string(kVersionText) + "MTGSignalManage LeaveMeetingReq begin _meeting_status:" + str(State()));
@@ -669,6 +682,7 @@ int32_t MTGSignalManage::LeaveMeetingReq()
     Log(1, "MTGSignalManage LeaveMeetingReq, is leaving");
     if (auto* s = sink())
         s->OnStatus(100, 0, 0);
+    CloseMeetingChannel();
     if (ExchangeStateIf({STATE_IN_MEETING}, STATE_LEAVING) != STATE_IN_MEETING) {
         const int32_t r = m_signaling ? m_signaling->Disconnect() : -1;
         ResetRequests();
@@ -693,6 +707,7 @@ int32_t MTGSignalManage::LeaveMeetingReq()
 void MTGSignalManage::ForceLeaveMeetingReq()
 {
     CancelTasks(TASK_SIGNAL_RECONNECT | TASK_MESSAGE_RECONNECT);
+    CloseMeetingChannel();
     LeaveMeetingParam p;
     StampSender(p, NewRequestId(WallNowMs()));
     const int32_t r = m_signaling ? m_signaling->LeaveMeeting(&p) : -1;

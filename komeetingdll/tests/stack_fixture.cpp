@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <csignal>
 #include <sstream>
 #include <sys/stat.h>
@@ -122,10 +123,13 @@ std::vector<std::string> StackParticipant::linesWith(const std::string& prefix, 
 
 std::string StackParticipant::dump(size_t from)
 {
+    // KM_STACK_VERBOSE=1 keeps the log lines in failure reports.
+    const char* verbose = std::getenv("KM_STACK_VERBOSE");
+    const bool all = verbose && *verbose == '1';
     std::lock_guard<std::mutex> g(m_lock);
     std::string out;
     for (size_t i = from; i < m_lines.size(); ++i)
-        if (!StartsWith(m_lines[i], "LOG "))
+        if (all || !StartsWith(m_lines[i], "LOG "))
             out += m_lines[i] + "\n";
     return out;
 }

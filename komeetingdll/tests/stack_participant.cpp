@@ -11,12 +11,15 @@
 // Commands (words separated by single spaces, "-" for an empty word):
 //   signin <phone> <password>
 //   sponsor <password>          starts the user's own meeting number
+//   start <number> <password>   starts that meeting number
 //   enter <number> <password>
 //   leave
 //   group <meeting> <global id> <room> <mic> <camera>
 //   sharecode <code>
 //   host <customer> <device> <type>
-//   pwd <password>
+//   pwd <password>              sets the meeting password (host)
+//   nopwd                       removes it (host)
+//   heartbeat <seconds>         the signalling heartbeat of later meetings
 //   netlevel
 //   state
 //   quit
@@ -133,9 +136,10 @@ int Run(const QStringList& words)
         account.LoginV2(arg(1), arg(2), 0);
         return 0;
     }
-    if (cmd == "sponsor") {
-        CGlobal::Instance().m_strACurMeetingID = h.m_strUserRoomId;
-        return h.SponsorMeetingReg(h.GetNickName(), arg(1), 0, 0, 0, std::string(), CKoSignalHelper::LanchType_Normal,
+    if (cmd == "sponsor" || cmd == "start") {
+        const bool own = cmd == "sponsor";
+        CGlobal::Instance().m_strACurMeetingID = own ? h.m_strUserRoomId : arg(1);
+        return h.SponsorMeetingReg(h.GetNickName(), arg(own ? 1 : 2), 0, 0, 0, std::string(), CKoSignalHelper::LanchType_Normal,
                                    CKoSignalHelper::MeetingType_Video, CKoSignalHelper::MeetingType_Video,
                                    CKoSignalHelper::JoinMute_Off, CKoSignalHelper::Mind_Off,
                                    CKoSignalHelper::Mind_Off, CKoSignalHelper::Mind_Off, CKoSignalHelper::Mind_Off);
@@ -157,6 +161,12 @@ int Run(const QStringList& words)
     }
     if (cmd == "pwd")
         return h.ModifyPasswordMeeting(arg(1));
+    if (cmd == "nopwd")
+        return h.DeletePasswordMeeting();
+    if (cmd == "heartbeat") {
+        CGlobal::Instance().SetSignalSysCfgHeartbeatTime(num(1));
+        return CGlobal::Instance().GetSignalSysCfgHeartbeatTime();
+    }
     if (cmd == "netlevel") {
         int level = -1;
         h.OnGetNetLevelStatus(level);

@@ -136,7 +136,7 @@ WsConnection::~WsConnection()
     join();
 }
 
-bool WsConnection::open(const std::string& url, int timeoutMs, std::string* error)
+bool WsConnection::open(const std::string& url, int timeoutMs, std::string* error, int readTimeoutMs)
 {
     if (m_impl->ws) {
         if (error)
@@ -156,7 +156,8 @@ bool WsConnection::open(const std::string& url, int timeoutMs, std::string* erro
                                        Poco::Net::HTTPMessage::HTTP_1_1);
         Poco::Net::HTTPResponse response;
         auto ws = std::make_unique<Poco::Net::WebSocket>(*session, request, response);
-        ws->setReceiveTimeout(Poco::Timespan(0)); // the reader blocks; close() wakes it
+        // The reader blocks (close() wakes it), at most for the read time-out.
+        ws->setReceiveTimeout(Poco::Timespan(static_cast<long>(readTimeoutMs / 1000), (readTimeoutMs % 1000) * 1000));
         ws->setSendTimeout(Poco::Timespan(10, 0)); // a peer that stops reading fails the send
         m_impl->session = std::move(session);
         m_impl->ws = std::move(ws);
