@@ -69,6 +69,8 @@ CKoSignalHelper::CKoSignalHelper()
     m_sysConfig.reconnect_timeout = 60;
     m_sysConfig.heartbeat_time = 5;
     RegisterMsgRecordDeleter(KoMsgPayloadKind::EventRecord, &DeleteSignalEventRecord);
+    RegisterMsgRecordDeleter(KoMsgPayloadKind::HistoryPage, &DeleteHistoryPage);
+    RegisterMsgRecordDeleter(KoMsgPayloadKind::AppointmentPage, &DeleteAppointmentPage);
     InitWebRecords();
     Initialize();
     HandleSDKSignal::GetInstance();

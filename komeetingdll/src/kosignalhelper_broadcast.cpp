@@ -264,7 +264,7 @@ const BroadcastRow kBroadcastRows[] = {
     SIGNAL_ROW("011901", Sig()->sigLanuchSignInBroadcast(Param(b))),
     {"011900", 0, 0,
      [](CKoSignalHelper&, const MeetingPrivilegeBroadcast&, Record& r) {
-         emit Sig()->sigFinishSignInBroadcast(r.release()); // the receiver frees it
+         emit Sig()->sigFinishSignInBroadcast(SharedEventRecord(r.release()));
          return true;
      }},
     SIGNAL_ROW("011902", Sig()->sigSignInListBroadcast(Param(b))),

@@ -394,7 +394,7 @@ void CKoSignalHelper::HandleOnJoinMeeting(void* pResponse)
     record->event_param = resp->global_meeting_id;
     if (!global.m_strRoomMeetingId.empty() && global.m_strRoomMeetingId != resp->global_meeting_id) {
         qDebug() << "emit sigExitRTCBeforeJoinGroup";
-        emit SDKSignal::GetInstance()->sigExitRTCBeforeJoinGroup(record);
+        emit SDKSignal::GetInstance()->sigExitRTCBeforeJoinGroup(SharedEventRecord(record));
     } else {
         qDebug() << "WM_JOINED_MEETING";
         PostMsg(WM_JOINED_MEETING, reinterpret_cast<uintptr_t>(record), 0);

@@ -206,9 +206,10 @@ TEST_F(AppointmentTest, ListPagesCompleteThroughTheirOwnCompletionAndPost2179)
         EXPECT_FALSE(h->GetAppointment(c.cursor)) << "false: the request was accepted";
         ASSERT_TRUE(SpinUntil([&] { return Count(WM_SIGNAL_APPOINTMENT_LIST) == before + 1; }));
         const auto m = MsgsOf(WM_SIGNAL_APPOINTMENT_LIST).back();
-        EXPECT_EQ(m.wParam, reinterpret_cast<uintptr_t>(&h->GetAppointmentsInfo()));
+        EXPECT_NE(m.wParam, reinterpret_cast<uintptr_t>(&h->GetAppointmentsInfo())) << "its own page";
         EXPECT_EQ(m.lParam, 0u);
         EXPECT_EQ(h->GetAppointmentsInfo().entries.size(), c.entries);
+        EXPECT_EQ(m.page.size(), c.entries);
         EXPECT_TRUE(log.Contains(c.completion));
         EXPECT_TRUE(log.Contains("[SIG]appointment_id="));
         EXPECT_FALSE(log.Contains("Appt-PW-77")) << "entries are logged without their passwords";

@@ -55,6 +55,10 @@ struct KOMEETINGDLL_EXPORT SignalEventRecord {
     std::string request_uuid;
 };
 KOMEETINGDLL_EXPORT void DeleteSignalEventRecord(void* record);
+// The pages 2178 and 2179 carry: copies the receiver frees with these.
+KOMEETINGDLL_EXPORT MeetingHistoryInfo* CopyHistoryPage(const MeetingHistoryInfo& page);
+KOMEETINGDLL_EXPORT void DeleteHistoryPage(void* record);
+KOMEETINGDLL_EXPORT void DeleteAppointmentPage(void* record);
 
 // The meeting signalling controller: owner of the current meeting's state and
 // the only user of the signalling adapter. Exported methods run on the

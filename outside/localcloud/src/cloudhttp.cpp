@@ -49,7 +49,7 @@ int exchange(const std::string& method, const std::string& path, const std::stri
              int timeoutMs)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const int port = EnsureRunning();
+        const int port = KnownPort();
         if (port <= 0)
             return -1;
         try {
@@ -70,6 +70,7 @@ int exchange(const std::string& method, const std::string& path, const std::stri
             out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
             return static_cast<int>(response.getStatus());
         } catch (const Poco::Net::ConnectionRefusedException&) {
+            ForgetKnownPort();
             continue; // the cloud went away: find or start it again
         } catch (...) {
             return -1;

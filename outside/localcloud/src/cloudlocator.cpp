@@ -126,6 +126,20 @@ bool spawnDetached(const std::string& program, const std::string& folder)
 }
 
 std::mutex g_mutex;
+
+// The port last found healthy, by data folder: used again without another
+// health check while the port file still names it.
+std::mutex g_knownMutex;
+std::map<std::string, int>& knownPorts()
+{
+    static auto* ports = new std::map<std::string, int>();
+    return *ports;
+}
+void rememberPort(const std::string& folder, int port)
+{
+    std::lock_guard<std::mutex> lock(g_knownMutex);
+    knownPorts()[folder] = port;
+}
 std::map<std::string, std::unique_ptr<LocalCloudServer>>& inProcessServers()
 {
     static auto* servers = new std::map<std::string, std::unique_ptr<LocalCloudServer>>();
@@ -160,7 +174,40 @@ int FindRunning()
     return port > 0 && healthy(port, folder) ? port : -1;
 }
 
+namespace {
+int ensureRunning(std::string* error);
+} // namespace
+
+int KnownPort()
+{
+    const std::string folder = DefaultDataFolder();
+    const int port = readPortFile(folder);
+    {
+        std::lock_guard<std::mutex> lock(g_knownMutex);
+        auto it = knownPorts().find(folder);
+        if (port > 0 && it != knownPorts().end() && it->second == port)
+            return port;
+    }
+    return EnsureRunning();
+}
+
+void ForgetKnownPort()
+{
+    std::lock_guard<std::mutex> lock(g_knownMutex);
+    knownPorts().erase(DefaultDataFolder());
+}
+
 int EnsureRunning(std::string* error)
+{
+    const int port = ensureRunning(error);
+    if (port > 0)
+        rememberPort(DefaultDataFolder(), port);
+    return port;
+}
+
+namespace {
+
+int ensureRunning(std::string* error)
 {
     const std::string folder = DefaultDataFolder();
     int port = readPortFile(folder);
@@ -210,5 +257,7 @@ int EnsureRunning(std::string* error)
     }
     return server->port();
 }
+
+} // namespace
 
 } // namespace localcloud

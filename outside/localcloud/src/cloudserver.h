@@ -92,6 +92,7 @@ private:
     int m_lockFd = -1;
     int m_port = 0;
     std::atomic<long long> m_lastRequestMs{0};
+    std::atomic<long long> m_healthChecks{0}; // answered health checks (tests count them)
 
     // Requests being served; stop() waits for them before the hub goes.
     std::mutex m_activeMutex;

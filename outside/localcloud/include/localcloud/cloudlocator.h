@@ -20,4 +20,10 @@ int EnsureRunning(std::string* error = nullptr);
 // nothing.
 int FindRunning();
 
+// The port found healthy before, while the port file still names it (no
+// health check); else EnsureRunning(). After a refused connection the
+// caller forgets it (ForgetKnownPort) and looks again.
+int KnownPort();
+void ForgetKnownPort();
+
 } // namespace localcloud
