@@ -56,6 +56,7 @@ struct Hooks {
     std::function<double()> clock;
     std::atomic<int> joinDelayMs{1000};
     std::atomic<bool> loopbackHttp{false};
+    std::atomic<int> refreshRetryMs{5000};
 };
 Hooks& TestHooks();
 
@@ -72,4 +73,7 @@ KOMEETINGDLL_EXPORT void SetAccountClock(std::function<double()> clock);
 KOMEETINGDLL_EXPORT void SetAccountJoinDelay(int ms);
 // Accepts plain http upgrade downloads from loopback hosts (the local cloud).
 KOMEETINGDLL_EXPORT void AllowLoopbackHttpUpgrade(bool allow);
+// Pause (ms) before a stored login waiting for the network tries the
+// refresh again; 0 restores the real 5000 ms.
+KOMEETINGDLL_EXPORT void SetRefreshRetryDelay(int ms);
 } // namespace komeeting_test

@@ -266,6 +266,11 @@ void SetAccountJoinDelay(int ms)
     account::TestHooks().joinDelayMs = ms;
 }
 
+void SetRefreshRetryDelay(int ms)
+{
+    account::TestHooks().refreshRetryMs = ms > 0 ? ms : 5000;
+}
+
 void AllowLoopbackHttpUpgrade(bool allow)
 {
     account::TestHooks().loopbackHttp = allow;
