@@ -494,8 +494,9 @@ public:
     void OnSetMainMeetingId(char* id) override;
 
     // Runs `f` under the lock of the meeting state that adapter threads and
-    // the UI thread both write: m_cur_meeting_info, m_strMeetingPwd and
-    // m_strCommentRoomCode. Whoever touches those members does it in here.
+    // the UI thread both write: m_cur_meeting_info, m_strMeetingPwd,
+    // m_bPwdChanged and m_strCommentRoomCode. Whoever touches those members
+    // does it in here (the accessors below do).
     template <class F>
     auto Guarded(F&& f) const -> decltype(f())
     {
