@@ -58,11 +58,12 @@ struct Hooks {
     std::atomic<bool> loopbackHttp{false};
     std::atomic<int> refreshRetryMs{5000};
 };
-Hooks& TestHooks();
+Hooks& Overrides();
 
 } // namespace account
 
 // Hooks for the library's own tests of the account client.
+#ifdef KOMEETINGDLL_TEST_HOOKS
 namespace komeeting_test {
 // Replaces the account library object of the account client (null restores
 // the acquired one); returns the object used before.
@@ -77,3 +78,4 @@ KOMEETINGDLL_EXPORT void AllowLoopbackHttpUpgrade(bool allow);
 // refresh again; 0 restores the real 5000 ms.
 KOMEETINGDLL_EXPORT void SetRefreshRetryDelay(int ms);
 } // namespace komeeting_test
+#endif // KOMEETINGDLL_TEST_HOOKS

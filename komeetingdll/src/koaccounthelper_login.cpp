@@ -427,7 +427,7 @@ void CKoAccountHelper::LoginWithPhoneV2(std::string phone, std::string code, int
                 CKoSignalHelper::GetInstance().SetPublicParam(CGlobal::Instance().m_iUserType);
                 SetRefreshTokenEvents();
                 GetUserInfoV2();
-                std::this_thread::sleep_for(std::chrono::milliseconds(account::TestHooks().joinDelayMs.load()));
+                std::this_thread::sleep_for(std::chrono::milliseconds(account::Overrides().joinDelayMs.load()));
                 PostMsg(WM_LOGIN_SUCCESS_FORJOIN);
             }).detach();
             qDebug() << "[ACC]CKoAccountHelper::LoginWithPhoneV2 WM_LOGIN_SUCCESS_FORJOIN";
@@ -668,7 +668,7 @@ void CKoAccountHelper::RetryRefreshLater()
     // A stored login that failed for want of the network waits in state 15:
     // the refresh is tried again until the network is back and it gets
     // through (its completion then finishes the login).
-    const int ms = account::TestHooks().refreshRetryMs.load();
+    const int ms = account::Overrides().refreshRetryMs.load();
     qDebug() << "[ACC]RefreshWait: refresh again in" << ms << "ms";
     std::thread([this, ms] {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));

@@ -101,10 +101,12 @@ void StoreConfiguration(const MeetingSysConfiguration web, const MTGSysConfig si
 
 } // namespace
 
+#ifdef KOMEETINGDLL_TEST_HOOKS
 void CKoSignalHelper::WaitForSysConfigStoreForTesting()
 {
     StorePool().waitForDone();
 }
+#endif // KOMEETINGDLL_TEST_HOOKS
 
 int CKoSignalHelper::DecodeMsSpeechKey(const char* encoded, char* out, int outSize)
 {
