@@ -1,7 +1,6 @@
 #include "localcloud/cloudlocator.h"
 
 #include "localcloud/cloudhttp.h"
-#include "localcloud/localcloudserver.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -140,11 +139,6 @@ void rememberPort(const std::string& folder, int port)
     std::lock_guard<std::mutex> lock(g_knownMutex);
     knownPorts()[folder] = port;
 }
-std::map<std::string, std::unique_ptr<LocalCloudServer>>& inProcessServers()
-{
-    static auto* servers = new std::map<std::string, std::unique_ptr<LocalCloudServer>>();
-    return *servers;
-}
 
 } // namespace
 
@@ -233,9 +227,13 @@ int ensureRunning(std::string* error)
     if (port > 0 && healthy(port, folder))
         return port;
 
-    const char* inProcess = std::getenv("KM_LOCALCLOUD_INPROCESS");
-    const std::string program = (inProcess && std::string(inProcess) == "1") ? std::string() : findProgram();
-    if (!program.empty() && spawnDetached(program, folder)) {
+    const std::string program = findProgram();
+    if (program.empty()) {
+        if (error)
+            *error = "no localcloud program beside this library or the running program";
+        return -1;
+    }
+    if (spawnDetached(program, folder)) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartWaitMs);
         while (std::chrono::steady_clock::now() < deadline) {
             port = readPortFile(folder);
@@ -244,18 +242,9 @@ int ensureRunning(std::string* error)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
-    // No program, or it did not come up: serve from this process.
-    auto& servers = inProcessServers();
-    auto& server = servers[folder];
-    if (!server)
-        server = std::make_unique<LocalCloudServer>(folder);
-    std::string why;
-    if (!server->running() && !server->start(&why)) {
-        if (error)
-            *error = why;
-        return -1;
-    }
-    return server->port();
+    if (error)
+        *error = "the localcloud program did not come up";
+    return -1;
 }
 
 } // namespace

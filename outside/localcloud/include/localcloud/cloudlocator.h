@@ -12,8 +12,8 @@ std::string DefaultDataFolder();
 
 // Port of a live local cloud for the current data folder: the one named in
 // its port file when it answers, else one started now (the "localcloud"
-// program beside this library or the running program, or an in-process
-// server when the program is missing). -1 with a reason on failure.
+// program beside this library or the running program). -1 with a reason on
+// failure (also when the program is missing).
 int EnsureRunning(std::string* error = nullptr);
 
 // Port named in the port file if that cloud answers; -1 otherwise. Starts
