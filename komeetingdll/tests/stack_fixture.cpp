@@ -82,6 +82,11 @@ void StackParticipant::readLoop()
     m_cv.notify_all();
 }
 
+void StackParticipant::signal(int number)
+{
+    m_child->kill(number);
+}
+
 bool StackParticipant::send(const std::string& command)
 {
     return m_child->writeLine(command);

@@ -44,6 +44,8 @@ public:
     // The controller's state as "key=value" words of a STATE line.
     std::string state(const std::string& key);
     std::string dump(size_t from = 0);
+    // Stops or continues the participant's process (SIGSTOP / SIGCONT).
+    void signal(int number);
 
     int customerId = 0;
     std::string deviceId;

@@ -204,6 +204,30 @@ TEST_F(StackTest, FrozenCloudIsNoticedAndTheMeetingRecovers)
     EXPECT_EQ(a.state("meeting"), number);
 }
 
+TEST_F(StackTest, FrozenParticipantIsDroppedByTheCloudAndComesBack)
+{
+    StackParticipant& a = AddSignedIn("甲");
+    StackParticipant& b = AddSignedIn("乙");
+    EXPECT_EQ(b.run("heartbeat 1"), 1);
+    const std::string number = StartMeeting(a);
+    ASSERT_TRUE(Enter(b, number));
+    const std::string gid = GlobalId(number);
+
+    const size_t seen = a.mark();
+    const size_t from = b.mark();
+    b.signal(SIGSTOP);
+    std::string line;
+    const bool dropped = a.waitMsg(WM_LEFT_MEETING_BROADCAST, seen, &line, 10000);
+    b.signal(SIGCONT);
+    ASSERT_TRUE(dropped) << "the cloud never noticed the silent participant";
+    EXPECT_NE(line.find("target=" + std::to_string(b.customerId)), std::string::npos) << line;
+    EXPECT_EQ(RoleOf(m_script->members(gid), b), "");
+
+    // Awake again, b finds its socket gone and re-joins.
+    ASSERT_TRUE(b.waitLine(StatusLine(103, 151), from, nullptr, 20000)) << b.dump(from);
+    EXPECT_EQ(RoleOf(m_script->members(gid), b), "VIEWER");
+}
+
 TEST_F(StackTest, OneMeetingNumberStartedTwiceAtOnceRunsOnce)
 {
     StackParticipant& a = AddSignedIn("甲");
