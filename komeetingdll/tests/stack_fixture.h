@@ -73,6 +73,8 @@ protected:
     StackParticipant& AddSignedIn(const std::string& nickname);
     // The cloud's global meeting id of a running meeting number.
     std::string GlobalId(const std::string& meetingNumber);
+    // `host` starts its own meeting and `guest` enters it.
+    void HostWithGuest(StackParticipant& host, StackParticipant& guest, std::string& number, std::string& gid);
     pid_t CloudPid() const { return m_cloud ? m_cloud->pid() : -1; }
 
     km::test::TempDir m_root;

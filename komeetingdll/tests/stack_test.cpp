@@ -46,6 +46,13 @@ std::string StatusLine(int status, int value)
 
 } // namespace
 
+void StackTest::HostWithGuest(StackParticipant& host, StackParticipant& guest, std::string& number, std::string& gid)
+{
+    number = StartMeeting(host);
+    ASSERT_TRUE(Enter(guest, number)) << guest.dump();
+    gid = GlobalId(number);
+}
+
 TEST_F(StackTest, JoinAndLeaveAreSeenByThePeer)
 {
     StackParticipant& a = AddSignedIn("甲");
@@ -137,9 +144,8 @@ TEST_F(StackTest, LossDuringTheRejoinStillEndsInTheMeeting)
 {
     StackParticipant& a = AddSignedIn("甲");
     StackParticipant& b = AddSignedIn("乙");
-    const std::string number = StartMeeting(a);
-    ASSERT_TRUE(Enter(b, number));
-    const std::string gid = GlobalId(number);
+    std::string number, gid;
+    ASSERT_NO_FATAL_FAILURE(HostWithGuest(a, b, number, gid));
 
     // b's socket drops; its first re-join loses the socket again.
     Json::Value lost;
@@ -168,9 +174,8 @@ TEST_F(StackTest, RejoinKeepsTheHandedOverHost)
 {
     StackParticipant& a = AddSignedIn("甲");
     StackParticipant& b = AddSignedIn("乙");
-    const std::string number = StartMeeting(a);
-    ASSERT_TRUE(Enter(b, number));
-    const std::string gid = GlobalId(number);
+    std::string number, gid;
+    ASSERT_NO_FATAL_FAILURE(HostWithGuest(a, b, number, gid));
 
     const size_t handed = b.mark();
     EXPECT_EQ(a.run("host " + std::to_string(b.customerId) + " " + b.deviceId + " " + std::to_string(b.deviceType)),
@@ -209,9 +214,8 @@ TEST_F(StackTest, FrozenParticipantIsDroppedByTheCloudAndComesBack)
     StackParticipant& a = AddSignedIn("甲");
     StackParticipant& b = AddSignedIn("乙");
     EXPECT_EQ(b.run("heartbeat 1"), 1);
-    const std::string number = StartMeeting(a);
-    ASSERT_TRUE(Enter(b, number));
-    const std::string gid = GlobalId(number);
+    std::string number, gid;
+    ASSERT_NO_FATAL_FAILURE(HostWithGuest(a, b, number, gid));
 
     const size_t seen = a.mark();
     const size_t from = b.mark();
