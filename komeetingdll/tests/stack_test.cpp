@@ -265,7 +265,9 @@ TEST_F(StackTest, OneMeetingNumberStartedTwiceAtOnceRunsOnce)
     ASSERT_TRUE(doc.has_value());
     EXPECT_EQ((*doc)["host_customer_id"].asInt(), winner.customerId);
     EXPECT_EQ(m_script->members((*doc)["global_meeting_id"].asString()).size(), 1u);
-    EXPECT_EQ(winner.state("pwd"), &winner == &a ? "pa" : "pb") << "the password is the starter's";
+    const std::string starterPwd = &winner == &a ? "pa" : "pb";
+    EXPECT_EQ(winner.state("pwd"), starterPwd) << "the password is the starter's";
+    EXPECT_EQ((*doc)["password"].asString(), starterPwd) << "the refused start left the password alone";
 }
 
 TEST_F(StackTest, PasswordCommandsChangeWhatNewJoinersNeed)
