@@ -345,8 +345,8 @@ void CKoSignalHelper::HandleOnJoinMeeting(void* pResponse)
     }
 
     const MTGSettings& s = resp->settings;
-    m_iMuteModeLock = 0;
     Guarded([&] {
+        m_iMuteModeLock = 0;
         m_cur_meeting_info = s;
         m_strCommentRoomCode.clear();
     });

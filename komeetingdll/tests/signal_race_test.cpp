@@ -29,7 +29,7 @@ TEST_F(SignalTest, SharedMeetingStateHasOneWriterAtATime)
     std::thread adapter([&] {
         const MeetingPrivilegeBroadcast events[] = {
             HostEvent("010100", "{\"password\":\"4321\"}"), HostEvent("010101", ""),
-            HostEvent("010700", ""), HostEvent("010701", ""), HostEvent("010401", ""), HostEvent("010400", ""),
+            HostEvent("010700", ""), HostEvent("010701", ""), HostEvent("010401", "{\"not_modify\":1}"), HostEvent("010400", ""),
             HostEvent("012801", "{\"board_room_code\":\"room-a\"}"), HostEvent("012800", ""),
         };
         for (int round = 0; round < 200 && !stop; ++round)
@@ -50,6 +50,7 @@ TEST_F(SignalTest, SharedMeetingStateHasOneWriterAtATime)
         (void)h->IsRemoveAudioMute();
         (void)h->IsJoinMeetingMute();
         (void)h->IsNeedPwd();
+        (void)h->CanChangeMuteMode();
     }
     stop = true;
     adapter.join();

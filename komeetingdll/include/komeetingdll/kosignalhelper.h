@@ -118,7 +118,7 @@ public:
     bool IsShareScreenDirectly() const { return Guarded([&] { return m_cur_meeting_info.all_share_desktop != 0; }); }
     bool IsRemoveAudioMute() const { return Guarded([&] { return m_cur_meeting_info.allow_cancel_mute != 0; }); }
     bool IsMeetingLock() const { return Guarded([&] { return m_cur_meeting_info.meeting_lock == 2; }); }
-    bool CanChangeMuteMode() const { return m_iMuteModeLock == 0; }
+    bool CanChangeMuteMode() const { return Guarded([&] { return m_iMuteModeLock == 0; }); }
 
     // ---- public parameters -------------------------------------------------
     void SetPublicParam(int userType);
@@ -501,8 +501,8 @@ public:
 
     // Runs `f` under the lock of the meeting state that adapter threads and
     // the UI thread both write: m_cur_meeting_info, m_strMeetingPwd,
-    // m_bPwdChanged and m_strCommentRoomCode. Whoever touches those members
-    // does it in here (the accessors below do).
+    // m_bPwdChanged, m_iMuteModeLock and m_strCommentRoomCode. Whoever
+    // touches those members does it in here (the accessors below do).
     template <class F>
     auto Guarded(F&& f) const -> decltype(f())
     {
