@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Configures and builds the whole system into ${BUILD_DIR:-build}.
 #   KM_SANITIZE=1 scripts/build.sh   builds with AddressSanitizer + UBSan
+#   KM_TSAN=1 scripts/build.sh       builds with ThreadSanitizer
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 sanitize=OFF
 if [ "${KM_SANITIZE:-0}" = "1" ]; then sanitize=ON; fi
-cmake -S "$root" -B "$build" -G Ninja -DKM_SANITIZE=$sanitize ${KM_CMAKE_ARGS:-} >/dev/null
+tsan=OFF
+if [ "${KM_TSAN:-0}" = "1" ]; then tsan=ON; fi
+cmake -S "$root" -B "$build" -G Ninja -DKM_SANITIZE=$sanitize -DKM_TSAN=$tsan ${KM_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j "${KM_JOBS:-$(nproc)}"

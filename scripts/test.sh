@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite.
 #   KM_SANITIZE=1 scripts/test.sh    the same under AddressSanitizer + UBSan
+#   KM_TSAN=1 scripts/test.sh -R SharedMeetingState
+#                                    ThreadSanitizer build (into build-tsan);
+#                                    pick the tests with -R
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -8,6 +11,11 @@ if [ "${KM_SANITIZE:-0}" = "1" ]; then
   export BUILD_DIR=${BUILD_DIR:-$root/build-asan}
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+fi
+if [ "${KM_TSAN:-0}" = "1" ]; then
+  export BUILD_DIR=${BUILD_DIR:-$root/build-tsan}
+  # Qt and glibc are not instrumented; see the suppressions file.
+  export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$root/komeetingdll/tests/tsan.supp:halt_on_error=1}
 fi
 "$root/scripts/build.sh"
 build=${BUILD_DIR:-$root/build}

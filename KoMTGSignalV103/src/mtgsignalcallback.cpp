@@ -73,9 +73,13 @@ void MTGSignalCallback::OnDisconnected(bool requested)
     if (m.IsIdle())
         return;
     IMTGSignalCallback* s = m.sink();
-    const int32_t state = m.State();
     if (requested) {
+        const int32_t state = m.State();
         if (state == STATE_REQUESTING) {
+            // Only the close a request asked for starts its lookup; another
+            // close (the end of a leave) finds the request already running.
+            if (!m.launchOnDisconnect.exchange(false))
+                return;
             bool started = false;
             if (m.RequestCount(REQ_REQUEST_MTG) > 0)
                 started = m.StartThread([this] { m.ThreadRequestMeeting(); });
@@ -88,6 +92,7 @@ void MTGSignalCallback::OnDisconnected(bool requested)
             return;
         }
         m.CancelTasks(TASK_SIGNAL_RECONNECT | TASK_MESSAGE_RECONNECT);
+        m.CloseMeetingChannel();
         if (m.IsLeavingState()) {
             if (s)
                 s->OnStatus(104, 500, 0);
@@ -102,6 +107,15 @@ void MTGSignalCallback::OnDisconnected(bool requested)
     }
 
     const uint64_t now = MonotonicMs();
+    int32_t state = m.State();
+    if (m.EraseSignalKind(REQ_REJOIN_MTG)) {
+        // The re-join died with its socket: unbook it, so the next connect
+        // joins again, and go on with the same episode of reconnection.
+        m.DeleteSignalItem(REQ_JOIN_MTG, {});
+        m.ExchangeStateIf({STATE_CONNECTED, STATE_JOINING}, STATE_RECONNECTING_IN_MEETING);
+        state = m.State();
+        m.Log(1, "MTGSignalManage OnDisconnected during the re-join");
+    }
     if (state == STATE_IN_MEETING || state == STATE_REQUESTING || state == STATE_CONNECTED) {
         const int32_t before = m.ExchangeStateIf(
             {state}, state == STATE_IN_MEETING ? STATE_RECONNECTING_IN_MEETING : STATE_RECONNECTING);

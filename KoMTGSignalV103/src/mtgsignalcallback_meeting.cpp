@@ -248,11 +248,14 @@ void MTGSignalCallback::OnLeaveMeetingResponse(SigResponse* r)
     }
     if (!m.HasExecutedResp(REQ_LEAVE_MTG, r->request_id) || r->request_id.empty())
         return;
-    m.SetState(STATE_IDLE);
-    const int32_t ret = sig ? sig->Disconnect() : -1;
-    m.ResetRequests();
-    if (ret != 0)
-        m.Log(3, "Error MTGSignalManage OnLeaveMeetingResponse Disconnect error ret:" + std::to_string(ret));
+    if (m.FinishLeaving()) {
+        const int32_t ret = sig ? sig->Disconnect() : -1;
+        if (ret != 0)
+            m.Log(3, "Error MTGSignalManage OnLeaveMeetingResponse Disconnect error ret:" + std::to_string(ret));
+    } else {
+        // A new meeting request took over; it closes the old socket itself.
+        m.Log(1, "MTGSignalManage OnLeaveMeetingResponse, a new request is running");
+    }
     RespParam out;
     out.result_code = r->result_code;
     out.result_detail = r->result_detail;

@@ -3,7 +3,6 @@
 #include "adapterclock.h"
 #include "mtgsignalcallback.h"
 
-#include "KoMTGSignalV103/MTGSignalTesting.h"
 #include "KoMeetingApi/KoMeetingApi.h"
 
 #include <cjson/cJSON.h>
@@ -298,36 +297,6 @@ void DestroyMTGSignalInstance()
     adapter->Stop();
     delete adapter;
     mtgsignal::g_adapter = nullptr;
-}
-
-void MTGSignalTesting_UseManualClock(bool manual)
-{
-    mtgsignal::UseManualClock(manual);
-}
-
-void MTGSignalTesting_AdvanceClock(uint64_t ms)
-{
-    mtgsignal::AdvanceClock(ms);
-}
-
-uint64_t MTGSignalTesting_Now()
-{
-    return mtgsignal::MonotonicMs();
-}
-
-int MTGSignalTesting_WaitingTasks()
-{
-    return mtgsignal::WaitingCount();
-}
-
-int MTGSignalTesting_MeetingState()
-{
-    return mtgsignal::g_adapter ? mtgsignal::g_adapter->State() : -1;
-}
-
-int MTGSignalTesting_RequestCount(int kind)
-{
-    return mtgsignal::g_adapter ? mtgsignal::g_adapter->RequestCount(kind) : -1;
 }
 
 } // extern "C"

@@ -172,12 +172,17 @@ public:
     // Bad arguments: logged and reported with status 101/100001/<detail>;
     // always false.
     bool RefuseArguments(const std::string& what, int32_t detail);
+    // Closes the meeting's message channel (leaving, or closed by the server).
+    void CloseMeetingChannel();
     // Web requests: one of a kind at a time, booked in the request table
     // unless a request of a busy kind is out; most run on a worker.
     bool BookWebRequest(int32_t kind, std::initializer_list<int32_t> busyKinds, const std::string& busyLog);
     bool StartWebRequest(const char* name, int32_t kind, std::initializer_list<int32_t> busyKinds,
                          const std::string& busyLog, const std::function<void()>& prepare,
                          std::function<void()> work);
+    // Unbooks `kind` when the web API refused the call outright (its
+    // completion never runs); true when the call was queued.
+    bool KeepBookingIfQueued(int32_t kind, int webApiResult);
     // A web request that failed: its booking goes and, while running, the
     // caller hears status 101/<error>/<detail>.
     void FailWebRequest(int32_t kind, int error, int32_t detail, const std::string& log);
@@ -205,6 +210,12 @@ public:
     void SetState(int32_t state);
     // Sets `to` when the state is one of `from`; returns the state before.
     int32_t ExchangeStateIf(std::initializer_list<int32_t> from, int32_t to);
+    // Leaving ends: the requests are unbooked and the state goes idle in one
+    // step, so a meeting asked for at once never finds the old request still
+    // executing. False when a new request has already taken over.
+    bool FinishLeaving();
+    // Set while a meeting request waits for the old meeting's socket to close.
+    std::atomic<bool> launchOnDisconnect{false};
     bool IsIdle();
     bool IsStopped() const { return !running(); }
     bool IsLeaving();

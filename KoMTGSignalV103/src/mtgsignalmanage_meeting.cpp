@@ -1,6 +1,7 @@
 // Meeting request and connection; joining, leaving and privileges.
 
 #include "mtgsignalmanage.h"
+#include "requestrecords.h"
 
 #include "adapterclock.h"
 #include "adaptercommon.h"
@@ -12,11 +13,6 @@
 
 namespace mtgsignal {
 namespace {
-
-bool isChatApp(int32_t deviceType)
-{
-    return deviceType == 30 || deviceType == 50;
-}
 
 // "scheme://host[:port]" of a URL, lower-cased; empty when it has none.
 bool splitUrl(const std::string& url, std::string& scheme, std::string& authority)
@@ -230,9 +226,11 @@ bool MTGSignalManage::LaunchMeetingRequest(const char* name, bool leaving, void 
         // The old meeting's connection goes first; its disconnect callback
         // then starts the booked lookup.
         Log(1, who + " force to disconnect");
-        if (m_signaling)
-            m_signaling->Disconnect();
-        return true;
+        launchOnDisconnect = true;
+        if (m_signaling && m_signaling->Disconnect() == 0)
+            return true;
+        // No socket left to close (the leave already closed it): start now.
+        launchOnDisconnect = false;
     }
     if (!StartThread([this, worker] { (this->*worker)(); })) {
         Log(3, "Error " + who + " can't create thread");
@@ -276,55 +274,7 @@ bool MTGSignalManage::RequestMeeting(MTGRequestParam* request)
     InsertSignalItem(REQ_REQUEST_MTG, &now, {}, {}, {});
     {
         std::lock_guard<std::mutex> lock(m_dataLock);
-        MTGRequestParam& r = m_req;
-        const MTGRequestParam& q = *request;
-        r.customer_id = q.customer_id;
-        r.device_id = q.device_id;
-        r.device_type = q.device_type;
-        CopyText(r.meeting_id, Text(q.meeting_id));
-        if (q.meeting_password[0])
-            CopyText(r.meeting_password, Text(q.meeting_password));
-        r.company_id = q.company_id;
-        r.join_type = q.join_type;
-        r.customer_right_id = q.customer_right_id;
-        r.customer_right_type = q.customer_right_type;
-        if (q.nick_name[0])
-            CopyText(r.nick_name, Text(q.nick_name));
-        r.meeting_type = q.meeting_type;
-        r.launch_type = q.launch_type;
-        r.appoint_id = q.appoint_id;
-        r.call_type = q.call_type;
-        r.use_meeting_minutes = q.use_meeting_minutes;
-        r.subscriber_id = q.subscriber_id;
-        CopyText(r.app_version_code, Text(q.app_version_code));
-        CopyText(r.app_version_name, Text(q.app_version_name));
-        CopyText(r.device_msg, Text(q.device_msg));
-        CopyText(r.token, Text(q.token));
-        r.join_meeting_mute = q.join_meeting_mute;
-        r.join_video_mute = q.join_video_mute;
-        r.share_add_watermark = q.share_add_watermark;
-        r.reserved1 = q.reserved1;
-        r.join_leave_remind = q.join_leave_remind;
-        r.share_screen_directly = q.share_screen_directly;
-        r.remove_audio_mute = q.remove_audio_mute;
-        r.language_id = q.language_id;
-        r.reserved2 = q.reserved2;
-        r.remind_receiver = q.remind_receiver;
-        r.request_mode = q.request_mode;
-        r.reconnect_timeout = q.reconnect_timeout;
-        r.heartbeat_time = q.heartbeat_time;
-        r.meeting_scope = q.meeting_scope;
-        r.not_meeting_remind = q.not_meeting_remind;
-        CopyText(r.title, Text(q.title));
-        r.product = q.product;
-        r.app_nick_name = q.app_nick_name;
-        r.avatar_url = q.avatar_url;
-        r.open_id = q.open_id;
-        r.group_uid = q.group_uid;
-        r.reserved3 = q.reserved3;
-        r.forbid_screenshot = q.forbid_screenshot;
-        r.request_flag = q.request_flag;
-        r.custom_id = q.custom_id;
+        m_req = StoredRequest(*request);
         std::memset(m_shareCode, 0, sizeof(m_shareCode));
     }
     return LaunchMeetingRequest("RequestMeeting", leaving, &MTGSignalManage::ThreadRequestMeeting);
@@ -376,39 +326,9 @@ bool MTGSignalManage::RequestSharedMeeting(MTGSharedRequestParam* request)
 void MTGSignalManage::ThreadRequestMeeting()
 {
     MeetingInfoReqParams p;
-    std::memset(&p, 0, sizeof(p));
     {
         std::lock_guard<std::mutex> lock(m_dataLock);
-        const MTGRequestParam& r = m_req;
-        p.customer_id = r.customer_id;
-        CopyText(p.device_id, r.device_id);
-        p.device_type = r.device_type;
-        CopyText(p.meeting_id, Text(r.meeting_id));
-        if (r.meeting_password[0])
-            CopyText(p.meeting_password, Text(r.meeting_password));
-        if (isChatApp(r.device_type)) {
-            CopyText(p.title, Text(r.title));
-            CopyText(p.product_code, "kochat");
-        }
-        p.company_id = r.company_id;
-        p.join_type = r.join_type;
-        p.customer_right_id = r.customer_right_id;
-        p.customer_right_type = r.customer_right_type;
-        if (r.nick_name[0])
-            CopyText(p.nick_name, Text(r.nick_name));
-        p.meeting_type = r.meeting_type;
-        p.launch_type = r.launch_type;
-        p.appoint_id = r.appoint_id;
-        p.call_type = r.call_type;
-        p.use_meeting_minutes = r.use_meeting_minutes;
-        p.subscriber_id = r.subscriber_id;
-        p.meeting_scope = r.meeting_scope;
-        CopyText(p.app_version_code, Text(r.app_version_code));
-        CopyText(p.app_version_name, Text(r.app_version_name));
-        CopyText(p.device_msg, Text(r.device_msg));
-        CopyText(p.token, Text(r.token));
-        p.reserved6 = 1;
-        p.custom_id = r.custom_id;
+        p = MeetingLookupRequest(m_req);
     }
     Log(1, "MTGSignalManage ThreadRequestMeeting customer_id:" + str(p.customer_id) + ", device_id:" +
                Text(p.device_id) + ", device_type:" + str(p.device_type) + ", company_id:" + str(p.company_id) +
@@ -515,6 +435,9 @@ void MTGSignalManage::FinishMeetingLookup(const MeetingInfo& a, bool sharePath)
             CopyText(info.meeting_id, Text(a.meeting_id));
             CopyText(info.company_name, Text(a.company_name));
             CopyText(m_req.meeting_id, Text(a.meeting_id));
+            // The shared meeting is the main meeting: its join answer is no
+            // discussion group's.
+            m_mainGid = Text(a.global_meeting_id);
         } else {
             CopyText(info.global_meeting_id, Text(a.global_meeting_id));
         }
@@ -657,6 +580,14 @@ bool MTGSignalManage::JoinDiscussGroup(std::string meetingId, std::string global
     return true;
 }
 
+void MTGSignalManage::CloseMeetingChannel()
+{
+    // The channel belongs to the meeting: left open, the next meeting's
+    // OpenMessageChannel would be refused as busy.
+    if (m_signaling && m_signaling->CloseMessageChannel() == 0)
+        Log(1, "MTGSignalManage message channel closed");
+}
+
 int32_t MTGSignalManage::LeaveMeetingReq()
 {
     Log(1, std::string(kVersionText) + "MTGSignalManage LeaveMeetingReq begin _meeting_status:" + str(State()));
@@ -669,6 +600,7 @@ int32_t MTGSignalManage::LeaveMeetingReq()
     Log(1, "MTGSignalManage LeaveMeetingReq, is leaving");
     if (auto* s = sink())
         s->OnStatus(100, 0, 0);
+    CloseMeetingChannel();
     if (ExchangeStateIf({STATE_IN_MEETING}, STATE_LEAVING) != STATE_IN_MEETING) {
         const int32_t r = m_signaling ? m_signaling->Disconnect() : -1;
         ResetRequests();
@@ -693,6 +625,7 @@ int32_t MTGSignalManage::LeaveMeetingReq()
 void MTGSignalManage::ForceLeaveMeetingReq()
 {
     CancelTasks(TASK_SIGNAL_RECONNECT | TASK_MESSAGE_RECONNECT);
+    CloseMeetingChannel();
     LeaveMeetingParam p;
     StampSender(p, NewRequestId(WallNowMs()));
     const int32_t r = m_signaling ? m_signaling->LeaveMeeting(&p) : -1;

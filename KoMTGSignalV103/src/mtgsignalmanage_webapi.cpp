@@ -151,6 +151,14 @@ bool MTGSignalManage::StartWebRequest(const char* name, int32_t kind, std::initi
     return true;
 }
 
+bool MTGSignalManage::KeepBookingIfQueued(int32_t kind, int webApiResult)
+{
+    // A refused call never runs its completion, which is what unbooks it.
+    if (webApiResult != 0)
+        DeleteSignalItem(kind, {});
+    return webApiResult == 0;
+}
+
 void MTGSignalManage::FailWebRequest(int32_t kind, int error, int32_t detail, const std::string& log)
 {
     DeleteSignalItem(kind, {});
@@ -169,7 +177,7 @@ bool MTGSignalManage::ModifyNickname(int32_t customerId, const char* nickname)
         return false;
     const int r = MeetingApi_ModifyNickname(customerId, nickname, &MTGSignalManage::WebApiCompletion);
     Log(1, "MTGSignalManage ModifyNickname nickname end, ret:" + str(r));
-    return r == 0;
+    return KeepBookingIfQueued(REQ_MODIFY_NICKNAME, r);
 }
 
 bool MTGSignalManage::GetUserInfo(int32_t customerId, int32_t retry)
@@ -549,7 +557,7 @@ bool MTGSignalManage::DeleteMeetingAppointment(int32_t appointmentId)
     m_lastDeletedId = appointmentId;
     const int r = MeetingApi_DeleteAppointment(appointmentId, "", "", &MTGSignalManage::WebApiCompletion);
     Log(1, "MTGSignalManage DeleteMeetingAppointment end, ret:" + str(r));
-    return r == 0;
+    return KeepBookingIfQueued(REQ_DELETE_APPOINTMENT, r);
 }
 
 // ---------------------------------------------------------------------------

@@ -268,6 +268,15 @@ int32_t MTGSignalManage::ExchangeStateIf(std::initializer_list<int32_t> from, in
     return before;
 }
 
+bool MTGSignalManage::FinishLeaving()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_stateLock);
+    if (m_state != STATE_LEAVING)
+        return false;
+    ResetRequests();
+    return true;
+}
+
 bool MTGSignalManage::IsIdle()
 {
     return IsStopped() || State() == STATE_IDLE;

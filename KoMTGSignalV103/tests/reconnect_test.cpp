@@ -114,6 +114,43 @@ TEST_F(ReconnectTest, ScheduleUntilTheTimeoutThenGiveUp)
     EXPECT_FALSE(m_sink.logged("try times:4"));
 }
 
+// A link that comes back only to drop again during each re-join: every lost
+// re-join is unbooked (the next connect re-joins again), and the time-out
+// counts from the first loss, so the flapping ends in giving up.
+TEST_F(ReconnectTest, FlappingLinkDuringRejoinsReachesTheTimeout)
+{
+    ASSERT_TRUE(start(10));
+    Json::Value lost;
+    lost["path"] = "signal:join";
+    lost["close"] = true;
+    lost["lost"] = true;
+    lost["times"] = -1;
+    ASSERT_TRUE(m_script->inject(lost));
+    const long long since = m_script->lastSeq();
+    ASSERT_EQ(m_script->disconnect(gid, m_host, "signal", false), 1);
+    ASSERT_TRUE(m_sink.waitForStatus(103, 150, 0));
+
+    const uint64_t delays[] = {1500, 3000, 3500};
+    for (int i = 0; i < 3; ++i) {
+        advance(delays[i]);
+        // Each attempt connects and re-joins (join type 4); the re-join is lost.
+        ASSERT_TRUE(km::test::waitUntil([&] {
+            size_t n = 0;
+            for (const auto& r : m_script->requests("signal:join", since))
+                n += r["body"]["join_type"].asInt() == 4;
+            return n == size_t(i + 1);
+        })) << i;
+        if (i < 2) {
+            ASSERT_TRUE(m_sink.waitForLog("try times:" + std::to_string(i + 2))) << i;
+        }
+    }
+    ASSERT_TRUE(m_sink.waitForStatus(104, 501, 0));
+    EXPECT_EQ(m_sink.statusCount(103, 150, 0), 1) << "one episode, counted from its first loss";
+    EXPECT_EQ(m_sink.statusCount(103, 151, 0), 1);
+    EXPECT_EQ(MTGSignalTesting_MeetingState(), 0);
+    EXPECT_FALSE(m_sink.logged("JoinMeetingWithPassword IsReqExecuting"));
+}
+
 TEST_F(ReconnectTest, GivingUpBeforeTheJoinReportsTheRequestError)
 {
     ASSERT_TRUE(start(0));

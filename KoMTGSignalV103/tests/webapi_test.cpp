@@ -9,6 +9,7 @@
 #include "testsupport/fakeclock.h"
 
 #include <cstring>
+#include <functional>
 #include <thread>
 
 namespace adaptertest {
@@ -28,6 +29,32 @@ TEST_F(AdapterTest, NicknameChange)
     EXPECT_TRUE(km::test::waitUntil([] { return Instance()->RequestCount(mtgsignal::REQ_MODIFY_NICKNAME) == 0; }));
     auto seen = m_script->requests("/meeting/modifyNickname");
     ASSERT_EQ(seen.size(), 1u);
+}
+
+// A call the web API refuses at once never runs its completion: the request
+// must not stay booked, or every later call reads as "executing".
+TEST_F(AdapterTest, RefusedWebCallsAreUnbooked)
+{
+    struct Case {
+        const char* name;
+        int32_t kind;
+        std::function<bool()> call;
+    };
+    const Case cases[] = {
+        {"nickname", mtgsignal::REQ_MODIFY_NICKNAME,
+         [&] { return m_adapter->ModifyNickname(static_cast<int32_t>(m_host), "新"); }},
+        {"delete appointment", mtgsignal::REQ_DELETE_APPOINTMENT,
+         [&] { return m_adapter->DeleteMeetingAppointment(424242); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeetingApi_Destroy(); // the library now refuses every call (1011)
+        EXPECT_FALSE(c.call());
+        EXPECT_EQ(Instance()->RequestCount(c.kind), 0);
+        MeetingApi_Init(nullptr);
+        EXPECT_TRUE(c.call()) << "the refused call left the request booked";
+        EXPECT_TRUE(km::test::waitUntil([&] { return Instance()->RequestCount(c.kind) == 0; }));
+    }
 }
 
 TEST_F(AdapterTest, UserInformation)

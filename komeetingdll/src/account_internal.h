@@ -56,12 +56,14 @@ struct Hooks {
     std::function<double()> clock;
     std::atomic<int> joinDelayMs{1000};
     std::atomic<bool> loopbackHttp{false};
+    std::atomic<int> refreshRetryMs{5000};
 };
-Hooks& TestHooks();
+Hooks& Overrides();
 
 } // namespace account
 
 // Hooks for the library's own tests of the account client.
+#ifdef KOMEETINGDLL_TEST_HOOKS
 namespace komeeting_test {
 // Replaces the account library object of the account client (null restores
 // the acquired one); returns the object used before.
@@ -72,4 +74,8 @@ KOMEETINGDLL_EXPORT void SetAccountClock(std::function<double()> clock);
 KOMEETINGDLL_EXPORT void SetAccountJoinDelay(int ms);
 // Accepts plain http upgrade downloads from loopback hosts (the local cloud).
 KOMEETINGDLL_EXPORT void AllowLoopbackHttpUpgrade(bool allow);
+// Pause (ms) before a stored login waiting for the network tries the
+// refresh again; 0 restores the real 5000 ms.
+KOMEETINGDLL_EXPORT void SetRefreshRetryDelay(int ms);
 } // namespace komeeting_test
+#endif // KOMEETINGDLL_TEST_HOOKS

@@ -229,6 +229,7 @@ struct CGlobalTestAccess {
     }
 };
 
+#ifdef KOMEETINGDLL_TEST_HOOKS
 namespace komeeting_test {
 
 CGlobal* NewBareGlobal(bool bKoChat)
@@ -246,3 +247,4 @@ void ResetGlobal()
 }
 
 } // namespace komeeting_test
+#endif // KOMEETINGDLL_TEST_HOOKS

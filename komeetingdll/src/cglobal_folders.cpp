@@ -81,6 +81,7 @@ void CopyFolderRecursively(const QString& from, const QString& to)
     }
 }
 
+#ifdef KOMEETINGDLL_TEST_HOOKS
 namespace komeeting_test {
 void SetProgramPath(const QString& path)
 {
@@ -88,6 +89,7 @@ void SetProgramPath(const QString& path)
     g_programPathOverride = path;
 }
 } // namespace komeeting_test
+#endif // KOMEETINGDLL_TEST_HOOKS
 
 QString CGlobal::GetProgramPath()
 {

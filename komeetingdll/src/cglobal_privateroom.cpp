@@ -138,9 +138,11 @@ QString CGlobal::GetSignalSysCfgSelectRoomRangeTips(bool chinese)
     return chinese ? zh : en;
 }
 
+#ifdef KOMEETINGDLL_TEST_HOOKS
 namespace komeeting_test {
 void SetAnonymousLoginWait(int ms)
 {
     g_anonymousLoginWaitMs = ms > 0 ? ms : kAnonymousLoginWaitMs;
 }
 } // namespace komeeting_test
+#endif // KOMEETINGDLL_TEST_HOOKS

@@ -51,6 +51,7 @@ void ResetVersionFlags()
     g_sysNameComputed = false;
 }
 
+#ifdef KOMEETINGDLL_TEST_HOOKS
 namespace komeeting_test {
 void SetBiosMakerSource(std::function<std::string()> source)
 {
@@ -58,6 +59,7 @@ void SetBiosMakerSource(std::function<std::string()> source)
     g_biosSource = std::move(source);
 }
 } // namespace komeeting_test
+#endif // KOMEETINGDLL_TEST_HOOKS
 
 void CGlobal::LoadKoMeetingVer()
 {

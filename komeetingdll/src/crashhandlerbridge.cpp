@@ -22,8 +22,10 @@ bool StartCrashHandler(const std::wstring& appName, const std::wstring& dumpDir,
     return true;
 }
 
+#ifdef KOMEETINGDLL_TEST_HOOKS
 void SetCrashHandlerStarterForTesting(CrashHandlerStarter starter)
 {
     std::lock_guard<std::mutex> g(g_lock);
     g_starter = std::move(starter);
 }
+#endif // KOMEETINGDLL_TEST_HOOKS

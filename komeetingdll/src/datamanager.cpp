@@ -163,9 +163,11 @@ std::vector<QString> DataManager::GetHistroyList()
     return m_vecHistoryList;
 }
 
+#ifdef KOMEETINGDLL_TEST_HOOKS
 namespace komeeting_test {
 void SetHistoryClock(std::function<QDateTime()> clock)
 {
     g_historyClock = std::move(clock);
 }
 } // namespace komeeting_test
+#endif // KOMEETINGDLL_TEST_HOOKS

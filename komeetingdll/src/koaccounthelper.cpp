@@ -198,7 +198,7 @@ bool IsAllowedDownloadUrl(const std::string& url)
     const QString scheme = u.scheme().toLower();
     if (scheme == QLatin1String("https"))
         return true;
-    if (scheme == QLatin1String("http") && TestHooks().loopbackHttp.load()) {
+    if (scheme == QLatin1String("http") && Overrides().loopbackHttp.load()) {
         const QString host = u.host().toLower();
         return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") || host == QLatin1String("::1");
     }
@@ -218,13 +218,13 @@ std::string FileSha256(const std::string& path)
 
 double NowSeconds()
 {
-    Hooks& h = TestHooks();
+    Hooks& h = Overrides();
     if (h.clock)
         return h.clock();
     return double(std::time(nullptr));
 }
 
-Hooks& TestHooks()
+Hooks& Overrides()
 {
     static Hooks hooks;
     return hooks;
@@ -236,6 +236,7 @@ struct AccountTestAccess {
     static KoasAppHelper*& Slot(CKoAccountHelper& h) { return h.m_pAppHelper; }
 };
 
+#ifdef KOMEETINGDLL_TEST_HOOKS
 namespace komeeting_test {
 
 KoasAppHelper* ReplaceAccountLibrary(KoasAppHelper* library)
@@ -258,20 +259,26 @@ KoasAppHelper* ReplaceAccountLibrary(KoasAppHelper* library)
 
 void SetAccountClock(std::function<double()> clock)
 {
-    account::TestHooks().clock = std::move(clock);
+    account::Overrides().clock = std::move(clock);
 }
 
 void SetAccountJoinDelay(int ms)
 {
-    account::TestHooks().joinDelayMs = ms;
+    account::Overrides().joinDelayMs = ms;
+}
+
+void SetRefreshRetryDelay(int ms)
+{
+    account::Overrides().refreshRetryMs = ms > 0 ? ms : 5000;
 }
 
 void AllowLoopbackHttpUpgrade(bool allow)
 {
-    account::TestHooks().loopbackHttp = allow;
+    account::Overrides().loopbackHttp = allow;
 }
 
 } // namespace komeeting_test
+#endif // KOMEETINGDLL_TEST_HOOKS
 
 // ---- glue --------------------------------------------------------------------
 

@@ -120,7 +120,8 @@ AccountState CKoAccountHelper::ProcessLogin(AccountState state)
         ToastRaw(tr(kNetworkError), kToastMs);
         return Idle;
     case RefreshWait:
-        m_accountState = RefreshWait;
+        if (m_accountState.exchange(RefreshWait) != RefreshWait)
+            RetryRefreshLater();
         return Idle;
     }
     return Idle;
@@ -426,7 +427,7 @@ void CKoAccountHelper::LoginWithPhoneV2(std::string phone, std::string code, int
                 CKoSignalHelper::GetInstance().SetPublicParam(CGlobal::Instance().m_iUserType);
                 SetRefreshTokenEvents();
                 GetUserInfoV2();
-                std::this_thread::sleep_for(std::chrono::milliseconds(account::TestHooks().joinDelayMs.load()));
+                std::this_thread::sleep_for(std::chrono::milliseconds(account::Overrides().joinDelayMs.load()));
                 PostMsg(WM_LOGIN_SUCCESS_FORJOIN);
             }).detach();
             qDebug() << "[ACC]CKoAccountHelper::LoginWithPhoneV2 WM_LOGIN_SUCCESS_FORJOIN";
@@ -614,6 +615,8 @@ void CKoAccountHelper::SetRefreshTokenEvents()
             qDebug() << "[ACC]CKoAccountHelper::SetRefreshTokenEvents false==IsResponseOk code:" << code;
             if (code == 100027)
                 PostMsg(WM_ACCOUNT_REFRESHTOKEN_FAILD);
+            else if (m_accountState.load() == RefreshWait)
+                RetryRefreshLater();
             return false;
         }
         Json::Value root;
@@ -658,6 +661,20 @@ void CKoAccountHelper::SetRefreshTokenEvents()
     KoasAppHelper* lib = Library();
     if (!lib || lib->SetRefreshTokenEvents(1, holder) != 0)
         Refused(holder);
+}
+
+void CKoAccountHelper::RetryRefreshLater()
+{
+    // A stored login that failed for want of the network waits in state 15:
+    // the refresh is tried again until the network is back and it gets
+    // through (its completion then finishes the login).
+    const int ms = account::Overrides().refreshRetryMs.load();
+    qDebug() << "[ACC]RefreshWait: refresh again in" << ms << "ms";
+    std::thread([this, ms] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        if (m_accountState.load() == RefreshWait)
+            FreshToken();
+    }).detach();
 }
 
 void CKoAccountHelper::FreshToken()

@@ -274,9 +274,11 @@ struct LogReportTestAccess {
     }
 };
 
+#ifdef KOMEETINGDLL_TEST_HOOKS
 namespace komeeting_test {
 void ReopenLogReport()
 {
     LogReportTestAccess::Reopen();
 }
 } // namespace komeeting_test
+#endif // KOMEETINGDLL_TEST_HOOKS

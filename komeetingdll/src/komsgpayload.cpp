@@ -47,7 +47,6 @@ bool FreeMsgPayload(int msg, uintptr_t wParam, uintptr_t lParam)
     const KoMsgPayloadKind kind = KoMsgPayloadKindOf(msg);
     switch (kind) {
     case KoMsgPayloadKind::None:
-    case KoMsgPayloadKind::ControllerOwned:
     case KoMsgPayloadKind::SharedEmptyString:
         return true;
     case KoMsgPayloadKind::MeetingOngoing:
@@ -74,6 +73,8 @@ bool FreeMsgPayload(int msg, uintptr_t wParam, uintptr_t lParam)
     case KoMsgPayloadKind::NetStats:
     case KoMsgPayloadKind::ReceivedMessage:
     case KoMsgPayloadKind::SubtitleText:
+    case KoMsgPayloadKind::HistoryPage:
+    case KoMsgPayloadKind::AppointmentPage:
         return DeleteRecord(kind, wParam, msg);
     }
     return true;

@@ -69,6 +69,8 @@ CKoSignalHelper::CKoSignalHelper()
     m_sysConfig.reconnect_timeout = 60;
     m_sysConfig.heartbeat_time = 5;
     RegisterMsgRecordDeleter(KoMsgPayloadKind::EventRecord, &DeleteSignalEventRecord);
+    RegisterMsgRecordDeleter(KoMsgPayloadKind::HistoryPage, &DeleteHistoryPage);
+    RegisterMsgRecordDeleter(KoMsgPayloadKind::AppointmentPage, &DeleteAppointmentPage);
     InitWebRecords();
     Initialize();
     HandleSDKSignal::GetInstance();
@@ -141,7 +143,7 @@ void CKoSignalHelper::NullRecordToast(const char* callback)
 
 void CKoSignalHelper::SetMeetingPwd(std::string pwd)
 {
-    m_strMeetingPwd = std::move(pwd);
+    Guarded([&] { m_strMeetingPwd = std::move(pwd); });
     emit SDKSignal::GetInstance()->sigChangeMeetingPwd();
 }
 
@@ -184,13 +186,13 @@ bool CKoSignalHelper::IsTargetCustomer(CCustomerInfo info)
 bool CKoSignalHelper::IsCreater()
 {
     CKoAccountHelper& account = CKoAccountHelper::GetInstance();
-    const CCustomerInfo& creater = m_cur_meeting_info.creater;
+    const CCustomerInfo creater = GetCreaterInfo();
     return creater.customer_id == account.GetLoginUserIntCustomerID() && creater.device_id == account.DeviceId();
 }
 
 bool CKoSignalHelper::IsCreaterSameAccount()
 {
-    return m_cur_meeting_info.creater.customer_id == CKoAccountHelper::GetInstance().GetLoginUserIntCustomerID();
+    return GetCreaterInfo().customer_id == CKoAccountHelper::GetInstance().GetLoginUserIntCustomerID();
 }
 
 bool CKoSignalHelper::IsHostOrAdmin()

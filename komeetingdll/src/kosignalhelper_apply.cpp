@@ -65,7 +65,7 @@ int CKoSignalHelper::RefuseCustPrivilege(std::string applicationId)
 int CKoSignalHelper::CustPrivilegeReply(RespParam* reply, std::string applicationId)
 {
     if (!m_pSignal)
-        return 0;
+        return -1; // nothing was sent
     return m_pSignal->CustPrivilegeReply(reply, applicationId);
 }
 

@@ -218,6 +218,11 @@ void CKoSignalHelper::OnGetAppointmentFirstPageCallback(int, int result)
     h.OnDirectGetAppointmentFirstPage(*h.m_pAppointmentsInfo, result);
 }
 
+void DeleteAppointmentPage(void* record)
+{
+    delete static_cast<AttendListInfo*>(record);
+}
+
 void CKoSignalHelper::OnDirectGetAppointment(AttendListInfo& info, int result)
 {
     for (const AttendListEntry& e : info.entries)
@@ -225,7 +230,10 @@ void CKoSignalHelper::OnDirectGetAppointment(AttendListInfo& info, int result)
                                                 int(e.appointment_id), e.meeting_id.c_str(),
                                                 static_cast<long long>(e.start_time),
                                                 static_cast<long long>(e.end_time));
-    PostMsg(WM_SIGNAL_APPOINTMENT_LIST, reinterpret_cast<uintptr_t>(&info), uintptr_t(intptr_t(result)));
+    // The client reads its own copy: the controller's page is written again
+    // by the next request, on a library thread.
+    PostMsg(WM_SIGNAL_APPOINTMENT_LIST, reinterpret_cast<uintptr_t>(new AttendListInfo(info)),
+            uintptr_t(intptr_t(result)));
 }
 
 void CKoSignalHelper::OnDirectGetAppointmentFirstPage(AttendListInfo& info, int result)

@@ -171,13 +171,10 @@ int LenientInt(const std::string& text, const char* key, bool& ok)
     return ok ? doc.object().value(QLatin1String(key)).toInt(0) : 0;
 }
 
-// The record goes with the signal; the receiver frees it. Nobody listening:
-// nobody could free it, so it stays ours.
-void DeviceSignal(void (SDKSignal::*signal)(bool, void*), bool present, Record& record)
+// Every receiver reads the one record; it is freed after the last.
+void DeviceSignal(void (SDKSignal::*signal)(bool, SharedEventRecord), bool present, Record& record)
 {
-    if (!Sig()->HasReceivers(signal))
-        return;
-    emit(Sig()->*signal)(present, record.release());
+    emit(Sig()->*signal)(present, SharedEventRecord(record.release()));
 }
 
 void CameraPresent(CKoSignalHelper&, const CustomerInfoUpdateBroadcast&, Record& r)
@@ -413,7 +410,7 @@ void CKoSignalHelper::OnCustomerInfoUpdateResponse(CustomerInfoUpdateResponse* r
     const int result = std::atoi(resp->result_code.c_str());
     for (const ResponseRow& row : kResponseRows) {
         if (resp->event_code == row.code) {
-            row.action(*this, *resp, result);
+            Guarded([&] { row.action(*this, *resp, result); });
             break;
         }
     }
@@ -435,7 +432,7 @@ void CKoSignalHelper::OnCustomerInfoUpdateBroadcast(CustomerInfoUpdateBroadcast*
     record->acting = bc->customer;
     for (const BroadcastRow& row : kBroadcastRows) {
         if (bc->event_code == row.code) {
-            row.action(*this, *bc, record);
+            Guarded([&] { row.action(*this, *bc, record); });
             break;
         }
     }

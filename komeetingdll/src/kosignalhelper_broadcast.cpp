@@ -264,7 +264,7 @@ const BroadcastRow kBroadcastRows[] = {
     SIGNAL_ROW("011901", Sig()->sigLanuchSignInBroadcast(Param(b))),
     {"011900", 0, 0,
      [](CKoSignalHelper&, const MeetingPrivilegeBroadcast&, Record& r) {
-         emit Sig()->sigFinishSignInBroadcast(r.release()); // the receiver frees it
+         emit Sig()->sigFinishSignInBroadcast(SharedEventRecord(r.release()));
          return true;
      }},
     SIGNAL_ROW("011902", Sig()->sigSignInListBroadcast(Param(b))),
@@ -353,7 +353,7 @@ void CKoSignalHelper::OnMeetingPrivilegeManageBroadcast(MeetingPrivilegeBroadcas
     for (const BroadcastRow& row : kBroadcastRows) {
         if (bc->event_code != row.code)
             continue;
-        if (row.action(*this, *bc, record) && row.msg != 0 && record)
+        if (Guarded([&] { return row.action(*this, *bc, record); }) && row.msg != 0 && record)
             PostMsg(row.msg, reinterpret_cast<uintptr_t>(record.release()), row.lParam);
         break;
     }

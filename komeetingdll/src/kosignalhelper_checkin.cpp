@@ -43,11 +43,13 @@ std::string WriteEntry(const Json::Value& entry)
 
 } // namespace
 
+#ifdef KOMEETINGDLL_TEST_HOOKS
 void CKoSignalHelper::SetCheckInClockForTesting(std::function<int64_t()> clock)
 {
     std::lock_guard<std::mutex> lock(g_checkInClockLock);
     g_checkInClock = std::move(clock);
 }
+#endif // KOMEETINGDLL_TEST_HOOKS
 
 int CKoSignalHelper::LaunchCheckIn(bool withOwnEntry, std::string nick)
 {

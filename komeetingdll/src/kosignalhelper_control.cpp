@@ -53,7 +53,11 @@ const MeetingResponseRow kMeetingResponses[] = {
              h.Toast(h.GetMeetingPwd().empty() ? Tr("已设置入会密码") : Tr("已修改入会密码"), 3000);
      }},
     {"010101", nullptr, "关闭会议密码失败!",
-     [](CKoSignalHelper& h, const PrivilegeResponse&, int) { h.m_strMeetingPwd.clear(); }},
+     [](CKoSignalHelper& h, const PrivilegeResponse&, int result) {
+         // A refused removal leaves the meeting protected.
+         if (result == 0)
+             h.SetMeetingPwd(std::string());
+     }},
     {"010300", nullptr, nullptr, nullptr},
     {"010400", nullptr, "关闭加入会议时静音失败!", nullptr},
     {"010401", nullptr, "打开加入会议时静音失败!", nullptr},
@@ -206,17 +210,19 @@ bool CKoSignalHelper::CanOpenLocalMic()
 {
     if (m_selfInfo.role == 1 || m_selfInfo.role == 2)
         return true;
-    qDebug() << "[SIG]m_cur_meeting_info.remove_audio_mute:" << m_cur_meeting_info.allow_cancel_mute;
-    return m_cur_meeting_info.allow_cancel_mute != 0;
+    const int allow = Guarded([&] { return m_cur_meeting_info.allow_cancel_mute; });
+    qDebug() << "[SIG]m_cur_meeting_info.remove_audio_mute:" << allow;
+    return allow != 0;
 }
 
 bool CKoSignalHelper::IsAllowOpenLocalCamera()
 {
+    const int allow = Guarded([&] { return m_cur_meeting_info.allow_open_camera; });
     qDebug() << "[SIG]IsAllowOpenLocalCamera role:" << m_selfInfo.role << ",identify:" << m_selfInfo.identity
-             << ",remove_video_mute:" << m_cur_meeting_info.allow_open_camera;
+             << ",remove_video_mute:" << allow;
     if (m_selfInfo.role == 1 || m_selfInfo.role == 2 || m_selfInfo.identity == 0)
         return true;
-    return m_cur_meeting_info.allow_open_camera != 0;
+    return allow != 0;
 }
 
 // ---- answers -----------------------------------------------------------------------
@@ -237,7 +243,7 @@ void CKoSignalHelper::OnMeetingPrivilegeManageResponse(PrivilegeResponse* resp)
         if (toast)
             Toast(QString::fromUtf8(toast), 3000);
         if (row.action)
-            row.action(*this, *resp, result);
+            Guarded([&] { row.action(*this, *resp, result); });
         break;
     }
     qDebug() << "[SIG]CKoSignalHelper::OnMeetingPrivilegeManageResponse End";

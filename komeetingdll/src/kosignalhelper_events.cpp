@@ -22,11 +22,13 @@ int64_t NowMs()
 
 } // namespace
 
+#ifdef KOMEETINGDLL_TEST_HOOKS
 void CKoSignalHelper::SetRequestIdClockForTesting(std::function<int64_t()> clock)
 {
     std::lock_guard<std::mutex> lock(g_clockLock);
     g_requestIdClock = std::move(clock);
 }
+#endif // KOMEETINGDLL_TEST_HOOKS
 
 std::string CKoSignalHelper::MakeRequestId()
 {

@@ -148,7 +148,8 @@ bool CKoSignalHelper::JoinDiscussGroup(std::string groupId, std::string globalDi
         return false;
     }
     qDebug() << "NickName:" << QString::fromUtf8(m_selfInfo.userName.c_str());
-    const bool ok = m_pSignal->JoinDiscussGroup(groupId, globalDiscussId, roomName, true, micState, cameraState,
+    // The adapter takes the camera before the microphone.
+    const bool ok = m_pSignal->JoinDiscussGroup(groupId, globalDiscussId, roomName, true, cameraState, micState,
                                                 m_selfInfo.userName);
     if (!ok)
         emit sig->sigShowOrHideDiscussLoading(false, Tr(""));
@@ -167,8 +168,8 @@ bool CKoSignalHelper::ReturnMasterPlace(std::string mainMeetingId, std::string m
         return false;
     }
     qDebug() << "NickName:" << QString::fromUtf8(m_selfInfo.userName.c_str());
-    const bool ok = m_pSignal->JoinDiscussGroup(mainMeetingId, mainGlobalMeetingId, roomName, false, micState,
-                                                cameraState, m_selfInfo.userName);
+    const bool ok = m_pSignal->JoinDiscussGroup(mainMeetingId, mainGlobalMeetingId, roomName, false, cameraState,
+                                                micState, m_selfInfo.userName);
     if (!ok)
         emit sig->sigShowOrHideDiscussLoading(false, Tr(""));
     return ok;

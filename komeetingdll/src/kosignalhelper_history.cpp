@@ -2,6 +2,8 @@
 // contacts, short invitation links and the export of meeting notes.
 #include <QDebug>
 
+#include <algorithm>
+
 #include <KoMeetingApi/KoMeetingApi.h>
 
 #include <cstring>
@@ -46,7 +48,8 @@ bool CKoSignalHelper::GetHistoryInfoApi(std::string cursor, int)
     const int ret = MeetingApi_GetMeetingHistoryInfo(CKoAccountHelper::GetInstance().GetLoginUserIntCustomerID(),
                                                      cursor.c_str(), 0, m_pHistoryInfo, nullptr);
     qDebug() << "[SIG]CKoSignalHelper::GetHistoryInfoApi, history num:" << m_pHistoryInfo->count;
-    PostMsg(WM_SIGNAL_HISTORY_INFO, reinterpret_cast<uintptr_t>(m_pHistoryInfo), uintptr_t(intptr_t(ret)));
+    PostMsg(WM_SIGNAL_HISTORY_INFO, reinterpret_cast<uintptr_t>(CopyHistoryPage(*m_pHistoryInfo)),
+            uintptr_t(intptr_t(ret)));
     return ret != 0;
 }
 
@@ -68,7 +71,41 @@ void CKoSignalHelper::OnDirectGetHistoryInfo(MeetingHistoryInfo& info)
                                                 e.id, e.num_members, static_cast<long long>(e.start_time),
                                                 static_cast<long long>(e.end_time));
     }
-    PostMsg(WM_SIGNAL_HISTORY_INFO, reinterpret_cast<uintptr_t>(&info), 0);
+    PostMsg(WM_SIGNAL_HISTORY_INFO, reinterpret_cast<uintptr_t>(CopyHistoryPage(info)), 0);
+}
+
+// The page a 2178 carries is its own: the next request releases the
+// controller's page while the client may still read the posted one.
+MeetingHistoryInfo* CopyHistoryPage(const MeetingHistoryInfo& page)
+{
+    auto* copy = new MeetingHistoryInfo(page);
+    copy->items = nullptr;
+    copy->count = 0;
+    if (page.items && page.count > 0) {
+        copy->items = new MeetingHistoryItem[size_t(page.count)];
+        copy->count = page.count;
+        for (int i = 0; i < page.count; ++i) {
+            MeetingHistoryItem& item = copy->items[i];
+            item = page.items[i];
+            item.members = nullptr;
+            if (page.items[i].members && item.num_members > 0) {
+                item.members = new MeetingHistoryMember[size_t(item.num_members)];
+                std::copy(page.items[i].members, page.items[i].members + item.num_members, item.members);
+            } else {
+                item.num_members = 0;
+            }
+        }
+    }
+    return copy;
+}
+
+void DeleteHistoryPage(void* record)
+{
+    auto* page = static_cast<MeetingHistoryInfo*>(record);
+    for (int i = 0; page->items && i < page->count; ++i)
+        delete[] page->items[i].members;
+    delete[] page->items;
+    delete page;
 }
 
 // ---- attendee lists of a recurring series ---------------------------------------

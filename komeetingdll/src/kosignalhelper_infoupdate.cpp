@@ -98,7 +98,7 @@ int CKoSignalHelper::UpdateMakingScreenShot() { return SendInfoUpdate("032700", 
 
 void CKoSignalHelper::SetCommentRoomCode(const std::string& code)
 {
-    m_strCommentRoomCode = code;
+    Guarded([&] { m_strCommentRoomCode = code; });
     qDebug() << "comment_room_code=" << code.c_str();
 }
 

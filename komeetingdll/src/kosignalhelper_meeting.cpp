@@ -275,7 +275,7 @@ bool CKoSignalHelper::JoinMeetingWithPassword(std::string pwd)
     m_bLanguageChecked = false;
     if (!m_pSignal)
         return false;
-    m_strMeetingPwd = pwd;
+    Guarded([&] { m_strMeetingPwd = pwd; });
     return m_pSignal->JoinMeetingWithPassword(pwd);
 }
 
@@ -333,7 +333,7 @@ void CKoSignalHelper::HandleOnJoinMeeting(void* pResponse)
         if (global.m_strRoomMeetingId.empty()) {
             m_strCurMeetingId.clear();
             SetMeetingPwd(std::string());
-            m_cur_meeting_info.meeting_theme.clear();
+            SetCurrentMeetingTheme(std::string());
         }
         return;
     }
@@ -345,10 +345,12 @@ void CKoSignalHelper::HandleOnJoinMeeting(void* pResponse)
     }
 
     const MTGSettings& s = resp->settings;
-    m_iMuteModeLock = 0;
-    m_cur_meeting_info = s;
+    Guarded([&] {
+        m_iMuteModeLock = 0;
+        m_cur_meeting_info = s;
+        m_strCommentRoomCode.clear();
+    });
     m_strBoardRoomCode = s.board_room_code;
-    m_strCommentRoomCode.clear();
     m_strCurMeetingId = m_strRequestMeetingId;
     m_strCustomerIp = resp->customer_ip;
     SetMeetingPwd(s.meeting_pwd);
@@ -392,7 +394,7 @@ void CKoSignalHelper::HandleOnJoinMeeting(void* pResponse)
     record->event_param = resp->global_meeting_id;
     if (!global.m_strRoomMeetingId.empty() && global.m_strRoomMeetingId != resp->global_meeting_id) {
         qDebug() << "emit sigExitRTCBeforeJoinGroup";
-        emit SDKSignal::GetInstance()->sigExitRTCBeforeJoinGroup(record);
+        emit SDKSignal::GetInstance()->sigExitRTCBeforeJoinGroup(SharedEventRecord(record));
     } else {
         qDebug() << "WM_JOINED_MEETING";
         PostMsg(WM_JOINED_MEETING, reinterpret_cast<uintptr_t>(record), 0);
@@ -417,7 +419,7 @@ int CKoSignalHelper::LeaveMeetingReq()
 {
     qDebug() << "[SIG]Call LeaveMeetingReq, msg_signal_:" << static_cast<void*>(m_pSignal);
     if (!m_pSignal)
-        return 0;
+        return -1; // nothing was sent
     return m_pSignal->LeaveMeetingReq();
 }
 

@@ -137,6 +137,7 @@ void CKoSignalHelper::SetShareType(int type, CCustomerInfo source)
 
 void CKoSignalHelper::SetShareCustomerInfo()
 {
+    std::lock_guard<std::recursive_mutex> lock(m_meetingStateLock);
     for (const CCustomerInfo* c :
          {&m_cur_meeting_info.screen_share, &m_cur_meeting_info.window_share, &m_cur_meeting_info.board_share}) {
         if (IsCustomerValid(*c))

@@ -176,8 +176,8 @@ void CKoSignalHelper::HandleSignalError(int32_t code)
 
 int32_t CKoSignalHelper::OnGetNetLevelStatus(int& level)
 {
-    // The RTC engine's network quality; 0 while no engine is attached.
-    level = 0;
+    // Answered at once: the adapter waits for it inside its heartbeat answer.
+    level = CKoRTCHelper::GetInstance().GetNetLevelStatus();
     return level;
 }
 

@@ -101,10 +101,12 @@ void StoreConfiguration(const MeetingSysConfiguration web, const MTGSysConfig si
 
 } // namespace
 
+#ifdef KOMEETINGDLL_TEST_HOOKS
 void CKoSignalHelper::WaitForSysConfigStoreForTesting()
 {
     StorePool().waitForDone();
 }
+#endif // KOMEETINGDLL_TEST_HOOKS
 
 int CKoSignalHelper::DecodeMsSpeechKey(const char* encoded, char* out, int outSize)
 {
@@ -350,19 +352,19 @@ int CKoSignalHelper::DecryptAes128CBC_PKCS7UnPadding(unsigned char*, int, const 
 
 bool CKoSignalHelper::IsBoardSDKTor() const
 {
-    const QString type = QString::fromStdString(m_cur_meeting_info.board_sdk);
+    const QString type = QString::fromStdString(Guarded([&] { return m_cur_meeting_info.board_sdk; }));
     qDebug() << "[SIG]IsBoardSDKTor:" << type;
     return type.isEmpty() || type.toUpper() == QStringLiteral("TOR");
 }
 
 bool CKoSignalHelper::IsBoadSDKTor() const
 {
-    return m_cur_meeting_info.board_sdk.empty() || m_cur_meeting_info.board_sdk == "tor";
+    return Guarded([&] { return m_cur_meeting_info.board_sdk.empty() || m_cur_meeting_info.board_sdk == "tor"; });
 }
 
 bool CKoSignalHelper::IsTorIM() const
 {
-    const QString version = QString::fromStdString(m_cur_meeting_info.board_version);
+    const QString version = QString::fromStdString(Guarded([&] { return m_cur_meeting_info.board_version; }));
     qDebug() << "[SIG]IsTorIM board version:" << version;
     ShareManager& share = ShareManager::GetInstance();
     if (!CGlobal::Instance().IsOtherShareBoard() && (share.IsOtherShareScreen() || share.IsShareSameToDesktop()))
@@ -379,6 +381,6 @@ std::string CKoSignalHelper::GetRtcRoomServer() const { return FieldText(m_reque
 
 int CKoSignalHelper::GetShareCodeRefreshInterval() const
 {
-    const int ms = m_cur_meeting_info.share_code_refresh_interval;
+    const int ms = Guarded([&] { return m_cur_meeting_info.share_code_refresh_interval; });
     return ms == 0 ? 59000 : ms;
 }

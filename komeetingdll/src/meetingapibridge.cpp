@@ -30,8 +30,10 @@ int FetchPrivateRoomRange(QString& range)
     return result;
 }
 
+#ifdef KOMEETINGDLL_TEST_HOOKS
 void SetPrivateRoomRangeSourceForTesting(std::function<int(QString&)> source)
 {
     std::lock_guard<std::mutex> g(g_sourceLock);
     g_source = std::move(source);
 }
+#endif // KOMEETINGDLL_TEST_HOOKS

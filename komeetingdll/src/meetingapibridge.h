@@ -10,4 +10,6 @@
 int FetchPrivateRoomRange(QString& range);
 
 // Tests replace the request; an empty function restores the real one.
+#ifdef KOMEETINGDLL_TEST_HOOKS
 void SetPrivateRoomRangeSourceForTesting(std::function<int(QString&)> source);
+#endif // KOMEETINGDLL_TEST_HOOKS

@@ -4,8 +4,10 @@ SDKSignal* SDKSignal::s_pInst = nullptr;
 
 SDKSignal* SDKSignal::GetInstance()
 {
-    if (!s_pInst)
+    if (!s_pInst) {
+        qRegisterMetaType<SharedEventRecord>("SharedEventRecord");
         s_pInst = new SDKSignal();
+    }
     return s_pInst;
 }
 

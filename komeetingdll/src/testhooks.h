@@ -12,6 +12,7 @@
 
 class CGlobal;
 
+#ifdef KOMEETINGDLL_TEST_HOOKS
 namespace komeeting_test {
 
 KOMEETINGDLL_EXPORT void SetProgramPath(const QString& path);
@@ -36,3 +37,4 @@ KOMEETINGDLL_EXPORT void ReopenLogReport();
 KOMEETINGDLL_EXPORT void SetAnonymousLoginWait(int ms);
 
 } // namespace komeeting_test
+#endif // KOMEETINGDLL_TEST_HOOKS

@@ -370,6 +370,30 @@ TEST_F(LoginTest, RefreshCompletesAStoredLoginThatWaited)
     EXPECT_EQ(listener.Count(WM_FRESH_TOKEN_SUCCESS), 0u);
 }
 
+// Started without the network: the stored login waits in state 15 and the
+// refresh is tried again by itself until the network is back.
+TEST_F(LoginTest, WaitingStoredLoginCompletesWhenTheNetworkReturns)
+{
+    CreateUser();
+    LoginUser();
+    const std::string stored = CGlobal::Instance().getLoginDatas();
+    CGlobal::Instance().saveLoginDatas(stored);
+    listener.Clear();
+    komeeting_test::SetRefreshRetryDelay(20);
+    ASSERT_TRUE(InjectFail("/account/signinWithDatas"));
+    Json::Value down;
+    down["path"] = "/account/refreshToken";
+    down["fail"] = true;
+    down["times"] = 2; // the first two refreshes still find no network
+    ASSERT_TRUE(script->inject(down));
+    const long long since = script->lastSeq();
+    account().ProcessLogin(Restore);
+    ASSERT_TRUE(listener.WaitMsg(WM_LOGIN_SUCCESS)) << "nobody asked for the refresh";
+    EXPECT_EQ(account().GetAccountState(), TokenLogon);
+    EXPECT_EQ(script->requests("/account/refreshToken", since).size(), 3u);
+    komeeting_test::SetRefreshRetryDelay(0);
+}
+
 TEST_F(LoginTest, LogoutClearsTheUser)
 {
     CreateUser();

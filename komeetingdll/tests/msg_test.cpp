@@ -109,8 +109,8 @@ TEST(MessageIds, TableOfIdsAndPayloads)
         {WM_SIGNAL_MEETING_PRIVILEGE_011000, 2156, KoMsgPayloadKind::None},
         {WM_OPEN_CAMERA_APPLY_REFUSED, 2168, KoMsgPayloadKind::EventRecord},
         {WM_SINGAL_OWNER_FORCE_CLOSE, 2172, KoMsgPayloadKind::None},
-        {WM_SIGNAL_HISTORY_INFO, 2178, KoMsgPayloadKind::ControllerOwned},
-        {WM_SIGNAL_APPOINTMENT_LIST, 2179, KoMsgPayloadKind::ControllerOwned},
+        {WM_SIGNAL_HISTORY_INFO, 2178, KoMsgPayloadKind::HistoryPage},
+        {WM_SIGNAL_APPOINTMENT_LIST, 2179, KoMsgPayloadKind::AppointmentPage},
         {WM_RTC_STATISTICS, 2180, KoMsgPayloadKind::Statistics},
         {WM_RTC_NET_STATS, 2181, KoMsgPayloadKind::NetStats},
         {WM_USER_SHARE_AVAILABLE, 2185, KoMsgPayloadKind::UserIdArray},
@@ -221,8 +221,6 @@ TEST_F(OwnershipTest, NoListenerMeansFreedAtOnce)
 TEST_F(OwnershipTest, SenderOwnedPayloadsAreNeverFreed)
 {
     static std::string sharedEmpty;
-    CountedRecord history;
-    EXPECT_TRUE(FreeMsgPayload(WM_SIGNAL_HISTORY_INFO, uintptr_t(&history), 0));
     EXPECT_TRUE(FreeMsgPayload(WM_ACCOUNT_SHORT_URL_FAILED, uintptr_t(&sharedEmpty), 0));
     EXPECT_TRUE(FreeMsgPayload(WM_SIGNAL_STATUS_ENV, 3, 0));
     EXPECT_EQ(CountedRecord::freed.load(), 0);

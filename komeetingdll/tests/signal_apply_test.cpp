@@ -38,7 +38,7 @@ TEST_F(SignalTest, ApplicationsAndRepliesUseTheirOperations)
     for (const Case& c : cases)
         EXPECT_EQ(c.send(), -1) << c.code;
     RespParam reply{"000000", ""};
-    EXPECT_EQ(h->CustPrivilegeReply(&reply, "x"), 0) << "a reply without adapter is dropped";
+    EXPECT_EQ(h->CustPrivilegeReply(&reply, "x"), -1) << "a reply without adapter is not sent";
 }
 
 TEST_F(SignalTest, AnswersToOpenRequestsQuoteTheRequest)

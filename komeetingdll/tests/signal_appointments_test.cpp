@@ -11,6 +11,7 @@
 
 #include "komeetingdll/cglobal.h"
 #include "komeetingdll/conferenceinfo.h"
+#include "komeetingdll/komsgpayload.h"
 #include "signal_webapi_fixture.h"
 
 namespace {
@@ -206,13 +207,57 @@ TEST_F(AppointmentTest, ListPagesCompleteThroughTheirOwnCompletionAndPost2179)
         EXPECT_FALSE(h->GetAppointment(c.cursor)) << "false: the request was accepted";
         ASSERT_TRUE(SpinUntil([&] { return Count(WM_SIGNAL_APPOINTMENT_LIST) == before + 1; }));
         const auto m = MsgsOf(WM_SIGNAL_APPOINTMENT_LIST).back();
-        EXPECT_EQ(m.wParam, reinterpret_cast<uintptr_t>(&h->GetAppointmentsInfo()));
+        EXPECT_NE(m.wParam, reinterpret_cast<uintptr_t>(&h->GetAppointmentsInfo())) << "its own page";
         EXPECT_EQ(m.lParam, 0u);
         EXPECT_EQ(h->GetAppointmentsInfo().entries.size(), c.entries);
+        EXPECT_EQ(m.page.size(), c.entries);
         EXPECT_TRUE(log.Contains(c.completion));
         EXPECT_TRUE(log.Contains("[SIG]appointment_id="));
         EXPECT_FALSE(log.Contains("Appt-PW-77")) << "entries are logged without their passwords";
     }
+}
+
+// Overlapping list requests while the client still holds earlier 2179s:
+// each message keeps its own page (the sanitizer build reports a read of a
+// page rewritten or freed under it otherwise).
+TEST_F(AppointmentTest, QueuedAppointmentPagesStayReadableWhileRequestsOverlap)
+{
+    struct Queue final : IKoMsgListener {
+        std::mutex lock;
+        std::vector<std::pair<int, uintptr_t>> held;
+        void PostMsg(int msg, uintptr_t wParam, uintptr_t) override
+        {
+            std::lock_guard<std::mutex> g(lock);
+            held.push_back({msg, wParam});
+        }
+        void ToastMsg(QString, int, int) override {}
+        size_t Pages()
+        {
+            std::lock_guard<std::mutex> g(lock);
+            size_t n = 0;
+            for (const auto& m : held)
+                n += m.first == WM_SIGNAL_APPOINTMENT_LIST;
+            return n;
+        }
+    } queue;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(Schedule(QStringLiteral("重叠%1").arg(i)), 0);
+    h->SetListener(&queue);
+    for (int i = 0; i < 4; ++i)
+        h->GetAppointment(0);
+    const bool all = SpinUntil([&] { return queue.Pages() == 4; });
+    h->SetListener(&m_listener);
+    ASSERT_TRUE(all) << queue.Pages();
+    for (const auto& [msg, wParam] : queue.held) {
+        if (msg != WM_SIGNAL_APPOINTMENT_LIST)
+            continue;
+        const auto* page = reinterpret_cast<const AttendListInfo*>(wParam);
+        ASSERT_EQ(page->entries.size(), 3u);
+        for (const AttendListEntry& e : page->entries)
+            EXPECT_EQ(e.theme.rfind("重叠", 0), 0u) << e.theme;
+    }
+    for (const auto& [msg, wParam] : queue.held)
+        EXPECT_TRUE(FreeMsgPayload(msg, wParam, 0));
 }
 
 TEST_F(AppointmentTest, FailedListStillPosts2179WithTheCode)

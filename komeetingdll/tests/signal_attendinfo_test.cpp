@@ -281,7 +281,7 @@ TEST_F(SignalTest, HandsCommentRightsAndAssistantBroadcasts)
     EXPECT_EQ(toasts.back(), "OnCustomerInfoUpdateBroadcast信令返回信息为空!");
 }
 
-TEST_F(SignalTest, DeviceBroadcastsHandTheRecordToTheReceiver)
+TEST_F(SignalTest, DeviceBroadcastsShareTheRecordWithEveryReceiver)
 {
     const CCustomerInfo who = Peer(931, 3);
     {
@@ -302,15 +302,27 @@ TEST_F(SignalTest, DeviceBroadcastsHandTheRecordToTheReceiver)
             ASSERT_EQ(got.count(), 1) << c.code;
             EXPECT_EQ((c.camera ? mic : camera).count(), 0) << c.code;
             EXPECT_EQ(got[0][0].toBool(), c.present) << c.code;
-            auto* record = static_cast<SignalEventRecord*>(got[0][1].value<void*>());
+            const auto record = got[0][1].value<SharedEventRecord>();
             ASSERT_NE(record, nullptr);
             EXPECT_EQ(record->acting.customer_id, 931);
-            delete record; // the receiver owns it
         }
     }
-    // Nobody connected: the record stays with the dispatcher (and is freed
-    // there; the sanitizer build catches a leak).
+    // Two receivers read the same record, which outlives neither of them; with
+    // none connected it is freed at once (the sanitizer build shows a double
+    // free or a leak).
+    std::vector<SharedEventRecord> seen;
+    QObject one, two;
+    QObject::connect(SDKSignal::GetInstance(), &SDKSignal::sigHasMicBroadcast, &one,
+                     [&](bool, SharedEventRecord r) { seen.push_back(r); });
+    QObject::connect(SDKSignal::GetInstance(), &SDKSignal::sigHasMicBroadcast, &two,
+                     [&](bool, SharedEventRecord r) { seen.push_back(r); });
     CustomerInfoUpdateBroadcast b{who, "031301", "", {}};
+    h->OnCustomerInfoUpdateBroadcast(&b, nullptr);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].get(), seen[1].get());
+    EXPECT_EQ(seen[0].use_count(), 2) << "only the receivers hold it now";
+    QObject::disconnect(SDKSignal::GetInstance(), &SDKSignal::sigHasMicBroadcast, &one, nullptr);
+    QObject::disconnect(SDKSignal::GetInstance(), &SDKSignal::sigHasMicBroadcast, &two, nullptr);
     h->OnCustomerInfoUpdateBroadcast(&b, nullptr);
     EXPECT_TRUE(m_listener.Msgs().empty());
 }

@@ -274,10 +274,9 @@ TEST_F(SignalTest, BroadcastRowsEmitTheirSignals)
         }
     }
     EXPECT_TRUE(lock.at(0).at(0).toBool());
-    auto* record = static_cast<SignalEventRecord*>(finish.at(0).at(0).value<void*>());
+    const auto record = finish.at(0).at(0).value<SharedEventRecord>();
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->acting.customer_id, 31);
-    DeleteSignalEventRecord(record);
     EXPECT_TRUE(m_listener.Msgs().empty()) << "signal rows post nothing";
 }
 

@@ -161,9 +161,14 @@ TEST_F(SignalTest, ControlAnswersChangeStateAndEmitSignals)
     h->OnMeetingPrivilegeManageResponse(&set);
     EXPECT_EQ(m_listener.Toasts().back().text, "已修改入会密码");
 
-    // Removing the password empties it even when the server refused.
-    PrivilegeResponse del{"100020", "", "010101", ""};
-    h->OnMeetingPrivilegeManageResponse(&del);
+    // A refused removal keeps the password; only a removal that succeeded
+    // empties it.
+    PrivilegeResponse refused{"100020", "", "010101", ""};
+    h->OnMeetingPrivilegeManageResponse(&refused);
+    EXPECT_EQ(h->GetMeetingPwd(), "old");
+    EXPECT_EQ(m_listener.Toasts().back().text, "关闭会议密码失败!");
+    PrivilegeResponse removed{"000000", "", "010101", ""};
+    h->OnMeetingPrivilegeManageResponse(&removed);
     EXPECT_EQ(h->GetMeetingPwd(), "");
 
     // Cameras allowed / not allowed.

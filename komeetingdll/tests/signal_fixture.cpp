@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <KoMeetingApi/KoMeetingApi.h>
+
 #include <chrono>
 
 #include "komeetingdll/cglobal.h"
@@ -20,6 +22,14 @@ void SignalRecordingListener::PostMsg(int msg, uintptr_t wParam, uintptr_t lPara
     const KoMsgPayloadKind kind = KoMsgPayloadKindOf(msg);
     if (kind == KoMsgPayloadKind::EventRecord && wParam)
         m.record = std::make_shared<SignalEventRecord>(*reinterpret_cast<SignalEventRecord*>(wParam));
+    if (kind == KoMsgPayloadKind::HistoryPage && wParam) {
+        const auto* info = reinterpret_cast<const MeetingHistoryInfo*>(wParam);
+        for (int i = 0; info->items && i < info->count; ++i)
+            m.page.push_back(info->items[i].id);
+    }
+    if (kind == KoMsgPayloadKind::AppointmentPage && wParam)
+        for (const AttendListEntry& e : reinterpret_cast<const AttendListInfo*>(wParam)->entries)
+            m.page.push_back(e.appointment_id);
     if (kind == KoMsgPayloadKind::MeetingOngoing) {
         m.text1 = reinterpret_cast<const char*>(wParam);
         m.text2 = reinterpret_cast<const char*>(lParam);

@@ -77,14 +77,14 @@ public:
     struct GroupJoin {
         std::string meetingId, globalId, roomName;
         bool group;
-        int32_t mic, camera;
+        int32_t camera, microphone;
         std::string nickname;
     };
     std::vector<GroupJoin> groupJoins;
-    bool JoinDiscussGroup(std::string id, std::string globalId, std::string room, bool group, int32_t mic,
-                          int32_t camera, std::string nickname) override
+    bool JoinDiscussGroup(std::string meetingId, std::string globalMeetingId, std::string roomName, bool groupFlag,
+                          int32_t camera, int32_t microphone, std::string nickname) override
     {
-        groupJoins.push_back({id, globalId, room, group, mic, camera, nickname});
+        groupJoins.push_back({meetingId, globalMeetingId, roomName, groupFlag, camera, microphone, nickname});
         return boolResult;
     }
     bool ModifyNickname(int32_t id, const char* name) override
@@ -160,6 +160,7 @@ public:
         int id = 0;
         std::shared_ptr<SignalEventRecord> record;
         std::string text1, text2; // 2148: meeting id, theme
+        std::vector<int64_t> page;  // 2178: history ids; 2179: appointment ids
         uintptr_t wParam = 0, lParam = 0;
     };
     struct Toast {

@@ -136,11 +136,13 @@ TEST_F(SignalTest, JoiningAndLeavingAGroup)
     EXPECT_EQ(m_adapter.groupJoins[0].meetingId, "grp-1");
     EXPECT_EQ(m_adapter.groupJoins[0].globalId, "g-grp-1");
     EXPECT_TRUE(m_adapter.groupJoins[0].group);
-    EXPECT_EQ(m_adapter.groupJoins[0].mic, 1);
+    EXPECT_EQ(m_adapter.groupJoins[0].microphone, 1);
     EXPECT_EQ(m_adapter.groupJoins[0].camera, 2);
     EXPECT_EQ(m_adapter.groupJoins[0].nickname, "me");
     EXPECT_EQ(m_adapter.groupJoins[1].meetingId, "main-1");
     EXPECT_FALSE(m_adapter.groupJoins[1].group);
+    EXPECT_EQ(m_adapter.groupJoins[1].microphone, 2);
+    EXPECT_EQ(m_adapter.groupJoins[1].camera, 1);
 
     h->m_pSignal = nullptr;
     EXPECT_FALSE(h->JoinDiscussGroup("grp-2", "", "", 1, 1));

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "komeetingdll/contactinfo.h"
+#include "komeetingdll/komsgpayload.h"
 #include "komeetingdll/sdksignal.h"
 #include "signal_webapi_fixture.h"
 
@@ -116,7 +117,8 @@ TEST_F(HistoryTest, HistoryPagePosts2178ExactlyOnceAlsoOnFailure)
     EXPECT_FALSE(h->GetHistoryInfoApi("0", 0)) << "false: the web API answered 0";
     auto msgs = MsgsOf(WM_SIGNAL_HISTORY_INFO);
     ASSERT_EQ(msgs.size(), 1u);
-    EXPECT_EQ(msgs[0].wParam, reinterpret_cast<uintptr_t>(&h->GetHistoryInfo()));
+    EXPECT_NE(msgs[0].wParam, reinterpret_cast<uintptr_t>(&h->GetHistoryInfo())) << "the message has its own page";
+    EXPECT_EQ(msgs[0].page, (std::vector<int64_t>{32, 31}));
     EXPECT_EQ(msgs[0].lParam, 0u);
     ASSERT_EQ(h->GetHistoryInfo().count, 2);
     EXPECT_EQ(h->GetHistoryInfo().items[0].id, 32) << "newest first";
@@ -148,9 +150,38 @@ TEST_F(HistoryTest, HistoryCompletionReportsOnlySuccess)
     CKoSignalHelper::OnGetHistoryInfoCallback(10, 0);
     const auto msgs = MsgsOf(WM_SIGNAL_HISTORY_INFO);
     ASSERT_EQ(msgs.size(), 2u);
-    EXPECT_EQ(msgs[1].wParam, reinterpret_cast<uintptr_t>(&h->GetHistoryInfo()));
+    EXPECT_EQ(msgs[1].page, std::vector<int64_t>{40});
     EXPECT_EQ(msgs[1].lParam, 0u);
     EXPECT_TRUE(log.Contains("[SIG]id=40, num_members = 3, start_time = 1700000000000, end_time = 1700001800000"));
+}
+
+// A client queues 2178 and reads it later: the next request must not free
+// what the queued message shows (the sanitizer build reports a read of
+// freed memory otherwise).
+TEST_F(HistoryTest, QueuedHistoryPageOutlivesTheNextRequest)
+{
+    struct Queue final : IKoMsgListener {
+        std::vector<std::pair<int, uintptr_t>> held;
+        void PostMsg(int msg, uintptr_t wParam, uintptr_t) override { held.push_back({msg, wParam}); }
+        void ToastMsg(QString, int, int) override {}
+    } queue;
+    SeedHistory(51, 1700000000000LL, 2);
+    h->SetListener(&queue);
+    ASSERT_FALSE(h->GetHistoryInfoApi("0", 0));
+    SeedHistory(52, 1700100000000LL, 1);
+    ASSERT_FALSE(h->GetHistoryInfoApi("0", 0)); // releases the controller's first page
+    h->SetListener(&m_listener);
+
+    ASSERT_EQ(queue.held.size(), 2u);
+    const auto* first = reinterpret_cast<const MeetingHistoryInfo*>(queue.held[0].second);
+    ASSERT_EQ(first->count, 1);
+    EXPECT_EQ(first->items[0].id, 51);
+    ASSERT_EQ(first->items[0].num_members, 2);
+    EXPECT_NE(first->items[0].members[1].customer_id, 0);
+    const auto* second = reinterpret_cast<const MeetingHistoryInfo*>(queue.held[1].second);
+    EXPECT_EQ(second->count, 2);
+    for (const auto& [msg, wParam] : queue.held)
+        EXPECT_TRUE(FreeMsgPayload(msg, wParam, 0));
 }
 
 TEST_F(HistoryTest, RelateListWorkerEmitsTheMemberInEveryCase)

@@ -372,14 +372,12 @@ TEST_F(SignalTest, JoinWhileShowingAnotherRoomAsksToLeaveItFirst)
 {
     SetSelfCustomer(602);
     CGlobal::Instance().m_strRoomMeetingId = "g-main";
-    qRegisterMetaType<void*>("void*");
     QSignalSpy exitSpy(SDKSignal::GetInstance(), &SDKSignal::sigExitRTCBeforeJoinGroup);
     h->HandleOnJoinMeeting(new JoinedMTGResponse(JoinAnswer("0", {})));
     ASSERT_EQ(exitSpy.count(), 1);
-    auto* record = static_cast<SignalEventRecord*>(exitSpy.at(0).at(0).value<void*>());
+    const auto record = exitSpy.at(0).at(0).value<SharedEventRecord>();
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->event_param, "g-1");
-    DeleteSignalEventRecord(record);
     EXPECT_EQ(CountMsgs(m_listener, WM_JOINED_MEETING), 0);
 
     // Re-joining the room's own meeting posts 2079 as usual.
@@ -486,7 +484,7 @@ TEST_F(SignalTest, LeavingForwardsAndAnswersAlwaysPost)
     EXPECT_EQ(h->GetCurrentMeetingId(), "left-one");
 
     h->m_pSignal = nullptr;
-    EXPECT_EQ(h->LeaveMeetingReq(), 0);
+    EXPECT_EQ(h->LeaveMeetingReq(), -1) << "nothing was sent";
     EXPECT_EQ(m_adapter.leaves, 2);
 }
 

@@ -13,10 +13,25 @@
 namespace km::test {
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args)
+    : ChildProcess(program, args, Options())
+{
+}
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args, const Options& options)
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return;
+    int in[2] = {-1, -1};
+    // A child that has gone must not end the test with SIGPIPE: its writes
+    // fail with EPIPE instead.
+    if (options.pipeInput)
+        ::signal(SIGPIPE, SIG_IGN);
+    if (options.pipeInput && pipe2(in, O_CLOEXEC) != 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return;
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args)
@@ -26,16 +41,29 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(fds[1], STDOUT_FILENO);
+        if (in[0] >= 0)
+            dup2(in[0], STDIN_FILENO);
+        for (const auto& [name, value] : options.environment) {
+            if (value.empty())
+                unsetenv(name.c_str());
+            else
+                setenv(name.c_str(), value.c_str(), 1);
+        }
         execv(program.c_str(), argv.data());
         _exit(127);
     }
     close(fds[1]);
+    if (in[0] >= 0)
+        close(in[0]);
     if (pid < 0) {
         close(fds[0]);
+        if (in[1] >= 0)
+            close(in[1]);
         return;
     }
     m_pid = pid;
     m_outFd = fds[0];
+    m_inFd = in[1];
 }
 
 ChildProcess::~ChildProcess()
@@ -46,6 +74,32 @@ ChildProcess::~ChildProcess()
     }
     if (m_outFd >= 0)
         close(m_outFd);
+    closeInput();
+}
+
+bool ChildProcess::writeLine(const std::string& line)
+{
+    if (m_inFd < 0)
+        return false;
+    const std::string bytes = line + "\n";
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(m_inFd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+void ChildProcess::closeInput()
+{
+    if (m_inFd >= 0) {
+        close(m_inFd);
+        m_inFd = -1;
+    }
 }
 
 bool ChildProcess::readLine(std::string& line, int timeoutMs)

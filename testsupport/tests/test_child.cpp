@@ -3,6 +3,7 @@
 //   exit <code>         exits with <code>
 //   sleep <ms>          prints "ready", sleeps, exits 0
 //   env <NAME>          prints the variable's value (or "<unset>")
+//   upper               echoes each input line in capitals until end of input
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,17 @@ int main(int argc, char** argv)
     if (std::strcmp(cmd, "env") == 0 && argc > 2) {
         const char* v = std::getenv(argv[2]);
         std::printf("%s\n", v ? v : "<unset>");
+        return 0;
+    }
+    if (std::strcmp(cmd, "upper") == 0) {
+        char line[1024];
+        while (std::fgets(line, sizeof line, stdin)) {
+            for (char* c = line; *c; ++c)
+                if (*c >= 'a' && *c <= 'z')
+                    *c = char(*c - 'a' + 'A');
+            std::fputs(line, stdout);
+            std::fflush(stdout);
+        }
         return 0;
     }
     return 2;

@@ -70,3 +70,34 @@ TEST(ChildProcess, ExitCodeAndKill)
     sleeper.kill(SIGKILL);
     EXPECT_EQ(sleeper.wait(), 128 + SIGKILL);
 }
+
+TEST(ChildProcess, InputPipeAndEnvironment)
+{
+    ::setenv("KM_TEST_DROPPED", "parent", 1);
+    ChildProcess::Options options;
+    options.environment = {{"KM_TEST_SET", "child value"}, {"KM_TEST_DROPPED", ""}};
+    ChildProcess set(testChildPath(), {"env", "KM_TEST_SET"}, options);
+    ChildProcess dropped(testChildPath(), {"env", "KM_TEST_DROPPED"}, options);
+    std::string line;
+    ASSERT_TRUE(set.readLine(line));
+    EXPECT_EQ(line, "child value");
+    ASSERT_TRUE(dropped.readLine(line));
+    EXPECT_EQ(line, "<unset>");
+    ::unsetenv("KM_TEST_DROPPED");
+
+    options.pipeInput = true;
+    ChildProcess upper(testChildPath(), {"upper"}, options);
+    ASSERT_TRUE(upper.writeLine("first line"));
+    ASSERT_TRUE(upper.readLine(line));
+    EXPECT_EQ(line, "FIRST LINE");
+    ASSERT_TRUE(upper.writeLine("second"));
+    ASSERT_TRUE(upper.readLine(line));
+    EXPECT_EQ(line, "SECOND");
+    upper.closeInput();
+    EXPECT_EQ(upper.wait(), 0);
+    EXPECT_FALSE(upper.writeLine("after the end"));
+
+    // Without an input pipe there is nothing to write to.
+    ChildProcess noInput(testChildPath(), {"exit", "0"});
+    EXPECT_FALSE(noInput.writeLine("x"));
+}

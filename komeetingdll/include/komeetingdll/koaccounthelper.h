@@ -248,6 +248,7 @@ public:
     std::string AppKey() const { return m_strAppKey; }
 
 private:
+    void RetryRefreshLater();
     CKoAccountHelper();
     CKoAccountHelper(const CKoAccountHelper&) = delete;
     CKoAccountHelper& operator=(const CKoAccountHelper&) = delete;

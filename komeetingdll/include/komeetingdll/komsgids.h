@@ -182,7 +182,8 @@ enum class KoMsgPayloadKind {
     None,               // wParam and lParam are plain values (or 0)
     EventRecord,        // wParam: new SignalEventRecord; receiver frees
     MeetingOngoing,     // 2148: wParam id, lParam theme, both new char[]; receiver frees both
-    ControllerOwned,    // 2178/2179: wParam points into the signalling controller; never freed
+    HistoryPage,        // 2178: wParam new MeetingHistoryInfo page (own copy); receiver frees
+    AppointmentPage,    // 2179: wParam new AttendListInfo page (own copy); receiver frees
     RtcErrorText,       // 2049: lParam new char[] text or 0; receiver frees
     RtcWarningText,     // 2050: lParam new QString; receiver frees
     DeviceChange,       // 2082: wParam new device-change record; receiver frees
@@ -223,7 +224,8 @@ constexpr KoMsgPayloadKind KoMsgPayloadKindOf(int msg)
         {2161, 2163, KoMsgPayloadKind::EventRecord},
         {2165, 2168, KoMsgPayloadKind::EventRecord},
         {2173, 2173, KoMsgPayloadKind::EventRecord},
-        {2178, 2179, KoMsgPayloadKind::ControllerOwned},
+        {2178, 2178, KoMsgPayloadKind::HistoryPage},
+        {2179, 2179, KoMsgPayloadKind::AppointmentPage},
         {2180, 2180, KoMsgPayloadKind::Statistics},
         {2181, 2181, KoMsgPayloadKind::NetStats},
         {2183, 2185, KoMsgPayloadKind::UserIdArray},

@@ -39,6 +39,10 @@ public:
     // The RTC engine; null while none is attached.
     void* rtc_engine() const { return nullptr; }
 
+    // The engine's network quality; 0 while no engine is attached (always,
+    // in this minimal form).
+    int GetNetLevelStatus() const { return 0; }
+
     void SetAudioEnhancementLevel(int level);
     int GetAudioEnhancementLevel() const { return m_iAudioEnhancementLevel; }
     // Into the RTC engine's log; nothing is written while no engine exists.

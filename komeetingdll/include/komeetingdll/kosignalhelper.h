@@ -55,6 +55,10 @@ struct KOMEETINGDLL_EXPORT SignalEventRecord {
     std::string request_uuid;
 };
 KOMEETINGDLL_EXPORT void DeleteSignalEventRecord(void* record);
+// The pages 2178 and 2179 carry: copies the receiver frees with these.
+KOMEETINGDLL_EXPORT MeetingHistoryInfo* CopyHistoryPage(const MeetingHistoryInfo& page);
+KOMEETINGDLL_EXPORT void DeleteHistoryPage(void* record);
+KOMEETINGDLL_EXPORT void DeleteAppointmentPage(void* record);
 
 // The meeting signalling controller: owner of the current meeting's state and
 // the only user of the signalling adapter. Exported methods run on the
@@ -87,31 +91,34 @@ public:
     // ---- plain accessors ---------------------------------------------------
     QString GetCompany() const { return m_qstrCompanyName; }
     int GetCompanyID() const { return m_iCompanyId; }
-    CCustomerInfo GetCreaterInfo() const { return m_cur_meeting_info.creater; }
+    CCustomerInfo GetCreaterInfo() const { return Guarded([&] { return m_cur_meeting_info.creater; }); }
     std::string GetCurrentMeetingId() const { return m_strCurMeetingId; }
     void SetCurrentMeetingId(std::string id) { m_strCurMeetingId = std::move(id); }
-    std::string GetCurrentMeetingTheme() const { return m_cur_meeting_info.meeting_theme; }
-    void SetCurrentMeetingTheme(std::string theme) { m_cur_meeting_info.meeting_theme = std::move(theme); }
+    std::string GetCurrentMeetingTheme() const { return Guarded([&] { return m_cur_meeting_info.meeting_theme; }); }
+    void SetCurrentMeetingTheme(std::string theme)
+    {
+        Guarded([&] { m_cur_meeting_info.meeting_theme = std::move(theme); });
+    }
     std::string GetCustomerIp() const { return m_strCustomerIp; }
     void SetCustomerIp(std::string ip) { m_strCustomerIp = std::move(ip); }
     QString GetMainGlobalMeetingId() const { return m_qstrMainGlobalMeetingId; }
     QString GetMainMeetingId() const { return m_qstrMainMeetingId; }
     QString GetMeetingCompanyName() const { return m_qstrMeetingCompanyName; }
     QString GetMeetingRoomName() const { return m_qstrMeetingRoomName; }
-    std::string GetMeetingPwd() const { return m_strMeetingPwd; }
+    std::string GetMeetingPwd() const { return Guarded([&] { return m_strMeetingPwd; }); }
     // Stores the password and tells the client (sigChangeMeetingPwd).
     void SetMeetingPwd(std::string pwd);
-    int GetMeetingType() const { return m_cur_meeting_info.meeting_type; }
+    int GetMeetingType() const { return Guarded([&] { return m_cur_meeting_info.meeting_type; }); }
     std::string GetNickName() const { return m_strNickName; }
     QString GetNickNameW() const { return m_qstrNickName; }
     std::string GetUserRoomID() const { return m_strUserRoomId; }
     int GetRightSubtitle() const { return m_iRightSubtitle; }
-    bool IsJoinMeetingMute() const { return m_cur_meeting_info.temp_enter_meeting_mode != 0; }
-    bool IsJoinAndLeaveRemind() const { return m_cur_meeting_info.meeting_tips != 0; }
-    bool IsShareScreenDirectly() const { return m_cur_meeting_info.all_share_desktop != 0; }
-    bool IsRemoveAudioMute() const { return m_cur_meeting_info.allow_cancel_mute != 0; }
-    bool IsMeetingLock() const { return m_cur_meeting_info.meeting_lock == 2; }
-    bool CanChangeMuteMode() const { return m_iMuteModeLock == 0; }
+    bool IsJoinMeetingMute() const { return Guarded([&] { return m_cur_meeting_info.temp_enter_meeting_mode != 0; }); }
+    bool IsJoinAndLeaveRemind() const { return Guarded([&] { return m_cur_meeting_info.meeting_tips != 0; }); }
+    bool IsShareScreenDirectly() const { return Guarded([&] { return m_cur_meeting_info.all_share_desktop != 0; }); }
+    bool IsRemoveAudioMute() const { return Guarded([&] { return m_cur_meeting_info.allow_cancel_mute != 0; }); }
+    bool IsMeetingLock() const { return Guarded([&] { return m_cur_meeting_info.meeting_lock == 2; }); }
+    bool CanChangeMuteMode() const { return Guarded([&] { return m_iMuteModeLock == 0; }); }
 
     // ---- public parameters -------------------------------------------------
     void SetPublicParam(int userType);
@@ -142,7 +149,9 @@ public:
     // "%1-%2": customer id of the self participant, current time in ms.
     std::string MakeRequestId();
     // Test hook: replaces the clock of request ids (ms since 1970, UTC).
+#ifdef KOMEETINGDLL_TEST_HOOKS
     static void SetRequestIdClockForTesting(std::function<int64_t()> clock);
+#endif // KOMEETINGDLL_TEST_HOOKS
     int SendMeetingEvent(const std::string& code, const std::string& param);
     int SendCustomerEvent(const std::string& code, const std::string& param, CCustomerInfo target,
                           const std::string& requestId = std::string());
@@ -192,7 +201,7 @@ public:
     void UpdatePrivilege(_tag_PrivilegeState& state);
     bool CanOpenLocalMic();
     bool IsAllowOpenLocalCamera();
-    bool IsNeedPwd() const { return !m_strMeetingPwd.empty(); }
+    bool IsNeedPwd() const { return Guarded([&] { return !m_strMeetingPwd.empty(); }); }
 
     // ---- attendee control (02xxxx) ----------------------------------------
     int AssignmentHost(CCustomerInfo target);
@@ -241,7 +250,9 @@ public:
     int OpenMeetingMinutes();
     int CloseMeetingMinutes();
     // Test hook: replaces the clock of check-in entries (ms since 1970, UTC).
+#ifdef KOMEETINGDLL_TEST_HOOKS
     static void SetCheckInClockForTesting(std::function<int64_t()> clock);
+#endif // KOMEETINGDLL_TEST_HOOKS
 
     // ---- discussion groups --------------------------------------------------
     int CreateDiscussionGroup(int createGroups, int allocateType);
@@ -280,8 +291,8 @@ public:
     int GetSingleDuration() const { return m_iSingleDuration; }
     int GetDiscussCapacity() const { return m_iDiscussCapacity; }
     int GetUseMeetingMinutes() const { return m_iUseMeetingMinutes; }
-    bool IsMeetingTranslationRight() const { return m_cur_meeting_info.translation_right == 1; }
-    bool IsMeetingSummaryRight() const { return m_cur_meeting_info.summary_right == 1; }
+    bool IsMeetingTranslationRight() const { return Guarded([&] { return m_cur_meeting_info.translation_right == 1; }); }
+    bool IsMeetingSummaryRight() const { return Guarded([&] { return m_cur_meeting_info.summary_right == 1; }); }
     bool ModifyNickname(int customerId, char* nickname);
     // The user's own caption rights from the user information.
     bool m_bSelfTranslateRight = false;
@@ -313,7 +324,7 @@ public:
     int UpdateStopPolling();
     int UpdateMakingScreenShot();
     void SetCommentRoomCode(const std::string& code);
-    std::string GetCommentRoomCode() const { return m_strCommentRoomCode; }
+    std::string GetCommentRoomCode() const { return Guarded([&] { return m_strCommentRoomCode; }); }
     void OnPutUpHandsSelf();
     void OnPutDownHandsSelf();
 
@@ -334,10 +345,10 @@ public:
     void OnApplyShareBroad();
     void OnRefuseShareBroad();
     CCustomerInfo GetCurrentShareSource() const { return m_shareCustomer; }
-    CCustomerInfo GetScreenShareInfo() const { return m_cur_meeting_info.screen_share; }
-    CCustomerInfo GetWindowShareInfo() const { return m_cur_meeting_info.window_share; }
-    CCustomerInfo GetBoardShareInfo() const { return m_cur_meeting_info.board_share; }
-    CCustomerInfo GetFocusScreenInfo() const { return m_cur_meeting_info.focus_screen; }
+    CCustomerInfo GetScreenShareInfo() const { return Guarded([&] { return m_cur_meeting_info.screen_share; }); }
+    CCustomerInfo GetWindowShareInfo() const { return Guarded([&] { return m_cur_meeting_info.window_share; }); }
+    CCustomerInfo GetBoardShareInfo() const { return Guarded([&] { return m_cur_meeting_info.board_share; }); }
+    CCustomerInfo GetFocusScreenInfo() const { return Guarded([&] { return m_cur_meeting_info.focus_screen; }); }
     void SetShareScreenDirectly(bool) {}
     std::string GetBoardRoomCode() const { return m_strBoardRoomCode; }
     void SetBoardRoomCode(const std::string& code);
@@ -377,7 +388,9 @@ public:
     int GetShareCodeRefreshInterval() const;
     std::string GetFixedMeetingUrl() const { return m_strFixedMeetingUrl; }
     // Waits for the detached store tasks started by fresh configurations.
+#ifdef KOMEETINGDLL_TEST_HOOKS
     static void WaitForSysConfigStoreForTesting();
+#endif // KOMEETINGDLL_TEST_HOOKS
 
     // ---- appointments, history, contacts -----------------------------------
     // Scheduling and changing block for the web request and return the web
@@ -486,6 +499,17 @@ public:
     void OnSetMaingGlobalMeetingId(char* id) override;
     void OnSetMainMeetingId(char* id) override;
 
+    // Runs `f` under the lock of the meeting state that adapter threads and
+    // the UI thread both write: m_cur_meeting_info, m_strMeetingPwd,
+    // m_bPwdChanged, m_iMuteModeLock and m_strCommentRoomCode. Whoever
+    // touches those members does it in here (the accessors below do).
+    template <class F>
+    auto Guarded(F&& f) const -> decltype(f())
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_meetingStateLock);
+        return f();
+    }
+
     // ---- members (public: the client reads and sets some directly) ---------
     IMTGSignal* m_pSignal = nullptr;
     MeetingInfoRecord m_cur_meeting_info;
@@ -529,6 +553,7 @@ public:
     std::map<std::string, MTGMessageReq> m_mapCustomerMsg;
     std::map<std::string, int> m_mapCustomerMsgRetry; // times sent to the adapter
     std::mutex m_customerMsgLock; // guards both maps
+    mutable std::recursive_mutex m_meetingStateLock; // see Guarded
     QString m_qstrMeetingCompanyName;
     QString m_qstrMeetingRoomName;
     QString m_qstrMainGlobalMeetingId;

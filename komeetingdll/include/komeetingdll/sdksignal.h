@@ -4,8 +4,16 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 #include "komeetingdll/komeetingdll_global.h"
 #include "komeetingdll/kortchelper.h"
+
+struct SignalEventRecord;
+// An event record that any number of receivers read: it is freed once,
+// after the last receiver let go of it (none connected: at once).
+using SharedEventRecord = std::shared_ptr<const SignalEventRecord>;
+Q_DECLARE_METATYPE(SharedEventRecord)
 
 // The process-wide event object of the middle layer. The signals keep this
 // order: it is the order of the class's meta-object, which the client and the
@@ -16,8 +24,7 @@ class KOMEETINGDLL_EXPORT SDKSignal : public QObject {
 public:
     static SDKSignal* GetInstance();
     static void Release();
-    // Whether any receiver is connected: a heap record handed on with a
-    // signal is freed by its receiver, so without one it must stay with us.
+    // Whether any receiver is connected.
     template <typename Signal>
     bool HasReceivers(Signal signal) const
     {
@@ -35,13 +42,13 @@ signals:
     void sigLaunchSignIn(QString qstrParam);
     void sigLanuchSignInBroadcast(QString qstrParam);
     void sigFinishSignIn(int);
-    void sigFinishSignInBroadcast(void*);
+    void sigFinishSignInBroadcast(SharedEventRecord record);
     void sigSignInListBroadcast(QString qstrParam);
     void sigSignInUpdateResp(QString qstrParam);
     void sigSignInUpdateBroadcast(QString qstrParam);
     void sigSignInUpdateEventBroadcast(QString qstrParam);
-    void sigHasMicBroadcast(bool, void*);
-    void sigHasCameraBroadcast(bool, void*);
+    void sigHasMicBroadcast(bool, SharedEventRecord record);
+    void sigHasCameraBroadcast(bool, SharedEventRecord record);
     void sigLoginErrorToAuth();
     void sigCustomerNoSubtitleRight();
     void sigCustomerYesSubtitleRight();
@@ -80,7 +87,7 @@ signals:
     void sigSignalGetMasterPlaceInfo(QString qstrParam);
     void sigSignalGetGroupMeetingInfoResponse(int errorCode);
     void sigShowOrHideDiscussLoading(bool bShow, QString strParam);
-    void sigExitRTCBeforeJoinGroup(void*);
+    void sigExitRTCBeforeJoinGroup(SharedEventRecord record);
     void sigCheckUpdateError();
     void sigDetectNetworkReachable(uint nid, QString qstrIP, bool reachable, int timecost);
     void sigUserStreamAvailable(QString qstrUserID, bool bOpenMic, bool bOpenCamera);

@@ -280,7 +280,10 @@ private:
                     self->onClosed(channel, requested);
             });
         std::string error;
-        const bool opened = connection->open(uri.toString(), kConnectTimeoutMs, &error);
+        // The cloud sends at least a ping every heartbeat period: three
+        // silent periods mean a dead peer, handled as a lost socket.
+        const int readTimeoutMs = address.heartbeat_time > 0 ? 3 * address.heartbeat_time * 1000 : 0;
+        const bool opened = connection->open(uri.toString(), kConnectTimeoutMs, &error, readTimeoutMs);
         bool cancelled = false;
         std::unique_ptr<WsConnection> retired; // the previous, closed socket; freed outside the lock
         {

@@ -49,7 +49,7 @@ int exchange(const std::string& method, const std::string& path, const std::stri
              int timeoutMs)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const int port = EnsureRunning();
+        const int port = KnownPort();
         if (port <= 0)
             return -1;
         try {
@@ -70,6 +70,7 @@ int exchange(const std::string& method, const std::string& path, const std::stri
             out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
             return static_cast<int>(response.getStatus());
         } catch (const Poco::Net::ConnectionRefusedException&) {
+            ForgetKnownPort();
             continue; // the cloud went away: find or start it again
         } catch (...) {
             return -1;
@@ -136,7 +137,7 @@ WsConnection::~WsConnection()
     join();
 }
 
-bool WsConnection::open(const std::string& url, int timeoutMs, std::string* error)
+bool WsConnection::open(const std::string& url, int timeoutMs, std::string* error, int readTimeoutMs)
 {
     if (m_impl->ws) {
         if (error)
@@ -156,7 +157,8 @@ bool WsConnection::open(const std::string& url, int timeoutMs, std::string* erro
                                        Poco::Net::HTTPMessage::HTTP_1_1);
         Poco::Net::HTTPResponse response;
         auto ws = std::make_unique<Poco::Net::WebSocket>(*session, request, response);
-        ws->setReceiveTimeout(Poco::Timespan(0)); // the reader blocks; close() wakes it
+        // The reader blocks (close() wakes it), at most for the read time-out.
+        ws->setReceiveTimeout(Poco::Timespan(static_cast<long>(readTimeoutMs / 1000), (readTimeoutMs % 1000) * 1000));
         ws->setSendTimeout(Poco::Timespan(10, 0)); // a peer that stops reading fails the send
         m_impl->session = std::move(session);
         m_impl->ws = std::move(ws);

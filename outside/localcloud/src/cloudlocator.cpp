@@ -1,7 +1,6 @@
 #include "localcloud/cloudlocator.h"
 
 #include "localcloud/cloudhttp.h"
-#include "localcloud/localcloudserver.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -126,16 +125,30 @@ bool spawnDetached(const std::string& program, const std::string& folder)
 }
 
 std::mutex g_mutex;
-std::map<std::string, std::unique_ptr<LocalCloudServer>>& inProcessServers()
+
+// The port last found healthy, by data folder: used again without another
+// health check while the port file still names it.
+std::mutex g_knownMutex;
+std::map<std::string, int>& knownPorts()
 {
-    static auto* servers = new std::map<std::string, std::unique_ptr<LocalCloudServer>>();
-    return *servers;
+    static auto* ports = new std::map<std::string, int>();
+    return *ports;
+}
+void rememberPort(const std::string& folder, int port)
+{
+    std::lock_guard<std::mutex> lock(g_knownMutex);
+    knownPorts()[folder] = port;
 }
 
 } // namespace
 
 std::string DefaultDataFolder()
 {
+    // Processes with homes of their own can share one cloud through this.
+    if (const char* dir = std::getenv("KM_LOCALCLOUD_DIR"); dir && *dir) {
+        makeFolders(dir);
+        return dir;
+    }
     std::string base;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
         base = xdg;
@@ -155,7 +168,40 @@ int FindRunning()
     return port > 0 && healthy(port, folder) ? port : -1;
 }
 
+namespace {
+int ensureRunning(std::string* error);
+} // namespace
+
+int KnownPort()
+{
+    const std::string folder = DefaultDataFolder();
+    const int port = readPortFile(folder);
+    {
+        std::lock_guard<std::mutex> lock(g_knownMutex);
+        auto it = knownPorts().find(folder);
+        if (port > 0 && it != knownPorts().end() && it->second == port)
+            return port;
+    }
+    return EnsureRunning();
+}
+
+void ForgetKnownPort()
+{
+    std::lock_guard<std::mutex> lock(g_knownMutex);
+    knownPorts().erase(DefaultDataFolder());
+}
+
 int EnsureRunning(std::string* error)
+{
+    const int port = ensureRunning(error);
+    if (port > 0)
+        rememberPort(DefaultDataFolder(), port);
+    return port;
+}
+
+namespace {
+
+int ensureRunning(std::string* error)
 {
     const std::string folder = DefaultDataFolder();
     int port = readPortFile(folder);
@@ -181,9 +227,13 @@ int EnsureRunning(std::string* error)
     if (port > 0 && healthy(port, folder))
         return port;
 
-    const char* inProcess = std::getenv("KM_LOCALCLOUD_INPROCESS");
-    const std::string program = (inProcess && std::string(inProcess) == "1") ? std::string() : findProgram();
-    if (!program.empty() && spawnDetached(program, folder)) {
+    const std::string program = findProgram();
+    if (program.empty()) {
+        if (error)
+            *error = "no localcloud program beside this library or the running program";
+        return -1;
+    }
+    if (spawnDetached(program, folder)) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartWaitMs);
         while (std::chrono::steady_clock::now() < deadline) {
             port = readPortFile(folder);
@@ -192,18 +242,11 @@ int EnsureRunning(std::string* error)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
-    // No program, or it did not come up: serve from this process.
-    auto& servers = inProcessServers();
-    auto& server = servers[folder];
-    if (!server)
-        server = std::make_unique<LocalCloudServer>(folder);
-    std::string why;
-    if (!server->running() && !server->start(&why)) {
-        if (error)
-            *error = why;
-        return -1;
-    }
-    return server->port();
+    if (error)
+        *error = "the localcloud program did not come up";
+    return -1;
 }
+
+} // namespace
 
 } // namespace localcloud

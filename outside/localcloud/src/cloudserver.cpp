@@ -364,6 +364,7 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             reply["service"] = "localcloud";
             reply["pid"] = static_cast<int>(::getpid());
             reply["folder"] = m_folder;
+            reply["checks"] = static_cast<Json::Int64>(++m_healthChecks);
             writeReply(response, 200, reply);
             return;
         }

@@ -59,6 +59,9 @@ public:
     std::string wsUrl(const std::string& path) const;
 
     CloudStore& store() { return m_store; }
+    // Held while a meeting's document is read, changed and written, so two
+    // requests about one meeting never interleave.
+    std::recursive_mutex& meetingLock() { return m_meetingLock; }
     SignalHub& hub() { return *m_hub; }
 
     void touch();
@@ -82,12 +85,14 @@ private:
 
     std::string m_folder;
     CloudStore m_store;
+    std::recursive_mutex m_meetingLock;
     std::unique_ptr<SignalHub> m_hub;
     std::unique_ptr<Poco::ThreadPool> m_pool; // a WebSocket holds a thread for its life
     std::unique_ptr<Poco::Net::HTTPServer> m_http;
     int m_lockFd = -1;
     int m_port = 0;
     std::atomic<long long> m_lastRequestMs{0};
+    std::atomic<long long> m_healthChecks{0}; // answered health checks (tests count them)
 
     // Requests being served; stop() waits for them before the hub goes.
     std::mutex m_activeMutex;

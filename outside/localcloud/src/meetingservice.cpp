@@ -179,9 +179,17 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
     const int joinType = body.get("join_type", 0).asInt();
     if (meetingId.empty())
         return kInvalidArgument;
+    std::lock_guard<std::recursive_mutex> lock(cloud.meetingLock());
     auto doc = cloud.store().get("meeting", meetingId);
     const Json::Value account = accountOf(cloud, customer);
     if (joinType == 1) {
+        // A running meeting is started again only by its host; anyone else
+        // is told it is running, and its password stays.
+        if (doc && (*doc)["running"].asBool() && asId((*doc)["host_customer_id"]) != customer) {
+            data["ongoing_meeting_id"] = meetingId;
+            data["ongoing_meeting_theme"] = (*doc)["theme"];
+            return kOngoingMeeting;
+        }
         // Starting: a host runs one meeting at a time.
         for (const auto& [id, other] : cloud.store().list("meeting")) {
             if (id != meetingId && other["running"].asBool() && asId(other["host_customer_id"]) == customer &&
@@ -354,6 +362,7 @@ int addAppointment(CloudServer& cloud, const Json::Value& body, Json::Value& dat
     a["customer_nickname"] = owner.isObject() ? owner.get("nickname", "").asString() : "";
     cloud.store().put("appointment", idText(id), a);
     cloud.store().put("unicode", a["unicode"].asString(), Json::Value(static_cast<Json::Int64>(id)));
+    std::lock_guard<std::recursive_mutex> lock(cloud.meetingLock());
     if (!cloud.store().get("meeting", meetingId)) {
         Json::Value m;
         m["meeting_id"] = meetingId;
@@ -553,6 +562,7 @@ int uploadLogFile(CloudServer& cloud, const Json::Value& body, Json::Value& data
 
 void EndMeeting(CloudServer& cloud, const std::string& globalMeetingId, const Json::Value& members)
 {
+    std::lock_guard<std::recursive_mutex> lock(cloud.meetingLock());
     auto run = cloud.store().get("run", globalMeetingId);
     if (!run)
         return;

@@ -158,6 +158,7 @@ void SignalHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HT
         if (key == "hb")
             heartbeatS = std::atoi(value.c_str());
     auto lastPing = std::chrono::steady_clock::now();
+    auto lastHeard = lastPing;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_connections.push_back(conn);
@@ -167,18 +168,28 @@ void SignalHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HT
     for (;;) {
         int flags = 0;
         int n = 0;
+        bool quiet = false;
         try {
             buffer.resize(0);
             n = conn->ws.receiveFrame(buffer, flags);
         } catch (const Poco::TimeoutException&) {
-            if (heartbeatS > 0 && std::chrono::steady_clock::now() - lastPing >= std::chrono::seconds(heartbeatS)) {
-                lastPing = std::chrono::steady_clock::now();
-                send(conn, "ping", Json::Value(Json::objectValue));
-            }
-            continue;
+            quiet = true;
         } catch (...) {
             break;
         }
+        const auto now = std::chrono::steady_clock::now();
+        if (!quiet)
+            lastHeard = now;
+        // A signalling client answers every ping: three silent periods mean
+        // it is gone (the socket is handled as lost).
+        if (quiet && heartbeatS > 0 && !messageChannel && now - lastHeard >= std::chrono::seconds(3 * heartbeatS))
+            break;
+        if (heartbeatS > 0 && now - lastPing >= std::chrono::seconds(heartbeatS)) {
+            lastPing = now;
+            send(conn, "ping", Json::Value(Json::objectValue));
+        }
+        if (quiet)
+            continue;
         const int opcode = flags & Poco::Net::WebSocket::FRAME_OP_BITMASK;
         if (opcode == Poco::Net::WebSocket::FRAME_OP_CLOSE) {
             requested = true;
@@ -319,6 +330,17 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body)
             }
         }
         if (role.empty()) {
+            // A socket lost within the meeting keeps its role for the re-join.
+            auto kept = m_lostRoles.find(gid);
+            if (kept != m_lostRoles.end()) {
+                auto it = kept->second.find(roleKey(customer, device));
+                if (it != kept->second.end()) {
+                    role = it->second;
+                    kept->second.erase(it);
+                }
+            }
+        }
+        if (role.empty()) {
             const bool host = joinType == 1 ||
                               (meeting.isObject() && meeting.get("host_customer_id", Json::Int64(0)).asInt64() == customer);
             role = host ? "HOST" : "VIEWER";
@@ -340,25 +362,33 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body)
         session = m_nextSession++;
     }
     if (meeting.isObject()) {
-        // Remember who attended, for the meeting's history entry.
-        Json::Value seen = meeting.get("members_seen", Json::Value(Json::arrayValue));
-        bool known = false;
-        for (const auto& s : seen)
-            known = known || s["customer_id"].asInt64() == customer;
-        if (!known) {
-            Json::Value s;
-            s["customer_id"] = static_cast<Json::Int64>(customer);
-            s["nickname"] = participant["userName"];
-            seen.append(s);
-            meeting["members_seen"] = seen;
-            m_cloud.store().put("meeting", meeting["meeting_id"].asString(), meeting);
+        // Remember who attended, for the meeting's history entry; read again
+        // under the lock, so no change made since the lookup is lost.
+        std::lock_guard<std::recursive_mutex> lock(m_cloud.meetingLock());
+        const std::string number = meeting["meeting_id"].asString();
+        if (auto fresh = m_cloud.store().get("meeting", number); fresh && (*fresh)["global_meeting_id"] == gid) {
+            meeting = *fresh;
+            Json::Value seen = meeting.get("members_seen", Json::Value(Json::arrayValue));
+            bool known = false;
+            for (const auto& s : seen)
+                known = known || s["customer_id"].asInt64() == customer;
+            if (!known) {
+                Json::Value s;
+                s["customer_id"] = static_cast<Json::Int64>(customer);
+                s["nickname"] = participant["userName"];
+                seen.append(s);
+                meeting["members_seen"] = seen;
+                m_cloud.store().put("meeting", number, meeting);
+            }
         }
     }
     Json::Value settings;
     settings["meeting_theme"] = meeting.get("theme", "").asString();
     settings["meeting_pwd"] = meeting.get("password", "").asString();
     settings["meeting_scope"] = meeting.get("scope", 0).asInt();
-    settings["use_speech_recognition"] = meeting.get("use_speech_recognition", 0).asInt();
+    for (const char* key : {"use_speech_recognition", "temp_enter_meeting_mode", "all_share_desktop",
+                            "allow_cancel_mute", "allow_open_camera"})
+        settings[key] = meeting.get(key, 0).asInt();
     settings["share_code_refresh_interval"] = 59000;
     settings["board_sdk"] = "tor";
     settings["board_version"] = "V2";
@@ -391,9 +421,15 @@ void SignalHub::removeMember(const ConnPtr& conn, int leaveType, bool announce)
         gid = conn->gid;
         auto& members = m_meetings[gid];
         members.erase(std::remove(members.begin(), members.end(), conn), members.end());
+        if (leaveType == 1)
+            m_lostRoles[gid][roleKey(conn->customerId, conn->deviceId)] = conn->role;
+        else
+            m_lostRoles[gid].erase(roleKey(conn->customerId, conn->deviceId));
         empty = members.empty();
         if (empty)
             m_meetings.erase(gid);
+        if (empty && leaveType != 1)
+            m_lostRoles.erase(gid);
         bc["global_meeting_id"] = gid;
         bc["customer_id"] = static_cast<Json::Int64>(conn->customerId);
         bc["device_id"] = conn->deviceId;
@@ -425,16 +461,7 @@ void SignalHub::onMeetingEvent(const ConnPtr& conn, const Json::Value& body)
     const std::string gid = body.get("global_meeting_id", "").asString();
     const std::string event = body.get("meeting_event", "").asString();
     const std::vector<ConnPtr> audience = membersOf(gid);
-    if (event == "010100") {
-        // New meeting password.
-        Json::Value param;
-        if (auto run = m_cloud.store().get("run", gid))
-            if (auto doc = m_cloud.store().get("meeting", run->asString()))
-                if (parseJson(body.get("meeting_event_param", "").asString(), param) && param.isObject()) {
-                    (*doc)["password"] = param.get("password", "").asString();
-                    m_cloud.store().put("meeting", run->asString(), *doc);
-                }
-    }
+    applyMeetingEvent(gid, event, body.get("meeting_event_param", "").asString());
     if (event == "010300") {
         // Meeting ended for everybody.
         for (const auto& member : audience)
@@ -444,6 +471,64 @@ void SignalHub::onMeetingEvent(const ConnPtr& conn, const Json::Value& body)
     for (const auto& member : audience)
         if (member != conn)
             send(member, "meeting_event_bc", body);
+}
+
+namespace {
+
+// Host commands that change what later joiners are told: the setting each
+// one writes into the meeting's document and the value it takes.
+struct SettingRow {
+    const char* event;
+    const char* setting;
+    int value;
+};
+const SettingRow kSettingRows[] = {
+    {"013300", "scope", 0},
+    {"013301", "scope", 1},
+    {"010400", "temp_enter_meeting_mode", 0},
+    {"010401", "temp_enter_meeting_mode", 1},
+    {"010402", "temp_enter_meeting_mode", 2},
+    {"010600", "all_share_desktop", 0},
+    {"010601", "all_share_desktop", 1},
+    {"010700", "allow_cancel_mute", 0},
+    {"010701", "allow_cancel_mute", 1},
+    {"010710", "allow_open_camera", 0},
+    {"010711", "allow_open_camera", 1},
+    {"011000", "use_speech_recognition", 0},
+    {"011001", "use_speech_recognition", 1},
+};
+
+} // namespace
+
+void SignalHub::applyMeetingEvent(const std::string& gid, const std::string& event, const std::string& paramText)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_cloud.meetingLock());
+    auto run = m_cloud.store().get("run", gid);
+    if (!run)
+        return;
+    auto doc = m_cloud.store().get("meeting", run->asString());
+    if (!doc || (*doc)["global_meeting_id"].asString() != gid)
+        return;
+    Json::Value& m = *doc;
+    bool changed = false;
+    if (event == "010100") {
+        Json::Value param;
+        if (parseJson(paramText, param) && param.isObject() && param["password"].isString()) {
+            m["password"] = param["password"].asString();
+            changed = true;
+        }
+    } else if (event == "010101") {
+        m["password"] = "";
+        changed = true;
+    }
+    for (const SettingRow& row : kSettingRows) {
+        if (event == row.event) {
+            m[row.setting] = row.value;
+            changed = true;
+        }
+    }
+    if (changed)
+        m_cloud.store().put("meeting", run->asString(), m);
 }
 
 void SignalHub::onCustomerEvent(const ConnPtr& conn, const Json::Value& body)

@@ -65,6 +65,12 @@ private:
     void onMessage(const ConnPtr& conn, const Json::Value& body);
     void onHello(const ConnPtr& conn, const Json::Value& body);
     void removeMember(const ConnPtr& conn, int leaveType, bool announce);
+    // Writes what a host command changes into the meeting's document.
+    void applyMeetingEvent(const std::string& gid, const std::string& event, const std::string& paramText);
+    static std::string roleKey(int64_t customer, const std::string& device)
+    {
+        return std::to_string(customer) + "/" + device;
+    }
 
     bool send(const ConnPtr& conn, const std::string& type, const Json::Value& body);
     void sendToOthers(const ConnPtr& conn, const std::string& gid, const std::string& type, const Json::Value& body);
@@ -77,6 +83,9 @@ private:
     std::vector<ConnPtr> m_connections;
     std::map<std::string, std::vector<ConnPtr>> m_meetings; // joined signalling sockets by meeting
     std::map<std::string, Pending> m_pending;               // deferred answers by request id
+    // Roles of attendees whose socket was lost, by meeting and attendee,
+    // until they re-join or the meeting ends.
+    std::map<std::string, std::map<std::string, std::string>> m_lostRoles;
     int m_nextSession = 1;
 };
 

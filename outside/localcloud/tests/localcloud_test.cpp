@@ -290,3 +290,31 @@ TEST(LocalCloud, MalformedRequestsAreRefusedAndTheServerGoesOn)
     ASSERT_EQ(post("/meeting/getUserInfo", body, reply), 200);
     EXPECT_EQ(reply["data"]["nickname"].asString(), "丙");
 }
+
+// Calls reach a cloud already found healthy without another health check;
+// a refused connection (the cloud gone, another one on a new port) leads to
+// a fresh lookup.
+TEST(LocalCloud, CallsNeedNoHealthCheckEachTime)
+{
+    km::test::TempHome home;
+    auto checks = [] {
+        Json::Value reply;
+        EXPECT_EQ(localcloud::GetJson("/_health", reply), 200);
+        return reply["checks"].asInt64();
+    };
+    auto first = std::make_unique<LocalCloudServer>();
+    std::string error;
+    ASSERT_TRUE(first->start(&error)) << error;
+    const long long before = checks();
+    Json::Value reply;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(post("/meeting/getSysConfiguration", Json::Value(Json::objectValue), reply), 200);
+    EXPECT_EQ(checks(), before + 1) << "only the counting call itself";
+
+    // The cloud goes and another starts on a new port: the next call finds it.
+    first.reset();
+    LocalCloudServer second;
+    ASSERT_TRUE(second.start(&error)) << error;
+    EXPECT_EQ(post("/meeting/getSysConfiguration", Json::Value(Json::objectValue), reply), 200);
+    EXPECT_EQ(localcloud::KnownPort(), second.port());
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <sys/types.h>
 #include <vector>
 
@@ -10,7 +11,14 @@ namespace km::test {
 // standard output captured. The destructor kills and reaps a child still alive.
 class ChildProcess final {
 public:
+    // What a child gets beyond its arguments: variables set (or, with an empty
+    // value, removed) in its environment, and a pipe to its standard input.
+    struct Options {
+        std::vector<std::pair<std::string, std::string>> environment;
+        bool pipeInput = false;
+    };
     ChildProcess(const std::string& program, const std::vector<std::string>& args);
+    ChildProcess(const std::string& program, const std::vector<std::string>& args, const Options& options);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -25,10 +33,16 @@ public:
     // was killed, or -1 on time-out.
     int wait(int timeoutMs = 10000);
     void kill(int signal);
+    // Writes one line (a newline is added) to the child's standard input;
+    // false without an input pipe or when the child has gone.
+    bool writeLine(const std::string& line);
+    // Closes the input pipe: the child reads end of input.
+    void closeInput();
 
 private:
     pid_t m_pid = -1;
     int m_outFd = -1;
+    int m_inFd = -1;
     int m_status = -1;
     bool m_reaped = false;
     std::string m_buffer;

@@ -3,6 +3,8 @@
 // meeting's board-service key, materials and their conversion, storage
 // credentials. Paths under "/v1/".
 
+#include "localcloud/boardsignature.h"
+
 #include <json/json.h>
 
 #include <map>
@@ -11,10 +13,6 @@
 namespace localcloud {
 
 class CloudServer;
-
-// The guest-login signature: lower-case hex HMAC-MD5 of `source` keyed with
-// the board-service key. Empty when either is empty.
-std::string BoardSignature(const std::string& source, const std::string& key);
 
 namespace board {
 

@@ -40,8 +40,9 @@ public:
     WsConnection& operator=(const WsConnection&) = delete;
 
     // Connects to "ws://host:port/path?query"; blocking, false on failure
-    // (no handler is called then).
-    bool open(const std::string& url, int timeoutMs, std::string* error = nullptr);
+    // (no handler is called then). With `readTimeoutMs` > 0 a server that
+    // sends nothing for that long counts as lost (onClosed(false)).
+    bool open(const std::string& url, int timeoutMs, std::string* error = nullptr, int readTimeoutMs = 0);
     bool send(const std::string& text);
     // Orderly close; the reader thread reports onClosed(true).
     void close();

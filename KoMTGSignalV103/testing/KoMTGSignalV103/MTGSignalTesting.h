@@ -1,7 +1,8 @@
 #pragma once
 // Test hooks of the signalling adapter: its monotonic clock can be switched to
 // a manual one that only moves when a test advances it, so that reconnection
-// schedules and duplicate windows are tested without real waits.
+// schedules and duplicate windows are tested without real waits. Only the
+// tests' static copy of the adapter has them.
 
 #include "KoMTGSignalV103/IMTGSignal.h"
 
@@ -10,13 +11,13 @@
 extern "C" {
 // true: the clock stands still from now on and moves only by
 // MTGSignalTesting_AdvanceClock; false: back to the real monotonic clock.
-KOMTGSIGNAL_EXPORT void MTGSignalTesting_UseManualClock(bool manual);
-KOMTGSIGNAL_EXPORT void MTGSignalTesting_AdvanceClock(uint64_t ms);
-KOMTGSIGNAL_EXPORT uint64_t MTGSignalTesting_Now();
+void MTGSignalTesting_UseManualClock(bool manual);
+void MTGSignalTesting_AdvanceClock(uint64_t ms);
+uint64_t MTGSignalTesting_Now();
 // Delayed tasks whose wait has not ended yet.
-KOMTGSIGNAL_EXPORT int MTGSignalTesting_WaitingTasks();
+int MTGSignalTesting_WaitingTasks();
 // Meeting state (0 idle ... 7 reconnecting in meeting).
-KOMTGSIGNAL_EXPORT int MTGSignalTesting_MeetingState();
+int MTGSignalTesting_MeetingState();
 // Number of request table entries of one kind.
-KOMTGSIGNAL_EXPORT int MTGSignalTesting_RequestCount(int kind);
+int MTGSignalTesting_RequestCount(int kind);
 }

@@ -1,0 +1,300 @@
+// The controller, the adapter, the signalling and web API libraries and the
+// local cloud together, one participant per process.
+#include "stack_fixture.h"
+
+#include <json/json.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include "komeetingdll/komsgids.h"
+
+namespace {
+
+// Starts the first participant's own meeting and lets the others enter it.
+std::string StartMeeting(StackParticipant& host, const std::string& pwd = "-")
+{
+    const size_t from = host.mark();
+    EXPECT_EQ(host.run("sponsor " + pwd), 1);
+    EXPECT_TRUE(host.waitMsg(WM_JOINED_MEETING, from)) << host.dump(from);
+    return host.roomId;
+}
+
+bool Enter(StackParticipant& p, const std::string& number, const std::string& pwd = "-")
+{
+    const size_t from = p.mark();
+    if (p.run("enter " + number + " " + pwd) != 1)
+        return false;
+    return p.waitMsg(WM_JOINED_MEETING, from);
+}
+
+// The role the cloud gives an attendee, or "" when it is not in the meeting.
+std::string RoleOf(const Json::Value& members, const StackParticipant& p)
+{
+    for (const auto& m : members)
+        if (m["customer_id"].asInt() == p.customerId && m["device_id"].asString() == p.deviceId)
+            return m["role"].asString();
+    return std::string();
+}
+
+// The controller's own log line of a status the adapter reported.
+std::string StatusLine(int status, int value)
+{
+    return "LOG [SIG]CKoSignalHelper::OnStatus type: " + std::to_string(status) + " ,val: " + std::to_string(value);
+}
+
+} // namespace
+
+void StackTest::HostWithGuest(StackParticipant& host, StackParticipant& guest, std::string& number, std::string& gid)
+{
+    number = StartMeeting(host);
+    ASSERT_TRUE(Enter(guest, number)) << guest.dump();
+    gid = GlobalId(number);
+}
+
+TEST_F(StackTest, JoinAndLeaveAreSeenByThePeer)
+{
+    StackParticipant& a = AddSignedIn("甲");
+    StackParticipant& b = AddSignedIn("乙");
+    const std::string number = StartMeeting(a);
+    EXPECT_EQ(a.state("meeting"), number);
+
+    const size_t seen = a.mark();
+    ASSERT_TRUE(Enter(b, number)) << b.dump();
+    std::string line;
+    ASSERT_TRUE(a.waitMsg(WM_SIGNAL_USER_JOINED, seen, &line)) << a.dump(seen);
+    EXPECT_NE(line.find("joined=" + std::to_string(b.customerId) + "/" + b.deviceId), std::string::npos) << line;
+    EXPECT_EQ(m_script->members(GlobalId(number)).size(), 2u);
+
+    const size_t left = a.mark();
+    EXPECT_EQ(b.run("leave"), 0);
+    ASSERT_TRUE(a.waitMsg(WM_LEFT_MEETING_BROADCAST, left, &line)) << a.dump(left);
+    EXPECT_NE(line.find("target=" + std::to_string(b.customerId)), std::string::npos) << line;
+}
+
+TEST_F(StackTest, DiscussionGroupJoinCarriesCameraAndMicrophoneApart)
+{
+    StackParticipant& a = AddSignedIn("甲");
+    StackParticipant& b = AddSignedIn("乙");
+    const std::string number = StartMeeting(a);
+    ASSERT_TRUE(Enter(b, number)) << b.dump();
+
+    const long long since = m_script->lastSeq();
+    // Microphone off, camera on.
+    EXPECT_EQ(b.run("group grp-1 g-grp-1 room 0 1"), 1);
+    const auto join = m_script->waitForRequest("signal:join", since);
+    ASSERT_TRUE(join.has_value());
+    const Json::Value& body = (*join)["body"];
+    EXPECT_EQ(body["join_type"].asInt(), 8);
+    EXPECT_EQ(body["camera_state"].asInt(), 1);
+    EXPECT_EQ(body["mic_state"].asInt(), 0);
+}
+
+TEST_F(StackTest, RefusedShareCodeJoinIsAFailedJoin)
+{
+    StackParticipant& a = AddSignedIn("甲");
+    StackParticipant& b = AddSignedIn("乙");
+    const std::string number = StartMeeting(a);
+    Json::Value code;
+    code["meeting_id"] = number;
+    code["global_meeting_id"] = GlobalId(number);
+    ASSERT_TRUE(m_script->put("sharecode", "246810", code));
+    // The meeting is full when b's join arrives.
+    ASSERT_TRUE(m_script->injectCode("signal:join", 100022));
+
+    const size_t from = b.mark();
+    EXPECT_EQ(b.run("sharecode 246810"), 1);
+    std::string line;
+    ASSERT_TRUE(b.waitLine("TOAST 加入会议失败,当前会议已达到最大会议容量", from, &line)) << b.dump(from);
+    EXPECT_TRUE(b.waitMsg(WM_SIGNAL_STATUS_ENV, from, &line));
+    EXPECT_EQ(line, "MSG " + std::to_string(WM_SIGNAL_STATUS_ENV) + " 20 0") << "reported as a failed join";
+    EXPECT_TRUE(b.linesWith("SIG sigSignalGetGroupMeetingInfoResponse", from).empty())
+        << "not a discussion-group error";
+    EXPECT_TRUE(b.waitLine("SIG sigMeetingNotStartOrEnd 0", from));
+}
+
+TEST_F(StackTest, LeavingClosesTheMessageChannelForTheNextMeeting)
+{
+    StackParticipant& a = AddSignedIn("甲");
+    StackParticipant& b = AddSignedIn("乙");
+    // Both meetings use speech recognition, so each join opens the channel.
+    for (const StackParticipant* p : {&a, &b}) {
+        Json::Value doc;
+        doc["meeting_id"] = p->roomId;
+        doc["use_speech_recognition"] = 1;
+        ASSERT_TRUE(m_script->put("meeting", p->roomId, doc));
+    }
+    const std::string first = StartMeeting(a);
+    size_t from = b.mark();
+    ASSERT_TRUE(Enter(b, first));
+    ASSERT_TRUE(b.waitLine("LOG [SIG]CKoSignalHelper::OnMessageChannelOpened", from)) << b.dump(from);
+    EXPECT_EQ(b.run("leave"), 0);
+    ASSERT_TRUE(b.waitLine("LOG [SIG]CKoSignalHelper::OnMessageChannelClosed", from)) << b.dump(from);
+
+    from = b.mark();
+    const std::string second = StartMeeting(b);
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(b.waitLine("LOG [SIG]CKoSignalHelper::OnMessageChannelOpened", from)) << b.dump(from);
+    EXPECT_TRUE(b.linesWith("LOG [SIG]:MTGSignalManage OnJoinMeetingResponse, failed to open message channel", from)
+                    .empty());
+}
+
+TEST_F(StackTest, LossDuringTheRejoinStillEndsInTheMeeting)
+{
+    StackParticipant& a = AddSignedIn("甲");
+    StackParticipant& b = AddSignedIn("乙");
+    std::string number, gid;
+    ASSERT_NO_FATAL_FAILURE(HostWithGuest(a, b, number, gid));
+
+    // b's socket drops; its first re-join loses the socket again.
+    Json::Value lost;
+    lost["path"] = "signal:join";
+    lost["close"] = true;
+    lost["lost"] = true;
+    lost["times"] = 1;
+    ASSERT_TRUE(m_script->inject(lost));
+    const size_t from = b.mark();
+    const size_t seen = a.mark();
+    ASSERT_EQ(m_script->disconnect(gid, b.customerId, "signal", false), 1);
+
+    EXPECT_TRUE(b.waitLine(StatusLine(103, 150), from)) << b.dump(from);
+    ASSERT_TRUE(b.waitLine(StatusLine(103, 151), from, nullptr, 20000)) << b.dump(from);
+    EXPECT_TRUE(b.linesWith(StatusLine(104, 501), from).empty());
+    EXPECT_TRUE(a.waitMsg(WM_SIGNAL_USER_JOINED, seen)) << "the peer sees the re-join";
+    EXPECT_EQ(RoleOf(m_script->members(gid), b), "VIEWER");
+    // Two re-joins went out: the lost one and the one that made it.
+    size_t rejoins = 0;
+    for (const auto& r : m_script->requests("signal:join"))
+        rejoins += r["body"]["join_type"].asInt() == 4;
+    EXPECT_EQ(rejoins, 2u);
+}
+
+TEST_F(StackTest, RejoinKeepsTheHandedOverHost)
+{
+    StackParticipant& a = AddSignedIn("甲");
+    StackParticipant& b = AddSignedIn("乙");
+    std::string number, gid;
+    ASSERT_NO_FATAL_FAILURE(HostWithGuest(a, b, number, gid));
+
+    const size_t handed = b.mark();
+    EXPECT_EQ(a.run("host " + std::to_string(b.customerId) + " " + b.deviceId + " " + std::to_string(b.deviceType)),
+              0);
+    ASSERT_TRUE(b.waitMsg(WM_SIGNAL_ASSIGN_HOST, handed)) << b.dump(handed);
+    EXPECT_EQ(RoleOf(m_script->members(gid), b), "HOST");
+    EXPECT_EQ(RoleOf(m_script->members(gid), a), "VIEWER");
+
+    const size_t from = b.mark();
+    ASSERT_EQ(m_script->disconnect(gid, b.customerId, "signal", false), 1);
+    ASSERT_TRUE(b.waitLine(StatusLine(103, 151), from, nullptr, 20000)) << b.dump(from);
+    EXPECT_EQ(RoleOf(m_script->members(gid), b), "HOST");
+}
+
+TEST_F(StackTest, FrozenCloudIsNoticedAndTheMeetingRecovers)
+{
+    StackParticipant& a = AddSignedIn("甲");
+    // A one-second heartbeat: three silent seconds mean a dead peer.
+    EXPECT_EQ(a.run("heartbeat 1"), 1);
+    const std::string number = StartMeeting(a);
+    const std::string gid = GlobalId(number);
+
+    const size_t from = a.mark();
+    ::kill(CloudPid(), SIGSTOP);
+    const bool noticed = a.waitLine(StatusLine(103, 150), from, nullptr, 10000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ::kill(CloudPid(), SIGCONT);
+    ASSERT_TRUE(noticed) << "the silent cloud was never noticed\n" << a.dump(from);
+    ASSERT_TRUE(a.waitLine(StatusLine(103, 151), from, nullptr, 20000)) << a.dump(from);
+    EXPECT_EQ(RoleOf(m_script->members(gid), a), "HOST");
+    EXPECT_EQ(a.state("meeting"), number);
+}
+
+TEST_F(StackTest, FrozenParticipantIsDroppedByTheCloudAndComesBack)
+{
+    StackParticipant& a = AddSignedIn("甲");
+    StackParticipant& b = AddSignedIn("乙");
+    EXPECT_EQ(b.run("heartbeat 1"), 1);
+    std::string number, gid;
+    ASSERT_NO_FATAL_FAILURE(HostWithGuest(a, b, number, gid));
+
+    const size_t seen = a.mark();
+    const size_t from = b.mark();
+    b.signal(SIGSTOP);
+    std::string line;
+    const bool dropped = a.waitMsg(WM_LEFT_MEETING_BROADCAST, seen, &line, 10000);
+    b.signal(SIGCONT);
+    ASSERT_TRUE(dropped) << "the cloud never noticed the silent participant";
+    EXPECT_NE(line.find("target=" + std::to_string(b.customerId)), std::string::npos) << line;
+    EXPECT_EQ(RoleOf(m_script->members(gid), b), "");
+
+    // Awake again, b finds its socket gone and re-joins.
+    ASSERT_TRUE(b.waitLine(StatusLine(103, 151), from, nullptr, 20000)) << b.dump(from);
+    EXPECT_EQ(RoleOf(m_script->members(gid), b), "VIEWER");
+}
+
+TEST_F(StackTest, OneMeetingNumberStartedTwiceAtOnceRunsOnce)
+{
+    StackParticipant& a = AddSignedIn("甲");
+    StackParticipant& b = AddSignedIn("乙");
+    const size_t fromA = a.mark();
+    const size_t fromB = b.mark();
+    ASSERT_TRUE(a.send("start 55500011 pa"));
+    ASSERT_TRUE(b.send("start 55500011 pb"));
+
+    // One of them starts the meeting; the other is told it is running.
+    const std::string joined = "MSG " + std::to_string(WM_JOINED_MEETING) + " ";
+    const std::string running = "MSG " + std::to_string(WM_SIGNAL_MEETING_ONGOING) + " ";
+    auto outcome = [&](StackParticipant& p, size_t from) {
+        for (int i = 0; i < 300; ++i) {
+            if (!p.linesWith(joined, from).empty())
+                return std::string("joined");
+            if (!p.linesWith(running, from).empty())
+                return std::string("running");
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return std::string("nothing");
+    };
+    const std::string outcomeA = outcome(a, fromA);
+    const std::string outcomeB = outcome(b, fromB);
+    ASSERT_NE(outcomeA, outcomeB) << a.dump(fromA) << "----\n" << b.dump(fromB);
+    ASSERT_NE(outcomeA, "nothing");
+    ASSERT_NE(outcomeB, "nothing");
+    StackParticipant& winner = outcomeA == "joined" ? a : b;
+
+    const auto doc = m_script->get("meeting", "55500011");
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_EQ((*doc)["host_customer_id"].asInt(), winner.customerId);
+    EXPECT_EQ(m_script->members((*doc)["global_meeting_id"].asString()).size(), 1u);
+    const std::string starterPwd = &winner == &a ? "pa" : "pb";
+    EXPECT_EQ(winner.state("pwd"), starterPwd) << "the password is the starter's";
+    EXPECT_EQ((*doc)["password"].asString(), starterPwd) << "the refused start left the password alone";
+}
+
+TEST_F(StackTest, PasswordCommandsChangeWhatNewJoinersNeed)
+{
+    StackParticipant& a = AddSignedIn("甲");
+    StackParticipant& b = AddSignedIn("乙");
+    const std::string number = StartMeeting(a, "1234");
+
+    size_t from = b.mark();
+    EXPECT_EQ(b.run("enter " + number + " -"), 1);
+    ASSERT_TRUE(b.waitMsg(WM_SIGNAL_REQUEST_FAILED, from)) << "a wrong password is refused\n" << b.dump(from);
+
+    // The host removes the password: kept until the answer says it went.
+    size_t hostFrom = a.mark();
+    EXPECT_EQ(a.run("nopwd"), 0);
+    ASSERT_TRUE(a.waitLine("SIG sigChangeMeetingPwd ", hostFrom)) << a.dump(hostFrom);
+    EXPECT_EQ(a.state("pwd"), "");
+    from = b.mark();
+    ASSERT_TRUE(Enter(b, number)) << "no password needed any more\n" << b.dump(from);
+    EXPECT_EQ(b.state("pwd"), "");
+    EXPECT_EQ(b.run("leave"), 0);
+
+    // A new password reaches later joiners.
+    hostFrom = a.mark();
+    EXPECT_EQ(a.run("pwd 777"), 0);
+    ASSERT_TRUE(a.waitLine("TOAST 已", hostFrom)) << a.dump(hostFrom);
+    from = b.mark();
+    ASSERT_TRUE(Enter(b, number, "777")) << b.dump(from);
+    EXPECT_EQ(b.state("pwd"), "777");
+}
