@@ -11,4 +11,5 @@ set(KM_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/src/process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/msgbus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/busframe.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/showwindow.cpp
 )

@@ -1,0 +1,35 @@
+#include "mycheckbox.h"
+
+#include <QEvent>
+
+MyCheckBox::MyCheckBox(QWidget* parent) : QPushButton(parent)
+{
+    connect(this, &QPushButton::clicked, this, [this] { setChecked(!m_checked); });
+}
+
+void MyCheckBox::setChecked(bool checked)
+{
+    m_checked = checked;
+    emit sgClicked(checked);
+}
+
+void MyCheckBox::setGeometryWithIcon(const QRect& rect)
+{
+    setGeometry(rect);
+    setIconSize(rect.size());
+}
+
+void MyCheckBox::resizeWithIcon(int w, int h)
+{
+    resize(w, h);
+    setIconSize(QSize(w, h));
+}
+
+bool MyCheckBox::event(QEvent* e)
+{
+    if (e->type() == QEvent::HoverEnter)
+        m_hovered = true;
+    else if (e->type() == QEvent::HoverLeave)
+        m_hovered = false;
+    return QPushButton::event(e);
+}

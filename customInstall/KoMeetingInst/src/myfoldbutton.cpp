@@ -1,0 +1,35 @@
+#include "myfoldbutton.h"
+
+#include <QEvent>
+
+MyFoldButton::MyFoldButton(QWidget* parent) : QPushButton(parent)
+{
+    connect(this, &QPushButton::clicked, this, [this] { setFolded(!m_folded); });
+}
+
+void MyFoldButton::setFolded(bool folded)
+{
+    m_folded = folded;
+    emit sgFoldState(folded);
+}
+
+void MyFoldButton::setGeometryWithIcon(const QRect& rect)
+{
+    setGeometry(rect);
+    setIconSize(rect.size());
+}
+
+void MyFoldButton::resizeWithIcon(int w, int h)
+{
+    resize(w, h);
+    setIconSize(QSize(w, h));
+}
+
+bool MyFoldButton::event(QEvent* e)
+{
+    if (e->type() == QEvent::HoverEnter)
+        m_hovered = true;
+    else if (e->type() == QEvent::HoverLeave)
+        m_hovered = false;
+    return QPushButton::event(e);
+}
