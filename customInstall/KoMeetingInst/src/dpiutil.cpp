@@ -12,9 +12,6 @@
 
 namespace {
 
-float g_primary = 1.0f;
-float g_secondary = 1.0f;
-
 DPIUtil::MonitorSource& monitorSource()
 {
     static DPIUtil::MonitorSource source;
@@ -66,15 +63,16 @@ void DPIUtil::SetMonitorSource(MonitorSource source) { monitorSource() = std::mo
 
 void DPIUtil::MonitorScales(float& primary, float& secondary)
 {
+    // Read once, before the application object; each call starts afresh.
+    primary = 1.0f;
+    secondary = 1.0f;
     const auto monitors = monitorSource() ? monitorSource()() : ReadXMonitors();
     for (const auto& m : monitors) {
         if (m.primary)
-            g_primary = m.scale;
+            primary = m.scale;
         else
-            g_secondary = m.scale; // the last other monitor wins
+            secondary = m.scale; // the last other monitor wins
     }
-    primary = g_primary;
-    secondary = g_secondary;
 }
 
 float DPIUtil::SystemScale()

@@ -43,7 +43,18 @@ QStringList MainForm::DefaultProgramsToEnd()
             QStringLiteral("UpLoadLogFileZip.exe"), QStringLiteral("KoMeetingSvc.exe")};
 }
 
-MainForm::MainForm(QWidget* parent) : QDialog(parent), ui(new Form), m_programsToEnd(DefaultProgramsToEnd())
+namespace {
+QStringList& programsToEnd()
+{
+    static QStringList names = MainForm::DefaultProgramsToEnd();
+    return names;
+}
+} // namespace
+
+QStringList MainForm::ProgramsToEnd() { return programsToEnd(); }
+void MainForm::SetProgramsToEnd(const QStringList& names) { programsToEnd() = names; }
+
+MainForm::MainForm(QWidget* parent) : QDialog(parent), ui(new Form)
 {
     setupForm();
     setWindowFlags(Qt::FramelessWindowHint | Qt::Dialog);
@@ -96,7 +107,6 @@ MainForm::~MainForm()
     delete ui;
 }
 
-void MainForm::setProgramsToEnd(const QStringList& names) { m_programsToEnd = names; }
 void MainForm::setFolderDialog(FolderDialog dialog) { m_folderDialog = std::move(dialog); }
 void MainForm::setIPCForm(IPCmForm* form) { m_ipcForm = form; }
 
@@ -281,7 +291,8 @@ void MainForm::on_btnInstall_clicked()
     const std::function<bool(const QString&)> isRunning = [](const QString& name) {
         return Global::IsProcessExists(name);
     };
-    const QStringList first = m_programsToEnd.isEmpty() ? QStringList() : QStringList{m_programsToEnd.first()};
+    const QStringList names = ProgramsToEnd();
+    const QStringList first = names.isEmpty() ? QStringList() : QStringList{names.first()};
     m_watcher->setFuture(QtConcurrent::mapped(first, isRunning));
 }
 
@@ -299,7 +310,7 @@ void MainForm::slCheckAppRunning(int resultIndex)
 void MainForm::endRunningPrograms()
 {
     // Every running copy: one left running would keep its files in use.
-    for (const QString& name : m_programsToEnd)
+    for (const QString& name : ProgramsToEnd())
         Global::KillProcessByProcessName(name, true);
 }
 

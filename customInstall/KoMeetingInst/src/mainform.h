@@ -40,9 +40,10 @@ public:
     Toast* toast() const { return m_toast; }
 
     // Programs of the system ended before installing, in order; the first is
-    // also looked for before asking.
+    // also looked for before asking. Replaceable for every window at once.
     static QStringList DefaultProgramsToEnd();
-    void setProgramsToEnd(const QStringList& names);
+    static QStringList ProgramsToEnd();
+    static void SetProgramsToEnd(const QStringList& names);
     // The folder question (default: QFileDialog::getExistingDirectory).
     using FolderDialog = std::function<QString(QWidget* parent, const QString& caption, const QString& start)>;
     void setFolderDialog(FolderDialog dialog);
@@ -124,6 +125,5 @@ private:
     int m_shadowWidth = 8;
     Toast* m_toast = nullptr;
     QFutureWatcher<bool>* m_watcher = nullptr;
-    QStringList m_programsToEnd;
     FolderDialog m_folderDialog;
 };
