@@ -4,6 +4,7 @@
 #include <minizip/zip.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -190,6 +191,10 @@ bool WritePayload(const std::string& folder, const std::string& target, bool app
         stat(file.c_str(), &st);
         zip_fileinfo zi{};
         zi.external_fa = static_cast<uLong>(st.st_mode & 0177777) << 16;
+        struct tm t{};
+        localtime_r(&st.st_mtime, &t);
+        zi.tmz_date = {static_cast<uInt>(t.tm_sec), static_cast<uInt>(t.tm_min), static_cast<uInt>(t.tm_hour),
+                       static_cast<uInt>(t.tm_mday), static_cast<uInt>(t.tm_mon), static_cast<uInt>(t.tm_year + 1900)};
         if (zipOpenNewFileInZip4_64(zf, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 0,
                                     -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kUnixMadeBy | 20, 0,
                                     1) != ZIP_OK) {
