@@ -44,19 +44,15 @@ std::string iniValue(const fs::path& ini, const wchar_t* section, const wchar_t*
     return platform::WideToUtf8(out);
 }
 
-class InstallTest : public ::testing::Test {
+class InstallTest : public InstallerTest {
 protected:
     void SetUp() override
     {
-        EnsureApp();
-        Global::ResetValues();
-        Global::SetSelfTest(false);
-        Global::SetQuitHooks({[this](int code) { exits.push_back(code); }, [this](int ms) { laters.push_back(ms); }});
+        InstallerTest::SetUp();
         dir = std::make_unique<km::test::TempDir>();
         setenv("XDG_DATA_HOME", dir->file("share").c_str(), 1);
         fs::create_directories(dir->file("apps"));
     }
-    void TearDown() override { Global::SetQuitHooks({}); }
 
     void startSetup(const std::string& payload, std::vector<std::string> extra = {})
     {
@@ -96,8 +92,6 @@ protected:
     std::unique_ptr<SetupProcess> setup;
     std::unique_ptr<IPCmForm> ipc;
     std::unique_ptr<MainForm> main;
-    std::vector<int> exits;
-    std::vector<int> laters;
 };
 
 TEST_F(InstallTest, WholeInstallationInAPrivateHome)

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "global.h"
 #include "mainform.h"
 #include "mymsgbox.h"
 #include "mypushbutton.h"
@@ -97,6 +98,29 @@ std::string MakePayload(const std::string& folder, size_t extraBytes)
     if (!setup::WritePayload(stage.string(), zip, false, error))
         return {};
     return zip;
+}
+
+void InstallerTest::SetUp()
+{
+    EnsureApp();
+    Global::ResetValues();
+    Global::SetSelfTest(false);
+    Global::SetQuitHooks({[this](int code) { exits.push_back(code); }, [this](int ms) { laters.push_back(ms); }});
+}
+
+void InstallerTest::TearDown() { Global::SetQuitHooks({}); }
+
+std::unique_ptr<km::test::ChildProcess> StartSleeperNamed(const std::string& folder, const std::string& name)
+{
+    const fs::path program = fs::path(folder) / name;
+    if (!fs::exists(program)) {
+        fs::copy_file(km::test::testChildPath(), program);
+        fs::permissions(program, fs::perms::owner_all);
+    }
+    auto child = std::make_unique<km::test::ChildProcess>(program.string(), std::vector<std::string>{"sleep", "60000"});
+    std::string ready;
+    EXPECT_TRUE(child->readLine(ready));
+    return child;
 }
 
 std::string Program(const std::string& name) { return km::test::binDir() + "/" + name; }

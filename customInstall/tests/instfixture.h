@@ -8,6 +8,8 @@
 #include "platform/msgbus.h"
 
 #include <QString>
+
+#include <gtest/gtest.h>
 #include <QtGlobal>
 #include <QStringList>
 
@@ -46,6 +48,20 @@ private:
     std::unique_ptr<km::test::ChildProcess> m_child;
     QStringList m_values;
 };
+
+// The front end's process-wide values fresh for each test (not self test),
+// with the application's end recorded instead of done.
+class InstallerTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::vector<int> exits;  // ExitApp codes
+    std::vector<int> laters; // QuitLater delays
+};
+
+// The small test program copied under name into folder and started to sleep
+// (so it runs under an image name of the test's choice).
+std::unique_ptr<km::test::ChildProcess> StartSleeperNamed(const std::string& folder, const std::string& name);
 
 // Path of a built program.
 std::string Program(const std::string& name);

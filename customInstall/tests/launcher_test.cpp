@@ -44,21 +44,15 @@ TEST(VersionOrderTest, Table)
             << c.newer << " vs " << c.older;
 }
 
-class LauncherTest : public ::testing::Test {
+class LauncherTest : public InstallerTest {
 protected:
     void SetUp() override
     {
-        EnsureApp();
-        Global::ResetValues();
-        Global::SetSelfTest(false);
-        Global::SetQuitHooks({[this](int code) { exits.push_back(code); }, [this](int ms) { laters.push_back(ms); }});
+        InstallerTest::SetUp();
         Global::SetIPCWnd(setupWindow.value());
     }
-    void TearDown() override { Global::SetQuitHooks({}); }
 
     RecordingWindow setupWindow;
-    std::vector<int> exits;
-    std::vector<int> laters;
 };
 
 TEST_F(LauncherTest, VersionCheckTable)

@@ -47,18 +47,14 @@ public:
     std::unique_ptr<MainForm> main;
 };
 
-class LinkTest : public ::testing::Test {
+class LinkTest : public InstallerTest {
 protected:
     void SetUp() override
     {
-        EnsureApp();
-        Global::ResetValues();
-        Global::SetSelfTest(false);
-        Global::SetQuitHooks({[this](int code) { exits.push_back(code); }, [this](int ms) { laters.push_back(ms); }});
+        InstallerTest::SetUp();
         data = std::make_unique<km::test::TempDir>();
         setenv("XDG_DATA_HOME", data->file("share").c_str(), 1);
     }
-    void TearDown() override { Global::SetQuitHooks({}); }
 
     // Reads the values the setup maps, as the front end's start-up does.
     void adopt(const QStringList& values)
@@ -68,8 +64,6 @@ protected:
     }
 
     std::unique_ptr<km::test::TempDir> data;
-    std::vector<int> exits;
-    std::vector<int> laters;
 };
 
 TEST_F(LinkTest, SetupAnswersTheAnnouncedWindowWithPathSpaceAndHidesItsWindow)

@@ -27,17 +27,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class MainFormTest : public ::testing::Test {
+class MainFormTest : public InstallerTest {
 protected:
     void SetUp() override
     {
-        EnsureApp();
-        Global::ResetValues();
-        Global::SetSelfTest(false);
-        Global::SetQuitHooks({[this](int code) { exits.push_back(code); }, [this](int ms) { laters.push_back(ms); }});
+        InstallerTest::SetUp();
         Global::SetIPCWnd(setupWindow.value());
     }
-    void TearDown() override { Global::SetQuitHooks({}); }
 
     std::unique_ptr<MainForm> makeForm()
     {
@@ -58,8 +54,6 @@ protected:
 
     RecordingWindow setupWindow;
     std::unique_ptr<IPCmForm> ipc;
-    std::vector<int> exits;
-    std::vector<int> laters;
 };
 
 TEST_F(MainFormTest, InstallChecksInOrder)
@@ -161,15 +155,9 @@ TEST_F(MainFormTest, RunningProgramIsAskedAboutAndEveryCopyEnded)
 {
     km::test::TempDir dir;
     const std::string name = "KmInstRunning" + std::to_string(getpid());
-    const std::string program = dir.file(name);
-    fs::copy_file(km::test::testChildPath(), program);
-    fs::permissions(program, fs::perms::owner_all);
     std::vector<std::unique_ptr<km::test::ChildProcess>> copies;
-    for (int i = 0; i < 2; ++i) {
-        copies.push_back(std::make_unique<km::test::ChildProcess>(program, std::vector<std::string>{"sleep", "60000"}));
-        std::string ready;
-        ASSERT_TRUE(copies.back()->readLine(ready));
-    }
+    for (int i = 0; i < 2; ++i)
+        copies.push_back(StartSleeperNamed(dir.path(), name));
     for (const char* answer : {"btnCancel", "btnOK"}) {
         SCOPED_TRACE(answer);
         auto form = makeForm();

@@ -20,20 +20,13 @@ class WatchdogTest : public ::testing::Test {
 protected:
     // 5000 ms / 50: a pass every 100 ms.
     void SetUp() override { setenv(instsvc::kTimeDivisorVariable, "50", 1); }
-
-    static std::unique_ptr<km::test::ChildProcess> sleeper(const std::string& program = km::test::testChildPath())
-    {
-        auto c = std::make_unique<km::test::ChildProcess>(program, std::vector<std::string>{"sleep", "60000"});
-        std::string ready;
-        EXPECT_TRUE(c->readLine(ready));
-        return c;
-    }
+    km::test::TempDir dir;
 };
 
 TEST_F(WatchdogTest, FrontEndEndsThenSetupIsEnded)
 {
-    auto frontEnd = sleeper();
-    auto setup = sleeper();
+    auto frontEnd = StartSleeperNamed(dir.path(), "KmFrontEnd");
+    auto setup = StartSleeperNamed(dir.path(), "KmSetup");
     std::string err;
     std::thread watchdog([&] {
         EXPECT_EQ(RunCapturingStderr(Program("KoMeetingInstSvc"),
@@ -53,12 +46,8 @@ TEST_F(WatchdogTest, FrontEndEndsThenSetupIsEnded)
 
 TEST_F(WatchdogTest, WithoutFrontEndIdItLooksForTheFrontEndByName)
 {
-    km::test::TempDir dir;
-    const std::string fake = dir.file("KoMeetingInst");
-    fs::copy_file(km::test::testChildPath(), fake);
-    fs::permissions(fake, fs::perms::owner_all);
-    auto frontEnd = sleeper(fake);
-    auto setup = sleeper();
+    auto frontEnd = StartSleeperNamed(dir.path(), "KoMeetingInst");
+    auto setup = StartSleeperNamed(dir.path(), "KmSetup");
     std::string err;
     std::thread watchdog([&] {
         EXPECT_EQ(RunCapturingStderr(Program("KoMeetingInstSvc"), {"0", std::to_string(setup->pid())}, err), 0);

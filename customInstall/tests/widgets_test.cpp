@@ -205,17 +205,8 @@ TEST_F(WidgetsTest, ProcessLookupAndEnding)
 {
     km::test::TempDir dir;
     const std::string name = "KmInstProbe" + std::to_string(getpid());
-    const std::string program = dir.file(name);
-    fs::copy_file(km::test::testChildPath(), program);
-    fs::permissions(program, fs::perms::owner_all);
-    auto start = [&] {
-        auto c = std::make_unique<km::test::ChildProcess>(program, std::vector<std::string>{"sleep", "60000"});
-        std::string ready;
-        EXPECT_TRUE(c->readLine(ready));
-        return c;
-    };
-    auto first = start();
-    auto second = start();
+    auto first = StartSleeperNamed(dir.path(), name);
+    auto second = StartSleeperNamed(dir.path(), name);
     const QString upper = QString::fromStdString(name).toUpper() + ".EXE";
     EXPECT_TRUE(Global::IsProcessExists(upper)) << "case and suffix ignored";
     EXPECT_TRUE(Global::IsProcessExists(static_cast<DWORD>(first->pid())));

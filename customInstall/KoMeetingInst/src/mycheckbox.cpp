@@ -1,5 +1,7 @@
 #include "mycheckbox.h"
 
+#include "styletext.h"
+
 #include <QEvent>
 
 MyCheckBox::MyCheckBox(QWidget* parent) : QPushButton(parent)
@@ -13,17 +15,9 @@ void MyCheckBox::setChecked(bool checked)
     emit sgClicked(checked);
 }
 
-void MyCheckBox::setGeometryWithIcon(const QRect& rect)
-{
-    setGeometry(rect);
-    setIconSize(rect.size());
-}
+void MyCheckBox::setGeometryWithIcon(const QRect& rect) { SetGeometryWithIcon(this, rect); }
 
-void MyCheckBox::resizeWithIcon(int w, int h)
-{
-    resize(w, h);
-    setIconSize(QSize(w, h));
-}
+void MyCheckBox::resizeWithIcon(int w, int h) { ResizeWithIcon(this, w, h); }
 
 bool MyCheckBox::event(QEvent* e)
 {

@@ -1,5 +1,7 @@
 #include "myfoldbutton.h"
 
+#include "styletext.h"
+
 #include <QEvent>
 
 MyFoldButton::MyFoldButton(QWidget* parent) : QPushButton(parent)
@@ -13,17 +15,9 @@ void MyFoldButton::setFolded(bool folded)
     emit sgFoldState(folded);
 }
 
-void MyFoldButton::setGeometryWithIcon(const QRect& rect)
-{
-    setGeometry(rect);
-    setIconSize(rect.size());
-}
+void MyFoldButton::setGeometryWithIcon(const QRect& rect) { SetGeometryWithIcon(this, rect); }
 
-void MyFoldButton::resizeWithIcon(int w, int h)
-{
-    resize(w, h);
-    setIconSize(QSize(w, h));
-}
+void MyFoldButton::resizeWithIcon(int w, int h) { ResizeWithIcon(this, w, h); }
 
 bool MyFoldButton::event(QEvent* e)
 {

@@ -2,8 +2,6 @@
 
 #include "styletext.h"
 
-#include <QEvent>
-
 MyLineEdit::MyLineEdit(QWidget* parent) : QLineEdit(parent) {}
 
 void MyLineEdit::setNormalStyle(const QString& qss)
@@ -16,9 +14,6 @@ void MyLineEdit::setHoverStyle(const QString& qss) { m_hoverStyle = qss; }
 
 bool MyLineEdit::event(QEvent* e)
 {
-    if (e->type() == QEvent::HoverEnter)
-        ApplyStyleText(this, m_hoverStyle);
-    else if (e->type() == QEvent::HoverLeave)
-        ApplyStyleText(this, m_normalStyle);
+    SwapStyleOnHover(this, e, m_normalStyle, m_hoverStyle);
     return QLineEdit::event(e);
 }

@@ -2,8 +2,6 @@
 
 #include "styletext.h"
 
-#include <QEvent>
-
 MyPushButton::MyPushButton(QWidget* parent) : QPushButton(parent) {}
 
 void MyPushButton::setNormalStyle(const QString& qss)
@@ -14,23 +12,12 @@ void MyPushButton::setNormalStyle(const QString& qss)
 
 void MyPushButton::setHoverStyle(const QString& qss) { m_hoverStyle = qss; }
 
-void MyPushButton::setGeometryWithIcon(const QRect& rect)
-{
-    setGeometry(rect);
-    setIconSize(rect.size());
-}
+void MyPushButton::setGeometryWithIcon(const QRect& rect) { SetGeometryWithIcon(this, rect); }
 
-void MyPushButton::resizeWithIcon(int w, int h)
-{
-    resize(w, h);
-    setIconSize(QSize(w, h));
-}
+void MyPushButton::resizeWithIcon(int w, int h) { ResizeWithIcon(this, w, h); }
 
 bool MyPushButton::event(QEvent* e)
 {
-    if (e->type() == QEvent::HoverEnter)
-        ApplyStyleText(this, m_hoverStyle);
-    else if (e->type() == QEvent::HoverLeave)
-        ApplyStyleText(this, m_normalStyle);
+    SwapStyleOnHover(this, e, m_normalStyle, m_hoverStyle);
     return QPushButton::event(e);
 }
