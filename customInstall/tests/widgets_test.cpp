@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,23 @@ TEST_F(WidgetsTest, HoverSwapsStyleTexts)
     QEvent leave(QEvent::HoverLeave);
     QApplication::sendEvent(&b, &leave);
     EXPECT_EQ(b.styleSheet(), "color: red;");
+}
+
+TEST_F(WidgetsTest, PointerOverAButtonAppliesItsHoverText)
+{
+    QWidget window;
+    window.resize(200, 100);
+    auto* b = new MyPushButton(&window);
+    b->setGeometry(10, 10, 80, 30);
+    b->setNormalStyle(QStringLiteral("color: red;"));
+    b->setHoverStyle(QStringLiteral("color: blue;"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseMove(&window, QPoint(150, 80));
+    QTest::mouseMove(b, QPoint(40, 15));
+    EXPECT_TRUE(PumpUntil([&] { return b->styleSheet() == "color: blue;"; }, 2000));
+    QTest::mouseMove(&window, QPoint(150, 80));
+    EXPECT_TRUE(PumpUntil([&] { return b->styleSheet() == "color: red;"; }, 2000));
 }
 
 TEST_F(WidgetsTest, TwoStateButtonsFlipAndSignal)

@@ -6,6 +6,7 @@
 
 MyCheckBox::MyCheckBox(QWidget* parent) : QPushButton(parent)
 {
+    setAttribute(Qt::WA_Hover); // not every style turns hover events on
     connect(this, &QPushButton::clicked, this, [this] { setChecked(!m_checked); });
 }
 

@@ -2,7 +2,10 @@
 
 #include "styletext.h"
 
-MyLineEdit::MyLineEdit(QWidget* parent) : QLineEdit(parent) {}
+MyLineEdit::MyLineEdit(QWidget* parent) : QLineEdit(parent)
+{
+    setAttribute(Qt::WA_Hover); // not every style turns hover events on
+}
 
 void MyLineEdit::setNormalStyle(const QString& qss)
 {

@@ -2,7 +2,10 @@
 
 #include "styletext.h"
 
-MyPushButton::MyPushButton(QWidget* parent) : QPushButton(parent) {}
+MyPushButton::MyPushButton(QWidget* parent) : QPushButton(parent)
+{
+    setAttribute(Qt::WA_Hover); // not every style turns hover events on
+}
 
 void MyPushButton::setNormalStyle(const QString& qss)
 {
