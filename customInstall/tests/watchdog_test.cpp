@@ -58,7 +58,7 @@ TEST_F(WatchdogTest, WithoutFrontEndIdItLooksForTheFrontEndByName)
     // Another suite's front end may run meanwhile; the watchdog then waits for it too.
     EXPECT_EQ(setup->wait(30000), 128 + SIGKILL);
     watchdog.join();
-    EXPECT_NE(err.find("KoMeetingInst.exe: pid unknow"), std::string::npos) << err;
+    EXPECT_NE(err.find("KoMeetingInst.exe: pid=0\nKoMeetingInst.exe: pid unknow\n"), std::string::npos) << err;
     EXPECT_NE(err.find("KoMeetingInst.exe is finished, exit"), std::string::npos);
 }
 

@@ -68,27 +68,29 @@ bool FrontEndRunning(long frontEndPid, const std::function<void(const std::strin
 int RunWatchdog(WatchdogOptions o)
 {
     auto& out = o.debugOutput;
-    if (o.frontEndPid != 0)
-        out(format("KoMeetingInst.exe: pid=%ld", o.frontEndPid));
-    if (o.frontEndPid == 0)
-        out("KoMeetingInst.exe: pid unknow");
-    if (o.setupPid != 0)
-        out(format("Installer: pid=%ld", o.setupPid));
-    if (o.setupPid == 0)
-        out("Installer: pid unknow");
+    // A given id is written as read; 0 counts as missing.
+    auto readId = [&](const std::optional<long>& arg, const char* known, const char* unknown) {
+        if (arg)
+            out(format(known, *arg));
+        if (!arg || *arg == 0)
+            out(unknown);
+        return arg.value_or(0);
+    };
+    const long frontEndPid = readId(o.frontEndPid, "KoMeetingInst.exe: pid=%ld", "KoMeetingInst.exe: pid unknow");
+    const long setupPid = readId(o.setupPid, "Installer: pid=%ld", "Installer: pid unknow");
 
     do {
         o.sleep(o.intervalMs);
-    } while (FrontEndRunning(o.frontEndPid, out));
+    } while (FrontEndRunning(frontEndPid, out));
 
-    if (o.frontEndPid > 0)
-        out(format("KoMeetingInst.exe(pid=%ld) is finished, exit", o.frontEndPid));
+    if (frontEndPid > 0)
+        out(format("KoMeetingInst.exe(pid=%ld) is finished, exit", frontEndPid));
     else
         out("KoMeetingInst.exe is finished, exit");
 
-    if (o.setupPid <= 0)
+    if (setupPid <= 0)
         return 0;
-    HANDLE setup = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(o.setupPid));
+    HANDLE setup = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(setupPid));
     // A process that has already ended cannot be ended again.
     if (setup && WaitForSingleObject(setup, 0) == WAIT_OBJECT_0) {
         CloseHandle(setup);
@@ -98,9 +100,9 @@ int RunWatchdog(WatchdogOptions o)
     if (setup) {
         TerminateProcess(setup, static_cast<UINT>(-1));
         CloseHandle(setup);
-        out(format("Kill Installer(pid=%ld) ok", o.setupPid));
+        out(format("Kill Installer(pid=%ld) ok", setupPid));
     } else {
-        out(format("Kill Installer(pid=%ld) fail with %lu", o.setupPid, static_cast<unsigned long>(GetLastError())));
+        out(format("Kill Installer(pid=%ld) fail with %lu", setupPid, static_cast<unsigned long>(GetLastError())));
     }
     return 0;
 }

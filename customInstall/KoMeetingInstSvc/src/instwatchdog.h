@@ -4,6 +4,7 @@
 // so a setup whose window the front end keeps hidden is never left behind.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,9 @@ constexpr int kCheckIntervalMs = 5000;
 constexpr const char* kTimeDivisorVariable = "KOMEETINGINSTSVC_TIME_DIVISOR";
 
 struct WatchdogOptions {
-    long frontEndPid = 0;
-    long setupPid = 0;
+    // As read from the arguments; empty when an argument is missing.
+    std::optional<long> frontEndPid;
+    std::optional<long> setupPid;
     int intervalMs = kCheckIntervalMs;
     std::function<void(const std::string&)> debugOutput; // one line per call
     std::function<void(int ms)> sleep;

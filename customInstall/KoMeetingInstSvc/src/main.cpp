@@ -11,8 +11,10 @@
 int main(int argc, char** argv)
 {
     instsvc::WatchdogOptions o;
-    o.frontEndPid = argc > 1 ? instsvc::ReadPid(argv[1]) : 0;
-    o.setupPid = argc > 2 ? instsvc::ReadPid(argv[2]) : 0;
+    if (argc > 1)
+        o.frontEndPid = instsvc::ReadPid(argv[1]);
+    if (argc > 2)
+        o.setupPid = instsvc::ReadPid(argv[2]);
     o.intervalMs = instsvc::IntervalFromEnvironment();
     o.debugOutput = [](const std::string& text) {
         const std::string line = text + "\n";
