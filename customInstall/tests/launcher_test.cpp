@@ -9,6 +9,7 @@
 #include "widget.h"
 
 #include "testsupport/childprocess.h"
+#include "testsupport/fakeclock.h"
 #include "testsupport/temphome.h"
 
 #include "platform/process.h"
@@ -161,10 +162,14 @@ TEST_F(LauncherTest, EndedWatchdogIsStartedAgainWithTheSameArguments)
     ASSERT_NE(w.watchdogHandle(), nullptr);
     const DWORD secondPid = GetProcessId(w.watchdogHandle());
     EXPECT_NE(secondPid, firstPid);
-    const std::string cmdline = km::test::readFile("/proc/" + std::to_string(secondPid) + "/cmdline");
     const std::string expected = Widget::WatchdogPath().toStdString() + '\0' + std::to_string(getpid()) + '\0' +
                                  std::to_string(setup.pid()) + '\0';
-    EXPECT_EQ(cmdline, expected) << "started by absolute path with both ids";
+    std::string cmdline;
+    // Until the new program has replaced the forked copy, /proc shows ours.
+    EXPECT_TRUE(km::test::waitUntil([&] {
+        cmdline = km::test::readFile("/proc/" + std::to_string(secondPid) + "/cmdline");
+        return cmdline == expected;
+    })) << "started by absolute path with both ids: " << cmdline;
     TerminateProcess(w.watchdogHandle(), 1);
 }
 

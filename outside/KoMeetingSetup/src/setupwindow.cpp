@@ -1,5 +1,7 @@
 #include "setupwindow.h"
 
+#include "leftovers.h"
+
 #include "platform/folders.h"
 #include "platform/msgbus.h"
 #include "platform/named.h"
@@ -16,6 +18,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace setup {
 
@@ -103,8 +107,9 @@ bool SetupWindow::prepare()
                                                });
     if (!m_window)
         return false;
-    const QString runtime = QString::fromStdString(platform::RuntimeFolder());
-    m_pathFile = runtime + QStringLiteral("/komeeting-setup-%1.path").arg(QCoreApplication::applicationPid());
+    const std::string runtime = platform::RuntimeFolder();
+    RemoveStaleLeftovers(runtime);
+    m_pathFile = QString::fromStdString(runtime + "/" + PathFileName(getpid()));
     return writeUtf16File(m_pathFile, m_installFolder);
 }
 
@@ -119,13 +124,14 @@ bool SetupWindow::startFrontEnd(QString& error)
     QString folder = QCoreApplication::applicationDirPath();
     if (!QFileInfo(folder + QLatin1Char('/') + QLatin1String(kFrontEndName)).isExecutable()) {
         // A packaged setup carries the front end in its payload.
-        QString temp = QString::fromStdString(platform::RuntimeFolder()) + QStringLiteral("/komeeting-setup-XXXXXX");
-        QByteArray bytes = temp.toUtf8();
-        if (!mkdtemp(bytes.data())) {
+        const std::string temp = platform::RuntimeFolder() + "/" + FrontEndFolderName(getpid());
+        std::error_code ec;
+        std::filesystem::remove_all(temp, ec);
+        if (mkdir(temp.c_str(), 0700) != 0) {
             error = QStringLiteral("no folder for the front end");
             return false;
         }
-        m_frontEndFolder = QString::fromUtf8(bytes);
+        m_frontEndFolder = QString::fromStdString(temp);
         if (!m_payload.extract(m_frontEndFolder.toStdString(), {}, nullptr, {kFrontEndName, kWatchdogName})) {
             error = QString::fromStdString(m_payload.error());
             return false;

@@ -1,6 +1,7 @@
 // The setup program's own parts: command line, payload, file work, package.
 
 #include "installjob.h"
+#include "leftovers.h"
 #include "payload.h"
 #include "setupoptions.h"
 
@@ -237,6 +238,27 @@ TEST(DesktopEntryTest, ExecIsQuoted)
     EXPECT_EQ(e.rfind("[Desktop Entry]\n", 0), 0u);
     EXPECT_NE(e.find("Type=Application\n"), std::string::npos);
     EXPECT_NE(e.find("Icon=/opt/Kolo Apps/3.0.0.5/komeeting.svg\n"), std::string::npos);
+}
+
+TEST(LeftoversTest, OnlyThoseOfEndedSetupsAreRemoved)
+{
+    km::test::TempDir dir;
+    km::test::ChildProcess ended(km::test::testChildPath(), {"exit", "0"});
+    ASSERT_EQ(ended.wait(), 0);
+    const pid_t live = getpid();
+    for (pid_t pid : {ended.pid(), live}) {
+        km::test::writeFile(dir.file(PathFileName(pid)), "x");
+        fs::create_directories(dir.file(FrontEndFolderName(pid) + "/inner"));
+    }
+    km::test::writeFile(dir.file("komeeting-setup-notapid.path"), "x");
+    km::test::writeFile(dir.file("other-" + std::to_string(ended.pid()) + ".path"), "x");
+    RemoveStaleLeftovers(dir.path());
+    EXPECT_FALSE(fs::exists(dir.file(PathFileName(ended.pid()))));
+    EXPECT_FALSE(fs::exists(dir.file(FrontEndFolderName(ended.pid()))));
+    EXPECT_TRUE(fs::exists(dir.file(PathFileName(live))));
+    EXPECT_TRUE(fs::exists(dir.file(FrontEndFolderName(live) + "/inner")));
+    EXPECT_TRUE(fs::exists(dir.file("komeeting-setup-notapid.path")));
+    EXPECT_TRUE(fs::exists(dir.file("other-" + std::to_string(ended.pid()) + ".path")));
 }
 
 TEST(PackageTest, PackedSetupCarriesItsPayload)
