@@ -30,10 +30,22 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 
+// The application object lives to the end of the run; what Qt's platform
+// and fontconfig keep for it is not ours to free (see lsan.supp).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libqoffscreen.so\nleak:libfontconfig.so\nleak:libdbus-1.so\n"; }
+
 namespace insttest {
+
+void UseLeakSuppressions()
+{
+    const std::string options =
+        std::string("suppressions=") + KM_INST_TEST_SOURCE_DIR + "/lsan.supp:print_suppressions=0";
+    setenv("LSAN_OPTIONS", options.c_str(), 1);
+}
 
 void EnsureApp()
 {
+    UseLeakSuppressions();
     if (QApplication::instance())
         return;
     // One private home and runtime folder for the whole run: the bus keeps
@@ -42,7 +54,7 @@ void EnsureApp()
     static int argc = 1;
     static char name[] = "KoMeetingInst_tests";
     static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    new QApplication(argc, argv); // lives to the end of the run
     InitInstallerResources();
     platform::InstallQtMessagePump();
     // The offscreen platform's notes about what it cannot draw are noise here.
@@ -127,6 +139,7 @@ std::string Program(const std::string& name) { return km::test::binDir() + "/" +
 
 SetupProcess::SetupProcess(const std::vector<std::string>& args)
 {
+    UseLeakSuppressions();
     std::vector<std::string> all = args;
     all.push_back("--print-values");
     m_child = std::make_unique<km::test::ChildProcess>(Program("KoMeetingSetup"), all);

@@ -20,6 +20,9 @@
 
 namespace insttest {
 
+// Programs started from here get the sanitizer's leak suppressions for the
+// libraries outside the system (lsan.supp).
+void UseLeakSuppressions();
 // The QApplication (offscreen), resources and bus pump, made once.
 void EnsureApp();
 // Processes events until pred holds or limitMs passes.

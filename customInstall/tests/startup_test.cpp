@@ -95,7 +95,11 @@ TEST(ScaleFactorsTest, NoDisplayGivesNoMonitors)
 // mutex is theirs alone.
 class ProgramTest : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("KOMEETINGINSTSVC_TIME_DIVISOR", "50", 1); }
+    void SetUp() override
+    {
+        setenv("KOMEETINGINSTSVC_TIME_DIVISOR", "50", 1);
+        UseLeakSuppressions();
+    }
     km::test::TempHome home;
 
     static std::vector<DWORD> watchdogsOf(pid_t frontEnd)
@@ -124,7 +128,7 @@ TEST_F(ProgramTest, NoValuesIsSelfTestWithWatchdogForSetupZero)
     ASSERT_TRUE(km::test::waitUntil([&] { return (held = OpenMutexW(SYNCHRONIZE, FALSE, kInstallerMutexName)) != nullptr; }));
     CloseHandle(held);
     std::string err;
-    EXPECT_EQ(RunCapturingStderr(Program("KoMeetingInst"), {}, err, 20000), 0);
+    EXPECT_EQ(RunCapturingStderr(Program("KoMeetingInst"), {}, err, 20000), 0) << err;
     EXPECT_NE(err.find("one instance already exists, exit"), std::string::npos) << err;
     EXPECT_EQ(err.find("self test"), std::string::npos) << "it exits before reading the command line";
 
