@@ -217,6 +217,12 @@ TEST_F(LinkTest, HideRequestEvery100Ms)
         EXPECT_EQ(r.wParam, static_cast<WPARAM>(FALSE));
         EXPECT_EQ(r.lParam, SW_HIDE);
     }
+    ASSERT_TRUE(ShowWindow(setupWindow.hwnd(), SW_SHOW));
+    platform::PumpMessages(0);
+    EXPECT_EQ(setupWindow.received(WM_SHOWWINDOW).back().wParam, static_cast<WPARAM>(TRUE));
+    const HWND gone = setupWindow.hwnd();
+    DestroyWindow(gone);
+    EXPECT_FALSE(ShowWindow(gone, SW_HIDE)) << "a window that is gone is not reached";
 }
 
 } // namespace
