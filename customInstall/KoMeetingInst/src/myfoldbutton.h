@@ -1,26 +1,18 @@
 #pragma once
 
-#include <QPushButton>
+#include "twostatebutton.h"
 
-// The fold arrow of an options area, drawn by the style sheet (property
-// "css"); starts folded.
-class MyFoldButton : public QPushButton {
+// The fold arrow of an options area; starts folded.
+class MyFoldButton : public TwoStateButton {
     Q_OBJECT
 public:
-    explicit MyFoldButton(QWidget* parent = nullptr);
-    bool isFolded() const { return m_folded; }
-    void setFolded(bool folded);
-    bool isHovered() const { return m_hovered; }
-    void setGeometryWithIcon(const QRect& rect);
-    void resizeWithIcon(int w, int h);
+    explicit MyFoldButton(QWidget* parent = nullptr) : TwoStateButton(parent, true) {}
+    bool isFolded() const { return state(); }
+    void setFolded(bool folded) { storeState(folded); }
 
 signals:
     void sgFoldState(bool bFolded);
 
 protected:
-    bool event(QEvent* e) override;
-
-private:
-    bool m_hovered = false;
-    bool m_folded = true;
+    void announce(bool state) override { emit sgFoldState(state); }
 };
