@@ -8,6 +8,7 @@
 #include "platform/ini.h"
 #include "platform/text.h"
 #include "testsupport/childprocess.h"
+#include "testsupport/fakeclock.h"
 #include "testsupport/temphome.h"
 
 #include <minizip/zip.h>
@@ -280,6 +281,41 @@ TEST(PackageTest, PackedSetupCarriesItsPayload)
     ASSERT_TRUE(setup.readLine(line)) << "the packed program runs and reads itself";
     EXPECT_EQ(line.rfind("values\t", 0), 0u) << line;
     setup.kill(SIGKILL);
+}
+
+TEST(PackageTest, PackedSetupStartsTheFrontEndFromItsPayload)
+{
+    km::test::TempDir dir;
+    const std::string stage = makeStage(dir);
+    for (const char* program : {"KoMeetingInst", "KoMeetingInstSvc"}) {
+        fs::copy_file(km::test::binDir() + "/" + program, stage + "/" + program);
+        fs::permissions(stage + "/" + program, fs::perms::owner_all);
+    }
+    const std::string out = dir.file("setup/KoMeetingSetup-3.0.0.5");
+    km::test::ChildProcess packer(km::test::binDir() + "/KoMeetingSetupPacker",
+                                  {km::test::binDir() + "/KoMeetingSetup", stage, out});
+    ASSERT_EQ(packer.wait(), 0);
+
+    km::test::TempHome home;
+    setenv("KOMEETINGINSTSVC_TIME_DIVISOR", "50", 1);
+    km::test::ChildProcess setup(out, {});
+    std::string line;
+    std::string frontEnd;
+    while (setup.readLine(line, 20000) && line.rfind("frontend-window", 0) != 0)
+        if (line.rfind("frontend ", 0) == 0)
+            frontEnd = line.substr(9);
+    EXPECT_EQ(line.rfind("frontend-window", 0), 0u) << "the unpacked front end announced its window: " << line;
+    ASSERT_FALSE(frontEnd.empty());
+    const std::string unpacked = home.file("run/" + FrontEndFolderName(setup.pid()));
+    EXPECT_TRUE(fs::exists(unpacked + "/KoMeetingInstSvc")) << "the watchdog comes along";
+    const std::string exe = fs::read_symlink("/proc/" + frontEnd + "/exe").string();
+    EXPECT_EQ(fs::path(exe).filename(), "KoMeetingInst");
+    EXPECT_EQ(fs::path(exe).parent_path().string(), unpacked);
+
+    setup.kill(SIGKILL);
+    setup.wait();
+    // The front end ends once its setup is gone.
+    EXPECT_TRUE(km::test::waitUntil([&] { return !fs::exists("/proc/" + frontEnd + "/exe"); }));
 }
 
 } // namespace
