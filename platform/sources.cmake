@@ -15,4 +15,5 @@ set(KM_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/src/busregistry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/bustimers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/busframe.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/showwindow.cpp
 )

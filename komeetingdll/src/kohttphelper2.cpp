@@ -64,6 +64,8 @@ QString KoHttpHelper2::sendPostRequest(QString url, QString body)
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the time-out is a promise.
+    timer.setTimerType(Qt::PreciseTimer);
     bool timedOut = false;
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {

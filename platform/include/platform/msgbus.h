@@ -36,6 +36,7 @@ constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_SETTEXT = 0x000C;
+constexpr UINT WM_SHOWWINDOW = 0x0018;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_COPYDATA = 0x004A;
@@ -114,6 +115,18 @@ UINT RegisterWindowMessageW(LPCWSTR name);
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC timerProc);
 // Stops the timer and drops its waiting WM_TIMER; FALSE when there is none.
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
+
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOW = 5;
+
+// Bus windows have nothing on screen; their owner decides what showing means.
+// Posts WM_SHOWWINDOW (wParam TRUE to show, FALSE for SW_HIDE; lParam the
+// command) to the window, in this process or another; its owner hides or
+// shows what the window stands for. Returns whether the request was posted
+// (not the earlier visibility, which another process cannot report at once);
+// FALSE with ERROR_INVALID_WINDOW_HANDLE when the window is gone.
+BOOL ShowWindow(HWND hwnd, int cmdShow);
 
 namespace platform {
 

@@ -1,0 +1,187 @@
+#include "installjob.h"
+
+#include "platform/ini.h"
+#include "platform/text.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace setup {
+
+namespace {
+
+constexpr const char* kIconName = "komeeting.svg";
+constexpr const char* kIconSvg =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\" viewBox=\"0 0 64 64\">"
+    "<rect x=\"2\" y=\"2\" width=\"60\" height=\"60\" rx=\"14\" fill=\"#5998FF\"/>"
+    "<rect x=\"13\" y=\"20\" width=\"28\" height=\"24\" rx=\"4\" fill=\"#FFFFFF\"/>"
+    "<path d=\"M43 28 L52 22 L52 42 L43 36 Z\" fill=\"#FFFFFF\"/></svg>\n";
+
+bool writeText(const fs::path& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    return static_cast<bool>(out);
+}
+
+// A fresh, unique folder beside the target; empty on failure.
+std::string siblingTemp(const std::string& folder, const std::string& tag)
+{
+    std::string pattern = folder + "/." + tag + "-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        return {};
+    return pattern;
+}
+
+std::string nearestExisting(fs::path p)
+{
+    std::error_code ec;
+    while (!p.empty() && !fs::exists(p, ec))
+        p = p.parent_path();
+    return p.empty() ? std::string("/") : p.string();
+}
+
+} // namespace
+
+std::string QuoteExecArgument(const std::string& path)
+{
+    std::string out = "\"";
+    for (char c : path) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string DesktopEntry(const std::string& programFolder)
+{
+    std::ostringstream s;
+    s << "[Desktop Entry]\n"
+      << "Type=Application\n"
+      << "Name=Kolo会议\n"
+      << "Exec=" << QuoteExecArgument(programFolder + "/" + kProgramName) << "\n"
+      << "Path=" << programFolder << "\n"
+      << "Icon=" << programFolder << "/" << kIconName << "\n"
+      << "Terminal=false\n"
+      << "Categories=Network;VideoConference;\n";
+    return s.str();
+}
+
+std::string InstalledVersion(const std::string& installFolder)
+{
+    std::ifstream in(fs::path(installFolder) / kMarkerName);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("version=", 0) == 0)
+            return line.substr(8);
+    return {};
+}
+
+FolderInfo InspectFolder(const std::string& installFolder, bool picked)
+{
+    FolderInfo info;
+    const fs::path folder(installFolder);
+    std::error_code ec;
+    if (picked && !fs::is_directory(folder.parent_path(), ec))
+        return info;
+    const std::string existing = nearestExisting(folder);
+    struct statvfs st{};
+    info.freeMb = statvfs(existing.c_str(), &st) == 0
+                      ? static_cast<int64_t>(static_cast<uint64_t>(st.f_bavail) * st.f_frsize / (1024 * 1024))
+                      : -1;
+    // A probe file, since permission bits alone miss read-only mounts.
+    std::string probe = existing + "/.komeeting-probe-XXXXXX";
+    const int fd = mkstemp(probe.data());
+    if (fd >= 0) {
+        close(fd);
+        unlink(probe.c_str());
+        info.writable = true;
+    }
+    return info;
+}
+
+uint32_t NeededMb(const Payload& payload)
+{
+    const uint64_t mb = 1024 * 1024;
+    return static_cast<uint32_t>((payload.totalBytes() + mb - 1) / mb);
+}
+
+InstallResult RunInstall(const InstallRequest& request, Payload& payload, const std::function<void(int)>& percent,
+                         const std::atomic<bool>& cancel)
+{
+    InstallResult result;
+    std::error_code ec;
+    fs::create_directories(request.folder, ec);
+    const std::string partial = siblingTemp(request.folder, request.version + ".partial");
+    if (partial.empty()) {
+        result.error = "cannot create a folder in " + request.folder + ": " + std::strerror(errno);
+        return result;
+    }
+    const uint64_t total = payload.totalBytes();
+    int last = -1;
+    const bool copied = payload.extract(
+        partial,
+        [&](uint64_t done) {
+            const int p = total ? static_cast<int>(done * 99 / total) : 99;
+            if (p != last)
+                percent(last = p);
+        },
+        &cancel);
+    if (!copied) {
+        fs::remove_all(partial, ec);
+        result.cancelled = cancel.load();
+        result.error = payload.error();
+        return result;
+    }
+    writeText(fs::path(partial) / kIconName, kIconSvg);
+    if (!request.replacedVersion.empty()) {
+        const fs::path ini = fs::path(partial) / "user_data" / "windows_only.ini";
+        fs::create_directories(ini.parent_path(), ec);
+        WritePrivateProfileStringW(L"install", L"last_version", platform::Utf8ToWide(request.replacedVersion).c_str(),
+                                   platform::Utf8ToWide(ini.string()).c_str());
+    }
+
+    // Only now is a same-version folder replaced: moved aside, then removed.
+    const fs::path target = fs::path(request.folder) / request.version;
+    std::string aside;
+    if (fs::exists(target, ec)) {
+        aside = siblingTemp(request.folder, request.version + ".old");
+        if (aside.empty() || (fs::remove(aside, ec), rename(target.c_str(), aside.c_str()) != 0)) {
+            result.error = "cannot replace " + target.string() + ": " + std::strerror(errno);
+            fs::remove_all(partial, ec);
+            return result;
+        }
+    }
+    if (rename(partial.c_str(), target.c_str()) != 0) {
+        result.error = "cannot create " + target.string() + ": " + std::strerror(errno);
+        if (!aside.empty())
+            rename(aside.c_str(), target.c_str());
+        fs::remove_all(partial, ec);
+        return result;
+    }
+    if (!aside.empty())
+        fs::remove_all(aside, ec);
+
+    result.programFolder = target.string();
+    fs::create_directories(request.applicationsDir, ec);
+    if (!writeText(fs::path(request.applicationsDir) / "komeeting.desktop", DesktopEntry(result.programFolder)) ||
+        !writeText(fs::path(request.folder) / kMarkerName, "version=" + request.version + "\n")) {
+        result.error = "cannot write the shortcut or the marker";
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+} // namespace setup

@@ -1,0 +1,321 @@
+// The setup program's own parts: command line, payload, file work, package.
+
+#include "installjob.h"
+#include "leftovers.h"
+#include "payload.h"
+#include "setupoptions.h"
+
+#include "platform/ini.h"
+#include "platform/text.h"
+#include "testsupport/childprocess.h"
+#include "testsupport/fakeclock.h"
+#include "testsupport/temphome.h"
+
+#include <minizip/zip.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using namespace setup;
+
+namespace {
+
+unsigned modeOf(const fs::path& p)
+{
+    struct stat st{};
+    stat(p.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+// A program folder: two files with their own modes and a nested one.
+std::string makeStage(const km::test::TempDir& dir, size_t bigBytes = 0)
+{
+    const fs::path stage = fs::path(dir.path()) / "stage";
+    fs::create_directories(stage / "plugins" / "platforms");
+    km::test::writeFile((stage / "KoMeeting").string(), "#!/bin/sh\nexit 0\n");
+    chmod((stage / "KoMeeting").c_str(), 0755);
+    km::test::writeFile((stage / "notes.txt").string(), "hello");
+    chmod((stage / "notes.txt").c_str(), 0600);
+    km::test::writeFile((stage / "plugins" / "platforms" / "libq.so").string(), std::string(bigBytes + 10, 'q'));
+    chmod((stage / "plugins" / "platforms" / "libq.so").c_str(), 0755);
+    return stage.string();
+}
+
+TEST(SetupOptionsTest, UpgradeArgumentsMapToTheFrontEndValues)
+{
+    const QStringList args = {"-installPath=\\home\\u\\.local\\share\\KoMeeting\\3.0.0.4",
+                              "-skipKillExeTip=1", "-disableChoosePath=1", "-withoutAgreement=1",
+                              "-deviceId=dev", "-sVersion=3.0", "-oldVersionName=3.0.0.4", "-uuid=u",
+                              "-deviceType=10", "-isTVVersion=0", "-oldVersion=3.0.0.4"};
+    const SetupOptions o = ParseSetupOptions(args);
+    ASSERT_TRUE(o.error.isEmpty()) << o.error.toStdString();
+    EXPECT_TRUE(o.disableChoosePath);
+    EXPECT_TRUE(o.withoutAgreement);
+    EXPECT_EQ(o.oldVersion, "3.0.0.4");
+    EXPECT_EQ(InstallFolderFromProgramPath(o.installPath), "/home/u/.local/share/KoMeeting");
+    const QStringList v = FrontEndValues(0x0000123400000002LL, o, "3.0.0.5", "3.0.0.4", 4660, "/run/f.path");
+    EXPECT_EQ(v, (QStringList{QString::number(0x0000123400000002LL), "1", "1", "3.0.0.5", "3.0.0.4", "4660",
+                              "/run/f.path", "1"}));
+
+    struct Case {
+        QStringList args;
+        bool ok;
+    } cases[] = {{{"--payload", "/p.zip", "--version", "3.1.0.0", "--print-values"}, true},
+                 {{"--payload"}, false},
+                 {{"-unknown=1"}, false},
+                 {{"stray"}, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseSetupOptions(c.args).error.isEmpty(), c.ok) << c.args.join(' ').toStdString();
+}
+
+TEST(SetupOptionsTest, InstallFolderOfAProgramPath)
+{
+    struct Case {
+        const char* path;
+        const char* folder;
+    } cases[] = {{"", ""},
+                 {"/opt/KoMeeting/3.0.0.4", "/opt/KoMeeting"},
+                 {"/opt/KoMeeting/3.0.0.4_2", "/opt/KoMeeting"},
+                 {"\\opt\\KoMeeting\\3.0.0.4\\", "/opt/KoMeeting"},
+                 {"/opt/KoMeeting", "/opt/KoMeeting"},
+                 {"/opt/KoMeeting/3.0.4", "/opt/KoMeeting/3.0.4"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(InstallFolderFromProgramPath(QString::fromLatin1(c.path)), QString::fromLatin1(c.folder)) << c.path;
+}
+
+TEST(PayloadTest, RoundTripKeepsNamesAndModes)
+{
+    km::test::TempDir dir;
+    const std::string zip = dir.file("p.zip");
+    std::string error;
+    ASSERT_TRUE(WritePayload(makeStage(dir), zip, false, error)) << error;
+    Payload p;
+    ASSERT_TRUE(p.open(zip)) << p.error();
+    std::vector<std::string> names;
+    for (const auto& e : p.entries())
+        names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"KoMeeting", "notes.txt", "plugins/platforms/libq.so"}));
+    EXPECT_EQ(p.totalBytes(), 17u + 5u + 10u);
+    EXPECT_EQ(NeededMb(p), 1u);
+    const std::string out = dir.file("out");
+    uint64_t last = 0;
+    ASSERT_TRUE(p.extract(out, [&](uint64_t done) { last = done; }, nullptr)) << p.error();
+    EXPECT_EQ(last, p.totalBytes());
+    EXPECT_EQ(modeOf(out + "/KoMeeting"), 0755u);
+    EXPECT_EQ(modeOf(out + "/notes.txt"), 0600u);
+    EXPECT_EQ(km::test::readFile(out + "/notes.txt"), "hello");
+}
+
+TEST(PayloadTest, AppendedToAProgramAndDamagedOrUnsafeArchives)
+{
+    km::test::TempDir dir;
+    const std::string stage = makeStage(dir);
+    const std::string program = dir.file("setup");
+    km::test::writeFile(program, std::string(100000, '\x7f'));
+    std::string error;
+    ASSERT_TRUE(WritePayload(stage, program, true, error)) << error;
+    Payload appended;
+    ASSERT_TRUE(appended.open(program)) << appended.error();
+    EXPECT_EQ(km::test::readFile(program).substr(0, 100000), std::string(100000, '\x7f')) << "the program stays first";
+    EXPECT_TRUE(appended.extract(dir.file("x"), {}, nullptr, {"notes.txt"}));
+    EXPECT_TRUE(fs::exists(dir.file("x/notes.txt")));
+    EXPECT_FALSE(fs::exists(dir.file("x/KoMeeting"))) << "only the named entries";
+
+    Payload none;
+    EXPECT_FALSE(none.open(dir.file("stage/notes.txt")));
+
+    for (const char* bad : {"../evil", "/abs", "a/../../b", "a//b", "./a", "a\\b"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(SafeEntryName(bad));
+        const std::string zip = dir.file("bad.zip");
+        zipFile zf = zipOpen64(zip.c_str(), APPEND_STATUS_CREATE);
+        zip_fileinfo zi{};
+        ASSERT_EQ(zipOpenNewFileInZip64(zf, bad, &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 0), ZIP_OK);
+        zipWriteInFileInZip(zf, "x", 1);
+        zipCloseFileInZip(zf);
+        zipClose(zf, nullptr);
+        Payload p;
+        EXPECT_FALSE(p.open(zip));
+        EXPECT_NE(p.error().find("unsafe name"), std::string::npos);
+    }
+    for (const char* good : {"a", "a/b", "a/b/", "a..b"})
+        EXPECT_TRUE(SafeEntryName(good)) << good;
+}
+
+class InstallJobTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(WritePayload(makeStage(dir, 4 * 1024 * 1024), dir.file("p.zip"), false, error));
+        ASSERT_TRUE(payload.open(dir.file("p.zip")));
+        request.folder = dir.file("Kolo Apps/KoMeeting");
+        request.version = "3.0.0.5";
+        request.applicationsDir = dir.file("applications");
+    }
+    std::string target() const { return request.folder + "/3.0.0.5"; }
+    size_t entriesIn(const std::string& folder) const
+    {
+        return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+    }
+
+    km::test::TempDir dir;
+    Payload payload;
+    InstallRequest request;
+    std::atomic<bool> cancel{false};
+};
+
+TEST_F(InstallJobTest, InstallsAndReplacesTheSameVersionOnlyAfterTheCopy)
+{
+    fs::create_directories(target());
+    km::test::writeFile(target() + "/stale.txt", "old");
+    request.replacedVersion = request.folder + "/3.0.0.4";
+    std::vector<int> percents;
+    const InstallResult r = RunInstall(request, payload, [&](int p) { percents.push_back(p); }, cancel);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.programFolder, target());
+    EXPECT_FALSE(fs::exists(target() + "/stale.txt")) << "the same version is replaced whole";
+    EXPECT_EQ(modeOf(target() + "/plugins/platforms/libq.so"), 0755u);
+    ASSERT_FALSE(percents.empty());
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_EQ(percents.back(), 99) << "100 is the caller's, after the last step";
+    WCHAR v[512] = {};
+    GetPrivateProfileStringW(L"install", L"last_version", L"", v, 512,
+                             platform::Utf8ToWide(target() + "/user_data/windows_only.ini").c_str());
+    EXPECT_EQ(platform::WideToUtf8(v), request.folder + "/3.0.0.4");
+    EXPECT_EQ(InstalledVersion(request.folder), "3.0.0.5");
+    EXPECT_EQ(entriesIn(request.folder), 2u) << "the version folder and the marker, nothing temporary";
+    const std::string entry = km::test::readFile(request.applicationsDir + "/komeeting.desktop");
+    EXPECT_NE(entry.find("Exec=\"" + target() + "/KoMeeting\"\n"), std::string::npos) << entry;
+}
+
+TEST_F(InstallJobTest, CancelMidCopyLeavesNothingAndKeepsTheEarlierVersion)
+{
+    fs::create_directories(target());
+    km::test::writeFile(target() + "/KoMeeting", "earlier");
+    const InstallResult r = RunInstall(request, payload, [&](int p) { cancel = p >= 1; }, cancel);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(km::test::readFile(target() + "/KoMeeting"), "earlier");
+    EXPECT_EQ(entriesIn(request.folder), 1u) << "no partial folder";
+    EXPECT_FALSE(fs::exists(request.applicationsDir + "/komeeting.desktop"));
+}
+
+TEST_F(InstallJobTest, DamagedPayloadFailsAndKeepsTheEarlierVersion)
+{
+    fs::create_directories(target());
+    km::test::writeFile(target() + "/KoMeeting", "earlier");
+    std::string zip = km::test::readFile(dir.file("p.zip"));
+    for (size_t i = 200; i < zip.size() / 2; ++i)
+        zip[i] = static_cast<char>(~zip[i]);
+    km::test::writeFile(dir.file("p.zip"), zip);
+    const InstallResult r = RunInstall(request, payload, [](int) {}, cancel);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_EQ(km::test::readFile(target() + "/KoMeeting"), "earlier");
+    EXPECT_EQ(entriesIn(request.folder), 1u);
+}
+
+TEST(InstallFolderTest, PickedFolderMustExist)
+{
+    km::test::TempDir dir;
+    const FolderInfo picked = InspectFolder(dir.file("gone/KoMeeting"), true);
+    EXPECT_EQ(picked.freeMb, -1);
+    const FolderInfo fresh = InspectFolder(dir.file("new/deeper/KoMeeting"), false);
+    EXPECT_GT(fresh.freeMb, 0) << "the default folder's parents are made when installing";
+    EXPECT_TRUE(fresh.writable);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 0) << "probe removed";
+}
+
+TEST(DesktopEntryTest, ExecIsQuoted)
+{
+    EXPECT_EQ(QuoteExecArgument("/a b/K"), "\"/a b/K\"");
+    EXPECT_EQ(QuoteExecArgument("/a\"$`\\/K"), "\"/a\\\"\\$\\`\\\\/K\"");
+    const std::string e = DesktopEntry("/opt/Kolo Apps/3.0.0.5");
+    EXPECT_EQ(e.rfind("[Desktop Entry]\n", 0), 0u);
+    EXPECT_NE(e.find("Type=Application\n"), std::string::npos);
+    EXPECT_NE(e.find("Icon=/opt/Kolo Apps/3.0.0.5/komeeting.svg\n"), std::string::npos);
+}
+
+TEST(LeftoversTest, OnlyThoseOfEndedSetupsAreRemoved)
+{
+    km::test::TempDir dir;
+    km::test::ChildProcess ended(km::test::testChildPath(), {"exit", "0"});
+    ASSERT_EQ(ended.wait(), 0);
+    const pid_t live = getpid();
+    for (pid_t pid : {ended.pid(), live}) {
+        km::test::writeFile(dir.file(PathFileName(pid)), "x");
+        fs::create_directories(dir.file(FrontEndFolderName(pid) + "/inner"));
+    }
+    km::test::writeFile(dir.file("komeeting-setup-notapid.path"), "x");
+    km::test::writeFile(dir.file("other-" + std::to_string(ended.pid()) + ".path"), "x");
+    RemoveStaleLeftovers(dir.path());
+    EXPECT_FALSE(fs::exists(dir.file(PathFileName(ended.pid()))));
+    EXPECT_FALSE(fs::exists(dir.file(FrontEndFolderName(ended.pid()))));
+    EXPECT_TRUE(fs::exists(dir.file(PathFileName(live))));
+    EXPECT_TRUE(fs::exists(dir.file(FrontEndFolderName(live) + "/inner")));
+    EXPECT_TRUE(fs::exists(dir.file("komeeting-setup-notapid.path")));
+    EXPECT_TRUE(fs::exists(dir.file("other-" + std::to_string(ended.pid()) + ".path")));
+}
+
+TEST(PackageTest, PackedSetupCarriesItsPayload)
+{
+    km::test::TempDir dir;
+    const std::string stage = makeStage(dir);
+    const std::string out = dir.file("setup/KoMeetingSetup-3.0.0.5");
+    km::test::ChildProcess packer(km::test::binDir() + "/KoMeetingSetupPacker",
+                                  {km::test::binDir() + "/KoMeetingSetup", stage, out});
+    ASSERT_EQ(packer.wait(), 0);
+    Payload p;
+    ASSERT_TRUE(p.open(out)) << p.error();
+    EXPECT_EQ(p.entries().size(), 3u);
+    EXPECT_EQ(modeOf(out), 0755u);
+
+    km::test::TempHome home;
+    km::test::ChildProcess setup(out, {"--print-values"});
+    std::string line;
+    ASSERT_TRUE(setup.readLine(line)) << "the packed program runs and reads itself";
+    EXPECT_EQ(line.rfind("values\t", 0), 0u) << line;
+    setup.kill(SIGKILL);
+}
+
+TEST(PackageTest, PackedSetupStartsTheFrontEndFromItsPayload)
+{
+    km::test::TempDir dir;
+    const std::string stage = makeStage(dir);
+    for (const char* program : {"KoMeetingInst", "KoMeetingInstSvc"}) {
+        fs::copy_file(km::test::binDir() + "/" + program, stage + "/" + program);
+        fs::permissions(stage + "/" + program, fs::perms::owner_all);
+    }
+    const std::string out = dir.file("setup/KoMeetingSetup-3.0.0.5");
+    km::test::ChildProcess packer(km::test::binDir() + "/KoMeetingSetupPacker",
+                                  {km::test::binDir() + "/KoMeetingSetup", stage, out});
+    ASSERT_EQ(packer.wait(), 0);
+
+    km::test::TempHome home;
+    setenv("KOMEETINGINSTSVC_TIME_DIVISOR", "50", 1);
+    km::test::ChildProcess setup(out, {});
+    std::string line;
+    std::string frontEnd;
+    while (setup.readLine(line, 20000) && line.rfind("frontend-window", 0) != 0)
+        if (line.rfind("frontend ", 0) == 0)
+            frontEnd = line.substr(9);
+    EXPECT_EQ(line.rfind("frontend-window", 0), 0u) << "the unpacked front end announced its window: " << line;
+    ASSERT_FALSE(frontEnd.empty());
+    const std::string unpacked = home.file("run/" + FrontEndFolderName(setup.pid()));
+    EXPECT_TRUE(fs::exists(unpacked + "/KoMeetingInstSvc")) << "the watchdog comes along";
+    const std::string exe = fs::read_symlink("/proc/" + frontEnd + "/exe").string();
+    EXPECT_EQ(fs::path(exe).filename(), "KoMeetingInst");
+    EXPECT_EQ(fs::path(exe).parent_path().string(), unpacked);
+
+    setup.kill(SIGKILL);
+    setup.wait();
+    // The front end ends once its setup is gone.
+    EXPECT_TRUE(km::test::waitUntil([&] { return !fs::exists("/proc/" + frontEnd + "/exe"); }));
+}
+
+} // namespace
