@@ -94,7 +94,7 @@ struct Engine {
     HWND videoWindow = nullptr;
     std::deque<AVFrame*> pendingVideo;
     AVFrame* lastVideo = nullptr;
-    bool eof = false, flushed = false, needSeek = false;
+    bool eof = false, flushed = false, needSeek = false, showAfterSeek = false;
     int64_t dropBefore = 0;
     bool freeRunning = false;
     std::mutex presentMutex; // the last frame against RepaintVideo
@@ -238,6 +238,33 @@ struct Engine {
         Flush();
         dropBefore = pos100ns;
         needSeek = false;
+        showAfterSeek = video != nullptr;
+    }
+
+    // A pause right after a seek still shows the picture at the new place.
+    void ShowSeekTarget()
+    {
+        for (int guard = 0; showAfterSeek && guard < 10000; ++guard) {
+            if (!pendingVideo.empty()) {
+                AVFrame* f = pendingVideo.front();
+                const int64_t pts = f->best_effort_timestamp == AV_NOPTS_VALUE
+                                        ? dropBefore
+                                        : video->To100ns(f->best_effort_timestamp);
+                if (pts + 1 >= dropBefore || (eof && pendingVideo.size() == 1)) {
+                    pendingVideo.pop_front();
+                    Present(f);
+                    return;
+                }
+                if (pendingVideo.size() > 1) {
+                    av_frame_free(&f);
+                    pendingVideo.pop_front();
+                    continue;
+                }
+            }
+            if (eof)
+                return;
+            ReadOne();
+        }
     }
 
     void Handle(Command& c)
@@ -285,6 +312,7 @@ struct Engine {
             break;
         }
         case Command::Pause: {
+            ShowSeekTarget();
             {
                 std::lock_guard<std::mutex> lock(m);
                 if (play != Play::Playing) {
@@ -356,6 +384,7 @@ struct Engine {
                 sink->Present(vf);
             }
         }
+        showAfterSeek = false;
         std::lock_guard<std::mutex> lock(presentMutex);
         av_frame_free(&lastVideo);
         lastVideo = frame;
@@ -659,7 +688,8 @@ public:
     {
         m_e->freeRunning = IsFreeRunning();
         m_e->worker = std::thread([e = m_e.get()] { e->WorkLoop(); });
-        m_e->eventThread = std::thread([e = m_e.get()] { e->EventLoop(); });
+        // The event thread keeps the engine: the last release may come from a callback.
+        m_e->eventThread = std::thread([e = m_e] { e->EventLoop(); });
     }
     HRESULT BeginGetEvent(IMFAsyncCallback* cb, IUnknown* state) override
     {
