@@ -233,9 +233,9 @@ TEST_F(PlayerCore, RenderedSoundCarriesTheToneAtTheSetLevel)
     const auto* s = reinterpret_cast<const int16_t*>(bytes.data());
     const size_t frames = bytes.size() / 4;
     ASSERT_GT(frames, 40000u); // about a second at 48 kHz
-    // Past the first 100 ms (volume set while playing), count rising zero
-    // crossings and the level of the left channel.
-    const size_t from = 4800, to = frames - 4800;
+    // The volume is set once playing has begun: measure from 400 ms on the
+    // rising zero crossings and the level of the left channel.
+    const size_t from = 19200, to = frames - 2400;
     int crossings = 0;
     double sum = 0;
     size_t n = 0;

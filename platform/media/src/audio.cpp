@@ -5,7 +5,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cwchar>
 #include <map>
@@ -254,25 +256,56 @@ bool AudioOut::Open()
     want.format = AUDIO_S16SYS;
     want.channels = 2;
     want.samples = 1024;
+    want.callback = &AudioOut::Pull;
+    want.userdata = this;
     m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (m_device == 0)
         return false;
     m_rate = have.freq;
     m_channels = have.channels;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_volumes.assign(static_cast<size_t>(m_channels), 1.0f);
     return true;
 }
 
 void AudioOut::Close()
 {
     if (m_device)
-        SDL_CloseAudioDevice(m_device);
+        SDL_CloseAudioDevice(m_device); // waits for a running callback
     m_device = 0;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_samples.clear();
+}
+
+void AudioOut::Pull(void* self, uint8_t* stream, int len)
+{
+    auto* out = static_cast<AudioOut*>(self);
+    auto* dst = reinterpret_cast<int16_t*>(stream);
+    const size_t want = static_cast<size_t>(len) / sizeof(int16_t);
+    std::lock_guard<std::mutex> lock(out->m_mutex);
+    const size_t channels = std::max<size_t>(1, static_cast<size_t>(out->m_channels));
+    size_t i = 0;
+    for (; i < want && !out->m_samples.empty(); ++i) {
+        const float v = out->m_volumes.empty() ? 1.0f : out->m_volumes[i % channels];
+        dst[i] = static_cast<int16_t>(std::lround(out->m_samples.front() * v));
+        out->m_samples.pop_front();
+    }
+    for (; i < want; ++i)
+        dst[i] = 0; // ran dry: silence
 }
 
 void AudioOut::Queue(const int16_t* samples, size_t frames)
 {
-    if (m_device)
-        SDL_QueueAudio(m_device, samples, static_cast<Uint32>(frames * m_channels * sizeof(int16_t)));
+    if (!m_device)
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_samples.insert(m_samples.end(), samples, samples + frames * static_cast<size_t>(m_channels));
+}
+
+void AudioOut::SetVolumes(const std::vector<float>& volumes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_volumes = volumes;
 }
 
 void AudioOut::SetPaused(bool paused)
@@ -283,15 +316,16 @@ void AudioOut::SetPaused(bool paused)
 
 void AudioOut::Clear()
 {
-    if (m_device)
-        SDL_ClearQueuedAudio(m_device);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_samples.clear();
 }
 
-double AudioOut::QueuedSeconds() const
+double AudioOut::QueuedSeconds()
 {
     if (!m_device || m_rate <= 0 || m_channels <= 0)
         return 0.0;
-    return static_cast<double>(SDL_GetQueuedAudioSize(m_device)) / (m_rate * m_channels * sizeof(int16_t));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return static_cast<double>(m_samples.size()) / (m_rate * m_channels);
 }
 
 } // namespace detail

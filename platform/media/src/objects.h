@@ -7,6 +7,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <deque>
 #include <list>
 #include <mutex>
 #include <vector>
@@ -159,7 +160,9 @@ private:
     HRESULT m_status = S_OK;
 };
 
-// The audio output: one SDL device per session, queued samples.
+// The audio output: one SDL device per session. Samples wait in our own
+// buffer; the device's callback takes them and applies the channel volumes
+// then, so a volume change is heard within one device buffer.
 class AudioOut {
 public:
     ~AudioOut();
@@ -170,13 +173,18 @@ public:
     void Queue(const int16_t* samples, size_t frames);
     void SetPaused(bool paused);
     void Clear();
-    double QueuedSeconds() const;
+    double QueuedSeconds();
     bool IsOpen() const { return m_device != 0; }
+    void SetVolumes(const std::vector<float>& volumes);
 
 private:
+    static void Pull(void* self, uint8_t* stream, int len);
     uint32_t m_device = 0;
     int m_rate = 0;
     int m_channels = 0;
+    std::mutex m_mutex;
+    std::deque<int16_t> m_samples;
+    std::vector<float> m_volumes;
 };
 
 std::shared_ptr<VideoSink> FindVideoSink(HWND window);

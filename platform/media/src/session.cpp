@@ -408,17 +408,6 @@ struct Engine {
         int skip = 0;
         if (pts < dropBefore)
             skip = static_cast<int>(std::min<int64_t>(got, (dropBefore - pts) * outRate / 10000000));
-        std::vector<float> vol;
-        {
-            std::lock_guard<std::mutex> lock(m);
-            vol = volumes;
-        }
-        for (int i = skip; i < got; ++i)
-            for (int c = 0; c < channels; ++c) {
-                auto& s = buf[static_cast<size_t>(i) * channels + c];
-                const float v = c < static_cast<int>(vol.size()) ? vol[static_cast<size_t>(c)] : 1.0f;
-                s = static_cast<int16_t>(std::max(-32768.0f, std::min(32767.0f, s * v)));
-            }
         out.Queue(buf.data() + static_cast<size_t>(skip) * channels, static_cast<size_t>(got - skip));
     }
 
@@ -631,6 +620,7 @@ public:
         if (index >= m_e->volumes.size() || !(level >= 0.0f && level <= 1.0f))
             return E_INVALIDARG;
         m_e->volumes[index] = level;
+        m_e->out.SetVolumes(m_e->volumes);
         return S_OK;
     }
     HRESULT GetChannelVolume(UINT32 index, float* level) override
