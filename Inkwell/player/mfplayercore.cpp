@@ -365,6 +365,10 @@ HRESULT CMFPlayerCore::OnTopologyReady(IMFMediaEvent* event)
     if (SUCCEEDED(MFGetService(m_pSession, MR_VIDEO_RENDER_SERVICE, IID_IMFVideoDisplayControl,
                                reinterpret_cast<void**>(&display))))
         m_pVideoDisplay.attach(display);
+    // A level set before the topology was ready is remembered only; give it
+    // to the renderer now, or a reopened player would play at full volume.
+    if (m_volume != 1.0f && !m_pAudioVolume)
+        SetVolume(m_volume);
     PROPVARIANT start;
     PropVariantInit(&start);
     HRESULT hr = m_pSession->Start(&GUID_NULL, &start);

@@ -1,5 +1,7 @@
 #include "playerfixture.h"
 
+#include <QCoreApplication>
+
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -78,7 +80,8 @@ bool PumpUntil(const std::function<bool()>& pred, int ms)
     while (!pred()) {
         if (std::chrono::steady_clock::now() > end)
             return false;
-        platform::PumpMessages(20);
+        platform::PumpMessages(10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
 }
