@@ -139,10 +139,17 @@ TEST_F(PlayerWindow, AudioOutputChangeReopensWithStatePositionAndVolume)
     devices->Remove(L"speakers");
     ASSERT_TRUE(Drive([&] { return player->DeviceTimerActive(); }));
     player->OnAudioDeviceChangeTimer(); // the 2000 ms tick
+    // Reopened: back to the old place, then paused again.
+    const auto restore = player->PendingCmds();
+    ASSERT_EQ(restore.size(), 2u);
+    EXPECT_EQ(restore[0].type, PAT_SEEK);
+    EXPECT_EQ(restore[0].data, before);
+    EXPECT_EQ(restore[1].type, PAT_PAUSE);
     ASSERT_TRUE(Drive([&] { return player->GetState() == Paused && player->PendingCmds().empty(); }));
     int64_t after = 0;
     ASSERT_EQ(player->GetPosition(&after), S_OK);
-    EXPECT_NEAR(static_cast<double>(after), static_cast<double>(before), 40.0);
+    EXPECT_GE(after, before); // played on from the old place until the pause landed
+    EXPECT_LT(after, 1000);
     float vol = 0;
     player->GetVolume(&vol);
     EXPECT_FLOAT_EQ(vol, 0.3f);

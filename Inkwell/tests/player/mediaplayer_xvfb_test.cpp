@@ -41,6 +41,8 @@ TEST(PlayerWindowOnScreen, AFrameOfThePatternIsGrabbedFromTheScreen)
     player->Seek(480);
     player->Pause();
     ASSERT_TRUE(drive([&] { return player->GetState() == Paused && player->PendingCmds().empty(); }));
+    int64_t position = 0;
+    ASSERT_EQ(player->GetPosition(&position), S_OK);
     player->Prompt()->hide(); // the picture alone
     player->repaint();
     PumpUntil([] { return false; }, 200);
@@ -58,7 +60,9 @@ TEST(PlayerWindowOnScreen, AFrameOfThePatternIsGrabbedFromTheScreen)
         for (int x = 0; x < grab.width(); x += 8)
             colours.insert(grab.pixel(x, y));
     EXPECT_GT(colours.size(), 2u); // not blank
-    EXPECT_EQ(mediatest::ReadCounter(grab.constBits(), grab.width(), grab.height(), grab.bytesPerLine()), 12);
+    // The frame of the paused place, 25 a second.
+    EXPECT_NEAR(mediatest::ReadCounter(grab.constBits(), grab.width(), grab.height(), grab.bytesPerLine()),
+                position / 40, 1);
     EXPECT_EQ(worker.errors, 0);
     delete player;
 }

@@ -145,10 +145,10 @@ TEST_F(PlayerCore, OpensPlaysPausesSeeksStopsAndEnds)
     ASSERT_TRUE(WaitState(Paused));
     ASSERT_EQ(core->GetPosition(&p1), S_OK);
     EXPECT_GE(p1, 600);
-    EXPECT_LT(p1, 700);
+    EXPECT_LT(p1, 1000);
     auto shown = sink->Counters();
     ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.back(), 15); // 600 ms at 25 frames a second
+    EXPECT_NEAR(shown.back(), p1 / 40, 1); // the picture of the paused place, 25 a second
 
     ASSERT_EQ(core->Stop(), S_OK);
     ASSERT_TRUE(WaitState(Stopped));

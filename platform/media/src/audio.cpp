@@ -15,11 +15,19 @@
 
 namespace platform::media {
 
+namespace {
+void QuitSdlAtExit();
+} // namespace
+
 bool EnsureSdlAudio()
 {
     static std::once_flag once;
     static bool ok = false;
-    std::call_once(once, [] { ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; });
+    std::call_once(once, [] {
+        ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        if (ok)
+            std::atexit(&QuitSdlAtExit);
+    });
     return ok;
 }
 
@@ -78,6 +86,7 @@ public:
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
+            detail::LeaveSdlThread();
         });
     }
 
@@ -120,6 +129,21 @@ Devices& TheDevices()
 {
     static Devices* d = new Devices(); // lives to the end: watcher threads may still call
     return *d;
+}
+
+// SDL keeps its state for the process: the device watcher stops first, then
+// SDL lets go of everything.
+void QuitSdlAtExit()
+{
+    std::shared_ptr<AudioDeviceList> list;
+    {
+        auto& d = TheDevices();
+        std::lock_guard<std::mutex> lock(d.m);
+        list.swap(d.list);
+    }
+    list.reset();
+    SDL_Quit();
+    SDL_TLSCleanup(); // the exiting thread's own SDL state
 }
 
 class Device final : public platform::com::ObjectImpl<IMMDevice> {
@@ -243,6 +267,8 @@ std::shared_ptr<VideoSink> FindVideoSink(HWND window)
 }
 
 bool IsFreeRunning() { return g_freeRunning; }
+
+void LeaveSdlThread() { SDL_TLSCleanup(); }
 
 AudioOut::~AudioOut() { Close(); }
 

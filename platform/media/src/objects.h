@@ -189,6 +189,9 @@ private:
 
 std::shared_ptr<VideoSink> FindVideoSink(HWND window);
 bool IsFreeRunning();
+// SDL keeps per-thread state for threads it did not start: a thread of ours
+// that called SDL lets it go before it ends.
+void LeaveSdlThread();
 std::string Narrow(const std::wstring& text);
 
 } // namespace platform::media::detail

@@ -553,6 +553,7 @@ struct Engine {
         }
         FreeRenderers();
         source.reset();
+        LeaveSdlThread();
     }
 
     HRESULT Push(Command c)

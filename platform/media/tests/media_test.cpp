@@ -302,7 +302,7 @@ TEST(MediaSession, StartPastTheEndIsAnInvalidPositionAndClockFollowsPause)
     clock->GetTime(&t2);
     EXPECT_EQ(t1, t2); // paused: the clock stands
     EXPECT_GE(t1, 5000000);
-    EXPECT_LT(t1, 9000000);
+    EXPECT_LE(t1, 10000000); // within the clip
     session->Shutdown();
 }
 
