@@ -137,30 +137,6 @@ void BM_LayerVideoIntoWindow(benchmark::State& state)
     platform::media::SetFreeRunning(false);
 }
 
-// The layer's sound branch alone, free running (resampled, not queued).
-class Events final : public platform::com::ObjectImpl<IMFAsyncCallback> {
-public:
-    explicit Events(IMFMediaSession* s) : session(s) {}
-    HRESULT GetParameters(DWORD*, DWORD*) override { return E_NOTIMPL; }
-    HRESULT Invoke(IMFAsyncResult* result) override
-    {
-        ComPtr<IMFMediaEvent> ev;
-        if (FAILED(session->EndGetEvent(result, &ev)))
-            return E_FAIL;
-        MediaEventType type = 0;
-        ev->GetType(&type);
-        if (type == MESessionTopologyStatus)
-            ready = true;
-        if (type == MEEndOfPresentation)
-            ended = true;
-        if (type != MESessionClosed)
-            session->BeginGetEvent(this, nullptr);
-        return S_OK;
-    }
-    IMFMediaSession* session;
-    std::atomic<bool> ready{false}, ended{false};
-};
-
 // The sound frames of the clip, counted by the demuxer.
 int64_t AudioPackets()
 {
@@ -192,58 +168,26 @@ void BM_LayerAudio(benchmark::State& state)
     platform::media::SetFreeRunning(true);
     int64_t audioFrames = AudioPackets();
     for (auto _ : state) {
-        ComPtr<IMFSourceResolver> resolver;
-        MFCreateSourceResolver(&resolver);
-        MF_OBJECT_TYPE type;
-        ComPtr<IUnknown> object;
-        const std::wstring url(Clip().begin(), Clip().end());
-        resolver->CreateObjectFromURL(url.c_str(), MF_RESOLUTION_MEDIASOURCE, nullptr, &type, &object);
         IMFMediaSource* source = nullptr;
-        object->QueryInterface(IID_IMFMediaSource, reinterpret_cast<void**>(&source));
+        if (FAILED(mediatest::OpenSource(Clip(), &source))) {
+            state.SkipWithError("open failed");
+            break;
+        }
         ComPtr<IMFMediaSource> holdSource;
         holdSource.attach(source);
-        ComPtr<IMFPresentationDescriptor> pd;
-        source->CreatePresentationDescriptor(&pd);
-        ComPtr<IMFTopology> topo;
-        MFCreateTopology(&topo);
-        DWORD n = 0;
-        pd->GetStreamDescriptorCount(&n);
-        for (DWORD i = 0; i < n; ++i) {
-            BOOL selected = 0;
-            ComPtr<IMFStreamDescriptor> sd;
-            pd->GetStreamDescriptorByIndex(i, &selected, &sd);
-            ComPtr<IMFMediaTypeHandler> h;
-            sd->GetMediaTypeHandler(&h);
-            GUID major;
-            h->GetMajorType(&major);
-            if (!selected || major != MFMediaType_Audio)
-                continue;
-            ComPtr<IMFActivate> act;
-            MFCreateAudioRendererActivate(&act);
-            ComPtr<IMFTopologyNode> src, out;
-            MFCreateTopologyNode(MF_TOPOLOGY_SOURCESTREAM_NODE, &src);
-            src->SetUnknown(MF_TOPONODE_SOURCE, source);
-            src->SetUnknown(MF_TOPONODE_PRESENTATION_DESCRIPTOR, pd.get());
-            src->SetUnknown(MF_TOPONODE_STREAM_DESCRIPTOR, sd.get());
-            MFCreateTopologyNode(MF_TOPOLOGY_OUTPUT_NODE, &out);
-            out->SetObject(act.get());
-            topo->AddNode(src);
-            topo->AddNode(out);
-            src->ConnectOutput(0, out, 0);
-        }
+        ComPtr<IMFTopology> topo = mediatest::BuildTopology(source, nullptr, &MFMediaType_Audio);
         ComPtr<IMFMediaSession> session;
         MFCreateMediaSession(nullptr, &session);
-        ComPtr<Events> events(new Events(session.get()));
+        ComPtr<mediatest::SessionEvents> events(new mediatest::SessionEvents(session.get()));
         session->BeginGetEvent(events.get(), nullptr);
         Meter meter;
         session->SetTopology(0, topo);
-        while (!events->ready)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
         PROPVARIANT empty;
-        session->Start(&GUID_NULL, &empty);
-        while (!events->ended)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        audioFrames = AudioPackets();
+        if (!events->WaitFor(MESessionTopologyStatus) || FAILED(session->Start(&GUID_NULL, &empty)) ||
+            !events->WaitFor(MEEndOfPresentation, 1, 60000)) {
+            state.SkipWithError("playback failed");
+            break;
+        }
         double wall = 0;
         meter.Report(state, audioFrames, &wall);
         session->Shutdown();

@@ -414,48 +414,40 @@ HRESULT CMFPlayerCore::OnNewPresentation(IMFMediaEvent* event)
 
 HRESULT CMFPlayerCore::OnOtherSessionEvent(IMFMediaEvent*) { return S_OK; }
 
-HRESULT CMFPlayerCore::Play()
+HRESULT CMFPlayerCore::RunAction(int32_t action, const wchar_t* name, bool needsSource, CoreState pending,
+                                 const std::function<HRESULT(IMFMediaSession*)>& call)
 {
-    if (CheckActionInState(PAT_START, m_state.load()) != 0) {
-        Util::Log::Info(kModule, L"Play m_state: %ls", CoreStateName(m_state.load()));
+    if (CheckActionInState(action, m_state.load()) != 0) {
+        Util::Log::Info(kModule, L"%ls m_state: %ls", name, CoreStateName(m_state.load()));
         return MF_E_INVALIDREQUEST;
     }
-    if (!m_pSession || !m_pSource)
+    if (!m_pSession || (needsSource && !m_pSource))
         return E_UNEXPECTED;
-    PROPVARIANT start;
-    PropVariantInit(&start);
-    HRESULT hr = m_pSession->Start(&GUID_NULL, &start);
+    HRESULT hr = call(m_pSession);
     if (SUCCEEDED(hr))
-        SetStateInner(StartPending);
+        SetStateInner(pending);
     return hr;
+}
+
+HRESULT CMFPlayerCore::Play()
+{
+    return RunAction(PAT_START, L"Play", true, StartPending, [](IMFMediaSession* session) {
+        PROPVARIANT start; // empty: go on from where it stands
+        PropVariantInit(&start);
+        return session->Start(&GUID_NULL, &start);
+    });
 }
 
 HRESULT CMFPlayerCore::Pause()
 {
-    if (CheckActionInState(PAT_PAUSE, m_state.load()) != 0) {
-        Util::Log::Info(kModule, L"Pause m_state: %ls", CoreStateName(m_state.load()));
-        return MF_E_INVALIDREQUEST;
-    }
-    if (!m_pSession || !m_pSource)
-        return E_UNEXPECTED;
-    HRESULT hr = m_pSession->Pause();
-    if (SUCCEEDED(hr))
-        SetStateInner(PausePending);
-    return hr;
+    return RunAction(PAT_PAUSE, L"Pause", true, PausePending,
+                     [](IMFMediaSession* session) { return session->Pause(); });
 }
 
 HRESULT CMFPlayerCore::Stop()
 {
-    if (CheckActionInState(PAT_STOP, m_state.load()) != 0) {
-        Util::Log::Info(kModule, L"Stop m_state: %ls", CoreStateName(m_state.load()));
-        return MF_E_INVALIDREQUEST;
-    }
-    if (!m_pSession)
-        return E_UNEXPECTED;
-    HRESULT hr = m_pSession->Stop();
-    if (SUCCEEDED(hr))
-        SetStateInner(StopPending);
-    return hr;
+    return RunAction(PAT_STOP, L"Stop", false, StopPending,
+                     [](IMFMediaSession* session) { return session->Stop(); });
 }
 
 HRESULT CMFPlayerCore::Seek(const int64_t& positionMs)

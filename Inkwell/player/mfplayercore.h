@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -94,6 +95,9 @@ private:
                             HWND video, int audio);
     HRESULT CreateRendererActivate(IMFStreamDescriptor* sd, HWND video, int audio, IMFActivate** out);
     int PostNotify(UINT msg, WPARAM wParam, LPARAM lParam);
+    // An action admitted in the current state, carried out on the session.
+    HRESULT RunAction(int32_t action, const wchar_t* name, bool needsSource, CoreState pending,
+                      const std::function<HRESULT(IMFMediaSession*)>& call);
     void SetStateInner(CoreState state);
 
     std::atomic<int32_t> m_refs{1};

@@ -76,12 +76,12 @@ TEST_F(Prompt, AnimationIndexRunsThroughThePicturesAndWraps)
     EXPECT_EQ(seen[26], 1);
 }
 
-// Rows holding red text pixels, as runs [first, last].
-std::vector<std::pair<int, int>> RedRows(const QImage& img)
+// Rows from `from` down holding red text pixels, as runs [first, last].
+std::vector<std::pair<int, int>> RedRows(const QImage& img, int from = 0)
 {
     std::vector<std::pair<int, int>> runs;
     int start = -1;
-    for (int y = 0; y < img.height(); ++y) {
+    for (int y = from; y < img.height(); ++y) {
         bool red = false;
         for (int x = 0; x < img.width() && !red; ++x) {
             const QColor c = img.pixelColor(x, y);
@@ -112,7 +112,8 @@ TEST_F(Prompt, DrawersPaintTwoCentredLinesOnTheGreyGround)
         prompt->Paint(target);
         const QImage img = target.Image().convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(img.pixelColor(2, 2), QColor(176, 176, 176)) << c.kind;
-        const auto runs = RedRows(img);
+        // Only the text area: an installed loading picture may hold red too.
+        const auto runs = RedRows(img, c.areaTop);
         ASSERT_EQ(runs.size(), 2u) << c.kind; // the line break makes two lines
         const double middle = (runs.front().first + runs.back().second) / 2.0;
         EXPECT_NEAR(middle, (c.areaTop + 200) / 2.0, 6.0) << c.kind;

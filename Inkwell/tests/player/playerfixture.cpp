@@ -3,36 +3,9 @@
 #include <QCoreApplication>
 
 #include <chrono>
-#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace playertest {
-
-const Files& TheFiles()
-{
-    static Files f = [] {
-        Files out;
-        char tmpl[] = "/tmp/km-player-XXXXXX";
-        out.dir = mkdtemp(tmpl);
-        out.clip = out.dir + "/count.mp4";
-        out.tone = out.dir + "/tone.m4a";
-        out.cut = out.dir + "/cut.mp4";
-        out.text = out.dir + "/text.mp4";
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", (out.dir + "/out.raw").c_str(), 1);
-        mediatest::ClipSpec spec;
-        spec.seconds = 1.0;
-        EXPECT_EQ(mediatest::MakeClip(out.clip, spec), "");
-        spec.video = false;
-        EXPECT_EQ(mediatest::MakeClip(out.tone, spec), "");
-        EXPECT_TRUE(mediatest::CutFile(out.clip, out.cut, 0.5));
-        EXPECT_TRUE(mediatest::WriteText(out.text, "this is no movie\n"));
-        return out;
-    }();
-    return f;
-}
-
-std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
 std::vector<std::wstring> TestDevices::OutputDevices()
 {

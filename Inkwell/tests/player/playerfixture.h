@@ -14,12 +14,8 @@
 
 namespace playertest {
 
-struct Files {
-    std::string dir, clip, tone, cut, text;
-};
-// Made once per process; also points SDL's disk driver into the folder.
-const Files& TheFiles();
-std::wstring W(const std::string& s);
+inline const mediatest::TestFiles& TheFiles() { return mediatest::SharedTestFiles(); }
+inline std::wstring W(const std::string& s) { return mediatest::Wide(s); }
 
 // The outputs the layer sees; changes reach the registered clients.
 class TestDevices final : public platform::media::AudioDeviceList {

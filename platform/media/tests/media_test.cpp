@@ -17,88 +17,10 @@ using platform::com::ComPtr;
 
 namespace {
 
-struct Files {
-    std::string dir, clip, tone, cut, text;
-};
-
-const Files& TheFiles()
-{
-    static Files f = [] {
-        Files out;
-        char tmpl[] = "/tmp/km-media-XXXXXX";
-        out.dir = mkdtemp(tmpl);
-        out.clip = out.dir + "/count.mp4";
-        out.tone = out.dir + "/tone.m4a";
-        out.cut = out.dir + "/cut.mp4";
-        out.text = out.dir + "/text.mp4";
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", (out.dir + "/out.raw").c_str(), 1);
-        mediatest::ClipSpec spec;
-        spec.seconds = 1.0;
-        EXPECT_EQ(mediatest::MakeClip(out.clip, spec), "");
-        spec.video = false;
-        EXPECT_EQ(mediatest::MakeClip(out.tone, spec), "");
-        EXPECT_TRUE(mediatest::CutFile(out.clip, out.cut, 0.5));
-        EXPECT_TRUE(mediatest::WriteText(out.text, "this is no movie\n"));
-        return out;
-    }();
-    return f;
-}
-
-std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
-
-// Re-arms the event wait and records every event.
-class Events final : public platform::com::ObjectImpl<IMFAsyncCallback> {
-public:
-    explicit Events(IMFMediaSession* s) : m_session(s) {}
-    HRESULT GetParameters(DWORD*, DWORD*) override { return E_NOTIMPL; }
-    HRESULT Invoke(IMFAsyncResult* result) override
-    {
-        ComPtr<IMFMediaEvent> ev;
-        HRESULT hr = m_session->EndGetEvent(result, &ev);
-        if (FAILED(hr))
-            return hr;
-        MediaEventType type = 0;
-        HRESULT status = S_OK;
-        ev->GetType(&type);
-        ev->GetStatus(&status);
-        UINT32 topo = 0;
-        ev->GetUINT32(MF_EVENT_TOPOLOGY_STATUS, &topo);
-        if (type != MESessionClosed)
-            m_session->BeginGetEvent(this, nullptr);
-        std::lock_guard<std::mutex> lock(m_m);
-        m_seen.push_back({type, status, topo});
-        m_cv.notify_all();
-        return S_OK;
-    }
-    struct Seen {
-        MediaEventType type;
-        HRESULT status;
-        UINT32 topo;
-    };
-    // Waits for the n-th event of a type (counting from 1).
-    bool WaitFor(MediaEventType type, int n = 1, int ms = 10000)
-    {
-        std::unique_lock<std::mutex> lock(m_m);
-        return m_cv.wait_for(lock, std::chrono::milliseconds(ms), [&] {
-            int k = 0;
-            for (auto& s : m_seen)
-                k += s.type == type;
-            return k >= n;
-        });
-    }
-    std::vector<Seen> Seen_()
-    {
-        std::lock_guard<std::mutex> lock(m_m);
-        return m_seen;
-    }
-
-private:
-    IMFMediaSession* m_session;
-    std::mutex m_m;
-    std::condition_variable m_cv;
-    std::vector<Seen> m_seen;
-};
+using mediatest::OpenSource;
+using Events = mediatest::SessionEvents;
+const mediatest::TestFiles& TheFiles() { return mediatest::SharedTestFiles(); }
+ComPtr<IMFTopology> Build(IMFMediaSource* source, HWND window) { return mediatest::BuildTopology(source, window); }
 
 class Sink final : public platform::media::VideoSink {
 public:
@@ -114,61 +36,9 @@ public:
     int width = 0, height = 0;
 };
 
-HRESULT OpenSource(const std::string& path, IMFMediaSource** out)
-{
-    ComPtr<IMFSourceResolver> resolver;
-    HRESULT hr = MFCreateSourceResolver(&resolver);
-    if (FAILED(hr))
-        return hr;
-    MF_OBJECT_TYPE type;
-    ComPtr<IUnknown> object;
-    hr = resolver->CreateObjectFromURL(W(path).c_str(), MF_RESOLUTION_MEDIASOURCE, nullptr, &type, &object);
-    if (FAILED(hr))
-        return hr;
-    return object->QueryInterface(IID_IMFMediaSource, reinterpret_cast<void**>(out));
-}
-
-// One source node and one renderer per selected stream.
-ComPtr<IMFTopology> Build(IMFMediaSource* source, HWND window)
-{
-    ComPtr<IMFPresentationDescriptor> pd;
-    source->CreatePresentationDescriptor(&pd);
-    ComPtr<IMFTopology> topo;
-    MFCreateTopology(&topo);
-    DWORD n = 0;
-    pd->GetStreamDescriptorCount(&n);
-    for (DWORD i = 0; i < n; ++i) {
-        BOOL selected = 0;
-        ComPtr<IMFStreamDescriptor> sd;
-        pd->GetStreamDescriptorByIndex(i, &selected, &sd);
-        if (!selected)
-            continue;
-        ComPtr<IMFMediaTypeHandler> h;
-        sd->GetMediaTypeHandler(&h);
-        GUID major;
-        h->GetMajorType(&major);
-        ComPtr<IMFActivate> act;
-        if (major == MFMediaType_Audio)
-            MFCreateAudioRendererActivate(&act);
-        else
-            MFCreateVideoRendererActivate(window, &act);
-        ComPtr<IMFTopologyNode> src, out;
-        MFCreateTopologyNode(MF_TOPOLOGY_SOURCESTREAM_NODE, &src);
-        src->SetUnknown(MF_TOPONODE_SOURCE, source);
-        src->SetUnknown(MF_TOPONODE_PRESENTATION_DESCRIPTOR, pd.get());
-        src->SetUnknown(MF_TOPONODE_STREAM_DESCRIPTOR, sd.get());
-        MFCreateTopologyNode(MF_TOPOLOGY_OUTPUT_NODE, &out);
-        out->SetObject(act.get());
-        topo->AddNode(src);
-        topo->AddNode(out);
-        src->ConnectOutput(0, out, 0);
-    }
-    return topo;
-}
-
 TEST(MediaSource, FilesThatCannotBeDecodedFailToOpen)
 {
-    const Files& f = TheFiles();
+    const auto& f = TheFiles();
     struct Case {
         std::string path;
         bool opens;
@@ -251,7 +121,7 @@ TEST(MediaSession, PlaysToTheEndHandingFramesInOrderToTheWindowSink)
     PROPVARIANT empty;
     ASSERT_EQ(session->Start(&GUID_NULL, &empty), S_OK);
     ASSERT_TRUE(events->WaitFor(MEEndOfPresentation));
-    auto seen = events->Seen_();
+    auto seen = events->All();
     ASSERT_GE(seen.size(), 4u);
     EXPECT_EQ(seen[0].type, MESessionTopologySet);
     EXPECT_EQ(seen[1].type, MESessionTopologyStatus);
@@ -287,7 +157,7 @@ TEST(MediaSession, StartPastTheEndIsAnInvalidPositionAndClockFollowsPause)
     pos.hVal = 50 * 10000000LL;
     session->Start(&GUID_NULL, &pos);
     ASSERT_TRUE(events->WaitFor(MESessionStarted));
-    EXPECT_EQ(events->Seen_().back().status, MF_E_INVALID_POSITION);
+    EXPECT_EQ(events->All().back().status, MF_E_INVALID_POSITION);
 
     pos.hVal = 5000000; // 0.5 s
     session->Start(&GUID_NULL, &pos);

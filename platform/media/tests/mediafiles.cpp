@@ -6,7 +6,9 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -255,6 +257,125 @@ int ReadCounter(const unsigned char* bgra, int width, int height, int stride, in
         value = value * 10 + digit;
     }
     return value;
+}
+
+const TestFiles& SharedTestFiles()
+{
+    static const TestFiles files = [] {
+        TestFiles out;
+        char tmpl[] = "/tmp/km-media-XXXXXX";
+        const char* dir = mkdtemp(tmpl);
+        out.dir = dir ? dir : "/tmp";
+        out.clip = out.dir + "/count.mp4";
+        out.tone = out.dir + "/tone.m4a";
+        out.cut = out.dir + "/cut.mp4";
+        out.text = out.dir + "/text.mp4";
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", (out.dir + "/out.raw").c_str(), 1);
+        ClipSpec spec;
+        spec.seconds = 1.0;
+        std::string error = MakeClip(out.clip, spec);
+        spec.video = false;
+        if (error.empty())
+            error = MakeClip(out.tone, spec);
+        if (!error.empty() || !CutFile(out.clip, out.cut, 0.5) || !WriteText(out.text, "this is no movie\n")) {
+            fprintf(stderr, "test media not made: %s\n", error.c_str());
+            std::abort();
+        }
+        return out;
+    }();
+    return files;
+}
+
+std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+HRESULT OpenSource(const std::string& path, IMFMediaSource** out)
+{
+    platform::com::ComPtr<IMFSourceResolver> resolver;
+    HRESULT hr = MFCreateSourceResolver(&resolver);
+    if (FAILED(hr))
+        return hr;
+    MF_OBJECT_TYPE type;
+    platform::com::ComPtr<IUnknown> object;
+    hr = resolver->CreateObjectFromURL(Wide(path).c_str(), MF_RESOLUTION_MEDIASOURCE, nullptr, &type, &object);
+    if (FAILED(hr))
+        return hr;
+    return object->QueryInterface(IID_IMFMediaSource, reinterpret_cast<void**>(out));
+}
+
+platform::com::ComPtr<IMFTopology> BuildTopology(IMFMediaSource* source, HWND window, const GUID* onlyMajor)
+{
+    using platform::com::ComPtr;
+    ComPtr<IMFPresentationDescriptor> pd;
+    source->CreatePresentationDescriptor(&pd);
+    ComPtr<IMFTopology> topo;
+    MFCreateTopology(&topo);
+    DWORD n = 0;
+    pd->GetStreamDescriptorCount(&n);
+    for (DWORD i = 0; i < n; ++i) {
+        BOOL selected = 0;
+        ComPtr<IMFStreamDescriptor> sd;
+        pd->GetStreamDescriptorByIndex(i, &selected, &sd);
+        ComPtr<IMFMediaTypeHandler> h;
+        sd->GetMediaTypeHandler(&h);
+        GUID major;
+        h->GetMajorType(&major);
+        if (!selected || (onlyMajor && major != *onlyMajor))
+            continue;
+        ComPtr<IMFActivate> act;
+        if (major == MFMediaType_Audio)
+            MFCreateAudioRendererActivate(&act);
+        else
+            MFCreateVideoRendererActivate(window, &act);
+        ComPtr<IMFTopologyNode> src, out;
+        MFCreateTopologyNode(MF_TOPOLOGY_SOURCESTREAM_NODE, &src);
+        src->SetUnknown(MF_TOPONODE_SOURCE, source);
+        src->SetUnknown(MF_TOPONODE_PRESENTATION_DESCRIPTOR, pd.get());
+        src->SetUnknown(MF_TOPONODE_STREAM_DESCRIPTOR, sd.get());
+        MFCreateTopologyNode(MF_TOPOLOGY_OUTPUT_NODE, &out);
+        out->SetObject(act.get());
+        topo->AddNode(src);
+        topo->AddNode(out);
+        src->ConnectOutput(0, out, 0);
+    }
+    return topo;
+}
+
+HRESULT SessionEvents::Invoke(IMFAsyncResult* result)
+{
+    platform::com::ComPtr<IMFMediaEvent> ev;
+    HRESULT hr = m_session->EndGetEvent(result, &ev);
+    if (FAILED(hr))
+        return hr;
+    MediaEventType type = 0;
+    HRESULT status = S_OK;
+    ev->GetType(&type);
+    ev->GetStatus(&status);
+    UINT32 topo = 0;
+    ev->GetUINT32(MF_EVENT_TOPOLOGY_STATUS, &topo);
+    if (type != MESessionClosed)
+        m_session->BeginGetEvent(this, nullptr);
+    std::lock_guard<std::mutex> lock(m_m);
+    m_seen.push_back({type, status, topo});
+    m_cv.notify_all();
+    return S_OK;
+}
+
+bool SessionEvents::WaitFor(MediaEventType type, int n, int ms)
+{
+    std::unique_lock<std::mutex> lock(m_m);
+    return m_cv.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+        int k = 0;
+        for (auto& s : m_seen)
+            k += s.type == type;
+        return k >= n;
+    });
+}
+
+std::vector<SessionEvents::Seen> SessionEvents::All()
+{
+    std::lock_guard<std::mutex> lock(m_m);
+    return m_seen;
 }
 
 } // namespace mediatest
