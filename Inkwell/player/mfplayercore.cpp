@@ -184,14 +184,9 @@ HRESULT CMFPlayerCore::OpenURL(const wchar_t* url)
     if (FAILED(m_deviceCenter->ExistDefaultAudioRenderDevice(exists)))
         exists = 0;
     m_audioDeviceExists = exists;
-    ComPtr<IMFTopology> topology;
-    hr = BuildPlaybackTopology(m_pSource, pd, m_hwndVideo, m_audioDeviceExists, &topology);
+    hr = SetPlaybackTopology(pd);
     if (FAILED(hr))
         return hr;
-    hr = m_pSession->SetTopology(0, topology);
-    if (FAILED(hr))
-        return hr;
-    SetStateInner(OpenPending);
     m_volume = 1.0f;
     return S_OK;
 }
@@ -401,8 +396,13 @@ HRESULT CMFPlayerCore::OnNewPresentation(IMFMediaEvent* event)
         return MF_E_INVALIDTYPE;
     ComPtr<IMFPresentationDescriptor> hold;
     hold.attach(pd);
+    return SetPlaybackTopology(pd);
+}
+
+HRESULT CMFPlayerCore::SetPlaybackTopology(IMFPresentationDescriptor* pd)
+{
     ComPtr<IMFTopology> topology;
-    hr = BuildPlaybackTopology(m_pSource, pd, m_hwndVideo, m_audioDeviceExists, &topology);
+    HRESULT hr = BuildPlaybackTopology(m_pSource, pd, m_hwndVideo, m_audioDeviceExists, &topology);
     if (FAILED(hr))
         return hr;
     hr = m_pSession->SetTopology(0, topology);

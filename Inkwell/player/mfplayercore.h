@@ -91,6 +91,8 @@ private:
     HRESULT CreateMediaSource(const wchar_t* url);
     HRESULT BuildPlaybackTopology(IMFMediaSource* source, IMFPresentationDescriptor* pd, HWND video, int audio,
                                   IMFTopology** out);
+    // Builds the topology for the descriptor and hands it to the session.
+    HRESULT SetPlaybackTopology(IMFPresentationDescriptor* pd);
     HRESULT AddStreamBranch(IMFTopology* topology, IMFMediaSource* source, IMFPresentationDescriptor* pd, DWORD index,
                             HWND video, int audio);
     HRESULT CreateRendererActivate(IMFStreamDescriptor* sd, HWND video, int audio, IMFActivate** out);
