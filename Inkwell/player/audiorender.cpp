@@ -97,7 +97,7 @@ HRESULT CAudioRenderDeviceEventCenter::ExistDefaultAudioRenderDevice(int& exists
     }
     const std::wstring copy = id ? id : L"";
     CoTaskMemFree(id);
-    Util::Log::Info(L"CAudioRenderDeviceEventCenter", L"ExistDefaultAudioRenderDevice device_id: %ls", copy.c_str());
+    Util::Log::Info(L"CAudioRenderDeviceEventCenter", L"ExistDefaultAudioRenderDevice device_id: %s", copy.c_str());
     exists = 1;
     return S_OK;
 }

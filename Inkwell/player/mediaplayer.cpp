@@ -5,12 +5,10 @@
 
 #include <QMetaObject>
 #include <QPainter>
-#include <QPointer>
 
 namespace {
 constexpr const wchar_t* kModule = L"CMediaPlayer";
 unsigned Ptr(const void* p) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)); }
-std::wstring Uri(const std::wstring& uri) { return uri; }
 } // namespace
 
 std::vector<AwaitCmd> CoalesceAwaitCmds(const std::vector<AwaitCmd>& cmds)
@@ -32,20 +30,23 @@ std::vector<AwaitCmd> CoalesceAwaitCmds(const std::vector<AwaitCmd>& cmds)
 }
 
 // Takes the renderer's pictures on the session's thread and asks the widget
-// to paint on its own.
+// to paint on its own thread. The queued call is tied to the widget, so Qt
+// drops it when the widget is gone first; Detach stops new ones.
 class CMediaPlayer::FrameSink final : public platform::media::VideoSink {
 public:
     explicit FrameSink(CMediaPlayer* owner) : _owner(owner) {}
     void Present(const platform::media::VideoFrame& frame) override
     {
         QImage image(frame.bgra.data(), frame.width, frame.height, frame.width * 4, QImage::Format_RGB32);
-        {
-            std::lock_guard<std::mutex> lock(_mutex);
-            _frame = image.copy();
-        }
-        QPointer<CMediaPlayer> owner = _owner;
-        QMetaObject::invokeMethod(
-            _owner, [owner] { if (owner) owner->update(); }, Qt::QueuedConnection);
+        std::lock_guard<std::mutex> lock(_mutex);
+        _frame = image.copy();
+        if (_owner)
+            QMetaObject::invokeMethod(_owner, [owner = _owner] { owner->update(); }, Qt::QueuedConnection);
+    }
+    void Detach()
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _owner = nullptr;
     }
     QImage Frame()
     {
@@ -71,6 +72,8 @@ CMediaPlayer::CMediaPlayer(IMediaPlayerNotify* worker, QWidget* parent)
 CMediaPlayer::~CMediaPlayer()
 {
     Util::Log::Info(kModule, L"~CMediaPlayer DestroyWndHelper this: 0x%x", Ptr(this));
+    if (_sink)
+        _sink->Detach(); // the session may still hand over a picture
     if (_player)
         _player->DetachWindow();
     _prompt.reset();
@@ -139,7 +142,7 @@ HRESULT CMediaPlayer::OpenURL(const std::wstring& uri)
     }
     _uri = uri;
     HRESULT hr = _player->OpenURL(_uri.c_str());
-    Util::Log::Info(kModule, L"OpenURL OpenURL hr: 0x%x, _uri: %ls", static_cast<unsigned>(hr), _uri.c_str());
+    Util::Log::Info(kModule, L"OpenURL OpenURL hr: 0x%x, _uri: %s", static_cast<unsigned>(hr), _uri.c_str());
     return hr;
 }
 
@@ -230,7 +233,7 @@ void CMediaPlayer::HandleAwaitCmd()
     const HRESULT hr = CheckActionInState(acd.type, ps);
     if (hr > 0)
         return; // not yet: kept for a later pass
-    Util::Log::Info(kModule, L"HandleAwaitCmd _player acd.type: %ls, acd.data: %lld, ps: %ls, hr: 0x%x",
+    Util::Log::Info(kModule, L"HandleAwaitCmd _player acd.type: %s, acd.data: %lld, ps: %s, hr: 0x%x",
                     PlaybackActionName(acd.type), static_cast<long long>(acd.data), CoreStateName(ps),
                     static_cast<unsigned>(hr));
     _await_cmd.erase(_await_cmd.begin());
@@ -272,7 +275,7 @@ LRESULT CMediaPlayer::OnMessage(UINT msg, WPARAM wParam, LPARAM)
         }
         return 0;
     case WM_ASYNC_END_NOTIFY:
-        Util::Log::Info(kModule, L"PostEndNotify uri: %ls", Uri(_uri).c_str());
+        Util::Log::Info(kModule, L"PostEndNotify uri: %s", _uri.c_str());
         if (_worker)
             _worker->PostEndNotify();
         return 0;
@@ -285,7 +288,7 @@ LRESULT CMediaPlayer::OnMessage(UINT msg, WPARAM wParam, LPARAM)
     case WM_REOPEN_NOTIFY:
         if (_player && !_uri.empty()) {
             HRESULT hr = _player->OpenURL(_uri.c_str());
-            Util::Log::Info(kModule, L"OnReOpenNotify _uri: %ls, hr: 0x%x", _uri.c_str(), static_cast<unsigned>(hr));
+            Util::Log::Info(kModule, L"OnReOpenNotify _uri: %s, hr: 0x%x", _uri.c_str(), static_cast<unsigned>(hr));
         }
         return 0;
     default:
@@ -298,7 +301,7 @@ void CMediaPlayer::OnAsyncStateChangeNotify()
     if (!_player)
         return;
     const CoreState ps = _player->GetState();
-    Util::Log::Info(kModule, L"OnAsyncStateChangeNotify ps: %ls, _prompt: 0x%x", CoreStateName(ps),
+    Util::Log::Info(kModule, L"OnAsyncStateChangeNotify ps: %s, _prompt: 0x%x", CoreStateName(ps),
                     Ptr(_prompt.get()));
     if (!_prompt)
         return;
@@ -332,7 +335,7 @@ void CMediaPlayer::OnAudioDeviceChangeTimer()
     float vol = 1.0f;
     if (FAILED(_player->GetVolume(&vol)))
         vol = 1.0f;
-    Util::Log::Info(kModule, L"OnAsyncAudioDeviceChangeNotify player prev state, ps: %ls, pos: %lld, vol: %.3f",
+    Util::Log::Info(kModule, L"OnAsyncAudioDeviceChangeNotify player prev state, ps: %s, pos: %lld, vol: %.3f",
                     CoreStateName(ps), static_cast<long long>(pos), static_cast<double>(vol));
     PlayerShutdown();
     HRESULT hr = OpenURL(_uri);
@@ -353,7 +356,7 @@ void CMediaPlayer::OnAudioDeviceChangeTimer()
     case SeekPending: op = {PAT_SEEK, pos}; break;
     default: hr = E_UNEXPECTED; break;
     }
-    Util::Log::Info(kModule, L"OnAsyncAudioDeviceChangeNotify State2Action hr: 0x%x, op.type: %ls",
+    Util::Log::Info(kModule, L"OnAsyncAudioDeviceChangeNotify State2Action hr: 0x%x, op.type: %s",
                     static_cast<unsigned>(hr), PlaybackActionName(op.type));
     if (SUCCEEDED(hr))
         _await_cmd.push_back(op);

@@ -117,7 +117,7 @@ int CMFPlayerCore::PostNotify(UINT msg, WPARAM wParam, LPARAM lParam)
 
 void CMFPlayerCore::SetStateInner(CoreState state)
 {
-    Util::Log::Info(kModule, L"SetStateInner: %ls -> %ls", CoreStateName(m_state.load()), CoreStateName(state));
+    Util::Log::Info(kModule, L"SetStateInner: %s -> %s", CoreStateName(m_state.load()), CoreStateName(state));
     m_state.store(state);
     PostNotify(WM_ASYNC_STATE_CHANGE_NOTIFY, 0, 0);
 }
@@ -308,7 +308,7 @@ HRESULT CMFPlayerCore::HandleEvent(IMFMediaEvent* raw)
         return hr;
     HRESULT status = S_OK;
     const HRESULT statusRead = event->GetStatus(&status);
-    Util::Log::Info(kModule, L"HandleEvent m_state: %ls, hr: 0x%x, hrStatus: 0x%x, meType: %ls",
+    Util::Log::Info(kModule, L"HandleEvent m_state: %s, hr: 0x%x, hrStatus: 0x%x, meType: %s",
                     CoreStateName(m_state.load()), Hex(statusRead), Hex(status),
                     Wide(MediaEventTypeName(type)).c_str());
     if (SUCCEEDED(statusRead) && FAILED(status))
@@ -418,7 +418,7 @@ HRESULT CMFPlayerCore::RunAction(int32_t action, const wchar_t* name, bool needs
                                  const std::function<HRESULT(IMFMediaSession*)>& call)
 {
     if (CheckActionInState(action, m_state.load()) != 0) {
-        Util::Log::Info(kModule, L"%ls m_state: %ls", name, CoreStateName(m_state.load()));
+        Util::Log::Info(kModule, L"%s m_state: %s", name, CoreStateName(m_state.load()));
         return MF_E_INVALIDREQUEST;
     }
     if (!m_pSession || (needsSource && !m_pSource))
@@ -454,7 +454,7 @@ HRESULT CMFPlayerCore::Seek(const int64_t& positionMs)
 {
     const CoreState state = m_state.load();
     if (CheckActionInState(PAT_SEEK, state) != 0) {
-        Util::Log::Info(kModule, L"Seek m_state: %ls", CoreStateName(state));
+        Util::Log::Info(kModule, L"Seek m_state: %s", CoreStateName(state));
         return S_FALSE;
     }
     if (!m_pSession)
@@ -474,7 +474,7 @@ HRESULT CMFPlayerCore::GetDuration(int64_t* durationMs)
         return E_POINTER;
     const CoreState state = m_state.load();
     if (state == Closed || state == Ready) {
-        Util::Log::Info(kModule, L"GetDuration m_state: %ls", CoreStateName(state));
+        Util::Log::Info(kModule, L"GetDuration m_state: %s", CoreStateName(state));
         return E_UNEXPECTED;
     }
     if (!m_pSource)
