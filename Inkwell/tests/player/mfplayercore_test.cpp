@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -121,12 +122,16 @@ TEST(PlayerCoreRules, ActionAdmissionPerState)
 TEST_F(PlayerCore, OpensPlaysPausesSeeksStopsAndEnds)
 {
     EXPECT_EQ(core->GetFrameRate(), 0.0f);
-    OpenAndPlay(TheFiles().clip);
+    int64_t duration = 0;
+    EXPECT_EQ(core->GetDuration(&duration), E_UNEXPECTED); // closed
+    ASSERT_EQ(core->OpenURL(W(TheFiles().clip).c_str()), S_OK);
+    EXPECT_EQ(core->GetState(), OpenPending);
+    ASSERT_EQ(core->GetDuration(&duration), S_OK); // the source is there already
+    EXPECT_NEAR(duration, 1000, 60);
+    EXPECT_EQ(core->OpenURL(W(TheFiles().clip).c_str()), E_UNEXPECTED);
+    ASSERT_TRUE(WaitState(Playing));
     EXPECT_EQ(core->HasVideo(), 1);
     EXPECT_FLOAT_EQ(core->GetFrameRate(), 25.0f);
-    int64_t duration = 0;
-    ASSERT_EQ(core->GetDuration(&duration), S_OK);
-    EXPECT_NEAR(duration, 1000, 60);
     EXPECT_EQ(core->Play(), MF_E_INVALIDREQUEST); // already playing
 
     ASSERT_EQ(core->Pause(), S_OK);
@@ -145,7 +150,7 @@ TEST_F(PlayerCore, OpensPlaysPausesSeeksStopsAndEnds)
     ASSERT_TRUE(WaitState(Paused));
     ASSERT_EQ(core->GetPosition(&p1), S_OK);
     EXPECT_GE(p1, 600);
-    EXPECT_LT(p1, 1000);
+    EXPECT_LE(p1, duration);
     auto shown = sink->Counters();
     ASSERT_FALSE(shown.empty());
     EXPECT_NEAR(shown.back(), p1 / 40, 1); // the picture of the paused place, 25 a second
@@ -158,6 +163,8 @@ TEST_F(PlayerCore, OpensPlaysPausesSeeksStopsAndEnds)
     // Seek while stopped starts playing; the end stops and is reported.
     ASSERT_EQ(core->Seek(800), S_OK);
     EXPECT_EQ(core->GetState(), StartPending);
+    EXPECT_EQ(core->Play(), MF_E_INVALIDREQUEST); // pending: a queueing caller hears "later"
+    EXPECT_EQ(CheckActionInState(PAT_START, core->GetState()), 1);
     ASSERT_TRUE(PumpUntil([&] { return ends == 1; }));
     EXPECT_EQ(core->GetState(), Stopped);
     EXPECT_EQ(sink->Counters().back(), 24);
@@ -222,9 +229,15 @@ TEST_F(PlayerCore, RenderedSoundCarriesTheToneAtTheSetLevel)
     const std::string raw = TheFiles().dir + "/tone-" + std::to_string(::getpid()) + ".raw";
     setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
     ASSERT_EQ(core->OpenURL(W(TheFiles().tone).c_str()), S_OK);
+    // Before the topology is ready the level is only remembered; it reaches
+    // the renderer once the topology is.
+    const HRESULT early = core->SetVolume(0.5f); // E_FAIL unless the session already resolved it
+    EXPECT_TRUE(early == E_FAIL || early == S_OK) << std::hex << early;
+    float level = 0;
+    core->GetVolume(&level);
+    EXPECT_FLOAT_EQ(level, 0.5f);
     ASSERT_TRUE(WaitState(Playing));
     EXPECT_EQ(core->HasVideo(), 0);
-    ASSERT_EQ(core->SetVolume(0.5f), S_OK);
     ASSERT_TRUE(PumpUntil([&] { return ends == 1; }));
     core->Shutdown(); // closes the device, so the file is complete
 
@@ -233,23 +246,31 @@ TEST_F(PlayerCore, RenderedSoundCarriesTheToneAtTheSetLevel)
     const auto* s = reinterpret_cast<const int16_t*>(bytes.data());
     const size_t frames = bytes.size() / 4;
     ASSERT_GT(frames, 40000u); // about a second at 48 kHz
-    // The volume is set once playing has begun: measure from 400 ms on the
-    // rising zero crossings and the level of the left channel.
-    const size_t from = 19200, to = frames - 2400;
-    int crossings = 0;
-    double sum = 0;
-    size_t n = 0;
-    for (size_t i = from + 1; i < to; ++i) {
-        if (s[2 * (i - 1)] < 0 && s[2 * i] >= 0)
-            ++crossings;
-        sum += static_cast<double>(s[2 * i]) * s[2 * i];
-        ++n;
+    // Judged on 10 ms blocks that carry sound: a starved machine may let the
+    // device run dry for a while, which only adds silence. Frequency from
+    // the rising zero crossings of the left channel, level from its RMS.
+    constexpr size_t kBlock = 480;
+    std::vector<double> rates, levels;
+    for (size_t b = 0; b + kBlock <= frames; b += kBlock) {
+        double sum = 0;
+        int crossings = 0;
+        for (size_t i = b + 1; i < b + kBlock; ++i) {
+            crossings += s[2 * (i - 1)] < 0 && s[2 * i] >= 0;
+            sum += static_cast<double>(s[2 * i]) * s[2 * i];
+        }
+        const double rms = std::sqrt(sum / kBlock) / 32768.0;
+        if (rms > 0.05) {
+            rates.push_back(crossings * 100.0);
+            levels.push_back(rms);
+        }
     }
-    ASSERT_GT(n, 0u);
-    const double seconds = static_cast<double>(to - from) / 48000.0;
-    EXPECT_NEAR(crossings / seconds, 1000.0, 20.0);
-    const double rms = std::sqrt(sum / n) / 32768.0;
-    EXPECT_NEAR(rms, 0.5 * 0.5 / std::sqrt(2.0), 0.03); // peak 0.5, volume 0.5
+    ASSERT_GT(rates.size(), 50u); // most of the second carried the tone
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    EXPECT_NEAR(median(rates), 1000.0, 100.0); // 10 crossings a block, give or take one
+    EXPECT_NEAR(median(levels), 0.5 * 0.5 / std::sqrt(2.0), 0.02); // peak 0.5, volume 0.5
 }
 
 } // namespace

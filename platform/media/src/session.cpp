@@ -81,6 +81,7 @@ struct Engine {
     bool resolved = false;
     bool hasAudio = false, hasVideo = false;
     std::vector<float> volumes;
+    int64_t duration = -1;        // of the resolved source, 100 ns; -1 unknown
     int videoW = 0, videoH = 0;   // destination size, 0: native
     int nativeW = 0, nativeH = 0;
     ComPtr<IMFTopology> topology;
@@ -103,7 +104,10 @@ struct Engine {
     {
         if (play != Play::Playing)
             return clockBase;
-        return clockBase + std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - clockStart).count() / 100;
+        const int64_t now =
+            clockBase + std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - clockStart).count() / 100;
+        // A starved decoder reports the end late; the clock stops at the end meanwhile.
+        return duration >= 0 ? std::min(now, duration) : now;
     }
 
     void Post(MediaEventType type, HRESULT status, UINT32 topoStatus = 0, bool withTopo = false)
@@ -241,6 +245,31 @@ struct Engine {
         showAfterSeek = video != nullptr;
     }
 
+    int64_t FramePts(AVFrame* f) const
+    {
+        return f->best_effort_timestamp == AV_NOPTS_VALUE ? dropBefore : video->To100ns(f->best_effort_timestamp);
+    }
+
+    // A paused picture is the one of the paused place, also when decoding
+    // lagged behind the clock.
+    void ShowUpTo(int64_t target)
+    {
+        for (int guard = 0; video && guard < 10000; ++guard) {
+            if (pendingVideo.size() < 2 && !eof) {
+                ReadOne();
+                continue;
+            }
+            if (pendingVideo.empty() || FramePts(pendingVideo.front()) > target)
+                return;
+            AVFrame* f = pendingVideo.front();
+            pendingVideo.pop_front();
+            if (!pendingVideo.empty() && FramePts(pendingVideo.front()) <= target)
+                av_frame_free(&f); // a later one is due as well
+            else
+                Present(f);
+        }
+    }
+
     // A pause right after a seek still shows the picture at the new place.
     void ShowSeekTarget()
     {
@@ -275,6 +304,7 @@ struct Engine {
             {
                 std::lock_guard<std::mutex> lock(m);
                 resolved = SUCCEEDED(hr);
+                duration = SUCCEEDED(hr) && source ? source->Duration100ns() : -1;
                 topology = SUCCEEDED(hr) ? c.topology.get() : nullptr;
                 play = Play::Stopped;
                 clockBase = 0;
@@ -323,6 +353,7 @@ struct Engine {
                 play = Play::Paused;
             }
             out.SetPaused(true);
+            ShowUpTo(clockBase);
             Post(MESessionPaused, S_OK);
             break;
         }
