@@ -10,6 +10,7 @@ extern "C" {
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -272,6 +273,11 @@ const TestFiles& SharedTestFiles()
         out.text = out.dir + "/text.mp4";
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", (out.dir + "/out.raw").c_str(), 1);
+        // Gone with the process (registered before SDL starts, so it runs after
+        // SDL let go); the path is kept where static destructors do not reach.
+        static char dirCopy[64];
+        std::snprintf(dirCopy, sizeof dirCopy, "%s", out.dir.c_str());
+        std::atexit([] { std::filesystem::remove_all(dirCopy); });
         ClipSpec spec;
         spec.seconds = 1.0;
         std::string error = MakeClip(out.clip, spec);
