@@ -7,6 +7,11 @@
 #include <Common/tickcount.h>
 #include <Common/wformat.h>
 
+#include <platform/draw/drawwindow.h>
+
+#include <QCursor>
+#include <QWidget>
+
 #include <cmath>
 
 namespace {
@@ -175,6 +180,13 @@ bool IsRemovableElemType(const int32_t& type)
 }
 
 bool IsOwnAction(const IntermediateActionBase& action) { return action.ioi.uid == Util::Path::GetCurrentUID(); }
+
+void SetHostCursor(int shape)
+{
+    ISketchpadHostWnd* wnd = GetCurHostWnd();
+    if (QWidget* widget = wnd ? kmdraw::WindowWidget(wnd->GetHwnd()) : nullptr)
+        widget->setCursor(QCursor(static_cast<Qt::CursorShape>(shape)));
+}
 
 bool IsApplyingRealActions() { return g_applying_real_actions; }
 void SetApplyingRealActions(bool applying) { g_applying_real_actions = applying; }

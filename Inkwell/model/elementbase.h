@@ -130,6 +130,8 @@ uint32_t SelectionFrameColor(const int32_t& focus_state, const int32_t& hover_st
 bool ToolMatchesElemType(const int32_t& type, const uint32_t& op_type);
 bool IsRemovableElemType(const int32_t& type);
 bool IsOwnAction(const IntermediateActionBase& action);
+// The mouse cursor over the thread's board window (Qt::CursorShape); nothing without one.
+void SetHostCursor(int shape);
 
 // Set while the role handler applies other participants' live actions.
 bool IsApplyingRealActions();

@@ -20,12 +20,23 @@ public:
     {
         calls.emplace_back(sid, actions);
     }
-    void FetchUserName(uint32_t uid) override { names.push_back(uid); }
+    void RequestUserName(uint32_t uid) override { names.push_back(uid); }
     void NotifyScaleScrollMeta() override {}
     void NotifyMagnifier() override {}
 
     std::vector<std::pair<wid_t, IntermediateActionList>> calls;
     std::vector<uint32_t> names;
+};
+
+class RecordingHostWnd final : public ISketchpadHostWnd {
+public:
+    HWND GetHwnd() const override { return nullptr; }
+    void RequestRedraw(const int32_t at_once) override { redraws.push_back(at_once); }
+    void ScheduleRedraw() override {}
+    void ShowAuthorTip(const Point3D& point, const IntermediateObjectID& ioi) override { tips.emplace_back(point, ioi); }
+
+    std::vector<int32_t> redraws;
+    std::vector<std::pair<Point3D, IntermediateObjectID>> tips;
 };
 
 // An element whose body is its rectangle; drags move it.
