@@ -58,6 +58,9 @@ public:
     // The ticks of the first step made on ioi; 0 when it has none.
     int GetObjTicks(const IntermediateObjectID& ioi, std::pair<int64_t, int64_t>& ticks) const;
     int InsertItem(const ActionCmdItem& item);
+    // Takes what a clear removes out of the page's overlying snapshot and
+    // keeps it under the clear's id for an undo; 1.
+    int ClearContent(PagePtr page, const IntermediateActionClear& clear);
     void ClearForward();
     void DelForwardItems(const std::vector<int64_t>& keys);
     void Reset();

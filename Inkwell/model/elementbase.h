@@ -18,6 +18,7 @@
 #include <vector>
 
 class CAuthorTips;
+class CActionCmdList;
 class CGraphContext;
 
 // Element type numbers; the page keeps one group per type.
@@ -102,6 +103,11 @@ public:
     virtual bool InsureInside();
     virtual bool IsOwnedBySelf();
     virtual uint32_t GetOwnerUid();
+    // Whether a clear removes this element; the page's undo list gives the
+    // element's first ticks through the board's data cache.
+    virtual bool shouldClearObj(const wid_t& sid, uint32_t op_uid, int32_t clear_type, int64_t clear_tick);
+    // The same rule with the ticks read from the given list (none: not found).
+    bool ShouldClearWithTicks(const CActionCmdList* ticks, uint32_t op_uid, int32_t clear_type, int64_t clear_tick);
 
     bool MakeActiveDesc(ElemActiveDesc& desc, const int32_t& state, const Point3D& point);
     void GetKey(ObjTypeKey& key) const { key = _id; }
