@@ -4,6 +4,7 @@
 // remove button, selection frame).
 
 #include "model/elementbase.h"
+#include "model/imageindex.h"
 
 #include <map>
 
@@ -27,7 +28,7 @@ enum DiagramHitState : int32_t {
     DHS_LEFT_BOTTOM = 13,
 };
 
-class CDiagramBase : public CElementBase, public CElemCacheBase<IntermediateActionDiagram> {
+class CDiagramBase : public CElementBase, public CImageIndexBase, public CElemCacheBase<IntermediateActionDiagram> {
 public:
     CDiagramBase(const wid_t& sid, const IntermediateObjectID& ioi, const int32_t& kind, CAuthorTips* tips);
     ~CDiagramBase() override;

@@ -6,6 +6,7 @@
 
 #include "graphics/graphcontext.h"
 #include "model/elementbase.h"
+#include "model/imageindex.h"
 
 #include <map>
 #include <vector>
@@ -17,7 +18,7 @@ enum ElemOpSource : int32_t {
     EOT_REPLAY = 3,  // an undo or redo
 };
 
-class CLineBase : public CElementBase {
+class CLineBase : public CElementBase, public CImageIndexBase {
 public:
     CLineBase(const IntermediateObjectID& ioi, CAuthorTips* tips);
     ~CLineBase() override;

@@ -5,6 +5,7 @@
 
 #include "graphics/graphcontext.h"
 #include "model/elementbase.h"
+#include "model/imageindex.h"
 
 #include <string>
 
@@ -42,7 +43,7 @@ enum TextSelectionMode : int32_t {
     TSM_LINE_DOWN = 12,
 };
 
-class CTextBox : public CElementBase, public CElemCacheBase<IntermediateActionText> {
+class CTextBox : public CElementBase, public CImageIndexBase, public CElemCacheBase<IntermediateActionText> {
 public:
     enum EditState : int32_t { Idle = 0, Active = 1, Editing = 2 };
     enum HitPart : int32_t { PartBody = 0, PartRemove = 1, PartBorder = 2 };
