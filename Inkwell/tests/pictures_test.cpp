@@ -34,6 +34,8 @@ class PictureTest : public ContextFixture {
 protected:
     void SetUp() override
     {
+        // Picture files live under the program folder: a private one per test.
+        Util::Path::SetModuleFolderForTesting(platform::Utf8ToWide(program.path()));
         ContextFixture::SetUp();
         Util::Tick::SetTickSourceForTesting(&FakeTick);
         SetCurHostWork(&work);
@@ -43,6 +45,7 @@ protected:
         SetCurHostWork(nullptr);
         Util::Tick::SetTickSourceForTesting(nullptr);
         ContextFixture::TearDown();
+        Util::Path::SetModuleFolderForTesting(L"");
     }
     // A picture of 800 × 600 pixels placed from a record with only its URL.
     std::unique_ptr<CScaleImage> Placed(int32_t eot)
@@ -62,6 +65,7 @@ protected:
     }
 
     km::test::TempHome home;
+    km::test::TempDir program;
     RecordingHostWork work;
 };
 
@@ -70,6 +74,7 @@ protected:
 TEST_F(PictureTest, AUrlOnlyRecordPlacesThePictureInTheView)
 {
     auto image = Placed(1);
+    EXPECT_EQ(image->GetFilePath().rfind(platform::Utf8ToWide(program.path()), 0), 0u) << "a private folder";
     ASSERT_TRUE(image->IsValidPos());
     ASSERT_TRUE(image->IsValidImageSize());
     const Rect3D& r = image->GetRawRect();
