@@ -14,7 +14,6 @@
 namespace {
 
 constexpr uint32_t kRemoveButtonImage = 10;
-constexpr uint32_t kHandleImages[] = {14, 15, 16, 17};
 constexpr uint32_t kStretch = 3;
 constexpr float kMinExtent = 1e-5f;
 
@@ -129,20 +128,7 @@ void CBoundDiagramBase::UpdateHandles()
     const Rect3D r = InflateByStroke(_rt, _width, 0);
     if (r.IsEmpty())
         return;
-    for (const uint32_t id : kHandleImages) {
-        const Size3D s = AliasImageAxisSize(id);
-        const float hw = s.width / 2, hh = s.height / 2;
-        Point3D centre;
-        switch (id) {
-        case 14: centre = Point3D(r.left - hw, r.top - hh, 0.0f); break;
-        case 15: centre = Point3D(r.right + hw, r.top - hh, 0.0f); break;
-        case 16: centre = Point3D(r.right + hw, r.bottom + hh, 0.0f); break;
-        default: centre = Point3D(r.left - hw, r.bottom + hh, 0.0f); break;
-        }
-        Rect3D handle;
-        handle.MakeByOrigin(centre, s);
-        _handles[id] = handle;
-    }
+    _handles = CornerHandleRects(r);
 }
 
 bool CBoundDiagramBase::RemoveButton(const Rect3D& bound, Rect3D* frame, Rect3D* button) const

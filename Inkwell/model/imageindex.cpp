@@ -1,5 +1,6 @@
 #include "model/imageindex.h"
 
+#include "graphics/geometryfuncs.h"
 #include "sketchpad/threadcontext.h"
 
 #include <Common/log.h>
@@ -84,6 +85,26 @@ CImageIndexBase::CImageIndexBase()
 }
 
 CImageIndexBase::~CImageIndexBase() { init_common_alias_image = 0; }
+
+std::map<uint32_t, Rect3D> CornerHandleRects(const Rect3D& r)
+{
+    std::map<uint32_t, Rect3D> handles;
+    if (!GetCurGraphContext())
+        return handles;
+    for (uint32_t id = 14; id <= 17; ++id) {
+        const Size3D s = AliasImageAxisSize(id);
+        const float hw = s.width / 2, hh = s.height / 2;
+        Point3D centre;
+        switch (id) {
+        case 14: centre = Point3D(r.left - hw, r.top - hh, 0.0f); break;
+        case 15: centre = Point3D(r.right + hw, r.top - hh, 0.0f); break;
+        case 16: centre = Point3D(r.right + hw, r.bottom + hh, 0.0f); break;
+        default: centre = Point3D(r.left - hw, r.bottom + hh, 0.0f); break;
+        }
+        handles[id].MakeByOrigin(centre, s);
+    }
+    return handles;
+}
 
 CImageAnimation::CImageAnimation(const int& interval, const int& first_id, const int& end_id)
     : _interval(static_cast<uint32_t>(interval)), _first_id(static_cast<uint32_t>(first_id)),

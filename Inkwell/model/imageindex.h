@@ -24,6 +24,11 @@ public:
     static bool IsCommonAliasImageInit();
 };
 
+// The four corner handles (ids 14 left-top, 15 right-top, 16 right-bottom,
+// 17 left-bottom) of their pictures' size, each outside its corner of rect
+// and touching it with its inner corner; none without a drawing context.
+std::map<uint32_t, Rect3D> CornerHandleRects(const Rect3D& rect);
+
 class CImageAnimation : public CImageIndexBase {
 public:
     CImageAnimation(const int& interval, const int& first_id, const int& end_id);

@@ -169,23 +169,8 @@ void CScaleImage::CalcImageInsertSize()
 
 void CScaleImage::LayoutHandles()
 {
-    if (!GetCurGraphContext())
-        return;
-    const Rect3D r = _rt;
-    for (int32_t id = 14; id <= 17; ++id) {
-        const Size3D s = AliasImageAxisSize(static_cast<uint32_t>(id));
-        const float hw = s.width / 2, hh = s.height / 2;
-        Point3D centre;
-        switch (id) {
-        case 14: centre = Point3D(r.left - hw, r.top - hh, 0.0f); break;
-        case 15: centre = Point3D(r.right + hw, r.top - hh, 0.0f); break;
-        case 16: centre = Point3D(r.right + hw, r.bottom + hh, 0.0f); break;
-        default: centre = Point3D(r.left - hw, r.bottom + hh, 0.0f); break;
-        }
-        Rect3D handle;
-        handle.MakeByOrigin(centre, s);
-        _handles[id] = handle;
-    }
+    if (GetCurGraphContext())
+        _handles = CornerHandleRects(_rt);
 }
 
 bool CScaleImage::HitTest(const uint32_t& op_type, const Point3D& point, ElemActiveDesc& desc)
@@ -203,7 +188,7 @@ bool CScaleImage::HitTest(const uint32_t& op_type, const Point3D& point, ElemAct
         Rect3D grown = handle.second;
         grown.Inflate(unit.width * 2.5f, unit.height * 2.5f);
         if (IsInRect(point, grown))
-            return MakeActiveDesc(desc, handle.first - 14 + 10, point);
+            return MakeActiveDesc(desc, static_cast<int32_t>(handle.first) - 14 + 10, point);
     }
     if (IsInRect(point, Normalized(_rt)))
         return MakeActiveDesc(desc, 0, point);
@@ -349,7 +334,7 @@ void CScaleImage::Draw(const ElemDrawParam& param, const int32_t& focus_state, c
     }
     if (focus_state != -1 && param.op_type != 7) {
         for (const auto& handle : _handles) {
-            context->DrawImage2(1, static_cast<uint32_t>(handle.first), handle.second, kStretch, nullptr);
+            context->DrawImage2(1, handle.first, handle.second, kStretch, nullptr);
             Frame(context, handle.second, false, 0x516F9CFFu);
         }
     }

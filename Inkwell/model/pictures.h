@@ -35,7 +35,7 @@ public:
     const std::wstring& GetFilePath() const { return _file_path; }
     bool IsValidPos() const { return _is_valid_pos != 0; }
     bool IsValidImageSize() const { return _is_valid_imgsize != 0; }
-    const std::map<int32_t, Rect3D>& GetHandles() const { return _handles; }
+    const std::map<uint32_t, Rect3D>& GetHandles() const { return _handles; }
 
 private:
     void EmitAction(const int32_t& end_flag, const bool& is_undoredo, const bool& is_move, const PointOpt& p);
@@ -47,7 +47,7 @@ private:
     std::string _url;
     int64_t _last_tick = 0;
     float _last_scale = 1.0f;
-    std::map<int32_t, Rect3D> _handles;
+    std::map<uint32_t, Rect3D> _handles;
 };
 
 class CFixedImage final : public CElementBase {

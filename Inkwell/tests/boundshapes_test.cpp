@@ -38,9 +38,8 @@ protected:
     void Run(Fn body)
     {
         AsSketchpadThread([&] {
-            SetCurHostWork(&work);
+            InstalledSeams seams(&work);
             body();
-            SetCurHostWork(nullptr);
         });
     }
     const IntermediateActionDiagram& Last() const

@@ -89,7 +89,13 @@ std::wstring TableText(const ObjectTable& table)
 
 class DataCacheTest : public testing::Test {
 protected:
-    void SetUp() override { Util::Path::SetCurrentUIDInt(kMe); }
+    // Local picture paths lie under the program folder: a private one.
+    void SetUp() override
+    {
+        Util::Path::SetCurrentUIDInt(kMe);
+        Util::Path::SetModuleFolderForTesting(platform::Utf8ToWide(program.path()));
+    }
+    void TearDown() override { Util::Path::SetModuleFolderForTesting(L""); }
     std::shared_ptr<sketchpad_page_data> Page() { return cache.GetSketchpadData(kSid); }
     // One batch per action, as downloads and real-time traffic arrive.
     IntermediateObjectList Deliver(std::initializer_list<ActionPtr> actions)
@@ -100,6 +106,7 @@ protected:
         return inc;
     }
 
+    km::test::TempDir program;
     std::shared_ptr<CCacheUrlAccess> urls = std::make_shared<CCacheUrlAccess>();
     CCacheDataAccess cache{urls};
 };
@@ -347,9 +354,8 @@ TEST_F(DataCacheTest, PicturesTakeAndDropUrlReferences)
     EXPECT_EQ(dropped, std::vector<std::wstring>{L"https://example.invalid/a/Photo.PNG"});
 }
 
-TEST(LocalPictureFile, TheWholeUrlNamesTheFile)
+TEST_F(DataCacheTest, TheWholeUrlNamesThePictureFile)
 {
-    km::test::TempHome home;
     const std::wstring a = LocalPictureFilePath(L"https://one.invalid/x/cat.png");
     const std::wstring b = LocalPictureFilePath(L"https://two.invalid/y/cat.png");
     const std::wstring c = LocalPictureFilePath(L"https://one.invalid/x/../../../etc/passwd");

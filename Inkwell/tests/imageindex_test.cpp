@@ -22,7 +22,8 @@ class AliasImageTest : public ContextFixture {
 protected:
     void SetUp() override
     {
-        Util::Path::SetModuleFolderForTesting(platform::Utf8ToWide(dir.path()));
+        // The resources sit beside the program folder: both inside a private folder.
+        Util::Path::SetExeFolder(CStringW(platform::Utf8ToWide(dir.file("bin")).c_str()));
         ContextFixture::SetUp();
         for (const auto& entry : CImageIndexBase::CommonAliasImages()) {
             const QString path = QString::fromStdWString(entry.second);
@@ -35,7 +36,7 @@ protected:
     void TearDown() override
     {
         ContextFixture::TearDown();
-        Util::Path::SetModuleFolderForTesting(L"");
+        Util::Path::SetExeFolder(CStringW());
     }
     km::test::TempDir dir;
 };
@@ -45,6 +46,7 @@ protected:
 TEST_F(AliasImageTest, TheTableIsRegisteredOncePerThreadUntilAnElementGoes)
 {
     const auto table = CImageIndexBase::CommonAliasImages();
+    EXPECT_EQ(table.at(10).rfind(platform::Utf8ToWide(dir.path()), 0), 0u) << "a private folder";
     EXPECT_EQ(table.size(), 76u);
     EXPECT_NE(table.at(135).find(L"/loading/loading_26.png"), std::wstring::npos);
     EXPECT_NE(table.at(61).find(L"/skp_moive_player/caption_audio.png"), std::wstring::npos);

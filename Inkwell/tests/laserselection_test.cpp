@@ -40,13 +40,8 @@ protected:
     void Run(Fn body)
     {
         AsSketchpadThread([&] {
-            SetCurHostWork(&work);
-            SetCurHostWnd(&wnd);
-            SetCurSketchpadTable(&table);
+            InstalledSeams seams(&work, &wnd, &table);
             body();
-            SetCurSketchpadTable(nullptr);
-            SetCurHostWnd(nullptr);
-            SetCurHostWork(nullptr);
         });
     }
     RecordingHostWork work;

@@ -34,11 +34,8 @@ protected:
     void Run(Fn body)
     {
         AsSketchpadThread([&] {
-            SetCurHostWork(&work);
-            SetCurHostWnd(&wnd);
+            InstalledSeams seams(&work, &wnd);
             body();
-            SetCurHostWnd(nullptr);
-            SetCurHostWork(nullptr);
         });
     }
     RecordingHostWork work;

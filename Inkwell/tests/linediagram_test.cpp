@@ -1,5 +1,4 @@
-#include "contextfixture.h"
-#include "modelfixture.h"
+#include "boardfixture.h"
 
 #include "graphics/geometryfuncs.h"
 #include "model/linediagram.h"
@@ -23,25 +22,9 @@ IntermediateObjectDiagram LineRecord(int64_t tick, std::vector<PointOpt> points,
     return r;
 }
 
-class LineShapeOnBoard : public ContextFixture {
+class LineShapeOnBoard : public BoardFixture {
 protected:
-    void SetUp() override
-    {
-        ContextFixture::SetUp();
-        Util::Tick::SetTickSourceForTesting(&FakeTick);
-        SetCurHostWork(&work);
-    }
-    void TearDown() override
-    {
-        SetCurHostWork(nullptr);
-        Util::Tick::SetTickSourceForTesting(nullptr);
-        ContextFixture::TearDown();
-    }
-    const IntermediateActionDiagram& Last() const
-    {
-        return static_cast<const IntermediateActionDiagram&>(*work.calls.back().second.front());
-    }
-    RecordingHostWork work;
+    const IntermediateActionDiagram& Last() const { return BoardFixture::Last<IntermediateActionDiagram>(); }
 };
 
 } // namespace

@@ -66,6 +66,25 @@ public:
     std::vector<Size3D> moves;
 };
 
+// Installs recording neighbours as the calling thread's for its lifetime.
+class InstalledSeams final {
+public:
+    explicit InstalledSeams(ISketchpadHostWork* work, ISketchpadHostWnd* wnd = nullptr, ISketchpadTable* table = nullptr)
+    {
+        SetCurHostWork(work);
+        SetCurHostWnd(wnd);
+        SetCurSketchpadTable(table);
+    }
+    ~InstalledSeams()
+    {
+        SetCurSketchpadTable(nullptr);
+        SetCurHostWnd(nullptr);
+        SetCurHostWork(nullptr);
+    }
+    InstalledSeams(const InstalledSeams&) = delete;
+    InstalledSeams& operator=(const InstalledSeams&) = delete;
+};
+
 inline km::test::FakeClock& Clock()
 {
     static km::test::FakeClock clock(1000000);

@@ -1,5 +1,4 @@
-#include "contextfixture.h"
-#include "modelfixture.h"
+#include "boardfixture.h"
 
 #include "graphics/geometryfuncs.h"
 #include "model/pictures.h"
@@ -30,21 +29,17 @@ void WritePicture(const std::wstring& path, int w, int h)
     ASSERT_TRUE(image.save(file, "PNG"));
 }
 
-class PictureTest : public ContextFixture {
+class PictureTest : public BoardFixture {
 protected:
     void SetUp() override
     {
         // Picture files live under the program folder: a private one per test.
         Util::Path::SetModuleFolderForTesting(platform::Utf8ToWide(program.path()));
-        ContextFixture::SetUp();
-        Util::Tick::SetTickSourceForTesting(&FakeTick);
-        SetCurHostWork(&work);
+        BoardFixture::SetUp();
     }
     void TearDown() override
     {
-        SetCurHostWork(nullptr);
-        Util::Tick::SetTickSourceForTesting(nullptr);
-        ContextFixture::TearDown();
+        BoardFixture::TearDown();
         Util::Path::SetModuleFolderForTesting(L"");
     }
     // A picture of 800 × 600 pixels placed from a record with only its URL.
@@ -59,14 +54,10 @@ protected:
         image->SetAttr(record, eot);
         return image;
     }
-    const IntermediateActionImage& Last() const
-    {
-        return static_cast<const IntermediateActionImage&>(*work.calls.back().second.front());
-    }
+    const IntermediateActionImage& Last() const { return BoardFixture::Last<IntermediateActionImage>(); }
 
     km::test::TempHome home;
     km::test::TempDir program;
-    RecordingHostWork work;
 };
 
 } // namespace
