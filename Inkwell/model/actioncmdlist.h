@@ -61,6 +61,10 @@ public:
     // Takes what a clear removes out of the page's overlying snapshot and
     // keeps it under the clear's id for an undo; 1.
     int ClearContent(PagePtr page, const IntermediateActionClear& clear);
+    // Drop the done (redo) steps back (forward) to the first whose effect is
+    // (is not) visible on the page; 0 when the cursor's step is missing.
+    int DropStaleDoneItems(PagePtr page);
+    int DropStaleRedoItems(PagePtr page);
     void ClearForward();
     void DelForwardItems(const std::vector<int64_t>& keys);
     void Reset();

@@ -79,3 +79,71 @@ int CActionCmdList::ClearContent(PagePtr page, const IntermediateActionClear& cl
                     static_cast<int>(removed.size()), list.c_str(), static_cast<int>(page->overlying_snap.size()));
     return 1;
 }
+
+namespace {
+
+// Whether a step's effect shows on the page: an added element is there, a
+// removed one is gone. Clears always count as shown.
+bool StepVisible(const ActionCmdItem& item, const sketchpad_page_data& page)
+{
+    const bool shown = page.overlying_snap.count(item.ioi) != 0;
+    const bool deleted = page.del_objs.count(item.ioi) != 0;
+    switch (item.oet) {
+    case OET_ADD: return shown && !deleted;
+    case OET_REMOVE: return deleted && !shown;
+    case OET_CLEAR: return true;
+    default: return false;
+    }
+}
+
+// The opposite test for redo steps: still undone on the page.
+bool StepUndone(const ActionCmdItem& item, const sketchpad_page_data& page)
+{
+    const bool shown = page.overlying_snap.count(item.ioi) != 0;
+    const bool deleted = page.del_objs.count(item.ioi) != 0;
+    switch (item.oet) {
+    case OET_ADD: return deleted && !shown;
+    case OET_REMOVE: return shown && !deleted;
+    case OET_CLEAR: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+int CActionCmdList::DropStaleDoneItems(PagePtr page)
+{
+    if (_cursor < 0 || !_items.count(_cursor))
+        return 0;
+    std::vector<int64_t> stale;
+    int64_t stop = -1;
+    for (auto it = std::make_reverse_iterator(std::next(_items.find(_cursor))); it != _items.rend(); ++it) {
+        if (StepVisible(it->second, *page)) {
+            stop = it->first;
+            break;
+        }
+        stale.push_back(it->first);
+    }
+    DelForwardItems(stale);
+    _cursor = stop >= 0 ? stop : (_items.empty() ? -1 : _items.rbegin()->first);
+    return 1;
+}
+
+int CActionCmdList::DropStaleRedoItems(PagePtr page)
+{
+    auto it = _items.begin();
+    if (_cursor != -1) {
+        it = _items.find(_cursor);
+        if (it == _items.end())
+            return 0;
+        ++it;
+    }
+    std::vector<int64_t> stale;
+    for (; it != _items.end(); ++it) {
+        if (StepUndone(it->second, *page))
+            break;
+        stale.push_back(it->first);
+    }
+    DelForwardItems(stale);
+    return 1;
+}

@@ -458,3 +458,41 @@ TEST_F(DataCacheTest, AnotherUsersClearAllForgetsTheHistory)
     EXPECT_EQ(cache.GetRestoreFlag(wid_t{5, 5}), 0u);
     EXPECT_FALSE(cache.GetSketchpadData(wid_t{5, 5})) << "non-creating queries create nothing";
 }
+
+TEST_F(DataCacheTest, StaleStepsAreDroppedAgainstThePage)
+{
+    // Three own elements drawn; the third was removed by someone else.
+    cache.Append(kSid, {Stroke(kMe, 1, 10, 11), Stroke(kMe, 2, 20, 21), Stroke(kMe, 3, 30, 31)});
+    cache.AppendVec(0, kSid, {Stroke(kMe, 1, 10, 11), Stroke(kMe, 2, 20, 21), Stroke(kMe, 3, 30, 31)}, nullptr);
+    cache.AppendVec(0, kSid, {Remove(200, 9, IntermediateObjectID(kMe, 3), 40)}, nullptr);
+    auto page = Page();
+    ASSERT_EQ(page->cmd_list.GetItemCount(), 3u);
+    EXPECT_EQ(page->cmd_list.DropStaleDoneItems(page), 1);
+    EXPECT_EQ(page->cmd_list.GetItemCount(), 2u) << "the add of the removed element is gone";
+    IntermediateObjectList out;
+    ASSERT_EQ(cache.Undo(kSid, out), 1);
+    EXPECT_TRUE(static_cast<IntermediateObjectRemove&>(*out.front()).rmId == IntermediateObjectID(kMe, 2));
+
+    // Element 2 is undone in the list but came back on the page: its redo is stale.
+    EXPECT_EQ(page->cmd_list.DropStaleRedoItems(page), 1);
+    EXPECT_EQ(page->cmd_list.GetItemCount(), 1u);
+    EXPECT_EQ(cache.GetActionCmdFlags(kSid), 1u);
+}
+
+TEST_F(DataCacheTest, ElementIdsCanBeReplacedAndCloned)
+{
+    CActionCmdList list;
+    list.Append(nullptr, {Stroke(kMe, 1, 10, 11)});
+    list.ReplaceElementId(IntermediateObjectID(kMe, 50), IntermediateObjectID(kMe, 1));
+    IntermediateObjectList out;
+    ASSERT_EQ(list.Undo(nullptr, out), 1);
+    EXPECT_TRUE(static_cast<IntermediateObjectRemove&>(*out.front()).rmId == IntermediateObjectID(kMe, 50));
+
+    auto text = std::make_shared<IntermediateObjectText>(IntermediateObjectID(kMe, 1));
+    text->text = StringOpt(1, "hello");
+    auto clone = list.CloneElementWithNewId(text);
+    ASSERT_TRUE(clone);
+    EXPECT_FALSE(clone->ioi == text->ioi);
+    EXPECT_EQ(static_cast<IntermediateObjectText&>(*clone).text.value, "hello");
+    EXPECT_FALSE(list.CloneElementWithNewId(std::make_shared<IntermediateObjectClear>()));
+}
