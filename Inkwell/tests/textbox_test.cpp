@@ -323,3 +323,41 @@ TEST_F(TextBoxTest, EventsInOrderAndNoneAfterADisconnectMidRaise)
     GetToolBarRelayoutEvent()();
     GetTextEditCancelEvent()(IntermediateObjectID(1, 1));
 }
+
+TEST_F(TextBoxTest, ClicksEnterEditingAndADoubleClickAfterAPressSelectsAll)
+{
+    box = std::make_unique<CTextBox>(wid_t{1, 1}, IntermediateObjectID(100, 1), nullptr);
+    auto record = TextRecord(10, "hello world");
+    record.xy = PointOpt(P(100, 100));
+    box->SetAttr(record, 2);
+    Rect3D r;
+    box->GetRect(r);
+    ASSERT_GT(r.Width(), 0);
+    const Point3D inside((r.left + r.right) / 2, (r.top + r.bottom) / 2, 0);
+    ElemActiveDesc desc;
+    ASSERT_TRUE(box->HitTest(1, inside, desc));
+    EXPECT_EQ(desc.state, CTextBox::PartBody);
+    EXPECT_FALSE(box->HitTest(1, Point3D(r.right + L(20), inside.y, 0), desc));
+
+    EXPECT_TRUE(box->LButtonDown(CTextBox::PartBody, inside));
+    EXPECT_EQ(box->GetEditState(), CTextBox::Active);
+    EXPECT_TRUE(box->LButtonDBlick(CTextBox::PartBody, inside));
+    EXPECT_EQ(box->GetEditState(), CTextBox::Editing);
+    EXPECT_EQ(box->GetAnchor(), box->GetCaret()) << "the caret at the click";
+    EXPECT_GT(box->GetCaret(), 0u);
+    EXPECT_LT(box->GetCaret(), 11u);
+
+    Clock().advance(2000);
+    box->LButtonDown(CTextBox::PartBody, inside); // a press while editing
+    Clock().advance(300);
+    box->LButtonDBlick(CTextBox::PartBody, inside);
+    EXPECT_EQ(box->GetAnchor(), 0u);
+    EXPECT_EQ(box->GetCaret(), 11u) << "within 1000 ms of the press: select all";
+
+    // While editing, a band of 5 pixels around the text is the border.
+    ASSERT_TRUE(box->HitTest(1, Point3D(r.left - L(3), inside.y, 0), desc));
+    EXPECT_EQ(desc.state, CTextBox::PartBorder);
+    const float left = box->GetRawRect().left;
+    box->MouseMove_Focus(1, inside, CTextBox::PartBorder, Size3D(L(10), 0, 0));
+    EXPECT_FLOAT_EQ(box->GetRawRect().left, left + L(10)) << "the border drags the box";
+}
