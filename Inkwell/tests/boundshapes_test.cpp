@@ -2,6 +2,9 @@
 #include "modelfixture.h"
 
 #include "model/boundshapes.h"
+#include "model/freehandlines.h"
+
+#include <QColor>
 
 #include <Common/path.h>
 
@@ -272,4 +275,32 @@ TEST_F(ShapeOnBoard, RectangleOutlineWithTheStroke)
     Rect3D bound;
     EXPECT_TRUE(rect.GetBoundRect(bound));
     EXPECT_LT(bound.left, P(100, 100).x) << "grown by half the stroke";
+}
+
+TEST_F(ShapeOnBoard, ElementsPaintThroughTheContext)
+{
+    // A one-dot line, a rectangle and an arrow line drawn on a white page.
+    CStrokeLine dot(wid_t{0, 0}, IntermediateObjectID(1, 1), nullptr);
+    dot.SetAttr(PixelRational(8, 0), "#FF0000");
+    dot.AddDot(1, P(50, 50), 2, EOT_APPLIED);
+    CRectangleDiagram rect(wid_t{0, 0}, IntermediateObjectID(1, 2), nullptr);
+    auto rec = Record(1, P(100, 100).x, P(100, 100).y, L(100), L(60));
+    rec.color = "#0000FF";
+    rect.SetAttr(rec, 2);
+    ASSERT_EQ(context->BeginDraw(1, 0xFFFFFFFFu), 0);
+    ElemDrawParam param;
+    param.context = context.get();
+    param.op_type = 1;
+    dot.Draw(param, -1, -1);
+    rect.Draw(param, -1, -1);
+    ASSERT_EQ(context->EndDraw(1), 0);
+    const QColor at_dot(Back(50, 50));
+    EXPECT_GT(at_dot.red(), 200);
+    EXPECT_LT(at_dot.green(), 100) << "the single dot shows";
+    const QColor on_edge(Back(150, 100));
+    EXPECT_GT(on_edge.blue(), 200);
+    EXPECT_LT(on_edge.red(), 100) << "the outline";
+    const QColor inside(Back(150, 130));
+    EXPECT_GT(inside.red(), 200);
+    EXPECT_GT(inside.blue(), 200) << "nothing filled";
 }
