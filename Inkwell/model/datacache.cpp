@@ -529,32 +529,29 @@ int CCacheDataAccess::MergeOverlyingSnap(const std::shared_ptr<sketchpad_page_da
 namespace {
 
 // The kind's merge of a newer action into a stored object.
-int MergeInto(IntermediateObjectCursor& o, const IntermediateActionCursor& a)
+// The record's own merge, run on an action copy of the stored object.
+template <typename Action, typename Fields, typename Object>
+int MergeThroughAction(Object& o, const Action& a)
 {
-    IntermediateActionCursor merged(o.ioi);
-    static_cast<IntermediateCursorFields&>(merged) = o;
+    Action merged(o.ioi);
+    static_cast<Fields&>(merged) = o;
     merged.begin_tick = o.begin_tick;
     merged.end_tick = o.end_tick;
     merged.op_uid = o.op_uid;
     const int r = merged.Merge(a);
-    static_cast<IntermediateCursorFields&>(o) = merged;
-    o.begin_tick = merged.begin_tick;
-    o.end_tick = merged.end_tick;
-    return r;
-}
-int MergeInto(IntermediateObjectMagnifier& o, const IntermediateActionMagnifier& a)
-{
-    IntermediateActionMagnifier merged(o.ioi);
-    static_cast<IntermediateMagnifierFields&>(merged) = o;
-    merged.begin_tick = o.begin_tick;
-    merged.end_tick = o.end_tick;
-    merged.op_uid = o.op_uid;
-    const int r = merged.Merge(a);
-    static_cast<IntermediateMagnifierFields&>(o) = merged;
+    static_cast<Fields&>(o) = merged;
     o.begin_tick = merged.begin_tick;
     o.end_tick = merged.end_tick;
     o.op_uid = merged.op_uid;
     return r;
+}
+int MergeInto(IntermediateObjectCursor& o, const IntermediateActionCursor& a)
+{
+    return MergeThroughAction<IntermediateActionCursor, IntermediateCursorFields>(o, a);
+}
+int MergeInto(IntermediateObjectMagnifier& o, const IntermediateActionMagnifier& a)
+{
+    return MergeThroughAction<IntermediateActionMagnifier, IntermediateMagnifierFields>(o, a);
 }
 int MergeInto(IntermediateObjectMediaList& o, const IntermediateActionMediaList& a)
 {
