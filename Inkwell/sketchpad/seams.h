@@ -20,7 +20,7 @@ public:
     virtual ~ISketchpadHostWork() = default;
     // The local edit's action records, for the other participants.
     virtual void AppendLocalActions(const wid_t& sid, const IntermediateActionList& actions) = 0;
-    virtual void FetchUserName(uint32_t uid) = 0;
+    virtual void RequestUserName(uint32_t uid) = 0;
     // Scale and scroll ranges and positions, to the host program.
     virtual void NotifyScaleScrollMeta() = 0;
     // The local visible area, to the role handler.

@@ -11,7 +11,7 @@ namespace {
 class FakeHostWork : public ISketchpadHostWork {
 public:
     MOCK_METHOD(void, AppendLocalActions, (const wid_t& sid, const IntermediateActionList& actions), (override));
-    MOCK_METHOD(void, FetchUserName, (uint32_t uid), (override));
+    MOCK_METHOD(void, RequestUserName, (uint32_t uid), (override));
     MOCK_METHOD(void, NotifyScaleScrollMeta, (), (override));
     MOCK_METHOD(void, NotifyMagnifier, (), (override));
 };

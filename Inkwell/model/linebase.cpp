@@ -1,0 +1,328 @@
+#include "model/linebase.h"
+
+#include "graphics/geometryfuncs.h"
+#include "model/authortips.h"
+#include "model/colorcache.h"
+
+#include <Common/clockmeter.h>
+#include <Common/log.h>
+#include <Common/path.h>
+#include <Common/wformat.h>
+
+#include <Qt>
+
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float kMinExtent = 1e-5f;
+constexpr float kPickPixels = 15.0f;
+constexpr uint32_t kRemoveButtonImage = 10;
+constexpr uint32_t kStretch = 3;
+
+} // namespace
+
+AxisWidthValue LineWidthValue(const PixelRational& width)
+{
+    return AxisWidthValue(static_cast<float>(width.pixel), width.ps);
+}
+
+CLineBase::CLineBase(const IntermediateObjectID& ioi, CAuthorTips* tips) : CElementBase(ObjTypeKey(ELEM_LINE, ioi), tips)
+{
+}
+
+CLineBase::~CLineBase() { UpdateAuthorTip(true); }
+
+void CLineBase::Dump(std::wstring& text)
+{
+    CElementBase::Dump(text);
+    text += Util::Format::FormatW(L"\t\t\t CLineBase _origin: %.4f, %.4f\n", static_cast<double>(_origin.x),
+                                  static_cast<double>(_origin.y));
+    for (const auto& s : _segments)
+        text += Util::Format::FormatW(L"\t\t\t\t CLineBase ctrl: %.4f, %.4f, end: %.4f, %.4f\n",
+                                      static_cast<double>(s.control.x), static_cast<double>(s.control.y),
+                                      static_cast<double>(s.end.x), static_cast<double>(s.end.y));
+}
+
+Point3D CLineBase::GetPosition() const { return Point3D(_origin.x + _offset.x, _origin.y + _offset.y, 0.0f); }
+
+bool CLineBase::GetRect(Rect3D& rect)
+{
+    if (_dots.empty())
+        return false;
+    const Point3D pos = GetPosition();
+    rect = _bounds;
+    rect.Offset(pos.x, pos.y);
+    if (rect.AbsWidth() < kMinExtent)
+        rect.Inflate(kMinExtent, 0.0f);
+    if (rect.AbsHeight() < kMinExtent)
+        rect.Inflate(0.0f, kMinExtent);
+    return true;
+}
+
+bool CLineBase::GetBoundRect(Rect3D& rect) { return GetBoundRectWith(GetCurGraphContext(), rect); }
+
+bool CLineBase::GetBoundRectWith(CGraphContext* context, Rect3D& rect)
+{
+    if (!context || !GetRect(rect))
+        return false;
+    const float stroke = context->PixelRationalToAxis(_width);
+    const Size3D unit = context->GetAxisPerPixel();
+    const float px = unit.width > 0 ? stroke / unit.width : 0.0f; // the stroke in window pixels
+    rect.Inflate(unit.width * px / 2, unit.height * px / 2);
+    Intersect(rect, context->GetClipRect());
+    return true;
+}
+
+double CLineBase::GetArea()
+{
+    Rect3D r;
+    if (!GetRect(r))
+        return 1e-10;
+    return std::max(static_cast<double>(std::fabs(r.Width()) * std::fabs(r.Height())), 1e-10);
+}
+
+void CLineBase::SetCursor(const uint32_t& op_type, const int32_t& state)
+{
+    if (op_type != 1 || state != 0)
+        return;
+    SetHostCursor(Qt::PointingHandCursor);
+}
+
+void CLineBase::SetAttr(const PixelRational& width, const char* color)
+{
+    _refresh_seq = GetCurRefreshSeq();
+    Util::Log::Debug(L"CLineBase::SetAttr", L"obj_refresh_id=%llu, ioi=%s",
+                     static_cast<unsigned long long>(_refresh_seq), FormatObjID(_id.ioi).c_str());
+    if (width.pixel != 0)
+        _width = width;
+    uint32_t parsed = 0;
+    if (color && SafeColorByString(color, parsed)) {
+        _color = parsed;
+        if (CColorCache* cache = GetCurColorCache())
+            cache->SetColor(_id.ioi.uid, parsed | 0xFFu);
+    }
+}
+
+void CLineBase::AddDot(const int64_t& tick, const Point3D& point, const int32_t& end, const int32_t& eot)
+{
+    _refresh_seq = GetCurRefreshSeq();
+    Util::Log::Debug(L"CLineBase::AddDot", L"obj_refresh_id=%llu, ioi=%s",
+                     static_cast<unsigned long long>(_refresh_seq), FormatObjID(_id.ioi).c_str());
+    if (_dots.count(tick))
+        return;
+    bool redraw_all = false, rebase = false;
+    Point3D delta(0.0f, 0.0f, 0.0f);
+    if (_dots.empty()) {
+        _origin = point;
+        Util::Log::Debug(L"CLineBase::AddDot", L"ioi: %u_%llu, tick: %lld, _origin(%.4f, %.4f)\n", _id.ioi.uid,
+                         static_cast<unsigned long long>(_id.ioi.seq), static_cast<long long>(tick),
+                         static_cast<double>(point.x), static_cast<double>(point.y));
+        redraw_all = true;
+    } else if (eot == EOT_APPLIED || eot == EOT_REPLAY) {
+        // Others' dots and replays may come out of order; local ones never do.
+        const int64_t first = _dots.begin()->first, last = _dots.rbegin()->first;
+        if (tick < first) {
+            Util::Log::Info(L"CLineBase::AddDot", L"One earlier dot come, need to rebase, tick=%lld",
+                            static_cast<long long>(tick));
+            delta = Point3D(_origin.x - point.x, _origin.y - point.y, _origin.z - point.z);
+            _origin = point;
+            redraw_all = rebase = true;
+        } else if (tick < last) {
+            redraw_all = true;
+        }
+    }
+    const Point3D rel(point.x - _origin.x, point.y - _origin.y, 0.0f);
+    _dots[tick] = rel;
+    if (rebase) {
+        for (auto it = std::next(_dots.begin()); it != _dots.end(); ++it)
+            it->second += delta;
+        _bounds.Offset(delta.x, delta.y);
+    }
+    if (eot == EOT_LOCAL || eot == EOT_REPLAY) {
+        RecordAction(tick, PointOpt(point), PointOpt(), end, eot == EOT_REPLAY, false, PointOpt());
+    } else if (eot == EOT_APPLIED) {
+        if (ISketchpadHostWnd* wnd = GetCurHostWnd())
+            wnd->ShowAuthorTip(point, _id.ioi);
+    }
+    if (_bounds.left > rel.x)
+        _bounds.left = rel.x;
+    else if (rel.x > _bounds.right)
+        _bounds.right = rel.x;
+    if (_bounds.top > rel.y)
+        _bounds.top = rel.y;
+    else if (rel.y > _bounds.bottom)
+        _bounds.bottom = rel.y;
+    RebuildSegments(redraw_all);
+    _op_uid = _id.ioi.uid;
+    if (_dots.size() > 1)
+        UpdateAuthorTip(false);
+    Util::Log::Debug(L"CLineBase::AddDot", L"ioi: %u_%llu, tick: %lld, wlc_pt(%.4f, %.4f)\n", _id.ioi.uid,
+                     static_cast<unsigned long long>(_id.ioi.seq), static_cast<long long>(tick),
+                     static_cast<double>(point.x), static_cast<double>(point.y));
+}
+
+void CLineBase::RebuildSegments(bool all)
+{
+    if (_dots.size() <= 1)
+        return;
+    auto segment = [](const Point3D& prev, const Point3D& dot) {
+        return QuadSegment{Point3D(prev.x, prev.y, 0.0f),
+                           Point3D((prev.x + dot.x) / 2, (prev.y + dot.y) / 2, 0.0f)};
+    };
+    if (all) {
+        _segments.clear();
+        auto prev = _dots.begin();
+        for (auto it = std::next(prev); it != _dots.end(); prev = it++)
+            _segments.push_back(segment(prev->second, it->second));
+    } else {
+        auto last = std::prev(_dots.end());
+        _segments.push_back(segment(std::prev(last)->second, last->second));
+    }
+}
+
+std::vector<QuadSegment> CLineBase::DrawSegments() const
+{
+    if (!_segments.empty() || _dots.empty())
+        return _segments;
+    // A single dot shows as a tiny segment.
+    const Point3D& dot = _dots.begin()->second;
+    const Point3D moved(dot.x + 1e-4f, dot.y + 1e-4f, 0.0f);
+    return {QuadSegment{Point3D(dot.x, dot.y, 0.0f), Point3D((dot.x + moved.x) / 2, (dot.y + moved.y) / 2, 0.0f)}};
+}
+
+void CLineBase::Draw(const ElemDrawParam& param, const int32_t& focus_state, const int32_t&)
+{
+    if (!param.context)
+        return;
+    const std::vector<QuadSegment> segments = DrawSegments();
+    if (segments.empty())
+        return;
+    param.context->DrawQuadraticBeziers(1, GetPosition(), Point3D(0.0f, 0.0f, 0.0f), segments.data(),
+                                        segments.size(), _color, LineWidthValue(_width));
+    if (focus_state != -1) {
+        DrawSelectionBox(param, focus_state);
+        DrawRemoveButton(param);
+    }
+}
+
+void CLineBase::DrawSelectionBox(const ElemDrawParam& param, const int32_t& focus_state)
+{
+    Rect3D box;
+    if (!GetBoundRectWith(param.context, box))
+        return;
+    const std::vector<Point3D> corners = RectCorners(box);
+    const AxisWidthValue width(1.0f, static_cast<uint32_t>(GetCurrentScaleRatio(0)));
+    if (param.op_type == 7)
+        param.context->DrawLineDashStrip(1, Point3D(), corners.data(), corners.size(), 0xFF0000FFu, width);
+    else
+        param.context->DrawLineStrip(1, Point3D(), corners.data(), corners.size(), SelectionFrameColor(focus_state, -1),
+                                     width, 1);
+}
+
+bool CLineBase::RemoveButtonBox(Rect3D& box)
+{
+    Rect3D bound;
+    if (!GetBoundRectWith(GetCurGraphContext(), bound))
+        return false;
+    Rect3D frame;
+    return PlaceCornerIcon(&frame, &box, AliasImageAxisSize(kRemoveButtonImage), bound, 0) != 0;
+}
+
+void CLineBase::DrawRemoveButton(const ElemDrawParam& param)
+{
+    Rect3D box;
+    if (param.op_type != 7 || !RemoveButtonBox(box))
+        return;
+    param.context->DrawImage2(1, kRemoveButtonImage, box, kStretch, nullptr);
+}
+
+bool CLineBase::HitTest(const uint32_t& op_type, const Point3D& point, ElemActiveDesc& desc)
+{
+    CGraphContext* context = GetCurGraphContext();
+    Rect3D bound;
+    if (!context || !GetBoundRectWith(context, bound))
+        return false;
+    const float w = pixel_rescale2(_width, GetCurrentScaleRatio(0));
+    if (op_type == 7) {
+        Rect3D button;
+        if (RemoveButtonBox(button) && IsInRect(point, button))
+            return MakeActiveDesc(desc, 1, point);
+    }
+    const Size3D unit = context->GetAxisPerPixel();
+    if (!IsNearRect(point, bound, unit, w))
+        return false;
+    const Point3D pos = GetPosition();
+    const Point3D rel(point.x - pos.x, point.y - pos.y, 0.0f);
+    const double tolerance = unit.width * (kPickPixels + w / 2);
+    const double limit = tolerance * tolerance;
+    auto near_point = [&](const Point3D& dot) { return DistanceSq(dot, rel) < limit; };
+    if (near_point(_dots.begin()->second))
+        return MakeActiveDesc(desc, 0, point);
+    for (auto prev = _dots.begin(), it = std::next(prev); it != _dots.end(); prev = it++) {
+        if (IsNearSegment(rel, prev->second, it->second, unit, w))
+            return MakeActiveDesc(desc, 0, point);
+    }
+    if (near_point(_dots.rbegin()->second))
+        return MakeActiveDesc(desc, 0, point);
+    return false;
+}
+
+bool CLineBase::MouseMove_Focus(const int32_t&, const Point3D&, const int32_t&, const Size3D& delta)
+{
+    if (_dots.size() < 2)
+        return false;
+    const Point3D old_offset = _offset;
+    _offset.x += delta.width;
+    _offset.y += delta.height;
+    _op_uid = Util::Path::GetCurrentUID();
+    const int64_t tick = UtilClockMeter::ServerTimeMeter::GetUniqueClock();
+    RecordAction(tick, PointOpt(GetPosition()), PointOpt(_offset), 2, false, true, PointOpt(old_offset));
+    return true;
+}
+
+void CLineBase::Offset(const uint32_t& op_uid, const int64_t& tick, const Point3D& offset, const int32_t& end,
+                       const int32_t& eot)
+{
+    if (tick < _offset_tick) {
+        Util::Log::Error(L"CLineBase::Offset", L"new tick(%lld) smaller than old one(%lld), ignore",
+                         static_cast<long long>(tick), static_cast<long long>(_offset_tick));
+        return;
+    }
+    Util::Log::Info(L"CLineBase::Offset", L"update offset for ioi=%s. old_offset(%f, %f), new_offset(%f, %f)",
+                    FormatObjID(_id.ioi).c_str(), static_cast<double>(_offset.x), static_cast<double>(_offset.y),
+                    static_cast<double>(offset.x), static_cast<double>(offset.y));
+    _offset_tick = tick;
+    _offset = offset;
+    _op_uid = op_uid;
+    if (eot == EOT_LOCAL || eot == EOT_REPLAY) {
+        RecordAction(tick, PointOpt(), PointOpt(offset), end, eot == EOT_REPLAY, false, PointOpt());
+    } else if (eot == EOT_APPLIED) {
+        if (ISketchpadHostWnd* wnd = GetCurHostWnd())
+            wnd->ShowAuthorTip(GetPosition(), _id.ioi);
+    }
+    if (_dots.size() > 1)
+        UpdateAuthorTip(false);
+}
+
+void CLineBase::UpdateAuthorTip(bool finish)
+{
+    CGraphContext* context = GetCurGraphContext();
+    if (!_tips || !context || _dots.empty())
+        return;
+    ScaleParam param;
+    context->GetScaleParam(param);
+    const float scale = param.scale > 0 ? param.scale : 1.0f;
+    const int32_t side = static_cast<int32_t>(pixel_rescale2(_width, GetCurrentScaleRatio(0)) / scale);
+    const Size3D size = context->PixelSizeToAxis(SIZE{side, side});
+    Rect3D rect;
+    rect.MakeByOrigin(GetPosition(), size);
+    if (finish) {
+        if (_delop_uid != 0)
+            _tips->FinishTip(_id, _delop_uid, rect);
+    } else if (_op_uid != 0) {
+        _tips->UpdateTip(_id, _op_uid, rect, 2);
+    }
+}

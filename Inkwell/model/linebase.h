@@ -1,0 +1,74 @@
+#pragma once
+// A free-hand line: time-stamped dots (in any arrival order) kept relative to
+// the earliest one, smoothed into quadratic segments, hit-tested along the
+// polyline, moved as a whole. Local edits become action records through
+// RecordAction, which each line class implements.
+
+#include "graphics/graphcontext.h"
+#include "model/elementbase.h"
+#include "model/imageindex.h"
+
+#include <map>
+#include <vector>
+
+// Where a dot or an offset comes from.
+enum ElemOpSource : int32_t {
+    EOT_LOCAL = 1,  // the local user's input
+    EOT_APPLIED = 2, // another participant's record or the page data
+    EOT_REPLAY = 3,  // an undo or redo
+};
+
+class CLineBase : public CElementBase, public CImageIndexBase {
+public:
+    CLineBase(const IntermediateObjectID& ioi, CAuthorTips* tips);
+    ~CLineBase() override;
+
+    void Dump(std::wstring& text) override;
+    bool GetRect(Rect3D& rect) override;
+    bool GetBoundRect(Rect3D& rect) override;
+    bool MouseMove_Focus(const int32_t& button, const Point3D& point, const int32_t& state, const Size3D& delta) override;
+    void SetCursor(const uint32_t& op_type, const int32_t& state) override;
+    bool HitTest(const uint32_t& op_type, const Point3D& point, ElemActiveDesc& desc) override;
+    void Draw(const ElemDrawParam& param, const int32_t& focus_state, const int32_t& hover_state) override;
+    double GetArea() override;
+
+    virtual void RecordAction(const int64_t& tick, const PointOpt& point, const PointOpt& offset, const int32_t& end,
+                              const bool is_undoredo, const bool is_move, const PointOpt& offset_old) = 0;
+
+    void SetAttr(const PixelRational& width, const char* color);
+    void AddDot(const int64_t& tick, const Point3D& point, const int32_t& end, const int32_t& eot);
+    void Offset(const uint32_t& op_uid, const int64_t& tick, const Point3D& offset, const int32_t& end,
+                const int32_t& eot);
+    Point3D GetPosition() const;
+    void RebuildSegments(bool all);
+    bool GetBoundRectWith(CGraphContext* context, Rect3D& rect);
+    void UpdateAuthorTip(bool finish);
+    // What Draw hands the context: the segments, or one tiny segment for a single dot.
+    std::vector<QuadSegment> DrawSegments() const;
+
+    const std::map<int64_t, Point3D>& GetDots() const { return _dots; }
+    const std::vector<QuadSegment>& GetSegments() const { return _segments; }
+    const Point3D& GetOrigin() const { return _origin; }
+    const Rect3D& GetDotBounds() const { return _bounds; }
+    uint32_t GetColor() const { return _color; }
+    const PixelRational& GetWidth() const { return _width; }
+    uint32_t GetOpUid() const { return _op_uid; }
+
+protected:
+    void DrawSelectionBox(const ElemDrawParam& param, const int32_t& focus_state);
+    void DrawRemoveButton(const ElemDrawParam& param);
+    bool RemoveButtonBox(Rect3D& box);
+
+    PixelRational _width{1, 0};
+    uint32_t _color = 0xFF000000u;
+    uint32_t _op_uid = 0;
+    Point3D _origin;
+    Point3D _offset;
+    std::map<int64_t, Point3D> _dots;
+    Rect3D _bounds;
+    std::vector<QuadSegment> _segments;
+    int64_t _offset_tick = 0;
+};
+
+// A width as the drawing calls take it: the same measure on the same board.
+AxisWidthValue LineWidthValue(const PixelRational& width);
