@@ -141,8 +141,9 @@ TEST_F(HttpDownloadTest, RefusedStartsAndStoppedDownloads)
     ASSERT_TRUE(km::test::waitUntil([&] { return closedByClient.load(); })) << "the transfer was abandoned";
     holder.join();
     ::close(listener);
+    // The transfer thread removes its partial file once curl has given up.
+    EXPECT_TRUE(km::test::waitUntil([&] { return !std::filesystem::exists(m_dir.file("x.png.part")); }));
     EXPECT_TRUE(sink.codes().empty());
-    EXPECT_FALSE(std::filesystem::exists(m_dir.file("x.png.part")));
 }
 
 TEST_F(HttpDownloadTest, RefusedAfterExitUntilTheNextInit)
