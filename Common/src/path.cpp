@@ -270,8 +270,14 @@ int SetExeFolder(const CStringW& folder)
 
 CStringW GetExeFolder()
 {
-    std::lock_guard<std::mutex> g(S().lock);
-    return S().exeFolder;
+    {
+        std::lock_guard<std::mutex> g(S().lock);
+        if (!S().exeFolder.IsEmpty())
+            return S().exeFolder;
+    }
+    // Never set: the running program's folder, so the install, resource and
+    // config folders derived from it never fall back to the file system root.
+    return GetExeFolder2();
 }
 
 // ---- roots ----
