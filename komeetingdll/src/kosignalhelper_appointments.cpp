@@ -191,11 +191,61 @@ bool CKoSignalHelper::GetAppointment(int64_t cursor)
     qDebug().noquote() << QString::asprintf("[SIG]GetAppointment(%d,%lld)",
                                             CKoAccountHelper::GetInstance().GetLoginUserIntCustomerID(),
                                             static_cast<long long>(cursor));
+    {
+        // Overlapping requests would fill one page from two threads at once.
+        std::lock_guard<std::mutex> g(m_appointmentQueueLock);
+        if (m_appointmentInFlight) {
+            m_appointmentQueue.push_back(cursor);
+            qDebug() << "[SIG]GetAppointment waits for the request before it";
+            return false;
+        }
+        m_appointmentInFlight = true;
+    }
     const MeetingApiCompletion completion =
         cursor == 0 ? &CKoSignalHelper::OnGetAppointmentFirstPageCallback : &CKoSignalHelper::OnGetAppointmentCallback;
     const int ret = MeetingApi_GetAttendList(cursor, m_pAppointmentsInfo, completion);
     qDebug() << "[SIG]GetAppointment iRet:" << ret;
+    if (ret != 0)
+        FinishAppointmentRequest(); // refused at once: no completion comes
     return ret != 0;
+}
+
+void CKoSignalHelper::StartNextAppointmentRequest()
+{
+    for (;;) {
+        int64_t cursor = 0;
+        {
+            std::lock_guard<std::mutex> g(m_appointmentQueueLock);
+            if (m_appointmentInFlight || m_appointmentQueue.empty())
+                return;
+            cursor = m_appointmentQueue.front();
+            m_appointmentQueue.pop_front();
+            m_appointmentInFlight = true;
+        }
+        const MeetingApiCompletion completion = cursor == 0 ? &CKoSignalHelper::OnGetAppointmentFirstPageCallback
+                                                            : &CKoSignalHelper::OnGetAppointmentCallback;
+        const int ret = MeetingApi_GetAttendList(cursor, m_pAppointmentsInfo, completion);
+        if (ret == 0)
+            return;
+        qDebug() << "[SIG]GetAppointment (waiting request) iRet:" << ret;
+        {
+            std::lock_guard<std::mutex> g(m_appointmentQueueLock);
+            m_appointmentInFlight = false;
+        }
+        // The waiting caller was told its request was taken: it gets the
+        // refusal as a failed page.
+        PostMsg(WM_SIGNAL_APPOINTMENT_LIST, reinterpret_cast<uintptr_t>(new AttendListInfo()),
+                uintptr_t(intptr_t(ret)));
+    }
+}
+
+void CKoSignalHelper::FinishAppointmentRequest()
+{
+    {
+        std::lock_guard<std::mutex> g(m_appointmentQueueLock);
+        m_appointmentInFlight = false;
+    }
+    StartNextAppointmentRequest();
 }
 
 void CKoSignalHelper::OnGetAppointmentCallback(int, int result)
@@ -206,6 +256,7 @@ void CKoSignalHelper::OnGetAppointmentCallback(int, int result)
     else
         qDebug().noquote() << QString::asprintf("[SIG]result %d", result);
     h.OnDirectGetAppointment(*h.m_pAppointmentsInfo, result);
+    h.FinishAppointmentRequest();
 }
 
 void CKoSignalHelper::OnGetAppointmentFirstPageCallback(int, int result)
@@ -216,6 +267,7 @@ void CKoSignalHelper::OnGetAppointmentFirstPageCallback(int, int result)
     else
         qDebug().noquote() << QString::asprintf("[SIG]result %d", result);
     h.OnDirectGetAppointmentFirstPage(*h.m_pAppointmentsInfo, result);
+    h.FinishAppointmentRequest();
 }
 
 void DeleteAppointmentPage(void* record)

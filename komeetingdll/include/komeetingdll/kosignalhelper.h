@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -449,6 +450,15 @@ public:
     // Records the web API fills. They live until the process ends, since a
     // request still running may write into them; the addresses stay valid.
     AttendListInfo* m_pAppointmentsInfo = nullptr;
+    // The web API fills m_pAppointmentsInfo on its own thread: one list
+    // request at a time, the others wait here (their cursors) in order.
+    std::mutex m_appointmentQueueLock;
+    bool m_appointmentInFlight = false;
+    std::deque<int64_t> m_appointmentQueue;
+    // Starts the next waiting list request, if any (the lock not held).
+    void StartNextAppointmentRequest();
+    // The request in flight has ended: lets the next one go.
+    void FinishAppointmentRequest();
     MeetingHistoryInfo* m_pHistoryInfo = nullptr;
     RelateAttendListInfo* m_pRelateAttendListInfo = nullptr;
 
