@@ -3,8 +3,11 @@
 #include <Service/accountapi.h>
 #include <Service/conference.h>
 #include <Service/imgconv.h>
+#include <Service/netmon.h>
 #include <Service/picdownloadapi.h>
 #include <Service/usercache.h>
+#include <Service/websocketapi.h>
+#include <ZedUdidudOre/zedudidudore.h>
 
 namespace Aux::Core {
 
@@ -15,6 +18,9 @@ void DoExit()
     AccountApi::DoExit();
     AuxConference::DoExit();
     Aux::UserCache::DoExit();
+    WebsocketApi::DoExit();
+    Aux::CSCenter::DoExit();
+    Aux::NetMon::Exit();
     // Destroyed callbacks above may have made a converter again.
     Aux::ImgConv::Exit();
 }

@@ -30,6 +30,7 @@ class HTTPServerResponse;
 namespace localcloud {
 
 class SignalHub;
+class BoardHub;
 
 // A scripted answer for the next request(s) of one path ("/meeting/getUserInfo")
 // or signalling message ("signal:join").
@@ -60,6 +61,7 @@ public:
 
     CloudStore& store() { return m_store; }
     SignalHub& hub() { return *m_hub; }
+    BoardHub& boardHub() { return *m_boardHub; }
 
     void touch();
     void logRequest(const std::string& path, const Json::Value& body);
@@ -83,6 +85,7 @@ private:
     std::string m_folder;
     CloudStore m_store;
     std::unique_ptr<SignalHub> m_hub;
+    std::unique_ptr<BoardHub> m_boardHub; // the board service's websocket
     std::unique_ptr<Poco::ThreadPool> m_pool; // a WebSocket holds a thread for its life
     std::unique_ptr<Poco::Net::HTTPServer> m_http;
     int m_lockFd = -1;
