@@ -1,6 +1,7 @@
 #include "localcloud/boardservice.h"
 
 #include "cloudserver.h"
+#include "imservice.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -212,6 +213,8 @@ int Handle(CloudServer& cloud, const std::string& path, const std::string& rawBo
     int code = kCodeNotFound;
     if (path == "/v1/account/guest") {
         code = GuestLogin(cloud, rawBody, body, headers, reply);
+    } else if (path == "/v1/conference/tim/logininfo") {
+        code = im::LoginInfo(cloud, Header(headers, "token"), reply);
     } else if (path.rfind("/v1/account/", 0) == 0) {
         auto session = cloud.store().get("boardtoken", Header(headers, "token"));
         if (!session) {
