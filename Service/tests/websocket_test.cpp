@@ -18,6 +18,7 @@
 #include <localcloud/cloudhttp.h>
 #include <localcloud/localcloudscript.h>
 #include <localcloud/localcloudserver.h>
+#include <testsupport/childprocess.h>
 #include <testsupport/fakeclock.h>
 #include <testsupport/temphome.h>
 
@@ -74,12 +75,14 @@ public:
     RoomCommand() { sink.evtRecvReply.AddHandler(this, &RoomCommand::onReply); }
     ~RoomCommand() override { sink.evtRecvReply.RemoveHandlers(this); }
     void onReply(IXData* reply, IXData*) { results.push_back(Util::XData::GetINT64(reply, L"Result", -1, 1, nullptr)); }
-    int send(const wchar_t* cmd, const wchar_t* room)
+    int send(const wchar_t* cmd, const wchar_t* room, const wchar_t* claimedSender = nullptr)
     {
         IXData* tree = nullptr;
         Util::XData::CreateIXData(&tree, 0);
         Util::XData::SetIXDataStr(tree, L"CMDNO", cmd);
         Util::XData::SetIXDataStr(tree, L"RoomCode", room);
+        if (claimedSender)
+            Util::XData::SetIXDataStr(tree, L"SenderID", claimedSender);
         const int ok = sink.Send(tree, nullptr);
         tree->Release();
         return ok;
@@ -447,6 +450,32 @@ TEST_F(WebsocketTest, LogoutRaisesLogoutResultOnReply)
     WebsocketApi::Logout();
     ASSERT_TRUE(Pump([&] { return results.logouts == 1; }));
     EXPECT_EQ(m_script->requests("board:disconnect").size(), 1u);
+}
+
+TEST_F(WebsocketTest, TwoProcessesShareARoomAndEveryMessageCarriesItsRealSender)
+{
+    LoggedIn();
+    Receiver receiver;
+    Aux::S2CCenter::RegSink(L"board.draw", &receiver);
+    RoomCommand room;
+    ASSERT_TRUE(room.send(L"room.join", L"shared"));
+    ASSERT_TRUE(Pump([&] { return room.results.size() == 1; }));
+
+    // The peer claims to be user 100001 (this process's user).
+    km::test::ChildProcess peer(km::test::binDir() + "/service_board_peer", {kTokenB, "shared", "100001"});
+    ASSERT_TRUE(peer.started());
+    std::string line;
+    ASSERT_TRUE(peer.readLine(line));
+    EXPECT_EQ(line, "ready");
+    ASSERT_TRUE(Pump([&] { return receiver.got.size() == 1; }));
+    EXPECT_EQ(receiver.got[0], (std::pair<int64_t, std::wstring>{1, L"100002"}));
+
+    ASSERT_TRUE(room.send(L"board.draw", L"shared", L"100002"));
+    ASSERT_TRUE(Pump([&] { return room.results.size() == 2; }));
+    ASSERT_TRUE(peer.readLine(line));
+    EXPECT_EQ(line, "got 2 100001");
+    EXPECT_EQ(peer.wait(), 0);
+    Aux::S2CCenter::UnRegSink(L"board.draw", &receiver);
 }
 
 } // namespace
