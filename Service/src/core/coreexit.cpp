@@ -4,6 +4,7 @@
 #include <Service/conference.h>
 #include <Service/imgconv.h>
 #include <Service/netmon.h>
+#include <Service/ossuploadapi.h>
 #include <Service/picdownloadapi.h>
 #include <Service/usercache.h>
 #include <Service/websocketapi.h>
@@ -17,6 +18,7 @@ void DoExit()
     Aux::ImgConv::Exit();
     AccountApi::DoExit();
     AuxConference::DoExit();
+    OssUploadApi::DoExit();
     Aux::UserCache::DoExit();
     WebsocketApi::DoExit();
     Aux::CSCenter::DoExit();

@@ -2,6 +2,7 @@
 
 #include "cloudserver.h"
 #include "imservice.h"
+#include "ossservice.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -213,6 +214,8 @@ int Handle(CloudServer& cloud, const std::string& path, const std::string& rawBo
     int code = kCodeNotFound;
     if (path == "/v1/account/guest") {
         code = GuestLogin(cloud, rawBody, body, headers, reply);
+    } else if (path == "/v1/oss/put") {
+        code = oss::PutPart(cloud, body, reply);
     } else if (path == "/v1/conference/tim/logininfo") {
         code = im::LoginInfo(cloud, Header(headers, "token"), reply);
     } else if (path.rfind("/v1/account/", 0) == 0) {
@@ -226,6 +229,8 @@ int Handle(CloudServer& cloud, const std::string& path, const std::string& rawBo
                 code = Materials(cloud, rest.substr(9), user, body, reply);
             else if (rest == "cos/file")
                 code = CosFile(cloud, user, body, reply);
+            else if (rest == "ramupload")
+                code = oss::RamUpload(cloud, user, body, reply);
         }
     }
     reply["code"] = code;
