@@ -176,6 +176,7 @@ int CosFile(CloudServer& cloud, const std::string& user, const Json::Value& body
     reply["tmp_secret_id"] = "local-" + cloud.randomHex(8);
     reply["tmp_secret_key"] = cloud.randomHex(16);
     reply["token"] = cloud.randomHex(16);
+    oss::Grant(cloud, reply["token"].asString(), "local", key, key);
     reply["bucket"] = "local";
     reply["region"] = "local";
     reply["key"] = key;

@@ -37,16 +37,23 @@ std::string PartsFolder(CloudServer& cloud)
 
 } // namespace
 
+void Grant(CloudServer& cloud, const std::string& token, const std::string& bucket, const std::string& object,
+           const std::string& file)
+{
+    Json::Value grant;
+    grant["bucket"] = bucket;
+    grant["object"] = object;
+    grant["file"] = SafeName(file);
+    cloud.store().put("osstoken", token, grant);
+}
+
 int RamUpload(CloudServer& cloud, const std::string& user, const Json::Value& body, Json::Value& reply)
 {
     const long long id = cloud.store().nextId("ossfile", 700001);
     const std::string name = std::to_string(id) + "_" + SafeName(body.get("name", "").asString());
     const std::string object = "board/" + user + "/" + name;
     const std::string token = cloud.randomHex(20);
-    Json::Value grant;
-    grant["object"] = object;
-    grant["file"] = name;
-    cloud.store().put("osstoken", token, grant);
+    Grant(cloud, token, kBucket, object, name);
     reply["file_id"] = static_cast<Json::Int64>(id);
     reply["end_point"] = "127.0.0.1:" + std::to_string(cloud.port());
     reply["bucket"] = kBucket;
@@ -64,7 +71,7 @@ int PutPart(CloudServer& cloud, const Json::Value& body, Json::Value& reply)
 {
     auto grant = cloud.store().get("osstoken", body.get("token", "").asString());
     if (!grant || (*grant)["object"].asString() != body.get("object", "").asString() ||
-        body.get("bucket", "").asString() != kBucket)
+        body.get("bucket", "").asString() != (*grant)["bucket"].asString())
         return kCodeBadToken;
     std::string bytes;
     {

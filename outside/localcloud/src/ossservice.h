@@ -18,6 +18,9 @@ namespace oss {
 // "assume_role_response.Credentials" with a security token valid for that
 // object only. Returns the answer code (0).
 int RamUpload(CloudServer& cloud, const std::string& user, const Json::Value& body, Json::Value& reply);
+// Lets `token` upload object `object` of `bucket`, published as file `file`.
+void Grant(CloudServer& cloud, const std::string& token, const std::string& bucket, const std::string& object,
+           const std::string& file);
 // One part {bucket, object, token, offset, data (Base64), last}: appended at
 // its offset; the last part publishes the object under its file name.
 // 0, 40100 for a token not issued for the object, 40000 for a bad part.
