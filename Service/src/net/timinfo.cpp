@@ -2,6 +2,7 @@
 
 #include "account/replyparse.h"
 #include "core/cppjsonhelp.h"
+#include "net/requestparts.h"
 
 #include <Common/log.h>
 #include <Common/serverconfig.h>
@@ -21,19 +22,6 @@ constexpr wchar_t kPath[] = L"/v1/conference/tim/logininfo";
 constexpr unsigned kRetryMs = 500;
 // Hands a retry from the HTTPS thread to the owner's task, where the timer lives.
 constexpr uint16_t kRetryCmd = 19;
-
-// The public API's host name, for the "Host" header of a private deployment.
-std::string PublicApiHost()
-{
-    ServerConfig::ServerConfigLine line;
-    if (!ServerConfig::GetServerConfigByType(ServerConfig::ServerConfigPublic, line))
-        return {};
-    std::string url = platform::WideToUtf8(line.http_url.GetString());
-    const size_t scheme = url.find("://");
-    if (scheme != std::string::npos)
-        url = url.substr(scheme + 3);
-    return url.substr(0, url.find_first_of("/:"));
-}
 
 class CTIMInfoMgr final : public Util::HttpsRequest::IHttpsRequestSink {
 public:
@@ -69,7 +57,7 @@ public:
         info.method_code = 2;
         info.headers["token"] = platform::WideToUtf8(Aux::UserCache::GetToken().GetString());
         if (ServerConfig::GetIsPrivateIpAndPort())
-            info.headers["Host"] = PublicApiHost();
+            info.headers["Host"] = ServiceNet::PublicApiHost();
         unsigned key = 0;
         // The result may arrive before Request returns: it waits for the lock.
         if (Util::HttpsRequest::Request(key, this, info)) {

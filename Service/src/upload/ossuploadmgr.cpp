@@ -2,6 +2,7 @@
 
 #include "account/replyparse.h"
 #include "core/cppjsonhelp.h"
+#include "net/requestparts.h"
 
 #include <Common/log.h>
 #include <Common/path.h>
@@ -84,18 +85,6 @@ std::wstring EndpointUrl(const std::wstring& endPoint)
     const bool hasPort = endPoint.find(L':') != std::wstring::npos;
     const bool complete = hasPort || endPoint.find(L'.') != std::wstring::npos;
     return L"https://" + endPoint + (complete ? L"" : kDomainSuffix);
-}
-
-std::string PublicApiHost()
-{
-    ServerConfig::ServerConfigLine line;
-    if (!ServerConfig::GetServerConfigByType(ServerConfig::ServerConfigPublic, line))
-        return {};
-    std::string url = platform::WideToUtf8(line.http_url.GetString());
-    const size_t scheme = url.find("://");
-    if (scheme != std::string::npos)
-        url = url.substr(scheme + 3);
-    return url.substr(0, url.find_first_of("/:"));
 }
 
 class COssUploadMgr final : public Util::OssUpload::CUploadEvent, public Util::HttpsRequest::IHttpsRequestSink {
@@ -285,7 +274,7 @@ private:
         info.method_code = 1;
         info.headers["Token"] = platform::WideToUtf8(token);
         if (ServerConfig::GetIsPrivateIpAndPort())
-            info.headers["Host"] = PublicApiHost();
+            info.headers["Host"] = ServiceNet::PublicApiHost();
         unsigned key = 0;
         if (!Util::HttpsRequest::Request(key, this, info))
             return false;

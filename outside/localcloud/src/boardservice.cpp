@@ -3,6 +3,7 @@
 #include "cloudserver.h"
 #include "imservice.h"
 #include "ossservice.h"
+#include "replayservice.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -217,6 +218,8 @@ int Handle(CloudServer& cloud, const std::string& path, const std::string& rawBo
         code = GuestLogin(cloud, rawBody, body, headers, reply);
     } else if (path == "/v1/oss/put") {
         code = oss::PutPart(cloud, body, reply);
+    } else if (path.rfind("/v1/conference/room/", 0) == 0) {
+        code = replay::Audience(cloud, path, Header(headers, "token"), body, reply);
     } else if (path == "/v1/conference/tim/logininfo") {
         code = im::LoginInfo(cloud, Header(headers, "token"), reply);
     } else if (path.rfind("/v1/account/", 0) == 0) {
