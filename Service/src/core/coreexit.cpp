@@ -3,6 +3,7 @@
 #include <Service/accountapi.h>
 #include <Service/conference.h>
 #include <Service/imgconv.h>
+#include <Service/materialuploadapi.h>
 #include <Service/netmon.h>
 #include <Service/ossuploadapi.h>
 #include <Service/picdownloadapi.h>
@@ -17,6 +18,7 @@ void DoExit()
     PicDownloadApi::DoExit();
     Aux::ImgConv::Exit();
     AccountApi::DoExit();
+    MaterialUploadApi::DoExit();
     AuxConference::DoExit();
     OssUploadApi::DoExit();
     Aux::UserCache::DoExit();
