@@ -2,6 +2,7 @@
 
 #include "core/cppjsonhelp.h"
 #include "net/requestparts.h"
+#include "net/taskhop.h"
 
 #include <Common/log.h>
 #include <Common/serverconfig.h>
@@ -17,31 +18,6 @@ namespace {
 constexpr wchar_t kModule[] = L"CPlayerReport";
 constexpr size_t kRoomCodeChars = 259;
 constexpr unsigned kHeartbeatMs = 60000;
-// Carries a reply from the HTTPS thread to the report's task.
-constexpr uint16_t kReplyCmd = 20;
-
-struct ReplyJob final : ThreadPoolV4::task_data_base {
-    explicit ReplyJob(std::function<void()> f) : run(std::move(f)) {}
-    std::function<void()> run;
-};
-
-void RegisterReplySink()
-{
-    thread_local uint64_t registered = 0;
-    const uint64_t task = ThreadPoolV4::GetCurrentTaskID();
-    if (!task || registered == task)
-        return;
-    ThreadPoolV4::RegMsgSink(
-        kReplyCmd,
-        [](const uint64_t&, const uint16_t&, const ThreadPoolV4::task_data_ptr& payload,
-           const ThreadPoolV4::task_data_ptr&) {
-            if (auto* job = dynamic_cast<ReplyJob*>(payload.get()))
-                job->run();
-        },
-        nullptr);
-    registered = task;
-}
-
 // A whole 64-bit id; a member of another type reads 0.
 int64_t ReadInt(const Json::Value& root, const char* name)
 {
@@ -56,11 +32,10 @@ int64_t ReadInt(const Json::Value& root, const char* name)
 } // namespace
 
 CPlayerReport::CPlayerReport()
-    : m_task(ThreadPoolV4::GetCurrentTaskID()),
+    : m_task(ServiceNet::HopHome()),
       m_request(std::make_unique<Util::HttpsRequest::CHttpRequestHelper>()),
       m_timer(std::make_unique<ThreadPoolV4::CTaskTimerHelper>())
 {
-    RegisterReplySink();
     m_timer->SetCallBack([this](const uint64_t& id) { OnTimer(id); });
     const uint64_t cookie = GetPrivCookie();
     const uint64_t task = m_task;
@@ -69,10 +44,10 @@ CPlayerReport::CPlayerReport()
         std::wstring request = req ? req : L"", response = resp ? resp : L"";
         const bool hasResponse = resp != nullptr;
         const int ok = success;
-        ThreadPoolV4::PostMsg(task, kReplyCmd, std::make_shared<ReplyJob>([=] {
+        ServiceNet::HopTo(task, [=] {
             if (CLifeValidBase::IsValid(cookie))
                 OnHttpResponse(request.c_str(), hasResponse ? response.c_str() : nullptr, ok);
-        }));
+        });
     });
 }
 
