@@ -87,10 +87,13 @@ public:
     virtual void OnMaterialUploadProgressChanged(std::shared_ptr<IMaterialUploadTask> task);
 };
 
-// A new document task (next task id, state Idle). The gallery, audio and
-// video tasks are not built yet.
+// New tasks (next task id, state Idle). The gallery task is not built yet.
 SERVICE_API std::shared_ptr<IMaterialUploadTask> CreateDocumentUploadTask(const wchar_t* token, uint64_t corpId,
                                                                           const wchar_t* roomCode);
+SERVICE_API std::shared_ptr<IMaterialUploadTask> CreateAudioUploadTask(const wchar_t* token, uint64_t corpId,
+                                                                       const wchar_t* roomCode);
+SERVICE_API std::shared_ptr<IMaterialUploadTask> CreateVideoUploadTask(const wchar_t* token, uint64_t corpId,
+                                                                       const wchar_t* roomCode);
 SERVICE_API void AddMaterialUploadCallback(IMaterialUploadCallback* callback);
 SERVICE_API void RemoveMaterialUploadCallback(IMaterialUploadCallback* callback);
 SERVICE_API std::shared_ptr<IMaterialUploadTask> GetCurrentMaterialUploadTask();

@@ -9,6 +9,7 @@
 #include <openssl/hmac.h>
 
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace localcloud {
 
@@ -119,6 +120,10 @@ int Materials(CloudServer& cloud, const std::string& op, const std::string& user
         auto file = cloud.store().get("boardfile", body.get("file_id", 0).asString());
         m["file_url"] = file ? (*file)["file_url"] : Json::Value("");
         m["file_size"] = static_cast<Json::UInt64>(0);
+        // An object already in the store reports its size (media are ready once it is known).
+        struct stat stored {};
+        if (file && ::stat((cloud.folder() + "/files/" + (*file)["key"].asString()).c_str(), &stored) == 0)
+            m["file_size"] = static_cast<Json::UInt64>(stored.st_size);
         cloud.store().put("material", std::to_string(id), m);
         reply["material_id"] = static_cast<Json::UInt64>(id);
         return 0;

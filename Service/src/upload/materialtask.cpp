@@ -1,0 +1,122 @@
+#include "materialtask.h"
+
+#include "materialregistry.h"
+#include "net/taskhop.h"
+
+#include <Common/log.h>
+#include <Service/accountapi.h>
+#include <platform/text.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace MaterialUploadApi {
+
+CMaterialTaskBase::CMaterialTaskBase(uint64_t taskId, const wchar_t* token, uint64_t corpId, const wchar_t* roomCode)
+    : m_taskId(taskId), m_token(token ? token : L""), m_corpId(corpId), m_roomCode(roomCode ? roomCode : L""),
+      m_home(ServiceNet::HopHome())
+{
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    m_poll.SetCallBack([this](const uint64_t&) {
+        m_poll.Stop(); // one tick per start
+        auto self = shared_from_this();
+        QueryMaterialDetail();
+    });
+}
+
+CMaterialTaskBase::~CMaterialTaskBase()
+{
+    m_poll.Stop();
+}
+
+bool CMaterialTaskBase::SetMaterialFile(const wchar_t* path, int index)
+{
+    if (!path || !*path || !IsDone() || index != 0)
+        return false;
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(platform::WideToUtf8(path), ec).lexically_normal();
+    m_fullPath = ec ? std::wstring() : platform::Utf8ToWide(full.string());
+    const std::wstring name = ec ? std::wstring() : platform::Utf8ToWide(full.filename().string());
+    m_title = name;
+    const size_t dot = name.rfind(L'.');
+    m_extension = (dot == std::wstring::npos || name == L"." || name == L"..") ? std::wstring() : name.substr(dot + 1);
+    struct stat st {};
+    const bool regular = !m_fullPath.empty() && ::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    m_fileSize = regular ? static_cast<uint64_t>(st.st_size) : ~uint64_t(0);
+    return true;
+}
+
+bool CMaterialTaskBase::AddMaterialFile(const wchar_t* path)
+{
+    return m_fullPath.empty() && SetMaterialFile(path, 0);
+}
+
+bool CMaterialTaskBase::CheckStart(const wchar_t* module)
+{
+    if (!IsDone()) {
+        Util::Log::Fatal(module, L"Start: current task not done! file=\"%s\"", m_fullPath.c_str());
+        return false;
+    }
+    if (m_fullPath.empty()) {
+        Util::Log::Fatal(module, L"Start: file is empty!");
+        return false;
+    }
+    auto current = GetCurrentMaterialUploadTask();
+    if (current && current.get() != static_cast<IMaterialUploadTask*>(this)) {
+        Util::Log::Fatal(module, L"Start: another task not done! file=\"%s\"", m_fullPath.c_str());
+        return false;
+    }
+    return true;
+}
+
+void CMaterialTaskBase::AtHome(std::function<void(CMaterialTaskBase&)> fn)
+{
+    std::weak_ptr<CMaterialTaskBase> weak = shared_from_this();
+    ServiceNet::HopTo(m_home, [weak, fn] {
+        if (auto task = weak.lock())
+            fn(*task);
+    });
+}
+
+void CMaterialTaskBase::StartPollTimer(unsigned intervalMs)
+{
+    // Replies arrive on HTTPS threads; the timer lives on the home task.
+    AtHome([intervalMs](CMaterialTaskBase& task) {
+        if (task.m_state == ServerConverting)
+            task.m_poll.Start(intervalMs, 0, 0);
+    });
+}
+
+bool CMaterialTaskBase::DetailMatches(IXData* reply, unsigned intervalMs)
+{
+    if (reply && AccountApi::GetMaterialDetailResponse(reply).GetRequestMaterialId() == m_materialId)
+        return true;
+    // A failed poll is tried again at the next tick.
+    StartPollTimer(intervalMs);
+    return false;
+}
+
+void CMaterialTaskBase::Fail(int error)
+{
+    m_error = error;
+    m_state = Failed;
+    NotifyTaskStateChanged(Self());
+}
+
+bool CMaterialTaskBase::StopTask(bool notify)
+{
+    if (IsDone())
+        return false;
+    if (m_state == Uploading)
+        StopTransfer();
+    if (m_materialId != 0)
+        AccountApi::DeleteMaterial(m_token.c_str(), m_materialId, AccountApi::DefaultCallback);
+    m_state = Cancelled;
+    if (notify)
+        NotifyTaskStateChanged(Self());
+    return true;
+}
+
+} // namespace MaterialUploadApi
