@@ -14,6 +14,8 @@
 #include <localcloud/localcloudscript.h>
 #include <localcloud/localcloudserver.h>
 #include <platform/text.h>
+#include "cloudtest.h"
+
 #include <testsupport/fakeclock.h>
 #include <testsupport/temphome.h>
 
@@ -25,6 +27,8 @@
 #include <thread>
 
 namespace {
+
+using servicetest::Pump;
 
 struct Credentials {
     CString id, key, token, bucket, region, object;
@@ -45,25 +49,13 @@ public:
     }
 };
 
-class CosUploadTest : public ::testing::Test {
+class CosUploadTest : public servicetest::CloudTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_server.start());
-        m_script = std::make_unique<localcloud::LocalCloudScript>();
-        ASSERT_TRUE(m_script->ok());
-        Json::Value session;
-        session["user_id"] = "100031";
-        ASSERT_TRUE(m_script->put("boardtoken", "cos-token-1", session));
-        Util::Path::SetModuleFolderForTesting(std::wstring(m_dir.path().begin(), m_dir.path().end()));
-        ServerConfig::ResetForTesting();
-        Util::HttpsRequest::DoInit();
-    }
+    void SetUp() override { StartCloud("cos-token-1", "100031", false, false); }
     void TearDown() override
     {
         AccountApi::DoExit();
-        Util::Path::SetModuleFolderForTesting(L"");
-        ServerConfig::ResetForTesting();
+        CloudTest::TearDown();
     }
     Credentials Get(const wchar_t* ext)
     {
@@ -89,50 +81,26 @@ protected:
         EXPECT_FALSE(c.token.IsEmpty());
         return c;
     }
-    CString MakeFile(const std::string& name, size_t size, std::string* content = nullptr)
+    CString MakeCFile(const std::string& name, size_t size, std::string* content = nullptr)
     {
-        const std::string path = m_dir.path() + "/" + name;
-        std::string bytes(size, '\0');
-        for (size_t i = 0; i < size; ++i)
-            bytes[i] = static_cast<char>((i * 17 + 3) & 0xFF);
-        std::ofstream(path, std::ios::binary) << bytes;
-        if (content)
-            *content = bytes;
-        return CString(platform::Utf8ToWide(path).c_str());
+        return CString(MakeFile(name, size, content).c_str());
     }
     bool Upload(Sink& sink, const CString& file, const Credentials& c, uint64_t& id, const CString& region = L"")
     {
         return CCosUploadMgr::GetInstance().Upload(file, region.IsEmpty() ? c.region : region, c.object, c.token,
                                                    c.bucket, c.id, c.key, c.start, c.expired, &sink, id);
     }
-    template <typename Pred>
-    bool Pump(Pred pred, int limitMs = 10000)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() >= end)
-                return false;
-            int busy = 0;
-            ThreadPoolV4::DispatchInternal(&busy);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
     int Fetch(const CString& object, std::string& out)
     {
         return localcloud::GetBytes("/files/" + platform::WideToUtf8(object.GetString()), out);
     }
 
-    km::test::TempHome m_home;
-    km::test::TempDir m_dir;
-    localcloud::LocalCloudServer m_server;
-    std::unique_ptr<localcloud::LocalCloudScript> m_script;
 };
 
 TEST_F(CosUploadTest, AnUploadReportsProgressToTheAskingTaskAndStoresTheObject)
 {
     std::string content;
-    const CString file = MakeFile("clip.mp4", 700 * 1024, &content);
+    const CString file = MakeCFile("clip.mp4", 700 * 1024, &content);
     const Credentials c = Get(L"mp4");
     Sink sink;
     uint64_t id = 0;
@@ -153,7 +121,7 @@ TEST_F(CosUploadTest, AnUploadReportsProgressToTheAskingTaskAndStoresTheObject)
 
 TEST_F(CosUploadTest, FailuresEndInAFinishWithTheSdksMessage)
 {
-    const CString file = MakeFile("clip.mp4", 1000);
+    const CString file = MakeCFile("clip.mp4", 1000);
     {
         Json::Value j;
         j["path"] = "/v1/oss/put";
@@ -178,7 +146,7 @@ TEST_F(CosUploadTest, FailuresEndInAFinishWithTheSdksMessage)
 
 TEST_F(CosUploadTest, CancelAndSinkDestructionStopTheTransferWithoutAFinish)
 {
-    const CString large = MakeFile("large.mp4", 24 * 1024 * 1024);
+    const CString large = MakeCFile("large.mp4", 24 * 1024 * 1024);
     const Credentials c1 = Get(L"mp4");
     Sink sink;
     uint64_t id = 0;

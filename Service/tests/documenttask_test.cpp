@@ -12,6 +12,8 @@
 #include <HttpsCom/httpsrequest.h>
 #include <localcloud/localcloudscript.h>
 #include <localcloud/localcloudserver.h>
+#include "cloudtest.h"
+
 #include <testsupport/fakeclock.h>
 #include <testsupport/temphome.h>
 
@@ -26,13 +28,9 @@
 
 namespace {
 
-using namespace MaterialUploadApi;
+using servicetest::Pump;
 
-km::test::FakeClock g_clock(500000);
-uint64_t FakeTick()
-{
-    return g_clock.now();
-}
+using namespace MaterialUploadApi;
 
 struct Watcher final : IMaterialUploadCallback {
     std::mutex mutex;
@@ -55,64 +53,26 @@ struct Watcher final : IMaterialUploadCallback {
     }
 };
 
-class DocumentTaskTest : public ::testing::Test {
+class DocumentTaskTest : public servicetest::CloudTest {
 protected:
     void SetUp() override
     {
-        Util::Tick::SetTickSourceForTesting(FakeTick);
-        ASSERT_TRUE(m_server.start());
-        m_script = std::make_unique<localcloud::LocalCloudScript>();
-        ASSERT_TRUE(m_script->ok());
-        Json::Value session;
-        session["user_id"] = "100051";
-        ASSERT_TRUE(m_script->put("boardtoken", "doc-token", session));
-        Util::Path::SetModuleFolderForTesting(std::wstring(m_dir.path().begin(), m_dir.path().end()));
-        ServerConfig::ResetForTesting();
-        Util::HttpsRequest::DoInit();
-        Aux::UserCache::SetUserID(CString(L"100051"), 1);
-        Aux::UserCache::SetToken(CString(L"doc-token"));
+        StartCloud("doc-token", "100051", true, true);
         AddMaterialUploadCallback(&watcher);
     }
     void TearDown() override
     {
         MaterialUploadApi::DoExit();
         OssUploadApi::DoExit();
-        Aux::UserCache::ClearUser();
-        Util::Path::SetModuleFolderForTesting(L"");
-        ServerConfig::ResetForTesting();
-        Util::Tick::SetTickSourceForTesting(nullptr);
-    }
-    std::wstring MakeFile(const std::string& name, size_t size)
-    {
-        const std::string path = m_dir.path() + "/" + name;
-        std::ofstream(path, std::ios::binary) << std::string(size, 'd');
-        return std::wstring(path.begin(), path.end());
-    }
-    template <typename Pred>
-    bool Pump(Pred pred, int limitMs = 10000)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-        for (;;) {
-            int busy = 0;
-            ThreadPoolV4::DispatchInternal(&busy);
-            if (pred())
-                return true;
-            if (std::chrono::steady_clock::now() >= end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        CloudTest::TearDown();
     }
     // One poll period of the driven clock; waits for its detail request.
     bool Tick(size_t detailsBefore)
     {
-        g_clock.advance(5000);
+        servicetest::Clock().advance(5000);
         return Pump([&] { return m_script->requests("/v1/account/material/detail").size() > detailsBefore; });
     }
 
-    km::test::TempHome m_home;
-    km::test::TempDir m_dir;
-    localcloud::LocalCloudServer m_server;
-    std::unique_ptr<localcloud::LocalCloudScript> m_script;
     Watcher watcher;
 };
 
@@ -251,7 +211,7 @@ TEST_F(DocumentTaskTest, StartRulesFilesAndCancel)
     EXPECT_FALSE(first->Cancel());
     // A tick that was due does nothing now.
     const size_t details = m_script->requests("/v1/account/material/detail").size();
-    g_clock.advance(5000);
+    servicetest::Clock().advance(5000);
     EXPECT_FALSE(Pump([&] { return m_script->requests("/v1/account/material/detail").size() > details; }, 100));
 }
 

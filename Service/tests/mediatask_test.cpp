@@ -11,6 +11,8 @@
 #include <HttpsCom/httpsrequest.h>
 #include <localcloud/localcloudscript.h>
 #include <localcloud/localcloudserver.h>
+#include "cloudtest.h"
+
 #include <testsupport/fakeclock.h>
 #include <testsupport/temphome.h>
 
@@ -25,11 +27,7 @@ namespace {
 
 using namespace MaterialUploadApi;
 
-km::test::FakeClock g_clock(600000);
-uint64_t FakeTick()
-{
-    return g_clock.now();
-}
+using servicetest::Pump;
 
 struct Progress final : IMaterialUploadCallback {
     std::mutex mutex;
@@ -46,54 +44,19 @@ struct Progress final : IMaterialUploadCallback {
     }
 };
 
-class MediaTaskTest : public ::testing::Test {
+class MediaTaskTest : public servicetest::CloudTest {
 protected:
     void SetUp() override
     {
-        Util::Tick::SetTickSourceForTesting(FakeTick);
-        ASSERT_TRUE(m_server.start());
-        m_script = std::make_unique<localcloud::LocalCloudScript>();
-        ASSERT_TRUE(m_script->ok());
-        Json::Value session;
-        session["user_id"] = "100061";
-        ASSERT_TRUE(m_script->put("boardtoken", "media-token", session));
-        Util::Path::SetModuleFolderForTesting(std::wstring(m_dir.path().begin(), m_dir.path().end()));
-        ServerConfig::ResetForTesting();
-        Util::HttpsRequest::DoInit();
+        StartCloud("media-token", "100061", true, false);
         AddMaterialUploadCallback(&progress);
     }
     void TearDown() override
     {
         MaterialUploadApi::DoExit();
-        Util::Path::SetModuleFolderForTesting(L"");
-        ServerConfig::ResetForTesting();
-        Util::Tick::SetTickSourceForTesting(nullptr);
-    }
-    std::wstring MakeFile(const std::string& name, size_t size)
-    {
-        const std::string path = m_dir.path() + "/" + name;
-        std::ofstream(path, std::ios::binary) << std::string(size, 'm');
-        return std::wstring(path.begin(), path.end());
-    }
-    template <typename Pred>
-    bool Pump(Pred pred, int limitMs = 10000)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-        for (;;) {
-            int busy = 0;
-            ThreadPoolV4::DispatchInternal(&busy);
-            if (pred())
-                return true;
-            if (std::chrono::steady_clock::now() >= end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        CloudTest::TearDown();
     }
 
-    km::test::TempHome m_home;
-    km::test::TempDir m_dir;
-    localcloud::LocalCloudServer m_server;
-    std::unique_ptr<localcloud::LocalCloudScript> m_script;
     Progress progress;
 };
 
@@ -125,7 +88,7 @@ TEST_F(MediaTaskTest, AVideoGoesThroughCosAndIsReadyWhenTheServerKnowsItsSize)
     // The server reports queued, converting, converted: three polls 3000 ms apart.
     for (int i = 0; i < 3 && task->GetTaskState() == ServerConverting; ++i) {
         const size_t before = m_script->requests("/v1/account/material/detail").size();
-        g_clock.advance(3000);
+        servicetest::Clock().advance(3000);
         ASSERT_TRUE(Pump([&] { return m_script->requests("/v1/account/material/detail").size() > before; }));
         Pump([&] { return task->IsDone(); }, 200);
     }

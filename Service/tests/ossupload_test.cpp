@@ -10,6 +10,8 @@
 #include <localcloud/cloudhttp.h>
 #include <localcloud/localcloudscript.h>
 #include <localcloud/localcloudserver.h>
+#include "cloudtest.h"
+
 #include <testsupport/fakeclock.h>
 #include <testsupport/temphome.h>
 
@@ -22,6 +24,8 @@
 #include <vector>
 
 namespace {
+
+using servicetest::Pump;
 
 using namespace OssUploadApi;
 
@@ -76,47 +80,16 @@ struct Sink final : IUploadFileSink {
     }
 };
 
-class OssUploadTest : public ::testing::Test {
+class OssUploadTest : public servicetest::CloudTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_server.start());
-        m_script = std::make_unique<localcloud::LocalCloudScript>();
-        ASSERT_TRUE(m_script->ok());
-        Json::Value session;
-        session["user_id"] = "100021";
-        ASSERT_TRUE(m_script->put("boardtoken", "oss-token-1", session));
-        Util::Path::SetModuleFolderForTesting(std::wstring(m_dir.path().begin(), m_dir.path().end()));
-        ServerConfig::ResetForTesting();
-        Util::HttpsRequest::DoInit();
-        Aux::UserCache::SetUserID(CString(L"100021"), 1);
-        Aux::UserCache::SetToken(CString(L"oss-token-1"));
-    }
+    void SetUp() override { StartCloud("oss-token-1", "100021", false, true); }
     void TearDown() override
     {
         DoExit();
-        Aux::UserCache::ClearUser();
-        Util::Path::SetModuleFolderForTesting(L"");
-        ServerConfig::ResetForTesting();
-    }
-    // A file of `size` bytes of a repeating pattern.
-    std::wstring MakeFile(const std::string& name, size_t size, std::string* content = nullptr)
-    {
-        const std::string path = m_dir.path() + "/" + name;
-        std::string bytes(size, '\0');
-        for (size_t i = 0; i < size; ++i)
-            bytes[i] = static_cast<char>((i * 31 + 7) & 0xFF);
-        std::ofstream(path, std::ios::binary) << bytes;
-        if (content)
-            *content = bytes;
-        return std::wstring(path.begin(), path.end());
+        CloudTest::TearDown();
     }
     std::vector<Json::Value> Credentials() { return m_script->requests("/v1/account/ramupload"); }
 
-    km::test::TempHome m_home;
-    km::test::TempDir m_dir;
-    localcloud::LocalCloudServer m_server;
-    std::unique_ptr<localcloud::LocalCloudScript> m_script;
 };
 
 TEST_F(OssUploadTest, CallersOfOneFileIgnoringCaseShareOneUploadIntoTheStore)
@@ -125,6 +98,10 @@ TEST_F(OssUploadTest, CallersOfOneFileIgnoringCaseShareOneUploadIntoTheStore)
     const std::wstring path = MakeFile("Picture.png", 600 * 1024, &content);
     std::wstring upper = path;
     std::transform(upper.begin(), upper.end(), upper.begin(), ::towupper);
+    Json::Value slow; // both callers join before the credentials arrive
+    slow["path"] = "/v1/account/ramupload";
+    slow["delayMs"] = 300;
+    ASSERT_TRUE(m_script->inject(slow));
     Sink a, b;
     ASSERT_EQ(AddUpLoadFile(path, &a), 0);
     EXPECT_EQ(AddUpLoadFile(path, &a), kAlreadyWaiting);
@@ -184,7 +161,16 @@ TEST_F(OssUploadTest, EveryFailureEndsInAReportToEveryCaller)
     const std::wstring path = MakeFile("doc.pdf", 1000);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(m_script->inject(c.injection));
+        // The credentials answer late, so that both callers wait for them.
+        Json::Value injection = c.injection;
+        if (injection["path"].asString() != "/v1/account/ramupload") {
+            Json::Value slow;
+            slow["path"] = "/v1/account/ramupload";
+            slow["delayMs"] = 300;
+            ASSERT_TRUE(m_script->inject(slow));
+        }
+        injection["delayMs"] = 300;
+        ASSERT_TRUE(m_script->inject(injection));
         Sink a, b;
         ASSERT_EQ(AddUpLoadFile(path, &a), 0);
         ASSERT_EQ(AddUpLoadFile(path, &b), 0);

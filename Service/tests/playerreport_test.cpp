@@ -11,6 +11,8 @@
 #include <HttpsCom/httpsrequest.h>
 #include <localcloud/localcloudscript.h>
 #include <localcloud/localcloudserver.h>
+#include "cloudtest.h"
+
 #include <testsupport/fakeclock.h>
 #include <testsupport/temphome.h>
 
@@ -21,52 +23,13 @@
 
 namespace {
 
-km::test::FakeClock g_clock(400000);
-uint64_t FakeTick()
-{
-    return g_clock.now();
-}
+using servicetest::Pump;
 
 constexpr int64_t kFirstBilling = 5000000001; // the cloud's first id, beyond 32 bits
 
-class PlayerReportTest : public ::testing::Test {
+class PlayerReportTest : public servicetest::CloudTest {
 protected:
-    void SetUp() override
-    {
-        Util::Tick::SetTickSourceForTesting(FakeTick);
-        ASSERT_TRUE(m_server.start());
-        m_script = std::make_unique<localcloud::LocalCloudScript>();
-        ASSERT_TRUE(m_script->ok());
-        Json::Value session;
-        session["user_id"] = "100041";
-        ASSERT_TRUE(m_script->put("boardtoken", "replay-token", session));
-        Util::Path::SetModuleFolderForTesting(std::wstring(m_dir.path().begin(), m_dir.path().end()));
-        ServerConfig::ResetForTesting();
-        Util::HttpsRequest::DoInit();
-        Aux::UserCache::SetUserID(CString(L"100041"), 1);
-        Aux::UserCache::SetToken(CString(L"replay-token"));
-    }
-    void TearDown() override
-    {
-        Aux::UserCache::ClearUser();
-        Util::Path::SetModuleFolderForTesting(L"");
-        ServerConfig::ResetForTesting();
-        Util::Tick::SetTickSourceForTesting(nullptr);
-    }
-    template <typename Pred>
-    bool Pump(Pred pred, int limitMs = 10000)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-        for (;;) {
-            int busy = 0;
-            ThreadPoolV4::DispatchInternal(&busy);
-            if (pred())
-                return true;
-            if (std::chrono::steady_clock::now() >= end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
+    void SetUp() override { StartCloud("replay-token", "100041", true, true); }
     std::vector<int64_t> SentBillingIds()
     {
         std::vector<int64_t> out;
@@ -79,10 +42,6 @@ protected:
         return Pump([&] { return r.Status() == s && SentBillingIds().size() == requests; });
     }
 
-    km::test::TempHome m_home;
-    km::test::TempDir m_dir;
-    localcloud::LocalCloudServer m_server;
-    std::unique_ptr<localcloud::LocalCloudScript> m_script;
 };
 
 TEST_F(PlayerReportTest, StartHeartbeatStopCarryTheWholeBillingId)
@@ -94,14 +53,14 @@ TEST_F(PlayerReportTest, StartHeartbeatStopCarryTheWholeBillingId)
     ASSERT_TRUE(Settled(report, CPlayerReport::PRS_REPORTING, 1));
     EXPECT_EQ(report.BillingId(), kFirstBilling);
     EXPECT_EQ(m_script->requests("/v1/conference/room/room-9/7/replay/audience").size(), 1u);
-    g_clock.advance(59999);
+    servicetest::Clock().advance(59999);
     EXPECT_FALSE(Pump([&] { return SentBillingIds().size() > 1; }, 100));
-    g_clock.advance(1);
+    servicetest::Clock().advance(1);
     ASSERT_TRUE(Settled(report, CPlayerReport::PRS_REPORTING, 2));
     ASSERT_EQ(report.Stop(), 1);
     ASSERT_TRUE(Settled(report, CPlayerReport::PRS_IDLE, 3));
     EXPECT_EQ(SentBillingIds(), (std::vector<int64_t>{0, kFirstBilling, kFirstBilling}));
-    g_clock.advance(120000); // no heartbeat outside reporting
+    servicetest::Clock().advance(120000); // no heartbeat outside reporting
     EXPECT_FALSE(Pump([&] { return SentBillingIds().size() > 3; }, 100));
 }
 

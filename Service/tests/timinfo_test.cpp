@@ -11,6 +11,8 @@
 #include <HttpsCom/httpsrequest.h>
 #include <localcloud/localcloudscript.h>
 #include <localcloud/localcloudserver.h>
+#include "cloudtest.h"
+
 #include <testsupport/fakeclock.h>
 #include <testsupport/temphome.h>
 
@@ -22,13 +24,9 @@
 
 namespace {
 
-constexpr char kPath[] = "/v1/conference/tim/logininfo";
+using servicetest::Pump;
 
-km::test::FakeClock g_clock(300000);
-uint64_t FakeTick()
-{
-    return g_clock.now();
-}
+constexpr char kPath[] = "/v1/conference/tim/logininfo";
 
 struct Arrivals {
     std::atomic<int> count{0};
@@ -37,46 +35,16 @@ struct Arrivals {
     ~Arrivals() { ServiceEvent::TIMInfoGet().disconnect(this); }
 };
 
-class TimInfoTest : public ::testing::Test {
+class TimInfoTest : public servicetest::CloudTest {
 protected:
-    void SetUp() override
-    {
-        Util::Tick::SetTickSourceForTesting(FakeTick);
-        ASSERT_TRUE(m_server.start());
-        m_script = std::make_unique<localcloud::LocalCloudScript>();
-        ASSERT_TRUE(m_script->ok());
-        Json::Value session;
-        session["user_id"] = "100007";
-        ASSERT_TRUE(m_script->put("boardtoken", "tim-token-1", session));
-        Util::Path::SetModuleFolderForTesting(std::wstring(m_dir.path().begin(), m_dir.path().end()));
-        ServerConfig::ResetForTesting();
-        Util::HttpsRequest::DoInit();
-        Aux::UserCache::SetUserID(CString(L"100007"), 1);
-        Aux::UserCache::SetToken(CString(L"tim-token-1"));
-    }
+    void SetUp() override { StartCloud("tim-token-1", "100007", true, true); }
     void TearDown() override
     {
         Aux::TIMInfo::DoExit();
-        Aux::UserCache::ClearUser();
-        Util::Path::SetModuleFolderForTesting(L"");
-        ServerConfig::ResetForTesting();
-        Util::Tick::SetTickSourceForTesting(nullptr);
+        CloudTest::TearDown();
     }
     size_t Requests() { return m_script->requests(kPath).size(); }
     // Runs this task (the retry timer's) until pred holds.
-    template <typename Pred>
-    bool Pump(Pred pred, int limitMs = 10000)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() >= end)
-                return false;
-            int busy = 0;
-            ThreadPoolV4::DispatchInternal(&busy);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
     void InjectRaw(const std::string& raw)
     {
         Json::Value j;
@@ -85,10 +53,6 @@ protected:
         ASSERT_TRUE(m_script->inject(j));
     }
 
-    km::test::TempHome m_home;
-    km::test::TempDir m_dir;
-    localcloud::LocalCloudServer m_server;
-    std::unique_ptr<localcloud::LocalCloudScript> m_script;
     Arrivals arrivals;
 };
 
@@ -134,7 +98,7 @@ TEST_F(TimInfoTest, FailuresAreRetriedAfterHalfASecondAndNeverAnnounced)
         EXPECT_FALSE(Pump([&] { return Requests() > 1; }, 150));
         EXPECT_EQ(arrivals.count, 0);
         EXPECT_TRUE(Aux::TIMInfo::GetUserSign().IsEmpty());
-        g_clock.advance(500);
+        servicetest::Clock().advance(500);
         ASSERT_TRUE(Pump([&] { return arrivals.count == 1; }));
         EXPECT_EQ(Requests(), 2u);
         EXPECT_EQ(std::wstring(Aux::TIMInfo::GetUserID().GetString()), L"100007");

@@ -19,6 +19,8 @@
 #include <localcloud/localcloudscript.h>
 #include <localcloud/localcloudserver.h>
 #include <testsupport/childprocess.h>
+#include "cloudtest.h"
+
 #include <testsupport/fakeclock.h>
 #include <testsupport/temphome.h>
 
@@ -31,11 +33,7 @@
 
 namespace {
 
-km::test::FakeClock g_clock(200000);
-uint64_t FakeTick()
-{
-    return g_clock.now();
-}
+using servicetest::Pump;
 
 constexpr char kTokenA[] = "tok-a-0123456789";
 constexpr char kTokenB[] = "tok-b-0123456789";
@@ -141,23 +139,14 @@ Json::Value Cmd(const char* cmd)
     return v;
 }
 
-class WebsocketTest : public ::testing::Test {
+class WebsocketTest : public servicetest::CloudTest {
 protected:
     void SetUp() override
     {
-        Util::Tick::SetTickSourceForTesting(FakeTick);
-        ASSERT_TRUE(m_server.start());
-        m_script = std::make_unique<localcloud::LocalCloudScript>();
-        ASSERT_TRUE(m_script->ok());
-        for (const auto& [token, user] : {std::pair{kTokenA, "100001"}, std::pair{kTokenB, "100002"}}) {
-            Json::Value session;
-            session["user_id"] = user;
-            ASSERT_TRUE(m_script->put("boardtoken", token, session));
-        }
-        Util::Path::SetModuleFolderForTesting(std::wstring(m_dir.path().begin(), m_dir.path().end()));
-        ServerConfig::ResetForTesting();
-        Aux::UserCache::SetUserID(CString(L"100001"), 1); // a guest keeps its token in memory
-        Aux::UserCache::SetToken(CString(L"tok-a-0123456789"));
+        StartCloud(kTokenA, "100001", true, true); // a guest keeps its token in memory
+        Json::Value session;
+        session["user_id"] = "100002";
+        ASSERT_TRUE(m_script->put("boardtoken", kTokenB, session));
         MeetingCenterApi::SetRoomCode(L"room-1");
     }
     void TearDown() override
@@ -165,30 +154,13 @@ protected:
         WebsocketApi::DoExit();
         Aux::CSCenter::DoExit();
         Aux::NetMon::Exit();
-        Aux::UserCache::ClearUser();
-        Util::Path::SetModuleFolderForTesting(L"");
-        ServerConfig::ResetForTesting();
-        Util::Tick::SetTickSourceForTesting(nullptr);
+        CloudTest::TearDown();
     }
 
     // Runs this task's inbox and timers until pred holds (real-time bound).
-    template <typename Pred>
-    bool Pump(Pred pred, int limitMs = 10000)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-        for (;;) {
-            int busy = 0;
-            ThreadPoolV4::DispatchInternal(&busy);
-            if (pred())
-                return true;
-            if (std::chrono::steady_clock::now() >= end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
     void Advance(uint64_t ms)
     {
-        g_clock.advance(ms);
+        servicetest::Clock().advance(ms);
         int busy = 0;
         ThreadPoolV4::DispatchInternal(&busy);
     }
@@ -217,10 +189,6 @@ protected:
         return out;
     }
 
-    km::test::TempHome m_home;
-    km::test::TempDir m_dir;
-    localcloud::LocalCloudServer m_server;
-    std::unique_ptr<localcloud::LocalCloudScript> m_script;
     Results results;
 };
 

@@ -66,6 +66,12 @@ bool CDocumentUploadTask::Start()
 void CDocumentUploadTask::OnUpLoadFileProgress(uint64_t file_id, std::wstring path, uint64_t sent, uint64_t total,
                                                uint64_t)
 {
+    // Upload threads report; the task's steps run at home.
+    AtHome([=](CMaterialTaskBase& base) { static_cast<CDocumentUploadTask&>(base).UploadProgress(file_id, path, sent, total); });
+}
+
+void CDocumentUploadTask::UploadProgress(uint64_t file_id, const std::wstring& path, uint64_t sent, uint64_t total)
+{
     auto self = Self();
     if (m_state != Uploading || _wcsicmp(path.c_str(), m_fullPath.c_str()) != 0 || total == 0)
         return;
@@ -76,6 +82,11 @@ void CDocumentUploadTask::OnUpLoadFileProgress(uint64_t file_id, std::wstring pa
 }
 
 void CDocumentUploadTask::OnUpLoadFileResult(int result, uint64_t file_id, std::wstring path, std::wstring)
+{
+    AtHome([=](CMaterialTaskBase& base) { static_cast<CDocumentUploadTask&>(base).UploadResult(result, file_id, path); });
+}
+
+void CDocumentUploadTask::UploadResult(int result, uint64_t file_id, const std::wstring& path)
 {
     auto self = Self();
     if (m_state != Uploading || _wcsicmp(path.c_str(), m_fullPath.c_str()) != 0)
@@ -104,25 +115,9 @@ void CDocumentUploadTask::RegisterMaterial()
 
 void CDocumentUploadTask::OnRegisterReply(int code, IXData* reply)
 {
-    auto self = Self();
-    if (m_state != Registering || m_materialId != 0)
+    if (m_state != Registering || m_materialId != 0 || !TakeMaterialId(code, reply))
         return;
-    if (code != 0) {
-        Fail(code);
-        return;
-    }
-    m_materialId = reply ? AccountApi::AddMaterialResponse(reply).GetMaterialId() : 0;
-    if (m_materialId == 0) {
-        // A material the server did not name can never be polled: a failure.
-        Fail(kErrorLocal);
-        return;
-    }
-    m_state = ServerConverting;
-    m_progress = HasRoomCode() ? 75 : 56;
-    AddActiveTask(self);
-    NotifyTaskStateChanged(self);
-    NotifyTaskProgressChanged(self);
-    StartPollTimer(kPollMs);
+    EnterServerConverting(HasRoomCode() ? 75 : 56, kPollMs);
 }
 
 void CDocumentUploadTask::QueryMaterialDetail()
@@ -143,10 +138,7 @@ void CDocumentUploadTask::OnDetailReply(int, IXData* reply)
     if (m_addTime == 0)
         m_addTime = detail.GetAddTime();
     if (flag == kConverted) {
-        m_state = Succeeded;
-        m_progress = 100;
-        NotifyTaskStateChanged(self);
-        NotifyTaskProgressChanged(self);
+        Succeed();
         return;
     }
     if (flag == kConvertFailed) {

@@ -25,6 +25,8 @@ public:
     void OnUpLoadFileResult(int result, uint64_t file_id, std::wstring path, std::wstring url) override;
 
 private:
+    void UploadProgress(uint64_t file_id, const std::wstring& path, uint64_t sent, uint64_t total);
+    void UploadResult(int result, uint64_t file_id, const std::wstring& path);
     void RegisterMaterial();
     void OnRegisterReply(int code, IXData* reply);
     void QueryMaterialDetail() override;

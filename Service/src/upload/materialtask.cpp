@@ -71,6 +71,11 @@ bool CMaterialTaskBase::CheckStart(const wchar_t* module)
     return true;
 }
 
+bool CMaterialTaskBase::HopHomeTo(uint64_t home, std::function<void()> fn)
+{
+    return ServiceNet::HopTo(home, std::move(fn));
+}
+
 void CMaterialTaskBase::AtHome(std::function<void(CMaterialTaskBase&)> fn)
 {
     std::weak_ptr<CMaterialTaskBase> weak = shared_from_this();
@@ -82,7 +87,11 @@ void CMaterialTaskBase::AtHome(std::function<void(CMaterialTaskBase&)> fn)
 
 void CMaterialTaskBase::StartPollTimer(unsigned intervalMs)
 {
-    // Replies arrive on HTTPS threads; the timer lives on the home task.
+    // Steps run at home, where the timer lives; a step elsewhere hops there.
+    if (ThreadPoolV4::GetCurrentTaskID() == m_home) {
+        m_poll.Start(intervalMs, 0, 0);
+        return;
+    }
     AtHome([intervalMs](CMaterialTaskBase& task) {
         if (task.m_state == ServerConverting)
             task.m_poll.Start(intervalMs, 0, 0);
@@ -103,6 +112,40 @@ void CMaterialTaskBase::Fail(int error)
     m_error = error;
     m_state = Failed;
     NotifyTaskStateChanged(Self());
+}
+
+bool CMaterialTaskBase::TakeMaterialId(int code, IXData* reply)
+{
+    if (code != 0) {
+        Fail(code);
+        return false;
+    }
+    m_materialId = reply ? AccountApi::AddMaterialResponse(reply).GetMaterialId() : 0;
+    if (m_materialId == 0) {
+        Fail(kErrorLocal);
+        return false;
+    }
+    return true;
+}
+
+void CMaterialTaskBase::EnterServerConverting(int progress, unsigned pollMs)
+{
+    auto self = Self();
+    m_state = ServerConverting;
+    m_progress = progress;
+    AddActiveTask(self);
+    NotifyTaskStateChanged(self);
+    NotifyTaskProgressChanged(self);
+    StartPollTimer(pollMs);
+}
+
+void CMaterialTaskBase::Succeed()
+{
+    auto self = Self();
+    m_state = Succeeded;
+    m_progress = 100;
+    NotifyTaskStateChanged(self);
+    NotifyTaskProgressChanged(self);
 }
 
 bool CMaterialTaskBase::StopTask(bool notify)

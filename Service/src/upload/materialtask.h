@@ -44,16 +44,27 @@ protected:
     using Reply = std::function<void(int code, IXData* reply)>;
 
     std::shared_ptr<IMaterialUploadTask> Self() { return shared_from_this(); }
-    // An account-API reply handler that runs `step` only while the task lives.
+    // An account-API reply handler that runs `step` on the task's home task
+    // (where its timer lives, so that every step of the task runs on one
+    // thread), and only while the task lives.
     template <typename T>
     std::function<void(int, unsigned, unsigned, IXData*)> Weakly(void (T::*step)(int, IXData*))
     {
         std::weak_ptr<CMaterialTaskBase> weak = shared_from_this();
-        return [weak, step](int code, unsigned, unsigned, IXData* reply) {
-            if (auto task = weak.lock())
-                (static_cast<T*>(task.get())->*step)(code, reply);
+        const uint64_t home = m_home;
+        return [weak, step, home](int code, unsigned, unsigned, IXData* reply) {
+            if (reply)
+                reply->AddRef();
+            if (!HopHomeTo(home, [weak, step, code, reply] {
+                    if (auto task = weak.lock())
+                        (static_cast<T*>(task.get())->*step)(code, reply);
+                    if (reply)
+                        reply->Release();
+                }) && reply)
+                reply->Release();
         };
     }
+    static bool HopHomeTo(uint64_t home, std::function<void()> fn);
     // The three start checks with their log lines; false when refused.
     bool CheckStart(const wchar_t* module);
     // Runs `fn` on the task that made this one (where the poll timer lives).
@@ -63,6 +74,14 @@ protected:
     virtual void QueryMaterialDetail() = 0;
     virtual void StopTransfer() = 0;
     void Fail(int error);
+    // The AddMaterial reply: false (and the task failed) for a refused add
+    // or one that names no material, which could never be polled.
+    bool TakeMaterialId(int code, IXData* reply);
+    // The material exists: state 4, the given progress, waiting in the
+    // registry, notified, and the first poll due after `pollMs`.
+    void EnterServerConverting(int progress, unsigned pollMs);
+    // The server has the material ready: state 5, progress 100, notified.
+    void Succeed();
     bool StopTask(bool notify);
     // Reads "request_material_id"; false (and a retry at the next tick) when
     // the reply does not answer this material.

@@ -83,25 +83,18 @@ void CMediaUploadTask::OnCosFileReply(int code, IXData* reply)
         Fail(code != 0 ? code : kErrorUpload);
         return;
     }
+    // Replies run at home, where the COS worker reports.
     const AccountApi::GetCosFileResponse r(reply);
-    // The COS worker reports to the task that made it: start it at home.
-    const CString secretKey = r.GetTmpSecretKey(), secretId = r.GetTmpSecretId(), token = r.GetToken(),
-                  key = r.GetKey(), bucket = r.GetBucket(), region = r.GetRegion();
-    const int64_t start = static_cast<int64_t>(r.GetStartTime()), expired = static_cast<int64_t>(r.GetExpiredTime());
-    const uint64_t fileId = r.GetFileId();
-    AtHome([=](CMaterialTaskBase& base) {
-        auto& task = static_cast<CMediaUploadTask&>(base);
-        if (task.m_state != Uploading || task.m_materialId != 0)
-            return;
-        uint64_t uploadKey = 0;
-        if (!CCosUploadMgr::GetInstance().Upload(task.m_fullPath.c_str(), region, key, token, bucket, secretId,
-                                                 secretKey, start, expired, &task, uploadKey)) {
-            task.Fail(kErrorUpload);
-            return;
-        }
-        task.m_uploadKey = uploadKey;
-        task.m_fileId = fileId;
-    });
+    uint64_t uploadKey = 0;
+    if (!CCosUploadMgr::GetInstance().Upload(m_fullPath.c_str(), r.GetRegion(), r.GetKey(), r.GetToken(),
+                                             r.GetBucket(), r.GetTmpSecretId(), r.GetTmpSecretKey(),
+                                             static_cast<int64_t>(r.GetStartTime()),
+                                             static_cast<int64_t>(r.GetExpiredTime()), this, uploadKey)) {
+        Fail(kErrorUpload);
+        return;
+    }
+    m_uploadKey = uploadKey;
+    m_fileId = r.GetFileId();
 }
 
 void CMediaUploadTask::OnUploadProgress(uint64_t uKey, int64_t current, int64_t total)
@@ -149,25 +142,10 @@ void CMediaUploadTask::RegisterMaterial()
 
 void CMediaUploadTask::OnRegisterReply(int code, IXData* reply)
 {
-    auto self = Self();
-    if (m_state != Registering || m_materialId != 0)
+    if (m_state != Registering || m_materialId != 0 || !TakeMaterialId(code, reply))
         return;
-    if (code != 0) {
-        Fail(code);
-        return;
-    }
-    m_materialId = reply ? AccountApi::AddMaterialResponse(reply).GetMaterialId() : 0;
-    if (m_materialId == 0) {
-        Fail(kErrorLocal); // never pollable
-        return;
-    }
     m_step = ServerConverting;
-    m_state = ServerConverting;
-    StartPollTimer(kPollMs);
-    m_progress = HasRoomCode() ? 85 : 76;
-    AddActiveTask(self);
-    NotifyTaskStateChanged(self);
-    NotifyTaskProgressChanged(self);
+    EnterServerConverting(HasRoomCode() ? 85 : 76, kPollMs);
 }
 
 void CMediaUploadTask::QueryMaterialDetail()
@@ -191,10 +169,7 @@ void CMediaUploadTask::OnDetailReply(int, IXData* reply)
     const uint32_t flag = detail.GetConvertFlag();
     const uint64_t size = detail.GetFileSize();
     if (flag == kReady && size != 0) {
-        m_state = Succeeded;
-        m_progress = 100;
-        NotifyTaskStateChanged(self);
-        NotifyTaskProgressChanged(self);
+        Succeed();
         return;
     }
     if (flag == kFailed) {
