@@ -53,15 +53,17 @@ protected:
         std::weak_ptr<CMaterialTaskBase> weak = shared_from_this();
         const uint64_t home = m_home;
         return [weak, step, home](int code, unsigned, unsigned, IXData* reply) {
+            // The reply is held until the hop has run or was dropped unrun.
             if (reply)
                 reply->AddRef();
-            if (!HopHomeTo(home, [weak, step, code, reply] {
-                    if (auto task = weak.lock())
-                        (static_cast<T*>(task.get())->*step)(code, reply);
-                    if (reply)
-                        reply->Release();
-                }) && reply)
-                reply->Release();
+            std::shared_ptr<IXData> held(reply, [](IXData* p) {
+                if (p)
+                    p->Release();
+            });
+            HopHomeTo(home, [weak, step, code, held] {
+                if (auto task = weak.lock())
+                    (static_cast<T*>(task.get())->*step)(code, held.get());
+            });
         };
     }
     static bool HopHomeTo(uint64_t home, std::function<void()> fn);
