@@ -87,7 +87,9 @@ public:
     virtual void OnMaterialUploadProgressChanged(std::shared_ptr<IMaterialUploadTask> task);
 };
 
-// New tasks (next task id, state Idle). The gallery task is not built yet.
+// New tasks (next task id, state Idle).
+SERVICE_API std::shared_ptr<IMaterialUploadTask> CreateGalleryUploadTask(const wchar_t* token, uint64_t corpId,
+                                                                         const wchar_t* roomCode);
 SERVICE_API std::shared_ptr<IMaterialUploadTask> CreateDocumentUploadTask(const wchar_t* token, uint64_t corpId,
                                                                           const wchar_t* roomCode);
 SERVICE_API std::shared_ptr<IMaterialUploadTask> CreateAudioUploadTask(const wchar_t* token, uint64_t corpId,

@@ -152,7 +152,7 @@ bool CMaterialTaskBase::StopTask(bool notify)
 {
     if (IsDone())
         return false;
-    if (m_state == Uploading)
+    if (m_state == ConvertingPictures || m_state == Uploading)
         StopTransfer();
     if (m_materialId != 0)
         AccountApi::DeleteMaterial(m_token.c_str(), m_materialId, AccountApi::DefaultCallback);
