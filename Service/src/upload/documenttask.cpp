@@ -101,15 +101,7 @@ void CDocumentUploadTask::UploadResult(int result, uint64_t file_id, const std::
 
 void CDocumentUploadTask::RegisterMaterial()
 {
-    m_step = Registering;
-    m_state = Registering;
-    AccountApi::AddMaterialRequest body = Util::XData::ValueBase::CreateObject(0);
-    body.SetCategory(GetMaterialCategory());
-    body.SetCorpId(m_corpId);
-    body.SetFileId(m_fileId);
-    body.SetTitle(m_title.c_str());
-    body.SetType(kTypeDocument);
-    body.SetRoomCode(m_roomCode.c_str());
+    AccountApi::AddMaterialRequest body = BeginRegistering(kTypeDocument, m_fileId);
     AccountApi::AddMaterial(m_token.c_str(), body, Weakly(&CDocumentUploadTask::OnRegisterReply));
 }
 

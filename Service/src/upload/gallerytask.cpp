@@ -222,15 +222,7 @@ void CGalleryUploadTask::UploadResult(int result, uint64_t file_id, const std::w
 
 void CGalleryUploadTask::RegisterMaterial()
 {
-    m_step = Registering;
-    m_state = Registering;
-    AccountApi::AddMaterialRequest body = Util::XData::ValueBase::CreateObject(0);
-    body.SetCategory(GetMaterialCategory());
-    body.SetCorpId(m_corpId);
-    body.SetFileId(0);
-    body.SetTitle(m_title.c_str());
-    body.SetType(kTypeGallery);
-    body.SetRoomCode(m_roomCode.c_str());
+    AccountApi::AddMaterialRequest body = BeginRegistering(kTypeGallery, 0);
     for (const auto& page : m_pages) {
         AccountApi::AddMaterialRequest::ImagesEntry image;
         image.Assign(Util::XData::ValueBase::CreateObject(0));

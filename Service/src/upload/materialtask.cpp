@@ -114,6 +114,20 @@ void CMaterialTaskBase::Fail(int error)
     NotifyTaskStateChanged(Self());
 }
 
+AccountApi::AddMaterialRequest CMaterialTaskBase::BeginRegistering(uint32_t type, uint64_t fileId)
+{
+    m_step = Registering;
+    m_state = Registering;
+    AccountApi::AddMaterialRequest body = Util::XData::ValueBase::CreateObject(0);
+    body.SetCategory(GetMaterialCategory());
+    body.SetCorpId(m_corpId);
+    body.SetFileId(fileId);
+    body.SetTitle(m_title.c_str());
+    body.SetType(type);
+    body.SetRoomCode(m_roomCode.c_str());
+    return body;
+}
+
 bool CMaterialTaskBase::TakeMaterialId(int code, IXData* reply)
 {
     if (code != 0) {

@@ -4,6 +4,7 @@
 // progress, the start checks, the detail poll timer and reply handlers that
 // hold the task only weakly.
 
+#include <Service/accountapi.h>
 #include <Service/materialuploadapi.h>
 
 #include <Common/threadpool.h>
@@ -76,6 +77,9 @@ protected:
     virtual void QueryMaterialDetail() = 0;
     virtual void StopTransfer() = 0;
     void Fail(int error);
+    // Step and state 3, and the AddMaterial body every kind sends: category,
+    // enterprise id, file id, title, type and the room code when there is one.
+    AccountApi::AddMaterialRequest BeginRegistering(uint32_t type, uint64_t fileId);
     // The AddMaterial reply: false (and the task failed) for a refused add
     // or one that names no material, which could never be polled.
     bool TakeMaterialId(int code, IXData* reply);

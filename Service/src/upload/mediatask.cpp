@@ -127,16 +127,8 @@ void CMediaUploadTask::OnUploadFinish(uint64_t uKey, int successed, const CStrin
 
 void CMediaUploadTask::RegisterMaterial()
 {
-    m_step = Registering;
-    m_state = Registering;
-    AccountApi::AddMaterialRequest body = Util::XData::ValueBase::CreateObject(0);
-    body.SetCategory(GetMaterialCategory());
-    body.SetCorpId(m_corpId);
+    AccountApi::AddMaterialRequest body = BeginRegistering(kTypeMedia, m_fileId);
     body.SetDuration(m_duration);
-    body.SetFileId(m_fileId);
-    body.SetTitle(m_title.c_str());
-    body.SetType(kTypeMedia);
-    body.SetRoomCode(m_roomCode.c_str());
     AccountApi::AddMaterial(m_token.c_str(), body, Weakly(&CMediaUploadTask::OnRegisterReply));
 }
 
