@@ -112,14 +112,6 @@ void CDocumentUploadTask::OnRegisterReply(int code, IXData* reply)
     EnterServerConverting(HasRoomCode() ? 75 : 56, kPollMs);
 }
 
-void CDocumentUploadTask::QueryMaterialDetail()
-{
-    if (m_state != ServerConverting || m_materialId == 0)
-        return;
-    m_step = ServerConverting;
-    AccountApi::GetMaterialDetail(m_token.c_str(), m_materialId, Weakly(&CDocumentUploadTask::OnDetailReply));
-}
-
 void CDocumentUploadTask::OnDetailReply(int, IXData* reply)
 {
     auto self = Self();

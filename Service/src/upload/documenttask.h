@@ -29,8 +29,7 @@ private:
     void UploadResult(int result, uint64_t file_id, const std::wstring& path);
     void RegisterMaterial();
     void OnRegisterReply(int code, IXData* reply);
-    void QueryMaterialDetail() override;
-    void OnDetailReply(int code, IXData* reply);
+    void OnDetailReply(int code, IXData* reply) override;
     void StopTransfer() override;
 
     uint32_t m_pageCount = 0;

@@ -245,14 +245,6 @@ void CGalleryUploadTask::OnRegisterReply(int code, IXData* reply)
     QueryMaterialDetail();
 }
 
-void CGalleryUploadTask::QueryMaterialDetail()
-{
-    if (m_state != ServerConverting || m_materialId == 0)
-        return;
-    m_step = ServerConverting;
-    AccountApi::GetMaterialDetail(m_token.c_str(), m_materialId, Weakly(&CGalleryUploadTask::OnDetailReply));
-}
-
 void CGalleryUploadTask::OnDetailReply(int, IXData* reply)
 {
     if (m_state != ServerConverting || m_materialId == 0 || !DetailMatches(reply, kDetailRetryMs))

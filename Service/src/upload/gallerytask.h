@@ -58,8 +58,7 @@ private:
     void UploadResult(int result, uint64_t file_id, const std::wstring& path, const std::wstring& url);
     void RegisterMaterial();
     void OnRegisterReply(int code, IXData* reply);
-    void QueryMaterialDetail() override;
-    void OnDetailReply(int code, IXData* reply);
+    void OnDetailReply(int code, IXData* reply) override;
     void StopTransfer() override;
 
     std::vector<std::shared_ptr<PageInfo>> m_pages;

@@ -98,6 +98,14 @@ void CMaterialTaskBase::StartPollTimer(unsigned intervalMs)
     });
 }
 
+void CMaterialTaskBase::QueryMaterialDetail()
+{
+    if (m_state != ServerConverting || m_materialId == 0)
+        return;
+    m_step = ServerConverting;
+    AccountApi::GetMaterialDetail(m_token.c_str(), m_materialId, Weakly(&CMaterialTaskBase::OnDetailReply));
+}
+
 bool CMaterialTaskBase::DetailMatches(IXData* reply, unsigned intervalMs)
 {
     if (reply && AccountApi::GetMaterialDetailResponse(reply).GetRequestMaterialId() == m_materialId)

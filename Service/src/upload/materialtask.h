@@ -73,8 +73,10 @@ protected:
     // Runs `fn` on the task that made this one (where the poll timer lives).
     void AtHome(std::function<void(CMaterialTaskBase&)> fn);
     void StartPollTimer(unsigned intervalMs);
-    // The next tick of the poll timer.
-    virtual void QueryMaterialDetail() = 0;
+    // Asks for the material's details (each poll tick); the reply reaches
+    // OnDetailReply at home.
+    void QueryMaterialDetail();
+    virtual void OnDetailReply(int code, IXData* reply) = 0;
     virtual void StopTransfer() = 0;
     void Fail(int error);
     // Step and state 3, and the AddMaterial body every kind sends: category,

@@ -140,14 +140,6 @@ void CMediaUploadTask::OnRegisterReply(int code, IXData* reply)
     EnterServerConverting(HasRoomCode() ? 85 : 76, kPollMs);
 }
 
-void CMediaUploadTask::QueryMaterialDetail()
-{
-    if (m_state != ServerConverting || m_materialId == 0)
-        return;
-    m_step = ServerConverting;
-    AccountApi::GetMaterialDetail(m_token.c_str(), m_materialId, Weakly(&CMediaUploadTask::OnDetailReply));
-}
-
 void CMediaUploadTask::OnDetailReply(int, IXData* reply)
 {
     auto self = Self();

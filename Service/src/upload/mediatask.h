@@ -28,8 +28,7 @@ private:
     void OnCosFileReply(int code, IXData* reply);
     void RegisterMaterial();
     void OnRegisterReply(int code, IXData* reply);
-    void QueryMaterialDetail() override;
-    void OnDetailReply(int code, IXData* reply);
+    void OnDetailReply(int code, IXData* reply) override;
     void StopTransfer() override;
 
     const int m_kind;
