@@ -3,8 +3,13 @@
 #include <Service/accountapi.h>
 #include <Service/conference.h>
 #include <Service/imgconv.h>
+#include <Service/materialuploadapi.h>
+#include <Service/netmon.h>
+#include <Service/ossuploadapi.h>
 #include <Service/picdownloadapi.h>
 #include <Service/usercache.h>
+#include <Service/websocketapi.h>
+#include <ZedUdidudOre/zedudidudore.h>
 
 namespace Aux::Core {
 
@@ -13,8 +18,13 @@ void DoExit()
     PicDownloadApi::DoExit();
     Aux::ImgConv::Exit();
     AccountApi::DoExit();
+    MaterialUploadApi::DoExit();
     AuxConference::DoExit();
+    OssUploadApi::DoExit();
     Aux::UserCache::DoExit();
+    WebsocketApi::DoExit();
+    Aux::CSCenter::DoExit();
+    Aux::NetMon::Exit();
     // Destroyed callbacks above may have made a converter again.
     Aux::ImgConv::Exit();
 }

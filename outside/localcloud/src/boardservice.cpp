@@ -1,11 +1,15 @@
 #include "localcloud/boardservice.h"
 
 #include "cloudserver.h"
+#include "imservice.h"
+#include "ossservice.h"
+#include "replayservice.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace localcloud {
 
@@ -116,6 +120,10 @@ int Materials(CloudServer& cloud, const std::string& op, const std::string& user
         auto file = cloud.store().get("boardfile", body.get("file_id", 0).asString());
         m["file_url"] = file ? (*file)["file_url"] : Json::Value("");
         m["file_size"] = static_cast<Json::UInt64>(0);
+        // An object already in the store reports its size (media are ready once it is known).
+        struct stat stored {};
+        if (file && ::stat((cloud.folder() + "/files/" + (*file)["key"].asString()).c_str(), &stored) == 0)
+            m["file_size"] = static_cast<Json::UInt64>(stored.st_size);
         cloud.store().put("material", std::to_string(id), m);
         reply["material_id"] = static_cast<Json::UInt64>(id);
         return 0;
@@ -174,6 +182,7 @@ int CosFile(CloudServer& cloud, const std::string& user, const Json::Value& body
     reply["tmp_secret_id"] = "local-" + cloud.randomHex(8);
     reply["tmp_secret_key"] = cloud.randomHex(16);
     reply["token"] = cloud.randomHex(16);
+    oss::Grant(cloud, reply["token"].asString(), "local", key, key);
     reply["bucket"] = "local";
     reply["region"] = "local";
     reply["key"] = key;
@@ -195,6 +204,12 @@ int Handle(CloudServer& cloud, const std::string& path, const std::string& rawBo
     int code = kCodeNotFound;
     if (path == "/v1/account/guest") {
         code = GuestLogin(cloud, rawBody, body, headers, reply);
+    } else if (path == "/v1/oss/put") {
+        code = oss::PutPart(cloud, body, reply);
+    } else if (path.rfind("/v1/conference/room/", 0) == 0) {
+        code = replay::Audience(cloud, path, Header(headers, "token"), body, reply);
+    } else if (path == "/v1/conference/tim/logininfo") {
+        code = im::LoginInfo(cloud, Header(headers, "token"), reply);
     } else if (path.rfind("/v1/account/", 0) == 0) {
         auto session = cloud.store().get("boardtoken", Header(headers, "token"));
         if (!session) {
@@ -206,6 +221,8 @@ int Handle(CloudServer& cloud, const std::string& path, const std::string& rawBo
                 code = Materials(cloud, rest.substr(9), user, body, reply);
             else if (rest == "cos/file")
                 code = CosFile(cloud, user, body, reply);
+            else if (rest == "ramupload")
+                code = oss::RamUpload(cloud, user, body, reply);
         }
     }
     reply["code"] = code;

@@ -4,6 +4,7 @@
 #include "localcloud/cloudlocator.h"
 #include "localcloud/localcloudserver.h"
 #include "signalhub.h"
+#include "boardhub.h"
 
 #include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPRequestHandlerFactory.h>
@@ -92,6 +93,7 @@ void writeReply(Poco::Net::HTTPServerResponse& response, int status, const Json:
 
 CloudServer::CloudServer(std::string folder) : m_folder(std::move(folder)), m_hub(std::make_unique<SignalHub>(*this))
 {
+    m_boardHub = std::make_unique<BoardHub>(*this);
     std::random_device device;
     m_random = (static_cast<uint64_t>(device()) << 32) ^ device() ^ static_cast<uint64_t>(nowMs());
 }
@@ -180,6 +182,7 @@ void CloudServer::stop()
         m_hub->closeAll();
         m_http->stopAll(true);
         m_hub->closeAll(); // sockets accepted while stopping
+        m_boardHub->closeAll();
         {
             std::unique_lock<std::mutex> lock(m_activeMutex);
             m_activeCond.wait(lock, [this] { return m_active == 0; });
@@ -340,6 +343,11 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
         if (path == "/signal" || path == "/channel") {
             logRequest("connect:" + path.substr(1), Json::Value(uri.getRawQuery()));
             m_hub->serveSocket(request, response, path == "/channel");
+            return;
+        }
+        if (path == "/v1/ws" || path == "/v2/ws") {
+            logRequest("connect:board", Json::Value(path));
+            m_boardHub->serveSocket(request, response);
             return;
         }
         std::string text;
@@ -540,6 +548,8 @@ void CloudServer::serveScript(const std::string& op, Poco::Net::HTTPServerReques
     } else if (op == "broadcast") {
         reply["sent"] = m_hub->broadcast(body.get("meeting", "").asString(),
                                          body.get("customer_id", 0).asInt64(), body["message"]);
+    } else if (op == "disconnect" && body.get("channel", "").asString() == "board") {
+        reply["closed"] = m_boardHub->disconnect(body.get("user_id", "").asString(), body.get("requested", false).asBool());
     } else if (op == "disconnect") {
         reply["closed"] = m_hub->disconnect(body.get("meeting", "").asString(), body.get("customer_id", 0).asInt64(),
                                             body.get("channel", "all").asString(), body.get("requested", false).asBool());

@@ -30,6 +30,7 @@ class HTTPServerResponse;
 namespace localcloud {
 
 class SignalHub;
+class BoardHub;
 
 // A scripted answer for the next request(s) of one path ("/meeting/getUserInfo")
 // or signalling message ("signal:join").
@@ -63,6 +64,7 @@ public:
     // requests about one meeting never interleave.
     std::recursive_mutex& meetingLock() { return m_meetingLock; }
     SignalHub& hub() { return *m_hub; }
+    BoardHub& boardHub() { return *m_boardHub; }
 
     void touch();
     void logRequest(const std::string& path, const Json::Value& body);
@@ -87,6 +89,7 @@ private:
     CloudStore m_store;
     std::recursive_mutex m_meetingLock;
     std::unique_ptr<SignalHub> m_hub;
+    std::unique_ptr<BoardHub> m_boardHub; // the board service's websocket
     std::unique_ptr<Poco::ThreadPool> m_pool; // a WebSocket holds a thread for its life
     std::unique_ptr<Poco::Net::HTTPServer> m_http;
     int m_lockFd = -1;

@@ -1,0 +1,283 @@
+#include "boardhub.h"
+
+#include "cloudserver.h"
+
+#include <Poco/Buffer.h>
+#include <Poco/Net/HTTPServerRequest.h>
+#include <Poco/Net/HTTPServerResponse.h>
+#include <Poco/Net/NetException.h>
+#include <Poco/Net/WebSocket.h>
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace localcloud {
+
+struct BoardConnection {
+    explicit BoardConnection(Poco::Net::WebSocket socket) : ws(std::move(socket)) {}
+    Poco::Net::WebSocket ws;
+    std::mutex sendMutex;
+    // Guarded by the hub's mutex.
+    std::string userId; // authenticated by the token of "connect" / "reconnect"
+    std::string room;
+};
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kBadToken = 1001;   // login refused
+constexpr int kLoginAgain = 1005; // a relogin the service cannot resume: log in afresh
+constexpr size_t kRoomLogLimit = 2000;
+
+void dropSocket(Poco::Net::WebSocket& ws)
+{
+    ::shutdown(ws.impl()->sockfd(), SHUT_RDWR);
+}
+
+void closeSocket(BoardConnection& c)
+{
+    std::lock_guard<std::mutex> lock(c.sendMutex);
+    try {
+        c.ws.shutdown();
+    } catch (...) {
+        dropSocket(c.ws);
+    }
+}
+
+int64_t int64Of(const Json::Value& v)
+{
+    return v.isIntegral() ? v.asInt64() : v.isString() ? std::atoll(v.asCString()) : 0;
+}
+
+} // namespace
+
+BoardHub::BoardHub(CloudServer& cloud) : m_cloud(cloud) {}
+
+BoardHub::~BoardHub() = default;
+
+bool BoardHub::sendFrame(const ConnPtr& conn, const Json::Value& frame)
+{
+    const std::string text = toJsonText(frame);
+    std::lock_guard<std::mutex> lock(conn->sendMutex);
+    try {
+        conn->ws.sendFrame(text.data(), static_cast<int>(text.size()), Poco::Net::WebSocket::FRAME_TEXT);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void BoardHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response)
+{
+    ConnPtr conn;
+    try {
+        conn = std::make_shared<BoardConnection>(Poco::Net::WebSocket(request, response));
+    } catch (const Poco::Exception&) {
+        if (!response.sent()) {
+            response.setStatus(Poco::Net::HTTPResponse::HTTP_BAD_REQUEST);
+            response.setContentLength(0);
+            response.send();
+        }
+        return;
+    }
+    conn->ws.setReceiveTimeout(Poco::Timespan(0, 250 * 1000));
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_connections.push_back(conn);
+    }
+    Poco::Buffer<char> buffer(0);
+    for (;;) {
+        int flags = 0;
+        int n = 0;
+        try {
+            buffer.resize(0);
+            n = conn->ws.receiveFrame(buffer, flags);
+        } catch (const Poco::TimeoutException&) {
+            continue;
+        } catch (...) {
+            break;
+        }
+        const int opcode = flags & Poco::Net::WebSocket::FRAME_OP_BITMASK;
+        if (opcode == Poco::Net::WebSocket::FRAME_OP_CLOSE) {
+            closeSocket(*conn);
+            break;
+        }
+        if (n <= 0 && opcode != Poco::Net::WebSocket::FRAME_OP_PING)
+            break;
+        if (opcode == Poco::Net::WebSocket::FRAME_OP_TEXT) {
+            try {
+                handle(conn, std::string(buffer.begin(), buffer.size()));
+            } catch (const std::exception&) {
+                // A malformed command is dropped; the socket stays.
+            }
+        }
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_connections.erase(std::remove(m_connections.begin(), m_connections.end(), conn), m_connections.end());
+}
+
+std::string BoardHub::userOfToken(const std::string& token)
+{
+    if (token.empty())
+        return {};
+    auto session = m_cloud.store().get("boardtoken", token);
+    return session ? (*session)["user_id"].asString() : std::string();
+}
+
+void BoardHub::handle(const ConnPtr& conn, const std::string& text)
+{
+    Json::Value frame;
+    if (!parseJson(text, frame) || !frame.isObject() || !frame["id"].isIntegral() || !frame["data"].isObject())
+        return;
+    const Json::Value data = frame["data"];
+    const std::string cmd = data.get("CMDNO", "").isString() ? data["CMDNO"].asString() : std::string();
+    if (cmd.empty())
+        return;
+    Json::Value logged = data;
+    if (logged.isMember("Token"))
+        logged["Token"] = "***";
+    m_cloud.logRequest("board:" + cmd, logged);
+
+    Json::Value reply;
+    bool closeAfter = false;
+    if (auto injection = m_cloud.takeInjection("board:" + cmd)) {
+        if (injection->delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(injection->delayMs));
+        if (injection->close) {
+            if (injection->lost)
+                dropSocket(conn->ws);
+            else
+                closeSocket(*conn);
+            return;
+        }
+        if (injection->hasCode) {
+            reply["CMDNO"] = cmd;
+            reply["Result"] = injection->code;
+        } else {
+            reply = answer(conn, cmd, data, closeAfter);
+        }
+        if (injection->data.isObject())
+            for (const auto& key : injection->data.getMemberNames())
+                reply[key] = injection->data[key];
+    } else {
+        reply = answer(conn, cmd, data, closeAfter);
+    }
+    Json::Value out;
+    out["reply"] = frame["id"];
+    out["data"] = reply;
+    sendFrame(conn, out);
+    if (closeAfter)
+        closeSocket(*conn);
+}
+
+Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const Json::Value& data, bool& closeAfter)
+{
+    Json::Value reply;
+    reply["CMDNO"] = cmd;
+    reply["Result"] = kOk;
+    if (cmd == "connect" || cmd == "reconnect") {
+        const std::string user = userOfToken(data.get("Token", "").asString());
+        if (user.empty()) {
+            reply["Result"] = cmd == "connect" ? kBadToken : kLoginAgain;
+            return reply;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        conn->userId = user;
+        if (cmd == "reconnect" && data["RoomCode"].isString())
+            conn->room = data["RoomCode"].asString();
+        reply["UserID"] = static_cast<Json::UInt>(std::strtoul(user.c_str(), nullptr, 10));
+        return reply;
+    }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (conn->userId.empty()) {
+        reply["Result"] = kBadToken;
+        return reply;
+    }
+    if (cmd == "disconnect") {
+        closeAfter = true;
+        return reply;
+    }
+    if (data["RoomCode"].isString())
+        conn->room = data["RoomCode"].asString();
+    const Room* room = conn->room.empty() ? nullptr : &m_rooms[conn->room];
+    if (cmd == "ping") {
+        reply["LastMsgSeq"] = static_cast<Json::Int64>(room ? room->lastSeq : 0);
+        reply["TimeStamp"] = static_cast<Json::Int64>(CloudServer::nowMs());
+        return reply;
+    }
+    if (cmd == "pull.msg") {
+        const int64_t from = int64Of(data["StartSeq"]);
+        const int64_t to = int64Of(data["EndSeq"]);
+        Json::Value list(Json::arrayValue);
+        if (room)
+            for (const auto& m : room->log)
+                if (m["MsgSeq"].asInt64() >= from && m["MsgSeq"].asInt64() <= to)
+                    list.append(m);
+        reply["MsgList"] = list;
+        return reply;
+    }
+    if (cmd == "room.join") {
+        reply["LastMsgSeq"] = static_cast<Json::Int64>(room ? room->lastSeq : 0);
+        return reply;
+    }
+    lock.unlock();
+    const Json::Value relayed = relay(conn, cmd, data);
+    if (relayed.isMember("MsgSeq"))
+        reply["MsgSeq"] = relayed["MsgSeq"];
+    return reply;
+}
+
+Json::Value BoardHub::relay(const ConnPtr& conn, const std::string& cmd, Json::Value data)
+{
+    std::vector<ConnPtr> others;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (conn->room.empty())
+            return Json::Value(Json::objectValue);
+        Room& room = m_rooms[conn->room];
+        data["CMDNO"] = cmd;
+        data["MsgSeq"] = static_cast<Json::Int64>(++room.lastSeq);
+        // The sender is who logged in on this socket, whatever the message claims.
+        data["SenderID"] = conn->userId;
+        data.removeMember("Token");
+        room.log.push_back(data);
+        if (room.log.size() > kRoomLogLimit)
+            room.log.erase(room.log.begin());
+        for (const auto& c : m_connections)
+            if (c != conn && c->room == conn->room && !c->userId.empty())
+                others.push_back(c);
+    }
+    Json::Value notify;
+    notify["notify"] = data;
+    for (const auto& c : others)
+        sendFrame(c, notify);
+    return data;
+}
+
+int BoardHub::disconnect(const std::string& userId, bool requested)
+{
+    std::vector<ConnPtr> matching;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& c : m_connections)
+            if (userId.empty() || c->userId == userId)
+                matching.push_back(c);
+    }
+    for (const auto& c : matching) {
+        if (requested)
+            closeSocket(*c);
+        else
+            dropSocket(c->ws);
+    }
+    return static_cast<int>(matching.size());
+}
+
+void BoardHub::closeAll()
+{
+    disconnect(std::string(), true);
+}
+
+} // namespace localcloud

@@ -1,0 +1,56 @@
+#pragma once
+// The board service's websocket ("/v1/ws", "/v2/ws"): logins by board token,
+// pings, rooms with their message sequence, notifications relayed within a
+// room, pulls of missed messages.
+
+#include <json/json.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Poco::Net {
+class HTTPServerRequest;
+class HTTPServerResponse;
+} // namespace Poco::Net
+
+namespace localcloud {
+
+class CloudServer;
+struct BoardConnection;
+
+class BoardHub final {
+public:
+    explicit BoardHub(CloudServer& cloud);
+    ~BoardHub();
+
+    // Runs one board socket until it closes, on the calling thread.
+    void serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);
+    // Scripting: closes the sockets of a board user (every socket for an
+    // empty id); requested sends a close frame, else the socket is dropped.
+    int disconnect(const std::string& userId, bool requested);
+    void closeAll();
+
+private:
+    using ConnPtr = std::shared_ptr<BoardConnection>;
+    struct Room {
+        int64_t lastSeq = 0;
+        std::vector<Json::Value> log; // messages with their "MsgSeq", oldest first
+    };
+
+    void handle(const ConnPtr& conn, const std::string& text);
+    Json::Value answer(const ConnPtr& conn, const std::string& cmd, const Json::Value& data, bool& closeAfter);
+    Json::Value relay(const ConnPtr& conn, const std::string& cmd, Json::Value data);
+    bool sendFrame(const ConnPtr& conn, const Json::Value& frame);
+    std::string userOfToken(const std::string& token);
+
+    CloudServer& m_cloud;
+    std::mutex m_mutex;
+    std::vector<ConnPtr> m_connections;
+    std::map<std::string, Room> m_rooms;
+};
+
+} // namespace localcloud

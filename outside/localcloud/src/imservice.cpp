@@ -1,0 +1,41 @@
+#include "imservice.h"
+
+#include "cloudserver.h"
+
+namespace localcloud::im {
+
+namespace {
+constexpr int kCodeBadToken = 40100;
+constexpr char kAppId[] = "1400000001";
+constexpr char kAccountType[] = "36862";
+} // namespace
+
+int LoginInfo(CloudServer& cloud, const std::string& token, Json::Value& reply)
+{
+    auto session = token.empty() ? std::nullopt : cloud.store().get("boardtoken", token);
+    if (!session)
+        return kCodeBadToken;
+    const std::string user = (*session)["user_id"].asString();
+    // A fresh signature per request; the IM socket checks it with the user.
+    const std::string sig = cloud.randomHex(24);
+    Json::Value doc;
+    doc["user_id"] = user;
+    cloud.store().put("imsig", sig, doc);
+    reply["account_type"] = kAccountType;
+    reply["sdk_app_id"] = kAppId;
+    reply["user_id"] = user;
+    reply["user_sig"] = sig;
+    return 0;
+}
+
+std::string UserOfSignature(CloudServer& cloud, const std::string& userId, const std::string& sig)
+{
+    if (sig.empty())
+        return {};
+    auto doc = cloud.store().get("imsig", sig);
+    if (!doc || (*doc)["user_id"].asString() != userId)
+        return {};
+    return userId;
+}
+
+} // namespace localcloud::im

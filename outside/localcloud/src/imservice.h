@@ -1,0 +1,22 @@
+#pragma once
+// The IM side of the board service: login information for the IM tunnel.
+
+#include <json/json.h>
+
+#include <string>
+
+namespace localcloud {
+
+class CloudServer;
+
+namespace im {
+
+// "/v1/conference/tim/logininfo" for the board user of `token`: the IM
+// account's type, application id, user id and a signature the IM socket
+// accepts for that user. 0, or 40100 for an unknown token.
+int LoginInfo(CloudServer& cloud, const std::string& token, Json::Value& reply);
+// The board user a signature was handed to; empty when unknown.
+std::string UserOfSignature(CloudServer& cloud, const std::string& userId, const std::string& sig);
+
+} // namespace im
+} // namespace localcloud

@@ -1,0 +1,109 @@
+#include "ossservice.h"
+
+#include "cloudserver.h"
+
+#include <Poco/Base64Decoder.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace localcloud::oss {
+
+namespace {
+
+constexpr int kCodeBadToken = 40100;
+constexpr int kCodeBadRequest = 40000;
+constexpr char kBucket[] = "km-local";
+
+// A plain file name: letters, digits, '.', '-', '_'; anything else becomes '_'.
+std::string SafeName(const std::string& name)
+{
+    std::string out;
+    for (unsigned char c : name)
+        out += (std::isalnum(c) || c == '.' || c == '-' || c == '_') ? static_cast<char>(c) : '_';
+    while (out.find("..") != std::string::npos)
+        out.replace(out.find(".."), 2, "_.");
+    return out.empty() ? std::string("file") : out;
+}
+
+std::string PartsFolder(CloudServer& cloud)
+{
+    const std::string folder = cloud.folder() + "/ossparts";
+    ::mkdir(folder.c_str(), 0700);
+    return folder;
+}
+
+} // namespace
+
+void Grant(CloudServer& cloud, const std::string& token, const std::string& bucket, const std::string& object,
+           const std::string& file)
+{
+    Json::Value grant;
+    grant["bucket"] = bucket;
+    grant["object"] = object;
+    grant["file"] = SafeName(file);
+    cloud.store().put("osstoken", token, grant);
+}
+
+int RamUpload(CloudServer& cloud, const std::string& user, const Json::Value& body, Json::Value& reply)
+{
+    const long long id = cloud.store().nextId("ossfile", 700001);
+    const std::string name = std::to_string(id) + "_" + SafeName(body.get("name", "").asString());
+    const std::string object = "board/" + user + "/" + name;
+    const std::string token = cloud.randomHex(20);
+    Grant(cloud, token, kBucket, object, name);
+    reply["file_id"] = static_cast<Json::Int64>(id);
+    reply["end_point"] = "127.0.0.1:" + std::to_string(cloud.port());
+    reply["bucket"] = kBucket;
+    reply["path"] = object;
+    reply["file_url"] = cloud.baseUrl() + "/files/" + name;
+    Json::Value credentials;
+    credentials["AccessKeyId"] = "LTAI" + cloud.randomHex(8);
+    credentials["AccessKeySecret"] = cloud.randomHex(15);
+    credentials["SecurityToken"] = token;
+    reply["assume_role_response"]["Credentials"] = credentials;
+    return 0;
+}
+
+int PutPart(CloudServer& cloud, const Json::Value& body, Json::Value& reply)
+{
+    auto grant = cloud.store().get("osstoken", body.get("token", "").asString());
+    if (!grant || (*grant)["object"].asString() != body.get("object", "").asString() ||
+        body.get("bucket", "").asString() != (*grant)["bucket"].asString())
+        return kCodeBadToken;
+    std::string bytes;
+    {
+        std::istringstream encoded(body.get("data", "").asString());
+        Poco::Base64Decoder decoder(encoded);
+        try {
+            bytes.assign(std::istreambuf_iterator<char>(decoder), std::istreambuf_iterator<char>());
+        } catch (...) {
+            return kCodeBadRequest;
+        }
+    }
+    const std::string file = (*grant)["file"].asString();
+    const std::string partial = PartsFolder(cloud) + "/" + file;
+    const long long offset = body.get("offset", 0).asInt64();
+    struct stat st {};
+    const long long have = ::stat(partial.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+    if (offset != have)
+        return kCodeBadRequest; // parts arrive in order
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::app);
+        out << bytes;
+        if (!out)
+            return kCodeBadRequest;
+    }
+    reply["received"] = static_cast<Json::Int64>(have + static_cast<long long>(bytes.size()));
+    if (body.get("last", false).asBool()) {
+        const std::string files = cloud.folder() + "/files";
+        ::mkdir(files.c_str(), 0700);
+        if (std::rename(partial.c_str(), (files + "/" + file).c_str()) != 0)
+            return kCodeBadRequest;
+    }
+    return 0;
+}
+
+} // namespace localcloud::oss

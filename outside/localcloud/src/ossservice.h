@@ -1,0 +1,30 @@
+#pragma once
+// The board service's object store: upload credentials ("/v1/account/ramupload")
+// and the upload parts ("/v1/oss/put"); finished objects are served under
+// "/files/".
+
+#include <json/json.h>
+
+#include <string>
+
+namespace localcloud {
+
+class CloudServer;
+
+namespace oss {
+
+// Credentials for one object of board user `user`: "file_id", "end_point"
+// (this cloud's loopback address), "bucket", "path", "file_url" and
+// "assume_role_response.Credentials" with a security token valid for that
+// object only. Returns the answer code (0).
+int RamUpload(CloudServer& cloud, const std::string& user, const Json::Value& body, Json::Value& reply);
+// Lets `token` upload object `object` of `bucket`, published as file `file`.
+void Grant(CloudServer& cloud, const std::string& token, const std::string& bucket, const std::string& object,
+           const std::string& file);
+// One part {bucket, object, token, offset, data (Base64), last}: appended at
+// its offset; the last part publishes the object under its file name.
+// 0, 40100 for a token not issued for the object, 40000 for a bad part.
+int PutPart(CloudServer& cloud, const Json::Value& body, Json::Value& reply);
+
+} // namespace oss
+} // namespace localcloud
