@@ -131,7 +131,7 @@ bool waitUnreaped(const ChildProcess& child)
             return true;
         // The pidfd turns readable once the process has ended, reaped or not.
         pollfd p{child.pidfd, POLLIN, 0};
-        while (poll(&p, 1, -1) <= 0) {
+        while (poll(&p, 1, -1) < 0 && errno == EINTR) {
         }
         return false;
     }
@@ -155,12 +155,13 @@ void reap(std::shared_ptr<ChildProcess> child)
     siginfo_t info{};
     bool known = false;
     if (unreaped) {
-        // Reaped through the pidfd where there is one, so a pid that someone
-        // else reaped and the kernel gave to another child of ours is never
-        // taken for this one.
-        known = child->pidfd >= 0
-                    ? waitid(P_PIDFD, static_cast<id_t>(child->pidfd), &info, WEXITED) == 0
-                    : waitid(P_PID, static_cast<id_t>(child->pid), &info, WEXITED) == 0;
+        // Through the pidfd where there is one, so a pid someone else reaped
+        // and the kernel gave to another child of ours is never taken for
+        // this one; WNOHANG, so nothing waits under the lock for it either.
+        const int r = child->pidfd >= 0
+                          ? waitid(P_PIDFD, static_cast<id_t>(child->pidfd), &info, WEXITED | WNOHANG)
+                          : waitid(P_PID, static_cast<id_t>(child->pid), &info, WEXITED | WNOHANG);
+        known = r == 0 && info.si_pid != 0;
     }
     if (child->terminated)
         child->exitCode = child->terminateCode;
