@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <mutex>
 #include <filesystem>
-#include <strings.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,10 +20,13 @@ namespace {
 
 constexpr size_t kMaxCommandLine = 2047;
 
+// Compared as characters, so the answer is the same in every locale.
 bool endsWithNoCase(const std::string& name, const std::string& suffix)
 {
-    return name.size() >= suffix.size()
-        && strcasecmp(name.c_str() + name.size() - suffix.size(), suffix.c_str()) == 0;
+    const std::wstring wideName = platform::Utf8ToWide(name);
+    const std::wstring wideSuffix = platform::Utf8ToWide(suffix);
+    return wideName.size() >= wideSuffix.size()
+        && platform::EqualNoCase(wideName.substr(wideName.size() - wideSuffix.size()), wideSuffix);
 }
 
 bool isDumpName(const std::string& name)

@@ -108,10 +108,15 @@ std::string objectFolder()
 
 // Every process holding a handle to a named object keeps a shared flock on
 // the object's presence file; the guard file serialises joining and leaving.
+// The object's own set-up runs under the guard too, so a joiner never meets
+// one its creator has not finished making.
 class Presence {
 public:
-    // False with the last error set when the runtime folder is unusable.
-    bool join(const std::string& kind, const std::string& safe, bool& first)
+    // Joins and runs setUp(first) under the guard. When setUp fails (its
+    // last error set) or the runtime folder is unusable, the hold is dropped
+    // again (lastGone runs if nobody else holds it) and false is returned.
+    template <typename SetUp, typename Gone>
+    bool join(const std::string& kind, const std::string& safe, bool& first, SetUp setUp, Gone lastGone)
     {
         const std::string folder = objectFolder();
         if (folder.empty()) {
@@ -130,6 +135,13 @@ public:
         }
         first = flock(fd, LOCK_EX | LOCK_NB) == 0;
         flock(fd, LOCK_SH);
+        if (!setUp(first)) {
+            const DWORD err = GetLastError();
+            dropLocked(lastGone);
+            releaseGuard(guard);
+            SetLastError(err);
+            return false;
+        }
         releaseGuard(guard);
         return true;
     }
@@ -140,13 +152,7 @@ public:
         if (fd < 0)
             return;
         const int guard = lockGuard();
-        flock(fd, LOCK_UN);
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            lastGone();
-            flock(fd, LOCK_UN);
-        }
-        close(fd);
-        fd = -1;
+        dropLocked(lastGone);
         if (guard >= 0)
             releaseGuard(guard);
     }
@@ -173,6 +179,17 @@ public:
     int fd = -1;
 
 private:
+    template <typename F>
+    void dropLocked(F lastGone)
+    {
+        flock(fd, LOCK_UN);
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            lastGone();
+            flock(fd, LOCK_UN);
+        }
+        close(fd);
+        fd = -1;
+    }
     int lockGuard()
     {
         const int g = open((base + ".guard").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -399,6 +416,51 @@ bool initBlock(SharedSyncBlock* b, bool semaphore, bool manual, int32_t state, i
     return okMutex && okCond;
 }
 
+// Makes (first) or maps the shared block; runs under the presence guard.
+bool setUpSync(SharedSync& obj, bool first, bool semaphore, bool manual, int32_t state, int32_t maximum)
+{
+    int fd;
+    if (first) {
+        shm_unlink(obj.shm.c_str()); // left by holders that died
+        fd = shm_open(obj.shm.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0 && ftruncate(fd, sizeof(SharedSyncBlock)) != 0) {
+            const int err = errno;
+            close(fd);
+            fd = -1;
+            errno = err;
+        }
+    } else {
+        fd = shm_open(obj.shm.c_str(), O_RDWR | O_CLOEXEC, 0600);
+    }
+    if (fd < 0) {
+        platform::SetLastErrorFromErrno(errno);
+        return false;
+    }
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || static_cast<size_t>(st.st_size) < sizeof(SharedSyncBlock)) {
+        close(fd);
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    void* mem = mmap(nullptr, sizeof(SharedSyncBlock), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (mem == MAP_FAILED) {
+        platform::SetLastErrorFromErrno(errno);
+        return false;
+    }
+    obj.block = static_cast<SharedSyncBlock*>(mem);
+    if (first) {
+        if (!initBlock(obj.block, semaphore, manual, state, maximum)) {
+            SetLastError(ERROR_GEN_FAILURE);
+            return false;
+        }
+    } else if (obj.block->magic != kSyncMagic) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    return true;
+}
+
 HANDLE openSharedSync(const std::wstring& name, const char* kind, bool semaphore, bool manual, int32_t state,
                       int32_t maximum, bool openOnly)
 {
@@ -406,12 +468,8 @@ HANDLE openSharedSync(const std::wstring& name, const char* kind, bool semaphore
     const std::string key = runtimeTag() + "/" + kind + "/" + safe;
     std::lock_guard<std::mutex> lk(registryLock());
     if (auto existing = registry()[key].lock()) {
-        SetLastError(ERROR_ALREADY_EXISTS);
         HANDLE h = addHandle(existing);
-        if (!openOnly)
-            SetLastError(ERROR_ALREADY_EXISTS);
-        else
-            SetLastError(ERROR_SUCCESS);
+        SetLastError(openOnly ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS);
         return h;
     }
     if (openOnly && !Presence::held(kind, safe)) {
@@ -419,51 +477,20 @@ HANDLE openSharedSync(const std::wstring& name, const char* kind, bool semaphore
         return nullptr;
     }
     auto obj = std::make_shared<SharedSync>();
-    bool first = false;
-    if (!obj->presence.join(kind, safe, first))
-        return nullptr;
     obj->shm = shmName(kind, safe);
-    int fd;
-    if (first) {
-        if (openOnly) { // its holder left meanwhile
-            SetLastError(ERROR_FILE_NOT_FOUND);
-            return nullptr;
-        }
-        shm_unlink(obj->shm.c_str()); // left by holders that died
-        fd = shm_open(obj->shm.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0 && ftruncate(fd, sizeof(SharedSyncBlock)) != 0) {
-            close(fd);
-            fd = -1;
-        }
-    } else {
-        fd = shm_open(obj->shm.c_str(), O_RDWR | O_CLOEXEC, 0600);
-    }
-    if (fd < 0) {
-        platform::SetLastErrorFromErrno(errno);
+    bool first = false;
+    const bool joined = obj->presence.join(
+        kind, safe, first,
+        [&](bool isFirst) {
+            if (isFirst && openOnly) { // its holder left meanwhile
+                SetLastError(ERROR_FILE_NOT_FOUND);
+                return false;
+            }
+            return setUpSync(*obj, isFirst, semaphore, manual, state, maximum);
+        },
+        [&] { shm_unlink(obj->shm.c_str()); });
+    if (!joined)
         return nullptr;
-    }
-    struct stat st{};
-    if (fstat(fd, &st) != 0 || static_cast<size_t>(st.st_size) < sizeof(SharedSyncBlock)) {
-        close(fd);
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    void* mem = mmap(nullptr, sizeof(SharedSyncBlock), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    close(fd);
-    if (mem == MAP_FAILED) {
-        platform::SetLastErrorFromErrno(errno);
-        return nullptr;
-    }
-    obj->block = static_cast<SharedSyncBlock*>(mem);
-    if (first) {
-        if (!initBlock(obj->block, semaphore, manual, state, maximum)) {
-            SetLastError(ERROR_GEN_FAILURE);
-            return nullptr;
-        }
-    } else if (obj->block->magic != kSyncMagic) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
     registry()[key] = obj;
     HANDLE h = addHandle(obj);
     SetLastError(first || openOnly ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS);
@@ -532,34 +559,40 @@ HANDLE openMapping(const std::wstring* name, DWORD protect, uint64_t size, bool 
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
-    bool first = false;
-    if (!obj->presence.join("map", safe, first))
-        return nullptr;
     obj->shm = shmName("map", safe);
-    if (first) {
-        if (openOnly) {
-            SetLastError(ERROR_FILE_NOT_FOUND);
-            return nullptr;
-        }
-        shm_unlink(obj->shm.c_str());
-        obj->fd = shm_open(obj->shm.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (obj->fd >= 0 && ftruncate(obj->fd, static_cast<off_t>(size)) != 0) {
-            platform::SetLastErrorFromErrno(errno);
-            return nullptr;
-        }
-    } else {
-        obj->fd = shm_open(obj->shm.c_str(), O_RDWR | O_CLOEXEC, 0600);
-    }
-    if (obj->fd < 0) {
-        platform::SetLastErrorFromErrno(errno);
+    bool first = false;
+    const bool joined = obj->presence.join(
+        "map", safe, first,
+        [&](bool isFirst) {
+            if (isFirst && openOnly) { // its holder left meanwhile
+                SetLastError(ERROR_FILE_NOT_FOUND);
+                return false;
+            }
+            if (isFirst) {
+                shm_unlink(obj->shm.c_str()); // left by holders that died
+                obj->fd = shm_open(obj->shm.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                if (obj->fd >= 0 && ftruncate(obj->fd, static_cast<off_t>(size)) != 0) {
+                    platform::SetLastErrorFromErrno(errno);
+                    return false;
+                }
+            } else {
+                obj->fd = shm_open(obj->shm.c_str(), O_RDWR | O_CLOEXEC, 0600);
+            }
+            if (obj->fd < 0) {
+                platform::SetLastErrorFromErrno(errno);
+                return false;
+            }
+            struct stat st{};
+            if (fstat(obj->fd, &st) != 0) {
+                platform::SetLastErrorFromErrno(errno);
+                return false;
+            }
+            obj->size = static_cast<uint64_t>(st.st_size);
+            return true;
+        },
+        [&] { shm_unlink(obj->shm.c_str()); });
+    if (!joined)
         return nullptr;
-    }
-    struct stat st{};
-    if (fstat(obj->fd, &st) != 0) {
-        platform::SetLastErrorFromErrno(errno);
-        return nullptr;
-    }
-    obj->size = static_cast<uint64_t>(st.st_size);
     registry()[key] = obj;
     HANDLE h = addHandle(obj);
     SetLastError(first || openOnly ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS);
@@ -598,27 +631,33 @@ HANDLE createNamedMutex(const std::wstring& name, bool initialOwner, bool openOn
             }
             obj = std::make_shared<NamedMutex>();
             bool first = false;
-            if (!obj->presence.join("mutex", safe, first))
+            const bool joined = obj->presence.join(
+                "mutex", safe, first,
+                [&](bool isFirst) {
+                    if (isFirst && openOnly) {
+                        SetLastError(ERROR_FILE_NOT_FOUND);
+                        return false;
+                    }
+                    obj->ownFd = open((obj->presence.base + ".own").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+                    if (obj->ownFd < 0) {
+                        SetLastErrorFromErrno(errno);
+                        return false;
+                    }
+                    // Only the creator gets initial ownership, as on Windows;
+                    // taken before anyone else can join and wait for it.
+                    bool abandoned = false;
+                    if (isFirst && initialOwner)
+                        obj->tryAcquireShared(abandoned);
+                    return true;
+                },
+                [] {});
+            if (!joined)
                 return nullptr;
-            if (first && openOnly) {
-                SetLastError(ERROR_FILE_NOT_FOUND);
-                return nullptr;
-            }
             existed = !first;
-            obj->ownFd = open((obj->presence.base + ".own").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-            if (obj->ownFd < 0) {
-                SetLastErrorFromErrno(errno);
-                return nullptr;
-            }
             registry()[key] = obj;
         }
     }
     HANDLE h = addHandle(obj);
-    if (initialOwner && !existed && !openOnly) {
-        // Only the creator gets initial ownership, as on Windows.
-        bool abandoned = false;
-        obj->tryAcquireShared(abandoned);
-    }
     SetLastError(existed && !openOnly ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return h;
 }

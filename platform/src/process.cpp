@@ -32,8 +32,16 @@ namespace {
 // A child we started; a reaper thread waits for it.
 class ChildProcess final : public KernelObject {
 public:
+    ~ChildProcess() override
+    {
+        if (pidfd >= 0)
+            close(pidfd);
+    }
     bool signaledLocked() const override { return finished; }
     pid_t pid = 0;
+    // Names this child even once its pid has been reaped by someone else and
+    // reused; -1 where the kernel has no pidfds.
+    int pidfd = -1;
     bool finished = false;
     bool terminated = false;
     bool exitUnknown = false;
@@ -88,43 +96,87 @@ std::map<pid_t, std::weak_ptr<ChildProcess>>& children()
     return *c;
 }
 
-void reap(std::shared_ptr<ChildProcess> child)
+int pidfdOpen(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+
+// Opens the child's pidfd right after it was started; false when the child
+// has already ended and been reaped by someone else (SIGCHLD ignored, a
+// foreign waitpid(-1)): a pidfd that is not of our child means its pid has
+// been given to another process.
+bool watchChild(ChildProcess& child)
+{
+    const int fd = pidfdOpen(child.pid);
+    if (fd < 0)
+        return errno != ESRCH; // no pidfds here: the pid is watched instead
+    siginfo_t info{};
+    if (waitid(P_PIDFD, static_cast<id_t>(fd), &info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno == ECHILD) {
+        close(fd);
+        return false;
+    }
+    child.pidfd = fd;
+    return true;
+}
+
+// Waits until the child has ended without reaping it; false when someone
+// else reaped it (its exit status is then lost).
+bool waitUnreaped(const ChildProcess& child)
 {
     siginfo_t info{};
+    int r;
+    if (child.pidfd >= 0) {
+        while ((r = waitid(P_PIDFD, static_cast<id_t>(child.pidfd), &info,
+                           WEXITED | WNOWAIT)) != 0 &&
+               errno == EINTR) {
+        }
+        if (r == 0)
+            return true;
+        // The pidfd turns readable once the process has ended, reaped or not.
+        pollfd p{child.pidfd, POLLIN, 0};
+        while (poll(&p, 1, -1) < 0 && errno == EINTR) {
+        }
+        return false;
+    }
+    while ((r = waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOWAIT)) != 0 && errno == EINTR) {
+    }
+    if (r == 0)
+        return true;
+    // No pidfds: watch the pid disappear (EPERM: another user's process
+    // has it now, so ours has ended too).
+    while (kill(child.pid, 0) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return false;
+}
+
+void reap(std::shared_ptr<ChildProcess> child)
+{
     // Wait without reaping, so the pid stays ours until finished is set
     // under the lock (TerminateProcess never signals a reused pid).
-    int r;
-    while ((r = waitid(P_PID, static_cast<id_t>(child->pid), &info, WEXITED | WNOWAIT)) != 0 && errno == EINTR) {
+    const bool unreaped = waitUnreaped(*child);
+    std::lock_guard<std::mutex> lk(syncLock());
+    siginfo_t info{};
+    bool known = false;
+    if (unreaped) {
+        // Through the pidfd where there is one, so a pid someone else reaped
+        // and the kernel gave to another child of ours is never taken for
+        // this one; WNOHANG, so nothing waits under the lock for it either.
+        const int r = child->pidfd >= 0
+                          ? waitid(P_PIDFD, static_cast<id_t>(child->pidfd), &info, WEXITED | WNOHANG)
+                          : waitid(P_PID, static_cast<id_t>(child->pid), &info, WEXITED | WNOHANG);
+        known = r == 0 && info.si_pid != 0;
     }
-    if (r != 0) {
-        // Someone else reaps our children (SIGCHLD ignored, a foreign
-        // waitpid(-1)): watch the pid disappear; the exit code is lost.
-        while (kill(child->pid, 0) == 0 || errno != ESRCH)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        {
-            std::lock_guard<std::mutex> lk(syncLock());
-            child->exitUnknown = !child->terminated;
-            child->exitCode = child->terminated ? child->terminateCode : 0;
-            child->finished = true;
-            child->wakeLocked();
-            children().erase(child->pid);
-        }
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> lk(syncLock());
-        int status = 0;
-        waitpid(child->pid, &status, 0);
-        if (child->terminated)
-            child->exitCode = child->terminateCode;
-        else if (WIFEXITED(status))
-            child->exitCode = static_cast<DWORD>(WEXITSTATUS(status));
-        else if (WIFSIGNALED(status))
-            child->exitCode = 128 + static_cast<DWORD>(WTERMSIG(status));
-        child->finished = true;
-        child->wakeLocked();
-        children().erase(child->pid);
-    }
+    if (child->terminated)
+        child->exitCode = child->terminateCode;
+    else if (known && info.si_code == CLD_EXITED)
+        child->exitCode = static_cast<DWORD>(info.si_status);
+    else if (known)
+        child->exitCode = 128 + static_cast<DWORD>(info.si_status);
+    else
+        child->exitCode = 0;
+    child->exitUnknown = !known && !child->terminated;
+    child->finished = true;
+    child->wakeLocked();
+    auto it = children().find(child->pid);
+    if (it != children().end() && it->second.lock() == child)
+        children().erase(it);
 }
 
 std::string leafName(const std::string& path)
@@ -421,11 +473,19 @@ Process StartProcess(const std::wstring& path, const std::vector<std::wstring>& 
     }
     auto child = std::make_shared<ChildProcess>();
     child->pid = pid;
-    {
-        std::lock_guard<std::mutex> lk(syncLock());
-        children()[pid] = child;
+    if (watchChild(*child)) {
+        {
+            std::lock_guard<std::mutex> lk(syncLock());
+            children()[pid] = child;
+        }
+        std::thread(reap, child).detach();
+    } else {
+        // Already ended and reaped by someone else: its pid may name
+        // another process by now, so it is neither watched nor signalled.
+        child->exitUnknown = true;
+        child->exitCode = 0;
+        child->finished = true;
     }
-    std::thread(reap, child).detach();
     result.m_handle = addHandle(child);
     result.m_pid = static_cast<DWORD>(pid);
     result.m_outFd = pipeFds[0];
@@ -506,7 +566,10 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode)
         }
         c->terminated = true;
         c->terminateCode = exitCode;
-        kill(c->pid, SIGKILL);
+        if (c->pidfd >= 0)
+            syscall(SYS_pidfd_send_signal, c->pidfd, SIGKILL, nullptr, 0);
+        else
+            kill(c->pid, SIGKILL);
         return TRUE;
     }
     if (auto f = std::dynamic_pointer_cast<ForeignProcess>(o)) {

@@ -62,26 +62,58 @@ TEST(NamedMutex, ChildHolderMakesItExistUntilKilled)
     CloseHandle(again);
 }
 
-TEST(NamedMutex, ProcessesRacingToCreateAgreeOnOneCreator)
+// Processes released at once to create one name: exactly one creates it,
+// every other one joins the finished object (never a failure, never a
+// half-made one). A few rounds, since a lost race shows only now and then.
+TEST(NamedObjects, ProcessesRacingToCreateAgreeOnOneCreator)
 {
+    struct Case {
+        const char* kind;
+        const char* creator; // "made <error> <check>" of the one that created it
+        const char* joiner;
+        int rounds; // the mutex's window is the narrowest
+    };
+    const Case cases[] = {
+        // The creator owns the mutex; the others see it exist and wait in vain.
+        {"mutex", "made 0 0", "made 183 258", 30},
+        {"event", "made 0 258", "made 183 258", 8},
+        // Every one maps the whole size the creator gave it.
+        {"mapping", "made 0 1", "made 183 1", 8},
+    };
+    constexpr int kProcesses = 8;
     km::test::TempHome home;
-    const std::string name = platform::WideToUtf8(uniqueName("km-race"));
-    std::vector<std::unique_ptr<km::test::ChildProcess>> children;
-    for (int i = 0; i < 6; ++i)
-        children.push_back(std::make_unique<km::test::ChildProcess>(childPath(), std::vector<std::string>{"mutex", name}));
-    int creators = 0, others = 0;
-    for (auto& child : children) {
-        std::string line;
-        ASSERT_TRUE(child->readLine(line));
-        if (line == "owned 0 0")
-            ++creators; // created it, owns it
-        else if (line == "owned 183 258")
-            ++others; // ERROR_ALREADY_EXISTS, and no ownership
-        else
-            ADD_FAILURE() << line;
+    km::test::ChildProcess::Options options;
+    options.pipeInput = true;
+    for (const Case& c : cases) {
+        for (int round = 0; round < c.rounds; ++round) {
+            SCOPED_TRACE(std::string(c.kind) + " round " + std::to_string(round));
+            const std::string name =
+                platform::WideToUtf8(uniqueName("km-race")) + "-" + c.kind + "-" + std::to_string(round);
+            std::vector<std::unique_ptr<km::test::ChildProcess>> children;
+            for (int i = 0; i < kProcesses; ++i) {
+                children.push_back(std::make_unique<km::test::ChildProcess>(
+                    childPath(), std::vector<std::string>{"race", c.kind, name}, options));
+                std::string line;
+                ASSERT_TRUE(children.back()->readLine(line));
+                ASSERT_EQ(line, "ready");
+            }
+            for (auto& child : children)
+                child->writeLine("go");
+            int creators = 0, joiners = 0;
+            for (auto& child : children) {
+                std::string line;
+                ASSERT_TRUE(child->readLine(line));
+                if (line == c.creator)
+                    ++creators;
+                else if (line == c.joiner)
+                    ++joiners;
+                else
+                    ADD_FAILURE() << line;
+            }
+            EXPECT_EQ(creators, 1);
+            EXPECT_EQ(joiners, kProcesses - 1);
+        }
     }
-    EXPECT_EQ(creators, 1);
-    EXPECT_EQ(others, 5);
 }
 
 TEST(NamedMutex, SecondHandleInOneProcessSeesItExisting)

@@ -93,6 +93,59 @@ int eventSet(const char* name)
     return SetEvent(e) ? 0 : 1;
 }
 
+// pid-exit <file> <code>: leaves its pid in the file (whole or not at all),
+// then ends with the code.
+int pidExit(const char* file, const char* code)
+{
+    const std::string tmp = std::string(file) + ".tmp";
+    FILE* f = std::fopen(tmp.c_str(), "w");
+    if (!f)
+        return 2;
+    std::fprintf(f, "%d\n", static_cast<int>(getpid()));
+    std::fclose(f);
+    if (std::rename(tmp.c_str(), file) != 0)
+        return 2;
+    return std::atoi(code);
+}
+
+// race <kind> <name>: says "ready", waits for a line on its input, then
+// creates the named mutex (asking for ownership), event or file mapping and
+// says "made <error> <check>"; check is the wait result for a mutex or
+// event, and for a mapping 1 when a full view of it maps. Holds it until
+// killed.
+int race(const std::string& kind, const char* name)
+{
+    say("ready");
+    char line[16];
+    if (!std::fgets(line, sizeof line, stdin))
+        return 3;
+    HANDLE h = nullptr;
+    DWORD err = 0;
+    unsigned long check = 0;
+    if (kind == "mutex") {
+        h = CreateMutexW(nullptr, TRUE, wide(name).c_str());
+        err = GetLastError();
+        if (h)
+            check = WaitForSingleObject(h, 0);
+    } else if (kind == "event") {
+        h = CreateEventW(nullptr, TRUE, FALSE, wide(name).c_str());
+        err = GetLastError();
+        if (h)
+            check = WaitForSingleObject(h, 0);
+    } else if (kind == "mapping") {
+        h = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 65536, wide(name).c_str());
+        err = GetLastError();
+        void* view = h ? MapViewOfFile(h, FILE_MAP_ALL_ACCESS, 0, 0, 65536) : nullptr;
+        check = view ? 1 : 0;
+    }
+    if (!h) {
+        say("failed " + std::to_string(err));
+        return 2;
+    }
+    say("made " + std::to_string(err) + " " + std::to_string(check));
+    waitForEver();
+}
+
 // Message ids of the window role.
 constexpr UINT kPosted = WM_USER + 1;    // wParam: sequence number, recorded
 constexpr UINT kReport = WM_USER + 2;    // sent: count * 2 + (1 when in order)
@@ -188,6 +241,10 @@ int main(int argc, char** argv)
         return messageWindow(argv[2], argv[3]);
     if (role == "exit" && argc == 3)
         return std::atoi(argv[2]);
+    if (role == "pid-exit" && argc == 4)
+        return pidExit(argv[2], argv[3]);
+    if (role == "race" && argc == 4)
+        return race(argv[2], argv[3]);
     if (role == "sleep")
         waitForEver();
     if (role == "echo") {

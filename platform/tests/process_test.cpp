@@ -6,15 +6,20 @@
 
 #include "testsupport/temphome.h"
 
+#include "handles.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <mutex>
 #include <thread>
 
 #include <csignal>
 
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -112,6 +117,152 @@ TEST(Process, ChildrenReapedBySomeoneElseStillEnd)
     EXPECT_FALSE(GetExitCodeProcess(p.handle(), &code));
     EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
     sigaction(SIGCHLD, &old, nullptr);
+}
+
+// Takes a given pid for a process that is not ours: a helper child forks the
+// holder, so the holder is our grandchild (as an unrelated process would be),
+// and it ends with the helper.
+class PidThief {
+public:
+    PidThief()
+    {
+        if (pipe2(m_ask, O_CLOEXEC) != 0 || pipe2(m_answer, O_CLOEXEC) != 0)
+            return;
+        const pid_t self = getpid();
+        m_helper = fork();
+        if (m_helper == 0)
+            serve(m_ask[0], m_answer[1], self);
+    }
+    ~PidThief()
+    {
+        if (m_helper > 0) {
+            kill(m_helper, SIGKILL);
+            waitpid(m_helper, nullptr, 0);
+        }
+        for (int fd : {m_ask[0], m_ask[1], m_answer[0], m_answer[1]})
+            if (fd >= 0)
+                close(fd);
+    }
+    // The holder's pid, or -1.
+    pid_t holdNext() { return ask('h'); }
+    // Ends the current holder.
+    void drop() { ask('d'); }
+    bool holderAlive() { return ask('a') == 1; }
+
+private:
+    pid_t ask(char what)
+    {
+        pid_t got = -1;
+        if (m_helper <= 0 || write(m_ask[1], &what, 1) != 1 || read(m_answer[0], &got, sizeof got) != sizeof got)
+            return -1;
+        return got;
+    }
+    [[noreturn]] static void serve(int in, int out, pid_t parent)
+    {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(0);
+        pid_t holder = -1;
+        char what = 0;
+        while (read(in, &what, 1) == 1) {
+            pid_t reply = -1;
+            if (what == 'h') {
+                const pid_t self = getpid();
+                holder = fork();
+                if (holder == 0) {
+                    prctl(PR_SET_PDEATHSIG, SIGKILL);
+                    if (getppid() != self)
+                        _exit(0); // the helper ended before we could ask
+                    for (;;)
+                        pause();
+                }
+                reply = holder;
+            } else if (what == 'd' && holder > 0) {
+                kill(holder, SIGKILL);
+                waitpid(holder, nullptr, 0);
+                holder = -1;
+                reply = 0;
+            } else if (what == 'a') {
+                reply = holder > 0 && waitpid(holder, nullptr, WNOHANG) == 0 ? 1 : 0;
+            }
+            if (write(out, &reply, sizeof reply) != sizeof reply)
+                break;
+        }
+        _exit(0);
+    }
+    int m_ask[2] = {-1, -1};
+    int m_answer[2] = {-1, -1};
+    pid_t m_helper = -1;
+};
+
+// The pid the child left in the file, once it is there (0 on time-out).
+pid_t readPidFile(const std::string& file)
+{
+    for (int i = 0; i < 2000; ++i) {
+        std::ifstream in(file);
+        pid_t pid = 0;
+        if (in >> pid)
+            return pid;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return 0;
+}
+
+// Our child ends and is reaped by someone else (the kernel, with SIGCHLD
+// ignored, or a foreign waitpid), and its pid goes to an unrelated process
+// before the platform looks at it again; held off here through its lock.
+// The wait must still end, the exit code be reported unknown and the later
+// process be left alone.
+TEST(Process, ChildReapedAndItsPidReusedStillEnds)
+{
+    struct Case {
+        const char* name;
+        bool ignoreChildSignal;
+    };
+    for (const Case& c : {Case{"SIGCHLD ignored", true}, Case{"foreign waitpid", false}}) {
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(std::string(c.name) + " round " + std::to_string(round));
+            km::test::TempDir dir;
+            const std::string pidFile = dir.file("pid");
+            PidThief thief;
+            struct sigaction wanted{}, old{};
+            wanted.sa_handler = c.ignoreChildSignal ? SIG_IGN : SIG_DFL;
+            sigaction(SIGCHLD, &wanted, &old);
+
+            platform::Process p;
+            std::unique_lock<std::mutex> hold(platform::detail::syncLock());
+            std::thread starter(
+                [&] { p = platform::StartProcess(childPath(), {L"pid-exit", platform::Utf8ToWide(pidFile), L"5"}); });
+            const pid_t pid = readPidFile(pidFile);
+            if (pid > 0 && !c.ignoreChildSignal)
+                waitpid(pid, nullptr, 0);
+            for (int i = 0; pid > 0 && i < 2000 && kill(pid, 0) == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const auto reuse = pid > 0 ? platform_test::StartWithPid(
+                                             pid, [&] { return thief.holdNext(); }, [&] { thief.drop(); })
+                                       : platform_test::PidReuse::Missed;
+            hold.unlock();
+            starter.join();
+            if (reuse == platform_test::PidReuse::Refused) {
+                WaitForSingleObject(p.handle(), 20000);
+                sigaction(SIGCHLD, &old, nullptr);
+                GTEST_SKIP() << platform_test::SkipReason(reuse);
+            }
+            // Missed: some other process took the pid first, which is the
+            // same case without a process of ours to check afterwards.
+            ASSERT_GT(pid, 0) << "the child never left its pid";
+            ASSERT_TRUE(p.valid());
+            EXPECT_EQ(WaitForSingleObject(p.handle(), 10000), WAIT_OBJECT_0);
+            DWORD code = 0;
+            EXPECT_FALSE(GetExitCodeProcess(p.handle(), &code));
+            EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+            EXPECT_FALSE(TerminateProcess(p.handle(), 1));
+            if (reuse == platform_test::PidReuse::Done) {
+                EXPECT_TRUE(thief.holderAlive()) << "the later process with its pid still runs";
+            }
+            sigaction(SIGCHLD, &old, nullptr);
+        }
+    }
 }
 
 TEST(Process, MissingProgramFailsWithReason)

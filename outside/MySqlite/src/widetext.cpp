@@ -1,48 +1,36 @@
 #include "widetext.h"
 
+#include <platform/text.h>
+
 namespace mysqlite {
 
 namespace {
-constexpr char32_t kReplacement = 0xFFFD;
+
+// SQLite keeps text as UTF-8, where a lone surrogate has no form: it
+// becomes U+FFFD rather than bytes no reader takes back.
+std::wstring withoutLoneSurrogates(std::wstring text)
+{
+    for (auto& c : text)
+        if (c >= 0xD800 && c <= 0xDFFF)
+            c = 0xFFFD;
+    return text;
 }
+
+} // namespace
 
 std::u16string WideToUtf16(const wchar_t* text)
 {
-    std::u16string out;
     if (!text)
-        return out;
-    for (const wchar_t* p = text; *p; ++p) {
-        auto c = static_cast<char32_t>(*p);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            c = kReplacement;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(c));
-        }
-    }
-    return out;
+        return {};
+    return platform::WideToUtf16(withoutLoneSurrogates(text));
 }
 
 std::wstring Utf16ToWide(const char16_t* text)
 {
-    std::wstring out;
     if (!text)
-        return out;
-    for (const char16_t* p = text; *p; ++p) {
-        const char32_t c = *p;
-        if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-            const char32_t low = *++p;
-            out.push_back(static_cast<wchar_t>(0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00)));
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            out.push_back(static_cast<wchar_t>(kReplacement));
-        } else {
-            out.push_back(static_cast<wchar_t>(c));
-        }
-    }
-    return out;
+        return {};
+    // Pairs are joined first, so any surrogate left was a lone one.
+    return withoutLoneSurrogates(platform::Utf16ToWide(std::u16string(text)));
 }
 
 } // namespace mysqlite
