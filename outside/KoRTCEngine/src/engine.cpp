@@ -1,0 +1,468 @@
+#include "engine.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QTcpSocket>
+
+#include <chrono>
+#include <cstring>
+
+namespace kortc {
+
+// Error codes of the stand-in engine.
+constexpr int kErrNoMediaService = -1001;
+constexpr int kErrNotInitialised = -1002;
+constexpr int kErrRecordUnsupported = -1003;
+
+const char* DeviceCollection::GetDeviceName(uint32_t index)
+{
+    return index < m_entries.size() ? m_entries[index].name.c_str() : "";
+}
+
+const char* DeviceCollection::GetDeviceId(uint32_t index)
+{
+    return index < m_entries.size() ? m_entries[index].id.c_str() : "";
+}
+
+bool DeviceCollection::GetDeviceCaps(const char* deviceId, uint32_t& count, const KoCloudRTCCameraCapability*& entries)
+{
+    count = 0;
+    entries = nullptr;
+    for (const DeviceEntry& e : m_entries) {
+        if (deviceId && e.id == deviceId) {
+            count = uint32_t(e.caps.size());
+            entries = e.caps.empty() ? nullptr : e.caps.data();
+            return true;
+        }
+    }
+    return false;
+}
+
+ReportThread::ReportThread() : m_thread([this] { Run(); }) {}
+
+ReportThread::~ReportThread() { Stop(); }
+
+void ReportThread::Post(std::function<void()> task)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    if (m_stop)
+        return;
+    m_queue.push_back(std::move(task));
+    m_cv.notify_one();
+}
+
+void ReportThread::Stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_stop = true;
+        m_queue.clear();
+        m_cv.notify_one();
+    }
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
+}
+
+void ReportThread::Run()
+{
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::unique_lock<std::mutex> lock(m_mu);
+            m_cv.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            if (m_stop)
+                return;
+            task = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        task();
+    }
+}
+
+Engine::Engine() = default;
+
+Engine::~Engine() { Shutdown(); }
+
+void Engine::Shutdown()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_callback = nullptr;
+        m_micTest = false;
+        m_micTestCv.notify_all();
+    }
+    if (m_micTestThread.joinable())
+        m_micTestThread.join();
+    for (std::thread& t : m_probes)
+        t.join();
+    m_probes.clear();
+    m_reports.Stop();
+}
+
+void Engine::Report_(Report r)
+{
+    m_reports.Post([this, r = std::move(r)] {
+        IKoCloudRTCEngineCallback* cb;
+        {
+            std::lock_guard<std::mutex> lock(m_mu);
+            cb = m_callback;
+        }
+        if (cb)
+            r(cb);
+    });
+}
+
+void Engine::Log(const std::string& line)
+{
+    std::string file;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        file = m_logFile;
+    }
+    if (file.empty())
+        return;
+    QFile f(QString::fromStdString(file));
+    if (!f.open(QIODevice::Append | QIODevice::WriteOnly))
+        return;
+    const QByteArray stamp = QDateTime::currentDateTime().toString(QStringLiteral("[yyyy-MM-dd hh:mm:ss.zzz] ")).toUtf8();
+    f.write(stamp + QByteArray::fromStdString(line) + '\n');
+}
+
+int Engine::Init(const char* appId, const char* productId, int mode, const char* logFolder)
+{
+    if (!appId || !*appId)
+        return kErrNotInitialised;
+    std::string file;
+    if (logFolder && *logFolder) {
+        QDir().mkpath(QString::fromUtf8(logFolder));
+        file = std::string(logFolder) + "/kortc_" + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toStdString() + ".log";
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_logFile = file;
+        m_initialised = true;
+    }
+    // The application id is logged, never a service key passed as product id.
+    Log(std::string("Init app:") + appId + " mode:" + std::to_string(mode) + (productId && *productId ? "" : " (no product)"));
+    return 0;
+}
+
+void Engine::SetServerEnv(const char* netType, const char* areaCode, const char* areaServer, const char*,
+                          const char* roomServer, const char*, const char*, const char*, const char* loadBalance)
+{
+    auto s = [](const char* t) { return std::string(t ? t : ""); };
+    Log("SetServerEnv net:" + s(netType) + " area:" + s(areaCode) + " areaServer:" + s(areaServer) + " room:" + s(roomServer) +
+        " lb:" + s(loadBalance));
+}
+
+void Engine::SetCallback(IKoCloudRTCEngineCallback* callback)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_callback = callback;
+}
+
+void Engine::Uninit()
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_initialised = false;
+}
+
+void Engine::EnterRoom(const char* roomId, const char*, int, const char*)
+{
+    bool initialised;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        initialised = m_initialised;
+    }
+    const int code = initialised ? kErrNoMediaService : kErrNotInitialised;
+    Log(std::string("EnterRoom ") + (roomId ? roomId : "") + " refused: " + std::to_string(code));
+    // This engine has no media service to reach yet: entry is refused.
+    Report_([code](IKoCloudRTCEngineCallback* cb) {
+        cb->OnError(code, code == kErrNoMediaService ? "no media service reachable" : "engine not initialised");
+        cb->OnEnterRoom(false, code);
+    });
+}
+
+void Engine::ExitRoom(int) { Log("ExitRoom"); }
+
+bool Engine::EnableEncodeDualStreamMode(int layers) { return layers >= 1 && layers <= 3; }
+void Engine::SetVideoEncoderParam(const KoCloudRTCVideoEncodeParam& p)
+{
+    Log("SetVideoEncoderParam " + std::to_string(p.resolution) + " fps " + std::to_string(p.fps));
+}
+void Engine::SetLogReportItem(TagKoCloudRTCLogReportItem item, int value, const char*)
+{
+    Log("LogReportItem " + std::to_string(int(item)) + "=" + std::to_string(value));
+}
+void Engine::UpdateUserName(const char*) {}
+void Engine::WriteLog(const char* text)
+{
+    if (text)
+        Log(text);
+}
+
+IKoCloudRTCDeviceCollection* Engine::Snapshot(std::vector<DeviceEntry> DeviceTable::*list,
+                                              std::shared_ptr<DeviceCollection>& latest)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    if (!m_devicesLoaded) {
+        m_devices = LoadDeviceTable();
+        m_devicesLoaded = true;
+    }
+    const std::vector<DeviceEntry>& now = m_devices.*list;
+    auto same = [&](const std::vector<DeviceEntry>& old) {
+        if (old.size() != now.size())
+            return false;
+        for (size_t i = 0; i < old.size(); ++i) {
+            if (old[i].id != now[i].id || old[i].name != now[i].name)
+                return false;
+        }
+        return true;
+    };
+    if (!latest || !same(latest->entries())) {
+        if (latest)
+            m_retired.push_back(latest);
+        latest = std::make_shared<DeviceCollection>(now);
+    }
+    return latest.get();
+}
+
+IKoCloudRTCDeviceCollection* Engine::GetCameraDevices() { return Snapshot(&DeviceTable::cameras, m_cameras); }
+IKoCloudRTCDeviceCollection* Engine::GetMicDevices() { return Snapshot(&DeviceTable::mics, m_mics); }
+IKoCloudRTCDeviceCollection* Engine::GetSpeakerDevices() { return Snapshot(&DeviceTable::speakers, m_speakers); }
+void Engine::SetCurrentCameraDevice(const char* id) { Log(std::string("camera ") + (id ? id : "")); }
+void Engine::SetCurrentMicDevice(const char* id) { Log(std::string("mic ") + (id ? id : "")); }
+void Engine::SetCurrentSpeakerDevice(const char* id) { Log(std::string("speaker ") + (id ? id : "")); }
+
+const char* Engine::GetDefaultDeviceId(int kind)
+{
+    if (kind != 0 && kind != 1)
+        return "";
+    std::lock_guard<std::mutex> lock(m_mu);
+    if (!m_devicesLoaded) {
+        m_devices = LoadDeviceTable();
+        m_devicesLoaded = true;
+    }
+    m_defaultId[kind] = kind == 0 ? m_devices.defaultMic : m_devices.defaultSpeaker;
+    return m_defaultId[kind].c_str();
+}
+
+void Engine::UseDefaultMic() { Log("mic default"); }
+void Engine::UseDefaultSpeaker() { Log("speaker default"); }
+
+void Engine::NotifyDeviceChange(uint64_t, int64_t)
+{
+    // The system says something changed: read the table again and report
+    // each device that came or went.
+    struct Change {
+        std::string id;
+        TagKoCloudRTCDeviceType type;
+        TagKoCloudRTCDeviceState state;
+    };
+    std::vector<Change> changes;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        DeviceTable fresh = LoadDeviceTable();
+        auto diff = [&](const std::vector<DeviceEntry>& before, const std::vector<DeviceEntry>& after,
+                        TagKoCloudRTCDeviceType type) {
+            auto has = [](const std::vector<DeviceEntry>& l, const std::string& id) {
+                for (const DeviceEntry& e : l) {
+                    if (e.id == id)
+                        return true;
+                }
+                return false;
+            };
+            for (const DeviceEntry& e : before) {
+                if (!has(after, e.id))
+                    changes.push_back({e.id, type, KoDeviceState_Removed});
+            }
+            for (const DeviceEntry& e : after) {
+                if (!has(before, e.id))
+                    changes.push_back({e.id, type, KoDeviceState_Added});
+            }
+        };
+        if (m_devicesLoaded) {
+            diff(m_devices.mics, fresh.mics, KoDevice_Mic);
+            diff(m_devices.speakers, fresh.speakers, KoDevice_Speaker);
+            diff(m_devices.cameras, fresh.cameras, KoDevice_Camera);
+        }
+        m_devices = std::move(fresh);
+        m_devicesLoaded = true;
+    }
+    for (const Change& c : changes) {
+        Report_([c](IKoCloudRTCEngineCallback* cb) { cb->OnDeviceChange(c.id.c_str(), c.type, c.state); });
+    }
+}
+
+void Engine::StartMicDeviceTest()
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    if (m_micTest)
+        return;
+    if (m_micTestThread.joinable()) {
+        // A finished test's thread; it has left its loop.
+        m_mu.unlock();
+        m_micTestThread.join();
+        m_mu.lock();
+    }
+    if (!m_devicesLoaded) {
+        m_devices = LoadDeviceTable();
+        m_devicesLoaded = true;
+    }
+    m_micTest = true;
+    m_micTestThread = std::thread([this] {
+        std::unique_lock<std::mutex> lock(m_mu);
+        while (m_micTest) {
+            const uint32_t level = m_devices.mics.empty() ? 0u : uint32_t(m_devices.micLevel);
+            lock.unlock();
+            Report_([level](IKoCloudRTCEngineCallback* cb) { cb->OnTestMicVolume(level); });
+            lock.lock();
+            m_micTestCv.wait_for(lock, std::chrono::milliseconds(200), [this] { return !m_micTest; });
+        }
+    });
+}
+
+void Engine::StopMicDeviceTest()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_micTest = false;
+        m_micTestCv.notify_all();
+    }
+    if (m_micTestThread.joinable())
+        m_micTestThread.join();
+}
+
+void Engine::StartSpeakerDeviceTest(const char* audioFile)
+{
+    // No sound output here: the file is checked and its playing reported at
+    // level 0, never as a level that was not measured.
+    const bool exists = audioFile && QFile::exists(QString::fromUtf8(audioFile));
+    Report_([exists](IKoCloudRTCEngineCallback* cb) {
+        if (exists)
+            cb->OnTestSpeakerVolume(0);
+        else
+            cb->OnWarning(kErrNoMediaService, "speaker test file missing");
+    });
+}
+
+void Engine::StopSpeakerDeviceTest() {}
+void Engine::StartCameraDeviceTest(IKoCloudRTCVideoRenderCallback*) { Log("camera test"); }
+void Engine::StopCameraDeviceTest() {}
+
+bool Engine::EnableAudioAGC(bool) { return true; }
+bool Engine::EnableAudioAEC(bool) { return true; }
+bool Engine::EnableAudioNS(bool) { return true; }
+bool Engine::EnableAudioAiNs(bool) { return true; }
+void Engine::SetAudioEnhancementLevel(TagKoCloudAudioEnhancementLevel level)
+{
+    Log("AudioEnhancementLevel " + std::to_string(int(level)));
+}
+void Engine::EnableSysAudioEnhance(bool) {}
+int Engine::SetAudioOption(TagKoCloudAudioOption, const char*, int) { return 0; }
+int Engine::SetVideoOption(TagKoCloudVideoOption option, const char*, int)
+{
+    return option == KoVideoOption_ClarityFirst ? 0 : -1;
+}
+void Engine::SetAudioPlayoutVolume(int) {}
+
+// Media needs a room, and a room needs the media service this engine does
+// not reach yet: the operations answer false.
+void Engine::StartLocalAudio() {}
+void Engine::StopLocalAudio() {}
+bool Engine::StartLocalPreview(KoWindowHandle) { return false; }
+bool Engine::StopLocalPreview() { return false; }
+void Engine::SetLocalVideoRenderCallback(TagKoCloudRTCPixelFormat, IKoCloudRTCVideoRenderCallback*) {}
+void Engine::SetLocalVideoMirror(bool) {}
+bool Engine::StartPublishVideoStream() { return false; }
+bool Engine::StopPublishVideoStream() { return false; }
+bool Engine::StartRemoteStream(const char*, TagKoCloudRTCSubscribeStreamType, KoWindowHandle) { return false; }
+void Engine::StopRemoteView(const char*) {}
+void Engine::SetRemoteVideoRenderCallback(const char*, TagKoCloudRTCStreamType, TagKoCloudRTCPixelFormat,
+                                          IKoCloudRTCVideoRenderCallback*)
+{
+}
+bool Engine::SetRemoteVideoStreamType(const char*, TagKoCloudRemoteVideoStreamQualityType) { return false; }
+void Engine::MuteRemoteAudio(const char*, bool) {}
+void Engine::MuteRemoteVideoStream(const char*, bool) {}
+void Engine::MuteAllRemoteAudio(bool) {}
+bool Engine::StartRemoteSubStreamView(const char*, KoWindowHandle) { return false; }
+bool Engine::StopRemoteSubStreamView(const char*) { return false; }
+int Engine::SetAudioFrameCallback(unsigned, unsigned, IKoCloudRTCAudioFrameCallback*) { return kErrNoMediaService; }
+void Engine::SendMessage(const char*, const char*, bool)
+{
+    Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnSendMessageResult(kErrNoMediaService); });
+}
+void Engine::StartRecord(int, const wchar_t*)
+{
+    Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnRecordError(kErrRecordUnsupported); });
+}
+void Engine::PauseRecord() {}
+void Engine::ResumeRecord() {}
+void Engine::StopRecord() {}
+
+IKoCloudRTCDisplaySourceCollection* Engine::GetDisplaySources() { return &m_displays; }
+IKoCloudRTCWindowSourceCollection* Engine::GetWindowSources() { return &m_windows; }
+IKoCloudRTCThumbnailRenderer* Engine::GetThumbnailRenderer() { return nullptr; }
+bool Engine::StartDisplayShare(int) { return false; }
+bool Engine::StopDisplayShare() { return false; }
+bool Engine::StartWindowShare(KoWindowHandle) { return false; }
+bool Engine::StopWindowShare() { return false; }
+void Engine::EnableShareAudio(bool) {}
+void Engine::SetCaptureCursor(bool) {}
+void Engine::SetNetworkQosParam(const KoCloudRTCNetworkQosParam&) {}
+void Engine::ReduceScreenCastResoluion() {}
+void Engine::AddExcludeShareWindow(KoWindowHandle) {}
+bool Engine::QueryInterface(KoCloudRTCInterfaceID, void** out)
+{
+    if (out)
+        *out = nullptr;
+    return false;
+}
+
+TagKoCloudRTCNetworkQuality Engine::GetNetLevelStatus() { return KoNetQuality_Unknown; }
+
+uint32_t Engine::TestNetworkReachable(const char* host, bool, int value)
+{
+    std::string target = host ? host : "";
+    uint32_t id;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        id = ++m_nextProbe;
+    }
+    const int timeoutMs = value > 0 ? value : 10000;
+    m_probes.emplace_back([this, id, target, timeoutMs] {
+        // "host" or "host:port"; only loopback addresses are ever probed.
+        QString h = QString::fromStdString(target);
+        quint16 port = 80;
+        const int colon = h.lastIndexOf(':');
+        if (colon > 0 && !h.contains(QStringLiteral("::"))) {
+            port = quint16(h.mid(colon + 1).toUInt());
+            h = h.left(colon);
+        }
+        QElapsedTimer t;
+        t.start();
+        bool reached = false;
+        const QHostInfo info = QHostInfo::fromName(h);
+        for (const QHostAddress& a : info.addresses()) {
+            if (!a.isLoopback())
+                continue;
+            QTcpSocket s;
+            s.connectToHost(a, port);
+            reached = s.waitForConnected(timeoutMs);
+            break;
+        }
+        const int cost = int(t.elapsed());
+        Report_([id, target, reached, cost](IKoCloudRTCEngineCallback* cb) {
+            cb->OnDetectNetworkReachable(id, target.c_str(), reached, cost);
+        });
+    });
+    return id;
+}
+
+} // namespace kortc
+
