@@ -404,6 +404,11 @@ public:
     bool m_bNoiseDetection = true;
     bool m_bAutoStartup = false;
     bool m_bEnable1080 = false;
+
+    // media session
+    int m_iLayerCount = 3;        // dual-stream layers handed to the RTC engine
+    bool m_bChatAppStart = false; // started for the chat application
+
     bool m_bPicInPicHide = false;
     bool m_bDoubleScreenMode = false;
     bool m_bFeedBack = true;

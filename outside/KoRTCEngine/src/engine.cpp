@@ -417,6 +417,7 @@ void Engine::SetCaptureCursor(bool) {}
 void Engine::SetNetworkQosParam(const KoCloudRTCNetworkQosParam&) {}
 void Engine::ReduceScreenCastResoluion() {}
 void Engine::AddExcludeShareWindow(KoWindowHandle) {}
+void Engine::RemoveExcludeShareWindow(KoWindowHandle) {}
 bool Engine::QueryInterface(KoCloudRTCInterfaceID, void** out)
 {
     if (out)

@@ -152,6 +152,7 @@ public:
     void SetNetworkQosParam(const KoCloudRTCNetworkQosParam& param) override;
     void ReduceScreenCastResoluion() override;
     void AddExcludeShareWindow(KoWindowHandle window) override;
+    void RemoveExcludeShareWindow(KoWindowHandle window) override;
     bool QueryInterface(KoCloudRTCInterfaceID id, void** out) override;
 
     TagKoCloudRTCNetworkQuality GetNetLevelStatus() override;

@@ -423,6 +423,7 @@ public:
     virtual void SetNetworkQosParam(const KoCloudRTCNetworkQosParam& param) = 0;
     virtual void ReduceScreenCastResoluion() = 0;
     virtual void AddExcludeShareWindow(KoWindowHandle window) = 0;
+    virtual void RemoveExcludeShareWindow(KoWindowHandle window) = 0;
     virtual bool QueryInterface(KoCloudRTCInterfaceID id, void** out) = 0;
 
     // Network
