@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "komeetingdll/cglobal.h"
+#include "komeetingdll/ckoassistanthelper.h"
 #include "komeetingdll/kortchelper.h"
 #include "komeetingdll/kosignalhelper.h"
 #include "kortchelper_internal.h"
@@ -50,6 +51,7 @@ void CKoRTCHelper::StartLocalAudio()
     rtc_engine_->StartLocalAudio();
     StartPublishVideoStream();
     CKoSignalHelper::GetInstance().UpdateMicStatus(true);
+    CKoAssistantHelper::GetInstance().TestConnectAudio();
 }
 
 void CKoRTCHelper::StopLocalAudio()
@@ -60,6 +62,7 @@ void CKoRTCHelper::StopLocalAudio()
         return;
     rtc_engine_->StopLocalAudio();
     CKoSignalHelper::GetInstance().UpdateMicStatus(false);
+    CKoAssistantHelper::GetInstance().DisconnectAudio();
 }
 
 void CKoRTCHelper::StartLocalPreviewEx(IKoCloudRTCVideoRenderCallback* callback, bool a, bool b)

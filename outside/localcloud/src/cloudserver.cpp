@@ -3,6 +3,7 @@
 #include "localcloud/cloudlocator.h"
 #include "localcloud/localcloudserver.h"
 #include "signalhub.h"
+#include "assistanthub.h"
 
 #include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPRequestHandlerFactory.h>
@@ -91,6 +92,7 @@ void writeReply(Poco::Net::HTTPServerResponse& response, int status, const Json:
 
 CloudServer::CloudServer(std::string folder) : m_folder(std::move(folder)), m_hub(std::make_unique<SignalHub>(*this))
 {
+    m_assistant = std::make_unique<AssistantHub>(*this);
     std::random_device device;
     m_random = (static_cast<uint64_t>(device()) << 32) ^ device() ^ static_cast<uint64_t>(nowMs());
 }
@@ -176,6 +178,7 @@ bool CloudServer::start(std::string* error)
 void CloudServer::stop()
 {
     if (m_http) {
+        m_assistant->closeAll(true);
         m_hub->closeAll();
         m_http->stopAll(true);
         m_hub->closeAll(); // sockets accepted while stopping
@@ -336,6 +339,14 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
     Poco::URI uri(request.getURI());
     const std::string path = uri.getPath();
     try {
+        if (path == "/nmconn/v2/ws" || path == "/nmconn/nmai/ws") {
+            touch();
+            if (path == "/nmconn/v2/ws")
+                m_assistant->serveIm(request, response);
+            else
+                m_assistant->serveAudio(request, response);
+            return;
+        }
         if (path == "/signal" || path == "/channel") {
             logRequest("connect:" + path.substr(1), Json::Value(uri.getRawQuery()));
             m_hub->serveSocket(request, response, path == "/channel");
@@ -470,6 +481,14 @@ void CloudServer::serveScript(const std::string& op, Poco::Net::HTTPServerReques
     for (const auto& [key, value] : uri.getQueryParameters())
         query[key] = value;
     reply["code"] = 0;
+    if (op == "assistantPush") {
+        reply["sent"] = m_assistant->push(body);
+        return;
+    }
+    if (op == "assistantClose") {
+        reply["closed"] = m_assistant->closeAll(body.get("requested", true).asBool());
+        return;
+    }
     if (op == "inject") {
         Injection inj;
         inj.path = body.get("path", "").asString();

@@ -30,6 +30,7 @@ class HTTPServerResponse;
 namespace localcloud {
 
 class SignalHub;
+class AssistantHub;
 
 // A scripted answer for the next request(s) of one path ("/meeting/getUserInfo")
 // or signalling message ("signal:join").
@@ -83,6 +84,7 @@ private:
     std::string m_folder;
     CloudStore m_store;
     std::unique_ptr<SignalHub> m_hub;
+    std::unique_ptr<AssistantHub> m_assistant; // the AI assistant service
     std::unique_ptr<Poco::ThreadPool> m_pool; // a WebSocket holds a thread for its life
     std::unique_ptr<Poco::Net::HTTPServer> m_http;
     int m_lockFd = -1;
