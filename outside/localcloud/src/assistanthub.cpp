@@ -168,7 +168,9 @@ void AssistantHub::run(const ConnPtr& conn, bool audio)
             continue;
         if (audio) {
             // Audio blocks are counted, not logged one by one.
-            conn->audioBytes += (long long)Text(message, "data").size() * 3 / 4;
+            const std::string data = Text(message, "data");
+            const size_t padding = data.size() >= 2 ? size_t(std::count(data.end() - 2, data.end(), '=')) : 0;
+            conn->audioBytes += (long long)(data.size() / 4 * 3 - padding);
             continue;
         }
         try {
