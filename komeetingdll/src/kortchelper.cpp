@@ -60,8 +60,13 @@ void komeeting_test::SetRtcEngineSource(std::function<IKoCloudRTCEngine*()> get,
 
 CKoRTCHelper& CKoRTCHelper::GetInstance()
 {
-    if (!s_pRtcHelper)
-        s_pRtcHelper = new CKoRTCHelper();
+    if (!s_pRtcHelper) {
+        // The settings load makes the helper when it runs first; making the
+        // helper first would re-enter here through that load.
+        CGlobal::Instance();
+        if (!s_pRtcHelper)
+            s_pRtcHelper = new CKoRTCHelper();
+    }
     return *s_pRtcHelper;
 }
 

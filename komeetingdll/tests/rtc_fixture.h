@@ -55,6 +55,9 @@ public:
         case WM_RTC_WARNING:
             m.text = *reinterpret_cast<const QString*>(lParam);
             break;
+        case WM_SUBTITLE_SENTENCE:
+            m.text = QString::fromUtf16(reinterpret_cast<const char16_t*>(wParam));
+            break;
         case WM_RTC_NET_STATS: {
             const auto* r = reinterpret_cast<const RTCNetStatsRecord*>(wParam);
             m.netStats.assign(r->values, r->values + 6);

@@ -4,6 +4,7 @@
 #include "localcloud/localcloudserver.h"
 #include "signalhub.h"
 #include "assistanthub.h"
+#include "translateservice.h"
 
 #include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPRequestHandlerFactory.h>
@@ -421,6 +422,10 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             Json::Value reply;
             reply["code"] = 1000;
             writeReply(response, 503, reply);
+            return;
+        }
+        if (path == "/translate") {
+            ServeTranslate(*this, request, body, injection, response);
             return;
         }
         const bool isMeeting = path.rfind("/meeting/", 0) == 0;
