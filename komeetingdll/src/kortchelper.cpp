@@ -1,6 +1,8 @@
 #include "komeetingdll/kortchelper.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QThread>
 #include <QMetaType>
 
 #include <cstdlib>
@@ -278,7 +280,22 @@ void CKoRTCHelper::WriteLog(const char* text)
 
 void CKoRTCHelper::WriteLog(std::string text)
 {
-    const std::string line = "[" + CGlobal::Instance().GetKoMeetingVerCode().toStdString() + "] " + text;
+    if (!rtc_engine_)
+        return;
+    // The version is read from the settings on the application's thread
+    // only; lines of other threads (libraries, the engine) use what it read,
+    // so they never make or read the settings object while it changes.
+    std::string version;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
+        version = CGlobal::Instance().GetKoMeetingVerCode().toStdString();
+        std::lock_guard<std::mutex> lock(m_versionMu);
+        m_strVersionCode = version;
+    } else {
+        std::lock_guard<std::mutex> lock(m_versionMu);
+        version = m_strVersionCode;
+    }
+    const std::string line = version.empty() ? text : "[" + version + "] " + text;
     WriteLog(line.c_str());
 }
 

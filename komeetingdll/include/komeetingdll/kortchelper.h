@@ -255,6 +255,8 @@ private:
     bool m_bDefaultMic = false;
     // Held while the camera list is rebuilt (engine thread) or read.
     mutable std::recursive_mutex m_cameraMu;
+    std::mutex m_versionMu;
+    std::string m_strVersionCode; // the client's version code, as last read on the application's thread
     std::string m_strMicNameAnswer;
     std::string m_strSpeakerNameAnswer;
 
