@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 
+#include <chrono>
+#include <cstdlib>
 #include <set>
+#include <thread>
 #include <stack>
 
 #include "komeetingdll/cglobal.h"
@@ -10,6 +13,7 @@
 #include "kospeechhelper_internal.h"
 #include "localcloud/localcloudscript.h"
 #include "rtc_fixture.h"
+#include <testsupport/temphome.h>
 
 namespace {
 
@@ -167,13 +171,37 @@ TEST(SpeechTranslationReply, PicksTheLastMatchingText)
         EXPECT_EQ(speech::PickTranslation(c.reply, c.target), c.want) << c.reply;
 }
 
-TEST_F(SpeechTest, WithoutTheBridgeRecognitionIsInert)
+TEST_F(SpeechTest, RecognitionThroughTheBridgeBesideTheLibrary)
 {
-    ASSERT_FALSE(s->IsBridgeLoaded());
-    EXPECT_FALSE(s->TranslationContinuousRecognition(0, 1));
-    s->StartContinuousRecognition();
+    ASSERT_TRUE(s->IsBridgeLoaded()) << "libVocalis.so of the program folder";
+    s->StopContinuousRecognition(); // before any start: nothing
     EXPECT_FALSE(s->IsStartRecognition());
+    EXPECT_FALSE(s->TranslationContinuousRecognition(0, 1)) << "no speech key yet";
+
+    km::test::TempDir dir;
+    const std::string script = dir.file("speech.json");
+    km::test::writeFile(script, R"([{"type":"recognizing","text":"大家"},{"type":"recognized","text":"大家好"},
+                                   {"type":"canceled","code":-5,"detail":"失败"}])");
+    setenv("KM_SPEECH_SCRIPT", script.c_str(), 1);
+    const QByteArray key = QByteArray("speech-key").toBase64();
+    std::strncpy(h->m_sysConfig.ms_speech_key, key.constData(), sizeof(h->m_sysConfig.ms_speech_key) - 1);
+    std::strcpy(h->m_sysConfig.ms_speech_region, "eastasia");
+    EXPECT_TRUE(s->TranslationContinuousRecognition(0, 1));
+    s->StartContinuousRecognition();
+    EXPECT_TRUE(s->IsStartRecognition());
+    for (int i = 0; i < 2000 && Lines().size() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     s->StopContinuousRecognition();
+    EXPECT_FALSE(s->IsStartRecognition());
+    unsetenv("KM_SPEECH_SCRIPT");
+    ASSERT_EQ(Lines().size(), 2u);
+    EXPECT_EQ(Lines()[0].text, QStringLiteral("大家"));
+    EXPECT_EQ(Lines()[1].text, QStringLiteral("大家好"));
+    EXPECT_EQ(Lines()[0].lParam, Lines()[1].lParam);
+    ASSERT_EQ(m_adapter.messages.size(), 2u);
+    EXPECT_EQ(m_adapter.messages[0].message_id, m_adapter.messages[1].message_id);
+    std::memset(h->m_sysConfig.ms_speech_key, 0, sizeof(h->m_sysConfig.ms_speech_key));
+    std::memset(h->m_sysConfig.ms_speech_region, 0, sizeof(h->m_sysConfig.ms_speech_region));
 }
 
 TEST_F(SpeechTest, MapsAndTextHelpers)
