@@ -62,36 +62,37 @@ bool CKoRTCHelper::HasCamera()
     return m_bHasCamera;
 }
 
-bool CKoRTCHelper::HasMic()
+namespace {
+
+// The presence test of microphones and speakers: asks the engine afresh
+// and keeps the last answer when it has no list.
+bool AudioPresence(CKoRTCHelper& helper, IKoCloudRTCDeviceCollection* (IKoCloudRTCEngine::*list)(), bool& flag,
+                   const std::string& name, const std::string& flagName)
 {
-    if (rtc_engine_) {
-        IKoCloudRTCDeviceCollection* c = rtc_engine_->GetMicDevices();
+    if (IKoCloudRTCEngine* engine = helper.rtc_engine()) {
+        IKoCloudRTCDeviceCollection* c = (engine->*list)();
         if (!c) {
-            qDebug() << "[RTC]HasMic pCollection==nullptr";
-            WriteLog(std::string("RTC HasMic pCollection==nullptr"));
+            qDebug().noquote() << QString::fromStdString("[RTC]" + name + " pCollection==nullptr");
+            helper.WriteLog("RTC " + name + " pCollection==nullptr");
             return false;
         }
-        m_bHasMic = c->GetCount() != 0;
+        flag = c->GetCount() != 0;
     }
-    qDebug() << "[RTC]HasMic m_bHasMic:" << m_bHasMic;
-    WriteLog(std::string("RTC HasMic m_bHasMic:") + rtc::Flag(m_bHasMic));
-    return m_bHasMic;
+    qDebug().noquote() << QString::fromStdString("[RTC]HasMic " + flagName + ":") << flag;
+    helper.WriteLog("RTC " + name + " " + flagName + ":" + rtc::Flag(flag));
+    return flag;
+}
+
+} // namespace
+
+bool CKoRTCHelper::HasMic()
+{
+    return AudioPresence(*this, &IKoCloudRTCEngine::GetMicDevices, m_bHasMic, "HasMic", "m_bHasMic");
 }
 
 bool CKoRTCHelper::HasSpeaker()
 {
-    if (rtc_engine_) {
-        IKoCloudRTCDeviceCollection* c = rtc_engine_->GetSpeakerDevices();
-        if (!c) {
-            qDebug() << "[RTC]HasSpeaker pCollection==nullptr";
-            WriteLog(std::string("RTC HasSpeaker pCollection==nullptr"));
-            return false;
-        }
-        m_bHasSpeaker = c->GetCount() != 0;
-    }
-    qDebug() << "[RTC]HasMic m_bHasSpeaker:" << m_bHasSpeaker;
-    WriteLog(std::string("RTC HasSpeaker m_bHasSpeaker:") + rtc::Flag(m_bHasSpeaker));
-    return m_bHasSpeaker;
+    return AudioPresence(*this, &IKoCloudRTCEngine::GetSpeakerDevices, m_bHasSpeaker, "HasSpeaker", "m_bHasSpeaker");
 }
 
 const char* CKoRTCHelper::GetDefaultMicID()

@@ -15,6 +15,7 @@
 
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -121,33 +122,19 @@ public:
         if ((m_im && m_im->isOpen()) || m_connecting)
             return 0;
         m_connecting = true;
-        ReapLocked();
-        m_threads.emplace_back([this, url, cb] {
-            auto conn = std::make_unique<WsConnection>([this](const std::string& text) { OnImText(text); },
-                                                       [this, cb](bool requested) { Event([&] { cb->OnDisconnected(requested); }); });
-            std::string err;
-            if (!conn->open(url, kOpenTimeoutMs, &err)) {
-                {
-                    std::lock_guard<std::mutex> l(m_mu);
-                    m_connecting = false;
-                    m_pending.clear();
+        StartOpening(
+            &AssistInstance::m_im, url, [this](const std::string& text) { OnImText(text); },
+            [this, cb](bool requested) { Event([&] { cb->OnDisconnected(requested); }); },
+            [this](bool opened) {
+                // Requests made while opening go out in order, or are dropped.
+                if (opened) {
+                    for (const std::string& text : m_pending)
+                        m_im->send(text);
                 }
-                Event([&] { cb->OnDisconnected(false); });
-                return;
-            }
-            std::unique_ptr<WsConnection> old;
-            {
-                std::lock_guard<std::mutex> l(m_mu);
-                old = std::move(m_im);
-                m_im = std::move(conn);
-                for (const std::string& text : m_pending)
-                    m_im->send(text);
                 m_pending.clear();
                 m_connecting = false;
-            }
-            old.reset(); // a closed socket of before: its reader is joined without our lock
-            Event([&] { cb->OnConnected(); });
-        });
+            },
+            [this, cb](bool opened) { Event([&] { opened ? cb->OnConnected() : cb->OnDisconnected(false); }); });
         return 0;
     }
 
@@ -244,25 +231,10 @@ public:
         std::lock_guard<std::mutex> lock(m_mu);
         if (m_audio && m_audio->isOpen())
             return 0;
-        ReapLocked();
-        m_threads.emplace_back([this, url, cb] {
-            auto conn = std::make_unique<WsConnection>(
-                [this, cb](const std::string& text) { OnAudioText(cb, text); },
-                [this, cb](bool requested) { Event([&] { cb->OnAudioDisconnected(requested); }); });
-            std::string err;
-            if (!conn->open(url, kOpenTimeoutMs, &err)) {
-                Event([&] { cb->OnAudioDisconnected(false); });
-                return;
-            }
-            std::unique_ptr<WsConnection> old;
-            {
-                std::lock_guard<std::mutex> l(m_mu);
-                old = std::move(m_audio);
-                m_audio = std::move(conn);
-            }
-            old.reset(); // a closed socket of before: its reader is joined without our lock
-            Event([&] { cb->OnAudioConnected(); });
-        });
+        StartOpening(
+            &AssistInstance::m_audio, url, [this, cb](const std::string& text) { OnAudioText(cb, text); },
+            [this, cb](bool requested) { Event([&] { cb->OnAudioDisconnected(requested); }); }, [](bool) {},
+            [this, cb](bool opened) { Event([&] { opened ? cb->OnAudioConnected() : cb->OnAudioDisconnected(false); }); });
         return 0;
     }
 
@@ -287,6 +259,32 @@ public:
     }
 
 private:
+    // Opens `url` on a connector thread (called with m_mu held). `settled`
+    // runs under m_mu once the opening is decided (the new connection is then
+    // in `slot`), `report` after it without the lock.
+    void StartOpening(std::unique_ptr<WsConnection> AssistInstance::*slot, const std::string& url,
+                      WsConnection::MessageHandler onText, WsConnection::ClosedHandler onClosed,
+                      std::function<void(bool)> settled, std::function<void(bool)> report)
+    {
+        ReapLocked();
+        m_threads.emplace_back([this, slot, url, onText, onClosed, settled, report] {
+            auto conn = std::make_unique<WsConnection>(onText, onClosed);
+            std::string err;
+            const bool opened = conn->open(url, kOpenTimeoutMs, &err);
+            std::unique_ptr<WsConnection> old;
+            {
+                std::lock_guard<std::mutex> l(m_mu);
+                if (opened) {
+                    old = std::move(this->*slot);
+                    this->*slot = std::move(conn);
+                }
+                settled(opened);
+            }
+            old.reset(); // a closed socket of before: its reader is joined without our lock
+            report(opened);
+        });
+    }
+
     template <typename F>
     void Event(F&& f)
     {
