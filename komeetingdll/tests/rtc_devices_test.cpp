@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <unistd.h>
 #include <cstdlib>
 #include <set>
 #include <thread>
@@ -323,7 +324,7 @@ protected:
     std::string table = dir.file("devices.json");
 };
 
-TEST_F(RtcRealEngineTest, HotPlugAndRefusedEntryReachTheListener)
+TEST_F(RtcRealEngineTest, HotPlugAndRoomEntryReachTheListener)
 {
     ASSERT_EQ(engine, nullptr) << "no recording engine here";
     ASSERT_NE(rtc->rtc_engine(), nullptr);
@@ -345,11 +346,14 @@ TEST_F(RtcRealEngineTest, HotPlugAndRefusedEntryReachTheListener)
     EXPECT_EQ(changes, (std::set<std::pair<std::string, int>>{{"m1", 1}, {"c2", 0}}));
     EXPECT_EQ(rtc->GetCameraList().size(), 2u) << "the camera report rebuilt the list";
 
+    // The room is the local cloud's; entry and exit come back as messages.
     listener.Clear();
-    rtc->EnterMeeting(1, QStringLiteral("1"), QStringLiteral("u"), QStringLiteral("n"), 0);
-    ASSERT_TRUE(WaitFor(WM_RTC_ERROR));
-    for (const auto& m : listener.Msgs())
-        EXPECT_NE(m.id, WM_RTC_ENTER_ROOM) << "an entry that did not happen is not reported";
+    rtc->EnterMeeting(1, QStringLiteral("room-") + QString::number(::getpid()), QStringLiteral("u"), QStringLiteral("n"), 0);
+    ASSERT_TRUE(WaitFor(WM_RTC_ENTER_ROOM));
+    EXPECT_TRUE(rtc->IsInRoom());
+    EXPECT_TRUE(rtc->SendMessageW("hi", "", false));
+    rtc->ExitMeeting();
+    ASSERT_TRUE(WaitFor(WM_RTC_EXIT_ROOM));
     EXPECT_FALSE(rtc->IsInRoom());
 }
 

@@ -11,6 +11,9 @@
 #include <chrono>
 #include <cstring>
 
+#include "localcloud/cloudhttp.h"
+#include "localcloud/cloudlocator.h"
+
 namespace kortc {
 
 // Error codes of the stand-in engine.
@@ -89,6 +92,7 @@ Engine::~Engine() { Shutdown(); }
 
 void Engine::Shutdown()
 {
+    StopRoom();
     {
         std::lock_guard<std::mutex> lock(m_mu);
         m_callback = nullptr;
@@ -171,27 +175,255 @@ void Engine::Uninit()
     m_initialised = false;
 }
 
-void Engine::EnterRoom(const char* roomId, const char*, int, const char*)
+void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* userName)
 {
     bool initialised;
     {
         std::lock_guard<std::mutex> lock(m_mu);
         initialised = m_initialised;
     }
-    const int code = initialised ? kErrNoMediaService : kErrNotInitialised;
-    Log(std::string("EnterRoom ") + (roomId ? roomId : "") + " refused: " + std::to_string(code));
-    // This engine has no media service to reach yet: entry is refused.
-    Report_([code](IKoCloudRTCEngineCallback* cb) {
-        cb->OnError(code, code == kErrNoMediaService ? "no media service reachable" : "engine not initialised");
-        cb->OnEnterRoom(false, code);
+    if (!initialised) {
+        Report_([](IKoCloudRTCEngineCallback* cb) {
+            cb->OnError(kErrNotInitialised, "engine not initialised");
+            cb->OnEnterRoom(false, kErrNotInitialised);
+        });
+        return;
+    }
+    StopRoom();
+    Json::Value enter;
+    enter["type"] = "enter";
+    enter["room"] = roomId ? roomId : "";
+    enter["userId"] = userId ? userId : "";
+    enter["userName"] = userName ? userName : "";
+    Log("EnterRoom " + enter["room"].asString());
+    const auto begin = std::chrono::steady_clock::now();
+    m_roomThread = std::thread([this, enter, begin] {
+        auto conn = std::make_unique<localcloud::WsConnection>(
+            [this, begin](const std::string& text) {
+                Json::Value m;
+                if (localcloud::ParseJsonText(text, m) && m.isObject() && m["type"].asString() == "entered") {
+                    const int code = m.get("code", -1).asInt();
+                    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
+                    {
+                        std::lock_guard<std::mutex> lock(m_mu);
+                        m_inRoom = code == 0;
+                    }
+                    if (code == 0)
+                        SendStream();
+                    Report_([code, ms](IKoCloudRTCEngineCallback* cb) {
+                        if (code != 0)
+                            cb->OnError(code, "room entry refused");
+                        cb->OnEnterRoom(code == 0, code == 0 ? ms : code);
+                    });
+                    return;
+                }
+                OnRoomText(text);
+            },
+            [this](bool requested) {
+                bool was;
+                {
+                    std::lock_guard<std::mutex> lock(m_mu);
+                    was = m_inRoom;
+                    m_inRoom = false;
+                    m_remotes.clear();
+                }
+                if (was && !requested)
+                    Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnConnectionLost(); });
+            });
+        std::string error;
+        const int port = localcloud::EnsureRunning(&error);
+        if (port < 0 || !conn->open("ws://127.0.0.1:" + std::to_string(port) + "/media", 5000, &error)) {
+            Log("media service not reached: " + error);
+            const std::string text = "no media service reachable: " + error;
+            Report_([text](IKoCloudRTCEngineCallback* cb) {
+                cb->OnError(kErrNoMediaService, text.c_str());
+                cb->OnEnterRoom(false, kErrNoMediaService);
+            });
+            return;
+        }
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_room = std::move(conn); // in place before the answer can arrive
+        m_room->send(localcloud::ToJsonText(enter));
+        if (!m_frames) {
+            m_frames = true;
+            m_frameThread = std::thread([this] { FrameLoop(); });
+        }
     });
 }
 
-void Engine::ExitRoom(int) { Log("ExitRoom"); }
+void Engine::ExitRoom(int)
+{
+    Log("ExitRoom");
+    bool was;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        was = m_inRoom || m_room;
+    }
+    StopRoom();
+    if (was)
+        Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnExitRoom(0); });
+}
+
+void Engine::StopRoom()
+{
+    if (m_roomThread.joinable())
+        m_roomThread.join();
+    std::unique_ptr<localcloud::WsConnection> room;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        if (m_room) {
+            Json::Value exit;
+            exit["type"] = "exit";
+            m_room->send(localcloud::ToJsonText(exit));
+        }
+        room = std::move(m_room);
+        m_inRoom = false;
+        m_remotes.clear();
+        m_frames = false;
+        m_frameCv.notify_all();
+    }
+    if (m_frameThread.joinable())
+        m_frameThread.join();
+    room.reset(); // closes the socket and joins its reader
+}
+
+void Engine::SendRoom(const Json::Value& message)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    if (m_room)
+        m_room->send(localcloud::ToJsonText(message));
+}
+
+void Engine::SendStream()
+{
+    Json::Value s;
+    s["type"] = "stream";
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        s["audio"] = m_localAudio;
+        s["video"] = m_publishing;
+    }
+    SendRoom(s);
+}
+
+void Engine::OnRoomText(const std::string& text)
+{
+    Json::Value m;
+    if (!localcloud::ParseJsonText(text, m) || !m.isObject())
+        return;
+    const std::string type = m.get("type", "").asString();
+    const std::string user = m.get("userId", "").asString();
+    if (type == "userEnter") {
+        const std::string name = m.get("userName", "").asString();
+        Report_([user, name](IKoCloudRTCEngineCallback* cb) { cb->OnUserEnter(user.c_str(), name.c_str()); });
+    } else if (type == "stream") {
+        const bool audio = m.get("audio", false).asBool(), video = m.get("video", false).asBool();
+        {
+            std::lock_guard<std::mutex> lock(m_mu);
+            Remote& r = m_remotes[user];
+            r.audio = audio;
+            r.video = video;
+        }
+        Report_([user, audio, video](IKoCloudRTCEngineCallback* cb) {
+            cb->OnUserStreamAvailable(user.c_str(), audio, video, false);
+            cb->OnUserAudioAvailable(user.c_str(), audio);
+            cb->OnUserVideoAvailable(user.c_str(), video, 1);
+        });
+    } else if (type == "userExit") {
+        {
+            std::lock_guard<std::mutex> lock(m_mu);
+            m_remotes.erase(user);
+        }
+        Report_([user](IKoCloudRTCEngineCallback* cb) {
+            cb->OnUserExit(user.c_str(), 0);
+            cb->OnUserStreamUnavailable(user.c_str());
+        });
+    } else if (type == "message") {
+        const std::string message = m.get("message", "").asString(), sender = m.get("sender", "").asString(),
+                          receiver = m.get("receiver", "").asString();
+        const bool flag = m.get("flag", false).asBool();
+        Report_([message, sender, receiver, flag](IKoCloudRTCEngineCallback* cb) {
+            cb->OnReceivedMessage(message.c_str(), sender.c_str(), receiver.c_str(), flag);
+        });
+    }
+}
+
+uint32_t Engine::PatternKey(const std::string& userId, int streamType)
+{
+    uint32_t h = 2166136261u;
+    for (unsigned char c : userId)
+        h = (h ^ c) * 16777619u;
+    return h ^ uint32_t(streamType * 0x9e3779b9u);
+}
+
+void Engine::DrawPattern(const std::string& userId, int streamType, uint32_t frame, int width, int height,
+                         std::vector<char>& out)
+{
+    const uint32_t key = PatternKey(userId, streamType);
+    const size_t ySize = size_t(width) * size_t(height);
+    out.resize(ySize + ySize / 2);
+    for (int y = 0; y < height; ++y) {
+        char* row = out.data() + size_t(y) * size_t(width);
+        for (int x = 0; x < width; ++x)
+            row[x] = char((uint32_t(x + y) + frame * 4 + key) & 0xff);
+    }
+    std::memset(out.data() + ySize, char((key >> 8) & 0xff), ySize / 4);
+    std::memset(out.data() + ySize + ySize / 4, char((key >> 16) & 0xff), ySize / 4);
+    std::memcpy(out.data(), &frame, sizeof(frame));
+}
+
+void Engine::FrameLoop()
+{
+    uint32_t frame = 0;
+    std::vector<char> buffer;
+    for (;;) {
+        int fps, width, height;
+        std::vector<std::pair<std::string, int>> targets;
+        {
+            std::unique_lock<std::mutex> lock(m_mu);
+            fps = m_fps > 0 ? m_fps : 25;
+            if (m_frameCv.wait_for(lock, std::chrono::milliseconds(1000 / fps), [this] { return !m_frames; }))
+                return;
+            width = m_width;
+            height = m_height;
+            for (const auto& [user, r] : m_remotes) {
+                if (r.video && r.subscribed)
+                    targets.push_back({user, int(KoStream_Main)});
+            }
+        }
+        ++frame;
+        for (const auto& [user, stream] : targets) {
+            std::lock_guard<std::mutex> render(m_renderMu);
+            IKoCloudRTCVideoRenderCallback* cb = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(m_mu);
+                auto it = m_renderers.find({user, stream});
+                cb = it == m_renderers.end() ? nullptr : it->second;
+            }
+            if (!cb)
+                continue;
+            DrawPattern(user, stream, frame, width, height, buffer);
+            KoCloudRTCVideoFrame f{};
+            f.videoFormat = KoPixel_I420;
+            f.data = buffer.data();
+            f.length = uint32_t(buffer.size());
+            f.width = uint32_t(width);
+            f.height = uint32_t(height);
+            f.timestamp = uint64_t(frame);
+            cb->OnRenderVideoFrame(user.c_str(), TagKoCloudRTCStreamType(stream), &f);
+        }
+    }
+}
 
 bool Engine::EnableEncodeDualStreamMode(int layers) { return layers >= 1 && layers <= 3; }
 void Engine::SetVideoEncoderParam(const KoCloudRTCVideoEncodeParam& p)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_width = p.resolution == 114 ? 1920 : 1280;
+        m_height = p.resolution == 114 ? 1080 : 720;
+        m_fps = p.fps > 0 ? p.fps : 25;
+    }
     Log("SetVideoEncoderParam " + std::to_string(p.resolution) + " fps " + std::to_string(p.fps));
 }
 void Engine::SetLogReportItem(TagKoCloudRTCLogReportItem item, int value, const char*)
@@ -370,21 +602,81 @@ int Engine::SetVideoOption(TagKoCloudVideoOption option, const char*, int)
 }
 void Engine::SetAudioPlayoutVolume(int) {}
 
-// Media needs a room, and a room needs the media service this engine does
-// not reach yet: the operations answer false.
-void Engine::StartLocalAudio() {}
-void Engine::StopLocalAudio() {}
+void Engine::StartLocalAudio()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_localAudio = true;
+    }
+    SendStream();
+}
+
+void Engine::StopLocalAudio()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_localAudio = false;
+    }
+    SendStream();
+}
 bool Engine::StartLocalPreview(KoWindowHandle) { return false; }
 bool Engine::StopLocalPreview() { return false; }
 void Engine::SetLocalVideoRenderCallback(TagKoCloudRTCPixelFormat, IKoCloudRTCVideoRenderCallback*) {}
 void Engine::SetLocalVideoMirror(bool) {}
-bool Engine::StartPublishVideoStream() { return false; }
-bool Engine::StopPublishVideoStream() { return false; }
-bool Engine::StartRemoteStream(const char*, TagKoCloudRTCSubscribeStreamType, KoWindowHandle) { return false; }
-void Engine::StopRemoteView(const char*) {}
-void Engine::SetRemoteVideoRenderCallback(const char*, TagKoCloudRTCStreamType, TagKoCloudRTCPixelFormat,
-                                          IKoCloudRTCVideoRenderCallback*)
+bool Engine::StartPublishVideoStream()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        if (!m_inRoom)
+            return false;
+        m_publishing = true;
+    }
+    SendStream();
+    return true;
+}
+
+bool Engine::StopPublishVideoStream()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        if (!m_inRoom)
+            return false;
+        m_publishing = false;
+    }
+    SendStream();
+    return true;
+}
+
+bool Engine::StartRemoteStream(const char* userId, TagKoCloudRTCSubscribeStreamType type, KoWindowHandle)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    auto it = m_remotes.find(userId ? userId : "");
+    if (!m_inRoom || it == m_remotes.end())
+        return false;
+    if (type == KoSubscribe_Video)
+        it->second.subscribed = true;
+    return true;
+}
+
+void Engine::StopRemoteView(const char* userId)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    auto it = m_remotes.find(userId ? userId : "");
+    if (it != m_remotes.end())
+        it->second.subscribed = false;
+}
+
+void Engine::SetRemoteVideoRenderCallback(const char* userId, TagKoCloudRTCStreamType streamType, TagKoCloudRTCPixelFormat,
+                                          IKoCloudRTCVideoRenderCallback* callback)
+{
+    // Waits for a frame being drawn, so a detached callback is never called again.
+    std::lock_guard<std::mutex> render(m_renderMu);
+    std::lock_guard<std::mutex> lock(m_mu);
+    const std::pair<std::string, int> key{userId ? userId : "", int(streamType)};
+    if (callback)
+        m_renderers[key] = callback;
+    else
+        m_renderers.erase(key);
 }
 bool Engine::SetRemoteVideoStreamType(const char*, TagKoCloudRemoteVideoStreamQualityType) { return false; }
 void Engine::MuteRemoteAudio(const char*, bool) {}
@@ -393,9 +685,22 @@ void Engine::MuteAllRemoteAudio(bool) {}
 bool Engine::StartRemoteSubStreamView(const char*, KoWindowHandle) { return false; }
 bool Engine::StopRemoteSubStreamView(const char*) { return false; }
 int Engine::SetAudioFrameCallback(unsigned, unsigned, IKoCloudRTCAudioFrameCallback*) { return kErrNoMediaService; }
-void Engine::SendMessage(const char*, const char*, bool)
+void Engine::SendMessage(const char* message, const char* receiver, bool flag)
 {
-    Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnSendMessageResult(kErrNoMediaService); });
+    Json::Value m;
+    m["type"] = "message";
+    m["message"] = message ? message : "";
+    m["receiver"] = receiver ? receiver : "";
+    m["flag"] = flag;
+    bool inRoom;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        inRoom = m_inRoom;
+    }
+    if (inRoom)
+        SendRoom(m);
+    const int code = inRoom ? 0 : kErrNoMediaService;
+    Report_([code](IKoCloudRTCEngineCallback* cb) { cb->OnSendMessageResult(code); });
 }
 void Engine::StartRecord(int, const wchar_t*)
 {

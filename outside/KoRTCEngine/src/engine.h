@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <map>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -9,8 +11,14 @@
 #include <thread>
 #include <vector>
 
+#include <json/json.h>
+
 #include "KoRTCEngine/IKoCloudRTCEngine.h"
 #include "devicetable.h"
+
+namespace localcloud {
+class WsConnection;
+}
 
 namespace kortc {
 
@@ -161,7 +169,23 @@ public:
     // Stops every thread of the engine; no report follows.
     void Shutdown();
 
+    // The picture of a remote stream: I420 of the encoder's size, a moving
+    // pattern keyed by user id and stream type, the frame number in the
+    // first four luma bytes (little endian).
+    static void DrawPattern(const std::string& userId, int streamType, uint32_t frame, int width, int height,
+                            std::vector<char>& out);
+    static uint32_t PatternKey(const std::string& userId, int streamType);
+
 private:
+    struct Remote {
+        bool audio = false, video = false, subscribed = false;
+    };
+    void OnRoomText(const std::string& text);
+    void SendRoom(const Json::Value& message);
+    void SendStream();
+    void FrameLoop();
+    void StopRoom();
+
     using Report = std::function<void(IKoCloudRTCEngineCallback*)>;
     void Report_(Report r);
     IKoCloudRTCDeviceCollection* Snapshot(std::vector<DeviceEntry> DeviceTable::*list,
@@ -182,6 +206,15 @@ private:
     std::vector<std::thread> m_probes;
     EmptyDisplayCollection m_displays;
     EmptyWindowCollection m_windows;
+    // room
+    std::unique_ptr<localcloud::WsConnection> m_room;
+    std::thread m_roomThread, m_frameThread;
+    bool m_inRoom = false, m_frames = false, m_localAudio = false, m_publishing = false;
+    std::condition_variable m_frameCv;
+    std::map<std::string, Remote> m_remotes;
+    std::map<std::pair<std::string, int>, IKoCloudRTCVideoRenderCallback*> m_renderers;
+    std::mutex m_renderMu; // held while a frame is drawn, so a detach waits for it
+    int m_width = 1280, m_height = 720, m_fps = 25;
     ReportThread m_reports;
     std::thread m_micTestThread;
     std::condition_variable m_micTestCv;

@@ -2,6 +2,9 @@
 
 #include <QTcpServer>
 
+#include <algorithm>
+#include <atomic>
+
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
@@ -9,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <testsupport/childprocess.h>
 #include <testsupport/temphome.h>
 
 #include "devicetable.h"
@@ -20,12 +24,32 @@ namespace {
 class Reports final : public IKoCloudRTCEngineCallback {
 public:
     void OnEnterRoom(bool success, int64_t result) override { Add("enter " + std::to_string(success) + " " + std::to_string(result)); }
-    void OnError(int code, const char*) override { Add("error " + std::to_string(code)); }
+    void OnError(int code, const char* text) override
+    {
+        if (code == -1001)
+            std::fprintf(stderr, "engine error: %s\n", text);
+        Add("error " + std::to_string(code));
+    }
     void OnDeviceChange(const char* id, TagKoCloudRTCDeviceType type, TagKoCloudRTCDeviceState state) override
     {
         Add("device " + std::string(id) + " " + std::to_string(type) + " " + std::to_string(state));
     }
     void OnTestMicVolume(uint32_t v) override { Add("mic " + std::to_string(v)); }
+    void OnUserEnter(const char* id, const char* name) override { Add("user " + std::string(id) + " " + name); }
+    void OnUserVideoAvailable(const char* id, bool available, int) override
+    {
+        Add("video " + std::string(id) + " " + std::to_string(available));
+    }
+    void OnReceivedMessage(const char* message, const char* sender, const char*, bool) override
+    {
+        Add("message " + std::string(sender) + " " + message);
+    }
+    bool WaitForLine(const std::string& line)
+    {
+        std::unique_lock<std::mutex> lock(mu);
+        return cv.wait_for(lock, std::chrono::seconds(10),
+                           [&] { return std::find(lines.begin(), lines.end(), line) != lines.end(); });
+    }
     void OnDetectNetworkReachable(uint32_t id, const char* address, bool reachable, int) override
     {
         Add("probe " + std::to_string(id) + " " + address + " " + std::to_string(reachable));
@@ -130,7 +154,7 @@ TEST_F(EngineTest, MissingTableFileMeansNoDevices)
     EXPECT_STREQ(engine.GetDefaultDeviceId(0), "");
 }
 
-TEST_F(EngineTest, RoomEntryIsRefusedWithoutAMediaServiceAndReportsStopAtShutdown)
+TEST_F(EngineTest, RoomEntryNeedsInitAndReportsStopAtShutdown)
 {
     WriteTable(R"({"mics":[{"name":"M","id":"m"}],"micLevel":37})");
     Reports reports;
@@ -140,12 +164,14 @@ TEST_F(EngineTest, RoomEntryIsRefusedWithoutAMediaServiceAndReportsStopAtShutdow
     ASSERT_EQ(engine.Init("app", "1", 3, dir.file("log").c_str()), 0);
     EXPECT_NE(engine.Init("", "1", 3, ""), 0);
     engine.EnterRoom("123", "u1", 0, "name");
-    ASSERT_TRUE(reports.WaitFor(4));
-    EXPECT_EQ(reports.Lines(), (std::vector<std::string>{"error -1002", "enter 0 -1002", "error -1001", "enter 0 -1001"}));
+    ASSERT_TRUE(reports.WaitFor(3));
+    EXPECT_EQ(reports.Lines()[0], "error -1002");
+    EXPECT_EQ(reports.Lines()[1], "enter 0 -1002");
+    EXPECT_EQ(reports.Lines()[2].rfind("enter 1 ", 0), 0u) << "the local cloud's media socket took it";
 
     engine.StartMicDeviceTest();
-    ASSERT_TRUE(reports.WaitFor(5));
-    EXPECT_EQ(reports.Lines()[4], "mic 37");
+    ASSERT_TRUE(reports.WaitFor(4));
+    EXPECT_EQ(reports.Lines()[3], "mic 37");
     engine.Shutdown();
     const size_t after = reports.Lines().size();
     engine.NotifyDeviceChange(0, 0);
@@ -179,6 +205,65 @@ TEST_F(EngineTest, ProbesReachOnlyLoopbackHosts)
     std::sort(want.begin(), want.end());
     EXPECT_EQ(lines, want);
     engine.Shutdown();
+}
+
+// Checks each frame against the pattern of its user and stream.
+class Frames final : public IKoCloudRTCVideoRenderCallback {
+public:
+    void OnRenderVideoFrame(const char* userId, TagKoCloudRTCStreamType stream, KoCloudRTCVideoFrame* frame) override
+    {
+        uint32_t number = 0;
+        std::memcpy(&number, frame->data, sizeof(number));
+        std::vector<char> want;
+        kortc::Engine::DrawPattern(userId, stream, number, int(frame->width), int(frame->height), want);
+        const bool same = frame->length == want.size() && std::memcmp(frame->data, want.data(), want.size()) == 0 &&
+                          frame->videoFormat == KoPixel_I420;
+        (same ? good : bad)++;
+    }
+    std::atomic<int> good{0}, bad{0};
+};
+
+TEST_F(EngineTest, ASecondProcessInTheRoomIsSeenHeardAndRead)
+{
+    const std::string room = "room-" + std::to_string(::getpid());
+    Reports reports;
+    kortc::Engine engine;
+    engine.SetCallback(&reports);
+    ASSERT_EQ(engine.Init("app", "1", 3, dir.file("log").c_str()), 0);
+    KoCloudRTCVideoEncodeParam p{};
+    p.resolution = 112;
+    p.fps = 25;
+    engine.SetVideoEncoderParam(p);
+    engine.EnterRoom(room.c_str(), "u1", 0, "first");
+    ASSERT_TRUE(reports.WaitFor(1));
+    ASSERT_EQ(reports.Lines()[0].rfind("enter 1 ", 0), 0u);
+
+    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "8000"});
+    ASSERT_TRUE(peer.started());
+    std::string line;
+    ASSERT_TRUE(peer.readLine(line));
+    ASSERT_EQ(line, "ready");
+    ASSERT_TRUE(reports.WaitForLine("user u2 u2"));
+    ASSERT_TRUE(reports.WaitForLine("video u2 1"));
+    ASSERT_TRUE(reports.WaitForLine("message u2 hello from u2"));
+
+    Frames frames;
+    engine.SetRemoteVideoRenderCallback("u2", KoStream_Main, KoPixel_I420, &frames);
+    ASSERT_TRUE(engine.StartRemoteStream("u2", KoSubscribe_Video, 0));
+    for (int i = 0; i < 1000 && frames.good < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(frames.good.load(), 3);
+    EXPECT_EQ(frames.bad.load(), 0);
+    EXPECT_NE(kortc::Engine::PatternKey("u2", 0), kortc::Engine::PatternKey("u3", 0));
+    EXPECT_NE(kortc::Engine::PatternKey("u2", 0), kortc::Engine::PatternKey("u2", 1));
+
+    // Leaving while frames flow: no frame and no report after it.
+    engine.Shutdown();
+    const int seen = frames.good + frames.bad;
+    const size_t reported = reports.Lines().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(frames.good + frames.bad, seen);
+    EXPECT_EQ(reports.Lines().size(), reported);
 }
 
 } // namespace

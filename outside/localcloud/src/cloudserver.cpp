@@ -4,6 +4,7 @@
 #include "localcloud/localcloudserver.h"
 #include "signalhub.h"
 #include "assistanthub.h"
+#include "mediahub.h"
 #include "translateservice.h"
 
 #include <Poco/Net/HTTPRequestHandler.h>
@@ -94,6 +95,7 @@ void writeReply(Poco::Net::HTTPServerResponse& response, int status, const Json:
 CloudServer::CloudServer(std::string folder) : m_folder(std::move(folder)), m_hub(std::make_unique<SignalHub>(*this))
 {
     m_assistant = std::make_unique<AssistantHub>(*this);
+    m_media = std::make_unique<MediaHub>(*this);
     std::random_device device;
     m_random = (static_cast<uint64_t>(device()) << 32) ^ device() ^ static_cast<uint64_t>(nowMs());
 }
@@ -180,6 +182,7 @@ void CloudServer::stop()
 {
     if (m_http) {
         m_assistant->closeAll(true);
+        m_media->closeAll(true);
         m_hub->closeAll();
         m_http->stopAll(true);
         m_hub->closeAll(); // sockets accepted while stopping
@@ -340,6 +343,11 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
     Poco::URI uri(request.getURI());
     const std::string path = uri.getPath();
     try {
+        if (path == "/media") {
+            touch();
+            m_media->serve(request, response);
+            return;
+        }
         if (path == "/nmconn/v2/ws" || path == "/nmconn/nmai/ws") {
             touch();
             if (path == "/nmconn/v2/ws")

@@ -31,6 +31,7 @@ namespace localcloud {
 
 class SignalHub;
 class AssistantHub;
+class MediaHub;
 
 // A scripted answer for the next request(s) of one path ("/meeting/getUserInfo")
 // or signalling message ("signal:join").
@@ -85,6 +86,7 @@ private:
     CloudStore m_store;
     std::unique_ptr<SignalHub> m_hub;
     std::unique_ptr<AssistantHub> m_assistant; // the AI assistant service
+    std::unique_ptr<MediaHub> m_media;         // RTC rooms
     std::unique_ptr<Poco::ThreadPool> m_pool; // a WebSocket holds a thread for its life
     std::unique_ptr<Poco::Net::HTTPServer> m_http;
     int m_lockFd = -1;
