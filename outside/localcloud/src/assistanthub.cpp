@@ -1,6 +1,7 @@
 #include "assistanthub.h"
 
 #include "cloudserver.h"
+#include "jsonsocket.h"
 #include "localcloud/cloudhttp.h"
 
 #include <Poco/Buffer.h>
@@ -75,12 +76,7 @@ std::string AssistantHub::audioKey()
 
 void AssistantHub::send(const ConnPtr& conn, const Json::Value& message)
 {
-    const std::string text = ToJsonText(message);
-    std::lock_guard<std::mutex> lock(conn->sendMutex);
-    try {
-        conn->ws.sendFrame(text.data(), int(text.size()), Poco::Net::WebSocket::FRAME_TEXT);
-    } catch (...) {
-    }
+    SendJson(conn->ws, conn->sendMutex, message);
 }
 
 void AssistantHub::serveIm(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response)
@@ -133,52 +129,20 @@ void AssistantHub::serveAudio(Poco::Net::HTTPServerRequest& request, Poco::Net::
 
 void AssistantHub::run(const ConnPtr& conn, bool audio)
 {
-    conn->ws.setReceiveTimeout(Poco::Timespan(0, 250 * 1000));
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_connections.push_back(conn);
     }
-    Poco::Buffer<char> buffer(0);
-    for (;;) {
-        int flags = 0;
-        int n = 0;
-        try {
-            buffer.resize(0);
-            n = conn->ws.receiveFrame(buffer, flags);
-        } catch (const Poco::TimeoutException&) {
-            continue;
-        } catch (...) {
-            break;
-        }
-        const int opcode = flags & Poco::Net::WebSocket::FRAME_OP_BITMASK;
-        if (opcode == Poco::Net::WebSocket::FRAME_OP_CLOSE) {
-            std::lock_guard<std::mutex> lock(conn->sendMutex);
-            try {
-                conn->ws.shutdown();
-            } catch (...) {
-            }
-            break;
-        }
-        if (n <= 0 && opcode != Poco::Net::WebSocket::FRAME_OP_PING)
-            break;
-        if (opcode != Poco::Net::WebSocket::FRAME_OP_TEXT)
-            continue;
-        Json::Value message;
-        if (!ParseJsonText(std::string(buffer.begin(), buffer.size()), message) || !message.isObject())
-            continue;
-        if (audio) {
-            // Audio blocks are counted, not logged one by one.
-            const std::string data = Text(message, "data");
-            const size_t padding = data.size() >= 2 ? size_t(std::count(data.end() - 2, data.end(), '=')) : 0;
-            conn->audioBytes += (long long)(data.size() / 4 * 3 - padding);
-            continue;
-        }
-        try {
+    RunJsonSocket(conn->ws, conn->sendMutex, [this, &conn, audio](const Json::Value& message) {
+        if (!audio) {
             handleIm(conn, message);
-        } catch (const std::exception&) {
-            // A message with fields of the wrong types is dropped.
+            return;
         }
-    }
+        // Audio blocks are counted, not logged one by one.
+        const std::string data = Text(message, "data");
+        const size_t padding = data.size() >= 2 ? size_t(std::count(data.end() - 2, data.end(), '=')) : 0;
+        conn->audioBytes += (long long)(data.size() / 4 * 3 - padding);
+    });
     if (audio) {
         Json::Value done;
         done["bytes"] = Json::Int64(conn->audioBytes);
@@ -199,12 +163,7 @@ void AssistantHub::handleIm(const ConnPtr& conn, const Json::Value& message)
         if (injection->delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(injection->delayMs));
         if (injection->close) {
-            if (injection->lost) {
-                ::shutdown(conn->ws.impl()->sockfd(), SHUT_RDWR);
-            } else {
-                std::lock_guard<std::mutex> lock(conn->sendMutex);
-                conn->ws.shutdown();
-            }
+            CloseJsonSocket(conn->ws, conn->sendMutex, !injection->lost);
             return;
         }
         code = injection->code;
@@ -272,17 +231,8 @@ int AssistantHub::closeAll(bool requested)
         std::lock_guard<std::mutex> lock(m_mutex);
         all = m_connections;
     }
-    for (const ConnPtr& c : all) {
-        if (requested) {
-            std::lock_guard<std::mutex> lock(c->sendMutex);
-            try {
-                c->ws.shutdown();
-            } catch (...) {
-            }
-        } else {
-            ::shutdown(c->ws.impl()->sockfd(), SHUT_RDWR);
-        }
-    }
+    for (const ConnPtr& c : all)
+        CloseJsonSocket(c->ws, c->sendMutex, requested);
     return int(all.size());
 }
 

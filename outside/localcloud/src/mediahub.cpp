@@ -1,14 +1,12 @@
 #include "mediahub.h"
 
 #include "cloudserver.h"
+#include "jsonsocket.h"
 #include "localcloud/cloudhttp.h"
 
-#include <Poco/Buffer.h>
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/Net/WebSocket.h>
-
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <thread>
@@ -35,12 +33,7 @@ MediaHub::~MediaHub() { closeAll(true); }
 
 void MediaHub::send(const ConnPtr& conn, const Json::Value& message)
 {
-    const std::string text = ToJsonText(message);
-    std::lock_guard<std::mutex> lock(conn->sendMutex);
-    try {
-        conn->ws.sendFrame(text.data(), int(text.size()), Poco::Net::WebSocket::FRAME_TEXT);
-    } catch (...) {
-    }
+    SendJson(conn->ws, conn->sendMutex, message);
 }
 
 std::vector<MediaHub::ConnPtr> MediaHub::roomMates(const ConnPtr& conn)
@@ -67,43 +60,11 @@ void MediaHub::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServe
         }
         return;
     }
-    conn->ws.setReceiveTimeout(Poco::Timespan(0, 250 * 1000));
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_connections.push_back(conn);
     }
-    Poco::Buffer<char> buffer(0);
-    for (;;) {
-        int flags = 0;
-        int n = 0;
-        try {
-            buffer.resize(0);
-            n = conn->ws.receiveFrame(buffer, flags);
-        } catch (const Poco::TimeoutException&) {
-            continue;
-        } catch (...) {
-            break;
-        }
-        const int opcode = flags & Poco::Net::WebSocket::FRAME_OP_BITMASK;
-        if (opcode == Poco::Net::WebSocket::FRAME_OP_CLOSE) {
-            std::lock_guard<std::mutex> lock(conn->sendMutex);
-            try {
-                conn->ws.shutdown();
-            } catch (...) {
-            }
-            break;
-        }
-        if (n <= 0 && opcode != Poco::Net::WebSocket::FRAME_OP_PING)
-            break;
-        Json::Value message;
-        if (opcode == Poco::Net::WebSocket::FRAME_OP_TEXT &&
-            ParseJsonText(std::string(buffer.begin(), buffer.size()), message) && message.isObject()) {
-            try {
-                handle(conn, message);
-            } catch (const std::exception&) {
-            }
-        }
-    }
+    RunJsonSocket(conn->ws, conn->sendMutex, [this, &conn](const Json::Value& message) { handle(conn, message); });
     leave(conn);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_connections.erase(std::remove(m_connections.begin(), m_connections.end(), conn), m_connections.end());
@@ -130,12 +91,7 @@ void MediaHub::handle(const ConnPtr& conn, const Json::Value& message)
         if (injection->delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(injection->delayMs));
         if (injection->close) {
-            if (injection->lost) {
-                ::shutdown(conn->ws.impl()->sockfd(), SHUT_RDWR);
-            } else {
-                std::lock_guard<std::mutex> lock(conn->sendMutex);
-                conn->ws.shutdown();
-            }
+            CloseJsonSocket(conn->ws, conn->sendMutex, !injection->lost);
             return;
         }
         if (injection->hasCode && type == "enter") {
@@ -216,17 +172,8 @@ int MediaHub::closeAll(bool requested)
         std::lock_guard<std::mutex> lock(m_mutex);
         all = m_connections;
     }
-    for (const ConnPtr& c : all) {
-        if (requested) {
-            std::lock_guard<std::mutex> lock(c->sendMutex);
-            try {
-                c->ws.shutdown();
-            } catch (...) {
-            }
-        } else {
-            ::shutdown(c->ws.impl()->sockfd(), SHUT_RDWR);
-        }
-    }
+    for (const ConnPtr& c : all)
+        CloseJsonSocket(c->ws, c->sendMutex, requested);
     return int(all.size());
 }
 
