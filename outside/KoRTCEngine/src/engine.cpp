@@ -8,7 +8,9 @@
 #include <QHostInfo>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 #include "localcloud/cloudhttp.h"
@@ -190,6 +192,13 @@ void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* 
         return;
     }
     StopRoom();
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        if (!m_devicesLoaded) {
+            m_devices = LoadDeviceTable();
+            m_devicesLoaded = true;
+        }
+    }
     Json::Value enter;
     enter["type"] = "enter";
     enter["room"] = roomId ? roomId : "";
@@ -392,6 +401,32 @@ void Engine::FrameLoop()
             }
         }
         ++frame;
+        {
+            // The microphone's share of this tick, while local audio runs.
+            std::lock_guard<std::mutex> render(m_renderMu);
+            IKoCloudRTCAudioFrameCallback* audio;
+            int level;
+            uint32_t phase;
+            {
+                std::lock_guard<std::mutex> lock(m_mu);
+                audio = m_localAudio ? m_audioCallback : nullptr;
+                level = m_devices.mics.empty() ? 0 : m_devices.micLevel;
+                phase = m_audioPhase;
+                m_audioPhase += uint32_t(16000 / fps);
+            }
+            if (audio) {
+                std::vector<int16_t> samples;
+                MicSamples(level, phase, size_t(16000 / fps), samples);
+                KoCloudRTCAudioFrame a{};
+                a.audioFormat = 1;
+                a.data = reinterpret_cast<char*>(samples.data());
+                a.length = uint32_t(samples.size() * sizeof(int16_t));
+                a.sampleRate = 16000;
+                a.channel = 1;
+                a.timestamp = uint64_t(phase) * 1000 / 16000;
+                audio->OnCapturedAudioFrame("", KoStream_Main, &a);
+            }
+        }
         for (const auto& [user, stream] : targets) {
             std::lock_guard<std::mutex> render(m_renderMu);
             IKoCloudRTCVideoRenderCallback* cb = nullptr;
@@ -684,7 +719,24 @@ void Engine::MuteRemoteVideoStream(const char*, bool) {}
 void Engine::MuteAllRemoteAudio(bool) {}
 bool Engine::StartRemoteSubStreamView(const char*, KoWindowHandle) { return false; }
 bool Engine::StopRemoteSubStreamView(const char*) { return false; }
-int Engine::SetAudioFrameCallback(unsigned, unsigned, IKoCloudRTCAudioFrameCallback*) { return kErrNoMediaService; }
+int Engine::SetAudioFrameCallback(unsigned format, unsigned sampleRate, IKoCloudRTCAudioFrameCallback* callback)
+{
+    // Captured audio is 16-bit mono at 16 kHz only.
+    if (callback && (format != 1 || sampleRate != 16000))
+        return -1;
+    std::lock_guard<std::mutex> render(m_renderMu);
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_audioCallback = callback;
+    return 0;
+}
+
+void Engine::MicSamples(int level, uint32_t firstSample, size_t count, std::vector<int16_t>& out)
+{
+    out.resize(count);
+    const double peak = 32767.0 * std::min(std::max(level, 0), 100) / 100.0;
+    for (size_t i = 0; i < count; ++i)
+        out[i] = int16_t(peak * std::sin(2.0 * M_PI * 440.0 * double(firstSample + i) / 16000.0));
+}
 void Engine::SendMessage(const char* message, const char* receiver, bool flag)
 {
     Json::Value m;

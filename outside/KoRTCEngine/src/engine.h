@@ -175,6 +175,9 @@ public:
     static void DrawPattern(const std::string& userId, int streamType, uint32_t frame, int width, int height,
                             std::vector<char>& out);
     static uint32_t PatternKey(const std::string& userId, int streamType);
+    // 16-bit mono samples of the microphone: a 440 Hz tone whose peak is
+    // `level` percent of full scale (the device table's micLevel).
+    static void MicSamples(int level, uint32_t firstSample, size_t count, std::vector<int16_t>& out);
 
 private:
     struct Remote {
@@ -214,6 +217,8 @@ private:
     std::map<std::string, Remote> m_remotes;
     std::map<std::pair<std::string, int>, IKoCloudRTCVideoRenderCallback*> m_renderers;
     std::mutex m_renderMu; // held while a frame is drawn, so a detach waits for it
+    IKoCloudRTCAudioFrameCallback* m_audioCallback = nullptr;
+    uint32_t m_audioPhase = 0;
     int m_width = 1280, m_height = 720, m_fps = 25;
     ReportThread m_reports;
     std::thread m_micTestThread;

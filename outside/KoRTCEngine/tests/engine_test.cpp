@@ -266,4 +266,53 @@ TEST_F(EngineTest, ASecondProcessInTheRoomIsSeenHeardAndRead)
     EXPECT_EQ(reports.Lines().size(), reported);
 }
 
+class Microphone final : public IKoCloudRTCAudioFrameCallback {
+public:
+    void OnCapturedAudioFrame(const char*, TagKoCloudRTCStreamType, KoCloudRTCAudioFrame* frame) override
+    {
+        const auto* samples = reinterpret_cast<const int16_t*>(frame->data);
+        int peak = 0;
+        for (uint32_t i = 0; i < frame->length / 2; ++i)
+            peak = std::max(peak, std::abs(int(samples[i])));
+        std::lock_guard<std::mutex> lock(mu);
+        peaks.push_back(peak);
+        rates.push_back(int(frame->sampleRate));
+    }
+    std::mutex mu;
+    std::vector<int> peaks, rates;
+};
+
+TEST_F(EngineTest, CapturedAudioHasTheTablesLoudnessWhileTheMicrophoneRuns)
+{
+    WriteTable(R"({"mics":[{"name":"M","id":"m"}],"micLevel":50})");
+    Reports reports;
+    Microphone mic;
+    kortc::Engine engine;
+    engine.SetCallback(&reports);
+    ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
+    EXPECT_EQ(engine.SetAudioFrameCallback(1, 48000, &mic), -1) << "16 kHz only";
+    ASSERT_EQ(engine.SetAudioFrameCallback(1, 16000, &mic), 0);
+    engine.EnterRoom(("audio-" + std::to_string(::getpid())).c_str(), "solo", 0, "solo");
+    ASSERT_TRUE(reports.WaitFor(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    {
+        std::lock_guard<std::mutex> lock(mic.mu);
+        EXPECT_TRUE(mic.peaks.empty()) << "no audio before the microphone starts";
+    }
+    engine.StartLocalAudio();
+    for (int i = 0; i < 1000; ++i) {
+        {
+            std::lock_guard<std::mutex> lock(mic.mu);
+            if (mic.peaks.size() >= 3)
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    engine.Shutdown();
+    std::lock_guard<std::mutex> lock(mic.mu);
+    ASSERT_GE(mic.peaks.size(), 3u);
+    EXPECT_NEAR(mic.peaks[1], 16383, 400);
+    EXPECT_EQ(mic.rates[0], 16000);
+}
+
 } // namespace
