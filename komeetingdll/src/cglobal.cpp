@@ -34,6 +34,7 @@ CGlobal::CGlobal(bool bKoChat)
     : m_bKoChatInstance(bKoChat)
     , m_qstrAppName(QStringLiteral("Kolo会议"))
 {
+    m_bChatAppStart = bKoChat;
 }
 
 CGlobal::~CGlobal() = default;
@@ -78,7 +79,7 @@ void CGlobal::LoadInfo()
 
     LoadToolSelections();
     LoadAudioPreferences();
-    CKoRTCHelper::GetInstance().SetAudioEnhancementLevel(m_iAudioEnhanceLevel);
+    CKoRTCHelper::GetInstance().SetAudioEnhancementLevel(TagKoCloudAudioEnhancementLevel(int(m_iAudioEnhanceLevel)));
 
     RestoreLoginData();
     CGlobalSubtitleData::LoadSubtitleConfig();

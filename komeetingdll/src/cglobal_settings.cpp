@@ -524,9 +524,10 @@ void CGlobal::SetDoubleScreenMode(bool on)
 void CGlobal::SetCameraMirror(bool on)
 {
     m_bCameraMirror = on;
-    // The engine is told only when one exists; none is attached in this build.
-    if (CKoRTCHelper::GetInstance().rtc_engine())
+    if (IKoCloudRTCEngine* engine = CKoRTCHelper::GetInstance().rtc_engine()) {
+        engine->SetLocalVideoMirror(on);
         qDebug() << "[MID]SetCameraMirror:" << on;
+    }
 }
 
 void CGlobal::SetAudioRealInputID(QString id)

@@ -282,21 +282,21 @@ void CGlobal::LoadAudioDevInfoFromMfcVer()
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
     const QString mic = GetConfigFromDB(QStringLiteral("micdeviceid"));
     if (!mic.isEmpty()) {
-        for (const CKoRTCHelper::Device& d : rtc.m_vecMicrophones) {
-            if (QString::fromStdString(d.id) != mic)
+        for (const RTCDeviceRecord& d : rtc.m_vecMicDevices) {
+            if (QString::fromStdString(d.strId) != mic)
                 continue;
-            m_qstrAudioInput = QString::fromStdString(d.name);
-            qDebug() << "[APP]Use MFC mic:" << m_qstrAudioInput << ",iCurMicIdx:" << d.index;
+            m_qstrAudioInput = QString::fromStdString(d.strName);
+            qDebug() << "[APP]Use MFC mic:" << m_qstrAudioInput << ",iCurMicIdx:" << d.iIndex;
             SetConfigFromDB(QStringLiteral("micdeviceid"), QString());
         }
     }
     const QString speaker = GetConfigFromDB(QStringLiteral("speakerdeviceid"));
     if (!speaker.isEmpty()) {
-        for (const CKoRTCHelper::Device& d : rtc.m_vecSpeakers) {
-            if (QString::fromStdString(d.id) != speaker)
+        for (const RTCDeviceRecord& d : rtc.m_vecSpeakerDevices) {
+            if (QString::fromStdString(d.strId) != speaker)
                 continue;
-            m_qstrAudioOutput = QString::fromStdString(d.name);
-            qDebug() << "[APP]Use MFC Speaker:" << m_qstrAudioOutput << ",iCurSpeakerIdx:" << d.index;
+            m_qstrAudioOutput = QString::fromStdString(d.strName);
+            qDebug() << "[APP]Use MFC Speaker:" << m_qstrAudioOutput << ",iCurSpeakerIdx:" << d.iIndex;
             SetConfigFromDB(QStringLiteral("speakerdeviceid"), QString());
         }
     }

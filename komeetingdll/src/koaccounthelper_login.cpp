@@ -10,6 +10,7 @@
 
 #include "account_internal.h"
 #include "komeetingdll/cglobal.h"
+#include "komeetingdll/ckoassistanthelper.h"
 #include "komeetingdll/koaccounthelper.h"
 #include "komeetingdll/komsgids.h"
 #include "komeetingdll/kosignalhelper.h"
@@ -512,7 +513,9 @@ void CKoAccountHelper::LoginWithThirdBind(std::string platform, std::string user
 void CKoAccountHelper::KochatLoginAndRegister(std::string name, std::string text, int kind, std::string text2)
 {
     qDebug() << "[ACC]CKoAccountHelper::KochatLoginAndRegister, loginName:" << QString::fromStdString(name);
-    // The assistant helper is not part of this library yet; nothing to leave.
+    // A chat-app login starts from outside every assistant group.
+    if (CKoAssistantHelper::GetInstance().IsConnected())
+        CKoAssistantHelper::GetInstance().Leave("{}");
     KoAccountCallback* holder = NewCallback([this](long code, const std::string& reply) -> bool {
         Json::Value root;
         if (!IsResponseOK(int(code)) || !account::ParseReply(reply, root)) {

@@ -54,8 +54,11 @@ QString KoHttpHelper2::sendPostRequest(QString url, QString body)
     }
 
     QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
-    request.setRawHeader("Ocp-Apim-Subscription-Key", m_qstrTranslatorKey.toUtf8());
-    request.setRawHeader("Ocp-Apim-Subscription-Region", m_qstrRegion.toUtf8());
+    // Key and region as the server configuration has them now: it may have
+    // been fetched again since the first translation.
+    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+    request.setRawHeader("Ocp-Apim-Subscription-Key", QByteArray::fromStdString(signal.GetTranslaterKey()));
+    request.setRawHeader("Ocp-Apim-Subscription-Region", QByteArray::fromStdString(signal.GetTranslateRegion()));
     request.setRawHeader("Content-Type", "application/json;charset=utf-8");
 
     // A manager of the calling thread, gone when the call returns.

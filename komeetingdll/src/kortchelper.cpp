@@ -1,24 +1,135 @@
 #include "komeetingdll/kortchelper.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QThread>
+#include <QMetaType>
 
+#include <cstdlib>
+#include <ctime>
+
+#include "komeetingdll/cglobal.h"
+#include "komeetingdll/koaccounthelper.h"
 #include "komeetingdll/komsgpayload.h"
+#include "komeetingdll/kosignalhelper.h"
+#include "kortchelper_internal.h"
 
-namespace {
-CKoRTCHelper* g_rtcHelper = nullptr;
+// Settings of the build: the engine's application and product ids, the
+// log-report id, and the load-balancing service per environment.
+#ifndef KM_RTC_APP_ID
+#define KM_RTC_APP_ID "5f3c2a9e81d04b76a1e2c3d4"
+#endif
+#ifndef KM_RTC_PRODUCT_ID
+#define KM_RTC_PRODUCT_ID "10086"
+#endif
+#ifndef KM_RTC_LOG_REPORT_ID
+#define KM_RTC_LOG_REPORT_ID "5302617430"
+#endif
+#ifndef KM_RTC_LB_HOST
+#define KM_RTC_LB_HOST "localhost"
+#endif
+#ifndef KM_RTC_LB_ADDRESSES
+#define KM_RTC_LB_ADDRESSES "[\"127.0.0.1\", \"127.0.0.2\"]"
+#endif
+
+CKoRTCHelper* CKoRTCHelper::s_pRtcHelper = nullptr;
+
+namespace rtc {
+
+EngineSource& Source()
+{
+    static EngineSource s{[] { return GetKoRTCShareInstance(); }, [] { DestroyKoRTCShareInstance(); }};
+    return s;
 }
+
+bool IsShareTileId(const char* userId)
+{
+    return userId && std::string(userId).find("sharescreen_") != std::string::npos;
+}
+
+} // namespace rtc
+
+#ifdef KOMEETINGDLL_TEST_HOOKS
+void komeeting_test::SetRtcEngineSource(std::function<IKoCloudRTCEngine*()> get, std::function<void()> destroy)
+{
+    if (!get || !destroy) {
+        rtc::Source().get = [] { return GetKoRTCShareInstance(); };
+        rtc::Source().destroy = [] { DestroyKoRTCShareInstance(); };
+        return;
+    }
+    rtc::Source().get = std::move(get);
+    rtc::Source().destroy = std::move(destroy);
+}
+#endif // KOMEETINGDLL_TEST_HOOKS
 
 CKoRTCHelper& CKoRTCHelper::GetInstance()
 {
-    if (!g_rtcHelper)
-        g_rtcHelper = new CKoRTCHelper();
-    return *g_rtcHelper;
+    if (!s_pRtcHelper) {
+        // The settings load makes the helper when it runs first; making the
+        // helper first would re-enter here through that load.
+        CGlobal::Instance();
+        if (!s_pRtcHelper)
+            s_pRtcHelper = new CKoRTCHelper();
+    }
+    return *s_pRtcHelper;
 }
 
 void CKoRTCHelper::Release()
 {
-    delete g_rtcHelper;
-    g_rtcHelper = nullptr;
+    if (!s_pRtcHelper)
+        return;
+    delete s_pRtcHelper;
+    s_pRtcHelper = nullptr;
+}
+
+CKoRTCHelper::CKoRTCHelper()
+{
+    rtc::RegisterRecordDeleters();
+    qDebug() << "[RTC]CKoRTCHelper, thsi:" << static_cast<void*>(this);
+    Initialize();
+}
+
+CKoRTCHelper::~CKoRTCHelper()
+{
+    qDebug() << "~CKoRTCHelper";
+    UnInitialize();
+}
+
+QString CKoRTCHelper::LogFolder()
+{
+    CGlobal& g = CGlobal::Instance();
+    QString folder = g.GetUserDataPath() + QStringLiteral("/log");
+    if (g.m_bChatAppStart)
+        folder += QStringLiteral("/KoChat");
+    return folder;
+}
+
+void CKoRTCHelper::Initialize()
+{
+    qRegisterMetaType<KoCloudWindowCaptureEvent>("KoCloudWindowCaptureEvent");
+    const QByteArray folder = LogFolder().toUtf8();
+    if (!rtc_engine_)
+        rtc_engine_ = rtc::Source().get();
+    if (!rtc_engine_)
+        return;
+    rtc_engine_->SetCallback(this);
+    rtc_engine_->Init(KM_RTC_APP_ID, KM_RTC_PRODUCT_ID, 3, folder.constData());
+    const int layers = CGlobal::Instance().m_iLayerCount;
+    qDebug() << "[RTC]EnableEncodeDualStreamModeL layerCount:" << layers;
+    // Written without the version prefix: the helper is made while the
+    // settings load, before the version may be read.
+    WriteLog(("RTC EnableEncodeDualStreamMode layerCount:" + std::to_string(layers)).c_str());
+    EnableEncodeDualStreamMode(layers);
+}
+
+void CKoRTCHelper::UnInitialize()
+{
+    if (!rtc_engine_)
+        return;
+    rtc_engine_->Uninit();
+    // The engine's threads end here; no report reaches this object after it.
+    rtc::Source().destroy();
+    rtc_engine_ = nullptr;
 }
 
 void CKoRTCHelper::SetListener(IKoMsgListener* listener)
@@ -30,17 +141,175 @@ void CKoRTCHelper::RaiseMsg(int msg, uint64_t wParam, int64_t lParam)
 {
     if (!m_pListener)
         qDebug() << "_Listener is null";
+    // Without a listener the record is freed rather than lost.
     KoPostMsg(m_pListener, msg, uintptr_t(wParam), uintptr_t(lParam));
 }
 
-void CKoRTCHelper::SetAudioEnhancementLevel(int level)
+void CKoRTCHelper::ApplyServerEnv(int iNetType, bool log)
 {
-    qDebug() << "CKoRTCHelper::SetAudioEnhancementLevel = " << level;
-    // No engine yet: the level is kept for the engine that attaches later.
-    m_iAudioEnhancementLevel = level;
+    CGlobal& g = CGlobal::Instance();
+    CKoSignalHelper& sig = CKoSignalHelper::GetInstance();
+    const std::string areaCode = !g.m_qstrAreaCode.isEmpty() ? g.m_qstrAreaCode.toStdString() : sig.GetRtcAreaCode();
+    const std::string roomServer = !g.m_qstrRoomIP.isEmpty() ? g.m_qstrRoomIP.toStdString() : sig.GetRtcRoomServer();
+    const std::string areaServer = g.m_qstrAreaIP.toStdString();
+    std::string loadBalance;
+    if (iNetType == 1) {
+        const int env = g.GetAppEnv();
+        if (env == 2)
+            loadBalance = KM_RTC_LB_HOST;
+        else if (env == 0 || env == 1)
+            loadBalance = KM_RTC_LB_ADDRESSES;
+    }
+    if (log) {
+        qDebug().noquote() << "[RTC]server env areaCode:" << QString::fromStdString(areaCode)
+                           << ",roomServer:" << QString::fromStdString(roomServer)
+                           << ",loadBalance:" << QString::fromStdString(loadBalance);
+    }
+    const std::string netType = std::to_string(iNetType);
+    rtc_engine_->SetServerEnv(netType.c_str(), areaCode.c_str(), areaServer.c_str(), "", roomServer.c_str(), "", "", "",
+                              loadBalance.c_str());
 }
 
-void CKoRTCHelper::WriteLog(const std::string&)
+void CKoRTCHelper::EnterMeeting(int iNetType, QString roomNO, QString userID, QString userName, int)
 {
-    // The engine's log is the only destination; no engine is attached.
+    CGlobal& g = CGlobal::Instance();
+    qDebug().noquote() << "[RTC]EnterMeeting iNetType:" << iNetType << ",userID:" << userID << ",roomNO:" << roomNO;
+    qDebug().noquote() << "[RTC]EnterMeeting bIsInternet:" << g.m_bIsInternet << ",areaCode:" << g.m_qstrAreaCode
+                       << ",AreaIP:" << g.m_qstrAreaIP << ",RoomIP:" << g.m_qstrRoomIP;
+    if (!rtc_engine_) {
+        qWarning() << "[RTC]EnterMeeting without engine";
+        return;
+    }
+    ApplyServerEnv(iNetType, true);
+
+    const QByteArray folder = LogFolder().toUtf8();
+    CKoSignalHelper& sig = CKoSignalHelper::GetInstance();
+    const std::string serviceId = sig.GetServiceId();
+    const std::string serviceKey = sig.GetServiceKey();
+    // The key goes to the engine only; no log line carries it.
+    qDebug().noquote() << "[RTC]EnterMeeting serviceId:" << QString::fromStdString(serviceId);
+    WriteLog("RTC EnterMeeting serviceId:" + serviceId);
+
+    WriteLog(std::string("EnterMeeting"));
+    int deviceType = g.GetDeviceType();
+    if (deviceType == 30)
+        deviceType = 3;
+    else if (deviceType == 50)
+        deviceType = 5;
+    const std::string deviceId = CKoAccountHelper::GetInstance().DeviceId();
+    const QByteArray name = userName.toUtf8();
+    rtc_engine_->SetLogReportItem(KoLogItem_Platform, 1, nullptr);
+    rtc_engine_->SetLogReportItem(KoLogItem_ReportId, 0, KM_RTC_LOG_REPORT_ID);
+    rtc_engine_->SetLogReportItem(KoLogItem_DeviceType, deviceType, nullptr);
+    rtc_engine_->SetLogReportItem(KoLogItem_DeviceId, 0, deviceId.c_str());
+    rtc_engine_->SetLogReportItem(KoLogItem_PrivateCloud, iNetType == 2 ? 1 : 0, "");
+    rtc_engine_->SetLogReportItem(KoLogItem_UserName, 0, name.constData());
+
+    if (!m_bServiceInit) {
+        rtc_engine_->Init(serviceId.c_str(), serviceKey.c_str(), 3, folder.constData());
+        m_bServiceInit = true;
+    }
+    SetLocalRes();
+    rtc_engine_->EnterRoom(roomNO.toUtf8().constData(), userID.toUtf8().constData(), 0, name.constData());
+}
+
+void CKoRTCHelper::ExitMeeting()
+{
+    qDebug() << "[RTC]ExitMeeting";
+    WriteLog(std::string("ExitRoom: ExitMeeting"));
+    if (rtc_engine_)
+        rtc_engine_->ExitRoom(0);
+    m_bServiceInit = false;
+}
+
+bool CKoRTCHelper::EnableEncodeDualStreamMode(int layers)
+{
+    m_iLayerCount = layers;
+    return rtc_engine_ ? rtc_engine_->EnableEncodeDualStreamMode(layers) : false;
+}
+
+void CKoRTCHelper::SetLocalRes()
+{
+    KoCloudRTCVideoEncodeParam p{};
+    p.resolution = CGlobal::Instance().m_bEnable1080 ? 114 : 112;
+    p.resolutionMode = 0;
+    p.fps = 25;
+    p.minBitrateLevel = 3;
+    SetVideoEncoderParam(p);
+}
+
+void CKoRTCHelper::SetVideoEncoderParam(const KoCloudRTCVideoEncodeParam& param)
+{
+    qDebug() << "[RTC]SetVideoEncoderParam:" << param.resolution;
+    WriteLog(std::string("SetVideoEncoderParam"));
+    if (rtc_engine_)
+        rtc_engine_->SetVideoEncoderParam(param);
+}
+
+void CKoRTCHelper::SetLogReportItem(TagKoCloudRTCLogReportItem item, int value, const char* text)
+{
+    if (rtc_engine_)
+        rtc_engine_->SetLogReportItem(item, value, text);
+}
+
+void CKoRTCHelper::SetLogReportItem(QString userName)
+{
+    if (userName.isEmpty())
+        userName = CKoAccountHelper::GetInstance().GetNickName();
+    if (!rtc_engine_)
+        return;
+    CGlobal& g = CGlobal::Instance();
+    const std::string deviceId = CKoAccountHelper::GetInstance().DeviceId();
+    rtc_engine_->SetLogReportItem(KoLogItem_Platform, 1, nullptr);
+    rtc_engine_->SetLogReportItem(KoLogItem_DeviceType, g.GetDeviceType(), nullptr);
+    rtc_engine_->SetLogReportItem(KoLogItem_DeviceId, 0, deviceId.c_str());
+    rtc_engine_->SetLogReportItem(KoLogItem_PrivateCloud, g.m_iNetType == 2 ? 1 : 0, nullptr);
+    rtc_engine_->SetLogReportItem(KoLogItem_UserName, 0, userName.toUtf8().constData());
+}
+
+void CKoRTCHelper::UpdateUserName(const char* name)
+{
+    qDebug() << "[RTC]UpdateUserName:" << (name ? name : "");
+    if (rtc_engine_)
+        rtc_engine_->UpdateUserName(name);
+}
+
+void CKoRTCHelper::WriteLog(const char* text)
+{
+    if (rtc_engine_)
+        rtc_engine_->WriteLog(text);
+}
+
+void CKoRTCHelper::WriteLog(std::string text)
+{
+    if (!rtc_engine_)
+        return;
+    // The version is read from the settings on the application's thread
+    // only; lines of other threads (libraries, the engine) use what it read,
+    // so they never make or read the settings object while it changes.
+    std::string version;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
+        version = CGlobal::Instance().GetKoMeetingVerCode().toStdString();
+        std::lock_guard<std::mutex> lock(m_versionMu);
+        m_strVersionCode = version;
+    } else {
+        std::lock_guard<std::mutex> lock(m_versionMu);
+        version = m_strVersionCode;
+    }
+    const std::string line = version.empty() ? text : "[" + version + "] " + text;
+    WriteLog(line.c_str());
+}
+
+std::string CKoRTCHelper::GetRandomMeetingID()
+{
+    srand(unsigned(time(nullptr)));
+    return std::to_string(GetRand(1000000, 9999999));
+}
+
+int CKoRTCHelper::GetRand(int min, int max)
+{
+    // Uniform over [min, max] whatever RAND_MAX is.
+    const int64_t span = int64_t(max) - int64_t(min);
+    return int(min + int64_t(rand()) * span / RAND_MAX);
 }

@@ -93,7 +93,7 @@ void StoreConfiguration(const MeetingSysConfiguration web, const MTGSysConfig si
     g.SetIsShowAINS(false);
     g.m_strAINS = QString::fromUtf8(web.ai_denoising);
     g.ParseAudioAlg(web.audio_algorithm);
-    CKoRTCHelper::GetInstance().SetAudioEnhancementLevel(g.m_iAudioEnhanceLevel);
+    CKoRTCHelper::GetInstance().SetAudioEnhancementLevel(TagKoCloudAudioEnhancementLevel(int(g.m_iAudioEnhanceLevel)));
     emit g.sigUpdateSysAudioConfig();
     g.SetIsShowAudioEnhance(false);
     g.SetSignalSysCfgAudioEnhancementJson(web.sys_audio_enhancement);

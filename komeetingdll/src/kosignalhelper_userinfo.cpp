@@ -3,10 +3,13 @@
 #include <QDebug>
 #include <QThread>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "komeetingdll/cglobal.h"
+#include "komeetingdll/ckoassistanthelper.h"
+#include "komeetingdll/globalsubtitledata.h"
 #include "komeetingdll/koaccounthelper.h"
 #include "komeetingdll/komsgids.h"
 #include "komeetingdll/kosignalhelper.h"
@@ -66,10 +69,9 @@ void CKoSignalHelper::HandleGetUserInfo(void* pMTGUserInfo)
     m_strFixedMeetingUrl = Text(info->fixed_meeting_url, sizeof(info->fixed_meeting_url));
     m_strGroupUserId = Text(info->group_uid, sizeof(info->group_uid));
     m_strGroupId = Text(info->group_id, sizeof(info->group_id));
-    // The assistant join of chat-app devices needs the assistant client,
-    // which is not attached to this library yet.
-    m_bSelfTranslateRight = info->translate_right != 0;
-    m_bSelfSummaryRight = info->summary_right != 0;
+    JoinAssistantAsTerminal(*info);
+    CGlobalSubtitleData::bSelfTranslateRight = info->translate_right != 0;
+    CGlobalSubtitleData::bSelfSummaryRight = info->summary_right != 0;
     PostMsg(WM_SIGNAL_GETUSERINFO_SUCCESS, 0, 0);
     m_bUserInfoReceived = true;
 }
@@ -111,4 +113,25 @@ void CKoSignalHelper::OnModifyNickname(bool success)
 {
     qDebug() << "[SIG]OnModifyNickname sucess:" << success;
     PostMsg(WM_MODIFY_NICKNAME_RESULT, success ? 1 : 0, 0);
+}
+
+// ---- the assistant join of chat-app devices ----------------------------------------
+
+void CKoSignalHelper::JoinAssistantAsTerminal(const MTGUserInfo& info)
+{
+    CGlobal& g = CGlobal::Instance();
+    const int type = g.GetDeviceType();
+    CKoAssistantHelper& assistant = CKoAssistantHelper::GetInstance();
+    if ((type != 30 && type != 50) || !g.m_bChatAppStart || assistant.IsConnected())
+        return;
+    AssistJoinParamV2 param;
+    std::memset(&param, 0, sizeof(param));
+    const std::string user = Text(info.assist_id, sizeof(info.assist_id));
+    const std::string group = Text(info.group_id, sizeof(info.group_id));
+    std::memcpy(param.businessTag, user.data(), std::min(user.size(), sizeof(param.businessTag) - 1));
+    std::memcpy(param.kind, "terminal", 8);
+    std::memcpy(param.guid, group.data(), std::min(group.size(), sizeof(param.guid) - 1));
+    if (!assistant.IsConnected())
+        assistant.Connect();
+    assistant.join(&param, e_im_group_other);
 }

@@ -178,8 +178,8 @@ TEST_F(DbTest, OlderClientDeviceChoiceIsTakenOverOnce)
     ASSERT_TRUE(dm.SetConfig(QStringLiteral("micdeviceid"), QStringLiteral("mic-id-2")));
     ASSERT_TRUE(dm.SetConfig(QStringLiteral("speakerdeviceid"), QStringLiteral("no-such-speaker")));
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
-    rtc.m_vecMicrophones = {{"Mic One", "mic-id-1", 0}, {"麦克风 Two", "mic-id-2", 1}};
-    rtc.m_vecSpeakers = {{"Speaker", "spk-id", 0}};
+    rtc.m_vecMicDevices = {{"Mic One", "mic-id-1", 0, 0, {}}, {"麦克风 Two", "mic-id-2", 1, 1, {}}};
+    rtc.m_vecSpeakerDevices = {{"Speaker", "spk-id", 0, 0, {}}};
     g.LoadAudioDevInfoFromMfcVer();
     EXPECT_EQ(g.m_qstrAudioInput, QStringLiteral("麦克风 Two"));
     EXPECT_TRUE(g.GetConfigFromDB(QStringLiteral("micdeviceid")).isEmpty()) << "taken over once";
@@ -190,8 +190,8 @@ TEST_F(DbTest, OlderClientDeviceChoiceIsTakenOverOnce)
     ASSERT_TRUE(dm.SetConfig(QStringLiteral("micdeviceid"), QStringLiteral("mic-id-1")));
     g.LoadAudioDevInfoFromMfcVer();
     EXPECT_EQ(g.m_qstrAudioInput, QStringLiteral("麦克风 Two")) << "a second call does nothing";
-    rtc.m_vecMicrophones.clear();
-    rtc.m_vecSpeakers.clear();
+    rtc.m_vecMicDevices.clear();
+    rtc.m_vecSpeakerDevices.clear();
 }
 
 } // namespace

@@ -243,12 +243,14 @@ TEST(UserIdArray, LongIdsAreCutTo63Characters)
 
 TEST(RtcHelper, NoListenerDropsAndFreesTheMessage)
 {
+    // Reports reach the helper through the engine's callback interface.
+    IKoCloudRTCEngineCallback& reports = CKoRTCHelper::GetInstance();
     CKoRTCHelper::GetInstance().SetListener(nullptr);
-    CKoRTCHelper::GetInstance().RaiseMsg(WM_RTC_CONNECTION_LOST, 0, 0);
-    CKoRTCHelper::GetInstance().RaiseMsg(WM_USER_AUDIO_AVAILABLE, uint64_t(uintptr_t(NewUserIdArray("x"))), 1);
+    reports.OnConnectionLost();
+    reports.OnUserAudioAvailable("x", true);
     RecordingListener listener;
     CKoRTCHelper::GetInstance().SetListener(&listener);
-    CKoRTCHelper::GetInstance().RaiseMsg(WM_RTC_CONNECTION_LOST, 1, 0);
+    reports.OnConnectionRecovery();
     CKoRTCHelper::GetInstance().SetListener(nullptr);
     ASSERT_EQ(listener.payloads.size(), 1u);
     EXPECT_EQ(listener.payloads[0].msg(), WM_RTC_CONNECTION_LOST);

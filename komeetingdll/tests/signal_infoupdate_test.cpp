@@ -142,7 +142,7 @@ TEST_F(SignalTest, TranslateStatusTable)
 
 TEST_F(SignalTest, AISummaryStartsANewRoundEvenWithoutAdapter)
 {
-    CGlobalSubtitleData::mapAISummaryInfo.insert(QStringLiteral("1"), QStringLiteral("old"));
+    CGlobalSubtitleData::mapAISummaryInfo.insert(1, QStringLiteral("old"));
     CGlobalSubtitleData::qstrAISummary = QStringLiteral("old summary");
     CGlobalSubtitleData::bAISummaryFlowEnd = true;
     const qint64 before = QDateTime::currentMSecsSinceEpoch();

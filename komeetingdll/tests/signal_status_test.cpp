@@ -3,6 +3,7 @@
 
 #include "komeetingdll/cglobal.h"
 #include "komeetingdll/komsgids.h"
+#include "komeetingdll/kortchelper.h"
 #include "komeetingdll/sdksignal.h"
 #include "signal_fixture.h"
 
@@ -123,7 +124,9 @@ TEST_F(SignalTest, NetworkStatisticsGoToTheAdapter)
     h->m_pSignal = nullptr;
     h->UpdateAppNetStats(stats);
     EXPECT_EQ(m_adapter.netStats.size(), 1u);
+    // The heartbeat answer carries the RTC engine's network quality (the
+    // recording engine of the test environment reports "good").
     int level = 7;
-    EXPECT_EQ(h->OnGetNetLevelStatus(level), 0);
-    EXPECT_EQ(level, 0) << "no RTC engine attached";
+    EXPECT_EQ(h->OnGetNetLevelStatus(level), static_cast<int>(KoNetQuality_Good));
+    EXPECT_EQ(level, static_cast<int>(KoNetQuality_Good));
 }

@@ -4,6 +4,7 @@
 
 #include "komeetingdll/cglobal.h"
 #include "komeetingdll/komsgids.h"
+#include "komeetingdll/globalsubtitledata.h"
 #include "signal_fixture.h"
 
 namespace {
@@ -55,8 +56,8 @@ TEST_F(SignalTest, UserInformationHopsAndIsStored)
     EXPECT_EQ(h->GetDiscussCapacity(), 20);
     EXPECT_EQ(h->GetGroupId(), "grp");
     EXPECT_EQ(h->GetGroupUid(), "guid");
-    EXPECT_TRUE(h->m_bSelfTranslateRight);
-    EXPECT_FALSE(h->m_bSelfSummaryRight);
+    EXPECT_TRUE(CGlobalSubtitleData::bSelfTranslateRight);
+    EXPECT_FALSE(CGlobalSubtitleData::bSelfSummaryRight);
     EXPECT_TRUE(h->IsGetUserInfoSuccess());
     EXPECT_EQ(CGlobal::Instance().m_stUserInfo.company_id, 12);
 }

@@ -13,6 +13,7 @@
 #include "komeetingdll/cglobal.h"
 #include "komeetingdll/globalsubtitledata.h"
 #include "komeetingdll/kortchelper.h"
+#include "rtcrecordingengine.h"
 #include "testenv.h"
 #include "testhooks.h"
 
@@ -38,7 +39,8 @@ TEST_F(StartupTest, FreshInstallationGivesTheDocumentedDefaults)
     CGlobalSubtitleData::pMutexSubtitle->unlock();
     CGlobalSubtitleData::pMutexSubtitle->unlock();
     // The enhancement level reached the media layer.
-    EXPECT_EQ(CKoRTCHelper::GetInstance().GetAudioEnhancementLevel(), 2);
+    ASSERT_NE(RecordingEngine::Current(), nullptr);
+    EXPECT_EQ(RecordingEngine::Current()->LastCall("SetAudioEnhancementLevel"), "SetAudioEnhancementLevel(2)");
 }
 
 TEST_F(StartupTest, InstanceIsCreatedOnceAndTheFirstArgumentCounts)

@@ -11,6 +11,7 @@
 #include "komeetingdll/cglobal.h"
 #include "crashhandlerbridge.h"
 #include "testhooks.h"
+#include "rtcrecordingengine.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ public:
         static char* argv[] = {name, nullptr};
         if (!QCoreApplication::instance())
             m_app = new QCoreApplication(argc, argv);
+        // The media helper gets recording engines unless a test asks for the real one.
+        RecordingEngine::Install();
     }
     void TearDown() override
     {

@@ -3,6 +3,7 @@
 
 #include "komeetingdll/cglobal.h"
 #include "komeetingdll/kortchelper.h"
+#include "rtcrecordingengine.h"
 #include "testenv.h"
 #include "testhooks.h"
 
@@ -35,7 +36,8 @@ TEST_F(ToolsTest, EmptyFileGivesToolAndAudioDefaults)
     EXPECT_FALSE(g.m_bAudioEnhanceStored);
     EXPECT_TRUE(g.m_bAudioEnablePersonal);
     EXPECT_EQ(g.m_iAudioEnhanceLevel, 2);
-    EXPECT_EQ(CKoRTCHelper::GetInstance().GetAudioEnhancementLevel(), 2);
+    ASSERT_NE(RecordingEngine::Current(), nullptr);
+    EXPECT_EQ(RecordingEngine::Current()->LastCall("SetAudioEnhancementLevel"), "SetAudioEnhancementLevel(2)");
 }
 
 TEST_F(ToolsTest, SelectionsAreWrittenAsDecimalTextAndReadBack)
@@ -101,7 +103,8 @@ TEST_F(ToolsTest, AudioPreferencesRoundTrip)
     EXPECT_TRUE(r.m_bAudioEnhanceStored);
     EXPECT_FALSE(r.m_bAudioEnablePersonal);
     EXPECT_EQ(r.m_iAudioEnhanceLevel, 4);
-    EXPECT_EQ(CKoRTCHelper::GetInstance().GetAudioEnhancementLevel(), 4);
+    ASSERT_NE(RecordingEngine::Current(), nullptr);
+    EXPECT_EQ(RecordingEngine::Current()->LastCall("SetAudioEnhancementLevel"), "SetAudioEnhancementLevel(4)");
     EXPECT_FALSE(CGlobal::IsShowAudioEnhance()) << "not stored";
 }
 

@@ -404,6 +404,14 @@ public:
     bool m_bNoiseDetection = true;
     bool m_bAutoStartup = false;
     bool m_bEnable1080 = false;
+
+    // media session
+    int m_iLayerCount = 3;        // dual-stream layers handed to the RTC engine
+    bool m_bChatAppStart = false; // started for the chat application
+    bool m_b_currMeetingMute = false; // the local microphone is closed in the meeting
+    int m_iLocalLanguage = 0;         // spoken language for captions: 0 Chinese, 1 English
+    int m_iSubtitleLanguage = 0;      // caption display language: 0 Chinese, 1 English
+
     bool m_bPicInPicHide = false;
     bool m_bDoubleScreenMode = false;
     bool m_bFeedBack = true;

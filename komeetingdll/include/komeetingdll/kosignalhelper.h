@@ -296,8 +296,6 @@ public:
     bool IsMeetingSummaryRight() const { return Guarded([&] { return m_cur_meeting_info.summary_right == 1; }); }
     bool ModifyNickname(int customerId, char* nickname);
     // The user's own caption rights from the user information.
-    bool m_bSelfTranslateRight = false;
-    bool m_bSelfSummaryRight = false;
 
     // ---- own attendee information (03xxxx senders) ------------------------
     int UpdateModifyNickName(std::string nickname);
@@ -466,6 +464,8 @@ public:
     bool GetSysConfig2(bool bAsyn, bool bAll) override;
     void HandleGetSysConfig(int iType, int iRet) override;
     void HandleGetUserInfo(void* pMTGUserInfo) override;
+    // A chat-app device joins the assistant as a terminal after its user information.
+    void JoinAssistantAsTerminal(const MTGUserInfo& info);
     void HandleGetSysConfig(void* pConfigData) override;
     void HandleOnJoinMeeting(void* pResponse) override;
     void HandleOnJoinMeetingBroadcast(void* pBroadcast) override;

@@ -5,6 +5,9 @@
 #include "localcloud/localcloudserver.h"
 #include "signalhub.h"
 #include "boardhub.h"
+#include "assistanthub.h"
+#include "mediahub.h"
+#include "translateservice.h"
 
 #include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPRequestHandlerFactory.h>
@@ -94,6 +97,8 @@ void writeReply(Poco::Net::HTTPServerResponse& response, int status, const Json:
 CloudServer::CloudServer(std::string folder) : m_folder(std::move(folder)), m_hub(std::make_unique<SignalHub>(*this))
 {
     m_boardHub = std::make_unique<BoardHub>(*this);
+    m_assistant = std::make_unique<AssistantHub>(*this);
+    m_media = std::make_unique<MediaHub>(*this);
     std::random_device device;
     m_random = (static_cast<uint64_t>(device()) << 32) ^ device() ^ static_cast<uint64_t>(nowMs());
 }
@@ -179,6 +184,8 @@ bool CloudServer::start(std::string* error)
 void CloudServer::stop()
 {
     if (m_http) {
+        m_assistant->closeAll(true);
+        m_media->closeAll(true);
         m_hub->closeAll();
         m_http->stopAll(true);
         m_hub->closeAll(); // sockets accepted while stopping
@@ -340,6 +347,19 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
     Poco::URI uri(request.getURI());
     const std::string path = uri.getPath();
     try {
+        if (path == "/media") {
+            touch();
+            m_media->serve(request, response);
+            return;
+        }
+        if (path == "/nmconn/v2/ws" || path == "/nmconn/nmai/ws") {
+            touch();
+            if (path == "/nmconn/v2/ws")
+                m_assistant->serveIm(request, response);
+            else
+                m_assistant->serveAudio(request, response);
+            return;
+        }
         if (path == "/signal" || path == "/channel") {
             logRequest("connect:" + path.substr(1), Json::Value(uri.getRawQuery()));
             m_hub->serveSocket(request, response, path == "/channel");
@@ -447,6 +467,10 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             writeReply(response, status, reply);
             return;
         }
+        if (path == "/translate") {
+            ServeTranslate(*this, request, body, injection, response);
+            return;
+        }
         const bool isMeeting = path.rfind("/meeting/", 0) == 0;
         const bool isAccount = path.rfind("/account/", 0) == 0;
         if (!isMeeting && !isAccount) {
@@ -505,6 +529,14 @@ void CloudServer::serveScript(const std::string& op, Poco::Net::HTTPServerReques
     for (const auto& [key, value] : uri.getQueryParameters())
         query[key] = value;
     reply["code"] = 0;
+    if (op == "assistantPush") {
+        reply["sent"] = m_assistant->push(body);
+        return;
+    }
+    if (op == "assistantClose") {
+        reply["closed"] = m_assistant->closeAll(body.get("requested", true).asBool());
+        return;
+    }
     if (op == "inject") {
         Injection inj;
         inj.path = body.get("path", "").asString();

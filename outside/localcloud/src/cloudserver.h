@@ -31,6 +31,8 @@ namespace localcloud {
 
 class SignalHub;
 class BoardHub;
+class AssistantHub;
+class MediaHub;
 
 // A scripted answer for the next request(s) of one path ("/meeting/getUserInfo")
 // or signalling message ("signal:join").
@@ -90,6 +92,8 @@ private:
     std::recursive_mutex m_meetingLock;
     std::unique_ptr<SignalHub> m_hub;
     std::unique_ptr<BoardHub> m_boardHub; // the board service's websocket
+    std::unique_ptr<AssistantHub> m_assistant; // the AI assistant service
+    std::unique_ptr<MediaHub> m_media;         // RTC rooms
     std::unique_ptr<Poco::ThreadPool> m_pool; // a WebSocket holds a thread for its life
     std::unique_ptr<Poco::Net::HTTPServer> m_http;
     int m_lockFd = -1;

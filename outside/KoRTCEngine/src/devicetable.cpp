@@ -1,0 +1,118 @@
+#include "devicetable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <cstdlib>
+
+namespace kortc {
+
+namespace {
+
+std::vector<DeviceEntry> ReadEntries(const QJsonArray& list)
+{
+    std::vector<DeviceEntry> out;
+    for (const QJsonValue& v : list) {
+        const QJsonObject o = v.toObject();
+        DeviceEntry e;
+        e.name = o.value(QStringLiteral("name")).toString().toStdString();
+        e.id = o.value(QStringLiteral("id")).toString().toStdString();
+        if (e.id.empty())
+            continue;
+        for (const QJsonValue& c : o.value(QStringLiteral("caps")).toArray()) {
+            const QJsonArray a = c.toArray();
+            KoCloudRTCCameraCapability cap{};
+            cap.width = uint16_t(a.at(0).toInt());
+            cap.height = uint16_t(a.at(1).toInt());
+            cap.fps = uint16_t(a.at(2).toInt());
+            cap.pixelFormat = uint16_t(KoPixel_I420);
+            e.caps.push_back(cap);
+        }
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+QString ReadText(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.readAll()).trimmed();
+}
+
+} // namespace
+
+DeviceTable ParseDeviceTable(const std::string& json, bool* ok)
+{
+    DeviceTable t;
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(json), &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+        if (ok)
+            *ok = false;
+        return t;
+    }
+    const QJsonObject o = doc.object();
+    t.cameras = ReadEntries(o.value(QStringLiteral("cameras")).toArray());
+    t.mics = ReadEntries(o.value(QStringLiteral("mics")).toArray());
+    t.speakers = ReadEntries(o.value(QStringLiteral("speakers")).toArray());
+    t.defaultMic = o.value(QStringLiteral("defaultMic")).toString().toStdString();
+    t.defaultSpeaker = o.value(QStringLiteral("defaultSpeaker")).toString().toStdString();
+    t.micLevel = qBound(0, o.value(QStringLiteral("micLevel")).toInt(), 100);
+    if (ok)
+        *ok = true;
+    return t;
+}
+
+DeviceTable ScanSystemDevices()
+{
+    DeviceTable t;
+    const QDir v4l(QStringLiteral("/sys/class/video4linux"));
+    for (const QString& node : v4l.entryList(QStringList{QStringLiteral("video*")}, QDir::Dirs | QDir::System, QDir::Name)) {
+        DeviceEntry e;
+        e.id = ("/dev/" + node).toStdString();
+        e.name = ReadText(v4l.filePath(node + QStringLiteral("/name"))).toStdString();
+        if (e.name.empty())
+            e.name = node.toStdString();
+        t.cameras.push_back(std::move(e));
+    }
+    // Lines like "00-00: ALC892 Analog : ALC892 Analog : playback 1 : capture 1"
+    const QStringList pcm = ReadText(QStringLiteral("/proc/asound/pcm")).split('\n', Qt::SkipEmptyParts);
+    for (const QString& line : pcm) {
+        const QStringList parts = line.split(QStringLiteral(" : "));
+        if (parts.size() < 2)
+            continue;
+        const QString id = QStringLiteral("hw:") + parts[0].section(':', 0, 0).trimmed().replace('-', ',');
+        const QString name = parts[1].trimmed();
+        for (const QString& p : parts.mid(2)) {
+            DeviceEntry e{name.toStdString(), id.toStdString(), {}};
+            if (p.trimmed().startsWith(QStringLiteral("playback")))
+                t.speakers.push_back(e);
+            else if (p.trimmed().startsWith(QStringLiteral("capture")))
+                t.mics.push_back(e);
+        }
+    }
+    if (!t.mics.empty())
+        t.defaultMic = t.mics.front().id;
+    if (!t.speakers.empty())
+        t.defaultSpeaker = t.speakers.front().id;
+    return t;
+}
+
+DeviceTable LoadDeviceTable()
+{
+    const char* path = std::getenv("KORTC_DEVICE_TABLE");
+    if (!path || !*path)
+        return ScanSystemDevices();
+    QFile f(QString::fromLocal8Bit(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return DeviceTable();
+    return ParseDeviceTable(f.readAll().toStdString(), nullptr);
+}
+
+} // namespace kortc

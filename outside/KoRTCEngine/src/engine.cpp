@@ -1,0 +1,826 @@
+#include "engine.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "localcloud/cloudhttp.h"
+#include "localcloud/cloudlocator.h"
+
+namespace kortc {
+
+// Error codes of the stand-in engine.
+constexpr int kErrNoMediaService = -1001;
+constexpr int kErrNotInitialised = -1002;
+constexpr int kErrRecordUnsupported = -1003;
+
+const char* DeviceCollection::GetDeviceName(uint32_t index)
+{
+    return index < m_entries.size() ? m_entries[index].name.c_str() : "";
+}
+
+const char* DeviceCollection::GetDeviceId(uint32_t index)
+{
+    return index < m_entries.size() ? m_entries[index].id.c_str() : "";
+}
+
+bool DeviceCollection::GetDeviceCaps(const char* deviceId, uint32_t& count, const KoCloudRTCCameraCapability*& entries)
+{
+    count = 0;
+    entries = nullptr;
+    for (const DeviceEntry& e : m_entries) {
+        if (deviceId && e.id == deviceId) {
+            count = uint32_t(e.caps.size());
+            entries = e.caps.empty() ? nullptr : e.caps.data();
+            return true;
+        }
+    }
+    return false;
+}
+
+ReportThread::ReportThread() : m_thread([this] { Run(); }) {}
+
+ReportThread::~ReportThread() { Stop(); }
+
+void ReportThread::Post(std::function<void()> task)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    if (m_stop)
+        return;
+    m_queue.push_back(std::move(task));
+    m_cv.notify_one();
+}
+
+void ReportThread::Stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_stop = true;
+        m_queue.clear();
+        m_cv.notify_one();
+    }
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
+}
+
+void ReportThread::Run()
+{
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::unique_lock<std::mutex> lock(m_mu);
+            m_cv.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            if (m_stop)
+                return;
+            task = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        task();
+    }
+}
+
+Engine::Engine() = default;
+
+Engine::~Engine() { Shutdown(); }
+
+void Engine::Shutdown()
+{
+    StopRoom();
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_callback = nullptr;
+        m_micTest = false;
+        m_micTestCv.notify_all();
+    }
+    if (m_micTestThread.joinable())
+        m_micTestThread.join();
+    for (std::thread& t : m_probes)
+        t.join();
+    m_probes.clear();
+    m_reports.Stop();
+}
+
+void Engine::Report_(Report r)
+{
+    m_reports.Post([this, r = std::move(r)] {
+        IKoCloudRTCEngineCallback* cb;
+        {
+            std::lock_guard<std::mutex> lock(m_mu);
+            cb = m_callback;
+        }
+        if (cb)
+            r(cb);
+    });
+}
+
+void Engine::Log(const std::string& line)
+{
+    std::string file;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        file = m_logFile;
+    }
+    if (file.empty())
+        return;
+    QFile f(QString::fromStdString(file));
+    if (!f.open(QIODevice::Append | QIODevice::WriteOnly))
+        return;
+    const QByteArray stamp = QDateTime::currentDateTime().toString(QStringLiteral("[yyyy-MM-dd hh:mm:ss.zzz] ")).toUtf8();
+    f.write(stamp + QByteArray::fromStdString(line) + '\n');
+}
+
+int Engine::Init(const char* appId, const char* productId, int mode, const char* logFolder)
+{
+    if (!appId || !*appId)
+        return kErrNotInitialised;
+    std::string file;
+    if (logFolder && *logFolder) {
+        QDir().mkpath(QString::fromUtf8(logFolder));
+        file = std::string(logFolder) + "/kortc_" + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toStdString() + ".log";
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_logFile = file;
+        m_initialised = true;
+    }
+    // The application id is logged, never a service key passed as product id.
+    Log(std::string("Init app:") + appId + " mode:" + std::to_string(mode) + (productId && *productId ? "" : " (no product)"));
+    return 0;
+}
+
+void Engine::SetServerEnv(const char* netType, const char* areaCode, const char* areaServer, const char*,
+                          const char* roomServer, const char*, const char*, const char*, const char* loadBalance)
+{
+    auto s = [](const char* t) { return std::string(t ? t : ""); };
+    Log("SetServerEnv net:" + s(netType) + " area:" + s(areaCode) + " areaServer:" + s(areaServer) + " room:" + s(roomServer) +
+        " lb:" + s(loadBalance));
+}
+
+void Engine::SetCallback(IKoCloudRTCEngineCallback* callback)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_callback = callback;
+}
+
+void Engine::Uninit()
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_initialised = false;
+}
+
+void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* userName)
+{
+    bool initialised;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        initialised = m_initialised;
+    }
+    if (!initialised) {
+        Report_([](IKoCloudRTCEngineCallback* cb) {
+            cb->OnError(kErrNotInitialised, "engine not initialised");
+            cb->OnEnterRoom(false, kErrNotInitialised);
+        });
+        return;
+    }
+    StopRoom();
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        if (!m_devicesLoaded) {
+            m_devices = LoadDeviceTable();
+            m_devicesLoaded = true;
+        }
+    }
+    Json::Value enter;
+    enter["type"] = "enter";
+    enter["room"] = roomId ? roomId : "";
+    enter["userId"] = userId ? userId : "";
+    enter["userName"] = userName ? userName : "";
+    Log("EnterRoom " + enter["room"].asString());
+    const auto begin = std::chrono::steady_clock::now();
+    m_roomThread = std::thread([this, enter, begin] {
+        auto conn = std::make_unique<localcloud::WsConnection>(
+            [this, begin](const std::string& text) {
+                Json::Value m;
+                if (localcloud::ParseJsonText(text, m) && m.isObject() && m["type"].asString() == "entered") {
+                    const int code = m.get("code", -1).asInt();
+                    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
+                    {
+                        std::lock_guard<std::mutex> lock(m_mu);
+                        m_inRoom = code == 0;
+                    }
+                    if (code == 0)
+                        SendStream();
+                    Report_([code, ms](IKoCloudRTCEngineCallback* cb) {
+                        if (code != 0)
+                            cb->OnError(code, "room entry refused");
+                        cb->OnEnterRoom(code == 0, code == 0 ? ms : code);
+                    });
+                    return;
+                }
+                OnRoomText(text);
+            },
+            [this](bool requested) {
+                bool was;
+                {
+                    std::lock_guard<std::mutex> lock(m_mu);
+                    was = m_inRoom;
+                    m_inRoom = false;
+                    m_remotes.clear();
+                }
+                if (was && !requested)
+                    Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnConnectionLost(); });
+            });
+        std::string error;
+        const int port = localcloud::EnsureRunning(&error);
+        if (port < 0 || !conn->open("ws://127.0.0.1:" + std::to_string(port) + "/media", 5000, &error)) {
+            Log("media service not reached: " + error);
+            const std::string text = "no media service reachable: " + error;
+            Report_([text](IKoCloudRTCEngineCallback* cb) {
+                cb->OnError(kErrNoMediaService, text.c_str());
+                cb->OnEnterRoom(false, kErrNoMediaService);
+            });
+            return;
+        }
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_room = std::move(conn); // in place before the answer can arrive
+        m_room->send(localcloud::ToJsonText(enter));
+        if (!m_frames) {
+            m_frames = true;
+            m_frameThread = std::thread([this] { FrameLoop(); });
+        }
+    });
+}
+
+void Engine::ExitRoom(int)
+{
+    Log("ExitRoom");
+    bool was;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        was = m_inRoom || m_room;
+    }
+    StopRoom();
+    if (was)
+        Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnExitRoom(0); });
+}
+
+void Engine::StopRoom()
+{
+    if (m_roomThread.joinable())
+        m_roomThread.join();
+    std::unique_ptr<localcloud::WsConnection> room;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        if (m_room) {
+            Json::Value exit;
+            exit["type"] = "exit";
+            m_room->send(localcloud::ToJsonText(exit));
+        }
+        room = std::move(m_room);
+        m_inRoom = false;
+        m_remotes.clear();
+        m_frames = false;
+        m_frameCv.notify_all();
+    }
+    if (m_frameThread.joinable())
+        m_frameThread.join();
+    room.reset(); // closes the socket and joins its reader
+}
+
+void Engine::SendRoom(const Json::Value& message)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    if (m_room)
+        m_room->send(localcloud::ToJsonText(message));
+}
+
+void Engine::SendStream()
+{
+    Json::Value s;
+    s["type"] = "stream";
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        s["audio"] = m_localAudio;
+        s["video"] = m_publishing;
+    }
+    SendRoom(s);
+}
+
+void Engine::OnRoomText(const std::string& text)
+{
+    Json::Value m;
+    if (!localcloud::ParseJsonText(text, m) || !m.isObject())
+        return;
+    const std::string type = m.get("type", "").asString();
+    const std::string user = m.get("userId", "").asString();
+    if (type == "userEnter") {
+        const std::string name = m.get("userName", "").asString();
+        Report_([user, name](IKoCloudRTCEngineCallback* cb) { cb->OnUserEnter(user.c_str(), name.c_str()); });
+    } else if (type == "stream") {
+        const bool audio = m.get("audio", false).asBool(), video = m.get("video", false).asBool();
+        {
+            std::lock_guard<std::mutex> lock(m_mu);
+            Remote& r = m_remotes[user];
+            r.audio = audio;
+            r.video = video;
+        }
+        Report_([user, audio, video](IKoCloudRTCEngineCallback* cb) {
+            cb->OnUserStreamAvailable(user.c_str(), audio, video, false);
+            cb->OnUserAudioAvailable(user.c_str(), audio);
+            cb->OnUserVideoAvailable(user.c_str(), video, 1);
+        });
+    } else if (type == "userExit") {
+        {
+            std::lock_guard<std::mutex> lock(m_mu);
+            m_remotes.erase(user);
+        }
+        Report_([user](IKoCloudRTCEngineCallback* cb) {
+            cb->OnUserExit(user.c_str(), 0);
+            cb->OnUserStreamUnavailable(user.c_str());
+        });
+    } else if (type == "message") {
+        const std::string message = m.get("message", "").asString(), sender = m.get("sender", "").asString(),
+                          receiver = m.get("receiver", "").asString();
+        const bool flag = m.get("flag", false).asBool();
+        Report_([message, sender, receiver, flag](IKoCloudRTCEngineCallback* cb) {
+            cb->OnReceivedMessage(message.c_str(), sender.c_str(), receiver.c_str(), flag);
+        });
+    }
+}
+
+uint32_t Engine::PatternKey(const std::string& userId, int streamType)
+{
+    uint32_t h = 2166136261u;
+    for (unsigned char c : userId)
+        h = (h ^ c) * 16777619u;
+    return h ^ uint32_t(streamType * 0x9e3779b9u);
+}
+
+void Engine::DrawPattern(const std::string& userId, int streamType, uint32_t frame, int width, int height,
+                         std::vector<char>& out)
+{
+    const uint32_t key = PatternKey(userId, streamType);
+    const size_t ySize = size_t(width) * size_t(height);
+    out.resize(ySize + ySize / 2);
+    for (int y = 0; y < height; ++y) {
+        char* row = out.data() + size_t(y) * size_t(width);
+        for (int x = 0; x < width; ++x)
+            row[x] = char((uint32_t(x + y) + frame * 4 + key) & 0xff);
+    }
+    std::memset(out.data() + ySize, char((key >> 8) & 0xff), ySize / 4);
+    std::memset(out.data() + ySize + ySize / 4, char((key >> 16) & 0xff), ySize / 4);
+    std::memcpy(out.data(), &frame, sizeof(frame));
+}
+
+void Engine::FrameLoop()
+{
+    uint32_t frame = 0;
+    std::vector<char> buffer;
+    for (;;) {
+        int fps, width, height;
+        std::vector<std::pair<std::string, int>> targets;
+        {
+            std::unique_lock<std::mutex> lock(m_mu);
+            fps = m_fps > 0 ? m_fps : 25;
+            if (m_frameCv.wait_for(lock, std::chrono::milliseconds(1000 / fps), [this] { return !m_frames; }))
+                return;
+            width = m_width;
+            height = m_height;
+            for (const auto& [user, r] : m_remotes) {
+                if (r.video && r.subscribed)
+                    targets.push_back({user, int(KoStream_Main)});
+            }
+        }
+        ++frame;
+        {
+            // The microphone's share of this tick, while local audio runs.
+            std::lock_guard<std::mutex> render(m_renderMu);
+            IKoCloudRTCAudioFrameCallback* audio;
+            int level;
+            uint32_t phase;
+            {
+                std::lock_guard<std::mutex> lock(m_mu);
+                audio = m_localAudio ? m_audioCallback : nullptr;
+                level = m_devices.mics.empty() ? 0 : m_devices.micLevel;
+                phase = m_audioPhase;
+                m_audioPhase += uint32_t(16000 / fps);
+            }
+            if (audio) {
+                std::vector<int16_t> samples;
+                MicSamples(level, phase, size_t(16000 / fps), samples);
+                KoCloudRTCAudioFrame a{};
+                a.audioFormat = 1;
+                a.data = reinterpret_cast<char*>(samples.data());
+                a.length = uint32_t(samples.size() * sizeof(int16_t));
+                a.sampleRate = 16000;
+                a.channel = 1;
+                a.timestamp = uint64_t(phase) * 1000 / 16000;
+                audio->OnCapturedAudioFrame("", KoStream_Main, &a);
+            }
+        }
+        for (const auto& [user, stream] : targets) {
+            std::lock_guard<std::mutex> render(m_renderMu);
+            IKoCloudRTCVideoRenderCallback* cb = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(m_mu);
+                auto it = m_renderers.find({user, stream});
+                cb = it == m_renderers.end() ? nullptr : it->second;
+            }
+            if (!cb)
+                continue;
+            DrawPattern(user, stream, frame, width, height, buffer);
+            KoCloudRTCVideoFrame f{};
+            f.videoFormat = KoPixel_I420;
+            f.data = buffer.data();
+            f.length = uint32_t(buffer.size());
+            f.width = uint32_t(width);
+            f.height = uint32_t(height);
+            f.timestamp = uint64_t(frame);
+            cb->OnRenderVideoFrame(user.c_str(), TagKoCloudRTCStreamType(stream), &f);
+        }
+    }
+}
+
+bool Engine::EnableEncodeDualStreamMode(int layers) { return layers >= 1 && layers <= 3; }
+void Engine::SetVideoEncoderParam(const KoCloudRTCVideoEncodeParam& p)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_width = p.resolution == 114 ? 1920 : 1280;
+        m_height = p.resolution == 114 ? 1080 : 720;
+        m_fps = p.fps > 0 ? p.fps : 25;
+    }
+    Log("SetVideoEncoderParam " + std::to_string(p.resolution) + " fps " + std::to_string(p.fps));
+}
+void Engine::SetLogReportItem(TagKoCloudRTCLogReportItem item, int value, const char*)
+{
+    Log("LogReportItem " + std::to_string(int(item)) + "=" + std::to_string(value));
+}
+void Engine::UpdateUserName(const char*) {}
+void Engine::WriteLog(const char* text)
+{
+    if (text)
+        Log(text);
+}
+
+IKoCloudRTCDeviceCollection* Engine::Snapshot(std::vector<DeviceEntry> DeviceTable::*list,
+                                              std::shared_ptr<DeviceCollection>& latest)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    if (!m_devicesLoaded) {
+        m_devices = LoadDeviceTable();
+        m_devicesLoaded = true;
+    }
+    const std::vector<DeviceEntry>& now = m_devices.*list;
+    auto same = [&](const std::vector<DeviceEntry>& old) {
+        if (old.size() != now.size())
+            return false;
+        for (size_t i = 0; i < old.size(); ++i) {
+            if (old[i].id != now[i].id || old[i].name != now[i].name)
+                return false;
+        }
+        return true;
+    };
+    if (!latest || !same(latest->entries())) {
+        if (latest)
+            m_retired.push_back(latest);
+        latest = std::make_shared<DeviceCollection>(now);
+    }
+    return latest.get();
+}
+
+IKoCloudRTCDeviceCollection* Engine::GetCameraDevices() { return Snapshot(&DeviceTable::cameras, m_cameras); }
+IKoCloudRTCDeviceCollection* Engine::GetMicDevices() { return Snapshot(&DeviceTable::mics, m_mics); }
+IKoCloudRTCDeviceCollection* Engine::GetSpeakerDevices() { return Snapshot(&DeviceTable::speakers, m_speakers); }
+void Engine::SetCurrentCameraDevice(const char* id) { Log(std::string("camera ") + (id ? id : "")); }
+void Engine::SetCurrentMicDevice(const char* id) { Log(std::string("mic ") + (id ? id : "")); }
+void Engine::SetCurrentSpeakerDevice(const char* id) { Log(std::string("speaker ") + (id ? id : "")); }
+
+const char* Engine::GetDefaultDeviceId(int kind)
+{
+    if (kind != 0 && kind != 1)
+        return "";
+    std::lock_guard<std::mutex> lock(m_mu);
+    if (!m_devicesLoaded) {
+        m_devices = LoadDeviceTable();
+        m_devicesLoaded = true;
+    }
+    m_defaultId[kind] = kind == 0 ? m_devices.defaultMic : m_devices.defaultSpeaker;
+    return m_defaultId[kind].c_str();
+}
+
+void Engine::UseDefaultMic() { Log("mic default"); }
+void Engine::UseDefaultSpeaker() { Log("speaker default"); }
+
+void Engine::NotifyDeviceChange(uint64_t, int64_t)
+{
+    // The system says something changed: read the table again and report
+    // each device that came or went.
+    struct Change {
+        std::string id;
+        TagKoCloudRTCDeviceType type;
+        TagKoCloudRTCDeviceState state;
+    };
+    std::vector<Change> changes;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        DeviceTable fresh = LoadDeviceTable();
+        auto diff = [&](const std::vector<DeviceEntry>& before, const std::vector<DeviceEntry>& after,
+                        TagKoCloudRTCDeviceType type) {
+            auto has = [](const std::vector<DeviceEntry>& l, const std::string& id) {
+                for (const DeviceEntry& e : l) {
+                    if (e.id == id)
+                        return true;
+                }
+                return false;
+            };
+            for (const DeviceEntry& e : before) {
+                if (!has(after, e.id))
+                    changes.push_back({e.id, type, KoDeviceState_Removed});
+            }
+            for (const DeviceEntry& e : after) {
+                if (!has(before, e.id))
+                    changes.push_back({e.id, type, KoDeviceState_Added});
+            }
+        };
+        if (m_devicesLoaded) {
+            diff(m_devices.mics, fresh.mics, KoDevice_Mic);
+            diff(m_devices.speakers, fresh.speakers, KoDevice_Speaker);
+            diff(m_devices.cameras, fresh.cameras, KoDevice_Camera);
+        }
+        m_devices = std::move(fresh);
+        m_devicesLoaded = true;
+    }
+    for (const Change& c : changes) {
+        Report_([c](IKoCloudRTCEngineCallback* cb) { cb->OnDeviceChange(c.id.c_str(), c.type, c.state); });
+    }
+}
+
+void Engine::StartMicDeviceTest()
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    if (m_micTest)
+        return;
+    if (m_micTestThread.joinable()) {
+        // A finished test's thread; it has left its loop.
+        m_mu.unlock();
+        m_micTestThread.join();
+        m_mu.lock();
+    }
+    if (!m_devicesLoaded) {
+        m_devices = LoadDeviceTable();
+        m_devicesLoaded = true;
+    }
+    m_micTest = true;
+    m_micTestThread = std::thread([this] {
+        std::unique_lock<std::mutex> lock(m_mu);
+        while (m_micTest) {
+            const uint32_t level = m_devices.mics.empty() ? 0u : uint32_t(m_devices.micLevel);
+            lock.unlock();
+            Report_([level](IKoCloudRTCEngineCallback* cb) { cb->OnTestMicVolume(level); });
+            lock.lock();
+            m_micTestCv.wait_for(lock, std::chrono::milliseconds(200), [this] { return !m_micTest; });
+        }
+    });
+}
+
+void Engine::StopMicDeviceTest()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_micTest = false;
+        m_micTestCv.notify_all();
+    }
+    if (m_micTestThread.joinable())
+        m_micTestThread.join();
+}
+
+void Engine::StartSpeakerDeviceTest(const char* audioFile)
+{
+    // No sound output here: the file is checked and its playing reported at
+    // level 0, never as a level that was not measured.
+    const bool exists = audioFile && QFile::exists(QString::fromUtf8(audioFile));
+    Report_([exists](IKoCloudRTCEngineCallback* cb) {
+        if (exists)
+            cb->OnTestSpeakerVolume(0);
+        else
+            cb->OnWarning(kErrNoMediaService, "speaker test file missing");
+    });
+}
+
+void Engine::StopSpeakerDeviceTest() {}
+void Engine::StartCameraDeviceTest(IKoCloudRTCVideoRenderCallback*) { Log("camera test"); }
+void Engine::StopCameraDeviceTest() {}
+
+bool Engine::EnableAudioAGC(bool) { return true; }
+bool Engine::EnableAudioAEC(bool) { return true; }
+bool Engine::EnableAudioNS(bool) { return true; }
+bool Engine::EnableAudioAiNs(bool) { return true; }
+void Engine::SetAudioEnhancementLevel(TagKoCloudAudioEnhancementLevel level)
+{
+    Log("AudioEnhancementLevel " + std::to_string(int(level)));
+}
+void Engine::EnableSysAudioEnhance(bool) {}
+int Engine::SetAudioOption(TagKoCloudAudioOption, const char*, int) { return 0; }
+int Engine::SetVideoOption(TagKoCloudVideoOption option, const char*, int)
+{
+    return option == KoVideoOption_ClarityFirst ? 0 : -1;
+}
+void Engine::SetAudioPlayoutVolume(int) {}
+
+void Engine::StartLocalAudio()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_localAudio = true;
+    }
+    SendStream();
+}
+
+void Engine::StopLocalAudio()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_localAudio = false;
+    }
+    SendStream();
+}
+bool Engine::StartLocalPreview(KoWindowHandle) { return false; }
+bool Engine::StopLocalPreview() { return false; }
+void Engine::SetLocalVideoRenderCallback(TagKoCloudRTCPixelFormat, IKoCloudRTCVideoRenderCallback*) {}
+void Engine::SetLocalVideoMirror(bool) {}
+bool Engine::StartPublishVideoStream()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        if (!m_inRoom)
+            return false;
+        m_publishing = true;
+    }
+    SendStream();
+    return true;
+}
+
+bool Engine::StopPublishVideoStream()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        if (!m_inRoom)
+            return false;
+        m_publishing = false;
+    }
+    SendStream();
+    return true;
+}
+
+bool Engine::StartRemoteStream(const char* userId, TagKoCloudRTCSubscribeStreamType type, KoWindowHandle)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    auto it = m_remotes.find(userId ? userId : "");
+    if (!m_inRoom || it == m_remotes.end())
+        return false;
+    if (type == KoSubscribe_Video)
+        it->second.subscribed = true;
+    return true;
+}
+
+void Engine::StopRemoteView(const char* userId)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    auto it = m_remotes.find(userId ? userId : "");
+    if (it != m_remotes.end())
+        it->second.subscribed = false;
+}
+
+void Engine::SetRemoteVideoRenderCallback(const char* userId, TagKoCloudRTCStreamType streamType, TagKoCloudRTCPixelFormat,
+                                          IKoCloudRTCVideoRenderCallback* callback)
+{
+    // Waits for a frame being drawn, so a detached callback is never called again.
+    std::lock_guard<std::mutex> render(m_renderMu);
+    std::lock_guard<std::mutex> lock(m_mu);
+    const std::pair<std::string, int> key{userId ? userId : "", int(streamType)};
+    if (callback)
+        m_renderers[key] = callback;
+    else
+        m_renderers.erase(key);
+}
+bool Engine::SetRemoteVideoStreamType(const char*, TagKoCloudRemoteVideoStreamQualityType) { return false; }
+void Engine::MuteRemoteAudio(const char*, bool) {}
+void Engine::MuteRemoteVideoStream(const char*, bool) {}
+void Engine::MuteAllRemoteAudio(bool) {}
+bool Engine::StartRemoteSubStreamView(const char*, KoWindowHandle) { return false; }
+bool Engine::StopRemoteSubStreamView(const char*) { return false; }
+int Engine::SetAudioFrameCallback(unsigned format, unsigned sampleRate, IKoCloudRTCAudioFrameCallback* callback)
+{
+    // Captured audio is 16-bit mono at 16 kHz only.
+    if (callback && (format != 1 || sampleRate != 16000))
+        return -1;
+    std::lock_guard<std::mutex> render(m_renderMu);
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_audioCallback = callback;
+    return 0;
+}
+
+void Engine::MicSamples(int level, uint32_t firstSample, size_t count, std::vector<int16_t>& out)
+{
+    out.resize(count);
+    const double peak = 32767.0 * std::min(std::max(level, 0), 100) / 100.0;
+    for (size_t i = 0; i < count; ++i)
+        out[i] = int16_t(peak * std::sin(2.0 * M_PI * 440.0 * double(firstSample + i) / 16000.0));
+}
+void Engine::SendMessage(const char* message, const char* receiver, bool flag)
+{
+    Json::Value m;
+    m["type"] = "message";
+    m["message"] = message ? message : "";
+    m["receiver"] = receiver ? receiver : "";
+    m["flag"] = flag;
+    bool inRoom;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        inRoom = m_inRoom;
+    }
+    if (inRoom)
+        SendRoom(m);
+    const int code = inRoom ? 0 : kErrNoMediaService;
+    Report_([code](IKoCloudRTCEngineCallback* cb) { cb->OnSendMessageResult(code); });
+}
+void Engine::StartRecord(int, const wchar_t*)
+{
+    Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnRecordError(kErrRecordUnsupported); });
+}
+void Engine::PauseRecord() {}
+void Engine::ResumeRecord() {}
+void Engine::StopRecord() {}
+
+IKoCloudRTCDisplaySourceCollection* Engine::GetDisplaySources() { return &m_displays; }
+IKoCloudRTCWindowSourceCollection* Engine::GetWindowSources() { return &m_windows; }
+IKoCloudRTCThumbnailRenderer* Engine::GetThumbnailRenderer() { return nullptr; }
+bool Engine::StartDisplayShare(int) { return false; }
+bool Engine::StopDisplayShare() { return false; }
+bool Engine::StartWindowShare(KoWindowHandle) { return false; }
+bool Engine::StopWindowShare() { return false; }
+void Engine::EnableShareAudio(bool) {}
+void Engine::SetCaptureCursor(bool) {}
+void Engine::SetNetworkQosParam(const KoCloudRTCNetworkQosParam&) {}
+void Engine::ReduceScreenCastResoluion() {}
+void Engine::AddExcludeShareWindow(KoWindowHandle) {}
+void Engine::RemoveExcludeShareWindow(KoWindowHandle) {}
+bool Engine::QueryInterface(KoCloudRTCInterfaceID, void** out)
+{
+    if (out)
+        *out = nullptr;
+    return false;
+}
+
+TagKoCloudRTCNetworkQuality Engine::GetNetLevelStatus() { return KoNetQuality_Unknown; }
+
+uint32_t Engine::TestNetworkReachable(const char* host, bool, int value)
+{
+    std::string target = host ? host : "";
+    uint32_t id;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        id = ++m_nextProbe;
+    }
+    const int timeoutMs = value > 0 ? value : 10000;
+    m_probes.emplace_back([this, id, target, timeoutMs] {
+        // "host" or "host:port"; only loopback addresses are ever probed.
+        QString h = QString::fromStdString(target);
+        quint16 port = 80;
+        const int colon = h.lastIndexOf(':');
+        if (colon > 0 && !h.contains(QStringLiteral("::"))) {
+            port = quint16(h.mid(colon + 1).toUInt());
+            h = h.left(colon);
+        }
+        QElapsedTimer t;
+        t.start();
+        bool reached = false;
+        const QHostInfo info = QHostInfo::fromName(h);
+        for (const QHostAddress& a : info.addresses()) {
+            if (!a.isLoopback())
+                continue;
+            QTcpSocket s;
+            s.connectToHost(a, port);
+            reached = s.waitForConnected(timeoutMs);
+            break;
+        }
+        const int cost = int(t.elapsed());
+        Report_([id, target, reached, cost](IKoCloudRTCEngineCallback* cb) {
+            cb->OnDetectNetworkReachable(id, target.c_str(), reached, cost);
+        });
+    });
+    return id;
+}
+
+} // namespace kortc
+

@@ -1,0 +1,228 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <json/json.h>
+
+#include "KoRTCEngine/IKoCloudRTCEngine.h"
+#include "devicetable.h"
+
+namespace localcloud {
+class WsConnection;
+}
+
+namespace kortc {
+
+// An immutable list of devices; the engine keeps every list it handed out
+// until it is destroyed, so a caller's walk never meets a freed list.
+class DeviceCollection final : public IKoCloudRTCDeviceCollection {
+public:
+    explicit DeviceCollection(std::vector<DeviceEntry> entries) : m_entries(std::move(entries)) {}
+    ~DeviceCollection() override = default;
+    uint32_t GetCount() override { return uint32_t(m_entries.size()); }
+    const char* GetDeviceName(uint32_t index) override;
+    const char* GetDeviceId(uint32_t index) override;
+    bool GetDeviceCaps(const char* deviceId, uint32_t& count, const KoCloudRTCCameraCapability*& entries) override;
+    const std::vector<DeviceEntry>& entries() const { return m_entries; }
+
+private:
+    std::vector<DeviceEntry> m_entries;
+};
+
+class EmptyDisplayCollection final : public IKoCloudRTCDisplaySourceCollection {
+public:
+    ~EmptyDisplayCollection() override = default;
+    uint32_t GetCount() override { return 0; }
+    const char* GetSourceName(uint32_t) override { return ""; }
+    bool GetSourceRect(uint32_t, int&, int&, int&, int&) override { return false; }
+    bool IsPrimary(uint32_t) override { return false; }
+};
+
+class EmptyWindowCollection final : public IKoCloudRTCWindowSourceCollection {
+public:
+    ~EmptyWindowCollection() override = default;
+    uint32_t GetCount() override { return 0; }
+    const char* GetSourceName(uint32_t) override { return ""; }
+    KoWindowHandle GetSourceWindow(uint32_t) override { return 0; }
+};
+
+// Runs the engine's reports one after another on its own thread. Stop()
+// drops what is still queued and waits for the running one, so no report
+// arrives after it returns.
+class ReportThread {
+public:
+    ReportThread();
+    ~ReportThread();
+    void Post(std::function<void()> task);
+    void Stop();
+
+private:
+    void Run();
+    std::mutex m_mu;
+    std::condition_variable m_cv;
+    std::deque<std::function<void()>> m_queue;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+class Engine final : public IKoCloudRTCEngine {
+public:
+    Engine();
+    ~Engine() override;
+
+    int Init(const char* appId, const char* productId, int mode, const char* logFolder) override;
+    void SetServerEnv(const char* netType, const char* areaCode, const char* areaServer, const char* reserved1,
+                      const char* roomServer, const char* reserved2, const char* reserved3, const char* reserved4,
+                      const char* loadBalance) override;
+    void SetCallback(IKoCloudRTCEngineCallback* callback) override;
+    void Uninit() override;
+    void EnterRoom(const char* roomId, const char* userId, int role, const char* userName) override;
+    void ExitRoom(int reason) override;
+
+    bool EnableEncodeDualStreamMode(int layers) override;
+    void SetVideoEncoderParam(const KoCloudRTCVideoEncodeParam& param) override;
+    void SetLogReportItem(TagKoCloudRTCLogReportItem item, int value, const char* text) override;
+    void UpdateUserName(const char* name) override;
+    void WriteLog(const char* text) override;
+
+    IKoCloudRTCDeviceCollection* GetCameraDevices() override;
+    IKoCloudRTCDeviceCollection* GetMicDevices() override;
+    IKoCloudRTCDeviceCollection* GetSpeakerDevices() override;
+    void SetCurrentCameraDevice(const char* deviceId) override;
+    void SetCurrentMicDevice(const char* deviceId) override;
+    void SetCurrentSpeakerDevice(const char* deviceId) override;
+    const char* GetDefaultDeviceId(int kind) override;
+    void UseDefaultMic() override;
+    void UseDefaultSpeaker() override;
+    void NotifyDeviceChange(uint64_t wParam, int64_t lParam) override;
+    void StartMicDeviceTest() override;
+    void StopMicDeviceTest() override;
+    void StartSpeakerDeviceTest(const char* audioFile) override;
+    void StopSpeakerDeviceTest() override;
+    void StartCameraDeviceTest(IKoCloudRTCVideoRenderCallback* callback) override;
+    void StopCameraDeviceTest() override;
+
+    bool EnableAudioAGC(bool on) override;
+    bool EnableAudioAEC(bool on) override;
+    bool EnableAudioNS(bool on) override;
+    bool EnableAudioAiNs(bool on) override;
+    void SetAudioEnhancementLevel(TagKoCloudAudioEnhancementLevel level) override;
+    void EnableSysAudioEnhance(bool on) override;
+    int SetAudioOption(TagKoCloudAudioOption option, const char* text, int value) override;
+    int SetVideoOption(TagKoCloudVideoOption option, const char* text, int value) override;
+    void SetAudioPlayoutVolume(int volume) override;
+
+    void StartLocalAudio() override;
+    void StopLocalAudio() override;
+    bool StartLocalPreview(KoWindowHandle window) override;
+    bool StopLocalPreview() override;
+    void SetLocalVideoRenderCallback(TagKoCloudRTCPixelFormat format, IKoCloudRTCVideoRenderCallback* callback) override;
+    void SetLocalVideoMirror(bool mirror) override;
+    bool StartPublishVideoStream() override;
+    bool StopPublishVideoStream() override;
+
+    bool StartRemoteStream(const char* userId, TagKoCloudRTCSubscribeStreamType type, KoWindowHandle window) override;
+    void StopRemoteView(const char* userId) override;
+    void SetRemoteVideoRenderCallback(const char* userId, TagKoCloudRTCStreamType streamType,
+                                      TagKoCloudRTCPixelFormat format, IKoCloudRTCVideoRenderCallback* callback) override;
+    bool SetRemoteVideoStreamType(const char* userId, TagKoCloudRemoteVideoStreamQualityType quality) override;
+    void MuteRemoteAudio(const char* userId, bool mute) override;
+    void MuteRemoteVideoStream(const char* userId, bool mute) override;
+    void MuteAllRemoteAudio(bool mute) override;
+    bool StartRemoteSubStreamView(const char* userId, KoWindowHandle window) override;
+    bool StopRemoteSubStreamView(const char* userId) override;
+
+    int SetAudioFrameCallback(unsigned format, unsigned sampleRate, IKoCloudRTCAudioFrameCallback* callback) override;
+    void SendMessage(const char* message, const char* receiver, bool flag) override;
+    void StartRecord(int kind, const wchar_t* path) override;
+    void PauseRecord() override;
+    void ResumeRecord() override;
+    void StopRecord() override;
+
+    IKoCloudRTCDisplaySourceCollection* GetDisplaySources() override;
+    IKoCloudRTCWindowSourceCollection* GetWindowSources() override;
+    IKoCloudRTCThumbnailRenderer* GetThumbnailRenderer() override;
+    bool StartDisplayShare(int displayIndex) override;
+    bool StopDisplayShare() override;
+    bool StartWindowShare(KoWindowHandle window) override;
+    bool StopWindowShare() override;
+    void EnableShareAudio(bool on) override;
+    void SetCaptureCursor(bool on) override;
+    void SetNetworkQosParam(const KoCloudRTCNetworkQosParam& param) override;
+    void ReduceScreenCastResoluion() override;
+    void AddExcludeShareWindow(KoWindowHandle window) override;
+    void RemoveExcludeShareWindow(KoWindowHandle window) override;
+    bool QueryInterface(KoCloudRTCInterfaceID id, void** out) override;
+
+    TagKoCloudRTCNetworkQuality GetNetLevelStatus() override;
+    uint32_t TestNetworkReachable(const char* host, bool flag, int value) override;
+
+    // Stops every thread of the engine; no report follows.
+    void Shutdown();
+
+    // The picture of a remote stream: I420 of the encoder's size, a moving
+    // pattern keyed by user id and stream type, the frame number in the
+    // first four luma bytes (little endian).
+    static void DrawPattern(const std::string& userId, int streamType, uint32_t frame, int width, int height,
+                            std::vector<char>& out);
+    static uint32_t PatternKey(const std::string& userId, int streamType);
+    // 16-bit mono samples of the microphone: a 440 Hz tone whose peak is
+    // `level` percent of full scale (the device table's micLevel).
+    static void MicSamples(int level, uint32_t firstSample, size_t count, std::vector<int16_t>& out);
+
+private:
+    struct Remote {
+        bool audio = false, video = false, subscribed = false;
+    };
+    void OnRoomText(const std::string& text);
+    void SendRoom(const Json::Value& message);
+    void SendStream();
+    void FrameLoop();
+    void StopRoom();
+
+    using Report = std::function<void(IKoCloudRTCEngineCallback*)>;
+    void Report_(Report r);
+    IKoCloudRTCDeviceCollection* Snapshot(std::vector<DeviceEntry> DeviceTable::*list,
+                                          std::shared_ptr<DeviceCollection>& latest);
+    void Log(const std::string& line);
+
+    std::mutex m_mu;
+    IKoCloudRTCEngineCallback* m_callback = nullptr;
+    std::string m_logFile;
+    bool m_initialised = false;
+    DeviceTable m_devices;
+    bool m_devicesLoaded = false;
+    std::shared_ptr<DeviceCollection> m_cameras, m_mics, m_speakers;
+    std::vector<std::shared_ptr<DeviceCollection>> m_retired;
+    std::string m_defaultId[2];
+    bool m_micTest = false;
+    uint32_t m_nextProbe = 0;
+    std::vector<std::thread> m_probes;
+    EmptyDisplayCollection m_displays;
+    EmptyWindowCollection m_windows;
+    // room
+    std::unique_ptr<localcloud::WsConnection> m_room;
+    std::thread m_roomThread, m_frameThread;
+    bool m_inRoom = false, m_frames = false, m_localAudio = false, m_publishing = false;
+    std::condition_variable m_frameCv;
+    std::map<std::string, Remote> m_remotes;
+    std::map<std::pair<std::string, int>, IKoCloudRTCVideoRenderCallback*> m_renderers;
+    std::mutex m_renderMu; // held while a frame is drawn, so a detach waits for it
+    IKoCloudRTCAudioFrameCallback* m_audioCallback = nullptr;
+    uint32_t m_audioPhase = 0;
+    int m_width = 1280, m_height = 720, m_fps = 25;
+    ReportThread m_reports;
+    std::thread m_micTestThread;
+    std::condition_variable m_micTestCv;
+};
+
+} // namespace kortc

@@ -1,0 +1,27 @@
+#include <mutex>
+
+#include "engine.h"
+
+namespace {
+std::mutex g_instanceMu;
+kortc::Engine* g_instance = nullptr;
+} // namespace
+
+extern "C" KORTCENGINE_API IKoCloudRTCEngine* GetKoRTCShareInstance()
+{
+    std::lock_guard<std::mutex> lock(g_instanceMu);
+    if (!g_instance)
+        g_instance = new kortc::Engine();
+    return g_instance;
+}
+
+extern "C" KORTCENGINE_API void DestroyKoRTCShareInstance()
+{
+    kortc::Engine* e;
+    {
+        std::lock_guard<std::mutex> lock(g_instanceMu);
+        e = g_instance;
+        g_instance = nullptr;
+    }
+    delete e;
+}

@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <QTcpServer>
+
+#include <algorithm>
+#include <atomic>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <testsupport/childprocess.h>
+#include <testsupport/temphome.h>
+
+#include "devicetable.h"
+#include "engine.h"
+
+namespace {
+
+// Collects the engine's reports, which come on its own thread.
+class Reports final : public IKoCloudRTCEngineCallback {
+public:
+    void OnEnterRoom(bool success, int64_t result) override { Add("enter " + std::to_string(success) + " " + std::to_string(result)); }
+    void OnError(int code, const char* text) override
+    {
+        if (code == -1001)
+            std::fprintf(stderr, "engine error: %s\n", text);
+        Add("error " + std::to_string(code));
+    }
+    void OnDeviceChange(const char* id, TagKoCloudRTCDeviceType type, TagKoCloudRTCDeviceState state) override
+    {
+        Add("device " + std::string(id) + " " + std::to_string(type) + " " + std::to_string(state));
+    }
+    void OnTestMicVolume(uint32_t v) override { Add("mic " + std::to_string(v)); }
+    void OnUserEnter(const char* id, const char* name) override { Add("user " + std::string(id) + " " + name); }
+    void OnUserVideoAvailable(const char* id, bool available, int) override
+    {
+        Add("video " + std::string(id) + " " + std::to_string(available));
+    }
+    void OnReceivedMessage(const char* message, const char* sender, const char*, bool) override
+    {
+        Add("message " + std::string(sender) + " " + message);
+    }
+    bool WaitForLine(const std::string& line)
+    {
+        std::unique_lock<std::mutex> lock(mu);
+        return cv.wait_for(lock, std::chrono::seconds(10),
+                           [&] { return std::find(lines.begin(), lines.end(), line) != lines.end(); });
+    }
+    void OnDetectNetworkReachable(uint32_t id, const char* address, bool reachable, int) override
+    {
+        Add("probe " + std::to_string(id) + " " + address + " " + std::to_string(reachable));
+    }
+
+    bool WaitFor(size_t n)
+    {
+        std::unique_lock<std::mutex> lock(mu);
+        return cv.wait_for(lock, std::chrono::seconds(10), [&] { return lines.size() >= n; });
+    }
+    std::vector<std::string> Lines()
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        return lines;
+    }
+
+private:
+    void Add(std::string s)
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        lines.push_back(std::move(s));
+        cv.notify_all();
+    }
+    std::mutex mu;
+    std::condition_variable cv;
+    std::vector<std::string> lines;
+};
+
+class EngineTest : public ::testing::Test {
+protected:
+    void WriteTable(const std::string& json)
+    {
+        std::ofstream(table) << json;
+        setenv("KORTC_DEVICE_TABLE", table.c_str(), 1);
+    }
+    void TearDown() override { unsetenv("KORTC_DEVICE_TABLE"); }
+    km::test::TempDir dir;
+    std::string table = dir.file("devices.json");
+};
+
+TEST(DeviceTableTest, ParsesEntriesAndRejectsMalformedText)
+{
+    bool ok = false;
+    kortc::DeviceTable t = kortc::ParseDeviceTable(
+        R"({"cameras":[{"name":"Cam","id":"c1","caps":[[1280,720,30],[640,480,15]]},{"name":"no id"}],
+            "mics":[{"name":"麦克风","id":"m1"}],"defaultMic":"m1","micLevel":140})",
+        &ok);
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(t.cameras.size(), 1u); // an entry without an id is no device
+    ASSERT_EQ(t.cameras[0].caps.size(), 2u);
+    EXPECT_EQ(t.cameras[0].caps[1].width, 640);
+    EXPECT_EQ(t.cameras[0].caps[1].fps, 15);
+    EXPECT_EQ(t.mics[0].name, "麦克风");
+    EXPECT_EQ(t.micLevel, 100);
+
+    for (const char* bad : {"", "[1,2]", "{\"cameras\":", "not json"}) {
+        ok = true;
+        t = kortc::ParseDeviceTable(bad, &ok);
+        EXPECT_FALSE(ok) << bad;
+        EXPECT_TRUE(t.cameras.empty() && t.mics.empty() && t.speakers.empty()) << bad;
+    }
+}
+
+TEST_F(EngineTest, CollectionsFollowTheTableAndOldListsStayReadable)
+{
+    WriteTable(R"({"cameras":[{"name":"Cam A","id":"a","caps":[[320,240,10]]}],"mics":[{"name":"M","id":"m"}],
+                   "speakers":[{"name":"S","id":"s"}],"defaultMic":"m","defaultSpeaker":"s"})");
+    kortc::Engine engine;
+    IKoCloudRTCDeviceCollection* first = engine.GetCameraDevices();
+    ASSERT_EQ(first->GetCount(), 1u);
+    EXPECT_STREQ(first->GetDeviceName(0), "Cam A");
+    EXPECT_STREQ(first->GetDeviceId(5), "");
+    uint32_t n = 0;
+    const KoCloudRTCCameraCapability* caps = nullptr;
+    ASSERT_TRUE(first->GetDeviceCaps("a", n, caps));
+    ASSERT_EQ(n, 1u);
+    EXPECT_EQ(caps[0].height, 240);
+    EXPECT_FALSE(first->GetDeviceCaps("zz", n, caps));
+    EXPECT_EQ(engine.GetCameraDevices(), first); // unchanged table, same list
+    EXPECT_STREQ(engine.GetDefaultDeviceId(0), "m");
+    EXPECT_STREQ(engine.GetDefaultDeviceId(1), "s");
+    EXPECT_STREQ(engine.GetDefaultDeviceId(7), "");
+
+    Reports reports;
+    engine.SetCallback(&reports);
+    WriteTable(R"({"cameras":[{"name":"Cam B","id":"b"}],"mics":[{"name":"M","id":"m"}],"speakers":[]})");
+    engine.NotifyDeviceChange(7, 0);
+    ASSERT_TRUE(reports.WaitFor(3));
+    EXPECT_EQ(reports.Lines(), (std::vector<std::string>{"device s 1 1", "device a 2 1", "device b 2 0"}));
+    IKoCloudRTCDeviceCollection* second = engine.GetCameraDevices();
+    EXPECT_NE(second, first);
+    EXPECT_STREQ(second->GetDeviceName(0), "Cam B");
+    EXPECT_STREQ(first->GetDeviceName(0), "Cam A"); // the old walk still reads its list
+    engine.Shutdown();
+}
+
+TEST_F(EngineTest, MissingTableFileMeansNoDevices)
+{
+    setenv("KORTC_DEVICE_TABLE", dir.file("absent.json").c_str(), 1);
+    kortc::Engine engine;
+    EXPECT_EQ(engine.GetMicDevices()->GetCount(), 0u);
+    EXPECT_STREQ(engine.GetDefaultDeviceId(0), "");
+}
+
+TEST_F(EngineTest, RoomEntryNeedsInitAndReportsStopAtShutdown)
+{
+    WriteTable(R"({"mics":[{"name":"M","id":"m"}],"micLevel":37})");
+    Reports reports;
+    kortc::Engine engine;
+    engine.SetCallback(&reports);
+    engine.EnterRoom("123", "u1", 0, "name"); // not initialised
+    ASSERT_EQ(engine.Init("app", "1", 3, dir.file("log").c_str()), 0);
+    EXPECT_NE(engine.Init("", "1", 3, ""), 0);
+    engine.EnterRoom("123", "u1", 0, "name");
+    ASSERT_TRUE(reports.WaitFor(3));
+    EXPECT_EQ(reports.Lines()[0], "error -1002");
+    EXPECT_EQ(reports.Lines()[1], "enter 0 -1002");
+    EXPECT_EQ(reports.Lines()[2].rfind("enter 1 ", 0), 0u) << "the local cloud's media socket took it";
+
+    engine.StartMicDeviceTest();
+    ASSERT_TRUE(reports.WaitFor(4));
+    EXPECT_EQ(reports.Lines()[3], "mic 37");
+    engine.Shutdown();
+    const size_t after = reports.Lines().size();
+    engine.NotifyDeviceChange(0, 0);
+    engine.EnterRoom("1", "u", 0, "n");
+    EXPECT_EQ(reports.Lines().size(), after);
+}
+
+TEST_F(EngineTest, ProbesReachOnlyLoopbackHosts)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const std::string closedHost = "127.0.0.1:" + std::to_string(closed.serverPort());
+    closed.close();
+    const std::string open = "127.0.0.1:" + std::to_string(server.serverPort());
+
+    Reports reports;
+    kortc::Engine engine;
+    engine.SetCallback(&reports);
+    const uint32_t a = engine.TestNetworkReachable(open.c_str(), true, 5000);
+    const uint32_t b = engine.TestNetworkReachable(closedHost.c_str(), true, 5000);
+    const uint32_t c = engine.TestNetworkReachable("192.0.2.1:80", true, 5000); // never sent
+    EXPECT_TRUE(a != b && b != c && a != 0);
+    ASSERT_TRUE(reports.WaitFor(3));
+    std::vector<std::string> lines = reports.Lines();
+    std::sort(lines.begin(), lines.end());
+    std::vector<std::string> want{"probe " + std::to_string(a) + " " + open + " 1",
+                                  "probe " + std::to_string(b) + " " + closedHost + " 0",
+                                  "probe " + std::to_string(c) + " 192.0.2.1:80 0"};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(lines, want);
+    engine.Shutdown();
+}
+
+// Checks each frame against the pattern of its user and stream.
+class Frames final : public IKoCloudRTCVideoRenderCallback {
+public:
+    void OnRenderVideoFrame(const char* userId, TagKoCloudRTCStreamType stream, KoCloudRTCVideoFrame* frame) override
+    {
+        uint32_t number = 0;
+        std::memcpy(&number, frame->data, sizeof(number));
+        std::vector<char> want;
+        kortc::Engine::DrawPattern(userId, stream, number, int(frame->width), int(frame->height), want);
+        const bool same = frame->length == want.size() && std::memcmp(frame->data, want.data(), want.size()) == 0 &&
+                          frame->videoFormat == KoPixel_I420;
+        (same ? good : bad)++;
+    }
+    std::atomic<int> good{0}, bad{0};
+};
+
+TEST_F(EngineTest, ASecondProcessInTheRoomIsSeenHeardAndRead)
+{
+    const std::string room = "room-" + std::to_string(::getpid());
+    Reports reports;
+    kortc::Engine engine;
+    engine.SetCallback(&reports);
+    ASSERT_EQ(engine.Init("app", "1", 3, dir.file("log").c_str()), 0);
+    KoCloudRTCVideoEncodeParam p{};
+    p.resolution = 112;
+    p.fps = 25;
+    engine.SetVideoEncoderParam(p);
+    engine.EnterRoom(room.c_str(), "u1", 0, "first");
+    ASSERT_TRUE(reports.WaitFor(1));
+    ASSERT_EQ(reports.Lines()[0].rfind("enter 1 ", 0), 0u);
+
+    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "8000"});
+    ASSERT_TRUE(peer.started());
+    std::string line;
+    ASSERT_TRUE(peer.readLine(line));
+    ASSERT_EQ(line, "ready");
+    ASSERT_TRUE(reports.WaitForLine("user u2 u2"));
+    ASSERT_TRUE(reports.WaitForLine("video u2 1"));
+    ASSERT_TRUE(reports.WaitForLine("message u2 hello from u2"));
+
+    Frames frames;
+    engine.SetRemoteVideoRenderCallback("u2", KoStream_Main, KoPixel_I420, &frames);
+    ASSERT_TRUE(engine.StartRemoteStream("u2", KoSubscribe_Video, 0));
+    for (int i = 0; i < 1000 && frames.good < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(frames.good.load(), 3);
+    EXPECT_EQ(frames.bad.load(), 0);
+    EXPECT_NE(kortc::Engine::PatternKey("u2", 0), kortc::Engine::PatternKey("u3", 0));
+    EXPECT_NE(kortc::Engine::PatternKey("u2", 0), kortc::Engine::PatternKey("u2", 1));
+
+    // Leaving while frames flow: no frame and no report after it.
+    engine.Shutdown();
+    const int seen = frames.good + frames.bad;
+    const size_t reported = reports.Lines().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(frames.good + frames.bad, seen);
+    EXPECT_EQ(reports.Lines().size(), reported);
+}
+
+class Microphone final : public IKoCloudRTCAudioFrameCallback {
+public:
+    void OnCapturedAudioFrame(const char*, TagKoCloudRTCStreamType, KoCloudRTCAudioFrame* frame) override
+    {
+        const auto* samples = reinterpret_cast<const int16_t*>(frame->data);
+        int peak = 0;
+        for (uint32_t i = 0; i < frame->length / 2; ++i)
+            peak = std::max(peak, std::abs(int(samples[i])));
+        std::lock_guard<std::mutex> lock(mu);
+        peaks.push_back(peak);
+        rates.push_back(int(frame->sampleRate));
+    }
+    std::mutex mu;
+    std::vector<int> peaks, rates;
+};
+
+TEST_F(EngineTest, CapturedAudioHasTheTablesLoudnessWhileTheMicrophoneRuns)
+{
+    WriteTable(R"({"mics":[{"name":"M","id":"m"}],"micLevel":50})");
+    Reports reports;
+    Microphone mic;
+    kortc::Engine engine;
+    engine.SetCallback(&reports);
+    ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
+    EXPECT_EQ(engine.SetAudioFrameCallback(1, 48000, &mic), -1) << "16 kHz only";
+    ASSERT_EQ(engine.SetAudioFrameCallback(1, 16000, &mic), 0);
+    engine.EnterRoom(("audio-" + std::to_string(::getpid())).c_str(), "solo", 0, "solo");
+    ASSERT_TRUE(reports.WaitFor(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    {
+        std::lock_guard<std::mutex> lock(mic.mu);
+        EXPECT_TRUE(mic.peaks.empty()) << "no audio before the microphone starts";
+    }
+    engine.StartLocalAudio();
+    for (int i = 0; i < 1000; ++i) {
+        {
+            std::lock_guard<std::mutex> lock(mic.mu);
+            if (mic.peaks.size() >= 3)
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    engine.Shutdown();
+    std::lock_guard<std::mutex> lock(mic.mu);
+    ASSERT_GE(mic.peaks.size(), 3u);
+    EXPECT_NEAR(mic.peaks[1], 16383, 400);
+    EXPECT_EQ(mic.rates[0], 16000);
+}
+
+} // namespace

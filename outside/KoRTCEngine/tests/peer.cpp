@@ -1,0 +1,65 @@
+// A second participant for the engine's tests: enters a room, publishes,
+// sends one custom message, says "ready", stays the given milliseconds and
+// leaves.
+
+#include <KoRTCEngine/IKoCloudRTCEngine.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <mutex>
+#include <string>
+
+namespace {
+class Peer final : public IKoCloudRTCEngineCallback {
+public:
+    void OnEnterRoom(bool success, int64_t) override
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        entered = success ? 1 : -1;
+        cv.notify_all();
+    }
+    int Wait()
+    {
+        std::unique_lock<std::mutex> lock(mu);
+        cv.wait_for(lock, std::chrono::seconds(10), [this] { return entered != 0; });
+        return entered;
+    }
+    std::mutex mu;
+    std::condition_variable cv;
+    int entered = 0;
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: kortc_peer <room> <user>\n");
+        return 2;
+    }
+    Peer peer;
+    IKoCloudRTCEngine* engine = GetKoRTCShareInstance();
+    engine->SetCallback(&peer);
+    engine->Init("peer", "10086", 3, "");
+    KoCloudRTCVideoEncodeParam p{};
+    p.resolution = 112;
+    p.fps = 25;
+    engine->SetVideoEncoderParam(p);
+    engine->EnterRoom(argv[1], argv[2], 0, argv[2]);
+    if (peer.Wait() != 1) {
+        std::printf("failed\n");
+        std::fflush(stdout);
+        DestroyKoRTCShareInstance();
+        return 1;
+    }
+    engine->StartLocalAudio();
+    engine->StartPublishVideoStream();
+    engine->SendMessage((std::string("hello from ") + argv[2]).c_str(), "", false);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::milliseconds(argc > 3 ? std::atoi(argv[3]) : 5000));
+    engine->ExitRoom(0);
+    DestroyKoRTCShareInstance();
+    return 0;
+}

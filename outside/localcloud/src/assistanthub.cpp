@@ -1,0 +1,239 @@
+#include "assistanthub.h"
+
+#include "cloudserver.h"
+#include "jsonsocket.h"
+#include "localcloud/cloudhttp.h"
+
+#include <Poco/Buffer.h>
+#include <Poco/MD5Engine.h>
+#include <Poco/Net/HTTPServerRequest.h>
+#include <Poco/Net/HTTPServerResponse.h>
+#include <Poco/Net/WebSocket.h>
+#include <Poco/URI.h>
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace localcloud {
+
+struct AssistantConnection {
+    explicit AssistantConnection(Poco::Net::WebSocket socket) : ws(std::move(socket)) {}
+    Poco::Net::WebSocket ws;
+    std::mutex sendMutex;
+    bool audio = false;
+    long long audioBytes = 0;
+};
+
+namespace {
+
+const char* const kAudioKeys[] = {"format", "language", "nickname", "rate", "rightId",
+                                  "roomId", "serviceId", "timestamp", "uuId"};
+
+std::string Text(const Json::Value& m, const char* key)
+{
+    return m.get(key, "").isString() ? m[key].asString() : std::string();
+}
+
+} // namespace
+
+AssistantHub::AssistantHub(CloudServer& cloud) : m_cloud(cloud) {}
+
+AssistantHub::~AssistantHub() { closeAll(true); }
+
+std::string AssistantHub::AudioSignature(const std::vector<std::pair<std::string, std::string>>& query, const std::string& key)
+{
+    std::string signedText;
+    for (const char* k : kAudioKeys) {
+        std::string value;
+        for (const auto& [name, v] : query) {
+            if (name == k) {
+                value = v;
+                break;
+            }
+        }
+        if (!signedText.empty())
+            signedText += '&';
+        signedText += std::string(k) + "=" + value;
+    }
+    Poco::MD5Engine md5;
+    md5.update(signedText + key);
+    return Poco::DigestEngine::digestToHex(md5.digest());
+}
+
+std::string AssistantHub::audioKey()
+{
+    // The key of the system configuration's translation service record.
+    auto doc = m_cloud.store().get("config", "sys");
+    if (!doc)
+        return {};
+    Json::Value service;
+    if (!ParseJsonText(doc->get("translation_service", "").asString(), service) || !service.isObject())
+        return {};
+    return Text(service, "serviceKey");
+}
+
+void AssistantHub::send(const ConnPtr& conn, const Json::Value& message)
+{
+    SendJson(conn->ws, conn->sendMutex, message);
+}
+
+void AssistantHub::serveIm(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response)
+{
+    ConnPtr conn;
+    try {
+        conn = std::make_shared<AssistantConnection>(Poco::Net::WebSocket(request, response));
+    } catch (const Poco::Exception&) {
+        if (!response.sent()) {
+            response.setStatus(Poco::Net::HTTPResponse::HTTP_BAD_REQUEST);
+            response.setContentLength(0);
+            response.send();
+        }
+        return;
+    }
+    run(conn, false);
+}
+
+void AssistantHub::serveAudio(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response)
+{
+    const Poco::URI uri(request.getURI());
+    const auto query = uri.getQueryParameters();
+    std::string sign;
+    Json::Value logged(Json::objectValue);
+    for (const auto& [k, v] : query) {
+        if (k == "sign")
+            sign = v;
+        else
+            logged[k] = v;
+    }
+    const std::string key = audioKey();
+    const bool valid = !key.empty() && !sign.empty() && sign == AudioSignature(query, key);
+    logged["signatureValid"] = valid;
+    m_cloud.logRequest("assistant:audioConnect", logged);
+    if (!valid) {
+        response.setStatus(Poco::Net::HTTPResponse::HTTP_FORBIDDEN);
+        response.setContentLength(0);
+        response.send();
+        return;
+    }
+    ConnPtr conn;
+    try {
+        conn = std::make_shared<AssistantConnection>(Poco::Net::WebSocket(request, response));
+    } catch (const Poco::Exception&) {
+        return;
+    }
+    conn->audio = true;
+    run(conn, true);
+}
+
+void AssistantHub::run(const ConnPtr& conn, bool audio)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_connections.push_back(conn);
+    }
+    RunJsonSocket(conn->ws, conn->sendMutex, [this, &conn, audio](const Json::Value& message) {
+        if (!audio) {
+            handleIm(conn, message);
+            return;
+        }
+        // Audio blocks are counted, not logged one by one.
+        const std::string data = Text(message, "data");
+        const size_t padding = data.size() >= 2 ? size_t(std::count(data.end() - 2, data.end(), '=')) : 0;
+        conn->audioBytes += (long long)(data.size() / 4 * 3 - padding);
+    });
+    if (audio) {
+        Json::Value done;
+        done["bytes"] = Json::Int64(conn->audioBytes);
+        m_cloud.logRequest("assistant:audioClosed", done);
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_connections.erase(std::remove(m_connections.begin(), m_connections.end(), conn), m_connections.end());
+}
+
+void AssistantHub::handleIm(const ConnPtr& conn, const Json::Value& message)
+{
+    const std::string type = Text(message, "type");
+    if (type.empty())
+        return;
+    m_cloud.logRequest("assistant:" + type, message);
+    int code = 0;
+    if (auto injection = m_cloud.takeInjection("assistant:" + type)) {
+        if (injection->delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(injection->delayMs));
+        if (injection->close) {
+            CloseJsonSocket(conn->ws, conn->sendMutex, !injection->lost);
+            return;
+        }
+        code = injection->code;
+    }
+    Json::Value answer;
+    answer["type"] = type;
+    answer["code"] = code;
+    answer["desc"] = code == 0 ? "ok" : "refused";
+    if (type == "join" || type == "leave") {
+        // The answer names the groups of the request, as the client expects.
+        answer["message"] = Text(message, "message");
+    } else if (type == "token") {
+        answer["seq"] = message.get("seq", 0);
+        if (code == 0)
+            answer["token"] = "tk-" + m_cloud.randomHex(8);
+        answer["expiresIn"] = 3600;
+    } else if (type == "send") {
+        const std::string api = Text(message, "api");
+        answer["id"] = Text(message, "id");
+        answer["api"] = api;
+        answer["msgType"] = Text(message, "msgType");
+        answer["groupId"] = Text(message, "groupId");
+        Json::Value reply(Json::objectValue);
+        if (api == "kochat.history.msg" || api == "quality.get") {
+            // Nothing was said in the groups of this cloud before: empty history.
+            reply["messages"] = Json::Value(Json::arrayValue);
+        }
+        answer["message"] = ToJsonText(reply);
+        if (Text(message, "msgType") == "send" && code == 0)
+            return; // one-way reports get no answer
+    } else {
+        return;
+    }
+    send(conn, answer);
+}
+
+int AssistantHub::push(const Json::Value& message)
+{
+    Json::Value m;
+    m["type"] = "message";
+    m["api"] = Text(message, "api");
+    m["groupId"] = Text(message, "groupId");
+    m["userId"] = Text(message, "userId");
+    m["msgType"] = "push";
+    m["id"] = "p" + m_cloud.randomHex(4);
+    m["time"] = Json::Int64(CloudServer::nowMs());
+    m["message"] = Text(message, "message");
+    std::vector<ConnPtr> targets;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const ConnPtr& c : m_connections) {
+            if (!c->audio)
+                targets.push_back(c);
+        }
+    }
+    for (const ConnPtr& c : targets)
+        send(c, m);
+    return int(targets.size());
+}
+
+int AssistantHub::closeAll(bool requested)
+{
+    std::vector<ConnPtr> all;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        all = m_connections;
+    }
+    for (const ConnPtr& c : all)
+        CloseJsonSocket(c->ws, c->sendMutex, requested);
+    return int(all.size());
+}
+
+} // namespace localcloud

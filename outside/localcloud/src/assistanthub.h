@@ -1,0 +1,54 @@
+#pragma once
+// The assistant service of the local cloud: the IM socket (/nmconn/v2/ws:
+// groups, requests, pushed messages) and the audio socket
+// (/nmconn/nmai/ws?...&sign=...), whose signature is checked with the audio
+// service key of the system configuration.
+
+#include <json/json.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Poco::Net {
+class HTTPServerRequest;
+class HTTPServerResponse;
+} // namespace Poco::Net
+
+namespace localcloud {
+
+class CloudServer;
+struct AssistantConnection;
+
+class AssistantHub final {
+public:
+    explicit AssistantHub(CloudServer& cloud);
+    ~AssistantHub();
+
+    // Runs one socket until it closes, on the calling thread.
+    void serveIm(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);
+    void serveAudio(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);
+
+    // Scripting: pushes {"api", "groupId", "userId", "message"} to every IM
+    // socket; returns how many got it. `close` ends every socket.
+    int push(const Json::Value& message);
+    int closeAll(bool requested);
+
+    // The signature the audio address must carry: MD5 (hex) of the keys in
+    // their fixed order followed by the key.
+    static std::string AudioSignature(const std::vector<std::pair<std::string, std::string>>& query, const std::string& key);
+
+private:
+    using ConnPtr = std::shared_ptr<AssistantConnection>;
+    void run(const ConnPtr& conn, bool audio);
+    void handleIm(const ConnPtr& conn, const Json::Value& message);
+    void send(const ConnPtr& conn, const Json::Value& message);
+    std::string audioKey();
+
+    CloudServer& m_cloud;
+    std::mutex m_mutex;
+    std::vector<ConnPtr> m_connections;
+};
+
+} // namespace localcloud

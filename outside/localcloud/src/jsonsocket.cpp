@@ -1,0 +1,69 @@
+#include "jsonsocket.h"
+
+#include "localcloud/cloudhttp.h"
+
+#include <Poco/Buffer.h>
+#include <Poco/Net/WebSocket.h>
+
+#include <sys/socket.h>
+
+namespace localcloud {
+
+void RunJsonSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const std::function<void(const Json::Value&)>& onMessage)
+{
+    ws.setReceiveTimeout(Poco::Timespan(0, 250 * 1000));
+    Poco::Buffer<char> buffer(0);
+    for (;;) {
+        int flags = 0;
+        int n = 0;
+        try {
+            buffer.resize(0);
+            n = ws.receiveFrame(buffer, flags);
+        } catch (const Poco::TimeoutException&) {
+            continue;
+        } catch (...) {
+            return;
+        }
+        const int opcode = flags & Poco::Net::WebSocket::FRAME_OP_BITMASK;
+        if (opcode == Poco::Net::WebSocket::FRAME_OP_CLOSE) {
+            CloseJsonSocket(ws, sendMutex, true);
+            return;
+        }
+        if (n <= 0 && opcode != Poco::Net::WebSocket::FRAME_OP_PING)
+            return;
+        Json::Value message;
+        if (opcode != Poco::Net::WebSocket::FRAME_OP_TEXT ||
+            !ParseJsonText(std::string(buffer.begin(), buffer.size()), message) || !message.isObject())
+            continue;
+        try {
+            onMessage(message);
+        } catch (const std::exception&) {
+            // A message with fields of the wrong types is dropped.
+        }
+    }
+}
+
+void SendJson(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const Json::Value& message)
+{
+    const std::string text = ToJsonText(message);
+    std::lock_guard<std::mutex> lock(sendMutex);
+    try {
+        ws.sendFrame(text.data(), int(text.size()), Poco::Net::WebSocket::FRAME_TEXT);
+    } catch (...) {
+    }
+}
+
+void CloseJsonSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, bool requested)
+{
+    if (!requested) {
+        ::shutdown(ws.impl()->sockfd(), SHUT_RDWR);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(sendMutex);
+    try {
+        ws.shutdown();
+    } catch (...) {
+    }
+}
+
+} // namespace localcloud

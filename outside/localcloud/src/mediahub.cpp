@@ -1,0 +1,180 @@
+#include "mediahub.h"
+
+#include "cloudserver.h"
+#include "jsonsocket.h"
+#include "localcloud/cloudhttp.h"
+
+#include <Poco/Net/HTTPServerRequest.h>
+#include <Poco/Net/HTTPServerResponse.h>
+#include <Poco/Net/WebSocket.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace localcloud {
+
+struct MediaConnection {
+    explicit MediaConnection(Poco::Net::WebSocket socket) : ws(std::move(socket)) {}
+    Poco::Net::WebSocket ws;
+    std::mutex sendMutex;
+    std::string room, userId, userName; // set by "enter" (under the hub's lock)
+    bool audio = false, video = false;
+};
+
+namespace {
+std::string Text(const Json::Value& m, const char* key)
+{
+    return m.get(key, "").isString() ? m[key].asString() : std::string();
+}
+} // namespace
+
+MediaHub::MediaHub(CloudServer& cloud) : m_cloud(cloud) {}
+MediaHub::~MediaHub() { closeAll(true); }
+
+void MediaHub::send(const ConnPtr& conn, const Json::Value& message)
+{
+    SendJson(conn->ws, conn->sendMutex, message);
+}
+
+std::vector<MediaHub::ConnPtr> MediaHub::roomMates(const ConnPtr& conn)
+{
+    std::vector<ConnPtr> out;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const ConnPtr& c : m_connections) {
+        if (c != conn && !conn->room.empty() && c->room == conn->room)
+            out.push_back(c);
+    }
+    return out;
+}
+
+void MediaHub::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response)
+{
+    ConnPtr conn;
+    try {
+        conn = std::make_shared<MediaConnection>(Poco::Net::WebSocket(request, response));
+    } catch (const Poco::Exception&) {
+        if (!response.sent()) {
+            response.setStatus(Poco::Net::HTTPResponse::HTTP_BAD_REQUEST);
+            response.setContentLength(0);
+            response.send();
+        }
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_connections.push_back(conn);
+    }
+    RunJsonSocket(conn->ws, conn->sendMutex, [this, &conn](const Json::Value& message) { handle(conn, message); });
+    leave(conn);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_connections.erase(std::remove(m_connections.begin(), m_connections.end(), conn), m_connections.end());
+}
+
+void MediaHub::leave(const ConnPtr& conn)
+{
+    if (conn->room.empty())
+        return;
+    Json::Value gone;
+    gone["type"] = "userExit";
+    gone["userId"] = conn->userId;
+    for (const ConnPtr& c : roomMates(conn))
+        send(c, gone);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    conn->room.clear();
+}
+
+void MediaHub::handle(const ConnPtr& conn, const Json::Value& message)
+{
+    const std::string type = Text(message, "type");
+    m_cloud.logRequest("media:" + type, message);
+    if (auto injection = m_cloud.takeInjection("media:" + type)) {
+        if (injection->delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(injection->delayMs));
+        if (injection->close) {
+            CloseJsonSocket(conn->ws, conn->sendMutex, !injection->lost);
+            return;
+        }
+        if (injection->hasCode && type == "enter") {
+            Json::Value r;
+            r["type"] = "entered";
+            r["code"] = injection->code;
+            send(conn, r);
+            return;
+        }
+    }
+    if (type == "enter") {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            conn->room = Text(message, "room");
+            conn->userId = Text(message, "userId");
+            conn->userName = Text(message, "userName");
+        }
+        Json::Value r;
+        r["type"] = "entered";
+        r["code"] = conn->room.empty() || conn->userId.empty() ? 1003 : 0;
+        send(conn, r);
+        if (r["code"].asInt() != 0)
+            return;
+        Json::Value me;
+        me["type"] = "userEnter";
+        me["userId"] = conn->userId;
+        me["userName"] = conn->userName;
+        for (const ConnPtr& c : roomMates(conn)) {
+            send(c, me);
+            Json::Value them;
+            them["type"] = "userEnter";
+            them["userId"] = c->userId;
+            them["userName"] = c->userName;
+            send(conn, them);
+            if (c->audio || c->video) {
+                Json::Value s;
+                s["type"] = "stream";
+                s["userId"] = c->userId;
+                s["audio"] = c->audio;
+                s["video"] = c->video;
+                send(conn, s);
+            }
+        }
+    } else if (type == "stream") {
+        conn->audio = message.get("audio", false).asBool();
+        conn->video = message.get("video", false).asBool();
+        Json::Value s;
+        s["type"] = "stream";
+        s["userId"] = conn->userId;
+        s["audio"] = conn->audio;
+        s["video"] = conn->video;
+        for (const ConnPtr& c : roomMates(conn))
+            send(c, s);
+    } else if (type == "message") {
+        Json::Value m;
+        m["type"] = "message";
+        m["message"] = Text(message, "message");
+        m["sender"] = conn->userId;
+        m["receiver"] = Text(message, "receiver");
+        m["flag"] = message.get("flag", false).asBool();
+        const std::string receiver = Text(message, "receiver");
+        for (const ConnPtr& c : roomMates(conn)) {
+            if (receiver.empty() || receiver == c->userId)
+                send(c, m);
+        }
+    } else if (type == "exit") {
+        leave(conn);
+        Json::Value r;
+        r["type"] = "exited";
+        send(conn, r);
+    }
+}
+
+int MediaHub::closeAll(bool requested)
+{
+    std::vector<ConnPtr> all;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        all = m_connections;
+    }
+    for (const ConnPtr& c : all)
+        CloseJsonSocket(c->ws, c->sendMutex, requested);
+    return int(all.size());
+}
+
+} // namespace localcloud
