@@ -21,9 +21,7 @@ TakeResult TakeOldestItem(unsigned char* view, unsigned char* buffer)
 {
     IPCQueueHeader header {};
     std::memcpy(&header, view, sizeof header);
-    const bool valid = header.count >= 0 && header.count <= queue::kCapacity && header.readIndex >= 0
-        && header.readIndex < queue::kCapacity && header.writeIndex >= 0 && header.writeIndex < queue::kCapacity;
-    if (!valid) {
+    if (!queue::IsValidHeader(header)) {
         // Nothing in a broken ring can be trusted: start it empty again.
         std::memset(view, 0, sizeof header);
         return TakeResult::BadHeader;

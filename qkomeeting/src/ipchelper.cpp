@@ -1,0 +1,149 @@
+#include "ipchelper.h"
+
+#include <QDebug>
+
+#include <cstring>
+#include <vector>
+
+using namespace reportqueue;
+
+IPCHelper& IPCHelper::GetInstance()
+{
+    static IPCHelper instance;
+    return instance;
+}
+
+IPCHelper::IPCHelper() = default;
+
+IPCHelper::~IPCHelper()
+{
+    Close();
+}
+
+std::string IPCHelper::FitText(const std::string& text)
+{
+    const size_t limit = kTextSize - 1;
+    if (text.size() <= limit)
+        return text;
+    size_t end = limit;
+    // Step back over continuation bytes so the cut falls between characters.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
+bool IPCHelper::Open(bool create)
+{
+    m_lastError.clear();
+    if (m_view)
+        return true;
+    m_mutex = CreateMutexA(nullptr, FALSE, m_mutexName.c_str());
+    if (!m_mutex) {
+        m_lastError = "IPCHelper: CreateMutex fail, code=" + std::to_string(::GetLastError());
+        return false;
+    }
+    const std::wstring name = platform::Utf8ToWide(m_mappingName);
+    SetLastError(0);
+    m_mapping = create ? CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                            static_cast<DWORD>(kMappingSize), name.c_str())
+                       : OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, name.c_str());
+    const bool existed = m_mapping && ::GetLastError() == ERROR_ALREADY_EXISTS;
+    if (!m_mapping) {
+        m_lastError = "IPCHelper: OpenFileMapping fail, code=" + std::to_string(::GetLastError());
+        CloseHandle(m_mutex);
+        m_mutex = nullptr;
+        return false;
+    }
+    m_view = static_cast<unsigned char*>(MapViewOfFile(m_mapping, FILE_MAP_ALL_ACCESS, 0, 0, kViewSize));
+    if (!m_view) {
+        m_lastError = "IPCHelper: MapViewOfFile fail, code=" + std::to_string(::GetLastError());
+        CloseHandle(m_mutex);
+        CloseHandle(m_mapping);
+        m_mutex = nullptr;
+        m_mapping = nullptr;
+        return false;
+    }
+    // A queue the reader keeps alive still holds items of an earlier run:
+    // keep them. A fresh mapping is zero already; a broken header is reset,
+    // but only under the lock so the reader never sees it half written.
+    if (create && GetLock(m_waitMs)) {
+        if (!existed || !IsValidHeader(ReadHeader()))
+            WriteHeader(IPCQueueHeader {0, 0, 0});
+        ReleaseLock();
+    }
+    m_lastError.clear();
+    return true;
+}
+
+void IPCHelper::Close()
+{
+    m_lastError.clear();
+    if (!m_view)
+        return;
+    CloseHandle(m_mutex);
+    UnmapViewOfFile(m_view);
+    CloseHandle(m_mapping);
+    m_mutex = nullptr;
+    m_mapping = nullptr;
+    m_view = nullptr;
+}
+
+bool IPCHelper::GetLock(int ms)
+{
+    const DWORD result = WaitForSingleObject(m_mutex, static_cast<DWORD>(ms));
+    // A reader that died holding the lock leaves it to us; the header check
+    // keeps a half-written header from doing harm.
+    if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED)
+        return true;
+    m_lastError = "IPCHelper: GetLock fail, ret=" + std::to_string(result) + ", code=" + std::to_string(::GetLastError());
+    return false;
+}
+
+void IPCHelper::ReleaseLock()
+{
+    ReleaseMutex(m_mutex);
+}
+
+IPCQueueHeader IPCHelper::ReadHeader() const
+{
+    IPCQueueHeader header {};
+    std::memcpy(&header, m_view, sizeof header);
+    return header;
+}
+
+void IPCHelper::WriteHeader(const IPCQueueHeader& header)
+{
+    std::memcpy(m_view, &header, sizeof header);
+}
+
+bool IPCHelper::WriteItem(int code, std::string t1, std::string t2, std::string t3, std::string t4, std::string t5)
+{
+    m_lastError.clear();
+    if (!Open(true))
+        return false;
+    if (!GetLock(m_waitMs))
+        return false;
+    IPCQueueHeader header = ReadHeader();
+    if (!IsValidHeader(header))
+        header = IPCQueueHeader {0, 0, 0};
+    if (header.count >= m_capacity) {
+        m_lastError = "IPCHelper: data full!";
+        ReleaseLock();
+        return false;
+    }
+    std::vector<unsigned char> item(kItemSize, 0);
+    const int32_t code32 = code;
+    std::memcpy(item.data(), &code32, sizeof code32);
+    const std::string* texts[kTextCount] = {&t1, &t2, &t3, &t4, &t5};
+    for (int i = 0; i < kTextCount; ++i) {
+        const std::string fitted = FitText(*texts[i]);
+        std::memcpy(item.data() + kTextOffset[i], fitted.data(), fitted.size());
+    }
+    std::memcpy(m_view + SlotOffset(header.writeIndex), item.data(), kItemSize);
+    header.writeIndex = (header.writeIndex + 1) % m_capacity;
+    header.count += 1;
+    WriteHeader(header);
+    ReleaseLock();
+    qDebug().noquote() << QStringLiteral("IPCHelper::WriteItem: ok, code=%1, itemNum=%2").arg(code).arg(header.count);
+    return true;
+}
