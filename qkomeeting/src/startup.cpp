@@ -152,7 +152,7 @@ int KoMeetingMain(int argc, char* argv[])
 
     // 9-14: font, start URL, names and argument log.
     QFont font;
-    font.setFamily(QStringLiteral("Microsoft YaHei"));
+    SetDefaultFontFamily(font);
     QApplication::setFont(font);
     app->parseCmdParam(argc, argv);
     qDebug() << "[APP]main threadid:" << QThread::currentThreadId();
