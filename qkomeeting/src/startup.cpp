@@ -1,5 +1,7 @@
 #include "startup.h"
 
+#include "common/utility.h"
+
 #include "ipchelper.h"
 #include "ipcthread.h"
 #include "logmask.h"
@@ -53,11 +55,6 @@ void InstallEndSignals()
     sigemptyset(&action.sa_mask);
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         sigaction(sig, &action, nullptr);
-}
-
-QString StartIniPath()
-{
-    return CGlobal::Instance().GetUserDataPath() + QStringLiteral("/user_data/start.ini");
 }
 
 // Least privacy consent: the full dialog replaces it.
@@ -114,18 +111,6 @@ int StartTypeOf(int argc, char* argv[])
     return 0;
 }
 
-bool IsFirstStartDone()
-{
-    QSettings ini(StartIniPath(), QSettings::IniFormat);
-    return !ini.value(QStringLiteral("version/first_start"), true).toBool();
-}
-
-void SetFirstStartDone(bool done)
-{
-    QSettings ini(StartIniPath(), QSettings::IniFormat);
-    ini.setValue(QStringLiteral("version/first_start"), !done);
-}
-
 int KoMeetingMain(int argc, char* argv[])
 {
     // 1-2: application object, hub and channel object.
@@ -145,6 +130,9 @@ int KoMeetingMain(int argc, char* argv[])
         delete app;
         return 0;
     }
+
+    // 5: chat-app starts wear the chat application's skin.
+    SetIsNewSkin(CGlobal::m_startType != 0);
 
     // 6-7: log file, signalling controller.
     ThreadAppLog::Instance()->InstallLogHandle();

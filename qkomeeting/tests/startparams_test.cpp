@@ -1,6 +1,7 @@
 #include "logmask.h"
 #include "qmyglobalapplication.h"
 #include "startup.h"
+#include "common/utility.h"
 #include "testenv.h"
 
 #include <testsupport/temphome.h>
@@ -98,18 +99,6 @@ TEST(StartParams, CrashMarkersKeepTheLastTwo)
         EXPECT_EQ(left.last(), QStringLiteral("20260101_0%1.crash").arg(count - 1));
         EXPECT_TRUE(QFile::exists(base + QStringLiteral("/notes.txt")));
     }
-}
-
-class ConsentTest : public ::testing::Test, public ClientFixture {};
-
-TEST_F(ConsentTest, MissingKeyMeansFirstStartUntilRecorded)
-{
-    EXPECT_FALSE(IsFirstStartDone());
-    SetFirstStartDone(true);
-    EXPECT_TRUE(IsFirstStartDone());
-    EXPECT_TRUE(QFile::exists(ProgramDir() + QStringLiteral("/user_data/start.ini")));
-    SetFirstStartDone(false);
-    EXPECT_FALSE(IsFirstStartDone());
 }
 
 } // namespace
