@@ -7,6 +7,7 @@
 #include "logmask.h"
 #include "qglobaldata.h"
 #include "qmyglobalapplication.h"
+#include "systeminfomanager.h"
 #include "threadapplog.h"
 
 #include <komeetingdll/cglobal.h>
@@ -202,6 +203,7 @@ int KoMeetingMain(int argc, char* argv[])
 
     // 20-24: upload program, start report, style.
     StartUploadProgram();
+    SystemInfoManager::GetInstance()->Start();
     ReportAppStartEvent();
     app->setStyleSheet(QStringLiteral("QPushButton, QCheckBox { outline: none }"));
 
