@@ -2,6 +2,7 @@
 
 #include "common/utility.h"
 
+#include "cleanup.h"
 #include "ipchelper.h"
 #include "ipcthread.h"
 #include "logmask.h"
@@ -138,6 +139,12 @@ int KoMeetingMain(int argc, char* argv[])
     // 6-7: log file, signalling controller.
     ThreadAppLog::Instance()->InstallLogHandle();
     CKoSignalHelper::GetInstance();
+
+    // 8: what earlier installations left.
+    CopyInstallLogs();
+    ClearOldInstaller();
+    ClearLastPackage();
+    ClearOldVerInSameDir();
 
     // 9-14: font, start URL, names and argument log.
     QFont font;
