@@ -93,6 +93,8 @@ signals:
     void sigPressKeyEsc();
     void sigMeetingRoomComboxPopupHide();
     void sigUpdateAttendeeWidget();
+    void sigRaiseMeetingRoom();
+    void sigExitMeeting();
     void sigToastAdd(Toast* pToast);
     void sigToastRemove(Toast* pToast);
     void sigToastDelete(Toast* pToast);
