@@ -1,6 +1,7 @@
 #include "qglobaldata.h"
 
 #include "ipcthread.h"
+#include "threadcallsignalsdk.h"
 #include "toast.h"
 #include "velmoraappmanager.h"
 
@@ -33,7 +34,10 @@ bool CompareSortStamp(const CVideoCtrl* a, const CVideoCtrl* b)
 
 QGlobalData* QGlobalData::Instance()
 {
-    static QGlobalData* instance = new QGlobalData();
+    static QGlobalData* instance = [] {
+        auto* hub = new QGlobalData();
+        return hub;
+    }();
     return instance;
 }
 
@@ -44,6 +48,14 @@ QGlobalData::QGlobalData()
     connect(this, &QGlobalData::sigToastAdd, this, &QGlobalData::onToastAdd);
     connect(this, &QGlobalData::sigToastRemove, this, &QGlobalData::onToastRemove);
     CreateMyVideoCtrl();
+}
+
+void QGlobalData::StartSDKThread()
+{
+    if (m_pThreadSDK)
+        return;
+    m_pThreadSDK = new ThreadCallSignalSDK();
+    m_pThreadSDK->start(QThread::InheritPriority);
 }
 
 QGlobalData::~QGlobalData()

@@ -18,6 +18,7 @@
 #include <string>
 
 class IPCThread;
+class ThreadCallSignalSDK;
 class Toast;
 class VelmoraAppManager;
 
@@ -66,6 +67,9 @@ public:
     int GetHeadColorIndex(int first, const std::string& userId, int key);
     static QString MakeDirPath(const QString& path);
 
+    // The worker thread, started by the first Instance() call.
+    void StartSDKThread();
+    ThreadCallSignalSDK* m_pThreadSDK = nullptr;
     IPCThread* m_pIPCThread = nullptr;
     VelmoraAppManager* m_pAppManager = nullptr;
 
@@ -93,6 +97,9 @@ signals:
     void sigPressKeyEsc();
     void sigMeetingRoomComboxPopupHide();
     void sigUpdateAttendeeWidget();
+    void sigUpdateVectorSort();
+    void sigSearchAttendeeListByText(QString text);
+    void sigSearchAttendeeMicOnListByText(QString text);
     void sigRaiseMeetingRoom();
     void sigExitMeeting();
     void sigToastAdd(Toast* pToast);

@@ -119,6 +119,7 @@ int KoMeetingMain(int argc, char* argv[])
     auto* app = new QMyGlobalApplication(argc, argv);
     platform::InstallQtMessagePump(app);
     QGlobalData* hub = QGlobalData::Instance();
+    hub->StartSDKThread();
     if (!hub->m_pIPCThread)
         hub->m_pIPCThread = new IPCThread();
 
