@@ -37,37 +37,17 @@ bool IPCHelper::Open(bool create)
     m_lastError.clear();
     if (m_view)
         return true;
-    m_mutex = CreateMutexA(nullptr, FALSE, m_mutexName.c_str());
-    if (!m_mutex) {
-        m_lastError = "IPCHelper: CreateMutex fail, code=" + std::to_string(::GetLastError());
+    QueueObjects q;
+    if (!OpenQueueObjects(create, q, m_lastError))
         return false;
-    }
-    const std::wstring name = platform::Utf8ToWide(m_mappingName);
-    SetLastError(0);
-    m_mapping = create ? CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                            static_cast<DWORD>(kMappingSize), name.c_str())
-                       : OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, name.c_str());
-    const bool existed = m_mapping && ::GetLastError() == ERROR_ALREADY_EXISTS;
-    if (!m_mapping) {
-        m_lastError = "IPCHelper: OpenFileMapping fail, code=" + std::to_string(::GetLastError());
-        CloseHandle(m_mutex);
-        m_mutex = nullptr;
-        return false;
-    }
-    m_view = static_cast<unsigned char*>(MapViewOfFile(m_mapping, FILE_MAP_ALL_ACCESS, 0, 0, kViewSize));
-    if (!m_view) {
-        m_lastError = "IPCHelper: MapViewOfFile fail, code=" + std::to_string(::GetLastError());
-        CloseHandle(m_mutex);
-        CloseHandle(m_mapping);
-        m_mutex = nullptr;
-        m_mapping = nullptr;
-        return false;
-    }
+    m_mutex = q.mutex;
+    m_mapping = q.mapping;
+    m_view = q.view;
     // A queue the reader keeps alive still holds items of an earlier run:
     // keep them. A fresh mapping is zero already; a broken header is reset,
     // but only under the lock so the reader never sees it half written.
     if (create && GetLock(m_waitMs)) {
-        if (!existed || !IsValidHeader(ReadHeader()))
+        if (!q.existed || !IsValidHeader(ReadHeader()))
             WriteHeader(IPCQueueHeader {0, 0, 0});
         ReleaseLock();
     }
@@ -78,11 +58,8 @@ bool IPCHelper::Open(bool create)
 void IPCHelper::Close()
 {
     m_lastError.clear();
-    if (!m_view)
-        return;
-    CloseHandle(m_mutex);
-    UnmapViewOfFile(m_view);
-    CloseHandle(m_mapping);
+    QueueObjects q {m_mutex, m_mapping, m_view, false};
+    CloseQueueObjects(q);
     m_mutex = nullptr;
     m_mapping = nullptr;
     m_view = nullptr;

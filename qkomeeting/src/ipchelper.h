@@ -39,8 +39,6 @@ private:
     HANDLE m_mapping = nullptr;
     unsigned char* m_view = nullptr;
     int m_capacity = reportqueue::kCapacity;
-    std::string m_mappingName = reportqueue::kMappingName;
-    std::string m_mutexName = reportqueue::kMutexName;
     std::string m_lastError;
     int m_waitMs = 0;
 };

@@ -8,8 +8,11 @@
 // 24576-byte slots from offset 12. Item: int32 code at 0, zeros to 4096, then
 // five 4096-byte texts (at most 4095 bytes each, zero-filled).
 
+#include <platform/win32.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace reportqueue {
 
@@ -56,6 +59,59 @@ inline bool IsValidHeader(const IPCQueueHeader& h)
 {
     return h.count >= 0 && h.count <= kCapacity && h.readIndex >= 0 && h.readIndex < kCapacity
         && h.writeIndex >= 0 && h.writeIndex < kCapacity;
+}
+
+// The named objects of the queue as one side holds them.
+struct QueueObjects {
+    HANDLE mutex = nullptr;
+    HANDLE mapping = nullptr;
+    unsigned char* view = nullptr; // header and the ten slots
+    bool existed = false;          // the mapping was there before (create mode)
+};
+
+// Creates or opens the mutex, creates (create) or opens the mapping and maps
+// the used part. On failure `error` tells which step failed and nothing is
+// left open.
+inline bool OpenQueueObjects(bool create, QueueObjects& q, std::string& error)
+{
+    q.mutex = CreateMutexA(nullptr, FALSE, kMutexName);
+    if (!q.mutex) {
+        error = "IPCHelper: CreateMutex fail, code=" + std::to_string(::GetLastError());
+        return false;
+    }
+    const std::wstring name = platform::Utf8ToWide(kMappingName);
+    SetLastError(0);
+    q.mapping = create ? CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                            static_cast<DWORD>(kMappingSize), name.c_str())
+                       : OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, name.c_str());
+    q.existed = q.mapping && ::GetLastError() == ERROR_ALREADY_EXISTS;
+    if (!q.mapping) {
+        error = "IPCHelper: OpenFileMapping fail, code=" + std::to_string(::GetLastError());
+        CloseHandle(q.mutex);
+        q = QueueObjects {};
+        return false;
+    }
+    // The names are open to every process of the user: a view is only taken
+    // when the header and all ten slots fit, so no index can reach past it.
+    q.view = static_cast<unsigned char*>(MapViewOfFile(q.mapping, FILE_MAP_ALL_ACCESS, 0, 0, kViewSize));
+    if (!q.view) {
+        error = "IPCHelper: MapViewOfFile fail, code=" + std::to_string(::GetLastError());
+        CloseHandle(q.mutex);
+        CloseHandle(q.mapping);
+        q = QueueObjects {};
+        return false;
+    }
+    return true;
+}
+
+inline void CloseQueueObjects(QueueObjects& q)
+{
+    if (!q.view)
+        return;
+    CloseHandle(q.mutex);
+    UnmapViewOfFile(q.view);
+    CloseHandle(q.mapping);
+    q = QueueObjects {};
 }
 
 } // namespace reportqueue
