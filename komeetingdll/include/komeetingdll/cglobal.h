@@ -501,6 +501,10 @@ public:
     QString m_qstrThirdUserID;
     QString m_qstrCompanyCode;
 
+    // Set by the client while a meeting opened by its companion link runs;
+    // a token refresh then keeps the stored login data.
+    std::atomic<bool> m_bCompanionLinkMeeting{false};
+
     // Set once the client has begun to end; read from any thread.
     bool IsEndingApp() const { return m_bEndingApp.load(); }
     void SetIsEndingApp(bool ending) { m_bEndingApp.store(ending); }
