@@ -1,6 +1,7 @@
 #include "ipcthread.h"
 
 #include "logmask.h"
+#include "qglobalfunc.h"
 #include "qglobaldata.h"
 #include "velmoraappmanager.h"
 
@@ -274,6 +275,7 @@ void IPCThread::HandleKoloMeeting(QString msg)
     global.m_strInviteRoomID = meetingId.toStdString();
     global.m_qstrInvitePwd = meetingPwd;
     global.m_qstrLaunchType = QString::number(type);
+    QGlobalFunc::SaveLastJoinNameAsync(userName);
     VelmoraAppManager::s_qstrMeetingID = meetingId;
     VelmoraAppManager::s_qstrMeetingPwd = meetingPwd;
     qDebug() << "[APP]HandleKoloMeeting, iType:" << type << ",qstrThirdPlatformID:" << platformId

@@ -27,6 +27,8 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -34,6 +36,7 @@
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+bool g_logInstalled = false;
 
 void OnEndSignal(int)
 {
@@ -102,6 +105,22 @@ QString DecodeChatData(const QByteArray& base64)
     return QString::fromUtf8(QByteArray::fromBase64(base64));
 }
 
+// Ends the process once the log lines and settings written so far are on
+// disk. Worker, log and library threads may still run, so the process ends
+// without running static destructors under them.
+[[noreturn]] void EndProcess(int code)
+{
+    CGlobal::FlushSettings();
+    if (g_logInstalled) {
+        // Lines queued so far reach the file first.
+        ThreadAppLog* log = ThreadAppLog::Instance();
+        QMetaObject::invokeMethod(log, [] {}, Qt::BlockingQueuedConnection);
+    }
+    fflush(stdout);
+    fflush(stderr);
+    std::_Exit(code);
+}
+
 } // namespace
 
 int StartTypeOf(int argc, char* argv[])
@@ -130,8 +149,7 @@ int KoMeetingMain(int argc, char* argv[])
         global.SetDeviceType(30);
     if (CGlobal::m_startType == 0 && global.m_bKoChatMeetingBuild) {
         qDebug() << "[APP]KoChatMeeting is not allowed to start by double click";
-        delete app;
-        return 0;
+        EndProcess(0);
     }
 
     // 5: chat-app starts wear the chat application's skin.
@@ -139,6 +157,7 @@ int KoMeetingMain(int argc, char* argv[])
 
     // 6-7: log file, signalling controller.
     ThreadAppLog::Instance()->InstallLogHandle();
+    g_logInstalled = true;
     CKoSignalHelper::GetInstance();
 
     // 8: what earlier installations left.
@@ -198,10 +217,9 @@ int KoMeetingMain(int argc, char* argv[])
             fprintf(stderr, "KoMeeting: the running client did not take the request (port %u)\n",
                     hub->m_pIPCThread->port());
             qDebug() << "[APP]the running client did not take the request";
-            CGlobal::FlushSettings();
-            return 1;
+            EndProcess(1);
         }
-        return 0;
+        EndProcess(0);
     }
 
     // The upload program ends once this mutex is gone.
@@ -218,6 +236,5 @@ int KoMeetingMain(int argc, char* argv[])
     // 25-26.
     app->exec();
     qDebug() << "[APP]end main";
-    CGlobal::FlushSettings();
-    return 0;
+    EndProcess(0);
 }

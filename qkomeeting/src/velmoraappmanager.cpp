@@ -10,6 +10,7 @@
 
 QString VelmoraAppManager::s_qstrMeetingID;
 QString VelmoraAppManager::s_qstrMeetingPwd;
+bool VelmoraAppManager::s_bIgnoreInstallToday = false;
 
 VelmoraAppManager::VelmoraAppManager()
     : QObject(nullptr)

@@ -19,6 +19,7 @@ public:
 
     static QString s_qstrMeetingID;
     static QString s_qstrMeetingPwd;
+    static bool s_bIgnoreInstallToday;
 
 public slots:
     void OnInvite(QString meetingId, QString pwd);

@@ -8,6 +8,7 @@
 
 #include <testsupport/temphome.h>
 
+#include <QDate>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
@@ -93,6 +94,29 @@ TEST(TextHelpers, Table)
     EXPECT_NE(s1, QGlobalFunc::GetRandomString(10));
 }
 
+TEST(GlobalFunc, DpiZoomAndBase64)
+{
+    const struct {
+        double x, y, zoom;
+    } dpis[] = {{96, 96, 1.0}, {120, 120, 1.25}, {144, 144, 1.5}, {192, 192, 2.0}, {110, 110, 1.0}, {72, 72, 1.0},
+                {96, 144, 1.25}};
+    for (const auto& c : dpis)
+        EXPECT_DOUBLE_EQ(QGlobalFunc::ZoomForDpi(c.x, c.y), c.zoom) << c.x << "x" << c.y;
+
+    const struct {
+        const char* plain;
+        const char* coded;
+    } texts[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}};
+    for (const auto& c : texts) {
+        const std::string plain = c.plain;
+        EXPECT_EQ(QGlobalFunc::Base64Encode(reinterpret_cast<const unsigned char*>(plain.data()), plain.size()), c.coded);
+        EXPECT_EQ(QGlobalFunc::Base64Decode(c.coded), plain);
+    }
+    EXPECT_EQ(QGlobalFunc::Base64Decode("Zm9v=Zm9v"), "foo"); // nothing after the first "="
+    EXPECT_EQ(QGlobalFunc::Base64Decode("Zm9v*Zm9v"), "foo");
+    EXPECT_EQ(QGlobalFunc::Base64Decode("Zm9vYg"), "foob");
+}
+
 class AccountsTest : public ::testing::Test, public ClientFixture {
 protected:
     QString AccFile() const { return ProgramDir() + QStringLiteral("/user_data/sys_accfg.ini"); }
@@ -159,6 +183,21 @@ TEST_F(AccountsTest, GapStopsReadingAndOlderFormIsRewritten)
     const QString rewritten = Read(QStringLiteral("password0")).toString();
     EXPECT_GE(rewritten.size(), 24);
     EXPECT_EQ(DecryptAccountPassword(rewritten), QStringLiteral("oldpw"));
+}
+
+TEST_F(AccountsTest, LastJoinNameAndIgnoredInstallDate)
+{
+    EXPECT_EQ(QGlobalFunc::GetLastJoinName(), QString()); // nobody logged in, nothing stored
+    QGlobalFunc::SaveLastJoinName(QStringLiteral("访客"));
+    EXPECT_EQ(QGlobalFunc::GetLastJoinName(), QStringLiteral("访客"));
+    QSettings sw(ProgramDir() + QStringLiteral("/user_data/sys_swtich_cfg.ini"), QSettings::IniFormat);
+    EXPECT_EQ(sw.value(QStringLiteral("Name/noLoginName")).toString(), QStringLiteral("访客"));
+
+    QGlobalFunc::SaveIgnoreInstallTime();
+    CGlobal::FlushSettings();
+    QSettings ver(ProgramDir() + QStringLiteral("/user_data/sys_ver.ini"), QSettings::IniFormat);
+    EXPECT_EQ(ver.value(QStringLiteral("update/ignore_install_time")).toString(),
+              QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
 }
 
 TEST_F(AccountsTest, ConsentRecord)
