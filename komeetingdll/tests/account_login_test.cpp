@@ -351,7 +351,6 @@ TEST_F(LoginTest, TokenRefresh)
     // During a meeting opened by the companion link the stored login stays.
     const std::string stored = CGlobal::Instance().getLoginDatas();
     CGlobal::Instance().m_bCompanionLinkMeeting = true;
-    account().SetRefreshTokenEvents();
     account().FreshToken();
     ASSERT_TRUE(listener.WaitMsg(WM_FRESH_TOKEN_SUCCESS, 2));
     EXPECT_EQ(CGlobal::Instance().getLoginDatas(), stored);
