@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <cctype>
 #include <thread>
 #include <vector>
 
@@ -96,23 +97,6 @@ double QGlobalFunc::GetDpiZoom()
 }
 
 namespace {
-const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int Base64Value(char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
-}
-
 QString JoinNameKey()
 {
     CKoAccountHelper& account = CGlobal::Instance().GetKoAccountHelper();
@@ -128,45 +112,16 @@ QString SwitchFile()
 
 std::string QGlobalFunc::Base64Encode(const unsigned char* bytes, size_t n)
 {
-    std::string out;
-    for (size_t i = 0; i < n; i += 3) {
-        const size_t left = std::min<size_t>(3, n - i);
-        uint32_t group = uint32_t(bytes[i]) << 16;
-        if (left > 1)
-            group |= uint32_t(bytes[i + 1]) << 8;
-        if (left > 2)
-            group |= bytes[i + 2];
-        for (size_t k = 0; k < 4; ++k)
-            out += k <= left ? kAlphabet[(group >> (18 - 6 * k)) & 63] : '=';
-    }
-    return out;
+    return QByteArray(reinterpret_cast<const char*>(bytes), static_cast<int>(n)).toBase64().toStdString();
 }
 
 std::string QGlobalFunc::Base64Decode(const std::string& text)
 {
-    std::string out;
-    uint32_t group = 0;
-    int count = 0;
-    for (const char c : text) {
-        const int v = Base64Value(c);
-        if (v < 0)
-            break; // "=" or anything outside the alphabet ends the text
-        group = (group << 6) | uint32_t(v);
-        if (++count == 4) {
-            out += char(group >> 16);
-            out += char(group >> 8);
-            out += char(group);
-            group = 0;
-            count = 0;
-        }
-    }
-    if (count == 2) {
-        out += char(group >> 4);
-    } else if (count == 3) {
-        out += char(group >> 10);
-        out += char(group >> 2);
-    }
-    return out;
+    // "=" or anything outside the alphabet ends the text.
+    size_t end = 0;
+    while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '+' || text[end] == '/'))
+        ++end;
+    return QByteArray::fromBase64(QByteArray::fromStdString(text.substr(0, end))).toStdString();
 }
 
 QString QGlobalFunc::GetLastJoinName()
