@@ -21,9 +21,7 @@ TakeResult TakeOldestItem(unsigned char* view, unsigned char* buffer)
 {
     IPCQueueHeader header {};
     std::memcpy(&header, view, sizeof header);
-    const bool valid = header.count >= 0 && header.count <= queue::kCapacity && header.readIndex >= 0
-        && header.readIndex < queue::kCapacity && header.writeIndex >= 0 && header.writeIndex < queue::kCapacity;
-    if (!valid) {
+    if (!queue::IsValidHeader(header)) {
         // Nothing in a broken ring can be trusted: start it empty again.
         std::memset(view, 0, sizeof header);
         return TakeResult::BadHeader;
@@ -48,32 +46,12 @@ bool IPCHelper::Open(bool create)
     m_lastError.clear();
     if (m_view)
         return true;
-    m_mutex = CreateMutexA(nullptr, FALSE, queue::kMutexName);
-    if (!m_mutex) {
-        m_lastError = "IPCHelper: CreateMutex fail, code=" + std::to_string(::GetLastError());
+    queue::QueueObjects q;
+    if (!queue::OpenQueueObjects(create, q, m_lastError))
         return false;
-    }
-    const std::wstring name = platform::Utf8ToWide(queue::kMappingName);
-    m_mapping = create ? CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                            static_cast<DWORD>(queue::kMappingSize), name.c_str())
-                       : OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, name.c_str());
-    if (!m_mapping) {
-        m_lastError = "IPCHelper: OpenFileMapping fail, code=" + std::to_string(::GetLastError());
-        CloseHandle(m_mutex);
-        m_mutex = nullptr;
-        return false;
-    }
-    // The mapping's name is open to any process of the session: a view is only
-    // taken when the header and all ten slots fit, so no index can reach past it.
-    m_view = static_cast<unsigned char*>(MapViewOfFile(m_mapping, FILE_MAP_ALL_ACCESS, 0, 0, queue::kViewSize));
-    if (!m_view) {
-        m_lastError = "IPCHelper: MapViewOfFile fail, code=" + std::to_string(::GetLastError());
-        CloseHandle(m_mutex);
-        CloseHandle(m_mapping);
-        m_mutex = nullptr;
-        m_mapping = nullptr;
-        return false;
-    }
+    m_mutex = q.mutex;
+    m_mapping = q.mapping;
+    m_view = q.view;
     if (create)
         std::memset(m_view, 0, queue::kHeaderSize);
     return true;
@@ -82,11 +60,8 @@ bool IPCHelper::Open(bool create)
 void IPCHelper::Close()
 {
     m_lastError.clear();
-    if (!m_view)
-        return;
-    CloseHandle(m_mutex);
-    UnmapViewOfFile(m_view);
-    CloseHandle(m_mapping);
+    queue::QueueObjects q {m_mutex, m_mapping, m_view, false};
+    queue::CloseQueueObjects(q);
     m_mutex = nullptr;
     m_mapping = nullptr;
     m_view = nullptr;

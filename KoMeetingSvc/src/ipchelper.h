@@ -1,48 +1,22 @@
 #pragma once
-// Reading side of the client's report queue: a ring of 10 items in named
-// shared memory, guarded by a named mutex that both sides only try (0 ms).
+// Reading side of the client's report queue (layout in reportqueue.h).
 
 #include <platform/win32.h>
+#include <reportqueue/reportqueue.h>
 
 #include <cstdint>
 #include <string>
 
 namespace komeetingsvc {
 
-namespace queue {
-constexpr int kCapacity = 10;
-constexpr size_t kItemSize = 24576;
-constexpr size_t kHeaderSize = 12;
-constexpr size_t kTextSize = 4096;
-constexpr size_t kTextOffset[5] = {4096, 8192, 12288, 16384, 20480};
-// Whole pages: (capacity x 24576 / 4096 + 13) x 4096 = 299008 bytes.
-constexpr size_t kMappingSize = (kCapacity * kItemSize / 4096 + 13) * 4096;
-constexpr const char* kMappingName = "{1F410CA7-C50D-4B26-A4E1-25BE2FF5ECB7}";
-constexpr const char* kMutexName = "{3916C4A3-3519-4CF5-89A2-32AF88FE961F}";
-} // namespace queue
-
-namespace queue {
-// The part of the mapping the reader uses; a smaller mapping is refused.
-constexpr size_t kViewSize = kHeaderSize + kCapacity * kItemSize;
-} // namespace queue
-static_assert(queue::kViewSize <= queue::kMappingSize, "items fit into the mapping");
-static_assert(queue::kMappingSize == 299008, "mapping size as the client creates it");
-
-// Event codes of the queue items.
-enum ReportEvent : int32_t {
-    REPORT_START_APP = 1,
-    REPORT_GOOD = 2,
-    REPORT_BAD = 3,
-    REPORT_MEETING_LOG = 4,
-    REPORT_DUMP = 5,
-};
-
-struct IPCQueueHeader {
-    int32_t count;
-    int32_t readIndex;
-    int32_t writeIndex;
-};
-static_assert(sizeof(IPCQueueHeader) == queue::kHeaderSize, "header layout");
+namespace queue = ::reportqueue;
+using reportqueue::IPCQueueHeader;
+using reportqueue::ReportEvent;
+using reportqueue::REPORT_START_APP;
+using reportqueue::REPORT_GOOD;
+using reportqueue::REPORT_BAD;
+using reportqueue::REPORT_MEETING_LOG;
+using reportqueue::REPORT_DUMP;
 
 // One item as read: the code and its first three texts.
 struct IPCReportItem {

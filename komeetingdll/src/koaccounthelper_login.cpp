@@ -646,9 +646,8 @@ void CKoAccountHelper::SetRefreshTokenEvents()
             return false;
         }
         qDebug() << "[ACC]SetRefreshTokenEvents saveLoginDatas";
-        // The companion-link meeting flag is not kept by this build, so the
-        // refreshed reply is always stored.
-        CGlobal::Instance().saveLoginDatas(reply);
+        if (!CGlobal::Instance().m_bCompanionLinkMeeting)
+            CGlobal::Instance().saveLoginDatas(reply);
         if (m_accountState.load() == RefreshWait) {
             if (r.isMember("loginInfo") && !r["loginInfo"].isNull())
                 r = r["loginInfo"];

@@ -403,7 +403,8 @@ void CKoAccountHelper::GetUserInfoV2()
     KoAccountCallback* holder = NewCallback([this](long code, const std::string& reply) -> bool {
         SDKSignal* sig = SDKSignal::GetInstance();
         if (!IsResponseOK(int(code))) {
-            // The chat-app ending flag is not kept by this build's core.
+            if (CGlobal::Instance().IsKoChatMeeting())
+                CGlobal::Instance().SetIsEndingApp(true);
             if (code == 100027) {
                 PostMsg(WM_SIGNAL_TOKEN_INVALID);
             } else {

@@ -348,6 +348,14 @@ TEST_F(LoginTest, TokenRefresh)
     ASSERT_TRUE(listener.WaitMsg(WM_FRESH_TOKEN_SUCCESS));
     EXPECT_NE(CGlobal::Instance().getLoginDatas(), before) << "the refreshed reply is stored";
 
+    // During a meeting opened by the companion link the stored login stays.
+    const std::string stored = CGlobal::Instance().getLoginDatas();
+    CGlobal::Instance().m_bCompanionLinkMeeting = true;
+    account().FreshToken();
+    ASSERT_TRUE(listener.WaitMsg(WM_FRESH_TOKEN_SUCCESS, 2));
+    EXPECT_EQ(CGlobal::Instance().getLoginDatas(), stored);
+    CGlobal::Instance().m_bCompanionLinkMeeting = false;
+
     // Registered again: the next refresh reports too; an expired one asks for a logout.
     ASSERT_TRUE(InjectError("/account/refreshToken", 202010));
     account().FreshToken();

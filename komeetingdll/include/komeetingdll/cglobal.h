@@ -497,6 +497,26 @@ public:
     bool m_bAllowOtherOrganizationJoin = false;
     std::atomic<bool> m_bAutoReportLogsMeetingOver{false};
 
+    // Written by the client from start links: an invitation or a companion
+    // link to join a meeting, and the companion account it names.
+    bool m_bInviteJoin = false;
+    std::string m_strInviteRoomID;
+    QString m_qstrInvitePwd;
+    QString m_qstrLaunchType;
+    bool m_bThirdStart = false;
+    QString m_qstrThirdUserName;
+    QString m_qstrThirdPlatformID;
+    QString m_qstrThirdUserID;
+    QString m_qstrCompanyCode;
+
+    // Set by the client while a meeting opened by its companion link runs;
+    // a token refresh then keeps the stored login data.
+    std::atomic<bool> m_bCompanionLinkMeeting{false};
+
+    // Set once the client has begun to end; read from any thread.
+    bool IsEndingApp() const { return m_bEndingApp.load(); }
+    void SetIsEndingApp(bool ending) { m_bEndingApp.store(ending); }
+
     // Held by the client's video code around its participant video list.
     QMutex m_videoListMutex;
 
@@ -527,6 +547,7 @@ private:
     bool LoadAccountFlag(const QString& keyFormat, QString customer, bool& flag);
 
     static CGlobal* _Instance;
+    std::atomic<bool> m_bEndingApp{false};
 
     bool m_bOtherShareScreen = false;
     bool m_bOtherShareBoard = false;

@@ -23,6 +23,8 @@ public:
                               const QByteArray& iv = QByteArray(), int padding = ISO);
     static QByteArray ExpandKey(int keySize, int mode, const QByteArray& key);
     static QByteArray RemovePadding(const QByteArray& data, int padding = ISO);
+    // The client's name of the same rule.
+    static QByteArray removePadding(const QByteArray& text, int padding) { return RemovePadding(text, padding); }
 
     QByteArray encrypt(const QByteArray& data, const QByteArray& key, const QByteArray& iv = QByteArray());
     QByteArray decrypt(const QByteArray& data, const QByteArray& key, const QByteArray& iv = QByteArray());

@@ -1,0 +1,133 @@
+#include "cprocesshelper.h"
+
+#include "logmask.h"
+#include "qglobaldata.h"
+
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/kosignalhelper.h>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QRegularExpression>
+
+namespace {
+void LogLine(const QString& line)
+{
+    qDebug().noquote() << line;
+}
+} // namespace
+
+ShareDataKind ClassifyShareData(const QString& text, QString* body)
+{
+    if (text.contains(QStringLiteral("\"type\":\"99999\""), Qt::CaseInsensitive))
+        return ShareDataKind::RaiseMeetingRoom;
+    if (text.contains(QStringLiteral("ExitKolo"), Qt::CaseInsensitive))
+        return ShareDataKind::ExitKolo;
+    if (text.contains(QStringLiteral("freshToken"), Qt::CaseInsensitive))
+        return ShareDataKind::FreshToken;
+    if (body) {
+        // Only keys are renamed: a quoted name followed by a colon.
+        QString out = text;
+        const QPair<const char*, const char*> keys[] = {
+            {"name", "ko_name"}, {"avatarUrl", "ko_avatar_url"}, {"openId", "ko_open_id"}};
+        for (const auto& key : keys) {
+            const QRegularExpression re(QStringLiteral("\"(\\w*)%1\"(\\s*):").arg(QLatin1String(key.first)),
+                                        QRegularExpression::CaseInsensitiveOption);
+            out.replace(re, QStringLiteral("\"\\1%1\"\\2:").arg(QLatin1String(key.second)));
+        }
+        *body = out;
+    }
+    return ShareDataKind::InviteList;
+}
+
+CProcessHelper* CProcessHelper::GetInstance()
+{
+    static CProcessHelper* instance = new CProcessHelper();
+    return instance;
+}
+
+CProcessHelper::CProcessHelper()
+    : QObject(nullptr)
+    , m_sender(QLatin1String(kOutSegment), QLatin1String(kOutEvent), LogLine)
+    , m_receiver(QLatin1String(kInSegment), QLatin1String(kInEvent), LogLine)
+{
+    if (QCoreApplication::instance())
+        moveToThread(QCoreApplication::instance()->thread());
+    if (m_receiver.createEvent())
+        m_listener = std::thread([this] { ListenShareData(); });
+    else
+        qDebug() << "[APP]companion link: no incoming event";
+}
+
+CProcessHelper::~CProcessHelper()
+{
+    m_stop = true;
+    if (m_listener.joinable())
+        m_listener.join();
+}
+
+int CProcessHelper::SendShareData(QString text)
+{
+    const auto result = m_sender.send(text);
+    if (result == platform::TextSegmentSender::Result::ReleaseFailed) {
+        qDebug() << "Could not detach sharing memory";
+        return -1;
+    }
+    qDebug().noquote() << "sharing memory key:" << QLatin1String(kOutSegment)
+                       << "; sharing memory string:" << MaskCredentials(text);
+    return 0;
+}
+
+void CProcessHelper::ToastKLMsg(QString text)
+{
+    SendShareData(QStringLiteral("ToastKLMsg@") + text);
+}
+
+void CProcessHelper::DisplayKLMsg(QString text)
+{
+    SendShareData(QStringLiteral("DisplayKLMsg@") + text);
+}
+
+void CProcessHelper::ListenShareData()
+{
+    while (!m_stop) {
+        // Waits in short steps so that the end of the process can stop it.
+        if (!m_receiver.wait(200))
+            continue;
+        if (m_stop)
+            break;
+        QString text;
+        if (m_receiver.read(text) != platform::TextSegmentReceiver::Read::Text)
+            continue;
+        qDebug().noquote() << "string:" << MaskCredentials(text);
+        // Handled on the UI thread, where the objects it touches live.
+        QMetaObject::invokeMethod(this, [this, text] { HandleShareData(text); }, Qt::QueuedConnection);
+    }
+}
+
+void CProcessHelper::HandleShareData(QString text)
+{
+    emit sigShareData(text);
+    QGlobalData* hub = QGlobalData::Instance();
+    QString body;
+    switch (ClassifyShareData(text, &body)) {
+    case ShareDataKind::RaiseMeetingRoom:
+        emit hub->sigRaiseMeetingRoom();
+        break;
+    case ShareDataKind::ExitKolo:
+        // The meeting room window does not exist yet: the client ends.
+        QGlobalData::AppHandleExit();
+        break;
+    case ShareDataKind::FreshToken: {
+        CGlobal& global = CGlobal::Instance();
+        global.LoadInfo();
+        global.GetKoAccountHelper().LoginWithDatas(global.getLoginDatas());
+        break;
+    }
+    case ShareDataKind::InviteList:
+        CKoSignalHelper::GetInstance().KochatInviteJoin(body.toStdString());
+        emit hub->sigRaiseMeetingRoom();
+        break;
+    }
+}

@@ -1,0 +1,120 @@
+#pragma once
+// The UI-wide hub: the objects every window reaches (channel, application
+// manager), the meeting's participant registry and attendee lists, the
+// signals windows exchange, and small UI utilities.
+
+#include "videoctrl.h"
+
+#include <QFont>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <map>
+#include <string>
+
+class IPCThread;
+class ThreadCallSignalSDK;
+class Toast;
+class VelmoraAppManager;
+
+class QGlobalData : public QObject {
+    Q_OBJECT
+public:
+    static QGlobalData* Instance();
+    ~QGlobalData() override;
+
+    // Ends the process with code 0 after the stored settings reached their
+    // files; pending log lines may be lost, as with any hard end.
+    static void AppHandleExit();
+
+    // ---- participant registry ---------------------------------------------
+    bool CreateMyVideoCtrl();
+    CVideoCtrl* GetMyVideoCtrl() { return m_pMyVideoCtrl; }
+    void InsertVideoCtrl(const std::string& userId, CVideoCtrl* ctrl);
+    void DeleteVideoCtrlByUserID(const std::string& userId);
+    // True while `ctrl` names a control deleted from the registry (with
+    // bDelete the mark is cleared). Lists hold controls by address; an
+    // address counts as deleted until a control is inserted at it again.
+    bool IsVideoCtrlHadDelete(CVideoCtrl* ctrl, bool bDelete);
+    CVideoCtrl* GetVideoCtrlByUserID(const std::string& userId);
+    CVideoCtrl* GetVideoCtrlByOpenID(const std::string& openId);
+    int GetCustomerIDByUserID(const std::string& userId);
+    QString GetUserNameByUserID(const QString& userId);
+    int GetAttendeeCount();
+    int GetUserNotMuteCount();
+    int GetAttendeeMicOnCount() { return m_vecAttendeeOpenMic.size(); }
+    static bool IsShareScreenCtrl(const CVideoCtrl* ctrl);
+    void ClearAllLockLook();
+    bool CanShowLayoutItems();
+    void UpdateUserVectorSort();
+    void SearchAttendeeListByText(QString text);
+    void SearchAttendeeMicOnListByText(QString text);
+    // Deletes every remote control and empties the per-meeting lists.
+    void DeleteAllVideoCtrls();
+
+    // ---- UI utilities -----------------------------------------------------
+    QRect GetCurAvailableRect(QWidget* widget);
+    QRect GetCurDesktopRect(QWidget* widget);
+    void MoveToDesktopCenter(QWidget* widget, int dx, int dy);
+    static QString GetElidedText(const QFont& font, const QString& text, int width);
+    static QString GetShortName(const QString& name);
+    QString GetPinYinOfText(const QString& text);
+    int GetHeadColorIndex(int first, const std::string& userId, int key);
+    static QString MakeDirPath(const QString& path);
+
+    // The worker thread, started by the first Instance() call.
+    void StartSDKThread();
+    ThreadCallSignalSDK* m_pThreadSDK = nullptr;
+    IPCThread* m_pIPCThread = nullptr;
+    VelmoraAppManager* m_pAppManager = nullptr;
+
+    std::map<std::string, CVideoCtrl*> m_UserVideoMap;
+    CVideoCtrl* m_pMyVideoCtrl = nullptr;
+    QMap<int, int> m_mapHeadColorIndex;
+    QMap<QString, QString> m_mapPinYin;
+    bool m_bSearchAttendee = false;
+    bool m_bSearchAttendeeOpenMic = false;
+    bool m_bHasViewer = false;
+    QList<CVideoCtrl*> m_vecAttendee;
+    QList<CVideoCtrl*> m_vecAttendeeOpenMic;
+    QList<CVideoCtrl*> m_vecAttendeeSearch;
+    QList<CVideoCtrl*> m_vecAttendeeOpenMicSearch;
+    QMap<CVideoCtrl*, bool> m_mapHadDeleteVideoCtrl;
+    QMutex m_mutexUserVideo{QMutex::Recursive};
+    // Live toasts, newest first (at most five).
+    QList<Toast*> m_listToast;
+
+public slots:
+    void onToastAdd(Toast* pToast);
+    void onToastRemove(Toast* pToast);
+
+signals:
+    void sigPressKeyEsc();
+    void sigMeetingRoomComboxPopupHide();
+    void sigUpdateAttendeeWidget();
+    void sigUpdateVectorSort();
+    void sigSearchAttendeeListByText(QString text);
+    void sigSearchAttendeeMicOnListByText(QString text);
+    void sigRaiseMeetingRoom();
+    void sigExitMeeting();
+    void sigToastAdd(Toast* pToast);
+    void sigToastRemove(Toast* pToast);
+    void sigToastDelete(Toast* pToast);
+
+private:
+    QGlobalData();
+    int m_iHeadColorCounter = 0;
+};
+
+// Free text helpers of the hub.
+QString GetFirstCharOfName(const QString& text);
+bool IsAllDigit(const QString& text);
+bool IsAllLetter(const QString& text);
+bool IsAllChinese(const QString& text);
+void SetDefaultFontFamily(QFont& font);
+QFont GetDefaultFont(int px);

@@ -1,0 +1,7 @@
+// Fontconfig keeps its caches for the life of the process; the leak checker
+// of the sanitizer build is told so. Test programs only.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n"
+           "leak:libdbus-1.so\n";
+}

@@ -1,0 +1,107 @@
+// The real client program, offscreen, in a home and a program folder of its
+// own: it starts, logs, holds its mutex, starts the upload program, takes a
+// second start's raise and link, and ends on the session's request.
+
+#include "testenv.h"
+
+#include <testsupport/childprocess.h>
+#include <testsupport/fakeclock.h>
+#include <testsupport/temphome.h>
+
+#include <platform/win32.h>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+using km::test::ChildProcess;
+
+class ClientProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = QString::fromStdString(m_program.path());
+        for (const char* name : {"KoMeeting", "KoMeetingSvc"}) {
+            const QString from = QString::fromStdString(km::test::binDir()) + QLatin1Char('/') + QLatin1String(name);
+            ASSERT_TRUE(QFile::copy(from, m_dir + QLatin1Char('/') + QLatin1String(name))) << name;
+        }
+        QDir().mkpath(m_dir + QStringLiteral("/user_data"));
+        QSettings start(m_dir + QStringLiteral("/user_data/start.ini"), QSettings::IniFormat);
+        start.setValue(QStringLiteral("version/first_start"), false);
+        start.sync();
+        // A channel port of this test's own.
+        QUdpSocket probe;
+        probe.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+        m_port = probe.localPort();
+        probe.close();
+        QSettings ini(QString::fromStdString(m_home.path()) + QStringLiteral("/.local/share/ProgramData/KoMeeting/KoMeeting.ini"),
+                      QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Channel/Port"), m_port);
+        ini.sync();
+    }
+
+    std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& args)
+    {
+        ChildProcess::Options options;
+        options.environment = {{"LD_LIBRARY_PATH", km::test::binDir()}, {"QT_QPA_PLATFORM", "offscreen"}};
+        return std::make_unique<ChildProcess>((m_dir + QStringLiteral("/KoMeeting")).toStdString(), args, options);
+    }
+
+    QString Log() const
+    {
+        QFile file(m_dir + QStringLiteral("/log/KoMeeting_%1.txt").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    bool LogHas(const QString& text, int limitMs = 10000)
+    {
+        return km::test::waitUntil([&] { return Log().contains(text); }, std::chrono::milliseconds(limitMs));
+    }
+
+    km::test::TempHome m_home;
+    km::test::TempDir m_program;
+    QString m_dir;
+    quint16 m_port = 0;
+};
+
+TEST_F(ClientProgram, StartsTakesSecondStartsAndEndsCleanly)
+{
+    auto first = Start({});
+    ASSERT_TRUE(first->started());
+    ASSERT_TRUE(LogHas(QStringLiteral("[APP]Application started successfully."))) << Log().toStdString();
+    EXPECT_TRUE(LogHas(QStringLiteral("[APP]start-up window shown")));
+    EXPECT_TRUE(Log().contains(QStringLiteral("InstallLogHandle")));
+    EXPECT_TRUE(LogHas(QStringLiteral(",ok: true"))) << "upload program not started\n" << Log().toStdString();
+
+    // The running client holds its mutex.
+    SetLastError(0);
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, "KoMeeting");
+    ASSERT_NE(mutex, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    CloseHandle(mutex);
+
+    // A second plain start raises the first and ends with 0.
+    auto second = Start({});
+    EXPECT_EQ(second->wait(10000), 0);
+    EXPECT_TRUE(LogHas(QStringLiteral("[APP]OnRaiseApp")));
+
+    // A start with a link hands it over; the password never reaches the log.
+    auto third = Start({"zuzurezir:id=4711;password=SeCrEt9;"});
+    EXPECT_EQ(third->wait(10000), 0);
+    EXPECT_TRUE(LogHas(QStringLiteral("[APP]OnInvite, meetingId: \"4711\"")));
+    EXPECT_FALSE(Log().contains(QStringLiteral("SeCrEt9")));
+
+    first->kill(SIGTERM);
+    EXPECT_EQ(first->wait(10000), 0);
+    EXPECT_TRUE(Log().contains(QStringLiteral("[APP]AppHandleExit")));
+}
+
+} // namespace

@@ -1,0 +1,64 @@
+#include "testenv.h"
+
+#include <komeetingdll/cglobal.h>
+
+#include "testhooks.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The tests run inside one Qt application object for the whole program.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "KoMeeting_tests";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QApplication(argc, argv);
+    }
+    void TearDown() override { CGlobal::FlushSettings(); }
+};
+
+::testing::Environment* const g_qtEnv = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+} // namespace
+
+ClientFixture::ClientFixture()
+{
+    komeeting_test::ResetGlobal();
+    komeeting_test::SetProgramPath(ProgramDir());
+    QDir().mkpath(ProgramDir() + QStringLiteral("/user_data"));
+}
+
+ClientFixture::~ClientFixture()
+{
+    CGlobal::FlushSettings();
+    komeeting_test::ResetGlobal();
+    komeeting_test::SetProgramPath(QString());
+}
+
+QString ClientFixture::ProgramDir() const
+{
+    return QString::fromStdString(m_program.path());
+}
+
+bool SpinUntil(const std::function<bool()>& done, int limitMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}

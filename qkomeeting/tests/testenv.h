@@ -1,0 +1,21 @@
+#pragma once
+#include <testsupport/temphome.h>
+
+#include <QString>
+
+#include <functional>
+
+// A client state of its own per test: a program folder in a temporary
+// folder, and a CGlobal started afresh in it.
+class ClientFixture {
+public:
+    ClientFixture();
+    ~ClientFixture();
+    QString ProgramDir() const;
+
+private:
+    km::test::TempDir m_program;
+};
+
+// Runs the event loop until done() holds or limitMs passes.
+bool SpinUntil(const std::function<bool()>& done, int limitMs = 5000);
