@@ -66,6 +66,21 @@ const std::vector<Stroke>& Strokes()
     return strokes;
 }
 
+// Whether a pixel within 3 of (cx, cy) has the colour (within 4 per channel):
+// a stroke's tip is blended with what is under it.
+bool HasColourNear(const QImage& image, int cx, int cy, uint32_t rgba)
+{
+    const QColor want = kmdraw::ColorFromRgba(rgba);
+    for (int y = std::max(0, cy - 3); y <= std::min(image.height() - 1, cy + 3); ++y)
+        for (int x = std::max(0, cx - 3); x <= std::min(image.width() - 1, cx + 3); ++x) {
+            const QRgb got = image.pixel(x, y);
+            if (std::abs(qRed(got) - want.red()) <= 4 && std::abs(qGreen(got) - want.green()) <= 4 &&
+                std::abs(qBlue(got) - want.blue()) <= 4)
+                return true;
+        }
+    return false;
+}
+
 struct Board {
     Board()
     {
@@ -115,16 +130,7 @@ struct Board {
         const Point3D end = s.origin + s.segments[std::min(segments, s.segments.size()) - 1].end;
         const POINT pixel = context->AxisPointToPixel(end);
         const qreal k = static_cast<qreal>(frame.width()) / kWidth;
-        const QColor want = kmdraw::ColorFromRgba(s.color);
-        const int cx = qRound(pixel.x * k), cy = qRound(pixel.y * k);
-        for (int y = std::max(0, cy - 3); y <= std::min(frame.height() - 1, cy + 3); ++y)
-            for (int x = std::max(0, cx - 3); x <= std::min(frame.width() - 1, cx + 3); ++x) {
-                const QRgb got = frame.pixel(x, y);
-                if (std::abs(qRed(got) - want.red()) <= 4 && std::abs(qGreen(got) - want.green()) <= 4 &&
-                    std::abs(qBlue(got) - want.blue()) <= 4)
-                    return true;
-            }
-        return false;
+        return HasColourNear(frame, qRound(pixel.x * k), qRound(pixel.y * k), s.color);
     }
     QWidget parent;
     kmdraw::SurfaceWindow* canvas = nullptr;
@@ -245,6 +251,9 @@ void BM_QPainterIncremental(benchmark::State& state)
         benchmark::DoNotOptimize(image.constBits());
         ++dots;
     }
+    const QPointF tip = BackBufferPath(live, (dots - 2) % live.segments.size() + 1).currentPosition();
+    if (!HasColourNear(image, qRound(tip.x()), qRound(tip.y()), live.color))
+        state.SkipWithError("the live stroke is not in the kept image");
 }
 
 BENCHMARK(BM_EngineFullRedraw)->Unit(benchmark::kMillisecond)->MinTime(3.0);
