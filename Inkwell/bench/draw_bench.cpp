@@ -3,6 +3,12 @@
 // 2× back buffer. The engine's frames go through the drawing context; the
 // baselines draw the same paths with a plain QPainter into a QImage of the
 // back buffer's size.
+//
+// A live-stroke frame is drawn the way the board page draws one: BeginDraw
+// clears the back buffer, and the line pad only opens inside that pass, so
+// the page's strokes (lines live in the pad's group) are drawn again under
+// the growing stroke on every frame. The empty-page case is the fixed cost
+// of such a frame: clear, pad, compose, scale down and present.
 #include "graphics/d2d1context.h"
 #include "sketchpad/sketchpadaxispolicy.h"
 
@@ -13,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
@@ -59,6 +66,21 @@ const std::vector<Stroke>& Strokes()
     return strokes;
 }
 
+// Whether a pixel within 3 of (cx, cy) has the colour (within 4 per channel):
+// a stroke's tip is blended with what is under it.
+bool HasColourNear(const QImage& image, int cx, int cy, uint32_t rgba)
+{
+    const QColor want = kmdraw::ColorFromRgba(rgba);
+    for (int y = std::max(0, cy - 3); y <= std::min(image.height() - 1, cy + 3); ++y)
+        for (int x = std::max(0, cx - 3); x <= std::min(image.width() - 1, cx + 3); ++x) {
+            const QRgb got = image.pixel(x, y);
+            if (std::abs(qRed(got) - want.red()) <= 4 && std::abs(qGreen(got) - want.green()) <= 4 &&
+                std::abs(qBlue(got) - want.blue()) <= 4)
+                return true;
+        }
+    return false;
+}
+
 struct Board {
     Board()
     {
@@ -68,11 +90,47 @@ struct Board {
         context = std::make_unique<CD2D1Context>(std::make_shared<CSketchpadAxisPolicy>(), 0, 0);
         ok = context->Init(hwnd, false, kWidth, kHeight) >= 0 && context->GetRenderRatio() == 2.0f;
     }
-    void DrawPage()
+    // False when any call is refused: a refused call would draw nothing and
+    // make the figure look cheap.
+    bool DrawStroke(const Stroke& s, size_t segments)
     {
+        return context->DrawQuadraticBeziers(1, s.origin, s.start, s.segments.data(),
+                                             std::min(segments, s.segments.size()), s.color,
+                                             AxisWidthValue(s.width, 0)) >= 0;
+    }
+    bool DrawPage()
+    {
+        bool drawn = true;
         for (const auto& s : Strokes())
-            context->DrawQuadraticBeziers(1, s.origin, s.start, s.segments.data(), s.segments.size(), s.color,
-                                          AxisWidthValue(s.width, 0));
+            drawn = DrawStroke(s, s.segments.size()) && drawn;
+        return drawn;
+    }
+    // One live frame: the page (when asked) and the stroke's first segments
+    // through the line pad, then the present.
+    bool LiveFrame(bool page, const Stroke& live, size_t segments)
+    {
+        bool ok = context->BeginDraw(1, 0xEFF0F5FFu) == 0;
+        ok = context->ClearLinePad() == 0 && ok;
+        ok = context->BeginLinePad() == 0 && ok;
+        if (page)
+            ok = DrawPage() && ok;
+        ok = DrawStroke(live, segments) && ok;
+        ok = context->EndLinePad() == 0 && ok;
+        ok = context->EndDraw(1) == 0 && ok;
+        return context->RenderSurface(0xF7F7F7FFu, 1.0f, nullptr) == 0 && ok;
+    }
+    // Whether the presented frame shows the stroke's colour near the end of
+    // its first segments (a few pixels around it: the tip is blended by the
+    // scale-down).
+    bool Shows(const Stroke& s, size_t segments) const
+    {
+        const QImage& frame = canvas->Frame();
+        if (frame.isNull() || segments == 0)
+            return false;
+        const Point3D end = s.origin + s.segments[std::min(segments, s.segments.size()) - 1].end;
+        const POINT pixel = context->AxisPointToPixel(end);
+        const qreal k = static_cast<qreal>(frame.width()) / kWidth;
+        return HasColourNear(frame, qRound(pixel.x * k), qRound(pixel.y * k), s.color);
     }
     QWidget parent;
     kmdraw::SurfaceWindow* canvas = nullptr;
@@ -107,14 +165,19 @@ void BM_EngineFullRedraw(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        board.context->BeginDraw(1, 0xEFF0F5FFu);
-        board.DrawPage();
-        board.context->EndDraw(1);
-        board.context->RenderSurface(0xF7F7F7FFu, 1.0f, nullptr);
+        bool ok = board.context->BeginDraw(1, 0xEFF0F5FFu) == 0;
+        ok = board.DrawPage() && ok;
+        ok = board.context->EndDraw(1) == 0 && ok;
+        if (!(board.context->RenderSurface(0xF7F7F7FFu, 1.0f, nullptr) == 0 && ok)) {
+            state.SkipWithError("a drawing call was refused");
+            return;
+        }
     }
     state.counters["strokes"] = kStrokes;
 }
 
+// A stroke growing a dot per frame (two dots make a segment); the argument
+// says whether the page's 10,000 strokes are under it.
 void BM_EngineLiveStroke(benchmark::State& state)
 {
     Board board;
@@ -122,20 +185,21 @@ void BM_EngineLiveStroke(benchmark::State& state)
         state.SkipWithError("no 2x board");
         return;
     }
+    const bool page = state.range(0) != 0;
     const Stroke live = MakeStrokes(1, 400, 400, 7u).front();
-    size_t dots = 1;
+    size_t dots = 0, segments = 1;
     for (auto _ : state) {
-        board.context->BeginDraw(1, 0xEFF0F5FFu);
-        board.DrawPage();
-        board.context->BeginLinePad();
-        const uint64_t n = std::min(live.segments.size(), dots);
-        board.context->DrawQuadraticBeziers(1, live.origin, live.start, live.segments.data(), n, live.color,
-                                            AxisWidthValue(live.width, 0));
-        board.context->EndLinePad();
-        board.context->EndDraw(1);
-        board.context->RenderSurface(0xF7F7F7FFu, 1.0f, nullptr);
-        dots = dots % live.segments.size() + 1;
+        dots = dots % (2 * live.segments.size()) + 1;
+        segments = (dots + 1) / 2;
+        if (!board.LiveFrame(page, live, segments)) {
+            state.SkipWithError("a drawing call was refused");
+            return;
+        }
     }
+    // The figure counts only if the stroke really reached the window.
+    if (!board.Shows(live, segments))
+        state.SkipWithError("the live stroke is not in the presented frame");
+    state.counters["strokes"] = page ? kStrokes : 0;
 }
 
 void BM_QPainterFullRedraw(benchmark::State& state)
@@ -157,11 +221,21 @@ void BM_QPainterFullRedraw(benchmark::State& state)
     }
 }
 
-// Only the live stroke's newest segment onto the retained page.
+// The usual incremental scheme: the page is drawn once into a kept image and
+// each frame adds only the live stroke's newest segment on top. No scaling
+// down and no present: this is the floor of plain incremental drawing.
 void BM_QPainterIncremental(benchmark::State& state)
 {
     QImage image(kWidth * 2, kHeight * 2, QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(0xEF, 0xF0, 0xF5));
+    {
+        QPainter page(&image);
+        page.setRenderHint(QPainter::Antialiasing);
+        for (const auto& s : Strokes()) {
+            page.setPen(StrokePen(s));
+            page.drawPath(BackBufferPath(s, s.segments.size()));
+        }
+    }
     const Stroke live = MakeStrokes(1, 400, 400, 7u).front();
     size_t dots = 1;
     for (auto _ : state) {
@@ -177,10 +251,13 @@ void BM_QPainterIncremental(benchmark::State& state)
         benchmark::DoNotOptimize(image.constBits());
         ++dots;
     }
+    const QPointF tip = BackBufferPath(live, (dots - 2) % live.segments.size() + 1).currentPosition();
+    if (!HasColourNear(image, qRound(tip.x()), qRound(tip.y()), live.color))
+        state.SkipWithError("the live stroke is not in the kept image");
 }
 
 BENCHMARK(BM_EngineFullRedraw)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_EngineLiveStroke)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_EngineLiveStroke)->ArgName("page")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_QPainterFullRedraw)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_QPainterIncremental)->Unit(benchmark::kMicrosecond);
 

@@ -94,6 +94,35 @@ TEST_F(D2D1Context, LinePadOnlyInsideABackBufferPass)
     EXPECT_EQ(Back(150, 120), qRgba(255, 255, 255, 255));
 }
 
+// A live-stroke frame cannot reuse the previous frame's page: BeginDraw
+// clears the back buffer, and the pad only opens inside that pass, so the
+// page has to be drawn again under every live stroke.
+TEST_F(D2D1Context, EachFrameStartsFromAClearedBackBuffer)
+{
+    const uint32_t blue = 0x0000FFFFu, red = 0xFF0000FFu;
+    ASSERT_EQ(context->BeginDraw(1, kWhite), 0);
+    ASSERT_EQ(context->DrawLine(1, P(100, 100), Point3D(), Point3D(L(100), 0.0f), blue, Px(6)), 0);
+    ASSERT_EQ(context->EndDraw(1), 0);
+    ASSERT_EQ(context->RenderSurface(kWhite, 1.0f, nullptr), 0);
+    // The presented frame is in device pixels (window size times dpi / 96).
+    auto shown = [this](float x, float y) {
+        const QImage& frame = window->Frame();
+        const float s = static_cast<float>(frame.width()) / width;
+        return frame.isNull() ? QRgb(0) : frame.pixel(static_cast<int>(x * s), static_cast<int>(y * s));
+    };
+    EXPECT_EQ(shown(150, 100), qRgb(0, 0, 255));
+
+    ASSERT_EQ(context->BeginDraw(1, kWhite), 0);
+    ASSERT_EQ(context->BeginLinePad(), 0);
+    ASSERT_EQ(context->DrawLine(1, P(100, 200), Point3D(), Point3D(L(100), 0.0f), red, Px(6)), 0);
+    ASSERT_EQ(context->EndLinePad(), 0);
+    ASSERT_EQ(context->EndDraw(1), 0);
+    ASSERT_EQ(context->RenderSurface(kWhite, 1.0f, nullptr), 0);
+    EXPECT_EQ(Back(150, 100), qRgba(255, 255, 255, 255));
+    EXPECT_EQ(shown(150, 100), qRgb(255, 255, 255));
+    EXPECT_EQ(shown(150, 200), qRgb(255, 0, 0));
+}
+
 TEST_F(D2D1Context, ResizeBoundsAndRefusals)
 {
     uint32_t w = 5000, h = 5000;
