@@ -316,12 +316,16 @@ inline BinRange binRange(const SubFilter& sf)
         float yr[kDtStride] = {}, yi[kDtStride] = {}, br[kDtStride] = {}, bi[kDtStride] = {};
         const float* farR = t->farRe.data() + size_t(pos + sf.bulkDelay) * kDtStride;
         const float* farI = t->farIm.data() + size_t(pos + sf.bulkDelay) * kDtStride;
+        const float* farP = t->farPow.data() + size_t(pos + sf.bulkDelay) * kDtStride;
+        // The far power under the filter, which the adaptation needs, is
+        // summed in the same pass over the rows.
         for (int kc = vLo; kc < vHi; kc += 8) {
-            float a[8] = {}, b[8] = {}, c[8] = {}, d[8] = {};
+            float a[8] = {}, b[8] = {}, c[8] = {}, d[8] = {}, e[8] = {};
             for (int j = 0; j < kDtPartitions; ++j) {
                 const size_t at = size_t(j) * kDtStride + size_t(kc);
                 const float* Xr = farR + at;
                 const float* Xi = farI + at;
+                const float* Xp = farP + at;
                 const float* wr = sf.fgRe.data() + at;
                 const float* wi = sf.fgIm.data() + at;
                 const float* vr = sf.bgRe.data() + at;
@@ -331,6 +335,7 @@ inline BinRange binRange(const SubFilter& sf)
                     b[l] += wr[l] * Xi[l] + wi[l] * Xr[l];
                     c[l] += vr[l] * Xr[l] - vi[l] * Xi[l];
                     d[l] += vr[l] * Xi[l] + vi[l] * Xr[l];
+                    e[l] += Xp[l];
                 }
             }
             for (int l = 0; l < 8; ++l) {
@@ -338,6 +343,7 @@ inline BinRange binRange(const SubFilter& sf)
                 yi[kc + l] = b[l];
                 br[kc + l] = c[l];
                 bi[kc + l] = d[l];
+                sf.farPowerSum[kc + l] = e[l];
             }
         }
         for (int k = kLo; k < kHi; ++k) {
@@ -405,21 +411,7 @@ inline BinRange binRange(const SubFilter& sf)
                                                   const BinRange& r)
 {
     const int kLo = r.kLo, kHi = r.kHi, vLo = r.vLo, vHi = r.vHi;
-    // Far power under the filter, per bin in partition order.
-    float px[kDtStride] = {};
-    {
-        const float* farP = t->farPow.data() + size_t(pos + sf.bulkDelay) * kDtStride;
-        for (int kc = vLo; kc < vHi; kc += 8) {
-            float a[8] = {};
-            for (int j = 0; j < kDtPartitions; ++j) {
-                const float* Xp = farP + size_t(j) * kDtStride + size_t(kc);
-                for (int l = 0; l < 8; ++l)
-                    a[l] += Xp[l];
-            }
-            for (int l = 0; l < 8; ++l)
-                px[kc + l] = a[l];
-        }
-    }
+    const float* px = sf.farPowerSum;  // summed while filtering
     auto noiseFactor = [](float errPow, float N) {
         if (errPow > 8.f * N)
             return 1.f;
@@ -459,8 +451,13 @@ inline BinRange binRange(const SubFilter& sf)
             anyBackground = true;
         }
     }
-    float energy[kDtStride] = {};
-    for (int j = 0; j < kDtPartitions; ++j) {
+    // Unchanged foreground weights keep their energy; with no step at all
+    // the rows need not be read.
+    float* energy = sf.fgEnergy;
+    if (anyForeground)
+        std::fill(energy, energy + kDtStride, 0.f);
+    const int rows = anyForeground || anyBackground ? kDtPartitions : 0;
+    for (int j = 0; j < rows; ++j) {
         const size_t row = size_t(pos + j + sf.bulkDelay) * kDtStride;
         const float* Xr = t->farRe.data() + row;
         const float* Xi = t->farIm.data() + row;
@@ -487,10 +484,6 @@ inline BinRange binRange(const SubFilter& sf)
                 wi[k] += fei[k] * Xr[k] - fer[k] * Xi[k];
                 energy[k] += wr[k] * wr[k] + wi[k] * wi[k];
             }
-        } else {
-#pragma GCC ivdep
-            for (int k = vLo; k < vHi; ++k)
-                energy[k] += wr[k] * wr[k] + wi[k] * wi[k];
         }
         if (anyBackground) {
 #pragma GCC ivdep
@@ -515,6 +508,16 @@ inline BinRange binRange(const SubFilter& sf)
             di[w] = 0.f;
         }
     };
+    // Energy of one foreground column after a copy or reset, summed in the
+    // same order as the update pass.
+    auto columnEnergy = [&sf](int k) {
+        float e = 0.f;
+        for (int j = 0; j < kDtPartitions; ++j) {
+            const size_t w = size_t(j) * kDtStride + size_t(k);
+            e += sf.fgRe[w] * sf.fgRe[w] + sf.fgIm[w] * sf.fgIm[w];
+        }
+        sf.fgEnergy[k] = e;
+    };
     for (int k = kLo; k < kHi; ++k) {
         sf.stateQ[k] = std::max(energy[k] * kFilterEnergyScale, 1e-11f);
         // Swap and reset tests.
@@ -530,6 +533,7 @@ inline BinRange binRange(const SubFilter& sf)
         if (b < 0.5f * a && b < 0.25f * c) {
             if (++sf.cntBtoF[k] > 30) {
                 copyColumn(sf.fgRe, sf.fgIm, sf.bgRe, sf.bgIm, k);
+                columnEnergy(k);
                 sf.cntBtoF[k] = 0;
             }
         } else {
@@ -538,6 +542,7 @@ inline BinRange binRange(const SubFilter& sf)
         if (a > 3.f * c) {
             if (++sf.cntResetF[k] >= 31) {
                 clearColumn(sf.fgRe, sf.fgIm, k);
+                sf.fgEnergy[k] = 0.f;
                 sf.stateP[k] = kPinit;
                 sf.statePredicted[k] = kPredInit;
                 sf.stateQ[k] = kQinit;

@@ -35,6 +35,12 @@ struct SubFilter {
     float nearRe[kDtBins] = {}, nearIm[kDtBins] = {};
     // Weights: [partition][bin], rows of kDtStride (bins 1..63 used).
     std::vector<float> fgRe, fgIm, bgRe, bgIm;
+    // Per-bin energy of the foreground weights summed over the partitions,
+    // kept while the weights do not change; a column copy or reset
+    // recomputes its bin.
+    float fgEnergy[kDtStride] = {};
+    // Far power under the filter per bin, summed in the filtering pass.
+    float farPowerSum[kDtStride] = {};
     float weight(const std::vector<float>& w, int k, int j) const { return w[size_t(j) * kDtStride + size_t(k)]; }
     float yfRe[kDtBins] = {}, yfIm[kDtBins] = {}, efRe[kDtBins] = {}, efIm[kDtBins] = {};
     float ybRe[kDtBins] = {}, ybIm[kDtBins] = {}, ebRe[kDtBins] = {}, ebIm[kDtBins] = {};
