@@ -7,6 +7,7 @@
 #include <Service/netmon.h>
 #include <Service/ossuploadapi.h>
 #include <Service/picdownloadapi.h>
+#include <Service/recorduploadapi.h>
 #include <Service/usercache.h>
 #include <Service/websocketapi.h>
 #include <ZedUdidudOre/zedudidudore.h>
@@ -21,6 +22,7 @@ void DoExit()
     MaterialUploadApi::DoExit();
     AuxConference::DoExit();
     OssUploadApi::DoExit();
+    RecordUploadApi::DoExit();
     Aux::UserCache::DoExit();
     WebsocketApi::DoExit();
     Aux::CSCenter::DoExit();

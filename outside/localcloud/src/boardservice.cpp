@@ -178,17 +178,8 @@ int CosFile(CloudServer& cloud, const std::string& user, const Json::Value& body
     file["key"] = key;
     file["file_url"] = FileUrl(cloud, key);
     cloud.store().put("boardfile", std::to_string(fileId), file);
-    const auto now = static_cast<Json::UInt64>(CloudServer::nowMs() / 1000);
-    reply["tmp_secret_id"] = "local-" + cloud.randomHex(8);
-    reply["tmp_secret_key"] = cloud.randomHex(16);
-    reply["token"] = cloud.randomHex(16);
-    oss::Grant(cloud, reply["token"].asString(), "local", key, key);
-    reply["bucket"] = "local";
-    reply["region"] = "local";
-    reply["key"] = key;
+    oss::CosCredentials(cloud, key, reply);
     reply["file_url"] = file["file_url"];
-    reply["start_time"] = now;
-    reply["expired_time"] = now + 1800;
     reply["file_id"] = static_cast<Json::UInt64>(fileId);
     return 0;
 }
@@ -207,7 +198,7 @@ int Handle(CloudServer& cloud, const std::string& path, const std::string& rawBo
     } else if (path == "/v1/oss/put") {
         code = oss::PutPart(cloud, body, reply);
     } else if (path.rfind("/v1/conference/room/", 0) == 0) {
-        code = replay::Audience(cloud, path, Header(headers, "token"), body, reply);
+        code = replay::Room(cloud, path, Header(headers, "token"), body, reply);
     } else if (path == "/v1/conference/tim/logininfo") {
         code = im::LoginInfo(cloud, Header(headers, "token"), reply);
     } else if (path.rfind("/v1/account/", 0) == 0) {

@@ -47,6 +47,20 @@ void Grant(CloudServer& cloud, const std::string& token, const std::string& buck
     cloud.store().put("osstoken", token, grant);
 }
 
+void CosCredentials(CloudServer& cloud, const std::string& key, Json::Value& reply)
+{
+    const auto now = static_cast<Json::UInt64>(CloudServer::nowMs() / 1000);
+    reply["tmp_secret_id"] = "local-" + cloud.randomHex(8);
+    reply["tmp_secret_key"] = cloud.randomHex(16);
+    reply["token"] = cloud.randomHex(16);
+    Grant(cloud, reply["token"].asString(), "local", key, key);
+    reply["bucket"] = "local";
+    reply["region"] = "local";
+    reply["key"] = key;
+    reply["start_time"] = now;
+    reply["expired_time"] = now + 1800;
+}
+
 int RamUpload(CloudServer& cloud, const std::string& user, const Json::Value& body, Json::Value& reply)
 {
     const long long id = cloud.store().nextId("ossfile", 700001);

@@ -21,6 +21,10 @@ int RamUpload(CloudServer& cloud, const std::string& user, const Json::Value& bo
 // Lets `token` upload object `object` of `bucket`, published as file `file`.
 void Grant(CloudServer& cloud, const std::string& token, const std::string& bucket, const std::string& object,
            const std::string& file);
+// COS-style temporary credentials for object `key` in bucket "local"
+// (published as file `key`): "tmp_secret_id", "tmp_secret_key", "token",
+// "bucket", "region", "key", "start_time" and "expired_time" (30 minutes on).
+void CosCredentials(CloudServer& cloud, const std::string& key, Json::Value& reply);
 // One part {bucket, object, token, offset, data (Base64), last}: appended at
 // its offset; the last part publishes the object under its file name.
 // 0, 40100 for a token not issued for the object, 40000 for a bad part.

@@ -1,6 +1,7 @@
 #include "replayservice.h"
 
 #include "cloudserver.h"
+#include "ossservice.h"
 
 #include <cstdlib>
 
@@ -11,6 +12,30 @@ constexpr int kCodeBadToken = 40100;
 constexpr int kCodeBadRequest = 40000;
 constexpr char kPrefix[] = "/v1/conference/room/";
 constexpr char kSuffix[] = "/replay/audience";
+constexpr char kUploadSuffix[] = "/replay/upload";
+constexpr int64_t kFirstRecording = 7000001;
+
+// Room and version out of "<prefix><room>/<version><suffix>"; the room is
+// everything before the last "/", so a room holding "/" stays one room.
+bool SplitRoom(const std::string& path, const std::string& suffix, std::string& room, std::string& version)
+{
+    const std::string prefix = kPrefix;
+    if (path.size() <= prefix.size() + suffix.size() || path.compare(0, prefix.size(), prefix) != 0 ||
+        path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string middle = path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
+    const size_t cut = middle.rfind('/');
+    if (cut == std::string::npos || cut == 0)
+        return false;
+    room = middle.substr(0, cut);
+    version = middle.substr(cut + 1);
+    return true;
+}
+
+bool EndsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
 constexpr int64_t kFirstBilling = 5000000001; // beyond 32 bits on purpose
 } // namespace
 
@@ -20,15 +45,9 @@ int Audience(CloudServer& cloud, const std::string& path, const std::string& tok
     auto session = token.empty() ? std::nullopt : cloud.store().get("boardtoken", token);
     if (!session)
         return kCodeBadToken;
-    const std::string prefix = kPrefix, suffix = kSuffix;
-    if (path.size() <= prefix.size() + suffix.size() || path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0)
+    std::string room, version;
+    if (!SplitRoom(path, kSuffix, room, version))
         return kCodeBadRequest;
-    const std::string middle = path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
-    const size_t cut = middle.rfind('/');
-    if (cut == std::string::npos || cut == 0)
-        return kCodeBadRequest;
-    const std::string room = middle.substr(0, cut);
-    const std::string version = middle.substr(cut + 1);
     const int64_t billing = body.get("billing_id", Json::Int64(0)).asInt64();
     Json::Value doc;
     if (billing == 0) {
@@ -48,6 +67,47 @@ int Audience(CloudServer& cloud, const std::string& path, const std::string& tok
     cloud.store().put("replaybilling", std::to_string(billing), *known);
     reply["billing_id"] = static_cast<Json::Int64>(billing);
     return 0;
+}
+
+int Upload(CloudServer& cloud, const std::string& path, const std::string& token, const Json::Value& body,
+           Json::Value& reply)
+{
+    auto session = token.empty() ? std::nullopt : cloud.store().get("boardtoken", token);
+    if (!session)
+        return kCodeBadToken;
+    std::string room, version;
+    if (!SplitRoom(path, kUploadSuffix, room, version))
+        return kCodeBadRequest;
+    const std::string user = (*session)["user_id"].asString();
+    if (body.isObject() && body.isMember("key")) {
+        const std::string key = body["key"].asString();
+        auto known = key.empty() ? std::nullopt : cloud.store().get("recording", key);
+        if (!known || (*known)["room"].asString() != room || (*known)["version"].asString() != version ||
+            (*known)["user_id"].asString() != user)
+            return kCodeBadRequest;
+        (*known)["reported"] = true;
+        (*known)["duration"] = body.get("duration", 0);
+        cloud.store().put("recording", key, *known);
+        return 0;
+    }
+    const int64_t id = cloud.store().nextId("recordingid", kFirstRecording);
+    const std::string key = "rec-" + std::to_string(id) + ".mp4";
+    Json::Value doc;
+    doc["room"] = room;
+    doc["version"] = version;
+    doc["user_id"] = user;
+    doc["reported"] = false;
+    cloud.store().put("recording", key, doc);
+    oss::CosCredentials(cloud, key, reply);
+    return 0;
+}
+
+int Room(CloudServer& cloud, const std::string& path, const std::string& token, const Json::Value& body,
+         Json::Value& reply)
+{
+    if (EndsWith(path, kUploadSuffix))
+        return Upload(cloud, path, token, body, reply);
+    return Audience(cloud, path, token, body, reply);
 }
 
 } // namespace localcloud::replay

@@ -1,5 +1,6 @@
 #pragma once
-// Replay watching reports: "/v1/conference/room/<room>/<version>/replay/audience".
+// Replay paths under "/v1/conference/room/<room>/<version>/": watching
+// reports ("replay/audience") and recording uploads ("replay/upload").
 
 #include <json/json.h>
 
@@ -17,6 +18,17 @@ namespace replay {
 // unknown token, 40000 for a malformed path or an unknown billing id.
 int Audience(CloudServer& cloud, const std::string& path, const std::string& token, const Json::Value& body,
              Json::Value& reply);
+
+// A body without "key" asks for upload credentials: a fresh object name
+// "rec-<n>.mp4" the storage accepts with the returned token. A body with
+// "key" reports that object stored; it must have been handed out for the same
+// room, version and user. 0, 40100 for an unknown token, 40000 otherwise.
+int Upload(CloudServer& cloud, const std::string& path, const std::string& token, const Json::Value& body,
+           Json::Value& reply);
+
+// Either of the two, by the path's last segments.
+int Room(CloudServer& cloud, const std::string& path, const std::string& token, const Json::Value& body,
+         Json::Value& reply);
 
 } // namespace replay
 } // namespace localcloud
