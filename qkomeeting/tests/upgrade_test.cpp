@@ -1,0 +1,179 @@
+// Starting the downloaded installer: its options, and the digest gate through
+// the real account client against the local cloud.
+#include "testenv.h"
+#include "velmoraappmanager.h"
+
+#include "account_internal.h"
+
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/ikomsglistener.h>
+#include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/komsgids.h>
+#include <localcloud/localcloudscript.h>
+#include <testsupport/temphome.h>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+class CheckAnswers final : public IKoMsgListener {
+public:
+    void PostMsg(int msg, uintptr_t, uintptr_t) override
+    {
+        if (msg == WM_GETUPGRADEINFO_SUCCESS)
+            ++succeeded;
+    }
+    void ToastMsg(QString, int, int) override {}
+    std::atomic<int> succeeded{0};
+};
+
+// The package is a script that writes the options it was given beside itself.
+const std::string kInstaller = "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n";
+
+std::string Sha256(const std::string& bytes)
+{
+    return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256).toHex().toStdString();
+}
+
+QStringList ReadLines(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+class InstallerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CGlobal::Instance();
+        script = std::make_unique<localcloud::LocalCloudScript>();
+        ASSERT_TRUE(script->ok());
+        account().SetListener(&answers);
+        komeeting_test::AllowLoopbackHttpUpgrade(true);
+        ASSERT_TRUE(script->putFile("KoMeeting_Setup_9.9.9.exe", kInstaller));
+        Json::Value offer;
+        offer["versionCode"] = "99999999";
+        offer["latestVersionName"] = "9.9.9";
+        offer["updateFlag"] = 2;
+        offer["versionDesc"] = "更快更稳";
+        offer["downloadUrl"] =
+            "http://127.0.0.1:" + std::to_string(script->port()) + "/files/KoMeeting_Setup_9.9.9.exe";
+        ASSERT_TRUE(script->put("config", "upgrade", offer));
+        account().LoginAnonymousIfNeed(0);
+    }
+    void TearDown() override
+    {
+        komeeting_test::AllowLoopbackHttpUpgrade(false);
+        account().SetListener(nullptr);
+    }
+    static CKoAccountHelper& account() { return CKoAccountHelper::GetInstance(); }
+
+    // One check answered, then the package downloaded to path (or refused).
+    void CheckAndDownload(const std::string& path)
+    {
+        const int before = answers.succeeded;
+        account().CheckUpdateVersionV2(VelmoraAppManager::kUpgradeAppId, "3040105");
+        ASSERT_TRUE(SpinUntil([&] { return answers.succeeded > before; }, 15000));
+        account().DownloadUpgradeFileV2(VelmoraAppManager::kUpgradeAppId, path);
+        ASSERT_TRUE(SpinUntil(
+            [&] {
+                unsigned pos = 0, size = 0;
+                int error = 0;
+                bool failed = false, finished = false;
+                account().GetUpdateDownloadInfo(pos, size, error, failed, finished);
+                return finished || failed || error != 0;
+            },
+            15000));
+    }
+
+    km::test::TempHome home;
+    ClientFixture client;
+    km::test::TempDir dir;
+    CheckAnswers answers;
+    std::unique_ptr<localcloud::LocalCloudScript> script;
+};
+
+TEST_F(InstallerTest, OptionsFollowTheInstallersOrder)
+{
+    CGlobal& global = CGlobal::Instance();
+    const QStringList args = VelmoraAppManager::InstallerArguments();
+    ASSERT_EQ(args.size(), 11);
+    QString installPath = QCoreApplication::applicationDirPath();
+    installPath.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const QStringList expected = {
+        QStringLiteral("-installPath=") + installPath,
+        QStringLiteral("-skipKillExeTip=1"),
+        QStringLiteral("-disableChoosePath=1"),
+        QStringLiteral("-withoutAgreement=1"),
+        QStringLiteral("-deviceId=") + QString::fromStdString(account().DeviceId()),
+        QStringLiteral("-sVersion=") + global.GetKoMeetingShortVer(),
+        QStringLiteral("-oldVersionName=") + global.GetKoMeetingVer(),
+        QStringLiteral("-uuid=") + QString::fromStdString(account().GetUUID()),
+        QStringLiteral("-deviceType=") + QString::number(global.GetDeviceType(), 10),
+        QStringLiteral("-isTVVersion=") + (global.IsTVVersion() ? QStringLiteral("1") : QStringLiteral("0")),
+        QStringLiteral("-oldVersion=") + global.GetKoMeetingVerWithoutDev(),
+    };
+    EXPECT_EQ(args, expected);
+    EXPECT_FALSE(args[0].contains(QLatin1Char('/')));
+    EXPECT_FALSE(account().DeviceId().empty());
+}
+
+TEST_F(InstallerTest, OnlyAPackageWithTheOfferedDigestRuns)
+{
+    struct Case {
+        const char* name;
+        bool inject;
+        std::string digest;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"matching", true, Sha256(kInstaller), true},
+        {"wrong", true, Sha256("another package"), false},
+        {"none", false, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.inject) {
+            Json::Value inj;
+            inj["path"] = "/account/checkUpdate";
+            inj["data"]["fileSha256"] = c.digest;
+            ASSERT_TRUE(script->inject(inj));
+        }
+        const QString path = QString::fromStdString(dir.path()) + QStringLiteral("/%1.exe").arg(c.name);
+        CheckAndDownload(path.toStdString());
+        EXPECT_EQ(VelmoraAppManager::StartVerifiedInstaller(path), c.runs);
+        if (c.runs) {
+            ASSERT_TRUE(SpinUntil([&] { return ReadLines(path + QStringLiteral(".args")).size() == 11; }, 10000));
+            EXPECT_EQ(ReadLines(path + QStringLiteral(".args")), VelmoraAppManager::InstallerArguments());
+        } else {
+            EXPECT_FALSE(QFile::exists(path + QStringLiteral(".args")));
+            EXPECT_FALSE(QFileInfo(path).isExecutable()) << "a refused package is never made runnable";
+        }
+    }
+}
+
+TEST_F(InstallerTest, NothingRunsBeforeADownloadFinished)
+{
+    const QString path = QString::fromStdString(dir.path()) + QStringLiteral("/setup.exe");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kInstaller.data(), static_cast<qint64>(kInstaller.size()));
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    account().CancelDownloadUpgrade();
+    EXPECT_FALSE(VelmoraAppManager::StartVerifiedInstaller(path));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".args")));
+}
+
+} // namespace
