@@ -1,5 +1,6 @@
 // Starting the downloaded installer: its options, and the digest gate through
 // the real account client against the local cloud.
+#include "qglobaldata.h"
 #include "testenv.h"
 #include "velmoraappmanager.h"
 
@@ -12,7 +13,11 @@
 #include <localcloud/localcloudscript.h>
 #include <testsupport/temphome.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -62,15 +67,45 @@ protected:
         account().SetListener(&answers);
         komeeting_test::AllowLoopbackHttpUpgrade(true);
         ASSERT_TRUE(script->putFile("KoMeeting_Setup_9.9.9.exe", kInstaller));
+        Offer(2);
+        account().LoginAnonymousIfNeed(0);
+    }
+    void Offer(int updateFlag)
+    {
         Json::Value offer;
         offer["versionCode"] = "99999999";
         offer["latestVersionName"] = "9.9.9";
-        offer["updateFlag"] = 2;
+        offer["updateFlag"] = updateFlag;
         offer["versionDesc"] = "更快更稳";
         offer["downloadUrl"] =
             "http://127.0.0.1:" + std::to_string(script->port()) + "/files/KoMeeting_Setup_9.9.9.exe";
         ASSERT_TRUE(script->put("config", "upgrade", offer));
-        account().LoginAnonymousIfNeed(0);
+    }
+    void Check()
+    {
+        const int before = answers.succeeded;
+        account().CheckUpdateVersionV2(VelmoraAppManager::kUpgradeAppId, "3040105");
+        ASSERT_TRUE(SpinUntil([&] { return answers.succeeded > before; }, 15000));
+    }
+    // The upgrade codes reported since seq; a marker report sent last tells
+    // when every earlier one has reached the cloud.
+    std::vector<std::string> UpgradeReports(long long since)
+    {
+        account().ReportUpgradeEvents("pkg", "99", nullptr);
+        std::vector<std::string> codes;
+        SpinUntil(
+            [&] {
+                codes.clear();
+                for (const Json::Value& r : script->requests("/account/reportUpgrade", since))
+                    codes.push_back(r["body"]["event_code"].asString());
+                return !codes.empty() && codes.back() == "99";
+            },
+            15000);
+        std::vector<std::string> out;
+        for (const std::string& c : codes)
+            if (c == "16" || c == "17")
+                out.push_back(c);
+        return out;
     }
     void TearDown() override
     {
@@ -82,9 +117,7 @@ protected:
     // One check answered, then the package downloaded to path (or refused).
     void CheckAndDownload(const std::string& path)
     {
-        const int before = answers.succeeded;
-        account().CheckUpdateVersionV2(VelmoraAppManager::kUpgradeAppId, "3040105");
-        ASSERT_TRUE(SpinUntil([&] { return answers.succeeded > before; }, 15000));
+        Check();
         account().DownloadUpgradeFileV2(VelmoraAppManager::kUpgradeAppId, path);
         ASSERT_TRUE(SpinUntil(
             [&] {
@@ -159,6 +192,108 @@ TEST_F(InstallerTest, OnlyAPackageWithTheOfferedDigestRuns)
         } else {
             EXPECT_FALSE(QFile::exists(path + QStringLiteral(".args")));
             EXPECT_FALSE(QFileInfo(path).isExecutable()) << "a refused package is never made runnable";
+        }
+    }
+}
+
+// Declines every upgrade prompt it finds and counts them.
+class PromptDecliner {
+public:
+    PromptDecliner()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && box->objectName() == QStringLiteral("upgradePrompt")) {
+                ++declined;
+                box->button(QMessageBox::No)->click();
+            }
+        });
+        m_timer.start(10);
+    }
+    int declined = 0;
+
+private:
+    QTimer m_timer;
+};
+
+TEST_F(InstallerTest, CheckAnswerByFlagDownloadModeAndMeeting)
+{
+    struct Case {
+        int flag;
+        bool autoDownload;
+        bool inMeeting;
+        int noUpdate, updateInfo, prompts;
+        std::vector<std::string> reports;
+        bool downloads;
+        bool byHandAfter;
+    };
+    // A forced upgrade declined outside a meeting ends the process; the
+    // program test covers no such end, so that cell is left out here.
+    const Case cases[] = {
+        {0, false, false, 1, 0, 0, {}, false, true},
+        {0, true, false, 1, 0, 0, {}, false, true},
+        {0, false, true, 0, 0, 0, {}, false, false},
+        {1, true, false, 0, 1, 0, {"16"}, true, true},
+        {2, true, true, 0, 1, 0, {"16"}, true, true},
+        {1, false, true, 0, 1, 0, {}, false, false},
+        {2, false, true, 0, 1, 0, {}, false, false},
+        {1, false, false, 0, 1, 1, {"17"}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flag " << c.flag << " auto " << c.autoDownload << " meeting " << c.inMeeting);
+        Offer(c.flag);
+        Check();
+        CGlobal::Instance().SetOpenAutoDownloadUpgrade(c.autoDownload);
+        VelmoraAppManager manager;
+        QWidget room;
+        manager.SetMeetingRoomWidget(c.inMeeting ? &room : nullptr);
+        int noUpdate = 0, updateInfo = 0;
+        QString infoVersion;
+        QObject::connect(QGlobalData::Instance(), &QGlobalData::sigNoUpdate, &manager, [&] { ++noUpdate; });
+        QObject::connect(QGlobalData::Instance(), &QGlobalData::sigUpdateInfo, &manager,
+                         [&](QString v, QString) { ++updateInfo, infoVersion = v; });
+        VelmoraAppManager::s_bHandleUpgrade = false;
+        VelmoraAppManager::s_bUpgradeCheckByHand = true;
+        const long long since = script->lastSeq();
+        PromptDecliner decliner;
+
+        manager.onSysUpdateEvent(2133, 0, 0);
+
+        EXPECT_TRUE(VelmoraAppManager::s_bHandleUpgrade);
+        EXPECT_EQ(VelmoraAppManager::s_bUpgradeCheckByHand, c.byHandAfter);
+        EXPECT_EQ(noUpdate, c.noUpdate);
+        EXPECT_EQ(updateInfo, c.updateInfo);
+        if (c.updateInfo) {
+            EXPECT_EQ(infoVersion, QStringLiteral("9.9.9"));
+        }
+        EXPECT_EQ(decliner.declined, c.prompts);
+        EXPECT_EQ(UpgradeReports(since), c.reports);
+        if (c.downloads) {
+            const QString expected = CGlobal::Instance().GetUserDataPath() + QStringLiteral("/upgrades/QKoMeeting_9.9.9.exe");
+            EXPECT_EQ(manager.AutoDownloadPath(), expected);
+            EXPECT_TRUE(SpinUntil([&] { return QFileInfo(expected).size() == qint64(kInstaller.size()); }, 15000));
+        } else {
+            EXPECT_TRUE(manager.AutoDownloadPath().isEmpty());
+        }
+    }
+}
+
+TEST_F(InstallerTest, OfferedVersionNamesOnlyAFileInTheUpgradeFolder)
+{
+    const QString folder = CGlobal::Instance().GetUserDataPath() + QStringLiteral("/upgrades/");
+    struct Case {
+        const char* version;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"9.9.9", true}, {"3.4.1-beta_2", true}, {"", false},         {"../9.9.9", false}, {"9..9", false},
+        {".9", false},   {"9/9", false},         {"9\\9", false},     {"9 9", false},      {"版本", false},
+    };
+    for (const Case& c : cases) {
+        const QString path = VelmoraAppManager::UpgradeFilePath(QString::fromUtf8(c.version));
+        EXPECT_EQ(path.isEmpty(), !c.usable) << c.version;
+        if (c.usable) {
+            EXPECT_EQ(path, folder + QStringLiteral("QKoMeeting_%1.exe").arg(QString::fromUtf8(c.version)));
         }
     }
 }
