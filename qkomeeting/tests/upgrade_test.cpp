@@ -278,6 +278,66 @@ TEST_F(InstallerTest, CheckAnswerByFlagDownloadModeAndMeeting)
     }
 }
 
+TEST_F(InstallerTest, CheckReachesTheCloudExceptInTheChatVariants)
+{
+    struct Case {
+        int deviceType;
+        bool checks;
+    };
+    const Case cases[] = {{30, false}, {50, false}, {3, true}};
+    VelmoraAppManager manager;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deviceType);
+        CGlobal::Instance().SetDeviceType(c.deviceType);
+        const int before = answers.succeeded;
+        const long long since = script->lastSeq();
+        manager.CheckUpdate();
+        if (c.checks) {
+            ASSERT_TRUE(SpinUntil([&] { return answers.succeeded > before; }, 15000));
+            EXPECT_FALSE(script->requests("/account/checkUpdate", since).empty());
+        } else {
+            // The check would go out from a 2 ms timer: let that pass.
+            SpinUntil([] { return false; }, 50);
+            EXPECT_EQ(answers.succeeded, before);
+            EXPECT_TRUE(script->requests("/account/checkUpdate", since).empty());
+        }
+    }
+}
+
+TEST_F(InstallerTest, FinishedAutomaticDownloadOpensTheInstallPromptOnce)
+{
+    Offer(1);
+    Check();
+    CGlobal::Instance().SetOpenAutoDownloadUpgrade(true);
+    VelmoraAppManager manager;
+    manager.velmoraInitialize();
+    ASSERT_TRUE(manager.startWindow()->isVisible());
+    VelmoraAppManager::s_bIgnoreInstallToday = false;
+    manager.onSysUpdateEvent(2133, 0, 0);
+    ASSERT_TRUE(SpinUntil(
+        [] {
+            unsigned pos = 0, size = 0;
+            int error = 0;
+            bool failed = false, finished = false;
+            CKoAccountHelper::GetInstance().GetUpdateDownloadInfo(pos, size, error, failed, finished);
+            return finished || failed;
+        },
+        15000));
+    VelmoraAppManager::s_bUpgradeCheckByHand = true;
+    const long long since = script->lastSeq();
+    PromptDecliner decliner;
+    manager.CheckAutoDownload();
+    EXPECT_EQ(decliner.declined, 1);
+    EXPECT_FALSE(VelmoraAppManager::s_bUpgradeCheckByHand);
+    EXPECT_EQ(UpgradeReports(since), std::vector<std::string>{"17"});
+
+    // Quiet for the day once the user put the install off.
+    VelmoraAppManager::s_bIgnoreInstallToday = true;
+    manager.CheckAutoDownload();
+    EXPECT_EQ(decliner.declined, 1);
+    VelmoraAppManager::s_bIgnoreInstallToday = false;
+}
+
 TEST_F(InstallerTest, OfferedVersionNamesOnlyAFileInTheUpgradeFolder)
 {
     const QString folder = CGlobal::Instance().GetUserDataPath() + QStringLiteral("/upgrades/");
