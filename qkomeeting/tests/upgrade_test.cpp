@@ -10,6 +10,7 @@
 #include <komeetingdll/ikomsglistener.h>
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/komsgids.h>
+#include <komeetingdll/sdksignal.h>
 #include <localcloud/localcloudscript.h>
 #include <testsupport/temphome.h>
 
@@ -336,6 +337,14 @@ TEST_F(InstallerTest, FinishedAutomaticDownloadOpensTheInstallPromptOnce)
     manager.CheckAutoDownload();
     EXPECT_EQ(decliner.declined, 1);
     VelmoraAppManager::s_bIgnoreInstallToday = false;
+}
+
+TEST_F(InstallerTest, AFailedCheckStillLetsInvitationsGoOn)
+{
+    VelmoraAppManager manager;
+    VelmoraAppManager::s_bHandleUpgrade = false;
+    emit SDKSignal::GetInstance()->sigCheckUpdateError();
+    EXPECT_TRUE(SpinUntil([] { return VelmoraAppManager::s_bHandleUpgrade; }, 5000));
 }
 
 TEST_F(InstallerTest, OfferedVersionNamesOnlyAFileInTheUpgradeFolder)
