@@ -105,6 +105,11 @@ signals:
     void sigToastAdd(Toast* pToast);
     void sigToastRemove(Toast* pToast);
     void sigToastDelete(Toast* pToast);
+    // Upgrade check answers, for the about page and frame.
+    void sigUpdateInfo(QString lastVersion, QString desc);
+    void sigNoUpdate();
+    // Connected by the application manager; nothing emits it.
+    void sigUpgradeDownloadFinished();
 
 private:
     QGlobalData();
