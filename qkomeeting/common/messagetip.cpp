@@ -189,7 +189,7 @@ void MessageTip::paintEvent(QPaintEvent*)
 
     const int m = Margin();
     if (IsNewSkin())
-        PaintShadowBorder(this, painter, kShadowWidth, 4, true);
+        PaintShadowBorder(this, painter, kShadowWidth, 4, QColor(Qt::white));
 
     m_bodyRect = QRect(m, m, width() - 2 * m, height() - 5 - 2 * m);
     painter.setRenderHint(QPainter::Antialiasing, true);

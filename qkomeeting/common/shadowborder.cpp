@@ -4,7 +4,7 @@
 #include <QPainterPath>
 #include <QWidget>
 
-void PaintShadowBorder(QWidget* widget, QPainter& painter, int width, int radius, bool fillWhite)
+void PaintShadowBorder(QWidget* widget, QPainter& painter, int width, int radius, const QColor& fill)
 {
     if (!widget || width <= 0)
         return;
@@ -19,9 +19,9 @@ void PaintShadowBorder(QWidget* widget, QPainter& painter, int width, int radius
         const QRectF r = QRectF(all).adjusted(i + 0.5, i + 0.5, -i - 0.5, -i - 0.5);
         painter.drawRoundedRect(r, radius + width - i, radius + width - i);
     }
-    if (fillWhite) {
+    if (fill.isValid()) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::white);
+        painter.setBrush(fill);
         painter.drawRoundedRect(QRectF(all).adjusted(width, width, -width, -width), radius, radius);
     }
     painter.restore();
