@@ -25,6 +25,15 @@ QWidget* PickTipWindow(const TipWindows& windows)
     return windows.startWindow;
 }
 
+QWidget* FirstTipWindow(const TipWindows& windows)
+{
+    if (windows.meetingRoom)
+        return windows.meetingRoom;
+    if (windows.mainWindow)
+        return windows.mainWindow;
+    return windows.startWindow;
+}
+
 void MoveToAppCenter(QWidget* widget, const TipWindows& windows)
 {
     if (!widget)

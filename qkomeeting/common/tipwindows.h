@@ -19,6 +19,10 @@ TipWindows CurrentTipWindows();
 // not) when neither of the others is visible; null when none exists.
 QWidget* PickTipWindow(const TipWindows& windows);
 
+// The first window of the order that exists, shown or not (the default
+// parent of message boxes).
+QWidget* FirstTipWindow(const TipWindows& windows);
+
 // Centres `widget` over the visible, not minimised meeting room, else the
 // visible main window, else the visible start-up window, else the
 // available area of the screen.

@@ -1,5 +1,6 @@
 #include "toast.h"
 
+#include "commonresources.h"
 #include "shadowborder.h"
 #include "tipwindows.h"
 #include "ui_toast.h"
@@ -21,16 +22,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
-
-static void InitCommonResources()
-{
-    // The resources live in a static library: pull them in once.
-    static const bool done = [] {
-        Q_INIT_RESOURCE(common);
-        return true;
-    }();
-    (void)done;
-}
 
 namespace {
 
