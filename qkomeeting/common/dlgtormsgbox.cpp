@@ -51,6 +51,19 @@ void RecordBox(const char* opener, const QString& message, QWidget* parent, QWid
 #endif
 }
 
+// Out of both records.
+void Unregister(const DlgTORMsgBox* box)
+{
+    for (auto it = g_typedBoxes.begin(); it != g_typedBoxes.end();) {
+        if (it.value() == box)
+            it = g_typedBoxes.erase(it);
+        else
+            ++it;
+    }
+    if (g_singleBox == box)
+        g_singleBox = nullptr;
+}
+
 QWidget* DefaultParent()
 {
     return FirstTipWindow(CurrentTipWindows());
@@ -86,14 +99,7 @@ DlgTORMsgBox::DlgTORMsgBox(QWidget* parent, bool stayOnTop)
 
 DlgTORMsgBox::~DlgTORMsgBox()
 {
-    for (auto it = g_typedBoxes.begin(); it != g_typedBoxes.end();) {
-        if (it.value() == this)
-            it = g_typedBoxes.erase(it);
-        else
-            ++it;
-    }
-    if (g_singleBox == this)
-        g_singleBox = nullptr;
+    Unregister(this);
 }
 
 void DlgTORMsgBox::ApplyLook(bool themed)
@@ -289,12 +295,7 @@ void DlgTORMsgBox::OnButton(int result)
         // button from under its caller.
         hide();
         deleteLater();
-        for (auto it = g_typedBoxes.begin(); it != g_typedBoxes.end();) {
-            if (it.value() == this)
-                it = g_typedBoxes.erase(it);
-            else
-                ++it;
-        }
+        Unregister(this);
     }
 }
 

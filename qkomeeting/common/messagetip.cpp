@@ -26,11 +26,21 @@ MessageTip::MessageTip(QString text, QWidget* parent, int type)
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
 
+    FitToText(true);
+    ui->pushClose->hide();
+}
+
+MessageTip::~MessageTip() = default;
+
+void MessageTip::FitToText(bool building)
+{
     switch (m_type) {
     case 1:
     case 2:
     case 4:
-        resize(TextWidth(m_text, 14) + 48, 45);
+        // Measured once: later texts keep the first width.
+        if (building)
+            resize(TextWidth(m_text, 14) + 48, 45);
         break;
     case 3:
         resize(410, 70);
@@ -41,14 +51,16 @@ MessageTip::MessageTip(QString text, QWidget* parent, int type)
     case 5:
         resize(TextWidth(m_text, 13) + 40, 48);
         break;
-    default: // 0, 6 and anything unknown
+    case 0:
+    case 6:
         resize(TextWidth(m_text, 13) + 40, height());
         break;
+    default: // unknown types are sized like 0 when built, then kept
+        if (building)
+            resize(TextWidth(m_text, 13) + 40, height());
+        break;
     }
-    ui->pushClose->hide();
 }
-
-MessageTip::~MessageTip() = default;
 
 int MessageTip::TextWidth(const QString& text, int px)
 {
@@ -58,21 +70,7 @@ int MessageTip::TextWidth(const QString& text, int px)
 void MessageTip::SetMessage(QString text)
 {
     m_text = std::move(text);
-    switch (m_type) {
-    case 0:
-    case 5:
-    case 6:
-        resize(TextWidth(m_text, 13) + 40, height());
-        break;
-    case 3:
-        resize(410, 70);
-        break;
-    case 7:
-        resize(326, 60);
-        break;
-    default: // 1, 2 and 4 keep the width measured when built
-        break;
-    }
+    FitToText(false);
     update();
 }
 

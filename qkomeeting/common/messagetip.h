@@ -54,6 +54,8 @@ private slots:
     void timerClose();
 
 private:
+    // Size by type; types 1, 2 and 4 only when built.
+    void FitToText(bool building);
     int Margin() const;
     QColor BodyColor() const;
     static int TextWidth(const QString& text, int px);
