@@ -1,0 +1,17 @@
+#include "commonresources.h"
+
+#include <QtGlobal>
+
+static void InitOnce()
+{
+    Q_INIT_RESOURCE(common);
+}
+
+void InitCommonResources()
+{
+    static const bool done = [] {
+        InitOnce();
+        return true;
+    }();
+    (void)done;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The windows that tips and boxes are placed over: the meeting room, else
+// the main window, else the start-up window.
+
+class QWidget;
+
+struct TipWindows {
+    QWidget* meetingRoom = nullptr;
+    QWidget* mainWindow = nullptr;
+    QWidget* startWindow = nullptr;
+};
+
+// The client's windows as they stand now. The meeting room and the main
+// window are not built yet, so only the application manager's start-up
+// window can be found.
+TipWindows CurrentTipWindows();
+
+// The first visible window of the order; the start-up window (visible or
+// not) when neither of the others is visible; null when none exists.
+QWidget* PickTipWindow(const TipWindows& windows);
+
+// The first window of the order that exists, shown or not (the default
+// parent of message boxes).
+QWidget* FirstTipWindow(const TipWindows& windows);
+
+// Centres `widget` over the visible, not minimised meeting room, else the
+// visible main window, else the visible start-up window, else the
+// available area of the screen.
+void MoveToAppCenter(QWidget* widget, const TipWindows& windows);
