@@ -6,6 +6,7 @@
 #include "roles/rolehandlerbase.h"
 #include "sketchpad/sketchpadhostwork.h"
 #include "sketchpad/threadcontext.h"
+#include "recordinghandler.h"
 
 #include <Common/path.h>
 #include <Common/threadpool.h>
@@ -27,41 +28,6 @@ constexpr uint64_t kUserA = 100;
 constexpr uint64_t kUserB = 200;
 const wid_t kSid{9, 1};
 const HWND kParent = reinterpret_cast<HWND>(0x1234);
-
-class RecordingHandler final : public CMeetingHandler {
-public:
-    void OnErrorNotify(const long& hr, const wchar_t*) override { errors.push_back(hr); }
-    void OnSwitchPage(const wid_t&, const unsigned int&) override {}
-    void OnResetOpType() override { ++resets; }
-    void OnNotifyWindowMessage(unsigned int, unsigned long long, long long) override {}
-    void OnScaleScrollRange(const float&, const float&) override {}
-    void OnScaleScrollPos(const float&) override {}
-    void OnHorzScrollRange(const float&, const float&) override {}
-    void OnHorzScrollPos(const float&) override {}
-    void OnVertScrollRange(const float&, const float&) override {}
-    void OnVertScrollPos(const float&) override {}
-    void OnAttachSnapCapture(std::shared_ptr<video_frame_pool_t>) override {}
-    void OnActionCmdAvailable(const unsigned int& flags) override { action_flags.push_back(flags); }
-    void OnPageThumb(const wid_t&, std::shared_ptr<video_frame_image_t>) override {}
-    void OnFocusTextFontSize(const float& size) override { font_sizes.push_back(size); }
-    void OnMoiveAudio(std::shared_ptr<audio_frame_pool_t>) override {}
-    void OnMoiveExistChanged(const wid_t& sid) override { exist_changes.push_back(sid); }
-    void OnMoiveStateChanged(const wid_t&, const IntermediateObjectID& ioi) override { state_changes.push_back(ioi); }
-    void OnMoiveBitrate(const IntermediateObjectID& ioi, const int& bitrate) override
-    {
-        bitrates.emplace_back(ioi, bitrate);
-    }
-    void OnAppendMusic(const wid_t&) override {}
-    void OnPageSwitched(unsigned long long, unsigned int) override {}
-
-    std::vector<long> errors;
-    int resets = 0;
-    std::vector<unsigned> action_flags;
-    std::vector<float> font_sizes;
-    std::vector<wid_t> exist_changes;
-    std::vector<IntermediateObjectID> state_changes;
-    std::vector<std::pair<IntermediateObjectID, int>> bitrates;
-};
 
 struct RoleLog {
     int created = 0;
@@ -150,7 +116,7 @@ protected:
     static TestRole* Role(const CMeetingImpl& impl) { return static_cast<TestRole*>(impl.GetRoleHandler().get()); }
 
     km::test::TempHome home;
-    RecordingHandler handler;
+    RecordingMeetingHandler handler;
     RoleLog log;
 };
 
