@@ -1,6 +1,11 @@
 #include <Inkwell/meetinghub.h>
 
+#include "engine/meetingimpl.h"
+#include "graphics/graphcontext.h"
+#include "roles/rolehandlerbase.h"
 #include "sketchpad/threadcontext.h"
+
+#include <Common/framepool.h>
 
 #include <Common/log.h>
 #include <Common/wformat.h>
@@ -41,8 +46,11 @@ _WhiteboardSettings_ CMeetingHub::GetWhiteboardSettings()
 
 void CMeetingHub::SetWhiteboardSettings(const _WhiteboardSettings_& settings)
 {
-    // Applying the share rectangle to a running board joins with the engine.
     _whiteboardSettings = settings;
+    // A viewer's layer window follows the share rectangle; an initiator's
+    // keeps its place.
+    if (_registered && _registered->_impl && settings.bIsLayer && !settings.bIsInitiator)
+        _registered->_impl->SetAnnotateRgn(settings.shareRect);
 }
 
 IntermediateObjectID CMeetingHub::GetAutoIncrID()
@@ -76,4 +84,320 @@ void LogElapsedInfo(const wchar_t* tag, const wchar_t* format, ...)
 AxisWidthValue MakeAxisWidthValue(int value)
 {
     return AxisWidthValue(static_cast<float>(value), GetAxisWidth());
+}
+
+CMeetingHub::CMeetingHub(const HWND& parent, const std::wstring& room_code, CMeetingHandler* handler)
+{
+    _pull_data_finished = false;
+    _call_back = handler;
+    _impl = new CMeetingImpl(parent, room_code, handler);
+    RegisterHub(this);
+}
+
+CMeetingHub::~CMeetingHub()
+{
+    Stop();
+    delete _impl;
+    _impl = nullptr;
+    UnregisterHub(this);
+}
+
+namespace {
+
+// The role handler's answer, or not ready while there is none.
+template <typename Call>
+long PassToRole(CMeetingImpl* impl, Call call)
+{
+    if (!impl || !impl->GetRoleHandler())
+        return WB_E_NOT_READY;
+    return call(*impl->GetRoleHandler());
+}
+
+// The same, for operations that answer 1 while there is no role handler.
+template <typename Call>
+long PassToRoleOr1(CMeetingImpl* impl, Call call)
+{
+    if (!impl || !impl->GetRoleHandler())
+        return 1;
+    return call(*impl->GetRoleHandler());
+}
+
+} // namespace
+
+void CMeetingHub::SetStartBoardIdAndPageNo(int board_id, int page_no)
+{
+    if (_impl)
+        _impl->SetStartBoardIdAndPageNo(board_id, page_no);
+}
+
+int CMeetingHub::SetPresenter(const unsigned long long& presenter_id)
+{
+    return _impl ? _impl->SetPresenter(presenter_id) : 0;
+}
+
+void CMeetingHub::UpdateParticipantName(const unsigned long long& uid, const wchar_t* name)
+{
+    if (_impl)
+        _impl->UpdateParticipantName(uid, name);
+}
+
+int CMeetingHub::Start(const SketchpadQualityType& sqt, HWND& out)
+{
+    out = nullptr;
+    return _impl ? _impl->Start(sqt, out) : 0;
+}
+
+int CMeetingHub::Stop()
+{
+    return _impl ? _impl->Stop() : 1;
+}
+
+int CMeetingHub::Restore()
+{
+    return _impl ? _impl->Restore() : 1;
+}
+
+void CMeetingHub::DumpCache(const wchar_t* path)
+{
+    if (_impl)
+        _impl->DumpCache(path);
+}
+
+long CMeetingHub::SetParentWnd(const HWND& parent)
+{
+    return _impl ? _impl->SetParentWnd(parent) : 1;
+}
+
+long CMeetingHub::SetWinRect(const RECT& rect, const int& bZorder, const int& isTopMost)
+{
+    return _impl ? _impl->SetWinRect(rect, bZorder, isTopMost) : 1;
+}
+
+long CMeetingHub::MinimizeWnd(const int& minimised)
+{
+    return _impl ? _impl->MinimizeWnd(minimised) : 1;
+}
+
+long CMeetingHub::EnableSnapCapture(const int& on)
+{
+    return PassToRoleOr1(_impl, [&](CRoleHandlerBase& r) { return r.EnableSnapCapture(on); });
+}
+
+long CMeetingHub::DoCurrentThumbCapture()
+{
+    return PassToRoleOr1(_impl, [&](CRoleHandlerBase& r) { return r.DoCurrentThumbCapture(); });
+}
+
+long CMeetingHub::AddPage(const wid_t& sid, const unsigned long long& material_tpl, const unsigned int& page_count,
+                          const wchar_t* url, const wchar_t* thumb_url, const MaterialFileType& mft,
+                          const unsigned int& bkg_width, const unsigned int& bkg_height)
+{
+    if (!_impl)
+        return WB_E_NOT_READY;
+    return _impl->AddPage(sid, material_tpl, page_count, url, thumb_url, mft, bkg_width, bkg_height);
+}
+
+long CMeetingHub::AddImage(const wchar_t* url, const wchar_t* local_path)
+{
+    return PassToRole(_impl, [&](CRoleHandlerBase& r) { return r.AddImage(url, local_path); });
+}
+
+long CMeetingHub::AddMoive(const wchar_t* url, const wchar_t* cover, const wchar_t* title, const MediaSubType& type,
+                           const long long& duration)
+{
+    return PassToRole(_impl, [&](CRoleHandlerBase& r) { return r.AddMoive(url, cover, title, type, duration); });
+}
+
+long CMeetingHub::AddText(const wchar_t* text, const POINT& point)
+{
+    return PassToRole(_impl, [&](CRoleHandlerBase& r) { return r.AddText(text, point); });
+}
+
+long CMeetingHub::NotifyTopWindowMessage(HWND hwnd, unsigned int msg, unsigned long long wParam, long long lParam)
+{
+    return PassToRole(_impl, [&](CRoleHandlerBase& r) { return r.NotifyTopWindowMessage(hwnd, msg, wParam, lParam); });
+}
+
+long CMeetingHub::SetOpType(const WhiteBoardOpType& type)
+{
+    return PassToRole(_impl, [&](CRoleHandlerBase& r) { return r.SetOpType(type); });
+}
+
+long CMeetingHub::SetLineColor(const unsigned long& color)
+{
+    return PassToRole(_impl, [&](CRoleHandlerBase& r) { return r.SetLineColor(static_cast<uint32_t>(color)); });
+}
+
+long CMeetingHub::SetMarkerColor(const unsigned long& color)
+{
+    return PassToRole(_impl, [&](CRoleHandlerBase& r) { return r.SetMarkerColor(static_cast<uint32_t>(color)); });
+}
+
+long CMeetingHub::SetEraserColor(const unsigned long& color)
+{
+    return PassToRole(_impl, [&](CRoleHandlerBase& r) { return r.SetEraserColor(static_cast<uint32_t>(color)); });
+}
+
+long CMeetingHub::SetTextColor(const unsigned long& color)
+{
+    return PassToRole(_impl, [&](CRoleHandlerBase& r) { return r.SetTextColor(static_cast<uint32_t>(color)); });
+}
+
+long CMeetingHub::SetLineWidth(const unsigned short& width)
+{
+    return PassToRole(_impl, [&](CRoleHandlerBase& r) { return r.SetLineWidth(width); });
+}
+
+long CMeetingHub::SetMarkerWidth(const unsigned short& width)
+{
+    return PassToRole(_impl, [&](CRoleHandlerBase& r) { return r.SetMarkerWidth(width); });
+}
+
+long CMeetingHub::SetDiagramWidth(const unsigned short& width)
+{
+    return PassToRole(_impl, [&](CRoleHandlerBase& r) { return r.SetDiagramWidth(width); });
+}
+
+long CMeetingHub::SetTextSize(const unsigned short& size)
+{
+    return PassToRole(_impl, [&](CRoleHandlerBase& r) { return r.SetTextSize(size); });
+}
+
+long CMeetingHub::SetCursorAttr(const wchar_t* path, const int& x, const int& y)
+{
+    return PassToRole(_impl, [&](CRoleHandlerBase& r) { return r.SetCursorAttr(path, x, y); });
+}
+
+long CMeetingHub::ClearContent(int clear_type)
+{
+    return PassToRole(_impl, [&](CRoleHandlerBase& r) { return r.ClearContent(clear_type); });
+}
+
+long CMeetingHub::SetScaleScrollPos(const float& value, const int& is_manual)
+{
+    return PassToRole(_impl, [&](CRoleHandlerBase& r) { return r.SetScaleScrollPos(value, is_manual); });
+}
+
+long CMeetingHub::SetHorzScrollPos(const float& value, const int& is_manual)
+{
+    return PassToRole(_impl, [&](CRoleHandlerBase& r) { return r.SetHorzScrollPos(value, is_manual); });
+}
+
+long CMeetingHub::SetVertScrollPos(const float& value, const int& is_manual)
+{
+    return PassToRole(_impl, [&](CRoleHandlerBase& r) { return r.SetVertScrollPos(value, is_manual); });
+}
+
+long CMeetingHub::AsyncGetScaleScrollMeta()
+{
+    return PassToRole(_impl, [&](CRoleHandlerBase& r) { return r.AsyncGetScaleScrollMeta(); });
+}
+
+long CMeetingHub::GetFocusTextFontSize()
+{
+    return PassToRole(_impl, [&](CRoleHandlerBase& r) { return r.GetFocusTextFontSize(); });
+}
+
+long CMeetingHub::SetMusicLimitCountPerPage(const unsigned long long& count)
+{
+    return PassToRole(_impl, [&](CRoleHandlerBase& r) { return r.SetMusicLimitCountPerPage(count); });
+}
+
+long CMeetingHub::EnableTrtcMusicMode(const int& on)
+{
+    return PassToRole(_impl, [&](CRoleHandlerBase& r) { return r.EnableTrtcMusicMode(on); });
+}
+
+long CMeetingHub::EnableLayerWindow(const int& on)
+{
+    return PassToRole(_impl, [&](CRoleHandlerBase& r) { return r.EnableLayerWindow(on); });
+}
+
+long CMeetingHub::Undo()
+{
+    return PassToRole(_impl, [&](CRoleHandlerBase& r) {
+        r.Undo();
+        return 0L;
+    });
+}
+
+long CMeetingHub::Redo()
+{
+    return PassToRole(_impl, [&](CRoleHandlerBase& r) {
+        r.Redo();
+        return 0L;
+    });
+}
+
+long CMeetingHub::StopActivity()
+{
+    return PassToRole(_impl, [&](CRoleHandlerBase& r) {
+        r.StopActivity();
+        return 0L;
+    });
+}
+
+long CMeetingHub::GetMoivesNum(const wid_t& sid, unsigned short& count)
+{
+    count = 0;
+    return PassToRole(_impl, [&](CRoleHandlerBase& r) { return r.GetMoivesNum(sid, count); });
+}
+
+long CMeetingHub::GetMoivesType(const wid_t& sid, const IntermediateObjectID& ioi, MediaSubType& type)
+{
+    type = static_cast<MediaSubType>(0);
+    return PassToRole(_impl, [&](CRoleHandlerBase& r) { return r.GetMoivesType(sid, ioi, type); });
+}
+
+long CMeetingHub::GetMoivesState(const wid_t& sid, const IntermediateObjectID& ioi, PlayerMoiveStatus& pms)
+{
+    pms = static_cast<PlayerMoiveStatus>(0);
+    return PassToRole(_impl, [&](CRoleHandlerBase& r) { return r.GetMoivesState(sid, ioi, pms); });
+}
+
+long CMeetingHub::ExistMoivesByUrl(const wid_t& sid, const wchar_t* url, int& exist)
+{
+    exist = 0;
+    return PassToRole(_impl, [&](CRoleHandlerBase& r) { return r.ExistMoivesByUrl(sid, url, exist); });
+}
+
+int CMeetingHub::IsDataSending()
+{
+    return (_impl && _impl->GetRoleHandler()) ? _impl->GetRoleHandler()->IsDataSending() : 0;
+}
+
+void CMeetingHub::SendPageGetRequest()
+{
+    if (_impl && _impl->GetRoleHandler())
+        _impl->GetRoleHandler()->SendPageGetRequest();
+}
+
+void CMeetingHub::StartVertorGetTimer(int period_ms, int run_now)
+{
+    if (_impl && _impl->GetRoleHandler())
+        _impl->GetRoleHandler()->StartVertorGetTimer(period_ms, run_now);
+}
+
+bool CMeetingHub::OperateUnderlayWindow(bool pass_through)
+{
+    return _impl && _impl->OperateUnderlayWindow(pass_through);
+}
+
+bool CMeetingHub::OperateUnderlayDesktop(bool pass_through)
+{
+    return _impl && _impl->OperateUnderlayDesktop(pass_through);
+}
+
+int CMeetingHub::CaptureCurpageImage(const wchar_t* path)
+{
+    CGraphContext* context = GetCurGraphContext();
+    if (!context)
+        return 0;
+    video_frame_image_t image;
+    return context->Capture420PBits(&image, 2, path, 0xFFFFFFFFu, 1.0f, nullptr) >= 0 ? 1 : 0;
+}
+
+std::shared_ptr<CCacheDataAccess> CMeetingHub::GetDataCache()
+{
+    return _impl ? _impl->GetDataCache() : nullptr;
 }

@@ -72,5 +72,5 @@ public:
     virtual ~IMediaPlayerAudio() = default;
     virtual void OnAudioEffectError(int32_t code) = 0;
     virtual void OnAudioEffectDuration(int64_t duration_ms) = 0;
-    virtual void OnAudioEffectProgress(int64_t position_ms, int64_t duration_ms) = 0;
+    virtual void OnAudioEffectProgress(int64_t position_ms, uint32_t seek_seq) = 0;
 };

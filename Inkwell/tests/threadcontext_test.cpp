@@ -28,7 +28,7 @@ class FakePlayer : public IMediaPlayerAudio {
 public:
     void OnAudioEffectError(int32_t) override {}
     void OnAudioEffectDuration(int64_t) override {}
-    void OnAudioEffectProgress(int64_t, int64_t) override {}
+    void OnAudioEffectProgress(int64_t, uint32_t) override {}
 };
 
 } // namespace

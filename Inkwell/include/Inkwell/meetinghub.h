@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #define INKWELL_API __attribute__((visibility("default")))
 
@@ -135,11 +136,74 @@ public:
 };
 
 class CMeetingImpl;
+class CCacheDataAccess;
 
-// The engine's facade. Class-wide state: the callback object, the current
-// settings and the registered hub; read and written on the canvas thread.
+// The engine's facade: one per board, made and driven on the thread that
+// owns the board. Class-wide state: the callback object, the current
+// settings and the registered hub; read and written on that thread.
 class INKWELL_API CMeetingHub {
 public:
+    CMeetingHub(const HWND& parent, const std::wstring& room_code, CMeetingHandler* handler);
+    virtual ~CMeetingHub();
+    CMeetingHub(const CMeetingHub&) = delete;
+    CMeetingHub& operator=(const CMeetingHub&) = delete;
+
+    void SetStartBoardIdAndPageNo(int board_id, int page_no);
+    int SetPresenter(const unsigned long long& presenter_id);
+    void UpdateParticipantName(const unsigned long long& uid, const wchar_t* name);
+    // 1 started (or already), 0 refused; out receives the board window.
+    int Start(const SketchpadQualityType& sqt, HWND& out);
+    int Stop();
+    int Restore();
+    void DumpCache(const wchar_t* path);
+    long SetParentWnd(const HWND& parent);
+    long SetWinRect(const RECT& rect, const int& bZorder, const int& isTopMost);
+    long MinimizeWnd(const int& minimised);
+    long EnableSnapCapture(const int& on);
+    long DoCurrentThumbCapture();
+    long AddPage(const wid_t& sid, const unsigned long long& material_tpl, const unsigned int& page_count,
+                 const wchar_t* url, const wchar_t* thumb_url, const MaterialFileType& mft,
+                 const unsigned int& bkg_width, const unsigned int& bkg_height);
+    long AddImage(const wchar_t* url, const wchar_t* local_path);
+    long AddMoive(const wchar_t* url, const wchar_t* cover, const wchar_t* title, const MediaSubType& type,
+                  const long long& duration);
+    long AddText(const wchar_t* text, const POINT& point);
+    long NotifyTopWindowMessage(HWND hwnd, unsigned int msg, unsigned long long wParam, long long lParam);
+    long SetOpType(const WhiteBoardOpType& type);
+    long SetLineColor(const unsigned long& color);
+    long SetMarkerColor(const unsigned long& color);
+    long SetEraserColor(const unsigned long& color);
+    long SetTextColor(const unsigned long& color);
+    long SetLineWidth(const unsigned short& width);
+    long SetMarkerWidth(const unsigned short& width);
+    long SetDiagramWidth(const unsigned short& width);
+    long SetTextSize(const unsigned short& size);
+    long SetCursorAttr(const wchar_t* path, const int& x, const int& y);
+    long ClearContent(int clear_type);
+    long SetScaleScrollPos(const float& value, const int& is_manual);
+    long SetHorzScrollPos(const float& value, const int& is_manual);
+    long SetVertScrollPos(const float& value, const int& is_manual);
+    long AsyncGetScaleScrollMeta();
+    long GetFocusTextFontSize();
+    long SetMusicLimitCountPerPage(const unsigned long long& count);
+    long EnableTrtcMusicMode(const int& on);
+    long EnableLayerWindow(const int& on);
+    long Undo();
+    long Redo();
+    long StopActivity();
+    long GetMoivesNum(const wid_t& sid, unsigned short& count);
+    long GetMoivesType(const wid_t& sid, const IntermediateObjectID& ioi, MediaSubType& type);
+    long GetMoivesState(const wid_t& sid, const IntermediateObjectID& ioi, PlayerMoiveStatus& pms);
+    long ExistMoivesByUrl(const wid_t& sid, const wchar_t* url, int& exist);
+    int IsDataSending();
+    void SendPageGetRequest();
+    void StartVertorGetTimer(int period_ms, int run_now);
+    bool OperateUnderlayWindow(bool pass_through);
+    bool OperateUnderlayDesktop(bool pass_through);
+    // Captures the current page into a JPEG file: 1 written, 0 failed.
+    int CaptureCurpageImage(const wchar_t* path);
+    std::shared_ptr<CCacheDataAccess> GetDataCache();
+
     static CMeetingHub* Instance();
     static CMeetingHandler* GetMeetingHandler();
     static void SetMeetingHandler(CMeetingHandler* handler);

@@ -1,0 +1,258 @@
+#include "engine/meetingimpl.h"
+
+#include "model/datacache.h"
+#include "model/urlcache.h"
+#include "roles/rolehandlerbase.h"
+#include "sketchpad/threadcontext.h"
+
+#include <Common/log.h>
+#include <Common/path.h>
+#include <platform/msgbus.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+
+constexpr const wchar_t* kTag = L"CMeetingImpl";
+constexpr const wchar_t* kRgnTag = L"CMeetingImpl::SetAnnotateRgn";
+
+std::mutex g_factory_lock;
+RoleHandlerFactory g_factory;
+
+RoleHandlerFactory CurrentFactory()
+{
+    std::lock_guard<std::mutex> lock(g_factory_lock);
+    return g_factory;
+}
+
+bool IsEmptyRect(const RECT& r)
+{
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+} // namespace
+
+void SetRoleHandlerFactory(RoleHandlerFactory factory)
+{
+    std::lock_guard<std::mutex> lock(g_factory_lock);
+    g_factory = std::move(factory);
+}
+
+CMeetingImpl::CMeetingImpl(const HWND& parent, const std::wstring& room_code, CMeetingHandler* handler)
+    : _hWnd(parent),
+      _room_code(room_code),
+      _url_cache(std::make_shared<CCacheUrlAccess>()),
+      _cache(std::make_shared<CCacheDataAccess>(_url_cache)),
+      _handler(handler)
+{
+}
+
+CMeetingImpl::~CMeetingImpl()
+{
+    _role_handler.reset();
+    _url_cache.reset();
+    _cache.reset();
+}
+
+bool CMeetingImpl::CreateRoleHandler()
+{
+    const uint64_t self = Util::Path::GetCurrentUID();
+    const RoleHandlerFactory factory = CurrentFactory();
+    if (!factory) {
+        Util::Log::Error(kTag, L"no role handler can be made: none is registered");
+        return false;
+    }
+    _role_handler = factory(self == _presenter_id, _handler, _room_code, _presenter_id, _cache, _url_cache);
+    if (!_role_handler)
+        Util::Log::Error(kTag, L"the role handler could not be made");
+    return _role_handler != nullptr;
+}
+
+void CMeetingImpl::SetStartBoardIdAndPageNo(int board_id, int page_no)
+{
+    _start_board_id = board_id;
+    _start_page_no = page_no;
+    if (_role_handler && Util::Path::GetIsKoIMChannel())
+        _role_handler->SetStartBoardIdAndPageNo(board_id, page_no);
+}
+
+int CMeetingImpl::SetPresenter(const uint64_t& presenter_id)
+{
+    const uint64_t self = Util::Path::GetCurrentUID();
+    LogElapsedInfo(kTag,
+                   L"SetPresenter self_id: %llu, presenter_id: %llu, _presenter_id: %llu, _started: %d, "
+                   L"_role_handler: 0x%p, _sqt: %d",
+                   static_cast<unsigned long long>(self), static_cast<unsigned long long>(presenter_id),
+                   static_cast<unsigned long long>(_presenter_id), _started,
+                   static_cast<void*>(_role_handler.get()), static_cast<int>(_sqt));
+    if (presenter_id == _presenter_id)
+        return 1;
+    if (_presenter_id != self && presenter_id != self && _role_handler) {
+        // The presenter moves between two other users: the handler stays and
+        // is told whom to follow now.
+        _presenter_id = presenter_id;
+        _role_handler->SetPresenter(presenter_id);
+        return 1;
+    }
+    _presenter_id = presenter_id;
+    _role_handler.reset();
+    if (!_started)
+        return 1;
+    if (!CreateRoleHandler()) {
+        _started = 0;
+        return 0;
+    }
+    if (Util::Path::GetIsKoIMChannel())
+        _role_handler->SetStartBoardIdAndPageNo(_start_board_id, _start_page_no);
+    HWND ignored = nullptr;
+    return StartHelper(_sqt, ignored, false);
+}
+
+void CMeetingImpl::UpdateParticipantName(const uint64_t& uid, const wchar_t* name)
+{
+    if (_role_handler)
+        _role_handler->UpdateParticipantName(uid, name);
+}
+
+int CMeetingImpl::Start(const SketchpadQualityType& sqt, HWND& out)
+{
+    return StartHelper(sqt, out, true);
+}
+
+int CMeetingImpl::StartHelper(const SketchpadQualityType& sqt, HWND& out, bool check_started)
+{
+    out = nullptr;
+    LogElapsedInfo(kTag,
+                   L"SetPresenter self_id: %llu, sqt: %d, _presenter_id: %llu, _started: %d, _role_handler: 0x%p, "
+                   L"sqt: %d, _sqt: %d",
+                   static_cast<unsigned long long>(Util::Path::GetCurrentUID()), static_cast<int>(sqt),
+                   static_cast<unsigned long long>(_presenter_id), _started,
+                   static_cast<void*>(_role_handler.get()), static_cast<int>(sqt), static_cast<int>(_sqt));
+    _sqt = sqt;
+    if (!_hWnd || _room_code.empty() || _presenter_id == 0 || IsEmptyRect(_rtWnd))
+        return 0;
+    if (check_started && _started)
+        return 1;
+    if (!_role_handler && !CreateRoleHandler())
+        return 0;
+    if (Util::Path::GetIsKoIMChannel()) {
+        _role_handler->SetStartBoardIdAndPageNo(_start_board_id, _start_page_no);
+        const wid_t sid{static_cast<uint64_t>(static_cast<int64_t>(_start_board_id)),
+                        static_cast<uint32_t>(_start_page_no)};
+        _role_handler->AddPage(sid, _page.material_tpl, _page.page_count, _page.url.c_str(), _page.thumb_url.c_str(),
+                               _page.mft, _page.bkg_width, _page.bkg_height);
+    }
+    LogElapsedInfo(kTag, L"Start： _hWnd=0x%08llx, _rtWnd={%d, %d, %d, %d}",
+                   static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(_hWnd)), _rtWnd.left,
+                   _rtWnd.top, _rtWnd.right, _rtWnd.bottom);
+    _started = _role_handler->Start(_hWnd, _rtWnd, _sqt);
+    out = GetCurHostHwnd();
+    return _started;
+}
+
+int CMeetingImpl::Stop()
+{
+    _started = 0;
+    return _role_handler ? _role_handler->Stop() : 1;
+}
+
+int CMeetingImpl::Restore()
+{
+    return _role_handler ? _role_handler->Restore() : 1;
+}
+
+void CMeetingImpl::DumpCache(const wchar_t* path)
+{
+    if (_role_handler)
+        _role_handler->DumpCache(path);
+}
+
+long CMeetingImpl::SetParentWnd(const HWND& parent)
+{
+    if (parent == _hWnd)
+        return 1;
+    _hWnd = parent;
+    return _role_handler ? _role_handler->SetParentWnd(parent) : 1;
+}
+
+long CMeetingImpl::SetWinRect(const RECT& rect, const int& bZorder, const int& isTopMost)
+{
+    _rtWnd = rect;
+    LogElapsedInfo(kTag, L"SetWinRect： _rtWnd={%d, %d, %d, %d}", rect.left, rect.top, rect.right, rect.bottom);
+    return _role_handler ? _role_handler->SetWinRect(rect, bZorder, isTopMost) : 1;
+}
+
+long CMeetingImpl::MinimizeWnd(const int& minimised)
+{
+    _minimised = minimised;
+    return _role_handler ? _role_handler->MinimizeWnd(minimised) : 1;
+}
+
+long CMeetingImpl::AddPage(const wid_t& sid, const uint64_t& material_tpl, const uint32_t& page_count,
+                           const wchar_t* url, const wchar_t* thumb_url, const MaterialFileType& mft,
+                           const uint32_t& bkg_width, const uint32_t& bkg_height)
+{
+    _page.material_tpl = material_tpl;
+    _page.page_count = page_count;
+    _page.url = url ? url : L"";
+    _page.thumb_url = thumb_url ? thumb_url : L"";
+    _page.mft = mft;
+    _page.bkg_width = bkg_width;
+    _page.bkg_height = bkg_height;
+    if (!_role_handler)
+        return WB_E_NOT_READY;
+    return _role_handler->AddPage(sid, material_tpl, page_count, url, thumb_url, mft, bkg_width, bkg_height);
+}
+
+void CMeetingImpl::SetAnnotateRgn(const RECT& r)
+{
+    LogElapsedInfo(kRgnTag, L"shareRect(%d, %d, %d, %d)", r.left, r.top, r.right, r.bottom);
+    const HWND canvas = GetCurHostHwnd();
+    if (!canvas) {
+        Util::Log::Error(kRgnTag, L"hWndCanvas is null");
+        return;
+    }
+    if (std::abs(r.left) > 10000 || std::abs(r.top) > 10000) {
+        Util::Log::Error(kRgnTag, L"shareRect is not correct");
+        return;
+    }
+    // Moving and clipping the board window is the host window's; until it
+    // can, the rectangle is refused rather than reported as applied.
+    Util::Log::Error(kRgnTag, L"hWndCanvas=0x%p cannot be moved and clipped", static_cast<void*>(canvas));
+}
+
+bool CMeetingImpl::OperateUnderlayWindow(bool pass_through)
+{
+    const HWND canvas = GetCurHostHwnd();
+    if (!canvas || !IsWindow(canvas)) {
+        LogElapsedInfo(kTag, L"OperateUnderlayWindow: hWndCanvas=0x%p not exists, error", static_cast<void*>(canvas));
+        return false;
+    }
+    const _WhiteboardSettings_ settings = CMeetingHub::GetWhiteboardSettings();
+    if (!settings.hWndUnderlay || !IsWindow(settings.hWndUnderlay)) {
+        LogElapsedInfo(kTag, L"OperateUnderlayWindow: hWndUnderlay=0x%p not exists, hide whiteboard canvas",
+                       static_cast<void*>(settings.hWndUnderlay));
+        return false;
+    }
+    Util::Log::Error(kTag, L"OperateUnderlayWindow: pass_through=%d, the board window cannot be shaped",
+                     pass_through ? 1 : 0);
+    return false;
+}
+
+bool CMeetingImpl::OperateUnderlayDesktop(bool pass_through)
+{
+    const HWND canvas = GetCurHostHwnd();
+    if (!canvas || !IsWindow(canvas)) {
+        LogElapsedInfo(kTag, L"OperateUnderlayDesktop: hWndCanvas=0x%p not exists, error", static_cast<void*>(canvas));
+        return false;
+    }
+    const _WhiteboardSettings_ settings = CMeetingHub::GetWhiteboardSettings();
+    if (!settings.bIsLayer) {
+        LogElapsedInfo(kTag, L"OperateUnderlayDesktop: Not desktop annotate, ignore");
+        return false;
+    }
+    Util::Log::Error(kTag, L"OperateUnderlayDesktop: pass_through=%d, the board window cannot be shaped",
+                     pass_through ? 1 : 0);
+    return false;
+}

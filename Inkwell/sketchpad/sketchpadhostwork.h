@@ -1,0 +1,86 @@
+#pragma once
+// The board worker: the one object through which a role handler drives the
+// board on the board thread, and through which the board's own objects report
+// back up to it. It registers itself as the thread's worker while it lives.
+//
+// The input entry, page table, host window and drawing context that the
+// commands act on join the worker later; until they exist a command only
+// logs, as it does on a board whose part is missing. Captures have nothing to
+// capture from and say so.
+
+#include "sketchpad/seams.h"
+
+#include <Inkwell/meetinghub.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CRoleHandlerBase;
+
+class CSketchpadHostWork : public ISketchpadHostWork {
+public:
+    explicit CSketchpadHostWork(CRoleHandlerBase* role);
+    ~CSketchpadHostWork() override;
+    CSketchpadHostWork(const CSketchpadHostWork&) = delete;
+    CSketchpadHostWork& operator=(const CSketchpadHostWork&) = delete;
+
+    CRoleHandlerBase* GetRoleHandler() const { return _role; }
+
+    // 2 is the ready state: the board takes input only then.
+    void OnState(const uint32_t& state);
+    uint32_t GetState() const { return _state; }
+
+    // Board commands.
+    void OnSetParentWnd(const HWND& parent);
+    void OnSetMinimizeWnd(const uint32_t& is_minimize_wnd);
+    void OnMoveWin(const RECT& rect, const int& bZorder, const int& isTopMost);
+    void OnEnableLayerWindow(const uint32_t& enable);
+    void OnNotifyTopWindowMessage(HWND hwnd, uint32_t msg, uint64_t wParam, int64_t lParam);
+    void OnAddImage(const wchar_t* url, const wchar_t* local_path);
+    void OnAddText(const wchar_t* text, const POINT& point);
+    void OnAddMoive(const wchar_t* url, const wchar_t* cover, const wchar_t* title, const int32_t& type,
+                    const int64_t& duration);
+    void OnSetOpType(const uint32_t& type);
+    void OnSetLineColor(const uint32_t& color);
+    void OnSetLineWidth(const uint16_t& width);
+    void OnSetMarkerColor(const uint32_t& color);
+    void OnSetMarkerWidth(const uint16_t& width);
+    void OnSetDragramWidth(const uint16_t& width);
+    void OnSetEraserColor(const uint32_t& color);
+    void OnSetTextSize(const uint16_t& size);
+    void OnSetTextColor(const uint32_t& color);
+    void OnSetCursorAttr(const wchar_t* path, const int& x_offset, const int& y_offset);
+    void OnAddPage(const wid_t& sid, const wchar_t* local_path, const wchar_t* thumb_local_path, const uint32_t& mft,
+                   const float& clip_width, const float& clip_height, const uint32_t& image_mode);
+    void OnRefresh(const wid_t& sid, const IntermediateObjectList& objects);
+    void OnClearContent(const wid_t& sid, const int& clear_type);
+    void OnSetScaleScrollPos(const float& value, const uint32_t& is_manual);
+    void OnSetHorzScrollPos(const float& value, const uint32_t& is_manual);
+    void OnSetVertScrollPos(const float& value, const uint32_t& is_manual);
+    void OnGetFocusTextFontSize();
+    void OnSetMusicLimit(const uint64_t& limit);
+    void OnEnableTrtcMusicMode(const int& enable);
+    void OnStopActivity();
+    void OnDumpUI(const wchar_t* path);
+    // Nothing on this board captures frames or thumbnails yet: both fail, so
+    // no caller waits for a frame that never comes.
+    long OnEnableSnapCapture(const uint32_t& enable);
+    long OnDoCurrentThumbCapture();
+
+    // Results of a music-mode audio effect, for the player that asked.
+    void OnAudioEffectError(const uint32_t& id, const int& code);
+    void OnAudioEffectDuration(const uint32_t& id, const int64_t& duration);
+    void OnAudioEffectProgress(const uint32_t& id, const int64_t& position, const int& seek_seq);
+
+    // ISketchpadHostWork
+    void AppendLocalActions(const wid_t& sid, const IntermediateActionList& actions) override;
+    void RequestUserName(uint32_t uid) override;
+    void NotifyScaleScrollMeta() override;
+    void NotifyMagnifier() override;
+
+private:
+    CRoleHandlerBase* _role;
+    HWND _top_window = nullptr;
+    uint32_t _state = 0;
+};
