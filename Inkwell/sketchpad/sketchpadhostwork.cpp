@@ -244,6 +244,12 @@ void CSketchpadHostWork::NotifyError(const long& code, const wchar_t* reason)
         _role->OnErrorNotify(code, reason);
 }
 
+void CSketchpadHostWork::NotifyNotSupportGraph()
+{
+    Util::Log::Info(kTag, L"EvtNotSupportGraph");
+    NotifyError(WB_E_GRAPH_UNSUPPORTED, L"");
+}
+
 void CSketchpadHostWork::NotifyMoiveAudio(std::shared_ptr<audio_frame_pool_t> frames)
 {
     if (_role)

@@ -78,6 +78,8 @@ public:
     void NotifyWindowMessage(uint32_t msg, uint64_t wParam, int64_t lParam);
     void RetryDownBkg(const wid_t& sid);
     void NotifyError(const long& code, const wchar_t* reason);
+    // The drawing layer is missing: an error without text.
+    void NotifyNotSupportGraph();
     void NotifyMoiveAudio(std::shared_ptr<audio_frame_pool_t> frames);
     void NotifyMoiveBitrate(const IntermediateObjectID& ioi, const int& bitrate);
     void NotifyMoiveStatus(const wid_t& sid, const IntermediateObjectID& ioi, const MediaSubType& type,

@@ -574,6 +574,7 @@ TEST_F(RoleBaseTest, WorkerPassesTheBoardsNoticesUpAsTheyAre)
         {[](CSketchpadHostWork& w) { w.RetryDownBkg(wid_t{9, 4}); }, L"retry 9_4"},
         {[](CSketchpadHostWork& w) { w.NotifyError(-2147467259L, L"播放音频异常"); },
          L"error -2147467259 播放音频异常"},
+        {[](CSketchpadHostWork& w) { w.NotifyNotSupportGraph(); }, L"error -530186210 "},
         {[](CSketchpadHostWork& w) { w.NotifyMoiveAudio(nullptr); }, L"audio none"},
         {[&](CSketchpadHostWork& w) { w.NotifyMoiveBitrate(m, 800); }, L"bitrate 7_42 800"},
         {[&](CSketchpadHostWork& w) { w.NotifyMoiveStatus(kSid, m, MST_MUSIC, PMS_ACTIVE, L"a.mp3"); },
