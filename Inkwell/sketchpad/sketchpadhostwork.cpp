@@ -226,6 +226,99 @@ void CSketchpadHostWork::OnAudioEffectProgress(const uint32_t& id, const int64_t
         player->OnAudioEffectProgress(position, static_cast<uint32_t>(seek_seq));
 }
 
+void CSketchpadHostWork::NotifyWindowMessage(uint32_t msg, uint64_t wParam, int64_t lParam)
+{
+    if (_role)
+        _role->OnNotifyWindowMessage(msg, wParam, lParam);
+}
+
+void CSketchpadHostWork::RetryDownBkg(const wid_t& sid)
+{
+    if (_role)
+        _role->OnRetryDownBkg(sid);
+}
+
+void CSketchpadHostWork::NotifyError(const long& code, const wchar_t* reason)
+{
+    if (_role)
+        _role->OnErrorNotify(code, reason);
+}
+
+void CSketchpadHostWork::NotifyNotSupportGraph()
+{
+    Util::Log::Info(kTag, L"EvtNotSupportGraph");
+    NotifyError(WB_E_GRAPH_UNSUPPORTED, L"");
+}
+
+void CSketchpadHostWork::NotifyMoiveAudio(std::shared_ptr<audio_frame_pool_t> frames)
+{
+    if (_role)
+        _role->OnMoiveAudio(std::move(frames));
+}
+
+void CSketchpadHostWork::NotifyMoiveBitrate(const IntermediateObjectID& ioi, const int& bitrate)
+{
+    if (_role)
+        _role->OnMoiveBitrate(ioi, bitrate);
+}
+
+void CSketchpadHostWork::NotifyMoiveStatus(const wid_t& sid, const IntermediateObjectID& ioi, const MediaSubType& type,
+                                           const PlayerMoiveStatus& pms, const wchar_t* url)
+{
+    if (_role)
+        _role->OnMoiveStatus(sid, ioi, type, pms, url);
+}
+
+void CSketchpadHostWork::NotifyAppendMusic(const wid_t& sid)
+{
+    if (_role)
+        _role->OnAppendMusic(sid);
+}
+
+void CSketchpadHostWork::NotifyAudioStart(const uint32_t& id, const wchar_t* url, const int& start_flag,
+                                          const uint64_t& seek_seq)
+{
+    if (_role)
+        _role->OnAudioStart(id, url, start_flag, seek_seq);
+}
+
+void CSketchpadHostWork::NotifyAudioRelease(const uint32_t& id)
+{
+    if (_role)
+        _role->OnAudioRelease(id);
+}
+
+void CSketchpadHostWork::NotifyAudioStop(const uint32_t& id)
+{
+    if (_role)
+        _role->OnAudioStop(id);
+}
+
+void CSketchpadHostWork::NotifyAudioResume(const uint32_t& id, const uint32_t& seek_seq)
+{
+    if (_role)
+        _role->OnAudioResume(id, seek_seq);
+}
+
+void CSketchpadHostWork::NotifyAudioVolume(const uint32_t& id, const uint16_t& volume)
+{
+    if (_role)
+        _role->OnAudioVolume(id, volume);
+}
+
+void CSketchpadHostWork::NotifyAudioSeek(const uint32_t& id, const int64_t& position, const uint32_t& seek_seq)
+{
+    if (_role)
+        _role->OnAudioSeek(id, position, seek_seq);
+}
+
+void CSketchpadHostWork::PostSwitchPageEcho()
+{
+    Util::Log::Info(L"CSketchpadHostWork::PostSwitchPageEcho", L"PostSwitchPageEcho");
+    if (_role)
+        _role->OnUISwitchPageEcho();
+}
+
 void CSketchpadHostWork::AppendLocalActions(const wid_t& sid, const IntermediateActionList& actions)
 {
     if (_role)

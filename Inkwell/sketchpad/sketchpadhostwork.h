@@ -73,6 +73,26 @@ public:
     void OnAudioEffectDuration(const uint32_t& id, const int64_t& duration);
     void OnAudioEffectProgress(const uint32_t& id, const int64_t& position, const int& seek_seq);
 
+    // Notices of the board's own objects, passed up to the role handler as
+    // they are; the role decides what they mean.
+    void NotifyWindowMessage(uint32_t msg, uint64_t wParam, int64_t lParam);
+    void RetryDownBkg(const wid_t& sid);
+    void NotifyError(const long& code, const wchar_t* reason);
+    // The drawing layer is missing: an error without text.
+    void NotifyNotSupportGraph();
+    void NotifyMoiveAudio(std::shared_ptr<audio_frame_pool_t> frames);
+    void NotifyMoiveBitrate(const IntermediateObjectID& ioi, const int& bitrate);
+    void NotifyMoiveStatus(const wid_t& sid, const IntermediateObjectID& ioi, const MediaSubType& type,
+                           const PlayerMoiveStatus& pms, const wchar_t* url);
+    void NotifyAppendMusic(const wid_t& sid);
+    void NotifyAudioStart(const uint32_t& id, const wchar_t* url, const int& start_flag, const uint64_t& seek_seq);
+    void NotifyAudioRelease(const uint32_t& id);
+    void NotifyAudioStop(const uint32_t& id);
+    void NotifyAudioResume(const uint32_t& id, const uint32_t& seek_seq);
+    void NotifyAudioVolume(const uint32_t& id, const uint16_t& volume);
+    void NotifyAudioSeek(const uint32_t& id, const int64_t& position, const uint32_t& seek_seq);
+    void PostSwitchPageEcho();
+
     // ISketchpadHostWork
     void AppendLocalActions(const wid_t& sid, const IntermediateActionList& actions) override;
     void RequestUserName(uint32_t uid) override;

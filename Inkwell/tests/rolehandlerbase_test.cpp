@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,7 +38,7 @@ struct RoleLog {
 
 // Stands in for the presenter and audience roles: records what the engine
 // asks of it and answers the base's Start.
-class TestRole final : public CRoleHandlerBase {
+class TestRole : public CRoleHandlerBase {
 public:
     TestRole(bool presenter, RoleLog* log, CMeetingHandler* handler, const std::wstring& room,
              uint64_t presenter_id, std::shared_ptr<CCacheDataAccess> cache, std::shared_ptr<CCacheUrlAccess> urls)
@@ -494,6 +495,109 @@ TEST_F(RoleBaseTest, AudioEffectsHopToTheBoardThread)
     ThreadPoolV4::DispatchInternal(&busy);
     EXPECT_EQ(player.errors.size(), 1u);
     UnregisterPlayerAudio(id);
+}
+
+// Records each upward notice that reaches the role, as a line of text.
+class NoticeRole final : public TestRole {
+public:
+    using TestRole::TestRole;
+    void OnNotifyWindowMessage(uint32_t msg, uint64_t wParam, int64_t lParam) override
+    {
+        Add(L"window " + std::to_wstring(msg) + L" " + std::to_wstring(wParam) + L" " + std::to_wstring(lParam));
+    }
+    void OnRetryDownBkg(const wid_t& sid) override { Add(L"retry " + Sid(sid)); }
+    void OnErrorNotify(const long& code, const wchar_t* reason) override
+    {
+        Add(L"error " + std::to_wstring(code) + L" " + reason);
+    }
+    void OnMoiveAudio(std::shared_ptr<audio_frame_pool_t> frames) override
+    {
+        Add(frames ? L"audio frames" : L"audio none");
+    }
+    void OnMoiveBitrate(const IntermediateObjectID& ioi, const int& bitrate) override
+    {
+        Add(L"bitrate " + Ioi(ioi) + L" " + std::to_wstring(bitrate));
+    }
+    void OnMoiveStatus(const wid_t& sid, const IntermediateObjectID& ioi, const MediaSubType& type,
+                       const PlayerMoiveStatus& pms, const wchar_t* url) override
+    {
+        Add(L"status " + Sid(sid) + L" " + Ioi(ioi) + L" " + std::to_wstring(type) + L" " + std::to_wstring(pms) +
+            L" " + url);
+    }
+    void OnAppendMusic(const wid_t& sid) override { Add(L"music " + Sid(sid)); }
+    void OnAudioStart(const uint32_t& id, const wchar_t* url, const int& start_flag, const uint64_t& seek_seq) override
+    {
+        Add(L"start " + std::to_wstring(id) + L" " + url + L" " + std::to_wstring(start_flag) + L" " +
+            std::to_wstring(seek_seq));
+    }
+    void OnAudioRelease(const uint32_t& id) override { Add(L"release " + std::to_wstring(id)); }
+    void OnAudioStop(const uint32_t& id) override { Add(L"stop " + std::to_wstring(id)); }
+    void OnAudioResume(const uint32_t& id, const uint32_t& seek_seq) override
+    {
+        Add(L"resume " + std::to_wstring(id) + L" " + std::to_wstring(seek_seq));
+    }
+    void OnAudioVolume(const uint32_t& id, const uint16_t& volume) override
+    {
+        Add(L"volume " + std::to_wstring(id) + L" " + std::to_wstring(volume));
+    }
+    void OnAudioSeek(const uint32_t& id, const int64_t& position, const uint32_t& seek_seq) override
+    {
+        Add(L"seek " + std::to_wstring(id) + L" " + std::to_wstring(position) + L" " + std::to_wstring(seek_seq));
+    }
+    void OnUISwitchPageEcho() override { Add(L"echo"); }
+    void OnFtechUserName(const uint32_t& uid) override { Add(L"name " + std::to_wstring(uid)); }
+
+    std::vector<std::wstring> notices;
+
+private:
+    void Add(const std::wstring& line) { notices.push_back(line); }
+    static std::wstring Sid(const wid_t& sid) { return std::to_wstring(sid.board) + L"_" + std::to_wstring(sid.page); }
+    static std::wstring Ioi(const IntermediateObjectID& ioi)
+    {
+        return std::to_wstring(ioi.uid) + L"_" + std::to_wstring(ioi.seq);
+    }
+};
+
+TEST_F(RoleBaseTest, WorkerPassesTheBoardsNoticesUpAsTheyAre)
+{
+    auto noticed = std::make_unique<NoticeRole>(false, nullptr, &handler, L"room", kUserA, cache, urls);
+    HWND parent = kParent;
+    ASSERT_EQ(noticed->Start(parent, RECT{0, 0, 10, 10}, SQT_NORMAL), 1);
+    CSketchpadHostWork* work = noticed->GetHostWork().get();
+    ASSERT_NE(work, nullptr);
+    const IntermediateObjectID m(kMe, 42);
+    const struct {
+        std::function<void(CSketchpadHostWork&)> call;
+        std::wstring line;
+    } cases[] = {
+        {[](CSketchpadHostWork& w) { w.NotifyWindowMessage(0x401, 5, -3); }, L"window 1025 5 -3"},
+        {[](CSketchpadHostWork& w) { w.RetryDownBkg(wid_t{9, 4}); }, L"retry 9_4"},
+        {[](CSketchpadHostWork& w) { w.NotifyError(-2147467259L, L"播放音频异常"); },
+         L"error -2147467259 播放音频异常"},
+        {[](CSketchpadHostWork& w) { w.NotifyNotSupportGraph(); }, L"error -530186210 "},
+        {[](CSketchpadHostWork& w) { w.NotifyMoiveAudio(nullptr); }, L"audio none"},
+        {[&](CSketchpadHostWork& w) { w.NotifyMoiveBitrate(m, 800); }, L"bitrate 7_42 800"},
+        {[&](CSketchpadHostWork& w) { w.NotifyMoiveStatus(kSid, m, MST_MUSIC, PMS_ACTIVE, L"a.mp3"); },
+         L"status 9_1 7_42 1 2 a.mp3"},
+        {[](CSketchpadHostWork& w) { w.NotifyAppendMusic(wid_t{3, 2}); }, L"music 3_2"},
+        {[](CSketchpadHostWork& w) { w.NotifyAudioStart(11, L"b.mp3", 1, 6); }, L"start 11 b.mp3 1 6"},
+        {[](CSketchpadHostWork& w) { w.NotifyAudioRelease(11); }, L"release 11"},
+        {[](CSketchpadHostWork& w) { w.NotifyAudioStop(12); }, L"stop 12"},
+        {[](CSketchpadHostWork& w) { w.NotifyAudioResume(13, 8); }, L"resume 13 8"},
+        {[](CSketchpadHostWork& w) { w.NotifyAudioVolume(14, 65535); }, L"volume 14 65535"},
+        {[](CSketchpadHostWork& w) { w.NotifyAudioSeek(15, 123456789012LL, 9); }, L"seek 15 123456789012 9"},
+        {[](CSketchpadHostWork& w) { w.PostSwitchPageEcho(); }, L"echo"},
+        {[](CSketchpadHostWork& w) { w.RequestUserName(77); }, L"name 77"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        noticed->notices.clear();
+        cases[i].call(*work);
+        ASSERT_EQ(noticed->notices.size(), 1u) << "case " << i;
+        EXPECT_EQ(noticed->notices[0], cases[i].line) << "case " << i;
+    }
+
+    noticed.reset();
+    EXPECT_EQ(GetCurHostWork(), nullptr) << "the worker leaves with its role";
 }
 
 } // namespace
