@@ -255,8 +255,8 @@ void DlgTORMsgBox::EdnDlgCheckInTip()
 void DlgTORMsgBox::SetCloseEvents(const QList<_MSB_EVENT>& events)
 {
     m_closeEvents = events;
-    // The hub's event announcement (QGlobalData::sigMsbEvent) is connected
-    // here once the hub declares it; until then slMsbEvent is the way in.
+    connect(QGlobalData::Instance(), &QGlobalData::sigMsbEvent, this, &DlgTORMsgBox::slMsbEvent,
+            Qt::UniqueConnection);
 }
 
 DlgTORMsgBox* DlgTORMsgBox::SingleBox()
@@ -315,6 +315,7 @@ void DlgTORMsgBox::paintEvent(QPaintEvent* event)
 void DlgTORMsgBox::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    emit QGlobalData::Instance()->sigWBDialogShow(this, true);
     MoveToAppCenter(this, CurrentTipWindows());
 
     if (!g_flagsKept) {
@@ -334,4 +335,12 @@ void DlgTORMsgBox::showEvent(QShowEvent* event)
         showNormal();
         raise();
     }
+    // Again: a flag change above hid and re-showed the box.
+    emit QGlobalData::Instance()->sigWBDialogShow(this, true);
+}
+
+void DlgTORMsgBox::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    emit QGlobalData::Instance()->sigWBDialogShow(this, false);
 }

@@ -105,6 +105,11 @@ signals:
     void sigToastAdd(Toast* pToast);
     void sigToastRemove(Toast* pToast);
     void sigToastDelete(Toast* pToast);
+    // Events on which open message boxes close themselves (0: the group
+    // discussion has ended).
+    void sigMsbEvent(int ev);
+    // A dialog shows (true) or hides (false); whiteboard windows keep it above them.
+    void sigWBDialogShow(QWidget* dialog, bool show);
     // Upgrade check answers, for the about page and frame.
     void sigUpdateInfo(QString lastVersion, QString desc);
     void sigNoUpdate();
