@@ -110,6 +110,8 @@ signals:
     void sigMsbEvent(int ev);
     // A dialog shows (true) or hides (false); whiteboard windows keep it above them.
     void sigWBDialogShow(QWidget* dialog, bool show);
+    // Hides the start-up window (closing with nobody logged on).
+    void sigHideAppDlgBase();
     // Upgrade check answers, for the about page and frame.
     void sigUpdateInfo(QString lastVersion, QString desc);
     void sigNoUpdate();
