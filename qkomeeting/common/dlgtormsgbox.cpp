@@ -27,12 +27,6 @@ QMap<int, DlgTORMsgBox*> g_typedBoxes;
 bool g_flagsKept = false;
 Qt::WindowFlags g_firstFlags;
 
-int ShadowWidth()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return (screen && screen->geometry().width() >= 3840) ? 32 : 16;
-}
-
 void RecordBox(const char* opener, const QString& message, QWidget* parent, QWidget* box)
 {
 #ifdef KOMEETING_TIP_HOOK
@@ -92,7 +86,7 @@ DlgTORMsgBox::DlgTORMsgBox(QWidget* parent, bool stayOnTop)
     connect(ui->pushButtonOK, &QPushButton::clicked, this, [this] { OnButton(1); });
 
     // Room for the painted shadow on every side.
-    const int s = ShadowWidth();
+    const int s = DialogShadowWidth();
     ui->frameTORMsgbox->move(s, s);
     resize(ui->frameTORMsgbox->width() + 2 * s, ui->frameTORMsgbox->height() + 2 * s);
 }
@@ -309,7 +303,7 @@ void DlgTORMsgBox::paintEvent(QPaintEvent* event)
 {
     QDialog::paintEvent(event);
     QPainter painter(this);
-    PaintShadowBorder(this, painter, ShadowWidth(), 8, QColor());
+    PaintShadowBorder(this, painter, DialogShadowWidth(), 8, QColor());
 }
 
 void DlgTORMsgBox::showEvent(QShowEvent* event)
