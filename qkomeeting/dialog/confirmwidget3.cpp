@@ -1,19 +1,16 @@
 #include "confirmwidget3.h"
 
-#include "commonresources.h"
+#include "dialogsetup.h"
 #include "qdlgmessagebox.h"
 #include "shadowborder.h"
 #include "ui_confirmwidget3.h"
 
-#include "common/utility.h"
 #include "qglobaldata.h"
 
-#include <komeetingdll/cglobal.h>
 #include <komeetingdll/sharemanager.h>
 
 #include <QDebug>
 #include <QFontMetrics>
-#include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -33,14 +30,9 @@ ConfirmWidget3::ConfirmWidget3(bool dark, QWidget* parent)
     : QDialog(parent)
     , ui(new Ui::ConfirmWidget3)
 {
-    InitCommonResources();
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setWindowTitle(CGlobal::Instance().GetAppName());
-    setWindowIcon(QIcon(QStringLiteral(":/QKoMeeting.ico")));
-    SetThemeStyleSheet(this, dark ? QStringLiteral(":/qss/meetingroom/ConfirmWidget3.qss")
-                                  : QStringLiteral(":/qss/meetingroom/ConfirmWidget3_white.qss"));
+    SetUpFramelessDialog(this, dark ? QStringLiteral(":/qss/meetingroom/ConfirmWidget3.qss")
+                                    : QStringLiteral(":/qss/meetingroom/ConfirmWidget3_white.qss"));
     // Meeting topics and names are outside text.
     ui->label->setTextFormat(Qt::PlainText);
     ui->labelMsg->setTextFormat(Qt::PlainText);

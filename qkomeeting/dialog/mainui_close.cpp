@@ -1,27 +1,20 @@
 #include "mainui_close.h"
 
-#include "commonresources.h"
+#include "dialogsetup.h"
 #include "ui_mainui_close.h"
 
-#include "common/utility.h"
 #include "qglobaldata.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
 
-#include <QIcon>
 
 mainui_close::mainui_close(QWidget* parent)
     : QDialog(parent)
     , ui(new Ui::mainui_closeClass)
 {
-    InitCommonResources();
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setWindowTitle(CGlobal::Instance().GetAppName());
-    setWindowIcon(QIcon(QStringLiteral(":/QKoMeeting.ico")));
-    SetThemeStyleSheet(this, QStringLiteral(":/qss/dialog/mainui_close.qss"));
+    SetUpFramelessDialog(this, QStringLiteral(":/qss/dialog/mainui_close.qss"));
 }
 
 mainui_close::~mainui_close()

@@ -13,9 +13,11 @@ namespace {
 
 class MainUiCloseTest : public ::testing::Test, public ClientFixture {};
 
-// The stored close behaviour, read back from the settings file.
+// The stored close behaviour, read back from the settings file once the
+// settings writer has written it.
 bool StoredMiniOrExit()
 {
+    CGlobal::FlushSettings();
     CGlobal& global = CGlobal::Instance();
     global.m_bMiniOrExit = !global.m_bMiniOrExit;
     global.LoadLocalGeneralMiniOrExit();
