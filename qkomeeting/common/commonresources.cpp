@@ -5,6 +5,7 @@
 static void InitOnce()
 {
     Q_INIT_RESOURCE(common);
+    Q_INIT_RESOURCE(dialog);
 }
 
 void InitCommonResources()

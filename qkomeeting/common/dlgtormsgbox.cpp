@@ -27,12 +27,6 @@ QMap<int, DlgTORMsgBox*> g_typedBoxes;
 bool g_flagsKept = false;
 Qt::WindowFlags g_firstFlags;
 
-int ShadowWidth()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return (screen && screen->geometry().width() >= 3840) ? 32 : 16;
-}
-
 void RecordBox(const char* opener, const QString& message, QWidget* parent, QWidget* box)
 {
 #ifdef KOMEETING_TIP_HOOK
@@ -92,7 +86,7 @@ DlgTORMsgBox::DlgTORMsgBox(QWidget* parent, bool stayOnTop)
     connect(ui->pushButtonOK, &QPushButton::clicked, this, [this] { OnButton(1); });
 
     // Room for the painted shadow on every side.
-    const int s = ShadowWidth();
+    const int s = DialogShadowWidth();
     ui->frameTORMsgbox->move(s, s);
     resize(ui->frameTORMsgbox->width() + 2 * s, ui->frameTORMsgbox->height() + 2 * s);
 }
@@ -255,8 +249,8 @@ void DlgTORMsgBox::EdnDlgCheckInTip()
 void DlgTORMsgBox::SetCloseEvents(const QList<_MSB_EVENT>& events)
 {
     m_closeEvents = events;
-    // The hub's event announcement (QGlobalData::sigMsbEvent) is connected
-    // here once the hub declares it; until then slMsbEvent is the way in.
+    connect(QGlobalData::Instance(), &QGlobalData::sigMsbEvent, this, &DlgTORMsgBox::slMsbEvent,
+            Qt::UniqueConnection);
 }
 
 DlgTORMsgBox* DlgTORMsgBox::SingleBox()
@@ -309,12 +303,13 @@ void DlgTORMsgBox::paintEvent(QPaintEvent* event)
 {
     QDialog::paintEvent(event);
     QPainter painter(this);
-    PaintShadowBorder(this, painter, ShadowWidth(), 8, QColor());
+    PaintShadowBorder(this, painter, DialogShadowWidth(), 8, QColor());
 }
 
 void DlgTORMsgBox::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    emit QGlobalData::Instance()->sigWBDialogShow(this, true);
     MoveToAppCenter(this, CurrentTipWindows());
 
     if (!g_flagsKept) {
@@ -334,4 +329,12 @@ void DlgTORMsgBox::showEvent(QShowEvent* event)
         showNormal();
         raise();
     }
+    // Again: a flag change above hid and re-showed the box.
+    emit QGlobalData::Instance()->sigWBDialogShow(this, true);
+}
+
+void DlgTORMsgBox::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    emit QGlobalData::Instance()->sigWBDialogShow(this, false);
 }

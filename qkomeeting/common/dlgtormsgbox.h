@@ -57,6 +57,7 @@ public slots:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void Fill(const QString& title, const QString& message, Callback callback, bool themed, const QString& okText,

@@ -1,7 +1,9 @@
 #include "shadowborder.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QWidget>
 
 void PaintShadowBorder(QWidget* widget, QPainter& painter, int width, int radius, const QColor& fill)
@@ -25,4 +27,10 @@ void PaintShadowBorder(QWidget* widget, QPainter& painter, int width, int radius
         painter.drawRoundedRect(QRectF(all).adjusted(width, width, -width, -width), radius, radius);
     }
     painter.restore();
+}
+
+int DialogShadowWidth()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return (screen && screen->geometry().width() >= 3840) ? 32 : 16;
 }

@@ -8,3 +8,6 @@ class QPainter;
 class QWidget;
 
 void PaintShadowBorder(QWidget* widget, QPainter& painter, int width, int radius, const QColor& fill);
+
+// The shadow width of dialogs: wider on 4K screens.
+int DialogShadowWidth();

@@ -105,6 +105,18 @@ signals:
     void sigToastAdd(Toast* pToast);
     void sigToastRemove(Toast* pToast);
     void sigToastDelete(Toast* pToast);
+    // Events on which open message boxes close themselves (0: the group
+    // discussion has ended).
+    void sigMsbEvent(int ev);
+    // A dialog shows (true) or hides (false); whiteboard windows keep it above them.
+    void sigWBDialogShow(QWidget* dialog, bool show);
+    // Hides the start-up window (closing with nobody logged on).
+    void sigHideAppDlgBase();
+    // The answer of an in-meeting message box: end type (0 OK, 1 Cancel,
+    // 2 close) and the box's message id.
+    void sigEndDlgMessage(int iEndType, int iMsgType);
+    // The answer to "your meeting is still running" (101 start anew, 102 join it).
+    void sigReturnMeetingExist(int result);
     // Upgrade check answers, for the about page and frame.
     void sigUpdateInfo(QString lastVersion, QString desc);
     void sigNoUpdate();

@@ -1,4 +1,5 @@
 #include "dlgtormsgbox.h"
+#include "qglobaldata.h"
 #include "testenv.h"
 #include "tiphook.h"
 
@@ -219,14 +220,16 @@ TEST_F(MsgBoxTest, DiscussionEndClosesTheBoxesThatListenForIt)
     DlgTORMsgBox* free = DlgTORMsgBox::ShowSingleMsgBoxOn(QStringLiteral("t"), QStringLiteral("确定离开讨论组吗？"),
                                                           listening.Callback(), nullptr, true, QStringLiteral("确定"),
                                                           QStringLiteral("取消"));
+    // Set twice: the hub's announcement still reaches the box once.
+    free->SetCloseEvents({DlgTORMsgBox::MSB_EVENT_GROUP_DISCUSS_END});
     free->SetCloseEvents({DlgTORMsgBox::MSB_EVENT_GROUP_DISCUSS_END});
     DlgTORMsgBox* other = DlgTORMsgBox::ShowSingleMsgBoxOn(QStringLiteral("t"), QStringLiteral("m"), deaf.Callback(),
                                                            nullptr, true, QStringLiteral("确定"), QStringLiteral("取消"));
+    other->SetCloseEvents({}); // connected, but 0 is not in its list
     QPointer<DlgTORMsgBox> w = free;
-    free->slMsbEvent(7); // not an event with an action
+    emit QGlobalData::Instance()->sigMsbEvent(7); // not an event with an action
     EXPECT_TRUE(listening.results.empty());
-    free->slMsbEvent(0);
-    other->slMsbEvent(0);
+    emit QGlobalData::Instance()->sigMsbEvent(0);
     EXPECT_EQ(listening.results, std::vector<int>{0});
     EXPECT_TRUE(deaf.results.empty());
     FlushDeletes();
@@ -239,13 +242,59 @@ TEST_F(MsgBoxTest, DiscussionEndClosesTheBoxesThatListenForIt)
 TEST_F(MsgBoxTest, ModalBoxWithEventsReturnsZeroOnTheEvent)
 {
     Answers a;
-    WhenOpen([](DlgTORMsgBox* box) { box->slMsbEvent(0); });
+    WhenOpen([](DlgTORMsgBox*) { emit QGlobalData::Instance()->sigMsbEvent(0); });
     const int r = DlgTORMsgBox::ShowTORMsgBoxWithEvents({DlgTORMsgBox::MSB_EVENT_GROUP_DISCUSS_END}, QStringLiteral("t"),
                                                         QStringLiteral("确定加入“一组”吗？"), a.Callback(), nullptr, true,
                                                         QStringLiteral("确定"), QStringLiteral("取消"), false);
     EXPECT_EQ(r, 0);
     EXPECT_EQ(a.results, std::vector<int>{0});
     EXPECT_EQ(TipHook::Records().last().opener, QStringLiteral("ShowTORMsgBoxWithEvents"));
+}
+
+// What the hub heard of a box's showing and hiding, in order.
+struct DialogShows {
+    QWidget* box = nullptr;
+    std::vector<bool> shows;
+    QMetaObject::Connection link;
+    DialogShows()
+    {
+        link = QObject::connect(QGlobalData::Instance(), &QGlobalData::sigWBDialogShow,
+                                [this](QWidget* dialog, bool show) {
+                                    if (!box)
+                                        box = dialog;
+                                    if (dialog == box)
+                                        shows.push_back(show);
+                                });
+    }
+    ~DialogShows() { QObject::disconnect(link); }
+};
+
+TEST_F(MsgBoxTest, ShowingAndHidingAreAnnouncedToTheHub)
+{
+    struct Case {
+        ShareManager::ShareStatus share;
+        std::vector<bool> onShow; // the flag change hides and re-shows the box
+    };
+    const Case cases[] = {
+        {ShareManager::SHARE_NONE, {true, true}},
+        {ShareManager::SHARE_SCREEN, {true, false, true, true, true}},
+    };
+    ShareManager& share = ShareManager::GetInstance();
+    const ShareManager::ShareStatus was = share.GetShareStatus();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.share));
+        share.SetShareStatus(c.share);
+        DialogShows heard;
+        DlgTORMsgBox* box = DlgTORMsgBox::ShowSingleMsgBoxOn(QStringLiteral("t"), QStringLiteral("m"), {}, nullptr,
+                                                             true, QStringLiteral("确定"), QString());
+        share.SetShareStatus(was);
+        EXPECT_EQ(heard.box, box);
+        EXPECT_EQ(heard.shows, c.onShow);
+        Button(box, "pushButtonOK")->click();
+        ASSERT_FALSE(heard.shows.empty());
+        EXPECT_FALSE(heard.shows.back());
+        FlushDeletes();
+    }
 }
 
 TEST_F(MsgBoxTest, StaysOnTopWhileTheDesktopIsShared)
