@@ -10,6 +10,10 @@
 #include "testsupport/childprocess.h"
 #include "testsupport/temphome.h"
 
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/StreamCopier.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -135,14 +139,28 @@ protected:
         m_server.stop();
     }
 
-    // A signature the cloud handed to `user`, as its IM login information does.
+    // A signature for `user` as the IM login information hands it out: a
+    // board token of the user, then "/v1/conference/tim/logininfo".
     std::string grant(const std::string& user)
     {
-        const std::string sig = "sig-" + user + "-" + std::to_string(++m_grants);
-        Json::Value doc;
-        doc["user_id"] = user;
-        EXPECT_TRUE(m_script->put("imsig", sig, doc));
-        return sig;
+        const std::string token = "tok-" + user + "-" + std::to_string(++m_grants);
+        Json::Value session;
+        session["user_id"] = user;
+        EXPECT_TRUE(m_script->put("boardtoken", token, session));
+        Poco::Net::HTTPClientSession http("127.0.0.1", Poco::UInt16(m_server.port()));
+        Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_POST, "/v1/conference/tim/logininfo",
+                                       Poco::Net::HTTPMessage::HTTP_1_1);
+        request.set("token", token);
+        request.setContentType("application/json");
+        request.setContentLength(2);
+        http.sendRequest(request) << "{}";
+        Poco::Net::HTTPResponse response;
+        std::string text;
+        Poco::StreamCopier::copyToString(http.receiveResponse(response), text);
+        Json::Value reply;
+        EXPECT_TRUE(localcloud::ParseJsonText(text, reply)) << text;
+        EXPECT_EQ(reply["user_id"].asString(), user) << text;
+        return reply["user_sig"].asString();
     }
 
     static std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
