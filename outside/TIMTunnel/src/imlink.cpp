@@ -3,7 +3,19 @@
 #include "localcloud/cloudhttp.h"
 #include "localcloud/cloudlocator.h"
 
+#include <future>
+
 namespace timtunnel {
+
+namespace {
+// Set while a handler runs on a socket's reader thread.
+thread_local bool t_inCallback = false;
+
+struct InCallback {
+    InCallback() { t_inCallback = true; }
+    ~InCallback() { t_inCallback = false; }
+};
+} // namespace
 
 ImLink::ImLink(FrameHandler onFrame, ClosedHandler onClosed)
     : m_onFrame(std::move(onFrame)), m_onClosed(std::move(onClosed)), m_worker([this] { runWorker(); })
@@ -75,6 +87,7 @@ bool ImLink::ensureOpen(int timeoutMs, std::string* error)
                 if (generation != m_generation)
                     return;
             }
+            InCallback mark;
             m_onFrame(frame);
         },
         [this, generation](bool requested) {
@@ -83,7 +96,10 @@ bool ImLink::ensureOpen(int timeoutMs, std::string* error)
                 if (generation != m_generation)
                     return;
             }
+            InCallback mark;
             m_onClosed(requested);
+            // The ended connection's reader is joined on the worker, not here.
+            post([this, generation] { reap(generation); });
         });
     const int port = localcloud::KnownPort();
     if (port < 0) {
@@ -98,6 +114,17 @@ bool ImLink::ensureOpen(int timeoutMs, std::string* error)
     std::lock_guard<std::mutex> lock(m_mutex);
     m_conn = std::move(conn);
     return true;
+}
+
+void ImLink::reap(int generation)
+{
+    std::shared_ptr<localcloud::WsConnection> ended;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (generation != m_generation || !m_conn || m_conn->isOpen())
+            return;
+        ended.swap(m_conn);
+    }
 }
 
 bool ImLink::send(const Json::Value& frame)
@@ -117,8 +144,17 @@ void ImLink::close()
         std::lock_guard<std::mutex> lock(m_mutex);
         conn = m_conn;
     }
-    if (conn)
-        conn->close();
+    if (!conn)
+        return;
+    conn->close();
+    if (t_inCallback || std::this_thread::get_id() == m_worker.get_id())
+        return;
+    // Elsewhere the close is complete on return: its handler has run and the
+    // reader is joined, so nothing of it outlives the caller's next step.
+    conn->join();
+    std::promise<void> reaped;
+    post([&reaped] { reaped.set_value(); });
+    reaped.get_future().wait();
 }
 
 bool ImLink::isOpen() const

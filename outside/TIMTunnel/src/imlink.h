@@ -41,6 +41,7 @@ public:
 
 private:
     void runWorker();
+    void reap(int generation);
 
     FrameHandler m_onFrame;
     ClosedHandler m_onClosed;
