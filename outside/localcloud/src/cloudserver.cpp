@@ -6,6 +6,7 @@
 #include "signalhub.h"
 #include "boardhub.h"
 #include "assistanthub.h"
+#include "imhub.h"
 #include "mediahub.h"
 #include "translateservice.h"
 
@@ -99,6 +100,7 @@ CloudServer::CloudServer(std::string folder) : m_folder(std::move(folder)), m_hu
     m_boardHub = std::make_unique<BoardHub>(*this);
     m_assistant = std::make_unique<AssistantHub>(*this);
     m_media = std::make_unique<MediaHub>(*this);
+    m_imHub = std::make_unique<ImHub>(*this);
     std::random_device device;
     m_random = (static_cast<uint64_t>(device()) << 32) ^ device() ^ static_cast<uint64_t>(nowMs());
 }
@@ -190,6 +192,7 @@ void CloudServer::stop()
         m_http->stopAll(true);
         m_hub->closeAll(); // sockets accepted while stopping
         m_boardHub->closeAll();
+        m_imHub->disconnect({}, true);
         {
             std::unique_lock<std::mutex> lock(m_activeMutex);
             m_activeCond.wait(lock, [this] { return m_active == 0; });
@@ -363,6 +366,12 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
         if (path == "/signal" || path == "/channel") {
             logRequest("connect:" + path.substr(1), Json::Value(uri.getRawQuery()));
             m_hub->serveSocket(request, response, path == "/channel");
+            return;
+        }
+        if (path == "/im/ws") {
+            touch();
+            logRequest("connect:im", Json::Value(path));
+            m_imHub->serveSocket(request, response);
             return;
         }
         if (path == "/v1/ws" || path == "/v2/ws") {
@@ -580,6 +589,8 @@ void CloudServer::serveScript(const std::string& op, Poco::Net::HTTPServerReques
     } else if (op == "broadcast") {
         reply["sent"] = m_hub->broadcast(body.get("meeting", "").asString(),
                                          body.get("customer_id", 0).asInt64(), body["message"]);
+    } else if (op == "disconnect" && body.get("channel", "").asString() == "im") {
+        reply["closed"] = m_imHub->disconnect(body.get("user_id", "").asString(), body.get("requested", false).asBool());
     } else if (op == "disconnect" && body.get("channel", "").asString() == "board") {
         reply["closed"] = m_boardHub->disconnect(body.get("user_id", "").asString(), body.get("requested", false).asBool());
     } else if (op == "disconnect") {

@@ -32,6 +32,7 @@ namespace localcloud {
 class SignalHub;
 class BoardHub;
 class AssistantHub;
+class ImHub;
 class MediaHub;
 
 // A scripted answer for the next request(s) of one path ("/meeting/getUserInfo")
@@ -94,6 +95,7 @@ private:
     std::unique_ptr<BoardHub> m_boardHub; // the board service's websocket
     std::unique_ptr<AssistantHub> m_assistant; // the AI assistant service
     std::unique_ptr<MediaHub> m_media;         // RTC rooms
+    std::unique_ptr<ImHub> m_imHub;            // the IM tunnel's socket
     std::unique_ptr<Poco::ThreadPool> m_pool; // a WebSocket holds a thread for its life
     std::unique_ptr<Poco::Net::HTTPServer> m_http;
     int m_lockFd = -1;

@@ -1,0 +1,44 @@
+#pragma once
+// The IM tunnel's socket ("/im/ws"): logins checked against the signatures
+// the board service hands out, groups, and group messages relayed to the
+// other members, each stamped with the sender's authenticated id.
+
+#include <json/json.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Poco::Net {
+class HTTPServerRequest;
+class HTTPServerResponse;
+} // namespace Poco::Net
+
+namespace localcloud {
+
+class CloudServer;
+struct ImConnection;
+
+class ImHub final {
+public:
+    explicit ImHub(CloudServer& cloud);
+    ~ImHub();
+
+    // Runs one socket until it closes, on the calling thread.
+    void serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);
+    // Scripting: closes the sockets of an IM user (every socket for an empty
+    // id); requested sends a close frame, else the socket is dropped.
+    int disconnect(const std::string& userId, bool requested);
+
+private:
+    using ConnPtr = std::shared_ptr<ImConnection>;
+    void handle(const ConnPtr& conn, const Json::Value& message);
+    Json::Value answer(const ConnPtr& conn, const std::string& type, const Json::Value& message, int scripted);
+
+    CloudServer& m_cloud;
+    std::mutex m_mutex;
+    std::vector<ConnPtr> m_connections;
+};
+
+} // namespace localcloud
