@@ -105,6 +105,8 @@ Engine::~Engine() { Shutdown(); }
 void Engine::Shutdown()
 {
     StopRoom();
+    SetCameraRunning(true, false, nullptr);
+    SetCameraRunning(false, false, nullptr);
     {
         std::lock_guard<std::mutex> lock(m_mu);
         m_callback = nullptr;
@@ -663,8 +665,86 @@ void Engine::StartSpeakerDeviceTest(const char* audioFile)
 }
 
 void Engine::StopSpeakerDeviceTest() {}
-void Engine::StartCameraDeviceTest(IKoCloudRTCVideoRenderCallback*) { Log("camera test"); }
-void Engine::StopCameraDeviceTest() {}
+void Engine::StartCameraDeviceTest(IKoCloudRTCVideoRenderCallback* callback)
+{
+    Log("camera test");
+    SetCameraRunning(false, callback != nullptr, callback);
+}
+void Engine::StopCameraDeviceTest() { SetCameraRunning(false, false, nullptr); }
+
+bool Engine::SetCameraRunning(bool preview, bool on, IKoCloudRTCVideoRenderCallback* testCallback)
+{
+    std::thread ended;
+    bool answer = true;
+    {
+        std::lock_guard<std::mutex> render(m_renderMu); // a detached test callback is never called again
+        std::lock_guard<std::mutex> lock(m_mu);
+        if (!m_devicesLoaded) {
+            m_devices = LoadDeviceTable();
+            m_devicesLoaded = true;
+        }
+        if (on && m_devices.cameras.empty())
+            return false;
+        bool& flag = preview ? m_previewOn : m_cameraTestOn;
+        const bool was = flag;
+        flag = on;
+        if (!preview)
+            m_cameraTestRenderer = on ? testCallback : nullptr;
+        if ((m_previewOn || m_cameraTestOn) && !m_previewThread.joinable()) {
+            m_previewThread = std::thread([this] { PreviewLoop(); });
+        } else if (!m_previewOn && !m_cameraTestOn && m_previewThread.joinable()) {
+            m_previewCv.notify_all();
+            ended = std::move(m_previewThread);
+        }
+        if (!on)
+            answer = was; // stopping answers whether it ran
+    }
+    if (ended.joinable())
+        ended.join();
+    return answer;
+}
+
+// The camera's picture: the local user's pattern at the encoder's size and
+// rate, for the local renderer while previewing and for the device test.
+void Engine::PreviewLoop()
+{
+    uint32_t frame = 0;
+    std::vector<char> buffer;
+    for (;;) {
+        int fps, width, height;
+        std::string self;
+        {
+            std::unique_lock<std::mutex> lock(m_mu);
+            fps = m_fps > 0 ? m_fps : 25;
+            if (m_previewCv.wait_for(lock, std::chrono::milliseconds(1000 / fps),
+                                     [this] { return !m_previewOn && !m_cameraTestOn; }))
+                return;
+            width = m_width;
+            height = m_height;
+            self = m_selfId;
+        }
+        ++frame;
+        DrawPattern(self, KoStream_Main, frame, width, height, buffer);
+        KoCloudRTCVideoFrame f{};
+        f.videoFormat = KoPixel_I420;
+        f.data = buffer.data();
+        f.length = uint32_t(buffer.size());
+        f.width = uint32_t(width);
+        f.height = uint32_t(height);
+        f.timestamp = uint64_t(frame);
+        std::lock_guard<std::mutex> render(m_renderMu);
+        IKoCloudRTCVideoRenderCallback *preview, *test;
+        {
+            std::lock_guard<std::mutex> lock(m_mu);
+            preview = m_previewOn ? m_localRenderer : nullptr;
+            test = m_cameraTestOn ? m_cameraTestRenderer : nullptr;
+        }
+        if (preview)
+            preview->OnRenderVideoFrame(self.c_str(), KoStream_Main, &f);
+        if (test && test != preview)
+            test->OnRenderVideoFrame(self.c_str(), KoStream_Main, &f);
+    }
+}
 
 bool Engine::EnableAudioAGC(bool) { return true; }
 bool Engine::EnableAudioAEC(bool) { return true; }
@@ -699,9 +779,14 @@ void Engine::StopLocalAudio()
     }
     SendStream();
 }
-bool Engine::StartLocalPreview(KoWindowHandle) { return false; }
-bool Engine::StopLocalPreview() { return false; }
-void Engine::SetLocalVideoRenderCallback(TagKoCloudRTCPixelFormat, IKoCloudRTCVideoRenderCallback*) {}
+bool Engine::StartLocalPreview(KoWindowHandle) { return SetCameraRunning(true, true, nullptr); }
+bool Engine::StopLocalPreview() { return SetCameraRunning(true, false, nullptr); }
+void Engine::SetLocalVideoRenderCallback(TagKoCloudRTCPixelFormat, IKoCloudRTCVideoRenderCallback* callback)
+{
+    std::lock_guard<std::mutex> render(m_renderMu); // waits for a frame being drawn
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_localRenderer = callback;
+}
 void Engine::SetLocalVideoMirror(bool) {}
 bool Engine::StartPublishVideoStream()
 {

@@ -196,6 +196,10 @@ private:
     void SendStream();
     void FrameLoop();
     void StatsLoop();
+    void PreviewLoop();
+    // Starts or stops the camera's picture (preview or device test); false
+    // without a camera.
+    bool SetCameraRunning(bool preview, bool on, IKoCloudRTCVideoRenderCallback* testCallback);
     void SendProbe();
     void ReportStatistics(std::chrono::steady_clock::time_point since);
     void StopRoom();
@@ -231,6 +235,12 @@ private:
     IKoCloudRTCAudioFrameCallback* m_audioCallback = nullptr;
     uint32_t m_audioPhase = 0;
     int m_width = 1280, m_height = 720, m_fps = 25;
+    // the local camera: a preview for the local renderer and the device test
+    std::thread m_previewThread;
+    bool m_previewOn = false, m_cameraTestOn = false;
+    std::condition_variable m_previewCv;
+    IKoCloudRTCVideoRenderCallback* m_localRenderer = nullptr;
+    IKoCloudRTCVideoRenderCallback* m_cameraTestRenderer = nullptr;
     // statistics: one link probe at a time over the media socket
     std::string m_selfId;
     std::thread m_statsThread;

@@ -544,4 +544,37 @@ TEST_F(StatisticsTest, AScriptedWeakLinkIsReportedPerDirection)
     }
 }
 
+TEST_F(EngineTest, PreviewAndCameraTestDrawTheLocalPatternOnlyWithACamera)
+{
+    kortc::Engine engine;
+    ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
+    WriteTable(R"({"cameras":[]})");
+    Frames preview, test;
+    engine.SetLocalVideoRenderCallback(KoPixel_I420, &preview);
+    EXPECT_FALSE(engine.StartLocalPreview(0)) << "no camera";
+    engine.Shutdown();
+
+    kortc::Engine withCamera;
+    ASSERT_EQ(withCamera.Init("app", "1", 3, ""), 0);
+    WriteTable(R"({"cameras":[{"name":"Cam","id":"c1"}]})");
+    withCamera.SetLocalVideoRenderCallback(KoPixel_I420, &preview);
+    ASSERT_TRUE(withCamera.StartLocalPreview(0));
+    withCamera.StartCameraDeviceTest(&test);
+    for (int i = 0; i < 1000 && (preview.good < 3 || test.good < 3); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(preview.good.load(), 3);
+    EXPECT_GE(test.good.load(), 3);
+    withCamera.StopCameraDeviceTest();
+    const int tested = test.good + test.bad;
+    EXPECT_TRUE(withCamera.StopLocalPreview());
+    const int previewed = preview.good + preview.bad;
+    EXPECT_FALSE(withCamera.StopLocalPreview()) << "already stopped";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(test.good + test.bad, tested) << "no frame after the test stopped";
+    EXPECT_EQ(preview.good + preview.bad, previewed) << "no frame after the preview stopped";
+    EXPECT_EQ(preview.bad.load(), 0);
+    EXPECT_EQ(test.bad.load(), 0);
+    withCamera.Shutdown();
+}
+
 } // namespace
