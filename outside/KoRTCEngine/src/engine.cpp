@@ -424,6 +424,20 @@ void Engine::DrawPattern(const std::string& userId, int streamType, uint32_t fra
     std::memcpy(out.data(), &frame, sizeof(frame));
 }
 
+KoCloudRTCVideoFrame Engine::PatternFrame(const std::string& userId, int streamType, uint32_t frame, int width,
+                                          int height, std::vector<char>& buffer)
+{
+    DrawPattern(userId, streamType, frame, width, height, buffer);
+    KoCloudRTCVideoFrame f{};
+    f.videoFormat = KoPixel_I420;
+    f.data = buffer.data();
+    f.length = uint32_t(buffer.size());
+    f.width = uint32_t(width);
+    f.height = uint32_t(height);
+    f.timestamp = uint64_t(frame);
+    return f;
+}
+
 void Engine::FrameLoop()
 {
     uint32_t frame = 0;
@@ -480,14 +494,7 @@ void Engine::FrameLoop()
             }
             if (!cb)
                 continue;
-            DrawPattern(user, stream, frame, width, height, buffer);
-            KoCloudRTCVideoFrame f{};
-            f.videoFormat = KoPixel_I420;
-            f.data = buffer.data();
-            f.length = uint32_t(buffer.size());
-            f.width = uint32_t(width);
-            f.height = uint32_t(height);
-            f.timestamp = uint64_t(frame);
+            KoCloudRTCVideoFrame f = PatternFrame(user, stream, frame, width, height, buffer);
             cb->OnRenderVideoFrame(user.c_str(), TagKoCloudRTCStreamType(stream), &f);
             std::lock_guard<std::mutex> lock(m_mu);
             auto it = m_remotes.find(user);
@@ -724,14 +731,7 @@ void Engine::PreviewLoop()
             self = m_selfId;
         }
         ++frame;
-        DrawPattern(self, KoStream_Main, frame, width, height, buffer);
-        KoCloudRTCVideoFrame f{};
-        f.videoFormat = KoPixel_I420;
-        f.data = buffer.data();
-        f.length = uint32_t(buffer.size());
-        f.width = uint32_t(width);
-        f.height = uint32_t(height);
-        f.timestamp = uint64_t(frame);
+        KoCloudRTCVideoFrame f = PatternFrame(self, KoStream_Main, frame, width, height, buffer);
         std::lock_guard<std::mutex> render(m_renderMu);
         IKoCloudRTCVideoRenderCallback *preview, *test;
         {

@@ -176,6 +176,9 @@ public:
     static void DrawPattern(const std::string& userId, int streamType, uint32_t frame, int width, int height,
                             std::vector<char>& out);
     static uint32_t PatternKey(const std::string& userId, int streamType);
+    // DrawPattern into `buffer` and the frame record pointing at it.
+    static KoCloudRTCVideoFrame PatternFrame(const std::string& userId, int streamType, uint32_t frame, int width,
+                                             int height, std::vector<char>& buffer);
     // 16-bit mono samples of the microphone: a 440 Hz tone whose peak is
     // `level` percent of full scale (the device table's micLevel).
     static void MicSamples(int level, uint32_t firstSample, size_t count, std::vector<int16_t>& out);
