@@ -124,6 +124,7 @@ void CKoRTCHelper::Initialize()
 
 void CKoRTCHelper::UnInitialize()
 {
+    JoinSubStreamStarts();
     if (!rtc_engine_)
         return;
     rtc_engine_->Uninit();

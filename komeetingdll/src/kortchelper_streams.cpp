@@ -1,6 +1,7 @@
 #include <QDebug>
 #include <QThread>
 
+#include <atomic>
 #include <thread>
 
 #include "komeetingdll/cglobal.h"
@@ -270,18 +271,47 @@ bool CKoRTCHelper::StartRemoteSubStreamView(const char* userId, KoWindowHandle w
     return rtc_engine_ ? rtc_engine_->StartRemoteSubStreamView(userId, window) : false;
 }
 
+struct CKoRTCHelper::SubStreamStart {
+    std::thread thread;
+    std::atomic<bool> done{false};
+};
+
 bool CKoRTCHelper::StartRemoteSubStreamViewEx(const char* userId, IKoCloudRTCVideoRenderCallback* callback)
 {
     const std::string id = Id(userId);
     qDebug().noquote() << "[RTC]StartRemoteSubStreamViewEx userID:" << QString::fromStdString(id);
     WriteLog("RTC StartRemoteSubStreamViewEx userID:" + id);
-    std::thread([this, id, callback] {
-        if (!UsableRemoteId(id.c_str()) || !rtc_engine_)
-            return;
-        rtc_engine_->SetRemoteVideoRenderCallback(id.c_str(), KoStream_Sub, RenderFormat(), callback);
-        StartRemoteSubStreamView(id.c_str(), 0);
-    }).detach();
+    auto start = std::make_shared<SubStreamStart>();
+    std::lock_guard<std::mutex> lock(m_subStreamMu);
+    // Finished starts are joined here, so the list stays short.
+    for (auto it = m_subStreamStarts.begin(); it != m_subStreamStarts.end();) {
+        if ((*it)->done) {
+            (*it)->thread.join();
+            it = m_subStreamStarts.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    start->thread = std::thread([this, id, callback, done = &start->done] {
+        if (UsableRemoteId(id.c_str()) && rtc_engine_) {
+            rtc_engine_->SetRemoteVideoRenderCallback(id.c_str(), KoStream_Sub, RenderFormat(), callback);
+            StartRemoteSubStreamView(id.c_str(), 0);
+        }
+        *done = true;
+    });
+    m_subStreamStarts.push_back(std::move(start));
     return false;
+}
+
+void CKoRTCHelper::JoinSubStreamStarts()
+{
+    std::vector<std::shared_ptr<SubStreamStart>> starts;
+    {
+        std::lock_guard<std::mutex> lock(m_subStreamMu);
+        starts.swap(m_subStreamStarts);
+    }
+    for (const auto& start : starts)
+        start->thread.join();
 }
 
 bool CKoRTCHelper::StopRemoteSubStreamView(const char* userId)

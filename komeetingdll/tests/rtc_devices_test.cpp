@@ -6,9 +6,12 @@
 #include <chrono>
 #include <unistd.h>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <set>
 #include <thread>
 
+#include <testsupport/childprocess.h>
 #include <testsupport/temphome.h>
 
 #include "komeetingdll/cglobal.h"
@@ -299,6 +302,7 @@ protected:
         km::test::writeFile(table, R"({"cameras":[{"name":"Cam","id":"c1","caps":[[640,480,30]]}],
                                         "mics":[{"name":"M","id":"m1"}],"defaultMic":"m1"})");
         setenv("KORTC_DEVICE_TABLE", table.c_str(), 1);
+        setenv("KORTC_STATS_INTERVAL_MS", "50", 1);
         komeeting_test::SetRtcEngineSource(nullptr, nullptr);
         RtcTest::SetUp();
     }
@@ -307,6 +311,7 @@ protected:
         RtcTest::TearDown(); // releases the real engine
         RecordingEngine::Install();
         unsetenv("KORTC_DEVICE_TABLE");
+        unsetenv("KORTC_STATS_INTERVAL_MS");
     }
     bool UsesRecordingEngine() const override { return false; }
     bool WaitFor(int id)
@@ -355,6 +360,52 @@ TEST_F(RtcRealEngineTest, HotPlugAndRoomEntryReachTheListener)
     rtc->ExitMeeting();
     ASSERT_TRUE(WaitFor(WM_RTC_EXIT_ROOM));
     EXPECT_FALSE(rtc->IsInRoom());
+}
+
+// The engine's periodic figures reach the listener as 2180 and 2181, the
+// entries readable at the offsets the room window and quality monitor use.
+TEST_F(RtcRealEngineTest, StatisticsAndNetworkFiguresArriveWhileInTheRoom)
+{
+    ASSERT_EQ(engine, nullptr) << "no recording engine here";
+    rtc->EnterMeeting(1, QStringLiteral("stats-") + QString::number(::getpid()), QStringLiteral("u"), QStringLiteral("n"), 0);
+    ASSERT_TRUE(WaitFor(WM_RTC_ENTER_ROOM));
+    const std::string room = "stats-" + std::to_string(::getpid());
+    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "p2", "8000"});
+    ASSERT_TRUE(peer.started());
+    std::string line;
+    ASSERT_TRUE(peer.readLine(line));
+    ASSERT_EQ(line, "ready");
+
+    const auto read32 = [](const std::string& bytes, size_t at) {
+        int32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    std::optional<RtcListener::Msg> stats;
+    std::optional<RtcListener::Msg> net;
+    for (int i = 0; i < 2000 && !(stats && net); ++i) {
+        for (const auto& m : listener.Msgs()) {
+            if (m.id == WM_RTC_STATISTICS && m.remoteStats == 1 && !stats)
+                stats = m;
+            if (m.id == WM_RTC_NET_STATS && !net)
+                net = m;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    rtc->ExitMeeting();
+    ASSERT_TRUE(stats);
+    ASSERT_TRUE(net);
+    ASSERT_EQ(stats->localStats, 1u);
+    ASSERT_EQ(stats->firstLocalBytes.size(), 236u);
+    EXPECT_EQ(read32(stats->firstLocalBytes, 72), 0) << "the camera stream";
+    ASSERT_EQ(stats->firstRemoteBytes.size(), 456u);
+    EXPECT_STREQ(stats->firstRemoteBytes.c_str(), "p2");
+    EXPECT_EQ(read32(stats->firstRemoteBytes, 328), 0) << "the peer's main stream";
+    ASSERT_EQ(net->netStats.size(), 6u);
+    EXPECT_EQ(net->netStats[0], 1) << "loopback is a wired link";
+    EXPECT_GE(net->netStats[1], 0) << "a measured round trip";
+    EXPECT_EQ(net->netStats[4], 0);
+    EXPECT_EQ(net->netStats[5], 0);
 }
 
 } // namespace

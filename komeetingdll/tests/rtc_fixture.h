@@ -32,6 +32,9 @@ public:
         QString message, sender, receiver;
         size_t localStats = 0, remoteStats = 0;
         int firstLocalWidth = 0;
+        // The first entries' raw bytes (236 local, 456 remote), for reading
+        // at the room window's offsets.
+        std::string firstLocalBytes, firstRemoteBytes;
     };
     void PostMsg(int msg, uintptr_t wParam, uintptr_t lParam) override
     {
@@ -93,6 +96,12 @@ public:
             m.localStats = nLocal;
             m.remoteStats = nRemote;
             m.firstLocalWidth = nLocal ? local[0].width : 0;
+            if (nLocal)
+                m.firstLocalBytes.assign(reinterpret_cast<const char*>(local), 236);
+            const char* remote;
+            std::memcpy(&remote, head + 16, 8);
+            if (nRemote)
+                m.firstRemoteBytes.assign(remote, 456);
             break;
         }
         default:

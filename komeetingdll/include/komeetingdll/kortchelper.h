@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -256,6 +257,12 @@ private:
     // Held while the camera list is rebuilt (engine thread) or read.
     mutable std::recursive_mutex m_cameraMu;
     std::mutex m_versionMu;
+    // Sub-stream starts run on their own threads; they are joined before the
+    // engine goes, so none calls a destroyed engine or helper.
+    struct SubStreamStart;
+    std::mutex m_subStreamMu;
+    std::vector<std::shared_ptr<SubStreamStart>> m_subStreamStarts;
+    void JoinSubStreamStarts();
     std::string m_strVersionCode; // the client's version code, as last read on the application's thread
     std::string m_strMicNameAnswer;
     std::string m_strSpeakerNameAnswer;

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "localcloud/cloudhttp.h"
@@ -88,13 +90,23 @@ void ReportThread::Run()
     }
 }
 
-Engine::Engine() = default;
+Engine::Engine()
+{
+    // A shorter statistics period for tests; the engine's own is two seconds.
+    if (const char* ms = std::getenv("KORTC_STATS_INTERVAL_MS")) {
+        const int value = std::atoi(ms);
+        if (value >= 10)
+            m_statsIntervalMs = value;
+    }
+}
 
 Engine::~Engine() { Shutdown(); }
 
 void Engine::Shutdown()
 {
     StopRoom();
+    SetCameraRunning(true, false, nullptr);
+    SetCameraRunning(false, false, nullptr);
     {
         std::lock_guard<std::mutex> lock(m_mu);
         m_callback = nullptr;
@@ -205,6 +217,10 @@ void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* 
     enter["userId"] = userId ? userId : "";
     enter["userName"] = userName ? userName : "";
     Log("EnterRoom " + enter["room"].asString());
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_selfId = enter["userId"].asString();
+    }
     const auto begin = std::chrono::steady_clock::now();
     m_roomThread = std::thread([this, enter, begin] {
         auto conn = std::make_unique<localcloud::WsConnection>(
@@ -257,6 +273,10 @@ void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* 
             m_frames = true;
             m_frameThread = std::thread([this] { FrameLoop(); });
         }
+        if (!m_stats) {
+            m_stats = true;
+            m_statsThread = std::thread([this] { StatsLoop(); });
+        }
     });
 }
 
@@ -290,9 +310,17 @@ void Engine::StopRoom()
         m_remotes.clear();
         m_frames = false;
         m_frameCv.notify_all();
+        m_stats = false;
+        m_statsCv.notify_all();
+        m_probeOutstanding = false;
+        m_rtt = -1;
+        m_upLoss = m_downLoss = 0;
+        m_netLevel = KoNetQuality_Unknown;
     }
     if (m_frameThread.joinable())
         m_frameThread.join();
+    if (m_statsThread.joinable())
+        m_statsThread.join();
     room.reset(); // closes the socket and joins its reader
 }
 
@@ -311,6 +339,7 @@ void Engine::SendStream()
         std::lock_guard<std::mutex> lock(m_mu);
         s["audio"] = m_localAudio;
         s["video"] = m_publishing;
+        s["level"] = m_localAudio && !m_devices.mics.empty() ? m_devices.micLevel : 0;
     }
     SendRoom(s);
 }
@@ -332,6 +361,7 @@ void Engine::OnRoomText(const std::string& text)
             Remote& r = m_remotes[user];
             r.audio = audio;
             r.video = video;
+            r.level = m["level"].isIntegral() ? std::clamp(m["level"].asInt(), 0, 100) : 0;
         }
         Report_([user, audio, video](IKoCloudRTCEngineCallback* cb) {
             cb->OnUserStreamAvailable(user.c_str(), audio, video, false);
@@ -347,6 +377,19 @@ void Engine::OnRoomText(const std::string& text)
             cb->OnUserExit(user.c_str(), 0);
             cb->OnUserStreamUnavailable(user.c_str());
         });
+    } else if (type == "probed") {
+        std::lock_guard<std::mutex> lock(m_mu);
+        if (m_probeOutstanding && m["seq"].isUInt() && m["seq"].asUInt() == m_probeSeq) {
+            m_probeOutstanding = false;
+            m_rtt = int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                              m_probeSent)
+                            .count());
+            const auto loss = [&m](const char* key) {
+                return m[key].isNumeric() ? std::clamp(m[key].asDouble(), 0.0, 100.0) : 0.0;
+            };
+            m_upLoss = loss("upLoss");
+            m_downLoss = loss("downLoss");
+        }
     } else if (type == "message") {
         const std::string message = m.get("message", "").asString(), sender = m.get("sender", "").asString(),
                           receiver = m.get("receiver", "").asString();
@@ -379,6 +422,20 @@ void Engine::DrawPattern(const std::string& userId, int streamType, uint32_t fra
     std::memset(out.data() + ySize, char((key >> 8) & 0xff), ySize / 4);
     std::memset(out.data() + ySize + ySize / 4, char((key >> 16) & 0xff), ySize / 4);
     std::memcpy(out.data(), &frame, sizeof(frame));
+}
+
+KoCloudRTCVideoFrame Engine::PatternFrame(const std::string& userId, int streamType, uint32_t frame, int width,
+                                          int height, std::vector<char>& buffer)
+{
+    DrawPattern(userId, streamType, frame, width, height, buffer);
+    KoCloudRTCVideoFrame f{};
+    f.videoFormat = KoPixel_I420;
+    f.data = buffer.data();
+    f.length = uint32_t(buffer.size());
+    f.width = uint32_t(width);
+    f.height = uint32_t(height);
+    f.timestamp = uint64_t(frame);
+    return f;
 }
 
 void Engine::FrameLoop()
@@ -437,15 +494,12 @@ void Engine::FrameLoop()
             }
             if (!cb)
                 continue;
-            DrawPattern(user, stream, frame, width, height, buffer);
-            KoCloudRTCVideoFrame f{};
-            f.videoFormat = KoPixel_I420;
-            f.data = buffer.data();
-            f.length = uint32_t(buffer.size());
-            f.width = uint32_t(width);
-            f.height = uint32_t(height);
-            f.timestamp = uint64_t(frame);
+            KoCloudRTCVideoFrame f = PatternFrame(user, stream, frame, width, height, buffer);
             cb->OnRenderVideoFrame(user.c_str(), TagKoCloudRTCStreamType(stream), &f);
+            std::lock_guard<std::mutex> lock(m_mu);
+            auto it = m_remotes.find(user);
+            if (it != m_remotes.end())
+                ++it->second.drawn;
         }
     }
 }
@@ -618,8 +672,79 @@ void Engine::StartSpeakerDeviceTest(const char* audioFile)
 }
 
 void Engine::StopSpeakerDeviceTest() {}
-void Engine::StartCameraDeviceTest(IKoCloudRTCVideoRenderCallback*) { Log("camera test"); }
-void Engine::StopCameraDeviceTest() {}
+void Engine::StartCameraDeviceTest(IKoCloudRTCVideoRenderCallback* callback)
+{
+    Log("camera test");
+    SetCameraRunning(false, callback != nullptr, callback);
+}
+void Engine::StopCameraDeviceTest() { SetCameraRunning(false, false, nullptr); }
+
+bool Engine::SetCameraRunning(bool preview, bool on, IKoCloudRTCVideoRenderCallback* testCallback)
+{
+    std::thread ended;
+    bool answer = true;
+    {
+        std::lock_guard<std::mutex> render(m_renderMu); // a detached test callback is never called again
+        std::lock_guard<std::mutex> lock(m_mu);
+        if (!m_devicesLoaded) {
+            m_devices = LoadDeviceTable();
+            m_devicesLoaded = true;
+        }
+        if (on && m_devices.cameras.empty())
+            return false;
+        bool& flag = preview ? m_previewOn : m_cameraTestOn;
+        const bool was = flag;
+        flag = on;
+        if (!preview)
+            m_cameraTestRenderer = on ? testCallback : nullptr;
+        if ((m_previewOn || m_cameraTestOn) && !m_previewThread.joinable()) {
+            m_previewThread = std::thread([this] { PreviewLoop(); });
+        } else if (!m_previewOn && !m_cameraTestOn && m_previewThread.joinable()) {
+            m_previewCv.notify_all();
+            ended = std::move(m_previewThread);
+        }
+        if (!on)
+            answer = was; // stopping answers whether it ran
+    }
+    if (ended.joinable())
+        ended.join();
+    return answer;
+}
+
+// The camera's picture: the local user's pattern at the encoder's size and
+// rate, for the local renderer while previewing and for the device test.
+void Engine::PreviewLoop()
+{
+    uint32_t frame = 0;
+    std::vector<char> buffer;
+    for (;;) {
+        int fps, width, height;
+        std::string self;
+        {
+            std::unique_lock<std::mutex> lock(m_mu);
+            fps = m_fps > 0 ? m_fps : 25;
+            if (m_previewCv.wait_for(lock, std::chrono::milliseconds(1000 / fps),
+                                     [this] { return !m_previewOn && !m_cameraTestOn; }))
+                return;
+            width = m_width;
+            height = m_height;
+            self = m_selfId;
+        }
+        ++frame;
+        KoCloudRTCVideoFrame f = PatternFrame(self, KoStream_Main, frame, width, height, buffer);
+        std::lock_guard<std::mutex> render(m_renderMu);
+        IKoCloudRTCVideoRenderCallback *preview, *test;
+        {
+            std::lock_guard<std::mutex> lock(m_mu);
+            preview = m_previewOn ? m_localRenderer : nullptr;
+            test = m_cameraTestOn ? m_cameraTestRenderer : nullptr;
+        }
+        if (preview)
+            preview->OnRenderVideoFrame(self.c_str(), KoStream_Main, &f);
+        if (test && test != preview)
+            test->OnRenderVideoFrame(self.c_str(), KoStream_Main, &f);
+    }
+}
 
 bool Engine::EnableAudioAGC(bool) { return true; }
 bool Engine::EnableAudioAEC(bool) { return true; }
@@ -654,9 +779,14 @@ void Engine::StopLocalAudio()
     }
     SendStream();
 }
-bool Engine::StartLocalPreview(KoWindowHandle) { return false; }
-bool Engine::StopLocalPreview() { return false; }
-void Engine::SetLocalVideoRenderCallback(TagKoCloudRTCPixelFormat, IKoCloudRTCVideoRenderCallback*) {}
+bool Engine::StartLocalPreview(KoWindowHandle) { return SetCameraRunning(true, true, nullptr); }
+bool Engine::StopLocalPreview() { return SetCameraRunning(true, false, nullptr); }
+void Engine::SetLocalVideoRenderCallback(TagKoCloudRTCPixelFormat, IKoCloudRTCVideoRenderCallback* callback)
+{
+    std::lock_guard<std::mutex> render(m_renderMu); // waits for a frame being drawn
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_localRenderer = callback;
+}
 void Engine::SetLocalVideoMirror(bool) {}
 bool Engine::StartPublishVideoStream()
 {
@@ -782,7 +912,148 @@ bool Engine::QueryInterface(KoCloudRTCInterfaceID, void** out)
     return false;
 }
 
-TagKoCloudRTCNetworkQuality Engine::GetNetLevelStatus() { return KoNetQuality_Unknown; }
+TagKoCloudRTCNetworkQuality Engine::GetNetLevelStatus()
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    return m_netLevel;
+}
+
+int Engine::VideoKbps(int width, int height, int fps)
+{
+    // The encoder's budget: a twentieth of a bit per pixel and frame.
+    return int((int64_t(width) * height * fps) / 20000);
+}
+
+TagKoCloudRTCNetworkQuality Engine::LinkQuality(double lossPercent, int rttMs)
+{
+    if (lossPercent < 2 && rttMs < 100)
+        return KoNetQuality_Excellent;
+    if (lossPercent < 5 && rttMs < 200)
+        return KoNetQuality_Good;
+    if (lossPercent < 10 && rttMs < 400)
+        return KoNetQuality_Poor;
+    if (lossPercent < 20 && rttMs < 800)
+        return KoNetQuality_Bad;
+    return KoNetQuality_VeryBad;
+}
+
+void Engine::SendProbe()
+{
+    Json::Value probe;
+    probe["type"] = "probe";
+    std::lock_guard<std::mutex> lock(m_mu);
+    if (!m_room || m_probeOutstanding)
+        return;
+    probe["seq"] = ++m_probeSeq;
+    m_probeOutstanding = true;
+    m_probeSent = std::chrono::steady_clock::now();
+    m_room->send(localcloud::ToJsonText(probe));
+}
+
+void Engine::StatsLoop()
+{
+    auto since = std::chrono::steady_clock::now();
+    SendProbe();
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_mu);
+            if (m_statsCv.wait_for(lock, std::chrono::milliseconds(m_statsIntervalMs), [this] { return !m_stats; }))
+                return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        ReportStatistics(since);
+        since = now;
+        SendProbe();
+    }
+}
+
+void Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
+{
+    using namespace std::chrono;
+    const auto now = steady_clock::now();
+    const double seconds = std::max(0.001, duration<double>(now - since).count());
+    auto local = std::make_shared<std::vector<KoCloudRTCLocalStatistics>>();
+    auto remote = std::make_shared<std::vector<KoCloudRTCRemoteStatistics>>();
+    int rtt;
+    double upLoss, downLoss;
+    uint64_t upKbps = 0, downKbps = 0;
+    TagKoCloudRTCNetworkQuality up, down;
+    std::string self;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        if (!m_inRoom)
+            return;
+        const int waited = m_probeOutstanding ? int(duration_cast<milliseconds>(now - m_probeSent).count()) : 0;
+        const bool lost = m_probeOutstanding && waited > 10 * m_statsIntervalMs;
+        if (m_rtt < 0 && !lost)
+            return; // no figures before the first answer
+        rtt = lost ? waited : std::max(m_rtt, waited);
+        upLoss = m_upLoss;
+        downLoss = m_downLoss;
+        up = lost ? KoNetQuality_Down : LinkQuality(upLoss, rtt);
+        down = lost ? KoNetQuality_Down : LinkQuality(downLoss, rtt);
+        m_netLevel = std::max(up, down);
+        self = m_selfId;
+
+        KoCloudRTCLocalStatistics mine{};
+        mine.streamType = KoStream_Main;
+        mine.upLoss = int(upLoss);
+        if (m_publishing) {
+            mine.width = m_width;
+            mine.height = m_height;
+            mine.frameRate = m_fps;
+            mine.videoBitrate = VideoKbps(m_width, m_height, m_fps);
+        }
+        if (m_localAudio) {
+            mine.audioSampleRate = 16000;
+            mine.audioBitrate = kAudioKbps;
+            mine.audioLevel = m_devices.mics.empty() ? 0u : uint32_t(std::clamp(m_devices.micLevel, 0, 100));
+        }
+        upKbps = uint64_t(mine.videoBitrate + mine.audioBitrate);
+        local->push_back(mine);
+
+        for (auto& [user, r] : m_remotes) {
+            if (!r.audio && !r.video)
+                continue;
+            KoCloudRTCRemoteStatistics e{};
+            std::snprintf(e.userId, sizeof(e.userId), "%s", user.c_str());
+            e.streamType = KoStream_Main;
+            e.finalLoss = int(downLoss);
+            e.jitterBufferDelay = rtt / 2;
+            if (r.audio) {
+                e.audioSampleRate = 16000;
+                e.audioBitrate = kAudioKbps;
+                e.audioLevel = uint32_t(r.level);
+            }
+            if (r.video && r.subscribed && r.drawn > 0) {
+                e.width = m_width;
+                e.height = m_height;
+                e.frameRate = int(r.drawn / seconds + 0.5);
+                e.videoBitrate = VideoKbps(m_width, m_height, e.frameRate);
+            }
+            r.drawn = 0;
+            downKbps += uint64_t(e.videoBitrate + e.audioBitrate);
+            remote->push_back(e);
+        }
+    }
+    Report_([=](IKoCloudRTCEngineCallback* cb) {
+        KoCloudRTCStatistics head{};
+        head.localStatisticsArray = local->data();
+        head.localStatisticsArraySize = uint32_t(local->size());
+        head.remoteStatisticsArray = remote->empty() ? nullptr : remote->data();
+        head.remoteStatisticsArraySize = uint32_t(remote->size());
+        head.rtt = uint32_t(rtt);
+        head.upLoss = uint32_t(upLoss);
+        head.downLoss = uint32_t(downLoss);
+        cb->OnRTCStatistics(head);
+        cb->OnRTCNetStats(1, rtt, upKbps, downKbps, upLoss, downLoss); // loopback: a wired link
+        // A weak link is reported for each direction while it is poor or worse.
+        if (up >= KoNetQuality_Poor)
+            cb->OnUserWeakNetwork(self.c_str(), KoStream_Main, 0, up);
+        if (down >= KoNetQuality_Poor)
+            cb->OnUserWeakNetwork(self.c_str(), KoStream_Main, 1, down);
+    });
+}
 
 uint32_t Engine::TestNetworkReachable(const char* host, bool, int value)
 {

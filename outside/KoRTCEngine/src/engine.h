@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <deque>
@@ -175,18 +176,35 @@ public:
     static void DrawPattern(const std::string& userId, int streamType, uint32_t frame, int width, int height,
                             std::vector<char>& out);
     static uint32_t PatternKey(const std::string& userId, int streamType);
+    // DrawPattern into `buffer` and the frame record pointing at it.
+    static KoCloudRTCVideoFrame PatternFrame(const std::string& userId, int streamType, uint32_t frame, int width,
+                                             int height, std::vector<char>& buffer);
     // 16-bit mono samples of the microphone: a 440 Hz tone whose peak is
     // `level` percent of full scale (the device table's micLevel).
     static void MicSamples(int level, uint32_t firstSample, size_t count, std::vector<int16_t>& out);
+    // The bit rate the engine reports for a video stream, in kbps.
+    static int VideoKbps(int width, int height, int fps);
+    // A link's quality from its loss in percent and its round trip in ms.
+    static TagKoCloudRTCNetworkQuality LinkQuality(double lossPercent, int rttMs);
+    static constexpr int kAudioKbps = 32;
 
 private:
     struct Remote {
         bool audio = false, video = false, subscribed = false;
+        int level = 0;      // the member's microphone loudness, from the cloud
+        uint32_t drawn = 0; // frames drawn since the last statistics
     };
     void OnRoomText(const std::string& text);
     void SendRoom(const Json::Value& message);
     void SendStream();
     void FrameLoop();
+    void StatsLoop();
+    void PreviewLoop();
+    // Starts or stops the camera's picture (preview or device test); false
+    // without a camera.
+    bool SetCameraRunning(bool preview, bool on, IKoCloudRTCVideoRenderCallback* testCallback);
+    void SendProbe();
+    void ReportStatistics(std::chrono::steady_clock::time_point since);
     void StopRoom();
 
     using Report = std::function<void(IKoCloudRTCEngineCallback*)>;
@@ -220,6 +238,24 @@ private:
     IKoCloudRTCAudioFrameCallback* m_audioCallback = nullptr;
     uint32_t m_audioPhase = 0;
     int m_width = 1280, m_height = 720, m_fps = 25;
+    // the local camera: a preview for the local renderer and the device test
+    std::thread m_previewThread;
+    bool m_previewOn = false, m_cameraTestOn = false;
+    std::condition_variable m_previewCv;
+    IKoCloudRTCVideoRenderCallback* m_localRenderer = nullptr;
+    IKoCloudRTCVideoRenderCallback* m_cameraTestRenderer = nullptr;
+    // statistics: one link probe at a time over the media socket
+    std::string m_selfId;
+    std::thread m_statsThread;
+    bool m_stats = false;
+    std::condition_variable m_statsCv;
+    int m_statsIntervalMs = 2000;
+    uint32_t m_probeSeq = 0;
+    bool m_probeOutstanding = false;
+    std::chrono::steady_clock::time_point m_probeSent;
+    int m_rtt = -1; // -1 until a probe was answered
+    double m_upLoss = 0, m_downLoss = 0;
+    TagKoCloudRTCNetworkQuality m_netLevel = KoNetQuality_Unknown;
     ReportThread m_reports;
     std::thread m_micTestThread;
     std::condition_variable m_micTestCv;

@@ -8,12 +8,15 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include <testsupport/childprocess.h>
 #include <testsupport/temphome.h>
+#include <localcloud/localcloudscript.h>
 
 #include "devicetable.h"
 #include "engine.h"
@@ -313,6 +316,265 @@ TEST_F(EngineTest, CapturedAudioHasTheTablesLoudnessWhileTheMicrophoneRuns)
     ASSERT_GE(mic.peaks.size(), 3u);
     EXPECT_NEAR(mic.peaks[1], 16383, 400);
     EXPECT_EQ(mic.rates[0], 16000);
+}
+
+// Keeps the statistics, network figures and weak-link reports the engine
+// gives, copying the entries as the middle layer does.
+class Statistics final : public IKoCloudRTCEngineCallback {
+public:
+    struct Round {
+        std::vector<KoCloudRTCLocalStatistics> local;
+        std::vector<KoCloudRTCRemoteStatistics> remote;
+        int32_t net[2] = {};
+        uint64_t kbps[2] = {};
+        double loss[2] = {};
+        std::vector<std::pair<int, int>> weak; // direction, quality
+        std::string weakUser;
+    };
+    void OnEnterRoom(bool success, int64_t) override
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        entered = success ? 1 : -1;
+        cv.notify_all();
+    }
+    void OnRTCStatistics(const KoCloudRTCStatistics& s) override
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        Round r;
+        r.local.assign(s.localStatisticsArray, s.localStatisticsArray + s.localStatisticsArraySize);
+        if (s.remoteStatisticsArray)
+            r.remote.assign(s.remoteStatisticsArray, s.remoteStatisticsArray + s.remoteStatisticsArraySize);
+        rounds.push_back(r);
+    }
+    void OnRTCNetStats(int32_t type, int32_t rtt, uint64_t up, uint64_t down, double upLoss, double downLoss) override
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        Round& r = rounds.back(); // the statistics of the round came first
+        r.net[0] = type;
+        r.net[1] = rtt;
+        r.kbps[0] = up;
+        r.kbps[1] = down;
+        r.loss[0] = upLoss;
+        r.loss[1] = downLoss;
+        cv.notify_all();
+    }
+    void OnUserWeakNetwork(const char* user, int, int direction, TagKoCloudRTCNetworkQuality quality) override
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        rounds.back().weak.push_back({direction, int(quality)});
+        rounds.back().weakUser = user;
+    }
+    bool WaitEntered()
+    {
+        std::unique_lock<std::mutex> lock(mu);
+        return cv.wait_for(lock, std::chrono::seconds(10), [&] { return entered != 0; }) && entered == 1;
+    }
+    // The first complete round (one after the one that matched, so its weak
+    // reports are in) for which `match` holds.
+    std::optional<Round> WaitFor(const std::function<bool(const Round&)>& match)
+    {
+        std::unique_lock<std::mutex> lock(mu);
+        std::optional<Round> found;
+        cv.wait_for(lock, std::chrono::seconds(10), [&] {
+            for (size_t i = 0; i + 1 < rounds.size(); ++i) {
+                if (match(rounds[i])) {
+                    found = rounds[i];
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+    std::mutex mu;
+    std::condition_variable cv;
+    int entered = 0;
+    std::vector<Round> rounds;
+};
+
+class StatisticsTest : public EngineTest {
+protected:
+    void SetUp() override { setenv("KORTC_STATS_INTERVAL_MS", "50", 1); }
+    void TearDown() override
+    {
+        unsetenv("KORTC_STATS_INTERVAL_MS");
+        EngineTest::TearDown();
+    }
+    km::test::TempHome home;
+};
+
+TEST(EngineFigures, LinkQualityAndBitRateFollowLossAndDelay)
+{
+    struct Case {
+        double loss;
+        int rtt;
+        TagKoCloudRTCNetworkQuality want;
+    } cases[] = {
+        {0, 1, KoNetQuality_Excellent},  {1.9, 99, KoNetQuality_Excellent}, {2, 10, KoNetQuality_Good},
+        {0, 100, KoNetQuality_Good},     {5, 10, KoNetQuality_Poor},        {0, 399, KoNetQuality_Poor},
+        {10, 10, KoNetQuality_Bad},      {0, 799, KoNetQuality_Bad},        {20, 10, KoNetQuality_VeryBad},
+        {0, 800, KoNetQuality_VeryBad},  {100, 5000, KoNetQuality_VeryBad},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kortc::Engine::LinkQuality(c.loss, c.rtt), c.want) << c.loss << "% " << c.rtt << " ms";
+    EXPECT_EQ(kortc::Engine::VideoKbps(1280, 720, 25), 1152);
+    EXPECT_EQ(kortc::Engine::VideoKbps(1920, 1080, 25), 2592);
+    EXPECT_EQ(kortc::Engine::VideoKbps(1280, 720, 0), 0);
+}
+
+TEST_F(StatisticsTest, FiguresDescribeWhatIsSentAndWhatIsDrawn)
+{
+    WriteTable(R"({"mics":[{"name":"M","id":"m"}],"micLevel":40})");
+    const std::string room = "stats-" + std::to_string(::getpid());
+    Statistics stats;
+    kortc::Engine engine;
+    engine.SetCallback(&stats);
+    ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
+    KoCloudRTCVideoEncodeParam p{};
+    p.resolution = 112;
+    p.fps = 25;
+    engine.SetVideoEncoderParam(p);
+    EXPECT_EQ(engine.GetNetLevelStatus(), KoNetQuality_Unknown);
+    engine.EnterRoom(room.c_str(), "u1", 0, "first");
+    ASSERT_TRUE(stats.WaitEntered());
+
+    // Alone and silent: one camera entry with nothing sent, nobody received.
+    auto quiet = stats.WaitFor([](const Statistics::Round&) { return true; });
+    ASSERT_TRUE(quiet);
+    ASSERT_EQ(quiet->local.size(), 1u);
+    EXPECT_EQ(quiet->local[0].streamType, 0);
+    EXPECT_EQ(quiet->local[0].width, 0);
+    EXPECT_EQ(quiet->local[0].audioBitrate, 0);
+    EXPECT_TRUE(quiet->remote.empty());
+    EXPECT_EQ(quiet->net[0], 1) << "loopback is a wired link";
+    EXPECT_EQ(quiet->kbps[0], 0u);
+    EXPECT_EQ(quiet->kbps[1], 0u);
+
+    engine.StartLocalAudio();
+    ASSERT_TRUE(engine.StartPublishVideoStream());
+    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "8000"});
+    ASSERT_TRUE(peer.started());
+    std::string line;
+    ASSERT_TRUE(peer.readLine(line));
+    ASSERT_EQ(line, "ready");
+    Frames frames;
+    engine.SetRemoteVideoRenderCallback("u2", KoStream_Main, KoPixel_I420, &frames);
+    for (int i = 0; i < 1000 && !engine.StartRemoteStream("u2", KoSubscribe_Video, 0); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    auto full = stats.WaitFor([](const Statistics::Round& r) {
+        return r.remote.size() == 1 && r.remote[0].frameRate > 0 && r.remote[0].audioBitrate > 0 &&
+               r.local.size() == 1 && r.local[0].frameRate > 0 && r.local[0].audioBitrate > 0;
+    });
+    engine.Shutdown();
+    ASSERT_TRUE(full);
+    const KoCloudRTCLocalStatistics& mine = full->local[0];
+    EXPECT_EQ(mine.width, 1280);
+    EXPECT_EQ(mine.height, 720);
+    EXPECT_EQ(mine.frameRate, 25);
+    EXPECT_EQ(mine.videoBitrate, 1152);
+    EXPECT_EQ(mine.audioBitrate, kortc::Engine::kAudioKbps);
+    EXPECT_EQ(mine.audioLevel, 40u);
+    const KoCloudRTCRemoteStatistics& theirs = full->remote[0];
+    EXPECT_STREQ(theirs.userId, "u2");
+    EXPECT_EQ(theirs.streamType, 0);
+    EXPECT_EQ(theirs.width, 1280);
+    EXPECT_EQ(theirs.height, 720);
+    EXPECT_LE(theirs.frameRate, 25 + 25) << "no more frames than were drawn";
+    EXPECT_EQ(theirs.videoBitrate, kortc::Engine::VideoKbps(1280, 720, theirs.frameRate));
+    EXPECT_EQ(theirs.audioLevel, 40u) << "the peer's loudness comes through the cloud";
+    EXPECT_EQ(theirs.finalLoss, 0);
+    EXPECT_EQ(full->kbps[0], uint64_t(1152 + kortc::Engine::kAudioKbps));
+    EXPECT_EQ(full->kbps[1], uint64_t(theirs.videoBitrate + theirs.audioBitrate));
+    EXPECT_GE(full->net[1], 0);
+    EXPECT_GT(frames.good.load(), 0);
+}
+
+// The cloud scripts the link: loss in both directions, or a late answer.
+TEST_F(StatisticsTest, AScriptedWeakLinkIsReportedPerDirection)
+{
+    struct Case {
+        double upLoss, downLoss;
+        int delayMs;
+        std::vector<std::pair<int, int>> weak;
+        TagKoCloudRTCNetworkQuality level;
+    } cases[] = {
+        {1, 1, 0, {}, KoNetQuality_Excellent},
+        {6, 0, 0, {{0, KoNetQuality_Poor}}, KoNetQuality_Poor},
+        {12, 25, 0, {{0, KoNetQuality_Bad}, {1, KoNetQuality_VeryBad}}, KoNetQuality_VeryBad},
+        // unanswered for ten periods: the link is down
+        {0, 0, 2000, {{0, KoNetQuality_Down}, {1, KoNetQuality_Down}}, KoNetQuality_Down},
+    };
+    localcloud::LocalCloudScript script;
+    ASSERT_TRUE(script.ok());
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        script.reset();
+        Json::Value injection;
+        injection["path"] = "media:probe";
+        injection["times"] = -1;
+        injection["delayMs"] = c.delayMs;
+        injection["data"]["upLoss"] = c.upLoss;
+        injection["data"]["downLoss"] = c.downLoss;
+        ASSERT_TRUE(script.inject(injection));
+        Statistics stats;
+        kortc::Engine engine;
+        engine.SetCallback(&stats);
+        ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
+        engine.EnterRoom(("weak-" + std::to_string(::getpid()) + "-" + std::to_string(n++)).c_str(), "me", 0, "me");
+        ASSERT_TRUE(stats.WaitEntered());
+        const bool late = c.delayMs > 0;
+        auto round = stats.WaitFor([&](const Statistics::Round& r) {
+            return late ? r.net[1] > 500 : r.loss[0] == c.upLoss && r.loss[1] == c.downLoss;
+        });
+        const TagKoCloudRTCNetworkQuality level = engine.GetNetLevelStatus();
+        engine.Shutdown();
+        ASSERT_TRUE(round);
+        EXPECT_EQ(round->weak, c.weak);
+        if (!c.weak.empty()) {
+            EXPECT_EQ(round->weakUser, "me");
+        }
+        if (late)
+            EXPECT_EQ(level, c.level);
+        else
+            EXPECT_EQ(level, std::max(c.level, kortc::Engine::LinkQuality(0, round->net[1])));
+        ASSERT_EQ(round->local.size(), 1u);
+        EXPECT_EQ(round->local[0].upLoss, int(c.upLoss));
+    }
+}
+
+TEST_F(EngineTest, PreviewAndCameraTestDrawTheLocalPatternOnlyWithACamera)
+{
+    kortc::Engine engine;
+    ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
+    WriteTable(R"({"cameras":[]})");
+    Frames preview, test;
+    engine.SetLocalVideoRenderCallback(KoPixel_I420, &preview);
+    EXPECT_FALSE(engine.StartLocalPreview(0)) << "no camera";
+    engine.Shutdown();
+
+    kortc::Engine withCamera;
+    ASSERT_EQ(withCamera.Init("app", "1", 3, ""), 0);
+    WriteTable(R"({"cameras":[{"name":"Cam","id":"c1"}]})");
+    withCamera.SetLocalVideoRenderCallback(KoPixel_I420, &preview);
+    ASSERT_TRUE(withCamera.StartLocalPreview(0));
+    withCamera.StartCameraDeviceTest(&test);
+    for (int i = 0; i < 1000 && (preview.good < 3 || test.good < 3); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(preview.good.load(), 3);
+    EXPECT_GE(test.good.load(), 3);
+    withCamera.StopCameraDeviceTest();
+    const int tested = test.good + test.bad;
+    EXPECT_TRUE(withCamera.StopLocalPreview());
+    const int previewed = preview.good + preview.bad;
+    EXPECT_FALSE(withCamera.StopLocalPreview()) << "already stopped";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(test.good + test.bad, tested) << "no frame after the test stopped";
+    EXPECT_EQ(preview.good + preview.bad, previewed) << "no frame after the preview stopped";
+    EXPECT_EQ(preview.bad.load(), 0);
+    EXPECT_EQ(test.bad.load(), 0);
+    withCamera.Shutdown();
 }
 
 } // namespace

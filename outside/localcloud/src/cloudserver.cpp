@@ -139,6 +139,8 @@ bool CloudServer::start(std::string* error)
     if (!m_store.open(m_folder + "/localcloud.db", error))
         return fail(error ? *error : "cannot open the database");
     try {
+        // Chosen before the server runs: its threads read the key.
+        m_scriptKey = randomHex(16);
         Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0), 64);
         m_port = socket.address().port();
         auto* params = new Poco::Net::HTTPServerParams;
@@ -156,7 +158,6 @@ bool CloudServer::start(std::string* error)
     }
     // The scripting interface can read and change everything: only a caller
     // that can read this user's data folder may use it.
-    m_scriptKey = randomHex(16);
     {
         const std::string keyPath = m_folder + "/localcloud.key";
         const std::string tmpKey = keyPath + ".tmp" + std::to_string(::getpid());

@@ -19,6 +19,7 @@ struct MediaConnection {
     std::mutex sendMutex;
     std::string room, userId, userName; // set by "enter" (under the hub's lock)
     bool audio = false, video = false;
+    int level = 0; // the member's microphone loudness, 0..100
 };
 
 namespace {
@@ -87,7 +88,8 @@ void MediaHub::handle(const ConnPtr& conn, const Json::Value& message)
 {
     const std::string type = Text(message, "type");
     m_cloud.logRequest("media:" + type, message);
-    if (auto injection = m_cloud.takeInjection("media:" + type)) {
+    auto injection = m_cloud.takeInjection("media:" + type);
+    if (injection) {
         if (injection->delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(injection->delayMs));
         if (injection->close) {
@@ -132,17 +134,20 @@ void MediaHub::handle(const ConnPtr& conn, const Json::Value& message)
                 s["userId"] = c->userId;
                 s["audio"] = c->audio;
                 s["video"] = c->video;
+                s["level"] = c->level;
                 send(conn, s);
             }
         }
     } else if (type == "stream") {
         conn->audio = message.get("audio", false).asBool();
         conn->video = message.get("video", false).asBool();
+        conn->level = message.get("level", 0).asInt();
         Json::Value s;
         s["type"] = "stream";
         s["userId"] = conn->userId;
         s["audio"] = conn->audio;
         s["video"] = conn->video;
+        s["level"] = conn->level;
         for (const ConnPtr& c : roomMates(conn))
             send(c, s);
     } else if (type == "message") {
@@ -157,6 +162,17 @@ void MediaHub::handle(const ConnPtr& conn, const Json::Value& message)
             if (receiver.empty() || receiver == c->userId)
                 send(c, m);
         }
+    } else if (type == "probe") {
+        // The engine's link probe: answered at once (a scripted delay adds
+        // to the round trip); a script's data gives the link's loss.
+        Json::Value r;
+        r["type"] = "probed";
+        r["seq"] = message.get("seq", 0);
+        if (injection && injection->data.isObject()) {
+            for (const std::string& key : injection->data.getMemberNames())
+                r[key] = injection->data[key];
+        }
+        send(conn, r);
     } else if (type == "exit") {
         leave(conn);
         Json::Value r;

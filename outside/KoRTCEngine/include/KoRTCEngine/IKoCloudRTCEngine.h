@@ -134,28 +134,50 @@ struct KoCloudRTCAudioVolumeInfo {
 };
 static_assert(sizeof(KoCloudRTCAudioVolumeInfo) == 260, "260-byte volume entries");
 
+// Statistics of one stream the engine sends (236 bytes; the client reads the
+// stream type at byte 72). Stream type 0 is the camera, 1 the share.
 struct KoCloudRTCLocalStatistics {
     int32_t width;
     int32_t height;
     int32_t frameRate;
-    int32_t videoBitrate;
+    int32_t videoBitrate;    // kbps
     int32_t audioSampleRate;
-    int32_t audioBitrate;
+    int32_t audioBitrate;    // kbps
+    uint32_t audioLevel;     // 0..100
+    int32_t upLoss;          // percent
+    int32_t reserved1[10];
     int32_t streamType;
+    int32_t reserved2[40];
 };
+static_assert(sizeof(KoCloudRTCLocalStatistics) == 236, "236-byte local entries");
+static_assert(offsetof(KoCloudRTCLocalStatistics, streamType) == 72, "local stream type at 72");
 
+// Statistics of one stream the engine receives (456 bytes; user id at 0,
+// stream type at 328, width 364, height 368, frame rate 380, bit rate 388).
 struct KoCloudRTCRemoteStatistics {
-    char userId[64];
-    int32_t finalLoss;
+    char userId[256];
+    int32_t finalLoss;       // percent
+    int32_t jitterBufferDelay;
+    int32_t audioSampleRate;
+    int32_t audioBitrate;    // kbps
+    uint32_t audioLevel;     // 0..100
+    int32_t reserved1[13];
+    int32_t streamType;
+    int32_t reserved2[8];
     int32_t width;
     int32_t height;
+    int32_t reserved3[2];
     int32_t frameRate;
-    int32_t videoBitrate;
-    int32_t audioSampleRate;
-    int32_t audioBitrate;
-    int32_t jitterBufferDelay;
-    int32_t streamType;
+    int32_t reserved4;
+    int32_t videoBitrate;    // kbps
+    int32_t reserved5[16];
 };
+static_assert(sizeof(KoCloudRTCRemoteStatistics) == 456, "456-byte remote entries");
+static_assert(offsetof(KoCloudRTCRemoteStatistics, streamType) == 328, "remote entry layout");
+static_assert(offsetof(KoCloudRTCRemoteStatistics, width) == 364, "remote entry layout");
+static_assert(offsetof(KoCloudRTCRemoteStatistics, height) == 368, "remote entry layout");
+static_assert(offsetof(KoCloudRTCRemoteStatistics, frameRate) == 380, "remote entry layout");
+static_assert(offsetof(KoCloudRTCRemoteStatistics, videoBitrate) == 388, "remote entry layout");
 
 struct KoCloudRTCStatistics {
     KoCloudRTCLocalStatistics* localStatisticsArray;
@@ -290,7 +312,9 @@ public:
     virtual void OnLocalRTCStreamInfoUpdated(const char* userId, bool mainStream, int infoType, int infoValue) {}
     virtual void OnUserAudioVolume(KoCloudRTCAudioVolumeInfo* entries, uint32_t count, uint32_t totalVolume, const char* text) {}
     virtual void OnRTCStatistics(const KoCloudRTCStatistics& statistics) {}
-    virtual void OnRTCNetStats(int32_t rtt, int32_t loss, uint64_t sentBytes, uint64_t receivedBytes, double upKbps, double downKbps) {}
+    // Network type (0 none, 1 wired, else Wi-Fi), round trip in ms, upstream and
+    // downstream bandwidth in kbps, upstream and downstream loss in percent.
+    virtual void OnRTCNetStats(int32_t netType, int32_t rtt, uint64_t upKbps, uint64_t downKbps, double upLoss, double downLoss) {}
     virtual void OnUserWeakNetwork(const char* userId, int streamType, int direction, TagKoCloudRTCNetworkQuality quality) {}
     virtual void OnFirstLocalVideoFrame(TagKoCloudRTCStreamType streamType) {}
     virtual void OnFirstRemoteVideoFrame(const char* userId, TagKoCloudRTCStreamType streamType, int width, int height) {}
