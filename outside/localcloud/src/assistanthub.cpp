@@ -81,17 +81,10 @@ void AssistantHub::send(const ConnPtr& conn, const Json::Value& message)
 
 void AssistantHub::serveIm(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response)
 {
-    ConnPtr conn;
-    try {
-        conn = std::make_shared<AssistantConnection>(Poco::Net::WebSocket(request, response));
-    } catch (const Poco::Exception&) {
-        if (!response.sent()) {
-            response.setStatus(Poco::Net::HTTPResponse::HTTP_BAD_REQUEST);
-            response.setContentLength(0);
-            response.send();
-        }
+    auto ws = AcceptWebSocket(request, response);
+    if (!ws)
         return;
-    }
+    auto conn = std::make_shared<AssistantConnection>(std::move(*ws));
     run(conn, false);
 }
 

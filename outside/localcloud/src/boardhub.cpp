@@ -1,14 +1,13 @@
 #include "boardhub.h"
 
 #include "cloudserver.h"
+#include "jsonsocket.h"
 
 #include <Poco/Buffer.h>
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/Net/NetException.h>
 #include <Poco/Net/WebSocket.h>
-
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,21 +30,6 @@ constexpr int kOk = 0;
 constexpr int kBadToken = 1001;   // login refused
 constexpr int kLoginAgain = 1005; // a relogin the service cannot resume: log in afresh
 constexpr size_t kRoomLogLimit = 2000;
-
-void dropSocket(Poco::Net::WebSocket& ws)
-{
-    ::shutdown(ws.impl()->sockfd(), SHUT_RDWR);
-}
-
-void closeSocket(BoardConnection& c)
-{
-    std::lock_guard<std::mutex> lock(c.sendMutex);
-    try {
-        c.ws.shutdown();
-    } catch (...) {
-        dropSocket(c.ws);
-    }
-}
 
 int64_t int64Of(const Json::Value& v)
 {
@@ -72,17 +56,10 @@ bool BoardHub::sendFrame(const ConnPtr& conn, const Json::Value& frame)
 
 void BoardHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response)
 {
-    ConnPtr conn;
-    try {
-        conn = std::make_shared<BoardConnection>(Poco::Net::WebSocket(request, response));
-    } catch (const Poco::Exception&) {
-        if (!response.sent()) {
-            response.setStatus(Poco::Net::HTTPResponse::HTTP_BAD_REQUEST);
-            response.setContentLength(0);
-            response.send();
-        }
+    auto ws = AcceptWebSocket(request, response);
+    if (!ws)
         return;
-    }
+    auto conn = std::make_shared<BoardConnection>(std::move(*ws));
     conn->ws.setReceiveTimeout(Poco::Timespan(0, 250 * 1000));
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -102,7 +79,7 @@ void BoardHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HTT
         }
         const int opcode = flags & Poco::Net::WebSocket::FRAME_OP_BITMASK;
         if (opcode == Poco::Net::WebSocket::FRAME_OP_CLOSE) {
-            closeSocket(*conn);
+            CloseWebSocket(conn->ws, conn->sendMutex);
             break;
         }
         if (n <= 0 && opcode != Poco::Net::WebSocket::FRAME_OP_PING)
@@ -148,9 +125,9 @@ void BoardHub::handle(const ConnPtr& conn, const std::string& text)
             std::this_thread::sleep_for(std::chrono::milliseconds(injection->delayMs));
         if (injection->close) {
             if (injection->lost)
-                dropSocket(conn->ws);
+                DropWebSocket(conn->ws);
             else
-                closeSocket(*conn);
+                CloseWebSocket(conn->ws, conn->sendMutex);
             return;
         }
         if (injection->hasCode) {
@@ -170,7 +147,7 @@ void BoardHub::handle(const ConnPtr& conn, const std::string& text)
     out["data"] = reply;
     sendFrame(conn, out);
     if (closeAfter)
-        closeSocket(*conn);
+        CloseWebSocket(conn->ws, conn->sendMutex);
 }
 
 Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const Json::Value& data, bool& closeAfter)
@@ -268,9 +245,9 @@ int BoardHub::disconnect(const std::string& userId, bool requested)
     }
     for (const auto& c : matching) {
         if (requested)
-            closeSocket(*c);
+            CloseWebSocket(c->ws, c->sendMutex);
         else
-            dropSocket(c->ws);
+            DropWebSocket(c->ws);
     }
     return static_cast<int>(matching.size());
 }

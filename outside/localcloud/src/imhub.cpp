@@ -42,17 +42,10 @@ ImHub::~ImHub() { disconnect({}, true); }
 
 void ImHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response)
 {
-    ConnPtr conn;
-    try {
-        conn = std::make_shared<ImConnection>(Poco::Net::WebSocket(request, response));
-    } catch (const Poco::Exception&) {
-        if (!response.sent()) {
-            response.setStatus(Poco::Net::HTTPResponse::HTTP_BAD_REQUEST);
-            response.setContentLength(0);
-            response.send();
-        }
+    auto ws = AcceptWebSocket(request, response);
+    if (!ws)
         return;
-    }
+    auto conn = std::make_shared<ImConnection>(std::move(*ws));
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_connections.push_back(conn);

@@ -3,11 +3,28 @@
 #include "localcloud/cloudhttp.h"
 
 #include <Poco/Buffer.h>
+#include <Poco/Net/HTTPServerRequest.h>
+#include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/Net/WebSocket.h>
 
 #include <sys/socket.h>
 
 namespace localcloud {
+
+std::optional<Poco::Net::WebSocket> AcceptWebSocket(Poco::Net::HTTPServerRequest& request,
+                                                    Poco::Net::HTTPServerResponse& response)
+{
+    try {
+        return Poco::Net::WebSocket(request, response);
+    } catch (const Poco::Exception&) {
+        if (!response.sent()) {
+            response.setStatus(Poco::Net::HTTPResponse::HTTP_BAD_REQUEST);
+            response.setContentLength(0);
+            response.send();
+        }
+        return std::nullopt;
+    }
+}
 
 void RunJsonSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const std::function<void(const Json::Value&)>& onMessage)
 {
@@ -53,10 +70,25 @@ void SendJson(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const Json::Value
     }
 }
 
+void DropWebSocket(Poco::Net::WebSocket& ws)
+{
+    ::shutdown(ws.impl()->sockfd(), SHUT_RDWR);
+}
+
+void CloseWebSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex)
+{
+    std::lock_guard<std::mutex> lock(sendMutex);
+    try {
+        ws.shutdown();
+    } catch (...) {
+        DropWebSocket(ws);
+    }
+}
+
 void CloseJsonSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, bool requested)
 {
     if (!requested) {
-        ::shutdown(ws.impl()->sockfd(), SHUT_RDWR);
+        DropWebSocket(ws);
         return;
     }
     std::lock_guard<std::mutex> lock(sendMutex);

@@ -50,17 +50,10 @@ std::vector<MediaHub::ConnPtr> MediaHub::roomMates(const ConnPtr& conn)
 
 void MediaHub::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response)
 {
-    ConnPtr conn;
-    try {
-        conn = std::make_shared<MediaConnection>(Poco::Net::WebSocket(request, response));
-    } catch (const Poco::Exception&) {
-        if (!response.sent()) {
-            response.setStatus(Poco::Net::HTTPResponse::HTTP_BAD_REQUEST);
-            response.setContentLength(0);
-            response.send();
-        }
+    auto ws = AcceptWebSocket(request, response);
+    if (!ws)
         return;
-    }
+    auto conn = std::make_shared<MediaConnection>(std::move(*ws));
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_connections.push_back(conn);

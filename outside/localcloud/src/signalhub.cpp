@@ -1,6 +1,7 @@
 #include "signalhub.h"
 
 #include "cloudserver.h"
+#include "jsonsocket.h"
 
 #include <Poco/Buffer.h>
 #include <Poco/Net/HTTPServerRequest.h>
@@ -8,8 +9,6 @@
 #include <Poco/Net/NetException.h>
 #include <Poco/Net/WebSocket.h>
 #include <Poco/URI.h>
-
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -64,22 +63,6 @@ const char* responseType(const std::string& type)
 bool sameDevice(const SignalConnection& c, int64_t customer, const std::string& device)
 {
     return c.customerId == customer && c.deviceId == device;
-}
-
-void dropSocket(Poco::Net::WebSocket& ws)
-{
-    // A lost connection: no close frame, the peer just sees the socket end.
-    ::shutdown(ws.impl()->sockfd(), SHUT_RDWR);
-}
-
-void closeSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex)
-{
-    std::lock_guard<std::mutex> lock(sendMutex);
-    try {
-        ws.shutdown();
-    } catch (...) {
-        dropSocket(ws);
-    }
 }
 
 } // namespace
@@ -140,17 +123,10 @@ void SignalHub::sendToOthers(const ConnPtr& conn, const std::string& gid, const 
 void SignalHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response,
                             bool messageChannel)
 {
-    ConnPtr conn;
-    try {
-        conn = std::make_shared<SignalConnection>(Poco::Net::WebSocket(request, response), messageChannel);
-    } catch (const Poco::Exception&) {
-        if (!response.sent()) {
-            response.setStatus(Poco::Net::HTTPResponse::HTTP_BAD_REQUEST);
-            response.setContentLength(0);
-            response.send();
-        }
+    auto ws = AcceptWebSocket(request, response);
+    if (!ws)
         return;
-    }
+    auto conn = std::make_shared<SignalConnection>(std::move(*ws), messageChannel);
     conn->ws.setReceiveTimeout(Poco::Timespan(0, 250 * 1000));
     // Heartbeat: a ping every "hb" seconds when the client asked for one.
     int heartbeatS = 0;
@@ -193,7 +169,7 @@ void SignalHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HT
         const int opcode = flags & Poco::Net::WebSocket::FRAME_OP_BITMASK;
         if (opcode == Poco::Net::WebSocket::FRAME_OP_CLOSE) {
             requested = true;
-            closeSocket(conn->ws, conn->sendMutex);
+            CloseWebSocket(conn->ws, conn->sendMutex);
             break;
         }
         if (n <= 0 && opcode != Poco::Net::WebSocket::FRAME_OP_PING)
@@ -226,9 +202,9 @@ void SignalHub::handle(const ConnPtr& conn, const std::string& text)
             std::this_thread::sleep_for(std::chrono::milliseconds(injection->delayMs));
         if (injection->close) {
             if (injection->lost)
-                dropSocket(conn->ws);
+                DropWebSocket(conn->ws);
             else
-                closeSocket(conn->ws, conn->sendMutex);
+                CloseWebSocket(conn->ws, conn->sendMutex);
             return;
         }
         if (injection->hasCode) {
@@ -573,7 +549,7 @@ void SignalHub::onCustomerEvent(const ConnPtr& conn, const Json::Value& body)
     sendToOthers(conn, gid, "customer_event_bc", body);
     if (removal) {
         send(targetConn, "customer_event_bc", body);
-        closeSocket(targetConn->ws, targetConn->sendMutex);
+        CloseWebSocket(targetConn->ws, targetConn->sendMutex);
     }
 }
 
@@ -774,9 +750,9 @@ int SignalHub::disconnect(const std::string& gid, int64_t customerId, const std:
     }
     for (const auto& c : targets) {
         if (requested)
-            closeSocket(c->ws, c->sendMutex);
+            CloseWebSocket(c->ws, c->sendMutex);
         else
-            dropSocket(c->ws);
+            DropWebSocket(c->ws);
     }
     return static_cast<int>(targets.size());
 }
