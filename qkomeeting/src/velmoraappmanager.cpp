@@ -1,11 +1,19 @@
 #include "velmoraappmanager.h"
 
+#include "ckosignallistener.h"
+#include "cprocesshelper.h"
 #include "logmask.h"
+#include "toast.h"
 #include "qglobaldata.h"
 #include "qglobalfunc.h"
 
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/ckoassistanthelper.h>
+#include <komeetingdll/datamanager.h>
 #include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/kortchelper.h>
+#include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/kospeechhelper.h>
 #include <komeetingdll/sdksignal.h>
 
 #include <QCoreApplication>
@@ -32,6 +40,19 @@ const char* const VelmoraAppManager::kUpgradeAppId = "com.velmora.windowstv.vide
 VelmoraAppManager::VelmoraAppManager()
     : QObject(nullptr)
 {
+    qDebug() << "[APP]VelmoraAppManager";
+    CKoSignalListener* signalListener = CKoSignalListener::GetInstance();
+    IKoMsgListener* listener = signalListener ? signalListener->Listener() : nullptr;
+    CKoAccountHelper::GetInstance().SetListener(listener);
+    CKoRTCHelper::GetInstance().SetListener(listener);
+    CKoSignalHelper::GetInstance().SetListener(listener);
+    CKoAssistantHelper::GetInstance().SetListener(listener);
+    DataManager::GetInstance();
+    CKoSpeechHelper::GetInstance().SetListener(listener);
+    if (signalListener) {
+        connect(signalListener, &CKoSignalListener::ToastMsg, this, &VelmoraAppManager::on_middleLayerToastSignal);
+        connect(signalListener, &CKoSignalListener::PostMsg, this, &VelmoraAppManager::on_middleLayerPostMsg);
+    }
     // A failed check still lets invitations go on.
     connect(SDKSignal::GetInstance(), &SDKSignal::sigCheckUpdateError, this, [] { s_bHandleUpgrade = true; });
     m_checkTimer.setInterval(2000);
@@ -371,4 +392,45 @@ void VelmoraAppManager::popDlgDownloadFinished()
     }
     qDebug() << "hideGrayWindow";
     emit hideGrayWindow();
+}
+
+void VelmoraAppManager::on_middleLayerToastSignal(QString textMessage, int timeout, int imageId)
+{
+    // Every toast of the middle layer lasts 3000 ms whatever it asked for.
+    Q_UNUSED(timeout);
+    if (CGlobal::Instance().IsEndingApp()) {
+        CProcessHelper::GetInstance()->ToastKLMsg(textMessage);
+        return;
+    }
+    if (m_bInMeeting) {
+        Toast::showTipMeetingRoom(textMessage, nullptr, nullptr, QString(), 3000, true);
+        return;
+    }
+    if (imageId == 0 || imageId == 1)
+        Toast::showTipNew(nullptr, textMessage, static_cast<Toast::E_POS>(4), 0, 0,
+                          QStringLiteral(":/Image/video/tishi_2x.png"), 3000);
+}
+
+void VelmoraAppManager::on_middleLayerPostMsg(KoMsgPayload payload)
+{
+    const int msg = payload.msg();
+    switch (msg) {
+    case WM_ACCOUNT_MODPHONE_AUTH_RESULT:
+        CheckUpdate();
+        break;
+    case WM_FRESH_TOKEN_SUCCESS:
+        qDebug() << "WM_FRESH_TOKEN_SUCCESS";
+        CKoAccountHelper::GetInstance().GetUserInfoV2();
+        break;
+    case WM_GETUPGRADEINFO_SUCCESS: {
+        qDebug() << "[APP]msg == WM_GETUPGRADEINFO_SUCCESS";
+        // The payload rides along so the record outlives the wait.
+        QTimer::singleShot(2, this, [this, payload] {
+            onSysUpdateEvent(payload.msg(), payload.wParam(), payload.lParam());
+        });
+        break;
+    }
+    default:
+        break;
+    }
 }

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <komeetingdll/komsgpayload.h>
+
 class VelmoraAppManager : public QObject {
     Q_OBJECT
 public:
@@ -54,6 +56,8 @@ public:
     // Where the automatic download puts the installer ("" before one started).
     QString AutoDownloadPath() const { return m_autoDownloadPath; }
 
+    bool IsInMeeting() const { return m_bInMeeting; }
+
     static bool s_bHandleUpgrade;
     static bool s_bUpgradeCheckByHand;
 
@@ -65,6 +69,11 @@ public slots:
     void OnInvite(QString meetingId, QString pwd);
     void OnRaiseApp();
     void slotLCStartApp();
+
+private slots:
+    void on_middleLayerToastSignal(QString textMessage, int timeout, int imageId);
+    // Reads the record through the payload; the last holder frees it.
+    void on_middleLayerPostMsg(KoMsgPayload payload);
 
 private:
     QWidget* DialogParent() const;
@@ -80,5 +89,6 @@ private:
     QString m_autoDownloadPath;
     bool m_autoDownloadConnected = false;
     bool m_upgradePromptOpen = false;
+    bool m_bInMeeting = false;
     QTimer m_checkTimer;
 };

@@ -1,5 +1,6 @@
 // Starting the downloaded installer: its options, and the digest gate through
 // the real account client against the local cloud.
+#include "ckosignallistener.h"
 #include "qglobaldata.h"
 #include "testenv.h"
 #include "velmoraappmanager.h"
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 #include <memory>
 
 namespace {
@@ -246,6 +248,8 @@ TEST_F(InstallerTest, CheckAnswerByFlagDownloadModeAndMeeting)
         Check();
         CGlobal::Instance().SetOpenAutoDownloadUpgrade(c.autoDownload);
         VelmoraAppManager manager;
+        // The manager takes the helpers' listener; these checks count the answers themselves.
+        account().SetListener(&answers);
         QWidget room;
         manager.SetMeetingRoomWidget(c.inMeeting ? &room : nullptr);
         int noUpdate = 0, updateInfo = 0;
@@ -287,6 +291,7 @@ TEST_F(InstallerTest, CheckReachesTheCloudExceptInTheChatVariants)
     };
     const Case cases[] = {{30, false}, {50, false}, {3, true}};
     VelmoraAppManager manager;
+    account().SetListener(&answers);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deviceType);
         CGlobal::Instance().SetDeviceType(c.deviceType);
@@ -378,6 +383,33 @@ TEST_F(InstallerTest, NothingRunsBeforeADownloadFinished)
     account().CancelDownloadUpgrade();
     EXPECT_FALSE(VelmoraAppManager::StartVerifiedInstaller(path));
     EXPECT_FALSE(QFile::exists(path + QStringLiteral(".args")));
+}
+
+} // namespace
+
+namespace {
+
+// A login's 2177 from a middle-layer thread, through the listener, makes
+// the manager ask the cloud; the cloud's 2133 answer runs the check answer.
+TEST_F(InstallerTest, LoginMessageChecksAndTheAnswerRunsThroughTheSwitch)
+{
+    Offer(0);
+    CGlobal::Instance().SetDeviceType(3);
+    VelmoraAppManager manager;
+    int noUpdate = 0;
+    QObject::connect(QGlobalData::Instance(), &QGlobalData::sigNoUpdate, &manager, [&] { ++noUpdate; });
+    VelmoraAppManager::s_bHandleUpgrade = false;
+    VelmoraAppManager::s_bUpgradeCheckByHand = true;
+    const long long since = script->lastSeq();
+
+    std::thread sender([] {
+        CKoSignalListener::GetInstance()->Listener()->PostMsg(WM_ACCOUNT_MODPHONE_AUTH_RESULT, 0, 0);
+    });
+    sender.join();
+
+    ASSERT_TRUE(SpinUntil([&] { return noUpdate == 1; }, 15000));
+    EXPECT_FALSE(script->requests("/account/checkUpdate", since).empty());
+    EXPECT_TRUE(VelmoraAppManager::s_bHandleUpgrade);
 }
 
 } // namespace
