@@ -136,9 +136,7 @@ void BoardHub::handle(const ConnPtr& conn, const std::string& text)
         } else {
             reply = answer(conn, cmd, data, closeAfter);
         }
-        if (injection->data.isObject())
-            for (const auto& key : injection->data.getMemberNames())
-                reply[key] = injection->data[key];
+        injection->mergeInto(reply);
     } else {
         reply = answer(conn, cmd, data, closeAfter);
     }

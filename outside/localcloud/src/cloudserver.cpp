@@ -471,9 +471,8 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
                                        {{"sign", request.get("Sign", "")},
                                         {"token", request.get("Token", "")}},
                                        reply);
-            if (injection && injection->data.isObject())
-                for (const auto& key : injection->data.getMemberNames())
-                    reply[key] = injection->data[key];
+            if (injection)
+                injection->mergeInto(reply);
             writeReply(response, status, reply);
             return;
         }
@@ -499,9 +498,8 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
                 code = injection->code;
             else
                 code = meeting::Handle(*this, op, body, data);
-            if (injection && injection->data.isObject())
-                for (const auto& key : injection->data.getMemberNames())
-                    data[key] = injection->data[key];
+            if (injection)
+                injection->mergeInto(data);
             reply["code"] = code;
             reply["data"] = data;
         } else {
@@ -516,8 +514,7 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             if (injection && injection->data.isObject()) {
                 if (!reply["response"].isObject())
                     reply["response"] = Json::Value(Json::objectValue);
-                for (const auto& key : injection->data.getMemberNames())
-                    reply["response"][key] = injection->data[key];
+                injection->mergeInto(reply["response"]);
             }
         }
         writeReply(response, 200, reply);

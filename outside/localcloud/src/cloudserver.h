@@ -47,6 +47,14 @@ struct Injection {
     bool fail = false;    // HTTP: answer 503 (a transport failure for the client)
     bool close = false;   // signalling: close the socket instead of answering
     bool lost = false;    // with close: drop the socket without a close frame
+
+    // Copies the members of `data` into `target` (nothing when data is no object).
+    void mergeInto(Json::Value& target) const
+    {
+        if (data.isObject())
+            for (const auto& key : data.getMemberNames())
+                target[key] = data[key];
+    }
 };
 
 class CloudServer final {

@@ -161,10 +161,8 @@ void MediaHub::handle(const ConnPtr& conn, const Json::Value& message)
         Json::Value r;
         r["type"] = "probed";
         r["seq"] = message.get("seq", 0);
-        if (injection && injection->data.isObject()) {
-            for (const std::string& key : injection->data.getMemberNames())
-                r[key] = injection->data[key];
-        }
+        if (injection)
+            injection->mergeInto(r);
         send(conn, r);
     } else if (type == "exit") {
         leave(conn);

@@ -210,9 +210,7 @@ void SignalHub::handle(const ConnPtr& conn, const std::string& text)
         if (injection->hasCode) {
             if (const char* answer = responseType(type)) {
                 Json::Value r = response(body, std::to_string(injection->code));
-                if (injection->data.isObject())
-                    for (const auto& key : injection->data.getMemberNames())
-                        r[key] = injection->data[key];
+                injection->mergeInto(r);
                 send(conn, answer, r);
             }
             return;
