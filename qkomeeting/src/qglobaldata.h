@@ -88,6 +88,13 @@ public:
     QMutex m_mutexUserVideo{QMutex::Recursive};
     // Live toasts, newest first (at most five).
     QList<Toast*> m_listToast;
+    // A share-code share is under way.
+    bool m_bShareCodeSharing = false;
+    // The application ends when the meeting room closes.
+    bool m_bExitAPP = false;
+    // A whiteboard was open in the meeting, and the folder of its pages.
+    bool m_bWhiteBoard = false;
+    QString m_qstrWBPagePath;
 
 public slots:
     void onToastAdd(Toast* pToast);
@@ -122,6 +129,16 @@ signals:
     void sigNoUpdate();
     // Connected by the application manager; nothing emits it.
     void sigUpgradeDownloadFinished();
+    // The meeting room window ended its meeting.
+    void sigExitMeetingRoom(int iExitCode);
+    // A page change request of the client's windows (APP_MSG_* ids).
+    void sigAppUIMsg(int msg, void* param);
+    void sigJoinMeetingSuccess();
+    // Keep the machine awake while a meeting runs.
+    void sigUnSleepMac(bool bUnSleep);
+    // The RTC room was left: a new join may start.
+    void sigCanJoinMeeting();
+    void sigRtcErrAudio();
 
 private:
     QGlobalData();

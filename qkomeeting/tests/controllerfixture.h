@@ -1,0 +1,84 @@
+#pragma once
+// A meeting controller of its own per test, over the real signalling
+// controller whose adapter records every request, a scripted account
+// library, a recording room window and driven delays.
+
+#include "meetingcontroller.h"
+#include "testenv.h"
+#include "tiphook.h"
+
+#include "accountfakelib.h"
+#include "recordingadapter.h"
+
+#include <komeetingdll/kosignalhelper.h>
+#include <testsupport/temphome.h>
+
+#include <QPointer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+// The room window stand-in: records what the controller asks of it. Like
+// the real room it is its own window, removed by the controller.
+class RecordingRoom final : public QWidget, public IMeetingRoom {
+public:
+    struct Chat {
+        QString message, sender, receiver;
+        int kind;
+        bool own;
+    };
+    int inits = 0;
+    int rejoins = 0;
+    bool dualScreen = false;
+    std::string joinedMeetingId; // copied from the record during the call
+    bool ready = false;
+    QString endMessage;
+    QString groupName = QStringLiteral("HOST");
+    std::vector<Chat> chats;
+
+    QWidget* Widget() override { return this; }
+    void InitRoom(const SignalEventRecord& joined, bool dual) override;
+    void ReJoinMeeting(const SignalEventRecord& joined) override;
+    bool IsRoomReady() const override { return ready; }
+    void SetRoomReady(bool r) override { ready = r; }
+    QString GetEndMessage() const override { return endMessage; }
+    QString GetDiscussGroupName() const override { return groupName; }
+    void AddChatMessage(const QString& message, const QString& sender, const QString& receiver, int kind,
+                        bool own) override
+    {
+        chats.push_back({message, sender, receiver, kind, own});
+    }
+};
+
+class ControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs the delays asked for so far whose time is up at `ms` after asking.
+    void RunScheduled(int upToMs);
+    QStringList TipTexts() const;
+    // Session of the scripted account library: state 2 means logged on.
+    void SetSessions(int userState, int userCloud, int anonState, int anonCloud);
+    // Private rooms are 900000000..999999999.
+    static QString PrivateRoom() { return QStringLiteral("912345678"); }
+    static QString PublicRoom() { return QStringLiteral("123456789"); }
+
+    km::test::TempHome home;
+    ClientFixture client;
+    FakeAccountLibrary account;
+    RecordingAdapter adapter;
+    CKoSignalHelper* signal = nullptr;
+    std::unique_ptr<MeetingController> mc;
+    std::vector<QPointer<RecordingRoom>> rooms; // each removed by the controller
+    std::vector<std::pair<int, std::function<void()>>> scheduled;
+    int appExits = 0;
+
+private:
+    IMTGSignal* m_savedAdapter = nullptr;
+};
