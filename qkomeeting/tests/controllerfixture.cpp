@@ -5,7 +5,10 @@
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/entermeetingmanager.h>
 
+#include <komeetingdll/sdksignal.h>
+
 #include <QCoreApplication>
+#include <QSignalSpy>
 
 #include <algorithm>
 #include <cstdlib>
@@ -46,7 +49,7 @@ void ControllerTest::SetUp()
 
     mc = std::make_unique<MeetingController>();
     mc->SetScheduleForTesting([this](int ms, std::function<void()> task) { scheduled.emplace_back(ms, std::move(task)); });
-    mc->SetWaitsForTesting(200, 200);
+    mc->SetWaitsForTesting(200, MeetingController::kSysConfigWaitMs);
     mc->SetAppExitForTesting([this] { ++appExits; });
     mc->SetMeetingRoomFactory([this] {
         auto* room = new RecordingRoom;
@@ -57,6 +60,14 @@ void ControllerTest::SetUp()
 
 void ControllerTest::TearDown()
 {
+    // Configuration fetches the flows started write into the middle layer
+    // when they end: let them end before its state is reset.
+    QSignalSpy finished(SDKSignal::GetInstance(), &SDKSignal::sigSignalGetSysCfgFinish);
+    for (int seen = -1, rounds = 0; seen != finished.count() && rounds < 30; ++rounds) {
+        seen = finished.count();
+        SpinUntil([] { return false; }, 100);
+    }
+    CKoSignalHelper::WaitForSysConfigStoreForTesting();
     mc.reset();
     for (QPointer<RecordingRoom>& room : rooms)
         delete room.data();
