@@ -32,6 +32,8 @@ public:
 
     // The current discussion group's name ("HOST" in the main meeting).
     virtual QString GetDiscussGroupName() const = 0;
+    // Opens the annotation over the current share.
+    virtual void share_ShowTORWhiteBoard(const QString& userId, const QString& name, bool ownShare, bool show) = 0;
     // One chat line to every discussion group; `own` lines are not unread.
     virtual void AddChatMessage(const QString& message, const QString& senderName, const QString& receiver,
                                 int kind, bool own) = 0;

@@ -25,6 +25,7 @@ MeetingController::MeetingController()
 {
     connect(CKoSignalListener::GetInstance(), &CKoSignalListener::PostMsg, this,
             &MeetingController::on_middleLayerPostMsg, Qt::AutoConnection);
+    InitSDKSlotMap();
 
     // Held for the life of the process: the upload program watches it.
     const char* mutexName = IsNewSkin() ? "KoChatMeeting" : "KoMeeting";

@@ -6,7 +6,8 @@
 // read and written on the UI thread.
 //
 // Files: meetingcontroller.cpp (core), _env.cpp (cloud environment check),
-// _join.cpp, _start.cpp, _room.cpp (hand-over and close), _switch.cpp.
+// _join.cpp, _start.cpp, _room.cpp (hand-over and close), _switch.cpp,
+// _signals.cpp (meeting-wide signal reactions).
 
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/komsgpayload.h>
@@ -139,6 +140,11 @@ private slots:
     void slotCloseMeetingRoom(int iExitCode);
 
 private:
+    // signal reactions
+    void InitSDKSlotMap();
+    void OnCommentModifyRight(QString qstrJson, QString qstrApplyUserID, bool bToast);
+    void OnSignInLaunched(QString qstrParam);
+
     // switch branches
     void OnRtcErrorOutsideMeeting(int code);
     void OnOnlyInternalMemberAllowed();

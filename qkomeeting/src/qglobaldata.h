@@ -95,6 +95,21 @@ public:
     // A whiteboard was open in the meeting, and the folder of its pages.
     bool m_bWhiteBoard = false;
     QString m_qstrWBPagePath;
+    // Meeting-wide state kept from the middle layer's signals.
+    bool m_bMeetingLocked = false;
+    bool m_bCommentsRoom = false;
+    int m_iEditControl = 2; // annotation rights: edit control, editor name, board edit
+    int m_iEditorName = 1;
+    int m_iBoardEdit = 1;
+    std::string m_strSignInCreatorId;
+    QString m_qstrSignShortUrl;
+    std::string m_strSignCode;
+    int64_t m_i64SignStartTime = 0;
+    bool m_bSignStatus = false;
+    bool m_bStartCheckIn = false;
+    uint64_t m_u64MeetingTimeStart = 0; // ms tick of the meeting timer's start, 0 stopped
+    int m_iRealCountdown = -1;
+    bool m_bMeetingTimeRunning = false;
 
 public slots:
     void onToastAdd(Toast* pToast);
@@ -139,6 +154,10 @@ signals:
     // The RTC room was left: a new join may start.
     void sigCanJoinMeeting();
     void sigRtcErrAudio();
+    void sigUpdateAnnonateRight(int editControl, int editorName, int boardEdit);
+    void sigSigninStatusChange();
+    void sigMeetingTimeStart();
+    void sigMeetingTimeStop();
 
 private:
     QGlobalData();

@@ -48,6 +48,15 @@ public:
     void SetRoomReady(bool r) override { ready = r; }
     QString GetEndMessage() const override { return endMessage; }
     QString GetDiscussGroupName() const override { return groupName; }
+    struct Board {
+        QString userId, name;
+        bool own, show;
+    };
+    std::vector<Board> boards;
+    void share_ShowTORWhiteBoard(const QString& userId, const QString& name, bool own, bool show) override
+    {
+        boards.push_back({userId, name, own, show});
+    }
     void AddChatMessage(const QString& message, const QString& sender, const QString& receiver, int kind,
                         bool own) override
     {
