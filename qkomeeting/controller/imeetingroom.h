@@ -4,10 +4,11 @@
 // (MeetingController::SetMeetingRoomFactory); the controller creates one room
 // per joined meeting and reaches it only through these operations.
 
+#include <komeetingdll/kosignalhelper.h>
+
 #include <QString>
 
 class QWidget;
-struct SignalEventRecord;
 
 class IMeetingRoom {
 public:
@@ -32,6 +33,22 @@ public:
 
     // The current discussion group's name ("HOST" in the main meeting).
     virtual QString GetDiscussGroupName() const = 0;
+    // Meeting-information changes, forwarded by the controller.
+    virtual void OnJoinedMeetingBroadcast(const ParticipantRecord& joined) = 0;
+    virtual void OnModifyOtherNickName(const CCustomerInfo& applying, CCustomerInfo target, const QString& nickname,
+                                       int nicknameSource) = 0;
+    virtual void OnSetHost(const CCustomerInfo& applying, CCustomerInfo target, bool retrieve) = 0;
+    // The record is valid during the call only.
+    virtual void OnModifyMeetingTheme(const SignalEventRecord& record) = 0;
+    virtual void OnGroupDiscussionAuth(QString param) = 0;
+    virtual void OnGroupDiscussionInfo(QString param) = 0;
+    virtual void OnGroupDiscussionMembers(QString param) = 0;
+    virtual void OnGroupDiscussionApplyList(QString param) = 0;
+    virtual void OnGroupDiscussionJoinInfo(QString param) = 0;
+    // The caption settings page's recognition (-1: the languages chosen there).
+    virtual void InitSpeechRecognize(int language) = 0;
+    virtual void StopSpeechRecognize() = 0;
+
     // Opens the annotation over the current share.
     virtual void share_ShowTORWhiteBoard(const QString& userId, const QString& name, bool ownShare, bool show) = 0;
     // One chat line to every discussion group; `own` lines are not unread.

@@ -7,7 +7,8 @@
 //
 // Files: meetingcontroller.cpp (core), _env.cpp (cloud environment check),
 // _join.cpp, _start.cpp, _room.cpp (hand-over and close), _switch.cpp,
-// _signals.cpp (meeting-wide signal reactions).
+// _signals.cpp (meeting-wide signal reactions), _forward.cpp (changes
+// forwarded to the room window).
 
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/komsgpayload.h>
@@ -103,6 +104,16 @@ public:
     static constexpr int kAnonymousLoginWaitMs = 5000;
     static constexpr int kSysConfigWaitMs = 10000;
     static constexpr int kRoomReadyDelayMs = 2000;
+    static constexpr int kJoinBroadcastRetries = 5;
+    static constexpr int kJoinBroadcastRetryMs = 600;
+    // The wait before the one deferred try of a forwarded message; -1 for
+    // ids that are not forwarded this way.
+    static int ForwardWaitMs(int msg);
+
+    // ---- meeting-information changes ---------------------------------------
+    void OnJoinedMeetingBroadcast(ParticipantRecord joined, int attempt, std::string meetingId);
+    void OnOpenSpeechRecognition(uintptr_t wParam, uintptr_t lParam);
+    void OnCloseSpeechRecognition();
 
 #ifdef KOMEETING_TEST_HOOKS
     // Test builds only: delays run through `schedule` (ms, task) instead of
@@ -144,6 +155,10 @@ private:
     void InitSDKSlotMap();
     void OnCommentModifyRight(QString qstrJson, QString qstrApplyUserID, bool bToast);
     void OnSignInLaunched(QString qstrParam);
+
+    // forwarding
+    void ForwardOrDefer(const KoMsgPayload& payload);
+    bool ForwardToRoom(IMeetingRoom* room, const KoMsgPayload& payload);
 
     // switch branches
     void OnRtcErrorOutsideMeeting(int code);

@@ -49,6 +49,27 @@ void MeetingController::on_middleLayerPostMsg(KoMsgPayload payload)
     case WM_SIGNAL_REQUEST_FAILED:
         OnSignalNeedpwd(wParam, lParam);
         break;
+    case WM_SIGNAL_USER_JOINED:
+        if (const SignalEventRecord* record = RecordOf(payload))
+            OnJoinedMeetingBroadcast(record->joined, 0, record->event_param);
+        break;
+    case WM_SIGNAL_NICKNAME_CHANGED:
+    case WM_SIGNAL_ASSIGN_HOST:
+    case WM_SIGNAL_MEETING_PRIVILEGE_010102:
+    case WM_SIGNAL_DISCUSS_013600:
+    case WM_SIGNAL_DISCUSS_013610:
+    case WM_SIGNAL_DISCUSS_013620:
+    case WM_SIGNAL_DISCUSS_013630:
+    case WM_SIGNAL_START_DISCUSSION:
+        if (RecordOf(payload))
+            ForwardOrDefer(payload);
+        break;
+    case WM_SIGNAL_MEETING_PRIVILEGE_011000:
+        OnCloseSpeechRecognition();
+        break;
+    case WM_SIGNAL_MEETING_PRIVILEGE_011001:
+        OnOpenSpeechRecognition(wParam, lParam);
+        break;
     case WM_ONLY_INTERNAL_MEMBER_ALLOWED:
         OnOnlyInternalMemberAllowed();
         break;

@@ -48,6 +48,31 @@ public:
     void SetRoomReady(bool r) override { ready = r; }
     QString GetEndMessage() const override { return endMessage; }
     QString GetDiscussGroupName() const override { return groupName; }
+    // Forwarded calls, one line each: "<call>:<detail>".
+    std::vector<std::string> forwarded;
+    void OnJoinedMeetingBroadcast(const ParticipantRecord& joined) override
+    {
+        forwarded.push_back("joined:" + std::to_string(joined.customer.customer_id));
+    }
+    void OnModifyOtherNickName(const CCustomerInfo& applying, CCustomerInfo target, const QString& nickname,
+                               int source) override
+    {
+        forwarded.push_back("nickname:" + std::to_string(applying.customer_id) + ">" +
+                            std::to_string(target.customer_id) + "=" + nickname.toStdString() + "/" +
+                            std::to_string(source));
+    }
+    void OnSetHost(const CCustomerInfo&, CCustomerInfo target, bool retrieve) override
+    {
+        forwarded.push_back("host:" + std::to_string(target.customer_id) + (retrieve ? "/retrieve" : "/give"));
+    }
+    void OnModifyMeetingTheme(const SignalEventRecord& r) override { forwarded.push_back("theme:" + r.new_theme); }
+    void OnGroupDiscussionAuth(QString p) override { forwarded.push_back("auth:" + p.toStdString()); }
+    void OnGroupDiscussionInfo(QString p) override { forwarded.push_back("info:" + p.toStdString()); }
+    void OnGroupDiscussionMembers(QString p) override { forwarded.push_back("members:" + p.toStdString()); }
+    void OnGroupDiscussionApplyList(QString p) override { forwarded.push_back("apply:" + p.toStdString()); }
+    void OnGroupDiscussionJoinInfo(QString p) override { forwarded.push_back("joininfo:" + p.toStdString()); }
+    void InitSpeechRecognize(int language) override { forwarded.push_back("speech:" + std::to_string(language)); }
+    void StopSpeechRecognize() override { forwarded.push_back("speech:stop"); }
     struct Board {
         QString userId, name;
         bool own, show;
