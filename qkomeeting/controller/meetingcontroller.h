@@ -114,6 +114,8 @@ public:
     void OnJoinedMeetingBroadcast(ParticipantRecord joined, int attempt, std::string meetingId);
     void OnOpenSpeechRecognition(uintptr_t wParam, uintptr_t lParam);
     void OnCloseSpeechRecognition();
+    // The meeting's elapsed time and free-meeting length (2232).
+    void OnFreeMeetingTime(const SignalEventRecord& record);
 
 #ifdef KOMEETING_TEST_HOOKS
     // Test builds only: delays run through `schedule` (ms, task) instead of

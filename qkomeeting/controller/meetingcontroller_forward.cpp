@@ -3,12 +3,15 @@
 // join broadcast up to five more times). A deferred try keeps its own copy
 // of the message's holder, so the record lives exactly as long as needed.
 #include "meetingcontroller.h"
+#include "qglobaldata.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/komsgids.h>
 #include <komeetingdll/kosignalhelper.h>
 
 #include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace {
 
@@ -129,4 +132,24 @@ void MeetingController::OnCloseSpeechRecognition()
     IMeetingRoom* room = GetMeetingRoom();
     if (room && !CGlobal::Instance().m_bOpenSubtitles)
         room->StopSpeechRecognize();
+}
+
+void MeetingController::OnFreeMeetingTime(const SignalEventRecord& record)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(record.event_param), &error);
+    if (doc.isNull())
+        return;
+    const QJsonObject object = doc.object();
+    const auto number = [&object](const char* key) { return int64_t(object.value(QLatin1String(key)).toDouble()); };
+    QGlobalData* ui = QGlobalData::Instance();
+    ui->m_i64MeetingElapsedMs = number("current_time") - number("meeting_create_time");
+    ui->m_i64MeetingSyncTick = int64_t(CGlobal::GetTickCount());
+    const QJsonValue length = object.value(QStringLiteral("free_meeting_length"));
+    if (!length.isDouble())
+        return;
+    ui->m_i64FreeMeetingLength = int64_t(length.toDouble());
+    const QString meetingId = QString::fromStdString(CKoSignalHelper::GetInstance().GetCurrentMeetingId());
+    if (ui->m_i64FreeMeetingLength > 0 && !CGlobal::Instance().IsPrivateRoom(meetingId))
+        emit ui->sigShowMeetingTimeLimit(true);
 }

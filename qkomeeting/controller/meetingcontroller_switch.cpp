@@ -116,6 +116,10 @@ void MeetingController::on_middleLayerPostMsg(KoMsgPayload payload)
         if (const SignalEventRecord* record = RecordOf(payload))
             OnDiscussionAllMsg(*record);
         break;
+    case WM_SIGNAL_SYNC_MEETING_TIME:
+        if (const SignalEventRecord* record = RecordOf(payload))
+            OnFreeMeetingTime(*record);
+        break;
     case WM_SIGNAL_DURATION_REMINDER:
         if (const SignalEventRecord* record = RecordOf(payload))
             OnDurationReminder(*record);

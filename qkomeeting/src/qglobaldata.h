@@ -110,6 +110,11 @@ public:
     uint64_t m_u64MeetingTimeStart = 0; // ms tick of the meeting timer's start, 0 stopped
     int m_iRealCountdown = -1;
     bool m_bMeetingTimeRunning = false;
+    // The meeting's elapsed ms at the last synchronisation, the local tick
+    // (ms) then (-1 before the first), the free-meeting length (minutes).
+    int64_t m_i64MeetingElapsedMs = 0;
+    int64_t m_i64MeetingSyncTick = -1;
+    int64_t m_i64FreeMeetingLength = 0;
 
 public slots:
     void onToastAdd(Toast* pToast);
@@ -158,6 +163,7 @@ signals:
     void sigSigninStatusChange();
     void sigMeetingTimeStart();
     void sigMeetingTimeStop();
+    void sigShowMeetingTimeLimit(bool bShow);
 
 private:
     QGlobalData();

@@ -10,6 +10,7 @@
 #include <komeetingdll/komsgids.h>
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 
 namespace {
 
@@ -165,4 +166,44 @@ TEST_F(ControllerForwardTest, SpeechRecognitionFollowsTheMeeting)
     CGlobal::Instance().m_bOpenSubtitles = false;
     Post(WM_SIGNAL_MEETING_PRIVILEGE_011000, nullptr);
     EXPECT_EQ(room->forwarded, std::vector<std::string>{"speech:stop"});
+}
+
+TEST_F(ControllerForwardTest, MeetingTimeAndFreeLength)
+{
+    struct Case {
+        const char* name;
+        std::string json;
+        std::string meetingId;
+        int64_t elapsed;
+        int64_t length; // stored afterwards
+        bool limitTip;
+    };
+    const Case cases[] = {
+        {"public meeting with a free length", R"({"meeting_create_time":1000,"current_time":61000,)"
+                                             R"("free_meeting_length":30})",
+         "123456789", 60000, 30, true},
+        {"no free length", R"({"meeting_create_time":1000,"current_time":1000,"free_meeting_length":0})",
+         "123456789", 0, 0, false},
+        {"private room", R"({"meeting_create_time":0,"current_time":5000,"free_meeting_length":45})", "912345678",
+         5000, 45, false},
+        {"length missing keeps the stored one", R"({"meeting_create_time":0,"current_time":7000})", "123456789",
+         7000, 45, false},
+        {"not an object", "[1,2]", "123456789", 0, 45, false},
+    };
+    QGlobalData* ui = QGlobalData::Instance();
+    ui->m_i64FreeMeetingLength = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        signal->SetCurrentMeetingId(c.meetingId);
+        QSignalSpy tip(ui, &QGlobalData::sigShowMeetingTimeLimit);
+        Post(WM_SIGNAL_SYNC_MEETING_TIME, Record(c.json));
+        EXPECT_EQ(ui->m_i64MeetingElapsedMs, c.elapsed);
+        EXPECT_GE(ui->m_i64MeetingSyncTick, 0);
+        EXPECT_EQ(ui->m_i64FreeMeetingLength, c.length);
+        EXPECT_EQ(tip.count(), c.limitTip ? 1 : 0);
+    }
+    // Not JSON: nothing stored.
+    ui->m_i64MeetingSyncTick = -1;
+    Post(WM_SIGNAL_SYNC_MEETING_TIME, Record("{broken"));
+    EXPECT_EQ(ui->m_i64MeetingSyncTick, -1);
 }
