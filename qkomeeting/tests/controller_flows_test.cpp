@@ -247,6 +247,10 @@ TEST_F(ControllerTest, NoticeAnswersContinueCleanUpOrSwitchAccount)
     QSignalSpy ui(QGlobalData::Instance(), &QGlobalData::sigAppUIMsg);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "tag " << c.tag << " end " << c.endType);
+        // The configuration fetched by an earlier answer carries the cloud's
+        // own ranges: put the test's back once its store is done.
+        CKoSignalHelper::WaitForSysConfigStoreForTesting();
+        CGlobal::Instance().SetSignalSysCfgPrivateRoomRangeJson(QStringLiteral(R"([{"f":900000000,"t":999999999}])"));
         // A public-cloud user joins a private room: the notice waits for its answer.
         SetSessions(2, 1, 2, 2);
         QString room = PrivateRoom(), name = QStringLiteral("Fay");
