@@ -67,11 +67,6 @@ int MeetingController::JoinTipOffsetY(const QWidget* parent)
     return parent && parent->inherits("MainUIMeetingJoinWgt") ? -135 : -35;
 }
 
-void MeetingController::slTimer()
-{
-    // The upload program's supervision runs here once it is built.
-}
-
 void MeetingController::OnAssistantMessage(const char*, const char*, const char*, const char*, const char*, int64_t,
                                            const char*)
 {

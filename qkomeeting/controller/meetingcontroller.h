@@ -8,7 +8,8 @@
 // Files: meetingcontroller.cpp (core), _env.cpp (cloud environment check),
 // _join.cpp, _start.cpp, _room.cpp (hand-over and close), _switch.cpp,
 // _signals.cpp (meeting-wide signal reactions), _forward.cpp (changes
-// forwarded to the room window).
+// forwarded to the room window), _upload.cpp (log upload program, report
+// keys, invite list).
 
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/komsgpayload.h>
@@ -17,6 +18,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -86,6 +88,22 @@ public:
     void OnAssistantMessage(const char* a, const char* b, const char* c, const char* d, const char* e, int64_t n,
                             const char* f) override;
 
+    // ---- log upload program and report keys --------------------------------
+    // "<program folder>/KoMeetingSvc" and its arguments: start type, app env.
+    static QString UploadProgramPath();
+    static QStringList UploadProgramArguments();
+    static bool IsUpLoadLogFileAppRunning();
+    void StartUpLoadLogFileApp();
+    void KillUpLoadLogFileApp();
+    void WriteReportIni();
+    void WriteReportAccountKeys();
+    void WriteReportMeetingIdAsync();
+    void RunDetachedTask();
+    // The chat application's invite list with the meeting's key names, as
+    // compact JSON; empty when the text is not JSON.
+    static std::string InviteListForSignalling(const std::string& persons);
+    void InvitePersons(const std::string& persons);
+
     // ---- accessors ---------------------------------------------------------
     bool GetJoinMicOn() const { return m_bMicOn; }
     void SetJoinMicOn(bool on) { m_bMicOn = on; }
@@ -128,6 +146,8 @@ public:
         m_sysConfigWaitMs = sysConfigMs;
     }
     void SetAppExitForTesting(std::function<void()> exitApp) { m_appExit = std::move(exitApp); }
+    // The 100 ms timer's ticks are then driven by calling slTimer.
+    void StopTimerForTesting() { m_timer.stop(); }
     // Read-only views of the flow state.
     QString JoinNameForTesting() const { return m_qstrJoinName; }
     QString RoomNoForTesting() const { return m_qstrRoomNo; }
@@ -216,6 +236,8 @@ private:
     PasswordPrompt m_passwordPrompt;
     std::function<void(int, std::function<void()>)> m_schedule;
     std::function<void()> m_appExit;
+    qint64 m_uploadPid = 0; // the upload program this client started
+    int m_restartTicks = 0;
     int m_anonymousLoginWaitMs = kAnonymousLoginWaitMs;
     int m_sysConfigWaitMs = kSysConfigWaitMs;
 };

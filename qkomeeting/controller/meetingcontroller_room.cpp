@@ -33,6 +33,7 @@ void MeetingController::OnJoinedMeeting(uint64_t wParam)
     }
     QGlobalData* ui = QGlobalData::Instance();
     emit ui->sigJoinMeetingSuccess();
+    WriteReportMeetingIdAsync();
 
     if (IMeetingRoom* room = GetMeetingRoom()) {
         qInfo() << "[APP]signal reconnect trigger OnJoinedMeeting";
@@ -63,6 +64,8 @@ void MeetingController::OnJoinedMeeting(uint64_t wParam)
     ui->MoveToDesktopCenter(window, 0, 0);
     emit ui->sigUnSleepMac(true);
     qInfo() << "KochatInviteJoin  m_kochatPersons:" << QString::fromStdString(g.m_strKochatPersons);
+    if (CGlobal::m_startType == 1)
+        InvitePersons(g.m_strKochatPersons);
 
     // Marks the room of this moment ready; a room closed meanwhile is left alone.
     QPointer<QWidget> readyFor(window);

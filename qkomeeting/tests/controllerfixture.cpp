@@ -49,6 +49,7 @@ void ControllerTest::SetUp()
 
     mc = std::make_unique<MeetingController>();
     mc->SetScheduleForTesting([this](int ms, std::function<void()> task) { scheduled.emplace_back(ms, std::move(task)); });
+    mc->StopTimerForTesting();
     mc->SetWaitsForTesting(200, MeetingController::kSysConfigWaitMs);
     mc->SetAppExitForTesting([this] { ++appExits; });
     mc->SetMeetingRoomFactory([this] {
