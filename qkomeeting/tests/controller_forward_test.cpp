@@ -16,6 +16,11 @@ namespace {
 
 class ControllerForwardTest : public ControllerTest {
 protected:
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        GiveAnonymousSession();
+    }
     void Post(int msg, SignalEventRecord* r, uintptr_t lParam = 0)
     {
         CKoSignalListener::GetInstance()->Listener()->PostMsg(msg, reinterpret_cast<uintptr_t>(r), lParam);

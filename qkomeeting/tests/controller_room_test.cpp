@@ -32,6 +32,11 @@ SignalEventRecord* JoinRecord(const std::string& id)
 
 class ControllerRoomTest : public ControllerTest {
 protected:
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        GiveAnonymousSession();
+    }
     // Posts as a helper would, from the calling thread, and lets the UI
     // thread run the queued call.
     void Post(int msg, uintptr_t wParam = 0, uintptr_t lParam = 0)

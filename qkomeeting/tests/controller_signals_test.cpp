@@ -15,6 +15,7 @@ protected:
     void SetUp() override
     {
         ControllerTest::SetUp();
+        GiveAnonymousSession();
         QGlobalData* ui = QGlobalData::Instance();
         ui->m_iEditControl = 2;
         ui->m_iEditorName = 1;

@@ -99,6 +99,10 @@ protected:
     QStringList TipTexts() const;
     // Session of the scripted account library: state 2 means logged on.
     void SetSessions(int userState, int userCloud, int anonState, int anonCloud);
+    // Tests that open rooms: a join reports upgrade events through the
+    // account client's thread, which would otherwise keep trying an
+    // anonymous login past the test's end.
+    void GiveAnonymousSession() { account.anonState = 2; }
     // Private rooms are 900000000..999999999.
     static QString PrivateRoom() { return QStringLiteral("912345678"); }
     static QString PublicRoom() { return QStringLiteral("123456789"); }
