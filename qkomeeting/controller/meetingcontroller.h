@@ -99,6 +99,10 @@ public:
     void WriteReportAccountKeys();
     void WriteReportMeetingIdAsync();
     void RunDetachedTask();
+    // "<user data>/log/SystemInfo.txt": /etc/os-release, /proc/cpuinfo and
+    // /proc/meminfo as they stand.
+    static QString SystemInfoPath();
+    static void RunDxDiag();
     // The chat application's invite list with the meeting's key names, as
     // compact JSON; empty when the text is not JSON.
     static std::string InviteListForSignalling(const std::string& persons);

@@ -1,7 +1,8 @@
 // The log upload program as the client keeps it: started beside the
 // program, restarted every 5 s while its mutex is free, ended by the process
 // id the client started; the report keys it attaches to every report; the
-// chat application's invite list handed to the signalling service.
+// chat application's invite list handed to the signalling service; the
+// system information sent with the logs.
 #include "meetingcontroller.h"
 #include "svcsettings.h"
 
@@ -12,6 +13,9 @@
 #include <platform/sync.h>
 
 #include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -162,6 +166,29 @@ void MeetingController::RunDetachedTask()
     CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
     SaveReportKey("report/roomid", QString::fromStdString(signal.GetUserRoomID()));
     SaveReportKey("report/compid", QString::number(signal.GetCompanyID()));
+}
+
+QString MeetingController::SystemInfoPath()
+{
+    return CGlobal::Instance().GetUserDataPath() + QStringLiteral("/log/SystemInfo.txt");
+}
+
+void MeetingController::RunDxDiag()
+{
+    // The system's own description, sent with the logs: the distribution,
+    // the processors and the memory, each under its source's name.
+    QByteArray text;
+    for (const char* source : {"/etc/os-release", "/proc/cpuinfo", "/proc/meminfo"}) {
+        QFile in(QString::fromLatin1(source));
+        text += "==== " + QByteArray(source) + " ====\n";
+        text += in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("(not readable)\n");
+        text += '\n';
+    }
+    const QString path = SystemInfoPath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
+        qWarning() << "[APP]RunDxDiag: could not write" << path;
 }
 
 std::string MeetingController::InviteListForSignalling(const std::string& persons)

@@ -83,3 +83,15 @@ TEST_F(ControllerTest, UploadProgramIsRestartedWhileItsMutexIsFree)
     EXPECT_TRUE(SpinUntil([] { return !MeetingController::IsUpLoadLogFileAppRunning(); }, 10000));
     unsetenv("KOMEETINGSVC_TIME_DIVISOR");
 }
+
+TEST_F(ControllerTest, SystemInformationDump)
+{
+    MeetingController::RunDxDiag();
+    QFile dump(MeetingController::SystemInfoPath());
+    ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+    const QByteArray text = dump.readAll();
+    for (const char* part : {"==== /etc/os-release ====", "==== /proc/cpuinfo ====", "==== /proc/meminfo ====",
+                             "MemTotal:", "processor"})
+        EXPECT_TRUE(text.contains(part)) << part;
+    EXPECT_TRUE(MeetingController::SystemInfoPath().startsWith(CGlobal::Instance().GetUserDataPath()));
+}
