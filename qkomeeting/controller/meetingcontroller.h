@@ -196,6 +196,9 @@ private:
     void OnTokenInvalid();
     void OnDiscussionAllMsg(const SignalEventRecord& record);
     void OnDurationReminder(const SignalEventRecord& record);
+    void OnAssistantJoined(const SignalEventRecord& record);
+    // The local participant's microphone is open.
+    bool IsMyMicOpen() const;
 
     // helpers
     bool RefusedByProxy(QWidget* tipParent);

@@ -1,6 +1,7 @@
 // The controller's share of the middle layer's messages: those about the
 // meeting as a whole, which must work with or without a room window. The
 // payload is read during the call only; the listener's holder frees it.
+#include "appmsgids.h"
 #include "common/utility.h"
 #include "cprocesshelper.h"
 #include "dlgtormsgbox.h"
@@ -14,6 +15,7 @@
 
 #include <KoMeetingApi/KoMeetingApi.h>
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/ckoassistanthelper.h>
 #include <komeetingdll/datamanager.h>
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/komsgids.h>
@@ -106,6 +108,21 @@ void MeetingController::on_middleLayerPostMsg(KoMsgPayload payload)
         DataManager::GetInstance().InsertMeetingHistoryRecord(
             m_qstrRoomNo, QString::fromStdString(CKoAccountHelper::GetInstance().GetCustomerId()));
         break;
+    case WM_RECORD_FINISHED:
+        QDlgMessageBox::GetInstance(nullptr, true)
+            ->ShowMessageOverParent(QStringLiteral("录制结束，已自动保存文件，\n稍后可通过设置-存储页面快速打开。"),
+                                    QStringLiteral("确定"), QString(), 0, QStringLiteral("提示"));
+        break;
+    case WM_SIGNAL_NOTIFY_CONNECT_NMAI:
+        if (const SignalEventRecord* record = RecordOf(payload))
+            OnAssistantJoined(*record);
+        break;
+    case WM_SIGNAL_NOTIFY_DISCONNECT_NMAI: {
+        CKoAssistantHelper& assistant = CKoAssistantHelper::GetInstance();
+        assistant.SetRoomId(QString());
+        assistant.DisconnectAudio();
+        break;
+    }
     case IM_CONNECT_FAIL:
         qWarning() << "质量IM群组连接失败 IM_CONNECT_FAIL ";
         break;
@@ -282,6 +299,33 @@ void MeetingController::OnDiscussionAllMsg(const SignalEventRecord& record)
         }
     }
     room->AddChatMessage(message, sender, QStringLiteral("全体讨论组"), 2, own);
+}
+
+bool MeetingController::IsMyMicOpen() const
+{
+    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    return me && me->m_bMicOpen;
+}
+
+void MeetingController::OnAssistantJoined(const SignalEventRecord& record)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(record.event_param), &error);
+    if (error.error != QJsonParseError::NoError)
+        return;
+    if (!doc.isObject()) {
+        qWarning() << "json parser failed";
+        return;
+    }
+    const QJsonValue roomId = doc.object().value(QStringLiteral("room_id"));
+    if (!roomId.isString())
+        return;
+    CKoAssistantHelper& assistant = CKoAssistantHelper::GetInstance();
+    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    assistant.SetNickName(me ? me->m_qstrName : QString());
+    assistant.SetRoomId(roomId.toString());
+    if (IsMyMicOpen())
+        assistant.TestConnectAudio();
 }
 
 void MeetingController::OnDurationReminder(const SignalEventRecord& record)

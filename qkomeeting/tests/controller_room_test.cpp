@@ -2,12 +2,14 @@
 // controller's share of the middle layer's messages.
 #include "controllerfixture.h"
 
+#include "appmsgids.h"
 #include "ckosignallistener.h"
 #include "dlgtormsgbox.h"
 #include "qdlgmessagebox.h"
 #include "qglobaldata.h"
 
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/ckoassistanthelper.h>
 #include <komeetingdll/entermeetingmanager.h>
 #include <komeetingdll/komsgids.h>
 #include <komeetingdll/komsgpayload.h>
@@ -370,4 +372,40 @@ TEST_F(ControllerRoomTest, EveryMessageIdIsSafe)
         CloseRoom(0);
     DlgTORMsgBox::CloseAll();
     QDlgMessageBox::GetInstance(nullptr, false)->hide();
+}
+
+TEST_F(ControllerRoomTest, RecordingFinishedAndAssistantRoom)
+{
+    QDlgMessageBox* box = QDlgMessageBox::GetInstance(nullptr, false);
+    box->hide();
+    Post(WM_RECORD_FINISHED);
+    EXPECT_TRUE(box->isVisible());
+    QString text;
+    for (QLabel* l : box->findChildren<QLabel*>())
+        text += l->text();
+    EXPECT_TRUE(text.contains(QStringLiteral("录制结束，已自动保存文件")));
+    box->hide();
+
+    // The assistant's audio room follows its joins and leaves; the local
+    // microphone is closed, so no audio connection is opened.
+    CKoAssistantHelper& assistant = CKoAssistantHelper::GetInstance();
+    struct Case {
+        const char* json;
+        bool roomAfter;
+    };
+    const Case cases[] = {
+        {R"({"room_id":"nmai-1"})", true},
+        {R"({"room":"x"})", true}, // no room id: unchanged
+        {"[1]", true},             // not an object: unchanged
+        {"oops", true},            // not JSON: unchanged
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        auto* r = new SignalEventRecord;
+        r->event_param = c.json;
+        Post(WM_SIGNAL_NOTIFY_CONNECT_NMAI, reinterpret_cast<uintptr_t>(r));
+        EXPECT_EQ(assistant.IsAudioRoomExist(), c.roomAfter);
+    }
+    Post(WM_SIGNAL_NOTIFY_DISCONNECT_NMAI);
+    EXPECT_FALSE(assistant.IsAudioRoomExist());
 }
