@@ -67,13 +67,6 @@ int MeetingController::JoinTipOffsetY(const QWidget* parent)
     return parent && parent->inherits("MainUIMeetingJoinWgt") ? -135 : -35;
 }
 
-void MeetingController::OnAssistantMessage(const char*, const char*, const char*, const char*, const char*, int64_t,
-                                           const char*)
-{
-    // Assistant messages are not handled yet: they are dropped, and say so.
-    qDebug() << "[APP]OnAssistantMessage: not handled";
-}
-
 void MeetingController::AppExit()
 {
     if (m_appExit) {

@@ -186,6 +186,12 @@ private:
     void ForwardOrDefer(const KoMsgPayload& payload);
     bool ForwardToRoom(IMeetingRoom* room, const KoMsgPayload& payload);
 
+    // assistant messages, on the UI thread with copies of the texts
+    void HandleAssistantMessage(const QString& kind, const QString& group, const QString& sender,
+                                const QByteArray& body);
+    void OnSubtitleLine(const QString& group, const QByteArray& body);
+    void OnSummaryChunk(const QByteArray& body);
+
     // switch branches
     void OnRtcErrorOutsideMeeting(int code);
     void OnOnlyInternalMemberAllowed();

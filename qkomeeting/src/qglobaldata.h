@@ -164,6 +164,10 @@ signals:
     void sigMeetingTimeStart();
     void sigMeetingTimeStop();
     void sigShowMeetingTimeLimit(bool bShow);
+    // One caption line (one of the two texts set) and one summary chunk.
+    void sigShowSubtitleMsg(QString strWordID, QString strUserID, qlonglong i64TS, QString strName, QString strMsgCh,
+                            QString strMsgEn);
+    void sigShowAISummary(QString strMsg, bool isStream, bool isEnd, int nResult);
 
 private:
     QGlobalData();

@@ -6,12 +6,16 @@
 #include "qglobaldata.h"
 
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/ckoassistanthelper.h>
+#include <komeetingdll/globalsubtitledata.h>
 #include <komeetingdll/komsgids.h>
+#include <localcloud/cloudhttp.h>
 #include <localcloud/localcloudscript.h>
 
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <atomic>
@@ -161,4 +165,49 @@ TEST_F(ControllerCloudTest, RefusedJoins)
     EXPECT_TRUE(SpinUntil([&] { return !boxText.isEmpty(); }, 5000));
     EXPECT_TRUE(boxText.contains(QStringLiteral("最大")));
     EXPECT_EQ(mc->GetMeetingRoomWidget(), nullptr);
+}
+
+// Caption lines and summary chunks pushed by the cloud's assistant service
+// reach the controller on the assistant library's thread and come out as
+// the hub's signals on the UI thread.
+TEST_F(ControllerCloudTest, AssistantPushesBecomeCaptionsAndSummary)
+{
+    CKoAssistantHelper& assistant = CKoAssistantHelper::GetInstance();
+    assistant.Connect();
+    ASSERT_TRUE(SpinUntil([&] { return assistant.IsConnected(); }, 15000));
+    QGlobalData* ui = QGlobalData::Instance();
+    QSignalSpy captions(ui, &QGlobalData::sigShowSubtitleMsg);
+    QSignalSpy summary(ui, &QGlobalData::sigShowAISummary);
+    auto push = [&](const char* api, const char* group, const std::string& message) {
+        Json::Value body, reply;
+        body["api"] = api;
+        body["groupId"] = group;
+        body["message"] = message;
+        return localcloud::PostJson("/_script/assistantPush", body, reply) == 200 && reply["sent"].asInt() >= 1;
+    };
+
+    ASSERT_TRUE(push("speech.msg.push", "en-1",
+                     R"({"msgCtx":"  hello  ","name":"Ann","wordId":"w1","uuId":"u1","msgTime":123})"));
+    ASSERT_TRUE(SpinUntil([&] { return captions.count() == 1; }, 10000));
+    EXPECT_EQ(captions[0][0].toString(), QStringLiteral("w1"));
+    EXPECT_EQ(captions[0][1].toString(), QStringLiteral("u1"));
+    EXPECT_EQ(captions[0][2].toLongLong(), 123);
+    EXPECT_EQ(captions[0][3].toString(), QStringLiteral("Ann"));
+    EXPECT_EQ(captions[0][4].toString(), QString());
+    EXPECT_EQ(captions[0][5].toString(), QStringLiteral("hello"));
+
+    CGlobalSubtitleData::nAISummaryRoundId = 77;
+    CGlobalSubtitleData::mapAISummaryInfo.clear();
+    ASSERT_TRUE(push("summary.msg.push", "sum-1",
+                     R"({"stream":1,"end":0,"roundId":76,"msgTime":4,"msgCtx":"old","result":0})"));
+    ASSERT_TRUE(push("summary.msg.push", "sum-1",
+                     R"({"stream":1,"end":1,"roundId":77,"msgTime":5,"msgCtx":"## **要点** `a` __b__","result":0})"));
+    ASSERT_TRUE(SpinUntil([&] { return summary.count() == 1; }, 10000));
+    EXPECT_EQ(summary[0][0].toString(), QStringLiteral("要点 a b"));
+    EXPECT_TRUE(summary[0][1].toBool());
+    EXPECT_TRUE(summary[0][2].toBool());
+    EXPECT_EQ(CGlobalSubtitleData::mapAISummaryInfo.value(5), QStringLiteral("要点 a b"));
+    EXPECT_FALSE(CGlobalSubtitleData::mapAISummaryInfo.contains(4));
+    EXPECT_TRUE(CGlobalSubtitleData::bAISummaryFlowEnd);
+    assistant.Disconnect();
 }

@@ -8,6 +8,8 @@
 
 #include <QSignalSpy>
 
+#include <thread>
+
 namespace {
 
 class ControllerSignalsTest : public ControllerTest {
@@ -189,4 +191,42 @@ TEST_F(ControllerSignalsTest, AnnotationRoomOpensTheBoardOverTheShare)
               QString::fromStdString(CKoAccountHelper::GetInstance().GetMeetingUserId(source)));
     EXPECT_FALSE(room->boards[0].own);
     EXPECT_TRUE(room->boards[0].show);
+}
+
+TEST_F(ControllerSignalsTest, CaptionLanguageAndMalformedBodies)
+{
+    struct Case {
+        const char* name;
+        const char* kind;
+        const char* group;
+        const char* body;
+        int lines;
+        QString chinese, english;
+    };
+    const Case cases[] = {
+        {"Chinese group", "speech.msg.push", "zh-1", R"({"msgCtx":" 你好 "})", 1, "你好", ""},
+        {"English group", "speech.msg.push", "en-1", R"({"msgCtx":"hi"})", 1, "", "hi"},
+        {"both marks count as English", "speech.msg.push", "zh-en", R"({"msgCtx":"hi"})", 1, "", "hi"},
+        {"kind inside a longer name", "x.speech.msg.push.y", "zh", R"({"msgCtx":"a"})", 1, "a", ""},
+        {"not JSON", "speech.msg.push", "zh", "oops", 0, "", ""},
+        {"not an object", "speech.msg.push", "zh", "[1]", 0, "", ""},
+        {"missing text still emits", "speech.msg.push", "zh", R"({"name":"n"})", 1, "", ""},
+        {"other kinds only logged", "something.else", "zh", R"({"msgCtx":"a"})", 0, "", ""},
+        {"quality query not answered", "meeting.quality.query", "q-1", "{}", 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy lines(QGlobalData::Instance(), &QGlobalData::sigShowSubtitleMsg);
+        // From the assistant library's thread, whose texts end with the call.
+        std::thread([&] {
+            std::string kind = c.kind, group = c.group, body = c.body;
+            mc->OnAssistantMessage(kind.c_str(), group.c_str(), "sender", "", "", 0, body.c_str());
+        }).join();
+        SpinUntil([&] { return lines.count() > 0; }, c.lines ? 5000 : 50);
+        ASSERT_EQ(lines.count(), c.lines);
+        if (c.lines) {
+            EXPECT_EQ(lines[0][4].toString(), c.chinese);
+            EXPECT_EQ(lines[0][5].toString(), c.english);
+        }
+    }
 }
