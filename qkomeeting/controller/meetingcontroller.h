@@ -93,6 +93,8 @@ public:
     static QString UploadProgramPath();
     static QStringList UploadProgramArguments();
     static bool IsUpLoadLogFileAppRunning();
+    // Starts it detached, whatever runs; its process id, 0 when it failed.
+    static qint64 LaunchUploadProgram();
     void StartUpLoadLogFileApp();
     void KillUpLoadLogFileApp();
     void WriteReportIni();

@@ -91,10 +91,8 @@ bool MeetingController::IsUpLoadLogFileAppRunning()
     return running;
 }
 
-void MeetingController::StartUpLoadLogFileApp()
+qint64 MeetingController::LaunchUploadProgram()
 {
-    if (IsUpLoadLogFileAppRunning())
-        return;
     const QString program = UploadProgramPath();
     const QStringList args = UploadProgramArguments();
     // It outlives the client; it must not hold the client's output open.
@@ -106,11 +104,18 @@ void MeetingController::StartUpLoadLogFileApp()
     process.setStandardErrorFile(QProcess::nullDevice());
     qint64 pid = 0;
     const bool ok = QFileInfo(program).isExecutable() && process.startDetached(&pid);
-    if (ok)
-        m_uploadPid = pid;
     qInfo().noquote() << QStringLiteral("CreateProcess [\"%1\" %2] %3, errCode=%4")
                              .arg(program, args.join(QLatin1Char(' ')), ok ? QStringLiteral("ok") : QStringLiteral("fail"))
                              .arg(ok ? 0 : int(process.error()));
+    return ok ? pid : 0;
+}
+
+void MeetingController::StartUpLoadLogFileApp()
+{
+    if (IsUpLoadLogFileAppRunning())
+        return;
+    if (const qint64 pid = LaunchUploadProgram())
+        m_uploadPid = pid;
 }
 
 void MeetingController::KillUpLoadLogFileApp()

@@ -6,6 +6,7 @@
 #include "ipchelper.h"
 #include "ipcthread.h"
 #include "logmask.h"
+#include "meetingcontroller.h"
 #include "qglobaldata.h"
 #include "qmyglobalapplication.h"
 #include "systeminfomanager.h"
@@ -76,19 +77,7 @@ bool AskConsent()
 
 void StartUploadProgram()
 {
-    QString program = CGlobal::GetProgramPath() + QStringLiteral("/KoMeetingSvc");
-    const QStringList args = {QString::number(CGlobal::m_startType),
-                              QString::number(CGlobal::Instance().GetAppEnv())};
-    // It outlives the client; it must not hold the client's output open.
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(args);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    qint64 pid = 0;
-    const bool ok = QFileInfo(program).isExecutable() && process.startDetached(&pid);
-    qDebug() << "[APP]StartUpLoadLogFileApp:" << program << ",ok:" << ok << ",pid:" << pid;
+    MeetingController::LaunchUploadProgram();
 }
 
 void ReportAppStartEvent()

@@ -149,21 +149,11 @@ TEST_F(ControllerCloudTest, RefusedJoins)
     full["code"] = 100023;
     full["times"] = 1;
     ASSERT_TRUE(script->inject(full));
-    QString boxText;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && w->inherits("MainUIMessageBox")) {
-                for (QLabel* l : d->findChildren<QLabel*>())
-                    boxText += l->text();
-                d->reject();
-            }
-    });
-    closer.start(10);
+    ModalAnswerer answer("MainUIMessageBox", QDialog::Rejected);
     ASSERT_EQ(Join(QStringLiteral("912000004")), 0);
     EXPECT_TRUE(SpinUntil([&] { return Seen(WM_SIGNAL_ERROR_100023); }, 15000));
-    EXPECT_TRUE(SpinUntil([&] { return !boxText.isEmpty(); }, 5000));
-    EXPECT_TRUE(boxText.contains(QStringLiteral("最大")));
+    EXPECT_TRUE(SpinUntil([&] { return !answer.texts.isEmpty(); }, 5000));
+    EXPECT_TRUE(answer.texts.contains(QStringLiteral("最大")));
     EXPECT_EQ(mc->GetMeetingRoomWidget(), nullptr);
 }
 

@@ -475,14 +475,7 @@ TEST_F(ControllerTest, MeetingStillRunningAnswers)
         SCOPED_TRACE(c.name);
         adapter.requests.clear();
         QSignalSpy answer(QGlobalData::Instance(), &QGlobalData::sigReturnMeetingExist);
-        // Answers the question box as the user would.
-        QTimer answerer;
-        QObject::connect(&answerer, &QTimer::timeout, [result = c.result] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && w->inherits("ConfirmWidget3"))
-                    d->done(result);
-        });
-        answerer.start(5);
+        ModalAnswerer user("ConfirmWidget3", c.result);
         QString id = QStringLiteral("555000111"), theme = QStringLiteral("Weekly");
         mc->OnMeetingAlreadyExist(id, theme);
         ASSERT_EQ(answer.count(), 1);

@@ -227,18 +227,11 @@ TEST_F(ControllerRoomTest, MeetingFullBeforeAndAfterTheRoomExists)
 {
     EnterMeetingManager::GetInstance().SetEnterMeetingType(EnterMeetingManager::ENTER_JOIN);
     QString boxText;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && w->inherits("MainUIMessageBox")) {
-                for (QLabel* l : d->findChildren<QLabel*>())
-                    boxText += l->text();
-                d->reject();
-            }
-    });
-    closer.start(5);
-    Post(WM_SIGNAL_ERROR_100023);
-    closer.stop();
+    {
+        ModalAnswerer answer("MainUIMessageBox", QDialog::Rejected);
+        Post(WM_SIGNAL_ERROR_100023);
+        boxText = answer.texts;
+    }
     EXPECT_TRUE(boxText.contains(QStringLiteral("加入会议失败，当前会议已达到最大会议容量")));
 
     Post(WM_JOINED_MEETING, reinterpret_cast<uintptr_t>(JoinRecord("m-7")));
@@ -315,13 +308,7 @@ TEST_F(ControllerRoomTest, EveryMessageIdIsSafe)
 {
     mc->SetPasswordPrompt([](QString&) { return false; });
     // Answers every modal question the switch opens.
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->isModal())
-                d->reject();
-    });
-    closer.start(5);
+    ModalAnswerer answer(nullptr, QDialog::Rejected);
     int posted = 0;
     for (int msg = 2024; msg <= 2233; ++msg) {
         uintptr_t w = 0, l = 0;

@@ -7,7 +7,10 @@
 
 #include <komeetingdll/sdksignal.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QLabel>
 #include <QSignalSpy>
 
 #include <algorithm>
@@ -24,6 +27,21 @@ void RecordingRoom::ReJoinMeeting(const SignalEventRecord& joined)
 {
     ++rejoins;
     joinedMeetingId = joined.request_id;
+}
+
+ModalAnswerer::ModalAnswerer(const char* className, int result)
+{
+    QObject::connect(&m_timer, &QTimer::timeout, [this, className, result] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<QDialog*>(w);
+            if (!d || !d->isVisible() || (className ? !w->inherits(className) : !d->isModal()))
+                continue;
+            for (QLabel* l : d->findChildren<QLabel*>())
+                texts += l->text();
+            d->done(result);
+        }
+    });
+    m_timer.start(5);
 }
 
 void ControllerTest::SetUp()

@@ -14,6 +14,7 @@
 #include <testsupport/temphome.h>
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -87,6 +88,18 @@ public:
     {
         chats.push_back({message, sender, receiver, kind, own});
     }
+};
+
+// Answers the modal boxes the controller opens, as a user would: every 5 ms
+// each visible dialog of the class (any modal dialog for null) ends with
+// `result`; the texts of its labels are kept.
+class ModalAnswerer {
+public:
+    ModalAnswerer(const char* className, int result);
+    QString texts;
+
+private:
+    QTimer m_timer;
 };
 
 class ControllerTest : public ::testing::Test {
