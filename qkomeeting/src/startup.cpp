@@ -77,7 +77,9 @@ bool AskConsent()
 
 void StartUploadProgram()
 {
-    MeetingController::LaunchUploadProgram();
+    const qint64 pid = MeetingController::LaunchUploadProgram();
+    qDebug() << "[APP]StartUpLoadLogFileApp:" << MeetingController::UploadProgramPath() << ",ok:" << (pid != 0)
+             << ",pid:" << pid;
 }
 
 void ReportAppStartEvent()
