@@ -8,9 +8,13 @@
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/komsgids.h>
+#include <komeetingdll/komsgpayload.h>
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+
+#include <map>
+#include <mutex>
 
 namespace {
 
@@ -211,4 +215,65 @@ TEST_F(ControllerForwardTest, MeetingTimeAndFreeLength)
     ui->m_i64MeetingSyncTick = -1;
     Post(WM_SIGNAL_SYNC_MEETING_TIME, Record("{broken"));
     EXPECT_EQ(ui->m_i64MeetingSyncTick, -1);
+}
+
+namespace {
+std::mutex g_freedLock;
+// By the record's tag: an address may be reused once freed.
+std::map<std::string, int> g_freed;
+void CountingEventRecordDelete(void* p)
+{
+    auto* record = static_cast<SignalEventRecord*>(p);
+    {
+        std::lock_guard<std::mutex> lock(g_freedLock);
+        ++g_freed[record->request_id];
+    }
+    delete record;
+}
+void PlainEventRecordDelete(void* p)
+{
+    delete static_cast<SignalEventRecord*>(p);
+}
+int FreedCount(const std::string& tag)
+{
+    std::lock_guard<std::mutex> lock(g_freedLock);
+    auto it = g_freed.find(tag);
+    return it == g_freed.end() ? 0 : it->second;
+}
+SignalEventRecord* Tagged(SignalEventRecord* r, const char* tag)
+{
+    r->request_id = tag;
+    return r;
+}
+} // namespace
+
+// A record is freed once, after its last holder: at once when the message is
+// handled or dropped, after the deferred try when one is pending.
+TEST_F(ControllerForwardTest, RecordsAreFreedOnceAfterTheLastHolder)
+{
+    RegisterMsgRecordDeleter(KoMsgPayloadKind::EventRecord, &CountingEventRecordDelete);
+
+    Post(WM_PRIVILEGE_APPLY, Tagged(Record("{}"), "ignored")); // not the controller's: dropped
+    EXPECT_EQ(FreedCount("ignored"), 1);
+
+    Post(WM_SIGNAL_DISCUSS_013610, Tagged(Record("{}"), "deferred")); // no room: kept for the deferred try
+    EXPECT_EQ(FreedCount("deferred"), 0);
+    RecordingRoom* room = OpenRoom(false);
+    RunScheduled(1000);
+    EXPECT_EQ(room->forwarded.size(), 1u);
+    EXPECT_EQ(FreedCount("deferred"), 1);
+
+    room->ready = true;
+    Post(WM_SIGNAL_NICKNAME_CHANGED, Tagged(Record("{}"), "direct"));
+    EXPECT_EQ(FreedCount("direct"), 1);
+
+    // The join broadcast's participant is copied: the record goes at once.
+    CGlobal::Instance().m_strRoomMeetingId = "g-other";
+    Post(WM_SIGNAL_USER_JOINED, Tagged(Record("g-x"), "broadcast"));
+    EXPECT_EQ(FreedCount("broadcast"), 1);
+    for (int attempt = 0; attempt < 5; ++attempt)
+        RunScheduled(600);
+    EXPECT_EQ(FreedCount("broadcast"), 1);
+
+    RegisterMsgRecordDeleter(KoMsgPayloadKind::EventRecord, &PlainEventRecordDelete);
 }
