@@ -17,7 +17,9 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <cstring>
 
 namespace {
@@ -219,6 +221,32 @@ TEST_F(ControllerTest, EnvironmentCheckChoosesTheSession)
         }
     }
     QDlgMessageBox::GetInstance(nullptr, false)->hide();
+}
+
+TEST_F(ControllerTest, AnonymousLoginForTheMeetingsCloud)
+{
+    // The library answers from a thread of its own, a little later.
+    int logins = 0;
+    std::thread library;
+    account.onAnonymous = [&](KoasAsynResultEvents* c) {
+        ++logins;
+        library = std::thread([this, c] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            account.anonState = 2;
+            account.anonCloudType = 2;
+            FakeAccountLibrary::Answer(
+                c, 200, R"({"response":{"resultCode":0,"customerId":"501","subscriberId":"7"}})");
+        });
+    };
+    mc->SetWaitsForTesting(5000, MeetingController::kSysConfigWaitMs);
+    EXPECT_TRUE(mc->TestRoomNoOrShareCodeIsPrivateEnv(PrivateRoom(), false, false));
+    if (library.joinable())
+        library.join();
+    EXPECT_EQ(logins, 1);
+    EXPECT_TRUE(mc->EnvSwitchedForTesting());
+    EXPECT_EQ(CGlobal::Instance().m_iUserType, 1);
+    EXPECT_EQ(CGlobal::Instance().m_iNetType, 2);
+    EXPECT_TRUE(TipTexts().isEmpty());
 }
 
 TEST_F(ControllerTest, ChatApplicationStartSkipsTheEnvironmentCheck)
