@@ -39,8 +39,13 @@ TEST_F(ControllerTest, ReportKeys)
     mc->WriteReportIni();
     CGlobal::FlushSettings();
     QSettings ini(g.GetUserDataPath() + QStringLiteral("/user_data/sys_ver.ini"), QSettings::IniFormat);
-    EXPECT_EQ(ini.value("report/customerid").toString(), QStringLiteral("-1"));
-    EXPECT_EQ(ini.value("report/subscriberid").toString(), QStringLiteral("-1"));
+    // Missing ids are written as "-1" (earlier tests of this process may
+    // have left an anonymous session behind).
+    CKoAccountHelper& acc = CKoAccountHelper::GetInstance();
+    auto idOrMinusOne = [](const std::string& id) { return id.empty() ? QStringLiteral("-1") : QString::fromStdString(id); };
+    EXPECT_EQ(ini.value("report/customerid").toString(), idOrMinusOne(acc.GetCustomerId()));
+    EXPECT_EQ(ini.value("report/subscriberid").toString(), idOrMinusOne(acc.GetSubscriberId()));
+    EXPECT_EQ(ini.value("report/meetinguserid").toString().toStdString(), acc.GetMeetingUserId());
     EXPECT_EQ(ini.value("report/deviceid").toString().toStdString(), CKoAccountHelper::GetInstance().DeviceId());
     EXPECT_EQ(ini.value("report/devicetype").toString(), QString::number(g.GetDeviceType()));
     EXPECT_EQ(ini.value("report/version").toString(), g.m_KoMeetingVer);
