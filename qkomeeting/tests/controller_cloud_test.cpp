@@ -32,12 +32,15 @@ protected:
         script = std::make_unique<localcloud::LocalCloudScript>();
         ASSERT_TRUE(script->ok());
         // This cloud's private rooms, also in the configuration it hands out.
+        // The cloud's own configuration with these ranges stored in its place.
+        Json::Value none, reply;
+        ASSERT_EQ(localcloud::PostJson("/meeting/getSysConfiguration", none, reply), 200);
+        Json::Value config = reply.isMember("data") ? reply["data"] : reply;
+        ASSERT_TRUE(config.isMember("private_room_range")) << reply.toStyledString();
         const QString ranges = QStringLiteral(R"([{"f":912000000,"t":912999999}])");
+        config["private_room_range"] = ranges.toStdString();
+        ASSERT_TRUE(script->put("config", "sys", config));
         g.SetSignalSysCfgPrivateRoomRangeJson(ranges);
-        if (auto config = script->get("config", "sys")) {
-            (*config)["private_room_range"] = ranges.toStdString();
-            ASSERT_TRUE(script->put("config", "sys", *config));
-        }
         CKoSignalListener* listener = CKoSignalListener::GetInstance();
         CKoSignalHelper::GetInstance().SetListener(listener->Listener());
         CKoAccountHelper::GetInstance().SetListener(listener->Listener());
