@@ -3,6 +3,7 @@
 #include "ckosignallistener.h"
 #include "common/utility.h"
 #include "qglobaldata.h"
+#include "svcsettings.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
@@ -28,7 +29,7 @@ MeetingController::MeetingController()
     InitSDKSlotMap();
 
     // Held for the life of the process: the upload program watches it.
-    const char* mutexName = IsNewSkin() ? "KoChatMeeting" : "KoMeeting";
+    const char* mutexName = IsNewSkin() ? komeetingsvc::kChatClientMutex : komeetingsvc::kMeetingClientMutex;
     m_hClientMutex = CreateMutexA(nullptr, TRUE, mutexName);
     if (!m_hClientMutex)
         qCritical() << "[APP]MeetingController CreateMutex" << mutexName << "failed, error:" << GetLastError();

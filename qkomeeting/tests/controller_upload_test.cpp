@@ -3,6 +3,8 @@
 #include "controllerfixture.h"
 
 #include <komeetingdll/cglobal.h>
+#include <platform/errors.h>
+#include <platform/sync.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -99,4 +101,23 @@ TEST_F(ControllerTest, SystemInformationDump)
                              "MemTotal:", "processor"})
         EXPECT_TRUE(text.contains(part)) << part;
     EXPECT_TRUE(MeetingController::SystemInfoPath().startsWith(CGlobal::Instance().GetUserDataPath()));
+}
+
+// The upload program knows the client is alive by this mutex.
+TEST_F(ControllerTest, HoldsTheClientMutexWhileItLives)
+{
+    auto probe = [] {
+        SetLastError(0);
+        HANDLE h = CreateMutexA(nullptr, FALSE, "KoMeeting");
+        const bool held = h && GetLastError() == ERROR_ALREADY_EXISTS;
+        if (h)
+            CloseHandle(h);
+        return held;
+    };
+    EXPECT_TRUE(probe());
+    // A second controller (another client) still starts.
+    { MeetingController second; }
+    EXPECT_TRUE(probe());
+    mc.reset();
+    EXPECT_FALSE(probe());
 }
