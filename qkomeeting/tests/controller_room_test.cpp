@@ -396,3 +396,56 @@ TEST_F(ControllerRoomTest, RecordingFinishedAndAssistantRoom)
     Post(WM_SIGNAL_NOTIFY_DISCONNECT_NMAI);
     EXPECT_FALSE(assistant.IsAudioRoomExist());
 }
+
+TEST_F(ControllerRoomTest, TokenLossAndRefusalNotices)
+{
+    // Ordinary start: the token is refreshed, nothing shown.
+    Post(WM_SIGNAL_TOKEN_INVALID);
+    EXPECT_TRUE(TipTexts().isEmpty());
+    EXPECT_TRUE(scheduled.empty());
+
+    // Chat-application start without a room: a tip, and the client ends 3 s later.
+    CGlobal::m_startType = 1;
+    Post(WM_SIGNAL_TOKEN_INVALID);
+    EXPECT_EQ(TipTexts(), QStringList{QStringLiteral("账号异常，请稍后重试")});
+    ASSERT_EQ(scheduled.size(), 1u);
+    EXPECT_EQ(scheduled[0].first, 3000);
+    RunScheduled(3000);
+    EXPECT_EQ(appExits, 1);
+    CGlobal::m_startType = 0;
+
+    // Internal meetings: the box by who asks and where the room lives.
+    struct Case {
+        const char* name;
+        QString room;
+        int userState;
+        int tag;
+    };
+    const Case cases[] = {
+        {"private room", PrivateRoom(), 0, 19},
+        {"logged-in user outside the organisation", PublicRoom(), 2, 20},
+        {"nobody logged in", PublicRoom(), 0, 21},
+    };
+    QDlgMessageBox* box = QDlgMessageBox::GetInstance(nullptr, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetSessions(0, 0, 2, c.room == PrivateRoom() ? 2 : 1);
+        QString room = c.room, name = QStringLiteral("Ola");
+        mc->JoinMeeting(name, room, false, true, nullptr);
+        account.userState = c.userState;
+        box->hide();
+        Post(WM_ONLY_INTERNAL_MEMBER_ALLOWED);
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(box->GetMsgType(), c.tag);
+    }
+    box->hide();
+
+    // Scope refusal: the configured tip, else the built-in text.
+    Post(WM_SIGNAL_NORIGHT_TO_SETALL);
+    EXPECT_TRUE(box->isVisible());
+    QString text;
+    for (QLabel* l : box->findChildren<QLabel*>())
+        text += l->text();
+    EXPECT_TRUE(text.contains(QStringLiteral("您只能发起组织内成员可加入的会议")));
+    box->hide();
+}
