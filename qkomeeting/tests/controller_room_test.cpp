@@ -449,3 +449,34 @@ TEST_F(ControllerRoomTest, TokenLossAndRefusalNotices)
     EXPECT_TRUE(text.contains(QStringLiteral("您只能发起组织内成员可加入的会议")));
     box->hide();
 }
+
+TEST_F(ControllerRoomTest, PermissionBoxesOutsideAMeeting)
+{
+    auto rtcError = [this](int code) {
+        auto* text = new char[4];
+        std::strcpy(text, "err");
+        Post(WM_RTC_ERROR, uintptr_t(code), reinterpret_cast<uintptr_t>(text));
+    };
+    QSignalSpy audio(QGlobalData::Instance(), &QGlobalData::sigRtcErrAudio);
+    rtcError(3005);
+    rtcError(3005); // the box is still open: no second one
+    EXPECT_EQ(audio.count(), 2);
+    QStringList boxes = TipTexts();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("麦克风")));
+
+    rtcError(3001);
+    rtcError(1234); // other codes: nothing
+    boxes = TipTexts();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_TRUE(boxes[1].contains(QStringLiteral("摄像头")));
+    EXPECT_EQ(audio.count(), 2);
+
+    // A joined meeting makes both boxes moot; a new error opens a new one.
+    Post(WM_JOINED_MEETING, reinterpret_cast<uintptr_t>(JoinRecord("m-9")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    TipHook::Clear();
+    rtcError(3005);
+    EXPECT_EQ(TipTexts().size(), 1);
+    DlgTORMsgBox::CloseAll();
+}
