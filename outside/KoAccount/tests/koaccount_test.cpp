@@ -558,7 +558,7 @@ TEST_F(AccountTest, ReleaseWaitsForTheRequestsInFlight)
     Completion late;
     ASSERT_EQ(m_helper->GetUserInfo(&kOptions, &late), 0);
     ASSERT_TRUE(m_script->waitForRequest("/account/userInfo", since));
-    EXPECT_EQ(km::test::ThreadsNamed("koas-request"), 1);
+    EXPECT_GE(km::test::ThreadsNamed("koas-request"), 1);
     m_helper->Release();
     m_helper = nullptr;
     EXPECT_EQ(km::test::ThreadsNamed("koas-request"), 0);

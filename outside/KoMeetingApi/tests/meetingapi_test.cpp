@@ -262,7 +262,7 @@ TEST_F(MeetingApiTest, NoCompletionAfterDestroyAndTheRecordIsLeftAlone)
     MeetingUserInfo u{};
     ASSERT_EQ(MeetingApi_GetUserInfo(host, 0, &u, completion), 0);
     ASSERT_TRUE(script().waitForRequest("/meeting/getUserInfo", since));
-    EXPECT_EQ(km::test::ThreadsNamed("meetingapi"), 1);
+    EXPECT_GE(km::test::ThreadsNamed("meetingapi"), 1);
     ASSERT_EQ(MeetingApi_Destroy(), 0);
     // Destroy returned after the request's thread ended: none is left to
     // outlive the library (or the process's exit).

@@ -36,10 +36,15 @@ public:
             ++m_running;
         }
         try {
-            std::thread([self = m_self.lock(), fn = std::move(fn)] {
+            std::thread([self = m_self.lock(), fn = std::move(fn)]() mutable {
                 inWorker() = self.get();
                 pthread_setname_np(pthread_self(), self->m_name.c_str());
-                fn();
+                {
+                    // The work's captures end before the wait is released.
+                    auto work = std::move(fn);
+                    work();
+                }
+                pthread_setname_np(pthread_self(), "ending");
                 self->finished();
             }).detach();
         } catch (const std::system_error&) {
