@@ -10,6 +10,7 @@
 
 #include <platform/com_types.h>
 #include <platform/com_unknown.h>
+#include <platform/com_registry.h> // CLSCTX_INPROC_SERVER
 #include <platform/com_variant.h>
 #include <platform/types.h>
 
@@ -304,7 +305,6 @@ protected:
     ~IMMDeviceEnumerator() = default;
 };
 
-constexpr uint32_t CLSCTX_INPROC_SERVER = 0x1;
 // The device enumerator (what CoCreateInstance of CLSID_MMDeviceEnumerator
 // gives on the system this mirrors).
 HRESULT MMCreateDeviceEnumerator(IMMDeviceEnumerator** enumerator);
