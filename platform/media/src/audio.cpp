@@ -31,6 +31,16 @@ bool EnsureSdlAudio()
     return ok;
 }
 
+bool InitPlayerSdl()
+{
+    if (!SDL_getenv("SDL_AUDIO_ALSA_SET_BUFFER_SIZE"))
+        SDL_setenv("SDL_AUDIO_ALSA_SET_BUFFER_SIZE", "1", 1);
+    const bool ok = SDL_Init(SDL_INIT_AUDIO) == 0;
+    SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
+    SDL_EventState(SDL_USEREVENT, SDL_IGNORE);
+    return ok;
+}
+
 namespace {
 
 std::mutex g_mutex;

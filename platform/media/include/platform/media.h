@@ -389,5 +389,9 @@ void SetFreeRunning(bool on);
 
 // SDL's audio subsystem, once per process (safe to call again).
 bool EnsureSdlAudio();
+// The board players' start-up: SDL_AUDIO_ALSA_SET_BUFFER_SIZE "1" unless
+// the environment sets it, SDL's audio started, window-manager and user
+// events ignored. SDL is never shut down for it. False when SDL refused.
+bool InitPlayerSdl();
 
 } // namespace platform::media
