@@ -4,11 +4,7 @@
 
 #include "player/mediaplayerbridge.h"
 
-#include "model/datacache.h"
-#include "model/urlcache.h"
-#include "roles/rolehandlerbase.h"
-#include "sketchpad/sketchpadhostwork.h"
-#include "sketchpad/threadcontext.h"
+#include "tests/playback/playbackfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,51 +14,8 @@
 
 namespace {
 
-// A role that writes down the audio-effect hooks it is asked for.
-class AudioRole : public CRoleHandlerBase {
-public:
-    AudioRole(std::shared_ptr<CCacheDataAccess> cache, std::shared_ptr<CCacheUrlAccess> urls)
-        : CRoleHandlerBase(nullptr, L"room", std::move(cache), std::move(urls))
-    {
-    }
-    int SetPresenter(const uint64_t&) override { return 0; }
-    void DumpCache(const wchar_t*) override {}
-    long AddPage(const wid_t&, const uint64_t&, const uint32_t&, const wchar_t*, const wchar_t*,
-                 const MaterialFileType&, const uint32_t&, const uint32_t&) override
-    {
-        return 0;
-    }
-    void SetStartBoardIdAndPageNo(int, int) override {}
-    void Undo() override {}
-    void Redo() override {}
-    void OnAudioStart(const uint32_t& id, const wchar_t* url, const int& flag, const uint64_t& seq) override
-    {
-        hooks.push_back("start " + std::to_string(id) + " " + Narrow(url) + " " + std::to_string(flag) + " " +
-                        std::to_string(seq));
-    }
-    void OnAudioRelease(const uint32_t& id) override { hooks.push_back("release " + std::to_string(id)); }
-    void OnAudioStop(const uint32_t& id) override { hooks.push_back("stop " + std::to_string(id)); }
-    void OnAudioResume(const uint32_t& id, const uint32_t& seq) override
-    {
-        hooks.push_back("resume " + std::to_string(id) + " " + std::to_string(seq));
-    }
-    void OnAudioVolume(const uint32_t& id, const uint16_t& v) override
-    {
-        hooks.push_back("volume " + std::to_string(id) + " " + std::to_string(v));
-    }
-    void OnAudioSeek(const uint32_t& id, const int64_t& pos, const uint32_t& seq) override
-    {
-        hooks.push_back("seek " + std::to_string(id) + " " + std::to_string(pos) + " " + std::to_string(seq));
-    }
-    static std::string Narrow(const wchar_t* w)
-    {
-        std::string s;
-        for (; w && *w; ++w)
-            s.push_back(static_cast<char>(*w));
-        return s;
-    }
-    std::vector<std::string> hooks;
-};
+using playbacktest::Narrow;
+using AudioRole = playbacktest::RecordingRole;
 
 class Recorder : public CMediaPlayerHandler {
 public:
@@ -76,7 +29,7 @@ public:
     }
     void OnMediaPlayer_Progress(const std::wstring& uri, const int64_t& p, const uint32_t& seq) override
     {
-        calls.push_back("progress " + AudioRole::Narrow(uri.c_str()) + " " + std::to_string(p) + " #" +
+        calls.push_back("progress " + Narrow(uri) + " " + std::to_string(p) + " #" +
                         std::to_string(seq));
     }
     void OnMediaPlayer_MetaCap(const std::wstring&, const uint16_t& f) override
