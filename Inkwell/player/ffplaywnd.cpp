@@ -125,8 +125,7 @@ int CVideoSite::PreDraw(CGraphContext* context, CVeinsIndex& index, video_frame_
     exists = false;
     if (index.GetIndex() != 0 && context->HasVeins(index.GetIndex(), exists) >= 0 && exists &&
         frame->format == FrameFormatBGRA) {
-        context->FillVeins(index.GetIndex(), frame->buffer, frame->width, frame->height);
-        return 1;
+        return context->FillVeins(index.GetIndex(), frame->buffer, frame->width, frame->height) >= 0 ? 1 : 0;
     }
     Util::Log::Info(L"CVideoSite", L"PreDraw, _veins: %d, image->fdf: %d", static_cast<int>(index.GetIndex()),
                     static_cast<int>(frame->format));

@@ -53,7 +53,8 @@ private:
 };
 
 namespace CVideoSite {
-// 1 when the bitmap of index received the frame's pixels.
+// 1 when the bitmap of index received the frame's pixels (BGRA frames of
+// some size; the bitmap is made at the first frame's size).
 int PreDraw(CGraphContext* context, CVeinsIndex& index, video_frame_image_t* frame);
 } // namespace CVideoSite
 
