@@ -7,6 +7,8 @@
 #include <Common/log.h>
 #include <platform/text.h>
 
+#include <algorithm>
+
 namespace {
 constexpr wchar_t kModule[] = L"CPlaybackBase";
 constexpr unsigned kStateTimerMs = 10000;
@@ -325,3 +327,9 @@ void CPlaybackBase::FlushRecords()
 }
 
 void CPlaybackBase::SetListMember(const int& flag) { _list_member = flag; }
+
+void CPlaybackBase::SetVolume(const uint16_t& volume)
+{
+    _volume = std::min<uint16_t>(volume, 100);
+    _bridge.Volumn(_volume);
+}

@@ -74,6 +74,14 @@ public:
     uint32_t GetOwnerId() const { return _owner_id; }
     uint32_t GetKind() const { return _kind; }
     bool IsStateTimerRunning() { return _state_timer.IsActive() != 0; }
+    const std::wstring& GetTitle() const { return _title; }
+    const std::wstring& GetCover() const { return _cover; }
+    uint16_t GetVolume() const { return _volume; }
+    int IsListMember() const { return _list_member; }
+    // The position the next play or seek starts from.
+    void SetSpendTick(const int64_t& position) { _spend_tick = position; }
+    // Stores the volume (0..100) and gives it to the player.
+    void SetVolume(const uint16_t& volume);
 
 protected:
     uint32_t NextSeq() { return ++_seek_seq; }

@@ -294,8 +294,7 @@ void CPlaybackMoive::LButtonUp(const int32_t& state, const PointOpt& point)
     case EST_MOIVE_VOLUME_POPUP: {
         float volume = 0;
         if (!IsFloatNA(point.x) && VolumeFromPoint(point, volume)) {
-            _volume = static_cast<uint16_t>(volume);
-            _bridge.Volumn(_volume);
+            SetVolume(static_cast<uint16_t>(volume));
         }
         break;
     }
@@ -374,8 +373,7 @@ bool CPlaybackMoive::MouseMove_Focus(const int32_t& flags, const Point3D& point,
     } else if (state == EST_MOIVE_VOLUME_POPUP) {
         float volume = 0;
         if (VolumeFromPoint(point, volume)) {
-            _volume = static_cast<uint16_t>(volume);
-            _bridge.Volumn(_volume);
+            SetVolume(static_cast<uint16_t>(volume));
         }
     }
     return true;

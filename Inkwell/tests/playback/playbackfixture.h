@@ -3,9 +3,12 @@
 // worker hands it (audio-effect hooks, media states, errors, sent records),
 // and a board thread with the real worker, a driven tick and a current user.
 
+#include "graphics/d2d1context.h"
 #include "model/datacache.h"
+#include "model/elementbase.h"
 #include "model/urlcache.h"
 #include "roles/rolehandlerbase.h"
+#include "sketchpad/sketchpadaxispolicy.h"
 #include "sketchpad/sketchpadhostwork.h"
 #include "sketchpad/threadcontext.h"
 
@@ -13,9 +16,16 @@
 #include <Common/path.h>
 #include <Common/threadpool.h>
 #include <Common/tickcount.h>
+#include <platform/draw/drawwindow.h>
 #include <testsupport/fakeclock.h>
 
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -77,6 +87,7 @@ public:
         errors.push_back(std::to_string(code) + " " + Narrow(reason ? reason : L""));
     }
     void OnMoiveAudio(std::shared_ptr<audio_frame_pool_t> frames) override { audio.push_back(frames); }
+    void OnAppendMusic(const wid_t&) override { ++append_requests; }
     void AppendLocalActions(const wid_t& sid, const IntermediateActionList& actions) override
     {
         for (const auto& a : actions) {
@@ -94,6 +105,7 @@ public:
     std::vector<int> statuses; // kind * 10 + play mode
     std::vector<std::string> errors;
     std::vector<std::shared_ptr<audio_frame_pool_t>> audio;
+    int append_requests = 0;
     std::vector<std::shared_ptr<IntermediateActionBase>> sent;
     std::vector<wid_t> sent_sids;
 };
@@ -153,5 +165,92 @@ void OnBoardThread(Fn body)
     }).join();
     Util::Tick::SetTickSourceForTesting(nullptr);
 }
+
+class RecordingEntry : public IPrensentEntry {
+public:
+    void RemoveElem(const int32_t& kind, const IntermediateObjectID& ioi, const uint32_t& owner) override
+    {
+        removed.push_back(std::to_string(kind) + " " + FormatObjIdNarrow(ioi) + " " + std::to_string(owner));
+    }
+    static std::string FormatObjIdNarrow(const IntermediateObjectID& ioi) { return Narrow(FormatObjID(ioi)); }
+    std::vector<std::string> removed;
+};
+
+class RecordingWnd : public ISketchpadHostWnd {
+public:
+    HWND GetHwnd() const override { return nullptr; }
+    void RequestRedraw(const int32_t at_once) override { redraws.push_back(at_once); }
+    void ScheduleRedraw() override {}
+    void ShowAuthorTip(const Point3D&, const IntermediateObjectID&) override {}
+    std::vector<int32_t> redraws;
+};
+
+// A board on the test's (GUI) thread with a real drawing context on an
+// 800 × 450 window, the real worker, a recording input entry and host window.
+class BoardContextTest : public ::testing::Test {
+protected:
+    // ids: pictures (id, side in pixels) of our own, named before the board's.
+    void SetUpPictures(std::initializer_list<std::pair<uint32_t, int>> ids)
+    {
+        ASSERT_TRUE(pictures.isValid());
+        for (const auto& picture : ids) {
+            QImage image(picture.second, picture.second, QImage::Format_ARGB32);
+            image.fill(Qt::gray);
+            const QString path = pictures.filePath(QString::number(picture.first) + ".png");
+            ASSERT_TRUE(image.save(path));
+            ASSERT_GE(context->AliasImage(picture.first, path.toStdWString().c_str()), 0);
+        }
+    }
+    void SetUp() override
+    {
+        Util::Tick::SetTickSourceForTesting(&FakeTick);
+        board = std::make_unique<Board>();
+        window = std::make_unique<kmdraw::SurfaceWindow>();
+        window->resize(800, 450);
+        window->show();
+        hwnd = kmdraw::WindowHandle(window.get());
+        policy = std::make_shared<CSketchpadAxisPolicy>();
+        context = std::make_unique<CD2D1Context>(policy, 0, 0);
+        ASSERT_EQ(context->Init(hwnd, false, 800, 450), 0);
+        SetCurGraphContext(context.get());
+        // Pictures for the handles and centre buttons (the first name given
+        // to an id stays).
+        SetUpPictures({{14u, 12}, {15u, 12}, {16u, 12}, {17u, 12}, {38u, 64}, {39u, 64}});
+        SetCurPrensentEntry(&entry);
+        SetCurHostWnd(&wnd);
+    }
+    void TearDown() override
+    {
+        SetCurHostWnd(nullptr);
+        SetCurPrensentEntry(nullptr);
+        SetCurGraphContext(nullptr);
+        board.reset();
+        Util::Tick::SetTickSourceForTesting(nullptr);
+    }
+    void Zoom(float scale)
+    {
+        ScaleParam param;
+        context->GetScaleParam(param);
+        param.scale = scale;
+        context->SetScaleParam(param);
+    }
+    // A screen-pixel length of a board length at the current zoom.
+    float Px(float board_len)
+    {
+        ScaleParam param;
+        context->GetScaleParam(param);
+        return board_len * param.scale / context->GetAxisPerPixel().width;
+    }
+    static Point3D Centre(const Rect3D& r) { return Point3D((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+
+    std::unique_ptr<Board> board;
+    std::unique_ptr<kmdraw::SurfaceWindow> window;
+    HWND hwnd = nullptr;
+    std::shared_ptr<CSketchpadAxisPolicy> policy;
+    std::unique_ptr<CD2D1Context> context;
+    QTemporaryDir pictures;
+    RecordingEntry entry;
+    RecordingWnd wnd;
+};
 
 } // namespace playbacktest

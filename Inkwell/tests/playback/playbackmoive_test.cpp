@@ -4,14 +4,7 @@
 
 #include "playback/playbackmoive.h"
 
-#include "graphics/d2d1context.h"
-#include "sketchpad/sketchpadaxispolicy.h"
 #include "tests/playback/playbackfixture.h"
-
-#include <platform/draw/drawwindow.h>
-
-#include <QImage>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -23,75 +16,8 @@ namespace {
 
 const wid_t kSid{4, 1};
 
-class RecordingEntry : public IPrensentEntry {
-public:
-    void RemoveElem(const int32_t& kind, const IntermediateObjectID& ioi, const uint32_t& owner) override
-    {
-        removed.push_back(std::to_string(kind) + " " + FormatObjIdNarrow(ioi) + " " + std::to_string(owner));
-    }
-    static std::string FormatObjIdNarrow(const IntermediateObjectID& ioi) { return Narrow(FormatObjID(ioi)); }
-    std::vector<std::string> removed;
-};
-
-class RecordingWnd : public ISketchpadHostWnd {
-public:
-    HWND GetHwnd() const override { return nullptr; }
-    void RequestRedraw(const int32_t at_once) override { redraws.push_back(at_once); }
-    void ScheduleRedraw() override {}
-    void ShowAuthorTip(const Point3D&, const IntermediateObjectID&) override {}
-    std::vector<int32_t> redraws;
-};
-
-class MoiveTest : public ::testing::Test {
+class MoiveTest : public BoardContextTest {
 protected:
-    void SetUp() override
-    {
-        Util::Tick::SetTickSourceForTesting(&FakeTick);
-        board = std::make_unique<Board>();
-        window = std::make_unique<kmdraw::SurfaceWindow>();
-        window->resize(800, 450);
-        window->show();
-        hwnd = kmdraw::WindowHandle(window.get());
-        policy = std::make_shared<CSketchpadAxisPolicy>();
-        context = std::make_unique<CD2D1Context>(policy, 0, 0);
-        ASSERT_EQ(context->Init(hwnd, false, 800, 450), 0);
-        SetCurGraphContext(context.get());
-        // Pictures of our own for the handles and the centre button (the
-        // first name given to an id stays).
-        ASSERT_TRUE(pictures.isValid());
-        for (const auto& picture : {std::make_pair(14u, 12), std::make_pair(15u, 12), std::make_pair(16u, 12),
-                                    std::make_pair(17u, 12), std::make_pair(38u, 64), std::make_pair(39u, 64)}) {
-            QImage image(picture.second, picture.second, QImage::Format_ARGB32);
-            image.fill(Qt::gray);
-            const QString path = pictures.filePath(QString::number(picture.first) + ".png");
-            ASSERT_TRUE(image.save(path));
-            ASSERT_GE(context->AliasImage(picture.first, path.toStdWString().c_str()), 0);
-        }
-        SetCurPrensentEntry(&entry);
-        SetCurHostWnd(&wnd);
-    }
-    void TearDown() override
-    {
-        SetCurHostWnd(nullptr);
-        SetCurPrensentEntry(nullptr);
-        SetCurGraphContext(nullptr);
-        board.reset();
-        Util::Tick::SetTickSourceForTesting(nullptr);
-    }
-    void Zoom(float scale)
-    {
-        ScaleParam param;
-        context->GetScaleParam(param);
-        param.scale = scale;
-        context->SetScaleParam(param);
-    }
-    // A screen-pixel length of a board length at the current zoom.
-    float Px(float board_len)
-    {
-        ScaleParam param;
-        context->GetScaleParam(param);
-        return board_len * param.scale / context->GetAxisPerPixel().width;
-    }
     std::unique_ptr<CPlaybackMoive> Movie(uint32_t owner, uint32_t status, uint32_t kind = kMediaVideo,
                                           int64_t duration_s = 600)
     {
@@ -109,21 +35,11 @@ protected:
         EXPECT_EQ(m->SetMediaAttr(&r, 0), 1);
         return m;
     }
-    static Point3D Centre(const Rect3D& r) { return Point3D((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
     int Hit(CPlaybackMoive& m, const Point3D& p)
     {
         ElemActiveDesc desc;
         return m.HitTest(1, p, desc) ? desc.state : -1;
     }
-
-    std::unique_ptr<Board> board;
-    std::unique_ptr<kmdraw::SurfaceWindow> window;
-    HWND hwnd = nullptr;
-    std::shared_ptr<CSketchpadAxisPolicy> policy;
-    std::unique_ptr<CD2D1Context> context;
-    QTemporaryDir pictures;
-    RecordingEntry entry;
-    RecordingWnd wnd;
 };
 
 TEST(MoiveTime, FormatWrapsAtOneHundredHours)
