@@ -2,6 +2,7 @@
 
 #include "graphics/geometryfuncs.h"
 #include "graphics/graphcontext.h"
+#include "playback/playbackdraw.h"
 #include "player/ffplaywnd.h"
 #include "sketchpad/sketchpadhostwork.h"
 #include "sketchpad/threadcontext.h"
@@ -23,8 +24,6 @@ constexpr float kKnobPx = 14.0f;
 constexpr float kMinWidthPx = 96.0f;
 constexpr float kMinHeightPx = 54.0f;
 constexpr float kAudioHeightPx = 86.0f; // caption 34 + control bar 52
-constexpr float kPopupTrackInsetPx = 20.0f;
-constexpr float kPopupTrackPx = 110.0f;
 constexpr float kEps = 1e-5f;
 
 CSketchpadHostWork* Worker() { return dynamic_cast<CSketchpadHostWork*>(GetCurHostWork()); }
@@ -210,11 +209,7 @@ bool CPlaybackMoive::LButtonDown(const int32_t& state, const PointOpt&)
     Rect3D volume;
     if ((state == EST_MOIVE_VOLUME || state == EST_MOIVE_VOLUME_POPUP) && Has(_regions, MR_VOLUME, &volume) &&
         GetCurGraphContext()) {
-        const float p = PixelUnit();
-        const Point3D c((volume.left + volume.right) / 2, (volume.top + volume.bottom) / 2);
-        const Rect3D bound = PopupBound();
-        const float top = bound.top <= c.y - 190 * p ? c.y - 170 * p : c.y + 40 * p;
-        _regions[MR_VOLUME_POPUP] = Rect3D(c.x - 15 * p, top, c.x + 15 * p, top + 150 * p);
+        _regions[MR_VOLUME_POPUP] = playbackdraw::VolumePopupRect(volume, PixelUnit(), PopupBound().top);
     } else {
         _regions.erase(MR_VOLUME_POPUP);
     }
@@ -224,16 +219,9 @@ bool CPlaybackMoive::LButtonDown(const int32_t& state, const PointOpt&)
 bool CPlaybackMoive::SeekPositionFromPoint(const Point3D& point, int64_t& position)
 {
     Rect3D bar;
-    if (!GetCurGraphContext() || !Has(_regions, MR_PROGRESS, &bar) || _duration <= 0)
+    if (!GetCurGraphContext() || !Has(_regions, MR_PROGRESS, &bar))
         return false;
-    const float p = PixelUnit();
-    if (bar.Width() <= kKnobPx * p)
-        return false;
-    const float left = bar.left + 7 * p, right = bar.right - 7 * p;
-    const float x = std::min(std::max(point.x, left), right);
-    position = static_cast<int64_t>(static_cast<double>(x - left) * static_cast<double>(_duration) /
-                                    static_cast<double>(right - left));
-    return true;
+    return playbackdraw::PositionOnBar(bar, kKnobPx * PixelUnit(), _duration, point.x, position);
 }
 
 bool CPlaybackMoive::VolumeFromPoint(const Point3D& point, float& volume)
@@ -241,13 +229,7 @@ bool CPlaybackMoive::VolumeFromPoint(const Point3D& point, float& volume)
     Rect3D popup;
     if (!Has(_regions, MR_VOLUME_POPUP, &popup) || !GetCurGraphContext())
         return false;
-    const float p = PixelUnit();
-    const float top = popup.top + kPopupTrackInsetPx * p;
-    const float bottom = popup.bottom - kPopupTrackInsetPx * p;
-    if (point.y < top || point.y > bottom)
-        return false;
-    volume = (bottom - point.y) * 100.0f / (kPopupTrackPx * p);
-    return true;
+    return playbackdraw::VolumeOnPopup(popup, PixelUnit(), point.y, volume);
 }
 
 void CPlaybackMoive::RemoveSelf()

@@ -4,6 +4,7 @@
 #include "playback/playbackmoive.h"
 
 #include "graphics/geometryfuncs.h"
+#include "playback/playbackdraw.h"
 #include "graphics/graphcontext.h"
 #include "sketchpad/threadcontext.h"
 
@@ -13,34 +14,22 @@
 #include <cmath>
 
 namespace {
-constexpr float kEps = 1e-5f;
 constexpr float kCaptionPx = 34.0f;
 constexpr float kConsolePx = 52.0f;
 constexpr float kButtonPx = 28.0f;
 constexpr float kGapPx = 5.0f;
 constexpr float kKnobPx = 14.0f;
-constexpr float kTrackPx = 110.0f;
 constexpr uint32_t kTextFlags = 4;
 constexpr uint32_t kEllipsisFlags = 0x8004;
-constexpr uint32_t kFit = 1;
-constexpr uint32_t kStretch = 3;
-constexpr uint32_t kBlack = 0x000000FFu;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kBlue = 0x6C8BEEFFu;
-constexpr uint32_t kTrackRest = 0xFFFFFF66u;
-constexpr uint32_t kPopupColour = 0x2E2E30FFu;
 constexpr uint32_t kAudioLine = 0x717171FFu;
 constexpr uint32_t kHandleOutline = 0x516F9CFFu;
 const wchar_t kPlaying[] = L"正在播放";
 const wchar_t kPaused[] = L"暂停播放";
 const wchar_t kTimeSample[] = L"00:00:000";
 
-Rect3D Box(float left, float top, float width, float height) { return Rect3D(left, top, left + width, top + height); }
+using namespace playbackdraw;
 
-Rect3D CentredBox(const Point3D& c, float width, float height)
-{
-    return Rect3D(c.x - width / 2, c.y - height / 2, c.x + width / 2, c.y + height / 2);
-}
+Rect3D Box(float left, float top, float width, float height) { return BoxAt(left, top, width, height); }
 
 bool Exists(const std::map<uint32_t, Rect3D>& regions, uint32_t key, Rect3D* out = nullptr)
 {
@@ -52,12 +41,7 @@ bool Exists(const std::map<uint32_t, Rect3D>& regions, uint32_t key, Rect3D* out
     return true;
 }
 
-float Scale(CGraphContext* context)
-{
-    ScaleParam sp;
-    context->GetScaleParam(sp);
-    return sp.scale > kEps ? sp.scale : 1.0f;
-}
+float Scale(CGraphContext* context) { return ZoomScale(context); }
 
 Rect3D Normalized(Rect3D r)
 {
@@ -169,7 +153,7 @@ Rect3D CPlaybackMoive::LayoutCenterButton(const float& p, const Rect3D& element)
     }
     width = std::min(width, std::fabs(element.Width()) / 2);
     height = std::min(height, std::fabs(element.Height()) / 2);
-    return CentredBox(Point3D((element.left + element.right) / 2, (element.top + element.bottom) / 2), width, height);
+    return CentredBox((element.left + element.right) / 2, (element.top + element.bottom) / 2, width, height);
 }
 
 Rect3D CPlaybackMoive::CalcWindowRect(int& compact)
@@ -203,7 +187,7 @@ Rect3D CPlaybackMoive::CalcWindowRect(int& compact)
         }
         if (audio)
             height = h;
-        r = CentredBox(centre, width, height);
+        r = CentredBox(centre.x, centre.y, width, height);
     }
     auto grow_height = [&r](float to) {
         const float c = (r.top + r.bottom) / 2;
@@ -399,12 +383,8 @@ void CPlaybackMoive::DrawConsole(const ElemDrawParam& param)
         const float cy = (r.top + r.bottom) / 2, track = 4 * p;
         const Rect3D played(r.left, cy - track / 2, r.left + offset + knob / 2, cy + track / 2);
         const Rect3D rest(r.left + knob / 2 + offset, cy - track / 2, r.right, cy + track / 2);
-        for (const auto& part : {std::make_pair(played, kBlue), std::make_pair(rest, kTrackRest)}) {
-            const Rect3D& box = part.first;
-            if (box.Width() > 0)
-                context->FillRoundRect(1, Point3D((box.left + box.right) / 2, cy), Size3D(box.Width(), track), 0.0f,
-                                       2 * p, part.second, nullptr);
-        }
+        FillBox(context, played, kBlue, 2 * p);
+        FillBox(context, rest, kTrackRest, 2 * p);
         context->FillRoundRect(1, Point3D(r.left + knob / 2 + offset, cy), Size3D(knob, knob), 0.0f, knob / 2, kWhite,
                                nullptr);
     }
@@ -422,24 +402,8 @@ void CPlaybackMoive::DrawVolumePopup(const ElemDrawParam& param)
     if (!Exists(_regions, MR_VOLUME_POPUP, &popup) || popup.IsEmpty() || !Exists(_regions, MR_VOLUME, &button) ||
         button.IsEmpty())
         return;
-    CGraphContext* context = param.context;
     const float p = PixelUnit();
-    const float cx = (popup.left + popup.right) / 2;
-    context->FillRoundRect(1, Point3D(cx, (popup.top + popup.bottom) / 2), Size3D(popup.Width(), popup.Height()),
-                           0.0f, 4 * p, kPopupColour, nullptr);
-    const bool above = popup.bottom <= (button.top + button.bottom) / 2;
-    context->FillRoundRect(1, Point3D(cx, above ? popup.bottom : popup.top), Size3D(9 * p, 9 * p),
-                           static_cast<float>(M_PI / 4), 2 * p, kPopupColour, nullptr);
-    const float top = popup.top + 20 * p, track = kTrackPx * p, filled = _volume * track / 100.0f;
-    const float width = 4 * p;
-    if (track - filled > 0)
-        context->FillRoundRect(1, Point3D(cx, top + (track - filled) / 2), Size3D(width, track - filled), 0.0f, 2 * p,
-                               kTrackRest, nullptr);
-    if (filled > 0)
-        context->FillRoundRect(1, Point3D(cx, top + track - filled / 2), Size3D(width, filled), 0.0f, 2 * p, kBlue,
-                               nullptr);
-    context->FillRoundRect(1, Point3D(cx, top + track - filled), Size3D(kKnobPx * p, kKnobPx * p), 0.0f,
-                           kKnobPx * p / 2, kWhite, nullptr);
+    playbackdraw::DrawVolumePopup(param.context, popup, button, p, _volume, 4 * p, kKnobPx * p);
 }
 
 void CPlaybackMoive::DrawFocus(const ElemDrawParam& param, const int32_t& focus_state)

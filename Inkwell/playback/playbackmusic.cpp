@@ -1,5 +1,6 @@
 #include "playback/playbackmusic.h"
 
+#include "playback/playbackdraw.h"
 #include "sketchpad/sketchpadhostwork.h"
 #include "sketchpad/threadcontext.h"
 
@@ -435,11 +436,7 @@ bool CPlaybackMusic::LButtonDown(const int32_t& state, const PointOpt&)
     auto volume = _regions.find(MUR_VOLUME);
     if ((state == MIC_VOLUME || state == MIC_VOLUME_POPUP) && GetCurRelay() && GetCurGraphContext() &&
         volume != _regions.end() && !volume->second.IsEmpty()) {
-        const float u = PixelUnit();
-        const Point3D c((volume->second.left + volume->second.right) / 2,
-                        (volume->second.top + volume->second.bottom) / 2);
-        const float top = ViewRect().top <= c.y - 190 * u ? c.y - 170 * u : c.y + 40 * u;
-        _regions[MUR_VOLUME_POPUP] = Rect3D(c.x - 15 * u, top, c.x + 15 * u, top + 150 * u);
+        _regions[MUR_VOLUME_POPUP] = playbackdraw::VolumePopupRect(volume->second, PixelUnit(), ViewRect().top);
     } else {
         _regions.erase(MUR_VOLUME_POPUP);
     }

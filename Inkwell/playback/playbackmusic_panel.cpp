@@ -4,6 +4,7 @@
 #include "playback/playbackmusic.h"
 
 #include "graphics/geometryfuncs.h"
+#include "playback/playbackdraw.h"
 #include "graphics/graphcontext.h"
 #include "sketchpad/threadcontext.h"
 
@@ -11,40 +12,25 @@
 #include <cmath>
 
 namespace {
-constexpr float kEps = 1e-5f;
 constexpr float kRowPx = 42.0f;
 constexpr float kBandPx = 38.0f;
 constexpr float kSeekKnobPx = 12.0f;
-constexpr uint32_t kPanel = 0x2E2E30FFu;
-constexpr uint32_t kOutline = 0x000000FFu;
-constexpr uint32_t kBlue = 0x6C8BEEFFu;
-constexpr uint32_t kRest = 0xFFFFFF66u;
 constexpr uint32_t kDim = 0xFFFFFF80u;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kCurrentText = 0x7F9EFFFFu;
 constexpr uint32_t kCurrentRow = 0xFFFFFF1Au;
-constexpr uint32_t kFit = 1;
 
-Rect3D Box(float left, float top, float width, float height) { return Rect3D(left, top, left + width, top + height); }
+using namespace playbackdraw;
 
-Rect3D CentredOn(float cx, float cy, float width, float height)
-{
-    return Rect3D(cx - width / 2, cy - height / 2, cx + width / 2, cy + height / 2);
-}
+constexpr uint32_t kPanel = kPopup;
+constexpr uint32_t kOutline = kBlack;
+constexpr uint32_t kRest = kTrackRest;
 
-float Scale(CGraphContext* context)
-{
-    ScaleParam sp;
-    context->GetScaleParam(sp);
-    return sp.scale > kEps ? sp.scale : 1.0f;
-}
-
+Rect3D Box(float left, float top, float width, float height) { return BoxAt(left, top, width, height); }
+Rect3D CentredOn(float cx, float cy, float width, float height) { return CentredBox(cx, cy, width, height); }
+float Scale(CGraphContext* context) { return ZoomScale(context); }
 void FillRect(CGraphContext* context, const Rect3D& r, const uint32_t& colour, const float& radius = 0.0f)
 {
-    if (r.Width() <= 0 || r.Height() <= 0)
-        return;
-    context->FillRoundRect(1, Point3D((r.left + r.right) / 2, (r.top + r.bottom) / 2), Size3D(r.Width(), r.Height()),
-                           0.0f, radius, colour, nullptr);
+    FillBox(context, r, colour, radius);
 }
 
 std::wstring Clock(int64_t seconds, bool hours)
@@ -255,12 +241,7 @@ bool CPlaybackMusic::VolumeFromPoint(const Point3D& point, float& volume)
     auto popup = _regions.find(MUR_VOLUME_POPUP);
     if (popup == _regions.end() || popup->second.IsEmpty() || !GetCurGraphContext())
         return false;
-    const float u = PixelUnit();
-    const Rect3D& p = popup->second;
-    if (point.y < p.top + 20 * u || point.y > p.bottom - 20 * u)
-        return false;
-    volume = (p.bottom - 20 * u - point.y) * 100.0f / ((150 - 2 * 20) * u);
-    return true;
+    return VolumeOnPopup(popup->second, PixelUnit(), point.y, volume);
 }
 
 bool CPlaybackMusic::SeekPositionFromPoint(const Point3D& point, int64_t& position)
@@ -269,14 +250,7 @@ bool CPlaybackMusic::SeekPositionFromPoint(const Point3D& point, int64_t& positi
     auto bar = _regions.find(MUR_SEEK);
     if (!current || bar == _regions.end() || current->GetDuration() <= 0)
         return false;
-    const float k = kSeekKnobPx * PixelUnit();
-    if (bar->second.Width() <= k)
-        return false;
-    const float left = bar->second.left + k / 2, right = bar->second.right - k / 2;
-    const float x = std::min(std::max(point.x, left), right);
-    position = static_cast<int64_t>(static_cast<double>(x - left) * static_cast<double>(current->GetDuration()) /
-                                    static_cast<double>(right - left));
-    return true;
+    return PositionOnBar(bar->second, kSeekKnobPx * PixelUnit(), current->GetDuration(), point.x, position);
 }
 
 // ---- drawing --------------------------------------------------------------------------
@@ -441,16 +415,5 @@ void CPlaybackMusic::DrawVolumePopup(CGraphContext* context)
     if (popup == _regions.end() || button == _regions.end() || !current)
         return;
     const float u = PixelUnit();
-    const Rect3D& p = popup->second;
-    const float cx = (p.left + p.right) / 2;
-    FillRect(context, p, kPanel, 2 * u);
-    const float button_cy = (button->second.top + button->second.bottom) / 2;
-    context->FillRoundRect(1, Point3D(cx, button_cy > p.bottom ? p.bottom : p.top), Size3D(9 * u, 9 * u),
-                           0.7853982f, 2 * u, kPanel, nullptr);
-    const float track = 110 * u, filled = static_cast<float>(current->GetVolume()) * track / 100.0f;
-    const float top = p.top + 20 * u;
-    FillRect(context, Rect3D(cx - 2 * u, top, cx + 2 * u, top + track - filled), kRest, 2 * u);
-    FillRect(context, Rect3D(cx - 2 * u, top + track - filled, cx + 2 * u, top + track), kBlue, 2 * u);
-    context->FillRoundRect(1, Point3D(cx, top + track - filled), Size3D(12 * u, 12 * u), 0.0f, 6 * u, kWhite,
-                           nullptr);
+    playbackdraw::DrawVolumePopup(context, popup->second, button->second, u, current->GetVolume(), 2 * u, 12 * u);
 }

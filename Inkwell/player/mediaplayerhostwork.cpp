@@ -240,17 +240,8 @@ void CMediaPlayerHostWork::OnSeek(int64_t position, uint32_t seek_seq)
 
 void CMediaPlayerHostWork::DoAwaitCmd()
 {
-    if (!_ticket) {
-        _await_cmd.clear();
+    if (!PrepareAwaitCmds(_await_cmd, _ticket != nullptr, kModule, L"DoAwaitCmd"))
         return;
-    }
-    if (_await_cmd.empty())
-        return;
-    _await_cmd = CoalesceAwaitCmds(_await_cmd);
-    if (_await_cmd.empty()) {
-        Util::Log::Error(kModule, L"DoAwaitCmd _await_cmd inner error");
-        return;
-    }
     const AwaitCmd cmd = _await_cmd.front();
     switch (cmd.type) {
     case PAT_START:
