@@ -2,6 +2,7 @@
 
 #include <Common/log.h>
 #include <platform/media.h>
+#include <platform/text.h>
 
 namespace {
 constexpr wchar_t kModule[] = L"CMediaPlayerImpl";
@@ -17,8 +18,9 @@ unsigned long long Id(uint64_t id) { return static_cast<unsigned long long>(id);
 CMediaPlayerImpl::CMediaPlayerImpl(CMediaPlayerHandler* h, ThreadPoolV4::managed_routine_fn routine)
     : handler(h), _routine(std::move(routine))
 {
-    if (g_live_players == 0 && !platform::media::InitPlayerSdl())
-        Util::Log::Error(kModule, L"SDL audio did not start");
+    std::string error;
+    if (g_live_players == 0 && !platform::media::InitPlayerSdl(&error))
+        Util::Log::Error(kModule, L"SDL audio did not start: %s", platform::Utf8ToWide(error).c_str());
     ++g_live_players;
     ThreadPoolV4::SetManagedClsAttri(kTaskClass, 3, 0);
     _timer.SetCallBack([this](const uint64_t&) { PumpEvents(); });

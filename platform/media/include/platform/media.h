@@ -391,7 +391,8 @@ void SetFreeRunning(bool on);
 bool EnsureSdlAudio();
 // The board players' start-up: SDL_AUDIO_ALSA_SET_BUFFER_SIZE "1" unless
 // the environment sets it, SDL's audio started, window-manager and user
-// events ignored. SDL is never shut down for it. False when SDL refused.
-bool InitPlayerSdl();
+// events ignored. SDL is never shut down for it. False when SDL refused,
+// with SDL's reason in error.
+bool InitPlayerSdl(std::string* error = nullptr);
 
 } // namespace platform::media
