@@ -292,3 +292,29 @@ TEST_F(MoiveTest, DrawsTheStoppedMovieBlackWithItsOutline)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MoiveTest, AMovieTheUserJustAddedIsToldToTheOthers)
+{
+    auto m = std::make_unique<CPlaybackMoive>(kSid, IntermediateObjectID(Board::kMe, 12), nullptr);
+    IntermediateObjectMoive r(IntermediateObjectID(Board::kMe, 12));
+    r.owner = Board::kMe;
+    r.status = kPmsReady;
+    r.kind = kMediaVideo;
+    r.url = "https://media.invalid/new.mp4";
+    r.begin_tick = r.end_tick = UtilClockMeter::ServerTimeMeter::GetUniqueClock();
+    Board::Pass(1000);
+    board->role->sent.clear();
+    ASSERT_EQ(m->SetMediaAttr(&r, 1), 1);
+    Board::Pass(500);
+    // Besides the stopped state the owner sends, the added record itself,
+    // with its own time stamp.
+    bool added = false;
+    for (const auto& a : board->role->sent)
+        if (auto movie = std::dynamic_pointer_cast<IntermediateActionMoive>(a))
+            added = added || (movie->end_tick == r.end_tick && movie->url == "https://media.invalid/new.mp4");
+    EXPECT_TRUE(added);
+}
+
+} // namespace

@@ -335,3 +335,30 @@ TEST_F(MusicTest, DrawsTheOwnerPanel)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MusicTest, DeletingTheElementRemovesEveryItemAndSendsAnEmptyList)
+{
+    auto m = Mine(2);
+    ASSERT_EQ(m->GetCurRelay()->DoPlayHelper(), 1);
+    Board::Pass(1000);
+    board->role->sent.clear();
+    m->SetDelOpUid(Board::kMe);
+    EXPECT_TRUE(m->GetRelays().empty());
+    EXPECT_EQ(entry.removed, (std::vector<std::string>{"15 7_600 7", "15 7_601 7"}));
+    Board::Pass(500);
+    std::shared_ptr<IntermediateActionMediaList> last;
+    bool stopped = false;
+    for (const auto& a : board->role->sent) {
+        if (auto l = std::dynamic_pointer_cast<IntermediateActionMediaList>(a))
+            last = l;
+        if (auto movie = std::dynamic_pointer_cast<IntermediateActionMoive>(a))
+            stopped = stopped || movie->status == kPmsReady;
+    }
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(last->list.empty());
+    EXPECT_TRUE(stopped); // the playing item's stop left before it went
+}
+
+} // namespace
