@@ -362,3 +362,34 @@ TEST_F(MusicTest, DeletingTheElementRemovesEveryItemAndSendsAnEmptyList)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MusicTest, TheSeekBarShowsThePlayedPartOrTheDrag)
+{
+    auto m = Mine(1);
+    auto relay = m->GetCurRelay();
+    relay->SetSpendTick(100000); // half of 200 s
+    const float u = m->PixelUnit();
+    const Rect3D bar = m->Regions().at(MUR_SEEK);
+    auto sample = [&](float fraction) {
+        EXPECT_GE(context->BeginDraw(1, 0xFFFFFFFFu), 0);
+        ElemDrawParam param;
+        param.op_type = 1;
+        param.context = context.get();
+        m->Draw(param, -1, -1);
+        EXPECT_GE(context->EndDraw(1), 0);
+        const QImage& back = context->BackBufferImage();
+        const float s = static_cast<float>(back.width()) / 800.0f;
+        const POINT px = context->AxisPointToPixel(Point3D(bar.left + bar.Width() * fraction, bar.bottom - 2 * u));
+        return back.pixel(static_cast<int>(static_cast<float>(px.x) * s), static_cast<int>(static_cast<float>(px.y) * s)) &
+               0xFFFFFFu;
+    };
+    EXPECT_EQ(sample(0.25f), 0x6C8BEEu);
+    EXPECT_NE(sample(0.75f), 0x6C8BEEu);
+    // A drag shows its own position, not the played one.
+    m->MouseMove_Focus(0, Point3D(bar.left + bar.Width() * 0.9f, bar.top), MIC_SEEK, Size3D());
+    EXPECT_EQ(sample(0.75f), 0x6C8BEEu);
+}
+
+} // namespace
