@@ -96,6 +96,11 @@ public slots:
 signals:
     void sigPressKeyEsc();
     void sigMeetingRoomComboxPopupHide();
+    // A row of a combo box's pop-up list was clicked: the list's pop-up
+    // parent, the combo box it belongs to, the row's text and its row.
+    void sigMeetingRoomComboxItemClick(QWidget* pDlgPopup, QWidget* pComboBox, QString qstrItemText, int index);
+    // A mouse press anywhere while the main window shows (open pickers close).
+    void sigMainUiSelectAppointDateTime(QObject* pObjPress);
     void sigUpdateAttendeeWidget();
     void sigUpdateVectorSort();
     void sigSearchAttendeeListByText(QString text);
