@@ -34,6 +34,16 @@ QString ShownLetter(const QString& letter)
     return letter == QLatin1String("^") ? QStringLiteral("#") : letter;
 }
 
+// The group a contact is listed under: its index letter when that is one
+// of A to Z, else "#" ("^"), so that no contact is left out of the list.
+QString GroupLetter(const EnterpriseContact* contact)
+{
+    const QString letter = contact->GetIndexLetter();
+    if (letter.size() == 1 && letter.at(0) >= QLatin1Char('A') && letter.at(0) <= QLatin1Char('Z'))
+        return letter;
+    return QStringLiteral("^");
+}
+
 QList<EnterpriseContact*>& HubContacts()
 {
     return *QGlobalData::Instance()->GetContactList();
@@ -46,6 +56,7 @@ ContactList::ContactList(QWidget* parent)
     , ui(new Ui::ContactList)
 {
     InitCommonResources();
+    qRegisterMetaType<QList<EnterpriseContact*>*>("QList<EnterpriseContact*>*");
     ui->setupUi(this);
     ui->lineEdit->resize(266, ui->lineEdit->height());
     ui->labelSingleLetter->hide();
@@ -146,7 +157,7 @@ void ContactList::slotAddOneLabel(EnterpriseContact* pEC)
 {
     if (!pEC || m_mapFullnameCheckWidget.value(pEC->GetCustomerID()))
         return;
-    const QString letter = pEC->GetIndexLetter();
+    const QString letter = GroupLetter(pEC);
     if (letter != m_qstrCurrentLetter) {
         auto* header = new QLabel(ShownLetter(letter), ui->frameListScrollArea);
         header->setTextFormat(Qt::PlainText);
@@ -193,7 +204,7 @@ QMap<QString, QList<EnterpriseContact*>> ContactList::groupByLetter() const
 {
     QMap<QString, QList<EnterpriseContact*>> groups;
     for (EnterpriseContact* contact : m_lsSearchContact)
-        groups[contact->GetIndexLetter()].append(contact);
+        groups[GroupLetter(contact)].append(contact);
     return groups;
 }
 

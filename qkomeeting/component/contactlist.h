@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QMetaType>
 #include <QWidget>
 
 class EnterpriseContact;
@@ -83,3 +84,5 @@ private:
     int m_iFillGeneration = 0;
     bool m_bFilling = false;
 };
+
+Q_DECLARE_METATYPE(QList<EnterpriseContact*>*)
