@@ -124,10 +124,7 @@ void NameCircleWidget::updateLayout()
 
     switch (m_iMode) {
     case 0:
-        for (QWidget* w : {static_cast<QWidget*>(ui->toolButtonRaiseHand), static_cast<QWidget*>(ui->toolButtonMic),
-                           static_cast<QWidget*>(ui->toolButtonCamera), static_cast<QWidget*>(ui->toolButtonMore),
-                           static_cast<QWidget*>(ui->labelRole)})
-            w->hide();
+        hideParticipantParts();
         resize(300, 42);
         ui->frameBackground->setGeometry(0, 0, width(), height());
         if (m_iCheckState == Qt::Checked) {
@@ -149,10 +146,7 @@ void NameCircleWidget::updateLayout()
         layoutParticipantRow();
         break;
     default: // 1, the chip
-        for (QWidget* w : {static_cast<QWidget*>(ui->toolButtonRaiseHand), static_cast<QWidget*>(ui->toolButtonMic),
-                           static_cast<QWidget*>(ui->toolButtonCamera), static_cast<QWidget*>(ui->toolButtonMore),
-                           static_cast<QWidget*>(ui->labelRole)})
-            w->hide();
+        hideParticipantParts();
         resize(75, 80);
         ui->frameBackground->setGeometry(0, 0, width(), height());
         ui->labelName->setText(GetDisplayShortStr(m_contact.GetFullName(), 75, ui->labelName->font()));
@@ -165,6 +159,14 @@ void NameCircleWidget::updateLayout()
     // The initials sit on the circle.
     ui->labelSurname->setGeometry(ui->toolButton->geometry());
     ui->labelSurname->raise();
+}
+
+void NameCircleWidget::hideParticipantParts()
+{
+    for (QWidget* w : {static_cast<QWidget*>(ui->toolButtonRaiseHand), static_cast<QWidget*>(ui->toolButtonMic),
+                       static_cast<QWidget*>(ui->toolButtonCamera), static_cast<QWidget*>(ui->toolButtonMore),
+                       static_cast<QWidget*>(ui->labelRole)})
+        w->hide();
 }
 
 void NameCircleWidget::layoutParticipantRow()

@@ -52,6 +52,7 @@ protected:
 
 private:
     void layoutParticipantRow();
+    void hideParticipantParts();
     void setHoverBackground(const QString& color);
 
     Ui::NameCircleWidget* ui;

@@ -2,6 +2,7 @@
 #include "enterprisecontact.h"
 #include "mainuicontactlistfrm.h"
 #include "namecirclewidget.h"
+#include "pinyinfortests.h"
 #include "qglobaldata.h"
 #include "testenv.h"
 
@@ -23,19 +24,11 @@ namespace {
 // The hub's contact list for one test, in the hub's order.
 class PickerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        QMap<QString, QString>& map = QGlobalData::Instance()->m_mapPinYin;
-        m_savedPinyin = map;
-        map.insert(QStringLiteral("张"), QStringLiteral("zhang1"));
-        map.insert(QStringLiteral("三"), QStringLiteral("san1"));
-    }
     void TearDown() override
     {
         QList<EnterpriseContact*>& list = *QGlobalData::Instance()->GetContactList();
         qDeleteAll(list);
         list.clear();
-        QGlobalData::Instance()->m_mapPinYin = m_savedPinyin;
     }
     void SetContacts(const QStringList& names)
     {
@@ -53,7 +46,7 @@ protected:
         picker.setContactList();
         ASSERT_TRUE(SpinUntil([&] { return done.count() > 0; }));
     }
-    QMap<QString, QString> m_savedPinyin;
+    ScopedPinyin m_pinyin;
 };
 
 QWidget* Area(ContactList& picker)
@@ -61,15 +54,21 @@ QWidget* Area(ContactList& picker)
     return picker.findChild<QWidget*>(QStringLiteral("frameListScrollArea"));
 }
 
-// The rows and headers shown, top to bottom.
+// The rows or headers shown, top to bottom.
+template <typename T>
+QList<T*> ShownInList(ContactList& picker)
+{
+    QList<T*> shown;
+    for (T* w : Area(picker)->findChildren<T*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!w->isHidden())
+            shown.append(w);
+    std::sort(shown.begin(), shown.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    return shown;
+}
+
 QList<NameCircleWidget*> ShownRows(ContactList& picker)
 {
-    QList<NameCircleWidget*> rows;
-    for (NameCircleWidget* row : Area(picker)->findChildren<NameCircleWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (!row->isHidden())
-            rows.append(row);
-    std::sort(rows.begin(), rows.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
-    return rows;
+    return ShownInList<NameCircleWidget>(picker);
 }
 
 QStringList ShownNames(ContactList& picker)
@@ -82,12 +81,7 @@ QStringList ShownNames(ContactList& picker)
 
 QList<QLabel*> ShownHeaders(ContactList& picker)
 {
-    QList<QLabel*> headers;
-    for (QLabel* l : Area(picker)->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
-        if (!l->isHidden())
-            headers.append(l);
-    std::sort(headers.begin(), headers.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
-    return headers;
+    return ShownInList<QLabel>(picker);
 }
 
 QStringList IndexButtons(ContactList& picker)

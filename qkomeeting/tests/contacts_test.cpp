@@ -1,6 +1,7 @@
 #include "enterprisecontact.h"
 #include "keyreceiver.h"
 #include "labelforimage.h"
+#include "pinyinfortests.h"
 #include "qglobaldata.h"
 
 #include <KoMeetingApi/KoMeetingApi.h>
@@ -17,21 +18,9 @@
 
 namespace {
 
-// Pinyin readings for the names below (the built-in table is empty).
 class PinyinFixture : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        QMap<QString, QString>& map = QGlobalData::Instance()->m_mapPinYin;
-        m_saved = map;
-        map.insert(QStringLiteral("张"), QStringLiteral("zhang1"));
-        map.insert(QStringLiteral("三"), QStringLiteral("san1"));
-        map.insert(QStringLiteral("李"), QStringLiteral("li3"));
-        map.insert(QStringLiteral("四"), QStringLiteral("si4"));
-        map.insert(QStringLiteral("长"), QStringLiteral("chang2,zhang3"));
-    }
-    void TearDown() override { QGlobalData::Instance()->m_mapPinYin = m_saved; }
-    QMap<QString, QString> m_saved;
+    ScopedPinyin m_pinyin;
 };
 
 MeetingContact Entry(int32_t entry, int64_t customer, const char* nickname, const char* second)
