@@ -179,7 +179,9 @@ void ContactList::slotAddOneLabel(EnterpriseContact* pEC)
     row->resize(300, 42);
     row->move(0, m_iRunningPos);
     m_iRunningPos += row->height() + kGap;
-    row->setHeadColor(QGlobalData::Instance()->GetHeadColorIndex(pEC->GetCustomerID(), std::string(), 0));
+    // The hub keys colours on the last argument: the customer id goes there.
+    const int id = pEC->GetCustomerID();
+    row->setHeadColor(QGlobalData::Instance()->GetHeadColorIndex(id, std::string(), id));
     row->setMode(0);
     row->setCheckState(isSelected(pEC->GetCustomerID()) ? Qt::Checked : Qt::Unchecked);
     row->updateLayout();
@@ -391,7 +393,7 @@ void ContactList::updateSelectedPanel()
         NameCircleWidget* chip = m_mapSelectedWidget.value(id);
         if (!chip)
             continue;
-        chip->setHeadColor(QGlobalData::Instance()->GetHeadColorIndex(id, std::string(), 0));
+        chip->setHeadColor(QGlobalData::Instance()->GetHeadColorIndex(id, std::string(), id));
         chip->resize(50, 80);
         chip->layoutAsChip(50);
         chip->move((k % kChipColumns) * kChipPitchX, (k / kChipColumns) * kChipPitchY);

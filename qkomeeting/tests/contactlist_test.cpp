@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -224,6 +225,14 @@ TEST_F(PickerTest, SelectionShowsChipsFivePerRow)
         EXPECT_EQ(chip->pos(), QPoint((k % 5) * 75, (k / 5) * 80));
         EXPECT_EQ(chip->mode(), 1);
     }
+    // Each contact has its colour, the same in its row and its chip.
+    QSet<int> colours;
+    for (const QString& name : order) {
+        colours.insert(RowNamed(picker, name)->headColor());
+        EXPECT_EQ(chipOf(name)->headColor(), RowNamed(picker, name)->headColor()) << name.toStdString();
+    }
+    EXPECT_EQ(colours.size(), 4);
+
     Toggle(RowNamed(picker, QStringLiteral("Ann")));
     EXPECT_EQ(counter->text(), QStringLiteral("已选择（5人）"));
     EXPECT_EQ(chipOf(QStringLiteral("Ann")), nullptr);
