@@ -163,3 +163,21 @@ TEST(ComboBoxListForMainUi, ListShowsOnlyWithEntriesAndHidesOnRequest)
     box.hide();
     EXPECT_FALSE(box.popupList()->isVisible());
 }
+
+TEST(ComboBoxListForMainUi, PaintedBorderCanBeHidden)
+{
+    QWidget page;
+    ComboBoxListForMainUi box(&page);
+    box.resize(200, 32);
+    box.addItem(QStringLiteral("123 456 789"));
+    // The left edge halfway down: border colour, or the white fill without one.
+    auto edge = [&box] {
+        const QImage image = box.grab().toImage();
+        return QColor(image.pixel(0, 16));
+    };
+    const QColor shown = edge();
+    EXPECT_LT(shown.red(), 250);
+    EXPECT_GT(shown.red(), 0xC0);
+    box.setShowBorder(false);
+    EXPECT_EQ(edge(), QColor(Qt::white));
+}
