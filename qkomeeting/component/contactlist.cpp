@@ -198,21 +198,23 @@ void ContactList::onAddLabelFinish()
     ui->frameListScrollArea->resize(ui->frameList->width(), m_iRunningPos);
     ui->frameListScrollArea->installEventFilter(this);
     refreshUI(true);
-    buildAlphabetBar();
+    // A search that cut the fill short lists only its matches; the bar
+    // still offers every letter of the whole list.
+    buildAlphabetBar(m_qstrSearchText.isEmpty() ? m_lsSearchContact : HubContacts());
     ui->frameAlphabetAZ->raise();
 }
 
-QMap<QString, QList<EnterpriseContact*>> ContactList::groupByLetter() const
+QMap<QString, QList<EnterpriseContact*>> ContactList::groupByLetter(const QList<EnterpriseContact*>& contacts)
 {
     QMap<QString, QList<EnterpriseContact*>> groups;
-    for (EnterpriseContact* contact : m_lsSearchContact)
+    for (EnterpriseContact* contact : contacts)
         groups[GroupLetter(contact)].append(contact);
     return groups;
 }
 
 void ContactList::refreshUI(bool resizeList)
 {
-    const QMap<QString, QList<EnterpriseContact*>> groups = groupByLetter();
+    const QMap<QString, QList<EnterpriseContact*>> groups = groupByLetter(m_lsSearchContact);
     for (QLabel* header : qAsConst(m_mapAlphabetLabel))
         header->hide();
     for (NameCircleWidget* row : qAsConst(m_mapFullnameCheckWidget)) {
@@ -248,9 +250,9 @@ void ContactList::refreshUI(bool resizeList)
     }
 }
 
-void ContactList::buildAlphabetBar()
+void ContactList::buildAlphabetBar(const QList<EnterpriseContact*>& contacts)
 {
-    const QMap<QString, QList<EnterpriseContact*>> groups = groupByLetter();
+    const QMap<QString, QList<EnterpriseContact*>> groups = groupByLetter(contacts);
     qDeleteAll(m_lsAlphabetButtons);
     m_lsAlphabetButtons.clear();
     ui->pushButtonA->hide();

@@ -55,13 +55,13 @@ protected:
 private:
     void clearList();
     void refreshUI(bool resizeList);
-    void buildAlphabetBar();
+    void buildAlphabetBar(const QList<EnterpriseContact*>& contacts);
     bool isSelected(int customerId) const;
     void addSelectedContact(const EnterpriseContact& contact);
     void removeSelectedContact(int customerId);
     void updateSelectedPanel();
     void scrollByWheel(int delta);
-    QMap<QString, QList<EnterpriseContact*>> groupByLetter() const;
+    static QMap<QString, QList<EnterpriseContact*>> groupByLetter(const QList<EnterpriseContact*>& contacts);
 
     Ui::ContactList* ui;
     QLabel* m_pNoSearchResult = nullptr;

@@ -346,6 +346,26 @@ TEST_F(PickerTest, SecondLoadDuringAFillListsEachContactOnce)
     ASSERT_TRUE(SpinUntil([&] { return ShownNames(other).size() == 30; }));
 }
 
+TEST_F(PickerTest, SearchDuringAFillListsItsMatchesOnly)
+{
+    QStringList names;
+    for (char c = 'Z'; c >= 'A'; --c)
+        names << QStringLiteral("%1ndy").arg(QChar(c));
+    SetContacts(names);
+    ContactList picker;
+    QSignalSpy added(&picker, &ContactList::sigAddOneLabel);
+    QSignalSpy done(&picker, &ContactList::addLabelFinish);
+    picker.setContactList();
+    ASSERT_TRUE(SpinUntil([&] { return added.count() >= 3; }));
+    Search(picker, QStringLiteral("Kn"));
+    SpinUntil([] { return false; }, 300); // a fill that went on would add rows now
+    EXPECT_EQ(ShownNames(picker), QStringList{QStringLiteral("Kndy")});
+    EXPECT_EQ(done.count(), 0);
+    Search(picker, QString());
+    EXPECT_EQ(ShownNames(picker).size(), 26);
+    EXPECT_EQ(IndexButtons(picker).size(), 26); // the bar offers every letter
+}
+
 TEST_F(PickerTest, EmptyListStartsNoFill)
 {
     SetContacts({});
