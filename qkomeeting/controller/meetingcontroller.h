@@ -97,10 +97,12 @@ public:
     static qint64 LaunchUploadProgram();
     void StartUpLoadLogFileApp();
     void KillUpLoadLogFileApp();
-    void WriteReportIni();
-    void WriteReportAccountKeys();
-    void WriteReportMeetingIdAsync();
-    void RunDetachedTask();
+    // The report keys read only the middle layer: start-up writes them
+    // before the controller exists.
+    static void WriteReportIni();
+    static void WriteReportAccountKeys();
+    static void WriteReportMeetingIdAsync();
+    static void RunDetachedTask();
     // "<user data>/log/SystemInfo.txt": /etc/os-release, /proc/cpuinfo and
     // /proc/meminfo as they stand.
     static QString SystemInfoPath();

@@ -218,8 +218,10 @@ int KoMeetingMain(int argc, char* argv[])
     qDebug() << "[APP]client mutex:" << (running != nullptr);
     InstallEndSignals();
 
-    // 20-24: upload program, start report, style.
+    // 20-24: report keys, upload program, system information, start report, style.
+    MeetingController::WriteReportIni();
     StartUploadProgram();
+    MeetingController::RunDxDiag();
     SystemInfoManager::GetInstance()->Start();
     ReportAppStartEvent();
     app->setStyleSheet(QStringLiteral("QPushButton, QCheckBox { outline: none }"));
