@@ -233,11 +233,11 @@ std::string CKoAccountHelper::GetMeetingUserId()
     return MD5(DeviceId() + std::to_string(CGlobal::Instance().GetDeviceType()) + GetCustomerId());
 }
 
-std::string CKoAccountHelper::GetMeetingUserId(const std::string& deviceId, int deviceType, int customerId)
+std::string CKoAccountHelper::GetMeetingUserId(CCustomerInfo info)
 {
-    qDebug() << "[ACC]GetMeetingUserId device_id:" << QString::fromStdString(deviceId)
-             << ",device_type:" << deviceType << ",customer_id:" << customerId;
-    return MD5(deviceId + std::to_string(deviceType) + std::to_string(customerId));
+    qDebug() << "[ACC]GetMeetingUserId device_id:" << QString::fromStdString(info.device_id)
+             << ",device_type:" << info.device_type << ",customer_id:" << info.customer_id;
+    return MD5(info.device_id + std::to_string(info.device_type) + std::to_string(info.customer_id));
 }
 
 std::string CKoAccountHelper::base64_encode(const unsigned char* data, unsigned int length)

@@ -359,9 +359,7 @@ const BroadcastRow kBroadcastRows[] = {
     {"030611", [](CKoSignalHelper&, const CustomerInfoUpdateBroadcast&, Record&) { emit Sig()->sigShareWndResume(); }},
     {"030730",
      [](CKoSignalHelper&, const CustomerInfoUpdateBroadcast& b, Record&) {
-         const CCustomerInfo& c = b.customer;
-         const std::string uid =
-             CKoAccountHelper::GetInstance().GetMeetingUserId(c.device_id, c.device_type, c.customer_id);
+         const std::string uid = CKoAccountHelper::GetInstance().GetMeetingUserId(b.customer);
          qDebug() << "USER_INFO_UPDATE_MODIFY_COMMENTS_PRIVILEGE";
          emit Sig()->sigUpdateCommentRights4Windows(Param(b.event_param), QString::fromStdString(uid));
      }},

@@ -278,10 +278,16 @@ TEST_F(DeviceIdTest, MeetingUserIds)
     Start();
     CKoAccountHelper& a = CKoAccountHelper::GetInstance();
     // md5("dev" "3" "7")
-    EXPECT_EQ(a.GetMeetingUserId("dev", 3, 7), CKoAccountHelper::MD5("dev37"));
+    CCustomerInfo peer;
+    peer.device_id = "dev";
+    peer.device_type = 3;
+    peer.customer_id = 7;
+    EXPECT_EQ(a.GetMeetingUserId(peer), CKoAccountHelper::MD5("dev37"));
     EXPECT_EQ(CKoAccountHelper::MD5(""), "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(CKoAccountHelper::MD5("abc"), "900150983cd24fb0d6963f7d28e17f72");
-    EXPECT_NE(a.GetMeetingUserId("devA", 3, 7), a.GetMeetingUserId("devB", 3, 7));
+    CCustomerInfo other = peer;
+    other.device_id = "devB";
+    EXPECT_NE(a.GetMeetingUserId(peer), a.GetMeetingUserId(other));
     EXPECT_EQ(a.GetMeetingUserId(), CKoAccountHelper::MD5(a.DeviceId() + std::to_string(g().GetDeviceType()) + a.GetCustomerId()));
 }
 

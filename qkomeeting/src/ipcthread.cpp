@@ -1,4 +1,5 @@
 #include "ipcthread.h"
+#include "meetingcontroller.h"
 
 #include "logmask.h"
 #include "qglobalfunc.h"
@@ -374,6 +375,8 @@ bool IsKoMeetingProcessExist(QString roomId, QString roomPwd, qint64* sendResult
     if (!hub->m_pAppManager) {
         hub->m_pAppManager = new VelmoraAppManager();
         hub->m_pAppManager->velmoraInitialize();
+        // The meeting controller follows the application manager.
+        MeetingController::GetInstance();
     }
     channel->CreateServer();
     QObject::connect(channel, &IPCThread::sigInvite, hub->m_pAppManager, &VelmoraAppManager::OnInvite);

@@ -91,6 +91,33 @@ public:
     QMutex m_mutexUserVideo{QMutex::Recursive};
     // Live toasts, newest first (at most five).
     QList<Toast*> m_listToast;
+    // A share-code share is under way.
+    bool m_bShareCodeSharing = false;
+    // The application ends when the meeting room closes.
+    bool m_bExitAPP = false;
+    // A whiteboard was open in the meeting, and the folder of its pages.
+    bool m_bWhiteBoard = false;
+    QString m_qstrWBPagePath;
+    // Meeting-wide state kept from the middle layer's signals.
+    bool m_bMeetingLocked = false;
+    bool m_bCommentsRoom = false;
+    int m_iEditControl = 2; // annotation rights: edit control, editor name, board edit
+    int m_iEditorName = 1;
+    int m_iBoardEdit = 1;
+    std::string m_strSignInCreatorId;
+    QString m_qstrSignShortUrl;
+    std::string m_strSignCode;
+    int64_t m_i64SignStartTime = 0;
+    bool m_bSignStatus = false;
+    bool m_bStartCheckIn = false;
+    uint64_t m_u64MeetingTimeStart = 0; // ms tick of the meeting timer's start, 0 stopped
+    int m_iRealCountdown = -1;
+    bool m_bMeetingTimeRunning = false;
+    // The meeting's elapsed ms at the last synchronisation, the local tick
+    // (ms) then (-1 before the first), the free-meeting length (minutes).
+    int64_t m_i64MeetingElapsedMs = 0;
+    int64_t m_i64MeetingSyncTick = -1;
+    int64_t m_i64FreeMeetingLength = 0;
 
     // ---- enterprise contacts (qglobaldata_contacts.cpp) ---------------------
     // The contacts of the logged-on user's enterprise, owned by the hub.
@@ -144,6 +171,25 @@ signals:
     void sigNoUpdate();
     // Connected by the application manager; nothing emits it.
     void sigUpgradeDownloadFinished();
+    // The meeting room window ended its meeting.
+    void sigExitMeetingRoom(int iExitCode);
+    // A page change request of the client's windows (APP_MSG_* ids).
+    void sigAppUIMsg(int msg, void* param);
+    void sigJoinMeetingSuccess();
+    // Keep the machine awake while a meeting runs.
+    void sigUnSleepMac(bool bUnSleep);
+    // The RTC room was left: a new join may start.
+    void sigCanJoinMeeting();
+    void sigRtcErrAudio();
+    void sigUpdateAnnonateRight(int editControl, int editorName, int boardEdit);
+    void sigSigninStatusChange();
+    void sigMeetingTimeStart();
+    void sigMeetingTimeStop();
+    void sigShowMeetingTimeLimit(bool bShow);
+    // One caption line (one of the two texts set) and one summary chunk.
+    void sigShowSubtitleMsg(QString strWordID, QString strUserID, qlonglong i64TS, QString strName, QString strMsgCh,
+                            QString strMsgEn);
+    void sigShowAISummary(QString strMsg, bool isStream, bool isEnd, int nResult);
     // Contacts: asked of the worker, its answer, the list renewed.
     void sigSDKThreadReqGetContactList();
     void sigSDKThreadRespGetContactList(MeetingContactsInfo* info);

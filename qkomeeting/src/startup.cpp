@@ -6,6 +6,7 @@
 #include "ipchelper.h"
 #include "ipcthread.h"
 #include "logmask.h"
+#include "meetingcontroller.h"
 #include "qglobaldata.h"
 #include "qmyglobalapplication.h"
 #include "systeminfomanager.h"
@@ -76,19 +77,9 @@ bool AskConsent()
 
 void StartUploadProgram()
 {
-    QString program = CGlobal::GetProgramPath() + QStringLiteral("/KoMeetingSvc");
-    const QStringList args = {QString::number(CGlobal::m_startType),
-                              QString::number(CGlobal::Instance().GetAppEnv())};
-    // It outlives the client; it must not hold the client's output open.
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(args);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    qint64 pid = 0;
-    const bool ok = QFileInfo(program).isExecutable() && process.startDetached(&pid);
-    qDebug() << "[APP]StartUpLoadLogFileApp:" << program << ",ok:" << ok << ",pid:" << pid;
+    const qint64 pid = MeetingController::LaunchUploadProgram();
+    qDebug() << "[APP]StartUpLoadLogFileApp:" << MeetingController::UploadProgramPath() << ",ok:" << (pid != 0)
+             << ",pid:" << pid;
 }
 
 void ReportAppStartEvent()
@@ -227,8 +218,10 @@ int KoMeetingMain(int argc, char* argv[])
     qDebug() << "[APP]client mutex:" << (running != nullptr);
     InstallEndSignals();
 
-    // 20-24: upload program, start report, style.
+    // 20-24: report keys, upload program, system information, start report, style.
+    MeetingController::WriteReportIni();
     StartUploadProgram();
+    MeetingController::RunDxDiag();
     SystemInfoManager::GetInstance()->Start();
     ReportAppStartEvent();
     app->setStyleSheet(QStringLiteral("QPushButton, QCheckBox { outline: none }"));

@@ -11,6 +11,7 @@
 #include <string>
 
 #include <KoAccount/KoAccount.h>
+#include <KoMTGSignalV103/IMTGSignal.h>
 
 #include "komeetingdll/komeetingdll_global.h"
 
@@ -211,8 +212,8 @@ public:
     std::string GetUUID() const { return m_strUuid; }
     static std::string MD5(std::string text);
     std::string GetMeetingUserId();
-    // The meeting user id of a participant (device id, device type, customer id).
-    std::string GetMeetingUserId(const std::string& deviceId, int deviceType, int customerId);
+    // The meeting user id of a participant record.
+    std::string GetMeetingUserId(CCustomerInfo info);
     static std::string base64_encode(const unsigned char* data, unsigned int length);
     static std::string base64_decode(const std::string& text);
     QString GetRandomMac();

@@ -1,0 +1,99 @@
+#include "meetingcontroller.h"
+
+#include "ckosignallistener.h"
+#include "common/utility.h"
+#include "qglobaldata.h"
+#include "svcsettings.h"
+
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/koaccounthelper.h>
+#include <platform/errors.h>
+#include <platform/sync.h>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QInputDialog>
+#include <QLineEdit>
+
+MeetingController* MeetingController::GetInstance()
+{
+    // Never deleted: windows and helper threads keep reaching it until exit.
+    static MeetingController* instance = new MeetingController();
+    return instance;
+}
+
+MeetingController::MeetingController()
+{
+    connect(CKoSignalListener::GetInstance(), &CKoSignalListener::PostMsg, this,
+            &MeetingController::on_middleLayerPostMsg, Qt::AutoConnection);
+    InitSDKSlotMap();
+
+    // Held for the life of the process: the upload program watches it.
+    const char* mutexName = IsNewSkin() ? komeetingsvc::kChatClientMutex : komeetingsvc::kMeetingClientMutex;
+    m_hClientMutex = CreateMutexA(nullptr, TRUE, mutexName);
+    if (!m_hClientMutex)
+        qCritical() << "[APP]MeetingController CreateMutex" << mutexName << "failed, error:" << GetLastError();
+
+    connect(&m_timer, &QTimer::timeout, this, &MeetingController::slTimer);
+    m_timer.start(100);
+
+    connect(QGlobalData::Instance(), &QGlobalData::sigExitMeetingRoom, this,
+            [this](int iExitCode) {
+                qInfo() << "sigExitMeetingRoom, iExitCode:" << iExitCode;
+                slotCloseMeetingRoom(iExitCode);
+            },
+            Qt::AutoConnection);
+
+    CKoAccountHelper::GetInstance().setCallback(this);
+}
+
+MeetingController::~MeetingController()
+{
+    m_timer.stop();
+    m_timer.disconnect();
+    // The account client must not call a controller that is gone.
+    CKoAccountHelper::GetInstance().setCallback(nullptr);
+    if (m_hClientMutex)
+        CloseHandle(m_hClientMutex);
+}
+
+void MeetingController::SetShareCodeParam(QString shareCode, bool shareAudio)
+{
+    m_qstrShareCode = shareCode;
+    m_bShareAudio = shareAudio;
+}
+
+int MeetingController::JoinTipOffsetY(const QWidget* parent)
+{
+    return parent && parent->inherits("MainUIMeetingJoinWgt") ? -135 : -35;
+}
+
+void MeetingController::AppExit()
+{
+    if (m_appExit) {
+        m_appExit();
+        return;
+    }
+    QGlobalData::AppHandleExit();
+}
+
+void MeetingController::Schedule(int ms, std::function<void()> task)
+{
+    if (m_schedule) {
+        m_schedule(ms, std::move(task));
+        return;
+    }
+    QTimer::singleShot(ms, this, std::move(task));
+}
+
+bool MeetingController::AskPassword(QString& password)
+{
+    if (m_passwordPrompt)
+        return m_passwordPrompt(password);
+    bool ok = false;
+    const QString typed = QInputDialog::getText(nullptr, QStringLiteral("会议密码"), QStringLiteral("请输入会议密码"),
+                                                QLineEdit::Password, QString(), &ok);
+    if (ok)
+        password = typed;
+    return ok;
+}

@@ -1,0 +1,206 @@
+// Joins by number through the real middle layer (account client, signalling
+// controller and adapter, web API) against the local cloud: the answers come
+// back as listener messages and the controller acts on them.
+#include "ckosignallistener.h"
+#include "controllerfixture.h"
+#include "qglobaldata.h"
+
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/ckoassistanthelper.h>
+#include <komeetingdll/globalsubtitledata.h>
+#include <komeetingdll/komsgids.h>
+#include <localcloud/cloudhttp.h>
+#include <localcloud/localcloudscript.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+class ControllerCloudTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CGlobal& g = CGlobal::Instance();
+        CGlobal::m_startType = 0;
+        script = std::make_unique<localcloud::LocalCloudScript>();
+        ASSERT_TRUE(script->ok());
+        // This cloud's private rooms, also in the configuration it hands out.
+        // The cloud's own configuration with these ranges stored in its place.
+        Json::Value none, reply;
+        ASSERT_EQ(localcloud::PostJson("/meeting/getSysConfiguration", none, reply), 200);
+        Json::Value config = reply.isMember("data") ? reply["data"] : reply;
+        ASSERT_TRUE(config.isMember("private_room_range")) << reply.toStyledString();
+        const QString ranges = QStringLiteral(R"([{"f":912000000,"t":912999999}])");
+        config["private_room_range"] = ranges.toStdString();
+        ASSERT_TRUE(script->put("config", "sys", config));
+        g.SetSignalSysCfgPrivateRoomRangeJson(ranges);
+        CKoSignalListener* listener = CKoSignalListener::GetInstance();
+        CKoSignalHelper::GetInstance().SetListener(listener->Listener());
+        CKoAccountHelper::GetInstance().SetListener(listener->Listener());
+        QObject::connect(listener, &CKoSignalListener::PostMsg, &context,
+                         [this](KoMsgPayload p) { ids.push_back(p.msg()); });
+        QObject::connect(listener, &CKoSignalListener::ToastMsg, &context,
+                         [this](QString text, int, int) { toasts << text; });
+        QGlobalData::Instance()->m_bExitAPP = false;
+
+        mc = std::make_unique<MeetingController>();
+        mc->StopTimerForTesting();
+        mc->SetAppExitForTesting([this] { ++exits; });
+        mc->SetMeetingRoomFactory([this] {
+            auto* room = new RecordingRoom;
+            rooms.emplace_back(room);
+            return room;
+        });
+        mc->SetPasswordPrompt([this](QString& pwd) {
+            ++prompts;
+            pwd = promptAnswer;
+            return !promptAnswer.isEmpty();
+        });
+    }
+    void TearDown() override
+    {
+        if (mc && mc->GetMeetingRoomWidget()) {
+            CKoSignalHelper::GetInstance().LeaveMeetingReq();
+            emit QGlobalData::Instance()->sigExitMeetingRoom(0);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SpinUntil([] { return false; }, 300);
+        CKoSignalHelper::WaitForSysConfigStoreForTesting();
+        mc.reset();
+        for (QPointer<RecordingRoom>& room : rooms)
+            delete room.data();
+        CKoSignalHelper::GetInstance().SetListener(nullptr);
+        CKoAccountHelper::GetInstance().SetListener(nullptr);
+    }
+    void SeedMeeting(const std::string& number, bool running, const std::string& password)
+    {
+        Json::Value m;
+        m["meeting_id"] = number;
+        m["running"] = running;
+        m["global_meeting_id"] = "g-" + number;
+        m["password"] = password;
+        m["theme"] = "Cloud test";
+        m["room_name"] = "会议室" + number;
+        m["host_customer_id"] = 0;
+        ASSERT_TRUE(script->put("meeting", number, m));
+        ASSERT_TRUE(script->put("run", "g-" + number, Json::Value(number)));
+    }
+    int Join(const QString& number)
+    {
+        QString room = number, name = QStringLiteral("Cloud");
+        return mc->JoinMeeting(name, room, false, true, nullptr);
+    }
+    bool Seen(int id) const { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+
+    km::test::TempHome home;
+    ClientFixture client;
+    std::unique_ptr<localcloud::LocalCloudScript> script;
+    QObject context;
+    std::vector<int> ids;
+    QStringList toasts;
+    std::unique_ptr<MeetingController> mc;
+    std::vector<QPointer<RecordingRoom>> rooms;
+    int prompts = 0;
+    QString promptAnswer;
+    int exits = 0;
+};
+
+} // namespace
+
+TEST_F(ControllerCloudTest, JoinByNumberHandsTheMeetingToARoom)
+{
+    SeedMeeting("912000001", true, "");
+    ASSERT_EQ(Join(QStringLiteral("912000001")), 0);
+    ASSERT_TRUE(SpinUntil([&] { return mc->GetMeetingRoomWidget() != nullptr; }, 15000));
+    EXPECT_TRUE(Seen(WM_JOINED_MEETING));
+    EXPECT_EQ(rooms.size(), 1u);
+    EXPECT_EQ(rooms[0]->inits, 1);
+}
+
+TEST_F(ControllerCloudTest, PasswordMeetingAsksForThePassword)
+{
+    SeedMeeting("912000002", true, "2580");
+    promptAnswer = QStringLiteral("2580");
+    ASSERT_EQ(Join(QStringLiteral("912000002")), 0);
+    ASSERT_TRUE(SpinUntil([&] { return mc->GetMeetingRoomWidget() != nullptr; }, 15000));
+    EXPECT_TRUE(Seen(WM_SIGNAL_REQUEST_FAILED));
+    EXPECT_EQ(prompts, 1);
+}
+
+TEST_F(ControllerCloudTest, RefusedJoins)
+{
+    // Not started: the number still goes into the history.
+    SeedMeeting("912000003", false, "");
+    ASSERT_EQ(Join(QStringLiteral("912000003")), 0);
+    EXPECT_TRUE(SpinUntil([&] { return Seen(WM_SIGNAL_MEETING_NOT_STARTED); }, 15000));
+
+    // Unknown number.
+    ASSERT_EQ(Join(QStringLiteral("912999999")), 0);
+    EXPECT_TRUE(SpinUntil([&] { return toasts.contains(QStringLiteral("会议号无效")); }, 15000));
+
+    // Full: the join is refused with the capacity box.
+    SeedMeeting("912000004", true, "");
+    Json::Value full;
+    full["path"] = "signal:join";
+    full["code"] = 100023;
+    full["times"] = 1;
+    ASSERT_TRUE(script->inject(full));
+    ModalAnswerer answer("MainUIMessageBox", QDialog::Rejected);
+    ASSERT_EQ(Join(QStringLiteral("912000004")), 0);
+    EXPECT_TRUE(SpinUntil([&] { return Seen(WM_SIGNAL_ERROR_100023); }, 15000));
+    EXPECT_TRUE(SpinUntil([&] { return !answer.texts.isEmpty(); }, 5000));
+    EXPECT_TRUE(answer.texts.contains(QStringLiteral("最大")));
+    EXPECT_EQ(mc->GetMeetingRoomWidget(), nullptr);
+}
+
+// Caption lines and summary chunks pushed by the cloud's assistant service
+// reach the controller on the assistant library's thread and come out as
+// the hub's signals on the UI thread.
+TEST_F(ControllerCloudTest, AssistantPushesBecomeCaptionsAndSummary)
+{
+    CKoAssistantHelper& assistant = CKoAssistantHelper::GetInstance();
+    assistant.Connect();
+    ASSERT_TRUE(SpinUntil([&] { return assistant.IsConnected(); }, 15000));
+    QGlobalData* ui = QGlobalData::Instance();
+    QSignalSpy captions(ui, &QGlobalData::sigShowSubtitleMsg);
+    QSignalSpy summary(ui, &QGlobalData::sigShowAISummary);
+    auto push = [&](const char* api, const char* group, const std::string& message) {
+        Json::Value body, reply;
+        body["api"] = api;
+        body["groupId"] = group;
+        body["message"] = message;
+        return localcloud::PostJson("/_script/assistantPush", body, reply) == 200 && reply["sent"].asInt() >= 1;
+    };
+
+    ASSERT_TRUE(push("speech.msg.push", "en-1",
+                     R"({"msgCtx":"  hello  ","name":"Ann","wordId":"w1","uuId":"u1","msgTime":123})"));
+    ASSERT_TRUE(SpinUntil([&] { return captions.count() == 1; }, 10000));
+    EXPECT_EQ(captions[0][0].toString(), QStringLiteral("w1"));
+    EXPECT_EQ(captions[0][1].toString(), QStringLiteral("u1"));
+    EXPECT_EQ(captions[0][2].toLongLong(), 123);
+    EXPECT_EQ(captions[0][3].toString(), QStringLiteral("Ann"));
+    EXPECT_EQ(captions[0][4].toString(), QString());
+    EXPECT_EQ(captions[0][5].toString(), QStringLiteral("hello"));
+
+    CGlobalSubtitleData::nAISummaryRoundId = 77;
+    CGlobalSubtitleData::mapAISummaryInfo.clear();
+    ASSERT_TRUE(push("summary.msg.push", "sum-1",
+                     R"({"stream":1,"end":0,"roundId":76,"msgTime":4,"msgCtx":"old","result":0})"));
+    ASSERT_TRUE(push("summary.msg.push", "sum-1",
+                     R"({"stream":1,"end":1,"roundId":77,"msgTime":5,"msgCtx":"## **要点** `a` __b__","result":0})"));
+    ASSERT_TRUE(SpinUntil([&] { return summary.count() == 1; }, 10000));
+    EXPECT_EQ(summary[0][0].toString(), QStringLiteral("要点 a b"));
+    EXPECT_TRUE(summary[0][1].toBool());
+    EXPECT_TRUE(summary[0][2].toBool());
+    EXPECT_EQ(CGlobalSubtitleData::mapAISummaryInfo.value(5), QStringLiteral("要点 a b"));
+    EXPECT_FALSE(CGlobalSubtitleData::mapAISummaryInfo.contains(4));
+    EXPECT_TRUE(CGlobalSubtitleData::bAISummaryFlowEnd);
+    assistant.Disconnect();
+}

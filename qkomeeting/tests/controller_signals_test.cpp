@@ -1,0 +1,232 @@
+// The controller's reactions to the middle layer's meeting-wide signals.
+#include "controllerfixture.h"
+
+#include "qglobaldata.h"
+
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/sdksignal.h>
+
+#include <QSignalSpy>
+
+#include <thread>
+
+namespace {
+
+class ControllerSignalsTest : public ControllerTest {
+protected:
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        GiveAnonymousSession();
+        QGlobalData* ui = QGlobalData::Instance();
+        ui->m_iEditControl = 2;
+        ui->m_iEditorName = 1;
+        ui->m_iBoardEdit = 1;
+        ui->m_strSignInCreatorId.clear();
+        ui->m_strSignCode.clear();
+        ui->m_bSignStatus = false;
+        ui->m_bMeetingTimeRunning = false;
+        ui->m_iRealCountdown = -1;
+        ui->m_u64MeetingTimeStart = 0;
+    }
+    SDKSignal* sdk() { return SDKSignal::GetInstance(); }
+};
+
+} // namespace
+
+TEST_F(ControllerSignalsTest, AnnotationRightsDefaultsAndToast)
+{
+    struct Case {
+        const char* name;
+        int storedBefore;
+        QString json;
+        bool toast;
+        int edit, editor, board;
+        bool emitted;
+        bool tipShown;
+    };
+    const Case cases[] = {
+        {"empty object gives the defaults", 1, "{}", false, 2, 1, 1, true, false},
+        {"all three keys", 2, R"({"current_edit_control":1,"editor_name":0,"en_board_edit":0})", false, 1, 0, 0, true,
+         false},
+        {"switched on with a toast", 1, R"({"current_edit_control":2})", true, 2, 1, 1, true, true},
+        {"switched off with a toast", 2, R"({"current_edit_control":1})", true, 1, 1, 1, true, true},
+        {"unchanged: no toast", 2, R"({"current_edit_control":2})", true, 2, 1, 1, true, false},
+        {"unknown keys ignored", 1, R"({"x":5,"editor_name":3})", false, 2, 3, 1, true, false},
+        {"not JSON changes nothing", 1, "{oops", true, 1, 7, 7, false, false},
+    };
+    QGlobalData* ui = QGlobalData::Instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui->m_iEditControl = c.storedBefore;
+        ui->m_iEditorName = 7;
+        ui->m_iBoardEdit = 7;
+        TipHook::Clear();
+        QSignalSpy updated(ui, &QGlobalData::sigUpdateAnnonateRight);
+        emit sdk()->sigCommentModiyRight(c.json, QStringLiteral("u-1"), c.toast);
+        EXPECT_EQ(ui->m_iEditControl, c.edit);
+        EXPECT_EQ(ui->m_iEditorName, c.editor);
+        EXPECT_EQ(ui->m_iBoardEdit, c.board);
+        EXPECT_EQ(updated.count(), c.emitted ? 1 : 0);
+        EXPECT_EQ(TipHook::Records().size(), c.tipShown ? 1 : 0);
+        if (c.tipShown) {
+            EXPECT_EQ(TipTexts()[0], c.edit == 2 ? QStringLiteral("开启了互动批注权限")
+                                                 : QStringLiteral("关闭了互动批注权限"));
+        }
+    }
+}
+
+TEST_F(ControllerSignalsTest, SignInKeysAndReminder)
+{
+    QGlobalData* ui = QGlobalData::Instance();
+    const std::string me = CKoAccountHelper::GetInstance().GetMeetingUserId();
+    struct Case {
+        const char* name;
+        QString json;
+        bool reminder;
+    };
+    const QString mine = QStringLiteral(R"({"creator_uuid":"%1","sign_code":"c1","status":0})")
+                             .arg(QString::fromStdString(me));
+    const Case cases[] = {
+        {"host's sign-in", R"({"creator_uuid":"other","sign_short_url":"http://127.0.0.1/s","sign_code":"c9",)"
+                           R"("sign_start_time":1700000000123,"status":0})",
+         true},
+        {"already signed in", R"({"creator_uuid":"other","status":1})", false},
+        {"launched here", mine, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui->m_bSignStatus = false;
+        ui->m_bStartCheckIn = true;
+        TipHook::Clear();
+        QSignalSpy changed(ui, &QGlobalData::sigSigninStatusChange);
+        emit sdk()->sigLanuchSignInBroadcast(c.json);
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_FALSE(ui->m_bStartCheckIn);
+        const bool reminder = TipTexts().contains(QStringLiteral("会议主持人发起签到流程，请点击下方按钮完成签到"));
+        EXPECT_EQ(reminder, c.reminder);
+    }
+    // The first case's values were kept by the later broadcasts where they had no key.
+    EXPECT_EQ(ui->m_qstrSignShortUrl, QStringLiteral("http://127.0.0.1/s"));
+    EXPECT_EQ(ui->m_i64SignStartTime, 1700000000123LL);
+    EXPECT_EQ(ui->m_strSignCode, "c1");
+
+    // Not JSON: nothing changes, nothing is emitted.
+    QSignalSpy changed(ui, &QGlobalData::sigSigninStatusChange);
+    emit sdk()->sigLanuchSignInBroadcast(QStringLiteral("nope"));
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(ui->m_strSignCode, "c1");
+}
+
+TEST_F(ControllerSignalsTest, MeetingTimerKeys)
+{
+    QGlobalData* ui = QGlobalData::Instance();
+    QSignalSpy started(ui, &QGlobalData::sigMeetingTimeStart);
+    QSignalSpy stopped(ui, &QGlobalData::sigMeetingTimeStop);
+
+    emit sdk()->sigTimeStart(QStringLiteral(R"({"timing_start":5,"countdown":10,"real_countdown":300})"));
+    EXPECT_TRUE(ui->m_bMeetingTimeRunning);
+    EXPECT_EQ(ui->m_iRealCountdown, 300);
+    EXPECT_NE(ui->m_u64MeetingTimeStart, 0u);
+    const uint64_t tick = ui->m_u64MeetingTimeStart;
+
+    // Only "countdown": running, countdown and start tick kept.
+    emit sdk()->sigTimeStart(QStringLiteral(R"({"countdown":99})"));
+    EXPECT_EQ(ui->m_iRealCountdown, 300);
+    EXPECT_EQ(ui->m_u64MeetingTimeStart, tick);
+    EXPECT_EQ(started.count(), 2);
+
+    emit sdk()->sigTimeStart(QStringLiteral("[broken"));
+    EXPECT_EQ(started.count(), 2);
+
+    emit sdk()->sigTimeStop();
+    EXPECT_FALSE(ui->m_bMeetingTimeRunning);
+    EXPECT_EQ(ui->m_iRealCountdown, -1);
+    EXPECT_EQ(ui->m_u64MeetingTimeStart, 0u);
+    EXPECT_EQ(stopped.count(), 1);
+}
+
+TEST_F(ControllerSignalsTest, LockNotStartedAndNoRight)
+{
+    QGlobalData* ui = QGlobalData::Instance();
+    emit sdk()->sigMeetingLock(true);
+    EXPECT_TRUE(ui->m_bMeetingLocked);
+    emit sdk()->sigMeetingLock(false);
+    EXPECT_FALSE(ui->m_bMeetingLocked);
+
+    emit sdk()->sigMeetingLockError();
+    ASSERT_EQ(scheduled.size(), 1u);
+    EXPECT_EQ(scheduled[0].first, 0); // outside a meeting
+    RunScheduled(0);
+    EXPECT_EQ(TipTexts(), QStringList{QStringLiteral("会议已被锁定，如需加入请联系会议主持人")});
+
+    TipHook::Clear();
+    emit sdk()->sigCommentNoRight();
+    EXPECT_EQ(TipTexts(), QStringList{QStringLiteral("您没有批注权限，如需批注请联系共享发起人")});
+
+    // Not started: the user's session only when somebody is logged in.
+    CGlobal::Instance().m_iUserType = 1;
+    emit sdk()->sigMeetingNotStartOrEnd(false);
+    EXPECT_EQ(CGlobal::Instance().m_iUserType, 1);
+    SetSessions(2, 1, 0, 0);
+    emit sdk()->sigMeetingNotStartOrEnd(false);
+    EXPECT_EQ(CGlobal::Instance().m_iUserType, 2);
+}
+
+TEST_F(ControllerSignalsTest, AnnotationRoomOpensTheBoardOverTheShare)
+{
+    emit sdk()->sigCommentsCreateRoom(QStringLiteral("{}"));
+    EXPECT_TRUE(QGlobalData::Instance()->m_bCommentsRoom);
+
+    auto* record = new SignalEventRecord;
+    mc->OnJoinedMeeting(reinterpret_cast<uint64_t>(record));
+    delete record;
+    auto* room = dynamic_cast<RecordingRoom*>(mc->GetMeetingRoomWidget());
+    ASSERT_NE(room, nullptr);
+    CCustomerInfo source{55, "dev-55", 2};
+    signal->m_shareCustomer = source;
+    emit sdk()->sigCommentsCreateRoom(QStringLiteral("{}"));
+    ASSERT_EQ(room->boards.size(), 1u);
+    EXPECT_EQ(room->boards[0].userId,
+              QString::fromStdString(CKoAccountHelper::GetInstance().GetMeetingUserId(source)));
+    EXPECT_FALSE(room->boards[0].own);
+    EXPECT_TRUE(room->boards[0].show);
+}
+
+TEST_F(ControllerSignalsTest, CaptionLanguageAndMalformedBodies)
+{
+    struct Case {
+        const char* name;
+        const char* kind;
+        const char* group;
+        const char* body;
+        int lines;
+        QString chinese, english;
+    };
+    const Case cases[] = {
+        {"Chinese group", "speech.msg.push", "zh-1", R"({"msgCtx":" 你好 "})", 1, "你好", ""},
+        {"English group", "speech.msg.push", "en-1", R"({"msgCtx":"hi"})", 1, "", "hi"},
+        {"both marks count as English", "speech.msg.push", "zh-en", R"({"msgCtx":"hi"})", 1, "", "hi"},
+        {"kind inside a longer name", "x.speech.msg.push.y", "zh", R"({"msgCtx":"a"})", 1, "a", ""},
+        {"not JSON", "speech.msg.push", "zh", "oops", 0, "", ""},
+        {"not an object", "speech.msg.push", "zh", "[1]", 0, "", ""},
+        {"missing text still emits", "speech.msg.push", "zh", R"({"name":"n"})", 1, "", ""},
+        {"other kinds only logged", "something.else", "zh", R"({"msgCtx":"a"})", 0, "", ""},
+        {"quality query not answered", "meeting.quality.query", "q-1", "{}", 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy lines(QGlobalData::Instance(), &QGlobalData::sigShowSubtitleMsg);
+        // From the assistant library's thread, whose texts end with the call.
+        std::thread([&] {
+            std::string kind = c.kind, group = c.group, body = c.body;
+            mc->OnAssistantMessage(kind.c_str(), group.c_str(), "sender", "", "", 0, body.c_str());
+        }).join();
+        SpinUntil([&] { return lines.count() > 0; }, c.lines ? 5000 : 50);
+        ASSERT_EQ(lines.count(), c.lines);
+        if (c.lines) {
+            EXPECT_EQ(lines[0][4].toString(), c.chinese);
+            EXPECT_EQ(lines[0][5].toString(), c.english);
+        }
+    }
+}

@@ -1,0 +1,123 @@
+// The log upload program as the controller keeps it running, the report
+// keys and the chat application's invite list.
+#include "controllerfixture.h"
+
+#include <komeetingdll/cglobal.h>
+#include <platform/errors.h>
+#include <platform/sync.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSettings>
+
+#include <cstdlib>
+
+TEST(ControllerInviteList, KeysAreRenamedValuesStay)
+{
+    struct Case {
+        const char* name;
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"one member", R"([{"name":"Ann Lee","openId":"o-1","avatarUrl":"http://127.0.0.1/a.png"}])",
+         R"([{"ko_avatar_url":"http://127.0.0.1/a.png","ko_name":"Ann Lee","ko_open_id":"o-1"}])"},
+        {"values and other keys holding name stay", R"([ { "nickname" : "name" , "name" : "surname" } ])",
+         R"([{"ko_name":"surname","nickname":"name"}])"},
+        {"nested lists", R"({"list":[{"name":"B"}],"name":"top"})", R"({"ko_name":"top","list":[{"ko_name":"B"}]})"},
+        {"not JSON", "name: x", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MeetingController::InviteListForSignalling(c.in), c.out);
+    }
+}
+
+TEST_F(ControllerTest, ReportKeys)
+{
+    CGlobal& g = CGlobal::Instance();
+    g.m_strACurMeetingID = "meeting-9";
+    signal->m_strUserRoomId = "555000999";
+    mc->WriteReportIni();
+    CGlobal::FlushSettings();
+    QSettings ini(g.GetUserDataPath() + QStringLiteral("/user_data/sys_ver.ini"), QSettings::IniFormat);
+    // Missing ids are written as "-1" (earlier tests of this process may
+    // have left an anonymous session behind).
+    CKoAccountHelper& acc = CKoAccountHelper::GetInstance();
+    auto idOrMinusOne = [](const std::string& id) { return id.empty() ? QStringLiteral("-1") : QString::fromStdString(id); };
+    EXPECT_EQ(ini.value("report/customerid").toString(), idOrMinusOne(acc.GetCustomerId()));
+    EXPECT_EQ(ini.value("report/subscriberid").toString(), idOrMinusOne(acc.GetSubscriberId()));
+    EXPECT_EQ(ini.value("report/meetinguserid").toString().toStdString(), acc.GetMeetingUserId());
+    EXPECT_EQ(ini.value("report/deviceid").toString().toStdString(), CKoAccountHelper::GetInstance().DeviceId());
+    EXPECT_EQ(ini.value("report/devicetype").toString(), QString::number(g.GetDeviceType()));
+    EXPECT_EQ(ini.value("report/version").toString(), g.m_KoMeetingVer);
+    EXPECT_EQ(ini.value("report/meetingid").toString(), QStringLiteral("meeting-9"));
+    EXPECT_EQ(ini.value("report/roomid").toString(), QStringLiteral("555000999"));
+    EXPECT_EQ(ini.value("report/compid").toString(), QString::number(signal->GetCompanyID()));
+}
+
+// The real upload program as a child: started by the 50th tick, ended by
+// its process id, started again by the next 50 ticks once its mutex is gone.
+TEST_F(ControllerTest, UploadProgramIsRestartedWhileItsMutexIsFree)
+{
+    const QString program = mc->UploadProgramPath();
+    ASSERT_TRUE(QFile::link(QCoreApplication::applicationDirPath() + QStringLiteral("/KoMeetingSvc_testbuild"),
+                            program));
+    setenv("KOMEETINGSVC_TIME_DIVISOR", "50", 1);
+    CGlobal::m_startType = 2;
+    CGlobal::Instance().SetAppEnv(1);
+    EXPECT_EQ(program, CGlobal::GetProgramPath() + QStringLiteral("/KoMeetingSvc"));
+    EXPECT_EQ(MeetingController::UploadProgramArguments(), (QStringList{"2", "1"}));
+    CGlobal::m_startType = 0;
+    ASSERT_FALSE(MeetingController::IsUpLoadLogFileAppRunning());
+
+    for (int tick = 1; tick < 50; ++tick)
+        mc->slTimer();
+    EXPECT_FALSE(SpinUntil([] { return MeetingController::IsUpLoadLogFileAppRunning(); }, 300));
+    mc->slTimer();
+    ASSERT_TRUE(SpinUntil([] { return MeetingController::IsUpLoadLogFileAppRunning(); }, 10000));
+
+    // Running: the next 50 ticks start no second copy.
+    for (int tick = 0; tick < 50; ++tick)
+        mc->slTimer();
+    mc->KillUpLoadLogFileApp();
+    ASSERT_TRUE(SpinUntil([] { return !MeetingController::IsUpLoadLogFileAppRunning(); }, 10000));
+
+    for (int tick = 0; tick < 50; ++tick)
+        mc->slTimer();
+    ASSERT_TRUE(SpinUntil([] { return MeetingController::IsUpLoadLogFileAppRunning(); }, 10000));
+    mc->KillUpLoadLogFileApp();
+    EXPECT_TRUE(SpinUntil([] { return !MeetingController::IsUpLoadLogFileAppRunning(); }, 10000));
+    unsetenv("KOMEETINGSVC_TIME_DIVISOR");
+}
+
+TEST_F(ControllerTest, SystemInformationDump)
+{
+    MeetingController::RunDxDiag();
+    QFile dump(MeetingController::SystemInfoPath());
+    ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+    const QByteArray text = dump.readAll();
+    for (const char* part : {"==== /etc/os-release ====", "==== /proc/cpuinfo ====", "==== /proc/meminfo ====",
+                             "MemTotal:", "processor"})
+        EXPECT_TRUE(text.contains(part)) << part;
+    EXPECT_TRUE(MeetingController::SystemInfoPath().startsWith(CGlobal::Instance().GetUserDataPath()));
+}
+
+// The upload program knows the client is alive by this mutex.
+TEST_F(ControllerTest, HoldsTheClientMutexWhileItLives)
+{
+    auto probe = [] {
+        SetLastError(0);
+        HANDLE h = CreateMutexA(nullptr, FALSE, "KoMeeting");
+        const bool held = h && GetLastError() == ERROR_ALREADY_EXISTS;
+        if (h)
+            CloseHandle(h);
+        return held;
+    };
+    EXPECT_TRUE(probe());
+    // A second controller (another client) still starts.
+    { MeetingController second; }
+    EXPECT_TRUE(probe());
+    mc.reset();
+    EXPECT_FALSE(probe());
+}
