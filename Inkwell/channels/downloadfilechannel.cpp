@@ -52,6 +52,7 @@ int CDownloadFileChannel::Start(int type, const std::wstring& path, const Record
         Util::Log::Error(kTag, L"refused file address: %s", record.url.c_str());
         return 0;
     }
+    Util::Path::CreateParentDirectories(CStringW(path.c_str()));
     uint64_t id = 0;
     const unsigned r =
         Util::HttpDownload::Download(static_cast<Util::HttpDownload::DownFileType>(type), record.url.c_str(),
