@@ -35,6 +35,15 @@ public:
         std::wstring url;
     };
     using MoiveTable = std::map<wid_t, std::map<IntermediateObjectID, MoiveEntry>>;
+    // One page's actions on their way to the other participants: `pending`
+    // waits, `sending` is the batch handed to a channel until its result
+    // confirms it.
+    struct SendActionCache {
+        wid_t sid;
+        IntermediateActionList pending;
+        int64_t first_tick = 0;
+        IntermediateActionList sending;
+    };
 
     CRoleHandlerBase(CMeetingHandler* handler, const meeting_id_t& meeting_id,
                      std::shared_ptr<CCacheDataAccess> cache, std::shared_ptr<CCacheUrlAccess> url_cache);
