@@ -9,6 +9,7 @@
 #include "graphics/graphcontext.h"
 
 #include <Common/clockmeter.h>
+#include <Common/path.h>
 #include <Common/log.h>
 #include <Common/xdata/recordops.h>
 #include <Service/conference.h>
@@ -622,4 +623,102 @@ int CRolePartnerHandler::OnDownloadFileResult(const wchar_t* url, const wid_t& s
     if (_host_work)
         Board().OnFileUpdate(path, hr < 0 ? kUrlFailed : kUrlDone);
     return 0;
+}
+
+bool CRolePartnerHandler::TakePageReply(const wid_t& sid)
+{
+    auto it = _page_get_count.find(sid);
+    if (it == _page_get_count.end()) {
+        _page_get_count[sid] = 1;
+        return true;
+    }
+    ++it->second;
+    // A page marked for restore takes its fresh data once more.
+    return _cache && _cache->GetRestoreFlag(sid);
+}
+
+bool CRolePartnerHandler::ApplyPageData(const wid_t& sid, uint64_t snap_ts, const IntermediateObjectList& objects,
+                                        const IntermediateActionList& vectors, IntermediateObjectList& merged)
+{
+    if (!_cache)
+        return false;
+    _cache->ReplaceOriginSnapVec(sid, static_cast<int64_t>(snap_ts), objects, vectors, &merged);
+    const uint32_t me = Util::Path::GetCurrentUID();
+    if (auto e = _upload_send_cache.find(sid); e != _upload_send_cache.end()) {
+        if (!_cache->AppendVec(me, sid, e->second->sending, nullptr) ||
+            !_cache->AppendVec(me, sid, e->second->pending, nullptr))
+            return false;
+    }
+    if (auto e = _real_send_cache.find(sid); e != _real_send_cache.end()) {
+        if (!_cache->AppendReal(me, sid, e->second->sending, nullptr) ||
+            !_cache->AppendReal(me, sid, e->second->pending, nullptr))
+            return false;
+    }
+    IntermediateObjectList forced;
+    _cache->ForceMerge(sid, &forced);
+    merged.insert(merged.end(), forced.begin(), forced.end());
+    return true;
+}
+
+CRolePartnerHandler::VectorReply CRolePartnerHandler::ApplyVectorReply(const wid_t& sid,
+                                                                       const IntermediateActionList& vectors,
+                                                                       uint64_t ts, const wchar_t* data)
+{
+    const std::wstring text = data ? data : L"";
+    if (text == _cache->GetLastVecName(sid)) {
+        _cache->SetMaxDataTimestamp(sid, ts + 1, false);
+        Util::Log::Warn(kTag, L"the same reply, ignore. next snap_ts=%ld", static_cast<long>(ts + 1));
+        return VectorReply::Same;
+    }
+    _cache->SetMaxDataTimestamp(sid, ts, false);
+    _cache->SetLastVecName(sid, text);
+    IntermediateObjectList merged;
+    _cache->AppendVec(0, sid, vectors, &merged);
+    if (_host_work)
+        Board().OnAppend(sid, merged);
+    CheckCommonFileDownload(sid);
+    return vectors.empty() ? VectorReply::CaughtUp : VectorReply::Applied;
+}
+
+bool CRolePartnerHandler::CommitRealBatch(const wid_t& sid)
+{
+    auto it = _real_send_cache.find(sid);
+    if (it == _real_send_cache.end())
+        return true;
+    auto& entry = *it->second;
+    if (_cache && !entry.sending.empty() &&
+        !_cache->AppendReal(Util::Path::GetCurrentUID(), sid, entry.sending, nullptr))
+        return false;
+    entry.sending.clear();
+    entry.first_tick = 0;
+    return true;
+}
+
+void CRolePartnerHandler::DropUploadBatch(const wid_t& sid)
+{
+    auto it = _upload_send_cache.find(sid);
+    if (it == _upload_send_cache.end())
+        return;
+    it->second->sending.clear();
+    it->second->first_tick = 0;
+}
+
+void CRolePartnerHandler::AddMaterial(const std::wstring& url, uint64_t tpl, const wid_t& sid, float clip_width,
+                                      float clip_height)
+{
+    if (!_url_cache || !_cache || url.empty())
+        return;
+    sketchpad_meta meta;
+    _cache->GetMeta(sid, meta);
+    meta.tpl = tpl;
+    _url_cache->AddMaterialUrl(url, meta, sid, clip_width, clip_height);
+}
+
+std::shared_ptr<CRoleHandlerBase::SendActionCache> CRolePartnerHandler::EntryFor(const SendCacheMap& cache,
+                                                                                 const wid_t& sid)
+{
+    auto it = cache.find(sid);
+    if (it != cache.end())
+        return it->second;
+    return cache.empty() ? nullptr : cache.begin()->second;
 }

@@ -88,6 +88,32 @@ public:
     const std::shared_ptr<CDownloadFileChannel>& DownloadChannel() const { return _download_channel; }
 
 protected:
+    // What a vector reply did: nothing new (the same reply again), applied
+    // with actions, or applied empty (caught up).
+    enum class VectorReply { Same, Applied, CaughtUp };
+
+    // Whether a page reply may be applied: the first for its page, or one
+    // for a page marked for restore. Counts every reply.
+    bool TakePageReply(const wid_t& sid);
+    // Lays a page reply into the cache: the origin data, the local user's
+    // unconfirmed batches of both caches over it, then a forced merge; the
+    // objects to show go to `merged`. false when the cache refuses.
+    bool ApplyPageData(const wid_t& sid, uint64_t snap_ts, const IntermediateObjectList& objects,
+                       const IntermediateActionList& vectors, IntermediateObjectList& merged);
+    // The catch-up reply: stamps, the remembered reply text, the vectors into
+    // the cache and onto the board.
+    VectorReply ApplyVectorReply(const wid_t& sid, const IntermediateActionList& vectors, uint64_t ts,
+                                 const wchar_t* data);
+    // Confirms a page's batch: the real-time one enters the cache as the
+    // local user's; false when the cache refuses it.
+    bool CommitRealBatch(const wid_t& sid);
+    void DropUploadBatch(const wid_t& sid);
+    void AddMaterial(const std::wstring& url, uint64_t tpl, const wid_t& sid, float clip_width, float clip_height);
+    // The page's entry, or the first entry of the cache when it has none.
+    static std::shared_ptr<SendActionCache> EntryFor(const SendCacheMap& cache, const wid_t& sid);
+
+    std::map<wid_t, int32_t> _page_get_count;
+
     // The network appraisal: 1 (offline) stops, 1 and 2 mark every page for
     // restore.
     void OnNetWsTimAppraiseChange(const NetOverallAppraise& noa);

@@ -1,10 +1,14 @@
 #include "channelfixture.h"
 
+#include <Common/clockmeter.h>
 #include <Common/serverconfig.h>
 #include <Common/xdata/xdatautil.h>
 #include <HttpsCom/httpsrequest.h>
 #include <HttpDownload/httpdownload.h>
+#include <TIMTunnel/TIMTunnel.h>
 #include <localcloud/cloudhttp.h>
+
+#include <atomic>
 
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
@@ -76,6 +80,10 @@ size_t DotCount(const IntermediateActionList& actions)
 void BoardCloudTest::SetUp()
 {
     Util::Tick::SetTickSourceForTesting(DrivenTick);
+    // The server clock runs on the driven tick from here.
+    UtilClockMeter::Init();
+    UtilClockMeter::ServerTimeMeter::Start();
+    UtilClockMeter::ServerTimeMeter::Reset(static_cast<int64_t>(Clock().now()));
     ASSERT_TRUE(m_server.start());
     m_script = std::make_unique<localcloud::LocalCloudScript>();
     ASSERT_TRUE(m_script->ok());
@@ -86,12 +94,15 @@ void BoardCloudTest::SetUp()
 
 void BoardCloudTest::TearDown()
 {
+    if (m_im_logged_in)
+        Util::TIMLogin::Logout();
     Aux::CSCenter::DoExit();
     Util::HttpsRequest::DoExit();
     Util::HttpDownload::DoExit();
     Util::Path::SetModuleFolderForTesting(L"");
     Util::Path::SetIsKoIMChannel(false);
     ServerConfig::ResetForTesting();
+    UtilClockMeter::ServerTimeMeter::Stop();
     Util::Tick::SetTickSourceForTesting(nullptr);
     // Leftover hops of this test's objects are dropped with them.
     int busy = 0;
@@ -144,6 +155,35 @@ std::string BoardCloudTest::ImSignature(const std::string& user)
     Json::Value reply;
     EXPECT_TRUE(localcloud::ParseJsonText(text, reply)) << text;
     return reply["user_sig"].asString();
+}
+
+void BoardCloudTest::LogInIm(const std::string& user)
+{
+    class Sink final : public Util::TIMLogin::ILoginSink {
+    public:
+        std::atomic<int> login{-1};
+        std::atomic<int> join{-1};
+        void OnLogin(bool ok, const wchar_t*) override { login = ok; }
+        void OnReconnect(bool, const wchar_t*) override {}
+        void OnRelogin(bool, const wchar_t*) override {}
+        void OnDisconnected(int, const wchar_t*) override {}
+        void OnConnected() override {}
+        void OnUserSigExpired() override {}
+        void OnKickout() override {}
+        void OnJoinResult(bool ok, const wchar_t*) override { join = ok; }
+        void OnNetworkWeak(bool) override {}
+    } sink;
+    Util::TIMLogin::AddLoginSink(&sink);
+    const std::string sig = ImSignature(user);
+    const std::wstring wuser(user.begin(), user.end());
+    ASSERT_TRUE(Util::TIMLogin::Login(L"1400000001", L"36862", wuser.c_str(),
+                                      std::wstring(sig.begin(), sig.end()).c_str()));
+    ASSERT_TRUE(km::test::waitUntil([&] { return sink.login != -1; }));
+    ASSERT_TRUE(Util::TIMLogin::JoinGroup(L"room-1"));
+    ASSERT_TRUE(km::test::waitUntil([&] { return sink.join != -1; }));
+    Util::TIMLogin::RemLoginSink(&sink);
+    ASSERT_EQ(sink.join, 1);
+    m_im_logged_in = true;
 }
 
 } // namespace channeltest

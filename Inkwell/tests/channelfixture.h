@@ -57,11 +57,15 @@ protected:
     void ConnectBoard(const std::string& user);
     // A signature of the IM login information for `user`.
     std::string ImSignature(const std::string& user);
+    // Logs the IM tunnel in as `user` and joins "room-1" (logged out at
+    // tear-down).
+    void LogInIm(const std::string& user);
 
     km::test::TempHome m_home;
     localcloud::LocalCloudServer m_server;
     std::unique_ptr<localcloud::LocalCloudScript> m_script;
     int m_tokens = 0;
+    bool m_im_logged_in = false;
 };
 
 } // namespace channeltest

@@ -9,6 +9,7 @@
 #include "roles/rolepartnerhandler.h"
 #include "channelfixture.h"
 #include "recordinghandler.h"
+#include "roleboardfixture.h"
 
 #include <Common/clockmeter.h>
 #include <Common/xdata/recordjson.h>
@@ -28,26 +29,6 @@ using channeltest::Stroke;
 using Entry = CRoleHandlerBase::SendActionCache;
 
 constexpr uint32_t kMe = 100001;
-
-class RecordingBoard final : public IRoleBoard {
-public:
-    void OnInit(const HWND&, const RECT&, int, int) override { ++inits; }
-    void OnState(uint32_t state) override { states.push_back(state); }
-    void OnAppend(const wid_t& sid, const IntermediateObjectList& objects) override
-    {
-        appended.emplace_back(sid, objects.size());
-    }
-    void OnUserName(uint32_t, const std::wstring&) override {}
-    void OnMemberRoles(const std::map<uint64_t, uint32_t>&) override {}
-    void OnMemberRole(uint64_t, uint32_t) override {}
-    void OnMaterialDownloaded(const wid_t&, long) override {}
-    void OnFileUpdate(const std::wstring&, int) override {}
-    void OnSwitchPage_Notify(const std::function<void()>& echo) override { echo(); }
-    void OnSwitchPage_Finish() override {}
-    int inits = 0;
-    std::vector<uint32_t> states;
-    std::vector<std::pair<wid_t, size_t>> appended;
-};
 
 // The partner with do-nothing role parts: ticks are counted, not acted on.
 class TestPartner final : public CRolePartnerHandler {
@@ -191,36 +172,7 @@ protected:
     {
         partner.reset();
         CMeetingHub::SetMeetingHandler(nullptr);
-        if (m_logged_in)
-            Util::TIMLogin::Logout();
         BoardCloudTest::TearDown();
-    }
-    void LogInIm()
-    {
-        class Sink final : public Util::TIMLogin::ILoginSink {
-        public:
-            std::atomic<int> login{-1};
-            std::atomic<int> join{-1};
-            void OnLogin(bool ok, const wchar_t*) override { login = ok; }
-            void OnReconnect(bool, const wchar_t*) override {}
-            void OnRelogin(bool, const wchar_t*) override {}
-            void OnDisconnected(int, const wchar_t*) override {}
-            void OnConnected() override {}
-            void OnUserSigExpired() override {}
-            void OnKickout() override {}
-            void OnJoinResult(bool ok, const wchar_t*) override { join = ok; }
-            void OnNetworkWeak(bool) override {}
-        } sink;
-        Util::TIMLogin::AddLoginSink(&sink);
-        const std::string sig = ImSignature("100001");
-        ASSERT_TRUE(Util::TIMLogin::Login(L"1400000001", L"36862", L"100001",
-                                          std::wstring(sig.begin(), sig.end()).c_str()));
-        ASSERT_TRUE(km::test::waitUntil([&] { return sink.login != -1; }));
-        ASSERT_TRUE(Util::TIMLogin::JoinGroup(L"room-1"));
-        ASSERT_TRUE(km::test::waitUntil([&] { return sink.join != -1; }));
-        Util::TIMLogin::RemLoginSink(&sink);
-        ASSERT_EQ(sink.join, 1);
-        m_logged_in = true;
     }
     int64_t Now() { return UtilClockMeter::ServerTimeMeter::GetCurrentClock(); }
     // Strokes of distinct objects, each with `points` dots.
@@ -243,12 +195,11 @@ protected:
     std::shared_ptr<CCacheDataAccess> cache;
     std::shared_ptr<TestPartner> partner;
     std::shared_ptr<RecordingBoard> board;
-    bool m_logged_in = false;
 };
 
 TEST_F(PartnerTest, TicksSendOnlyOnceTheOldestActionIsOldEnough)
 {
-    LogInIm();
+    LogInIm("100001");
     const wid_t sid{7, 1};
     const struct {
         bool real;
@@ -306,7 +257,7 @@ TEST_F(PartnerTest, TheTicksRunOnTheDrivenClock)
 
 TEST_F(PartnerTest, TooLongBatchesAreHalvedAndTracksSplitInOrder)
 {
-    LogInIm();
+    LogInIm("100001");
     const wid_t sid{7, 2};
     // Five strokes that together pass the limit while two fit.
     int points = 40;
@@ -345,7 +296,7 @@ TEST_F(PartnerTest, TooLongBatchesAreHalvedAndTracksSplitInOrder)
 
 TEST_F(PartnerTest, AnActionThatCannotBeSplitEndsInTheErrorPathAndRestoreResends)
 {
-    LogInIm();
+    LogInIm("100001");
     const wid_t sid{7, 4};
     auto text = std::make_shared<IntermediateActionText>(IntermediateObjectID(kMe, 1));
     text->font_name = std::string(9000, 'x');
