@@ -76,6 +76,8 @@ public:
     void CheckCommonFileDownload(const wid_t& sid);
     void CheckMaterialFileDownload(const wid_t& sid);
 
+    // The presenter the role follows (switch pages are taken from it only).
+    void SetPresenterId(const uint64_t& id) { _presenter_id = id; }
     // Replaces the board the role drives (the worker adapter by default).
     void SetRoleBoard(std::shared_ptr<IRoleBoard> board) { _board = std::move(board); }
     IRoleBoard& Board() { return *_board; }

@@ -15,6 +15,11 @@
 #include <testsupport/temphome.h>
 
 #include <gtest/gtest.h>
+#include <json/json.h>
+#include <localcloud/cloudhttp.h>
+
+#include <mutex>
+#include <vector>
 
 #include <chrono>
 #include <memory>
@@ -22,6 +27,81 @@
 #include <thread>
 
 namespace channeltest {
+
+// A second member of the group on a raw IM socket.
+class ImPeer {
+public:
+    ImPeer(int port, const std::string& user, const std::string& sig, const std::string& group)
+        : m_conn([this](const std::string& t) { onText(t); }, [](bool) {}), m_group(group)
+    {
+        m_ok = m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/im/ws", 5000);
+        Json::Value login;
+        login["type"] = "login";
+        login["seq"] = 1;
+        login["userId"] = user;
+        login["sig"] = sig;
+        m_conn.send(localcloud::ToJsonText(login));
+        Json::Value join;
+        join["type"] = "join";
+        join["seq"] = 2;
+        join["groupId"] = group;
+        m_conn.send(localcloud::ToJsonText(join));
+        m_ok = m_ok && km::test::waitUntil([&] { return answered("join") >= 0; });
+        m_ok = m_ok && answered("join") == 0;
+    }
+    bool ok() const { return m_ok; }
+    // A whiteboard message with one text, as the tunnel writes it.
+    void sendBoardText(const std::string& text)
+    {
+        Json::Value wire;
+        wire["attrs"].append(1);
+        wire["attrs"].append(1);
+        Json::Value elem;
+        elem["type"] = "text";
+        elem["text"] = text;
+        wire["elems"].append(elem);
+        Json::Value frame;
+        frame["type"] = "send";
+        frame["seq"] = 3;
+        frame["groupId"] = m_group;
+        frame["id"] = "peer-1";
+        frame["text"] = localcloud::ToJsonText(wire);
+        m_conn.send(localcloud::ToJsonText(frame));
+    }
+    std::vector<Json::Value> messages()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<Json::Value> out;
+        for (const auto& f : m_frames)
+            if (f["type"].asString() == "message")
+                out.push_back(f);
+        return out;
+    }
+
+private:
+    int answered(const std::string& type)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& f : m_frames)
+            if (f["type"].asString() == type && f.isMember("code"))
+                return f["code"].asInt();
+        return -1;
+    }
+    void onText(const std::string& text)
+    {
+        Json::Value f;
+        if (localcloud::ParseJsonText(text, f)) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_frames.push_back(f);
+        }
+    }
+    std::mutex m_mutex;
+    std::vector<Json::Value> m_frames;
+    localcloud::WsConnection m_conn;
+    std::string m_group;
+    bool m_ok = false;
+};
+
 
 km::test::FakeClock& Clock();
 
