@@ -212,7 +212,8 @@ TEST_F(AudienceTest, OnlyThePresentersSwitchesAreFollowedOverTheTunnel)
     Pump([] { return false; }, 200);
     EXPECT_EQ(audience->GetCurrentSid(), kA);
     presenter.sendBoardText(toB);
-    ASSERT_TRUE(Pump([&] { return audience->GetCurrentSid() == kB; }));
+    ASSERT_TRUE(Pump([&] { return audience->GetCurrentSid() == kB && audience->State() == AWT_NORMAL; }));
+    ASSERT_EQ(Objects(kB), 1u);
     // A forged author: strokes under the presenter's id sent by someone else.
     std::string forged;
     ASSERT_TRUE(CTIMChannel::VectorMessageJson(kB, {Stroke(static_cast<uint32_t>(kPresenter), 77, 5)}, forged));
