@@ -643,15 +643,17 @@ bool CRolePartnerHandler::ApplyPageData(const wid_t& sid, uint64_t snap_ts, cons
     if (!_cache)
         return false;
     _cache->ReplaceOriginSnapVec(sid, static_cast<int64_t>(snap_ts), objects, vectors, &merged);
+    // The cache keeps what it is given, and the send caches go on merging
+    // into their records: it gets copies.
     const uint32_t me = Util::Path::GetCurrentUID();
     if (auto e = _upload_send_cache.find(sid); e != _upload_send_cache.end()) {
-        if (!_cache->AppendVec(me, sid, e->second->sending, nullptr) ||
-            !_cache->AppendVec(me, sid, e->second->pending, nullptr))
+        if (!_cache->AppendVec(me, sid, sendcache::CloneActions(e->second->sending), nullptr) ||
+            !_cache->AppendVec(me, sid, sendcache::CloneActions(e->second->pending), nullptr))
             return false;
     }
     if (auto e = _real_send_cache.find(sid); e != _real_send_cache.end()) {
-        if (!_cache->AppendReal(me, sid, e->second->sending, nullptr) ||
-            !_cache->AppendReal(me, sid, e->second->pending, nullptr))
+        if (!_cache->AppendReal(me, sid, sendcache::CloneActions(e->second->sending), nullptr) ||
+            !_cache->AppendReal(me, sid, sendcache::CloneActions(e->second->pending), nullptr))
             return false;
     }
     IntermediateObjectList forced;
@@ -687,7 +689,7 @@ bool CRolePartnerHandler::CommitRealBatch(const wid_t& sid)
         return true;
     auto& entry = *it->second;
     if (_cache && !entry.sending.empty() &&
-        !_cache->AppendReal(Util::Path::GetCurrentUID(), sid, entry.sending, nullptr))
+        !_cache->AppendReal(Util::Path::GetCurrentUID(), sid, sendcache::CloneActions(entry.sending), nullptr))
         return false;
     entry.sending.clear();
     entry.first_tick = 0;

@@ -14,6 +14,9 @@
 #include <testsupport/fakeclock.h>
 #include <testsupport/temphome.h>
 
+#include "boardclient.h"
+
+#include <TIMTunnel/TIMTunnel.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
 #include <localcloud/cloudhttp.h>
@@ -105,22 +108,7 @@ private:
 
 km::test::FakeClock& Clock();
 
-// Runs this thread's task until pred holds; false when the real-time limit
-// passes first.
-template <typename Pred>
-bool Pump(Pred pred, int limitMs = 10000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    for (;;) {
-        int busy = 0;
-        ThreadPoolV4::DispatchInternal(&busy);
-        if (pred())
-            return true;
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
+using boardclient::Pump;
 
 // A stroke of `points` dots from (10, 10) on, one per millisecond from `t0`.
 std::shared_ptr<IntermediateActionStroke> Stroke(uint32_t uid, uint64_t seq, int points, int64_t t0 = 1000,

@@ -254,3 +254,56 @@ TEST_F(PresenterTest, CatchUpRunsAt500UntilAnEmptyReplyThenAt5000)
 }
 
 } // namespace
+
+namespace {
+
+size_t StrokeDots(CCacheDataAccess& cache, const wid_t& sid, const IntermediateObjectID& id)
+{
+    IntermediateObjectList objects;
+    cache.GetOverlyingSnap(sid, objects);
+    for (const auto& o : objects)
+        if (o->ioi == id)
+            if (auto* s = dynamic_cast<IntermediateObjectStroke*>(o.get()))
+                return s->path.size();
+    return 0;
+}
+
+TEST_F(PresenterTest, AStrokeCutByALostImSocketIsWholeAfterRestore)
+{
+    StartOnEmptyRoom();
+    SwitchTo(kA);
+    ASSERT_TRUE(PumpState(PWT_NORMAL));
+    const IntermediateObjectID id(kMe, 1);
+    auto dot = [&](int i) {
+        auto d = std::make_shared<IntermediateActionStroke>(id);
+        const int64_t now = UtilClockMeter::ServerTimeMeter::GetUniqueClock();
+        d->state = 1;
+        d->color = "#0000FF";
+        d->pixel_width = PixelRational(4, 0);
+        d->path[now] = PointOpt(20.0f + static_cast<float>(i), 30.0f);
+        d->begin_tick = d->end_tick = now;
+        presenter->AppendLocalActions(kA, {d});
+        Clock().advance(40);
+        Pump([] { return false; }, 5);
+    };
+    for (int i = 0; i < 20; ++i)
+        dot(i);
+    ASSERT_TRUE(PumpDriven([&] { return StrokeDots(*cache, kA, id) == 20; }));
+    Json::Value body;
+    body["channel"] = "im";
+    body["user_id"] = "100001";
+    body["requested"] = false;
+    Json::Value reply;
+    ASSERT_EQ(localcloud::PostJson("/_script/disconnect", body, reply), 200);
+    for (int i = 20; i < 40; ++i)
+        dot(i);
+    ASSERT_TRUE(PumpDriven([&] { return !handler.errors.empty(); }));
+    Util::TIMLogin::Logout();
+    LogInIm("100001");
+    presenter->Restore();
+    ASSERT_TRUE(PumpDriven([&] { return presenter->State() == PWT_NORMAL; }));
+    EXPECT_TRUE(PumpDriven([&] { return StrokeDots(*cache, kA, id) == 40; }, 100, 100))
+        << StrokeDots(*cache, kA, id);
+}
+
+} // namespace
