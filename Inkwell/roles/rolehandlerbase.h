@@ -43,6 +43,9 @@ public:
         IntermediateActionList pending;
         int64_t first_tick = 0;
         IntermediateActionList sending;
+        // Set once the data cache has taken the pending records as they are:
+        // later actions then start new records instead of growing those.
+        bool sealed = false;
     };
 
     CRoleHandlerBase(CMeetingHandler* handler, const meeting_id_t& meeting_id,

@@ -655,7 +655,12 @@ bool CRolePartnerHandler::ApplyPageData(const wid_t& sid, uint64_t snap_ts, cons
         if (!_cache->AppendReal(me, sid, sendcache::CloneActions(e->second->sending), nullptr) ||
             !_cache->AppendReal(me, sid, sendcache::CloneActions(e->second->pending), nullptr))
             return false;
+        // The cache knows these records by their start: a grown record
+        // would be taken for one it has seen.
+        e->second->sealed = true;
     }
+    if (auto e = _upload_send_cache.find(sid); e != _upload_send_cache.end())
+        e->second->sealed = true;
     IntermediateObjectList forced;
     _cache->ForceMerge(sid, &forced);
     merged.insert(merged.end(), forced.begin(), forced.end());

@@ -126,12 +126,14 @@ void Append(SendCacheMap& cache, const wid_t& sid, const IntermediateActionList&
         entry = std::make_shared<CRoleHandlerBase::SendActionCache>();
         entry->sid = sid;
     }
-    std::shared_ptr<IntermediateActionBase> last = entry->pending.empty() ? nullptr : entry->pending.back();
+    std::shared_ptr<IntermediateActionBase> last =
+        entry->pending.empty() || entry->sealed ? nullptr : entry->pending.back();
     for (const auto& a : actions) {
         if (!a || !Travels(a->iat))
             continue;
         if (!(last && last->iat == a->iat && Fold(*last, *a))) {
             entry->pending.push_back(a);
+            entry->sealed = false;
             last = a;
         }
         if (entry->first_tick == 0)

@@ -162,15 +162,9 @@ TEST_P(BoardPeerTest, AStrokeCutByADroppedImSocketArrivesWhole)
     ASSERT_EQ(localcloud::PostJson("/_script/disconnect", body, reply), 200);
     presenter.draw(1, 20, 40);
     ASSERT_TRUE(presenter.waitFor("RESTORED", nullptr, 20000));
-    // The others get the whole stroke: the dots drawn while the socket was
-    // down travel after the restore.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    std::string seen;
-    while (std::chrono::steady_clock::now() < end && seen != "DUMP 200001_1:40") {
-        seen = audience.dump("42 1");
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    EXPECT_EQ(seen, "DUMP 200001_1:40");
+    // Everyone has the whole stroke: the dots drawn while the socket was
+    // down travel after the restore, and the presenter's own data agree.
+    ASSERT_TRUE(SameDump(presenter, audience, "42 1", "DUMP 200001_1:40", &last)) << last;
     // A participant joining now reads the same stroke from the room.
     Peer late("audience", "200003", Token("200003"), im_channel);
     ASSERT_TRUE(late.waitFor("READY"));

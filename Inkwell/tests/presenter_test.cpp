@@ -295,12 +295,17 @@ TEST_F(PresenterTest, AStrokeCutByALostImSocketIsWholeAfterRestore)
     body["requested"] = false;
     Json::Value reply;
     ASSERT_EQ(localcloud::PostJson("/_script/disconnect", body, reply), 200);
-    for (int i = 20; i < 40; ++i)
+    for (int i = 20; i < 25; ++i)
         dot(i);
     ASSERT_TRUE(PumpDriven([&] { return !handler.errors.empty(); }));
+    for (int i = 25; i < 30; ++i)
+        dot(i);
     Util::TIMLogin::Logout();
     LogInIm("100001");
     presenter->Restore();
+    // Drawing goes on while the page comes again.
+    for (int i = 30; i < 40; ++i)
+        dot(i);
     ASSERT_TRUE(PumpDriven([&] { return presenter->State() == PWT_NORMAL; }));
     EXPECT_TRUE(PumpDriven([&] { return StrokeDots(*cache, kA, id) == 40; }, 100, 100))
         << StrokeDots(*cache, kA, id);

@@ -134,6 +134,16 @@ TEST(SendCache, MergeRulesTable)
         ASSERT_EQ(cache.count(sid), 1u);
         EXPECT_EQ(cache[sid]->pending.size(), c.pending);
     }
+    // Records the data cache has taken as they are grow no more.
+    {
+        SendCacheMap sealed;
+        sendcache::Append(sealed, sid, {Stroke(kMe, 1, 5, 1000)});
+        sealed[sid]->sealed = true;
+        sendcache::Append(sealed, sid, {Stroke(kMe, 1, 5, 1005), Stroke(kMe, 1, 5, 1010)});
+        ASSERT_EQ(sealed[sid]->pending.size(), 2u);
+        EXPECT_EQ(DotCount({sealed[sid]->pending[0]}), 5u);
+        EXPECT_EQ(DotCount({sealed[sid]->pending[1]}), 10u);
+    }
     // The merged stroke holds both halves' dots, in its own record.
     SendCacheMap cache;
     auto first = Stroke(kMe, 1, 20, 1000);
