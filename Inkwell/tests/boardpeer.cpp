@@ -2,7 +2,11 @@
 // presenter or audience role on the local cloud, driven by lines on standard
 // input and answering on standard output.
 //
-//   Inkwell_board_peer <presenter|audience> <user> <board token> <presenter id> <im channel 0|1>
+//   Inkwell_board_peer <presenter|audience> <user> <board token> <presenter id> <im channel 0|1> [tick scale]
+//
+// The tick scale makes the process's clock (ticks, timers, command time-outs)
+// run that many times faster than real time, so a lost socket's time-out
+// comes without a real wait.
 //
 // Commands: "dot <seq> <i>" (one more dot of the local user's stroke <seq> on
 // the current page), "page <board> <page>" (the presenter shows a page),
@@ -21,12 +25,15 @@
 #include <Common/clockmeter.h>
 #include <Common/path.h>
 #include <Common/serverconfig.h>
+#include <Common/tickcount.h>
 #include <HttpsCom/httpsrequest.h>
 #include <Service/serviceevent.h>
 #include <TIMTunnel/TIMTunnel.h>
 #include <localcloud/localcloudscript.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -39,6 +46,15 @@
 #include <vector>
 
 namespace {
+
+uint64_t g_tick_scale = 1;
+
+uint64_t ScaledTick()
+{
+    static const auto start = std::chrono::steady_clock::now();
+    const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    return 1000000 + static_cast<uint64_t>(real.count()) * g_tick_scale;
+}
 
 std::mutex g_lines_mutex;
 std::deque<std::string> g_lines;
@@ -146,6 +162,10 @@ int main(int argc, char** argv)
     const std::string token = argv[3];
     const uint64_t presenter_id = std::strtoull(argv[4], nullptr, 10);
     const bool im_channel = std::string(argv[5]) == "1";
+    if (argc > 6)
+        g_tick_scale = std::max<uint64_t>(1, std::strtoull(argv[6], nullptr, 10));
+    if (g_tick_scale > 1)
+        Util::Tick::SetTickSourceForTesting(ScaledTick);
 
     localcloud::LocalCloudScript cloud;
     if (!cloud.ok())

@@ -17,6 +17,9 @@
 namespace {
 
 const char* const kPresenter = "200001";
+// The hosts' clocks run this much faster than real time: a lost board
+// socket's 10 s command time-out passes in 2 s.
+const char* const kTickScale = "5";
 
 class Peer {
 public:
@@ -27,7 +30,7 @@ public:
         const char* bin = std::getenv("KM_BIN_DIR");
         m_child = std::make_unique<km::test::ChildProcess>(
             std::string(bin ? bin : ".") + "/Inkwell_board_peer",
-            std::vector<std::string>{role, user, token, kPresenter, im_channel ? "1" : "0"}, options);
+            std::vector<std::string>{role, user, token, kPresenter, im_channel ? "1" : "0", kTickScale}, options);
     }
     // The next line that starts with `prefix`.
     bool waitFor(const std::string& prefix, std::string* line = nullptr, int timeoutMs = 15000)
@@ -86,6 +89,7 @@ private:
 
 class BoardPeerTest : public channeltest::BoardCloudTest, public ::testing::WithParamInterface<bool> {
 protected:
+    void CutMidStroke(const std::string& channel);
     std::string Token(const std::string& user)
     {
         const std::string token = "tok-peer-" + user;
@@ -139,7 +143,9 @@ TEST_P(BoardPeerTest, StrokesAPageSwitchAndALateJoinArrive)
     ASSERT_TRUE(SameDump(presenter, late, "42 2", "DUMP 200001_2:20", &last)) << last;
 }
 
-TEST_P(BoardPeerTest, AStrokeCutByADroppedImSocketArrivesWhole)
+// Half a stroke, then the presenter's socket of `channel` ("im" or "board")
+// goes without a close frame; the rest is drawn while it is down.
+void BoardPeerTest::CutMidStroke(const std::string& channel)
 {
     const bool im_channel = GetParam();
     Peer presenter("presenter", kPresenter, Token(kPresenter), im_channel);
@@ -153,15 +159,15 @@ TEST_P(BoardPeerTest, AStrokeCutByADroppedImSocketArrivesWhole)
     std::string last;
     presenter.draw(1, 0, 20);
     ASSERT_TRUE(SameDump(presenter, audience, "42 1", "DUMP 200001_1:20", &last)) << last;
-    // The presenter's IM socket goes without a close frame mid-stroke.
     Json::Value body;
-    body["channel"] = "im";
+    body["channel"] = channel;
     body["user_id"] = kPresenter;
     body["requested"] = false;
     Json::Value reply;
     ASSERT_EQ(localcloud::PostJson("/_script/disconnect", body, reply), 200);
     presenter.draw(1, 20, 40);
-    ASSERT_TRUE(presenter.waitFor("RESTORED", nullptr, 20000));
+    // A lost board socket shows when its command's time runs out.
+    ASSERT_TRUE(presenter.waitFor("RESTORED", nullptr, 30000));
     // Everyone has the whole stroke: the dots drawn while the socket was
     // down travel after the restore, and the presenter's own data agree.
     ASSERT_TRUE(SameDump(presenter, audience, "42 1", "DUMP 200001_1:40", &last)) << last;
@@ -169,6 +175,16 @@ TEST_P(BoardPeerTest, AStrokeCutByADroppedImSocketArrivesWhole)
     Peer late("audience", "200003", Token("200003"), im_channel);
     ASSERT_TRUE(late.waitFor("READY"));
     ASSERT_TRUE(SameDump(audience, late, "42 1", "DUMP 200001_1:40", &last)) << last;
+}
+
+TEST_P(BoardPeerTest, AStrokeCutByALostImSocketArrivesWhole)
+{
+    CutMidStroke("im");
+}
+
+TEST_P(BoardPeerTest, AStrokeCutByALostBoardSocketArrivesWhole)
+{
+    CutMidStroke("board");
 }
 
 TEST_P(BoardPeerTest, ForgedSwitchesAndAuthorsAreRefused)
