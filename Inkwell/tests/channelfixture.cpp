@@ -67,6 +67,11 @@ void BoardCloudTest::TearDown()
 {
     if (m_im_logged_in)
         Util::TIMLogin::Logout();
+    if (m_relay) {
+        Util::VelmoraIMSession::Disconnect();
+        Util::VelmoraIMSession::RemLoginSink(m_relay.get());
+        m_relay.reset();
+    }
     Aux::CSCenter::DoExit();
     Util::HttpsRequest::DoExit();
     Util::HttpDownload::DoExit();
@@ -103,6 +108,19 @@ void BoardCloudTest::LogInIm(const std::string& user)
 {
     ASSERT_TRUE(boardclient::LogInIm(user, ImSignature(user)));
     m_im_logged_in = true;
+}
+
+void BoardCloudTest::JoinGroupSession(const std::string& user)
+{
+    m_relay = std::make_unique<GroupRelay>();
+    Util::VelmoraIMSession::AddLoginSink(m_relay.get());
+    Util::VelmoraIMSession::SetGroupInfo(user.c_str(), "room-1", "board", ImSignature(user).c_str(), "guid-1");
+    Util::AssistPublicParam pub{};
+    Util::VelmoraIMSession::SetPublicParameters(&pub, 1);
+    Util::AssistClientParamV2 client{};
+    ASSERT_EQ(Util::VelmoraIMSession::Connect(&client, false), 0);
+    ASSERT_TRUE(km::test::waitUntil([&] { return m_relay->joined != -1; }));
+    ASSERT_EQ(m_relay->joined, 1);
 }
 
 } // namespace channeltest

@@ -16,6 +16,7 @@
 
 #include "boardclient.h"
 
+#include <Service/serviceevent.h>
 #include <TIMTunnel/TIMTunnel.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -110,6 +111,26 @@ km::test::FakeClock& Clock();
 
 using boardclient::Pump;
 
+// The window library's part in IM-channel mode: the group session's results
+// and messages become the service signals.
+class GroupRelay final : public Util::VelmoraIMSession::VelmoraIMJoinSink {
+public:
+    std::atomic<int> joined{-1};
+    void OnJoinGroup(bool ok, const char*) override { joined = ok ? 1 : 0; }
+    void OnRejoinGroup(bool, const char*) override {}
+    void OnSendResult(const char* mid, const char* api, const char* group, const char* guid, int code,
+                      const char* desc, const char* message) override
+    {
+        ServiceEvent::OnSend()(mid, api, group, guid, code, desc, message);
+    }
+    void OnGroupMessage(const char*, const char*, const char* group, const char*, const char* sender, int64_t,
+                        const char* message) override
+    {
+        ServiceEvent::OnMessage()("", "", "", group, sender, 0, message);
+    }
+    void OnDisconnect(bool) override {}
+};
+
 // A stroke of `points` dots from (10, 10) on, one per millisecond from `t0`.
 std::shared_ptr<IntermediateActionStroke> Stroke(uint32_t uid, uint64_t seq, int points, int64_t t0 = 1000,
                                                  float x0 = 10.0f);
@@ -128,12 +149,16 @@ protected:
     // Logs the IM tunnel in as `user` and joins "room-1" (logged out at
     // tear-down).
     void LogInIm(const std::string& user);
+    // Joins the room's group session as `user`, relayed as the window
+    // library does (left at tear-down).
+    void JoinGroupSession(const std::string& user);
 
     km::test::TempHome m_home;
     localcloud::LocalCloudServer m_server;
     std::unique_ptr<localcloud::LocalCloudScript> m_script;
     int m_tokens = 0;
     bool m_im_logged_in = false;
+    std::unique_ptr<GroupRelay> m_relay;
 };
 
 } // namespace channeltest

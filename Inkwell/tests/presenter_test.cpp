@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -80,11 +81,17 @@ protected:
             else if (path == "board:room.board.operation")
                 out.push_back("op:" + r["body"]["Type"].asString());
             else if (path == "im:send") {
+                // The group session sends the text itself, the tunnel's
+                // login wraps it with the message attributes.
                 Json::Value wire;
                 Json::Value message;
-                if (localcloud::ParseJsonText(r["body"]["text"].asString(), wire) &&
-                    localcloud::ParseJsonText(wire["elems"][0]["text"].asString(), message))
-                    out.push_back("im:" + message["type"].asString());
+                if (!localcloud::ParseJsonText(r["body"]["text"].asString(), wire))
+                    continue;
+                if (wire.isMember("elems"))
+                    localcloud::ParseJsonText(wire["elems"][0]["text"].asString(), message);
+                else
+                    message = wire;
+                out.push_back("im:" + message["type"].asString());
             }
         }
         return out;
@@ -309,6 +316,84 @@ TEST_F(PresenterTest, AStrokeCutByALostImSocketIsWholeAfterRestore)
     ASSERT_TRUE(PumpDriven([&] { return presenter->State() == PWT_NORMAL; }));
     EXPECT_TRUE(PumpDriven([&] { return StrokeDots(*cache, kA, id) == 40; }, 100, 100))
         << StrokeDots(*cache, kA, id);
+}
+
+} // namespace
+
+namespace {
+
+class PresenterImStartTest : public PresenterTest {
+protected:
+    void SetUp() override
+    {
+        PresenterTest::SetUp();
+        Util::Path::SetIsKoIMChannel(true);
+        JoinGroupSession("100001");
+        // As the facade does in IM-channel mode: the page, then the start.
+        presenter->SetStartBoardIdAndPageNo(42, 1);
+        ASSERT_EQ(presenter->AddPage(kA, 0, 3, L"", L"", MFT_NONE, 0, 0), 0);
+    }
+};
+
+TEST_F(PresenterImStartTest, TheFirstSwitchLeadsToThePageAndAnnouncesIt)
+{
+    const long long since = m_script->lastSeq();
+    ASSERT_EQ(presenter->Start(nullptr, RECT{0, 0, 800, 600}, SQT_NORMAL), 1);
+    EXPECT_EQ(presenter->State(), PWT_FIRST_SWITCH);
+    // The switch goes up, then the page; the next tick runs the switch to the
+    // same page, which also announces it over the IM channel.
+    ASSERT_TRUE(PumpDriven([&] { return presenter->State() == PWT_NORMAL && presenter->TargetSid().IsZero(); }));
+    auto sent = Exchanges(since);
+    // The catch-up's fetches run beside the switch steps.
+    sent.erase(std::remove(sent.begin(), sent.end(), "vector.get"), sent.end());
+    ASSERT_GE(sent.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 4),
+              (std::vector<std::string>{"op:switchpage", "page.get", "op:switchpage", "im:switchPage"}));
+    EXPECT_EQ(presenter->GetCurrentSid(), kA);
+}
+
+TEST_F(PresenterImStartTest, AFailedFirstSwitchIsSentAgainByRestore)
+{
+    ASSERT_TRUE(m_script->injectCode("board:room.board.operation", 5));
+    ASSERT_EQ(presenter->Start(nullptr, RECT{0, 0, 800, 600}, SQT_NORMAL), 1);
+    ASSERT_TRUE(Pump([&] { return !handler.errors.empty(); }));
+    EXPECT_EQ(handler.errors[0], WB_E_WS_REQUEST_FAILED);
+    EXPECT_EQ(presenter->State(), PWT_FIRST_SWITCH);
+    const long long since = m_script->lastSeq();
+    presenter->Restore();
+    ASSERT_TRUE(PumpDriven([&] { return presenter->State() == PWT_NORMAL && presenter->TargetSid().IsZero(); }));
+    const auto sent = Exchanges(since);
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[0], "op:switchpage");
+    EXPECT_EQ(sent[1], "page.get");
+}
+
+TEST_F(PresenterTest, ASnapshotThatCannotGoOutLeavesItsPageFreeForTheNext)
+{
+    StartOnEmptyRoom();
+    SwitchTo(kA);
+    ASSERT_TRUE(PumpState(PWT_NORMAL));
+    // Enough changes for a snapshot, as others' drawing brings them.
+    IntermediateActionList many;
+    for (int i = 0; i < CCacheDataAccess::kSnapUploadThreshold; ++i)
+        many.push_back(Stroke(500, 1000 + i, 2, 10000 + i * 2));
+    cache->AppendReal(500, kA, many, nullptr);
+    // The websocket refuses: the snapshot does not go out, the page stays free.
+    presenter->WsChannel()->Enable(0);
+    Clock().advance(100);
+    Pump([] { return false; }, 50);
+    EXPECT_EQ(presenter->State(), PWT_NORMAL);
+    presenter->WsChannel()->Enable(1);
+    const long long since = m_script->lastSeq();
+    ASSERT_TRUE(PumpDriven([&] { return presenter->State() == PWT_TIMER_UPLOADSNAP; }));
+    ASSERT_TRUE(PumpDriven([&] { return presenter->State() == PWT_NORMAL; }));
+    const auto sent = Exchanges(since);
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "op:snapshot"), sent.end());
+    // The page now serves its snapshot.
+    CWebSocketChannel reader(nullptr);
+    auto stored = m_script->get("boardpage", "room-1|42|1");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_FALSE((*stored)["snapshot"].asString().empty());
 }
 
 } // namespace

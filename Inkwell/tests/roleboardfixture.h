@@ -15,13 +15,14 @@ public:
         appended.emplace_back(sid, objects.size());
     }
     void OnUserName(uint32_t, const std::wstring&) override {}
-    void OnMemberRoles(const std::map<uint64_t, uint32_t>&) override {}
+    void OnMemberRoles(const std::map<uint64_t, uint32_t>&) override { ++member_tables; }
     void OnMemberRole(uint64_t, uint32_t) override {}
     void OnMaterialDownloaded(const wid_t&, long) override {}
     void OnFileUpdate(const std::wstring&, int) override {}
     void OnSwitchPage_Notify(const std::function<void()>& echo) override { echo(); }
     void OnSwitchPage_Finish() override {}
     int inits = 0;
+    int member_tables = 0;
     std::vector<uint32_t> states;
     std::vector<std::pair<wid_t, size_t>> appended;
 };

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -373,6 +374,39 @@ TEST_F(PartnerTest, ReceivedActionsOfAnotherAuthorAreRefused)
     EXPECT_EQ(objects[0]->ioi, IntermediateObjectID(200, 1));
     ASSERT_EQ(board->appended.size(), 0u); // no board worker before Start
     EXPECT_FALSE(IsApplyingRealActions());
+}
+
+TEST_F(PartnerTest, MemberSignalsHopHereAndRestoreListensAgain)
+{
+    ASSERT_EQ(partner->Start(nullptr, RECT{0, 0, 800, 600}, SQT_NORMAL), 1);
+    const int at_start = board->member_tables;
+    EXPECT_GE(at_start, 1);
+    // Raised on another thread: handled here, on this task.
+    std::thread([] { ServiceEvent::ConferenceMemberListChangeEx()(); }).join();
+    EXPECT_EQ(board->member_tables, at_start);
+    ASSERT_TRUE(Pump([&] { return board->member_tables == at_start + 1; }));
+    partner->Stop();
+    std::thread([] { ServiceEvent::ConferenceMemberListChangeEx()(); }).join();
+    Pump([] { return false; }, 50);
+    EXPECT_EQ(board->member_tables, at_start + 1);
+    partner->Restore();
+    std::thread([] { ServiceEvent::ConferenceMemberListChangeEx()(); }).join();
+    ASSERT_TRUE(Pump([&] { return board->member_tables == at_start + 2; }));
+}
+
+TEST_F(PartnerTest, AnOfflineAppraisalStopsAndMarksEveryPage)
+{
+    ASSERT_EQ(partner->Start(nullptr, RECT{0, 0, 800, 600}, SQT_NORMAL), 1);
+    const wid_t sid{7, 10};
+    cache->CreateSketchpadData(sid, 1);
+    std::thread([] { ServiceEvent::NetWsTimAppraiseChange()(NetAppraiseWeak); }).join();
+    ASSERT_TRUE(Pump([&] { return cache->GetRestoreFlag(sid) != 0; }));
+    EXPECT_EQ(partner->TimChannel()->IsEnabled(), 1); // weak: only marked
+    std::thread([] { ServiceEvent::NetWsTimAppraiseChange()(NetAppraiseOffline); }).join();
+    ASSERT_TRUE(Pump([&] { return partner->TimChannel()->IsEnabled() == 0; }));
+    EXPECT_EQ(partner->WsChannel()->IsEnabled(), 0);
+    EXPECT_EQ(partner->DownloadChannel()->IsEnabled(), 0);
+    EXPECT_TRUE(handler.errors.empty()); // a stop, not an error
 }
 
 } // namespace

@@ -293,41 +293,13 @@ TEST_F(TimChannelTest, RoundTripThroughTheTunnel)
     Util::TIMLogin::Logout();
 }
 
-// The window library's part in IM-channel mode: the group session's results
-// and messages become the service signals.
-class GroupRelay final : public Util::VelmoraIMSession::VelmoraIMJoinSink {
-public:
-    std::atomic<int> joined{-1};
-    void OnJoinGroup(bool ok, const char*) override { joined = ok ? 1 : 0; }
-    void OnRejoinGroup(bool, const char*) override {}
-    void OnSendResult(const char* mid, const char* api, const char* group, const char* guid, int code,
-                      const char* desc, const char* message) override
-    {
-        ServiceEvent::OnSend()(mid, api, group, guid, code, desc, message);
-    }
-    void OnGroupMessage(const char*, const char*, const char* group, const char*, const char* sender, int64_t,
-                        const char* message) override
-    {
-        ServiceEvent::OnMessage()("", "", "", group, sender, 0, message);
-    }
-    void OnDisconnect(bool) override {}
-};
-
 TEST_F(TimChannelTest, ImChannelModeKeysSendsBySequence)
 {
     Util::Path::SetIsKoIMChannel(true);
     // Not joined yet: the session refuses, and the send fails at once.
     EXPECT_EQ(channel->SendNonSwitchPage({1, 1}, {Stroke(100001, 1, 2)}, 0), WB_E_IM_SEND_FAILED);
 
-    GroupRelay relay;
-    Util::VelmoraIMSession::AddLoginSink(&relay);
-    Util::VelmoraIMSession::SetGroupInfo("100001", "room-1", "board", ImSignature("100001").c_str(), "guid-1");
-    Util::AssistPublicParam pub{};
-    Util::VelmoraIMSession::SetPublicParameters(&pub, 1);
-    Util::AssistClientParamV2 client{};
-    ASSERT_EQ(Util::VelmoraIMSession::Connect(&client, false), 0);
-    ASSERT_TRUE(km::test::waitUntil([&] { return relay.joined != -1; }));
-    ASSERT_EQ(relay.joined, 1);
+    JoinGroupSession("100001");
 
     ASSERT_EQ(channel->SendNonSwitchPage({5, 1}, {Stroke(100001, 2, 2)}, 0), 0);
     ASSERT_EQ(channel->SendSwitchPage({5, 2}, 10, 0, 1, L"", 0, 0, 0), 0);
@@ -349,8 +321,6 @@ TEST_F(TimChannelTest, ImChannelModeKeysSendsBySequence)
     ServiceEvent::OnSend()("77", "", "", "", 1, "", "");
     Pump([] { return false; }, 50);
     EXPECT_EQ(sink.results.size(), 3u);
-    Util::VelmoraIMSession::Disconnect();
-    Util::VelmoraIMSession::RemLoginSink(&relay);
 }
 
 } // namespace
