@@ -79,4 +79,16 @@ const IntermediateJsonValue* Member(const IntermediateJsonValue& obj, const char
     return it == obj.MemberEnd() ? nullptr : &it->value;
 }
 
+void ReadPageLook(const IntermediateJsonValue& obj, float& w, float& h, int32_t& image_mode, std::wstring& url)
+{
+    if (const auto* v = Member(obj, "w"))
+        ReadFloat(*v, w);
+    if (const auto* v = Member(obj, "h"))
+        ReadFloat(*v, h);
+    if (const auto* v = Member(obj, "imageMode"))
+        ReadFlag(*v, image_mode);
+    if (const auto* v = Member(obj, "url"); v && v->IsString())
+        url = Wide(v->GetString());
+}
+
 } // namespace channeltext

@@ -27,6 +27,9 @@ bool ReadU64(const IntermediateJsonValue& v, uint64_t& out);
 bool ReadFloat(const IntermediateJsonValue& v, float& out);
 // true/false, or any number (non-zero: 1); false for other kinds.
 bool ReadFlag(const IntermediateJsonValue& v, int32_t& out);
+// The look of a described page, each member taken only when present and of
+// its kind: "w" and "h" (numbers), "imageMode" (flag), "url" (text).
+void ReadPageLook(const IntermediateJsonValue& obj, float& w, float& h, int32_t& image_mode, std::wstring& url);
 // The member of an object, or null when absent (or when obj is no object).
 const IntermediateJsonValue* Member(const IntermediateJsonValue& obj, const char* name);
 

@@ -312,16 +312,9 @@ void CTIMChannel::ParseSwitchPageMessage(uint32_t from_uid, const IntermediateJs
         if (ts > NowMs() + kMicrosecondMargin)
             ts /= 1000;
     }
-    if (const auto* v = Member(d, "w"))
-        ReadFloat(*v, w);
-    if (const auto* v = Member(d, "h"))
-        ReadFloat(*v, h);
-    if (const auto* v = Member(d, "imageMode"))
-        ReadFlag(*v, image_mode);
+    ReadPageLook(d, w, h, image_mode, url);
     if (const auto* v = Member(d, "resource"))
         ReadU64(*v, tpl);
-    if (const auto* v = Member(d, "url"); v && v->IsString())
-        url = Wide(v->GetString());
     // Only the presenter moves the others' pages.
     if (!_switch_sender_check || !_switch_sender_check(from_uid)) {
         Util::Log::Warn(kTag, L"switchPage from %u refused: not the presenter", from_uid);

@@ -117,6 +117,14 @@ void CWebSocketChannel::SetCdnHostName(const std::wstring& host)
     g_cdn_host = host;
 }
 
+bool CWebSocketChannel::Refused() const
+{
+    if (_enabled)
+        return false;
+    Util::Log::Error(kTag, L"not enable, ignore");
+    return true;
+}
+
 void CWebSocketChannel::Enable(const int& enable)
 {
     Util::Log::Info(kTag, L"enable=%d", enable);
@@ -130,10 +138,8 @@ void CWebSocketChannel::Enable(const int& enable)
 
 int CWebSocketChannel::DownloadSnapshot(const wid_t& sid, const uint64_t&)
 {
-    if (!_enabled) {
-        Util::Log::Error(kTag, L"not enable, ignore");
+    if (Refused())
         return 0;
-    }
     IXData* tree = nullptr;
     Util::XData::CreateIXData(&tree, 0);
     if (!tree)
@@ -150,10 +156,8 @@ int CWebSocketChannel::DownloadSnapshot(const wid_t& sid, const uint64_t&)
 
 int CWebSocketChannel::DownloadIncAction(const wid_t& sid, const uint64_t&, const int64_t& start)
 {
-    if (!_enabled) {
-        Util::Log::Error(kTag, L"not enable, ignore");
+    if (Refused())
         return 0;
-    }
     IXData* tree = nullptr;
     Util::XData::CreateIXData(&tree, 0);
     if (!tree)
@@ -192,10 +196,8 @@ int CWebSocketChannel::UploadOperation(const wid_t& sid, const int64_t& ts, cons
 
 int CWebSocketChannel::UploadNonSwitchPage(const wid_t& sid, const int64_t& ts, const IntermediateActionList& actions)
 {
-    if (!_enabled) {
-        Util::Log::Error(kTag, L"not enable, ignore");
+    if (Refused())
         return 0;
-    }
     if (actions.empty())
         return 0;
     JsonWriterBuffer buffer;
@@ -207,10 +209,8 @@ int CWebSocketChannel::UploadNonSwitchPage(const wid_t& sid, const int64_t& ts, 
 
 int CWebSocketChannel::UploadSnap(const wid_t& sid, const int64_t& ts, const IntermediateObjectList& objects)
 {
-    if (!_enabled) {
-        Util::Log::Error(kTag, L"not enable, ignore");
+    if (Refused())
         return 0;
-    }
     if (objects.empty())
         return 0;
     JsonWriterBuffer buffer;
@@ -264,10 +264,8 @@ int CWebSocketChannel::UploadSwitchPage(const wid_t& sid, const uint64_t& tpl, c
                                         const wchar_t* url, const float&, const float&, const uint32_t& image_mode,
                                         const int64_t& ts)
 {
-    if (!_enabled) {
-        Util::Log::Error(kTag, L"not enable, ignore");
+    if (Refused())
         return 0;
-    }
     const int sent = UploadOperation(sid, ts, L"switchpage", SwitchPageJson(sid, tpl, page_count, url, image_mode, ts));
     Util::Log::Info(kTag,
                     L"bOk=%d, sketchpad_id: %s, tmp_id: %llu, page_count: %u, url: %s, ts: %lld, clip_width=%f, "
@@ -331,43 +329,17 @@ void CWebSocketChannel::OnRBPageGet_RecvReply(IXData* reply, IXData* request)
         if (const auto* v = Member(page, "resource"); v && v->IsNumber())
             tpl = v->IsUint64() ? v->GetUint64() : v->IsInt64() ? static_cast<uint64_t>(v->GetInt64())
                                                                  : static_cast<uint64_t>(v->GetDouble());
-        if (const auto* v = Member(page, "w"))
-            ReadFloat(*v, clip_width);
-        if (const auto* v = Member(page, "h"))
-            ReadFloat(*v, clip_height);
-        if (const auto* v = Member(page, "imageMode"))
-            ReadFlag(*v, image_mode);
-        if (const auto* v = Member(page, "url"); v && v->IsString())
-            url = Wide(v->GetString());
+        ReadPageLook(page, clip_width, clip_height, image_mode, url);
     }
     _page_actions.clear();
     if (!actions.empty() && !AppendBatchArray(actions, _page_actions))
         hr = kParseFailed;
-    if (im && !files.empty()) {
-        const uint64_t generation = ++_page_generation;
-        _page_files_done = 0;
-        int total = 0;
-        auto report = [this, hr, page_count, tpl, url, sid, clip_width, clip_height, image_mode, snap_ts]() {
-            ReportPage(hr, page_count, tpl, url, sid, clip_width, clip_height, image_mode, snap_ts,
-                       IntermediateObjectList());
-        };
-        const int not_started = StartFileDownloads(
-            files, L"will get data from cdn list, current url=%s", &total,
-            [this, generation, report](const std::wstring& response) {
-                if (generation != _page_generation)
-                    return; // a file of an earlier reply
-                AppendFileBatches(response, _page_actions);
-                if (++_page_files_done == _page_files_total)
-                    report();
-            });
-        if (total > 0) {
-            _page_files_total = total;
-            _page_files_done += not_started;
-            if (_page_files_done == total)
-                report();
-            return;
-        }
-    }
+    auto report = [this, hr, page_count, tpl, url, sid, clip_width, clip_height, image_mode, snap_ts]() {
+        ReportPage(hr, page_count, tpl, url, sid, clip_width, clip_height, image_mode, snap_ts,
+                   IntermediateObjectList());
+    };
+    if (im && CollectFiles(_page_files, files, L"will get data from cdn list, current url=%s", _page_actions, report))
+        return;
     IntermediateObjectList objects;
     if (!snapshot.empty()) {
         JsonDocument snap;
@@ -404,27 +376,9 @@ void CWebSocketChannel::OnRBVectorGet_RecvReply(IXData* reply, IXData* request)
         if (_sink)
             _sink->OnWebSocketDownloadIncActionSucceed(sid, _vector_actions, 0, ts, data.c_str());
     };
-    if (im && !files.empty()) {
-        const uint64_t generation = ++_vector_generation;
-        _vector_files_done = 0;
-        int total = 0;
-        const int not_started = StartFileDownloads(
-            files, L"OnHttpsReqResult OnRBVectorGet_RecvReply, url=%s", &total,
-            [this, generation, report](const std::wstring& response) {
-                if (generation != _vector_generation)
-                    return;
-                AppendFileBatches(response, _vector_actions);
-                if (++_vector_files_done == _vector_files_total)
-                    report();
-            });
-        if (total > 0) {
-            _vector_files_total = total;
-            _vector_files_done += not_started;
-            if (_vector_files_done == total)
-                report();
-            return;
-        }
-    }
+    if (im && CollectFiles(_vector_files, files, L"OnHttpsReqResult OnRBVectorGet_RecvReply, url=%s", _vector_actions,
+                           report))
+        return;
     report();
 }
 
@@ -445,6 +399,31 @@ void CWebSocketChannel::OnRBOperation_Timeout(IXData* request)
 {
     if (_sink)
         _sink->OnWebSocketUploadSnapshotResult(WB_E_WS_TIMEOUT, RequestSid(request, false), 0);
+}
+
+bool CWebSocketChannel::CollectFiles(ReplyFiles& files, const std::string& list, const wchar_t* title,
+                                     IntermediateActionList& into, const std::function<void()>& report)
+{
+    if (list.empty())
+        return false;
+    const uint64_t generation = ++files.generation;
+    files.done = 0;
+    int total = 0;
+    const int not_started =
+        StartFileDownloads(list, title, &total, [this, &files, &into, generation, report](const std::wstring& response) {
+            if (generation != files.generation)
+                return; // a file of an earlier reply
+            AppendFileBatches(response, into);
+            if (++files.done == files.total)
+                report();
+        });
+    if (total == 0)
+        return false;
+    files.total = total;
+    files.done += not_started;
+    if (files.done == total)
+        report();
+    return true;
 }
 
 int CWebSocketChannel::StartFileDownloads(const std::string& list, const wchar_t* title, int* total,

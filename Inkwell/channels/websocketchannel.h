@@ -86,12 +86,20 @@ private:
     void OnRBOperation_RecvReply(IXData* reply, IXData* request);
     void OnRBOperation_Timeout(IXData* request);
 
+    // Logs and answers true while the channel is disabled.
+    bool Refused() const;
     int UploadOperation(const wid_t& sid, const int64_t& ts, const wchar_t* type, const std::string& content);
     // Starts the downloads of a file list; *total is its number of elements
     // (0 when it is no non-empty array). Returns how many could not start:
     // the caller counts them as finished (failed) files.
     int StartFileDownloads(const std::string& list, const wchar_t* title, int* total, const Completion& got);
     bool StartFileDownload(const std::wstring& url, const wchar_t* title, Completion completion);
+    // Starts a reply's file list; true when the report now comes from the
+    // files (or came at once because none could start), false when the list
+    // holds no files and the caller reports.
+    struct ReplyFiles;
+    bool CollectFiles(ReplyFiles& files, const std::string& list, const wchar_t* title, IntermediateActionList& into,
+                      const std::function<void()>& report);
     void RunCompletion(unsigned int key, int success, const std::wstring& response);
     void ReportPage(long hr, uint32_t page_count, uint64_t tpl, const std::wstring& url, const wid_t& sid,
                     float clip_width, float clip_height, int32_t image_mode, uint64_t snap_ts,
@@ -105,14 +113,15 @@ private:
     unsigned int _https_request_id = 0;
     IntermediateActionList _page_actions;
     IntermediateActionList _vector_actions;
-    int32_t _page_files_done = 0;
-    int32_t _vector_files_done = 0;
-    int32_t _page_files_total = 0;
-    int32_t _vector_files_total = 0;
-    // Each reply with files gets a new generation; completions of an older
-    // reply of the same kind are dropped.
-    uint64_t _page_generation = 0;
-    uint64_t _vector_generation = 0;
+    // The file downloads of the last reply of each kind. Each reply with
+    // files gets a new generation; completions of an older reply are dropped.
+    struct ReplyFiles {
+        int32_t done = 0;
+        int32_t total = 0;
+        uint64_t generation = 0;
+    };
+    ReplyFiles _page_files;
+    ReplyFiles _vector_files;
     std::unordered_map<unsigned int, Completion> _pending;
     CTaskHop _hop;
 };

@@ -272,21 +272,7 @@ void CAudienceHandler::OnFirstEntryTimer(const uint64_t&)
     default:
         break;
     }
-    const int64_t start = static_cast<int64_t>(_cache->GetMaxDataTimestamp(_current_sid));
-    if (start < 0) {
-        Util::Log::Error(kTag, L"GetGapTickPoint fail, sketchpad_id: %llu_%u, ws_ts_max: %lld",
-                         static_cast<unsigned long long>(_current_sid.board), _current_sid.page,
-                         static_cast<long long>(start));
-        return;
-    }
-    const int res = _ws_channel->DownloadIncAction(_current_sid, 0, start);
-    Util::Log::Info(kTag,
-                    L"OnFirstEntryTimer, DownloadIncAction sketchpad_id: %llu_%u, _begin_tick: %lld, ws_ts_max: %lld, "
-                    L"tim_ts_min: %lld, res: %d",
-                    static_cast<unsigned long long>(_current_sid.board), _current_sid.page,
-                    static_cast<long long>(_begin_tick), static_cast<long long>(start), 0LL, res);
-    if (!res)
-        StopHelper(WB_E_WS_REQUEST_FAILED, nullptr);
+    FetchVectorsSince(static_cast<int64_t>(_begin_tick), L"OnFirstEntryTimer, DownloadIncAction");
 }
 
 void CAudienceHandler::OnWebSocketDownloadIncActionSucceed(const wid_t& sid, const IntermediateActionList& vectors,
@@ -380,7 +366,7 @@ void CAudienceHandler::DoSwitchPage()
 void CAudienceHandler::OnRealIncTick(const uint64_t&)
 {
     if (_current_state == AWT_NORMAL) {
-        if (auto entry = EntryFor(_real_send_cache, _current_sid); entry && DoRealActionHelper(entry, 0))
+        if (SendTickBatch(true))
             SetCurrentState(AWT_TIMER_REALINC);
     }
     DoSwitchPage();
@@ -389,7 +375,7 @@ void CAudienceHandler::OnRealIncTick(const uint64_t&)
 void CAudienceHandler::OnUploadIncTick(const uint64_t&)
 {
     if (_current_state == AWT_NORMAL) {
-        if (auto entry = EntryFor(_upload_send_cache, _current_sid); entry && DoUploadActionHelper(entry, 0))
+        if (SendTickBatch(false))
             SetCurrentState(AWT_TIMER_UPLOADINC);
     }
     DoSwitchPage();

@@ -301,27 +301,21 @@ void CRolePartnerHandler::AppendLocalActions(const wid_t& sid, const Intermediat
 
 void CRolePartnerHandler::Undo()
 {
-    IntermediateObjectList objects;
-    const int ok = _cache ? _cache->Undo(_current_sid, objects) : 0;
-    Util::Log::Info(L"CRolePartnerHandler::Undo", L"_cache->Undo return %s, inc size=%d, first ioi=%s",
-                    ok ? L"OK" : L"Fail", static_cast<int>(objects.size()),
-                    objects.empty() ? L"" : channeltext::Wide(IntermediateIdText(objects[0]->ioi)).c_str());
-    if (!ok || objects.empty())
-        return;
-    const IntermediateActionList actions = sendcache::ObjectsToActions(objects);
-    const IntermediateActionList copies = sendcache::CloneActions(actions);
-    AppendRealCache(_current_sid, actions);
-    AppendUploadCache(_current_sid, copies);
-    if (_host_work)
-        Board().OnAppend(_current_sid, objects);
-    CheckCommonFileDownload(_current_sid);
+    UndoRedo(false);
 }
 
 void CRolePartnerHandler::Redo()
 {
+    UndoRedo(true);
+}
+
+void CRolePartnerHandler::UndoRedo(bool redo)
+{
     IntermediateObjectList objects;
-    const int ok = _cache ? _cache->Redo(_current_sid, objects) : 0;
-    Util::Log::Info(L"CRolePartnerHandler::Redo", L"_cache->Redo return %s, inc size=%d, first ioi=%s",
+    const int ok = !_cache ? 0 : redo ? _cache->Redo(_current_sid, objects) : _cache->Undo(_current_sid, objects);
+    Util::Log::Info(redo ? L"CRolePartnerHandler::Redo" : L"CRolePartnerHandler::Undo",
+                    redo ? L"_cache->Redo return %s, inc size=%d, first ioi=%s"
+                         : L"_cache->Undo return %s, inc size=%d, first ioi=%s",
                     ok ? L"OK" : L"Fail", static_cast<int>(objects.size()),
                     objects.empty() ? L"" : channeltext::Wide(IntermediateIdText(objects[0]->ioi)).c_str());
     if (!ok || objects.empty())
@@ -728,4 +722,27 @@ std::shared_ptr<CRoleHandlerBase::SendActionCache> CRolePartnerHandler::EntryFor
     if (it != cache.end())
         return it->second;
     return cache.empty() ? nullptr : cache.begin()->second;
+}
+
+bool CRolePartnerHandler::SendTickBatch(bool real)
+{
+    auto entry = EntryFor(real ? _real_send_cache : _upload_send_cache, _current_sid);
+    return entry && (real ? DoRealActionHelper(entry, 0) : DoUploadActionHelper(entry, 0)) != 0;
+}
+
+void CRolePartnerHandler::FetchVectorsSince(int64_t begin_tick, const wchar_t* title)
+{
+    const int64_t start = static_cast<int64_t>(_cache->GetMaxDataTimestamp(_current_sid));
+    if (start < 0) {
+        Util::Log::Error(kTag, L"GetGapTickPoint fail, sketchpad_id: %llu_%u, ws_ts_max: %lld",
+                         static_cast<unsigned long long>(_current_sid.board), _current_sid.page,
+                         static_cast<long long>(start));
+        return;
+    }
+    const int res = _ws_channel->DownloadIncAction(_current_sid, 0, start);
+    Util::Log::Info(kTag, L"%s, sketchpad_id: %llu_%u, _begin_tick: %lld, ws_ts_max: %lld, tim_ts_min: %lld, res: %d",
+                    title, static_cast<unsigned long long>(_current_sid.board), _current_sid.page,
+                    static_cast<long long>(begin_tick), static_cast<long long>(start), 0LL, res);
+    if (!res)
+        StopHelper(WB_E_WS_REQUEST_FAILED, nullptr);
 }

@@ -110,9 +110,17 @@ protected:
     // local user's; false when the cache refuses it.
     bool CommitRealBatch(const wid_t& sid);
     void DropUploadBatch(const wid_t& sid);
+    // Undo or redo of the current page, into both caches and onto the board.
+    void UndoRedo(bool redo);
     void AddMaterial(const std::wstring& url, uint64_t tpl, const wid_t& sid, float clip_width, float clip_height);
     // The page's entry, or the first entry of the cache when it has none.
     static std::shared_ptr<SendActionCache> EntryFor(const SendCacheMap& cache, const wid_t& sid);
+    // A tick's send: the current page's batch (or the first page's) of the
+    // real-time or the upload cache; true when one went out.
+    bool SendTickBatch(bool real);
+    // The catch-up's fetch of the current page's vectors beyond its largest
+    // stamp; the error path runs when it does not go out.
+    void FetchVectorsSince(int64_t begin_tick, const wchar_t* title);
 
     std::map<wid_t, int32_t> _page_get_count;
 

@@ -5,6 +5,10 @@
 // channel tests and the two-process test host; no test framework here.
 
 #include <Common/threadpool.h>
+#include <Service/serviceevent.h>
+#include <TIMTunnel/TIMTunnel.h>
+
+#include <atomic>
 
 #include <chrono>
 #include <string>
@@ -28,6 +32,26 @@ bool Pump(Pred pred, int limitMs = 10000)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
+
+// The window library's part in IM-channel mode: the group session's results
+// and messages become the service signals.
+class GroupRelay final : public Util::VelmoraIMSession::VelmoraIMJoinSink {
+public:
+    std::atomic<int> joined{-1};
+    void OnJoinGroup(bool ok, const char*) override { joined = ok ? 1 : 0; }
+    void OnRejoinGroup(bool, const char*) override {}
+    void OnSendResult(const char* mid, const char* api, const char* group, const char* guid, int code,
+                      const char* desc, const char* message) override
+    {
+        ServiceEvent::OnSend()(mid, api, group, guid, code, desc, message);
+    }
+    void OnGroupMessage(const char*, const char*, const char* group, const char*, const char* sender, int64_t,
+                        const char* message) override
+    {
+        ServiceEvent::OnMessage()("", "", "", group, sender, 0, message);
+    }
+    void OnDisconnect(bool) override {}
+};
 
 // Sets the session values of `user` (ids, room "room-1") and logs the
 // websocket library in with a board token the cloud knows for that user.

@@ -17,6 +17,7 @@
 // reports (the host restores on its own after one), "RESTORED".
 
 #include "boardclient.h"
+#include "recordinghandler.h"
 #include "model/datacache.h"
 #include "model/urlcache.h"
 #include "roles/audiencehandler.h"
@@ -66,56 +67,7 @@ void Say(const std::string& line)
     std::fflush(stdout);
 }
 
-class Host final : public CMeetingHandler {
-public:
-    void OnErrorNotify(const long& hr, const wchar_t*) override
-    {
-        errors.push_back(hr);
-        char text[32];
-        std::snprintf(text, sizeof text, "ERROR %x", static_cast<unsigned>(hr));
-        Say(text);
-    }
-    void OnSwitchPage(const wid_t&, const unsigned int&) override {}
-    void OnResetOpType() override {}
-    void OnNotifyWindowMessage(unsigned int, unsigned long long, long long) override {}
-    void OnScaleScrollRange(const float&, const float&) override {}
-    void OnScaleScrollPos(const float&) override {}
-    void OnHorzScrollRange(const float&, const float&) override {}
-    void OnHorzScrollPos(const float&) override {}
-    void OnVertScrollRange(const float&, const float&) override {}
-    void OnVertScrollPos(const float&) override {}
-    void OnAttachSnapCapture(std::shared_ptr<video_frame_pool_t>) override {}
-    void OnActionCmdAvailable(const unsigned int&) override {}
-    void OnPageThumb(const wid_t&, std::shared_ptr<video_frame_image_t>) override {}
-    void OnFocusTextFontSize(const float&) override {}
-    void OnMoiveAudio(std::shared_ptr<audio_frame_pool_t>) override {}
-    void OnMoiveExistChanged(const wid_t&) override {}
-    void OnMoiveStateChanged(const wid_t&, const IntermediateObjectID&) override {}
-    void OnMoiveBitrate(const IntermediateObjectID&, const int&) override {}
-    void OnAppendMusic(const wid_t&) override {}
-    void OnPageSwitched(unsigned long long, unsigned int) override {}
-    std::vector<long> errors;
-};
-
-// The window library's part with the IM-channel flag on: the group session's
-// results and messages become the service signals.
-class GroupRelay final : public Util::VelmoraIMSession::VelmoraIMJoinSink {
-public:
-    std::atomic<int> joined{-1};
-    void OnJoinGroup(bool ok, const char*) override { joined = ok ? 1 : 0; }
-    void OnRejoinGroup(bool, const char*) override {}
-    void OnSendResult(const char* mid, const char* api, const char* group, const char* guid, int code,
-                      const char* desc, const char* message) override
-    {
-        ServiceEvent::OnSend()(mid, api, group, guid, code, desc, message);
-    }
-    void OnGroupMessage(const char*, const char*, const char* group, const char*, const char* sender, int64_t,
-                        const char* message) override
-    {
-        ServiceEvent::OnMessage()("", "", "", group, sender, 0, message);
-    }
-    void OnDisconnect(bool) override { joined = 0; }
-};
+using boardclient::GroupRelay;
 
 GroupRelay g_relay;
 
@@ -185,7 +137,7 @@ int main(int argc, char** argv)
     if (!JoinIm(user, signature, im_channel))
         return 5;
 
-    Host host;
+    RecordingMeetingHandler host;
     CMeetingHub::SetMeetingHandler(&host);
     auto urls = std::make_shared<CCacheUrlAccess>();
     auto cache = std::make_shared<CCacheDataAccess>(urls);
@@ -230,6 +182,9 @@ int main(int argc, char** argv)
         boardclient::Pump([] { return true; }, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (host.errors.size() > handled_errors) {
+            char text[32];
+            std::snprintf(text, sizeof text, "ERROR %x", static_cast<unsigned>(host.errors.back()));
+            Say(text);
             handled_errors = host.errors.size();
             restore();
             continue;

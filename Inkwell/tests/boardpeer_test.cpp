@@ -90,6 +90,19 @@ private:
 class BoardPeerTest : public channeltest::BoardCloudTest, public ::testing::WithParamInterface<bool> {
 protected:
     void CutMidStroke(const std::string& channel);
+    // A presenter and an audience, both showing page 42 1.
+    void StartOnPage(std::unique_ptr<Peer>& presenter, std::unique_ptr<Peer>& audience)
+    {
+        const bool im_channel = GetParam();
+        presenter = std::make_unique<Peer>("presenter", kPresenter, Token(kPresenter), im_channel);
+        ASSERT_TRUE(presenter->waitFor("READY"));
+        audience = std::make_unique<Peer>("audience", "200002", Token("200002"), im_channel);
+        ASSERT_TRUE(audience->waitFor("READY"));
+        presenter->send("page 42 1");
+        ASSERT_TRUE(presenter->waitFor("PAGE 0"));
+        ASSERT_TRUE(presenter->shows("42 1"));
+        ASSERT_TRUE(audience->shows("42 1"));
+    }
     std::string Token(const std::string& user)
     {
         const std::string token = "tok-peer-" + user;
@@ -148,14 +161,13 @@ TEST_P(BoardPeerTest, StrokesAPageSwitchAndALateJoinArrive)
 void BoardPeerTest::CutMidStroke(const std::string& channel)
 {
     const bool im_channel = GetParam();
-    Peer presenter("presenter", kPresenter, Token(kPresenter), im_channel);
-    ASSERT_TRUE(presenter.waitFor("READY"));
-    Peer audience("audience", "200002", Token("200002"), im_channel);
-    ASSERT_TRUE(audience.waitFor("READY"));
-    presenter.send("page 42 1");
-    ASSERT_TRUE(presenter.waitFor("PAGE 0"));
-    ASSERT_TRUE(presenter.shows("42 1"));
-    ASSERT_TRUE(audience.shows("42 1"));
+    std::unique_ptr<Peer> presenting;
+    std::unique_ptr<Peer> following;
+    StartOnPage(presenting, following);
+    if (HasFatalFailure())
+        return;
+    Peer& presenter = *presenting;
+    Peer& audience = *following;
     std::string last;
     presenter.draw(1, 0, 20);
     ASSERT_TRUE(SameDump(presenter, audience, "42 1", "DUMP 200001_1:20", &last)) << last;
@@ -189,15 +201,13 @@ TEST_P(BoardPeerTest, AStrokeCutByALostBoardSocketArrivesWhole)
 
 TEST_P(BoardPeerTest, ForgedSwitchesAndAuthorsAreRefused)
 {
-    const bool im_channel = GetParam();
-    Peer presenter("presenter", kPresenter, Token(kPresenter), im_channel);
-    ASSERT_TRUE(presenter.waitFor("READY"));
-    Peer audience("audience", "200002", Token("200002"), im_channel);
-    ASSERT_TRUE(audience.waitFor("READY"));
-    presenter.send("page 42 1");
-    ASSERT_TRUE(presenter.waitFor("PAGE 0"));
-    ASSERT_TRUE(presenter.shows("42 1"));
-    ASSERT_TRUE(audience.shows("42 1"));
+    std::unique_ptr<Peer> presenting;
+    std::unique_ptr<Peer> following;
+    StartOnPage(presenting, following);
+    if (HasFatalFailure())
+        return;
+    Peer& presenter = *presenting;
+    Peer& audience = *following;
     presenter.draw(1, 0, 10);
     std::string last;
     ASSERT_TRUE(SameDump(presenter, audience, "42 1", "DUMP 200001_1:10", &last)) << last;

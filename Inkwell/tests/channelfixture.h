@@ -111,25 +111,7 @@ km::test::FakeClock& Clock();
 
 using boardclient::Pump;
 
-// The window library's part in IM-channel mode: the group session's results
-// and messages become the service signals.
-class GroupRelay final : public Util::VelmoraIMSession::VelmoraIMJoinSink {
-public:
-    std::atomic<int> joined{-1};
-    void OnJoinGroup(bool ok, const char*) override { joined = ok ? 1 : 0; }
-    void OnRejoinGroup(bool, const char*) override {}
-    void OnSendResult(const char* mid, const char* api, const char* group, const char* guid, int code,
-                      const char* desc, const char* message) override
-    {
-        ServiceEvent::OnSend()(mid, api, group, guid, code, desc, message);
-    }
-    void OnGroupMessage(const char*, const char*, const char* group, const char*, const char* sender, int64_t,
-                        const char* message) override
-    {
-        ServiceEvent::OnMessage()("", "", "", group, sender, 0, message);
-    }
-    void OnDisconnect(bool) override {}
-};
+using boardclient::GroupRelay;
 
 // A stroke of `points` dots from (10, 10) on, one per millisecond from `t0`.
 std::shared_ptr<IntermediateActionStroke> Stroke(uint32_t uid, uint64_t seq, int points, int64_t t0 = 1000,

@@ -235,33 +235,9 @@ TEST_F(TimChannelTest, DisabledChannelRefusesToSend)
     EXPECT_EQ(channel->SendSwitchPage({1, 1}, 1, 0, 1, L"", 0, 0, 0), WB_E_IM_SEND_FAILED);
 }
 
-class LoginRecorder final : public Util::TIMLogin::ILoginSink {
-public:
-    std::atomic<int> login{-1};
-    std::atomic<int> join{-1};
-    void OnLogin(bool ok, const wchar_t*) override { login = ok ? 1 : 0; }
-    void OnReconnect(bool, const wchar_t*) override {}
-    void OnRelogin(bool, const wchar_t*) override {}
-    void OnDisconnected(int, const wchar_t*) override {}
-    void OnConnected() override {}
-    void OnUserSigExpired() override {}
-    void OnKickout() override {}
-    void OnJoinResult(bool ok, const wchar_t*) override { join = ok ? 1 : 0; }
-    void OnNetworkWeak(bool) override {}
-};
-
 TEST_F(TimChannelTest, RoundTripThroughTheTunnel)
 {
-    LoginRecorder rec;
-    Util::TIMLogin::AddLoginSink(&rec);
-    const std::string sig = ImSignature("100001");
-    ASSERT_TRUE(Util::TIMLogin::Login(L"1400000001", L"36862", L"100001",
-                                      std::wstring(sig.begin(), sig.end()).c_str()));
-    ASSERT_TRUE(km::test::waitUntil([&] { return rec.login != -1; }));
-    ASSERT_EQ(rec.login, 1);
-    ASSERT_TRUE(Util::TIMLogin::JoinGroup(L"room-1"));
-    ASSERT_TRUE(km::test::waitUntil([&] { return rec.join != -1; }));
-    ASSERT_EQ(rec.join, 1);
+    LogInIm("100001");
     channeltest::ImPeer peer(m_server.port(), "100002", ImSignature("100002"), "room-1");
     ASSERT_TRUE(peer.ok());
 
@@ -289,8 +265,6 @@ TEST_F(TimChannelTest, RoundTripThroughTheTunnel)
 
     // Over the tunnel's limit: nothing goes out.
     ASSERT_EQ(channel->SendNonSwitchPage(sid, {Stroke(100001, 2, 900)}, 0), WB_E_IM_TOO_LONG);
-    Util::TIMLogin::RemLoginSink(&rec);
-    Util::TIMLogin::Logout();
 }
 
 TEST_F(TimChannelTest, ImChannelModeKeysSendsBySequence)
