@@ -18,6 +18,7 @@
 #include <Inkwell/meetinghub.h>
 #include <TIMTunnel/TIMTunnel.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -84,7 +85,8 @@ private:
     void ReportResult(int key, bool failed);
 
     CTIMSketchapdEvt* _sink;
-    int32_t _enabled = 1;
+    // Read on the tunnel's threads too.
+    std::atomic<int32_t> _enabled{1};
     std::map<int32_t, wid_t> _sent;
     std::recursive_mutex _lock;
     int32_t _sequence = 0;
