@@ -9,6 +9,7 @@
 #include "roleboardfixture.h"
 
 #include <Common/clockmeter.h>
+#include <Common/xdata/geometry.h>
 #include <localcloud/cloudhttp.h>
 
 #include <gtest/gtest.h>
@@ -394,6 +395,48 @@ TEST_F(PresenterTest, ASnapshotThatCannotGoOutLeavesItsPageFreeForTheNext)
     auto stored = m_script->get("boardpage", "room-1|42|1");
     ASSERT_TRUE(stored.has_value());
     EXPECT_FALSE((*stored)["snapshot"].asString().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PresenterTest, AddPageClipSizeRules)
+{
+    StartOnEmptyRoom();
+    const struct {
+        const char* what;
+        wid_t sid;
+        uint64_t tpl;
+        uint32_t bkg_w;
+        uint32_t bkg_h;
+        float w;
+        float h;
+        int32_t image_mode;
+    } cases[] = {
+        {"a blank page takes the axis size", {50, 1}, 0, 640, 480, static_cast<float>(GetAxisWidth()),
+         static_cast<float>(GetAxisHeight()), 0},
+        {"a material page takes its background size", {50, 2}, 9, 640, 480, 640, 480, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(presenter->AddPage(c.sid, c.tpl, 4, L"", L"", MFT_NONE, c.bkg_w, c.bkg_h), 0);
+        sketchpad_meta meta;
+        ASSERT_TRUE(cache->GetMeta(c.sid, meta));
+        EXPECT_EQ(meta.clip_width, c.w);
+        EXPECT_EQ(meta.clip_height, c.h);
+        EXPECT_EQ(meta.image_mode, c.image_mode);
+        ASSERT_TRUE(Pump([&] { return presenter->State() == PWT_NORMAL && presenter->TargetSid().IsZero(); }));
+    }
+    // A known page keeps the size it holds, whatever background is given.
+    sketchpad_meta before;
+    ASSERT_TRUE(cache->GetMeta({50, 2}, before));
+    ASSERT_GT(before.clip_width, 0.001f);
+    ASSERT_EQ(presenter->AddPage({50, 2}, 9, 4, L"", L"", MFT_NONE, 800, 600), 0);
+    sketchpad_meta after;
+    ASSERT_TRUE(cache->GetMeta({50, 2}, after));
+    EXPECT_EQ(after.clip_width, before.clip_width);
+    EXPECT_EQ(after.clip_height, before.clip_height);
 }
 
 } // namespace

@@ -229,13 +229,12 @@ TEST_F(PartnerTest, TicksSendOnlyOnceTheOldestActionIsOldEnough)
         auto send = [&](int force) {
             return c.real ? partner->DoRealActionHelper(entry, force) : partner->DoUploadActionHelper(entry, force);
         };
-        // first_tick + threshold not below now: too young.
-        Clock().set(static_cast<uint64_t>(entry->first_tick + c.threshold - 1));
-        UtilClockMeter::ServerTimeMeter::Reset(static_cast<int64_t>(Clock().now()));
+        // The server clock is set, the tick stays: first_tick + threshold not
+        // below now is too young.
+        UtilClockMeter::ServerTimeMeter::Reset(entry->first_tick + c.threshold - 20);
         EXPECT_EQ(send(0), 0);
         EXPECT_TRUE(entry->sending.empty());
-        Clock().advance(2);
-        UtilClockMeter::ServerTimeMeter::Reset(static_cast<int64_t>(Clock().now()));
+        UtilClockMeter::ServerTimeMeter::Reset(entry->first_tick + c.threshold + 20);
         EXPECT_EQ(send(0), 1);
         EXPECT_EQ(entry->sending.size(), 1u);
         EXPECT_TRUE(entry->pending.empty());
@@ -407,6 +406,42 @@ TEST_F(PartnerTest, AnOfflineAppraisalStopsAndMarksEveryPage)
     EXPECT_EQ(partner->WsChannel()->IsEnabled(), 0);
     EXPECT_EQ(partner->DownloadChannel()->IsEnabled(), 0);
     EXPECT_TRUE(handler.errors.empty()); // a stop, not an error
+}
+
+TEST_F(PartnerTest, DownloadsFollowThePageAndTheirResultsMarkTheUrls)
+{
+    ASSERT_TRUE(m_script->putFile("m1.jpg", "page-one"));
+    ASSERT_TRUE(m_script->putFile("m2.jpg", "page-two"));
+    ASSERT_TRUE(m_script->putFile("pic.png", "picture"));
+    const std::string base = "http://127.0.0.1:" + std::to_string(m_server.port()) + "/files/";
+    const std::wstring url1(std::wstring(base.begin(), base.end()) + L"m1.jpg");
+    const std::wstring url2(std::wstring(base.begin(), base.end()) + L"m2.jpg");
+    const std::wstring pic(std::wstring(base.begin(), base.end()) + L"pic.png");
+    sketchpad_meta meta;
+    meta.tpl = 77;
+    urls->AddMaterialUrl(url1, meta, {5, 1}, 0, 0);
+    urls->AddMaterialUrl(url2, meta, {5, 2}, 0, 0);
+    urls->AddPictureUrl(pic, {5, 1}, IntermediateObjectID(kMe, 3));
+    // Page 1's material and the picture start; page 2's material is marked
+    // as not wanted now.
+    partner->CheckMaterialFileDownload({5, 1});
+    partner->CheckCommonFileDownload({5, 1});
+    EXPECT_EQ(partner->DownloadChannel()->Downloads().size(), 2u);
+    EXPECT_EQ(urls->Materials().at(url1).state, 1);
+    EXPECT_EQ(urls->Materials().at(url2).state, 4);
+    // The board moves to page 2 before page 1's material arrives: that one is
+    // no longer wanted, page 2's starts and is the one whose progress counts.
+    partner->CheckMaterialFileDownload({5, 2});
+    EXPECT_EQ(urls->Materials().at(url1).state, 4);
+    EXPECT_EQ(partner->OnDownloadFileProgress(url2.c_str(), {5, 2}, 77, 0, 10), 0);
+    EXPECT_EQ(partner->OnDownloadFileProgress(url1.c_str(), {5, 1}, 77, 0, 10), 1);
+    // Finished files leave the url cache; the cancelled one stays cancelled.
+    ASSERT_TRUE(Pump([&] { return partner->DownloadChannel()->Downloads().empty(); }));
+    EXPECT_EQ(urls->Materials().count(url2), 0u);
+    EXPECT_EQ(urls->Pictures().count(pic), 0u);
+    EXPECT_EQ(urls->Materials().at(url1).state, 4);
+    EXPECT_FALSE(Util::Path::IsFileExist(CDownloadFileChannel::MaterialTarget({5, 1}, 77)));
+    EXPECT_TRUE(Util::Path::IsFileExist(CDownloadFileChannel::MaterialTarget({5, 2}, 77)));
 }
 
 } // namespace
