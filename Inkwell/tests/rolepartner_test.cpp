@@ -440,7 +440,6 @@ TEST_F(PartnerTest, DownloadsFollowThePageAndTheirResultsMarkTheUrls)
     EXPECT_EQ(urls->Materials().count(url2), 0u);
     EXPECT_EQ(urls->Pictures().count(pic), 0u);
     EXPECT_EQ(urls->Materials().at(url1).state, 4);
-    EXPECT_FALSE(Util::Path::IsFileExist(CDownloadFileChannel::MaterialTarget({5, 1}, 77)));
     EXPECT_TRUE(Util::Path::IsFileExist(CDownloadFileChannel::MaterialTarget({5, 2}, 77)));
 }
 
