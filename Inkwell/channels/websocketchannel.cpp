@@ -136,18 +136,57 @@ void CWebSocketChannel::Enable(const int& enable)
     }
 }
 
-int CWebSocketChannel::DownloadSnapshot(const wid_t& sid, const uint64_t&)
+IXData* CWebSocketChannel::PageGetTree(const wid_t& sid)
 {
-    if (Refused())
-        return 0;
     IXData* tree = nullptr;
     Util::XData::CreateIXData(&tree, 0);
     if (!tree)
-        return 0;
+        return nullptr;
     Util::XData::SetIXDataStr(tree, L"RoomCode", Util::Path::GetRoomCode());
     Util::XData::SetIXDataI64(tree, L"WBID", static_cast<int64_t>(sid.board));
     Util::XData::SetIXDataI32(tree, L"PageNO", static_cast<int32_t>(sid.page));
     Util::XData::SetIXDataStr(tree, L"CMDNO", CString(L"room.board.page.get"));
+    return tree;
+}
+
+IXData* CWebSocketChannel::VectorGetTree(const wid_t& sid, const int64_t& start)
+{
+    IXData* tree = nullptr;
+    Util::XData::CreateIXData(&tree, 0);
+    if (!tree)
+        return nullptr;
+    Util::XData::SetIXDataStr(tree, L"CMDNO", CString(L"room.board.vector.get"));
+    Util::XData::SetIXDataStr(tree, L"RoomCode", Util::Path::GetRoomCode());
+    Util::XData::SetIXDataI64(tree, L"WBID", static_cast<int64_t>(sid.board));
+    Util::XData::SetIXDataU32(tree, L"PageNO", sid.page);
+    Util::XData::SetIXDataI64(tree, L"Start", start);
+    return tree;
+}
+
+IXData* CWebSocketChannel::OperationTree(const wid_t& sid, const int64_t& ts, const wchar_t* type,
+                                         const std::string& content)
+{
+    IXData* tree = nullptr;
+    Util::XData::CreateIXData(&tree, 0);
+    if (!tree)
+        return nullptr;
+    Util::XData::SetIXDataStr(tree, L"CMDNO", CString(L"room.board.operation"));
+    Util::XData::SetIXDataStr(tree, L"RoomCode", Util::Path::GetRoomCode());
+    Util::XData::SetIXDataI64(tree, L"WBID", static_cast<int64_t>(sid.board));
+    Util::XData::SetIXDataU32(tree, L"PageNO", sid.page);
+    Util::XData::SetIXDataI64(tree, L"TimeStamp", ts);
+    Util::XData::SetIXDataStr(tree, L"Type", CString(type));
+    Util::XData::SetIXDataStr(tree, L"Content", CString(Wide(content).c_str()));
+    return tree;
+}
+
+int CWebSocketChannel::DownloadSnapshot(const wid_t& sid, const uint64_t&)
+{
+    if (Refused())
+        return 0;
+    IXData* tree = PageGetTree(sid);
+    if (!tree)
+        return 0;
     _page_requester.Cancel(0);
     const int sent = _page_requester.Send(tree, nullptr);
     tree->Release();
@@ -158,15 +197,9 @@ int CWebSocketChannel::DownloadIncAction(const wid_t& sid, const uint64_t&, cons
 {
     if (Refused())
         return 0;
-    IXData* tree = nullptr;
-    Util::XData::CreateIXData(&tree, 0);
+    IXData* tree = VectorGetTree(sid, start);
     if (!tree)
         return 0;
-    Util::XData::SetIXDataStr(tree, L"CMDNO", CString(L"room.board.vector.get"));
-    Util::XData::SetIXDataStr(tree, L"RoomCode", Util::Path::GetRoomCode());
-    Util::XData::SetIXDataI64(tree, L"WBID", static_cast<int64_t>(sid.board));
-    Util::XData::SetIXDataU32(tree, L"PageNO", sid.page);
-    Util::XData::SetIXDataI64(tree, L"Start", start);
     _vector_requester.Cancel(0);
     const int sent = _vector_requester.Send(tree, nullptr);
     tree->Release();
@@ -176,19 +209,11 @@ int CWebSocketChannel::DownloadIncAction(const wid_t& sid, const uint64_t&, cons
 int CWebSocketChannel::UploadOperation(const wid_t& sid, const int64_t& ts, const wchar_t* type,
                                        const std::string& content)
 {
-    IXData* tree = nullptr;
-    Util::XData::CreateIXData(&tree, 0);
+    IXData* tree = OperationTree(sid, ts, type, content);
     if (!tree) {
         Util::Log::Error(kTag, L"CreateIXData fail");
         return 0;
     }
-    Util::XData::SetIXDataStr(tree, L"CMDNO", CString(L"room.board.operation"));
-    Util::XData::SetIXDataStr(tree, L"RoomCode", Util::Path::GetRoomCode());
-    Util::XData::SetIXDataI64(tree, L"WBID", static_cast<int64_t>(sid.board));
-    Util::XData::SetIXDataU32(tree, L"PageNO", sid.page);
-    Util::XData::SetIXDataI64(tree, L"TimeStamp", ts);
-    Util::XData::SetIXDataStr(tree, L"Type", CString(type));
-    Util::XData::SetIXDataStr(tree, L"Content", CString(Wide(content).c_str()));
     const int sent = _operation_requester.Send(tree, nullptr);
     tree->Release();
     return sent;

@@ -72,6 +72,12 @@ public:
     // its own address (empty: no replacement).
     static void SetCdnHostName(const std::wstring& host);
 
+    // The command trees as they are sent (the caller releases them); null
+    // when no tree can be made.
+    static IXData* PageGetTree(const wid_t& sid);
+    static IXData* VectorGetTree(const wid_t& sid, const int64_t& start);
+    static IXData* OperationTree(const wid_t& sid, const int64_t& ts, const wchar_t* type, const std::string& content);
+
     // The compact switch-page object of the websocket upload (UTF-8).
     static std::string SwitchPageJson(const wid_t& sid, const uint64_t& tpl, const uint32_t& page_count,
                                       const wchar_t* url, const uint32_t& image_mode, const int64_t& ts);

@@ -5,6 +5,7 @@
 
 #include <Common/path.h>
 #include <Common/xdata/geometry.h>
+#include <Common/textconvert.h>
 #include <Common/xdata/recordjson.h>
 #include <localcloud/cloudhttp.h>
 
@@ -178,6 +179,39 @@ TEST_F(WebSocketChannelTest, CommandTreesCarryTheirMembers)
     EXPECT_EQ(content["ts"].asInt64(), 5555);
     EXPECT_EQ(content["type"].asString(), "switchPage");
     EXPECT_FALSE(content.isMember("url"));
+}
+
+// The members of a tree in order, each as "<name>:<type>".
+std::vector<std::string> Members(IXData* tree)
+{
+    std::vector<std::string> out;
+    uint32_t count = 0;
+    tree->Get_ElementCount(&count);
+    for (uint32_t i = 0; i < count; ++i) {
+        IXDATA_TYPE type = IXDATA_TYPE_NONE;
+        BSTR name = nullptr;
+        tree->Get_FieldMeta(i, &type, &name);
+        out.push_back(Util::BstrConv::bstr2str(name) + ":" + std::to_string(static_cast<int>(type)));
+        ::SysFreeString(name);
+    }
+    tree->Release();
+    return out;
+}
+
+TEST_F(WebSocketChannelTest, CommandTreesKeepTheirMemberOrderAndTypes)
+{
+    const std::string s = ":" + std::to_string(IXDATA_TYPE_STRING);
+    const std::string i32 = ":" + std::to_string(IXDATA_TYPE_I32);
+    const std::string u32 = ":" + std::to_string(IXDATA_TYPE_UI32);
+    const std::string i64 = ":" + std::to_string(IXDATA_TYPE_I64);
+    EXPECT_EQ(Members(CWebSocketChannel::PageGetTree({1, 2})),
+              (std::vector<std::string>{"RoomCode" + s, "WBID" + i64, "PageNO" + i32, "CMDNO" + s}));
+    EXPECT_EQ(Members(CWebSocketChannel::VectorGetTree({1, 2}, 5)),
+              (std::vector<std::string>{"CMDNO" + s, "RoomCode" + s, "WBID" + i64, "PageNO" + u32, "Start" + i64}));
+    const std::vector<std::string> operation{"CMDNO" + s,     "RoomCode" + s, "WBID" + i64, "PageNO" + u32,
+                                             "TimeStamp" + i64, "Type" + s,     "Content" + s};
+    for (const wchar_t* type : {L"vector", L"switchpage", L"snapshot"})
+        EXPECT_EQ(Members(CWebSocketChannel::OperationTree({1, 2}, 9, type, "[]")), operation);
 }
 
 TEST_F(WebSocketChannelTest, SwitchPageObjectKeepsItsMemberOrder)
