@@ -63,12 +63,7 @@ CRolePartnerHandler::CRolePartnerHandler(CMeetingHandler* handler, const meeting
     _tim_channel->SetSwitchSenderCheck(
         [this](uint32_t sender) { return sender != 0 && sender == static_cast<uint32_t>(_presenter_id); });
     if (_cache)
-        _cache->SetSenderRight([this](uint32_t uid) {
-            if (uid != 0 && uid == static_cast<uint32_t>(_presenter_id))
-                return true;
-            auto it = _member_roles.find(uid);
-            return it != _member_roles.end() && (it->second >> 16) >= (kRolePresenter >> 16);
-        });
+        _cache->SetSenderRight([this](uint32_t uid) { return IsPrivileged(uid); });
     ServiceEvent::NetWsTimAppraiseChange().connect(this, &CRolePartnerHandler::AppraiseSignalled);
     Util::Log::Info(kTag, L"Create CRolePartnerHandler, _presenter_id: %llu",
                     static_cast<unsigned long long>(_presenter_id));
@@ -329,11 +324,27 @@ void CRolePartnerHandler::UndoRedo(bool redo)
     CheckCommonFileDownload(_current_sid);
 }
 
+bool CRolePartnerHandler::IsPrivileged(uint32_t uid) const
+{
+    if (uid != 0 && uid == static_cast<uint32_t>(_presenter_id))
+        return true;
+    auto it = _member_roles.find(uid);
+    return it != _member_roles.end() && (it->second >> 16) >= (kRolePresenter >> 16);
+}
+
 bool CRolePartnerHandler::SenderMayAuthor(uint32_t sender, const IntermediateActionBase& action) const
 {
+    // Cursors and magnifiers are each user's own, whoever sends.
+    if (action.iat == IT_CURSOR || action.iat == IT_MAGNIFIER)
+        return action.ioi.uid == sender;
+    if (action.iat == IT_MEDIA) {
+        const auto* media = dynamic_cast<const IntermediateActionMoive*>(&action);
+        const bool own = action.ioi.uid == sender && (!media || media->owner == 0 || media->owner == sender);
+        return own || IsPrivileged(sender);
+    }
     if (!sendcache::IsAuthoredKind(action.iat))
         return true; // clears, removes and recovers: the data cache checks the sender's rights
-    return action.ioi.uid == sender;
+    return action.ioi.uid == sender || IsPrivileged(sender);
 }
 
 void CRolePartnerHandler::OnTimNotifyNonSwitchPage(const uint32_t& from_uid, const wid_t& sid,

@@ -130,7 +130,10 @@ protected:
     void RefreshMemberRoles();
     void OnMemberAttrChange(const uint64_t& id);
     uint32_t MemberRoleValue(uint64_t id, uint32_t role_bits) const;
-    // Whether a sender may send this action under another author's id.
+    // The presenter and the room's presenter or assistant roles.
+    bool IsPrivileged(uint32_t uid) const;
+    // Whether a sender may send this action: its own elements (and media it
+    // owns), or others' when its role allows it.
     bool SenderMayAuthor(uint32_t sender, const IntermediateActionBase& action) const;
     void SubscribeMembers();
     void UnsubscribeMembers();

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <string>
@@ -364,13 +365,39 @@ TEST_F(PartnerTest, ReceivedActionsOfAnotherAuthorAreRefused)
 {
     const wid_t sid{7, 9};
     partner->SetStartBoardIdAndPageNo(7, 9);
+    partner->SetPresenterId(900);
     cache->CreateSketchpadData(sid, 1);
-    // A peer's own stroke is taken; one it claims for someone else is not.
-    partner->OnTimNotifyNonSwitchPage(200, sid, {Stroke(200, 1, 4), Stroke(300, 1, 4)});
-    IntermediateObjectList objects;
-    ASSERT_TRUE(cache->GetOverlyingSnap(sid, objects));
-    ASSERT_EQ(objects.size(), 1u);
-    EXPECT_EQ(objects[0]->ioi, IntermediateObjectID(200, 1));
+    auto media = [](uint32_t author, uint64_t seq, uint32_t owner) {
+        auto m = std::make_shared<IntermediateActionMoive>(IntermediateObjectID(author, seq));
+        m->owner = owner;
+        m->url = "http://127.0.0.1/clip.mp4";
+        m->begin_tick = m->end_tick = 100;
+        return m;
+    };
+    auto cursor = std::make_shared<IntermediateActionCursor>(IntermediateObjectID(300, 5));
+    const struct {
+        const char* what;
+        uint32_t sender;
+        std::shared_ptr<IntermediateActionBase> action;
+        bool taken;
+    } cases[] = {
+        {"a peer's own stroke", 200, Stroke(200, 1, 4), true},
+        {"a stroke claimed for someone else", 200, Stroke(300, 1, 4), false},
+        {"the presenter's stroke of another's element", 900, Stroke(300, 2, 4), true},
+        {"a cursor of someone else, even from the presenter", 900, cursor, false},
+        {"media the sender owns", 200, media(200, 3, 200), true},
+        {"media owned by another", 200, media(200, 4, 300), false},
+        {"the presenter driving another's media", 900, media(300, 6, 300), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        partner->OnTimNotifyNonSwitchPage(c.sender, sid, {c.action});
+        IntermediateObjectList objects;
+        ASSERT_TRUE(cache->GetOverlyingSnap(sid, objects));
+        const bool found = std::any_of(objects.begin(), objects.end(),
+                                       [&](const auto& o) { return o->ioi == c.action->ioi; });
+        EXPECT_EQ(found, c.taken);
+    }
     ASSERT_EQ(board->appended.size(), 0u); // no board worker before Start
     EXPECT_FALSE(IsApplyingRealActions());
 }
