@@ -18,9 +18,17 @@ namespace {
 constexpr wchar_t kTag[] = L"CAudienceHandler";
 constexpr long kAccessDenied = static_cast<long>(static_cast<int32_t>(0x80070005u));
 
-const std::map<AudienceWorkType, std::wstring>& Names()
+bool IsImChannel()
 {
-    static const std::map<AudienceWorkType, std::wstring> names = {
+    return Util::Path::GetIsKoIMChannel() != 0;
+}
+
+} // namespace
+
+template <>
+const AudienceWorkTypeWrap::NameTable& AudienceWorkTypeWrap::Names()
+{
+    static const NameTable names = {
         {AWT_NONE, L"AWT_NONE"},
         {AWT_FAILED, L"AWT_FAILED"},
         {AWT_NORMAL, L"AWT_NORMAL"},
@@ -30,19 +38,6 @@ const std::map<AudienceWorkType, std::wstring>& Names()
         {AWT_TIMER_REALINC, L"AWT_TIMER_REALINC"},
     };
     return names;
-}
-
-bool IsImChannel()
-{
-    return Util::Path::GetIsKoIMChannel() != 0;
-}
-
-} // namespace
-
-std::wstring AudienceWorkTypeWrap::Name() const
-{
-    auto it = Names().find(_value);
-    return it == Names().end() ? std::wstring() : it->second;
 }
 
 CAudienceHandler::CAudienceHandler(CMeetingHandler* handler, const meeting_id_t& meeting_id, const uint64_t&,

@@ -5,6 +5,7 @@
 // does. One work type tracks what it waits for.
 
 #include "roles/rolepartnerhandler.h"
+#include "roles/worktypewrap.h"
 
 #include <Common/threadpool.h>
 
@@ -22,22 +23,9 @@ enum AudienceWorkType : int32_t {
     AWT_TIMER_REALINC = 32,
 };
 
-class AudienceWorkTypeWrap {
-public:
-    AudienceWorkTypeWrap(AudienceWorkType value = AWT_NONE) : _value(value) {}
-    virtual ~AudienceWorkTypeWrap() = default;
-    AudienceWorkTypeWrap(const AudienceWorkTypeWrap&) = default;
-    AudienceWorkTypeWrap& operator=(const AudienceWorkTypeWrap&) = default;
-    bool operator==(AudienceWorkType v) const { return _value == v; }
-    bool operator!=(AudienceWorkType v) const { return _value != v; }
-    friend bool operator==(AudienceWorkType v, const AudienceWorkTypeWrap& w) { return w == v; }
-    friend bool operator!=(AudienceWorkType v, const AudienceWorkTypeWrap& w) { return w != v; }
-    AudienceWorkType Value() const { return _value; }
-    std::wstring Name() const;
-
-private:
-    AudienceWorkType _value;
-};
+using AudienceWorkTypeWrap = CWorkTypeWrap<AudienceWorkType>;
+template <>
+const AudienceWorkTypeWrap::NameTable& AudienceWorkTypeWrap::Names();
 
 class CAudienceHandler : public CRolePartnerHandler {
 public:

@@ -20,9 +20,17 @@ constexpr wchar_t kTag[] = L"CPresenterHandler";
 constexpr long kInvalidArg = static_cast<long>(static_cast<int32_t>(0x80070057u));
 constexpr long kUnexpected = static_cast<long>(static_cast<int32_t>(0x8000FFFFu));
 
-const std::map<PresenterWorkType, std::wstring>& Names()
+bool IsImChannel()
 {
-    static const std::map<PresenterWorkType, std::wstring> names = {
+    return Util::Path::GetIsKoIMChannel() != 0;
+}
+
+} // namespace
+
+template <>
+const PresenterWorkTypeWrap::NameTable& PresenterWorkTypeWrap::Names()
+{
+    static const NameTable names = {
         {PWT_NONE, L"PWT_NONE"},
         {PWT_FAILED, L"PWT_FAILED"},
         {PWT_NORMAL, L"PWT_NORMAL"},
@@ -38,19 +46,6 @@ const std::map<PresenterWorkType, std::wstring>& Names()
         {PWT_FIRST_SWITCH, L"PWT_FIRST_SWITCH"},
     };
     return names;
-}
-
-bool IsImChannel()
-{
-    return Util::Path::GetIsKoIMChannel() != 0;
-}
-
-} // namespace
-
-std::wstring PresenterWorkTypeWrap::Name() const
-{
-    auto it = Names().find(_value);
-    return it == Names().end() ? std::wstring() : it->second;
 }
 
 CPresenterHandler::CPresenterHandler(CMeetingHandler* handler, const meeting_id_t& meeting_id, const uint64_t&,

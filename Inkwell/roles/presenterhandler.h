@@ -7,6 +7,7 @@
 // each answer moves it on.
 
 #include "roles/rolepartnerhandler.h"
+#include "roles/worktypewrap.h"
 
 #include <Common/threadpool.h>
 
@@ -30,18 +31,9 @@ enum PresenterWorkType : int32_t {
     PWT_FIRST_SWITCH = 36,
 };
 
-class PresenterWorkTypeWrap {
-public:
-    PresenterWorkTypeWrap(PresenterWorkType value = PWT_NONE) : _value(value) {}
-    bool operator==(PresenterWorkType v) const { return _value == v; }
-    bool operator!=(PresenterWorkType v) const { return _value != v; }
-    PresenterWorkType Value() const { return _value; }
-    // The value's name; empty for a value without one.
-    std::wstring Name() const;
-
-private:
-    PresenterWorkType _value;
-};
+using PresenterWorkTypeWrap = CWorkTypeWrap<PresenterWorkType>;
+template <>
+const PresenterWorkTypeWrap::NameTable& PresenterWorkTypeWrap::Names();
 
 class CPresenterHandler : public CRolePartnerHandler {
 public:

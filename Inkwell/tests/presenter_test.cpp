@@ -3,6 +3,7 @@
 // where a case needs a delay or a failure.
 #include "model/datacache.h"
 #include "model/urlcache.h"
+#include "roles/audiencehandler.h"
 #include "roles/presenterhandler.h"
 #include "channelfixture.h"
 #include "recordinghandler.h"
@@ -440,3 +441,12 @@ TEST_F(PresenterTest, AddPageClipSizeRules)
 }
 
 } // namespace
+
+TEST(WorkTypeNames, ValuesAreNamedFromTheirRolesTable)
+{
+    EXPECT_EQ(PresenterWorkTypeWrap(PWT_FIRST_SWITCH).Name(), L"PWT_FIRST_SWITCH");
+    EXPECT_EQ(PresenterWorkTypeWrap(static_cast<PresenterWorkType>(7)).Name(), L"");
+    EXPECT_TRUE(PWT_NORMAL == PresenterWorkTypeWrap(PWT_NORMAL));
+    EXPECT_EQ(AudienceWorkTypeWrap(AWT_SWITCHPAGE_GETSNAP).Name(), L"AWT_SWITCHPAGE_GETSNAP");
+    EXPECT_EQ(AudienceWorkTypeWrap(static_cast<AudienceWorkType>(3)).Name(), L"");
+}
