@@ -28,6 +28,8 @@ using channeltest::Stroke;
 constexpr uint32_t kMe = 100001;
 const wid_t kA{42, 1};
 const wid_t kB{42, 2};
+const wid_t kC{42, 3};
+const wid_t kD{42, 4};
 
 class PresenterTest : public channeltest::BoardCloudTest {
 protected:
@@ -188,6 +190,7 @@ TEST_F(PresenterTest, RestoreTakesUpEachWorkType)
         PresenterWorkType held_state;    // the work type while it waits
         std::vector<std::string> resent; // what Restore sends
         PresenterWorkType after;
+        int delay_ms = 0; // held by a delay instead of a lost socket
     } cases[] = {
         {"switch upload", "board:room.board.operation", [&] { presenter->AddPage(kB, 0, 1, L"", L"", MFT_NONE, 0, 0); },
          PWT_SWITCHPAGE_UPLOADSW, {"op:switchpage"}, PWT_SWITCHPAGE_UPLOADSW},
@@ -199,14 +202,31 @@ TEST_F(PresenterTest, RestoreTakesUpEachWorkType)
          PWT_TIMER_UPLOADINC, {}, PWT_NORMAL},
         {"page fetch", "board:room.board.page.get", [&] { presenter->SendPageGetRequest(); }, PWT_INIT_GETSNAP,
          {"page.get"}, PWT_INIT_GETSNAP},
+        {"the switched-to page's fetch", "board:room.board.page.get",
+         [&] { presenter->AddPage(kC, 0, 1, L"", L"", MFT_NONE, 0, 0); }, PWT_ORDINARY_GETSNAP, {"page.get"},
+         PWT_ORDINARY_GETSNAP},
+        {"IM switch", "im:send", [&] { presenter->AddPage(kD, 0, 1, L"", L"", MFT_NONE, 0, 0); },
+         PWT_SWITCHPAGE_REALSW, {"im:switchPage"}, PWT_SWITCHPAGE_REALSW, 400},
+        {"snapshot upload", "board:room.board.operation",
+         [&] {
+             IntermediateActionList many;
+             for (int i = 0; i < CCacheDataAccess::kSnapUploadThreshold; ++i)
+                 many.push_back(Stroke(500, 5000 + i, 2, 20000 + i * 2));
+             cache->AppendReal(500, presenter->GetCurrentSid(), many, nullptr);
+         },
+         PWT_TIMER_UPLOADSNAP, {}, PWT_NORMAL},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(PumpState(PWT_NORMAL));
         Json::Value silent;
         silent["path"] = c.held;
-        silent["close"] = true;
-        silent["lost"] = true;
+        if (c.delay_ms) {
+            silent["delayMs"] = c.delay_ms;
+        } else {
+            silent["close"] = true;
+            silent["lost"] = true;
+        }
         ASSERT_TRUE(m_script->inject(silent));
         c.begin();
         ASSERT_TRUE(PumpDriven([&] { return presenter->State() == c.held_state; }));
@@ -221,7 +241,9 @@ TEST_F(PresenterTest, RestoreTakesUpEachWorkType)
         EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + std::min(sent.size(), c.resent.size())),
                   c.resent);
     }
-    EXPECT_EQ(presenter->GetCurrentSid(), kB);
+    EXPECT_EQ(presenter->GetCurrentSid(), kD);
+    // The snapshot whose answer was lost is offered again.
+    ASSERT_TRUE(PumpDriven([&] { return presenter->State() == PWT_TIMER_UPLOADSNAP; }));
 }
 
 TEST_F(PresenterTest, CatchUpRunsAt500UntilAnEmptyReplyThenAt5000)
