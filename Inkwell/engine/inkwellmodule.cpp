@@ -1,3 +1,10 @@
 // The shared library's own unit: the engine's code comes whole from the core
 // library; what leaves the library is what its interface marks for export.
 #include <Inkwell/meetinghub.h>
+
+#include "roles/roleregistry.h"
+
+namespace {
+// Boards of the shared library start with the synchronising roles.
+const bool kRolesRegistered = (RegisterBoardRoles(), true);
+} // namespace

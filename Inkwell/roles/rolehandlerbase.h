@@ -35,6 +35,18 @@ public:
         std::wstring url;
     };
     using MoiveTable = std::map<wid_t, std::map<IntermediateObjectID, MoiveEntry>>;
+    // One page's actions on their way to the other participants: `pending`
+    // waits, `sending` is the batch handed to a channel until its result
+    // confirms it.
+    struct SendActionCache {
+        wid_t sid;
+        IntermediateActionList pending;
+        int64_t first_tick = 0;
+        IntermediateActionList sending;
+        // Set once the data cache has taken the pending records as they are:
+        // later actions then start new records instead of growing those.
+        bool sealed = false;
+    };
 
     CRoleHandlerBase(CMeetingHandler* handler, const meeting_id_t& meeting_id,
                      std::shared_ptr<CCacheDataAccess> cache, std::shared_ptr<CCacheUrlAccess> url_cache);

@@ -1,5 +1,7 @@
 #include "boardhub.h"
 
+#include "boardrelay.h"
+
 #include "cloudserver.h"
 #include "jsonsocket.h"
 
@@ -177,6 +179,12 @@ Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const 
     }
     if (data["RoomCode"].isString())
         conn->room = data["RoomCode"].asString();
+    if (IsBoardPageCommand(cmd)) {
+        const std::string roomCode = conn->room;
+        const std::string user = conn->userId;
+        lock.unlock();
+        return AnswerBoardPageCommand(m_cloud, roomCode, user, cmd, data);
+    }
     const Room* room = conn->room.empty() ? nullptr : &m_rooms[conn->room];
     if (cmd == "ping") {
         reply["LastMsgSeq"] = static_cast<Json::Int64>(room ? room->lastSeq : 0);

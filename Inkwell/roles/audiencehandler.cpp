@@ -1,0 +1,407 @@
+#include "roles/audiencehandler.h"
+
+#include "channels/channeltext.h"
+#include "model/datacache.h"
+
+#include <Common/log.h>
+#include <Common/path.h>
+#include <Common/tickcount.h>
+#include <Common/wformat.h>
+
+#include <cmath>
+#include <map>
+
+using channeltext::SidText;
+
+namespace {
+
+constexpr wchar_t kTag[] = L"CAudienceHandler";
+constexpr long kAccessDenied = static_cast<long>(static_cast<int32_t>(0x80070005u));
+
+bool IsImChannel()
+{
+    return Util::Path::GetIsKoIMChannel() != 0;
+}
+
+} // namespace
+
+template <>
+const AudienceWorkTypeWrap::NameTable& AudienceWorkTypeWrap::Names()
+{
+    static const NameTable names = {
+        {AWT_NONE, L"AWT_NONE"},
+        {AWT_FAILED, L"AWT_FAILED"},
+        {AWT_NORMAL, L"AWT_NORMAL"},
+        {AWT_INIT_GETSNAP, L"AWT_INIT_GETSNAP"},
+        {AWT_SWITCHPAGE_GETSNAP, L"AWT_SWITCHPAGE_GETSNAP"},
+        {AWT_TIMER_UPLOADINC, L"AWT_TIMER_UPLOADINC"},
+        {AWT_TIMER_REALINC, L"AWT_TIMER_REALINC"},
+    };
+    return names;
+}
+
+CAudienceHandler::CAudienceHandler(CMeetingHandler* handler, const meeting_id_t& meeting_id, const uint64_t&,
+                                   const uint64_t&, std::shared_ptr<CCacheDataAccess> cache,
+                                   std::shared_ptr<CCacheUrlAccess> url_cache)
+    : CRolePartnerHandler(handler, meeting_id, std::move(cache), std::move(url_cache))
+{
+    _vec_get_timer.SetCallBack([this](const uint64_t& id) { OnFirstEntryTimer(id); });
+}
+
+CAudienceHandler::~CAudienceHandler()
+{
+    _vec_get_timer.Stop();
+}
+
+void CAudienceHandler::SetCurrentState(AudienceWorkType state)
+{
+    _current_state = state;
+    Util::Log::Info(kTag, L"state=%d, name=%s", static_cast<int>(state), _current_state.Name().c_str());
+}
+
+int CAudienceHandler::SetPresenter(const uint64_t& presenter_id)
+{
+    // Page switches are followed from this participant only.
+    SetPresenterId(presenter_id);
+    return 1;
+}
+
+void CAudienceHandler::SetStartBoardIdAndPageNo(int board_id, int page_no)
+{
+    _current_sid = wid_t{static_cast<uint64_t>(static_cast<int64_t>(board_id)), static_cast<uint32_t>(page_no)};
+}
+
+int CAudienceHandler::RequestStartPage()
+{
+    const int res = _ws_channel->DownloadSnapshot(IsImChannel() ? _current_sid : wid_t(), 0);
+    Util::Log::Info(kTag, L"Start DownloadSnapshot, _ws_channel->DownloadSnapshot(), res: %d", res);
+    return res;
+}
+
+int CAudienceHandler::Start(const HWND& parent, const RECT& rect, const SketchpadQualityType& sqt)
+{
+    Util::Log::Info(kTag, L"Start, sqt: %d, _current_state: %d", static_cast<int>(sqt),
+                    static_cast<int>(_current_state.Value()));
+    if (_current_state != AWT_NONE && _current_state != AWT_FAILED)
+        return 1;
+    _target_sid.clear();
+    if (IsImChannel())
+        _target_sid.push_back(_current_sid);
+    else
+        _current_sid = wid_t();
+    SetCurrentState(AWT_NORMAL);
+    bool ok = CRolePartnerHandler::Start(parent, rect, sqt) != 0;
+    if (ok && sqt == SQT_NORMAL) {
+        if (RequestStartPage())
+            SetCurrentState(AWT_INIT_GETSNAP);
+        else
+            ok = false;
+    }
+    if (!ok) {
+        SetCurrentState(AWT_FAILED);
+        StopHelper(WB_E_SNAPSHOT_FAILED, nullptr);
+    }
+    return 1;
+}
+
+int CAudienceHandler::Stop()
+{
+    Util::Log::Info(kTag, L"Stop");
+    return CRolePartnerHandler::Stop();
+}
+
+int CAudienceHandler::Restore()
+{
+    Util::Log::Info(kTag, L"Restore, _current_state: %d", static_cast<int>(_current_state.Value()));
+    CRolePartnerHandler::Restore();
+    // The catch-up goes on at the period it had.
+    if (_catchup_period)
+        StartVertorGetTimer(static_cast<int>(_catchup_period), 0);
+    if (RequestStartPage())
+        SetCurrentState(AWT_INIT_GETSNAP);
+    else
+        StopHelper(WB_E_SNAPSHOT_FAILED, nullptr);
+    return 1;
+}
+
+void CAudienceHandler::DumpCache(const wchar_t* path)
+{
+    const std::wstring line = Util::Format::FormatW(
+        L"AudienceWorkTypeWrap: %d, _target_sid.size: %u, meeting_id_t: %s, _presenter_id: %llu, _sqt: %d, "
+        L"_current_sid: %llu_%u",
+        static_cast<int>(_current_state.Value()), static_cast<unsigned>(_target_sid.size()), _meeting_id.c_str(),
+        static_cast<unsigned long long>(_presenter_id), static_cast<int>(_sqt),
+        static_cast<unsigned long long>(_current_sid.board), _current_sid.page);
+    DumpHelper(line.c_str(), path);
+}
+
+long CAudienceHandler::AddPage(const wid_t& sid, const uint64_t& tpl, const uint32_t& total_idx, const wchar_t* url,
+                               const wchar_t* thumb_url, const MaterialFileType&, const uint32_t&, const uint32_t&)
+{
+    Util::Log::Info(kTag, L"Unexcepted, sketchpad_id: %s, material_tpl_t: %llu, total_idx: %u, url: %s, thumb_url: %s",
+                    SidText(sid).c_str(), static_cast<unsigned long long>(tpl), total_idx, url ? url : L"",
+                    thumb_url ? thumb_url : L"");
+    return kAccessDenied;
+}
+
+void CAudienceHandler::Undo()
+{
+    if (_current_state != AWT_NORMAL)
+        return;
+    CRolePartnerHandler::Undo();
+    UpdateActionCmdAvailable(_current_sid);
+}
+
+void CAudienceHandler::Redo()
+{
+    if (_current_state != AWT_NORMAL)
+        return;
+    CRolePartnerHandler::Redo();
+    UpdateActionCmdAvailable(_current_sid);
+}
+
+void CAudienceHandler::SendPageGetRequest()
+{
+    if (RequestStartPage())
+        SetCurrentState(AWT_INIT_GETSNAP);
+}
+
+void CAudienceHandler::StartVertorGetTimer(int period_ms, int run_now)
+{
+    Util::Log::Info(kTag, L"bExecRightnow=%d", run_now);
+    _vec_get_timer.Stop();
+    _vec_get_timer.Start(static_cast<unsigned>(period_ms), run_now, 0);
+    _catchup_period = static_cast<unsigned>(period_ms);
+}
+
+int CAudienceHandler::StopHelper(const long& hr, const wchar_t* reason)
+{
+    Util::Log::Info(kTag, L"hr=0x%x, pszReason=%s", static_cast<unsigned>(hr), reason ? reason : L"");
+    _vec_get_timer.Stop();
+    CRolePartnerHandler::StopHelper(hr, reason);
+    return 1;
+}
+
+void CAudienceHandler::OnWebSocketDownloadSnapshotSucceed(const long& hr, const uint32_t& page_count,
+                                                          const uint64_t& tpl, const wchar_t* url, const wid_t& sid,
+                                                          const float& clip_width, const float& clip_height,
+                                                          const int32_t& image_mode, const uint64_t& snap_ts,
+                                                          const IntermediateObjectList& objects,
+                                                          const IntermediateActionList& vectors, const uint64_t&)
+{
+    Util::Log::Info(kTag,
+                    L"sketchpad_id: %s, error_code: 0x%x, mid: %lld, url: %s, snap_ts: %lld, s_size: %d, v_size: %d, "
+                    L"_current_state: %s, page_count=%d, clip_width=%f, clip_height=%f",
+                    SidText(sid).c_str(), static_cast<unsigned>(hr), static_cast<long long>(tpl), url ? url : L"",
+                    static_cast<long long>(snap_ts), static_cast<int>(objects.size()),
+                    static_cast<int>(vectors.size()), _current_state.Name().c_str(), static_cast<int>(page_count),
+                    static_cast<double>(clip_width), static_cast<double>(clip_height));
+    if (hr < 0) {
+        StopHelper(hr, nullptr);
+        return;
+    }
+    sketchpad_meta meta;
+    meta.tpl = tpl;
+    meta.total_idx = page_count;
+    meta.url = url ? url : L"";
+    meta.create_ts = static_cast<int64_t>(snap_ts);
+    meta.clip_width = std::trunc(clip_width);
+    meta.clip_height = std::trunc(clip_height);
+    meta.image_mode = image_mode;
+    _cache->SetMeta(sid, meta);
+    if (!TakePageReply(sid)) {
+        Util::Log::Error(kTag, L"is second page.get, ignore");
+        SetCurrentState(AWT_NORMAL);
+        return;
+    }
+    _cache->SetMaxDataTimestamp(sid, snap_ts + 1, true);
+    _cache->SetLastVecName(sid, std::wstring());
+    bool apply = false;
+    bool refresh = false;
+    bool catch_up = false;
+    if (_current_state == AWT_INIT_GETSNAP) {
+        SetCurrentState(AWT_NORMAL);
+        if (hr != 1) {
+            _current_sid = sid;
+            _begin_tick = Util::Tick::GetTickCount64();
+            UpdateActionCmdAvailable(sid);
+            if (CMeetingHandler* up = CMeetingHub::GetMeetingHandler())
+                up->OnSwitchPage(sid, page_count);
+            apply = refresh = catch_up = true;
+        }
+    } else if (_current_state == AWT_SWITCHPAGE_GETSNAP) {
+        SetCurrentState(AWT_NORMAL);
+        apply = true;
+        refresh = sid == _current_sid;
+    }
+    IntermediateObjectList merged;
+    if (apply && !ApplyPageData(sid, snap_ts, objects, vectors, merged)) {
+        StopHelper(WB_E_SNAPSHOT_FAILED, nullptr);
+        return;
+    }
+    if (url && *url)
+        AddMaterial(url, tpl, sid, clip_width, clip_height);
+    if (refresh)
+        DoRreshUI(sid);
+    if (_host_work)
+        Board().OnAppend(sid, merged);
+    CheckCommonFileDownload(_current_sid);
+    if (refresh)
+        DoRreshUI(sid);
+    if (_host_work)
+        Board().OnState(2);
+    if (catch_up)
+        StartVertorGetTimer(500, 1);
+}
+
+void CAudienceHandler::OnFirstEntryTimer(const uint64_t&)
+{
+    switch (_current_state.Value()) {
+    case AWT_NONE:
+    case AWT_FAILED:
+    case AWT_INIT_GETSNAP:
+    case AWT_SWITCHPAGE_GETSNAP:
+        Util::Log::Info(kTag, L"not suitable _current_state(%d, %s), try later",
+                        static_cast<int>(_current_state.Value()), _current_state.Name().c_str());
+        return;
+    default:
+        break;
+    }
+    FetchVectorsSince(static_cast<int64_t>(_begin_tick), L"OnFirstEntryTimer, DownloadIncAction");
+}
+
+void CAudienceHandler::OnWebSocketDownloadIncActionSucceed(const wid_t& sid, const IntermediateActionList& vectors,
+                                                           const uint64_t&, const uint64_t& ts, const wchar_t* data)
+{
+    Util::Log::Info(kTag, L"sketchpad_id: %s, _current_state: %s, size=%u, snap_ts=%ld", SidText(sid).c_str(),
+                    _current_state.Name().c_str(), static_cast<unsigned>(vectors.size()), static_cast<long>(ts));
+    // A reply that crosses a page request leaves the work type alone: the
+    // page reply still has to find its GETSNAP state.
+    if (_current_state == AWT_TIMER_REALINC || _current_state == AWT_TIMER_UPLOADINC)
+        SetCurrentState(AWT_NORMAL);
+    if (ApplyVectorReply(sid, vectors, ts, data) == VectorReply::CaughtUp) {
+        StartVertorGetTimer(5000, 0);
+        if (CMeetingHub* hub = CMeetingHub::Instance())
+            hub->SetPullDataFinished(true);
+    }
+}
+
+void CAudienceHandler::OnWebSocketDownloadIncActionFail(const long& hr, const wid_t& sid, const uint64_t&)
+{
+    Util::Log::Info(kTag, L"error_code: 0x%x, sketchpad_id: %s", static_cast<unsigned>(hr), SidText(sid).c_str());
+    StopHelper(hr, nullptr);
+}
+
+void CAudienceHandler::OnTimNotifySwitchPage(const wid_t& sid, const uint64_t& ts, const uint64_t& tpl,
+                                             const uint32_t& page_count, const wchar_t* url, const float& width,
+                                             const float& height, const int32_t& image_mode, const uint64_t&)
+{
+    Util::Log::Info(kTag,
+                    L"sketchpad_id: %s, material_tpl_t: %llu, total_idx: %u, url: %s, ts: %lld, clip_width=%f, "
+                    L"clip_height=%f",
+                    SidText(sid).c_str(), static_cast<unsigned long long>(tpl), page_count, url ? url : L"",
+                    static_cast<long long>(ts), static_cast<double>(width), static_cast<double>(height));
+    sketchpad_meta meta;
+    meta.tpl = tpl;
+    meta.total_idx = page_count;
+    meta.url = url ? url : L"";
+    meta.create_ts = static_cast<int64_t>(ts);
+    meta.clip_width = std::trunc(width);
+    meta.clip_height = std::trunc(height);
+    meta.image_mode = image_mode;
+    _cache->SetMeta(sid, meta);
+    if (!_current_sid.IsZero()) {
+        IntermediateObjectList merged;
+        _cache->ForceMerge(_current_sid, &merged);
+        if (_host_work)
+            Board().OnAppend(_current_sid, merged);
+        CheckCommonFileDownload(_current_sid);
+    }
+    _target_sid.push_back(sid);
+    DoSwitchPage();
+}
+
+void CAudienceHandler::DoSwitchPage()
+{
+    if (_current_state != AWT_NORMAL || _target_sid.empty())
+        return;
+    const wid_t target = _target_sid.back();
+    _target_sid.clear();
+    if (target.IsZero() || target == _current_sid)
+        return;
+    _current_sid = target;
+    sketchpad_meta meta;
+    if (!_cache->GetMeta(target, meta)) {
+        StopHelper(WB_E_SNAPSHOT_FAILED, nullptr);
+        return;
+    }
+    UpdateActionCmdAvailable(target);
+    if (CMeetingHandler* up = CMeetingHub::GetMeetingHandler())
+        up->OnSwitchPage(target, meta.total_idx);
+    uint32_t state = 0;
+    const int ok = _cache->GetStateByPage(target, state);
+    const uint32_t restore = _cache->GetRestoreFlag(target);
+    Util::Log::Info(kTag,
+                    L"sketchpad_id: %llu_%u, total_idx: %d, GetSnap res: 0x%x, state: %d, _current_state: %d, "
+                    L"GetRestoreFlag: %d",
+                    static_cast<unsigned long long>(target.board), target.page, static_cast<int>(meta.total_idx), ok,
+                    static_cast<int>(state), static_cast<int>(_current_state.Value()), static_cast<int>(restore));
+    if (!ok || state == 0 || state == 1 || restore) {
+        if (!_ws_channel->DownloadSnapshot(target, 0)) {
+            StopHelper(WB_E_WS_REQUEST_FAILED, nullptr);
+            return;
+        }
+        SetCurrentState(AWT_SWITCHPAGE_GETSNAP);
+    }
+    if (!meta.url.empty())
+        AddMaterial(meta.url, meta.tpl, target, meta.clip_width, meta.clip_height);
+    DoRreshUI(target);
+}
+
+void CAudienceHandler::OnRealIncTick(const uint64_t&)
+{
+    if (_current_state == AWT_NORMAL) {
+        if (SendTickBatch(true))
+            SetCurrentState(AWT_TIMER_REALINC);
+    }
+    DoSwitchPage();
+}
+
+void CAudienceHandler::OnUploadIncTick(const uint64_t&)
+{
+    if (_current_state == AWT_NORMAL) {
+        if (SendTickBatch(false))
+            SetCurrentState(AWT_TIMER_UPLOADINC);
+    }
+    DoSwitchPage();
+}
+
+void CAudienceHandler::OnTimUploadRealActionResult(const long& hr, const wid_t& sid, const uint64_t&)
+{
+    Util::Log::Info(kTag, L"error_code: 0x%x, sketchpad_id: %s, _current_state: %s", static_cast<unsigned>(hr),
+                    SidText(sid).c_str(), _current_state.Name().c_str());
+    if (hr < 0) {
+        StopHelper(WB_E_IM_SEND_FAILED, nullptr);
+        return;
+    }
+    SetCurrentState(AWT_NORMAL);
+    if (!CommitRealBatch(sid)) {
+        StopHelper(WB_E_SNAPSHOT_FAILED, nullptr);
+        return;
+    }
+    DoSwitchPage();
+}
+
+void CAudienceHandler::OnWebSocketUploadSnapshotResult(const long& hr, const wid_t& sid, const uint64_t&)
+{
+    Util::Log::Info(kTag, L"error_code: 0x%x, sketchpad_id: %s, _current_state: %s", static_cast<unsigned>(hr),
+                    SidText(sid).c_str(), _current_state.Name().c_str());
+    if (hr < 0) {
+        StopHelper(hr, nullptr);
+        return;
+    }
+    if (_current_state == AWT_TIMER_UPLOADINC) {
+        SetCurrentState(AWT_NORMAL);
+        DropUploadBatch(sid);
+    }
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The role of every participant who does not present: it joins the room's
+// page, catches up on the vectors stored since, follows the presenter's page
+// switches from the IM channel and sends its own drawing as the presenter
+// does. One work type tracks what it waits for.
+
+#include "roles/rolepartnerhandler.h"
+#include "roles/worktypewrap.h"
+
+#include <Common/threadpool.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum AudienceWorkType : int32_t {
+    AWT_NONE = 0,
+    AWT_FAILED = 1,
+    AWT_NORMAL = 2,
+    AWT_INIT_GETSNAP = 11,
+    AWT_SWITCHPAGE_GETSNAP = 22,
+    AWT_TIMER_UPLOADINC = 31,
+    AWT_TIMER_REALINC = 32,
+};
+
+using AudienceWorkTypeWrap = CWorkTypeWrap<AudienceWorkType>;
+template <>
+const AudienceWorkTypeWrap::NameTable& AudienceWorkTypeWrap::Names();
+
+class CAudienceHandler : public CRolePartnerHandler {
+public:
+    CAudienceHandler(CMeetingHandler* handler, const meeting_id_t& meeting_id, const uint64_t& ignored1,
+                     const uint64_t& ignored2, std::shared_ptr<CCacheDataAccess> cache,
+                     std::shared_ptr<CCacheUrlAccess> url_cache);
+    ~CAudienceHandler() override;
+
+    int SetPresenter(const uint64_t& presenter_id) override;
+    int Start(const HWND& parent, const RECT& rect, const SketchpadQualityType& sqt) override;
+    int Stop() override;
+    int Restore() override;
+    void DumpCache(const wchar_t* path) override;
+    long AddPage(const wid_t& sid, const uint64_t& material_tpl_t, const uint32_t& total_idx, const wchar_t* url,
+                 const wchar_t* thumb_url, const MaterialFileType& mft, const uint32_t& bkg_width,
+                 const uint32_t& bkg_height) override;
+    void SetStartBoardIdAndPageNo(int board_id, int page_no) override;
+    void Undo() override;
+    void Redo() override;
+    void SendPageGetRequest() override;
+    void StartVertorGetTimer(int period_ms, int run_now) override;
+    int StopHelper(const long& hr, const wchar_t* reason) override;
+    void OnRealIncTick(const uint64_t& timer_id) override;
+    void OnUploadIncTick(const uint64_t& timer_id) override;
+
+    void OnWebSocketDownloadSnapshotSucceed(const long& hr, const uint32_t& page_count, const uint64_t& tpl,
+                                            const wchar_t* url, const wid_t& sid, const float& clip_width,
+                                            const float& clip_height, const int32_t& image_mode,
+                                            const uint64_t& snap_ts, const IntermediateObjectList& objects,
+                                            const IntermediateActionList& vectors, const uint64_t& reserved) override;
+    void OnWebSocketUploadSnapshotResult(const long& hr, const wid_t& sid, const uint64_t& reserved) override;
+    void OnWebSocketDownloadIncActionSucceed(const wid_t& sid, const IntermediateActionList& vectors,
+                                             const uint64_t& reserved, const uint64_t& ts,
+                                             const wchar_t* data) override;
+    void OnWebSocketDownloadIncActionFail(const long& hr, const wid_t& sid, const uint64_t& reserved) override;
+    void OnTimNotifySwitchPage(const wid_t& sid, const uint64_t& ts, const uint64_t& tpl, const uint32_t& page_count,
+                               const wchar_t* url, const float& width, const float& height,
+                               const int32_t& image_mode, const uint64_t& reserved) override;
+    void OnTimUploadRealActionResult(const long& hr, const wid_t& sid, const uint64_t& reserved) override;
+
+    AudienceWorkType State() const { return _current_state.Value(); }
+    unsigned CatchUpPeriod() const { return _catchup_period; }
+
+private:
+    void SetCurrentState(AudienceWorkType state);
+    void DoSwitchPage();
+    void OnFirstEntryTimer(const uint64_t& timer_id);
+    int RequestStartPage();
+
+    AudienceWorkTypeWrap _current_state;
+    std::vector<wid_t> _target_sid;
+    ThreadPoolV4::CTaskTimerHelper _vec_get_timer;
+    uint64_t _begin_tick = 0;
+    unsigned _catchup_period = 0;
+};

@@ -1,0 +1,231 @@
+// The audience's work-type machine driven by the real channels and by
+// scripted channel events: joining the room's page, catching up, following
+// the presenter's switches (and only the presenter's), Restore.
+#include "channels/timchannel.h"
+#include "model/datacache.h"
+#include "model/urlcache.h"
+#include "roles/audiencehandler.h"
+#include "channelfixture.h"
+#include "recordinghandler.h"
+#include "roleboardfixture.h"
+
+#include <Common/clockmeter.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using channeltest::Clock;
+using channeltest::Pump;
+using channeltest::Stroke;
+
+constexpr uint64_t kPresenter = 100002;
+const wid_t kA{42, 1};
+const wid_t kB{42, 2};
+const wid_t kC{42, 3};
+
+class AudienceTest : public channeltest::BoardCloudTest {
+protected:
+    void SetUp() override
+    {
+        BoardCloudTest::SetUp();
+        ConnectBoard("100001");
+        CMeetingHub::SetMeetingHandler(&handler);
+        urls = std::make_shared<CCacheUrlAccess>();
+        cache = std::make_shared<CCacheDataAccess>(urls);
+        audience = std::make_shared<CAudienceHandler>(nullptr, L"room-1", 0, 0, cache, urls);
+        audience->SetPresenter(kPresenter);
+        board = std::make_shared<RecordingBoard>();
+        audience->SetRoleBoard(board);
+        writer = std::make_unique<CWebSocketChannel>(nullptr);
+    }
+    void TearDown() override
+    {
+        writer.reset();
+        audience.reset();
+        CMeetingHub::SetMeetingHandler(nullptr);
+        BoardCloudTest::TearDown();
+    }
+    template <typename Pred>
+    bool PumpDriven(Pred pred, uint64_t stepMs = 100, int rounds = 200)
+    {
+        for (int i = 0; i < rounds; ++i) {
+            if (Pump(pred, 20))
+                return true;
+            Clock().advance(stepMs);
+        }
+        return pred();
+    }
+    // What the presenter leaves in the room: a switch to `sid` and vectors.
+    void Seed(const wid_t& sid, int64_t ts, uint64_t seq)
+    {
+        const size_t before = m_script->requests("board:room.board.operation").size();
+        ASSERT_NE(writer->UploadSwitchPage(sid, 0, 3, L"", 0, 0, 0, ts), 0);
+        ASSERT_NE(writer->UploadNonSwitchPage(sid, ts + 1, {Stroke(static_cast<uint32_t>(kPresenter), seq, 4)}), 0);
+        ASSERT_TRUE(Pump([&] { return m_script->requests("board:room.board.operation").size() == before + 2; }));
+        Pump([] { return false; }, 50);
+    }
+    size_t Objects(const wid_t& sid)
+    {
+        IntermediateObjectList objects;
+        cache->GetOverlyingSnap(sid, objects);
+        return objects.size();
+    }
+    size_t PageGets(long long since) { return m_script->requests("board:room.board.page.get", since).size(); }
+    void Follow(const wid_t& sid)
+    {
+        audience->OnTimNotifySwitchPage(sid, 1000, 0, 3, L"", 1920, 1080, 0, 0);
+    }
+    void Joined()
+    {
+        Seed(kA, 100, 1);
+        audience->Start(nullptr, RECT{0, 0, 800, 600}, SQT_NORMAL);
+        ASSERT_EQ(audience->State(), AWT_INIT_GETSNAP);
+        ASSERT_TRUE(Pump([&] { return audience->State() == AWT_NORMAL; }));
+        ASSERT_EQ(audience->GetCurrentSid(), kA);
+    }
+
+    RecordingMeetingHandler handler;
+    std::shared_ptr<CCacheUrlAccess> urls;
+    std::shared_ptr<CCacheDataAccess> cache;
+    std::shared_ptr<CAudienceHandler> audience;
+    std::shared_ptr<RecordingBoard> board;
+    std::unique_ptr<CWebSocketChannel> writer;
+};
+
+TEST_F(AudienceTest, JoinsTheRoomsPageAndCatchesUpAt500Then5000)
+{
+    Joined();
+    EXPECT_EQ(Objects(kA), 1u);
+    EXPECT_EQ(audience->CatchUpPeriod(), 500u);
+    ASSERT_TRUE(PumpDriven([&] { return audience->CatchUpPeriod() == 5000u; }, 500, 40));
+    EXPECT_FALSE(board->states.empty());
+    EXPECT_EQ(board->states.back(), 2u);
+    EXPECT_EQ(audience->Start(nullptr, RECT{0, 0, 800, 600}, SQT_NORMAL), 1); // a second start does nothing
+    EXPECT_EQ(audience->State(), AWT_NORMAL);
+}
+
+TEST_F(AudienceTest, OtherQualityTypesStartWithoutAPageRequest)
+{
+    const long long since = m_script->lastSeq();
+    EXPECT_EQ(audience->Start(nullptr, RECT{0, 0, 800, 600}, SQT_HIGH), 1);
+    EXPECT_EQ(audience->State(), AWT_NORMAL);
+    Pump([] { return false; }, 50);
+    EXPECT_EQ(PageGets(since), 0u);
+    EXPECT_EQ(audience->CatchUpPeriod(), 0u);
+}
+
+TEST_F(AudienceTest, FollowsSwitchesFetchingOnlyPagesWithoutData)
+{
+    Joined();
+    Seed(kB, 200, 2);
+    Seed(kA, 300, 3); // the room's page is A again; B keeps its data
+    long long since = m_script->lastSeq();
+    Follow(kB);
+    EXPECT_EQ(audience->GetCurrentSid(), kB);
+    EXPECT_EQ(audience->State(), AWT_SWITCHPAGE_GETSNAP);
+    ASSERT_TRUE(Pump([&] { return audience->State() == AWT_NORMAL; }));
+    EXPECT_EQ(PageGets(since), 1u);
+    EXPECT_EQ(Objects(kB), 1u);
+    // Back to A, complete in the cache: shown with no request.
+    since = m_script->lastSeq();
+    Follow(kA);
+    EXPECT_EQ(audience->GetCurrentSid(), kA);
+    EXPECT_EQ(audience->State(), AWT_NORMAL);
+    Pump([] { return false; }, 50);
+    EXPECT_EQ(PageGets(since), 0u);
+    // The page shown, or the zero page: nothing new.
+    Follow(kA);
+    Follow(wid_t());
+    EXPECT_EQ(audience->GetCurrentSid(), kA);
+    EXPECT_EQ(audience->AddPage(kC, 0, 1, L"", L"", MFT_NONE, 0, 0),
+              static_cast<long>(static_cast<int32_t>(0x80070005u)));
+}
+
+TEST_F(AudienceTest, SwitchesWhileAPageIsAwaitedShowOnlyTheLast)
+{
+    Joined();
+    Json::Value slow;
+    slow["path"] = "board:room.board.page.get";
+    slow["delayMs"] = 200;
+    ASSERT_TRUE(m_script->inject(slow));
+    Follow(kB);
+    ASSERT_EQ(audience->State(), AWT_SWITCHPAGE_GETSNAP);
+    Follow(kC);
+    Follow(kA);
+    Follow(kC);
+    EXPECT_EQ(audience->GetCurrentSid(), kB);
+    // The page reply returns to normal; the next tick takes up the last switch.
+    ASSERT_TRUE(PumpDriven([&] { return audience->GetCurrentSid() == kC; }));
+}
+
+TEST_F(AudienceTest, AVectorReplyDuringAPageRequestLeavesTheWorkType)
+{
+    Joined();
+    Json::Value slow;
+    slow["path"] = "board:room.board.page.get";
+    slow["delayMs"] = 200;
+    ASSERT_TRUE(m_script->inject(slow));
+    Seed(kB, 200, 2);
+    Follow(kB);
+    ASSERT_EQ(audience->State(), AWT_SWITCHPAGE_GETSNAP);
+    // A catch-up reply sent before the switch arrives first.
+    audience->OnWebSocketDownloadIncActionSucceed(kA, {}, 0, 150, L"earlier");
+    EXPECT_EQ(audience->State(), AWT_SWITCHPAGE_GETSNAP);
+    ASSERT_TRUE(Pump([&] { return audience->State() == AWT_NORMAL; }));
+    EXPECT_EQ(Objects(kB), 1u); // the switched-to page got its data
+}
+
+TEST_F(AudienceTest, RestoreRefetchesMarkedPagesAndRestartsCatchUp)
+{
+    Joined();
+    ASSERT_TRUE(PumpDriven([&] { return audience->CatchUpPeriod() == 5000u; }, 500, 40));
+    // More in the room while this participant is cut off.
+    ASSERT_NE(writer->UploadNonSwitchPage(kA, 5000, {Stroke(static_cast<uint32_t>(kPresenter), 9, 4)}), 0);
+    Pump([] { return false; }, 100);
+    audience->StopHelper(WB_E_WS_TIMEOUT, nullptr);
+    EXPECT_EQ(handler.errors, std::vector<long>{WB_E_WS_TIMEOUT});
+    const long long since = m_script->lastSeq();
+    audience->Restore();
+    EXPECT_EQ(audience->State(), AWT_INIT_GETSNAP);
+    ASSERT_TRUE(Pump([&] { return audience->State() == AWT_NORMAL; }));
+    EXPECT_EQ(PageGets(since), 1u);
+    // The page was marked for restore: its fresh data were applied again.
+    EXPECT_EQ(Objects(kA), 2u);
+    EXPECT_EQ(audience->CatchUpPeriod(), 500u);
+    ASSERT_TRUE(PumpDriven([&] { return !m_script->requests("board:room.board.vector.get", since).empty(); }));
+}
+
+TEST_F(AudienceTest, OnlyThePresentersSwitchesAreFollowedOverTheTunnel)
+{
+    LogInIm("100001");
+    Joined();
+    Seed(kB, 200, 2);
+    channeltest::ImPeer forger(m_server.port(), "100003", ImSignature("100003"), "room-1");
+    channeltest::ImPeer presenter(m_server.port(), "100002", ImSignature("100002"), "room-1");
+    ASSERT_TRUE(forger.ok() && presenter.ok());
+    const std::string toB = CTIMChannel::SwitchPageMessageJson(kB, 1000, 0, 3, L"", 0);
+    forger.sendBoardText(toB);
+    Pump([] { return false; }, 200);
+    EXPECT_EQ(audience->GetCurrentSid(), kA);
+    presenter.sendBoardText(toB);
+    ASSERT_TRUE(Pump([&] { return audience->GetCurrentSid() == kB && audience->State() == AWT_NORMAL; }));
+    ASSERT_EQ(Objects(kB), 1u);
+    // A forged author: strokes under the presenter's id sent by someone else.
+    std::string forged;
+    ASSERT_TRUE(CTIMChannel::VectorMessageJson(kB, {Stroke(static_cast<uint32_t>(kPresenter), 77, 5)}, forged));
+    forger.sendBoardText(forged);
+    std::string own;
+    ASSERT_TRUE(CTIMChannel::VectorMessageJson(kB, {Stroke(100003, 78, 5)}, own));
+    forger.sendBoardText(own);
+    ASSERT_TRUE(Pump([&] { return Objects(kB) == 2; }));
+    IntermediateObjectList objects;
+    cache->GetOverlyingSnap(kB, objects);
+    for (const auto& o : objects)
+        EXPECT_NE(o->ioi, IntermediateObjectID(static_cast<uint32_t>(kPresenter), 77));
+}
+
+} // namespace

@@ -1,0 +1,251 @@
+// A board participant in a process of its own, for the two-process tests: a
+// presenter or audience role on the local cloud, driven by lines on standard
+// input and answering on standard output.
+//
+//   Inkwell_board_peer <presenter|audience> <user> <board token> <presenter id> <im channel 0|1> [tick scale]
+//
+// The tick scale makes the process's clock (ticks, timers, command time-outs)
+// run that many times faster than real time, so a lost socket's time-out
+// comes without a real wait.
+//
+// Commands: "dot <seq> <i>" (one more dot of the local user's stroke <seq> on
+// the current page), "page <board> <page>" (the presenter shows a page),
+// "dump <board> <page>" (prints "DUMP <uid>_<seq>:<dots> ..." of the page's
+// objects), "sid" (prints "SID <board> <page>"), "restore" (logs in again and
+// restores, as the window library does after an error), "quit".
+// Reports: "READY" once started, "ERROR <code>" for every error the board
+// reports (the host restores on its own after one), "RESTORED".
+
+#include "boardclient.h"
+#include "recordinghandler.h"
+#include "model/datacache.h"
+#include "model/urlcache.h"
+#include "roles/audiencehandler.h"
+#include "roles/presenterhandler.h"
+
+#include <Common/clockmeter.h>
+#include <Common/path.h>
+#include <Common/serverconfig.h>
+#include <Common/tickcount.h>
+#include <HttpsCom/httpsrequest.h>
+#include <Service/serviceevent.h>
+#include <TIMTunnel/TIMTunnel.h>
+#include <localcloud/localcloudscript.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+uint64_t g_tick_scale = 1;
+
+uint64_t ScaledTick()
+{
+    static const auto start = std::chrono::steady_clock::now();
+    const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    return 1000000 + static_cast<uint64_t>(real.count()) * g_tick_scale;
+}
+
+std::mutex g_lines_mutex;
+std::deque<std::string> g_lines;
+std::atomic<bool> g_input_ended{false};
+
+void Say(const std::string& line)
+{
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+using boardclient::GroupRelay;
+
+GroupRelay g_relay;
+
+bool JoinIm(const std::string& user, const std::string& signature, bool im_channel)
+{
+    if (!im_channel)
+        return boardclient::LogInIm(user, signature);
+    g_relay.joined = -1;
+    Util::VelmoraIMSession::SetGroupInfo(user.c_str(), "room-1", "board", signature.c_str(), "guid-peer");
+    Util::AssistPublicParam pub{};
+    Util::VelmoraIMSession::SetPublicParameters(&pub, 1);
+    Util::AssistClientParamV2 client{};
+    return Util::VelmoraIMSession::Connect(&client, false) == 0 &&
+           boardclient::Pump([] { return g_relay.joined != -1; }) && g_relay.joined == 1;
+}
+
+std::string Dump(CCacheDataAccess& cache, const wid_t& sid)
+{
+    IntermediateObjectList objects;
+    cache.GetOverlyingSnap(sid, objects);
+    std::map<std::string, size_t> dots;
+    for (const auto& o : objects) {
+        size_t n = 0;
+        if (auto* s = dynamic_cast<IntermediateObjectStroke*>(o.get()))
+            n = s->path.size();
+        dots[std::to_string(o->ioi.uid) + "_" + std::to_string(o->ioi.seq)] = n;
+    }
+    std::string line = "DUMP";
+    for (const auto& d : dots)
+        line += " " + d.first + ":" + std::to_string(d.second);
+    return line;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 6) {
+        std::fprintf(stderr, "usage: %s <presenter|audience> <user> <token> <presenter id> <im channel>\n", argv[0]);
+        return 2;
+    }
+    const bool presenting = std::string(argv[1]) == "presenter";
+    const std::string user = argv[2];
+    const std::string token = argv[3];
+    const uint64_t presenter_id = std::strtoull(argv[4], nullptr, 10);
+    const bool im_channel = std::string(argv[5]) == "1";
+    if (argc > 6)
+        g_tick_scale = std::max<uint64_t>(1, std::strtoull(argv[6], nullptr, 10));
+    if (g_tick_scale > 1)
+        Util::Tick::SetTickSourceForTesting(ScaledTick);
+
+    localcloud::LocalCloudScript cloud;
+    if (!cloud.ok())
+        return 3;
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "/tmp";
+    Util::Path::SetModuleFolderForTesting(std::wstring(home.begin(), home.end()) + L"/peer-" +
+                                          std::wstring(user.begin(), user.end()));
+    ServerConfig::ResetForTesting();
+    Util::HttpsRequest::DoInit();
+    UtilClockMeter::Init();
+    UtilClockMeter::ServerTimeMeter::Start();
+    Util::Path::SetIsKoIMChannel(im_channel);
+    Util::VelmoraIMSession::AddLoginSink(&g_relay);
+    if (!boardclient::ConnectBoard(cloud.port(), user, token))
+        return 4;
+    const std::string signature = boardclient::ImSignature(cloud.port(), token);
+    if (!JoinIm(user, signature, im_channel))
+        return 5;
+
+    RecordingMeetingHandler host;
+    CMeetingHub::SetMeetingHandler(&host);
+    auto urls = std::make_shared<CCacheUrlAccess>();
+    auto cache = std::make_shared<CCacheDataAccess>(urls);
+    std::shared_ptr<CRolePartnerHandler> role;
+    if (presenting)
+        role = std::make_shared<CPresenterHandler>(&host, L"room-1", 0, 0, cache, urls);
+    else
+        role = std::make_shared<CAudienceHandler>(&host, L"room-1", 0, 0, cache, urls);
+    role->SetPresenterId(presenter_id);
+    role->Start(nullptr, RECT{0, 0, 800, 600}, SQT_NORMAL);
+    const bool ready = boardclient::Pump([&] {
+        if (auto* p = dynamic_cast<CPresenterHandler*>(role.get()))
+            return p->State() == PWT_NORMAL;
+        return dynamic_cast<CAudienceHandler*>(role.get())->State() == AWT_NORMAL;
+    });
+    if (!ready)
+        return 6;
+    Say("READY");
+
+    std::thread reader([] {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            std::lock_guard<std::mutex> lock(g_lines_mutex);
+            g_lines.push_back(line);
+        }
+        g_input_ended = true;
+    });
+    std::map<uint64_t, uint64_t> strokes; // seq -> dots drawn
+    size_t handled_errors = 0;
+    bool quit = false;
+    auto restore = [&] {
+        boardclient::ConnectBoard(cloud.port(), user, token);
+        if (!im_channel)
+            Util::TIMLogin::Logout();
+        else
+            Util::VelmoraIMSession::Disconnect();
+        JoinIm(user, signature, im_channel);
+        role->Restore();
+        Say("RESTORED");
+    };
+    while (!quit) {
+        boardclient::Pump([] { return true; }, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (host.errors.size() > handled_errors) {
+            char text[32];
+            std::snprintf(text, sizeof text, "ERROR %x", static_cast<unsigned>(host.errors.back()));
+            Say(text);
+            handled_errors = host.errors.size();
+            restore();
+            continue;
+        }
+        std::string line;
+        {
+            std::lock_guard<std::mutex> lock(g_lines_mutex);
+            if (g_lines.empty()) {
+                if (g_input_ended)
+                    break;
+                continue;
+            }
+            line = g_lines.front();
+            g_lines.pop_front();
+        }
+        std::istringstream in(line);
+        std::string cmd;
+        in >> cmd;
+        if (cmd == "dot") {
+            uint64_t seq = 0;
+            int i = 0;
+            in >> seq >> i;
+            auto dot = std::make_shared<IntermediateActionStroke>(
+                IntermediateObjectID(static_cast<uint32_t>(std::stoul(user)), seq));
+            const int64_t now = UtilClockMeter::ServerTimeMeter::GetUniqueClock();
+            dot->state = 1;
+            dot->color = "#0000FF";
+            dot->pixel_width = PixelRational(4, 0);
+            dot->path[now] = PointOpt(20.0f + static_cast<float>(i), 30.0f + static_cast<float>(i % 5));
+            dot->begin_tick = dot->end_tick = now;
+            role->AppendLocalActions(role->GetCurrentSid(), {dot});
+            ++strokes[seq];
+        } else if (cmd == "page") {
+            uint64_t board = 0;
+            uint32_t page = 0;
+            in >> board >> page;
+            const long r = role->AddPage(wid_t{board, page}, 0, 3, L"", L"", MFT_NONE, 0, 0);
+            Say("PAGE " + std::to_string(r));
+        } else if (cmd == "dump") {
+            uint64_t board = 0;
+            uint32_t page = 0;
+            in >> board >> page;
+            Say(Dump(*cache, wid_t{board, page}));
+        } else if (cmd == "sid") {
+            Say("SID " + std::to_string(role->GetCurrentSid().board) + " " +
+                std::to_string(role->GetCurrentSid().page));
+        } else if (cmd == "restore") {
+            restore();
+        } else if (cmd == "quit") {
+            quit = true;
+        }
+    }
+    role.reset();
+    CMeetingHub::SetMeetingHandler(nullptr);
+    if (im_channel)
+        Util::VelmoraIMSession::Disconnect();
+    else
+        Util::TIMLogin::Logout();
+    Util::VelmoraIMSession::RemLoginSink(&g_relay);
+    Aux::CSCenter::DoExit();
+    Util::HttpsRequest::DoExit();
+    reader.detach();
+    std::_Exit(0);
+}

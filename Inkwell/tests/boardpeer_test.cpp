@@ -1,0 +1,233 @@
+// Two (and three) real processes on one local cloud: a presenter and
+// audiences, each a test host with its own roles, channels and data cache,
+// sharing the cloud through the data folder.
+#include "channels/timchannel.h"
+#include "channelfixture.h"
+
+#include <testsupport/childprocess.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+const char* const kPresenter = "200001";
+// The hosts' clocks run this much faster than real time: a lost board
+// socket's 10 s command time-out passes in 2 s.
+const char* const kTickScale = "5";
+
+class Peer {
+public:
+    Peer(const std::string& role, const std::string& user, const std::string& token, bool im_channel)
+    {
+        km::test::ChildProcess::Options options;
+        options.pipeInput = true;
+        const char* bin = std::getenv("KM_BIN_DIR");
+        m_child = std::make_unique<km::test::ChildProcess>(
+            std::string(bin ? bin : ".") + "/Inkwell_board_peer",
+            std::vector<std::string>{role, user, token, kPresenter, im_channel ? "1" : "0", kTickScale}, options);
+    }
+    // The next line that starts with `prefix`.
+    bool waitFor(const std::string& prefix, std::string* line = nullptr, int timeoutMs = 15000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        std::string got;
+        while (std::chrono::steady_clock::now() < end) {
+            if (!m_child->readLine(got, 500))
+                continue;
+            if (got.rfind(prefix, 0) == 0) {
+                if (line)
+                    *line = got;
+                return true;
+            }
+        }
+        return false;
+    }
+    void send(const std::string& line) { m_child->writeLine(line); }
+    // Waits until the participant shows `page` ("<board> <page>").
+    bool shows(const std::string& page)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        std::string line;
+        while (std::chrono::steady_clock::now() < end) {
+            send("sid");
+            if (waitFor("SID", &line) && line == "SID " + page)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    std::string dump(const std::string& page)
+    {
+        send("dump " + page);
+        std::string line;
+        return waitFor("DUMP", &line) ? line : std::string("(no answer)");
+    }
+    // Draws stroke `seq` dot by dot.
+    void draw(int seq, int from, int to)
+    {
+        for (int i = from; i < to; ++i) {
+            send("dot " + std::to_string(seq) + " " + std::to_string(i));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~Peer()
+    {
+        send("quit");
+        if (m_child->wait(5000) < 0)
+            m_child->kill(9);
+    }
+
+private:
+    std::unique_ptr<km::test::ChildProcess> m_child;
+};
+
+class BoardPeerTest : public channeltest::BoardCloudTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void CutMidStroke(const std::string& channel);
+    // A presenter and an audience, both showing page 42 1.
+    void StartOnPage(std::unique_ptr<Peer>& presenter, std::unique_ptr<Peer>& audience)
+    {
+        const bool im_channel = GetParam();
+        presenter = std::make_unique<Peer>("presenter", kPresenter, Token(kPresenter), im_channel);
+        ASSERT_TRUE(presenter->waitFor("READY"));
+        audience = std::make_unique<Peer>("audience", "200002", Token("200002"), im_channel);
+        ASSERT_TRUE(audience->waitFor("READY"));
+        presenter->send("page 42 1");
+        ASSERT_TRUE(presenter->waitFor("PAGE 0"));
+        ASSERT_TRUE(presenter->shows("42 1"));
+        ASSERT_TRUE(audience->shows("42 1"));
+    }
+    std::string Token(const std::string& user)
+    {
+        const std::string token = "tok-peer-" + user;
+        Json::Value session;
+        session["user_id"] = user;
+        EXPECT_TRUE(m_script->put("boardtoken", token, session));
+        return token;
+    }
+    // Waits until both dumps of a page are `expected` ("DUMP <uid>_<seq>:<dots> ...").
+    static bool SameDump(Peer& a, Peer& b, const std::string& page, const std::string& expected, std::string* last)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < end) {
+            const std::string da = a.dump(page);
+            const std::string db = b.dump(page);
+            *last = da + " | " + db;
+            if (da == expected && db == expected)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+};
+
+TEST_P(BoardPeerTest, StrokesAPageSwitchAndALateJoinArrive)
+{
+    const bool im_channel = GetParam();
+    Peer presenter("presenter", kPresenter, Token(kPresenter), im_channel);
+    ASSERT_TRUE(presenter.waitFor("READY"));
+    Peer audience("audience", "200002", Token("200002"), im_channel);
+    ASSERT_TRUE(audience.waitFor("READY"));
+    std::string last;
+
+    presenter.send("page 42 1");
+    ASSERT_TRUE(presenter.waitFor("PAGE 0"));
+    ASSERT_TRUE(presenter.shows("42 1"));
+    ASSERT_TRUE(audience.shows("42 1"));
+    presenter.draw(1, 0, 30);
+    ASSERT_TRUE(SameDump(presenter, audience, "42 1", "DUMP 200001_1:30", &last)) << last;
+
+    presenter.send("page 42 2");
+    ASSERT_TRUE(presenter.waitFor("PAGE 0"));
+    ASSERT_TRUE(presenter.shows("42 2"));
+    ASSERT_TRUE(audience.shows("42 2"));
+    presenter.draw(2, 0, 20);
+    ASSERT_TRUE(SameDump(presenter, audience, "42 2", "DUMP 200001_2:20", &last)) << last;
+
+    // A participant joining now gets the room's page from the stored vectors.
+    Peer late("audience", "200003", Token("200003"), im_channel);
+    ASSERT_TRUE(late.waitFor("READY"));
+    ASSERT_TRUE(SameDump(presenter, late, "42 2", "DUMP 200001_2:20", &last)) << last;
+}
+
+// Half a stroke, then the presenter's socket of `channel` ("im" or "board")
+// goes without a close frame; the rest is drawn while it is down.
+void BoardPeerTest::CutMidStroke(const std::string& channel)
+{
+    const bool im_channel = GetParam();
+    std::unique_ptr<Peer> presenting;
+    std::unique_ptr<Peer> following;
+    StartOnPage(presenting, following);
+    if (HasFatalFailure())
+        return;
+    Peer& presenter = *presenting;
+    Peer& audience = *following;
+    std::string last;
+    presenter.draw(1, 0, 20);
+    ASSERT_TRUE(SameDump(presenter, audience, "42 1", "DUMP 200001_1:20", &last)) << last;
+    Json::Value body;
+    body["channel"] = channel;
+    body["user_id"] = kPresenter;
+    body["requested"] = false;
+    Json::Value reply;
+    ASSERT_EQ(localcloud::PostJson("/_script/disconnect", body, reply), 200);
+    presenter.draw(1, 20, 40);
+    // A lost board socket shows when its command's time runs out.
+    ASSERT_TRUE(presenter.waitFor("RESTORED", nullptr, 30000));
+    // Everyone has the whole stroke: the dots drawn while the socket was
+    // down travel after the restore, and the presenter's own data agree.
+    ASSERT_TRUE(SameDump(presenter, audience, "42 1", "DUMP 200001_1:40", &last)) << last;
+    // A participant joining now reads the same stroke from the room.
+    Peer late("audience", "200003", Token("200003"), im_channel);
+    ASSERT_TRUE(late.waitFor("READY"));
+    ASSERT_TRUE(SameDump(audience, late, "42 1", "DUMP 200001_1:40", &last)) << last;
+}
+
+TEST_P(BoardPeerTest, AStrokeCutByALostImSocketArrivesWhole)
+{
+    CutMidStroke("im");
+}
+
+TEST_P(BoardPeerTest, AStrokeCutByALostBoardSocketArrivesWhole)
+{
+    CutMidStroke("board");
+}
+
+TEST_P(BoardPeerTest, ForgedSwitchesAndAuthorsAreRefused)
+{
+    std::unique_ptr<Peer> presenting;
+    std::unique_ptr<Peer> following;
+    StartOnPage(presenting, following);
+    if (HasFatalFailure())
+        return;
+    Peer& presenter = *presenting;
+    Peer& audience = *following;
+    presenter.draw(1, 0, 10);
+    std::string last;
+    ASSERT_TRUE(SameDump(presenter, audience, "42 1", "DUMP 200001_1:10", &last)) << last;
+    // Another member sends a switch and a stroke in the presenter's name.
+    channeltest::ImPeer forger(m_server.port(), "200009", ImSignature("200009"), "room-1");
+    ASSERT_TRUE(forger.ok());
+    Util::Path::SetCurrentUIDInt(200001);
+    forger.sendBoardText(CTIMChannel::SwitchPageMessageJson({42, 7}, 1, 0, 3, L"", 0));
+    std::string forged;
+    ASSERT_TRUE(CTIMChannel::VectorMessageJson({42, 1}, {channeltest::Stroke(200001, 99, 5)}, forged));
+    forger.sendBoardText(forged);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    audience.send("sid");
+    std::string sid;
+    ASSERT_TRUE(audience.waitFor("SID", &sid));
+    EXPECT_EQ(sid, "SID 42 1");
+    EXPECT_EQ(audience.dump("42 1").find("200001_99"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(ImChannel, BoardPeerTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
+
+} // namespace

@@ -1,0 +1,474 @@
+// The presenter's work-type machine driven by the answers of the real
+// channels: the local cloud's board socket and IM socket answer, scripted
+// where a case needs a delay or a failure.
+#include "model/datacache.h"
+#include "model/urlcache.h"
+#include "roles/audiencehandler.h"
+#include "roles/presenterhandler.h"
+#include "channelfixture.h"
+#include "recordinghandler.h"
+#include "roleboardfixture.h"
+
+#include <Common/clockmeter.h>
+#include <Common/xdata/geometry.h>
+#include <localcloud/cloudhttp.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using channeltest::Clock;
+using channeltest::Pump;
+using channeltest::Stroke;
+
+constexpr uint32_t kMe = 100001;
+const wid_t kA{42, 1};
+const wid_t kB{42, 2};
+const wid_t kC{42, 3};
+const wid_t kD{42, 4};
+
+class PresenterTest : public channeltest::BoardCloudTest {
+protected:
+    void SetUp() override
+    {
+        BoardCloudTest::SetUp();
+        ConnectBoard("100001");
+        LogInIm("100001");
+        UtilClockMeter::ServerTimeMeter::Reset(static_cast<int64_t>(Clock().now()));
+        CMeetingHub::SetMeetingHandler(&handler);
+        urls = std::make_shared<CCacheUrlAccess>();
+        cache = std::make_shared<CCacheDataAccess>(urls);
+        MakePresenter();
+    }
+    void TearDown() override
+    {
+        presenter.reset();
+        CMeetingHub::SetMeetingHandler(nullptr);
+        BoardCloudTest::TearDown();
+    }
+    void MakePresenter()
+    {
+        presenter = std::make_shared<CPresenterHandler>(nullptr, L"room-1", 0, 0, cache, urls);
+        board = std::make_shared<RecordingBoard>();
+        presenter->SetRoleBoard(board);
+    }
+    bool PumpState(PresenterWorkType state, int limitMs = 5000)
+    {
+        return Pump([&] { return presenter->State() == state; }, limitMs);
+    }
+    // Runs the task while the driven clock moves on `stepMs` per round.
+    template <typename Pred>
+    bool PumpDriven(Pred pred, uint64_t stepMs = 100, int rounds = 200)
+    {
+        for (int i = 0; i < rounds; ++i) {
+            if (Pump(pred, 20))
+                return true;
+            Clock().advance(stepMs);
+        }
+        return pred();
+    }
+    // The board commands and IM sends the cloud received after `since`, as
+    // "page.get", "vector.get", "op:<type>", "im:<message type>".
+    std::vector<std::string> Exchanges(long long since)
+    {
+        std::vector<std::string> out;
+        for (const auto& r : m_script->requests("", since)) {
+            const std::string path = r["path"].asString();
+            if (path == "board:room.board.page.get")
+                out.push_back("page.get");
+            else if (path == "board:room.board.vector.get")
+                out.push_back("vector.get");
+            else if (path == "board:room.board.operation")
+                out.push_back("op:" + r["body"]["Type"].asString());
+            else if (path == "im:send") {
+                // The group session sends the text itself, the tunnel's
+                // login wraps it with the message attributes.
+                Json::Value wire;
+                Json::Value message;
+                if (!localcloud::ParseJsonText(r["body"]["text"].asString(), wire))
+                    continue;
+                if (wire.isMember("elems"))
+                    localcloud::ParseJsonText(wire["elems"][0]["text"].asString(), message);
+                else
+                    message = wire;
+                out.push_back("im:" + message["type"].asString());
+            }
+        }
+        return out;
+    }
+    void StartOnEmptyRoom()
+    {
+        ASSERT_EQ(presenter->Start(nullptr, RECT{0, 0, 800, 600}, SQT_NORMAL), 1);
+        EXPECT_EQ(presenter->State(), PWT_INIT_GETSNAP);
+        ASSERT_TRUE(PumpState(PWT_NORMAL));
+    }
+    // A page switch to `sid`, through to its end (and its page fetch).
+    void SwitchTo(const wid_t& sid)
+    {
+        ASSERT_EQ(presenter->AddPage(sid, 0, 3, L"", L"", MFT_NONE, 0, 0), 0);
+        ASSERT_TRUE(Pump([&] { return presenter->State() == PWT_NORMAL && presenter->GetCurrentSid() == sid; }));
+    }
+
+    RecordingMeetingHandler handler;
+    std::shared_ptr<CCacheUrlAccess> urls;
+    std::shared_ptr<CCacheDataAccess> cache;
+    std::shared_ptr<CPresenterHandler> presenter;
+    std::shared_ptr<RecordingBoard> board;
+};
+
+TEST_F(PresenterTest, StartOnAnEmptyRoomIsReadyWithoutCatchUp)
+{
+    const long long since = m_script->lastSeq();
+    StartOnEmptyRoom();
+    EXPECT_TRUE(presenter->GetCurrentSid().IsZero());
+    EXPECT_FALSE(board->states.empty());
+    EXPECT_EQ(board->states.back(), 2u);
+    EXPECT_EQ(presenter->CatchUpPeriod(), 0u);
+    EXPECT_EQ(Exchanges(since), std::vector<std::string>{"page.get"});
+    // A second start changes nothing.
+    EXPECT_EQ(presenter->Start(nullptr, RECT{0, 0, 800, 600}, SQT_NORMAL), 1);
+    EXPECT_EQ(presenter->State(), PWT_NORMAL);
+}
+
+TEST_F(PresenterTest, PageSwitchSendsVectorsThenSwitchesThenFetchesOnlyNewPages)
+{
+    StartOnEmptyRoom();
+    long long since = m_script->lastSeq();
+    SwitchTo(kA);
+    ASSERT_TRUE(PumpState(PWT_NORMAL));
+    // Nothing pending on the empty start page: the switch goes at once.
+    EXPECT_EQ(Exchanges(since), (std::vector<std::string>{"op:switchpage", "im:switchPage", "page.get"}));
+
+    // Draw on A, then switch to B: A's vectors go first.
+    presenter->AppendLocalActions(kA, {Stroke(kMe, 1, 5, UtilClockMeter::ServerTimeMeter::GetCurrentClock())});
+    since = m_script->lastSeq();
+    SwitchTo(kB);
+    const auto toB = Exchanges(since);
+    ASSERT_GE(toB.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(toB.begin(), toB.begin() + 4),
+              (std::vector<std::string>{"op:vector", "op:switchpage", "im:switchPage", "page.get"}));
+
+    // Back to A, which holds its snapshot: no page fetch.
+    ASSERT_TRUE(PumpState(PWT_NORMAL));
+    since = m_script->lastSeq();
+    SwitchTo(kA);
+    for (const auto& e : Exchanges(since))
+        EXPECT_NE(e, "page.get");
+    EXPECT_EQ(presenter->GetCurrentSid(), kA);
+    EXPECT_TRUE(handler.errors.empty());
+}
+
+TEST_F(PresenterTest, OneSwitchAtATimeAndNoZeroPage)
+{
+    StartOnEmptyRoom();
+    Json::Value slow;
+    slow["path"] = "board:room.board.operation";
+    slow["delayMs"] = 300;
+    ASSERT_TRUE(m_script->inject(slow));
+    EXPECT_EQ(presenter->AddPage(wid_t(), 0, 1, L"", L"", MFT_NONE, 0, 0),
+              static_cast<long>(static_cast<int32_t>(0x80070057u)));
+    ASSERT_EQ(presenter->AddPage(kA, 0, 1, L"", L"", MFT_NONE, 0, 0), 0);
+    EXPECT_EQ(presenter->State(), PWT_SWITCHPAGE_UPLOADSW);
+    EXPECT_EQ(presenter->AddPage(kB, 0, 1, L"", L"", MFT_NONE, 0, 0),
+              static_cast<long>(static_cast<int32_t>(0x8000FFFFu)));
+    ASSERT_TRUE(Pump([&] { return presenter->GetCurrentSid() == kA && presenter->State() == PWT_NORMAL; }));
+}
+
+TEST_F(PresenterTest, RestoreTakesUpEachWorkType)
+{
+    StartOnEmptyRoom();
+    SwitchTo(kA);
+    ASSERT_TRUE(PumpState(PWT_NORMAL));
+    const struct {
+        const char* what;
+        std::string held;                // the command whose answer is held back
+        std::function<void()> begin;     // leads into the work type
+        PresenterWorkType held_state;    // the work type while it waits
+        std::vector<std::string> resent; // what Restore sends
+        PresenterWorkType after;
+        int delay_ms = 0; // held by a delay instead of a lost socket
+    } cases[] = {
+        {"switch upload", "board:room.board.operation", [&] { presenter->AddPage(kB, 0, 1, L"", L"", MFT_NONE, 0, 0); },
+         PWT_SWITCHPAGE_UPLOADSW, {"op:switchpage"}, PWT_SWITCHPAGE_UPLOADSW},
+        {"vector upload", "board:room.board.operation",
+         [&] {
+             presenter->AppendLocalActions(presenter->GetCurrentSid(),
+                                           {Stroke(kMe, 7, 3, UtilClockMeter::ServerTimeMeter::GetCurrentClock())});
+         },
+         PWT_TIMER_UPLOADINC, {}, PWT_NORMAL},
+        {"page fetch", "board:room.board.page.get", [&] { presenter->SendPageGetRequest(); }, PWT_INIT_GETSNAP,
+         {"page.get"}, PWT_INIT_GETSNAP},
+        {"the switched-to page's fetch", "board:room.board.page.get",
+         [&] { presenter->AddPage(kC, 0, 1, L"", L"", MFT_NONE, 0, 0); }, PWT_ORDINARY_GETSNAP, {"page.get"},
+         PWT_ORDINARY_GETSNAP},
+        {"IM switch", "im:send", [&] { presenter->AddPage(kD, 0, 1, L"", L"", MFT_NONE, 0, 0); },
+         PWT_SWITCHPAGE_REALSW, {"im:switchPage"}, PWT_SWITCHPAGE_REALSW, 400},
+        {"snapshot upload", "board:room.board.operation",
+         [&] {
+             IntermediateActionList many;
+             for (int i = 0; i < CCacheDataAccess::kSnapUploadThreshold; ++i)
+                 many.push_back(Stroke(500, 5000 + i, 2, 20000 + i * 2));
+             cache->AppendReal(500, presenter->GetCurrentSid(), many, nullptr);
+         },
+         PWT_TIMER_UPLOADSNAP, {}, PWT_NORMAL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(PumpState(PWT_NORMAL));
+        Json::Value silent;
+        silent["path"] = c.held;
+        if (c.delay_ms) {
+            silent["delayMs"] = c.delay_ms;
+        } else {
+            silent["close"] = true;
+            silent["lost"] = true;
+        }
+        ASSERT_TRUE(m_script->inject(silent));
+        c.begin();
+        ASSERT_TRUE(PumpDriven([&] { return presenter->State() == c.held_state; }));
+        // The cut shows as an error; the host then logs in again and restores.
+        presenter->StopHelper(WB_E_WS_TIMEOUT, nullptr);
+        ConnectBoard("100001");
+        const long long since = m_script->lastSeq();
+        presenter->Restore();
+        EXPECT_EQ(presenter->State(), c.after);
+        ASSERT_TRUE(PumpDriven([&] { return presenter->State() == PWT_NORMAL && presenter->TargetSid().IsZero(); }));
+        const auto sent = Exchanges(since);
+        EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + std::min(sent.size(), c.resent.size())),
+                  c.resent);
+    }
+    EXPECT_EQ(presenter->GetCurrentSid(), kD);
+    // The snapshot whose answer was lost is offered again.
+    ASSERT_TRUE(PumpDriven([&] { return presenter->State() == PWT_TIMER_UPLOADSNAP; }));
+}
+
+TEST_F(PresenterTest, CatchUpRunsAt500UntilAnEmptyReplyThenAt5000)
+{
+    // An earlier presenter left a page with vectors in the room.
+    {
+        CWebSocketChannel writer(nullptr);
+        ASSERT_NE(writer.UploadSwitchPage(kA, 0, 1, L"", 0, 0, 0, 10), 0);
+        ASSERT_NE(writer.UploadNonSwitchPage(kA, 100, {Stroke(500, 1, 4)}), 0);
+        ASSERT_TRUE(Pump([&] { return m_script->requests("board:room.board.operation").size() == 2; }));
+    }
+    ASSERT_EQ(presenter->Start(nullptr, RECT{0, 0, 800, 600}, SQT_NORMAL), 1);
+    ASSERT_TRUE(PumpState(PWT_NORMAL));
+    EXPECT_EQ(presenter->GetCurrentSid(), kA);
+    EXPECT_EQ(presenter->CatchUpPeriod(), 500u);
+    // The first fetch at once; the page's own vectors are already there, so
+    // the reply is empty: caught up.
+    ASSERT_TRUE(PumpDriven([&] { return presenter->CatchUpPeriod() == 5000u; }, 500, 40));
+    long long since = m_script->lastSeq();
+    // A newer vector appears in the room: it arrives at the next 5000 ms fetch.
+    {
+        CWebSocketChannel writer(nullptr);
+        ASSERT_NE(writer.UploadNonSwitchPage(kA, 1'000'000'000'000, {Stroke(500, 2, 6)}), 0);
+        ASSERT_TRUE(Pump([&] { return m_script->requests("board:room.board.operation").size() == 3; }));
+    }
+    since = m_script->lastSeq();
+    Clock().advance(4999);
+    Pump([] { return false; }, 100);
+    EXPECT_TRUE(Exchanges(since).empty());
+    Clock().advance(1);
+    ASSERT_TRUE(Pump([&] { return !Exchanges(since).empty(); }));
+    EXPECT_EQ(Exchanges(since), std::vector<std::string>{"vector.get"});
+    IntermediateObjectList objects;
+    ASSERT_TRUE(Pump([&] {
+        objects.clear();
+        cache->GetOverlyingSnap(kA, objects);
+        return objects.size() == 2;
+    }));
+}
+
+} // namespace
+
+namespace {
+
+size_t StrokeDots(CCacheDataAccess& cache, const wid_t& sid, const IntermediateObjectID& id)
+{
+    IntermediateObjectList objects;
+    cache.GetOverlyingSnap(sid, objects);
+    for (const auto& o : objects)
+        if (o->ioi == id)
+            if (auto* s = dynamic_cast<IntermediateObjectStroke*>(o.get()))
+                return s->path.size();
+    return 0;
+}
+
+TEST_F(PresenterTest, AStrokeCutByALostImSocketIsWholeAfterRestore)
+{
+    StartOnEmptyRoom();
+    SwitchTo(kA);
+    ASSERT_TRUE(PumpState(PWT_NORMAL));
+    const IntermediateObjectID id(kMe, 1);
+    auto dot = [&](int i) {
+        auto d = std::make_shared<IntermediateActionStroke>(id);
+        const int64_t now = UtilClockMeter::ServerTimeMeter::GetUniqueClock();
+        d->state = 1;
+        d->color = "#0000FF";
+        d->pixel_width = PixelRational(4, 0);
+        d->path[now] = PointOpt(20.0f + static_cast<float>(i), 30.0f);
+        d->begin_tick = d->end_tick = now;
+        presenter->AppendLocalActions(kA, {d});
+        Clock().advance(40);
+        Pump([] { return false; }, 5);
+    };
+    for (int i = 0; i < 20; ++i)
+        dot(i);
+    ASSERT_TRUE(PumpDriven([&] { return StrokeDots(*cache, kA, id) == 20; }));
+    Json::Value body;
+    body["channel"] = "im";
+    body["user_id"] = "100001";
+    body["requested"] = false;
+    Json::Value reply;
+    ASSERT_EQ(localcloud::PostJson("/_script/disconnect", body, reply), 200);
+    for (int i = 20; i < 25; ++i)
+        dot(i);
+    ASSERT_TRUE(PumpDriven([&] { return !handler.errors.empty(); }));
+    for (int i = 25; i < 30; ++i)
+        dot(i);
+    Util::TIMLogin::Logout();
+    LogInIm("100001");
+    presenter->Restore();
+    // Drawing goes on while the page comes again.
+    for (int i = 30; i < 40; ++i)
+        dot(i);
+    ASSERT_TRUE(PumpDriven([&] { return presenter->State() == PWT_NORMAL; }));
+    EXPECT_TRUE(PumpDriven([&] { return StrokeDots(*cache, kA, id) == 40; }, 100, 100))
+        << StrokeDots(*cache, kA, id);
+}
+
+} // namespace
+
+namespace {
+
+class PresenterImStartTest : public PresenterTest {
+protected:
+    void SetUp() override
+    {
+        PresenterTest::SetUp();
+        Util::Path::SetIsKoIMChannel(true);
+        JoinGroupSession("100001");
+        // As the facade does in IM-channel mode: the page, then the start.
+        presenter->SetStartBoardIdAndPageNo(42, 1);
+        ASSERT_EQ(presenter->AddPage(kA, 0, 3, L"", L"", MFT_NONE, 0, 0), 0);
+    }
+};
+
+TEST_F(PresenterImStartTest, TheFirstSwitchLeadsToThePageAndAnnouncesIt)
+{
+    const long long since = m_script->lastSeq();
+    ASSERT_EQ(presenter->Start(nullptr, RECT{0, 0, 800, 600}, SQT_NORMAL), 1);
+    EXPECT_EQ(presenter->State(), PWT_FIRST_SWITCH);
+    // The switch goes up, then the page; the next tick runs the switch to the
+    // same page, which also announces it over the IM channel.
+    ASSERT_TRUE(PumpDriven([&] { return presenter->State() == PWT_NORMAL && presenter->TargetSid().IsZero(); }));
+    auto sent = Exchanges(since);
+    // The catch-up's fetches run beside the switch steps.
+    sent.erase(std::remove(sent.begin(), sent.end(), "vector.get"), sent.end());
+    ASSERT_GE(sent.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 4),
+              (std::vector<std::string>{"op:switchpage", "page.get", "op:switchpage", "im:switchPage"}));
+    EXPECT_EQ(presenter->GetCurrentSid(), kA);
+}
+
+TEST_F(PresenterImStartTest, AFailedFirstSwitchIsSentAgainByRestore)
+{
+    ASSERT_TRUE(m_script->injectCode("board:room.board.operation", 5));
+    ASSERT_EQ(presenter->Start(nullptr, RECT{0, 0, 800, 600}, SQT_NORMAL), 1);
+    ASSERT_TRUE(Pump([&] { return !handler.errors.empty(); }));
+    EXPECT_EQ(handler.errors[0], WB_E_WS_REQUEST_FAILED);
+    EXPECT_EQ(presenter->State(), PWT_FIRST_SWITCH);
+    const long long since = m_script->lastSeq();
+    presenter->Restore();
+    ASSERT_TRUE(PumpDriven([&] { return presenter->State() == PWT_NORMAL && presenter->TargetSid().IsZero(); }));
+    const auto sent = Exchanges(since);
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[0], "op:switchpage");
+    EXPECT_EQ(sent[1], "page.get");
+}
+
+TEST_F(PresenterTest, ASnapshotThatCannotGoOutLeavesItsPageFreeForTheNext)
+{
+    StartOnEmptyRoom();
+    SwitchTo(kA);
+    ASSERT_TRUE(PumpState(PWT_NORMAL));
+    // Enough changes for a snapshot, as others' drawing brings them.
+    IntermediateActionList many;
+    for (int i = 0; i < CCacheDataAccess::kSnapUploadThreshold; ++i)
+        many.push_back(Stroke(500, 1000 + i, 2, 10000 + i * 2));
+    cache->AppendReal(500, kA, many, nullptr);
+    // The websocket refuses: the snapshot does not go out, the page stays free.
+    presenter->WsChannel()->Enable(0);
+    Clock().advance(100);
+    Pump([] { return false; }, 50);
+    EXPECT_EQ(presenter->State(), PWT_NORMAL);
+    presenter->WsChannel()->Enable(1);
+    const long long since = m_script->lastSeq();
+    ASSERT_TRUE(PumpDriven([&] { return presenter->State() == PWT_TIMER_UPLOADSNAP; }));
+    ASSERT_TRUE(PumpDriven([&] { return presenter->State() == PWT_NORMAL; }));
+    const auto sent = Exchanges(since);
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "op:snapshot"), sent.end());
+    // The page now serves its snapshot.
+    CWebSocketChannel reader(nullptr);
+    auto stored = m_script->get("boardpage", "room-1|42|1");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_FALSE((*stored)["snapshot"].asString().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PresenterTest, AddPageClipSizeRules)
+{
+    StartOnEmptyRoom();
+    const struct {
+        const char* what;
+        wid_t sid;
+        uint64_t tpl;
+        uint32_t bkg_w;
+        uint32_t bkg_h;
+        float w;
+        float h;
+        int32_t image_mode;
+    } cases[] = {
+        {"a blank page takes the axis size", {50, 1}, 0, 640, 480, static_cast<float>(GetAxisWidth()),
+         static_cast<float>(GetAxisHeight()), 0},
+        {"a material page takes its background size", {50, 2}, 9, 640, 480, 640, 480, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(presenter->AddPage(c.sid, c.tpl, 4, L"", L"", MFT_NONE, c.bkg_w, c.bkg_h), 0);
+        sketchpad_meta meta;
+        ASSERT_TRUE(cache->GetMeta(c.sid, meta));
+        EXPECT_EQ(meta.clip_width, c.w);
+        EXPECT_EQ(meta.clip_height, c.h);
+        EXPECT_EQ(meta.image_mode, c.image_mode);
+        ASSERT_TRUE(Pump([&] { return presenter->State() == PWT_NORMAL && presenter->TargetSid().IsZero(); }));
+    }
+    // A known page keeps the size it holds, whatever background is given.
+    sketchpad_meta before;
+    ASSERT_TRUE(cache->GetMeta({50, 2}, before));
+    ASSERT_GT(before.clip_width, 0.001f);
+    ASSERT_EQ(presenter->AddPage({50, 2}, 9, 4, L"", L"", MFT_NONE, 800, 600), 0);
+    sketchpad_meta after;
+    ASSERT_TRUE(cache->GetMeta({50, 2}, after));
+    EXPECT_EQ(after.clip_width, before.clip_width);
+    EXPECT_EQ(after.clip_height, before.clip_height);
+}
+
+} // namespace
+
+TEST(WorkTypeNames, ValuesAreNamedFromTheirRolesTable)
+{
+    EXPECT_EQ(PresenterWorkTypeWrap(PWT_FIRST_SWITCH).Name(), L"PWT_FIRST_SWITCH");
+    EXPECT_EQ(PresenterWorkTypeWrap(static_cast<PresenterWorkType>(7)).Name(), L"");
+    EXPECT_TRUE(PWT_NORMAL == PresenterWorkTypeWrap(PWT_NORMAL));
+    EXPECT_EQ(AudienceWorkTypeWrap(AWT_SWITCHPAGE_GETSNAP).Name(), L"AWT_SWITCHPAGE_GETSNAP");
+    EXPECT_EQ(AudienceWorkTypeWrap(static_cast<AudienceWorkType>(3)).Name(), L"");
+}

@@ -1,0 +1,210 @@
+#include "boardrelay.h"
+
+#include "cloudserver.h"
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+namespace localcloud {
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kNotInRoom = 1002;
+constexpr int kBadRequest = 1003;
+// Batches beyond these many are handed out as files in the file-list members.
+constexpr size_t kInlineBatches = 8;
+constexpr size_t kBatchesPerFile = 5;
+constexpr size_t kBatchLimit = 20000;
+
+int64_t Int64Of(const Json::Value& v)
+{
+    if (v.isIntegral())
+        return v.asInt64();
+    if (v.isString())
+        return std::atoll(v.asCString());
+    return 0;
+}
+
+std::string PageKey(const std::string& room, int64_t board, int64_t page)
+{
+    return room + "|" + std::to_string(board) + "|" + std::to_string(page);
+}
+
+std::string TextOf(const Json::Value& v)
+{
+    return v.isString() ? v.asString() : std::string();
+}
+
+// The batches (JSON arrays) stored for a page with a time stamp in [from, to].
+Json::Value BatchesBetween(const Json::Value& page, int64_t from, int64_t to, int64_t* lastTs)
+{
+    Json::Value out(Json::arrayValue);
+    for (const auto& b : page["batches"]) {
+        const int64_t ts = b["ts"].asInt64();
+        if (ts < from || ts > to)
+            continue;
+        Json::Value batch;
+        if (parseJson(b["content"].asString(), batch) && batch.isArray()) {
+            out.append(batch);
+            if (lastTs && ts > *lastTs)
+                *lastTs = ts;
+        }
+    }
+    return out;
+}
+
+// The file-list form: the newest batches inline, the older ones one batch
+// per line in files served under /files/.
+void SplitIntoFiles(CloudServer& cloud, const Json::Value& batches, Json::Value& reply)
+{
+    const size_t n = batches.size();
+    const size_t inlineFrom = n > kInlineBatches ? n - kInlineBatches : 0;
+    Json::Value cache(Json::arrayValue);
+    for (size_t i = inlineFrom; i < n; ++i)
+        cache.append(batches[static_cast<Json::ArrayIndex>(i)]);
+    Json::Value files(Json::arrayValue);
+    std::error_code ignored;
+    std::filesystem::create_directories(cloud.folder() + "/files", ignored);
+    const std::string stem = "board-" + cloud.randomHex(6) + "-";
+    for (size_t first = 0, index = 0; first < inlineFrom; first += kBatchesPerFile, ++index) {
+        std::string text;
+        for (size_t i = first; i < inlineFrom && i < first + kBatchesPerFile; ++i)
+            text += toJsonText(batches[static_cast<Json::ArrayIndex>(i)]) + "\n\n";
+        const std::string name = stem + std::to_string(index) + ".txt";
+        std::ofstream out(cloud.folder() + "/files/" + name, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (out)
+            files.append(cloud.baseUrl() + "/files/" + name);
+    }
+    reply["vector_cache_list"] = cache.empty() ? std::string() : toJsonText(cache);
+    reply["vector_cdn_list"] = toJsonText(files);
+}
+
+Json::Value PageGet(CloudServer& cloud, const std::string& room, const Json::Value& data, Json::Value reply)
+{
+    int64_t board = Int64Of(data["WBID"]);
+    int64_t page = Int64Of(data["PageNO"]);
+    if (board == 0 && page == 0) {
+        // The room's current page.
+        const auto current = cloud.store().get("boardroom", room);
+        if (current) {
+            board = (*current)["board"].asInt64();
+            page = (*current)["page"].asInt64();
+        }
+    }
+    const auto stored = cloud.store().get("boardpage", PageKey(room, board, page));
+    const Json::Value doc = stored ? *stored : Json::Value(Json::objectValue);
+    const std::string desc = TextOf(doc["desc"]);
+    const int64_t snapTs = doc["snapTs"].asInt64();
+    reply["CurPage"] = desc;
+    reply["SnapShot"] = TextOf(doc["snapshot"]);
+    reply["TimeStamp"] = static_cast<Json::Int64>(snapTs);
+    const Json::Value after = BatchesBetween(doc, snapTs + 1, INT64_MAX, nullptr);
+    reply["VecList"] = after.empty() ? std::string() : toJsonText(after);
+    // The other member set: no snapshot, every batch of the page.
+    reply["cur_page_info"] = desc;
+    SplitIntoFiles(cloud, BatchesBetween(doc, INT64_MIN, INT64_MAX, nullptr), reply);
+    return reply;
+}
+
+Json::Value VectorGet(CloudServer& cloud, const std::string& room, const Json::Value& data, Json::Value reply)
+{
+    const int64_t board = Int64Of(data["WBID"]);
+    const int64_t page = Int64Of(data["PageNO"]);
+    const int64_t start = Int64Of(data["Start"]);
+    const auto stored = cloud.store().get("boardpage", PageKey(room, board, page));
+    const Json::Value doc = stored ? *stored : Json::Value(Json::objectValue);
+    // Nothing new keeps the answer's stamp just below the start, so the
+    // asker's next start stays where it is.
+    int64_t last = start > 0 ? start - 1 : 0;
+    const Json::Value batches = BatchesBetween(doc, start, INT64_MAX, &last);
+    reply["VecList"] = batches.empty() ? std::string("null\n") : toJsonText(batches);
+    reply["TimeStamp"] = static_cast<Json::Int64>(last);
+    Json::Value marker;
+    marker["start"] = static_cast<Json::Int64>(start);
+    marker["last"] = static_cast<Json::Int64>(last);
+    marker["count"] = batches.size();
+    reply["data"] = toJsonText(marker);
+    SplitIntoFiles(cloud, batches, reply);
+    return reply;
+}
+
+Json::Value Operation(CloudServer& cloud, const std::string& room, const std::string& user, const Json::Value& data,
+                      Json::Value reply)
+{
+    const int64_t board = Int64Of(data["WBID"]);
+    const int64_t page = Int64Of(data["PageNO"]);
+    const int64_t ts = Int64Of(data["TimeStamp"]);
+    const std::string type = TextOf(data["Type"]);
+    const std::string content = TextOf(data["Content"]);
+    Json::Value parsed;
+    if (content.empty() || !parseJson(content, parsed)) {
+        reply["Result"] = kBadRequest;
+        return reply;
+    }
+    const std::string key = PageKey(room, board, page);
+    auto stored = cloud.store().get("boardpage", key);
+    Json::Value doc = stored ? *stored : Json::Value(Json::objectValue);
+    if (type == "vector" && parsed.isArray()) {
+        Json::Value entry;
+        entry["ts"] = static_cast<Json::Int64>(ts);
+        entry["content"] = content;
+        entry["sender"] = user;
+        Json::Value& batches = doc["batches"];
+        if (!batches.isArray())
+            batches = Json::Value(Json::arrayValue);
+        batches.append(entry);
+        if (batches.size() > kBatchLimit) {
+            Json::Value trimmed(Json::arrayValue);
+            for (Json::ArrayIndex i = batches.size() - kBatchLimit; i < batches.size(); ++i)
+                trimmed.append(batches[i]);
+            batches = trimmed;
+        }
+    } else if (type == "snapshot" && parsed.isArray()) {
+        doc["snapshot"] = content;
+        doc["snapTs"] = static_cast<Json::Int64>(ts);
+    } else if (type == "switchpage" && parsed.isObject()) {
+        doc["desc"] = content;
+        Json::Value current;
+        current["board"] = static_cast<Json::Int64>(board);
+        current["page"] = static_cast<Json::Int64>(page);
+        current["sender"] = user;
+        cloud.store().put("boardroom", room, current);
+    } else {
+        reply["Result"] = kBadRequest;
+        return reply;
+    }
+    cloud.store().put("boardpage", key, doc);
+    return reply;
+}
+
+} // namespace
+
+bool IsBoardPageCommand(const std::string& cmd)
+{
+    return cmd == "room.board.page.get" || cmd == "room.board.vector.get" || cmd == "room.board.operation";
+}
+
+Json::Value AnswerBoardPageCommand(CloudServer& cloud, const std::string& room, const std::string& user,
+                                   const std::string& cmd, const Json::Value& data)
+{
+    Json::Value reply;
+    reply["CMDNO"] = cmd;
+    reply["Result"] = kOk;
+    if (room.empty()) {
+        reply["Result"] = kNotInRoom;
+        return reply;
+    }
+    // One lock for the read, change and write of a page's document.
+    std::lock_guard<std::recursive_mutex> lock(cloud.meetingLock());
+    if (cmd == "room.board.page.get")
+        return PageGet(cloud, room, data, reply);
+    if (cmd == "room.board.vector.get")
+        return VectorGet(cloud, room, data, reply);
+    return Operation(cloud, room, user, data, reply);
+}
+
+} // namespace localcloud
