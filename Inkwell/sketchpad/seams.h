@@ -25,6 +25,8 @@ public:
     virtual void NotifyScaleScrollMeta() = 0;
     // The local visible area, to the role handler.
     virtual void NotifyMagnifier() = 0;
+    // A clear took elements off the current page: the clear notice.
+    virtual void NotifyPageCleared(const uint32_t& op_uid, const int32_t& clear_type) = 0;
 };
 
 class ISketchpadHostWnd {
@@ -41,8 +43,10 @@ public:
 class ISketchpadPage {
 public:
     virtual ~ISketchpadPage() = default;
-    virtual void BringElement2TopInGroup(const int32_t elem_type, std::shared_ptr<CElementBase> elem) = 0;
-    virtual void MoveElem(const std::shared_ptr<IntermediateObjectMove>& move) = 0;
+    // 1 moved on top of its group, 0 not.
+    virtual int32_t BringElement2TopInGroup(const int32_t elem_type, std::shared_ptr<CElementBase> elem) = 0;
+    // 0 applied, 1 the element is not on the page.
+    virtual int32_t MoveElem(const std::shared_ptr<IntermediateObjectMove>& move) = 0;
 };
 
 class ISketchpadTable {

@@ -340,3 +340,10 @@ void CSketchpadHostWork::NotifyMagnifier()
 {
     // The visible area comes from the drawing context, which this board has not yet.
 }
+
+void CSketchpadHostWork::NotifyPageCleared(const uint32_t& op_uid, const int32_t& clear_type)
+{
+    // The clear notice is shown by the host window, which this board has not yet.
+    Util::Log::Info(kTag, L"NotifyPageCleared, op_uid: %u, clear_type: %d, no host window for the notice", op_uid,
+                    clear_type);
+}

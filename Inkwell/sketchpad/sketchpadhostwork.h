@@ -98,6 +98,7 @@ public:
     void RequestUserName(uint32_t uid) override;
     void NotifyScaleScrollMeta() override;
     void NotifyMagnifier() override;
+    void NotifyPageCleared(const uint32_t& op_uid, const int32_t& clear_type) override;
 
 private:
     CRoleHandlerBase* _role;
