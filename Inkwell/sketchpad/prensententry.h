@@ -1,0 +1,120 @@
+#pragma once
+// The board's input entry: the tool state the host program sets, and the
+// host window's pointer input turned into elements and element input on the
+// current page. What the local user draws leaves as the elements' action
+// records through the page table and the board worker. One per sketchpad
+// thread, registered as the thread's entry while it lives.
+
+#include "model/elementbase.h"
+#include "sketchpad/seams.h"
+
+#include <Common/xdata/geometry.h>
+#include <Common/xdata/records.h>
+#include <Inkwell/meetinghub.h>
+
+#include <QCursor>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CSketchpadTable;
+
+// Shape tool → diagram kind (8 → 1 … 14 → 7), 0 for any other tool.
+int32_t DiagramKindOfOpType(const uint32_t& op_type);
+
+class CPrensentEntry : public IPrensentEntry {
+public:
+    // The record type of the element being drawn.
+    enum CurrentType : int32_t { kNone = 0, kCursor = 1, kStroke = 3, kMarker = 13, kDiagram = 15 };
+    // The eraser acts this many window pixels right of and above the hot spot.
+    static constexpr int kEraserOffset = 10;
+    // A shape starts this big and its end point trails the pointer by this much while dragged.
+    static constexpr float kShapeSeed = 0.00001f;
+
+    CPrensentEntry();
+    ~CPrensentEntry() override;
+    CPrensentEntry(const CPrensentEntry&) = delete;
+    CPrensentEntry& operator=(const CPrensentEntry&) = delete;
+
+    // Tool state.
+    void SetOpType(const uint32_t& type);
+    int HasOpType() const { return _op_type != 0 ? 1 : 0; }
+    uint32_t GetOpType() const { return _op_type; }
+    void UpdateCursor();
+    void SetLineColor(const std::string& color) { _line_color = color; }
+    void SetMarkerColor(const std::string& color) { _marker_color = color; }
+    void SetLineWidth(const uint16_t& width);
+    void SetMarkerWidth(const uint16_t& width);
+    void SetDiagramWidth(const uint16_t& width);
+    void SetEraserColor(const uint32_t&) {}
+    void SetCursorAttr(const wchar_t* path, const int& value1, const int& value2);
+    void SetTextSize(const uint16_t& size);
+    void SetTextColor(const std::string& color);
+    const AxisWidthValue& GetTextSize() const { return _text_size; }
+
+    // Pointer input from the host window; points are axis points.
+    void LButtonDown(const Point3D& point);
+    // 1 when the board changed and wants a redraw. win: the client pixel, or null.
+    int MouseMove(const int32_t& held, const Point3D& prev, const Point3D& now, const POINT* win);
+    void LButtonUp(const Point3D& point);
+    void LButtonDBlick(const Point3D& point);
+    void RButtonUp(HWND, const POINT&) {}
+
+    // The element in progress.
+    void DropCurrent(const IntermediateObjectID& ioi);
+    void CheckCurrent();
+    void ResetState();
+    int32_t GetCurrentType() const { return _curent_type; }
+    const IntermediateObjectID& GetCurrentId() const { return _current_ioi; }
+
+    int RequestRedraw(const int32_t& at_once);
+    int HitActiveElem(const Point3D& point);
+    void DragBoard(const Point3D& prev, const Point3D& now);
+
+    // Commands.
+    // Removes as the local user and sends the remove record; owner (the
+    // element's user) is not needed to find the page here.
+    void RemoveElem(const int32_t& kind, const IntermediateObjectID& ioi, const uint32_t& owner) override;
+    AxisWidthValue GetActiveTextSize();
+    long SelectPage(const wid_t& sid, const uint32_t& mft, const float& clip_width, const float& clip_height,
+                    const uint32_t& image_mode, const wchar_t* local_path, const wchar_t* thumb_path);
+    // Clears the current page locally: negative when nothing was cleared.
+    long ClearContent(const std::shared_ptr<IntermediateActionClear>& clear);
+    // The active text box, if any, loses the focus.
+    void KillTextFocus();
+    void EnableOperate(const int32_t& enable);
+    int Render(int32_t& full);
+
+    const std::string& GetLineColor() const { return _line_color; }
+    const AxisWidthValue& GetLineWidth() const { return _line_width; }
+
+private:
+    CSketchpadTable* Table() const;
+    wid_t CurrentPageId() const;
+    void HitTest(const Point3D& point, ElemActiveDesc& desc) const;
+    void LaserAt(const Point3D& point);
+    int DrawLine(const int32_t& type, const Point3D& now);
+    int DrawShape(const Point3D& now);
+    int MoveFocused(const ElemActiveDesc& desc, const int32_t& held, const Point3D& prev, const Point3D& now);
+    void TapElement(const Point3D& point);
+    void EndLine(const int32_t& type, const Point3D& point);
+    void NewTextBox(const Point3D& point);
+
+    std::array<QCursor, 9> _cursors;
+    std::array<bool, 9> _cursor_loaded{};
+    uint32_t _op_type = 0;
+    std::string _line_color;
+    AxisWidthValue _line_width;
+    std::string _marker_color;
+    AxisWidthValue _marker_width;
+    AxisWidthValue _diagram_width;
+    std::string _text_color;
+    AxisWidthValue _text_size;
+    std::wstring _cursor_path;
+    int _cursor_value1 = 0;
+    int _cursor_value2 = -12;
+    int32_t _curent_type = kNone;
+    IntermediateObjectID _current_ioi;
+};

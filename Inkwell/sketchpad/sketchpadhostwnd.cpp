@@ -1,0 +1,445 @@
+#include "sketchpad/sketchpadhostwnd.h"
+
+#include "graphics/graphcontext.h"
+#include "model/elementbase.h"
+#include "popups/sketchpadtoastwnd.h"
+#include "sketchpad/prensententry.h"
+#include "sketchpad/sketchpadhostwork.h"
+#include "sketchpad/threadcontext.h"
+
+#include <Common/log.h>
+#include <Common/path.h>
+#include <Common/tickcount.h>
+#include <Inkwell/meetinghub.h>
+#include <platform/text.h>
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QResizeEvent>
+#include <QWheelEvent>
+
+#include <dlfcn.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr const wchar_t* kTag = L"CSketchpadHostWnd";
+constexpr QSize kToastSize(144, 40);
+
+int64_t NowMs() { return static_cast<int64_t>(Util::Tick::GetTickCount64()); }
+
+bool IsSamePoint(const Point3D& a, const Point3D& b)
+{
+    return std::fabs(a.x - b.x) < 1e-6f && std::fabs(a.y - b.y) < 1e-6f;
+}
+
+CPrensentEntry* Entry() { return dynamic_cast<CPrensentEntry*>(GetCurPrensentEntry()); }
+
+std::string Utf8(const std::wstring& text) { return platform::WideToUtf8(text); }
+
+} // namespace
+
+namespace HostToast {
+
+std::wstring LibraryPath()
+{
+    return std::wstring(static_cast<const wchar_t*>(Util::Path::GetExeFolder())) + L"/libKoWhiteBoard.so";
+}
+
+void* FindExport(const char* name)
+{
+    // Only the copy the program already loaded from its own folder: never a
+    // library found by a search of the loader's path.
+    void* library = dlopen(platform::WideToUtf8(LibraryPath()).c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!library)
+        return nullptr;
+    void* symbol = dlsym(library, name);
+    dlclose(library);
+    return symbol;
+}
+
+} // namespace HostToast
+
+CSketchpadHostWnd::CSketchpadHostWnd(const int& is_layer) : _is_layer(is_layer)
+{
+    if (is_layer) {
+        setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+    }
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+    _redraw_timer.SetCallBack([this](const uint64_t&) { OnRedrawTimer(); });
+    _activity_timer.SetCallBack([this](const uint64_t&) { ScheduleRedraw(); });
+    _init_timer.SetCallBack([this](const uint64_t&) { OnInitTimer(); });
+    SetCurHostWnd(this);
+    Util::Log::Info(kTag, L"CSketchpadHostWnd, this: 0x%p", static_cast<void*>(this));
+}
+
+CSketchpadHostWnd::~CSketchpadHostWnd()
+{
+    Util::Log::Info(kTag, L"~CSketchpadHostWnd, this: 0x%p", static_cast<void*>(this));
+    if (GetCurHostWnd() == this)
+        SetCurHostWnd(nullptr);
+    for (auto& toast : _toasts)
+        toast.reset();
+    _activity_timer.Stop();
+    _redraw_timer.Stop();
+    _init_timer.Stop();
+}
+
+HWND CSketchpadHostWnd::GetHwnd() const
+{
+    return kmdraw::WindowHandle(const_cast<CSketchpadHostWnd*>(this));
+}
+
+HWND CSketchpadHostWnd::Create(HWND parent, const RECT& rect, const wchar_t* name)
+{
+    QWidget* owner = kmdraw::WindowWidget(parent);
+    setWindowTitle(QString::fromStdWString(name ? name : L""));
+    if (owner && !_is_layer) {
+        setParent(owner);
+        setGeometry(0, 0, rect.right - rect.left, rect.bottom - rect.top);
+    } else {
+        setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    }
+    Util::Log::Info(kTag, L"OnCreate, m_hWnd: 0x%p", static_cast<void*>(this));
+    const _WhiteboardSettings_ settings = CMeetingHub::GetWhiteboardSettings();
+    QWidget* toast_owner = settings.bIsLayer ? nullptr : kmdraw::WindowWidget(settings.hWndCanvasHost);
+    for (auto& toast : _toasts) {
+        toast = std::make_unique<CSketchpadToastWnd>();
+        toast->Create(toast_owner, QRect(QPoint(0, 0), kToastSize));
+        toast->SetRoundRegion();
+    }
+    show();
+    return GetHwnd();
+}
+
+CSketchpadToastWnd* CSketchpadHostWnd::GetToastWnd(size_t slot) const
+{
+    return slot < _toasts.size() ? _toasts[slot].get() : nullptr;
+}
+
+unsigned int CSketchpadHostWnd::RedrawInterval() const
+{
+    return IsLayeredWnd(GetHwnd()) ? kRedrawLayeredMs : kRedrawMs;
+}
+
+// Redraw scheduling.
+
+void CSketchpadHostWnd::RequestRedraw(const int32_t at_once)
+{
+    _full_redraw = 1;
+    if (at_once) {
+        update();
+        return;
+    }
+    if (!_redraw_timer.IsActive())
+        _redraw_timer.Start(RedrawInterval(), 0, 0);
+}
+
+void CSketchpadHostWnd::OnRedrawTimer()
+{
+    _redraw_timer.Stop();
+    Redraw();
+}
+
+void CSketchpadHostWnd::Redraw()
+{
+    if (!_paint_enabled)
+        return;
+    CPrensentEntry* entry = Entry();
+    if (!entry)
+        return;
+    // The context presents into this window, which repaints at once: that
+    // paint only shows the new frame.
+    _rendering = true;
+    entry->Render(_full_redraw);
+    _rendering = false;
+    _full_redraw = 0;
+}
+
+void CSketchpadHostWnd::ForceRedraw()
+{
+    _paint_enabled = true;
+    Redraw();
+}
+
+void CSketchpadHostWnd::MarkActivity(const int32_t& force)
+{
+    if (force || _last_activity == 0)
+        _last_activity = NowMs();
+}
+
+void CSketchpadHostWnd::ScheduleRedraw()
+{
+    if (!GetCurGraphContext())
+        return;
+    const int64_t now = NowMs();
+    if (now < _last_activity + kActivityMs) {
+        if (!_activity_timer.IsActive())
+            _activity_timer.Start(RedrawInterval(), 0, 0);
+    } else {
+        _last_activity = 0;
+        if (_activity_timer.IsActive())
+            _activity_timer.Stop();
+    }
+    RequestRedraw(0);
+}
+
+void CSketchpadHostWnd::paintEvent(QPaintEvent* event)
+{
+    kmdraw::SurfaceWindow::paintEvent(event);
+    if (_rendering || _paint_queued)
+        return;
+    // A paint the system asked for renders the page once the paint is done.
+    _paint_queued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _paint_queued = false;
+            Redraw();
+        },
+        Qt::QueuedConnection);
+}
+
+void CSketchpadHostWnd::resizeEvent(QResizeEvent* event)
+{
+    const int w = event->size().width();
+    const int h = event->size().height();
+    Util::Log::Info(L"CSketchpadHostWnd::OnSize", L"w=%d, h=%d", w, h);
+    if (w && h && GetCurPrensentEntry() && GetCurGraphContext()) {
+        _full_redraw = 1;
+        RequestSketchpadRefresh(1);
+    }
+    if (!_init_timer.IsActive())
+        _init_timer.Start(kInitRetryMs, 0, 0);
+}
+
+void CSketchpadHostWnd::OnInitTimer()
+{
+    if (!isVisible())
+        return;
+    auto* work = dynamic_cast<CSketchpadHostWork*>(GetCurHostWork());
+    if (!work)
+        return;
+    const QRect r(mapToGlobal(QPoint(0, 0)), size());
+    if (r.width() <= 0 || r.height() <= 0)
+        return;
+    if (std::abs(r.left() - _last_init_rect.left()) < kInitMovePixels &&
+        std::abs(r.top() - _last_init_rect.top()) < kInitMovePixels &&
+        std::abs(r.width() - _last_init_rect.width()) < kInitMovePixels &&
+        std::abs(r.height() - _last_init_rect.height()) < kInitMovePixels)
+        return;
+    _last_init_rect = r;
+    Util::Log::Info(L"CSketchpadHostWnd::OnTimer", L"rect(%d, %d, %d, %d)", r.left(), r.top(), r.left() + r.width(),
+                    r.top() + r.height());
+    uint32_t w = static_cast<uint32_t>(r.width());
+    uint32_t h = static_cast<uint32_t>(r.height());
+    if (work->InitContext(w, h)) {
+        _init_timer.Stop();
+        Util::Log::Info(L"CSketchpadHostWnd::OnTimer", L"call work->InitContext ok");
+    }
+}
+
+void CSketchpadHostWnd::EnableOperate(const int32_t& enable)
+{
+    Util::Log::Info(kTag, L"EnableOperate _enable: %d, enable: %d", _enable, enable);
+    if (_enable == enable)
+        return;
+    _enable = enable;
+    if (CPrensentEntry* entry = Entry()) {
+        entry->ResetState();
+        entry->UpdateCursor();
+        entry->EnableOperate(enable);
+    }
+}
+
+// Input.
+
+bool CSketchpadHostWnd::InputAllowed() const
+{
+    CPrensentEntry* entry = Entry();
+    return _enable && entry && entry->HasOpType();
+}
+
+Point3D CSketchpadHostWnd::BoardPoint(const QPoint& client) const
+{
+    CGraphContext* context = GetCurGraphContext();
+    if (!context)
+        return Point3D(0.0f, 0.0f, 0.0f);
+    return context->PixelPointToAxis(POINT{client.x(), client.y()});
+}
+
+void CSketchpadHostWnd::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        if (auto* work = dynamic_cast<CSketchpadHostWork*>(GetCurHostWork()))
+            work->NotifyWindowMessage(event->button() == Qt::RightButton ? 0x0204u : 0x0207u, 0,
+                                      (event->pos().y() << 16) | (event->pos().x() & 0xFFFF));
+        return;
+    }
+    _move_count = 0;
+    setFocus(Qt::MouseFocusReason);
+    if (!InputAllowed())
+        return;
+    const Point3D p = BoardPoint(event->pos());
+    if (!_captured) {
+        _captured = 1;
+        Entry()->LButtonDown(p);
+        RequestRedraw(0);
+    }
+    _last_point = p;
+}
+
+void CSketchpadHostWnd::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !InputAllowed())
+        return;
+    Entry()->LButtonDBlick(BoardPoint(event->pos()));
+    RequestRedraw(0);
+}
+
+void CSketchpadHostWnd::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    _captured = 0;
+    if (!InputAllowed())
+        return;
+    _last_point = BoardPoint(event->pos());
+    Entry()->LButtonUp(_last_point);
+    RequestRedraw(0);
+    _move_count = 0;
+}
+
+void CSketchpadHostWnd::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!InputAllowed())
+        return;
+    const Point3D p = BoardPoint(event->pos());
+    if (!IsSamePoint(p, _last_point)) {
+        const POINT win{event->pos().x(), event->pos().y()};
+        if (Entry()->MouseMove(_captured, _last_point, p, &win))
+            RequestRedraw(0);
+        _last_point = p;
+    }
+    ++_move_count;
+}
+
+void CSketchpadHostWnd::leaveEvent(QEvent*)
+{
+    if (!InputAllowed())
+        return;
+    const QPoint client = mapFromGlobal(QCursor::pos());
+    if (rect().contains(client))
+        return;
+    const Point3D p = BoardPoint(client);
+    if (!IsSamePoint(p, _last_point)) {
+        if (Entry()->MouseMove(_captured, _last_point, p, nullptr))
+            RequestRedraw(0);
+        _last_point = p;
+    }
+}
+
+void CSketchpadHostWnd::keyPressEvent(QKeyEvent* event)
+{
+    if (!InputAllowed())
+        return;
+    if (auto* work = dynamic_cast<CSketchpadHostWork*>(GetCurHostWork()))
+        work->NotifyWindowMessage(0x0100u, static_cast<uint64_t>(event->nativeVirtualKey()), 0);
+}
+
+void CSketchpadHostWnd::wheelEvent(QWheelEvent* event)
+{
+    if (IsLayeredWnd(GetHwnd()) || !InputAllowed())
+        return;
+    event->accept();
+}
+
+// Notices.
+
+void CSketchpadHostWnd::ShowAuthorTip(const Point3D& point, const IntermediateObjectID& ioi)
+{
+    if (!CMeetingHub::GetWhiteboardSettings().bShowNickname || !IsApplyingRealActions())
+        return;
+    QPoint pixel(0, 0);
+    if (CGraphContext* context = GetCurGraphContext()) {
+        const POINT p = context->AxisPointToPixel(point);
+        pixel = QPoint(p.x, p.y);
+    }
+    const QPoint screen = mapToGlobal(pixel);
+    ToastWithPeerName(Util::Path::GetPeerNickNameW(ioi.uid), L"", screen.x(), screen.y(), 1000);
+}
+
+void CSketchpadHostWnd::ShowClearNotice(const uint32_t& uid, const int32_t& clear_type)
+{
+    if (!GetToastWnd(0))
+        return;
+    if (uid == Util::Path::GetCurrentUID() || !IsApplyingRealActions())
+        return;
+    const _WhiteboardSettings_ settings = CMeetingHub::GetWhiteboardSettings();
+    std::wstring text = L"清空白板";
+    if (settings.bIsLayer)
+        text = std::wstring(L"清空了") + (clear_type == 1 ? L"自己" : L"所有人") + L"的批注";
+    const std::wstring message = Util::Path::GetPeerNickNameW(uid) + text;
+    if (!settings.bIsLayer || settings.bIsInitiator) {
+        ToastCommon(message, 3000);
+    } else {
+        const QRect r(mapToGlobal(QPoint(0, 0)), size());
+        ToastAtScreenPoint(message, QPoint((2 * r.left() + r.width()) / 2, (2 * r.top() + r.height()) / 2), 1000);
+    }
+}
+
+void CSketchpadHostWnd::ToastWithPeerName(const std::wstring& peer, const std::wstring& text, int x, int y, int ms)
+{
+    if (auto fn = reinterpret_cast<HostToast::ToastWithPeerNameFn>(HostToast::FindExport("toast_with_peername"))) {
+        fn(Utf8(peer).c_str(), Utf8(text).c_str(), x, y, ms);
+        return;
+    }
+    if (!GetToastWnd(3))
+        return;
+    CSketchpadToastWnd* chosen = nullptr;
+    for (size_t i = 0; i < 3 && !chosen; ++i)
+        if (_toasts[i]->GetPeerName() == peer)
+            chosen = _toasts[i].get();
+    for (size_t i = 0; i < 3 && !chosen; ++i)
+        if (_toasts[i]->GetPeerName().empty()) {
+            chosen = _toasts[i].get();
+            chosen->SetPeerName(peer);
+        }
+    if (!chosen) {
+        Util::Log::Info(kTag, L"Use common toast window");
+        chosen = _toasts[3].get();
+    }
+    chosen->Show(peer + text, x, y, ms);
+}
+
+void CSketchpadHostWnd::ToastAtBoardPoint(const std::wstring& text, const Point3D& point, const uint32_t& ms)
+{
+    QPoint pixel(0, 0);
+    if (CGraphContext* context = GetCurGraphContext()) {
+        const POINT p = context->AxisPointToPixel(point);
+        pixel = QPoint(p.x, p.y);
+    }
+    ToastAtScreenPoint(text, mapToGlobal(pixel), ms);
+}
+
+void CSketchpadHostWnd::ToastAtScreenPoint(const std::wstring& text, const QPoint& point, const uint32_t& ms)
+{
+    // No own window for this notice: without the window library nothing shows.
+    if (auto fn = reinterpret_cast<HostToast::ToastCommonFn>(HostToast::FindExport("toast_common")))
+        fn(Utf8(text).c_str(), point.x(), point.y(), static_cast<int>(ms));
+    else
+        Util::Log::Info(kTag, L"toast_common not found, notice not shown: %s", text.c_str());
+}
+
+void CSketchpadHostWnd::ToastCommon(const std::wstring& text, const uint32_t& ms)
+{
+    if (auto fn = reinterpret_cast<HostToast::ToastCommonWbFn>(HostToast::FindExport("toast_common_wb")))
+        fn(Utf8(text).c_str(), static_cast<int>(ms));
+    else
+        Util::Log::Info(kTag, L"toast_common_wb not found, notice not shown: %s", text.c_str());
+}
