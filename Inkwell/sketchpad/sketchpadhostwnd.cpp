@@ -156,6 +156,7 @@ void CSketchpadHostWnd::Redraw()
     // The context presents into this window, which repaints at once: that
     // paint only shows the new frame.
     _rendering = true;
+    ++_render_count;
     entry->Render(_full_redraw);
     _rendering = false;
     _full_redraw = 0;
@@ -236,6 +237,7 @@ void CSketchpadHostWnd::OnInitTimer()
     _last_init_rect = r;
     Util::Log::Info(L"CSketchpadHostWnd::OnTimer", L"rect(%d, %d, %d, %d)", r.left(), r.top(), r.left() + r.width(),
                     r.top() + r.height());
+    ++_init_attempts;
     uint32_t w = static_cast<uint32_t>(r.width());
     uint32_t h = static_cast<uint32_t>(r.height());
     if (work->InitContext(w, h)) {

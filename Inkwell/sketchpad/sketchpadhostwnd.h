@@ -63,6 +63,9 @@ public:
     bool IsActivityTimerRunning() { return _activity_timer.IsActive() != 0; }
     bool IsRedrawTimerRunning() { return _redraw_timer.IsActive() != 0; }
     int64_t GetLastActivity() const { return _last_activity; }
+    // Renders done and context starts tried by this window so far.
+    uint64_t GetRenderCount() const { return _render_count; }
+    int GetInitAttempts() const { return _init_attempts; }
     // The init timer's tick: one context start when the rectangle changed enough.
     void OnInitTimer();
 
@@ -113,5 +116,7 @@ private:
     bool _paint_queued = false;
     // The window rectangle at this window's last context start.
     QRect _last_init_rect;
+    uint64_t _render_count = 0;
+    int _init_attempts = 0;
     std::array<std::unique_ptr<CSketchpadToastWnd>, 4> _toasts;
 };

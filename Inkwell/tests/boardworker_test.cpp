@@ -1,0 +1,483 @@
+// The board worker with its input entry, page table, host window and drawing
+// context, driven by a test role as the role handlers drive it.
+#include "graphics/graphcontext.h"
+#include "model/freehandlines.h"
+#include "modelfixture.h"
+#include "roles/rolehandlerbase.h"
+#include "sketchpad/prensententry.h"
+#include "sketchpad/protocolunits.h"
+#include "sketchpad/sketchpadhostwnd.h"
+#include "sketchpad/sketchpadhostwork.h"
+#include "sketchpad/sketchpadtable.h"
+#include "sketchpad/threadcontext.h"
+
+#include <Common/path.h>
+#include <Common/threadpool.h>
+#include <Common/tickcount.h>
+#include <platform/draw/drawwindow.h>
+
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace modeltest;
+
+namespace {
+
+constexpr uint32_t kMe = 7;
+const wid_t kSid{4, 1};
+
+// Stands in for the presenter and audience roles: records what the board reports.
+class BoardRole : public CRoleHandlerBase {
+public:
+    BoardRole() : CRoleHandlerBase(nullptr, L"room", nullptr, nullptr) {}
+    int SetPresenter(const uint64_t&) override { return 0; }
+    void DumpCache(const wchar_t*) override {}
+    long AddPage(const wid_t&, const uint64_t&, const uint32_t&, const wchar_t*, const wchar_t*,
+                 const MaterialFileType&, const uint32_t&, const uint32_t&) override
+    {
+        return 0;
+    }
+    void SetStartBoardIdAndPageNo(int, int) override {}
+    void Undo() override {}
+    void Redo() override {}
+    void AppendLocalActions(const wid_t& sid, const IntermediateActionList& list) override
+    {
+        for (const auto& action : list)
+            actions.emplace_back(sid, action);
+    }
+    void OnErrorNotify(const long& hr, const wchar_t*) override { errors.push_back(hr); }
+    void OnScaleScrollPos(const float& value) override { scales.push_back(value); }
+    void OnNotifyMagnifier(const wid_t&, const IntermediateObjectID&, const PointOpt& point, const SizeOpt&) override
+    {
+        views.push_back(point);
+    }
+
+    template <typename T>
+    std::vector<std::shared_ptr<T>> Of(uint32_t type) const
+    {
+        std::vector<std::shared_ptr<T>> out;
+        for (const auto& a : actions)
+            if (a.second->iat == type)
+                out.push_back(std::static_pointer_cast<T>(a.second));
+        return out;
+    }
+
+    std::vector<std::pair<wid_t, std::shared_ptr<IntermediateActionBase>>> actions;
+    std::vector<long> errors;
+    std::vector<float> scales;
+    std::vector<PointOpt> views;
+};
+
+class BoardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Util::Path::SetCurrentUIDInt(kMe);
+        Util::Tick::SetTickSourceForTesting(&FakeTick);
+        SetSettings(true, false);
+        // The board's axis size: a presenter's board window takes it.
+        saved_axis = {GetAxisWidth(), GetAxisHeight()};
+        SetAxisWidth(600);
+        SetAxisHeight(400);
+        canvas.resize(600, 400);
+        canvas.show();
+        work = std::make_unique<CSketchpadHostWork>(&role);
+        const RECT rect{0, 0, 600, 400};
+        work->OnInit(kmdraw::WindowHandle(&canvas), &rect, 1, 0);
+        Pass(100); // the start-up timer starts the context at the window's size
+        work->OnAddPage(kSid, L"", L"", 0, 0.0f, 0.0f, 0);
+        work->OnState(2);
+        Wnd()->ForceRedraw();
+    }
+    void TearDown() override
+    {
+        work.reset();
+        SetAxisWidth(saved_axis.first);
+        SetAxisHeight(saved_axis.second);
+        SetSettings(false, false);
+        Util::Tick::SetTickSourceForTesting(nullptr);
+    }
+    static void SetSettings(bool initiator, bool layer)
+    {
+        _WhiteboardSettings_ settings = CMeetingHub::GetWhiteboardSettings();
+        settings.bIsInitiator = initiator;
+        settings.bIsLayer = layer;
+        CMeetingHub::SetWhiteboardSettings(settings);
+    }
+    static void Pass(uint64_t ms)
+    {
+        for (uint64_t t = 0; t < ms; t += 10) {
+            Clock().advance(10);
+            ThreadPoolV4::DispatchInternal(nullptr);
+        }
+        QCoreApplication::processEvents();
+    }
+    CSketchpadHostWnd* Wnd() const { return work->GetHostWnd(); }
+    CPrensentEntry* Entry() const { return work->GetEntry(); }
+    std::shared_ptr<CSketchpadPage> Page() const { return work->GetTable()->GetPage(wid_t(), 0); }
+    // The board point under a window pixel.
+    Point3D At(int x, int y) const { return work->GetContext()->PixelPointToAxis(POINT{x, y}); }
+    // The presented frame's pixel at window pixel (x, y).
+    QRgb Shown(int x, int y) const
+    {
+        const QImage& frame = Wnd()->Frame();
+        const double s = static_cast<double>(frame.width()) / Wnd()->width();
+        return frame.pixel(static_cast<int>(x * s), static_cast<int>(y * s));
+    }
+
+    std::pair<uint32_t, uint32_t> saved_axis;
+    QWidget canvas;
+    BoardRole role;
+    std::unique_ptr<CSketchpadHostWork> work;
+};
+
+} // namespace
+
+TEST_F(BoardTest, InitMakesEachPartOnceAndRegistersThem)
+{
+    EXPECT_EQ(GetCurHostWork(), work.get());
+    EXPECT_EQ(GetCurSketchpadTable(), work->GetTable());
+    EXPECT_EQ(GetCurPrensentEntry(), work->GetEntry());
+    EXPECT_EQ(GetCurHostWnd(), work->GetHostWnd());
+    EXPECT_EQ(GetCurGraphContext(), work->GetContext());
+    EXPECT_EQ(Wnd()->parentWidget(), &canvas);
+    EXPECT_EQ(Wnd()->size(), QSize(600, 400));
+    EXPECT_FALSE(Wnd()->IsInitTimerRunning()) << "the context started";
+
+    CSketchpadHostWnd* wnd = Wnd();
+    CGraphContext* context = work->GetContext();
+    work->OnState(1);
+    const RECT rect{0, 0, 600, 400};
+    work->OnInit(kmdraw::WindowHandle(&canvas), &rect, 2, 0);
+    EXPECT_EQ(Wnd(), wnd);
+    EXPECT_EQ(work->GetContext(), context);
+    EXPECT_EQ(Wnd()->IsOperateEnabled(), 0) << "a second start does not set the state again";
+
+    work.reset();
+    EXPECT_EQ(GetCurHostWork(), nullptr);
+    EXPECT_EQ(GetCurSketchpadTable(), nullptr);
+    EXPECT_EQ(GetCurPrensentEntry(), nullptr);
+    EXPECT_EQ(GetCurHostWnd(), nullptr);
+    EXPECT_EQ(GetCurGraphContext(), nullptr);
+}
+
+TEST_F(BoardTest, AViewerKeepsTheRequestedAspectInsideTheWindow)
+{
+    SetSettings(false, false);
+    struct Case {
+        int w, h;
+        uint32_t want_w, want_h;
+    };
+    for (const Case& c : {Case{1000, 800, 1000, 562}, Case{1000, 400, 711, 400}}) {
+        Wnd()->resize(c.w, c.h);
+        uint32_t w = 1920, h = 1080;
+        EXPECT_TRUE(work->InitContext(w, h));
+        EXPECT_EQ(w, c.want_w) << c.w << "x" << c.h;
+        EXPECT_EQ(h, c.want_h) << c.w << "x" << c.h;
+    }
+    SetSettings(true, false);
+    uint32_t w = 1920, h = 1080;
+    EXPECT_TRUE(work->InitContext(w, h));
+    EXPECT_EQ(w, 1920u) << "the presenter's size stays as requested";
+}
+
+TEST_F(BoardTest, TheStartupTimerRetriesPerWindowAfterAMoveOfThreePixels)
+{
+    // A board without its table: every context start fails.
+    auto table_less = std::make_unique<CSketchpadHostWork>(&role);
+    CSketchpadHostWnd second(0);
+    second.Create(kmdraw::WindowHandle(&canvas), RECT{0, 0, 600, 400}, L"SketchpadWnd");
+    Pass(100);
+    EXPECT_EQ(second.GetInitAttempts(), 1) << "the first window's rectangle does not block another window";
+    EXPECT_TRUE(second.IsInitTimerRunning());
+    second.move(2, 0);
+    Pass(300);
+    EXPECT_EQ(second.GetInitAttempts(), 1) << "2 pixels: no new attempt";
+    second.move(3, 0);
+    Pass(100);
+    EXPECT_EQ(second.GetInitAttempts(), 2);
+    second.resize(600, 403);
+    Pass(100);
+    EXPECT_EQ(second.GetInitAttempts(), 3);
+    EXPECT_TRUE(second.IsInitTimerRunning());
+    table_less.reset();
+}
+
+TEST_F(BoardTest, RedrawsCoalesceAndNothingRendersBeforeForceRedraw)
+{
+    CSketchpadHostWnd fresh(0);
+    fresh.Create(kmdraw::WindowHandle(&canvas), RECT{0, 0, 100, 100}, L"SketchpadWnd");
+    fresh.RequestRedraw(1);
+    fresh.repaint();
+    QCoreApplication::processEvents();
+    fresh.Redraw();
+    EXPECT_EQ(fresh.GetRenderCount(), 0u) << "not even a paint renders before ForceRedraw";
+    fresh.ForceRedraw();
+    EXPECT_EQ(fresh.GetRenderCount(), 1u);
+
+    Pass(50); // what the start-up asked for is drawn
+    QCoreApplication::processEvents();
+    const uint64_t renders = Wnd()->GetRenderCount();
+    for (int i = 0; i < 5; ++i)
+        Wnd()->RequestRedraw(0);
+    EXPECT_TRUE(Wnd()->IsRedrawTimerRunning());
+    Pass(10);
+    EXPECT_EQ(Wnd()->GetRenderCount(), renders) << "the timer has not ticked yet";
+    Pass(10);
+    EXPECT_FALSE(Wnd()->IsRedrawTimerRunning());
+    EXPECT_EQ(Wnd()->GetRenderCount(), renders + 1) << "one render served every request";
+
+    Wnd()->MarkActivity(1);
+    Wnd()->ScheduleRedraw();
+    EXPECT_TRUE(Wnd()->IsActivityTimerRunning());
+    Pass(2900);
+    EXPECT_TRUE(Wnd()->IsActivityTimerRunning());
+    Pass(200);
+    EXPECT_FALSE(Wnd()->IsActivityTimerRunning()) << "3 s after the last change the board rests";
+    EXPECT_EQ(Wnd()->GetLastActivity(), 0);
+}
+
+TEST_F(BoardTest, AMouseStrokeBecomesRecordsAndPixels)
+{
+    work->OnSetOpType(WOT_PEN);
+    work->OnSetLineColor(0xFF0000FFu);
+    work->OnSetLineWidth(6);
+    QTest::mousePress(Wnd(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 200));
+    for (int x = 120; x <= 500; x += 20) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, 200), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Wnd(), &move);
+    }
+    QTest::mouseRelease(Wnd(), Qt::LeftButton, Qt::NoModifier, QPoint(500, 200));
+    Page()->FlushActions();
+    Pass(500);
+
+    const auto strokes = role.Of<IntermediateActionStroke>(IT_LINE);
+    ASSERT_FALSE(strokes.empty());
+    size_t dots = 0;
+    for (const auto& s : strokes) {
+        EXPECT_EQ(s->ioi, strokes.front()->ioi) << "one stroke";
+        EXPECT_EQ(s->color, "#ff0000ff");
+        dots += s->path.size();
+    }
+    EXPECT_GE(dots, 20u);
+    EXPECT_EQ(strokes.back()->state, 2u) << "the release ends the stroke";
+    EXPECT_EQ(strokes.front()->state, 1u);
+    // Records leave in protocol units: y grows upwards there.
+    const PointOpt first = strokes.front()->path.begin()->second;
+    const PointOpt last = strokes.back()->path.rbegin()->second;
+    EXPECT_GT(last.x, first.x);
+    EXPECT_NEAR(first.x, ProtocolUnits::ToProtocolX(At(100, 200).x), 1e-4);
+    EXPECT_NEAR(first.y, ProtocolUnits::ToProtocolY(At(100, 200).y), 1e-4);
+
+    Wnd()->ForceRedraw();
+    const QRgb on = Shown(300, 200);
+    EXPECT_GT(qRed(on), 200) << std::hex << on;
+    EXPECT_LT(qGreen(on), 80);
+    EXPECT_LT(qBlue(on), 80);
+    const QRgb off = Shown(300, 120);
+    EXPECT_GT(qGreen(off), 200) << "away from the stroke the page stays light";
+}
+
+TEST_F(BoardTest, InputWaitsForTheReadyState)
+{
+    work->OnSetOpType(WOT_PEN);
+    work->OnState(1);
+    QTest::mousePress(Wnd(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    QTest::mouseMove(Wnd(), QPoint(200, 100));
+    QTest::mouseRelease(Wnd(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 100));
+    EXPECT_EQ(Page()->GetObjCountByGroup(ELEM_LINE), 0u);
+}
+
+TEST_F(BoardTest, ShapesStartOnTheFirstMoveWithTheSeedSize)
+{
+    work->OnSetOpType(8);
+    Entry()->LButtonDown(At(100, 100));
+    Entry()->LButtonUp(At(100, 100));
+    EXPECT_EQ(Page()->GetObjCountByGroup(ELEM_DIAGRAM), 0u) << "a click draws no shape";
+
+    Entry()->LButtonDown(At(100, 100));
+    EXPECT_EQ(Entry()->MouseMove(1, At(100, 100), At(101, 101), nullptr), 1);
+    ASSERT_EQ(Entry()->GetCurrentType(), CPrensentEntry::kDiagram);
+    const auto shape = Page()->FindElem(Entry()->GetCurrentId());
+    ASSERT_NE(shape, nullptr);
+    ElemActiveDesc active;
+    ASSERT_EQ(Page()->GetActiveDesc(active, nullptr), 1);
+    EXPECT_EQ(active.state, 12) << "the new shape is active on its end handle";
+    Entry()->MouseMove(1, At(101, 101), At(200, 150), nullptr);
+    Rect3D rect;
+    shape->GetRect(rect);
+    EXPECT_NEAR(rect.bottom, At(200, 150).y + CPrensentEntry::kShapeSeed, 1e-6) << "the end trails by the seed";
+    Entry()->LButtonUp(At(200, 150));
+    shape->GetRect(rect);
+    EXPECT_NEAR(rect.bottom, At(200, 150).y, 1e-6) << "the release puts the end at the pointer";
+    EXPECT_EQ(Entry()->GetCurrentType(), CPrensentEntry::kNone);
+}
+
+TEST_F(BoardTest, TheLaserStartsWithTwoRecordsAndLeavesAtRelease)
+{
+    work->OnSetOpType(WOT_CURSOR);
+    Entry()->LButtonUp(At(50, 50));
+    EXPECT_EQ(Page()->GetObjCountByGroup(ELEM_LASER), 0u) << "a release without a press sends nothing";
+    Entry()->LButtonDown(At(100, 100));
+    ASSERT_EQ(Page()->GetObjCountByGroup(ELEM_LASER), 1u);
+    const IntermediateObjectID id = Entry()->GetCurrentId();
+    const auto laser = Page()->FindElem(id);
+    Page()->FlushActions();
+    const auto cursors = role.Of<IntermediateActionCursor>(IT_CURSOR);
+    ASSERT_FALSE(cursors.empty());
+    size_t points = 0;
+    for (const auto& c : cursors)
+        points += c->path.size();
+    EXPECT_EQ(points, 2u) << "two records at the start";
+    Entry()->LButtonUp(At(110, 100));
+    Pass(500); // the removed pointer's last record leaves on its timer
+    EXPECT_EQ(Page()->GetObjCountByGroup(ELEM_LASER), 0u) << "the pointer leaves at release";
+    EXPECT_EQ(role.Of<IntermediateActionCursor>(IT_CURSOR).back()->state, 2u);
+    (void)laser;
+}
+
+TEST_F(BoardTest, TheEraserActsTenPixelsRightAndUp)
+{
+    work->OnSetOpType(WOT_PEN);
+    Entry()->LButtonDown(At(140, 60));
+    Entry()->MouseMove(1, At(140, 60), At(141, 60), nullptr);
+    Entry()->LButtonUp(At(142, 60));
+    ASSERT_EQ(Page()->GetObjCountByGroup(ELEM_LINE), 1u);
+    work->OnSetOpType(WOT_ERASER);
+    // 21 pixels down-left of the line: only the offset brings the eraser onto it.
+    EXPECT_EQ(Entry()->MouseMove(1, At(125, 75), At(125, 75), nullptr), 0) << "no window point, no offset";
+    EXPECT_EQ(Page()->GetObjCountByGroup(ELEM_LINE), 1u);
+    POINT win{125, 75};
+    EXPECT_EQ(Entry()->MouseMove(1, At(125, 75), At(125, 75), &win), 1);
+    EXPECT_EQ(Page()->GetObjCountByGroup(ELEM_LINE), 0u);
+    const auto removes = role.Of<IntermediateActionRemove>(IT_REMOVE);
+    ASSERT_EQ(removes.size(), 1u) << "one remove record for the others";
+}
+
+TEST_F(BoardTest, ReceivedRecordsAreConvertedOnCopies)
+{
+    auto line = std::make_shared<IntermediateObjectStroke>(IntermediateObjectID(99, 1));
+    line->begin_tick = line->end_tick = 5;
+    line->pixel_width = PixelRational(4, 0);
+    line->color = "#0000ffff";
+    line->state = 2;
+    line->path[1] = PointOpt(0.1f, -0.1f);
+    line->path[2] = PointOpt(0.2f, -0.2f);
+    line->path[3] = PointOpt(0.3f, -0.2f);
+    auto text = std::make_shared<IntermediateObjectText>(IntermediateObjectID(99, 2));
+    text->begin_tick = text->end_tick = 5;
+    text->xy = PointOpt(0.25f, -0.25f);
+    text->wh = SizeOpt(0.1f, 0.05f);
+    auto shape = std::make_shared<IntermediateObjectDiagram>(IntermediateObjectID(99, 3));
+    shape->begin_tick = shape->end_tick = 5;
+    shape->dpt = 1;
+    shape->xy = PointOpt(-0.2f, 0.2f);
+    shape->wh = SizeOpt(0.1f, 0.1f);
+    shape->points = {PointOpt(-0.2f, 0.2f), PointOpt(-0.1f, 0.1f)};
+    const IntermediateObjectList records{line, text, shape};
+
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 0)
+            work->OnAppend(kSid, records);
+        else
+            work->OnRefresh(kSid, records);
+        EXPECT_FLOAT_EQ(line->path[2].x, 0.2f) << "pass " << pass;
+        EXPECT_FLOAT_EQ(line->path[2].y, -0.2f) << "pass " << pass;
+        EXPECT_FLOAT_EQ(text->xy.x, 0.25f);
+        EXPECT_FLOAT_EQ(text->wh.height, 0.05f);
+        EXPECT_FLOAT_EQ(shape->points[1].y, 0.1f);
+        EXPECT_FLOAT_EQ(shape->xy.y, 0.2f);
+    }
+    // The elements hold board units: the protocol box is 1.5 × 1 here.
+    const auto stroke = std::dynamic_pointer_cast<CStrokeLine>(Page()->FindElem(line->ioi));
+    ASSERT_NE(stroke, nullptr);
+    ASSERT_EQ(stroke->GetDots().size(), 3u);
+    const Rect3D box = work->GetContext()->GetAxisRect(2);
+    const float w = std::fabs(box.right - box.left), h = std::fabs(box.bottom - box.top);
+    EXPECT_FLOAT_EQ(stroke->GetOrigin().x + stroke->GetDots().at(2).x, 0.2f * w);
+    EXPECT_FLOAT_EQ(stroke->GetOrigin().y + stroke->GetDots().at(2).y, 0.2f * h);
+    EXPECT_NE(Page()->FindElem(text->ioi), nullptr);
+    EXPECT_NE(Page()->FindElem(shape->ioi), nullptr);
+}
+
+TEST_F(BoardTest, ProtocolUnitsFollowTheProtocolBox)
+{
+    const Rect3D box = work->GetContext()->GetAxisRect(2);
+    ASSERT_FLOAT_EQ(std::fabs(box.right - box.left), 1.5f) << "a 600 × 400 window";
+    ASSERT_FLOAT_EQ(std::fabs(box.bottom - box.top), 1.0f);
+    const PointOpt in = ProtocolUnits::ToWorldPoint(PointOpt(0.5f, -0.25f));
+    EXPECT_FLOAT_EQ(in.x, 0.75f);
+    EXPECT_FLOAT_EQ(in.y, 0.25f);
+    EXPECT_TRUE(std::isnan(in.z));
+    const PointOpt out = ProtocolUnits::ToProtocolPoint(PointOpt(0.75f, 0.25f));
+    EXPECT_FLOAT_EQ(out.x, 0.5f);
+    EXPECT_FLOAT_EQ(out.y, -0.25f);
+    const SizeOpt size = ProtocolUnits::ToWorldSize(SizeOpt(0.5f, 0.25f));
+    EXPECT_FLOAT_EQ(size.width, 0.75f);
+    EXPECT_FLOAT_EQ(size.height, 0.25f) << "sizes keep their sign";
+    EXPECT_TRUE(ProtocolUnits::ToWorldPoint(PointOpt(0.5f, FLOAT_NA)).IsNan());
+    EXPECT_TRUE(std::isnan(ProtocolUnits::ToWorldPoint(PointOpt(0.5f, FLOAT_NA)).x)) << "unset in, fully unset out";
+
+    auto remove = std::make_shared<IntermediateActionRemove>(IntermediateObjectID(kMe, 5), IntermediateObjectID(1, 1));
+    remove->offset = PointOpt(0.75f, 0.25f);
+    work->AppendLocalActions(kSid, IntermediateActionList{remove});
+    EXPECT_FLOAT_EQ(remove->offset.x, 0.75f) << "removes pass unchanged";
+
+    EXPECT_FLOAT_EQ(FitScale(SizeOpt(0.0f, 0.0f)), 1.0f);
+    EXPECT_FLOAT_EQ(FitScale(SizeOpt(0.5f, 0.5f)), 2.0f) << "half the world fits twice";
+}
+
+TEST_F(BoardTest, ARemoteViewMovesTheOriginAndFitsTheScale)
+{
+    auto view = std::make_shared<IntermediateObjectMagnifier>(IntermediateObjectID(99, 1));
+    view->op_uid = 99;
+    view->xy = PointOpt(0.1f, -0.1f);
+    view->wh = SizeOpt(0.5f, 0.5f);
+    work->OnAppend(kSid, IntermediateObjectList{view});
+    ScaleParam param;
+    work->GetContext()->GetScaleParam(param);
+    EXPECT_NEAR(param.scale, 2.0f, 1e-4);
+    EXPECT_FLOAT_EQ(view->xy.x, 0.1f) << "the record stays in protocol units";
+
+    auto mine = std::make_shared<IntermediateObjectMagnifier>(IntermediateObjectID(kMe, 2));
+    mine->op_uid = kMe;
+    mine->wh = SizeOpt(1.5f, 1.0f);
+    work->OnAppend(kSid, IntermediateObjectList{mine});
+    work->GetContext()->GetScaleParam(param);
+    EXPECT_NEAR(param.scale, 2.0f, 1e-4) << "my own view record changes nothing";
+}
+
+TEST_F(BoardTest, ALocalClearIsAppliedAndSent)
+{
+    work->OnSetOpType(WOT_PEN);
+    Entry()->LButtonDown(At(100, 100));
+    Entry()->MouseMove(1, At(100, 100), At(150, 120), nullptr);
+    Entry()->LButtonUp(At(150, 120));
+    ASSERT_EQ(Page()->GetObjCountByGroup(ELEM_LINE), 1u);
+    work->OnClearContent(kSid, 1);
+    EXPECT_EQ(Page()->GetObjCountByGroup(ELEM_LINE), 0u);
+    const auto clears = role.Of<IntermediateActionClear>(IT_CLEAR);
+    ASSERT_EQ(clears.size(), 1u);
+    EXPECT_EQ(clears[0]->clearType, 1);
+    EXPECT_EQ(clears[0]->op_uid, kMe);
+    EXPECT_EQ(clears[0]->clearPage, 1);
+}
+
+TEST_F(BoardTest, ViewCommandsReachTheContextAndReportBack)
+{
+    work->OnSetScaleScrollPos(2.0f, 1);
+    ScaleParam param;
+    work->GetContext()->GetScaleParam(param);
+    EXPECT_FLOAT_EQ(param.scale, 2.0f);
+    EXPECT_GT(Wnd()->GetLastActivity(), 0) << "a zoom keeps the board redrawing";
+    role.scales.clear();
+    work->NotifyScaleScrollMeta();
+    ASSERT_EQ(role.scales.size(), 1u);
+    EXPECT_FLOAT_EQ(role.scales[0], 2.0f);
+}
