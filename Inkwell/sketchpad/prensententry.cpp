@@ -2,18 +2,25 @@
 
 #include "graphics/geometryfuncs.h"
 #include "graphics/graphcontext.h"
+#include "popups/menuwindow.h"
 #include "sketchpad/sketchpadhostwnd.h"
 #include "sketchpad/sketchpadhostwork.h"
 #include "sketchpad/sketchpadtable.h"
 #include "sketchpad/threadcontext.h"
 
 #include <Common/clockmeter.h>
+#include <Common/kobj.h>
 #include <Common/log.h>
 #include <Common/path.h>
 #include <Common/xdata/recordops.h>
 #include <platform/draw/drawwindow.h>
+#include <platform/text.h>
 
+#include <QApplication>
 #include <QPixmap>
+#include <QPointer>
+
+#include <cmath>
 
 namespace {
 
@@ -49,6 +56,13 @@ int64_t NewTick() { return UtilClockMeter::ServerTimeMeter::GetUniqueClock(); }
 bool IsShapeTool(const uint32_t& op_type) { return op_type >= 8 && op_type <= 14; }
 
 ElemActiveDesc EmptyDesc() { return ElemActiveDesc(); }
+
+// The element menu opened last; the entry never destroys it.
+QPointer<QWidget>& MenuWindow()
+{
+    static QPointer<QWidget> menu;
+    return menu;
+}
 
 } // namespace
 
@@ -691,4 +705,177 @@ int CPrensentEntry::Render(int32_t& full)
 {
     CSketchpadTable* table = Table();
     return table ? table->Render(_op_type, static_cast<uint32_t>(full)) : 0;
+}
+
+// Keys, wheel and the element menu.
+
+int CPrensentEntry::KeyDown(const int32_t& vk)
+{
+    CSketchpadTable* table = Table();
+    if (!table)
+        return 0;
+    ElemActiveDesc active;
+    table->GetActiveElem(active, nullptr);
+    if (active.kind == ELEM_TEXT && active.state != 0)
+        return table->KeyDownActive(&vk);
+    if (vk == kVkDelete) {
+        RemoveElem(active.kind, active.key, 0);
+        return 1;
+    }
+    if (vk == kVkC && (QApplication::queryKeyboardModifiers() & Qt::ControlModifier)) {
+        if (!CurrentPageId().IsZero() && active.kind == ELEM_TEXT && !active.key.IsZero()) {
+            const std::wstring text = table->GetElemText(active.key, nullptr);
+            Util::Clipboard::SetText(text.c_str(), -1);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int CPrensentEntry::OnChar(const uint32_t& ch)
+{
+    CSketchpadTable* table = Table();
+    return table ? table->CharActive(&ch) : 0;
+}
+
+void CPrensentEntry::OnNotifyTopWindowMessage(HWND, const uint32_t& msg, const uint64_t& wParam)
+{
+    if (!GetCurHostWnd())
+        return;
+    constexpr uint32_t kKeyDown = 0x0100;
+    if (msg == kKeyDown && wParam == static_cast<uint64_t>(kVkC))
+        KeyDown(kVkC);
+}
+
+void CPrensentEntry::MouseWheel(const float& delta)
+{
+    Util::Log::Debug(kTag, L"MouseWheel: delta=%.5f", static_cast<double>(delta));
+    CSketchpadTable* table = Table();
+    if (!table)
+        return;
+    ElemActiveDesc hover;
+    if (table->GetHoverElem(hover) && hover.kind == ELEM_SCALE_IMAGE && !hover.key.IsZero()) {
+        if (!table->GetPageID(hover.key).IsZero())
+            table->WheelActive(delta * kPictureWheelFactor);
+        return;
+    }
+    CGraphContext* context = GetCurGraphContext();
+    if (_op_type > 14 || !context)
+        return;
+    ScaleParam param;
+    context->GetScaleParam(param);
+    param.scale += kZoomPerNotch * delta;
+    context->SetScaleParam(param);
+    if (auto* wnd = dynamic_cast<CSketchpadHostWnd*>(GetCurHostWnd()))
+        wnd->MarkActivity(1);
+    RequestSketchpadRefresh(1);
+}
+
+void CPrensentEntry::HideElemMenu()
+{
+    QWidget* menu = MenuWindow();
+    if (menu && menu->isVisible())
+        menu->hide();
+}
+
+HWND CPrensentEntry::GetMenuWindow() const
+{
+    return kmdraw::WindowHandle(MenuWindow());
+}
+
+void CPrensentEntry::ShowElemMenu(HWND hwnd, const POINT& client)
+{
+    CSketchpadTable* table = Table();
+    if (_op_type != WOT_SELECT || !table || !table->GetPage(wid_t(), 0))
+        return;
+    ElemActiveDesc desc;
+    table->HitTest(WOT_SELECT, WndPointToAxis(client), desc);
+    if (desc.kind != ELEM_SCALE_IMAGE || desc.key.IsZero())
+        return;
+    Rect3D rect;
+    if (!table->GetElemRect(desc.key, rect))
+        return;
+    const RECT r = AxisRectToWnd(rect);
+    const QPoint anchor(r.left + (r.right - r.left) / 2, r.top - 5);
+    HWND menu = PopupElemMenu(kmdraw::WindowWidget(hwnd), anchor, 4, desc.key,
+                              [this](int32_t id, IntermediateObjectID object) { OnMenuCommand(id, object); });
+    MenuWindow() = kmdraw::WindowWidget(menu);
+}
+
+void CPrensentEntry::OnMenuCommand(const int32_t& id, const IntermediateObjectID& object)
+{
+    CSketchpadTable* table = Table();
+    if (!table)
+        return;
+    const wid_t sid = table->GetPageID(object);
+    if (sid.IsZero() || sid != CurrentPageId())
+        return;
+    if (id == 1) {
+        const std::wstring text = table->GetElemText(object, nullptr);
+        Util::Clipboard::SetText(text.c_str(), -1);
+    } else if (id == 2) {
+        const std::wstring text = static_cast<const wchar_t*>(Util::Clipboard::GetText());
+        Rect3D rect;
+        if (text.empty() || !table->GetElemRect(object, rect))
+            return;
+        IntermediateObjectText record(object);
+        record.op_uid = Util::Path::GetCurrentUID();
+        record.color = StringOpt(1, _text_color.c_str());
+        record.begin_tick = record.end_tick = NewTick();
+        record.xy = PointOpt(rect.Origin());
+        record.wh = SizeOpt(std::fabs(rect.right - rect.left), std::fabs(rect.bottom - rect.top), FLOAT_NA);
+        record.text = StringOpt(1, platform::WideToUtf8(text).c_str());
+        table->SetTextAttr(sid, record, 1);
+    } else if (id == 4) {
+        RemoveElem(0, object, 0);
+    }
+}
+
+// Content commands.
+
+void CPrensentEntry::AddText(const wchar_t* text, const POINT& screen)
+{
+    CGraphContext* context = GetCurGraphContext();
+    CSketchpadTable* table = Table();
+    if (!context || !table || !text || !*text)
+        return;
+    DropCurrent(IntermediateObjectID());
+    IntermediateObjectText record(GetAutoObjectID());
+    record.op_uid = Util::Path::GetCurrentUID();
+    record.color = StringOpt(1, _text_color.c_str());
+    record.font_size = AxisWidthValue(_text_size.value, static_cast<uint32_t>(GetCurrentScaleRatio(0)));
+    record.begin_tick = record.end_tick = NewTick();
+    record.state = 2;
+    record.text = StringOpt(1, platform::WideToUtf8(text).c_str());
+    POINT client = screen;
+    if (QWidget* widget = GetCurHostWnd() ? kmdraw::WindowWidget(GetCurHostWnd()->GetHwnd()) : nullptr) {
+        const QPoint local = widget->mapFromGlobal(QPoint(screen.x, screen.y));
+        client = POINT{local.x(), local.y()};
+    }
+    Point3D at = context->PixelPointToAxis(client);
+    const Rect3D visible = context->GetAxisRect(1);
+    if (!IsInRect(at, visible))
+        at = visible.Origin();
+    record.xy = PointOpt(at);
+    table->SetTextAttr(CurrentPageId(), record, 1);
+    RequestRedraw(1);
+}
+
+void CPrensentEntry::AddImage(const wchar_t* url, const wchar_t*)
+{
+    CSketchpadTable* table = Table();
+    const wid_t sid = CurrentPageId();
+    if (!table || sid.IsZero())
+        return;
+    IntermediateObjectImage record(GetAutoObjectID());
+    record.begin_tick = record.end_tick = NewTick();
+    record.url = platform::WideToUtf8(url ? url : L"");
+    record.state = 2;
+    table->SetImageAttr(sid, record, 1);
+    ElemActiveDesc desc;
+    desc.kind = ELEM_SCALE_IMAGE;
+    desc.key = record.ioi;
+    desc.state = 0;
+    table->LButtonDown(desc);
+    RequestRedraw(1);
 }

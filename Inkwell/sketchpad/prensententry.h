@@ -73,6 +73,26 @@ public:
     int HitActiveElem(const Point3D& point);
     void DragBoard(const Point3D& prev, const Point3D& now);
 
+    // Keys, wheel and the element menu.
+    static constexpr int kVkDelete = 0x2E;
+    static constexpr int kVkC = 0x43;
+    // A picture under the pointer scales by this much more per wheel notch than the view.
+    static constexpr float kPictureWheelFactor = 25.0f;
+    static constexpr float kZoomPerNotch = 0.1f;
+    // 1 when the key was used.
+    int KeyDown(const int32_t& vk);
+    int OnChar(const uint32_t& ch);
+    void OnNotifyTopWindowMessage(HWND hwnd, const uint32_t& msg, const uint64_t& wParam);
+    void MouseWheel(const float& delta);
+    void HideElemMenu();
+    void ShowElemMenu(HWND hwnd, const POINT& client);
+    void OnMenuCommand(const int32_t& id, const IntermediateObjectID& object);
+    HWND GetMenuWindow() const;
+
+    // Content commands.
+    void AddText(const wchar_t* text, const POINT& screen);
+    void AddImage(const wchar_t* url, const wchar_t* local_path);
+
     // Commands.
     // Removes as the local user and sends the remove record; owner (the
     // element's user) is not needed to find the page here.

@@ -37,6 +37,34 @@ bool IsSamePoint(const Point3D& a, const Point3D& b)
 
 CPrensentEntry* Entry() { return dynamic_cast<CPrensentEntry*>(GetCurPrensentEntry()); }
 
+constexpr uint32_t kWmKeyDown = 0x0100;
+
+// The key-down code the board's elements know (the Windows virtual-key set).
+int32_t VirtualKeyOf(const QKeyEvent& event)
+{
+    const int key = event.key();
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return 0x41 + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return 0x30 + (key - Qt::Key_0);
+    switch (key) {
+    case Qt::Key_Backspace: return 0x08;
+    case Qt::Key_Tab: return 0x09;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 0x0D;
+    case Qt::Key_End: return 0x23;
+    case Qt::Key_Home: return 0x24;
+    case Qt::Key_Left: return 0x25;
+    case Qt::Key_Up: return 0x26;
+    case Qt::Key_Right: return 0x27;
+    case Qt::Key_Down: return 0x28;
+    case Qt::Key_Insert: return 0x2D;
+    case Qt::Key_Delete: return 0x2E;
+    case Qt::Key_Escape: return 0x1B;
+    default: return 0;
+    }
+}
+
 std::string Utf8(const std::wstring& text) { return platform::WideToUtf8(text); }
 
 } // namespace
@@ -313,6 +341,9 @@ void CSketchpadHostWnd::mouseReleaseEvent(QMouseEvent* event)
         return;
     _last_point = BoardPoint(event->pos());
     Entry()->LButtonUp(_last_point);
+    // A click without dragging opens a picture's menu.
+    if (_move_count <= 3)
+        Entry()->ShowElemMenu(GetHwnd(), POINT{event->pos().x(), event->pos().y()});
     RequestRedraw(0);
     _move_count = 0;
 }
@@ -348,16 +379,36 @@ void CSketchpadHostWnd::leaveEvent(QEvent*)
 
 void CSketchpadHostWnd::keyPressEvent(QKeyEvent* event)
 {
-    if (!InputAllowed())
+    // Keys first, as the key-down message; then the characters they type.
+    const int32_t vk = VirtualKeyOf(*event);
+    if (vk && InputAllowed()) {
+        if (Entry()->KeyDown(vk))
+            RequestRedraw(0);
+        else if (auto* work = dynamic_cast<CSketchpadHostWork*>(GetCurHostWork()))
+            work->NotifyWindowMessage(kWmKeyDown, static_cast<uint64_t>(vk), 0);
+    }
+    CPrensentEntry* entry = Entry();
+    if (!entry || (event->modifiers() & Qt::ControlModifier))
         return;
-    if (auto* work = dynamic_cast<CSketchpadHostWork*>(GetCurHostWork()))
-        work->NotifyWindowMessage(0x0100u, static_cast<uint64_t>(event->nativeVirtualKey()), 0);
+    const QString text = event->text();
+    for (const QChar ch : text) {
+        if (ch.unicode() < 0x20 && ch.unicode() != 0x0D && ch.unicode() != 0x08)
+            continue;
+        if (entry->OnChar(ch.unicode()))
+            RequestRedraw(0);
+    }
 }
 
 void CSketchpadHostWnd::wheelEvent(QWheelEvent* event)
 {
     if (IsLayeredWnd(GetHwnd()) || !InputAllowed())
         return;
+    // Whole notches only: a delta under one notch zooms by nothing.
+    const int delta = event->angleDelta().y();
+    const float notches = static_cast<float>(delta / 120);
+    Entry()->HideElemMenu();
+    Entry()->MouseWheel(notches);
+    RequestRedraw(0);
     event->accept();
 }
 

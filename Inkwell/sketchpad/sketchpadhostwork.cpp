@@ -207,6 +207,8 @@ void CSketchpadHostWork::OnNotifyTopWindowMessage(HWND hwnd, uint32_t msg, uint6
     Util::Log::Info(kTag, L"OnNotifyTopWindowMessage, hWnd=%p, uMsg=%u, wParam=%u, lparam=%u, is_enable: %d",
                     static_cast<void*>(hwnd), msg, static_cast<unsigned>(wParam), static_cast<unsigned>(lParam),
                     enabled);
+    if (enabled && _entry)
+        _entry->OnNotifyTopWindowMessage(hwnd, msg, wParam);
 }
 
 void CSketchpadHostWork::OnAddImage(const wchar_t* url, const wchar_t* local_path)
@@ -214,12 +216,16 @@ void CSketchpadHostWork::OnAddImage(const wchar_t* url, const wchar_t* local_pat
     const int enabled = _wnd ? _wnd->IsOperateEnabled() : 0;
     Util::Log::Info(kTag, L"OnAddImage, url: %ls, local_path: %ls, is_enable: %d", Text(url), Text(local_path),
                     enabled);
+    if (enabled && _entry)
+        _entry->AddImage(url, local_path);
 }
 
-void CSketchpadHostWork::OnAddText(const wchar_t* text, const POINT&)
+void CSketchpadHostWork::OnAddText(const wchar_t* text, const POINT& point)
 {
     const int enabled = _wnd ? _wnd->IsOperateEnabled() : 0;
     Util::Log::Info(kTag, L"OnAddText, text: %ls, is_enable: %d", Text(text), enabled);
+    if (enabled && _entry)
+        _entry->AddText(text, point);
 }
 
 void CSketchpadHostWork::OnAddMoive(const wchar_t* url, const wchar_t* cover, const wchar_t* title, const int32_t&,
@@ -228,6 +234,9 @@ void CSketchpadHostWork::OnAddMoive(const wchar_t* url, const wchar_t* cover, co
     const int enabled = _wnd ? _wnd->IsOperateEnabled() : 0;
     Util::Log::Info(kTag, L"OnAddMoive, url: %ls, cover: %ls, title: %ls, is_enable: %d", Text(url), Text(cover),
                     Text(title), enabled);
+    // Movies and music are made by the media player's factory, which this board has not yet.
+    if (enabled)
+        Util::Log::Warn(kTag, L"OnAddMoive: no media elements on this board, nothing added");
 }
 
 void CSketchpadHostWork::OnSetOpType(const uint32_t& type)

@@ -481,3 +481,112 @@ TEST_F(BoardTest, ViewCommandsReachTheContextAndReportBack)
     ASSERT_EQ(role.scales.size(), 1u);
     EXPECT_FLOAT_EQ(role.scales[0], 2.0f);
 }
+
+namespace {
+
+// A picture-kind element that records the wheel amounts it receives.
+class WheelProbe : public RectElem {
+public:
+    WheelProbe(const IntermediateObjectID& ioi, const Rect3D& rect) : RectElem(ELEM_SCALE_IMAGE, ioi, rect) {}
+    void MouseWheel(const float& delta) override { wheels.push_back(delta); }
+    std::vector<float> wheels;
+};
+
+} // namespace
+
+TEST_F(BoardTest, DeleteRemovesTheActiveElementAndAnswersOneEvenWithoutOne)
+{
+    EXPECT_EQ(Entry()->KeyDown(CPrensentEntry::kVkDelete), 1) << "nothing active: used all the same";
+    EXPECT_TRUE(role.Of<IntermediateActionRemove>(IT_REMOVE).empty()) << "and nothing is sent";
+    EXPECT_EQ(Entry()->KeyDown(0x41), 0) << "other keys pass on";
+
+    work->OnSetOpType(WOT_PEN);
+    Entry()->LButtonDown(At(100, 100));
+    Entry()->MouseMove(1, At(100, 100), At(200, 100), nullptr);
+    Entry()->LButtonUp(At(200, 100));
+    work->OnSetOpType(WOT_SELECT);
+    Entry()->LButtonDown(At(150, 100));
+    Entry()->LButtonUp(At(150, 100));
+    ElemActiveDesc active;
+    ASSERT_EQ(Page()->GetActiveDesc(active, nullptr), 1);
+    QTest::keyClick(Wnd(), Qt::Key_Delete);
+    EXPECT_EQ(Page()->GetObjCountByGroup(ELEM_LINE), 0u);
+    const auto removes = role.Of<IntermediateActionRemove>(IT_REMOVE);
+    ASSERT_EQ(removes.size(), 1u);
+    EXPECT_EQ(removes[0]->rmId, active.key);
+}
+
+TEST_F(BoardTest, TheWheelZoomsByATenthPerNotchOrScalesTheHoveredPicture)
+{
+    work->OnSetOpType(WOT_SELECT);
+    ScaleParam before, after;
+    work->GetContext()->GetScaleParam(before);
+    before.scale = 2.0f; // room to zoom out: the view does not go below 1
+    work->GetContext()->SetScaleParam(before);
+    work->GetContext()->GetScaleParam(before);
+    struct Case {
+        int angle;
+        float change;
+    };
+    for (const Case& c : {Case{120, 0.1f}, Case{240, 0.2f}, Case{60, 0.0f}, Case{-120, -0.1f}}) {
+        work->GetContext()->SetScaleParam(before);
+        QWheelEvent wheel(QPointF(300, 200), Wnd()->mapToGlobal(QPoint(300, 200)), QPoint(), QPoint(0, c.angle),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(Wnd(), &wheel);
+        work->GetContext()->GetScaleParam(after);
+        EXPECT_NEAR(after.scale - before.scale, c.change, 1e-4) << "angle " << c.angle;
+    }
+    work->GetContext()->SetScaleParam(before);
+
+    auto picture = std::make_shared<WheelProbe>(IntermediateObjectID(kMe, 300), Rect3D(At(250, 150).x, At(250, 150).y,
+                                                                                      At(350, 250).x, At(350, 250).y));
+    ASSERT_EQ(Page()->AddElementHelper(picture), 1);
+    work->GetTable()->AttachPage(kSid, picture->GetId());
+    ElemActiveDesc desc;
+    desc.kind = ELEM_SCALE_IMAGE;
+    desc.key = picture->GetId();
+    desc.state = 0;
+    Page()->SetActiveDesc(desc);
+    Page()->SetHoverDesc(desc);
+    Entry()->MouseWheel(2.0f);
+    ASSERT_EQ(picture->wheels.size(), 1u);
+    EXPECT_FLOAT_EQ(picture->wheels[0], 50.0f) << "25 times the notches";
+    work->GetContext()->GetScaleParam(after);
+    EXPECT_FLOAT_EQ(after.scale, before.scale) << "the view keeps its zoom";
+}
+
+TEST_F(BoardTest, AddedTextAndPicturesLandOnTheCurrentPage)
+{
+    work->OnState(1);
+    work->OnAddText(L"ignored while not ready", POINT{0, 0});
+    work->OnAddImage(L"https://example.invalid/q.png", L"");
+    EXPECT_EQ(Page()->GetObjCountByGroup(ELEM_TEXT), 0u);
+    EXPECT_EQ(Page()->GetObjCountByGroup(ELEM_SCALE_IMAGE), 0u);
+    work->OnState(2);
+    const QPoint inside = Wnd()->mapToGlobal(QPoint(100, 80));
+    work->OnAddText(L"héllo ✓", POINT{inside.x(), inside.y()});
+    ASSERT_EQ(Page()->GetObjCountByGroup(ELEM_TEXT), 1u);
+    const auto text = Page()->FindGroup(ELEM_TEXT)->begin()->second;
+    std::wstring content;
+    Page()->GetText(content, text->GetId(), nullptr);
+    EXPECT_EQ(content, L"héllo ✓") << "the text stays Unicode";
+    Rect3D rect;
+    text->GetRect(rect);
+    EXPECT_NEAR(rect.left, At(100, 80).x, 1e-4);
+    EXPECT_NEAR(rect.top, At(100, 80).y, 1e-4);
+
+    work->OnAddText(L"far away", POINT{-5000, -5000});
+    ASSERT_EQ(Page()->GetObjCountByGroup(ELEM_TEXT), 2u);
+    const auto second = Page()->FindGroup(ELEM_TEXT)->rbegin()->second;
+    second->GetRect(rect);
+    const Point3D origin = work->GetContext()->GetAxisRect(1).Origin();
+    EXPECT_NEAR(rect.left, origin.x, 1e-4) << "outside the view: the view's origin";
+    EXPECT_NEAR(rect.top, origin.y, 1e-4);
+
+    work->OnAddImage(L"https://example.invalid/p.png", L"/nonexistent/p.png");
+    EXPECT_EQ(Page()->GetObjCountByGroup(ELEM_SCALE_IMAGE), 1u);
+    Page()->FlushActions();
+    const auto images = role.Of<IntermediateActionImage>(IT_IMAGE);
+    ASSERT_FALSE(images.empty());
+    EXPECT_EQ(images.back()->url, "https://example.invalid/p.png");
+}
