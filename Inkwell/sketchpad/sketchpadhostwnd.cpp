@@ -2,6 +2,7 @@
 
 #include "graphics/graphcontext.h"
 #include "model/elementbase.h"
+#include "model/texteditevents.h"
 #include "popups/sketchpadtoastwnd.h"
 #include "sketchpad/prensententry.h"
 #include "sketchpad/sketchpadhostwork.h"
@@ -216,6 +217,7 @@ void CSketchpadHostWnd::ScheduleRedraw()
             _activity_timer.Stop();
     }
     RequestRedraw(0);
+    GetToolBarRelayoutEvent()();
 }
 
 void CSketchpadHostWnd::paintEvent(QPaintEvent* event)

@@ -3,6 +3,7 @@
 #include "graphics/graphcontext.h"
 #include "model/freehandlines.h"
 #include "modelfixture.h"
+#include "popups/texttoolbar.h"
 #include "roles/rolehandlerbase.h"
 #include "sketchpad/prensententry.h"
 #include "sketchpad/protocolunits.h"
@@ -589,4 +590,51 @@ TEST_F(BoardTest, AddedTextAndPicturesLandOnTheCurrentPage)
     const auto images = role.Of<IntermediateActionImage>(IT_IMAGE);
     ASSERT_FALSE(images.empty());
     EXPECT_EQ(images.back()->url, "https://example.invalid/p.png");
+}
+
+TEST_F(BoardTest, TheToolBarDeletesOnlyWhatTheUserMay)
+{
+    SetSettings(false, false);
+    auto text = [&](uint32_t uid, uint64_t seq) {
+        IntermediateObjectText record(IntermediateObjectID(uid, seq));
+        record.begin_tick = record.end_tick = 5;
+        record.xy = PointOpt(At(100, 100));
+        record.wh = SizeOpt(0.2f, 0.1f);
+        record.text = StringOpt(1, "note");
+        work->GetTable()->SetTextAttr(kSid, record, 2);
+        ElemActiveDesc desc;
+        desc.kind = ELEM_TEXT;
+        desc.key = record.ioi;
+        desc.state = 0;
+        desc.point = PointOpt(At(100, 100));
+        Page()->SetActiveDesc(desc);
+        return record.ioi;
+    };
+    CSketchpadTextToolBar bar;
+    bar.Create(Wnd());
+    bar.UpdateState(true);
+    const IntermediateObjectID theirs = text(99, 1);
+    bar.Window()->OnWidgetEvent(bar.Window()->DeleteButton(), 1);
+    EXPECT_NE(Page()->FindElem(theirs), nullptr) << "another user's text stays";
+    EXPECT_TRUE(bar.IsVisible()) << "and the bar with it";
+    EXPECT_TRUE(role.Of<IntermediateActionRemove>(IT_REMOVE).empty());
+
+    const IntermediateObjectID mine = text(kMe, 2);
+    bar.Window()->OnWidgetEvent(bar.Window()->DeleteButton(), 1);
+    EXPECT_EQ(Page()->FindElem(mine), nullptr);
+    EXPECT_FALSE(bar.IsVisible());
+    ASSERT_EQ(role.Of<IntermediateActionRemove>(IT_REMOVE).size(), 1u);
+
+    SetSettings(true, false);
+    bar.UpdateState(true);
+    text(99, 1);
+    Page()->SetActiveDesc([&] {
+        ElemActiveDesc d;
+        d.kind = ELEM_TEXT;
+        d.key = theirs;
+        d.state = 0;
+        return d;
+    }());
+    bar.Window()->OnWidgetEvent(bar.Window()->DeleteButton(), 1);
+    EXPECT_EQ(Page()->FindElem(theirs), nullptr) << "the initiator may delete anyone's";
 }
