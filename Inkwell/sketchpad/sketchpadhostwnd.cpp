@@ -1,20 +1,27 @@
 #include "sketchpad/sketchpadhostwnd.h"
 
 #include "graphics/graphcontext.h"
+#include "model/actioncmdlist.h"
 #include "model/elementbase.h"
 #include "model/texteditevents.h"
 #include "popups/sketchpadtoastwnd.h"
+#include "popups/texttoolbar.h"
 #include "sketchpad/prensententry.h"
 #include "sketchpad/sketchpadhostwork.h"
+#include "sketchpad/sketchpadtable.h"
 #include "sketchpad/threadcontext.h"
 
 #include <Common/log.h>
 #include <Common/path.h>
 #include <Common/tickcount.h>
 #include <Inkwell/meetinghub.h>
+#include <Service/userconfig.h>
+#include <platform/ini.h>
 #include <platform/text.h>
 
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QTabletEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QResizeEvent>
@@ -22,6 +29,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -91,6 +99,23 @@ void* FindExport(const char* name)
 
 } // namespace HostToast
 
+int HostDeviceKind()
+{
+    static const int kind = [] {
+        const std::wstring ini =
+            std::wstring(static_cast<const wchar_t*>(Util::Path::GetExeFolder())) + L"/user_data/sys_ver.ini";
+        return static_cast<int>(GetPrivateProfileIntW(L"version", L"TV", 0, ini.c_str()));
+    }();
+    return kind;
+}
+
+std::string TextColorOfIndex(const int& index)
+{
+    static const char* const kColors[] = {"#000000FF", "#A5A6A9FF", "#FF3C37FF", "#F7B501FF",
+                                          "#00BF50FF", "#0578FFFF", "#782DFAFF", "#FFFFFFFF"};
+    return index >= 1 && index <= 8 ? kColors[index - 1] : "";
+}
+
 CSketchpadHostWnd::CSketchpadHostWnd(const int& is_layer) : _is_layer(is_layer)
 {
     if (is_layer) {
@@ -103,17 +128,37 @@ CSketchpadHostWnd::CSketchpadHostWnd(const int& is_layer) : _is_layer(is_layer)
     _redraw_timer.SetCallBack([this](const uint64_t&) { OnRedrawTimer(); });
     _activity_timer.SetCallBack([this](const uint64_t&) { ScheduleRedraw(); });
     _init_timer.SetCallBack([this](const uint64_t&) { OnInitTimer(); });
+    _tool_bar = std::make_unique<CSketchpadTextToolBar>();
     SetCurHostWnd(this);
     Util::Log::Info(kTag, L"CSketchpadHostWnd, this: 0x%p", static_cast<void*>(this));
+    GetTextEditBeginEvent().connect(this, &CSketchpadHostWnd::OnTextEditBegin);
+    GetTextEditEndEvent().connect(this, &CSketchpadHostWnd::OnTextEditEnd);
+    GetTextEditCancelEvent().connect(this, &CSketchpadHostWnd::OnTextEditCancel);
+    GetTextBoxDestroyedEvent().connect(this, &CSketchpadHostWnd::OnTextBoxDestroyed);
+    GetTextBoxMovedEvent().connect(this, &CSketchpadHostWnd::OnTextBoxMoved);
+    GetToolBarRelayoutEvent().connect(this, &CSketchpadHostWnd::OnToolBarRelayout);
+    GetTextFontSizeEvent().connect(this, &CSketchpadHostWnd::OnTextFontSizeChanged);
+    GetTextColorEvent().connect(this, &CSketchpadHostWnd::OnTextColorChanged);
+    HostDeviceKind();
 }
 
 CSketchpadHostWnd::~CSketchpadHostWnd()
 {
     Util::Log::Info(kTag, L"~CSketchpadHostWnd, this: 0x%p", static_cast<void*>(this));
+    GetTextEditBeginEvent().disconnect(this);
+    GetTextEditEndEvent().disconnect(this);
+    GetTextEditCancelEvent().disconnect(this);
+    GetTextBoxDestroyedEvent().disconnect(this);
+    GetTextBoxMovedEvent().disconnect(this);
+    GetToolBarRelayoutEvent().disconnect(this);
+    GetTextFontSizeEvent().disconnect(this);
+    GetTextColorEvent().disconnect(this);
     if (GetCurHostWnd() == this)
         SetCurHostWnd(nullptr);
     for (auto& toast : _toasts)
         toast.reset();
+    _tool_bar.reset();
+    ShowMouseCursor();
     _activity_timer.Stop();
     _redraw_timer.Stop();
     _init_timer.Stop();
@@ -305,25 +350,100 @@ Point3D CSketchpadHostWnd::BoardPoint(const QPoint& client) const
     return context->PixelPointToAxis(POINT{client.x(), client.y()});
 }
 
-void CSketchpadHostWnd::mousePressEvent(QMouseEvent* event)
+void CSketchpadHostWnd::HidePointerCursor()
 {
-    if (event->button() != Qt::LeftButton) {
-        if (auto* work = dynamic_cast<CSketchpadHostWork*>(GetCurHostWork()))
-            work->NotifyWindowMessage(event->button() == Qt::RightButton ? 0x0204u : 0x0207u, 0,
-                                      (event->pos().y() << 16) | (event->pos().x() & 0xFFFF));
+    _mouse_move_run = 0;
+    _touch = true;
+    if (!_cursor_hidden) {
+        QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+        _cursor_hidden = true;
+    }
+}
+
+void CSketchpadHostWnd::ShowMouseCursor()
+{
+    if (_cursor_hidden) {
+        QGuiApplication::restoreOverrideCursor();
+        _cursor_hidden = false;
+    }
+}
+
+void CSketchpadHostWnd::NoteMoveSource(const QMouseEvent& event)
+{
+    // Qt makes mouse events of pen and touch input; those keep the cursor hidden.
+    if (event.source() != Qt::MouseEventNotSynthesized) {
+        HidePointerCursor();
         return;
     }
+    if (++_mouse_move_run >= kMouseMovesToShowCursor) {
+        _mouse_move_run = 0;
+        ShowMouseCursor();
+    }
+}
+
+void CSketchpadHostWnd::tabletEvent(QTabletEvent* event)
+{
+    HidePointerCursor();
+    // Not taken: Qt goes on to make the mouse events the board draws with.
+    event->ignore();
+}
+
+void CSketchpadHostWnd::LeftDown(const QPoint& client)
+{
     _move_count = 0;
     setFocus(Qt::MouseFocusReason);
     if (!InputAllowed())
         return;
-    const Point3D p = BoardPoint(event->pos());
+    const Point3D p = BoardPoint(client);
     if (!_captured) {
         _captured = 1;
+        UpdateGlobalFlag(true);
         Entry()->LButtonDown(p);
         RequestRedraw(0);
     }
     _last_point = p;
+}
+
+void CSketchpadHostWnd::LeftUp(const QPoint& client)
+{
+    if (_captured) {
+        _captured = 0;
+        UpdateGlobalFlag(false);
+    }
+    if (!InputAllowed())
+        return;
+    _last_point = BoardPoint(client);
+    Entry()->LButtonUp(_last_point);
+    // A click without dragging opens a picture's menu.
+    if (_move_count <= 3)
+        Entry()->ShowElemMenu(GetHwnd(), POINT{client.x(), client.y()});
+    RequestRedraw(0);
+    _move_count = 0;
+}
+
+void CSketchpadHostWnd::mousePressEvent(QMouseEvent* event)
+{
+    if (event->source() != Qt::MouseEventNotSynthesized)
+        HidePointerCursor();
+    const LPARAM where = (event->pos().y() << 16) | (event->pos().x() & 0xFFFF);
+    auto* work = dynamic_cast<CSketchpadHostWork*>(GetCurHostWork());
+    if (event->button() == Qt::RightButton) {
+        Util::Log::Info(kTag, L"OnRButtonDown: msg=0x%x, wParam=0x%x, lParam=0x%x, handler=%d", 0x0204u, 0u,
+                        static_cast<unsigned>(where), 1);
+        if (work)
+            work->NotifyWindowMessage(0x0204u, 0, where);
+        // A press and hold of pen or touch comes as a right press: it draws.
+        if (_touch)
+            LeftDown(event->pos());
+        return;
+    }
+    if (event->button() == Qt::MiddleButton) {
+        if (work)
+            work->NotifyWindowMessage(0x0207u, 0, where);
+        return;
+    }
+    if (event->button() == Qt::LeftButton)
+        LeftDown(event->pos());
 }
 
 void CSketchpadHostWnd::mouseDoubleClickEvent(QMouseEvent* event)
@@ -336,24 +456,26 @@ void CSketchpadHostWnd::mouseDoubleClickEvent(QMouseEvent* event)
 
 void CSketchpadHostWnd::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
+    if (event->button() == Qt::RightButton) {
+        if (CPrensentEntry* entry = Entry()) {
+            entry->RButtonUp(GetHwnd(), POINT{event->pos().x(), event->pos().y()});
+            RequestRedraw(0);
+        }
+        if (_touch) {
+            _touch = false;
+            LeftUp(event->pos());
+        }
         return;
-    _captured = 0;
-    if (!InputAllowed())
-        return;
-    _last_point = BoardPoint(event->pos());
-    Entry()->LButtonUp(_last_point);
-    // A click without dragging opens a picture's menu.
-    if (_move_count <= 3)
-        Entry()->ShowElemMenu(GetHwnd(), POINT{event->pos().x(), event->pos().y()});
-    RequestRedraw(0);
-    _move_count = 0;
+    }
+    if (event->button() == Qt::LeftButton)
+        LeftUp(event->pos());
 }
 
 void CSketchpadHostWnd::mouseMoveEvent(QMouseEvent* event)
 {
     if (!InputAllowed())
         return;
+    NoteMoveSource(*event);
     const Point3D p = BoardPoint(event->pos());
     if (!IsSamePoint(p, _last_point)) {
         const POINT win{event->pos().x(), event->pos().y()};
@@ -497,4 +619,131 @@ void CSketchpadHostWnd::ToastCommon(const std::wstring& text, const uint32_t& ms
         fn(Utf8(text).c_str(), static_cast<int>(ms));
     else
         Util::Log::Info(kTag, L"toast_common_wb not found, notice not shown: %s", text.c_str());
+}
+
+// The text tool bar.
+
+void CSketchpadHostWnd::OnTextEditBegin(IntermediateObjectText* record)
+{
+    if (!record)
+        return;
+    _active_text = record->ioi;
+    _tool_bar->Create(this);
+    _tool_bar_shown = 1;
+    _tool_bar->UpdateState(_tool_bar_shown && IsShownWithAncestors());
+    _tool_bar->SetFontSizeRange(8, 72);
+    _tool_bar->SetFontSize(static_cast<int>(record->font_size.value));
+    uint32_t background = 0, text = 0;
+    SafeColorByString(record->bgColor.value.c_str(), background);
+    SafeColorByString(record->color.value.c_str(), text);
+    _tool_bar->SetColorIndexes(TextToolBarColorIndex(background), TextToolBarColorIndex(text));
+    PositionTextToolBar(_active_text);
+    ShowTouchKeyboard();
+}
+
+void CSketchpadHostWnd::OnTextEditEnd(const IntermediateObjectID& ioi)
+{
+    if (ioi != _active_text)
+        return;
+    _active_text = IntermediateObjectID();
+    _tool_bar_shown = 0;
+    _tool_bar->UpdateState(false);
+    CloseTouchKeyboard(true);
+}
+
+void CSketchpadHostWnd::OnTextEditCancel(const IntermediateObjectID& ioi) { OnTextEditEnd(ioi); }
+
+void CSketchpadHostWnd::OnTextBoxDestroyed(const IntermediateObjectID& ioi) { OnTextEditEnd(ioi); }
+
+void CSketchpadHostWnd::OnTextBoxMoved(const IntermediateObjectID& ioi)
+{
+    if (ioi == _active_text)
+        PositionTextToolBar(_active_text);
+}
+
+void CSketchpadHostWnd::OnToolBarRelayout()
+{
+    if (_active_text.uid != 0 && _active_text.seq != 0)
+        PositionTextToolBar(_active_text);
+}
+
+bool CSketchpadHostWnd::IsShownWithAncestors() const
+{
+    for (const QWidget* w = this; w; w = w->parentWidget())
+        if (!w->isVisible())
+            return false;
+    return true;
+}
+
+void CSketchpadHostWnd::PositionTextToolBar(const IntermediateObjectID& ioi)
+{
+    CGraphContext* context = GetCurGraphContext();
+    auto* table = dynamic_cast<CSketchpadTable*>(GetCurSketchpadTable());
+    if (!context || !table)
+        return;
+    Rect3D visible = context->GetAxisRect(1);
+    const Rect3D clip = context->GetClipRect();
+    visible.left = std::max(visible.left, clip.left);
+    visible.top = std::max(visible.top, clip.top);
+    visible.right = std::min(visible.right, clip.right);
+    visible.bottom = std::min(visible.bottom, clip.bottom);
+    const RECT v = context->AxisRectToPixel(visible);
+    Rect3D element;
+    if (!table->GetElemRect(ioi, element))
+        return;
+    RECT b = context->AxisRectToPixel(element);
+    b.left = std::max(b.left, v.left);
+    b.top = std::max(b.top, v.top);
+    b.right = std::min(b.right, v.right);
+    b.bottom = std::min(b.bottom, v.bottom);
+    const QPoint vo = mapToGlobal(QPoint(v.left, v.top)), ve = mapToGlobal(QPoint(v.right, v.bottom));
+    QPoint bo = mapToGlobal(QPoint(b.left, b.top)), be = mapToGlobal(QPoint(b.right, b.bottom));
+    for (const QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+        bo = QPoint(std::max(bo.x(), r.left()), std::max(bo.y(), r.top()));
+        be = QPoint(std::min(be.x(), r.left() + r.width()), std::min(be.y(), r.top() + r.height()));
+    }
+    if (bo.x() > ve.x() || bo.y() > ve.y() || be.x() < vo.x() || be.y() < vo.y()) {
+        _tool_bar_shown = 0;
+        _tool_bar->UpdateState(false);
+        CloseTouchKeyboard(true);
+    } else {
+        _tool_bar_shown = 1;
+        _tool_bar->UpdateState(IsShownWithAncestors());
+        _tool_bar->SetPosition(QRect(bo, be), QRect(vo, ve));
+    }
+    if (ioi.uid == Util::Path::GetCurrentUID())
+        _tool_bar->EnableDelete(true);
+}
+
+void CSketchpadHostWnd::OnTextFontSizeChanged(uint32_t size)
+{
+    if (CPrensentEntry* entry = Entry()) {
+        entry->SetTextSize(static_cast<uint16_t>(size));
+        RequestRedraw(0);
+    }
+    Aux::UserConfig::SetWbTextFontSize(static_cast<int>(size), CMeetingHub::GetWhiteboardSettings().bIsLayer);
+}
+
+void CSketchpadHostWnd::OnTextColorChanged(uint32_t, uint32_t text)
+{
+    const std::string color = TextColorOfIndex(static_cast<int>(text));
+    Util::Log::Info(kTag, L"OnTextColorChanged, text_color: %s", platform::Utf8ToWide(color).c_str());
+    if (CPrensentEntry* entry = Entry()) {
+        entry->SetTextColor(color);
+        RequestRedraw(0);
+    }
+    Aux::UserConfig::SetWbTextColorIndex(static_cast<int>(text), CMeetingHub::GetWhiteboardSettings().bIsLayer);
+}
+
+void CSketchpadHostWnd::ShowTouchKeyboard()
+{
+    if (HostDeviceKind() == 1)
+        Util::Log::Warn(kTag, L"ShowTouchKeyboard: no system touch keyboard on this platform");
+}
+
+void CSketchpadHostWnd::CloseTouchKeyboard(const bool& force)
+{
+    if (force || HostDeviceKind() == 1)
+        Util::Log::Info(kTag, L"CloseTouchKeyboard: no system touch keyboard on this platform");
 }

@@ -20,7 +20,17 @@
 #include <memory>
 #include <string>
 
+#include <Common/xdata/records.h>
+
+class CSketchpadTextToolBar;
 class CSketchpadToastWnd;
+class IntermediateObjectText;
+
+// "TV" of section "version" in the program folder's "user_data/sys_ver.ini",
+// read once per process: 1 marks a device with a touch keyboard.
+int HostDeviceKind();
+// The text colour of a tool bar colour index ("#RRGGBBAA"), empty for none.
+std::string TextColorOfIndex(const int& index);
 
 // The window library's toast exports, looked up in the copy already loaded
 // from the program folder: texts are UTF-8.
@@ -84,6 +94,27 @@ public:
     // Slots 0..2 serve one peer each, slot 3 is the common window.
     CSketchpadToastWnd* GetToastWnd(size_t slot) const;
 
+    // The text tool bar beside the text box being edited.
+    void OnTextEditBegin(IntermediateObjectText* record);
+    void OnTextEditEnd(const IntermediateObjectID& ioi);
+    void OnTextEditCancel(const IntermediateObjectID& ioi);
+    void OnTextBoxDestroyed(const IntermediateObjectID& ioi);
+    void OnTextBoxMoved(const IntermediateObjectID& ioi);
+    void OnToolBarRelayout();
+    void OnTextFontSizeChanged(uint32_t size);
+    void OnTextColorChanged(uint32_t background, uint32_t text);
+    void PositionTextToolBar(const IntermediateObjectID& ioi);
+    bool IsShownWithAncestors() const;
+    // Pen and touch hide the pointer's cursor; ten plain mouse moves in a row show it again.
+    static constexpr int kMouseMovesToShowCursor = 10;
+    bool IsCursorHidden() const { return _cursor_hidden; }
+    bool IsTouchSeen() const { return _touch; }
+    CSketchpadTextToolBar* GetTextToolBar() const { return _tool_bar.get(); }
+    const IntermediateObjectID& GetActiveTextBox() const { return _active_text; }
+    // There is no system touch keyboard to call here: both say so and do nothing.
+    void ShowTouchKeyboard();
+    void CloseTouchKeyboard(const bool& force);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -94,9 +125,15 @@ protected:
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void tabletEvent(QTabletEvent* event) override;
 
 private:
     void OnRedrawTimer();
+    void HidePointerCursor();
+    void ShowMouseCursor();
+    void NoteMoveSource(const QMouseEvent& event);
+    void LeftDown(const QPoint& client);
+    void LeftUp(const QPoint& client);
     bool InputAllowed() const;
     Point3D BoardPoint(const QPoint& client) const;
     unsigned int RedrawInterval() const;
@@ -119,4 +156,10 @@ private:
     uint64_t _render_count = 0;
     int _init_attempts = 0;
     std::array<std::unique_ptr<CSketchpadToastWnd>, 4> _toasts;
+    std::unique_ptr<CSketchpadTextToolBar> _tool_bar;
+    int _tool_bar_shown = 0;
+    IntermediateObjectID _active_text;
+    bool _touch = false;
+    bool _cursor_hidden = false;
+    int _mouse_move_run = 0;
 };

@@ -3,6 +3,7 @@
 #include "graphics/graphcontext.h"
 #include "model/freehandlines.h"
 #include "modelfixture.h"
+#include "model/texteditevents.h"
 #include "popups/texttoolbar.h"
 #include "roles/rolehandlerbase.h"
 #include "sketchpad/prensententry.h"
@@ -16,12 +17,14 @@
 #include <Common/threadpool.h>
 #include <Common/tickcount.h>
 #include <platform/draw/drawwindow.h>
+#include <testsupport/temphome.h>
 
 #include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -637,4 +640,69 @@ TEST_F(BoardTest, TheToolBarDeletesOnlyWhatTheUserMay)
     }());
     bar.Window()->OnWidgetEvent(bar.Window()->DeleteButton(), 1);
     EXPECT_EQ(Page()->FindElem(theirs), nullptr) << "the initiator may delete anyone's";
+}
+
+TEST_F(BoardTest, TheToolBarFollowsTheEditedTextBox)
+{
+    km::test::TempHome home;
+    IntermediateObjectText record(IntermediateObjectID(kMe, 40));
+    record.begin_tick = record.end_tick = 5;
+    record.xy = PointOpt(At(200, 200));
+    record.wh = SizeOpt(0.3f, 0.1f);
+    record.font_size = AxisWidthValue(30.0f, 0);
+    record.color = StringOpt(1, "#FF3C37FF");
+    record.text = StringOpt(1, "note");
+    work->GetTable()->SetTextAttr(kSid, record, 2);
+
+    GetTextEditBeginEvent()(&record);
+    CSketchpadTextToolBar* bar = Wnd()->GetTextToolBar();
+    ASSERT_NE(bar->Window(), nullptr);
+    EXPECT_TRUE(bar->IsVisible());
+    EXPECT_EQ(bar->GetFontSize(), 30);
+    EXPECT_EQ(bar->GetTextColorIndex(), 3) << "red";
+    EXPECT_EQ(bar->GetMaxFontSize(), 72);
+    const QPoint box = Wnd()->mapToGlobal(QPoint(200, 200));
+    EXPECT_EQ(bar->Window()->geometry().top(), box.y() - 70) << "above the text box";
+    const int right = Wnd()->mapToGlobal(QPoint(Wnd()->width(), 0)).x();
+    EXPECT_NEAR(bar->Window()->geometry().left(), std::min(box.x(), right - 470), 1) << "kept inside the board";
+
+    bar->Window()->OnWidgetEvent(bar->Window()->IncreaseButton(), 1);
+    EXPECT_FLOAT_EQ(Entry()->GetTextSize().value, 31.0f) << "the new size reaches the entry";
+    bar->Window()->OnWidgetEvent(bar->Window()->Swatch(6), 1);
+    GetTextEditEndEvent()(IntermediateObjectID(kMe, 41));
+    EXPECT_TRUE(bar->IsVisible()) << "another box's end changes nothing";
+    GetTextEditEndEvent()(record.ioi);
+    EXPECT_FALSE(bar->IsVisible());
+    EXPECT_TRUE(Wnd()->GetActiveTextBox().IsZero());
+}
+
+TEST_F(BoardTest, PenAndTouchHideTheCursorUntilTenMouseMoves)
+{
+    work->OnSetOpType(WOT_PEN);
+    auto move = [&](int x, Qt::MouseEventSource source) {
+        const QPointF at(x, 100);
+        QMouseEvent event(QEvent::MouseMove, at, at, Wnd()->mapToGlobal(at.toPoint()), Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier, source);
+        QCoreApplication::sendEvent(Wnd(), &event);
+    };
+    move(10, Qt::MouseEventSynthesizedBySystem);
+    EXPECT_TRUE(Wnd()->IsCursorHidden());
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
+    for (int i = 1; i < CSketchpadHostWnd::kMouseMovesToShowCursor; ++i)
+        move(10 + i, Qt::MouseEventNotSynthesized);
+    EXPECT_TRUE(Wnd()->IsCursorHidden()) << "nine plain moves are not enough";
+    move(30, Qt::MouseEventSynthesizedBySystem);
+    for (int i = 1; i < CSketchpadHostWnd::kMouseMovesToShowCursor; ++i)
+        move(40 + i, Qt::MouseEventNotSynthesized);
+    EXPECT_TRUE(Wnd()->IsCursorHidden()) << "a pen move starts the count again";
+    move(60, Qt::MouseEventNotSynthesized);
+    EXPECT_FALSE(Wnd()->IsCursorHidden());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    // A press and hold of the pen arrives as a right press and draws.
+    QTest::mousePress(Wnd(), Qt::RightButton, Qt::NoModifier, QPoint(100, 200));
+    QTest::mouseMove(Wnd(), QPoint(200, 200));
+    QTest::mouseRelease(Wnd(), Qt::RightButton, Qt::NoModifier, QPoint(200, 200));
+    EXPECT_EQ(Page()->GetObjCountByGroup(ELEM_LINE), 1u);
 }
