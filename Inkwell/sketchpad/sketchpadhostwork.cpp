@@ -17,6 +17,7 @@
 #include <platform/com_types.h>
 #include <platform/draw/drawwindow.h>
 
+#include <QApplication>
 #include <QWindow>
 
 #include <algorithm>
@@ -32,6 +33,21 @@ const wchar_t* Text(const wchar_t* s)
 }
 
 } // namespace
+
+void RaiseMarkedWindows(HWND board)
+{
+    QWidget* board_widget = kmdraw::WindowWidget(board);
+    if (!board_widget)
+        return;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == board_widget || !w->isVisible() || w->isMinimized() ||
+            !w->property("On_SketchpadHostWnd_Top").isValid())
+            continue;
+        if (w->windowHandle() && board_widget->window()->windowHandle())
+            w->windowHandle()->setTransientParent(board_widget->window()->windowHandle());
+        w->raise();
+    }
+}
 
 float FitScale(const SizeOpt& size)
 {
@@ -166,6 +182,7 @@ void CSketchpadHostWork::OnSetParentWnd(const HWND& parent)
     if (_wnd->isWindow() && _wnd->windowHandle())
         _wnd->windowHandle()->setTransientParent(owner->windowHandle());
     _top_window = parent;
+    RaiseMarkedWindows(_wnd->GetHwnd());
 }
 
 void CSketchpadHostWork::OnSetMinimizeWnd(const uint32_t& is_minimize_wnd)
@@ -183,8 +200,10 @@ void CSketchpadHostWork::OnMoveWin(const RECT& rect, const int& bZorder, const i
     if (!_wnd)
         return;
     _wnd->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-    if (_wnd->IsLayer() && bZorder)
+    if (_wnd->IsLayer() && bZorder) {
         _wnd->raise();
+        RaiseMarkedWindows(_wnd->GetHwnd());
+    }
 }
 
 void CSketchpadHostWork::OnEnableLayerWindow(const uint32_t& enable)
@@ -194,6 +213,8 @@ void CSketchpadHostWork::OnEnableLayerWindow(const uint32_t& enable)
         return;
     if (!enable && _table)
         _table->SetActiveElem(ElemActiveDesc(), 0);
+    if (enable)
+        RaiseMarkedWindows(_wnd->GetHwnd());
     // Click-through: the pointer passes the board to the windows below.
     if (QWindow* window = _wnd->windowHandle())
         window->setFlag(Qt::WindowTransparentForInput, enable == 0);

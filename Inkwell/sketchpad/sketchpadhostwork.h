@@ -24,6 +24,11 @@ class CRoleHandlerBase;
 class CSketchpadHostWnd;
 class CSketchpadTable;
 
+// Every other visible, not minimised top-level window of this program that
+// carries the property "On_SketchpadHostWnd_Top" is owned by the board
+// window and raised above it.
+void RaiseMarkedWindows(HWND board);
+
 // The largest zoom at which a remote visible area (protocol units) fits the world; 1 without one.
 float FitScale(const SizeOpt& size);
 

@@ -706,3 +706,30 @@ TEST_F(BoardTest, PenAndTouchHideTheCursorUntilTenMouseMoves)
     QTest::mouseRelease(Wnd(), Qt::RightButton, Qt::NoModifier, QPoint(200, 200));
     EXPECT_EQ(Page()->GetObjCountByGroup(ELEM_LINE), 1u);
 }
+
+TEST_F(BoardTest, LayerModeMakesATopLevelClickThroughWindow)
+{
+    work.reset(); // one board per thread
+    SetSettings(true, true);
+    QWidget marked;
+    marked.setProperty("On_SketchpadHostWnd_Top", 1);
+    marked.show();
+    CSketchpadHostWork layer(&role);
+    const RECT rect{10, 20, 610, 420};
+    layer.OnInit(kmdraw::WindowHandle(&canvas), &rect, 1, 1);
+    CSketchpadHostWnd* wnd = layer.GetHostWnd();
+    ASSERT_NE(wnd, nullptr);
+    EXPECT_EQ(wnd->parentWidget(), nullptr) << "no parent in layer mode";
+    EXPECT_TRUE(wnd->isWindow());
+    EXPECT_TRUE(wnd->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_TRUE(wnd->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_TRUE(IsLayeredWnd(wnd->GetHwnd()));
+    EXPECT_EQ(layer.GetTopWindow(), kmdraw::WindowHandle(&canvas)) << "the parent given is the top window";
+    EXPECT_EQ(wnd->geometry(), QRect(10, 20, 600, 400));
+
+    layer.OnEnableLayerWindow(0);
+    EXPECT_TRUE(wnd->testAttribute(Qt::WA_TransparentForMouseEvents)) << "the pointer passes through";
+    layer.OnEnableLayerWindow(1);
+    EXPECT_FALSE(wnd->testAttribute(Qt::WA_TransparentForMouseEvents));
+    SetSettings(true, false);
+}
