@@ -4,6 +4,7 @@
 #include "model/freehandlines.h"
 #include "modelfixture.h"
 #include "model/texteditevents.h"
+#include "popups/sketchpadtoastwnd.h"
 #include "popups/texttoolbar.h"
 #include "roles/rolehandlerbase.h"
 #include "sketchpad/prensententry.h"
@@ -732,4 +733,32 @@ TEST_F(BoardTest, LayerModeMakesATopLevelClickThroughWindow)
     layer.OnEnableLayerWindow(1);
     EXPECT_FALSE(wnd->testAttribute(Qt::WA_TransparentForMouseEvents));
     SetSettings(true, false);
+}
+
+TEST_F(BoardTest, NoticesFallBackToTheBoardsOwnToastsPerPeer)
+{
+    EXPECT_EQ(HostToast::LibraryPath().substr(HostToast::LibraryPath().size() - 19), L"/libKoWhiteBoard.so");
+    EXPECT_EQ(HostToast::FindExport("toast_with_peername"), nullptr) << "no window library loaded beside the program";
+    for (const wchar_t* peer : {L"Ann", L"Bob", L"Ann", L"Cem", L"Dao"})
+        Wnd()->ToastWithPeerName(peer, L" drew", 10, 10, 1000);
+    EXPECT_EQ(Wnd()->GetToastWnd(0)->GetPeerName(), L"Ann");
+    EXPECT_EQ(Wnd()->GetToastWnd(1)->GetPeerName(), L"Bob");
+    EXPECT_EQ(Wnd()->GetToastWnd(2)->GetPeerName(), L"Cem");
+    EXPECT_EQ(Wnd()->GetToastWnd(3)->GetText(), L"Dao drew") << "a fourth peer uses the common window";
+    EXPECT_EQ(Wnd()->GetToastWnd(0)->GetText(), L"Ann drew");
+
+    // The author tip shows only for others' live actions, with names on.
+    _WhiteboardSettings_ settings = CMeetingHub::GetWhiteboardSettings();
+    settings.bShowNickname = true;
+    CMeetingHub::SetWhiteboardSettings(settings);
+    Wnd()->GetToastWnd(3)->SetPeerName(L"");
+    const std::wstring before = Wnd()->GetToastWnd(3)->GetText();
+    Wnd()->ShowAuthorTip(At(100, 100), IntermediateObjectID(555, 1));
+    EXPECT_EQ(Wnd()->GetToastWnd(3)->GetText(), before) << "not while no live actions are applied";
+    SetApplyingRealActions(true);
+    Wnd()->ShowAuthorTip(At(100, 100), IntermediateObjectID(555, 1));
+    SetApplyingRealActions(false);
+    EXPECT_NE(Wnd()->GetToastWnd(3)->GetText(), before);
+    settings.bShowNickname = false;
+    CMeetingHub::SetWhiteboardSettings(settings);
 }
