@@ -223,27 +223,29 @@ void CPrensentEntry::DragBoard(const Point3D& prev, const Point3D& now)
     context->SetScaleParam(param);
 }
 
+void CPrensentEntry::SendLaser(const wid_t& sid, const Point3D& point, const uint32_t& state)
+{
+    IntermediateObjectCursor record(_current_ioi);
+    const int64_t tick = NewTick();
+    record.begin_tick = record.end_tick = tick;
+    record.state = state;
+    record.path[tick] = PointOpt(point);
+    Table()->SetLaserAttr(sid, record, 1);
+}
+
 void CPrensentEntry::LaserAt(const Point3D& point)
 {
     CSketchpadTable* table = Table();
     const wid_t sid = CurrentPageId();
     if (!table || sid.IsZero())
         return;
-    auto send = [&] {
-        IntermediateObjectCursor record(_current_ioi);
-        const int64_t tick = NewTick();
-        record.begin_tick = record.end_tick = tick;
-        record.state = 1;
-        record.path[tick] = PointOpt(point);
-        table->SetLaserAttr(sid, record, 1);
-    };
     if (_curent_type != kCursor || _current_ioi.IsZero()) {
         DropCurrent(_current_ioi);
         _curent_type = kCursor;
         _current_ioi = GetAutoObjectID();
-        send();
+        SendLaser(sid, point, 1);
     }
-    send();
+    SendLaser(sid, point, 1);
 }
 
 void CPrensentEntry::NewTextBox(const Point3D& point)
@@ -524,14 +526,8 @@ void CPrensentEntry::LButtonUp(const Point3D& point)
             break;
         }
         const wid_t sid = table->GetPageID(_current_ioi);
-        if (!sid.IsZero()) {
-            IntermediateObjectCursor record(_current_ioi);
-            const int64_t tick = NewTick();
-            record.begin_tick = record.end_tick = tick;
-            record.state = 2;
-            record.path[tick] = PointOpt(point);
-            table->SetLaserAttr(sid, record, 1);
-        }
+        if (!sid.IsZero())
+            SendLaser(sid, point, 2);
         _curent_type = kNone;
         _current_ioi = IntermediateObjectID();
         break;

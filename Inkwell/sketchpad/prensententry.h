@@ -115,6 +115,8 @@ private:
     wid_t CurrentPageId() const;
     void HitTest(const Point3D& point, ElemActiveDesc& desc) const;
     void LaserAt(const Point3D& point);
+    // One laser pointer record of the element in progress (state 1 moving, 2 ended).
+    void SendLaser(const wid_t& sid, const Point3D& point, const uint32_t& state);
     int DrawLine(const int32_t& type, const Point3D& now);
     int DrawShape(const Point3D& now);
     int MoveFocused(const ElemActiveDesc& desc, const int32_t& held, const Point3D& prev, const Point3D& now);

@@ -1,5 +1,6 @@
 #include "sketchpad/sketchpadhostwnd.h"
 
+#include "graphics/geometryfuncs.h"
 #include "graphics/graphcontext.h"
 #include "model/actioncmdlist.h"
 #include "model/elementbase.h"
@@ -682,11 +683,7 @@ void CSketchpadHostWnd::PositionTextToolBar(const IntermediateObjectID& ioi)
     if (!context || !table)
         return;
     Rect3D visible = context->GetAxisRect(1);
-    const Rect3D clip = context->GetClipRect();
-    visible.left = std::max(visible.left, clip.left);
-    visible.top = std::max(visible.top, clip.top);
-    visible.right = std::min(visible.right, clip.right);
-    visible.bottom = std::min(visible.bottom, clip.bottom);
+    Intersect(visible, context->GetClipRect());
     const RECT v = context->AxisRectToPixel(visible);
     Rect3D element;
     if (!table->GetElemRect(ioi, element))

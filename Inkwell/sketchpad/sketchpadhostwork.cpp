@@ -1,6 +1,7 @@
 #include "sketchpad/sketchpadhostwork.h"
 
 #include "graphics/d2d1context.h"
+#include "graphics/geometryfuncs.h"
 #include "model/namecache.h"
 #include "roles/rolehandlerbase.h"
 #include "sketchpad/prensententry.h"
@@ -846,11 +847,7 @@ void CSketchpadHostWork::NotifyMagnifier()
     _context->GetScaleParam(param);
     const PointOpt origin = ProtocolUnits::ToProtocolPoint(PointOpt(param.origin));
     Rect3D visible = _context->GetAxisRect(1);
-    const Rect3D clip = _context->GetClipRect();
-    visible.left = std::max(visible.left, clip.left);
-    visible.top = std::max(visible.top, clip.top);
-    visible.right = std::min(visible.right, clip.right);
-    visible.bottom = std::min(visible.bottom, clip.bottom);
+    Intersect(visible, _context->GetClipRect());
     const SizeOpt size = ProtocolUnits::ToProtocolSize(SizeOpt(visible.right - visible.left, visible.bottom - visible.top));
     wid_t sid;
     _table->GetCurPageID(sid, nullptr);

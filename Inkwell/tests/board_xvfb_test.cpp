@@ -2,6 +2,7 @@
 // top-level canvas, a stroke is drawn with the mouse, a text and a picture
 // are added, and the window is grabbed back from the screen. The grab is
 // kept as an artifact (build/Inkwell/golden-out/board_xvfb.png).
+#include "boardrole.h"
 #include "golden.h"
 #include "model/urlcache.h"
 #include "modelfixture.h"
@@ -30,23 +31,6 @@
 using namespace modeltest;
 
 namespace {
-
-class ScreenRole : public CRoleHandlerBase {
-public:
-    ScreenRole() : CRoleHandlerBase(nullptr, L"room", nullptr, nullptr) {}
-    int SetPresenter(const uint64_t&) override { return 0; }
-    void DumpCache(const wchar_t*) override {}
-    long AddPage(const wid_t&, const uint64_t&, const uint32_t&, const wchar_t*, const wchar_t*,
-                 const MaterialFileType&, const uint32_t&, const uint32_t&) override
-    {
-        return 0;
-    }
-    void SetStartBoardIdAndPageNo(int, int) override {}
-    void Undo() override {}
-    void Redo() override {}
-    void AppendLocalActions(const wid_t&, const IntermediateActionList& list) override { sent += list.size(); }
-    size_t sent = 0;
-};
 
 void Pass(uint64_t ms)
 {
@@ -103,7 +87,7 @@ TEST(BoardOnScreen, StrokeTextAndPictureReachTheScreen)
     canvas.setGeometry(100, 100, 640, 400);
     canvas.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
-    ScreenRole role;
+    BoardRole role;
     {
         CSketchpadHostWork work(&role);
         const RECT rect{0, 0, 640, 400};
@@ -154,7 +138,7 @@ TEST(BoardOnScreen, StrokeTextAndPictureReachTheScreen)
         EXPECT_GT(CountNear(grab, grab.rect(), QColor(0, 200, 0), 30), 500);
         // The text is drawn in its colour near where it was put.
         EXPECT_GT(CountNear(grab, QRect(60, 40, 200, 80), QColor(0x10, 0x10, 0xE0), 70), 10);
-        EXPECT_GT(role.sent, 0u);
+        EXPECT_FALSE(role.actions.empty());
     }
     SetAxisWidth(axis_w);
     SetAxisHeight(axis_h);

@@ -2,6 +2,7 @@
 // context, driven by a test role as the role handlers drive it.
 #include "graphics/graphcontext.h"
 #include "model/freehandlines.h"
+#include "boardrole.h"
 #include "modelfixture.h"
 #include "model/texteditevents.h"
 #include "popups/sketchpadtoastwnd.h"
@@ -36,48 +37,6 @@ namespace {
 
 constexpr uint32_t kMe = 7;
 const wid_t kSid{4, 1};
-
-// Stands in for the presenter and audience roles: records what the board reports.
-class BoardRole : public CRoleHandlerBase {
-public:
-    BoardRole() : CRoleHandlerBase(nullptr, L"room", nullptr, nullptr) {}
-    int SetPresenter(const uint64_t&) override { return 0; }
-    void DumpCache(const wchar_t*) override {}
-    long AddPage(const wid_t&, const uint64_t&, const uint32_t&, const wchar_t*, const wchar_t*,
-                 const MaterialFileType&, const uint32_t&, const uint32_t&) override
-    {
-        return 0;
-    }
-    void SetStartBoardIdAndPageNo(int, int) override {}
-    void Undo() override {}
-    void Redo() override {}
-    void AppendLocalActions(const wid_t& sid, const IntermediateActionList& list) override
-    {
-        for (const auto& action : list)
-            actions.emplace_back(sid, action);
-    }
-    void OnErrorNotify(const long& hr, const wchar_t*) override { errors.push_back(hr); }
-    void OnScaleScrollPos(const float& value) override { scales.push_back(value); }
-    void OnNotifyMagnifier(const wid_t&, const IntermediateObjectID&, const PointOpt& point, const SizeOpt&) override
-    {
-        views.push_back(point);
-    }
-
-    template <typename T>
-    std::vector<std::shared_ptr<T>> Of(uint32_t type) const
-    {
-        std::vector<std::shared_ptr<T>> out;
-        for (const auto& a : actions)
-            if (a.second->iat == type)
-                out.push_back(std::static_pointer_cast<T>(a.second));
-        return out;
-    }
-
-    std::vector<std::pair<wid_t, std::shared_ptr<IntermediateActionBase>>> actions;
-    std::vector<long> errors;
-    std::vector<float> scales;
-    std::vector<PointOpt> views;
-};
 
 class BoardTest : public ::testing::Test {
 protected:
