@@ -27,6 +27,7 @@ public:
             actions.emplace_back(sid, action);
     }
     void OnErrorNotify(const long& hr, const wchar_t*) override { errors.push_back(hr); }
+    void OnUISwitchPageEcho() override { ++echoes; }
     void OnScaleScrollPos(const float& value) override { scales.push_back(value); }
     void OnNotifyMagnifier(const wid_t&, const IntermediateObjectID&, const PointOpt& point, const SizeOpt&) override
     {
@@ -45,6 +46,7 @@ public:
 
     std::vector<std::pair<wid_t, std::shared_ptr<IntermediateActionBase>>> actions;
     std::vector<long> errors;
+    int echoes = 0;
     std::vector<float> scales;
     std::vector<PointOpt> views;
 };

@@ -721,3 +721,22 @@ TEST_F(BoardTest, NoticesFallBackToTheBoardsOwnToastsPerPeer)
     settings.bShowNickname = false;
     CMeetingHub::SetWhiteboardSettings(settings);
 }
+
+TEST_F(BoardTest, APageSwitchStopsInputAndHandsOverPendingEdits)
+{
+    work->OnSetOpType(WOT_CURSOR);
+    Entry()->LButtonDown(At(100, 100));
+    Entry()->MouseMove(1, At(100, 100), At(120, 100), nullptr);
+    work->OnSetOpType(WOT_PEN);
+    const size_t before = role.actions.size();
+    const size_t lines = Page()->GetObjCountByGroup(ELEM_LINE);
+    work->OnSwitchPage_Notify();
+    EXPECT_EQ(Wnd()->IsOperateEnabled(), 0) << "no input while the page switches";
+    EXPECT_GT(role.actions.size(), before) << "the laser's batched moves left at once";
+    QTest::mousePress(Wnd(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
+    QTest::mouseRelease(Wnd(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
+    EXPECT_EQ(Page()->GetObjCountByGroup(ELEM_LINE), lines);
+    work->OnSwitchPage_Finish();
+    EXPECT_EQ(Wnd()->IsOperateEnabled(), 1);
+    EXPECT_EQ(role.echoes, 1) << "the role hears the switch once";
+}
