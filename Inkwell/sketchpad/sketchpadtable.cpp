@@ -44,6 +44,10 @@ CSketchpadTable::~CSketchpadTable()
 {
     if (GetCurSketchpadTable() == this)
         SetCurSketchpadTable(nullptr);
+    // Elements end their author tips as they go: the pages go before the tips.
+    _pages.clear();
+    _obj_pages.clear();
+    _thick_border.reset();
 }
 
 std::shared_ptr<CSketchpadPage> CSketchpadTable::GetPage(const wid_t& sid, const int32_t& create)
