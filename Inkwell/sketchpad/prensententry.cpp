@@ -875,3 +875,41 @@ void CPrensentEntry::AddImage(const wchar_t* url, const wchar_t*)
     table->LButtonDown(desc);
     RequestRedraw(1);
 }
+
+void CPrensentEntry::AddMoive(const wchar_t* url, const wchar_t* cover, const wchar_t* title, const int32_t& sub_type,
+                              const int64_t& duration)
+{
+    CSketchpadTable* table = Table();
+    const wid_t sid = CurrentPageId();
+    if (!table || sid.IsZero())
+        return;
+    const IntermediateObjectID item_id = GetAutoObjectID();
+    const int64_t tick = NewTick();
+    auto utf8 = [](const wchar_t* text) { return platform::WideToUtf8(text ? text : L""); };
+    constexpr int32_t kMusic = 1;
+    if (!IsTrtcMusicMode() && sub_type == kMusic) {
+        IntermediateMediaItem item;
+        item.url = utf8(url);
+        item.cover = utf8(cover);
+        item.title = utf8(title);
+        item.category = 1;
+        item.duration = static_cast<uint32_t>(duration & 0xFFFFFFFF);
+        table->AddMusic(sid, item_id, item);
+    } else {
+        IntermediateObjectMoive record(GetAutoObjectID());
+        record.begin_tick = record.end_tick = tick;
+        record.url = utf8(url);
+        record.cover = utf8(cover);
+        record.title = utf8(title);
+        record.state = 2;
+        record.manualPlayTs = 0;
+        record.autoPlayTs = 0;
+        record.op_uid = Util::Path::GetCurrentUID();
+        record.owner = Util::Path::GetCurrentUID();
+        record.status = 1;
+        record.kind = static_cast<uint32_t>(sub_type);
+        record.duration = static_cast<uint32_t>(duration & 0xFFFFFFFF);
+        table->SetMediaAttr(sid, record, 1, &item_id);
+    }
+    RequestRedraw(1);
+}

@@ -92,6 +92,9 @@ public:
     // Content commands.
     void AddText(const wchar_t* text, const POINT& screen);
     void AddImage(const wchar_t* url, const wchar_t* local_path);
+    // Music outside music mode joins the page's play list; anything else is a movie record.
+    void AddMoive(const wchar_t* url, const wchar_t* cover, const wchar_t* title, const int32_t& sub_type,
+                  const int64_t& duration);
 
     // Commands.
     // Removes as the local user and sends the remove record; owner (the

@@ -250,15 +250,14 @@ void CSketchpadHostWork::OnAddText(const wchar_t* text, const POINT& point)
         _entry->AddText(text, point);
 }
 
-void CSketchpadHostWork::OnAddMoive(const wchar_t* url, const wchar_t* cover, const wchar_t* title, const int32_t&,
-                                    const int64_t&)
+void CSketchpadHostWork::OnAddMoive(const wchar_t* url, const wchar_t* cover, const wchar_t* title, const int32_t& type,
+                                    const int64_t& duration)
 {
     const int enabled = _wnd ? _wnd->IsOperateEnabled() : 0;
     Util::Log::Info(kTag, L"OnAddMoive, url: %ls, cover: %ls, title: %ls, is_enable: %d", Text(url), Text(cover),
                     Text(title), enabled);
-    // Movies and music are made by the media player's factory, which this board has not yet.
-    if (enabled)
-        Util::Log::Warn(kTag, L"OnAddMoive: no media elements on this board, nothing added");
+    if (enabled && _entry)
+        _entry->AddMoive(url, cover, title, type, duration);
 }
 
 void CSketchpadHostWork::OnSetOpType(const uint32_t& type)
@@ -543,10 +542,20 @@ void CSketchpadHostWork::ApplyRecord(const wid_t& sid, const IntermediateObjectB
         }
         break;
     case IT_MEDIA:
+        if (auto* r = dynamic_cast<const IntermediateObjectMoive*>(&source)) {
+            if (!GetPlaybackElementFactory())
+                Util::Log::Warn(kTag, L"no playback elements, media record skipped: ioi=%s",
+                                FormatObjID(source.ioi).c_str());
+            IntermediateObjectMoive copy = *r;
+            ProtocolUnits::RecordToWorld(copy);
+            if (table)
+                table->SetMediaAttr(sid, copy, eot, nullptr);
+        }
+        break;
     case IT_MEDIALIST:
-        // Movies and music are made by the media player's factory, which this board has not yet.
-        Util::Log::Warn(kTag, L"media record skipped: ioi=%s, iot=%d", FormatObjID(source.ioi).c_str(),
-                        static_cast<int>(source.iot));
+        if (auto* r = dynamic_cast<const IntermediateObjectMediaList*>(&source))
+            if (table)
+                table->SetMediaList(sid, *r, eot);
         break;
     case IT_DIAGRAM:
         if (auto* r = dynamic_cast<const IntermediateObjectDiagram*>(&source)) {

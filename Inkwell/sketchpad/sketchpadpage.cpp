@@ -33,7 +33,31 @@ ElemActiveDesc NoElement() { return ElemActiveDesc(); }
 
 bool EditOthers() { return CMeetingHub::GetWhiteboardSettings().bIsInitiator; }
 
+PlaybackElementFactory& Factory()
+{
+    static PlaybackElementFactory factory;
+    return factory;
+}
+
+IPlaybackElement* Playback(const std::shared_ptr<CElementBase>& elem)
+{
+    return dynamic_cast<IPlaybackElement*>(elem.get());
+}
+
+constexpr uint32_t kMediaAudio = 1;
+constexpr uint32_t kMediaVideo = 2;
+
 } // namespace
+
+void SetPlaybackElementFactory(PlaybackElementFactory factory)
+{
+    Factory() = std::move(factory);
+}
+
+const PlaybackElementFactory& GetPlaybackElementFactory()
+{
+    return Factory();
+}
 
 bool IsValidDesc(const ElemActiveDesc& desc)
 {
@@ -228,6 +252,9 @@ int CSketchpadPage::ClearContent(const std::shared_ptr<IntermediateObjectClear>&
             ++it;
             continue;
         }
+        if (type == ELEM_MOIVE)
+            if (IPlaybackElement* movie = Playback(elem))
+                movie->SyncClearList();
         // The base rules alone, with the owner taken from the id.
         CElementBase probe(ObjTypeKey(type, elem->GetId()), nullptr);
         if (!probe.shouldClearObj(_sid, clear->op_uid, clear->clearType, clear->end_tick)) {
@@ -396,8 +423,13 @@ void CSketchpadPage::WashoutRefreshSeq()
 
 int CSketchpadPage::PreLocalRemoveItem(const IntermediateObjectID& ioi)
 {
-    // Movies would leave the synchronised media list here; this page has none yet.
-    return FindElem(ioi) ? 0 : 1;
+    const auto elem = FindElem(ioi);
+    if (!elem)
+        return 1;
+    if (elem->GetType() == ELEM_MOIVE)
+        if (IPlaybackElement* movie = Playback(elem))
+            movie->SyncClearList();
+    return 0;
 }
 
 void CSketchpadPage::RenderGroup(const uint32_t& type, const uint32_t& op_type, CGraphContext* context,
@@ -1101,4 +1133,92 @@ int CSketchpadPage::IsIgnoreClip()
             if (entry.second && entry.second->IsIgnoreClip())
                 return 1;
     return 0;
+}
+
+// Media.
+
+std::shared_ptr<CElementBase> CSketchpadPage::GetPlayback(const int32_t& type, const IntermediateObjectID& ioi,
+                                                          const int32_t& create)
+{
+    auto it = _objs.find(ioi);
+    if (it == _objs.end() && create && Factory())
+        if (AddElementHelper(Factory()(type, _sid, ioi, _author_tips)))
+            it = _objs.find(ioi);
+    if (it == _objs.end() || !it->second || it->second->GetType() != type || !Playback(it->second))
+        return nullptr;
+    return it->second;
+}
+
+std::shared_ptr<CElementBase> CSketchpadPage::GetMoive(const IntermediateObjectID& ioi, const int32_t& create)
+{
+    return GetPlayback(ELEM_MOIVE, ioi, create);
+}
+
+std::shared_ptr<CElementBase> CSketchpadPage::GetMusic(const IntermediateObjectID& ioi, const int32_t& create)
+{
+    IntermediateObjectID id = ioi;
+    if (id.IsZero()) {
+        const Group* group = FindGroup(ELEM_MUSIC);
+        id = group && !group->empty() && group->begin()->second ? group->begin()->second->GetId() : GetAutoObjectID();
+    }
+    return GetPlayback(ELEM_MUSIC, id, create);
+}
+
+IntermediateObjectID CSketchpadPage::SetMediaList(const IntermediateObjectMediaList& record, const int32_t& eot)
+{
+    if (record.list.empty())
+        return IntermediateObjectID();
+    if (const Group* group = FindGroup(ELEM_MOIVE)) {
+        const Group movies = *group;
+        for (const auto& entry : movies) {
+            const auto item = entry.second ? record.list.find(entry.second->GetId()) : record.list.end();
+            if (item != record.list.end() && item->second.category == kMediaVideo)
+                if (IPlaybackElement* movie = Playback(entry.second))
+                    movie->SetMediaListId(record.ioi);
+        }
+    }
+    if (record.list.begin()->second.category != kMediaAudio)
+        return IntermediateObjectID();
+    const auto music = GetMusic(IntermediateObjectID(), 1);
+    if (!music)
+        return IntermediateObjectID();
+    Playback(music)->SetList(record, eot);
+    return music->GetId();
+}
+
+IntermediateObjectID CSketchpadPage::AddMusic(const IntermediateObjectID& item_id, const IntermediateMediaItem& item)
+{
+    if (item_id.IsZero())
+        return IntermediateObjectID();
+    const auto music = GetMusic(IntermediateObjectID(), 1);
+    if (!music)
+        return IntermediateObjectID();
+    Playback(music)->AddMusic(item_id, item);
+    return music->GetId();
+}
+
+IntermediateObjectID CSketchpadPage::SetMediaAttr(const IntermediateObjectMoive& record, const int32_t& eot,
+                                                  const IntermediateObjectID* extra)
+{
+    if (record.ioi.IsZero())
+        return IntermediateObjectID();
+    const bool movie = IsTrtcMusicMode() || record.kind != kMediaAudio;
+    const auto elem = movie ? GetMoive(record.ioi, 1) : GetMusic(IntermediateObjectID(), 1);
+    if (!elem)
+        return IntermediateObjectID();
+    Playback(elem)->SetMediaAttr(record, eot, extra);
+    return elem->GetId();
+}
+
+void CSketchpadPage::CheckMediaSync()
+{
+    for (const uint32_t type : {ELEM_MOIVE, ELEM_MUSIC}) {
+        const Group* group = FindGroup(type);
+        if (!group)
+            continue;
+        const Group elems = *group;
+        for (auto it = elems.rbegin(); it != elems.rend(); ++it)
+            if (IPlaybackElement* playback = Playback(it->second))
+                playback->CheckSyncTimers();
+    }
 }

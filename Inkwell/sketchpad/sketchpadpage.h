@@ -5,8 +5,8 @@
 // to the element that has the focus; the attribute setters that records
 // reach through the page table. Runs on the sketchpad thread only.
 //
-// Movies and music (types 14, 15) are made by the media player's factory,
-// which this page does not have yet: their groups stay empty here.
+// Movies and music (types 14, 15) are made by the factory the media player
+// registers (SetPlaybackElementFactory); without one their groups stay empty.
 
 #include "graphics/axispolicybase.h"
 #include "model/elementbase.h"
@@ -101,6 +101,10 @@ public:
     std::shared_ptr<CLaserPointer> GetLaserPointer(const IntermediateObjectID& ioi, const int32_t& create);
     std::shared_ptr<CSelObj> GetSelObj(const IntermediateObjectID& ioi, const int32_t& create);
     std::shared_ptr<CDiagramBase> GetDiagram(const IntermediateObjectID& ioi, const int32_t* kind, const int32_t& create);
+    // Movies and the page's one music element, made by the registered
+    // playback factory; the empty id names the music element.
+    std::shared_ptr<CElementBase> GetMoive(const IntermediateObjectID& ioi, const int32_t& create);
+    std::shared_ptr<CElementBase> GetMusic(const IntermediateObjectID& ioi, const int32_t& create);
 
     // Hit tests.
     int HitTest(const uint32_t& op_type, const Point3D& point, ElemActiveDesc& desc);
@@ -158,6 +162,13 @@ public:
     int TryMarkBkgDownload();
     void ResetBkgDownload();
     int UpdateFileState(const wchar_t* path, const int32_t& state);
+
+    // Media records; each answers the id of the element it reached (empty: none).
+    IntermediateObjectID SetMediaList(const IntermediateObjectMediaList& record, const int32_t& eot);
+    IntermediateObjectID AddMusic(const IntermediateObjectID& item_id, const IntermediateMediaItem& item);
+    IntermediateObjectID SetMediaAttr(const IntermediateObjectMoive& record, const int32_t& eot,
+                                      const IntermediateObjectID* extra);
+    void CheckMediaSync();
     int IsIgnoreClip();
 
     const ElemActiveDesc& ActiveDesc() const { return _active_desc; }
@@ -169,6 +180,8 @@ private:
     template <typename T>
     std::shared_ptr<T> GetTyped(const IntermediateObjectID& ioi, const int32_t& create, const int32_t& type);
     std::shared_ptr<CFixedImage> Background() const;
+    std::shared_ptr<CElementBase> GetPlayback(const int32_t& type, const IntermediateObjectID& ioi,
+                                              const int32_t& create);
     void RemoveOtherLasers(const IntermediateObjectID& ioi);
     void ShowTipOf(const uint32_t& op_uid, const Point3D& point, const IntermediateObjectID& ioi);
     void ClearLinePad();

@@ -482,6 +482,54 @@ void CSketchpadTable::ResetBkgDownload(const wid_t& sid)
         page->ResetBkgDownload();
 }
 
+void CSketchpadTable::CheckMediaSync(const wid_t& sid)
+{
+    const auto page = GetPage(sid, 0);
+    if (!page) {
+        Util::Log::Error(L"CSketchpadTable::CheckMediaSync", L"GetPage error: wid=%s", FormatPageID(sid).c_str());
+        return;
+    }
+    page->CheckMediaSync();
+}
+
+// The page of a media record, or the failure line of the operation.
+static std::shared_ptr<CSketchpadPage> MediaPage(CSketchpadTable& table, const wchar_t* op, const wid_t& sid,
+                                                 const IntermediateObjectID& ioi)
+{
+    auto page = table.GetPage(sid, 0);
+    if (!page)
+        Util::Log::Error(op, L"GetPage error: wid=%s, ioi=%s", FormatPageID(sid).c_str(), FormatObjID(ioi).c_str());
+    return page;
+}
+
+void CSketchpadTable::SetMediaList(const wid_t& sid, const IntermediateObjectMediaList& record, const int32_t& eot)
+{
+    if (const auto page = MediaPage(*this, L"CSketchpadTable::SetMediaList", sid, record.ioi)) {
+        const IntermediateObjectID id = page->SetMediaList(record, eot);
+        if (!id.IsZero())
+            AttachPage(sid, id);
+    }
+}
+
+void CSketchpadTable::AddMusic(const wid_t& sid, const IntermediateObjectID& item_id, const IntermediateMediaItem& item)
+{
+    if (const auto page = MediaPage(*this, L"CSketchpadTable::AddMusic", sid, item_id)) {
+        const IntermediateObjectID id = page->AddMusic(item_id, item);
+        if (!id.IsZero())
+            AttachPage(sid, id);
+    }
+}
+
+void CSketchpadTable::SetMediaAttr(const wid_t& sid, const IntermediateObjectMoive& record, const int32_t& eot,
+                                   const IntermediateObjectID* extra)
+{
+    if (const auto page = MediaPage(*this, L"CSketchpadTable::SetMediaAttr", sid, record.ioi)) {
+        const IntermediateObjectID id = page->SetMediaAttr(record, eot, extra);
+        if (!id.IsZero())
+            AttachPage(sid, id);
+    }
+}
+
 std::shared_ptr<CSketchpadPage> CSketchpadTable::Attach(const wchar_t* op, const wid_t& sid,
                                                         const IntermediateObjectID& ioi, const wchar_t* sep)
 {

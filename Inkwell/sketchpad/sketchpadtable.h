@@ -86,6 +86,12 @@ public:
     // By page id.
     long ClearContent(const wid_t& sid, const std::shared_ptr<IntermediateObjectClear>& clear);
     void ResetBkgDownload(const wid_t& sid);
+    void CheckMediaSync(const wid_t& sid);
+    // The media element reached is registered on the page.
+    void SetMediaList(const wid_t& sid, const IntermediateObjectMediaList& record, const int32_t& eot);
+    void AddMusic(const wid_t& sid, const IntermediateObjectID& item_id, const IntermediateMediaItem& item);
+    void SetMediaAttr(const wid_t& sid, const IntermediateObjectMoive& record, const int32_t& eot,
+                      const IntermediateObjectID* extra);
 
     // By page id, the element's page first (see AttachPage).
     void SetTextAttr(const wid_t& sid, const IntermediateObjectText& record, const int32_t& eot);

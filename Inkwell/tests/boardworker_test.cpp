@@ -3,6 +3,7 @@
 #include "graphics/graphcontext.h"
 #include "model/freehandlines.h"
 #include "boardrole.h"
+#include "fakeplayback.h"
 #include "modelfixture.h"
 #include "model/texteditevents.h"
 #include "popups/sketchpadtoastwnd.h"
@@ -739,4 +740,27 @@ TEST_F(BoardTest, APageSwitchStopsInputAndHandsOverPendingEdits)
     work->OnSwitchPage_Finish();
     EXPECT_EQ(Wnd()->IsOperateEnabled(), 1);
     EXPECT_EQ(role.echoes, 1) << "the role hears the switch once";
+}
+
+TEST_F(BoardTest, MediaReachesThePlaybackElementsInBoardUnits)
+{
+    SetPlaybackElementFactory([](const int32_t& type, const wid_t&, const IntermediateObjectID& ioi, CAuthorTips*) {
+        return std::make_shared<FakePlayback>(type, ioi);
+    });
+    work->OnAddMoive(L"https://example.invalid/song.mp3", L"", L"Song", 1, 0x1'0000'0010LL);
+    ASSERT_EQ(Page()->GetObjCountByGroup(ELEM_MUSIC), 1u);
+    auto* music = dynamic_cast<FakePlayback*>(Page()->FindGroup(ELEM_MUSIC)->begin()->second.get());
+    ASSERT_EQ(music->items.size(), 1u) << "music outside music mode joins the play list";
+
+    work->OnAddMoive(L"https://example.invalid/clip.mp4", L"", L"Clip", 2, 60000);
+    EXPECT_EQ(Page()->GetObjCountByGroup(ELEM_MOIVE), 1u);
+
+    auto movie = std::make_shared<IntermediateObjectMoive>(IntermediateObjectID(99, 9));
+    movie->kind = 2;
+    movie->xy = PointOpt(0.5f, -0.25f);
+    work->OnAppend(kSid, IntermediateObjectList{movie});
+    EXPECT_NE(Page()->GetMoive(movie->ioi, 0), nullptr);
+    EXPECT_TRUE(work->GetTable()->GetPageID(movie->ioi) == kSid) << "registered on its page";
+    EXPECT_FLOAT_EQ(movie->xy.x, 0.5f) << "the record keeps protocol units";
+    SetPlaybackElementFactory(nullptr);
 }

@@ -1,4 +1,5 @@
 #include "boardfixture.h"
+#include "fakeplayback.h"
 
 #include "model/boundshapes.h"
 #include "model/linediagram.h"
@@ -437,4 +438,99 @@ TEST_F(PageTest, BackgroundDownloadIsClaimedOnce)
     EXPECT_EQ(page->TryMarkBkgDownload(), 0);
     page->ResetBkgDownload();
     EXPECT_EQ(page->TryMarkBkgDownload(), 1);
+}
+
+namespace {
+
+class MediaPageTest : public PageTest {
+protected:
+    void SetUp() override
+    {
+        PageTest::SetUp();
+        SetPlaybackElementFactory([](const int32_t& type, const wid_t&, const IntermediateObjectID& ioi, CAuthorTips*) {
+            return std::make_shared<FakePlayback>(type, ioi);
+        });
+    }
+    void TearDown() override
+    {
+        SetPlaybackElementFactory(nullptr);
+        SetTrtcMusicMode(0);
+        PageTest::TearDown();
+    }
+    static IntermediateObjectMoive Media(const IntermediateObjectID& ioi, uint32_t kind)
+    {
+        IntermediateObjectMoive record(ioi);
+        record.kind = kind;
+        return record;
+    }
+    FakePlayback* As(const std::shared_ptr<CElementBase>& elem) { return dynamic_cast<FakePlayback*>(elem.get()); }
+};
+
+} // namespace
+
+TEST_F(MediaPageTest, OneMusicElementPerPageAndMoviesByTheirId)
+{
+    const auto music = page->GetMusic(IntermediateObjectID(), 1);
+    ASSERT_NE(music, nullptr);
+    EXPECT_FALSE(music->GetId().IsZero()) << "under a fresh id";
+    EXPECT_EQ(page->GetMusic(IntermediateObjectID(), 1), music);
+    EXPECT_EQ(page->GetObjCountByGroup(ELEM_MUSIC), 1u);
+
+    EXPECT_TRUE(page->SetMediaAttr(Media(IntermediateObjectID(99, 5), 1), 2, nullptr) == music->GetId())
+        << "audio outside music mode reaches the music element";
+    EXPECT_EQ(As(music)->attrs.size(), 1u);
+    const IntermediateObjectID video(99, 6);
+    EXPECT_TRUE(page->SetMediaAttr(Media(video, 2), 2, nullptr) == video);
+    ASSERT_NE(page->GetMoive(video, 0), nullptr);
+    SetTrtcMusicMode(1);
+    const IntermediateObjectID audio_movie(99, 7);
+    EXPECT_TRUE(page->SetMediaAttr(Media(audio_movie, 1), 2, nullptr) == audio_movie) << "music mode: a movie";
+    EXPECT_EQ(page->GetObjCountByGroup(ELEM_MOIVE), 2u);
+
+    SetPlaybackElementFactory(nullptr);
+    EXPECT_TRUE(page->SetMediaAttr(Media(IntermediateObjectID(99, 8), 2), 2, nullptr).IsZero())
+        << "without the media player nothing is made";
+}
+
+TEST_F(MediaPageTest, MediaListsNameTheirMoviesAndFeedTheMusic)
+{
+    const IntermediateObjectID movie_id(99, 6);
+    page->SetMediaAttr(Media(movie_id, 2), 2, nullptr);
+    IntermediateObjectMediaList videos(IntermediateObjectID(99, 30));
+    IntermediateMediaItem video_item;
+    video_item.category = 2;
+    videos.list[movie_id] = video_item;
+    EXPECT_TRUE(page->SetMediaList(videos, 2).IsZero());
+    EXPECT_EQ(As(page->GetMoive(movie_id, 0))->list_ids, std::vector<IntermediateObjectID>{videos.ioi});
+    EXPECT_EQ(page->GetObjCountByGroup(ELEM_MUSIC), 0u) << "a list led by a video makes no music";
+
+    IntermediateObjectMediaList songs(IntermediateObjectID(99, 31));
+    IntermediateMediaItem song;
+    song.category = 1;
+    songs.list[IntermediateObjectID(99, 40)] = song;
+    const IntermediateObjectID music_id = page->SetMediaList(songs, 2);
+    ASSERT_FALSE(music_id.IsZero());
+    EXPECT_EQ(As(page->FindElem(music_id))->lists, std::vector<IntermediateObjectID>{songs.ioi});
+    EXPECT_TRUE(page->AddMusic(IntermediateObjectID(kMe, 41), song) == music_id);
+    EXPECT_TRUE(page->AddMusic(IntermediateObjectID(), song).IsZero());
+
+    page->CheckMediaSync();
+    EXPECT_EQ(As(page->FindElem(music_id))->sync_checks, 1);
+    EXPECT_EQ(As(page->GetMoive(movie_id, 0))->sync_checks, 1);
+}
+
+TEST_F(MediaPageTest, AClearTellsEveryMovieToLeaveTheSyncedList)
+{
+    const IntermediateObjectID mine(kMe, 6), theirs(99, 7);
+    page->SetMediaAttr(Media(mine, 2), 2, nullptr);
+    page->SetMediaAttr(Media(theirs, 2), 2, nullptr);
+    auto* kept = As(page->GetMoive(theirs, 0));
+    auto clear = std::make_shared<IntermediateObjectClear>();
+    clear->ioi = IntermediateObjectID(kMe, 50);
+    clear->op_uid = kMe;
+    clear->clearType = 1;
+    page->ClearContent(clear);
+    EXPECT_EQ(page->GetMoive(theirs, 0).get(), static_cast<CElementBase*>(kept)) << "another user's movie stays";
+    EXPECT_EQ(kept->clear_syncs, 1) << "and is told all the same";
+    EXPECT_EQ(page->GetMoive(mine, 0), nullptr);
 }
