@@ -446,6 +446,20 @@ void CSketchpadHostWork::OnBkgDownloadResult(const wid_t& sid, const long&)
         _table->ResetBkgDownload(sid);
 }
 
+void CSketchpadHostWork::OnMemberListChanged()
+{
+    if (!_table)
+        return;
+    wid_t sid;
+    _table->GetCurPageID(sid, nullptr);
+    _table->CheckMediaSync(sid);
+}
+
+void CSketchpadHostWork::OnMemberAttrChanged(const uint32_t&, const uint32_t&)
+{
+    OnMemberListChanged();
+}
+
 // Board data.
 
 void CSketchpadHostWork::ApplyRemoteView(const IntermediateObjectMagnifier& record)

@@ -87,6 +87,9 @@ public:
     void OnSwitchPage_Finish();
     void OnUpdateUserName(const uint32_t& uid, const wchar_t* name);
     void OnBkgDownloadResult(const wid_t& sid, const long& result);
+    // The conference's members changed: the current page's media re-check their sync.
+    void OnMemberListChanged();
+    void OnMemberAttrChanged(const uint32_t& uid, const uint32_t& attr);
     void OnClearContent(const wid_t& sid, const int& clear_type);
     void OnSetScaleScrollPos(const float& value, const uint32_t& is_manual);
     void OnSetHorzScrollPos(const float& value, const uint32_t& is_manual);

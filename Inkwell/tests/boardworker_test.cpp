@@ -764,3 +764,68 @@ TEST_F(BoardTest, MediaReachesThePlaybackElementsInBoardUnits)
     EXPECT_FLOAT_EQ(movie->xy.x, 0.5f) << "the record keeps protocol units";
     SetPlaybackElementFactory(nullptr);
 }
+
+namespace {
+
+// A select target that always says it had to move back inside the world.
+class Restless : public RectElem {
+public:
+    Restless(const IntermediateObjectID& ioi, const Rect3D& rect) : RectElem(ELEM_DIAGRAM, ioi, rect) {}
+    bool InsureInside() override
+    {
+        ++calls;
+        return true;
+    }
+    int calls = 0;
+};
+
+} // namespace
+
+TEST_F(BoardTest, ToolChangesAndTheSelectRelease)
+{
+    // A rectangle drawn, then the select tool: the rectangle stays active.
+    work->OnSetOpType(8);
+    Entry()->LButtonDown(At(100, 100));
+    Entry()->MouseMove(1, At(100, 100), At(200, 160), nullptr);
+    Entry()->LButtonUp(At(200, 160));
+    ElemActiveDesc active;
+    ASSERT_EQ(Page()->GetActiveDesc(active, nullptr), 1);
+    work->OnSetOpType(WOT_SELECT);
+    EXPECT_EQ(Page()->GetActiveDesc(active, nullptr), 1) << "shape → select keeps the new shape active";
+    work->OnSetOpType(WOT_PEN);
+    EXPECT_EQ(Page()->GetActiveDesc(active, nullptr), 0) << "any other change sends an empty press";
+
+    // The same tool again is no change: no empty press, no redraw.
+    Pass(100);
+    const uint64_t settled = Wnd()->GetRenderCount();
+    ElemActiveDesc again = active;
+    again.key = Page()->FindGroup(ELEM_DIAGRAM)->begin()->second->GetId();
+    again.kind = ELEM_DIAGRAM;
+    again.state = 0;
+    Page()->SetActiveDesc(again);
+    Entry()->SetOpType(WOT_PEN);
+    Pass(100);
+    EXPECT_EQ(Page()->GetActiveDesc(active, nullptr), 1);
+    EXPECT_EQ(Wnd()->GetRenderCount(), settled);
+
+    auto restless = std::make_shared<Restless>(IntermediateObjectID(kMe, 70), Rect3D(At(300, 300).x, At(300, 300).y,
+                                                                                     At(340, 340).x, At(340, 340).y));
+    ASSERT_EQ(Page()->AddElementHelper(restless), 1);
+    work->OnSetOpType(WOT_SELECT);
+    Entry()->LButtonUp(At(320, 320));
+    EXPECT_EQ(restless->calls, 3) << "at most three tries";
+}
+
+TEST_F(BoardTest, MemberChangesRecheckTheMediaSync)
+{
+    SetPlaybackElementFactory([](const int32_t& type, const wid_t&, const IntermediateObjectID& ioi, CAuthorTips*) {
+        return std::make_shared<FakePlayback>(type, ioi);
+    });
+    work->OnAddMoive(L"https://example.invalid/clip.mp4", L"", L"Clip", 2, 60000);
+    auto* movie = dynamic_cast<FakePlayback*>(Page()->FindGroup(ELEM_MOIVE)->begin()->second.get());
+    ASSERT_NE(movie, nullptr);
+    work->OnMemberListChanged();
+    work->OnMemberAttrChanged(99, 1);
+    EXPECT_EQ(movie->sync_checks, 2);
+    SetPlaybackElementFactory(nullptr);
+}
