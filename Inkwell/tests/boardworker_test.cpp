@@ -436,7 +436,14 @@ TEST_F(BoardTest, ALocalClearIsAppliedAndSent)
 
 TEST_F(BoardTest, ViewCommandsReachTheContextAndReportBack)
 {
+    role.views.clear();
     work->OnSetScaleScrollPos(2.0f, 1);
+    ASSERT_EQ(role.views.size(), 1u) << "the local view goes to the others";
+    work->OnSetHorzScrollPos(0.3f, 1);
+    ASSERT_EQ(role.views.size(), 2u);
+    ScaleParam moved;
+    work->GetContext()->GetScaleParam(moved);
+    EXPECT_NEAR(role.views.back().x, ProtocolUnits::ToProtocolX(moved.origin.x), 1e-5) << "in protocol units";
     ScaleParam param;
     work->GetContext()->GetScaleParam(param);
     EXPECT_FLOAT_EQ(param.scale, 2.0f);
