@@ -157,7 +157,7 @@ CSketchpadHostWnd::~CSketchpadHostWnd()
     if (GetCurHostWnd() == this)
         SetCurHostWnd(nullptr);
     for (auto& toast : _toasts)
-        toast.reset();
+        delete toast.data();
     _tool_bar.reset();
     ShowMouseCursor();
     _activity_timer.Stop();
@@ -184,7 +184,7 @@ HWND CSketchpadHostWnd::Create(HWND parent, const RECT& rect, const wchar_t* nam
     const _WhiteboardSettings_ settings = CMeetingHub::GetWhiteboardSettings();
     QWidget* toast_owner = settings.bIsLayer ? nullptr : kmdraw::WindowWidget(settings.hWndCanvasHost);
     for (auto& toast : _toasts) {
-        toast = std::make_unique<CSketchpadToastWnd>();
+        toast = new CSketchpadToastWnd();
         toast->Create(toast_owner, QRect(QPoint(0, 0), kToastSize));
         toast->SetRoundRegion();
     }
@@ -194,7 +194,7 @@ HWND CSketchpadHostWnd::Create(HWND parent, const RECT& rect, const wchar_t* nam
 
 CSketchpadToastWnd* CSketchpadHostWnd::GetToastWnd(size_t slot) const
 {
-    return slot < _toasts.size() ? _toasts[slot].get() : nullptr;
+    return slot < _toasts.size() ? _toasts[slot].data() : nullptr;
 }
 
 unsigned int CSketchpadHostWnd::RedrawInterval() const
@@ -577,20 +577,20 @@ void CSketchpadHostWnd::ToastWithPeerName(const std::wstring& peer, const std::w
         fn(Utf8(peer).c_str(), Utf8(text).c_str(), x, y, ms);
         return;
     }
-    if (!GetToastWnd(3))
+    if (!GetToastWnd(0) || !GetToastWnd(1) || !GetToastWnd(2) || !GetToastWnd(3))
         return;
     CSketchpadToastWnd* chosen = nullptr;
     for (size_t i = 0; i < 3 && !chosen; ++i)
         if (_toasts[i]->GetPeerName() == peer)
-            chosen = _toasts[i].get();
+            chosen = _toasts[i].data();
     for (size_t i = 0; i < 3 && !chosen; ++i)
         if (_toasts[i]->GetPeerName().empty()) {
-            chosen = _toasts[i].get();
+            chosen = _toasts[i].data();
             chosen->SetPeerName(peer);
         }
     if (!chosen) {
         Util::Log::Info(kTag, L"Use common toast window");
-        chosen = _toasts[3].get();
+        chosen = _toasts[3].data();
     }
     chosen->Show(peer + text, x, y, ms);
 }

@@ -13,6 +13,7 @@
 #include <Common/xdata/geometry.h>
 #include <platform/draw/drawwindow.h>
 
+#include <QPointer>
 #include <QRect>
 
 #include <array>
@@ -155,7 +156,8 @@ private:
     QRect _last_init_rect;
     uint64_t _render_count = 0;
     int _init_attempts = 0;
-    std::array<std::unique_ptr<CSketchpadToastWnd>, 4> _toasts;
+    // Owned by the canvas window in board mode, which may go first: watched.
+    std::array<QPointer<CSketchpadToastWnd>, 4> _toasts;
     std::unique_ptr<CSketchpadTextToolBar> _tool_bar;
     int _tool_bar_shown = 0;
     IntermediateObjectID _active_text;

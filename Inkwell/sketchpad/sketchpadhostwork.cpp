@@ -76,7 +76,7 @@ CSketchpadHostWork::~CSketchpadHostWork()
             SetCurGraphContext(nullptr);
         _context.reset();
     }
-    _wnd.reset();
+    delete _wnd;
     if (GetCurHostWork() == this)
         SetCurHostWork(nullptr);
     Util::Log::Info(L"CSketchpadHostWork::OnWorkExit", L"OnWorkExit, Cost: %llu",
@@ -104,7 +104,8 @@ void CSketchpadHostWork::OnInit(const HWND& parent, const RECT* rect, const uint
         Util::Log::Info(kInit, L"OnWorkInit, Create CSketchpadTable, Cost: %llu", cost());
     }
     if (!_wnd) {
-        _wnd = std::make_unique<CSketchpadHostWnd>(static_cast<int>(is_layer));
+        _wnd = new CSketchpadHostWnd(static_cast<int>(is_layer));
+        QObject::connect(_wnd, &QObject::destroyed, [this] { _wnd = nullptr; });
         Util::Log::Info(kInit, L"OnWorkInit, New CSketchpadHostWnd, Cost: %llu", cost());
         const RECT area = rect ? *rect : RECT{0, 0, 0, 0};
         _wnd->Create(is_layer ? nullptr : parent, area, is_layer ? L"LayerSketchpadWnd" : L"SketchpadWnd");
@@ -160,6 +161,11 @@ bool CSketchpadHostWork::InitContext(uint32_t& width, uint32_t& height)
     SetCurGraphContext(_context.get());
     Util::Log::Info(kInitTag, L"clip_width=%u, clip_height=%u, hr=0x%x", width, height, static_cast<unsigned>(code));
     return code >= 0;
+}
+
+CSketchpadHostWnd* CSketchpadHostWork::GetHostWnd() const
+{
+    return _wnd;
 }
 
 void CSketchpadHostWork::OnState(const uint32_t& state)

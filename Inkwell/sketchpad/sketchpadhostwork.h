@@ -54,7 +54,7 @@ public:
 
     CPrensentEntry* GetEntry() const { return _entry.get(); }
     CSketchpadTable* GetTable() const { return _table.get(); }
-    CSketchpadHostWnd* GetHostWnd() const { return _wnd.get(); }
+    CSketchpadHostWnd* GetHostWnd() const;
     CGraphContext* GetContext() const { return _context.get(); }
     HWND GetTopWindow() const { return _top_window; }
 
@@ -146,7 +146,9 @@ private:
     uint32_t _state = 0;
     std::unique_ptr<CPrensentEntry> _entry;
     std::unique_ptr<CSketchpadTable> _table;
-    std::unique_ptr<CSketchpadHostWnd> _wnd;
+    // The board window may go with its parent window first: it clears this
+    // when it is destroyed, so it is deleted only while it still exists.
+    CSketchpadHostWnd* _wnd = nullptr;
     std::shared_ptr<CAxisPolicyBase> _policy;
     std::unique_ptr<CGraphContext> _context;
 };

@@ -836,3 +836,23 @@ TEST_F(BoardTest, MemberChangesRecheckTheMediaSync)
     EXPECT_EQ(movie->sync_checks, 2);
     SetPlaybackElementFactory(nullptr);
 }
+
+TEST_F(BoardTest, TheBoardOutlivesACanvasThatGoesFirst)
+{
+    work.reset(); // one board per thread
+    auto* host = new QWidget;
+    host->resize(600, 400);
+    host->show();
+    {
+        CSketchpadHostWork board(&role);
+        const RECT rect{0, 0, 600, 400};
+        board.OnInit(kmdraw::WindowHandle(host), &rect, 1, 0);
+        ASSERT_NE(board.GetHostWnd(), nullptr);
+        delete host; // takes its child, the board window, along
+        EXPECT_EQ(board.GetHostWnd(), nullptr);
+        EXPECT_EQ(GetCurHostWnd(), nullptr);
+        board.OnState(2);
+        board.OnSetOpType(WOT_PEN);
+        board.OnAddPage(kSid, L"", L"", 0, 0.0f, 0.0f, 0);
+    } // and the board ends without deleting it again
+}
