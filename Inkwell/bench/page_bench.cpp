@@ -267,7 +267,8 @@ double SegmentDistSq(const Point3D& p, const Point3D& a, const Point3D& b)
 }
 
 // The page's rule with plain data: every polyline whose grown bounds hold
-// the point is scanned segment by segment; the smallest-area hit wins.
+// the point is scanned segment by segment up to its first near segment; the
+// smallest-area hit wins.
 void BM_LinearHitScan(benchmark::State& state)
 {
     const std::vector<Point3D> points = HitPoints();
@@ -299,13 +300,13 @@ void BM_LinearHitScan(benchmark::State& state)
                 const double tol = axis_per_pixel * (kPickPixels + line.width / 2.0);
                 if (p.x < bx.l - tol || p.x > bx.r + tol || p.y < bx.t - tol || p.y > bx.b + tol)
                     continue;
-                if (hit && bx.area >= best)
-                    continue;
+                // Every candidate is scanned, as the page asks every element.
                 const double limit = tol * tol;
                 for (size_t i = 1; i < line.dots.size(); ++i)
                     if (SegmentDistSq(p, line.dots[i - 1], line.dots[i]) < limit) {
+                        if (!hit || bx.area < best)
+                            best = bx.area;
                         hit = true;
-                        best = bx.area;
                         break;
                     }
             }
