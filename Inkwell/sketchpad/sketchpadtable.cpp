@@ -562,59 +562,41 @@ int CSketchpadTable::SetLineAttr(const wid_t& sid, const IntermediateObjectID& i
                                  const PixelRational& width)
 {
     const auto page = Attach(L"SetLineAttr", sid, ioi);
-    if (!page)
-        return 0;
-    page->SetLineAttr(ioi, color, width);
-    return 1;
+    return page ? (page->SetLineAttr(ioi, color, width), 1) : 0;
 }
 
 int CSketchpadTable::SetMarkerAttr(const wid_t& sid, const IntermediateObjectID& ioi, const char* color,
                                    const PixelRational& width)
 {
     const auto page = Attach(L"SetMarkerAttr", sid, ioi);
-    if (!page)
-        return 0;
-    page->SetMarkerAttr(ioi, color, width);
-    return 1;
+    return page ? (page->SetMarkerAttr(ioi, color, width), 1) : 0;
 }
 
 int CSketchpadTable::SetEraserAttr(const wid_t& sid, const IntermediateObjectID& ioi, const PixelRational& width)
 {
     const auto page = Attach(L"SetEraserAttr", sid, ioi);
-    if (!page)
-        return 0;
-    page->SetEraserAttr(ioi, width);
-    return 1;
+    return page ? (page->SetEraserAttr(ioi, width), 1) : 0;
 }
 
 int CSketchpadTable::AddD3DLine(const wid_t& sid, const IntermediateObjectID& ioi, const int64_t& tick,
                                 const Point3D& point, const int32_t& end, const int32_t& eot)
 {
     const auto page = Attach(L"AddD3DLine", sid, ioi);
-    if (!page)
-        return 0;
-    page->AddD3DLine(ioi, tick, point, end, eot);
-    return 1;
+    return page ? (page->AddD3DLine(ioi, tick, point, end, eot), 1) : 0;
 }
 
 int CSketchpadTable::AddD3DMarker(const wid_t& sid, const IntermediateObjectID& ioi, const int64_t& tick,
                                   const Point3D& point, const int32_t& end, const int32_t& eot)
 {
     const auto page = Attach(L"AddD3DMarker", sid, ioi);
-    if (!page)
-        return 0;
-    page->AddD3DMarker(ioi, tick, point, end, eot);
-    return 1;
+    return page ? (page->AddD3DMarker(ioi, tick, point, end, eot), 1) : 0;
 }
 
 int CSketchpadTable::AddD3DEraser(const wid_t& sid, const IntermediateObjectID& ioi, const int64_t& tick,
                                   const Point3D& point)
 {
     const auto page = Attach(L"AddD3DEraser", sid, ioi);
-    if (!page)
-        return 0;
-    page->AddD3DEraser(ioi, tick, point);
-    return 1;
+    return page ? (page->AddD3DEraser(ioi, tick, point), 1) : 0;
 }
 
 void CSketchpadTable::SetLineOffset(const wid_t& sid, const IntermediateObjectID& ioi, const int64_t& tick,
