@@ -736,10 +736,14 @@ int CPrensentEntry::OnChar(const uint32_t& ch)
 
 void CPrensentEntry::OnNotifyTopWindowMessage(HWND, const uint32_t& msg, const uint64_t& wParam)
 {
-    if (!GetCurHostWnd())
+    auto* wnd = dynamic_cast<CSketchpadHostWnd*>(GetCurHostWnd());
+    if (!wnd)
         return;
+    constexpr uint32_t kMove = 0x0003;
     constexpr uint32_t kKeyDown = 0x0100;
-    if (msg == kKeyDown && wParam == static_cast<uint64_t>(kVkC))
+    if (msg == kMove)
+        wnd->OnTopWindowMoved();
+    else if (msg == kKeyDown && wParam == static_cast<uint64_t>(kVkC))
         KeyDown(kVkC);
 }
 

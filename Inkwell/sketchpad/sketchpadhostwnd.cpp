@@ -668,6 +668,11 @@ void CSketchpadHostWnd::OnToolBarRelayout()
         PositionTextToolBar(_active_text);
 }
 
+void CSketchpadHostWnd::OnTopWindowMoved()
+{
+    OnToolBarRelayout();
+}
+
 bool CSketchpadHostWnd::IsShownWithAncestors() const
 {
     for (const QWidget* w = this; w; w = w->parentWidget())

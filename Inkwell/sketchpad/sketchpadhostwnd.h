@@ -102,6 +102,8 @@ public:
     void OnTextBoxDestroyed(const IntermediateObjectID& ioi);
     void OnTextBoxMoved(const IntermediateObjectID& ioi);
     void OnToolBarRelayout();
+    // The host program's top-level window moved: the tool bar follows its text box.
+    void OnTopWindowMoved();
     void OnTextFontSizeChanged(uint32_t size);
     void OnTextColorChanged(uint32_t background, uint32_t text);
     void PositionTextToolBar(const IntermediateObjectID& ioi);

@@ -634,6 +634,11 @@ TEST_F(BoardTest, TheToolBarFollowsTheEditedTextBox)
     const int right = Wnd()->mapToGlobal(QPoint(Wnd()->width(), 0)).x();
     EXPECT_NEAR(bar->Window()->geometry().left(), std::min(box.x(), right - 470), 1) << "kept inside the board";
 
+    // The host program's window moves, and the board with it: the bar follows.
+    canvas.move(canvas.x() + 40, canvas.y() + 30);
+    work->OnNotifyTopWindowMessage(kmdraw::WindowHandle(&canvas), 0x0003, 0, 0);
+    EXPECT_EQ(bar->Window()->geometry().top(), Wnd()->mapToGlobal(QPoint(200, 200)).y() - 70);
+
     bar->Window()->OnWidgetEvent(bar->Window()->IncreaseButton(), 1);
     EXPECT_FLOAT_EQ(Entry()->GetTextSize().value, 31.0f) << "the new size reaches the entry";
     bar->Window()->OnWidgetEvent(bar->Window()->Swatch(6), 1);
