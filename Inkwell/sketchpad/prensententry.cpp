@@ -707,6 +707,11 @@ int CPrensentEntry::Render(int32_t& full)
 
 int CPrensentEntry::KeyDown(const int32_t& vk)
 {
+    return KeyDown(vk, (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) != 0);
+}
+
+int CPrensentEntry::KeyDown(const int32_t& vk, const bool& control_held)
+{
     CSketchpadTable* table = Table();
     if (!table)
         return 0;
@@ -718,7 +723,7 @@ int CPrensentEntry::KeyDown(const int32_t& vk)
         RemoveElem(active.kind, active.key, 0);
         return 1;
     }
-    if (vk == kVkC && (QApplication::queryKeyboardModifiers() & Qt::ControlModifier)) {
+    if (vk == kVkC && control_held) {
         if (!CurrentPageId().IsZero() && active.kind == ELEM_TEXT && !active.key.IsZero()) {
             const std::wstring text = table->GetElemText(active.key, nullptr);
             Util::Clipboard::SetText(text.c_str(), -1);

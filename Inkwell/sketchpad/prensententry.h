@@ -79,8 +79,10 @@ public:
     // A picture under the pointer scales by this much more per wheel notch than the view.
     static constexpr float kPictureWheelFactor = 25.0f;
     static constexpr float kZoomPerNotch = 0.1f;
-    // 1 when the key was used.
+    // 1 when the key was used; the Control key's state from the application
+    // or, from a key event, as the event had it.
     int KeyDown(const int32_t& vk);
+    int KeyDown(const int32_t& vk, const bool& control_held);
     int OnChar(const uint32_t& ch);
     void OnNotifyTopWindowMessage(HWND hwnd, const uint32_t& msg, const uint64_t& wParam);
     void MouseWheel(const float& delta);

@@ -507,7 +507,7 @@ void CSketchpadHostWnd::keyPressEvent(QKeyEvent* event)
     // Keys first, as the key-down message; then the characters they type.
     const int32_t vk = VirtualKeyOf(*event);
     if (vk && InputAllowed()) {
-        if (Entry()->KeyDown(vk))
+        if (Entry()->KeyDown(vk, (event->modifiers() & Qt::ControlModifier) != 0))
             RequestRedraw(0);
         else if (auto* work = dynamic_cast<CSketchpadHostWork*>(GetCurHostWork()))
             work->NotifyWindowMessage(kWmKeyDown, static_cast<uint64_t>(vk), 0);

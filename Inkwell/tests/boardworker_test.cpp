@@ -6,6 +6,7 @@
 #include "fakeplayback.h"
 #include "modelfixture.h"
 #include "model/texteditevents.h"
+#include "model/qtclipboardhost.h"
 #include "popups/sketchpadtoastwnd.h"
 #include "popups/texttoolbar.h"
 #include "roles/rolehandlerbase.h"
@@ -16,6 +17,7 @@
 #include "sketchpad/sketchpadtable.h"
 #include "sketchpad/threadcontext.h"
 
+#include <Common/kobj.h>
 #include <Common/path.h>
 #include <Common/threadpool.h>
 #include <Common/tickcount.h>
@@ -860,4 +862,28 @@ TEST_F(BoardTest, TheBoardOutlivesACanvasThatGoesFirst)
         board.OnSetOpType(WOT_PEN);
         board.OnAddPage(kSid, L"", L"", 0, 0.0f, 0.0f, 0);
     } // and the board ends without deleting it again
+}
+
+TEST_F(BoardTest, CtrlCCopiesTheActiveTextBox)
+{
+    CQtClipboardHost clipboard;
+    Util::Clipboard::SetHost(&clipboard);
+    work->OnSetOpType(WOT_SELECT);
+    IntermediateObjectText record(IntermediateObjectID(kMe, 60));
+    record.begin_tick = record.end_tick = 5;
+    record.xy = PointOpt(At(100, 100));
+    record.wh = SizeOpt(0.3f, 0.1f);
+    record.text = StringOpt(1, "copié ✓");
+    work->GetTable()->SetTextAttr(kSid, record, 2);
+    ElemActiveDesc desc;
+    desc.kind = ELEM_TEXT;
+    desc.key = record.ioi;
+    desc.state = 0;
+    Page()->SetActiveDesc(desc);
+    Util::Clipboard::SetText(L"before", -1);
+    QTest::keyClick(Wnd(), Qt::Key_C);
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(Util::Clipboard::GetText())), L"before") << "C alone copies nothing";
+    QTest::keyClick(Wnd(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(Util::Clipboard::GetText())), L"copié ✓");
+    Util::Clipboard::SetHost(nullptr);
 }
