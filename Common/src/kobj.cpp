@@ -108,6 +108,11 @@ void Clipboard::SetHost(ClipboardHost* host)
     g_clipboard = host;
 }
 
+ClipboardHost* Clipboard::GetHost()
+{
+    return g_clipboard.load();
+}
+
 int Clipboard::Empty()
 {
     ClipboardHost* h = g_clipboard.load();

@@ -1,10 +1,12 @@
 #include "engine/meetingimpl.h"
 
 #include "model/datacache.h"
+#include "model/qtclipboardhost.h"
 #include "model/urlcache.h"
 #include "roles/rolehandlerbase.h"
 #include "sketchpad/threadcontext.h"
 
+#include <Common/kobj.h>
 #include <Common/log.h>
 #include <Common/path.h>
 #include <platform/msgbus.h>
@@ -146,6 +148,12 @@ int CMeetingImpl::StartHelper(const SketchpadQualityType& sqt, HWND& out, bool c
     LogElapsedInfo(kTag, L"Start： _hWnd=0x%08llx, _rtWnd={%d, %d, %d, %d}",
                    static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(_hWnd)), _rtWnd.left,
                    _rtWnd.top, _rtWnd.right, _rtWnd.bottom);
+    // The board's text boxes copy and paste through Qt's clipboard unless the
+    // host program gave its own.
+    if (!Util::Clipboard::GetHost()) {
+        static CQtClipboardHost qt_clipboard;
+        Util::Clipboard::SetHost(&qt_clipboard);
+    }
     _started = _role_handler->Start(_hWnd, _rtWnd, _sqt);
     out = GetCurHostHwnd();
     return _started;

@@ -194,6 +194,9 @@ bool CCacheDataAccess::SenderMay(const uint32_t& sender, const IntermediateActio
     }
     if (action.iat == IT_REMOVE)
         return static_cast<const IntermediateActionRemove&>(action).rmId.uid == sender;
+    // Moving another user's element is an edit of it, as removing is.
+    if (action.iat == IT_MOVE)
+        return static_cast<const IntermediateActionMove&>(action).moveId.uid == sender;
     return true;
 }
 

@@ -209,14 +209,7 @@ void CCacheDataAccess::DumpCache(const wchar_t* env, const wchar_t* path)
     if (!path || !*path)
         return;
     const std::wstring file = std::wstring(path) + L"_data.txt";
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t secs = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&secs, &local);
-    const int ms = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
-    std::wstring t = FormatW(L"########## %04d-%02d-%02d %02d:%02d:%02d.%03d #########\n", local.tm_year + 1900,
-                             local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, ms);
+    std::wstring t = DumpHeaderLine();
     t += FormatW(L"env_text: %s\n", env ? env : L"");
     for (const auto& entry : _pages) {
         const sketchpad_page_data& p = *entry.second;
@@ -252,14 +245,17 @@ void CCacheDataAccess::DumpCache(const wchar_t* env, const wchar_t* path)
             t += Ticks(d.second->begin_tick, d.second->end_tick, d.second->op_uid);
         }
     }
+    if (!AppendUtf16LeText(file, t))
+        LogElapsedInfo(L"CCacheDataAccess", L"DumpCache, CreateFile Failed, file_path: %s", path);
+}
+
+bool AppendUtf16LeText(const std::wstring& file, const std::wstring& text)
+{
     Util::Path::CreateParentDirectories(CStringW(file.c_str()));
     std::ofstream out(platform::WideToUtf8(file), std::ios::binary | std::ios::app);
-    if (!out) {
-        LogElapsedInfo(L"CCacheDataAccess", L"DumpCache, CreateFile Failed, file_path: %s", path);
-        return;
-    }
-    // UTF-16LE, no byte-order mark.
-    const std::u16string units = platform::WideToUtf16(t);
+    if (!out)
+        return false;
+    const std::u16string units = platform::WideToUtf16(text);
     std::string bytes;
     bytes.reserve(units.size() * 2);
     for (const char16_t u : units) {
@@ -267,4 +263,17 @@ void CCacheDataAccess::DumpCache(const wchar_t* env, const wchar_t* path)
         bytes.push_back(static_cast<char>(u >> 8));
     }
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+std::wstring DumpHeaderLine()
+{
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t secs = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&secs, &local);
+    const int ms = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+    return FormatW(L"########## %04d-%02d-%02d %02d:%02d:%02d.%03d #########\n", local.tm_year + 1900,
+                   local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, ms);
 }

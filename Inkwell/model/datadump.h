@@ -12,3 +12,8 @@ std::wstring DumpActionText(const IntermediateActionBase& action);
 std::wstring DumpObjectText(const IntermediateObjectBase& object);
 // The text of a UTF-8 record field.
 std::wstring MultiByteToWideText(std::wstring& out, const char* text);
+// Appends text to file as UTF-16LE without a byte-order mark, making its
+// folders; false when the file cannot be written.
+bool AppendUtf16LeText(const std::wstring& file, const std::wstring& text);
+// "########## <local date and time with ms> #########\n", the first line of a dump block.
+std::wstring DumpHeaderLine();

@@ -11,8 +11,10 @@
 #include <platform/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+class CAuthorTips;
 class CElementBase;
 
 class ISketchpadHostWork {
@@ -25,6 +27,8 @@ public:
     virtual void NotifyScaleScrollMeta() = 0;
     // The local visible area, to the role handler.
     virtual void NotifyMagnifier() = 0;
+    // A clear took elements off the current page: the clear notice.
+    virtual void NotifyPageCleared(const uint32_t& op_uid, const int32_t& clear_type) = 0;
 };
 
 class ISketchpadHostWnd {
@@ -41,8 +45,10 @@ public:
 class ISketchpadPage {
 public:
     virtual ~ISketchpadPage() = default;
-    virtual void BringElement2TopInGroup(const int32_t elem_type, std::shared_ptr<CElementBase> elem) = 0;
-    virtual void MoveElem(const std::shared_ptr<IntermediateObjectMove>& move) = 0;
+    // 1 moved on top of its group, 0 not.
+    virtual int32_t BringElement2TopInGroup(const int32_t elem_type, std::shared_ptr<CElementBase> elem) = 0;
+    // 0 applied, 1 the element is not on the page.
+    virtual int32_t MoveElem(const std::shared_ptr<IntermediateObjectMove>& move) = 0;
 };
 
 class ISketchpadTable {
@@ -74,3 +80,30 @@ public:
     virtual void OnAudioEffectDuration(int64_t duration_ms) = 0;
     virtual void OnAudioEffectProgress(int64_t position_ms, uint32_t seek_seq) = 0;
 };
+
+// What a page asks of its movies (element type 14) and its music element
+// (type 15). The media player's playback elements derive from CElementBase
+// and from this; each kind answers the calls that concern it.
+class IPlaybackElement {
+public:
+    virtual ~IPlaybackElement() = default;
+    // A media record; extra: the id of the item the local user added, or null.
+    virtual int SetMediaAttr(const IntermediateObjectMoive& record, const int32_t& eot,
+                             const IntermediateObjectID* extra) = 0;
+    // Movies: the media list that holds the movie.
+    virtual void SetMediaListId(const IntermediateObjectID& list_id) = 0;
+    // Movies: the owner withdraws the movie from the synchronised list.
+    virtual void SyncClearList() = 0;
+    // Music: the play list, and one item the local user added.
+    virtual void SetList(const IntermediateObjectMediaList& list, const int32_t& eot) = 0;
+    virtual void AddMusic(const IntermediateObjectID& item_id, const IntermediateMediaItem& item) = 0;
+    // The sync timers of a playing movie, or of every music item.
+    virtual void CheckSyncTimers() = 0;
+};
+
+// Makes the playback element of a page for type 14 or 15; registered by the
+// media player. Without one, media records are logged and skipped.
+using PlaybackElementFactory = std::function<std::shared_ptr<CElementBase>(
+    const int32_t& type, const wid_t& sid, const IntermediateObjectID& ioi, CAuthorTips* tips)>;
+void SetPlaybackElementFactory(PlaybackElementFactory factory);
+const PlaybackElementFactory& GetPlaybackElementFactory();

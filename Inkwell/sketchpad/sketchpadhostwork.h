@@ -3,10 +3,11 @@
 // board on the board thread, and through which the board's own objects report
 // back up to it. It registers itself as the thread's worker while it lives.
 //
-// The input entry, page table, host window and drawing context that the
-// commands act on join the worker later; until they exist a command only
-// logs, as it does on a board whose part is missing. Captures have nothing to
-// capture from and say so.
+// OnInit makes the input entry, page table, host window and drawing context,
+// which the worker owns; a command whose object is missing only logs.
+// Received records are converted to board units on copies: the records
+// handed in (the data cache's own objects among them) are never changed.
+// Captures have nothing to capture from and say so.
 
 #include "sketchpad/seams.h"
 
@@ -16,7 +17,20 @@
 #include <memory>
 #include <string>
 
+class CAxisPolicyBase;
+class CGraphContext;
+class CPrensentEntry;
 class CRoleHandlerBase;
+class CSketchpadHostWnd;
+class CSketchpadTable;
+
+// Every other visible, not minimised top-level window of this program that
+// carries the property "On_SketchpadHostWnd_Top" is owned by the board
+// window and raised above it.
+void RaiseMarkedWindows(HWND board);
+
+// The largest zoom at which a remote visible area (protocol units) fits the world; 1 without one.
+float FitScale(const SizeOpt& size);
 
 class CSketchpadHostWork : public ISketchpadHostWork {
 public:
@@ -27,9 +41,22 @@ public:
 
     CRoleHandlerBase* GetRoleHandler() const { return _role; }
 
+    // Makes what is missing: input entry, page table, host window (a child
+    // of parent, or a layered top-level window in layer mode), then starts
+    // the drawing context at the axis size.
+    void OnInit(const HWND& parent, const RECT* rect, const uint32_t& state, const uint32_t& is_layer);
+    // Starts the drawing context on the host window; a viewer's size keeps
+    // the requested aspect inside the window. True when it started.
+    bool InitContext(uint32_t& width, uint32_t& height);
     // 2 is the ready state: the board takes input only then.
     void OnState(const uint32_t& state);
     uint32_t GetState() const { return _state; }
+
+    CPrensentEntry* GetEntry() const { return _entry.get(); }
+    CSketchpadTable* GetTable() const { return _table.get(); }
+    CSketchpadHostWnd* GetHostWnd() const;
+    CGraphContext* GetContext() const { return _context.get(); }
+    HWND GetTopWindow() const { return _top_window; }
 
     // Board commands.
     void OnSetParentWnd(const HWND& parent);
@@ -54,6 +81,15 @@ public:
     void OnAddPage(const wid_t& sid, const wchar_t* local_path, const wchar_t* thumb_local_path, const uint32_t& mft,
                    const float& clip_width, const float& clip_height, const uint32_t& image_mode);
     void OnRefresh(const wid_t& sid, const IntermediateObjectList& objects);
+    void OnAppend(const wid_t& sid, const IntermediateObjectList& objects);
+    void OnFileUpdate(const wchar_t* local_path, const uint32_t& state);
+    void OnSwitchPage_Notify();
+    void OnSwitchPage_Finish();
+    void OnUpdateUserName(const uint32_t& uid, const wchar_t* name);
+    void OnBkgDownloadResult(const wid_t& sid, const long& result);
+    // The conference's members changed: the current page's media re-check their sync.
+    void OnMemberListChanged();
+    void OnMemberAttrChanged(const uint32_t& uid, const uint32_t& attr);
     void OnClearContent(const wid_t& sid, const int& clear_type);
     void OnSetScaleScrollPos(const float& value, const uint32_t& is_manual);
     void OnSetHorzScrollPos(const float& value, const uint32_t& is_manual);
@@ -98,9 +134,21 @@ public:
     void RequestUserName(uint32_t uid) override;
     void NotifyScaleScrollMeta() override;
     void NotifyMagnifier() override;
+    void NotifyPageCleared(const uint32_t& op_uid, const int32_t& clear_type) override;
 
 private:
+    void ApplyRecord(const wid_t& sid, const IntermediateObjectBase& source, const bool& refresh);
+    void ApplyRemoteView(const IntermediateObjectMagnifier& record);
+    void SetViewValue(const int& which, const float& value);
+
     CRoleHandlerBase* _role;
     HWND _top_window = nullptr;
     uint32_t _state = 0;
+    std::unique_ptr<CPrensentEntry> _entry;
+    std::unique_ptr<CSketchpadTable> _table;
+    // The board window may go with its parent window first: it clears this
+    // when it is destroyed, so it is deleted only while it still exists.
+    CSketchpadHostWnd* _wnd = nullptr;
+    std::shared_ptr<CAxisPolicyBase> _policy;
+    std::unique_ptr<CGraphContext> _context;
 };

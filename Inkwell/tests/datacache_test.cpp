@@ -336,6 +336,21 @@ TEST_F(DataCacheTest, RealTimeSendersAreTheOperatorsAndNeedRights)
     EXPECT_EQ(Page()->overlying_snap.size(), 3u) << "no clear-all and no removing others' elements";
     cache.AppendReal(sender, kSid, {Remove(300, 11, IntermediateObjectID(300, 2), 53)}, &inc);
     EXPECT_EQ(Page()->overlying_snap.size(), 2u) << "the sender's own element";
+    struct MoveCase {
+        uint32_t by;
+        IntermediateObjectID moved;
+        bool kept;
+    };
+    for (const MoveCase& c : {MoveCase{sender, IntermediateObjectID(200, 1), false},
+                              MoveCase{sender, IntermediateObjectID(300, 3), true},
+                              MoveCase{presenter, IntermediateObjectID(200, 1), true}}) {
+        auto move = std::make_shared<IntermediateActionMove>(c.moved, IT_LINE);
+        move->ioi = IntermediateObjectID(c.by, 70 + c.moved.seq);
+        move->begin_tick = move->end_tick = 54;
+        const size_t before = Page()->vec_list.size();
+        cache.AppendReal(c.by, kSid, {move}, &inc);
+        EXPECT_EQ(Page()->vec_list.size() > before, c.kept) << "move of " << c.moved.uid << " by " << c.by;
+    }
     cache.AppendReal(presenter, kSid, {Clear(999, 12, -1, 60)}, &inc);
     EXPECT_TRUE(Page()->overlying_snap.empty()) << "the presenter may clear all";
 }

@@ -23,9 +23,14 @@ public:
     void RequestUserName(uint32_t uid) override { names.push_back(uid); }
     void NotifyScaleScrollMeta() override {}
     void NotifyMagnifier() override {}
+    void NotifyPageCleared(const uint32_t& op_uid, const int32_t& clear_type) override
+    {
+        clears.emplace_back(op_uid, clear_type);
+    }
 
     std::vector<std::pair<wid_t, IntermediateActionList>> calls;
     std::vector<uint32_t> names;
+    std::vector<std::pair<uint32_t, int32_t>> clears;
 };
 
 class RecordingHostWnd final : public ISketchpadHostWnd {

@@ -2,12 +2,14 @@
 // standing in for the presenter and audience roles.
 #include "engine/meetingimpl.h"
 #include "model/datacache.h"
+#include "model/qtclipboardhost.h"
 #include "model/urlcache.h"
 #include "roles/rolehandlerbase.h"
 #include "sketchpad/sketchpadhostwork.h"
 #include "sketchpad/threadcontext.h"
 #include "recordinghandler.h"
 
+#include <Common/kobj.h>
 #include <Common/path.h>
 #include <Common/threadpool.h>
 #include <Service/serviceevent.h>
@@ -601,3 +603,29 @@ TEST_F(RoleBaseTest, WorkerPassesTheBoardsNoticesUpAsTheyAre)
 }
 
 } // namespace
+
+TEST_F(EngineTest, StartGivesTheBoardAClipboardUnlessTheProgramHasOne)
+{
+    struct OwnClipboard final : ClipboardHost {
+        bool Open() override { return true; }
+        void Close() override {}
+        bool Empty() override { return true; }
+        bool HasText() override { return false; }
+        std::wstring GetText() override { return L""; }
+        bool SetText(const std::wstring&) override { return true; }
+    } own;
+    for (ClipboardHost* before : {static_cast<ClipboardHost*>(&own), static_cast<ClipboardHost*>(nullptr)}) {
+        Util::Clipboard::SetHost(before);
+        CMeetingImpl impl(kParent, L"room", &handler);
+        impl.SetWinRect(RECT{0, 0, 800, 600}, 0, 0);
+        impl.SetPresenter(kUserA);
+        HWND out = nullptr;
+        ASSERT_EQ(impl.Start(SQT_NORMAL, out), 1);
+        if (before) {
+            EXPECT_EQ(Util::Clipboard::GetHost(), before) << "the program's own clipboard stays";
+        } else {
+            EXPECT_NE(dynamic_cast<CQtClipboardHost*>(Util::Clipboard::GetHost()), nullptr);
+        }
+    }
+    Util::Clipboard::SetHost(nullptr);
+}

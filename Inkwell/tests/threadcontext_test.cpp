@@ -14,6 +14,7 @@ public:
     MOCK_METHOD(void, RequestUserName, (uint32_t uid), (override));
     MOCK_METHOD(void, NotifyScaleScrollMeta, (), (override));
     MOCK_METHOD(void, NotifyMagnifier, (), (override));
+    MOCK_METHOD(void, NotifyPageCleared, (const uint32_t& op_uid, const int32_t& clear_type), (override));
 };
 
 class FakeHostWnd : public ISketchpadHostWnd {

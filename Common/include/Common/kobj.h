@@ -104,6 +104,8 @@ namespace Util {
 class Clipboard {
 public:
     static void SetHost(ClipboardHost* host);
+    // The host set last, or null.
+    static ClipboardHost* GetHost();
     static int Empty();
     static int IsText();
     static CStringW GetText();

@@ -1,0 +1,203 @@
+#pragma once
+// One board page: its elements indexed by id and kept in groups by element
+// type, each group in stacking order; drawing in a fixed order of groups;
+// the element factory, hit tests and the routing of pointer and key input
+// to the element that has the focus; the attribute setters that records
+// reach through the page table. Runs on the sketchpad thread only.
+//
+// Movies and music (types 14, 15) are made by the factory the media player
+// registers (SetPlaybackElementFactory); without one their groups stay empty.
+
+#include "graphics/axispolicybase.h"
+#include "model/elementbase.h"
+#include "model/freehandlines.h"
+#include "sketchpad/seams.h"
+
+#include <Common/xdata/records.h>
+#include <Inkwell/meetinghub.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+
+class CAuthorTips;
+class CDiagramBase;
+class CFixedImage;
+class CLaserPointer;
+class CScaleImage;
+class CSelObj;
+class CTextBox;
+
+// valid: a kind and an id.
+bool IsValidDesc(const ElemActiveDesc& desc);
+
+class CSketchpadPage : public ISketchpadPage {
+public:
+    using ObjMap = std::map<IntermediateObjectID, std::shared_ptr<CElementBase>>;
+    using Group = std::map<uint64_t, std::shared_ptr<CElementBase>>;
+
+    CSketchpadPage(const wid_t& sid, std::shared_ptr<CElementBase> thick_border, CAuthorTips* tips);
+    ~CSketchpadPage() override;
+    CSketchpadPage(const CSketchpadPage&) = delete;
+    CSketchpadPage& operator=(const CSketchpadPage&) = delete;
+
+    wid_t GetSid() const { return _sid; }
+    size_t GetObjCount() const { return _objs.size(); }
+    size_t GetObjCountByGroup(const uint32_t& type) const;
+    std::shared_ptr<CElementBase> FindElem(const IntermediateObjectID& ioi) const;
+    // 1 added or already held (the held one stays), 0 for null.
+    int AddElementHelper(std::shared_ptr<CElementBase> elem);
+    // Takes the entry off the index and its group; it then points to the next entry.
+    void DelElementHelper(ObjMap::iterator& it);
+    // 1 moved on top of its group, 0 when the group or the element is not where expected.
+    int32_t BringElement2TopInGroup(const int32_t elem_type, std::shared_ptr<CElementBase> elem) override;
+    int32_t MoveElem(const std::shared_ptr<IntermediateObjectMove>& move) override;
+
+    // Taking elements off and bringing them back. Removed and cleared
+    // elements are kept for a later recover.
+    int ClearContent(const std::shared_ptr<IntermediateObjectClear>& clear);
+    // 0 handled, 1 the id is not on the page.
+    int RemoveElem(const IntermediateObjectID& ioi, const uint32_t* op_uid);
+    // 0 handled, 1 nothing to bring back.
+    int RecoverElem(const std::shared_ptr<IntermediateObjectRecover>& recover);
+    void SetLineOffset(const IntermediateObjectID& ioi, const int64_t& tick, const uint32_t& op_uid,
+                       const Point3D& offset, const int32_t& step_a, const int32_t& step_b);
+    void SetMarkerOffset(const IntermediateObjectID& ioi, const int64_t& tick, const uint32_t& op_uid,
+                         const Point3D& offset, const int32_t& step_a, const int32_t& step_b);
+    void SetTextOffset(const IntermediateObjectID& ioi, const int64_t& tick, const uint32_t& op_uid,
+                       const Point3D& offset, const int32_t& step_a, const int32_t& step_b);
+    void SetImageOffset(const IntermediateObjectID& ioi, const int64_t& tick, const uint32_t& op_uid,
+                        const Point3D& offset, const int32_t& step_a, const int32_t& step_b);
+    void SetDiagramOffset(const IntermediateObjectID& ioi, const int64_t& tick, const uint32_t& op_uid,
+                          const Point3D& offset, const int32_t& step_a, const int32_t& step_b);
+    // Stale laser pointers leave through the page table's remove.
+    void WashoutRefreshSeq();
+    // 1 when the id is not on the page.
+    int PreLocalRemoveItem(const IntermediateObjectID& ioi);
+    size_t GetRemovedCount() const { return _removed_objs.size(); }
+    size_t GetClearedCount(const IntermediateObjectID& clear_id) const;
+
+    // Drawing: 1 drawn, 0 without a drawing context.
+    int RenderPre(const uint32_t& op_type);
+    int RenderPost(const uint32_t& op_type);
+    void RenderGroup(const uint32_t& type, const uint32_t& op_type, CGraphContext* context, const int32_t& pass,
+                     const int32_t& defer_active);
+    void DoDump(std::wstring& text);
+    // The group of an element type, or null.
+    const Group* FindGroup(const uint32_t& type) const;
+
+    // Element access; null when missing and not made, or of another class.
+    ObjMap::iterator FindOrCreateDiagram(const IntermediateObjectID& ioi, const int32_t& create, const int32_t* kind);
+    std::shared_ptr<CElementBase> CreateDiagram(const IntermediateObjectID& ioi, const int32_t& kind);
+    std::shared_ptr<CFixedImage> GetFixedImage(const IntermediateObjectID& ioi, const int32_t& create);
+    std::shared_ptr<CStrokeLine> GetStrokeLine(const IntermediateObjectID& ioi, const int32_t& create);
+    std::shared_ptr<CMarkerPen> GetMarkerPen(const IntermediateObjectID& ioi, const int32_t& create);
+    std::shared_ptr<CEraserTrack> GetEraserTrack(const IntermediateObjectID& ioi, const int32_t& create);
+    std::shared_ptr<CTextBox> GetTextBox(const IntermediateObjectID& ioi, const int32_t& create);
+    std::shared_ptr<CScaleImage> GetScaleImage(const IntermediateObjectID& ioi, const int32_t& create);
+    std::shared_ptr<CLaserPointer> GetLaserPointer(const IntermediateObjectID& ioi, const int32_t& create);
+    std::shared_ptr<CSelObj> GetSelObj(const IntermediateObjectID& ioi, const int32_t& create);
+    std::shared_ptr<CDiagramBase> GetDiagram(const IntermediateObjectID& ioi, const int32_t* kind, const int32_t& create);
+    // Movies and the page's one music element, made by the registered
+    // playback factory; the empty id names the music element.
+    std::shared_ptr<CElementBase> GetMoive(const IntermediateObjectID& ioi, const int32_t& create);
+    std::shared_ptr<CElementBase> GetMusic(const IntermediateObjectID& ioi, const int32_t& create);
+
+    // Hit tests.
+    int HitTest(const uint32_t& op_type, const Point3D& point, ElemActiveDesc& desc);
+    int HitTestElem(const uint32_t& op_type, const IntermediateObjectID& ioi, const Point3D& point);
+    IntermediateObjectID HitTestEditable(const uint32_t& op_type, const Point3D& point);
+
+    // Descriptors.
+    void SetActiveDesc(const ElemActiveDesc& desc);
+    int GetActiveDesc(ElemActiveDesc& desc, int32_t* editing);
+    void SetActiveElem(const ElemActiveDesc& desc, const int32_t& edit);
+    void SetHoverDesc(const ElemActiveDesc& desc);
+    int GetHoverDesc(ElemActiveDesc& desc);
+    void ResetElemState();
+    void OnSelected();
+
+    // Input, to the element the descriptor names or to the active one.
+    int LButtonDown(const ElemActiveDesc& desc);
+    int LButtonDBlick(const ElemActiveDesc& desc);
+    void LButtonUp(const ElemActiveDesc& desc);
+    int MouseMove(const ElemActiveDesc& desc, int32_t* flags, const Point3D& point, const Size3D& delta);
+    int SetCursor(const uint32_t& op_type, const ElemActiveDesc& desc);
+    void MouseWheel(const float& delta);
+    int KeyDown(const int32_t* vk);
+    int CharInput(const uint32_t* ch);
+    int KillFocus(const IntermediateObjectID& ioi);
+    int GetElemRect(const IntermediateObjectID& ioi, Rect3D& rect);
+    int GetElemBoundRect(const IntermediateObjectID& ioi, Rect3D& rect);
+    uint8_t InsureInside(const IntermediateObjectID& ioi);
+    void FlushActions();
+    void EnableOperate(const int32_t& enable);
+
+    // Attribute records.
+    void SetLineAttr(const IntermediateObjectID& ioi, const char* color, const PixelRational& width);
+    int AddD3DLine(const IntermediateObjectID& ioi, const int64_t& tick, const Point3D& point, const int32_t& end,
+                   const int32_t& eot);
+    void SetMarkerAttr(const IntermediateObjectID& ioi, const char* color, const PixelRational& width);
+    int AddD3DMarker(const IntermediateObjectID& ioi, const int64_t& tick, const Point3D& point, const int32_t& end,
+                     const int32_t& eot);
+    void SetEraserAttr(const IntermediateObjectID& ioi, const PixelRational& width);
+    // Eraser tracks keep no dots on the page: erasing acts through removes.
+    void AddD3DEraser(const IntermediateObjectID& ioi, const int64_t& tick, const Point3D& point);
+    void SetTextAttr(const IntermediateObjectText& record, const int32_t& eot);
+    void GetText(std::wstring& text, const IntermediateObjectID& ioi, AxisWidthValue* font_size);
+    void SetDiagramAttr(const IntermediateObjectDiagram& record, const int32_t& eot);
+    void UpdateDiagramEndpoint(const IntermediateObjectID& ioi, const int64_t& tick, const uint32_t& op_uid,
+                               const PointOpt& point, const int32_t& final);
+    void SetImageAttr(const IntermediateObjectImage& record, const int32_t& eot);
+    void SetLaserAttr(const IntermediateObjectCursor& record, const int32_t& eot);
+    void SetSelAttr(const IntermediateObjectSel& record, const int32_t& eot);
+
+    // The background picture: the first element of group 1.
+    IntermediateObjectID GetBkgId() const;
+    std::wstring GetBkgPath() const;
+    int SetBkgImage(const wchar_t* image_path, const wchar_t* thumb_path);
+    int TryMarkBkgDownload();
+    void ResetBkgDownload();
+    int UpdateFileState(const wchar_t* path, const int32_t& state);
+
+    // Media records; each answers the id of the element it reached (empty: none).
+    IntermediateObjectID SetMediaList(const IntermediateObjectMediaList& record, const int32_t& eot);
+    IntermediateObjectID AddMusic(const IntermediateObjectID& item_id, const IntermediateMediaItem& item);
+    IntermediateObjectID SetMediaAttr(const IntermediateObjectMoive& record, const int32_t& eot,
+                                      const IntermediateObjectID* extra);
+    void CheckMediaSync();
+    int IsIgnoreClip();
+
+    const ElemActiveDesc& ActiveDesc() const { return _active_desc; }
+    const ElemActiveDesc& HoverDesc() const { return _hover_desc; }
+
+private:
+    template <typename T>
+    ObjMap::iterator FindOrCreate(const IntermediateObjectID& ioi, const int32_t& create);
+    template <typename T>
+    std::shared_ptr<T> GetTyped(const IntermediateObjectID& ioi, const int32_t& create, const int32_t& type);
+    std::shared_ptr<CFixedImage> Background() const;
+    std::shared_ptr<CElementBase> GetPlayback(const int32_t& type, const IntermediateObjectID& ioi,
+                                              const int32_t& create);
+    void RemoveOtherLasers(const IntermediateObjectID& ioi);
+    void ShowTipOf(const uint32_t& op_uid, const Point3D& point, const IntermediateObjectID& ioi);
+    void ClearLinePad();
+    // The smallest-area hit of the given groups (first found among equals
+    // replaced by a later one of the same area), media first when asked.
+    std::shared_ptr<CElementBase> FindHit(const std::initializer_list<uint32_t>& order, const uint32_t& op_type,
+                                          const bool& check_tool, const bool& media_first, const Point3D& point,
+                                          ElemActiveDesc& desc);
+
+    wid_t _sid;
+    ObjMap _objs;
+    std::map<uint32_t, Group> _groups;
+    ObjMap _removed_objs;
+    std::map<IntermediateObjectID, std::list<std::shared_ptr<CElementBase>>> _cleared_objs;
+    ElemActiveDesc _hover_desc;
+    ElemActiveDesc _active_desc;
+    ScaleParam _scale_param;
+    CAuthorTips* _author_tips;
+};
