@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <thread>
 #include <memory>
@@ -90,20 +92,23 @@ protected:
         account().CheckUpdateVersionV2(VelmoraAppManager::kUpgradeAppId, "3040105");
         ASSERT_TRUE(SpinUntil([&] { return answers.succeeded > before; }, 15000));
     }
-    // The upgrade codes reported since seq; a marker report sent last tells
-    // when every earlier one has reached the cloud.
+    // The upgrade codes reported since seq. The manager's reports and a
+    // marker share the account client's queue, so the marker's arrival
+    // tells that every earlier one has reached the cloud; the download's
+    // own progress reports come from its thread and may follow the marker.
     std::vector<std::string> UpgradeReports(long long since)
     {
         account().ReportUpgradeEvents("pkg", "99", nullptr);
         std::vector<std::string> codes;
-        SpinUntil(
+        const bool marked = SpinUntil(
             [&] {
                 codes.clear();
                 for (const Json::Value& r : script->requests("/account/reportUpgrade", since))
                     codes.push_back(r["body"]["event_code"].asString());
-                return !codes.empty() && codes.back() == "99";
+                return std::find(codes.begin(), codes.end(), "99") != codes.end();
             },
             15000);
+        EXPECT_TRUE(marked) << "the marker report never reached the cloud";
         std::vector<std::string> out;
         for (const std::string& c : codes)
             if (c == "16" || c == "17")
