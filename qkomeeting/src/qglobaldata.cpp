@@ -16,6 +16,7 @@
 #include <QFontMetrics>
 #include <QMutexLocker>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -71,6 +72,16 @@ void QGlobalData::AppHandleExit()
     qInstallMessageHandler(nullptr);
     QThread::msleep(100);
     std::_Exit(0);
+}
+
+void QGlobalData::AppHandleExitLater(int ms)
+{
+    // A named child of the hub, so that a test can find it.
+    auto* timer = new QTimer(Instance());
+    timer->setObjectName(QStringLiteral("appExitTimer"));
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, [] { AppHandleExit(); });
+    timer->start(ms);
 }
 
 // ---- participant registry -------------------------------------------------

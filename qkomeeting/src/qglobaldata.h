@@ -31,6 +31,8 @@ public:
     // Ends the process with code 0 after the stored settings reached their
     // files; pending log lines may be lost, as with any hard end.
     static void AppHandleExit();
+    // The same, from a single-shot timer that many milliseconds later.
+    static void AppHandleExitLater(int ms);
 
     // ---- participant registry ---------------------------------------------
     bool CreateMyVideoCtrl();
@@ -122,6 +124,13 @@ signals:
     void sigNoUpdate();
     // Connected by the application manager; nothing emits it.
     void sigUpgradeDownloadFinished();
+    // The meeting room leaves with an exit code (65561-65567) and its text.
+    void sigShowMainWidget(int iMeetingExitCode, QString qstrMsg);
+    // The user information was refreshed.
+    void sigSignalUpdateUserInfo();
+    // The RTC helper's microphone or speaker list was rebuilt.
+    void sigHadRefreshMicDevices();
+    void sigHadRefreshSpeakDevices();
 
 private:
     QGlobalData();

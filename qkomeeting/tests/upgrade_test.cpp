@@ -117,6 +117,7 @@ protected:
     }
     void TearDown() override
     {
+        EXPECT_TRUE(SettleAccountClient());
         komeeting_test::AllowLoopbackHttpUpgrade(false);
         account().SetListener(nullptr);
     }
@@ -322,8 +323,10 @@ TEST_F(InstallerTest, FinishedAutomaticDownloadOpensTheInstallPromptOnce)
     CGlobal::Instance().SetOpenAutoDownloadUpgrade(true);
     VelmoraAppManager manager;
     manager.velmoraInitialize();
+    EXPECT_TRUE(SettleAccountClient(true)) << "the start-up login";
     ASSERT_TRUE(manager.startWindow()->isVisible());
     VelmoraAppManager::s_bIgnoreInstallToday = false;
+    const long long offered = script->lastSeq();
     manager.onSysUpdateEvent(2133, 0, 0);
     ASSERT_TRUE(SpinUntil(
         [] {
@@ -334,6 +337,8 @@ TEST_F(InstallerTest, FinishedAutomaticDownloadOpensTheInstallPromptOnce)
             return finished || failed;
         },
         15000));
+    // The automatic download's own report has arrived before the prompt's.
+    EXPECT_EQ(UpgradeReports(offered), std::vector<std::string>{"16"});
     VelmoraAppManager::s_bUpgradeCheckByHand = true;
     const long long since = script->lastSeq();
     PromptDecliner decliner;
