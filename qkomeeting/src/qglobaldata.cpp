@@ -84,6 +84,17 @@ void QGlobalData::AppHandleExitLater(int ms)
     timer->start(ms);
 }
 
+void QGlobalData::slotTimeoutProcessMeetingExist()
+{
+    qDebug() << "[APP]slotTimeoutProcessMeetingExist";
+    AppHandleExit();
+}
+
+void QGlobalData::onUpdateContactList()
+{
+    qDebug() << "[APP]onUpdateContactList";
+}
+
 // ---- participant registry -------------------------------------------------
 
 bool QGlobalData::CreateMyVideoCtrl()
