@@ -57,6 +57,7 @@ void QGlobalData::StartSDKThread()
         return;
     m_pThreadSDK = new ThreadCallSignalSDK();
     m_pThreadSDK->start(QThread::InheritPriority);
+    emit sigInitPinYinMap();
 }
 
 QGlobalData::~QGlobalData()
@@ -440,9 +441,15 @@ QString QGlobalData::GetPinYinOfText(const QString& text)
 {
     if (text.size() > 64)
         return QString();
+    QMap<QString, QString> map;
+    {
+        // The worker publishes the map whole under this lock.
+        QMutexLocker lock(&m_mutexUserVideo);
+        map = m_mapPinYin;
+    }
     QString out;
     for (const QChar c : text) {
-        QString reading = m_mapPinYin.value(QString(c));
+        QString reading = map.value(QString(c));
         if (reading.contains(QLatin1Char(',')))
             reading = reading.section(QLatin1Char(','), 0, 0);
         reading.chop(1);
