@@ -48,6 +48,20 @@ QGlobalData::QGlobalData()
     qDebug() << "[APP]QGlobalData threadid:" << QThread::currentThreadId();
     connect(this, &QGlobalData::sigToastAdd, this, &QGlobalData::onToastAdd);
     connect(this, &QGlobalData::sigToastRemove, this, &QGlobalData::onToastRemove);
+    connect(this, &QGlobalData::sigUpdateContactList, this, &QGlobalData::onUpdateContactList);
+    connect(this, &QGlobalData::sigKoChatSearchUnJoinListByText, this, &QGlobalData::SearchKoChatUnJoinListByText);
+    connect(this, &QGlobalData::sigKoChatReCallUnJoinPerson, this, [](ST_KoChatUnJoinPerson* person, bool bReCall) {
+        if (!person)
+            return;
+        if (bReCall)
+            CKoSignalHelper::GetInstance().KochatInviteJoin(BuildKoChatInviteJson(person, true).toStdString());
+        else
+            CKoSignalHelper::GetInstance().KoChatDelUnJoined(person->qstrOpenID.toStdString());
+    });
+    connect(this, &QGlobalData::sigKoChatRemoveUnJoinPerson, this, [](ST_KoChatUnJoinPerson* person) {
+        if (person)
+            CKoSignalHelper::GetInstance().KoChatDelUnJoined(person->qstrOpenID.toStdString());
+    });
     CreateMyVideoCtrl();
 }
 
@@ -341,6 +355,7 @@ void QGlobalData::DeleteAllVideoCtrls()
     m_bSearchAttendee = false;
     m_bSearchAttendeeOpenMic = false;
     m_bHasViewer = false;
+    ClearKoChatUnJoin();
 }
 
 // ---- UI utilities ---------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "videoctrl.h"
 
 #include <QFont>
+#include <QImage>
 #include <QList>
 #include <QMap>
 #include <QMutex>
@@ -13,15 +14,33 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <string>
 
 class EnterpriseContact;
 class IPCThread;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
 struct MeetingContactsInfo;
-struct ST_KoChatUnJoinPerson;
+
+// One chat-app member invited to the meeting who has not joined yet.
+struct ST_KoChatUnJoinPerson {
+    CVideoCtrl* pVideoCtrl = nullptr; // the room's placeholder control, if any
+    QString qstrName;
+    QString qstrAvatarUrl;
+    QString qstrOpenID;
+    QString qstrCustomerID;
+    QString qstrPinYin;
+    QImage imgHeadSmall; // 32 x 32, circular
+    QImage imgHeadBig;   // 80 x 80, circular
+    // 10 calling, 11 timed out, 12 cancelled, 13 rejected.
+    int iStatus = 0;
+};
 class ThreadCallSignalSDK;
 class Toast;
 class VelmoraAppManager;
@@ -73,6 +92,26 @@ public:
     int GetHeadColorIndex(int first, const std::string& userId, int key);
     static QString MakeDirPath(const QString& path);
 
+    // ---- chat-app invitees (UI thread) -------------------------------------
+    // Each parser takes a notice's JSON text; false when it is not JSON.
+    bool parseKoChatInviteJoinBroadcast(QString json);
+    bool parseKoChatUnJoinList(QString json);
+    bool parseKoChatInviteJoinResp(QString json);
+    bool parseKoChatJoined(QString json);
+    bool parseKoChatDelUnJoined(QString json);
+    bool parseKoChatCallCancel(QString json);
+    bool parseKoChatCallTimeout(QString json);
+    bool parseKoChatCallReject(QString json);
+    // Takes the record: kept, merged into a known member, or deleted.
+    void AddOrUpdateKoChatUnJoinPerson(ST_KoChatUnJoinPerson* person);
+    ST_KoChatUnJoinPerson* FindKoChatUnJoinPerson(const QString& openId);
+    int GetKoChatUnJoinCount() const { return m_listKoChatUnJoin.size(); }
+    bool IsSearchingKoChatUnJoin() const { return m_bSearchKoChatUnJoin; }
+    void SearchKoChatUnJoinListByText(QString text);
+    // Deletes every invitee and forgets their pending avatar replies.
+    void ClearKoChatUnJoin();
+    void OnKoChatHeadImgReply(QNetworkReply* reply);
+
     // The worker thread, started by the first Instance() call.
     void StartSDKThread();
     ThreadCallSignalSDK* m_pThreadSDK = nullptr;
@@ -94,6 +133,11 @@ public:
     QMutex m_mutexUserVideo{QMutex::Recursive};
     // Live toasts, newest first (at most five).
     QList<Toast*> m_listToast;
+    QList<ST_KoChatUnJoinPerson*> m_listKoChatUnJoin;
+    QStringList m_listKoChatUnJoinSearch; // open ids found by the last search
+    bool m_bSearchKoChatUnJoin = false;
+    QNetworkAccessManager* m_netMgrKoChat = nullptr;
+    QMap<QNetworkReply*, QString> m_mapKoChatNetReply; // reply -> open id
 
 public slots:
     void onToastAdd(Toast* pToast);
@@ -319,8 +363,17 @@ signals:
 
 private:
     QGlobalData();
+    // The common frame of the member-list notices.
+    bool ParseKoChatMembers(const char* parser, const QString& json, bool broadcast);
+    // The common frame of the notices keyed by "ko_open_id".
+    bool ParseKoChatOpenIds(const char* parser, const QString& json, const std::function<void(const QString&)>& each);
+    void RequestKoChatHeadImg(const QString& openId, const QString& url);
+    QTimer* m_pKoChatUpdateTimer = nullptr;
     int m_iHeadColorCounter = 0;
 };
+
+// The re-invitation body of one member, whitespace removed (empty for false).
+QByteArray BuildKoChatInviteJson(ST_KoChatUnJoinPerson* person, bool bBuild);
 
 // Free text helpers of the hub.
 QString GetFirstCharOfName(const QString& text);

@@ -1,5 +1,8 @@
 #include "qglobalfunc.h"
 
+#include <QPainter>
+#include <QPainterPath>
+
 #include "velmoraappmanager.h"
 
 #include <komeetingdll/cglobal.h>
@@ -160,4 +163,21 @@ void QGlobalFunc::SaveIgnoreInstallTime()
     CGlobal::Instance().SaveSetting(file, QStringLiteral("update/ignore_install_time"),
                                     QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     VelmoraAppManager::s_bIgnoreInstallToday = true;
+}
+
+void QGlobalFunc::MakeCircleImage(QImage& image, const QSize& size, const QColor& background)
+{
+    QImage circle(size, QImage::Format_ARGB32_Premultiplied);
+    circle.fill(Qt::transparent);
+    QPainter painter(&circle);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    QPainterPath path;
+    path.addEllipse(QRectF(0, 0, size.width(), size.height()));
+    painter.setClipPath(path);
+    painter.fillRect(circle.rect(), background);
+    if (!image.isNull())
+        painter.drawImage(circle.rect(), image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    painter.end();
+    image = circle;
 }

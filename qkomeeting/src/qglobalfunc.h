@@ -1,6 +1,9 @@
 #pragma once
 // Static helpers of the client's windows.
 
+#include <QColor>
+#include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -30,6 +33,9 @@ public:
     static QString GetLastJoinName();
     static void SaveLastJoinName(QString name);
     static void SaveLastJoinNameAsync(QString name);
+    // Replaces `image` by a circular picture of `size` over `background`; an
+    // image that is null gives the background circle alone.
+    static void MakeCircleImage(QImage& image, const QSize& size, const QColor& background);
     // Today as "update/ignore_install_time" of sys_ver.ini; no installation
     // offer today any more.
     static void SaveIgnoreInstallTime();
