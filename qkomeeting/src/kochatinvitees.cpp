@@ -26,7 +26,7 @@ const QColor kSmallBackground(QStringLiteral("#FFFFFF"));
 QImage CircleFrom(const QByteArray& body, int side, const QColor& background)
 {
     QImage image = QImage::fromData(body);
-    QGlobalFunc::MakeCircleImage(image, QSize(side, side), background);
+    QGlobalFunc::MakeCircleImage(side, side, image, background);
     return image;
 }
 

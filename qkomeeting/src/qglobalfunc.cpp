@@ -3,13 +3,17 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "qglobaldata.h"
 #include "velmoraappmanager.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/kortchelper.h>
 #include <komeetingdll/kosignalhelper.h>
 
 #include <QDateTime>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
@@ -165,19 +169,183 @@ void QGlobalFunc::SaveIgnoreInstallTime()
     VelmoraAppManager::s_bIgnoreInstallToday = true;
 }
 
-void QGlobalFunc::MakeCircleImage(QImage& image, const QSize& size, const QColor& background)
+namespace {
+double DevRatio()
 {
-    QImage circle(size, QImage::Format_ARGB32_Premultiplied);
-    circle.fill(Qt::transparent);
+    static const double ratio = [] {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        return screen ? screen->devicePixelRatio() : 1.0;
+    }();
+    return ratio;
+}
+} // namespace
+
+void QGlobalFunc::ScaledImageByDevRatio(QImage& image)
+{
+    const double r = DevRatio();
+    if (r > 0.999 && r < 1.001)
+        return;
+    if (image.isNull())
+        qDebug() << "img is null";
+    image = image.scaled(int(image.width() * r), int(image.height() * r), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void QGlobalFunc::ScaledPixmapByDevRatio(QPixmap& pixmap)
+{
+    const double r = DevRatio();
+    if (pixmap.isNull())
+        qDebug() << "pixMap is null";
+    pixmap = pixmap.scaled(int(pixmap.width() * r), int(pixmap.height() * r), Qt::IgnoreAspectRatio,
+                           Qt::SmoothTransformation);
+}
+
+void QGlobalFunc::TintImage(QImage& image, const QColor& colour)
+{
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int alpha = qAlpha(line[x]);
+            if (alpha != 0)
+                line[x] = qRgba(colour.red(), colour.green(), colour.blue(), alpha);
+        }
+    }
+}
+
+void QGlobalFunc::SetImageOpacity(QImage& image, double factor)
+{
+    if (!(factor > 0 && factor < 0.99))
+        return;
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int alpha = qAlpha(line[x]);
+            if (alpha != 0)
+                line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), int(alpha * factor));
+        }
+    }
+}
+
+void QGlobalFunc::MakeCircleImage(int w, int h, QImage& image, const QColor& background)
+{
+    const QRect area(0, 0, 2 * w, 2 * h);
+    QImage circle(area.size(), QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&circle);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.fillRect(area, background);
     QPainterPath path;
-    path.addEllipse(QRectF(0, 0, size.width(), size.height()));
+    path.addEllipse(QRectF(area));
     painter.setClipPath(path);
-    painter.fillRect(circle.rect(), background);
     if (!image.isNull())
-        painter.drawImage(circle.rect(), image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        painter.drawImage(area, image);
     painter.end();
     image = circle;
+    ScaledImageByDevRatio(image);
+}
+
+void QGlobalFunc::MakeRoundImage(QImage& image)
+{
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    const int r = std::min(image.width() / 2, image.height() / 2);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (r * r < (x - r) * (x - r) + (y - r) * (y - r))
+                line[x] = qRgba(0, 0, 0, 0);
+        }
+    }
+}
+
+void QGlobalFunc::MoveToAppCenter(QWidget* widget)
+{
+    if (!widget)
+        return;
+    QWidget* reference = nullptr;
+    if (VelmoraAppManager* manager = QGlobalData::Instance()->m_pAppManager) {
+        QWidget* room = manager->GetMeetingRoomWidget();
+        QWidget* main = manager->GetMainWindow();
+        QWidget* start = manager->GetStartupWindow();
+        if (room && room->isVisible() && !room->isMinimized())
+            reference = room;
+        else if (main && main->isVisible())
+            reference = main;
+        else if (start && start->isVisible())
+            reference = start;
+    }
+    QRect area;
+    if (reference) {
+        area = QRect(reference->pos(), reference->size());
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        area = screen->availableGeometry();
+    }
+    widget->move(area.x() + (area.width() - widget->width()) / 2, area.y() + (area.height() - widget->height()) / 2);
+}
+
+void QGlobalFunc::SetTextEditMaxLength(QAbstractScrollArea* edit, int max)
+{
+    if (!edit) {
+        qDebug() << "nullptr == abstractScrollArea";
+        return;
+    }
+    auto* plain = qobject_cast<QPlainTextEdit*>(edit);
+    auto* rich = plain ? nullptr : qobject_cast<QTextEdit*>(edit);
+    if (!plain && !rich)
+        return;
+    QString text = plain ? plain->toPlainText() : rich->toPlainText();
+    qDebug() << "SetTextEditMaxLength text:" << text;
+    const int n = text.size();
+    if (n <= max)
+        return;
+    QTextCursor cursor = plain ? plain->textCursor() : rich->textCursor();
+    const int p = cursor.position();
+    int start = p + max - n;
+    if (start < 0) {
+        // The excess does not lie before the cursor (a text set by the
+        // program): keep the first `max` characters.
+        text.truncate(max);
+        start = std::min(p, max);
+    } else {
+        text.remove(start, n - max);
+    }
+    if (plain)
+        plain->setPlainText(text);
+    else
+        rich->setPlainText(text);
+    cursor = plain ? plain->textCursor() : rich->textCursor();
+    cursor.setPosition(start);
+    if (plain)
+        plain->setTextCursor(cursor);
+    else
+        rich->setTextCursor(cursor);
+}
+
+namespace {
+int SavedDeviceIndex(const QString& savedName, const std::vector<RTCDeviceRecord>& devices)
+{
+    int index = 0;
+    for (const RTCDeviceRecord& record : devices) {
+        if (QString::fromStdString(record.strName) == savedName) {
+            index = record.iIndex;
+            break;
+        }
+    }
+    qDebug() << "[APP]qstrCurMicName:" << savedName << ",iCurMicIdx:" << index;
+    return index;
+}
+} // namespace
+
+void QGlobalFunc::InitCfgDevMic(bool enable)
+{
+    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+    const std::vector<RTCDeviceRecord> devices = rtc.m_vecMicDevices;
+    rtc.RTCReStartMicIfNeeded(SavedDeviceIndex(CGlobal::Instance().GetAudioInput(), devices), !enable);
+}
+
+void QGlobalFunc::InitCfgDevSpeaker(bool enable)
+{
+    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+    const std::vector<RTCDeviceRecord> devices = rtc.m_vecSpeakerDevices;
+    rtc.ReStartSpeakerIfNeeded(SavedDeviceIndex(CGlobal::Instance().GetAudioOutput(), devices), !enable);
 }

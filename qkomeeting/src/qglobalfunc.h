@@ -2,12 +2,16 @@
 // Static helpers of the client's windows.
 
 #include <QColor>
+#include <QPixmap>
 #include <QImage>
 #include <QSize>
 #include <QString>
 
 #include <cstdint>
 #include <string>
+
+class QAbstractScrollArea;
+class QWidget;
 
 class QGlobalFunc {
 public:
@@ -33,9 +37,32 @@ public:
     static QString GetLastJoinName();
     static void SaveLastJoinName(QString name);
     static void SaveLastJoinNameAsync(QString name);
-    // Replaces `image` by a circular picture of `size` over `background`; an
-    // image that is null gives the background circle alone.
-    static void MakeCircleImage(QImage& image, const QSize& size, const QColor& background);
+    // ---- pictures ------------------------------------------------------------
+    // Scaled by the screen's device pixel ratio (read once); unchanged at 1.
+    static void ScaledImageByDevRatio(QImage& image);
+    static void ScaledPixmapByDevRatio(QPixmap& pixmap);
+    // Every visible pixel takes the colour, keeping its own alpha.
+    static void TintImage(QImage& image, const QColor& colour);
+    // Alphas times factor, only for 0 < factor < 0.99.
+    static void SetImageOpacity(QImage& image, double factor);
+    // A 2w x 2h circular picture over `background` (the corners keep it),
+    // then scaled by the device ratio; a null image gives the circle alone.
+    static void MakeCircleImage(int w, int h, QImage& image, const QColor& background);
+    // Pixels outside the circle of radius min(w/2, h/2) at (r, r) become transparent.
+    static void MakeRoundImage(QImage& image);
+
+    // ---- windows ---------------------------------------------------------------
+    // Centres over the visible meeting room, else the visible main window,
+    // else the visible start-up window, else the primary screen.
+    static void MoveToAppCenter(QWidget* widget);
+    // Run on every text change: a text over `max` loses the characters just
+    // typed before the cursor; when the cursor stands nearer the start than
+    // the excess, the text keeps its first `max` characters.
+    static void SetTextEditMaxLength(QAbstractScrollArea* edit, int max);
+    // Picks the saved microphone or speaker in the RTC helper's list (the
+    // system default when it is not there) and restarts it.
+    static void InitCfgDevMic(bool enable);
+    static void InitCfgDevSpeaker(bool enable);
     // Today as "update/ignore_install_time" of sys_ver.ini; no installation
     // offer today any more.
     static void SaveIgnoreInstallTime();

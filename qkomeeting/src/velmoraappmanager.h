@@ -132,7 +132,6 @@ private:
     // the parent greyed; false when no box could be made.
     bool RunModalNotice(const QString& text);
     void BringForward(QWidget* window);
-    void CentreOverApp(QWidget* widget);
     void WriteReport(int code);
     QWidget* DialogParent() const;
     void LogUpdateInfo(std::string& lastVersion, std::string& desc, int& updateFlag);

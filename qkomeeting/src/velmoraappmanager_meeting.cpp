@@ -433,23 +433,11 @@ void VelmoraAppManager::slotEndMeeting(int endCode, QString endMessage)
     if (!chatVariant && global.m_bFeedBack && m_experience) {
         m_experience->showNormal();
         m_experience->raise();
-        CentreOverApp(m_experience);
+        QGlobalFunc::MoveToAppCenter(m_experience);
     }
 
     OpenSavedFolder(s_qstrWhiteboardDir);
     OpenSavedFolder(s_qstrRecordDir);
-}
-
-void VelmoraAppManager::CentreOverApp(QWidget* widget)
-{
-    // Over the visible meeting room, else the visible main window, else the screen.
-    QWidget* room = GetMeetingRoomWidget();
-    QWidget* over = (room && room->isVisible()) ? room : (m_mainWindow && m_mainWindow->isVisible() ? m_mainWindow.data() : nullptr);
-    const QRect area = over ? over->frameGeometry()
-                            : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                                : QRect());
-    if (area.isValid())
-        widget->move(area.center() - QPoint(widget->width() / 2, widget->height() / 2));
 }
 
 bool VelmoraAppManager::RunModalNotice(const QString& text)

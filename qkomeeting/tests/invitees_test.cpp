@@ -184,10 +184,12 @@ TEST_F(InviteeTest, AvatarsComeOverTheWebOnlyAndEndInOneDebouncedUpdate)
 
     ST_KoChatUnJoinPerson* a = hub()->FindKoChatUnJoinPerson(QStringLiteral("a"));
     ASSERT_TRUE(SpinUntil([&] { return !a->imgHeadSmall.isNull(); }));
-    EXPECT_EQ(a->imgHeadSmall.size(), QSize(32, 32));
-    EXPECT_EQ(a->imgHeadBig.size(), QSize(80, 80));
-    EXPECT_EQ(QColor(a->imgHeadBig.pixel(40, 40)), QColor(Qt::red));
-    EXPECT_EQ(qAlpha(a->imgHeadBig.pixel(0, 0)), 0) << "outside the circle";
+    // Twice the logical size at device ratio 1.
+    EXPECT_EQ(a->imgHeadSmall.size(), QSize(64, 64));
+    EXPECT_EQ(a->imgHeadBig.size(), QSize(160, 160));
+    EXPECT_EQ(QColor(a->imgHeadBig.pixel(80, 80)), QColor(Qt::red));
+    EXPECT_EQ(QColor(a->imgHeadBig.pixel(0, 0)), QColor(230, 230, 230)) << "the corners keep the background";
+    EXPECT_EQ(QColor(a->imgHeadSmall.pixel(0, 0)), QColor(Qt::white));
     for (const char* id : {"f", "q"})
         EXPECT_TRUE(hub()->FindKoChatUnJoinPerson(QLatin1String(id))->imgHeadSmall.isNull()) << id;
 

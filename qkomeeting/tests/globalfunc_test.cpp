@@ -1,0 +1,138 @@
+// The window helpers of QGlobalFunc: pixel operations, centring over the
+// application's window and the text-length limit of edits.
+#include "qglobaldata.h"
+#include "qglobalfunc.h"
+#include "testenv.h"
+#include "velmoraappmanager.h"
+
+#include <komeetingdll/cglobal.h>
+#include <testsupport/temphome.h>
+
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage Filled(int w, int h, QRgb colour)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+TEST(GlobalFuncPictures, TintOpacityAndRoundKeepTransparentPixels)
+{
+    QImage image = Filled(4, 1, qRgba(10, 20, 30, 200));
+    image.setPixel(3, 0, qRgba(0, 0, 0, 0));
+    QGlobalFunc::TintImage(image, QColor(QStringLiteral("#69A2FF")));
+    EXPECT_EQ(image.pixel(0, 0), qRgba(0x69, 0xA2, 0xFF, 200));
+    EXPECT_EQ(qAlpha(image.pixel(3, 0)), 0);
+
+    struct Case {
+        double factor;
+        int alpha;
+    };
+    for (const Case& c : {Case{0.5, 100}, Case{0.99, 200}, Case{0.0, 200}, Case{1.5, 200}, Case{0.333, 66}}) {
+        SCOPED_TRACE(c.factor);
+        QImage faded = Filled(1, 1, qRgba(1, 2, 3, 200));
+        QGlobalFunc::SetImageOpacity(faded, c.factor);
+        EXPECT_EQ(qAlpha(faded.pixel(0, 0)), c.alpha);
+    }
+
+    QImage wide = Filled(100, 60, qRgba(255, 0, 0, 255));
+    QGlobalFunc::MakeRoundImage(wide);
+    EXPECT_EQ(qAlpha(wide.pixel(30, 30)), 255) << "centre";
+    EXPECT_EQ(qAlpha(wide.pixel(30, 0)), 255) << "top of the circle";
+    EXPECT_EQ(qAlpha(wide.pixel(0, 0)), 0) << "corner";
+    EXPECT_EQ(qAlpha(wide.pixel(70, 30)), 0) << "right of the circle";
+}
+
+TEST(GlobalFuncPictures, CircleIsTwiceTheSizeWithBackgroundCorners)
+{
+    QImage image = Filled(10, 10, qRgba(0, 0, 255, 255));
+    QGlobalFunc::MakeCircleImage(32, 32, image, QColor(230, 230, 230));
+    ASSERT_EQ(image.size(), QSize(64, 64));
+    EXPECT_EQ(QColor(image.pixel(0, 0)), QColor(230, 230, 230));
+    EXPECT_EQ(QColor(image.pixel(32, 32)), QColor(Qt::blue));
+    QImage none;
+    QGlobalFunc::MakeCircleImage(16, 8, none, QColor(Qt::white));
+    ASSERT_EQ(none.size(), QSize(32, 16));
+    EXPECT_EQ(QColor(none.pixel(16, 8)), QColor(Qt::white));
+}
+
+TEST(GlobalFuncEdits, LongTextLosesWhatWasJustTypedBeforeTheCursor)
+{
+    struct Case {
+        const char* text;
+        int cursor, max;
+        const char* kept;
+        int cursorAfter;
+    };
+    const Case cases[] = {
+        {"abcdef", 6, 5, "abcde", 5},
+        {"abcXdefg", 4, 7, "abcdefg", 3},  // one character typed after "abc"
+        {"abcdefghij", 2, 5, "abcde", 2},  // cursor nearer the start than the excess
+        {"abc", 1, 5, "abc", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QPlainTextEdit plain;
+        QTextEdit rich;
+        for (QAbstractScrollArea* edit : {static_cast<QAbstractScrollArea*>(&plain), static_cast<QAbstractScrollArea*>(&rich)}) {
+            auto* p = qobject_cast<QPlainTextEdit*>(edit);
+            auto* r = qobject_cast<QTextEdit*>(edit);
+            p ? p->setPlainText(QString::fromUtf8(c.text)) : r->setPlainText(QString::fromUtf8(c.text));
+            QTextCursor cursor = p ? p->textCursor() : r->textCursor();
+            cursor.setPosition(c.cursor);
+            p ? p->setTextCursor(cursor) : r->setTextCursor(cursor);
+            QGlobalFunc::SetTextEditMaxLength(edit, c.max);
+            EXPECT_EQ(p ? p->toPlainText() : r->toPlainText(), QString::fromUtf8(c.kept));
+            EXPECT_EQ((p ? p->textCursor() : r->textCursor()).position(), c.cursorAfter);
+        }
+    }
+    QGlobalFunc::SetTextEditMaxLength(nullptr, 3);
+}
+
+TEST(GlobalFuncWindows, CentresOverTheFirstVisibleApplicationWindow)
+{
+    km::test::TempHome home;
+    ClientFixture client;
+    VelmoraAppManager manager;
+    manager.velmoraInitialize();
+    QGlobalData::Instance()->m_pAppManager = &manager;
+    QWidget* start = manager.GetStartupWindow();
+    QWidget* main = manager.GetMainWindow();
+    QWidget room;
+    room.setGeometry(500, 300, 800, 600);
+    start->setGeometry(100, 100, 380, 520);
+    main->setGeometry(40, 60, 960, 640);
+    QWidget box;
+    box.resize(200, 100);
+
+    struct Case {
+        bool roomShown, mainShown;
+        QWidget* reference;
+    };
+    const Case cases[] = {{true, true, &room}, {false, true, main}, {false, false, start}};
+    manager.SetMeetingRoomWidget(&room);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reference->objectName().toStdString());
+        room.setVisible(c.roomShown);
+        main->setVisible(c.mainShown);
+        start->show();
+        QGlobalFunc::MoveToAppCenter(&box);
+        // The window's position, integer halves of the size differences.
+        const QPoint at = c.reference->pos()
+                          + QPoint((c.reference->width() - 200) / 2, (c.reference->height() - 100) / 2);
+        EXPECT_EQ(box.pos(), at);
+    }
+    room.showMinimized();
+    QGlobalFunc::MoveToAppCenter(&box);
+    EXPECT_EQ(box.pos(), start->pos() + QPoint((380 - 200) / 2, (520 - 100) / 2)) << "a minimised room is passed over";
+    QGlobalData::Instance()->m_pAppManager = nullptr;
+    EXPECT_TRUE(SettleAccountClient(true));
+}
+
+} // namespace
