@@ -199,32 +199,31 @@ void QGlobalFunc::ScaledPixmapByDevRatio(QPixmap& pixmap)
                            Qt::SmoothTransformation);
 }
 
-void QGlobalFunc::TintImage(QImage& image, const QColor& colour)
+namespace {
+// Rewrites every pixel that is not fully transparent.
+template <typename F> void ForVisiblePixels(QImage& image, F change)
 {
     image = image.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
-            const int alpha = qAlpha(line[x]);
-            if (alpha != 0)
-                line[x] = qRgba(colour.red(), colour.green(), colour.blue(), alpha);
+            if (qAlpha(line[x]) != 0)
+                line[x] = change(line[x]);
         }
     }
+}
+} // namespace
+
+void QGlobalFunc::TintImage(QImage& image, const QColor& colour)
+{
+    ForVisiblePixels(image, [&](QRgb p) { return qRgba(colour.red(), colour.green(), colour.blue(), qAlpha(p)); });
 }
 
 void QGlobalFunc::SetImageOpacity(QImage& image, double factor)
 {
     if (!(factor > 0 && factor < 0.99))
         return;
-    image = image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int alpha = qAlpha(line[x]);
-            if (alpha != 0)
-                line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), int(alpha * factor));
-        }
-    }
+    ForVisiblePixels(image, [&](QRgb p) { return qRgba(qRed(p), qGreen(p), qBlue(p), int(qAlpha(p) * factor)); });
 }
 
 void QGlobalFunc::MakeCircleImage(int w, int h, QImage& image, const QColor& background)
