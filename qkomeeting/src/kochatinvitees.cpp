@@ -1,6 +1,6 @@
 // The hub's list of chat-app members invited to the meeting who have not
 // joined yet: the notices that feed it, its search, re-invitation and
-// removal, and the members' avatars.
+// removal, and the avatars of members and participants.
 #include "qglobaldata.h"
 #include "qglobalfunc.h"
 
@@ -187,14 +187,21 @@ void QGlobalData::AddOrUpdateKoChatUnJoinPerson(ST_KoChatUnJoinPerson* person)
     RequestKoChatHeadImg(openId, url);
 }
 
+namespace {
+// Addresses come from peers' notices and records: only web addresses are fetched.
+bool IsWebAddress(const QUrl& address)
+{
+    const QString scheme = address.scheme().toLower();
+    return address.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+} // namespace
+
 void QGlobalData::RequestKoChatHeadImg(const QString& openId, const QString& url)
 {
-    // The address comes from a peer's notice: only web addresses are fetched.
     const QUrl address(url);
-    const QString scheme = address.scheme().toLower();
-    if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    if (!IsWebAddress(address)) {
         if (!url.isEmpty())
-            qWarning() << "[APP]avatar address not fetched, openID:" << openId << ", scheme:" << scheme;
+            qWarning() << "[APP]avatar address not fetched, openID:" << openId << ", scheme:" << address.scheme();
         return;
     }
     if (!m_netMgrKoChat) {
@@ -203,6 +210,35 @@ void QGlobalData::RequestKoChatHeadImg(const QString& openId, const QString& url
     }
     QNetworkReply* reply = m_netMgrKoChat->get(QNetworkRequest(address));
     m_mapKoChatNetReply.insert(reply, openId);
+}
+
+bool QGlobalData::RequestHeadImg(CVideoCtrl* ctrl, const QString& url)
+{
+    const QUrl address(url);
+    if (!ctrl || !IsWebAddress(address))
+        return false;
+    if (!m_netMgrHeadImg) {
+        m_netMgrHeadImg = new QNetworkAccessManager(this);
+        connect(m_netMgrHeadImg, &QNetworkAccessManager::finished, this, &QGlobalData::OnHeadImgReply);
+    }
+    m_mapHeadImgNetReply.insert(m_netMgrHeadImg->get(QNetworkRequest(address)), ctrl);
+    return true;
+}
+
+void QGlobalData::OnHeadImgReply(QNetworkReply* reply)
+{
+    reply->deleteLater();
+    auto it = m_mapHeadImgNetReply.find(reply);
+    if (it == m_mapHeadImgNetReply.end())
+        return;
+    CVideoCtrl* ctrl = it.value();
+    m_mapHeadImgNetReply.erase(it);
+    // A control deleted meanwhile is never touched.
+    if (reply->error() != QNetworkReply::NoError || IsVideoCtrlHadDelete(ctrl, false))
+        return;
+    const QByteArray body = reply->readAll();
+    ctrl->SetHeadImgSmall(CircleFrom(body, 32, kSmallBackground));
+    ctrl->SetHeadImgBig(CircleFrom(body, 80, kBigBackground));
 }
 
 void QGlobalData::OnKoChatHeadImgReply(QNetworkReply* reply)

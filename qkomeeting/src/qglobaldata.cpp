@@ -143,6 +143,9 @@ void QGlobalData::DeleteVideoCtrlByUserID(const std::string& userId)
     for (QList<CVideoCtrl*>* list :
          {&m_vecAttendee, &m_vecAttendeeOpenMic, &m_vecAttendeeSearch, &m_vecAttendeeOpenMicSearch})
         list->removeAll(ctrl);
+    // Nor may a pending avatar reach a new control at this address.
+    for (auto pending = m_mapHeadImgNetReply.begin(); pending != m_mapHeadImgNetReply.end();)
+        pending = pending.value() == ctrl ? m_mapHeadImgNetReply.erase(pending) : std::next(pending);
     delete ctrl;
     m_UserVideoMap.erase(it);
     qDebug() << "[APP]DeleteVideoCtrlByUserID after delete UserVideoMap size:" << m_UserVideoMap.size();
@@ -347,6 +350,7 @@ void QGlobalData::DeleteAllVideoCtrls()
     for (auto& entry : m_UserVideoMap)
         delete entry.second;
     m_UserVideoMap.clear();
+    m_mapHeadImgNetReply.clear();
     m_vecAttendee.clear();
     m_vecAttendeeOpenMic.clear();
     m_vecAttendeeSearch.clear();

@@ -112,6 +112,12 @@ public:
     void ClearKoChatUnJoin();
     void OnKoChatHeadImgReply(QNetworkReply* reply);
 
+    // ---- participant avatars (UI thread) ----------------------------------
+    // Starts the download of a participant's avatar (web addresses only);
+    // false when the address is refused.
+    bool RequestHeadImg(CVideoCtrl* ctrl, const QString& url);
+    void OnHeadImgReply(QNetworkReply* reply);
+
     // The worker thread, started by the first Instance() call.
     void StartSDKThread();
     ThreadCallSignalSDK* m_pThreadSDK = nullptr;
@@ -138,6 +144,8 @@ public:
     bool m_bSearchKoChatUnJoin = false;
     QNetworkAccessManager* m_netMgrKoChat = nullptr;
     QMap<QNetworkReply*, QString> m_mapKoChatNetReply; // reply -> open id
+    QNetworkAccessManager* m_netMgrHeadImg = nullptr;
+    QMap<QNetworkReply*, CVideoCtrl*> m_mapHeadImgNetReply;
 
 public slots:
     void onToastAdd(Toast* pToast);

@@ -207,4 +207,32 @@ TEST_F(InviteeTest, AvatarsComeOverTheWebOnlyAndEndInOneDebouncedUpdate)
     timer->stop();
 }
 
+TEST_F(InviteeTest, ParticipantAvatarsReachOnlyTheControlThatAskedWhileItLives)
+{
+    localcloud::LocalCloudScript script;
+    ASSERT_TRUE(script.ok());
+    ASSERT_TRUE(script.putFile("p.ppm", RedPicture().toStdString()));
+    const QString web = QStringLiteral("http://127.0.0.1:%1/files/p.ppm").arg(script.port());
+
+    auto* kept = new CVideoCtrl();
+    kept->m_strUserId = "u-kept";
+    hub()->InsertVideoCtrl(kept->m_strUserId, kept);
+    auto* gone = new CVideoCtrl();
+    gone->m_strUserId = "u-gone";
+    hub()->InsertVideoCtrl(gone->m_strUserId, gone);
+
+    for (const QString& refused : {QStringLiteral("file:///etc/hostname"), QStringLiteral("qrc:/x.png"), QString()})
+        EXPECT_FALSE(hub()->RequestHeadImg(kept, refused)) << refused.toStdString();
+    EXPECT_FALSE(hub()->RequestHeadImg(nullptr, web));
+    ASSERT_TRUE(hub()->RequestHeadImg(kept, web));
+    ASSERT_TRUE(hub()->RequestHeadImg(gone, web));
+    // Leaves before its avatar arrives: its reply is dropped, whatever lives
+    // at that address afterwards.
+    hub()->DeleteVideoCtrlByUserID("u-gone");
+    EXPECT_EQ(hub()->m_mapHeadImgNetReply.size(), 1);
+    ASSERT_TRUE(SpinUntil([&] { return !kept->m_imgHeadSmall.isNull(); }));
+    EXPECT_EQ(QColor(kept->m_imgHeadBig.pixel(80, 80)), QColor(Qt::red));
+    EXPECT_TRUE(SpinUntil([&] { return hub()->m_mapHeadImgNetReply.isEmpty(); }));
+}
+
 } // namespace
