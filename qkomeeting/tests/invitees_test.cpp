@@ -97,9 +97,13 @@ TEST_F(InviteeTest, CallNoticesSetTheStatusAndJoinedRemovesPlaceholderAndMember)
         EXPECT_EQ(spy->count(), 2);
     }
 
+    // Placeholders exist only in meetings started from the chat application.
+    CGlobal::m_startType = 1;
     auto* placeholder = new CVideoCtrl();
     placeholder->m_strUserId = "unjoined_a";
     hub()->InsertVideoCtrl(placeholder->m_strUserId, placeholder);
+    CGlobal::m_startType = 0;
+    ASSERT_EQ(hub()->GetVideoCtrlByUserID("unjoined_a"), placeholder);
     hub()->FindKoChatUnJoinPerson(QStringLiteral("a"))->pVideoCtrl = placeholder;
     ASSERT_TRUE(hub()->parseKoChatJoined(QStringLiteral(R"({"ko_open_id":"a"})")));
     EXPECT_EQ(hub()->GetVideoCtrlByUserID("unjoined_a"), nullptr);
