@@ -788,6 +788,35 @@ TEST(AppManagerExit, CloseMessageAndLaterExitsEndTheProcessWithZero)
     }
 }
 
+TEST(AppManagerExit, DecliningAForcedUpgradeEndsTheProcessWithZero)
+{
+    km::test::TempHome home;
+    km::test::TempDir program;
+    localcloud::LocalCloudScript script;
+    ASSERT_TRUE(script.ok());
+    Json::Value offer;
+    offer["versionCode"] = "99999999";
+    offer["latestVersionName"] = "9.9.9";
+    offer["updateFlag"] = 2;
+    offer["versionDesc"] = "必须升级";
+    offer["downloadUrl"] = "http://127.0.0.1:" + std::to_string(script.port()) + "/files/none.exe";
+    ASSERT_TRUE(script.put("config", "upgrade", offer));
+    km::test::ChildProcess::Options options;
+    options.environment = {{"QT_QPA_PLATFORM", "offscreen"}, {"LD_LIBRARY_PATH", km::test::binDir()}};
+    km::test::ChildProcess child(km::test::binDir() + "/KoMeeting_exitchild", {"forced-upgrade-declined", program.path()},
+                                 options);
+    ASSERT_TRUE(child.started());
+    std::string line;
+    bool declined = false, ended = false;
+    while (child.readLine(line, 15000)) {
+        declined = declined || line.find("declining the upgrade") != std::string::npos;
+        ended = ended || line.find("[APP]AppHandleExit") != std::string::npos;
+    }
+    EXPECT_EQ(child.wait(10000), 0);
+    EXPECT_TRUE(declined);
+    EXPECT_TRUE(ended);
+}
+
 TEST(AppManagerExit, UserInfoFailureEndsOnlyChatVariantStartsWithoutARoom)
 {
     km::test::TempHome home;

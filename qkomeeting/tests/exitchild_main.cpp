@@ -1,6 +1,7 @@
 // A client core that ends itself by one of the manager's exits: the tests
 // run it as a child and read its log lines on standard output.
-//   KoMeeting_exitchild <close|status-default|userinfo-failed> <program folder>
+//   KoMeeting_exitchild <close|status-default|userinfo-failed|forced-upgrade-declined> <program folder>
+// The last one expects the local cloud to offer a forced upgrade.
 #include "ckosignallistener.h"
 #include "qglobaldata.h"
 #include "velmoraappmanager.h"
@@ -8,10 +9,13 @@
 #include "testhooks.h"
 
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/komsgids.h>
 #include <komeetingdll/sdksignal.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QDebug>
 #include <QDir>
 #include <QTimer>
@@ -65,6 +69,25 @@ int main(int argc, char** argv)
         QTimer::singleShot(0, [] {
             emit SDKSignal::GetInstance()->sigACCGetUserInfoFailed();
             FireExitTimerEarly();
+        });
+    } else if (std::strcmp(what, "forced-upgrade-declined") == 0) {
+        // Declines the upgrade prompt as soon as it is open.
+        auto* decliner = new QTimer(&app);
+        QObject::connect(decliner, &QTimer::timeout, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && box->objectName() == QStringLiteral("upgradePrompt")) {
+                qDebug() << "declining the upgrade";
+                box->button(QMessageBox::No)->click();
+            }
+        });
+        decliner->start(10);
+        // Asked by hand, so the prompt comes instead of a background download.
+        CGlobal::Instance().SetOpenAutoDownloadUpgrade(false);
+        QTimer::singleShot(0, [] {
+            CKoAccountHelper& account = CKoAccountHelper::GetInstance();
+            if (!account.LoginAnonymousIfNeed(0))
+                qDebug() << "no anonymous session";
+            account.CheckUpdateVersionV2(VelmoraAppManager::kUpgradeAppId, "3040105");
         });
     } else {
         return 2;

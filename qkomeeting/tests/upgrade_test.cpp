@@ -236,8 +236,8 @@ TEST_F(InstallerTest, CheckAnswerByFlagDownloadModeAndMeeting)
         bool downloads;
         bool byHandAfter;
     };
-    // A forced upgrade declined outside a meeting ends the process; the
-    // program test covers no such end, so that cell is left out here.
+    // A forced upgrade declined outside a meeting ends the process: that
+    // cell runs in a child (AppManagerExit.DecliningAForcedUpgrade...).
     const Case cases[] = {
         {0, false, false, 1, 0, 0, {}, false, true},
         {0, true, false, 1, 0, 0, {}, false, true},
