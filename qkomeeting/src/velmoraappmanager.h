@@ -95,7 +95,8 @@ signals:
 public slots:
     void OnInvite(QString meetingId, QString pwd);
     // Window changes: 65537 ends the program, 65539 back to the start-up
-    // window, 65550 the main window. Every call clears the in-meeting flag.
+    // window, 65550 the main window. Every call without an open meeting
+    // room clears the in-meeting flag.
     void on_dialogManage(int message, uint param = 0);
     // The rating answer: 0 satisfied, 1 not satisfied.
     void feedbackBtnSlot(int value);

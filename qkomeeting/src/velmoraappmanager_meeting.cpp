@@ -143,7 +143,10 @@ void VelmoraAppManager::velmoraInitialize()
 void VelmoraAppManager::on_dialogManage(int message, uint param)
 {
     Q_UNUSED(param);
-    m_bInMeeting = false;
+    // A window change while the meeting room is still open does not end the
+    // meeting: the flag would let a second join through.
+    if (!GetMeetingRoomWidget())
+        m_bInMeeting = false;
     switch (message) {
     case 65537:
         qDebug() << "[APP]APP_MSG_APP_CLOSE close";

@@ -330,6 +330,17 @@ TEST_F(AppManagerTest, WindowChangesClearTheMeetingFlag)
         EXPECT_EQ(main->isVisible(), c.mainShown);
     }
     EXPECT_EQ(manager->GetCurrentWindow(), start);
+
+    // While the room is open a window change leaves the meeting running, so
+    // an invitation is still refused.
+    QWidget room;
+    manager->SetMeetingRoomWidget(&room);
+    manager->OnMeetingStarted();
+    manager->on_dialogManage(65550);
+    EXPECT_TRUE(manager->IsInMeeting());
+    manager->OnInvite(QStringLiteral("4711"), QString());
+    EXPECT_TRUE(SharedBoxText().contains(QStringLiteral("已在会议中")));
+    EXPECT_FALSE(CGlobal::Instance().m_bInviteJoin);
 }
 
 // ---- device lists ----------------------------------------------------------
