@@ -22,4 +22,7 @@ public:
     virtual void SetLogoutAfterMeeting(bool logout) = 0;
     // Writes the report keys of the user information off the UI thread.
     virtual void RunDetachedTask() = 0;
+    // The closing room's own notice (set only for some exits); empty when
+    // there is none or no room any more.
+    virtual QString RoomExitNotice() const = 0;
 };

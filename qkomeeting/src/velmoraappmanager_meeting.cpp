@@ -4,6 +4,7 @@
 
 #include "appmeetingcontrol.h"
 #include "cprocesshelper.h"
+#include "dlgtormsgbox.h"
 #include "ipchelper.h"
 #include "mainui_messagebox.h"
 #include "qdlgmessagebox.h"
@@ -377,6 +378,9 @@ void VelmoraAppManager::OnMeetingEnded(int code, QString message)
 void VelmoraAppManager::OnShowMainWidget(int code, QString message)
 {
     qDebug() << "sigShowMainWidget, iExitCode:" << code << ", qstrExitMsg:" << message;
+    const QString notice = m_meetingControl ? m_meetingControl->RoomExitNotice() : QString();
+    if (GetMeetingRoomWidget() && !notice.isEmpty())
+        DlgTORMsgBox::ShowTORMsgBox(QString(), notice, nullptr, nullptr, true, QStringLiteral("确定"), QString(), false);
     slotEndMeeting(code, message);
 }
 

@@ -59,11 +59,13 @@ public:
     }
     void SetLogoutAfterMeeting(bool logout) override { logoutAfter.push_back(logout); }
     void RunDetachedTask() override { ++detachedTasks; }
+    QString RoomExitNotice() const override { return exitNotice; }
 
     std::vector<Join> joins;
     std::vector<QStringList> starts;
     std::vector<bool> logoutAfter;
     int detachedTasks = 0;
+    QString exitNotice;
 };
 
 // Every log line of this process while it lives.
@@ -499,6 +501,42 @@ TEST_F(AppManagerTest, EndNoticesByExitCodeWhileLoggedOut)
         EXPECT_FALSE(manager->GetMainWindow()->isVisible());
         EXPECT_FALSE(manager->IsInMeeting());
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
+TEST_F(AppManagerTest, TheRoomsOwnExitNoticeComesFirstWhileTheRoomIsHeld)
+{
+    manager->velmoraInitialize();
+    CGlobal::Instance().m_bFeedBack = false;
+    struct Case {
+        bool room;
+        const char* notice;
+        bool shown;
+    };
+    const Case cases[] = {{true, "主持人已将您移出会议", true}, {true, "", false}, {false, "主持人已将您移出会议", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.room << " " << c.notice);
+        QWidget room;
+        manager->SetMeetingRoomWidget(c.room ? &room : nullptr);
+        control.exitNotice = QString::fromUtf8(c.notice);
+        TipHook::Clear();
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [] {
+            const QList<TipRecord> boxes = TipHook::Records();
+            if (!boxes.isEmpty() && boxes.back().tip && boxes.back().tip->isVisible())
+                if (auto* ok = boxes.back().tip->findChild<QAbstractButton*>(QStringLiteral("pushButtonOK")))
+                    ok->click();
+        });
+        answer.start(5);
+        emit QGlobalData::Instance()->sigShowMainWidget(65563, QString());
+        answer.stop();
+        const QList<TipRecord> boxes = TipHook::Records();
+        ASSERT_EQ(boxes.size(), c.shown ? 1 : 0);
+        if (c.shown) {
+            EXPECT_EQ(boxes[0].text, QString::fromUtf8(c.notice));
+            EXPECT_EQ(boxes[0].opener, QStringLiteral("ShowTORMsgBox"));
+        }
+        manager->SetMeetingRoomWidget(nullptr);
     }
 }
 
