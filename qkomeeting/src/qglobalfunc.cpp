@@ -1,13 +1,19 @@
 #include "qglobalfunc.h"
 
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QSvgRenderer>
 
+#include "common/utility.h"
 #include "qglobaldata.h"
 #include "velmoraappmanager.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/picreshelper.h>
 #include <komeetingdll/kortchelper.h>
 #include <komeetingdll/kosignalhelper.h>
 
@@ -21,6 +27,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <thread>
 #include <vector>
@@ -347,4 +354,127 @@ void QGlobalFunc::InitCfgDevSpeaker(bool enable)
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
     const std::vector<RTCDeviceRecord> devices = rtc.m_vecSpeakerDevices;
     rtc.ReStartSpeakerIfNeeded(SavedDeviceIndex(CGlobal::Instance().GetAudioOutput(), devices), !enable);
+}
+
+void QGlobalFunc::GetSvgPixImage(const QString& path, int w, int h, QPixmap& out)
+{
+    QPixmap pixmap(w, h);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(path);
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    painter.end();
+    out = pixmap;
+    ScaledPixmapByDevRatio(out);
+}
+
+void QGlobalFunc::GetSvgImage(const QString& path, int w, int h, QImage& out, bool hover)
+{
+    QPixmap pixmap(w, h);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(path);
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    painter.end();
+    out = pixmap.toImage();
+    if (hover)
+        TintImage(out, QColor(GetHoverBtnOkColor()));
+    ScaledImageByDevRatio(out);
+}
+
+void QGlobalFunc::LoadImageWithOpacity(const QString& path, int w, int h, QImage& out, int alpha)
+{
+    Q_UNUSED(w);
+    Q_UNUSED(h);
+    out = QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (!out.isNull()) {
+        QPainter painter(&out);
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        painter.fillRect(out.rect(), QColor(0, 0, 0, alpha));
+    }
+    ScaledImageByDevRatio(out);
+}
+
+int QGlobalFunc::ScaleFor4K(int size)
+{
+    return CPicResHelper::Is4KScreen() ? size * 2 : size;
+}
+
+double QGlobalFunc::GetScreenScale()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const double scale = screen ? screen->logicalDotsPerInchX() / 96.0 : 1.0;
+    return scale < 0.5 ? 1.0 : scale;
+}
+
+QFrame* QGlobalFunc::AddShadowFrame(QWidget* host, QWidget* content, int radius, bool white, bool extraBottom)
+{
+    if (!host)
+        return nullptr;
+    const int w = host->width();
+    const int h = host->height();
+    const int margin = ScaleFor4K(16);
+    host->setFixedSize(w + ScaleFor4K(32), h + ScaleFor4K(32));
+    auto* frame = new QFrame(host);
+    frame->setStyleSheet(QStringLiteral("QFrame{background-color: %1;border-radius:%2px;}")
+                             .arg(white ? QStringLiteral("#FFFFFF") : QStringLiteral("#F8000000"))
+                             .arg(ScaleFor4K(radius)));
+    frame->setGeometry(margin, margin, w, h - (extraBottom ? ScaleFor4K(16) : ScaleFor4K(1)));
+    auto* shadow = new QGraphicsDropShadowEffect(host);
+    shadow->setOffset(0, 0);
+    shadow->setColor(QColor(0, 0, 0, 160));
+    shadow->setBlurRadius(20);
+    frame->setGraphicsEffect(shadow);
+    if (content) {
+        content->setFixedSize(w, h);
+        content->move(margin, margin);
+        content->show();
+        content->raise();
+    }
+    return frame;
+}
+
+int QGlobalFunc::ShadowRingAlpha(int n, int i)
+{
+    const int alpha = int((n >= 10 ? 50.0 : 40.0) - 15.0 * std::sqrt(double(i)));
+    return std::max(alpha, 0);
+}
+
+void QGlobalFunc::PaintShadowBorder(QWidget* widget, QPainter* painter, int n, int radius, bool whiteFill,
+                                    const QColor& fill)
+{
+    if (!widget || !painter)
+        return;
+    const int width = widget->width();
+    const int height = widget->height();
+    QPainterPath body;
+    body.setFillRule(Qt::WindingFill);
+    body.addRoundedRect(QRectF(n, n, width - 2 * n, height - 2 * n), radius, radius);
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->fillPath(body, whiteFill ? QBrush(Qt::white) : QBrush(fill));
+    painter->setBrush(Qt::NoBrush);
+    for (int i = 0; i < n; ++i) {
+        QPainterPath ring;
+        ring.setFillRule(Qt::WindingFill);
+        ring.addRoundedRect(QRectF(n - i, n - i, width - 2 * (n - i), height - 2 * (n - i)), radius + i, radius + i);
+        painter->setPen(QColor(0, 0, 0, ShadowRingAlpha(n, i)));
+        painter->drawPath(ring);
+    }
+}
+
+void QGlobalFunc::StartSizeAnimation(QWidget* widget, const QSize& from, const QSize& to, std::function<void()> done)
+{
+    if (!widget)
+        return;
+    auto* animation = new QPropertyAnimation(widget, "size");
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    animation->setDuration(200);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    QObject::connect(animation, &QPropertyAnimation::finished, animation, [animation, done] {
+        if (done)
+            done();
+        animation->deleteLater();
+    });
+    animation->start();
 }

@@ -8,9 +8,12 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class QAbstractScrollArea;
+class QFrame;
+class QPainter;
 class QWidget;
 
 class QGlobalFunc {
@@ -50,6 +53,28 @@ public:
     static void MakeCircleImage(int w, int h, QImage& image, const QColor& background);
     // Pixels outside the circle of radius min(w/2, h/2) at (r, r) become transparent.
     static void MakeRoundImage(QImage& image);
+    // An SVG file stretched over w x h, then scaled by the device ratio; the
+    // image form is tinted with the skin's hover colour when asked.
+    static void GetSvgPixImage(const QString& path, int w, int h, QPixmap& out);
+    static void GetSvgImage(const QString& path, int w, int h, QImage& out, bool hover);
+    // The picture file with every alpha times alpha/255 (w and h are not used).
+    static void LoadImageWithOpacity(const QString& path, int w, int h, QImage& out, int alpha);
+
+    // ---- shadows and sizes ---------------------------------------------------------
+    // Twice the size on a 4K screen.
+    static int ScaleFor4K(int size);
+    // Horizontal logical DPI / 96; below 0.5 it counts as 1.
+    static double GetScreenScale();
+    // Grows the host by 32 px and puts a rounded, shadowed frame (and the
+    // content, when given) at (16, 16); null for a null host.
+    static QFrame* AddShadowFrame(QWidget* host, QWidget* content, int radius, bool white, bool extraBottom);
+    // From a paint event: the rounded body and n rings of fading shadow.
+    static void PaintShadowBorder(QWidget* widget, QPainter* painter, int n, int radius, bool whiteFill,
+                                  const QColor& fill);
+    // The alpha of shadow ring i of n (below zero: fully transparent).
+    static int ShadowRingAlpha(int n, int i);
+    // Animates the widget's size over 200 ms, then calls done (may be empty).
+    static void StartSizeAnimation(QWidget* widget, const QSize& from, const QSize& to, std::function<void()> done);
 
     // ---- windows ---------------------------------------------------------------
     // Centres over the visible meeting room, else the visible main window,

@@ -8,6 +8,11 @@
 #include <komeetingdll/cglobal.h>
 #include <testsupport/temphome.h>
 
+#include "common/utility.h"
+
+#include <QFile>
+#include <QFrame>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
@@ -133,6 +138,91 @@ TEST(GlobalFuncWindows, CentresOverTheFirstVisibleApplicationWindow)
     EXPECT_EQ(box.pos(), start->pos() + QPoint((380 - 200) / 2, (520 - 100) / 2)) << "a minimised room is passed over";
     QGlobalData::Instance()->m_pAppManager = nullptr;
     EXPECT_TRUE(SettleAccountClient(true));
+}
+
+TEST(GlobalFuncPictures, HoverSvgTakesTheSkinsColourWithItsOwnAlpha)
+{
+    km::test::TempDir dir;
+    const QString path = QString::fromStdString(dir.path()) + QStringLiteral("/half.svg");
+    QFile svg(path);
+    ASSERT_TRUE(svg.open(QIODevice::WriteOnly));
+    svg.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)"
+              R"(<rect x="0" y="0" width="5" height="10" fill="#000000" fill-opacity="0.5"/></svg>)");
+    svg.close();
+    struct Case {
+        bool light;
+        const char* colour;
+    };
+    for (const Case& c : {Case{false, "#69A2FF"}, Case{true, "#14B0AC"}}) {
+        SCOPED_TRACE(c.colour);
+        SetIsNewSkin(c.light);
+        QImage image;
+        QGlobalFunc::GetSvgImage(path, 20, 20, image, true);
+        ASSERT_EQ(image.size(), QSize(20, 20));
+        const QColor left = QColor::fromRgba(image.convertToFormat(QImage::Format_ARGB32).pixel(4, 10));
+        EXPECT_EQ(left.rgb(), QColor(QLatin1String(c.colour)).rgb());
+        EXPECT_NEAR(left.alpha(), 128, 2);
+        EXPECT_EQ(qAlpha(image.convertToFormat(QImage::Format_ARGB32).pixel(15, 10)), 0);
+    }
+    QImage plain;
+    QGlobalFunc::GetSvgImage(path, 20, 20, plain, false);
+    EXPECT_EQ(QColor::fromRgba(plain.convertToFormat(QImage::Format_ARGB32).pixel(4, 10)).rgb(), QColor(Qt::black).rgb());
+}
+
+TEST(GlobalFuncShadows, RingAlphasFadeByTheSquareRoot)
+{
+    const int wide[] = {50, 35, 28, 24, 20, 16, 13, 10, 7, 5};
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(QGlobalFunc::ShadowRingAlpha(10, i), wide[i]) << i;
+    const int narrow[] = {40, 25, 18, 14, 10};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(QGlobalFunc::ShadowRingAlpha(5, i), narrow[i]) << i;
+    EXPECT_EQ(QGlobalFunc::ShadowRingAlpha(5, 9), 0) << "below zero draws nothing";
+
+    QWidget widget;
+    widget.resize(60, 60);
+    QImage canvas(60, 60, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    QGlobalFunc::PaintShadowBorder(&widget, &painter, 10, 4, true, QColor(Qt::red));
+    painter.end();
+    EXPECT_EQ(QColor(canvas.pixel(30, 30)), QColor(Qt::white)) << "the body";
+    EXPECT_GT(qAlpha(canvas.pixel(9, 30)), qAlpha(canvas.pixel(2, 30))) << "darker near the body";
+    EXPECT_GT(qAlpha(canvas.pixel(2, 30)), 0);
+}
+
+TEST(GlobalFuncShadows, ShadowFrameGrowsTheHostAndPlacesTheContent)
+{
+    EXPECT_EQ(QGlobalFunc::AddShadowFrame(nullptr, nullptr, 8, true, false), nullptr);
+    struct Case {
+        bool extraBottom;
+        int frameHeight;
+    };
+    for (const Case& c : {Case{false, 299}, Case{true, 284}}) {
+        SCOPED_TRACE(c.extraBottom);
+        QWidget host;
+        host.resize(400, 300);
+        auto* content = new QWidget(&host);
+        QFrame* frame = QGlobalFunc::AddShadowFrame(&host, content, 8, true, c.extraBottom);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(host.size(), QSize(432, 332));
+        EXPECT_EQ(frame->geometry(), QRect(16, 16, 400, c.frameHeight));
+        EXPECT_EQ(content->geometry(), QRect(16, 16, 400, 300));
+        EXPECT_TRUE(frame->styleSheet().contains(QStringLiteral("border-radius:8px")));
+    }
+}
+
+TEST(GlobalFuncShadows, SizeAnimationEndsAtItsTargetAndCallsBack)
+{
+    QWidget widget;
+    widget.resize(10, 10);
+    int called = 0;
+    QGlobalFunc::StartSizeAnimation(&widget, QSize(10, 10), QSize(120, 40), [&] { ++called; });
+    ASSERT_TRUE(SpinUntil([&] { return called == 1; }, 3000));
+    EXPECT_EQ(widget.size(), QSize(120, 40));
+    QGlobalFunc::StartSizeAnimation(nullptr, QSize(), QSize(), [&] { ++called; });
+    SpinUntil([] { return false; }, 50);
+    EXPECT_EQ(called, 1);
 }
 
 } // namespace
