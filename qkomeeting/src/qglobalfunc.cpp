@@ -1,6 +1,8 @@
 #include "qglobalfunc.h"
 
 #include <QFrame>
+#include <QNetworkProxy>
+#include <QUrl>
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,6 +18,8 @@
 #include <komeetingdll/picreshelper.h>
 #include <komeetingdll/kortchelper.h>
 #include <komeetingdll/kosignalhelper.h>
+#include <platform/process.h>
+#include <platform/win32.h>
 
 #include <QDateTime>
 #include <QPlainTextEdit>
@@ -477,4 +481,42 @@ void QGlobalFunc::StartSizeAnimation(QWidget* widget, const QSize& from, const Q
         animation->deleteLater();
     });
     animation->start();
+}
+
+bool QGlobalFunc::KillProcessByName(const QString& name, bool all)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    bool result = true;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (QString::fromWCharArray(entry.szExeFile).compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID);
+        if (process) {
+            TerminateProcess(process, 0);
+            CloseHandle(process);
+        } else {
+            result = false;
+        }
+        if (!all)
+            break;
+    }
+    CloseHandle(snapshot);
+    return result;
+}
+
+const char* const QGlobalFunc::kProxyProbeUrl = "https://www.example.com/";
+
+bool QGlobalFunc::IsUseNetworkProxy()
+{
+    const QNetworkProxyQuery query(QUrl(QString::fromLatin1(kProxyProbeUrl)), QNetworkProxyQuery::UrlRequest);
+    for (const QNetworkProxy& proxy : QNetworkProxyFactory::systemProxyForQuery(query)) {
+        qDebug() << "[APP]proxy hostName:" << proxy.hostName() << ",port:" << proxy.port();
+        if (!proxy.hostName().isEmpty())
+            return true;
+    }
+    return false;
 }

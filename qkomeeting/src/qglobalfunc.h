@@ -88,6 +88,16 @@ public:
     // system default when it is not there) and restarts it.
     static void InitCfgDevMic(bool enable);
     static void InitCfgDevSpeaker(bool enable);
+
+    // ---- processes and network -------------------------------------------------
+    // Ends this user's processes of that executable name (case ignored):
+    // the first one only unless `all`. False when the list cannot be taken
+    // or a match cannot be opened.
+    static bool KillProcessByName(const QString& name, bool all);
+    // Whether the system names a proxy host for web requests (asked, never sent).
+    static bool IsUseNetworkProxy();
+    // The address the proxy question is asked for.
+    static const char* const kProxyProbeUrl;
     // Today as "update/ignore_install_time" of sys_ver.ini; no installation
     // offer today any more.
     static void SaveIgnoreInstallTime();

@@ -6,17 +6,23 @@
 #include "velmoraappmanager.h"
 
 #include <komeetingdll/cglobal.h>
+#include <testsupport/childprocess.h>
 #include <testsupport/temphome.h>
 
 #include "common/utility.h"
 
 #include <QFile>
+#include <QFileDevice>
 #include <QFrame>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -167,6 +173,52 @@ TEST(GlobalFuncPictures, HoverSvgTakesTheSkinsColourWithItsOwnAlpha)
     QImage plain;
     QGlobalFunc::GetSvgImage(path, 20, 20, plain, false);
     EXPECT_EQ(QColor::fromRgba(plain.convertToFormat(QImage::Format_ARGB32).pixel(4, 10)).rgb(), QColor(Qt::black).rgb());
+}
+
+TEST(GlobalFuncProcesses, EndsTheFirstOrEveryProcessOfThatNameOfThisUser)
+{
+    km::test::TempDir dir;
+    // A name of this test's own, so no other process can match.
+    const std::string name = "KmKill" + std::to_string(getpid() % 100000);
+    const QString copy = QString::fromStdString(dir.path() + "/" + name);
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(km::test::testChildPath()), copy));
+    QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
+    std::unique_ptr<km::test::ChildProcess> children[2];
+    for (auto& child : children) {
+        child = std::make_unique<km::test::ChildProcess>(copy.toStdString(), std::vector<std::string>{"sleep", "20000"});
+        std::string line;
+        ASSERT_TRUE(child->readLine(line));
+        ASSERT_EQ(line, "ready");
+    }
+    const QString lower = QString::fromStdString(name).toLower();
+    EXPECT_TRUE(QGlobalFunc::KillProcessByName(lower, false));
+    const int first = children[0]->wait(300);
+    const int second = children[1]->wait(300);
+    EXPECT_EQ((first != -1) + (second != -1), 1) << "only the first one listed";
+    EXPECT_TRUE(QGlobalFunc::KillProcessByName(lower, true));
+    EXPECT_NE(children[0]->wait(3000), -1);
+    EXPECT_NE(children[1]->wait(3000), -1);
+    EXPECT_TRUE(QGlobalFunc::KillProcessByName(QStringLiteral("no-such-program-here"), true)) << "nothing matched";
+}
+
+TEST(GlobalFuncNetwork, ProxyOnlyWhenTheSystemNamesAHost)
+{
+    struct Case {
+        const char* https;
+        const char* http;
+        bool proxy;
+    };
+    const Case cases[] = {{"", "", false}, {"http://127.0.0.1:3128", "", true}, {"", "http://127.0.0.1:8080", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.https << "|" << c.http);
+        for (const char* var : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
+            unsetenv(var);
+        if (*c.https)
+            setenv("https_proxy", c.https, 1);
+        if (*c.http)
+            setenv("http_proxy", c.http, 1);
+        EXPECT_EQ(QGlobalFunc::IsUseNetworkProxy(), c.proxy);
+    }
 }
 
 TEST(GlobalFuncShadows, RingAlphasFadeByTheSquareRoot)
