@@ -16,6 +16,7 @@
 #include <QFontMetrics>
 #include <QMutexLocker>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -48,6 +49,19 @@ QGlobalData::QGlobalData()
     connect(this, &QGlobalData::sigToastAdd, this, &QGlobalData::onToastAdd);
     connect(this, &QGlobalData::sigToastRemove, this, &QGlobalData::onToastRemove);
     InitContacts();
+    connect(this, &QGlobalData::sigKoChatSearchUnJoinListByText, this, &QGlobalData::SearchKoChatUnJoinListByText);
+    connect(this, &QGlobalData::sigKoChatReCallUnJoinPerson, this, [](ST_KoChatUnJoinPerson* person, bool bReCall) {
+        if (!person)
+            return;
+        if (bReCall)
+            CKoSignalHelper::GetInstance().KochatInviteJoin(BuildKoChatInviteJson(person, true).toStdString());
+        else
+            CKoSignalHelper::GetInstance().KoChatDelUnJoined(person->qstrOpenID.toStdString());
+    });
+    connect(this, &QGlobalData::sigKoChatRemoveUnJoinPerson, this, [](ST_KoChatUnJoinPerson* person) {
+        if (person)
+            CKoSignalHelper::GetInstance().KoChatDelUnJoined(person->qstrOpenID.toStdString());
+    });
     CreateMyVideoCtrl();
 }
 
@@ -57,6 +71,7 @@ void QGlobalData::StartSDKThread()
         return;
     m_pThreadSDK = new ThreadCallSignalSDK();
     m_pThreadSDK->start(QThread::InheritPriority);
+    emit sigInitPinYinMap();
 }
 
 QGlobalData::~QGlobalData()
@@ -72,6 +87,22 @@ void QGlobalData::AppHandleExit()
     qInstallMessageHandler(nullptr);
     QThread::msleep(100);
     std::_Exit(0);
+}
+
+void QGlobalData::AppHandleExitLater(int ms)
+{
+    // A named child of the hub, so that a test can find it.
+    auto* timer = new QTimer(Instance());
+    timer->setObjectName(QStringLiteral("appExitTimer"));
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, [] { AppHandleExit(); });
+    timer->start(ms);
+}
+
+void QGlobalData::slotTimeoutProcessMeetingExist()
+{
+    qDebug() << "[APP]slotTimeoutProcessMeetingExist";
+    AppHandleExit();
 }
 
 // ---- participant registry -------------------------------------------------
@@ -107,6 +138,9 @@ void QGlobalData::DeleteVideoCtrlByUserID(const std::string& userId)
     for (QList<CVideoCtrl*>* list :
          {&m_vecAttendee, &m_vecAttendeeOpenMic, &m_vecAttendeeSearch, &m_vecAttendeeOpenMicSearch})
         list->removeAll(ctrl);
+    // Nor may a pending avatar reach a new control at this address.
+    for (auto pending = m_mapHeadImgNetReply.begin(); pending != m_mapHeadImgNetReply.end();)
+        pending = pending.value() == ctrl ? m_mapHeadImgNetReply.erase(pending) : std::next(pending);
     delete ctrl;
     m_UserVideoMap.erase(it);
     qDebug() << "[APP]DeleteVideoCtrlByUserID after delete UserVideoMap size:" << m_UserVideoMap.size();
@@ -311,6 +345,7 @@ void QGlobalData::DeleteAllVideoCtrls()
     for (auto& entry : m_UserVideoMap)
         delete entry.second;
     m_UserVideoMap.clear();
+    m_mapHeadImgNetReply.clear();
     m_vecAttendee.clear();
     m_vecAttendeeOpenMic.clear();
     m_vecAttendeeSearch.clear();
@@ -319,6 +354,7 @@ void QGlobalData::DeleteAllVideoCtrls()
     m_bSearchAttendee = false;
     m_bSearchAttendeeOpenMic = false;
     m_bHasViewer = false;
+    ClearKoChatUnJoin();
 }
 
 // ---- UI utilities ---------------------------------------------------------
@@ -419,9 +455,15 @@ QString QGlobalData::GetPinYinOfText(const QString& text)
 {
     if (text.size() > 64)
         return QString();
+    QMap<QString, QString> map;
+    {
+        // The worker publishes the map whole under this lock.
+        QMutexLocker lock(&m_mutexUserVideo);
+        map = m_mapPinYin;
+    }
     QString out;
     for (const QChar c : text) {
-        QString reading = m_mapPinYin.value(QString(c));
+        QString reading = map.value(QString(c));
         if (reading.contains(QLatin1Char(',')))
             reading = reading.section(QLatin1Char(','), 0, 0);
         reading.chop(1);

@@ -1,12 +1,29 @@
 #include "qglobalfunc.h"
 
+#include <QFrame>
+#include <QNetworkProxy>
+#include <QUrl>
+#include <QGraphicsDropShadowEffect>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QSvgRenderer>
+
+#include "common/utility.h"
+#include "qglobaldata.h"
 #include "velmoraappmanager.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/picreshelper.h>
+#include <komeetingdll/kortchelper.h>
 #include <komeetingdll/kosignalhelper.h>
+#include <platform/process.h>
+#include <platform/win32.h>
 
 #include <QDateTime>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
@@ -14,6 +31,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <thread>
 #include <vector>
@@ -160,4 +178,345 @@ void QGlobalFunc::SaveIgnoreInstallTime()
     CGlobal::Instance().SaveSetting(file, QStringLiteral("update/ignore_install_time"),
                                     QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     VelmoraAppManager::s_bIgnoreInstallToday = true;
+}
+
+namespace {
+double DevRatio()
+{
+    static const double ratio = [] {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        return screen ? screen->devicePixelRatio() : 1.0;
+    }();
+    return ratio;
+}
+} // namespace
+
+void QGlobalFunc::ScaledImageByDevRatio(QImage& image)
+{
+    const double r = DevRatio();
+    if (r > 0.999 && r < 1.001)
+        return;
+    if (image.isNull())
+        qDebug() << "img is null";
+    image = image.scaled(int(image.width() * r), int(image.height() * r), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void QGlobalFunc::ScaledPixmapByDevRatio(QPixmap& pixmap)
+{
+    const double r = DevRatio();
+    if (pixmap.isNull())
+        qDebug() << "pixMap is null";
+    pixmap = pixmap.scaled(int(pixmap.width() * r), int(pixmap.height() * r), Qt::IgnoreAspectRatio,
+                           Qt::SmoothTransformation);
+}
+
+namespace {
+// Rewrites every pixel that is not fully transparent.
+template <typename F> void ForVisiblePixels(QImage& image, F change)
+{
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) != 0)
+                line[x] = change(line[x]);
+        }
+    }
+}
+} // namespace
+
+void QGlobalFunc::TintImage(QImage& image, const QColor& colour)
+{
+    ForVisiblePixels(image, [&](QRgb p) { return qRgba(colour.red(), colour.green(), colour.blue(), qAlpha(p)); });
+}
+
+void QGlobalFunc::SetImageOpacity(QImage& image, double factor)
+{
+    if (!(factor > 0 && factor < 0.99))
+        return;
+    ForVisiblePixels(image, [&](QRgb p) { return qRgba(qRed(p), qGreen(p), qBlue(p), int(qAlpha(p) * factor)); });
+}
+
+void QGlobalFunc::MakeCircleImage(int w, int h, QImage& image, const QColor& background)
+{
+    const QRect area(0, 0, 2 * w, 2 * h);
+    QImage circle(area.size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&circle);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.fillRect(area, background);
+    QPainterPath path;
+    path.addEllipse(QRectF(area));
+    painter.setClipPath(path);
+    if (!image.isNull())
+        painter.drawImage(area, image);
+    painter.end();
+    image = circle;
+    ScaledImageByDevRatio(image);
+}
+
+void QGlobalFunc::MakeRoundImage(QImage& image)
+{
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    const int r = std::min(image.width() / 2, image.height() / 2);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (r * r < (x - r) * (x - r) + (y - r) * (y - r))
+                line[x] = qRgba(0, 0, 0, 0);
+        }
+    }
+}
+
+void QGlobalFunc::MoveToAppCenter(QWidget* widget)
+{
+    if (!widget)
+        return;
+    QWidget* reference = nullptr;
+    if (VelmoraAppManager* manager = QGlobalData::Instance()->m_pAppManager) {
+        QWidget* room = manager->GetMeetingRoomWidget();
+        QWidget* main = manager->GetMainWindow();
+        QWidget* start = manager->GetStartupWindow();
+        if (room && room->isVisible() && !room->isMinimized())
+            reference = room;
+        else if (main && main->isVisible())
+            reference = main;
+        else if (start && start->isVisible())
+            reference = start;
+    }
+    QRect area;
+    if (reference) {
+        area = QRect(reference->pos(), reference->size());
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        area = screen->availableGeometry();
+    }
+    widget->move(area.x() + (area.width() - widget->width()) / 2, area.y() + (area.height() - widget->height()) / 2);
+}
+
+void QGlobalFunc::SetTextEditMaxLength(QAbstractScrollArea* edit, int max)
+{
+    if (!edit) {
+        qDebug() << "nullptr == abstractScrollArea";
+        return;
+    }
+    auto* plain = qobject_cast<QPlainTextEdit*>(edit);
+    auto* rich = plain ? nullptr : qobject_cast<QTextEdit*>(edit);
+    if (!plain && !rich)
+        return;
+    QString text = plain ? plain->toPlainText() : rich->toPlainText();
+    qDebug() << "SetTextEditMaxLength text:" << text;
+    const int n = text.size();
+    if (n <= max)
+        return;
+    QTextCursor cursor = plain ? plain->textCursor() : rich->textCursor();
+    const int p = cursor.position();
+    int start = p + max - n;
+    if (start < 0) {
+        // The excess does not lie before the cursor (a text set by the
+        // program): keep the first `max` characters.
+        text.truncate(max);
+        start = std::min(p, max);
+    } else {
+        text.remove(start, n - max);
+    }
+    if (plain)
+        plain->setPlainText(text);
+    else
+        rich->setPlainText(text);
+    cursor = plain ? plain->textCursor() : rich->textCursor();
+    cursor.setPosition(start);
+    if (plain)
+        plain->setTextCursor(cursor);
+    else
+        rich->setTextCursor(cursor);
+}
+
+namespace {
+int SavedDeviceIndex(const QString& savedName, const std::vector<RTCDeviceRecord>& devices)
+{
+    int index = 0;
+    for (const RTCDeviceRecord& record : devices) {
+        if (QString::fromStdString(record.strName) == savedName) {
+            index = record.iIndex;
+            break;
+        }
+    }
+    qDebug() << "[APP]qstrCurMicName:" << savedName << ",iCurMicIdx:" << index;
+    return index;
+}
+} // namespace
+
+void QGlobalFunc::InitCfgDevMic(bool enable)
+{
+    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+    const std::vector<RTCDeviceRecord> devices = rtc.m_vecMicDevices;
+    rtc.RTCReStartMicIfNeeded(SavedDeviceIndex(CGlobal::Instance().GetAudioInput(), devices), !enable);
+}
+
+void QGlobalFunc::InitCfgDevSpeaker(bool enable)
+{
+    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+    const std::vector<RTCDeviceRecord> devices = rtc.m_vecSpeakerDevices;
+    rtc.ReStartSpeakerIfNeeded(SavedDeviceIndex(CGlobal::Instance().GetAudioOutput(), devices), !enable);
+}
+
+void QGlobalFunc::GetSvgPixImage(const QString& path, int w, int h, QPixmap& out)
+{
+    QPixmap pixmap(w, h);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(path);
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    painter.end();
+    out = pixmap;
+    ScaledPixmapByDevRatio(out);
+}
+
+void QGlobalFunc::GetSvgImage(const QString& path, int w, int h, QImage& out, bool hover)
+{
+    QPixmap pixmap(w, h);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(path);
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    painter.end();
+    out = pixmap.toImage();
+    if (hover)
+        TintImage(out, QColor(GetHoverBtnOkColor()));
+    ScaledImageByDevRatio(out);
+}
+
+void QGlobalFunc::LoadImageWithOpacity(const QString& path, int w, int h, QImage& out, int alpha)
+{
+    Q_UNUSED(w);
+    Q_UNUSED(h);
+    out = QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (!out.isNull()) {
+        QPainter painter(&out);
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        painter.fillRect(out.rect(), QColor(0, 0, 0, alpha));
+    }
+    ScaledImageByDevRatio(out);
+}
+
+int QGlobalFunc::ScaleFor4K(int size)
+{
+    return CPicResHelper::Is4KScreen() ? size * 2 : size;
+}
+
+double QGlobalFunc::GetScreenScale()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const double scale = screen ? screen->logicalDotsPerInchX() / 96.0 : 1.0;
+    return scale < 0.5 ? 1.0 : scale;
+}
+
+QFrame* QGlobalFunc::AddShadowFrame(QWidget* host, QWidget* content, int radius, bool white, bool extraBottom)
+{
+    if (!host)
+        return nullptr;
+    const int w = host->width();
+    const int h = host->height();
+    const int margin = ScaleFor4K(16);
+    host->setFixedSize(w + ScaleFor4K(32), h + ScaleFor4K(32));
+    auto* frame = new QFrame(host);
+    frame->setStyleSheet(QStringLiteral("QFrame{background-color: %1;border-radius:%2px;}")
+                             .arg(white ? QStringLiteral("#FFFFFF") : QStringLiteral("#F8000000"))
+                             .arg(ScaleFor4K(radius)));
+    frame->setGeometry(margin, margin, w, h - (extraBottom ? ScaleFor4K(16) : ScaleFor4K(1)));
+    auto* shadow = new QGraphicsDropShadowEffect(host);
+    shadow->setOffset(0, 0);
+    shadow->setColor(QColor(0, 0, 0, 160));
+    shadow->setBlurRadius(20);
+    frame->setGraphicsEffect(shadow);
+    if (content) {
+        content->setFixedSize(w, h);
+        content->move(margin, margin);
+        content->show();
+        content->raise();
+    }
+    return frame;
+}
+
+int QGlobalFunc::ShadowRingAlpha(int n, int i)
+{
+    const int alpha = int((n >= 10 ? 50.0 : 40.0) - 15.0 * std::sqrt(double(i)));
+    return std::max(alpha, 0);
+}
+
+void QGlobalFunc::PaintShadowBorder(QWidget* widget, QPainter* painter, int n, int radius, bool whiteFill,
+                                    const QColor& fill)
+{
+    if (!widget || !painter)
+        return;
+    const int width = widget->width();
+    const int height = widget->height();
+    QPainterPath body;
+    body.setFillRule(Qt::WindingFill);
+    body.addRoundedRect(QRectF(n, n, width - 2 * n, height - 2 * n), radius, radius);
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->fillPath(body, whiteFill ? QBrush(Qt::white) : QBrush(fill));
+    painter->setBrush(Qt::NoBrush);
+    for (int i = 0; i < n; ++i) {
+        QPainterPath ring;
+        ring.setFillRule(Qt::WindingFill);
+        ring.addRoundedRect(QRectF(n - i, n - i, width - 2 * (n - i), height - 2 * (n - i)), radius + i, radius + i);
+        painter->setPen(QColor(0, 0, 0, ShadowRingAlpha(n, i)));
+        painter->drawPath(ring);
+    }
+}
+
+void QGlobalFunc::StartSizeAnimation(QWidget* widget, const QSize& from, const QSize& to, std::function<void()> done)
+{
+    if (!widget)
+        return;
+    auto* animation = new QPropertyAnimation(widget, "size");
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    animation->setDuration(200);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    QObject::connect(animation, &QPropertyAnimation::finished, animation, [animation, done] {
+        if (done)
+            done();
+        animation->deleteLater();
+    });
+    animation->start();
+}
+
+bool QGlobalFunc::KillProcessByName(const QString& name, bool all)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    bool result = true;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (QString::fromWCharArray(entry.szExeFile).compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID);
+        if (process) {
+            TerminateProcess(process, 0);
+            CloseHandle(process);
+        } else {
+            result = false;
+        }
+        if (!all)
+            break;
+    }
+    CloseHandle(snapshot);
+    return result;
+}
+
+const char* const QGlobalFunc::kProxyProbeUrl = "https://www.example.com/";
+
+bool QGlobalFunc::IsUseNetworkProxy()
+{
+    const QNetworkProxyQuery query(QUrl(QString::fromLatin1(kProxyProbeUrl)), QNetworkProxyQuery::UrlRequest);
+    for (const QNetworkProxy& proxy : QNetworkProxyFactory::systemProxyForQuery(query)) {
+        qDebug() << "[APP]proxy hostName:" << proxy.hostName() << ",port:" << proxy.port();
+        if (!proxy.hostName().isEmpty())
+            return true;
+    }
+    return false;
 }

@@ -1,10 +1,20 @@
 #pragma once
 // Static helpers of the client's windows.
 
+#include <QColor>
+#include <QPixmap>
+#include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+
+class QAbstractScrollArea;
+class QFrame;
+class QPainter;
+class QWidget;
 
 class QGlobalFunc {
 public:
@@ -30,6 +40,64 @@ public:
     static QString GetLastJoinName();
     static void SaveLastJoinName(QString name);
     static void SaveLastJoinNameAsync(QString name);
+    // ---- pictures ------------------------------------------------------------
+    // Scaled by the screen's device pixel ratio (read once); unchanged at 1.
+    static void ScaledImageByDevRatio(QImage& image);
+    static void ScaledPixmapByDevRatio(QPixmap& pixmap);
+    // Every visible pixel takes the colour, keeping its own alpha.
+    static void TintImage(QImage& image, const QColor& colour);
+    // Alphas times factor, only for 0 < factor < 0.99.
+    static void SetImageOpacity(QImage& image, double factor);
+    // A 2w x 2h circular picture over `background` (the corners keep it),
+    // then scaled by the device ratio; a null image gives the circle alone.
+    static void MakeCircleImage(int w, int h, QImage& image, const QColor& background);
+    // Pixels outside the circle of radius min(w/2, h/2) at (r, r) become transparent.
+    static void MakeRoundImage(QImage& image);
+    // An SVG file stretched over w x h, then scaled by the device ratio; the
+    // image form is tinted with the skin's hover colour when asked.
+    static void GetSvgPixImage(const QString& path, int w, int h, QPixmap& out);
+    static void GetSvgImage(const QString& path, int w, int h, QImage& out, bool hover);
+    // The picture file with every alpha times alpha/255 (w and h are not used).
+    static void LoadImageWithOpacity(const QString& path, int w, int h, QImage& out, int alpha);
+
+    // ---- shadows and sizes ---------------------------------------------------------
+    // Twice the size on a 4K screen.
+    static int ScaleFor4K(int size);
+    // Horizontal logical DPI / 96; below 0.5 it counts as 1.
+    static double GetScreenScale();
+    // Grows the host by 32 px and puts a rounded, shadowed frame (and the
+    // content, when given) at (16, 16); null for a null host.
+    static QFrame* AddShadowFrame(QWidget* host, QWidget* content, int radius, bool white, bool extraBottom);
+    // From a paint event: the rounded body and n rings of fading shadow.
+    static void PaintShadowBorder(QWidget* widget, QPainter* painter, int n, int radius, bool whiteFill,
+                                  const QColor& fill);
+    // The alpha of shadow ring i of n (below zero: fully transparent).
+    static int ShadowRingAlpha(int n, int i);
+    // Animates the widget's size over 200 ms, then calls done (may be empty).
+    static void StartSizeAnimation(QWidget* widget, const QSize& from, const QSize& to, std::function<void()> done);
+
+    // ---- windows ---------------------------------------------------------------
+    // Centres over the visible meeting room, else the visible main window,
+    // else the visible start-up window, else the primary screen.
+    static void MoveToAppCenter(QWidget* widget);
+    // Run on every text change: a text over `max` loses the characters just
+    // typed before the cursor; when the cursor stands nearer the start than
+    // the excess, the text keeps its first `max` characters.
+    static void SetTextEditMaxLength(QAbstractScrollArea* edit, int max);
+    // Picks the saved microphone or speaker in the RTC helper's list (the
+    // system default when it is not there) and restarts it.
+    static void InitCfgDevMic(bool enable);
+    static void InitCfgDevSpeaker(bool enable);
+
+    // ---- processes and network -------------------------------------------------
+    // Ends this user's processes of that executable name (case ignored):
+    // the first one only unless `all`. False when the list cannot be taken
+    // or a match cannot be opened.
+    static bool KillProcessByName(const QString& name, bool all);
+    // Whether the system names a proxy host for web requests (asked, never sent).
+    static bool IsUseNetworkProxy();
+    // The address the proxy question is asked for.
+    static const char* const kProxyProbeUrl;
     // Today as "update/ignore_install_time" of sys_ver.ini; no installation
     // offer today any more.
     static void SaveIgnoreInstallTime();

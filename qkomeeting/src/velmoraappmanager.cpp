@@ -1,7 +1,9 @@
 #include "velmoraappmanager.h"
 
 #include "ckosignallistener.h"
+#include "appmeetingcontrol.h"
 #include "cprocesshelper.h"
+#include "dlgtormsgbox.h"
 #include "logmask.h"
 #include "toast.h"
 #include "qglobaldata.h"
@@ -17,6 +19,7 @@
 #include <komeetingdll/sdksignal.h>
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDebug>
 #include <QFile>
 #include <QIcon>
@@ -35,6 +38,8 @@ QString VelmoraAppManager::s_qstrMeetingPwd;
 bool VelmoraAppManager::s_bIgnoreInstallToday = false;
 bool VelmoraAppManager::s_bHandleUpgrade = false;
 bool VelmoraAppManager::s_bUpgradeCheckByHand = false;
+QString VelmoraAppManager::s_qstrWhiteboardDir;
+QString VelmoraAppManager::s_qstrRecordDir;
 const char* const VelmoraAppManager::kUpgradeAppId = "com.velmora.windowstv.videoconference";
 
 VelmoraAppManager::VelmoraAppManager()
@@ -53,54 +58,54 @@ VelmoraAppManager::VelmoraAppManager()
         connect(signalListener, &CKoSignalListener::ToastMsg, this, &VelmoraAppManager::on_middleLayerToastSignal);
         connect(signalListener, &CKoSignalListener::PostMsg, this, &VelmoraAppManager::on_middleLayerPostMsg);
     }
-    // A failed check still lets invitations go on.
-    connect(SDKSignal::GetInstance(), &SDKSignal::sigCheckUpdateError, this, [] { s_bHandleUpgrade = true; });
+    CGlobal& global = CGlobal::Instance();
+    connect(&global, &CGlobal::notifySetFeedBackConfig, this, &VelmoraAppManager::onSetFeedBackConfig);
+    connect(&global, &CGlobal::notifyGetFeedBackConfig, this, &VelmoraAppManager::onGetFeedBackConfig);
+    InitSlotMap();
+    InitSDKSlotMap();
+
+    QString verFile = global.GetUserDataInifilePath(QStringLiteral("/user_data/sys_ver.ini"));
+    s_bIgnoreInstallToday = global.GetSettingStr(verFile, QStringLiteral("update/ignore_install_time"), QString())
+                            == QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+
+    m_inviteTimer.setSingleShot(true);
+    connect(&m_inviteTimer, &QTimer::timeout, this, &VelmoraAppManager::slotTimerInviteJoinMeeting);
     m_checkTimer.setInterval(2000);
     connect(&m_checkTimer, &QTimer::timeout, this, &VelmoraAppManager::CheckAutoDownload);
 }
 
 VelmoraAppManager::~VelmoraAppManager()
 {
+    qDebug() << "[APP]~VelmoraAppManager";
+    // The RTC helper stays: the client ends without running destructors,
+    // and a helper made again after its release keeps its engine busy.
+    // The rating dialogs are children of the main window.
+    delete m_mainWindow;
     delete m_startWindow;
 }
 
-void VelmoraAppManager::velmoraInitialize()
-{
-    // Least start-up window: the login and home windows replace it.
-    auto* window = new QWidget();
-    window->setObjectName(QStringLiteral("startupWindow"));
-    window->setWindowTitle(CGlobal::Instance().GetAppName());
-    auto* layout = new QVBoxLayout(window);
-    layout->addWidget(new QLabel(CGlobal::Instance().GetAppName(), window));
-    window->resize(380, 520);
-    m_startWindow = window;
-    window->show();
-    qDebug() << "[APP]start-up window shown";
-    m_checkTimer.start();
-}
-
-void VelmoraAppManager::OnInvite(QString meetingId, QString pwd)
-{
-    qDebug() << "[APP]OnInvite, meetingId:" << meetingId << ",pwd:" << MaskValue(pwd);
-    OnRaiseApp();
-}
-
-void VelmoraAppManager::OnRaiseApp()
-{
-    qDebug() << "[APP]OnRaiseApp";
-    if (m_startWindow) {
-        m_startWindow->showNormal();
-        m_startWindow->raise();
-        m_startWindow->activateWindow();
-    }
-}
-
-void VelmoraAppManager::slotLCStartApp()
+void VelmoraAppManager::InitSlotMap()
 {
     CGlobal& global = CGlobal::Instance();
-    qDebug() << "[APP]slotLCStartApp, type:" << global.m_qstrLaunchType << ",platform:" << global.m_qstrThirdPlatformID
-             << ",meetingId:" << QString::fromStdString(global.m_strInviteRoomID);
-    OnRaiseApp();
+    connect(&global, &CGlobal::sigSecurityCannotOpenCamera, this, [this] {
+        ShowPermissionPrompt(QStringLiteral("摄像头被禁用"),
+                             QStringLiteral("点击\"马上授权\"，授权摄像头权限；若已授权，退出程序重新打开后才生效"), 28);
+    });
+    connect(&global, &CGlobal::sigSecurityCannotScreenCapture, this, [this] {
+        ShowPermissionPrompt(QStringLiteral("屏幕录制被禁用"), QStringLiteral("没有录屏权限，是否在安全偏好中授权？"), 27);
+    });
+    connect(&global, &CGlobal::sigSecurityCannotOpenMic, this, [this] {
+        ShowPermissionPrompt(QStringLiteral("麦克风被禁用"),
+                             QStringLiteral("点击\"马上授权\"，授权麦克风权限；若已授权，退出程序重新打开后才生效"), 29);
+    });
+    connect(QGlobalData::Instance(), &QGlobalData::sigShowMainWidget, this, &VelmoraAppManager::OnShowMainWidget);
+}
+
+void VelmoraAppManager::InitSDKSlotMap()
+{
+    // A failed check still lets invitations go on.
+    connect(SDKSignal::GetInstance(), &SDKSignal::sigCheckUpdateError, this, [] { s_bHandleUpgrade = true; });
+    connect(SDKSignal::GetInstance(), &SDKSignal::sigACCGetUserInfoFailed, this, &VelmoraAppManager::OnUserInfoFailed);
 }
 
 QStringList VelmoraAppManager::InstallerArguments()
@@ -415,6 +420,34 @@ void VelmoraAppManager::on_middleLayerPostMsg(KoMsgPayload payload)
 {
     const int msg = payload.msg();
     switch (msg) {
+    case WM_ACCOUNT_GETUSERINFO_SUCCESS:
+        OnAccountUserInfo();
+        break;
+    case WM_SIGNAL_GETUSERINFO_SUCCESS:
+        OnSignalUserInfo();
+        break;
+    case WM_ACCOUNT_REFRESHTOKEN_FAILD:
+        OnRefreshTokenFailed();
+        break;
+    case WM_JOINED_MEETING:
+        if (!CKoAccountHelper::GetInstance().IsUserLogon() && m_startWindow) {
+            m_startWindow->repaint();
+            m_startWindow->hide();
+        }
+        break;
+    case WM_SIGNAL_ERROR_100008:
+    case WM_SIGNAL_ERROR_100005:
+        OnJoinFailed(msg);
+        break;
+    case WM_DEVICE_CHANGE:
+        OnDeviceChange(payload.wParam(), payload.lParam());
+        break;
+    case WM_SIGNAL_STATUS_DEFAULT:
+        QGlobalData::AppHandleExitLater(3000);
+        break;
+    case WM_LOGIN_THIRD_BIND_FAIL:
+        OnThirdBindFailed();
+        break;
     case WM_ACCOUNT_MODPHONE_AUTH_RESULT:
         CheckUpdate();
         break;
@@ -433,4 +466,116 @@ void VelmoraAppManager::on_middleLayerPostMsg(KoMsgPayload payload)
     default:
         break;
     }
+}
+
+void VelmoraAppManager::OnAccountUserInfo()
+{
+    qDebug() << "[APP]msg==WM_ACCOUNT_GETUSERINFO_SUCCESS";
+    if (GetMeetingRoomWidget()) {
+        qDebug() << "nullptr != GetMeetingRoomDialogPtr()";
+        return;
+    }
+    CKoSignalHelper::GetInstance().GetSignalUserInfoByCustomerID();
+    if (CGlobal::m_startType != 0)
+        return;
+    emit SDKSignal::GetInstance()->sigSignalAccGetUserInfoSuccess();
+    CKoAccountHelper& account = CKoAccountHelper::GetInstance();
+    const int cloudType = account.GetSessionCloudType(1);
+    if (account.IsClickLogin() && cloudType == 2) {
+        QGlobalFunc::SaveLastJoinNameAsync(account.GetNickName());
+        account.ResetIsClickLogin();
+    }
+}
+
+void VelmoraAppManager::OnSignalUserInfo()
+{
+    qDebug() << "[APP]msg WM_SIGNAL_GETUSERINFO_SUCCESS";
+    // The home and profile pages refresh themselves from the hub's signal
+    // once they exist; the least main window has none.
+    if (m_meetingControl)
+        m_meetingControl->RunDetachedTask();
+    emit QGlobalData::Instance()->sigSignalUpdateUserInfo();
+    const int startType = CGlobal::m_startType;
+    qDebug() << "CGlobal::Instance().m_startType" << startType;
+    if ((startType != 1 && startType != 2) || GetMeetingRoomWidget())
+        return;
+    CGlobal& global = CGlobal::Instance();
+    QString name = CKoAccountHelper::GetInstance().GetNickName();
+    if (name.isEmpty())
+        name = QStringLiteral("电脑用户");
+    if (!m_meetingControl) {
+        qWarning() << "[APP]no meeting controller, chat-app start not handled, start type:" << startType;
+        return;
+    }
+    if (startType == 1) {
+        m_meetingControl->StartMeeting(name, QString::fromStdString(global.m_strKochatMeetingPwd),
+                                       global.m_iKochatMeetingScope, nullptr, false, false);
+        qDebug() << "StartMeeting";
+    } else {
+        const QString meetingId = QString::fromStdString(global.m_strKochatMeetingId);
+        qDebug() << "EnterMeeting, meetingId:" << meetingId;
+        m_meetingControl->EnterMeeting(meetingId.toUtf8(), name.toUtf8(),
+                                       QByteArray::fromStdString(global.m_strKochatMeetingPwd));
+    }
+}
+
+void VelmoraAppManager::OnRefreshTokenFailed()
+{
+    qDebug() << "WM_ACCOUNT_REFRESHTOKEN_FAILD before aveLoginDatas('')";
+    if (IsInMeeting()) {
+        qDebug() << "End Meeting Logout";
+        if (m_meetingControl)
+            m_meetingControl->SetLogoutAfterMeeting(true);
+        else
+            qWarning() << "[APP]no meeting controller, logout after the meeting not kept";
+        return;
+    }
+    Toast::showTipNew(nullptr, QStringLiteral("账号信息已过期，请重新登录"), static_cast<Toast::E_POS>(4), 0, 0,
+                      QStringLiteral(":/Image/video/tishi_2x.png"), 3000);
+    CGlobal::Instance().saveLoginDatas(std::string());
+    CKoAccountHelper::GetInstance().ProcessLogin(LogoutRequest);
+}
+
+void VelmoraAppManager::OnJoinFailed(int msg)
+{
+    CGlobal& global = CGlobal::Instance();
+    if (msg == WM_SIGNAL_ERROR_100008) {
+        if (global.m_bInviteJoin)
+            RunModalNotice(QStringLiteral("入会密码错误，请与邀请人确认"));
+        else
+            Toast::showTip(QStringLiteral("入会密码错误，请重试"), nullptr, QStringLiteral(":/Image/video/tishi_2x.png"), 3000);
+        return;
+    }
+    const QString notStarted = QStringLiteral("会议未开始，请与会议发起人确认");
+    if (global.m_bInviteJoin) {
+        if (!CKoAccountHelper::GetInstance().IsUserLogon() && !RunModalNotice(notStarted))
+            return;
+        global.m_bInviteJoin = false;
+        return;
+    }
+    // The join page of the home page: the least main window has none, so
+    // the main window's own visibility stands in for it.
+    if (m_mainWindow && m_mainWindow->isVisible())
+        Toast::showTipNew(m_currentWindow, notStarted, static_cast<Toast::E_POS>(5), 0, 0,
+                          QStringLiteral(":/Image/video/tishi_2x.png"), 3000);
+}
+
+void VelmoraAppManager::OnThirdBindFailed()
+{
+    DlgTORMsgBox::ShowTORMsgBox(
+        QStringLiteral("提示"), QStringLiteral("绑定账号失败，请重试"),
+        [this](int button, void*) {
+            qDebug() << "[APP]WM_LOGIN_THIRD_FAIL ShowTORMsgBox, iType:" << button;
+            if (button == 1)
+                slotLCStartApp();
+        },
+        nullptr, false, QStringLiteral("重试"), QStringLiteral("取消"), false);
+}
+
+void VelmoraAppManager::OnUserInfoFailed()
+{
+    qDebug() << "[APP]sigACCGetUserInfoFailed";
+    const int deviceType = CGlobal::Instance().GetDeviceType();
+    if ((deviceType == 30 || deviceType == 50) && CGlobal::m_startType > 0 && !GetMeetingRoomWidget())
+        QGlobalData::AppHandleExitLater(3000);
 }

@@ -1,8 +1,11 @@
 #pragma once
 // The application manager. Until the windows of the login, home and meeting
-// subsystems exist it shows a least start-up window and takes the start
-// links, raise requests and companion starts that the channel hands it.
+// subsystems exist it keeps least forms of the start-up window, the main
+// window and the rating dialog, switches between them, takes the start
+// links, raise requests and companion starts that the channel hands it,
+// fills the microphone and speaker lists and handles the meeting's end.
 
+#include <QDialog>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -12,6 +15,9 @@
 
 #include <komeetingdll/komsgpayload.h>
 
+class AppMeetingControl;
+
+
 class VelmoraAppManager : public QObject {
     Q_OBJECT
 public:
@@ -20,10 +26,31 @@ public:
 
     void velmoraInitialize();
     QWidget* startWindow() const { return m_startWindow; }
+    QWidget* GetStartupWindow() const { return m_startWindow; }
+    QWidget* GetMainWindow() const { return m_mainWindow; }
+    // The window most recently brought forward; parent of the manager's boxes.
+    QWidget* GetCurrentWindow() const { return m_currentWindow; }
+    QDialog* GetExperienceDialog() const { return m_experience; }
+    QDialog* GetExperienceInfo() const { return m_experienceInfo; }
+
+    // The meeting controller registers itself while it exists (null: none).
+    void SetMeetingControl(AppMeetingControl* control) { m_meetingControl = control; }
+
+    // Rebuild the RTC helper's microphone and speaker lists from the engine.
+    void RefreshMicDevicesInfo();
+    void RefreshSpeakerDevicesInfo();
+    // 2082: wParam is the device-change record, read only.
+    void OnDeviceChange(quint64 wParam, quint64 lParam);
+
+    // An invitation waits for a valid user and the upgrade answer.
+    bool IsInviteWaiting() const { return m_inviteTimer.isActive(); }
 
     static QString s_qstrMeetingID;
     static QString s_qstrMeetingPwd;
     static bool s_bIgnoreInstallToday;
+    // Folders of this meeting's saved whiteboard pages and local recording.
+    static QString s_qstrWhiteboardDir;
+    static QString s_qstrRecordDir;
 
     // Sent with every upgrade check and report.
     static const char* const kUpgradeAppId;
@@ -67,15 +94,46 @@ signals:
 
 public slots:
     void OnInvite(QString meetingId, QString pwd);
+    // Window changes: 65537 ends the program, 65539 back to the start-up
+    // window, 65550 the main window. Every call without an open meeting
+    // room clears the in-meeting flag.
+    void on_dialogManage(int message, uint param = 0);
+    // The rating answer: 0 satisfied, 1 not satisfied.
+    void feedbackBtnSlot(int value);
     void OnRaiseApp();
+    void slotTimerInviteJoinMeeting();
     void slotLCStartApp();
+    // The meeting controller's start and end of a meeting.
+    void OnMeetingStarted();
+    void OnMeetingEnded(int code, QString message);
 
 private slots:
     void on_middleLayerToastSignal(QString textMessage, int timeout, int imageId);
     // Reads the record through the payload; the last holder frees it.
     void on_middleLayerPostMsg(KoMsgPayload payload);
+    void slotEndMeeting(int endCode, QString endMessage);
+    void onSetFeedBackConfig(QString key, QString value);
+    void onGetFeedBackConfig();
+    void onEndDlgMsg(int iEndType, int iMsgTag);
 
 private:
+    void InitSlotMap();
+    void InitSDKSlotMap();
+    void OnShowMainWidget(int code, QString message);
+    void ShowPermissionPrompt(const QString& title, const QString& message, int msgId);
+    void OnUserInfoFailed();
+    void OnAccountUserInfo();
+    void OnSignalUserInfo();
+    void OnRefreshTokenFailed();
+    void OnJoinFailed(int msg);
+    void OnThirdBindFailed();
+    // The refusal of a second meeting while one runs.
+    static void ShowInMeetingRefusal();
+    // A modal notice over the current window (else the main window) with
+    // the parent greyed; false when no box could be made.
+    bool RunModalNotice(const QString& text);
+    void BringForward(QWidget* window);
+    void WriteReport(int code);
     QWidget* DialogParent() const;
     void LogUpdateInfo(std::string& lastVersion, std::string& desc, int& updateFlag);
     void StartAutoDownload(const QString& lastVersion);
@@ -84,8 +142,15 @@ private:
     int RunUpgradePrompt(QWidget* parent, int updateFlag, bool downloaded);
     int RunDownload(QWidget* parent, const QString& lastVersion, QString* path);
 
+    QPointer<QWidget> m_mainWindow;
     QPointer<QWidget> m_startWindow;
+    QPointer<QDialog> m_experience;
+    QPointer<QDialog> m_experienceInfo;
+    QPointer<QWidget> m_currentWindow;
     QPointer<QWidget> m_meetingRoom;
+    AppMeetingControl* m_meetingControl = nullptr;
+    // One retry chain for the waiting invitation; a newer one takes it over.
+    QTimer m_inviteTimer;
     QString m_autoDownloadPath;
     bool m_autoDownloadConnected = false;
     bool m_upgradePromptOpen = false;

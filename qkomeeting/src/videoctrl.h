@@ -4,6 +4,7 @@
 
 #include <KoMTGSignalV103/IMTGSignal.h>
 
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -24,5 +25,10 @@ public:
     bool m_bAllLook = false;
     bool m_bLockLook = false;
 
+    QImage m_imgHeadSmall;     // 32 x 32, circular
+    QImage m_imgHeadBig;       // 80 x 80, circular
+
     QString GetPinYin() const { return m_qstrPinYin; }
+    void SetHeadImgSmall(const QImage& image) { m_imgHeadSmall = image; }
+    void SetHeadImgBig(const QImage& image) { m_imgHeadBig = image; }
 };

@@ -96,7 +96,7 @@ TEST_F(ClientProgram, StartsTakesSecondStartsAndEndsCleanly)
     // A start with a link hands it over; the password never reaches the log.
     auto third = Start({"zuzurezir:id=4711;password=SeCrEt9;"});
     EXPECT_EQ(third->wait(10000), 0);
-    EXPECT_TRUE(LogHas(QStringLiteral("[APP]OnInvite, meetingId: \"4711\"")));
+    EXPECT_TRUE(LogHas(QStringLiteral("[APP]OnInvite, qstrMeetingID: \"4711\"")));
     EXPECT_FALSE(Log().contains(QStringLiteral("SeCrEt9")));
 
     first->kill(SIGTERM);

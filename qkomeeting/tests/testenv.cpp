@@ -1,6 +1,8 @@
 #include "testenv.h"
 
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/kosignalhelper.h>
 
 #include "testhooks.h"
 
@@ -61,4 +63,24 @@ bool SpinUntil(const std::function<bool()>& done, int limitMs)
         QThread::msleep(1);
     }
     return true;
+}
+
+bool SettleAccountClient(bool configFetch, int limitMs)
+{
+    // A session the login state machine brought up fetches the server
+    // configuration next; its version reaches CGlobal when the fetch is done.
+    const bool settled = SpinUntil(
+        [configFetch] {
+            const AccountState state = CKoAccountHelper::GetInstance().GetAccountState();
+            if (state == TokenLogining || state == UserLogining || state == AnonymousLogining)
+                return false;
+            if (configFetch && (state == AnonymousLogon || state == UserLogon))
+                return CGlobal::Instance().GetSignalSysCfgLastVersion() != 0;
+            return true;
+        },
+        limitMs);
+    SpinUntil([] { return false; }, 20);
+    // The configuration is stored by a pool task; the process must not end under it.
+    CKoSignalHelper::WaitForSysConfigStoreForTesting();
+    return settled;
 }

@@ -19,3 +19,9 @@ private:
 
 // Runs the event loop until done() holds or limitMs passes.
 bool SpinUntil(const std::function<bool()>& done, int limitMs = 5000);
+
+// Waits (at most limitMs) until the account client has no login in flight
+// and, after the start-up login (configFetch), the server configuration it
+// fetches has been stored: an answer arriving while the process ends would
+// meet destroyed helpers.
+bool SettleAccountClient(bool configFetch = false, int limitMs = 5000);

@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <thread>
 #include <memory>
@@ -90,20 +92,23 @@ protected:
         account().CheckUpdateVersionV2(VelmoraAppManager::kUpgradeAppId, "3040105");
         ASSERT_TRUE(SpinUntil([&] { return answers.succeeded > before; }, 15000));
     }
-    // The upgrade codes reported since seq; a marker report sent last tells
-    // when every earlier one has reached the cloud.
+    // The upgrade codes reported since seq. The manager's reports and a
+    // marker share the account client's queue, so the marker's arrival
+    // tells that every earlier one has reached the cloud; the download's
+    // own progress reports come from its thread and may follow the marker.
     std::vector<std::string> UpgradeReports(long long since)
     {
         account().ReportUpgradeEvents("pkg", "99", nullptr);
         std::vector<std::string> codes;
-        SpinUntil(
+        const bool marked = SpinUntil(
             [&] {
                 codes.clear();
                 for (const Json::Value& r : script->requests("/account/reportUpgrade", since))
                     codes.push_back(r["body"]["event_code"].asString());
-                return !codes.empty() && codes.back() == "99";
+                return std::find(codes.begin(), codes.end(), "99") != codes.end();
             },
             15000);
+        EXPECT_TRUE(marked) << "the marker report never reached the cloud";
         std::vector<std::string> out;
         for (const std::string& c : codes)
             if (c == "16" || c == "17")
@@ -112,6 +117,7 @@ protected:
     }
     void TearDown() override
     {
+        EXPECT_TRUE(SettleAccountClient());
         komeeting_test::AllowLoopbackHttpUpgrade(false);
         account().SetListener(nullptr);
     }
@@ -230,8 +236,8 @@ TEST_F(InstallerTest, CheckAnswerByFlagDownloadModeAndMeeting)
         bool downloads;
         bool byHandAfter;
     };
-    // A forced upgrade declined outside a meeting ends the process; the
-    // program test covers no such end, so that cell is left out here.
+    // A forced upgrade declined outside a meeting ends the process: that
+    // cell runs in a child (AppManagerExit.DecliningAForcedUpgrade...).
     const Case cases[] = {
         {0, false, false, 1, 0, 0, {}, false, true},
         {0, true, false, 1, 0, 0, {}, false, true},
@@ -317,8 +323,10 @@ TEST_F(InstallerTest, FinishedAutomaticDownloadOpensTheInstallPromptOnce)
     CGlobal::Instance().SetOpenAutoDownloadUpgrade(true);
     VelmoraAppManager manager;
     manager.velmoraInitialize();
+    EXPECT_TRUE(SettleAccountClient(true)) << "the start-up login";
     ASSERT_TRUE(manager.startWindow()->isVisible());
     VelmoraAppManager::s_bIgnoreInstallToday = false;
+    const long long offered = script->lastSeq();
     manager.onSysUpdateEvent(2133, 0, 0);
     ASSERT_TRUE(SpinUntil(
         [] {
@@ -329,6 +337,8 @@ TEST_F(InstallerTest, FinishedAutomaticDownloadOpensTheInstallPromptOnce)
             return finished || failed;
         },
         15000));
+    // The automatic download's own report has arrived before the prompt's.
+    EXPECT_EQ(UpgradeReports(offered), std::vector<std::string>{"16"});
     VelmoraAppManager::s_bUpgradeCheckByHand = true;
     const long long since = script->lastSeq();
     PromptDecliner decliner;
