@@ -3,6 +3,7 @@
 // retry budget, its controller wiring and the held-reply wait on a driven
 // clock.
 
+#include "cloudfixture.h"
 #include "globals.h"
 #include "guiloop.h"
 #include "logindelegate.h"
@@ -38,37 +39,7 @@
 
 namespace {
 
-constexpr char kMeeting[] = "725001";
-constexpr char kBoardKey[] = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
-constexpr wchar_t kService[] = L"board-725001";
-constexpr wchar_t kKey[] = L"0f1e2d3c4b5a69788796a5b4c3d2e1f0";
-
-km::test::FakeClock& Clock()
-{
-    static km::test::FakeClock clock(1000000);
-    return clock;
-}
-uint64_t DrivenTick()
-{
-    return Clock().now();
-}
-
-// Runs this thread's task and Qt's events until pred holds (real-time bound).
-template <typename Pred>
-bool Pump(Pred pred, int limitMs = 15000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    for (;;) {
-        int busy = 0;
-        ThreadPoolV4::DispatchInternal(&busy);
-        QCoreApplication::processEvents();
-        if (pred())
-            return true;
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
+using namespace kowbtest;
 
 struct Outcome {
     int code;
@@ -93,46 +64,7 @@ protected:
     }
 };
 
-class LoginTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        Util::Tick::SetTickSourceForTesting(DrivenTick);
-        ASSERT_TRUE(m_server.start());
-        m_script = std::make_unique<localcloud::LocalCloudScript>();
-        ASSERT_TRUE(m_script->ok());
-        Json::Value meeting;
-        meeting["meeting_id"] = kMeeting;
-        meeting["meeting_key"] = kBoardKey;
-        ASSERT_TRUE(m_script->put("meeting", kMeeting, meeting));
-        Util::Path::SetModuleFolderForTesting(std::wstring(m_dir.path().begin(), m_dir.path().end()));
-        ServerConfig::ResetForTesting();
-        Util::Path::SetIsKoIMChannel(false);
-        Util::HttpsRequest::DoInit();
-        ASSERT_TRUE(Aux::Init::Reg2FS_PreLogin());
-        KoBoardStartParm start;
-        start.isStartupByMultiSteps = false;
-        start.isInitiator = 1;
-        Globals::SetStartParam(start);
-    }
-    void TearDown() override
-    {
-        WebsocketApi::DoExit();
-        Aux::CSCenter::DoExit();
-        Aux::NetMon::Exit();
-        Util::HttpsRequest::DoExit();
-        Aux::UserCache::ClearUser();
-        Util::Path::SetModuleFolderForTesting(L"");
-        ServerConfig::ResetForTesting();
-        Util::Tick::SetTickSourceForTesting(nullptr);
-    }
-    size_t Count(const std::string& path, long long since = 0) { return m_script->requests(path, since).size(); }
-
-    km::test::TempHome m_home;
-    km::test::TempDir m_dir;
-    localcloud::LocalCloudServer m_server;
-    std::unique_ptr<localcloud::LocalCloudScript> m_script;
-};
+class LoginTest : public CloudFixture {};
 
 } // namespace
 
