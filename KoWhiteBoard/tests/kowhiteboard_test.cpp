@@ -60,7 +60,13 @@ std::vector<QToast*> VisibleToasts()
 
 class KoWhiteBoardTest : public ::testing::Test {
 protected:
+    void SetUp() override
+    {
+        Util::Path::SetModuleFolderForTesting(std::wstring(m_dir.path().begin(), m_dir.path().end()));
+    }
+    void TearDown() override { Util::Path::SetModuleFolderForTesting(L""); }
     km::test::TempHome m_home;
+    km::test::TempDir m_dir;
 };
 
 } // namespace

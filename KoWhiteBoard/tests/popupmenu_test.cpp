@@ -6,6 +6,7 @@
 
 #include "globals.h"
 
+#include <Common/path.h>
 #include <Service/userconfig.h>
 #include <testsupport/temphome.h>
 
@@ -19,7 +20,13 @@
 namespace {
 class PopupMenuTest : public ::testing::Test {
 protected:
-    void SetUp() override { Globals::SetStartParam(KoBoardStartParm()); }
+    void SetUp() override
+    {
+        Globals::SetStartParam(KoBoardStartParm());
+        // The configuration lives beside the program unless redirected.
+        Util::Path::SetModuleFolderForTesting(std::wstring(m_dir.path().begin(), m_dir.path().end()));
+    }
+    void TearDown() override { Util::Path::SetModuleFolderForTesting(L""); }
     std::vector<int> Values(QButtonGroup* g)
     {
         std::vector<int> out;
@@ -28,6 +35,7 @@ protected:
         return out;
     }
     km::test::TempHome m_home;
+    km::test::TempDir m_dir;
 };
 } // namespace
 
