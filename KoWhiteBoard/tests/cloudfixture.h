@@ -4,6 +4,7 @@
 // store, a driven clock and a pump of this thread's task and Qt events.
 
 #include "globals.h"
+#include "logindelegate.h"
 
 #include <Common/path.h>
 #include <Common/serverconfig.h>
@@ -87,12 +88,29 @@ protected:
         ServerConfig::ResetForTesting();
         Util::Tick::SetTickSourceForTesting(nullptr);
     }
+    // Logs this process in (guest, websocket) and joins the room, as a
+    // session does.
+    void JoinRoom(const wchar_t* room)
+    {
+        struct Login : CLoginDelegate {
+            int code = -99;
+            void OnLoginFinished(int c, IXData*, IXData*) override { code = c; }
+        };
+        auto login = std::make_unique<Login>();
+        Login* l = login.get();
+        m_login = std::move(login);
+        l->ConnectEvents();
+        l->StartLogin(room, kService, kKey);
+        ASSERT_TRUE(Pump([&] { return l->code != -99; }));
+        ASSERT_EQ(l->code, 0);
+    }
     size_t Count(const std::string& path, long long since = 0) { return m_script->requests(path, since).size(); }
 
     km::test::TempHome m_home;
     km::test::TempDir m_dir;
     localcloud::LocalCloudServer m_server;
     std::unique_ptr<localcloud::LocalCloudScript> m_script;
+    std::unique_ptr<CLoginDelegate> m_login;
 };
 
 } // namespace kowbtest

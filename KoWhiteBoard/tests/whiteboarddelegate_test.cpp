@@ -247,20 +247,6 @@ Json::Value Cmd(const char* cmd, const char* room = nullptr)
 
 class RoomTest : public CloudFixture {
 protected:
-    // Logs this process in and joins the room, as a session does.
-    void JoinRoom(const wchar_t* room)
-    {
-        struct Login : CLoginDelegate {
-            int code = -99;
-            void OnLoginFinished(int c, IXData*, IXData*) override { code = c; }
-        };
-        m_login = std::make_unique<Login>();
-        auto* login = static_cast<Login*>(m_login.get());
-        login->ConnectEvents();
-        login->StartLogin(room, kService, kKey);
-        ASSERT_TRUE(Pump([&] { return login->code != -99; }));
-        ASSERT_EQ(login->code, 0);
-    }
     // A peer logged in with its own board token, in the same room.
     std::unique_ptr<Peer> JoinPeer(const char* room)
     {
@@ -275,7 +261,6 @@ protected:
         EXPECT_EQ(peer->call(Cmd("room.join", room))["Result"].asInt(), 0);
         return peer;
     }
-    std::unique_ptr<CLoginDelegate> m_login;
 };
 
 } // namespace
