@@ -1,6 +1,7 @@
 #include <KoWhiteBoard/kowhiteboard.h>
 
 #include "globals.h"
+#include "menubar.h"
 #include "qtoast.h"
 #include "sessioncontroller.h"
 #include "startparams.h"
@@ -99,6 +100,7 @@ int KoWhiteBoard::start(const KoBoardStartParm& parmIn)
     Util::Path::SetKoCustomerId(parm.customerId);
     Util::Path::SetKoDeviceId(parm.deviceId);
     Util::Path::SetKoDeviceType(parm.deviceType);
+    kowb::SetSkinIndex(0);
 
     if (kowb::UsesImChannel(parm)) {
         Util::Path::SetIsKoIMChannel(true);
