@@ -1,5 +1,6 @@
 #include <KoWhiteBoard/kowhiteboard.h>
 
+#include "canvas.h"
 #include "globals.h"
 #include "menubar.h"
 #include "qtoast.h"
@@ -290,10 +291,7 @@ KoBoardStartParm KoWhiteBoard::GetWhiteboardStartParam()
 
 void KoWhiteBoard::SetWhiteboardRect(const RECT& rect)
 {
-    // The canvas widget follows the rectangle once it exists; until then the
-    // stored settings carry it to the canvas's start.
-    Util::Log::Info(L"KoWhiteBoard", L"SetWhiteboardRect (%d, %d, %d, %d)", static_cast<int>(rect.left),
-                    static_cast<int>(rect.top), static_cast<int>(rect.right), static_cast<int>(rect.bottom));
+    Slatehost::instance()->SetWhiteboardRect(QRect(QPoint(rect.left, rect.top), QPoint(rect.right, rect.bottom)));
 }
 
 void KoWhiteBoard::updateNickName(std::string nickname)
