@@ -6,6 +6,7 @@
 // reports its board window to the meeting room.
 
 #include "ratio.h"
+#include "toolstate.h"
 
 #include <Inkwell/meetinghub.h>
 
@@ -15,7 +16,7 @@
 
 #include <cstdint>
 
-class Slatehost : public QSvgWidget, public Ratio {
+class Slatehost : public QSvgWidget, public Ratio, public ICanvasTools {
     Q_OBJECT
 public:
     // The engine's answer for a request without a running board.
@@ -39,9 +40,9 @@ public:
     int GetPageHeight();
     const QString& GetRoomCode();
     const QString& GetOperatorId();
-    float GetScaleValue();
-    float GetScaleUpper();
-    float GetScaleLower();
+    float GetScaleValue() override;
+    float GetScaleUpper() override;
+    float GetScaleLower() override;
     QRect GetWhiteboardRect() const { return m_rcWhiteboard; }
     void setRangeInfo(float value);
     void setRangeInfo(float lower, float upper);
@@ -56,21 +57,21 @@ public:
     // fallback, with implausible edges and sizes corrected.
     static QRect CorrectedRect(const QRect& stored, const QRect& fallback);
 
-    long SetOpType(const WhiteBoardOpType& type);
-    long SetLineColor(const unsigned long& color);
-    long SetLineWidth(const unsigned short& width);
-    long SetMarkerColor(const unsigned long& color);
-    long SetMarkerWidth(const unsigned short& width);
+    long SetOpType(const WhiteBoardOpType& type) override;
+    long SetLineColor(const unsigned long& color) override;
+    long SetLineWidth(const unsigned short& width) override;
+    long SetMarkerColor(const unsigned long& color) override;
+    long SetMarkerWidth(const unsigned short& width) override;
     long SetEraserColor(const unsigned long& color);
-    long SetDiagramWidth(const unsigned short& width);
-    long SetTextSize(const unsigned short& size);
-    long SetTextColor(const unsigned long& color);
+    long SetDiagramWidth(const unsigned short& width) override;
+    long SetTextSize(const unsigned short& size) override;
+    long SetTextColor(const unsigned long& color) override;
     long SetCursorAttr(const wchar_t* path, const int& x, const int& y);
     long ClearContent(int clearType);
-    long SetScaleScrollPos(const float& value, const int& manual);
+    long SetScaleScrollPos(const float& value, const int& manual) override;
     long SetHorzScrollPos(const float& value, const int& manual);
     long SetVertScrollPos(const float& value, const int& manual);
-    long AsyncGetScaleScrollMeta();
+    long AsyncGetScaleScrollMeta() override;
     long GetFocusTextFontSize();
     long DoCurrentThumbCapture();
     long SetMusicLimitCountPerPage(const unsigned long long& count);
