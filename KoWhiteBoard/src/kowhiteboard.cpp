@@ -2,6 +2,7 @@
 
 #include "canvas.h"
 #include "globals.h"
+#include "mainctrl.h"
 #include "menubar.h"
 #include "qtoast.h"
 #include "sessioncontroller.h"
@@ -29,15 +30,9 @@ CString Wide(const std::string& s)
     return CString(platform::Utf8ToWide(s).c_str());
 }
 
-// The fold state asked for before the controller exists: 2 fold, 1 unfold.
-int g_initialFold = 0;
 } // namespace
 
 namespace kowb {
-int InitialFoldState()
-{
-    return g_initialFold;
-}
 int& ProcessEndDelayMs()
 {
     static int delay = 3000;
@@ -261,7 +256,7 @@ int KoWhiteBoard::foldToolbar(bool fold)
     if (SessionController* control = Startup::Instance().MainControl())
         control->foldToolbar(fold);
     else
-        g_initialFold = fold ? 2 : 1;
+        CMainControl::SetMenuInitState(fold ? 2 : 1);
     return 0;
 }
 

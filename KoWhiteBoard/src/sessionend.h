@@ -1,7 +1,6 @@
 #pragma once
 
-// How a session ends the process, and the fold state the host asked for
-// before the controller existed (2 fold, 1 unfold, 0 none).
+// How a session ends the process.
 
 #include <functional>
 
@@ -10,5 +9,4 @@ namespace kowb {
 std::function<void(int)>& EndProcess();
 // How long after the exit notice the process ends (3000 ms).
 int& ProcessEndDelayMs();
-int InitialFoldState();
 } // namespace kowb

@@ -2,6 +2,7 @@
 
 #include "globals.h"
 #include "guiloop.h"
+#include "mainctrl.h"
 #include "sessioncontroller.h"
 #include "startparams.h"
 
@@ -26,7 +27,9 @@ SessionController::~SessionController() = default;
 namespace {
 Startup::ControllerFactory& Factory()
 {
-    static Startup::ControllerFactory factory;
+    static Startup::ControllerFactory factory = [](const CString& room, const CString& roomId, IXData* data) {
+        return new CMainControl(room.GetString(), roomId.GetString(), data);
+    };
     return factory;
 }
 Startup::FailureBox& Box()
@@ -154,8 +157,11 @@ void Startup::Update(int isExternalConsole, int isHiddenToolBar, CString comment
 void Startup::Stop()
 {
     Util::Log::Info(L"KoWhiteBoard", L"Enter Startup::Stop");
-    if (m_mainControl)
+    if (m_mainControl) {
         m_mainControl->exit();
+        // The host stopped the board: the session ends with its exit notice.
+        handleExitNotify();
+    }
 }
 
 void Startup::ContinueSignal(const wchar_t* roomCode)
