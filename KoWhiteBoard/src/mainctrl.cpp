@@ -39,6 +39,13 @@ std::function<void(const QString&)>& CriticalBox()
     };
     return box;
 }
+std::function<void(const QString&)>& InfoBox()
+{
+    static std::function<void(const QString&)> box = [](const QString& text) {
+        QMessageBox::information(nullptr, QStringLiteral("提示"), text, QMessageBox::Ok);
+    };
+    return box;
+}
 } // namespace kowb
 
 namespace {
@@ -1121,4 +1128,24 @@ void CMainControl::UpdateWhiteBoardToolBarUI()
     else if (!m_canvas->isVisible())
         m_canvas->show();
     m_firstToolBarUpdate = false;
+}
+
+void CMainControl::OnImageUploadStart(const std::wstring&, const std::wstring&)
+{
+    Q_EMIT updateWbUI();
+}
+
+void CMainControl::OnImageUploadResult(unsigned code, const std::wstring&, const std::wstring& local,
+                                       const std::wstring& url)
+{
+    Q_EMIT updateWbUI();
+    if (code != 0) {
+        Fail(QStringLiteral("[%1] 上传图片失败，请稍后").arg(code), 0);
+        return;
+    }
+    if (Aux::UserCache::GetUserIDStr() == GetBoardHolderId() || getOpenEdit()) {
+        m_canvas->AddImage(url.c_str(), local.c_str());
+    } else if (kowb::InfoBox()) {
+        kowb::InfoBox()(QStringLiteral("插入图片失败，没有权限"));
+    }
 }

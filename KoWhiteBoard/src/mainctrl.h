@@ -9,6 +9,7 @@
 #include "pagecapture.h"
 #include "sessioncontroller.h"
 #include "toolstate.h"
+#include "uploadimage.h"
 #include "whiteboarddelegate.h"
 
 #include <Inkwell/meetinghub.h>
@@ -31,9 +32,14 @@ namespace kowb {
 // Shows a critical box ("提示", OK) and returns once it is closed; tests put
 // a recorder in its place.
 std::function<void(const QString& text)>& CriticalBox();
+// Shows an information box ("提示", OK); tests record it.
+std::function<void(const QString& text)>& InfoBox();
 } // namespace kowb
 
-class CMainControl : public SessionController, public CMeetingHandler, public CWhiteBoardDelegate {
+class CMainControl : public SessionController,
+                     public CMeetingHandler,
+                     public CWhiteBoardDelegate,
+                     public CUploadImageDelegate {
     Q_OBJECT
 public:
     CMainControl(const wchar_t* pszRoomCode, const wchar_t* pszRoomID, IXData* data);
@@ -138,6 +144,9 @@ public Q_SLOTS:
 
 protected:
     void timerEvent(QTimerEvent* event) override;
+    void OnImageUploadStart(const std::wstring& source, const std::wstring& target) override;
+    void OnImageUploadResult(unsigned code, const std::wstring& source, const std::wstring& local,
+                             const std::wstring& url) override;
 
 private:
     void init();
