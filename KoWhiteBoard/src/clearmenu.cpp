@@ -1,5 +1,6 @@
 #include "clearmenu.h"
 
+#include "floating.h"
 #include "globals.h"
 #include "menubar.h"
 #include "msgboxes.h"
@@ -123,32 +124,7 @@ void DraggableWgt::setBounds(int left, int top, int right, int bottom)
 
 void DraggableWgt::fixPos()
 {
-    if (Globals::HasUnderlayWindow()) {
-        QScreen* primary = QGuiApplication::primaryScreen();
-        if (!primary)
-            return;
-        const QRect v = primary->virtualGeometry();
-        QPoint p = pos();
-        p.setX(std::max(v.left(), std::min(p.x(), v.right() - width())));
-        p.setY(std::max(v.top(), std::min(p.y(), v.bottom() - height())));
-        if (p != pos())
-            move(p);
-        return;
-    }
-    const int left = m_bounds[0], top = m_bounds[1], right = m_bounds[2], bottom = m_bounds[3];
-    if (left == right || top == bottom)
-        return;
-    int x = pos().x(), y = pos().y();
-    if (x < left)
-        x = left;
-    else if (x > right - width())
-        x = right - width();
-    if (y < top)
-        y = top;
-    else if (y > bottom - height())
-        y = bottom - height();
-    move(x, y);
-    Util::Log::Info(L"DraggableWgt::fixPos", L"move to (%d, %d)", x, y);
+    kowb::ConfineFloating(this, m_bounds, L"DraggableWgt::fixPos");
 }
 
 void DraggableWgt::move2CurScreen()
@@ -177,21 +153,16 @@ void DraggableWgt::autoPlace()
 
 void DraggableWgt::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    m_pressed = true;
-    m_lastPos = event->globalPos();
+    if (event->button() == Qt::LeftButton)
+        m_drag.press(event->globalPos());
 }
 
 void DraggableWgt::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!m_pressed)
-        return;
-    const QPoint d = event->globalPos() - m_lastPos;
-    if (d.manhattanLength() < QApplication::startDragDistance())
+    const QPoint d = m_drag.step(event->globalPos());
+    if (d.isNull())
         return;
     move(pos() + d);
-    m_lastPos = event->globalPos();
     m_movedByUser = 1;
     m_dragged = true;
 }
@@ -200,7 +171,7 @@ void DraggableWgt::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    m_pressed = false;
+    m_drag.pressed = false;
     if (m_dragged)
         fixPos();
     else

@@ -4,6 +4,7 @@
 // everyone's, each confirmed) and the restore button shown while the tool
 // bar is folded (a click restores, a drag moves it within its bounds).
 
+#include "floating.h"
 #include "ratio.h"
 
 #include <QPixmap>
@@ -54,9 +55,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    bool m_pressed = false;
+    kowb::DragTracker m_drag;
     bool m_dragged = false;
-    QPoint m_lastPos;
     int m_bounds[4] = {0, 0, 0, 0};
     int m_movedByUser = 0;
     int m_defLeft;

@@ -1,6 +1,7 @@
 #include "menubar.h"
 
 #include "clearmenu.h"
+#include "floating.h"
 #include "globals.h"
 
 #include <Slatehost/roomprotocol.h>
@@ -60,20 +61,15 @@ int ButtonProxyStyle::pixelMetric(PixelMetric metric, const QStyleOption* option
 
 void MenuBarBtn::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    m_bPressed = true;
-    m_lastPos = m_pressPos = event->globalPos();
+    if (event->button() == Qt::LeftButton)
+        m_drag.press(event->globalPos());
 }
 
 void MenuBarBtn::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!m_bPressed)
+    const QPoint d = m_drag.step(event->globalPos());
+    if (d.isNull())
         return;
-    const QPoint d = event->globalPos() - m_lastPos;
-    if (d.manhattanLength() < QApplication::startDragDistance())
-        return;
-    m_lastPos = event->globalPos();
     m_bMoved = true;
     Q_EMIT sgPressAndMove(d, false);
 }
@@ -83,12 +79,12 @@ void MenuBarBtn::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     if (m_bMoved) {
-        Q_EMIT sgPressAndMove(event->globalPos() - m_lastPos, true);
-    } else if (m_bPressed) {
+        Q_EMIT sgPressAndMove(event->globalPos() - m_drag.last, true);
+    } else if (m_drag.pressed) {
         setChecked(true);
         Q_EMIT clicked(false);
     }
-    m_bPressed = false;
+    m_drag.pressed = false;
     m_bMoved = false;
 }
 
@@ -568,7 +564,7 @@ void MenuBar::move2CurScreen()
     int y = r.bottom() - height();
     _WhiteboardSettings_ settings;
     Globals::GetSettings(&settings);
-    if (!m_bPressed && settings.nToolbarPos > 0)
+    if (!m_drag.pressed && settings.nToolbarPos > 0)
         y = start.isAnnotate != 0 ? settings.nToolbarPos - height() : (settings.nToolbarPos - r.top()) - height();
     move(x, y);
     Util::Log::Info(L"MenuBar::move2CurScreen", L"hwnd=0x%llx, rect(%d,%d,%d,%d) move to (%d, %d)",
@@ -622,38 +618,7 @@ void MenuBar::setMoveRange(int left, int top, int right, int bottom)
 
 void MenuBar::fixPos()
 {
-    if (Globals::HasUnderlayWindow()) {
-        QScreen* primary = QGuiApplication::primaryScreen();
-        if (!primary)
-            return;
-        const QRect v = primary->virtualGeometry();
-        QPoint p = pos();
-        if (p.x() < v.left())
-            p.setX(v.left());
-        if (p.x() > v.right() - width())
-            p.setX(v.right() - width());
-        if (p.y() < v.top())
-            p.setY(v.top());
-        if (p.y() > v.bottom() - height())
-            p.setY(v.bottom() - height());
-        if (p != pos())
-            move(p);
-        return;
-    }
-    const int left = m_rcRange[0], top = m_rcRange[1], right = m_rcRange[2], bottom = m_rcRange[3];
-    if (left == right || top == bottom)
-        return;
-    int x = pos().x(), y = pos().y();
-    if (x < left)
-        x = left;
-    else if (x > right - width())
-        x = right - width();
-    if (y < top)
-        y = top;
-    else if (y > bottom - height())
-        y = bottom - height();
-    move(x, y);
-    Util::Log::Info(L"MenuBar::fixPos", L"move to (%d, %d)", x, y);
+    kowb::ConfineFloating(this, m_rcRange, L"MenuBar::fixPos");
 }
 
 void MenuBar::slMove(QPoint delPos, bool bMouseRelease)
@@ -666,20 +631,15 @@ void MenuBar::slMove(QPoint delPos, bool bMouseRelease)
 
 void MenuBar::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    m_bPressed = true;
-    m_lastPos = m_pressPos = event->globalPos();
+    if (event->button() == Qt::LeftButton)
+        m_drag.press(event->globalPos());
 }
 
 void MenuBar::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!m_bPressed)
+    const QPoint d = m_drag.step(event->globalPos());
+    if (d.isNull())
         return;
-    const QPoint d = event->globalPos() - m_lastPos;
-    if (d.manhattanLength() < QApplication::startDragDistance())
-        return;
-    m_lastPos = event->globalPos();
     if (Globals::HasUnderlayDesktop())
         slMove(d, false);
     m_bUserMoved = true;
@@ -691,9 +651,9 @@ void MenuBar::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    m_bPressed = false;
+    m_drag.pressed = false;
     if (m_bDragging)
-        slMove(event->globalPos() - m_lastPos, true);
+        slMove(event->globalPos() - m_drag.last, true);
     m_bDragging = false;
 }
 

@@ -5,6 +5,7 @@
 // button style, the modal confirm box and the skin colour table.
 
 #include "ratio.h"
+#include "floating.h"
 #include "msgboxes.h"
 #include "popupmenu.h"
 
@@ -65,10 +66,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    bool m_bPressed = false;
+    kowb::DragTracker m_drag;
     bool m_bMoved = false;
-    QPoint m_lastPos;
-    QPoint m_pressPos;
 };
 
 class MsgBox : public RoundCornerDialog {
@@ -180,10 +179,8 @@ private:
     QButtonGroup* m_group;
     std::map<int, PopupMenu*> m_mapPopup;
     ClearMenu* m_pClearMenu = nullptr;
-    bool m_bPressed = false;
+    kowb::DragTracker m_drag; // a press on the background
     bool m_bDragging = false;
-    QPoint m_lastPos;
-    QPoint m_pressPos;
     bool m_bUserMoved = false;
     int m_rcRange[4] = {0, 0, 0, 0}; // left, top, right, bottom; empty: no confinement
     bool m_bDragged = false;

@@ -7,6 +7,7 @@
 #include "canvas.h"
 #include "clearmenu.h"
 #include "globals.h"
+#include "sharedbox.h"
 #include "menubar.h"
 #include "sessionend.h"
 #include "startup.h"
@@ -274,11 +275,7 @@ TEST_F(MainCtrlTest, CloseAsksInAWhiteboardAndHidesAnAnnotation)
     auto ctrl = Make();
     QSignalSpy exitsAsked(ctrl.get(), &CMainControl::triggerExitAction);
     ctrl->OnClose();
-    DlgTORMsgBox* box = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* b = qobject_cast<DlgTORMsgBox*>(w))
-            if (b->isVisible())
-                box = b;
+    DlgTORMsgBox* box = VisibleSharedBox();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->textLabel()->text(), QStringLiteral("是否要结束白板共享？"));
     box->cancelButton()->click();

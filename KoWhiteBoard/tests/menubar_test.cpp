@@ -7,6 +7,7 @@
 
 #include "clearmenu.h"
 #include "globals.h"
+#include "sharedbox.h"
 #include "msgboxes.h"
 #include "popupmenu.h"
 
@@ -217,11 +218,7 @@ TEST_F(MenuBarTest, CleanAsksFirst)
     bar.show();
     Click(bar.button(MenuBar::kClean));
     // The shared question box is the top-level DlgTORMsgBox now showing.
-    DlgTORMsgBox* box = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* b = qobject_cast<DlgTORMsgBox*>(w))
-            if (b->isVisible())
-                box = b;
+    DlgTORMsgBox* box = VisibleSharedBox();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->textLabel()->text(), QStringLiteral("是否要清除本端批注？"));
     QTest::mouseClick(box->cancelButton(), Qt::LeftButton);
