@@ -246,6 +246,14 @@ MenuBar::MenuBar(QWidget* parent)
     QTimer::singleShot(100, this, &MenuBar::move2CurScreen);
 }
 
+MenuBar::~MenuBar()
+{
+    // Buttons a session does not show never got the bar as their parent.
+    for (int i = 0; i < kButtonCount; ++i)
+        if (!m_present[i])
+            delete m_btns[i];
+}
+
 bool MenuBar::isPresent(int index) const
 {
     return index >= 0 && index < kButtonCount && m_present[index];
@@ -328,7 +336,9 @@ void MenuBar::setupButton(int index)
     b->setText(t);
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setStyleSheet(normalSheet());
-    b->setStyle(new ButtonProxyStyle());
+    auto* style = new ButtonProxyStyle();
+    style->setParent(b); // a widget does not own the style it is given
+    b->setStyle(style);
 }
 
 void MenuBar::onButton(int index)

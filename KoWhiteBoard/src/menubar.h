@@ -107,6 +107,7 @@ public:
     };
 
     explicit MenuBar(QWidget* parent);
+    ~MenuBar() override;
 
     void checkOpTypeButton(int type);
     void setUndoEnabled(bool enabled);

@@ -63,7 +63,10 @@ Startup::Startup()
     m_continueTimer.SetCallBack([this](const uint64_t&) { slContinueSignal(); });
 }
 
-Startup::~Startup() = default;
+Startup::~Startup()
+{
+    delete m_worker;
+}
 
 void Startup::SetControllerFactory(ControllerFactory factory)
 {
@@ -273,10 +276,9 @@ void Startup::Notify(int code)
 
 void Startup::handleResult()
 {
-    if (m_worker) {
-        m_worker->deleteLater();
-        m_worker = nullptr;
-    }
+    // Queued after doWork has returned: the worker is idle.
+    delete m_worker;
+    m_worker = nullptr;
 }
 
 void Startup::handleCommentNotify()
