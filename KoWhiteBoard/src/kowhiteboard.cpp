@@ -3,6 +3,7 @@
 #include "canvas.h"
 #include "globals.h"
 #include "mainctrl.h"
+#include "pagecapture.h"
 #include "menubar.h"
 #include "qtoast.h"
 #include "sessioncontroller.h"
@@ -356,6 +357,11 @@ void KoWhiteBoard::setToastTopmost()
             m_toasts[i]->raise();
     if (m_wbToast && m_wbToast->isVisible())
         m_wbToast->raise();
+}
+
+void KoWhiteBoard::snapshotResult(int ok)
+{
+    kowb::Saver().OnSnapshotResult(ok);
 }
 
 int KoWhiteBoard::getToastHandle()

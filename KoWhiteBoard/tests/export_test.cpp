@@ -9,7 +9,8 @@
 
 TEST(KoWhiteBoardExports, InterfaceOnly)
 {
-    for (const char* name : {"toast_common_wb", "toast_common", "toast_with_peername", "_ZN12KoWhiteBoard8instanceEv"})
+    for (const char* name : {"toast_common_wb", "toast_common", "toast_with_peername", "_ZN12KoWhiteBoard8instanceEv",
+                             "_ZN12KoWhiteBoard14snapshotResultEi"})
         EXPECT_NE(dlsym(RTLD_DEFAULT, name), nullptr) << name;
     for (const char* name : {"_ZN7Startup8InstanceEv", "_ZN7Globals13GetStartParamEv", "_ZN4kowb8GuiLoop4PumpEv"})
         EXPECT_EQ(dlsym(RTLD_DEFAULT, name), nullptr) << name;
@@ -28,4 +29,6 @@ TEST(KoWhiteBoardExports, FrontAnswersBeforeAnyBoard)
     s.nToolbarPos = 77;
     board.SetWhiteboardSettings(s, false);
     EXPECT_EQ(board.GetWhiteboardSettings().nToolbarPos, 77);
+    board.snapshotResult(1); // no capture asked: nothing to announce
+    EXPECT_EQ(board.getToastHandle(), 0);
 }

@@ -106,6 +106,9 @@ public:
     void toast(const std::string& peer, const std::string& text, int x, int y, int ms);
     void setToastTopmost();
     int getToastHandle();
+    // The meeting room's answer to a page capture it was asked for
+    // (WP_REQ_SNAPSHOT_RESULT: 1 saved, 0 not); the save notice follows it.
+    void snapshotResult(int ok);
 
 private:
     KoWhiteBoard();
