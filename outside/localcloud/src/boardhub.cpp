@@ -202,8 +202,18 @@ Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const 
         reply["MsgList"] = list;
         return reply;
     }
-    if (cmd == "room.join") {
+    if (cmd == "room.join")
         reply["LastMsgSeq"] = static_cast<Json::Int64>(room ? room->lastSeq : 0);
+    if (RoomService::Handles(cmd)) {
+        const std::string roomCode = conn->room, user = conn->userId;
+        if (cmd == "room.leave")
+            conn->room.clear();
+        lock.unlock();
+        std::string notifyCmd;
+        Json::Value notify;
+        m_roomService.Answer(roomCode, user, cmd, data, reply, notifyCmd, notify);
+        if (!notifyCmd.empty() && reply["Result"].asInt() == kOk)
+            reply["MsgSeq"] = relay(conn, notifyCmd, notify)["MsgSeq"];
         return reply;
     }
     lock.unlock();

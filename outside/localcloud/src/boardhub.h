@@ -3,6 +3,8 @@
 // pings, rooms with their message sequence, notifications relayed within a
 // room, pulls of missed messages.
 
+#include "roomservice.h"
+
 #include <json/json.h>
 
 #include <cstdint>
@@ -51,6 +53,7 @@ private:
     std::mutex m_mutex;
     std::vector<ConnPtr> m_connections;
     std::map<std::string, Room> m_rooms;
+    RoomService m_roomService; // the room commands and their notifications
 };
 
 } // namespace localcloud

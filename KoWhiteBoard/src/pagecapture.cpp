@@ -1,0 +1,129 @@
+#include "pagecapture.h"
+
+#include "canvas.h"
+#include "globals.h"
+
+#include <KoWhiteBoard/kowhiteboard.h>
+#include <Slatehost/roomprotocol.h>
+
+#include <Common/log.h>
+#include <Common/path.h>
+#include <platform/msgbus.h>
+#include <platform/text.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+
+ScreenCapturerMagnifier::ScreenCapturerMagnifier(const int32_t rect[4])
+{
+    std::memcpy(m_rect, rect, sizeof m_rect);
+}
+
+void ScreenCapturerMagnifier::SetExcludedWindow(std::vector<uint64_t> windows)
+{
+    std::sort(windows.begin(), windows.end());
+    if (windows != m_excluded)
+        m_excluded = std::move(windows);
+}
+
+bool ScreenCapturerMagnifier::CaptureFrame(const wchar_t* path)
+{
+    slatehost::room::SnapshotRequest req;
+    req.path = platform::WideToUtf16(path ? path : L"");
+    req.windows = m_excluded;
+    const auto bytes = slatehost::room::EncodeSnapshotRequest(req);
+    if (!bytes) {
+        Util::Log::Error(L"ScreenCapturerMagnifier::CaptureFrame", L"path does not fit the request");
+        return false;
+    }
+    const HWND room = CMeetingHub::GetWhiteboardSettings().hWndMeeting;
+    COPYDATASTRUCT cds;
+    cds.dwData = slatehost::room::CPDATA_SNAPSHOT_REQUEST;
+    cds.cbData = static_cast<DWORD>(bytes->size());
+    cds.lpData = const_cast<uint8_t*>(bytes->data());
+    DWORD_PTR result = 0;
+    // A room that hangs must not freeze the board.
+    if (!SendMessageTimeoutW(room, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 5000, &result)) {
+        Util::Log::Error(L"ScreenCapturerMagnifier::CaptureFrame", L"the meeting room did not take the request");
+        return false;
+    }
+    Util::Log::Info(L"ScreenCapturerMagnifier::CaptureFrame", L"ok");
+    return true;
+}
+
+namespace kowb {
+
+std::wstring NextSavePath(const std::wstring& folder, const QString& typeName, const QDateTime& now)
+{
+    const QString stamp = now.toString(QStringLiteral("yyyyMMddhhmmss"));
+    static QString lastStamp;
+    static int sameSecond = 0;
+    sameSecond = stamp == lastStamp ? sameSecond + 1 : 1;
+    lastStamp = stamp;
+    for (int n = sameSecond;; ++n) {
+        const QString name = n == 1 ? QStringLiteral("%1文件_%2.bmp").arg(typeName, stamp)
+                                    : QStringLiteral("%1文件_%2_%3.bmp").arg(typeName, stamp).arg(n);
+        const std::wstring path = folder + L"/" + name.toStdWString();
+        if (!QFileInfo::exists(QString::fromStdWString(path))) {
+            sameSecond = n;
+            return path;
+        }
+    }
+}
+
+PageSaver::PageSaver()
+    : m_notice([](const QString& text) { KoWhiteBoard::instance().toast(text.toStdString(), 3000); }),
+      m_canvas([](const wchar_t* path) { return Slatehost::instance()->CaptureCurpageImage(path); })
+{
+}
+
+PageSaver& Saver()
+{
+    static PageSaver saver;
+    return saver;
+}
+
+PageSaver::Result PageSaver::Save(ScreenCapturerMagnifier* capturer, const std::vector<uint64_t>& excluded,
+                                  const QDateTime& now)
+{
+    Util::Log::Info(L"KoWhiteBoard", L"Enter CMainControl::captureWb");
+    const std::wstring folder = platform::Utf8ToWide(Globals::GetStartParam().strSavePath);
+    if (!QDir().mkpath(QString::fromStdWString(folder)))
+        Util::Log::Error(L"KoWhiteBoard", L"CreateDirectories [%s] fail with %d", folder.c_str(), errno);
+    Util::Log::Info(L"KoWhiteBoard", L"PathFileExists(%s)=%d", folder.c_str(),
+                    QFileInfo::exists(QString::fromStdWString(folder)) ? 1 : 0);
+    m_lastPath = NextSavePath(folder, Globals::GetBoardTypeName(), now);
+    if (capturer) {
+        capturer->SetExcludedWindow(excluded);
+        if (capturer->CaptureFrame(m_lastPath.c_str())) {
+            m_pending = true;
+            return kRequested;
+        }
+        Util::Log::Error(L"KoWhiteBoard", L"CaptureFrame error, try old method");
+    }
+    const bool ok = m_canvas && m_canvas(m_lastPath.c_str()) != 0;
+    Report(ok);
+    return ok ? kWritten : kFailed;
+}
+
+void PageSaver::OnSnapshotResult(int ok)
+{
+    if (!m_pending)
+        return; // no request of ours waits
+    m_pending = false;
+    Report(ok != 0);
+}
+
+void PageSaver::Report(bool ok)
+{
+    const QString type = Globals::GetBoardTypeName();
+    if (m_notice)
+        m_notice(ok ? QStringLiteral("保存当前%1成功，会后可在自动打开的文件夹中查看").arg(type)
+                    : QStringLiteral("保存当前%1失败").arg(type));
+    Util::Log::Flush();
+}
+
+} // namespace kowb

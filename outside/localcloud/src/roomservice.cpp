@@ -1,0 +1,163 @@
+#include "roomservice.h"
+
+#include "cloudstore.h"
+
+#include <set>
+
+namespace localcloud {
+
+namespace {
+constexpr int kNotInRoom = 1010;  // a room command without a room
+constexpr int kNoBoard = 1011;    // stop, resource or lock without a running board
+constexpr int kHeldByOther = 1012; // lock or unlock of a board another user holds
+
+const std::set<std::string>& Commands()
+{
+    static const std::set<std::string> commands = {
+        "room.join",
+        "room.leave",
+        "room.status.get",
+        "room.board.start",
+        "room.board.stop",
+        "room.board.status",
+        "room.board.whiteboard.list.get",
+        "room.board.resource.get",
+        "room.board.lock",
+        "room.board.unlock",
+        "room.board.preview.change",
+        "room.board.edit.change",
+        "room.share.stop",
+    };
+    return commands;
+}
+
+bool BoolOf(const Json::Value& v)
+{
+    return v.isBool() ? v.asBool() : v.isIntegral() ? v.asInt64() != 0 : false;
+}
+} // namespace
+
+bool RoomService::Handles(const std::string& cmd)
+{
+    return Commands().count(cmd) != 0;
+}
+
+std::string RoomService::BoardList(const State& s)
+{
+    Json::Value list(Json::arrayValue);
+    for (const auto& [id, b] : s.boards) {
+        Json::Value e;
+        e["wb_id"] = static_cast<Json::Int64>(id);
+        e["wb_type"] = 0;
+        e["cur_page_no"] = static_cast<Json::Int64>(b.curPage);
+        e["total_page"] = 10;
+        list.append(e);
+    }
+    return toJsonText(list);
+}
+
+void RoomService::Describe(const std::string& room, const State& s, Json::Value& reply) const
+{
+    reply["RoomCode"] = room;
+    reply["RoomID"] = room;
+    reply["BoardStarted"] = s.started ? 1 : 0;
+    reply["use_wb_id"] = static_cast<Json::Int64>(s.currentBoard);
+    reply["board_list"] = BoardList(s);
+    reply["OpenPreview"] = s.openPreview;
+    reply["OpenEdit"] = s.openEdit;
+    reply["Locked"] = s.locked ? 1 : 0;
+    reply["HolderID"] = s.holder;
+}
+
+void RoomService::Answer(const std::string& room, const std::string& user, const std::string& cmd,
+                         const Json::Value& data, Json::Value& reply, std::string& notifyCmd, Json::Value& notify)
+{
+    notifyCmd.clear();
+    if (room.empty()) {
+        if (cmd != "room.leave")
+            reply["Result"] = kNotInRoom;
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    State& s = m_rooms[room];
+    notify["RoomCode"] = room;
+    if (cmd == "room.join" || cmd == "room.status.get" || cmd == "room.board.status") {
+        Describe(room, s, reply);
+    } else if (cmd == "room.leave") {
+        // The socket leaves; the room's board stays for the others.
+    } else if (cmd == "room.board.start") {
+        if (s.boards.empty()) {
+            const int64_t id = m_nextBoard++;
+            s.boards[id].id = id;
+            s.currentBoard = id;
+        }
+        s.started = true;
+        s.holder = user;
+        reply["WBID"] = static_cast<Json::Int64>(s.currentBoard);
+        reply["board_list"] = BoardList(s);
+        notifyCmd = "room.board.started";
+        notify["UserID"] = user;
+        notify["WBID"] = static_cast<Json::Int64>(s.currentBoard);
+        notify["board_list"] = BoardList(s);
+    } else if (cmd == "room.board.stop") {
+        if (!s.started) {
+            reply["Result"] = kNoBoard;
+            return;
+        }
+        const int64_t id = s.currentBoard;
+        s = State();
+        notifyCmd = "room.board.stoped";
+        notify["UserID"] = user;
+        notify["WBID"] = static_cast<Json::Int64>(id);
+    } else if (cmd == "room.board.whiteboard.list.get") {
+        Json::Value list(Json::arrayValue);
+        for (const auto& [id, b] : s.boards) {
+            Json::Value e;
+            e["id"] = static_cast<Json::Int64>(id);
+            e["material_id"] = 0;
+            e["title"] = "";
+            list.append(e);
+        }
+        reply["WhiteBoards"] = list;
+    } else if (cmd == "room.board.resource.get") {
+        const int64_t id = data["WBID"].isIntegral() ? data["WBID"].asInt64() : 0;
+        if (!s.boards.count(id)) {
+            reply["Result"] = kNoBoard;
+            return;
+        }
+        // Boards here are blank: no material, every page available.
+        reply["WBID"] = static_cast<Json::Int64>(id);
+        reply["MaterID"] = 0;
+        reply["MaterName"] = "";
+        reply["ConvertFlag"] = 3;
+        reply["Element"] = Json::Value(Json::arrayValue);
+    } else if (cmd == "room.board.lock" || cmd == "room.board.unlock") {
+        if (!s.started) {
+            reply["Result"] = kNoBoard;
+            return;
+        }
+        if (s.locked && s.holder != user) {
+            reply["Result"] = kHeldByOther;
+            return;
+        }
+        s.locked = cmd == "room.board.lock";
+        if (s.locked) {
+            s.holder = user;
+            notify["UserId"] = user;
+        }
+        notifyCmd = cmd;
+    } else if (cmd == "room.board.preview.change") {
+        s.openPreview = BoolOf(data["OpenPreview"]);
+        notifyCmd = cmd;
+        notify["OpenPreview"] = s.openPreview;
+    } else if (cmd == "room.board.edit.change") {
+        s.openEdit = BoolOf(data["OpenEdit"]);
+        notifyCmd = cmd;
+        notify["OpenEdit"] = s.openEdit;
+    } else if (cmd == "room.share.stop") {
+        s = State();
+        notifyCmd = cmd;
+    }
+}
+
+} // namespace localcloud

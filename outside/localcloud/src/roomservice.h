@@ -1,0 +1,52 @@
+#pragma once
+// The board room's shared state on the board socket: whether a board runs,
+// its boards, who holds it, the preview and edit switches. Answers the room
+// commands ("room.join", "room.leave", "room.status.get" and "room.board.start"
+// to "room.share.stop") and names the notification each one sends to the
+// room's other sockets.
+
+#include <json/json.h>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace localcloud {
+
+class RoomService final {
+public:
+    // Whether the command is one of the room's own.
+    static bool Handles(const std::string& cmd);
+
+    // Answers a room command of `user` in `room` (the reply's "CMDNO" and
+    // "Result" are set by the caller's defaults and may be replaced here).
+    // When the room's other sockets must learn of it, `notifyCmd` names the
+    // notification and `notify` holds its members ("RoomCode" included).
+    void Answer(const std::string& room, const std::string& user, const std::string& cmd, const Json::Value& data,
+                Json::Value& reply, std::string& notifyCmd, Json::Value& notify);
+
+private:
+    struct Board {
+        int64_t id = 0;
+        int64_t curPage = 1;
+    };
+    struct State {
+        bool started = false;
+        bool locked = false;
+        bool openPreview = false;
+        bool openEdit = false;
+        std::string holder;
+        int64_t currentBoard = 0;
+        std::map<int64_t, Board> boards;
+    };
+
+    static std::string BoardList(const State& s);
+    void Describe(const std::string& room, const State& s, Json::Value& reply) const;
+
+    std::mutex m_mutex;
+    std::map<std::string, State> m_rooms;
+    int64_t m_nextBoard = 1001;
+};
+
+} // namespace localcloud
