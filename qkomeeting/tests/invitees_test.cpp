@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <memory>
 
 namespace {
@@ -74,6 +76,9 @@ TEST_F(InviteeTest, BroadcastKnowsOnlyTheLongKeysAndUpdatesAKnownMember)
     EXPECT_EQ(hub()->GetKoChatUnJoinCount(), 1);
     EXPECT_EQ(a->iStatus, 13);
     EXPECT_EQ(a->qstrAvatarUrl, QStringLiteral("https://127.0.0.1:1/a.png"));
+    // The picture request (refused: nothing listens there) ends before the
+    // test does: the network thread must not outlive the process's exit.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hub()->m_mapKoChatNetReply.isEmpty(); }, 10000));
 }
 
 TEST_F(InviteeTest, CallNoticesSetTheStatusAndJoinedRemovesPlaceholderAndMember)
