@@ -104,6 +104,14 @@ Engine::~Engine() { Shutdown(); }
 
 void Engine::Shutdown()
 {
+    StopShare();
+    {
+        std::unique_lock<std::mutex> lock(m_mu);
+        if (m_thumbnails) {
+            lock.unlock();
+            m_thumbnails->Stop();
+        }
+    }
     StopRoom();
     SetCameraRunning(true, false, nullptr);
     SetCameraRunning(false, false, nullptr);
@@ -340,6 +348,10 @@ void Engine::SendStream()
         s["audio"] = m_localAudio;
         s["video"] = m_publishing;
         s["level"] = m_localAudio && !m_devices.mics.empty() ? m_devices.micLevel : 0;
+        s["sub"] = m_sharing;
+        s["subWidth"] = m_sharing ? m_shareWidth : 0;
+        s["subHeight"] = m_sharing ? m_shareHeight : 0;
+        s["subFps"] = m_sharing ? kShareFps : 0;
     }
     SendRoom(s);
 }
@@ -356,24 +368,41 @@ void Engine::OnRoomText(const std::string& text)
         Report_([user, name](IKoCloudRTCEngineCallback* cb) { cb->OnUserEnter(user.c_str(), name.c_str()); });
     } else if (type == "stream") {
         const bool audio = m.get("audio", false).asBool(), video = m.get("video", false).asBool();
+        const bool sub = m.get("sub", false).asBool();
+        auto size = [&m](const char* key, int most) {
+            return m[key].isIntegral() ? std::clamp(m[key].asInt(), 0, most) & ~1 : 0;
+        };
+        bool subChanged;
         {
             std::lock_guard<std::mutex> lock(m_mu);
             Remote& r = m_remotes[user];
             r.audio = audio;
             r.video = video;
             r.level = m["level"].isIntegral() ? std::clamp(m["level"].asInt(), 0, 100) : 0;
+            subChanged = r.sub != sub;
+            r.sub = sub;
+            r.subWidth = sub ? size("subWidth", 7680) : 0;
+            r.subHeight = sub ? size("subHeight", 4320) : 0;
+            r.subFps = sub && m["subFps"].isIntegral() ? std::clamp(m["subFps"].asInt(), 0, 60) : 0;
         }
-        Report_([user, audio, video](IKoCloudRTCEngineCallback* cb) {
-            cb->OnUserStreamAvailable(user.c_str(), audio, video, false);
+        Report_([user, audio, video, sub, subChanged](IKoCloudRTCEngineCallback* cb) {
+            cb->OnUserStreamAvailable(user.c_str(), audio, video, sub);
             cb->OnUserAudioAvailable(user.c_str(), audio);
             cb->OnUserVideoAvailable(user.c_str(), video, 1);
+            if (subChanged)
+                cb->OnUserSubStreamAvailable(user.c_str(), sub);
         });
     } else if (type == "userExit") {
+        bool sharing = false;
         {
             std::lock_guard<std::mutex> lock(m_mu);
+            auto it = m_remotes.find(user);
+            sharing = it != m_remotes.end() && it->second.sub;
             m_remotes.erase(user);
         }
-        Report_([user](IKoCloudRTCEngineCallback* cb) {
+        Report_([user, sharing](IKoCloudRTCEngineCallback* cb) {
+            if (sharing)
+                cb->OnUserSubStreamAvailable(user.c_str(), false);
             cb->OnUserExit(user.c_str(), 0);
             cb->OnUserStreamUnavailable(user.c_str());
         });
@@ -443,18 +472,29 @@ void Engine::FrameLoop()
     uint32_t frame = 0;
     std::vector<char> buffer;
     for (;;) {
-        int fps, width, height;
-        std::vector<std::pair<std::string, int>> targets;
+        int fps;
+        struct Target {
+            std::string user;
+            int stream, width, height;
+            uint32_t frame;
+        };
+        std::vector<Target> targets;
         {
             std::unique_lock<std::mutex> lock(m_mu);
             fps = m_fps > 0 ? m_fps : 25;
             if (m_frameCv.wait_for(lock, std::chrono::milliseconds(1000 / fps), [this] { return !m_frames; }))
                 return;
-            width = m_width;
-            height = m_height;
-            for (const auto& [user, r] : m_remotes) {
+            for (auto& [user, r] : m_remotes) {
                 if (r.video && r.subscribed)
-                    targets.push_back({user, int(KoStream_Main)});
+                    targets.push_back({user, int(KoStream_Main), m_width, m_height, frame + 1});
+                // A share is drawn at its own size and rate.
+                if (r.sub && r.subViewed && r.subWidth > 0 && r.subHeight > 0 && r.subFps > 0) {
+                    r.subDue += r.subFps;
+                    if (r.subDue >= fps) {
+                        r.subDue -= fps;
+                        targets.push_back({user, int(KoStream_Sub), r.subWidth, r.subHeight, ++r.subFrame});
+                    }
+                }
             }
         }
         ++frame;
@@ -484,22 +524,22 @@ void Engine::FrameLoop()
                 audio->OnCapturedAudioFrame("", KoStream_Main, &a);
             }
         }
-        for (const auto& [user, stream] : targets) {
+        for (const Target& t : targets) {
             std::lock_guard<std::mutex> render(m_renderMu);
             IKoCloudRTCVideoRenderCallback* cb = nullptr;
             {
                 std::lock_guard<std::mutex> lock(m_mu);
-                auto it = m_renderers.find({user, stream});
+                auto it = m_renderers.find({t.user, t.stream});
                 cb = it == m_renderers.end() ? nullptr : it->second;
             }
             if (!cb)
                 continue;
-            KoCloudRTCVideoFrame f = PatternFrame(user, stream, frame, width, height, buffer);
-            cb->OnRenderVideoFrame(user.c_str(), TagKoCloudRTCStreamType(stream), &f);
+            KoCloudRTCVideoFrame f = PatternFrame(t.user, t.stream, t.frame, t.width, t.height, buffer);
+            cb->OnRenderVideoFrame(t.user.c_str(), TagKoCloudRTCStreamType(t.stream), &f);
             std::lock_guard<std::mutex> lock(m_mu);
-            auto it = m_remotes.find(user);
+            auto it = m_remotes.find(t.user);
             if (it != m_remotes.end())
-                ++it->second.drawn;
+                ++(t.stream == KoStream_Sub ? it->second.subDrawn : it->second.drawn);
         }
     }
 }
@@ -847,8 +887,6 @@ bool Engine::SetRemoteVideoStreamType(const char*, TagKoCloudRemoteVideoStreamQu
 void Engine::MuteRemoteAudio(const char*, bool) {}
 void Engine::MuteRemoteVideoStream(const char*, bool) {}
 void Engine::MuteAllRemoteAudio(bool) {}
-bool Engine::StartRemoteSubStreamView(const char*, KoWindowHandle) { return false; }
-bool Engine::StopRemoteSubStreamView(const char*) { return false; }
 int Engine::SetAudioFrameCallback(unsigned format, unsigned sampleRate, IKoCloudRTCAudioFrameCallback* callback)
 {
     // Captured audio is 16-bit mono at 16 kHz only.
@@ -892,19 +930,9 @@ void Engine::PauseRecord() {}
 void Engine::ResumeRecord() {}
 void Engine::StopRecord() {}
 
-IKoCloudRTCDisplaySourceCollection* Engine::GetDisplaySources() { return &m_displays; }
-IKoCloudRTCWindowSourceCollection* Engine::GetWindowSources() { return &m_windows; }
-IKoCloudRTCThumbnailRenderer* Engine::GetThumbnailRenderer() { return nullptr; }
-bool Engine::StartDisplayShare(int) { return false; }
-bool Engine::StopDisplayShare() { return false; }
-bool Engine::StartWindowShare(KoWindowHandle) { return false; }
-bool Engine::StopWindowShare() { return false; }
 void Engine::EnableShareAudio(bool) {}
 void Engine::SetCaptureCursor(bool) {}
 void Engine::SetNetworkQosParam(const KoCloudRTCNetworkQosParam&) {}
-void Engine::ReduceScreenCastResoluion() {}
-void Engine::AddExcludeShareWindow(KoWindowHandle) {}
-void Engine::RemoveExcludeShareWindow(KoWindowHandle) {}
 bool Engine::QueryInterface(KoCloudRTCInterfaceID, void** out)
 {
     if (out)
@@ -1011,9 +1039,22 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
         }
         upKbps = uint64_t(mine.videoBitrate + mine.audioBitrate);
         local->push_back(mine);
+        if (m_sharing) {
+            // The share: its size and the frames actually grabbed.
+            KoCloudRTCLocalStatistics share{};
+            share.streamType = KoStream_Sub;
+            share.upLoss = int(upLoss);
+            share.width = m_shareWidth;
+            share.height = m_shareHeight;
+            share.frameRate = int(m_shareFrames / seconds + 0.5);
+            share.videoBitrate = VideoKbps(m_shareWidth, m_shareHeight, share.frameRate);
+            upKbps += uint64_t(share.videoBitrate);
+            local->push_back(share);
+        }
+        m_shareFrames = 0;
 
         for (auto& [user, r] : m_remotes) {
-            if (!r.audio && !r.video)
+            if (!r.audio && !r.video && !r.sub)
                 continue;
             KoCloudRTCRemoteStatistics e{};
             std::snprintf(e.userId, sizeof(e.userId), "%s", user.c_str());
@@ -1033,7 +1074,22 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
             }
             r.drawn = 0;
             downKbps += uint64_t(e.videoBitrate + e.audioBitrate);
-            remote->push_back(e);
+            if (r.audio || r.video)
+                remote->push_back(e);
+            if (r.sub && r.subViewed && r.subDrawn > 0) {
+                KoCloudRTCRemoteStatistics share{};
+                std::snprintf(share.userId, sizeof(share.userId), "%s", user.c_str());
+                share.streamType = KoStream_Sub;
+                share.finalLoss = int(downLoss);
+                share.jitterBufferDelay = rtt / 2;
+                share.width = r.subWidth;
+                share.height = r.subHeight;
+                share.frameRate = int(r.subDrawn / seconds + 0.5);
+                share.videoBitrate = VideoKbps(r.subWidth, r.subHeight, share.frameRate);
+                downKbps += uint64_t(share.videoBitrate);
+                remote->push_back(share);
+            }
+            r.subDrawn = 0;
         }
     }
     Report_([=](IKoCloudRTCEngineCallback* cb) {
