@@ -157,7 +157,7 @@ public:
     void StopLocalSpeaker();
     int SetAudioFrameCallback(unsigned a, unsigned sampleRate, IKoCloudRTCAudioFrameCallback* callback);
     bool SendMessageW(const char* message, const char* receiver, bool flag);
-    void StartRecord(int kind, const wchar_t* path);
+    void StartRecord(int screen, const wchar_t* path);
     void PauseRecord();
     void ResumeRecord();
     void StopRecord();

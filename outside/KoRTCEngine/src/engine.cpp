@@ -23,7 +23,6 @@ namespace kortc {
 // Error codes of the stand-in engine.
 constexpr int kErrNoMediaService = -1001;
 constexpr int kErrNotInitialised = -1002;
-constexpr int kErrRecordUnsupported = -1003;
 
 const char* DeviceCollection::GetDeviceName(uint32_t index)
 {
@@ -104,6 +103,7 @@ Engine::~Engine() { Shutdown(); }
 
 void Engine::Shutdown()
 {
+    StopRecord();
     StopShare();
     {
         std::unique_lock<std::mutex> lock(m_mu);
@@ -922,13 +922,6 @@ void Engine::SendMessage(const char* message, const char* receiver, bool flag)
     const int code = inRoom ? 0 : kErrNoMediaService;
     Report_([code](IKoCloudRTCEngineCallback* cb) { cb->OnSendMessageResult(code); });
 }
-void Engine::StartRecord(int, const wchar_t*)
-{
-    Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnRecordError(kErrRecordUnsupported); });
-}
-void Engine::PauseRecord() {}
-void Engine::ResumeRecord() {}
-void Engine::StopRecord() {}
 
 void Engine::EnableShareAudio(bool) {}
 void Engine::SetCaptureCursor(bool) {}

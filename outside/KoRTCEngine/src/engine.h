@@ -24,6 +24,8 @@ class WsConnection;
 
 namespace kortc {
 
+class RecordFile;
+
 // An immutable list of devices; the engine keeps every list it handed out
 // until it is destroyed, so a caller's walk never meets a freed list.
 class DeviceCollection final : public IKoCloudRTCDeviceCollection {
@@ -160,6 +162,9 @@ public:
     void SetShareFrameSink(ShareFrameSink sink);
     // The rate of a share's frames.
     static constexpr int kShareFps = 15;
+    // The local recording's picture rate and sound.
+    static constexpr int kRecordFps = 15;
+    static constexpr int kRecordSampleRate = 16000;
 
     // The picture of a remote stream: I420 of the encoder's size, a moving
     // pattern keyed by user id and stream type, the frame number in the
@@ -201,6 +206,7 @@ private:
     bool StopShare();
     void ShareLoop(ShareSource source);
     void DeliverShareFrame(const KoCloudRTCVideoFrame& frame);
+    void RecordLoop(GrabberPtr grabber, platform::x11::ScreenArea area, std::shared_ptr<RecordFile> out);
     void OnRoomText(const std::string& text);
     void SendRoom(const Json::Value& message);
     void SendStream();
@@ -245,6 +251,10 @@ private:
     uint32_t m_shareFrames = 0; // grabbed since the last statistics
     std::vector<KoWindowHandle> m_excluded;
     ShareFrameSink m_shareSink;
+    // the local recording
+    std::thread m_recordThread;
+    std::condition_variable m_recordCv;
+    bool m_recording = false, m_recordPaused = false;
     // room
     std::unique_ptr<localcloud::WsConnection> m_room;
     std::thread m_roomThread, m_frameThread;
