@@ -18,11 +18,14 @@
 #include "localcloud/cloudhttp.h"
 #include "localcloud/cloudlocator.h"
 
+#include "audiofile.h"
+
 namespace kortc {
 
 // Error codes of the stand-in engine.
 constexpr int kErrNoMediaService = -1001;
 constexpr int kErrNotInitialised = -1002;
+constexpr int kErrSpeakerTestFile = -1006; // the speaker test's file cannot be played
 
 const char* DeviceCollection::GetDeviceName(uint32_t index)
 {
@@ -123,6 +126,7 @@ void Engine::Shutdown()
     }
     if (m_micTestThread.joinable())
         m_micTestThread.join();
+    StopSpeakerDeviceTest();
     for (std::thread& t : m_probes)
         t.join();
     m_probes.clear();
@@ -324,6 +328,7 @@ void Engine::StopRoom()
         m_rtt = -1;
         m_upLoss = m_downLoss = 0;
         m_netLevel = KoNetQuality_Unknown;
+        m_sentBytes = m_receivedBytes = 0;
     }
     if (m_frameThread.joinable())
         m_frameThread.join();
@@ -418,6 +423,16 @@ void Engine::OnRoomText(const std::string& text)
             };
             m_upLoss = loss("upLoss");
             m_downLoss = loss("downLoss");
+        }
+    } else if (type == "quality") {
+        auto level = [&m](const char* key) {
+            return TagKoCloudRTCNetworkQuality(m[key].isIntegral() ? std::clamp(m[key].asInt(), 0, int(KoNetQuality_Down)) : 0);
+        };
+        std::lock_guard<std::mutex> lock(m_mu);
+        if (m_inRoom && !user.empty()) {
+            Remote& r = m_remotes[user];
+            r.up = level("up");
+            r.down = level("down");
         }
     } else if (type == "message") {
         const std::string message = m.get("message", "").asString(), sender = m.get("sender", "").asString(),
@@ -700,18 +715,54 @@ void Engine::StopMicDeviceTest()
 
 void Engine::StartSpeakerDeviceTest(const char* audioFile)
 {
-    // No sound output here: the file is checked and its playing reported at
-    // level 0, never as a level that was not measured.
-    const bool exists = audioFile && QFile::exists(QString::fromUtf8(audioFile));
-    Report_([exists](IKoCloudRTCEngineCallback* cb) {
-        if (exists)
-            cb->OnTestSpeakerVolume(0);
-        else
-            cb->OnWarning(kErrNoMediaService, "speaker test file missing");
+    StopSpeakerDeviceTest();
+    std::vector<int16_t> sound;
+    std::string error;
+    if (!DecodeSoundFile(audioFile ? audioFile : "", kSpeakerTestRate, sound, &error)) {
+        Log("speaker test: " + error);
+        Report_([error](IKoCloudRTCEngineCallback* cb) { cb->OnWarning(kErrSpeakerTestFile, error.c_str()); });
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_mu);
+    if (!m_devicesLoaded) {
+        m_devices = LoadDeviceTable();
+        m_devicesLoaded = true;
+    }
+    m_speakerTest = true;
+    // The file is played over and over, 200 ms at a time; each span's level
+    // is what went to the speaker (nothing without one).
+    m_speakerTestThread = std::thread([this, sound = std::move(sound)] {
+        const size_t span = kSpeakerTestRate / 5;
+        size_t at = 0;
+        std::vector<int16_t> played(span);
+        std::unique_lock<std::mutex> lock(m_mu);
+        while (m_speakerTest) {
+            for (size_t i = 0; i < span; ++i, at = (at + 1) % sound.size())
+                played[i] = sound[at];
+            const uint32_t level = m_devices.speakers.empty() ? 0u : PlayedLevel(played.data(), span, m_playoutVolume);
+            lock.unlock();
+            Report_([level](IKoCloudRTCEngineCallback* cb) { cb->OnTestSpeakerVolume(level); });
+            lock.lock();
+            m_speakerTestCv.wait_for(lock, std::chrono::milliseconds(200), [this] { return !m_speakerTest; });
+        }
     });
 }
 
-void Engine::StopSpeakerDeviceTest() {}
+void Engine::StopSpeakerDeviceTest()
+{
+    bool was;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        was = m_speakerTest;
+        m_speakerTest = false;
+        m_speakerTestCv.notify_all();
+    }
+    if (m_speakerTestThread.joinable())
+        m_speakerTestThread.join();
+    if (was)
+        Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnSpeakerDeviceTestEnded(); });
+}
+
 void Engine::StartCameraDeviceTest(IKoCloudRTCVideoRenderCallback* callback)
 {
     Log("camera test");
@@ -800,7 +851,11 @@ int Engine::SetVideoOption(TagKoCloudVideoOption option, const char*, int)
 {
     return option == KoVideoOption_ClarityFirst ? 0 : -1;
 }
-void Engine::SetAudioPlayoutVolume(int) {}
+void Engine::SetAudioPlayoutVolume(int volume)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_playoutVolume = std::clamp(volume, 0, 100);
+}
 
 void Engine::StartLocalAudio()
 {
@@ -1000,6 +1055,15 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
     uint64_t upKbps = 0, downKbps = 0;
     TagKoCloudRTCNetworkQuality up, down;
     std::string self;
+    struct Weak {
+        std::string user;
+        int direction;
+        TagKoCloudRTCNetworkQuality quality;
+    };
+    std::vector<Weak> others; // members whose own link is poor or worse
+    uint64_t sentBytes, receivedBytes;
+    const CpuTimes cpu = ReadCpuTimes();
+    uint32_t appCpu, systemCpu;
     {
         std::lock_guard<std::mutex> lock(m_mu);
         if (!m_inRoom)
@@ -1047,6 +1111,10 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
         m_shareFrames = 0;
 
         for (auto& [user, r] : m_remotes) {
+            if (r.up >= KoNetQuality_Poor)
+                others.push_back({user, 0, r.up});
+            if (r.down >= KoNetQuality_Poor)
+                others.push_back({user, 1, r.down});
             if (!r.audio && !r.video && !r.sub)
                 continue;
             KoCloudRTCRemoteStatistics e{};
@@ -1084,7 +1152,20 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
             }
             r.subDrawn = 0;
         }
+        // Bytes as the reported rates carried them since the room was entered.
+        m_sentBytes += uint64_t(double(upKbps) * 1000.0 / 8.0 * seconds);
+        m_receivedBytes += uint64_t(double(downKbps) * 1000.0 / 8.0 * seconds);
+        sentBytes = m_sentBytes;
+        receivedBytes = m_receivedBytes;
+        CpuShares(m_cpu, cpu, appCpu, systemCpu);
+        m_cpu = cpu;
     }
+    // The members learn how this end's link is, for their weak-link reports.
+    Json::Value quality;
+    quality["type"] = "quality";
+    quality["up"] = int(up);
+    quality["down"] = int(down);
+    SendRoom(quality);
     Report_([=](IKoCloudRTCEngineCallback* cb) {
         KoCloudRTCStatistics head{};
         head.localStatisticsArray = local->data();
@@ -1094,6 +1175,10 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
         head.rtt = uint32_t(rtt);
         head.upLoss = uint32_t(upLoss);
         head.downLoss = uint32_t(downLoss);
+        head.appCpu = appCpu;
+        head.systemCpu = systemCpu;
+        head.sentBytes = sentBytes;
+        head.receivedBytes = receivedBytes;
         cb->OnRTCStatistics(head);
         cb->OnRTCNetStats(1, rtt, upKbps, downKbps, upLoss, downLoss); // loopback: a wired link
         // A weak link is reported for each direction while it is poor or worse.
@@ -1101,7 +1186,49 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
             cb->OnUserWeakNetwork(self.c_str(), KoStream_Main, 0, up);
         if (down >= KoNetQuality_Poor)
             cb->OnUserWeakNetwork(self.c_str(), KoStream_Main, 1, down);
+        for (const Weak& w : others)
+            cb->OnUserWeakNetwork(w.user.c_str(), KoStream_Main, w.direction, w.quality);
     });
+}
+
+Engine::CpuTimes Engine::ReadCpuTimes()
+{
+    CpuTimes t;
+    // This process: user and system time, fields 14 and 15 of its stat line
+    // (counted after the command name, which may hold blanks).
+    if (FILE* f = std::fopen("/proc/self/stat", "r")) {
+        char line[1024] = {};
+        const size_t n = std::fread(line, 1, sizeof(line) - 1, f);
+        std::fclose(f);
+        line[n] = 0;
+        if (const char* end = std::strrchr(line, ')')) {
+            unsigned long long utime = 0, stime = 0;
+            if (std::sscanf(end + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) == 2)
+                t.process = utime + stime;
+        }
+    }
+    // The machine: the first line of /proc/stat, idle and iowait are not busy.
+    if (FILE* f = std::fopen("/proc/stat", "r")) {
+        unsigned long long v[8] = {};
+        if (std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6],
+                        &v[7]) == 8) {
+            for (unsigned long long x : v)
+                t.total += x;
+            t.busy = t.total - v[3] - v[4];
+        }
+        std::fclose(f);
+    }
+    return t;
+}
+
+void Engine::CpuShares(const CpuTimes& before, const CpuTimes& after, uint32_t& app, uint32_t& system)
+{
+    app = system = 0;
+    if (after.total <= before.total || before.total == 0)
+        return;
+    const double total = double(after.total - before.total); // all processors' ticks
+    system = uint32_t(std::clamp(100.0 * double(after.busy - before.busy) / total + 0.5, 0.0, 100.0));
+    app = uint32_t(std::clamp(100.0 * double(after.process - before.process) / total + 0.5, 0.0, 100.0));
 }
 
 uint32_t Engine::TestNetworkReachable(const char* host, bool, int value)

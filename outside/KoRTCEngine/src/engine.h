@@ -184,6 +184,14 @@ public:
     static TagKoCloudRTCNetworkQuality LinkQuality(double lossPercent, int rttMs);
     static constexpr int kAudioKbps = 32;
 
+    // CPU time in clock ticks: this process's, and the machine's busy and total.
+    struct CpuTimes {
+        uint64_t process = 0, busy = 0, total = 0;
+    };
+    static CpuTimes ReadCpuTimes();
+    // Percent of all processors the process and the machine used between two readings.
+    static void CpuShares(const CpuTimes& before, const CpuTimes& after, uint32_t& app, uint32_t& system);
+
 private:
     struct Remote {
         bool audio = false, video = false, subscribed = false;
@@ -195,7 +203,10 @@ private:
         int subDue = 0;        // rate accumulator against the frame tick
         uint32_t subDrawn = 0; // share frames drawn since the last statistics
         uint32_t subFrame = 0;
+        // the member's own link, as it announced it
+        TagKoCloudRTCNetworkQuality up = KoNetQuality_Unknown, down = KoNetQuality_Unknown;
     };
+
     struct ShareSource {
         bool window = false;
         platform::x11::ScreenArea area;
@@ -282,11 +293,19 @@ private:
     bool m_probeOutstanding = false;
     std::chrono::steady_clock::time_point m_probeSent;
     int m_rtt = -1; // -1 until a probe was answered
+    uint64_t m_sentBytes = 0, m_receivedBytes = 0;
+    CpuTimes m_cpu; // at the last statistics
     double m_upLoss = 0, m_downLoss = 0;
     TagKoCloudRTCNetworkQuality m_netLevel = KoNetQuality_Unknown;
     ReportThread m_reports;
     std::thread m_micTestThread;
     std::condition_variable m_micTestCv;
+    // the speaker test: its file played 200 ms at a time at the playout volume
+    static constexpr int kSpeakerTestRate = 16000;
+    bool m_speakerTest = false;
+    std::thread m_speakerTestThread;
+    std::condition_variable m_speakerTestCv;
+    int m_playoutVolume = 100;
 };
 
 } // namespace kortc

@@ -160,6 +160,15 @@ void MediaHub::handle(const ConnPtr& conn, const Json::Value& message)
         }
         for (const ConnPtr& c : roomMates(conn))
             send(c, s);
+    } else if (type == "quality") {
+        // A member's own link, for the others' weak-link reports.
+        Json::Value q;
+        q["type"] = "quality";
+        q["userId"] = conn->userId;
+        q["up"] = message.get("up", 0).isInt() ? message["up"].asInt() : 0;
+        q["down"] = message.get("down", 0).isInt() ? message["down"].asInt() : 0;
+        for (const ConnPtr& c : roomMates(conn))
+            send(c, q);
     } else if (type == "message") {
         Json::Value m;
         m["type"] = "message";
