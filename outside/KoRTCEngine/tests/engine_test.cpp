@@ -21,11 +21,12 @@
 
 #include "devicetable.h"
 #include "engine.h"
+#include "reportlines.h"
 
 namespace {
 
 // Collects the engine's reports, which come on its own thread.
-class Reports final : public IKoCloudRTCEngineCallback {
+class Reports final : public IKoCloudRTCEngineCallback, public kortc::test::ReportLines {
 public:
     void OnEnterRoom(bool success, int64_t result) override { Add("enter " + std::to_string(success) + " " + std::to_string(result)); }
     void OnError(int code, const char* text) override
@@ -51,38 +52,10 @@ public:
     {
         Add("message " + std::string(sender) + " " + message);
     }
-    bool WaitForLine(const std::string& line)
-    {
-        std::unique_lock<std::mutex> lock(mu);
-        return cv.wait_for(lock, std::chrono::seconds(10),
-                           [&] { return std::find(lines.begin(), lines.end(), line) != lines.end(); });
-    }
     void OnDetectNetworkReachable(uint32_t id, const char* address, bool reachable, int) override
     {
         Add("probe " + std::to_string(id) + " " + address + " " + std::to_string(reachable));
     }
-
-    bool WaitFor(size_t n)
-    {
-        std::unique_lock<std::mutex> lock(mu);
-        return cv.wait_for(lock, std::chrono::seconds(10), [&] { return lines.size() >= n; });
-    }
-    std::vector<std::string> Lines()
-    {
-        std::lock_guard<std::mutex> lock(mu);
-        return lines;
-    }
-
-private:
-    void Add(std::string s)
-    {
-        std::lock_guard<std::mutex> lock(mu);
-        lines.push_back(std::move(s));
-        cv.notify_all();
-    }
-    std::mutex mu;
-    std::condition_variable cv;
-    std::vector<std::string> lines;
 };
 
 class EngineTest : public ::testing::Test {

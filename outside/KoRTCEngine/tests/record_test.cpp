@@ -24,11 +24,12 @@ extern "C" {
 #include <testsupport/temphome.h>
 
 #include "engine.h"
+#include "reportlines.h"
 #include "testwindows.h"
 
 namespace {
 
-class RecordReports final : public IKoCloudRTCEngineCallback {
+class RecordReports final : public IKoCloudRTCEngineCallback, public kortc::test::ReportLines {
 public:
     void OnRecordStarted(int screen, const wchar_t* path) override
     {
@@ -37,27 +38,6 @@ public:
     void OnRecordStopped(int reason) override { Add("stopped " + std::to_string(reason)); }
     void OnRecordError(int code) override { Add("error " + std::to_string(code)); }
     void OnWarning(int code, const char*) override { Add("warning " + std::to_string(code)); }
-    bool WaitFor(size_t n)
-    {
-        std::unique_lock<std::mutex> lock(mu);
-        return cv.wait_for(lock, std::chrono::seconds(20), [&] { return lines.size() >= n; });
-    }
-    std::vector<std::string> Lines()
-    {
-        std::lock_guard<std::mutex> lock(mu);
-        return lines;
-    }
-
-private:
-    void Add(std::string s)
-    {
-        std::lock_guard<std::mutex> lock(mu);
-        lines.push_back(std::move(s));
-        cv.notify_all();
-    }
-    std::mutex mu;
-    std::condition_variable cv;
-    std::vector<std::string> lines;
 };
 
 // What a recorded file holds.
@@ -163,11 +143,11 @@ TEST_F(RecordTest, TheScreenAndTheMicrophoneGoIntoAnMp4File)
     const std::string path = dir.file("20240105093007.mp4");
     engine.StartLocalAudio();
     engine.StartRecord(0, Wide(path).c_str());
-    ASSERT_TRUE(reports.WaitFor(1));
+    ASSERT_TRUE(reports.WaitFor(1, 20));
     EXPECT_EQ(reports.Lines()[0], "started 0 " + path);
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     engine.StopRecord();
-    ASSERT_TRUE(reports.WaitFor(2));
+    ASSERT_TRUE(reports.WaitFor(2, 20));
     EXPECT_EQ(reports.Lines()[1], "stopped 0");
     unsetenv("KORTC_DEVICE_TABLE");
 
@@ -222,7 +202,7 @@ TEST_F(RecordTest, RefusalsAreReportedAsErrorsAndStartWarnings)
     size_t seen = 0;
     for (const Case& c : cases) {
         engine.StartRecord(c.screen, Wide(c.path).c_str());
-        ASSERT_TRUE(reports.WaitFor(seen + 2)) << c.path;
+        ASSERT_TRUE(reports.WaitFor(seen + 2, 20)) << c.path;
         const std::vector<std::string> lines = reports.Lines();
         EXPECT_EQ(lines[seen], c.error) << c.screen << " " << c.path;
         EXPECT_EQ(lines[seen + 1], "warning 2108");
@@ -235,13 +215,13 @@ TEST_F(RecordTest, RefusalsAreReportedAsErrorsAndStartWarnings)
     const std::string path = dir.file("one.mp4");
     engine.StartRecord(0, Wide(path).c_str());
     engine.StartRecord(0, Wide(dir.file("two.mp4")).c_str());
-    ASSERT_TRUE(reports.WaitFor(seen + 3));
+    ASSERT_TRUE(reports.WaitFor(seen + 3, 20));
     std::vector<std::string> lines = reports.Lines();
     EXPECT_EQ(lines[seen], "started 0 " + path);
     EXPECT_EQ(lines[seen + 1], "error -1005");
     EXPECT_EQ(lines[seen + 2], "warning 2108");
     engine.StopRecord();
-    ASSERT_TRUE(reports.WaitFor(seen + 4));
+    ASSERT_TRUE(reports.WaitFor(seen + 4, 20));
     EXPECT_EQ(reports.Lines()[seen + 3], "stopped 0");
     EXPECT_TRUE(ReadBack(path).opened);
 }
@@ -270,7 +250,7 @@ TEST_F(RecordTest, AFileThatCannotGrowEndsTheRecordingWithAWarning)
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     const std::string path = dir.file("full.mp4");
     engine.StartRecord(0, Wide(path).c_str());
-    const bool reported = reports.WaitFor(3);
+    const bool reported = reports.WaitFor(3, 20);
     setrlimit(RLIMIT_FSIZE, &before);
     ASSERT_TRUE(reported);
     const std::vector<std::string> lines = reports.Lines();
@@ -280,9 +260,9 @@ TEST_F(RecordTest, AFileThatCannotGrowEndsTheRecordingWithAWarning)
     // Over by itself: a new recording may start.
     const std::string next = dir.file("after.mp4");
     engine.StartRecord(0, Wide(next).c_str());
-    ASSERT_TRUE(reports.WaitFor(4));
+    ASSERT_TRUE(reports.WaitFor(4, 20));
     EXPECT_EQ(reports.Lines()[3], "started 0 " + next);
     engine.StopRecord();
-    ASSERT_TRUE(reports.WaitFor(5));
+    ASSERT_TRUE(reports.WaitFor(5, 20));
     EXPECT_EQ(reports.Lines()[4], "stopped 0");
 }

@@ -17,6 +17,7 @@
 #include <testsupport/temphome.h>
 
 #include "engine.h"
+#include "reportlines.h"
 #include "testwindows.h"
 
 namespace {
@@ -24,34 +25,12 @@ namespace {
 using km::test::PixelAt;
 
 // Reports of a share, in order.
-class ShareReports final : public IKoCloudRTCEngineCallback {
+class ShareReports final : public IKoCloudRTCEngineCallback, public kortc::test::ReportLines {
 public:
     void OnWindowCaptureEventNotify(KoCloudWindowCaptureEvent e) override { Add("capture " + std::to_string(int(e))); }
     void OnFirstLocalVideoFrame(TagKoCloudRTCStreamType s) override { Add("first local " + std::to_string(int(s))); }
     void OnEnterRoom(bool success, int64_t) override { Add("enter " + std::to_string(success)); }
     void OnUserSubStreamAvailable(const char* id, bool on) override { Add("share " + std::string(id) + " " + std::to_string(on)); }
-    bool WaitForLine(const std::string& line)
-    {
-        std::unique_lock<std::mutex> lock(mu);
-        return cv.wait_for(lock, std::chrono::seconds(10),
-                           [&] { return std::find(lines.begin(), lines.end(), line) != lines.end(); });
-    }
-    std::vector<std::string> Lines()
-    {
-        std::lock_guard<std::mutex> lock(mu);
-        return lines;
-    }
-
-private:
-    void Add(std::string s)
-    {
-        std::lock_guard<std::mutex> lock(mu);
-        lines.push_back(std::move(s));
-        cv.notify_all();
-    }
-    std::mutex mu;
-    std::condition_variable cv;
-    std::vector<std::string> lines;
 };
 
 // The frames the share hands to the encoder's place.
