@@ -3,6 +3,7 @@
 #include <QMetaType>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -239,7 +240,7 @@ private:
     QString LogFolder();
     TagKoCloudRTCPixelFormat RenderFormat();
 
-    IKoMsgListener* m_pListener = nullptr;
+    std::atomic<IKoMsgListener*> m_pListener{nullptr}; // set by the UI, read on engine threads
     std::vector<RTCDeviceRecord> m_vecCameraDevices;
     RTCDeviceRecord m_curCamera;
     RTCDeviceRecord m_curMic;
