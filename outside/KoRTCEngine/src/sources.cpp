@@ -48,8 +48,8 @@ IKoCloudRTCWindowSource* WindowSourceList::GetSource(uint32_t index)
 
 bool ThumbnailRenderer::UpdateThumbnail(KoWindowHandle target, const KoCloudRTCRect* rect, KoWindowHandle source)
 {
-    if (!rect)
-        return false;
+    if (!rect || !m_grabber)
+        return false; // nothing can be drawn without a screen
     std::lock_guard<std::mutex> lock(m_mu);
     if (rect->left == 0 && rect->top == 0 && rect->right == 0 && rect->bottom == 0) {
         m_places.erase(source);

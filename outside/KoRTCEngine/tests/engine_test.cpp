@@ -43,6 +43,7 @@ public:
     void OnTestSpeakerVolume(uint32_t v) override { Add("speaker " + std::to_string(v)); }
     void OnSpeakerDeviceTestEnded() override { Add("speaker ended"); }
     void OnWarning(int code, const char*) override { Add("warning " + std::to_string(code)); }
+    void OnRecordError(int code) override { Add("record error " + std::to_string(code)); }
     void OnUserEnter(const char* id, const char* name) override { Add("user " + std::string(id) + " " + name); }
     void OnUserVideoAvailable(const char* id, bool available, int) override
     {
@@ -718,4 +719,31 @@ TEST_F(EngineTest, TheSpeakerTestReportsTheLevelOfWhatItPlays)
     EXPECT_EQ(quiet.Lines()[0], "speaker 0");
     silent.Shutdown();
     engine.Shutdown();
+}
+
+TEST_F(EngineTest, WithoutAnXServerNothingIsListedSharedOrRecorded)
+{
+    const char* before = std::getenv("DISPLAY");
+    const std::string saved = before ? before : "";
+    setenv("DISPLAY", ":4711", 1); // no server there
+    Reports reports;
+    kortc::Engine engine;
+    engine.SetCallback(&reports);
+    EXPECT_EQ(engine.GetDisplaySources()->GetCount(), 0u);
+    EXPECT_EQ(engine.GetDisplaySources()->GetSource(0), nullptr);
+    EXPECT_EQ(engine.GetWindowSources()->GetCount(), 0u);
+    const KoCloudRTCRect place{0, 0, 10, 10};
+    EXPECT_FALSE(engine.GetThumbnailRenderer()->UpdateThumbnail(1, &place, 2));
+    EXPECT_FALSE(engine.StartDisplayShare(0));
+    EXPECT_FALSE(engine.StartWindowShare(5));
+    EXPECT_FALSE(engine.StopDisplayShare());
+    engine.StartRecord(0, L"/tmp/never.mp4");
+    ASSERT_TRUE(reports.WaitFor(2));
+    EXPECT_EQ(reports.Lines()[0], "record error -1004");
+    EXPECT_EQ(reports.Lines()[1], "warning 2108");
+    engine.Shutdown();
+    if (before)
+        setenv("DISPLAY", saved.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
 }

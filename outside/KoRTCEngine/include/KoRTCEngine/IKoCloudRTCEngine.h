@@ -318,7 +318,8 @@ class IKoCloudRTCThumbnailRenderer {
 public:
     // Places the source window's picture in the rectangle of the target
     // window, fitted with its proportion kept; an all-zero rectangle takes
-    // the source's picture away. False for a rectangle without area.
+    // the source's picture away. False for a rectangle without area, and
+    // without a screen to grab.
     virtual bool UpdateThumbnail(KoWindowHandle target, const KoCloudRTCRect* rect, KoWindowHandle source) = 0;
     // Draws the updates made since the last call.
     virtual void EndUpdate() = 0;
