@@ -1,6 +1,6 @@
 #pragma once
 
-// The local recording's file: H.264 (MPEG-4 part 2 where x264 is missing)
+// The local recording's file: H.264 (MPEG-4 Visual where x264 is missing)
 // and AAC in an MP4 container, written through FFmpeg.
 
 #include <cstdint>
