@@ -2,6 +2,7 @@
 
 #include <QLibrary>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <condition_variable>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include <Vocalis/SpeechCallback.h>
+#include <localcloud/cloudhttp.h>
+#include <localcloud/localcloudscript.h>
 #include <testsupport/temphome.h>
 
 namespace {
@@ -22,9 +25,12 @@ public:
     void OnGetRecognizedText(std::wstring t) override { Add(L"=" + t); }
     void OnCanceledRecognize(std::string code, std::string detail) override
     {
-        localeAfter = setlocale(LC_ALL, nullptr);
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            localeAfter = setlocale(LC_ALL, nullptr);
+            details = detail;
+        }
         Add(L"!" + std::wstring(code.begin(), code.end()) + L"|" + std::to_wstring(detail.size()));
-        details = detail;
     }
     bool WaitFor(size_t n)
     {
@@ -71,20 +77,41 @@ protected:
             stop();
         if (setCallback)
             setCallback(nullptr);
-        unsetenv("KM_SPEECH_SCRIPT");
     }
+    // The next start in this test's region plays these events once.
     void Script(const std::string& json)
     {
-        km::test::writeFile(script, json);
-        setenv("KM_SPEECH_SCRIPT", script.c_str(), 1);
+        Json::Value injection;
+        injection["path"] = "speech:start:" + Region();
+        ASSERT_TRUE(localcloud::ParseJsonText(json, injection["data"]["events"]));
+        ASSERT_TRUE(cloud.inject(injection));
     }
+    // Starts the cloud has seen in this test's region.
+    size_t Starts()
+    {
+        size_t n = 0;
+        for (const Json::Value& r : cloud.requests("speech:start", since))
+            n += r["body"]["region"].asString() == Region();
+        return n;
+    }
+    // Starts of earlier runs stay in the cloud's log: only later ones count.
+    long long LastLogged()
+    {
+        long long last = 0;
+        for (const Json::Value& r : cloud.requests("speech:"))
+            last = std::max<long long>(last, r["seq"].asInt64());
+        return last;
+    }
+    long long since = LastLogged();
+    static std::string Region() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
+    std::wstring WRegion() { const std::string r = Region(); return std::wstring(r.begin(), r.end()); }
+    localcloud::LocalCloudScript cloud;
+    const std::wstring key = L"local-speech-key"; // the cloud's configured key
     QLibrary lib;
     VocalisSetCallbackFn setCallback = nullptr;
     VocalisStartContinuousRecognitionFn start = nullptr;
     VocalisStopContinuousRecognitionFn stop = nullptr;
     VocalisRecognitionContinuousRecognitionFn configure = nullptr;
-    km::test::TempDir dir;
-    std::string script = dir.file("speech.json");
 };
 
 TEST_F(VocalisTest, EventsReachTheCallbackByTheirReasons)
@@ -93,7 +120,7 @@ TEST_F(VocalisTest, EventsReachTheCallbackByTheirReasons)
     setCallback(&reports);
     Script(R"([{"type":"recognizing","text":"你"},{"type":"nomatch","text":"x"},{"type":"recognized","text":"你好"},
                {"type":"canceled","code":0},{"type":"canceled","code":-5,"detail":"网络错误"}])");
-    configure(L"key", L"eastasia", 0);
+    configure(key, WRegion(), 0);
     const std::string before = setlocale(LC_ALL, nullptr);
     start();
     ASSERT_TRUE(reports.WaitFor(3));
@@ -113,7 +140,7 @@ TEST_F(VocalisTest, StartAndStopBeforeConfigurationDoNothingAndANullCallbackDrop
     Reports reports;
     setCallback(nullptr);
     Script(R"([{"type":"recognized","text":"a"}])");
-    configure(L"key", L"region", 1);
+    configure(key, WRegion(), 1);
     start();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     stop();
@@ -125,8 +152,8 @@ TEST_F(VocalisTest, AnEmptyKeyThrowsAndKeepsThePreviousRecognizer)
     Reports reports;
     setCallback(&reports);
     Script(R"([{"type":"recognized","text":"kept","delayMs":5}])");
-    configure(L"key", L"region", 7); // any non-zero flag is English
-    EXPECT_THROW(configure(L"", L"region", 0), std::exception);
+    configure(key, WRegion(), 7); // any non-zero flag is English
+    EXPECT_THROW(configure(L"", WRegion(), 0), std::exception);
     start();
     ASSERT_TRUE(reports.WaitFor(1));
     EXPECT_EQ(reports.Lines()[0], L"=kept");
@@ -137,14 +164,70 @@ TEST_F(VocalisTest, ASecondConfigurationReplacesTheRunningRecognizer)
     Reports reports;
     setCallback(&reports);
     Script(R"([{"type":"recognized","text":"old","delayMs":5000}])");
-    configure(L"key", L"region", 0);
+    configure(key, WRegion(), 0);
     start();
+    for (int i = 0; i < 1000 && Starts() < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(Starts(), 1u);
     Script(R"([{"type":"recognized","text":"new","delayMs":5}])");
-    configure(L"key", L"region", 0); // the running one is released: its event never comes
+    configure(key, WRegion(), 0); // the running one is released: its event never comes
     start();
     ASSERT_TRUE(reports.WaitFor(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(reports.Lines(), std::vector<std::wstring>{L"=new"});
+}
+
+TEST_F(VocalisTest, WithoutAScriptTheServiceSpeaksSentencesOfTheLanguage)
+{
+    Reports reports;
+    setCallback(&reports);
+    configure(key, WRegion(), 1);
+    start();
+    ASSERT_TRUE(reports.WaitFor(3));
+    stop();
+    const auto lines = reports.Lines();
+    EXPECT_EQ(lines[0], L"~the");
+    EXPECT_EQ(lines[1], L"~the meeting");
+    EXPECT_EQ(lines[2], L"=the meeting starts");
+    const auto seen = reports.Lines().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(reports.Lines().size(), seen) << "nothing after the stop";
+    // The cloud saw the key, never logged it.
+    bool found = false;
+    for (const Json::Value& r : cloud.requests("speech:start", since)) {
+        if (r["body"]["region"].asString() == Region()) {
+            found = true;
+            EXPECT_TRUE(r["body"]["keyPresent"].asBool());
+            EXPECT_EQ(localcloud::ToJsonText(r).find("local-speech-key"), std::string::npos);
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(VocalisTest, AWrongKeyIsRefusedByTheService)
+{
+    Reports reports;
+    setCallback(&reports);
+    configure(L"not-the-key", WRegion(), 0);
+    start();
+    ASSERT_TRUE(reports.WaitFor(1));
+    EXPECT_EQ(reports.Lines()[0], L"!1|21");
+    EXPECT_EQ(reports.details, "authentication failed");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(reports.Lines().size(), 1u);
+    stop();
+
+    // A refusal the cloud is told to give.
+    Json::Value injection;
+    injection["path"] = "speech:start:" + Region();
+    injection["code"] = 7;
+    injection["data"]["detail"] = "busy";
+    ASSERT_TRUE(cloud.inject(injection));
+    configure(key, WRegion(), 0);
+    start();
+    ASSERT_TRUE(reports.WaitFor(2));
+    EXPECT_EQ(reports.Lines()[1], L"!7|4");
+    EXPECT_EQ(reports.details, "busy");
 }
 
 } // namespace

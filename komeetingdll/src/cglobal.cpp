@@ -15,19 +15,20 @@
 #include "settingswriter.h"
 #include "testhooks.h"
 
-CGlobal* CGlobal::_Instance = nullptr;
+std::atomic<CGlobal*> CGlobal::_Instance{nullptr};
 int CGlobal::m_startType = 0;
 QString CGlobal::s_qstrHWMode;
 
 CGlobal& CGlobal::Instance(bool bKoChat)
 {
-    if (_Instance)
-        return *_Instance;
+    if (CGlobal* made = _Instance.load(std::memory_order_acquire))
+        return *made;
     // Published before the start-up runs: every Instance() call made during
     // the start-up gets this same, partly loaded object.
-    _Instance = new CGlobal(bKoChat);
-    _Instance->InitInstance();
-    return *_Instance;
+    CGlobal* made = new CGlobal(bKoChat);
+    _Instance.store(made, std::memory_order_release);
+    made->InitInstance();
+    return *made;
 }
 
 CGlobal::CGlobal(bool bKoChat)
@@ -225,8 +226,7 @@ struct CGlobalTestAccess {
     static void Forget()
     {
         CGlobal::FlushSettings();
-        delete CGlobal::_Instance;
-        CGlobal::_Instance = nullptr;
+        delete CGlobal::_Instance.exchange(nullptr);
     }
 };
 

@@ -68,7 +68,7 @@ bool CGlobal::IsPrivateRoom(QString room)
         }
         QString fetched;
         if (FetchPrivateRoomRange(fetched) == 0) {
-            QMutexLocker g(&m_cfgLock);
+            std::lock_guard<std::mutex> g(m_cfgLock);
             m_qstrPrivateRoomRangeJson = fetched;
         }
         ranges = GetSignalSysCfgPrivateRoomRangeJson();

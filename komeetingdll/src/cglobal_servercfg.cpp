@@ -29,7 +29,7 @@ bool NonZero(const QString& text)
 
 QString CGlobal::CfgText(const QString& value) const
 {
-    QMutexLocker g(&m_cfgLock);
+    std::lock_guard<std::mutex> g(m_cfgLock);
     return value;
 }
 
@@ -41,7 +41,7 @@ void CGlobal::LoadServerConfigCache()
     };
     auto number = [&](const char* key) { return GetSettingInt(s, QString::fromLatin1(key), 0); };
 
-    QMutexLocker g(&m_cfgLock);
+    std::lock_guard<std::mutex> g(m_cfgLock);
     m_qstrSignalSDKSysConfigLastVersion = text("signal/lastver2");
     m_qstrMaxMembers = text("signal/maxmembers");
     m_qstrInvitationUrl = text("signal/invitationurl");
@@ -84,7 +84,7 @@ void CGlobal::SetSignalSysCfgLastVersion(int64_t ver)
 {
     qDebug() << "[MID]SetSignalSysCfgLastVersion ver:" << qint64(ver);
     {
-        QMutexLocker g(&m_cfgLock);
+        std::lock_guard<std::mutex> g(m_cfgLock);
         m_qstrSignalSDKSysConfigLastVersion = QString::number(qint64(ver));
     }
     SaveSingalSysCfgVer();
@@ -104,7 +104,7 @@ int CGlobal::GetSignalSysCfgMaxMembers()
 void CGlobal::SetSignalSysCfgMaxMembers(int v)
 {
     {
-        QMutexLocker g(&m_cfgLock);
+        std::lock_guard<std::mutex> g(m_cfgLock);
         m_qstrMaxMembers = QString::number(v);
     }
     SaveSignalSysCfgMembers();
@@ -121,7 +121,7 @@ void CGlobal::SaveSignalSysCfgMembers()
     void CGlobal::Setter(SetterArg v)                                       \
     {                                                                       \
         {                                                                   \
-            QMutexLocker g(&m_cfgLock);                                     \
+            std::lock_guard<std::mutex> g(m_cfgLock);                       \
             member = Convert;                                               \
         }                                                                   \
         Saver();                                                            \
@@ -153,7 +153,7 @@ QString CGlobal::GetSignalSysCfgMSSpeechKey()
 void CGlobal::SetSignalSysCfgMSSpeechKey(QString v)
 {
     {
-        QMutexLocker g(&m_cfgLock);
+        std::lock_guard<std::mutex> g(m_cfgLock);
         m_qstrMSSpeechKey = v;
     }
     SaveSignalSysCfgSpeechKey();
@@ -173,7 +173,7 @@ QString CGlobal::GetSignalSysCfgMSTranslatorKey()
 void CGlobal::SetSignalSysCfgMSTranslatorKey(QString v)
 {
     {
-        QMutexLocker g(&m_cfgLock);
+        std::lock_guard<std::mutex> g(m_cfgLock);
         m_qstrMSTranslatorKey = v;
     }
     SaveSignalSysCfgTransKey();
@@ -197,7 +197,7 @@ void CGlobal::SetSignalSysCfgAutoLogReportJson(QString text)
     if (!ParseSignalSysCfgAutoLogReport(text))
         return;
     {
-        QMutexLocker g(&m_cfgLock);
+        std::lock_guard<std::mutex> g(m_cfgLock);
         m_qstrAutoLogReportJson = text;
     }
     SaveSignalSySCfgAutoLogReport(text);
@@ -258,7 +258,7 @@ void CGlobal::SetSignalSysCfgPrivateRoomRangeJson(QString text)
         return;
     }
     SettingsWriter::Instance().Write(SysCfgFile(), QStringLiteral("signal/privateroomrange"), text);
-    QMutexLocker g(&m_cfgLock);
+    std::lock_guard<std::mutex> g(m_cfgLock);
     m_qstrPrivateRoomRangeJson = text;
 }
 
@@ -270,7 +270,7 @@ QString CGlobal::GetSignalSysCfgPrivateShareCodeJson()
 void CGlobal::SetSignalSysCfgPrivateShareCodeJson(QString text)
 {
     {
-        QMutexLocker g(&m_cfgLock);
+        std::lock_guard<std::mutex> g(m_cfgLock);
         m_qstrPrivateShareCodeJson = text;
     }
     SettingsWriter::Instance().Write(SysCfgFile(), QStringLiteral("signal/PrivateShareCode"), text);
@@ -281,7 +281,7 @@ void CGlobal::SetSignalSysCfgPrivateShareCodeJson(QString text)
     {                                                                          \
         int v;                                                                 \
         {                                                                      \
-            QMutexLocker g(&m_cfgLock);                                        \
+            std::lock_guard<std::mutex> g(m_cfgLock);                                        \
             v = member;                                                        \
         }                                                                      \
         qDebug() << getLog << v;                                               \
@@ -291,7 +291,7 @@ void CGlobal::SetSignalSysCfgPrivateShareCodeJson(QString text)
     {                                                                          \
         qDebug() << setLog << v;                                               \
         {                                                                      \
-            QMutexLocker g(&m_cfgLock);                                        \
+            std::lock_guard<std::mutex> g(m_cfgLock);                                        \
             member = v;                                                        \
         }                                                                      \
         SettingsWriter::Instance().Write(SysCfgFile(), QStringLiteral(key), v); \
@@ -318,7 +318,7 @@ KM_CFG_INT(GetSignalSysCfgQosReportTimes, SetSignalSysCfQosReportTimes, m_iQosRe
     {                                                                          \
         const QString v = QString::fromUtf8(text ? text : "");                 \
         {                                                                      \
-            QMutexLocker g(&m_cfgLock);                                        \
+            std::lock_guard<std::mutex> g(m_cfgLock);                                        \
             member = v;                                                        \
         }                                                                      \
         SettingsWriter::Instance().Write(SysCfgFile(), QStringLiteral(key), v); \
@@ -336,7 +336,7 @@ void CGlobal::SetSignalSysCfgSelectRoomRangeTips(const char* text)
 {
     const QString v = QString::fromUtf8(text ? text : "");
     {
-        QMutexLocker g(&m_cfgLock);
+        std::lock_guard<std::mutex> g(m_cfgLock);
         m_qstrSignalSelectRoomRangeTips = v;
     }
     SettingsWriter::Instance().Write(SysCfgFile(), QStringLiteral("signal/SelectRoomRangeTips"), v);
@@ -344,7 +344,7 @@ void CGlobal::SetSignalSysCfgSelectRoomRangeTips(const char* text)
 
 std::string CGlobal::GetSignalSysCfgAudioEnhancementJson()
 {
-    QMutexLocker g(&m_cfgLock);
+    std::lock_guard<std::mutex> g(m_cfgLock);
     return m_strAudioEnhancementJson;
 }
 
@@ -352,7 +352,7 @@ void CGlobal::SetSignalSysCfgAudioEnhancementJson(const char* text)
 {
     const std::string v = text ? text : "";
     {
-        QMutexLocker g(&m_cfgLock);
+        std::lock_guard<std::mutex> g(m_cfgLock);
         m_strAudioEnhancementJson = v;
     }
     SettingsWriter::Instance().Write(SysCfgFile(), QStringLiteral("signal/AudioEnhancement"),

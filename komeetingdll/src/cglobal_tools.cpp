@@ -219,14 +219,14 @@ void CGlobal::SetAudioEnhancementLevel(int level)
 
 std::string CGlobal::GetAudioAlgJson()
 {
-    QMutexLocker g(&m_cfgLock);
+    std::lock_guard<std::mutex> g(m_cfgLock);
     return m_strAudioAlgJson;
 }
 
 bool CGlobal::ParseAudioAlg(const std::string& text)
 {
     {
-        QMutexLocker g(&m_cfgLock);
+        std::lock_guard<std::mutex> g(m_cfgLock);
         m_strAudioAlgJson = text;
     }
     int level = 2;

@@ -140,10 +140,11 @@ void CKoRTCHelper::SetListener(IKoMsgListener* listener)
 
 void CKoRTCHelper::RaiseMsg(int msg, uint64_t wParam, int64_t lParam)
 {
-    if (!m_pListener)
+    IKoMsgListener* listener = m_pListener;
+    if (!listener)
         qDebug() << "_Listener is null";
     // Without a listener the record is freed rather than lost.
-    KoPostMsg(m_pListener, msg, uintptr_t(wParam), uintptr_t(lParam));
+    KoPostMsg(listener, msg, uintptr_t(wParam), uintptr_t(lParam));
 }
 
 void CKoRTCHelper::ApplyServerEnv(int iNetType, bool log)

@@ -146,10 +146,10 @@ bool CKoRTCHelper::SendMessageW(const char* message, const char* receiver, bool 
     return true;
 }
 
-void CKoRTCHelper::StartRecord(int kind, const wchar_t* path)
+void CKoRTCHelper::StartRecord(int screen, const wchar_t* path)
 {
     if (rtc_engine_)
-        rtc_engine_->StartRecord(kind, path);
+        rtc_engine_->StartRecord(screen, path);
 }
 
 void CKoRTCHelper::PauseRecord()

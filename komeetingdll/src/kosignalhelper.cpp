@@ -126,8 +126,8 @@ void CKoSignalHelper::SetListener(IKoMsgListener* listener)
 
 void CKoSignalHelper::Toast(QString text, uint timeout)
 {
-    if (m_pListener)
-        m_pListener->ToastMsg(text, int(timeout), 1);
+    if (IKoMsgListener* listener = m_pListener)
+        listener->ToastMsg(text, int(timeout), 1);
 }
 
 void CKoSignalHelper::PostMsg(int msg, uintptr_t wParam, uintptr_t lParam)

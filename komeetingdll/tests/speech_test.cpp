@@ -11,6 +11,7 @@
 #include "komeetingdll/cglobal.h"
 #include "komeetingdll/kospeechhelper.h"
 #include "kospeechhelper_internal.h"
+#include "localcloud/cloudhttp.h"
 #include "localcloud/localcloudscript.h"
 #include "rtc_fixture.h"
 #include <testsupport/temphome.h>
@@ -178,14 +179,17 @@ TEST_F(SpeechTest, RecognitionThroughTheBridgeBesideTheLibrary)
     EXPECT_FALSE(s->IsStartRecognition());
     EXPECT_FALSE(s->TranslationContinuousRecognition(0, 1)) << "no speech key yet";
 
-    km::test::TempDir dir;
-    const std::string script = dir.file("speech.json");
-    km::test::writeFile(script, R"([{"type":"recognizing","text":"大家"},{"type":"recognized","text":"大家好"},
-                                   {"type":"canceled","code":-5,"detail":"失败"}])");
-    setenv("KM_SPEECH_SCRIPT", script.c_str(), 1);
-    const QByteArray key = QByteArray("speech-key").toBase64();
+    // The cloud's speech service plays these once for this region.
+    localcloud::LocalCloudScript cloud;
+    Json::Value injection;
+    injection["path"] = "speech:start:bridge-test";
+    ASSERT_TRUE(localcloud::ParseJsonText(R"([{"type":"recognizing","text":"大家"},{"type":"recognized","text":"大家好"},
+                                            {"type":"canceled","code":-5,"detail":"失败"}])",
+                                          injection["data"]["events"]));
+    ASSERT_TRUE(cloud.inject(injection));
+    const QByteArray key = QByteArray("local-speech-key").toBase64(); // the cloud's configured key
     std::strncpy(h->m_sysConfig.ms_speech_key, key.constData(), sizeof(h->m_sysConfig.ms_speech_key) - 1);
-    std::strcpy(h->m_sysConfig.ms_speech_region, "eastasia");
+    std::strcpy(h->m_sysConfig.ms_speech_region, "bridge-test");
     EXPECT_TRUE(s->TranslationContinuousRecognition(0, 1));
     s->StartContinuousRecognition();
     EXPECT_TRUE(s->IsStartRecognition());
@@ -193,7 +197,6 @@ TEST_F(SpeechTest, RecognitionThroughTheBridgeBesideTheLibrary)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     s->StopContinuousRecognition();
     EXPECT_FALSE(s->IsStartRecognition());
-    unsetenv("KM_SPEECH_SCRIPT");
     ASSERT_EQ(Lines().size(), 2u);
     EXPECT_EQ(Lines()[0].text, QStringLiteral("大家"));
     EXPECT_EQ(Lines()[1].text, QStringLiteral("大家好"));

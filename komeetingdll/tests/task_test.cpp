@@ -64,6 +64,7 @@ TEST_F(TaskTest, TasksRunInPostingOrderNeverTwoAtATime)
     }
     cv.notify_all();
     ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+    std::lock_guard<std::mutex> g(lock); // the pool's own hand-over is not visible to thread checks
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_EQ(maxRunning.load(), 1);
 }

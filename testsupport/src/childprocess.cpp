@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -68,10 +69,12 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
 
 ChildProcess::~ChildProcess()
 {
+    std::unique_lock<std::mutex> lock(m_waitMutex);
     if (m_pid > 0 && !m_reaped) {
         ::kill(m_pid, SIGKILL);
         waitpid(m_pid, nullptr, 0);
     }
+    lock.unlock();
     if (m_outFd >= 0)
         close(m_outFd);
     closeInput();
@@ -139,28 +142,39 @@ int ChildProcess::wait(int timeoutMs)
 {
     if (m_pid <= 0)
         return -1;
+    // Two threads may wait at once (a reader that saw the output end, and
+    // the owner): the reaping state is shared under a lock.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!m_reaped) {
-        int status = 0;
-        const pid_t r = waitpid(m_pid, &status, WNOHANG);
-        if (r == m_pid) {
-            m_reaped = true;
-            m_status = status;
-            break;
+    int status;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(m_waitMutex);
+            if (!m_reaped) {
+                int s = 0;
+                if (waitpid(m_pid, &s, WNOHANG) == m_pid) {
+                    m_reaped = true;
+                    m_status = s;
+                }
+            }
+            if (m_reaped) {
+                status = m_status;
+                break;
+            }
         }
         if (std::chrono::steady_clock::now() >= end)
             return -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    if (WIFEXITED(m_status))
-        return WEXITSTATUS(m_status);
-    if (WIFSIGNALED(m_status))
-        return 128 + WTERMSIG(m_status);
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
     return -1;
 }
 
 void ChildProcess::kill(int signal)
 {
+    std::lock_guard<std::mutex> lock(m_waitMutex);
     if (m_pid > 0 && !m_reaped)
         ::kill(m_pid, signal);
 }

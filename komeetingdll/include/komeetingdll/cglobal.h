@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <mutex>
 #include <cstdint>
 #include <string>
 
@@ -550,7 +551,8 @@ private:
     QString CfgText(const QString& value) const;
     bool LoadAccountFlag(const QString& keyFormat, QString customer, bool& flag);
 
-    static CGlobal* _Instance;
+    // Read by library threads too: published and cleared atomically.
+    static std::atomic<CGlobal*> _Instance;
     std::atomic<bool> m_bEndingApp{false};
 
     bool m_bOtherShareScreen = false;
@@ -570,8 +572,9 @@ private:
     std::string m_KoMeetingSkipVer;
 
     // The cache texts are written by the configuration worker and read on
-    // the GUI thread: one lock around all of them.
-    mutable QMutex m_cfgLock;
+    // the GUI thread: one lock around all of them (a standard mutex, whose
+    // hand-over the thread checker sees).
+    mutable std::mutex m_cfgLock;
     QString m_qstrSignalSDKSysConfigLastVersion;
     QString m_qstrMaxMembers;
     QString m_qstrInvitationUrl;

@@ -3,6 +3,7 @@
 #include <QMetaType>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -157,7 +158,7 @@ public:
     void StopLocalSpeaker();
     int SetAudioFrameCallback(unsigned a, unsigned sampleRate, IKoCloudRTCAudioFrameCallback* callback);
     bool SendMessageW(const char* message, const char* receiver, bool flag);
-    void StartRecord(int kind, const wchar_t* path);
+    void StartRecord(int screen, const wchar_t* path);
     void PauseRecord();
     void ResumeRecord();
     void StopRecord();
@@ -239,7 +240,7 @@ private:
     QString LogFolder();
     TagKoCloudRTCPixelFormat RenderFormat();
 
-    IKoMsgListener* m_pListener = nullptr;
+    std::atomic<IKoMsgListener*> m_pListener{nullptr}; // set by the UI, read on engine threads
     std::vector<RTCDeviceRecord> m_vecCameraDevices;
     RTCDeviceRecord m_curCamera;
     RTCDeviceRecord m_curMic;

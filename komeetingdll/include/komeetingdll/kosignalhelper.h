@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -588,7 +589,7 @@ private:
     void NullRecordToast(const char* callback);
     void HandleSignalError(int32_t code);
 
-    IKoMsgListener* m_pListener = nullptr;
+    std::atomic<IKoMsgListener*> m_pListener{nullptr}; // set by the UI, read by library threads
 
     // appointments, history, contacts
     struct RelateWorkers;

@@ -18,12 +18,14 @@
 #include "localcloud/cloudhttp.h"
 #include "localcloud/cloudlocator.h"
 
+#include "audiofile.h"
+
 namespace kortc {
 
 // Error codes of the stand-in engine.
 constexpr int kErrNoMediaService = -1001;
 constexpr int kErrNotInitialised = -1002;
-constexpr int kErrRecordUnsupported = -1003;
+constexpr int kErrSpeakerTestFile = -1006; // the speaker test's file cannot be played
 
 const char* DeviceCollection::GetDeviceName(uint32_t index)
 {
@@ -104,6 +106,15 @@ Engine::~Engine() { Shutdown(); }
 
 void Engine::Shutdown()
 {
+    StopRecord();
+    StopShare();
+    {
+        std::unique_lock<std::mutex> lock(m_mu);
+        if (m_thumbnails) {
+            lock.unlock();
+            m_thumbnails->Stop();
+        }
+    }
     StopRoom();
     SetCameraRunning(true, false, nullptr);
     SetCameraRunning(false, false, nullptr);
@@ -115,6 +126,7 @@ void Engine::Shutdown()
     }
     if (m_micTestThread.joinable())
         m_micTestThread.join();
+    StopSpeakerDeviceTest();
     for (std::thread& t : m_probes)
         t.join();
     m_probes.clear();
@@ -316,6 +328,7 @@ void Engine::StopRoom()
         m_rtt = -1;
         m_upLoss = m_downLoss = 0;
         m_netLevel = KoNetQuality_Unknown;
+        m_sentBytes = m_receivedBytes = 0;
     }
     if (m_frameThread.joinable())
         m_frameThread.join();
@@ -340,6 +353,10 @@ void Engine::SendStream()
         s["audio"] = m_localAudio;
         s["video"] = m_publishing;
         s["level"] = m_localAudio && !m_devices.mics.empty() ? m_devices.micLevel : 0;
+        s["sub"] = m_sharing;
+        s["subWidth"] = m_sharing ? m_shareWidth : 0;
+        s["subHeight"] = m_sharing ? m_shareHeight : 0;
+        s["subFps"] = m_sharing ? kShareFps : 0;
     }
     SendRoom(s);
 }
@@ -356,24 +373,41 @@ void Engine::OnRoomText(const std::string& text)
         Report_([user, name](IKoCloudRTCEngineCallback* cb) { cb->OnUserEnter(user.c_str(), name.c_str()); });
     } else if (type == "stream") {
         const bool audio = m.get("audio", false).asBool(), video = m.get("video", false).asBool();
+        const bool sub = m.get("sub", false).asBool();
+        auto size = [&m](const char* key, int most) {
+            return m[key].isIntegral() ? std::clamp(m[key].asInt(), 0, most) & ~1 : 0;
+        };
+        bool subChanged;
         {
             std::lock_guard<std::mutex> lock(m_mu);
             Remote& r = m_remotes[user];
             r.audio = audio;
             r.video = video;
             r.level = m["level"].isIntegral() ? std::clamp(m["level"].asInt(), 0, 100) : 0;
+            subChanged = r.sub != sub;
+            r.sub = sub;
+            r.subWidth = sub ? size("subWidth", 7680) : 0;
+            r.subHeight = sub ? size("subHeight", 4320) : 0;
+            r.subFps = sub && m["subFps"].isIntegral() ? std::clamp(m["subFps"].asInt(), 0, 60) : 0;
         }
-        Report_([user, audio, video](IKoCloudRTCEngineCallback* cb) {
-            cb->OnUserStreamAvailable(user.c_str(), audio, video, false);
+        Report_([user, audio, video, sub, subChanged](IKoCloudRTCEngineCallback* cb) {
+            cb->OnUserStreamAvailable(user.c_str(), audio, video, sub);
             cb->OnUserAudioAvailable(user.c_str(), audio);
             cb->OnUserVideoAvailable(user.c_str(), video, 1);
+            if (subChanged)
+                cb->OnUserSubStreamAvailable(user.c_str(), sub);
         });
     } else if (type == "userExit") {
+        bool sharing = false;
         {
             std::lock_guard<std::mutex> lock(m_mu);
+            auto it = m_remotes.find(user);
+            sharing = it != m_remotes.end() && it->second.sub;
             m_remotes.erase(user);
         }
-        Report_([user](IKoCloudRTCEngineCallback* cb) {
+        Report_([user, sharing](IKoCloudRTCEngineCallback* cb) {
+            if (sharing)
+                cb->OnUserSubStreamAvailable(user.c_str(), false);
             cb->OnUserExit(user.c_str(), 0);
             cb->OnUserStreamUnavailable(user.c_str());
         });
@@ -389,6 +423,16 @@ void Engine::OnRoomText(const std::string& text)
             };
             m_upLoss = loss("upLoss");
             m_downLoss = loss("downLoss");
+        }
+    } else if (type == "quality") {
+        auto level = [&m](const char* key) {
+            return TagKoCloudRTCNetworkQuality(m[key].isIntegral() ? std::clamp(m[key].asInt(), 0, int(KoNetQuality_Down)) : 0);
+        };
+        std::lock_guard<std::mutex> lock(m_mu);
+        if (m_inRoom && !user.empty()) {
+            Remote& r = m_remotes[user];
+            r.up = level("up");
+            r.down = level("down");
         }
     } else if (type == "message") {
         const std::string message = m.get("message", "").asString(), sender = m.get("sender", "").asString(),
@@ -443,18 +487,29 @@ void Engine::FrameLoop()
     uint32_t frame = 0;
     std::vector<char> buffer;
     for (;;) {
-        int fps, width, height;
-        std::vector<std::pair<std::string, int>> targets;
+        int fps;
+        struct Target {
+            std::string user;
+            int stream, width, height;
+            uint32_t frame;
+        };
+        std::vector<Target> targets;
         {
             std::unique_lock<std::mutex> lock(m_mu);
             fps = m_fps > 0 ? m_fps : 25;
             if (m_frameCv.wait_for(lock, std::chrono::milliseconds(1000 / fps), [this] { return !m_frames; }))
                 return;
-            width = m_width;
-            height = m_height;
-            for (const auto& [user, r] : m_remotes) {
+            for (auto& [user, r] : m_remotes) {
                 if (r.video && r.subscribed)
-                    targets.push_back({user, int(KoStream_Main)});
+                    targets.push_back({user, int(KoStream_Main), m_width, m_height, frame + 1});
+                // A share is drawn at its own size and rate.
+                if (r.sub && r.subViewed && r.subWidth > 0 && r.subHeight > 0 && r.subFps > 0) {
+                    r.subDue += r.subFps;
+                    if (r.subDue >= fps) {
+                        r.subDue -= fps;
+                        targets.push_back({user, int(KoStream_Sub), r.subWidth, r.subHeight, ++r.subFrame});
+                    }
+                }
             }
         }
         ++frame;
@@ -484,22 +539,22 @@ void Engine::FrameLoop()
                 audio->OnCapturedAudioFrame("", KoStream_Main, &a);
             }
         }
-        for (const auto& [user, stream] : targets) {
+        for (const Target& t : targets) {
             std::lock_guard<std::mutex> render(m_renderMu);
             IKoCloudRTCVideoRenderCallback* cb = nullptr;
             {
                 std::lock_guard<std::mutex> lock(m_mu);
-                auto it = m_renderers.find({user, stream});
+                auto it = m_renderers.find({t.user, t.stream});
                 cb = it == m_renderers.end() ? nullptr : it->second;
             }
             if (!cb)
                 continue;
-            KoCloudRTCVideoFrame f = PatternFrame(user, stream, frame, width, height, buffer);
-            cb->OnRenderVideoFrame(user.c_str(), TagKoCloudRTCStreamType(stream), &f);
+            KoCloudRTCVideoFrame f = PatternFrame(t.user, t.stream, t.frame, t.width, t.height, buffer);
+            cb->OnRenderVideoFrame(t.user.c_str(), TagKoCloudRTCStreamType(t.stream), &f);
             std::lock_guard<std::mutex> lock(m_mu);
-            auto it = m_remotes.find(user);
+            auto it = m_remotes.find(t.user);
             if (it != m_remotes.end())
-                ++it->second.drawn;
+                ++(t.stream == KoStream_Sub ? it->second.subDrawn : it->second.drawn);
         }
     }
 }
@@ -660,18 +715,54 @@ void Engine::StopMicDeviceTest()
 
 void Engine::StartSpeakerDeviceTest(const char* audioFile)
 {
-    // No sound output here: the file is checked and its playing reported at
-    // level 0, never as a level that was not measured.
-    const bool exists = audioFile && QFile::exists(QString::fromUtf8(audioFile));
-    Report_([exists](IKoCloudRTCEngineCallback* cb) {
-        if (exists)
-            cb->OnTestSpeakerVolume(0);
-        else
-            cb->OnWarning(kErrNoMediaService, "speaker test file missing");
+    StopSpeakerDeviceTest();
+    std::vector<int16_t> sound;
+    std::string error;
+    if (!DecodeSoundFile(audioFile ? audioFile : "", kSpeakerTestRate, sound, &error)) {
+        Log("speaker test: " + error);
+        Report_([error](IKoCloudRTCEngineCallback* cb) { cb->OnWarning(kErrSpeakerTestFile, error.c_str()); });
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_mu);
+    if (!m_devicesLoaded) {
+        m_devices = LoadDeviceTable();
+        m_devicesLoaded = true;
+    }
+    m_speakerTest = true;
+    // The file is played over and over, 200 ms at a time; each span's level
+    // is what went to the speaker (nothing without one).
+    m_speakerTestThread = std::thread([this, sound = std::move(sound)] {
+        const size_t span = kSpeakerTestRate / 5;
+        size_t at = 0;
+        std::vector<int16_t> played(span);
+        std::unique_lock<std::mutex> lock(m_mu);
+        while (m_speakerTest) {
+            for (size_t i = 0; i < span; ++i, at = (at + 1) % sound.size())
+                played[i] = sound[at];
+            const uint32_t level = m_devices.speakers.empty() ? 0u : PlayedLevel(played.data(), span, m_playoutVolume);
+            lock.unlock();
+            Report_([level](IKoCloudRTCEngineCallback* cb) { cb->OnTestSpeakerVolume(level); });
+            lock.lock();
+            m_speakerTestCv.wait_for(lock, std::chrono::milliseconds(200), [this] { return !m_speakerTest; });
+        }
     });
 }
 
-void Engine::StopSpeakerDeviceTest() {}
+void Engine::StopSpeakerDeviceTest()
+{
+    bool was;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        was = m_speakerTest;
+        m_speakerTest = false;
+        m_speakerTestCv.notify_all();
+    }
+    if (m_speakerTestThread.joinable())
+        m_speakerTestThread.join();
+    if (was)
+        Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnSpeakerDeviceTestEnded(); });
+}
+
 void Engine::StartCameraDeviceTest(IKoCloudRTCVideoRenderCallback* callback)
 {
     Log("camera test");
@@ -760,7 +851,11 @@ int Engine::SetVideoOption(TagKoCloudVideoOption option, const char*, int)
 {
     return option == KoVideoOption_ClarityFirst ? 0 : -1;
 }
-void Engine::SetAudioPlayoutVolume(int) {}
+void Engine::SetAudioPlayoutVolume(int volume)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_playoutVolume = std::clamp(volume, 0, 100);
+}
 
 void Engine::StartLocalAudio()
 {
@@ -847,8 +942,6 @@ bool Engine::SetRemoteVideoStreamType(const char*, TagKoCloudRemoteVideoStreamQu
 void Engine::MuteRemoteAudio(const char*, bool) {}
 void Engine::MuteRemoteVideoStream(const char*, bool) {}
 void Engine::MuteAllRemoteAudio(bool) {}
-bool Engine::StartRemoteSubStreamView(const char*, KoWindowHandle) { return false; }
-bool Engine::StopRemoteSubStreamView(const char*) { return false; }
 int Engine::SetAudioFrameCallback(unsigned format, unsigned sampleRate, IKoCloudRTCAudioFrameCallback* callback)
 {
     // Captured audio is 16-bit mono at 16 kHz only.
@@ -884,27 +977,10 @@ void Engine::SendMessage(const char* message, const char* receiver, bool flag)
     const int code = inRoom ? 0 : kErrNoMediaService;
     Report_([code](IKoCloudRTCEngineCallback* cb) { cb->OnSendMessageResult(code); });
 }
-void Engine::StartRecord(int, const wchar_t*)
-{
-    Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnRecordError(kErrRecordUnsupported); });
-}
-void Engine::PauseRecord() {}
-void Engine::ResumeRecord() {}
-void Engine::StopRecord() {}
 
-IKoCloudRTCDisplaySourceCollection* Engine::GetDisplaySources() { return &m_displays; }
-IKoCloudRTCWindowSourceCollection* Engine::GetWindowSources() { return &m_windows; }
-IKoCloudRTCThumbnailRenderer* Engine::GetThumbnailRenderer() { return nullptr; }
-bool Engine::StartDisplayShare(int) { return false; }
-bool Engine::StopDisplayShare() { return false; }
-bool Engine::StartWindowShare(KoWindowHandle) { return false; }
-bool Engine::StopWindowShare() { return false; }
 void Engine::EnableShareAudio(bool) {}
 void Engine::SetCaptureCursor(bool) {}
 void Engine::SetNetworkQosParam(const KoCloudRTCNetworkQosParam&) {}
-void Engine::ReduceScreenCastResoluion() {}
-void Engine::AddExcludeShareWindow(KoWindowHandle) {}
-void Engine::RemoveExcludeShareWindow(KoWindowHandle) {}
 bool Engine::QueryInterface(KoCloudRTCInterfaceID, void** out)
 {
     if (out)
@@ -979,6 +1055,15 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
     uint64_t upKbps = 0, downKbps = 0;
     TagKoCloudRTCNetworkQuality up, down;
     std::string self;
+    struct Weak {
+        std::string user;
+        int direction;
+        TagKoCloudRTCNetworkQuality quality;
+    };
+    std::vector<Weak> others; // members whose own link is poor or worse
+    uint64_t sentBytes, receivedBytes;
+    const CpuTimes cpu = ReadCpuTimes();
+    uint32_t appCpu, systemCpu;
     {
         std::lock_guard<std::mutex> lock(m_mu);
         if (!m_inRoom)
@@ -1011,9 +1096,26 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
         }
         upKbps = uint64_t(mine.videoBitrate + mine.audioBitrate);
         local->push_back(mine);
+        if (m_sharing) {
+            // The share: its size and the frames actually grabbed.
+            KoCloudRTCLocalStatistics share{};
+            share.streamType = KoStream_Sub;
+            share.upLoss = int(upLoss);
+            share.width = m_shareWidth;
+            share.height = m_shareHeight;
+            share.frameRate = int(m_shareFrames / seconds + 0.5);
+            share.videoBitrate = VideoKbps(m_shareWidth, m_shareHeight, share.frameRate);
+            upKbps += uint64_t(share.videoBitrate);
+            local->push_back(share);
+        }
+        m_shareFrames = 0;
 
         for (auto& [user, r] : m_remotes) {
-            if (!r.audio && !r.video)
+            if (r.up >= KoNetQuality_Poor)
+                others.push_back({user, 0, r.up});
+            if (r.down >= KoNetQuality_Poor)
+                others.push_back({user, 1, r.down});
+            if (!r.audio && !r.video && !r.sub)
                 continue;
             KoCloudRTCRemoteStatistics e{};
             std::snprintf(e.userId, sizeof(e.userId), "%s", user.c_str());
@@ -1033,9 +1135,37 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
             }
             r.drawn = 0;
             downKbps += uint64_t(e.videoBitrate + e.audioBitrate);
-            remote->push_back(e);
+            if (r.audio || r.video)
+                remote->push_back(e);
+            if (r.sub && r.subViewed && r.subDrawn > 0) {
+                KoCloudRTCRemoteStatistics share{};
+                std::snprintf(share.userId, sizeof(share.userId), "%s", user.c_str());
+                share.streamType = KoStream_Sub;
+                share.finalLoss = int(downLoss);
+                share.jitterBufferDelay = rtt / 2;
+                share.width = r.subWidth;
+                share.height = r.subHeight;
+                share.frameRate = int(r.subDrawn / seconds + 0.5);
+                share.videoBitrate = VideoKbps(r.subWidth, r.subHeight, share.frameRate);
+                downKbps += uint64_t(share.videoBitrate);
+                remote->push_back(share);
+            }
+            r.subDrawn = 0;
         }
+        // Bytes as the reported rates carried them since the room was entered.
+        m_sentBytes += uint64_t(double(upKbps) * 1000.0 / 8.0 * seconds);
+        m_receivedBytes += uint64_t(double(downKbps) * 1000.0 / 8.0 * seconds);
+        sentBytes = m_sentBytes;
+        receivedBytes = m_receivedBytes;
+        CpuShares(m_cpu, cpu, appCpu, systemCpu);
+        m_cpu = cpu;
     }
+    // The members learn how this end's link is, for their weak-link reports.
+    Json::Value quality;
+    quality["type"] = "quality";
+    quality["up"] = int(up);
+    quality["down"] = int(down);
+    SendRoom(quality);
     Report_([=](IKoCloudRTCEngineCallback* cb) {
         KoCloudRTCStatistics head{};
         head.localStatisticsArray = local->data();
@@ -1045,6 +1175,10 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
         head.rtt = uint32_t(rtt);
         head.upLoss = uint32_t(upLoss);
         head.downLoss = uint32_t(downLoss);
+        head.appCpu = appCpu;
+        head.systemCpu = systemCpu;
+        head.sentBytes = sentBytes;
+        head.receivedBytes = receivedBytes;
         cb->OnRTCStatistics(head);
         cb->OnRTCNetStats(1, rtt, upKbps, downKbps, upLoss, downLoss); // loopback: a wired link
         // A weak link is reported for each direction while it is poor or worse.
@@ -1052,7 +1186,49 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
             cb->OnUserWeakNetwork(self.c_str(), KoStream_Main, 0, up);
         if (down >= KoNetQuality_Poor)
             cb->OnUserWeakNetwork(self.c_str(), KoStream_Main, 1, down);
+        for (const Weak& w : others)
+            cb->OnUserWeakNetwork(w.user.c_str(), KoStream_Main, w.direction, w.quality);
     });
+}
+
+Engine::CpuTimes Engine::ReadCpuTimes()
+{
+    CpuTimes t;
+    // This process: user and system time, fields 14 and 15 of its stat line
+    // (counted after the command name, which may hold blanks).
+    if (FILE* f = std::fopen("/proc/self/stat", "r")) {
+        char line[1024] = {};
+        const size_t n = std::fread(line, 1, sizeof(line) - 1, f);
+        std::fclose(f);
+        line[n] = 0;
+        if (const char* end = std::strrchr(line, ')')) {
+            unsigned long long utime = 0, stime = 0;
+            if (std::sscanf(end + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) == 2)
+                t.process = utime + stime;
+        }
+    }
+    // The machine: the first line of /proc/stat, idle and iowait are not busy.
+    if (FILE* f = std::fopen("/proc/stat", "r")) {
+        unsigned long long v[8] = {};
+        if (std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6],
+                        &v[7]) == 8) {
+            for (unsigned long long x : v)
+                t.total += x;
+            t.busy = t.total - v[3] - v[4];
+        }
+        std::fclose(f);
+    }
+    return t;
+}
+
+void Engine::CpuShares(const CpuTimes& before, const CpuTimes& after, uint32_t& app, uint32_t& system)
+{
+    app = system = 0;
+    if (after.total <= before.total || before.total == 0)
+        return;
+    const double total = double(after.total - before.total); // all processors' ticks
+    system = uint32_t(std::clamp(100.0 * double(after.busy - before.busy) / total + 0.5, 0.0, 100.0));
+    app = uint32_t(std::clamp(100.0 * double(after.process - before.process) / total + 0.5, 0.0, 100.0));
 }
 
 uint32_t Engine::TestNetworkReachable(const char* host, bool, int value)

@@ -16,12 +16,15 @@
 
 #include "KoRTCEngine/IKoCloudRTCEngine.h"
 #include "devicetable.h"
+#include "sources.h"
 
 namespace localcloud {
 class WsConnection;
 }
 
 namespace kortc {
+
+class RecordFile;
 
 // An immutable list of devices; the engine keeps every list it handed out
 // until it is destroyed, so a caller's walk never meets a freed list.
@@ -37,23 +40,6 @@ public:
 
 private:
     std::vector<DeviceEntry> m_entries;
-};
-
-class EmptyDisplayCollection final : public IKoCloudRTCDisplaySourceCollection {
-public:
-    ~EmptyDisplayCollection() override = default;
-    uint32_t GetCount() override { return 0; }
-    const char* GetSourceName(uint32_t) override { return ""; }
-    bool GetSourceRect(uint32_t, int&, int&, int&, int&) override { return false; }
-    bool IsPrimary(uint32_t) override { return false; }
-};
-
-class EmptyWindowCollection final : public IKoCloudRTCWindowSourceCollection {
-public:
-    ~EmptyWindowCollection() override = default;
-    uint32_t GetCount() override { return 0; }
-    const char* GetSourceName(uint32_t) override { return ""; }
-    KoWindowHandle GetSourceWindow(uint32_t) override { return 0; }
 };
 
 // Runs the engine's reports one after another on its own thread. Stop()
@@ -170,6 +156,16 @@ public:
     // Stops every thread of the engine; no report follows.
     void Shutdown();
 
+    // Every grabbed frame of the local share passes here (I420 at the
+    // share's size): a media encoder takes the frames over through this sink.
+    using ShareFrameSink = std::function<void(const KoCloudRTCVideoFrame&)>;
+    void SetShareFrameSink(ShareFrameSink sink);
+    // The rate of a share's frames.
+    static constexpr int kShareFps = 15;
+    // The local recording's picture rate and sound.
+    static constexpr int kRecordFps = 15;
+    static constexpr int kRecordSampleRate = 16000;
+
     // The picture of a remote stream: I420 of the encoder's size, a moving
     // pattern keyed by user id and stream type, the frame number in the
     // first four luma bytes (little endian).
@@ -188,12 +184,40 @@ public:
     static TagKoCloudRTCNetworkQuality LinkQuality(double lossPercent, int rttMs);
     static constexpr int kAudioKbps = 32;
 
+    // CPU time in clock ticks: this process's, and the machine's busy and total.
+    struct CpuTimes {
+        uint64_t process = 0, busy = 0, total = 0;
+    };
+    static CpuTimes ReadCpuTimes();
+    // Percent of all processors the process and the machine used between two readings.
+    static void CpuShares(const CpuTimes& before, const CpuTimes& after, uint32_t& app, uint32_t& system);
+
 private:
     struct Remote {
         bool audio = false, video = false, subscribed = false;
         int level = 0;      // the member's microphone loudness, from the cloud
         uint32_t drawn = 0; // frames drawn since the last statistics
+        // the member's share, as announced: size and rate
+        bool sub = false, subViewed = false;
+        int subWidth = 0, subHeight = 0, subFps = 0;
+        int subDue = 0;        // rate accumulator against the frame tick
+        uint32_t subDrawn = 0; // share frames drawn since the last statistics
+        uint32_t subFrame = 0;
+        // the member's own link, as it announced it
+        TagKoCloudRTCNetworkQuality up = KoNetQuality_Unknown, down = KoNetQuality_Unknown;
     };
+
+    struct ShareSource {
+        bool window = false;
+        platform::x11::ScreenArea area;
+        KoWindowHandle handle = 0;
+    };
+    GrabberPtr Grabber();
+    bool StartShare(const ShareSource& source);
+    bool StopShare();
+    void ShareLoop(ShareSource source);
+    void DeliverShareFrame(const KoCloudRTCVideoFrame& frame);
+    void RecordLoop(GrabberPtr grabber, platform::x11::ScreenArea area, std::shared_ptr<RecordFile> out);
     void OnRoomText(const std::string& text);
     void SendRoom(const Json::Value& message);
     void SendStream();
@@ -225,8 +249,23 @@ private:
     bool m_micTest = false;
     uint32_t m_nextProbe = 0;
     std::vector<std::thread> m_probes;
-    EmptyDisplayCollection m_displays;
-    EmptyWindowCollection m_windows;
+    // sharing: the X connection, the lists handed out, the running share
+    GrabberPtr m_grabber;
+    std::shared_ptr<DisplaySourceList> m_displays;
+    std::shared_ptr<WindowSourceList> m_windows;
+    std::vector<std::shared_ptr<void>> m_retiredLists;
+    std::unique_ptr<ThumbnailRenderer> m_thumbnails;
+    std::thread m_shareThread;
+    std::condition_variable m_shareCv;
+    bool m_sharing = false, m_shareReduced = false;
+    int m_shareWidth = 0, m_shareHeight = 0;
+    uint32_t m_shareFrames = 0; // grabbed since the last statistics
+    std::vector<KoWindowHandle> m_excluded;
+    ShareFrameSink m_shareSink;
+    // the local recording
+    std::thread m_recordThread;
+    std::condition_variable m_recordCv;
+    bool m_recording = false, m_recordPaused = false;
     // room
     std::unique_ptr<localcloud::WsConnection> m_room;
     std::thread m_roomThread, m_frameThread;
@@ -254,11 +293,19 @@ private:
     bool m_probeOutstanding = false;
     std::chrono::steady_clock::time_point m_probeSent;
     int m_rtt = -1; // -1 until a probe was answered
+    uint64_t m_sentBytes = 0, m_receivedBytes = 0;
+    CpuTimes m_cpu; // at the last statistics
     double m_upLoss = 0, m_downLoss = 0;
     TagKoCloudRTCNetworkQuality m_netLevel = KoNetQuality_Unknown;
     ReportThread m_reports;
     std::thread m_micTestThread;
     std::condition_variable m_micTestCv;
+    // the speaker test: its file played 200 ms at a time at the playout volume
+    static constexpr int kSpeakerTestRate = 16000;
+    bool m_speakerTest = false;
+    std::thread m_speakerTestThread;
+    std::condition_variable m_speakerTestCv;
+    int m_playoutVolume = 100;
 };
 
 } // namespace kortc

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
@@ -20,11 +21,12 @@
 
 #include "devicetable.h"
 #include "engine.h"
+#include "reportlines.h"
 
 namespace {
 
 // Collects the engine's reports, which come on its own thread.
-class Reports final : public IKoCloudRTCEngineCallback {
+class Reports final : public IKoCloudRTCEngineCallback, public kortc::test::ReportLines {
 public:
     void OnEnterRoom(bool success, int64_t result) override { Add("enter " + std::to_string(success) + " " + std::to_string(result)); }
     void OnError(int code, const char* text) override
@@ -38,6 +40,10 @@ public:
         Add("device " + std::string(id) + " " + std::to_string(type) + " " + std::to_string(state));
     }
     void OnTestMicVolume(uint32_t v) override { Add("mic " + std::to_string(v)); }
+    void OnTestSpeakerVolume(uint32_t v) override { Add("speaker " + std::to_string(v)); }
+    void OnSpeakerDeviceTestEnded() override { Add("speaker ended"); }
+    void OnWarning(int code, const char*) override { Add("warning " + std::to_string(code)); }
+    void OnRecordError(int code) override { Add("record error " + std::to_string(code)); }
     void OnUserEnter(const char* id, const char* name) override { Add("user " + std::string(id) + " " + name); }
     void OnUserVideoAvailable(const char* id, bool available, int) override
     {
@@ -47,38 +53,10 @@ public:
     {
         Add("message " + std::string(sender) + " " + message);
     }
-    bool WaitForLine(const std::string& line)
-    {
-        std::unique_lock<std::mutex> lock(mu);
-        return cv.wait_for(lock, std::chrono::seconds(10),
-                           [&] { return std::find(lines.begin(), lines.end(), line) != lines.end(); });
-    }
     void OnDetectNetworkReachable(uint32_t id, const char* address, bool reachable, int) override
     {
         Add("probe " + std::to_string(id) + " " + address + " " + std::to_string(reachable));
     }
-
-    bool WaitFor(size_t n)
-    {
-        std::unique_lock<std::mutex> lock(mu);
-        return cv.wait_for(lock, std::chrono::seconds(10), [&] { return lines.size() >= n; });
-    }
-    std::vector<std::string> Lines()
-    {
-        std::lock_guard<std::mutex> lock(mu);
-        return lines;
-    }
-
-private:
-    void Add(std::string s)
-    {
-        std::lock_guard<std::mutex> lock(mu);
-        lines.push_back(std::move(s));
-        cv.notify_all();
-    }
-    std::mutex mu;
-    std::condition_variable cv;
-    std::vector<std::string> lines;
 };
 
 class EngineTest : public ::testing::Test {
@@ -330,6 +308,9 @@ public:
         double loss[2] = {};
         std::vector<std::pair<int, int>> weak; // direction, quality
         std::string weakUser;
+        std::vector<std::string> weakOf; // "user direction quality", every report
+        uint32_t cpu[2] = {};            // app, system
+        uint64_t bytes[2] = {};          // sent, received
     };
     void OnEnterRoom(bool success, int64_t) override
     {
@@ -344,6 +325,10 @@ public:
         r.local.assign(s.localStatisticsArray, s.localStatisticsArray + s.localStatisticsArraySize);
         if (s.remoteStatisticsArray)
             r.remote.assign(s.remoteStatisticsArray, s.remoteStatisticsArray + s.remoteStatisticsArraySize);
+        r.cpu[0] = s.appCpu;
+        r.cpu[1] = s.systemCpu;
+        r.bytes[0] = s.sentBytes;
+        r.bytes[1] = s.receivedBytes;
         rounds.push_back(r);
     }
     void OnRTCNetStats(int32_t type, int32_t rtt, uint64_t up, uint64_t down, double upLoss, double downLoss) override
@@ -361,6 +346,10 @@ public:
     void OnUserWeakNetwork(const char* user, int, int direction, TagKoCloudRTCNetworkQuality quality) override
     {
         std::lock_guard<std::mutex> lock(mu);
+        rounds.back().weakOf.push_back(std::string(user) + " " + std::to_string(direction) + " " +
+                                       std::to_string(int(quality)));
+        if (user != self && !self.empty())
+            return; // another member's link
         rounds.back().weak.push_back({direction, int(quality)});
         rounds.back().weakUser = user;
     }
@@ -390,6 +379,7 @@ public:
     std::condition_variable cv;
     int entered = 0;
     std::vector<Round> rounds;
+    std::string self; // this end's user id, when set
 };
 
 class StatisticsTest : public EngineTest {
@@ -578,3 +568,182 @@ TEST_F(EngineTest, PreviewAndCameraTestDrawTheLocalPatternOnlyWithACamera)
 }
 
 } // namespace
+
+TEST(EngineFigures, CpuSharesAreOfAllProcessorsBetweenTwoReadings)
+{
+    struct Case {
+        kortc::Engine::CpuTimes before, after;
+        uint32_t app, system;
+    } cases[] = {
+        {{100, 500, 1000}, {150, 700, 2000}, 5, 20},  // 50 of 1000 ticks ours, 200 busy
+        {{0, 0, 0}, {150, 700, 2000}, 0, 0},          // no earlier reading
+        {{100, 500, 1000}, {100, 500, 1000}, 0, 0},   // no time passed
+        {{100, 500, 1000}, {1100, 1500, 2000}, 100, 100},
+    };
+    for (const Case& c : cases) {
+        uint32_t app = 99, system = 99;
+        kortc::Engine::CpuShares(c.before, c.after, app, system);
+        EXPECT_EQ(app, c.app);
+        EXPECT_EQ(system, c.system);
+    }
+    const kortc::Engine::CpuTimes now = kortc::Engine::ReadCpuTimes();
+    EXPECT_GT(now.total, 0u);
+    EXPECT_GE(now.total, now.busy);
+}
+
+TEST_F(StatisticsTest, TheHeadCarriesCpuAndTheBytesTheRatesCarried)
+{
+    const std::string room = "head-" + std::to_string(::getpid());
+    Statistics stats;
+    kortc::Engine engine;
+    engine.SetCallback(&stats);
+    ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
+    engine.EnterRoom(room.c_str(), "u1", 0, "first");
+    ASSERT_TRUE(stats.WaitEntered());
+    ASSERT_TRUE(engine.StartPublishVideoStream());
+    // A busy thread of this process while rounds go by.
+    std::atomic<bool> spin{true};
+    std::thread busy([&spin] {
+        volatile uint64_t x = 0;
+        while (spin)
+            x = x + 1;
+    });
+    auto busyRound = stats.WaitFor([](const Statistics::Round& r) { return r.cpu[0] > 0 && r.bytes[0] > 0; });
+    spin = false;
+    busy.join();
+    engine.Shutdown();
+    ASSERT_TRUE(busyRound);
+    EXPECT_LE(busyRound->cpu[0], 100u);
+    EXPECT_LE(busyRound->cpu[1], 100u);
+    EXPECT_EQ(busyRound->bytes[1], 0u) << "nobody sends to a lone member";
+    // Sent bytes only grow, by about the reported rate.
+    std::lock_guard<std::mutex> lock(stats.mu);
+    for (size_t i = 1; i < stats.rounds.size(); ++i)
+        EXPECT_GE(stats.rounds[i].bytes[0], stats.rounds[i - 1].bytes[0]);
+}
+
+TEST_F(StatisticsTest, OtherMembersWeakLinksAreReportedAsTheyAnnounceThem)
+{
+    localcloud::LocalCloudScript script;
+    ASSERT_TRUE(script.ok());
+    Json::Value injection;
+    injection["path"] = "media:probe";
+    injection["times"] = -1;
+    injection["data"]["upLoss"] = 12;
+    injection["data"]["downLoss"] = 6;
+    ASSERT_TRUE(script.inject(injection));
+    const std::string room = "weak-others-" + std::to_string(::getpid());
+    Statistics first, second;
+    first.self = "u1";
+    kortc::Engine a, b;
+    a.SetCallback(&first);
+    b.SetCallback(&second);
+    ASSERT_EQ(a.Init("app", "1", 3, ""), 0);
+    ASSERT_EQ(b.Init("app", "1", 3, ""), 0);
+    a.EnterRoom(room.c_str(), "u1", 0, "one");
+    b.EnterRoom(room.c_str(), "u2", 0, "two");
+    ASSERT_TRUE(first.WaitEntered());
+    ASSERT_TRUE(second.WaitEntered());
+    auto round = first.WaitFor([](const Statistics::Round& r) {
+        return std::count_if(r.weakOf.begin(), r.weakOf.end(), [](const std::string& w) { return w.rfind("u2 ", 0) == 0; }) > 0;
+    });
+    script.reset();
+    a.Shutdown();
+    b.Shutdown();
+    ASSERT_TRUE(round);
+    // u2's up link at 12 % is bad, its down link at 6 % poor.
+    EXPECT_NE(std::find(round->weakOf.begin(), round->weakOf.end(), "u2 0 4"), round->weakOf.end());
+    EXPECT_NE(std::find(round->weakOf.begin(), round->weakOf.end(), "u2 1 3"), round->weakOf.end());
+}
+
+TEST_F(EngineTest, TheSpeakerTestReportsTheLevelOfWhatItPlays)
+{
+    // A 22.05 kHz WAV file: a 440 Hz tone at 60 % of full scale.
+    const std::string wav = dir.file("ring.wav");
+    {
+        const uint32_t rate = 22050, n = rate;
+        std::vector<int16_t> samples(n);
+        for (uint32_t i = 0; i < n; ++i)
+            samples[i] = int16_t(0.6 * 32767 * std::sin(2 * M_PI * 440 * i / rate));
+        std::ofstream f(wav, std::ios::binary);
+        auto u32 = [&f](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [&f](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+        f.write("RIFF", 4);
+        u32(36 + n * 2);
+        f.write("WAVEfmt ", 8);
+        u32(16);
+        u16(1);
+        u16(1);
+        u32(rate);
+        u32(rate * 2);
+        u16(2);
+        u16(16);
+        f.write("data", 4);
+        u32(n * 2);
+        f.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(n * 2));
+    }
+    const std::string text = dir.file("notes.txt");
+    std::ofstream(text) << "no sound here";
+    WriteTable(R"({"speakers":[{"name":"S","id":"s"}]})");
+    Reports reports;
+    kortc::Engine engine;
+    engine.SetCallback(&reports);
+
+    engine.StartSpeakerDeviceTest(dir.file("missing.wav").c_str());
+    engine.StartSpeakerDeviceTest(text.c_str());
+    ASSERT_TRUE(reports.WaitFor(2));
+    EXPECT_EQ(reports.Lines()[0], "warning -1006");
+    EXPECT_EQ(reports.Lines()[1], "warning -1006");
+
+    engine.StartSpeakerDeviceTest(wav.c_str());
+    ASSERT_TRUE(reports.WaitFor(3));
+    const int first = std::stoi(reports.Lines()[2].substr(8));
+    EXPECT_NEAR(first, 60, 2);
+    engine.SetAudioPlayoutVolume(50);
+    ASSERT_TRUE(reports.WaitFor(5));
+    const int halved = std::stoi(reports.Lines()[4].substr(8));
+    EXPECT_NEAR(halved, 30, 2);
+    engine.StopSpeakerDeviceTest();
+    ASSERT_TRUE(reports.WaitForLine("speaker ended"));
+    const size_t seen = reports.Lines().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(reports.Lines().size(), seen);
+
+    // Without a speaker nothing is played: level 0.
+    WriteTable(R"({"speakers":[]})");
+    kortc::Engine silent;
+    Reports quiet;
+    silent.SetCallback(&quiet);
+    silent.StartSpeakerDeviceTest(wav.c_str());
+    ASSERT_TRUE(quiet.WaitFor(1));
+    EXPECT_EQ(quiet.Lines()[0], "speaker 0");
+    silent.Shutdown();
+    engine.Shutdown();
+}
+
+TEST_F(EngineTest, WithoutAnXServerNothingIsListedSharedOrRecorded)
+{
+    const char* before = std::getenv("DISPLAY");
+    const std::string saved = before ? before : "";
+    setenv("DISPLAY", ":4711", 1); // no server there
+    Reports reports;
+    kortc::Engine engine;
+    engine.SetCallback(&reports);
+    EXPECT_EQ(engine.GetDisplaySources()->GetCount(), 0u);
+    EXPECT_EQ(engine.GetDisplaySources()->GetSource(0), nullptr);
+    EXPECT_EQ(engine.GetWindowSources()->GetCount(), 0u);
+    const KoCloudRTCRect place{0, 0, 10, 10};
+    EXPECT_FALSE(engine.GetThumbnailRenderer()->UpdateThumbnail(1, &place, 2));
+    EXPECT_FALSE(engine.StartDisplayShare(0));
+    EXPECT_FALSE(engine.StartWindowShare(5));
+    EXPECT_FALSE(engine.StopDisplayShare());
+    engine.StartRecord(0, L"/tmp/never.mp4");
+    ASSERT_TRUE(reports.WaitFor(2));
+    EXPECT_EQ(reports.Lines()[0], "record error -1004");
+    EXPECT_EQ(reports.Lines()[1], "warning 2108");
+    engine.Shutdown();
+    if (before)
+        setenv("DISPLAY", saved.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+}

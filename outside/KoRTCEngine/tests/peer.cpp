@@ -1,6 +1,6 @@
 // A second participant for the engine's tests: enters a room, publishes,
-// sends one custom message, says "ready", stays the given milliseconds and
-// leaves.
+// sends one custom message, with "share" as fourth argument shares its first
+// display, says "ready", stays the given milliseconds and leaves.
 
 #include <KoRTCEngine/IKoCloudRTCEngine.h>
 
@@ -56,6 +56,10 @@ int main(int argc, char** argv)
     engine->StartLocalAudio();
     engine->StartPublishVideoStream();
     engine->SendMessage((std::string("hello from ") + argv[2]).c_str(), "", false);
+    if (argc > 4 && std::string(argv[4]) == "share" && !engine->StartDisplayShare(0)) {
+        std::printf("no share\n");
+        std::fflush(stdout);
+    }
     std::printf("ready\n");
     std::fflush(stdout);
     std::this_thread::sleep_for(std::chrono::milliseconds(argc > 3 ? std::atoi(argv[3]) : 5000));

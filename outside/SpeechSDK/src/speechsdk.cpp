@@ -1,25 +1,25 @@
 // The speech SDK stand-in. No audio is heard: a recognizer's events come
-// from the script file named by KM_SPEECH_SCRIPT (a JSON array of
-// {"type": "recognizing" | "recognized" | "nomatch" | "canceled", "text",
-// "code", "detail", "delayMs"}), played once per start, or else from a cycle
-// of fixed sentences of the chosen language, interim words first.
+// from the local cloud's speech service (/speech/recognition), which checks
+// the key and answers a start with recognition events until it is stopped.
 
 #include "SpeechSDK/speechapi_c.h"
 
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <json/json.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "localcloud/cloudhttp.h"
+#include "localcloud/cloudlocator.h"
 
 namespace {
 
@@ -37,14 +37,6 @@ struct Async : Object {
     bool done = true;
 };
 
-struct Event {
-    std::string type;
-    std::string text;
-    int code = 0;
-    std::string detail;
-    int delayMs = 0;
-};
-
 struct EventArgs {
     int reason = 0;
     std::string text;
@@ -53,13 +45,18 @@ struct EventArgs {
     std::string detail;
 };
 
+// The canceled code of a service that cannot be reached or went away.
+constexpr int kConnectionFailure = 4;
+
 struct Recognizer : Object {
-    std::string language;
+    std::string language, key, region;
     PRECOGNITION_CALLBACK_FUNC callbacks[3] = {};
     void* contexts[3] = {};
     std::mutex mu;
     std::condition_variable cv;
     bool running = false;
+    bool closed = false;                          // the service's socket ended
+    std::deque<std::pair<int, EventArgs>> queue; // events received, by slot
     std::thread worker;
 
     ~Recognizer() override { Stop(); }
@@ -73,13 +70,6 @@ struct Recognizer : Object {
         }
         if (worker.joinable() && worker.get_id() != std::this_thread::get_id())
             worker.join();
-    }
-
-    // false when stopped while waiting
-    bool Wait(int ms)
-    {
-        std::unique_lock<std::mutex> lock(mu);
-        return !cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !running; });
     }
 
     void Fire(int slot, EventArgs args)
@@ -97,38 +87,89 @@ struct Recognizer : Object {
             cb(SPXHANDLE(this), SPXHANDLE(&args), ctx);
     }
 
-    void Play(const std::vector<Event>& events)
+    static EventArgs Canceled(int code, const std::string& detail)
     {
-        for (const Event& e : events) {
-            if (!Wait(e.delayMs))
-                return;
-            EventArgs a;
-            a.text = e.text;
-            if (e.type == "recognizing") {
-                a.reason = SPX_REASON_RECOGNIZING_SPEECH;
-                Fire(0, a);
-            } else if (e.type == "recognized" || e.type == "nomatch") {
-                a.reason = e.type == "nomatch" ? SPX_REASON_NO_MATCH : SPX_REASON_RECOGNIZED_SPEECH;
-                Fire(1, a);
-            } else if (e.type == "canceled") {
-                a.cancellation = e.code == 0 ? SPX_CANCELLATION_END_OF_STREAM : SPX_CANCELLATION_ERROR;
-                a.code = e.code;
-                a.detail = e.detail;
-                Fire(2, a);
-            }
-        }
+        EventArgs a;
+        a.cancellation = code == 0 ? SPX_CANCELLATION_END_OF_STREAM : SPX_CANCELLATION_ERROR;
+        a.code = code;
+        a.detail = detail;
+        return a;
     }
 
-    std::vector<Event> Cycle() const
+    // A frame of the service as the slot and values of an event.
+    void Received(const std::string& text)
     {
-        const std::vector<std::vector<std::string>> zh = {{"会议", "会议开始", "会议开始了"}, {"大家", "大家好"}};
-        const std::vector<std::vector<std::string>> en = {{"the", "the meeting", "the meeting starts"}, {"hello", "hello all"}};
-        std::vector<Event> out;
-        for (const auto& words : language == "en-US" ? en : zh) {
-            for (size_t i = 0; i < words.size(); ++i)
-                out.push_back({i + 1 == words.size() ? "recognized" : "recognizing", words[i], 0, {}, 400});
+        Json::Value m;
+        if (!localcloud::ParseJsonText(text, m) || !m.isObject())
+            return;
+        const std::string type = m.get("type", "").asString();
+        EventArgs a;
+        a.text = m.get("text", "").asString();
+        int slot;
+        if (type == "recognizing") {
+            a.reason = SPX_REASON_RECOGNIZING_SPEECH;
+            slot = 0;
+        } else if (type == "recognized" || type == "nomatch") {
+            a.reason = type == "nomatch" ? SPX_REASON_NO_MATCH : SPX_REASON_RECOGNIZED_SPEECH;
+            slot = 1;
+        } else if (type == "canceled") {
+            a = Canceled(m.get("code", 0).isInt() ? m["code"].asInt() : 0, m.get("detail", "").asString());
+            slot = 2;
+        } else {
+            return;
         }
-        return out;
+        std::lock_guard<std::mutex> lock(mu);
+        queue.emplace_back(slot, std::move(a));
+        cv.notify_all();
+    }
+
+    // The worker: connects, starts, and hands the service's events to the
+    // callbacks on this thread until stopped.
+    void Run()
+    {
+        auto conn = std::make_unique<localcloud::WsConnection>([this](const std::string& text) { Received(text); },
+                                                               [this](bool) {
+                                                                   std::lock_guard<std::mutex> lock(mu);
+                                                                   closed = true;
+                                                                   cv.notify_all();
+                                                               });
+        std::string error;
+        const int port = localcloud::EnsureRunning(&error);
+        if (port < 0 || !conn->open("ws://127.0.0.1:" + std::to_string(port) + "/speech/recognition", 5000, &error)) {
+            Fire(2, Canceled(kConnectionFailure, "speech service not reached: " + error));
+            return;
+        }
+        Json::Value start;
+        start["type"] = "start";
+        start["language"] = language;
+        start["region"] = region;
+        start["key"] = key;
+        conn->send(localcloud::ToJsonText(start));
+        bool lastCanceled = false;
+        for (;;) {
+            std::pair<int, EventArgs> next;
+            {
+                std::unique_lock<std::mutex> lock(mu);
+                cv.wait(lock, [this] { return !running || !queue.empty() || closed; });
+                if (!running)
+                    break;
+                if (queue.empty()) {
+                    lock.unlock();
+                    if (!lastCanceled)
+                        Fire(2, Canceled(kConnectionFailure, "speech service connection lost"));
+                    return;
+                }
+                next = std::move(queue.front());
+                queue.pop_front();
+            }
+            lastCanceled = next.first == 2;
+            Fire(next.first, next.second);
+        }
+        Json::Value stop;
+        stop["type"] = "stop";
+        conn->send(localcloud::ToJsonText(stop));
+        conn->close();
+        conn.reset(); // joins the reader
     }
 };
 
@@ -150,27 +191,6 @@ SPXHANDLE Keep(Object* o)
     std::lock_guard<std::mutex> lock(g_mu);
     g_handles.insert(o);
     return SPXHANDLE(o);
-}
-
-std::vector<Event> LoadScript(bool* found)
-{
-    std::vector<Event> events;
-    *found = false;
-    const char* path = std::getenv("KM_SPEECH_SCRIPT");
-    if (!path || !*path)
-        return events;
-    QFile f(QString::fromLocal8Bit(path));
-    if (!f.open(QIODevice::ReadOnly))
-        return events;
-    *found = true;
-    for (const QJsonValue& v : QJsonDocument::fromJson(f.readAll()).array()) {
-        const QJsonObject o = v.toObject();
-        events.push_back({o.value(QStringLiteral("type")).toString().toStdString(),
-                          o.value(QStringLiteral("text")).toString().toStdString(), o.value(QStringLiteral("code")).toInt(),
-                          o.value(QStringLiteral("detail")).toString().toStdString(),
-                          o.value(QStringLiteral("delayMs")).toInt(20)});
-    }
-    return events;
 }
 
 SPXHR SetCallback(SPXHANDLE recognizer, int slot, PRECOGNITION_CALLBACK_FUNC callback, void* context)
@@ -225,8 +245,11 @@ SPX_API SPXHR recognizer_create_speech_recognizer_from_source_lang_config(SPXHAN
     Language* l = Find<Language>(language);
     if (!recognizer || !Find<Config>(config) || !l)
         return SPXERR_INVALID_HANDLE;
+    Config* c = Find<Config>(config);
     auto* r = new Recognizer();
     r->language = l->name;
+    r->key = c->key;
+    r->region = c->region;
     *recognizer = Keep(r);
     return SPX_OK;
 }
@@ -241,24 +264,13 @@ SPX_API SPXHR recognizer_start_continuous_recognition_async(SPXHANDLE recognizer
     if (!r || !async)
         return SPXERR_INVALID_HANDLE;
     r->Stop();
-    bool scripted = false;
-    std::vector<Event> script = LoadScript(&scripted);
     {
         std::lock_guard<std::mutex> lock(r->mu);
         r->running = true;
+        r->closed = false;
+        r->queue.clear();
     }
-    r->worker = std::thread([r, script = std::move(script), scripted] {
-        if (scripted) {
-            r->Play(script);
-            return;
-        }
-        for (;;) {
-            r->Play(r->Cycle());
-            std::lock_guard<std::mutex> lock(r->mu);
-            if (!r->running)
-                return;
-        }
-    });
+    r->worker = std::thread([r] { r->Run(); });
     *async = Keep(new Async());
     return SPX_OK;
 }

@@ -9,6 +9,7 @@
 #include "imhub.h"
 #include "mediahub.h"
 #include "translateservice.h"
+#include "speechservice.h"
 
 #include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPRequestHandlerFactory.h>
@@ -354,6 +355,11 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
         if (path == "/media") {
             touch();
             m_media->serve(request, response);
+            return;
+        }
+        if (path == "/speech/recognition") {
+            touch();
+            ServeSpeech(*this, request, response);
             return;
         }
         if (path == "/nmconn/v2/ws" || path == "/nmconn/nmai/ws") {

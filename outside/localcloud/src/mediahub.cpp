@@ -20,12 +20,27 @@ struct MediaConnection {
     std::string room, userId, userName; // set by "enter" (under the hub's lock)
     bool audio = false, video = false;
     int level = 0; // the member's microphone loudness, 0..100
+    Json::Value share; // the member's share as announced: sub, its size and rate
 };
 
 namespace {
 std::string Text(const Json::Value& m, const char* key)
 {
     return m.get(key, "").isString() ? m[key].asString() : std::string();
+}
+
+// What a member sends: its streams and its share. Called under the hub's lock.
+Json::Value StreamMessage(const MediaConnection& c)
+{
+    Json::Value s;
+    s["type"] = "stream";
+    s["userId"] = c.userId;
+    s["audio"] = c.audio;
+    s["video"] = c.video;
+    s["level"] = c.level;
+    for (const std::string& key : c.share.getMemberNames())
+        s[key] = c.share[key];
+    return s;
 }
 } // namespace
 
@@ -121,28 +136,39 @@ void MediaHub::handle(const ConnPtr& conn, const Json::Value& message)
             them["userId"] = c->userId;
             them["userName"] = c->userName;
             send(conn, them);
-            if (c->audio || c->video) {
-                Json::Value s;
-                s["type"] = "stream";
-                s["userId"] = c->userId;
-                s["audio"] = c->audio;
-                s["video"] = c->video;
-                s["level"] = c->level;
-                send(conn, s);
+            Json::Value s;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                s = StreamMessage(*c);
             }
+            if (s["audio"].asBool() || s["video"].asBool() || s.get("sub", false).asBool())
+                send(conn, s);
         }
     } else if (type == "stream") {
-        conn->audio = message.get("audio", false).asBool();
-        conn->video = message.get("video", false).asBool();
-        conn->level = message.get("level", 0).asInt();
         Json::Value s;
-        s["type"] = "stream";
-        s["userId"] = conn->userId;
-        s["audio"] = conn->audio;
-        s["video"] = conn->video;
-        s["level"] = conn->level;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            conn->audio = message.get("audio", false).asBool();
+            conn->video = message.get("video", false).asBool();
+            conn->level = message.get("level", 0).asInt();
+            conn->share = Json::Value(Json::objectValue);
+            for (const char* key : {"sub", "subWidth", "subHeight", "subFps"}) {
+                if (message.isMember(key))
+                    conn->share[key] = message[key];
+            }
+            s = StreamMessage(*conn);
+        }
         for (const ConnPtr& c : roomMates(conn))
             send(c, s);
+    } else if (type == "quality") {
+        // A member's own link, for the others' weak-link reports.
+        Json::Value q;
+        q["type"] = "quality";
+        q["userId"] = conn->userId;
+        q["up"] = message.get("up", 0).isInt() ? message["up"].asInt() : 0;
+        q["down"] = message.get("down", 0).isInt() ? message["down"].asInt() : 0;
+        for (const ConnPtr& c : roomMates(conn))
+            send(c, q);
     } else if (type == "message") {
         Json::Value m;
         m["type"] = "message";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <utility>
 #include <sys/types.h>
@@ -43,6 +44,7 @@ private:
     pid_t m_pid = -1;
     int m_outFd = -1;
     int m_inFd = -1;
+    std::mutex m_waitMutex; // guards m_status and m_reaped
     int m_status = -1;
     bool m_reaped = false;
     std::string m_buffer;

@@ -68,12 +68,13 @@ enum TagKoCloudRTCNetworkQuality : int {
     KoNetQuality_Down = 6,
 };
 
+// What a share's capture reports: 0 the capture (again) runs, 1 the source
+// is hidden, 2 the capture failed (the source is gone), 3 it ended.
 enum KoCloudWindowCaptureEvent : int {
     KoCaptureEvent_Started = 0,
     KoCaptureEvent_Paused = 1,
-    KoCaptureEvent_Resumed = 2,
+    KoCaptureEvent_Error = 2,
     KoCaptureEvent_Stopped = 3,
-    KoCaptureEvent_SourceLost = 4,
 };
 
 enum KoCloudRTCInterfaceID : int {
@@ -105,10 +106,11 @@ enum TagKoCloudRTCStreamType : int {
     KoStream_Sub = 1,
 };
 
-// Local recording kinds of StartRecord.
-enum TagKoCloudRTCRecordKind : int {
-    KoRecord_AudioOnly = 0,
-    KoRecord_AudioVideo = 1,
+// Warnings of the local recording (OnWarning): it could not start, or it
+// ended without being asked to (the file cannot be written, the screen went).
+enum TagKoCloudRTCRecordWarning : int {
+    KoWarning_RecordStartFailed = 2108,
+    KoWarning_RecordStopped = 2109,
 };
 
 struct KoCloudRTCVideoEncodeParam {
@@ -243,33 +245,85 @@ protected:
     virtual ~IKoCloudRTCDeviceCollection() = default;
 };
 
-class IKoCloudRTCDisplaySourceCollection {
+// Bytes the engine owns, valid until their owner is released.
+struct KoCloudRTCImageBuffer {
+    const uint8_t* data;
+    uint32_t length;
+};
+
+// A rectangle in device pixels; right and bottom are exclusive.
+struct KoCloudRTCRect {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+};
+
+// One display of the desktop, as the share picker shows it.
+class IKoCloudRTCDisplaySource {
 public:
-    virtual uint32_t GetCount() = 0;
-    virtual const char* GetSourceName(uint32_t index) = 0;
+    virtual const char* GetSourceName() = 0;
+    // A BMP picture of what the display shows (at most 320 x 180, of the
+    // display's proportion); empty when it could not be grabbed.
+    virtual KoCloudRTCImageBuffer GetSourceImage() = 0;
     // The display's place on the virtual desktop.
-    virtual bool GetSourceRect(uint32_t index, int& x, int& y, int& width, int& height) = 0;
-    virtual bool IsPrimary(uint32_t index) = 0;
+    virtual bool GetSourceRect(int& x, int& y, int& width, int& height) = 0;
+    virtual bool IsPrimary() = 0;
 
 protected:
+    virtual ~IKoCloudRTCDisplaySource() = default;
+};
+
+// One window that can be shared.
+class IKoCloudRTCWindowSource {
+public:
+    virtual KoWindowHandle GetSourceWindow() = 0;
+    virtual const char* GetSourceTitle() = 0;
+    // The window's class (the second WM_CLASS text).
+    virtual const char* GetSourceClassName() = 0;
+    // The owning process id, 0 when the window does not tell.
+    virtual int GetSourceAttribute() = 0;
+
+protected:
+    virtual ~IKoCloudRTCWindowSource() = default;
+};
+
+// The collections are lists taken when asked for; they stay valid until the
+// engine ends. A source is the caller's until it hands it back with
+// ReleaseSource; sources never handed back are freed with the engine.
+class IKoCloudRTCDisplaySourceCollection {
+protected:
     virtual ~IKoCloudRTCDisplaySourceCollection() = default;
+
+public:
+    virtual uint32_t GetCount() = 0;
+    // Null for an index out of range.
+    virtual IKoCloudRTCDisplaySource* GetSource(uint32_t index) = 0;
+    virtual void ReleaseSource(IKoCloudRTCDisplaySource* source) = 0;
 };
 
 class IKoCloudRTCWindowSourceCollection {
-public:
-    virtual uint32_t GetCount() = 0;
-    virtual const char* GetSourceName(uint32_t index) = 0;
-    virtual KoWindowHandle GetSourceWindow(uint32_t index) = 0;
-
 protected:
     virtual ~IKoCloudRTCWindowSourceCollection() = default;
+
+public:
+    virtual uint32_t GetCount() = 0;
+    virtual IKoCloudRTCWindowSource* GetSource(uint32_t index) = 0;
+    virtual void ReleaseSource(IKoCloudRTCWindowSource* source) = 0;
 };
 
+// Live pictures of windows drawn by the engine into another window (the
+// share picker's overlay), refreshed a few times a second.
 class IKoCloudRTCThumbnailRenderer {
 public:
-    // Draws a display's thumbnail as 32-bit BGRA into the buffer
-    // (width * height * 4 bytes); false when the source cannot be grabbed.
-    virtual bool RenderDisplayThumbnail(uint32_t displayIndex, int width, int height, uint8_t* bgra) = 0;
+    // Places the source window's picture in the rectangle of the target
+    // window, fitted with its proportion kept; an all-zero rectangle takes
+    // the source's picture away. False for a rectangle without area, and
+    // without a screen to grab.
+    virtual bool UpdateThumbnail(KoWindowHandle target, const KoCloudRTCRect* rect, KoWindowHandle source) = 0;
+    // Draws the updates made since the last call.
+    virtual void EndUpdate() = 0;
+    virtual void ClearThumbnails() = 0;
 
 protected:
     virtual ~IKoCloudRTCThumbnailRenderer() = default;
@@ -332,7 +386,7 @@ public:
     virtual void OnReceivedMessage(const char* message, const char* sender, const char* receiver, bool flag) {}
     virtual void OnRemoteRTCStreamInfoUpdated(const char* userId, bool mainStream, int infoType, int infoValue) {}
     // Reports the engine keeps for callers that want them; the helper leaves them empty.
-    virtual void OnRecordStarted(int kind, const wchar_t* path) {}
+    virtual void OnRecordStarted(int screen, const wchar_t* path) {}
     virtual void OnRecordStopped(int reason) {}
     virtual void OnRecordError(int code) {}
     virtual void OnSpeakerDeviceTestEnded() {}
@@ -429,7 +483,9 @@ public:
     // Frames, messages, recording
     virtual int SetAudioFrameCallback(unsigned format, unsigned sampleRate, IKoCloudRTCAudioFrameCallback* callback) = 0;
     virtual void SendMessage(const char* message, const char* receiver, bool flag) = 0;
-    virtual void StartRecord(int kind, const wchar_t* path) = 0;
+    // Records the screen with that number (as the share picker counts them)
+    // into the file, with the room's sound.
+    virtual void StartRecord(int screen, const wchar_t* path) = 0;
     virtual void PauseRecord() = 0;
     virtual void ResumeRecord() = 0;
     virtual void StopRecord() = 0;

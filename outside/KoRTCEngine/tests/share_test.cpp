@@ -1,0 +1,276 @@
+// Sharing over the X screen of the test's own virtual X server.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <testsupport/childprocess.h>
+#include <testsupport/temphome.h>
+
+#include "engine.h"
+#include "reportlines.h"
+#include "testwindows.h"
+
+namespace {
+
+using km::test::PixelAt;
+
+// Reports of a share, in order.
+class ShareReports final : public IKoCloudRTCEngineCallback, public kortc::test::ReportLines {
+public:
+    void OnWindowCaptureEventNotify(KoCloudWindowCaptureEvent e) override { Add("capture " + std::to_string(int(e))); }
+    void OnFirstLocalVideoFrame(TagKoCloudRTCStreamType s) override { Add("first local " + std::to_string(int(s))); }
+    void OnEnterRoom(bool success, int64_t) override { Add("enter " + std::to_string(success)); }
+    void OnUserSubStreamAvailable(const char* id, bool on) override { Add("share " + std::string(id) + " " + std::to_string(on)); }
+};
+
+// The frames the share hands to the encoder's place.
+class Sink {
+public:
+    struct Frame {
+        int width = 0, height = 0;
+        std::vector<uint8_t> data;
+        uint8_t Y(int x, int y) const { return data[size_t(y) * size_t(width) + size_t(x)]; }
+    };
+    kortc::Engine::ShareFrameSink Fn()
+    {
+        return [this](const KoCloudRTCVideoFrame& f) {
+            std::lock_guard<std::mutex> lock(mu);
+            EXPECT_EQ(f.videoFormat, KoPixel_I420);
+            EXPECT_EQ(size_t(f.length), size_t(f.width) * f.height * 3 / 2);
+            last.width = int(f.width);
+            last.height = int(f.height);
+            last.data.assign(reinterpret_cast<const uint8_t*>(f.data), reinterpret_cast<const uint8_t*>(f.data) + f.length);
+            ++count;
+            cv.notify_all();
+        };
+    }
+    // Waits for a frame after those seen so far that satisfies `good`.
+    bool WaitFor(const std::function<bool(const Frame&)>& good)
+    {
+        std::unique_lock<std::mutex> lock(mu);
+        const int seen = count;
+        return cv.wait_for(lock, std::chrono::seconds(10), [&] { return count > seen && good(last); });
+    }
+    int Count()
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        return count;
+    }
+    std::mutex mu;
+    std::condition_variable cv;
+    Frame last;
+    int count = 0;
+};
+
+class ShareTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(windows.ok()) << "the tests run under Xvfb";
+        grabber = platform::x11::Grabber::Open();
+        ASSERT_TRUE(grabber);
+        engine.SetCallback(&reports);
+    }
+    void TearDown() override { engine.Shutdown(); }
+    km::test::TestWindows windows;
+    std::unique_ptr<platform::x11::Grabber> grabber;
+    ShareReports reports;
+    kortc::Engine engine;
+};
+
+} // namespace
+
+TEST_F(ShareTest, DisplaysAreListedWithAPictureOfWhatTheyShow)
+{
+    windows.Make(0, 0, windows.screenWidth() / 2, windows.screenHeight(), 0xff0000, "left half");
+    ASSERT_TRUE(km::test::DesktopShows(*grabber, 10, 10, 0xffff0000u));
+    IKoCloudRTCDisplaySourceCollection* list = engine.GetDisplaySources();
+    ASSERT_GE(list->GetCount(), 1u);
+    EXPECT_EQ(list->GetSource(list->GetCount()), nullptr);
+    IKoCloudRTCDisplaySource* first = list->GetSource(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->IsPrimary());
+    EXPECT_STRNE(first->GetSourceName(), "");
+    int x, y, w, h;
+    ASSERT_TRUE(first->GetSourceRect(x, y, w, h));
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(w, windows.screenWidth());
+    EXPECT_EQ(h, windows.screenHeight());
+
+    const KoCloudRTCImageBuffer image = first->GetSourceImage();
+    ASSERT_NE(image.data, nullptr);
+    QImage picture;
+    ASSERT_TRUE(picture.loadFromData(image.data, int(image.length), "BMP"));
+    EXPECT_EQ(picture.width(), kortc::kDisplayImageWidth); // 16:9 fills 320 x 180
+    EXPECT_EQ(picture.height(), kortc::kDisplayImageHeight);
+    EXPECT_EQ(picture.pixel(10, 90), qRgb(255, 0, 0));
+    EXPECT_NE(picture.pixel(300, 90), qRgb(255, 0, 0));
+
+    EXPECT_EQ(engine.GetDisplaySources(), list); // nothing changed: the same list
+    auto* core = static_cast<kortc::DisplaySourceList*>(list);
+    EXPECT_EQ(core->HandedOutCount(), 1u);
+    list->ReleaseSource(first);
+    EXPECT_EQ(core->HandedOutCount(), 0u);
+    list->ReleaseSource(first); // twice: ignored
+}
+
+TEST_F(ShareTest, WindowsAreListedTopmostFirstAndReleasedBack)
+{
+    const xcb_window_t a = windows.Make(100, 100, 200, 100, 0x00ff00, "共享 A", true, true, 77);
+    const xcb_window_t b = windows.Make(150, 150, 200, 100, 0x0000ff, "B");
+    IKoCloudRTCWindowSourceCollection* list = engine.GetWindowSources();
+    ASSERT_GE(list->GetCount(), 2u);
+    IKoCloudRTCWindowSource* top = list->GetSource(0);
+    IKoCloudRTCWindowSource* next = list->GetSource(1);
+    ASSERT_TRUE(top && next);
+    EXPECT_EQ(top->GetSourceWindow(), KoWindowHandle(b));
+    EXPECT_STREQ(top->GetSourceTitle(), "B");
+    EXPECT_EQ(next->GetSourceWindow(), KoWindowHandle(a));
+    EXPECT_STREQ(next->GetSourceTitle(), "共享 A");
+    EXPECT_STREQ(next->GetSourceClassName(), "DeskApp");
+    EXPECT_EQ(next->GetSourceAttribute(), 77);
+    list->ReleaseSource(top);
+    list->ReleaseSource(next);
+    EXPECT_EQ(static_cast<kortc::WindowSourceList*>(list)->HandedOutCount(), 0u);
+
+    windows.Destroy(b);
+    IKoCloudRTCWindowSourceCollection* after = engine.GetWindowSources();
+    EXPECT_NE(after, list);
+    EXPECT_EQ(after->GetCount(), list->GetCount() - 1);
+    IKoCloudRTCWindowSource* old = list->GetSource(0); // the old list is still readable
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(old->GetSourceWindow(), KoWindowHandle(b));
+    list->ReleaseSource(old);
+}
+
+TEST_F(ShareTest, ThumbnailsAreDrawnFittedIntoTheirPlace)
+{
+    const xcb_window_t target = windows.Make(600, 300, 400, 300, 0x000000, "picker");
+    const xcb_window_t source = windows.Make(1200, 700, 200, 100, 0x00ff00, "source");
+    ASSERT_TRUE(km::test::DesktopShows(*grabber, 1210, 710, 0xff00ff00u));
+    ASSERT_TRUE(km::test::DesktopShows(*grabber, 610, 310, 0xff000000u));
+    IKoCloudRTCThumbnailRenderer* renderer = engine.GetThumbnailRenderer();
+    ASSERT_NE(renderer, nullptr);
+    const KoCloudRTCRect place{10, 10, 110, 110};
+    const KoCloudRTCRect inverted{50, 50, 40, 60};
+    EXPECT_FALSE(renderer->UpdateThumbnail(target, &inverted, source));
+    EXPECT_FALSE(renderer->UpdateThumbnail(target, nullptr, source));
+    ASSERT_TRUE(renderer->UpdateThumbnail(target, &place, source));
+    renderer->EndUpdate();
+    // 200 x 100 fitted into 100 x 100: 100 x 50, centred (rows 35..84).
+    EXPECT_TRUE(km::test::DesktopShows(*grabber, 600 + 60, 300 + 60, 0xff00ff00u));
+    EXPECT_TRUE(km::test::DesktopShows(*grabber, 600 + 10, 300 + 35, 0xff00ff00u));
+    platform::x11::Image above;
+    ASSERT_TRUE(grabber->GrabArea(600 + 60, 300 + 34, 1, 1, above));
+    EXPECT_EQ(PixelAt(above, 0, 0), 0xff000000u);
+    const KoCloudRTCRect none{0, 0, 0, 0};
+    EXPECT_TRUE(renderer->UpdateThumbnail(target, &none, source));
+    renderer->ClearThumbnails();
+}
+
+TEST_F(ShareTest, ADisplayShareGrabsTheScreenWithoutExcludedWindows)
+{
+    Sink sink;
+    engine.SetShareFrameSink(sink.Fn());
+    windows.Make(0, 0, 400, 300, 0xffffff, "white");
+    const xcb_window_t secret = windows.Make(500, 0, 200, 200, 0xffffff, "secret");
+    ASSERT_TRUE(km::test::DesktopShows(*grabber, 510, 10, 0xffffffffu));
+    EXPECT_FALSE(engine.StartDisplayShare(5));
+    engine.AddExcludeShareWindow(secret);
+    ASSERT_TRUE(engine.StartDisplayShare(0));
+    const int W = windows.screenWidth() & ~1, H = windows.screenHeight() & ~1;
+    ASSERT_TRUE(sink.WaitFor([&](const Sink::Frame& f) {
+        return f.width == W && f.height == H && f.Y(10, 10) == 235 && f.Y(510, 10) == 16;
+    }));
+    ASSERT_TRUE(reports.WaitForLine("first local 1"));
+    EXPECT_EQ(reports.Lines().front(), "capture 0");
+
+    engine.RemoveExcludeShareWindow(secret);
+    EXPECT_TRUE(sink.WaitFor([](const Sink::Frame& f) { return f.Y(510, 10) == 235; }));
+    engine.ReduceScreenCastResoluion();
+    EXPECT_TRUE(sink.WaitFor([&](const Sink::Frame& f) { return f.width == W / 2 && f.height == H / 2 && f.Y(5, 5) == 235; }));
+
+    EXPECT_TRUE(engine.StopDisplayShare());
+    ASSERT_TRUE(reports.WaitForLine("capture 3"));
+    const int frames = sink.Count();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(sink.Count(), frames); // none after the stop
+    EXPECT_FALSE(engine.StopDisplayShare());
+}
+
+TEST_F(ShareTest, AWindowSharePausesWhileHiddenAndFailsWhenTheWindowGoes)
+{
+    Sink sink;
+    engine.SetShareFrameSink(sink.Fn());
+    const xcb_window_t w = windows.Make(300, 200, 301, 151, 0x0000ff, "shared");
+    ASSERT_TRUE(km::test::DesktopShows(*grabber, 310, 210, 0xff0000ffu));
+    EXPECT_FALSE(engine.StartWindowShare(0x7ffffff0));
+    ASSERT_TRUE(engine.StartWindowShare(w));
+    // Odd sizes lose a column and a row; blue is Y 41.
+    ASSERT_TRUE(sink.WaitFor([](const Sink::Frame& f) { return f.width == 300 && f.height == 150 && f.Y(150, 75) == 41; }));
+    ASSERT_TRUE(reports.WaitForLine("capture 0"));
+    windows.Unmap(w);
+    ASSERT_TRUE(reports.WaitForLine("capture 1"));
+    const int hidden = sink.Count();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_LE(sink.Count(), hidden + 1); // at most one grabbed as it went
+    windows.Map(w);
+    EXPECT_TRUE(sink.WaitFor([](const Sink::Frame& f) { return f.Y(150, 75) == 41; }));
+    windows.Destroy(w);
+    ASSERT_TRUE(reports.WaitForLine("capture 2"));
+    const std::vector<std::string> lines = reports.Lines();
+    const auto count = [&lines](const std::string& l) { return std::count(lines.begin(), lines.end(), l); };
+    EXPECT_EQ(count("capture 0"), 2); // started, and again when shown
+    EXPECT_EQ(count("capture 1"), 1);
+}
+
+TEST_F(ShareTest, AMembersShareIsDrawnAtItsSizeWithItsPattern)
+{
+    km::test::TempDir dir;
+    const std::string room = "share-room-" + std::to_string(::getpid());
+    ASSERT_EQ(engine.Init("app", "1", 3, dir.file("log").c_str()), 0);
+    engine.EnterRoom(room.c_str(), "u1", 0, "first");
+    ASSERT_TRUE(reports.WaitForLine("enter 1"));
+    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "8000", "share"});
+    ASSERT_TRUE(peer.started());
+    std::string line;
+    ASSERT_TRUE(peer.readLine(line));
+    ASSERT_EQ(line, "ready");
+    ASSERT_TRUE(reports.WaitForLine("share u2 1"));
+
+    struct Frames final : IKoCloudRTCVideoRenderCallback {
+        void OnRenderVideoFrame(const char* user, TagKoCloudRTCStreamType stream, KoCloudRTCVideoFrame* f) override
+        {
+            uint32_t number = 0;
+            std::memcpy(&number, f->data, sizeof(number));
+            std::vector<char> want;
+            kortc::Engine::DrawPattern(user, stream, number, int(f->width), int(f->height), want);
+            const bool same = stream == KoStream_Sub && f->length == want.size() &&
+                              std::memcmp(f->data, want.data(), want.size()) == 0;
+            (same ? good : bad)++;
+            width = int(f->width);
+        }
+        std::atomic<int> good{0}, bad{0}, width{0};
+    } frames;
+    engine.SetRemoteVideoRenderCallback("u2", KoStream_Sub, KoPixel_I420, &frames);
+    ASSERT_TRUE(engine.StartRemoteSubStreamView("u2", 0));
+    for (int i = 0; i < 1000 && frames.good < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(frames.good.load(), 3);
+    EXPECT_EQ(frames.bad.load(), 0);
+    EXPECT_EQ(frames.width.load(), windows.screenWidth() & ~1);
+    EXPECT_TRUE(engine.StopRemoteSubStreamView("u2"));
+    EXPECT_FALSE(engine.StopRemoteSubStreamView("u2"));
+    engine.SetRemoteVideoRenderCallback("u2", KoStream_Sub, KoPixel_I420, nullptr);
+    engine.ExitRoom(0);
+}

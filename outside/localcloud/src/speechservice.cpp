@@ -1,0 +1,169 @@
+#include "speechservice.h"
+
+#include "cloudserver.h"
+#include "jsonsocket.h"
+
+#include <Poco/Base64Decoder.h>
+#include <Poco/Net/WebSocket.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <sstream>
+#include <thread>
+
+namespace localcloud {
+
+namespace {
+
+constexpr int kAuthenticationFailure = 1; // the canceled code of a refused key
+constexpr int kCycleDelayMs = 400;
+
+std::string Text(const Json::Value& m, const char* key)
+{
+    return m.get(key, "").isString() ? m[key].asString() : std::string();
+}
+
+// The key the system configuration hands the clients (Base64 there).
+std::string ConfiguredKey(CloudServer& cloud)
+{
+    Json::Value config;
+    meeting::Handle(cloud, "getSysConfiguration", Json::Value(Json::objectValue), config);
+    std::istringstream in(Text(config, "ms_speech_key"));
+    Poco::Base64Decoder decoder(in);
+    std::string key;
+    try {
+        key.assign(std::istreambuf_iterator<char>(decoder), std::istreambuf_iterator<char>());
+    } catch (...) {
+        key.clear();
+    }
+    return key;
+}
+
+Json::Value Event(const std::string& type, const std::string& text, int code = 0, const std::string& detail = {})
+{
+    Json::Value e;
+    e["type"] = type;
+    e["text"] = text;
+    e["code"] = code;
+    e["detail"] = detail;
+    return e;
+}
+
+// Sentences of the language, interim words first.
+Json::Value Cycle(const std::string& language)
+{
+    const std::vector<std::vector<std::string>> zh = {{"会议", "会议开始", "会议开始了"}, {"大家", "大家好"}};
+    const std::vector<std::vector<std::string>> en = {{"the", "the meeting", "the meeting starts"}, {"hello", "hello all"}};
+    Json::Value out(Json::arrayValue);
+    for (const auto& words : language == "en-US" ? en : zh) {
+        for (size_t i = 0; i < words.size(); ++i) {
+            Json::Value e = Event(i + 1 == words.size() ? "recognized" : "recognizing", words[i]);
+            e["delayMs"] = kCycleDelayMs;
+            out.append(e);
+        }
+    }
+    return out;
+}
+
+// Plays events on its own thread until stopped; a cycle repeats.
+class Player {
+public:
+    Player(Poco::Net::WebSocket& ws, std::mutex& sendMutex) : m_ws(ws), m_sendMutex(sendMutex) {}
+    ~Player() { Stop(); }
+
+    void Start(Json::Value events, bool repeat)
+    {
+        Stop();
+        {
+            std::lock_guard<std::mutex> lock(m_mu);
+            m_stop = false;
+        }
+        m_thread = std::thread([this, events = std::move(events), repeat] {
+            do {
+                for (const Json::Value& e : events) {
+                    {
+                        std::unique_lock<std::mutex> lock(m_mu);
+                        const int delay = e.get("delayMs", 20).isInt() ? e.get("delayMs", 20).asInt() : 20;
+                        if (m_cv.wait_for(lock, std::chrono::milliseconds(std::max(delay, 0)), [this] { return m_stop; }))
+                            return;
+                    }
+                    Json::Value out = Event(Text(e, "type"), Text(e, "text"), e.get("code", 0).isInt() ? e["code"].asInt() : 0,
+                                            Text(e, "detail"));
+                    try {
+                        SendJson(m_ws, m_sendMutex, out);
+                    } catch (...) {
+                        return; // the socket is gone
+                    }
+                }
+            } while (repeat && !events.empty());
+        });
+    }
+
+    void Stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mu);
+            m_stop = true;
+            m_cv.notify_all();
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    Poco::Net::WebSocket& m_ws;
+    std::mutex& m_sendMutex;
+    std::mutex m_mu;
+    std::condition_variable m_cv;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
+void ServeSpeech(CloudServer& cloud, Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response)
+{
+    auto ws = AcceptWebSocket(request, response);
+    if (!ws)
+        return;
+    std::mutex sendMutex;
+    Player player(*ws, sendMutex);
+    RunJsonSocket(*ws, sendMutex, [&](const Json::Value& message) {
+        const std::string type = Text(message, "type");
+        const std::string language = Text(message, "language");
+        Json::Value logged;
+        logged["language"] = language;
+        logged["region"] = Text(message, "region");
+        logged["keyPresent"] = !Text(message, "key").empty(); // the key itself is never logged
+        cloud.logRequest("speech:" + type, logged);
+        if (type == "stop") {
+            player.Stop();
+            return;
+        }
+        if (type != "start")
+            return;
+        // A script for this region first (tests running side by side each
+        // name a region of their own), then one for any start.
+        auto injection = cloud.takeInjection("speech:start:" + Text(message, "region"));
+        if (!injection)
+            injection = cloud.takeInjection("speech:start");
+        const std::string key = Text(message, "key");
+        if (key.empty() || key != ConfiguredKey(cloud)) {
+            player.Stop();
+            SendJson(*ws, sendMutex, Event("canceled", "", kAuthenticationFailure, "authentication failed"));
+            return;
+        }
+        if (injection && injection->hasCode) {
+            player.Stop();
+            SendJson(*ws, sendMutex, Event("canceled", "", injection->code, Text(injection->data, "detail")));
+            return;
+        }
+        if (injection && injection->data.isObject() && injection->data["events"].isArray())
+            player.Start(injection->data["events"], false); // a script plays once
+        else
+            player.Start(Cycle(language), true);
+    });
+    player.Stop();
+}
+
+} // namespace localcloud

@@ -1,0 +1,84 @@
+#pragma once
+
+// Grabbing the X screens and windows, for screen sharing and the share
+// picker's thumbnails. One X connection per Grabber (xcb, with MIT-SHM when
+// the server offers it); its calls take turns, so threads may share one.
+// Errors are answered per request: nothing here installs a process-wide
+// X error handler.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform::x11 {
+
+// A picture as 32-bit BGRA rows of width * 4 bytes, no padding.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> bgra;
+};
+
+// One monitor's place on the virtual desktop.
+struct ScreenArea {
+    std::string name;
+    int x = 0, y = 0, width = 0, height = 0;
+    bool primary = false;
+};
+
+struct WindowInfo {
+    uintptr_t window = 0;
+    std::string title;     // UTF-8
+    std::string className; // the second WM_CLASS text
+    int64_t pid = 0;       // _NET_WM_PID, 0 when the window does not say
+};
+
+class Grabber {
+public:
+    // Connects to `display` (null: $DISPLAY); null, with the reason, when no
+    // X server answers or its pixel format is not 32-bit true colour.
+    static std::unique_ptr<Grabber> Open(const char* display = nullptr, std::string* error = nullptr);
+    ~Grabber();
+    Grabber(const Grabber&) = delete;
+    Grabber& operator=(const Grabber&) = delete;
+
+    // The monitors (RandR), the primary first; without RandR monitors the
+    // whole root window is one screen.
+    std::vector<ScreenArea> Screens();
+    // Mapped top-level windows that carry a title, the topmost first: the
+    // window manager's client list when there is one, else the root's
+    // children.
+    std::vector<WindowInfo> Windows();
+    // The window's area in root coordinates; false for an unknown window.
+    bool WindowArea(uintptr_t window, int& x, int& y, int& width, int& height);
+    bool IsViewable(uintptr_t window);
+    // What the desktop shows in the area, clipped to the root window; false
+    // when nothing of it is on the desktop.
+    bool GrabArea(int x, int y, int width, int height, Image& out);
+    // What the desktop shows where the window lies (windows over it
+    // included: without a compositor nothing else can be read).
+    bool GrabWindow(uintptr_t window, Image& out);
+    // Draws the picture into the window at (x, y), clipped by the server.
+    bool DrawPicture(uintptr_t target, int x, int y, const Image& picture);
+    bool UsesSharedMemory() const;
+
+private:
+    struct Impl;
+    explicit Grabber(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> d;
+};
+
+// The largest size of the same proportion within maxWidth x maxHeight.
+void FitSize(int width, int height, int maxWidth, int maxHeight, int& outWidth, int& outHeight);
+// Area-averaged scaling to width x height.
+void ScaleImage(const Image& in, int width, int height, Image& out);
+// Fills the part of the rectangle that lies on the picture.
+void FillRect(Image& image, int x, int y, int width, int height, uint32_t bgra);
+// I420 (BT.601, studio range) of the picture; an odd width or height loses
+// its last column or row. Answers the size written.
+void ImageToI420(const Image& in, std::vector<char>& out, int& width, int& height);
+// A 24-bit bottom-up BMP file of the picture.
+std::vector<uint8_t> EncodeBmp(const Image& in);
+
+} // namespace platform::x11

@@ -1,0 +1,534 @@
+#include "platform/x11grab.h"
+
+#include <xcb/randr.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace platform::x11 {
+
+namespace {
+
+struct FreeReply {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeReply>;
+
+bool IsTrueColour32(const xcb_setup_t* setup, const xcb_screen_t* screen, uint8_t depth, xcb_visualid_t visual)
+{
+    bool bpp32 = false;
+    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f)) {
+        if (f.data->depth == depth)
+            bpp32 = f.data->bits_per_pixel == 32;
+    }
+    if (!bpp32 || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+        return false;
+    for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d)) {
+        for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
+            if (v.data->visual_id == visual)
+                return v.data->red_mask == 0xff0000 && v.data->green_mask == 0xff00 && v.data->blue_mask == 0xff;
+        }
+    }
+    return false;
+}
+
+std::string Latin1ToUtf8(const std::string& in)
+{
+    std::string out;
+    for (unsigned char c : in) {
+        if (c < 0x80) {
+            out += char(c);
+        } else {
+            out += char(0xc0 | (c >> 6));
+            out += char(0x80 | (c & 0x3f));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+struct Grabber::Impl {
+    xcb_connection_t* conn = nullptr;
+    xcb_screen_t* screen = nullptr;
+    std::mutex mu;
+    bool shm = false;
+    xcb_shm_seg_t seg = 0;
+    int shmId = -1;
+    uint8_t* shmAddr = nullptr;
+    size_t shmSize = 0;
+    std::map<std::string, xcb_atom_t> atoms;
+
+    ~Impl()
+    {
+        DropSegment();
+        if (conn)
+            xcb_disconnect(conn);
+    }
+
+    xcb_atom_t Atom(const char* name)
+    {
+        auto it = atoms.find(name);
+        if (it != atoms.end())
+            return it->second;
+        Reply<xcb_intern_atom_reply_t> r(
+            xcb_intern_atom_reply(conn, xcb_intern_atom(conn, 1, uint16_t(std::strlen(name)), name), nullptr));
+        const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        atoms[name] = atom;
+        return atom;
+    }
+
+    // The property's bytes; empty when absent or of another type.
+    std::string Property(xcb_window_t w, xcb_atom_t property, xcb_atom_t type)
+    {
+        if (property == XCB_ATOM_NONE)
+            return {};
+        Reply<xcb_get_property_reply_t> r(
+            xcb_get_property_reply(conn, xcb_get_property(conn, 0, w, property, type, 0, 1 << 16), nullptr));
+        if (!r || r->type == XCB_ATOM_NONE || (type != XCB_GET_PROPERTY_TYPE_ANY && r->type != type))
+            return {};
+        const int bytes = xcb_get_property_value_length(r.get());
+        return std::string(static_cast<const char*>(xcb_get_property_value(r.get())), size_t(std::max(bytes, 0)));
+    }
+
+    std::vector<xcb_window_t> WindowList(xcb_window_t w, xcb_atom_t property)
+    {
+        const std::string bytes = Property(w, property, XCB_ATOM_WINDOW);
+        std::vector<xcb_window_t> out(bytes.size() / sizeof(xcb_window_t));
+        if (!out.empty())
+            std::memcpy(out.data(), bytes.data(), out.size() * sizeof(xcb_window_t));
+        return out;
+    }
+
+    void DropSegment()
+    {
+        if (shmAddr) {
+            xcb_shm_detach(conn, seg);
+            xcb_flush(conn);
+            shmdt(shmAddr);
+        }
+        shmAddr = nullptr;
+        shmSize = 0;
+        shmId = -1;
+    }
+
+    // A shared segment of at least `size` bytes attached on both ends; on
+    // any refusal the grabber goes on without shared memory.
+    bool EnsureSegment(size_t size)
+    {
+        if (shmAddr && shmSize >= size)
+            return true;
+        DropSegment();
+        shmId = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+        if (shmId < 0) {
+            shm = false;
+            return false;
+        }
+        void* addr = shmat(shmId, nullptr, 0);
+        if (addr == reinterpret_cast<void*>(-1)) {
+            shmctl(shmId, IPC_RMID, nullptr);
+            shm = false;
+            return false;
+        }
+        seg = xcb_generate_id(conn);
+        Reply<xcb_generic_error_t> error(xcb_request_check(conn, xcb_shm_attach_checked(conn, seg, uint32_t(shmId), 1)));
+        shmctl(shmId, IPC_RMID, nullptr); // gone once both ends detach
+        if (error) {
+            shmdt(addr);
+            shm = false;
+            return false;
+        }
+        shmAddr = static_cast<uint8_t*>(addr);
+        shmSize = size;
+        return true;
+    }
+
+    bool Grab(int x, int y, int width, int height, Image& out)
+    {
+        const int left = std::max(x, 0), top = std::max(y, 0);
+        const int right = std::min(x + width, int(screen->width_in_pixels));
+        const int bottom = std::min(y + height, int(screen->height_in_pixels));
+        if (right <= left || bottom <= top)
+            return false;
+        const int w = right - left, h = bottom - top;
+        const size_t bytes = size_t(w) * size_t(h) * 4;
+        const uint8_t* pixels = nullptr;
+        Reply<xcb_get_image_reply_t> plain;
+        if (shm && EnsureSegment(bytes)) {
+            Reply<xcb_shm_get_image_reply_t> r(xcb_shm_get_image_reply(
+                conn,
+                xcb_shm_get_image(conn, screen->root, int16_t(left), int16_t(top), uint16_t(w), uint16_t(h), ~0u,
+                                  XCB_IMAGE_FORMAT_Z_PIXMAP, seg, 0),
+                nullptr));
+            if (r)
+                pixels = shmAddr;
+        }
+        if (!pixels) {
+            plain.reset(xcb_get_image_reply(conn,
+                                            xcb_get_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, int16_t(left),
+                                                          int16_t(top), uint16_t(w), uint16_t(h), ~0u),
+                                            nullptr));
+            if (!plain || size_t(xcb_get_image_data_length(plain.get())) < bytes)
+                return false;
+            pixels = xcb_get_image_data(plain.get());
+        }
+        out.width = w;
+        out.height = h;
+        out.bgra.assign(pixels, pixels + bytes);
+        for (size_t i = 3; i < bytes; i += 4)
+            out.bgra[i] = 0xff; // a depth-24 server leaves the top byte undefined
+        return true;
+    }
+
+    bool Area(xcb_window_t w, int& x, int& y, int& width, int& height)
+    {
+        Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(conn, xcb_get_geometry(conn, w), nullptr));
+        if (!g)
+            return false;
+        Reply<xcb_translate_coordinates_reply_t> t(
+            xcb_translate_coordinates_reply(conn, xcb_translate_coordinates(conn, w, screen->root, 0, 0), nullptr));
+        if (!t)
+            return false;
+        x = t->dst_x;
+        y = t->dst_y;
+        width = g->width;
+        height = g->height;
+        return true;
+    }
+};
+
+Grabber::Grabber(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+Grabber::~Grabber() = default;
+
+std::unique_ptr<Grabber> Grabber::Open(const char* display, std::string* error)
+{
+    auto fail = [error](const std::string& why) {
+        if (error)
+            *error = why;
+        return std::unique_ptr<Grabber>();
+    };
+    const char* name = display ? display : std::getenv("DISPLAY");
+    if (!name || !*name)
+        return fail("no X display named");
+    auto impl = std::make_unique<Impl>();
+    int screenNumber = 0;
+    impl->conn = xcb_connect(name, &screenNumber);
+    if (xcb_connection_has_error(impl->conn))
+        return fail(std::string("X display ") + name + " not reached");
+    const xcb_setup_t* setup = xcb_get_setup(impl->conn);
+    auto it = xcb_setup_roots_iterator(setup);
+    for (int i = 0; i < screenNumber && it.rem; ++i)
+        xcb_screen_next(&it);
+    if (!it.rem)
+        return fail("X screen not found");
+    impl->screen = it.data;
+    if (!IsTrueColour32(setup, impl->screen, impl->screen->root_depth, impl->screen->root_visual))
+        return fail("the X screen is not 32-bit true colour");
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(impl->conn, &xcb_shm_id);
+    if (ext && ext->present) {
+        Reply<xcb_shm_query_version_reply_t> v(
+            xcb_shm_query_version_reply(impl->conn, xcb_shm_query_version(impl->conn), nullptr));
+        impl->shm = bool(v);
+    }
+    return std::unique_ptr<Grabber>(new Grabber(std::move(impl)));
+}
+
+bool Grabber::UsesSharedMemory() const
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    return d->shm;
+}
+
+std::vector<ScreenArea> Grabber::Screens()
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    std::vector<ScreenArea> out;
+    xcb_connection_t* c = d->conn;
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_randr_id);
+    Reply<xcb_randr_query_version_reply_t> version;
+    if (ext && ext->present)
+        version.reset(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
+    if (version && (version->major_version > 1 || version->minor_version >= 5)) {
+        Reply<xcb_randr_get_monitors_reply_t> r(
+            xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, d->screen->root, 1), nullptr));
+        if (r)
+        for (auto m = xcb_randr_get_monitors_monitors_iterator(r.get()); m.rem; xcb_randr_monitor_info_next(&m)) {
+            ScreenArea a;
+            Reply<xcb_get_atom_name_reply_t> n(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, m.data->name), nullptr));
+            if (n)
+                a.name.assign(xcb_get_atom_name_name(n.get()), size_t(xcb_get_atom_name_name_length(n.get())));
+            a.x = m.data->x;
+            a.y = m.data->y;
+            a.width = m.data->width;
+            a.height = m.data->height;
+            a.primary = m.data->primary != 0;
+            if (a.width > 0 && a.height > 0)
+                out.push_back(a);
+        }
+    }
+    if (out.empty()) {
+        ScreenArea a;
+        a.name = "Screen";
+        a.width = d->screen->width_in_pixels;
+        a.height = d->screen->height_in_pixels;
+        a.primary = true;
+        out.push_back(a);
+    }
+    if (std::none_of(out.begin(), out.end(), [](const ScreenArea& a) { return a.primary; }))
+        out.front().primary = true;
+    std::stable_partition(out.begin(), out.end(), [](const ScreenArea& a) { return a.primary; });
+    return out;
+}
+
+std::vector<WindowInfo> Grabber::Windows()
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    xcb_connection_t* c = d->conn;
+    const xcb_window_t root = d->screen->root;
+    // Stacking order, bottom first.
+    std::vector<xcb_window_t> stack = d->WindowList(root, d->Atom("_NET_CLIENT_LIST_STACKING"));
+    if (stack.empty())
+        stack = d->WindowList(root, d->Atom("_NET_CLIENT_LIST"));
+    if (stack.empty()) {
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+        if (tree) {
+            const xcb_window_t* children = xcb_query_tree_children(tree.get());
+            stack.assign(children, children + xcb_query_tree_children_length(tree.get()));
+        }
+    }
+    std::vector<WindowInfo> out;
+    const xcb_atom_t utf8 = d->Atom("UTF8_STRING");
+    for (auto w = stack.rbegin(); w != stack.rend(); ++w) {
+        Reply<xcb_get_window_attributes_reply_t> a(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, *w), nullptr));
+        if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE || a->override_redirect ||
+            a->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
+            continue;
+        WindowInfo info;
+        info.window = *w;
+        info.title = d->Property(*w, d->Atom("_NET_WM_NAME"), utf8);
+        if (info.title.empty())
+            info.title = Latin1ToUtf8(d->Property(*w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING));
+        if (info.title.empty())
+            continue;
+        const std::string cls = d->Property(*w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+        const size_t nul = cls.find('\0');
+        if (nul != std::string::npos)
+            info.className = cls.substr(nul + 1, cls.find('\0', nul + 1) - nul - 1);
+        const std::string pid = d->Property(*w, d->Atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+        if (pid.size() >= 4) {
+            uint32_t value;
+            std::memcpy(&value, pid.data(), 4);
+            info.pid = value;
+        }
+        out.push_back(std::move(info));
+    }
+    return out;
+}
+
+bool Grabber::WindowArea(uintptr_t window, int& x, int& y, int& width, int& height)
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    return d->Area(xcb_window_t(window), x, y, width, height);
+}
+
+bool Grabber::IsViewable(uintptr_t window)
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    Reply<xcb_get_window_attributes_reply_t> a(
+        xcb_get_window_attributes_reply(d->conn, xcb_get_window_attributes(d->conn, xcb_window_t(window)), nullptr));
+    return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+bool Grabber::GrabArea(int x, int y, int width, int height, Image& out)
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    return d->Grab(x, y, width, height, out);
+}
+
+bool Grabber::GrabWindow(uintptr_t window, Image& out)
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    int x, y, w, h;
+    Reply<xcb_get_window_attributes_reply_t> a(
+        xcb_get_window_attributes_reply(d->conn, xcb_get_window_attributes(d->conn, xcb_window_t(window)), nullptr));
+    if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE || !d->Area(xcb_window_t(window), x, y, w, h))
+        return false;
+    return d->Grab(x, y, w, h, out);
+}
+
+bool Grabber::DrawPicture(uintptr_t target, int x, int y, const Image& picture)
+{
+    if (picture.width <= 0 || picture.height <= 0 ||
+        picture.bgra.size() < size_t(picture.width) * size_t(picture.height) * 4)
+        return false;
+    std::lock_guard<std::mutex> lock(d->mu);
+    xcb_connection_t* c = d->conn;
+    const xcb_window_t w = xcb_window_t(target);
+    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
+    if (!g)
+        return false;
+    bool bpp32 = false;
+    for (auto f = xcb_setup_pixmap_formats_iterator(xcb_get_setup(c)); f.rem; xcb_format_next(&f)) {
+        if (f.data->depth == g->depth)
+            bpp32 = f.data->bits_per_pixel == 32;
+    }
+    if (!bpp32)
+        return false;
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    Reply<xcb_generic_error_t> error(xcb_request_check(c, xcb_create_gc_checked(c, gc, w, 0, nullptr)));
+    if (error)
+        return false;
+    // Strips that fit in one request.
+    const size_t rowBytes = size_t(picture.width) * 4;
+    const size_t maxBytes = size_t(xcb_get_maximum_request_length(c)) * 4 - 64;
+    const int rows = int(std::max<size_t>(1, maxBytes / rowBytes));
+    bool ok = true;
+    for (int top = 0; top < picture.height && ok; top += rows) {
+        const int n = std::min(rows, picture.height - top);
+        error.reset(xcb_request_check(
+            c, xcb_put_image_checked(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, gc, uint16_t(picture.width), uint16_t(n),
+                                     int16_t(x), int16_t(y + top), 0, g->depth, uint32_t(rowBytes * size_t(n)),
+                                     picture.bgra.data() + rowBytes * size_t(top))));
+        ok = !error;
+    }
+    xcb_free_gc(c, gc);
+    xcb_flush(c);
+    return ok;
+}
+
+void FitSize(int width, int height, int maxWidth, int maxHeight, int& outWidth, int& outHeight)
+{
+    if (width <= 0 || height <= 0 || maxWidth <= 0 || maxHeight <= 0) {
+        outWidth = outHeight = 0;
+        return;
+    }
+    if (int64_t(width) * maxHeight >= int64_t(height) * maxWidth) {
+        outWidth = maxWidth;
+        outHeight = std::max(1, int(int64_t(height) * maxWidth / width));
+    } else {
+        outHeight = maxHeight;
+        outWidth = std::max(1, int(int64_t(width) * maxHeight / height));
+    }
+}
+
+void ScaleImage(const Image& in, int width, int height, Image& out)
+{
+    out.width = std::max(width, 0);
+    out.height = std::max(height, 0);
+    out.bgra.assign(size_t(out.width) * size_t(out.height) * 4, 0);
+    if (in.width <= 0 || in.height <= 0 || out.bgra.empty())
+        return;
+    for (int dy = 0; dy < out.height; ++dy) {
+        const int y0 = int(int64_t(dy) * in.height / out.height);
+        const int y1 = std::max(y0 + 1, int(int64_t(dy + 1) * in.height / out.height));
+        for (int dx = 0; dx < out.width; ++dx) {
+            const int x0 = int(int64_t(dx) * in.width / out.width);
+            const int x1 = std::max(x0 + 1, int(int64_t(dx + 1) * in.width / out.width));
+            uint32_t sum[4] = {0, 0, 0, 0};
+            for (int y = y0; y < y1; ++y) {
+                const uint8_t* p = in.bgra.data() + (size_t(y) * size_t(in.width) + size_t(x0)) * 4;
+                for (int x = x0; x < x1; ++x, p += 4) {
+                    for (int k = 0; k < 4; ++k)
+                        sum[k] += p[k];
+                }
+            }
+            const uint32_t n = uint32_t((y1 - y0) * (x1 - x0));
+            uint8_t* q = out.bgra.data() + (size_t(dy) * size_t(out.width) + size_t(dx)) * 4;
+            for (int k = 0; k < 4; ++k)
+                q[k] = uint8_t((sum[k] + n / 2) / n);
+        }
+    }
+}
+
+void FillRect(Image& image, int x, int y, int width, int height, uint32_t bgra)
+{
+    const int left = std::max(x, 0), top = std::max(y, 0);
+    const int right = std::min(x + width, image.width), bottom = std::min(y + height, image.height);
+    for (int row = top; row < bottom; ++row) {
+        uint8_t* p = image.bgra.data() + (size_t(row) * size_t(image.width) + size_t(left)) * 4;
+        for (int col = left; col < right; ++col, p += 4)
+            std::memcpy(p, &bgra, 4);
+    }
+}
+
+void ImageToI420(const Image& in, std::vector<char>& out, int& width, int& height)
+{
+    width = in.width & ~1;
+    height = in.height & ~1;
+    const size_t ySize = size_t(width) * size_t(height);
+    out.resize(ySize + ySize / 2);
+    uint8_t* yPlane = reinterpret_cast<uint8_t*>(out.data());
+    uint8_t* uPlane = yPlane + ySize;
+    uint8_t* vPlane = uPlane + ySize / 4;
+    auto at = [&in](int x, int y) { return in.bgra.data() + (size_t(y) * size_t(in.width) + size_t(x)) * 4; };
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = at(x, y);
+            yPlane[size_t(y) * size_t(width) + size_t(x)] = uint8_t(((66 * p[2] + 129 * p[1] + 25 * p[0] + 128) >> 8) + 16);
+        }
+    }
+    for (int y = 0; y < height; y += 2) {
+        for (int x = 0; x < width; x += 2) {
+            int b = 0, g = 0, r = 0;
+            for (int k = 0; k < 4; ++k) {
+                const uint8_t* p = at(x + (k & 1), y + (k >> 1));
+                b += p[0];
+                g += p[1];
+                r += p[2];
+            }
+            b = (b + 2) / 4;
+            g = (g + 2) / 4;
+            r = (r + 2) / 4;
+            const size_t i = size_t(y / 2) * size_t(width / 2) + size_t(x / 2);
+            uPlane[i] = uint8_t(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
+            vPlane[i] = uint8_t(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+        }
+    }
+}
+
+std::vector<uint8_t> EncodeBmp(const Image& in)
+{
+    const int w = std::max(in.width, 0), h = std::max(in.height, 0);
+    const size_t stride = (size_t(w) * 3 + 3) & ~size_t(3);
+    const size_t dataSize = stride * size_t(h);
+    std::vector<uint8_t> out(54 + dataSize, 0);
+    auto put16 = [&out](size_t at, uint16_t v) { out[at] = uint8_t(v); out[at + 1] = uint8_t(v >> 8); };
+    auto put32 = [&out](size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            out[at + size_t(k)] = uint8_t(v >> (8 * k));
+    };
+    out[0] = 'B';
+    out[1] = 'M';
+    put32(2, uint32_t(out.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(w));
+    put32(22, uint32_t(h)); // positive: bottom-up rows
+    put16(26, 1);
+    put16(28, 24);
+    put32(34, uint32_t(dataSize));
+    put32(38, 2835); // 72 dpi
+    put32(42, 2835);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = out.data() + 54 + stride * size_t(h - 1 - y);
+        const uint8_t* p = in.bgra.data() + size_t(y) * size_t(w) * 4;
+        for (int x = 0; x < w; ++x, p += 4, row += 3) {
+            row[0] = p[0];
+            row[1] = p[1];
+            row[2] = p[2];
+        }
+    }
+    return out;
+}
+
+} // namespace platform::x11

@@ -1,0 +1,230 @@
+#include "platform/x11grab.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "testwindows.h"
+
+using namespace platform::x11;
+
+namespace {
+
+using km::test::PixelAt;
+
+Image Solid(int width, int height, uint32_t bgra)
+{
+    Image image;
+    image.width = width;
+    image.height = height;
+    image.bgra.resize(size_t(width) * size_t(height) * 4);
+    FillRect(image, 0, 0, width, height, bgra);
+    return image;
+}
+
+class Desk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(windows.ok()) << "the tests run under Xvfb";
+        std::string error;
+        grabber = Grabber::Open(nullptr, &error);
+        ASSERT_TRUE(grabber) << error;
+    }
+    xcb_window_t Make(int x, int y, int w, int h, uint32_t rgb, const std::string& title, bool utf8 = true,
+                      bool map = true, uint32_t pid = 0)
+    {
+        return windows.Make(x, y, w, h, rgb, title, utf8, map, pid);
+    }
+    bool Shows(int x, int y, uint32_t argb) { return km::test::DesktopShows(*grabber, x, y, argb); }
+
+    km::test::TestWindows windows;
+    std::unique_ptr<Grabber> grabber;
+};
+
+} // namespace
+
+TEST(X11Grab, NoServerIsAnErrorWithItsReason)
+{
+    std::string error;
+    EXPECT_FALSE(Grabber::Open(":4711", &error));
+    EXPECT_NE(error.find(":4711"), std::string::npos) << error;
+}
+
+TEST_F(Desk, TheScreensCoverTheDesktopPrimaryFirst)
+{
+    const std::vector<ScreenArea> screens = grabber->Screens();
+    ASSERT_FALSE(screens.empty());
+    EXPECT_TRUE(screens.front().primary);
+    EXPECT_EQ(1, std::count_if(screens.begin(), screens.end(), [](const ScreenArea& s) { return s.primary; }));
+    EXPECT_EQ(0, screens.front().x);
+    EXPECT_EQ(0, screens.front().y);
+    EXPECT_EQ(windows.screenWidth(), screens.front().width);
+    EXPECT_EQ(windows.screenHeight(), screens.front().height);
+    EXPECT_FALSE(screens.front().name.empty());
+}
+
+TEST_F(Desk, WindowsWithTitlesTopmostFirst)
+{
+    const xcb_window_t low = Make(10, 10, 100, 80, 0xff0000, "会议 notes ü", true, true, 4242);
+    const xcb_window_t high = Make(50, 50, 100, 80, 0x00ff00, std::string("caf\xe9"), false);
+    Make(300, 300, 50, 50, 0x0000ff, "hidden", true, false); // never mapped
+    Make(400, 300, 50, 50, 0x0000ff, "");                   // no title
+    const std::vector<WindowInfo> list = grabber->Windows();
+    ASSERT_EQ(2u, list.size());
+    EXPECT_EQ(high, list[0].window);
+    EXPECT_EQ("caf\xc3\xa9", list[0].title); // Latin-1 WM_NAME read as UTF-8
+    EXPECT_EQ(0, list[0].pid);
+    EXPECT_EQ(low, list[1].window);
+    EXPECT_EQ("会议 notes ü", list[1].title);
+    EXPECT_EQ("DeskApp", list[1].className);
+    EXPECT_EQ(4242, list[1].pid);
+
+    int x, y, w, h;
+    ASSERT_TRUE(grabber->WindowArea(low, x, y, w, h));
+    EXPECT_EQ(10, x);
+    EXPECT_EQ(10, y);
+    EXPECT_EQ(100, w);
+    EXPECT_EQ(80, h);
+    EXPECT_FALSE(grabber->WindowArea(0x7ffffff0, x, y, w, h));
+}
+
+TEST_F(Desk, GrabsWhatTheDesktopShows)
+{
+    const xcb_window_t red = Make(100, 100, 200, 100, 0xff0000, "red");
+    Make(250, 150, 100, 100, 0x0000ff, "blue over red");
+    ASSERT_TRUE(Shows(260, 160, 0xff0000ffu));
+    Image image;
+    ASSERT_TRUE(grabber->GrabWindow(red, image));
+    ASSERT_EQ(200, image.width);
+    ASSERT_EQ(100, image.height);
+    EXPECT_EQ(0xffff0000u, PixelAt(image, 0, 0));     // BGRA bytes 00 00 ff ff: red
+    EXPECT_EQ(0xffff0000u, PixelAt(image, 149, 99));
+    EXPECT_EQ(0xff0000ffu, PixelAt(image, 150, 50));  // the blue window lies over it
+    EXPECT_EQ(0xff0000ffu, PixelAt(image, 199, 99));
+    EXPECT_FALSE(grabber->GrabWindow(0x7ffffff0, image));
+}
+
+TEST_F(Desk, AreasAreClippedToTheDesktop)
+{
+    const int W = windows.screenWidth(), H = windows.screenHeight();
+    struct Case {
+        int x, y, w, h;
+        bool ok;
+        int outW, outH;
+    } cases[] = {
+        {W - 20, H - 10, 100, 100, true, 20, 10},
+        {-5, -7, 10, 10, true, 5, 3},
+        {0, 0, W, H, true, W, H},
+        {W, 0, 10, 10, false, 0, 0},
+        {-10, 0, 10, 10, false, 0, 0},
+        {5, 5, 0, 10, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Image image;
+        EXPECT_EQ(c.ok, grabber->GrabArea(c.x, c.y, c.w, c.h, image)) << c.x << "," << c.y;
+        if (c.ok) {
+            EXPECT_EQ(c.outW, image.width);
+            EXPECT_EQ(c.outH, image.height);
+            EXPECT_EQ(size_t(c.outW) * size_t(c.outH) * 4, image.bgra.size());
+        }
+    }
+}
+
+TEST_F(Desk, PicturesAreDrawnIntoAWindow)
+{
+    const xcb_window_t target = Make(500, 400, 300, 200, 0x000000, "target");
+    ASSERT_TRUE(Shows(510, 410, 0xff000000u));
+    Image picture = Solid(40, 30, 0xff00ff00u);
+    FillRect(picture, 20, 0, 20, 30, 0xffffffffu);
+    ASSERT_TRUE(grabber->DrawPicture(target, 10, 20, picture));
+    ASSERT_TRUE(Shows(510, 420, 0xff00ff00u));
+    Image shown;
+    ASSERT_TRUE(grabber->GrabArea(510, 420, 40, 30, shown));
+    EXPECT_EQ(picture.bgra, shown.bgra);
+    Image edge;
+    ASSERT_TRUE(grabber->GrabArea(509, 419, 1, 1, edge));
+    EXPECT_EQ(0xff000000u, PixelAt(edge, 0, 0)); // nothing outside the picture
+    EXPECT_FALSE(grabber->DrawPicture(0x7ffffff0, 0, 0, picture));
+    EXPECT_FALSE(grabber->DrawPicture(target, 0, 0, Image{}));
+}
+
+TEST(X11Pictures, FitSizeKeepsTheProportion)
+{
+    struct Case {
+        int w, h, maxW, maxH, outW, outH;
+    } cases[] = {
+        {1920, 1080, 320, 180, 320, 180}, {1080, 1920, 320, 180, 101, 180}, {1000, 100, 320, 180, 320, 32},
+        {100, 100, 320, 180, 180, 180},   {5000, 1, 320, 180, 320, 1},      {0, 100, 320, 180, 0, 0},
+    };
+    for (const Case& c : cases) {
+        int w, h;
+        FitSize(c.w, c.h, c.maxW, c.maxH, w, h);
+        EXPECT_EQ(c.outW, w) << c.w << "x" << c.h;
+        EXPECT_EQ(c.outH, h) << c.w << "x" << c.h;
+    }
+}
+
+TEST(X11Pictures, ScalingAveragesTheArea)
+{
+    Image in = Solid(4, 2, 0xff000000u);
+    FillRect(in, 0, 0, 1, 1, 0xffffffffu); // one white pixel of the left 2x2 block
+    Image out;
+    ScaleImage(in, 2, 1, out);
+    ASSERT_EQ(8u, out.bgra.size());
+    EXPECT_EQ(64, out.bgra[0]); // 255 / 4, rounded
+    EXPECT_EQ(0, out.bgra[4]);
+    Image up;
+    ScaleImage(Solid(1, 1, 0xff112233u), 3, 2, up);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(0xff112233u, PixelAt(up, x, y));
+}
+
+TEST(X11Pictures, I420OfKnownColours)
+{
+    struct Case {
+        uint32_t bgra;
+        int y, u, v;
+    } cases[] = {
+        {0xffffffffu, 235, 128, 128},
+        {0xff000000u, 16, 128, 128},
+        {0xffff0000u, 82, 90, 240},
+        {0xff00ff00u, 144, 54, 34},
+        {0xff0000ffu, 41, 240, 110},
+    };
+    for (const Case& c : cases) {
+        std::vector<char> out;
+        int w, h;
+        ImageToI420(Solid(5, 3, c.bgra), out, w, h); // odd sizes lose a column and a row
+        ASSERT_EQ(4, w);
+        ASSERT_EQ(2, h);
+        ASSERT_EQ(12u, out.size());
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(c.y, uint8_t(out[size_t(i)])) << std::hex << c.bgra;
+        EXPECT_EQ(c.u, uint8_t(out[8])) << std::hex << c.bgra;
+        EXPECT_EQ(c.v, uint8_t(out[10])) << std::hex << c.bgra;
+    }
+}
+
+TEST(X11Pictures, BmpFilesAreBottomUpWithPaddedRows)
+{
+    Image in = Solid(3, 2, 0xff000000u);
+    FillRect(in, 0, 0, 1, 1, 0xff0000ffu); // top-left: blue (B=ff)
+    FillRect(in, 2, 1, 1, 1, 0xffff0000u); // bottom-right: red
+    const std::vector<uint8_t> bmp = EncodeBmp(in);
+    ASSERT_EQ(54u + 2 * 12, bmp.size()); // 3 * 3 bytes padded to 12
+    auto u32 = [&bmp](size_t at) { return uint32_t(bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 | uint32_t(bmp[at + 3]) << 24); };
+    EXPECT_EQ('B', bmp[0]);
+    EXPECT_EQ('M', bmp[1]);
+    EXPECT_EQ(bmp.size(), u32(2));
+    EXPECT_EQ(54u, u32(10));
+    EXPECT_EQ(3u, u32(18));
+    EXPECT_EQ(2u, u32(22));
+    EXPECT_EQ(24, bmp[28]);
+    // The first stored row is the picture's bottom row.
+    EXPECT_EQ(0xff, bmp[54 + 6 + 2]); // bottom-right red: B G R = 00 00 ff
+    EXPECT_EQ(0x00, bmp[54 + 6 + 0]);
+    EXPECT_EQ(0xff, bmp[54 + 12 + 0]); // top-left blue
+    EXPECT_EQ(0x00, bmp[54 + 12 + 2]);
+}
