@@ -248,8 +248,11 @@ void delayTrackerNotch(const int16_t* x, float a, DelayTracker* t)
 
 namespace {
 
+// Bins per vectorised chunk: one 512-bit or two 256-bit registers.
+constexpr int kDtChunk = 16;
+
 // Bins a sub-filter works on: [kLo, kHi) for its statistics and steps,
-// [vLo, vHi) in whole chunks of 8 for its vectorised loops.
+// [vLo, vHi) in whole chunks of kDtChunk for its vectorised loops.
 struct BinRange {
     int kLo, kHi, vLo, vHi;
 };
@@ -263,7 +266,7 @@ inline BinRange binRange(const SubFilter& sf)
     // row's padding beyond bin 63 is never touched.
     const int vLo = sf.narrowBand ? kLo : 0;
     const int vHi = sf.narrowBand ? kHi : 64;
-    static_assert(64 % 8 == 0 && (20 - 4) % 8 == 0, "vector ranges are whole chunks of 8 bins");
+    static_assert(64 % kDtChunk == 0 && (20 - 4) % kDtChunk == 0, "vector ranges are whole chunks of bins");
     return BinRange{kLo, kHi, vLo, vHi};
 }
 
@@ -311,7 +314,7 @@ inline BinRange binRange(const SubFilter& sf)
         sf.efIm[k] = sf.ebIm[k] = sf.nearIm[k];
     }
     if (on) {
-        // Vectorised over bins in chunks of 8 held in registers across
+        // Vectorised over bins in chunks of 16 held in registers across
         // the partitions; each bin still sums its partitions in order.
         float yr[kDtStride] = {}, yi[kDtStride] = {}, br[kDtStride] = {}, bi[kDtStride] = {};
         const float* farR = t->farRe.data() + size_t(pos + sf.bulkDelay) * kDtStride;
@@ -319,8 +322,8 @@ inline BinRange binRange(const SubFilter& sf)
         const float* farP = t->farPow.data() + size_t(pos + sf.bulkDelay) * kDtStride;
         // The far power under the filter, which the adaptation needs, is
         // summed in the same pass over the rows.
-        for (int kc = vLo; kc < vHi; kc += 8) {
-            float a[8] = {}, b[8] = {}, c[8] = {}, d[8] = {}, e[8] = {};
+        for (int kc = vLo; kc < vHi; kc += kDtChunk) {
+            float a[kDtChunk] = {}, b[kDtChunk] = {}, c[kDtChunk] = {}, d[kDtChunk] = {}, e[kDtChunk] = {};
             for (int j = 0; j < kDtPartitions; ++j) {
                 const size_t at = size_t(j) * kDtStride + size_t(kc);
                 const float* Xr = farR + at;
@@ -330,7 +333,7 @@ inline BinRange binRange(const SubFilter& sf)
                 const float* wi = sf.fgIm.data() + at;
                 const float* vr = sf.bgRe.data() + at;
                 const float* vi = sf.bgIm.data() + at;
-                for (int l = 0; l < 8; ++l) {
+                for (int l = 0; l < kDtChunk; ++l) {
                     a[l] += wr[l] * Xr[l] - wi[l] * Xi[l];
                     b[l] += wr[l] * Xi[l] + wi[l] * Xr[l];
                     c[l] += vr[l] * Xr[l] - vi[l] * Xi[l];
@@ -338,7 +341,7 @@ inline BinRange binRange(const SubFilter& sf)
                     e[l] += Xp[l];
                 }
             }
-            for (int l = 0; l < 8; ++l) {
+            for (int l = 0; l < kDtChunk; ++l) {
                 yr[kc + l] = a[l];
                 yi[kc + l] = b[l];
                 br[kc + l] = c[l];
