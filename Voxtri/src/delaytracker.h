@@ -6,7 +6,9 @@
 #include "bandtracker.h"
 #include "rfft.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace voxtri {
@@ -17,7 +19,25 @@ constexpr int kDtBins = 65;
 constexpr int kDtPartitions = 76;
 constexpr int kDtHistory = 286;      // far-end slots (1144 ms)
 constexpr int kDtMaxSubFilters = 6;
-constexpr int kDtStride = 72;         // bins per row of the weight and history tables (65 padded)
+constexpr int kDtStride = 64;         // bins per row of the weight and history tables (0..63)
+
+// Rows of the weight and history tables start on cache lines, so a chunk of
+// bins is read in whole lines.
+template <typename T>
+struct LineAligned {
+    using value_type = T;
+    static constexpr std::align_val_t kAlign{64};
+    LineAligned() = default;
+    template <typename U>
+    LineAligned(const LineAligned<U>&) noexcept {}
+    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlign)); }
+    void deallocate(T* p, size_t) noexcept { ::operator delete(p, kAlign); }
+    template <typename U>
+    bool operator==(const LineAligned<U>&) const noexcept { return true; }
+    template <typename U>
+    bool operator!=(const LineAligned<U>&) const noexcept { return false; }
+};
+using BinTable = std::vector<float, LineAligned<float>>;
 
 struct SubFilterConfig {
     int32_t values[14];
@@ -34,14 +54,14 @@ struct SubFilter {
     int firstBin = 4, lastBin = 20, narrowBand = 0;
     float nearRe[kDtBins] = {}, nearIm[kDtBins] = {};
     // Weights: [partition][bin], rows of kDtStride (bins 1..63 used).
-    std::vector<float> fgRe, fgIm, bgRe, bgIm;
+    BinTable fgRe, fgIm, bgRe, bgIm;
     // Per-bin energy of the foreground weights summed over the partitions,
     // kept while the weights do not change; a column copy or reset
     // recomputes its bin.
     float fgEnergy[kDtStride] = {};
     // Far power under the filter per bin, summed in the filtering pass.
     float farPowerSum[kDtStride] = {};
-    float weight(const std::vector<float>& w, int k, int j) const { return w[size_t(j) * kDtStride + size_t(k)]; }
+    float weight(const BinTable& w, int k, int j) const { return w[size_t(j) * kDtStride + size_t(k)]; }
     float yfRe[kDtBins] = {}, yfIm[kDtBins] = {}, efRe[kDtBins] = {}, efIm[kDtBins] = {};
     float ybRe[kDtBins] = {}, ybIm[kDtBins] = {}, ebRe[kDtBins] = {}, ebIm[kDtBins] = {};
     // Kalman-type state of the foreground path per bin.
@@ -72,7 +92,7 @@ struct DelayTracker {
     int farHistoryIndex = 0;
     // 2 × 286 rows of kDtStride bins, newest at the reversed write position,
     // so that X(·, t − j) is row (position + j).
-    std::vector<float> farRe, farIm, farPow;
+    BinTable farRe, farIm;
     float farEnergyHistory[kDtHistory + 1] = {};
     SubFilter subFilters[kDtMaxSubFilters];
     float notchOut[kDtBlock] = {};
