@@ -3,12 +3,11 @@
 // filters of 76 partitions, each starting 38 partitions later, cover echo
 // delays of 0 to about 1064 ms.
 
+#include "aligned.h"
 #include "bandtracker.h"
 #include "rfft.h"
 
-#include <cstddef>
 #include <cstdint>
-#include <new>
 #include <vector>
 
 namespace voxtri {
@@ -23,21 +22,7 @@ constexpr int kDtStride = 64;         // bins per row of the weight and history 
 
 // Rows of the weight and history tables start on cache lines, so a chunk of
 // bins is read in whole lines.
-template <typename T>
-struct LineAligned {
-    using value_type = T;
-    static constexpr std::align_val_t kAlign{64};
-    LineAligned() = default;
-    template <typename U>
-    LineAligned(const LineAligned<U>&) noexcept {}
-    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlign)); }
-    void deallocate(T* p, size_t) noexcept { ::operator delete(p, kAlign); }
-    template <typename U>
-    bool operator==(const LineAligned<U>&) const noexcept { return true; }
-    template <typename U>
-    bool operator!=(const LineAligned<U>&) const noexcept { return false; }
-};
-using BinTable = std::vector<float, LineAligned<float>>;
+using BinTable = LineAlignedFloats;
 
 struct SubFilterConfig {
     int32_t values[14];
