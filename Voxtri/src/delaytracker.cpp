@@ -375,21 +375,31 @@ inline BinRange binRange(const SubFilter& sf)
 {
     const int H = kDtHistory;
     const int kLo = r.kLo, kHi = r.kHi;
+    // One loop per setting of switch A, so that each runs across bins in
+    // vector registers.
+    const float tc = sf.timeConstant;
     for (int k = 0; k < kDtBins; ++k) {
         const float d = sf.nearRe[k] * sf.nearRe[k] + sf.nearIm[k] * sf.nearIm[k];
-        const float ef = sf.efRe[k] * sf.efRe[k] + sf.efIm[k] * sf.efIm[k];
         const float yf = sf.yfRe[k] * sf.yfRe[k] + sf.yfIm[k] * sf.yfIm[k];
-        const float eb = sf.ebRe[k] * sf.ebRe[k] + sf.ebIm[k] * sf.ebIm[k];
         const float yb = sf.ybRe[k] * sf.ybRe[k] + sf.ybIm[k] * sf.ybIm[k];
         sf.pD[k] = 0.85f * sf.pD[k] + 0.15f * d;
         sf.pYf[k] = 0.85f * sf.pYf[k] + 0.15f * yf;
         sf.pYb[k] = 0.85f * sf.pYb[k] + 0.15f * yb;
-        if (sf.switchA) {
+    }
+    if (sf.switchA) {
+        for (int k = 0; k < kDtBins; ++k) {
+            const float ef = sf.efRe[k] * sf.efRe[k] + sf.efIm[k] * sf.efIm[k];
+            const float yf = sf.yfRe[k] * sf.yfRe[k] + sf.yfIm[k] * sf.yfIm[k];
+            const float eb = sf.ebRe[k] * sf.ebRe[k] + sf.ebIm[k] * sf.ebIm[k];
             sf.pEf[k] = 0.85f * sf.pEf[k] + 0.15f * ef;
             sf.pEb[k] = 0.85f * sf.pEb[k] + 0.15f * eb;
-            sf.pEfSlow[k] += sf.timeConstant * (ef - sf.pEfSlow[k]);
-            sf.pYfSlow[k] += sf.timeConstant * (yf - sf.pYfSlow[k]);
-        } else {
+            sf.pEfSlow[k] += tc * (ef - sf.pEfSlow[k]);
+            sf.pYfSlow[k] += tc * (yf - sf.pYfSlow[k]);
+        }
+    } else {
+        for (int k = 0; k < kDtBins; ++k) {
+            const float ef = sf.efRe[k] * sf.efRe[k] + sf.efIm[k] * sf.efIm[k];
+            const float eb = sf.ebRe[k] * sf.ebRe[k] + sf.ebIm[k] * sf.ebIm[k];
             sf.pEf[k] = 0.75f * sf.pEf[k] + 0.25f * ef;
             sf.pEb[k] = 0.75f * sf.pEb[k] + 0.25f * eb;
         }
