@@ -407,8 +407,11 @@ inline BinRange binRange(const SubFilter& sf)
     if (sf.switchA) {
         if (farTotal > 1600.f) {
             float under = 0.f;
-            for (int j = 0; j < kDtPartitions; ++j)
-                under += t->farEnergyHistory[(t->farHistoryIndex - j - sf.bulkDelay + 2 * H) % H];
+            int at = (t->farHistoryIndex - sf.bulkDelay + 2 * H) % H;
+            for (int j = 0; j < kDtPartitions; ++j) {
+                under += t->farEnergyHistory[at];
+                at = at == 0 ? H - 1 : at - 1;
+            }
             sf.excitation += std::min(0.25f, 0.25f * farTotal / (under + 0.1f));
             if (sf.excitation > 76.f)
                 sf.converged = 1;
