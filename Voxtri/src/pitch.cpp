@@ -153,7 +153,7 @@ void pitchSearch(const float* xLp, const float* y, int len, int maxPitch, int* p
     crossCorrelation(x4, y4, xc, len >> 2, maxPitch >> 2);
     findBestPitch(xc, y4, len >> 2, maxPitch >> 2, best);
     // Fine search only near the two coarse candidates; their lags' sums
-    // run together, five at a time (the last lag repeated to fill a group).
+    // run together.
     int lags[kPitchMaxPeriod / 2];
     int count = 0;
     for (int i = 0; i < maxPitch >> 1; ++i) {
@@ -161,15 +161,13 @@ void pitchSearch(const float* xLp, const float* y, int len, int maxPitch, int* p
         if (std::abs(i - 2 * best[0]) <= 2 || std::abs(i - 2 * best[1]) <= 2)
             lags[count++] = i;
     }
-    for (int g = 0; g < count; g += 5) {
-        const float* ys[5];
-        for (int c = 0; c < 5; ++c)
-            ys[c] = y + lags[std::min(g + c, count - 1)];
-        float sums[5];
-        innerProducts(xLp, ys, len >> 1, sums);
-        for (int c = 0; c < 5 && g + c < count; ++c)
-            xc[lags[g + c]] = std::max(-1.f, sums[c]);
-    }
+    const float* ys[kPitchMaxPeriod / 2];
+    float sums[kPitchMaxPeriod / 2];
+    for (int c = 0; c < count; ++c)
+        ys[c] = y + lags[c];
+    innerProductsMany(xLp, ys, count, len >> 1, sums);
+    for (int c = 0; c < count; ++c)
+        xc[lags[c]] = std::max(-1.f, sums[c]);
     findBestPitch(xc, y, len >> 1, maxPitch >> 1, best);
     int offset = 0;
     if (best[0] > 0 && best[0] < (maxPitch >> 1) - 1) {
@@ -217,6 +215,10 @@ float removeDoubling(float* x, int maxPeriod, int minPeriod, int n, int* t0Out, 
     float bestXy = xy, bestYy = yy;
     const float g0 = pitchGain(xy, xx, yy);
     float g = g0;
+    // The candidate periods T0/k and their second checks depend on T0
+    // alone: all their correlations are summed together first.
+    int periods[16][2];
+    int kEnd = 2;
     for (int k = 2; k <= 15; ++k) {
         const int T1 = (2 * T0 + k) / (2 * k);
         if (T1 < minPeriod)
@@ -226,10 +228,21 @@ float removeDoubling(float* x, int maxPeriod, int minPeriod, int n, int* t0Out, 
             T1b = T1 + T0 > maxPeriod ? T0 : T0 + T1;
         else
             T1b = (2 * secondCheck[k] * T0 + k) / (2 * k);
-        const float* ys[2] = {x - T1, x - T1b};
-        float sums[2];
-        innerProducts(x, ys, n, sums);
-        const float xy1 = 0.5f * (sums[0] + sums[1]);
+        periods[k][0] = T1;
+        periods[k][1] = T1b;
+        kEnd = k + 1;
+    }
+    const float* lagged[28];
+    float xyPairs[28];
+    for (int k = 2; k < kEnd; ++k) {
+        lagged[2 * (k - 2)] = x - periods[k][0];
+        lagged[2 * (k - 2) + 1] = x - periods[k][1];
+    }
+    innerProductsMany(x, lagged, 2 * (kEnd - 2), n, xyPairs);
+    for (int k = 2; k < kEnd; ++k) {
+        const int T1 = periods[k][0];
+        const int T1b = periods[k][1];
+        const float xy1 = 0.5f * (xyPairs[2 * (k - 2)] + xyPairs[2 * (k - 2) + 1]);
         const float yy1 = 0.5f * (yyLookup[T1] + yyLookup[T1b]);
         const float g1 = pitchGain(xy1, xx, yy1);
         float cont;
