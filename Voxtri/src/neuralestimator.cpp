@@ -197,15 +197,19 @@ void computeBandCorr(float* bands, const float* xr, const float* xi, const float
 {
     for (int b = 0; b < kNnBands; ++b)
         bands[b] = 0.f;
+    // The band pair's sums stay in registers over the band's bins.
     for (int b = 0; b < kNnBands - 1; ++b) {
         const int w = (kBandEdges[b + 1] - kBandEdges[b]) << 2;
+        float lo = bands[b], hi = bands[b + 1];
         for (int j = 0; j < w; ++j) {
             const int k = (kBandEdges[b] << 2) + j;
             const float v = xr[k] * pr[k] + xi[k] * pi[k];
             const float f = float(j) / float(w);
-            bands[b] += (1.f - f) * v;
-            bands[b + 1] += f * v;
+            lo += (1.f - f) * v;
+            hi += f * v;
         }
+        bands[b] = lo;
+        bands[b + 1] = hi;
     }
     bands[0] *= 2.f;
     bands[kNnBands - 1] *= 2.f;
