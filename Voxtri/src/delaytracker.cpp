@@ -181,7 +181,6 @@ DelayTracker* delayTrackerSetUp(DelayTracker* t, const DelayTrackerConfig& confi
     t->transform = rfftTableCreate(kDtFft);
     t->farRe.assign(size_t(kDtStride) * 2 * kDtHistory, 0.f);
     t->farIm.assign(size_t(kDtStride) * 2 * kDtHistory, 0.f);
-    t->farPow.assign(size_t(kDtStride) * 2 * kDtHistory, 0.f);
     const int S = t->subFilterCount;
     for (int i = 0; i < S; ++i) {
         SubFilter& sf = t->subFilters[i];
@@ -248,8 +247,17 @@ void delayTrackerNotch(const int16_t* x, float a, DelayTracker* t)
 
 namespace {
 
+// Bins per vectorised chunk: one 512-bit or two 256-bit registers.
+constexpr int kDtChunk = 16;
+
+// Power of one far-end bin, formed the same way wherever it is needed.
+inline float farPower(float re, float im)
+{
+    return re * re + im * im;
+}
+
 // Bins a sub-filter works on: [kLo, kHi) for its statistics and steps,
-// [vLo, vHi) in whole chunks of 8 for its vectorised loops.
+// [vLo, vHi) in whole chunks of kDtChunk for its vectorised loops.
 struct BinRange {
     int kLo, kHi, vLo, vHi;
 };
@@ -263,7 +271,7 @@ inline BinRange binRange(const SubFilter& sf)
     // row's padding beyond bin 63 is never touched.
     const int vLo = sf.narrowBand ? kLo : 0;
     const int vHi = sf.narrowBand ? kHi : 64;
-    static_assert(64 % 8 == 0 && (20 - 4) % 8 == 0, "vector ranges are whole chunks of 8 bins");
+    static_assert(64 % kDtChunk == 0 && (20 - 4) % kDtChunk == 0, "vector ranges are whole chunks of bins");
     return BinRange{kLo, kHi, vLo, vHi};
 }
 
@@ -278,12 +286,15 @@ inline BinRange binRange(const SubFilter& sf)
     analyse(t->transform, t->farTime, xr, xi);
     float farTotal = 0.f;
     for (int k = 0; k < kDtBins; ++k) {
-        const float p = xr[k] * xr[k] + xi[k] * xi[k];
-        const size_t a = size_t(pos) * kDtStride + size_t(k);
-        const size_t b = size_t(pos + H) * kDtStride + size_t(k);
-        t->farRe[a] = t->farRe[b] = xr[k];
-        t->farIm[a] = t->farIm[b] = xi[k];
-        t->farPow[a] = t->farPow[b] = p;
+        const float p = farPower(xr[k], xi[k]);
+        // The filters weight bins 0..63; the Nyquist bin only counts in the
+        // block's energy.
+        if (k < kDtStride) {
+            const size_t a = size_t(pos) * kDtStride + size_t(k);
+            const size_t b = size_t(pos + H) * kDtStride + size_t(k);
+            t->farRe[a] = t->farRe[b] = xr[k];
+            t->farIm[a] = t->farIm[b] = xi[k];
+        }
         if (k >= 3)
             farTotal += p;
     }
@@ -311,34 +322,33 @@ inline BinRange binRange(const SubFilter& sf)
         sf.efIm[k] = sf.ebIm[k] = sf.nearIm[k];
     }
     if (on) {
-        // Vectorised over bins in chunks of 8 held in registers across
+        // Vectorised over bins in chunks of 16 held in registers across
         // the partitions; each bin still sums its partitions in order.
         float yr[kDtStride] = {}, yi[kDtStride] = {}, br[kDtStride] = {}, bi[kDtStride] = {};
         const float* farR = t->farRe.data() + size_t(pos + sf.bulkDelay) * kDtStride;
         const float* farI = t->farIm.data() + size_t(pos + sf.bulkDelay) * kDtStride;
-        const float* farP = t->farPow.data() + size_t(pos + sf.bulkDelay) * kDtStride;
         // The far power under the filter, which the adaptation needs, is
-        // summed in the same pass over the rows.
-        for (int kc = vLo; kc < vHi; kc += 8) {
-            float a[8] = {}, b[8] = {}, c[8] = {}, d[8] = {}, e[8] = {};
+        // summed in the same pass over the rows; each row's power is formed
+        // again from its spectrum (cheaper than reading a stored copy).
+        for (int kc = vLo; kc < vHi; kc += kDtChunk) {
+            float a[kDtChunk] = {}, b[kDtChunk] = {}, c[kDtChunk] = {}, d[kDtChunk] = {}, e[kDtChunk] = {};
             for (int j = 0; j < kDtPartitions; ++j) {
                 const size_t at = size_t(j) * kDtStride + size_t(kc);
                 const float* Xr = farR + at;
                 const float* Xi = farI + at;
-                const float* Xp = farP + at;
                 const float* wr = sf.fgRe.data() + at;
                 const float* wi = sf.fgIm.data() + at;
                 const float* vr = sf.bgRe.data() + at;
                 const float* vi = sf.bgIm.data() + at;
-                for (int l = 0; l < 8; ++l) {
+                for (int l = 0; l < kDtChunk; ++l) {
                     a[l] += wr[l] * Xr[l] - wi[l] * Xi[l];
                     b[l] += wr[l] * Xi[l] + wi[l] * Xr[l];
                     c[l] += vr[l] * Xr[l] - vi[l] * Xi[l];
                     d[l] += vr[l] * Xi[l] + vi[l] * Xr[l];
-                    e[l] += Xp[l];
+                    e[l] += farPower(Xr[l], Xi[l]);
                 }
             }
-            for (int l = 0; l < 8; ++l) {
+            for (int l = 0; l < kDtChunk; ++l) {
                 yr[kc + l] = a[l];
                 yi[kc + l] = b[l];
                 br[kc + l] = c[l];
@@ -365,21 +375,31 @@ inline BinRange binRange(const SubFilter& sf)
 {
     const int H = kDtHistory;
     const int kLo = r.kLo, kHi = r.kHi;
+    // One loop per setting of switch A, so that each runs across bins in
+    // vector registers.
+    const float tc = sf.timeConstant;
     for (int k = 0; k < kDtBins; ++k) {
         const float d = sf.nearRe[k] * sf.nearRe[k] + sf.nearIm[k] * sf.nearIm[k];
-        const float ef = sf.efRe[k] * sf.efRe[k] + sf.efIm[k] * sf.efIm[k];
         const float yf = sf.yfRe[k] * sf.yfRe[k] + sf.yfIm[k] * sf.yfIm[k];
-        const float eb = sf.ebRe[k] * sf.ebRe[k] + sf.ebIm[k] * sf.ebIm[k];
         const float yb = sf.ybRe[k] * sf.ybRe[k] + sf.ybIm[k] * sf.ybIm[k];
         sf.pD[k] = 0.85f * sf.pD[k] + 0.15f * d;
         sf.pYf[k] = 0.85f * sf.pYf[k] + 0.15f * yf;
         sf.pYb[k] = 0.85f * sf.pYb[k] + 0.15f * yb;
-        if (sf.switchA) {
+    }
+    if (sf.switchA) {
+        for (int k = 0; k < kDtBins; ++k) {
+            const float ef = sf.efRe[k] * sf.efRe[k] + sf.efIm[k] * sf.efIm[k];
+            const float yf = sf.yfRe[k] * sf.yfRe[k] + sf.yfIm[k] * sf.yfIm[k];
+            const float eb = sf.ebRe[k] * sf.ebRe[k] + sf.ebIm[k] * sf.ebIm[k];
             sf.pEf[k] = 0.85f * sf.pEf[k] + 0.15f * ef;
             sf.pEb[k] = 0.85f * sf.pEb[k] + 0.15f * eb;
-            sf.pEfSlow[k] += sf.timeConstant * (ef - sf.pEfSlow[k]);
-            sf.pYfSlow[k] += sf.timeConstant * (yf - sf.pYfSlow[k]);
-        } else {
+            sf.pEfSlow[k] += tc * (ef - sf.pEfSlow[k]);
+            sf.pYfSlow[k] += tc * (yf - sf.pYfSlow[k]);
+        }
+    } else {
+        for (int k = 0; k < kDtBins; ++k) {
+            const float ef = sf.efRe[k] * sf.efRe[k] + sf.efIm[k] * sf.efIm[k];
+            const float eb = sf.ebRe[k] * sf.ebRe[k] + sf.ebIm[k] * sf.ebIm[k];
             sf.pEf[k] = 0.75f * sf.pEf[k] + 0.25f * ef;
             sf.pEb[k] = 0.75f * sf.pEb[k] + 0.25f * eb;
         }
@@ -387,8 +407,11 @@ inline BinRange binRange(const SubFilter& sf)
     if (sf.switchA) {
         if (farTotal > 1600.f) {
             float under = 0.f;
-            for (int j = 0; j < kDtPartitions; ++j)
-                under += t->farEnergyHistory[(t->farHistoryIndex - j - sf.bulkDelay + 2 * H) % H];
+            int at = (t->farHistoryIndex - sf.bulkDelay + 2 * H) % H;
+            for (int j = 0; j < kDtPartitions; ++j) {
+                under += t->farEnergyHistory[at];
+                at = at == 0 ? H - 1 : at - 1;
+            }
             sf.excitation += std::min(0.25f, 0.25f * farTotal / (under + 0.1f));
             if (sf.excitation > 76.f)
                 sf.converged = 1;
@@ -405,12 +428,60 @@ inline BinRange binRange(const SubFilter& sf)
     }
 }
 
+// 3a. The weight update over the partitions, chunk by chunk of bins: the
+// chunk's steps and foreground energy stay in registers across the
+// partitions. Every weight gets the same update as bin by bin, and each
+// bin's energy is summed over the partitions in order.
+template <bool Foreground, bool Background>
+[[gnu::always_inline]] inline void adaptRows(const DelayTracker* t, SubFilter& sf, int pos, const BinRange& r,
+                                             const float* fer, const float* fei, const float* ber, const float* bei)
+{
+    const float* farR = t->farRe.data() + size_t(pos + sf.bulkDelay) * kDtStride;
+    const float* farI = t->farIm.data() + size_t(pos + sf.bulkDelay) * kDtStride;
+    for (int kc = r.vLo; kc < r.vHi; kc += kDtChunk) {
+        float fr[kDtChunk], fi[kDtChunk], gr[kDtChunk], gi[kDtChunk], en[kDtChunk] = {};
+        for (int l = 0; l < kDtChunk; ++l) {
+            fr[l] = fer[kc + l];
+            fi[l] = fei[kc + l];
+            gr[l] = ber[kc + l];
+            gi[l] = bei[kc + l];
+        }
+        for (int j = 0; j < kDtPartitions; ++j) {
+            const size_t at = size_t(j) * kDtStride + size_t(kc);
+            const float* Xr = farR + at;
+            const float* Xi = farI + at;
+            float* wr = sf.fgRe.data() + at;
+            float* wi = sf.fgIm.data() + at;
+            float* vr = sf.bgRe.data() + at;
+            float* vi = sf.bgIm.data() + at;
+#pragma GCC ivdep
+            for (int l = 0; l < kDtChunk; ++l) {
+                const float xr = Xr[l], xi = Xi[l];
+                if (Foreground) {
+                    const float a = wr[l] + (fr[l] * xr + fi[l] * xi);
+                    const float b = wi[l] + (fi[l] * xr - fr[l] * xi);
+                    wr[l] = a;
+                    wi[l] = b;
+                    en[l] += a * a + b * b;
+                }
+                if (Background) {
+                    vr[l] += gr[l] * xr + gi[l] * xi;
+                    vi[l] += gi[l] * xr - gr[l] * xi;
+                }
+            }
+        }
+        if (Foreground)
+            for (int l = 0; l < kDtChunk; ++l)
+                sf.fgEnergy[kc + l] = en[l];
+    }
+}
+
 // 3. Adaptation of one sub-filter's two paths, then the per-bin swap and
 // reset tests.
 [[gnu::always_inline]] inline void adaptSubFilter(DelayTracker* t, SubFilter& sf, int pos, const float* nN,
                                                   const BinRange& r)
 {
-    const int kLo = r.kLo, kHi = r.kHi, vLo = r.vLo, vHi = r.vHi;
+    const int kLo = r.kLo, kHi = r.kHi;
     const float* px = sf.farPowerSum;  // summed while filtering
     auto noiseFactor = [](float errPow, float N) {
         if (errPow > 8.f * N)
@@ -456,52 +527,20 @@ inline BinRange binRange(const SubFilter& sf)
     float* energy = sf.fgEnergy;
     if (anyForeground)
         std::fill(energy, energy + kDtStride, 0.f);
-    const int rows = anyForeground || anyBackground ? kDtPartitions : 0;
-    for (int j = 0; j < rows; ++j) {
-        const size_t row = size_t(pos + j + sf.bulkDelay) * kDtStride;
-        const float* Xr = t->farRe.data() + row;
-        const float* Xi = t->farIm.data() + row;
-        float* wr = sf.fgRe.data() + size_t(j) * kDtStride;
-        float* wi = sf.fgIm.data() + size_t(j) * kDtStride;
-        float* vr = sf.bgRe.data() + size_t(j) * kDtStride;
-        float* vi = sf.bgIm.data() + size_t(j) * kDtStride;
-        if (anyForeground && anyBackground) {
-#pragma GCC ivdep
-            for (int k = vLo; k < vHi; ++k) {
-                const float xr = Xr[k], xi = Xi[k];
-                wr[k] += fer[k] * xr + fei[k] * xi;
-                wi[k] += fei[k] * xr - fer[k] * xi;
-                energy[k] += wr[k] * wr[k] + wi[k] * wi[k];
-                vr[k] += ber[k] * xr + bei[k] * xi;
-                vi[k] += bei[k] * xr - ber[k] * xi;
-            }
-            continue;
-        }
-        if (anyForeground) {
-#pragma GCC ivdep
-            for (int k = vLo; k < vHi; ++k) {
-                wr[k] += fer[k] * Xr[k] + fei[k] * Xi[k];
-                wi[k] += fei[k] * Xr[k] - fer[k] * Xi[k];
-                energy[k] += wr[k] * wr[k] + wi[k] * wi[k];
-            }
-        }
-        if (anyBackground) {
-#pragma GCC ivdep
-            for (int k = vLo; k < vHi; ++k) {
-                vr[k] += ber[k] * Xr[k] + bei[k] * Xi[k];
-                vi[k] += bei[k] * Xr[k] - ber[k] * Xi[k];
-            }
-        }
-    }
-    auto copyColumn = [](std::vector<float>& dr, std::vector<float>& di, const std::vector<float>& sr,
-                         const std::vector<float>& si, int k) {
+    if (anyForeground && anyBackground)
+        adaptRows<true, true>(t, sf, pos, r, fer, fei, ber, bei);
+    else if (anyForeground)
+        adaptRows<true, false>(t, sf, pos, r, fer, fei, ber, bei);
+    else if (anyBackground)
+        adaptRows<false, true>(t, sf, pos, r, fer, fei, ber, bei);
+    auto copyColumn = [](BinTable& dr, BinTable& di, const BinTable& sr, const BinTable& si, int k) {
         for (int j = 0; j < kDtPartitions; ++j) {
             const size_t w = size_t(j) * kDtStride + size_t(k);
             dr[w] = sr[w];
             di[w] = si[w];
         }
     };
-    auto clearColumn = [](std::vector<float>& dr, std::vector<float>& di, int k) {
+    auto clearColumn = [](BinTable& dr, BinTable& di, int k) {
         for (int j = 0; j < kDtPartitions; ++j) {
             const size_t w = size_t(j) * kDtStride + size_t(k);
             dr[w] = 0.f;

@@ -3,6 +3,7 @@
 // filters of 76 partitions, each starting 38 partitions later, cover echo
 // delays of 0 to about 1064 ms.
 
+#include "aligned.h"
 #include "bandtracker.h"
 #include "rfft.h"
 
@@ -17,7 +18,11 @@ constexpr int kDtBins = 65;
 constexpr int kDtPartitions = 76;
 constexpr int kDtHistory = 286;      // far-end slots (1144 ms)
 constexpr int kDtMaxSubFilters = 6;
-constexpr int kDtStride = 72;         // bins per row of the weight and history tables (65 padded)
+constexpr int kDtStride = 64;         // bins per row of the weight and history tables (0..63)
+
+// Rows of the weight and history tables start on cache lines, so a chunk of
+// bins is read in whole lines.
+using BinTable = LineAlignedFloats;
 
 struct SubFilterConfig {
     int32_t values[14];
@@ -34,14 +39,14 @@ struct SubFilter {
     int firstBin = 4, lastBin = 20, narrowBand = 0;
     float nearRe[kDtBins] = {}, nearIm[kDtBins] = {};
     // Weights: [partition][bin], rows of kDtStride (bins 1..63 used).
-    std::vector<float> fgRe, fgIm, bgRe, bgIm;
+    BinTable fgRe, fgIm, bgRe, bgIm;
     // Per-bin energy of the foreground weights summed over the partitions,
     // kept while the weights do not change; a column copy or reset
     // recomputes its bin.
     float fgEnergy[kDtStride] = {};
     // Far power under the filter per bin, summed in the filtering pass.
     float farPowerSum[kDtStride] = {};
-    float weight(const std::vector<float>& w, int k, int j) const { return w[size_t(j) * kDtStride + size_t(k)]; }
+    float weight(const BinTable& w, int k, int j) const { return w[size_t(j) * kDtStride + size_t(k)]; }
     float yfRe[kDtBins] = {}, yfIm[kDtBins] = {}, efRe[kDtBins] = {}, efIm[kDtBins] = {};
     float ybRe[kDtBins] = {}, ybIm[kDtBins] = {}, ebRe[kDtBins] = {}, ebIm[kDtBins] = {};
     // Kalman-type state of the foreground path per bin.
@@ -72,7 +77,7 @@ struct DelayTracker {
     int farHistoryIndex = 0;
     // 2 × 286 rows of kDtStride bins, newest at the reversed write position,
     // so that X(·, t − j) is row (position + j).
-    std::vector<float> farRe, farIm, farPow;
+    BinTable farRe, farIm;
     float farEnergyHistory[kDtHistory + 1] = {};
     SubFilter subFilters[kDtMaxSubFilters];
     float notchOut[kDtBlock] = {};

@@ -31,13 +31,20 @@ void echoAnalysis(EngineState* st)
     }
     // 2. Echo band estimate through the canceller's partition energies.
     const float* pe = st->canceller ? st->canceller->partitionEnergy.data() : nullptr;
-    for (int b = 0; b < kDetBands; ++b) {
-        float e = 0.f;
+    {
+        // Ring rows and partition energies looked up once for all bands.
+        const float* farBands[kRing];
+        float pj[kRing];
         for (int j = 0; j < kRing; ++j) {
-            const float pj = pe ? pe[j] : 0.f;
-            e += std::max(pj * st->farPowerRing[ringRow(ri, j)][kBins + 1 + b], 1e-10f);
+            farBands[j] = st->farPowerRing[ringRow(ri, j)] + kBins + 1;
+            pj[j] = pe ? pe[j] : 0.f;
         }
-        smooth(st->echoBandEstimate[b], e);
+        for (int b = 0; b < kDetBands; ++b) {
+            float e = 0.f;
+            for (int j = 0; j < kRing; ++j)
+                e += std::max(pj[j] * farBands[j][b], 1e-10f);
+            smooth(st->echoBandEstimate[b], e);
+        }
     }
     // 3. Sums over bands 6..13.
     {

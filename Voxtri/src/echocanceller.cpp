@@ -1,5 +1,6 @@
 #include "echocanceller.h"
 
+#include "sums.h"
 #include "wide.h"
 #include <algorithm>
 #if defined(__x86_64__)
@@ -77,6 +78,23 @@ float sumSquares(const float* v, int n)
     for (int i = 0; i < n; ++i)
         s += v[i] * v[i];
     return s;
+}
+
+// Σ W_j² of every partition j, eight partitions at a time.
+void partitionSumsOfSquares(const float* W, int M, int N, float* out)
+{
+    int j = 0;
+    for (; j + 8 <= M; j += 8) {
+        const float* rows[8];
+        for (int c = 0; c < 8; ++c)
+            rows[c] = W + size_t(j + c) * N;
+        float s[8];
+        sumsOfSquares(rows, N, s);
+        for (int c = 0; c < 8; ++c)
+            out[j + c] = s[c];
+    }
+    for (; j < M; ++j)
+        out[j] = sumSquares(W + size_t(j) * N, N);
 }
 
 }  // namespace
@@ -210,8 +228,9 @@ void echoCancellerProcess(EchoCanceller* st, const float* near, const float* far
         std::vector<float>& p = st->prop;
         float psum = 1.f;
         float pj[64];
+        partitionSumsOfSquares(W, M, N, pj);
         for (int j = 0; j < M; ++j) {
-            pj[j] = std::sqrt(1.f + sumSquares(W + size_t(j) * N, N));
+            pj[j] = std::sqrt(1.f + pj[j]);
             pmax = std::max(pmax, pj[j]);
         }
         for (int j = 0; j < M; ++j) {

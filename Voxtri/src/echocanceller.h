@@ -27,7 +27,7 @@ struct EchoCanceller {
     int32_t backtrackBlocked = 0;
     float notchRadius = 0.9f;
     float notchMem[2] = {0.f, 0.f};
-    std::vector<float> e, x, X, input, y, lastY, Y, E, phi, W, foreground;
+    LineAlignedFloats e, x, X, input, y, lastY, Y, E, phi, W, foreground;
     std::vector<float> power, power1, wtmp, rf, yf, xf, eh, yh, window, prop, partitionEnergy;
     RfftTable* fft = nullptr;
 };

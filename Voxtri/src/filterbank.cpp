@@ -63,9 +63,38 @@ void filterBankApply(const FilterBank* b, const float* power, float* bands)
     const int* br = b->bankRight.data();
     const float* fl = b->filterLeft.data();
     const float* fr = b->filterRight.data();
+    // Neighbouring bins feed the same pair of bands (left j, right j + 1):
+    // the pair's sums stay in registers while it lasts instead of going
+    // through memory on every bin. Each band still adds in bin order.
+    int cur = -1;
+    float lo = 0.f, hi = 0.f;
     for (int i = 0; i < b->binCount; ++i) {
-        bands[bl[i]] += fl[i] * power[i];
-        bands[br[i]] += fr[i] * power[i];
+        const int j = bl[i];
+        if (br[i] != j + 1) {
+            if (cur >= 0) {
+                bands[cur] = lo;
+                bands[cur + 1] = hi;
+                cur = -1;
+            }
+            bands[j] += fl[i] * power[i];
+            bands[br[i]] += fr[i] * power[i];
+            continue;
+        }
+        if (j != cur) {
+            if (cur >= 0) {
+                bands[cur] = lo;
+                bands[cur + 1] = hi;
+            }
+            cur = j;
+            lo = bands[j];
+            hi = bands[j + 1];
+        }
+        lo += fl[i] * power[i];
+        hi += fr[i] * power[i];
+    }
+    if (cur >= 0) {
+        bands[cur] = lo;
+        bands[cur + 1] = hi;
     }
 }
 

@@ -110,6 +110,42 @@ float activate(int a, float x)
 
 constexpr float kWeightScale = 1.f / 256.f;
 
+// s[i] += w_j[i]·x_j·g_j for j = 0..count−1 in order, w_j = weights + j·stride
+// (g_j = 1 when gates is null). Four inputs per pass over s, each still
+// added in input order, so s is read and written a quarter as often.
+[[gnu::always_inline]] inline void accumulateInputs(float* __restrict s, int n, const float* weights, size_t stride,
+                                                    const float* x, const float* gates, int count)
+{
+    int j = 0;
+    for (; j + 4 <= count; j += 4) {
+        const float* w0 = weights + size_t(j) * stride;
+        const float* w1 = w0 + stride;
+        const float* w2 = w1 + stride;
+        const float* w3 = w2 + stride;
+        const float x0 = x[j], x1 = x[j + 1], x2 = x[j + 2], x3 = x[j + 3];
+        if (gates) {
+            const float g0 = gates[j], g1 = gates[j + 1], g2 = gates[j + 2], g3 = gates[j + 3];
+            for (int i = 0; i < n; ++i)
+                s[i] = (((s[i] + w0[i] * x0 * g0) + w1[i] * x1 * g1) + w2[i] * x2 * g2) + w3[i] * x3 * g3;
+        } else {
+            for (int i = 0; i < n; ++i)
+                s[i] = (((s[i] + w0[i] * x0) + w1[i] * x1) + w2[i] * x2) + w3[i] * x3;
+        }
+    }
+    for (; j < count; ++j) {
+        const float* w = weights + size_t(j) * stride;
+        const float xj = x[j];
+        if (gates) {
+            const float g = gates[j];
+            for (int i = 0; i < n; ++i)
+                s[i] += w[i] * xj * g;
+        } else {
+            for (int i = 0; i < n; ++i)
+                s[i] += w[i] * xj;
+        }
+    }
+}
+
 VOXTRI_WIDE
 void computeDense(const Dense& l, float* out, const float* in)
 {
@@ -118,12 +154,7 @@ void computeDense(const Dense& l, float* out, const float* in)
     for (int i = 0; i < n; ++i)
         s[i] = l.bias[i];
     // Each unit sums its inputs in order; the loop runs across units.
-    for (int j = 0; j < l.inputs; ++j) {
-        const float x = in[j];
-        const float* w = l.weights + size_t(j) * n;
-        for (int i = 0; i < n; ++i)
-            s[i] += w[i] * x;
-    }
+    accumulateInputs(s, n, l.weights, size_t(n), in, nullptr, l.inputs);
     for (int i = 0; i < n; ++i)
         out[i] = activate(l.activation, kWeightScale * s[i]);
 }
@@ -138,29 +169,14 @@ void computeGru(const Gru& l, float* state, const float* in)
     // the inputs now and the gated state below.
     for (int i = 0; i < stride; ++i)
         s[i] = l.bias[i];
-    for (int j = 0; j < l.inputs; ++j) {
-        const float x = in[j];
-        const float* w = l.inputWeights + size_t(j) * stride;
-        for (int i = 0; i < stride; ++i)
-            s[i] += w[i] * x;
-    }
-    for (int j = 0; j < n; ++j) {
-        const float x = state[j];
-        const float* u = l.recurrentWeights + size_t(j) * stride;
-        for (int i = 0; i < 2 * n; ++i)
-            s[i] += u[i] * x;
-    }
+    accumulateInputs(s, stride, l.inputWeights, size_t(stride), in, nullptr, l.inputs);
+    accumulateInputs(s, 2 * n, l.recurrentWeights, size_t(stride), state, nullptr, n);
     for (int i = 0; i < n; ++i) {
         z[i] = sigmoid(kWeightScale * s[i]);
         r[i] = sigmoid(kWeightScale * s[n + i]);
     }
     float* c = s + 2 * n;
-    for (int j = 0; j < n; ++j) {
-        const float x = state[j], g = r[j];
-        const float* u = l.recurrentWeights + size_t(j) * stride + 2 * n;
-        for (int i = 0; i < n; ++i)
-            c[i] += u[i] * x * g;
-    }
+    accumulateInputs(c, n, l.recurrentWeights + 2 * n, size_t(stride), state, r, n);
     for (int i = 0; i < n; ++i)
         state[i] = z[i] * state[i] + (1.f - z[i]) * activate(l.activation, kWeightScale * c[i]);
 }
@@ -181,15 +197,19 @@ void computeBandCorr(float* bands, const float* xr, const float* xi, const float
 {
     for (int b = 0; b < kNnBands; ++b)
         bands[b] = 0.f;
+    // The band pair's sums stay in registers over the band's bins.
     for (int b = 0; b < kNnBands - 1; ++b) {
         const int w = (kBandEdges[b + 1] - kBandEdges[b]) << 2;
+        float lo = bands[b], hi = bands[b + 1];
         for (int j = 0; j < w; ++j) {
             const int k = (kBandEdges[b] << 2) + j;
             const float v = xr[k] * pr[k] + xi[k] * pi[k];
             const float f = float(j) / float(w);
-            bands[b] += (1.f - f) * v;
-            bands[b + 1] += f * v;
+            lo += (1.f - f) * v;
+            hi += f * v;
         }
+        bands[b] = lo;
+        bands[b + 1] = hi;
     }
     bands[0] *= 2.f;
     bands[kNnBands - 1] *= 2.f;

@@ -1,5 +1,6 @@
 #include "pitch.h"
 
+#include "sums.h"
 #include "wide.h"
 #include <algorithm>
 #include <cmath>
@@ -8,14 +9,6 @@
 namespace voxtri {
 
 namespace {
-
-float innerProduct(const float* a, const float* b, int n)
-{
-    float s = 0.f;
-    for (int i = 0; i < n; ++i)
-        s += a[i] * b[i];
-    return s;
-}
 
 // Every lag sums its products in order; the loop runs across lags.
 VOXTRI_WIDE
@@ -105,13 +98,14 @@ void pitchDownsample(const float* x, float* y)
     for (int i = 1; i < len; ++i)
         y[i] = 0.5f * (0.5f * (x[2 * i - 1] + x[2 * i + 1]) + x[2 * i]);
     y[0] = 0.5f * (0.5f * x[1] + x[0]);
-    float ac[5];
-    for (int lag = 0; lag <= 4; ++lag) {
-        float s = 0.f;
-        for (int i = lag; i < len; ++i)
-            s += y[i] * y[i - lag];
-        ac[lag] = s;
-    }
+    // Autocorrelation at lags 0..4, each lag summed from i = lag upwards.
+    float ac[5] = {};
+    for (int i = 0; i < 4; ++i)
+        for (int lag = 0; lag <= i; ++lag)
+            ac[lag] += y[i] * y[i - lag];
+    for (int i = 4; i < len; ++i)
+        for (int lag = 0; lag <= 4; ++lag)
+            ac[lag] += y[i] * y[i - lag];
     ac[0] *= 1.0001f;
     for (int i = 1; i <= 4; ++i)
         ac[i] -= ac[i] * (0.008f * float(i)) * (0.008f * float(i));
@@ -158,12 +152,22 @@ void pitchSearch(const float* xLp, const float* y, int len, int maxPitch, int* p
     int best[2];
     crossCorrelation(x4, y4, xc, len >> 2, maxPitch >> 2);
     findBestPitch(xc, y4, len >> 2, maxPitch >> 2, best);
+    // Fine search only near the two coarse candidates; their lags' sums
+    // run together.
+    int lags[kPitchMaxPeriod / 2];
+    int count = 0;
     for (int i = 0; i < maxPitch >> 1; ++i) {
         xc[i] = 0.f;
-        if (std::abs(i - 2 * best[0]) > 2 && std::abs(i - 2 * best[1]) > 2)
-            continue;
-        xc[i] = std::max(-1.f, innerProduct(xLp, y + i, len >> 1));
+        if (std::abs(i - 2 * best[0]) <= 2 || std::abs(i - 2 * best[1]) <= 2)
+            lags[count++] = i;
     }
+    const float* ys[kPitchMaxPeriod / 2];
+    float sums[kPitchMaxPeriod / 2];
+    for (int c = 0; c < count; ++c)
+        ys[c] = y + lags[c];
+    innerProductsMany(xLp, ys, count, len >> 1, sums);
+    for (int c = 0; c < count; ++c)
+        xc[lags[c]] = std::max(-1.f, sums[c]);
     findBestPitch(xc, y, len >> 1, maxPitch >> 1, best);
     int offset = 0;
     if (best[0] > 0 && best[0] < (maxPitch >> 1) - 1) {
@@ -193,8 +197,14 @@ float removeDoubling(float* x, int maxPeriod, int minPeriod, int n, int* t0Out, 
     float yyLookup[kPitchMaxPeriod / 2 + 1];
     if (maxPeriod > kPitchMaxPeriod / 2)
         return 0.f;
-    const float xx = innerProduct(x, x, n);
-    float xy = innerProduct(x, x - T0, n);
+    float xx, xy;
+    {
+        const float* ys[2] = {x, x - T0};
+        float sums[2];
+        innerProducts(x, ys, n, sums);
+        xx = sums[0];
+        xy = sums[1];
+    }
     yyLookup[0] = xx;
     float yy = xx;
     for (int i = 1; i <= maxPeriod; ++i) {
@@ -205,6 +215,10 @@ float removeDoubling(float* x, int maxPeriod, int minPeriod, int n, int* t0Out, 
     float bestXy = xy, bestYy = yy;
     const float g0 = pitchGain(xy, xx, yy);
     float g = g0;
+    // The candidate periods T0/k and their second checks depend on T0
+    // alone: all their correlations are summed together first.
+    int periods[16][2];
+    int kEnd = 2;
     for (int k = 2; k <= 15; ++k) {
         const int T1 = (2 * T0 + k) / (2 * k);
         if (T1 < minPeriod)
@@ -214,9 +228,21 @@ float removeDoubling(float* x, int maxPeriod, int minPeriod, int n, int* t0Out, 
             T1b = T1 + T0 > maxPeriod ? T0 : T0 + T1;
         else
             T1b = (2 * secondCheck[k] * T0 + k) / (2 * k);
-        float xy1 = innerProduct(x, x - T1, n);
-        const float xy2 = innerProduct(x, x - T1b, n);
-        xy1 = 0.5f * (xy1 + xy2);
+        periods[k][0] = T1;
+        periods[k][1] = T1b;
+        kEnd = k + 1;
+    }
+    const float* lagged[28];
+    float xyPairs[28];
+    for (int k = 2; k < kEnd; ++k) {
+        lagged[2 * (k - 2)] = x - periods[k][0];
+        lagged[2 * (k - 2) + 1] = x - periods[k][1];
+    }
+    innerProductsMany(x, lagged, 2 * (kEnd - 2), n, xyPairs);
+    for (int k = 2; k < kEnd; ++k) {
+        const int T1 = periods[k][0];
+        const int T1b = periods[k][1];
+        const float xy1 = 0.5f * (xyPairs[2 * (k - 2)] + xyPairs[2 * (k - 2) + 1]);
         const float yy1 = 0.5f * (yyLookup[T1] + yyLookup[T1b]);
         const float g1 = pitchGain(xy1, xx, yy1);
         float cont;
@@ -241,8 +267,8 @@ float removeDoubling(float* x, int maxPeriod, int minPeriod, int n, int* t0Out, 
     bestXy = std::max(0.f, bestXy);
     float pg = bestYy <= bestXy ? 1.f : bestXy / (bestYy + 1.f);
     float xc[3];
-    for (int k = 0; k < 3; ++k)
-        xc[k] = innerProduct(x, x - (T + k - 1), n);
+    const float* ys[3] = {x - (T - 1), x - T, x - (T + 1)};
+    innerProducts(x, ys, n, xc);
     int offset = 0;
     if (xc[2] - xc[0] > 0.7f * (xc[1] - xc[0]))
         offset = 1;

@@ -3,10 +3,52 @@
 #include "wide.h"
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace voxtri {
 
 namespace {
+
+// Value idx of node n moves from in[idx·nodes + n] to out[offset[n] + idx]:
+// a transpose, done in tiles of 4 × 4 where the vector unit has them.
+void nodeMinorToBlocks(const float* __restrict in, float* __restrict out, int nodes, int len, const int* offset)
+{
+    int node = 0;
+#if defined(__SSE2__)
+    const int tiledLen = len - len % 4;
+    for (; node + 4 <= nodes; node += 4) {
+        float* d0 = out + offset[node];
+        float* d1 = out + offset[node + 1];
+        float* d2 = out + offset[node + 2];
+        float* d3 = out + offset[node + 3];
+        int idx = 0;
+        for (; idx < tiledLen; idx += 4) {
+            const float* s = in + size_t(idx) * nodes + node;
+            __m128 r0 = _mm_loadu_ps(s);
+            __m128 r1 = _mm_loadu_ps(s + nodes);
+            __m128 r2 = _mm_loadu_ps(s + 2 * nodes);
+            __m128 r3 = _mm_loadu_ps(s + 3 * nodes);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            _mm_storeu_ps(d0 + idx, r0);
+            _mm_storeu_ps(d1 + idx, r1);
+            _mm_storeu_ps(d2 + idx, r2);
+            _mm_storeu_ps(d3 + idx, r3);
+        }
+        for (; idx < len; ++idx) {
+            const float* s = in + size_t(idx) * nodes + node;
+            d0[idx] = s[0];
+            d1[idx] = s[1];
+            d2[idx] = s[2];
+            d3[idx] = s[3];
+        }
+    }
+#endif
+    for (; node < nodes; ++node)
+        for (int idx = 0; idx < len; ++idx)
+            out[offset[node] + idx] = in[size_t(idx) * nodes + node];
+}
 
 std::vector<int> complexRadices(int n)
 {
@@ -155,13 +197,8 @@ void ComplexFft::forwardSplit(const float* inR, const float* inI, float* outR, f
     const Level& S = levels_[size_t(split_)];
     const int nodes = S.stride;
     const int len = S.p * S.m;
-    for (int node = 0; node < nodes; ++node) {
-        const int off = splitOffset_[size_t(node)];
-        for (int idx = 0; idx < len; ++idx) {
-            outR[off + idx] = curR[size_t(idx) * nodes + node];
-            outI[off + idx] = curI[size_t(idx) * nodes + node];
-        }
-    }
+    nodeMinorToBlocks(curR, outR, nodes, len, splitOffset_.data());
+    nodeMinorToBlocks(curI, outI, nodes, len, splitOffset_.data());
     for (int l = split_ - 1; l >= 0; --l) {
         const Level& L = levels_[size_t(l)];
         for (int off : blockOffsets_[size_t(l)])

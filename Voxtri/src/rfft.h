@@ -3,6 +3,8 @@
 // forward scaled by 1/n, backward unscaled; plus a complex transform used by
 // the neural estimator.
 
+#include "aligned.h"
+
 #include <complex>
 #include <cstdint>
 #include <vector>
@@ -28,7 +30,7 @@ private:
         int p = 0;
         int m = 0;
         int stride = 0;
-        std::vector<float> twRe, twIm;      // [q·m + k] = e^(−2πi·q·k·stride/n)
+        LineAlignedFloats twRe, twIm;       // [q·m + k] = e^(−2πi·q·k·stride/n)
         std::vector<float> rootRe, rootIm;  // e^(−2πi·t/p), t < p
         mutable std::vector<float> scratchRe, scratchIm;  // p values, general radix
     };
@@ -39,8 +41,8 @@ private:
     // c at in[idx·(G·p) + c]; output: value idx of node n at out[idx·G + n].
     void nodeLevel(const Level& L, const float* inR, const float* inI, float* outR, float* outI) const;
     int n_;
-    mutable std::vector<float> splitIn_, splitOut_;  // re then im, n each
-    mutable std::vector<float> work_[2];               // node-parallel levels, re then im
+    mutable LineAlignedFloats splitIn_, splitOut_;  // re then im, n each
+    mutable LineAlignedFloats work_[2];              // node-parallel levels, re then im
     int split_ = 0;                                    // first level run node-parallel
     std::vector<int> splitOffset_;                     // block of each node of that level
     std::vector<std::vector<int>> blockOffsets_;       // per upper level: block of each node
@@ -58,9 +60,9 @@ struct RfftTable {
     // Working transform: half-length complex FFT (even n) or full length (odd n).
     ComplexFft* core = nullptr;
     std::vector<cfloat> post;    // e^(−2πi·k/n), k <= n/2
-    std::vector<float> postRe, postIm;  // the same, split
+    LineAlignedFloats postRe, postIm;  // the same, split
     std::vector<cfloat> bufA, bufB;
-    std::vector<float> splitA, splitB;  // re then im of the core's input and output
+    LineAlignedFloats splitA, splitB;  // re then im of the core's input and output
 };
 
 RfftTable* rfftTableCreate(int n);

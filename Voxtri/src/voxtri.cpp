@@ -1,5 +1,6 @@
 #include "Voxtri/voxtri.h"
 
+#include "fpmode.h"
 #include "pipeline.h"
 
 #include <algorithm>
@@ -250,6 +251,7 @@ int aecQnToKvInitProc(EngineState* handle, const int16_t* nearIn, const int16_t*
 {
     if (!liveEngine(handle) || !nearIn || !farIn || !out)
         return -1;
+    const TinyValuesAsZero tinyAsZero;
     ProcessObjects& p = g_objects;
     EngineState* st = p.engine;
     const int R = p.sampleRate / 16000;

@@ -2,10 +2,12 @@
 
 #include "Voxtri/voxtri.h"
 #include "pipeline.h"
+#include "signals.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -13,6 +15,9 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace voxtri {
 namespace {
@@ -353,3 +358,98 @@ TEST(Interface, NewInstanceStartsFromZeroedStreamingState)
 
 }  // namespace
 }  // namespace voxtri
+
+#if defined(__SSE2__)
+namespace voxtri {
+namespace {
+
+// Echo, noise and a near talker (a tone), then a far end and near end at
+// digital silence: the filters' outputs and smoothed powers decay through
+// the tiny-value range.
+struct FadingCall {
+    static constexpr int kRate = 48000;
+    static constexpr size_t kFrame = 960, kLoud = 300, kFrames = 400;
+    std::vector<int16_t> nearIn, farIn;
+    FadingCall()
+    {
+        const size_t n = kFrame * kFrames;
+        auto far = test::whiteNoise(n, 2000.f, 7);
+        for (size_t i = 0; i < n; ++i)
+            if ((i / kFrame / 50) % 2 == 1)
+                far[i] = 0.f;
+        auto nearF = test::echoPath(far, 3000, 0.4f, 8);
+        const auto noise = test::whiteNoise(n, 200.f, 9);
+        for (size_t i = 0; i < kLoud * kFrame; ++i) {
+            nearF[i] += noise[i];
+            if (i >= 150 * kFrame)
+                nearF[i] += 3000.f * float(std::sin(2.0 * M_PI * 440.0 * double(i) / kRate));
+        }
+        for (size_t i = kLoud * kFrame; i < n; ++i)
+            far[i] = nearF[i] = 0.f;
+        nearIn = test::toPcm(nearF);
+        farIn = test::toPcm(far);
+    }
+    std::vector<int16_t> run() const
+    {
+        EngineState* h = nullptr;
+        EXPECT_EQ(aecQnToKvInit(&h, kRate), 0);
+        auto out = test::runFrames(h, nearIn, farIn, int(kFrame));
+        aecQnToKvRelease(h);
+        return out;
+    }
+};
+
+// The caller's floating-point mode, whatever it is, is the same after the
+// calls.
+TEST(Interface, CallerFloatingPointModeIsKept)
+{
+    const FadingCall call;
+    const unsigned original = _mm_getcsr();
+    const struct {
+        const char* name;
+        unsigned csr;
+    } modes[] = {
+        {"default", 0x1f80u},
+        {"flush-to-zero and denormals-are-zero", 0x1f80u | 0x8040u},
+        {"round toward zero", 0x1f80u | 0x6000u},
+        {"inexact flag raised", 0x1f80u | 0x0020u},
+    };
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.name);
+        _mm_setcsr(m.csr);
+        const auto out = call.run();
+        const unsigned after = _mm_getcsr();
+        _mm_setcsr(original);
+        // Control bits as set; the caller's raised flags stay raised (set-up
+        // and the test's own arithmetic may raise more).
+        constexpr unsigned kFlags = 0x3fu;
+        EXPECT_EQ(after & ~kFlags, m.csr & ~kFlags) << std::hex << after;
+        EXPECT_EQ(after & m.csr & kFlags, m.csr & kFlags) << std::hex << after;
+        EXPECT_EQ(out.size(), call.nearIn.size());
+    }
+}
+
+// The output does not depend on whether the caller flushes tiny values.
+TEST(Interface, OutputDoesNotDependOnTheCallersTinyValueMode)
+{
+    const FadingCall call;
+    const unsigned original = _mm_getcsr();
+    std::vector<int16_t> outs[2];
+    const unsigned modes[2] = {original & ~0x8040u, original | 0x8040u};
+    for (int i = 0; i < 2; ++i) {
+        _mm_setcsr(modes[i]);
+        outs[i] = call.run();
+        _mm_setcsr(original);
+    }
+    ASSERT_EQ(outs[0].size(), outs[1].size());
+    size_t differing = 0;
+    for (size_t i = 0; i < outs[0].size(); ++i)
+        differing += outs[0][i] != outs[1][i];
+    EXPECT_EQ(differing, 0u);
+    // The tone comes through, so the comparison covers real output.
+    EXPECT_GT(test::energy(outs[0], 200 * FadingCall::kFrame, FadingCall::kLoud * FadingCall::kFrame), 1e9);
+}
+
+}  // namespace
+}  // namespace voxtri
+#endif

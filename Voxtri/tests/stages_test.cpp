@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -31,6 +32,45 @@ EnginePtr makeEngine(int fullRate = 16000)
     static float history[3 * 234 + 960];
     st->fullBandHistory = history;
     return st;
+}
+
+// Whatever the bins' bands, each band gets exactly the sum of its bins'
+// weighted powers, added in bin order (the direct per-bin loop).
+TEST(FilterBank, BandSumsEqualTheDirectSumForAnyBinMapping)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> left, right;
+    };
+    const Case cases[] = {
+        {"neighbouring pairs", {0, 0, 1, 1, 2, 3, 3, 4}, {1, 1, 2, 2, 3, 4, 4, 5}},
+        {"a bin counted twice in one band", {0, 1, 1, 2, 2, 0, 0, 0}, {1, 2, 1, 3, 3, 0, 0, 0}},
+        {"bands going back and jumping", {3, 3, 0, 0, 4, 1, 1, 2}, {4, 4, 1, 1, 5, 5, 2, 3}},
+        {"every bin in another pair", {0, 2, 4, 1, 3, 0, 2, 4}, {1, 3, 5, 2, 4, 1, 3, 5}},
+    };
+    const float power[8] = {1.5f, 2.25f, 0.125f, 3.f, 0.3f, 7.f, 1e-3f, 11.f};
+    const float left[8] = {1.f, 0.7f, 0.35f, 0.9f, 0.1f, 0.55f, 0.2f, 0.6f};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FilterBank* b = filterBankCreate(6, 16000, 8);
+        for (int i = 0; i < 8; ++i) {
+            b->bankLeft[size_t(i)] = c.left[size_t(i)];
+            b->bankRight[size_t(i)] = c.right[size_t(i)];
+            b->filterLeft[size_t(i)] = left[i];
+            b->filterRight[size_t(i)] = 1.f - left[i];
+        }
+        float expected[6] = {};
+        for (int i = 0; i < 8; ++i) {
+            expected[c.left[size_t(i)]] += left[i] * power[i];
+            expected[c.right[size_t(i)]] += (1.f - left[i]) * power[i];
+        }
+        float bands[6];
+        std::fill(std::begin(bands), std::end(bands), -1.f);
+        filterBankApply(b, power, bands);
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(bands[k], expected[k]) << k;
+        filterBankFree(b);
+    }
 }
 
 TEST(FilterBank, WeightsOfEveryBinSumToOne)
