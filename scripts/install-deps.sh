@@ -15,7 +15,7 @@ PACKAGES=(
   libssl-dev zlib1g-dev libminizip-dev libcurl4-openssl-dev
   libpoco-dev libboost-thread-dev libboost-system-dev librapidxml-dev
   libqrencode-dev libsdl2-dev libxcb-randr0-dev
-  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libopus-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev

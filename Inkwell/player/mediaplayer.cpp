@@ -11,6 +11,22 @@ constexpr const wchar_t* kModule = L"CMediaPlayer";
 unsigned Ptr(const void* p) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)); }
 } // namespace
 
+bool PrepareAwaitCmds(std::vector<AwaitCmd>& cmds, bool open, const wchar_t* module, const wchar_t* what)
+{
+    if (!open) {
+        cmds.clear();
+        return false;
+    }
+    if (cmds.empty())
+        return false;
+    cmds = CoalesceAwaitCmds(cmds);
+    if (cmds.empty()) {
+        Util::Log::Error(module, L"%s _await_cmd inner error", what);
+        return false;
+    }
+    return true;
+}
+
 std::vector<AwaitCmd> CoalesceAwaitCmds(const std::vector<AwaitCmd>& cmds)
 {
     const AwaitCmd* seek = nullptr;
@@ -217,17 +233,8 @@ CoreState CMediaPlayer::GetState()
 
 void CMediaPlayer::HandleAwaitCmd()
 {
-    if (!_player) {
-        _await_cmd.clear();
+    if (!PrepareAwaitCmds(_await_cmd, _player != nullptr, kModule, L"HandleAwaitCmd"))
         return;
-    }
-    if (_await_cmd.empty())
-        return;
-    _await_cmd = CoalesceAwaitCmds(_await_cmd);
-    if (_await_cmd.empty()) {
-        Util::Log::Error(kModule, L"HandleAwaitCmd _await_cmd inner error");
-        return;
-    }
     const AwaitCmd acd = _await_cmd.front();
     const CoreState ps = _player->GetState();
     const HRESULT hr = CheckActionInState(acd.type, ps);

@@ -37,6 +37,11 @@ struct AwaitCmd {
 
 // Keeps the newest seek followed by the newest command of another type.
 std::vector<AwaitCmd> CoalesceAwaitCmds(const std::vector<AwaitCmd>& cmds);
+// Before carrying out the first pending command: empties cmds when nothing is
+// open, else coalesces them. False when nothing is left to carry out (an
+// empty result of a non-empty list is logged under module as "<what>
+// _await_cmd inner error").
+bool PrepareAwaitCmds(std::vector<AwaitCmd>& cmds, bool open, const wchar_t* module, const wchar_t* what);
 
 class CMediaPlayer : public QWidget {
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 // The process's message queue: what waits for the pumping thread, with the
 // bounds a flooding peer cannot pass, and the waits of senders for replies.
 
@@ -36,6 +38,7 @@ struct BusItem {
     std::shared_ptr<BusConnection> remoteReply;  // a send from another process
     bool fromTimer = false;
     TIMERPROC timerProc = nullptr;
+    pid_t sender = 0; // the posting or sending process; 0: this one
 };
 
 class BusQueue final {

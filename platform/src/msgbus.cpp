@@ -57,6 +57,20 @@ DWORD errorOf(uint32_t status)
     }
 }
 
+// The process whose message the calling thread's handler is running; 0
+// outside handlers.
+thread_local pid_t t_messageSender = 0;
+
+// Sets the sender while a handler runs (0: this process). Handlers may pump
+// again (a send inside a handler): the outer message's sender comes back.
+struct SenderScope {
+    pid_t saved;
+    explicit SenderScope(pid_t sender) : saved(t_messageSender) { t_messageSender = sender ? sender : getpid(); }
+    ~SenderScope() { t_messageSender = saved; }
+    SenderScope(const SenderScope&) = delete;
+    SenderScope& operator=(const SenderScope&) = delete;
+};
+
 class Bus final : public BusInbound {
 public:
     static Bus& Instance()
@@ -131,6 +145,7 @@ void Bus::dispatch(BusItem& item)
         return;
     }
     const HWND hwnd = BusHandle::ToHwnd(item.m.hwnd);
+    SenderScope senderScope(item.sender);
     LRESULT result;
     if (item.m.hasCopy) {
         COPYDATASTRUCT cds;
@@ -174,6 +189,7 @@ void Bus::OnMessage(const std::shared_ptr<BusConnection>& from, uint8_t type, Bu
     }
     BusItem item;
     item.type = send ? kFrameSend : kFramePost;
+    item.sender = from->peer();
     if (send)
         item.remoteReply = from;
     const uint64_t id = m.id;
@@ -241,6 +257,7 @@ bool Bus::sendOwn(uint64_t hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD t
     // The pumping thread calls its own window directly, as Windows does;
     // with no pumping thread at all nobody else could answer.
     if (pump == GetCurrentThreadId() || pump == 0) {
+        SenderScope senderScope(0);
         result = (*handler)(BusHandle::ToHwnd(hwnd), msg, wParam, lParam);
         return true;
     }
@@ -505,5 +522,7 @@ int PumpMessages(DWORD timeoutMs) { return Bus::Instance().Pump(timeoutMs); }
 int MessageQueueNotifyFd() { return Bus::Instance().NotifyFd(); }
 
 void SetMessagePumpThread() { Bus::Instance().SetPumpThread(); }
+
+DWORD MessageSenderProcessId() { return static_cast<DWORD>(t_messageSender); }
 
 } // namespace platform

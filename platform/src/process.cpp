@@ -433,11 +433,55 @@ Process StartProcess(const std::wstring& path, const std::vector<std::wstring>& 
     sigaddset(&defaults, SIGCHLD);
     posix_spawnattr_setsigdefault(&attr, &defaults);
 
+    // Standard input from a pipe filled before the start (it fits the pipe's
+    // buffer, so the writes never wait for the child).
+    int inFds[2] = {-1, -1};
+    if (options.standardInput) {
+        const std::string& bytes = *options.standardInput;
+        DWORD failure = ERROR_SUCCESS;
+        if (bytes.size() > ProcessOptions::kMaxStandardInput)
+            failure = ERROR_INVALID_PARAMETER;
+        else if (pipe2(inFds, O_CLOEXEC) != 0)
+            failure = ErrnoToWin32(errno);
+        if (failure == ERROR_SUCCESS) {
+            fcntl(inFds[1], F_SETFL, O_NONBLOCK);
+            if (fcntl(inFds[1], F_GETPIPE_SZ) < static_cast<int>(bytes.size()))
+                fcntl(inFds[1], F_SETPIPE_SZ, static_cast<int>(ProcessOptions::kMaxStandardInput));
+            size_t done = 0;
+            while (done < bytes.size()) {
+                const ssize_t n = write(inFds[1], bytes.data() + done, bytes.size() - done);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0) {
+                    failure = n < 0 ? ErrnoToWin32(errno) : ERROR_WRITE_FAULT;
+                    break;
+                }
+                done += static_cast<size_t>(n);
+            }
+            close(inFds[1]);
+            inFds[1] = -1;
+            if (failure != ERROR_SUCCESS) {
+                close(inFds[0]);
+                inFds[0] = -1;
+            }
+        }
+        if (failure != ERROR_SUCCESS) {
+            result.m_error = failure;
+            SetLastError(failure);
+            posix_spawn_file_actions_destroy(&actions);
+            posix_spawnattr_destroy(&attr);
+            return result;
+        }
+        posix_spawn_file_actions_adddup2(&actions, inFds[0], 0);
+    }
+
     int pipeFds[2] = {-1, -1};
     if (options.captureOutput) {
         if (pipe2(pipeFds, O_CLOEXEC) != 0) {
             result.m_error = ErrnoToWin32(errno);
             SetLastError(result.m_error);
+            if (inFds[0] >= 0)
+                close(inFds[0]);
             posix_spawn_file_actions_destroy(&actions);
             posix_spawnattr_destroy(&attr);
             return result;
@@ -446,7 +490,8 @@ Process StartProcess(const std::wstring& path, const std::vector<std::wstring>& 
     }
     if (options.detached) {
         flags |= POSIX_SPAWN_SETSID;
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        if (!options.standardInput)
+            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         if (!options.captureOutput)
             posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
@@ -464,6 +509,8 @@ Process StartProcess(const std::wstring& path, const std::vector<std::wstring>& 
     posix_spawnattr_destroy(&attr);
     if (pipeFds[1] >= 0)
         close(pipeFds[1]);
+    if (inFds[0] >= 0)
+        close(inFds[0]);
     if (err != 0) {
         if (pipeFds[0] >= 0)
             close(pipeFds[0]);

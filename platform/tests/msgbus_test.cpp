@@ -43,6 +43,7 @@ constexpr UINT kBlock = WM_USER + 4;
 constexpr UINT kDestroy = WM_USER + 5;
 constexpr UINT kCallBack = WM_USER + 6;
 constexpr UINT kLastData = WM_USER + 8;
+constexpr UINT kSender = WM_USER + 9;
 
 std::string unique(const char* base) { return std::string(base) + "-" + std::to_string(getpid()); }
 
@@ -453,6 +454,43 @@ TEST(MessageBusProcesses, NestedSendsBetweenTwoProcessesDoNotDeadlock)
     // The child, while answering us, sends to our window; we answer that
     // while waiting.
     EXPECT_EQ(SendMessageW(child.hwnd, kCallBack, reinterpret_cast<WPARAM>(mine), 5), 51);
+    EXPECT_EQ(child.close(), 0);
+    DestroyWindow(mine);
+}
+
+// A handler learns which process sent what it handles: a window can take
+// commands from its owner only.
+TEST(MessageBusProcesses, HandlersSeeTheSendingProcess)
+{
+    km::test::TempHome home;
+    std::vector<DWORD> senders;
+    HWND mine = platform::RegisterMessageWindow(L"KmSenderSeen", L"mine", [&](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
+        if (msg == WM_USER + 7 || msg == WM_USER + 10)
+            senders.push_back(platform::MessageSenderProcessId());
+        return 0;
+    });
+    ASSERT_NE(mine, nullptr);
+    platform::SetMessagePumpThread();
+    EXPECT_EQ(platform::MessageSenderProcessId(), 0u) << "outside a handler";
+
+    // Our own post and send.
+    ASSERT_TRUE(PostMessageW(mine, WM_USER + 10, 0, 0));
+    platform::PumpMessages(0);
+    SendMessageW(mine, WM_USER + 10, 0, 0);
+    ASSERT_EQ(senders.size(), 2u);
+    EXPECT_EQ(senders[0], static_cast<DWORD>(getpid()));
+    EXPECT_EQ(senders[1], static_cast<DWORD>(getpid()));
+
+    // Across processes, both ways: the child sees us; we see the child in a
+    // send it makes while answering ours, and the outer sender is back after.
+    ChildWindow child(unique("KmSender"), "sender");
+    ASSERT_NE(child.hwnd, nullptr);
+    EXPECT_EQ(SendMessageW(child.hwnd, kSender, 0, 0), static_cast<LRESULT>(getpid()));
+    senders.clear();
+    SendMessageW(child.hwnd, kCallBack, reinterpret_cast<WPARAM>(mine), 1);
+    ASSERT_EQ(senders.size(), 1u);
+    EXPECT_EQ(senders[0], static_cast<DWORD>(child.process.pid()));
+    EXPECT_EQ(platform::MessageSenderProcessId(), 0u);
     EXPECT_EQ(child.close(), 0);
     DestroyWindow(mine);
 }

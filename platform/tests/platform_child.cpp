@@ -6,6 +6,7 @@
 #include "platform/win32.h"
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -154,6 +155,7 @@ constexpr UINT kBlock = WM_USER + 4;     // sent: waits for the named event in t
 constexpr UINT kDestroy = WM_USER + 5;   // posted: destroys the window
 constexpr UINT kCallBack = WM_USER + 6;  // sent: SendMessage(wParam as HWND, WM_USER + 7, lParam) + 1
 constexpr UINT kLastData = WM_USER + 8;  // sent: dwData of the last WM_COPYDATA
+constexpr UINT kSender = WM_USER + 9;    // sent: the sender's process id as the handler sees it
 
 // window <class> <title>: a message window answering the ids above; a
 // WM_COPYDATA returns cbData * 1000003 + FNV-1a of the bytes folded to 16 bits.
@@ -188,6 +190,8 @@ int messageWindow(const char* cls, const char* title)
             return SendMessageW(reinterpret_cast<HWND>(wp), WM_USER + 7, 0, lp) + 1;
         case kLastData:
             return static_cast<LRESULT>(lastData);
+        case kSender:
+            return static_cast<LRESULT>(platform::MessageSenderProcessId());
         case WM_COPYDATA: {
             const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
             lastData = cds->dwData;
@@ -247,6 +251,26 @@ int main(int argc, char** argv)
         return race(argv[2], argv[3]);
     if (role == "sleep")
         waitForEver();
+    if (role == "stdin") {
+        // Reads standard input to its end: the byte count and an FNV-1a of them.
+        std::string bytes;
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = read(0, buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            bytes.append(buf, static_cast<size_t>(n));
+        }
+        uint32_t h = 2166136261u;
+        for (unsigned char c : bytes) {
+            h ^= c;
+            h *= 16777619u;
+        }
+        say("stdin " + std::to_string(bytes.size()) + " " + std::to_string(h));
+        return 0;
+    }
     if (role == "echo") {
         char cwd[4096];
         say(std::string("cwd ") + (getcwd(cwd, sizeof cwd) ? cwd : "?"));

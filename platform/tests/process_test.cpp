@@ -49,6 +49,48 @@ TEST(Process, StartsWithArgumentVectorAndWorkingFolder)
     EXPECT_FALSE(std::filesystem::exists(dir.file("pwned")));
 }
 
+std::string stdinReport(const std::string& bytes)
+{
+    uint32_t h = 2166136261u;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    return "stdin " + std::to_string(bytes.size()) + " " + std::to_string(h) + "\n";
+}
+
+// Standard input handed over through a pipe: the bytes and then the end,
+// whether the child is detached or not; too much is refused up front.
+TEST(Process, StandardInputHoldsTheGivenBytesThenEnds)
+{
+    std::string full(platform::ProcessOptions::kMaxStandardInput, '\0');
+    for (size_t i = 0; i < full.size(); ++i)
+        full[i] = static_cast<char>(i * 131 + 7);
+    struct Case {
+        std::string bytes;
+        bool detached;
+    };
+    for (const Case& c : {Case{"key-\x01\xE4\xB8\xAD\n", false}, Case{"", false}, Case{"line\n", true},
+                          Case{full, false}}) {
+        platform::ProcessOptions options;
+        options.captureOutput = true;
+        options.detached = c.detached;
+        options.standardInput = c.bytes;
+        platform::Process p = platform::StartProcess(childPath(), {L"stdin"}, options);
+        ASSERT_TRUE(p.valid()) << p.error();
+        std::string out;
+        ASSERT_TRUE(p.readOutput(out, 20000));
+        EXPECT_EQ(out, stdinReport(c.bytes)) << c.bytes.size() << " bytes, detached " << c.detached;
+        EXPECT_EQ(WaitForSingleObject(p.handle(), 20000), WAIT_OBJECT_0);
+    }
+
+    platform::ProcessOptions tooMuch;
+    tooMuch.standardInput = std::string(platform::ProcessOptions::kMaxStandardInput + 1, 'x');
+    platform::Process refused = platform::StartProcess(childPath(), {L"stdin"}, tooMuch);
+    EXPECT_FALSE(refused.valid());
+    EXPECT_EQ(refused.error(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
 TEST(Process, ExitCodesAndTermination)
 {
     struct Case {

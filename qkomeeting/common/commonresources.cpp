@@ -6,6 +6,7 @@ static void InitOnce()
 {
     Q_INIT_RESOURCE(common);
     Q_INIT_RESOURCE(dialog);
+    Q_INIT_RESOURCE(component);
 }
 
 void InitCommonResources()

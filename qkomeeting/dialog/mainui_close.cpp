@@ -6,8 +6,8 @@
 #include "qglobaldata.h"
 
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/ckoassistanthelper.h>
 #include <komeetingdll/koaccounthelper.h>
-
 
 mainui_close::mainui_close(QWidget* parent)
     : QDialog(parent)
@@ -20,6 +20,20 @@ mainui_close::mainui_close(QWidget* parent)
 mainui_close::~mainui_close()
 {
     delete ui;
+}
+
+void mainui_close::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (GrayProvider* main = CGlobal::Instance().m_pGrayProvider)
+        main->mainUiGrayWindow();
+}
+
+void mainui_close::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    if (GrayProvider* main = CGlobal::Instance().m_pGrayProvider)
+        main->mainUiDisableGrayWindow();
 }
 
 void mainui_close::on_pbClose_clicked()

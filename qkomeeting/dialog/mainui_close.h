@@ -20,6 +20,11 @@ signals:
     // Asks the main window to hide itself.
     void sigHideMainui();
 
+protected:
+    // The main window is greyed while the question shows.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private slots:
     void on_pbClose_clicked();
     void on_pbCancel_clicked();

@@ -47,6 +47,7 @@ QGlobalData::QGlobalData()
     qDebug() << "[APP]QGlobalData threadid:" << QThread::currentThreadId();
     connect(this, &QGlobalData::sigToastAdd, this, &QGlobalData::onToastAdd);
     connect(this, &QGlobalData::sigToastRemove, this, &QGlobalData::onToastRemove);
+    InitContacts();
     CreateMyVideoCtrl();
 }
 

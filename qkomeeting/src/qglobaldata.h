@@ -17,7 +17,10 @@
 #include <map>
 #include <string>
 
+class EnterpriseContact;
 class IPCThread;
+class MainUIContactListFrm;
+struct MeetingContactsInfo;
 class ThreadCallSignalSDK;
 class Toast;
 class VelmoraAppManager;
@@ -116,13 +119,32 @@ public:
     int64_t m_i64MeetingSyncTick = -1;
     int64_t m_i64FreeMeetingLength = 0;
 
+    // ---- enterprise contacts (qglobaldata_contacts.cpp) ---------------------
+    // The contacts of the logged-on user's enterprise, owned by the hub.
+    QList<EnterpriseContact*>* GetContactList() { return &m_listContact; }
+    // Deletes the contacts (at logout) and reloads the address book's list.
+    void ClearContactList();
+    // The address book window, made on first use and kept for the process.
+    MainUIContactListFrm* GetContactListFrm();
+    QList<EnterpriseContact*> m_listContact;
+    MainUIContactListFrm* m_pContactListFrm = nullptr;
+    bool m_bContactListRequested = false;
+
 public slots:
     void onToastAdd(Toast* pToast);
     void onToastRemove(Toast* pToast);
+    // The worker's contact record; the hub takes it over and frees it.
+    void onHandleContactsInfo(MeetingContactsInfo* info);
+    void onUpdateContactList();
 
 signals:
     void sigPressKeyEsc();
     void sigMeetingRoomComboxPopupHide();
+    // A row of a combo box's pop-up list was clicked: the list's pop-up
+    // parent, the combo box it belongs to, the row's text and its row.
+    void sigMeetingRoomComboxItemClick(QWidget* pDlgPopup, QWidget* pComboBox, QString qstrItemText, int index);
+    // A mouse press anywhere while the main window shows (open pickers close).
+    void sigMainUiSelectAppointDateTime(QObject* pObjPress);
     void sigUpdateAttendeeWidget();
     void sigUpdateVectorSort();
     void sigSearchAttendeeListByText(QString text);
@@ -164,9 +186,15 @@ signals:
     void sigMeetingTimeStart();
     void sigMeetingTimeStop();
     void sigShowMeetingTimeLimit(bool bShow);
+    // Contacts: asked of the worker, its answer, the list renewed.
+    void sigSDKThreadReqGetContactList();
+    void sigSDKThreadRespGetContactList(MeetingContactsInfo* info);
+    void sigUpdateContactList();
+    void sigUpdateOneContact(EnterpriseContact* pEC);
 
 private:
     QGlobalData();
+    void InitContacts();
     int m_iHeadColorCounter = 0;
 };
 

@@ -5,6 +5,7 @@
 
 #include <KoMeetingApi/KoMeetingApi.h>
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/kosignalhelper.h>
 
 #include <QDebug>
 #include <QDir>
@@ -21,6 +22,7 @@ ThreadCallSignalSDK::ThreadCallSignalSDK(Uploader uploader)
     }
     moveToThread(this);
     QGlobalData* hub = QGlobalData::Instance();
+    connect(hub, &QGlobalData::sigSDKThreadReqGetContactList, this, &ThreadCallSignalSDK::onGetContackList);
     connect(hub, &QGlobalData::sigUpdateVectorSort, this, &ThreadCallSignalSDK::slotUserVectorSort);
     connect(hub, &QGlobalData::sigSearchAttendeeListByText, this, &ThreadCallSignalSDK::slotSearchAttendeeListByText);
     connect(hub, &QGlobalData::sigSearchAttendeeMicOnListByText, this,
@@ -43,6 +45,21 @@ ThreadCallSignalSDK::~ThreadCallSignalSDK()
 QString ThreadCallSignalSDK::UploadFolder()
 {
     return CGlobal::Instance().GetUserDataPath() + QStringLiteral("/uploadfile");
+}
+
+void ThreadCallSignalSDK::onGetContackList()
+{
+    qDebug() << "onGetContackList, theadid:" << QThread::currentThreadId();
+    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+    if (signal.GetCompanyID() == 0)
+        return;
+    auto* info = new MeetingContactsInfo();
+    if (signal.NewMeetingApi_GetContactsInfo(info) != 0 || info->num_members <= 0) {
+        MeetingApi_ReleaseContactsInfo(info);
+        delete info;
+        return;
+    }
+    emit QGlobalData::Instance()->sigSDKThreadRespGetContactList(info);
 }
 
 void ThreadCallSignalSDK::slotTimerUploadFile()

@@ -25,6 +25,8 @@ public:
     int CheckUploadIn(const QString& folder);
 
 public slots:
+    // Fetches the company's contacts; the hub gets the record (and frees it).
+    void onGetContackList();
     void slotCheckUploadLogFile();
     void slotTimerUploadFile();
     void slotUserVectorSort();

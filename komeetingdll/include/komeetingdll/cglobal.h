@@ -13,6 +13,7 @@
 #include "komeetingdll/komeetingdll_global.h"
 
 class CKoAccountHelper;
+class GrayProvider;
 
 // The process-wide settings and state object of the middle layer. The first
 // Instance() call creates it and loads every stored setting; afterwards it is
@@ -416,6 +417,9 @@ public:
     bool m_bDoubleScreenMode = false;
     bool m_bFeedBack = true;
     bool m_bMiniOrExit = false;
+    // The main window, which greys itself while a dialog covers it; null
+    // until it exists.
+    GrayProvider* m_pGrayProvider = nullptr;
     int m_iEnterMeetingMode = 2;
     int m_iTempEnterMeetingMode = 1;
     bool m_bOpenMeetingTips = true;

@@ -8,6 +8,7 @@
 #include "KoAccount/KoAccount.h"
 
 #include "localcloud/callbackgate.h"
+#include "localcloud/workerset.h"
 #include "localcloud/cloudhttp.h"
 
 #include <Poco/Base64Decoder.h>
@@ -20,9 +21,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,6 +36,7 @@
 namespace {
 
 using localcloud::CallbackGate;
+using localcloud::WorkerSet;
 
 KoasHttpDnsResolver g_resolver = nullptr;
 std::atomic<bool> g_notFreshTokenForKoChat{false}; // stored logins keep their tokens
@@ -76,13 +80,17 @@ public:
 
     void writeLog(const std::string& line)
     {
-        KoasLogWriter* writer = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            writer = m_released ? nullptr : log;
-        }
-        if (writer)
-            writer->write(line.c_str(), 1, 0, line.c_str());
+        // Through the gate: a release between the check and the call would
+        // otherwise let the write run into a destroyed caller.
+        localcloud::RunGuarded(m_gate, [&] {
+            KoasLogWriter* writer = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                writer = m_released ? nullptr : log;
+            }
+            if (writer)
+                writer->write(line.c_str(), 1, 0, line.c_str());
+        });
     }
 
     bool released()
@@ -130,11 +138,8 @@ public:
         };
         if (!c)
             return work();
-        try {
-            std::thread([work] { work(); }).detach();
-        } catch (const std::system_error&) {
+        if (!m_workers->start([work] { work(); }))
             return KOAS_ERR_RELEASED;
-        }
         return KOAS_OK;
     }
 
@@ -191,8 +196,10 @@ public:
             }
         }
         if (file) {
-            file->Savefile(KoasOpsIdToken, saved.c_str());
-            file->Savefile(KoasOpsIdCloud, std::to_string(cloud).c_str());
+            localcloud::RunGuarded(m_gate, [&] {
+                file->Savefile(KoasOpsIdToken, saved.c_str());
+                file->Savefile(KoasOpsIdCloud, std::to_string(cloud).c_str());
+            });
         }
     }
 
@@ -257,10 +264,11 @@ public:
             return request(nullptr, c, KOAS_OP_REFRESH_TOKEN, "refreshToken", body, 1);
         // Nobody registered for the result: refresh in the background all the same.
         std::weak_ptr<Core> weak = shared_from_this();
-        std::thread([weak, body] {
-            if (auto self = weak.lock())
-                self->request(nullptr, nullptr, KOAS_OP_REFRESH_TOKEN, "refreshToken", body, 1);
-        }).detach();
+        if (!m_workers->start([weak, body] {
+                if (auto self = weak.lock())
+                    self->request(nullptr, nullptr, KOAS_OP_REFRESH_TOKEN, "refreshToken", body, 1);
+            }))
+            return KOAS_ERR_RELEASED;
         return KOAS_OK;
     }
 
@@ -300,7 +308,7 @@ public:
         }
         const int timeoutMs = o && o->timeout_s > 0 ? o->timeout_s * 1000 : 15000;
         std::weak_ptr<Core> weak = shared_from_this();
-        std::thread([weak, c, qrId, generation, timeoutMs] {
+        const bool started = m_workers->start([weak, c, qrId, generation, timeoutMs] {
             for (;;) {
                 auto self = weak.lock();
                 if (!self || !self->pollCurrent(generation))
@@ -327,8 +335,8 @@ public:
                 });
                 return;
             }
-        }).detach();
-        return KOAS_OK;
+        });
+        return started ? KOAS_OK : KOAS_ERR_RELEASED;
     }
     bool pollCurrent(int generation)
     {
@@ -373,11 +381,13 @@ public:
             m_cancelDownload = true;
         }
         m_gate.close();
+        m_workers->closeAndWait();
     }
 
     CallbackGate m_gate;
 
 private:
+    std::shared_ptr<WorkerSet> m_workers = WorkerSet::create("koas-request");
     std::mutex m_mutex;
     bool m_released = false;
     Session m_sessions[2];
@@ -406,7 +416,7 @@ bool Core::download(KoasPkgUpgradeEvents* events, const std::string& savePath, i
         m_cancelDownload = false;
     }
     std::weak_ptr<Core> weak = shared_from_this();
-    std::thread([weak, events, savePath, url, timeoutMs] {
+    return m_workers->start([weak, events, savePath, url, timeoutMs] {
         auto self = weak.lock();
         if (!self)
             return;
@@ -466,8 +476,7 @@ bool Core::download(KoasPkgUpgradeEvents* events, const std::string& savePath, i
         }
         report(1, error);
         report(2, error);
-    }).detach();
-    return true;
+    });
 }
 
 class AppHelper final : public KoasAppHelper {

@@ -6,6 +6,7 @@
 #include "localcloud/localcloudscript.h"
 #include "localcloud/localcloudserver.h"
 #include "testsupport/temphome.h"
+#include "testsupport/threads.h"
 
 #include <gtest/gtest.h>
 
@@ -541,6 +542,26 @@ TEST_F(AccountTest, NoCompletionAfterReleaseAndCallsFromInsideCompletions)
     m_helper->Release();
     m_helper = nullptr;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(late.count(), 0u);
+}
+
+TEST_F(AccountTest, ReleaseWaitsForTheRequestsInFlight)
+{
+    // A request still running after Release would go on using the process's
+    // HTTP state while the process exits; Release returns after it ended.
+    signin("13812345678", "secret1");
+    Json::Value delay;
+    delay["path"] = "/account/userInfo";
+    delay["delayMs"] = 400;
+    ASSERT_TRUE(m_script->inject(delay));
+    const auto since = m_script->lastSeq();
+    Completion late;
+    ASSERT_EQ(m_helper->GetUserInfo(&kOptions, &late), 0);
+    ASSERT_TRUE(m_script->waitForRequest("/account/userInfo", since));
+    EXPECT_GE(km::test::ThreadsNamed("koas-request"), 1);
+    m_helper->Release();
+    m_helper = nullptr;
+    EXPECT_EQ(km::test::ThreadsNamed("koas-request"), 0);
     EXPECT_EQ(late.count(), 0u);
 }
 

@@ -9,6 +9,7 @@
 #include "KoMeetingApi/KoMeetingApi.h"
 
 #include "localcloud/callbackgate.h"
+#include "localcloud/workerset.h"
 #include "localcloud/cloudhttp.h"
 
 #include <Poco/Base64Decoder.h>
@@ -43,6 +44,7 @@ constexpr int kTimeoutMs = 15000;
 struct ApiState {
     std::mutex mutex;
     std::shared_ptr<CallbackGate> gate = std::make_shared<CallbackGate>();
+    std::shared_ptr<localcloud::WorkerSet> workers = localcloud::WorkerSet::create("meetingapi");
     bool destroyed = false;
     bool haveParams = false;
     MeetingPublicParams params{};
@@ -168,21 +170,19 @@ int run(int operation, MeetingApiCompletion cb, Work work)
         return fillGuarded(fill, code);
     }
     std::shared_ptr<CallbackGate> gate;
+    std::shared_ptr<localcloud::WorkerSet> workers;
     {
         ApiState& s = state();
         std::lock_guard<std::mutex> lock(s.mutex);
         gate = s.gate;
+        workers = s.workers;
     }
-    try {
-        std::thread([gate, operation, cb, guarded, fillGuarded, work = std::move(work)] {
-            Filler fill;
-            const int code = guarded(work, fill);
-            localcloud::RunGuarded(*gate, [&] { cb(operation, fillGuarded(fill, code)); });
-        }).detach();
-    } catch (const std::system_error&) {
-        return MEETINGAPI_ERR_GENERAL;
-    }
-    return MEETINGAPI_OK;
+    const bool started = workers->start([gate, operation, cb, guarded, fillGuarded, work = std::move(work)] {
+        Filler fill;
+        const int code = guarded(work, fill);
+        localcloud::RunGuarded(*gate, [&] { cb(operation, fillGuarded(fill, code)); });
+    });
+    return started ? MEETINGAPI_OK : MEETINGAPI_ERR_GENERAL;
 }
 
 template <typename T>
@@ -406,6 +406,7 @@ int MeetingApi_Init(const char* log_dir)
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.destroyed) {
         s.gate = std::make_shared<CallbackGate>();
+        s.workers->reopen();
         s.destroyed = false;
     }
     s.logPath = log_dir && *log_dir ? std::string(log_dir) + "/KoMeetingApi.log" : std::string();
@@ -415,14 +416,17 @@ int MeetingApi_Init(const char* log_dir)
 int MeetingApi_Destroy()
 {
     std::shared_ptr<CallbackGate> gate;
+    std::shared_ptr<localcloud::WorkerSet> workers;
     {
         ApiState& s = state();
         std::lock_guard<std::mutex> lock(s.mutex);
         s.destroyed = true;
         gate = s.gate;
+        workers = s.workers;
         s.dnsCache.clear();
     }
     gate->close(); // waits for completions running on other threads
+    workers->closeAndWait(); // and for the requests still on the wire
     return MEETINGAPI_OK;
 }
 

@@ -5,6 +5,7 @@
 #include "localcloud/localcloudscript.h"
 #include "localcloud/localcloudserver.h"
 #include "testsupport/temphome.h"
+#include "testsupport/threads.h"
 
 #include <gtest/gtest.h>
 
@@ -261,7 +262,11 @@ TEST_F(MeetingApiTest, NoCompletionAfterDestroyAndTheRecordIsLeftAlone)
     MeetingUserInfo u{};
     ASSERT_EQ(MeetingApi_GetUserInfo(host, 0, &u, completion), 0);
     ASSERT_TRUE(script().waitForRequest("/meeting/getUserInfo", since));
+    EXPECT_GE(km::test::ThreadsNamed("meetingapi"), 1);
     ASSERT_EQ(MeetingApi_Destroy(), 0);
+    // Destroy returned after the request's thread ended: none is left to
+    // outlive the library (or the process's exit).
+    EXPECT_EQ(km::test::ThreadsNamed("meetingapi"), 0);
     // Calls after destroy are refused.
     EXPECT_EQ(MeetingApi_GetUserInfo(host, 0, &u, nullptr), MEETINGAPI_ERR_NOT_INITIALISED);
     EXPECT_EQ(MeetingApi_ModifyNickname(host, "x", completion), MEETINGAPI_ERR_NOT_INITIALISED);

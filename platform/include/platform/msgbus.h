@@ -147,5 +147,10 @@ int MessageQueueNotifyFd();
 // Makes the calling thread the pumping thread without pumping (the Qt glue
 // calls it on the GUI thread).
 void SetMessagePumpThread();
+// During a window handler: the process id of the process that posted or sent
+// the message being handled (from the connection's peer credentials; this
+// process's own id for its own messages and timers). 0 outside handlers.
+// Lets a window take commands from one owner only.
+DWORD MessageSenderProcessId();
 
 } // namespace platform

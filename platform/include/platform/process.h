@@ -7,6 +7,7 @@
 #include "platform/sync.h"
 #include "platform/types.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,14 @@ struct ProcessOptions {
     std::wstring workingFolder; // empty: inherit
     bool detached = false;      // own session, stdio on /dev/null, survives us
     bool captureOutput = false; // stdout readable through Process::readOutput
+    // When set, the child's standard input is a pipe holding these bytes and
+    // then its end: the whole text is written and the write end closed before
+    // StartProcess returns, so nothing else (and no other child) can write
+    // to it. For handing a secret over without the command line or the
+    // environment. Over kMaxStandardInput bytes: the start fails with
+    // ERROR_INVALID_PARAMETER.
+    std::optional<std::string> standardInput;
+    static constexpr size_t kMaxStandardInput = 64 * 1024;
 };
 
 // A started child. Move-only; the destructor closes the handle (the child

@@ -31,6 +31,21 @@ bool EnsureSdlAudio()
     return ok;
 }
 
+bool InitPlayerSdl(std::string* error)
+{
+    if (!SDL_getenv("SDL_AUDIO_ALSA_SET_BUFFER_SIZE"))
+        SDL_setenv("SDL_AUDIO_ALSA_SET_BUFFER_SIZE", "1", 1);
+    const bool ok = SDL_Init(SDL_INIT_AUDIO) == 0;
+    if (!ok && error)
+        *error = SDL_GetError();
+    SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
+    SDL_EventState(SDL_USEREVENT, SDL_IGNORE);
+    // The calling thread (a board thread) makes no other SDL call: its SDL
+    // thread data would outlive it otherwise.
+    SDL_TLSCleanup();
+    return ok;
+}
+
 namespace {
 
 std::mutex g_mutex;

@@ -10,6 +10,7 @@
 
 #include <platform/com_types.h>
 #include <platform/com_unknown.h>
+#include <platform/com_registry.h> // CLSCTX_INPROC_SERVER
 #include <platform/com_variant.h>
 #include <platform/types.h>
 
@@ -304,7 +305,6 @@ protected:
     ~IMMDeviceEnumerator() = default;
 };
 
-constexpr uint32_t CLSCTX_INPROC_SERVER = 0x1;
 // The device enumerator (what CoCreateInstance of CLSID_MMDeviceEnumerator
 // gives on the system this mirrors).
 HRESULT MMCreateDeviceEnumerator(IMMDeviceEnumerator** enumerator);
@@ -389,5 +389,10 @@ void SetFreeRunning(bool on);
 
 // SDL's audio subsystem, once per process (safe to call again).
 bool EnsureSdlAudio();
+// The board players' start-up: SDL_AUDIO_ALSA_SET_BUFFER_SIZE "1" unless
+// the environment sets it, SDL's audio started, window-manager and user
+// events ignored. SDL is never shut down for it. False when SDL refused,
+// with SDL's reason in error.
+bool InitPlayerSdl(std::string* error = nullptr);
 
 } // namespace platform::media

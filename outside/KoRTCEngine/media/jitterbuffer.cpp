@@ -1,0 +1,102 @@
+#include "jitterbuffer.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace kortc {
+
+namespace {
+constexpr size_t kTransitWindow = 100; // two seconds of packets
+constexpr size_t kMaxHeld = 64;        // over a second: the sender is far ahead
+constexpr int kMissesBeforeRestart = 10;
+} // namespace
+
+void AudioJitterBuffer::updateTarget(int64_t captureUs, int64_t arrivalUs)
+{
+    const int64_t transit = arrivalUs - captureUs;
+    if (m_haveLastTransit)
+        m_jitter += (double(std::llabs(transit - m_lastTransit)) - m_jitter) / 16.0;
+    m_lastTransit = transit;
+    m_haveLastTransit = true;
+    m_transit.push_back(transit);
+    if (m_transit.size() > kTransitWindow)
+        m_transit.pop_front();
+    // How late the late ones come: the 95th percentile above the quickest.
+    std::vector<int64_t> sorted(m_transit.begin(), m_transit.end());
+    std::sort(sorted.begin(), sorted.end());
+    const int64_t spread = sorted[(sorted.size() - 1) * 95 / 100] - sorted.front();
+    m_target = std::clamp(spread + kFrameUs, kMinDelayUs, kMaxDelayUs);
+}
+
+void AudioJitterBuffer::Put(uint32_t sequence, int64_t captureUs, std::vector<uint8_t> payload, int64_t arrivalUs)
+{
+    updateTarget(captureUs, arrivalUs);
+    if (m_playing && !after(sequence, m_nextSeq - 1)) {
+        ++m_late; // its time has passed
+        return;
+    }
+    if (m_packets.count(sequence))
+        return;
+    m_packets[sequence] = Held{captureUs, arrivalUs, std::move(payload)};
+    while (m_packets.size() > kMaxHeld) {
+        m_packets.erase(m_packets.begin());
+        ++m_dropped;
+    }
+}
+
+AudioJitterBuffer::Frame AudioJitterBuffer::Get(int64_t nowUs)
+{
+    Frame f;
+    if (!m_playing) {
+        // Start once the first packet has waited the target delay.
+        if (m_packets.empty())
+            return f;
+        auto first = m_packets.begin();
+        // With wrapping numbers the smallest key may not be the earliest.
+        for (auto it = m_packets.begin(); it != m_packets.end(); ++it)
+            if (after(first->first, it->first))
+                first = it;
+        if (nowUs - first->second.arrivalUs < m_target)
+            return f;
+        m_playing = true;
+        m_nextSeq = first->first;
+        m_playCapture = first->second.captureUs;
+        m_missesInARow = 0;
+    }
+    // Held back too much (the jitter went down, or a burst arrived): let
+    // one frame go to come closer to the target.
+    auto it = m_packets.find(m_nextSeq);
+    if (it != m_packets.end() && m_packets.size() > 2) {
+        const int64_t held = int64_t(m_packets.size()) * kFrameUs;
+        if (held > m_target + 2 * kFrameUs) {
+            m_packets.erase(it);
+            ++m_dropped;
+            ++m_nextSeq;
+            m_playCapture += kFrameUs;
+            it = m_packets.find(m_nextSeq);
+        }
+    }
+    if (it != m_packets.end()) {
+        f.kind = Out::Packet;
+        f.payload = std::move(it->second.payload);
+        f.captureUs = it->second.captureUs;
+        m_playCapture = it->second.captureUs;
+        m_packets.erase(it);
+        m_missesInARow = 0;
+    } else {
+        ++m_missesInARow;
+        if (m_missesInARow > kMissesBeforeRestart && m_packets.empty()) {
+            // The sender went quiet: start over with the next packet.
+            m_playing = false;
+            return f;
+        }
+        f.kind = Out::Conceal;
+        m_playCapture += kFrameUs;
+        f.captureUs = m_playCapture;
+        ++m_concealed;
+    }
+    ++m_nextSeq;
+    return f;
+}
+
+} // namespace kortc

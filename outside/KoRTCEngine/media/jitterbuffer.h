@@ -1,0 +1,127 @@
+#pragma once
+
+// The receiver's audio buffer: packets of 20 ms in, one frame out every
+// 20 ms of playback. It holds back as much as the arrival jitter needs,
+// between 40 and 120 ms, conceals what does not arrive in time, drops what
+// comes too late, and gives the capture time of what plays now: the clock
+// pictures are shown by.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <vector>
+
+namespace kortc {
+
+class AudioJitterBuffer final {
+public:
+    static constexpr int64_t kFrameUs = 20000;
+    static constexpr int64_t kMinDelayUs = 40000;
+    static constexpr int64_t kMaxDelayUs = 120000;
+
+    enum class Out { Silence, Packet, Conceal };
+    struct Frame {
+        Out kind = Out::Silence;
+        std::vector<uint8_t> payload; // for Packet
+        int64_t captureUs = 0;        // of what plays (Packet, Conceal)
+    };
+
+    // A packet arrived at `arrivalUs` (receiver's steady clock).
+    void Put(uint32_t sequence, int64_t captureUs, std::vector<uint8_t> payload, int64_t arrivalUs);
+    // The frame to play now; called every 20 ms by the playback side.
+    Frame Get(int64_t nowUs);
+
+    // The delay held back now, as the jitter asks for (40–120 ms).
+    int64_t TargetDelayUs() const { return m_target; }
+    // Capture time of the sound playing now; -1 while nothing plays.
+    int64_t PlayoutCaptureUs() const { return m_playing ? m_playCapture : -1; }
+    // Inter-arrival jitter (RFC 3550 style), in microseconds.
+    int64_t JitterUs() const { return int64_t(m_jitter); }
+    uint64_t Concealed() const { return m_concealed; }
+    uint64_t Late() const { return m_late; }
+    uint64_t Dropped() const { return m_dropped; }
+    size_t Buffered() const { return m_packets.size(); }
+
+private:
+    struct Held {
+        int64_t captureUs;
+        int64_t arrivalUs;
+        std::vector<uint8_t> payload;
+    };
+    void updateTarget(int64_t captureUs, int64_t arrivalUs);
+    static bool after(uint32_t a, uint32_t b) { return a != b && uint32_t(a - b) < 0x80000000u; }
+
+    std::map<uint32_t, Held> m_packets; // by sequence (wrap handled at the edges)
+    bool m_playing = false;
+    uint32_t m_nextSeq = 0;
+    int64_t m_playCapture = 0;
+    int m_missesInARow = 0;
+    std::deque<int64_t> m_transit; // arrival − capture of recent packets
+    int64_t m_target = kMinDelayUs;
+    double m_jitter = 0;
+    bool m_haveLastTransit = false;
+    int64_t m_lastTransit = 0;
+    uint64_t m_concealed = 0;
+    uint64_t m_late = 0;
+    uint64_t m_dropped = 0;
+};
+
+// Decoded pictures wait here until the audio clock reaches their capture
+// time; a picture whose time has passed when a newer one is due is skipped.
+// Without sound the pictures follow their own arrival, held back by the
+// same 40 ms as the smallest audio delay.
+template <typename Picture>
+class PictureScheduler final {
+public:
+    static constexpr size_t kMaxHeld = 30;
+
+    void Push(Picture picture, int64_t captureUs, int64_t arrivalUs)
+    {
+        if (m_haveShown && captureUs <= m_lastShown)
+            return; // older than what is on screen
+        const int64_t transit = arrivalUs - captureUs;
+        if (!m_haveTransit || transit < m_minTransit)
+            m_minTransit = transit;
+        m_haveTransit = true;
+        auto it = m_held.begin();
+        while (it != m_held.end() && it->captureUs <= captureUs)
+            ++it;
+        m_held.insert(it, Entry{captureUs, std::move(picture)});
+        while (m_held.size() > kMaxHeld)
+            m_held.pop_front();
+    }
+    // The picture to show now, if a new one is due; `audioClockUs` is the
+    // capture time of the sound playing (-1: no sound).
+    bool TakeDue(int64_t nowUs, int64_t audioClockUs, Picture& out)
+    {
+        const int64_t clock = audioClockUs >= 0 ? audioClockUs : nowUs - m_minTransit - AudioJitterBuffer::kMinDelayUs;
+        bool found = false;
+        while (!m_held.empty() && m_held.front().captureUs <= clock) {
+            if (found)
+                ++m_skipped;
+            out = std::move(m_held.front().picture);
+            m_lastShown = m_held.front().captureUs;
+            m_haveShown = true;
+            m_held.pop_front();
+            found = true;
+        }
+        return found;
+    }
+    size_t Held() const { return m_held.size(); }
+    uint64_t Skipped() const { return m_skipped; }
+
+private:
+    struct Entry {
+        int64_t captureUs;
+        Picture picture;
+    };
+    std::deque<Entry> m_held;
+    bool m_haveShown = false;
+    int64_t m_lastShown = 0;
+    bool m_haveTransit = false;
+    int64_t m_minTransit = 0;
+    uint64_t m_skipped = 0;
+};
+
+} // namespace kortc

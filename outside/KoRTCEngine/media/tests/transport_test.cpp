@@ -1,0 +1,361 @@
+// Packets, reassembly and the receiver's buffers, on driven clocks.
+#include "jitterbuffer.h"
+#include "mediapacket.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace {
+
+using kortc::AudioJitterBuffer;
+using kortc::FrameAssembler;
+using kortc::MediaKind;
+using kortc::MediaPacket;
+using kortc::Packetizer;
+
+std::vector<uint8_t> bytes(size_t n, uint8_t seed = 1)
+{
+    std::vector<uint8_t> b(n);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = uint8_t(seed + i * 7);
+    return b;
+}
+
+TEST(MediaPacket, RoundTripAndGoldenHeader)
+{
+    MediaPacket p;
+    p.kind = MediaKind::VideoSmall;
+    p.keyFrame = true;
+    p.streamId = 0x01020304;
+    p.sequence = 0xFFFFFFFE;
+    p.captureUs = 0x0000123456789ABCLL;
+    p.frameNumber = 77;
+    p.fragmentIndex = 2;
+    p.fragmentCount = 3;
+    p.payload = {9, 8, 7};
+    const auto wire = p.Serialize();
+    const std::vector<uint8_t> golden = {1, 3, 1, 0, 1, 2, 3, 4, 0xFF, 0xFF, 0xFF, 0xFE, 0, 0, 0x12, 0x34,
+                                         0x56, 0x78, 0x9A, 0xBC, 0, 0, 0, 77, 0, 2, 0, 3, 9, 8, 7};
+    EXPECT_EQ(wire, golden);
+    MediaPacket q;
+    ASSERT_TRUE(MediaPacket::Parse(wire.data(), wire.size(), q));
+    EXPECT_EQ(q.kind, p.kind);
+    EXPECT_EQ(q.keyFrame, true);
+    EXPECT_EQ(q.streamId, p.streamId);
+    EXPECT_EQ(q.sequence, p.sequence);
+    EXPECT_EQ(q.captureUs, p.captureUs);
+    EXPECT_EQ(q.frameNumber, 77u);
+    EXPECT_EQ(q.fragmentIndex, 2);
+    EXPECT_EQ(q.fragmentCount, 3);
+    EXPECT_EQ(q.payload, p.payload);
+}
+
+TEST(MediaPacket, MalformedPacketsAreRefused)
+{
+    MediaPacket good;
+    good.payload = {1};
+    const auto base = good.Serialize();
+    struct Case {
+        const char* what;
+        size_t at;
+        uint8_t value;
+    };
+    const Case cases[] = {{"version", 0, 2},     {"kind 0", 1, 0},         {"kind 5", 1, 5},
+                          {"flag bits", 2, 2},   {"reserved", 3, 1},       {"count 0", 27, 0},
+                          {"index = count", 25, 1}, {"count over 1024", 26, 0x04}};
+    for (const Case& c : cases) {
+        auto wire = base;
+        wire[c.at] = c.value;
+        if (std::string(c.what) == "count over 1024")
+            wire[27] = 1; // 0x0401
+        MediaPacket out;
+        out.streamId = 99;
+        EXPECT_FALSE(MediaPacket::Parse(wire.data(), wire.size(), out)) << c.what;
+        EXPECT_EQ(out.streamId, 99u) << "left untouched: " << c.what;
+    }
+    MediaPacket out;
+    EXPECT_FALSE(MediaPacket::Parse(base.data(), MediaPacket::kHeaderSize, out)) << "no payload";
+    EXPECT_FALSE(MediaPacket::Parse(nullptr, 40, out));
+    std::vector<uint8_t> big(MediaPacket::kHeaderSize + MediaPacket::kMaxPayload + 1);
+    std::copy(base.begin(), base.begin() + MediaPacket::kHeaderSize, big.begin());
+    EXPECT_FALSE(MediaPacket::Parse(big.data(), big.size(), out)) << "payload too long";
+}
+
+TEST(MediaPacket, FramesAreCutIntoEvenPackets)
+{
+    Packetizer cut(MediaKind::VideoBig, 5);
+    struct Case {
+        size_t size;
+        size_t packets;
+    };
+    uint32_t seq = 0;
+    uint32_t frame = 0;
+    for (const Case c : {Case{1, 1}, Case{1200, 1}, Case{1201, 2}, Case{5000, 5}, Case{1200 * 1024, 1024}}) {
+        const auto frameBytes = bytes(c.size);
+        const auto packets = cut.Cut(frameBytes, 1000, c.size == 1);
+        ASSERT_EQ(packets.size(), c.packets) << c.size;
+        std::vector<uint8_t> joined;
+        size_t smallest = SIZE_MAX, largest = 0;
+        for (size_t i = 0; i < packets.size(); ++i) {
+            EXPECT_EQ(packets[i].sequence, seq++);
+            EXPECT_EQ(packets[i].frameNumber, frame);
+            EXPECT_EQ(packets[i].fragmentIndex, i);
+            EXPECT_EQ(packets[i].fragmentCount, c.packets);
+            EXPECT_EQ(packets[i].keyFrame, c.size == 1);
+            EXPECT_LE(packets[i].payload.size(), MediaPacket::kMaxPayload);
+            smallest = std::min(smallest, packets[i].payload.size());
+            largest = std::max(largest, packets[i].payload.size());
+            joined.insert(joined.end(), packets[i].payload.begin(), packets[i].payload.end());
+        }
+        EXPECT_LE(largest - smallest, 1u) << c.size;
+        EXPECT_EQ(joined, frameBytes);
+        ++frame;
+    }
+    EXPECT_TRUE(cut.Cut({}, 0, false).empty());
+    EXPECT_TRUE(cut.Cut(bytes(1200 * 1024 + 1), 0, false).empty());
+}
+
+struct Stream {
+    Packetizer cut{MediaKind::VideoBig, 1};
+    std::vector<std::vector<MediaPacket>> frames;
+    // Frames of 2, 3, 1, 4 … packets, each frame's bytes tagged with its index.
+    explicit Stream(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            frames.push_back(cut.Cut(bytes(size_t(1 + i % 4) * 1000, uint8_t(i)), int64_t(i) * 33333, i == 0));
+    }
+};
+
+TEST(FrameAssembler, InOrderOutOfOrderAndDuplicates)
+{
+    Stream s(6);
+    FrameAssembler a;
+    std::vector<FrameAssembler::Frame> out;
+    for (const auto& p : s.frames[0])
+        a.Add(p, out);
+    // Frame 1's packets backwards, one twice.
+    for (auto it = s.frames[1].rbegin(); it != s.frames[1].rend(); ++it)
+        a.Add(*it, out);
+    a.Add(s.frames[1][0], out);
+    EXPECT_EQ(out.size(), 2u);
+    // Frame 2 incomplete for a while: frame 3 waits behind it.
+    a.Add(s.frames[2][2], out);
+    a.Add(s.frames[2][0], out);
+    a.Add(s.frames[3][0], out);
+    EXPECT_EQ(out.size(), 2u);
+    a.Add(s.frames[2][1], out);
+    for (size_t i = 1; i < s.frames[3].size(); ++i)
+        a.Add(s.frames[3][i], out);
+    ASSERT_EQ(out.size(), 4u);
+    for (uint32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(out[i].frameNumber, i);
+        EXPECT_EQ(out[i].bytes, bytes(size_t(1 + i % 4) * 1000, uint8_t(i)));
+        EXPECT_EQ(out[i].captureUs, int64_t(i) * 33333);
+    }
+    EXPECT_TRUE(out[0].keyFrame);
+    EXPECT_EQ(a.TakeLosses(), 0u);
+    // A packet of a delivered frame changes nothing.
+    a.Add(s.frames[2][0], out);
+    EXPECT_EQ(out.size(), 4u);
+}
+
+TEST(FrameAssembler, AFrameMissingAPacketIsGivenUpWhenALaterOneIsComplete)
+{
+    Stream s(5);
+    FrameAssembler a;
+    std::vector<FrameAssembler::Frame> out;
+    for (const auto& p : s.frames[0])
+        a.Add(p, out);
+    a.Add(s.frames[1][0], out); // its second packet is lost
+    for (const auto& p : s.frames[3])
+        a.Add(p, out); // frame 2 lost whole
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[1].frameNumber, 3u);
+    EXPECT_EQ(a.TakeLosses(), 2u);
+    EXPECT_EQ(a.TakeLosses(), 0u);
+    EXPECT_EQ(a.PacketsLost(), 1u + 3u) << "one of frame 1, three of frame 2";
+    // The lost packet arriving now is too late.
+    a.Add(s.frames[1][1], out);
+    EXPECT_EQ(out.size(), 2u);
+}
+
+TEST(FrameAssembler, NumbersWrapAndWaitingIsBounded)
+{
+    FrameAssembler a;
+    std::vector<FrameAssembler::Frame> out;
+    MediaPacket p;
+    p.kind = MediaKind::VideoBig;
+    p.fragmentCount = 1;
+    p.payload = {1};
+    for (uint32_t i = 0; i < 4; ++i) {
+        p.sequence = 0xFFFFFFFEu + i;
+        p.frameNumber = 0xFFFFFFFEu + i;
+        a.Add(p, out);
+    }
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[3].frameNumber, 1u);
+    EXPECT_EQ(a.PacketsLost(), 0u);
+
+    // Frame 2 never completes and nothing after it does either: after
+    // kMaxPending incomplete frames it is given up all the same.
+    out.clear();
+    p.fragmentCount = 2;
+    for (uint32_t f = 2; f < 2 + FrameAssembler::kMaxPending + 1; ++f) {
+        p.frameNumber = f;
+        p.sequence = 10 + 2 * f;
+        a.Add(p, out);
+    }
+    EXPECT_TRUE(out.empty());
+    EXPECT_GE(a.TakeLosses(), 1u);
+}
+
+TEST(AudioJitterBuffer, SteadyArrivalPlaysEveryPacketAfterTheLeastDelay)
+{
+    AudioJitterBuffer jb;
+    int64_t now = 1'000'000;
+    const int64_t offset = 777; // the two clocks differ; only differences count
+    int played = 0;
+    int64_t firstPlayAt = -1;
+    for (uint32_t i = 0; i < 100; ++i) {
+        jb.Put(i, int64_t(i) * 20000 - offset, {uint8_t(i)}, now);
+        const auto f = jb.Get(now);
+        if (f.kind == AudioJitterBuffer::Out::Packet) {
+            if (firstPlayAt < 0)
+                firstPlayAt = now;
+            EXPECT_EQ(f.payload, std::vector<uint8_t>{uint8_t(played)});
+            EXPECT_EQ(jb.PlayoutCaptureUs(), int64_t(played) * 20000 - offset);
+            ++played;
+        } else {
+            EXPECT_EQ(f.kind, AudioJitterBuffer::Out::Silence) << "nothing is concealed on a steady stream";
+        }
+        now += 20000;
+    }
+    EXPECT_EQ(jb.TargetDelayUs(), AudioJitterBuffer::kMinDelayUs);
+    EXPECT_EQ(firstPlayAt - 1'000'000, 40000) << "held back 40 ms";
+    EXPECT_GE(played, 97);
+    EXPECT_EQ(jb.Concealed(), 0u);
+    EXPECT_EQ(jb.JitterUs(), 0);
+}
+
+TEST(AudioJitterBuffer, JitterRaisesTheDelayWithinItsBounds)
+{
+    for (const int64_t spread : {30000, 70000, 400000}) {
+        AudioJitterBuffer jb;
+        std::mt19937 rng(3);
+        std::uniform_int_distribution<int64_t> late(0, spread);
+        std::vector<std::pair<int64_t, uint32_t>> arrivals;
+        for (uint32_t i = 0; i < 300; ++i)
+            arrivals.push_back({int64_t(i) * 20000 + late(rng), i});
+        std::sort(arrivals.begin(), arrivals.end());
+        size_t next = 0;
+        uint64_t packets = 0;
+        for (int64_t now = 0; now < 300 * 20000; now += 20000) {
+            while (next < arrivals.size() && arrivals[next].first <= now) {
+                jb.Put(arrivals[next].second, int64_t(arrivals[next].second) * 20000, {1}, arrivals[next].first);
+                ++next;
+            }
+            packets += jb.Get(now).kind == AudioJitterBuffer::Out::Packet;
+        }
+        EXPECT_GE(jb.TargetDelayUs(), std::min<int64_t>(spread * 9 / 10, AudioJitterBuffer::kMaxDelayUs)) << spread;
+        EXPECT_LE(jb.TargetDelayUs(), AudioJitterBuffer::kMaxDelayUs) << spread;
+        EXPECT_GT(jb.JitterUs(), 0);
+        if (spread <= 70000) {
+            EXPECT_LE(jb.Concealed() + jb.Late(), 15u) << "the delay covers the jitter: " << spread;
+            EXPECT_GT(packets, 280u) << spread;
+        } else {
+            // Jitter beyond the largest delay: what comes later than that is
+            // concealed instead of delaying everything.
+            EXPECT_GT(jb.Concealed(), 0u);
+            EXPECT_GT(packets, 100u);
+        }
+    }
+}
+
+TEST(AudioJitterBuffer, LossIsConcealedLateAndDuplicatePacketsAreDropped)
+{
+    AudioJitterBuffer jb;
+    int64_t now = 0;
+    std::vector<AudioJitterBuffer::Frame> played;
+    for (uint32_t i = 0; i < 20; ++i) {
+        if (i != 8)
+            jb.Put(i, int64_t(i) * 20000, {uint8_t(i)}, now);
+        if (i == 9)
+            jb.Put(9, 9 * 20000, {99}, now); // duplicate
+        played.push_back(jb.Get(now));
+        now += 20000;
+    }
+    jb.Put(8, 8 * 20000, {8}, now); // far too late now
+    EXPECT_EQ(jb.Late(), 1u);
+    std::vector<int> order;
+    for (const auto& f : played) {
+        if (f.kind == AudioJitterBuffer::Out::Packet)
+            order.push_back(f.payload[0]);
+        else if (f.kind == AudioJitterBuffer::Out::Conceal) {
+            order.push_back(-1);
+            EXPECT_EQ(f.captureUs, 8 * 20000);
+        }
+    }
+    const std::vector<int> expected = {0, 1, 2, 3, 4, 5, 6, 7, -1, 9, 10, 11, 12, 13, 14, 15, 16, 17};
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(jb.Concealed(), 1u);
+}
+
+TEST(AudioJitterBuffer, ASilentSenderEndsPlaybackAndTheNextPacketStartsAgain)
+{
+    AudioJitterBuffer jb;
+    int64_t now = 0;
+    for (uint32_t i = 0; i < 5; ++i) {
+        jb.Put(i, int64_t(i) * 20000, {1}, now);
+        jb.Get(now);
+        now += 20000;
+    }
+    int conceal = 0;
+    for (int i = 0; i < 20; ++i) {
+        const auto f = jb.Get(now);
+        conceal += f.kind == AudioJitterBuffer::Out::Conceal;
+        now += 20000;
+    }
+    EXPECT_LE(conceal, 11);
+    EXPECT_EQ(jb.PlayoutCaptureUs(), -1);
+    // The sender talks again (its sequence goes on): held back 40 ms again.
+    jb.Put(30, now, {7}, now);
+    EXPECT_EQ(jb.Get(now).kind, AudioJitterBuffer::Out::Silence);
+    now += 20000;
+    jb.Put(31, now, {8}, now);
+    EXPECT_EQ(jb.Get(now).kind, AudioJitterBuffer::Out::Silence);
+    now += 20000;
+    const auto f = jb.Get(now);
+    ASSERT_EQ(f.kind, AudioJitterBuffer::Out::Packet);
+    EXPECT_EQ(f.payload, std::vector<uint8_t>{7});
+}
+
+TEST(PictureScheduler, PicturesFollowTheAudioClock)
+{
+    kortc::PictureScheduler<int> s;
+    auto capture = [](int i) { return 100000 + int64_t(i) * 66000; };
+    for (int i : {0, 1, 2, 4, 3}) // 4 arrives before 3
+        s.Push(i, capture(i), 1000000 + capture(i));
+    int shown = -1;
+    EXPECT_FALSE(s.TakeDue(0, 50000, shown)) << "the sound is before the first picture";
+    EXPECT_TRUE(s.TakeDue(0, capture(1) + 1000, shown));
+    EXPECT_EQ(shown, 1) << "picture 0 is passed over for 1";
+    EXPECT_EQ(s.Skipped(), 1u);
+    EXPECT_FALSE(s.TakeDue(0, capture(1) + 1000, shown)) << "nothing new";
+    s.Push(0, capture(0), 3000000);
+    EXPECT_EQ(s.Held(), 3u) << "older than what is shown: not kept";
+    EXPECT_TRUE(s.TakeDue(0, capture(3), shown));
+    EXPECT_EQ(shown, 3) << "in capture order";
+    EXPECT_TRUE(s.TakeDue(0, capture(4), shown));
+    EXPECT_EQ(shown, 4);
+
+    // Without sound: shown 40 ms after the quickest arrival would allow.
+    kortc::PictureScheduler<int> silent;
+    silent.Push(7, 500000, 520000);
+    EXPECT_FALSE(silent.TakeDue(520000 + 39000, -1, shown));
+    EXPECT_TRUE(silent.TakeDue(520000 + 40000, -1, shown));
+    EXPECT_EQ(shown, 7);
+}
+
+} // namespace
