@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QObject>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -175,6 +176,10 @@ signals:
     void sigExitMeetingRoom(int iExitCode);
     // A page change request of the client's windows (APP_MSG_* ids).
     void sigAppUIMsg(int msg, void* param);
+    // A login page's setup button: the start-up window opens its setup menu at `pos`.
+    void sigShowSetupMenu(QWidget* form, QPoint pos);
+    // The start-up window finished a login.
+    void sigLoginSuccess();
     void sigJoinMeetingSuccess();
     // Keep the machine awake while a meeting runs.
     void sigUnSleepMac(bool bUnSleep);

@@ -1,0 +1,10 @@
+#pragma once
+// Page-change requests of the login pages, sent through QGlobalData::sigAppUIMsg
+// (the start-up window turns them into page changes).
+
+#include "appmsgids.h"
+
+constexpr int APP_MSG_SHOW_AUTHCODE_LOGIN = 65541;
+constexpr int APP_MSG_SHOW_STARTUP = 65542;
+constexpr int APP_MSG_SHOW_REGISTER = 65543;
+constexpr int APP_MSG_LOGIN_BACK = 65560;
