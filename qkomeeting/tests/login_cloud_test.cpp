@@ -1,0 +1,356 @@
+// The login forms against the real account client and the local cloud:
+// the input checks send nothing, and the password, SMS-code and QR-code
+// roads end in the login message and the form's success step.
+#include "appauthcodewgt.h"
+#include "apploginwgt.h"
+#include "appqrcodewgt.h"
+#include "ckosignallistener.h"
+#include "common/utility.h"
+#include "dlgtormsgbox.h"
+#include "loginmsgids.h"
+#include "loginwidgets.h"
+#include "qglobaldata.h"
+#include "testenv.h"
+#include "tiphook.h"
+
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/komsgids.h>
+#include <localcloud/localcloudscript.h>
+#include <testsupport/temphome.h>
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+template <typename T>
+T* Child(QWidget& w, const char* name)
+{
+    return w.findChild<T*>(QString::fromLatin1(name));
+}
+
+const QString kConsentTip = QStringLiteral("请先阅读并同意《服务协议》和《隐私政策》");
+
+class LoginCloudTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LoginPurpose::Set(0);
+        TipHook::Clear();
+        script = std::make_unique<localcloud::LocalCloudScript>();
+        ASSERT_TRUE(script->ok());
+        CKoSignalListener* listener = CKoSignalListener::GetInstance();
+        CKoAccountHelper::GetInstance().SetListener(listener->Listener());
+        QObject::connect(listener, &CKoSignalListener::PostMsg, &context,
+                         [this](KoMsgPayload p) { ids.push_back(p.msg()); });
+        QObject::connect(listener, &CKoSignalListener::ToastMsg, &context,
+                         [this](QString text, int, int) { toasts << text; });
+    }
+    void TearDown() override
+    {
+        CKoAccountHelper& account = CKoAccountHelper::GetInstance();
+        if (account.IsUserLogon())
+            account.ProcessLogin(LogoutRequest);
+        SpinUntil([] { return false; }, 50);
+        account.SetListener(nullptr);
+        LoginPurpose::Set(0);
+        TipHook::Clear();
+    }
+    // A phone number of this process alone (the cloud may be shared).
+    std::string Phone(int n) const
+    {
+        return "15" + std::to_string(100000000 + (getpid() * 10 + n) % 900000000).substr(0, 9);
+    }
+    long long CreateUser(const std::string& phone, const std::string& password = "secret1")
+    {
+        return script->createAccount(phone, password, "登录测试")["customer_id"].asInt64();
+    }
+    bool Seen(int id) const { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+    bool WaitFor(int id, int ms = 15000)
+    {
+        return SpinUntil([this, id] { return Seen(id); }, ms);
+    }
+    QStringList TipTexts() const
+    {
+        QStringList texts;
+        for (const TipRecord& r : TipHook::Records())
+            texts << r.text;
+        return texts;
+    }
+
+    km::test::TempHome home;
+    ClientFixture client;
+    std::unique_ptr<localcloud::LocalCloudScript> script;
+    QObject context;
+    std::vector<int> ids;
+    QStringList toasts;
+};
+
+TEST_F(LoginCloudTest, PasswordChecksRunInOrderAndSendNothing)
+{
+    struct Case {
+        QString account, password;
+        bool agree;
+        QString tip;
+    };
+    const Case cases[] = {
+        {QString(), QString(), false, QStringLiteral("请输入账号")},
+        {QString(), QStringLiteral("secret1"), true, QStringLiteral("请输入账号")},
+        {QStringLiteral("_bad"), QString(), false, QStringLiteral("账号输入格式有误")},
+        {QStringLiteral(".x"), QStringLiteral("secret1"), true, QStringLiteral("账号输入格式有误")},
+        {QStringLiteral("good"), QString(), false, QStringLiteral("密码为空")},
+        {QStringLiteral("good"), QStringLiteral("secret1"), false, kConsentTip},
+    };
+    AppLoginWgt form;
+    form.show();
+    const long long since = script->lastSeq();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.account.toStdString() + "/" + c.password.toStdString());
+        TipHook::Clear();
+        Child<QLineEdit>(form, "accountEdit")->setText(c.account);
+        Child<QLineEdit>(form, "passwordEdit")->setText(c.password);
+        Child<QCheckBox>(form, "checkBoxAgree")->setChecked(c.agree);
+        form.on_loginButton_clicked();
+        EXPECT_EQ(TipTexts(), QStringList{c.tip});
+        EXPECT_FALSE(Child<QPushButton>(form, "loginButton")->isEnabled()) << "locked for 1000 ms";
+        EXPECT_TRUE(form.isEnabled()) << "no spinner for a refused input";
+    }
+    SpinUntil([] { return false; }, 100);
+    EXPECT_TRUE(script->requests("/account/signin", since).empty());
+}
+
+TEST_F(LoginCloudTest, SmsChecksRunInOrderAndSendNothing)
+{
+    AppAuthCodeWgt form;
+    form.show();
+    const long long since = script->lastSeq();
+    struct CodeCase {
+        bool agree;
+        QString phone, tip;
+    };
+    const CodeCase codeCases[] = {
+        {false, QString(), kConsentTip},
+        {true, QString(), QStringLiteral("请输入手机号")},
+        {true, QStringLiteral("1381234567"), QStringLiteral("手机号码错误")},
+        {true, QStringLiteral("23812345678"), QStringLiteral("手机号码错误")},
+    };
+    for (const CodeCase& c : codeCases) {
+        SCOPED_TRACE(c.phone.toStdString());
+        TipHook::Clear();
+        Child<QCheckBox>(form, "checkBoxAgree")->setChecked(c.agree);
+        form.SetPhoneNumber(c.phone);
+        Child<QPushButton>(form, "authCodeButton")->click();
+        EXPECT_EQ(TipTexts(), QStringList{c.tip});
+    }
+    struct LoginCase {
+        QString phone, code;
+        bool agree;
+        QString tip;
+    };
+    const LoginCase loginCases[] = {
+        {QString(), QString(), false, QStringLiteral("请输入手机号")},
+        {QStringLiteral("13812345678"), QString(), false, QStringLiteral("验证码为空！")},
+        {QStringLiteral("13812345678"), QStringLiteral("123456"), false, kConsentTip},
+    };
+    for (const LoginCase& c : loginCases) {
+        SCOPED_TRACE(c.phone.toStdString() + "/" + c.code.toStdString());
+        TipHook::Clear();
+        form.SetPhoneNumber(c.phone);
+        Child<QLineEdit>(form, "authCodeEdit")->setText(c.code);
+        Child<QCheckBox>(form, "checkBoxAgree")->setChecked(c.agree);
+        form.on_loginButton_clicked();
+        EXPECT_EQ(TipTexts(), QStringList{c.tip});
+    }
+    SpinUntil([] { return false; }, 100);
+    EXPECT_TRUE(script->requests("/account/", since).empty());
+}
+
+TEST_F(LoginCloudTest, PasswordLoginStoresTheAccountAndTheRememberedPasswordOnly)
+{
+    const std::string phone = Phone(1);
+    CreateUser(phone);
+    struct Case {
+        bool remember;
+        int purpose;
+        int msg;
+    };
+    for (const Case c : {Case{true, 0, WM_LOGIN_SUCCESS}, Case{false, 1, WM_LOGIN_SUCCESS_FORJOIN}}) {
+        SCOPED_TRACE(c.purpose);
+        ids.clear();
+        LoginPurpose::Set(c.purpose);
+        AppLoginWgt form;
+        form.show();
+        Child<QLineEdit>(form, "accountEdit")->setText(QString::fromStdString(phone));
+        Child<QLineEdit>(form, "passwordEdit")->setText(QStringLiteral("secret1"));
+        Child<QCheckBox>(form, "keepLoginCheck")->setChecked(c.remember);
+        Child<QCheckBox>(form, "checkBoxAgree")->setChecked(true);
+        CGlobal::Instance().m_iNetType = 2;
+        Child<QPushButton>(form, "loginButton")->click();
+        EXPECT_FALSE(form.isEnabled()) << "disabled while logging in";
+        EXPECT_TRUE(Child<QWidget>(form, "LoadingWgt")->isVisible());
+        EXPECT_EQ(CGlobal::Instance().m_iNetType, 1);
+        ASSERT_TRUE(WaitFor(c.msg));
+        // The start-up window's success step.
+        form.OnLoginSucceeded();
+        emit QGlobalData::Instance()->sigLoginSuccess();
+        EXPECT_TRUE(form.isEnabled());
+        EXPECT_EQ(LoginPurpose::Get(), 0);
+
+        QMap<quint64, QPair<QString, QString>> saved;
+        LoadSavedAccounts(saved);
+        ASSERT_FALSE(saved.isEmpty());
+        EXPECT_EQ(saved.last().first, QString::fromStdString(phone));
+        EXPECT_EQ(saved.last().second, c.remember ? QStringLiteral("secret1") : QString());
+        EXPECT_EQ(LoadAccountHistory(), QString::fromStdString(phone));
+        // Never in the clear in the file.
+        QFile file(CGlobal::Instance().GetUserDataInifilePath(QStringLiteral("/user_data/sys_accfg.ini")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains("secret1"));
+        CKoAccountHelper::GetInstance().ProcessLogin(LogoutRequest);
+        ASSERT_TRUE(WaitFor(WM_LOGOUT_SUCCESS));
+    }
+    // The next form offers the account; without "remember" no password.
+    AppLoginWgt next;
+    EXPECT_EQ(Child<QLineEdit>(next, "accountEdit")->text(), QString::fromStdString(phone));
+    EXPECT_TRUE(Child<QLineEdit>(next, "passwordEdit")->text().isEmpty());
+}
+
+TEST_F(LoginCloudTest, WrongPasswordShowsTheServerTextAndFreesTheForm)
+{
+    const std::string phone = Phone(2);
+    CreateUser(phone);
+    AppLoginWgt form;
+    form.show();
+    Child<QLineEdit>(form, "accountEdit")->setText(QString::fromStdString(phone));
+    Child<QLineEdit>(form, "passwordEdit")->setText(QStringLiteral("wrong99"));
+    Child<QCheckBox>(form, "checkBoxAgree")->setChecked(true);
+    form.on_loginButton_clicked();
+    EXPECT_FALSE(form.isEnabled());
+    ASSERT_TRUE(WaitFor(WM_LOGIN_NETWORK_ERROR));
+    EXPECT_TRUE(toasts.contains(QStringLiteral("用户名或密码错误")));
+    EXPECT_TRUE(form.isEnabled());
+    EXPECT_FALSE(Child<QWidget>(form, "LoadingWgt")->isVisible());
+    EXPECT_EQ(Child<QLineEdit>(form, "passwordEdit")->text(), QStringLiteral("wrong99")) << "what was typed stays";
+    EXPECT_FALSE(Seen(WM_LOGIN_SUCCESS));
+}
+
+TEST_F(LoginCloudTest, TooManyAttemptsOffersTheSmsLoginWithTheAccount)
+{
+    const std::string phone = Phone(3);
+    CreateUser(phone);
+    AppLoginWgt form;
+    form.show();
+    Child<QLineEdit>(form, "accountEdit")->setText(QString::fromStdString(phone));
+    Child<QLineEdit>(form, "passwordEdit")->setText(QStringLiteral("wrong99"));
+    Child<QCheckBox>(form, "checkBoxAgree")->setChecked(true);
+    ASSERT_TRUE(script->injectCode("/account/signin", 202080));
+    QString asked;
+    int askedId = 0;
+    QObject::connect(QGlobalData::Instance(), &QGlobalData::sigAppUIMsg, &context, [&](int msg, void* param) {
+        askedId = msg;
+        asked = QString::fromUtf8(static_cast<const char*>(param));
+    });
+    bool boxSeen = false;
+    // The box runs its own loop; answer it with OK from inside.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, &context, [&] {
+        for (const TipRecord& r : TipHook::Records()) {
+            if (r.opener == QLatin1String("ShowTORMsgBox") && r.tip) {
+                boxSeen = true;
+                EXPECT_TRUE(form.isEnabled()) << "usable again before the question";
+                EXPECT_EQ(r.text, QStringLiteral("密码输入次数过多，请使用短信验证码方式登录"));
+                if (auto* ok = r.tip->findChild<QPushButton*>(QStringLiteral("pushButtonOK")))
+                    ok->click();
+                answer.stop();
+            }
+        }
+    });
+    answer.start(10);
+    form.on_loginButton_clicked();
+    ASSERT_TRUE(SpinUntil([&] { return askedId != 0; }, 15000));
+    EXPECT_TRUE(boxSeen);
+    EXPECT_EQ(askedId, APP_MSG_SHOW_AUTHCODE_LOGIN);
+    EXPECT_EQ(asked, QString::fromStdString(phone));
+    EXPECT_TRUE(form.isEnabled());
+}
+
+TEST_F(LoginCloudTest, SmsCodeRoadCountsDownAndLogsIn)
+{
+    const std::string phone = Phone(4);
+    CreateUser(phone);
+    AppAuthCodeWgt form;
+    form.show();
+    form.SetPhoneNumber(QString::fromStdString(phone));
+    Child<QCheckBox>(form, "checkBoxAgree")->setChecked(true);
+    auto* codeButton = Child<QPushButton>(form, "authCodeButton");
+    codeButton->click();
+    ASSERT_TRUE(WaitFor(WM_AUTHCODE_SUCCESS));
+    ASSERT_TRUE(SpinUntil([&] { return !codeButton->isEnabled(); }));
+    EXPECT_EQ(codeButton->text(), QStringLiteral("60s"));
+    const std::string code = script->smsCode(phone);
+    ASSERT_EQ(code.size(), 6u);
+    Child<QLineEdit>(form, "authCodeEdit")->setText(QString::fromStdString(code));
+    CGlobal::Instance().m_iNetType = 2;
+    const long long since = script->lastSeq();
+    Child<QPushButton>(form, "loginButton")->click();
+    Child<QPushButton>(form, "loginButton")->click(); // locked: one login only
+    ASSERT_TRUE(WaitFor(WM_LOGIN_SUCCESS));
+    EXPECT_EQ(CGlobal::Instance().m_iNetType, 1);
+    EXPECT_TRUE(CKoAccountHelper::GetInstance().IsUserLogon());
+    SpinUntil([] { return false; }, 100);
+    EXPECT_EQ(script->requests("/account/regist", since).size(), 1u);
+}
+
+TEST_F(LoginCloudTest, QrRoadLogsInWhenThePhoneConfirms)
+{
+    const long long customer = CreateUser(Phone(5));
+    AppQRCodeWgt form;
+    form.show();
+    QLabel* spinner = Child<QLabel>(form, "refreshLabel");
+    ASSERT_TRUE(SpinUntil([&] { return spinner->isHidden(); }, 15000));
+    ASSERT_TRUE(form.IsPolling());
+    const std::string url = form.RequestedUrl().toStdString();
+    const std::string qrId = url.substr(url.rfind('/') + 1);
+    ASSERT_TRUE(script->waitForRequest("/account/qrPoll", 0).has_value());
+    ASSERT_TRUE(script->confirmQr(qrId, customer));
+    ASSERT_TRUE(WaitFor(WM_LOGIN_SUCCESS));
+    CGlobal::Instance().m_iNetType = 2;
+    form.OnLoginSucceeded();
+    EXPECT_EQ(CGlobal::Instance().m_iNetType, 1) << "a QR login is a public-cloud login";
+    form.hide();
+    EXPECT_FALSE(form.IsPolling());
+}
+
+TEST_F(LoginCloudTest, QrFormDrawsTheLongAddressWhenNoShortOneComes)
+{
+    Json::Value fail;
+    fail["path"] = "/account/shortSigninUrl";
+    fail["fail"] = true;
+    ASSERT_TRUE(script->inject(fail));
+    AppQRCodeWgt form;
+    form.show();
+
+    QLabel* spinner = Child<QLabel>(form, "refreshLabel");
+    ASSERT_TRUE(SpinUntil([&] { return spinner->isHidden(); }, 15000));
+    EXPECT_TRUE(Seen(WM_ACCOUNT_SHORT_URL_FAILED));
+    EXPECT_FALSE(Seen(WM_ACCOUNT_SHORT_URL));
+    EXPECT_TRUE(form.IsPolling());
+    EXPECT_FALSE(Child<QLabel>(form, "qrCodeImageBackground")->pixmap(Qt::ReturnByValue).isNull());
+    EXPECT_TRUE(Child<QPushButton>(form, "refreshButton")->isHidden());
+}
+
+} // namespace
