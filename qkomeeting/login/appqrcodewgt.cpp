@@ -177,7 +177,7 @@ void AppQRCodeWgt::ShowRefresh()
     refreshButton->show();
 }
 
-void AppQRCodeWgt::OnLoginSucceeded()
+void AppQRCodeWgt::OnLoginFinished()
 {
     if (isVisible())
         CGlobal::Instance().m_iNetType = 1;

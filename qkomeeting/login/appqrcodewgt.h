@@ -24,7 +24,7 @@ public:
     static QString QrCodeFilePath();
     // The login-success step of the password page: while this form shows,
     // the login came through the public cloud.
-    void OnLoginSucceeded();
+    void OnLoginFinished();
 
 signals:
     void qrCodeWgtSignalMinimize();

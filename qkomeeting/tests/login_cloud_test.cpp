@@ -329,7 +329,7 @@ TEST_F(LoginCloudTest, QrRoadLogsInWhenThePhoneConfirms)
     ASSERT_TRUE(script->confirmQr(qrId, customer));
     ASSERT_TRUE(WaitFor(WM_LOGIN_SUCCESS));
     CGlobal::Instance().m_iNetType = 2;
-    form.OnLoginSucceeded();
+    form.OnLoginFinished();
     EXPECT_EQ(CGlobal::Instance().m_iNetType, 1) << "a QR login is a public-cloud login";
     form.hide();
     EXPECT_FALSE(form.IsPolling());

@@ -1,7 +1,9 @@
 // The login pages' own rules, offscreen: account and password checks, the
 // saved-account history, the bottom strip, the count-down, the spinner, the
 // consent links and the QR form's reactions to listener messages.
+#include "appauthcodelogindlg.h"
 #include "appauthcodewgt.h"
+#include "applogindlg.h"
 #include "apploginwgt.h"
 #include "appqrcodewgt.h"
 #include "ckosignallistener.h"
@@ -51,6 +53,12 @@ template <typename T>
 T* Child(QWidget& w, const char* name)
 {
     return w.findChild<T*>(QString::fromLatin1(name));
+}
+
+template <typename T>
+T* Child(QWidget* w, const char* name)
+{
+    return w->findChild<T*>(QString::fromLatin1(name));
 }
 
 TEST(LoginAccountRule, FirstCharacterAndLength)
@@ -546,6 +554,108 @@ TEST_F(LoginFormTest, TwoQrFormsReadOneShortAddressThatIsFreedOnce)
     EXPECT_TRUE(first.IsPolling());
     EXPECT_TRUE(second.IsPolling());
     EXPECT_TRUE(Child<QPushButton>(first, "refreshButton")->isHidden());
+}
+
+TEST_F(LoginFormTest, PasswordPageSwapsItsFormsAndFinishesOnTheShownOne)
+{
+    AppLoginDlg page;
+    page.show();
+    AppLoginWgt* login = page.LoginForm();
+    AppQRCodeWgt* qr = page.QrCodeForm();
+    EXPECT_TRUE(login->isVisible());
+    EXPECT_FALSE(qr->isVisible());
+    // The QR form's switch while the password form shows changes nothing.
+    emit qr->qrCodeWgtSignalSwitchToLogin();
+    EXPECT_TRUE(login->isVisible());
+    EXPECT_FALSE(qr->isVisible());
+    Child<QPushButton>(*login, "switchLoginButton")->click();
+    EXPECT_FALSE(login->isVisible());
+    EXPECT_TRUE(qr->isVisible());
+
+    // Left and shown again: still the QR form; reset: the password form.
+    page.hide();
+    page.show();
+    EXPECT_TRUE(qr->isVisible());
+    // A success on the QR form is a public-cloud login and stores no account.
+    Child<QLineEdit>(*login, "accountEdit")->setText(QStringLiteral("typed"));
+    CGlobal::Instance().m_iNetType = 2;
+    page.OnLoginSucceeded();
+    EXPECT_EQ(CGlobal::Instance().m_iNetType, 1);
+    EXPECT_TRUE(LoadAccountHistory().isEmpty());
+    page.ResetLoginPage();
+    EXPECT_TRUE(login->isVisible());
+    EXPECT_FALSE(qr->isVisible());
+    EXPECT_FALSE(qr->IsPolling());
+
+    page.SetAccount(QStringLiteral("13912345678"));
+    EXPECT_EQ(login->GetAccount(), QStringLiteral("13912345678"));
+    page.OnLoginSucceeded();
+    EXPECT_EQ(LoadAccountHistory(), QStringLiteral("13912345678"));
+}
+
+TEST_F(LoginFormTest, PageRequestsReachTheRouterWithTheirTexts)
+{
+    AppLoginDlg loginPage;
+    AppAuthCodeLoginDlg codePage;
+    QList<std::pair<int, QString>> routed;
+    auto record = [&routed](int message, uintptr_t param) {
+        routed << std::make_pair(message,
+                                 param ? QString::fromLatin1(reinterpret_cast<const char*>(param)) : QString());
+    };
+    QObject::connect(&loginPage, &AppLoginDlg::appLoginDlgManageSignal, &loginPage, record);
+    QObject::connect(&codePage, &AppAuthCodeLoginDlg::appAuthCodeLoginDlgManageSignal, &codePage, record);
+    QSignalSpy hub(QGlobalData::Instance(), &QGlobalData::sigAppUIMsg);
+
+    Child<QPushButton>(*loginPage.LoginForm(), "minimizeButton")->click();
+    emit loginPage.LoginForm()->loginWgtSignalAuthCode(QStringLiteral("13800001234"));
+    emit loginPage.LoginForm()->loginWgtSignalRegist();
+    emit loginPage.LoginForm()->loginWgtSignalBack();
+    Child<QPushButton>(*loginPage.LoginForm(), "forgetPasswordButton")->click();
+    Child<QPushButton>(*codePage.QrCodeForm(), "minimizeButton")->click();
+    emit codePage.AuthCodeForm()->authCodeWgtSignalAccountLogin(QStringLiteral("13800004321"));
+    emit codePage.AuthCodeForm()->authCodeWgtSignalForgetPassword();
+    const QList<std::pair<int, QString>> expected = {
+        {APP_MSG_MINIMIZE, QString()},
+        {APP_MSG_SHOW_AUTHCODE_LOGIN, QStringLiteral("13800001234")},
+        {APP_MSG_SHOW_REGISTER, QString()},
+        {APP_MSG_BACK_TO_STARTUP, QString()},
+        {APP_MSG_MINIMIZE, QString()},
+        {APP_MSG_SHOW_LOGIN, QStringLiteral("13800004321")},
+    };
+    EXPECT_EQ(routed, expected);
+    ASSERT_EQ(hub.size(), 2);
+    EXPECT_EQ(hub[0].first().toInt(), APP_MSG_FORGET_PASSWORD);
+    EXPECT_EQ(hub[1].first().toInt(), APP_MSG_SHOW_FETCH_PASSWORD);
+}
+
+TEST_F(LoginFormTest, SmsPageSwapsAndResetsOnlyTheSmsForm)
+{
+    AppAuthCodeLoginDlg page;
+    page.show();
+    AppAuthCodeWgt* sms = page.AuthCodeForm();
+    AppQRCodeWgt* qr = page.QrCodeForm();
+    emit qr->qrCodeWgtSignalSwitchToLogin();
+    EXPECT_TRUE(sms->isVisible());
+    EXPECT_FALSE(qr->isVisible());
+    Child<QPushButton>(*sms, "switchLoginButton")->click();
+    EXPECT_FALSE(sms->isVisible());
+    EXPECT_TRUE(qr->isVisible());
+    CGlobal::Instance().m_iNetType = 2;
+    page.OnLoginFinished();
+    EXPECT_EQ(CGlobal::Instance().m_iNetType, 1);
+    Child<QPushButton>(*qr, "switchLoginButton")->click();
+    EXPECT_TRUE(sms->isVisible());
+    EXPECT_FALSE(qr->isVisible());
+    EXPECT_FALSE(qr->IsPolling());
+
+    Child<QLineEdit>(*sms, "authCodeEdit")->setText(QStringLiteral("654321"));
+    page.ShowAuthCodeForm();
+    page.SetPhoneNumber(QStringLiteral("13700000000"));
+    EXPECT_EQ(sms->GetPhoneNumber(), QStringLiteral("13700000000"));
+    EXPECT_TRUE(Child<QLineEdit>(*sms, "authCodeEdit")->text().isEmpty());
+    CGlobal::Instance().m_iNetType = 2;
+    page.OnLoginFinished();
+    EXPECT_EQ(CGlobal::Instance().m_iNetType, 2) << "the SMS form has no step of its own";
 }
 
 } // namespace
