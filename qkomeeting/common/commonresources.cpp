@@ -8,6 +8,7 @@ static void InitOnce()
     Q_INIT_RESOURCE(dialog);
     Q_INIT_RESOURCE(component);
     Q_INIT_RESOURCE(login);
+    Q_INIT_RESOURCE(mainui);
 }
 
 void InitCommonResources()

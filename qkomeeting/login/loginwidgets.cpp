@@ -299,9 +299,9 @@ void LoginPage::PlaceTitleAndBack(QWidget* form, QWidget* title, QWidget* backAr
     backLabel->move(backArrow->x() + backArrow->width() + 4, middle - backLabel->height() / 2);
 }
 
-QString LoginPage::MaskPhone(const QString& phone)
+QString LoginPage::MaskPhone(const QString& phone, int unmaskedUpTo)
 {
-    if (phone.size() <= 7)
+    if (phone.size() <= unmaskedUpTo)
         return phone;
     QString masked = phone;
     masked.replace(3, 4, QStringLiteral("****"));

@@ -102,7 +102,7 @@ void Tip(QWidget* form, const QString& text);
 QPushButton* AddSetupButton(QWidget* form, QPushButton* closeButton, QPushButton* minimizeButton);
 // Title centred at y 72, the back arrow at x 40 and "返回" 4 px right of it.
 void PlaceTitleAndBack(QWidget* form, QWidget* title, QWidget* backArrow, QWidget* backLabel);
-// A phone number as the screens and log lines show it: longer than 7
-// characters, the 4 from index 3 become "****" ("138****5678").
-QString MaskPhone(const QString& phone);
+// A phone number as the screens and log lines show it: longer than
+// `unmaskedUpTo` characters, the 4 from index 3 become "****" ("138****5678").
+QString MaskPhone(const QString& phone, int unmaskedUpTo = 7);
 } // namespace LoginPage

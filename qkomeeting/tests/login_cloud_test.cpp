@@ -9,6 +9,7 @@
 #include "dlgtormsgbox.h"
 #include "loginmsgids.h"
 #include "loginwidgets.h"
+#include "mainuiprofilemodifypassworddlg.h"
 #include "qglobaldata.h"
 #include "testenv.h"
 #include "tiphook.h"
@@ -351,6 +352,67 @@ TEST_F(LoginCloudTest, QrFormDrawsTheLongAddressWhenNoShortOneComes)
     EXPECT_TRUE(form.IsPolling());
     EXPECT_FALSE(Child<QLabel>(form, "qrCodeImageBackground")->pixmap(Qt::ReturnByValue).isNull());
     EXPECT_TRUE(Child<QPushButton>(form, "refreshButton")->isHidden());
+}
+
+TEST_F(LoginCloudTest, PasswordChangeChecksInOrderThenTheCodeRoadChangesIt)
+{
+    const std::string phone = Phone(6);
+    CreateUser(phone);
+    CKoAccountHelper& account = CKoAccountHelper::GetInstance();
+    account.LoginV2(phone, "secret1", 0);
+    ASSERT_TRUE(WaitFor(WM_LOGIN_SUCCESS));
+    account.GetUserInfoV2();
+    ASSERT_TRUE(SpinUntil([&] { return account.GetPhone() == QString::fromStdString(phone); }, 15000));
+
+    MainUiProfileModifyPasswordDlg dlg;
+    dlg.show();
+    auto* p = Child<QLineEdit>(dlg, "newPasswordEdit");
+    auto* r = Child<QLineEdit>(dlg, "reenterPasswordEdit");
+    auto* c = Child<QLineEdit>(dlg, "authcodeEdit");
+    struct Case {
+        QString p, r, c, tip;
+    };
+    const Case cases[] = {
+        {QString(), QString(), QString(), QStringLiteral("密码不能为空")},
+        {QStringLiteral("abc12"), QStringLiteral("abc13"), QString(), QStringLiteral("两次输入的密码不一致")},
+        {QStringLiteral("abc123"), QString(), QStringLiteral("123456"), QStringLiteral("两次输入的密码不一致")},
+        {QStringLiteral("abc12"), QStringLiteral("abc12"), QString(), QStringLiteral("密码长度过短，请设置6-15位字符长度的密码")},
+        {QStringLiteral("abc123"), QStringLiteral("abc123"), QString(), QStringLiteral("验证码不能为空")},
+        {QStringLiteral("abcdef"), QStringLiteral("abcdef"), QStringLiteral("123456"),
+         QStringLiteral("您设置的密码不符合要求，请修改")},
+    };
+    const long long since = script->lastSeq();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.p.toStdString() + "/" + k.r.toStdString() + "/" + k.c.toStdString());
+        TipHook::Clear();
+        p->setText(k.p);
+        r->setText(k.r);
+        c->setText(k.c);
+        Child<QPushButton>(dlg, "acceptButton")->click();
+        EXPECT_EQ(TipTexts(), QStringList{k.tip});
+    }
+    SpinUntil([] { return false; }, 100);
+    EXPECT_TRUE(script->requests("/account/", since).empty());
+
+    // The code goes to the account's own number; the change closes the dialog.
+    Child<QPushButton>(dlg, "authCodeButton")->click();
+    ASSERT_TRUE(WaitFor(WM_AUTHCODE_SUCCESS));
+    EXPECT_EQ(Child<QPushButton>(dlg, "authCodeButton")->text(), QStringLiteral("60s"));
+    const std::string code = script->smsCode(phone);
+    ASSERT_EQ(code.size(), 6u);
+    p->setText(QStringLiteral("fresh1!"));
+    r->setText(QStringLiteral("fresh1!"));
+    c->setText(QString::fromStdString(code));
+    Child<QPushButton>(dlg, "acceptButton")->click();
+    ASSERT_TRUE(WaitFor(WM_ACCOUNT_RESETPWD_RESULT));
+    ASSERT_TRUE(SpinUntil([&] { return !dlg.isVisible(); }));
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+
+    account.ProcessLogin(LogoutRequest);
+    ASSERT_TRUE(WaitFor(WM_LOGOUT_SUCCESS));
+    ids.clear();
+    account.LoginV2(phone, "fresh1!", 0);
+    EXPECT_TRUE(WaitFor(WM_LOGIN_SUCCESS)) << "the new password logs in";
 }
 
 } // namespace
