@@ -266,7 +266,7 @@ bool AppAuthCodeWgt::eventFilter(QObject* watched, QEvent* event)
 
 void AppAuthCodeWgt::on_backButton_clicked()
 {
-    emit QGlobalData::Instance()->sigAppUIMsg(APP_MSG_SHOW_STARTUP, nullptr);
+    emit QGlobalData::Instance()->sigAppUIMsg(APP_MSG_AUTHCODE_BACK, nullptr);
     LoginPurpose::Set(0);
 }
 

@@ -181,6 +181,8 @@ signals:
     // The start-up window finished a login.
     void sigLoginSuccess();
     void sigJoinMeetingSuccess();
+    // The meeting room joined a meeting: its number goes into the join pages' history.
+    void sigAddMeetingIdToHistory(QString meetingId);
     // Keep the machine awake while a meeting runs.
     void sigUnSleepMac(bool bUnSleep);
     // The RTC room was left: a new join may start.
