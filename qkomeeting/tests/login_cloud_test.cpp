@@ -2,6 +2,7 @@
 // the input checks send nothing, and the password, SMS-code and QR-code
 // roads end in the login message and the form's success step.
 #include "appauthcodewgt.h"
+#include "appenterprisedlg.h"
 #include "apploginwgt.h"
 #include "appqrcodewgt.h"
 #include "ckosignallistener.h"
@@ -413,6 +414,102 @@ TEST_F(LoginCloudTest, PasswordChangeChecksInOrderThenTheCodeRoadChangesIt)
     ids.clear();
     account.LoginV2(phone, "fresh1!", 0);
     EXPECT_TRUE(WaitFor(WM_LOGIN_SUCCESS)) << "the new password logs in";
+}
+
+TEST_F(LoginCloudTest, EnterpriseChecksInOrderAndSendNothing)
+{
+    AppEnterpriseDlg page;
+    page.show();
+    struct Case {
+        QString account, password;
+        bool agree;
+        QString tip;
+    };
+    const Case cases[] = {
+        {QString(), QStringLiteral("pw"), true, QStringLiteral("请输入账号")},
+        {QString(43, QLatin1Char('a')), QStringLiteral("pw"), true, QStringLiteral("账号输入格式有误")},
+        {QStringLiteral("-lee"), QString(), false, QStringLiteral("账号输入格式有误")},
+        {QString(42, QLatin1Char('a')), QString(), true, QStringLiteral("密码为空")},
+        {QStringLiteral("lee"), QStringLiteral("pw"), false, kConsentTip},
+    };
+    const long long since = script->lastSeq();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.account.toStdString());
+        TipHook::Clear();
+        Child<QLineEdit>(page, "accountEdit")->setText(c.account);
+        Child<QLineEdit>(page, "passwordEdit")->setText(c.password);
+        Child<QCheckBox>(page, "checkBoxAgree")->setChecked(c.agree);
+        page.on_loginButton_clicked();
+        EXPECT_EQ(TipTexts(), QStringList{c.tip});
+        EXPECT_TRUE(page.isEnabled());
+    }
+    // The password filter puts the last accepted text back.
+    auto* password = Child<QLineEdit>(page, "passwordEdit");
+    password->setText(QStringLiteral("ab"));
+    password->setText(QStringLiteral("ab密"));
+    EXPECT_EQ(password->text(), QStringLiteral("ab"));
+    password->setText(QStringLiteral("a密b"));
+    EXPECT_EQ(password->text(), QStringLiteral("ab")) << "a pasted character inside is caught too";
+    SpinUntil([] { return false; }, 100);
+    EXPECT_TRUE(script->requests("/account/", since).empty());
+}
+
+TEST_F(LoginCloudTest, EnterpriseRefusedWithTooManyAttemptsStaysUsableAndSuccessStoresNoPassword)
+{
+    const std::string phone = Phone(7);
+    CreateUser(phone);
+    AppEnterpriseDlg page;
+    page.show();
+    auto fill = [&](const char* password) {
+        Child<QLineEdit>(page, "accountEdit")->setText(QString::fromStdString(phone));
+        Child<QLineEdit>(page, "passwordEdit")->setText(QString::fromLatin1(password));
+        Child<QCheckBox>(page, "checkBoxAgree")->setChecked(true);
+    };
+    // Too many attempts: no result message comes, the page frees itself.
+    ASSERT_TRUE(script->injectCode("/account/signin", 202080));
+    fill("wrong99");
+    page.on_loginButton_clicked();
+    EXPECT_FALSE(page.isEnabled());
+    EXPECT_EQ(CGlobal::Instance().m_iNetType, 2);
+    ASSERT_TRUE(SpinUntil([&] { return page.isEnabled(); }, 15000));
+    EXPECT_FALSE(Seen(WM_LOGIN_NETWORK_ERROR));
+
+    // Join and share both asked: the join wins.
+    page.SetLoginForJoin(true);
+    page.SetLoginForShare(true);
+    fill("secret1");
+    page.on_loginButton_clicked();
+    ASSERT_TRUE(WaitFor(WM_LOGIN_SUCCESS_FORJOIN));
+    page.OnLoginFinished();
+    emit QGlobalData::Instance()->sigLoginSuccess();
+    EXPECT_TRUE(page.isEnabled());
+    EXPECT_EQ(LoadLastPrivateAccount(), QString::fromStdString(phone));
+    QSettings ini(CGlobal::Instance().GetUserDataInifilePath(QStringLiteral("/user_data/sys_accfg.ini")),
+                  QSettings::IniFormat);
+    for (const QString& key : ini.allKeys()) {
+        if (key.contains(QStringLiteral("password"), Qt::CaseInsensitive)) {
+            EXPECT_TRUE(DecryptAccountPassword(ini.value(key).toString()).isEmpty()) << key.toStdString();
+        }
+    }
+    // The next visit shows the account and an empty password.
+    page.hide();
+    page.show();
+    EXPECT_EQ(Child<QLineEdit>(page, "accountEdit")->text(), QString::fromStdString(phone));
+    EXPECT_TRUE(Child<QLineEdit>(page, "passwordEdit")->text().isEmpty());
+}
+
+TEST_F(LoginCloudTest, EnterpriseBackReturnsWhereThePageCameFrom)
+{
+    AppEnterpriseDlg page;
+    QList<int> asked;
+    QObject::connect(QGlobalData::Instance(), &QGlobalData::sigAppUIMsg, &context,
+                     [&](int msg, void*) { asked << msg; });
+    auto* back = Child<QPushButton>(page, "pushButtonBack");
+    back->click();
+    page.SetFromAuthCodeLogin(true);
+    back->click();
+    back->click();
+    EXPECT_EQ(asked, (QList<int>{65555, 65556, 65555}));
 }
 
 } // namespace
