@@ -205,24 +205,12 @@ void AppAuthCodeWgt::on_middleLayerPostMsg(const KoMsgPayload& payload)
 {
     if (!isVisible() || payload.msg() != WM_AUTHCODE_SUCCESS)
         return;
-    authCodeButton->setEnabled(false);
-    authCodeButton->setText(QStringLiteral("60s"));
-    m_pTimer->setInterval(1000);
-    m_pTimer->start();
+    LoginPage::StartCountDown(authCodeButton, m_pTimer);
 }
 
 void AppAuthCodeWgt::on_timeout()
 {
-    QString text = authCodeButton->text();
-    text.remove(QLatin1Char('s'));
-    const int n = text.toInt();
-    if (n > 0) {
-        authCodeButton->setText(QString::asprintf("%ds", n - 1));
-        return;
-    }
-    m_pTimer->stop();
-    authCodeButton->setText(tr("获取验证码"));
-    authCodeButton->setEnabled(true);
+    LoginPage::CountDownTick(authCodeButton, m_pTimer);
 }
 
 void AppAuthCodeWgt::on_loginButton_clicked()

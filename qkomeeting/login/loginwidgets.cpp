@@ -307,3 +307,39 @@ QString LoginPage::MaskPhone(const QString& phone, int unmaskedUpTo)
     masked.replace(3, 4, QStringLiteral("****"));
     return masked;
 }
+
+void LoginPage::StartCountDown(QPushButton* button, QTimer* timer)
+{
+    button->setEnabled(false);
+    button->setText(QStringLiteral("60s"));
+    timer->setInterval(1000);
+    timer->start();
+}
+
+void LoginPage::CountDownTick(QPushButton* button, QTimer* timer)
+{
+    QString text = button->text();
+    text.remove(QLatin1Char('s'));
+    const int n = text.toInt();
+    if (n > 0) {
+        button->setText(QString::asprintf("%ds", n - 1));
+        return;
+    }
+    timer->stop();
+    button->setText(QObject::tr("获取验证码"));
+    button->setEnabled(true);
+}
+
+bool LoginPage::HasTwoCharacterKinds(const QString& password)
+{
+    bool digit = false, letter = false, other = false;
+    for (const QChar c : password) {
+        if (c.isDigit())
+            digit = true;
+        else if (c.isLetter())
+            letter = true;
+        else
+            other = true;
+    }
+    return int(digit) + int(letter) + int(other) >= 2;
+}

@@ -10,6 +10,7 @@
 
 class QFrame;
 class QPushButton;
+class QTimer;
 
 // Why the user is logging in: 0 plainly, 1 before a join, 2 before a share.
 // Set by the start-up window, read by the pages, cleared after a login or a
@@ -102,6 +103,12 @@ void Tip(QWidget* form, const QString& text);
 QPushButton* AddSetupButton(QWidget* form, QPushButton* closeButton, QPushButton* minimizeButton);
 // Title centred at y 72, the back arrow at x 40 and "返回" 4 px right of it.
 void PlaceTitleAndBack(QWidget* form, QWidget* title, QWidget* backArrow, QWidget* backLabel);
+// The code button's count-down: "60s" down to "0s", one step a tick; the
+// tick after "0s" gives the button back as "获取验证码".
+void StartCountDown(QPushButton* button, QTimer* timer);
+void CountDownTick(QPushButton* button, QTimer* timer);
+// At least two of the kinds letter, digit and other character.
+bool HasTwoCharacterKinds(const QString& password);
 // A phone number as the screens and log lines show it: longer than
 // `unmaskedUpTo` characters, the 4 from index 3 become "****" ("138****5678").
 QString MaskPhone(const QString& phone, int unmaskedUpTo = 7);

@@ -92,16 +92,7 @@ void MainUiProfileModifyPasswordDlg::SetPhoneNumber(const QString& phone)
 
 bool MainUiProfileModifyPasswordDlg::CheckPasswordValid(const QString& password)
 {
-    bool digit = false, letter = false, other = false;
-    for (const QChar c : password) {
-        if (c.isDigit())
-            digit = true;
-        else if (c.isLetter())
-            letter = true;
-        else
-            other = true;
-    }
-    return int(digit) + int(letter) + int(other) >= 2;
+    return LoginPage::HasTwoCharacterKinds(password);
 }
 
 void MainUiProfileModifyPasswordDlg::Tip(const QString& text)
@@ -157,25 +148,13 @@ void MainUiProfileModifyPasswordDlg::on_middleLayerPostMsg(const KoMsgPayload& p
         accept();
     } else if (payload.msg() == WM_AUTHCODE_SUCCESS && !m_pTimer->isActive()) {
         // A code sent while counting down does not start the count again.
-        authCodeButton->setEnabled(false);
-        authCodeButton->setText(QStringLiteral("60s"));
-        m_pTimer->setInterval(1000);
-        m_pTimer->start();
+        LoginPage::StartCountDown(authCodeButton, m_pTimer);
     }
 }
 
 void MainUiProfileModifyPasswordDlg::on_timeout()
 {
-    QString text = authCodeButton->text();
-    text.remove(QLatin1Char('s'));
-    const int n = text.toInt();
-    if (n > 0) {
-        authCodeButton->setText(QString::asprintf("%ds", n - 1));
-        return;
-    }
-    m_pTimer->stop();
-    authCodeButton->setText(tr("获取验证码"));
-    authCodeButton->setEnabled(true);
+    LoginPage::CountDownTick(authCodeButton, m_pTimer);
 }
 
 void MainUiProfileModifyPasswordDlg::showEvent(QShowEvent* event)

@@ -3,6 +3,7 @@
 // roads end in the login message and the form's success step.
 #include "appauthcodewgt.h"
 #include "appenterprisedlg.h"
+#include "appfetchpassworddlg.h"
 #include "apploginwgt.h"
 #include "appqrcodewgt.h"
 #include "ckosignallistener.h"
@@ -510,6 +511,75 @@ TEST_F(LoginCloudTest, EnterpriseBackReturnsWhereThePageCameFrom)
     back->click();
     back->click();
     EXPECT_EQ(asked, (QList<int>{65555, 65556, 65555}));
+}
+
+TEST_F(LoginCloudTest, PasswordResetChecksInOrderThenTheCodeResetsIt)
+{
+    const std::string phone = Phone(8);
+    CreateUser(phone);
+    AppFetchPasswordDlg page;
+    QList<uint> routed;
+    QObject::connect(&page, &AppFetchPasswordDlg::appFetchPasswordDlgManageSignal, &context,
+                     [&](int message, uint) { routed << uint(message); });
+    page.show();
+    struct Case {
+        QString phone, p, r, code, tip;
+    };
+    const QString number = QString::fromStdString(phone);
+    const Case cases[] = {
+        {QString(), QString(), QString(), QString(), QStringLiteral("手机号不能为空")},
+        {number, QString(), QString(), QString(), QStringLiteral("密码不能为空")},
+        {number, QStringLiteral("abc123"), QStringLiteral("abc124"), QString(),
+         QStringLiteral("两次输入的密码不一致")},
+        {number, QStringLiteral("a1"), QStringLiteral("a1"), QStringLiteral("123456"),
+         QStringLiteral("密码长度过短，请设置6-15位字符长度的密码")},
+        {number, QStringLiteral("abc123"), QStringLiteral("abc123"), QString(), QStringLiteral("验证码不能为空")},
+        {number, QStringLiteral("abcdefg"), QStringLiteral("abcdefg"), QStringLiteral("123456"),
+         QStringLiteral("您设置的密码不符合要求，请修改")},
+        {QStringLiteral("1381234567"), QStringLiteral("abc123"), QStringLiteral("abc123"), QStringLiteral("123456"),
+         QStringLiteral("请输入正确的手机号")},
+    };
+    const long long since = script->lastSeq();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.phone.toStdString() + "/" + c.p.toStdString() + "/" + c.code.toStdString());
+        TipHook::Clear();
+        page.SetPhoneNumber(c.phone);
+        Child<QLineEdit>(page, "newPasswordEdit")->setText(c.p);
+        Child<QLineEdit>(page, "newPasswordEdit_2")->setText(c.r);
+        Child<QLineEdit>(page, "authCodeEdit")->setText(c.code);
+        Child<QPushButton>(page, "submitButton")->click();
+        EXPECT_EQ(TipTexts(), QStringList{c.tip});
+    }
+    TipHook::Clear();
+    page.SetPhoneNumber(QStringLiteral("1381234567"));
+    Child<QPushButton>(page, "authCodeButton")->click();
+    EXPECT_EQ(TipTexts(), QStringList{QStringLiteral("手机号码错误")});
+    SpinUntil([] { return false; }, 100);
+    EXPECT_TRUE(script->requests("/account/", since).empty());
+
+    page.ResetInput();
+    page.SetPhoneNumber(number);
+    Child<QPushButton>(page, "authCodeButton")->click();
+    ASSERT_TRUE(WaitFor(WM_AUTHCODE_SUCCESS));
+    EXPECT_EQ(Child<QPushButton>(page, "authCodeButton")->text(), QStringLiteral("60s"));
+    const std::string code = script->smsCode(phone);
+    ASSERT_EQ(code.size(), 6u);
+    Child<QLineEdit>(page, "newPasswordEdit")->setText(QStringLiteral("renew2#"));
+    Child<QLineEdit>(page, "newPasswordEdit_2")->setText(QStringLiteral("renew2#"));
+    Child<QLineEdit>(page, "authCodeEdit")->setText(QString::fromStdString(code));
+    Child<QPushButton>(page, "submitButton")->click();
+    ASSERT_TRUE(WaitFor(WM_ACCOUNT_MODPASSWD_AUTHCODE_RESULT));
+    ASSERT_TRUE(SpinUntil([&] { return routed.contains(APP_MSG_SHOW_STARTUP); }));
+    ids.clear();
+    CKoAccountHelper::GetInstance().LoginV2(phone, "renew2#", 0);
+    EXPECT_TRUE(WaitFor(WM_LOGIN_SUCCESS)) << "the new password logs in";
+
+    // Hidden, the page ignores a reset made elsewhere.
+    routed.clear();
+    page.hide();
+    CKoSignalListener::GetInstance()->Listener()->PostMsg(WM_ACCOUNT_MODPASSWD_AUTHCODE_RESULT, 0, 0);
+    SpinUntil([] { return false; }, 50);
+    EXPECT_TRUE(routed.isEmpty());
 }
 
 } // namespace
