@@ -163,8 +163,7 @@ bool AppJoinMeetingDlg::IsLoading() const
 
 void AppJoinMeetingDlg::Tip(const QString& text)
 {
-    Toast::showTipNew(this, text, Toast::POS_BOTTOM_CENTER, 0, -35, QStringLiteral(":/Image/video/tishi_2x.png"),
-                      3000);
+    LoginPage::Tip(this, text, -35);
 }
 
 void AppJoinMeetingDlg::joinMeeting()

@@ -268,9 +268,9 @@ void LoginPage::ConnectPrivacyLinks(WidgetTexItem* item, QWidget* context)
     QObject::connect(item, &WidgetTexItem::sigClickService, context, [open] { open(QStringLiteral("263")); });
 }
 
-void LoginPage::Tip(QWidget* form, const QString& text)
+void LoginPage::Tip(QWidget* form, const QString& text, int dy)
 {
-    Toast::showTipNew(form, text, Toast::POS_BOTTOM_CENTER, 0, -40, QStringLiteral(":/Image/video/tishi_2x.png"),
+    Toast::showTipNew(form, text, Toast::POS_BOTTOM_CENTER, 0, dy, QStringLiteral(":/Image/video/tishi_2x.png"),
                       3000);
 }
 

@@ -97,7 +97,7 @@ void ConnectPrivacyLinks(WidgetTexItem* item, QWidget* context);
 // host or with a host that is not http(s).
 QString HelpPageUrl(const QString& fragment);
 // The pages' tip: 3000 ms over the form.
-void Tip(QWidget* form, const QString& text);
+void Tip(QWidget* form, const QString& text, int dy = -40);
 // "SetupButton" 12 px left of the minimise button, which goes 12 px left of
 // the close button; its click asks the start-up window for the setup menu.
 QPushButton* AddSetupButton(QWidget* form, QPushButton* closeButton, QPushButton* minimizeButton);

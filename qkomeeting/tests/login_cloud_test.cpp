@@ -4,6 +4,7 @@
 #include "appauthcodewgt.h"
 #include "appenterprisedlg.h"
 #include "appfetchpassworddlg.h"
+#include "appregisterdlg.h"
 #include "apploginwgt.h"
 #include "appqrcodewgt.h"
 #include "ckosignallistener.h"
@@ -580,6 +581,63 @@ TEST_F(LoginCloudTest, PasswordResetChecksInOrderThenTheCodeResetsIt)
     CKoSignalListener::GetInstance()->Listener()->PostMsg(WM_ACCOUNT_MODPASSWD_AUTHCODE_RESULT, 0, 0);
     SpinUntil([] { return false; }, 50);
     EXPECT_TRUE(routed.isEmpty());
+}
+
+TEST_F(LoginCloudTest, RegistrationChecksInOrderThenANewNumberRegistersAndLogsIn)
+{
+    AppRegisterDlg page;
+    page.show();
+    page.ResetInput();
+    auto* phone = Child<QLineEdit>(page, "lineEditPhone");
+    auto* code = Child<QLineEdit>(page, "lineEditVerificationCode");
+    auto* agree = Child<QCheckBox>(page, "checkBoxAgree");
+    EXPECT_FALSE(agree->isChecked()) << "each showing starts unticked";
+    const QString number = QString::fromStdString(Phone(9));
+    struct Case {
+        const char* button;
+        QString phone, code;
+        bool agree;
+        QString tip;
+    };
+    const Case cases[] = {
+        {"pushButtonVerificationCode", QString(), QString(), false, QStringLiteral("请输入手机号")},
+        {"pushButtonVerificationCode", QStringLiteral("1381234567"), QString(), false,
+         QStringLiteral("手机号码错误")},
+        {"pushButtonVerificationCode", number, QString(), false, kConsentTip},
+        {"pushButtonRegister", QString(), QString(), false, QStringLiteral("手机号不能为空")},
+        {"pushButtonRegister", number, QString(), false, QStringLiteral("验证码为空")},
+        {"pushButtonRegister", number, QStringLiteral("123456"), false, kConsentTip},
+    };
+    const long long since = script->lastSeq();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + "/" + c.phone.toStdString());
+        TipHook::Clear();
+        phone->setText(c.phone);
+        code->setText(c.code);
+        agree->setChecked(c.agree);
+        Child<QPushButton>(page, c.button)->click();
+        EXPECT_EQ(TipTexts(), QStringList{c.tip});
+    }
+    SpinUntil([] { return false; }, 100);
+    EXPECT_TRUE(script->requests("/account/", since).empty());
+
+    // A purpose left by a join is cleared by going back.
+    LoginPurpose::Set(1);
+    Child<QPushButton>(page, "pushButtonBack")->click();
+    EXPECT_EQ(LoginPurpose::Get(), 0);
+
+    phone->setText(number);
+    agree->setChecked(true);
+    Child<QPushButton>(page, "pushButtonVerificationCode")->click();
+    ASSERT_TRUE(WaitFor(WM_AUTHCODE_SUCCESS));
+    EXPECT_EQ(Child<QPushButton>(page, "pushButtonVerificationCode")->text(), QStringLiteral("60s"));
+    code->setText(QString::fromStdString(script->smsCode(Phone(9))));
+    Child<QPushButton>(page, "pushButtonRegister")->click();
+    ASSERT_TRUE(WaitFor(WM_LOGIN_SUCCESS));
+    EXPECT_TRUE(CKoAccountHelper::GetInstance().IsUserLogon());
+    page.ResetInput();
+    EXPECT_TRUE(Child<QPushButton>(page, "pushButtonVerificationCode")->isEnabled());
+    EXPECT_TRUE(phone->text().isEmpty());
 }
 
 } // namespace
