@@ -13,6 +13,7 @@
 #include "loginmsgids.h"
 #include "loginwidgets.h"
 #include "mainuiprofilemodifypassworddlg.h"
+#include "mainuiprofilemodifyphonedlg.h"
 #include "qglobaldata.h"
 #include "testenv.h"
 #include "tiphook.h"
@@ -638,6 +639,59 @@ TEST_F(LoginCloudTest, RegistrationChecksInOrderThenANewNumberRegistersAndLogsIn
     page.ResetInput();
     EXPECT_TRUE(Child<QPushButton>(page, "pushButtonVerificationCode")->isEnabled());
     EXPECT_TRUE(phone->text().isEmpty());
+}
+
+TEST_F(LoginCloudTest, PhoneChangeChecksInOrderThenTheNewNumberIsBound)
+{
+    const std::string phone = Phone(10);
+    CreateUser(phone);
+    CKoAccountHelper& account = CKoAccountHelper::GetInstance();
+    account.LoginV2(phone, "secret1", 0);
+    ASSERT_TRUE(WaitFor(WM_LOGIN_SUCCESS));
+    account.GetUserInfoV2();
+    ASSERT_TRUE(SpinUntil([&] { return account.GetPhone() == QString::fromStdString(phone); }, 15000));
+
+    mainuiprofilemodifyphonedlg dlg;
+    EXPECT_EQ(dlg.IsModify(), account.IsMobilePhoneChecked());
+    EXPECT_EQ(Child<QLabel>(dlg, "mainLabel")->text(),
+              account.IsMobilePhoneChecked() ? QStringLiteral("修改手机号") : QStringLiteral("绑定手机号"));
+    dlg.show();
+    auto* number = Child<QLineEdit>(dlg, "phoneEdit");
+    auto* code = Child<QLineEdit>(dlg, "authcodeEdit");
+    struct Case {
+        const char* button;
+        QString phone, code, tip;
+    };
+    const Case cases[] = {
+        {"acceptButton", QString(), QString(), QStringLiteral("电话为空")},
+        {"acceptButton", QStringLiteral("13800000000"), QString(), QStringLiteral("验证码为空")},
+        {"acceptButton", QStringLiteral("2380000000"), QStringLiteral("123456"), QStringLiteral("手机号码输入格式有误")},
+        {"authCodeButton", QStringLiteral("1380000000"), QString(), QStringLiteral("请输入正确的手机号")},
+    };
+    const long long since = script->lastSeq();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + "/" + c.phone.toStdString());
+        TipHook::Clear();
+        number->setText(c.phone);
+        code->setText(c.code);
+        Child<QPushButton>(dlg, c.button)->click();
+        EXPECT_EQ(TipTexts(), QStringList{c.tip});
+    }
+    SpinUntil([] { return false; }, 100);
+    EXPECT_TRUE(script->requests("/account/", since).empty());
+
+    const std::string fresh = Phone(11);
+    number->setText(QString::fromStdString(fresh));
+    code->clear();
+    Child<QPushButton>(dlg, "authCodeButton")->click();
+    ASSERT_TRUE(WaitFor(WM_AUTHCODE_SUCCESS));
+    EXPECT_EQ(Child<QPushButton>(dlg, "authCodeButton")->text(), QStringLiteral("60s"));
+    code->setText(QString::fromStdString(script->smsCode(fresh)));
+    Child<QPushButton>(dlg, "acceptButton")->click();
+    ASSERT_TRUE(WaitFor(WM_ACCOUNT_MODPHONE_RESULT));
+    ASSERT_TRUE(SpinUntil([&] { return !dlg.isVisible(); }));
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(account.GetPhone(), QString::fromStdString(fresh));
 }
 
 } // namespace
