@@ -14,6 +14,7 @@
 #include "loginwidgets.h"
 #include "mainuiprofilemodifypassworddlg.h"
 #include "mainuiprofilemodifyphonedlg.h"
+#include "mainuiprofileunregister.h"
 #include "qglobaldata.h"
 #include "testenv.h"
 #include "tiphook.h"
@@ -21,6 +22,7 @@
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/komsgids.h>
+#include <komeetingdll/sdksignal.h>
 #include <localcloud/localcloudscript.h>
 #include <testsupport/temphome.h>
 
@@ -692,6 +694,86 @@ TEST_F(LoginCloudTest, PhoneChangeChecksInOrderThenTheNewNumberIsBound)
     ASSERT_TRUE(SpinUntil([&] { return !dlg.isVisible(); }));
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(account.GetPhone(), QString::fromStdString(fresh));
+}
+
+// Answers the next message box with its OK (1) or Cancel (0) button.
+void AnswerNextBox(QObject* context, int answer)
+{
+    auto* timer = new QTimer(context);
+    QObject::connect(timer, &QTimer::timeout, context, [timer, answer] {
+        for (const TipRecord& r : TipHook::Records()) {
+            if (r.opener == QLatin1String("ShowTORMsgBox") && r.tip && r.tip->isVisible()) {
+                const char* name = answer == 1 ? "pushButtonOK" : "pushButtonCancel";
+                if (auto* b = r.tip->findChild<QPushButton*>(QString::fromLatin1(name))) {
+                    b->click();
+                    timer->deleteLater();
+                    timer->stop();
+                    return;
+                }
+            }
+        }
+    });
+    timer->start(10);
+}
+
+TEST_F(LoginCloudTest, AccountDeletionChecksIdentityConfirmsAndLogsOut)
+{
+    const std::string phone = Phone(12);
+    CreateUser(phone);
+    CKoAccountHelper& account = CKoAccountHelper::GetInstance();
+    account.LoginV2(phone, "secret1", 0);
+    ASSERT_TRUE(WaitFor(WM_LOGIN_SUCCESS));
+    account.GetUserInfoV2();
+    ASSERT_TRUE(SpinUntil([&] { return account.GetPhone() == QString::fromStdString(phone); }, 15000));
+    QString confirmCode;
+    QObject::connect(SDKSignal::GetInstance(), &SDKSignal::sigAccountAllocDelete, &context,
+                     [&](QString code) { confirmCode = code; });
+    account.CheckAllowDeleteAccount();
+    ASSERT_TRUE(SpinUntil([&] { return !confirmCode.isEmpty(); }, 15000));
+
+    // Identity check: cancel gives 1; a verified code gives 2.
+    {
+        MainUiProfileUnRegister cancelled;
+        cancelled.show();
+        Child<QPushButton>(cancelled, "pushButtonCancel")->click();
+        EXPECT_EQ(cancelled.result(), 1);
+    }
+    MainUiProfileUnRegister check;
+    check.show();
+    const QString masked = QString::fromStdString(phone).replace(3, 4, QStringLiteral("****"));
+    EXPECT_EQ(Child<QLabel>(check, "labelPhone")->text(), QStringLiteral("当前手机号：") + masked);
+    TipHook::Clear();
+    Child<QPushButton>(check, "pushButtonVerify")->click();
+    EXPECT_EQ(TipTexts(), QStringList{QStringLiteral("请输入验证码")});
+    Child<QPushButton>(check, "pushButtonGetVerifyCode")->click();
+    ASSERT_TRUE(WaitFor(WM_AUTHCODE_SUCCESS));
+    EXPECT_EQ(Child<QPushButton>(check, "pushButtonGetVerifyCode")->text(), QStringLiteral("60s"));
+    Child<QLineEdit>(check, "lineEditVerifyCode")->setText(QString::fromStdString(script->smsCode(phone)));
+    Child<QPushButton>(check, "pushButtonVerify")->click();
+    ASSERT_TRUE(SpinUntil([&] { return !check.isVisible(); }, 15000));
+    EXPECT_EQ(check.result(), 2);
+
+    // Confirmation: unticked only tips; a cancelled question keeps it open;
+    // OK asks for the deletion once and closes with 1.
+    MainUiProfileUnRegisterConfirm confirm;
+    confirm.SetConfirmCode(confirmCode);
+    confirm.show();
+    TipHook::Clear();
+    Child<QPushButton>(confirm, "pushButtonUnRegister")->click();
+    EXPECT_EQ(TipTexts(), QStringList{QStringLiteral("注销前请先同意以上内容")});
+    Child<QCheckBox>(confirm, "checkBoxUnRegisterAgree")->setChecked(true);
+    const long long since = script->lastSeq();
+    AnswerNextBox(&context, 0);
+    Child<QPushButton>(confirm, "pushButtonUnRegister")->click();
+    EXPECT_TRUE(confirm.isVisible());
+    AnswerNextBox(&context, 1);
+    Child<QPushButton>(confirm, "pushButtonUnRegister")->click();
+    EXPECT_EQ(confirm.result(), 1);
+    EXPECT_FALSE(confirm.isVisible());
+    ASSERT_TRUE(WaitFor(WM_LOGOUT_SUCCESS));
+    EXPECT_TRUE(toasts.contains(QStringLiteral("您已成功注销账号")));
+    EXPECT_EQ(script->requests("/account/delAccount", since).size(), 1u);
+    EXPECT_FALSE(account.IsUserLogon());
 }
 
 } // namespace
