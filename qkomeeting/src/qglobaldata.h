@@ -180,6 +180,8 @@ signals:
     void sigShowSetupMenu(QWidget* form, QPoint pos);
     // The start-up window finished a login.
     void sigLoginSuccess();
+    // The account's nickname was changed.
+    void sigModifyNameSuccess();
     void sigJoinMeetingSuccess();
     // The meeting room joined a meeting: its number goes into the join pages' history.
     void sigAddMeetingIdToHistory(QString meetingId);

@@ -15,6 +15,8 @@
 #include "mainuiprofilemodifypassworddlg.h"
 #include "mainuiprofilemodifyphonedlg.h"
 #include "mainuiprofileunregister.h"
+#include "mainuiprofilefrm.h"
+#include "mainuiprofilemodifynicknamedlg.h"
 #include "qglobaldata.h"
 #include "testenv.h"
 #include "tiphook.h"
@@ -26,7 +28,10 @@
 #include <localcloud/localcloudscript.h>
 #include <testsupport/temphome.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QMouseEvent>
+#include <QSignalSpy>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -773,6 +778,92 @@ TEST_F(LoginCloudTest, AccountDeletionChecksIdentityConfirmsAndLogsOut)
     ASSERT_TRUE(WaitFor(WM_LOGOUT_SUCCESS));
     EXPECT_TRUE(toasts.contains(QStringLiteral("您已成功注销账号")));
     EXPECT_EQ(script->requests("/account/delAccount", since).size(), 1u);
+    EXPECT_FALSE(account.IsUserLogon());
+}
+
+// Handles the next modal dialog of type T with `act`, from inside its loop.
+template <typename T>
+void OnNextModal(QObject* context, std::function<void(T*)> act)
+{
+    auto* timer = new QTimer(context);
+    QObject::connect(timer, &QTimer::timeout, context, [timer, act] {
+        if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        }
+    });
+    timer->start(10);
+}
+
+TEST_F(LoginCloudTest, ProfileCardShowsTheUserChangesTheNicknameAndLogsOut)
+{
+    QWidget mainWindow;
+    mainWindow.resize(800, 600);
+    MainUiProfileFrm card(&mainWindow);
+    card.RefreshUserInfo();
+    EXPECT_TRUE(Child<QPushButton>(card, "nicknameButton")->text().isEmpty()) << "nobody logged in";
+    EXPECT_EQ(Child<QPushButton>(card, "modifyPhoneNumberButton")->text(), QStringLiteral("修改手机号"));
+
+    const std::string phone = Phone(13);
+    CreateUser(phone);
+    CKoAccountHelper& account = CKoAccountHelper::GetInstance();
+    account.LoginV2(phone, "secret1", 0);
+    ASSERT_TRUE(WaitFor(WM_LOGIN_SUCCESS));
+    account.GetUserInfoV2();
+    ASSERT_TRUE(SpinUntil([&] { return account.GetNickName() == QStringLiteral("登录测试"); }, 15000));
+    card.show();
+    EXPECT_EQ(Child<QPushButton>(card, "nicknameButton")->text(), QStringLiteral("登录测试"));
+
+    QSignalSpy grey(&card, &MainUiProfileFrm::profileFrmSignalGrayWindow);
+    QSignalSpy ungrey(&card, &MainUiProfileFrm::profileFrmSignalDisableGrayWindow);
+    // The unchanged name sends nothing.
+    long long since = script->lastSeq();
+    OnNextModal<MainUiProfileModifyNicknameDlg>(&context, [](MainUiProfileModifyNicknameDlg* d) {
+        d->findChild<QPushButton*>(QStringLiteral("acceptButton"))->click();
+    });
+    Child<QPushButton>(card, "nicknameButton")->click();
+    SpinUntil([] { return false; }, 100);
+    EXPECT_TRUE(script->requests("/account/modUserInfo", since).empty());
+    EXPECT_FALSE(card.isVisible());
+
+    QSignalSpy renamed(QGlobalData::Instance(), &QGlobalData::sigModifyNameSuccess);
+    OnNextModal<MainUiProfileModifyNicknameDlg>(&context, [](MainUiProfileModifyNicknameDlg* d) {
+        d->findChild<QLineEdit*>(QStringLiteral("nickNameEdit"))->setText(QStringLiteral("新名字"));
+        d->findChild<QPushButton*>(QStringLiteral("acceptButton"))->click();
+    });
+    Child<QPushButton>(card, "nicknameButton")->click();
+    ASSERT_TRUE(WaitFor(WM_MODIFY_NICKNAME_RESULT));
+    ASSERT_TRUE(SpinUntil([&] { return renamed.count() == 1; }));
+    EXPECT_EQ(Child<QPushButton>(card, "nicknameButton")->text(), QStringLiteral("新名字")) << "updated while hidden";
+    EXPECT_EQ(grey.count(), 2);
+    EXPECT_EQ(ungrey.count(), 2);
+
+    // Deletion allowed for an account with a phone: the identity check comes
+    // first, and cancelling it opens no confirmation.
+    bool confirmSeen = false;
+    OnNextModal<MainUiProfileUnRegister>(&context, [&](MainUiProfileUnRegister* d) {
+        d->findChild<QPushButton*>(QStringLiteral("pushButtonCancel"))->click();
+    });
+    OnNextModal<MainUiProfileUnRegisterConfirm>(&context, [&](MainUiProfileUnRegisterConfirm* d) {
+        confirmSeen = true;
+        d->reject();
+    });
+    emit SDKSignal::GetInstance()->sigAccountAllocDelete(QStringLiteral("confirm-code"));
+    SpinUntil([] { return false; }, 100);
+    EXPECT_FALSE(confirmSeen);
+    EXPECT_EQ(grey.count(), 3);
+
+    // A press in the logout row beside the button logs out.
+    card.show();
+    QSignalSpy loggedOut(&card, &MainUiProfileFrm::profileFrmSignalLogout);
+    const QPoint beside(176, Child<QPushButton>(card, "logoutButton")->y() + 10);
+    QMouseEvent press(QEvent::MouseButtonPress, beside, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&card, &press);
+    ASSERT_TRUE(WaitFor(WM_LOGOUT_SUCCESS));
+    ASSERT_TRUE(SpinUntil([&] { return loggedOut.count() == 1; }));
+    EXPECT_FALSE(card.isVisible());
+    EXPECT_TRUE(CGlobal::Instance().getLoginDatas().empty());
     EXPECT_FALSE(account.IsUserLogon());
 }
 
