@@ -5,6 +5,8 @@
 #include "appenterprisedlg.h"
 #include "appfetchpassworddlg.h"
 #include "appregisterdlg.h"
+#include "dlgenvselect.h"
+#include "meetingcontroller.h"
 #include "apploginwgt.h"
 #include "appqrcodewgt.h"
 #include "ckosignallistener.h"
@@ -23,6 +25,7 @@
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/komsgids.h>
 #include <komeetingdll/sdksignal.h>
 #include <localcloud/localcloudscript.h>
@@ -30,6 +33,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QFile>
@@ -865,6 +869,45 @@ TEST_F(LoginCloudTest, ProfileCardShowsTheUserChangesTheNicknameAndLogsOut)
     EXPECT_FALSE(card.isVisible());
     EXPECT_TRUE(CGlobal::Instance().getLoginDatas().empty());
     EXPECT_FALSE(account.IsUserLogon());
+}
+
+TEST_F(LoginCloudTest, EnvironmentChoiceIsStoredAndTheConfigurationFetched)
+{
+    CKoSignalHelper::GetInstance().SetListener(CKoSignalListener::GetInstance()->Listener());
+    MeetingController::GetInstance()->SetWaitsForTesting(5000, 5000);
+    QWidget startup;
+    DlgEnvSelect dlg(&startup);
+    auto* box = Child<QComboBox>(dlg, "comboBoxSelectEnv");
+    EXPECT_EQ(box->currentIndex(), CGlobal::Instance().GetAppEnv());
+    ASSERT_EQ(box->count(), 4);
+    for (int env : {0, 1, 2, 3, 3}) {
+        SCOPED_TRACE(env);
+        dlg.show();
+        box->setCurrentIndex(env);
+        const long long since = script->lastSeq();
+        Child<QPushButton>(dlg, "pushButtonSave")->click();
+        EXPECT_EQ(CGlobal::Instance().GetAppEnv(), env);
+        EXPECT_FALSE(dlg.isVisible());
+        // Saving the environment in force still fetches its configuration.
+        EXPECT_TRUE(script->waitForRequest("/meeting/getSysConfiguration", since, 5000).has_value());
+        CGlobal::FlushSettings();
+        QSettings ini(CGlobal::Instance().GetUserDataInifilePath(QStringLiteral("/user_data/sys_cfg.ini")),
+                      QSettings::IniFormat);
+        EXPECT_EQ(ini.value(QStringLiteral("system/AppEnv")).toString(), QString::number(env));
+    }
+    // Started by the chat application: stored, but nothing else happens.
+    CGlobal::m_startType = 1;
+    dlg.show();
+    box->setCurrentIndex(2);
+    const long long since = script->lastSeq();
+    Child<QPushButton>(dlg, "pushButtonSave")->click();
+    EXPECT_EQ(CGlobal::Instance().GetAppEnv(), 2);
+    EXPECT_TRUE(dlg.isVisible());
+    SpinUntil([] { return false; }, 200);
+    EXPECT_TRUE(script->requests("/meeting/getSysConfiguration", since).empty());
+    CGlobal::m_startType = 0;
+    CKoSignalHelper::WaitForSysConfigStoreForTesting();
+    CKoSignalHelper::GetInstance().SetListener(nullptr);
 }
 
 } // namespace
