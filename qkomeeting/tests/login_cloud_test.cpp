@@ -5,6 +5,8 @@
 #include "appenterprisedlg.h"
 #include "appfetchpassworddlg.h"
 #include "appregisterdlg.h"
+#include "appstartupdlg.h"
+#include "mainui_close.h"
 #include "dlgenvselect.h"
 #include "meetingcontroller.h"
 #include "apploginwgt.h"
@@ -908,6 +910,58 @@ TEST_F(LoginCloudTest, EnvironmentChoiceIsStoredAndTheConfigurationFetched)
     CGlobal::m_startType = 0;
     CKoSignalHelper::WaitForSysConfigStoreForTesting();
     CKoSignalHelper::GetInstance().SetListener(nullptr);
+}
+
+TEST_F(LoginCloudTest, StartupPageEntriesAndCloseRule)
+{
+    AppStartupDlg page;
+    page.show();
+    EXPECT_EQ(Child<QLabel>(page, "velmoraTextLabel")->text(), CGlobal::Instance().GetAppName());
+    QList<int> routed;
+    QObject::connect(&page, &AppStartupDlg::appStartupDlgManageSignal, &context,
+                     [&](int message, uint) { routed << message; });
+    QList<int> asked;
+    QObject::connect(QGlobalData::Instance(), &QGlobalData::sigAppUIMsg, &context,
+                     [&](int msg, void*) { asked << msg; });
+
+    // Join without a session starts one anonymous login; the join page follows.
+    long long since = script->lastSeq();
+    Child<QPushButton>(page, "joinMeetingButton")->click();
+    EXPECT_EQ(routed, QList<int>{APP_MSG_SHOW_JOIN});
+    ASSERT_TRUE(script->waitForRequest("/account/anonymous", since, 10000).has_value());
+    ASSERT_TRUE(SpinUntil([] { return CKoAccountHelper::GetInstance().IsLoginWithoutUser(); }, 15000));
+    since = script->lastSeq();
+    Child<QPushButton>(page, "joinMeetingButton")->click();
+    SpinUntil([] { return false; }, 100);
+    EXPECT_TRUE(script->requests("/account/anonymous", since).empty()) << "no second anonymous login";
+    EXPECT_EQ(routed.size(), 2);
+
+    Child<QPushButton>(page, "loginButton")->click();
+    EXPECT_EQ(asked, QList<int>{APP_MSG_SHOW_AUTHCODE_LOGIN}) << "log in leads to the SMS-code page";
+
+    // Entries hidden during a stored login; hiding the page brings them back.
+    page.HideLoginEntries();
+    EXPECT_FALSE(Child<QPushButton>(page, "loginButton")->isVisible());
+    EXPECT_EQ(Child<QLabel>(page, "velmoraLogoLabel")->pos(), QPoint(140, 163));
+    page.hide();
+    page.show();
+    EXPECT_TRUE(Child<QPushButton>(page, "loginButton")->isVisible());
+    EXPECT_EQ(Child<QLabel>(page, "velmoraTextLabel")->pos(), QPoint(10, 175));
+
+    // The first close asks; later, "hide" keeps the client in the tray.
+    QSignalSpy hidden(QGlobalData::Instance(), &QGlobalData::sigHideAppDlgBase);
+    CGlobal& g = CGlobal::Instance();
+    ASSERT_TRUE(g.JudgeFirstCloseApp());
+    page.close();
+    EXPECT_TRUE(page.CloseDialog()->isVisible());
+    EXPECT_EQ(hidden.count(), 0);
+    EXPECT_TRUE(page.isVisible()) << "a close event never closes the page";
+    page.CloseDialog()->hide();
+    g.SetFirstCloseApp(false);
+    g.m_bMiniOrExit = false;
+    Child<QPushButton>(page, "closeButton")->click();
+    EXPECT_EQ(hidden.count(), 1);
+    EXPECT_FALSE(page.CloseDialog()->isVisible());
 }
 
 } // namespace
