@@ -8,6 +8,7 @@
 #include "appstartupdlg.h"
 #include "mainui_close.h"
 #include "dlgenvselect.h"
+#include "dlgprofileenterprise.h"
 #include "meetingcontroller.h"
 #include "apploginwgt.h"
 #include "appqrcodewgt.h"
@@ -962,6 +963,29 @@ TEST_F(LoginCloudTest, StartupPageEntriesAndCloseRule)
     Child<QPushButton>(page, "closeButton")->click();
     EXPECT_EQ(hidden.count(), 1);
     EXPECT_FALSE(page.CloseDialog()->isVisible());
+}
+
+TEST_F(LoginCloudTest, EnterpriseCardShowsTheMaskedUserAndLogsOut)
+{
+    const std::string phone = Phone(14);
+    CreateUser(phone);
+    CKoAccountHelper& account = CKoAccountHelper::GetInstance();
+    account.LoginV2(phone, "secret1", 0);
+    ASSERT_TRUE(WaitFor(WM_LOGIN_SUCCESS));
+    account.GetUserInfoV2();
+    ASSERT_TRUE(SpinUntil([&] { return account.GetNickName() == QStringLiteral("登录测试"); }, 15000));
+    DlgProfileEnterprise card;
+    const long long since = script->lastSeq();
+    card.show();
+    card.hide();
+    card.show();
+    EXPECT_EQ(Child<QLabel>(card, "labelNickName")->text(), QStringLiteral("登录测试"));
+    EXPECT_EQ(Child<QLabel>(card, "labelPhoneNo")->text(), QString::fromStdString(phone).replace(3, 4, QStringLiteral("****")));
+    EXPECT_TRUE(SpinUntil([&] { return script->requests("/account/userInfo", since).size() == 2; }))
+        << "each showing asks for a refresh";
+    Child<QPushButton>(card, "logoutButton")->click();
+    ASSERT_TRUE(WaitFor(WM_LOGOUT_SUCCESS));
+    EXPECT_FALSE(account.IsUserLogon());
 }
 
 } // namespace

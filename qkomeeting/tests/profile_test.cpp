@@ -1,6 +1,7 @@
 // The nickname and password dialogs of the profile page, offscreen: the
 // name rule, the password kinds, the masked number and the count-down.
 #include "ckosignallistener.h"
+#include "dlgprofileenterprise.h"
 #include "loginwidgets.h"
 #include "mainuiprofilemodifynicknamedlg.h"
 #include "mainuiprofilemodifypassworddlg.h"
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QRegExpValidator>
 #include <QTest>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -178,6 +180,81 @@ TEST(PasswordDialog, CountDownOnlyWhileShownAndNotRestarted)
     Post(WM_ACCOUNT_RESETPWD_RESULT);
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_FALSE(dlg.isVisible());
+}
+
+TEST(EnterpriseCard, MailPhoneAndCompanyShortening)
+{
+    struct MailCase {
+        QString mail, shown;
+    };
+    const MailCase mails[] = {
+        {QStringLiteral("abc@corp.example"), QStringLiteral("a******c@corp.example")},
+        {QStringLiteral("ab@corp.example"), QStringLiteral("ab@corp.example")},
+        {QStringLiteral("zhang.san@x.cn"), QStringLiteral("z******n@x.cn")},
+        {QStringLiteral("no-at-sign"), QStringLiteral("no-at-sign")},
+        {QStringLiteral("@x.cn"), QStringLiteral("@x.cn")},
+        {QString(), QString()},
+    };
+    for (const MailCase& c : mails)
+        EXPECT_EQ(DlgProfileEnterprise::MaskMail(c.mail), c.shown) << c.mail.toStdString();
+    EXPECT_EQ(LoginPage::MaskPhone(QStringLiteral("861381234567")), QStringLiteral("861****34567"));
+
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(12);
+    const QFontMetrics metrics(font);
+    const QString company = QStringLiteral("示例科技有限公司北京分公司");
+    const int exact = metrics.horizontalAdvance(company);
+    const int c = metrics.horizontalAdvance(QStringLiteral("字"));
+    EXPECT_EQ(DlgProfileEnterprise::ElideCompany(company, font, exact + 1), company) << "fits: unchanged";
+    EXPECT_EQ(DlgProfileEnterprise::ElideCompany(company, font, exact),
+              company.left(exact / c - 2) + QStringLiteral("...")) << "exactly as wide: shortened";
+    EXPECT_EQ(DlgProfileEnterprise::ElideCompany(company, font, 150), company.left(150 / c - 2) + QStringLiteral("..."));
+}
+
+TEST(EnterpriseCard, NavigationButtonAndAvatarDrawing)
+{
+    EXPECT_EQ(MainUiNavWgtButton::PictureRect(QSize(63, 58)), QRect(16, 5, 30, 30));
+    EXPECT_EQ(MainUiNavWgtButton::TitleRect(QSize(63, 58)), QRect(0, 35, 63, 18));
+    EXPECT_EQ(MainUiNavWgtButton::PictureRect(QSize(63, 45)).y(), -1) << "truncating division";
+
+    PushButtonProfile avatar;
+    avatar.resize(36, 36);
+    for (int index : {0, 1, 2, 3}) {
+        avatar.SetColorIndex(index);
+        const QImage img = avatar.grab().toImage();
+        EXPECT_EQ(img.pixelColor(5, 18).rgb(), PushButtonProfile::AvatarColour(index).rgb()) << index;
+        EXPECT_NE(img.pixelColor(0, 0).rgba(), PushButtonProfile::AvatarColour(index).rgba()) << "a circle, not a square";
+    }
+    EXPECT_EQ(PushButtonProfile::AvatarColour(0), QColor(112, 98, 248));
+    EXPECT_EQ(PushButtonProfile::AvatarColour(3), QColor(195, 109, 241));
+    avatar.SetColorIndex(-1);
+    const QImage head = avatar.grab().toImage();
+    for (int index : {0, 1, 2, 3})
+        EXPECT_NE(head.pixelColor(5, 18).rgb(), PushButtonProfile::AvatarColour(index).rgb());
+
+    MainUiNavWgtButton nav;
+    nav.resize(63, 58);
+    const QColor normal = nav.grab().toImage().pixelColor(2, 56);
+    EXPECT_EQ(normal.rgb(), QColor(0x3F, 0x44, 0x54).rgb());
+    nav.SetSelected(true);
+    EXPECT_TRUE(nav.IsSelected());
+    const QColor selected = nav.grab().toImage().pixelColor(2, 56);
+    EXPECT_GT(selected.blue(), 230);
+    EXPECT_LT(selected.red(), 110);
+}
+
+TEST(EnterpriseCard, NobodyLoggedInLeavesTheValuesEmpty)
+{
+    km::test::TempHome home;
+    ClientFixture client;
+    DlgProfileEnterprise card;
+    card.show();
+    for (const char* name : {"labelNickName", "labelDepartment", "labelPhoneNo", "labelMailNo"})
+        EXPECT_TRUE(card.findChild<QLabel*>(QString::fromLatin1(name))->text().isEmpty()) << name;
+    QSignalSpy focusOut(&card, &DlgProfileEnterprise::sigFocusOutHide);
+    QFocusEvent out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(&card, &out);
+    EXPECT_EQ(focusOut.count(), 1);
 }
 
 } // namespace
