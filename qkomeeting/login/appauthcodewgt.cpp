@@ -31,64 +31,39 @@ AppAuthCodeWgt::AppAuthCodeWgt(QWidget* parent) : QWidget(parent)
     InitCommonResources();
     setObjectName(QStringLiteral("AppAuthCodeWgt"));
     resize(340, 520);
-    auto label = [this](const char* name, const QString& text, QRect geometry) {
-        auto* l = new QLabel(text, this);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setTextFormat(Qt::PlainText);
-        l->setGeometry(geometry);
-        return l;
-    };
-    auto button = [this](const char* name, const QString& text, QRect geometry) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(geometry);
-        return b;
-    };
-    auto edit = [this](const char* name, QRect geometry) {
-        auto* e = new QLineEdit(this);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setGeometry(geometry);
-        return e;
-    };
-    auto line = [this](const char* name, QRect geometry) {
-        auto* f = new QFrame(this);
-        f->setObjectName(QString::fromLatin1(name));
-        f->setGeometry(geometry);
-        return f;
-    };
-    closeButton = button("closeButton", QString(), QRect(312, 12, 16, 16));
+    closeButton = LoginPage::Button(this, "closeButton", QString(), QRect(312, 12, 16, 16));
     closeButton->setFocusPolicy(Qt::ClickFocus);
-    minimizeButton = button("minimizeButton", QString(), QRect(284, 12, 16, 16));
-    switchLoginButton = button("switchLoginButton", QString(), QRect(0, 0, 64, 64));
-    switchLoginButton_mac = button("switchLoginButton_mac", QString(), QRect(277, 0, 64, 64));
-    authCodeLabel = label("authCodeLabel", tr("验证码登录"), QRect(94, 72, 151, 33));
+    minimizeButton = LoginPage::Button(this, "minimizeButton", QString(), QRect(284, 12, 16, 16));
+    switchLoginButton = LoginPage::Button(this, "switchLoginButton", QString(), QRect(0, 0, 64, 64));
+    switchLoginButton_mac = LoginPage::Button(this, "switchLoginButton_mac", QString(), QRect(277, 0, 64, 64));
+    authCodeLabel = LoginPage::Label(this, "authCodeLabel", tr("验证码登录"), QRect(94, 72, 151, 33));
     authCodeLabel->setAlignment(Qt::AlignCenter);
-    pushButtonBack = button("pushButtonBack", QString(), QRect(40, 80, 10, 16));
-    labelBack = label("labelBack", tr("返回"), QRect(54, 78, 28, 20));
-    labelAddTag = label("labelAddTag", QStringLiteral("+"), QRect(40, 144, 16, 22));
+    pushButtonBack = LoginPage::Button(this, "pushButtonBack", QString(), QRect(40, 80, 10, 16));
+    labelBack = LoginPage::Label(this, "labelBack", tr("返回"), QRect(54, 78, 28, 20));
+    labelAddTag = LoginPage::Label(this, "labelAddTag", QStringLiteral("+"), QRect(40, 144, 16, 22));
     labelAddTag->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     labelAddTag->setStyleSheet(QStringLiteral("#labelAddTag{\ncolor: #2C3037;\nfont-family: \"Microsoft "
                                               "YaHei\";\nfont-size: 14px;\nfont-weight: 400;\n}\n"));
-    lineEditCountryCode = edit("lineEditCountryCode", QRect(50, 145, 30, 22));
+    lineEditCountryCode = LoginPage::Edit(this, "lineEditCountryCode", QString(), QRect(50, 145, 30, 22));
     lineEditCountryCode->setEnabled(false);
     lineEditCountryCode->setStyleSheet(
         QStringLiteral("#lineEditCountryCode{\ncolor: #2C3037;\nfont-size: 14px;\nbackground-color: "
                        "#FFFFFF;\nborder:none;\nfont-weight: 400;\n}\n"));
-    lineAfterCountryCode = line("lineAfterCountryCode", QRect(81, 145, 1, 24));
-    phoneNumberEdit = edit("phoneNumberEdit", QRect(88, 145, 205, 22));
+    lineAfterCountryCode = LoginPage::Line(this, "lineAfterCountryCode", QRect(81, 145, 1, 24));
+    phoneNumberEdit = LoginPage::Edit(this, "phoneNumberEdit", QString(), QRect(88, 145, 205, 22));
     phoneNumberEdit->setPlaceholderText(tr("请输入手机号"));
     phoneNumberEdit->setStyleSheet(QStringLiteral("background-color: #FFFFFF;"));
-    lineAfterPhone = line("lineAfterPhone", QRect(40, 174, 260, 1));
-    authCodeEdit = edit("authCodeEdit", QRect(40, 190, 151, 22));
+    lineAfterPhone = LoginPage::Line(this, "lineAfterPhone", QRect(40, 174, 260, 1));
+    authCodeEdit = LoginPage::Edit(this, "authCodeEdit", QString(), QRect(40, 190, 151, 22));
     authCodeEdit->setPlaceholderText(tr("请输入验证码"));
     authCodeEdit->setStyleSheet(QStringLiteral("background-color: #FFFFFF;"));
-    authCodeButton = button("authCodeButton", tr("获取验证码"), QRect(211, 187, 88, 28));
-    lineAfterAuthCode = line("lineAfterAuthCode", QRect(40, 219, 260, 1));
-    loginButton = button("loginButton", tr("登录"), QRect(40, 274, 260, 44));
+    authCodeButton = LoginPage::Button(this, "authCodeButton", tr("获取验证码"), QRect(211, 187, 88, 28));
+    lineAfterAuthCode = LoginPage::Line(this, "lineAfterAuthCode", QRect(40, 219, 260, 1));
+    loginButton = LoginPage::Button(this, "loginButton", tr("登录"), QRect(40, 274, 260, 44));
     checkBoxAgree = new QCheckBox(this);
     checkBoxAgree->setObjectName(QStringLiteral("checkBoxAgree"));
     checkBoxAgree->setGeometry(40, 328, 20, 20);
-    lineAfterRegist = line("lineAfterRegist", QRect(170, 489, 1, 20));
+    lineAfterRegist = LoginPage::Line(this, "lineAfterRegist", QRect(170, 489, 1, 20));
     keepLoginCheck = new QCheckBox(tr("自动登录"), this);
     keepLoginCheck->setObjectName(QStringLiteral("keepLoginCheck"));
 

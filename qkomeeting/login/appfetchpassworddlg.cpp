@@ -32,67 +32,39 @@ AppFetchPasswordDlg::AppFetchPasswordDlg(QWidget* parent) : QDialog(parent)
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("centralFrame"));
     frame->setGeometry(0, 0, 340, 520);
-    auto label = [frame](const char* name, const QString& text, QRect geometry) {
-        auto* l = new QLabel(text, frame);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setTextFormat(Qt::PlainText);
-        l->setGeometry(geometry);
-        return l;
-    };
-    auto button = [frame](const char* name, const QString& text, QRect geometry) {
-        auto* b = new QPushButton(text, frame);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(geometry);
-        return b;
-    };
-    auto edit = [frame](const char* name, const QString& placeholder, QRect geometry, const char* pattern) {
-        auto* e = new QLineEdit(frame);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setGeometry(geometry);
-        e->setPlaceholderText(placeholder);
-        e->setContextMenuPolicy(Qt::NoContextMenu);
-        e->setValidator(new QRegExpValidator(QRegExp(QString::fromLatin1(pattern), Qt::CaseSensitive), e));
-        return e;
-    };
-    auto line = [frame](const char* name, QRect geometry) {
-        auto* f = new QFrame(frame);
-        f->setObjectName(QString::fromLatin1(name));
-        f->setGeometry(geometry);
-        f->setStyleSheet(QString::fromLatin1(kLineStyle));
-    };
-    QPushButton* closeButton = button("closeButton", QString(), QRect(312, 12, 16, 16));
+    QPushButton* closeButton = LoginPage::Button(frame, "closeButton", QString(), QRect(312, 12, 16, 16));
     closeButton->setFocusPolicy(Qt::ClickFocus);
-    QPushButton* minimizeButton = button("minimizeButton", QString(), QRect(288, 12, 16, 16));
+    QPushButton* minimizeButton = LoginPage::Button(frame, "minimizeButton", QString(), QRect(288, 12, 16, 16));
     minimizeButton->setFocusPolicy(Qt::ClickFocus);
-    QLabel* title = label("mainTitleLabel", tr("找回密码"), QRect(92, 60, 151, 33));
+    QLabel* title = LoginPage::Label(frame, "mainTitleLabel", tr("找回密码"), QRect(92, 60, 151, 33));
     title->setAlignment(Qt::AlignCenter);
-    QPushButton* back = button("pushButtonBack", QString(), QRect(30, 80, 10, 16));
-    labelBack = label("labelBack", tr("返回"), QRect(60, 80, 28, 20));
-    QLabel* plus = label("labelAddTag", QStringLiteral("+"), QRect(40, 151, 16, 22));
+    QPushButton* back = LoginPage::Button(frame, "pushButtonBack", QString(), QRect(30, 80, 10, 16));
+    labelBack = LoginPage::Label(frame, "labelBack", tr("返回"), QRect(60, 80, 28, 20));
+    QLabel* plus = LoginPage::Label(frame, "labelAddTag", QStringLiteral("+"), QRect(40, 151, 16, 22));
     plus->setStyleSheet(QStringLiteral("#labelAddTag{\ncolor: #2C3037;\nfont-family: \"Microsoft YaHei\";\nfont-size: "
                                        "14px;\nfont-weight: 400;\n}\n"));
-    lineEditCountryCode = edit("lineEditCountryCode", QString(), QRect(50, 151, 30, 22), "[0-9]{4}");
+    lineEditCountryCode = LoginPage::Edit(frame, "lineEditCountryCode", QString(), QRect(50, 151, 30, 22), "[0-9]{4}");
     lineEditCountryCode->setMaxLength(4);
     lineEditCountryCode->setEnabled(false);
-    line("lineAfterCountryCode", QRect(81, 151, 1, 24));
-    phoneNumberEdit = edit("phoneNumberEdit", tr("请输入手机号"), QRect(88, 151, 212, 22), "1[0-9]{10}");
-    line("lineAfterPhone", QRect(40, 177, 260, 1));
-    authCodeEdit = edit("authCodeEdit", tr("请输入验证码"), QRect(40, 202, 170, 22), "\\d{6}");
-    authCodeButton = button("authCodeButton", tr("获取验证码"), QRect(211, 194, 88, 28));
+    LoginPage::Line(frame, "lineAfterCountryCode", QRect(81, 151, 1, 24), kLineStyle);
+    phoneNumberEdit = LoginPage::Edit(frame, "phoneNumberEdit", tr("请输入手机号"), QRect(88, 151, 212, 22), "1[0-9]{10}");
+    LoginPage::Line(frame, "lineAfterPhone", QRect(40, 177, 260, 1), kLineStyle);
+    authCodeEdit = LoginPage::Edit(frame, "authCodeEdit", tr("请输入验证码"), QRect(40, 202, 170, 22), "\\d{6}");
+    authCodeButton = LoginPage::Button(frame, "authCodeButton", tr("获取验证码"), QRect(211, 194, 88, 28));
     authCodeButton->setFocusPolicy(Qt::NoFocus);
-    line("lineAfterAuthCode", QRect(40, 228, 260, 1));
-    newPasswordEdit = edit("newPasswordEdit", tr("请输入新密码"), QRect(40, 253, 260, 22), "[^\\s]*");
+    LoginPage::Line(frame, "lineAfterAuthCode", QRect(40, 228, 260, 1), kLineStyle);
+    newPasswordEdit = LoginPage::Edit(frame, "newPasswordEdit", tr("请输入新密码"), QRect(40, 253, 260, 22), "[^\\s]*");
     newPasswordEdit->setEchoMode(QLineEdit::Password);
     newPasswordEdit->setMaxLength(15);
-    line("lineAfterPassword", QRect(40, 279, 260, 1));
-    newPasswordEdit_2 = edit("newPasswordEdit_2", tr("再次输入密码"), QRect(40, 304, 260, 22), "[^\\s]*");
+    LoginPage::Line(frame, "lineAfterPassword", QRect(40, 279, 260, 1), kLineStyle);
+    newPasswordEdit_2 = LoginPage::Edit(frame, "newPasswordEdit_2", tr("再次输入密码"), QRect(40, 304, 260, 22), "[^\\s]*");
     newPasswordEdit_2->setEchoMode(QLineEdit::Password);
     newPasswordEdit_2->setMaxLength(15);
-    line("lineAfterPassword_2", QRect(40, 330, 260, 1));
-    QLabel* hint = label("pleaseinputcode", tr("请设置6-15位密码，至少包含字母、数字和字符三个类型中的任意两种组合"),
+    LoginPage::Line(frame, "lineAfterPassword_2", QRect(40, 330, 260, 1), kLineStyle);
+    QLabel* hint = LoginPage::Label(frame, "pleaseinputcode", tr("请设置6-15位密码，至少包含字母、数字和字符三个类型中的任意两种组合"),
                          QRect(40, 343, 260, 40));
     hint->setWordWrap(true);
-    QPushButton* submit = button("submitButton", tr("提交"), QRect(40, 410, 260, 44));
+    QPushButton* submit = LoginPage::Button(frame, "submitButton", tr("提交"), QRect(40, 410, 260, 44));
 
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);

@@ -49,26 +49,13 @@ AppJoinMeetingDlg::AppJoinMeetingDlg(QWidget* parent) : QDialog(parent)
     auto* backFrame = new QFrame(this);
     backFrame->setObjectName(QStringLiteral("backFrame"));
     backFrame->setGeometry(0, 0, 340, 520);
-    auto button = [backFrame](const char* name, const QString& text, QRect geometry) {
-        auto* b = new QPushButton(text, backFrame);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(geometry);
-        return b;
-    };
-    auto label = [backFrame](const char* name, const QString& text, QRect geometry) {
-        auto* l = new QLabel(text, backFrame);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setTextFormat(Qt::PlainText);
-        l->setGeometry(geometry);
-        return l;
-    };
-    pushButtonTopClose = button("pushButtonTopClose", QString(), QRect(312, 12, 16, 16));
+    pushButtonTopClose = LoginPage::Button(backFrame, "pushButtonTopClose", QString(), QRect(312, 12, 16, 16));
     pushButtonTopClose->setFocusPolicy(Qt::ClickFocus);
-    pushButtonTopMin = button("pushButtonTopMin", QString(), QRect(284, 12, 16, 16));
-    labelTitle = label("labelTitle", tr("加入会议"), QRect(9, 72, 321, 31));
+    pushButtonTopMin = LoginPage::Button(backFrame, "pushButtonTopMin", QString(), QRect(284, 12, 16, 16));
+    labelTitle = LoginPage::Label(backFrame, "labelTitle", tr("加入会议"), QRect(9, 72, 321, 31));
     labelTitle->setAlignment(Qt::AlignCenter);
-    pushButtonBack = button("pushButtonBack", QString(), QRect(40, 80, 10, 16));
-    labelBack = label("labelBack", tr("返回"), QRect(54, 78, 28, 20));
+    pushButtonBack = LoginPage::Button(backFrame, "pushButtonBack", QString(), QRect(40, 80, 10, 16));
+    labelBack = LoginPage::Label(backFrame, "labelBack", tr("返回"), QRect(54, 78, 28, 20));
     auto* numberFrame = new QFrame(backFrame);
     numberFrame->setObjectName(QStringLiteral("frameMeetingNumber"));
     numberFrame->setGeometry(40, 152, 260, 38);
@@ -93,7 +80,7 @@ AppJoinMeetingDlg::AppJoinMeetingDlg(QWidget* parent) : QDialog(parent)
     checkBoxCamera->setObjectName(QStringLiteral("checkBoxCamera"));
     checkBoxCamera->setGeometry(234, 248, 100, 20);
     checkBoxCamera->setChecked(true);
-    pushButtonJoinMeeting = button("pushButtonJoinMeeting", tr("加入会议"), QRect(40, 307, 260, 44));
+    pushButtonJoinMeeting = LoginPage::Button(backFrame, "pushButtonJoinMeeting", tr("加入会议"), QRect(40, 307, 260, 44));
 
     // 1.
     SetThemeStyleSheet(this, QStringLiteral(":/qss/appjoinmeetingdlg.qss"));

@@ -85,29 +85,16 @@ AppLoginWgt::AppLoginWgt(QWidget* parent) : QWidget(parent)
     InitCommonResources();
     setObjectName(QStringLiteral("AppLoginWgt"));
     resize(340, 520);
-    auto label = [this](const char* name, const QString& text, QRect geometry) {
-        auto* l = new QLabel(text, this);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setTextFormat(Qt::PlainText);
-        l->setGeometry(geometry);
-        return l;
-    };
-    auto button = [this](const char* name, const QString& text, QRect geometry) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(geometry);
-        return b;
-    };
-    loginLabel = label("loginLabel", tr("账号登录"), QRect(94, 72, 151, 33));
+    loginLabel = LoginPage::Label(this, "loginLabel", tr("账号登录"), QRect(94, 72, 151, 33));
     loginLabel->setAlignment(Qt::AlignCenter);
-    pushButtonBack = button("pushButtonBack", QString(), QRect(40, 80, 10, 16));
-    labelBack = label("labelBack", tr("返回"), QRect(54, 78, 28, 20));
-    switchLoginButton = button("switchLoginButton", QString(), QRect(0, 0, 64, 64));
+    pushButtonBack = LoginPage::Button(this, "pushButtonBack", QString(), QRect(40, 80, 10, 16));
+    labelBack = LoginPage::Label(this, "labelBack", tr("返回"), QRect(54, 78, 28, 20));
+    switchLoginButton = LoginPage::Button(this, "switchLoginButton", QString(), QRect(0, 0, 64, 64));
     switchLoginButton->setFocusPolicy(Qt::NoFocus);
-    switchLoginButton_mac = button("switchLoginButton_mac", QString(), QRect(277, 0, 64, 64));
-    closeButton = button("closeButton", QString(), QRect(312, 12, 16, 16));
+    switchLoginButton_mac = LoginPage::Button(this, "switchLoginButton_mac", QString(), QRect(277, 0, 64, 64));
+    closeButton = LoginPage::Button(this, "closeButton", QString(), QRect(312, 12, 16, 16));
     closeButton->setFocusPolicy(Qt::ClickFocus);
-    minimizeButton = button("minimizeButton", QString(), QRect(284, 12, 16, 16));
+    minimizeButton = LoginPage::Button(this, "minimizeButton", QString(), QRect(284, 12, 16, 16));
     minimizeButton->setFocusPolicy(Qt::ClickFocus);
 
     accountComboBox = new QComboBox(this);
@@ -120,7 +107,7 @@ AppLoginWgt::AppLoginWgt(QWidget* parent) : QWidget(parent)
     accountEdit->setObjectName(QStringLiteral("accountEdit"));
     accountEdit->setGeometry(40, 145, 242, 22);
     accountEdit->setPlaceholderText(tr("请输入账号"));
-    accountCancelButton = button("accountCancelButton", QString(), QRect(257, 144, 14, 14));
+    accountCancelButton = LoginPage::Button(this, "accountCancelButton", QString(), QRect(257, 144, 14, 14));
     accountCancelButton->setFocusPolicy(Qt::NoFocus);
     lineAfterAccount = new QFrame(this);
     lineAfterAccount->setObjectName(QStringLiteral("lineAfterAccount"));
@@ -130,7 +117,7 @@ AppLoginWgt::AppLoginWgt(QWidget* parent) : QWidget(parent)
     passwordEdit->setGeometry(40, 196, 260, 22);
     passwordEdit->setPlaceholderText(tr("请输入密码"));
     passwordEdit->setEchoMode(QLineEdit::Password);
-    passwordShowButton = button("passwordShowButton", QString(), QRect(276, 195, 24, 24));
+    passwordShowButton = LoginPage::Button(this, "passwordShowButton", QString(), QRect(276, 195, 24, 24));
     passwordShowButton->setCheckable(true);
     passwordShowButton->setFocusPolicy(Qt::NoFocus);
     lineAfterPassword = new QFrame(this);
@@ -139,8 +126,8 @@ AppLoginWgt::AppLoginWgt(QWidget* parent) : QWidget(parent)
     keepLoginCheck = new QCheckBox(tr("记住密码"), this);
     keepLoginCheck->setObjectName(QStringLiteral("keepLoginCheck"));
     keepLoginCheck->setGeometry(40, 235, 111, 20);
-    forgetPasswordButton = button("forgetPasswordButton", tr("忘记密码？"), QRect(229, 235, 70, 20));
-    loginButton = button("loginButton", tr("登录"), QRect(40, 306, 260, 44));
+    forgetPasswordButton = LoginPage::Button(this, "forgetPasswordButton", tr("忘记密码？"), QRect(229, 235, 70, 20));
+    loginButton = LoginPage::Button(this, "loginButton", tr("登录"), QRect(40, 306, 260, 44));
     checkBoxAgree = new QCheckBox(this);
     checkBoxAgree->setObjectName(QStringLiteral("checkBoxAgree"));
     checkBoxAgree->setGeometry(40, 360, 20, 20);

@@ -28,32 +28,19 @@ AppQRCodeWgt::AppQRCodeWgt(QWidget* parent) : QWidget(parent)
     InitCommonResources();
     setObjectName(QStringLiteral("AppQRCodeWgt"));
     resize(340, 520);
-    auto label = [this](const char* name, const QString& text, QRect geometry) {
-        auto* l = new QLabel(text, this);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setTextFormat(Qt::PlainText);
-        l->setGeometry(geometry);
-        return l;
-    };
-    auto button = [this](const char* name, QRect geometry) {
-        auto* b = new QPushButton(this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(geometry);
-        return b;
-    };
-    closeButton = button("closeButton", QRect(312, 12, 16, 16));
+    closeButton = LoginPage::Button(this, "closeButton", QString(), QRect(312, 12, 16, 16));
     closeButton->setFocusPolicy(Qt::ClickFocus);
-    minimizeButton = button("minimizeButton", QRect(284, 12, 16, 16));
-    switchLoginButton = button("switchLoginButton", QRect(0, 0, 94, 94));
-    switchLoginButton_mac = button("switchLoginButton_mac", QRect(246, 0, 94, 94));
-    qrCodeLoginLabel = label("qrCodeLoginLabel", tr("微信扫码登录"), QRect(7, 70, 321, 33));
+    minimizeButton = LoginPage::Button(this, "minimizeButton", QString(), QRect(284, 12, 16, 16));
+    switchLoginButton = LoginPage::Button(this, "switchLoginButton", QString(), QRect(0, 0, 94, 94));
+    switchLoginButton_mac = LoginPage::Button(this, "switchLoginButton_mac", QString(), QRect(246, 0, 94, 94));
+    qrCodeLoginLabel = LoginPage::Label(this, "qrCodeLoginLabel", tr("微信扫码登录"), QRect(7, 70, 321, 33));
     qrCodeLoginLabel->setAlignment(Qt::AlignCenter);
-    qrCodeImage = label("qrCodeImage", QString(), QRect(60, 123, 220, 220));
-    qrCodeImageBackground = label("qrCodeImageBackground", QString(), QRect(69, 132, 204, 204));
+    qrCodeImage = LoginPage::Label(this, "qrCodeImage", QString(), QRect(60, 123, 220, 220));
+    qrCodeImageBackground = LoginPage::Label(this, "qrCodeImageBackground", QString(), QRect(69, 132, 204, 204));
     qrCodeImageBackground->setScaledContents(true);
-    refreshLabel = label("refreshLabel", QString(), QRect(148, 211, 44, 44));
-    refreshButton = button("refreshButton", QRect(148, 211, 44, 44));
-    qrCodeLabel = label("qrCodeLabel", tr("扫描二维码登录更便捷"), QRect(10, 355, 321, 20));
+    refreshLabel = LoginPage::Label(this, "refreshLabel", QString(), QRect(148, 211, 44, 44));
+    refreshButton = LoginPage::Button(this, "refreshButton", QString(), QRect(148, 211, 44, 44));
+    qrCodeLabel = LoginPage::Label(this, "qrCodeLabel", tr("扫描二维码登录更便捷"), QRect(10, 355, 321, 20));
     qrCodeLabel->setAlignment(Qt::AlignCenter);
 
     switchLoginButton_mac->hide();

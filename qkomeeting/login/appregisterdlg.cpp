@@ -37,29 +37,16 @@ AppRegisterDlg::AppRegisterDlg(QWidget* parent) : QDialog(parent)
     auto* loginFrame = new QFrame(this);
     loginFrame->setObjectName(QStringLiteral("loginFrame"));
     loginFrame->setGeometry(0, 0, 340, 520);
-    auto button = [](QWidget* parent, const char* name, const QString& text, QRect geometry) {
-        auto* b = new QPushButton(text, parent);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(geometry);
-        return b;
-    };
-    auto label = [](QWidget* parent, const char* name, const QString& text, QRect geometry) {
-        auto* l = new QLabel(text, parent);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setTextFormat(Qt::PlainText);
-        l->setGeometry(geometry);
-        return l;
-    };
-    QPushButton* closeButton = button(loginFrame, "closeButton", QString(), QRect(312, 12, 16, 16));
-    QPushButton* minimizeButton = button(loginFrame, "minimizeButton", QString(), QRect(284, 12, 16, 16));
-    QLabel* title = label(loginFrame, "labelTitle", tr("注册"), QRect(9, 73, 321, 31));
+    QPushButton* closeButton = LoginPage::Button(loginFrame, "closeButton", QString(), QRect(312, 12, 16, 16));
+    QPushButton* minimizeButton = LoginPage::Button(loginFrame, "minimizeButton", QString(), QRect(284, 12, 16, 16));
+    QLabel* title = LoginPage::Label(loginFrame, "labelTitle", tr("注册"), QRect(9, 73, 321, 31));
     title->setAlignment(Qt::AlignCenter);
-    QPushButton* back = button(loginFrame, "pushButtonBack", QString(), QRect(40, 80, 10, 16));
-    labelBack = label(loginFrame, "labelBack", tr("返回"), QRect(54, 78, 28, 20));
+    QPushButton* back = LoginPage::Button(loginFrame, "pushButtonBack", QString(), QRect(40, 80, 10, 16));
+    labelBack = LoginPage::Label(loginFrame, "labelBack", tr("返回"), QRect(54, 78, 28, 20));
     auto* framePhone = new QFrame(loginFrame);
     framePhone->setObjectName(QStringLiteral("framePhone"));
     framePhone->setGeometry(40, 136, 260, 39);
-    QLabel* code86 = label(framePhone, "labelPhoneCode", QStringLiteral("+ 86"), QRect(-5, 10, 51, 22));
+    QLabel* code86 = LoginPage::Label(framePhone, "labelPhoneCode", QStringLiteral("+ 86"), QRect(-5, 10, 51, 22));
     code86->setStyleSheet(QStringLiteral("color:#2C3037;\n\nfont-size: 14px;\n"));
     auto* countryBox = new QComboBox(framePhone);
     countryBox->setObjectName(QStringLiteral("comboBoxPhoneCode"));
@@ -84,8 +71,8 @@ AppRegisterDlg::AppRegisterDlg(QWidget* parent) : QDialog(parent)
     lineEditVerificationCode->setValidator(new QRegExpValidator(
         QRegExp(QStringLiteral("\\d{6}"), Qt::CaseSensitive), lineEditVerificationCode));
     pushButtonVerificationCode =
-        button(frameCode, "pushButtonVerificationCode", tr("获取验证码"), QRect(171, 2, 88, 28));
-    QPushButton* registerButton = button(loginFrame, "pushButtonRegister", tr("注册"), QRect(40, 274, 260, 44));
+        LoginPage::Button(frameCode, "pushButtonVerificationCode", tr("获取验证码"), QRect(171, 2, 88, 28));
+    QPushButton* registerButton = LoginPage::Button(loginFrame, "pushButtonRegister", tr("注册"), QRect(40, 274, 260, 44));
     checkBoxAgree = new QCheckBox(loginFrame);
     checkBoxAgree->setObjectName(QStringLiteral("checkBoxAgree"));
     checkBoxAgree->setGeometry(40, registerButton->y() + registerButton->height() + 10, 20, 20);

@@ -26,12 +26,6 @@ AppStartupDlg::AppStartupDlg(QWidget* parent) : QDialog(parent)
     frame->setFrameShape(QFrame::StyledPanel);
     frame->setFrameShadow(QFrame::Raised);
     frame->setGeometry(0, 0, 340, 520);
-    auto button = [this](const char* name, const QString& text, QRect geometry) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(geometry);
-        return b;
-    };
     velmoraLogoLabel = new QLabel(this);
     velmoraLogoLabel->setObjectName(QStringLiteral("velmoraLogoLabel"));
     velmoraLogoLabel->setGeometry(140, 103, 60, 60);
@@ -41,11 +35,11 @@ AppStartupDlg::AppStartupDlg(QWidget* parent) : QDialog(parent)
     velmoraTextLabel->setTextFormat(Qt::PlainText);
     velmoraTextLabel->setGeometry(10, 175, 320, 28);
     velmoraTextLabel->setAlignment(Qt::AlignCenter);
-    joinMeetingButton = button("joinMeetingButton", tr("加入会议"), QRect(40, 278, 260, 44));
-    loginButton = button("loginButton", tr("登录/注册"), QRect(40, 342, 258, 42));
-    QPushButton* closeButton = button("closeButton", QString(), QRect(312, 12, 16, 16));
+    joinMeetingButton = LoginPage::Button(this, "joinMeetingButton", tr("加入会议"), QRect(40, 278, 260, 44));
+    loginButton = LoginPage::Button(this, "loginButton", tr("登录/注册"), QRect(40, 342, 258, 42));
+    QPushButton* closeButton = LoginPage::Button(this, "closeButton", QString(), QRect(312, 12, 16, 16));
     closeButton->setFocusPolicy(Qt::ClickFocus);
-    QPushButton* minimizeButton = button("minimizeButton", QString(), QRect(288, 12, 16, 16));
+    QPushButton* minimizeButton = LoginPage::Button(this, "minimizeButton", QString(), QRect(288, 12, 16, 16));
     minimizeButton->setFocusPolicy(Qt::ClickFocus);
     setTabOrder(joinMeetingButton, loginButton);
 

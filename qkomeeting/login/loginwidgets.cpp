@@ -11,6 +11,9 @@
 #include <QDebug>
 #include <QDesktopServices>
 #include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegExpValidator>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -342,4 +345,44 @@ bool LoginPage::HasTwoCharacterKinds(const QString& password)
             other = true;
     }
     return int(digit) + int(letter) + int(other) >= 2;
+}
+
+QLabel* LoginPage::Label(QWidget* parent, const char* name, const QString& text, QRect geometry)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText);
+    l->setGeometry(geometry);
+    return l;
+}
+
+QPushButton* LoginPage::Button(QWidget* parent, const char* name, const QString& text, QRect geometry)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(geometry);
+    return b;
+}
+
+QLineEdit* LoginPage::Edit(QWidget* parent, const char* name, const QString& placeholder, QRect geometry,
+                           const char* pattern)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setGeometry(geometry);
+    e->setPlaceholderText(placeholder);
+    e->setContextMenuPolicy(Qt::NoContextMenu);
+    if (pattern)
+        e->setValidator(new QRegExpValidator(QRegExp(QString::fromLatin1(pattern), Qt::CaseSensitive), e));
+    return e;
+}
+
+QFrame* LoginPage::Line(QWidget* parent, const char* name, QRect geometry, const char* style)
+{
+    auto* f = new QFrame(parent);
+    f->setObjectName(QString::fromLatin1(name));
+    f->setGeometry(geometry);
+    if (style)
+        f->setStyleSheet(QString::fromLatin1(style));
+    return f;
 }

@@ -9,6 +9,8 @@
 #include <QWidget>
 
 class QFrame;
+class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTimer;
 
@@ -89,6 +91,13 @@ private:
 };
 
 namespace LoginPage {
+// The pages' controls, named and placed; labels show plain text, fields
+// have no context menu and, given a pattern, its validator.
+QLabel* Label(QWidget* parent, const char* name, const QString& text, QRect geometry);
+QPushButton* Button(QWidget* parent, const char* name, const QString& text, QRect geometry);
+QLineEdit* Edit(QWidget* parent, const char* name, const QString& placeholder, QRect geometry,
+                const char* pattern = nullptr);
+QFrame* Line(QWidget* parent, const char* name, QRect geometry, const char* style = nullptr);
 // Opens the privacy policy and the service agreement of the help site when
 // the item's titles are pressed; nothing when either pointer is null.
 void ConnectPrivacyLinks(WidgetTexItem* item, QWidget* context);

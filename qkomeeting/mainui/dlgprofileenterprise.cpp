@@ -124,34 +124,22 @@ DlgProfileEnterprise::DlgProfileEnterprise(QWidget* parent) : QWidget(parent)
     face->setFrameShape(QFrame::StyledPanel);
     face->setFrameShadow(QFrame::Raised);
     face->setGeometry(0, 0, 255, 236);
-    auto label = [face](const char* name, const QString& text, QRect geometry) {
-        auto* l = new QLabel(text, face);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setTextFormat(Qt::PlainText);
-        l->setGeometry(geometry);
-        return l;
-    };
-    auto line = [face](const char* name, QRect geometry) {
-        auto* f = new QFrame(face);
-        f->setObjectName(QString::fromLatin1(name));
+    labelNickName = LoginPage::Label(face, "labelNickName", QString(), QRect(14, 6, 150, 50));
+    labelDepartment = LoginPage::Label(face, "labelDepartment", QString(), QRect(14, 47, 150, 17));
+    for (QFrame* f : {LoginPage::Line(face, "lineAfterName", QRect(12, 81, 227, 1), "border: 1px solid #E0E0E0;"),
+                      LoginPage::Line(face, "lineAfterInfo", QRect(12, 184, 227, 1), "border: 1px solid #E0E0E0;")}) {
         f->setFrameShape(QFrame::HLine);
         f->setFrameShadow(QFrame::Sunken);
-        f->setGeometry(geometry);
-        f->setStyleSheet(QStringLiteral("border: 1px solid #E0E0E0;"));
-    };
-    labelNickName = label("labelNickName", QString(), QRect(14, 6, 150, 50));
-    labelDepartment = label("labelDepartment", QString(), QRect(14, 47, 150, 17));
-    line("lineAfterName", QRect(12, 81, 227, 1));
-    label("labelPhone", tr("手机号"), QRect(14, 100, 51, 21));
-    labelPhoneNo = label("labelPhoneNo", QString(), QRect(65, 100, 170, 21));
+    }
+    LoginPage::Label(face, "labelPhone", tr("手机号"), QRect(14, 100, 51, 21));
+    labelPhoneNo = LoginPage::Label(face, "labelPhoneNo", QString(), QRect(65, 100, 170, 21));
     labelPhoneNo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label("labelMail", tr("邮箱"), QRect(14, 141, 31, 21));
+    LoginPage::Label(face, "labelMail", tr("邮箱"), QRect(14, 141, 31, 21));
     labelMailNo = new QMyLable(face);
     labelMailNo->setObjectName(QStringLiteral("labelMailNo"));
     labelMailNo->setTextFormat(Qt::PlainText);
     labelMailNo->setGeometry(65, 131, 170, 41);
     labelMailNo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    line("lineAfterInfo", QRect(12, 184, 227, 1));
     auto* logout = new QPushButton(tr("退出登录"), face);
     logout->setObjectName(QStringLiteral("logoutButton"));
     logout->setGeometry(10, 190, 231, 36);

@@ -3,6 +3,7 @@
 #include "ckosignallistener.h"
 #include "commonresources.h"
 #include "common/utility.h"
+#include "loginwidgets.h"
 #include "mainui_confirm.h"
 #include "mainuiprofilemodifynicknamedlg.h"
 #include "mainuiprofilemodifypassworddlg.h"
@@ -30,30 +31,18 @@ MainUiProfileFrm::MainUiProfileFrm(QWidget* parent) : QWidget(parent)
     centralFrame = new QFrame(this);
     centralFrame->setObjectName(QStringLiteral("centralFrame"));
     centralFrame->setGeometry(0, 0, 180, 235);
-    auto button = [this](const char* name, const QString& text, QRect geometry) {
-        auto* b = new QPushButton(text, centralFrame);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(geometry);
-        return b;
-    };
-    auto line = [this](const char* name, QRect geometry) {
-        auto* f = new QFrame(centralFrame);
-        f->setObjectName(QString::fromLatin1(name));
-        f->setGeometry(geometry);
-        f->setStyleSheet(QStringLiteral("border: 1px solid #E0E0E0;"));
-    };
-    nicknameButton = button("nicknameButton", tr("修改名字"), QRect(14, 18, 156, 24));
+    nicknameButton = LoginPage::Button(this, "nicknameButton", tr("修改名字"), QRect(14, 18, 156, 24));
     nicknameLabel = new QLabel(centralFrame);
     nicknameLabel->setObjectName(QStringLiteral("nicknameLabel"));
     nicknameLabel->setTextFormat(Qt::PlainText);
     nicknameLabel->setGeometry(14, 44, 156, 16);
     nicknameLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    line("lineAfterName", QRect(14, 73, 154, 1));
-    modifyPhoneNumberButton = button("modifyPhoneNumberButton", tr("修改手机号"), QRect(14, 86, 156, 24));
-    QPushButton* password = button("modifyPasswordButton", tr("修改密码"), QRect(14, 118, 156, 24));
-    QPushButton* unregister = button("unregisterButton", tr("注销账号"), QRect(14, 150, 156, 24));
-    line("lineAfterPassword", QRect(14, 182, 154, 1));
-    logoutButton = button("logoutButton", tr("退出登录"), QRect(14, 195, 156, 36));
+    LoginPage::Line(this, "lineAfterName", QRect(14, 73, 154, 1), "border: 1px solid #E0E0E0;");
+    modifyPhoneNumberButton = LoginPage::Button(this, "modifyPhoneNumberButton", tr("修改手机号"), QRect(14, 86, 156, 24));
+    QPushButton* password = LoginPage::Button(this, "modifyPasswordButton", tr("修改密码"), QRect(14, 118, 156, 24));
+    QPushButton* unregister = LoginPage::Button(this, "unregisterButton", tr("注销账号"), QRect(14, 150, 156, 24));
+    LoginPage::Line(this, "lineAfterPassword", QRect(14, 182, 154, 1), "border: 1px solid #E0E0E0;");
+    logoutButton = LoginPage::Button(this, "logoutButton", tr("退出登录"), QRect(14, 195, 156, 36));
 
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);

@@ -2,6 +2,7 @@
 
 #include "commonresources.h"
 #include "common/utility.h"
+#include "loginwidgets.h"
 #include "toast.h"
 
 #include <QFrame>
@@ -19,27 +20,15 @@ MainUiProfileModifyNicknameDlg::MainUiProfileModifyNicknameDlg(QWidget* parent) 
     auto* face = new QFrame(this);
     face->setObjectName(QStringLiteral("nicknameCentralFrame"));
     face->setGeometry(0, 0, 400, 220);
-    auto label = [this](const char* name, const QString& text, QRect geometry) {
-        auto* l = new QLabel(text, this);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setTextFormat(Qt::PlainText);
-        l->setGeometry(geometry);
-    };
-    auto button = [this](const char* name, const QString& text, QRect geometry) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(geometry);
-        return b;
-    };
-    label("mainLabel", tr("账号昵称"), QRect(20, 20, 64, 22));
-    QPushButton* close = button("closeButton", QString(), QRect(360, 20, 20, 20));
-    label("nicknameLabel", tr("请输入新的账号昵称"), QRect(20, 58, 126, 20));
+    LoginPage::Label(this, "mainLabel", tr("账号昵称"), QRect(20, 20, 64, 22));
+    QPushButton* close = LoginPage::Button(this, "closeButton", QString(), QRect(360, 20, 20, 20));
+    LoginPage::Label(this, "nicknameLabel", tr("请输入新的账号昵称"), QRect(20, 58, 126, 20));
     nickNameEdit = new QLineEdit(this);
     nickNameEdit->setObjectName(QStringLiteral("nickNameEdit"));
     nickNameEdit->setGeometry(20, 84, 358, 32);
     nickNameEdit->setStyleSheet(QStringLiteral("background-color: #FFFFFF;"));
-    QPushButton* cancel = button("cancelButton", tr("取消"), QRect(208, 166, 80, 34));
-    QPushButton* ok = button("acceptButton", tr("确定"), QRect(300, 166, 80, 34));
+    QPushButton* cancel = LoginPage::Button(this, "cancelButton", tr("取消"), QRect(208, 166, 80, 34));
+    QPushButton* ok = LoginPage::Button(this, "acceptButton", tr("确定"), QRect(300, 166, 80, 34));
     connect(close, &QPushButton::clicked, this, &MainUiProfileModifyNicknameDlg::on_closeButton_clicked);
     connect(cancel, &QPushButton::clicked, this, &MainUiProfileModifyNicknameDlg::on_cancelButton_clicked);
     connect(ok, &QPushButton::clicked, this, &MainUiProfileModifyNicknameDlg::on_acceptButton_clicked);

@@ -26,46 +26,24 @@ MainUiProfileModifyPasswordDlg::MainUiProfileModifyPasswordDlg(QWidget* parent) 
     auto* face = new QFrame(this);
     face->setObjectName(QStringLiteral("passwordCentralFrame"));
     face->setGeometry(0, 0, 400, 320);
-    auto label = [this](const char* name, const QString& text, QRect geometry) {
-        auto* l = new QLabel(text, this);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setTextFormat(Qt::PlainText);
-        l->setGeometry(geometry);
-        return l;
-    };
-    auto button = [this](const char* name, const QString& text, QRect geometry) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(geometry);
-        return b;
-    };
-    auto edit = [this](const char* name, const QString& placeholder, QRect geometry, const char* pattern) {
-        auto* e = new QLineEdit(this);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setGeometry(geometry);
-        e->setPlaceholderText(placeholder);
-        e->setStyleSheet(QStringLiteral("background-color: #FFFFFF;"));
-        e->setContextMenuPolicy(Qt::NoContextMenu);
-        e->setValidator(
-            new QRegExpValidator(QRegExp(QString::fromLatin1(pattern), Qt::CaseSensitive), e));
-        return e;
-    };
-    label("mainLabel", tr("修改密码"), QRect(20, 20, 331, 22));
-    QPushButton* close = button("closeButton", QString(), QRect(360, 20, 20, 20));
-    phoneNumberLabel = label("phoneNumberLabel", QString(), QRect(20, 58, 381, 20));
-    authcodeEdit = edit("authcodeEdit", tr("请输入验证码"), QRect(20, 90, 228, 32), "\\d{6}");
-    authCodeButton = button("authCodeButton", tr("获取验证码"), QRect(260, 90, 118, 32));
-    newPasswordEdit = edit("newPasswordEdit", tr("请输入新密码"), QRect(20, 136, 358, 32), "[!-~]{15}");
+    LoginPage::Label(this, "mainLabel", tr("修改密码"), QRect(20, 20, 331, 22));
+    QPushButton* close = LoginPage::Button(this, "closeButton", QString(), QRect(360, 20, 20, 20));
+    phoneNumberLabel = LoginPage::Label(this, "phoneNumberLabel", QString(), QRect(20, 58, 381, 20));
+    authcodeEdit = LoginPage::Edit(this, "authcodeEdit", tr("请输入验证码"), QRect(20, 90, 228, 32), "\\d{6}");
+    authCodeButton = LoginPage::Button(this, "authCodeButton", tr("获取验证码"), QRect(260, 90, 118, 32));
+    newPasswordEdit = LoginPage::Edit(this, "newPasswordEdit", tr("请输入新密码"), QRect(20, 136, 358, 32), "[!-~]{15}");
     newPasswordEdit->setEchoMode(QLineEdit::Password);
-    reenterPasswordEdit = edit("reenterPasswordEdit", tr("再次输入新密码"), QRect(20, 182, 358, 32), "[!-~]{15}");
+    reenterPasswordEdit = LoginPage::Edit(this, "reenterPasswordEdit", tr("再次输入新密码"), QRect(20, 182, 358, 32), "[!-~]{15}");
     reenterPasswordEdit->setEchoMode(QLineEdit::Password);
-    QLabel* rule = label("pleaseinputcode",
+    QLabel* rule = LoginPage::Label(this, "pleaseinputcode",
                          tr("请设置6-15位密码，至少包含字母、数字和字符三个类型中的任意两种组合"),
                          QRect(20, 224, 361, 31));
     rule->setWordWrap(true);
-    QPushButton* cancel = button("cancelButton", tr("取消"), QRect(208, 266, 80, 34));
-    QPushButton* ok = button("acceptButton", tr("确定"), QRect(300, 266, 80, 34));
+    QPushButton* cancel = LoginPage::Button(this, "cancelButton", tr("取消"), QRect(208, 266, 80, 34));
+    QPushButton* ok = LoginPage::Button(this, "acceptButton", tr("确定"), QRect(300, 266, 80, 34));
 
+    for (QLineEdit* e : {authcodeEdit, newPasswordEdit, reenterPasswordEdit})
+        e->setStyleSheet(QStringLiteral("background-color: #FFFFFF;"));
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     SetThemeStyleSheet(this, QStringLiteral(":/qss/mainuiprofilemodifypassworddlg.qss"));

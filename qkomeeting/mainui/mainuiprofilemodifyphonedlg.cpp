@@ -27,32 +27,18 @@ mainuiprofilemodifyphonedlg::mainuiprofilemodifyphonedlg(QWidget* parent) : QDia
     face->setFrameShape(QFrame::StyledPanel);
     face->setFrameShadow(QFrame::Raised);
     face->setGeometry(0, 0, 400, 210);
-    auto button = [this](const char* name, const QString& text, QRect geometry) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(geometry);
-        return b;
-    };
-    auto edit = [this](const char* name, const QString& placeholder, QRect geometry, const char* pattern) {
-        auto* e = new QLineEdit(this);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setGeometry(geometry);
-        e->setPlaceholderText(placeholder);
-        e->setStyleSheet(QStringLiteral("background-color: #FFFFFF;"));
-        e->setContextMenuPolicy(Qt::NoContextMenu);
-        e->setValidator(new QRegExpValidator(QRegExp(QString::fromLatin1(pattern), Qt::CaseSensitive), e));
-        return e;
-    };
     auto* title = new QLabel(this);
     title->setObjectName(QStringLiteral("mainLabel"));
     title->setGeometry(20, 20, 331, 22);
-    QPushButton* close = button("closeButton", QString(), QRect(360, 20, 20, 20));
-    phoneEdit = edit("phoneEdit", tr("请输入新的手机号"), QRect(20, 58, 358, 32), "[0-9]+$");
-    authcodeEdit = edit("authcodeEdit", tr("请输入验证码"), QRect(20, 104, 228, 32), "\\d{6}");
-    authCodeButton = button("authCodeButton", tr("获取验证码"), QRect(260, 104, 118, 32));
-    QPushButton* cancel = button("cancelButton", tr("取消"), QRect(208, 156, 80, 34));
-    QPushButton* ok = button("acceptButton", tr("确定"), QRect(300, 156, 80, 34));
+    QPushButton* close = LoginPage::Button(this, "closeButton", QString(), QRect(360, 20, 20, 20));
+    phoneEdit = LoginPage::Edit(this, "phoneEdit", tr("请输入新的手机号"), QRect(20, 58, 358, 32), "[0-9]+$");
+    authcodeEdit = LoginPage::Edit(this, "authcodeEdit", tr("请输入验证码"), QRect(20, 104, 228, 32), "\\d{6}");
+    authCodeButton = LoginPage::Button(this, "authCodeButton", tr("获取验证码"), QRect(260, 104, 118, 32));
+    QPushButton* cancel = LoginPage::Button(this, "cancelButton", tr("取消"), QRect(208, 156, 80, 34));
+    QPushButton* ok = LoginPage::Button(this, "acceptButton", tr("确定"), QRect(300, 156, 80, 34));
 
+    for (QLineEdit* e : {phoneEdit, authcodeEdit})
+        e->setStyleSheet(QStringLiteral("background-color: #FFFFFF;"));
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     SetThemeStyleSheet(this, QStringLiteral(":/qss/mainuiprofilemodifyphonedlg.qss"));
