@@ -135,20 +135,9 @@ void AppEnterpriseDlg::on_loginButton_clicked()
 {
     const QString account = accountEdit->text();
     const QString password = passwordEdit->text();
-    if (account.isEmpty()) {
-        LoginPage::Tip(this, tr("请输入账号"));
-        return;
-    }
-    if (!AppLoginWgt::IsValidAccount(account)) {
-        LoginPage::Tip(this, tr("账号输入格式有误"));
-        return;
-    }
-    if (password.isEmpty()) {
-        LoginPage::Tip(this, tr("密码为空"));
-        return;
-    }
-    if (!checkBoxAgree->isChecked()) {
-        LoginPage::Tip(this, tr("请先阅读并同意《服务协议》和《隐私政策》"));
+    const QString problem = LoginPage::AccountLoginProblem(account, password, checkBoxAgree->isChecked());
+    if (!problem.isEmpty()) {
+        LoginPage::Tip(this, problem);
         return;
     }
     const int purpose = m_bJoinAfterLogin ? 1 : (m_bShareAfterLogin ? 2 : 0);
@@ -172,10 +161,7 @@ void AppEnterpriseDlg::slotNameFilter(const QString& qstrText)
 void AppEnterpriseDlg::ShowLoading(bool show)
 {
     if (show) {
-        m_pLoading->move(loginButton->x() + (loginButton->width() - m_pLoading->width()) / 2 - 30,
-                         loginButton->y() + (loginButton->height() - m_pLoading->height()) / 2);
-        m_pLoading->show();
-        m_pLoading->raise();
+        LoginPage::ShowSpinnerOn(m_pLoading, loginButton);
         setEnabled(false);
     } else {
         m_pLoading->hide();

@@ -293,20 +293,9 @@ void AppLoginWgt::on_loginButton_clicked()
     QTimer::singleShot(1000, this, [this] { loginButton->setEnabled(true); });
     const QString account = accountEdit->text();
     const QString password = passwordEdit->text();
-    if (account.isEmpty()) {
-        LoginPage::Tip(this, tr("请输入账号"));
-        return;
-    }
-    if (!IsValidAccount(account)) {
-        LoginPage::Tip(this, tr("账号输入格式有误"));
-        return;
-    }
-    if (password.isEmpty()) {
-        LoginPage::Tip(this, tr("密码为空"));
-        return;
-    }
-    if (!checkBoxAgree->isChecked()) {
-        LoginPage::Tip(this, tr("请先阅读并同意《服务协议》和《隐私政策》"));
+    const QString problem = LoginPage::AccountLoginProblem(account, password, checkBoxAgree->isChecked());
+    if (!problem.isEmpty()) {
+        LoginPage::Tip(this, problem);
         return;
     }
     const int purpose = LoginPurpose::Get();
@@ -319,10 +308,7 @@ void AppLoginWgt::on_loginButton_clicked()
 void AppLoginWgt::ShowLoading(bool show)
 {
     if (show) {
-        m_pLoadingWgt->move(loginButton->x() + (loginButton->width() - m_pLoadingWgt->width()) / 2 - 30,
-                            loginButton->y() + (loginButton->height() - m_pLoadingWgt->height()) / 2);
-        m_pLoadingWgt->show();
-        m_pLoadingWgt->raise();
+        LoginPage::ShowSpinnerOn(m_pLoadingWgt, loginButton);
         setEnabled(false);
     } else {
         m_pLoadingWgt->hide();

@@ -1,6 +1,7 @@
 #include "loginwidgets.h"
 
 #include "commonresources.h"
+#include "apploginwgt.h"
 #include "loginmsgids.h"
 #include "qglobaldata.h"
 #include "toast.h"
@@ -385,4 +386,25 @@ QFrame* LoginPage::Line(QWidget* parent, const char* name, QRect geometry, const
     if (style)
         f->setStyleSheet(QString::fromLatin1(style));
     return f;
+}
+
+QString LoginPage::AccountLoginProblem(const QString& account, const QString& password, bool agreed)
+{
+    if (account.isEmpty())
+        return QObject::tr("请输入账号");
+    if (!AppLoginWgt::IsValidAccount(account))
+        return QObject::tr("账号输入格式有误");
+    if (password.isEmpty())
+        return QObject::tr("密码为空");
+    if (!agreed)
+        return QObject::tr("请先阅读并同意《服务协议》和《隐私政策》");
+    return QString();
+}
+
+void LoginPage::ShowSpinnerOn(QWidget* spinner, QWidget* button)
+{
+    spinner->move(button->x() + (button->width() - spinner->width()) / 2 - 30,
+                  button->y() + (button->height() - spinner->height()) / 2);
+    spinner->show();
+    spinner->raise();
 }

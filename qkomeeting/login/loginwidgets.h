@@ -105,6 +105,11 @@ void ConnectPrivacyLinks(WidgetTexItem* item, QWidget* context);
 // deployment's help host ("help/web_host" of sys_ver.ini); empty without a
 // host or with a host that is not http(s).
 QString HelpPageUrl(const QString& fragment);
+// The first failing check of an account login, in the pages' order (account
+// empty, account form, password empty, consent); empty when all pass.
+QString AccountLoginProblem(const QString& account, const QString& password, bool agreed);
+// The spinner 30 px left of the middle of the button, shown over it.
+void ShowSpinnerOn(QWidget* spinner, QWidget* button);
 // The pages' tip: 3000 ms over the form.
 void Tip(QWidget* form, const QString& text, int dy = -40);
 // "SetupButton" 12 px left of the minimise button, which goes 12 px left of
