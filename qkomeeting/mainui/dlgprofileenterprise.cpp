@@ -112,6 +112,37 @@ void MainUiNavWgtButton::paintEvent(QPaintEvent*)
     painter.drawText(TitleRect(size()), Qt::AlignCenter, m_title);
 }
 
+// ---- MainUiControlAssistantTip ----------------------------------------------------------------
+
+MainUiControlAssistantTip::MainUiControlAssistantTip(QWidget* parent)
+    : QWidget(parent), m_text(tr("您可以通过会控助手远程控制会议"))
+{
+    InitCommonResources();
+    m_picture = RenderSvgImage(QStringLiteral(":/Image/mainUiSvg/会控助手.svg"), 300, 300);
+    setGeometry(0, 0, 220, 150);
+}
+
+QRect MainUiControlAssistantTip::PictureRect(QSize size)
+{
+    return QRect((size.width() - 100) / 2, (size.height() - 100 - 16 - 32) / 2, 100, 100);
+}
+
+QRect MainUiControlAssistantTip::TextRect(QSize size)
+{
+    return QRect(0, PictureRect(size).y() + 100 + 16, size.width(), 32);
+}
+
+void MainUiControlAssistantTip::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setFont(GetYaHeiFont(14));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setPen(QColor(QStringLiteral("#2B2F37")));
+    painter.fillRect(rect(), QColor(QStringLiteral("#FFFFFF")));
+    painter.drawImage(PictureRect(size()), m_picture);
+    painter.drawText(TextRect(size()), Qt::AlignHCenter | Qt::AlignTop, m_text);
+}
+
 // ---- DlgProfileEnterprise ---------------------------------------------------------------------
 
 DlgProfileEnterprise::DlgProfileEnterprise(QWidget* parent) : QWidget(parent)

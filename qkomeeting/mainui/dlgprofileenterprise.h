@@ -59,6 +59,22 @@ private:
     bool m_bSelected = false;
 };
 
+// The control-assistant page's illustration: a picture above one line.
+class MainUiControlAssistantTip : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainUiControlAssistantTip(QWidget* parent = nullptr);
+    static QRect PictureRect(QSize size);
+    static QRect TextRect(QSize size);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage m_picture;
+    QString m_text;
+};
+
 class DlgProfileEnterprise : public QWidget {
     Q_OBJECT
 public:

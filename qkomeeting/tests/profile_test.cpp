@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 const QString kNameTip =
@@ -255,6 +257,21 @@ TEST(EnterpriseCard, NobodyLoggedInLeavesTheValuesEmpty)
     QFocusEvent out(QEvent::FocusOut);
     QCoreApplication::sendEvent(&card, &out);
     EXPECT_EQ(focusOut.count(), 1);
+}
+
+TEST(EnterpriseCard, AssistantIllustrationLayout)
+{
+    MainUiControlAssistantTip tip;
+    EXPECT_EQ(tip.geometry(), QRect(0, 0, 220, 150));
+    // On the page's 221 x 121 the picture starts above the top edge.
+    EXPECT_EQ(MainUiControlAssistantTip::PictureRect(QSize(221, 121)), QRect(60, -13, 100, 100));
+    EXPECT_EQ(MainUiControlAssistantTip::TextRect(QSize(221, 121)), QRect(0, 103, 221, 32));
+    const QImage drawn = tip.grab().toImage();
+    std::set<QRgb> colours;
+    for (int y = 0; y < drawn.height(); y += 2)
+        for (int x = 0; x < drawn.width(); x += 2)
+            colours.insert(drawn.pixel(x, y));
+    EXPECT_GT(colours.size(), 3u) << "picture and text drawn on white";
 }
 
 } // namespace
