@@ -72,7 +72,8 @@ AppRegisterDlg::AppRegisterDlg(QWidget* parent) : QDialog(parent)
         QRegExp(QStringLiteral("\\d{6}"), Qt::CaseSensitive), lineEditVerificationCode));
     pushButtonVerificationCode =
         LoginPage::Button(frameCode, "pushButtonVerificationCode", tr("获取验证码"), QRect(171, 2, 88, 28));
-    QPushButton* registerButton = LoginPage::Button(loginFrame, "pushButtonRegister", tr("注册"), QRect(40, 274, 260, 44));
+    QPushButton* registerButton = LoginPage::Button(loginFrame, "pushButtonRegister", tr("注册"), QRect(40, 274,
+        260, 44));
     checkBoxAgree = new QCheckBox(loginFrame);
     checkBoxAgree->setObjectName(QStringLiteral("checkBoxAgree"));
     checkBoxAgree->setGeometry(40, registerButton->y() + registerButton->height() + 10, 20, 20);

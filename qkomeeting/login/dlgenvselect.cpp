@@ -22,7 +22,8 @@ DlgEnvSelect::DlgEnvSelect(QWidget* parent) : QDialog(parent)
     comboBoxSelectEnv = new QComboBox(this);
     comboBoxSelectEnv->setObjectName(QStringLiteral("comboBoxSelectEnv"));
     comboBoxSelectEnv->setGeometry(50, 130, 291, 32);
-    comboBoxSelectEnv->addItems({tr("0-正式环境（内网）"), tr("1-正式环境（外网）"), tr("2-测试环境"), tr("3-开发环境")});
+    comboBoxSelectEnv->addItems(
+        {tr("0-正式环境（内网）"), tr("1-正式环境（外网）"), tr("2-测试环境"), tr("3-开发环境")});
     auto* save = new QPushButton(tr("保存"), this);
     save->setObjectName(QStringLiteral("pushButtonSave"));
     save->setGeometry(110, 240, 181, 41);

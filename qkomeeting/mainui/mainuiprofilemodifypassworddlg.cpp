@@ -33,7 +33,8 @@ MainUiProfileModifyPasswordDlg::MainUiProfileModifyPasswordDlg(QWidget* parent) 
     authCodeButton = LoginPage::Button(this, "authCodeButton", tr("获取验证码"), QRect(260, 90, 118, 32));
     newPasswordEdit = LoginPage::Edit(this, "newPasswordEdit", tr("请输入新密码"), QRect(20, 136, 358, 32), "[!-~]{15}");
     newPasswordEdit->setEchoMode(QLineEdit::Password);
-    reenterPasswordEdit = LoginPage::Edit(this, "reenterPasswordEdit", tr("再次输入新密码"), QRect(20, 182, 358, 32), "[!-~]{15}");
+    reenterPasswordEdit = LoginPage::Edit(this, "reenterPasswordEdit", tr("再次输入新密码"), QRect(20, 182, 358, 32),
+        "[!-~]{15}");
     reenterPasswordEdit->setEchoMode(QLineEdit::Password);
     QLabel* rule = LoginPage::Label(this, "pleaseinputcode",
                          tr("请设置6-15位密码，至少包含字母、数字和字符三个类型中的任意两种组合"),
