@@ -44,6 +44,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -148,6 +149,12 @@ TEST_F(LoginCloudTest, PasswordChecksRunInOrderAndSendNothing)
         EXPECT_FALSE(Child<QPushButton>(form, "loginButton")->isEnabled()) << "locked for 1000 ms";
         EXPECT_TRUE(form.isEnabled()) << "no spinner for a refused input";
     }
+    // Enter in a field runs the checks as well, also while the button is locked.
+    TipHook::Clear();
+    Child<QLineEdit>(form, "accountEdit")->clear();
+    ASSERT_FALSE(Child<QPushButton>(form, "loginButton")->isEnabled());
+    QTest::keyClick(Child<QLineEdit>(form, "passwordEdit"), Qt::Key_Return);
+    EXPECT_EQ(TipTexts(), QStringList{QStringLiteral("请输入账号")});
     SpinUntil([] { return false; }, 100);
     EXPECT_TRUE(script->requests("/account/signin", since).empty());
 }
