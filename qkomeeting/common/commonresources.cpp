@@ -7,6 +7,8 @@ static void InitOnce()
     Q_INIT_RESOURCE(common);
     Q_INIT_RESOURCE(dialog);
     Q_INIT_RESOURCE(component);
+    Q_INIT_RESOURCE(login);
+    Q_INIT_RESOURCE(mainui);
 }
 
 void InitCommonResources()
