@@ -19,6 +19,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -358,10 +359,14 @@ TEST_F(TimTunnelTest, TwoProcessesShareTheGroupAndSendersAreStamped)
     EXPECT_EQ(line, "joined 1");
 
     ASSERT_TRUE(peer.writeLine("send hello-from-peer"));
-    ASSERT_TRUE(peer.readLine(line));
-    EXPECT_EQ(line, "sent 0");
-    ASSERT_TRUE(peer.readLine(line));
-    EXPECT_EQ(line, "reply 0");
+    // The reply comes on the library's thread and may be printed before the
+    // send's own result: both, in either order.
+    std::multiset<std::string> sendLines;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(peer.readLine(line));
+        sendLines.insert(line);
+    }
+    EXPECT_EQ(sendLines, (std::multiset<std::string>{"reply 0", "sent 0"}));
     ASSERT_TRUE(m_rec.waitFor("new 3003 room-2p 1 hello-from-peer"));
 
     // This process sends with the library: the peer sees our id.
