@@ -277,7 +277,7 @@ void echoCancellerProcess(EchoCanceller* st, const float* near, const float* far
         float* Wj = W + size_t(j) * N;
         rfftBackward(st->fft, Wj, wtmp);
         std::fill(wtmp + F, wtmp + N, 0.f);
-        rfftForward(st->fft, wtmp, Wj);
+        rfftForwardZeroUpperHalf(st->fft, wtmp, Wj);
     }
 
     // 8.
