@@ -245,6 +245,9 @@ void echoCancellerProcess(EchoCanceller* st, const float* near, const float* far
     float* phi = st->phi.data();
     const float* E = st->E.data();
     const float* p1 = st->power1.data();
+    // Partitions whose gradient is zero (silent far-end block, zero step or
+    // error) keep their filter, which is already constrained.
+    bool moved[64];
     for (int j = M - 1; j >= 0; --j) {
         const float* Xj = X + size_t(j + 1) * N;
         const float pr = st->prop[j];
@@ -258,8 +261,12 @@ void echoCancellerProcess(EchoCanceller* st, const float* near, const float* far
         }
         phi[N - 1] = pr * p1[F] * Xj[N - 1] * E[N - 1];
         float* Wj = W + size_t(j) * N;
-        for (int i = 0; i < N; ++i)
+        bool any = false;
+        for (int i = 0; i < N; ++i) {
             Wj[i] += phi[i];
+            any |= phi[i] != 0.f;  // a NaN counts as a change
+        }
+        moved[j] = any;
     }
 
     // 6. Energy of each partition in 750..1475 Hz.
@@ -271,9 +278,13 @@ void echoCancellerProcess(EchoCanceller* st, const float* near, const float* far
         st->partitionEnergy[j] = s * (1.f / 30.f);
     }
 
-    // 7. Constraint: each partition keeps F taps.
+    // 7. Constraint: each partition keeps F taps. A filter changes only by
+    // its gradient (or is replaced by a constrained one), and projecting a
+    // constrained filter gives it back, so an unmoved partition is skipped.
     float* wtmp = st->wtmp.data();
     for (int j = 0; j < M; ++j) {
+        if (!moved[j])
+            continue;
         float* Wj = W + size_t(j) * N;
         rfftBackward(st->fft, Wj, wtmp);
         std::fill(wtmp + F, wtmp + N, 0.f);
