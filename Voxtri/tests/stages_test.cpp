@@ -455,6 +455,31 @@ TEST(EchoCanceller, EveryPartitionStaysConstrainedAndUnmovedOnesKeepTheirFilter)
     echoCancellerFree(ec);
 }
 
+// Products of silent far-end blocks are skipped; each block's mark must
+// match its spectrum after every frame, and a reset marks them all silent.
+TEST(EchoCanceller, SilenceMarksMatchTheFarEndSpectra)
+{
+    EchoCanceller* ec = cancellerAt16k();
+    GatedEcho sig;
+    sig.far[size_t(320) * 90 + 5] = 300.f;  // one click inside a silent stretch
+    const int M = ec->partitionCount, N = ec->windowSize;
+    std::vector<float> out(320);
+    auto check = [&](int f) {
+        for (int j = 0; j <= M; ++j) {
+            const float* Xj = ec->X.data() + size_t(j) * N;
+            const bool zero = std::all_of(Xj, Xj + N, [](float v) { return v == 0.f; });
+            ASSERT_EQ(ec->silentBlock[j] != 0, zero) << "frame " << f << " block " << j;
+        }
+    };
+    for (int f = 0; f < 200; ++f) {
+        echoCancellerProcess(ec, sig.nearF.data() + 320 * f, sig.far.data() + 320 * f, out.data());
+        check(f);
+    }
+    echoCancellerReset(ec);
+    check(-1);
+    echoCancellerFree(ec);
+}
+
 // Reference: the same canceller with every partition projected again after
 // every frame, as if the constraint never skipped one. The two outputs
 // differ by rounding only: below −100 dB of full scale.
