@@ -338,7 +338,8 @@ TEST(EchoCanceller, SilentFarEndLeavesTheNotchedNearEnd)
     echoCancellerFree(ec);
 }
 
-TEST(EchoCanceller, ConvergesOnASyntheticEchoPath)
+// A canceller with the library set-up's 16 kHz settings.
+EchoCanceller* cancellerAt16k()
 {
     EchoCanceller* ec = echoCancellerCreate();
     ec->sampleRate = 16000;
@@ -346,6 +347,12 @@ TEST(EchoCanceller, ConvergesOnASyntheticEchoPath)
     ec->specAverage = 0.02f;
     ec->beta0 = 0.04f;
     ec->betaMax = 0.01f;
+    return ec;
+}
+
+TEST(EchoCanceller, ConvergesOnASyntheticEchoPath)
+{
+    EchoCanceller* ec = cancellerAt16k();
     const int frames = 600;
     const auto far = test::whiteNoise(size_t(320) * frames, 2000.f, 1);
     const int delay = 1000;  // samples: partition 3
@@ -373,17 +380,6 @@ TEST(EchoCanceller, ConvergesOnASyntheticEchoPath)
         EXPECT_EQ(v, std::floor(v));
     }
     echoCancellerFree(ec);
-}
-
-EchoCanceller* cancellerAt16k()
-{
-    EchoCanceller* ec = echoCancellerCreate();
-    ec->sampleRate = 16000;
-    ec->notchRadius = 0.982f;
-    ec->specAverage = 0.02f;
-    ec->beta0 = 0.04f;
-    ec->betaMax = 0.01f;
-    return ec;
 }
 
 // Partition j's filter in time: the first F taps and the largest value
