@@ -181,6 +181,7 @@ DelayTracker* delayTrackerSetUp(DelayTracker* t, const DelayTrackerConfig& confi
     t->transform = rfftTableCreate(kDtFft);
     t->farRe.assign(size_t(kDtStride) * 2 * kDtHistory, 0.f);
     t->farIm.assign(size_t(kDtStride) * 2 * kDtHistory, 0.f);
+    std::fill(t->farRowSilent, t->farRowSilent + 2 * kDtHistory, uint8_t(1));
     const int S = t->subFilterCount;
     for (int i = 0; i < S; ++i) {
         SubFilter& sf = t->subFilters[i];
@@ -285,6 +286,7 @@ inline BinRange binRange(const SubFilter& sf)
     float xr[kDtBins], xi[kDtBins];
     analyse(t->transform, t->farTime, xr, xi);
     float farTotal = 0.f;
+    bool silent = true;
     for (int k = 0; k < kDtBins; ++k) {
         const float p = farPower(xr[k], xi[k]);
         // The filters weight bins 0..63; the Nyquist bin only counts in the
@@ -294,10 +296,12 @@ inline BinRange binRange(const SubFilter& sf)
             const size_t b = size_t(pos + H) * kDtStride + size_t(k);
             t->farRe[a] = t->farRe[b] = xr[k];
             t->farIm[a] = t->farIm[b] = xi[k];
+            silent = silent && xr[k] == 0.f && xi[k] == 0.f;
         }
         if (k >= 3)
             farTotal += p;
     }
+    t->farRowSilent[pos] = t->farRowSilent[pos + H] = silent ? 1 : 0;
     t->farEnergyHistory[t->farHistoryIndex] = farTotal;
     float& floor = t->farEnergyHistory[H];
     if (t->blockCount < 20)
@@ -330,9 +334,14 @@ inline BinRange binRange(const SubFilter& sf)
         // The far power under the filter, which the adaptation needs, is
         // summed in the same pass over the rows; each row's power is formed
         // again from its spectrum (cheaper than reading a stored copy).
+        // Rows of a silent far end add zeros to sums that are never −0, so
+        // they are skipped with the same results.
+        const uint8_t* silent = t->farRowSilent + pos + sf.bulkDelay;
         for (int kc = vLo; kc < vHi; kc += kDtChunk) {
             float a[kDtChunk] = {}, b[kDtChunk] = {}, c[kDtChunk] = {}, d[kDtChunk] = {}, e[kDtChunk] = {};
             for (int j = 0; j < kDtPartitions; ++j) {
+                if (silent[j])
+                    continue;
                 const size_t at = size_t(j) * kDtStride + size_t(kc);
                 const float* Xr = farR + at;
                 const float* Xi = farI + at;

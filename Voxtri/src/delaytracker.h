@@ -78,6 +78,9 @@ struct DelayTracker {
     // 2 × 286 rows of kDtStride bins, newest at the reversed write position,
     // so that X(·, t − j) is row (position + j).
     BinTable farRe, farIm;
+    // 1 where the history row (same indexing) holds only zeros: a silent
+    // far-end block, whose products the filtering pass skips.
+    uint8_t farRowSilent[2 * kDtHistory] = {};
     float farEnergyHistory[kDtHistory + 1] = {};
     SubFilter subFilters[kDtMaxSubFilters];
     float notchOut[kDtBlock] = {};

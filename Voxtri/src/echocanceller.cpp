@@ -141,6 +141,7 @@ EchoCanceller* echoCancellerCreate()
         st->prop[j] = 0.8f * st->prop[j] / sum;
     st->partitionEnergy.assign(M, 0.f);
     st->fft = rfftTableCreate(N);
+    std::fill(st->silentBlock, st->silentBlock + M + 1, uint8_t(1));
     return st;
 }
 
@@ -158,6 +159,7 @@ void echoCancellerReset(EchoCanceller* st)
     std::fill(st->W.begin(), st->W.end(), 0.f);
     std::fill(st->foreground.begin(), st->foreground.end(), 0.f);
     std::fill(st->X.begin(), st->X.end(), 0.f);
+    std::fill(st->silentBlock, st->silentBlock + st->partitionCount + 1, uint8_t(1));
     std::fill(st->x.begin(), st->x.end(), 0.f);
     std::fill(st->E.begin(), st->E.end(), 0.f);
     st->notchMem[0] = st->notchMem[1] = 0.f;
@@ -211,12 +213,18 @@ void echoCancellerProcess(EchoCanceller* st, const float* near, const float* far
     }
     std::memmove(X + N, X, sizeof(float) * size_t(M) * N);
     rfftForward(st->fft, x, X);
+    std::memmove(st->silentBlock + 1, st->silentBlock, size_t(M));
+    st->silentBlock[0] = std::all_of(X, X + N, [](float v) { return v == 0.f; }) ? 1 : 0;
+    const uint8_t* silent = st->silentBlock;
     float Sxx = sumSquares(x + F, F);
 
     // 3. Foreground output.
     std::fill(Yv, Yv + N, 0.f);
+    // Sums start at +0 and never become −0, so skipped zero products leave
+    // them as they are.
     for (int j = 0; j < M; ++j)
-        spectralMulAccum(X + size_t(j) * N, fg + size_t(j) * N, Yv, N);
+        if (!silent[j])
+            spectralMulAccum(X + size_t(j) * N, fg + size_t(j) * N, Yv, N);
     rfftBackward(st->fft, Yv, e);
     for (int i = 0; i < F; ++i)
         e[i] = in[i] - e[F + i];
@@ -245,7 +253,14 @@ void echoCancellerProcess(EchoCanceller* st, const float* near, const float* far
     float* phi = st->phi.data();
     const float* E = st->E.data();
     const float* p1 = st->power1.data();
+    // Partitions whose gradient is zero (silent far-end block, zero step or
+    // error) keep their filter, which is already constrained.
+    bool moved[64];
     for (int j = M - 1; j >= 0; --j) {
+        // A silent block gives a zero gradient whatever the step sizes.
+        moved[j] = false;
+        if (silent[j + 1])
+            continue;
         const float* Xj = X + size_t(j + 1) * N;
         const float pr = st->prop[j];
         phi[0] = pr * p1[0] * Xj[0] * E[0];
@@ -258,8 +273,12 @@ void echoCancellerProcess(EchoCanceller* st, const float* near, const float* far
         }
         phi[N - 1] = pr * p1[F] * Xj[N - 1] * E[N - 1];
         float* Wj = W + size_t(j) * N;
-        for (int i = 0; i < N; ++i)
+        bool any = false;
+        for (int i = 0; i < N; ++i) {
             Wj[i] += phi[i];
+            any |= phi[i] != 0.f;  // a NaN counts as a change
+        }
+        moved[j] = any;
     }
 
     // 6. Energy of each partition in 750..1475 Hz.
@@ -271,13 +290,17 @@ void echoCancellerProcess(EchoCanceller* st, const float* near, const float* far
         st->partitionEnergy[j] = s * (1.f / 30.f);
     }
 
-    // 7. Constraint: each partition keeps F taps.
+    // 7. Constraint: each partition keeps F taps. A filter changes only by
+    // its gradient (or is replaced by a constrained one), and projecting a
+    // constrained filter gives it back, so an unmoved partition is skipped.
     float* wtmp = st->wtmp.data();
     for (int j = 0; j < M; ++j) {
+        if (!moved[j])
+            continue;
         float* Wj = W + size_t(j) * N;
         rfftBackward(st->fft, Wj, wtmp);
         std::fill(wtmp + F, wtmp + N, 0.f);
-        rfftForward(st->fft, wtmp, Wj);
+        rfftForwardZeroUpperHalf(st->fft, wtmp, Wj);
     }
 
     // 8.
@@ -288,7 +311,8 @@ void echoCancellerProcess(EchoCanceller* st, const float* near, const float* far
     // 9. Background output.
     std::fill(Yv, Yv + N, 0.f);
     for (int j = 0; j < M; ++j)
-        spectralMulAccum(X + size_t(j) * N, W + size_t(j) * N, Yv, N);
+        if (!silent[j])
+            spectralMulAccum(X + size_t(j) * N, W + size_t(j) * N, Yv, N);
     rfftBackward(st->fft, Yv, y);
     for (int i = 0; i < F; ++i)
         e[i] = e[F + i] - y[F + i];

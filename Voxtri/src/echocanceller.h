@@ -30,6 +30,9 @@ struct EchoCanceller {
     LineAlignedFloats e, x, X, input, y, lastY, Y, E, phi, W, foreground;
     std::vector<float> power, power1, wtmp, rf, yf, xf, eh, yh, window, prop, partitionEnergy;
     RfftTable* fft = nullptr;
+    // 1 where far-end block j of X is all zeros (a silent far end): its
+    // products add nothing and are skipped.
+    uint8_t silentBlock[64] = {};
 };
 
 EchoCanceller* echoCancellerCreate();

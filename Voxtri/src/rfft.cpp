@@ -1,6 +1,7 @@
 #include "rfft.h"
 
 #include "wide.h"
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #if defined(__SSE2__)
@@ -174,6 +175,11 @@ void ComplexFft::forward(const cfloat* in, cfloat* out) const
 // operations in either layout; complex products are (ac − bd, ad + bc).
 void ComplexFft::forwardSplit(const float* inR, const float* inI, float* outR, float* outI) const
 {
+    forwardSplitZeroTail(inR, inI, outR, outI, n_);
+}
+
+void ComplexFft::forwardSplitZeroTail(const float* inR, const float* inI, float* outR, float* outI, int live) const
+{
     const size_t n = size_t(n_);
     if (n_ == 1) {
         outR[0] = inR[0];
@@ -188,7 +194,11 @@ void ComplexFft::forwardSplit(const float* inR, const float* inI, float* outR, f
     for (int l = count - 1; l >= split_; --l) {
         float* dr = work_[which].data();
         float* di = dr + n;
-        nodeLevel(levels_[size_t(l)], curR, curI, dr, di);
+        const Level& L = levels_[size_t(l)];
+        if (l == count - 1 && live < n_ && L.m == 1 && (L.p == 3 || L.p == 5))
+            leafLevelZeroTail(L, curR, curI, dr, di, live);
+        else
+            nodeLevel(L, curR, curI, dr, di);
         curR = dr;
         curI = di;
         which ^= 1;
@@ -371,6 +381,64 @@ void ComplexFft::nodeLevel(const Level& L, const float* __restrict inR, const fl
     }
 }
 
+// Node j's sum for output q is t0 + t1·r(q) + t2·r(2q) + … in the order of
+// nodeLevel; its terms from child ⌈(live − j)/G⌉ on are products of zeros,
+// whose addition changes no non-zero value, so they are left out.
+VOXTRI_WIDE
+void ComplexFft::leafLevelZeroTail(const Level& L, const float* __restrict inR, const float* __restrict inI,
+                                   float* __restrict outR, float* __restrict outI, int live) const
+{
+    const int p = L.p;
+    const int G = L.stride;
+    const float* rr = L.rootRe.data();
+    const float* ri = L.rootIm.data();
+    // Live nodes of child q: inputs q·G + j below `live`; non-increasing in q.
+    int lim[5];
+    for (int q = 0; q < p; ++q)
+        lim[q] = std::max(0, std::min(G, live - q * G));
+    constexpr int kMaxNodes = 128;
+    float tr[5][kMaxNodes], ti[5][kMaxNodes];
+    for (int j0 = 0; j0 < G; j0 += kMaxNodes) {
+        const int cnt = std::min(kMaxNodes, G - j0);
+        int c[5];
+        for (int q = 0; q < p; ++q)
+            c[q] = std::max(0, std::min(cnt, lim[q] - j0));
+        for (int q = 0; q < p; ++q) {
+            const float wr = L.twRe[size_t(q)], wi = L.twIm[size_t(q)];
+            const float* xr = inR + size_t(q) * G + j0;
+            const float* xi = inI + size_t(q) * G + j0;
+            for (int j = 0; j < c[q]; ++j) {
+                const float ur = xr[j], ui = xi[j];
+                tr[q][j] = ur * wr - ui * wi;
+                ti[q][j] = ur * wi + ui * wr;
+            }
+        }
+        for (int q = 0; q < p; ++q) {
+            float* yr = outR + size_t(q) * G + j0;
+            float* yi = outI + size_t(q) * G + j0;
+            for (int j = 0; j < c[0]; ++j) {
+                yr[j] = tr[0][j];
+                yi[j] = ti[0][j];
+            }
+            for (int j = c[0]; j < cnt; ++j)
+                yr[j] = yi[j] = 0.f;
+            int t = 0;
+            for (int jj = 1; jj < p; ++jj) {
+                t += q;
+                if (t >= p)
+                    t -= p;
+                const float r1r = rr[t], r1i = ri[t];
+                const float* ar = tr[jj];
+                const float* ai = ti[jj];
+                for (int j = 0; j < c[jj]; ++j) {
+                    yr[j] += ar[j] * r1r - ai[j] * r1i;
+                    yi[j] += ar[j] * r1i + ai[j] * r1r;
+                }
+            }
+        }
+    }
+}
+
 VOXTRI_WIDE
 void ComplexFft::butterflyBlock(const Level& L, float* __restrict xr, float* __restrict xi) const
 {
@@ -537,7 +605,46 @@ void rfftTableFree(RfftTable* table)
     delete table;
 }
 
+namespace {
+
+// Even n: the packed half-length transform of in[0 … live·2) (the rest of
+// the input zero), split into the even and odd halves.
 VOXTRI_WIDE
+void forwardEven(RfftTable* t, const float* in, float* out, int live)
+{
+    const int n = t->n;
+    const float scale = 1.f / float(n);
+    const int h = n / 2;
+    float* ar = t->splitA.data();
+    float* ai = ar + h;
+    for (int j = 0; j < live; ++j) {
+        ar[j] = in[2 * j] * scale;
+        ai[j] = in[2 * j + 1] * scale;
+    }
+    for (int j = live; j < h; ++j)
+        ar[j] = ai[j] = 0.f;
+    float* zr = t->splitB.data();
+    float* zi = zr + h;
+    t->core->forwardSplitZeroTail(ar, ai, zr, zi, live);
+    // Complex products written out as (ac − bd, ad + bc).
+    out[0] = zr[0] + zi[0];
+    out[n - 1] = zr[0] - zi[0];
+    const float* postR = t->postRe.data();
+    const float* postI = t->postIm.data();
+    for (int k = 1; k < h; ++k) {
+        const float ur = zr[k], ui = zi[k];
+        const float cr = zr[h - k], ci = -zi[h - k];
+        const float er = (ur + cr) * 0.5f, ei = (ui + ci) * 0.5f;
+        const float dr = ur - cr, di = ui - ci;
+        const float orr = dr * 0.f - di * -0.5f, oi = dr * -0.5f + di * 0.f;
+        const float pr = postR[k], pi = postI[k];
+        out[2 * k - 1] = er + (pr * orr - pi * oi);
+        out[2 * k] = ei + (pr * oi + pi * orr);
+    }
+}
+
+}  // namespace
+
 void rfftForward(RfftTable* t, const float* in, float* out)
 {
     const int n = t->n;
@@ -546,45 +653,30 @@ void rfftForward(RfftTable* t, const float* in, float* out)
         out[0] = in[0] * scale;
         return;
     }
+    if (n % 2 == 0) {
+        forwardEven(t, in, out, n / 2);
+        return;
+    }
     cfloat* a = t->bufA.data();
     cfloat* z = t->bufB.data();
-    if (n % 2 == 0) {
-        const int h = n / 2;
-        float* ar = t->splitA.data();
-        float* ai = ar + h;
-        for (int j = 0; j < h; ++j) {
-            ar[j] = in[2 * j] * scale;
-            ai[j] = in[2 * j + 1] * scale;
-        }
-        float* zr = t->splitB.data();
-        float* zi = zr + h;
-        t->core->forwardSplit(ar, ai, zr, zi);
-        // Split the packed transform into the even and odd halves; complex
-        // products written out as (ac − bd, ad + bc).
-        out[0] = zr[0] + zi[0];
-        out[n - 1] = zr[0] - zi[0];
-        const float* postR = t->postRe.data();
-        const float* postI = t->postIm.data();
-        for (int k = 1; k < h; ++k) {
-            const float ur = zr[k], ui = zi[k];
-            const float cr = zr[h - k], ci = -zi[h - k];
-            const float er = (ur + cr) * 0.5f, ei = (ui + ci) * 0.5f;
-            const float dr = ur - cr, di = ui - ci;
-            const float orr = dr * 0.f - di * -0.5f, oi = dr * -0.5f + di * 0.f;
-            const float pr = postR[k], pi = postI[k];
-            out[2 * k - 1] = er + (pr * orr - pi * oi);
-            out[2 * k] = ei + (pr * oi + pi * orr);
-        }
-    } else {
-        for (int j = 0; j < n; ++j)
-            a[j] = cfloat(in[j] * scale, 0.f);
-        t->core->forward(a, z);
-        out[0] = z[0].real();
-        for (int k = 1; 2 * k < n; ++k) {
-            out[2 * k - 1] = z[k].real();
-            out[2 * k] = z[k].imag();
-        }
+    for (int j = 0; j < n; ++j)
+        a[j] = cfloat(in[j] * scale, 0.f);
+    t->core->forward(a, z);
+    out[0] = z[0].real();
+    for (int k = 1; 2 * k < n; ++k) {
+        out[2 * k - 1] = z[k].real();
+        out[2 * k] = z[k].imag();
     }
+}
+
+void rfftForwardZeroUpperHalf(RfftTable* t, const float* in, float* out)
+{
+    // Pairs (in[2j], in[2j+1]) that touch the lower half; with n/2 odd the
+    // last pair's second value is one of the zeros, read as it stands.
+    if (t->n % 2 == 0 && t->n > 2)
+        forwardEven(t, in, out, (t->n / 2 + 1) / 2);
+    else
+        rfftForward(t, in, out);
 }
 
 VOXTRI_WIDE

@@ -23,6 +23,10 @@ public:
     // The same on split arrays (n real parts, n imaginary parts); the inputs
     // are left unchanged, the outputs must not overlap them.
     void forwardSplit(const float* inR, const float* inI, float* outR, float* outI) const;
+    // forwardSplit for an input whose values from `live` on are zero (they
+    // must be present); the zero products of the first level are skipped
+    // where its radix allows, with the same result.
+    void forwardSplitZeroTail(const float* inR, const float* inI, float* outR, float* outI, int live) const;
 
 private:
     // One level of the decomposition: radix p over sub-transforms of length m.
@@ -40,6 +44,10 @@ private:
     // Butterflies of every node of a level at once. Input: value idx of child
     // c at in[idx·(G·p) + c]; output: value idx of node n at out[idx·G + n].
     void nodeLevel(const Level& L, const float* inR, const float* inI, float* outR, float* outI) const;
+    // The leaf level (one value per child) when inputs from `live` on are
+    // zero: each sum stops at its last non-zero term.
+    void leafLevelZeroTail(const Level& L, const float* inR, const float* inI, float* outR, float* outI,
+                           int live) const;
     int n_;
     mutable LineAlignedFloats splitIn_, splitOut_;  // re then im, n each
     mutable LineAlignedFloats work_[2];              // node-parallel levels, re then im
@@ -69,6 +77,9 @@ RfftTable* rfftTableCreate(int n);
 void rfftTableFree(RfftTable* table);
 void rfftForward(RfftTable* table, const float* in, float* out);
 void rfftBackward(RfftTable* table, const float* in, float* out);
+// rfftForward of an input whose upper half (from n/2 on) is zero, as after a
+// constraint to n/2 taps; the same output, with the zero half's work skipped.
+void rfftForwardZeroUpperHalf(RfftTable* table, const float* in, float* out);
 
 // 960-point complex transform scaled by 1/960 (process-wide, built once).
 void complexTransform960(const cfloat* in, cfloat* out);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -58,6 +59,30 @@ TEST(RealFft, ForwardMatchesDirectDftForManyLengths)
         rfftForward(t, x.data(), out.data());
         for (int i = 0; i < n; ++i)
             EXPECT_NEAR(out[i], ref[i], 2e-3) << "n " << n << " index " << i;
+        rfftTableFree(t);
+    }
+}
+
+// The constraint's forward transform skips the zero half's work; it must
+// give exactly the full transform's values, for leaves of radix 3, 4 and 5,
+// odd half lengths and the tiny and odd lengths that take the full path.
+TEST(RealFft, ForwardOfAZeroUpperHalfEqualsTheFullTransform)
+{
+    for (int n : {640, 960, 128, 320, 12, 20, 30, 6, 4, 2, 3, 15}) {
+        auto x = randomSignal(n, uint32_t(n) + 7);
+        std::fill(x.begin() + n / 2, x.end(), 0.f);
+        RfftTable* t = rfftTableCreate(n);
+        std::vector<float> full(n), pruned(n, 12345.f);
+        rfftForward(t, x.data(), full.data());
+        rfftForwardZeroUpperHalf(t, x.data(), pruned.data());
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(pruned[i], full[i]) << "n " << n << " index " << i;
+        // The table's scratch is left fit for a full transform of any input.
+        const auto y = randomSignal(n, 5);
+        const auto ref = directHalfComplex(y);
+        rfftForward(t, y.data(), full.data());
+        for (int i = 0; i < n; ++i)
+            EXPECT_NEAR(full[i], ref[i], 2e-3) << "n " << n << " index " << i;
         rfftTableFree(t);
     }
 }

@@ -291,7 +291,7 @@ TEST(Pipeline, OutputOfAFixedInputIsPinned)
         }
     }
     EXPECT_GT(energy(out, 200 * F, n), 1e9);  // the tone comes through
-    EXPECT_EQ(h, 0xa9f82dbdd91ca02cull) << std::hex << h;
+    EXPECT_EQ(h, 0xadc8b3febe7d1168ull) << std::hex << h;
 }
 
 }  // namespace

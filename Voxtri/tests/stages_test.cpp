@@ -338,7 +338,8 @@ TEST(EchoCanceller, SilentFarEndLeavesTheNotchedNearEnd)
     echoCancellerFree(ec);
 }
 
-TEST(EchoCanceller, ConvergesOnASyntheticEchoPath)
+// A canceller with the library set-up's 16 kHz settings.
+EchoCanceller* cancellerAt16k()
 {
     EchoCanceller* ec = echoCancellerCreate();
     ec->sampleRate = 16000;
@@ -346,6 +347,12 @@ TEST(EchoCanceller, ConvergesOnASyntheticEchoPath)
     ec->specAverage = 0.02f;
     ec->beta0 = 0.04f;
     ec->betaMax = 0.01f;
+    return ec;
+}
+
+TEST(EchoCanceller, ConvergesOnASyntheticEchoPath)
+{
+    EchoCanceller* ec = cancellerAt16k();
     const int frames = 600;
     const auto far = test::whiteNoise(size_t(320) * frames, 2000.f, 1);
     const int delay = 1000;  // samples: partition 3
@@ -373,6 +380,136 @@ TEST(EchoCanceller, ConvergesOnASyntheticEchoPath)
         EXPECT_EQ(v, std::floor(v));
     }
     echoCancellerFree(ec);
+}
+
+// Partition j's filter in time: the first F taps and the largest value
+// beyond them, which the constraint keeps at zero.
+struct Taps {
+    float peak = 0.f, beyond = 0.f;
+};
+Taps partitionTaps(EchoCanceller* ec, int j)
+{
+    const int F = ec->frameSize, N = ec->windowSize;
+    std::vector<float> spec(ec->W.begin() + size_t(j) * N, ec->W.begin() + size_t(j + 1) * N), w(N);
+    rfftBackward(ec->fft, spec.data(), w.data());
+    Taps t;
+    for (int i = 0; i < N; ++i)
+        (i < F ? t.peak : t.beyond) = std::max(i < F ? t.peak : t.beyond, std::fabs(w[i]));
+    return t;
+}
+
+// Far end gated on and off (silent stretches longer than the 25 partitions)
+// over near-end echo plus noise, so that the gradient is zero for some
+// partitions and not for others, before and after convergence.
+struct GatedEcho {
+    static constexpr int kFrames = 500;
+    std::vector<float> far, nearF;
+    GatedEcho()
+    {
+        far = test::whiteNoise(size_t(320) * kFrames, 2000.f, 31);
+        for (size_t i = 0; i < far.size(); ++i)
+            if ((i / 320 / 60) % 2 == 1)
+                far[i] = 0.f;
+        nearF = test::echoPath(far, 1300, 0.5f, 32);
+        const auto noise = test::whiteNoise(nearF.size(), 100.f, 33);
+        for (size_t i = 0; i < nearF.size(); ++i)
+            nearF[i] += noise[i];
+    }
+};
+
+TEST(EchoCanceller, EveryPartitionStaysConstrainedAndUnmovedOnesKeepTheirFilter)
+{
+    EchoCanceller* ec = cancellerAt16k();
+    const GatedEcho sig;
+    const int M = ec->partitionCount, N = ec->windowSize;
+    std::vector<float> out(320);
+    int unmovedChecked = 0;
+    for (int f = 0; f < GatedEcho::kFrames; ++f) {
+        const LineAlignedFloats before = ec->W;
+        const LineAlignedFloats fgBefore = ec->foreground;
+        echoCancellerProcess(ec, sig.nearF.data() + 320 * f, sig.far.data() + 320 * f, out.data());
+        const bool swapped = ec->foreground != fgBefore;
+        for (int j = 0; j < M; ++j) {
+            if (f % 10 == 0) {
+                const Taps t = partitionTaps(ec, j);
+                EXPECT_LE(t.beyond, 1e-5f * t.peak + 1e-12f) << "frame " << f << " partition " << j;
+            }
+            // The far-end block partition j adapted with was silent: its
+            // filter is left exactly as it was (unless a backtrack replaced it).
+            const float* Xj = ec->X.data() + size_t(j + 1) * N;
+            const bool silent = std::all_of(Xj, Xj + N, [](float v) { return v == 0.f; });
+            if (silent && !swapped && ec->W != fgBefore) {
+                ++unmovedChecked;
+                EXPECT_TRUE(std::equal(before.begin() + size_t(j) * N, before.begin() + size_t(j + 1) * N,
+                                       ec->W.begin() + size_t(j) * N))
+                    << "frame " << f << " partition " << j;
+            }
+        }
+    }
+    EXPECT_EQ(ec->adapted, 1);
+    EXPECT_GT(unmovedChecked, 1000);
+    echoCancellerFree(ec);
+}
+
+// Products of silent far-end blocks are skipped; each block's mark must
+// match its spectrum after every frame, and a reset marks them all silent.
+TEST(EchoCanceller, SilenceMarksMatchTheFarEndSpectra)
+{
+    EchoCanceller* ec = cancellerAt16k();
+    GatedEcho sig;
+    sig.far[size_t(320) * 90 + 5] = 300.f;  // one click inside a silent stretch
+    const int M = ec->partitionCount, N = ec->windowSize;
+    std::vector<float> out(320);
+    auto check = [&](int f) {
+        for (int j = 0; j <= M; ++j) {
+            const float* Xj = ec->X.data() + size_t(j) * N;
+            const bool zero = std::all_of(Xj, Xj + N, [](float v) { return v == 0.f; });
+            ASSERT_EQ(ec->silentBlock[j] != 0, zero) << "frame " << f << " block " << j;
+        }
+    };
+    for (int f = 0; f < 200; ++f) {
+        echoCancellerProcess(ec, sig.nearF.data() + 320 * f, sig.far.data() + 320 * f, out.data());
+        check(f);
+    }
+    echoCancellerReset(ec);
+    check(-1);
+    echoCancellerFree(ec);
+}
+
+// Reference: the same canceller with every partition projected again after
+// every frame, as if the constraint never skipped one. The two outputs
+// differ by rounding only: below −100 dB of full scale.
+TEST(EchoCanceller, SkippingUnmovedPartitionsChangesTheOutputByRoundingOnly)
+{
+    EchoCanceller* ec = cancellerAt16k();
+    EchoCanceller* ref = cancellerAt16k();
+    const GatedEcho sig;
+    const int F = ec->frameSize, M = ec->partitionCount, N = ec->windowSize;
+    std::vector<float> out(320), outRef(320), w(N);
+    double diff = 0.0, level = 0.0;
+    float worst = 0.f;
+    for (int f = 0; f < GatedEcho::kFrames; ++f) {
+        echoCancellerProcess(ec, sig.nearF.data() + 320 * f, sig.far.data() + 320 * f, out.data());
+        echoCancellerProcess(ref, sig.nearF.data() + 320 * f, sig.far.data() + 320 * f, outRef.data());
+        for (int j = 0; j < M; ++j) {
+            float* Wj = ref->W.data() + size_t(j) * N;
+            rfftBackward(ref->fft, Wj, w.data());
+            std::fill(w.begin() + F, w.end(), 0.f);
+            rfftForward(ref->fft, w.data(), Wj);
+        }
+        for (int i = 0; i < 320; ++i) {
+            const double d = double(out[i]) - outRef[i];
+            diff += d * d;
+            level += double(outRef[i]) * outRef[i];
+            worst = std::max(worst, std::fabs(out[i] - outRef[i]));
+        }
+    }
+    const double samples = 320.0 * GatedEcho::kFrames;
+    EXPECT_GT(level / samples, 100.0 * 100.0 * 0.5);  // the reference is not silent
+    EXPECT_LT(10.0 * std::log10(diff / samples / (32768.0 * 32768.0) + 1e-30), -100.0);
+    EXPECT_LT(worst, 32768.f * 1e-5f);
+    echoCancellerFree(ec);
+    echoCancellerFree(ref);
 }
 
 TEST(EchoCanceller, NanInputMutesTheFrameAndResets)

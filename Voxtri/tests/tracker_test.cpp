@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -123,6 +124,57 @@ TEST(DelayTracker, SilentFarEndMovesNothing)
     for (int s = 0; s < 6; ++s)
         for (float w : t->subFilters[s].fgRe)
             ASSERT_EQ(w, 0.f);
+}
+
+// The filtering pass skips history rows marked silent; a mark must match
+// the row's contents after every block, whatever the far end does.
+TEST(DelayTracker, SilenceMarksMatchTheHistoryRows)
+{
+    delayTrackerResetProcessState();
+    TrackerPtr t(delayTrackerCreate(libraryConfig()));
+    const int blocks = 700;
+    auto far = test::whiteNoise(size_t(64) * blocks, 3000.f, 41);
+    // Silent stretches of 1, 5, 80 and 300 blocks; a block with one click.
+    for (const auto& gap : {std::pair<int, int>{10, 1}, {40, 5}, {100, 80}, {300, 300}})
+        std::fill(far.begin() + 64 * gap.first, far.begin() + 64 * (gap.first + gap.second), 0.f);
+    far[size_t(64) * 350 + 17] = 500.f;
+    const auto nearPcm = test::toPcm(test::echoPath(far, 2000, 0.5f, 42));
+    float t1[64], t2[64];
+    for (int b = 0; b < blocks; ++b) {
+        delayTrackerNotch(nearPcm.data() + 64 * b, 0.8f, t.get());
+        delayTrackerProcessBlock(t.get(), t1, t2, far.data() + 64 * b);
+        if (b % 7 != 0 && b != 350 && b != 351)
+            continue;
+        for (int row = 0; row < 2 * kDtHistory; ++row) {
+            bool zero = true;
+            for (int k = 0; k < kDtStride; ++k) {
+                const size_t at = size_t(row) * kDtStride + size_t(k);
+                zero = zero && t->farRe[at] == 0.f && t->farIm[at] == 0.f;
+            }
+            ASSERT_EQ(t->farRowSilent[row] != 0, zero) << "block " << b << " row " << row;
+        }
+    }
+}
+
+// Silent stretches longer than a sub-filter's span leave it nothing to
+// filter; the delay is still found once the far end talks again.
+TEST(DelayTracker, DelayIsFoundWithAGatedFarEnd)
+{
+    delayTrackerResetProcessState();
+    TrackerPtr t(delayTrackerCreate(libraryConfig()));
+    const int blocks = 3000, delayMs = 300;
+    auto far = test::whiteNoise(size_t(64) * blocks, 3000.f, 43);
+    for (size_t i = 0; i < far.size(); ++i)
+        if ((i / 64 / 400) % 2 == 1)
+            far[i] = 0.f;
+    const auto nearPcm = test::toPcm(test::echoPath(far, delayMs * 16, 0.5f, 44));
+    float t1[64], t2[64];
+    for (int b = 0; b < blocks; ++b) {
+        delayTrackerNotch(nearPcm.data() + 64 * b, 0.8f, t.get());
+        delayTrackerProcessBlock(t.get(), t1, t2, far.data() + 64 * b);
+    }
+    EXPECT_GE(t->delayMs, delayMs - 32);
+    EXPECT_LE(t->delayMs, delayMs + 4);
 }
 
 TEST(DelayTracker, OutputReconstructsTheNearEndWithoutFarSignal)
