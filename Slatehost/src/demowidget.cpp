@@ -230,6 +230,7 @@ LRESULT DemoWidget::onMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     if (owner == 0 || sender != owner) {
         Util::Log::Error(L"DemoWidget::nativeEvent", L"message %u from process %u dropped: not the meeting room",
                          msg, unsigned(sender));
+        Util::Log::Flush();
         return 0;
     }
     if (msg == room::kMsgMt2Wb) {
