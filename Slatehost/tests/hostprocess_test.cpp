@@ -204,6 +204,7 @@ TEST_F(HostProcessTest, RefusedStartsEndBeforeTheBoard)
         {"1025 bytes", 0, "", 25, k1025 + "\n", 3},
         {"control byte", 0, "", 25, std::string("ab\x02" "cd\n"), 3},
         {"empty line", 0, "", 25, std::string("\n"), 3},
+        {"seven values", 0, "", 7, std::string(kBoardKey) + "\n", 2},
         {"ten values", 0, "", 10, std::string(kBoardKey) + "\n", 2},
         {"24 values", 0, "", 24, std::string(kBoardKey) + "\n", 2},
         {"room abc", 3, "abc", 25, std::string(kBoardKey) + "\n", 2},
@@ -270,6 +271,13 @@ TEST_F(HostProcessTest, KeyOnStandardInputStartsAndOnlyTheRoomSteers)
     const std::string dropped = "from process " + std::to_string(outsider.pid()) + " dropped";
     ASSERT_TRUE(pumpUntil([&] { return LogHolds(m_bin.path(), dropped); })) << hostLog();
     EXPECT_FALSE(reported(room::WB2MT_BOARD_CLOSED));
+    // The room's own messages were taken, in order, before it.
+    for (const char* line : {"CPDATA_CONTINUE_SIGNAL: shareRect=(0, 0, 640, 480), rectValid=1, roomcode=725001",
+                             "MSG_MT2WB, wp=WP_REQ_UPDATE_WB_COMMENT, lp=00000001", "show=1",
+                             "MSG_MT2WB, wp=WP_REQ_SHOW_NICK, lp=00000001",
+                             "MSG_MT2WB, wp=WP_REQ_MOVE_TOOLBAR, lp=00000001",
+                             "MSG_MT2WB, wp=WP_REQ_FOLD_TOOLBAR, lp=00000001", "MSG_MT2WB, wp=WP_REQ_FG_WB, lp=00000000"})
+        EXPECT_TRUE(LogHolds(m_bin.path(), line)) << line;
 
     // The room's own stop ends the joined board, which says so; with the
     // client gone and no board held the host then ends at once.
@@ -304,6 +312,29 @@ TEST_F(HostProcessTest, SecondHostEndsWithMinusOne)
     CloseHandle(m_client);
     m_client = nullptr;
     EXPECT_EQ(waitExit(first, 5000), 0);
+}
+
+TEST_F(HostProcessTest, SixValuesOrFewerRunTheTestWindow)
+{
+    for (size_t count : {size_t(0), size_t(6)}) {
+        SCOPED_TRACE(count);
+        auto values = roomLine();
+        values.resize(count);
+        platform::Process host = start(values, std::nullopt);
+        ASSERT_TRUE(host.valid());
+        // Running: it holds the single-instance lock and waits for its window.
+        ASSERT_TRUE(km::test::waitUntil([] {
+            HANDLE h = OpenMutexW(SYNCHRONIZE, FALSE, L"{62D68356-7BF3-4E0D-BDBA-A5FBB3F6CDCE}");
+            if (h)
+                CloseHandle(h);
+            return h != nullptr;
+        }));
+        EXPECT_EQ(WaitForSingleObject(host.handle(), 0), DWORD(WAIT_TIMEOUT));
+        platform::PumpMessages(0);
+        EXPECT_TRUE(m_reports.empty());
+        TerminateProcess(host.handle(), 9);
+        EXPECT_EQ(waitExit(host), 9);
+    }
 }
 
 } // namespace
