@@ -123,6 +123,8 @@ protected:
             m_exe = m_bin.file("Slatehost");
             std::filesystem::copy_file(km::test::binDir() + "/Slatehost", m_exe);
             ::setenv("LD_LIBRARY_PATH", km::test::binDir().c_str(), 1);
+            // Only read by sanitizer builds: outside libraries' own leaks.
+            ::setenv("LSAN_OPTIONS", "suppressions=" SLATEHOST_LSAN_SUPP, 1);
         }
         return m_exe;
     }
