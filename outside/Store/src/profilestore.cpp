@@ -1,6 +1,7 @@
 #include "Store/profilestore.h"
 
 #include <Common/xdata/xdatautil.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <platform/folders.h>
 #include <platform/text.h>
@@ -125,6 +126,10 @@ public:
     {
         static Store* store = [] {
             auto* s = new Store;
+            // The crypto library cleans itself up at exit; started before our
+            // handler is registered, it is cleaned up after the last save,
+            // which seals with it (an option is needed: no option is a no-op).
+            OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS, nullptr);
             std::atexit([] { Store::Get().SaveAll(); });
             return s;
         }();

@@ -1,0 +1,185 @@
+#include "commandline.h"
+
+#include <Common/serverconfig.h>
+#include <QString>
+
+#include <cerrno>
+#include <cctype>
+#include <cstdlib>
+#include <limits>
+
+namespace slatehost {
+
+namespace {
+
+constexpr size_t kValues = 25;
+constexpr const char* kNoPrivateIp = "no_private_ip";
+
+size_t SkipBlanks(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    return i;
+}
+
+std::wstring Wide(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), int(text.size())).toStdWString();
+}
+
+} // namespace
+
+bool ReadInt32(const std::string& text, int32_t& out)
+{
+    const char* start = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(start, &end, 10);
+    if (end == start || errno == ERANGE)
+        return false;
+    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+        return false;
+    out = int32_t(v);
+    return true;
+}
+
+bool ReadUInt64(const std::string& text, uint64_t& out)
+{
+    const size_t i = SkipBlanks(text);
+    // strtoull would wrap "-1" round to the largest value.
+    if (i < text.size() && text[i] == '-')
+        return false;
+    const char* start = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(start, &end, 10);
+    if (end == start || errno == ERANGE)
+        return false;
+    out = uint64_t(v);
+    return true;
+}
+
+int32_t ReadAtoi(const std::string& text)
+{
+    errno = 0;
+    const long long v = std::strtoll(text.c_str(), nullptr, 10);
+    if (v < std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::min();
+    if (v > std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    return int32_t(v);
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args, const WindowCheck& windowAlive)
+{
+    CommandLine cl;
+    if (args.size() <= 7) {
+        cl.mode = StartMode::TestForm;
+        return cl;
+    }
+    const size_t values = args.size() - 1;
+    if (values < kValues) {
+        cl.error = "incomplete command line: " + std::to_string(values) + " values, " + std::to_string(kValues)
+                   + " needed";
+        return cl;
+    }
+
+    auto value = [&](size_t pos) -> const std::string& { return args[pos]; };
+    bool ok = true;
+    auto int32At = [&](size_t pos, int32_t& field) {
+        if (ok && !ReadInt32(value(pos), field)) {
+            ok = false;
+            cl.error = "value " + std::to_string(pos) + " is not a 32-bit number";
+        }
+    };
+
+    KoBoardStartParm& p = cl.parm;
+    p.strSavePath = value(1);
+    p.isTV = ReadAtoi(value(2));
+    uint64_t room = 0;
+    if (!ReadUInt64(value(3), room)) {
+        cl.error = "value 3 is not a window handle";
+        return cl;
+    }
+    if (!windowAlive || !windowAlive(room)) {
+        cl.error = "value 3 names no live window";
+        return cl;
+    }
+    p.hwndRoom = reinterpret_cast<HWND>(static_cast<uintptr_t>(room));
+    p.strRoomCode = value(4) == "no_room_code" ? std::string() : value(4);
+    p.strServiceId = value(5);
+    cl.keyPlaceholder = value(6) == kKeyPlaceholder;
+    int32At(7, p.isInitiator);
+    int32At(8, p.isCommentable);
+    int32At(9, p.isSharable);
+    int32At(10, p.isExitable);
+    p.nickname = value(11);
+    int32At(12, p.isAnnotate);
+    int32At(13, p.screenNo);
+    p.bIsKochat = value(14) == "kochat";
+    p.strUserId = value(15) == "guid" ? std::string() : value(15);
+    p.version = value(16);
+    p.versionName = value(17);
+    p.strClientMutex = value(18);
+    int32At(19, p.isPrivate);
+    int32At(20, p.isV1);
+    int32At(21, p.deviceType);
+    p.deviceId = value(22);
+    p.customerId = value(23);
+    int32At(24, p.appenv);
+    uint64_t underlay = 0;
+    if (ok && !ReadUInt64(value(25), underlay)) {
+        ok = false;
+        cl.error = "value 25 is not a window handle";
+    }
+    if (!ok)
+        return cl;
+    // A board started by the host never follows an underlay window.
+    p.hwndUnderlay = nullptr;
+
+    if (p.isPrivate != 0) {
+        if (values >= 26) {
+            cl.hasPrivateAddr = true;
+            p.strPrivateAddr = value(26);
+        }
+        if (values >= 27) {
+            cl.hasCdnAddr = true;
+            cl.cdnAddr = value(27);
+        }
+    }
+    cl.mode = StartMode::Board;
+    return cl;
+}
+
+std::vector<std::string> ArgumentLogLines(const std::vector<std::string>& args)
+{
+    std::vector<std::string> lines;
+    for (size_t i = 1; i < args.size(); ++i) {
+        // Value 6 is the board service key's place: never written out.
+        const std::string shown = i == 6 ? std::string("***") : args[i];
+        lines.push_back("argv[" + std::to_string(i) + "]=" + shown);
+    }
+    return lines;
+}
+
+void ApplyPrivateAddresses(const CommandLine& cl)
+{
+    ServerConfig::SetIsPrivateIpAndPort(0);
+    if (cl.mode != StartMode::Board || cl.parm.isPrivate == 0)
+        return;
+    if (cl.hasPrivateAddr && cl.parm.strPrivateAddr != kNoPrivateIp) {
+        const std::wstring addr = Wide(cl.parm.strPrivateAddr);
+        ServerConfig::SetPrivateHttpIpAndPort(addr.c_str());
+        ServerConfig::SetPrivateWssIpAndPort(addr.c_str());
+        ServerConfig::SetPrivateCdnIpAndPort(addr.c_str());
+        ServerConfig::SetIsPrivateIpAndPort(1);
+    }
+    if (cl.hasCdnAddr && cl.cdnAddr != kNoPrivateIp) {
+        const std::wstring addr = Wide(cl.cdnAddr);
+        ServerConfig::SetPrivateCdnIpAndPort(addr.c_str());
+        ServerConfig::SetIsPrivateIpAndPort(1);
+    }
+}
+
+} // namespace slatehost

@@ -1,0 +1,149 @@
+#include "hostmain.h"
+
+#include "commandline.h"
+#include "demowidget.h"
+#include "demowindow.h"
+#include "keyreader.h"
+
+#include <Common/log.h>
+#include <Common/path.h>
+#include <Mishap/mishap.h>
+#include <platform/errors.h>
+#include <platform/msgbus.h>
+#include <platform/qt/qtmessagepump.h>
+#include <platform/sync.h>
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace slatehost {
+
+namespace {
+
+constexpr const wchar_t* kInstanceMutex = L"{62D68356-7BF3-4E0D-BDBA-A5FBB3F6CDCE}";
+
+void ClearPluginPath(const char* name)
+{
+    (void)qgetenv(name);
+    const bool ok = qputenv(name, QByteArray());
+    qDebug() << "qputenv" << ok;
+}
+
+std::wstring Wide(const std::string& text)
+{
+    return QString::fromLocal8Bit(text.data(), int(text.size())).toStdWString();
+}
+
+void StartLog()
+{
+    if (Util::Log::IsInited())
+        return;
+    const std::wstring exeFolder = QCoreApplication::applicationDirPath().toStdWString();
+    Util::Path::SetExeFolder(CStringW(exeFolder.c_str()));
+    CStringW ini = Util::Path::GetDataFolder(0);
+    ini += L"/GloabConfig.ini";
+    const unsigned level = Util::LogConfig::GetLogLevel(ini.GetString(), L"Log", L"Level");
+    Util::Log::Init();
+    Util::Log::SetLevel(Util::Log::EnumRawLogLevel(level));
+    Util::Log::Change(nullptr, 0);
+}
+
+// Exit codes end here before anything has started.
+int Refuse(int code)
+{
+    Util::Log::Flush();
+    return code;
+}
+
+} // namespace
+
+int RunHost(int argc, char** argv)
+{
+    ClearPluginPath("QT_QPA_PLATFORM_PLUGIN_PATH");
+    ClearPluginPath("QT_PLUGIN_PATH");
+    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
+    auto app = std::make_unique<QApplication>(argc, argv);
+
+    StartLog();
+    const std::vector<std::string> args(argv, argv + argc);
+    Util::Log::Info(L"main", L"app startup");
+    for (const std::string& line : ArgumentLogLines(args)) {
+        const std::wstring w = Wide(line);
+        Util::Log::Info(L"main", L"%s", w.c_str());
+    }
+    Util::Log::Flush();
+
+    HANDLE instance = CreateMutexW(nullptr, TRUE, kInstanceMutex);
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        Util::Log::Info(L"main", L"ERROR_ALREADY_EXISTS, exit");
+        Util::Log::Flush();
+        if (instance)
+            CloseHandle(instance);
+        app.reset();
+        return kExitSecondCopy;
+    }
+
+    if (argc <= 7) {
+        DemoWindow window;
+        window.show();
+        QApplication::setQuitOnLastWindowClosed(true);
+        const int rc = QApplication::exec();
+        if (instance)
+            CloseHandle(instance);
+        return rc;
+    }
+
+    const CommandLine cl = ParseCommandLine(args, [](uint64_t h) {
+        return IsWindow(reinterpret_cast<HWND>(static_cast<uintptr_t>(h))) != FALSE;
+    });
+    if (cl.mode != StartMode::Board) {
+        const std::wstring why = Wide(cl.error);
+        Util::Log::Error(L"main", L"command line refused: %s", why.c_str());
+        return Refuse(kExitBadCommandLine);
+    }
+
+    // The key comes on standard input; the reason is logged, never the bytes.
+    KeyReading key;
+    if (cl.keyPlaceholder)
+        key = ReadBoardKey(0);
+    else
+        key.reason = "value 6 is not the key placeholder";
+    DetachStandardInput();
+    if (!key.ok) {
+        const std::wstring why = Wide(key.reason);
+        Util::Log::Error(L"main", L"board key refused: %s", why.c_str());
+        return Refuse(kExitBadKey);
+    }
+
+    KoBoardStartParm parm = cl.parm;
+    parm.strPadding = std::move(key.key);
+    ApplyPrivateAddresses(cl);
+
+    if (!platform::InstallQtMessagePump(app.get()))
+        Util::Log::Error(L"main", L"message bus not available");
+    auto widget = std::make_unique<DemoWidget>();
+    widget->setRoomWindow(parm.hwndRoom);
+    Util::Log::Info(L"main", L"will call startWhiteBoard()");
+    widget->start(parm);
+
+    const QString dumps = QCoreApplication::applicationDirPath() + "/log";
+    const std::wstring dumpsW = dumps.toStdWString();
+    Util::Log::Info(L"main", L"will call InitBugSender(%s)", dumpsW.c_str());
+    QDir().mkpath(dumps);
+    InitCrashHandler(L"slatehost", dumpsW.c_str(), 1);
+
+    Util::Log::Info(L"main", L"will call exec()");
+    Util::Log::Flush();
+    const int rc = QApplication::exec();
+    widget.reset();
+    if (instance)
+        CloseHandle(instance);
+    return rc;
+}
+
+} // namespace slatehost

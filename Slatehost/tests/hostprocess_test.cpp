@@ -1,0 +1,342 @@
+// The host as the meeting room sees it: a real Slatehost process, started
+// with the room's command line and the key on standard input, against a
+// bus window playing the room and the local cloud serving the board.
+
+#include <Slatehost/roomprotocol.h>
+#include <localcloud/localcloudscript.h>
+#include <localcloud/localcloudserver.h>
+#include <platform/msgbus.h>
+#include <platform/process.h>
+#include <platform/sync.h>
+#include <testsupport/fakeclock.h>
+#include <testsupport/temphome.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace room = slatehost::room;
+
+namespace {
+
+constexpr char kMeeting[] = "725001";
+constexpr char kBoardKey[] = "5e1f0c2d3b4a69788796a5b4c3d2e1f0";
+
+std::wstring W(const std::string& s)
+{
+    return std::wstring(s.begin(), s.end());
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Every file under the folder holding the text, the cloud's own folder aside.
+std::vector<std::string> FilesHolding(const std::string& folder, const std::string& text)
+{
+    std::vector<std::string> hits;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (ec)
+            break;
+        const std::string p = it->path().string();
+        if (p.find("localcloud") != std::string::npos || !it->is_regular_file(ec))
+            continue;
+        // The log writes UTF-16LE; other files UTF-8.
+        std::string wide;
+        for (char c : text) {
+            wide.push_back(c);
+            wide.push_back('\0');
+        }
+        const std::string bytes = ReadAll(p);
+        if (bytes.find(text) != std::string::npos || bytes.find(wide) != std::string::npos)
+            hits.push_back(p);
+    }
+    return hits;
+}
+
+bool LogHolds(const std::string& folder, const std::string& text)
+{
+    for (const auto& p : FilesHolding(folder, text))
+        if (p.find(".log") != std::string::npos)
+            return true;
+    return false;
+}
+
+struct Report {
+    WPARAM code;
+    LPARAM arg;
+};
+
+class HostProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_server.start());
+        m_script = std::make_unique<localcloud::LocalCloudScript>();
+        ASSERT_TRUE(m_script->ok());
+        Json::Value meeting;
+        meeting["meeting_id"] = kMeeting;
+        meeting["meeting_key"] = kBoardKey;
+        ASSERT_TRUE(m_script->put("meeting", kMeeting, meeting));
+        m_room = platform::RegisterMessageWindow(L"KoMeetingRoom", L"room", [this](HWND, UINT msg, WPARAM wp, LPARAM lp) {
+            if (msg == room::kMsgWb2Mt)
+                m_reports.push_back({wp, lp});
+            return LRESULT(0);
+        });
+        ASSERT_NE(m_room, nullptr);
+        m_client = CreateMutexW(nullptr, TRUE, L"KoMeeting");
+        ASSERT_NE(m_client, nullptr);
+    }
+    void TearDown() override
+    {
+        if (m_client)
+            CloseHandle(m_client);
+        if (m_room)
+            DestroyWindow(m_room);
+    }
+
+    std::vector<std::string> roomLine(const std::string& roomCode = kMeeting)
+    {
+        return {"record/whiteboard", "0", std::to_string(reinterpret_cast<uintptr_t>(m_room)), roomCode,
+                std::string("board-") + kMeeting, "-", "1", "1", "1", "1", "706331", "0", "0", "no", "guid", "5.2.1",
+                "5021", "KoMeeting", "0", "0", "2", "dev-9", "cust-3", "2", "0"};
+    }
+
+    // The host logs beside its program file: each test runs its own copy.
+    std::string hostCopy()
+    {
+        if (m_exe.empty()) {
+            m_exe = m_bin.file("Slatehost");
+            std::filesystem::copy_file(km::test::binDir() + "/Slatehost", m_exe);
+            ::setenv("LD_LIBRARY_PATH", km::test::binDir().c_str(), 1);
+            // Only read by sanitizer builds: outside libraries' own leaks.
+            ::setenv("LSAN_OPTIONS", "suppressions=" SLATEHOST_LSAN_SUPP, 1);
+        }
+        return m_exe;
+    }
+
+    platform::Process start(const std::vector<std::string>& values, const std::optional<std::string>& input)
+    {
+        std::vector<std::wstring> args;
+        for (const auto& v : values)
+            args.push_back(W(v));
+        platform::ProcessOptions opt;
+        opt.standardInput = input;
+        return platform::StartProcess(W(hostCopy()), args, opt);
+    }
+
+    static int waitExit(platform::Process& p, DWORD ms = 15000)
+    {
+        if (WaitForSingleObject(p.handle(), ms) != WAIT_OBJECT_0)
+            return -1000;
+        DWORD code = 0;
+        GetExitCodeProcess(p.handle(), &code);
+        return int(code);
+    }
+
+    // The host's log as plain text, for failure messages.
+    std::string hostLog()
+    {
+        const std::string bytes = ReadAll(m_bin.path() + "/Log/WhiteBoard/slatehost.log");
+        std::string text;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+            text.push_back(bytes[i + 1] == 0 ? bytes[i] : '?');
+        return text;
+    }
+
+    template <typename Pred>
+    bool pumpUntil(Pred pred, int limitMs = 15000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        while (!pred()) {
+            if (std::chrono::steady_clock::now() >= end)
+                return pred();
+            platform::PumpMessages(5);
+        }
+        return true;
+    }
+
+    bool reported(WPARAM code) const
+    {
+        for (const Report& r : m_reports)
+            if (r.code == code)
+                return true;
+        return false;
+    }
+
+    km::test::TempHome m_home;
+    km::test::TempDir m_bin;
+    std::string m_exe;
+    localcloud::LocalCloudServer m_server;
+    std::unique_ptr<localcloud::LocalCloudScript> m_script;
+    HWND m_room = nullptr;
+    HANDLE m_client = nullptr;
+    std::vector<Report> m_reports;
+};
+
+TEST_F(HostProcessTest, RefusedStartsEndBeforeTheBoard)
+{
+    struct Case {
+        const char* name;
+        size_t pos;   // value to change (1-based), 0 none
+        std::string value;
+        size_t count; // values kept
+        std::optional<std::string> input;
+        int exitCode;
+    };
+    const std::string k1025(1025, 'k');
+    const std::vector<Case> cases = {
+        {"key on the command line", 6, kBoardKey, 25, std::string(kBoardKey) + "\n", 3},
+        {"empty pipe", 0, "", 25, std::string(), 3},
+        {"no newline", 0, "", 25, std::string(kBoardKey), 3},
+        {"1025 bytes", 0, "", 25, k1025 + "\n", 3},
+        {"control byte", 0, "", 25, std::string("ab\x02" "cd\n"), 3},
+        {"empty line", 0, "", 25, std::string("\n"), 3},
+        {"seven values", 0, "", 7, std::string(kBoardKey) + "\n", 2},
+        {"ten values", 0, "", 10, std::string(kBoardKey) + "\n", 2},
+        {"24 values", 0, "", 24, std::string(kBoardKey) + "\n", 2},
+        {"room abc", 3, "abc", 25, std::string(kBoardKey) + "\n", 2},
+        {"room dead", 3, "4242", 25, std::string(kBoardKey) + "\n", 2},
+        {"number not read", 12, "x", 25, std::string(kBoardKey) + "\n", 2},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        auto values = roomLine();
+        if (tc.pos)
+            values[tc.pos - 1] = tc.value;
+        values.resize(tc.count);
+        m_reports.clear();
+        platform::Process p = start(values, tc.input);
+        ASSERT_TRUE(p.valid());
+        EXPECT_EQ(waitExit(p), tc.exitCode);
+        platform::PumpMessages(0);
+        EXPECT_TRUE(m_reports.empty()) << "the board must not start";
+    }
+    // The reasons are logged, the key never.
+    EXPECT_TRUE(FilesHolding(m_home.path(), kBoardKey).empty());
+    EXPECT_TRUE(FilesHolding(m_bin.path(), kBoardKey).empty());
+    EXPECT_TRUE(LogHolds(m_bin.path(), "board key refused: control byte"));
+}
+
+TEST_F(HostProcessTest, KeyOnStandardInputStartsAndOnlyTheRoomSteers)
+{
+    platform::Process host = start(roomLine(), std::string(kBoardKey) + "\n");
+    ASSERT_TRUE(host.valid());
+    ASSERT_TRUE(pumpUntil([&] { return reported(room::WB2MT_COMM_WND); }));
+    HWND comm = nullptr;
+    for (const Report& r : m_reports)
+        if (r.code == room::WB2MT_COMM_WND)
+            comm = reinterpret_cast<HWND>(r.arg);
+    ASSERT_TRUE(IsWindow(comm));
+    DWORD owner = 0;
+    GetWindowThreadProcessId(comm, &owner);
+    EXPECT_EQ(owner, host.pid());
+
+    // The key is in no place another process could read.
+    const std::string proc = "/proc/" + std::to_string(host.pid());
+    EXPECT_EQ(ReadAll(proc + "/cmdline").find(kBoardKey), std::string::npos);
+    EXPECT_EQ(ReadAll(proc + "/environ").find(kBoardKey), std::string::npos);
+    char target[256] = {};
+    ASSERT_GT(::readlink((proc + "/fd/0").c_str(), target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "/dev/null");
+
+    // Records and commands from the room.
+    std::vector<uint8_t> signal = room::EncodeContinueSignal(kMeeting, {0, 0, 640, 480});
+    COPYDATASTRUCT cds{room::CPDATA_CONTINUE_SIGNAL, DWORD(signal.size()), signal.data()};
+    SendMessageW(comm, WM_COPYDATA, 0, LPARAM(&cds));
+    for (int code : {room::WP_REQ_UPDATE_WB_COMMENT, room::WP_REQ_SHOW_WB, room::WP_REQ_SHOW_NICK,
+                     room::WP_REQ_MOVE_TOOLBAR, room::WP_REQ_FOLD_TOOLBAR})
+        EXPECT_TRUE(PostMessageW(comm, room::kMsgMt2Wb, WPARAM(code), 1)) << code;
+    SendMessageW(comm, room::kMsgMt2Wb, room::WP_REQ_FG_WB, 0);
+
+    // An outsider's stop is dropped and logged.
+    platform::Process outsider = platform::StartProcess(
+        W(km::test::binDir() + "/slatehost_test_poster"),
+        {W(std::to_string(reinterpret_cast<uintptr_t>(comm))), W(std::to_string(room::kMsgMt2Wb)),
+         W(std::to_string(int(room::WP_REQ_STOP_WB))), L"0"});
+    ASSERT_TRUE(outsider.valid());
+    EXPECT_EQ(waitExit(outsider), 0);
+    const std::string dropped = "from process " + std::to_string(outsider.pid()) + " dropped";
+    ASSERT_TRUE(pumpUntil([&] { return LogHolds(m_bin.path(), dropped); })) << hostLog();
+    EXPECT_FALSE(reported(room::WB2MT_BOARD_CLOSED));
+    // The room's own messages were taken, in order, before it.
+    for (const char* line : {"CPDATA_CONTINUE_SIGNAL: shareRect=(0, 0, 640, 480), rectValid=1, roomcode=725001",
+                             "MSG_MT2WB, wp=WP_REQ_UPDATE_WB_COMMENT, lp=00000001", "show=1",
+                             "MSG_MT2WB, wp=WP_REQ_SHOW_NICK, lp=00000001",
+                             "MSG_MT2WB, wp=WP_REQ_MOVE_TOOLBAR, lp=00000001",
+                             "MSG_MT2WB, wp=WP_REQ_FOLD_TOOLBAR, lp=00000001", "MSG_MT2WB, wp=WP_REQ_FG_WB, lp=00000000"})
+        EXPECT_TRUE(LogHolds(m_bin.path(), line)) << line;
+
+    // The room's own stop ends the joined board, which says so; with the
+    // client gone and no board held the host then ends at once.
+    ASSERT_TRUE(pumpUntil([&] { return !m_script->requests("board:room.join", 0).empty(); }));
+    EXPECT_TRUE(PostMessageW(comm, room::kMsgMt2Wb, room::WP_REQ_STOP_WB, 0));
+    EXPECT_TRUE(pumpUntil([&] { return reported(room::WB2MT_BOARD_CLOSED); })) << hostLog();
+    CloseHandle(m_client);
+    m_client = nullptr;
+    EXPECT_EQ(waitExit(host, 2500), 0);
+    EXPECT_TRUE(LogHolds(m_bin.path(), "argv[6]=***"));
+    EXPECT_TRUE(FilesHolding(m_home.path(), kBoardKey).empty());
+    EXPECT_TRUE(FilesHolding(m_bin.path(), kBoardKey).empty());
+}
+
+TEST_F(HostProcessTest, SecondHostEndsWithMinusOne)
+{
+    // The first start waits in the room join, so its board is up long enough.
+    Json::Value hold;
+    hold["path"] = "board:room.join";
+    hold["code"] = 0;
+    hold["delayMs"] = 4000;
+    ASSERT_TRUE(m_script->inject(hold));
+    platform::Process first = start(roomLine(), std::string(kBoardKey) + "\n");
+    ASSERT_TRUE(first.valid());
+    ASSERT_TRUE(pumpUntil([&] { return reported(room::WB2MT_COMM_WND); }));
+    platform::Process second = start(roomLine(), std::string(kBoardKey) + "\n");
+    ASSERT_TRUE(second.valid());
+    EXPECT_EQ(waitExit(second), 255); // -1 as a process status
+    EXPECT_EQ(WaitForSingleObject(first.handle(), 0), DWORD(WAIT_TIMEOUT));
+
+    // The client goes while no board is held: the host ends on its own.
+    CloseHandle(m_client);
+    m_client = nullptr;
+    EXPECT_EQ(waitExit(first, 5000), 0);
+}
+
+TEST_F(HostProcessTest, SixValuesOrFewerRunTheTestWindow)
+{
+    for (size_t count : {size_t(0), size_t(6)}) {
+        SCOPED_TRACE(count);
+        auto values = roomLine();
+        values.resize(count);
+        platform::Process host = start(values, std::nullopt);
+        ASSERT_TRUE(host.valid());
+        // Running: it holds the single-instance lock and waits for its window.
+        ASSERT_TRUE(km::test::waitUntil([] {
+            HANDLE h = OpenMutexW(SYNCHRONIZE, FALSE, L"{62D68356-7BF3-4E0D-BDBA-A5FBB3F6CDCE}");
+            if (h)
+                CloseHandle(h);
+            return h != nullptr;
+        }));
+        EXPECT_EQ(WaitForSingleObject(host.handle(), 0), DWORD(WAIT_TIMEOUT));
+        platform::PumpMessages(0);
+        EXPECT_TRUE(m_reports.empty());
+        TerminateProcess(host.handle(), 9);
+        EXPECT_EQ(waitExit(host), 9);
+    }
+}
+
+} // namespace
