@@ -27,6 +27,7 @@
 #include "graphics/d2d1context.h"
 #include "model/datacache.h"
 #include "model/urlcache.h"
+#include "playback/playbackregistry.h"
 #include "roles/audiencehandler.h"
 #include "roles/presenterhandler.h"
 #include "sketchpad/sketchpadhostwnd.h"
@@ -226,6 +227,7 @@ int main(int argc, char** argv)
     if (!JoinIm(user, signature, im_channel))
         return 5;
 
+    RegisterPlaybackElements();
     RecordingMeetingHandler host;
     CMeetingHub::SetMeetingHandler(&host);
     auto urls = std::make_shared<CCacheUrlAccess>();
