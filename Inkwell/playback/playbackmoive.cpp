@@ -114,7 +114,10 @@ int32_t CPlaybackMoive::SetMediaAttr(IntermediateObjectMoive* record, const int3
     _refresh_seq = GetCurRefreshSeq();
     if (media_list_id && !(media_list_id->uid == 0 && media_list_id->seq == 0))
         SetMediaListId(*media_list_id);
-    if (!SetAttr(record, operation))
+    const RecordSender sender = GetRecordSender();
+    const int applied = sender.uid ? SetAttrFrom(record, operation, sender.uid, sender.role_allows)
+                                   : SetAttr(record, operation);
+    if (!applied)
         return 0;
     // A movie that plays or pauses takes the page's activity from any other element.
     if (record->status == kPmsPaused || record->status == kPmsPlaying)

@@ -238,7 +238,8 @@ int CPlaybackMusic::SetMediaAttr(const IntermediateObjectMoive& record, const in
                                  const IntermediateObjectID*)
 {
     IntermediateObjectMoive copy = record;
-    return SetAttr(&copy, eot);
+    const RecordSender sender = GetRecordSender();
+    return sender.uid ? SetAttrFrom(&copy, eot, sender.uid, sender.role_allows) : SetAttr(&copy, eot);
 }
 
 void CPlaybackMusic::SetMediaListId(const IntermediateObjectID& list_id)
@@ -249,7 +250,11 @@ void CPlaybackMusic::SetMediaListId(const IntermediateObjectID& list_id)
 void CPlaybackMusic::SetList(const IntermediateObjectMediaList& list, const int32_t& eot)
 {
     IntermediateObjectMediaList copy = list;
-    SetList(&copy, eot, 0);
+    const RecordSender sender = GetRecordSender();
+    if (sender.uid)
+        SetListFrom(&copy, sender.uid, sender.role_allows);
+    else
+        SetList(&copy, eot, 0);
 }
 
 int CPlaybackMusic::AddMusic(const IntermediateObjectID& id, const IntermediateMediaItem& item)

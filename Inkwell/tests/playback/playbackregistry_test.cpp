@@ -120,6 +120,44 @@ TEST_F(PlaybackRegistryTest, PlayAndPauseTakeThePagesActivityFromOtherElements)
     }
 }
 
+// Live records carry their sender: only the owner, or a sender whose role
+// allows it, changes a movie or takes it over.
+TEST_F(PlaybackRegistryTest, LiveRecordsChangeAMovieOnlyFromItsOwnerUnlessTheRoleAllows)
+{
+    constexpr uint32_t kThird = 12;
+    struct Case {
+        const char* name;
+        uint32_t sender;
+        bool role_allows;
+        uint32_t record_owner;
+        bool applied;
+    };
+    const Case cases[] = {
+        {"the owner plays it", Board::kOther, false, Board::kOther, true},
+        {"another member takes it over", kThird, false, kThird, false},
+        {"another member names the owner", kThird, false, Board::kOther, false},
+        {"the presenter takes it over", kThird, true, kThird, true},
+    };
+    uint64_t seq = 50;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++seq;
+        table->SetMediaAttr(kSid, Record(Board::kOther, seq, kMediaVideo, kPmsReady), 0, nullptr);
+        auto page = table->GetPage(kSid, 0);
+        ASSERT_NE(page, nullptr);
+        auto* movie = dynamic_cast<CPlaybackMoive*>(page->FindElem(IntermediateObjectID(Board::kOther, seq)).get());
+        ASSERT_NE(movie, nullptr);
+        auto r = Record(Board::kOther, seq, kMediaVideo, kPmsPlaying);
+        r.owner = c.record_owner;
+        r.begin_tick = r.end_tick = r.begin_tick + 10;
+        SetRecordSender({c.sender, c.role_allows});
+        table->SetMediaAttr(kSid, r, 0, nullptr);
+        SetRecordSender({});
+        EXPECT_EQ(movie->GetOwnerUid(), c.applied ? c.record_owner : Board::kOther);
+        EXPECT_EQ(movie->Regions().count(MR_STATE) != 0, c.applied) << "playing shows the others' bar";
+    }
+}
+
 TEST_F(PlaybackRegistryTest, MusicRecordsAndListsReachTheBoardsMusic)
 {
     IntermediateObjectMediaList list(IntermediateObjectID(Board::kOther, 40));
@@ -141,6 +179,21 @@ TEST_F(PlaybackRegistryTest, MusicRecordsAndListsReachTheBoardsMusic)
         EXPECT_EQ(relay.second->GetOwnerId(), Board::kOther);
     EXPECT_EQ(music->GetListOwner(), 0u) << "the list is someone else's";
     EXPECT_EQ(Only<CPlaybackMoive>(ELEM_MOIVE), nullptr) << "an audio list makes no movie";
+
+    // A live list from someone else than its owner changes nothing.
+    IntermediateObjectMediaList forged = list;
+    forged.owner = 12;
+    forged.list.erase(IntermediateObjectID(Board::kOther, 41));
+    SetRecordSender({12, false});
+    table->SetMediaList(kSid, forged, 0);
+    SetRecordSender({});
+    EXPECT_EQ(music->GetRelays().size(), 2u);
+    // From the owner it does.
+    forged.owner = Board::kOther;
+    SetRecordSender({Board::kOther, false});
+    table->SetMediaList(kSid, forged, 0);
+    SetRecordSender({});
+    EXPECT_EQ(music->GetRelays().size(), 1u);
 }
 
 TEST_F(PlaybackRegistryTest, OtherTypesMakeNothing)
