@@ -33,19 +33,9 @@ protected:
         SetPlaybackElementFactory(nullptr);
         BoardContextTest::TearDown();
     }
-    IntermediateObjectMoive Record(uint32_t owner, uint64_t seq, uint32_t kind, uint32_t status)
+    static IntermediateObjectMoive Record(uint32_t owner, uint64_t seq, uint32_t kind, uint32_t status)
     {
-        IntermediateObjectMoive r(IntermediateObjectID(owner, seq));
-        r.owner = owner;
-        r.status = status;
-        r.manualPlayTs = 0;
-        r.autoPlayTs = -1;
-        r.begin_tick = r.end_tick = UtilClockMeter::ServerTimeMeter::GetCurrentClock();
-        r.kind = kind;
-        r.url = kind == kMediaAudio ? "https://media.invalid/song.mp3" : "https://media.invalid/film.mp4";
-        r.title = "Media";
-        r.duration = 600;
-        return r;
+        return MoiveRecord(owner, seq, status, kind);
     }
     template <class T>
     T* Only(uint32_t type)
