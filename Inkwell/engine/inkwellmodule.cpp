@@ -2,9 +2,11 @@
 // library; what leaves the library is what its interface marks for export.
 #include <Inkwell/meetinghub.h>
 
+#include "playback/playbackregistry.h"
 #include "roles/roleregistry.h"
 
 namespace {
-// Boards of the shared library start with the synchronising roles.
-const bool kRolesRegistered = (RegisterBoardRoles(), true);
+// Boards of the shared library start with the synchronising roles and make
+// their media with the board's own playback elements.
+const bool kRolesRegistered = (RegisterBoardRoles(), RegisterPlaybackElements(), true);
 } // namespace

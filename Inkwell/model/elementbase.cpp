@@ -18,6 +18,7 @@ namespace {
 
 uint64_t g_elem_order = 0;
 bool g_applying_real_actions = false;
+RecordSender g_record_sender;
 
 // Areas below this still rank a point-sized element.
 constexpr float kMinArea = 9.9999994e-11f;
@@ -190,6 +191,8 @@ void SetHostCursor(int shape)
 
 bool IsApplyingRealActions() { return g_applying_real_actions; }
 void SetApplyingRealActions(bool applying) { g_applying_real_actions = applying; }
+RecordSender GetRecordSender() { return g_record_sender; }
+void SetRecordSender(const RecordSender& sender) { g_record_sender = sender; }
 
 namespace {
 

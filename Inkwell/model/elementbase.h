@@ -142,6 +142,15 @@ void SetHostCursor(int shape);
 // Set while the role handler applies other participants' live actions.
 bool IsApplyingRealActions();
 void SetApplyingRealActions(bool applying);
+// The participant whose live actions are being applied, with whether that
+// participant's role may act on what others own; sender 0 when the records
+// come from no known participant (the room's store, the local user).
+struct RecordSender {
+    uint32_t uid = 0;
+    bool role_allows = false;
+};
+RecordSender GetRecordSender();
+void SetRecordSender(const RecordSender& sender);
 
 // The page's element groups by type; each group in ascending stacking order.
 using ElemGroups = std::map<int32_t, std::vector<std::shared_ptr<CElementBase>>>;

@@ -114,14 +114,42 @@ int32_t CPlaybackMoive::SetMediaAttr(IntermediateObjectMoive* record, const int3
     _refresh_seq = GetCurRefreshSeq();
     if (media_list_id && !(media_list_id->uid == 0 && media_list_id->seq == 0))
         SetMediaListId(*media_list_id);
-    if (!SetAttr(record, operation))
+    const RecordSender sender = GetRecordSender();
+    const int applied = sender.uid ? SetAttrFrom(record, operation, sender.uid, sender.role_allows)
+                                   : SetAttr(record, operation);
+    if (!applied)
         return 0;
+    // A movie that plays or pauses takes the page's activity from any other element.
+    if (record->status == kPmsPaused || record->status == kPmsPlaying)
+        if (ISketchpadTable* table = GetCurSketchpadTable()) {
+            ElemActiveDesc active;
+            if (table->GetActiveElem(active, nullptr) && active.key != _ioi)
+                table->SetActiveElem(ElemActiveDesc(), 0);
+        }
     DoSyncSendList(0);
     if (operation == 1)
         if (std::shared_ptr<IntermediateActionMoive> added = IntermediateAssign(record))
             CacheAction(added, false);
     UpdateLayout();
     return 1;
+}
+
+int CPlaybackMoive::SetMediaAttr(const IntermediateObjectMoive& record, const int32_t& eot,
+                                 const IntermediateObjectID* extra)
+{
+    IntermediateObjectMoive copy = record;
+    return SetMediaAttr(&copy, eot, extra);
+}
+
+void CPlaybackMoive::SetList(const IntermediateObjectMediaList& list, const int32_t&)
+{
+    Util::Log::Warn(kModule, L"SetList, list: %s is not a movie's", FormatObjID(list.ioi).c_str());
+}
+
+int CPlaybackMoive::AddMusic(const IntermediateObjectID& item_id, const IntermediateMediaItem&)
+{
+    Util::Log::Warn(kModule, L"AddMusic, item: %s is not a movie's", FormatObjID(item_id).c_str());
+    return 0;
 }
 
 void CPlaybackMoive::SetMediaListId(const IntermediateObjectID& id) { _media_list_id = id; }

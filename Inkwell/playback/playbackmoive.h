@@ -9,6 +9,7 @@
 #include "model/elementbase.h"
 #include "model/imageindex.h"
 #include "playback/playbackbase.h"
+#include "sketchpad/seams.h"
 
 #include <Common/framepool.h>
 
@@ -55,7 +56,7 @@ enum MoiveRegion : uint32_t {
 // "%02d:%02d:%02d" of a position in milliseconds, hours wrapping at 100.
 std::wstring FormatMoiveTime(const int64_t& ms);
 
-class CPlaybackMoive : public CElementBase, public CImageIndexBase, public CPlaybackBase {
+class CPlaybackMoive : public CElementBase, public CImageIndexBase, public CPlaybackBase, public IPlaybackElement {
 public:
     CPlaybackMoive(const wid_t& sid, const IntermediateObjectID& ioi, CAuthorTips* tips);
     ~CPlaybackMoive() override;
@@ -83,10 +84,19 @@ public:
 
     virtual int32_t SetMediaAttr(IntermediateObjectMoive* record, const int32_t& operation,
                                  const IntermediateObjectID* media_list_id = nullptr);
-    virtual void SetMediaListId(const IntermediateObjectID& id);
+    void SetMediaListId(const IntermediateObjectID& id) override;
     virtual void GetMediaListId(IntermediateObjectID& id) const;
     virtual void ClearMediaList();
     void DoSyncSendList(const int32_t& is_clear);
+
+    // What the page asks of its movies: the record is applied on a copy; the
+    // play list calls concern the music element and are refused here.
+    int SetMediaAttr(const IntermediateObjectMoive& record, const int32_t& eot,
+                     const IntermediateObjectID* extra) override;
+    void SyncClearList() override { ClearMediaList(); }
+    void SetList(const IntermediateObjectMediaList& list, const int32_t& eot) override;
+    int AddMusic(const IntermediateObjectID& item_id, const IntermediateMediaItem& item) override;
+    void CheckSyncTimers() override { CheckStateTimer(); }
 
     void OnMediaPlayer_ErrorNotify(const HRESULT& hr, const std::wstring& reason) override;
     void OnMediaPlayer_Progress(const std::wstring& uri, const int64_t& position, const uint32_t& seek_seq) override;

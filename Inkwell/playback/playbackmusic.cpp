@@ -234,6 +234,29 @@ int CPlaybackMusic::SetList(IntermediateObjectMediaList* record, const int&, con
     return 1;
 }
 
+int CPlaybackMusic::SetMediaAttr(const IntermediateObjectMoive& record, const int32_t& eot,
+                                 const IntermediateObjectID*)
+{
+    IntermediateObjectMoive copy = record;
+    const RecordSender sender = GetRecordSender();
+    return sender.uid ? SetAttrFrom(&copy, eot, sender.uid, sender.role_allows) : SetAttr(&copy, eot);
+}
+
+void CPlaybackMusic::SetMediaListId(const IntermediateObjectID& list_id)
+{
+    Util::Log::Warn(kModule, L"SetMediaListId, list: %s names movies", FormatObjID(list_id).c_str());
+}
+
+void CPlaybackMusic::SetList(const IntermediateObjectMediaList& list, const int32_t& eot)
+{
+    IntermediateObjectMediaList copy = list;
+    const RecordSender sender = GetRecordSender();
+    if (sender.uid)
+        SetListFrom(&copy, sender.uid, sender.role_allows);
+    else
+        SetList(&copy, eot, 0);
+}
+
 int CPlaybackMusic::AddMusic(const IntermediateObjectID& id, const IntermediateMediaItem& item)
 {
     _refresh_seq = GetCurRefreshSeq();

@@ -9,6 +9,7 @@
 #include "model/elementbase.h"
 #include "model/imageindex.h"
 #include "playback/playbackbase.h"
+#include "sketchpad/seams.h"
 
 #include <map>
 #include <memory>
@@ -87,7 +88,8 @@ std::wstring FormatPlayTime(const int64_t& position_ms, const int64_t& duration_
 
 class CPlaybackMusic : public CElementBase,
                        public CImageIndexBase,
-                       public CElemCacheBase<IntermediateActionMediaList> {
+                       public CElemCacheBase<IntermediateActionMediaList>,
+                       public IPlaybackElement {
 public:
     using Relays = std::map<IntermediateObjectID, std::shared_ptr<CPlaybackMusicRelay>, MusicItemOrder>;
 
@@ -117,12 +119,21 @@ public:
     // sender owns the list it names and no item of someone else is in it,
     // unless the sender's role allows it.
     int SetListFrom(IntermediateObjectMediaList* record, const uint32_t& sender, const bool& role_allows);
-    virtual int AddMusic(const IntermediateObjectID& id, const IntermediateMediaItem& item);
+    int AddMusic(const IntermediateObjectID& id, const IntermediateMediaItem& item) override;
     virtual int SetAttr(IntermediateObjectMoive* record, const int& operation);
     // A media record of a known sender, checked as the playback base does.
     int SetAttrFrom(IntermediateObjectMoive* record, const int& operation, const uint32_t& sender,
                     const bool& role_allows);
     virtual void RefreshItemTimers();
+
+    // What the page asks of its music element: records and lists are applied
+    // on copies; the movie list calls concern movies and are ignored here.
+    int SetMediaAttr(const IntermediateObjectMoive& record, const int32_t& eot,
+                     const IntermediateObjectID* extra) override;
+    void SetMediaListId(const IntermediateObjectID& list_id) override;
+    void SyncClearList() override {}
+    void SetList(const IntermediateObjectMediaList& list, const int32_t& eot) override;
+    void CheckSyncTimers() override { RefreshItemTimers(); }
 
     virtual void OnMediaPlayer_ErrorNotify(const IntermediateObjectID& id, const HRESULT& hr,
                                            const std::wstring& reason);

@@ -3,8 +3,8 @@
 // start-up, readiness, applying merged objects, names and roles of members,
 // material and file arrivals, and the two halves of a page switch.
 // CRolePartnerHandler reaches the board worker through this; the default
-// (CHostWorkBoard) passes to the worker what it already offers and logs the
-// rest as not done.
+// (CHostWorkBoard) passes each call to the board worker (CSketchpadHostWork),
+// which makes its window and drawing context on the first OnInit.
 
 #include <Common/xdata/records.h>
 #include <Inkwell/meetinghub.h>

@@ -46,6 +46,13 @@ public:
     ~ApplyingRealActions() { SetApplyingRealActions(false); }
 };
 
+// Media elements check what a received record may change against its sender.
+class ApplyingRecordsFrom final {
+public:
+    ApplyingRecordsFrom(uint32_t sender, bool role_allows) { SetRecordSender({sender, role_allows}); }
+    ~ApplyingRecordsFrom() { SetRecordSender({}); }
+};
+
 } // namespace
 
 CRolePartnerHandler::CRolePartnerHandler(CMeetingHandler* handler, const meeting_id_t& meeting_id,
@@ -367,8 +374,10 @@ void CRolePartnerHandler::OnTimNotifyNonSwitchPage(const uint32_t& from_uid, con
     IntermediateObjectList objects;
     _cache->AppendReal(from_uid, sid, accepted, &objects);
     if (sid == _current_sid) {
-        if (_host_work)
+        if (_host_work) {
+            ApplyingRecordsFrom sender(from_uid, IsPrivileged(from_uid));
             Board().OnAppend(_current_sid, objects);
+        }
         CheckCommonFileDownload(sid);
         UpdateActionCmdAvailable(sid);
     }

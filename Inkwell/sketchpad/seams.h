@@ -16,6 +16,7 @@
 
 class CAuthorTips;
 class CElementBase;
+struct ElemActiveDesc;
 
 class ISketchpadHostWork {
 public:
@@ -57,6 +58,10 @@ public:
     // The page that holds the element, or none.
     virtual std::shared_ptr<ISketchpadPage> GetPageByObj(const IntermediateObjectID& ioi) = 0;
     virtual int32_t RemoveElem(const IntermediateObjectID& ioi, const uint32_t& uid) = 0;
+    // The current page's active element: 0 when there is none; setting one
+    // ends the activity of the element active before.
+    virtual int GetActiveElem(ElemActiveDesc& desc, int32_t* editing) = 0;
+    virtual void SetActiveElem(const ElemActiveDesc& desc, const int32_t& edit) = 0;
 };
 
 class IPrensentEntry {
@@ -96,7 +101,8 @@ public:
     virtual void SyncClearList() = 0;
     // Music: the play list, and one item the local user added.
     virtual void SetList(const IntermediateObjectMediaList& list, const int32_t& eot) = 0;
-    virtual void AddMusic(const IntermediateObjectID& item_id, const IntermediateMediaItem& item) = 0;
+    // 1 when the item joined the list.
+    virtual int AddMusic(const IntermediateObjectID& item_id, const IntermediateMediaItem& item) = 0;
     // The sync timers of a playing movie, or of every music item.
     virtual void CheckSyncTimers() = 0;
 };

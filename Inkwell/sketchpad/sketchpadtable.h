@@ -63,8 +63,8 @@ public:
     int NeedRetryBkg();
     void EnableOperate(const int32_t& enable);
     void ClearActiveState();
-    int GetActiveElem(ElemActiveDesc& desc, int32_t* editing);
-    void SetActiveElem(const ElemActiveDesc& desc, const int32_t& edit);
+    int GetActiveElem(ElemActiveDesc& desc, int32_t* editing) override;
+    void SetActiveElem(const ElemActiveDesc& desc, const int32_t& edit) override;
     void SetHoverElem(const ElemActiveDesc& desc);
     int GetHoverElem(ElemActiveDesc& desc);
     int GetElemRect(const IntermediateObjectID& ioi, Rect3D& rect);

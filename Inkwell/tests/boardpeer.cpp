@@ -9,19 +9,29 @@
 // comes without a real wait.
 //
 // Commands: "dot <seq> <i>" (one more dot of the local user's stroke <seq> on
-// the current page), "page <board> <page>" (the presenter shows a page),
+// the current page, handed to the role as the board would), "pen <y>" (a
+// stroke drawn with the mouse across the board window at window row y, through
+// the board's pen), "page <board> <page>" (the presenter shows a page),
 // "dump <board> <page>" (prints "DUMP <uid>_<seq>:<dots> ..." of the page's
-// objects), "sid" (prints "SID <board> <page>"), "restore" (logs in again and
-// restores, as the window library does after an error), "quit".
+// objects), "snap <board> <page>" (prints "SNAP <hash> <objects>" of the
+// page's merged records; KM_PEER_SNAP_TEXT also writes them to stderr), "capture <file>"
+// (renders the board and writes its back buffer as PNG, then prints
+// "CAPTURE <width> <height>"), "sid" (prints "SID <board> <page>"),
+// "restore" (logs in again and restores, as the window library does after an
+// error), "quit". The board draws offscreen.
 // Reports: "READY" once started, "ERROR <code>" for every error the board
 // reports (the host restores on its own after one), "RESTORED".
 
 #include "boardclient.h"
 #include "recordinghandler.h"
+#include "graphics/d2d1context.h"
 #include "model/datacache.h"
 #include "model/urlcache.h"
+#include "playback/playbackregistry.h"
 #include "roles/audiencehandler.h"
 #include "roles/presenterhandler.h"
+#include "sketchpad/sketchpadhostwnd.h"
+#include "sketchpad/sketchpadhostwork.h"
 
 #include <Common/clockmeter.h>
 #include <Common/path.h>
@@ -31,6 +41,10 @@
 #include <Service/serviceevent.h>
 #include <TIMTunnel/TIMTunnel.h>
 #include <localcloud/localcloudscript.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
 
 #include <algorithm>
 #include <atomic>
@@ -101,6 +115,79 @@ std::string Dump(CCacheDataAccess& cache, const wid_t& sid)
     return line;
 }
 
+// FNV-1a over what the board draws of the page's merged records, in id
+// order: kind, state, colour, width and dots to a thousandth of the board.
+// Who last sent a record (op_uid) is left out: a late joiner reads the
+// room's store, which keeps no sender.
+std::string Snap(CCacheDataAccess& cache, const wid_t& sid)
+{
+    IntermediateObjectList objects;
+    cache.GetOverlyingSnap(sid, objects);
+    std::map<std::pair<uint32_t, uint64_t>, std::string> texts;
+    for (const auto& o : objects) {
+        std::ostringstream text;
+        text << o->ioi.uid << "_" << o->ioi.seq << " iot " << o->iot;
+        if (auto* s = dynamic_cast<IntermediateObjectStroke*>(o.get())) {
+            text << " state " << s->state << " color " << s->color << " width " << s->pixel_width.pixel << "/"
+                 << s->pixel_width.ps;
+            char dot[64];
+            for (const auto& d : s->path) {
+                std::snprintf(dot, sizeof dot, " %.3f,%.3f", static_cast<double>(d.second.x),
+                              static_cast<double>(d.second.y));
+                text << dot;
+            }
+        }
+        texts[{o->ioi.uid, o->ioi.seq}] = text.str();
+    }
+    uint64_t hash = 1469598103934665603ull;
+    for (const auto& t : texts)
+        for (const char c : t.second + "\n") {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 1099511628211ull;
+        }
+    if (std::getenv("KM_PEER_SNAP_TEXT"))
+        for (const auto& t : texts)
+            std::fprintf(stderr, "%s\n", t.second.c_str());
+    char text[64];
+    std::snprintf(text, sizeof text, "SNAP %016llx %d", static_cast<unsigned long long>(hash),
+                  static_cast<int>(texts.size()));
+    return text;
+}
+
+std::string Capture(CRolePartnerHandler& role, const std::string& file)
+{
+    const auto& work = role.GetHostWork();
+    auto* wnd = work ? work->GetHostWnd() : nullptr;
+    auto* context = work ? dynamic_cast<CD2D1Context*>(work->GetContext()) : nullptr;
+    if (!wnd || !context)
+        return "CAPTURE none";
+    wnd->ForceRedraw();
+    const QImage& image = context->BackBufferImage();
+    if (image.isNull() || !image.save(QString::fromStdString(file), "PNG"))
+        return "CAPTURE failed";
+    return "CAPTURE " + std::to_string(image.width()) + " " + std::to_string(image.height());
+}
+
+std::string Pen(CRolePartnerHandler& role, int y)
+{
+    const auto& work = role.GetHostWork();
+    QWidget* wnd = work ? work->GetHostWnd() : nullptr;
+    if (!wnd)
+        return "PEN none";
+    role.SetOpType(WOT_PEN);
+    role.SetLineColor(0x1010E0FFu);
+    role.SetLineWidth(8);
+    auto send = [wnd](QEvent::Type type, int x, int row, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(x, row), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(wnd, &event);
+    };
+    send(QEvent::MouseButtonPress, 60, y, Qt::LeftButton, Qt::LeftButton);
+    for (int x = 80; x <= 500; x += 20)
+        send(QEvent::MouseMove, x, y, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, 500, y, Qt::LeftButton, Qt::NoButton);
+    return "PEN done";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -119,6 +206,9 @@ int main(int argc, char** argv)
     if (g_tick_scale > 1)
         Util::Tick::SetTickSourceForTesting(ScaledTick);
 
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     localcloud::LocalCloudScript cloud;
     if (!cloud.ok())
         return 3;
@@ -137,6 +227,7 @@ int main(int argc, char** argv)
     if (!JoinIm(user, signature, im_channel))
         return 5;
 
+    RegisterPlaybackElements();
     RecordingMeetingHandler host;
     CMeetingHub::SetMeetingHandler(&host);
     auto urls = std::make_shared<CCacheUrlAccess>();
@@ -180,6 +271,7 @@ int main(int argc, char** argv)
     };
     while (!quit) {
         boardclient::Pump([] { return true; }, 0);
+        QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (host.errors.size() > handled_errors) {
             char text[32];
@@ -213,10 +305,15 @@ int main(int argc, char** argv)
             dot->state = 1;
             dot->color = "#0000FF";
             dot->pixel_width = PixelRational(4, 0);
-            dot->path[now] = PointOpt(20.0f + static_cast<float>(i), 30.0f + static_cast<float>(i % 5));
+            // Protocol units: the board's centre is 0, y points up.
+            dot->path[now] = PointOpt(-0.4f + 0.02f * static_cast<float>(i), 0.1f - 0.01f * static_cast<float>(i % 5));
             dot->begin_tick = dot->end_tick = now;
             role->AppendLocalActions(role->GetCurrentSid(), {dot});
             ++strokes[seq];
+        } else if (cmd == "pen") {
+            int y = 0;
+            in >> y;
+            Say(Pen(*role, y));
         } else if (cmd == "page") {
             uint64_t board = 0;
             uint32_t page = 0;
@@ -228,6 +325,15 @@ int main(int argc, char** argv)
             uint32_t page = 0;
             in >> board >> page;
             Say(Dump(*cache, wid_t{board, page}));
+        } else if (cmd == "snap") {
+            uint64_t board = 0;
+            uint32_t page = 0;
+            in >> board >> page;
+            Say(Snap(*cache, wid_t{board, page}));
+        } else if (cmd == "capture") {
+            std::string file;
+            in >> file;
+            Say(Capture(*role, file));
         } else if (cmd == "sid") {
             Say("SID " + std::to_string(role->GetCurrentSid().board) + " " +
                 std::to_string(role->GetCurrentSid().page));

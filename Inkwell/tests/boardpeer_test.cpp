@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -68,6 +73,21 @@ public:
         std::string line;
         return waitFor("DUMP", &line) ? line : std::string("(no answer)");
     }
+    std::string snap(const std::string& page)
+    {
+        send("snap " + page);
+        std::string line;
+        return waitFor("SNAP", &line) ? line : std::string("(no answer)");
+    }
+    // The board's back buffer after a full render; null when it has none.
+    QImage capture(const std::string& file)
+    {
+        send("capture " + file);
+        std::string line;
+        if (!waitFor("CAPTURE", &line) || line == "CAPTURE none" || line == "CAPTURE failed")
+            return QImage();
+        return QImage(QString::fromStdString(file));
+    }
     // Draws stroke `seq` dot by dot.
     void draw(int seq, int from, int to)
     {
@@ -125,6 +145,41 @@ protected:
         }
         return false;
     }
+    // Both data caches hold the same records of the page.
+    static void ExpectSameData(Peer& a, Peer& b, const std::string& page)
+    {
+        const std::string sa = a.snap(page);
+        EXPECT_EQ(sa.rfind("SNAP ", 0), 0u) << sa;
+        EXPECT_EQ(sa, b.snap(page));
+    }
+    // Both boards draw the same picture, with the strokes' blue in it.
+    static void ExpectSamePictures(Peer& a, Peer& b, const std::string& page)
+    {
+        std::string name = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + page;
+        std::replace(name.begin(), name.end(), '/', '_');
+        std::replace(name.begin(), name.end(), ' ', '_');
+        const char* home = std::getenv("HOME");
+        const std::string base = std::string(home ? home : ".") + "/board-" + name;
+        const QImage ia = a.capture(base + "-a.png");
+        const QImage ib = b.capture(base + "-b.png");
+        ASSERT_FALSE(ia.isNull());
+        ASSERT_FALSE(ib.isNull());
+        ASSERT_EQ(ia.size(), ib.size());
+        int differing = 0;
+        int blue = 0;
+        for (int y = 0; y < ia.height(); ++y)
+            for (int x = 0; x < ia.width(); ++x) {
+                const QColor ca = ia.pixelColor(x, y);
+                const QColor cb = ib.pixelColor(x, y);
+                if (std::abs(ca.red() - cb.red()) > 16 || std::abs(ca.green() - cb.green()) > 16 ||
+                    std::abs(ca.blue() - cb.blue()) > 16 || std::abs(ca.alpha() - cb.alpha()) > 16)
+                    ++differing;
+                if (ca.alpha() > 128 && ca.blue() > 160 && ca.red() < 96 && ca.green() < 96)
+                    ++blue;
+            }
+        EXPECT_LE(differing, ia.width() * ia.height() / 500) << base;
+        EXPECT_GT(blue, 50) << "the stroke is drawn: " << base;
+    }
 };
 
 TEST_P(BoardPeerTest, StrokesAPageSwitchAndALateJoinArrive)
@@ -142,6 +197,7 @@ TEST_P(BoardPeerTest, StrokesAPageSwitchAndALateJoinArrive)
     ASSERT_TRUE(audience.shows("42 1"));
     presenter.draw(1, 0, 30);
     ASSERT_TRUE(SameDump(presenter, audience, "42 1", "DUMP 200001_1:30", &last)) << last;
+    ExpectSameData(presenter, audience, "42 1");
 
     presenter.send("page 42 2");
     ASSERT_TRUE(presenter.waitFor("PAGE 0"));
@@ -149,11 +205,40 @@ TEST_P(BoardPeerTest, StrokesAPageSwitchAndALateJoinArrive)
     ASSERT_TRUE(audience.shows("42 2"));
     presenter.draw(2, 0, 20);
     ASSERT_TRUE(SameDump(presenter, audience, "42 2", "DUMP 200001_2:20", &last)) << last;
+    ExpectSameData(presenter, audience, "42 2");
 
     // A participant joining now gets the room's page from the stored vectors.
     Peer late("audience", "200003", Token("200003"), im_channel);
     ASSERT_TRUE(late.waitFor("READY"));
     ASSERT_TRUE(SameDump(presenter, late, "42 2", "DUMP 200001_2:20", &last)) << last;
+    ExpectSameData(presenter, late, "42 2");
+    // The dots went to the presenter's role, not through its board: the
+    // receivers' boards are the ones that draw them.
+    ExpectSamePictures(audience, late, "42 2");
+}
+
+TEST_P(BoardPeerTest, AStrokeDrawnOnTheBoardLooksTheSameOnBothBoards)
+{
+    std::unique_ptr<Peer> presenting;
+    std::unique_ptr<Peer> following;
+    StartOnPage(presenting, following);
+    if (HasFatalFailure())
+        return;
+    presenting->send("pen 200");
+    ASSERT_TRUE(presenting->waitFor("PEN done"));
+    // The board made the stroke: one object of the presenter's on the page.
+    std::string mine;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+        mine = presenting->dump("42 1");
+        if (mine.rfind("DUMP 200001_", 0) == 0 && following->dump("42 1") == mine)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_EQ(mine.rfind("DUMP 200001_", 0), 0u) << mine;
+    ASSERT_EQ(following->dump("42 1"), mine);
+    ExpectSameData(*presenting, *following, "42 1");
+    ExpectSamePictures(*presenting, *following, "42 1");
 }
 
 // Half a stroke, then the presenter's socket of `channel` ("im" or "board")
@@ -183,10 +268,13 @@ void BoardPeerTest::CutMidStroke(const std::string& channel)
     // Everyone has the whole stroke: the dots drawn while the socket was
     // down travel after the restore, and the presenter's own data agree.
     ASSERT_TRUE(SameDump(presenter, audience, "42 1", "DUMP 200001_1:40", &last)) << last;
+    ExpectSameData(presenter, audience, "42 1");
     // A participant joining now reads the same stroke from the room.
     Peer late("audience", "200003", Token("200003"), im_channel);
     ASSERT_TRUE(late.waitFor("READY"));
     ASSERT_TRUE(SameDump(audience, late, "42 1", "DUMP 200001_1:40", &last)) << last;
+    ExpectSameData(audience, late, "42 1");
+    ExpectSamePictures(audience, late, "42 1");
 }
 
 TEST_P(BoardPeerTest, AStrokeCutByALostImSocketArrivesWhole)

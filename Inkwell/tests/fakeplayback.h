@@ -18,7 +18,11 @@ public:
     void SetMediaListId(const IntermediateObjectID& list_id) override { list_ids.push_back(list_id); }
     void SyncClearList() override { ++clear_syncs; }
     void SetList(const IntermediateObjectMediaList& list, const int32_t&) override { lists.push_back(list.ioi); }
-    void AddMusic(const IntermediateObjectID& item_id, const IntermediateMediaItem&) override { items.push_back(item_id); }
+    int AddMusic(const IntermediateObjectID& item_id, const IntermediateMediaItem&) override
+    {
+        items.push_back(item_id);
+        return 1;
+    }
     void CheckSyncTimers() override { ++sync_checks; }
 
     std::vector<IntermediateObjectID> attrs, list_ids, lists, items;

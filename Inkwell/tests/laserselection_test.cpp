@@ -21,6 +21,8 @@ public:
         removed.emplace_back(ioi, uid);
         return 1;
     }
+    int GetActiveElem(ElemActiveDesc&, int32_t*) override { return 0; }
+    void SetActiveElem(const ElemActiveDesc&, const int32_t&) override {}
     std::vector<std::pair<IntermediateObjectID, uint32_t>> removed;
 };
 

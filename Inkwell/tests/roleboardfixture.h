@@ -1,6 +1,7 @@
 #pragma once
 // A board that records what the roles ask of it.
 
+#include "model/elementbase.h"
 #include "roles/roleboard.h"
 
 #include <utility>
@@ -13,6 +14,7 @@ public:
     void OnAppend(const wid_t& sid, const IntermediateObjectList& objects) override
     {
         appended.emplace_back(sid, objects.size());
+        senders.push_back(GetRecordSender());
     }
     void OnUserName(uint32_t, const std::wstring&) override {}
     void OnMemberRoles(const std::map<uint64_t, uint32_t>&) override { ++member_tables; }
@@ -25,4 +27,5 @@ public:
     int member_tables = 0;
     std::vector<uint32_t> states;
     std::vector<std::pair<wid_t, size_t>> appended;
+    std::vector<RecordSender> senders; // the record sender at each OnAppend
 };

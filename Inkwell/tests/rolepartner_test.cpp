@@ -402,6 +402,26 @@ TEST_F(PartnerTest, ReceivedActionsOfAnotherAuthorAreRefused)
     EXPECT_FALSE(IsApplyingRealActions());
 }
 
+TEST_F(PartnerTest, TheBoardAppliesLiveRecordsWithTheirSenderAndItsRight)
+{
+    const wid_t sid{7, 9};
+    partner->SetStartBoardIdAndPageNo(7, 9);
+    partner->SetPresenterId(900);
+    cache->CreateSketchpadData(sid, 1);
+    ASSERT_EQ(partner->Start(nullptr, RECT{0, 0, 800, 600}, SQT_NORMAL), 1);
+    ASSERT_TRUE(partner->GetCurrentSid() == sid);
+    const size_t before = board->senders.size();
+    partner->OnTimNotifyNonSwitchPage(200, sid, {Stroke(200, 1, 4)});
+    partner->OnTimNotifyNonSwitchPage(900, sid, {Stroke(300, 2, 4)});
+    ASSERT_EQ(board->senders.size(), before + 2);
+    EXPECT_EQ(board->senders[before].uid, 200u);
+    EXPECT_FALSE(board->senders[before].role_allows);
+    EXPECT_EQ(board->senders[before + 1].uid, 900u);
+    EXPECT_TRUE(board->senders[before + 1].role_allows) << "the presenter";
+    EXPECT_EQ(GetRecordSender().uid, 0u) << "no sender outside the live records";
+    partner->Stop();
+}
+
 TEST_F(PartnerTest, MemberSignalsHopHereAndRestoreListensAgain)
 {
     ASSERT_EQ(partner->Start(nullptr, RECT{0, 0, 800, 600}, SQT_NORMAL), 1);

@@ -7,6 +7,7 @@
 #include "model/datacache.h"
 #include "model/elementbase.h"
 #include "model/urlcache.h"
+#include "playback/playbackbase.h"
 #include "roles/rolehandlerbase.h"
 #include "sketchpad/sketchpadaxispolicy.h"
 #include "sketchpad/sketchpadhostwork.h"
@@ -109,6 +110,23 @@ public:
     std::vector<std::shared_ptr<IntermediateActionBase>> sent;
     std::vector<wid_t> sent_sids;
 };
+
+// A media record of `owner`'s item `seq`, stamped now; audio items are songs.
+inline IntermediateObjectMoive MoiveRecord(uint32_t owner, uint64_t seq, uint32_t status, uint32_t kind,
+                                           int64_t duration_s = 600)
+{
+    IntermediateObjectMoive r(IntermediateObjectID(owner, seq));
+    r.owner = owner;
+    r.status = status;
+    r.manualPlayTs = 0;
+    r.autoPlayTs = -1;
+    r.begin_tick = r.end_tick = UtilClockMeter::ServerTimeMeter::GetCurrentClock();
+    r.kind = kind;
+    r.url = kind == kMediaAudio ? "https://media.invalid/song.mp3" : "https://media.invalid/film.mp4";
+    r.title = "A film";
+    r.duration = static_cast<uint32_t>(duration_s);
+    return r;
+}
 
 inline km::test::FakeClock& Clock()
 {

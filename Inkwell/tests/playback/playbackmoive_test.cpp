@@ -22,16 +22,8 @@ protected:
                                           int64_t duration_s = 600)
     {
         auto m = std::make_unique<CPlaybackMoive>(kSid, IntermediateObjectID(owner, 11), nullptr);
-        IntermediateObjectMoive r(IntermediateObjectID(owner, 11));
-        r.owner = owner;
-        r.status = status;
-        r.manualPlayTs = 0;
-        r.autoPlayTs = -1;
-        r.begin_tick = r.end_tick = UtilClockMeter::ServerTimeMeter::GetCurrentClock();
-        r.kind = kind;
+        IntermediateObjectMoive r = MoiveRecord(owner, 11, status, kind, duration_s);
         r.url = "https://media.invalid/film.mp4";
-        r.title = "A film";
-        r.duration = static_cast<uint32_t>(duration_s);
         EXPECT_EQ(m->SetMediaAttr(&r, 0), 1);
         return m;
     }
