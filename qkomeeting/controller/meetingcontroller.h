@@ -117,6 +117,11 @@ public:
     // /proc/meminfo as they stand.
     static QString SystemInfoPath();
     static void RunDxDiag();
+    // The start report (item 1 of the report queue), kStartReportDelayMs
+    // after start-up, with the account keys written again first; a report
+    // the queue does not take is logged and dropped.
+    void ReportAppStartEvent();
+    static constexpr int kStartReportDelayMs = 1000;
     // The chat application's invite list with the meeting's key names, as
     // compact JSON; empty when the text is not JSON.
     static std::string InviteListForSignalling(const std::string& persons);
