@@ -27,30 +27,30 @@ QJsonObject StreamObject(const QualityStream& s, const std::string& id)
 
 } // namespace
 
-QualityStream QualityStream::FromLocal(const KoCloudRTCLocalStatistics& s)
+// The figures both kinds of engine record carry under the same names.
+template <typename Record>
+QualityStream CommonFigures(const Record& s, int loss)
 {
     QualityStream q;
     q.abr = s.audioBitrate;
     q.vbr = s.videoBitrate;
-    q.avl = int(std::min<uint32_t>(s.audioLevel, 100));
-    q.lr = s.upLoss;
+    q.avl = int(s.audioLevel);
+    q.lr = loss;
     q.vw = s.width;
     q.vh = s.height;
     q.vfps = s.frameRate;
     return q;
 }
 
+QualityStream QualityStream::FromLocal(const KoCloudRTCLocalStatistics& s)
+{
+    return CommonFigures(s, s.upLoss);
+}
+
 QualityStream QualityStream::FromRemote(const KoCloudRTCRemoteStatistics& s)
 {
-    QualityStream q;
+    QualityStream q = CommonFigures(s, s.finalLoss);
     q.id.assign(s.userId, strnlen(s.userId, sizeof(s.userId)));
-    q.abr = s.audioBitrate;
-    q.vbr = s.videoBitrate;
-    q.avl = int(std::min<uint32_t>(s.audioLevel, 100));
-    q.lr = s.finalLoss;
-    q.vw = s.width;
-    q.vh = s.height;
-    q.vfps = s.frameRate;
     return q;
 }
 
