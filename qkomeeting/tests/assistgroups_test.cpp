@@ -50,7 +50,6 @@ protected:
         CGlobalSubtitleData::iSrcLanguageType = 0;
         CGlobalSubtitleData::bOpenDulLanguage = false;
         CGlobalSubtitleData::bCheckLangChange = false;
-        QGlobalData::Instance()->m_pMyVideoCtrl = nullptr;
     }
     void Connect()
     {
@@ -195,9 +194,11 @@ TEST_F(AssistGroupsTest, AudioIsRenewedUnderTheLocalName)
     ASSERT_TRUE(script->put("config", "sys", sys));
     CGlobal::Instance().SaveCfgTranslationServiceInfo("{\"serviceId\":\"svc-1\",\"serviceKey\":\"cloud-key\"}");
     CGlobal::FlushSettings();
-    CVideoCtrl me;
-    me.m_qstrName = QStringLiteral("旧名");
-    QGlobalData::Instance()->m_pMyVideoCtrl = &me;
+    // The hub's own participant control.
+    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    ASSERT_NE(me, nullptr);
+    const QString nameBefore = me->m_qstrName;
+    me->m_qstrName = QStringLiteral("旧名");
 
     // The audio openings of this test's room (the cloud serves other tests too).
     const auto openings = [this](long long since) {
@@ -208,12 +209,12 @@ TEST_F(AssistGroupsTest, AudioIsRenewedUnderTheLocalName)
         }
         return found;
     };
-    a->SetNickName(me.m_qstrName);
+    a->SetNickName(me->m_qstrName);
     a->ConnectAudio(QStringLiteral("r-ag7"));
     ASSERT_TRUE(SpinUntil([this] { return a->IsAudioConnected(); }, 10000));
 
     // Renamed: the channel closes at once and opens again after the delay.
-    me.m_qstrName = QStringLiteral("新名 B");
+    me->m_qstrName = QStringLiteral("新名 B");
     const long long since = script->lastSeq();
     QGlobalFunc::ReconnectAudioNmai();
     ASSERT_EQ(scheduled.size(), 1u);
@@ -225,4 +226,5 @@ TEST_F(AssistGroupsTest, AudioIsRenewedUnderTheLocalName)
     ASSERT_TRUE(SpinUntil([&] { return !openings(since).empty(); }, 10000));
     const Json::Value opened = openings(since).front();
     EXPECT_EQ(opened["nickname"].asString(), "新名 B");
+    me->m_qstrName = nameBefore;
 }
