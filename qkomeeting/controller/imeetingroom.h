@@ -31,6 +31,11 @@ public:
     // Why the meeting ended, as the room tells it (sent with sigEndMeeting).
     virtual QString GetEndMessage() const = 0;
 
+    // A second closing text the room sets for some exits (the chat
+    // application ended, ...); empty otherwise. The application manager
+    // shows it before it restores its windows.
+    virtual QString GetExitNotice() const = 0;
+
     // The current discussion group's name ("HOST" in the main meeting).
     virtual QString GetDiscussGroupName() const = 0;
     // Meeting-information changes, forwarded by the controller.

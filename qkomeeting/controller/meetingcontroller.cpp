@@ -51,6 +51,8 @@ MeetingController::~MeetingController()
 {
     m_timer.stop();
     m_timer.disconnect();
+    // The manager must not ask a controller that is gone.
+    AttachAppManager(nullptr);
     // The account client must not call a controller that is gone.
     CKoAccountHelper::GetInstance().setCallback(nullptr);
     if (m_hClientMutex)

@@ -28,9 +28,11 @@
 
 #include <platform/types.h>
 
+#include "appmeetingcontrol.h"
 #include "imeetingroom.h"
 
 class DlgTORMsgBox;
+class VelmoraAppManager;
 
 class MeetingController final : public QObject, public KoAssistantCallback {
     Q_OBJECT
@@ -54,6 +56,14 @@ public:
     // input dialog asks.
     using PasswordPrompt = std::function<bool(QString& password)>;
     void SetPasswordPrompt(PasswordPrompt prompt) { m_passwordPrompt = std::move(prompt); }
+
+    // ---- the application manager ---------------------------------------------
+    // Registers what the manager asks of the controller (joins from
+    // invitations, chat-application starts, the deferred logout, the report
+    // keys, the room's exit notice) and connects the meeting's start and end
+    // to it. Undone when the controller goes; a manager that goes first is
+    // simply forgotten.
+    void AttachAppManager(VelmoraAppManager* manager);
 
     // ---- flows -------------------------------------------------------------
     // 0 request sent, 1 stopped by the environment decision, -1 error.
@@ -107,6 +117,11 @@ public:
     // /proc/meminfo as they stand.
     static QString SystemInfoPath();
     static void RunDxDiag();
+    // The start report (item 1 of the report queue), kStartReportDelayMs
+    // after start-up, with the account keys written again first; a report
+    // the queue does not take is logged and dropped.
+    void ReportAppStartEvent();
+    static constexpr int kStartReportDelayMs = 1000;
     // The chat application's invite list with the meeting's key names, as
     // compact JSON; empty when the text is not JSON.
     static std::string InviteListForSignalling(const std::string& persons);
@@ -132,6 +147,9 @@ public:
     static constexpr int kRoomReadyDelayMs = 2000;
     static constexpr int kJoinBroadcastRetries = 5;
     static constexpr int kJoinBroadcastRetryMs = 600;
+    // How often, after the assistant reconnected, the summary group's join
+    // is looked for.
+    static constexpr int kSummaryPollMs = 100;
     // The wait before the one deferred try of a forwarded message; -1 for
     // ids that are not forwarded this way.
     static int ForwardWaitMs(int msg);
@@ -181,6 +199,21 @@ private slots:
     void slotCloseMeetingRoom(int iExitCode);
 
 private:
+    // The manager's view of the controller.
+    class AppControl final : public AppMeetingControl {
+    public:
+        explicit AppControl(MeetingController& owner) : m_owner(owner) {}
+        void EnterMeeting(const QByteArray& meetingId, const QByteArray& nickName, const QByteArray& pwd) override;
+        void StartMeeting(const QString& nickName, const QString& pwd, int scope, QWidget* parent, bool micOn,
+                          bool camOn) override;
+        void SetLogoutAfterMeeting(bool logout) override;
+        void RunDetachedTask() override;
+        QString RoomExitNotice() const override;
+
+    private:
+        MeetingController& m_owner;
+    };
+
     // signal reactions
     void InitSDKSlotMap();
     void OnCommentModifyRight(QString qstrJson, QString qstrApplyUserID, bool bToast);
@@ -207,6 +240,12 @@ private:
     void OnDiscussionAllMsg(const SignalEventRecord& record);
     void OnDurationReminder(const SignalEventRecord& record);
     void OnAssistantJoined(const SignalEventRecord& record);
+    // the assistant's groups
+    void OnAssistantConnected();
+    void PollSummaryJoined(unsigned generation);
+    void EndSummaryRefresh();
+    void OnReceiveQualityGroup(const SignalEventRecord& record);
+    void OnQualityGroupSummary(const SignalEventRecord& record);
     // The local participant's microphone is open.
     bool IsMyMicOpen() const;
 
@@ -227,6 +266,8 @@ private:
     // ---- state (UI thread) -------------------------------------------------
     QPointer<QWidget> m_pMeetingRoom;
     IMeetingRoom* m_pRoom = nullptr;
+    AppControl m_appControl{*this};
+    QPointer<VelmoraAppManager> m_appManager;
     QString m_qstrJoinName;
     QString m_qstrPwd;
     QString m_qstrRoomNo;
@@ -243,6 +284,7 @@ private:
     QTimer m_timer;
     bool m_bExitNoticeArmed = true;
     bool m_bLogoutAfterMeeting = false;
+    unsigned m_summaryRefreshGeneration = 0;
 
     // permission boxes of the RTC errors 3005 and 3001
     QPointer<DlgTORMsgBox> m_pMicPermissionBox;

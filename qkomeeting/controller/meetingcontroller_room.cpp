@@ -107,6 +107,7 @@ void MeetingController::slotCloseMeetingRoom(int iExitCode)
     m_pRoom = nullptr;
     g.m_strRoomMeetingId.clear();
     g.m_bCompanionLinkMeeting = false;
+    EndSummaryRefresh();
     if (ui->m_bWhiteBoard) {
         ui->m_bWhiteBoard = false;
         qInfo() << "[APP]whiteboard pages:" << ui->m_qstrWBPagePath;

@@ -123,6 +123,17 @@ void MeetingController::on_middleLayerPostMsg(KoMsgPayload payload)
         assistant.DisconnectAudio();
         break;
     }
+    case IM_CONNECT_SUCCESS:
+        OnAssistantConnected();
+        break;
+    case WM_SIGNAL_DISCUSS_014100:
+        if (const SignalEventRecord* record = RecordOf(payload))
+            OnReceiveQualityGroup(*record);
+        break;
+    case WM_SIGNAL_NOTIFY_TRANSLATION_GROUP:
+        if (const SignalEventRecord* record = RecordOf(payload))
+            OnQualityGroupSummary(*record);
+        break;
     case IM_CONNECT_FAIL:
         qWarning() << "质量IM群组连接失败 IM_CONNECT_FAIL ";
         break;

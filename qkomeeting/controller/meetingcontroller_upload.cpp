@@ -3,6 +3,7 @@
 // id the client started; the report keys it attaches to every report; the
 // chat application's invite list handed to the signalling service; the
 // system information sent with the logs.
+#include "ipchelper.h"
 #include "meetingcontroller.h"
 #include "svcsettings.h"
 
@@ -128,6 +129,18 @@ void MeetingController::KillUpLoadLogFileApp()
     const bool ok = ::kill(pid_t(m_uploadPid), SIGTERM) == 0;
     qInfo() << "[APP]KillUpLoadLogFileApp pid:" << m_uploadPid << (ok ? "ok" : "fail");
     m_uploadPid = 0;
+}
+
+void MeetingController::ReportAppStartEvent()
+{
+    qInfo() << "[APP]ReportAppStartEvent";
+    Schedule(kStartReportDelayMs, [] {
+        // The ids known by now go with the report.
+        WriteReportAccountKeys();
+        IPCHelper& queue = IPCHelper::GetInstance();
+        if (!queue.WriteItem(reportqueue::REPORT_START_APP))
+            qWarning() << "[APP]ReportAppStartEvent failed:" << QString::fromStdString(queue.GetLastError());
+    });
 }
 
 void MeetingController::slTimer()

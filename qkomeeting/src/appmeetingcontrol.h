@@ -15,9 +15,10 @@ public:
     virtual ~AppMeetingControl() = default;
     // Joins a meeting by number; the three texts are UTF-8.
     virtual void EnterMeeting(const QByteArray& meetingId, const QByteArray& nickName, const QByteArray& pwd) = 0;
-    // Starts a meeting of one's own.
-    virtual void StartMeeting(const QString& nickName, const QString& pwd, int scope, QWidget* parent, bool video,
-                              bool audio) = 0;
+    // Starts a meeting of one's own; the last two are the microphone-on
+    // and camera-on choices.
+    virtual void StartMeeting(const QString& nickName, const QString& pwd, int scope, QWidget* parent, bool micOn,
+                              bool camOn) = 0;
     // The user is logged out once the meeting room closes.
     virtual void SetLogoutAfterMeeting(bool logout) = 0;
     // Writes the report keys of the user information off the UI thread.

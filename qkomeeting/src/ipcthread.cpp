@@ -375,8 +375,9 @@ bool IsKoMeetingProcessExist(QString roomId, QString roomPwd, qint64* sendResult
     if (!hub->m_pAppManager) {
         hub->m_pAppManager = new VelmoraAppManager();
         hub->m_pAppManager->velmoraInitialize();
-        // The meeting controller follows the application manager.
-        MeetingController::GetInstance();
+        // The meeting controller follows the application manager and is
+        // what the manager asks to join, start and end meetings.
+        MeetingController::GetInstance()->AttachAppManager(hub->m_pAppManager);
     }
     channel->CreateServer();
     QObject::connect(channel, &IPCThread::sigInvite, hub->m_pAppManager, &VelmoraAppManager::OnInvite);

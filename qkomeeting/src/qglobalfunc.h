@@ -1,6 +1,7 @@
 #pragma once
 // Static helpers of the client's windows.
 
+#include <QByteArray>
 #include <QColor>
 #include <QPixmap>
 #include <QImage>
@@ -101,4 +102,29 @@ public:
     // Today as "update/ignore_install_time" of sys_ver.ini; no installation
     // offer today any more.
     static void SaveIgnoreInstallTime();
+
+    // ---- the assistant's groups and audio ----------------------------------
+    // Kinds as the assistant client numbers them: 1 quality, 2 Chinese
+    // captions, 3 English captions, 4 AI summary.
+    static void SetAssistantInfo(const QString& businessTag, const QString& guid, const QString& userId);
+    // Asks the group's member token and joins; a join message that does not
+    // fit the join record is not sent (logged).
+    static void AssistJoinGroup(const QString& groupId, int kind);
+    // An empty id sends nothing.
+    static void AssistLeaveGroup(const QString& groupId);
+    // After the caption languages changed: joins the caption groups of the
+    // chosen languages and leaves the others.
+    static void CheckLanguageSettings();
+    // Renews the assistant's audio after a nickname change: closes it and
+    // opens it again under the local participant's name
+    // kReconnectAudioDelayMs later, on the UI thread.
+    static void ReconnectAudioNmai();
+    static constexpr int kReconnectAudioDelayMs = 900;
+    // The two messages as sent (compact JSON, keys in alphabetical order).
+    static QByteArray AssistJoinMessage(const QString& groupId, const QString& token);
+    static QByteArray AssistLeaveMessage(const QString& groupId);
+#ifdef KOMEETING_TEST_HOOKS
+    // Test builds only: the audio renewal's delay runs through `schedule`.
+    static void SetAssistScheduleForTesting(std::function<void(int, std::function<void()>)> schedule);
+#endif
 };

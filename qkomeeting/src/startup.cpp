@@ -3,7 +3,6 @@
 #include "common/utility.h"
 
 #include "cleanup.h"
-#include "ipchelper.h"
 #include "ipcthread.h"
 #include "logmask.h"
 #include "meetingcontroller.h"
@@ -25,7 +24,6 @@
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QThread>
-#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -80,15 +78,6 @@ void StartUploadProgram()
     const qint64 pid = MeetingController::LaunchUploadProgram();
     qDebug() << "[APP]StartUpLoadLogFileApp:" << MeetingController::UploadProgramPath() << ",ok:" << (pid != 0)
              << ",pid:" << pid;
-}
-
-void ReportAppStartEvent()
-{
-    QTimer::singleShot(1000, qApp, [] {
-        IPCHelper& queue = IPCHelper::GetInstance();
-        if (!queue.WriteItem(reportqueue::REPORT_START_APP))
-            qDebug() << "[APP]ReportAppStartEvent failed:" << QString::fromStdString(queue.GetLastError());
-    });
 }
 
 QString DecodeChatData(const QByteArray& base64)
@@ -223,7 +212,7 @@ int KoMeetingMain(int argc, char* argv[])
     StartUploadProgram();
     MeetingController::RunDxDiag();
     SystemInfoManager::GetInstance()->Start();
-    ReportAppStartEvent();
+    MeetingController::GetInstance()->ReportAppStartEvent();
     app->setStyleSheet(QStringLiteral("QPushButton, QCheckBox { outline: none }"));
 
     // 25-26.

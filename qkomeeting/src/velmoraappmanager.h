@@ -35,6 +35,7 @@ public:
 
     // The meeting controller registers itself while it exists (null: none).
     void SetMeetingControl(AppMeetingControl* control) { m_meetingControl = control; }
+    AppMeetingControl* GetMeetingControl() const { return m_meetingControl; }
 
     // Rebuild the RTC helper's microphone and speaker lists from the engine.
     void RefreshMicDevicesInfo();

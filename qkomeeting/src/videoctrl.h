@@ -28,6 +28,7 @@ public:
     QImage m_imgHeadSmall;     // 32 x 32, circular
     QImage m_imgHeadBig;       // 80 x 80, circular
 
+    QString GetName() const { return m_qstrName; }
     QString GetPinYin() const { return m_qstrPinYin; }
     void SetHeadImgSmall(const QImage& image) { m_imgHeadSmall = image; }
     void SetHeadImgBig(const QImage& image) { m_imgHeadBig = image; }

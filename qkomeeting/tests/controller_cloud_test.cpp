@@ -1,9 +1,11 @@
 // Joins by number through the real middle layer (account client, signalling
 // controller and adapter, web API) against the local cloud: the answers come
 // back as listener messages and the controller acts on them.
+#include "assistrequests.h"
 #include "ckosignallistener.h"
 #include "controllerfixture.h"
 #include "qglobaldata.h"
+#include "qglobalfunc.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/ckoassistanthelper.h>
@@ -203,4 +205,115 @@ TEST_F(ControllerCloudTest, AssistantPushesBecomeCaptionsAndSummary)
     EXPECT_FALSE(CGlobalSubtitleData::mapAISummaryInfo.contains(4));
     EXPECT_TRUE(CGlobalSubtitleData::bAISummaryFlowEnd);
     assistant.Disconnect();
+}
+
+// The meeting's assistant groups as the signalling layer names them reach
+// the cloud's assistant service as token requests, joins and leaves.
+TEST_F(ControllerCloudTest, AssistantGroupsFollowTheSignalling)
+{
+    CKoAssistantHelper& assistant = CKoAssistantHelper::GetInstance();
+    assistant.Disconnect();
+    ASSERT_TRUE(SpinUntil([&] { return !assistant.IsConnected(); }, 5000));
+    const bool captionsBefore = CGlobalSubtitleData::bOpenV2Subtitle;
+    auto post = [](int msg, const std::string& param) {
+        auto* record = new SignalEventRecord;
+        record->event_param = param;
+        CKoSignalListener::GetInstance()->Listener()->PostMsg(msg, reinterpret_cast<uintptr_t>(record), 0);
+        // The hop to the UI thread, where the controller handles it.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    // Every request of a step has arrived once the marker leave has (it
+    // goes under the user id the step left set).
+    auto settle = [&](long long since) {
+        QGlobalFunc::AssistLeaveGroup(QStringLiteral("marker-cc"));
+        const std::string user = assistant.m_qstrUserId.toStdString();
+        return SpinUntil([&] { return AssistGroupsOf(*script, "leave", since, user).count("marker-cc") == 1; },
+                         10000);
+    };
+    const std::string quality = R"({"group_id":"q-11","business_tag":"bt","guid":"gd","userId":"uid-cc"})";
+
+    // Not connected: the quality group's message connects the assistant.
+    post(WM_SIGNAL_DISCUSS_014100, quality);
+    ASSERT_TRUE(SpinUntil([&] { return assistant.IsConnected(); }, 15000));
+    EXPECT_EQ(assistant.m_qstrBusinessTag, QStringLiteral("bt"));
+    EXPECT_EQ(assistant.m_qstrGuid, QStringLiteral("gd"));
+    EXPECT_EQ(assistant.m_qstrUserId, QStringLiteral("uid-cc"));
+
+    long long since = script->lastSeq();
+    post(WM_SIGNAL_DISCUSS_014100, quality);
+    ASSERT_TRUE(settle(since));
+    const std::vector<Json::Value> tokens = AssistTokenRequests(*script, since, "uid-cc");
+    ASSERT_EQ(tokens.size(), 1u);
+    EXPECT_EQ(tokens[0]["groupId"].asString(), "q-11");
+    EXPECT_EQ(tokens[0]["businessTag"].asString(), "bt");
+    EXPECT_EQ(AssistGroupsOf(*script, "join", since, "uid-cc"), std::multiset<std::string>{"q-11"});
+    EXPECT_TRUE(SpinUntil([&] { return assistant.m_bQualityJoined.load(); }, 10000));
+
+    // Texts that do not parse do nothing; valid ones that are no object
+    // count as empty: the identity is cleared and an empty group asked for.
+    since = script->lastSeq();
+    post(WM_SIGNAL_DISCUSS_014100, "{not json");
+    post(WM_SIGNAL_NOTIFY_TRANSLATION_GROUP, "{not json");
+    ASSERT_TRUE(settle(since));
+    EXPECT_TRUE(AssistGroupsOf(*script, "join", since, "uid-cc").empty());
+    EXPECT_EQ(assistant.m_qstrBusinessTag, QStringLiteral("bt"));
+    since = script->lastSeq();
+    post(WM_SIGNAL_DISCUSS_014100, "[1]");
+    EXPECT_TRUE(assistant.m_qstrBusinessTag.isEmpty());
+    EXPECT_TRUE(assistant.m_qstrUserId.isEmpty());
+    ASSERT_TRUE(settle(since));
+    EXPECT_EQ(AssistGroupsOf(*script, "join", since, "").count(""), 1u) << "a quality group without an id";
+
+    struct Case {
+        const char* name;
+        bool captions;
+        int language;
+        bool dual;
+        std::multiset<std::string> joined, left;
+    };
+    const Case cases[] = {
+        {"captions off", false, 0, false, {"s-1"}, {"z-1", "e-1"}},
+        {"Chinese captions", true, 0, false, {"s-1", "z-1"}, {}},
+        {"English captions", true, 1, false, {"s-1", "e-1"}, {}},
+        {"both languages", true, 0, true, {"s-1", "z-1", "e-1"}, {}},
+    };
+    const std::string groups =
+        R"({"groups":{"zh":"z-1","en":"e-1","summary":"s-1"},"business_tag":"bt2","guid":"gd2","user_id":"u2-cc"})";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGlobalSubtitleData::bOpenV2Subtitle = c.captions;
+        CGlobalSubtitleData::iSrcLanguageType = c.language;
+        CGlobalSubtitleData::bOpenDulLanguage = c.dual;
+        since = script->lastSeq();
+        post(WM_SIGNAL_NOTIFY_TRANSLATION_GROUP, groups);
+        ASSERT_TRUE(settle(since));
+        std::multiset<std::string> left = AssistGroupsOf(*script, "leave", since, "u2-cc");
+        left.erase("marker-cc");
+        EXPECT_EQ(AssistGroupsOf(*script, "join", since, "u2-cc"), c.joined);
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(assistant.m_qstrSummaryGroupId, QStringLiteral("s-1"));
+        EXPECT_EQ(assistant.m_qstrUserId, QStringLiteral("u2-cc"));
+    }
+
+    // An empty group id keeps the stored one.
+    CGlobalSubtitleData::bOpenV2Subtitle = false;
+    since = script->lastSeq();
+    post(WM_SIGNAL_NOTIFY_TRANSLATION_GROUP,
+         R"({"groups":{"zh":"","en":"e-2","summary":""},"user_id":"u3-cc"})");
+    ASSERT_TRUE(settle(since));
+    EXPECT_EQ(assistant.m_qstrZhGroupId, QStringLiteral("z-1"));
+    EXPECT_EQ(assistant.m_qstrEnGroupId, QStringLiteral("e-2"));
+    EXPECT_TRUE(AssistGroupsOf(*script, "join", since, "u3-cc").empty());
+    std::multiset<std::string> left = AssistGroupsOf(*script, "leave", since, "u3-cc");
+    left.erase("marker-cc");
+    EXPECT_EQ(left, (std::multiset<std::string>{"z-1", "e-2"})) << "captions off: the stored caption groups";
+
+    CGlobalSubtitleData::bOpenV2Subtitle = captionsBefore;
+    CGlobalSubtitleData::iSrcLanguageType = 0;
+    CGlobalSubtitleData::bOpenDulLanguage = false;
+    assistant.Disconnect();
+    SpinUntil([&] { return !assistant.IsConnected(); }, 3000);
+    assistant.ResetWhenExitMeeting();
+    QGlobalFunc::SetAssistantInfo(QString(), QString(), QString());
 }

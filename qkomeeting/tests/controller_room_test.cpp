@@ -7,10 +7,13 @@
 #include "dlgtormsgbox.h"
 #include "qdlgmessagebox.h"
 #include "qglobaldata.h"
+#include "qglobalfunc.h"
+#include "velmoraappmanager.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/ckoassistanthelper.h>
 #include <komeetingdll/entermeetingmanager.h>
+#include <komeetingdll/globalsubtitledata.h>
 #include <komeetingdll/komsgids.h>
 #include <komeetingdll/komsgpayload.h>
 #include <komeetingdll/sdksignal.h>
@@ -21,7 +24,9 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -89,6 +94,141 @@ TEST_F(ControllerRoomTest, JoinedMeetingOpensOneRoomAndMarksItReadyLater)
     EXPECT_EQ(room->joinedMeetingId, "m-1b");
     EXPECT_EQ(rooms.size(), 1u);
     EXPECT_EQ(started.count(), 1);
+}
+
+TEST_F(ControllerRoomTest, ApplicationManagerJoinsThroughTheController)
+{
+    auto manager = std::make_unique<VelmoraAppManager>();
+    mc->AttachAppManager(manager.get());
+    AppMeetingControl* control = manager->GetMeetingControl();
+    ASSERT_NE(control, nullptr);
+
+    // An invitation to a private room, the anonymous session of that cloud.
+    SetSessions(0, 0, 2, 2);
+    CGlobal::Instance().m_bInviteJoin = false;
+    VelmoraAppManager::s_bHandleUpgrade = true;
+    VelmoraAppManager::s_qstrMeetingID = PrivateRoom();
+    VelmoraAppManager::s_qstrMeetingPwd = QStringLiteral("4321");
+    QGlobalFunc::SaveLastJoinName(QStringLiteral("小明"));
+    manager->OnInvite(PrivateRoom(), QStringLiteral("4321"));
+    ASSERT_EQ(adapter.requests.size(), 1u);
+    EXPECT_EQ(adapter.requests[0].join_type, 0);
+    EXPECT_STREQ(adapter.requests[0].meeting_id, "912345678");
+    EXPECT_STREQ(adapter.requests[0].meeting_password, "4321");
+    EXPECT_EQ(QString::fromUtf8(adapter.requests[0].nick_name), QStringLiteral("小明"));
+
+    // The joined meeting hides the manager's windows; the room's close
+    // ends the meeting for it; the exit notice is the room's.
+    Post(WM_JOINED_MEETING, reinterpret_cast<uintptr_t>(JoinRecord("m-app")));
+    ASSERT_NE(Room(), nullptr);
+    EXPECT_TRUE(manager->IsInMeeting());
+    EXPECT_EQ(control->RoomExitNotice(), QString());
+    Room()->exitNotice = QStringLiteral("会议已在聊天应用中结束");
+    EXPECT_EQ(control->RoomExitNotice(), QStringLiteral("会议已在聊天应用中结束"));
+    control->SetLogoutAfterMeeting(true);
+    EXPECT_TRUE(mc->LogoutAfterMeetingForTesting());
+    control->SetLogoutAfterMeeting(false);
+    CloseRoom(0);
+    EXPECT_FALSE(manager->IsInMeeting());
+    EXPECT_EQ(control->RoomExitNotice(), QString());
+
+    // A start asked by the manager reaches the adapter as a start.
+    SetSessions(0, 0, 2, 1);
+    adapter.requests.clear();
+    control->StartMeeting(QStringLiteral("Hal"), QStringLiteral("2468"), 1, nullptr, true, false);
+    ASSERT_EQ(adapter.requests.size(), 1u);
+    EXPECT_EQ(adapter.requests[0].join_type, 1);
+    EXPECT_STREQ(adapter.requests[0].nick_name, "Hal");
+    EXPECT_STREQ(adapter.requests[0].meeting_password, "2468");
+    EXPECT_TRUE(mc->GetJoinMicOn());
+    EXPECT_FALSE(mc->GetJoinCamOn());
+
+    // A controller that goes takes its registration with it.
+    mc.reset();
+    EXPECT_EQ(manager->GetMeetingControl(), nullptr);
+    VelmoraAppManager::s_bHandleUpgrade = false;
+    VelmoraAppManager::s_qstrMeetingID.clear();
+    VelmoraAppManager::s_qstrMeetingPwd.clear();
+    CGlobal::Instance().m_bInviteJoin = false;
+}
+
+TEST_F(ControllerRoomTest, ManagerGoneFirstIsForgotten)
+{
+    auto manager = std::make_unique<VelmoraAppManager>();
+    mc->AttachAppManager(manager.get());
+    manager.reset();
+    // The start signal now reaches nobody, and the controller's end is safe.
+    Post(WM_JOINED_MEETING, reinterpret_cast<uintptr_t>(JoinRecord("m-gone")));
+    ASSERT_NE(Room(), nullptr);
+    CloseRoom(0);
+    EXPECT_EQ(mc->GetMeetingRoomWidget(), nullptr);
+    // A later manager gets the controller's view.
+    VelmoraAppManager later;
+    mc->AttachAppManager(&later);
+    EXPECT_NE(later.GetMeetingControl(), nullptr);
+    mc.reset();
+    EXPECT_EQ(later.GetMeetingControl(), nullptr);
+}
+
+TEST_F(ControllerRoomTest, SummaryIsAskedAgainOnceItsGroupIsJoinedButNotAfterTheMeeting)
+{
+    CKoAssistantHelper& assistant = CKoAssistantHelper::GetInstance();
+    const bool flowEndBefore = CGlobalSubtitleData::bAISummaryFlowEnd;
+    CGlobalSubtitleData::bOpenV2Subtitle = false;
+    assistant.m_bSummaryJoined = false;
+    QSignalSpy again(QGlobalData::Instance(), &QGlobalData::sigAISummaryAgain);
+    const auto summaryRequests = [this] {
+        return std::count_if(adapter.events.begin(), adapter.events.end(),
+                             [](const RecordingAdapter::EventCall& e) { return e.code == "033400"; });
+    };
+    Post(WM_JOINED_MEETING, reinterpret_cast<uintptr_t>(JoinRecord("m-sum")));
+    RunScheduled(MeetingController::kRoomReadyDelayMs);
+    ASSERT_TRUE(scheduled.empty());
+
+    // The summary flow ended: nothing to ask again.
+    CGlobalSubtitleData::bAISummaryFlowEnd = true;
+    Post(IM_CONNECT_SUCCESS);
+    EXPECT_TRUE(scheduled.empty());
+
+    CGlobalSubtitleData::bAISummaryFlowEnd = false;
+    Post(IM_CONNECT_SUCCESS);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(scheduled.size(), 1u);
+        EXPECT_EQ(scheduled[0].first, MeetingController::kSummaryPollMs);
+        RunScheduled(MeetingController::kSummaryPollMs);
+    }
+    EXPECT_EQ(again.count(), 0);
+    EXPECT_EQ(summaryRequests(), 0);
+    CGlobalSubtitleData::qstrAISummary = QStringLiteral("old summary");
+    assistant.m_bSummaryJoined = true;
+    RunScheduled(MeetingController::kSummaryPollMs);
+    EXPECT_EQ(again.count(), 1);
+    EXPECT_EQ(summaryRequests(), 1);
+    EXPECT_TRUE(CGlobalSubtitleData::qstrAISummary.isEmpty());
+    EXPECT_TRUE(scheduled.empty()) << "the wait ends once it acted";
+
+    // A wait still running when the meeting closes ends with it.
+    assistant.m_bSummaryJoined = false;
+    CGlobalSubtitleData::bAISummaryFlowEnd = false;
+    Post(IM_CONNECT_SUCCESS);
+    ASSERT_EQ(scheduled.size(), 1u);
+    CloseRoom(0);
+    assistant.m_bSummaryJoined = true;
+    RunScheduled(MeetingController::kSummaryPollMs);
+    EXPECT_TRUE(scheduled.empty());
+    EXPECT_EQ(again.count(), 1);
+    EXPECT_EQ(summaryRequests(), 1);
+
+    // Two connections in a row: only the newer wait acts.
+    assistant.m_bSummaryJoined = false;
+    CGlobalSubtitleData::bAISummaryFlowEnd = false;
+    Post(IM_CONNECT_SUCCESS);
+    Post(IM_CONNECT_SUCCESS);
+    assistant.m_bSummaryJoined = true;
+    RunScheduled(MeetingController::kSummaryPollMs);
+    EXPECT_EQ(again.count(), 2);
+    assistant.m_bSummaryJoined = false;
+    CGlobalSubtitleData::bAISummaryFlowEnd = flowEndBefore;
 }
 
 TEST_F(ControllerRoomTest, ReadyMarkLeavesAClosedRoomAlone)

@@ -1,6 +1,7 @@
 // The log upload program as the controller keeps it running, the report
 // keys and the chat application's invite list.
 #include "controllerfixture.h"
+#include "queuereader.h"
 
 #include <komeetingdll/cglobal.h>
 #include <platform/errors.h>
@@ -54,6 +55,40 @@ TEST_F(ControllerTest, ReportKeys)
     EXPECT_EQ(ini.value("report/meetingid").toString(), QStringLiteral("meeting-9"));
     EXPECT_EQ(ini.value("report/roomid").toString(), QStringLiteral("555000999"));
     EXPECT_EQ(ini.value("report/compid").toString(), QString::number(signal->GetCompanyID()));
+}
+
+TEST_F(ControllerTest, StartReportIsQueuedASecondAfterStartUp)
+{
+    CGlobal& g = CGlobal::Instance();
+    komeetingsvc::IPCHelper reader;
+    mc->ReportAppStartEvent();
+    ASSERT_EQ(scheduled.size(), 1u);
+    EXPECT_EQ(scheduled[0].first, MeetingController::kStartReportDelayMs);
+    EXPECT_TRUE(ReadAllReports(reader).empty()) << "nothing before the delay";
+
+    // The account keys are written again when the report goes.
+    const QString ini = g.GetUserDataPath() + QStringLiteral("/user_data/sys_ver.ini");
+    QFile::remove(ini);
+    RunScheduled(MeetingController::kStartReportDelayMs);
+    const auto items = ReadAllReports(reader);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].code, reportqueue::REPORT_START_APP);
+    for (const std::string& text : items[0].text)
+        EXPECT_TRUE(text.empty());
+    CGlobal::FlushSettings();
+    EXPECT_TRUE(QSettings(ini, QSettings::IniFormat).contains("report/customerid"));
+
+    // A full queue: the report is dropped, not tried again.
+    IPCHelper writer;
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(writer.WriteItem(reportqueue::REPORT_MEETING_LOG)) << writer.GetLastError();
+    mc->ReportAppStartEvent();
+    RunScheduled(MeetingController::kStartReportDelayMs);
+    EXPECT_TRUE(scheduled.empty());
+    const auto afterFull = ReadAllReports(reader);
+    ASSERT_EQ(afterFull.size(), 10u);
+    for (const auto& item : afterFull)
+        EXPECT_EQ(item.code, reportqueue::REPORT_MEETING_LOG);
 }
 
 // The real upload program as a child: started by the 50th tick, ended by

@@ -39,6 +39,7 @@ public:
     std::string joinedMeetingId; // copied from the record during the call
     bool ready = false;
     QString endMessage;
+    QString exitNotice;
     QString groupName = QStringLiteral("HOST");
     std::vector<Chat> chats;
 
@@ -48,6 +49,7 @@ public:
     bool IsRoomReady() const override { return ready; }
     void SetRoomReady(bool r) override { ready = r; }
     QString GetEndMessage() const override { return endMessage; }
+    QString GetExitNotice() const override { return exitNotice; }
     QString GetDiscussGroupName() const override { return groupName; }
     // Forwarded calls, one line each: "<call>:<detail>".
     std::vector<std::string> forwarded;

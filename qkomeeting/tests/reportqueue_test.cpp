@@ -1,10 +1,7 @@
 // The client's side of the report queue, read by the upload program's own
 // reader (in this process and as the real program).
 
-#include "ipchelper.h"
-
-// The upload program's reader.
-#include "../../KoMeetingSvc/src/ipchelper.h"
+#include "queuereader.h"
 
 #include <testsupport/temphome.h>
 
@@ -45,11 +42,7 @@ struct RawQueue {
 
 std::vector<komeetingsvc::IPCReportItem> ReadAll(komeetingsvc::IPCHelper& reader)
 {
-    std::vector<komeetingsvc::IPCReportItem> items;
-    std::vector<unsigned char> buffer(kItemSize);
-    while (reader.ReadItem(buffer.data()))
-        items.push_back(komeetingsvc::ParseReportItem(buffer.data()));
-    return items;
+    return ReadAllReports(reader);
 }
 
 TEST(ReportQueueWriter, GoldenBytesOfOneItem)
