@@ -283,6 +283,19 @@ void AppJoinMeetingDlg::OnJoinedMeeting()
     g.SetKeepMute(!checkBoxMicrophone->isChecked());
 }
 
+void AppJoinMeetingDlg::ClearMeetingNumber()
+{
+    comboBox->setEditText(QString());
+}
+
+void AppJoinMeetingDlg::ResetInput()
+{
+    ClearMeetingNumber();
+    if (IsLoading())
+        showLoading(false);
+    initJoinOptions();
+}
+
 void AppJoinMeetingDlg::backToStartup()
 {
     comboBox->setEditText(QString());
