@@ -135,13 +135,15 @@ void AppDlgBase::hideAllPages()
     m_pEnterpriseDlg->hide();
 }
 
-void AppDlgBase::showStartOrExit()
+void AppDlgBase::showStartOrExit(bool normal)
 {
     // Started by the chat application: there is no start page to return to.
     if (CGlobal::m_startType != 0)
         QGlobalData::AppHandleExitLater(kChatStartExitMs);
-    else
+    else if (normal)
         m_pStartupDlg->showNormal();
+    else
+        m_pStartupDlg->show();
 }
 
 void AppDlgBase::showFetchPassword(const QString& typed)
@@ -184,7 +186,7 @@ void AppDlgBase::slotAppUIMsg(int iMsgVal, void* pParam)
     case 65544:
     case 65555:
     case 65560:
-        showStartOrExit();
+        showStartOrExit(true);
         break;
     case 65543:
         m_pRegisterDlg->ResetInput();
@@ -241,10 +243,7 @@ void AppDlgBase::slotDlgManage(int message, uintptr_t param)
         break;
     case 65538:
     case 65539:
-        if (CGlobal::m_startType != 0)
-            QGlobalData::AppHandleExitLater(kChatStartExitMs);
-        else
-            m_pStartupDlg->show();
+        showStartOrExit(false);
         break;
     case 65540:
         m_pLoginDlg->ResetLoginPage();

@@ -74,7 +74,7 @@ private:
     void finishVisibleLogin();
     void onLoginSucceeded(int msg);
     void showFetchPassword(const QString& typed);
-    void showStartOrExit();
+    void showStartOrExit(bool normal);
     void countRightClick();
 
     AppStartupDlg* m_pStartupDlg = nullptr;

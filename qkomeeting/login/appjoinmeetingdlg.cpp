@@ -209,15 +209,7 @@ void AppJoinMeetingDlg::initMeetingHistory()
     data.QueryMeetingHistoryByCustomerId(CKoAccountHelper::GetInstance().GetCustomerId());
     const std::vector<QString> numbers = data.GetHistroyList();
     const QSignalBlocker quiet(comboBox);
-    comboBox->clear();
-    bool any = false;
-    for (const QString& n : numbers) {
-        if (n.isEmpty())
-            continue;
-        comboBox->addItem(n);
-        any = true;
-    }
-    comboBox->addItem(any ? tr(kClearHistory) : tr(kNoHistory));
+    LoginPage::FillMeetingNumbers(comboBox, numbers);
     comboBox->setCurrentIndex(-1);
     comboBox->setAttribute(Qt::WA_NoMousePropagation);
 }

@@ -312,15 +312,7 @@ void MainUIMeetingJoinWgt::InitHistroyList()
     qInfo() << "[APP]DuiSearchHistoryList::InitHistroyList========================";
     const std::vector<QString> numbers = DataManager::GetInstance().GetHistroyList();
     const QSignalBlocker quiet(cbxMeetingNumber);
-    cbxMeetingNumber->clear();
-    bool any = false;
-    for (const QString& n : numbers) {
-        if (n.isEmpty())
-            continue;
-        cbxMeetingNumber->addItem(n);
-        any = true;
-    }
-    cbxMeetingNumber->addItem(any ? tr(kClearHistory) : tr(kNoHistory));
+    LoginPage::FillMeetingNumbers(cbxMeetingNumber, numbers);
     cbxMeetingNumber->setCurrentIndex(-1);
     cbxMeetingNumber->setFocus();
     cbxMeetingNumber->setAttribute(Qt::WA_NoMousePropagation);
@@ -334,23 +326,9 @@ void MainUIMeetingJoinWgt::showEvent(QShowEvent* event)
         lblJoinMeeting->move(lblJoinMeeting->x(), 13);
         RefreshHistory();
         const std::vector<QString> numbers = DataManager::GetInstance().GetHistroyList();
-        cbxMeetingNumber->clear();
-        int added = 0;
-        for (const QString& n : numbers) {
-            if (added == kShownHistory)
-                break;
-            if (n.isEmpty())
-                continue;
-            cbxMeetingNumber->addItem(n);
-            ++added;
-        }
-        if (added > 0) {
-            cbxMeetingNumber->addItem(tr(kClearHistory));
-            cbxMeetingNumber->setCurrentIndex(0);
-        } else {
-            cbxMeetingNumber->addItem(tr(kNoHistory));
-            cbxMeetingNumber->setCurrentIndex(-1);
-        }
+        // The newest number is offered when there is one.
+        const int added = LoginPage::FillMeetingNumbers(cbxMeetingNumber, numbers, kShownHistory);
+        cbxMeetingNumber->setCurrentIndex(added > 0 ? 0 : -1);
         if (cbxMeetingNumber->currentText().isEmpty() || leMeetingName->text().isEmpty())
             pbJoinMeeting->setEnabled(false);
     }

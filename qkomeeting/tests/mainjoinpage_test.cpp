@@ -2,6 +2,7 @@
 // its clearing, the stored choices, the button locks, and a join held while
 // another meeting is left, carried out through the controller and the cloud.
 #include "ckosignallistener.h"
+#include "cloudmeetingjoin.h"
 #include "comboboxlistformainui.h"
 #include "controllerfixture.h"
 #include "mainuimeetingjoinwgt.h"
@@ -252,37 +253,13 @@ TEST_F(MainJoinPageTest, LocksAndMessages)
 
 TEST_F(MainJoinPageTest, JoinWaitsForTheRunningMeetingAndTakesTheLaterFields)
 {
+    // The manager outlives the meeting's clean-up.
+    VelmoraAppManager manager;
     localcloud::LocalCloudScript script;
     ASSERT_TRUE(script.ok());
-    const QString ranges = QStringLiteral(R"([{"f":912000000,"t":912999999}])");
-    CGlobal::Instance().SetSignalSysCfgPrivateRoomRangeJson(ranges);
-    if (auto config = script.get("config", "sys")) {
-        (*config)["private_room_range"] = ranges.toStdString();
-        ASSERT_TRUE(script.put("config", "sys", *config));
-    }
-    Json::Value m;
-    m["meeting_id"] = "912000078";
-    m["running"] = true;
-    m["global_meeting_id"] = "g-912000078";
-    m["password"] = "";
-    m["theme"] = "Held join";
-    m["room_name"] = "会议室";
-    m["host_customer_id"] = 0;
-    ASSERT_TRUE(script.put("meeting", "912000078", m));
-    ASSERT_TRUE(script.put("run", "g-912000078", Json::Value("912000078")));
-
-    CKoSignalListener* listener = CKoSignalListener::GetInstance();
-    CKoSignalHelper::GetInstance().SetListener(listener->Listener());
-    CKoAccountHelper::GetInstance().SetListener(listener->Listener());
-    MeetingController* mc = MeetingController::GetInstance();
-    mc->StopTimerForTesting();
-    mc->SetAppExitForTesting([] {});
-    QPointer<RecordingRoom> room;
-    mc->SetMeetingRoomFactory([&room] {
-        room = new RecordingRoom;
-        return room.data();
-    });
-    VelmoraAppManager manager;
+    CloudMeetingJoin meeting(script, "912000078", "Held join");
+    ASSERT_TRUE(meeting.ok());
+    MeetingController* mc = meeting.Controller();
     QGlobalData::Instance()->m_pAppManager = &manager;
     manager.OnMeetingStarted();
 
@@ -305,15 +282,6 @@ TEST_F(MainJoinPageTest, JoinWaitsForTheRunningMeetingAndTakesTheLaterFields)
     ASSERT_TRUE(SpinUntil([&] { return mc->GetMeetingRoomWidget() != nullptr; }, 15000));
     emit QGlobalData::Instance()->sigJoinMeetingSuccess();
     EXPECT_TRUE(page->isEnabled());
-
-    CKoSignalHelper::GetInstance().LeaveMeetingReq();
-    emit QGlobalData::Instance()->sigExitMeetingRoom(0);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SpinUntil([] { return false; }, 300);
-    CKoSignalHelper::WaitForSysConfigStoreForTesting();
-    delete room.data();
-    CKoSignalHelper::GetInstance().SetListener(nullptr);
-    CKoAccountHelper::GetInstance().SetListener(nullptr);
 }
 
 } // namespace

@@ -450,6 +450,16 @@ protected:
     {
         return "16" + std::to_string(100000000 + (getpid() * 10 + n) % 900000000).substr(0, 9);
     }
+    // As a user would on the account login page: account, password, consent, login.
+    AppLoginWgt* SignIn(const std::string& phone)
+    {
+        AppLoginWgt* form = window->LoginPage()->LoginForm();
+        form->findChild<QLineEdit*>(QStringLiteral("accountEdit"))->setText(QString::fromStdString(phone));
+        form->findChild<QLineEdit*>(QStringLiteral("passwordEdit"))->setText(QStringLiteral("secret1"));
+        form->findChild<QCheckBox*>(QStringLiteral("checkBoxAgree"))->setChecked(true);
+        form->findChild<QPushButton*>(QStringLiteral("loginButton"))->click();
+        return form;
+    }
     std::unique_ptr<localcloud::LocalCloudScript> script;
 };
 
@@ -460,14 +470,9 @@ TEST_F(StartupWindowCloudTest, NewUserSignsInAndTheMainWindowIsAsked)
     QSignalSpy to(window.get(), &AppDlgBase::appStartupTo);
     QSignalSpy success(QGlobalData::Instance(), &QGlobalData::sigLoginSuccess);
 
-    // As a user would: the account login page, account and password, agree.
     window->slotDlgManage(65540, 0);
     ASSERT_EQ(Visible(), QStringLiteral("login"));
-    AppLoginWgt* form = window->LoginPage()->LoginForm();
-    form->findChild<QLineEdit*>(QStringLiteral("accountEdit"))->setText(QString::fromStdString(phone));
-    form->findChild<QLineEdit*>(QStringLiteral("passwordEdit"))->setText(QStringLiteral("secret1"));
-    form->findChild<QCheckBox*>(QStringLiteral("checkBoxAgree"))->setChecked(true);
-    form->findChild<QPushButton*>(QStringLiteral("loginButton"))->click();
+    AppLoginWgt* form = SignIn(phone);
     EXPECT_FALSE(form->isEnabled()) << "busy while signing in";
 
     ASSERT_TRUE(SpinUntil([&] { return to.count() > 0; }, 15000));
@@ -487,11 +492,7 @@ TEST_F(StartupWindowCloudTest, ShareAfterLoginKeepsTheStartupWindow)
     QSignalSpy success(QGlobalData::Instance(), &QGlobalData::sigLoginSuccess);
     window->slotDlgManage(65540, 0);
     LoginPurpose::Set(2);
-    AppLoginWgt* form = window->LoginPage()->LoginForm();
-    form->findChild<QLineEdit*>(QStringLiteral("accountEdit"))->setText(QString::fromStdString(phone));
-    form->findChild<QLineEdit*>(QStringLiteral("passwordEdit"))->setText(QStringLiteral("secret1"));
-    form->findChild<QCheckBox*>(QStringLiteral("checkBoxAgree"))->setChecked(true);
-    form->findChild<QPushButton*>(QStringLiteral("loginButton"))->click();
+    SignIn(phone);
     ASSERT_TRUE(SpinUntil([&] { return success.count() > 0; }, 15000));
     SpinUntil([] { return false; }, 100);
     EXPECT_EQ(to.count(), 0) << "the share by code runs over the start-up window";
