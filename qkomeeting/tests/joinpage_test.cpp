@@ -46,20 +46,7 @@ protected:
         name = page->findChild<QLineEdit*>(QStringLiteral("lineEditMeetingName"));
     }
     void TearDown() override { TipHook::Clear(); }
-    QStringList Entries() const
-    {
-        QStringList all;
-        for (int i = 0; i < box->count(); ++i)
-            all << box->itemText(i);
-        return all;
-    }
-    QStringList TipTexts() const
-    {
-        QStringList texts;
-        for (const TipRecord& r : TipHook::Records())
-            texts << r.text;
-        return texts;
-    }
+    QStringList Entries() const { return ItemTexts(box); }
 
     km::test::TempHome home;
     ClientFixture client;
@@ -101,9 +88,7 @@ TEST_F(JoinPageTest, HistoryEntriesClearingAndInsertion)
     ASSERT_TRUE(data.InsertMeetingHistoryRecord(QStringLiteral("444555666"), QString::fromStdString(customer)));
     AppJoinMeetingDlg fresh;
     auto* freshBox = fresh.findChild<ComboBoxListForMainUi*>(QStringLiteral("comboBox"));
-    QStringList entries;
-    for (int i = 0; i < freshBox->count(); ++i)
-        entries << freshBox->itemText(i);
+    const QStringList entries = ItemTexts(freshBox);
     // The stored numbers (their order is the store's), then the clearing entry.
     ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries.last(), QStringLiteral("清空历史记录"));

@@ -50,20 +50,7 @@ protected:
         page.reset();
         TipHook::Clear();
     }
-    QStringList Entries() const
-    {
-        QStringList all;
-        for (int i = 0; i < box->count(); ++i)
-            all << box->itemText(i);
-        return all;
-    }
-    QStringList TipTexts() const
-    {
-        QStringList texts;
-        for (const TipRecord& r : TipHook::Records())
-            texts << r.text;
-        return texts;
-    }
+    QStringList Entries() const { return ItemTexts(box); }
     void AddHistory(int count)
     {
         const QString customer = QString::fromStdString(CKoAccountHelper::GetInstance().GetCustomerId());
