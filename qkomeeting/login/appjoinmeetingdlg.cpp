@@ -209,15 +209,7 @@ void AppJoinMeetingDlg::initMeetingHistory()
     data.QueryMeetingHistoryByCustomerId(CKoAccountHelper::GetInstance().GetCustomerId());
     const std::vector<QString> numbers = data.GetHistroyList();
     const QSignalBlocker quiet(comboBox);
-    comboBox->clear();
-    bool any = false;
-    for (const QString& n : numbers) {
-        if (n.isEmpty())
-            continue;
-        comboBox->addItem(n);
-        any = true;
-    }
-    comboBox->addItem(any ? tr(kClearHistory) : tr(kNoHistory));
+    LoginPage::FillMeetingNumbers(comboBox, numbers);
     comboBox->setCurrentIndex(-1);
     comboBox->setAttribute(Qt::WA_NoMousePropagation);
 }
@@ -281,6 +273,19 @@ void AppJoinMeetingDlg::OnJoinedMeeting()
     CGlobal& g = CGlobal::Instance();
     g.SetKeepCameraOff(!checkBoxCamera->isChecked());
     g.SetKeepMute(!checkBoxMicrophone->isChecked());
+}
+
+void AppJoinMeetingDlg::ClearMeetingNumber()
+{
+    comboBox->setEditText(QString());
+}
+
+void AppJoinMeetingDlg::ResetInput()
+{
+    ClearMeetingNumber();
+    if (IsLoading())
+        showLoading(false);
+    initJoinOptions();
 }
 
 void AppJoinMeetingDlg::backToStartup()

@@ -21,6 +21,9 @@ public:
     explicit AppJoinMeetingDlg(QWidget* parent = nullptr);
 
     void initJoinOptions();
+    void ClearMeetingNumber();
+    // Back to a fresh page: no number, no spinner, the stored choices.
+    void ResetInput();
     bool IsLoading() const;
 
 signals:

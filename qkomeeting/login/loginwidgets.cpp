@@ -9,6 +9,7 @@
 
 #include <komeetingdll/cglobal.h>
 
+#include <QComboBox>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QFrame>
@@ -407,4 +408,20 @@ void LoginPage::ShowSpinnerOn(QWidget* spinner, QWidget* button)
                   button->y() + (button->height() - spinner->height()) / 2);
     spinner->show();
     spinner->raise();
+}
+
+int LoginPage::FillMeetingNumbers(QComboBox* box, const std::vector<QString>& numbers, int most)
+{
+    box->clear();
+    int added = 0;
+    for (const QString& n : numbers) {
+        if (most >= 0 && added == most)
+            break;
+        if (n.isEmpty())
+            continue;
+        box->addItem(n);
+        ++added;
+    }
+    box->addItem(added > 0 ? QStringLiteral("清空历史记录") : QStringLiteral("没有可选择的会议记录"));
+    return added;
 }

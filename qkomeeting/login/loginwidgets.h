@@ -8,6 +8,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <vector>
+
+class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -121,6 +124,11 @@ void PlaceTitleAndBack(QWidget* form, QWidget* title, QWidget* backArrow, QWidge
 // tick after "0s" gives the button back as "获取验证码".
 void StartCountDown(QPushButton* button, QTimer* timer);
 void CountDownTick(QPushButton* button, QTimer* timer);
+// Refills a meeting-number box: the non-empty numbers in order (at most
+// `most`, all when negative), then "清空历史记录", or "没有可选择的会议记录"
+// when none was added. Returns how many numbers were added; signals are
+// the caller's to block.
+int FillMeetingNumbers(QComboBox* box, const std::vector<QString>& numbers, int most = -1);
 // At least two of the kinds letter, digit and other character.
 bool HasTwoCharacterKinds(const QString& password);
 // A phone number as the screens and log lines show it: longer than

@@ -2,6 +2,7 @@
 // end of a meeting.
 #include "velmoraappmanager.h"
 
+#include "appdlgbase.h"
 #include "appmeetingcontrol.h"
 #include "cprocesshelper.h"
 #include "dlgtormsgbox.h"
@@ -109,13 +110,9 @@ void VelmoraAppManager::velmoraInitialize()
     RefreshSpeakerDevicesInfo();
     CGlobal::Instance().LoadAudioDevInfoFromMfcVer();
 
-    // Least start-up window: the login pages replace it.
-    auto* window = new QWidget();
-    window->setObjectName(QStringLiteral("startupWindow"));
-    window->setWindowTitle(CGlobal::Instance().GetAppName());
-    auto* layout = new QVBoxLayout(window);
-    layout->addWidget(new QLabel(CGlobal::Instance().GetAppName(), window));
-    window->resize(380, 520);
+    auto* window = new AppDlgBase(this);
+    connect(window, &AppDlgBase::appStartupTo, this, &VelmoraAppManager::on_dialogManage);
+    connect(window, &AppDlgBase::appStartupClose, this, &VelmoraAppManager::on_dialogManage);
     CentreOnFirstScreen(window);
     m_startWindow = window;
     window->show();
@@ -158,7 +155,12 @@ void VelmoraAppManager::on_dialogManage(int message, uint param)
             m_mainWindow->hide();
         CGlobal::Instance().SetSignalSysCfgLastVersion(0);
         if (m_startWindow) {
-            m_startWindow->show();
+            auto* startup = qobject_cast<AppDlgBase*>(m_startWindow.data());
+            if (startup)
+                startup->ShowStartupOrHide();
+            // After a chat-application start the window only hides and the client ends.
+            if (!startup || CGlobal::m_startType == 0)
+                m_startWindow->show();
             m_currentWindow = m_startWindow;
         }
         break;

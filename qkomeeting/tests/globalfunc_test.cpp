@@ -141,7 +141,8 @@ TEST(GlobalFuncWindows, CentresOverTheFirstVisibleApplicationWindow)
     }
     room.showMinimized();
     QGlobalFunc::MoveToAppCenter(&box);
-    EXPECT_EQ(box.pos(), start->pos() + QPoint((380 - 200) / 2, (520 - 100) / 2)) << "a minimised room is passed over";
+    EXPECT_EQ(box.pos(), start->pos() + QPoint((start->width() - 200) / 2, (start->height() - 100) / 2))
+        << "a minimised room is passed over";
     QGlobalData::Instance()->m_pAppManager = nullptr;
     EXPECT_TRUE(SettleAccountClient(true));
 }

@@ -3,6 +3,7 @@
 // through the meeting controller, the middle layer and the local cloud.
 #include "appjoinmeetingdlg.h"
 #include "ckosignallistener.h"
+#include "cloudmeetingjoin.h"
 #include "comboboxlistformainui.h"
 #include "controllerfixture.h"
 #include "loginmsgids.h"
@@ -45,20 +46,7 @@ protected:
         name = page->findChild<QLineEdit*>(QStringLiteral("lineEditMeetingName"));
     }
     void TearDown() override { TipHook::Clear(); }
-    QStringList Entries() const
-    {
-        QStringList all;
-        for (int i = 0; i < box->count(); ++i)
-            all << box->itemText(i);
-        return all;
-    }
-    QStringList TipTexts() const
-    {
-        QStringList texts;
-        for (const TipRecord& r : TipHook::Records())
-            texts << r.text;
-        return texts;
-    }
+    QStringList Entries() const { return ItemTexts(box); }
 
     km::test::TempHome home;
     ClientFixture client;
@@ -100,9 +88,7 @@ TEST_F(JoinPageTest, HistoryEntriesClearingAndInsertion)
     ASSERT_TRUE(data.InsertMeetingHistoryRecord(QStringLiteral("444555666"), QString::fromStdString(customer)));
     AppJoinMeetingDlg fresh;
     auto* freshBox = fresh.findChild<ComboBoxListForMainUi*>(QStringLiteral("comboBox"));
-    QStringList entries;
-    for (int i = 0; i < freshBox->count(); ++i)
-        entries << freshBox->itemText(i);
+    const QStringList entries = ItemTexts(freshBox);
     // The stored numbers (their order is the store's), then the clearing entry.
     ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries.last(), QStringLiteral("清空历史记录"));
@@ -193,34 +179,9 @@ TEST_F(JoinPageTest, GuestJoinsByNumberThroughTheCloud)
 {
     localcloud::LocalCloudScript script;
     ASSERT_TRUE(script.ok());
-    const QString ranges = QStringLiteral(R"([{"f":912000000,"t":912999999}])");
-    CGlobal::Instance().SetSignalSysCfgPrivateRoomRangeJson(ranges);
-    if (auto config = script.get("config", "sys")) {
-        (*config)["private_room_range"] = ranges.toStdString();
-        ASSERT_TRUE(script.put("config", "sys", *config));
-    }
-    Json::Value m;
-    m["meeting_id"] = "912000077";
-    m["running"] = true;
-    m["global_meeting_id"] = "g-912000077";
-    m["password"] = "";
-    m["theme"] = "Guest join";
-    m["room_name"] = "会议室";
-    m["host_customer_id"] = 0;
-    ASSERT_TRUE(script.put("meeting", "912000077", m));
-    ASSERT_TRUE(script.put("run", "g-912000077", Json::Value("912000077")));
-
-    CKoSignalListener* listener = CKoSignalListener::GetInstance();
-    CKoSignalHelper::GetInstance().SetListener(listener->Listener());
-    CKoAccountHelper::GetInstance().SetListener(listener->Listener());
-    MeetingController* mc = MeetingController::GetInstance();
-    mc->StopTimerForTesting();
-    mc->SetAppExitForTesting([] {});
-    QPointer<RecordingRoom> room;
-    mc->SetMeetingRoomFactory([&room] {
-        room = new RecordingRoom;
-        return room.data();
-    });
+    CloudMeetingJoin meeting(script, "912000077", "Guest join");
+    ASSERT_TRUE(meeting.ok());
+    MeetingController* mc = meeting.Controller();
 
     page->show();
     name->setText(QStringLiteral("Guest"));
@@ -230,21 +191,13 @@ TEST_F(JoinPageTest, GuestJoinsByNumberThroughTheCloud)
     EXPECT_FALSE(page->isEnabled()) << "joining disables the page";
     EXPECT_TRUE(page->IsLoading());
     ASSERT_TRUE(SpinUntil([&] { return mc->GetMeetingRoomWidget() != nullptr; }, 15000));
-    ASSERT_FALSE(room.isNull());
-    EXPECT_EQ(room->inits, 1);
+    ASSERT_NE(meeting.Room(), nullptr);
+    EXPECT_EQ(meeting.Room()->inits, 1);
     EXPECT_EQ(mc->JoinNameForTesting(), QStringLiteral("Guest"));
     emit QGlobalData::Instance()->sigJoinMeetingSuccess();
     EXPECT_TRUE(page->isEnabled());
     EXPECT_FALSE(page->IsLoading());
 
-    CKoSignalHelper::GetInstance().LeaveMeetingReq();
-    emit QGlobalData::Instance()->sigExitMeetingRoom(0);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SpinUntil([] { return false; }, 300);
-    CKoSignalHelper::WaitForSysConfigStoreForTesting();
-    delete room.data();
-    CKoSignalHelper::GetInstance().SetListener(nullptr);
-    CKoAccountHelper::GetInstance().SetListener(nullptr);
 }
 
 } // namespace

@@ -104,13 +104,6 @@ protected:
     {
         return SpinUntil([this, id] { return Seen(id); }, ms);
     }
-    QStringList TipTexts() const
-    {
-        QStringList texts;
-        for (const TipRecord& r : TipHook::Records())
-            texts << r.text;
-        return texts;
-    }
 
     km::test::TempHome home;
     ClientFixture client;

@@ -5,8 +5,10 @@
 #include <komeetingdll/kosignalhelper.h>
 
 #include "testhooks.h"
+#include "tiphook.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
@@ -83,4 +85,20 @@ bool SettleAccountClient(bool configFetch, int limitMs)
     // The configuration is stored by a pool task; the process must not end under it.
     CKoSignalHelper::WaitForSysConfigStoreForTesting();
     return settled;
+}
+
+QStringList TipTexts()
+{
+    QStringList texts;
+    for (const TipRecord& r : TipHook::Records())
+        texts << r.text;
+    return texts;
+}
+
+QStringList ItemTexts(const QComboBox* box)
+{
+    QStringList all;
+    for (int i = 0; i < box->count(); ++i)
+        all << box->itemText(i);
+    return all;
 }

@@ -25,3 +25,11 @@ bool SpinUntil(const std::function<bool()>& done, int limitMs = 5000);
 // fetches has been stored: an answer arriving while the process ends would
 // meet destroyed helpers.
 bool SettleAccountClient(bool configFetch = false, int limitMs = 5000);
+
+class QComboBox;
+class QStringList;
+
+// The texts of the tips recorded so far, in order.
+QStringList TipTexts();
+// The entries of a drop-down box, in order.
+QStringList ItemTexts(const QComboBox* box);

@@ -1,0 +1,467 @@
+#include "appdlgbase.h"
+
+#include "appauthcodelogindlg.h"
+#include "appauthcodewgt.h"
+#include "appenterprisedlg.h"
+#include "appfetchpassworddlg.h"
+#include "appjoinmeetingdlg.h"
+#include "applogindlg.h"
+#include "apploginwgt.h"
+#include "appregisterdlg.h"
+#include "appstartupdlg.h"
+#include "ckosignallistener.h"
+#include "cprocesshelper.h"
+#include "dlgenvselect.h"
+#include "loginwidgets.h"
+#include "meetingcontroller.h"
+#include "qglobaldata.h"
+#include "toast.h"
+#include "velmoraappmanager.h"
+
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/komsgids.h>
+#include <komeetingdll/kosignalhelper.h>
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDebug>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QIcon>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QThread>
+
+namespace {
+
+constexpr int kRightClickGapMs = 400;
+constexpr int kChatStartExitMs = 1200;
+const char kTipIcon[] = ":/Image/video/tishi_2x.png";
+
+int s_cloudType = 1;
+
+QString Latin1At(uintptr_t param)
+{
+    return param ? QString::fromLatin1(reinterpret_cast<const char*>(param)) : QString();
+}
+
+} // namespace
+
+namespace SessionCloud {
+int Get()
+{
+    return s_cloudType;
+}
+void Set(int cloudType)
+{
+    s_cloudType = cloudType;
+}
+} // namespace SessionCloud
+
+AppDlgBase::AppDlgBase(VelmoraAppManager* manager)
+    : QMainWindow(nullptr), m_manager(manager),
+      m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
+{
+    setObjectName(QStringLiteral("startupWindow"));
+    resize(372, 552);
+    setWindowTitle(CGlobal::Instance().GetAppName());
+    setWindowIcon(QIcon(QStringLiteral(":/QKoMeeting.ico")));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    installEventFilter(this);
+
+    connect(CKoSignalListener::GetInstance(), &CKoSignalListener::PostMsg, this, &AppDlgBase::on_middleLayerPostMsg);
+
+    // A card of 340 x 520 with room for its shadow on every side.
+    m_pFrame = new QFrame(this);
+    m_pFrame->setObjectName(QStringLiteral("appDlgBaseFrame"));
+    m_pFrame->setStyleSheet(QStringLiteral("#appDlgBaseFrame{background-color:#FFFFFF;border-radius:8px;}"));
+    setFixedSize(372, 552);
+    m_pFrame->setGeometry(16, 16, 340, 520);
+    auto* shadow = new QGraphicsDropShadowEffect(m_pFrame);
+    shadow->setOffset(0, 0);
+    shadow->setColor(QColor(0, 0, 0, 42));
+    shadow->setBlurRadius(16);
+    m_pFrame->setGraphicsEffect(shadow);
+
+    m_pStartupDlg = new AppStartupDlg(m_pFrame);
+    m_pLoginDlg = new AppLoginDlg(m_pFrame);
+    m_pAuthCodeLoginDlg = new AppAuthCodeLoginDlg(m_pFrame);
+    m_pRegisterDlg = new AppRegisterDlg(m_pFrame);
+    m_pJoinMeetingDlg = new AppJoinMeetingDlg(m_pFrame);
+    m_pFetchPasswordDlg = new AppFetchPasswordDlg(m_pFrame);
+    m_pEnterpriseDlg = new AppEnterpriseDlg(m_pFrame);
+    for (QWidget* page : {static_cast<QWidget*>(m_pStartupDlg), static_cast<QWidget*>(m_pLoginDlg),
+                          static_cast<QWidget*>(m_pAuthCodeLoginDlg), static_cast<QWidget*>(m_pRegisterDlg),
+                          static_cast<QWidget*>(m_pJoinMeetingDlg), static_cast<QWidget*>(m_pFetchPasswordDlg),
+                          static_cast<QWidget*>(m_pEnterpriseDlg)}) {
+        // The pages are dialogs of their own elsewhere; here they sit in the card.
+        page->setWindowFlags(Qt::Widget);
+        page->move(0, 0);
+    }
+    const auto route = [this](int message, uintptr_t param) { slotDlgManage(message, param); };
+    connect(m_pStartupDlg, &AppStartupDlg::appStartupDlgManageSignal, this,
+            [route](int message, uint param) { route(message, param); });
+    connect(m_pLoginDlg, &AppLoginDlg::appLoginDlgManageSignal, this, route);
+    connect(m_pAuthCodeLoginDlg, &AppAuthCodeLoginDlg::appAuthCodeLoginDlgManageSignal, this, route);
+    connect(m_pRegisterDlg, &AppRegisterDlg::appRegisterDlgManageSignal, this,
+            [route](int message, uint param) { route(message, param); });
+    connect(m_pJoinMeetingDlg, &AppJoinMeetingDlg::appJoinMeetingDlgManageSignal, this, route);
+    connect(m_pFetchPasswordDlg, &AppFetchPasswordDlg::appFetchPasswordDlgManageSignal, this,
+            [route](int message, uint param) { route(message, param); });
+
+    QGlobalData* hub = QGlobalData::Instance();
+    connect(hub, &QGlobalData::sigAppUIMsg, this, &AppDlgBase::slotAppUIMsg);
+    hideAllPages();
+    m_pStartupDlg->showNormal();
+
+    connect(hub, &QGlobalData::sigTrayIconShowstartupdlg, this, &AppDlgBase::slotShowStartupdlg);
+    connect(hub, &QGlobalData::sigHideAppDlgBase, this, &AppDlgBase::slotHideAppDlgBase);
+}
+
+AppDlgBase::~AppDlgBase() = default;
+
+void AppDlgBase::hideAllPages()
+{
+    m_pStartupDlg->hide();
+    m_pLoginDlg->hide();
+    m_pAuthCodeLoginDlg->hide();
+    m_pRegisterDlg->hide();
+    m_pJoinMeetingDlg->hide();
+    m_pFetchPasswordDlg->hide();
+    m_pJoinMeetingDlg->ClearMeetingNumber();
+    m_pEnterpriseDlg->hide();
+}
+
+void AppDlgBase::showStartOrExit(bool normal)
+{
+    // Started by the chat application: there is no start page to return to.
+    if (CGlobal::m_startType != 0)
+        QGlobalData::AppHandleExitLater(kChatStartExitMs);
+    else if (normal)
+        m_pStartupDlg->showNormal();
+    else
+        m_pStartupDlg->show();
+}
+
+void AppDlgBase::showFetchPassword(const QString& typed)
+{
+    m_pFetchPasswordDlg->ResetInput();
+    static const QRegularExpression phone(QStringLiteral("^1[0-9]{10}$"));
+    m_pFetchPasswordDlg->SetPhoneNumber(phone.match(typed).hasMatch() ? typed : QString());
+    m_pFetchPasswordDlg->showNormal();
+    m_pFetchPasswordDlg->raise();
+}
+
+void AppDlgBase::slotAppUIMsg(int iMsgVal, void* pParam)
+{
+    if (iMsgVal == 65549) {
+        showMinimized();
+        return;
+    }
+    hideAllPages();
+    switch (iMsgVal) {
+    case 65537:
+        qInfo() << "[APP]APP_MSG_APP_CLOSE == iMsgVal";
+        QGlobalData::AppHandleExit();
+        break;
+    case 65540:
+        if (pParam) {
+            Toast::showTip(QStringLiteral("请先登录账号"), nullptr, QString::fromLatin1(kTipIcon), 3000);
+            CGlobal::Instance().m_iUserType = 2;
+            LoginPurpose::Set(1);
+        }
+        m_pLoginDlg->showNormal();
+        break;
+    case 65541: {
+        m_pAuthCodeLoginDlg->showNormal();
+        const QString phone = Latin1At(reinterpret_cast<uintptr_t>(pParam));
+        if (!phone.isEmpty())
+            m_pAuthCodeLoginDlg->SetPhoneNumber(phone);
+        break;
+    }
+    case 65542:
+    case 65544:
+    case 65555:
+    case 65560:
+        showStartOrExit(true);
+        break;
+    case 65543:
+        m_pRegisterDlg->ResetInput();
+        m_pRegisterDlg->showNormal();
+        break;
+    case 65547:
+        showFetchPassword(m_pAuthCodeLoginDlg->AuthCodeForm()->GetPhoneNumber());
+        break;
+    case 65548: {
+        auto* account = m_pLoginDlg->LoginForm()->findChild<QLineEdit*>(QStringLiteral("accountEdit"));
+        showFetchPassword(account ? account->text() : QString());
+        break;
+    }
+    case 65553:
+        m_pEnterpriseDlg->showNormal();
+        break;
+    case 65554:
+        m_pEnterpriseDlg->showNormal();
+        m_pEnterpriseDlg->SetFromAuthCodeLogin(true);
+        break;
+    case 65556:
+        m_pAuthCodeLoginDlg->showNormal();
+        break;
+    case 65557:
+        qInfo() << "[APP]slotAppUIMsg APP_MSG_LOGIN_PRI_ACCOUNT";
+        m_pEnterpriseDlg->showNormal();
+        m_pEnterpriseDlg->SetLoginForJoin(pParam != nullptr);
+        break;
+    case 65558:
+        m_pEnterpriseDlg->showNormal();
+        m_pEnterpriseDlg->SetLoginForShare(pParam != nullptr);
+        break;
+    case 65559:
+        qInfo() << "[APP]slotAppUIMsg APP_MSG_LOGIN_INTER_ACCOUNT";
+        m_pLoginDlg->showNormal();
+        if (pParam)
+            LoginPurpose::Set(1);
+        break;
+    default:
+        break;
+    }
+}
+
+void AppDlgBase::slotDlgManage(int message, uintptr_t param)
+{
+    if (message == 65549) {
+        showMinimized();
+        return;
+    }
+    hideAllPages();
+    switch (message) {
+    case 65537:
+        emit appStartupClose(65537, 0);
+        break;
+    case 65538:
+    case 65539:
+        showStartOrExit(false);
+        break;
+    case 65540:
+        m_pLoginDlg->ResetLoginPage();
+        if (param)
+            m_pLoginDlg->SetAccount(Latin1At(param));
+        m_pLoginDlg->show();
+        break;
+    case 65541:
+        m_pAuthCodeLoginDlg->ShowAuthCodeForm();
+        m_pAuthCodeLoginDlg->SetPhoneNumber(Latin1At(param));
+        m_pAuthCodeLoginDlg->show();
+        break;
+    case 65543:
+        m_pRegisterDlg->ResetInput();
+        m_pRegisterDlg->show();
+        break;
+    case 65545:
+        m_pJoinMeetingDlg->ResetInput();
+        m_pJoinMeetingDlg->show();
+        break;
+    case 65550:
+        emit appStartupTo(65550, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void AppDlgBase::finishVisibleLogin()
+{
+    if (m_pLoginDlg->isVisible())
+        m_pLoginDlg->OnLoginSucceeded();
+    else if (m_pEnterpriseDlg->isVisible())
+        m_pEnterpriseDlg->OnLoginFinished();
+    else if (m_pAuthCodeLoginDlg->isVisible())
+        m_pAuthCodeLoginDlg->OnLoginFinished();
+}
+
+void AppDlgBase::onLoginSucceeded(int msg)
+{
+    finishVisibleLogin();
+    qInfo() << "[APP]on_middleLayerPostMsg WM_LOGIN_SUCCESS msg:" << msg;
+    CKoAccountHelper& account = CKoAccountHelper::GetInstance();
+    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+    SessionCloud::Set(account.GetSessionCloudType(1) == 1 ? 1 : 2);
+    signal.SetPublicParam(2);
+    account.SetRefreshTokenEvents();
+    account.GetUserInfoV2();
+    if (msg == WM_LOGIN_SUCCESS_FORJOIN || msg == WM_LOGIN_SUCCESS_FORSHARE) {
+        QThread::msleep(20);
+        signal.GetSignalUserInfoByCustomerID();
+    } else {
+        signal.GetSysConfig2(true, false);
+    }
+    emit QGlobalData::Instance()->sigLoginSuccess();
+
+    MeetingController* controller = MeetingController::GetInstance();
+    switch (msg) {
+    case WM_LOGIN_SUCCESS_FORJOIN:
+        qInfo() << "[APP]msg == WM_LOGIN_SUCCESS_FORJOIN";
+        slotDlgManage(65550, 0);
+        QThread::msleep(20);
+        if (controller)
+            controller->MyJoinMeeting();
+        else
+            qWarning() << "[APP]no meeting controller: the join after login is dropped";
+        break;
+    case WM_LOGIN_SUCCESS_FORSHARE:
+        // The start-up window stays while the share by code runs.
+        qInfo() << "[APP]msg == WM_LOGIN_SUCCESS_FORSHARE";
+        QThread::msleep(20);
+        if (controller)
+            controller->MyJoinByShareCode();
+        else
+            qWarning() << "[APP]no meeting controller: the share after login is dropped";
+        break;
+    case WM_LOGIN_THIRD_SUCCESS: {
+        qInfo() << "[APP]WM_LOGIN_THIRD_SUCCESS";
+        slotDlgManage(65550, 0);
+        const CGlobal& g = CGlobal::Instance();
+        if (g.m_qstrLaunchType == QLatin1String("1")) {
+            qWarning() << "[APP]launch type 1: the home page's start page is not available";
+        } else if (g.m_qstrLaunchType == QLatin1String("2")) {
+            if (m_manager)
+                m_manager->OnInvite(QString::fromStdString(g.m_strInviteRoomID), g.m_qstrInvitePwd);
+            else
+                qWarning() << "[APP]no application manager: the invitation after login is dropped";
+        }
+        break;
+    }
+    default:
+        qInfo() << "[APP]msg == WM_LOGIN_SUCCESS";
+        slotDlgManage(65550, 0);
+        break;
+    }
+}
+
+void AppDlgBase::on_middleLayerPostMsg(const KoMsgPayload& payload)
+{
+    const int msg = payload.msg();
+    switch (msg) {
+    case WM_LOGIN_SUCCESS:
+    case WM_LOGIN_SUCCESS_FORJOIN:
+    case WM_LOGIN_SUCCESS_FORSHARE:
+    case WM_LOGIN_THIRD_SUCCESS:
+        onLoginSucceeded(msg);
+        break;
+    case WM_STARTUP_SHOW_LOGIN_ENTRIES:
+        m_pLoginDlg->LoginForm()->ShowLoading(false);
+        m_pEnterpriseDlg->ShowLoading(false);
+        m_pStartupDlg->ShowLoginEntries();
+        break;
+    case WM_STARTUP_HIDE_LOGIN_ENTRIES:
+        m_pStartupDlg->HideLoginEntries();
+        break;
+    case WM_LOGIN_NETWORK_ERROR:
+        // The middle layer has shown its own tip already.
+        m_pLoginDlg->LoginForm()->ShowLoading(false);
+        m_pEnterpriseDlg->ShowLoading(false);
+        break;
+    case WM_TOKEN_INFO_LOADED:
+        CKoAccountHelper::GetInstance().GetUserInfoV2();
+        CKoSignalHelper::GetInstance().SetPublicParam(2);
+        break;
+    case WM_KOCHAT_LOGIN_FAIL:
+        qInfo() << "WM_KOCHAT_LOGIN_FAIL";
+        CProcessHelper::GetInstance()->SendShareData(QStringLiteral("kolo_relogin"));
+        break;
+    case WM_KOCHAT_LOGINWITHDATA_FAIL:
+        Toast::showTip(QStringLiteral("会议登录异常，请稍后重试"), nullptr, QString::fromLatin1(kTipIcon), 3000);
+        qInfo() << "WM_KOCHAT_LOGINWITHDATA_FAIL";
+        QGlobalData::AppHandleExitLater(3000);
+        break;
+    default:
+        break;
+    }
+}
+
+void AppDlgBase::ShowStartupOrHide()
+{
+    if (CGlobal::m_startType != 0) {
+        hide();
+        QGlobalData::AppHandleExitLater(0);
+        return;
+    }
+    if (!m_pStartupDlg->isVisible()) {
+        hideAllPages();
+        m_pStartupDlg->show();
+    }
+}
+
+void AppDlgBase::slotShowStartupdlg()
+{
+    showNormal();
+}
+
+void AppDlgBase::slotHideAppDlgBase()
+{
+    hide();
+}
+
+void AppDlgBase::closeEvent(QCloseEvent* event)
+{
+    qInfo() << "[APP]closeEvent ignore";
+    emit QGlobalData::Instance()->sigDeleteTrayIcon();
+    event->ignore();
+    emit appStartupClose(65537, 0);
+}
+
+void AppDlgBase::countRightClick()
+{
+    const qint64 now = m_clock();
+    if (now - m_lastRightClickMs < kRightClickGapMs)
+        ++m_rightClickCount;
+    else
+        m_rightClickCount = 0;
+    m_lastRightClickMs = now;
+    if (m_rightClickCount < 3)
+        return;
+    m_rightClickCount = 0;
+    if (!m_pEnvSelect)
+        m_pEnvSelect = new DlgEnvSelect(this);
+    m_pEnvSelect->showNormal();
+    m_pEnvSelect->raise();
+}
+
+void AppDlgBase::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_bDragging = true;
+        m_dragOffset = event->globalPos() - pos();
+    } else if (event->button() == Qt::RightButton) {
+        countRightClick();
+    }
+    QMainWindow::mousePressEvent(event);
+}
+
+void AppDlgBase::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_bDragging) {
+        move(event->globalPos() - m_dragOffset);
+        m_dragOffset = event->globalPos() - pos();
+    }
+    QMainWindow::mouseMoveEvent(event);
+}
+
+void AppDlgBase::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_bDragging = false;
+    QMainWindow::mouseReleaseEvent(event);
+}
+
+bool AppDlgBase::eventFilter(QObject* watched, QEvent* event)
+{
+    if (isVisible() && event->type() == QEvent::MouseButtonPress) {
+        QGlobalData* hub = QGlobalData::Instance();
+        emit hub->sigMainUiSelectAppointDateTime(watched);
+        emit hub->sigMeetingRoomComboxPopupHide();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,96 @@
+#pragma once
+// The start-up window: a frameless card that stacks the login pages, routes
+// their page requests and turns login results into the main window, a join
+// or a share that waited for the login.
+
+#include <komeetingdll/komsgpayload.h>
+
+#include <QMainWindow>
+#include <QPoint>
+#include <QPointer>
+#include <cstdint>
+#include <functional>
+
+class AppAuthCodeLoginDlg;
+class AppEnterpriseDlg;
+class AppFetchPasswordDlg;
+class AppJoinMeetingDlg;
+class AppLoginDlg;
+class AppRegisterDlg;
+class AppStartupDlg;
+class DlgEnvSelect;
+class QFrame;
+class VelmoraAppManager;
+
+// Public or private cloud of the signed-in session (1 public, 2 private),
+// written by the start-up window after each login.
+namespace SessionCloud {
+int Get();
+void Set(int cloudType);
+} // namespace SessionCloud
+
+class AppDlgBase : public QMainWindow {
+    Q_OBJECT
+public:
+    // The manager is asked for the invitation that waited for a third-party
+    // login; without one that step is logged and skipped.
+    explicit AppDlgBase(VelmoraAppManager* manager = nullptr);
+    ~AppDlgBase() override;
+
+    // Clock of the right-click count (milliseconds since the epoch).
+    void SetClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+
+    void ShowStartupOrHide();
+
+    AppStartupDlg* StartupPage() const { return m_pStartupDlg; }
+    AppLoginDlg* LoginPage() const { return m_pLoginDlg; }
+    AppAuthCodeLoginDlg* AuthCodePage() const { return m_pAuthCodeLoginDlg; }
+    AppRegisterDlg* RegisterPage() const { return m_pRegisterDlg; }
+    AppJoinMeetingDlg* JoinPage() const { return m_pJoinMeetingDlg; }
+    AppFetchPasswordDlg* FetchPasswordPage() const { return m_pFetchPasswordDlg; }
+    AppEnterpriseDlg* EnterprisePage() const { return m_pEnterpriseDlg; }
+    DlgEnvSelect* EnvSelectDialog() const { return m_pEnvSelect; }
+
+signals:
+    void appStartupTo(int message, uint param = 0);
+    void appStartupClose(int message, uint param = 0);
+
+public slots:
+    void slotAppUIMsg(int iMsgVal, void* pParam = nullptr);
+    void slotDlgManage(int message, uintptr_t param);
+    void on_middleLayerPostMsg(const KoMsgPayload& payload);
+    void slotShowStartupdlg();
+    void slotHideAppDlgBase();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void hideAllPages();
+    void finishVisibleLogin();
+    void onLoginSucceeded(int msg);
+    void showFetchPassword(const QString& typed);
+    void showStartOrExit(bool normal);
+    void countRightClick();
+
+    AppStartupDlg* m_pStartupDlg = nullptr;
+    AppLoginDlg* m_pLoginDlg = nullptr;
+    AppAuthCodeLoginDlg* m_pAuthCodeLoginDlg = nullptr;
+    AppRegisterDlg* m_pRegisterDlg = nullptr;
+    AppJoinMeetingDlg* m_pJoinMeetingDlg = nullptr;
+    AppFetchPasswordDlg* m_pFetchPasswordDlg = nullptr;
+    AppEnterpriseDlg* m_pEnterpriseDlg = nullptr;
+    DlgEnvSelect* m_pEnvSelect = nullptr;
+    bool m_bDragging = false;
+    QPoint m_dragOffset;
+
+    QFrame* m_pFrame = nullptr;
+    QPointer<VelmoraAppManager> m_manager;
+    std::function<qint64()> m_clock;
+    qint64 m_lastRightClickMs = 0;
+    int m_rightClickCount = 0;
+};

@@ -1,0 +1,61 @@
+#include "cloudmeetingjoin.h"
+
+#include "ckosignallistener.h"
+#include "meetingcontroller.h"
+#include "qglobaldata.h"
+#include "testenv.h"
+
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/kosignalhelper.h>
+
+#include <QCoreApplication>
+
+CloudMeetingJoin::CloudMeetingJoin(localcloud::LocalCloudScript& script, const std::string& meetingId,
+                                   const std::string& theme)
+{
+    const QString ranges = QStringLiteral(R"([{"f":912000000,"t":912999999}])");
+    CGlobal::Instance().SetSignalSysCfgPrivateRoomRangeJson(ranges);
+    if (auto config = script.get("config", "sys")) {
+        (*config)["private_room_range"] = ranges.toStdString();
+        if (!script.put("config", "sys", *config))
+            return;
+    }
+    Json::Value m;
+    m["meeting_id"] = meetingId;
+    m["running"] = true;
+    m["global_meeting_id"] = "g-" + meetingId;
+    m["password"] = "";
+    m["theme"] = theme;
+    m["room_name"] = "会议室";
+    m["host_customer_id"] = 0;
+    if (!script.put("meeting", meetingId, m) || !script.put("run", "g-" + meetingId, Json::Value(meetingId)))
+        return;
+
+    CKoSignalListener* listener = CKoSignalListener::GetInstance();
+    CKoSignalHelper::GetInstance().SetListener(listener->Listener());
+    CKoAccountHelper::GetInstance().SetListener(listener->Listener());
+    m_controller = MeetingController::GetInstance();
+    m_controller->StopTimerForTesting();
+    m_controller->SetAppExitForTesting([] {});
+    m_controller->SetMeetingRoomFactory([this] {
+        m_room = new RecordingRoom;
+        return m_room.data();
+    });
+    m_ok = true;
+}
+
+CloudMeetingJoin::~CloudMeetingJoin()
+{
+    if (m_ok) {
+        CKoSignalHelper::GetInstance().LeaveMeetingReq();
+        emit QGlobalData::Instance()->sigExitMeetingRoom(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SpinUntil([] { return false; }, 300);
+        CKoSignalHelper::WaitForSysConfigStoreForTesting();
+        m_controller->SetMeetingRoomFactory(nullptr);
+    }
+    delete m_room.data();
+    CKoSignalHelper::GetInstance().SetListener(nullptr);
+    CKoAccountHelper::GetInstance().SetListener(nullptr);
+}
