@@ -500,7 +500,7 @@ void Engine::FrameLoop()
             if (m_frameCv.wait_for(lock, std::chrono::milliseconds(1000 / fps), [this] { return !m_frames; }))
                 return;
             for (auto& [user, r] : m_remotes) {
-                if (r.video && r.subscribed)
+                if (r.video && r.videoWanted())
                     targets.push_back({user, int(KoStream_Main), m_width, m_height, frame + 1});
                 // A share is drawn at its own size and rate.
                 if (r.sub && r.subViewed && r.subWidth > 0 && r.subHeight > 0 && r.subFps > 0) {
@@ -909,21 +909,57 @@ bool Engine::StopPublishVideoStream()
 
 bool Engine::StartRemoteStream(const char* userId, TagKoCloudRTCSubscribeStreamType type, KoWindowHandle)
 {
-    std::lock_guard<std::mutex> lock(m_mu);
-    auto it = m_remotes.find(userId ? userId : "");
-    if (!m_inRoom || it == m_remotes.end())
-        return false;
-    if (type == KoSubscribe_Video)
-        it->second.subscribed = true;
+    const std::string user = userId ? userId : "";
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        auto it = m_remotes.find(user);
+        if (!m_inRoom || it == m_remotes.end())
+            return false;
+        // The type is a mask: camera and microphone together are 3.
+        if (type & KoSubscribe_Video)
+            it->second.subscribed = true;
+    }
+    SyncSubscription(user);
     return true;
 }
 
 void Engine::StopRemoteView(const char* userId)
 {
-    std::lock_guard<std::mutex> lock(m_mu);
-    auto it = m_remotes.find(userId ? userId : "");
-    if (it != m_remotes.end())
+    const std::string user = userId ? userId : "";
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        auto it = m_remotes.find(user);
+        if (it == m_remotes.end())
+            return;
         it->second.subscribed = false;
+    }
+    SyncSubscription(user);
+}
+
+void Engine::SyncSubscription(const std::string& userId)
+{
+    Json::Value s;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        auto it = m_remotes.find(userId);
+        if (!m_inRoom || it == m_remotes.end())
+            return;
+        Remote& r = it->second;
+        const std::string video = !r.videoWanted() ? "none" : r.quality == KoRemoteQuality_High ? "big" : "small";
+        const bool audio = !r.audioMuted && !m_allAudioMuted;
+        const bool share = r.subViewed;
+        if (video == r.sentVideo && audio == r.sentAudio && share == r.sentShare)
+            return;
+        r.sentVideo = video;
+        r.sentAudio = audio;
+        r.sentShare = share;
+        s["type"] = "subscribe";
+        s["userId"] = userId;
+        s["video"] = video;
+        s["audio"] = audio;
+        s["share"] = share;
+    }
+    SendRoom(s);
 }
 
 void Engine::SetRemoteVideoRenderCallback(const char* userId, TagKoCloudRTCStreamType streamType, TagKoCloudRTCPixelFormat,
@@ -938,10 +974,61 @@ void Engine::SetRemoteVideoRenderCallback(const char* userId, TagKoCloudRTCStrea
     else
         m_renderers.erase(key);
 }
-bool Engine::SetRemoteVideoStreamType(const char*, TagKoCloudRemoteVideoStreamQualityType) { return false; }
-void Engine::MuteRemoteAudio(const char*, bool) {}
-void Engine::MuteRemoteVideoStream(const char*, bool) {}
-void Engine::MuteAllRemoteAudio(bool) {}
+bool Engine::SetRemoteVideoStreamType(const char* userId, TagKoCloudRemoteVideoStreamQualityType quality)
+{
+    const std::string user = userId ? userId : "";
+    if (quality < KoRemoteQuality_High || quality > KoRemoteQuality_Low)
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        auto it = m_remotes.find(user);
+        if (!m_inRoom || it == m_remotes.end())
+            return false;
+        it->second.quality = quality;
+    }
+    SyncSubscription(user);
+    return true;
+}
+
+void Engine::MuteRemoteAudio(const char* userId, bool mute)
+{
+    const std::string user = userId ? userId : "";
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        auto it = m_remotes.find(user);
+        if (it == m_remotes.end())
+            return;
+        it->second.audioMuted = mute;
+    }
+    SyncSubscription(user);
+}
+
+void Engine::MuteRemoteVideoStream(const char* userId, bool mute)
+{
+    const std::string user = userId ? userId : "";
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        auto it = m_remotes.find(user);
+        if (it == m_remotes.end())
+            return;
+        it->second.videoMuted = mute;
+    }
+    SyncSubscription(user);
+}
+
+void Engine::MuteAllRemoteAudio(bool mute)
+{
+    std::vector<std::string> users;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_allAudioMuted = mute;
+        for (const auto& [user, r] : m_remotes)
+            users.push_back(user);
+    }
+    for (const std::string& user : users)
+        SyncSubscription(user);
+}
+
 int Engine::SetAudioFrameCallback(unsigned format, unsigned sampleRate, IKoCloudRTCAudioFrameCallback* callback)
 {
     // Captured audio is 16-bit mono at 16 kHz only.
@@ -1127,7 +1214,7 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
                 e.audioBitrate = kAudioKbps;
                 e.audioLevel = uint32_t(r.level);
             }
-            if (r.video && r.subscribed && r.drawn > 0) {
+            if (r.video && r.videoWanted() && r.drawn > 0) {
                 e.width = m_width;
                 e.height = m_height;
                 e.frameRate = int(r.drawn / seconds + 0.5);

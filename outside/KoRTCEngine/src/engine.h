@@ -205,6 +205,13 @@ private:
         uint32_t subFrame = 0;
         // the member's own link, as it announced it
         TagKoCloudRTCNetworkQuality up = KoNetQuality_Unknown, down = KoNetQuality_Unknown;
+        // what this end asked of the member's streams, and what the cloud was last told
+        int quality = KoRemoteQuality_High;
+        bool videoMuted = false, audioMuted = false;
+        std::string sentVideo = "none";
+        bool sentAudio = true, sentShare = false;
+
+        bool videoWanted() const { return subscribed && !videoMuted; }
     };
 
     struct ShareSource {
@@ -221,6 +228,8 @@ private:
     void OnRoomText(const std::string& text);
     void SendRoom(const Json::Value& message);
     void SendStream();
+    // Tells the cloud which of the member's streams this end takes, when that changed.
+    void SyncSubscription(const std::string& userId);
     void FrameLoop();
     void StatsLoop();
     void PreviewLoop();
@@ -272,6 +281,7 @@ private:
     bool m_inRoom = false, m_frames = false, m_localAudio = false, m_publishing = false;
     std::condition_variable m_frameCv;
     std::map<std::string, Remote> m_remotes;
+    bool m_allAudioMuted = false;
     std::map<std::pair<std::string, int>, IKoCloudRTCVideoRenderCallback*> m_renderers;
     std::mutex m_renderMu; // held while a frame is drawn, so a detach waits for it
     IKoCloudRTCAudioFrameCallback* m_audioCallback = nullptr;

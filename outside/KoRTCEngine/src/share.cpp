@@ -273,21 +273,29 @@ void Engine::RemoveExcludeShareWindow(KoWindowHandle window)
 
 bool Engine::StartRemoteSubStreamView(const char* userId, KoWindowHandle)
 {
-    std::lock_guard<std::mutex> lock(m_mu);
-    auto it = m_remotes.find(userId ? userId : "");
-    if (!m_inRoom || it == m_remotes.end())
-        return false;
-    it->second.subViewed = true;
+    const std::string user = userId ? userId : "";
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        auto it = m_remotes.find(user);
+        if (!m_inRoom || it == m_remotes.end())
+            return false;
+        it->second.subViewed = true;
+    }
+    SyncSubscription(user);
     return true;
 }
 
 bool Engine::StopRemoteSubStreamView(const char* userId)
 {
-    std::lock_guard<std::mutex> lock(m_mu);
-    auto it = m_remotes.find(userId ? userId : "");
-    if (it == m_remotes.end() || !it->second.subViewed)
-        return false;
-    it->second.subViewed = false;
+    const std::string user = userId ? userId : "";
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        auto it = m_remotes.find(user);
+        if (it == m_remotes.end() || !it->second.subViewed)
+            return false;
+        it->second.subViewed = false;
+    }
+    SyncSubscription(user);
     return true;
 }
 

@@ -247,6 +247,72 @@ TEST_F(EngineTest, ASecondProcessInTheRoomIsSeenHeardAndRead)
     EXPECT_EQ(reports.Lines().size(), reported);
 }
 
+TEST_F(EngineTest, RemoteStreamCallsBecomeTheCloudsSubscriptions)
+{
+    const std::string room = "subs-" + std::to_string(::getpid());
+    const std::string peerId = "p" + std::to_string(::getpid());
+    localcloud::LocalCloudScript script;
+    ASSERT_TRUE(script.ok());
+    Reports reports;
+    kortc::Engine engine;
+    engine.SetCallback(&reports);
+    ASSERT_EQ(engine.Init("app", "1", 3, dir.file("log").c_str()), 0);
+    EXPECT_FALSE(engine.SetRemoteVideoStreamType(peerId.c_str(), KoRemoteQuality_Low)) << "not in a room";
+    engine.EnterRoom(room.c_str(), "u1", 0, "first");
+    ASSERT_TRUE(reports.WaitFor(1));
+    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, peerId, "8000"});
+    ASSERT_TRUE(peer.started());
+    ASSERT_TRUE(reports.WaitForLine("video " + peerId + " 1"));
+    const long long since = script.lastSeq();
+    const char* id = peerId.c_str();
+
+    // Each call, and the subscription the cloud is told of then ("" when
+    // nothing it takes changes): video, audio, share.
+    struct Step {
+        const char* name;
+        std::function<void()> call;
+        const char* sent;
+    };
+    const std::vector<Step> steps = {
+        {"camera and microphone", [&] { EXPECT_TRUE(engine.StartRemoteStream(id, TagKoCloudRTCSubscribeStreamType(3), 0)); }, "big 1 0"},
+        {"low quality", [&] { EXPECT_TRUE(engine.SetRemoteVideoStreamType(id, KoRemoteQuality_Low)); }, "small 1 0"},
+        {"medium is small too", [&] { EXPECT_TRUE(engine.SetRemoteVideoStreamType(id, KoRemoteQuality_Medium)); }, ""},
+        {"bad quality", [&] { EXPECT_FALSE(engine.SetRemoteVideoStreamType(id, TagKoCloudRemoteVideoStreamQualityType(7))); }, ""},
+        {"unknown user", [&] { EXPECT_FALSE(engine.SetRemoteVideoStreamType("nobody", KoRemoteQuality_High)); }, ""},
+        {"video muted", [&] { engine.MuteRemoteVideoStream(id, true); }, "none 1 0"},
+        {"video again", [&] { engine.MuteRemoteVideoStream(id, false); }, "small 1 0"},
+        {"audio muted", [&] { engine.MuteRemoteAudio(id, true); }, "small 0 0"},
+        {"all unmuted keeps the member's mute", [&] { engine.MuteAllRemoteAudio(false); }, ""},
+        {"audio again", [&] { engine.MuteRemoteAudio(id, false); }, "small 1 0"},
+        {"all muted", [&] { engine.MuteAllRemoteAudio(true); }, "small 0 0"},
+        {"share viewed", [&] { EXPECT_TRUE(engine.StartRemoteSubStreamView(id, 0)); }, "small 0 1"},
+        {"high quality", [&] { EXPECT_TRUE(engine.SetRemoteVideoStreamType(id, KoRemoteQuality_High)); }, "big 0 1"},
+        {"view stopped", [&] { engine.StopRemoteView(id); }, "none 0 1"},
+        {"share stopped", [&] { EXPECT_TRUE(engine.StopRemoteSubStreamView(id)); }, "none 0 0"},
+    };
+    std::vector<std::string> want;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.call();
+        if (*step.sent)
+            want.push_back(step.sent);
+    }
+    std::vector<std::string> got;
+    for (int i = 0; i < 500 && got.size() < want.size(); ++i) {
+        got.clear();
+        for (const Json::Value& r : script.requests("media:subscribe", since)) {
+            const Json::Value& b = r["body"];
+            if (b["userId"].asString() == peerId)
+                got.push_back(b["video"].asString() + " " + std::to_string(b["audio"].asBool()) + " " +
+                              std::to_string(b["share"].asBool()));
+        }
+        if (got.size() < want.size())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(got, want);
+    engine.Shutdown();
+}
+
 class Microphone final : public IKoCloudRTCAudioFrameCallback {
 public:
     void OnCapturedAudioFrame(const char*, TagKoCloudRTCStreamType, KoCloudRTCAudioFrame* frame) override
