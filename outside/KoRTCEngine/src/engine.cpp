@@ -907,33 +907,34 @@ bool Engine::StopPublishVideoStream()
     return true;
 }
 
-bool Engine::StartRemoteStream(const char* userId, TagKoCloudRTCSubscribeStreamType type, KoWindowHandle)
+bool Engine::ChangeRemote(const std::string& userId, bool inRoomOnly, const std::function<bool(Remote&)>& change)
 {
-    const std::string user = userId ? userId : "";
     {
         std::lock_guard<std::mutex> lock(m_mu);
-        auto it = m_remotes.find(user);
-        if (!m_inRoom || it == m_remotes.end())
+        auto it = m_remotes.find(userId);
+        if ((inRoomOnly && !m_inRoom) || it == m_remotes.end() || !change(it->second))
             return false;
+    }
+    SyncSubscription(userId);
+    return true;
+}
+
+bool Engine::StartRemoteStream(const char* userId, TagKoCloudRTCSubscribeStreamType type, KoWindowHandle)
+{
+    return ChangeRemote(userId ? userId : "", true, [type](Remote& r) {
         // The type is a mask: camera and microphone together are 3.
         if (type & KoSubscribe_Video)
-            it->second.subscribed = true;
-    }
-    SyncSubscription(user);
-    return true;
+            r.subscribed = true;
+        return true;
+    });
 }
 
 void Engine::StopRemoteView(const char* userId)
 {
-    const std::string user = userId ? userId : "";
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        auto it = m_remotes.find(user);
-        if (it == m_remotes.end())
-            return;
-        it->second.subscribed = false;
-    }
-    SyncSubscription(user);
+    ChangeRemote(userId ? userId : "", false, [](Remote& r) {
+        r.subscribed = false;
+        return true;
+    });
 }
 
 void Engine::SyncSubscription(const std::string& userId)
@@ -976,44 +977,28 @@ void Engine::SetRemoteVideoRenderCallback(const char* userId, TagKoCloudRTCStrea
 }
 bool Engine::SetRemoteVideoStreamType(const char* userId, TagKoCloudRemoteVideoStreamQualityType quality)
 {
-    const std::string user = userId ? userId : "";
     if (quality < KoRemoteQuality_High || quality > KoRemoteQuality_Low)
         return false;
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        auto it = m_remotes.find(user);
-        if (!m_inRoom || it == m_remotes.end())
-            return false;
-        it->second.quality = quality;
-    }
-    SyncSubscription(user);
-    return true;
+    return ChangeRemote(userId ? userId : "", true, [quality](Remote& r) {
+        r.quality = quality;
+        return true;
+    });
 }
 
 void Engine::MuteRemoteAudio(const char* userId, bool mute)
 {
-    const std::string user = userId ? userId : "";
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        auto it = m_remotes.find(user);
-        if (it == m_remotes.end())
-            return;
-        it->second.audioMuted = mute;
-    }
-    SyncSubscription(user);
+    ChangeRemote(userId ? userId : "", false, [mute](Remote& r) {
+        r.audioMuted = mute;
+        return true;
+    });
 }
 
 void Engine::MuteRemoteVideoStream(const char* userId, bool mute)
 {
-    const std::string user = userId ? userId : "";
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        auto it = m_remotes.find(user);
-        if (it == m_remotes.end())
-            return;
-        it->second.videoMuted = mute;
-    }
-    SyncSubscription(user);
+    ChangeRemote(userId ? userId : "", false, [mute](Remote& r) {
+        r.videoMuted = mute;
+        return true;
+    });
 }
 
 void Engine::MuteAllRemoteAudio(bool mute)

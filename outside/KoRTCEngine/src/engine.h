@@ -230,6 +230,9 @@ private:
     void SendStream();
     // Tells the cloud which of the member's streams this end takes, when that changed.
     void SyncSubscription(const std::string& userId);
+    // Applies `change` to a known member (in a room only, if asked) and tells
+    // the cloud; false when there is no such member or `change` refuses.
+    bool ChangeRemote(const std::string& userId, bool inRoomOnly, const std::function<bool(Remote&)>& change);
     void FrameLoop();
     void StatsLoop();
     void PreviewLoop();

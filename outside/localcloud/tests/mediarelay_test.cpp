@@ -184,6 +184,13 @@ protected:
     localcloud::LocalCloudServer m_server;
 };
 
+Json::Value Video(const char* which)
+{
+    Json::Value v;
+    v["video"] = which;
+    return v;
+}
+
 // One packet of each stream, all with the same sequence number.
 void SendAllKinds(Member& a, uint32_t sequence)
 {
@@ -314,9 +321,7 @@ TEST_F(MediaRelay, UnsubscribingStopsThePacketsAtTheCloud)
     Member a(port(), "room1", "A");
     Member b(port(), "room1", "B");
     ASSERT_TRUE(a.opened() && b.opened());
-    Json::Value big;
-    big["video"] = "big";
-    b.subscribe("A", big);
+    b.subscribe("A", Video("big"));
     for (uint32_t i = 0; i < 10; ++i)
         ASSERT_TRUE(a.sendPacket(Packet(kBig, i)));
     ASSERT_TRUE(b.waitPackets(10));
@@ -352,9 +357,7 @@ TEST_F(MediaRelay, AScriptedLossDropsItsShareOfVideoAndNoAudio)
     Member a(port(), "room1", "A");
     Member b(port(), "room1", "B");
     ASSERT_TRUE(a.opened() && b.opened());
-    Json::Value big;
-    big["video"] = "big";
-    b.subscribe("A", big);
+    b.subscribe("A", Video("big"));
     // Rounds of twenty of each, paced so B's queue never fills: one video
     // packet in twenty goes.
     for (uint32_t round = 0; round < 10; ++round) {
@@ -422,9 +425,7 @@ TEST_F(MediaRelay, AMemberThatStopsReadingSlowsNobodyElse)
         subscribed = std::string(buffer.begin(), buffer.size()).find("subscribed") != std::string::npos;
     }
     ASSERT_TRUE(subscribed);
-    Json::Value big;
-    big["video"] = "big";
-    b.subscribe("A", big);
+    b.subscribe("A", Video("big"));
 
     // Far more than the sockets' buffers hold, in rounds B must see whole.
     constexpr uint32_t kRounds = 80, kPerRound = 100;
