@@ -284,6 +284,7 @@ void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* 
         if (!m_frames) {
             m_frames = true;
             m_frameThread = std::thread([this] { FrameLoop(); });
+            m_sendThread = std::thread([this] { SendLoop(); });
         }
         if (!m_stats) {
             m_stats = true;
@@ -322,6 +323,7 @@ void Engine::StopRoom()
         m_remotes.clear();
         m_frames = false;
         m_frameCv.notify_all();
+        m_sendCv.notify_all();
         m_stats = false;
         m_statsCv.notify_all();
         m_probeOutstanding = false;
@@ -332,6 +334,8 @@ void Engine::StopRoom()
     }
     if (m_frameThread.joinable())
         m_frameThread.join();
+    if (m_sendThread.joinable())
+        m_sendThread.join();
     if (m_statsThread.joinable())
         m_statsThread.join();
     room.reset(); // closes the socket and joins its reader
@@ -434,6 +438,13 @@ void Engine::OnRoomText(const std::string& text)
             r.up = level("up");
             r.down = level("down");
         }
+    } else if (type == "keyFrame") {
+        // A new subscriber, or one that lost a picture, needs a fresh start.
+        const std::string kind = m.get("kind", "").asString();
+        if (kind == "big")
+            m_keyBig = true;
+        else if (kind == "small")
+            m_keySmall = true;
     } else if (type == "message") {
         const std::string message = m.get("message", "").asString(), sender = m.get("sender", "").asString(),
                           receiver = m.get("receiver", "").asString();

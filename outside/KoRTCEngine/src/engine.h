@@ -234,6 +234,7 @@ private:
     // the cloud; false when there is no such member or `change` refuses.
     bool ChangeRemote(const std::string& userId, bool inRoomOnly, const std::function<bool(Remote&)>& change);
     void FrameLoop();
+    void SendLoop(); // the camera's pictures, encoded, to the room
     void StatsLoop();
     void PreviewLoop();
     // Starts or stops the camera's picture (preview or device test); false
@@ -280,7 +281,9 @@ private:
     bool m_recording = false, m_recordPaused = false;
     // room
     std::unique_ptr<localcloud::WsConnection> m_room;
-    std::thread m_roomThread, m_frameThread;
+    std::thread m_roomThread, m_frameThread, m_sendThread;
+    std::condition_variable m_sendCv;
+    std::atomic<bool> m_keyBig{false}, m_keySmall{false}; // key frames the cloud asked for
     bool m_inRoom = false, m_frames = false, m_localAudio = false, m_publishing = false;
     std::condition_variable m_frameCv;
     std::map<std::string, Remote> m_remotes;

@@ -21,7 +21,12 @@
 
 #include "devicetable.h"
 #include "engine.h"
+#include "mediapacket.h"
 #include "reportlines.h"
+#include "videocodec.h"
+
+#include <localcloud/cloudhttp.h>
+#include <localcloud/cloudlocator.h>
 
 namespace {
 
@@ -67,6 +72,21 @@ protected:
         setenv("KORTC_DEVICE_TABLE", table.c_str(), 1);
     }
     void TearDown() override { unsetenv("KORTC_DEVICE_TABLE"); }
+    // Starts the engine with a 1280x720 encoder at `fps` and enters the room;
+    // true once the entry is reported as a success.
+    bool Enter(kortc::Engine& engine, Reports& reports, const std::string& room, const std::string& user,
+               const char* name, int fps)
+    {
+        engine.SetCallback(&reports);
+        if (engine.Init("app", "1", 3, dir.file("log").c_str()) != 0)
+            return false;
+        KoCloudRTCVideoEncodeParam p{};
+        p.resolution = 112;
+        p.fps = fps;
+        engine.SetVideoEncoderParam(p);
+        engine.EnterRoom(room.c_str(), user.c_str(), 0, name);
+        return reports.WaitFor(1) && reports.Lines()[0].rfind("enter 1 ", 0) == 0;
+    }
     km::test::TempDir dir;
     std::string table = dir.file("devices.json");
 };
@@ -209,15 +229,7 @@ TEST_F(EngineTest, ASecondProcessInTheRoomIsSeenHeardAndRead)
     const std::string room = "room-" + std::to_string(::getpid());
     Reports reports;
     kortc::Engine engine;
-    engine.SetCallback(&reports);
-    ASSERT_EQ(engine.Init("app", "1", 3, dir.file("log").c_str()), 0);
-    KoCloudRTCVideoEncodeParam p{};
-    p.resolution = 112;
-    p.fps = 25;
-    engine.SetVideoEncoderParam(p);
-    engine.EnterRoom(room.c_str(), "u1", 0, "first");
-    ASSERT_TRUE(reports.WaitFor(1));
-    ASSERT_EQ(reports.Lines()[0].rfind("enter 1 ", 0), 0u);
+    ASSERT_TRUE(Enter(engine, reports, room, "u1", "first", 25));
 
     km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "8000"});
     ASSERT_TRUE(peer.started());
@@ -310,6 +322,161 @@ TEST_F(EngineTest, RemoteStreamCallsBecomeTheCloudsSubscriptions)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(got, want);
+    engine.Shutdown();
+}
+
+// A member of the room on a bare media socket: takes one sender's picture
+// from the cloud, puts its packets together and decodes them.
+class PictureWatcher {
+public:
+    struct Picture {
+        uint32_t frameNumber;
+        kortc::I420Picture picture;
+    };
+
+    PictureWatcher(const std::string& room, const std::string& self)
+        : m_conn([this](const std::string& text) { onText(text); }, [](bool) {})
+    {
+        m_conn.setBinaryHandler([this](const std::string& bytes) { onBinary(bytes); });
+        EXPECT_TRUE(m_decoder.Open());
+        const int port = localcloud::EnsureRunning(nullptr);
+        EXPECT_TRUE(port > 0 && m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/media", 5000));
+        Json::Value enter;
+        enter["type"] = "enter";
+        enter["room"] = room;
+        enter["userId"] = self;
+        enter["userName"] = self;
+        m_conn.send(localcloud::ToJsonText(enter));
+    }
+
+    void Subscribe(const std::string& sender, const char* video)
+    {
+        Json::Value s;
+        s["type"] = "subscribe";
+        s["userId"] = sender;
+        s["video"] = video;
+        m_conn.send(localcloud::ToJsonText(s));
+    }
+
+    bool WaitPictures(size_t count, int timeoutMs = 10000)
+    {
+        std::unique_lock<std::mutex> lock(m_mu);
+        return m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_pictures.size() >= count; });
+    }
+
+    std::vector<Picture> Pictures()
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        return m_pictures;
+    }
+
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_pictures.clear();
+    }
+
+private:
+    void onText(const std::string&) {}
+
+    void onBinary(const std::string& bytes)
+    {
+        if (bytes.size() < 2)
+            return;
+        const size_t n = (size_t(uint8_t(bytes[0])) << 8) | uint8_t(bytes[1]);
+        kortc::MediaPacket packet;
+        if (bytes.size() < 2 + n ||
+            !kortc::MediaPacket::Parse(reinterpret_cast<const uint8_t*>(bytes.data()) + 2 + n, bytes.size() - 2 - n, packet))
+            return;
+        std::vector<kortc::FrameAssembler::Frame> frames;
+        m_assembler.Add(packet, frames);
+        for (const auto& f : frames) {
+            kortc::EncodedVideo e;
+            e.bytes = f.bytes;
+            e.keyFrame = f.keyFrame;
+            e.captureUs = f.captureUs;
+            std::vector<kortc::I420Picture> out;
+            if (!m_decoder.Decode(e, out))
+                continue;
+            std::lock_guard<std::mutex> lock(m_mu);
+            for (auto& p : out)
+                m_pictures.push_back({f.frameNumber, std::move(p)});
+            m_cv.notify_all();
+        }
+    }
+
+    std::mutex m_mu;
+    std::condition_variable m_cv;
+    std::vector<Picture> m_pictures;
+    kortc::FrameAssembler m_assembler;
+    kortc::VideoDecoder m_decoder;
+    localcloud::WsConnection m_conn;
+};
+
+double Psnr(const kortc::I420Picture& a, const kortc::I420Picture& b)
+{
+    if (a.width != b.width || a.height != b.height || a.data.size() != b.data.size() || a.data.empty())
+        return 0;
+    double sum = 0;
+    for (size_t i = 0; i < a.data.size(); ++i) {
+        const double d = double(a.data[i]) - double(b.data[i]);
+        sum += d * d;
+    }
+    const double mse = sum / double(a.data.size());
+    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+TEST_F(EngineTest, APublishedCameraReachesASubscriberBigAndSmall)
+{
+    const std::string room = "pictures-" + std::to_string(::getpid());
+    const std::string self = "cam" + std::to_string(::getpid());
+    Reports reports;
+    kortc::Engine engine;
+    ASSERT_TRUE(Enter(engine, reports, room, self, "camera", 15));
+    ASSERT_TRUE(engine.StartPublishVideoStream());
+
+    PictureWatcher watcher(room, "watcher");
+    ASSERT_TRUE(reports.WaitForLine("user watcher watcher"));
+    // Each size, and the picture it must show: the sender's pattern, scaled
+    // for the small stream.
+    struct Case {
+        const char* video;
+        int width, height;
+    };
+    for (const Case& c : {Case{"big", 1280, 720}, Case{"small", 640, 360}}) {
+        SCOPED_TRACE(c.video);
+        watcher.Clear();
+        watcher.Subscribe(self, c.video);
+        ASSERT_TRUE(watcher.WaitPictures(5));
+        const auto pictures = watcher.Pictures();
+        uint32_t last = 0;
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            const auto& got = pictures[i];
+            if (i > 0) {
+                EXPECT_GT(got.frameNumber, last) << "frames come in order";
+            }
+            last = got.frameNumber;
+            std::vector<char> drawn;
+            kortc::Engine::DrawPattern(self, 0, got.frameNumber, 1280, 720, drawn);
+            kortc::I420Picture source;
+            source.width = 1280;
+            source.height = 720;
+            source.data.assign(drawn.begin(), drawn.end());
+            kortc::I420Picture want = source;
+            if (c.width != 1280) {
+                ASSERT_TRUE(kortc::ScaleI420(source, c.width, c.height, want));
+            }
+            ASSERT_EQ(got.picture.width, c.width);
+            ASSERT_EQ(got.picture.height, c.height);
+            EXPECT_GE(Psnr(got.picture, want), 30.0) << "frame " << got.frameNumber;
+        }
+    }
+    // Nothing subscribed: no more pictures.
+    watcher.Subscribe(self, "none");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    watcher.Clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(watcher.Pictures().empty());
     engine.Shutdown();
 }
 
