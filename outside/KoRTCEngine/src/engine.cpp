@@ -267,6 +267,7 @@ void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* 
                 if (was && !requested)
                     Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnConnectionLost(); });
             });
+        conn->setBinaryHandler([this](const std::string& bytes) { OnRoomPacket(bytes); });
         std::string error;
         const int port = localcloud::EnsureRunning(&error);
         if (port < 0 || !conn->open("ws://127.0.0.1:" + std::to_string(port) + "/media", 5000, &error)) {
@@ -339,6 +340,7 @@ void Engine::StopRoom()
     if (m_statsThread.joinable())
         m_statsThread.join();
     room.reset(); // closes the socket and joins its reader
+    m_inbound.clear();
 }
 
 void Engine::SendRoom(const Json::Value& message)
@@ -409,6 +411,7 @@ void Engine::OnRoomText(const std::string& text)
             sharing = it != m_remotes.end() && it->second.sub;
             m_remotes.erase(user);
         }
+        ForgetInbound(user);
         Report_([user, sharing](IKoCloudRTCEngineCallback* cb) {
             if (sharing)
                 cb->OnUserSubStreamAvailable(user.c_str(), false);
@@ -511,8 +514,6 @@ void Engine::FrameLoop()
             if (m_frameCv.wait_for(lock, std::chrono::milliseconds(1000 / fps), [this] { return !m_frames; }))
                 return;
             for (auto& [user, r] : m_remotes) {
-                if (r.video && r.videoWanted())
-                    targets.push_back({user, int(KoStream_Main), m_width, m_height, frame + 1});
                 // A share is drawn at its own size and rate.
                 if (r.sub && r.subViewed && r.subWidth > 0 && r.subHeight > 0 && r.subFps > 0) {
                     r.subDue += r.subFps;

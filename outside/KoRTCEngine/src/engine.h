@@ -235,6 +235,11 @@ private:
     bool ChangeRemote(const std::string& userId, bool inRoomOnly, const std::function<bool(Remote&)>& change);
     void FrameLoop();
     void SendLoop(); // the camera's pictures, encoded, to the room
+    // Members' packets from the cloud, on the socket's reader thread.
+    void OnRoomPacket(const std::string& bytes);
+    void ForgetInbound(const std::string& userId);
+    struct Inbound;
+    std::map<std::string, std::shared_ptr<Inbound>> m_inbound; // the reader thread's own
     void StatsLoop();
     void PreviewLoop();
     // Starts or stops the camera's picture (preview or device test); false

@@ -224,6 +224,57 @@ public:
     std::atomic<int> good{0}, bad{0};
 };
 
+double Psnr(const uint8_t* a, const uint8_t* b, size_t size)
+{
+    double sum = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const double d = double(a[i]) - double(b[i]);
+        sum += d * d;
+    }
+    const double mse = size ? sum / double(size) : 0;
+    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+// A member's decoded pictures: each must be the member's pattern of some
+// frame within 30 dB. The pattern repeats every 64 frames, and its counter
+// follows from one luma sample (x + y + 4 * frame + key).
+class RemoteFrames final : public IKoCloudRTCVideoRenderCallback {
+public:
+    void OnRenderVideoFrame(const char* userId, TagKoCloudRTCStreamType stream, KoCloudRTCVideoFrame* frame) override
+    {
+        const int w = int(frame->width), h = int(frame->height);
+        bool same = false;
+        if (frame->videoFormat == KoPixel_I420 && w > 200 && h > 200 && frame->length == size_t(w) * size_t(h) * 3 / 2) {
+            const auto* data = reinterpret_cast<const uint8_t*>(frame->data);
+            const uint32_t key = kortc::Engine::PatternKey(userId, stream);
+            const uint32_t estimate = ((uint32_t(data[100 * w + 100]) - 200 - key + 2) & 0xff) / 4;
+            std::vector<char> want;
+            double best = 0;
+            // Coding noise can move the sample a few steps: look around it.
+            for (uint32_t f = estimate + 64 - 4; f <= estimate + 64 + 4; ++f) {
+                kortc::Engine::DrawPattern(userId, stream, f % 64, w, h, want);
+                best = std::max(best, Psnr(data, reinterpret_cast<const uint8_t*>(want.data()), want.size()));
+            }
+            same = best >= 30.0;
+        }
+        (same ? good : bad)++;
+        std::lock_guard<std::mutex> lock(mu);
+        arrivals.push_back(std::chrono::steady_clock::now());
+    }
+    // The longest time without a picture since the first one.
+    std::chrono::milliseconds LongestGap()
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        std::chrono::steady_clock::duration most{};
+        for (size_t i = 1; i < arrivals.size(); ++i)
+            most = std::max(most, arrivals[i] - arrivals[i - 1]);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(most);
+    }
+    std::atomic<int> good{0}, bad{0};
+    std::mutex mu;
+    std::vector<std::chrono::steady_clock::time_point> arrivals;
+};
+
 TEST_F(EngineTest, ASecondProcessInTheRoomIsSeenHeardAndRead)
 {
     const std::string room = "room-" + std::to_string(::getpid());
@@ -240,7 +291,7 @@ TEST_F(EngineTest, ASecondProcessInTheRoomIsSeenHeardAndRead)
     ASSERT_TRUE(reports.WaitForLine("video u2 1"));
     ASSERT_TRUE(reports.WaitForLine("message u2 hello from u2"));
 
-    Frames frames;
+    RemoteFrames frames;
     engine.SetRemoteVideoRenderCallback("u2", KoStream_Main, KoPixel_I420, &frames);
     ASSERT_TRUE(engine.StartRemoteStream("u2", KoSubscribe_Video, 0));
     for (int i = 0; i < 1000 && frames.good < 3; ++i)
@@ -330,6 +381,7 @@ TEST_F(EngineTest, RemoteStreamCallsBecomeTheCloudsSubscriptions)
 class PictureWatcher {
 public:
     struct Picture {
+        kortc::MediaKind kind;
         uint32_t frameNumber;
         kortc::I420Picture picture;
     };
@@ -338,7 +390,8 @@ public:
         : m_conn([this](const std::string& text) { onText(text); }, [](bool) {})
     {
         m_conn.setBinaryHandler([this](const std::string& bytes) { onBinary(bytes); });
-        EXPECT_TRUE(m_decoder.Open());
+        for (auto& in : m_in)
+            EXPECT_TRUE(in.decoder.Open());
         const int port = localcloud::EnsureRunning(nullptr);
         EXPECT_TRUE(port > 0 && m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/media", 5000));
         Json::Value enter;
@@ -358,16 +411,22 @@ public:
         m_conn.send(localcloud::ToJsonText(s));
     }
 
-    bool WaitPictures(size_t count, int timeoutMs = 10000)
+    bool WaitPictures(kortc::MediaKind kind, size_t count, int timeoutMs = 10000)
     {
         std::unique_lock<std::mutex> lock(m_mu);
-        return m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_pictures.size() >= count; });
+        return m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return Of(kind).size() >= count; });
     }
 
-    std::vector<Picture> Pictures()
+    std::vector<Picture> Pictures(kortc::MediaKind kind)
     {
         std::lock_guard<std::mutex> lock(m_mu);
-        return m_pictures;
+        return Of(kind);
+    }
+
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        return m_pictures.size();
     }
 
     void Clear()
@@ -379,6 +438,15 @@ public:
 private:
     void onText(const std::string&) {}
 
+    std::vector<Picture> Of(kortc::MediaKind kind) const
+    {
+        std::vector<Picture> out;
+        for (const Picture& p : m_pictures)
+            if (p.kind == kind)
+                out.push_back(p);
+        return out;
+    }
+
     void onBinary(const std::string& bytes)
     {
         if (bytes.size() < 2)
@@ -388,19 +456,22 @@ private:
         if (bytes.size() < 2 + n ||
             !kortc::MediaPacket::Parse(reinterpret_cast<const uint8_t*>(bytes.data()) + 2 + n, bytes.size() - 2 - n, packet))
             return;
+        if (packet.kind != kortc::MediaKind::VideoBig && packet.kind != kortc::MediaKind::VideoSmall)
+            return;
+        In& in = m_in[packet.kind == kortc::MediaKind::VideoSmall ? 1 : 0];
         std::vector<kortc::FrameAssembler::Frame> frames;
-        m_assembler.Add(packet, frames);
+        in.assembler.Add(packet, frames);
         for (const auto& f : frames) {
             kortc::EncodedVideo e;
             e.bytes = f.bytes;
             e.keyFrame = f.keyFrame;
             e.captureUs = f.captureUs;
             std::vector<kortc::I420Picture> out;
-            if (!m_decoder.Decode(e, out))
+            if (!in.decoder.Decode(e, out))
                 continue;
             std::lock_guard<std::mutex> lock(m_mu);
             for (auto& p : out)
-                m_pictures.push_back({f.frameNumber, std::move(p)});
+                m_pictures.push_back({packet.kind, f.frameNumber, std::move(p)});
             m_cv.notify_all();
         }
     }
@@ -408,8 +479,11 @@ private:
     std::mutex m_mu;
     std::condition_variable m_cv;
     std::vector<Picture> m_pictures;
-    kortc::FrameAssembler m_assembler;
-    kortc::VideoDecoder m_decoder;
+    struct In {
+        kortc::FrameAssembler assembler;
+        kortc::VideoDecoder decoder;
+    };
+    In m_in[2]; // big, small
     localcloud::WsConnection m_conn;
 };
 
@@ -417,13 +491,7 @@ double Psnr(const kortc::I420Picture& a, const kortc::I420Picture& b)
 {
     if (a.width != b.width || a.height != b.height || a.data.size() != b.data.size() || a.data.empty())
         return 0;
-    double sum = 0;
-    for (size_t i = 0; i < a.data.size(); ++i) {
-        const double d = double(a.data[i]) - double(b.data[i]);
-        sum += d * d;
-    }
-    const double mse = sum / double(a.data.size());
-    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+    return Psnr(a.data.data(), b.data.data(), a.data.size());
 }
 
 TEST_F(EngineTest, APublishedCameraReachesASubscriberBigAndSmall)
@@ -441,14 +509,15 @@ TEST_F(EngineTest, APublishedCameraReachesASubscriberBigAndSmall)
     // for the small stream.
     struct Case {
         const char* video;
+        kortc::MediaKind kind;
         int width, height;
     };
-    for (const Case& c : {Case{"big", 1280, 720}, Case{"small", 640, 360}}) {
+    for (const Case& c : {Case{"big", kortc::MediaKind::VideoBig, 1280, 720},
+                          Case{"small", kortc::MediaKind::VideoSmall, 640, 360}}) {
         SCOPED_TRACE(c.video);
-        watcher.Clear();
         watcher.Subscribe(self, c.video);
-        ASSERT_TRUE(watcher.WaitPictures(5));
-        const auto pictures = watcher.Pictures();
+        ASSERT_TRUE(watcher.WaitPictures(c.kind, 5));
+        const auto pictures = watcher.Pictures(c.kind);
         uint32_t last = 0;
         for (size_t i = 0; i < pictures.size(); ++i) {
             const auto& got = pictures[i];
@@ -476,8 +545,44 @@ TEST_F(EngineTest, APublishedCameraReachesASubscriberBigAndSmall)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     watcher.Clear();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(watcher.Pictures().empty());
+    EXPECT_EQ(watcher.Count(), 0u);
     engine.Shutdown();
+}
+
+TEST_F(EngineTest, LostVideoPacketsAreNoticedAndNeverShownDamaged)
+{
+    const std::string room = "lossy-" + std::to_string(::getpid());
+    localcloud::LocalCloudScript script;
+    ASSERT_TRUE(script.ok());
+    Json::Value drop;
+    drop["path"] = "media:video";
+    drop["data"]["dropPercent"] = 5;
+    drop["data"]["room"] = room;
+    drop["times"] = -1;
+    ASSERT_TRUE(script.inject(drop));
+    const long long since = script.lastSeq();
+
+    Reports reports;
+    kortc::Engine engine;
+    ASSERT_TRUE(Enter(engine, reports, room, "u1", "first", 25));
+    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "4000"});
+    ASSERT_TRUE(peer.started());
+    ASSERT_TRUE(reports.WaitForLine("video u2 1"));
+    RemoteFrames frames;
+    engine.SetRemoteVideoRenderCallback("u2", KoStream_Main, KoPixel_I420, &frames);
+    ASSERT_TRUE(engine.StartRemoteStream("u2", KoSubscribe_Video, 0));
+    // Three seconds of pictures (fewer than the peer's 25 a second on a busy machine).
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    engine.Shutdown();
+    const auto losses = script.requests("media:loss", since);
+    script.reset();
+
+    EXPECT_GE(frames.good.load(), 5) << "pictures keep coming";
+    EXPECT_EQ(frames.bad.load(), 0) << "a damaged picture is never shown";
+    EXPECT_FALSE(losses.empty()) << "the drops were noticed and a key frame asked for";
+    // How long the picture stood still at worst (1280x720 key frames span
+    // some twenty packets, so a 5 % loss often hits them too).
+    std::printf("longest pause: %lld ms\n", static_cast<long long>(frames.LongestGap().count()));
 }
 
 class Microphone final : public IKoCloudRTCAudioFrameCallback {
@@ -680,7 +785,7 @@ TEST_F(StatisticsTest, FiguresDescribeWhatIsSentAndWhatIsDrawn)
     std::string line;
     ASSERT_TRUE(peer.readLine(line));
     ASSERT_EQ(line, "ready");
-    Frames frames;
+    RemoteFrames frames;
     engine.SetRemoteVideoRenderCallback("u2", KoStream_Main, KoPixel_I420, &frames);
     for (int i = 0; i < 1000 && !engine.StartRemoteStream("u2", KoSubscribe_Video, 0); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

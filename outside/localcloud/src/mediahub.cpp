@@ -413,7 +413,10 @@ void MediaHub::forward(const ConnPtr& from, const char* data, size_t size)
     if (kind != 1) {
         // A script's video loss: "dropPercent" of the video packets, spread evenly.
         auto injection = m_cloud.takeInjection("media:video");
-        if (injection && injection->data.isObject() && injection->data["dropPercent"].isNumeric()) {
+        // A script's "room" limits the loss to that room.
+        const bool here = injection && injection->data.isObject() &&
+                          (!injection->data["room"].isString() || injection->data["room"].asString() == from->room);
+        if (here && injection->data["dropPercent"].isNumeric()) {
             const int percent = std::clamp(injection->data["dropPercent"].asInt(), 0, 100);
             std::lock_guard<std::mutex> lock(m_mutex);
             m_dropShare += percent;
