@@ -565,19 +565,23 @@ TEST_F(EngineTest, LostVideoPacketsAreNoticedAndNeverShownDamaged)
     Reports reports;
     kortc::Engine engine;
     ASSERT_TRUE(Enter(engine, reports, room, "u1", "first", 25));
-    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "4000"});
+    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "30000"});
     ASSERT_TRUE(peer.started());
     ASSERT_TRUE(reports.WaitForLine("video u2 1"));
     RemoteFrames frames;
     engine.SetRemoteVideoRenderCallback("u2", KoStream_Main, KoPixel_I420, &frames);
     ASSERT_TRUE(engine.StartRemoteStream("u2", KoSubscribe_Video, 0));
-    // Three seconds of pictures (fewer than the peer's 25 a second on a busy machine).
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // Until ten pictures came through and a loss was noticed (a busy
+    // machine makes far fewer than the peer's 25 a second).
+    std::vector<Json::Value> losses;
+    for (int i = 0; i < 400 && (frames.good < 10 || losses.empty()); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        losses = script.requests("media:loss", since);
+    }
     engine.Shutdown();
-    const auto losses = script.requests("media:loss", since);
     script.reset();
 
-    EXPECT_GE(frames.good.load(), 5) << "pictures keep coming";
+    EXPECT_GE(frames.good.load(), 10) << "pictures keep coming";
     EXPECT_EQ(frames.bad.load(), 0) << "a damaged picture is never shown";
     EXPECT_FALSE(losses.empty()) << "the drops were noticed and a key frame asked for";
     // How long the picture stood still at worst (1280x720 key frames span

@@ -411,19 +411,18 @@ void MediaHub::forward(const ConnPtr& from, const char* data, size_t size)
         return; // not a media packet: nobody gets it
     const uint8_t kind = bytes[1];
     if (kind != 1) {
-        // A script's video loss: "dropPercent" of the video packets, spread evenly.
+        // A script's video loss: "dropPercent" of the video packets.
         auto injection = m_cloud.takeInjection("media:video");
         // A script's "room" limits the loss to that room.
         const bool here = injection && injection->data.isObject() &&
                           (!injection->data["room"].isString() || injection->data["room"].asString() == from->room);
         if (here && injection->data["dropPercent"].isNumeric()) {
+            // Drawn at random: a loss that falls on a fixed beat would hit
+            // every picture of some size in the same way.
             const int percent = std::clamp(injection->data["dropPercent"].asInt(), 0, 100);
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_dropShare += percent;
-            if (m_dropShare >= 100) {
-                m_dropShare -= 100;
+            if (int(m_dropRandom() % 100) < percent)
                 return;
-            }
         }
     }
     std::vector<ConnPtr> targets;

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,7 @@ private:
     CloudServer& m_cloud;
     std::mutex m_mutex;
     std::vector<ConnPtr> m_connections;
-    int m_dropShare = 0; // the scripted video loss, spread evenly
+    std::minstd_rand m_dropRandom{std::random_device{}()}; // the scripted video loss
 };
 
 } // namespace localcloud

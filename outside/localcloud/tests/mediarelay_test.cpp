@@ -346,7 +346,7 @@ TEST_F(MediaRelay, UnsubscribingStopsThePacketsAtTheCloud)
     EXPECT_EQ(stats["members"]["B"]["dropped"].asUInt64(), 0u);
 }
 
-TEST_F(MediaRelay, AScriptedLossDropsItsShareOfVideoAndNoAudio)
+TEST_F(MediaRelay, AScriptedLossDropsAboutItsShareOfVideoAndNoAudio)
 {
     localcloud::LocalCloudScript script;
     Json::Value drop;
@@ -358,22 +358,29 @@ TEST_F(MediaRelay, AScriptedLossDropsItsShareOfVideoAndNoAudio)
     Member b(port(), "room1", "B");
     ASSERT_TRUE(a.opened() && b.opened());
     b.subscribe("A", Video("big"));
-    // Rounds of twenty of each, paced so B's queue never fills: one video
-    // packet in twenty goes.
-    for (uint32_t round = 0; round < 10; ++round) {
+    // Rounds of twenty of each, paced so B's queue never fills (every audio
+    // packet comes; A's answer tells its packets went through).
+    for (uint32_t round = 0; round < 20; ++round) {
         for (uint32_t i = 0; i < 20; ++i) {
             ASSERT_TRUE(a.sendPacket(Packet(kBig, round * 20 + i)));
             ASSERT_TRUE(a.sendPacket(Packet(kAudio, round * 20 + i)));
         }
-        ASSERT_TRUE(b.waitPackets((round + 1) * 39)) << "round " << round << ": " << b.packets().size();
+        const uint64_t forwarded = a.relayStats()["members"]["B"]["forwarded"]["A"]["audio"].asUInt64();
+        ASSERT_EQ(forwarded, (round + 1) * 20);
+        const Json::Value so = a.relayStats()["members"]["B"]["forwarded"]["A"];
+        ASSERT_TRUE(b.waitPackets(so["audio"].asUInt64() + so["big"].asUInt64()));
     }
-    ASSERT_TRUE(a.sendPacket(Packet(kAudio, 9999)));
-    ASSERT_TRUE(b.waitPackets(190 + 201));
-    size_t video = 0, audio = 0;
+    const Json::Value stats = a.relayStats()["members"]["B"]["forwarded"]["A"];
+    const uint64_t video = stats["big"].asUInt64();
+    ASSERT_TRUE(b.waitPackets(400 + video));
+    // 5 % of 400 is 20; none, or more than 45, happens about once in a
+    // billion runs.
+    EXPECT_GE(video, 400u - 45u);
+    EXPECT_LE(video, 400u - 1u);
+    size_t got = 0;
     for (const Received& r : b.packets())
-        (r.packet[1] == char(kAudio) ? audio : video)++;
-    EXPECT_EQ(audio, 201u);
-    EXPECT_EQ(video, 190u);
+        got += r.packet[1] == char(kBig);
+    EXPECT_EQ(got, video);
     EXPECT_EQ(b.relayStats()["members"]["B"]["dropped"].asUInt64(), 0u);
 }
 
