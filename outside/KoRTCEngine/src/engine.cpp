@@ -267,6 +267,7 @@ void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* 
                 if (was && !requested)
                     Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnConnectionLost(); });
             });
+        conn->setBinaryHandler([this](const std::string& bytes) { OnRoomPacket(bytes); });
         std::string error;
         const int port = localcloud::EnsureRunning(&error);
         if (port < 0 || !conn->open("ws://127.0.0.1:" + std::to_string(port) + "/media", 5000, &error)) {
@@ -284,6 +285,7 @@ void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* 
         if (!m_frames) {
             m_frames = true;
             m_frameThread = std::thread([this] { FrameLoop(); });
+            m_sendThread = std::thread([this] { SendLoop(); });
         }
         if (!m_stats) {
             m_stats = true;
@@ -322,6 +324,7 @@ void Engine::StopRoom()
         m_remotes.clear();
         m_frames = false;
         m_frameCv.notify_all();
+        m_sendCv.notify_all();
         m_stats = false;
         m_statsCv.notify_all();
         m_probeOutstanding = false;
@@ -332,9 +335,12 @@ void Engine::StopRoom()
     }
     if (m_frameThread.joinable())
         m_frameThread.join();
+    if (m_sendThread.joinable())
+        m_sendThread.join();
     if (m_statsThread.joinable())
         m_statsThread.join();
     room.reset(); // closes the socket and joins its reader
+    m_inbound.clear();
 }
 
 void Engine::SendRoom(const Json::Value& message)
@@ -405,6 +411,7 @@ void Engine::OnRoomText(const std::string& text)
             sharing = it != m_remotes.end() && it->second.sub;
             m_remotes.erase(user);
         }
+        ForgetInbound(user);
         Report_([user, sharing](IKoCloudRTCEngineCallback* cb) {
             if (sharing)
                 cb->OnUserSubStreamAvailable(user.c_str(), false);
@@ -434,6 +441,13 @@ void Engine::OnRoomText(const std::string& text)
             r.up = level("up");
             r.down = level("down");
         }
+    } else if (type == "keyFrame") {
+        // A new subscriber, or one that lost a picture, needs a fresh start.
+        const std::string kind = m.get("kind", "").asString();
+        if (kind == "big")
+            m_keyBig = true;
+        else if (kind == "small")
+            m_keySmall = true;
     } else if (type == "message") {
         const std::string message = m.get("message", "").asString(), sender = m.get("sender", "").asString(),
                           receiver = m.get("receiver", "").asString();
@@ -500,8 +514,6 @@ void Engine::FrameLoop()
             if (m_frameCv.wait_for(lock, std::chrono::milliseconds(1000 / fps), [this] { return !m_frames; }))
                 return;
             for (auto& [user, r] : m_remotes) {
-                if (r.video && r.subscribed)
-                    targets.push_back({user, int(KoStream_Main), m_width, m_height, frame + 1});
                 // A share is drawn at its own size and rate.
                 if (r.sub && r.subViewed && r.subWidth > 0 && r.subHeight > 0 && r.subFps > 0) {
                     r.subDue += r.subFps;
@@ -907,23 +919,60 @@ bool Engine::StopPublishVideoStream()
     return true;
 }
 
+bool Engine::ChangeRemote(const std::string& userId, bool inRoomOnly, const std::function<bool(Remote&)>& change)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        auto it = m_remotes.find(userId);
+        if ((inRoomOnly && !m_inRoom) || it == m_remotes.end() || !change(it->second))
+            return false;
+    }
+    SyncSubscription(userId);
+    return true;
+}
+
 bool Engine::StartRemoteStream(const char* userId, TagKoCloudRTCSubscribeStreamType type, KoWindowHandle)
 {
-    std::lock_guard<std::mutex> lock(m_mu);
-    auto it = m_remotes.find(userId ? userId : "");
-    if (!m_inRoom || it == m_remotes.end())
-        return false;
-    if (type == KoSubscribe_Video)
-        it->second.subscribed = true;
-    return true;
+    return ChangeRemote(userId ? userId : "", true, [type](Remote& r) {
+        // The type is a mask: camera and microphone together are 3.
+        if (type & KoSubscribe_Video)
+            r.subscribed = true;
+        return true;
+    });
 }
 
 void Engine::StopRemoteView(const char* userId)
 {
-    std::lock_guard<std::mutex> lock(m_mu);
-    auto it = m_remotes.find(userId ? userId : "");
-    if (it != m_remotes.end())
-        it->second.subscribed = false;
+    ChangeRemote(userId ? userId : "", false, [](Remote& r) {
+        r.subscribed = false;
+        return true;
+    });
+}
+
+void Engine::SyncSubscription(const std::string& userId)
+{
+    Json::Value s;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        auto it = m_remotes.find(userId);
+        if (!m_inRoom || it == m_remotes.end())
+            return;
+        Remote& r = it->second;
+        const std::string video = !r.videoWanted() ? "none" : r.quality == KoRemoteQuality_High ? "big" : "small";
+        const bool audio = !r.audioMuted && !m_allAudioMuted;
+        const bool share = r.subViewed;
+        if (video == r.sentVideo && audio == r.sentAudio && share == r.sentShare)
+            return;
+        r.sentVideo = video;
+        r.sentAudio = audio;
+        r.sentShare = share;
+        s["type"] = "subscribe";
+        s["userId"] = userId;
+        s["video"] = video;
+        s["audio"] = audio;
+        s["share"] = share;
+    }
+    SendRoom(s);
 }
 
 void Engine::SetRemoteVideoRenderCallback(const char* userId, TagKoCloudRTCStreamType streamType, TagKoCloudRTCPixelFormat,
@@ -938,10 +987,45 @@ void Engine::SetRemoteVideoRenderCallback(const char* userId, TagKoCloudRTCStrea
     else
         m_renderers.erase(key);
 }
-bool Engine::SetRemoteVideoStreamType(const char*, TagKoCloudRemoteVideoStreamQualityType) { return false; }
-void Engine::MuteRemoteAudio(const char*, bool) {}
-void Engine::MuteRemoteVideoStream(const char*, bool) {}
-void Engine::MuteAllRemoteAudio(bool) {}
+bool Engine::SetRemoteVideoStreamType(const char* userId, TagKoCloudRemoteVideoStreamQualityType quality)
+{
+    if (quality < KoRemoteQuality_High || quality > KoRemoteQuality_Low)
+        return false;
+    return ChangeRemote(userId ? userId : "", true, [quality](Remote& r) {
+        r.quality = quality;
+        return true;
+    });
+}
+
+void Engine::MuteRemoteAudio(const char* userId, bool mute)
+{
+    ChangeRemote(userId ? userId : "", false, [mute](Remote& r) {
+        r.audioMuted = mute;
+        return true;
+    });
+}
+
+void Engine::MuteRemoteVideoStream(const char* userId, bool mute)
+{
+    ChangeRemote(userId ? userId : "", false, [mute](Remote& r) {
+        r.videoMuted = mute;
+        return true;
+    });
+}
+
+void Engine::MuteAllRemoteAudio(bool mute)
+{
+    std::vector<std::string> users;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_allAudioMuted = mute;
+        for (const auto& [user, r] : m_remotes)
+            users.push_back(user);
+    }
+    for (const std::string& user : users)
+        SyncSubscription(user);
+}
+
 int Engine::SetAudioFrameCallback(unsigned format, unsigned sampleRate, IKoCloudRTCAudioFrameCallback* callback)
 {
     // Captured audio is 16-bit mono at 16 kHz only.
@@ -1127,7 +1211,7 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
                 e.audioBitrate = kAudioKbps;
                 e.audioLevel = uint32_t(r.level);
             }
-            if (r.video && r.subscribed && r.drawn > 0) {
+            if (r.video && r.videoWanted() && r.drawn > 0) {
                 e.width = m_width;
                 e.height = m_height;
                 e.frameRate = int(r.drawn / seconds + 0.5);

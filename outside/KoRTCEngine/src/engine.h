@@ -205,6 +205,13 @@ private:
         uint32_t subFrame = 0;
         // the member's own link, as it announced it
         TagKoCloudRTCNetworkQuality up = KoNetQuality_Unknown, down = KoNetQuality_Unknown;
+        // what this end asked of the member's streams, and what the cloud was last told
+        int quality = KoRemoteQuality_High;
+        bool videoMuted = false, audioMuted = false;
+        std::string sentVideo = "none";
+        bool sentAudio = true, sentShare = false;
+
+        bool videoWanted() const { return subscribed && !videoMuted; }
     };
 
     struct ShareSource {
@@ -221,7 +228,18 @@ private:
     void OnRoomText(const std::string& text);
     void SendRoom(const Json::Value& message);
     void SendStream();
+    // Tells the cloud which of the member's streams this end takes, when that changed.
+    void SyncSubscription(const std::string& userId);
+    // Applies `change` to a known member (in a room only, if asked) and tells
+    // the cloud; false when there is no such member or `change` refuses.
+    bool ChangeRemote(const std::string& userId, bool inRoomOnly, const std::function<bool(Remote&)>& change);
     void FrameLoop();
+    void SendLoop(); // the camera's pictures, encoded, to the room
+    // Members' packets from the cloud, on the socket's reader thread.
+    void OnRoomPacket(const std::string& bytes);
+    void ForgetInbound(const std::string& userId);
+    struct Inbound;
+    std::map<std::string, std::shared_ptr<Inbound>> m_inbound; // the reader thread's own
     void StatsLoop();
     void PreviewLoop();
     // Starts or stops the camera's picture (preview or device test); false
@@ -268,10 +286,13 @@ private:
     bool m_recording = false, m_recordPaused = false;
     // room
     std::unique_ptr<localcloud::WsConnection> m_room;
-    std::thread m_roomThread, m_frameThread;
+    std::thread m_roomThread, m_frameThread, m_sendThread;
+    std::condition_variable m_sendCv;
+    std::atomic<bool> m_keyBig{false}, m_keySmall{false}; // key frames the cloud asked for
     bool m_inRoom = false, m_frames = false, m_localAudio = false, m_publishing = false;
     std::condition_variable m_frameCv;
     std::map<std::string, Remote> m_remotes;
+    bool m_allAudioMuted = false;
     std::map<std::pair<std::string, int>, IKoCloudRTCVideoRenderCallback*> m_renderers;
     std::mutex m_renderMu; // held while a frame is drawn, so a detach waits for it
     IKoCloudRTCAudioFrameCallback* m_audioCallback = nullptr;

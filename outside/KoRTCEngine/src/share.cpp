@@ -273,22 +273,20 @@ void Engine::RemoveExcludeShareWindow(KoWindowHandle window)
 
 bool Engine::StartRemoteSubStreamView(const char* userId, KoWindowHandle)
 {
-    std::lock_guard<std::mutex> lock(m_mu);
-    auto it = m_remotes.find(userId ? userId : "");
-    if (!m_inRoom || it == m_remotes.end())
-        return false;
-    it->second.subViewed = true;
-    return true;
+    return ChangeRemote(userId ? userId : "", true, [](Remote& r) {
+        r.subViewed = true;
+        return true;
+    });
 }
 
 bool Engine::StopRemoteSubStreamView(const char* userId)
 {
-    std::lock_guard<std::mutex> lock(m_mu);
-    auto it = m_remotes.find(userId ? userId : "");
-    if (it == m_remotes.end() || !it->second.subViewed)
-        return false;
-    it->second.subViewed = false;
-    return true;
+    // False when the share was not viewed.
+    return ChangeRemote(userId ? userId : "", false, [](Remote& r) {
+        const bool viewed = r.subViewed;
+        r.subViewed = false;
+        return viewed;
+    });
 }
 
 } // namespace kortc

@@ -21,7 +21,12 @@
 
 #include "devicetable.h"
 #include "engine.h"
+#include "mediapacket.h"
 #include "reportlines.h"
+#include "videocodec.h"
+
+#include <localcloud/cloudhttp.h>
+#include <localcloud/cloudlocator.h>
 
 namespace {
 
@@ -67,6 +72,21 @@ protected:
         setenv("KORTC_DEVICE_TABLE", table.c_str(), 1);
     }
     void TearDown() override { unsetenv("KORTC_DEVICE_TABLE"); }
+    // Starts the engine with a 1280x720 encoder at `fps` and enters the room;
+    // true once the entry is reported as a success.
+    bool Enter(kortc::Engine& engine, Reports& reports, const std::string& room, const std::string& user,
+               const char* name, int fps)
+    {
+        engine.SetCallback(&reports);
+        if (engine.Init("app", "1", 3, dir.file("log").c_str()) != 0)
+            return false;
+        KoCloudRTCVideoEncodeParam p{};
+        p.resolution = 112;
+        p.fps = fps;
+        engine.SetVideoEncoderParam(p);
+        engine.EnterRoom(room.c_str(), user.c_str(), 0, name);
+        return reports.WaitFor(1) && reports.Lines()[0].rfind("enter 1 ", 0) == 0;
+    }
     km::test::TempDir dir;
     std::string table = dir.file("devices.json");
 };
@@ -204,20 +224,63 @@ public:
     std::atomic<int> good{0}, bad{0};
 };
 
+double Psnr(const uint8_t* a, const uint8_t* b, size_t size)
+{
+    double sum = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const double d = double(a[i]) - double(b[i]);
+        sum += d * d;
+    }
+    const double mse = size ? sum / double(size) : 0;
+    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+// A member's decoded pictures: each must be the member's pattern of some
+// frame within 30 dB. The pattern repeats every 64 frames, and its counter
+// follows from one luma sample (x + y + 4 * frame + key).
+class RemoteFrames final : public IKoCloudRTCVideoRenderCallback {
+public:
+    void OnRenderVideoFrame(const char* userId, TagKoCloudRTCStreamType stream, KoCloudRTCVideoFrame* frame) override
+    {
+        const int w = int(frame->width), h = int(frame->height);
+        bool same = false;
+        if (frame->videoFormat == KoPixel_I420 && w > 200 && h > 200 && frame->length == size_t(w) * size_t(h) * 3 / 2) {
+            const auto* data = reinterpret_cast<const uint8_t*>(frame->data);
+            const uint32_t key = kortc::Engine::PatternKey(userId, stream);
+            const uint32_t estimate = ((uint32_t(data[100 * w + 100]) - 200 - key + 2) & 0xff) / 4;
+            std::vector<char> want;
+            double best = 0;
+            // Coding noise can move the sample a few steps: look around it.
+            for (uint32_t f = estimate + 64 - 4; f <= estimate + 64 + 4; ++f) {
+                kortc::Engine::DrawPattern(userId, stream, f % 64, w, h, want);
+                best = std::max(best, Psnr(data, reinterpret_cast<const uint8_t*>(want.data()), want.size()));
+            }
+            same = best >= 30.0;
+        }
+        (same ? good : bad)++;
+        std::lock_guard<std::mutex> lock(mu);
+        arrivals.push_back(std::chrono::steady_clock::now());
+    }
+    // The longest time without a picture since the first one.
+    std::chrono::milliseconds LongestGap()
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        std::chrono::steady_clock::duration most{};
+        for (size_t i = 1; i < arrivals.size(); ++i)
+            most = std::max(most, arrivals[i] - arrivals[i - 1]);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(most);
+    }
+    std::atomic<int> good{0}, bad{0};
+    std::mutex mu;
+    std::vector<std::chrono::steady_clock::time_point> arrivals;
+};
+
 TEST_F(EngineTest, ASecondProcessInTheRoomIsSeenHeardAndRead)
 {
     const std::string room = "room-" + std::to_string(::getpid());
     Reports reports;
     kortc::Engine engine;
-    engine.SetCallback(&reports);
-    ASSERT_EQ(engine.Init("app", "1", 3, dir.file("log").c_str()), 0);
-    KoCloudRTCVideoEncodeParam p{};
-    p.resolution = 112;
-    p.fps = 25;
-    engine.SetVideoEncoderParam(p);
-    engine.EnterRoom(room.c_str(), "u1", 0, "first");
-    ASSERT_TRUE(reports.WaitFor(1));
-    ASSERT_EQ(reports.Lines()[0].rfind("enter 1 ", 0), 0u);
+    ASSERT_TRUE(Enter(engine, reports, room, "u1", "first", 25));
 
     km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "8000"});
     ASSERT_TRUE(peer.started());
@@ -228,7 +291,7 @@ TEST_F(EngineTest, ASecondProcessInTheRoomIsSeenHeardAndRead)
     ASSERT_TRUE(reports.WaitForLine("video u2 1"));
     ASSERT_TRUE(reports.WaitForLine("message u2 hello from u2"));
 
-    Frames frames;
+    RemoteFrames frames;
     engine.SetRemoteVideoRenderCallback("u2", KoStream_Main, KoPixel_I420, &frames);
     ASSERT_TRUE(engine.StartRemoteStream("u2", KoSubscribe_Video, 0));
     for (int i = 0; i < 1000 && frames.good < 3; ++i)
@@ -245,6 +308,285 @@ TEST_F(EngineTest, ASecondProcessInTheRoomIsSeenHeardAndRead)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(frames.good + frames.bad, seen);
     EXPECT_EQ(reports.Lines().size(), reported);
+}
+
+TEST_F(EngineTest, RemoteStreamCallsBecomeTheCloudsSubscriptions)
+{
+    const std::string room = "subs-" + std::to_string(::getpid());
+    const std::string peerId = "p" + std::to_string(::getpid());
+    localcloud::LocalCloudScript script;
+    ASSERT_TRUE(script.ok());
+    Reports reports;
+    kortc::Engine engine;
+    engine.SetCallback(&reports);
+    ASSERT_EQ(engine.Init("app", "1", 3, dir.file("log").c_str()), 0);
+    EXPECT_FALSE(engine.SetRemoteVideoStreamType(peerId.c_str(), KoRemoteQuality_Low)) << "not in a room";
+    engine.EnterRoom(room.c_str(), "u1", 0, "first");
+    ASSERT_TRUE(reports.WaitFor(1));
+    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, peerId, "8000"});
+    ASSERT_TRUE(peer.started());
+    ASSERT_TRUE(reports.WaitForLine("video " + peerId + " 1"));
+    const long long since = script.lastSeq();
+    const char* id = peerId.c_str();
+
+    // Each call, and the subscription the cloud is told of then ("" when
+    // nothing it takes changes): video, audio, share.
+    struct Step {
+        const char* name;
+        std::function<void()> call;
+        const char* sent;
+    };
+    const std::vector<Step> steps = {
+        {"camera and microphone", [&] { EXPECT_TRUE(engine.StartRemoteStream(id, TagKoCloudRTCSubscribeStreamType(3), 0)); }, "big 1 0"},
+        {"low quality", [&] { EXPECT_TRUE(engine.SetRemoteVideoStreamType(id, KoRemoteQuality_Low)); }, "small 1 0"},
+        {"medium is small too", [&] { EXPECT_TRUE(engine.SetRemoteVideoStreamType(id, KoRemoteQuality_Medium)); }, ""},
+        {"bad quality", [&] { EXPECT_FALSE(engine.SetRemoteVideoStreamType(id, TagKoCloudRemoteVideoStreamQualityType(7))); }, ""},
+        {"unknown user", [&] { EXPECT_FALSE(engine.SetRemoteVideoStreamType("nobody", KoRemoteQuality_High)); }, ""},
+        {"video muted", [&] { engine.MuteRemoteVideoStream(id, true); }, "none 1 0"},
+        {"video again", [&] { engine.MuteRemoteVideoStream(id, false); }, "small 1 0"},
+        {"audio muted", [&] { engine.MuteRemoteAudio(id, true); }, "small 0 0"},
+        {"all unmuted keeps the member's mute", [&] { engine.MuteAllRemoteAudio(false); }, ""},
+        {"audio again", [&] { engine.MuteRemoteAudio(id, false); }, "small 1 0"},
+        {"all muted", [&] { engine.MuteAllRemoteAudio(true); }, "small 0 0"},
+        {"share viewed", [&] { EXPECT_TRUE(engine.StartRemoteSubStreamView(id, 0)); }, "small 0 1"},
+        {"high quality", [&] { EXPECT_TRUE(engine.SetRemoteVideoStreamType(id, KoRemoteQuality_High)); }, "big 0 1"},
+        {"view stopped", [&] { engine.StopRemoteView(id); }, "none 0 1"},
+        {"share stopped", [&] { EXPECT_TRUE(engine.StopRemoteSubStreamView(id)); }, "none 0 0"},
+    };
+    std::vector<std::string> want;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.call();
+        if (*step.sent)
+            want.push_back(step.sent);
+    }
+    std::vector<std::string> got;
+    for (int i = 0; i < 500 && got.size() < want.size(); ++i) {
+        got.clear();
+        for (const Json::Value& r : script.requests("media:subscribe", since)) {
+            const Json::Value& b = r["body"];
+            if (b["userId"].asString() == peerId)
+                got.push_back(b["video"].asString() + " " + std::to_string(b["audio"].asBool()) + " " +
+                              std::to_string(b["share"].asBool()));
+        }
+        if (got.size() < want.size())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(got, want);
+    engine.Shutdown();
+}
+
+// A member of the room on a bare media socket: takes one sender's picture
+// from the cloud, puts its packets together and decodes them.
+class PictureWatcher {
+public:
+    struct Picture {
+        kortc::MediaKind kind;
+        uint32_t frameNumber;
+        kortc::I420Picture picture;
+    };
+
+    PictureWatcher(const std::string& room, const std::string& self)
+        : m_conn([this](const std::string& text) { onText(text); }, [](bool) {})
+    {
+        m_conn.setBinaryHandler([this](const std::string& bytes) { onBinary(bytes); });
+        for (auto& in : m_in)
+            EXPECT_TRUE(in.decoder.Open());
+        const int port = localcloud::EnsureRunning(nullptr);
+        EXPECT_TRUE(port > 0 && m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/media", 5000));
+        Json::Value enter;
+        enter["type"] = "enter";
+        enter["room"] = room;
+        enter["userId"] = self;
+        enter["userName"] = self;
+        m_conn.send(localcloud::ToJsonText(enter));
+    }
+
+    void Subscribe(const std::string& sender, const char* video)
+    {
+        Json::Value s;
+        s["type"] = "subscribe";
+        s["userId"] = sender;
+        s["video"] = video;
+        m_conn.send(localcloud::ToJsonText(s));
+    }
+
+    bool WaitPictures(kortc::MediaKind kind, size_t count, int timeoutMs = 10000)
+    {
+        std::unique_lock<std::mutex> lock(m_mu);
+        return m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return Of(kind).size() >= count; });
+    }
+
+    std::vector<Picture> Pictures(kortc::MediaKind kind)
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        return Of(kind);
+    }
+
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        return m_pictures.size();
+    }
+
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_pictures.clear();
+    }
+
+private:
+    void onText(const std::string&) {}
+
+    std::vector<Picture> Of(kortc::MediaKind kind) const
+    {
+        std::vector<Picture> out;
+        for (const Picture& p : m_pictures)
+            if (p.kind == kind)
+                out.push_back(p);
+        return out;
+    }
+
+    void onBinary(const std::string& bytes)
+    {
+        if (bytes.size() < 2)
+            return;
+        const size_t n = (size_t(uint8_t(bytes[0])) << 8) | uint8_t(bytes[1]);
+        kortc::MediaPacket packet;
+        if (bytes.size() < 2 + n ||
+            !kortc::MediaPacket::Parse(reinterpret_cast<const uint8_t*>(bytes.data()) + 2 + n, bytes.size() - 2 - n, packet))
+            return;
+        if (packet.kind != kortc::MediaKind::VideoBig && packet.kind != kortc::MediaKind::VideoSmall)
+            return;
+        In& in = m_in[packet.kind == kortc::MediaKind::VideoSmall ? 1 : 0];
+        std::vector<kortc::FrameAssembler::Frame> frames;
+        in.assembler.Add(packet, frames);
+        for (const auto& f : frames) {
+            kortc::EncodedVideo e;
+            e.bytes = f.bytes;
+            e.keyFrame = f.keyFrame;
+            e.captureUs = f.captureUs;
+            std::vector<kortc::I420Picture> out;
+            if (!in.decoder.Decode(e, out))
+                continue;
+            std::lock_guard<std::mutex> lock(m_mu);
+            for (auto& p : out)
+                m_pictures.push_back({packet.kind, f.frameNumber, std::move(p)});
+            m_cv.notify_all();
+        }
+    }
+
+    std::mutex m_mu;
+    std::condition_variable m_cv;
+    std::vector<Picture> m_pictures;
+    struct In {
+        kortc::FrameAssembler assembler;
+        kortc::VideoDecoder decoder;
+    };
+    In m_in[2]; // big, small
+    localcloud::WsConnection m_conn;
+};
+
+double Psnr(const kortc::I420Picture& a, const kortc::I420Picture& b)
+{
+    if (a.width != b.width || a.height != b.height || a.data.size() != b.data.size() || a.data.empty())
+        return 0;
+    return Psnr(a.data.data(), b.data.data(), a.data.size());
+}
+
+TEST_F(EngineTest, APublishedCameraReachesASubscriberBigAndSmall)
+{
+    const std::string room = "pictures-" + std::to_string(::getpid());
+    const std::string self = "cam" + std::to_string(::getpid());
+    Reports reports;
+    kortc::Engine engine;
+    ASSERT_TRUE(Enter(engine, reports, room, self, "camera", 15));
+    ASSERT_TRUE(engine.StartPublishVideoStream());
+
+    PictureWatcher watcher(room, "watcher");
+    ASSERT_TRUE(reports.WaitForLine("user watcher watcher"));
+    // Each size, and the picture it must show: the sender's pattern, scaled
+    // for the small stream.
+    struct Case {
+        const char* video;
+        kortc::MediaKind kind;
+        int width, height;
+    };
+    for (const Case& c : {Case{"big", kortc::MediaKind::VideoBig, 1280, 720},
+                          Case{"small", kortc::MediaKind::VideoSmall, 640, 360}}) {
+        SCOPED_TRACE(c.video);
+        watcher.Subscribe(self, c.video);
+        ASSERT_TRUE(watcher.WaitPictures(c.kind, 5));
+        const auto pictures = watcher.Pictures(c.kind);
+        uint32_t last = 0;
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            const auto& got = pictures[i];
+            if (i > 0) {
+                EXPECT_GT(got.frameNumber, last) << "frames come in order";
+            }
+            last = got.frameNumber;
+            std::vector<char> drawn;
+            kortc::Engine::DrawPattern(self, 0, got.frameNumber, 1280, 720, drawn);
+            kortc::I420Picture source;
+            source.width = 1280;
+            source.height = 720;
+            source.data.assign(drawn.begin(), drawn.end());
+            kortc::I420Picture want = source;
+            if (c.width != 1280) {
+                ASSERT_TRUE(kortc::ScaleI420(source, c.width, c.height, want));
+            }
+            ASSERT_EQ(got.picture.width, c.width);
+            ASSERT_EQ(got.picture.height, c.height);
+            EXPECT_GE(Psnr(got.picture, want), 30.0) << "frame " << got.frameNumber;
+        }
+    }
+    // Nothing subscribed: no more pictures.
+    watcher.Subscribe(self, "none");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    watcher.Clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(watcher.Count(), 0u);
+    engine.Shutdown();
+}
+
+TEST_F(EngineTest, LostVideoPacketsAreNoticedAndNeverShownDamaged)
+{
+    const std::string room = "lossy-" + std::to_string(::getpid());
+    localcloud::LocalCloudScript script;
+    ASSERT_TRUE(script.ok());
+    Json::Value drop;
+    drop["path"] = "media:video";
+    drop["data"]["dropPercent"] = 5;
+    drop["data"]["room"] = room;
+    drop["times"] = -1;
+    ASSERT_TRUE(script.inject(drop));
+    const long long since = script.lastSeq();
+
+    Reports reports;
+    kortc::Engine engine;
+    ASSERT_TRUE(Enter(engine, reports, room, "u1", "first", 25));
+    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "30000"});
+    ASSERT_TRUE(peer.started());
+    ASSERT_TRUE(reports.WaitForLine("video u2 1"));
+    RemoteFrames frames;
+    engine.SetRemoteVideoRenderCallback("u2", KoStream_Main, KoPixel_I420, &frames);
+    ASSERT_TRUE(engine.StartRemoteStream("u2", KoSubscribe_Video, 0));
+    // Until ten pictures came through and a loss was noticed (a busy
+    // machine makes far fewer than the peer's 25 a second).
+    std::vector<Json::Value> losses;
+    for (int i = 0; i < 400 && (frames.good < 10 || losses.empty()); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        losses = script.requests("media:loss", since);
+    }
+    engine.Shutdown();
+    script.reset();
+
+    EXPECT_GE(frames.good.load(), 10) << "pictures keep coming";
+    EXPECT_EQ(frames.bad.load(), 0) << "a damaged picture is never shown";
+    EXPECT_FALSE(losses.empty()) << "the drops were noticed and a key frame asked for";
+    // How long the picture stood still at worst (1280x720 key frames span
+    // some twenty packets, so a 5 % loss often hits them too).
+    std::printf("longest pause: %lld ms\n", static_cast<long long>(frames.LongestGap().count()));
 }
 
 class Microphone final : public IKoCloudRTCAudioFrameCallback {
@@ -447,7 +789,7 @@ TEST_F(StatisticsTest, FiguresDescribeWhatIsSentAndWhatIsDrawn)
     std::string line;
     ASSERT_TRUE(peer.readLine(line));
     ASSERT_EQ(line, "ready");
-    Frames frames;
+    RemoteFrames frames;
     engine.SetRemoteVideoRenderCallback("u2", KoStream_Main, KoPixel_I420, &frames);
     for (int i = 0; i < 1000 && !engine.StartRemoteStream("u2", KoSubscribe_Video, 0); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

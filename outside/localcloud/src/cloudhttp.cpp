@@ -114,6 +114,7 @@ int GetBytes(const std::string& pathAndQuery, std::string& out, int timeoutMs)
 struct WsConnection::Impl {
     MessageHandler onMessage;
     ClosedHandler onClosed;
+    BinaryHandler onBinary;
     std::unique_ptr<Poco::Net::HTTPClientSession> session;
     std::unique_ptr<Poco::Net::WebSocket> ws;
     std::mutex sendMutex;
@@ -201,6 +202,8 @@ bool WsConnection::open(const std::string& url, int timeoutMs, std::string* erro
                 break;
             if (opcode == Poco::Net::WebSocket::FRAME_OP_TEXT && !impl->silent && impl->onMessage)
                 impl->onMessage(std::string(buffer.begin(), buffer.size()));
+            else if (opcode == Poco::Net::WebSocket::FRAME_OP_BINARY && !impl->silent && impl->onBinary)
+                impl->onBinary(std::string(buffer.begin(), buffer.size()));
         }
         if (!impl->silent)
             openFlag->store(false);
@@ -222,6 +225,24 @@ bool WsConnection::send(const std::string& text)
     } catch (...) {
         return false;
     }
+}
+
+bool WsConnection::sendBinary(const void* data, size_t size)
+{
+    if (!m_impl->ws || !m_open)
+        return false;
+    std::lock_guard<std::mutex> lock(m_impl->sendMutex);
+    try {
+        m_impl->ws->sendFrame(data, static_cast<int>(size), Poco::Net::WebSocket::FRAME_BINARY);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void WsConnection::setBinaryHandler(BinaryHandler onBinary)
+{
+    m_impl->onBinary = std::move(onBinary);
 }
 
 void WsConnection::close()

@@ -28,6 +28,12 @@ std::optional<Poco::Net::WebSocket> AcceptWebSocket(Poco::Net::HTTPServerRequest
 
 void RunJsonSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const std::function<void(const Json::Value&)>& onMessage)
 {
+    RunJsonSocket(ws, sendMutex, onMessage, nullptr);
+}
+
+void RunJsonSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const std::function<void(const Json::Value&)>& onMessage,
+                   const std::function<void(const char*, size_t)>& onBinary)
+{
     ws.setReceiveTimeout(Poco::Timespan(0, 250 * 1000));
     Poco::Buffer<char> buffer(0);
     for (;;) {
@@ -45,6 +51,12 @@ void RunJsonSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const std::f
         if (opcode == Poco::Net::WebSocket::FRAME_OP_CLOSE) {
             CloseJsonSocket(ws, sendMutex, true);
             return;
+        }
+        if (opcode == Poco::Net::WebSocket::FRAME_OP_BINARY) {
+            // An empty binary frame is a frame all the same, not the end.
+            if (onBinary && n > 0)
+                onBinary(buffer.begin(), buffer.size());
+            continue;
         }
         if (n <= 0 && opcode != Poco::Net::WebSocket::FRAME_OP_PING)
             return;

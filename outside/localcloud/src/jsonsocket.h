@@ -23,6 +23,9 @@ std::optional<Poco::Net::WebSocket> AcceptWebSocket(Poco::Net::HTTPServerRequest
 // Receives until the peer closes or the socket ends; each text frame that is
 // a JSON object goes to `onMessage` (a handler that throws drops the frame).
 void RunJsonSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const std::function<void(const Json::Value&)>& onMessage);
+// The same, with binary frames going to `onBinary` (data, size).
+void RunJsonSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const std::function<void(const Json::Value&)>& onMessage,
+                   const std::function<void(const char*, size_t)>& onBinary);
 void SendJson(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const Json::Value& message);
 // Ends the connection without a close frame: the peer just sees the socket end.
 void DropWebSocket(Poco::Net::WebSocket& ws);

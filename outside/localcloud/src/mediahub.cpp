@@ -9,9 +9,43 @@
 #include <Poco/Net/WebSocket.h>
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <map>
 #include <thread>
 
 namespace localcloud {
+
+namespace {
+// Media packet kinds (byte 1 of a packet's header) and their names in frames.
+constexpr size_t kPacketHeader = 28;
+constexpr uint8_t kPacketVersion = 1;
+constexpr std::array<const char*, 5> kKindNames = {"", "audio", "big", "small", "share"};
+// Packets waiting for one member at most; more are dropped.
+constexpr size_t kMaxQueued = 256;
+// A member that takes nothing for this long has its socket dropped (a frame
+// half sent cannot be taken back).
+constexpr long kSendTimeoutSeconds = 10;
+
+// What one member takes of one sender's streams.
+struct Subscription {
+    std::string video = "none"; // "big", "small" or "none"
+    bool audio = true;
+    bool share = false;
+
+    bool wants(uint8_t kind) const
+    {
+        switch (kind) {
+        case 1: return audio;
+        case 2: return video == "big";
+        case 3: return video == "small";
+        case 4: return share;
+        default: return false;
+        }
+    }
+};
+} // namespace
 
 struct MediaConnection {
     explicit MediaConnection(Poco::Net::WebSocket socket) : ws(std::move(socket)) {}
@@ -21,12 +55,79 @@ struct MediaConnection {
     bool audio = false, video = false;
     int level = 0; // the member's microphone loudness, 0..100
     Json::Value share; // the member's share as announced: sub, its size and rate
+    std::map<std::string, Subscription> subscriptions; // by sender (under the hub's lock)
+
+    // Packets on their way to this member, sent by its own writer thread so
+    // one slow reader holds up nobody else.
+    std::mutex queueMutex;
+    std::condition_variable queueCond;
+    std::deque<std::string> queue;
+    bool stopping = false;
+    uint64_t dropped = 0;                                           // queue full
+    std::map<std::string, std::array<uint64_t, 5>> forwarded;       // by sender and kind
+    std::thread writer;
+
+    void startWriter()
+    {
+        writer = std::thread([this] {
+            for (;;) {
+                std::string packet;
+                {
+                    std::unique_lock<std::mutex> lock(queueMutex);
+                    queueCond.wait(lock, [this] { return stopping || !queue.empty(); });
+                    if (stopping)
+                        return;
+                    packet = std::move(queue.front());
+                    queue.pop_front();
+                }
+                std::lock_guard<std::mutex> lock(sendMutex);
+                try {
+                    ws.sendFrame(packet.data(), int(packet.size()), Poco::Net::WebSocket::FRAME_BINARY);
+                } catch (...) {
+                    DropWebSocket(ws);
+                    return;
+                }
+            }
+        });
+    }
+
+    void stopWriter()
+    {
+        {
+            std::lock_guard<std::mutex> lock(queueMutex);
+            stopping = true;
+        }
+        queueCond.notify_all();
+        if (writer.joinable())
+            writer.join();
+    }
+
+    void enqueue(const std::string& sender, uint8_t kind, std::string packet)
+    {
+        {
+            std::lock_guard<std::mutex> lock(queueMutex);
+            if (stopping)
+                return;
+            if (queue.size() >= kMaxQueued) {
+                ++dropped;
+                return;
+            }
+            queue.push_back(std::move(packet));
+            forwarded[sender][kind]++;
+        }
+        queueCond.notify_one();
+    }
 };
 
 namespace {
 std::string Text(const Json::Value& m, const char* key)
 {
     return m.get(key, "").isString() ? m[key].asString() : std::string();
+}
+
+bool IsVideoKindName(const std::string& kind)
+{
+    return kind == "big" || kind == "small" || kind == "share";
 }
 
 // What a member sends: its streams and its share. Called under the hub's lock.
@@ -69,12 +170,18 @@ void MediaHub::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServe
     if (!ws)
         return;
     auto conn = std::make_shared<MediaConnection>(std::move(*ws));
+    conn->ws.setSendTimeout(Poco::Timespan(kSendTimeoutSeconds, 0));
+    conn->startWriter();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_connections.push_back(conn);
     }
-    RunJsonSocket(conn->ws, conn->sendMutex, [this, &conn](const Json::Value& message) { handle(conn, message); });
+    RunJsonSocket(
+        conn->ws, conn->sendMutex, [this, &conn](const Json::Value& message) { handle(conn, message); },
+        [this, &conn](const char* data, size_t size) { forward(conn, data, size); });
     leave(conn);
+    DropWebSocket(conn->ws); // wakes a writer stuck on a member that stopped reading
+    conn->stopWriter();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_connections.erase(std::remove(m_connections.begin(), m_connections.end(), conn), m_connections.end());
 }
@@ -89,6 +196,11 @@ void MediaHub::leave(const ConnPtr& conn)
     for (const ConnPtr& c : roomMates(conn))
         send(c, gone);
     std::lock_guard<std::mutex> lock(m_mutex);
+    // Whoever enters later under this id starts with fresh subscriptions.
+    for (const ConnPtr& c : m_connections) {
+        if (c->room == conn->room)
+            c->subscriptions.erase(conn->userId);
+    }
     conn->room.clear();
 }
 
@@ -118,6 +230,7 @@ void MediaHub::handle(const ConnPtr& conn, const Json::Value& message)
             conn->room = Text(message, "room");
             conn->userId = Text(message, "userId");
             conn->userName = Text(message, "userName");
+            conn->subscriptions.clear();
         }
         Json::Value r;
         r["type"] = "entered";
@@ -190,12 +303,155 @@ void MediaHub::handle(const ConnPtr& conn, const Json::Value& message)
         if (injection)
             injection->mergeInto(r);
         send(conn, r);
+    } else if (type == "subscribe") {
+        subscribe(conn, message);
+    } else if (type == "loss") {
+        // A receiver lost a picture: the sender starts the stream afresh.
+        const std::string kind = Text(message, "kind");
+        if (IsVideoKindName(kind))
+            askKeyFrame(conn, Text(message, "userId"), kind);
+    } else if (type == "relayStats") {
+        // What the forwarder passed to each member of the room, by sender
+        // and stream, and what it dropped for a member that read too slowly.
+        std::vector<ConnPtr> room = roomMates(conn);
+        room.push_back(conn);
+        Json::Value r;
+        r["type"] = "relayStats";
+        r["members"] = Json::Value(Json::objectValue);
+        for (const ConnPtr& c : room) {
+            std::string id;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                id = c->userId;
+            }
+            Json::Value m;
+            m["forwarded"] = Json::Value(Json::objectValue);
+            std::lock_guard<std::mutex> lock(c->queueMutex);
+            for (const auto& [sender, counts] : c->forwarded) {
+                for (size_t kind = 1; kind < kKindNames.size(); ++kind)
+                    m["forwarded"][sender][kKindNames[kind]] = Json::UInt64(counts[kind]);
+            }
+            m["dropped"] = Json::UInt64(c->dropped);
+            m["queued"] = Json::UInt64(c->queue.size());
+            r["members"][id] = m;
+        }
+        send(conn, r);
     } else if (type == "exit") {
         leave(conn);
         Json::Value r;
         r["type"] = "exited";
         send(conn, r);
     }
+}
+
+MediaHub::ConnPtr MediaHub::member(const ConnPtr& conn, const std::string& userId)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const ConnPtr& c : m_connections) {
+        if (c != conn && !conn->room.empty() && c->room == conn->room && c->userId == userId)
+            return c;
+    }
+    return nullptr;
+}
+
+void MediaHub::askKeyFrame(const ConnPtr& conn, const std::string& sender, const std::string& kind)
+{
+    ConnPtr target = member(conn, sender);
+    if (!target)
+        return;
+    Json::Value r;
+    r["type"] = "keyFrame";
+    r["kind"] = kind;
+    r["requester"] = conn->userId;
+    send(target, r);
+}
+
+void MediaHub::subscribe(const ConnPtr& conn, const Json::Value& message)
+{
+    // Keys left out keep their value; the answer gives the whole subscription.
+    const std::string sender = Text(message, "userId");
+    const std::string video = Text(message, "video");
+    Json::Value r;
+    r["type"] = "subscribed";
+    r["userId"] = sender;
+    if (sender.empty() || (!video.empty() && video != "big" && video != "small" && video != "none")) {
+        r["code"] = 1003;
+        send(conn, r);
+        return;
+    }
+    Subscription before, after;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Subscription& sub = conn->subscriptions[sender];
+        before = sub;
+        if (!video.empty())
+            sub.video = video;
+        if (message["audio"].isBool())
+            sub.audio = message["audio"].asBool();
+        if (message["share"].isBool())
+            sub.share = message["share"].asBool();
+        after = sub;
+    }
+    r["code"] = 0;
+    r["video"] = after.video;
+    r["audio"] = after.audio;
+    r["share"] = after.share;
+    send(conn, r);
+    // A new receiver of a picture needs a key frame to start from.
+    if (after.video != "none" && after.video != before.video)
+        askKeyFrame(conn, sender, after.video);
+    if (after.share && !before.share)
+        askKeyFrame(conn, sender, "share");
+}
+
+void MediaHub::forward(const ConnPtr& from, const char* data, size_t size)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+    if (size < kPacketHeader || bytes[0] != kPacketVersion || bytes[1] == 0 || bytes[1] >= kKindNames.size())
+        return; // not a media packet: nobody gets it
+    const uint8_t kind = bytes[1];
+    if (kind != 1) {
+        // A script's video loss: "dropPercent" of the video packets.
+        auto injection = m_cloud.takeInjection("media:video");
+        // A script's "room" limits the loss to that room.
+        const bool here = injection && injection->data.isObject() &&
+                          (!injection->data["room"].isString() || injection->data["room"].asString() == from->room);
+        if (here && injection->data["dropPercent"].isNumeric()) {
+            // Drawn at random: a loss that falls on a fixed beat would hit
+            // every picture of some size in the same way.
+            const int percent = std::clamp(injection->data["dropPercent"].asInt(), 0, 100);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (int(m_dropRandom() % 100) < percent)
+                return;
+        }
+    }
+    std::vector<ConnPtr> targets;
+    std::string sender;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (from->room.empty())
+            return;
+        sender = from->userId;
+        for (const ConnPtr& c : m_connections) {
+            if (c == from || c->room != from->room)
+                continue;
+            auto it = c->subscriptions.find(sender);
+            const Subscription sub = it == c->subscriptions.end() ? Subscription() : it->second;
+            if (sub.wants(kind))
+                targets.push_back(c);
+        }
+    }
+    if (targets.empty() || sender.size() > 0xffff)
+        return;
+    // To the receivers: the sender's id (length first, two bytes) and the packet.
+    std::string framed;
+    framed.reserve(2 + sender.size() + size);
+    framed.push_back(char(sender.size() >> 8));
+    framed.push_back(char(sender.size() & 0xff));
+    framed += sender;
+    framed.append(data, size);
+    for (const ConnPtr& c : targets)
+        c->enqueue(sender, kind, framed);
 }
 
 int MediaHub::closeAll(bool requested)

@@ -1,12 +1,15 @@
 #pragma once
 // The media socket of the local cloud (/media): rooms of RTC users, their
-// streams and custom messages. No picture or sound bytes cross it: a
-// receiver draws a remote stream itself once the cloud reports it.
+// streams and custom messages, and a selective forwarder of their media
+// packets (binary frames): each member gets the packets of the streams it
+// subscribes to, never decoded, dropped rather than queued when it reads
+// too slowly.
 
 #include <json/json.h>
 
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -33,10 +36,15 @@ private:
     void leave(const ConnPtr& conn);
     void send(const ConnPtr& conn, const Json::Value& message);
     std::vector<ConnPtr> roomMates(const ConnPtr& conn);
+    void forward(const ConnPtr& from, const char* data, size_t size);
+    void subscribe(const ConnPtr& conn, const Json::Value& message);
+    void askKeyFrame(const ConnPtr& conn, const std::string& sender, const std::string& kind);
+    ConnPtr member(const ConnPtr& conn, const std::string& userId);
 
     CloudServer& m_cloud;
     std::mutex m_mutex;
     std::vector<ConnPtr> m_connections;
+    std::minstd_rand m_dropRandom{std::random_device{}()}; // the scripted video loss
 };
 
 } // namespace localcloud

@@ -33,6 +33,7 @@ class WsConnection final {
 public:
     using MessageHandler = std::function<void(const std::string& text)>;
     using ClosedHandler = std::function<void(bool requested)>;
+    using BinaryHandler = std::function<void(const std::string& bytes)>;
 
     WsConnection(MessageHandler onMessage, ClosedHandler onClosed);
     ~WsConnection(); // closes and joins (detaches when called on the reader thread)
@@ -44,6 +45,10 @@ public:
     // sends nothing for that long counts as lost (onClosed(false)).
     bool open(const std::string& url, int timeoutMs, std::string* error = nullptr, int readTimeoutMs = 0);
     bool send(const std::string& text);
+    // Binary frames: sent as they stand; received ones go to the handler set
+    // before open() (without one they are ignored).
+    bool sendBinary(const void* data, size_t size);
+    void setBinaryHandler(BinaryHandler onBinary);
     // Orderly close; the reader thread reports onClosed(true).
     void close();
     bool isOpen() const { return m_open.load(); }

@@ -1,0 +1,103 @@
+// Members' pictures as they come from the cloud: packets put back together
+// per stream, decoded, and handed to the render callback of the member's
+// main stream. A lost picture asks the sender (through the cloud) for a key
+// frame; until it comes the decoder shows nothing rather than garbage.
+
+#include "engine.h"
+
+#include "mediapacket.h"
+#include "videocodec.h"
+
+#include <localcloud/cloudhttp.h>
+
+namespace kortc {
+
+struct Engine::Inbound {
+    struct Stream {
+        FrameAssembler assembler;
+        VideoDecoder decoder;
+        bool opened = false;
+        bool failed = false; // reported once
+    };
+    Stream big, small;
+};
+
+void Engine::OnRoomPacket(const std::string& bytes)
+{
+    // From the cloud: the sender's id (length first, two bytes), then the packet.
+    if (bytes.size() < 2)
+        return;
+    const size_t n = (size_t(uint8_t(bytes[0])) << 8) | uint8_t(bytes[1]);
+    MediaPacket packet;
+    if (bytes.size() < 2 + n ||
+        !MediaPacket::Parse(reinterpret_cast<const uint8_t*>(bytes.data()) + 2 + n, bytes.size() - 2 - n, packet))
+        return;
+    if (packet.kind != MediaKind::VideoBig && packet.kind != MediaKind::VideoSmall)
+        return; // sound and shares are not taken from packets yet
+    const std::string user = bytes.substr(2, n);
+    std::shared_ptr<Inbound>& in = m_inbound[user];
+    if (!in)
+        in = std::make_shared<Inbound>();
+    const bool small = packet.kind == MediaKind::VideoSmall;
+    Inbound::Stream& stream = small ? in->small : in->big;
+    std::string error;
+    if (!stream.opened) {
+        stream.opened = stream.decoder.Open(&error);
+        if (!stream.opened) {
+            if (!stream.failed)
+                Log("video decoder not opened: " + error);
+            stream.failed = true;
+            return;
+        }
+    }
+    std::vector<FrameAssembler::Frame> frames;
+    stream.assembler.Add(packet, frames);
+    if (stream.assembler.TakeLosses() > 0) {
+        stream.decoder.ReportLoss();
+        Json::Value loss;
+        loss["type"] = "loss";
+        loss["userId"] = user;
+        loss["kind"] = small ? "small" : "big";
+        SendRoom(loss);
+    }
+    for (const FrameAssembler::Frame& f : frames) {
+        EncodedVideo encoded;
+        encoded.bytes = f.bytes;
+        encoded.keyFrame = f.keyFrame;
+        encoded.captureUs = f.captureUs;
+        std::vector<I420Picture> pictures;
+        if (!stream.decoder.Decode(encoded, pictures, &error)) {
+            Log("video frame not decoded: " + error);
+            continue;
+        }
+        for (I420Picture& picture : pictures) {
+            std::lock_guard<std::mutex> render(m_renderMu);
+            IKoCloudRTCVideoRenderCallback* cb = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(m_mu);
+                auto remote = m_remotes.find(user);
+                auto it = m_renderers.find({user, int(KoStream_Main)});
+                if (remote == m_remotes.end() || !remote->second.video || !remote->second.videoWanted() ||
+                    it == m_renderers.end())
+                    continue;
+                cb = it->second;
+                ++remote->second.drawn;
+            }
+            KoCloudRTCVideoFrame frame{};
+            frame.videoFormat = KoPixel_I420;
+            frame.data = reinterpret_cast<char*>(picture.data.data());
+            frame.length = uint32_t(picture.data.size());
+            frame.width = uint32_t(picture.width);
+            frame.height = uint32_t(picture.height);
+            frame.timestamp = uint64_t(f.captureUs / 1000);
+            cb->OnRenderVideoFrame(user.c_str(), KoStream_Main, &frame);
+        }
+    }
+}
+
+void Engine::ForgetInbound(const std::string& userId)
+{
+    m_inbound.erase(userId);
+}
+
+} // namespace kortc

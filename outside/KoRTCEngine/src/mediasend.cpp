@@ -1,0 +1,112 @@
+// The camera's pictures on their way to the room: drawn (the pattern with its
+// frame counter), encoded big and small, cut into packets and sent over the
+// media socket, where the cloud forwards them to whoever subscribes.
+
+#include "engine.h"
+
+#include "mediapacket.h"
+#include "videocodec.h"
+
+#include <localcloud/cloudhttp.h>
+
+#include <chrono>
+
+namespace kortc {
+
+namespace {
+int64_t NowUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// One encoded stream: its encoder, opened for the size and rate it is fed,
+// and the numbering of its packets.
+struct OutStream {
+    OutStream(MediaKind kind, uint32_t streamId) : packets(kind, streamId) {}
+    VideoEncoder encoder;
+    Packetizer packets;
+    bool failed = false; // the encoder refused: the stream stays off until its size changes
+    int width = 0, height = 0, fps = 0;
+
+    // Encodes one picture; the packets to send are appended to `out`.
+    bool Encode(const I420Picture& picture, int fps_, std::vector<MediaPacket>& out, std::string& error)
+    {
+        if (picture.width != width || picture.height != height || fps_ != fps) {
+            width = picture.width;
+            height = picture.height;
+            fps = fps_;
+            failed = !encoder.Open(width, height, fps, Engine::VideoKbps(width, height, fps), &error);
+            if (failed)
+                return false;
+        }
+        if (failed)
+            return true; // reported when it failed
+        std::vector<EncodedVideo> encoded;
+        if (!encoder.Encode(picture, encoded, &error)) {
+            failed = true;
+            return false;
+        }
+        for (const EncodedVideo& e : encoded) {
+            std::vector<MediaPacket> cut = packets.Cut(e.bytes, e.captureUs, e.keyFrame);
+            out.insert(out.end(), std::make_move_iterator(cut.begin()), std::make_move_iterator(cut.end()));
+        }
+        return true;
+    }
+};
+} // namespace
+
+void Engine::SendLoop()
+{
+    OutStream big(MediaKind::VideoBig, 1), small(MediaKind::VideoSmall, 2);
+    uint32_t frame = 0; // the pattern's counter: one per picture encoded
+    std::vector<char> drawn;
+    for (;;) {
+        int fps, width, height;
+        bool publishing;
+        std::string self;
+        {
+            std::unique_lock<std::mutex> lock(m_mu);
+            fps = m_fps > 0 ? m_fps : 25;
+            if (m_sendCv.wait_for(lock, std::chrono::milliseconds(1000 / fps), [this] { return !m_frames; }))
+                return;
+            publishing = m_publishing && m_inRoom && m_room;
+            width = m_width;
+            height = m_height;
+            self = m_selfId;
+        }
+        if (!publishing)
+            continue;
+        if (m_keyBig.exchange(false))
+            big.encoder.RequestKeyFrame();
+        if (m_keySmall.exchange(false))
+            small.encoder.RequestKeyFrame();
+
+        I420Picture picture;
+        picture.width = width;
+        picture.height = height;
+        picture.captureUs = NowUs();
+        DrawPattern(self, int(KoStream_Main), frame++, width, height, drawn);
+        picture.data.assign(drawn.begin(), drawn.end());
+        I420Picture scaled;
+        std::vector<MediaPacket> packets;
+        std::string error;
+        const bool wasFailed = big.failed || small.failed;
+        bool ok = big.Encode(picture, fps, packets, error);
+        if (ok && ScaleI420(picture, (width / 2) & ~1, (height / 2) & ~1, scaled)) {
+            scaled.captureUs = picture.captureUs;
+            ok = small.Encode(scaled, fps, packets, error);
+        }
+        if (!ok && !wasFailed)
+            Log("video encoder failed: " + error);
+        std::lock_guard<std::mutex> lock(m_mu);
+        if (!m_room)
+            continue;
+        for (const MediaPacket& p : packets) {
+            const std::vector<uint8_t> bytes = p.Serialize();
+            m_room->sendBinary(bytes.data(), bytes.size());
+        }
+    }
+}
+
+} // namespace kortc
