@@ -1,0 +1,133 @@
+#pragma once
+// The one window of a running meeting. The meeting controller makes it
+// through the maker registered with RegisterMeetingRoomFactory, hands it
+// the join record and removes it when the meeting ends.
+
+#include "imeetingroom.h"
+
+#include <QDialog>
+#include <QRect>
+#include <QString>
+#include <QTimer>
+
+#include <map>
+#include <string>
+
+class MeetingController;
+class QButtonGroup;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+// Minimum room size for the width of the room's screen.
+struct RoomMinSize {
+    int width;
+    int height;
+};
+RoomMinSize MinRoomSizeForScreenWidth(int screenWidth);
+// Width of the tool bar floating over a share: 64 % of the room's area,
+// at least 914, never wider than the area.
+int FloatToolBarWidth(int areaWidth);
+
+class MeetingRoomDialog final : public QDialog, public IMeetingRoom {
+    Q_OBJECT
+public:
+    // The widget tree of the room; object names are the ones the style
+    // sheet and the automatic slots address.
+    struct Form;
+
+    explicit MeetingRoomDialog(QWidget* parent = nullptr);
+    ~MeetingRoomDialog() override;
+
+    // IMeetingRoom
+    QWidget* Widget() override { return this; }
+    void InitRoom(const SignalEventRecord& joined, bool dualScreen) override;
+    void ReJoinMeeting(const SignalEventRecord& joined) override;
+    bool IsRoomReady() const override { return m_bRoomReady; }
+    void SetRoomReady(bool ready) override { m_bRoomReady = ready; }
+    QString GetEndMessage() const override { return m_qstrExitMsg; }
+    QString GetDiscussGroupName() const override;
+    void OnJoinedMeetingBroadcast(const ParticipantRecord& joined) override;
+    void OnModifyOtherNickName(const CCustomerInfo& applying, CCustomerInfo target, const QString& nickname,
+                               int nicknameSource) override;
+    void OnSetHost(const CCustomerInfo& applying, CCustomerInfo target, bool retrieve) override;
+    void OnModifyMeetingTheme(const SignalEventRecord& record) override;
+    void OnGroupDiscussionAuth(QString param) override;
+    void OnGroupDiscussionInfo(QString param) override;
+    void OnGroupDiscussionMembers(QString param) override;
+    void OnGroupDiscussionApplyList(QString param) override;
+    void OnGroupDiscussionJoinInfo(QString param) override;
+    void InitSpeechRecognize(int language) override;
+    void StopSpeechRecognize() override;
+    void share_ShowTORWhiteBoard(const QString& userId, const QString& name, bool ownShare, bool show) override;
+    void AddChatMessage(const QString& message, const QString& senderName, const QString& receiver, int kind,
+                        bool own) override;
+
+    // Chooses the minimum size from the room's screen and gives the room its
+    // first size.
+    void TestResizeMeetingRoom();
+    int MinRoomWidth() const { return m_iMinRoomWidth; }
+    int MinRoomHeight() const { return m_iMinRoomHeight; }
+    QRect NormalGeometry() const { return m_rcNormal; }
+    const std::string& MeetingId() const { return m_strMeetingId; }
+    const Form& form() const { return *ui; }
+
+    // Makes every room of `controller` a MeetingRoomDialog.
+    static void RegisterMeetingRoomFactory(MeetingController* controller);
+
+signals:
+    void sigStartChangeWaterMarker();
+
+private slots:
+    void on_MeetingTimer();
+    void slotAttendeeAndChatTabBtnClick(int index);
+    void slotAttendeeListPageBtnClick(int page);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildForm();
+    // The room's screen: screen 0 when the room is on none of the screens.
+    QRect RoomScreenGeometry() const;
+    void SetNormalMargins();
+    void Unsupported(const char* what) const;
+
+    Form* ui = nullptr;
+    QButtonGroup* m_pAttendeePageGroup = nullptr;
+    QPushButton* m_pBtnHandUp = nullptr;
+    QWidget* m_pDropWindow = nullptr;
+    QFrame* m_pWidgetDropFrame = nullptr;
+    QPushButton* m_pBtnPopup = nullptr;
+    QPushButton* m_pBtnCloseAttendee = nullptr;
+
+    QTimer m_timerFreshAttendee;
+    QTimer* m_pMeetingTimer = nullptr;
+    QTimer* m_pTimerRaiseHandTip = nullptr;
+    QTimer* m_pTimerDiscuss = nullptr;
+    QTimer m_timerHandUp;
+    QTimer m_timerKeepNotePos;
+    QTimer m_timerWaterMarker;
+    QTimer m_timerRtcExit;
+
+    bool m_bFullScreen = false;
+    QRect m_rcNormal;
+    int m_iMinRoomWidth = 0;
+    int m_iMinRoomHeight = 0;
+    int m_emAttendeeStyle = 0;
+    int m_iChatWidgetStyle = 0;
+    bool m_bRecording = false;
+    bool m_bRoomReady = false;
+    bool m_bRtcConnectionLost = false;
+    QString m_qstrExitMsg;
+    QString m_qstrMeetingId;
+    std::string m_strMeetingId;
+    std::string m_strMeetingTheme;
+    bool m_bDualScreen = false;
+    std::map<std::string, bool> m_mapVideoAvailable;
+    std::map<std::string, bool> m_mapAudioAvailable;
+    std::map<std::string, bool> m_mapStreamAvailable;
+};
