@@ -245,6 +245,17 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     ui->searchLineEdit->setPlaceholderText(Tr("搜索"));
     ui->searchLineEdit->setContextMenuPolicy(Qt::NoContextMenu);
 
+    // Only the room's own widgets: an application-wide filter would change
+    // the cursor over every other window of the client too.
+    for (QWidget* w : {ui->toolbarWidget, ui->chatWidget, ui->widgetAttendee, ui->windowTitleWidget,
+                       ui->widgetAttendeeVideoLayout, ui->WidgetAttendeeAndChat,
+                       static_cast<QWidget*>(ui->MeetingRoomDialogFrame), ui->widgetMeetingRoom})
+        w->installEventFilter(this);
+    for (QWidget* w : {ui->toolbarWidget, ui->chatWidget, ui->windowTitleWidget, ui->widgetAttendeeVideoLayout,
+                       ui->widgetMeetingRoom})
+        w->setMouseTracking(true);
+    installEventFilter(this);
+
     ui->showTitlewidget->hide();
     ui->pushButtonAttendee->setCheckable(true);
     ui->pushButtonChat->setCheckable(true);

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QRect>
 #include <QString>
+#include <QTime>
 #include <QTimer>
 
 #include <map>
@@ -31,6 +32,27 @@ RoomMinSize MinRoomSizeForScreenWidth(int screenWidth);
 // Width of the tool bar floating over a share: 64 % of the room's area,
 // at least 914, never wider than the area.
 int FloatToolBarWidth(int areaWidth);
+
+// Edge or corner of the room under a point in room coordinates, numbered
+// like a keypad (1 top-left … 9 bottom-right, 0 none; 5 never), with the
+// cursor shape it shows. Corners are tested before edges.
+struct RoomResizeEdge {
+    int edge;
+    Qt::CursorShape shape;
+};
+constexpr int kRoomResizeMargin = 12;
+RoomResizeEdge RoomResizeEdgeAt(const QPoint& pos, const QSize& room);
+// Whether dragging `edge` may take the room to the new size: it never grows
+// while the cursor (global) has not passed the moving edge. 0 for a
+// dimension the edge does not change.
+bool RoomCanResizeTo(int edge, const QRect& geometry, const QPoint& cursor, int newWidth, int newHeight);
+// The room's geometry after the cursor moved by `delta` while dragging
+// `edge`; the unchanged geometry when the step would reach the minimum
+// size or is refused.
+QRect RoomResizedGeometry(int edge, const QRect& geometry, const QPoint& delta, const QPoint& cursor,
+                          const QSize& minimum);
+// Milliseconds from `now` to the next whole minute of the local clock.
+int MsToNextWholeMinute(const QTime& now);
 
 class MeetingRoomDialog final : public QDialog, public IMeetingRoom {
     Q_OBJECT
@@ -88,6 +110,14 @@ private slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
+    // Edge resize of the frameless room; the form's widgets are filtered.
+    void UpdateResizeCursor(const QPoint& globalPos);
+    void ResizeByCursor(const QPoint& globalPos);
+    bool GetChildDragLock() const { return m_bChildDragLock; }
+    int ResizeEdge() const { return m_iResizeEdge; }
 
 private:
     void BuildForm();
@@ -113,6 +143,9 @@ private:
     QTimer m_timerWaterMarker;
     QTimer m_timerRtcExit;
 
+    bool m_bChildDragLock = false;
+    QPoint m_ptResizeLast;
+    int m_iResizeEdge = 0;
     bool m_bFullScreen = false;
     QRect m_rcNormal;
     int m_iMinRoomWidth = 0;

@@ -11,6 +11,7 @@
 #include <komeetingdll/komsgids.h>
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
 
@@ -39,6 +40,70 @@ TEST(MeetingRoomSizeTest, FloatingToolBarIsAtLeast914ButNeverWiderThanTheArea)
                                          {1430, 915}, {1920, 1228}, {2560, 1638}};
     for (const auto& c : cases)
         EXPECT_EQ(FloatToolBarWidth(c.first), c.second) << c.first;
+}
+
+TEST(MeetingRoomInputTest, EdgesAreFoundWithin12PixelsCornersFirst)
+{
+    const QSize room(1000, 600);
+    struct Case {
+        int x, y, edge;
+        Qt::CursorShape shape;
+    };
+    const Case cases[] = {
+        {0, 0, 1, Qt::SizeFDiagCursor},     {12, 12, 1, Qt::SizeFDiagCursor},  {13, 12, 2, Qt::SizeVerCursor},
+        {12, 13, 4, Qt::SizeHorCursor},     {988, 0, 3, Qt::SizeBDiagCursor},  {1000, 12, 3, Qt::SizeBDiagCursor},
+        {987, 5, 2, Qt::SizeVerCursor},     {1000, 600, 9, Qt::SizeFDiagCursor}, {988, 588, 9, Qt::SizeFDiagCursor},
+        {0, 600, 7, Qt::SizeBDiagCursor},   {12, 588, 7, Qt::SizeBDiagCursor}, {995, 300, 6, Qt::SizeHorCursor},
+        {3, 300, 4, Qt::SizeHorCursor},     {500, 4, 2, Qt::SizeVerCursor},    {500, 595, 8, Qt::SizeVerCursor},
+        {500, 300, 0, Qt::ArrowCursor},     {13, 13, 0, Qt::ArrowCursor},      {987, 587, 0, Qt::ArrowCursor},
+        {-1, 300, 0, Qt::ArrowCursor},      {1001, 300, 0, Qt::ArrowCursor},
+    };
+    for (const Case& c : cases) {
+        const RoomResizeEdge e = RoomResizeEdgeAt(QPoint(c.x, c.y), room);
+        EXPECT_EQ(e.edge, c.edge) << c.x << "," << c.y;
+        EXPECT_EQ(e.shape, c.shape) << c.x << "," << c.y;
+    }
+}
+
+TEST(MeetingRoomInputTest, EdgeDragsStopAboveTheMinimumAndWaitForTheCursor)
+{
+    const QRect g(100, 100, 1000, 600);
+    const QSize min(900, 500);
+    struct Case {
+        const char* name;
+        int edge;
+        QPoint delta, cursor;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"right edge grows", 6, {20, 0}, {1120, 400}, {100, 100, 1020, 600}},
+        {"right edge waits for the cursor to pass it", 6, {20, 0}, {1090, 400}, g},
+        {"left edge grows to the left", 4, {-30, 0}, {70, 400}, {70, 100, 1030, 600}},
+        {"left edge waits for the cursor", 4, {-30, 0}, {110, 400}, g},
+        {"left edge shrinks", 4, {50, 0}, {150, 400}, {150, 100, 950, 600}},
+        {"top edge grows up", 2, {0, -10}, {500, 90}, {100, 90, 1000, 610}},
+        {"bottom edge grows", 8, {0, 25}, {500, 725}, {100, 100, 1000, 625}},
+        {"bottom edge shrinks", 8, {0, -50}, {500, 650}, {100, 100, 1000, 550}},
+        {"bottom-right corner", 9, {10, 10}, {1110, 710}, {100, 100, 1010, 610}},
+        {"top-left corner", 1, {-10, -10}, {90, 90}, {90, 90, 1010, 610}},
+        {"top-right corner", 3, {10, -10}, {1110, 90}, {100, 90, 1010, 610}},
+        {"bottom-left corner", 7, {-10, 10}, {90, 710}, {90, 100, 1010, 610}},
+        {"width may not reach the minimum", 6, {-100, 0}, {1000, 400}, g},
+        {"one above the minimum is fine", 6, {-99, 0}, {1001, 400}, {100, 100, 901, 600}},
+        {"height may not reach the minimum", 8, {0, -100}, {500, 600}, g},
+        {"corner refused when one side is at the minimum", 9, {10, -100}, {1110, 600}, g},
+        {"no edge, no change", 0, {10, 10}, {1110, 710}, g},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RoomResizedGeometry(c.edge, g, c.delta, c.cursor, min), c.expected) << c.name;
+}
+
+TEST(MeetingRoomInputTest, WatermarkWaitsForTheNextWholeMinute)
+{
+    EXPECT_EQ(MsToNextWholeMinute(QTime(10, 15, 59, 400)), 600);
+    EXPECT_EQ(MsToNextWholeMinute(QTime(10, 16, 0, 0)), 60000);
+    EXPECT_EQ(MsToNextWholeMinute(QTime(10, 15, 59, 999)), 1);
+    EXPECT_EQ(MsToNextWholeMinute(QTime(23, 59, 30, 250)), 29750);
 }
 
 TEST(MeetingRoomFormTest, AFreshRoomIsHiddenWithItsSidePanelClosed)
@@ -79,6 +144,27 @@ TEST(MeetingRoomFormTest, AFreshRoomIsHiddenWithItsSidePanelClosed)
     EXPECT_EQ(f.labelTitle->text(), QStringLiteral("聊天"));
     f.pushButtonAttendee->click();
     EXPECT_EQ(f.stackedWidgetAttendeeAndChat->currentIndex(), 0);
+
+    // A press at the right edge and a move drag the room wider.
+    room->show();
+    const QRect before = room->geometry();
+    const QPoint edge = room->mapToGlobal(QPoint(room->width() - 3, room->height() / 2));
+    room->UpdateResizeCursor(edge);
+    EXPECT_EQ(room->ResizeEdge(), 6);
+    EXPECT_EQ(room->cursor().shape(), Qt::SizeHorCursor);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(room->width() - 3, 10), QPointF(edge), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.toolbarWidget, &press);
+    EXPECT_TRUE(room->GetChildDragLock());
+    const QPoint further = edge + QPoint(40, 0);
+    QMouseEvent move(QEvent::MouseMove, QPointF(10, 10), QPointF(further), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(f.toolbarWidget, &move);
+    EXPECT_EQ(room->geometry().width(), before.width() + 40);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(further), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(f.toolbarWidget, &release);
+    EXPECT_FALSE(room->GetChildDragLock());
 
     // Only deletion removes the room: a close request is refused.
     room->show();
