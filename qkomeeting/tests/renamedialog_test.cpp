@@ -1,0 +1,132 @@
+// The rename dialog: length limits, emoji, paste, empty names and what the
+// opener is told.
+#include "meetingmodifynamedlg.h"
+#include "tiphook.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct Answer {
+    int result;
+    QString name;
+};
+
+class RenameDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override { TipHook::Clear(); }
+    MeetingModifyNameDlg* Open(const QString& name, int maxLength)
+    {
+        auto* dlg = new MeetingModifyNameDlg(
+            &owner, [this](int result, QString n) { answers.push_back({result, n}); }, name, maxLength);
+        dialog = dlg;
+        return dlg;
+    }
+    void Removed()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(dialog.isNull());
+    }
+    QWidget owner;
+    QPointer<MeetingModifyNameDlg> dialog;
+    std::vector<Answer> answers;
+};
+
+TEST_F(RenameDialogTest, TheOpenersLimitCutsTheName)
+{
+    const QString twenty = QStringLiteral("abcdefghijklmnopqrst");
+    EXPECT_EQ(Open(twenty, 16)->nameEdit()->text(), twenty.left(16));
+    delete dialog;
+    EXPECT_EQ(Open(twenty, 30)->nameEdit()->text(), twenty);
+    delete dialog;
+    EXPECT_TRUE(answers.empty()); // destroyed otherwise: nobody is told
+}
+
+TEST_F(RenameDialogTest, EmojiNeverEnterTheName)
+{
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    MeetingModifyNameDlg* dlg = Open(QStringLiteral("张") + smile + QStringLiteral("三"), 16);
+    EXPECT_EQ(dlg->nameEdit()->text(), QStringLiteral("张三"));
+    dlg->nameEdit()->setText(QStringLiteral("张三") + smile);
+    EXPECT_EQ(dlg->nameEdit()->text(), QStringLiteral("张三"));
+    dlg->nameEdit()->setText(QStringLiteral("李四"));
+    EXPECT_EQ(dlg->Name(), QStringLiteral("李四"));
+}
+
+TEST_F(RenameDialogTest, PasteIsBlockedAndThereIsNoContextMenu)
+{
+    MeetingModifyNameDlg* dlg = Open(QStringLiteral("ab"), 16);
+    EXPECT_EQ(dlg->nameEdit()->contextMenuPolicy(), Qt::NoContextMenu);
+    struct Case {
+        Qt::KeyboardModifiers mods;
+        bool blocked;
+    };
+    const Case cases[] = {{Qt::ControlModifier, true},
+                          {Qt::ControlModifier | Qt::ShiftModifier, true},
+                          {Qt::NoModifier, false},
+                          {Qt::ShiftModifier, false}};
+    for (const Case& c : cases) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_V, c.mods, c.mods & Qt::ControlModifier ? QString() : "v");
+        const bool filtered = QApplication::sendEvent(dlg->nameEdit(), &key) && !key.isAccepted();
+        EXPECT_EQ(filtered, c.blocked) << int(c.mods);
+    }
+    // Plain keys still type.
+    EXPECT_EQ(dlg->nameEdit()->text().count('v'), 2);
+}
+
+TEST_F(RenameDialogTest, AcceptButtonFollowsTheFieldAndBlanksAreRefused)
+{
+    MeetingModifyNameDlg* dlg = Open(QStringLiteral("abc"), 16);
+    EXPECT_TRUE(dlg->acceptButton()->isEnabled());
+    dlg->nameEdit()->clear();
+    EXPECT_FALSE(dlg->acceptButton()->isEnabled());
+    dlg->nameEdit()->setText(QStringLiteral("x"));
+    EXPECT_TRUE(dlg->acceptButton()->isEnabled());
+
+    dlg->nameEdit()->setText(QStringLiteral("   "));
+    EXPECT_TRUE(dlg->acceptButton()->isEnabled());
+    dlg->acceptButton()->click();
+    EXPECT_TRUE(answers.empty());
+    const QList<TipRecord> tips = TipHook::Records();
+    ASSERT_EQ(tips.size(), 1);
+    EXPECT_EQ(tips[0].text, QStringLiteral("昵称不能为空"));
+    EXPECT_EQ(tips[0].timeoutMs, 3000);
+    EXPECT_EQ(tips[0].parent, dlg);
+
+    dlg->nameEdit()->setText(QStringLiteral("  新名字 "));
+    dlg->acceptButton()->click();
+    dlg->acceptButton()->click(); // a second click tells nobody again
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].result, 1);
+    EXPECT_EQ(answers[0].name, QStringLiteral("新名字"));
+    Removed();
+}
+
+TEST_F(RenameDialogTest, CloseAndCancelReportZeroWithTheLastValidText)
+{
+    for (int button = 0; button < 2; ++button) {
+        answers.clear();
+        MeetingModifyNameDlg* dlg = Open(QStringLiteral("old"), 16);
+        dlg->nameEdit()->setText(QStringLiteral("typed"));
+        (button == 0 ? dlg->closeButton() : dlg->cancelButton())->click();
+        ASSERT_EQ(answers.size(), 1u) << button;
+        EXPECT_EQ(answers[0].result, 0);
+        EXPECT_EQ(answers[0].name, QStringLiteral("typed"));
+        Removed();
+    }
+    // No callback: only closes.
+    QPointer<MeetingModifyNameDlg> bare = new MeetingModifyNameDlg(&owner, nullptr, QStringLiteral("n"), 16);
+    bare->cancelButton()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(bare.isNull());
+}
+
+} // namespace
