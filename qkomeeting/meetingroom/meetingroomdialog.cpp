@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -299,6 +300,8 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
 
     // Started when a discussion group's RTC room is entered (not built yet).
     m_pTimerDiscuss = new QTimer(this);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &MeetingRoomDialog::OnClipboardDataChanged,
+            Qt::QueuedConnection);
 }
 
 MeetingRoomDialog::~MeetingRoomDialog()

@@ -54,6 +54,17 @@ QRect RoomResizedGeometry(int edge, const QRect& geometry, const QPoint& delta, 
 // Milliseconds from `now` to the next whole minute of the local clock.
 int MsToNextWholeMinute(const QTime& now);
 
+// At most one screenshot notice per 300 ms: a change exactly 300 ms after
+// the last notice does not pass. The first change always passes.
+class ScreenshotNoticeGate {
+public:
+    explicit ScreenshotNoticeGate(qint64 nowMs) : m_lastMs(nowMs - 2000) {}
+    bool Pass(qint64 nowMs);
+
+private:
+    qint64 m_lastMs;
+};
+
 class MeetingRoomDialog final : public QDialog, public IMeetingRoom {
     Q_OBJECT
 public:
@@ -105,6 +116,8 @@ signals:
 
 private slots:
     void on_MeetingTimer();
+    // A picture copied while the meeting forbids screenshots is reported.
+    void OnClipboardDataChanged();
     void slotAttendeeAndChatTabBtnClick(int index);
     void slotAttendeeListPageBtnClick(int page);
 

@@ -11,6 +11,8 @@
 #include <komeetingdll/komsgids.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
@@ -104,6 +106,18 @@ TEST(MeetingRoomInputTest, WatermarkWaitsForTheNextWholeMinute)
     EXPECT_EQ(MsToNextWholeMinute(QTime(10, 16, 0, 0)), 60000);
     EXPECT_EQ(MsToNextWholeMinute(QTime(10, 15, 59, 999)), 1);
     EXPECT_EQ(MsToNextWholeMinute(QTime(23, 59, 30, 250)), 29750);
+}
+
+TEST(MeetingRoomProtectTest, ScreenshotNoticesAreAtLeast300MsApart)
+{
+    ScreenshotNoticeGate gate(10000);
+    const std::pair<qint64, bool> steps[] = {
+        {10000, true}, // the first change always passes
+        {10300, false}, // exactly 300 ms later
+        {10301, true},  {10400, false}, {10601, false}, {10602, true}, {20000, true},
+    };
+    for (const auto& s : steps)
+        EXPECT_EQ(gate.Pass(s.first), s.second) << s.first;
 }
 
 TEST(MeetingRoomFormTest, AFreshRoomIsHiddenWithItsSidePanelClosed)
@@ -206,6 +220,35 @@ TEST_F(MeetingRoomControllerTest, AJoinedMeetingShowsARealRoomUntilTheMeetingEnd
     EXPECT_TRUE(room->IsRoomReady());
 
     // The meeting ends from inside the room's own call: the room goes later.
+    // A picture on the clipboard: told only while screenshots are forbidden.
+    TipHook::Clear();
+    auto copyPicture = [] {
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QGuiApplication::clipboard()->setImage(picture);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    auto notices = [this] {
+        int n = 0;
+        for (const RecordingAdapter::EventCall& e : adapter.events)
+            n += e.code == "032700";
+        return n;
+    };
+    signal->SetForbidSceenShot(false);
+    copyPicture();
+    EXPECT_EQ(notices(), 0);
+    EXPECT_TRUE(TipHook::Records().isEmpty());
+    signal->SetForbidSceenShot(true);
+    copyPicture();
+    EXPECT_EQ(notices(), 1);
+    ASSERT_EQ(TipHook::Records().size(), 1);
+    EXPECT_EQ(TipHook::Records()[0].text, QStringLiteral("会议禁止截屏"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("only text"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notices(), 1);
+    signal->SetForbidSceenShot(false);
+
     emit QGlobalData::Instance()->sigExitMeetingRoom(65561);
     EXPECT_EQ(mc->GetMeetingRoomWidget(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
