@@ -344,6 +344,7 @@ void MeetingRoomDialog::InitRoom(const SignalEventRecord& joined, bool dualScree
     m_rcNormal = geometry();
 }
 
+
 void MeetingRoomDialog::ReJoinMeeting(const SignalEventRecord& joined)
 {
     qInfo() << "[APP]MeetingRoomDialog::ReJoinMeeting participants:" << joined.participants.size();

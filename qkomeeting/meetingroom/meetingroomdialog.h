@@ -6,6 +6,7 @@
 #include "imeetingroom.h"
 
 #include <QDialog>
+#include <QMargins>
 #include <QRect>
 #include <QString>
 #include <QTime>
@@ -51,6 +52,15 @@ bool RoomCanResizeTo(int edge, const QRect& geometry, const QPoint& cursor, int 
 // size or is refused.
 QRect RoomResizedGeometry(int edge, const QRect& geometry, const QPoint& delta, const QPoint& cursor,
                           const QSize& minimum);
+// A saved normal geometry whose top lies above the screen starts at the
+// screen's top with the minimum height (plus one, as a QRect's bottom is
+// inclusive).
+QRect NormalGeometryOnScreen(const QRect& normal, const QRect& screen, int minHeight);
+// Full screen covers the screen and one pixel beyond each edge.
+QRect FullScreenGeometry(const QRect& screen);
+// The saved normal size centred on the screen (halves truncated).
+QRect CentredGeometry(const QRect& screen, const QSize& size);
+
 // Milliseconds from `now` to the next whole minute of the local clock.
 int MsToNextWholeMinute(const QTime& now);
 
@@ -108,6 +118,17 @@ public:
     const std::string& MeetingId() const { return m_strMeetingId; }
     const Form& form() const { return *ui; }
 
+    // Window states of the frameless room: maximised fills the screen's
+    // available area, full screen the whole screen; leaving full screen
+    // always ends in the normal state.
+    void slotShowMaximized();
+    void slotShowNormal();
+    void FullScreenUI(bool full);
+    void on_pushButtonFullScreen_clicked();
+    bool IsFullScreenState() const { return m_bFullScreen; }
+    bool IsMaximizedState() const { return m_bMaximized; }
+    QMargins LayoutMargins() const;
+
     // Makes every room of `controller` a MeetingRoomDialog.
     static void RegisterMeetingRoomFactory(MeetingController* controller);
 
@@ -160,6 +181,8 @@ private:
     QPoint m_ptResizeLast;
     int m_iResizeEdge = 0;
     bool m_bFullScreen = false;
+    // Kept by the title bar once it exists; the room's own state until then.
+    bool m_bMaximized = false;
     QRect m_rcNormal;
     int m_iMinRoomWidth = 0;
     int m_iMinRoomHeight = 0;

@@ -63,3 +63,78 @@ void MeetingRoomDialog::TestResizeMeetingRoom()
     if (!m_bFullScreen)
         resize(side + m_iMinRoomWidth, m_iMinRoomHeight);
 }
+
+QRect NormalGeometryOnScreen(const QRect& normal, const QRect& screen, int minHeight)
+{
+    QRect r = normal;
+    if (r.top() < screen.top()) {
+        r.setTop(screen.top());
+        r.setBottom(screen.top() + minHeight);
+    }
+    return r;
+}
+
+QRect FullScreenGeometry(const QRect& screen)
+{
+    return QRect(screen.left() - 1, screen.top() - 1, screen.width() + 2, screen.height() + 2);
+}
+
+QRect CentredGeometry(const QRect& screen, const QSize& size)
+{
+    return QRect(screen.x() + (screen.width() - size.width()) / 2, screen.y() + (screen.height() - size.height()) / 2,
+                 size.width(), size.height());
+}
+
+QMargins MeetingRoomDialog::LayoutMargins() const
+{
+    return ui->verticalLayout_7->contentsMargins();
+}
+
+void MeetingRoomDialog::slotShowMaximized()
+{
+    m_bMaximized = true;
+    ui->verticalLayout_7->setContentsMargins(0, 0, 0, 0);
+    QScreen* s = QGuiApplication::screens().value(QApplication::desktop()->screenNumber(this));
+    if (!s)
+        s = QGuiApplication::primaryScreen();
+    if (s)
+        setGeometry(s->availableGeometry());
+}
+
+void MeetingRoomDialog::slotShowNormal()
+{
+    qInfo() << "[APP]slotShowNormal";
+    m_bFullScreen = false;
+    m_bMaximized = false;
+    showNormal();
+    m_rcNormal = NormalGeometryOnScreen(m_rcNormal, RoomScreenGeometry(), m_iMinRoomHeight);
+    setGeometry(m_rcNormal);
+    m_rcNormal = geometry();
+    SetNormalMargins();
+}
+
+void MeetingRoomDialog::on_pushButtonFullScreen_clicked()
+{
+    qInfo() << "m_bFullScreen:" << m_bFullScreen;
+    FullScreenUI(!m_bFullScreen);
+}
+
+void MeetingRoomDialog::FullScreenUI(bool full)
+{
+    const QRect screen = RoomScreenGeometry();
+    if (full) {
+        m_bFullScreen = true;
+        setMinimumWidth(m_iMinRoomWidth);
+        // No taskbar is lowered here: the window manager keeps panels below
+        // a full-screen window.
+        ui->verticalLayout_7->setContentsMargins(0, 0, 0, 0);
+        setGeometry(FullScreenGeometry(screen));
+        raise();
+        return;
+    }
+    m_bFullScreen = false;
+    m_bMaximized = false;
+    SetNormalMargins();
+    showNormal();
+    setGeometry(CentredGeometry(screen, m_rcNormal.size()));
+}

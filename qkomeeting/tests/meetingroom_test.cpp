@@ -120,6 +120,62 @@ TEST(MeetingRoomProtectTest, ScreenshotNoticesAreAtLeast300MsApart)
         EXPECT_EQ(gate.Pass(s.first), s.second) << s.first;
 }
 
+TEST(MeetingRoomStatesTest, GeometryRules)
+{
+    const QRect screen(0, 0, 1920, 1080);
+    // A top above the screen comes down to it, with the minimum height + 1.
+    EXPECT_EQ(NormalGeometryOnScreen(QRect(100, -40, 1300, 800), screen, 718), QRect(100, 0, 1300, 719));
+    EXPECT_EQ(NormalGeometryOnScreen(QRect(100, 0, 1300, 800), screen, 718), QRect(100, 0, 1300, 800));
+    EXPECT_EQ(NormalGeometryOnScreen(QRect(100, 1100, 20, 20), QRect(0, 1080, 1920, 1080), 718),
+              QRect(100, 1100, 20, 20));
+    EXPECT_EQ(NormalGeometryOnScreen(QRect(2000, 900, 1300, 800), QRect(1920, 1000, 1280, 1024), 618),
+              QRect(2000, 1000, 1300, 619));
+    EXPECT_EQ(FullScreenGeometry(screen), QRect(-1, -1, 1922, 1082));
+    EXPECT_EQ(FullScreenGeometry(QRect(1920, 0, 1280, 1024)), QRect(1919, -1, 1282, 1026));
+    EXPECT_EQ(CentredGeometry(screen, QSize(1205, 719)), QRect(357, 180, 1205, 719));
+    EXPECT_EQ(CentredGeometry(QRect(1920, 0, 1280, 1024), QSize(1024, 618)), QRect(2048, 203, 1024, 618));
+}
+
+// The test screen (800 × 600) is narrower than the room's minimum width, so
+// widths are held by the minimum: places and heights are compared.
+void ExpectPlaceAndHeight(const QRect& actual, const QRect& expected)
+{
+    EXPECT_EQ(actual.topLeft(), expected.topLeft());
+    EXPECT_EQ(actual.height(), expected.height());
+}
+
+TEST(MeetingRoomStatesTest, LeavingFullScreenFromMaximisedEndsNormalAndCentred)
+{
+    MeetingRoomDialog room;
+    room.show();
+    room.InitRoom(SignalEventRecord(), false);
+    const QRect normal = room.NormalGeometry();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(room.LayoutMargins(), QMargins(8, 8, 8, 8));
+
+    room.slotShowMaximized();
+    EXPECT_TRUE(room.IsMaximizedState());
+    EXPECT_EQ(room.LayoutMargins(), QMargins(0, 0, 0, 0));
+    ExpectPlaceAndHeight(room.geometry(), QGuiApplication::primaryScreen()->availableGeometry());
+
+    room.on_pushButtonFullScreen_clicked();
+    EXPECT_TRUE(room.IsFullScreenState());
+    ExpectPlaceAndHeight(room.geometry(), FullScreenGeometry(screen));
+    EXPECT_EQ(room.LayoutMargins(), QMargins(0, 0, 0, 0));
+
+    room.on_pushButtonFullScreen_clicked();
+    EXPECT_FALSE(room.IsFullScreenState());
+    EXPECT_FALSE(room.IsMaximizedState());
+    ExpectPlaceAndHeight(room.geometry(), CentredGeometry(screen, normal.size()));
+    EXPECT_EQ(room.LayoutMargins(), QMargins(8, 8, 8, 8));
+
+    room.slotShowMaximized();
+    room.slotShowNormal();
+    EXPECT_FALSE(room.IsMaximizedState());
+    EXPECT_EQ(room.geometry().height(), normal.height());
+    EXPECT_EQ(room.LayoutMargins(), QMargins(8, 8, 8, 8));
+}
+
 TEST(MeetingRoomFormTest, AFreshRoomIsHiddenWithItsSidePanelClosed)
 {
     QPointer<MeetingRoomDialog> room = new MeetingRoomDialog;
