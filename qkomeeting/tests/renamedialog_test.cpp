@@ -1,10 +1,12 @@
 // The rename dialog: length limits, emoji, paste, empty names and what the
 // opener is told.
+#include "layoutcontactframe.h"
 #include "meetingmodifynamedlg.h"
 #include "tiphook.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -127,6 +129,30 @@ TEST_F(RenameDialogTest, CloseAndCancelReportZeroWithTheLastValidText)
     bare->cancelButton()->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(bare.isNull());
+}
+
+TEST(LayoutContactFrameTest, ChipShowsTheColourInitialAndName)
+{
+    struct Case {
+        int index;
+        const char* colour;
+    };
+    const Case cases[] = {{0, "#7D63EE"}, {1, "#76AAFF"}, {2, "#5FCB92"}, {3, "#C36DF1"}, {4, "#76AAFF"}, {-1, "#76AAFF"}};
+    for (const Case& c : cases) {
+        LayoutContactFrame chip;
+        chip.SetContact(QStringLiteral("王五(主持人)"), c.index);
+        EXPECT_EQ(chip.labelColor()->styleSheet(),
+                  QStringLiteral("background:%1;border-radius: 12px;").arg(QLatin1String(c.colour)))
+            << c.index;
+        EXPECT_EQ(chip.initialLabel()->text(), QStringLiteral("王"));
+        EXPECT_EQ(chip.nameLabel()->text(), QStringLiteral("王五(主持人)"));
+    }
+    // An empty name keeps the last initial and clears the name.
+    LayoutContactFrame chip;
+    chip.SetContact(QStringLiteral("ab"), 0);
+    chip.SetContact(QString(), 1);
+    EXPECT_EQ(chip.initialLabel()->text(), QStringLiteral("a"));
+    EXPECT_TRUE(chip.nameLabel()->text().isEmpty());
 }
 
 } // namespace
