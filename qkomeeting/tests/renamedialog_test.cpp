@@ -1,10 +1,12 @@
 // The rename dialog: length limits, emoji, paste, empty names and what the
 // opener is told.
+#include "invitewidget.h"
 #include "layoutcontactframe.h"
 #include "meetingmodifynamedlg.h"
 #include "tiphook.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -153,6 +155,31 @@ TEST(LayoutContactFrameTest, ChipShowsTheColourInitialAndName)
     chip.SetContact(QString(), 1);
     EXPECT_EQ(chip.initialLabel()->text(), QStringLiteral("a"));
     EXPECT_TRUE(chip.nameLabel()->text().isEmpty());
+}
+
+TEST(InviteWidgetTest, TabsSwitchPanelsAndCopyPutsTheTextOnTheClipboard)
+{
+    InviteWidget w;
+    w.show();
+    struct Case {
+        QPushButton* click;
+        bool company;
+    };
+    const Case cases[] = {{nullptr, true}, {w.pushButtonInviteOther, false}, {w.pushButtonCompanyContact, true}};
+    for (const Case& c : cases) {
+        if (c.click)
+            c.click->click();
+        EXPECT_EQ(w.companyContactPanel->isVisible(), c.company);
+        EXPECT_EQ(w.inviteOtherPanel->isVisible(), !c.company);
+        EXPECT_EQ(w.tabIndicator->pos(), QPoint(c.company ? 302 : 398, 44));
+        EXPECT_TRUE(w.pushButtonCompanyContact->styleSheet().contains(c.company ? "#5998FF" : "#1C1D20"));
+        EXPECT_TRUE(w.pushButtonInviteOther->styleSheet().contains(c.company ? "#1C1D20" : "#5998FF"));
+        EXPECT_TRUE(w.pushButtonInviteOther->styleSheet().startsWith("#pushButtonInviteOther{"));
+    }
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    w.SetInviteText(QStringLiteral("会议号：912 345 678"));
+    w.pushButtonCopy->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("会议号：912 345 678"));
 }
 
 } // namespace
