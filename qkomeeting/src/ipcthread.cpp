@@ -1,5 +1,6 @@
 #include "ipcthread.h"
 #include "meetingcontroller.h"
+#include "meetingroomdialog.h"
 
 #include "logmask.h"
 #include "qglobalfunc.h"
@@ -378,6 +379,8 @@ bool IsKoMeetingProcessExist(QString roomId, QString roomPwd, qint64* sendResult
         // The meeting controller follows the application manager and is
         // what the manager asks to join, start and end meetings.
         MeetingController::GetInstance()->AttachAppManager(hub->m_pAppManager);
+        // A joined meeting is shown in the meeting room window.
+        MeetingRoomDialog::RegisterMeetingRoomFactory(MeetingController::GetInstance());
     }
     channel->CreateServer();
     QObject::connect(channel, &IPCThread::sigInvite, hub->m_pAppManager, &VelmoraAppManager::OnInvite);

@@ -1,0 +1,402 @@
+// The room window: its widget tree, construction, teardown and what the
+// meeting controller asks of it.
+#include "meetingroomdialog.h"
+#include "meetingroomdialog_form.h"
+
+#include "common/utility.h"
+#include "meetingcontroller.h"
+#include "qglobaldata.h"
+
+#include <komeetingdll/cglobal.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QScreen>
+#include <QDebug>
+
+namespace {
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("MeetingRoomDialog", text);
+}
+
+template <typename W>
+W* Named(QWidget* parent, const char* name)
+{
+    auto* w = new W(parent);
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+QPushButton* NamedButton(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
+{
+    auto* b = Named<QPushButton>(parent, name);
+    b->setText(text);
+    b->setGeometry(geometry);
+    return b;
+}
+
+} // namespace
+
+void MeetingRoomDialog::BuildForm()
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("MeetingRoomDialog"));
+    resize(1200, 800);
+    setMinimumSize(400, 300);
+    Form& f = *ui;
+
+    f.verticalLayout_7 = new QVBoxLayout(this);
+    f.verticalLayout_7->setObjectName(QStringLiteral("verticalLayout_7"));
+    f.verticalLayout_7->setSpacing(0);
+    f.verticalLayout_7->setContentsMargins(8, 8, 8, 8);
+    f.widgetMeetingRoom = Named<QWidget>(this, "widgetMeetingRoom");
+    f.widgetMeetingRoom->setAutoFillBackground(true);
+    f.verticalLayout_7->addWidget(f.widgetMeetingRoom);
+
+    auto* grid = new QGridLayout(f.widgetMeetingRoom);
+    grid->setObjectName(QStringLiteral("gridLayout_2"));
+    grid->setSpacing(0);
+    grid->setContentsMargins(0, 0, 0, 0);
+    f.verticalLayoutMainAndSidebar = new QVBoxLayout;
+    f.verticalLayoutMainAndSidebar->setObjectName(QStringLiteral("verticalLayoutMainAndSidebar"));
+    f.verticalLayoutMainAndSidebar->setSpacing(0);
+    grid->addLayout(f.verticalLayoutMainAndSidebar, 0, 0);
+
+    f.windowTitleWidget = Named<QWidget>(f.widgetMeetingRoom, "windowTitleWidget");
+    f.windowTitleWidget->setMinimumSize(844, 35);
+    auto* titleRow = new QHBoxLayout(f.windowTitleWidget);
+    titleRow->setContentsMargins(12, 0, 12, 0);
+    f.labelMeetingNumber = Named<QLabel>(f.windowTitleWidget, "labelMeetingNumber");
+    titleRow->addWidget(f.labelMeetingNumber);
+    titleRow->addStretch(1);
+    f.verticalLayoutMainAndSidebar->addWidget(f.windowTitleWidget);
+
+    auto* row = new QHBoxLayout;
+    row->setObjectName(QStringLiteral("horizontalLayout"));
+    row->setSpacing(0);
+    f.verticalLayoutMainAndSidebar->addLayout(row, 1);
+    f.verticalLayout = new QVBoxLayout;
+    f.verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    f.verticalLayout->setSpacing(0);
+    f.verticalLayout->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    row->addLayout(f.verticalLayout, 1);
+
+    f.MeetingRoomDialogFrame = Named<QFrame>(f.widgetMeetingRoom, "MeetingRoomDialogFrame");
+    f.MeetingRoomDialogFrame->setAutoFillBackground(true);
+    f.MeetingRoomDialogFrame->setFrameShape(QFrame::NoFrame);
+    f.MeetingRoomDialogFrame->setFrameShadow(QFrame::Plain);
+    f.MeetingRoomDialogFrame->setLineWidth(0);
+    auto* frameGrid = new QGridLayout(f.MeetingRoomDialogFrame);
+    frameGrid->setObjectName(QStringLiteral("gridLayout_4"));
+    frameGrid->setSpacing(0);
+    frameGrid->setContentsMargins(0, 0, 0, 0);
+    f.widgetAttendeeVideoLayout = Named<QWidget>(f.MeetingRoomDialogFrame, "widgetAttendeeVideoLayout");
+    frameGrid->addWidget(f.widgetAttendeeVideoLayout, 0, 0);
+    f.verticalLayout->addWidget(f.MeetingRoomDialogFrame);
+    f.toolbarWidget = Named<QWidget>(f.widgetMeetingRoom, "toolbarWidget");
+    f.toolbarWidget->setMinimumSize(0, 76);
+    f.toolbarWidget->setMaximumSize(16777215, 76);
+    f.verticalLayout->addWidget(f.toolbarWidget);
+
+    f.frameAttendeeAndChat = Named<QFrame>(f.widgetMeetingRoom, "frameAttendeeAndChat");
+    f.frameAttendeeAndChat->setFrameShape(QFrame::StyledPanel);
+    f.frameAttendeeAndChat->setFrameShadow(QFrame::Raised);
+    f.frameAttendeeAndChat->setLineWidth(0);
+    f.frameAttendeeAndChat->setMinimumSize(319, 0);
+    f.frameAttendeeAndChat->setMaximumSize(0, 16777215);
+    row->addWidget(f.frameAttendeeAndChat);
+
+    f.titleWidget = Named<QWidget>(f.frameAttendeeAndChat, "titleWidget");
+    f.titleWidget->setGeometry(1, 1, 319, 40);
+    f.titleWidget->setFixedSize(319, 40);
+    f.pushButtonAttendee =
+        NamedButton(f.titleWidget, "pushButtonAttendee", Tr("  参会者"), QRect(0, 0, 159, 40));
+    f.pushButtonChat = NamedButton(f.titleWidget, "pushButtonChat", Tr("  聊天"), QRect(159, 0, 159, 40));
+    for (QPushButton* b : {f.pushButtonAttendee, f.pushButtonChat}) {
+        b->setCheckable(true);
+        b->setAutoExclusive(true);
+    }
+    f.pushButtonDrop = NamedButton(f.titleWidget, "pushButtonDrop", QString(), QRect(250, 0, 48, 40));
+    f.pushButtonDrop->setIconSize(QSize(20, 20));
+
+    f.WidgetAttendeeAndChat = Named<QWidget>(f.frameAttendeeAndChat, "WidgetAttendeeAndChat");
+    f.WidgetAttendeeAndChat->setGeometry(2, 42, 315, 701);
+    auto* side = new QVBoxLayout(f.WidgetAttendeeAndChat);
+    side->setObjectName(QStringLiteral("verticalLayout_3"));
+    side->setSpacing(0);
+    side->setContentsMargins(0, 0, 0, 0);
+    f.showTitlewidget = Named<QWidget>(f.WidgetAttendeeAndChat, "showTitlewidget");
+    f.showTitlewidget->setMinimumSize(0, 50);
+    f.showTitlewidget->setMaximumSize(16777215, 50);
+    f.labelTitle = Named<QLabel>(f.showTitlewidget, "labelTitle");
+    f.labelTitle->setGeometry(20, 10, 121, 21);
+    f.labelTitle->setText(Tr("参会者"));
+    f.pushButtonCloseAttendeeAndChat =
+        NamedButton(f.showTitlewidget, "pushButtonCloseAttendeeAndChat", QString(), QRect(280, 10, 20, 20));
+    f.pushButtonCloseAttendeeAndChat->setFixedSize(20, 20);
+    f.pushButtonCloseAttendeeAndChat->setFlat(true);
+    side->addWidget(f.showTitlewidget);
+
+    f.stackedWidgetAttendeeAndChat = Named<QStackedWidget>(f.WidgetAttendeeAndChat, "stackedWidgetAttendeeAndChat");
+    side->addWidget(f.stackedWidgetAttendeeAndChat);
+    QWidget* page = Named<QWidget>(nullptr, "page");
+    QWidget* page2 = Named<QWidget>(nullptr, "page_2");
+    f.stackedWidgetAttendeeAndChat->addWidget(page);
+    f.stackedWidgetAttendeeAndChat->addWidget(page2);
+
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setSpacing(0);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    QWidget* selectRow = Named<QWidget>(page, "attendeeSelectWidget");
+    selectRow->setMinimumSize(319, 50);
+    f.pushButtonAllAttendee =
+        NamedButton(selectRow, "pushButtonAllAttendee", Tr("全部(1人)"), QRect(11, 10, 90, 28));
+    f.pushButtonNotMute = NamedButton(selectRow, "pushButtonNotMute", Tr("未静音(0人)"), QRect(120, 10, 81, 28));
+    f.pushButtonApply = NamedButton(selectRow, "pushButtonApply", Tr("申请(0人)"), QRect(220, 10, 81, 28));
+    for (QPushButton* b : {f.pushButtonAllAttendee, f.pushButtonNotMute, f.pushButtonApply})
+        b->setFocusPolicy(Qt::NoFocus);
+    f.labelDot = Named<QLabel>(selectRow, "labelDot");
+    f.labelDot->setGeometry(270, 10, 16, 16);
+    f.lineSelAttendee = Named<QFrame>(selectRow, "lineSelAttendee");
+    f.lineSelAttendee->setGeometry(40, 40, 41, 16);
+    pageLayout->addWidget(selectRow);
+    QWidget* searchRow = Named<QWidget>(page, "searchWidget");
+    searchRow->setMinimumSize(319, 50);
+    f.searchLineEdit = Named<QLineEdit>(searchRow, "searchLineEdit");
+    f.searchLineEdit->setGeometry(11, 6, 201, 35);
+    f.pushButtonCancelSearch = NamedButton(searchRow, "pushButtonCancelSearch", Tr("取消"), QRect(220, 10, 81, 28));
+    f.pushButtonCancelSearch->setFocusPolicy(Qt::NoFocus);
+    f.pushButtonCancelSearch->setFlat(true);
+    pageLayout->addWidget(searchRow);
+
+    f.stackedWidgetAllAttendee = Named<QStackedWidget>(page, "stackedWidgetAllAttendee");
+    f.stackedWidgetAllAttendee->setMinimumSize(319, 0);
+    pageLayout->addWidget(f.stackedWidgetAllAttendee);
+    const char* pages[] = {"widgetPageAttendee", "widgetPageMicOn", "widgetPageApply"};
+    const char* lists[] = {"widgetAttendee", "widgetMicOn", "widgetApply"};
+    QWidget** listSlots[] = {&f.widgetAttendee, &f.widgetMicOn, &f.widgetApply};
+    for (int i = 0; i < 3; ++i) {
+        QWidget* p = Named<QWidget>(nullptr, pages[i]);
+        p->setMinimumSize(319, 0);
+        auto* l = new QVBoxLayout(p);
+        l->setSpacing(0);
+        l->setContentsMargins(0, 0, 0, 0);
+        *listSlots[i] = Named<QWidget>(p, lists[i]);
+        (*listSlots[i])->setMinimumSize(319, 0);
+        (*listSlots[i])->setStyleSheet(QStringLiteral("background: transparent;border:none;"));
+        l->addWidget(*listSlots[i]);
+        f.stackedWidgetAllAttendee->addWidget(p);
+    }
+    f.stackedWidgetAllAttendee->setCurrentIndex(1);
+
+    auto* chatLayout = new QVBoxLayout(page2);
+    chatLayout->setSpacing(0);
+    chatLayout->setContentsMargins(0, 0, 0, 0);
+    f.chatWidget = Named<QWidget>(page2, "chatWidget");
+    f.chatWidget->setStyleSheet(QStringLiteral("background: transparent;\nborder:none;"));
+    chatLayout->addWidget(f.chatWidget);
+    f.stackedWidgetAttendeeAndChat->setCurrentIndex(0);
+    setWindowTitle(QStringLiteral("Form"));
+}
+
+MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
+    : QDialog(parent), ui(new Form)
+{
+    BuildForm();
+    SetThemeStyleSheet(ui->widgetMeetingRoom, QStringLiteral(":/qss/meetingroomdlg.qss"));
+    if (!IsNewSkin())
+        ui->frameAttendeeAndChat->setStyleSheet(
+            QStringLiteral("#frameAttendeeAndChat{border-bottom-right-radius:4px;border:none;}"));
+
+    qInfo() << "[APP]MeetingRoomDialog::MeetingRoomDialog";
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint | Qt::WindowFullscreenButtonHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMouseTracking(true);
+    setWindowTitle(CGlobal::Instance().GetAppName());
+    setWindowIcon(QIcon(QStringLiteral(":/QKoMeeting.ico")));
+
+    m_timerFreshAttendee.setSingleShot(true);
+    ui->frameAttendeeAndChat->hide();
+    ui->labelDot->hide();
+
+    m_pBtnHandUp = new QPushButton(this);
+    m_pBtnHandUp->setFixedSize(46, 39);
+    m_pBtnHandUp->setFocusPolicy(Qt::NoFocus);
+    m_pBtnHandUp->setStyleSheet(QStringLiteral("background: transparent;"));
+    m_pBtnHandUp->hide();
+    m_timerHandUp.setSingleShot(true);
+
+    ui->pushButtonCloseAttendeeAndChat->move(484, 20);
+    ui->lineSelAttendee->setFrameShape(QFrame::Panel);
+    ui->lineSelAttendee->setLineWidth(0);
+    ui->lineSelAttendee->setFixedSize(20, 2);
+
+    CGlobal::Instance().m_bOpenSubtitles = false;
+
+    ui->searchLineEdit->addAction(QIcon(QStringLiteral(":/Image/sousuo_2x.png")), QLineEdit::LeadingPosition);
+    ui->searchLineEdit->setAttribute(Qt::WA_MacShowFocusRect, false);
+    ui->searchLineEdit->setPlaceholderText(Tr("搜索"));
+    ui->searchLineEdit->setContextMenuPolicy(Qt::NoContextMenu);
+
+    // Only the room's own widgets: an application-wide filter would change
+    // the cursor over every other window of the client too.
+    for (QWidget* w : {ui->toolbarWidget, ui->chatWidget, ui->widgetAttendee, ui->windowTitleWidget,
+                       ui->widgetAttendeeVideoLayout, ui->WidgetAttendeeAndChat,
+                       static_cast<QWidget*>(ui->MeetingRoomDialogFrame), ui->widgetMeetingRoom})
+        w->installEventFilter(this);
+    for (QWidget* w : {ui->toolbarWidget, ui->chatWidget, ui->windowTitleWidget, ui->widgetAttendeeVideoLayout,
+                       ui->widgetMeetingRoom})
+        w->setMouseTracking(true);
+    installEventFilter(this);
+
+    ui->showTitlewidget->hide();
+    ui->pushButtonAttendee->setCheckable(true);
+    ui->pushButtonChat->setCheckable(true);
+    connect(ui->pushButtonAttendee, &QPushButton::clicked, this, [this] { slotAttendeeAndChatTabBtnClick(0); });
+    connect(ui->pushButtonChat, &QPushButton::clicked, this, [this] { slotAttendeeAndChatTabBtnClick(1); });
+
+    for (QPushButton* b : {ui->pushButtonAllAttendee, ui->pushButtonNotMute, ui->pushButtonApply})
+        b->setCheckable(true);
+    ui->pushButtonAllAttendee->setChecked(true);
+    m_pAttendeePageGroup = new QButtonGroup(this);
+    m_pAttendeePageGroup->setExclusive(true);
+    m_pAttendeePageGroup->addButton(ui->pushButtonAllAttendee, 0);
+    m_pAttendeePageGroup->addButton(ui->pushButtonNotMute, 1);
+    m_pAttendeePageGroup->addButton(ui->pushButtonApply, 2);
+    connect(m_pAttendeePageGroup, &QButtonGroup::idClicked, this,
+            &MeetingRoomDialog::slotAttendeeListPageBtnClick);
+
+    m_pTimerRaiseHandTip = new QTimer(this);
+    connect(m_pTimerRaiseHandTip, &QTimer::timeout, m_pTimerRaiseHandTip, &QTimer::stop);
+    m_pMeetingTimer = new QTimer(this);
+    connect(m_pMeetingTimer, &QTimer::timeout, this, &MeetingRoomDialog::on_MeetingTimer);
+    m_pMeetingTimer->start(500);
+
+    // The drop window of the docked side panel: pop out or close.
+    m_pDropWindow = new QWidget(this, Qt::Tool | Qt::FramelessWindowHint);
+    m_pDropWindow->setAttribute(Qt::WA_TranslucentBackground);
+    m_pDropWindow->resize(100, 80);
+    m_pWidgetDropFrame = new QFrame(m_pDropWindow);
+    m_pWidgetDropFrame->setObjectName(QStringLiteral("WidgetDropFrame"));
+    m_pWidgetDropFrame->setGeometry(0, 0, 100, 80);
+    m_pBtnPopup = new QPushButton(Tr("弹出"), m_pWidgetDropFrame);
+    m_pBtnCloseAttendee = new QPushButton(Tr("关闭"), m_pWidgetDropFrame);
+    m_pBtnPopup->setGeometry(1, 8, 98, 32);
+    m_pBtnCloseAttendee->setGeometry(1, 40, 98, 32);
+    m_pDropWindow->hide();
+
+    qInfo() << "[APP] rcMain:" << (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
+                                                                      : QRect())
+            << "[APP] rcRoom:" << rect();
+    TestResizeMeetingRoom();
+
+    // Started when a discussion group's RTC room is entered (not built yet).
+    m_pTimerDiscuss = new QTimer(this);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &MeetingRoomDialog::OnClipboardDataChanged,
+            Qt::QueuedConnection);
+}
+
+MeetingRoomDialog::~MeetingRoomDialog()
+{
+    m_mapAudioAvailable.clear();
+    m_mapVideoAvailable.clear();
+    m_mapStreamAvailable.clear();
+    if (m_pMeetingTimer) {
+        m_pMeetingTimer->stop();
+        delete m_pMeetingTimer;
+        m_pMeetingTimer = nullptr;
+    }
+    delete ui;
+    ui = nullptr;
+    m_timerWaterMarker.stop();
+}
+
+void MeetingRoomDialog::RegisterMeetingRoomFactory(MeetingController* controller)
+{
+    controller->SetMeetingRoomFactory([]() -> IMeetingRoom* { return new MeetingRoomDialog; });
+}
+
+void MeetingRoomDialog::closeEvent(QCloseEvent* event)
+{
+    // Only the controller removes the room (by deleting it).
+    event->ignore();
+}
+
+void MeetingRoomDialog::InitRoom(const SignalEventRecord& joined, bool dualScreen)
+{
+    m_bDualScreen = dualScreen;
+    m_bRecording = false;
+    m_bRtcConnectionLost = false;
+    m_strMeetingId = CGlobal::Instance().m_strRoomMeetingId;
+    m_qstrMeetingId = QString::fromStdString(m_strMeetingId);
+    ui->labelMeetingNumber->setText(m_qstrMeetingId);
+    ui->pushButtonAllAttendee->setText(Tr("全部(%1人)").arg(std::max<size_t>(1, joined.participants.size())));
+    qInfo() << "[APP]MeetingRoomDialog::InitRoom meeting:" << m_qstrMeetingId
+            << "participants:" << joined.participants.size() << "dual:" << dualScreen;
+    m_rcNormal = geometry();
+}
+
+
+void MeetingRoomDialog::ReJoinMeeting(const SignalEventRecord& joined)
+{
+    qInfo() << "[APP]MeetingRoomDialog::ReJoinMeeting participants:" << joined.participants.size();
+    ui->pushButtonAllAttendee->setText(Tr("全部(%1人)").arg(std::max<size_t>(1, joined.participants.size())));
+}
+
+QString MeetingRoomDialog::GetDiscussGroupName() const
+{
+    // Discussion groups are not entered yet: the room is always the main meeting.
+    return QStringLiteral("HOST");
+}
+
+void MeetingRoomDialog::Unsupported(const char* what) const
+{
+    qWarning() << "[APP]MeetingRoomDialog:" << what << "is not handled by this room yet";
+}
+
+void MeetingRoomDialog::OnJoinedMeetingBroadcast(const ParticipantRecord&) { Unsupported("join broadcast"); }
+void MeetingRoomDialog::OnModifyOtherNickName(const CCustomerInfo&, CCustomerInfo, const QString&, int)
+{
+    Unsupported("nickname change");
+}
+void MeetingRoomDialog::OnSetHost(const CCustomerInfo&, CCustomerInfo, bool) { Unsupported("host change"); }
+void MeetingRoomDialog::OnModifyMeetingTheme(const SignalEventRecord& record)
+{
+    m_strMeetingTheme = record.new_theme;
+}
+void MeetingRoomDialog::OnGroupDiscussionAuth(QString) { Unsupported("discussion authority"); }
+void MeetingRoomDialog::OnGroupDiscussionInfo(QString) { Unsupported("discussion information"); }
+void MeetingRoomDialog::OnGroupDiscussionMembers(QString) { Unsupported("discussion members"); }
+void MeetingRoomDialog::OnGroupDiscussionApplyList(QString) { Unsupported("discussion requests"); }
+void MeetingRoomDialog::OnGroupDiscussionJoinInfo(QString) { Unsupported("discussion join"); }
+void MeetingRoomDialog::InitSpeechRecognize(int) { Unsupported("speech recognition"); }
+void MeetingRoomDialog::StopSpeechRecognize() { Unsupported("speech recognition"); }
+void MeetingRoomDialog::share_ShowTORWhiteBoard(const QString&, const QString&, bool, bool)
+{
+    Unsupported("annotation");
+}
+void MeetingRoomDialog::AddChatMessage(const QString&, const QString&, const QString&, int, bool)
+{
+    Unsupported("chat");
+}
+
+void MeetingRoomDialog::on_MeetingTimer() {}
+
+void MeetingRoomDialog::slotAttendeeAndChatTabBtnClick(int index)
+{
+    ui->stackedWidgetAttendeeAndChat->setCurrentIndex(index == 1 ? 1 : 0);
+    ui->labelTitle->setText(index == 1 ? Tr("聊天") : Tr("参会者"));
+}
+
+void MeetingRoomDialog::slotAttendeeListPageBtnClick(int page)
+{
+    ui->stackedWidgetAllAttendee->setCurrentIndex(page);
+}

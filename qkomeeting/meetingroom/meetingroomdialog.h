@@ -1,0 +1,202 @@
+#pragma once
+// The one window of a running meeting. The meeting controller makes it
+// through the maker registered with RegisterMeetingRoomFactory, hands it
+// the join record and removes it when the meeting ends.
+
+#include "imeetingroom.h"
+
+#include <QDialog>
+#include <QMargins>
+#include <QRect>
+#include <QString>
+#include <QTime>
+#include <QTimer>
+
+#include <map>
+#include <string>
+
+class MeetingController;
+class QButtonGroup;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+// Minimum room size for the width of the room's screen.
+struct RoomMinSize {
+    int width;
+    int height;
+};
+RoomMinSize MinRoomSizeForScreenWidth(int screenWidth);
+// Width of the tool bar floating over a share: 64 % of the room's area,
+// at least 914, never wider than the area.
+int FloatToolBarWidth(int areaWidth);
+
+// Edge or corner of the room under a point in room coordinates, numbered
+// like a keypad (1 top-left … 9 bottom-right, 0 none; 5 never), with the
+// cursor shape it shows. Corners are tested before edges.
+struct RoomResizeEdge {
+    int edge;
+    Qt::CursorShape shape;
+};
+constexpr int kRoomResizeMargin = 12;
+RoomResizeEdge RoomResizeEdgeAt(const QPoint& pos, const QSize& room);
+// Whether dragging `edge` may take the room to the new size: it never grows
+// while the cursor (global) has not passed the moving edge. 0 for a
+// dimension the edge does not change.
+bool RoomCanResizeTo(int edge, const QRect& geometry, const QPoint& cursor, int newWidth, int newHeight);
+// The room's geometry after the cursor moved by `delta` while dragging
+// `edge`; the unchanged geometry when the step would reach the minimum
+// size or is refused.
+QRect RoomResizedGeometry(int edge, const QRect& geometry, const QPoint& delta, const QPoint& cursor,
+                          const QSize& minimum);
+// A saved normal geometry whose top lies above the screen starts at the
+// screen's top with the minimum height (plus one, as a QRect's bottom is
+// inclusive).
+QRect NormalGeometryOnScreen(const QRect& normal, const QRect& screen, int minHeight);
+// Full screen covers the screen and one pixel beyond each edge.
+QRect FullScreenGeometry(const QRect& screen);
+// The saved normal size centred on the screen (halves truncated).
+QRect CentredGeometry(const QRect& screen, const QSize& size);
+
+// Milliseconds from `now` to the next whole minute of the local clock.
+int MsToNextWholeMinute(const QTime& now);
+
+// At most one screenshot notice per 300 ms: a change exactly 300 ms after
+// the last notice does not pass. The first change always passes.
+class ScreenshotNoticeGate {
+public:
+    explicit ScreenshotNoticeGate(qint64 nowMs) : m_lastMs(nowMs - 2000) {}
+    bool Pass(qint64 nowMs);
+
+private:
+    qint64 m_lastMs;
+};
+
+class MeetingRoomDialog final : public QDialog, public IMeetingRoom {
+    Q_OBJECT
+public:
+    // The widget tree of the room; object names are the ones the style
+    // sheet and the automatic slots address.
+    struct Form;
+
+    explicit MeetingRoomDialog(QWidget* parent = nullptr);
+    ~MeetingRoomDialog() override;
+
+    // IMeetingRoom
+    QWidget* Widget() override { return this; }
+    void InitRoom(const SignalEventRecord& joined, bool dualScreen) override;
+    void ReJoinMeeting(const SignalEventRecord& joined) override;
+    bool IsRoomReady() const override { return m_bRoomReady; }
+    void SetRoomReady(bool ready) override { m_bRoomReady = ready; }
+    QString GetEndMessage() const override { return m_qstrExitMsg; }
+    QString GetDiscussGroupName() const override;
+    void OnJoinedMeetingBroadcast(const ParticipantRecord& joined) override;
+    void OnModifyOtherNickName(const CCustomerInfo& applying, CCustomerInfo target, const QString& nickname,
+                               int nicknameSource) override;
+    void OnSetHost(const CCustomerInfo& applying, CCustomerInfo target, bool retrieve) override;
+    void OnModifyMeetingTheme(const SignalEventRecord& record) override;
+    void OnGroupDiscussionAuth(QString param) override;
+    void OnGroupDiscussionInfo(QString param) override;
+    void OnGroupDiscussionMembers(QString param) override;
+    void OnGroupDiscussionApplyList(QString param) override;
+    void OnGroupDiscussionJoinInfo(QString param) override;
+    void InitSpeechRecognize(int language) override;
+    void StopSpeechRecognize() override;
+    void share_ShowTORWhiteBoard(const QString& userId, const QString& name, bool ownShare, bool show) override;
+    void AddChatMessage(const QString& message, const QString& senderName, const QString& receiver, int kind,
+                        bool own) override;
+
+    // Chooses the minimum size from the room's screen and gives the room its
+    // first size.
+    void TestResizeMeetingRoom();
+    int MinRoomWidth() const { return m_iMinRoomWidth; }
+    int MinRoomHeight() const { return m_iMinRoomHeight; }
+    QRect NormalGeometry() const { return m_rcNormal; }
+    const std::string& MeetingId() const { return m_strMeetingId; }
+    const Form& form() const { return *ui; }
+
+    // Window states of the frameless room: maximised fills the screen's
+    // available area, full screen the whole screen; leaving full screen
+    // always ends in the normal state.
+    void slotShowMaximized();
+    void slotShowNormal();
+    void FullScreenUI(bool full);
+    void on_pushButtonFullScreen_clicked();
+    bool IsFullScreenState() const { return m_bFullScreen; }
+    bool IsMaximizedState() const { return m_bMaximized; }
+    QMargins LayoutMargins() const;
+
+    // Makes every room of `controller` a MeetingRoomDialog.
+    static void RegisterMeetingRoomFactory(MeetingController* controller);
+
+signals:
+    void sigStartChangeWaterMarker();
+
+private slots:
+    void on_MeetingTimer();
+    // A picture copied while the meeting forbids screenshots is reported.
+    void OnClipboardDataChanged();
+    void slotAttendeeAndChatTabBtnClick(int index);
+    void slotAttendeeListPageBtnClick(int page);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
+    // Edge resize of the frameless room; the form's widgets are filtered.
+    void UpdateResizeCursor(const QPoint& globalPos);
+    void ResizeByCursor(const QPoint& globalPos);
+    bool GetChildDragLock() const { return m_bChildDragLock; }
+    int ResizeEdge() const { return m_iResizeEdge; }
+
+private:
+    void BuildForm();
+    // The room's screen: screen 0 when the room is on none of the screens.
+    QRect RoomScreenGeometry() const;
+    void SetNormalMargins();
+    void Unsupported(const char* what) const;
+
+    Form* ui = nullptr;
+    QButtonGroup* m_pAttendeePageGroup = nullptr;
+    QPushButton* m_pBtnHandUp = nullptr;
+    QWidget* m_pDropWindow = nullptr;
+    QFrame* m_pWidgetDropFrame = nullptr;
+    QPushButton* m_pBtnPopup = nullptr;
+    QPushButton* m_pBtnCloseAttendee = nullptr;
+
+    QTimer m_timerFreshAttendee;
+    QTimer* m_pMeetingTimer = nullptr;
+    QTimer* m_pTimerRaiseHandTip = nullptr;
+    QTimer* m_pTimerDiscuss = nullptr;
+    QTimer m_timerHandUp;
+    QTimer m_timerKeepNotePos;
+    QTimer m_timerWaterMarker;
+    QTimer m_timerRtcExit;
+
+    bool m_bChildDragLock = false;
+    QPoint m_ptResizeLast;
+    int m_iResizeEdge = 0;
+    bool m_bFullScreen = false;
+    // Kept by the title bar once it exists; the room's own state until then.
+    bool m_bMaximized = false;
+    QRect m_rcNormal;
+    int m_iMinRoomWidth = 0;
+    int m_iMinRoomHeight = 0;
+    int m_emAttendeeStyle = 0;
+    int m_iChatWidgetStyle = 0;
+    bool m_bRecording = false;
+    bool m_bRoomReady = false;
+    bool m_bRtcConnectionLost = false;
+    QString m_qstrExitMsg;
+    QString m_qstrMeetingId;
+    std::string m_strMeetingId;
+    std::string m_strMeetingTheme;
+    bool m_bDualScreen = false;
+    std::map<std::string, bool> m_mapVideoAvailable;
+    std::map<std::string, bool> m_mapAudioAvailable;
+    std::map<std::string, bool> m_mapStreamAvailable;
+};

@@ -1,0 +1,140 @@
+// The room's size rules: the minimum size by screen width and the tool bar
+// floating over a share.
+#include "meetingroomdialog.h"
+#include "meetingroomdialog_form.h"
+
+#include <komeetingdll/cglobal.h>
+
+#include <QApplication>
+#include <QDesktopWidget>
+#include <QScreen>
+#include <QDebug>
+
+RoomMinSize MinRoomSizeForScreenWidth(int w)
+{
+    if (w <= 914)
+        return {860, 526};
+    if (w <= 1201)
+        return {914, 560};
+    if (w <= 1282)
+        return {1024, 618};
+    if (w <= 1500)
+        return {1100, 654};
+    return {1204, 718};
+}
+
+int FloatToolBarWidth(int areaWidth)
+{
+    int w = static_cast<int>(areaWidth * 0.64);
+    if (w < 914)
+        w = 914;
+    if (w > areaWidth)
+        w = areaWidth;
+    return w;
+}
+
+QRect MeetingRoomDialog::RoomScreenGeometry() const
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.isEmpty())
+        return QRect();
+    int n = QApplication::desktop()->screenNumber(this);
+    if (n < 0 || n >= screens.size())
+        n = 0;
+    return screens.at(n)->geometry();
+}
+
+void MeetingRoomDialog::SetNormalMargins()
+{
+    const int m = CGlobal::Instance().IsWin7() ? 0 : 8;
+    ui->verticalLayout_7->setContentsMargins(m, m, m, m);
+}
+
+void MeetingRoomDialog::TestResizeMeetingRoom()
+{
+    const QRect screen = RoomScreenGeometry();
+    const RoomMinSize min = MinRoomSizeForScreenWidth(screen.width());
+    m_iMinRoomWidth = min.width;
+    m_iMinRoomHeight = min.height;
+    const int side = ui->frameAttendeeAndChat->isVisible() ? 319 : 0;
+    setMinimumWidth(side + m_iMinRoomWidth);
+    setMinimumHeight(m_iMinRoomHeight);
+    qInfo() << "[APP]TestResizeMeetingRoom rcInDesk:" << screen << ",meetingRect:" << rect();
+    if (!m_bFullScreen)
+        resize(side + m_iMinRoomWidth, m_iMinRoomHeight);
+}
+
+QRect NormalGeometryOnScreen(const QRect& normal, const QRect& screen, int minHeight)
+{
+    QRect r = normal;
+    if (r.top() < screen.top()) {
+        r.setTop(screen.top());
+        r.setBottom(screen.top() + minHeight);
+    }
+    return r;
+}
+
+QRect FullScreenGeometry(const QRect& screen)
+{
+    return QRect(screen.left() - 1, screen.top() - 1, screen.width() + 2, screen.height() + 2);
+}
+
+QRect CentredGeometry(const QRect& screen, const QSize& size)
+{
+    return QRect(screen.x() + (screen.width() - size.width()) / 2, screen.y() + (screen.height() - size.height()) / 2,
+                 size.width(), size.height());
+}
+
+QMargins MeetingRoomDialog::LayoutMargins() const
+{
+    return ui->verticalLayout_7->contentsMargins();
+}
+
+void MeetingRoomDialog::slotShowMaximized()
+{
+    m_bMaximized = true;
+    ui->verticalLayout_7->setContentsMargins(0, 0, 0, 0);
+    QScreen* s = QGuiApplication::screens().value(QApplication::desktop()->screenNumber(this));
+    if (!s)
+        s = QGuiApplication::primaryScreen();
+    if (s)
+        setGeometry(s->availableGeometry());
+}
+
+void MeetingRoomDialog::slotShowNormal()
+{
+    qInfo() << "[APP]slotShowNormal";
+    m_bFullScreen = false;
+    m_bMaximized = false;
+    showNormal();
+    m_rcNormal = NormalGeometryOnScreen(m_rcNormal, RoomScreenGeometry(), m_iMinRoomHeight);
+    setGeometry(m_rcNormal);
+    m_rcNormal = geometry();
+    SetNormalMargins();
+}
+
+void MeetingRoomDialog::on_pushButtonFullScreen_clicked()
+{
+    qInfo() << "m_bFullScreen:" << m_bFullScreen;
+    FullScreenUI(!m_bFullScreen);
+}
+
+void MeetingRoomDialog::FullScreenUI(bool full)
+{
+    const QRect screen = RoomScreenGeometry();
+    if (full) {
+        m_bFullScreen = true;
+        setMinimumWidth(m_iMinRoomWidth);
+        // No taskbar is lowered here: the window manager keeps panels below
+        // a full-screen window.
+        ui->verticalLayout_7->setContentsMargins(0, 0, 0, 0);
+        setGeometry(FullScreenGeometry(screen));
+        raise();
+        return;
+    }
+    m_bFullScreen = false;
+    m_bMaximized = false;
+    SetNormalMargins();
+    showNormal();
+    setGeometry(CentredGeometry(screen, m_rcNormal.size()));
+}

@@ -1,0 +1,314 @@
+// The meeting room window: its size rules, a fresh room's widget state, and
+// the controller handing a joined meeting to a real room and removing it.
+#include "controllerfixture.h"
+#include "meetingroomdialog.h"
+#include "meetingroomdialog_form.h"
+
+#include "ckosignallistener.h"
+#include "qglobaldata.h"
+
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/komsgids.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+
+namespace {
+
+TEST(MeetingRoomSizeTest, MinimumSizeFollowsTheScreenWidth)
+{
+    struct Case {
+        int screen, width, height;
+    };
+    const Case cases[] = {
+        {800, 860, 526},   {914, 860, 526},   {915, 914, 560},   {1201, 914, 560},  {1202, 1024, 618},
+        {1282, 1024, 618}, {1283, 1100, 654}, {1366, 1100, 654}, {1500, 1100, 654}, {1501, 1204, 718},
+        {1920, 1204, 718}, {3840, 1204, 718},
+    };
+    for (const Case& c : cases) {
+        const RoomMinSize s = MinRoomSizeForScreenWidth(c.screen);
+        EXPECT_EQ(s.width, c.width) << c.screen;
+        EXPECT_EQ(s.height, c.height) << c.screen;
+    }
+}
+
+TEST(MeetingRoomSizeTest, FloatingToolBarIsAtLeast914ButNeverWiderThanTheArea)
+{
+    const std::pair<int, int> cases[] = {{800, 800}, {914, 914}, {1280, 914}, {1428, 914},
+                                         {1430, 915}, {1920, 1228}, {2560, 1638}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FloatToolBarWidth(c.first), c.second) << c.first;
+}
+
+TEST(MeetingRoomInputTest, EdgesAreFoundWithin12PixelsCornersFirst)
+{
+    const QSize room(1000, 600);
+    struct Case {
+        int x, y, edge;
+        Qt::CursorShape shape;
+    };
+    const Case cases[] = {
+        {0, 0, 1, Qt::SizeFDiagCursor},     {12, 12, 1, Qt::SizeFDiagCursor},  {13, 12, 2, Qt::SizeVerCursor},
+        {12, 13, 4, Qt::SizeHorCursor},     {988, 0, 3, Qt::SizeBDiagCursor},  {1000, 12, 3, Qt::SizeBDiagCursor},
+        {987, 5, 2, Qt::SizeVerCursor},     {1000, 600, 9, Qt::SizeFDiagCursor}, {988, 588, 9, Qt::SizeFDiagCursor},
+        {0, 600, 7, Qt::SizeBDiagCursor},   {12, 588, 7, Qt::SizeBDiagCursor}, {995, 300, 6, Qt::SizeHorCursor},
+        {3, 300, 4, Qt::SizeHorCursor},     {500, 4, 2, Qt::SizeVerCursor},    {500, 595, 8, Qt::SizeVerCursor},
+        {500, 300, 0, Qt::ArrowCursor},     {13, 13, 0, Qt::ArrowCursor},      {987, 587, 0, Qt::ArrowCursor},
+        {-1, 300, 0, Qt::ArrowCursor},      {1001, 300, 0, Qt::ArrowCursor},
+    };
+    for (const Case& c : cases) {
+        const RoomResizeEdge e = RoomResizeEdgeAt(QPoint(c.x, c.y), room);
+        EXPECT_EQ(e.edge, c.edge) << c.x << "," << c.y;
+        EXPECT_EQ(e.shape, c.shape) << c.x << "," << c.y;
+    }
+}
+
+TEST(MeetingRoomInputTest, EdgeDragsStopAboveTheMinimumAndWaitForTheCursor)
+{
+    const QRect g(100, 100, 1000, 600);
+    const QSize min(900, 500);
+    struct Case {
+        const char* name;
+        int edge;
+        QPoint delta, cursor;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"right edge grows", 6, {20, 0}, {1120, 400}, {100, 100, 1020, 600}},
+        {"right edge waits for the cursor to pass it", 6, {20, 0}, {1090, 400}, g},
+        {"left edge grows to the left", 4, {-30, 0}, {70, 400}, {70, 100, 1030, 600}},
+        {"left edge waits for the cursor", 4, {-30, 0}, {110, 400}, g},
+        {"left edge shrinks", 4, {50, 0}, {150, 400}, {150, 100, 950, 600}},
+        {"top edge grows up", 2, {0, -10}, {500, 90}, {100, 90, 1000, 610}},
+        {"bottom edge grows", 8, {0, 25}, {500, 725}, {100, 100, 1000, 625}},
+        {"bottom edge shrinks", 8, {0, -50}, {500, 650}, {100, 100, 1000, 550}},
+        {"bottom-right corner", 9, {10, 10}, {1110, 710}, {100, 100, 1010, 610}},
+        {"top-left corner", 1, {-10, -10}, {90, 90}, {90, 90, 1010, 610}},
+        {"top-right corner", 3, {10, -10}, {1110, 90}, {100, 90, 1010, 610}},
+        {"bottom-left corner", 7, {-10, 10}, {90, 710}, {90, 100, 1010, 610}},
+        {"width may not reach the minimum", 6, {-100, 0}, {1000, 400}, g},
+        {"one above the minimum is fine", 6, {-99, 0}, {1001, 400}, {100, 100, 901, 600}},
+        {"height may not reach the minimum", 8, {0, -100}, {500, 600}, g},
+        {"corner refused when one side is at the minimum", 9, {10, -100}, {1110, 600}, g},
+        {"no edge, no change", 0, {10, 10}, {1110, 710}, g},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RoomResizedGeometry(c.edge, g, c.delta, c.cursor, min), c.expected) << c.name;
+}
+
+TEST(MeetingRoomInputTest, WatermarkWaitsForTheNextWholeMinute)
+{
+    EXPECT_EQ(MsToNextWholeMinute(QTime(10, 15, 59, 400)), 600);
+    EXPECT_EQ(MsToNextWholeMinute(QTime(10, 16, 0, 0)), 60000);
+    EXPECT_EQ(MsToNextWholeMinute(QTime(10, 15, 59, 999)), 1);
+    EXPECT_EQ(MsToNextWholeMinute(QTime(23, 59, 30, 250)), 29750);
+}
+
+TEST(MeetingRoomProtectTest, ScreenshotNoticesAreAtLeast300MsApart)
+{
+    ScreenshotNoticeGate gate(10000);
+    const std::pair<qint64, bool> steps[] = {
+        {10000, true}, // the first change always passes
+        {10300, false}, // exactly 300 ms later
+        {10301, true},  {10400, false}, {10601, false}, {10602, true}, {20000, true},
+    };
+    for (const auto& s : steps)
+        EXPECT_EQ(gate.Pass(s.first), s.second) << s.first;
+}
+
+TEST(MeetingRoomStatesTest, GeometryRules)
+{
+    const QRect screen(0, 0, 1920, 1080);
+    // A top above the screen comes down to it, with the minimum height + 1.
+    EXPECT_EQ(NormalGeometryOnScreen(QRect(100, -40, 1300, 800), screen, 718), QRect(100, 0, 1300, 719));
+    EXPECT_EQ(NormalGeometryOnScreen(QRect(100, 0, 1300, 800), screen, 718), QRect(100, 0, 1300, 800));
+    EXPECT_EQ(NormalGeometryOnScreen(QRect(100, 1100, 20, 20), QRect(0, 1080, 1920, 1080), 718),
+              QRect(100, 1100, 20, 20));
+    EXPECT_EQ(NormalGeometryOnScreen(QRect(2000, 900, 1300, 800), QRect(1920, 1000, 1280, 1024), 618),
+              QRect(2000, 1000, 1300, 619));
+    EXPECT_EQ(FullScreenGeometry(screen), QRect(-1, -1, 1922, 1082));
+    EXPECT_EQ(FullScreenGeometry(QRect(1920, 0, 1280, 1024)), QRect(1919, -1, 1282, 1026));
+    EXPECT_EQ(CentredGeometry(screen, QSize(1205, 719)), QRect(357, 180, 1205, 719));
+    EXPECT_EQ(CentredGeometry(QRect(1920, 0, 1280, 1024), QSize(1024, 618)), QRect(2048, 203, 1024, 618));
+}
+
+// The test screen (800 × 600) is narrower than the room's minimum width, so
+// widths are held by the minimum: places and heights are compared.
+void ExpectPlaceAndHeight(const QRect& actual, const QRect& expected)
+{
+    EXPECT_EQ(actual.topLeft(), expected.topLeft());
+    EXPECT_EQ(actual.height(), expected.height());
+}
+
+TEST(MeetingRoomStatesTest, LeavingFullScreenFromMaximisedEndsNormalAndCentred)
+{
+    MeetingRoomDialog room;
+    room.show();
+    room.InitRoom(SignalEventRecord(), false);
+    const QRect normal = room.NormalGeometry();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(room.LayoutMargins(), QMargins(8, 8, 8, 8));
+
+    room.slotShowMaximized();
+    EXPECT_TRUE(room.IsMaximizedState());
+    EXPECT_EQ(room.LayoutMargins(), QMargins(0, 0, 0, 0));
+    ExpectPlaceAndHeight(room.geometry(), QGuiApplication::primaryScreen()->availableGeometry());
+
+    room.on_pushButtonFullScreen_clicked();
+    EXPECT_TRUE(room.IsFullScreenState());
+    ExpectPlaceAndHeight(room.geometry(), FullScreenGeometry(screen));
+    EXPECT_EQ(room.LayoutMargins(), QMargins(0, 0, 0, 0));
+
+    room.on_pushButtonFullScreen_clicked();
+    EXPECT_FALSE(room.IsFullScreenState());
+    EXPECT_FALSE(room.IsMaximizedState());
+    ExpectPlaceAndHeight(room.geometry(), CentredGeometry(screen, normal.size()));
+    EXPECT_EQ(room.LayoutMargins(), QMargins(8, 8, 8, 8));
+
+    room.slotShowMaximized();
+    room.slotShowNormal();
+    EXPECT_FALSE(room.IsMaximizedState());
+    EXPECT_EQ(room.geometry().height(), normal.height());
+    EXPECT_EQ(room.LayoutMargins(), QMargins(8, 8, 8, 8));
+}
+
+TEST(MeetingRoomFormTest, AFreshRoomIsHiddenWithItsSidePanelClosed)
+{
+    QPointer<MeetingRoomDialog> room = new MeetingRoomDialog;
+    const MeetingRoomDialog::Form& f = room->form();
+    EXPECT_FALSE(room->isVisible());
+    EXPECT_FALSE(room->IsRoomReady());
+    EXPECT_EQ(room->objectName(), QStringLiteral("MeetingRoomDialog"));
+    EXPECT_TRUE(room->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(room->windowTitle(), CGlobal::Instance().GetAppName());
+
+    EXPECT_EQ(f.pushButtonAllAttendee->text(), QStringLiteral("全部(1人)"));
+    EXPECT_TRUE(f.pushButtonAllAttendee->isChecked());
+    EXPECT_EQ(f.pushButtonNotMute->text(), QStringLiteral("未静音(0人)"));
+    EXPECT_FALSE(f.pushButtonNotMute->isChecked());
+    EXPECT_EQ(f.pushButtonApply->text(), QStringLiteral("申请(0人)"));
+    EXPECT_EQ(f.stackedWidgetAttendeeAndChat->currentIndex(), 0);
+    EXPECT_TRUE(f.frameAttendeeAndChat->isHidden());
+    EXPECT_TRUE(f.showTitlewidget->isHidden());
+    EXPECT_TRUE(f.labelDot->isHidden());
+    EXPECT_EQ(f.searchLineEdit->placeholderText(), QStringLiteral("搜索"));
+
+    // The size rules applied to the screen the room is on.
+    const int screenWidth = QGuiApplication::primaryScreen()->geometry().width();
+    const RoomMinSize min = MinRoomSizeForScreenWidth(screenWidth);
+    EXPECT_EQ(room->MinRoomWidth(), min.width);
+    EXPECT_EQ(room->minimumWidth(), min.width);
+    EXPECT_EQ(room->minimumHeight(), min.height);
+    EXPECT_EQ(room->size(), QSize(min.width, min.height));
+
+    // The page buttons switch the attendee pages; the tabs the panel's page.
+    f.pushButtonApply->click();
+    EXPECT_EQ(f.stackedWidgetAllAttendee->currentIndex(), 2);
+    EXPECT_FALSE(f.pushButtonAllAttendee->isChecked());
+    f.pushButtonChat->click();
+    EXPECT_EQ(f.stackedWidgetAttendeeAndChat->currentIndex(), 1);
+    EXPECT_EQ(f.labelTitle->text(), QStringLiteral("聊天"));
+    f.pushButtonAttendee->click();
+    EXPECT_EQ(f.stackedWidgetAttendeeAndChat->currentIndex(), 0);
+
+    // A press at the right edge and a move drag the room wider.
+    room->show();
+    const QRect before = room->geometry();
+    const QPoint edge = room->mapToGlobal(QPoint(room->width() - 3, room->height() / 2));
+    room->UpdateResizeCursor(edge);
+    EXPECT_EQ(room->ResizeEdge(), 6);
+    EXPECT_EQ(room->cursor().shape(), Qt::SizeHorCursor);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(room->width() - 3, 10), QPointF(edge), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.toolbarWidget, &press);
+    EXPECT_TRUE(room->GetChildDragLock());
+    const QPoint further = edge + QPoint(40, 0);
+    QMouseEvent move(QEvent::MouseMove, QPointF(10, 10), QPointF(further), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(f.toolbarWidget, &move);
+    EXPECT_EQ(room->geometry().width(), before.width() + 40);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(further), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(f.toolbarWidget, &release);
+    EXPECT_FALSE(room->GetChildDragLock());
+
+    // Only deletion removes the room: a close request is refused.
+    room->show();
+    EXPECT_FALSE(room->close());
+    EXPECT_TRUE(room->isVisible());
+    delete room;
+    EXPECT_TRUE(room.isNull());
+}
+
+class MeetingRoomControllerTest : public ControllerTest {
+protected:
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        GiveAnonymousSession();
+        MeetingRoomDialog::RegisterMeetingRoomFactory(mc.get());
+    }
+};
+
+TEST_F(MeetingRoomControllerTest, AJoinedMeetingShowsARealRoomUntilTheMeetingEnds)
+{
+    CGlobal::Instance().m_strRoomMeetingId = "912345678";
+    auto* joined = new SignalEventRecord;
+    joined->participants.resize(3);
+    CKoSignalListener::GetInstance()->Listener()->PostMsg(WM_JOINED_MEETING, reinterpret_cast<uintptr_t>(joined), 0);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    QPointer<MeetingRoomDialog> room = qobject_cast<MeetingRoomDialog*>(mc->GetMeetingRoomWidget());
+    ASSERT_FALSE(room.isNull());
+    EXPECT_EQ(mc->GetMeetingRoom(), static_cast<IMeetingRoom*>(room.data()));
+    EXPECT_TRUE(room->isVisible());
+    EXPECT_EQ(room->MeetingId(), "912345678");
+    EXPECT_EQ(room->form().labelMeetingNumber->text(), QStringLiteral("912345678"));
+    EXPECT_EQ(room->form().pushButtonAllAttendee->text(), QStringLiteral("全部(3人)"));
+    EXPECT_EQ(room->GetDiscussGroupName(), QStringLiteral("HOST"));
+    EXPECT_FALSE(room->IsRoomReady());
+    RunScheduled(MeetingController::kRoomReadyDelayMs);
+    EXPECT_TRUE(room->IsRoomReady());
+
+    // The meeting ends from inside the room's own call: the room goes later.
+    // A picture on the clipboard: told only while screenshots are forbidden.
+    TipHook::Clear();
+    auto copyPicture = [] {
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QGuiApplication::clipboard()->setImage(picture);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    auto notices = [this] {
+        int n = 0;
+        for (const RecordingAdapter::EventCall& e : adapter.events)
+            n += e.code == "032700";
+        return n;
+    };
+    signal->SetForbidSceenShot(false);
+    copyPicture();
+    EXPECT_EQ(notices(), 0);
+    EXPECT_TRUE(TipHook::Records().isEmpty());
+    signal->SetForbidSceenShot(true);
+    copyPicture();
+    EXPECT_EQ(notices(), 1);
+    ASSERT_EQ(TipHook::Records().size(), 1);
+    EXPECT_EQ(TipHook::Records()[0].text, QStringLiteral("会议禁止截屏"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("only text"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notices(), 1);
+    signal->SetForbidSceenShot(false);
+
+    emit QGlobalData::Instance()->sigExitMeetingRoom(65561);
+    EXPECT_EQ(mc->GetMeetingRoomWidget(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(room.isNull());
+}
+
+} // namespace
