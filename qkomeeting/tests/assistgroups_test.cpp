@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <functional>
 #include <memory>
 #include <set>
@@ -34,7 +36,7 @@ protected:
         script = std::make_unique<localcloud::LocalCloudScript>();
         ASSERT_TRUE(script->ok());
         a = &CKoAssistantHelper::GetInstance();
-        QGlobalFunc::SetAssistantInfo(QStringLiteral("tag-7"), QStringLiteral("guid-7"), QStringLiteral("u-7"));
+        QGlobalFunc::SetAssistantInfo(QStringLiteral("tag-7"), QStringLiteral("guid-7"), QString::fromStdString(kUser));
         QGlobalFunc::SaveLastJoinName(QStringLiteral("小明"));
         QGlobalFunc::SetAssistScheduleForTesting(
             [this](int ms, std::function<void()> task) { scheduled.emplace_back(ms, std::move(task)); });
@@ -66,7 +68,9 @@ protected:
         QGlobalFunc::AssistLeaveGroup(QStringLiteral("marker"));
         return SpinUntil([&] { return GroupsOf("leave", since).count("marker") == 1; }, 10000);
     }
-    static constexpr const char* kUser = "u-7";
+    // Tests run as processes side by side on one cloud: each has its own user,
+    // so one test never counts another's requests.
+    const std::string kUser = "u-" + std::to_string(::getpid());
 
     km::test::TempHome home;
     ClientFixture client;
@@ -85,13 +89,13 @@ TEST_F(AssistGroupsTest, MessagesAreCompactJsonWithTheirKeysInOrder)
     const QByteArray join = QGlobalFunc::AssistJoinMessage(QStringLiteral("zh-1"), QStringLiteral("tk-1"));
     const QByteArray expected = QByteArray(R"({"customerId":0,"deviceExt":"winpc","deviceId":")") +
                                 QByteArray::fromStdString(device) +
-                                R"(","deviceType":3,"groups":[{"groupId":"zh-1","userId":"u-7"}],"nickName":")" +
+                                R"(","deviceType":3,"groups":[{"groupId":"zh-1","userId":")" + QByteArray::fromStdString(kUser) + R"("}],"nickName":")" +
                                 QStringLiteral("小明").toUtf8() + R"(","token":"tk-1","tvType":1,"versionCode":")" +
                                 g.GetKoMeetingVerCode().toUtf8() + R"(","versionName":")" +
                                 QByteArray::fromStdString(g.GetKoMeetingVerName()) + R"("})";
     EXPECT_EQ(join, expected);
     EXPECT_EQ(QGlobalFunc::AssistLeaveMessage(QStringLiteral("en-2")),
-              QByteArray(R"({"customerId":0,"groups":[{"groupId":"en-2","userId":"u-7"}],"nickName":")") +
+              QByteArray(R"({"customerId":0,"groups":[{"groupId":"en-2","userId":")") + QByteArray::fromStdString(kUser) + R"("}],"nickName":")" +
                   QStringLiteral("小明").toUtf8() + R"("})");
 }
 
