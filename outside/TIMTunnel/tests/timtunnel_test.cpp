@@ -16,6 +16,7 @@
 #include <Poco/StreamCopier.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -357,11 +358,14 @@ TEST_F(TimTunnelTest, TwoProcessesShareTheGroupAndSendersAreStamped)
     ASSERT_TRUE(peer.readLine(line));
     EXPECT_EQ(line, "joined 1");
 
+    // The cloud's reply comes on the tunnel's own thread and may be printed
+    // before the peer's send call has returned: the two lines in either order.
     ASSERT_TRUE(peer.writeLine("send hello-from-peer"));
-    ASSERT_TRUE(peer.readLine(line));
-    EXPECT_EQ(line, "sent 0");
-    ASSERT_TRUE(peer.readLine(line));
-    EXPECT_EQ(line, "reply 0");
+    std::vector<std::string> sendLines(2);
+    ASSERT_TRUE(peer.readLine(sendLines[0]));
+    ASSERT_TRUE(peer.readLine(sendLines[1]));
+    std::sort(sendLines.begin(), sendLines.end());
+    EXPECT_EQ(sendLines, (std::vector<std::string>{"reply 0", "sent 0"}));
     ASSERT_TRUE(m_rec.waitFor("new 3003 room-2p 1 hello-from-peer"));
 
     // This process sends with the library: the peer sees our id.
