@@ -15,6 +15,14 @@ endif()
 
 set(KM_XVFB_RUNNER ${CMAKE_CURRENT_LIST_DIR}/run-under-xvfb.sh)
 
+# Suites built but not run under ThreadSanitizer, because they cannot start
+# there. Voxtri_tests: the audio library picks its vector code through ifunc
+# resolvers (target_clones); the loader runs them while relocating the program,
+# before the checker's runtime is set up, and the instrumented resolver
+# crashes. The library starts no threads of its own, so the checker would have
+# nothing to watch in that suite.
+set(KM_TSAN_UNSTARTABLE_SUITES Voxtri_tests)
+
 function(km_add_gtest name)
   if(NOT KM_BUILD_TESTS)
     return()
@@ -26,6 +34,10 @@ function(km_add_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   km_target_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
+  if(KM_TSAN AND name IN_LIST KM_TSAN_UNSTARTABLE_SUITES)
+    message(STATUS "${name}: built, not run under ThreadSanitizer (cannot start there)")
+    return()
+  endif()
   set(test_home ${CMAKE_BINARY_DIR}/test-home/${name})
   file(MAKE_DIRECTORY ${test_home})
   # Named objects, bus sockets and shared memory live in the runtime folder:

@@ -4,6 +4,7 @@
 
 #include "komeetingdll/kosignalhelper.h"
 #include "komeetingdll/sdksignal.h"
+#include "queuedcalls.h"
 
 namespace {
 HandleSDKSignal* g_handleSdkSignal = nullptr;
@@ -17,6 +18,7 @@ HandleSDKSignal* HandleSDKSignal::GetInstance()
 }
 
 HandleSDKSignal::HandleSDKSignal()
+    : m_calls(new QueuedCalls(this))
 {
     InitSDKSlotMap();
 }
@@ -35,22 +37,50 @@ ISDKSignalHandlers* HandleSDKSignal::Handlers()
 
 void HandleSDKSignal::InitSDKSlotMap()
 {
+    // The signals are taken on the emitting thread and the handler hops to
+    // this object's thread through m_calls: the records they carry were
+    // written on library threads, and only a hand-over thread checkers can
+    // see shows that order (Qt's own queue locks where they cannot look).
     SDKSignal* s = SDKSignal::GetInstance();
-    connect(s, &SDKSignal::sigSignalGetSysConfiguration, this, [this](int iType, int iRet) {
-        qDebug() << "sigSignalGetSysConfiguration";
-        Handlers()->HandleGetSysConfig(iType, iRet);
-        emit SDKSignal::GetInstance()->sigSignalGetSysCfgFinish();
-    });
-    connect(s, &SDKSignal::sigSignalGetUserInfo, this, [this](void* p) {
-        qDebug() << "sigSignalGetUserInfo";
-        Handlers()->HandleGetUserInfo(p);
-    });
-    connect(s, &SDKSignal::sigSignalGetSysConfig, this, [this](void* p) { Handlers()->HandleGetSysConfig(p); });
-    connect(s, &SDKSignal::sigSignalHandleOnJoinMeeting, this, [this](void* p) { Handlers()->HandleOnJoinMeeting(p); });
-    connect(s, &SDKSignal::sigSignalHandleOnJoinMeetingBroadcast, this,
-            [this](void* p) { Handlers()->HandleOnJoinMeetingBroadcast(p); });
-    connect(s, &SDKSignal::sigSignalGetSysConfig2, this, [this]() {
-        qDebug() << "sigSignalGetSysConfig2";
-        Handlers()->GetSysConfig2(true, false);
-    });
+    QueuedCalls* calls = m_calls;
+    connect(
+        s, &SDKSignal::sigSignalGetSysConfiguration, calls,
+        [this, calls](int iType, int iRet) {
+            calls->runHere([this, iType, iRet] {
+                qDebug() << "sigSignalGetSysConfiguration";
+                Handlers()->HandleGetSysConfig(iType, iRet);
+                emit SDKSignal::GetInstance()->sigSignalGetSysCfgFinish();
+            });
+        },
+        Qt::DirectConnection);
+    connect(
+        s, &SDKSignal::sigSignalGetUserInfo, calls,
+        [this, calls](void* p) {
+            calls->runHere([this, p] {
+                qDebug() << "sigSignalGetUserInfo";
+                Handlers()->HandleGetUserInfo(p);
+            });
+        },
+        Qt::DirectConnection);
+    connect(
+        s, &SDKSignal::sigSignalGetSysConfig, calls,
+        [this, calls](void* p) { calls->runHere([this, p] { Handlers()->HandleGetSysConfig(p); }); },
+        Qt::DirectConnection);
+    connect(
+        s, &SDKSignal::sigSignalHandleOnJoinMeeting, calls,
+        [this, calls](void* p) { calls->runHere([this, p] { Handlers()->HandleOnJoinMeeting(p); }); },
+        Qt::DirectConnection);
+    connect(
+        s, &SDKSignal::sigSignalHandleOnJoinMeetingBroadcast, calls,
+        [this, calls](void* p) { calls->runHere([this, p] { Handlers()->HandleOnJoinMeetingBroadcast(p); }); },
+        Qt::DirectConnection);
+    connect(
+        s, &SDKSignal::sigSignalGetSysConfig2, calls,
+        [this, calls]() {
+            calls->runHere([this] {
+                qDebug() << "sigSignalGetSysConfig2";
+                Handlers()->GetSysConfig2(true, false);
+            });
+        },
+        Qt::DirectConnection);
 }

@@ -424,13 +424,13 @@ void CKoAccountHelper::SetListener(IKoMsgListener* listener)
 void CKoAccountHelper::PostMsg(int msg, uintptr_t wParam, uintptr_t lParam)
 {
     // Without a listener the message (and any payload) is dropped.
-    KoPostMsg(m_pListener, msg, wParam, lParam);
+    KoPostMsg(m_pListener.load(), msg, wParam, lParam);
 }
 
 void CKoAccountHelper::ToastRaw(const QString& text, int timeout)
 {
-    if (m_pListener)
-        m_pListener->ToastMsg(text, timeout, 0);
+    if (IKoMsgListener* listener = m_pListener.load())
+        listener->ToastMsg(text, timeout, 0);
 }
 
 void CKoAccountHelper::Toast(QString text, unsigned timeoutMs)

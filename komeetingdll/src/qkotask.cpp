@@ -3,12 +3,14 @@
 QKoTask::QKoTask(std::function<void()> task)
     : m_task(std::move(task))
 {
+    m_posted.store(true, std::memory_order_release);
 }
 
 QKoTask::~QKoTask() = default;
 
 void QKoTask::run()
 {
+    (void)m_posted.load(std::memory_order_acquire); // pairs with the constructor's store
     if (m_task)
         m_task();
 }

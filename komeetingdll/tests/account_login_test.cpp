@@ -93,9 +93,12 @@ TEST_F(LoginTest, StartWithoutStoredDataSignsInAnonymouslyWithTheFirstForm)
     EXPECT_TRUE(account().IsLoginWithoutUser());
     EXPECT_EQ(account().GetCustomerId(), account().GetAnonymousCustomerID()) << "join user type 0, no user";
 
-    // The next anonymous login uses the normal form.
-    account().LoginAnonymous(nullptr);
-    ASSERT_TRUE(SpinUntil([&] { return script->requests("/account/anonymous", since).size() >= 2; }));
+    // The next anonymous login uses the normal form. The test waits for its
+    // end: the reply's handling still reads the settings the fixture resets.
+    std::atomic<int> secondDone{-1};
+    account().LoginAnonymous([&](bool ok) { secondDone = ok ? 1 : 0; });
+    ASSERT_TRUE(SpinUntil([&] { return secondDone.load() >= 0; }));
+    EXPECT_EQ(secondDone.load(), 1);
     const auto reqs = script->requests("/account/anonymous", since);
     EXPECT_EQ(reqs[0]["body"]["platform"].asInt(), 3);
     EXPECT_EQ(reqs[1]["body"]["platform"].asInt(), 1);

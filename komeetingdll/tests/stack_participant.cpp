@@ -42,6 +42,7 @@
 #include "komeetingdll/komsgpayload.h"
 #include "komeetingdll/kosignalhelper.h"
 #include "komeetingdll/sdksignal.h"
+#include "queuedcalls.h"
 #include "testhooks.h"
 
 namespace {
@@ -100,6 +101,7 @@ void AfterMessage(int msg)
 
 class PrintingListener final : public IKoMsgListener {
 public:
+    explicit PrintingListener(QueuedCalls& ui) : m_ui(ui) {}
     void PostMsg(int msg, uintptr_t wParam, uintptr_t lParam) override
     {
         std::string line = "MSG " + std::to_string(msg);
@@ -112,10 +114,12 @@ public:
             line += " payload " + std::to_string(lParam);
         Print(line);
         FreeMsgPayload(msg, wParam, lParam);
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [msg] { AfterMessage(msg); },
-                                  Qt::QueuedConnection);
+        m_ui.post([msg] { AfterMessage(msg); });
     }
     void ToastMsg(QString text, int, int) override { Print("TOAST " + text.toStdString()); }
+
+private:
+    QueuedCalls& m_ui;
 };
 
 void PrintState()
@@ -199,7 +203,8 @@ int main(int argc, char** argv)
     SetCrashHandlerStarterForTesting([](const std::wstring&, const std::wstring&, int) { return true; });
     CGlobal::Instance();
 
-    PrintingListener listener;
+    QueuedCalls ui;
+    PrintingListener listener(ui);
     CKoAccountHelper::GetInstance().SetListener(&listener);
     CKoSignalHelper& helper = CKoSignalHelper::GetInstance();
     helper.SetListener(&listener);

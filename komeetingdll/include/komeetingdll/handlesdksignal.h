@@ -4,6 +4,8 @@
 
 #include "komeetingdll/komeetingdll_global.h"
 
+class QueuedCalls;
+
 // What the main-thread hop runs: the signalling controller's handlers.
 class ISDKSignalHandlers {
 public:
@@ -34,4 +36,5 @@ private:
     HandleSDKSignal();
     ISDKSignalHandlers* Handlers();
     ISDKSignalHandlers* m_handlers = nullptr;
+    QueuedCalls* m_calls; // child of this object
 };

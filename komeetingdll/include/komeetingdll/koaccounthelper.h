@@ -273,7 +273,7 @@ private:
     // True (and the network-error toast shown) when the transport failed.
     bool NetworkFailed(long transportCode);
 
-    IKoMsgListener* m_pListener = nullptr;
+    std::atomic<IKoMsgListener*> m_pListener{nullptr}; // set by the UI, read on account threads
     KoasAppHelper* m_pAppHelper = nullptr;
     KoasReqOptions m_options{5, 2};
     std::string m_strAppId;

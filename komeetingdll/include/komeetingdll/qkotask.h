@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QRunnable>
 
+#include <atomic>
 #include <functional>
 
 #include "komeetingdll/komeetingdll_global.h"
@@ -24,6 +25,9 @@ public:
 
 private:
     std::function<void()> m_task;
+    // The pool hands the task to its thread under Qt's own lock, which thread
+    // checkers do not see; this flag carries the same order in the open.
+    std::atomic<bool> m_posted{false};
 };
 
 // Runs queued closures on the thread it lives in.
