@@ -2,6 +2,9 @@
 
 #include <QLibrary>
 
+#include <elf.h>
+#include <link.h>
+
 #include <algorithm>
 #include <chrono>
 #include <clocale>
@@ -63,6 +66,10 @@ protected:
     void SetUp() override
     {
         lib.setFileName(QString::fromStdString(km::test::binDir() + "/libVocalis.so"));
+        Bind();
+    }
+    void Bind()
+    {
         ASSERT_TRUE(lib.load()) << lib.errorString().toStdString();
         setCallback = reinterpret_cast<VocalisSetCallbackFn>(lib.resolve("SetCallback"));
         start = reinterpret_cast<VocalisStartContinuousRecognitionFn>(lib.resolve("StartContinuousRecognition"));
@@ -77,6 +84,35 @@ protected:
             stop();
         if (setCallback)
             setCallback(nullptr);
+        if (lib.isLoaded())
+            lib.unload();
+    }
+    // Whether a loaded library of this file name is marked to stay when closed.
+    static bool MarkedToStay(const std::string& name)
+    {
+        struct Query {
+            std::string suffix;
+            bool found = false, stays = false;
+        } q{"/" + name};
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, size_t, void* data) {
+                auto* q = static_cast<Query*>(data);
+                const std::string path = info->dlpi_name ? info->dlpi_name : "";
+                if (path.size() < q->suffix.size() || path.compare(path.size() - q->suffix.size(), q->suffix.size(), q->suffix) != 0)
+                    return 0;
+                q->found = true;
+                for (int i = 0; i < info->dlpi_phnum; ++i) {
+                    if (info->dlpi_phdr[i].p_type != PT_DYNAMIC)
+                        continue;
+                    for (auto* d = reinterpret_cast<const ElfW(Dyn)*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+                         d->d_tag != DT_NULL; ++d)
+                        if (d->d_tag == DT_FLAGS_1 && (d->d_un.d_val & DF_1_NODELETE))
+                            q->stays = true;
+                }
+                return 1;
+            },
+            &q);
+        return q.found && q.stays;
     }
     // The next start in this test's region plays these events once.
     void Script(const std::string& json)
@@ -228,6 +264,28 @@ TEST_F(VocalisTest, AWrongKeyIsRefusedByTheService)
     ASSERT_TRUE(reports.WaitFor(2));
     EXPECT_EQ(reports.Lines()[1], L"!7|4");
     EXPECT_EQ(reports.details, "busy");
+}
+
+TEST_F(VocalisTest, TheSdkOutlivesAnUnloadedBridgeAndServesItWhenLoadedAgain)
+{
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Reports reports;
+        setCallback(&reports);
+        Script(round == 0 ? R"([{"type":"recognized","text":"一"}])" : R"([{"type":"recognized","text":"二"}])");
+        configure(key, WRegion(), 0);
+        start();
+        ASSERT_TRUE(reports.WaitFor(1));
+        EXPECT_EQ(reports.Lines()[0], round == 0 ? L"=一" : L"=二");
+        stop();
+        setCallback(nullptr);
+        if (round == 0) {
+            // Its threads started the local cloud client, whose state lives on.
+            EXPECT_TRUE(MarkedToStay("libSpeechSDK.so")) << "the SDK stays when the bridge goes";
+            ASSERT_TRUE(lib.unload());
+            Bind();
+        }
+    }
 }
 
 } // namespace
