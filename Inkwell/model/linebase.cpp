@@ -141,6 +141,14 @@ void CLineBase::AddDot(const int64_t& tick, const Point3D& point, const int32_t&
             it->second += delta;
         _bounds.Offset(delta.x, delta.y);
     }
+    if (!rebase && std::prev(_dots.end())->first == tick) {
+        _path.push_back(rel);
+    } else {
+        _path.clear();
+        _path.reserve(_dots.size());
+        for (const auto& dot : _dots)
+            _path.push_back(dot.second);
+    }
     if (eot == EOT_LOCAL || eot == EOT_REPLAY) {
         RecordAction(tick, PointOpt(point), PointOpt(), end, eot == EOT_REPLAY, false, PointOpt());
     } else if (eot == EOT_APPLIED) {
@@ -259,13 +267,14 @@ bool CLineBase::HitTest(const uint32_t& op_type, const Point3D& point, ElemActiv
     const double tolerance = unit.width * (kPickPixels + w / 2);
     const double limit = tolerance * tolerance;
     auto near_point = [&](const Point3D& dot) { return DistanceSq(dot, rel) < limit; };
-    if (near_point(_dots.begin()->second))
+    if (near_point(_path.front()))
         return MakeActiveDesc(desc, 0, point);
-    for (auto prev = _dots.begin(), it = std::next(prev); it != _dots.end(); prev = it++) {
-        if (IsNearSegment(rel, prev->second, it->second, unit, w))
+    // The context was checked above; the segment rule is the one IsNearSegment applies.
+    for (size_t i = 1; i < _path.size(); ++i) {
+        if (SegmentDistanceSq(rel, _path[i - 1], _path[i]) < limit)
             return MakeActiveDesc(desc, 0, point);
     }
-    if (near_point(_dots.rbegin()->second))
+    if (near_point(_path.back()))
         return MakeActiveDesc(desc, 0, point);
     return false;
 }
