@@ -21,6 +21,8 @@ constexpr float kMinExtent = 1e-5f;
 constexpr float kPickPixels = 15.0f;
 constexpr uint32_t kRemoveButtonImage = 10;
 constexpr uint32_t kStretch = 3;
+// The detour through a point under which SegmentDistanceSq takes it as on the segment.
+constexpr double kOnSegmentDetour = 1e-5;
 
 } // namespace
 
@@ -266,6 +268,16 @@ bool CLineBase::HitTest(const uint32_t& op_type, const Point3D& point, ElemActiv
     const Point3D rel(point.x - pos.x, point.y - pos.y, 0.0f);
     const double tolerance = unit.width * (kPickPixels + w / 2);
     const double limit = tolerance * tolerance;
+    // The grown bounds above take in the whole stroke width, which on a
+    // board is far wider than the pick tolerance; no dot or segment can be
+    // near a point well outside the dots' own box. The margin is generous:
+    // twice the tolerance plus the thin ellipse SegmentDistanceSq already
+    // counts as on a segment.
+    const double span = std::fabs(_bounds.Width()) + std::fabs(_bounds.Height());
+    const double margin = 2 * tolerance + std::sqrt(kOnSegmentDetour * (2 * span + kOnSegmentDetour));
+    if (rel.x < _bounds.left - margin || rel.x > _bounds.right + margin || rel.y < _bounds.top - margin ||
+        rel.y > _bounds.bottom + margin)
+        return false;
     auto near_point = [&](const Point3D& dot) { return DistanceSq(dot, rel) < limit; };
     if (near_point(_path.front()))
         return MakeActiveDesc(desc, 0, point);
