@@ -21,6 +21,8 @@ constexpr float kMinExtent = 1e-5f;
 constexpr float kPickPixels = 15.0f;
 constexpr uint32_t kRemoveButtonImage = 10;
 constexpr uint32_t kStretch = 3;
+// The detour through a point under which SegmentDistanceSq takes it as on the segment.
+constexpr double kOnSegmentDetour = 1e-5;
 
 } // namespace
 
@@ -141,6 +143,14 @@ void CLineBase::AddDot(const int64_t& tick, const Point3D& point, const int32_t&
             it->second += delta;
         _bounds.Offset(delta.x, delta.y);
     }
+    if (!rebase && std::prev(_dots.end())->first == tick) {
+        _path.push_back(rel);
+    } else {
+        _path.clear();
+        _path.reserve(_dots.size());
+        for (const auto& dot : _dots)
+            _path.push_back(dot.second);
+    }
     if (eot == EOT_LOCAL || eot == EOT_REPLAY) {
         RecordAction(tick, PointOpt(point), PointOpt(), end, eot == EOT_REPLAY, false, PointOpt());
     } else if (eot == EOT_APPLIED) {
@@ -258,14 +268,25 @@ bool CLineBase::HitTest(const uint32_t& op_type, const Point3D& point, ElemActiv
     const Point3D rel(point.x - pos.x, point.y - pos.y, 0.0f);
     const double tolerance = unit.width * (kPickPixels + w / 2);
     const double limit = tolerance * tolerance;
+    // The grown bounds above take in the whole stroke width, which on a
+    // board is far wider than the pick tolerance; no dot or segment can be
+    // near a point well outside the dots' own box. The margin is generous:
+    // twice the tolerance plus the thin ellipse SegmentDistanceSq already
+    // counts as on a segment.
+    const double span = std::fabs(_bounds.Width()) + std::fabs(_bounds.Height());
+    const double margin = 2 * tolerance + std::sqrt(kOnSegmentDetour * (2 * span + kOnSegmentDetour));
+    if (rel.x < _bounds.left - margin || rel.x > _bounds.right + margin || rel.y < _bounds.top - margin ||
+        rel.y > _bounds.bottom + margin)
+        return false;
     auto near_point = [&](const Point3D& dot) { return DistanceSq(dot, rel) < limit; };
-    if (near_point(_dots.begin()->second))
+    if (near_point(_path.front()))
         return MakeActiveDesc(desc, 0, point);
-    for (auto prev = _dots.begin(), it = std::next(prev); it != _dots.end(); prev = it++) {
-        if (IsNearSegment(rel, prev->second, it->second, unit, w))
+    // The context was checked above; the segment rule is the one IsNearSegment applies.
+    for (size_t i = 1; i < _path.size(); ++i) {
+        if (SegmentDistanceSq(rel, _path[i - 1], _path[i]) < limit)
             return MakeActiveDesc(desc, 0, point);
     }
-    if (near_point(_dots.rbegin()->second))
+    if (near_point(_path.back()))
         return MakeActiveDesc(desc, 0, point);
     return false;
 }

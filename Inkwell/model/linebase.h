@@ -65,6 +65,9 @@ protected:
     Point3D _origin;
     Point3D _offset;
     std::map<int64_t, Point3D> _dots;
+    // The same dots in tick order, side by side: the hit test walks every
+    // candidate line, and a tree walk per dot costs more than the distances.
+    std::vector<Point3D> _path;
     Rect3D _bounds;
     std::vector<QuadSegment> _segments;
     int64_t _offset_tick = 0;

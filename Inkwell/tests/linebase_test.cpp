@@ -2,10 +2,15 @@
 #include "modelfixture.h"
 
 #include "model/freehandlines.h"
+#include "graphics/geometryfuncs.h"
 
 #include <Common/path.h>
 
 #include <gtest/gtest.h>
+
+#include <random>
+#include <utility>
+#include <vector>
 
 using namespace modeltest;
 
@@ -277,5 +282,90 @@ TEST_F(LineOnBoard, HitWithinTheToleranceOfThePolyline)
             EXPECT_EQ(desc.kind, ELEM_LINE);
             EXPECT_EQ(desc.state, 0);
         }
+    }
+}
+
+namespace {
+
+// The hit walk as it was, over the tick-ordered tree of dots, kept as the
+// reference the line's own walk must agree with.
+bool TreeWalkHit(CLineBase& line, const Point3D& point)
+{
+    CGraphContext* context = GetCurGraphContext();
+    Rect3D bound;
+    if (!context || !line.GetBoundRectWith(context, bound))
+        return false;
+    const float w = pixel_rescale2(line.GetWidth(), GetCurrentScaleRatio(0));
+    const Size3D unit = context->GetAxisPerPixel();
+    if (!IsNearRect(point, bound, unit, w))
+        return false;
+    const Point3D pos = line.GetPosition();
+    const Point3D rel(point.x - pos.x, point.y - pos.y, 0.0f);
+    const double tolerance = unit.width * (15.0f + w / 2);
+    const auto& dots = line.GetDots();
+    if (DistanceSq(dots.begin()->second, rel) < tolerance * tolerance)
+        return true;
+    for (auto prev = dots.begin(), it = std::next(prev); it != dots.end(); prev = it++)
+        if (IsNearSegment(rel, prev->second, it->second, unit, w))
+            return true;
+    return DistanceSq(dots.rbegin()->second, rel) < tolerance * tolerance;
+}
+
+} // namespace
+
+TEST_F(LineOnBoard, HitAnswersMatchTheTreeWalkOnRandomStrokes)
+{
+    // Dots arrive in order, out of order (in the middle) and before the
+    // first (a rebase); a move shifts the whole line.
+    const struct {
+        const char* name;
+        int dots;
+        double shuffled; // share of dots delivered out of order
+        bool moved;
+    } cases[] = {
+        {"single dot", 1, 0.0, false},
+        {"short in order", 3, 0.0, false},
+        {"long in order", 60, 0.0, false},
+        {"long out of order", 60, 0.5, false},
+        {"all out of order, moved", 40, 1.0, true},
+    };
+    std::mt19937 random(35u);
+    std::uniform_real_distribution<float> coord(0.0f, 400.0f), step(-12.0f, 12.0f), near(-30.0f, 30.0f);
+    std::uniform_int_distribution<uint32_t> width(1, 12);
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    for (const auto& c : cases) {
+        // A line that wanders off the board is hit nowhere; over the rounds
+        // both answers must come up.
+        int hits = 0, misses = 0;
+        for (int round = 0; round < 20; ++round) {
+            CStrokeLine line(wid_t{0, 0}, kRemote, nullptr);
+            line.SetAttr(PixelRational(width(random), 0), "#000000");
+            std::vector<std::pair<int64_t, Point3D>> dots;
+            Point3D at(coord(random), coord(random) * 0.75f, 0.0f);
+            for (int i = 0; i < c.dots; ++i) {
+                dots.emplace_back(100 + 10 * i, at);
+                at = Point3D(at.x + step(random), at.y + step(random), 0.0f);
+            }
+            std::vector<std::pair<int64_t, Point3D>> order = dots;
+            for (size_t i = 1; i < order.size(); ++i)
+                if (chance(random) < c.shuffled)
+                    std::swap(order[i], order[std::uniform_int_distribution<size_t>(0, i)(random)]);
+            for (const auto& d : order)
+                line.AddDot(d.first, P(d.second.x, d.second.y), 1, EOT_APPLIED);
+            if (c.moved)
+                line.Offset(1, 5, P(step(random) + 200, step(random) + 150), 2, EOT_APPLIED);
+            for (int n = 0; n < 200; ++n) {
+                // Half the points near a dot, half anywhere on the board.
+                const auto& base = dots[static_cast<size_t>(n) % dots.size()].second;
+                const Point3D p = n % 2 ? P(coord(random), coord(random) * 0.75f)
+                                        : P(base.x + near(random), base.y + near(random));
+                ElemActiveDesc desc;
+                const bool want = TreeWalkHit(line, p);
+                ASSERT_EQ(line.HitTest(1, p, desc), want) << c.name << " round " << round << " point " << n;
+                (want ? hits : misses)++;
+            }
+        }
+        EXPECT_GT(hits, 0) << c.name;
+        EXPECT_GT(misses, 0) << c.name;
     }
 }
