@@ -93,7 +93,7 @@ public:
     void SetRoomReady(bool ready) override { m_bRoomReady = ready; }
     QString GetEndMessage() const override { return m_qstrExitMsg; }
     // No exit of this room sets a second closing text yet.
-    QString GetExitNotice() const override { return m_qstrExitNotice; }
+    QString GetExitNotice() const override { return QString(); }
     QString GetDiscussGroupName() const override;
     void OnJoinedMeetingBroadcast(const ParticipantRecord& joined) override;
     void OnModifyOtherNickName(const CCustomerInfo& applying, CCustomerInfo target, const QString& nickname,
@@ -194,7 +194,6 @@ private:
     bool m_bRoomReady = false;
     bool m_bRtcConnectionLost = false;
     QString m_qstrExitMsg;
-    QString m_qstrExitNotice;
     QString m_qstrMeetingId;
     std::string m_strMeetingId;
     std::string m_strMeetingTheme;
