@@ -297,9 +297,15 @@ bool ScaleI420(const I420Picture& in, int width, int height, I420Picture& out)
 {
     if (!in.Valid() || width <= 0 || height <= 0 || width % 2 || height % 2)
         return false;
-    thread_local SwsContext* sws = nullptr;
-    sws = sws_getCachedContext(sws, in.width, in.height, AV_PIX_FMT_YUV420P, width, height, AV_PIX_FMT_YUV420P,
-                               SWS_AREA, nullptr, nullptr, nullptr);
+    // One scaler per thread, reused while the sizes stay; freed with the thread.
+    struct Scaler {
+        SwsContext* ctx = nullptr;
+        ~Scaler() { sws_freeContext(ctx); }
+    };
+    thread_local Scaler scaler;
+    scaler.ctx = sws_getCachedContext(scaler.ctx, in.width, in.height, AV_PIX_FMT_YUV420P, width, height,
+                                      AV_PIX_FMT_YUV420P, SWS_AREA, nullptr, nullptr, nullptr);
+    SwsContext* sws = scaler.ctx;
     if (!sws)
         return false;
     I420Picture scaled;
