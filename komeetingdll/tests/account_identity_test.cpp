@@ -303,8 +303,10 @@ TEST_F(DeviceIdTest, LibrarySettingsStore)
     EXPECT_STREQ(buf, "");
     store.Savefile(KoasOpsIdToken, "{\"refreshToken\":\"r1\"}");
     store.Savefile(KoasOpsIdCloud, "2");
-    EXPECT_EQ(g().GetConfigIni(AccCfg(), QStringLiteral("KoasAppConfigure/valueToken")).find("r1"), std::string::npos)
-        << "the token is stored protected";
+    // The protected form is random Base64: look for a piece too long to turn up by chance.
+    const std::string kept = g().GetConfigIni(AccCfg(), QStringLiteral("KoasAppConfigure/valueToken"));
+    EXPECT_FALSE(kept.empty());
+    EXPECT_EQ(kept.find("refreshToken"), std::string::npos) << "the token is stored protected";
     EXPECT_TRUE(store.Read(KoasOpsIdToken, buf, sizeof(buf)));
     EXPECT_STREQ(buf, "{\"refreshToken\":\"r1\"}");
     char small[6];
