@@ -68,6 +68,9 @@ namespace komeeting_test {
 // Replaces the account library object of the account client (null restores
 // the acquired one); returns the object used before.
 KOMEETINGDLL_EXPORT KoasAppHelper* ReplaceAccountLibrary(KoasAppHelper* library);
+// Releases the account library object (waiting for its running completions)
+// and acquires a new one, so a test ends with nothing of its own in flight.
+KOMEETINGDLL_EXPORT void RestartAccountLibrary();
 // Replaces the clock of the code-request limit (seconds since 1970).
 KOMEETINGDLL_EXPORT void SetAccountClock(std::function<double()> clock);
 // Delay (ms) of the join step after an SMS-code login for joining.

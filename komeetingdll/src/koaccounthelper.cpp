@@ -234,6 +234,7 @@ Hooks& Overrides()
 
 struct AccountTestAccess {
     static KoasAppHelper*& Slot(CKoAccountHelper& h) { return h.m_pAppHelper; }
+    static KoasAppHelper* Acquire(CKoAccountHelper& h) { return h.AcquireLibrary(); }
 };
 
 #ifdef KOMEETINGDLL_TEST_HOOKS
@@ -255,6 +256,20 @@ KoasAppHelper* ReplaceAccountLibrary(KoasAppHelper* library)
         g_libraryReplaced = false;
     }
     return before;
+}
+
+void RestartAccountLibrary()
+{
+    CKoAccountHelper& helper = CKoAccountHelper::GetInstance();
+    KoasAppHelper*& slot = AccountTestAccess::Slot(helper);
+    KoasAppHelper* lib = g_libraryReplaced ? g_replacedLibrary : slot;
+    g_libraryReplaced = false;
+    g_replacedLibrary = nullptr;
+    slot = nullptr;
+    // Release returns once no completion of the old object runs any more.
+    if (lib)
+        lib->Release();
+    slot = AccountTestAccess::Acquire(helper);
 }
 
 void SetAccountClock(std::function<double()> clock)
@@ -389,16 +404,26 @@ CKoAccountHelper::CKoAccountHelper()
              << ",appVerName:" << QString::fromStdString(versionName) << ",iDevType:" << devType;
 
     Koas_SetHttpDNS(MeetingApi_DnsQuery);
-    const int platform = global.IsTVVersion() ? 1 : 4;
     m_strAppId = DeploymentValue("account/app_id", QString::fromLatin1(kDefaultAppId)).toStdString();
     m_strAppKey = DeploymentValue("account/app_key", QString::fromLatin1(kDefaultAppKey)).toStdString();
-    m_pAppHelper = Koas_AcquireAppHelperRef(this, 0, uint8_t(devType & 0xFF), m_strDeviceId.c_str(), "",
-                                            m_strUuid.c_str(), "0", kPackageName, version.c_str(), versionCode.c_str(),
-                                            m_strAppId.c_str(), m_strAppKey.c_str(), platform);
-    if (m_pAppHelper)
-        m_pAppHelper->SetAppConfigureFile(&ConfigFile(), 0, 6);
+    m_pAppHelper = AcquireLibrary();
+}
+
+KoasAppHelper* CKoAccountHelper::AcquireLibrary()
+{
+    CGlobal& global = CGlobal::Instance();
+    const std::string version = global.GetKoMeetingVer().toStdString();
+    const std::string versionCode = global.GetKoMeetingVerCode().toStdString();
+    const int devType = global.GetDeviceType();
+    const int platform = global.IsTVVersion() ? 1 : 4;
+    KoasAppHelper* lib = Koas_AcquireAppHelperRef(this, 0, uint8_t(devType & 0xFF), m_strDeviceId.c_str(), "",
+                                                  m_strUuid.c_str(), "0", kPackageName, version.c_str(),
+                                                  versionCode.c_str(), m_strAppId.c_str(), m_strAppKey.c_str(), platform);
+    if (lib)
+        lib->SetAppConfigureFile(&ConfigFile(), 0, 6);
     else
         qWarning() << "[ACC]account library object not acquired; account operations report failure";
+    return lib;
 }
 
 CKoAccountHelper::~CKoAccountHelper()
@@ -418,17 +443,22 @@ void CKoAccountHelper::write(const char*, unsigned, unsigned, const char* line)
 
 void CKoAccountHelper::SetListener(IKoMsgListener* listener)
 {
+    // Completions run on the library's threads: wait for any of them still
+    // handing something to the old listener, which may be going away.
+    std::unique_lock<std::shared_mutex> use(m_listenerUse);
     m_pListener = listener;
 }
 
 void CKoAccountHelper::PostMsg(int msg, uintptr_t wParam, uintptr_t lParam)
 {
     // Without a listener the message (and any payload) is dropped.
+    std::shared_lock<std::shared_mutex> use(m_listenerUse);
     KoPostMsg(m_pListener.load(), msg, wParam, lParam);
 }
 
 void CKoAccountHelper::ToastRaw(const QString& text, int timeout)
 {
+    std::shared_lock<std::shared_mutex> use(m_listenerUse);
     if (IKoMsgListener* listener = m_pListener.load())
         listener->ToastMsg(text, timeout, 0);
 }

@@ -168,7 +168,12 @@ protected:
         account().SetListener(&listener);
         komeeting_test::SetAccountJoinDelay(0);
     }
-    void TearDown() override { account().SetListener(nullptr); }
+    void TearDown() override
+    {
+        account().SetListener(nullptr);
+        // A completion still running would meet the state the fixture resets.
+        komeeting_test::RestartAccountLibrary();
+    }
     static CKoAccountHelper& account() { return CKoAccountHelper::GetInstance(); }
     // A user with a password; returns its customer id.
     std::string CreateUser(const std::string& phone = "13812345678", const std::string& password = "secret1",

@@ -8,6 +8,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 
 #include <KoAccount/KoAccount.h>
@@ -265,6 +266,8 @@ private:
     void PostMsg(int msg, uintptr_t wParam = 0, uintptr_t lParam = 0);
     void ToastRaw(const QString& text, int timeout);
     KoasAppHelper* Library() const { return m_pAppHelper; }
+    // The account library object, made and configured for this client.
+    KoasAppHelper* AcquireLibrary();
     std::string SessionToken(int id);
     bool GetMacByGetAdaptersInfo(QString& mac);
     void ResetDownloadUpgradeState();
@@ -274,6 +277,9 @@ private:
     bool NetworkFailed(long transportCode);
 
     std::atomic<IKoMsgListener*> m_pListener{nullptr}; // set by the UI, read on account threads
+    // Held shared while a post or toast reaches the listener, so that
+    // SetListener returns only once the old listener is no longer in use.
+    std::shared_mutex m_listenerUse;
     KoasAppHelper* m_pAppHelper = nullptr;
     KoasReqOptions m_options{5, 2};
     std::string m_strAppId;
