@@ -1063,7 +1063,10 @@ void Engine::SendMessage(const char* message, const char* receiver, bool flag)
 }
 
 void Engine::EnableShareAudio(bool) {}
-void Engine::SetCaptureCursor(bool) {}
+void Engine::SetCaptureCursor(bool on)
+{
+    m_captureCursor = on;
+}
 void Engine::SetNetworkQosParam(const KoCloudRTCNetworkQosParam&) {}
 bool Engine::QueryInterface(KoCloudRTCInterfaceID, void** out)
 {

@@ -276,6 +276,7 @@ private:
     std::thread m_shareThread;
     std::condition_variable m_shareCv;
     bool m_sharing = false, m_shareReduced = false;
+    std::atomic<bool> m_captureCursor{true}; // the pointer is drawn into screen shares
     int m_shareWidth = 0, m_shareHeight = 0;
     uint32_t m_shareFrames = 0; // grabbed since the last statistics
     std::vector<KoWindowHandle> m_excluded;

@@ -225,6 +225,9 @@ void Engine::ShareLoop(ShareSource source)
             if (w != source.handle && grabber->IsViewable(w) && grabber->WindowArea(w, x, y, width, height))
                 platform::x11::FillRect(shot, x - left, y - top, width, height, 0xff000000u);
         }
+        platform::x11::CursorImage pointer;
+        if (m_captureCursor && grabber->Cursor(pointer))
+            platform::x11::DrawCursor(shot, left, top, pointer);
         if (reduced) {
             Image half;
             platform::x11::ScaleImage(shot, std::max(2, shot.width / 2), std::max(2, shot.height / 2), half);

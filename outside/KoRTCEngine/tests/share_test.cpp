@@ -208,6 +208,38 @@ TEST_F(ShareTest, ADisplayShareGrabsTheScreenWithoutExcludedWindows)
     EXPECT_FALSE(engine.StopDisplayShare());
 }
 
+TEST_F(ShareTest, ThePointerIsInTheSharedPictureUnlessTurnedOff)
+{
+    Sink sink;
+    engine.SetShareFrameSink(sink.Fn());
+    windows.Make(0, 0, 400, 300, 0xffffff, "white");
+    ASSERT_TRUE(km::test::DesktopShows(*grabber, 10, 10, 0xffffffffu));
+    windows.WarpPointer(100, 100);
+    // A dark, opaque pixel of the pointer, where the white window lies under it.
+    platform::x11::CursorImage pointer;
+    ASSERT_TRUE(grabber->Cursor(pointer));
+    int px = -1, py = -1;
+    for (int y = 0; y < pointer.height && px < 0; ++y) {
+        for (int x = 0; x < pointer.width; ++x) {
+            const uint32_t c = pointer.argb[size_t(y) * size_t(pointer.width) + size_t(x)];
+            if ((c >> 24) == 0xff && ((c >> 16) & 0xff) < 0x40 && ((c >> 8) & 0xff) < 0x40) {
+                px = pointer.x + x;
+                py = pointer.y + y;
+                break;
+            }
+        }
+    }
+    ASSERT_GE(px, 0) << "the pointer has a dark pixel";
+    ASSERT_TRUE(engine.StartDisplayShare(0));
+    EXPECT_TRUE(sink.WaitFor([&](const Sink::Frame& f) { return f.Y(10, 10) == 235 && f.Y(px, py) < 100; }))
+        << "drawn by default";
+    engine.SetCaptureCursor(false);
+    EXPECT_TRUE(sink.WaitFor([&](const Sink::Frame& f) { return f.Y(px, py) == 235; }));
+    engine.SetCaptureCursor(true);
+    EXPECT_TRUE(sink.WaitFor([&](const Sink::Frame& f) { return f.Y(px, py) < 100; }));
+    EXPECT_TRUE(engine.StopDisplayShare());
+}
+
 TEST_F(ShareTest, AWindowSharePausesWhileHiddenAndFailsWhenTheWindowGoes)
 {
     Sink sink;

@@ -3,6 +3,7 @@
 #include <xcb/randr.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -62,6 +63,7 @@ struct Grabber::Impl {
     xcb_screen_t* screen = nullptr;
     std::mutex mu;
     bool shm = false;
+    bool xfixes = false;
     xcb_shm_seg_t seg = 0;
     int shmId = -1;
     uint8_t* shmAddr = nullptr;
@@ -239,7 +241,36 @@ std::unique_ptr<Grabber> Grabber::Open(const char* display, std::string* error)
             xcb_shm_query_version_reply(impl->conn, xcb_shm_query_version(impl->conn), nullptr));
         impl->shm = bool(v);
     }
+    const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(impl->conn, &xcb_xfixes_id);
+    if (fixes && fixes->present) {
+        // The server answers cursor requests only after the version is agreed.
+        Reply<xcb_xfixes_query_version_reply_t> v(xcb_xfixes_query_version_reply(
+            impl->conn, xcb_xfixes_query_version(impl->conn, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
+            nullptr));
+        impl->xfixes = v && v->major_version >= 1;
+    }
     return std::unique_ptr<Grabber>(new Grabber(std::move(impl)));
+}
+
+bool Grabber::Cursor(CursorImage& out)
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    if (!d->xfixes)
+        return false;
+    Reply<xcb_xfixes_get_cursor_image_reply_t> r(
+        xcb_xfixes_get_cursor_image_reply(d->conn, xcb_xfixes_get_cursor_image(d->conn), nullptr));
+    if (!r || r->width == 0 || r->height == 0)
+        return false;
+    const int count = xcb_xfixes_get_cursor_image_cursor_image_length(r.get());
+    if (count < int(r->width) * int(r->height))
+        return false;
+    const uint32_t* pixels = xcb_xfixes_get_cursor_image_cursor_image(r.get());
+    out.x = int(r->x) - int(r->xhot);
+    out.y = int(r->y) - int(r->yhot);
+    out.width = r->width;
+    out.height = r->height;
+    out.argb.assign(pixels, pixels + size_t(r->width) * size_t(r->height));
+    return true;
 }
 
 bool Grabber::UsesSharedMemory() const
@@ -458,6 +489,29 @@ void FillRect(Image& image, int x, int y, int width, int height, uint32_t bgra)
         uint8_t* p = image.bgra.data() + (size_t(row) * size_t(image.width) + size_t(left)) * 4;
         for (int col = left; col < right; ++col, p += 4)
             std::memcpy(p, &bgra, 4);
+    }
+}
+
+void DrawCursor(Image& image, int left, int top, const CursorImage& cursor)
+{
+    const int x0 = std::max(cursor.x - left, 0), y0 = std::max(cursor.y - top, 0);
+    const int x1 = std::min(cursor.x - left + cursor.width, image.width);
+    const int y1 = std::min(cursor.y - top + cursor.height, image.height);
+    for (int row = y0; row < y1; ++row) {
+        const uint32_t* src = cursor.argb.data() + size_t(row - (cursor.y - top)) * size_t(cursor.width);
+        uint8_t* p = image.bgra.data() + (size_t(row) * size_t(image.width) + size_t(x0)) * 4;
+        for (int col = x0; col < x1; ++col, p += 4) {
+            const uint32_t c = src[col - (cursor.x - left)];
+            const uint32_t a = c >> 24;
+            if (a == 0)
+                continue;
+            // Premultiplied "over": colour + background * (1 - alpha).
+            const uint32_t keep = 255 - a;
+            p[0] = uint8_t(std::min<uint32_t>(255, (c & 0xff) + (p[0] * keep + 127) / 255));
+            p[1] = uint8_t(std::min<uint32_t>(255, ((c >> 8) & 0xff) + (p[1] * keep + 127) / 255));
+            p[2] = uint8_t(std::min<uint32_t>(255, ((c >> 16) & 0xff) + (p[2] * keep + 127) / 255));
+            p[3] = 0xff;
+        }
     }
 }
 

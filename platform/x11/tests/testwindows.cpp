@@ -35,6 +35,12 @@ xcb_atom_t TestWindows::Atom(const char* name)
 
 void TestWindows::Sync() { std::free(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr)); }
 
+void TestWindows::WarpPointer(int x, int y)
+{
+    xcb_warp_pointer(m_conn, XCB_NONE, m_screen->root, 0, 0, 0, 0, int16_t(x), int16_t(y));
+    Sync();
+}
+
 xcb_window_t TestWindows::Make(int x, int y, int w, int h, uint32_t rgb, const std::string& title, bool utf8, bool map,
                                uint32_t pid)
 {

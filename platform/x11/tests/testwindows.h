@@ -32,6 +32,8 @@ public:
     void Destroy(xcb_window_t w);
     // A round trip: every request before it is done.
     void Sync();
+    // Moves the pointer to (x, y) on the root window, then syncs.
+    void WarpPointer(int x, int y);
 
 private:
     xcb_atom_t Atom(const char* name);

@@ -149,6 +149,61 @@ TEST_F(Desk, PicturesAreDrawnIntoAWindow)
     EXPECT_FALSE(grabber->DrawPicture(target, 0, 0, Image{}));
 }
 
+TEST_F(Desk, ThePointerIsReadWhereItIs)
+{
+    CursorImage first, second;
+    windows.WarpPointer(200, 150);
+    ASSERT_TRUE(grabber->Cursor(first));
+    ASSERT_GT(first.width, 0);
+    ASSERT_EQ(first.argb.size(), size_t(first.width) * size_t(first.height));
+    EXPECT_TRUE(std::any_of(first.argb.begin(), first.argb.end(), [](uint32_t p) { return (p >> 24) != 0; }))
+        << "the pointer shows something";
+    EXPECT_TRUE(first.x <= 200 && 200 < first.x + first.width && first.y <= 150 && 150 < first.y + first.height);
+    windows.WarpPointer(420, 260);
+    ASSERT_TRUE(grabber->Cursor(second));
+    EXPECT_EQ(second.x - first.x, 220);
+    EXPECT_EQ(second.y - first.y, 110);
+}
+
+TEST(X11Pictures, ThePointerIsBlendedOverThePictureAndClipped)
+{
+    // 2 x 2 pointer: opaque red, half-transparent white (premultiplied),
+    // fully transparent, opaque blue.
+    CursorImage cursor;
+    cursor.width = 2;
+    cursor.height = 2;
+    cursor.argb = {0xffff0000u, 0x80808080u, 0x00000000u, 0xff0000ffu};
+    struct Case {
+        int cursorX, cursorY; // on the desktop; the picture starts at (10, 20)
+        int px, py;           // picture pixel checked
+        uint32_t expect;      // 0xAARRGGBB
+    };
+    const Case cases[] = {
+        {10, 20, 0, 0, 0xffff0000u},  // opaque: replaces
+        {10, 20, 1, 0, 0xff808080u},  // 0x80 over black: 0x80 + 0 * 127/255
+        {10, 20, 0, 1, 0xff000000u},  // transparent: background kept
+        {10, 20, 1, 1, 0xff0000ffu},
+        {9, 19, 0, 0, 0xff0000ffu},   // hanging over the top-left corner: only its last pixel lands
+        {13, 20, 3, 0, 0xffff0000u},  // over the right edge: the first column lands
+        {14, 20, 3, 0, 0xff000000u},  // wholly off the picture
+    };
+    for (const Case& c : cases) {
+        Image image = Solid(4, 3, 0xff000000u);
+        cursor.x = c.cursorX;
+        cursor.y = c.cursorY;
+        DrawCursor(image, 10, 20, cursor);
+        EXPECT_EQ(PixelAt(image, c.px, c.py), c.expect) << c.cursorX << "," << c.cursorY << " -> " << c.px << "," << c.py;
+    }
+    Image grey = Solid(1, 1, 0xff404040u);
+    cursor.x = 0;
+    cursor.y = 0;
+    cursor.width = 1;
+    cursor.height = 1;
+    cursor.argb = {0x80800000u}; // half-transparent red, premultiplied
+    DrawCursor(grey, 0, 0, cursor);
+    EXPECT_EQ(PixelAt(grey, 0, 0), 0xffa02020u) << "0x80 + 0x40 * 127/255 and 0x40 * 127/255";
+}
+
 TEST(X11Pictures, FitSizeKeepsTheProportion)
 {
     struct Case {

@@ -34,6 +34,16 @@ struct WindowInfo {
     int64_t pid = 0;       // _NET_WM_PID, 0 when the window does not say
 };
 
+// The mouse pointer's picture: premultiplied ARGB pixels (alpha in the high
+// byte), placed with its top-left corner at (x, y) on the desktop.
+struct CursorImage {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> argb;
+};
+
 class Grabber {
 public:
     // Connects to `display` (null: $DISPLAY); null, with the reason, when no
@@ -62,6 +72,9 @@ public:
     // Draws the picture into the window at (x, y), clipped by the server.
     bool DrawPicture(uintptr_t target, int x, int y, const Image& picture);
     bool UsesSharedMemory() const;
+    // The pointer as the server shows it now (XFixes); false without the
+    // extension or when the pointer is hidden.
+    bool Cursor(CursorImage& out);
 
 private:
     struct Impl;
@@ -75,6 +88,9 @@ void FitSize(int width, int height, int maxWidth, int maxHeight, int& outWidth, 
 void ScaleImage(const Image& in, int width, int height, Image& out);
 // Fills the part of the rectangle that lies on the picture.
 void FillRect(Image& image, int x, int y, int width, int height, uint32_t bgra);
+// Blends the pointer over a picture whose top-left corner lies at
+// (left, top) on the desktop; the parts off the picture are left out.
+void DrawCursor(Image& image, int left, int top, const CursorImage& cursor);
 // I420 (BT.601, studio range) of the picture; an odd width or height loses
 // its last column or row. Answers the size written.
 void ImageToI420(const Image& in, std::vector<char>& out, int& width, int& height);
