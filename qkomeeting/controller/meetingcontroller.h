@@ -145,6 +145,7 @@ public:
     static constexpr int kAnonymousLoginWaitMs = 5000;
     static constexpr int kSysConfigWaitMs = 10000;
     static constexpr int kRoomReadyDelayMs = 2000;
+    static constexpr int kUnJoinListDelayMs = 200;
     static constexpr int kJoinBroadcastRetries = 5;
     static constexpr int kJoinBroadcastRetryMs = 600;
     // How often, after the assistant reconnected, the summary group's join

@@ -17,6 +17,7 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 
 namespace {
 
@@ -98,6 +99,13 @@ void MeetingController::InitSDKSlotMap()
         }
         ui->m_bMeetingTimeRunning = true;
         emit ui->sigMeetingTimeStart();
+    });
+    connect(sdk, &SDKSignal::sigKoChatUnJoinUserList, this, [this](QString qstrParam) {
+        // Held back briefly: the list follows the join answers it refers to.
+        QTimer::singleShot(kUnJoinListDelayMs, this, [qstrParam] {
+            qInfo() << "[APP]sigKoChatUnJoinUserList,";
+            QGlobalData::Instance()->parseKoChatUnJoinList(qstrParam);
+        });
     });
     connect(sdk, &SDKSignal::sigTimeStop, this, [ui] {
         qInfo() << "[APP]sigTimeStop";

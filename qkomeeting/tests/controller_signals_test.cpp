@@ -230,3 +230,29 @@ TEST_F(ControllerSignalsTest, CaptionLanguageAndMalformedBodies)
         }
     }
 }
+
+TEST_F(ControllerSignalsTest, ChatAppNotJoinedListIsTakenAfterAShortWait)
+{
+    QGlobalData* ui = QGlobalData::Instance();
+    ui->ClearKoChatUnJoin();
+    QSignalSpy updated(ui, &QGlobalData::sigKoChatUnJoinListUpdate);
+    emit sdk()->sigKoChatUnJoinUserList(
+        QStringLiteral(R"([{"ko_open_id":"a","ko_name":"张三"},{"ko_open_id":"b","ko_name":"Li"}])"));
+    EXPECT_EQ(ui->GetKoChatUnJoinCount(), 0) << "not at once";
+    ASSERT_TRUE(SpinUntil([&] { return updated.count() > 0; }, 5000));
+    EXPECT_EQ(ui->GetKoChatUnJoinCount(), 2);
+    ASSERT_NE(ui->FindKoChatUnJoinPerson(QStringLiteral("a")), nullptr);
+    EXPECT_EQ(ui->FindKoChatUnJoinPerson(QStringLiteral("a"))->qstrName, QStringLiteral("张三"));
+
+    // A later list adds to it (a known member stays once); a malformed one changes nothing.
+    emit sdk()->sigKoChatUnJoinUserList(
+        QStringLiteral(R"([{"ko_open_id":"c","ko_name":"C"},{"ko_open_id":"a","ko_name":"张三丰"}])"));
+    ASSERT_TRUE(SpinUntil([&] { return ui->FindKoChatUnJoinPerson(QStringLiteral("c")) != nullptr; }, 5000));
+    EXPECT_EQ(ui->GetKoChatUnJoinCount(), 3);
+    const int before = updated.count();
+    emit sdk()->sigKoChatUnJoinUserList(QStringLiteral("not json"));
+    SpinUntil([] { return false; }, 400);
+    EXPECT_EQ(updated.count(), before);
+    EXPECT_EQ(ui->GetKoChatUnJoinCount(), 3);
+    ui->ClearKoChatUnJoin();
+}
