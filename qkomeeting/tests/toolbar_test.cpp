@@ -1,0 +1,407 @@
+// The meeting tool bar: layout, auto-hide, captions, device checks and the
+// share button's decisions.
+#include "meetingroomsharemanager.h"
+#include "messagetip.h"
+#include "qdlgmessagebox.h"
+#include "qglobaldata.h"
+#include "testenv.h"
+#include "tiphook.h"
+#include "toolbarwidget.h"
+
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sdksignal.h>
+#include <komeetingdll/sharemanager.h>
+#include <platform/time.h>
+
+#include <QCursor>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class ToolBarTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::SetTickSourceForTesting([this] { return m_tick; });
+        QGlobalData* hub = QGlobalData::Instance();
+        hub->CreateMyVideoCtrl();
+        hub->GetMyVideoCtrl()->m_iRole = 3;
+        CGlobal::Instance().m_iNetType = 1;
+        CGlobal::Instance().SetOtherShareScreen(false);
+        CGlobal::Instance().SetOtherShareBoard(false);
+        CKoSignalHelper::GetInstance().m_cur_meeting_info.all_share_desktop = 0;
+        ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+        hub->m_bShareCodeStarting = false;
+        bar = std::make_unique<ToolBarWidget>();
+        TipHook::Clear();
+    }
+    void TearDown() override
+    {
+        bar.reset();
+        QDlgMessageBox::GetInstance(nullptr, true)->hide();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        platform::SetTickSourceForTesting({});
+        CKoSignalHelper::GetInstance().m_cur_meeting_info.all_share_desktop = 0;
+        CGlobal::Instance().SetOtherShareScreen(false);
+        CGlobal::Instance().m_iNetType = 1;
+    }
+    ToolbarButton* B(const char* name) { return bar->Button(name); }
+
+    uint64_t m_tick = 1000;
+    std::unique_ptr<ToolBarWidget> bar;
+};
+
+TEST_F(ToolBarTest, CentreFrameSitsMidwayButNeverCloserThan12PxToTheCamera)
+{
+    // Camera right edge: 35 + 3 * 75 = 260; leave button at W - 115.
+    struct Case {
+        int width;
+        bool group;
+        int x;
+    };
+    const Case cases[] = {
+        {1400, false, 472}, {1400, true, 399}, {1000, false, 272}, {1000, true, 272},
+        {900, false, 272},  {900, true, 272},  {1200, false, 372}, {1200, true, 299},
+    };
+    bar->show();
+    for (const Case& c : cases) {
+        bar->SetDiscussGroupMode(c.group);
+        bar->resize(c.width, 83);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->CenterFrame()->x(), c.x) << c.width << " group " << c.group;
+        EXPECT_EQ(B("toolButtonInvite")->isHidden(), c.group);
+        EXPECT_EQ(B("toolButtonExitMeeting")->x(), c.width - 40 - 75);
+    }
+    EXPECT_EQ(B("toolButtonExitMeeting")->Caption(), QStringLiteral("离开讨论组"));
+    bar->SetDiscussGroupMode(false);
+    EXPECT_EQ(B("toolButtonExitMeeting")->Caption(), QStringLiteral("结束会议"));
+    EXPECT_TRUE(B("toolButtonExitMeeting")->IsExitStyle());
+}
+
+TEST_F(ToolBarTest, ARestingCursorHidesTheBarAfterFiveSeconds)
+{
+    bar->show();
+    bar->slotCloseMessageTip();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCursor::setPos(100, 100);
+    if (QCursor::pos() != QPoint(100, 100))
+        GTEST_SKIP() << "this platform cannot place the cursor";
+    struct Step {
+        uint64_t tick;
+        QPoint cursor;
+        bool visible;
+    };
+    const Step steps[] = {
+        {1000, {100, 100}, true},  // first look: counts as movement
+        {6000, {104, 104}, true},  // 4 px is still; 5000 ms is not more than 5 s
+        {6001, {104, 96}, false},  // still, 5001 ms: hides
+    };
+    for (const Step& s : steps) {
+        m_tick = s.tick;
+        QCursor::setPos(s.cursor);
+        bar->onTimerCheckHide();
+        EXPECT_EQ(bar->isVisible(), s.visible) << s.tick;
+    }
+    bar->slotShowToolbar(); // activity at 6001
+    const Step moving[] = {
+        {11000, {105, 100}, true}, // 5 px moves: activity renewed
+        {16000, {105, 100}, true},
+        {16001, {105, 100}, false},
+    };
+    for (const Step& s : moving) {
+        m_tick = s.tick;
+        QCursor::setPos(s.cursor);
+        bar->onTimerCheckHide();
+        EXPECT_EQ(bar->isVisible(), s.visible) << s.tick;
+    }
+}
+
+TEST_F(ToolBarTest, AVisibleTipBlocksHidingButUsesUpTheFiveSeconds)
+{
+    bar->show();
+    bar->slotCloseMessageTip();
+    QCursor::setPos(200, 200);
+    if (QCursor::pos() != QPoint(200, 200))
+        GTEST_SKIP() << "this platform cannot place the cursor";
+    m_tick = 1000;
+    bar->onTimerCheckHide();
+    bar->ShowGroupDiscussTip();
+    ASSERT_TRUE(bar->GroupDiscussTip()->isVisible());
+    m_tick = 7000;
+    bar->onTimerCheckHide();
+    EXPECT_TRUE(bar->isVisible());
+    bar->GroupDiscussTip()->hide();
+    m_tick = 12000; // 5000 ms after the blocked attempt
+    bar->onTimerCheckHide();
+    EXPECT_TRUE(bar->isVisible());
+    m_tick = 12001;
+    bar->onTimerCheckHide();
+    EXPECT_FALSE(bar->isVisible());
+}
+
+TEST_F(ToolBarTest, AttendeeCaptionIsCappedAt9999)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    std::vector<std::string> ids;
+    for (int n : {0, 2, 12000}) {
+        while (static_cast<int>(ids.size()) + 1 < n) {
+            ids.push_back("cap_user_" + std::to_string(ids.size()));
+            hub->InsertVideoCtrl(ids.back(), new CVideoCtrl);
+        }
+        bar->UpdateAttendeeCount();
+        const int shown = std::min(std::max(n, 1), 9999);
+        EXPECT_EQ(B("toolButtonAttendee")->Caption(), QStringLiteral("参会者(%1)").arg(shown)) << n;
+    }
+    for (const std::string& id : ids)
+        hub->DeleteVideoCtrlByUserID(id);
+    emit SDKSignal::GetInstance()->sigMeetingLock(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(B("toolButtonAttendee")->Caption(), QStringLiteral("参会者(1)"));
+}
+
+TEST_F(ToolBarTest, DeviceButtonsWithoutDevicesOnlyToast)
+{
+    QSignalSpy mic(bar.get(), &ToolBarWidget::sigToolbarMicClicked);
+    QSignalSpy speaker(bar.get(), &ToolBarWidget::sigSpeakerClicked);
+    QSignalSpy camera(bar.get(), &ToolBarWidget::cameraClicked);
+    B("toolButtonMic")->click();
+    B("toolButtonSpeaker")->click();
+    B("toolButtonCamera")->click();
+    EXPECT_EQ(mic.count() + speaker.count() + camera.count(), 0);
+    EXPECT_EQ(TipTexts(), (QStringList{QStringLiteral("未检测到可用麦克风，请插入设备后重试"),
+                                       QStringLiteral("未检测到可用扬声器，请插入设备后重试"),
+                                       QStringLiteral("未检测到可用摄像头，请插入设备后重试")}));
+}
+
+TEST_F(ToolBarTest, ArrowPressesToggleTheMenuWithoutAClick)
+{
+    bar->show();
+    QCoreApplication::processEvents();
+    ToolbarButton* mic = B("toolButtonMic");
+    QSignalSpy more(bar.get(), &ToolBarWidget::sigToolMicMoreClicked);
+    QSignalSpy clicked(mic, &QToolButton::clicked);
+    QTest::mouseClick(mic, Qt::LeftButton, {}, QPoint(66, 30));
+    QTest::mouseClick(mic, Qt::LeftButton, {}, QPoint(66, 30));
+    ASSERT_EQ(more.count(), 2);
+    EXPECT_EQ(more[0][0].toInt(), mic->x() + mic->width() / 2);
+    EXPECT_TRUE(more[0][1].toBool());
+    EXPECT_FALSE(more[1][1].toBool());
+    EXPECT_EQ(clicked.count(), 0);
+    QTest::mouseClick(mic, Qt::LeftButton, {}, QPoint(30, 30));
+    EXPECT_EQ(clicked.count(), 1);
+    mic->ResetArrow();
+    EXPECT_FALSE(mic->IsArrowUp());
+}
+
+TEST_F(ToolBarTest, ButtonsReachTheRoomAsSignals)
+{
+    QSignalSpy attendee(bar.get(), &ToolBarWidget::sigAttendeeBtnClicked);
+    QSignalSpy chat(bar.get(), &ToolBarWidget::sigChatClicked);
+    QSignalSpy more(bar.get(), &ToolBarWidget::sigMoreMenuClicked);
+    QSignalSpy exit(bar.get(), &ToolBarWidget::sigExitMeetingClicked);
+    QSignalSpy dual(bar.get(), &ToolBarWidget::sigDoubleScreenModeClicked);
+    QSignalSpy layout(QGlobalData::Instance(), &QGlobalData::sigLayoutSelectionClick);
+    bar->ShowNewMessageMark();
+    EXPECT_TRUE(bar->IsNewMessageMarkShown());
+    B("toolButtonAttendee")->click();
+    B("toolButtonChat")->click();
+    B("toolButtonMore")->click();
+    B("toolButtonExitMeeting")->click();
+    B("toolButtonWindowLayout")->click();
+    B("toolButtonDoubleScreenMode")->click();
+    ASSERT_EQ(attendee.count(), 1);
+    EXPECT_TRUE(attendee[0][0].toBool());
+    ASSERT_EQ(chat.count(), 1);
+    EXPECT_TRUE(chat[0][0].toBool());
+    EXPECT_FALSE(bar->IsNewMessageMarkShown());
+    EXPECT_EQ(more.count(), 1);
+    EXPECT_EQ(exit.count(), 1);
+    EXPECT_EQ(layout.count(), 1);
+    EXPECT_EQ(dual.count(), 1);
+    // While this client shares, the dual-screen button only explains.
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    B("toolButtonDoubleScreenMode")->click();
+    EXPECT_EQ(dual.count(), 1);
+    EXPECT_TRUE(TipTexts().contains(QStringLiteral("正在共享中,不能切换双屏模式。")));
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    // Anyone may uncheck the attendee button through the bar's own signal.
+    bar->SetAttendeeChecked(true);
+    emit bar->sigAttendeeButtonCheck(true);
+    EXPECT_FALSE(B("toolButtonAttendee")->isChecked());
+}
+
+// ---- share button ---------------------------------------------------------------
+
+struct ShareCase {
+    const char* name;
+    bool codeStarting;
+    bool otherShares;
+    int role;
+    int netType;
+    bool allowed;
+    bool mine;
+    bool shareStatus;
+    int emitted;       // sigToolbarClickShareScreen count
+    bool share;        // its first argument
+    int box;           // message id of the box shown, -1 none
+    const char* toast; // or nullptr
+};
+
+TEST_F(ToolBarTest, ShareClickDecisionTable)
+{
+    const ShareCase cases[] = {
+        {"share code starting", true, false, 1, 1, true, false, false, 0, false, -1, "正在发起屏幕共享请稍候..."},
+        {"host ends the other share", false, true, 1, 1, false, false, false, 1, false, -1, nullptr},
+        {"admin ends it on net 2", false, true, 2, 2, false, false, false, 1, false, -1, nullptr},
+        {"attendee, other shares, net 1", false, true, 3, 1, true, false, false, 0, false, -1,
+         "他人正在共享时您无法发起共享"},
+        {"attendee not allowed", false, false, 3, 1, false, false, false, 0, false, 5, nullptr},
+        {"attendee allowed, net 1", false, false, 3, 1, true, false, false, 1, true, -1, nullptr},
+        {"net 1 with a share on ends it", false, false, 1, 1, false, false, true, 1, false, -1, nullptr},
+        {"net 2 own share ends", false, false, 3, 2, false, true, false, 1, false, -1, nullptr},
+        {"net 2 nobody shares", false, false, 1, 2, false, false, false, 1, true, -1, nullptr},
+    };
+    QDlgMessageBox* box = QDlgMessageBox::GetInstance(nullptr, true);
+    for (const ShareCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        box->hide();
+        TipHook::Clear();
+        QGlobalData::Instance()->m_bShareCodeStarting = c.codeStarting;
+        CGlobal::Instance().SetOtherShareScreen(c.otherShares);
+        QGlobalData::Instance()->GetMyVideoCtrl()->m_iRole = c.role;
+        CGlobal::Instance().m_iNetType = c.netType;
+        CKoSignalHelper::GetInstance().m_cur_meeting_info.all_share_desktop = c.allowed ? 1 : 0;
+        ShareManager::GetInstance().SetShareStatus(c.mine ? ShareManager::SHARE_SCREEN : ShareManager::SHARE_NONE);
+        bar->OnToolbarShareStatus(c.shareStatus);
+        QSignalSpy share(bar.get(), &ToolBarWidget::sigToolbarClickShareScreen);
+        B("toolButtonShareScreen")->click();
+        ASSERT_EQ(share.count(), c.emitted);
+        if (c.emitted) {
+            EXPECT_EQ(share[0][0].toBool(), c.share);
+            EXPECT_FALSE(share[0][1].toBool());
+        }
+        EXPECT_EQ(box->isVisible() ? box->GetMsgType() : -1, c.box);
+        EXPECT_EQ(TipTexts().contains(QString::fromUtf8(c.toast ? c.toast : "")), c.toast != nullptr);
+    }
+    QGlobalData::Instance()->m_bShareCodeStarting = false;
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+}
+
+TEST_F(ToolBarTest, ApplyBoxAnswersOnceAfterTwoClicks)
+{
+    QDlgMessageBox* box = QDlgMessageBox::GetInstance(nullptr, true);
+    B("toolButtonShareScreen")->click();
+    B("toolButtonShareScreen")->click();
+    ASSERT_TRUE(box->isVisible());
+    EXPECT_EQ(box->GetMsgType(), 5);
+    EXPECT_EQ(box->findChild<QPushButton*>(QStringLiteral("pushButtonOK"))->text(), QStringLiteral("申请"));
+    TipHook::Clear();
+    box->findChild<QPushButton*>(QStringLiteral("pushButtonOK"))->click();
+    // No signalling session here: the request cannot be sent, told once.
+    EXPECT_EQ(TipTexts(), QStringList{QStringLiteral("请求共享接口失败")});
+    TipHook::Clear();
+    emit QGlobalData::Instance()->sigEndDlgMessage(1, 5);
+    EXPECT_TRUE(TipTexts().isEmpty());
+    QSignalSpy share(bar.get(), &ToolBarWidget::sigToolbarClickShareScreen);
+    emit QGlobalData::Instance()->sigEndDlgMessage(0, 26);
+    ASSERT_EQ(share.count(), 1);
+    EXPECT_TRUE(share[0][0].toBool());
+}
+
+TEST_F(ToolBarTest, ShareFaceFollowsTheStatus)
+{
+    ToolbarButton* button = B("toolButtonShareScreen");
+    QGlobalData::Instance()->GetMyVideoCtrl()->m_iRole = 1;
+    bar->OnToolbarShareStatus(true);
+    EXPECT_EQ(button->Caption(), QStringLiteral("结束共享"));
+    bar->ResetShareButton();
+    EXPECT_EQ(button->Caption(), QStringLiteral("共享屏幕"));
+    EXPECT_FALSE(bar->IsShareStatus());
+    // An attendee watching somebody else's share keeps the face.
+    QGlobalData::Instance()->GetMyVideoCtrl()->m_iRole = 3;
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    bar->OnToolbarShareStatus(true);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    CGlobal::Instance().SetOtherShareScreen(true);
+    bar->ResetShareButton();
+    EXPECT_EQ(button->Caption(), QStringLiteral("结束共享"));
+    EXPECT_FALSE(bar->IsShareStatus());
+    // Nothing to stop while not sharing.
+    QSignalSpy share(bar.get(), &ToolBarWidget::sigToolbarClickShareScreen);
+    bar->StopOwnShare();
+    EXPECT_EQ(share.count(), 0);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    bar->StopOwnShare();
+    ASSERT_EQ(share.count(), 1);
+    EXPECT_FALSE(share[0][0].toBool());
+    EXPECT_TRUE(share[0][1].toBool());
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+}
+
+TEST_F(ToolBarTest, CheckCanShareHasNoExceptionForAnOwnShare)
+{
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    EXPECT_FALSE(bar->CheckCanShare());
+    EXPECT_EQ(QDlgMessageBox::GetInstance(nullptr, true)->GetMsgType(), 5);
+    bar->SetShareApplyFlag(true);
+    EXPECT_TRUE(bar->CheckCanShare());
+    CGlobal::Instance().SetOtherShareScreen(true);
+    EXPECT_FALSE(bar->CheckCanShare());
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+}
+
+// ---- tips ---------------------------------------------------------------------------
+
+TEST_F(ToolBarTest, InviteTipComesUpOnceInTheNormalSkin)
+{
+    bar->show();
+    QCoreApplication::processEvents();
+    ASSERT_NE(bar->InviteTip(), nullptr);
+    EXPECT_EQ(bar->InviteTip()->Text(), QStringLiteral("邀请更多人加入会议"));
+    QSignalSpy invite(bar.get(), &ToolBarWidget::sigInviteClicked);
+    emit bar->InviteTip()->sigClickMessageTip();
+    ASSERT_EQ(invite.count(), 1);
+    EXPECT_FALSE(invite[0][0].toBool());
+    EXPECT_EQ(bar->InviteTip(), nullptr);
+    bar->resize(1300, 83);
+    bar->showInvateTip(true);
+    EXPECT_EQ(bar->InviteTip(), nullptr);
+}
+
+TEST_F(ToolBarTest, GroupDiscussTipTwiceStillOneClick)
+{
+    QSignalSpy group(bar.get(), &ToolBarWidget::sigGrouDiscussClicked);
+    bar->ShowGroupDiscussTip();
+    bar->ShowGroupDiscussTip();
+    emit bar->GroupDiscussTip()->SigClickGroupDiscussTip();
+    EXPECT_EQ(group.count(), 1);
+    EXPECT_FALSE(bar->GroupDiscussTip()->isVisible());
+}
+
+TEST_F(ToolBarTest, HelpButtonCancelsAPendingRequest)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    hub->m_strHelpRequestId = QStringLiteral("req-7");
+    QString seen;
+    QObject ctx;
+    QObject::connect(hub, &QGlobalData::sigToolbarClickHelp, &ctx,
+                     [&](bool ask) { seen = QStringLiteral("%1 %2").arg(ask).arg(hub->m_strHelpRequestId); });
+    bar->SetHelpRequested(true);
+    EXPECT_EQ(B("toolButtonHelp")->Caption(), QStringLiteral("取消请求"));
+    B("toolButtonHelp")->click();
+    EXPECT_EQ(seen, QStringLiteral("0 req-7"));
+    EXPECT_EQ(B("toolButtonHelp")->Caption(), QStringLiteral("请求帮助"));
+    EXPECT_TRUE(hub->m_strHelpRequestId.isEmpty());
+    B("toolButtonHelp")->click();
+    EXPECT_EQ(seen, QStringLiteral("1 "));
+}
+
+} // namespace
