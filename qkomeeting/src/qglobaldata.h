@@ -179,6 +179,8 @@ public:
     // Request id of the local discussion viewer's pending help request.
     QString m_strHelpRequestId;
     bool m_bLocalSpeakerOpen = true;
+    // The engine's last network report (message 2181), copied by the room.
+    stNetStats m_stNetStats{};
     // This client shares its screen, a window, a whiteboard or a device.
     bool IsMySelfShare();
     // Opening the microphone needs the host's permission first.
