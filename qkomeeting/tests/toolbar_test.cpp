@@ -1,5 +1,7 @@
 // The meeting tool bar: layout, auto-hide, captions, device checks and the
 // share button's decisions.
+#include "meetingroomdialog.h"
+#include "meetingroomdialog_form.h"
 #include "meetingroomsharemanager.h"
 #include "messagetip.h"
 #include "qdlgmessagebox.h"
@@ -15,6 +17,8 @@
 #include <platform/time.h>
 
 #include <QCursor>
+#include <QLabel>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -402,6 +406,24 @@ TEST_F(ToolBarTest, HelpButtonCancelsAPendingRequest)
     EXPECT_TRUE(hub->m_strHelpRequestId.isEmpty());
     B("toolButtonHelp")->click();
     EXPECT_EQ(seen, QStringLiteral("1 "));
+}
+
+TEST(RoomBarsTest, TheRoomHoldsBothBarsAndAMovingCursorBringsTheToolBarBack)
+{
+    QPointer<MeetingRoomDialog> room = new MeetingRoomDialog;
+    const MeetingRoomDialog::Form& f = room->form();
+    ASSERT_NE(f.toolbarWidget, nullptr);
+    ASSERT_NE(f.windowTitleWidget, nullptr);
+    EXPECT_EQ(f.toolbarWidget->objectName(), QStringLiteral("toolbarWidget"));
+    EXPECT_EQ(f.toolbarWidget->parentWidget(), f.widgetMeetingRoom);
+    EXPECT_EQ(f.labelMeetingNumber, f.windowTitleWidget->findChild<QLabel*>(QStringLiteral("labelMeetingNum")));
+    room->show();
+    f.toolbarWidget->hide();
+    const QPoint inside = room->mapToGlobal(QPoint(room->width() / 2, room->height() / 2));
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(inside), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(f.widgetMeetingRoom, &move);
+    EXPECT_TRUE(f.toolbarWidget->isVisible());
+    delete room;
 }
 
 } // namespace
