@@ -1,5 +1,7 @@
 // The meeting tool bar: layout, auto-hide, captions, device checks and the
 // share button's decisions.
+#include "cloudmeetingjoin.h"
+#include "meetingcontroller.h"
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 #include "meetingroomsharemanager.h"
@@ -14,7 +16,9 @@
 #include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/sdksignal.h>
 #include <komeetingdll/sharemanager.h>
+#include <localcloud/localcloudscript.h>
 #include <platform/time.h>
+#include <testsupport/temphome.h>
 
 #include <QCursor>
 #include <QLabel>
@@ -424,6 +428,42 @@ TEST(RoomBarsTest, TheRoomHoldsBothBarsAndAMovingCursorBringsTheToolBarBack)
     QApplication::sendEvent(f.widgetMeetingRoom, &move);
     EXPECT_TRUE(f.toolbarWidget->isVisible());
     delete room;
+}
+
+// The apply box's OK sends the share request to the host through the real
+// signalling client; the cloud receives it.
+TEST(ToolBarCloudTest, ApplyingToShareReachesTheCloud)
+{
+    km::test::TempHome home;
+    ClientFixture client;
+    localcloud::LocalCloudScript script;
+    ASSERT_TRUE(script.ok());
+    CloudMeetingJoin meeting(script, "912000081", "Share apply");
+    ASSERT_TRUE(meeting.ok());
+    QString name = QStringLiteral("Applicant"), number = QStringLiteral("912000081");
+    ASSERT_EQ(meeting.Controller()->JoinMeeting(name, number, false, true, nullptr), 0);
+    ASSERT_TRUE(SpinUntil([&] { return meeting.Controller()->GetMeetingRoomWidget() != nullptr; }, 15000));
+
+    QGlobalData::Instance()->CreateMyVideoCtrl();
+    QGlobalData::Instance()->GetMyVideoCtrl()->m_iRole = 3;
+    CKoSignalHelper::GetInstance().m_cur_meeting_info.all_share_desktop = 0;
+    CGlobal::Instance().SetOtherShareScreen(false);
+    ToolBarWidget bar;
+    TipHook::Clear();
+    const long long since = script.lastSeq();
+    bar.Button("toolButtonShareScreen")->click();
+    QDlgMessageBox* box = QDlgMessageBox::GetInstance(nullptr, true);
+    ASSERT_TRUE(box->isVisible());
+    ASSERT_EQ(box->GetMsgType(), 5);
+    box->findChild<QPushButton*>(QStringLiteral("pushButtonOK"))->click();
+    auto applied = [&] {
+        for (const Json::Value& r : script.requests("signal:", since))
+            if (r["body"].toStyledString().find("040300") != std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(SpinUntil(applied, 15000));
+    EXPECT_EQ(TipTexts(), QStringList{QStringLiteral("已发送共享申请")});
 }
 
 } // namespace
