@@ -337,6 +337,7 @@ void MeetingRoomDialog::InitRoom(const SignalEventRecord& joined, bool dualScree
     m_strMeetingId = CGlobal::Instance().m_strRoomMeetingId;
     m_qstrMeetingId = QString::fromStdString(m_strMeetingId);
     ui->labelMeetingNumber->setText(m_qstrMeetingId);
+    InitSubtitleSlotMap();
     ui->pushButtonAllAttendee->setText(Tr("全部(%1人)").arg(std::max<size_t>(1, joined.participants.size())));
     qInfo() << "[APP]MeetingRoomDialog::InitRoom meeting:" << m_qstrMeetingId
             << "participants:" << joined.participants.size() << "dual:" << dualScreen;

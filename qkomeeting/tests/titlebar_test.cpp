@@ -1,6 +1,8 @@
 // The room's title bar and its network card, the countdown tag and the
 // minimised room window.
 #include "loginwidgets.h"
+#include "meetingroomdialog.h"
+#include "meetingroomdialog_form.h"
 #include "meetingroommindialog.h"
 #include "meetingroomscreentimetag.h"
 #include "popnetinfodlg.h"
@@ -10,10 +12,12 @@
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sdksignal.h>
 #include <platform/time.h>
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -376,6 +380,69 @@ TEST(MinDialogTest, RaiseHandButtonReportsItsClick)
     hand.findChild<QPushButton*>(QStringLiteral("raiseHandButton"))->click();
     EXPECT_EQ(clicked.count(), 1);
     EXPECT_EQ(hand.size(), QSize(46, 39));
+}
+
+} // namespace
+
+namespace {
+
+// ---- the room's lock icons and side column ------------------------------------------
+
+class RoomSideTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        room = new MeetingRoomDialog;
+        room->InitSubtitleSlotMap();
+        room->InitSubtitleSlotMap(); // once is enough; a second call adds nothing
+    }
+    void TearDown() override
+    {
+        delete room.data();
+        QGlobalData::Instance()->m_bMeetingLocked = false;
+    }
+    QPointer<MeetingRoomDialog> room;
+};
+
+TEST_F(RoomSideTest, LockIconsFollowTheLockAndTheTexts)
+{
+    const MeetingRoomDialog::Form& f = room->form();
+    room->show();
+    QGlobalData::Instance()->m_bMeetingLocked = true;
+    emit SDKSignal::GetInstance()->sigMeetingLock(true);
+    QLabel* tab = room->TabLockIcon();
+    QLabel* title = room->TitleLockIcon();
+    ASSERT_TRUE(tab && title);
+    EXPECT_FALSE(tab->isHidden());
+    EXPECT_TRUE(title->isHidden()) << "the docked list shows only the tab's icon";
+    const QFontMetrics m(f.pushButtonAttendee->font());
+    EXPECT_EQ(tab->x(), m.horizontalAdvance(f.pushButtonAttendee->text()) - m.horizontalAdvance(QStringLiteral("  ")) + 4);
+    EXPECT_EQ(tab->y(), f.pushButtonAttendee->height() / 2 - 8 + 1);
+    QGlobalData::Instance()->m_bMeetingLocked = false;
+    emit SDKSignal::GetInstance()->sigMeetingLock(false);
+    EXPECT_TRUE(tab->isHidden());
+    EXPECT_TRUE(title->isHidden());
+}
+
+TEST_F(RoomSideTest, AFixedRoomKeepsItsSizeForTheSideColumn)
+{
+    room->show();
+    room->slotShowMaximized();
+    const QRect before = room->geometry();
+    const int minimum = room->MinRoomWidth();
+    room->ResizeRoomForSideWnd(true, true);
+    EXPECT_EQ(room->minimumWidth(), minimum + 319);
+    SpinUntil([] { return false; }, 30);
+    // Only the grown minimum may widen it (the test screen is 800 px wide);
+    // the room itself sets no new geometry.
+    EXPECT_EQ(room->width(), std::max(before.width(), minimum + 319));
+    EXPECT_EQ(room->height(), before.height());
+    EXPECT_EQ(room->pos(), before.topLeft());
+    EXPECT_EQ(room->form().MeetingRoomDialogFrame->minimumWidth(), minimum - 100);
+    room->ResizeRoomForSideWnd(false, true);
+    EXPECT_EQ(room->minimumWidth(), minimum);
+    room->ResizeRoomForSideWnd(true, false);
+    EXPECT_EQ(room->minimumWidth(), minimum) << "nothing happens without resize";
 }
 
 } // namespace
