@@ -4,6 +4,7 @@
 #include "meetingroomdialog_form.h"
 
 #include "qglobaldata.h"
+#include "qglobalfunc.h"
 
 #include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/sdksignal.h>
@@ -27,12 +28,15 @@ void MeetingRoomDialog::InitSubtitleSlotMap()
     m_pLabelLockTitle = new QLabel(ui->showTitlewidget);
     m_pLabelLockTitle->setFixedSize(20, 20);
     m_pLabelLockTitle->setScaledContents(true);
-    m_pLabelLockTitle->setPixmap(QPixmap(GetSkinImagePath() + QStringLiteral("VideoSvg/meeting_lock_20.svg")));
+    QPixmap lock;
+    QGlobalFunc::GetSvgPixImage(GetSkinImagePath() + QStringLiteral("VideoSvg/meeting_lock_20.svg"), 40, 40, lock);
+    m_pLabelLockTitle->setPixmap(lock);
     m_pLabelLockTitle->hide();
     m_pLabelLockTab = new QLabel(ui->pushButtonAttendee);
     m_pLabelLockTab->setFixedSize(16, 16);
     m_pLabelLockTab->setScaledContents(true);
-    m_pLabelLockTab->setPixmap(QPixmap(GetSkinImagePath() + QStringLiteral("VideoSvg/meeting_lock_16.svg")));
+    QGlobalFunc::GetSvgPixImage(GetSkinImagePath() + QStringLiteral("VideoSvg/meeting_lock_16.svg"), 32, 32, lock);
+    m_pLabelLockTab->setPixmap(lock);
     m_pLabelLockTab->hide();
 
     // Queued onto the UI thread: the lock report may come from the middle layer.

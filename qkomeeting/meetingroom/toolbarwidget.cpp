@@ -67,7 +67,9 @@ ToolBarWidget::ToolBarWidget(QWidget* parent)
     m_labelNewMsg.setParent(m_btnChat);
     m_labelNewMsg.setAttribute(Qt::WA_TranslucentBackground);
     m_labelNewMsg.setScaledContents(true);
-    m_labelNewMsg.setPixmap(QPixmap(QStringLiteral(":Image/mnuBottom/reddot.svg")));
+    QPixmap dot;
+    QGlobalFunc::GetSvgPixImage(QStringLiteral(":/Image/mnuBottom/reddot.svg"), 32, 32, dot);
+    m_labelNewMsg.setPixmap(dot);
     m_labelNewMsg.setGeometry(m_btnChat->width() - 28, 0, 16, 16);
     m_labelNewMsg.hide();
 

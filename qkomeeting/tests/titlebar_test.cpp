@@ -432,13 +432,13 @@ TEST_F(RoomSideTest, AFixedRoomKeepsItsSizeForTheSideColumn)
     const int minimum = room->MinRoomWidth();
     room->ResizeRoomForSideWnd(true, true);
     EXPECT_EQ(room->minimumWidth(), minimum + 319);
-    SpinUntil([] { return false; }, 30);
+    // The room's own step comes 10 ms later.
+    ASSERT_TRUE(SpinUntil([&] { return room->form().MeetingRoomDialogFrame->minimumWidth() == minimum - 100; }));
     // Only the grown minimum may widen it (the test screen is 800 px wide);
     // the room itself sets no new geometry.
     EXPECT_EQ(room->width(), std::max(before.width(), minimum + 319));
     EXPECT_EQ(room->height(), before.height());
     EXPECT_EQ(room->pos(), before.topLeft());
-    EXPECT_EQ(room->form().MeetingRoomDialogFrame->minimumWidth(), minimum - 100);
     room->ResizeRoomForSideWnd(false, true);
     EXPECT_EQ(room->minimumWidth(), minimum);
     room->ResizeRoomForSideWnd(true, false);

@@ -246,6 +246,33 @@ TEST_F(ToolBarTest, ButtonsReachTheRoomAsSignals)
     EXPECT_FALSE(B("toolButtonAttendee")->isChecked());
 }
 
+TEST_F(ToolBarTest, ButtonsPaintTheirOwnIconsAndTheArrowStrip)
+{
+    bar->show();
+    QCoreApplication::processEvents();
+    auto inked = [](const QImage& image, const QRect& area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += qAlpha(image.pixel(x, y)) > 100 ? 1 : 0;
+        return n;
+    };
+    ToolbarButton* chat = B("toolButtonChat");
+    const QImage face = chat->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const qreal ratio = face.devicePixelRatio();
+    EXPECT_GT(inked(face, QRect(QPoint((chat->width() - 28) / 2, 5) * ratio, QSize(28, 28) * ratio)), 20);
+    ToolbarButton* mic = B("toolButtonMic");
+    const QImage micFace = mic->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_GT(inked(micFace, QRect(QPoint(60, (mic->height() - 13) / 2) * ratio, QSize(13, 13) * ratio)), 3);
+    EXPECT_EQ(mic->ArrowRect(), QRect(60, 0, 14, mic->height()));
+    EXPECT_EQ(mic->CaptionColor(), QColor(QStringLiteral("#AFB1B3")));
+    EXPECT_EQ(B("toolButtonExitMeeting")->CaptionColor(), QColor(QStringLiteral("#EE4D4B")));
+    bar->ShowNewMessageMark();
+    const QLabel* mark = chat->findChild<QLabel*>();
+    ASSERT_NE(mark, nullptr);
+    EXPECT_FALSE(mark->pixmap(Qt::ReturnByValue).isNull());
+}
+
 // ---- share button ---------------------------------------------------------------
 
 struct ShareCase {
