@@ -13,6 +13,7 @@
 #include "toolbarwidget.h"
 
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/kortchelper.h>
 #include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/sdksignal.h>
 #include <komeetingdll/sharemanager.h>
@@ -271,6 +272,118 @@ TEST_F(ToolBarTest, ButtonsPaintTheirOwnIconsAndTheArrowStrip)
     const QLabel* mark = chat->findChild<QLabel*>();
     ASSERT_NE(mark, nullptr);
     EXPECT_FALSE(mark->pixmap(Qt::ReturnByValue).isNull());
+}
+
+// With devices in the engine stand-in's table the clicks reach the room;
+// the room's handler reports the new state before the toast is chosen.
+class ToolBarDeviceTest : public ToolBarTest {
+protected:
+    void SetUp() override
+    {
+        km::test::writeFile(table, R"({"cameras":[{"name":"Cam","id":"c1","caps":[[640,480,30]]}],
+                                       "mics":[{"name":"M","id":"m1"}],"speakers":[{"name":"S","id":"s1"}]})");
+        setenv("KORTC_DEVICE_TABLE", table.c_str(), 1);
+        CKoRTCHelper::Release();
+        ToolBarTest::SetUp();
+        CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+        signal.m_selfInfo.role = 3;
+        signal.m_selfInfo.identity = 1;
+    }
+    void TearDown() override
+    {
+        ToolBarTest::TearDown();
+        CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+        signal.m_selfInfo.role = 0;
+        signal.m_cur_meeting_info.allow_cancel_mute = 0;
+        signal.m_cur_meeting_info.allow_open_camera = 0;
+        CKoRTCHelper::Release();
+        unsetenv("KORTC_DEVICE_TABLE");
+    }
+    km::test::TempDir dir;
+    std::string table = dir.file("devices.json");
+};
+
+TEST_F(ToolBarDeviceTest, MicrophoneClicksFollowTheRoomsAnswer)
+{
+    ASSERT_TRUE(CKoRTCHelper::GetInstance().HasMic());
+    struct Step {
+        int allowUnmute;
+        bool roomAccepts;
+        bool asked;          // the argument of sigToolbarMicClicked
+        bool openAfter;
+        const char* toast;   // nullptr: none
+    };
+    const Step steps[] = {
+        {1, true, false, false, "麦克风已关闭"},
+        {1, true, true, true, "麦克风已打开"},
+        {0, true, false, false, "麦克风已关闭"}, // closing needs nobody's leave
+        {0, false, true, false, nullptr},        // opening is asked of the host by the room
+    };
+    bool accept = true;
+    QObject ctx;
+    QObject::connect(bar.get(), &ToolBarWidget::sigToolbarMicClicked, &ctx, [&](bool open) {
+        if (accept)
+            bar->OpenLocalMic(open);
+    });
+    QSignalSpy mic(bar.get(), &ToolBarWidget::sigToolbarMicClicked);
+    QSignalSpy status(QGlobalData::Instance(), &QGlobalData::sigLocalMicStatus);
+    for (const Step& s : steps) {
+        CKoSignalHelper::GetInstance().m_cur_meeting_info.allow_cancel_mute = s.allowUnmute;
+        accept = s.roomAccepts;
+        TipHook::Clear();
+        mic.clear();
+        B("toolButtonMic")->click();
+        ASSERT_EQ(mic.count(), 1);
+        EXPECT_EQ(mic[0][0].toBool(), s.asked);
+        EXPECT_EQ(bar->IsMicOpen(), s.openAfter);
+        EXPECT_EQ(TipTexts(), s.toast ? QStringList{QString::fromUtf8(s.toast)} : QStringList());
+        EXPECT_EQ(CGlobal::Instance().m_bLocalMicMuted, !s.openAfter);
+    }
+    ASSERT_FALSE(status.isEmpty());
+    EXPECT_EQ(status.last()[0].toInt(), 0);
+}
+
+TEST_F(ToolBarDeviceTest, SpeakerAndCameraClicks)
+{
+    QObject ctx;
+    QObject::connect(bar.get(), &ToolBarWidget::sigSpeakerClicked, &ctx, [&](bool on) { bar->OpenLocalSpeaker(on); });
+    bool acceptCamera = true;
+    QObject::connect(bar.get(), &ToolBarWidget::cameraClicked, &ctx, [&](bool open, bool) {
+        if (acceptCamera)
+            bar->OpenLocalCamera(open);
+    });
+    B("toolButtonSpeaker")->click();
+    EXPECT_FALSE(bar->IsSpeakerOpen());
+    EXPECT_FALSE(QGlobalData::Instance()->m_bLocalSpeakerOpen);
+    EXPECT_EQ(TipTexts(), QStringList{QStringLiteral("扬声器已关闭")});
+
+    struct Step {
+        int allowCamera;
+        bool roomAccepts;
+        bool openAfter;
+        const char* toast;
+    };
+    const Step steps[] = {
+        {0, true, false, "摄像头已关闭"},
+        {0, false, false, nullptr}, // refused opening: the room told the user
+        {1, true, true, "摄像头已打开"},
+    };
+    QSignalSpy camera(bar.get(), &ToolBarWidget::cameraClicked);
+    for (const Step& s : steps) {
+        CKoSignalHelper::GetInstance().m_cur_meeting_info.allow_open_camera = s.allowCamera;
+        acceptCamera = s.roomAccepts;
+        TipHook::Clear();
+        B("toolButtonCamera")->click();
+        EXPECT_EQ(bar->IsCameraOpen(), s.openAfter);
+        EXPECT_EQ(TipTexts(), s.toast ? QStringList{QString::fromUtf8(s.toast)} : QStringList());
+    }
+    EXPECT_EQ(camera.count(), 3);
+    EXPECT_FALSE(camera[0][1].toBool());
+    // A device taken away shows the "none" face and status 2.
+    QSignalSpy status(QGlobalData::Instance(), &QGlobalData::sigLcoalCameraStatus);
+    bar->SetCameraPresent(false);
+    ASSERT_EQ(status.count(), 1);
+    EXPECT_EQ(status[0][0].toInt(), 2);
 }
 
 // ---- share button ---------------------------------------------------------------
