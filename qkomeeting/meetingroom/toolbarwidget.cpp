@@ -116,6 +116,10 @@ ToolBarWidget::ToolBarWidget(QWidget* parent)
 ToolBarWidget::~ToolBarWidget()
 {
     delete m_pInviteTip;
+    // The other two belong to the bar's parent; a bar without one owns them.
+    for (MessageTip* tip : {m_pGroupDiscussTip.data(), m_pHelpTip.data()})
+        if (tip && !tip->parent())
+            delete tip;
 }
 
 void ToolBarWidget::BuildForm()
@@ -188,28 +192,40 @@ bool ToolBarWidget::IsDualScreenMode()
 
 // ---- device buttons -----------------------------------------------------------
 
+void ToolBarWidget::SetDeviceFace(ToolbarButton* button, const QString& icon, const QString& caption, int status)
+{
+    button->SetIconAndText(GetSkinImagePath() + icon, caption);
+    QGlobalData* hub = QGlobalData::Instance();
+    if (button == m_btnMic)
+        emit hub->sigLocalMicStatus(status);
+    else if (button == m_btnSpeaker)
+        emit hub->sigLocalSpeakerStatus(status);
+    else
+        emit hub->sigLcoalCameraStatus(status);
+}
+
 void ToolBarWidget::SetMicButtonState(bool open)
 {
-    m_btnMic->SetIconAndText(GetSkinImagePath() + (open ? QStringLiteral("VideoSvg/tool_button_audioon2.svg")
-                                                        : QStringLiteral("VideoSvg/tool_button_audiooff2.svg")),
-                             QStringLiteral("麦克风"));
-    emit QGlobalData::Instance()->sigLocalMicStatus(open ? 1 : 0);
+    SetDeviceFace(m_btnMic,
+                  open ? QStringLiteral("VideoSvg/tool_button_audioon2.svg")
+                       : QStringLiteral("VideoSvg/tool_button_audiooff2.svg"),
+                  QStringLiteral("麦克风"), open ? 1 : 0);
 }
 
 void ToolBarWidget::SetSpeakerButtonState(bool open)
 {
-    m_btnSpeaker->SetIconAndText(GetSkinImagePath() + (open ? QStringLiteral("VideoSvg/tool_button_speakon.svg")
-                                                            : QStringLiteral("VideoSvg/tool_button_speakoff.svg")),
-                                 QStringLiteral("扬声器"));
-    emit QGlobalData::Instance()->sigLocalSpeakerStatus(open ? 1 : 0);
+    SetDeviceFace(m_btnSpeaker,
+                  open ? QStringLiteral("VideoSvg/tool_button_speakon.svg")
+                       : QStringLiteral("VideoSvg/tool_button_speakoff.svg"),
+                  QStringLiteral("扬声器"), open ? 1 : 0);
 }
 
 void ToolBarWidget::SetCameraButtonState(bool open)
 {
-    m_btnCamera->SetIconAndText(GetSkinImagePath() + (open ? QStringLiteral("VideoSvg/tool_button_cameraon.svg")
-                                                           : QStringLiteral("VideoSvg/tool_button_cameraoff.svg")),
-                                QStringLiteral("摄像头"));
-    emit QGlobalData::Instance()->sigLcoalCameraStatus(open ? 1 : 0);
+    SetDeviceFace(m_btnCamera,
+                  open ? QStringLiteral("VideoSvg/tool_button_cameraon.svg")
+                       : QStringLiteral("VideoSvg/tool_button_cameraoff.svg"),
+                  QStringLiteral("摄像头"), open ? 1 : 0);
 }
 
 void ToolBarWidget::OpenLocalMic(bool bOpenMic)
@@ -242,35 +258,26 @@ void ToolBarWidget::OpenLocalCamera(bool bOpenCamera)
 
 void ToolBarWidget::SetMicPresent(bool present)
 {
-    if (present) {
+    if (present)
         SetMicButtonState(m_bMicOpen);
-        return;
-    }
-    m_btnMic->SetIconAndText(GetSkinImagePath() + QStringLiteral("VideoSvg/tool_button_audionone.svg"),
-                             QStringLiteral("麦克风"));
-    emit QGlobalData::Instance()->sigLocalMicStatus(2);
+    else
+        SetDeviceFace(m_btnMic, QStringLiteral("VideoSvg/tool_button_audionone.svg"), QStringLiteral("麦克风"), 2);
 }
 
 void ToolBarWidget::SetSpeakerPresent(bool present)
 {
-    if (present) {
+    if (present)
         SetSpeakerButtonState(m_bSpeakerOpen);
-        return;
-    }
-    m_btnSpeaker->SetIconAndText(GetSkinImagePath() + QStringLiteral("mainUiSvg/NoDev_Speaker3.svg"),
-                                 QStringLiteral("扬声器"));
-    emit QGlobalData::Instance()->sigLocalSpeakerStatus(2);
+    else
+        SetDeviceFace(m_btnSpeaker, QStringLiteral("mainUiSvg/NoDev_Speaker3.svg"), QStringLiteral("扬声器"), 2);
 }
 
 void ToolBarWidget::SetCameraPresent(bool present)
 {
-    if (present) {
+    if (present)
         SetCameraButtonState(m_bCameraOpen);
-        return;
-    }
-    m_btnCamera->SetIconAndText(GetSkinImagePath() + QStringLiteral("VideoSvg/tool_button_cameranone.svg"),
-                                QStringLiteral("摄像头"));
-    emit QGlobalData::Instance()->sigLcoalCameraStatus(2);
+    else
+        SetDeviceFace(m_btnCamera, QStringLiteral("VideoSvg/tool_button_cameranone.svg"), QStringLiteral("摄像头"), 2);
 }
 
 void ToolBarWidget::ResetMicArrow()
@@ -290,22 +297,23 @@ void ToolBarWidget::ResetCameraArrow()
 
 int ToolBarWidget::GetPopMenuMicPos()
 {
-    const int x = m_btnMic->x() + m_btnMic->width() / 2;
-    qDebug() << "[APP]GetPopMenuMicPos:" << x;
-    return x;
+    return ButtonCentreX(m_btnMic, "GetPopMenuMicPos");
 }
 
 int ToolBarWidget::GetPopMenuSpeakerPos()
 {
-    const int x = m_btnSpeaker->x() + m_btnSpeaker->width() / 2;
-    qDebug() << "[APP]GetPopMenuSpeakerPos:" << x;
-    return x;
+    return ButtonCentreX(m_btnSpeaker, "GetPopMenuSpeakerPos");
 }
 
 int ToolBarWidget::GetPopMenuCameraPos()
 {
-    const int x = m_btnCamera->x() + m_btnCamera->width() / 2;
-    qDebug() << "[APP]GetPopMenuCameraPos:" << x;
+    return ButtonCentreX(m_btnCamera, "GetPopMenuCameraPos");
+}
+
+int ToolBarWidget::ButtonCentreX(ToolbarButton* button, const char* what)
+{
+    const int x = button->x() + button->width() / 2;
+    qDebug() << "[APP]" << what << ":" << x;
     return x;
 }
 

@@ -142,6 +142,12 @@ private:
     void SetMicButtonState(bool open);
     void SetSpeakerButtonState(bool open);
     void SetCameraButtonState(bool open);
+    // Icon (under the skin folder) and caption of a device button, and its
+    // status (0 closed, 1 open, 2 no device) to the hub.
+    void SetDeviceFace(ToolbarButton* button, const QString& icon, const QString& caption, int status);
+    static int ButtonCentreX(ToolbarButton* button, const char* what);
+    // Places a tip above its anchor button, hides it 30 s later, shows it.
+    void ShowTipAbove(MessageTip* tip, ToolbarButton* anchor, int dx);
     void OnOpenMic();
     void OnOpenCamera();
     void AskToApplyShare();

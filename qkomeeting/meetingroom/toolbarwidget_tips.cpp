@@ -91,19 +91,25 @@ void ToolBarWidget::ShowGroupDiscussTip()
                 &ToolBarWidget::slotClickGGroupDiscussTip);
         connect(m_pGroupDiscussTip, &MessageTip::sigShowMsgTip, this, &ToolBarWidget::slotShowToolbar);
     }
-    const int w = m_pGroupDiscussTip->width();
-    const int h = m_pGroupDiscussTip->height();
-    const QPoint p = TipAnchor(m_btnMore);
-    qDebug() << "ptGroupDiscussTip:" << p;
-    QPointer<MessageTip> tip = m_pGroupDiscussTip;
-    QTimer::singleShot(30000, this, [tip] {
-        if (tip)
-            tip->hide();
-    });
-    m_pGroupDiscussTip->setGeometry(p.x() - (w - m_btnMore->width()) / 2 - 7, p.y() - h - 16, w, h);
-    m_pGroupDiscussTip->showNormal();
-    m_pGroupDiscussTip->raise();
+    ShowTipAbove(m_pGroupDiscussTip, m_btnMore, -7);
     show();
+}
+
+void ToolBarWidget::ShowTipAbove(MessageTip* tip, ToolbarButton* anchor, int dx)
+{
+    const int w = tip->width();
+    const int h = tip->height();
+    const QPoint p = TipAnchor(anchor);
+    qDebug() << "ptGroupDiscussTip:" << p;
+    // Every showing arms one more timer; hiding twice does no harm.
+    QPointer<MessageTip> guard(tip);
+    QTimer::singleShot(30000, this, [guard] {
+        if (guard)
+            guard->hide();
+    });
+    tip->setGeometry(p.x() - (w - anchor->width()) / 2 + dx, p.y() - h - 16, w, h);
+    tip->showNormal();
+    tip->raise();
 }
 
 void ToolBarWidget::slotClickGGroupDiscussTip()
@@ -126,18 +132,7 @@ void ToolBarWidget::ShowDiscussHelpTip()
         });
         connect(m_pHelpTip, &MessageTip::sigShowMsgTip, this, &ToolBarWidget::slotShowToolbar);
     }
-    const int w = m_pHelpTip->width();
-    const int h = m_pHelpTip->height();
-    const QPoint p = TipAnchor(m_btnHelp);
-    qDebug() << "ptGroupDiscussTip:" << p;
-    QPointer<MessageTip> tip = m_pHelpTip;
-    QTimer::singleShot(30000, this, [tip] {
-        if (tip)
-            tip->hide();
-    });
-    m_pHelpTip->setGeometry(p.x() - (w - m_btnHelp->width()) / 2, p.y() - h - 16, w, h);
-    m_pHelpTip->showNormal();
-    m_pHelpTip->raise();
+    ShowTipAbove(m_pHelpTip, m_btnHelp, 0);
 }
 
 void ToolBarWidget::on_toolButtonHelp_clicked()
