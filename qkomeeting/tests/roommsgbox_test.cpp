@@ -2,7 +2,10 @@
 // user data it carries, and dragging.
 #include "qdlgmessagebox.h"
 #include "qglobaldata.h"
+#include "testenv.h"
 
+#include <QApplication>
+#include <QDesktopWidget>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
@@ -121,6 +124,28 @@ TEST_F(RoomMsgBoxTest, OnlyTheLeftButtonDragsTheBox)
     EXPECT_EQ(box->pos(), start);
     drag(Qt::LeftButton);
     EXPECT_EQ(box->pos(), start + QPoint(30, 20));
+}
+
+TEST_F(RoomMsgBoxTest, ShowMessageCentresOnTheScreenAndOverParentOverTheParent)
+{
+    box->ShowMessage(QStringLiteral("m"), QStringLiteral("确定"), QString(), 0, QStringLiteral("提示"));
+    const QRect screen = QApplication::desktop()->screenGeometry(box);
+    const QPoint centred(screen.left() + (screen.width() - box->width()) / 2,
+                         screen.top() + (screen.height() - box->height()) / 2);
+    EXPECT_EQ(box->pos(), centred);
+    box->move(3, 3);
+    EXPECT_TRUE(SpinUntil([&] { return box->pos() == centred; }, 2000)) << "moved there again 50 ms later";
+
+    QWidget parent;
+    parent.setGeometry(40, 30, 700, 500);
+    QDlgMessageBox* over = QDlgMessageBox::GetInstance(&parent, true);
+    over->ShowMessageOverParent(QStringLiteral("m"), QStringLiteral("确定"), QString(), 0, QStringLiteral("提示"));
+    const QPoint overParent(parent.x() + (parent.width() - over->width()) / 2,
+                            parent.y() + (parent.height() - over->height()) / 2);
+    EXPECT_TRUE(SpinUntil([&] { return over->pos() == overParent; }, 2000));
+    SpinUntil([] { return false; }, 80);
+    EXPECT_EQ(over->pos(), overParent) << "the screen-centre step does not win";
+    QDlgMessageBox::GetInstance(nullptr, true);
 }
 
 } // namespace
