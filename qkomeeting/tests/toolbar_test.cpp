@@ -5,6 +5,7 @@
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 #include "meetingroomsharemanager.h"
+#include "common/utility.h"
 #include "messagetip.h"
 #include "qdlgmessagebox.h"
 #include "qglobaldata.h"
@@ -522,6 +523,52 @@ TEST_F(ToolBarTest, InviteTipComesUpOnceInTheNormalSkin)
     bar->resize(1300, 83);
     bar->showInvateTip(true);
     EXPECT_EQ(bar->InviteTip(), nullptr);
+}
+
+TEST_F(ToolBarTest, ChatAppSkinOffersTheInviteTipOnTheArrowToAHost)
+{
+    SetIsNewSkin(true);
+    QGlobalData::Instance()->GetMyVideoCtrl()->m_iRole = 1;
+    bar->show();
+    QCoreApplication::processEvents();
+    ToolbarButton* invite = B("toolButtonInvite");
+    EXPECT_EQ(invite->pos(), QPoint(15, 0));
+    EXPECT_EQ(invite->width(), 56);
+    EXPECT_TRUE(invite->HasArrow());
+    EXPECT_EQ(bar->InviteTip(), nullptr) << "no tip before the arrow";
+    QTest::mouseClick(invite, Qt::LeftButton, {}, QPoint(62, 30));
+    ASSERT_NE(bar->InviteTip(), nullptr);
+    EXPECT_EQ(bar->InviteTip()->Text(), QStringLiteral("复制入会信息"));
+    EXPECT_TRUE(invite->IsArrowUp());
+    QTest::mouseClick(invite, Qt::LeftButton, {}, QPoint(62, 30));
+    EXPECT_EQ(bar->InviteTip(), nullptr);
+    EXPECT_FALSE(invite->IsArrowUp());
+    // A click on the button itself lets a host pick persons.
+    QSignalSpy clicked(bar.get(), &ToolBarWidget::sigInviteClicked);
+    QTest::mouseClick(invite, Qt::LeftButton, {}, QPoint(20, 30));
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_TRUE(clicked[0][0].toBool());
+    SetIsNewSkin(false);
+    bar->hide();
+    bar->show();
+    EXPECT_EQ(invite->pos(), QPoint(5, 0));
+    EXPECT_FALSE(invite->HasArrow());
+}
+
+TEST_F(ToolBarTest, HelpTipClickAsksForHelp)
+{
+    QSignalSpy help(QGlobalData::Instance(), &QGlobalData::sigToolbarClickHelp);
+    bar->ShowDiscussHelpTip();
+    ASSERT_NE(bar->HelpTip(), nullptr);
+    EXPECT_EQ(bar->HelpTip()->Text(), QStringLiteral("可以邀请主持人加入讨论组帮助您"));
+    EXPECT_TRUE(bar->HelpTip()->isVisible());
+    emit bar->HelpTip()->sigClickDiscussHelpTip();
+    EXPECT_FALSE(bar->HelpTip()->isVisible());
+    ASSERT_EQ(help.count(), 1);
+    EXPECT_TRUE(help[0][0].toBool());
+    bar->ShowGroupDiscussTip();
+    bar->HideAllTips();
+    EXPECT_FALSE(bar->GroupDiscussTip()->isVisible());
 }
 
 TEST_F(ToolBarTest, GroupDiscussTipTwiceStillOneClick)
