@@ -2,10 +2,15 @@
 // in either order, the share kinds, and the remembered board room code.
 #include "meetingroomsharemanager.h"
 #include "qglobaldata.h"
+#include "testenv.h"
+#include "tiphook.h"
 
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/sharemanager.h>
+
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -118,14 +123,69 @@ TEST_F(ShareRecordTest, ShareSourceTypesTranslate)
 TEST_F(ShareRecordTest, SameRoomCodeNeedsARememberedCode)
 {
     CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
-    EXPECT_FALSE(record->IsSameRoomCode());
+    signal.m_strBoardRoomCode = "board-1";
+    signal.m_strCommentRoomCode = "comment-1";
+    EXPECT_FALSE(record->IsSameRoomCode()) << "nothing remembered yet";
     record->ShowTORWB(true, QString(), QString());
     EXPECT_TRUE(record->IsWhiteboardShare());
-    EXPECT_EQ(record->IsSameRoomCode(), !signal.GetBoardRoomCode().empty());
+    EXPECT_TRUE(record->IsSameRoomCode());
+    signal.m_strBoardRoomCode = "board-2";
+    EXPECT_FALSE(record->IsSameRoomCode());
     record->HideWhiteboard();
     EXPECT_FALSE(record->IsSameRoomCode());
     EXPECT_EQ(record->GetShareType(), 0);
+
+    // An annotation remembers the comment room, in the in-house board service only.
+    QWidget parent;
+    signal.m_cur_meeting_info.board_sdk = "tor";
+    record->ShowTORAnnonate(false, id, QStringLiteral("Ada"), &parent);
+    EXPECT_EQ(record->GetWidgetParent(), &parent);
+    EXPECT_TRUE(record->IsSameRoomCode());
+    record->Reset();
+    signal.m_cur_meeting_info.board_sdk = "other";
+    TipHook::Clear();
+    record->ShowTORAnnonate(false, id, QStringLiteral("Ada"), &parent);
+    EXPECT_EQ(record->GetWidgetParent(), nullptr);
+    EXPECT_EQ(TipTexts(), QStringList{QStringLiteral("当前环境不支持非自研版本白板")});
+    signal.m_cur_meeting_info.board_sdk.clear();
+    signal.m_strBoardRoomCode.clear();
+    signal.m_strCommentRoomCode.clear();
     ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+}
+
+TEST_F(ShareRecordTest, RemoteWhiteboardAndRestoreAfterJoin)
+{
+    QSignalSpy board(record, &MeetingRoomShareManager::sigShowWinWB);
+    record->ShowTORWB(false, id, QStringLiteral("Ada"));
+    ASSERT_EQ(board.count(), 1);
+    EXPECT_FALSE(board[0][0].toBool());
+    EXPECT_EQ(record->GetOtherShareType(), 4);
+    EXPECT_EQ(record->GetShareUserID(), id);
+    EXPECT_TRUE(CGlobal::Instance().IsOtherShareBoard());
+    record->HideWhiteboard();
+    EXPECT_EQ(record->GetOtherShareType(), 0);
+    CGlobal::Instance().SetOtherShareBoard(false);
+
+    // A screen share running when the local user joined is restored.
+    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+    sharer->m_stCustomerInfo.customer_id = 77;
+    sharer->m_stCustomerInfo.device_id = "dev-77";
+    signal.m_cur_meeting_info.screen_share = sharer->m_stCustomerInfo;
+    QString userId = QString::fromStdString(CKoAccountHelper::GetInstance().GetMeetingUserId(sharer->m_stCustomerInfo));
+    if (userId != id) {
+        // The sharer is known under its meeting user id.
+        CVideoCtrl* known = new CVideoCtrl;
+        known->m_qstrName = QStringLiteral("Ada");
+        known->m_stCustomerInfo = sharer->m_stCustomerInfo;
+        QGlobalData::Instance()->InsertVideoCtrl(userId.toStdString(), known);
+    }
+    record->RestoreSharesAfterJoin();
+    EXPECT_NE(QGlobalData::Instance()->GetVideoCtrlByUserID(MeetingRoomShareManager::ShareTileId(userId)), nullptr);
+    EXPECT_EQ(record->GetOtherShareType(), 2);
+    record->HandleOtherOpenShare(userId, 0, false, false);
+    if (userId != id)
+        QGlobalData::Instance()->DeleteVideoCtrlByUserID(userId.toStdString());
+    signal.m_cur_meeting_info.screen_share = CCustomerInfo();
 }
 
 } // namespace
