@@ -6,6 +6,7 @@
 #include "qglobaldata.h"
 
 #include <komeetingdll/cglobal.h>
+#include <platform/time.h>
 #include <komeetingdll/komsgids.h>
 #include <komeetingdll/kosignalhelper.h>
 
@@ -144,7 +145,7 @@ void MeetingController::OnFreeMeetingTime(const SignalEventRecord& record)
     const auto number = [&object](const char* key) { return int64_t(object.value(QLatin1String(key)).toDouble()); };
     QGlobalData* ui = QGlobalData::Instance();
     ui->m_i64MeetingElapsedMs = number("current_time") - number("meeting_create_time");
-    ui->m_i64MeetingSyncTick = int64_t(CGlobal::GetTickCount());
+    ui->m_i64MeetingSyncTick = int64_t(GetTickCount64());
     const QJsonValue length = object.value(QStringLiteral("free_meeting_length"));
     if (!length.isDouble())
         return;

@@ -13,6 +13,7 @@
 #include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/sdksignal.h>
 #include <komeetingdll/sharemanager.h>
+#include <platform/time.h>
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -93,7 +94,7 @@ void MeetingController::InitSDKSlotMap()
             return;
         for (auto it = object.begin(); it != object.end(); ++it) {
             if (it.key() == QLatin1String("timing_start"))
-                ui->m_u64MeetingTimeStart = CGlobal::GetTickCount();
+                ui->m_u64MeetingTimeStart = GetTickCount64();
             else if (it.key() == QLatin1String("real_countdown"))
                 ui->m_iRealCountdown = it.value().toInt();
         }

@@ -1,10 +1,17 @@
 #pragma once
-// The least form of the shared in-meeting question box: one process-wide
-// box, filled per question; its answer goes out through the hub's
-// sigEndDlgMessage with the question's message id, never by blocking.
+// The client's in-meeting question box: one process-wide box, filled again
+// for every question. The answer goes out later, never by blocking, through
+// the hub's sigEndDlgMessage(end type, message id).
+
+#include "qdlgmessageboxids.h"
+
+#include <KoMTGSignalV103/IMTGSignal.h>
 
 #include <QDialog>
+#include <QPoint>
+#include <QPointer>
 
+class QFrame;
 class QLabel;
 class QPushButton;
 
@@ -16,22 +23,57 @@ public:
 
     // The one box, made on the first call; every call rebinds the window it
     // centres over and its look.
-    static QDlgMessageBox* GetInstance(QWidget* parent, bool dark);
+    static QDlgMessageBox* GetInstance(QWidget* parent, bool bSkinStyle);
 
-    // Fills and shows the box raised, centred over its window; an empty
-    // caption hides its button.
+    explicit QDlgMessageBox(QWidget* parent = nullptr);
+    ~QDlgMessageBox() override;
+
+    void ShowMessage(QString message, QString okText, QString cancelText, int msgId, QString title);
+    // Fills and shows the box without activating or moving it.
+    void SetMessage(QString message, int msgId, QString okText, QString cancelText, QString title);
     void ShowMessageOverParent(QString message, QString okText, QString cancelText, int msgId, QString title);
+    void ShowTip(QString message, int msgId, QString okText);
+    void ShowSingleButtonMessage(QString message, QString okText, int msgId, QString title);
+    void InitStyle(bool bSkinStyle);
+    void LayoutButtons();
+    void CenterOnParent();
+
     int GetMsgType() const { return m_iMsgType; }
+    // A pointer the caller keeps with its question; never read or freed here.
+    void setUserDataPtr(void* data) { m_pUserData = data; }
+    void* getUserDataPtr() const { return m_pUserData; }
+    // The participant a question about opening a device is about.
+    void SetCustomerInfo(const CCustomerInfo& info) { m_customerInfo = info; }
+    CCustomerInfo GetCustomerInfo() const { return m_customerInfo; }
+
+public slots:
+    void showNormal();
+    void on_pushButtonOK_clicked();
+    void on_pushButtonCancel_clicked();
+    void on_pushButtonClose_clicked();
+    void onClickMacBtn(int iBtnType, QPushButton* pMacBtn);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
-    QDlgMessageBox();
+    void BuildForm();
     void End(int endType);
+    void MoveToScreenCentre();
+    void MoveOverParent();
 
-    QLabel* m_title;
-    QLabel* m_message;
-    QPushButton* m_ok;
-    QPushButton* m_cancel;
-    QPushButton* m_close;
-    QWidget* m_pParentWidget = nullptr;
+    QFrame* m_frame = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_message = nullptr;
+    QLabel* m_icon = nullptr;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_close = nullptr;
+    QPointer<QWidget> m_pParentWidget;
     int m_iMsgType = 0;
+    void* m_pUserData = nullptr;
+    QPoint m_ptPress;
+    CCustomerInfo m_customerInfo;
 };

@@ -69,13 +69,10 @@ void MeetingRoomDialog::BuildForm()
     f.verticalLayoutMainAndSidebar->setSpacing(0);
     grid->addLayout(f.verticalLayoutMainAndSidebar, 0, 0);
 
-    f.windowTitleWidget = Named<QWidget>(f.widgetMeetingRoom, "windowTitleWidget");
+    f.windowTitleWidget = new WindowTitleWidget(f.widgetMeetingRoom);
+    f.windowTitleWidget->setObjectName(QStringLiteral("windowTitleWidget"));
     f.windowTitleWidget->setMinimumSize(844, 35);
-    auto* titleRow = new QHBoxLayout(f.windowTitleWidget);
-    titleRow->setContentsMargins(12, 0, 12, 0);
-    f.labelMeetingNumber = Named<QLabel>(f.windowTitleWidget, "labelMeetingNumber");
-    titleRow->addWidget(f.labelMeetingNumber);
-    titleRow->addStretch(1);
+    f.labelMeetingNumber = f.windowTitleWidget->findChild<QLabel*>(QStringLiteral("labelMeetingNum"));
     f.verticalLayoutMainAndSidebar->addWidget(f.windowTitleWidget);
 
     auto* row = new QHBoxLayout;
@@ -100,7 +97,8 @@ void MeetingRoomDialog::BuildForm()
     f.widgetAttendeeVideoLayout = Named<QWidget>(f.MeetingRoomDialogFrame, "widgetAttendeeVideoLayout");
     frameGrid->addWidget(f.widgetAttendeeVideoLayout, 0, 0);
     f.verticalLayout->addWidget(f.MeetingRoomDialogFrame);
-    f.toolbarWidget = Named<QWidget>(f.widgetMeetingRoom, "toolbarWidget");
+    f.toolbarWidget = new ToolBarWidget(f.widgetMeetingRoom);
+    f.toolbarWidget->setObjectName(QStringLiteral("toolbarWidget"));
     f.toolbarWidget->setMinimumSize(0, 76);
     f.toolbarWidget->setMaximumSize(16777215, 76);
     f.verticalLayout->addWidget(f.toolbarWidget);
@@ -248,12 +246,13 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
 
     // Only the room's own widgets: an application-wide filter would change
     // the cursor over every other window of the client too.
-    for (QWidget* w : {ui->toolbarWidget, ui->chatWidget, ui->widgetAttendee, ui->windowTitleWidget,
-                       ui->widgetAttendeeVideoLayout, ui->WidgetAttendeeAndChat,
-                       static_cast<QWidget*>(ui->MeetingRoomDialogFrame), ui->widgetMeetingRoom})
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->toolbarWidget, ui->chatWidget, ui->widgetAttendee,
+                                                      ui->windowTitleWidget, ui->widgetAttendeeVideoLayout,
+                                                      ui->WidgetAttendeeAndChat, ui->MeetingRoomDialogFrame,
+                                                      ui->widgetMeetingRoom})
         w->installEventFilter(this);
-    for (QWidget* w : {ui->toolbarWidget, ui->chatWidget, ui->windowTitleWidget, ui->widgetAttendeeVideoLayout,
-                       ui->widgetMeetingRoom})
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->toolbarWidget, ui->chatWidget, ui->windowTitleWidget,
+                                                      ui->widgetAttendeeVideoLayout, ui->widgetMeetingRoom})
         w->setMouseTracking(true);
     installEventFilter(this);
 
@@ -338,6 +337,7 @@ void MeetingRoomDialog::InitRoom(const SignalEventRecord& joined, bool dualScree
     m_strMeetingId = CGlobal::Instance().m_strRoomMeetingId;
     m_qstrMeetingId = QString::fromStdString(m_strMeetingId);
     ui->labelMeetingNumber->setText(m_qstrMeetingId);
+    InitSubtitleSlotMap();
     ui->pushButtonAllAttendee->setText(Tr("全部(%1人)").arg(std::max<size_t>(1, joined.participants.size())));
     qInfo() << "[APP]MeetingRoomDialog::InitRoom meeting:" << m_qstrMeetingId
             << "participants:" << joined.participants.size() << "dual:" << dualScreen;

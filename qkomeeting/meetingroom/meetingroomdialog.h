@@ -134,6 +134,13 @@ public:
     // Makes every room of `controller` a MeetingRoomDialog.
     static void RegisterMeetingRoomFactory(MeetingController* controller);
 
+    // Side window and lock icons (meetingroomdialog_sidewnd.cpp).
+    void InitSubtitleSlotMap();
+    void ResizeRoomForSideWnd(bool show, bool resize);
+    void UpdateMeetingLockIcon();
+    QLabel* TitleLockIcon() const { return m_pLabelLockTitle; }
+    QLabel* TabLockIcon() const { return m_pLabelLockTab; }
+
 signals:
     void sigStartChangeWaterMarker();
 
@@ -201,4 +208,7 @@ private:
     std::map<std::string, bool> m_mapVideoAvailable;
     std::map<std::string, bool> m_mapAudioAvailable;
     std::map<std::string, bool> m_mapStreamAvailable;
+    QLabel* m_pLabelLockTitle = nullptr;
+    QLabel* m_pLabelLockTab = nullptr;
+    bool m_bSubtitleSlotsReady = false;
 };

@@ -1,9 +1,10 @@
 #pragma once
-// The room's widget tree. The title bar, tool bar and video area are plain
-// placeholders until their own widgets exist; they keep the names the
-// style sheet addresses.
+// The room's widget tree. The video area is a plain placeholder until its
+// own widget exists; every part keeps the name the style sheet addresses.
 
 #include "meetingroomdialog.h"
+#include "toolbarwidget.h"
+#include "windowtitlewidget.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -16,12 +17,12 @@ struct MeetingRoomDialog::Form {
     QVBoxLayout* verticalLayout_7 = nullptr;
     QWidget* widgetMeetingRoom = nullptr;
     QVBoxLayout* verticalLayoutMainAndSidebar = nullptr;
-    QWidget* windowTitleWidget = nullptr;
-    QLabel* labelMeetingNumber = nullptr;
+    WindowTitleWidget* windowTitleWidget = nullptr;
+    QLabel* labelMeetingNumber = nullptr; // the title bar's number label
     QVBoxLayout* verticalLayout = nullptr;
     QFrame* MeetingRoomDialogFrame = nullptr;
     QWidget* widgetAttendeeVideoLayout = nullptr;
-    QWidget* toolbarWidget = nullptr;
+    ToolBarWidget* toolbarWidget = nullptr;
     QFrame* frameAttendeeAndChat = nullptr;
     QWidget* titleWidget = nullptr;
     QPushButton* pushButtonAttendee = nullptr;

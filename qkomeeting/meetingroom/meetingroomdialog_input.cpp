@@ -103,6 +103,9 @@ bool MeetingRoomDialog::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::MouseMove: {
         const QPoint global = static_cast<QMouseEvent*>(event)->globalPos();
+        // A moving cursor brings the resting tool bar back.
+        if (ui->toolbarWidget->isHidden())
+            emit ui->toolbarWidget->sigShowToolbar();
         if (m_bChildDragLock || m_bFullScreen || isMinimized() || isMaximized()) {
             if (m_bChildDragLock)
                 ResizeByCursor(global);

@@ -7,6 +7,7 @@
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sharemanager.h>
 
 #include <QApplication>
 #include <QDebug>
@@ -540,4 +541,25 @@ QFont GetDefaultFont(int px)
     font.setPointSize(px);
     font.setPixelSize(px);
     return font;
+}
+
+bool QGlobalData::IsMySelfShare()
+{
+    return ShareManager::GetInstance().GetShareStatus() != ShareManager::SHARE_NONE;
+}
+
+bool QGlobalData::IsNeedRequestpermissionSpeech()
+{
+    // A chat-app meeting lets its first unmute of the process through.
+    static bool firstKoChat = true;
+    if (CGlobal::Instance().IsKoChatMeeting() && firstKoChat) {
+        firstKoChat = false;
+        qDebug() << "IsNeedRequestpermissionSpeech for first kochat";
+        return false;
+    }
+    CKoSignalHelper& helper = CKoSignalHelper::GetInstance();
+    const bool ret = !helper.IsHostOrAdmin() && !helper.CanOpenLocalMic();
+    qDebug() << "[APP]IsNeedRequestpermissionSpeech bRet:" << ret << ",iLocalIdentity:"
+             << (m_pMyVideoCtrl ? m_pMyVideoCtrl->m_iIdentity : 0);
+    return ret;
 }

@@ -174,6 +174,17 @@ public:
     int64_t m_i64MeetingElapsedMs = 0;
     int64_t m_i64MeetingSyncTick = -1;
     int64_t m_i64FreeMeetingLength = 0;
+    // A share started with a share code is still being set up.
+    bool m_bShareCodeStarting = false;
+    // Request id of the local discussion viewer's pending help request.
+    QString m_strHelpRequestId;
+    bool m_bLocalSpeakerOpen = true;
+    // The engine's last network report (message 2181), copied by the room.
+    stNetStats m_stNetStats{};
+    // This client shares its screen, a window, a whiteboard or a device.
+    bool IsMySelfShare();
+    // Opening the microphone needs the host's permission first.
+    bool IsNeedRequestpermissionSpeech();
     // ---- enterprise contacts (qglobaldata_contacts.cpp) ---------------------
     // The contacts of the logged-on user's enterprise, owned by the hub.
     QList<EnterpriseContact*>* GetContactList() { return &m_listContact; }

@@ -365,6 +365,11 @@ public:
     std::string m_strLoginDatas;
     int m_iUserType = 0;
     int m_iNetType = 1;
+    bool m_bInMainRoom = true;    // false while a discussion group holds the local user
+    bool m_bLocalMicMuted = false;
+    int m_iDiscussRemainSeconds = -1;       // discussion countdown, -1 when none runs
+    int m_iDiscussSecondRemainSeconds = -1; // second discussion phase, -1 when none runs
+    int m_iDiscussSeconds = 0;              // seconds spent in the current discussion group
     bool m_bKoChatMeetingBuild = false;
     bool m_bOpenSubtitles = false;
     bool m_bSubtitles_Show_Chinese = false;

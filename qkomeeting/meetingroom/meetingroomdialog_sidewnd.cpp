@@ -1,0 +1,109 @@
+// The room's side column (captions and AI summary) and the meeting-lock
+// icons beside the attendee panel's titles.
+#include "meetingroomdialog.h"
+#include "meetingroomdialog_form.h"
+
+#include "qglobaldata.h"
+#include "qglobalfunc.h"
+
+#include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sdksignal.h>
+
+#include <QDebug>
+#include <QFontMetrics>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+constexpr int kSideWndWidth = 319;
+
+} // namespace
+
+void MeetingRoomDialog::InitSubtitleSlotMap()
+{
+    if (m_bSubtitleSlotsReady)
+        return;
+    m_bSubtitleSlotsReady = true;
+    m_pLabelLockTitle = new QLabel(ui->showTitlewidget);
+    m_pLabelLockTitle->setFixedSize(20, 20);
+    m_pLabelLockTitle->setScaledContents(true);
+    QPixmap lock;
+    QGlobalFunc::GetSvgPixImage(GetSkinImagePath() + QStringLiteral("VideoSvg/meeting_lock_20.svg"), 40, 40, lock);
+    m_pLabelLockTitle->setPixmap(lock);
+    m_pLabelLockTitle->hide();
+    m_pLabelLockTab = new QLabel(ui->pushButtonAttendee);
+    m_pLabelLockTab->setFixedSize(16, 16);
+    m_pLabelLockTab->setScaledContents(true);
+    QGlobalFunc::GetSvgPixImage(GetSkinImagePath() + QStringLiteral("VideoSvg/meeting_lock_16.svg"), 32, 32, lock);
+    m_pLabelLockTab->setPixmap(lock);
+    m_pLabelLockTab->hide();
+
+    // Queued onto the UI thread: the lock report may come from the middle layer.
+    connect(SDKSignal::GetInstance(), &SDKSignal::sigMeetingLock, this, [this](bool bLock) {
+        qDebug() << "sigMeetingLock， bLock:" << bLock;
+        UpdateMeetingLockIcon();
+    });
+    connect(QGlobalData::Instance(), &QGlobalData::sigReJoinMeetingFinish, this, [] {
+        emit SDKSignal::GetInstance()->sigMeetingLock(CKoSignalHelper::GetInstance().IsMeetingLock());
+    });
+}
+
+void MeetingRoomDialog::UpdateMeetingLockIcon()
+{
+    if (!m_pLabelLockTitle || !m_pLabelLockTab)
+        return;
+    if (!QGlobalData::Instance()->m_bMeetingLocked) {
+        m_pLabelLockTitle->hide();
+        m_pLabelLockTab->hide();
+        return;
+    }
+    const QLabel* title = ui->labelTitle;
+    const int titleX = title->x() + QFontMetrics(title->font()).horizontalAdvance(title->text()) + 4;
+    const int titleY = title->y() + title->height() / 2 + 2 - m_pLabelLockTitle->height() / 2;
+    m_pLabelLockTitle->move(titleX, titleY);
+    m_pLabelLockTitle->setVisible(m_emAttendeeStyle == 4);
+    const QPushButton* tab = ui->pushButtonAttendee;
+    const QFontMetrics tabMetrics(tab->font());
+    const int tabX = tabMetrics.horizontalAdvance(tab->text()) - tabMetrics.horizontalAdvance(QStringLiteral("  ")) + 4;
+    m_pLabelLockTab->move(tabX, tab->height() / 2 - m_pLabelLockTab->height() / 2 + 1);
+    m_pLabelLockTab->show();
+}
+
+void MeetingRoomDialog::ResizeRoomForSideWnd(bool show, bool resize)
+{
+    if (!resize)
+        return;
+    const int roomW = width();
+    const int roomH = height();
+    QFrame* video = ui->MeetingRoomDialogFrame;
+    const int videoW = video->width();
+    const bool fixed = m_bFullScreen || IsMaximizedState();
+    int newW = roomW;
+    if (show) {
+        if (!fixed) {
+            newW = roomW + kSideWndWidth;
+            const QRect available = QGlobalData::Instance()->GetCurAvailableRect(this);
+            if (available.width() < roomW)
+                newW = available.width();
+        }
+        setMinimumWidth(m_iMinRoomWidth + kSideWndWidth);
+    } else {
+        setMinimumWidth(m_iMinRoomWidth);
+        if (!fixed)
+            newW = roomW - kSideWndWidth;
+    }
+    // The video area keeps its width while the room changes around it.
+    video->setFixedWidth(videoW);
+    QPointer<MeetingRoomDialog> self(this);
+    QTimer::singleShot(10, this, [self, fixed, newW, roomH, videoW] {
+        if (!self)
+            return;
+        if (!fixed)
+            self->setGeometry(self->x(), self->y(), newW, roomH);
+        QFrame* frame = self->ui->MeetingRoomDialogFrame;
+        frame->setMinimumWidth(self->m_iMinRoomWidth - 100);
+        frame->setMaximumWidth(65536);
+        frame->resize(videoW, frame->height());
+    });
+}
