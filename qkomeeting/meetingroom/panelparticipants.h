@@ -1,0 +1,35 @@
+#pragma once
+// What the side panels (chat, attendees) know of a participant. The room
+// feeds these records from its participant controls; the panels never hold
+// a control's address, so a control deleted and another made at the same
+// address cannot be mistaken for it.
+
+#include <QString>
+
+#include <map>
+#include <string>
+#include <vector>
+
+class CVideoCtrl;
+
+struct PanelParticipant {
+    std::string userId;   // the registry key: "<customer>_<device>", "sharescreen_…", "unjoined_…"
+    QString name;
+};
+
+namespace panelparticipants {
+
+// A share stream's entry or an invited member who has not joined.
+bool IsShareStream(const std::string& userId);
+bool IsUnjoined(const std::string& userId);
+
+// The hub's participants in key order (the user video map), and the local
+// user's id and the name the hub keeps for an id (empty when unknown).
+std::vector<PanelParticipant> FromHub();
+// The records of a user video map, in its key order (null controls skipped).
+std::vector<PanelParticipant> FromMap(const std::map<std::string, CVideoCtrl*>& users);
+std::string UserIdOf(const CVideoCtrl* ctrl);
+std::string LocalUserId();
+QString NameOf(const std::string& userId);
+
+} // namespace panelparticipants
