@@ -1,5 +1,7 @@
 #include "chatmessagewidget.h"
 
+#include "panelresources.h"
+
 #include "common/utility.h"
 
 #include <QFontMetrics>
@@ -34,6 +36,7 @@ std::unique_ptr<QTextEdit> ScratchEdit(const QString& text, int limit)
 ChatMessageWidget::ChatMessageWidget(QWidget* parent)
     : QWidget(parent)
 {
+    InitPanelResources();
     setWindowTitle(QStringLiteral("Form"));
     auto* grid = new QGridLayout(this);
     grid->setObjectName(QStringLiteral("gridLayout"));

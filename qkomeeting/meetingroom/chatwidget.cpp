@@ -1,5 +1,7 @@
 #include "chatwidget.h"
 
+#include "panelresources.h"
+
 #include "chatmessagewidget.h"
 #include "chatrecord.h"
 #include "comboboxforchatuserlist.h"
@@ -51,6 +53,7 @@ QString ShortName(const QString& name)
 ChatWidget::ChatWidget(QWidget* parent)
     : QDialog(parent)
 {
+    InitPanelResources();
     BuildForm();
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);

@@ -1,5 +1,7 @@
 #include "comboboxforchatuserlist.h"
 
+#include "panelresources.h"
+
 #include "common/utility.h"
 #include "qglobaldata.h"
 #include "qglobalfunc.h"
@@ -187,6 +189,7 @@ void ComboBoxForChatUserItemListParentWidget::paintEvent(QPaintEvent*)
 ComboBoxForChatUserList::ComboBoxForChatUserList(QWidget* parent)
     : QComboBox(parent)
 {
+    InitPanelResources();
     setAttribute(Qt::WA_TranslucentBackground);
     QGlobalFunc::GetSvgImage(QStringLiteral(":/Image/video/xialasanjiao_3x.svg"), 30, 30, m_imgArrow, false);
     m_pPopup = new ComboBoxForChatUserItemListParentWidget(this, parentWidget());
