@@ -50,4 +50,18 @@ QString NameOf(const std::string& userId)
     return QGlobalData::Instance()->GetUserNameByUserID(QString::fromStdString(userId));
 }
 
+bool AvatarOf(const std::string& userId, QString* shortName, QImage* head)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    QMutexLocker lock(&hub->m_mutexUserVideo);
+    const CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID(userId);
+    if (!ctrl)
+        return false;
+    if (shortName)
+        *shortName = ctrl->GetName().left(1);
+    if (head)
+        *head = ctrl->m_imgHeadSmall;
+    return true;
+}
+
 } // namespace panelparticipants

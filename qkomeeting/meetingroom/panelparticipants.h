@@ -4,6 +4,7 @@
 // a control's address, so a control deleted and another made at the same
 // address cannot be mistaken for it.
 
+#include <QImage>
 #include <QString>
 
 #include <map>
@@ -31,5 +32,8 @@ std::vector<PanelParticipant> FromMap(const std::map<std::string, CVideoCtrl*>& 
 std::string UserIdOf(const CVideoCtrl* ctrl);
 std::string LocalUserId();
 QString NameOf(const std::string& userId);
+// A participant's avatar text and small avatar; false when the hub has no
+// such participant.
+bool AvatarOf(const std::string& userId, QString* shortName, QImage* head);
 
 } // namespace panelparticipants
