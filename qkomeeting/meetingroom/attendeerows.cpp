@@ -1,5 +1,7 @@
 #include "attendeerows.h"
 
+#include "panelparticipants.h"
+
 #include "qglobaldata.h"
 #include "videoctrl.h"
 
@@ -16,7 +18,7 @@ AttendeeRow RowOf(const CVideoCtrl* c, const CVideoCtrl* me, const std::set<std:
     r.name = c->GetName();
     r.shortName = c->GetName().left(1);
     r.headSmall = c->m_imgHeadSmall;
-    r.colorIndex = static_cast<int>(std::hash<std::string>()(c->m_strUserId) % 4);
+    r.colorIndex = panelparticipants::ColorIndexOf(c->m_strUserId);
     r.role = c->m_iRole;
     r.identity = c->m_iIdentity;
     r.self = c == me;

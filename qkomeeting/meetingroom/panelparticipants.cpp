@@ -5,6 +5,8 @@
 
 #include <QMutexLocker>
 
+#include <functional>
+
 namespace panelparticipants {
 
 bool IsShareStream(const std::string& userId)
@@ -17,14 +19,34 @@ bool IsUnjoined(const std::string& userId)
     return userId.find("unjoined_") != std::string::npos;
 }
 
+namespace {
+
+PanelParticipant RecordOf(const std::string& userId, const CVideoCtrl* ctrl)
+{
+    return {userId, ctrl->GetName(), ctrl->m_iRole, ColorIndexOf(userId)};
+}
+
+} // namespace
+
+int ColorIndexOf(const std::string& userId)
+{
+    return static_cast<int>(std::hash<std::string>()(userId) % 4);
+}
+
 std::vector<PanelParticipant> FromMap(const std::map<std::string, CVideoCtrl*>& users)
 {
     std::vector<PanelParticipant> out;
     for (const auto& entry : users) {
         if (entry.second)
-            out.push_back({entry.first, entry.second->GetName()});
+            out.push_back(RecordOf(entry.first, entry.second));
     }
     return out;
+}
+
+PanelParticipant Local()
+{
+    const CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    return me ? RecordOf(me->m_strUserId, me) : PanelParticipant();
 }
 
 std::vector<PanelParticipant> FromHub()

@@ -16,6 +16,8 @@ class CVideoCtrl;
 struct PanelParticipant {
     std::string userId;   // the registry key: "<customer>_<device>", "sharescreen_…", "unjoined_…"
     QString name;
+    int role = 3;        // 1 host, 2 admin, above 2 attendee
+    int colorIndex = 0;  // the avatar colour, 0..3
 };
 
 namespace panelparticipants {
@@ -30,6 +32,10 @@ std::vector<PanelParticipant> FromHub();
 // The records of a user video map, in its key order (null controls skipped).
 std::vector<PanelParticipant> FromMap(const std::map<std::string, CVideoCtrl*>& users);
 std::string UserIdOf(const CVideoCtrl* ctrl);
+// The local participant (an empty user id before the meeting has one).
+PanelParticipant Local();
+// The avatar colour of a user id, 0..3, the same wherever it is drawn.
+int ColorIndexOf(const std::string& userId);
 std::string LocalUserId();
 QString NameOf(const std::string& userId);
 // A participant's avatar text and small avatar; false when the hub has no
