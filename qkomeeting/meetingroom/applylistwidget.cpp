@@ -19,8 +19,6 @@
 
 namespace {
 
-const QColor kHeadColors[] = {QColor(112, 98, 248), QColor(94, 176, 242), QColor(95, 203, 146), QColor(195, 109, 241)};
-
 struct ApplyPictures {
     QImage agree, refuse;
 };
@@ -101,17 +99,7 @@ void DlgAttendeeApplyItem::paintEvent(QPaintEvent*)
 
     QImage head;
     panelparticipants::AvatarOf(m_info.strAApplyUserID, nullptr, &head);
-    if (!head.isNull()) {
-        QImage round = head.convertToFormat(QImage::Format_ARGB32);
-        QGlobalFunc::MakeRoundImage(round);
-        painter.drawImage(avatar, round);
-    } else {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(kHeadColors[qBound(0, m_iHeadColorIndex, 3)]);
-        painter.drawEllipse(avatar);
-        painter.setPen(QColor(QStringLiteral("#FFFFFF")));
-        painter.drawText(avatar, Qt::AlignCenter, m_strHeadText);
-    }
+    panelparticipants::PaintAvatar(painter, avatar, head, m_iHeadColorIndex, m_strHeadText, 14);
     painter.setPen(QColor(GetFontColor()));
     painter.drawText(nick, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(font).elidedText(QString::fromStdString(m_info.strAApplyNickName), Qt::ElideRight,

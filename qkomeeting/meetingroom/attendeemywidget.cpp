@@ -4,6 +4,7 @@
 
 #include "common/utility.h"
 #include "messagetip.h"
+#include "panelparticipants.h"
 #include "qglobaldata.h"
 #include "qglobalfunc.h"
 #include "toast.h"
@@ -55,8 +56,6 @@ const Pictures& Images()
     }();
     return pictures;
 }
-
-const QColor kHeadColors[] = {QColor(112, 98, 248), QColor(94, 176, 242), QColor(95, 203, 146), QColor(195, 109, 241)};
 
 QString RoleLabel(const AttendeeRow& row, int localRole, bool hasViewer)
 {
@@ -267,22 +266,7 @@ void AttendeeMyWidget::PaintAttendeeList(QPainter& painter)
 void AttendeeMyWidget::DrawAvatar(QPainter& painter, const QRect& rect, const QImage& head, int colorIndex,
                                   const QString& text)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (head.isNull()) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(kHeadColors[std::max(0, std::min(colorIndex, 3))]);
-        painter.drawEllipse(rect);
-        painter.setPen(QColor(QStringLiteral("#FFFFFF")));
-        painter.setFont(GetYaHeiFont(12));
-        painter.drawText(rect, Qt::AlignCenter, text);
-    } else {
-        QImage round = head.convertToFormat(QImage::Format_ARGB32);
-        QGlobalFunc::MakeRoundImage(round);
-        painter.drawImage(rect, round);
-    }
-    painter.restore();
+    panelparticipants::PaintAvatar(painter, rect, head, colorIndex, text, 12);
 }
 
 void AttendeeMyWidget::DrawAttendeeItem(QPainter& painter, const AttendeeRow& row, const QRect& rect, int localRole,

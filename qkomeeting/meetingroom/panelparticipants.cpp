@@ -1,9 +1,12 @@
 #include "panelparticipants.h"
 
+#include "common/utility.h"
 #include "qglobaldata.h"
+#include "qglobalfunc.h"
 #include "videoctrl.h"
 
 #include <QMutexLocker>
+#include <QPainter>
 
 #include <functional>
 
@@ -27,6 +30,28 @@ PanelParticipant RecordOf(const std::string& userId, const CVideoCtrl* ctrl)
 }
 
 } // namespace
+
+void PaintAvatar(QPainter& painter, const QRect& rect, const QImage& head, int colorIndex, const QString& text,
+                 int fontPx)
+{
+    static const QColor colors[] = {QColor(112, 98, 248), QColor(94, 176, 242), QColor(95, 203, 146),
+                                    QColor(195, 109, 241)};
+    painter.save();
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    if (head.isNull()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colors[qBound(0, colorIndex, 3)]);
+        painter.drawEllipse(rect);
+        painter.setPen(QColor(QStringLiteral("#FFFFFF")));
+        painter.setFont(GetYaHeiFont(fontPx));
+        painter.drawText(rect, Qt::AlignCenter, text);
+    } else {
+        QImage round = head.convertToFormat(QImage::Format_ARGB32);
+        QGlobalFunc::MakeRoundImage(round);
+        painter.drawImage(rect, round);
+    }
+    painter.restore();
+}
 
 int ColorIndexOf(const std::string& userId)
 {

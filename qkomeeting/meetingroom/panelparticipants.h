@@ -12,6 +12,8 @@
 #include <vector>
 
 class CVideoCtrl;
+class QPainter;
+class QRect;
 
 struct PanelParticipant {
     std::string userId;   // the registry key: "<customer>_<device>", "sharescreen_…", "unjoined_…"
@@ -36,6 +38,10 @@ std::string UserIdOf(const CVideoCtrl* ctrl);
 PanelParticipant Local();
 // The avatar colour of a user id, 0..3, the same wherever it is drawn.
 int ColorIndexOf(const std::string& userId);
+// An avatar: the picture made round, or without one a circle in the colour
+// of the index (0..3) with the text centred in white.
+void PaintAvatar(QPainter& painter, const QRect& rect, const QImage& head, int colorIndex, const QString& text,
+                 int fontPx);
 std::string LocalUserId();
 QString NameOf(const std::string& userId);
 // A participant's avatar text and small avatar; false when the hub has no

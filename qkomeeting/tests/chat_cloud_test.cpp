@@ -7,6 +7,7 @@
 #include "chatwidget.h"
 #include "chatmessagewidget.h"
 #include "qglobaldata.h"
+#include "paneltestsupport.h"
 #include "testenv.h"
 
 #include <komeetingdll/ikomsglistener.h>
@@ -139,8 +140,8 @@ protected:
     {
         hub->GetMyVideoCtrl()->m_strUserId = "1_alice";
         hub->GetMyVideoCtrl()->m_qstrName = QStringLiteral("Alice");
-        Add("2_bob", "Bob");
-        Add("3_carol", "<i>Cy</i>");
+        AddHubParticipant("2_bob", "Bob");
+        AddHubParticipant("3_carol", "<i>Cy</i>");
         rtc = &CKoRTCHelper::GetInstance();
         rtc->SetListener(&listener);
     }
@@ -152,13 +153,7 @@ protected:
         hub->DeleteAllVideoCtrls();
         *hub->GetMyVideoCtrl() = CVideoCtrl();
     }
-    void Add(const std::string& id, const char* name)
-    {
-        auto* c = new CVideoCtrl();
-        c->m_strUserId = id;
-        c->m_qstrName = QString::fromUtf8(name);
-        hub->InsertVideoCtrl(id, c);
-    }
+
     // The next record this process received, handed to the panel as the room does.
     bool DeliverNext(ChatWidget& chat, Delivery& d)
     {

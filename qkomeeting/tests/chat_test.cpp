@@ -8,6 +8,7 @@
 #include "common/utility.h"
 #include "qglobaldata.h"
 #include "qglobalfunc.h"
+#include "paneltestsupport.h"
 #include "testenv.h"
 #include "tiphook.h"
 
@@ -317,9 +318,9 @@ protected:
         TipHook::Clear();
         hub->GetMyVideoCtrl()->m_strUserId = "1_me";
         hub->GetMyVideoCtrl()->m_qstrName = QStringLiteral("Me");
-        Add("2_bob", "Bob");
-        Add("3_eve", "<E>");
-        Add("sharescreen_2_bob", "Bob's share");
+        AddHubParticipant("2_bob", "Bob");
+        AddHubParticipant("3_eve", "<E>");
+        AddHubParticipant("sharescreen_2_bob", "Bob's share");
         CGlobal::Instance().SetStoreDirectory(QString::fromStdString(store.path()));
         CGlobal::Instance().SetStoreMinFreeSpace(0);
         chat.UpdateCustomersList(panelparticipants::FromHub());
@@ -329,13 +330,7 @@ protected:
         hub->DeleteAllVideoCtrls();
         *hub->GetMyVideoCtrl() = CVideoCtrl();
     }
-    void Add(const std::string& id, const char* name)
-    {
-        auto* c = new CVideoCtrl();
-        c->m_strUserId = id;
-        c->m_qstrName = QString::fromUtf8(name);
-        hub->InsertVideoCtrl(id, c);
-    }
+
     void Receive(const std::string& wire, const char* from, const char* to)
     {
         QString msg = QString::fromStdString(wire), f = QString::fromUtf8(from), t = QString::fromUtf8(to);

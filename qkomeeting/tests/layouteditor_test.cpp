@@ -4,6 +4,7 @@
 #include "dlglayoutaddattendee.h"
 #include "layoutcontactframe.h"
 #include "qglobaldata.h"
+#include "paneltestsupport.h"
 #include "testenv.h"
 #include "videoctrl.h"
 
@@ -26,23 +27,16 @@ protected:
         hub->GetMyVideoCtrl()->m_strUserId = "1_me";
         hub->GetMyVideoCtrl()->m_qstrName = QStringLiteral("Me");
         hub->GetMyVideoCtrl()->m_iRole = 3;
-        Add("3_carl", "Carl", 2);
-        Add("2_bea", "Bea", 1);
-        Add("4_dan", "Dan", 3);
+        AddHubParticipant("3_carl", "Carl", 2);
+        AddHubParticipant("2_bea", "Bea", 1);
+        AddHubParticipant("4_dan", "Dan", 3);
     }
     void TearDown() override
     {
         hub->DeleteAllVideoCtrls();
         *hub->GetMyVideoCtrl() = CVideoCtrl();
     }
-    void Add(const std::string& id, const char* name, int role)
-    {
-        auto* c = new CVideoCtrl();
-        c->m_strUserId = id;
-        c->m_qstrName = QString::fromUtf8(name);
-        c->m_iRole = role;
-        hub->InsertVideoCtrl(id, c);
-    }
+
     QStringList ChipNames()
     {
         QStringList names;
@@ -100,7 +94,7 @@ TEST_F(LayoutEditorTest, ChipsStartWithTheLocalUserAndFollowTheMap)
                                         QStringLiteral("Carl(管理员)"), QStringLiteral("Dan")}));
     EXPECT_EQ(editor.Chips()[1]->m_strUserId, QStringLiteral("2_bea"));
     hub->GetMyVideoCtrl()->m_iRole = 1;
-    Add("5_eve", "Eve", 3);
+    AddHubParticipant("5_eve", "Eve", 3);
     QPointer<LayoutContactFrame> old = editor.Chips()[0];
     editor.FillAttendees();
     EXPECT_TRUE(old.isNull()) << "earlier chips are gone";
