@@ -45,12 +45,14 @@ public:
         std::lock_guard<std::mutex> lock(mu);
         if (msg == WM_RTC_ENTER_ROOM)
             entered = true;
+        if (msg == WM_RTC_EXIT_ROOM)
+            exited = true;
         if (msg == WM_RTC_RECEIVED_MESSAGE && wParam) {
             const auto* r = reinterpret_cast<const RTCReceivedMessageRecord*>(wParam);
             received.push_back({r->qstrMessage, r->qstrSender, r->qstrReceiver});
         }
     }
-    void ToastMsg(QString, int, int) {}
+    void ToastMsg(QString, int, int) override {}
     bool Entered()
     {
         std::lock_guard<std::mutex> lock(mu);
@@ -65,8 +67,14 @@ public:
         received.pop_front();
         return true;
     }
+    bool Exited()
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        return exited;
+    }
     std::mutex mu;
     bool entered = false;
+    bool exited = false;
     std::deque<Delivery> received;
 };
 
@@ -147,8 +155,11 @@ protected:
     }
     void TearDown() override
     {
-        if (rtc->IsInRoom())
+        // The engine reports the exit last; no report reaches the listener after it.
+        if (rtc->IsInRoom()) {
             rtc->ExitMeeting();
+            EXPECT_TRUE(SpinUntil([&] { return listener.Exited(); }, 10000));
+        }
         rtc->SetListener(nullptr);
         hub->DeleteAllVideoCtrls();
         *hub->GetMyVideoCtrl() = CVideoCtrl();
