@@ -386,14 +386,28 @@ TEST_F(ChatPanelTest, ReceivedRecordsShowWithTheirNameLines)
     EXPECT_EQ(chat.Bubbles().size(), 4);
 }
 
-TEST_F(ChatPanelTest, BadRecordsAndUnknownTargetsShowNothing)
+QStringList g_warnings;
+QtMessageHandler g_previousHandler = nullptr;
+
+void KeepWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
+    if (type == QtWarningMsg)
+        g_warnings << text;
+    g_previousHandler(type, context, text);
+}
+
+TEST_F(ChatPanelTest, BadRecordsAreLoggedAndUnknownTargetsShowNothing)
+{
+    g_warnings.clear();
+    g_previousHandler = qInstallMessageHandler(&KeepWarnings);
     Receive("@@@", "2_bob", "1_me");
     Receive(B64("not json"), "2_bob", "1_me");
     Receive(B64("{\"message\":{\"nested\":true},\"type\":2}"), "2_bob", "1_me");
     Receive(chatrecord::Encode(1, "2_bob", "5_x", QStringLiteral("lost"), 1), "2_bob", "5_x");
+    qInstallMessageHandler(g_previousHandler);
     EXPECT_TRUE(chat.Bubbles().isEmpty());
     EXPECT_TRUE(chat.History().isEmpty());
+    EXPECT_EQ(g_warnings.filter(QStringLiteral("[CHAT]received record dropped")).size(), 3) << "the unknown target is dropped silently";
 }
 
 TEST_F(ChatPanelTest, SendingRulesAndTheLocalEcho)
