@@ -85,7 +85,12 @@ ChatWidget::ChatWidget(QWidget* parent)
     UpdateCustomersList(std::vector<PanelParticipant>());
 }
 
-ChatWidget::~ChatWidget() = default;
+ChatWidget::~ChatWidget()
+{
+    // The toast lies inside the panel and goes after this destructor.
+    if (m_pSaveToast)
+        disconnect(m_pSaveToast, nullptr, this, nullptr);
+}
 
 void ChatWidget::BuildForm()
 {
@@ -382,7 +387,6 @@ void ChatWidget::SaveMessage()
             m_pSaveToast->move(m_pSaveToast->x(), m_pSaveToast->y() + 6);
             m_pSaveToast->setFixedWidth(width());
             connect(m_pSaveToast, &Toast::on_close_event, this, &ChatWidget::on_toast_close);
-            connect(m_pSaveToast, &QObject::destroyed, this, &ChatWidget::on_toast_close);
         }
     }
 }

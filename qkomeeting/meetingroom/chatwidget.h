@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 
 #include <map>
@@ -105,7 +106,7 @@ private:
     QStringList m_listHistory;
     QString m_strSelectedUserID = QStringLiteral("all");
     bool m_bFloat = false;
-    Toast* m_pSaveToast = nullptr;
+    QPointer<Toast> m_pSaveToast; // cleared when the toast goes, also with the panel
     QListWidgetItem* m_pTailItem = nullptr;
     QList<ChatMessageWidget*> m_listMsgWidget;
     std::map<int, std::string> m_mapIndexUserID;

@@ -344,14 +344,16 @@ void DlgLayoutAddAttendee::StartChipDrag(LayoutContactFrame* chip, const QPoint&
 bool DlgLayoutAddAttendee::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_frame2) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
         if (event->type() == QEvent::MouseButtonPress) {
             showNormal();
             raise();
-            m_ptLast = mouse->globalPos();
-        } else if (event->type() == QEvent::MouseMove && mouse->buttons() == Qt::LeftButton) {
-            move(pos() + mouse->globalPos() - m_ptLast);
-            m_ptLast = mouse->globalPos();
+            m_ptLast = static_cast<QMouseEvent*>(event)->globalPos();
+        } else if (event->type() == QEvent::MouseMove) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->buttons() == Qt::LeftButton) {
+                move(pos() + mouse->globalPos() - m_ptLast);
+                m_ptLast = mouse->globalPos();
+            }
         }
     } else if (watched->objectName() == QLatin1String("LayoutContactFrame") && event->type() == QEvent::MouseButtonPress) {
         if (auto* chip = qobject_cast<LayoutContactFrame*>(watched))

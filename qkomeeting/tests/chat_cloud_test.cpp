@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -223,29 +224,43 @@ TEST_F(ChatCloudTest, MessagesToEveryoneAndPrivateOnesReachTheirReaders)
     ASSERT_TRUE(carol.Read(line));
     EXPECT_EQ(line.message, "sync") << "the private message reached Carol";
 
-    // Bob to Alice privately, Bob to Carol privately, Carol to everyone: this
-    // process sees the first and the last only.
+    // Bob to Alice privately, Bob to Carol privately, Carol to everyone, then
+    // Bob to everyone: this process sees all but the second. Records of one
+    // sender keep their order; those of two senders may interleave.
     bob.Send("1_alice", false, "secret <b>x</b>");
     bob.Send("3_carol", false, "not for alice");
     carol.Send("0", true, "hello all");
-    Delivery d;
-    ASSERT_TRUE(DeliverNext(chat, d));
-    EXPECT_EQ(d.sender, QStringLiteral("2_bob"));
-    EXPECT_EQ(d.receiver, QStringLiteral("1_alice"));
-    ASSERT_TRUE(DeliverNext(chat, d));
-    EXPECT_EQ(d.sender, QStringLiteral("3_carol"));
+    bob.Send("0", true, "sync2");
+    std::map<QString, Delivery> got;
+    while (got.size() < 3) {
+        Delivery d;
+        ASSERT_TRUE(DeliverNext(chat, d)) << got.size() << " records arrived";
+        const chatrecord::Received r = chatrecord::Decode(d.message.toStdString());
+        ASSERT_TRUE(r.ok);
+        EXPECT_NE(r.message, QStringLiteral("not for alice"));
+        got[r.message] = d;
+    }
+    ASSERT_EQ(got.count(QStringLiteral("secret <b>x</b>")), 1u);
+    EXPECT_EQ(got[QStringLiteral("secret <b>x</b>")].sender, QStringLiteral("2_bob"));
+    EXPECT_EQ(got[QStringLiteral("secret <b>x</b>")].receiver, QStringLiteral("1_alice"));
+    ASSERT_EQ(got.count(QStringLiteral("hello all")), 1u);
+    EXPECT_EQ(got[QStringLiteral("hello all")].sender, QStringLiteral("3_carol"));
+    ASSERT_EQ(got.count(QStringLiteral("sync2")), 1u);
     ASSERT_TRUE(carol.Read(line));
     EXPECT_EQ(line.message, "not for alice");
 
-    ASSERT_EQ(chat.Bubbles().size(), 5);
+    // Shown with their name lines; markup in a name or a text stays text.
+    ASSERT_EQ(chat.Bubbles().size(), 6);
     const QStringList& h = chat.History();
-    EXPECT_TRUE(h[6].startsWith(QStringLiteral("Bob私聊我： "))) << h[6].toStdString();
-    EXPECT_EQ(h[7], QStringLiteral("secret <b>x</b>"));
-    EXPECT_EQ(chat.Bubbles()[3]->labelMessage()->toPlainText(), QStringLiteral("secret <b>x</b>"));
-    EXPECT_TRUE(h[8].startsWith(QStringLiteral("<i>Cy</i>：")));
-    EXPECT_EQ(h[9], QStringLiteral("hello all"));
-    EXPECT_EQ(chat.Bubbles()[4]->labelFromTo()->text(), QStringLiteral("<i>Cy</i>："));
-    EXPECT_EQ(chat.Bubbles()[4]->labelFromTo()->textFormat(), Qt::PlainText);
+    const int secret = h.indexOf(QStringLiteral("secret <b>x</b>"));
+    ASSERT_GT(secret, 0);
+    EXPECT_TRUE(h[secret - 1].startsWith(QStringLiteral("Bob私聊我： "))) << h[secret - 1].toStdString();
+    EXPECT_EQ(chat.Bubbles()[secret / 2]->labelMessage()->toPlainText(), QStringLiteral("secret <b>x</b>"));
+    const int hello = h.indexOf(QStringLiteral("hello all"));
+    ASSERT_GT(hello, 0);
+    EXPECT_TRUE(h[hello - 1].startsWith(QStringLiteral("<i>Cy</i>：")));
+    EXPECT_EQ(chat.Bubbles()[hello / 2]->labelFromTo()->text(), QStringLiteral("<i>Cy</i>："));
+    EXPECT_EQ(chat.Bubbles()[hello / 2]->labelFromTo()->textFormat(), Qt::PlainText);
 
     bob.child.closeInput();
     carol.child.closeInput();
