@@ -6,6 +6,8 @@
 #include "attendeemywidget.h"
 #include "attendeewidget.h"
 #include "common/utility.h"
+#include "messagetip.h"
+#include "paneltestsupport.h"
 #include "qglobaldata.h"
 #include "testenv.h"
 #include "tiphook.h"
@@ -329,6 +331,59 @@ TEST_F(AttendeeListTest, InviteeRowsByStatusAndRole)
     EXPECT_EQ(list.EmptyText(), QStringLiteral("没有搜索结果"));
 }
 
+// The hub's own lists through the default row source.
+TEST_F(AttendeeListTest, HubListsInTheirOrderAndSearch)
+{
+    AttendeeMyWidget hubList;
+    hubList.resize(300, 480);
+    hub->GetMyVideoCtrl()->m_strUserId = "1_me";
+    hub->GetMyVideoCtrl()->m_qstrName = QStringLiteral("Me");
+    CVideoCtrl* host = AddHubParticipant("2_host", "Host", 1);
+    host->m_stCustomerInfo.customer_id = 2;
+    CVideoCtrl* talker = AddHubParticipant("3_talk", "Talker", 3);
+    talker->m_bMicOpen = true;
+    talker->m_stCustomerInfo.customer_id = 3;
+    CVideoCtrl* quiet = AddHubParticipant("4_quiet", "Quiet", 3);
+    quiet->m_stCustomerInfo.customer_id = 4;
+    hub->UpdateUserVectorSort();
+    hubList.slotUpdateAttendeeWidget();
+    hubList.grab();
+    const QStringList names = hubList.PaintedNames();
+    ASSERT_GE(names.size(), 3);
+    EXPECT_EQ(names.mid(names.size() - 3),
+              (QStringList{QStringLiteral("Host"), QStringLiteral("Talker"), QStringLiteral("Quiet")}));
+
+    hub->SearchAttendeeListByText(QStringLiteral("Tal"));
+    hubList.grab();
+    EXPECT_EQ(hubList.PaintedNames(), QStringList{QStringLiteral("Talker")});
+    hub->SearchAttendeeListByText(QStringLiteral("zzz"));
+    hubList.grab();
+    EXPECT_EQ(hubList.EmptyText(), QStringLiteral("没有搜索结果"));
+    hub->SearchAttendeeListByText(QString());
+    *hub->GetMyVideoCtrl() = CVideoCtrl();
+}
+
+TEST_F(AttendeeListTest, ForbidMarkTipFollowsTheCursor)
+{
+    rows->rows = {Row("old")};
+    rows->rows[0].canForbidScreenshot = false;
+    rows->forbidOn = true;
+    list.show();
+    Paint();
+    ASSERT_EQ(list.ForbidRects().size(), 1u);
+    const QRect mark = list.ForbidRects()[0];
+    QTest::mouseMove(&list, mark.center());
+    EXPECT_TRUE(list.ForbidTip()->isVisible());
+    EXPECT_EQ(list.ForbidTip()->Text(), QStringLiteral("该用户端暂不支持“禁止截屏”"));
+    EXPECT_EQ(list.ForbidTip()->y(), mark.top() - list.ForbidTip()->height());
+    QTest::mouseMove(&list, QPoint(5, 200));
+    EXPECT_FALSE(list.ForbidTip()->isVisible());
+
+    rows->rows[0].self = true;
+    Paint();
+    EXPECT_TRUE(list.ForbidRects().empty()) << "never on the local user's own row";
+}
+
 // ---- the panel's bar -----------------------------------------------------------------
 
 class AttendeePanelTest : public ::testing::Test, public ClientFixture {
@@ -477,10 +532,21 @@ TEST_F(AttendeePanelTest, MuteAllConfirmation)
     confirm->toolButtonAllMute()->click();
     EXPECT_EQ(cancelMute.count(), 1);
 
+    // Dragged by its body.
+    panel->pushButtonMuteAll()->click();
+    const QPoint before = confirm->pos();
+    QTest::mousePress(confirm, Qt::LeftButton, Qt::NoModifier, QPoint(30, 60));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(70, 90), QPointF(confirm->mapToGlobal(QPoint(70, 90))), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(confirm, &drag);
+    QTest::mouseRelease(confirm, Qt::LeftButton, Qt::NoModifier, QPoint(70, 90));
+    EXPECT_EQ(confirm->pos(), before + QPoint(40, 30));
+    confirm->pushButtonClose()->click();
+
     std::vector<std::pair<int, int>> seen;
     for (const auto& e : ends)
         seen.push_back({e[0].toInt(), e[1].toInt()});
-    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{2, 2}, {0, 2}, {1, 1}, {0, 1}}));
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{2, 2}, {0, 2}, {1, 1}, {0, 1}, {2, 2}}));
 }
 
 } // namespace

@@ -473,6 +473,14 @@ TEST_F(ChatPanelTest, SaveWritesTheHistoryInUtf8)
     ASSERT_EQ(TipHook::Records().size(), 1);
     EXPECT_EQ(TipHook::Records()[0].opener, QStringLiteral("showTipChart"));
 
+    // A second save in the same second replaces the file (no second toast while one shows).
+    const QString first = chat.LastSavedFile();
+    chat.pushButtonSave()->click();
+    if (chat.LastSavedFile() == first) {
+        EXPECT_EQ(QDir(QString::fromStdString(store.path()) + QStringLiteral("/chat")).entryList(QDir::Files).size(), 1);
+    }
+    EXPECT_EQ(TipHook::Records().size(), 1);
+
     CGlobal::Instance().SetStoreMinFreeSpace(INT_MAX);
     TipHook::Clear();
     chat.pushButtonSave()->click();
