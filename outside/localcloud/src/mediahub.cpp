@@ -290,8 +290,10 @@ void MediaHub::handle(const ConnPtr& conn, const Json::Value& message)
         m["receiver"] = Text(message, "receiver");
         m["flag"] = message.get("flag", false).asBool();
         const std::string receiver = Text(message, "receiver");
+        // The flag marks a message to everyone, whatever id it names.
+        const bool toAll = m["flag"].asBool();
         for (const ConnPtr& c : roomMates(conn)) {
-            if (receiver.empty() || receiver == c->userId)
+            if (toAll || receiver.empty() || receiver == c->userId)
                 send(c, m);
         }
     } else if (type == "probe") {
