@@ -6,8 +6,7 @@
 #include "testenv.h"
 #include "tiphook.h"
 
-#include "kortchelper_internal.h"
-#include "rtcrecordingengine.h"
+#include "recordingrtc.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/komsgids.h>
@@ -38,10 +37,9 @@ class AudioPageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CKoRTCHelper::Release();
-        RecordingEngine::Install();
-        rtc = &CKoRTCHelper::GetInstance();
-        engine = RecordingEngine::Current();
+        recording = std::make_unique<RecordingRtc>();
+        rtc = recording->rtc;
+        engine = recording->engine;
         ASSERT_NE(engine, nullptr);
         engine->mics.entries = {{"Mic A", "mic-a", {}}};
         for (auto* list : {&rtc->m_vecMicDevices, &rtc->m_vecSpeakerDevices}) {
@@ -66,8 +64,7 @@ protected:
     void TearDown() override
     {
         page.reset();
-        CKoRTCHelper::Release();
-        komeeting_test::SetRtcEngineSource({}, {});
+        recording.reset();
     }
     int Count(const std::string& call) const
     {
@@ -81,6 +78,7 @@ protected:
 
     km::test::TempHome home;
     ClientFixture client;
+    std::unique_ptr<RecordingRtc> recording;
     CKoRTCHelper* rtc = nullptr;
     RecordingEngine* engine = nullptr;
     std::unique_ptr<MainUi_Setting_AudioWgt> page;
