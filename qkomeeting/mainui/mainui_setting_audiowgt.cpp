@@ -4,6 +4,7 @@
 #include "comboboxlistformainui.h"
 #include "common/utility.h"
 #include "mainuisettingresources.h"
+#include "mainuisettingwgt.h"
 #include "messagetip.h"
 #include "qglobaldata.h"
 #include "toast.h"
@@ -93,8 +94,7 @@ void TestTip(QWidget* page, const QString& text)
 
 } // namespace
 
-MainUi_Setting_AudioWgt::MainUi_Setting_AudioWgt(MainUISettingWgt* parent)
-    : QWidget(reinterpret_cast<QWidget*>(parent))
+MainUi_Setting_AudioWgt::MainUi_Setting_AudioWgt(MainUISettingWgt* parent) : QWidget(parent)
 {
     InitSettingResources();
     setObjectName(QStringLiteral("MainUi_Setting_AudioWgt"));
