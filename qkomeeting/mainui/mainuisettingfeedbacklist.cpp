@@ -22,8 +22,7 @@ constexpr int kHandleW = 8;
 
 QJsonArray IssueGroups(bool* ok)
 {
-    const auto& cfg = CKoSignalHelper::GetInstance().m_sysConfig;
-    const QByteArray text(cfg.feedback_issues, int(strnlen(cfg.feedback_issues, sizeof cfg.feedback_issues)));
+    const QByteArray text = MainUiSettingFeedbackList::IssueText();
     *ok = false;
     if (text.isEmpty())
         return {};
@@ -49,15 +48,10 @@ MainUiSettingFeedbackList::MainUiSettingFeedbackList(QWidget* parent) : QWidget(
 
 MainUiSettingFeedbackList::~MainUiSettingFeedbackList() = default;
 
-QString MainUiSettingFeedbackList::GroupName(int type)
+QByteArray MainUiSettingFeedbackList::IssueText()
 {
-    bool ok = false;
-    for (const QJsonValue& v : IssueGroups(&ok)) {
-        const QJsonObject group = v.toObject();
-        if (v.isObject() && group.value(QLatin1String("type")).toInt(0) == type)
-            return group.value(QLatin1String("name")).toString();
-    }
-    return QString();
+    const auto& cfg = CKoSignalHelper::GetInstance().m_sysConfig;
+    return QByteArray(cfg.feedback_issues, int(strnlen(cfg.feedback_issues, sizeof cfg.feedback_issues)));
 }
 
 void MainUiSettingFeedbackList::setType(int type)

@@ -26,8 +26,8 @@ public:
     bool ItemSelected(int i) const { return m_items.value(i).selected; }
     int ContentHeight() const { return m_contentHeight; }
     int ScrollOffset() const { return m_scroll; }
-    // The issue group texts of the configuration, for a tab's caption.
-    static QString GroupName(int type);
+    // The server's "feedback_issues" text as it arrived ("" before any).
+    static QByteArray IssueText();
 
 protected:
     void showEvent(QShowEvent* event) override;
