@@ -8,6 +8,7 @@ set(KM_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/src/named.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/ini.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/folders.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/autostart.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/msgbus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/busqueue.cpp

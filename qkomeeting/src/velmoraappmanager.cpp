@@ -1,5 +1,11 @@
 #include "velmoraappmanager.h"
 
+#include "mainui_forocedupgradedlg.h"
+#include "mainui_nonforcedupgradedlg.h"
+#include "mainuisettingupgradepromptdlg.h"
+#include "mainuisettingupgradewizarddlg.h"
+#include "mainuiupgradedownloadingdlg.h"
+
 #include "ckosignallistener.h"
 #include "appmeetingcontrol.h"
 #include "cprocesshelper.h"
@@ -131,16 +137,10 @@ QStringList VelmoraAppManager::InstallerArguments()
 
 bool VelmoraAppManager::StartVerifiedInstaller(const QString& installerPath)
 {
-    CKoAccountHelper& account = CKoAccountHelper::GetInstance();
-    unsigned position = 0;
-    unsigned fileSize = 0;
-    int error = 0;
-    bool verifyError = false;
-    bool finished = false;
-    account.GetUpdateDownloadInfo(position, fileSize, error, verifyError, finished);
-    if (!finished || error != 0 || verifyError || !account.IsUpgradePackageVerified(installerPath.toStdString())) {
-        qWarning() << "[APP]installer not verified, not started, path=" << installerPath << ",finished:" << finished
-                   << ",error:" << error << ",verifyError:" << verifyError;
+    // Checked right before the start, with the path the download was given:
+    // a package changed or replaced since its download never runs.
+    if (!CKoAccountHelper::GetInstance().IsUpgradePackageVerified(installerPath.toLocal8Bit().toStdString())) {
+        qWarning() << "[APP]installer not verified, not started, path=" << installerPath;
         return false;
     }
     // A download arrives without execute permission; only the owner gets it.
@@ -158,11 +158,10 @@ void VelmoraAppManager::TestInstallUpdate(QString installerPath, QWidget* parent
 {
     bool confirmed = forced;
     if (!confirmed) {
-        // Least form of the installation wizard until the upgrade windows exist.
-        QMessageBox wizard(QMessageBox::Question, CGlobal::Instance().GetAppName(), QStringLiteral("版本下载完成，是否立即安装？"),
-                           QMessageBox::Yes | QMessageBox::No, parent);
-        wizard.setWindowModality(Qt::WindowModal);
-        confirmed = wizard.exec() == QMessageBox::Yes;
+        auto* wizard = new MainUISettingUpgradeWizardDlg(parent);
+        wizard->setWindowModality(Qt::WindowModal);
+        confirmed = wizard->exec() == QDialog::Accepted;
+        delete wizard;
     }
     if (!confirmed) {
         QGlobalFunc::SaveIgnoreInstallTime();
@@ -171,14 +170,14 @@ void VelmoraAppManager::TestInstallUpdate(QString installerPath, QWidget* parent
     }
     CKoAccountHelper::GetInstance().ReportUpgradeEvents(kUpgradeAppId, "08", nullptr);
     if (StartVerifiedInstaller(installerPath)) {
-        QThread::sleep(3);
-        QGlobalData::AppHandleExit();
+        // The installer needs the client gone; the event loop keeps running meanwhile.
+        QGlobalData::AppHandleExitLater(3000);
         return;
     }
-    // Least form of the upgrade prompt until the upgrade windows exist.
-    QMessageBox prompt(QMessageBox::Warning, CGlobal::Instance().GetAppName(), QStringLiteral("安装失败，请稍后再试！"),
-                       QMessageBox::Ok, parent);
-    prompt.exec();
+    auto* prompt = new MainUISettingUpgradePromptDlg(parent);
+    prompt->setGuideText(QStringLiteral("安装失败，请稍后再试！"));
+    prompt->exec();
+    delete prompt;
 }
 
 QString VelmoraAppManager::UpgradeFilePath(const QString& lastVersion)
@@ -235,66 +234,33 @@ void VelmoraAppManager::StartAutoDownload(const QString& lastVersion)
         qWarning() << "[APP]upgrade version not usable in a file name:" << lastVersion;
         return;
     }
-    CKoAccountHelper::GetInstance().DownloadUpgradeFileV2(kUpgradeAppId, m_autoDownloadPath.toStdString());
+    CKoAccountHelper::GetInstance().DownloadUpgradeFileV2(kUpgradeAppId, m_autoDownloadPath.toLocal8Bit().toStdString());
 }
 
 int VelmoraAppManager::RunUpgradePrompt(QWidget* parent, int updateFlag, bool downloaded)
 {
-    const QString text = downloaded ? QStringLiteral("版本下载完成，是否立即安装？")
-                                    : (updateFlag == 2 ? QStringLiteral("发现新版本，需要升级后才能继续使用。")
-                                                       : QStringLiteral("发现新版本，是否立即升级？"));
-    QMessageBox prompt(QMessageBox::Information, CGlobal::Instance().GetAppName(), text,
-                       QMessageBox::Yes | QMessageBox::No, parent);
-    prompt.setObjectName(QStringLiteral("upgradePrompt"));
-    prompt.setWindowIcon(QIcon(QStringLiteral(":/QKoMeeting.ico")));
-    prompt.setWindowModality(Qt::WindowModal);
+    QDialog* prompt = nullptr;
+    if (updateFlag == 2)
+        prompt = new mainui_ForocedUpgradeDlg(parent);
+    else
+        prompt = new mainui_NonForcedUpgradeDlg(parent, false, downloaded);
+    prompt->setWindowModality(Qt::WindowModal);
     m_upgradePromptOpen = true;
-    const int answer = prompt.exec() == QMessageBox::Yes ? 1 : 0;
+    const int answer = prompt->exec() == 1 ? 1 : 0;
     m_upgradePromptOpen = false;
+    delete prompt;
     return answer;
 }
 
 int VelmoraAppManager::RunDownload(QWidget* parent, const QString& lastVersion, QString* path)
 {
-    *path = UpgradeFilePath(lastVersion);
-    if (path->isEmpty()) {
-        qWarning() << "[APP]upgrade version not usable in a file name:" << lastVersion;
-        return 2;
-    }
-    CKoAccountHelper& account = CKoAccountHelper::GetInstance();
-    account.DownloadUpgradeFileV2(kUpgradeAppId, path->toStdString());
-
-    QProgressDialog progress(QStringLiteral("正在下载新版本…"), QStringLiteral("取消"), 0, 100, parent);
-    progress.setObjectName(QStringLiteral("upgradeDownload"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    int result = 0;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, &progress, [&] {
-        unsigned position = 0, fileSize = 0;
-        int error = 0;
-        bool verifyError = false, finished = false;
-        account.GetUpdateDownloadInfo(position, fileSize, error, verifyError, finished);
-        if (fileSize > 0)
-            progress.setValue(static_cast<int>(qMin<quint64>(99, quint64(position) * 100 / fileSize)));
-        if (error != 0 || verifyError) {
-            result = 2;
-            progress.reset();
-        } else if (finished) {
-            result = 1;
-            progress.reset();
-        }
-    });
-    poll.start(100);
-    progress.exec();
-    poll.stop();
-    if (result == 0)
-        account.CancelDownloadUpgrade();
-    if (result == 2) {
-        QMessageBox notice(QMessageBox::Warning, CGlobal::Instance().GetAppName(),
-                           QStringLiteral("下载出现问题，请稍后重试"), QMessageBox::Ok, parent);
-        notice.exec();
-    }
+    auto* download = new MainUIUpgradeDownloadingDlg(parent);
+    download->setWindowModality(Qt::WindowModal);
+    std::string version = lastVersion.toStdString();
+    download->startDownload(version);
+    const int result = download->exec();
+    *path = download->GetFilePath();
+    delete download;
     return result;
 }
 
@@ -373,8 +339,10 @@ void VelmoraAppManager::CheckAutoDownload()
         qDebug() << "下载出现问题，请稍后重试, Download return error: " << error << ", VerifyError:" << verifyError;
         return;
     }
-    // Only a download this process started has a path to install from.
-    if (finished && !m_autoDownloadPath.isEmpty()) {
+    // Only a download this process started, and only a verified package, is
+    // offered for installation.
+    if (finished && !m_autoDownloadPath.isEmpty() &&
+        CKoAccountHelper::GetInstance().IsUpgradePackageVerified(m_autoDownloadPath.toLocal8Bit().toStdString())) {
         popDlgDownloadFinished();
         s_bUpgradeCheckByHand = false;
     }

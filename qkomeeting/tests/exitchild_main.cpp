@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QDebug>
 #include <QDir>
@@ -74,10 +75,10 @@ int main(int argc, char** argv)
         // Declines the upgrade prompt as soon as it is open.
         auto* decliner = new QTimer(&app);
         QObject::connect(decliner, &QTimer::timeout, [] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box && box->objectName() == QStringLiteral("upgradePrompt")) {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (box && box->objectName() == QStringLiteral("mainui_ForocedUpgradeDlg")) {
                 qDebug() << "declining the upgrade";
-                box->button(QMessageBox::No)->click();
+                box->reject();
             }
         });
         decliner->start(10);

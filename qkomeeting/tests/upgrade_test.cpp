@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <QCryptographicHash>
 #include <QFile>
@@ -75,7 +76,8 @@ protected:
         Offer(2);
         account().LoginAnonymousIfNeed(0);
     }
-    void Offer(int updateFlag)
+    // digest: the package's SHA-256 goes with the offer (else none does).
+    void Offer(int updateFlag, const std::string& digest = std::string())
     {
         Json::Value offer;
         offer["versionCode"] = "99999999";
@@ -84,6 +86,8 @@ protected:
         offer["versionDesc"] = "更快更稳";
         offer["downloadUrl"] =
             "http://127.0.0.1:" + std::to_string(script->port()) + "/files/KoMeeting_Setup_9.9.9.exe";
+        if (!digest.empty())
+            offer["fileSha256"] = digest;
         ASSERT_TRUE(script->put("config", "upgrade", offer));
     }
     void Check()
@@ -211,10 +215,12 @@ public:
     PromptDecliner()
     {
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box && box->objectName() == QStringLiteral("upgradePrompt")) {
+            // Escape: the forced or optional dialog ends with 0.
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (box && (box->objectName() == QStringLiteral("mainui_NonForcedUpgradeDlg") ||
+                        box->objectName() == QStringLiteral("mainui_ForocedUpgradeDlg"))) {
                 ++declined;
-                box->button(QMessageBox::No)->click();
+                QTest::keyClick(box, Qt::Key_Escape);
             }
         });
         m_timer.start(10);
@@ -318,7 +324,7 @@ TEST_F(InstallerTest, CheckReachesTheCloudExceptInTheChatVariants)
 
 TEST_F(InstallerTest, FinishedAutomaticDownloadOpensTheInstallPromptOnce)
 {
-    Offer(1);
+    Offer(1, Sha256(kInstaller));
     Check();
     CGlobal::Instance().SetOpenAutoDownloadUpgrade(true);
     VelmoraAppManager manager;
@@ -352,6 +358,42 @@ TEST_F(InstallerTest, FinishedAutomaticDownloadOpensTheInstallPromptOnce)
     manager.CheckAutoDownload();
     EXPECT_EQ(decliner.declined, 1);
     VelmoraAppManager::s_bIgnoreInstallToday = false;
+}
+
+TEST_F(InstallerTest, AnUnverifiedBackgroundDownloadIsNeverOffered)
+{
+    struct Case {
+        const char* name;
+        std::string digest;
+    };
+    const Case cases[] = {{"no digest", {}}, {"wrong digest", Sha256("another package")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The previous manager took the helpers' listener.
+        account().SetListener(&answers);
+        Offer(1, c.digest);
+        Check();
+        CGlobal::Instance().SetOpenAutoDownloadUpgrade(true);
+        VelmoraAppManager manager;
+        manager.velmoraInitialize();
+        EXPECT_TRUE(SettleAccountClient(true));
+        VelmoraAppManager::s_bIgnoreInstallToday = false;
+        VelmoraAppManager::s_bUpgradeCheckByHand = true;
+        manager.onSysUpdateEvent(2133, 0, 0);
+        ASSERT_TRUE(SpinUntil(
+            [] {
+                unsigned pos = 0, size = 0;
+                int error = 0;
+                bool failed = false, finished = false;
+                CKoAccountHelper::GetInstance().GetUpdateDownloadInfo(pos, size, error, failed, finished);
+                return finished;
+            },
+            15000));
+        PromptDecliner decliner;
+        manager.CheckAutoDownload();
+        EXPECT_EQ(decliner.declined, 0);
+        VelmoraAppManager::s_bUpgradeCheckByHand = false;
+    }
 }
 
 TEST_F(InstallerTest, AFailedCheckStillLetsInvitationsGoOn)

@@ -443,7 +443,7 @@ int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, J
             return kNoUpgrade;
         }
         Json::Value r = ok();
-        for (const char* key : {"latestVersionName", "updateFlag", "versionDesc", "downloadUrl"})
+        for (const char* key : {"latestVersionName", "updateFlag", "versionDesc", "downloadUrl", "fileSha256"})
             if ((*upgrade).isMember(key))
                 r[key] = (*upgrade)[key];
         reply = wrap(r);

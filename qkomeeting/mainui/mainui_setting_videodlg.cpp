@@ -1,0 +1,370 @@
+#include "mainui_setting_videodlg.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QMutexLocker>
+#include <QOpenGLContext>
+#include <QOpenGLShader>
+#include <QOpenGLShaderProgram>
+#include <QOpenGLTexture>
+#include <QTimerEvent>
+
+#include <cstring>
+
+namespace {
+
+constexpr int kInitialBuffer = 1920 * 1080 * 2;
+constexpr int kStaleMs = 2500;
+constexpr int kCheckMs = 1500;
+constexpr int kBakSize = 128;
+
+const GLfloat kVertices[] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f};
+const GLfloat kTexCoords[] = {0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f};
+
+const char kYuvVertex[] = "attribute vec4 vertexIn;\n"
+                          "attribute vec2 textureIn;\n"
+                          "varying vec2 textureOut;\n"
+                          "void main(void)\n"
+                          "{\n"
+                          "    gl_Position = vertexIn;\n"
+                          "    textureOut = textureIn;\n"
+                          "}\n";
+
+const char kYuvFragment[] = "#ifdef GL_ES\n"
+                            "precision mediump float;\n"
+                            "#endif\n"
+                            "varying vec2 textureOut;\n"
+                            "uniform sampler2D tex_y;\n"
+                            "uniform sampler2D tex_u;\n"
+                            "uniform sampler2D tex_v;\n"
+                            "void main(void)\n"
+                            "{\n"
+                            "    vec3 yuv;\n"
+                            "    vec3 rgb;\n"
+                            "    yuv.x = texture2D(tex_y, textureOut).r;\n"
+                            "    yuv.y = texture2D(tex_u, textureOut).r - 0.5;\n"
+                            "    yuv.z = texture2D(tex_v, textureOut).r - 0.5;\n"
+                            "    rgb = mat3(1.0, 1.0, 1.0,\n"
+                            "               0.0, -0.39465, 2.03211,\n"
+                            "               1.13983, -0.58060, 0.0) * yuv;\n"
+                            "    gl_FragColor = vec4(rgb, 1.0);\n"
+                            "}\n";
+
+const char kBakVertex[] = "attribute vec4 vertex;\n"
+                          "attribute vec2 texCoord;\n"
+                          "varying vec2 texc;\n"
+                          "void main(void)\n"
+                          "{\n"
+                          "    gl_Position = vertex;\n"
+                          "    texc = texCoord;\n"
+                          "}\n";
+
+const char kBakFragment[] = "#ifdef GL_ES\n"
+                            "precision mediump float;\n"
+                            "#endif\n"
+                            "uniform sampler2D texture;\n"
+                            "varying vec2 texc;\n"
+                            "void main(void)\n"
+                            "{\n"
+                            "    gl_FragColor = texture2D(texture, texc);\n"
+                            "}\n";
+
+qint64 MonotonicMs()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
+} // namespace
+
+mainui_setting_videodlg::mainui_setting_videodlg(QWidget* parent) : QOpenGLWidget(parent), m_now(&MonotonicMs)
+{
+    qDebug() << "[APP]mainui_setting_videodlg";
+    m_nBufferLen = kInitialBuffer;
+    m_pYuvBuffer = new unsigned char[size_t(m_nBufferLen)];
+    connect(this, &mainui_setting_videodlg::notifyRender, this, &mainui_setting_videodlg::onRender);
+    m_lastFrameTime = m_now();
+    m_nTimerId = startTimer(kCheckMs, Qt::CoarseTimer);
+}
+
+mainui_setting_videodlg::~mainui_setting_videodlg()
+{
+    killTimer(m_nTimerId);
+    makeCurrent();
+    delete m_pTextureY;
+    delete m_pTextureU;
+    delete m_pTextureV;
+    delete m_pVSHader;
+    delete m_pFSHader;
+    delete m_pShaderProgram;
+    delete m_pBakProgram;
+    delete m_pBakTexture;
+    doneCurrent();
+    delete[] m_pYuvBuffer;
+    delete m_pBakImage;
+}
+
+void mainui_setting_videodlg::onRender()
+{
+    update();
+}
+
+void mainui_setting_videodlg::OnRenderVideoFrame(const char* userId, TagKoCloudRTCStreamType streamType,
+                                                 KoCloudRTCVideoFrame* frame)
+{
+    Q_UNUSED(userId);
+    Q_UNUSED(streamType);
+    if (!frame || !frame->data)
+        return;
+    QMutexLocker lock(&m_mutex);
+    const int width = int(frame->width);
+    const int w = width & ~7;
+    const int h = int(frame->height);
+    // A record shorter than its own planes is never read past its end.
+    const qint64 planes = qint64(width) * h + 2 * qint64((width + 1) / 2) * ((h + 1) / 2);
+    if (frame->length != 0 && qint64(frame->length) < planes)
+        return;
+    if (w != m_nVideoW || h != m_nVideoH)
+        SetVideoSize(w, h);
+    // A frame too small to show leaves the stored picture as it was.
+    if (m_pYuvBuffer && w > 0 && h > 0 && w == m_nVideoW && h == m_nVideoH) {
+        const unsigned char* src = reinterpret_cast<const unsigned char*>(frame->data);
+        unsigned char* dst = m_pYuvBuffer;
+        for (int r = 0; r < h; ++r, dst += w)
+            std::memcpy(dst, src + size_t(r) * size_t(width), size_t(w));
+        const int c = (width + 1) / 2;
+        const int rows = (h + 1) / 2;
+        const int rowLen = (w + 1) / 2;
+        const unsigned char* u = src + size_t(width) * size_t(h);
+        const unsigned char* v = u + size_t(c) * size_t(rows);
+        for (int r = 0; r < rows; ++r, dst += rowLen)
+            std::memcpy(dst, u + size_t(r) * size_t(c), size_t(rowLen));
+        for (int r = 0; r < rows; ++r, dst += rowLen)
+            std::memcpy(dst, v + size_t(r) * size_t(c), size_t(rowLen));
+    }
+    m_bHasFrame = true;
+    m_lastFrameTime = m_now();
+    emit notifyRender();
+}
+
+void mainui_setting_videodlg::SetVideoSize(int width, int height)
+{
+    if (width == 0 || height == 0)
+        return;
+    if (width == m_nVideoW && height == m_nVideoH)
+        return;
+    QMutexLocker lock(&m_mutex);
+    m_nVideoW = width;
+    m_nVideoH = height;
+    const int need = width * height * 2;
+    if (m_nBufferLen < need) {
+        delete[] m_pYuvBuffer;
+        m_pYuvBuffer = nullptr;
+    }
+    if (!m_pYuvBuffer) {
+        m_nBufferLen = need;
+        m_pYuvBuffer = new unsigned char[size_t(m_nBufferLen)];
+    }
+    ClearToBlack();
+}
+
+void mainui_setting_videodlg::ClearToBlack()
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_pYuvBuffer)
+        return;
+    std::memset(m_pYuvBuffer, 0, size_t(m_nBufferLen));
+    const int area = m_nVideoW * m_nVideoH;
+    std::memset(m_pYuvBuffer + area, 128, size_t(area / 4));
+    std::memset(m_pYuvBuffer + area * 5 / 4, 128, size_t(area / 4));
+    emit notifyRender();
+}
+
+int mainui_setting_videodlg::VideoWidth() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_nVideoW;
+}
+
+int mainui_setting_videodlg::VideoHeight() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_nVideoH;
+}
+
+int mainui_setting_videodlg::BufferLength() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_nBufferLen;
+}
+
+bool mainui_setting_videodlg::HasFrame() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_bHasFrame;
+}
+
+QByteArray mainui_setting_videodlg::BufferSnapshot() const
+{
+    QMutexLocker lock(&m_mutex);
+    const int used = m_nVideoW * m_nVideoH + 2 * ((m_nVideoW + 1) / 2) * ((m_nVideoH + 1) / 2);
+    return QByteArray(reinterpret_cast<const char*>(m_pYuvBuffer), qMin(used, m_nBufferLen));
+}
+
+void mainui_setting_videodlg::initializeGL()
+{
+    qDebug() << "[APP]mainui_setting_videodlg::initializeGL";
+    initializeOpenGLFunctions();
+    glEnable(GL_DEPTH_TEST);
+    m_pVSHader = new QOpenGLShader(QOpenGLShader::Vertex, this);
+    if (!m_pVSHader->compileSourceCode(kYuvVertex))
+        qDebug() << "Vertex shader log:" << m_pVSHader->log();
+    m_pFSHader = new QOpenGLShader(QOpenGLShader::Fragment, this);
+    if (!m_pFSHader->compileSourceCode(kYuvFragment))
+        qDebug() << "Fragment shader log:" << m_pFSHader->log();
+    delete m_pShaderProgram;
+    m_pShaderProgram = new QOpenGLShaderProgram(this);
+    m_pShaderProgram->addShader(m_pFSHader);
+    m_pShaderProgram->addShader(m_pVSHader);
+    m_pShaderProgram->bindAttributeLocation("vertexIn", 0);
+    m_pShaderProgram->bindAttributeLocation("textureIn", 1);
+    m_pShaderProgram->link();
+    m_pShaderProgram->bind();
+    m_textureUniformY = m_pShaderProgram->uniformLocation("tex_y");
+    m_textureUniformU = m_pShaderProgram->uniformLocation("tex_u");
+    m_textureUniformV = m_pShaderProgram->uniformLocation("tex_v");
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, kVertices);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, kTexCoords);
+    glEnableVertexAttribArray(1);
+    for (QOpenGLTexture** t : {&m_pTextureY, &m_pTextureU, &m_pTextureV}) {
+        *t = new QOpenGLTexture(QOpenGLTexture::Target2D);
+        (*t)->create();
+    }
+    m_idY = m_pTextureY->textureId();
+    m_idU = m_pTextureU->textureId();
+    m_idV = m_pTextureV->textureId();
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glEnable(GL_CULL_FACE);
+    if (!context()->isOpenGLES())
+        glEnable(GL_TEXTURE_2D);
+    initBakTextures();
+    initBakShaders();
+}
+
+void mainui_setting_videodlg::initBakTextures()
+{
+    delete m_pBakImage;
+    m_pBakImage = new QImage(kBakSize, kBakSize, QImage::Format_RGB32);
+    m_pBakImage->fill(QColor(0x1C, 0x1F, 0x25));
+    delete m_pBakTexture;
+    m_pBakTexture = new QOpenGLTexture(*m_pBakImage, QOpenGLTexture::DontGenerateMipMaps);
+    m_pBakTexture->setMinificationFilter(QOpenGLTexture::Nearest);
+    m_pBakTexture->setMagnificationFilter(QOpenGLTexture::Linear);
+    m_pBakTexture->setWrapMode(QOpenGLTexture::Repeat);
+}
+
+void mainui_setting_videodlg::initBakShaders()
+{
+    m_vertices = {QVector3D(-1, -1, 1), QVector3D(1, -1, 1), QVector3D(-1, 1, 1), QVector3D(1, 1, 1)};
+    m_texCoords = {QVector2D(0, 1), QVector2D(1, 1), QVector2D(0, 0), QVector2D(1, 0)};
+    auto* vertex = new QOpenGLShader(QOpenGLShader::Vertex, this);
+    vertex->compileSourceCode(kBakVertex);
+    auto* fragment = new QOpenGLShader(QOpenGLShader::Fragment, this);
+    fragment->compileSourceCode(kBakFragment);
+    delete m_pBakProgram;
+    m_pBakProgram = new QOpenGLShaderProgram(this);
+    m_pBakProgram->addShader(vertex);
+    m_pBakProgram->addShader(fragment);
+    m_pBakProgram->bindAttributeLocation("vertex", 2);
+    m_pBakProgram->bindAttributeLocation("texCoord", 3);
+    if (!m_pBakProgram->link())
+        qDebug() << "[APP]link failed1";
+    if (!m_pBakProgram->bind())
+        qDebug() << "[APP]bin failed2";
+    m_pBakProgram->setAttributeArray(2, m_vertices.constData());
+    m_pBakProgram->setAttributeArray(3, m_texCoords.constData());
+}
+
+void mainui_setting_videodlg::paintGL()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_bHasFrame && m_nVideoW > 0 && m_nVideoH > 0 && m_pShaderProgram) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        m_pShaderProgram->bind();
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, kVertices);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, kTexCoords);
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(1);
+        // Chroma rows are (W + 1) / 2 bytes: not a multiple of 4 in general.
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        const int area = m_nVideoW * m_nVideoH;
+        const struct {
+            GLenum unit;
+            GLuint id;
+            int w, h, offset;
+        } planes[] = {
+            {GL_TEXTURE0, m_idY, m_nVideoW, m_nVideoH, 0},
+            {GL_TEXTURE1, m_idU, m_nVideoW / 2, m_nVideoH / 2, area},
+            {GL_TEXTURE2, m_idV, m_nVideoW / 2, m_nVideoH / 2, area * 5 / 4},
+        };
+        for (const auto& p : planes) {
+            glActiveTexture(p.unit);
+            glBindTexture(GL_TEXTURE_2D, p.id);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, p.w, p.h, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE,
+                         m_pYuvBuffer + p.offset);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
+        glUniform1i(m_textureUniformY, 0);
+        glUniform1i(m_textureUniformU, 1);
+        glUniform1i(m_textureUniformV, 2);
+    } else if (m_pBakProgram) {
+        glDisable(GL_DEPTH_TEST);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        m_pBakProgram->bind();
+        m_pBakProgram->enableAttributeArray(2);
+        m_pBakProgram->enableAttributeArray(3);
+        m_pBakProgram->setAttributeArray(2, m_vertices.constData());
+        m_pBakProgram->setAttributeArray(3, m_texCoords.constData());
+        glActiveTexture(GL_TEXTURE0);
+        m_pBakTexture->bind(0);
+        m_pBakProgram->setUniformValue("texture", 0);
+    } else {
+        return;
+    }
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+void mainui_setting_videodlg::CheckStale()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_now() - m_lastFrameTime > kStaleMs) {
+        m_bHasFrame = false;
+        update();
+    }
+}
+
+void mainui_setting_videodlg::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_nTimerId)
+        CheckStale();
+    QOpenGLWidget::timerEvent(event);
+}
+
+void mainui_setting_videodlg::showEvent(QShowEvent* event)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_bHasFrame = false;
+    }
+    QOpenGLWidget::showEvent(event);
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The camera preview of the video settings page: the engine hands I420
+// frames on its own thread; they are copied here under a lock and drawn on
+// the UI thread with a YUV shader. Without a frame for 2.5 s (and right
+// after a show) a flat #1C1F25 background is drawn instead.
+
+#include <KoRTCEngine/IKoCloudRTCEngine.h>
+
+#include <QByteArray>
+#include <QImage>
+#include <QOpenGLFunctions>
+#include <QOpenGLWidget>
+#include <QRecursiveMutex>
+#include <QVector>
+#include <QVector2D>
+#include <QVector3D>
+
+#include <functional>
+
+class QOpenGLShader;
+class QOpenGLShaderProgram;
+class QOpenGLTexture;
+
+class mainui_setting_videodlg : public QOpenGLWidget, protected QOpenGLFunctions, public IKoCloudRTCVideoRenderCallback {
+    Q_OBJECT
+public:
+    explicit mainui_setting_videodlg(QWidget* parent = nullptr);
+    ~mainui_setting_videodlg() override;
+
+    void OnRenderVideoFrame(const char* userId, TagKoCloudRTCStreamType streamType, KoCloudRTCVideoFrame* frame) override;
+
+    // Read-only views of the copy, taken under the lock.
+    int VideoWidth() const;
+    int VideoHeight() const;
+    int BufferLength() const;
+    bool HasFrame() const;
+    QByteArray BufferSnapshot() const;
+
+    // The check timer's step: a picture older than 2.5 s gives way to the background.
+    void CheckStale();
+#ifdef KOMEETING_TEST_HOOKS
+    // Milliseconds of a monotonic clock, in place of the real one.
+    void SetClockForTest(std::function<qint64()> now) { m_now = std::move(now); }
+#endif
+
+signals:
+    void notifyRender();
+
+private slots:
+    void onRender();
+
+protected:
+    void initializeGL() override;
+    void paintGL() override;
+    void timerEvent(QTimerEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void initBakTextures();
+    void initBakShaders();
+    void SetVideoSize(int width, int height);
+    void ClearToBlack();
+
+    unsigned char* m_pYuvBuffer = nullptr;
+    int m_nBufferLen = 0;
+    int m_nVideoW = 0;
+    int m_nVideoH = 0;
+    bool m_bHasFrame = false;
+    mutable QRecursiveMutex m_mutex;
+    std::function<qint64()> m_now;
+    qint64 m_lastFrameTime = 0;
+    int m_nTimerId = 0;
+
+    QOpenGLTexture* m_pTextureY = nullptr;
+    QOpenGLTexture* m_pTextureU = nullptr;
+    QOpenGLTexture* m_pTextureV = nullptr;
+    GLuint m_idY = 0, m_idU = 0, m_idV = 0;
+    QOpenGLShader* m_pVSHader = nullptr;
+    QOpenGLShader* m_pFSHader = nullptr;
+    QOpenGLShaderProgram* m_pShaderProgram = nullptr;
+    GLint m_textureUniformY = -1, m_textureUniformU = -1, m_textureUniformV = -1;
+
+    QOpenGLShaderProgram* m_pBakProgram = nullptr;
+    QOpenGLTexture* m_pBakTexture = nullptr;
+    QImage* m_pBakImage = nullptr;
+    QVector<QVector3D> m_vertices;
+    QVector<QVector2D> m_texCoords;
+};

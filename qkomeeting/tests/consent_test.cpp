@@ -1,0 +1,99 @@
+// The first start's consent dialog and the agreement dialogs' answers.
+#include "mainui_privacydlg.h"
+#include "mainuiagreementdlgs.h"
+#include "mainuisettingaboutfrm.h"
+#include "testenv.h"
+
+#include <testsupport/temphome.h>
+
+#include <QPushButton>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+int ExecWith(QDialog* dlg, const std::function<void(QDialog*)>& act)
+{
+    QTimer::singleShot(0, dlg, [dlg, act] { act(dlg); });
+    return dlg->exec();
+}
+
+class ConsentTest : public ::testing::Test {
+protected:
+    km::test::TempHome home;
+    ClientFixture client;
+};
+
+TEST_F(ConsentTest, OnlyAgreeingAccepts)
+{
+    struct Case {
+        const char* what;
+        int result;
+    };
+    for (const Case& c : {Case{"pushButtonAgree", 1}, Case{"pushButtonNotAgree", 0}, Case{"closeButton", 0},
+                          Case{"escape", 0}}) {
+        SCOPED_TRACE(c.what);
+        mainui_privacyDlg dlg;
+        const int result = ExecWith(&dlg, [&](QDialog* d) {
+            if (QLatin1String(c.what) == QLatin1String("escape"))
+                QTest::keyClick(d, Qt::Key_Escape);
+            else
+                d->findChild<QPushButton*>(QLatin1String(c.what))->click();
+        });
+        EXPECT_EQ(result, c.result);
+    }
+}
+
+TEST_F(ConsentTest, TheNoticeLinksBothDocuments)
+{
+    mainui_privacyDlg dlg;
+    const QString html = dlg.textBrowser->toHtml();
+    EXPECT_TRUE(html.contains(ServiceAgreementUrl().toString()));
+    EXPECT_TRUE(html.contains(PrivacyPolicyUrl().toString()));
+    EXPECT_TRUE(dlg.textBrowser->toPlainText().contains(QStringLiteral("《服务协议》")));
+    EXPECT_TRUE(dlg.textBrowser->toPlainText().contains(QStringLiteral("《隐私政策》")));
+    EXPECT_TRUE(dlg.textBrowser->isReadOnly());
+    EXPECT_TRUE(dlg.textBrowser->openExternalLinks());
+}
+
+TEST(ConsentIndent, BuildsAbove22000GetTheShortIndent)
+{
+    const QString two = QStringLiteral("&nbsp;&nbsp;");
+    const QString seven = QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;");
+    struct Case {
+        const char* kernel;
+        QString indent;
+    };
+    const Case cases[] = {
+        {"10.0.22621", two}, {"10.0.22000", seven}, {"10.0.19045", seven}, {"6.1.0-18-amd64", seven}, {"", seven},
+        {"5.10.22001", two},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mainui_privacyDlg::IndentFor(QLatin1String(c.kernel)), c.indent) << c.kernel;
+}
+
+TEST_F(ConsentTest, AgreementDialogsAcceptOrRejectAndClose)
+{
+    struct Case {
+        bool service;
+        bool agree;
+    };
+    for (const Case& c : {Case{true, true}, Case{true, false}, Case{false, true}, Case{false, false}}) {
+        SCOPED_TRACE(testing::Message() << (c.service ? "service" : "privacy") << " agree " << c.agree);
+        std::unique_ptr<AgreementDlgBase> dlg;
+        if (c.service)
+            dlg = std::make_unique<MainUIServiceAgreementDlg>();
+        else
+            dlg = std::make_unique<MainUIPrivacyPolicyDlg>();
+        const int result = ExecWith(dlg.get(), [&](QDialog*) { (c.agree ? dlg->pbAgree : dlg->pbNotAgree)->click(); });
+        EXPECT_EQ(result, c.agree ? 1 : 0);
+        EXPECT_FALSE(dlg->isVisible());
+    }
+}
+
+} // namespace
