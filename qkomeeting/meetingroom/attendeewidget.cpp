@@ -119,7 +119,9 @@ AttendeeBarState AttendeeWidget::CurrentState()
         s.micOpen = me->m_bMicOpen;
     }
     CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
-    s.creator = CGlobal::Instance().GetKoAccountHelper().GetLoginUserIntCustomerID() == signal.GetCreaterInfo().customer_id;
+    // Customer 0 is nobody: an account not logged in never counts as the creator.
+    const int creator = signal.GetCreaterInfo().customer_id;
+    s.creator = creator != 0 && CGlobal::Instance().GetKoAccountHelper().GetLoginUserIntCustomerID() == creator;
     s.selfUnmute = signal.IsRemoveAudioMute();
     s.inGroupDiscussion = signal.IsInGroupDiscussion();
     s.creatorSameAccount = signal.IsCreaterSameAccount();

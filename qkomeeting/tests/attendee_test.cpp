@@ -475,6 +475,22 @@ TEST_F(AttendeePanelTest, UnmutedBarHidesWhileNobodySpeaks)
     EXPECT_FALSE(panel->frameMuteButtons()->isHidden());
 }
 
+// The bar's default inputs: the local participant from the hub; without a
+// logged-in account and a meeting creator nobody counts as the creator.
+TEST_F(AttendeePanelTest, DefaultStateReadsTheLocalParticipant)
+{
+    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    me->m_iRole = 2;
+    me->m_iIdentity = 0;
+    me->m_bMicOpen = true;
+    const AttendeeBarState s = AttendeeWidget::CurrentState();
+    EXPECT_EQ(s.role, 2);
+    EXPECT_EQ(s.identity, 0);
+    EXPECT_TRUE(s.micOpen);
+    EXPECT_FALSE(s.creator);
+    *me = CVideoCtrl();
+}
+
 TEST_F(AttendeePanelTest, MoreMenuHeightAndPlace)
 {
     QSignalSpy menu(panel.get(), &AttendeeWidget::sigShowMoreMenuAttendee);
