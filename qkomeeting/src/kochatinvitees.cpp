@@ -212,6 +212,30 @@ void QGlobalData::RequestKoChatHeadImg(const QString& openId, const QString& url
     m_mapKoChatNetReply.insert(reply, openId);
 }
 
+namespace {
+QImage DefaultHead(int size, const QColor& background)
+{
+    QImage image;
+    QGlobalFunc::GetSvgImage(QStringLiteral(":/Image/skin2/VideoSvg/NoHead.svg"), size, size, image, false);
+    QGlobalFunc::MakeCircleImage(size, size, image, background);
+    return image;
+}
+} // namespace
+
+const QImage& QGlobalData::DefaultHeadBig()
+{
+    if (m_imgDefaultHeadBig.isNull())
+        m_imgDefaultHeadBig = DefaultHead(80, kBigBackground);
+    return m_imgDefaultHeadBig;
+}
+
+const QImage& QGlobalData::DefaultHeadSmall()
+{
+    if (m_imgDefaultHeadSmall.isNull())
+        m_imgDefaultHeadSmall = DefaultHead(32, kSmallBackground);
+    return m_imgDefaultHeadSmall;
+}
+
 bool QGlobalData::RequestHeadImg(CVideoCtrl* ctrl, const QString& url)
 {
     const QUrl address(url);

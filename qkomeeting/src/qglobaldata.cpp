@@ -64,6 +64,11 @@ QGlobalData::QGlobalData()
             CKoSignalHelper::GetInstance().KoChatDelUnJoined(person->qstrOpenID.toStdString());
     });
     CreateMyVideoCtrl();
+    // Pictures need the GUI; without it they are made on first use.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        DefaultHeadBig();
+        DefaultHeadSmall();
+    }
 }
 
 void QGlobalData::StartSDKThread()

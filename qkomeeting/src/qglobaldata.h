@@ -146,6 +146,12 @@ public:
     QNetworkAccessManager* m_netMgrKoChat = nullptr;
     QMap<QNetworkReply*, QString> m_mapKoChatNetReply; // reply -> open id
     QNetworkAccessManager* m_netMgrHeadImg = nullptr;
+    // The avatars participants show until their own arrives; made with the
+    // hub when the GUI exists, else on first use.
+    const QImage& DefaultHeadBig();
+    const QImage& DefaultHeadSmall();
+    QImage m_imgDefaultHeadBig;
+    QImage m_imgDefaultHeadSmall;
     QMap<QNetworkReply*, CVideoCtrl*> m_mapHeadImgNetReply;
     // A share-code share is under way.
     bool m_bShareCodeSharing = false;

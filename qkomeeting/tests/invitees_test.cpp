@@ -245,3 +245,26 @@ TEST_F(InviteeTest, ParticipantAvatarsReachOnlyTheControlThatAskedWhileItLives)
 }
 
 } // namespace
+
+TEST_F(InviteeTest, DefaultAvatarsAreCirclesOnTheirBackgrounds)
+{
+    struct Case {
+        const QImage& image;
+        QColor background;
+    };
+    const Case cases[] = {{hub()->DefaultHeadBig(), QColor(230, 230, 230)},
+                          {hub()->DefaultHeadSmall(), QColor(255, 255, 255)}};
+    const int sides[] = {80, 32};
+    for (int i = 0; i < 2; ++i) {
+        const QImage& image = cases[i].image;
+        SCOPED_TRACE(sides[i]);
+        ASSERT_FALSE(image.isNull());
+        // Drawn at twice the size, for sharp circles on scaled screens.
+        EXPECT_EQ(image.size(), QSize(2 * sides[i], 2 * sides[i]));
+        EXPECT_EQ(image.pixelColor(0, 0), cases[i].background) << "outside the circle";
+        const QColor inside = image.pixelColor(image.width() / 4, image.height() * 2 / 5); // beside the head
+        EXPECT_NE(inside, cases[i].background) << "the picture is drawn inside";
+        EXPECT_EQ(inside.alpha(), 255);
+    }
+    EXPECT_EQ(&hub()->DefaultHeadBig(), &hub()->m_imgDefaultHeadBig) << "made once and kept";
+}
