@@ -7,8 +7,7 @@
 #include "velmoraappmanager.h"
 
 #include <QDebug>
-#include <QDesktopWidget>
-#include <QApplication>
+#include <QScreen>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
@@ -118,8 +117,11 @@ void QDlgMessageBox::ShowMessage(QString message, QString okText, QString cancel
 
 void QDlgMessageBox::MoveToScreenCentre()
 {
-    const QRect screen = QApplication::desktop()->screenGeometry(this);
-    move(screen.left() + (screen.width() - width()) / 2, screen.top() + (screen.height() - height()) / 2);
+    const QScreen* holder = screen();
+    if (!holder)
+        return;
+    const QRect area = holder->geometry();
+    move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
 }
 
 void QDlgMessageBox::ShowMessageOverParent(QString message, QString okText, QString cancelText, int msgId,

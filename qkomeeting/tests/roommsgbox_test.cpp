@@ -5,7 +5,7 @@
 #include "testenv.h"
 
 #include <QApplication>
-#include <QDesktopWidget>
+#include <QScreen>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
@@ -129,7 +129,7 @@ TEST_F(RoomMsgBoxTest, OnlyTheLeftButtonDragsTheBox)
 TEST_F(RoomMsgBoxTest, ShowMessageCentresOnTheScreenAndOverParentOverTheParent)
 {
     box->ShowMessage(QStringLiteral("m"), QStringLiteral("确定"), QString(), 0, QStringLiteral("提示"));
-    const QRect screen = QApplication::desktop()->screenGeometry(box);
+    const QRect screen = box->screen()->geometry();
     const QPoint centred(screen.left() + (screen.width() - box->width()) / 2,
                          screen.top() + (screen.height() - box->height()) / 2);
     EXPECT_EQ(box->pos(), centred);

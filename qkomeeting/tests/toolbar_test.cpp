@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -175,6 +176,17 @@ TEST_F(ToolBarTest, AttendeeCaptionIsCappedAt9999)
     emit SDKSignal::GetInstance()->sigMeetingLock(true);
     QCoreApplication::processEvents();
     EXPECT_EQ(B("toolButtonAttendee")->Caption(), QStringLiteral("参会者(1)"));
+}
+
+TEST_F(ToolBarTest, ALockReportFromAnotherThreadChangesTheFaceOnTheUiThread)
+{
+    ToolbarButton* attendee = B("toolButtonAttendee");
+    attendee->SetText(QStringLiteral("stale"));
+    std::thread reporter([] { emit SDKSignal::GetInstance()->sigMeetingLock(true); });
+    reporter.join();
+    EXPECT_EQ(attendee->Caption(), QStringLiteral("stale")) << "nothing changes off the UI thread";
+    const QString expected = QStringLiteral("参会者(%1)").arg(QGlobalData::Instance()->GetAttendeeCount());
+    EXPECT_TRUE(SpinUntil([&] { return attendee->Caption() == expected; }));
 }
 
 TEST_F(ToolBarTest, DeviceButtonsWithoutDevicesOnlyToast)
