@@ -3,6 +3,7 @@
 #include "common/utility.h"
 #include "dlgtormsgbox.h"
 #include "mainuisettingresources.h"
+#include "settingwidgets.h"
 #include "upgradeaccount.h"
 #include "velmoraappmanager.h"
 
@@ -24,7 +25,7 @@ constexpr int kCompletePauseMs = 500;
 } // namespace
 
 MainUIUpgradeDownloadingDlg::MainUIUpgradeDownloadingDlg(QWidget* parent, UpgradeAccount* account)
-    : QDialog(parent), m_account(account ? account : UpgradeAccount::Real())
+    : DragDialog(parent), m_account(account ? account : UpgradeAccount::Real())
 {
     InitSettingResources();
     setObjectName(QStringLiteral("MainUIUpgradeDownloadingDlg"));
@@ -202,32 +203,4 @@ void MainUIUpgradeDownloadingDlg::onClickMacBtn(int iBtnType, QPushButton* pMacB
     Q_UNUSED(pMacBtn);
     if (iBtnType == 0)
         on_pbClose_clicked();
-}
-
-void MainUIUpgradeDownloadingDlg::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        m_bDragging = true;
-        m_dragOffset = event->globalPos() - pos();
-        event->accept();
-    }
-    QDialog::mousePressEvent(event);
-}
-
-void MainUIUpgradeDownloadingDlg::mouseMoveEvent(QMouseEvent* event)
-{
-    if (m_bDragging && (event->buttons() & Qt::LeftButton)) {
-        const QPoint to = event->globalPos() - m_dragOffset;
-        move(to);
-        event->accept();
-        emit mouseButtonMove(to);
-        emit signalMainWindowMove();
-    }
-    QDialog::mouseMoveEvent(event);
-}
-
-void MainUIUpgradeDownloadingDlg::mouseReleaseEvent(QMouseEvent* event)
-{
-    m_bDragging = false;
-    QDialog::mouseReleaseEvent(event);
 }

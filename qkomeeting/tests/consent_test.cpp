@@ -2,6 +2,7 @@
 #include "mainui_privacydlg.h"
 #include "mainuiagreementdlgs.h"
 #include "mainuisettingaboutfrm.h"
+#include "settingstesthelpers.h"
 #include "testenv.h"
 
 #include <testsupport/temphome.h>
@@ -16,12 +17,6 @@
 #include <functional>
 
 namespace {
-
-int ExecWith(QDialog* dlg, const std::function<void(QDialog*)>& act)
-{
-    QTimer::singleShot(0, dlg, [dlg, act] { act(dlg); });
-    return dlg->exec();
-}
 
 class ConsentTest : public ::testing::Test {
 protected:

@@ -8,6 +8,7 @@
 #include "mainuisettingupgradewizarddlg.h"
 #include "mainuiupgradedownloadingdlg.h"
 #include "qglobaldata.h"
+#include "settingstesthelpers.h"
 #include "testenv.h"
 #include "tiphook.h"
 #include "upgradeaccount.h"
@@ -255,13 +256,6 @@ TEST_F(UpgradeWindowTest, CancelAndCloseEndWithZeroAndReportOnce)
         EXPECT_EQ(a.cancels, c.cancels);
         EXPECT_FALSE(dlg.PollTimer()->isActive());
     }
-}
-
-// Runs the dialog and acts on it once it is the modal window.
-int ExecWith(QDialog* dlg, const std::function<void(QDialog*)>& act)
-{
-    QTimer::singleShot(0, dlg, [dlg, act] { act(dlg); });
-    return dlg->exec();
 }
 
 TEST_F(UpgradeWindowTest, WizardAndNoticeResults)
