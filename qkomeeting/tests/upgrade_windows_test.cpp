@@ -632,13 +632,30 @@ TEST_F(UpgradeRoadTest, TheInstallStepStartsNothingUnverified)
 TEST_F(UpgradeRoadTest, PuttingTheInstallOffStoresTheDate)
 {
     VelmoraAppManager manager;
-    User user(false);
-    manager.TestInstallUpdate(Package(), nullptr, false);
-    EXPECT_EQ(user.seen, QStringList{"wizard"});
-    EXPECT_EQ(IniValue(QStringLiteral("update/ignore_install_time")),
-              QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
-    EXPECT_TRUE(VelmoraAppManager::s_bIgnoreInstallToday);
-    EXPECT_FALSE(TakeExitTimer());
+    for (const char* how : {"pbFuture", "pbClose", "escape"}) {
+        SCOPED_TRACE(how);
+        QFile::remove(CGlobal::Instance().GetUserDataInifilePath(QStringLiteral("/user_data/sys_ver.ini")));
+        VelmoraAppManager::s_bIgnoreInstallToday = false;
+        int wizards = 0;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto* wizard = qobject_cast<MainUISettingUpgradeWizardDlg*>(QApplication::activeModalWidget());
+            if (!wizard)
+                return;
+            ++wizards;
+            if (QLatin1String(how) == QLatin1String("escape"))
+                QTest::keyClick(wizard, Qt::Key_Escape);
+            else
+                wizard->findChild<QPushButton*>(QLatin1String(how))->click();
+        });
+        driver.start(5);
+        manager.TestInstallUpdate(Package(), nullptr, false);
+        EXPECT_EQ(wizards, 1);
+        EXPECT_EQ(IniValue(QStringLiteral("update/ignore_install_time")),
+                  QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+        EXPECT_TRUE(VelmoraAppManager::s_bIgnoreInstallToday);
+        EXPECT_FALSE(TakeExitTimer());
+    }
 }
 
 } // namespace
