@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QTimer>
 
@@ -86,7 +87,13 @@ QString MainUIUpgradeDownloadingDlg::PackagePath(const QString& fileName, const 
     // The account client hands a plain name; anything else is not used.
     const bool plain = !fileName.isEmpty() && !fileName.contains(QLatin1Char('/')) &&
                        fileName != QLatin1String(".") && fileName != QLatin1String("..");
-    return folder + (plain ? fileName : QStringLiteral("QKoMeeting_%1.exe").arg(version));
+    if (plain)
+        return folder + fileName;
+    // The version comes from the cloud too: it names a file only when plain.
+    static const QRegularExpression kVersion(QStringLiteral("^[0-9A-Za-z][0-9A-Za-z._-]{0,63}$"));
+    if (!kVersion.match(version).hasMatch() || version.contains(QStringLiteral("..")))
+        return QString();
+    return folder + QStringLiteral("QKoMeeting_%1.exe").arg(version);
 }
 
 void MainUIUpgradeDownloadingDlg::startDownload(std::string& version)
@@ -94,6 +101,11 @@ void MainUIUpgradeDownloadingDlg::startDownload(std::string& version)
     m_filePath = PackagePath(m_account->GetUpdateFileName(), QString::fromStdString(version));
     qDebug() << "[APP]updat file name:" << m_filePath;
     qDebug() << "version:" << QString::fromStdString(version);
+    if (m_filePath.isEmpty()) {
+        qWarning() << "[APP]no usable package name, nothing downloaded";
+        Fail(tr("下载出现问题，请稍后重试"));
+        return;
+    }
     m_localPath = m_filePath.toLocal8Bit().toStdString();
     m_account->DownloadUpgradeFileV2(VelmoraAppManager::kUpgradeAppId, m_localPath);
     hsProgress->setValue(0);

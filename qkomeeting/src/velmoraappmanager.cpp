@@ -258,7 +258,8 @@ int VelmoraAppManager::RunDownload(QWidget* parent, const QString& lastVersion, 
     download->setWindowModality(Qt::WindowModal);
     std::string version = lastVersion.toStdString();
     download->startDownload(version);
-    const int result = download->exec();
+    // Without a usable package name the download never started and has ended.
+    const int result = download->GetFilePath().isEmpty() ? 2 : download->exec();
     *path = download->GetFilePath();
     delete download;
     return result;

@@ -232,6 +232,20 @@ TEST_F(UpgradeWindowTest, PackagePathIsAPlainNameInTheUpgradesFolder)
         EXPECT_EQ(a.downloads[0].second, (folder + c.expected).toLocal8Bit().toStdString());
         EXPECT_TRUE(QFileInfo(folder).isDir());
     }
+    // Without a name the version names the file, but only a plain one.
+    for (const char* version : {"../../9.9.9", "9/9", ""}) {
+        SCOPED_TRACE(version);
+        RecordingAccount a;
+        a.fileName.clear();
+        MainUIUpgradeDownloadingDlg dlg(nullptr, &a);
+        QSignalSpy finished(&dlg, &QDialog::finished);
+        std::string v = version;
+        dlg.startDownload(v);
+        EXPECT_TRUE(a.downloads.empty());
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_EQ(finished[0][0].toInt(), 2);
+        DlgTORMsgBox::CloseAll();
+    }
 }
 
 TEST_F(UpgradeWindowTest, CancelAndCloseEndWithZeroAndReportOnce)
