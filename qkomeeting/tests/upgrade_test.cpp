@@ -286,7 +286,8 @@ TEST_F(InstallerTest, CheckAnswerByFlagDownloadModeAndMeeting)
         EXPECT_EQ(decliner.declined, c.prompts);
         EXPECT_EQ(UpgradeReports(since), c.reports);
         if (c.downloads) {
-            const QString expected = CGlobal::Instance().GetUserDataPath() + QStringLiteral("/upgrades/QKoMeeting_9.9.9.exe");
+            // The package keeps the name of its download address.
+            const QString expected = CGlobal::Instance().GetUserDataPath() + QStringLiteral("/upgrades/KoMeeting_Setup_9.9.9.exe");
             EXPECT_EQ(manager.AutoDownloadPath(), expected);
             EXPECT_TRUE(SpinUntil([&] { return QFileInfo(expected).size() == qint64(kInstaller.size()); }, 15000));
         } else {

@@ -510,6 +510,14 @@ protected:
     {
         return CGlobal::Instance().GetUserDataPath() + QStringLiteral("/upgrades/KoMeeting_Setup_9.9.9.exe");
     }
+    // The options the started package wrote beside itself.
+    QStringList InstallerArgs() const
+    {
+        QFile f(Package() + QStringLiteral(".args"));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
     // The 3 s exit the installer's start asks for; removed so the tests live on.
     static bool TakeExitTimer()
     {
@@ -538,14 +546,59 @@ TEST_F(UpgradeRoadTest, ANewVersionIsFoundDownloadedAndInstalled)
     EXPECT_EQ(user.headings, QStringList{QStringLiteral("检测到有新版本")});
     EXPECT_EQ(user.seen, (QStringList{"optional", "download", "wizard"}));
     EXPECT_EQ(user.maxProgress, 100);
-    const QString args = Package() + QStringLiteral(".args");
-    ASSERT_TRUE(SpinUntil([&] { return QFile::exists(args); }, 10000)) << "the installer never started";
-    QFile f(args);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    EXPECT_EQ(lines, VelmoraAppManager::InstallerArguments());
+    // The script writes its file while the test reads: wait for all 11 lines.
+    ASSERT_TRUE(SpinUntil([&] { return InstallerArgs().size() == 11; }, 10000)) << "the installer never started";
+    EXPECT_EQ(InstallerArgs(), VelmoraAppManager::InstallerArguments());
     EXPECT_TRUE(TakeExitTimer()) << "the client ends 3 s after the start";
     EXPECT_TRUE(TipTexts().isEmpty()) << TipTexts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(UpgradeRoadTest, ABackgroundDownloadIsOfferedOnceVerified)
+{
+    struct Case {
+        const char* name;
+        std::string digest;
+        bool offered;
+    };
+    const Case cases[] = {{"matching digest", Sha256(kInstaller), true}, {"wrong digest", Sha256("another"), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TipHook::Clear();
+        answers.succeeded = 0;
+        Offer(1, c.digest);
+        CGlobal::Instance().SetOpenAutoDownloadUpgrade(true);
+        VelmoraAppManager manager;
+        manager.velmoraInitialize();
+        EXPECT_TRUE(SettleAccountClient(true));
+        User user(true);
+        CheckAndAnswer(manager);
+        ASSERT_TRUE(SpinUntil(
+            [] {
+                unsigned pos = 0, size = 0;
+                int error = 0;
+                bool failed = false, finished = false;
+                CKoAccountHelper::GetInstance().GetUpdateDownloadInfo(pos, size, error, failed, finished);
+                return finished;
+            },
+            15000));
+        // The manager's check timer or this call offers the package.
+        manager.CheckAutoDownload();
+        EXPECT_TRUE(TipTexts().isEmpty()) << "the unseen download window shows nothing, also when it fails";
+        if (c.offered) {
+            ASSERT_TRUE(SpinUntil([&] { return InstallerArgs().size() == 11; }, 10000));
+            EXPECT_EQ(user.headings, QStringList{QStringLiteral("9.9.9版本下载完成")});
+            EXPECT_EQ(user.seen, (QStringList{"optional", "wizard"}));
+            // Until the client has ended, nothing offers the install again.
+            manager.CheckAutoDownload();
+            EXPECT_EQ(user.seen.size(), 2);
+            EXPECT_TRUE(TakeExitTimer());
+        } else {
+            EXPECT_TRUE(user.seen.isEmpty()) << "never offered for installation";
+            EXPECT_FALSE(QFile::exists(Package()));
+            EXPECT_FALSE(TakeExitTimer());
+        }
+        QFile::remove(Package() + QStringLiteral(".args"));
+    }
 }
 
 TEST_F(UpgradeRoadTest, AForcedUpgradeSkipsTheWizard)
@@ -555,7 +608,7 @@ TEST_F(UpgradeRoadTest, AForcedUpgradeSkipsTheWizard)
     User user(false);
     CheckAndAnswer(manager);
     EXPECT_EQ(user.seen, (QStringList{"forced", "download"}));
-    ASSERT_TRUE(SpinUntil([&] { return QFile::exists(Package() + QStringLiteral(".args")); }, 10000));
+    ASSERT_TRUE(SpinUntil([&] { return InstallerArgs().size() == 11; }, 10000));
     EXPECT_TRUE(TakeExitTimer());
 }
 
