@@ -485,16 +485,7 @@ protected:
     }
     void Offer(int flag, const std::string& digest)
     {
-        Json::Value offer;
-        offer["versionCode"] = "99999999";
-        offer["latestVersionName"] = "9.9.9";
-        offer["updateFlag"] = flag;
-        offer["versionDesc"] = "更快更稳";
-        offer["downloadUrl"] =
-            "http://127.0.0.1:" + std::to_string(script->port()) + "/files/KoMeeting_Setup_9.9.9.exe";
-        if (!digest.empty())
-            offer["fileSha256"] = digest;
-        ASSERT_TRUE(script->put("config", "upgrade", offer));
+        ASSERT_TRUE(PutUpgradeOffer(*script, flag, digest));
     }
     // The check as the client makes it; its answer reaches the manager.
     void CheckAndAnswer(VelmoraAppManager& manager)
