@@ -4,6 +4,7 @@
 
 #include "common/utility.h"
 #include "mainuisettingresources.h"
+#include "settingwidgets.h"
 #include "qglobalfunc.h"
 
 #include <komeetingdll/cglobal.h>
@@ -15,22 +16,6 @@
 #include <QPushButton>
 
 namespace {
-
-QLabel* Label(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(geometry);
-    return label;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
-    return button;
-}
 
 QFrame* SetUpWindow(QDialog* dialog, const char* name, const QString& styleSheet)
 {
@@ -53,11 +38,11 @@ QFrame* SetUpWindow(QDialog* dialog, const char* name, const QString& styleSheet
 // The hidden items of both forms.
 void HiddenItems(QWidget* frame, const char* macName)
 {
-    QLabel* image = Label(frame, "lblImage", QString(), QRect(21, 58, 20, 20));
+    QLabel* image = settingui::Label(frame, "lblImage", QString(), QRect(21, 58, 20, 20));
     image->setScaledContents(true);
     image->setIndent(20);
     image->hide();
-    QPushButton* mac = Button(frame, macName, QString(), QRect(20, 20, 20, 20));
+    QPushButton* mac = settingui::Button(frame, macName, QString(), QRect(20, 20, 20, 20));
     mac->setFocusPolicy(Qt::ClickFocus);
     mac->hide();
 }
@@ -69,11 +54,11 @@ void HiddenItems(QWidget* frame, const char* macName)
 MainUISettingUpgradeWizardDlg::MainUISettingUpgradeWizardDlg(QWidget* parent) : QDialog(parent)
 {
     QFrame* frame = SetUpWindow(this, "MainUISettingUpgradeWizardDlg", QStringLiteral(":/qss/mainuisettingupgradewizarddlg.qss"));
-    Label(frame, "lblWizard", tr("安装向导"), QRect(167, 20, 64, 22));
-    Label(frame, "lblAsk", tr("Kolo会议正在运行，是否关闭应用立即安装？"), QRect(52, 64, 328, 20));
-    pbFuture = Button(frame, "pbFuture", tr("以后再说"), QRect(114, 126, 80, 34));
-    pbInstall = Button(frame, "pbInstall", tr("立即安装"), QRect(206, 126, 80, 34));
-    pbClose = Button(frame, "pbClose", QString(), QRect(360, 20, 20, 20));
+    settingui::Label(frame, "lblWizard", tr("安装向导"), QRect(167, 20, 64, 22));
+    settingui::Label(frame, "lblAsk", tr("Kolo会议正在运行，是否关闭应用立即安装？"), QRect(52, 64, 328, 20));
+    pbFuture = settingui::Button(frame, "pbFuture", tr("以后再说"), QRect(114, 126, 80, 34));
+    pbInstall = settingui::Button(frame, "pbInstall", tr("立即安装"), QRect(206, 126, 80, 34));
+    pbClose = settingui::Button(frame, "pbClose", QString(), QRect(360, 20, 20, 20));
     pbClose->setFlat(true);
     HiddenItems(frame, "closeButton_mac");
     connect(pbInstall, &QPushButton::clicked, this, &MainUISettingUpgradeWizardDlg::on_pbInstall_clicked);
@@ -121,13 +106,13 @@ void MainUISettingUpgradeWizardDlg::onClickMacBtn(int iBtnType, QPushButton* pMa
 MainUISettingUpgradePromptDlg::MainUISettingUpgradePromptDlg(QWidget* parent) : QDialog(parent)
 {
     QFrame* frame = SetUpWindow(this, "MainUISettingUpgradePromptDlg", QStringLiteral(":/qss/mainuisettingupgradepromptdlg.qss"));
-    Label(frame, "lblPrompt", tr("提示"), QRect(20, 20, 32, 22));
+    settingui::Label(frame, "lblPrompt", tr("提示"), QRect(20, 20, 32, 22));
     // The service number is configuration; the install step always sets its own text.
-    lblGuide = Label(frame, "lblGuide", tr("下载出现问题，请稍后重试。"), QRect(52, 58, 328, 40));
+    lblGuide = settingui::Label(frame, "lblGuide", tr("下载出现问题，请稍后重试。"), QRect(52, 58, 328, 40));
     lblGuide->setTextFormat(Qt::PlainText);
     lblGuide->setWordWrap(true);
-    pbWell = Button(frame, "pbWell", tr("好的"), QRect(300, 126, 80, 34));
-    pbClose = Button(frame, "pbClose", QString(), QRect(360, 20, 20, 20));
+    pbWell = settingui::Button(frame, "pbWell", tr("好的"), QRect(300, 126, 80, 34));
+    pbClose = settingui::Button(frame, "pbClose", QString(), QRect(360, 20, 20, 20));
     pbClose->setFlat(true);
     pbClose->setIcon(QIcon(QStringLiteral(":/Image/login/guanbi copy 2_2x.svg")));
     HiddenItems(frame, "pbClose_mac");

@@ -3,6 +3,7 @@
 #include "common/utility.h"
 #include "dlgtormsgbox.h"
 #include "mainuisettingresources.h"
+#include "settingwidgets.h"
 #include "upgradeaccount.h"
 #include "velmoraappmanager.h"
 
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QTimer>
 
@@ -24,7 +26,7 @@ constexpr int kCompletePauseMs = 500;
 } // namespace
 
 MainUIUpgradeDownloadingDlg::MainUIUpgradeDownloadingDlg(QWidget* parent, UpgradeAccount* account)
-    : QDialog(parent), m_account(account ? account : UpgradeAccount::Real())
+    : DragDialog(parent), m_account(account ? account : UpgradeAccount::Real())
 {
     InitSettingResources();
     setObjectName(QStringLiteral("MainUIUpgradeDownloadingDlg"));
@@ -85,7 +87,13 @@ QString MainUIUpgradeDownloadingDlg::PackagePath(const QString& fileName, const 
     // The account client hands a plain name; anything else is not used.
     const bool plain = !fileName.isEmpty() && !fileName.contains(QLatin1Char('/')) &&
                        fileName != QLatin1String(".") && fileName != QLatin1String("..");
-    return folder + (plain ? fileName : QStringLiteral("QKoMeeting_%1.exe").arg(version));
+    if (plain)
+        return folder + fileName;
+    // The version comes from the cloud too: it names a file only when plain.
+    static const QRegularExpression kVersion(QStringLiteral("^[0-9A-Za-z][0-9A-Za-z._-]{0,63}$"));
+    if (!kVersion.match(version).hasMatch() || version.contains(QStringLiteral("..")))
+        return QString();
+    return folder + QStringLiteral("QKoMeeting_%1.exe").arg(version);
 }
 
 void MainUIUpgradeDownloadingDlg::startDownload(std::string& version)
@@ -93,6 +101,11 @@ void MainUIUpgradeDownloadingDlg::startDownload(std::string& version)
     m_filePath = PackagePath(m_account->GetUpdateFileName(), QString::fromStdString(version));
     qDebug() << "[APP]updat file name:" << m_filePath;
     qDebug() << "version:" << QString::fromStdString(version);
+    if (m_filePath.isEmpty()) {
+        qWarning() << "[APP]no usable package name, nothing downloaded";
+        Fail(tr("下载出现问题，请稍后重试"));
+        return;
+    }
     m_localPath = m_filePath.toLocal8Bit().toStdString();
     m_account->DownloadUpgradeFileV2(VelmoraAppManager::kUpgradeAppId, m_localPath);
     hsProgress->setValue(0);
@@ -202,32 +215,4 @@ void MainUIUpgradeDownloadingDlg::onClickMacBtn(int iBtnType, QPushButton* pMacB
     Q_UNUSED(pMacBtn);
     if (iBtnType == 0)
         on_pbClose_clicked();
-}
-
-void MainUIUpgradeDownloadingDlg::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        m_bDragging = true;
-        m_dragOffset = event->globalPos() - pos();
-        event->accept();
-    }
-    QDialog::mousePressEvent(event);
-}
-
-void MainUIUpgradeDownloadingDlg::mouseMoveEvent(QMouseEvent* event)
-{
-    if (m_bDragging && (event->buttons() & Qt::LeftButton)) {
-        const QPoint to = event->globalPos() - m_dragOffset;
-        move(to);
-        event->accept();
-        emit mouseButtonMove(to);
-        emit signalMainWindowMove();
-    }
-    QDialog::mouseMoveEvent(event);
-}
-
-void MainUIUpgradeDownloadingDlg::mouseReleaseEvent(QMouseEvent* event)
-{
-    m_bDragging = false;
-    QDialog::mouseReleaseEvent(event);
 }

@@ -4,6 +4,8 @@
 // cancelled or closed. Used visibly (exec) or unseen for background
 // downloads, where a failure shows no box.
 
+#include "settingwidgets.h"
+
 #include <QDialog>
 #include <QPoint>
 #include <QString>
@@ -16,7 +18,7 @@ class QSlider;
 class QTimer;
 class UpgradeAccount;
 
-class MainUIUpgradeDownloadingDlg : public QDialog {
+class MainUIUpgradeDownloadingDlg : public settingui::DragDialog {
     Q_OBJECT
 public:
     // account: null for the real account client.
@@ -37,10 +39,6 @@ public:
     QTimer* PollTimer() const { return m_timer; }
     unsigned DownloadPartSeen() const { return m_download_part; }
 
-signals:
-    void mouseButtonMove(QPoint pos);
-    void signalMainWindowMove();
-
 public slots:
     void timerUpdate();
     void on_pbCancelDownload_clicked();
@@ -48,18 +46,11 @@ public slots:
     void on_pbClose_clicked();
     void onClickMacBtn(int iBtnType, QPushButton* pMacBtn);
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
 private:
     void Fail(const QString& text);
     void ReportCancelOnce();
 
     UpgradeAccount* m_account;
-    bool m_bDragging = false;
-    QPoint m_dragOffset;
     unsigned m_download_part = 0;
     QTimer* m_timer = nullptr;
     QString m_filePath;

@@ -3,6 +3,7 @@
 #include "common/utility.h"
 #include "mainuisettingaboutfrm.h"
 #include "mainuisettingresources.h"
+#include "settingwidgets.h"
 #include "qglobalfunc.h"
 
 #include <komeetingdll/cglobal.h>
@@ -21,14 +22,6 @@ const char kParagraph[] = "<p style='font-family:微软雅黑;color:#2C3037;font
                           "margin-bottom:0pt;line-height:24px;text-indent:2em;'>%1</p>";
 const char kRun[] = "<a style='font-family:微软雅黑;color:#2C3037;font-size:14px;text-decoration:none;text-indent:2em;'>%1</a>";
 const char kLink[] = "<a style='font-family:微软雅黑;color:#1681FF;font-size:14px;text-decoration: none;' href ='%1'>%2</a>";
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
-    return button;
-}
 
 } // namespace
 
@@ -54,15 +47,15 @@ mainui_privacyDlg::mainui_privacyDlg(QWidget* parent) : QDialog(parent)
     title->setGeometry(0, 20, 400, 22);
     title->setFont(QFont(QStringLiteral("Microsoft YaHei")));
     title->setAlignment(Qt::AlignCenter);
-    closeButton = Button(frame, "closeButton", QString(), QRect(364, 20, 20, 20));
+    closeButton = settingui::Button(frame, "closeButton", QString(), QRect(364, 20, 20, 20));
     textBrowser = new QTextBrowser(frame);
     textBrowser->setObjectName(QStringLiteral("textBrowser"));
     textBrowser->setGeometry(15, 60, 371, 221);
     textBrowser->setFrameShape(QFrame::NoFrame);
     textBrowser->setOpenExternalLinks(true);
-    pushButtonNotAgree = Button(frame, "pushButtonNotAgree", tr("不同意"), QRect(114, 300, 80, 35));
+    pushButtonNotAgree = settingui::Button(frame, "pushButtonNotAgree", tr("不同意"), QRect(114, 300, 80, 35));
     pushButtonNotAgree->setFont(QFont(QStringLiteral("Microsoft YaHei")));
-    pushButtonAgree = Button(frame, "pushButtonAgree", tr("同意"), QRect(206, 300, 80, 35));
+    pushButtonAgree = settingui::Button(frame, "pushButtonAgree", tr("同意"), QRect(206, 300, 80, 35));
     connect(pushButtonAgree, &QPushButton::clicked, this, &mainui_privacyDlg::on_pushButtonAgree_clicked);
     connect(pushButtonNotAgree, &QPushButton::clicked, this, &mainui_privacyDlg::on_pushButtonNotAgree_clicked);
     connect(closeButton, &QPushButton::clicked, this, &mainui_privacyDlg::on_closeButton_clicked);

@@ -4,6 +4,7 @@
 #include "comboboxlistformainui.h"
 #include "common/utility.h"
 #include "mainuisettingresources.h"
+#include "settingwidgets.h"
 #include "mainuisettingwgt.h"
 #include "messagetip.h"
 #include "qglobaldata.h"
@@ -31,14 +32,6 @@ const char kLit[] = "background: #5998FF;";
 const char kUnlit[] = "background: #E0E0E0;";
 const int kSegmentX[9] = {150, 187, 222, 259, 295, 330, 367, 402, 439};
 const char kTestTipIcon[] = ":/Image/video/tishi_2x.png";
-
-QLabel* Label(QWidget* parent, const QString& name, const QString& text, const QRect& geometry)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setGeometry(geometry);
-    return label;
-}
 
 ComboBoxListForMainUi* Combo(QWidget* parent, const char* name, const QRect& geometry)
 {
@@ -102,29 +95,29 @@ MainUi_Setting_AudioWgt::MainUi_Setting_AudioWgt(MainUISettingWgt* parent) : QWi
     resize(672, 600);
     setMinimumSize(672, 600);
     setAutoFillBackground(true);
-    Label(this, QStringLiteral("labelMainUiSettingAudio"), tr("音频"), QRect(40, 22, 181, 22));
-    Label(this, QStringLiteral("label_2"), tr("音频输出"), QRect(40, 75, 111, 20));
+    settingui::Label(this, QStringLiteral("labelMainUiSettingAudio"), tr("音频"), QRect(40, 22, 181, 22));
+    settingui::Label(this, QStringLiteral("label_2"), tr("音频输出"), QRect(40, 75, 111, 20));
     comboBox_speaker = Combo(this, "comboBox_speaker", QRect(150, 68, 320, 32));
     comboBox_speaker->addItem(tr("（内置扬声器）"));
-    Label(this, QStringLiteral("label_3"), tr("输出级别"), QRect(40, 129, 81, 20));
-    label_audioInput = Label(this, QStringLiteral("label_audioInput"), tr("音频输入"), QRect(40, 185, 111, 20));
+    settingui::Label(this, QStringLiteral("label_3"), tr("输出级别"), QRect(40, 129, 81, 20));
+    label_audioInput = settingui::Label(this, QStringLiteral("label_audioInput"), tr("音频输入"), QRect(40, 185, 111, 20));
     comboBox_mic = Combo(this, "comboBox_mic", QRect(150, 178, 320, 32));
     comboBox_mic->addItem(tr("（内置麦克风）"));
-    label_inputLevel = Label(this, QStringLiteral("label_inputLevel"), tr("输入级别"), QRect(40, 239, 81, 20));
+    label_inputLevel = settingui::Label(this, QStringLiteral("label_inputLevel"), tr("输入级别"), QRect(40, 239, 81, 20));
     for (int bar = 0; bar < 2; ++bar) {
         for (int i = 0; i < 9; ++i) {
-            QLabel* segment = Label(this, QStringLiteral("label_grade_%1%2").arg(bar).arg(i), QString(),
+            QLabel* segment = settingui::Label(this, QStringLiteral("label_grade_%1%2").arg(bar).arg(i), QString(),
                                     QRect(kSegmentX[i], bar == 0 ? 130 : 240, 31, 18));
             segment->setStyleSheet(QLatin1String(kUnlit));
         }
     }
     chkSpeakerPushButton = TestButton(this, "chkSpeakerPushButton", tr("检测扬声器"), QRect(532, 122, 100, 34));
     chkMicrophonePushButton = TestButton(this, "chkMicrophonePushButton", tr("检测麦克风"), QRect(532, 232, 100, 34));
-    label_ai = Label(this, QStringLiteral("label_ai"), tr("AI降噪"), QRect(40, 302, 109, 20));
+    label_ai = settingui::Label(this, QStringLiteral("label_ai"), tr("AI降噪"), QRect(40, 302, 109, 20));
     comboBox_ai = Combo(this, "comboBox_ai", QRect(150, 302, 320, 32));
-    label_ae = Label(this, QStringLiteral("label_ae"), tr("音频输出增强"), QRect(40, 361, 109, 20));
+    label_ae = settingui::Label(this, QStringLiteral("label_ae"), tr("音频输出增强"), QRect(40, 361, 109, 20));
     comboBox_ae = Combo(this, "comboBox_ae", QRect(150, 361, 320, 32));
-    label_speakMode = Label(this, QStringLiteral("label_speakMode"), tr("发言模式"), QRect(40, 420, 109, 20));
+    label_speakMode = settingui::Label(this, QStringLiteral("label_speakMode"), tr("发言模式"), QRect(40, 420, 109, 20));
     comboBox_speakMode = Combo(this, "comboBox_speakMode", QRect(150, 420, 320, 32));
     comboBox_speakMode->addItem(tr("单人模式"));
     comboBox_speakMode->addItem(tr("多人模式"));

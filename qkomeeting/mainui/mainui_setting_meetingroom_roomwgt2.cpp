@@ -2,6 +2,7 @@
 
 #include "common/utility.h"
 #include "mainuisettingresources.h"
+#include "settingwidgets.h"
 #include "qglobalfunc.h"
 
 #include <komeetingdll/cglobal.h>
@@ -16,22 +17,6 @@
 #include <QPushButton>
 
 namespace {
-
-QLabel* Label(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(geometry);
-    return label;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
-    return button;
-}
 
 QFrame* Card(QWidget* parent, const QSize& size)
 {
@@ -54,24 +39,24 @@ MainUi_Setting_MeetingRoom_RoomWgt2::MainUi_Setting_MeetingRoom_RoomWgt2(QWidget
     resize(400, 282);
     setMinimumSize(400, 100);
     QFrame* frame = Card(this, QSize(400, 282));
-    QLabel* title = Label(frame, "label", tr("账号权益"), QRect(100, 20, 200, 20));
+    QLabel* title = settingui::Label(frame, "label", tr("账号权益"), QRect(100, 20, 200, 20));
     title->setAlignment(Qt::AlignCenter);
-    pushButtonClose = Button(frame, "pushButtonClose", QString(), QRect(364, 20, 16, 16));
-    Label(frame, "layout2_label_org", tr("所属组织："), QRect(20, 60, 100, 20));
-    labelOrgText = Label(frame, "labelOrgText", QString(), QRect(128, 60, 220, 20));
+    pushButtonClose = settingui::Button(frame, "pushButtonClose", QString(), QRect(364, 20, 16, 16));
+    settingui::Label(frame, "layout2_label_org", tr("所属组织："), QRect(20, 60, 100, 20));
+    labelOrgText = settingui::Label(frame, "labelOrgText", QString(), QRect(128, 60, 220, 20));
     const char* rows[] = {"layout2_label_volume", "layout2_label_time", "layout2_label_date"};
     const QString texts[] = {tr("会议容量："), tr("单次会议时长："), tr("有效期：")};
     for (int i = 0; i < 3; ++i) {
-        QLabel* row = Label(frame, rows[i], texts[i], QRect(20, 96 + 36 * i, 100, 20));
+        QLabel* row = settingui::Label(frame, rows[i], texts[i], QRect(20, 96 + 36 * i, 100, 20));
         row->setMinimumSize(32, 20);
         row->setFont(QFont(QStringLiteral("Microsoft YaHei")));
     }
-    labelVolumeText = Label(frame, "labelVolumeText", QString(), QRect(128, 96, 220, 20));
-    labelTimeText = Label(frame, "labelTimeText", QString(), QRect(128, 132, 220, 20));
-    labelDateText = Label(frame, "labelDateText", QString(), QRect(128, 168, 220, 20));
+    labelVolumeText = settingui::Label(frame, "labelVolumeText", QString(), QRect(128, 96, 220, 20));
+    labelTimeText = settingui::Label(frame, "labelTimeText", QString(), QRect(128, 132, 220, 20));
+    labelDateText = settingui::Label(frame, "labelDateText", QString(), QRect(128, 168, 220, 20));
     for (QLabel* value : {labelOrgText, labelVolumeText, labelTimeText, labelDateText})
         value->setTextFormat(Qt::PlainText);
-    pushButtonUpgrade = Button(frame, "pushButtonUpgrade", tr("升级容量"), QRect(156, 228, 88, 34));
+    pushButtonUpgrade = settingui::Button(frame, "pushButtonUpgrade", tr("升级容量"), QRect(156, 228, 88, 34));
 
     m_qstrOrgName.clear();
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
@@ -167,24 +152,24 @@ void MainUi_Setting_MeetingRoom_RoomWgt2::mouseMoveEvent(QMouseEvent* event)
 
 // ---- upgrade dialog ------------------------------------------------------------------
 
-MainUi_Setting_MeetingRoom_UpgradeDlg::MainUi_Setting_MeetingRoom_UpgradeDlg(QWidget* parent) : QDialog(parent)
+MainUi_Setting_MeetingRoom_UpgradeDlg::MainUi_Setting_MeetingRoom_UpgradeDlg(QWidget* parent) : DragDialog(parent)
 {
     InitSettingResources();
     setObjectName(QStringLiteral("MainUi_Setting_MeetingRoom_UpgradeDlg"));
     setFixedSize(400, 260);
     QFrame* frame = Card(this, QSize(400, 260));
     frame->setMinimumSize(400, 220);
-    QLabel* title = Label(frame, "labelTitle", tr("升级容量"), QRect(100, 20, 200, 22));
+    QLabel* title = settingui::Label(frame, "labelTitle", tr("升级容量"), QRect(100, 20, 200, 22));
     title->setAlignment(Qt::AlignCenter);
-    pushButton = Button(frame, "pushButton", QString(), QRect(364, 20, 16, 16));
+    pushButton = settingui::Button(frame, "pushButton", QString(), QRect(364, 20, 16, 16));
     pushButton->setIconSize(QSize(20, 20));
-    labelUpgradeText1 = Label(frame, "labelUpgradeText1", tr("请通过以下联系方式进行升级"), QRect(20, 62, 328, 20));
-    labelUpgradeText2 = Label(frame, "labelUpgradeText2", QString(), QRect(20, 94, 301, 91));
+    labelUpgradeText1 = settingui::Label(frame, "labelUpgradeText1", tr("请通过以下联系方式进行升级"), QRect(20, 62, 328, 20));
+    labelUpgradeText2 = settingui::Label(frame, "labelUpgradeText2", QString(), QRect(20, 94, 301, 91));
     labelUpgradeText2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     labelUpgradeText2->setMinimumHeight(60);
     for (QLabel* l : {labelUpgradeText1, labelUpgradeText2})
         l->setTextFormat(Qt::PlainText);
-    pushButtonOK = Button(frame, "pushButtonOK", tr("好的"), QRect(160, 206, 80, 34));
+    pushButtonOK = settingui::Button(frame, "pushButtonOK", tr("好的"), QRect(160, 206, 80, 34));
 
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -216,32 +201,4 @@ void MainUi_Setting_MeetingRoom_UpgradeDlg::SetContactText(const QString& text)
 void MainUi_Setting_MeetingRoom_UpgradeDlg::on_pushButton_clicked()
 {
     close();
-}
-
-void MainUi_Setting_MeetingRoom_UpgradeDlg::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        m_bDragging = true;
-        m_dragOffset = event->globalPos() - pos();
-        event->accept();
-    }
-    QDialog::mousePressEvent(event);
-}
-
-void MainUi_Setting_MeetingRoom_UpgradeDlg::mouseMoveEvent(QMouseEvent* event)
-{
-    if (m_bDragging && (event->buttons() & Qt::LeftButton)) {
-        const QPoint to = event->globalPos() - m_dragOffset;
-        move(to);
-        event->accept();
-        emit mouseButtonMove(to);
-        emit signalMainWindowMove();
-    }
-    QDialog::mouseMoveEvent(event);
-}
-
-void MainUi_Setting_MeetingRoom_UpgradeDlg::mouseReleaseEvent(QMouseEvent* event)
-{
-    m_bDragging = false;
-    QDialog::mouseReleaseEvent(event);
 }

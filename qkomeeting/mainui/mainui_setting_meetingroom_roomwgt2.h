@@ -3,6 +3,8 @@
 // expiry) over the dimmed main window, and the capacity upgrade dialog with
 // the server's contact text.
 
+#include "settingwidgets.h"
+
 #include <QDialog>
 #include <QPoint>
 #include <QWidget>
@@ -52,7 +54,7 @@ private:
     MainUi_Setting_MeetingRoom_UpgradeDlg* m_pUpgradeDlg = nullptr;
 };
 
-class MainUi_Setting_MeetingRoom_UpgradeDlg : public QDialog {
+class MainUi_Setting_MeetingRoom_UpgradeDlg : public settingui::DragDialog {
     Q_OBJECT
 public:
     explicit MainUi_Setting_MeetingRoom_UpgradeDlg(QWidget* parent = nullptr);
@@ -68,19 +70,8 @@ public:
     QPushButton* pushButtonOK = nullptr;
 
 signals:
-    void mouseButtonMove(QPoint pos);
-    void signalMainWindowMove();
     void closeRoomwgt2();
 
 public slots:
     void on_pushButton_clicked();
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-
-private:
-    bool m_bDragging = false;
-    QPoint m_dragOffset;
 };

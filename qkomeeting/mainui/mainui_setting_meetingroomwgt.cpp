@@ -5,6 +5,7 @@
 #include "mainui_messagebox.h"
 #include "mainui_setting_meetingroom_roomwgt2.h"
 #include "mainuisettingresources.h"
+#include "settingwidgets.h"
 #include "messagetip.h"
 #include "qglobaldata.h"
 #include "toast.h"
@@ -26,22 +27,6 @@
 #include <QTimer>
 
 namespace {
-
-QLabel* Label(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(geometry);
-    return label;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
-    return button;
-}
 
 ComboBoxListForMainUi* Combo(QWidget* parent, const char* name, const QStringList& items, const QRect& geometry)
 {
@@ -71,45 +56,45 @@ MainUi_Setting_MeetingRoomWgt::MainUi_Setting_MeetingRoomWgt(QWidget* parent, in
     setObjectName(QStringLiteral("MainUi_Setting_MeetingRoomWgt"));
     resize(672, 572);
     setMinimumSize(672, 572);
-    Label(this, "label", tr("会议室"), QRect(40, 22, 800, 22));
-    Label(this, "label_2", tr("设置仅对本人发起的会议有效"), QRect(40, 48, 461, 22));
-    btnViewRights = Button(this, "btnViewRights", tr("查看权益"), QRect(550, 28, 80, 34));
-    Label(this, "label_3", tr("个人会议室"), QRect(40, 100, 111, 21));
-    Label(this, "label_4", tr("会议号："), QRect(40, 133, 51, 20));
-    labelMeetingId = Label(this, "labelMeetingId", QString(), QRect(96, 133, 121, 20));
-    Label(this, "label_6", tr("会议链接:"), QRect(40, 165, 61, 20));
-    labelMeetingLink = Label(this, "labelMeetingLink", QString(), QRect(106, 165, 401, 20));
+    settingui::Label(this, "label", tr("会议室"), QRect(40, 22, 800, 22));
+    settingui::Label(this, "label_2", tr("设置仅对本人发起的会议有效"), QRect(40, 48, 461, 22));
+    btnViewRights = settingui::Button(this, "btnViewRights", tr("查看权益"), QRect(550, 28, 80, 34));
+    settingui::Label(this, "label_3", tr("个人会议室"), QRect(40, 100, 111, 21));
+    settingui::Label(this, "label_4", tr("会议号："), QRect(40, 133, 51, 20));
+    labelMeetingId = settingui::Label(this, "labelMeetingId", QString(), QRect(96, 133, 121, 20));
+    settingui::Label(this, "label_6", tr("会议链接:"), QRect(40, 165, 61, 20));
+    labelMeetingLink = settingui::Label(this, "labelMeetingLink", QString(), QRect(106, 165, 401, 20));
     for (QLabel* l : {labelMeetingId, labelMeetingLink})
         l->setTextFormat(Qt::PlainText);
-    btnCopyMeetingLink = Button(this, "btnCopyMeetingLink", tr("复制链接"), QRect(550, 156, 80, 34));
-    Label(this, "label_8", tr("个人会议室设置"), QRect(40, 217, 131, 20));
-    Label(this, "label_13", tr("允许入会范围"), QRect(40, 259, 101, 20));
+    btnCopyMeetingLink = settingui::Button(this, "btnCopyMeetingLink", tr("复制链接"), QRect(550, 156, 80, 34));
+    settingui::Label(this, "label_8", tr("个人会议室设置"), QRect(40, 217, 131, 20));
+    settingui::Label(this, "label_13", tr("允许入会范围"), QRect(40, 259, 101, 20));
     comboBoxEnterRange = Combo(this, "comboBoxEnterRange", {tr("所有人"), tr("组织内成员")}, QRect(310, 252, 320, 34));
     comboBoxEnterRange->setStyleSheet(QStringLiteral("background-color: #FFFFFF"));
     widget = new QWidget(this);
     widget->setObjectName(QStringLiteral("widget"));
     widget->setGeometry(0, 296, 672, 298);
-    Label(widget, "label_9", tr("静音模式"), QRect(40, 7, 211, 20));
+    settingui::Label(widget, "label_9", tr("静音模式"), QRect(40, 7, 211, 20));
     comboBoxSlientMode = Combo(widget, "comboBoxSlientMode", {tr("不静音"), tr("加入会议自动静音"), tr("超过6人后自动静音")},
                                QRect(310, 0, 320, 34));
-    Label(widget, "label_10", tr("进出会议室提醒设置"), QRect(40, 53, 211, 20));
+    settingui::Label(widget, "label_10", tr("进出会议室提醒设置"), QRect(40, 53, 211, 20));
     comboBoxEnterMeetingTip = Combo(widget, "comboBoxEnterMeetingTip",
                                     {tr("主持人和管理员"), tr("主持人"), tr("管理员"), tr("不通知")}, QRect(310, 46, 320, 34));
     for (ComboBoxListForMainUi* box : {comboBoxSlientMode, comboBoxEnterMeetingTip}) {
         box->setMinimumSize(320, 32);
         box->setMaximumHeight(34);
     }
-    Label(widget, "label_12", tr("允许参会者共享"), QRect(40, 98, 140, 20));
+    settingui::Label(widget, "label_12", tr("允许参会者共享"), QRect(40, 98, 140, 20));
     shareDesktopCheckBox = Switch(widget, "shareDesktopCheckBox", QRect(582, 96, 48, 24));
-    Label(widget, "label_11", tr("允许参会者自主解除静音"), QRect(40, 134, 341, 20));
+    settingui::Label(widget, "label_11", tr("允许参会者自主解除静音"), QRect(40, 134, 341, 20));
     alarmInOutCheckBox = Switch(widget, "alarmInOutCheckBox", QRect(582, 132, 48, 24));
     alarmInOutCheckBox->setChecked(true);
-    Label(widget, "label_15", tr("会议水印"), QRect(40, 170, 131, 20));
+    settingui::Label(widget, "label_15", tr("会议水印"), QRect(40, 170, 131, 20));
     checkBoxWaterMark = Switch(widget, "checkBoxWaterMark", QRect(582, 168, 48, 24));
-    label_14 = Label(widget, "label_14", tr("会议禁止截屏"), QRect(40, 206, 571, 16));
-    labelForbidScreenShotTip = Label(widget, "labelForbidScreenShotTip", QString(), QRect(110, 209, 16, 16));
+    label_14 = settingui::Label(widget, "label_14", tr("会议禁止截屏"), QRect(40, 206, 571, 16));
+    labelForbidScreenShotTip = settingui::Label(widget, "labelForbidScreenShotTip", QString(), QRect(110, 209, 16, 16));
     chkBanScreenShot = Switch(widget, "chkBanScreenShot", QRect(582, 204, 48, 24));
-    labelSaveMeetingContent = Label(widget, "labelSaveMeetingContent", tr("保存发言内容到会议纪要"), QRect(40, 242, 291, 20));
+    labelSaveMeetingContent = settingui::Label(widget, "labelSaveMeetingContent", tr("保存发言内容到会议纪要"), QRect(40, 242, 291, 20));
     checkBoxSaveMeetingMsg = Switch(widget, "checkBoxSaveMeetingMsg", QRect(582, 240, 48, 24));
 
     connect(comboBoxSlientMode, QOverload<int>::of(&QComboBox::activated), this,

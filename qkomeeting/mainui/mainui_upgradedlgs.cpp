@@ -4,6 +4,7 @@
 
 #include "common/utility.h"
 #include "mainuisettingresources.h"
+#include "settingwidgets.h"
 #include "qglobalfunc.h"
 #include "upgradeaccount.h"
 
@@ -24,25 +25,9 @@ namespace {
 const char kVersionFile[] = "/user_data/sys_ver.ini";
 const char kSkipKey[] = "update/skip_version";
 
-QLabel* Label(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(geometry);
-    return label;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
-    return button;
-}
-
 QLabel* Icon(QWidget* parent, const QRect& geometry)
 {
-    QLabel* icon = Label(parent, "label_icon", QString(), geometry);
+    QLabel* icon = settingui::Label(parent, "label_icon", QString(), geometry);
     icon->setFixedSize(geometry.size());
     icon->setPixmap(QPixmap(QStringLiteral(":/Image/login/dangqianbanben_2x.png")));
     icon->setScaledContents(true);
@@ -103,12 +88,12 @@ mainui_ForocedUpgradeDlg::mainui_ForocedUpgradeDlg(QWidget* parent, UpgradeAccou
     frame->setMinimumSize(460, 400);
     frame->setFrameShape(QFrame::StyledPanel);
     frame->setFrameShadow(QFrame::Raised);
-    closeButton = Button(frame, "closeButton", QString(), QRect(420, 25, 20, 20));
+    closeButton = settingui::Button(frame, "closeButton", QString(), QRect(420, 25, 20, 20));
     Icon(frame, QRect(200, 70, 60, 60));
-    QLabel* title = Label(frame, "label", tr("检测到有新版本"), QRect(102, 136, 261, 20));
+    QLabel* title = settingui::Label(frame, "label", tr("检测到有新版本"), QRect(102, 136, 261, 20));
     title->setFont(YaHei(10));
     title->setAlignment(Qt::AlignCenter);
-    QLabel* note = Label(frame, "label2", tr("（重要版本，必须升级后才能正常使用本应用）"), QRect(0, 160, 461, 20));
+    QLabel* note = settingui::Label(frame, "label2", tr("（重要版本，必须升级后才能正常使用本应用）"), QRect(0, 160, 461, 20));
     note->setFont(YaHei(9));
     note->setAlignment(Qt::AlignCenter);
     auto* scroll = new QScrollArea(frame);
@@ -121,16 +106,16 @@ mainui_ForocedUpgradeDlg::mainui_ForocedUpgradeDlg(QWidget* parent, UpgradeAccou
     contents->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
     contents->setGeometry(0, 0, 370, 500);
     contents->setFixedWidth(370);
-    labelContent = Label(contents, "labelContent", QString(), QRect(12, 12, 361, 100));
+    labelContent = settingui::Label(contents, "labelContent", QString(), QRect(12, 12, 361, 100));
     labelContent->setFixedWidth(361);
     labelContent->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     labelContent->setWordWrap(true);
     labelContent->setTextFormat(Qt::PlainText);
     scroll->setWidget(contents);
-    pushButton = Button(frame, "pushButton", tr("升级版本"), QRect(150, 339, 161, 41));
+    pushButton = settingui::Button(frame, "pushButton", tr("升级版本"), QRect(150, 339, 161, 41));
     pushButton->setFont(YaHei(0));
     pushButton->setStyleSheet(QStringLiteral("font-size: 16px;"));
-    QPushButton* mac = Button(frame, "closeButton_mac", QString(), QRect(30, 25, 16, 16));
+    QPushButton* mac = settingui::Button(frame, "closeButton_mac", QString(), QRect(30, 25, 16, 16));
     mac->setFocusPolicy(Qt::ClickFocus);
 
     CommonWindow(this, QStringLiteral(":/qss/mainui_forocedupgradedlg.qss"));
@@ -183,10 +168,10 @@ mainui_NonForcedUpgradeDlg::mainui_NonForcedUpgradeDlg(QWidget* parent, bool lat
     frame->setGeometry(0, 0, 400, 400);
     frame->setFrameShape(QFrame::StyledPanel);
     frame->setFrameShadow(QFrame::Raised);
-    closeButton = Button(frame, "closeButton", QString(), QRect(360, 20, 20, 20));
+    closeButton = settingui::Button(frame, "closeButton", QString(), QRect(360, 20, 20, 20));
     label_icon = Icon(frame, QRect(168, 48, 64, 64));
-    lbUpdateTitle = Label(frame, "lbUpdateTitle", tr("版本更新"), QRect(164, 124, 81, 21));
-    label_check = Label(frame, "label_check", QString(), QRect(100, 152, 198, 20));
+    lbUpdateTitle = settingui::Label(frame, "lbUpdateTitle", tr("版本更新"), QRect(164, 124, 81, 21));
+    label_check = settingui::Label(frame, "label_check", QString(), QRect(100, 152, 198, 20));
     label_check->setFixedSize(198, 20);
     label_check->setFont(YaHei(0));
     label_check->setAlignment(Qt::AlignCenter);
@@ -203,7 +188,7 @@ mainui_NonForcedUpgradeDlg::mainui_NonForcedUpgradeDlg(QWidget* parent, bool lat
     scrollAreaWidgetContents = new QWidget;
     scrollAreaWidgetContents->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
     scrollAreaWidgetContents->setGeometry(0, 0, 370, 300);
-    label_scroll = Label(scrollAreaWidgetContents, "label_scroll", QString(), QRect(12, 12, 311, 100));
+    label_scroll = settingui::Label(scrollAreaWidgetContents, "label_scroll", QString(), QRect(12, 12, 311, 100));
     label_scroll->setMinimumSize(300, 100);
     label_scroll->setMaximumWidth(361);
     label_scroll->setFont(YaHei(8));
@@ -211,17 +196,17 @@ mainui_NonForcedUpgradeDlg::mainui_NonForcedUpgradeDlg(QWidget* parent, bool lat
     label_scroll->setWordWrap(true);
     label_scroll->setTextFormat(Qt::PlainText);
     scrollArea->setWidget(scrollAreaWidgetContents);
-    QPushButton* mac = Button(frame, "closeButton_mac", QString(), QRect(30, 25, 16, 16));
+    QPushButton* mac = settingui::Button(frame, "closeButton_mac", QString(), QRect(30, 25, 16, 16));
     mac->setFocusPolicy(Qt::ClickFocus);
     upgradingWidget = new QWidget(frame);
     upgradingWidget->setObjectName(QStringLiteral("upgradingWidget"));
     upgradingWidget->setGeometry(0, 346, 460, 34);
-    remindButton = Button(upgradingWidget, "remindButton", tr("下次安装"), QRect(94, 0, 100, 34));
-    upgradeButton = Button(upgradingWidget, "upgradeButton", tr("立即安装"), QRect(206, 0, 100, 34));
+    remindButton = settingui::Button(upgradingWidget, "remindButton", tr("下次安装"), QRect(94, 0, 100, 34));
+    upgradeButton = settingui::Button(upgradingWidget, "upgradeButton", tr("立即安装"), QRect(206, 0, 100, 34));
     upgradedWidget = new QWidget(frame);
     upgradedWidget->setObjectName(QStringLiteral("upgradedWidget"));
     upgradedWidget->setGeometry(0, 160, 400, 34);
-    quitButton = Button(upgradedWidget, "quitButton", tr("确定"), QRect(150, 0, 100, 34));
+    quitButton = settingui::Button(upgradedWidget, "quitButton", tr("确定"), QRect(150, 0, 100, 34));
     for (QWidget* w : {static_cast<QWidget*>(scrollArea), static_cast<QWidget*>(closeButton), static_cast<QWidget*>(mac),
                        upgradingWidget, static_cast<QWidget*>(label_icon), static_cast<QWidget*>(label_check),
                        upgradedWidget, static_cast<QWidget*>(lbUpdateTitle)})

@@ -4,6 +4,7 @@
 #include "ipchelper.h"
 #include "mainuisettingfeedbacklist.h"
 #include "mainuisettingresources.h"
+#include "settingwidgets.h"
 #include "qglobalfunc.h"
 #include "toast.h"
 
@@ -22,19 +23,9 @@ namespace {
 
 const char kTipIcon[] = ":/Image/video/tishi_2x.png";
 
-QPushButton* Button(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
-    return button;
-}
-
 QLabel* Label(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
 {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(geometry);
+    QLabel* label = settingui::Label(parent, QLatin1String(name), text, geometry);
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
@@ -73,13 +64,13 @@ MainUIMeetingExperience::MainUIMeetingExperience(QWidget* parent) : QWidget(pare
     frame->setObjectName(QStringLiteral("frmFrame"));
     frame->setGeometry(0, 0, 400, 220);
     Label(frame, "labelTitle", tr("您的会议体验如何？"), QRect(50, 30, 301, 31));
-    pushButtonGood = Button(frame, "pushButtonGood", QString(), QRect(95, 107, 48, 48));
+    pushButtonGood = settingui::Button(frame, "pushButtonGood", QString(), QRect(95, 107, 48, 48));
     pushButtonGood->setIconSize(QSize(48, 48));
     Label(frame, "labelGood", tr("非常棒"), QRect(83, 163, 71, 21));
-    pushButtonBad = Button(frame, "pushButtonBad", QString(), QRect(250, 107, 48, 48));
+    pushButtonBad = settingui::Button(frame, "pushButtonBad", QString(), QRect(250, 107, 48, 48));
     pushButtonBad->setIconSize(QSize(48, 48));
     Label(frame, "labelBad", tr("有待改进"), QRect(218, 163, 111, 21));
-    pushButtonClose = Button(frame, "pushButtonClose", QString(), QRect(360, 20, 20, 20));
+    pushButtonClose = settingui::Button(frame, "pushButtonClose", QString(), QRect(360, 20, 20, 20));
     pushButtonClose->setIconSize(QSize(20, 20));
     connect(pushButtonGood, &QPushButton::clicked, this, &MainUIMeetingExperience::on_pushButtonGood_clicked);
     connect(pushButtonBad, &QPushButton::clicked, this, &MainUIMeetingExperience::on_pushButtonBad_clicked);
@@ -137,15 +128,15 @@ MainUIExperienceInfo::MainUIExperienceInfo(QWidget* parent) : QWidget(parent)
     frame->setGeometry(0, 0, 400, 432);
     frame->setFrameShape(QFrame::StyledPanel);
     frame->setFrameShadow(QFrame::Raised);
-    pushButtonClose = Button(frame, "pushButtonClose", QString(), QRect(360, 20, 20, 20));
+    pushButtonClose = settingui::Button(frame, "pushButtonClose", QString(), QRect(360, 20, 20, 20));
     pushButtonClose->setStyleSheet(QStringLiteral(
         "    width: 20px;\n    height: 20px;\n    background-color: transparent;\n    image: url(:/Image/login/guanbi copy 2_2x.svg);"));
     pushButtonClose->setIconSize(QSize(20, 20));
     QLabel* title = Label(frame, "labelTitle", tr("您的会议体验如何？"), QRect(40, 40, 321, 20));
     title->setStyleSheet(QStringLiteral("font-family: Microsoft YaHei; font-size: 16px; color: #1C1D20;"));
-    pushButtonAudioVideo = Button(frame, "pushButtonAudioVideo", tr("音频视频"), QRect(40, 80, 148, 30));
+    pushButtonAudioVideo = settingui::Button(frame, "pushButtonAudioVideo", tr("音频视频"), QRect(40, 80, 148, 30));
     pushButtonAudioVideo->setCheckable(true);
-    pushButtonShareText = Button(frame, "pushButtonShareText", tr("共享内容"), QRect(212, 80, 148, 30));
+    pushButtonShareText = settingui::Button(frame, "pushButtonShareText", tr("共享内容"), QRect(212, 80, 148, 30));
     pushButtonShareText->setCheckable(true);
     pushButtonShareText->setFlat(false);
     widgetVideoFeedbackList = new MainUiSettingFeedbackList(frame);
@@ -158,7 +149,7 @@ MainUIExperienceInfo::MainUIExperienceInfo(QWidget* parent) : QWidget(parent)
     textEdit->setObjectName(QStringLiteral("textEdit"));
     textEdit->setGeometry(20, 290, 360, 68);
     textEdit->setAcceptRichText(false);
-    pushButtonCommit = Button(frame, "pushButtonCommit", tr("提交"), QRect(20, 370, 360, 42));
+    pushButtonCommit = settingui::Button(frame, "pushButtonCommit", tr("提交"), QRect(20, 370, 360, 42));
     pushButtonCommit->setStyleSheet(QStringLiteral(
         "font-family: Microsoft YaHei; font-size: 14px; color: #FFFFFF; background: #5998FF; border: none; border-radius: 4px;"));
 

@@ -2,6 +2,7 @@
 
 #include "common/utility.h"
 #include "mainuisettingresources.h"
+#include "settingwidgets.h"
 #include "qglobaldata.h"
 #include "toast.h"
 
@@ -15,22 +16,6 @@
 #include <QTextEdit>
 
 namespace {
-
-QLabel* Label(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(geometry);
-    return label;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
-    return button;
-}
 
 const char kSampleLog[] = "1.01.02.01->1.01.02.03\n"
                           "更新内容：\n"
@@ -54,11 +39,11 @@ MainUISettingAbout2Wgt::MainUISettingAbout2Wgt(QWidget* parent) : QDialog(parent
     frmFrame->setStyleSheet(QStringLiteral("#frmFrame{border:0px solid rgb(0,0,0);}"));
     frmFrame->setFrameShape(QFrame::StyledPanel);
     frmFrame->setFrameShadow(QFrame::Raised);
-    Label(frmFrame, "lblTitle", tr("关于"), QRect(24, 22, 32, 22));
-    lblImage = Label(frmFrame, "lblImage", QString(), QRect(306, 100, 60, 60));
+    settingui::Label(frmFrame, "lblTitle", tr("关于"), QRect(24, 22, 32, 22));
+    lblImage = settingui::Label(frmFrame, "lblImage", QString(), QRect(306, 100, 60, 60));
     lblImage->setScaledContents(true);
-    lblProduct = Label(frmFrame, "lblProduct", QString(), QRect(317, 172, 56, 20));
-    lblNewVersion = Label(frmFrame, "lblNewVersion", tr("检测到有新版本"), QRect(292, 204, 98, 20));
+    lblProduct = settingui::Label(frmFrame, "lblProduct", QString(), QRect(317, 172, 56, 20));
+    lblNewVersion = settingui::Label(frmFrame, "lblNewVersion", tr("检测到有新版本"), QRect(292, 204, 98, 20));
     textEditUpdateInfo = new QTextEdit(frmFrame);
     textEditUpdateInfo->setObjectName(QStringLiteral("textEditUpdateInfo"));
     textEditUpdateInfo->setGeometry(166, 233, 340, 149);
@@ -66,11 +51,11 @@ MainUISettingAbout2Wgt::MainUISettingAbout2Wgt(QWidget* parent) : QDialog(parent
     textEditUpdateInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     textEditUpdateInfo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
                                                 Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    pbUpgrade = Button(frmFrame, "pbUpgrade", tr("升级版本"), QRect(296, 406, 80, 34));
-    pbServiceAgreement = Button(frmFrame, "pbServiceAgreement", tr("服务协议"), QRect(265, 534, 64, 22));
+    pbUpgrade = settingui::Button(frmFrame, "pbUpgrade", tr("升级版本"), QRect(296, 406, 80, 34));
+    pbServiceAgreement = settingui::Button(frmFrame, "pbServiceAgreement", tr("服务协议"), QRect(265, 534, 64, 22));
     pbServiceAgreement->setFlat(true);
-    Label(frmFrame, "lblAnd", tr("和"), QRect(329, 535, 14, 20));
-    pbPrivatePolicy = Button(frmFrame, "pbPrivatePolicy", tr("隐私政策"), QRect(344, 534, 64, 22));
+    settingui::Label(frmFrame, "lblAnd", tr("和"), QRect(329, 535, 14, 20));
+    pbPrivatePolicy = settingui::Button(frmFrame, "pbPrivatePolicy", tr("隐私政策"), QRect(344, 534, 64, 22));
     pbPrivatePolicy->setFlat(true);
 
     SetThemeStyleSheet(this, QStringLiteral(":/qss/mainuisettingabout2wgt.qss"));

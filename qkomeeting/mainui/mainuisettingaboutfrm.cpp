@@ -3,6 +3,7 @@
 #include "common/utility.h"
 #include "mainui_nonforcedupgradedlg.h"
 #include "mainuisettingresources.h"
+#include "settingwidgets.h"
 #include "qglobaldata.h"
 #include "velmoraappmanager.h"
 
@@ -16,22 +17,6 @@
 #include <QPushButton>
 
 namespace {
-
-QLabel* Label(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(geometry);
-    return label;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
-    return button;
-}
 
 QFont Px14(QFont f)
 {
@@ -78,30 +63,30 @@ MainUISettingAboutFrm::MainUISettingAboutFrm(QWidget* parent) : QFrame(parent), 
     setFixedSize(672, 580);
     setFont(Px14(font()));
     setStyleSheet(QStringLiteral("border:0px solid rgb(0,0,0);\nbackground-color: rgb(255, 255, 255);"));
-    QLabel* title = Label(this, "labelTitle", tr("关于"), QRect(40, 18, 58, 30));
+    QLabel* title = settingui::Label(this, "labelTitle", tr("关于"), QRect(40, 18, 58, 30));
     title->setMargin(6);
-    label_icon = Label(this, "label_icon", QString(), QRect(306, 157, 60, 60));
+    label_icon = settingui::Label(this, "label_icon", QString(), QRect(306, 157, 60, 60));
     label_icon->setFixedSize(60, 60);
     label_icon->setScaledContents(true);
-    labelKolo = Label(this, "labelKolo", QString(), QRect(80, 229, 520, 20));
+    labelKolo = settingui::Label(this, "labelKolo", QString(), QRect(80, 229, 520, 20));
     labelKolo->setStyleSheet(QStringLiteral("#labelKolo{\nfont-size: 18px;\ncolor: #2B2F37;\n}"));
     labelKolo->setWordWrap(false);
     labelKolo->setMargin(0);
     labelKolo->setIndent(0);
     labelKolo->setMinimumSize(120, 20);
     labelKolo->setMaximumSize(520, 20);
-    label_version = Label(this, "label_version", QString(), QRect(212, 261, 251, 30));
+    label_version = settingui::Label(this, "label_version", QString(), QRect(212, 261, 251, 30));
     label_version->setMinimumSize(89, 30);
     label_version->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    updatePushButton = Button(this, "updatePushButton", tr("版本检测"), QRect(290, 300, 100, 34));
+    updatePushButton = settingui::Button(this, "updatePushButton", tr("版本检测"), QRect(290, 300, 100, 34));
     updatePushButton->setMinimumSize(90, 34);
     updatePushButton->setMaximumSize(10000, 34);
     updatePushButton->setFocusPolicy(Qt::NoFocus);
-    FuWuXieYi_pushButton = Button(this, "FuWuXieYi_pushButton", tr("服务协议"), QRect(264, 535, 70, 20));
+    FuWuXieYi_pushButton = settingui::Button(this, "FuWuXieYi_pushButton", tr("服务协议"), QRect(264, 535, 70, 20));
     FuWuXieYi_pushButton->setMinimumSize(60, 20);
-    QLabel* andLabel = Label(this, "label_2", tr("和"), QRect(311, 535, 61, 20));
+    QLabel* andLabel = settingui::Label(this, "label_2", tr("和"), QRect(311, 535, 61, 20));
     andLabel->setAlignment(Qt::AlignCenter);
-    YinSiZhegnCe_pushButton = Button(this, "YinSiZhegnCe_pushButton", tr("隐私政策"), QRect(349, 535, 70, 20));
+    YinSiZhegnCe_pushButton = settingui::Button(this, "YinSiZhegnCe_pushButton", tr("隐私政策"), QRect(349, 535, 70, 20));
     YinSiZhegnCe_pushButton->setMinimumSize(60, 20);
     for (QWidget* w : {static_cast<QWidget*>(label_version), static_cast<QWidget*>(updatePushButton),
                        static_cast<QWidget*>(FuWuXieYi_pushButton), static_cast<QWidget*>(YinSiZhegnCe_pushButton)})

@@ -165,7 +165,7 @@ void MainUiSettingFeedbackList::mousePressEvent(QMouseEvent* event)
 
 void MainUiSettingFeedbackList::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!m_bDragging)
+    if (!m_bDragging || height() <= 0)
         return;
     const int y = event->pos().y();
     ScrollTo(int(double(y - m_handleRect.height() / 2) / height() * m_contentHeight));
@@ -204,7 +204,8 @@ void MainUiSettingFeedbackList::paintEvent(QPaintEvent* event)
         painter.setPen(item.selected ? QColor(QStringLiteral("#5998FF")) : QColor(QStringLiteral("#2B2F37")));
         painter.drawText(item.rect, Qt::AlignCenter, item.shown);
     }
-    if (height() >= m_handleLength) {
+    // No handle before the first rows exist (nothing to scroll).
+    if (!m_items.isEmpty() && m_contentHeight > 0 && height() >= m_handleLength) {
         m_handleRect = QRect(width() - kHandleW - 1, int(double(m_scroll) / m_contentHeight * height()), kHandleW,
                              m_handleLength);
         painter.setPen(Qt::NoPen);

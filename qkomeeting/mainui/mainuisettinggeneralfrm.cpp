@@ -3,6 +3,7 @@
 #include "ckosignallistener.h"
 #include "common/utility.h"
 #include "mainuisettingresources.h"
+#include "settingwidgets.h"
 #include "messagetip.h"
 #include "qglobaldata.h"
 #include "toast.h"
@@ -25,14 +26,6 @@ namespace {
 
 const char kStyle[] = ":/qss/mainuisettinggeneral.qss";
 const wchar_t kLogonEntry[] = L"KoMeeting";
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(geometry);
-    return label;
-}
 
 QCheckBox* MakeSwitch(QWidget* parent, const char* name)
 {
@@ -82,14 +75,14 @@ MainUISettingGeneralFrm::MainUISettingGeneralFrm(QWidget* parent) : QFrame(paren
     frameGeneral->setStyleSheet(
         QStringLiteral("#frameGeneral{\n\tborder:0px solid rgb(0,0,0);\n\tbackground-color: rgba(255, 99, 42, 0);\n}"));
     QWidget* f = frameGeneral;
-    MakeLabel(f, "labelTitle", tr("通用"), QRect(40, 22, 441, 22));
+    settingui::Label(f, "labelTitle", tr("通用"), QRect(40, 22, 441, 22));
 
     auto row = [&](const char* labelName, const QString& text, QCheckBox* box, const char* tipName, const char* lineName) {
-        QLabel* label = MakeLabel(f, labelName, text, QRect(147, 0, 300, 20));
+        QLabel* label = settingui::Label(f, labelName, text, QRect(147, 0, 300, 20));
         label->setStyleSheet(QStringLiteral("color:#54565A;\nfont-size:14px;"));
         QLabel* tip = nullptr;
         if (tipName) {
-            tip = MakeLabel(f, tipName, QString(), QRect(0, 0, 16, 16));
+            tip = settingui::Label(f, tipName, QString(), QRect(0, 0, 16, 16));
             tip->setFixedSize(16, 16);
             tip->installEventFilter(this);
         }
@@ -114,7 +107,7 @@ MainUISettingGeneralFrm::MainUISettingGeneralFrm(QWidget* parent) : QFrame(paren
     row("labelEndQuestion", tr("每次会议结束后询问使用体验"), checkBoxFeedBack, nullptr, "lineEndQuestion");
     row("labelMiniOrExit", tr("关闭程序时将Kolo会议隐藏在任务栏"), checkBoxMiniOrExit, nullptr, "lineMiniOrExit");
     row("lbAutoDownloadUpgrade", tr("有更新时自动下载安装包"), chkAutoDownload, nullptr, "lineAutoDownload");
-    labelNetCheck = MakeLabel(f, "labelNetCheck", tr("网络检测"), QRect(147, 0, 300, 20));
+    labelNetCheck = settingui::Label(f, "labelNetCheck", tr("网络检测"), QRect(147, 0, 300, 20));
     labelNetCheck->setStyleSheet(QStringLiteral("color:#54565A;\nfont-size:14px;"));
     pushButtonNetCheck = new QPushButton(f);
     pushButtonNetCheck->setObjectName(QStringLiteral("pushButtonNetCheck"));

@@ -3,6 +3,7 @@
 #include "comboboxlistformainui.h"
 #include "common/utility.h"
 #include "mainuisettingresources.h"
+#include "settingwidgets.h"
 
 #include <komeetingdll/cglobal.h>
 
@@ -23,22 +24,6 @@
 #include <map>
 
 namespace {
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(geometry);
-    return label;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
-    return button;
-}
 
 // The client's own saves: subfolder and file suffix.
 struct SavedKind {
@@ -73,16 +58,16 @@ MainUISettingStorageWgt::MainUISettingStorageWgt(QWidget* parent) : QWidget(pare
     frame->setFrameShadow(QFrame::Raised);
     frame->setStyleSheet(QStringLiteral(
         "#frmFrame{\n\tborder:0px solid rgb(0,0,0);\n\tbackground-color: rgba(255, 28, 40, 0);\n}\n"));
-    MakeLabel(frame, "lblStorage", tr("存储"), QRect(40, 22, 41, 22));
-    MakeLabel(frame, "lblFilePath", tr("文件保存路径："), QRect(40, 75, 101, 20));
+    settingui::Label(frame, "lblStorage", tr("存储"), QRect(40, 22, 41, 22));
+    settingui::Label(frame, "lblFilePath", tr("文件保存路径："), QRect(40, 75, 101, 20));
     cbxSavedPath = new ComboBoxListForMainUi(frame);
     cbxSavedPath->setObjectName(QStringLiteral("cbxSavedPath"));
     cbxSavedPath->setGeometry(128, 68, 411, 34);
     cbxSavedPath->setFrame(true);
-    pbChangePath = MakeButton(frame, "pbChangePath", tr("修改位置"), QRect(458, 20, 80, 34));
-    pbView = MakeButton(frame, "pbView", tr("查看"), QRect(550, 68, 80, 34));
-    MakeLabel(frame, "lblNote", tr("备注：  聊天记录等文件保存在上述路径"), QRect(40, 114, 531, 20));
-    lblRemainingSpace = MakeLabel(frame, "lblRemainingSpace", tr("空间剩余12G"), QRect(40, 146, 360, 20));
+    pbChangePath = settingui::Button(frame, "pbChangePath", tr("修改位置"), QRect(458, 20, 80, 34));
+    pbView = settingui::Button(frame, "pbView", tr("查看"), QRect(550, 68, 80, 34));
+    settingui::Label(frame, "lblNote", tr("备注：  聊天记录等文件保存在上述路径"), QRect(40, 114, 531, 20));
+    lblRemainingSpace = settingui::Label(frame, "lblRemainingSpace", tr("空间剩余12G"), QRect(40, 146, 360, 20));
     ckxDeleteFile = new QCheckBox(tr("存储空间少于10G时将自动删除早期文件"), frame);
     ckxDeleteFile->setObjectName(QStringLiteral("ckxDeleteFile"));
     ckxDeleteFile->setGeometry(40, 178, 391, 20);

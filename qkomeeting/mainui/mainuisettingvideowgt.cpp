@@ -5,6 +5,7 @@
 #include "common/utility.h"
 #include "mainui_setting_videodlg.h"
 #include "mainuisettingresources.h"
+#include "settingwidgets.h"
 #include "qglobaldata.h"
 #include "videoctrl.h"
 
@@ -20,14 +21,6 @@
 #include <QSignalBlocker>
 
 namespace {
-
-QLabel* Label(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(geometry);
-    return label;
-}
 
 QCheckBox* Switch(QWidget* parent, const char* name, const QRect& geometry)
 {
@@ -50,20 +43,20 @@ MainUISettingVideoWgt::MainUISettingVideoWgt(QWidget* parent) : QWidget(parent)
     frame->setGeometry(1, 0, 672, 550);
     frame->setFrameShape(QFrame::StyledPanel);
     frame->setFrameShadow(QFrame::Raised);
-    lblVideo = Label(frame, "lblVideo", tr("视频"), QRect(40, 22, 161, 22));
+    lblVideo = settingui::Label(frame, "lblVideo", tr("视频"), QRect(40, 22, 161, 22));
     wgtVideo = new QWidget(frame);
     wgtVideo->setObjectName(QStringLiteral("wgtVideo"));
     wgtVideo->setGeometry(40, 64, 592, 333);
     lblVideoImage = new mainui_setting_videodlg(wgtVideo);
     lblVideoImage->setObjectName(QStringLiteral("lblVideoImage"));
     lblVideoImage->setGeometry(0, -1, 592, 334);
-    lblVideoInput = Label(frame, "lblVideoInput", tr("视频输入"), QRect(40, 439, 91, 20));
+    lblVideoInput = settingui::Label(frame, "lblVideoInput", tr("视频输入"), QRect(40, 439, 91, 20));
     cbxAvailableVideo = new ComboBoxListForMainUi(frame);
     cbxAvailableVideo->setObjectName(QStringLiteral("cbxAvailableVideo"));
     cbxAvailableVideo->setGeometry(149, 432, 491, 34);
-    lblVideoMapping = Label(frame, "lblVideoMapping", tr("视频镜像"), QRect(40, 480, 271, 20));
+    lblVideoMapping = settingui::Label(frame, "lblVideoMapping", tr("视频镜像"), QRect(40, 480, 271, 20));
     ckxMappingEffect = Switch(frame, "ckxMappingEffect", QRect(582, 478, 48, 24));
-    labelVideoClarityFirst = Label(frame, "labelVideoClarityFirst", tr("视频清晰度优先"), QRect(40, 514, 271, 20));
+    labelVideoClarityFirst = settingui::Label(frame, "labelVideoClarityFirst", tr("视频清晰度优先"), QRect(40, 514, 271, 20));
     checkBoxVideoClarityFirst = Switch(frame, "checkBoxVideoClarityFirst", QRect(582, 514, 48, 24));
 
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);

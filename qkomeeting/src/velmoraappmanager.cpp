@@ -170,7 +170,9 @@ void VelmoraAppManager::TestInstallUpdate(QString installerPath, QWidget* parent
     }
     CKoAccountHelper::GetInstance().ReportUpgradeEvents(kUpgradeAppId, "08", nullptr);
     if (StartVerifiedInstaller(installerPath)) {
-        // The installer needs the client gone; the event loop keeps running meanwhile.
+        // The installer needs the client gone; the event loop keeps running
+        // meanwhile, so nothing offers the install again.
+        m_installStarted = true;
         QGlobalData::AppHandleExitLater(3000);
         return;
     }
@@ -229,12 +231,15 @@ void VelmoraAppManager::StartAutoDownload(const QString& lastVersion)
         connect(QGlobalData::Instance(), &QGlobalData::sigUpgradeDownloadFinished, this, [] {});
         m_autoDownloadConnected = true;
     }
-    m_autoDownloadPath = UpgradeFilePath(lastVersion);
-    if (m_autoDownloadPath.isEmpty()) {
-        qWarning() << "[APP]upgrade version not usable in a file name:" << lastVersion;
-        return;
-    }
-    CKoAccountHelper::GetInstance().DownloadUpgradeFileV2(kUpgradeAppId, m_autoDownloadPath.toLocal8Bit().toStdString());
+    // One unseen download window serves every background download; it fails
+    // silently and its package is offered only once verified.
+    if (!m_backgroundDownload)
+        m_backgroundDownload.reset(new MainUIUpgradeDownloadingDlg(nullptr));
+    std::string version = lastVersion.toStdString();
+    m_backgroundDownload->startDownload(version);
+    m_autoDownloadPath = m_backgroundDownload->GetFilePath();
+    if (m_autoDownloadPath.isEmpty())
+        qWarning() << "[APP]upgrade package not usable as a file name, version:" << lastVersion;
 }
 
 int VelmoraAppManager::RunUpgradePrompt(QWidget* parent, int updateFlag, bool downloaded)
@@ -258,7 +263,8 @@ int VelmoraAppManager::RunDownload(QWidget* parent, const QString& lastVersion, 
     download->setWindowModality(Qt::WindowModal);
     std::string version = lastVersion.toStdString();
     download->startDownload(version);
-    const int result = download->exec();
+    // Without a usable package name the download never started and has ended.
+    const int result = download->GetFilePath().isEmpty() ? 2 : download->exec();
     *path = download->GetFilePath();
     delete download;
     return result;
@@ -328,8 +334,9 @@ void VelmoraAppManager::CheckAutoDownload()
         return;
     if (!m_startWindow || !m_startWindow->isVisible() || m_startWindow->isMinimized())
         return;
-    // The prompts run nested event loops; one open prompt is enough.
-    if (m_upgradePromptOpen)
+    // The prompts run nested event loops; one open prompt is enough, and
+    // none once an installer was started.
+    if (m_upgradePromptOpen || m_installStarted)
         return;
     unsigned position = 0, fileSize = 0;
     int error = 0;

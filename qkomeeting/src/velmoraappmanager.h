@@ -13,9 +13,12 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 #include <komeetingdll/komsgpayload.h>
 
 class AppMeetingControl;
+class MainUIUpgradeDownloadingDlg;
 
 
 class VelmoraAppManager : public QObject {
@@ -147,6 +150,8 @@ private:
     QPointer<QWidget> m_startWindow;
     QPointer<QDialog> m_experience;
     QPointer<QDialog> m_experienceInfo;
+    // The unseen window of background upgrade downloads (made on first use).
+    std::unique_ptr<MainUIUpgradeDownloadingDlg> m_backgroundDownload;
     QPointer<QWidget> m_currentWindow;
     QPointer<QWidget> m_meetingRoom;
     AppMeetingControl* m_meetingControl = nullptr;
@@ -155,6 +160,7 @@ private:
     QString m_autoDownloadPath;
     bool m_autoDownloadConnected = false;
     bool m_upgradePromptOpen = false;
+    bool m_installStarted = false;
     bool m_bInMeeting = false;
     QTimer m_checkTimer;
 };

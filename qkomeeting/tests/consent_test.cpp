@@ -2,11 +2,16 @@
 #include "mainui_privacydlg.h"
 #include "mainuiagreementdlgs.h"
 #include "mainuisettingaboutfrm.h"
+#include "settingstesthelpers.h"
 #include "testenv.h"
+#include "common/utility.h"
+
+#include <komeetingdll/cglobal.h>
 
 #include <testsupport/temphome.h>
 
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -16,12 +21,6 @@
 #include <functional>
 
 namespace {
-
-int ExecWith(QDialog* dlg, const std::function<void(QDialog*)>& act)
-{
-    QTimer::singleShot(0, dlg, [dlg, act] { act(dlg); });
-    return dlg->exec();
-}
 
 class ConsentTest : public ::testing::Test {
 protected:
@@ -59,6 +58,38 @@ TEST_F(ConsentTest, TheNoticeLinksBothDocuments)
     EXPECT_TRUE(dlg.textBrowser->toPlainText().contains(QStringLiteral("《隐私政策》")));
     EXPECT_TRUE(dlg.textBrowser->isReadOnly());
     EXPECT_TRUE(dlg.textBrowser->openExternalLinks());
+}
+
+TEST_F(ConsentTest, TheFirstStartKeyDecidesWhetherToAsk)
+{
+    const QString file = CGlobal::Instance().GetUserDataPath() + QStringLiteral("/user_data/start.ini");
+    struct Case {
+        const char* name;
+        QVariant stored; // invalid: no key
+        bool asks;
+    };
+    // No installer writes the key here: a fresh installation asks once.
+    const Case cases[] = {{"no key", QVariant(), true}, {"true", true, true}, {"false", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QSettings ini(file, QSettings::IniFormat);
+            ini.remove(QStringLiteral("version/first_start"));
+            if (c.stored.isValid())
+                ini.setValue(QStringLiteral("version/first_start"), c.stored);
+        }
+        EXPECT_EQ(!IsFirstStartDone(), c.asks);
+    }
+    // Agreeing stores false, so the next start does not ask; refusing asks again.
+    for (bool agreed : {true, false}) {
+        SCOPED_TRACE(agreed);
+        mainui_privacyDlg dlg;
+        const int result = ExecWith(&dlg, [&](QDialog*) { (agreed ? dlg.pushButtonAgree : dlg.pushButtonNotAgree)->click(); });
+        SetFirstStartDone(result == QDialog::Accepted);
+        QSettings ini(file, QSettings::IniFormat);
+        EXPECT_EQ(ini.value(QStringLiteral("version/first_start")).toBool(), !agreed);
+        EXPECT_EQ(IsFirstStartDone(), agreed);
+    }
 }
 
 TEST(ConsentIndent, BuildsAbove22000GetTheShortIndent)

@@ -3,6 +3,7 @@
 #include "mainuiexperienceinfo.h"
 #include "mainuisettingfeedbacklist.h"
 #include "queuereader.h"
+#include "settingstesthelpers.h"
 #include "testenv.h"
 #include "tiphook.h"
 #include "velmoraappmanager.h"
@@ -20,14 +21,6 @@
 #include <cstring>
 
 namespace {
-
-void SetIssues(const QString& json)
-{
-    auto& cfg = CKoSignalHelper::GetInstance().m_sysConfig;
-    const QByteArray bytes = json.toUtf8();
-    std::memset(cfg.feedback_issues, 0, sizeof cfg.feedback_issues);
-    std::memcpy(cfg.feedback_issues, bytes.constData(), size_t(qMin<int>(bytes.size(), sizeof cfg.feedback_issues - 1)));
-}
 
 class ExperienceTest : public ::testing::Test {
 protected:

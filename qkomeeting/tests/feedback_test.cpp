@@ -3,6 +3,7 @@
 #include "mainuisettingfeedbacklist.h"
 #include "mainuisettingfeedbackwgt.h"
 #include "queuereader.h"
+#include "settingstesthelpers.h"
 #include "testenv.h"
 #include "tiphook.h"
 
@@ -19,14 +20,6 @@
 #include <cstring>
 
 namespace {
-
-void SetIssues(const QString& json)
-{
-    auto& cfg = CKoSignalHelper::GetInstance().m_sysConfig;
-    const QByteArray bytes = json.toUtf8();
-    std::memset(cfg.feedback_issues, 0, sizeof cfg.feedback_issues);
-    std::memcpy(cfg.feedback_issues, bytes.constData(), size_t(qMin<int>(bytes.size(), sizeof cfg.feedback_issues - 1)));
-}
 
 QStringList Shown(const MainUiSettingFeedbackList& list)
 {

@@ -32,7 +32,10 @@
 
 #include <sys/time.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -352,6 +355,30 @@ TEST_F(StorageCheckTest, ThePassRunsOnlyWithTheSwitchOn)
         ASSERT_TRUE(check.wait(10000));
         EXPECT_EQ(QFile::exists(root + "/video/20240101000001.mp4"), !on);
     }
+}
+
+TEST_F(StorageCheckTest, AtExitARunningPassIsStoppedAndWaitedFor)
+{
+    for (int i = 0; i < 20; ++i)
+        WriteFile(root + QStringLiteral("/chat/%1.txt").arg(i), kKiB, 100 + i);
+    CGlobal::Instance().SetStoreDirectory(root);
+    CGlobal::Instance().SetStoreDelHistory(true);
+    std::atomic<bool> entered{false}, release{false};
+    auto* check = new FileCheckThread([&](const QString&) {
+        entered = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return qint64(0);
+    });
+    check->start();
+    ASSERT_TRUE(SpinUntil([&] { return entered.load(); }, 10000));
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        release = true;
+    });
+    delete check; // asks the pass to stop, then waits for it
+    releaser.join();
+    EXPECT_EQ(QDir(root + QStringLiteral("/chat")).entryList(QDir::Files).size(), 20) << "stopped before the first file";
 }
 
 TEST(StorageText, FreeSpaceInWholeGiB)

@@ -1,5 +1,6 @@
 // The settings window: navigation, the About red dot from the upgrade
 // answer, and the preview stop on hide.
+#include "accountfakelib.h"
 #include "ckosignallistener.h"
 #include "mainui_setting_audiowgt.h"
 #include "mainui_setting_meetingroomwgt.h"
@@ -107,6 +108,35 @@ TEST_F(SettingsWindowTest, TheCaptionsItemNeedsAPrivateAccountWithTheTranslation
     emit QGlobalData::Instance()->sigSignalUpdateUserInfo();
     EXPECT_EQ(window.CurrentIndex(), 0);
     EXPECT_EQ(window.CurrentPage(), window.GeneralPage());
+}
+
+TEST_F(SettingsWindowTest, APrivateAccountWithTheRightSeesTheCaptionsItem)
+{
+    FakeAccountLibrary library;
+    library.Install();
+    library.userState = 2;
+    library.userCloudType = 2;
+    ASSERT_TRUE(CKoAccountHelper::GetInstance().IsPrivateLoginUser());
+    MainUISettingWgt window;
+    window.show();
+    struct Case {
+        bool right, shown;
+        int storageY;
+    };
+    for (const Case& c : {Case{true, true, 295}, Case{false, false, 244}}) {
+        SCOPED_TRACE(c.right);
+        CGlobalSubtitleData::bSelfTranslateRight = c.right;
+        window.updateNavLayout();
+        EXPECT_EQ(window.Item(4)->isVisible(), c.shown);
+        EXPECT_EQ(window.Item(5)->y(), c.storageY);
+        if (c.shown) {
+            EXPECT_EQ(window.Item(4)->y(), 244);
+            QTest::mouseClick(window.Item(4), Qt::LeftButton);
+            EXPECT_EQ(window.CurrentPage(), window.CaptionsPage());
+        }
+    }
+    EXPECT_EQ(window.CurrentPage(), window.GeneralPage()) << "the right taken away: back to General";
+    CGlobalSubtitleData::bSelfTranslateRight = false;
 }
 
 TEST_F(SettingsWindowTest, HidingStopsThePreviewEvenIfTheVideoPageWasNeverOpened)

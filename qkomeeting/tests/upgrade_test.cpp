@@ -2,6 +2,7 @@
 // the real account client against the local cloud.
 #include "ckosignallistener.h"
 #include "qglobaldata.h"
+#include "settingstesthelpers.h"
 #include "testenv.h"
 #include "velmoraappmanager.h"
 
@@ -79,16 +80,7 @@ protected:
     // digest: the package's SHA-256 goes with the offer (else none does).
     void Offer(int updateFlag, const std::string& digest = std::string())
     {
-        Json::Value offer;
-        offer["versionCode"] = "99999999";
-        offer["latestVersionName"] = "9.9.9";
-        offer["updateFlag"] = updateFlag;
-        offer["versionDesc"] = "更快更稳";
-        offer["downloadUrl"] =
-            "http://127.0.0.1:" + std::to_string(script->port()) + "/files/KoMeeting_Setup_9.9.9.exe";
-        if (!digest.empty())
-            offer["fileSha256"] = digest;
-        ASSERT_TRUE(script->put("config", "upgrade", offer));
+        ASSERT_TRUE(PutUpgradeOffer(*script, updateFlag, digest));
     }
     void Check()
     {
@@ -286,7 +278,8 @@ TEST_F(InstallerTest, CheckAnswerByFlagDownloadModeAndMeeting)
         EXPECT_EQ(decliner.declined, c.prompts);
         EXPECT_EQ(UpgradeReports(since), c.reports);
         if (c.downloads) {
-            const QString expected = CGlobal::Instance().GetUserDataPath() + QStringLiteral("/upgrades/QKoMeeting_9.9.9.exe");
+            // The package keeps the name of its download address.
+            const QString expected = CGlobal::Instance().GetUserDataPath() + QStringLiteral("/upgrades/KoMeeting_Setup_9.9.9.exe");
             EXPECT_EQ(manager.AutoDownloadPath(), expected);
             EXPECT_TRUE(SpinUntil([&] { return QFileInfo(expected).size() == qint64(kInstaller.size()); }, 15000));
         } else {

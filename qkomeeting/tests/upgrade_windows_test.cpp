@@ -8,6 +8,7 @@
 #include "mainuisettingupgradewizarddlg.h"
 #include "mainuiupgradedownloadingdlg.h"
 #include "qglobaldata.h"
+#include "settingstesthelpers.h"
 #include "testenv.h"
 #include "tiphook.h"
 #include "upgradeaccount.h"
@@ -231,6 +232,20 @@ TEST_F(UpgradeWindowTest, PackagePathIsAPlainNameInTheUpgradesFolder)
         EXPECT_EQ(a.downloads[0].second, (folder + c.expected).toLocal8Bit().toStdString());
         EXPECT_TRUE(QFileInfo(folder).isDir());
     }
+    // Without a name the version names the file, but only a plain one.
+    for (const char* version : {"../../9.9.9", "9/9", ""}) {
+        SCOPED_TRACE(version);
+        RecordingAccount a;
+        a.fileName.clear();
+        MainUIUpgradeDownloadingDlg dlg(nullptr, &a);
+        QSignalSpy finished(&dlg, &QDialog::finished);
+        std::string v = version;
+        dlg.startDownload(v);
+        EXPECT_TRUE(a.downloads.empty());
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_EQ(finished[0][0].toInt(), 2);
+        DlgTORMsgBox::CloseAll();
+    }
 }
 
 TEST_F(UpgradeWindowTest, CancelAndCloseEndWithZeroAndReportOnce)
@@ -255,13 +270,6 @@ TEST_F(UpgradeWindowTest, CancelAndCloseEndWithZeroAndReportOnce)
         EXPECT_EQ(a.cancels, c.cancels);
         EXPECT_FALSE(dlg.PollTimer()->isActive());
     }
-}
-
-// Runs the dialog and acts on it once it is the modal window.
-int ExecWith(QDialog* dlg, const std::function<void(QDialog*)>& act)
-{
-    QTimer::singleShot(0, dlg, [dlg, act] { act(dlg); });
-    return dlg->exec();
 }
 
 TEST_F(UpgradeWindowTest, WizardAndNoticeResults)
@@ -477,16 +485,7 @@ protected:
     }
     void Offer(int flag, const std::string& digest)
     {
-        Json::Value offer;
-        offer["versionCode"] = "99999999";
-        offer["latestVersionName"] = "9.9.9";
-        offer["updateFlag"] = flag;
-        offer["versionDesc"] = "更快更稳";
-        offer["downloadUrl"] =
-            "http://127.0.0.1:" + std::to_string(script->port()) + "/files/KoMeeting_Setup_9.9.9.exe";
-        if (!digest.empty())
-            offer["fileSha256"] = digest;
-        ASSERT_TRUE(script->put("config", "upgrade", offer));
+        ASSERT_TRUE(PutUpgradeOffer(*script, flag, digest));
     }
     // The check as the client makes it; its answer reaches the manager.
     void CheckAndAnswer(VelmoraAppManager& manager)
@@ -501,6 +500,14 @@ protected:
     QString Package() const
     {
         return CGlobal::Instance().GetUserDataPath() + QStringLiteral("/upgrades/KoMeeting_Setup_9.9.9.exe");
+    }
+    // The options the started package wrote beside itself.
+    QStringList InstallerArgs() const
+    {
+        QFile f(Package() + QStringLiteral(".args"));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     // The 3 s exit the installer's start asks for; removed so the tests live on.
     static bool TakeExitTimer()
@@ -530,14 +537,59 @@ TEST_F(UpgradeRoadTest, ANewVersionIsFoundDownloadedAndInstalled)
     EXPECT_EQ(user.headings, QStringList{QStringLiteral("检测到有新版本")});
     EXPECT_EQ(user.seen, (QStringList{"optional", "download", "wizard"}));
     EXPECT_EQ(user.maxProgress, 100);
-    const QString args = Package() + QStringLiteral(".args");
-    ASSERT_TRUE(SpinUntil([&] { return QFile::exists(args); }, 10000)) << "the installer never started";
-    QFile f(args);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    EXPECT_EQ(lines, VelmoraAppManager::InstallerArguments());
+    // The script writes its file while the test reads: wait for all 11 lines.
+    ASSERT_TRUE(SpinUntil([&] { return InstallerArgs().size() == 11; }, 10000)) << "the installer never started";
+    EXPECT_EQ(InstallerArgs(), VelmoraAppManager::InstallerArguments());
     EXPECT_TRUE(TakeExitTimer()) << "the client ends 3 s after the start";
     EXPECT_TRUE(TipTexts().isEmpty()) << TipTexts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(UpgradeRoadTest, ABackgroundDownloadIsOfferedOnceVerified)
+{
+    struct Case {
+        const char* name;
+        std::string digest;
+        bool offered;
+    };
+    const Case cases[] = {{"matching digest", Sha256(kInstaller), true}, {"wrong digest", Sha256("another"), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TipHook::Clear();
+        answers.succeeded = 0;
+        Offer(1, c.digest);
+        CGlobal::Instance().SetOpenAutoDownloadUpgrade(true);
+        VelmoraAppManager manager;
+        manager.velmoraInitialize();
+        EXPECT_TRUE(SettleAccountClient(true));
+        User user(true);
+        CheckAndAnswer(manager);
+        ASSERT_TRUE(SpinUntil(
+            [] {
+                unsigned pos = 0, size = 0;
+                int error = 0;
+                bool failed = false, finished = false;
+                CKoAccountHelper::GetInstance().GetUpdateDownloadInfo(pos, size, error, failed, finished);
+                return finished;
+            },
+            15000));
+        // The manager's check timer or this call offers the package.
+        manager.CheckAutoDownload();
+        EXPECT_TRUE(TipTexts().isEmpty()) << "the unseen download window shows nothing, also when it fails";
+        if (c.offered) {
+            ASSERT_TRUE(SpinUntil([&] { return InstallerArgs().size() == 11; }, 10000));
+            EXPECT_EQ(user.headings, QStringList{QStringLiteral("9.9.9版本下载完成")});
+            EXPECT_EQ(user.seen, (QStringList{"optional", "wizard"}));
+            // Until the client has ended, nothing offers the install again.
+            manager.CheckAutoDownload();
+            EXPECT_EQ(user.seen.size(), 2);
+            EXPECT_TRUE(TakeExitTimer());
+        } else {
+            EXPECT_TRUE(user.seen.isEmpty()) << "never offered for installation";
+            EXPECT_FALSE(QFile::exists(Package()));
+            EXPECT_FALSE(TakeExitTimer());
+        }
+        QFile::remove(Package() + QStringLiteral(".args"));
+    }
 }
 
 TEST_F(UpgradeRoadTest, AForcedUpgradeSkipsTheWizard)
@@ -547,7 +599,7 @@ TEST_F(UpgradeRoadTest, AForcedUpgradeSkipsTheWizard)
     User user(false);
     CheckAndAnswer(manager);
     EXPECT_EQ(user.seen, (QStringList{"forced", "download"}));
-    ASSERT_TRUE(SpinUntil([&] { return QFile::exists(Package() + QStringLiteral(".args")); }, 10000));
+    ASSERT_TRUE(SpinUntil([&] { return InstallerArgs().size() == 11; }, 10000));
     EXPECT_TRUE(TakeExitTimer());
 }
 
@@ -638,13 +690,30 @@ TEST_F(UpgradeRoadTest, TheInstallStepStartsNothingUnverified)
 TEST_F(UpgradeRoadTest, PuttingTheInstallOffStoresTheDate)
 {
     VelmoraAppManager manager;
-    User user(false);
-    manager.TestInstallUpdate(Package(), nullptr, false);
-    EXPECT_EQ(user.seen, QStringList{"wizard"});
-    EXPECT_EQ(IniValue(QStringLiteral("update/ignore_install_time")),
-              QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
-    EXPECT_TRUE(VelmoraAppManager::s_bIgnoreInstallToday);
-    EXPECT_FALSE(TakeExitTimer());
+    for (const char* how : {"pbFuture", "pbClose", "escape"}) {
+        SCOPED_TRACE(how);
+        QFile::remove(CGlobal::Instance().GetUserDataInifilePath(QStringLiteral("/user_data/sys_ver.ini")));
+        VelmoraAppManager::s_bIgnoreInstallToday = false;
+        int wizards = 0;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto* wizard = qobject_cast<MainUISettingUpgradeWizardDlg*>(QApplication::activeModalWidget());
+            if (!wizard)
+                return;
+            ++wizards;
+            if (QLatin1String(how) == QLatin1String("escape"))
+                QTest::keyClick(wizard, Qt::Key_Escape);
+            else
+                wizard->findChild<QPushButton*>(QLatin1String(how))->click();
+        });
+        driver.start(5);
+        manager.TestInstallUpdate(Package(), nullptr, false);
+        EXPECT_EQ(wizards, 1);
+        EXPECT_EQ(IniValue(QStringLiteral("update/ignore_install_time")),
+                  QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+        EXPECT_TRUE(VelmoraAppManager::s_bIgnoreInstallToday);
+        EXPECT_FALSE(TakeExitTimer());
+    }
 }
 
 } // namespace
