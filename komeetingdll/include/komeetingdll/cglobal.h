@@ -365,6 +365,8 @@ public:
     std::string m_strLoginDatas;
     int m_iUserType = 0;
     int m_iNetType = 1;
+    // False while a group discussion holds the local user.
+    bool m_bInMainRoom = true;
     bool m_bKoChatMeetingBuild = false;
     bool m_bOpenSubtitles = false;
     bool m_bSubtitles_Show_Chinese = false;
