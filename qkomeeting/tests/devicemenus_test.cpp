@@ -1,4 +1,6 @@
 #include "devicemenus/popmenudevicelist.h"
+#include "meetingroomcombox.h"
+#include "videosettingpopwindow.h"
 #include "qglobaldata.h"
 #include "testenv.h"
 
@@ -6,7 +8,10 @@
 #include <komeetingdll/kortchelper.h>
 #include <testsupport/temphome.h>
 
+#include <QCheckBox>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -293,4 +298,97 @@ TEST_F(CameraMenuTest, WithNoCameraNoneIsCurrentAndTheNextOneCanBeChosen)
     ClickItem(menu, 0);
     EXPECT_EQ(refresh.count(), 1);
     EXPECT_EQ(CGlobal::Instance().m_qstrSelectCameraID, QStringLiteral("cam-0"));
+}
+
+TEST_F(CameraMenuTest, VideoSettingsListTheCamerasWithoutChangingTheStoredOne)
+{
+    CGlobal& g = CGlobal::Instance();
+    g.m_qstrSelectCameraID = QStringLiteral("cam-1");
+    QWidget room;
+    VideoSettingPopWindow window(&room);
+    QSignalSpy changed(window.cbxInputCamera, QOverload<int>::of(&QComboBox::currentIndexChanged));
+    window.RefreshCameraCombo();
+    EXPECT_EQ(ItemTexts(window.cbxInputCamera), (QStringList{"Cam 0", "Cam 1", "Cam 2"}));
+    EXPECT_EQ(window.cbxInputCamera->currentText(), QStringLiteral("Cam 1"));
+    EXPECT_EQ(changed.count(), 0) << "signals are blocked while the list is refilled";
+    EXPECT_EQ(g.m_qstrSelectCameraID, QStringLiteral("cam-1"));
+
+    // A row of the list chooses and stores the camera.
+    emit QGlobalData::Instance()->sigMeetingRoomComboxItemClick(&window, window.cbxInputCamera,
+                                                                QStringLiteral("Cam 2"), 2);
+    EXPECT_EQ(g.m_qstrSelectCameraID, QStringLiteral("cam-2"));
+
+    // Device notices: only cameras refill the list.
+    WriteCameras(1);
+    RTCDeviceChangeRecord mic;
+    mic.iDeviceType = 0;
+    window.on_middleLayerPostMsg(2082, reinterpret_cast<uintptr_t>(&mic), 0);
+    EXPECT_EQ(window.cbxInputCamera->count(), 3);
+    RTCDeviceChangeRecord camera;
+    camera.iDeviceType = 2;
+    window.on_middleLayerPostMsg(2181, reinterpret_cast<uintptr_t>(&camera), 0);
+    EXPECT_EQ(window.cbxInputCamera->count(), 3) << "another message";
+    window.on_middleLayerPostMsg(2082, reinterpret_cast<uintptr_t>(&camera), 0);
+    EXPECT_EQ(ItemTexts(window.cbxInputCamera), QStringList{"Cam 0"});
+
+    WriteCameras(0);
+    window.RefreshCameraCombo();
+    EXPECT_EQ(window.cbxInputCamera->count(), 0);
+    EXPECT_EQ(window.cbxInputCamera->PlaceholderText(), QStringLiteral("未检测到设备"));
+}
+
+TEST_F(DeviceMenuTest, VideoSettingsLayOutSwitchAndClose)
+{
+    CGlobal& g = CGlobal::Instance();
+    g.SetCameraMirror(true);
+    g.SetClarityFirst(false);
+    VideoSettingPopWindow window;
+    EXPECT_TRUE(window.ckxVideoMirroring->isChecked());
+    EXPECT_FALSE(window.checkBoxVideoClarity->isChecked());
+    EXPECT_EQ(window.size(), QSize(552, 513)) << "a 16 px shadow on each side";
+    window.show();
+    EXPECT_EQ(window.lblVideoImage->geometry(), QRect(20, 62, 480, 270));
+    EXPECT_EQ(window.checkBoxVideoClarity->geometry().right() + 1, 500);
+    EXPECT_EQ(window.ckxVideoMirroring->geometry().right() + 1, 500);
+    EXPECT_EQ(window.cbxInputCamera->geometry().right() + 1, 500);
+    EXPECT_EQ(window.lblInputVideo->x(), 20);
+
+    window.checkBoxVideoClarity->click();
+    EXPECT_TRUE(g.GetClarityFirst());
+    window.ckxVideoMirroring->click();
+    EXPECT_FALSE(g.GetCameraMirror());
+    g.SetClarityFirst(false);
+    g.SetCameraMirror(true);
+    window.UpdateCheckBoxes();
+    EXPECT_FALSE(window.checkBoxVideoClarity->isChecked());
+    EXPECT_TRUE(window.ckxVideoMirroring->isChecked());
+
+    window.onClickMacBtn(1, nullptr);
+    EXPECT_TRUE(window.isVisible());
+    window.onClickMacBtn(0, nullptr);
+    EXPECT_FALSE(window.isVisible());
+    window.show();
+    window.pbClose->click();
+    EXPECT_FALSE(window.isVisible());
+    window.show();
+    emit QGlobalData::Instance()->sigShowMainWidget(0, QString());
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(DeviceMenuTest, VideoSettingsDragsWithTheLeftButton)
+{
+    VideoSettingPopWindow window;
+    window.show(); // centred over the application
+    const QPoint start = window.pos();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(110, 110), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    window.DragMove(&press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(40, 30), QPointF(140, 130), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    window.DragMove(&move);
+    EXPECT_EQ(window.pos(), start + QPoint(30, 20));
+    QMouseEvent rightMove(QEvent::MouseMove, QPointF(90, 90), QPointF(190, 190), Qt::NoButton,
+                          Qt::LeftButton | Qt::RightButton, Qt::NoModifier);
+    window.DragMove(&rightMove);
+    EXPECT_EQ(window.pos(), start + QPoint(30, 20)) << "only the left button alone drags";
 }
