@@ -114,6 +114,14 @@ bool QGlobalData::CreateMyVideoCtrl()
     return true;
 }
 
+void QGlobalData::SetMySelfShare(bool share)
+{
+    if (m_bMySelfShare == share)
+        return;
+    m_bMySelfShare = share;
+    emit sigLocalShareStatusChange();
+}
+
 void QGlobalData::InsertVideoCtrl(const std::string& userId, CVideoCtrl* ctrl)
 {
     QMutexLocker lock(&m_mutexUserVideo);
