@@ -1,5 +1,6 @@
 #include "quality/dlgmenusetup.h"
 #include "quality/dlgnetcheck.h"
+#include "quality/netcheckhost.h"
 #include "messagetip.h"
 #include "qglobaldata.h"
 #include "testenv.h"
@@ -11,6 +12,7 @@
 #include <testsupport/temphome.h>
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -192,4 +194,32 @@ TEST(SetupMenuTest, OnlyTheItemAsksForTheNetworkCheck)
     EXPECT_FALSE(menu->isVisible());
     ASSERT_EQ(asked.count(), 1);
     EXPECT_EQ(asked.at(0).at(0).value<QWidget*>(), &page);
+}
+
+TEST_F(NetCheckTest, TheHostShowsTheLightVariantOverTheAskerAndReplacesEndedDialogs)
+{
+    SetHosts({});
+    QWidget start;
+    auto* host = new NetCheckHost(&start, nullptr);
+    QWidget page;
+    page.show();
+    DlgNetCheck* light = host->Dialog(false);
+    ASSERT_NE(light, nullptr);
+    EXPECT_FALSE(light->isVisible());
+    emit QGlobalData::Instance()->sigNetCheck(&page, QPoint(1, 2));
+    EXPECT_TRUE(light->isVisible());
+    EXPECT_EQ(light->parentWidget(), &page);
+    EXPECT_FALSE(host->Dialog(true)->isVisible());
+
+    QPointer<DlgNetCheck> ended = light;
+    light->pushButtonClose->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(ended.isNull());
+    ASSERT_NE(host->Dialog(false), nullptr);
+    EXPECT_FALSE(host->Dialog(false)->isVisible()) << "a fresh hidden dialog";
+
+    emit QGlobalData::Instance()->sigShowSetupMenu(&page, QPoint(300, 200));
+    ASSERT_NE(host->Menu(), nullptr);
+    EXPECT_TRUE(host->Menu()->isVisible());
+    EXPECT_EQ(host->Menu()->pos(), QPoint(242, 200));
 }
