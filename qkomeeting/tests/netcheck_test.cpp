@@ -130,8 +130,11 @@ TEST_F(NetCheckTest, WithoutHostsEveryRowFailsInsteadOfHanging)
     SetHosts({});
     DlgNetCheck dlg(false);
     dlg.show();
-    QTest::qWait(20); // the tests start 3 ms after the check
-    TickToTheEnd(dlg);
+    // The tests start 3 ms after the check; steps are driven by hand.
+    EXPECT_TRUE(SpinUntil([&] {
+        dlg.OnTimerTick();
+        return !dlg.IsTimerRunning();
+    }));
     EXPECT_FALSE(dlg.IsTimerRunning());
     EXPECT_EQ(Values(dlg), (QStringList{"不可登录", "不可登录", "不可入会", "不可入会", "网络异常", "网络异常"}));
 }
