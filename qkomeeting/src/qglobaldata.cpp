@@ -1,5 +1,7 @@
 #include "qglobaldata.h"
 
+#include <komeetingdll/koaccounthelper.h>
+
 #include "ipcthread.h"
 #include "threadcallsignalsdk.h"
 #include "toast.h"
@@ -112,6 +114,11 @@ bool QGlobalData::CreateMyVideoCtrl()
     if (!m_pMyVideoCtrl)
         m_pMyVideoCtrl = new CVideoCtrl();
     return true;
+}
+
+bool QGlobalData::IsLocalStartSignIn() const
+{
+    return !m_strSignInCreatorId.empty() && m_strSignInCreatorId == CKoAccountHelper::GetInstance().GetMeetingUserId();
 }
 
 void QGlobalData::SetMySelfShare(bool share)

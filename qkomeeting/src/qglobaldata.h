@@ -186,7 +186,10 @@ public:
     std::string m_strSignCode;
     int64_t m_i64SignStartTime = 0;
     bool m_bSignStatus = false;
-    bool m_bStartCheckIn = false;
+    bool m_bStartCheckIn = true; // no check-in runs: one may be launched
+    // The local user launched the running check-in (its creator, as the
+    // sign-in broadcast names it).
+    bool IsLocalStartSignIn() const;
     uint64_t m_u64MeetingTimeStart = 0; // ms tick of the meeting timer's start, 0 stopped
     int m_iRealCountdown = -1;
     bool m_bMeetingTimeRunning = false;
