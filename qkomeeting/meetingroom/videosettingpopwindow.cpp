@@ -5,6 +5,7 @@
 #include "qglobaldata.h"
 #include "qglobalfunc.h"
 #include "roomcontrolsresources.h"
+#include "roomformhelpers.h"
 #include "common/utility.h"
 
 #include <komeetingdll/cglobal.h>
@@ -23,14 +24,6 @@ namespace {
 // One remembered drag point for every window of this kind.
 QPoint g_dragPoint;
 
-template <typename T>
-T* Make(QWidget* parent, const char* name, const QRect& geometry)
-{
-    auto* w = new T(parent);
-    w->setObjectName(QLatin1String(name));
-    w->setGeometry(geometry);
-    return w;
-}
 } // namespace
 
 VideoSettingPopWindow::VideoSettingPopWindow(QWidget* parent)
@@ -41,26 +34,26 @@ VideoSettingPopWindow::VideoSettingPopWindow(QWidget* parent)
     setObjectName(QStringLiteral("VideoSettingPopWindow"));
     resize(520, 481);
     setWindowTitle(QStringLiteral("Dialog"));
-    frmFrame = Make<QFrame>(this, "frmFrame", QRect(0, 0, 520, 481));
+    frmFrame = MakeNamedChild<QFrame>(this, "frmFrame", QRect(0, 0, 520, 481));
     frmFrame->setFrameShape(QFrame::StyledPanel);
     frmFrame->setFrameShadow(QFrame::Raised);
-    pbClose = Make<QPushButton>(frmFrame, "pbClose", QRect(480, 20, 20, 20));
+    pbClose = MakeNamedChild<QPushButton>(frmFrame, "pbClose", QRect(480, 20, 20, 20));
     pbClose->setIcon(QIcon(QStringLiteral(":/Image/close_20x20.svg")));
     pbClose->setIconSize(QSize(20, 20));
     pbClose->setFlat(true);
-    lblTitle = Make<QLabel>(frmFrame, "lblTitle", QRect(20, 30, 441, 22));
+    lblTitle = MakeNamedChild<QLabel>(frmFrame, "lblTitle", QRect(20, 30, 441, 22));
     lblTitle->setText(QStringLiteral("视频设置"));
-    lblInputVideo = Make<QLabel>(frmFrame, "lblInputVideo", QRect(30, 355, 111, 20));
+    lblInputVideo = MakeNamedChild<QLabel>(frmFrame, "lblInputVideo", QRect(30, 355, 111, 20));
     lblInputVideo->setText(QStringLiteral("视频输入"));
-    lblVideoImage = Make<QLabel>(frmFrame, "lblVideoImage", QRect(30, 62, 460, 270));
-    lblVideoMirroring = Make<QLabel>(frmFrame, "lblVideoMirroring", QRect(30, 400, 101, 20));
+    lblVideoImage = MakeNamedChild<QLabel>(frmFrame, "lblVideoImage", QRect(30, 62, 460, 270));
+    lblVideoMirroring = MakeNamedChild<QLabel>(frmFrame, "lblVideoMirroring", QRect(30, 400, 101, 20));
     lblVideoMirroring->setText(QStringLiteral("视频镜像"));
-    ckxVideoMirroring = Make<QCheckBox>(frmFrame, "ckxVideoMirroring", QRect(370, 400, 48, 24));
-    cbxInputCamera = Make<MeetingRoomCombox>(frmFrame, "cbxInputCamera", QRect(140, 350, 281, 34));
+    ckxVideoMirroring = MakeNamedChild<QCheckBox>(frmFrame, "ckxVideoMirroring", QRect(370, 400, 48, 24));
+    cbxInputCamera = MakeNamedChild<MeetingRoomCombox>(frmFrame, "cbxInputCamera", QRect(140, 350, 281, 34));
     cbxInputCamera->setMinimumSize(100, 34);
     cbxInputCamera->setMaximumSize(16777215, 34);
-    checkBoxVideoClarity = Make<QCheckBox>(frmFrame, "checkBoxVideoClarity", QRect(370, 440, 48, 24));
-    labelVideoClarity = Make<QLabel>(frmFrame, "labelVideoClarity", QRect(30, 440, 101, 20));
+    checkBoxVideoClarity = MakeNamedChild<QCheckBox>(frmFrame, "checkBoxVideoClarity", QRect(370, 440, 48, 24));
+    labelVideoClarity = MakeNamedChild<QLabel>(frmFrame, "labelVideoClarity", QRect(30, 440, 101, 20));
     labelVideoClarity->setText(QStringLiteral("视频清晰度优先"));
     QMetaObject::connectSlotsByName(this);
 
@@ -195,12 +188,5 @@ void VideoSettingPopWindow::onClickMacBtn(int iBtnType, QPushButton*)
 
 void VideoSettingPopWindow::DragMove(QMouseEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonPress) {
-        showNormal();
-        raise();
-        g_dragPoint = event->globalPos();
-    } else if (event->type() == QEvent::MouseMove && event->buttons() == Qt::LeftButton) {
-        move(pos() + event->globalPos() - g_dragPoint);
-        g_dragPoint = event->globalPos();
-    }
+    DragWindowByMouse(this, event, g_dragPoint);
 }

@@ -5,6 +5,7 @@
 #include "qglobaldata.h"
 #include "qglobalfunc.h"
 #include "meetingroom/roomcontrolsresources.h"
+#include "meetingroom/roomformhelpers.h"
 #include "common/utility.h"
 
 #include <komeetingdll/cglobal.h>
@@ -546,15 +547,6 @@ void DlgQosMonitor::timerEvent(QTimerEvent*)
 
 void DlgQosMonitor::HandleDragEvent(QEvent* event)
 {
-    auto* mouse = dynamic_cast<QMouseEvent*>(event);
-    if (!mouse)
-        return;
-    if (event->type() == QEvent::MouseButtonPress) {
-        showNormal();
-        raise();
-        g_dragPoint = mouse->globalPos();
-    } else if (event->type() == QEvent::MouseMove && mouse->buttons() == Qt::LeftButton) {
-        move(pos() + mouse->globalPos() - g_dragPoint);
-        g_dragPoint = mouse->globalPos();
-    }
+    if (auto* mouse = dynamic_cast<QMouseEvent*>(event))
+        DragWindowByMouse(this, mouse, g_dragPoint);
 }

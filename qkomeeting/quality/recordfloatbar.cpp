@@ -4,6 +4,7 @@
 #include "qglobalfunc.h"
 #include "toast.h"
 #include "meetingroom/roomcontrolsresources.h"
+#include "meetingroom/roomformhelpers.h"
 #include "common/utility.h"
 
 #include <komeetingdll/cglobal.h>
@@ -33,9 +34,7 @@ constexpr int kShadow = 16; // px of transparent margin on each side
 template <typename T>
 T* Make(QWidget* parent, const char* name, const QRect& geometry)
 {
-    auto* w = new T(parent);
-    w->setObjectName(QLatin1String(name));
-    w->setGeometry(geometry);
+    T* w = MakeNamedChild<T>(parent, name, geometry);
     w->setFixedSize(geometry.size());
     return w;
 }

@@ -1,4 +1,5 @@
 #include "cloudmeetingjoin.h"
+#include "cloudrequests.h"
 #include "meetingcontroller.h"
 #include "moremenuattendee.h"
 #include "moremenuwidget.h"
@@ -276,12 +277,7 @@ TEST(MoreMenuAttendeeTest, InAMeetingTheRequestsReachTheCloud)
         menu.show();
         (menu.*(c.button))->click();
         EXPECT_FALSE(menu.isVisible());
-        bool found = false;
-        ASSERT_TRUE(SpinUntil([&] {
-            for (const Json::Value& r : script.requests("signal:", since))
-                found = found || r.toStyledString().find(c.event) != std::string::npos;
-            return found;
-        }));
+        ASSERT_TRUE(CloudReceivedSignal(script, c.event, since));
         const QStringList expected = *c.toast ? QStringList{QString::fromUtf8(c.toast)} : QStringList{};
         EXPECT_EQ(TipTexts(), expected);
     }

@@ -1,5 +1,6 @@
 #include "quality/recordfloatbar.h"
 #include "cloudmeetingjoin.h"
+#include "cloudrequests.h"
 #include "meetingcontroller.h"
 #include "testenv.h"
 #include "tiphook.h"
@@ -145,17 +146,9 @@ TEST(RecordBarCloudTest, RecordStatusReachesTheCloud)
     bar->show();
     bar->Play();
     CKoSignalHelper::GetInstance().UpdateRecordStatus(true); // the room reports the start
-    auto sent = [&](const char* code) {
-        return SpinUntil([&] {
-            for (const Json::Value& r : script.requests("signal:", since))
-                if (r.toStyledString().find(code) != std::string::npos)
-                    return true;
-            return false;
-        });
-    };
-    EXPECT_TRUE(sent("031601"));
+    EXPECT_TRUE(CloudReceivedSignal(script, "031601", since));
     since = script.lastSeq();
     bar->StopRecord(false);
-    EXPECT_TRUE(sent("031600"));
+    EXPECT_TRUE(CloudReceivedSignal(script, "031600", since));
     CGlobal::Instance().SetStoreMinFreeSpace(5120);
 }

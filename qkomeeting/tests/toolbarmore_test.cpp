@@ -1,4 +1,5 @@
 #include "cloudmeetingjoin.h"
+#include "cloudrequests.h"
 #include "dlgtormsgbox.h"
 #include "meetingcontroller.h"
 #include "qglobaldata.h"
@@ -370,14 +371,6 @@ TEST(ToolBarMoreCloudTest, SwitchesSendTheirRequests)
     CGlobalSubtitleData::bOpenV2Subtitle = false;
     CGlobalSubtitleData::bOpenAISummary = false;
     ToolBarMoreWidget panel(1);
-    auto sent = [&](const char* code, long long since) {
-        return SpinUntil([&] {
-            for (const Json::Value& r : script.requests("signal:", since))
-                if (r.toStyledString().find(code) != std::string::npos)
-                    return true;
-            return false;
-        });
-    };
     struct Step {
         const char* what;
         std::function<void()> act;
@@ -405,7 +398,7 @@ TEST(ToolBarMoreCloudTest, SwitchesSendTheirRequests)
         EXPECT_FALSE(panel.isVisible());
         if (s.answer >= 0)
             AnswerBox(s.answer);
-        EXPECT_TRUE(sent(s.code, since));
+        EXPECT_TRUE(CloudReceivedSignal(script, s.code, since));
     }
     ASSERT_EQ(checkIn.count(), 1);
     EXPECT_TRUE(checkIn.at(0).at(0).toBool());
