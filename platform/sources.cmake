@@ -17,4 +17,5 @@ set(KM_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/src/bustimers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/busframe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/showwindow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/display.cpp
 )

@@ -1,10 +1,12 @@
 #include "meetingroomcomboxlist.h"
 
 #include "qglobaldata.h"
+#include "qglobalfunc.h"
 #include "svgimage.h"
 #include "common/utility.h"
 
 #include <QComboBox>
+#include <QDebug>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -12,6 +14,7 @@
 namespace {
 constexpr int kRowHeight = 32; // px
 constexpr int kTop = 6;        // px above the first row
+constexpr int kTickSize = 80;  // px, rendering size of the tick picture
 } // namespace
 
 MeetingRoomComboxList::MeetingRoomComboxList(QComboBox* combo)
@@ -22,6 +25,23 @@ MeetingRoomComboxList::MeetingRoomComboxList(QComboBox* combo)
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     setGeometry(0, 0, 40, 30);
+    if (IsNewSkin()) {
+        m_imgTick = RenderSvgImage(GetSkinImagePath() + QStringLiteral("mainUiSvg/comboBox_select_tag.svg"), kTickSize,
+                                   kTickSize);
+        m_background = QColor(QStringLiteral("#FFFFFF"));
+        m_hover = QColor(QStringLiteral("#FCFCFC"));
+        m_text = QColor(QStringLiteral("#595959"));
+    } else {
+        m_imgTick = RenderSvgImage(QStringLiteral(":/Image/VideoSvg/combox_select_white.svg"), kTickSize, kTickSize);
+        m_background = QColor(GetWidgetBkColor());
+        m_hover = QColor(QStringLiteral("#19FFFFFF"));
+        m_text = QColor(GetLightFontColor());
+    }
+}
+
+MeetingRoomComboxList::~MeetingRoomComboxList()
+{
+    ClearRows();
 }
 
 void MeetingRoomComboxList::SetColors(QColor background, QColor hover, QColor text, bool whiteShadow)
@@ -36,14 +56,48 @@ void MeetingRoomComboxList::SetSelectedIcon(bool show, QString path)
 {
     m_bShowTick = show;
     if (!path.isEmpty())
-        m_imgTick = RenderSvgImage(path, 80, 80);
+        m_imgTick = RenderSvgImage(path, kTickSize, kTickSize);
 }
 
-void MeetingRoomComboxList::setRows(const QStringList& rows)
+QString MeetingRoomComboxList::ItemText(int row) const
 {
-    m_rows = rows;
-    m_iMarked = -1;
-    resize(m_pCombo->width() + 10, kRowHeight * m_rows.size() + 12);
+    return row >= 0 && row < m_items.size() ? m_items[row]->text : QString();
+}
+
+int MeetingRoomComboxList::MarkedRow() const
+{
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (m_items[i]->state == ComboxListItem::Selected || m_items[i]->state == ComboxListItem::SelectedHovered)
+            return i;
+    }
+    return -1;
+}
+
+int MeetingRoomComboxList::ItemState(int row) const
+{
+    return row >= 0 && row < m_items.size() ? m_items[row]->state : -1;
+}
+
+void MeetingRoomComboxList::ClearRows()
+{
+    qDeleteAll(m_items);
+    m_items.clear();
+}
+
+void MeetingRoomComboxList::SetRows(const QStringList& rows)
+{
+    ClearRows();
+    resize(m_pCombo->width() + 10, kRowHeight * rows.size() + 12);
+    int y = kTop;
+    for (const QString& text : rows) {
+        auto* item = new ComboxListItem;
+        item->text = text;
+        // Paint writes the same rectangle again; clicks before the first
+        // paint find their row too.
+        item->rect = QRect(5, y, width() - 10, kRowHeight);
+        m_items.append(item);
+        y += kRowHeight;
+    }
     update();
 }
 
@@ -53,13 +107,13 @@ void MeetingRoomComboxList::ResetItems()
         QStringList rows;
         for (int i = 0; i < m_pCombo->count(); ++i)
             rows.append(m_pCombo->itemText(i));
-        setRows(rows);
+        SetRows(rows);
         MarkCurrentItem(m_pCombo->currentText());
     } else {
         FilterItems(m_qstrPrefix);
     }
     QTimer::singleShot(10, this, [this] {
-        if (m_rows.isEmpty())
+        if (m_items.isEmpty())
             hide();
     });
 }
@@ -70,25 +124,54 @@ void MeetingRoomComboxList::FilterItems(QString prefix)
     QStringList rows;
     for (int i = 0; i < m_pCombo->count(); ++i) {
         const QString text = m_pCombo->itemText(i);
-        if (text.startsWith(prefix, Qt::CaseInsensitive))
+        if (text.size() >= prefix.size() && text.startsWith(prefix, Qt::CaseInsensitive))
             rows.append(text);
     }
-    setRows(rows);
+    SetRows(rows);
 }
 
 void MeetingRoomComboxList::MarkCurrentItem(QString text)
 {
     const int current = m_pCombo->currentIndex();
-    m_iMarked = (current >= 0 && current < m_rows.size() && m_rows[current] == text) ? current : -1;
+    for (int i = 0; i < m_items.size(); ++i)
+        m_items[i]->state = (i == current && m_items[i]->text == text) ? ComboxListItem::Selected
+                                                                       : ComboxListItem::Normal;
+    update();
+}
+
+void MeetingRoomComboxList::mouseMoveEvent(QMouseEvent* event)
+{
+    for (ComboxListItem* item : qAsConst(m_items)) {
+        if (item->rect.contains(event->pos())) {
+            if (item->state == ComboxListItem::Normal)
+                item->state = ComboxListItem::Hovered;
+            else if (item->state == ComboxListItem::Selected)
+                item->state = ComboxListItem::SelectedHovered;
+            setToolTip(item->text);
+        } else if (item->state == ComboxListItem::SelectedHovered) {
+            item->state = ComboxListItem::Selected;
+        } else if (item->state != ComboxListItem::Selected) {
+            item->state = ComboxListItem::Normal;
+        }
+    }
     update();
 }
 
 void MeetingRoomComboxList::mousePressEvent(QMouseEvent* event)
 {
-    const int row = (event->pos().y() - kTop) / kRowHeight;
-    if (event->pos().y() >= kTop && row >= 0 && row < m_rows.size()) {
-        m_iMarked = row;
-        emit QGlobalData::Instance()->sigMeetingRoomComboxItemClick(m_pPopupParent, m_pCombo, m_rows[row], row);
+    int hit = -1;
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (hit < 0 && m_items[i]->rect.contains(event->pos())) {
+            hit = i;
+            m_items[i]->state = ComboxListItem::Selected;
+        } else {
+            m_items[i]->state = ComboxListItem::Normal;
+        }
+    }
+    if (hit >= 0) {
+        // The hub's receivers may rebuild the rows: pass a copy of the text.
+        const QString text = m_items[hit]->text;
+        emit QGlobalData::Instance()->sigMeetingRoomComboxItemClick(m_pPopupParent, m_pCombo, text, hit);
     }
     hide();
 }
@@ -97,20 +180,27 @@ void MeetingRoomComboxList::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_bWhiteShadow ? QColor(Qt::white) : QColor(61, 69, 64));
-    painter.drawRoundedRect(rect(), 5, 5);
+    QGlobalFunc::PaintShadowBorder(this, &painter, 5, 5, m_bWhiteShadow, QColor(61, 69, 64));
+    painter.setPen(Qt::transparent);
     painter.setBrush(m_background);
-    painter.drawRoundedRect(rect().adjusted(5, 5, -5, -5), 4, 4);
+    painter.drawRoundedRect(QRect(5, 5, width() - 10, height() - 10), 4, 4);
     painter.setFont(GetYaHeiFont(14));
-    for (int i = 0; i < m_rows.size(); ++i) {
-        const int y = kTop + i * kRowHeight;
-        if (i == m_iMarked && m_bShowTick && !m_imgTick.isNull())
+    int y = kTop;
+    for (ComboxListItem* item : qAsConst(m_items)) {
+        item->rect = QRect(5, y, width() - 10, kRowHeight);
+        if (item->state == ComboxListItem::Hovered || item->state == ComboxListItem::SelectedHovered) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(m_hover);
+            painter.drawRoundedRect(item->rect, 4, 4);
+        }
+        if ((item->state == ComboxListItem::Selected || item->state == ComboxListItem::SelectedHovered) &&
+            m_bShowTick && !m_imgTick.isNull())
             painter.drawImage(QRect(width() - 33, y + 6, 20, 20), m_imgTick);
         painter.setPen(m_text);
         const QRect textRect(13, y, width() - 48, kRowHeight);
         painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                         painter.fontMetrics().elidedText(m_rows[i], Qt::ElideRight, textRect.width()));
+                         painter.fontMetrics().elidedText(item->text, Qt::ElideRight, textRect.width()));
+        y += kRowHeight;
     }
 }
 

@@ -1,52 +1,68 @@
 #pragma once
-// Least form of the combo boxes' own drop-down list (the room controls
-// bring the full one): rows of the combo box's entries, a tick at the
-// current one, and a click broadcast through the hub.
+// The combo boxes' own drop-down list: a frameless top-level window that
+// paints the entries as 32 px rows with a hover fill and a tick at the
+// current one, and broadcasts a row click through the hub.
 
 #include <QColor>
 #include <QImage>
-#include <QStringList>
+#include <QList>
+#include <QRect>
+#include <QString>
 #include <QWidget>
 
 class QComboBox;
 
+// One row of the list.
+struct ComboxListItem {
+    enum State { Normal = 0, Hovered = 1, Selected = 2, SelectedHovered = 3 };
+    QString text;
+    QRect rect; // hit area in list coordinates
+    int state = Normal;
+};
+
 class MeetingRoomComboxList : public QWidget {
     Q_OBJECT
 public:
-    // A top-level window without a parent; its combo box owns it.
+    // A top-level window without a parent; its combo box deletes it.
     explicit MeetingRoomComboxList(QComboBox* combo);
+    ~MeetingRoomComboxList() override;
 
     void SetColors(QColor background, QColor hover, QColor text, bool whiteShadow);
     void SetSelectedIcon(bool show, QString path);
     void SetPopupParent(QWidget* parent) { m_pPopupParent = parent; }
-    // All entries, or those the filter prefix keeps.
+    QWidget* PopupParent() const { return m_pPopupParent; }
+    // All entries, or those the filter prefix keeps; hides 10 ms later
+    // when no row is left.
     void ResetItems();
     // The entries that start with `prefix`, regardless of case.
     void FilterItems(QString prefix);
     // Marks the row at the combo box's current index when its text is `text`.
     void MarkCurrentItem(QString text);
-    int ItemCount() const { return m_rows.size(); }
-    QString ItemText(int row) const { return m_rows.value(row); }
-    int MarkedRow() const { return m_iMarked; }
+    int ItemCount() const { return m_items.size(); }
+    QString ItemText(int row) const;
+    // The first row drawn with the tick, -1 for none.
+    int MarkedRow() const;
+    int ItemState(int row) const;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void setRows(const QStringList& rows);
+    void ClearRows();
+    void SetRows(const QStringList& rows);
 
     QComboBox* m_pCombo;
     QWidget* m_pPopupParent = nullptr;
-    QStringList m_rows;
+    QList<ComboxListItem*> m_items;
     QString m_qstrPrefix;
-    int m_iMarked = -1;
     QImage m_imgTick;
     bool m_bShowTick = true;
-    QColor m_background{0x2A, 0x2E, 0x36};
-    QColor m_hover{255, 255, 255, 0x19};
-    QColor m_text{0xE0, 0xE0, 0xE0};
+    QColor m_background;
+    QColor m_hover;
+    QColor m_text;
     bool m_bWhiteShadow = false;
 };

@@ -1,4 +1,5 @@
 #include "appdlgbase.h"
+#include "quality/netcheckhost.h"
 
 #include "appauthcodelogindlg.h"
 #include "appauthcodewgt.h"
@@ -73,6 +74,7 @@ AppDlgBase::AppDlgBase(VelmoraAppManager* manager)
     installEventFilter(this);
 
     connect(CKoSignalListener::GetInstance(), &CKoSignalListener::PostMsg, this, &AppDlgBase::on_middleLayerPostMsg);
+    new NetCheckHost(this, manager);
 
     // A card of 340 x 520 with room for its shadow on every side.
     m_pFrame = new QFrame(this);

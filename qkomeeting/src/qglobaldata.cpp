@@ -1,5 +1,7 @@
 #include "qglobaldata.h"
 
+#include <komeetingdll/koaccounthelper.h>
+
 #include "ipcthread.h"
 #include "threadcallsignalsdk.h"
 #include "toast.h"
@@ -118,6 +120,19 @@ bool QGlobalData::CreateMyVideoCtrl()
     if (!m_pMyVideoCtrl)
         m_pMyVideoCtrl = new CVideoCtrl();
     return true;
+}
+
+bool QGlobalData::IsLocalStartSignIn() const
+{
+    return !m_strSignInCreatorId.empty() && m_strSignInCreatorId == CKoAccountHelper::GetInstance().GetMeetingUserId();
+}
+
+void QGlobalData::SetMySelfShare(bool share)
+{
+    if (m_bMySelfShare == share)
+        return;
+    m_bMySelfShare = share;
+    emit sigLocalShareStatusChange();
 }
 
 void QGlobalData::InsertVideoCtrl(const std::string& userId, CVideoCtrl* ctrl)

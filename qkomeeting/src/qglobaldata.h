@@ -5,6 +5,8 @@
 
 #include "videoctrl.h"
 
+#include <KoRTCEngine/IKoCloudRTCEngine.h>
+
 #include <QFont>
 #include <QImage>
 #include <QList>
@@ -132,6 +134,25 @@ public:
     bool m_bSearchAttendee = false;
     bool m_bSearchAttendeeOpenMic = false;
     bool m_bHasViewer = false;
+    // ---- quality figures: the room stores the engine's reports, the sampler
+    // the system figures; the quality monitor reads them (UI thread).
+    struct SysInfo {
+        int iCpuCores = 4;
+        std::string strCpuClock = "2.40";
+        int iCpuTotal = 0;   // percent
+        int iCpuApp = 10;    // percent
+        int iMemTotalMB = 16384;
+        int iMemUsedMB = 0;
+        int iMemAppMB = 0;
+    };
+    SysInfo m_stSysInfo;
+    stNetStats m_stNetStats{};
+    KoCloudRTCLocalStatistics m_stLocalStats[2]{}; // by stream type: 0 camera, 1 share
+    KoCloudRTCRemoteStatistics m_stRemoteShareStats{};
+    std::map<std::string, KoCloudRTCRemoteStatistics> m_mapRemoteStats;
+    bool IsMySelfShare() const { return m_bMySelfShare; }
+    void SetMySelfShare(bool share);
+    bool m_bMySelfShare = false;
     QList<CVideoCtrl*> m_vecAttendee;
     QList<CVideoCtrl*> m_vecAttendeeOpenMic;
     QList<CVideoCtrl*> m_vecAttendeeSearch;
@@ -171,7 +192,10 @@ public:
     std::string m_strSignCode;
     int64_t m_i64SignStartTime = 0;
     bool m_bSignStatus = false;
-    bool m_bStartCheckIn = false;
+    bool m_bStartCheckIn = true; // no check-in runs: one may be launched
+    // The local user launched the running check-in (its creator, as the
+    // sign-in broadcast names it).
+    bool IsLocalStartSignIn() const;
     uint64_t m_u64MeetingTimeStart = 0; // ms tick of the meeting timer's start, 0 stopped
     int m_iRealCountdown = -1;
     bool m_bMeetingTimeRunning = false;

@@ -20,6 +20,8 @@ public:
     int m_iIdentity = 1;       // 1: participant; others are viewers
     bool m_bMicOpen = false;
     bool m_bCameraOpen = false;
+    bool m_bHasMic = true;     // a microphone is present
+    bool m_bHasCamera = true;  // a camera is present
     CCustomerInfo m_stCustomerInfo;
     int64_t m_i64SortStamp = 0;
     bool m_bAllLook = false;

@@ -361,7 +361,7 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body)
     settings["meeting_pwd"] = meeting.get("password", "").asString();
     settings["meeting_scope"] = meeting.get("scope", 0).asInt();
     for (const char* key : {"use_speech_recognition", "temp_enter_meeting_mode", "all_share_desktop",
-                            "allow_cancel_mute", "allow_open_camera"})
+                            "allow_cancel_mute", "allow_open_camera", "translation_right", "summary_right"})
         settings[key] = meeting.get(key, 0).asInt();
     settings["share_code_refresh_interval"] = 59000;
     settings["board_sdk"] = "tor";

@@ -50,6 +50,7 @@ bool IsNewSkin()
 
 QString GetDlgBkColor() { return Pick("#FFFFFF", "#2A2E36"); }
 QString GetDlgBk2Color() { return Pick("#FFFFFF", "#ED2A2E36"); }
+QString GetSkinImagePath() { return Pick(":/Image/skin2/", ":/Image/"); }
 QString GetWidgetBkColor() { return Pick("#F7F7F7", "#2A2E36"); }
 QString GetPopDlgBkColor() { return Pick("#FFFFFF", "#383C44"); }
 QString GetTabBkColor() { return Pick("#EBEBEC", "#2A2E36"); }

@@ -14,6 +14,8 @@ class QWidget;
 // Light skin (chat-app starts) or dark skin (ordinary starts); chosen once.
 void SetIsNewSkin(bool light);
 bool IsNewSkin();
+// The skin's picture folder: ":/Image/skin2/" (light) or ":/Image/" (dark).
+QString GetSkinImagePath();
 
 QString GetDlgBkColor();
 QString GetDlgBk2Color();

@@ -1,0 +1,53 @@
+#pragma once
+// The in-meeting video settings window: camera choice, mirroring and
+// clarity first, over a preview area of the local camera.
+
+#include <QDialog>
+
+#include <cstdint>
+
+class MeetingRoomCombox;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QMouseEvent;
+class QPushButton;
+
+class VideoSettingPopWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit VideoSettingPopWindow(QWidget* parent = nullptr);
+
+    void UpdateCheckBoxes();
+    void RefreshCameraCombo();
+    // Presses and moves forwarded by the room: the frameless window drags.
+    void DragMove(QMouseEvent* event);
+
+    QFrame* frmFrame = nullptr;
+    QPushButton* pbClose = nullptr;
+    QLabel* lblTitle = nullptr;
+    QLabel* lblInputVideo = nullptr;
+    QLabel* lblVideoImage = nullptr; // the preview area
+    QLabel* lblVideoMirroring = nullptr;
+    QCheckBox* ckxVideoMirroring = nullptr;
+    MeetingRoomCombox* cbxInputCamera = nullptr;
+    QCheckBox* checkBoxVideoClarity = nullptr;
+    QLabel* labelVideoClarity = nullptr;
+
+public slots:
+    void on_cbxInputCamera_currentIndexChanged(int index);
+    void on_pbClose_clicked();
+    void on_middleLayerPostMsg(int msg, uintptr_t wParam, uintptr_t lParam);
+    void on_ckxVideoMirroring_clicked(bool checked);
+    void onClickMacBtn(int iBtnType, QPushButton* pMacBtn);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void OnClarityClicked(bool checked);
+    void LayOut();
+
+    QWidget* m_pParent;
+};

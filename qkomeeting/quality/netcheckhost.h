@@ -1,0 +1,35 @@
+#pragma once
+// The start-up window's keeper of the network check: one hidden dialog of
+// each variant, shown on request over the meeting room (variant 1) or the
+// main window or the asking widget (variant 0), and replaced by a fresh
+// hidden one when it ends. Also opens the setup menu below a setup button.
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+
+#include "dlgmenusetup.h"
+class DlgNetCheck;
+class QWidget;
+class VelmoraAppManager;
+
+class NetCheckHost : public QObject {
+    Q_OBJECT
+public:
+    NetCheckHost(QWidget* startWindow, VelmoraAppManager* manager);
+    ~NetCheckHost() override;
+
+    DlgNetCheck* Dialog(bool room) const { return room ? m_pRoomCheck : m_pCheck; }
+    DlgMenuSetup* Menu() const { return m_pMenu; }
+
+private:
+    void OnNetCheck(QWidget* requester);
+    void OnHideNetCheck(QWidget* dialog);
+    void OnShowSetupMenu(QWidget* page, QPoint point);
+
+    QWidget* m_pStartWindow;
+    QPointer<VelmoraAppManager> m_manager;
+    DlgNetCheck* m_pCheck = nullptr;
+    DlgNetCheck* m_pRoomCheck = nullptr;
+    QPointer<DlgMenuSetup> m_pMenu;
+};
