@@ -97,7 +97,7 @@ void MeetingRoomDialog::BuildForm()
     frameGrid->setObjectName(QStringLiteral("gridLayout_4"));
     frameGrid->setSpacing(0);
     frameGrid->setContentsMargins(0, 0, 0, 0);
-    f.widgetAttendeeVideoLayout = Named<QWidget>(f.MeetingRoomDialogFrame, "widgetAttendeeVideoLayout");
+    f.widgetAttendeeVideoLayout = Named<AttendeeVideoLayout>(f.MeetingRoomDialogFrame, "widgetAttendeeVideoLayout");
     frameGrid->addWidget(f.widgetAttendeeVideoLayout, 0, 0);
     f.verticalLayout->addWidget(f.MeetingRoomDialogFrame);
     f.toolbarWidget = Named<QWidget>(f.widgetMeetingRoom, "toolbarWidget");
@@ -248,11 +248,11 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
 
     // Only the room's own widgets: an application-wide filter would change
     // the cursor over every other window of the client too.
-    for (QWidget* w : {ui->toolbarWidget, ui->chatWidget, ui->widgetAttendee, ui->windowTitleWidget,
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->toolbarWidget, ui->chatWidget, ui->widgetAttendee, ui->windowTitleWidget,
                        ui->widgetAttendeeVideoLayout, ui->WidgetAttendeeAndChat,
                        static_cast<QWidget*>(ui->MeetingRoomDialogFrame), ui->widgetMeetingRoom})
         w->installEventFilter(this);
-    for (QWidget* w : {ui->toolbarWidget, ui->chatWidget, ui->windowTitleWidget, ui->widgetAttendeeVideoLayout,
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->toolbarWidget, ui->chatWidget, ui->windowTitleWidget, ui->widgetAttendeeVideoLayout,
                        ui->widgetMeetingRoom})
         w->setMouseTracking(true);
     installEventFilter(this);
@@ -302,6 +302,9 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     m_pTimerDiscuss = new QTimer(this);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &MeetingRoomDialog::OnClipboardDataChanged,
             Qt::QueuedConnection);
+
+    InitSDKSlotMap();
+    ui->widgetAttendeeVideoLayout->InitGL();
 }
 
 MeetingRoomDialog::~MeetingRoomDialog()
@@ -338,18 +341,13 @@ void MeetingRoomDialog::InitRoom(const SignalEventRecord& joined, bool dualScree
     m_strMeetingId = CGlobal::Instance().m_strRoomMeetingId;
     m_qstrMeetingId = QString::fromStdString(m_strMeetingId);
     ui->labelMeetingNumber->setText(m_qstrMeetingId);
-    ui->pushButtonAllAttendee->setText(Tr("全部(%1人)").arg(std::max<size_t>(1, joined.participants.size())));
     qInfo() << "[APP]MeetingRoomDialog::InitRoom meeting:" << m_qstrMeetingId
             << "participants:" << joined.participants.size() << "dual:" << dualScreen;
+    QGlobalData::Instance()->CreateMyVideoCtrl();
     m_rcNormal = geometry();
+    RunJoinMeeting(&joined);
 }
 
-
-void MeetingRoomDialog::ReJoinMeeting(const SignalEventRecord& joined)
-{
-    qInfo() << "[APP]MeetingRoomDialog::ReJoinMeeting participants:" << joined.participants.size();
-    ui->pushButtonAllAttendee->setText(Tr("全部(%1人)").arg(std::max<size_t>(1, joined.participants.size())));
-}
 
 QString MeetingRoomDialog::GetDiscussGroupName() const
 {
@@ -362,7 +360,6 @@ void MeetingRoomDialog::Unsupported(const char* what) const
     qWarning() << "[APP]MeetingRoomDialog:" << what << "is not handled by this room yet";
 }
 
-void MeetingRoomDialog::OnJoinedMeetingBroadcast(const ParticipantRecord&) { Unsupported("join broadcast"); }
 void MeetingRoomDialog::OnModifyOtherNickName(const CCustomerInfo&, CCustomerInfo, const QString&, int)
 {
     Unsupported("nickname change");

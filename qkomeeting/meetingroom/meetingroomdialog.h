@@ -5,6 +5,8 @@
 
 #include "imeetingroom.h"
 
+#include <komeetingdll/komsgpayload.h>
+
 #include <QDialog>
 #include <QMargins>
 #include <QRect>
@@ -13,8 +15,12 @@
 #include <QTimer>
 
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
+class AttendeeVideoLayout;
+class CVideoCtrl;
 class MeetingController;
 class QButtonGroup;
 class QFrame;
@@ -60,6 +66,13 @@ QRect NormalGeometryOnScreen(const QRect& normal, const QRect& screen, int minHe
 QRect FullScreenGeometry(const QRect& screen);
 // The saved normal size centred on the screen (halves truncated).
 QRect CentredGeometry(const QRect& screen, const QSize& size);
+
+// The leave reason of message 2078 by its code: 100006 → 65562, 100044 →
+// 65563, anything else → 65564.
+int ExitReasonForExitMessage(uintptr_t code);
+// Whether a participant's join or leave is told to the local user, by the
+// meeting's reminder settings and the local role.
+bool JoinLeaveNoticeShown(int notMeetingRemind, int remindReceiver, int localRole);
 
 // Milliseconds from `now` to the next whole minute of the local clock.
 int MsToNextWholeMinute(const QTime& now);
@@ -134,10 +147,40 @@ public:
     // Makes every room of `controller` a MeetingRoomDialog.
     static void RegisterMeetingRoomFactory(MeetingController* controller);
 
+    // ---- joining, participants and the message switch ----------------------
+    // Runs the first join with identity changes holding back their tiles;
+    // the tiles are added afterwards, one by one, on the UI thread.
+    void RunJoinMeeting(const SignalEventRecord* joined);
+    void JoinMeeting(const SignalEventRecord& joined);
+    // Sets the title and enters the RTC room on a worker thread.
+    void EnterRtcRoom(const QString& userName);
+    void OnRtcEnterRoom();
+    void OnRTCTestOpenLocalCamera();
+    void OnLeftMeetingBroadcast(const CCustomerInfo& target);
+    void OnUserVideoAvailable(const std::string& userId, bool open);
+    void OnUserAudioAvailable(const std::string& userId, bool available);
+    void OnUserStreamAvailable(const std::string& userId, bool audio, bool video);
+    // The local camera and microphone (bForJoin / bNeedRequest: asked for
+    // by the join or the tool bar).
+    void on_ClickCamera(bool open, bool forJoin);
+    void slotToolbarClickMic(bool open, bool needRequest);
+    // Leaves the meeting for `reason` (65561-65567) and asks the controller
+    // to close the room.
+    void on_ExitMeeting(int reason);
+    AttendeeVideoLayout* VideoLayout() const;
+    // Messages that arrived while the room was hidden, handled once shown.
+    int HeldMessageCount() const { return m_listHeldMsgs.size(); }
+    bool IsJoinFillRunning() const { return m_bJoinFillRunning; }
+    int ExitReason() const { return m_iExitReason; }
+
 signals:
     void sigStartChangeWaterMarker();
 
 private slots:
+    void on_middleLayerPostMsg(KoMsgPayload payload);
+    void onScreenModAddPersonFinish();
+    void slotLayoutMicClick(CVideoCtrl* vcp);
+    void slotLayoutMoreClick(CVideoCtrl* vcp, int ixPos);
     void on_MeetingTimer();
     // A picture copied while the meeting forbids screenshots is reported.
     void OnClipboardDataChanged();
@@ -146,6 +189,7 @@ private slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 public:
@@ -161,6 +205,11 @@ private:
     QRect RoomScreenGeometry() const;
     void SetNormalMargins();
     void Unsupported(const char* what) const;
+    void HandleMiddleLayerMsg(const KoMsgPayload& payload);
+    void ApplyJoinedParticipant(const ParticipantRecord& p);
+    CVideoCtrl* MakeRemoteCtrl(const ParticipantRecord& p, const std::string& userId);
+    void FillNextTile(std::vector<std::string> order, size_t next);
+    void InitSDKSlotMap();
 
     Form* ui = nullptr;
     QButtonGroup* m_pAttendeePageGroup = nullptr;
@@ -200,5 +249,12 @@ private:
     bool m_bDualScreen = false;
     std::map<std::string, bool> m_mapVideoAvailable;
     std::map<std::string, bool> m_mapAudioAvailable;
-    std::map<std::string, bool> m_mapStreamAvailable;
+    std::map<std::string, int> m_mapStreamAvailable; // 1 video, 2 audio, 3 both
+    QList<KoMsgPayload> m_listHeldMsgs;
+    std::string m_strOwnDeviceId;
+    std::string m_strCurGlobalMeetingId; // room id of the last join or re-join
+    std::set<std::string> m_setOtherDeviceIds;
+    bool m_bJoinFillRunning = false;
+    int m_iExitReason = 0;
+    bool m_bExiting = false;
 };

@@ -1,9 +1,10 @@
 #pragma once
-// The room's widget tree. The title bar, tool bar and video area are plain
-// placeholders until their own widgets exist; they keep the names the
+// The room's widget tree. The title bar and tool bar are plain placeholders
+// until their own widgets exist; they keep the names the
 // style sheet addresses.
 
 #include "meetingroomdialog.h"
+#include "attendeevideolayout.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -20,7 +21,7 @@ struct MeetingRoomDialog::Form {
     QLabel* labelMeetingNumber = nullptr;
     QVBoxLayout* verticalLayout = nullptr;
     QFrame* MeetingRoomDialogFrame = nullptr;
-    QWidget* widgetAttendeeVideoLayout = nullptr;
+    AttendeeVideoLayout* widgetAttendeeVideoLayout = nullptr;
     QWidget* toolbarWidget = nullptr;
     QFrame* frameAttendeeAndChat = nullptr;
     QWidget* titleWidget = nullptr;
