@@ -135,6 +135,7 @@ void MeetingRoomDialog::JoinMeeting(const SignalEventRecord& joined)
     if (EnterMeetingManager::GetInstance().IsEnterMeetingType(EnterMeetingManager::ENTER_SHARE_CODE))
         m_strMeetingId = EnterMeetingManager::GetInstance().GetMeetingId();
     m_strCurGlobalMeetingId = joined.event_param;
+    g.m_strRoomMeetingId = joined.event_param;
     m_setOtherDeviceIds.clear();
     for (const ParticipantRecord& p : joined.participants)
         ApplyJoinedParticipant(p);
@@ -265,6 +266,7 @@ void MeetingRoomDialog::ReJoinMeeting(const SignalEventRecord& joined)
         }
     }
     m_strCurGlobalMeetingId = roomId;
+    CGlobal::Instance().m_strRoomMeetingId = roomId;
 
     std::vector<std::string> gone;
     {
@@ -290,7 +292,10 @@ void MeetingRoomDialog::ReJoinMeeting(const SignalEventRecord& joined)
 void MeetingRoomDialog::EnterRtcRoom(const QString& userName)
 {
     CGlobal& g = CGlobal::Instance();
-    m_strMeetingId = g.m_strACurMeetingID;
+    // The number the middle layer joined by, when it set no current number:
+    // an empty RTC room name is refused.
+    m_strMeetingId = !g.m_strACurMeetingID.empty() ? g.m_strACurMeetingID
+                                                    : CKoSignalHelper::GetInstance().GetCurrentMeetingId();
     m_qstrMeetingId = QString::fromStdString(m_strMeetingId);
     // The title bar, once it exists, shows it as "会议号：" and the number.
     ui->labelMeetingNumber->setText(m_qstrMeetingId);

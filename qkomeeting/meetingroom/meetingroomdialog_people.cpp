@@ -245,6 +245,9 @@ void MeetingRoomDialog::OnUserVideoAvailable(const std::string& userId, bool ope
         if (open && guest) {
             if (EnterMeetingManager::GetInstance().IsEnterMeetingType(EnterMeetingManager::ENTER_SHARE_CODE))
                 qInfo() << "[APP]EnterMeetingManager::EnterWithShareCode userID:" << userId.c_str();
+            // The engine sends a member's picture only to ends that take it.
+            const int mask = KoSubscribe_Video | (ctrl->IsOpenMic() ? KoSubscribe_Audio : 0);
+            rtc.StartRemoteStream(userId.c_str(), static_cast<TagKoCloudRTCSubscribeStreamType>(mask));
             rtc.SetRemoteVideoRenderCallback(userId.c_str(), CRTCRenderCallback::GetInstance());
             rtc.MuteRemoteVideoStream(userId.c_str(), false);
             ctrl->m_bVideoSubscribed = true;

@@ -79,8 +79,12 @@ bool QtVideoHelper::AddOnePerson(const std::string& userId, const std::string& o
                                       headColorIndex, ctrl, joinState);
     if (handle) {
         s_mapPlay[userId] = handle;
-        if (ctrl)
+        if (ctrl) {
             SetPersonInfo(userId, ctrl->m_bIsSelf, ctrl->GetRole(), ctrl->GetName());
+            // A camera that opened before its tile existed shows at once.
+            if (ctrl->IsCameraShown())
+                KOScreen_Preview(ScreenMod(), handle, true);
+        }
         TestReHandleMute(userId);
     }
     return true;

@@ -390,6 +390,8 @@ void CVideoCtrl::DeliverFrame(const std::shared_ptr<VideoFrameTarget>& target, c
     if (KOScreen_PlayFrame(CGlobal::Instance().m_hScreenMod, person,
                            reinterpret_cast<KoCloudRTCVideoFrameQT*>(frame)) == 1)
         target->framesShown.fetch_add(1);
+    else if (FrameCountIsLogged(before))
+        qDebug() << "[APP]KOScreen_PlayFrame refused userID:" << userId.c_str() << ",stream_type:" << type;
 }
 
 CRTCRenderCallback* CRTCRenderCallback::GetInstance()
