@@ -1,0 +1,245 @@
+// The meeting room's join, its message switch and participants coming and
+// going, on a real room with the real screen module (offscreen).
+#include "controllerfixture.h"
+#include "meetingroomdialog.h"
+
+#include "ckosignallistener.h"
+#include "qglobaldata.h"
+#include "qtvideohelper.h"
+#include "videoctrl.h"
+
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/komsgids.h>
+#include <komeetingdll/komsgpayload.h>
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+TEST(MeetingRoomRulesTest, ExitMessageCodesBecomeLeaveReasons)
+{
+    const struct {
+        uintptr_t code;
+        int reason;
+    } cases[] = {{501, 65564}, {100006, 65562}, {100044, 65563}, {0, 65564}, {100045, 65564}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ExitReasonForExitMessage(c.code), c.reason) << c.code;
+}
+
+TEST(MeetingRoomRulesTest, JoinAndLeaveNoticesFollowTheReminderSettings)
+{
+    const struct {
+        int notRemind, receiver, role;
+        bool shown;
+    } cases[] = {
+        {0, 0, 1, true},  {0, 1, 1, true},  {0, 2, 1, false}, {0, 0, 2, true},  {0, 1, 2, false},
+        {0, 2, 2, true},  {1, 0, 1, false}, {1, 2, 2, false}, {0, 0, 3, false}, {0, 2, 3, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JoinLeaveNoticeShown(c.notRemind, c.receiver, c.role), c.shown)
+            << c.notRemind << "/" << c.receiver << "/" << c.role;
+}
+
+class RoomPeopleTest : public ControllerTest {
+protected:
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        GiveAnonymousSession();
+        hub = QGlobalData::Instance();
+        hub->CreateMyVideoCtrl();
+        *hub->GetMyVideoCtrl() = CVideoCtrl();
+        room = std::make_unique<MeetingRoomDialog>();
+        room->show();
+    }
+    void TearDown() override
+    {
+        room.reset();
+        hub->DeleteAllVideoCtrls();
+        *hub->GetMyVideoCtrl() = CVideoCtrl();
+        hub->m_bSameDeviceId = false;
+        ControllerTest::TearDown();
+    }
+    static ParticipantRecord Self()
+    {
+        ParticipantRecord p;
+        p.customer.customer_id = std::atoi(CKoAccountHelper::GetInstance().GetCustomerId().c_str());
+        p.customer.device_id = CKoAccountHelper::GetInstance().DeviceId();
+        p.customer.device_type = CGlobal::Instance().GetDeviceType();
+        p.userName = "Me";
+        p.identity = 1;
+        p.role = 1;
+        return p;
+    }
+    static ParticipantRecord Other(int id, int identity = 1, const std::string& device = {})
+    {
+        ParticipantRecord p;
+        p.customer.customer_id = 500 + id;
+        p.customer.device_id = device.empty() ? "dev-" + std::to_string(id) : device;
+        p.customer.device_type = 3;
+        p.userName = "P" + std::to_string(id);
+        p.identity = identity;
+        p.role = 3;
+        p.join_time = 1000 + id;
+        return p;
+    }
+    static std::string IdOf(const ParticipantRecord& p)
+    {
+        return CKoAccountHelper::GetInstance().GetMeetingUserId(p.customer);
+    }
+    void Post(int msg, uintptr_t wParam, uintptr_t lParam)
+    {
+        CKoSignalListener::GetInstance()->Listener()->PostMsg(msg, wParam, lParam);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    void PostVideo(const std::string& userId, bool open)
+    {
+        Post(WM_USER_VIDEO_AVAILABLE, reinterpret_cast<uintptr_t>(NewUserIdArray(userId)), open ? 1 : 0);
+    }
+    void Join(const std::vector<ParticipantRecord>& list)
+    {
+        SignalEventRecord record;
+        record.participants = list;
+        record.event_param = "g-912345678";
+        room->RunJoinMeeting(&record);
+        ASSERT_TRUE(SpinUntil([this] { return !room->IsJoinFillRunning(); }));
+    }
+
+    QGlobalData* hub = nullptr;
+    std::unique_ptr<MeetingRoomDialog> room;
+};
+
+TEST_F(RoomPeopleTest, AJoinAddsGuestTilesAfterwardsAndAudienceWithoutOne)
+{
+    QSignalSpy finished(hub, &QGlobalData::sigScreenModAddPersonFinish);
+    SignalEventRecord record;
+    record.participants = {Self(), Other(2), Other(1), Other(3, 0)};
+    record.event_param = "g-912345678";
+    room->RunJoinMeeting(&record);
+    EXPECT_EQ(QtVideoHelper::TileCount(), 0u) << "tiles come after the join, one by one";
+    EXPECT_TRUE(hub->m_bJoinListApplied);
+    ASSERT_TRUE(SpinUntil([this] { return !room->IsJoinFillRunning(); }));
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_EQ(QtVideoHelper::TileCount(), 3u);
+    EXPECT_TRUE(QtVideoHelper::HasTile(IdOf(Self())));
+    EXPECT_TRUE(QtVideoHelper::HasTile(IdOf(Other(1))));
+    EXPECT_TRUE(QtVideoHelper::HasTile(IdOf(Other(2))));
+    ASSERT_NE(hub->GetVideoCtrlByUserID(IdOf(Other(3, 0))), nullptr) << "the audience member is listed";
+    EXPECT_FALSE(QtVideoHelper::HasTile(IdOf(Other(3, 0))));
+    EXPECT_EQ(hub->GetMyVideoCtrl()->GetUserId(), IdOf(Self()));
+    EXPECT_EQ(CGlobal::Instance().m_strRoomMeetingId, "g-912345678");
+    EXPECT_FALSE(hub->m_bSameDeviceId);
+}
+
+TEST_F(RoomPeopleTest, AnotherParticipantOnThisDeviceIsNoticed)
+{
+    Join({Self(), Other(1, 1, CKoAccountHelper::GetInstance().DeviceId())});
+    EXPECT_TRUE(hub->m_bSameDeviceId);
+}
+
+TEST_F(RoomPeopleTest, ACameraReportedBeforeTheJoinIsAttachedAtTheJoin)
+{
+    Join({Self()});
+    const ParticipantRecord bob = Other(7);
+    PostVideo(IdOf(bob), true);
+    EXPECT_EQ(hub->GetVideoCtrlByUserID(IdOf(bob)), nullptr);
+    room->OnJoinedMeetingBroadcast(bob);
+    CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID(IdOf(bob));
+    ASSERT_NE(ctrl, nullptr);
+    EXPECT_TRUE(QtVideoHelper::HasTile(IdOf(bob)));
+    EXPECT_TRUE(ctrl->IsOpenCamera());
+    EXPECT_TRUE(ctrl->m_bVideoSubscribed);
+    PostVideo(IdOf(bob), false);
+    EXPECT_FALSE(ctrl->IsOpenCamera());
+    EXPECT_FALSE(ctrl->m_bVideoSubscribed);
+    // A second broadcast for a known participant changes nothing.
+    room->OnJoinedMeetingBroadcast(bob);
+    EXPECT_EQ(hub->GetVideoCtrlByUserID(IdOf(bob)), ctrl);
+}
+
+TEST_F(RoomPeopleTest, AnAudienceCameraIsNeitherDrawnNorRemembered)
+{
+    Join({Self()});
+    const ParticipantRecord viewer = Other(8, 0);
+    room->OnJoinedMeetingBroadcast(viewer);
+    PostVideo(IdOf(viewer), true);
+    CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID(IdOf(viewer));
+    ASSERT_NE(ctrl, nullptr);
+    EXPECT_FALSE(ctrl->m_bVideoSubscribed);
+    EXPECT_FALSE(QtVideoHelper::HasTile(IdOf(viewer)));
+}
+
+TEST_F(RoomPeopleTest, ALeaverTakesItsTileAndItsShareWithIt)
+{
+    Join({Self(), Other(1)});
+    const std::string id = IdOf(Other(1));
+    auto* share = new CVideoCtrl();
+    share->SetUserId("sharescreen_" + id);
+    hub->InsertVideoCtrl("sharescreen_" + id, share);
+    QtVideoHelper::AddOnePerson("sharescreen_" + id, "", QStringLiteral("P1"), 0, 0, share, 1);
+    ASSERT_TRUE(QtVideoHelper::HasTile(id));
+
+    auto* left = new SignalEventRecord;
+    left->target = Other(1).customer;
+    Post(WM_LEFT_MEETING_BROADCAST, reinterpret_cast<uintptr_t>(left), 0);
+    EXPECT_EQ(hub->GetVideoCtrlByUserID(id), nullptr);
+    EXPECT_FALSE(QtVideoHelper::HasTile(id));
+    EXPECT_EQ(hub->GetVideoCtrlByUserID("sharescreen_" + id), nullptr);
+    EXPECT_FALSE(QtVideoHelper::HasTile("sharescreen_" + id));
+    EXPECT_TRUE(QtVideoHelper::HasTile(IdOf(Self())));
+    // An unknown leaver is ignored.
+    auto* unknown = new SignalEventRecord;
+    unknown->target = Other(9).customer;
+    Post(WM_LEFT_MEETING_BROADCAST, reinterpret_cast<uintptr_t>(unknown), 0);
+    EXPECT_EQ(QtVideoHelper::TileCount(), 1u);
+}
+
+TEST_F(RoomPeopleTest, MessagesWhileHiddenWaitForTheRoomToShow)
+{
+    Join({Self(), Other(1)});
+    CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID(IdOf(Other(1)));
+    ASSERT_NE(ctrl, nullptr);
+    room->hide();
+    PostVideo(IdOf(Other(1)), true);
+    EXPECT_EQ(room->HeldMessageCount(), 1);
+    EXPECT_FALSE(ctrl->IsOpenCamera());
+    room->show();
+    ASSERT_TRUE(SpinUntil([&] { return ctrl->IsOpenCamera(); }, 2000));
+    EXPECT_EQ(room->HeldMessageCount(), 0);
+}
+
+TEST_F(RoomPeopleTest, ReJoinKeepsThePresentAndRemovesTheGone)
+{
+    Join({Self(), Other(1), Other(2)});
+    SignalEventRecord again;
+    again.participants = {Self(), Other(2), Other(4)};
+    again.event_param = "g-912345678";
+    room->ReJoinMeeting(again);
+    EXPECT_EQ(hub->GetVideoCtrlByUserID(IdOf(Other(1))), nullptr);
+    EXPECT_FALSE(QtVideoHelper::HasTile(IdOf(Other(1))));
+    EXPECT_TRUE(QtVideoHelper::HasTile(IdOf(Other(2))));
+    EXPECT_TRUE(QtVideoHelper::HasTile(IdOf(Other(4)))) << "a new guest gets its tile at once";
+    EXPECT_EQ(QtVideoHelper::TileCount(), 3u);
+}
+
+TEST_F(RoomPeopleTest, TheExitMessageLeavesWithItsReason)
+{
+    Join({Self(), Other(1)});
+    QSignalSpy exits(hub, &QGlobalData::sigExitMeetingRoom);
+    Post(WM_EXIT_MEETING, 100006, 0);
+    ASSERT_EQ(exits.size(), 1);
+    EXPECT_EQ(exits.at(0).at(0).toInt(), 65562);
+    EXPECT_EQ(room->ExitReason(), 65562);
+    EXPECT_EQ(QtVideoHelper::TileCount(), 0u) << "tiles go before the controls";
+    Post(WM_EXIT_MEETING, 100044, 0);
+    EXPECT_EQ(exits.size(), 1) << "one exit per room";
+}
+
+} // namespace
