@@ -3,6 +3,7 @@
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 
+#include "caudioframemanager.h"
 #include "meetingcontroller.h"
 #include "qglobaldata.h"
 #include "qtvideohelper.h"
@@ -306,6 +307,7 @@ void MeetingRoomDialog::EnterRtcRoom(const QString& userName)
     const QString room = m_qstrMeetingId;
     // The entry's answer arrives as message 2083; nobody waits for the thread.
     std::thread([netType, room, userId, userName, role] {
+        CKoRTCHelper::GetInstance().SetAudioFrameCallback(1, 16000, CAudioFrameManager::GetInstance());
         CKoRTCHelper::GetInstance().EnterMeeting(netType, room, userId, userName, role);
     }).detach();
 }
