@@ -74,6 +74,11 @@ int ExitReasonForExitMessage(uintptr_t code);
 // meeting's reminder settings and the local role.
 bool JoinLeaveNoticeShown(int notMeetingRemind, int remindReceiver, int localRole);
 
+// The tips of RTC errors: over the room (first pass) and with the warning
+// icon (second pass); empty when the code has none.
+QString RtcErrorRoomTip(int code);
+QString RtcErrorWarningTip(int code);
+
 // Milliseconds from `now` to the next whole minute of the local clock.
 int MsToNextWholeMinute(const QTime& now);
 
@@ -164,6 +169,9 @@ public:
     // by the join or the tool bar).
     void on_ClickCamera(bool open, bool forJoin);
     void slotToolbarClickMic(bool open, bool needRequest);
+    // Errors (2049) and warnings (2050) of the RTC engine; always 0.
+    int OnWebRtcError(int code, const QString& text);
+    int OnWebrtcWarning(int code, const QString& text);
     // Leaves the meeting for `reason` (65561-65567) and asks the controller
     // to close the room.
     void on_ExitMeeting(int reason);
@@ -172,6 +180,10 @@ public:
     int HeldMessageCount() const { return m_listHeldMsgs.size(); }
     bool IsJoinFillRunning() const { return m_bJoinFillRunning; }
     int ExitReason() const { return m_iExitReason; }
+    static constexpr int kPermissionBoxDelayMs = 2000;
+#ifdef KOMEETING_TEST_HOOKS
+    void SetPermissionBoxDelayForTesting(int ms) { m_iPermissionBoxDelayMs = ms; }
+#endif
 
 signals:
     void sigStartChangeWaterMarker();
@@ -210,6 +222,9 @@ private:
     CVideoCtrl* MakeRemoteCtrl(const ParticipantRecord& p, const std::string& userId);
     void FillNextTile(std::vector<std::string> order, size_t next);
     void InitSDKSlotMap();
+    void ShowRoomTip(const QString& text);
+    void MicPermissionStep();
+    void CameraPermissionStep();
 
     Form* ui = nullptr;
     QButtonGroup* m_pAttendeePageGroup = nullptr;
@@ -257,4 +272,5 @@ private:
     bool m_bJoinFillRunning = false;
     int m_iExitReason = 0;
     bool m_bExiting = false;
+    int m_iPermissionBoxDelayMs = kPermissionBoxDelayMs;
 };

@@ -131,6 +131,17 @@ void MeetingRoomDialog::HandleMiddleLayerMsg(const KoMsgPayload& payload)
 {
     const SignalEventRecord* record = EventRecord(payload);
     switch (payload.msg()) {
+    case WM_RTC_ERROR: {
+        const char* text = reinterpret_cast<const char*>(payload.lParam());
+        OnWebRtcError(static_cast<int>(static_cast<int64_t>(payload.wParam())),
+                      text ? QString::fromUtf8(text) : QString());
+        break;
+    }
+    case WM_RTC_WARNING: {
+        const QString* text = reinterpret_cast<const QString*>(payload.lParam());
+        OnWebrtcWarning(static_cast<int>(static_cast<int64_t>(payload.wParam())), text ? *text : QString());
+        break;
+    }
     case WM_LEFT_MEETING_BROADCAST:
         if (record)
             OnLeftMeetingBroadcast(record->target);

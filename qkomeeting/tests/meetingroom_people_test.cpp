@@ -10,14 +10,19 @@
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/kortchelper.h>
 #include <komeetingdll/komsgids.h>
 #include <komeetingdll/komsgpayload.h>
+
+#include "dlgtormsgbox.h"
+#include "tiphook.h"
 
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -240,6 +245,112 @@ TEST_F(RoomPeopleTest, TheExitMessageLeavesWithItsReason)
     EXPECT_EQ(QtVideoHelper::TileCount(), 0u) << "tiles go before the controls";
     Post(WM_EXIT_MEETING, 100044, 0);
     EXPECT_EQ(exits.size(), 1) << "one exit per room";
+}
+
+} // namespace
+
+namespace {
+
+// The tips and boxes one RTC error opens, in order: "<opener>:<text>".
+class RoomRtcErrorTest : public RoomPeopleTest {
+protected:
+    QStringList Opened(int code)
+    {
+        TipHook::Clear();
+        const QByteArray text = "engine says";
+        char* buffer = new char[text.size() + 1]();
+        std::memcpy(buffer, text.constData(), text.size());
+        Post(WM_RTC_ERROR, static_cast<uintptr_t>(code), reinterpret_cast<uintptr_t>(buffer));
+        QStringList out;
+        for (const TipRecord& r : TipHook::Records())
+            out << r.opener + QLatin1Char(':') + r.text;
+        return out;
+    }
+};
+
+TEST_F(RoomRtcErrorTest, ErrorsShowTheirTipsInBothPasses)
+{
+    const struct {
+        int code;
+        QString roomTip;
+        QString warningTip;
+    } cases[] = {
+        {4007, QStringLiteral("RTC订阅用户失败"), {}},
+        {3003, QStringLiteral("打开摄像头失败"), {}},
+        {3017, QStringLiteral("共享已暂停，请将共享的窗口置于最上方"), {}},
+        {1012, {}, QStringLiteral("[RTCSDK]进房参数为空")},
+        {2016, {}, QStringLiteral("[RTCSDK]当前用户没有上行辅路")},
+        {4002, {}, QStringLiteral("[RTCSDK]  录屏失败")},
+        {4019, {}, QStringLiteral("[RTCSDK]请求接收视频项超时")},
+        {2011, {}, {}},
+        {4004, {}, {}},
+        {1011, {}, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RtcErrorRoomTip(c.code), c.roomTip) << c.code;
+        EXPECT_EQ(RtcErrorWarningTip(c.code), c.warningTip) << c.code;
+        const QStringList opened = Opened(c.code);
+        QStringList expected;
+        if (!c.roomTip.isEmpty())
+            expected << QStringLiteral("showTipMeetingRoom:") + c.roomTip;
+        if (!c.warningTip.isEmpty())
+            expected << QStringLiteral("showTip:") + c.warningTip;
+        EXPECT_EQ(opened, expected) << c.code;
+    }
+}
+
+TEST_F(RoomRtcErrorTest, DeviceErrorsCloseTheLocalDevice)
+{
+    Join({Self()});
+    CVideoCtrl* me = hub->GetMyVideoCtrl();
+    me->SetOpenCamera(true);
+    const QStringList camera = Opened(3000);
+    // Without a camera the engine has nothing to close and no tip is shown.
+    const bool hasCamera = CKoRTCHelper::GetInstance().HasCamera();
+    EXPECT_EQ(me->IsOpenCamera(), !hasCamera);
+    EXPECT_EQ(camera.size(), hasCamera ? 1 : 0);
+    EXPECT_FALSE(me->m_bHasCamera) << "the second pass marks the camera missing";
+    EXPECT_FALSE(me->IsCameraShown());
+
+    me->SetOpenCamera(true);
+    const QStringList video = Opened(3021);
+    EXPECT_FALSE(me->IsOpenCamera());
+    ASSERT_EQ(video.size(), 1);
+    EXPECT_TRUE(video[0].endsWith(QStringLiteral("您的视频发生异常错误，已自动关闭，请重新开启"))) << video[0].toStdString();
+}
+
+TEST_F(RoomRtcErrorTest, APermissionErrorOpensOneBoxTwoSecondsLater)
+{
+    Join({Self()});
+    // Boxes over the room only (the controller answers errors outside a meeting).
+    const auto roomBoxes = [this] {
+        int n = 0;
+        for (const TipRecord& r : TipHook::Records())
+            n += r.parent == room.get() && r.text.contains(QStringLiteral("麦克风权限")) ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(MeetingRoomDialog::kPermissionBoxDelayMs, 2000);
+    room->SetPermissionBoxDelayForTesting(40);
+    TipHook::Clear();
+    Post(WM_RTC_ERROR, 3005, 0);
+    Post(WM_RTC_ERROR, 3005, 0);
+    EXPECT_EQ(roomBoxes(), 0) << "the box waits";
+    ASSERT_TRUE(SpinUntil([&] { return roomBoxes() > 0; }, 4000));
+    SpinUntil([] { return false; }, 100);
+    EXPECT_EQ(roomBoxes(), 1) << "at most one microphone permission box";
+    DlgTORMsgBox::CloseAll();
+}
+
+TEST_F(RoomRtcErrorTest, RecordingWarningsStopTheRecordingState)
+{
+    TipHook::Clear();
+    Post(WM_RTC_WARNING, 2108, reinterpret_cast<uintptr_t>(new QString(QStringLiteral("no file"))));
+    ASSERT_EQ(TipHook::Records().size(), 1);
+    EXPECT_EQ(TipHook::Records()[0].text, QStringLiteral("启动录制失败，请重新再试"));
+    TipHook::Clear();
+    Post(WM_RTC_WARNING, 2109, 0);
+    Post(WM_RTC_WARNING, 1234, reinterpret_cast<uintptr_t>(new QString));
+    EXPECT_TRUE(TipHook::Records().isEmpty());
 }
 
 } // namespace
