@@ -169,6 +169,17 @@ public:
     // by the join or the tool bar).
     void on_ClickCamera(bool open, bool forJoin);
     void slotToolbarClickMic(bool open, bool needRequest);
+    // The focus video. All look is asked of the server and applied when its
+    // broadcast returns; lock look is this view's own.
+    void AllLookAtHim(const std::string& userId);
+    void LockLookAtHim(const std::string& userId);
+    bool OnSetLockLook(int index, bool largeToSee);
+    void OnSetAllLookBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target);
+    void OnCloseAllLookBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target);
+    void SetAllLookVideoCtrl(CVideoCtrl* ctrl, bool focus = true);
+    bool IsVoiceActivateUsable() const;
+    bool VoiceActivateUser(const QString& userId);
+    static bool IsManualFocusSwitch();
     // Errors (2049) and warnings (2050) of the RTC engine; always 0.
     int OnWebRtcError(int code, const QString& text);
     int OnWebrtcWarning(int code, const QString& text);
@@ -191,6 +202,7 @@ signals:
 private slots:
     void on_middleLayerPostMsg(KoMsgPayload payload);
     void onScreenModAddPersonFinish();
+    void slotDlgScreenSwitchFocus(void* pVidCtrl);
     void slotLayoutMicClick(CVideoCtrl* vcp);
     void slotLayoutMoreClick(CVideoCtrl* vcp, int ixPos);
     void on_MeetingTimer();

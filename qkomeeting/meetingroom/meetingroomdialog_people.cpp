@@ -96,6 +96,8 @@ void MeetingRoomDialog::InitSDKSlotMap()
             &MeetingRoomDialog::on_middleLayerPostMsg);
     connect(QGlobalData::Instance(), &QGlobalData::sigScreenModAddPersonFinish, this,
             &MeetingRoomDialog::onScreenModAddPersonFinish);
+    connect(QGlobalData::Instance(), &QGlobalData::sigDlgScreenSwitchFocus, this,
+            &MeetingRoomDialog::slotDlgScreenSwitchFocus);
     connect(ui->widgetAttendeeVideoLayout, &AttendeeVideoLayout::layoutMicClick, this,
             &MeetingRoomDialog::slotLayoutMicClick);
     connect(ui->widgetAttendeeVideoLayout, &AttendeeVideoLayout::layoutMoreClick, this,
@@ -145,6 +147,14 @@ void MeetingRoomDialog::HandleMiddleLayerMsg(const KoMsgPayload& payload)
     case WM_LEFT_MEETING_BROADCAST:
         if (record)
             OnLeftMeetingBroadcast(record->target);
+        break;
+    case WM_SET_ALL_LOOK_BROADCAST:
+        if (record)
+            OnSetAllLookBroadcast(record->acting, record->target);
+        break;
+    case WM_CLOSE_ALL_LOOK_BROADCAST:
+        if (record)
+            OnCloseAllLookBroadcast(record->acting, record->target);
         break;
     case WM_EXIT_MEETING:
         on_ExitMeeting(ExitReasonForExitMessage(payload.wParam()));
@@ -311,6 +321,9 @@ void MeetingRoomDialog::OnRtcEnterRoom()
 {
     qInfo() << "[APP]OnRtcEnterRoom begin";
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+    const CCustomerInfo focus = CKoSignalHelper::GetInstance().GetFocusScreenInfo();
+    if (CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(UserIdOf(focus)))
+        SetAllLookVideoCtrl(ctrl, true);
     if (!EnterMeetingManager::GetInstance().IsEnterMeetingType(EnterMeetingManager::ENTER_SHARE_CODE)) {
         const bool hasMic = !rtc.m_vecMicDevices.empty() || rtc.HasMic();
         if (!hasMic)

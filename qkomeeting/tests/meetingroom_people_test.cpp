@@ -354,3 +354,118 @@ TEST_F(RoomRtcErrorTest, RecordingWarningsStopTheRecordingState)
 }
 
 } // namespace
+
+namespace {
+
+class RoomFocusTest : public RoomPeopleTest {
+protected:
+    void SetUp() override
+    {
+        RoomPeopleTest::SetUp();
+        ParticipantRecord host = Other(1);
+        host.role = 1;
+        Join({Self(), host, Other(2), Other(3)});
+        TipHook::Clear();
+    }
+    CVideoCtrl* Ctrl(int id) { return hub->GetVideoCtrlByUserID(IdOf(Other(id))); }
+    void Broadcast(int msg, const CCustomerInfo& acting, const CCustomerInfo& target)
+    {
+        auto* record = new SignalEventRecord;
+        record->acting = acting;
+        record->target = target;
+        Post(msg, reinterpret_cast<uintptr_t>(record), 0);
+    }
+    QStringList Tips() const
+    {
+        QStringList out;
+        for (const TipRecord& r : TipHook::Records())
+            out << r.text;
+        return out;
+    }
+    int Events(const std::string& code) const
+    {
+        int n = 0;
+        for (const RecordingAdapter::EventCall& e : adapter.events)
+            n += e.code == code;
+        return n;
+    }
+};
+
+TEST_F(RoomFocusTest, AllLookFromTheHostFocusesOneAndDropsEveryPin)
+{
+    Ctrl(3)->m_bLockLook = true;
+    hub->GetMyVideoCtrl()->m_bLockLook = true;
+    Broadcast(WM_SET_ALL_LOOK_BROADCAST, Other(1).customer, Other(2).customer);
+    EXPECT_TRUE(Ctrl(2)->m_bAllLook);
+    EXPECT_FALSE(Ctrl(3)->m_bLockLook);
+    EXPECT_FALSE(hub->GetMyVideoCtrl()->m_bLockLook);
+    EXPECT_EQ(Tips(), QStringList{QStringLiteral(" 主持人 P1 设置 P2 为焦点视频")});
+
+    // A new focus moves the flag: at most one control has it.
+    TipHook::Clear();
+    Broadcast(WM_SET_ALL_LOOK_BROADCAST, Other(2).customer, Other(3).customer);
+    EXPECT_FALSE(Ctrl(2)->m_bAllLook);
+    EXPECT_TRUE(Ctrl(3)->m_bAllLook);
+    EXPECT_EQ(Tips(), QStringList{QStringLiteral(" 管理员 P2 设置 P3 为焦点视频")});
+
+    Broadcast(WM_CLOSE_ALL_LOOK_BROADCAST, Other(1).customer, Other(3).customer);
+    EXPECT_FALSE(Ctrl(3)->m_bAllLook);
+}
+
+TEST_F(RoomFocusTest, TheFocusedUserIsToldWhoBroadcastsItsVideo)
+{
+    Broadcast(WM_SET_ALL_LOOK_BROADCAST, Other(1).customer, Self().customer);
+    EXPECT_TRUE(hub->GetMyVideoCtrl()->m_bAllLook);
+    EXPECT_EQ(Tips(), QStringList{QStringLiteral(" 主持人将您的的视频广播给所有参与方 ")});
+    TipHook::Clear();
+    Broadcast(WM_SET_ALL_LOOK_BROADCAST, Other(9).customer, Self().customer);
+    EXPECT_EQ(Tips(), QStringList{QStringLiteral("会议管理员将您的的视频广播给所有参与方")});
+    TipHook::Clear();
+    Broadcast(WM_SET_ALL_LOOK_BROADCAST, Other(9).customer, Other(2).customer);
+    EXPECT_TRUE(Tips().isEmpty()) << "an applicant from outside: no tip for the others";
+    EXPECT_TRUE(Ctrl(2)->m_bAllLook);
+}
+
+TEST_F(RoomFocusTest, TheMenuAsksTheServerToSetOrEndTheFocus)
+{
+    room->AllLookAtHim(IdOf(Other(2)));
+    EXPECT_EQ(Events("020701"), 1);
+    EXPECT_FALSE(Ctrl(2)->m_bAllLook) << "only the broadcast sets it";
+    Ctrl(2)->m_bAllLook = true;
+    room->AllLookAtHim(IdOf(Other(2)));
+    EXPECT_EQ(Events("020700"), 1);
+    EXPECT_EQ(Tips(), (QStringList{QStringLiteral("已开启全员看TA，可在参会者页面关闭"),
+                                   QStringLiteral("已关闭全员看TA功能")}));
+    room->AllLookAtHim("nobody");
+    EXPECT_EQ(Tips().size(), 2);
+}
+
+TEST_F(RoomFocusTest, OnePinAtATimeAndNoneForAttendeesUnderAFocus)
+{
+    room->LockLookAtHim(IdOf(Other(3)));
+    room->LockLookAtHim(IdOf(Other(2)));
+    EXPECT_TRUE(Ctrl(2)->m_bLockLook);
+    EXPECT_FALSE(Ctrl(3)->m_bLockLook);
+    EXPECT_EQ(Tips().last(), QStringLiteral("已开启锁定看TA，可在参会者页面关闭"));
+    room->LockLookAtHim(IdOf(Other(2)));
+    EXPECT_FALSE(Ctrl(2)->m_bLockLook);
+    EXPECT_EQ(Tips().last(), QStringLiteral("已关闭锁定看TA功能"));
+
+    Ctrl(3)->m_bAllLook = true;
+    hub->GetMyVideoCtrl()->SetRole(3);
+    TipHook::Clear();
+    room->LockLookAtHim(IdOf(Other(2)));
+    EXPECT_FALSE(Ctrl(2)->m_bLockLook);
+    EXPECT_TRUE(Tips().isEmpty()) << "refused without a word";
+}
+
+TEST_F(RoomFocusTest, AManualSwitchStopsVoiceActivation)
+{
+    EXPECT_TRUE(room->VoiceActivateUser(QString::fromStdString(IdOf(Other(2)))));
+    EXPECT_FALSE(room->VoiceActivateUser(QStringLiteral("nobody")));
+    emit hub->sigDlgScreenSwitchFocus(Ctrl(3));
+    EXPECT_TRUE(MeetingRoomDialog::IsManualFocusSwitch());
+    EXPECT_FALSE(room->VoiceActivateUser(QString::fromStdString(IdOf(Other(2)))));
+}
+
+} // namespace
