@@ -74,6 +74,10 @@ int ExitReasonForExitMessage(uintptr_t code);
 // meeting's reminder settings and the local role.
 bool JoinLeaveNoticeShown(int notMeetingRemind, int remindReceiver, int localRole);
 
+// A device pop-up stands on the tool bar's top edge, centred over the
+// button at `ixPos`, never left of the room's content (less the margin).
+QRect ToolPopupRect(const QPoint& toolBar, const QPoint& content, int ixPos, int width, int height, bool win7);
+
 // The tips of RTC errors: over the room (first pass) and with the warning
 // icon (second pass); empty when the code has none.
 QString RtcErrorRoomTip(int code);
@@ -110,8 +114,8 @@ public:
     bool IsRoomReady() const override { return m_bRoomReady; }
     void SetRoomReady(bool ready) override { m_bRoomReady = ready; }
     QString GetEndMessage() const override { return m_qstrExitMsg; }
-    // No exit of this room sets a second closing text yet.
-    QString GetExitNotice() const override { return QString(); }
+    // Set when the chat application's exit ends the meeting.
+    QString GetExitNotice() const override { return m_qstrExitNotice; }
     QString GetDiscussGroupName() const override;
     void OnJoinedMeetingBroadcast(const ParticipantRecord& joined) override;
     void OnModifyOtherNickName(const CCustomerInfo& applying, CCustomerInfo target, const QString& nickname,
@@ -180,6 +184,9 @@ public:
     bool IsVoiceActivateUsable() const;
     bool VoiceActivateUser(const QString& userId);
     static bool IsManualFocusSwitch();
+    // The place of a device pop-up over the tool bar's button at `ixPos`.
+    QRect GetToolPopupRect(int ixPos, int width, int height) const;
+    void InitMeetingRoomSlotMap();
     // Errors (2049) and warnings (2050) of the RTC engine; always 0.
     int OnWebRtcError(int code, const QString& text);
     int OnWebrtcWarning(int code, const QString& text);
@@ -203,6 +210,28 @@ private slots:
     void on_middleLayerPostMsg(KoMsgPayload payload);
     void onScreenModAddPersonFinish();
     void slotDlgScreenSwitchFocus(void* pVidCtrl);
+    void slotToolbarClickSpeakerBtn(bool open);
+    void slotToolBarMoreClicked();
+    void slotToolbarInviteClicked(bool selectPerson);
+    void slotToolbarHelpClicked(bool askHelp);
+    void slotToolbarAttendeeclicked(bool checked);
+    void slotToolbarChatClicked(bool checked);
+    void slotToolbarMeetingClose();
+    void onMoreGroupDiscussion();
+    void share_slotToolbarClickShareScreen(bool share, bool directEnd);
+    void showToolTip(QString tip, int x);
+    void hideToolTip();
+    void slotHideAllPopMenus();
+    void slotDoubleScreenModeClicked();
+    void onScreenCurMode(int mode, void* vidCtrl);
+    void slotMinimizeClicked();
+    void onClickBtnQosMonitor();
+    void hideAttendee();
+    void floatAttendee();
+    void onLayoutSelectionClicked();
+    void onSelectPlayScreenMode(int mode);
+    void btnHandUpClicked();
+    void timeoutForHandUp();
     void slotLayoutMicClick(CVideoCtrl* vcp);
     void slotLayoutMoreClick(CVideoCtrl* vcp, int ixPos);
     void on_MeetingTimer();
@@ -284,5 +313,6 @@ private:
     bool m_bJoinFillRunning = false;
     int m_iExitReason = 0;
     bool m_bExiting = false;
+    QString m_qstrExitNotice;
     int m_iPermissionBoxDelayMs = kPermissionBoxDelayMs;
 };

@@ -469,3 +469,36 @@ TEST_F(RoomFocusTest, AManualSwitchStopsVoiceActivation)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MeetingRoomRulesTest, DevicePopUpsStandOnTheToolBarOverTheirButton)
+{
+    const struct {
+        QPoint toolBar, content;
+        int ixPos, width, height;
+        bool win7;
+        QRect place;
+    } cases[] = {
+        {{100, 700}, {92, 60}, 300, 200, 150, false, QRect(324, 558, 200, 150)},
+        {{100, 700}, {92, 60}, 10, 200, 150, false, QRect(84, 558, 200, 150)},  // kept inside the content
+        {{100, 700}, {92, 60}, 300, 201, 150, true, QRect(316, 550, 201, 150)},
+        {{100, 700}, {92, 60}, 10, 200, 150, true, QRect(92, 550, 200, 150)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ToolPopupRect(c.toolBar, c.content, c.ixPos, c.width, c.height, c.win7), c.place) << c.ixPos;
+}
+
+TEST_F(RoomPeopleTest, TheChatApplicationsExitLeavesWithItsNotice)
+{
+    Join({Self(), Other(1)});
+    room->InitMeetingRoomSlotMap();
+    QSignalSpy exits(hub, &QGlobalData::sigExitMeetingRoom);
+    EXPECT_TRUE(room->GetExitNotice().isEmpty());
+    emit hub->sigExitMeeting();
+    ASSERT_EQ(exits.size(), 1);
+    EXPECT_EQ(exits.at(0).at(0).toInt(), 65561);
+    EXPECT_EQ(room->GetExitNotice(), QStringLiteral("纷鹭已退出，您已退出会议"));
+}
+
+} // namespace
