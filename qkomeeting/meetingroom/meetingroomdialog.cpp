@@ -345,6 +345,7 @@ void MeetingRoomDialog::InitRoom(const SignalEventRecord& joined, bool dualScree
             << "participants:" << joined.participants.size() << "dual:" << dualScreen;
     QGlobalData::Instance()->CreateMyVideoCtrl();
     m_rcNormal = geometry();
+    InitChildDlg();
     InitMeetingRoomSlotMap();
     RunJoinMeeting(&joined);
 }

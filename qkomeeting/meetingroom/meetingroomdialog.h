@@ -23,6 +23,7 @@ class AttendeeVideoLayout;
 class CVideoCtrl;
 class MeetingController;
 class QButtonGroup;
+class ShareDesktopScreenFrame;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -186,6 +187,8 @@ public:
     static bool IsManualFocusSwitch();
     // The place of a device pop-up over the tool bar's button at `ixPos`.
     QRect GetToolPopupRect(int ixPos, int width, int height) const;
+    // The child windows (only the share frame so far), then the hub's connections.
+    void InitChildDlg();
     void InitMeetingRoomSlotMap();
     // Errors (2049) and warnings (2050) of the RTC engine; always 0.
     int OnWebRtcError(int code, const QString& text);
@@ -197,6 +200,7 @@ public:
     // Messages that arrived while the room was hidden, handled once shown.
     int HeldMessageCount() const { return m_listHeldMsgs.size(); }
     bool IsJoinFillRunning() const { return m_bJoinFillRunning; }
+    ShareDesktopScreenFrame* ShareFrame() const { return m_pShareDesktopScreenFrame; }
     int ExitReason() const { return m_iExitReason; }
     static constexpr int kPermissionBoxDelayMs = 2000;
 #ifdef KOMEETING_TEST_HOOKS
@@ -314,5 +318,6 @@ private:
     int m_iExitReason = 0;
     bool m_bExiting = false;
     QString m_qstrExitNotice;
+    ShareDesktopScreenFrame* m_pShareDesktopScreenFrame = nullptr;
     int m_iPermissionBoxDelayMs = kPermissionBoxDelayMs;
 };

@@ -5,6 +5,7 @@
 #include "meetingroomdialog_form.h"
 
 #include "qglobaldata.h"
+#include "sharedesktopscreenframe.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/kortchelper.h>
@@ -36,6 +37,15 @@ QRect MeetingRoomDialog::GetToolPopupRect(int ixPos, int width, int height) cons
 {
     return ToolPopupRect(ui->toolbarWidget->mapToGlobal(QPoint(0, 0)), ui->widgetMeetingRoom->mapToGlobal(QPoint(0, 0)),
                          ixPos, width, height, false);
+}
+
+void MeetingRoomDialog::InitChildDlg()
+{
+    if (m_pShareDesktopScreenFrame)
+        return;
+    m_pShareDesktopScreenFrame = new ShareDesktopScreenFrame(this);
+    m_pShareDesktopScreenFrame->show();
+    m_pShareDesktopScreenFrame->hide();
 }
 
 void MeetingRoomDialog::InitMeetingRoomSlotMap()

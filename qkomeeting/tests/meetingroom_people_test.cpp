@@ -330,7 +330,7 @@ TEST_F(RoomRtcErrorTest, APermissionErrorOpensOneBoxTwoSecondsLater)
         return n;
     };
     EXPECT_EQ(MeetingRoomDialog::kPermissionBoxDelayMs, 2000);
-    room->SetPermissionBoxDelayForTesting(40);
+    room->SetPermissionBoxDelayForTesting(500);
     TipHook::Clear();
     Post(WM_RTC_ERROR, 3005, 0);
     Post(WM_RTC_ERROR, 3005, 0);
