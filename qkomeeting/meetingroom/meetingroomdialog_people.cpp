@@ -426,6 +426,8 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
     qInfo() << "[APP]on_ExitMeeting reason:" << reason;
     // The tiles go before the controller deletes the controls they name.
     QtVideoHelper::ExitMeeting();
+    // The local camera goes with the meeting.
+    CKoRTCHelper::GetInstance().StopLocalPreviewEx(false);
     CKoRTCHelper::GetInstance().ExitMeeting();
     if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl()) {
         me->Reset();

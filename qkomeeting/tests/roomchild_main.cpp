@@ -2,7 +2,8 @@
 // number through the real controller and shows it in the real meeting room.
 //   KoMeeting_roomchild <meeting number> <name> <program folder>
 // Every 200 ms it prints one line "ROOM <state>" (see Report); it reads
-// commands on standard input: "leave" leaves the meeting, "quit" ends.
+// commands on standard input: "leave" leaves the meeting, "join" joins it
+// again, "quit" ends.
 #include "ckosignallistener.h"
 #include "meetingcontroller.h"
 #include "meetingroomdialog.h"
@@ -108,7 +109,7 @@ int main(int argc, char** argv)
     report.start(200);
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&app, &input, mc] {
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&app, &input, mc, &name, &number] {
         char buffer[256];
         const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer - 1);
         if (n <= 0) {
@@ -120,6 +121,14 @@ int main(int argc, char** argv)
         if (command.find("leave") != std::string::npos) {
             if (auto* room = qobject_cast<MeetingRoomDialog*>(mc->GetMeetingRoomWidget()))
                 room->on_ExitMeeting(65561);
+        }
+        if (command.find("join") != std::string::npos) {
+            // Leaving fetched the cloud's configuration again: keep the range.
+            CGlobal::Instance().SetSignalSysCfgPrivateRoomRangeJson(
+                QStringLiteral(R"([{"f":912000000,"t":912999999}])"));
+            const int rc = mc->JoinMeeting(name, number, false, true, nullptr);
+            std::printf("ROOM join=%d\n", rc);
+            std::fflush(stdout);
         }
         if (command.find("quit") != std::string::npos)
             app.quit();

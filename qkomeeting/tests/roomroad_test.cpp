@@ -191,6 +191,12 @@ TEST(RoomRoadTest, TwoClientsSeeEachOtherAndALeaverTakesItsTile)
     EXPECT_TRUE(bob.SawEvent("ROOM closed=65561"));
     EXPECT_TRUE(alice.WaitFor([&](const RoomState& s) { return s.tiles() == 1 && !s.peers.count(bobId); }))
         << "Alice still lists Bob";
+
+    // Bob comes back: a new room of his, and Alice sees him and his pictures again.
+    bob.Send("join");
+    EXPECT_TRUE(bob.WaitFor([&](const RoomState& s) { return s.joined() && s.self() == bobId; }));
+    EXPECT_TRUE(alice.WaitFor(seesWithPictures(bobId))) << "Alice's last state: tiles " << alice.last.tiles();
+    EXPECT_TRUE(bob.WaitFor(seesWithPictures(aliceId))) << "Bob's last state: tiles " << bob.last.tiles();
 }
 
 } // namespace
