@@ -79,6 +79,11 @@ bool JoinLeaveNoticeShown(int notMeetingRemind, int remindReceiver, int localRol
 // button at `ixPos`, never left of the room's content (less the margin).
 QRect ToolPopupRect(const QPoint& toolBar, const QPoint& content, int ixPos, int width, int height, bool win7);
 
+// The period of a publisher-polling record ("polling_duration" seconds) in
+// milliseconds, clamped to what a timer takes; ok is false for text that is
+// no JSON object.
+int PollingPeriodMs(const QString& json, bool* ok);
+
 // The tips of RTC errors: over the room (first pass) and with the warning
 // icon (second pass); empty when the code has none.
 QString RtcErrorRoomTip(int code);
@@ -185,6 +190,10 @@ public:
     bool IsVoiceActivateUsable() const;
     bool VoiceActivateUser(const QString& userId);
     static bool IsManualFocusSwitch();
+    // An audience member made a video publisher for a polling period (2138);
+    // the server hears when the last running period has ended.
+    void OnSignalSetPublisher(const SignalEventRecord* record);
+    int PollingPeriodsRunning() const { return m_iRefPoolVideoCount; }
     // The place of a device pop-up over the tool bar's button at `ixPos`.
     QRect GetToolPopupRect(int ixPos, int width, int height) const;
     // The child windows (only the share frame so far), then the hub's connections.
@@ -214,6 +223,7 @@ private slots:
     void on_middleLayerPostMsg(KoMsgPayload payload);
     void onScreenModAddPersonFinish();
     void slotDlgScreenSwitchFocus(void* pVidCtrl);
+    void slotTimeoutPoolVideo();
     void slotToolbarClickSpeakerBtn(bool open);
     void slotToolBarMoreClicked();
     void slotToolbarInviteClicked(bool selectPerson);
@@ -318,6 +328,7 @@ private:
     int m_iExitReason = 0;
     bool m_bExiting = false;
     QString m_qstrExitNotice;
+    int m_iRefPoolVideoCount = 0; // polling periods started and not ended, per room
     ShareDesktopScreenFrame* m_pShareDesktopScreenFrame = nullptr;
     int m_iPermissionBoxDelayMs = kPermissionBoxDelayMs;
 };

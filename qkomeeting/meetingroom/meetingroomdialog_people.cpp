@@ -18,10 +18,14 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QShowEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <utility>
 
@@ -161,6 +165,9 @@ void MeetingRoomDialog::HandleMiddleLayerMsg(const KoMsgPayload& payload)
         break;
     case WM_RTC_ENTER_ROOM:
         OnRtcEnterRoom();
+        break;
+    case WM_SIGNAL_SET_PUBLISHER:
+        OnSignalSetPublisher(record);
         break;
     case WM_USER_AUDIO_AVAILABLE:
         OnUserAudioAvailable(UserIdBuffer(payload), payload.lParam() != 0);
@@ -436,4 +443,44 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
     if (reason == 65561)
         CKoSignalHelper::GetInstance().LeaveMeetingReq();
     emit QGlobalData::Instance()->sigExitMeetingRoom(reason);
+}
+
+int PollingPeriodMs(const QString& json, bool* ok)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
+    *ok = doc.isObject();
+    if (!*ok)
+        return 0;
+    const QJsonValue value = doc.object().value(QStringLiteral("polling_duration"));
+    const double seconds = value.isDouble() ? value.toDouble() : 0.0;
+    // Seconds as milliseconds, kept inside what a timer takes.
+    const double limit = std::numeric_limits<int>::max() / 1000;
+    return static_cast<int>(std::max(0.0, std::min(seconds, limit))) * 1000;
+}
+
+void MeetingRoomDialog::OnSignalSetPublisher(const SignalEventRecord* record)
+{
+    if (!record)
+        return;
+    const bool self = CKoSignalHelper::GetInstance().IsTargetCustomer(record->acting);
+    const QString json = QString::fromStdString(record->publisher_param);
+    qInfo() << "[APP]OnSignalSetPublisher qstrJson:" << json;
+    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    if (!self || !me || me->GetIdentity() != 0)
+        return;
+    bool ok = false;
+    const int ms = PollingPeriodMs(json, &ok);
+    if (!ok)
+        return;
+    CKoRTCHelper::GetInstance().StartPublishVideoStream();
+    ++m_iRefPoolVideoCount;
+    QTimer::singleShot(ms, this, &MeetingRoomDialog::slotTimeoutPoolVideo);
+}
+
+void MeetingRoomDialog::slotTimeoutPoolVideo()
+{
+    --m_iRefPoolVideoCount;
+    qInfo() << "[APP]slotTimeoutPoolVideo g_iRefPoolVideoCount:" << m_iRefPoolVideoCount;
+    if (m_iRefPoolVideoCount <= 0)
+        CKoSignalHelper::GetInstance().UpdateStopPolling();
 }

@@ -502,3 +502,65 @@ TEST_F(RoomPeopleTest, TheChatApplicationsExitLeavesWithItsNotice)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MeetingRoomRulesTest, PollingPeriodsAreSecondsClampedForTheTimer)
+{
+    const struct {
+        const char* json;
+        bool ok;
+        int ms;
+    } cases[] = {
+        {R"({"polling_duration":30})", true, 30000},
+        {R"({"polling_duration":0})", true, 0},
+        {R"({})", true, 0},
+        {R"({"polling_duration":"30"})", true, 0},
+        {R"({"polling_duration":-5})", true, 0},
+        {R"({"polling_duration":99999999})", true, 2147483000},
+        {"not json", false, 0},
+        {"[30]", false, 0},
+    };
+    for (const auto& c : cases) {
+        bool ok = true;
+        EXPECT_EQ(PollingPeriodMs(QString::fromUtf8(c.json), &ok), c.ms) << c.json;
+        EXPECT_EQ(ok, c.ok) << c.json;
+    }
+}
+
+TEST_F(RoomPeopleTest, OverlappingPollingPeriodsEndWithOneReport)
+{
+    ParticipantRecord viewer = Self();
+    viewer.identity = 0;
+    viewer.role = 3;
+    Join({viewer});
+    const auto publisher = [](const CCustomerInfo& who, const std::string& json) {
+        auto* record = new SignalEventRecord;
+        record->acting = who;
+        record->publisher_param = json;
+        return reinterpret_cast<uintptr_t>(record);
+    };
+    const auto stops = [this] {
+        int n = 0;
+        for (const RecordingAdapter::EventCall& e : adapter.events)
+            n += e.code == "031800";
+        return n;
+    };
+    Post(WM_SIGNAL_SET_PUBLISHER, publisher(Other(1).customer, R"({"polling_duration":0})"), 0);
+    Post(WM_SIGNAL_SET_PUBLISHER, publisher(viewer.customer, "not json"), 0);
+    EXPECT_EQ(room->PollingPeriodsRunning(), 0) << "another's record and bad text start nothing";
+    room->OnSignalSetPublisher(nullptr);
+
+    auto* first = reinterpret_cast<SignalEventRecord*>(publisher(viewer.customer, R"({"polling_duration":0})"));
+    auto* second = reinterpret_cast<SignalEventRecord*>(publisher(viewer.customer, R"({"polling_duration":0})"));
+    room->OnSignalSetPublisher(first);
+    room->OnSignalSetPublisher(second);
+    delete first;
+    delete second;
+    EXPECT_EQ(room->PollingPeriodsRunning(), 2);
+    ASSERT_TRUE(SpinUntil([this] { return room->PollingPeriodsRunning() == 0; }, 2000));
+    SpinUntil([] { return false; }, 50);
+    EXPECT_EQ(stops(), 1) << "told once, when the last period ended";
+}
+
+} // namespace
