@@ -280,6 +280,7 @@ private:
     void ShowRoomTip(const QString& text);
     void MicPermissionStep();
     void CameraPermissionStep();
+    void ShowPermissionBox(bool microphone);
 
     Form* ui = nullptr;
     QButtonGroup* m_pAttendeePageGroup = nullptr;

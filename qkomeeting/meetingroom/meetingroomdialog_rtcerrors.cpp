@@ -167,21 +167,29 @@ int MeetingRoomDialog::OnWebRtcError(int code, const QString& text)
     return 0;
 }
 
+// No settings page can be opened here: the box tells what to allow and
+// either button closes it. One box of each kind at a time.
+void MeetingRoomDialog::ShowPermissionBox(bool microphone)
+{
+    QPointer<DlgTORMsgBox>& box = microphone ? g_micPermissionBox : g_cameraPermissionBox;
+    if (box)
+        return;
+    const QString text = microphone ? Tr("当前无权限使用麦克风，可前往电脑系统“设置-隐私-麦克风权限”中开启设备权限。")
+                                    : Tr("当前无权限使用摄像头，可前往电脑系统“设置-隐私-摄像头权限”中开启设备权限。");
+    box = DlgTORMsgBox::ShowSingleMsgBoxOn(
+        Tr("提示"), text,
+        [microphone](int result, void*) {
+            qInfo() << "[APP]permission box result:" << result << (microphone ? "microphone" : "camera");
+            (microphone ? g_micPermissionBox : g_cameraPermissionBox).clear();
+        },
+        this, true, Tr("前往设置"), Tr("取消"));
+}
+
 void MeetingRoomDialog::MicPermissionStep()
 {
     if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
         me->SetOpenMic(false);
-    if (g_micPermissionBox)
-        return;
-    // No settings page can be opened here: the box tells what to allow and
-    // either button closes it.
-    g_micPermissionBox = DlgTORMsgBox::ShowSingleMsgBoxOn(
-        Tr("提示"), Tr("当前无权限使用麦克风，可前往电脑系统“设置-隐私-麦克风权限”中开启设备权限。"),
-        [](int result, void*) {
-            qInfo() << "[APP]microphone permission box result:" << result;
-            g_micPermissionBox.clear();
-        },
-        this, true, Tr("前往设置"), Tr("取消"));
+    ShowPermissionBox(true);
 }
 
 void MeetingRoomDialog::CameraPermissionStep()
@@ -190,15 +198,7 @@ void MeetingRoomDialog::CameraPermissionStep()
     CKoRTCHelper::GetInstance().StopLocalPreviewEx(me && me->GetIdentity() != 0);
     if (me)
         me->SetOpenCamera(false);
-    if (g_cameraPermissionBox)
-        return;
-    g_cameraPermissionBox = DlgTORMsgBox::ShowSingleMsgBoxOn(
-        Tr("提示"), Tr("当前无权限使用摄像头，可前往电脑系统“设置-隐私-摄像头权限”中开启设备权限。"),
-        [](int result, void*) {
-            qInfo() << "[APP]camera permission box result:" << result;
-            g_cameraPermissionBox.clear();
-        },
-        this, true, Tr("前往设置"), Tr("取消"));
+    ShowPermissionBox(false);
 }
 
 int MeetingRoomDialog::OnWebrtcWarning(int code, const QString& text)

@@ -116,21 +116,33 @@ void QtVideoHelper::ExitMeeting()
     s_mapPlay.clear();
 }
 
-bool QtVideoHelper::SetPersonInfo(const std::string& userId, bool self, int roleType, const QString& name)
+namespace {
+
+// The tile of a user whose control the registry still holds; null (with
+// the log line) otherwise.
+void* TileOfLiveCtrl(const std::string& userId, const char* missingTile)
 {
     QGlobalData* hub = QGlobalData::Instance();
     CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID(userId);
     if (!ctrl)
-        return false;
+        return nullptr;
     if (hub->IsVideoCtrlHadDelete(ctrl, false)) {
         qDebug() << "IsVideoCtrlHadDelete == true";
-        return false;
+        return nullptr;
     }
-    void* handle = FindPersonHandleByUserID(userId);
-    if (!handle) {
-        qDebug() << "SetPersonInfo not find userID:" << userId.c_str();
+    void* handle = QtVideoHelper::FindPersonHandleByUserID(userId);
+    if (!handle)
+        qDebug() << missingTile << userId.c_str();
+    return handle;
+}
+
+} // namespace
+
+bool QtVideoHelper::SetPersonInfo(const std::string& userId, bool self, int roleType, const QString& name)
+{
+    void* handle = TileOfLiveCtrl(userId, "SetPersonInfo not find userID:");
+    if (!handle)
         return false;
-    }
     QByteArray text = name.toUtf8();
     KOScreen_SetPersonInfo(ScreenMod(), handle, self, roleType, text.data());
     return true;
@@ -228,19 +240,9 @@ bool QtVideoHelper::onFocusLocalByUserID(const std::string& userId, bool lock)
 
 bool QtVideoHelper::OnAllLookByUserID(const std::string& userId, bool allLook)
 {
-    QGlobalData* hub = QGlobalData::Instance();
-    CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID(userId);
-    if (!ctrl)
+    void* handle = TileOfLiveCtrl(userId, "[APP]OnAllLookByUserID cannot find user");
+    if (!handle)
         return false;
-    if (hub->IsVideoCtrlHadDelete(ctrl, false)) {
-        qDebug() << "IsVideoCtrlHadDelete == true";
-        return false;
-    }
-    void* handle = FindPersonHandleByUserID(userId);
-    if (!handle) {
-        qDebug() << "[APP]OnAllLookByUserID cannot find user";
-        return false;
-    }
     KOScreen_AllLook(ScreenMod(), handle, allLook ? 1 : 0);
     return true;
 }
