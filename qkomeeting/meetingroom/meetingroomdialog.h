@@ -202,9 +202,15 @@ public:
     // Errors (2049) and warnings (2050) of the RTC engine; always 0.
     int OnWebRtcError(int code, const QString& text);
     int OnWebrtcWarning(int code, const QString& text);
-    // Leaves the meeting for `reason` (65561-65567) and asks the controller
-    // to close the room.
+    // Leaves the meeting for `reason` (65561-65567): the first phase hides
+    // the room at once; the second (the RTC room left, or 2000 ms later,
+    // whichever comes first, once) lets the controller close it.
     void on_ExitMeeting(int reason);
+    void OnRtcExitRoom();
+    static constexpr int kRtcExitTimeoutMs = 2000;
+#ifdef KOMEETING_TEST_HOOKS
+    void SetRtcExitTimeoutForTesting(int ms) { m_iRtcExitTimeoutMs = ms; }
+#endif
     AttendeeVideoLayout* VideoLayout() const;
     // Messages that arrived while the room was hidden, handled once shown.
     int HeldMessageCount() const { return m_listHeldMsgs.size(); }
@@ -224,6 +230,7 @@ private slots:
     void onScreenModAddPersonFinish();
     void slotDlgScreenSwitchFocus(void* pVidCtrl);
     void slotTimeoutPoolVideo();
+    void OnTimeOutRtcExit();
     void slotToolbarClickSpeakerBtn(bool open);
     void slotToolBarMoreClicked();
     void slotToolbarInviteClicked(bool selectPerson);
@@ -328,6 +335,8 @@ private:
     bool m_bJoinFillRunning = false;
     int m_iExitReason = 0;
     bool m_bExiting = false;
+    bool m_bExitDone = false;
+    int m_iRtcExitTimeoutMs = kRtcExitTimeoutMs;
     QString m_qstrExitNotice;
     int m_iRefPoolVideoCount = 0; // polling periods started and not ended, per room
     ShareDesktopScreenFrame* m_pShareDesktopScreenFrame = nullptr;

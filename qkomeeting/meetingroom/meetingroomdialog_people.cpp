@@ -126,7 +126,8 @@ void MeetingRoomDialog::on_middleLayerPostMsg(KoMsgPayload payload)
 {
     // A hidden room keeps the message (its holder keeps the record) until
     // it is shown, instead of losing it.
-    if (!isVisible()) {
+    // The RTC room's exit still reaches a room that its own exit hid.
+    if (!isVisible() && !(m_bExiting && payload.msg() == WM_RTC_EXIT_ROOM)) {
         m_listHeldMsgs.append(payload);
         return;
     }
@@ -165,6 +166,9 @@ void MeetingRoomDialog::HandleMiddleLayerMsg(const KoMsgPayload& payload)
         break;
     case WM_RTC_ENTER_ROOM:
         OnRtcEnterRoom();
+        break;
+    case WM_RTC_EXIT_ROOM:
+        OnRtcExitRoom();
         break;
     case WM_SIGNAL_SET_PUBLISHER:
         OnSignalSetPublisher(record);
@@ -424,25 +428,74 @@ void MeetingRoomDialog::slotLayoutMoreClick(CVideoCtrl* vcp, int ixPos)
     qInfo() << "[APP]slotLayoutMoreClick" << (vcp ? QString::fromStdString(vcp->GetUserId()) : QString()) << ixPos;
 }
 
+// First phase of every exit: the meeting is left, the room hidden and the
+// main window asked back at once; the RTC room is left next.
 void MeetingRoomDialog::on_ExitMeeting(int reason)
 {
     if (m_bExiting)
         return;
     m_bExiting = true;
+    m_bExitDone = false;
     m_iExitReason = reason;
     qInfo() << "[APP]on_ExitMeeting reason:" << reason;
+    const bool wasFullScreen = m_bFullScreen;
+    if (wasFullScreen) {
+        slotShowNormal();
+        raise();
+    }
+    CKoSignalHelper::GetInstance().LeaveMeetingReq();
+    m_bRecording = false;
+    QGlobalData* hub = QGlobalData::Instance();
+    CVideoCtrl* me = hub->GetMyVideoCtrl();
+    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+    rtc.StopLocalPreviewEx(me && me->GetIdentity() != 0);
+    QTimer::singleShot(wasFullScreen ? 500 : 0, this, [this] {
+        CKoRTCHelper::GetInstance().ExitMeeting();
+        m_bRtcConnectionLost = false;
+        QTimer::singleShot(m_iRtcExitTimeoutMs, this, &MeetingRoomDialog::OnTimeOutRtcExit);
+    });
+    std::vector<std::string> ids;
+    {
+        QMutexLocker lock(&hub->m_mutexUserVideo);
+        for (const auto& entry : hub->m_UserVideoMap)
+            ids.push_back(entry.first);
+    }
+    if (me)
+        ids.push_back(me->GetUserId());
+    for (const std::string& id : ids)
+        rtc.SetRemoteVideoRenderCallback(id.c_str(), nullptr);
+    hide();
+    emit hub->sigShowMainWidget(reason, m_qstrExitMsg);
+    emit hub->sigCanNotJoinMeeting();
+}
+
+void MeetingRoomDialog::OnTimeOutRtcExit()
+{
+    if (m_bExitDone)
+        return;
+    qInfo() << "OnTimeOutRtcExit";
+    OnRtcExitRoom();
+}
+
+// Second phase, on the RTC room's exit or its time-out, whichever comes
+// first: the tiles and controls go and the controller closes the room.
+void MeetingRoomDialog::OnRtcExitRoom()
+{
+    if (!m_bExiting || m_bExitDone)
+        return;
+    m_bExitDone = true;
+    qInfo() << "[APP]OnRtcExitRoom";
+    m_timerRtcExit.stop();
     // The tiles go before the controller deletes the controls they name.
     QtVideoHelper::ExitMeeting();
-    // The local camera goes with the meeting.
-    CKoRTCHelper::GetInstance().StopLocalPreviewEx(false);
-    CKoRTCHelper::GetInstance().ExitMeeting();
+    m_strMeetingTheme.clear();
+    CKoRTCHelper::GetInstance().CloseCameraPreviewTest();
+    CKoRTCHelper::GetInstance().SetLocalPreviewCallback(nullptr);
     if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl()) {
         me->Reset();
         me->SetNetWeak(6, false);
     }
-    if (reason == 65561)
-        CKoSignalHelper::GetInstance().LeaveMeetingReq();
-    emit QGlobalData::Instance()->sigExitMeetingRoom(reason);
+    emit QGlobalData::Instance()->sigExitMeetingRoom(m_iExitReason);
 }
 
 int PollingPeriodMs(const QString& json, bool* ok)

@@ -237,14 +237,39 @@ TEST_F(RoomPeopleTest, ReJoinKeepsThePresentAndRemovesTheGone)
 TEST_F(RoomPeopleTest, TheExitMessageLeavesWithItsReason)
 {
     Join({Self(), Other(1)});
+    room->SetRtcExitTimeoutForTesting(100);
+    EXPECT_EQ(MeetingRoomDialog::kRtcExitTimeoutMs, 2000);
+    QSignalSpy mainWindow(hub, &QGlobalData::sigShowMainWidget);
     QSignalSpy exits(hub, &QGlobalData::sigExitMeetingRoom);
     Post(WM_EXIT_MEETING, 100006, 0);
-    ASSERT_EQ(exits.size(), 1);
-    EXPECT_EQ(exits.at(0).at(0).toInt(), 65562);
+    // First phase: hidden, the main window asked back, the room still there.
+    EXPECT_FALSE(room->isVisible());
+    ASSERT_EQ(mainWindow.size(), 1);
+    EXPECT_EQ(mainWindow.at(0).at(0).toInt(), 65562);
+    EXPECT_EQ(exits.size(), 0);
     EXPECT_EQ(room->ExitReason(), 65562);
+    // Second phase when the RTC room's exit does not come in time.
+    ASSERT_TRUE(SpinUntil([&] { return exits.size() == 1; }, 3000));
+    EXPECT_EQ(exits.at(0).at(0).toInt(), 65562);
     EXPECT_EQ(QtVideoHelper::TileCount(), 0u) << "tiles go before the controls";
     Post(WM_EXIT_MEETING, 100044, 0);
+    Post(WM_RTC_EXIT_ROOM, 0, 0);
+    SpinUntil([] { return false; }, 200);
     EXPECT_EQ(exits.size(), 1) << "one exit per room";
+}
+
+TEST_F(RoomPeopleTest, TheRtcExitClosesAtOnceAndTheTimeOutFindsItDone)
+{
+    Join({Self(), Other(1)});
+    room->SetRtcExitTimeoutForTesting(150);
+    QSignalSpy exits(hub, &QGlobalData::sigExitMeetingRoom);
+    room->on_ExitMeeting(65564);
+    EXPECT_EQ(exits.size(), 0);
+    Post(WM_RTC_EXIT_ROOM, 0, 0);
+    ASSERT_EQ(exits.size(), 1) << "the hidden room still takes its RTC exit";
+    EXPECT_EQ(exits.at(0).at(0).toInt(), 65564);
+    SpinUntil([] { return false; }, 400);
+    EXPECT_EQ(exits.size(), 1);
 }
 
 } // namespace
@@ -495,8 +520,9 @@ TEST_F(RoomPeopleTest, TheChatApplicationsExitLeavesWithItsNotice)
     room->InitMeetingRoomSlotMap();
     QSignalSpy exits(hub, &QGlobalData::sigExitMeetingRoom);
     EXPECT_TRUE(room->GetExitNotice().isEmpty());
+    room->SetRtcExitTimeoutForTesting(50);
     emit hub->sigExitMeeting();
-    ASSERT_EQ(exits.size(), 1);
+    ASSERT_TRUE(SpinUntil([&] { return exits.size() == 1; }, 3000));
     EXPECT_EQ(exits.at(0).at(0).toInt(), 65561);
     EXPECT_EQ(room->GetExitNotice(), QStringLiteral("纷鹭已退出，您已退出会议"));
 }

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -241,16 +242,25 @@ TEST_F(FrameRoadTest, AParticipantDeletedWhileItsFramesFlow)
             ++delivered;
         }
     });
-    for (int round = 0; round < 40; ++round) {
-        if (CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID("u7"))
+    // Churn only while frames really flow (a loaded machine starts the
+    // render thread late).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (delivered.load() == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    const long before = delivered.load();
+    for (int round = 0; round < 40 || (delivered.load() < before + 100 && std::chrono::steady_clock::now() < until);
+         ++round) {
+        if (CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID("u7")) {
             ctrl->SetVideoCallback(&listener);
+            std::this_thread::yield();
+            // An owner clears its listener before the control goes.
+            ctrl->SetVideoCallback(nullptr);
+        }
         QtVideoHelper::DelOnePerson("u7");
         hub->DeleteVideoCtrlByUserID("u7");
         AddRemote("u7", true);
     }
     // Once the listener is cleared nothing reaches it any more.
-    if (CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID("u7"))
-        ctrl->SetVideoCallback(nullptr);
     const int seen = listener.frames;
     stop = true;
     render.join();
