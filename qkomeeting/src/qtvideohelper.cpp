@@ -18,6 +18,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutexLocker>
 
 std::map<std::string, void*> QtVideoHelper::s_mapPlay;
@@ -385,6 +388,15 @@ bool QtVideoHelper::ShareWhiteBoard(const std::string& userId, bool share, bool 
 void QtVideoHelper::SetSharePause(bool pause) { KOScreen_SetSharePaush(ScreenMod(), pause); }
 bool QtVideoHelper::OpenSubtitle(bool open) { return KOScreen_OpenSubtitle(ScreenMod(), open) != 0; }
 
+std::string QtVideoHelper::InviteJoinJson(const QString& name, const QString& avatarUrl, const QString& openId)
+{
+    QJsonObject person;
+    person.insert(QStringLiteral("ko_name"), name);
+    person.insert(QStringLiteral("ko_avatar_url"), avatarUrl);
+    person.insert(QStringLiteral("ko_open_id"), openId);
+    return QJsonDocument(QJsonArray{person}).toJson(QJsonDocument::Compact).toStdString();
+}
+
 int video_layout_gl_callback(uint32_t code, uint64_t wParam, uint64_t lParam)
 {
     auto* ctrl = reinterpret_cast<CVideoCtrl*>(static_cast<uintptr_t>(lParam));
@@ -430,6 +442,15 @@ int video_layout_gl_callback(uint32_t code, uint64_t wParam, uint64_t lParam)
         if (CVideoCtrl* c = liveCtrl(); c && c != hub->GetMyVideoCtrl()) {
             rtc.MuteRemoteVideoStream(c->GetUserId().c_str(), false);
             c->m_bVideoSubscribed = true;
+        }
+        break;
+    case SCREEN_NOTIFY_RECALL_PERSON:
+        if (CVideoCtrl* c = liveCtrl()) {
+            QString openId = QString::fromStdString(c->GetUserId());
+            openId.remove(QLatin1String(kUnjoinedPrefix));
+            if (const ST_KoChatUnJoinPerson* person = hub->FindKoChatUnJoinPerson(openId))
+                CKoSignalHelper::GetInstance().KochatInviteJoin(
+                    QtVideoHelper::InviteJoinJson(person->qstrName, person->qstrAvatarUrl, person->qstrOpenID));
         }
         break;
     case SCREEN_NOTIFY_SHARE_SMALL_WND:

@@ -68,6 +68,10 @@ public:
     };
     static QString WatermarkText(const WatermarkInput& in);
     static QString MaskPhone(const QString& phone);
+    // The re-invitation of one invitee: a compact JSON array of one object
+    // ("ko_name", "ko_avatar_url", "ko_open_id"), values escaped by the
+    // JSON writer.
+    static std::string InviteJoinJson(const QString& name, const QString& avatarUrl, const QString& openId);
 
     static bool IsUserShare();
     static bool ShowPicInPic(bool show);

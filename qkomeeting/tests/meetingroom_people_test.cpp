@@ -17,6 +17,8 @@
 #include "dlgtormsgbox.h"
 #include "tiphook.h"
 
+#include <KOScreenMod2/koscreentypes.h>
+
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -587,6 +589,39 @@ TEST_F(RoomPeopleTest, OverlappingPollingPeriodsEndWithOneReport)
     ASSERT_TRUE(SpinUntil([this] { return room->PollingPeriodsRunning() == 0; }, 2000));
     SpinUntil([] { return false; }, 50);
     EXPECT_EQ(stops(), 1) << "told once, when the last period ended";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RoomPeopleTest, ATilesRecallInvitesTheMemberAgain)
+{
+    Join({Self()});
+    auto* person = new ST_KoChatUnJoinPerson;
+    person->qstrName = QStringLiteral("Ann \"A\" Lee");
+    person->qstrAvatarUrl = QStringLiteral("https://example.com/a.png");
+    person->qstrOpenID = QStringLiteral("open-1");
+    hub->AddOrUpdateKoChatUnJoinPerson(person);
+    CVideoCtrl invitee;
+    invitee.SetUserId("unjoined_open-1");
+    const auto invites = [this] {
+        std::vector<std::string> params;
+        for (const RecordingAdapter::EventCall& e : adapter.events)
+            if (e.code == "012100")
+                params.push_back(e.param);
+        return params;
+    };
+    EXPECT_EQ(video_layout_gl_callback(SCREEN_NOTIFY_RECALL_PERSON, 0, reinterpret_cast<uintptr_t>(&invitee)), 1);
+    const std::vector<std::string> sent = invites();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(QtVideoHelper::InviteJoinJson(person->qstrName, person->qstrAvatarUrl, person->qstrOpenID),
+              R"([{"ko_avatar_url":"https://example.com/a.png","ko_name":"Ann \"A\" Lee","ko_open_id":"open-1"}])");
+    EXPECT_NE(sent[0].find("open-1"), std::string::npos);
+    // A tile whose member is no longer listed asks nothing.
+    hub->ClearKoChatUnJoin();
+    video_layout_gl_callback(SCREEN_NOTIFY_RECALL_PERSON, 0, reinterpret_cast<uintptr_t>(&invitee));
+    EXPECT_EQ(invites().size(), 1u);
 }
 
 } // namespace
