@@ -94,7 +94,7 @@ void MeetingRoomDialog::BuildForm()
     frameGrid->setObjectName(QStringLiteral("gridLayout_4"));
     frameGrid->setSpacing(0);
     frameGrid->setContentsMargins(0, 0, 0, 0);
-    f.widgetAttendeeVideoLayout = Named<QWidget>(f.MeetingRoomDialogFrame, "widgetAttendeeVideoLayout");
+    f.widgetAttendeeVideoLayout = Named<AttendeeVideoLayout>(f.MeetingRoomDialogFrame, "widgetAttendeeVideoLayout");
     frameGrid->addWidget(f.widgetAttendeeVideoLayout, 0, 0);
     f.verticalLayout->addWidget(f.MeetingRoomDialogFrame);
     f.toolbarWidget = new ToolBarWidget(f.widgetMeetingRoom);
@@ -246,13 +246,12 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
 
     // Only the room's own widgets: an application-wide filter would change
     // the cursor over every other window of the client too.
-    for (QWidget* w : std::initializer_list<QWidget*>{ui->toolbarWidget, ui->chatWidget, ui->widgetAttendee,
-                                                      ui->windowTitleWidget, ui->widgetAttendeeVideoLayout,
-                                                      ui->WidgetAttendeeAndChat, ui->MeetingRoomDialogFrame,
-                                                      ui->widgetMeetingRoom})
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->toolbarWidget, ui->chatWidget, ui->widgetAttendee, ui->windowTitleWidget,
+                       ui->widgetAttendeeVideoLayout, ui->WidgetAttendeeAndChat,
+                       static_cast<QWidget*>(ui->MeetingRoomDialogFrame), ui->widgetMeetingRoom})
         w->installEventFilter(this);
-    for (QWidget* w : std::initializer_list<QWidget*>{ui->toolbarWidget, ui->chatWidget, ui->windowTitleWidget,
-                                                      ui->widgetAttendeeVideoLayout, ui->widgetMeetingRoom})
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->toolbarWidget, ui->chatWidget, ui->windowTitleWidget, ui->widgetAttendeeVideoLayout,
+                       ui->widgetMeetingRoom})
         w->setMouseTracking(true);
     installEventFilter(this);
 
@@ -301,6 +300,9 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     m_pTimerDiscuss = new QTimer(this);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &MeetingRoomDialog::OnClipboardDataChanged,
             Qt::QueuedConnection);
+
+    InitSDKSlotMap();
+    ui->widgetAttendeeVideoLayout->InitGL();
 }
 
 MeetingRoomDialog::~MeetingRoomDialog()
@@ -338,18 +340,15 @@ void MeetingRoomDialog::InitRoom(const SignalEventRecord& joined, bool dualScree
     m_qstrMeetingId = QString::fromStdString(m_strMeetingId);
     ui->labelMeetingNumber->setText(m_qstrMeetingId);
     InitSubtitleSlotMap();
-    ui->pushButtonAllAttendee->setText(Tr("全部(%1人)").arg(std::max<size_t>(1, joined.participants.size())));
     qInfo() << "[APP]MeetingRoomDialog::InitRoom meeting:" << m_qstrMeetingId
             << "participants:" << joined.participants.size() << "dual:" << dualScreen;
+    QGlobalData::Instance()->CreateMyVideoCtrl();
     m_rcNormal = geometry();
+    InitChildDlg();
+    InitMeetingRoomSlotMap();
+    RunJoinMeeting(&joined);
 }
 
-
-void MeetingRoomDialog::ReJoinMeeting(const SignalEventRecord& joined)
-{
-    qInfo() << "[APP]MeetingRoomDialog::ReJoinMeeting participants:" << joined.participants.size();
-    ui->pushButtonAllAttendee->setText(Tr("全部(%1人)").arg(std::max<size_t>(1, joined.participants.size())));
-}
 
 QString MeetingRoomDialog::GetDiscussGroupName() const
 {
@@ -362,7 +361,6 @@ void MeetingRoomDialog::Unsupported(const char* what) const
     qWarning() << "[APP]MeetingRoomDialog:" << what << "is not handled by this room yet";
 }
 
-void MeetingRoomDialog::OnJoinedMeetingBroadcast(const ParticipantRecord&) { Unsupported("join broadcast"); }
 void MeetingRoomDialog::OnModifyOtherNickName(const CCustomerInfo&, CCustomerInfo, const QString&, int)
 {
     Unsupported("nickname change");

@@ -5,6 +5,8 @@
 
 #include "imeetingroom.h"
 
+#include <komeetingdll/komsgpayload.h>
+
 #include <QDialog>
 #include <QMargins>
 #include <QRect>
@@ -13,10 +15,15 @@
 #include <QTimer>
 
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
+class AttendeeVideoLayout;
+class CVideoCtrl;
 class MeetingController;
 class QButtonGroup;
+class ShareDesktopScreenFrame;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -61,6 +68,27 @@ QRect FullScreenGeometry(const QRect& screen);
 // The saved normal size centred on the screen (halves truncated).
 QRect CentredGeometry(const QRect& screen, const QSize& size);
 
+// The leave reason of message 2078 by its code: 100006 → 65562, 100044 →
+// 65563, anything else → 65564.
+int ExitReasonForExitMessage(uintptr_t code);
+// Whether a participant's join or leave is told to the local user, by the
+// meeting's reminder settings and the local role.
+bool JoinLeaveNoticeShown(int notMeetingRemind, int remindReceiver, int localRole);
+
+// A device pop-up stands on the tool bar's top edge, centred over the
+// button at `ixPos`, never left of the room's content (less the margin).
+QRect ToolPopupRect(const QPoint& toolBar, const QPoint& content, int ixPos, int width, int height, bool win7);
+
+// The period of a publisher-polling record ("polling_duration" seconds) in
+// milliseconds, clamped to what a timer takes; ok is false for text that is
+// no JSON object.
+int PollingPeriodMs(const QString& json, bool* ok);
+
+// The tips of RTC errors: over the room (first pass) and with the warning
+// icon (second pass); empty when the code has none.
+QString RtcErrorRoomTip(int code);
+QString RtcErrorWarningTip(int code);
+
 // Milliseconds from `now` to the next whole minute of the local clock.
 int MsToNextWholeMinute(const QTime& now);
 
@@ -92,8 +120,8 @@ public:
     bool IsRoomReady() const override { return m_bRoomReady; }
     void SetRoomReady(bool ready) override { m_bRoomReady = ready; }
     QString GetEndMessage() const override { return m_qstrExitMsg; }
-    // No exit of this room sets a second closing text yet.
-    QString GetExitNotice() const override { return QString(); }
+    // Set when the chat application's exit ends the meeting.
+    QString GetExitNotice() const override { return m_qstrExitNotice; }
     QString GetDiscussGroupName() const override;
     void OnJoinedMeetingBroadcast(const ParticipantRecord& joined) override;
     void OnModifyOtherNickName(const CCustomerInfo& applying, CCustomerInfo target, const QString& nickname,
@@ -140,11 +168,99 @@ public:
     void UpdateMeetingLockIcon();
     QLabel* TitleLockIcon() const { return m_pLabelLockTitle; }
     QLabel* TabLockIcon() const { return m_pLabelLockTab; }
+    // ---- joining, participants and the message switch ----------------------
+    // Runs the first join with identity changes holding back their tiles;
+    // the tiles are added afterwards, one by one, on the UI thread.
+    void RunJoinMeeting(const SignalEventRecord* joined);
+    void JoinMeeting(const SignalEventRecord& joined);
+    // Sets the title and enters the RTC room on a worker thread.
+    void EnterRtcRoom(const QString& userName);
+    void OnRtcEnterRoom();
+    void OnRTCTestOpenLocalCamera();
+    void OnLeftMeetingBroadcast(const CCustomerInfo& target);
+    void OnUserVideoAvailable(const std::string& userId, bool open);
+    void OnUserAudioAvailable(const std::string& userId, bool available);
+    void OnUserStreamAvailable(const std::string& userId, bool audio, bool video);
+    // The local camera and microphone (bForJoin / bNeedRequest: asked for
+    // by the join or the tool bar).
+    void on_ClickCamera(bool open, bool forJoin);
+    void slotToolbarClickMic(bool open, bool needRequest);
+    // The focus video. All look is asked of the server and applied when its
+    // broadcast returns; lock look is this view's own.
+    void AllLookAtHim(const std::string& userId);
+    void LockLookAtHim(const std::string& userId);
+    bool OnSetLockLook(int index, bool largeToSee);
+    void OnSetAllLookBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target);
+    void OnCloseAllLookBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target);
+    void SetAllLookVideoCtrl(CVideoCtrl* ctrl, bool focus = true);
+    bool IsVoiceActivateUsable() const;
+    bool VoiceActivateUser(const QString& userId);
+    static bool IsManualFocusSwitch();
+    // An audience member made a video publisher for a polling period (2138);
+    // the server hears when the last running period has ended.
+    void OnSignalSetPublisher(const SignalEventRecord* record);
+    int PollingPeriodsRunning() const { return m_iRefPoolVideoCount; }
+    // The place of a device pop-up over the tool bar's button at `ixPos`.
+    QRect GetToolPopupRect(int ixPos, int width, int height) const;
+    // The child windows (only the share frame so far), then the hub's connections.
+    void InitChildDlg();
+    void InitMeetingRoomSlotMap();
+    // Errors (2049) and warnings (2050) of the RTC engine; always 0.
+    int OnWebRtcError(int code, const QString& text);
+    int OnWebrtcWarning(int code, const QString& text);
+    // Leaves the meeting for `reason` (65561-65567): the first phase hides
+    // the room at once; the second (the RTC room left, or 2000 ms later,
+    // whichever comes first, once) lets the controller close it.
+    void on_ExitMeeting(int reason);
+    void OnRtcExitRoom();
+    static constexpr int kRtcExitTimeoutMs = 2000;
+#ifdef KOMEETING_TEST_HOOKS
+    void SetRtcExitTimeoutForTesting(int ms) { m_iRtcExitTimeoutMs = ms; }
+#endif
+    AttendeeVideoLayout* VideoLayout() const;
+    // Messages that arrived while the room was hidden, handled once shown.
+    int HeldMessageCount() const { return m_listHeldMsgs.size(); }
+    bool IsJoinFillRunning() const { return m_bJoinFillRunning; }
+    ShareDesktopScreenFrame* ShareFrame() const { return m_pShareDesktopScreenFrame; }
+    int ExitReason() const { return m_iExitReason; }
+    static constexpr int kPermissionBoxDelayMs = 2000;
+#ifdef KOMEETING_TEST_HOOKS
+    void SetPermissionBoxDelayForTesting(int ms) { m_iPermissionBoxDelayMs = ms; }
+#endif
 
 signals:
     void sigStartChangeWaterMarker();
 
 private slots:
+    void on_middleLayerPostMsg(KoMsgPayload payload);
+    void onScreenModAddPersonFinish();
+    void slotDlgScreenSwitchFocus(void* pVidCtrl);
+    void slotTimeoutPoolVideo();
+    void OnTimeOutRtcExit();
+    void slotToolbarClickSpeakerBtn(bool open);
+    void slotToolBarMoreClicked();
+    void slotToolbarInviteClicked(bool selectPerson);
+    void slotToolbarHelpClicked(bool askHelp);
+    void slotToolbarAttendeeclicked(bool checked);
+    void slotToolbarChatClicked(bool checked);
+    void slotToolbarMeetingClose();
+    void onMoreGroupDiscussion();
+    void share_slotToolbarClickShareScreen(bool share, bool directEnd);
+    void showToolTip(QString tip, int x);
+    void hideToolTip();
+    void slotHideAllPopMenus();
+    void slotDoubleScreenModeClicked();
+    void onScreenCurMode(int mode, void* vidCtrl);
+    void slotMinimizeClicked();
+    void onClickBtnQosMonitor();
+    void hideAttendee();
+    void floatAttendee();
+    void onLayoutSelectionClicked();
+    void onSelectPlayScreenMode(int mode);
+    void btnHandUpClicked();
+    void timeoutForHandUp();
+    void slotLayoutMicClick(CVideoCtrl* vcp);
+    void slotLayoutMoreClick(CVideoCtrl* vcp, int ixPos);
     void on_MeetingTimer();
     // A picture copied while the meeting forbids screenshots is reported.
     void OnClipboardDataChanged();
@@ -153,6 +269,7 @@ private slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 public:
@@ -168,6 +285,15 @@ private:
     QRect RoomScreenGeometry() const;
     void SetNormalMargins();
     void Unsupported(const char* what) const;
+    void HandleMiddleLayerMsg(const KoMsgPayload& payload);
+    void ApplyJoinedParticipant(const ParticipantRecord& p);
+    CVideoCtrl* MakeRemoteCtrl(const ParticipantRecord& p, const std::string& userId);
+    void FillNextTile(std::vector<std::string> order, size_t next);
+    void InitSDKSlotMap();
+    void ShowRoomTip(const QString& text);
+    void MicPermissionStep();
+    void CameraPermissionStep();
+    void ShowPermissionBox(bool microphone);
 
     Form* ui = nullptr;
     QButtonGroup* m_pAttendeePageGroup = nullptr;
@@ -207,8 +333,21 @@ private:
     bool m_bDualScreen = false;
     std::map<std::string, bool> m_mapVideoAvailable;
     std::map<std::string, bool> m_mapAudioAvailable;
-    std::map<std::string, bool> m_mapStreamAvailable;
     QLabel* m_pLabelLockTitle = nullptr;
     QLabel* m_pLabelLockTab = nullptr;
     bool m_bSubtitleSlotsReady = false;
+    std::map<std::string, int> m_mapStreamAvailable; // 1 video, 2 audio, 3 both
+    QList<KoMsgPayload> m_listHeldMsgs;
+    std::string m_strOwnDeviceId;
+    std::string m_strCurGlobalMeetingId; // room id of the last join or re-join
+    std::set<std::string> m_setOtherDeviceIds;
+    bool m_bJoinFillRunning = false;
+    int m_iExitReason = 0;
+    bool m_bExiting = false;
+    bool m_bExitDone = false;
+    int m_iRtcExitTimeoutMs = kRtcExitTimeoutMs;
+    QString m_qstrExitNotice;
+    int m_iRefPoolVideoCount = 0; // polling periods started and not ended, per room
+    ShareDesktopScreenFrame* m_pShareDesktopScreenFrame = nullptr;
+    int m_iPermissionBoxDelayMs = kPermissionBoxDelayMs;
 };

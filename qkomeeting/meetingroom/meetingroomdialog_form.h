@@ -1,8 +1,9 @@
 #pragma once
-// The room's widget tree. The video area is a plain placeholder until its
-// own widget exists; every part keeps the name the style sheet addresses.
+// The room's widget tree; every part keeps the name the style sheet
+// addresses.
 
 #include "meetingroomdialog.h"
+#include "attendeevideolayout.h"
 #include "toolbarwidget.h"
 #include "windowtitlewidget.h"
 
@@ -21,7 +22,7 @@ struct MeetingRoomDialog::Form {
     QLabel* labelMeetingNumber = nullptr; // the title bar's number label
     QVBoxLayout* verticalLayout = nullptr;
     QFrame* MeetingRoomDialogFrame = nullptr;
-    QWidget* widgetAttendeeVideoLayout = nullptr;
+    AttendeeVideoLayout* widgetAttendeeVideoLayout = nullptr;
     ToolBarWidget* toolbarWidget = nullptr;
     QFrame* frameAttendeeAndChat = nullptr;
     QWidget* titleWidget = nullptr;

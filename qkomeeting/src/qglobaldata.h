@@ -128,6 +128,10 @@ public:
     VelmoraAppManager* m_pAppManager = nullptr;
 
     std::map<std::string, CVideoCtrl*> m_UserVideoMap;
+    // False while the room applies a join list: identity changes then leave the tiles alone.
+    bool m_bJoinListApplied = true;
+    // The local device id is also another participant's in this meeting.
+    bool m_bSameDeviceId = false;
     CVideoCtrl* m_pMyVideoCtrl = nullptr;
     QMap<int, int> m_mapHeadColorIndex;
     QMap<QString, QString> m_mapPinYin;

@@ -11,15 +11,15 @@
 
 #include <QCoreApplication>
 
-CloudMeetingJoin::CloudMeetingJoin(localcloud::LocalCloudScript& script, const std::string& meetingId,
-                                   const std::string& theme)
+bool CloudMeetingJoin::PutRunningMeeting(localcloud::LocalCloudScript& script, const std::string& meetingId,
+                                         const std::string& theme)
 {
     const QString ranges = QStringLiteral(R"([{"f":912000000,"t":912999999}])");
     CGlobal::Instance().SetSignalSysCfgPrivateRoomRangeJson(ranges);
     if (auto config = script.get("config", "sys")) {
         (*config)["private_room_range"] = ranges.toStdString();
         if (!script.put("config", "sys", *config))
-            return;
+            return false;
     }
     Json::Value m;
     m["meeting_id"] = meetingId;
@@ -29,7 +29,13 @@ CloudMeetingJoin::CloudMeetingJoin(localcloud::LocalCloudScript& script, const s
     m["theme"] = theme;
     m["room_name"] = "会议室";
     m["host_customer_id"] = 0;
-    if (!script.put("meeting", meetingId, m) || !script.put("run", "g-" + meetingId, Json::Value(meetingId)))
+    return script.put("meeting", meetingId, m) && script.put("run", "g-" + meetingId, Json::Value(meetingId));
+}
+
+CloudMeetingJoin::CloudMeetingJoin(localcloud::LocalCloudScript& script, const std::string& meetingId,
+                                   const std::string& theme)
+{
+    if (!PutRunningMeeting(script, meetingId, theme))
         return;
 
     CKoSignalListener* listener = CKoSignalListener::GetInstance();

@@ -16,6 +16,10 @@ class CloudMeetingJoin {
 public:
     CloudMeetingJoin(localcloud::LocalCloudScript& script, const std::string& meetingId, const std::string& theme);
     ~CloudMeetingJoin();
+    // Only the cloud's side: a running meeting of that number (global id
+    // "g-" + number) inside the private number range.
+    static bool PutRunningMeeting(localcloud::LocalCloudScript& script, const std::string& meetingId,
+                                  const std::string& theme);
     bool ok() const { return m_ok; }
     MeetingController* Controller() const { return m_controller; }
     RecordingRoom* Room() const { return m_room.data(); }

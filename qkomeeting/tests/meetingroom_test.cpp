@@ -8,6 +8,7 @@
 #include "qglobaldata.h"
 
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/komsgids.h>
 
 #include <QApplication>
@@ -257,8 +258,18 @@ protected:
 TEST_F(MeetingRoomControllerTest, AJoinedMeetingShowsARealRoomUntilTheMeetingEnds)
 {
     CGlobal::Instance().m_strRoomMeetingId = "912345678";
+    CGlobal::Instance().m_strACurMeetingID = "912345678";
     auto* joined = new SignalEventRecord;
+    // The local user (this account on this device) and two others.
     joined->participants.resize(3);
+    joined->participants[0].customer.customer_id = std::atoi(CKoAccountHelper::GetInstance().GetCustomerId().c_str());
+    joined->participants[0].customer.device_id = CKoAccountHelper::GetInstance().DeviceId();
+    joined->participants[0].customer.device_type = CGlobal::Instance().GetDeviceType();
+    for (int i = 1; i < 3; ++i) {
+        joined->participants[i].customer.customer_id = 100 + i;
+        joined->participants[i].customer.device_id = "device-" + std::to_string(i);
+        joined->participants[i].identity = 1;
+    }
     CKoSignalListener::GetInstance()->Listener()->PostMsg(WM_JOINED_MEETING, reinterpret_cast<uintptr_t>(joined), 0);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();

@@ -383,6 +383,9 @@ public:
     std::string m_strRoomId;
     std::string m_strMeetingUserId;
     void* m_hScreenMod = nullptr;
+    // Guards the client's map of screen-module persons and the module handle
+    // against the render threads; recursive, as lookups nest in the changes.
+    QRecursiveMutex m_mutexScreenMod;
     void* m_hScreenModExt = nullptr;
 
     // chat-app start and join data

@@ -349,6 +349,8 @@ public:
     CCustomerInfo GetWindowShareInfo() const { return Guarded([&] { return m_cur_meeting_info.window_share; }); }
     CCustomerInfo GetBoardShareInfo() const { return Guarded([&] { return m_cur_meeting_info.board_share; }); }
     CCustomerInfo GetFocusScreenInfo() const { return Guarded([&] { return m_cur_meeting_info.focus_screen; }); }
+    // A copy of the running meeting's settings.
+    MeetingInfoRecord GetCurMeetingInfo() const { return Guarded([&] { return m_cur_meeting_info; }); }
     void SetShareScreenDirectly(bool) {}
     std::string GetBoardRoomCode() const { return m_strBoardRoomCode; }
     void SetBoardRoomCode(const std::string& code);

@@ -282,7 +282,8 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body)
     participant["join_time"] = static_cast<Json::Int64>(CloudServer::nowMs());
     participant["callType"] = body.get("call_type", 0).asInt();
     participant["userName"] = body.get("nick_name", "").asString();
-    participant["identity"] = 0;
+    // Every attendee is a guest with video; the cloud has no audience seats.
+    participant["identity"] = 1;
     participant["avatar_url"] = body.get("avatar_url", "").asString();
     participant["open_id"] = body.get("open_id", "").asString();
 

@@ -1,0 +1,313 @@
+// Joining and re-joining: participant controls from the join record, the
+// tiles added one by one afterwards, the RTC room entry.
+#include "meetingroomdialog.h"
+#include "meetingroomdialog_form.h"
+
+#include "caudioframemanager.h"
+#include "meetingcontroller.h"
+#include "qglobaldata.h"
+#include "qtvideohelper.h"
+#include "videoctrl.h"
+
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/entermeetingmanager.h>
+#include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/kortchelper.h>
+#include <komeetingdll/kosignalhelper.h>
+
+#include <KOScreenMod2/koscreenwin32.h>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("MeetingRoomDialog", text);
+}
+
+const char kShareScreenPrefix[] = "sharescreen_";
+
+std::string UserIdOf(const CCustomerInfo& info)
+{
+    return CKoAccountHelper::GetInstance().GetMeetingUserId(info);
+}
+
+int ColourIndexOf(const CCustomerInfo& info)
+{
+    return QGlobalData::Instance()->GetHeadColorIndex(info.customer_id, info.device_id, info.customer_id);
+}
+
+// The local control takes the participant record of the local user.
+void ApplyToLocalCtrl(CVideoCtrl* me, const ParticipantRecord& p, const std::string& userId)
+{
+    me->SetName(QString::fromStdString(p.userName));
+    me->SetIsSelf(true);
+    me->SetUserId(userId);
+    me->SetJoinTime(p.join_time);
+    me->m_iHeadColorIndex = ColourIndexOf(p.customer);
+    me->SetRole(p.role);
+    me->SetIdentity(p.identity);
+    me->SetCustomerInfo(p);
+    me->m_strOpenId = p.open_id;
+}
+
+void RequestAvatar(CVideoCtrl* ctrl, const ParticipantRecord& p)
+{
+    if (!p.avatar_url.empty())
+        QGlobalData::Instance()->RequestHeadImg(ctrl, QString::fromStdString(p.avatar_url));
+}
+
+} // namespace
+
+AttendeeVideoLayout* MeetingRoomDialog::VideoLayout() const
+{
+    return ui->widgetAttendeeVideoLayout;
+}
+
+void MeetingRoomDialog::RunJoinMeeting(const SignalEventRecord* joined)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    hub->m_bJoinListApplied = false;
+    if (joined)
+        JoinMeeting(*joined);
+    hub->m_bJoinListApplied = true;
+}
+
+CVideoCtrl* MeetingRoomDialog::MakeRemoteCtrl(const ParticipantRecord& p, const std::string& userId)
+{
+    auto* ctrl = new CVideoCtrl();
+    RequestAvatar(ctrl, p);
+    ctrl->m_strOpenId = p.open_id;
+    ctrl->SetUserId(userId);
+    ctrl->SetName(QString::fromStdString(p.userName));
+    ctrl->SetRole(p.role);
+    ctrl->SetIsSelf(false);
+    ctrl->m_iHeadColorIndex = ColourIndexOf(p.customer);
+    return ctrl;
+}
+
+void MeetingRoomDialog::ApplyJoinedParticipant(const ParticipantRecord& p)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    const std::string userId = UserIdOf(p.customer);
+    const bool self = CKoSignalHelper::GetInstance().IsTargetCustomer(p.customer);
+    qInfo() << "[APP]OnJoinedMeeting customerID:" << p.customer.customer_id << p.customer.device_id.c_str()
+            << p.customer.device_type << QString::fromStdString(p.userName) << p.identity << userId.c_str()
+            << p.avatar_url.c_str() << p.open_id.c_str() << p.role << self;
+    if (self) {
+        if (CVideoCtrl* me = hub->GetMyVideoCtrl()) {
+            ApplyToLocalCtrl(me, p, userId);
+            RequestAvatar(me, p);
+        }
+        m_strOwnDeviceId = p.customer.device_id;
+        m_bRtcConnectionLost = false;
+        EnterRtcRoom(QString::fromStdString(p.userName));
+        return;
+    }
+    // The local cloud lists present participants only; every one counts.
+    m_setOtherDeviceIds.insert(p.customer.device_id);
+    if (hub->GetVideoCtrlByUserID(userId)) {
+        qInfo() << "[APP]JoinMeeting user already exist userID:" << userId.c_str();
+        return;
+    }
+    CVideoCtrl* ctrl = MakeRemoteCtrl(p, userId);
+    ctrl->m_bHasMic = p.has_mic != 0;
+    ctrl->m_bHasCamera = p.has_camera != 0;
+    ctrl->FrameTarget()->hasCamera.store(ctrl->m_bHasCamera);
+    ctrl->SetJoinTime(p.join_time);
+    hub->InsertVideoCtrl(userId, ctrl);
+    ctrl->SetIdentity(p.identity);
+    ctrl->SetCustomerInfo(p);
+}
+
+void MeetingRoomDialog::JoinMeeting(const SignalEventRecord& joined)
+{
+    qInfo() << "[APP]JoinMeeting begin.";
+    CGlobal& g = CGlobal::Instance();
+    QGlobalData* hub = QGlobalData::Instance();
+    if (EnterMeetingManager::GetInstance().IsEnterMeetingType(EnterMeetingManager::ENTER_SHARE_CODE))
+        m_strMeetingId = EnterMeetingManager::GetInstance().GetMeetingId();
+    m_strCurGlobalMeetingId = joined.event_param;
+    g.m_strRoomMeetingId = joined.event_param;
+    m_setOtherDeviceIds.clear();
+    for (const ParticipantRecord& p : joined.participants)
+        ApplyJoinedParticipant(p);
+
+    // The tiles are added on the UI thread (the screen module's calls belong
+    // there), with the pauses that let the module lay out each new tile.
+    m_bJoinFillRunning = true;
+    QPointer<MeetingRoomDialog> self(this);
+    QTimer::singleShot(50, this, [this] {
+        if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl(); me && !me->GetUserId().empty()) {
+            QtVideoHelper::AddOnePerson(me->GetUserId(), me->m_strOpenId, me->GetName(), me->GetJoinTime(),
+                                        me->m_iHeadColorIndex, me, 1);
+            QtVideoHelper::SetPersonHeadImg(me->GetUserId(), me->m_imgHeadBig);
+        }
+        std::vector<std::pair<int64_t, std::string>> order;
+        {
+            QGlobalData* hub = QGlobalData::Instance();
+            QMutexLocker lock(&hub->m_mutexUserVideo);
+            for (const auto& entry : hub->m_UserVideoMap)
+                if (entry.second)
+                    order.emplace_back(entry.second->GetJoinTime(), entry.first);
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::string> ids;
+        for (const auto& entry : order)
+            ids.push_back(entry.second);
+        QTimer::singleShot(6, this, [this, ids] { FillNextTile(ids, 0); });
+    });
+
+    if (!m_strOwnDeviceId.empty() && m_setOtherDeviceIds.count(m_strOwnDeviceId)) {
+        hub->m_bSameDeviceId = true;
+        qInfo() << "Same device id is found in current meeting, need to recreate device id when exiting app";
+    }
+    const QString all = Tr("全部(%1人)").arg(hub->GetAttendeeCount());
+    ui->widgetAttendee->setWindowTitle(all);
+    ui->pushButtonAllAttendee->setText(all);
+    emit hub->sigAddMeetingIdToHistory(QString::fromStdString(m_strMeetingId));
+    CKoRTCHelper::GetInstance().EnableShareAudio(g.GetShareAudio());
+    qInfo() << "[APP]joinmeeting end";
+}
+
+// One tile per step; a control deleted in between is skipped (looked up by
+// id each time).
+void MeetingRoomDialog::FillNextTile(std::vector<std::string> order, size_t next)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    while (next < order.size()) {
+        const std::string& id = order[next++];
+        CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID(id);
+        if (!ctrl || ctrl->GetIdentity() != 1)
+            continue;
+        QtVideoHelper::AddOnePerson(id, ctrl->m_strOpenId, ctrl->GetName(), ctrl->GetJoinTime(),
+                                    ctrl->m_iHeadColorIndex, ctrl, 1);
+        QtVideoHelper::SetPersonHeadImg(id, ctrl->m_imgHeadBig);
+        QTimer::singleShot(6, this, [this, order, next] { FillNextTile(order, next); });
+        return;
+    }
+    KOScreen_JoinMeetingFinish(CGlobal::Instance().m_hScreenMod);
+    qInfo() << "[APP]KOScreen_JoinMeetingFinish";
+    m_bJoinFillRunning = false;
+    emit hub->sigScreenModAddPersonFinish();
+}
+
+void MeetingRoomDialog::onScreenModAddPersonFinish()
+{
+    qInfo() << "[APP]onScreenModAddPersonFinish";
+    OnRTCTestOpenLocalCamera();
+    emit QGlobalData::Instance()->sigForbiddenScrShot();
+}
+
+void MeetingRoomDialog::ReJoinMeeting(const SignalEventRecord& joined)
+{
+    qInfo() << "[APP]ReJoinMeeting begin";
+    QGlobalData* hub = QGlobalData::Instance();
+    const std::string& roomId = joined.event_param;
+    const bool sameRoom = m_strCurGlobalMeetingId == roomId;
+    std::set<std::string> present;
+    for (const ParticipantRecord& p : joined.participants) {
+        const std::string userId = UserIdOf(p.customer);
+        const QString name = QString::fromStdString(p.userName);
+        if (CKoSignalHelper::GetInstance().IsTargetCustomer(p.customer)) {
+            if (CVideoCtrl* me = hub->GetMyVideoCtrl()) {
+                ApplyToLocalCtrl(me, p, userId);
+                if (sameRoom) {
+                    on_ClickCamera(me->IsOpenCamera(), true);
+                    if (me->GetIdentity() == 0)
+                        me->SetOpenMic(false);
+                    slotToolbarClickMic(me->IsOpenMic(), false);
+                }
+            }
+            present.insert(userId);
+        } else if (CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID(userId)) {
+            ctrl->SetUserId(userId);
+            ctrl->SetName(name);
+            ctrl->SetRole(p.role);
+            ctrl->SetIsSelf(false);
+            ctrl->m_iHeadColorIndex = ColourIndexOf(p.customer);
+            ctrl->SetIdentity(p.identity);
+            ctrl->SetCustomerInfo(p);
+            ctrl->m_strOpenId = p.open_id;
+        } else {
+            CVideoCtrl* fresh = MakeRemoteCtrl(p, userId);
+            hub->InsertVideoCtrl(userId, fresh);
+            fresh->SetIdentity(p.identity);
+            fresh->SetCustomerInfo(p);
+            if (p.identity == 1) {
+                QtVideoHelper::AddOnePerson(userId, fresh->m_strOpenId, name, fresh->GetJoinTime(),
+                                            fresh->m_iHeadColorIndex, fresh, 1);
+                QtVideoHelper::SetPersonHeadImg(userId, fresh->m_imgHeadBig);
+            }
+        }
+        present.insert(userId);
+        if (auto it = m_mapVideoAvailable.find(userId); it != m_mapVideoAvailable.end() && it->second) {
+            OnUserVideoAvailable(userId, true);
+            qInfo() << "[APP]ReJoinMeeting--OnUserVideoAvailable,userID:" << userId.c_str();
+        }
+        if (auto it = m_mapAudioAvailable.find(userId); it != m_mapAudioAvailable.end()) {
+            if (it->second)
+                OnUserAudioAvailable(userId, true);
+            qInfo() << "[APP]ReJoinMeeting--OnUserAudioAvailable,userID:" << userId.c_str()
+                    << ",availabel:" << it->second;
+        }
+        if (auto it = m_mapStreamAvailable.find(userId); it != m_mapStreamAvailable.end()) {
+            const int kind = it->second;
+            m_mapStreamAvailable.erase(it);
+            OnUserStreamAvailable(userId, kind == 2 || kind == 3, kind == 1 || kind == 3);
+        }
+    }
+    m_strCurGlobalMeetingId = roomId;
+    CGlobal::Instance().m_strRoomMeetingId = roomId;
+
+    std::vector<std::string> gone;
+    {
+        QMutexLocker lock(&hub->m_mutexUserVideo);
+        for (const auto& entry : hub->m_UserVideoMap) {
+            if (entry.first.find(kShareScreenPrefix) != std::string::npos || present.count(entry.first))
+                continue;
+            qInfo() << "[APP]ReJoinMeeting, userName:" << (entry.second ? entry.second->GetName() : QString())
+                    << ", size:" << present.size();
+            gone.push_back(entry.first);
+        }
+    }
+    for (const std::string& id : gone) {
+        qInfo() << "delete userID:" << id.c_str();
+        QtVideoHelper::DelOnePerson(id);
+        hub->DeleteVideoCtrlByUserID(id);
+    }
+    ui->pushButtonAllAttendee->setText(Tr("全部(%1人)").arg(hub->GetAttendeeCount()));
+    emit hub->sigForbiddenScrShot();
+    emit hub->sigReJoinMeetingFinish();
+}
+
+void MeetingRoomDialog::EnterRtcRoom(const QString& userName)
+{
+    CGlobal& g = CGlobal::Instance();
+    // The number the middle layer joined by, when it set no current number:
+    // an empty RTC room name is refused.
+    m_strMeetingId = !g.m_strACurMeetingID.empty() ? g.m_strACurMeetingID
+                                                    : CKoSignalHelper::GetInstance().GetCurrentMeetingId();
+    m_qstrMeetingId = QString::fromStdString(m_strMeetingId);
+    // The title bar, once it exists, shows it as "会议号：" and the number.
+    ui->labelMeetingNumber->setText(m_qstrMeetingId);
+    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    const QString userId = me ? QString::fromStdString(me->GetUserId()) : QString();
+    const int role = me && me->GetIdentity() == 0 ? 1 : 0;
+    const int netType = g.m_iNetType;
+    const QString room = m_qstrMeetingId;
+    // The entry's answer arrives as message 2083; nobody waits for the thread.
+    std::thread([netType, room, userId, userName, role] {
+        CKoRTCHelper::GetInstance().SetAudioFrameCallback(1, 16000, CAudioFrameManager::GetInstance());
+        CKoRTCHelper::GetInstance().EnterMeeting(netType, room, userId, userName, role);
+    }).detach();
+}

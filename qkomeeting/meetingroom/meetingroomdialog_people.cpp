@@ -1,0 +1,539 @@
+// The room's message switch, participants coming and going, their streams,
+// the local devices, the RTC room entry and leaving.
+#include "meetingroomdialog.h"
+#include "meetingroomdialog_form.h"
+
+#include "ckosignallistener.h"
+#include "meetingcontroller.h"
+#include "qglobaldata.h"
+#include "qtvideohelper.h"
+#include "toast.h"
+#include "videoctrl.h"
+
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/entermeetingmanager.h>
+#include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/kortchelper.h>
+#include <komeetingdll/kosignalhelper.h>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QShowEvent>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <set>
+#include <utility>
+
+namespace {
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("MeetingRoomDialog", text);
+}
+
+const char kShareScreenPrefix[] = "sharescreen_";
+const char kUnjoinedPrefix[] = "unjoined_";
+
+std::string UserIdOf(const CCustomerInfo& info)
+{
+    return CKoAccountHelper::GetInstance().GetMeetingUserId(info);
+}
+
+const SignalEventRecord* EventRecord(const KoMsgPayload& payload)
+{
+    return reinterpret_cast<const SignalEventRecord*>(payload.wParam());
+}
+
+// The user id a 2183/2184/2185 buffer carries (at most 63 characters).
+std::string UserIdBuffer(const KoMsgPayload& payload)
+{
+    const char* text = reinterpret_cast<const char*>(payload.wParam());
+    return text ? std::string(text, strnlen(text, 63)) : std::string();
+}
+
+// Every id the room's switch answers for; those without a handler yet are
+// logged.
+const std::set<int>& RoomSwitchIds()
+{
+    static const std::set<int> ids = {
+        2049, 2050, 2061, 2063, 2064, 2065, 2066, 2067, 2068, 2069, 2070, 2071, 2072, 2073, 2078, 2082, 2083,
+        2084, 2089, 2090, 2091, 2092, 2093, 2094, 2095, 2096, 2097, 2098, 2099, 2100, 2101, 2102, 2106, 2107,
+        2108, 2109, 2111, 2112, 2113, 2114, 2115, 2116, 2117, 2118, 2119, 2120, 2121, 2122, 2123, 2124, 2125,
+        2126, 2131, 2134, 2135, 2136, 2137, 2138, 2139, 2140, 2141, 2142, 2143, 2144, 2145, 2146, 2152, 2155,
+        2161, 2162, 2163, 2165, 2166, 2167, 2168, 2172, 2173, 2180, 2181, 2183, 2184, 2185, 2189, 2190, 2191,
+        2198, 2199, 2200, 2201, 2213, 2218, 2219, 2220, 2221, 2222, 2223, 2224};
+    return ids;
+}
+
+int LocalRole()
+{
+    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    return me ? me->GetRole() : 0;
+}
+
+} // namespace
+
+int ExitReasonForExitMessage(uintptr_t code)
+{
+    if (code == 100006)
+        return 65562;
+    if (code == 100044)
+        return 65563;
+    return 65564;
+}
+
+bool JoinLeaveNoticeShown(int notMeetingRemind, int remindReceiver, int localRole)
+{
+    if (notMeetingRemind != 0)
+        return false;
+    return (remindReceiver < 2 && localRole == 1) || (remindReceiver != 1 && localRole == 2);
+}
+
+void MeetingRoomDialog::InitSDKSlotMap()
+{
+    connect(CKoSignalListener::GetInstance(), &CKoSignalListener::PostMsg, this,
+            &MeetingRoomDialog::on_middleLayerPostMsg);
+    connect(QGlobalData::Instance(), &QGlobalData::sigScreenModAddPersonFinish, this,
+            &MeetingRoomDialog::onScreenModAddPersonFinish);
+    connect(QGlobalData::Instance(), &QGlobalData::sigDlgScreenSwitchFocus, this,
+            &MeetingRoomDialog::slotDlgScreenSwitchFocus);
+    connect(ui->widgetAttendeeVideoLayout, &AttendeeVideoLayout::layoutMicClick, this,
+            &MeetingRoomDialog::slotLayoutMicClick);
+    connect(ui->widgetAttendeeVideoLayout, &AttendeeVideoLayout::layoutMoreClick, this,
+            &MeetingRoomDialog::slotLayoutMoreClick);
+}
+
+void MeetingRoomDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_listHeldMsgs.isEmpty())
+        return;
+    // Messages that came while the room was hidden, in their order, once the
+    // show is done.
+    QTimer::singleShot(0, this, [this] {
+        const QList<KoMsgPayload> held = std::exchange(m_listHeldMsgs, {});
+        for (const KoMsgPayload& payload : held)
+            HandleMiddleLayerMsg(payload);
+    });
+}
+
+void MeetingRoomDialog::on_middleLayerPostMsg(KoMsgPayload payload)
+{
+    // A hidden room keeps the message (its holder keeps the record) until
+    // it is shown, instead of losing it.
+    // The RTC room's exit still reaches a room that its own exit hid.
+    if (!isVisible() && !(m_bExiting && payload.msg() == WM_RTC_EXIT_ROOM)) {
+        m_listHeldMsgs.append(payload);
+        return;
+    }
+    HandleMiddleLayerMsg(payload);
+}
+
+void MeetingRoomDialog::HandleMiddleLayerMsg(const KoMsgPayload& payload)
+{
+    const SignalEventRecord* record = EventRecord(payload);
+    switch (payload.msg()) {
+    case WM_RTC_ERROR: {
+        const char* text = reinterpret_cast<const char*>(payload.lParam());
+        OnWebRtcError(static_cast<int>(static_cast<int64_t>(payload.wParam())),
+                      text ? QString::fromUtf8(text) : QString());
+        break;
+    }
+    case WM_RTC_WARNING: {
+        const QString* text = reinterpret_cast<const QString*>(payload.lParam());
+        OnWebrtcWarning(static_cast<int>(static_cast<int64_t>(payload.wParam())), text ? *text : QString());
+        break;
+    }
+    case WM_LEFT_MEETING_BROADCAST:
+        if (record)
+            OnLeftMeetingBroadcast(record->target);
+        break;
+    case WM_SET_ALL_LOOK_BROADCAST:
+        if (record)
+            OnSetAllLookBroadcast(record->acting, record->target);
+        break;
+    case WM_CLOSE_ALL_LOOK_BROADCAST:
+        if (record)
+            OnCloseAllLookBroadcast(record->acting, record->target);
+        break;
+    case WM_EXIT_MEETING:
+        on_ExitMeeting(ExitReasonForExitMessage(payload.wParam()));
+        break;
+    case WM_RTC_ENTER_ROOM:
+        OnRtcEnterRoom();
+        break;
+    case WM_RTC_EXIT_ROOM:
+        OnRtcExitRoom();
+        break;
+    case WM_SIGNAL_SET_PUBLISHER:
+        OnSignalSetPublisher(record);
+        break;
+    case WM_USER_AUDIO_AVAILABLE:
+        OnUserAudioAvailable(UserIdBuffer(payload), payload.lParam() != 0);
+        break;
+    case WM_USER_VIDEO_AVAILABLE:
+        OnUserVideoAvailable(UserIdBuffer(payload), payload.lParam() != 0);
+        break;
+    // Taken by the meeting controller for the room.
+    case WM_SIGNAL_NICKNAME_CHANGED:
+    case WM_SIGNAL_ASSIGN_HOST:
+    case WM_SIGNAL_MEETING_PRIVILEGE_010102:
+    case WM_SIGNAL_MEETING_PRIVILEGE_RESPONSE:
+        break;
+    default:
+        if (RoomSwitchIds().count(payload.msg()))
+            qDebug() << "[APP]MeetingRoomDialog: message" << payload.msg() << "is not handled by this room yet";
+        break;
+    }
+}
+
+void MeetingRoomDialog::OnJoinedMeetingBroadcast(const ParticipantRecord& joined)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+    rtc.WriteLog("OnJoinedMeetingBroadcast: customer_id: " + std::to_string(joined.customer.customer_id) +
+                 " device_id: " + joined.customer.device_id +
+                 " device_type: " + std::to_string(joined.customer.device_type) + " nickname: " + joined.userName +
+                 ".");
+    const std::string userId = UserIdOf(joined.customer);
+    if (!hub->GetVideoCtrlByUserID(userId)) {
+        const MeetingInfoRecord info = CKoSignalHelper::GetInstance().GetCurMeetingInfo();
+        if (JoinLeaveNoticeShown(info.not_meeting_remind, info.set_remind_receiver, LocalRole()))
+            Toast::showTipMeetingRoom(QString::fromStdString(joined.userName) + Tr(" 加入会议"), this, nullptr,
+                                      QString(), 3000, true);
+        auto* ctrl = new CVideoCtrl();
+        ctrl->SetUserId(userId);
+        ctrl->SetName(QString::fromStdString(joined.userName));
+        ctrl->SetRole(joined.role);
+        ctrl->SetIsSelf(false);
+        ctrl->SetCustomerInfo(joined);
+        ctrl->SetJoinTime(joined.join_time);
+        ctrl->m_iHeadColorIndex =
+            hub->GetHeadColorIndex(joined.customer.customer_id, joined.customer.device_id, joined.customer.customer_id);
+        ctrl->m_strOpenId = joined.open_id;
+        hub->InsertVideoCtrl(userId, ctrl);
+        ctrl->SetIdentity(joined.identity);
+        if (!joined.avatar_url.empty())
+            hub->RequestHeadImg(ctrl, QString::fromStdString(joined.avatar_url));
+    } else {
+        rtc.WriteLog("OnUserEnter: " + userId + " already exist.");
+    }
+    const std::string invitee = kUnjoinedPrefix + joined.open_id;
+    if (!joined.open_id.empty() && hub->GetVideoCtrlByUserID(invitee)) {
+        QtVideoHelper::DelOnePerson(invitee);
+        hub->DeleteVideoCtrlByUserID(invitee);
+    }
+    ui->pushButtonAllAttendee->setText(Tr("全部(%1人)").arg(hub->GetAttendeeCount()));
+    if (auto it = m_mapVideoAvailable.find(userId); it != m_mapVideoAvailable.end() && it->second)
+        OnUserVideoAvailable(userId, true);
+    if (auto it = m_mapAudioAvailable.find(userId); it != m_mapAudioAvailable.end() && it->second)
+        OnUserAudioAvailable(userId, true);
+    if (auto it = m_mapStreamAvailable.find(userId); it != m_mapStreamAvailable.end()) {
+        const int kind = it->second;
+        m_mapStreamAvailable.erase(it);
+        OnUserStreamAvailable(userId, kind == 2 || kind == 3, kind == 1 || kind == 3);
+    }
+}
+
+void MeetingRoomDialog::OnLeftMeetingBroadcast(const CCustomerInfo& target)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    const std::string userId = UserIdOf(target);
+    CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID(userId);
+    if (!ctrl || ctrl == hub->GetMyVideoCtrl())
+        return;
+    const MeetingInfoRecord info = CKoSignalHelper::GetInstance().GetCurMeetingInfo();
+    if (JoinLeaveNoticeShown(info.not_meeting_remind, info.set_remind_receiver, LocalRole()))
+        Toast::showTipMeetingRoom(ctrl->GetName() + Tr(" 离开会议"), this, nullptr, QString(), 3000, true);
+    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+    rtc.StopRemoteViewEx(userId.c_str());
+    QtVideoHelper::DelOnePerson(userId);
+    hub->DeleteVideoCtrlByUserID(userId);
+    const std::string share = kShareScreenPrefix + userId;
+    if (hub->GetVideoCtrlByUserID(share)) {
+        rtc.StopRemoteSubStreamView(share.c_str());
+        QtVideoHelper::DelOnePerson(share);
+        hub->DeleteVideoCtrlByUserID(share);
+    }
+    m_mapVideoAvailable.erase(userId);
+    m_mapAudioAvailable.erase(userId);
+    ui->pushButtonAllAttendee->setText(Tr("全部(%1人)").arg(hub->GetAttendeeCount()));
+}
+
+void MeetingRoomDialog::OnUserVideoAvailable(const std::string& userId, bool open)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+    bool guest = true;
+    CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID(userId);
+    if (ctrl) {
+        guest = ctrl->GetIdentity() == 1;
+        ctrl->SetOpenCamera(open);
+        if (open && guest) {
+            if (EnterMeetingManager::GetInstance().IsEnterMeetingType(EnterMeetingManager::ENTER_SHARE_CODE))
+                qInfo() << "[APP]EnterMeetingManager::EnterWithShareCode userID:" << userId.c_str();
+            // The engine sends a member's picture only to ends that take it.
+            const int mask = KoSubscribe_Video | (ctrl->IsOpenMic() ? KoSubscribe_Audio : 0);
+            rtc.StartRemoteStream(userId.c_str(), static_cast<TagKoCloudRTCSubscribeStreamType>(mask));
+            rtc.SetRemoteVideoRenderCallback(userId.c_str(), CRTCRenderCallback::GetInstance());
+            rtc.MuteRemoteVideoStream(userId.c_str(), false);
+            ctrl->m_bVideoSubscribed = true;
+        } else {
+            rtc.MuteRemoteVideoStream(userId.c_str(), true);
+            ctrl->m_bVideoSubscribed = false;
+        }
+    } else {
+        qInfo() << "[APP] failed userID:" << userId.c_str();
+    }
+    if (open && guest)
+        m_mapVideoAvailable[userId] = true;
+    else
+        m_mapVideoAvailable.erase(userId);
+}
+
+void MeetingRoomDialog::OnUserAudioAvailable(const std::string& userId, bool available)
+{
+    qInfo() << "[APP]OnUserAudioAvailable userID:" << userId.c_str() << ",bOpenMic:" << available;
+    QGlobalData* hub = QGlobalData::Instance();
+    CVideoCtrl* me = hub->GetMyVideoCtrl();
+    if (me && userId == me->GetUserId()) {
+        me->SetOpenMic(available);
+        return;
+    }
+    bool hear = true;
+    if (CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID(userId)) {
+        ctrl->SetOpenMic(available);
+        hear = ctrl->GetIdentity() == 1;
+        ctrl->m_bAudioSubscribed = available && hear;
+    }
+    CKoRTCHelper::GetInstance().MuteRemoteAudio(userId.c_str(), !(available && hear));
+    if (available && hear)
+        m_mapAudioAvailable[userId] = true;
+    else
+        m_mapAudioAvailable.erase(userId);
+}
+
+void MeetingRoomDialog::OnUserStreamAvailable(const std::string& userId, bool audio, bool video)
+{
+    // Only the remembered parts: the stream record's own handling (shares)
+    // is not built yet.
+    if (video)
+        OnUserVideoAvailable(userId, true);
+    if (audio)
+        OnUserAudioAvailable(userId, true);
+}
+
+void MeetingRoomDialog::OnRtcEnterRoom()
+{
+    qInfo() << "[APP]OnRtcEnterRoom begin";
+    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+    const CCustomerInfo focus = CKoSignalHelper::GetInstance().GetFocusScreenInfo();
+    if (CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(UserIdOf(focus)))
+        SetAllLookVideoCtrl(ctrl, true);
+    if (!EnterMeetingManager::GetInstance().IsEnterMeetingType(EnterMeetingManager::ENTER_SHARE_CODE)) {
+        const bool hasMic = !rtc.m_vecMicDevices.empty() || rtc.HasMic();
+        if (!hasMic)
+            CKoSignalHelper::GetInstance().UpdateHasMic(false);
+        if (!isVisible())
+            return;
+    }
+    if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl()) {
+        if (me->IsOpenCamera())
+            rtc.StartPublishVideoStream();
+        if (me->IsOpenMic())
+            rtc.StartLocalAudio();
+        else
+            rtc.StopLocalAudio();
+    }
+    qInfo() << "OnRtcEnterRoom end";
+}
+
+void MeetingRoomDialog::OnRTCTestOpenLocalCamera()
+{
+    CGlobal& g = CGlobal::Instance();
+    QGlobalData* hub = QGlobalData::Instance();
+    MeetingController* mc = MeetingController::GetInstance();
+    CVideoCtrl* me = hub->GetMyVideoCtrl();
+    bool othersPresent = false;
+    {
+        QMutexLocker lock(&hub->m_mutexUserVideo);
+        othersPresent = !hub->m_UserVideoMap.empty();
+    }
+    const bool sponsor = me && me->GetRole() == 1 && !othersPresent;
+    qInfo() << "[APP]OnRTCTestOpenLocalCamera bIsSponsor:" << sponsor;
+    CKoRTCHelper::GetInstance().StartLocalSpeaker();
+    if (EnterMeetingManager::GetInstance().IsEnterMeetingType(EnterMeetingManager::ENTER_SHARE_CODE)) {
+        on_ClickCamera(false, false);
+        slotToolbarClickMic(EnterMeetingManager::GetInstance().GetEnableShareAudio(), false);
+        return;
+    }
+    if (sponsor) {
+        on_ClickCamera(mc->GetJoinCamOn(), false);
+        slotToolbarClickMic(mc->GetJoinMicOn(), true);
+        return;
+    }
+    on_ClickCamera(mc->GetJoinCamOn() && !g.IsCurKeepCameraOff(), true);
+    if (g.IsCurKeepCameraOff())
+        Toast::showTipMeetingRoom(Tr("该会议设置为入会自动关闭摄像头"), this, nullptr, QString(), 3000, true);
+    slotToolbarClickMic(mc->GetJoinMicOn() && !g.IsCurKeepMute(), false);
+}
+
+void MeetingRoomDialog::on_ClickCamera(bool open, bool forJoin)
+{
+    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    if (!me)
+        return;
+    const int role = me->GetRole();
+    if (open && !forJoin && role != 1 && role != 2 && !CKoSignalHelper::GetInstance().IsAllowOpenLocalCamera()) {
+        // The request box to the host belongs to the host-request work, not built yet.
+        qInfo() << "[APP]on_ClickCamera: the meeting does not let participants open their cameras";
+        return;
+    }
+    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+    const bool report = me->GetIdentity() != 0;
+    if (open) {
+        rtc.StartLocalPreviewEx(CRTCRenderCallback::GetInstance(), report, true);
+        me->SetHasCamera(rtc.HasCamera());
+        me->SetOpenCamera(true);
+        rtc.StartPublishVideoStream();
+    } else {
+        rtc.StopLocalPreviewEx(report);
+        me->SetOpenCamera(false);
+    }
+}
+
+void MeetingRoomDialog::slotToolbarClickMic(bool open, bool needRequest)
+{
+    qInfo() << "[APP]slotToolbarClickMic bOpenMic:" << open << needRequest;
+    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    if (!me)
+        return;
+    me->SetOpenMic(open);
+    if (!open)
+        emit QGlobalData::Instance()->sigApplySpeechVisible();
+}
+
+void MeetingRoomDialog::slotLayoutMicClick(CVideoCtrl* vcp)
+{
+    qInfo() << "[APP]slotLayoutMicClick" << (vcp ? QString::fromStdString(vcp->GetUserId()) : QString());
+}
+
+void MeetingRoomDialog::slotLayoutMoreClick(CVideoCtrl* vcp, int ixPos)
+{
+    qInfo() << "[APP]slotLayoutMoreClick" << (vcp ? QString::fromStdString(vcp->GetUserId()) : QString()) << ixPos;
+}
+
+// First phase of every exit: the meeting is left, the room hidden and the
+// main window asked back at once; the RTC room is left next.
+void MeetingRoomDialog::on_ExitMeeting(int reason)
+{
+    if (m_bExiting)
+        return;
+    m_bExiting = true;
+    m_bExitDone = false;
+    m_iExitReason = reason;
+    qInfo() << "[APP]on_ExitMeeting reason:" << reason;
+    const bool wasFullScreen = m_bFullScreen;
+    if (wasFullScreen) {
+        slotShowNormal();
+        raise();
+    }
+    CKoSignalHelper::GetInstance().LeaveMeetingReq();
+    m_bRecording = false;
+    QGlobalData* hub = QGlobalData::Instance();
+    CVideoCtrl* me = hub->GetMyVideoCtrl();
+    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+    rtc.StopLocalPreviewEx(me && me->GetIdentity() != 0);
+    QTimer::singleShot(wasFullScreen ? 500 : 0, this, [this] {
+        CKoRTCHelper::GetInstance().ExitMeeting();
+        m_bRtcConnectionLost = false;
+        QTimer::singleShot(m_iRtcExitTimeoutMs, this, &MeetingRoomDialog::OnTimeOutRtcExit);
+    });
+    std::vector<std::string> ids;
+    {
+        QMutexLocker lock(&hub->m_mutexUserVideo);
+        for (const auto& entry : hub->m_UserVideoMap)
+            ids.push_back(entry.first);
+    }
+    if (me)
+        ids.push_back(me->GetUserId());
+    for (const std::string& id : ids)
+        rtc.SetRemoteVideoRenderCallback(id.c_str(), nullptr);
+    hide();
+    emit hub->sigShowMainWidget(reason, m_qstrExitMsg);
+    emit hub->sigCanNotJoinMeeting();
+}
+
+void MeetingRoomDialog::OnTimeOutRtcExit()
+{
+    if (m_bExitDone)
+        return;
+    qInfo() << "OnTimeOutRtcExit";
+    OnRtcExitRoom();
+}
+
+// Second phase, on the RTC room's exit or its time-out, whichever comes
+// first: the tiles and controls go and the controller closes the room.
+void MeetingRoomDialog::OnRtcExitRoom()
+{
+    if (!m_bExiting || m_bExitDone)
+        return;
+    m_bExitDone = true;
+    qInfo() << "[APP]OnRtcExitRoom";
+    m_timerRtcExit.stop();
+    // The tiles go before the controller deletes the controls they name.
+    QtVideoHelper::ExitMeeting();
+    m_strMeetingTheme.clear();
+    CKoRTCHelper::GetInstance().CloseCameraPreviewTest();
+    CKoRTCHelper::GetInstance().SetLocalPreviewCallback(nullptr);
+    if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl()) {
+        me->Reset();
+        me->SetNetWeak(6, false);
+    }
+    emit QGlobalData::Instance()->sigExitMeetingRoom(m_iExitReason);
+}
+
+int PollingPeriodMs(const QString& json, bool* ok)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
+    *ok = doc.isObject();
+    if (!*ok)
+        return 0;
+    const QJsonValue value = doc.object().value(QStringLiteral("polling_duration"));
+    const double seconds = value.isDouble() ? value.toDouble() : 0.0;
+    // Seconds as milliseconds, kept inside what a timer takes.
+    const double limit = std::numeric_limits<int>::max() / 1000;
+    return static_cast<int>(std::max(0.0, std::min(seconds, limit))) * 1000;
+}
+
+void MeetingRoomDialog::OnSignalSetPublisher(const SignalEventRecord* record)
+{
+    if (!record)
+        return;
+    const bool self = CKoSignalHelper::GetInstance().IsTargetCustomer(record->acting);
+    const QString json = QString::fromStdString(record->publisher_param);
+    qInfo() << "[APP]OnSignalSetPublisher qstrJson:" << json;
+    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    if (!self || !me || me->GetIdentity() != 0)
+        return;
+    bool ok = false;
+    const int ms = PollingPeriodMs(json, &ok);
+    if (!ok)
+        return;
+    CKoRTCHelper::GetInstance().StartPublishVideoStream();
+    ++m_iRefPoolVideoCount;
+    QTimer::singleShot(ms, this, &MeetingRoomDialog::slotTimeoutPoolVideo);
+}
+
+void MeetingRoomDialog::slotTimeoutPoolVideo()
+{
+    --m_iRefPoolVideoCount;
+    qInfo() << "[APP]slotTimeoutPoolVideo g_iRefPoolVideoCount:" << m_iRefPoolVideoCount;
+    if (m_iRefPoolVideoCount <= 0)
+        CKoSignalHelper::GetInstance().UpdateStopPolling();
+}

@@ -1,0 +1,115 @@
+// The room's slot map towards the hub, and the slots the tool bar, title
+// bar and child windows reach. Slots whose work is not built yet say so in
+// the log and change nothing.
+#include "meetingroomdialog.h"
+#include "meetingroomdialog_form.h"
+
+#include "qglobaldata.h"
+#include "sharedesktopscreenframe.h"
+
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/kortchelper.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDebug>
+
+namespace {
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("MeetingRoomDialog", text);
+}
+
+} // namespace
+
+QRect ToolPopupRect(const QPoint& toolBar, const QPoint& content, int ixPos, int width, int height, bool win7)
+{
+    const int margin = win7 ? 0 : 8;
+    int x = ixPos + toolBar.x() + (win7 ? 16 : 24) - width / 2;
+    if (x < content.x() - margin)
+        x = content.x() - margin;
+    const int y = toolBar.y() + margin - height;
+    return QRect(x, y, width, height);
+}
+
+QRect MeetingRoomDialog::GetToolPopupRect(int ixPos, int width, int height) const
+{
+    return ToolPopupRect(ui->toolbarWidget->mapToGlobal(QPoint(0, 0)), ui->widgetMeetingRoom->mapToGlobal(QPoint(0, 0)),
+                         ixPos, width, height, false);
+}
+
+void MeetingRoomDialog::InitChildDlg()
+{
+    if (m_pShareDesktopScreenFrame)
+        return;
+    m_pShareDesktopScreenFrame = new ShareDesktopScreenFrame(this);
+    m_pShareDesktopScreenFrame->show();
+    m_pShareDesktopScreenFrame->hide();
+}
+
+void MeetingRoomDialog::InitMeetingRoomSlotMap()
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [hub](Qt::ApplicationState state) {
+        qInfo() << "applicationStateChanged, state:" << state;
+        if (state == Qt::ApplicationInactive)
+            emit hub->sigMeetingRoomComboxPopupHide();
+    });
+    connect(hub, &QGlobalData::sigRaiseMeetingRoom, this, [this] {
+        if (m_bFullScreen)
+            return;
+        showNormal();
+        raise();
+        setFocus();
+    });
+    connect(hub, &QGlobalData::sigExitMeeting, this, [this] {
+        qInfo() << "QGlobalData::sigExitMeeting";
+        m_qstrExitNotice = Tr("纷鹭已退出，您已退出会议");
+        on_ExitMeeting(65561);
+    });
+    connect(hub, &QGlobalData::sigKoChatUnJoinListUpdate, this, [this, hub] {
+        if (CGlobal::m_startType != 0)
+            ui->pushButtonNotMute->setText(Tr("未入会(%1人)").arg(hub->GetKoChatUnJoinCount()));
+    });
+    connect(hub, &QGlobalData::ScreenMod_NotifyCurMode, this, &MeetingRoomDialog::onScreenCurMode);
+    connect(hub, &QGlobalData::sigLayoutSelectionClick, this, &MeetingRoomDialog::onLayoutSelectionClicked);
+    connect(hub, &QGlobalData::sigSelectPlayScreenMode, this, &MeetingRoomDialog::onSelectPlayScreenMode);
+    connect(hub, &QGlobalData::sigToolbarClickHelp, this, &MeetingRoomDialog::slotToolbarHelpClicked);
+}
+
+void MeetingRoomDialog::slotToolbarClickSpeakerBtn(bool open)
+{
+    qInfo() << "[APP]MeetingRoomDialog::slotToolbarClickSpeakerBtn bOpenSpeak:" << open;
+    if (open)
+        CKoRTCHelper::GetInstance().StartLocalSpeaker();
+    else
+        CKoRTCHelper::GetInstance().StopLocalSpeaker();
+}
+
+// Reached by the tool bar and title bar once they exist; their work comes
+// with the room's later steps.
+void MeetingRoomDialog::slotToolBarMoreClicked() { Unsupported("slotToolBarMoreClicked"); }
+void MeetingRoomDialog::slotToolbarInviteClicked(bool) { Unsupported("slotToolbarInviteClicked"); }
+void MeetingRoomDialog::slotToolbarHelpClicked(bool) { Unsupported("slotToolbarHelpClicked"); }
+void MeetingRoomDialog::slotToolbarAttendeeclicked(bool) { Unsupported("slotToolbarAttendeeclicked"); }
+void MeetingRoomDialog::slotToolbarChatClicked(bool) { Unsupported("slotToolbarChatClicked"); }
+void MeetingRoomDialog::slotToolbarMeetingClose() { Unsupported("slotToolbarMeetingClose"); }
+void MeetingRoomDialog::onMoreGroupDiscussion() { Unsupported("onMoreGroupDiscussion"); }
+void MeetingRoomDialog::share_slotToolbarClickShareScreen(bool, bool)
+{
+    Unsupported("share_slotToolbarClickShareScreen");
+}
+void MeetingRoomDialog::showToolTip(QString, int) { Unsupported("showToolTip"); }
+void MeetingRoomDialog::hideToolTip() { Unsupported("hideToolTip"); }
+void MeetingRoomDialog::slotHideAllPopMenus() { Unsupported("slotHideAllPopMenus"); }
+void MeetingRoomDialog::slotDoubleScreenModeClicked() { Unsupported("slotDoubleScreenModeClicked"); }
+void MeetingRoomDialog::onScreenCurMode(int, void*) { Unsupported("onScreenCurMode"); }
+void MeetingRoomDialog::slotMinimizeClicked() { Unsupported("slotMinimizeClicked"); }
+void MeetingRoomDialog::onClickBtnQosMonitor() { Unsupported("onClickBtnQosMonitor"); }
+void MeetingRoomDialog::hideAttendee() { Unsupported("hideAttendee"); }
+void MeetingRoomDialog::floatAttendee() { Unsupported("floatAttendee"); }
+void MeetingRoomDialog::onLayoutSelectionClicked() { Unsupported("onLayoutSelectionClicked"); }
+void MeetingRoomDialog::onSelectPlayScreenMode(int) { Unsupported("onSelectPlayScreenMode"); }
+void MeetingRoomDialog::btnHandUpClicked() { Unsupported("btnHandUpClicked"); }
+void MeetingRoomDialog::timeoutForHandUp() { Unsupported("timeoutForHandUp"); }

@@ -1,0 +1,627 @@
+// The meeting room's join, its message switch and participants coming and
+// going, on a real room with the real screen module (offscreen).
+#include "controllerfixture.h"
+#include "meetingroomdialog.h"
+
+#include "ckosignallistener.h"
+#include "qglobaldata.h"
+#include "qtvideohelper.h"
+#include "videoctrl.h"
+
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/kortchelper.h>
+#include <komeetingdll/komsgids.h>
+#include <komeetingdll/komsgpayload.h>
+
+#include "dlgtormsgbox.h"
+#include "tiphook.h"
+
+#include <KOScreenMod2/koscreentypes.h>
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+TEST(MeetingRoomRulesTest, ExitMessageCodesBecomeLeaveReasons)
+{
+    const struct {
+        uintptr_t code;
+        int reason;
+    } cases[] = {{501, 65564}, {100006, 65562}, {100044, 65563}, {0, 65564}, {100045, 65564}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ExitReasonForExitMessage(c.code), c.reason) << c.code;
+}
+
+TEST(MeetingRoomRulesTest, JoinAndLeaveNoticesFollowTheReminderSettings)
+{
+    const struct {
+        int notRemind, receiver, role;
+        bool shown;
+    } cases[] = {
+        {0, 0, 1, true},  {0, 1, 1, true},  {0, 2, 1, false}, {0, 0, 2, true},  {0, 1, 2, false},
+        {0, 2, 2, true},  {1, 0, 1, false}, {1, 2, 2, false}, {0, 0, 3, false}, {0, 2, 3, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JoinLeaveNoticeShown(c.notRemind, c.receiver, c.role), c.shown)
+            << c.notRemind << "/" << c.receiver << "/" << c.role;
+}
+
+class RoomPeopleTest : public ControllerTest {
+protected:
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        GiveAnonymousSession();
+        hub = QGlobalData::Instance();
+        hub->CreateMyVideoCtrl();
+        *hub->GetMyVideoCtrl() = CVideoCtrl();
+        room = std::make_unique<MeetingRoomDialog>();
+        room->show();
+    }
+    void TearDown() override
+    {
+        room.reset();
+        hub->DeleteAllVideoCtrls();
+        *hub->GetMyVideoCtrl() = CVideoCtrl();
+        hub->m_bSameDeviceId = false;
+        ControllerTest::TearDown();
+    }
+    static ParticipantRecord Self()
+    {
+        ParticipantRecord p;
+        p.customer.customer_id = std::atoi(CKoAccountHelper::GetInstance().GetCustomerId().c_str());
+        p.customer.device_id = CKoAccountHelper::GetInstance().DeviceId();
+        p.customer.device_type = CGlobal::Instance().GetDeviceType();
+        p.userName = "Me";
+        p.identity = 1;
+        p.role = 1;
+        return p;
+    }
+    static ParticipantRecord Other(int id, int identity = 1, const std::string& device = {})
+    {
+        ParticipantRecord p;
+        p.customer.customer_id = 500 + id;
+        p.customer.device_id = device.empty() ? "dev-" + std::to_string(id) : device;
+        p.customer.device_type = 3;
+        p.userName = "P" + std::to_string(id);
+        p.identity = identity;
+        p.role = 3;
+        p.join_time = 1000 + id;
+        return p;
+    }
+    static std::string IdOf(const ParticipantRecord& p)
+    {
+        return CKoAccountHelper::GetInstance().GetMeetingUserId(p.customer);
+    }
+    void Post(int msg, uintptr_t wParam, uintptr_t lParam)
+    {
+        CKoSignalListener::GetInstance()->Listener()->PostMsg(msg, wParam, lParam);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    void PostVideo(const std::string& userId, bool open)
+    {
+        Post(WM_USER_VIDEO_AVAILABLE, reinterpret_cast<uintptr_t>(NewUserIdArray(userId)), open ? 1 : 0);
+    }
+    void Join(const std::vector<ParticipantRecord>& list)
+    {
+        SignalEventRecord record;
+        record.participants = list;
+        record.event_param = "g-912345678";
+        room->RunJoinMeeting(&record);
+        ASSERT_TRUE(SpinUntil([this] { return !room->IsJoinFillRunning(); }));
+    }
+
+    QGlobalData* hub = nullptr;
+    std::unique_ptr<MeetingRoomDialog> room;
+};
+
+TEST_F(RoomPeopleTest, AJoinAddsGuestTilesAfterwardsAndAudienceWithoutOne)
+{
+    QSignalSpy finished(hub, &QGlobalData::sigScreenModAddPersonFinish);
+    SignalEventRecord record;
+    record.participants = {Self(), Other(2), Other(1), Other(3, 0)};
+    record.event_param = "g-912345678";
+    room->RunJoinMeeting(&record);
+    EXPECT_EQ(QtVideoHelper::TileCount(), 0u) << "tiles come after the join, one by one";
+    EXPECT_TRUE(hub->m_bJoinListApplied);
+    ASSERT_TRUE(SpinUntil([this] { return !room->IsJoinFillRunning(); }));
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_EQ(QtVideoHelper::TileCount(), 3u);
+    EXPECT_TRUE(QtVideoHelper::HasTile(IdOf(Self())));
+    EXPECT_TRUE(QtVideoHelper::HasTile(IdOf(Other(1))));
+    EXPECT_TRUE(QtVideoHelper::HasTile(IdOf(Other(2))));
+    ASSERT_NE(hub->GetVideoCtrlByUserID(IdOf(Other(3, 0))), nullptr) << "the audience member is listed";
+    EXPECT_FALSE(QtVideoHelper::HasTile(IdOf(Other(3, 0))));
+    EXPECT_EQ(hub->GetMyVideoCtrl()->GetUserId(), IdOf(Self()));
+    EXPECT_EQ(CGlobal::Instance().m_strRoomMeetingId, "g-912345678");
+    EXPECT_FALSE(hub->m_bSameDeviceId);
+}
+
+TEST_F(RoomPeopleTest, AnotherParticipantOnThisDeviceIsNoticed)
+{
+    Join({Self(), Other(1, 1, CKoAccountHelper::GetInstance().DeviceId())});
+    EXPECT_TRUE(hub->m_bSameDeviceId);
+}
+
+TEST_F(RoomPeopleTest, ACameraReportedBeforeTheJoinIsAttachedAtTheJoin)
+{
+    Join({Self()});
+    const ParticipantRecord bob = Other(7);
+    PostVideo(IdOf(bob), true);
+    EXPECT_EQ(hub->GetVideoCtrlByUserID(IdOf(bob)), nullptr);
+    room->OnJoinedMeetingBroadcast(bob);
+    CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID(IdOf(bob));
+    ASSERT_NE(ctrl, nullptr);
+    EXPECT_TRUE(QtVideoHelper::HasTile(IdOf(bob)));
+    EXPECT_TRUE(ctrl->IsOpenCamera());
+    EXPECT_TRUE(ctrl->m_bVideoSubscribed);
+    PostVideo(IdOf(bob), false);
+    EXPECT_FALSE(ctrl->IsOpenCamera());
+    EXPECT_FALSE(ctrl->m_bVideoSubscribed);
+    // A second broadcast for a known participant changes nothing.
+    room->OnJoinedMeetingBroadcast(bob);
+    EXPECT_EQ(hub->GetVideoCtrlByUserID(IdOf(bob)), ctrl);
+}
+
+TEST_F(RoomPeopleTest, AnAudienceCameraIsNeitherDrawnNorRemembered)
+{
+    Join({Self()});
+    const ParticipantRecord viewer = Other(8, 0);
+    room->OnJoinedMeetingBroadcast(viewer);
+    PostVideo(IdOf(viewer), true);
+    CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID(IdOf(viewer));
+    ASSERT_NE(ctrl, nullptr);
+    EXPECT_FALSE(ctrl->m_bVideoSubscribed);
+    EXPECT_FALSE(QtVideoHelper::HasTile(IdOf(viewer)));
+}
+
+TEST_F(RoomPeopleTest, ALeaverTakesItsTileAndItsShareWithIt)
+{
+    Join({Self(), Other(1)});
+    const std::string id = IdOf(Other(1));
+    auto* share = new CVideoCtrl();
+    share->SetUserId("sharescreen_" + id);
+    hub->InsertVideoCtrl("sharescreen_" + id, share);
+    QtVideoHelper::AddOnePerson("sharescreen_" + id, "", QStringLiteral("P1"), 0, 0, share, 1);
+    ASSERT_TRUE(QtVideoHelper::HasTile(id));
+
+    auto* left = new SignalEventRecord;
+    left->target = Other(1).customer;
+    Post(WM_LEFT_MEETING_BROADCAST, reinterpret_cast<uintptr_t>(left), 0);
+    EXPECT_EQ(hub->GetVideoCtrlByUserID(id), nullptr);
+    EXPECT_FALSE(QtVideoHelper::HasTile(id));
+    EXPECT_EQ(hub->GetVideoCtrlByUserID("sharescreen_" + id), nullptr);
+    EXPECT_FALSE(QtVideoHelper::HasTile("sharescreen_" + id));
+    EXPECT_TRUE(QtVideoHelper::HasTile(IdOf(Self())));
+    // An unknown leaver is ignored.
+    auto* unknown = new SignalEventRecord;
+    unknown->target = Other(9).customer;
+    Post(WM_LEFT_MEETING_BROADCAST, reinterpret_cast<uintptr_t>(unknown), 0);
+    EXPECT_EQ(QtVideoHelper::TileCount(), 1u);
+}
+
+TEST_F(RoomPeopleTest, MessagesWhileHiddenWaitForTheRoomToShow)
+{
+    Join({Self(), Other(1)});
+    CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID(IdOf(Other(1)));
+    ASSERT_NE(ctrl, nullptr);
+    room->hide();
+    PostVideo(IdOf(Other(1)), true);
+    EXPECT_EQ(room->HeldMessageCount(), 1);
+    EXPECT_FALSE(ctrl->IsOpenCamera());
+    room->show();
+    ASSERT_TRUE(SpinUntil([&] { return ctrl->IsOpenCamera(); }, 2000));
+    EXPECT_EQ(room->HeldMessageCount(), 0);
+}
+
+TEST_F(RoomPeopleTest, ReJoinKeepsThePresentAndRemovesTheGone)
+{
+    Join({Self(), Other(1), Other(2)});
+    SignalEventRecord again;
+    again.participants = {Self(), Other(2), Other(4)};
+    again.event_param = "g-912345678";
+    room->ReJoinMeeting(again);
+    EXPECT_EQ(hub->GetVideoCtrlByUserID(IdOf(Other(1))), nullptr);
+    EXPECT_FALSE(QtVideoHelper::HasTile(IdOf(Other(1))));
+    EXPECT_TRUE(QtVideoHelper::HasTile(IdOf(Other(2))));
+    EXPECT_TRUE(QtVideoHelper::HasTile(IdOf(Other(4)))) << "a new guest gets its tile at once";
+    EXPECT_EQ(QtVideoHelper::TileCount(), 3u);
+}
+
+TEST_F(RoomPeopleTest, TheExitMessageLeavesWithItsReason)
+{
+    Join({Self(), Other(1)});
+    room->SetRtcExitTimeoutForTesting(100);
+    EXPECT_EQ(MeetingRoomDialog::kRtcExitTimeoutMs, 2000);
+    QSignalSpy mainWindow(hub, &QGlobalData::sigShowMainWidget);
+    QSignalSpy exits(hub, &QGlobalData::sigExitMeetingRoom);
+    Post(WM_EXIT_MEETING, 100006, 0);
+    // First phase: hidden, the main window asked back, the room still there.
+    EXPECT_FALSE(room->isVisible());
+    ASSERT_EQ(mainWindow.size(), 1);
+    EXPECT_EQ(mainWindow.at(0).at(0).toInt(), 65562);
+    EXPECT_EQ(exits.size(), 0);
+    EXPECT_EQ(room->ExitReason(), 65562);
+    // Second phase when the RTC room's exit does not come in time.
+    ASSERT_TRUE(SpinUntil([&] { return exits.size() == 1; }, 3000));
+    EXPECT_EQ(exits.at(0).at(0).toInt(), 65562);
+    EXPECT_EQ(QtVideoHelper::TileCount(), 0u) << "tiles go before the controls";
+    Post(WM_EXIT_MEETING, 100044, 0);
+    Post(WM_RTC_EXIT_ROOM, 0, 0);
+    SpinUntil([] { return false; }, 200);
+    EXPECT_EQ(exits.size(), 1) << "one exit per room";
+}
+
+TEST_F(RoomPeopleTest, TheRtcExitClosesAtOnceAndTheTimeOutFindsItDone)
+{
+    Join({Self(), Other(1)});
+    room->SetRtcExitTimeoutForTesting(150);
+    QSignalSpy exits(hub, &QGlobalData::sigExitMeetingRoom);
+    room->on_ExitMeeting(65564);
+    EXPECT_EQ(exits.size(), 0);
+    Post(WM_RTC_EXIT_ROOM, 0, 0);
+    ASSERT_EQ(exits.size(), 1) << "the hidden room still takes its RTC exit";
+    EXPECT_EQ(exits.at(0).at(0).toInt(), 65564);
+    SpinUntil([] { return false; }, 400);
+    EXPECT_EQ(exits.size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The tips and boxes one RTC error opens, in order: "<opener>:<text>".
+class RoomRtcErrorTest : public RoomPeopleTest {
+protected:
+    QStringList Opened(int code)
+    {
+        TipHook::Clear();
+        const QByteArray text = "engine says";
+        char* buffer = new char[text.size() + 1]();
+        std::memcpy(buffer, text.constData(), text.size());
+        Post(WM_RTC_ERROR, static_cast<uintptr_t>(code), reinterpret_cast<uintptr_t>(buffer));
+        QStringList out;
+        for (const TipRecord& r : TipHook::Records())
+            out << r.opener + QLatin1Char(':') + r.text;
+        return out;
+    }
+};
+
+TEST_F(RoomRtcErrorTest, ErrorsShowTheirTipsInBothPasses)
+{
+    const struct {
+        int code;
+        QString roomTip;
+        QString warningTip;
+    } cases[] = {
+        {4007, QStringLiteral("RTC订阅用户失败"), {}},
+        {3003, QStringLiteral("打开摄像头失败"), {}},
+        {3017, QStringLiteral("共享已暂停，请将共享的窗口置于最上方"), {}},
+        {1012, {}, QStringLiteral("[RTCSDK]进房参数为空")},
+        {2016, {}, QStringLiteral("[RTCSDK]当前用户没有上行辅路")},
+        {4002, {}, QStringLiteral("[RTCSDK]  录屏失败")},
+        {4019, {}, QStringLiteral("[RTCSDK]请求接收视频项超时")},
+        {2011, {}, {}},
+        {4004, {}, {}},
+        {1011, {}, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RtcErrorRoomTip(c.code), c.roomTip) << c.code;
+        EXPECT_EQ(RtcErrorWarningTip(c.code), c.warningTip) << c.code;
+        const QStringList opened = Opened(c.code);
+        QStringList expected;
+        if (!c.roomTip.isEmpty())
+            expected << QStringLiteral("showTipMeetingRoom:") + c.roomTip;
+        if (!c.warningTip.isEmpty())
+            expected << QStringLiteral("showTip:") + c.warningTip;
+        EXPECT_EQ(opened, expected) << c.code;
+    }
+}
+
+TEST_F(RoomRtcErrorTest, DeviceErrorsCloseTheLocalDevice)
+{
+    Join({Self()});
+    CVideoCtrl* me = hub->GetMyVideoCtrl();
+    me->SetOpenCamera(true);
+    const QStringList camera = Opened(3000);
+    // Without a camera the engine has nothing to close and no tip is shown.
+    const bool hasCamera = CKoRTCHelper::GetInstance().HasCamera();
+    EXPECT_EQ(me->IsOpenCamera(), !hasCamera);
+    EXPECT_EQ(camera.size(), hasCamera ? 1 : 0);
+    EXPECT_FALSE(me->m_bHasCamera) << "the second pass marks the camera missing";
+    EXPECT_FALSE(me->IsCameraShown());
+
+    me->SetOpenCamera(true);
+    const QStringList video = Opened(3021);
+    EXPECT_FALSE(me->IsOpenCamera());
+    ASSERT_EQ(video.size(), 1);
+    EXPECT_TRUE(video[0].endsWith(QStringLiteral("您的视频发生异常错误，已自动关闭，请重新开启"))) << video[0].toStdString();
+}
+
+TEST_F(RoomRtcErrorTest, APermissionErrorOpensOneBoxTwoSecondsLater)
+{
+    Join({Self()});
+    // Boxes over the room only (the controller answers errors outside a meeting).
+    const auto roomBoxes = [this] {
+        int n = 0;
+        for (const TipRecord& r : TipHook::Records())
+            n += r.parent == room.get() && r.text.contains(QStringLiteral("麦克风权限")) ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(MeetingRoomDialog::kPermissionBoxDelayMs, 2000);
+    room->SetPermissionBoxDelayForTesting(500);
+    TipHook::Clear();
+    Post(WM_RTC_ERROR, 3005, 0);
+    Post(WM_RTC_ERROR, 3005, 0);
+    EXPECT_EQ(roomBoxes(), 0) << "the box waits";
+    ASSERT_TRUE(SpinUntil([&] { return roomBoxes() > 0; }, 4000));
+    SpinUntil([] { return false; }, 100);
+    EXPECT_EQ(roomBoxes(), 1) << "at most one microphone permission box";
+    DlgTORMsgBox::CloseAll();
+}
+
+TEST_F(RoomRtcErrorTest, RecordingWarningsStopTheRecordingState)
+{
+    TipHook::Clear();
+    Post(WM_RTC_WARNING, 2108, reinterpret_cast<uintptr_t>(new QString(QStringLiteral("no file"))));
+    ASSERT_EQ(TipHook::Records().size(), 1);
+    EXPECT_EQ(TipHook::Records()[0].text, QStringLiteral("启动录制失败，请重新再试"));
+    TipHook::Clear();
+    Post(WM_RTC_WARNING, 2109, 0);
+    Post(WM_RTC_WARNING, 1234, reinterpret_cast<uintptr_t>(new QString));
+    EXPECT_TRUE(TipHook::Records().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+class RoomFocusTest : public RoomPeopleTest {
+protected:
+    void SetUp() override
+    {
+        RoomPeopleTest::SetUp();
+        ParticipantRecord host = Other(1);
+        host.role = 1;
+        Join({Self(), host, Other(2), Other(3)});
+        TipHook::Clear();
+    }
+    CVideoCtrl* Ctrl(int id) { return hub->GetVideoCtrlByUserID(IdOf(Other(id))); }
+    void Broadcast(int msg, const CCustomerInfo& acting, const CCustomerInfo& target)
+    {
+        auto* record = new SignalEventRecord;
+        record->acting = acting;
+        record->target = target;
+        Post(msg, reinterpret_cast<uintptr_t>(record), 0);
+    }
+    QStringList Tips() const
+    {
+        QStringList out;
+        for (const TipRecord& r : TipHook::Records())
+            out << r.text;
+        return out;
+    }
+    int Events(const std::string& code) const
+    {
+        int n = 0;
+        for (const RecordingAdapter::EventCall& e : adapter.events)
+            n += e.code == code;
+        return n;
+    }
+};
+
+TEST_F(RoomFocusTest, AllLookFromTheHostFocusesOneAndDropsEveryPin)
+{
+    Ctrl(3)->m_bLockLook = true;
+    hub->GetMyVideoCtrl()->m_bLockLook = true;
+    Broadcast(WM_SET_ALL_LOOK_BROADCAST, Other(1).customer, Other(2).customer);
+    EXPECT_TRUE(Ctrl(2)->m_bAllLook);
+    EXPECT_FALSE(Ctrl(3)->m_bLockLook);
+    EXPECT_FALSE(hub->GetMyVideoCtrl()->m_bLockLook);
+    EXPECT_EQ(Tips(), QStringList{QStringLiteral(" 主持人 P1 设置 P2 为焦点视频")});
+
+    // A new focus moves the flag: at most one control has it.
+    TipHook::Clear();
+    Broadcast(WM_SET_ALL_LOOK_BROADCAST, Other(2).customer, Other(3).customer);
+    EXPECT_FALSE(Ctrl(2)->m_bAllLook);
+    EXPECT_TRUE(Ctrl(3)->m_bAllLook);
+    EXPECT_EQ(Tips(), QStringList{QStringLiteral(" 管理员 P2 设置 P3 为焦点视频")});
+
+    Broadcast(WM_CLOSE_ALL_LOOK_BROADCAST, Other(1).customer, Other(3).customer);
+    EXPECT_FALSE(Ctrl(3)->m_bAllLook);
+}
+
+TEST_F(RoomFocusTest, TheFocusedUserIsToldWhoBroadcastsItsVideo)
+{
+    Broadcast(WM_SET_ALL_LOOK_BROADCAST, Other(1).customer, Self().customer);
+    EXPECT_TRUE(hub->GetMyVideoCtrl()->m_bAllLook);
+    EXPECT_EQ(Tips(), QStringList{QStringLiteral(" 主持人将您的的视频广播给所有参与方 ")});
+    TipHook::Clear();
+    Broadcast(WM_SET_ALL_LOOK_BROADCAST, Other(9).customer, Self().customer);
+    EXPECT_EQ(Tips(), QStringList{QStringLiteral("会议管理员将您的的视频广播给所有参与方")});
+    TipHook::Clear();
+    Broadcast(WM_SET_ALL_LOOK_BROADCAST, Other(9).customer, Other(2).customer);
+    EXPECT_TRUE(Tips().isEmpty()) << "an applicant from outside: no tip for the others";
+    EXPECT_TRUE(Ctrl(2)->m_bAllLook);
+}
+
+TEST_F(RoomFocusTest, TheMenuAsksTheServerToSetOrEndTheFocus)
+{
+    room->AllLookAtHim(IdOf(Other(2)));
+    EXPECT_EQ(Events("020701"), 1);
+    EXPECT_FALSE(Ctrl(2)->m_bAllLook) << "only the broadcast sets it";
+    Ctrl(2)->m_bAllLook = true;
+    room->AllLookAtHim(IdOf(Other(2)));
+    EXPECT_EQ(Events("020700"), 1);
+    EXPECT_EQ(Tips(), (QStringList{QStringLiteral("已开启全员看TA，可在参会者页面关闭"),
+                                   QStringLiteral("已关闭全员看TA功能")}));
+    room->AllLookAtHim("nobody");
+    EXPECT_EQ(Tips().size(), 2);
+}
+
+TEST_F(RoomFocusTest, OnePinAtATimeAndNoneForAttendeesUnderAFocus)
+{
+    room->LockLookAtHim(IdOf(Other(3)));
+    room->LockLookAtHim(IdOf(Other(2)));
+    EXPECT_TRUE(Ctrl(2)->m_bLockLook);
+    EXPECT_FALSE(Ctrl(3)->m_bLockLook);
+    EXPECT_EQ(Tips().last(), QStringLiteral("已开启锁定看TA，可在参会者页面关闭"));
+    room->LockLookAtHim(IdOf(Other(2)));
+    EXPECT_FALSE(Ctrl(2)->m_bLockLook);
+    EXPECT_EQ(Tips().last(), QStringLiteral("已关闭锁定看TA功能"));
+
+    Ctrl(3)->m_bAllLook = true;
+    hub->GetMyVideoCtrl()->SetRole(3);
+    TipHook::Clear();
+    room->LockLookAtHim(IdOf(Other(2)));
+    EXPECT_FALSE(Ctrl(2)->m_bLockLook);
+    EXPECT_TRUE(Tips().isEmpty()) << "refused without a word";
+}
+
+TEST_F(RoomFocusTest, AManualSwitchStopsVoiceActivation)
+{
+    EXPECT_TRUE(room->VoiceActivateUser(QString::fromStdString(IdOf(Other(2)))));
+    EXPECT_FALSE(room->VoiceActivateUser(QStringLiteral("nobody")));
+    emit hub->sigDlgScreenSwitchFocus(Ctrl(3));
+    EXPECT_TRUE(MeetingRoomDialog::IsManualFocusSwitch());
+    EXPECT_FALSE(room->VoiceActivateUser(QString::fromStdString(IdOf(Other(2)))));
+}
+
+} // namespace
+
+namespace {
+
+TEST(MeetingRoomRulesTest, DevicePopUpsStandOnTheToolBarOverTheirButton)
+{
+    const struct {
+        QPoint toolBar, content;
+        int ixPos, width, height;
+        bool win7;
+        QRect place;
+    } cases[] = {
+        {{100, 700}, {92, 60}, 300, 200, 150, false, QRect(324, 558, 200, 150)},
+        {{100, 700}, {92, 60}, 10, 200, 150, false, QRect(84, 558, 200, 150)},  // kept inside the content
+        {{100, 700}, {92, 60}, 300, 201, 150, true, QRect(316, 550, 201, 150)},
+        {{100, 700}, {92, 60}, 10, 200, 150, true, QRect(92, 550, 200, 150)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ToolPopupRect(c.toolBar, c.content, c.ixPos, c.width, c.height, c.win7), c.place) << c.ixPos;
+}
+
+TEST_F(RoomPeopleTest, TheChatApplicationsExitLeavesWithItsNotice)
+{
+    Join({Self(), Other(1)});
+    room->InitMeetingRoomSlotMap();
+    QSignalSpy exits(hub, &QGlobalData::sigExitMeetingRoom);
+    EXPECT_TRUE(room->GetExitNotice().isEmpty());
+    room->SetRtcExitTimeoutForTesting(50);
+    emit hub->sigExitMeeting();
+    ASSERT_TRUE(SpinUntil([&] { return exits.size() == 1; }, 3000));
+    EXPECT_EQ(exits.at(0).at(0).toInt(), 65561);
+    EXPECT_EQ(room->GetExitNotice(), QStringLiteral("纷鹭已退出，您已退出会议"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(MeetingRoomRulesTest, PollingPeriodsAreSecondsClampedForTheTimer)
+{
+    const struct {
+        const char* json;
+        bool ok;
+        int ms;
+    } cases[] = {
+        {R"({"polling_duration":30})", true, 30000},
+        {R"({"polling_duration":0})", true, 0},
+        {R"({})", true, 0},
+        {R"({"polling_duration":"30"})", true, 0},
+        {R"({"polling_duration":-5})", true, 0},
+        {R"({"polling_duration":99999999})", true, 2147483000},
+        {"not json", false, 0},
+        {"[30]", false, 0},
+    };
+    for (const auto& c : cases) {
+        bool ok = true;
+        EXPECT_EQ(PollingPeriodMs(QString::fromUtf8(c.json), &ok), c.ms) << c.json;
+        EXPECT_EQ(ok, c.ok) << c.json;
+    }
+}
+
+TEST_F(RoomPeopleTest, OverlappingPollingPeriodsEndWithOneReport)
+{
+    ParticipantRecord viewer = Self();
+    viewer.identity = 0;
+    viewer.role = 3;
+    Join({viewer});
+    const auto publisher = [](const CCustomerInfo& who, const std::string& json) {
+        auto* record = new SignalEventRecord;
+        record->acting = who;
+        record->publisher_param = json;
+        return reinterpret_cast<uintptr_t>(record);
+    };
+    const auto stops = [this] {
+        int n = 0;
+        for (const RecordingAdapter::EventCall& e : adapter.events)
+            n += e.code == "031800";
+        return n;
+    };
+    Post(WM_SIGNAL_SET_PUBLISHER, publisher(Other(1).customer, R"({"polling_duration":0})"), 0);
+    Post(WM_SIGNAL_SET_PUBLISHER, publisher(viewer.customer, "not json"), 0);
+    EXPECT_EQ(room->PollingPeriodsRunning(), 0) << "another's record and bad text start nothing";
+    room->OnSignalSetPublisher(nullptr);
+
+    auto* first = reinterpret_cast<SignalEventRecord*>(publisher(viewer.customer, R"({"polling_duration":0})"));
+    auto* second = reinterpret_cast<SignalEventRecord*>(publisher(viewer.customer, R"({"polling_duration":0})"));
+    room->OnSignalSetPublisher(first);
+    room->OnSignalSetPublisher(second);
+    delete first;
+    delete second;
+    EXPECT_EQ(room->PollingPeriodsRunning(), 2);
+    ASSERT_TRUE(SpinUntil([this] { return room->PollingPeriodsRunning() == 0; }, 2000));
+    SpinUntil([] { return false; }, 50);
+    EXPECT_EQ(stops(), 1) << "told once, when the last period ended";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RoomPeopleTest, ATilesRecallInvitesTheMemberAgain)
+{
+    Join({Self()});
+    auto* person = new ST_KoChatUnJoinPerson;
+    person->qstrName = QStringLiteral("Ann \"A\" Lee");
+    person->qstrAvatarUrl = QStringLiteral("https://example.com/a.png");
+    person->qstrOpenID = QStringLiteral("open-1");
+    hub->AddOrUpdateKoChatUnJoinPerson(person);
+    CVideoCtrl invitee;
+    invitee.SetUserId("unjoined_open-1");
+    const auto invites = [this] {
+        std::vector<std::string> params;
+        for (const RecordingAdapter::EventCall& e : adapter.events)
+            if (e.code == "012100")
+                params.push_back(e.param);
+        return params;
+    };
+    EXPECT_EQ(video_layout_gl_callback(SCREEN_NOTIFY_RECALL_PERSON, 0, reinterpret_cast<uintptr_t>(&invitee)), 1);
+    const std::vector<std::string> sent = invites();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(QtVideoHelper::InviteJoinJson(person->qstrName, person->qstrAvatarUrl, person->qstrOpenID),
+              R"([{"ko_avatar_url":"https://example.com/a.png","ko_name":"Ann \"A\" Lee","ko_open_id":"open-1"}])");
+    EXPECT_NE(sent[0].find("open-1"), std::string::npos);
+    // A tile whose member is no longer listed asks nothing.
+    hub->ClearKoChatUnJoin();
+    video_layout_gl_callback(SCREEN_NOTIFY_RECALL_PERSON, 0, reinterpret_cast<uintptr_t>(&invitee));
+    EXPECT_EQ(invites().size(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+// A whole client in a process of its own that joins a local-cloud meeting by
+// number through the real controller and shows it in the real meeting room.
+//   KoMeeting_roomchild <meeting number> <name> <program folder>
+// Every 200 ms it prints one line "ROOM <state>" (see Report); it reads
+// commands on standard input: "leave" leaves the meeting, "join" joins it
+// again, "quit" ends.
+#include "ckosignallistener.h"
+#include "meetingcontroller.h"
+#include "meetingroomdialog.h"
+#include "qglobaldata.h"
+#include "qtvideohelper.h"
+#include "videoctrl.h"
+
+#include "testhooks.h"
+
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/kortchelper.h>
+#include <komeetingdll/kosignalhelper.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+void Quiet(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type >= QtCriticalMsg) {
+        std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+        std::fflush(stderr);
+    }
+}
+
+// ROOM joined=<0|1> self=<id> tiles=<n> exit=<reason> peers=<id>:<tile 0|1>:<frames shown>,...
+void Report(MeetingController* mc)
+{
+    auto* room = qobject_cast<MeetingRoomDialog*>(mc->GetMeetingRoomWidget());
+    QGlobalData* hub = QGlobalData::Instance();
+    CVideoCtrl* me = hub->GetMyVideoCtrl();
+    std::string line = "ROOM joined=" + std::string(room ? "1" : "0");
+    line += " self=" + (me ? me->GetUserId() : std::string());
+    line += " tiles=" + std::to_string(QtVideoHelper::TileCount());
+    line += " selfframes=" + std::to_string(me ? me->FramesShown() : 0);
+    line += " peers=";
+    {
+        QMutexLocker lock(&hub->m_mutexUserVideo);
+        bool first = true;
+        for (const auto& entry : hub->m_UserVideoMap) {
+            if (!entry.second)
+                continue;
+            line += (first ? "" : ",") + entry.first + ":" + (QtVideoHelper::HasTile(entry.first) ? "1" : "0") +
+                    ":" + std::to_string(entry.second->FramesShown());
+            first = false;
+        }
+    }
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: KoMeeting_roomchild <meeting number> <name> <program folder>\n");
+        return 2;
+    }
+    if (!std::getenv("KM_ROOMCHILD_LOG"))
+        qInstallMessageHandler(Quiet);
+    QApplication app(argc, argv);
+    const QString program = QString::fromLocal8Bit(argv[3]);
+    komeeting_test::ResetGlobal();
+    komeeting_test::SetProgramPath(program);
+    QDir().mkpath(program + QStringLiteral("/user_data"));
+    // The test meetings' numbers count as the local cloud's own.
+    CGlobal::Instance().SetSignalSysCfgPrivateRoomRangeJson(QStringLiteral(R"([{"f":912000000,"t":912999999}])"));
+
+    CKoSignalListener* listener = CKoSignalListener::GetInstance();
+    CKoSignalHelper::GetInstance().SetListener(listener->Listener());
+    CKoAccountHelper::GetInstance().SetListener(listener->Listener());
+    CKoRTCHelper::GetInstance().SetListener(listener->Listener());
+    MeetingController* mc = MeetingController::GetInstance();
+    mc->SetAppExitForTesting([] { std::printf("ROOM appexit\n"); std::fflush(stdout); });
+    MeetingRoomDialog::RegisterMeetingRoomFactory(mc);
+    int exitCode = -1;
+    QObject::connect(QGlobalData::Instance(), &QGlobalData::sigExitMeetingRoom, &app, [&exitCode](int code) {
+        exitCode = code;
+        std::printf("ROOM closed=%d\n", code);
+        std::fflush(stdout);
+    });
+
+    QString name = QString::fromUtf8(argv[2]);
+    QString number = QString::fromUtf8(argv[1]);
+    QTimer::singleShot(0, &app, [mc, &name, &number] {
+        const int rc = mc->JoinMeeting(name, number, false, true, nullptr);
+        std::printf("ROOM join=%d\n", rc);
+        std::fflush(stdout);
+    });
+    QTimer report;
+    QObject::connect(&report, &QTimer::timeout, &app, [mc] { Report(mc); });
+    report.start(200);
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&app, &input, mc, &name, &number] {
+        char buffer[256];
+        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer - 1);
+        if (n <= 0) {
+            input.setEnabled(false);
+            app.quit();
+            return;
+        }
+        const std::string command(buffer, static_cast<size_t>(n));
+        if (command.find("leave") != std::string::npos) {
+            if (auto* room = qobject_cast<MeetingRoomDialog*>(mc->GetMeetingRoomWidget()))
+                room->on_ExitMeeting(65561);
+        }
+        if (command.find("join") != std::string::npos) {
+            // Leaving fetched the cloud's configuration again: keep the range.
+            CGlobal::Instance().SetSignalSysCfgPrivateRoomRangeJson(
+                QStringLiteral(R"([{"f":912000000,"t":912999999}])"));
+            const int rc = mc->JoinMeeting(name, number, false, true, nullptr);
+            std::printf("ROOM join=%d\n", rc);
+            std::fflush(stdout);
+        }
+        if (command.find("quit") != std::string::npos)
+            app.quit();
+    });
+    app.exec();
+    if (auto* room = qobject_cast<MeetingRoomDialog*>(mc->GetMeetingRoomWidget()))
+        room->on_ExitMeeting(65561);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    std::printf("ROOM end\n");
+    std::fflush(stdout);
+    // Library threads may still run: end without static destructors.
+    std::_Exit(0);
+}
