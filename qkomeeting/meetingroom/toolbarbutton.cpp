@@ -12,11 +12,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-QString GetSkinImagePath()
-{
-    return QStringLiteral(":/Image/");
-}
-
 QWidget* CurrentMeetingRoomWidget()
 {
     VelmoraAppManager* manager = QGlobalData::Instance()->m_pAppManager;

@@ -1,6 +1,7 @@
 #pragma once
 // The self-painted buttons of the meeting tool bar and of its more panel.
 
+#include "common/utility.h" // GetSkinImagePath
 #include <QImage>
 #include <QPushButton>
 #include <QRect>
@@ -80,8 +81,6 @@ private:
     QColor m_colorBk;
 };
 
-// Folder of the skin's pictures (both skins share one set).
-QString GetSkinImagePath();
 // The meeting room window as the application manager knows it; null when
 // no room is open.
 QWidget* CurrentMeetingRoomWidget();

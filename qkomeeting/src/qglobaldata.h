@@ -150,6 +150,7 @@ public:
         int iMemAppMB = 0;
     };
     SysInfo m_stSysInfo;
+    // The engine's last network report (message 2181), copied by the room.
     stNetStats m_stNetStats{};
     KoCloudRTCLocalStatistics m_stLocalStats[2]{}; // by stream type: 0 camera, 1 share
     KoCloudRTCRemoteStatistics m_stRemoteShareStats{};
@@ -213,8 +214,6 @@ public:
     // Request id of the local discussion viewer's pending help request.
     QString m_strHelpRequestId;
     bool m_bLocalSpeakerOpen = true;
-    // The engine's last network report (message 2181), copied by the room.
-    stNetStats m_stNetStats{};
     // This client shares its screen, a window, a whiteboard or a device.
     bool IsMySelfShare();
     // Opening the microphone needs the host's permission first.
