@@ -128,9 +128,14 @@ void MeetingRoomShareManager::HandleOtherOpenShare(QString& qstrShareUserID, int
             rtc.StartRemoteSubStreamViewEx(userId.c_str(), render);
             shareCtrl->m_bCameraOpen = true;
             m_bOtherShareRTCFirst = false;
-        } else {
+        } else if (bForRtc) {
             m_bOtherShareRTCFirst = true;
             qDebug() << "m_bOtherShareRTCFirst:" << m_bOtherShareRTCFirst;
+        } else {
+            // A repeated signalling report (a re-join) says nothing about the
+            // stream: marking it as reported would start the next share's view
+            // before its stream exists.
+            qDebug() << "[APP]HandleOtherOpenShare: the share tile exists already";
         }
     } else {
         rtc.StopRemoteSubStreamView(userId.c_str());
@@ -138,6 +143,8 @@ void MeetingRoomShareManager::HandleOtherOpenShare(QString& qstrShareUserID, int
             m_qstrShareUserID.clear();
             m_iOtherShareType = 0;
             CGlobal::Instance().SetOtherShareScreen(false);
+            // The ended share's stream report must not carry over to the next one.
+            m_bOtherShareRTCFirst = false;
         }
         if (shareCtrl) {
             shareCtrl->m_bCameraOpen = false;

@@ -87,6 +87,25 @@ TEST_F(ShareRecordTest, RtcCloseKeepsTheTileSignallingCloseClearsAll)
     EXPECT_FALSE(CGlobal::Instance().IsOtherShareScreen());
 }
 
+TEST_F(ShareRecordTest, NoStaleStreamReportCarriesOverToTheNextShare)
+{
+    // A repeated signalling report while the tile exists (a re-join) is not
+    // a stream report.
+    record->HandleOtherOpenShare(id, 2, true, false);
+    record->HandleOtherOpenShare(id, 2, true, false);
+    EXPECT_FALSE(record->IsOtherShareRTCFirst());
+    // A stream report whose share then ends is forgotten with it.
+    record->HandleOtherOpenShare(id, 0, false, false);
+    record->HandleOtherOpenShare(id, 1, true, true);
+    EXPECT_TRUE(record->IsOtherShareRTCFirst());
+    record->HandleOtherOpenShare(id, 0, false, false);
+    EXPECT_FALSE(record->IsOtherShareRTCFirst());
+    // So the next share waits for its own stream.
+    record->HandleOtherOpenShare(id, 2, true, false);
+    ASSERT_NE(Tile(), nullptr);
+    EXPECT_FALSE(Tile()->m_bCameraOpen);
+}
+
 TEST_F(ShareRecordTest, SignallingCloseWithoutATileStillClears)
 {
     CGlobal::Instance().SetOtherShareScreen(true);
