@@ -10,6 +10,7 @@
 #include "videoctrl.h"
 
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/datamanager.h>
 #include <komeetingdll/entermeetingmanager.h>
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/kortchelper.h>
@@ -174,6 +175,12 @@ void MeetingRoomDialog::JoinMeeting(const SignalEventRecord& joined)
     const QString all = Tr("全部(%1人)").arg(hub->GetAttendeeCount());
     ui->widgetAttendee->setWindowTitle(all);
     ui->pushButtonAllAttendee->setText(all);
+    // A single small write: done here rather than on a thread that could
+    // outlive the user data folder it writes into.
+    if (!m_strMeetingId.empty())
+        DataManager::GetInstance().InsertMeetingHistoryRecord(
+            QString::fromStdString(m_strMeetingId),
+            QString::fromStdString(CKoAccountHelper::GetInstance().GetCustomerId()));
     emit hub->sigAddMeetingIdToHistory(QString::fromStdString(m_strMeetingId));
     CKoRTCHelper::GetInstance().EnableShareAudio(g.GetShareAudio());
     qInfo() << "[APP]joinmeeting end";

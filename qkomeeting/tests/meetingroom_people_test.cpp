@@ -9,6 +9,7 @@
 #include "videoctrl.h"
 
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/datamanager.h>
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/kortchelper.h>
 #include <komeetingdll/komsgids.h>
@@ -622,6 +623,26 @@ TEST_F(RoomPeopleTest, ATilesRecallInvitesTheMemberAgain)
     hub->ClearKoChatUnJoin();
     video_layout_gl_callback(SCREEN_NOTIFY_RECALL_PERSON, 0, reinterpret_cast<uintptr_t>(&invitee));
     EXPECT_EQ(invites().size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RoomPeopleTest, AJoinGoesIntoThisAccountsMeetingHistory)
+{
+    CGlobal::Instance().m_strACurMeetingID = "912345670";
+    QSignalSpy history(hub, &QGlobalData::sigAddMeetingIdToHistory);
+    Join({Self()});
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_EQ(history.at(0).at(0).toString(), QStringLiteral("912345670"));
+    const std::vector<ConferenceInfo> entries =
+        DataManager::GetInstance().QueryMeetingHistoryByCustomerId(CKoAccountHelper::GetInstance().GetCustomerId());
+    bool found = false;
+    for (const ConferenceInfo& e : entries)
+        found = found || e.GetMeetingId() == "912345670";
+    EXPECT_TRUE(found);
+    CGlobal::Instance().m_strACurMeetingID.clear();
 }
 
 } // namespace
