@@ -563,11 +563,6 @@ QFont GetDefaultFont(int px)
     return font;
 }
 
-bool QGlobalData::IsMySelfShare()
-{
-    return ShareManager::GetInstance().GetShareStatus() != ShareManager::SHARE_NONE;
-}
-
 bool QGlobalData::IsNeedRequestpermissionSpeech()
 {
     // A chat-app meeting lets its first unmute of the process through.

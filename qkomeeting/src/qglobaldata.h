@@ -214,8 +214,6 @@ public:
     // Request id of the local discussion viewer's pending help request.
     QString m_strHelpRequestId;
     bool m_bLocalSpeakerOpen = true;
-    // This client shares its screen, a window, a whiteboard or a device.
-    bool IsMySelfShare();
     // Opening the microphone needs the host's permission first.
     bool IsNeedRequestpermissionSpeech();
     // ---- enterprise contacts (qglobaldata_contacts.cpp) ---------------------

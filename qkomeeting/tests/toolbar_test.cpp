@@ -50,6 +50,7 @@ protected:
         CGlobal::Instance().SetOtherShareBoard(false);
         CKoSignalHelper::GetInstance().m_cur_meeting_info.all_share_desktop = 0;
         ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+        QGlobalData::Instance()->SetMySelfShare(false);
         hub->m_bShareCodeStarting = false;
         bar = std::make_unique<ToolBarWidget>();
         TipHook::Clear();
@@ -250,10 +251,12 @@ TEST_F(ToolBarTest, ButtonsReachTheRoomAsSignals)
     EXPECT_EQ(dual.count(), 1);
     // While this client shares, the dual-screen button only explains.
     ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    QGlobalData::Instance()->SetMySelfShare(true);
     B("toolButtonDoubleScreenMode")->click();
     EXPECT_EQ(dual.count(), 1);
     EXPECT_TRUE(TipTexts().contains(QStringLiteral("正在共享中,不能切换双屏模式。")));
     ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    QGlobalData::Instance()->SetMySelfShare(false);
     // Anyone may uncheck the attendee button through the bar's own signal.
     bar->SetAttendeeChecked(true);
     emit bar->sigAttendeeButtonCheck(true);
@@ -441,6 +444,7 @@ TEST_F(ToolBarTest, ShareClickDecisionTable)
         CGlobal::Instance().m_iNetType = c.netType;
         CKoSignalHelper::GetInstance().m_cur_meeting_info.all_share_desktop = c.allowed ? 1 : 0;
         ShareManager::GetInstance().SetShareStatus(c.mine ? ShareManager::SHARE_SCREEN : ShareManager::SHARE_NONE);
+        QGlobalData::Instance()->SetMySelfShare(c.mine);
         bar->OnToolbarShareStatus(c.shareStatus);
         QSignalSpy share(bar.get(), &ToolBarWidget::sigToolbarClickShareScreen);
         B("toolButtonShareScreen")->click();
@@ -454,6 +458,7 @@ TEST_F(ToolBarTest, ShareClickDecisionTable)
     }
     QGlobalData::Instance()->m_bShareCodeStarting = false;
     ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    QGlobalData::Instance()->SetMySelfShare(false);
 }
 
 TEST_F(ToolBarTest, ApplyBoxAnswersOnceAfterTwoClicks)
@@ -489,8 +494,10 @@ TEST_F(ToolBarTest, ShareFaceFollowsTheStatus)
     // An attendee watching somebody else's share keeps the face.
     QGlobalData::Instance()->GetMyVideoCtrl()->m_iRole = 3;
     ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    QGlobalData::Instance()->SetMySelfShare(true);
     bar->OnToolbarShareStatus(true);
     ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    QGlobalData::Instance()->SetMySelfShare(false);
     CGlobal::Instance().SetOtherShareScreen(true);
     bar->ResetShareButton();
     EXPECT_EQ(button->Caption(), QStringLiteral("结束共享"));
@@ -500,16 +507,19 @@ TEST_F(ToolBarTest, ShareFaceFollowsTheStatus)
     bar->StopOwnShare();
     EXPECT_EQ(share.count(), 0);
     ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    QGlobalData::Instance()->SetMySelfShare(true);
     bar->StopOwnShare();
     ASSERT_EQ(share.count(), 1);
     EXPECT_FALSE(share[0][0].toBool());
     EXPECT_TRUE(share[0][1].toBool());
     ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    QGlobalData::Instance()->SetMySelfShare(false);
 }
 
 TEST_F(ToolBarTest, CheckCanShareHasNoExceptionForAnOwnShare)
 {
     ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    QGlobalData::Instance()->SetMySelfShare(true);
     EXPECT_FALSE(bar->CheckCanShare());
     EXPECT_EQ(QDlgMessageBox::GetInstance(nullptr, true)->GetMsgType(), 5);
     bar->SetShareApplyFlag(true);
@@ -517,6 +527,7 @@ TEST_F(ToolBarTest, CheckCanShareHasNoExceptionForAnOwnShare)
     CGlobal::Instance().SetOtherShareScreen(true);
     EXPECT_FALSE(bar->CheckCanShare());
     ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    QGlobalData::Instance()->SetMySelfShare(false);
 }
 
 // ---- tips ---------------------------------------------------------------------------
