@@ -237,7 +237,11 @@ protected:
         file.write(json.toUtf8());
         file.close();
         CKoRTCHelper::GetInstance().NotifyDeviceChange(0, 0);
-        SpinUntil([] { return false; }, 50);
+        // The engine reads the table on its own thread: wait until it tells.
+        EXPECT_TRUE(SpinUntil([n] {
+            CKoRTCHelper::GetInstance().RefreshCameraListInfo();
+            return int(CKoRTCHelper::GetInstance().GetCameraList().size()) == n;
+        }));
     }
     km::test::TempDir m_dir;
     QString m_table;
