@@ -286,6 +286,7 @@ void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* 
             m_frames = true;
             m_frameThread = std::thread([this] { FrameLoop(); });
             m_sendThread = std::thread([this] { SendLoop(); });
+            m_soundThread = std::thread([this] { SoundLoop(); });
         }
         if (!m_stats) {
             m_stats = true;
@@ -337,10 +338,14 @@ void Engine::StopRoom()
         m_frameThread.join();
     if (m_sendThread.joinable())
         m_sendThread.join();
+    if (m_soundThread.joinable())
+        m_soundThread.join();
     if (m_statsThread.joinable())
         m_statsThread.join();
     room.reset(); // closes the socket and joins its reader
     m_inbound.clear();
+    std::lock_guard<std::mutex> lock(m_soundMu);
+    m_soundIn.clear();
 }
 
 void Engine::SendRoom(const Json::Value& message)
@@ -525,32 +530,6 @@ void Engine::FrameLoop()
             }
         }
         ++frame;
-        {
-            // The microphone's share of this tick, while local audio runs.
-            std::lock_guard<std::mutex> render(m_renderMu);
-            IKoCloudRTCAudioFrameCallback* audio;
-            int level;
-            uint32_t phase;
-            {
-                std::lock_guard<std::mutex> lock(m_mu);
-                audio = m_localAudio ? m_audioCallback : nullptr;
-                level = m_devices.mics.empty() ? 0 : m_devices.micLevel;
-                phase = m_audioPhase;
-                m_audioPhase += uint32_t(16000 / fps);
-            }
-            if (audio) {
-                std::vector<int16_t> samples;
-                MicSamples(level, phase, size_t(16000 / fps), samples);
-                KoCloudRTCAudioFrame a{};
-                a.audioFormat = 1;
-                a.data = reinterpret_cast<char*>(samples.data());
-                a.length = uint32_t(samples.size() * sizeof(int16_t));
-                a.sampleRate = 16000;
-                a.channel = 1;
-                a.timestamp = uint64_t(phase) * 1000 / 16000;
-                audio->OnCapturedAudioFrame("", KoStream_Main, &a);
-            }
-        }
         for (const Target& t : targets) {
             std::lock_guard<std::mutex> render(m_renderMu);
             IKoCloudRTCVideoRenderCallback* cb = nullptr;
@@ -623,8 +602,18 @@ IKoCloudRTCDeviceCollection* Engine::GetCameraDevices() { return Snapshot(&Devic
 IKoCloudRTCDeviceCollection* Engine::GetMicDevices() { return Snapshot(&DeviceTable::mics, m_mics); }
 IKoCloudRTCDeviceCollection* Engine::GetSpeakerDevices() { return Snapshot(&DeviceTable::speakers, m_speakers); }
 void Engine::SetCurrentCameraDevice(const char* id) { Log(std::string("camera ") + (id ? id : "")); }
-void Engine::SetCurrentMicDevice(const char* id) { Log(std::string("mic ") + (id ? id : "")); }
-void Engine::SetCurrentSpeakerDevice(const char* id) { Log(std::string("speaker ") + (id ? id : "")); }
+void Engine::SetCurrentMicDevice(const char* id)
+{
+    Log(std::string("mic ") + (id ? id : ""));
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_micId = id ? id : "";
+}
+void Engine::SetCurrentSpeakerDevice(const char* id)
+{
+    Log(std::string("speaker ") + (id ? id : ""));
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_speakerId = id ? id : "";
+}
 
 const char* Engine::GetDefaultDeviceId(int kind)
 {
@@ -639,8 +628,18 @@ const char* Engine::GetDefaultDeviceId(int kind)
     return m_defaultId[kind].c_str();
 }
 
-void Engine::UseDefaultMic() { Log("mic default"); }
-void Engine::UseDefaultSpeaker() { Log("speaker default"); }
+void Engine::UseDefaultMic()
+{
+    Log("mic default");
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_micId.clear();
+}
+void Engine::UseDefaultSpeaker()
+{
+    Log("speaker default");
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_speakerId.clear();
+}
 
 void Engine::NotifyDeviceChange(uint64_t, int64_t)
 {
@@ -849,13 +848,36 @@ void Engine::PreviewLoop()
     }
 }
 
-bool Engine::EnableAudioAGC(bool) { return true; }
-bool Engine::EnableAudioAEC(bool) { return true; }
-bool Engine::EnableAudioNS(bool) { return true; }
-bool Engine::EnableAudioAiNs(bool) { return true; }
+// The 3A switches; the sound loop hands them to Voxtri before its next frame.
+bool Engine::EnableAudioAGC(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_agc = on;
+    return true;
+}
+bool Engine::EnableAudioAEC(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_aec = on;
+    return true;
+}
+bool Engine::EnableAudioNS(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_ns = on;
+    return true;
+}
+bool Engine::EnableAudioAiNs(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_aiNs = on;
+    return true;
+}
 void Engine::SetAudioEnhancementLevel(TagKoCloudAudioEnhancementLevel level)
 {
     Log("AudioEnhancementLevel " + std::to_string(int(level)));
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_enhancement = std::clamp(int(level), int(KoAudioEnhance_Off), int(KoAudioEnhance_Max));
 }
 void Engine::EnableSysAudioEnhance(bool) {}
 int Engine::SetAudioOption(TagKoCloudAudioOption, const char*, int) { return 0; }

@@ -183,6 +183,11 @@ public:
     // A link's quality from its loss in percent and its round trip in ms.
     static TagKoCloudRTCNetworkQuality LinkQuality(double lossPercent, int rttMs);
     static constexpr int kAudioKbps = 32;
+    // Errors of the sound path: a microphone or speaker that cannot be
+    // opened or went away, a sound codec that failed (its stream ends).
+    static constexpr int kErrMicrophone = -1007;
+    static constexpr int kErrSpeaker = -1008;
+    static constexpr int kErrAudioCodec = -1009;
 
     // CPU time in clock ticks: this process's, and the machine's busy and total.
     struct CpuTimes {
@@ -237,7 +242,15 @@ private:
     void SendLoop(); // the camera's pictures, encoded, to the room
     // Members' packets from the cloud, on the socket's reader thread.
     void OnRoomPacket(const std::string& bytes);
+    void OnSoundPacket(const std::string& user, const struct MediaPacket& packet);
     void ForgetInbound(const std::string& userId);
+    // Sound, every 20 ms while in a room: the members' packets out of their
+    // buffers, decoded and mixed to the speaker; the microphone through 3A,
+    // encoded and sent.
+    void SoundLoop();
+    struct SoundIn;
+    std::mutex m_soundMu; // the members' sound buffers, between the reader and the sound loop
+    std::map<std::string, std::shared_ptr<SoundIn>> m_soundIn;
     struct Inbound;
     std::map<std::string, std::shared_ptr<Inbound>> m_inbound; // the reader thread's own
     void StatsLoop();
@@ -286,7 +299,7 @@ private:
     bool m_recording = false, m_recordPaused = false;
     // room
     std::unique_ptr<localcloud::WsConnection> m_room;
-    std::thread m_roomThread, m_frameThread, m_sendThread;
+    std::thread m_roomThread, m_frameThread, m_sendThread, m_soundThread;
     std::condition_variable m_sendCv;
     std::atomic<bool> m_keyBig{false}, m_keySmall{false}; // key frames the cloud asked for
     bool m_inRoom = false, m_frames = false, m_localAudio = false, m_publishing = false;
@@ -296,7 +309,6 @@ private:
     std::map<std::pair<std::string, int>, IKoCloudRTCVideoRenderCallback*> m_renderers;
     std::mutex m_renderMu; // held while a frame is drawn, so a detach waits for it
     IKoCloudRTCAudioFrameCallback* m_audioCallback = nullptr;
-    uint32_t m_audioPhase = 0;
     int m_width = 1280, m_height = 720, m_fps = 25;
     // the local camera: a preview for the local renderer and the device test
     std::thread m_previewThread;
@@ -327,6 +339,10 @@ private:
     std::thread m_speakerTestThread;
     std::condition_variable m_speakerTestCv;
     int m_playoutVolume = 100;
+    // the sound devices chosen (empty: the default) and the 3A switches
+    std::string m_micId, m_speakerId;
+    bool m_aec = true, m_agc = true, m_ns = true, m_aiNs = true;
+    int m_enhancement = 2;
 };
 
 } // namespace kortc

@@ -32,9 +32,13 @@ void Engine::OnRoomPacket(const std::string& bytes)
     if (bytes.size() < 2 + n ||
         !MediaPacket::Parse(reinterpret_cast<const uint8_t*>(bytes.data()) + 2 + n, bytes.size() - 2 - n, packet))
         return;
-    if (packet.kind != MediaKind::VideoBig && packet.kind != MediaKind::VideoSmall)
-        return; // sound and shares are not taken from packets yet
     const std::string user = bytes.substr(2, n);
+    if (packet.kind == MediaKind::Audio) {
+        OnSoundPacket(user, packet);
+        return;
+    }
+    if (packet.kind != MediaKind::VideoBig && packet.kind != MediaKind::VideoSmall)
+        return; // shares are not taken from packets yet
     std::shared_ptr<Inbound>& in = m_inbound[user];
     if (!in)
         in = std::make_shared<Inbound>();
@@ -98,6 +102,8 @@ void Engine::OnRoomPacket(const std::string& bytes)
 void Engine::ForgetInbound(const std::string& userId)
 {
     m_inbound.erase(userId);
+    std::lock_guard<std::mutex> lock(m_soundMu);
+    m_soundIn.erase(userId);
 }
 
 } // namespace kortc

@@ -1,6 +1,8 @@
 // A second participant for the engine's tests: enters a room, publishes,
 // sends one custom message, with "share" as fourth argument shares its first
-// display, says "ready", stays the given milliseconds and leaves.
+// display, says "ready", stays the given milliseconds and leaves. With
+// "audio" as fourth argument it publishes its microphone only (no camera);
+// "audio-noaec" also switches its echo canceller off.
 
 #include <KoRTCEngine/IKoCloudRTCEngine.h>
 
@@ -53,10 +55,14 @@ int main(int argc, char** argv)
         DestroyKoRTCShareInstance();
         return 1;
     }
+    const std::string mode = argc > 4 ? argv[4] : "";
+    if (mode == "audio-noaec")
+        engine->EnableAudioAEC(false);
     engine->StartLocalAudio();
-    engine->StartPublishVideoStream();
+    if (mode.rfind("audio", 0) != 0)
+        engine->StartPublishVideoStream();
     engine->SendMessage((std::string("hello from ") + argv[2]).c_str(), "", false);
-    if (argc > 4 && std::string(argv[4]) == "share" && !engine->StartDisplayShare(0)) {
+    if (mode == "share" && !engine->StartDisplayShare(0)) {
         std::printf("no share\n");
         std::fflush(stdout);
     }

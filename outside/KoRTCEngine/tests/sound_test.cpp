@@ -1,0 +1,163 @@
+// Sound between two processes through the local cloud: the file-backed
+// microphone of one, Voxtri, Opus, the cloud's forwarder, the other's jitter
+// buffer, decoder and file-backed speaker; and an echo path from a speaker
+// back into its microphone, which Voxtri has to take out.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <testsupport/childprocess.h>
+#include <testsupport/temphome.h>
+
+#include "audiofile.h"
+#include "sounddevices.h"
+#include "soundmeasure.h"
+
+namespace {
+
+using kortc::test::BestLag;
+using kortc::test::Energy;
+using kortc::test::Match;
+
+constexpr size_t kRate = 48000;
+
+class SoundTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        speechA = kortc::test::Speech("the quick brown fox jumps over the lazy dog", dir.file("a.wav"));
+        speechB = kortc::test::Speech("seven silver spoons sing softly", dir.file("b.wav"));
+        if (speechA.empty() || speechB.empty())
+            GTEST_SKIP() << "espeak-ng not installed";
+    }
+    // Writes 48 kHz samples as a WAV file.
+    std::string WriteSound(const std::string& name, const std::vector<int16_t>& samples)
+    {
+        kortc::PlaybackFile f;
+        const std::string path = dir.file(name);
+        EXPECT_TRUE(f.Open(path, int(kRate), nullptr));
+        EXPECT_TRUE(f.Write(samples.data(), samples.size()));
+        return path;
+    }
+    std::string Table(const std::string& name, const std::string& json)
+    {
+        const std::string path = dir.file(name);
+        std::ofstream(path) << json;
+        return path;
+    }
+    std::unique_ptr<km::test::ChildProcess> Peer(const std::string& user, const std::string& table, int stayMs,
+                                                 const std::string& mode = "audio")
+    {
+        km::test::ChildProcess::Options options;
+        options.environment.push_back({"KORTC_DEVICE_TABLE", table});
+        auto peer = std::make_unique<km::test::ChildProcess>(
+            km::test::binDir() + "/kortc_peer", std::vector<std::string>{room, user, std::to_string(stayMs), mode},
+            options);
+        std::string line;
+        EXPECT_TRUE(peer->started() && peer->readLine(line, 20000)) << user << " did not start";
+        EXPECT_EQ(line, "ready") << user;
+        return peer;
+    }
+    std::vector<int16_t> Played(const std::string& name)
+    {
+        std::vector<int16_t> s;
+        std::string error;
+        EXPECT_TRUE(kortc::DecodeSoundFile(dir.file(name), int(kRate), s, &error)) << error;
+        return s;
+    }
+
+    km::test::TempDir dir;
+    std::string room = "sound-" + std::to_string(::getpid()) + "-" +
+                       std::to_string(std::hash<std::string>()(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::vector<int16_t> speechA, speechB;
+};
+
+TEST_F(SoundTest, ASecondProcessPlaysWhatTheFirstOnesMicrophoneHears)
+{
+    const std::string micA = WriteSound("micA.wav", speechA);
+    const std::string tableA = Table("a.json", R"({"mics":[{"name":"file","id":"ma","file":")" + micA + R"("}]})");
+    const std::string tableB =
+        Table("b.json", R"({"speakers":[{"name":"file","id":"sb","file":")" + dir.file("playedB.wav") + R"("}]})");
+    const int speechMs = int(speechA.size() * 1000 / kRate);
+    auto b = Peer("b", tableB, speechMs + 4000);
+    auto a = Peer("a", tableA, speechMs + 1500);
+    EXPECT_EQ(a->wait(speechMs + 20000), 0);
+    EXPECT_EQ(b->wait(20000), 0);
+
+    const std::vector<int16_t> played = Played("playedB.wav");
+    ASSERT_GT(played.size(), speechA.size());
+    const Match m = BestLag(speechA, played);
+    std::printf("correlation %.3f at %.1f ms into the playback\n", m.correlation, m.lag * 1000.0 / kRate);
+    EXPECT_GE(m.correlation, 0.8);
+    // Nothing but the speech was played: before it, silence.
+    EXPECT_LT(Energy(played, 0, size_t(std::max(0L, m.lag - long(kRate / 10)))), Energy(speechA, 0, speechA.size()) * 1e-4);
+}
+
+// With the canceller on, the echo is taken out; with it off, the same
+// measure finds the echo (so a low figure is the canceller's doing).
+struct EchoCase {
+    const char* mode;
+    double leastDb, mostDb; // the reduction expected
+};
+class EchoTest : public SoundTest, public ::testing::WithParamInterface<EchoCase> {};
+
+TEST_P(EchoTest, EchoOfTheSpeakerReachesTheOtherSideOnlyWithoutTheCanceller)
+{
+    // A talks first; B's microphone hears only B's speaker (60 ms later, at
+    // half the level) until B itself talks, after `lead`.
+    const size_t lead = 4 * kRate;
+    std::vector<int16_t> nearB(lead, 0);
+    nearB.insert(nearB.end(), speechB.begin(), speechB.end());
+    const std::string micA = WriteSound("micA.wav", speechA), micB = WriteSound("micB.wav", nearB);
+    const std::string tableA = Table("a.json", R"({"mics":[{"name":"file","id":"ma","file":")" + micA +
+                                                   R"("}],"speakers":[{"name":"file","id":"sa","file":")" +
+                                                   dir.file("playedA.wav") + R"("}]})");
+    const std::string tableB =
+        Table("b.json", R"({"mics":[{"name":"file","id":"mb","file":")" + micB +
+                            R"(","echoDelayMs":60,"echoGain":0.5}],"speakers":[{"name":"file","id":"sb","file":")" +
+                            dir.file("playedB.wav") + R"("}]})");
+    const int nearMs = int(nearB.size() * 1000 / kRate);
+    auto b = Peer("b", tableB, nearMs + 2500, GetParam().mode);
+    auto a = Peer("a", tableA, nearMs + 1500);
+    EXPECT_EQ(a->wait(nearMs + 20000), 0);
+    EXPECT_EQ(b->wait(20000), 0);
+
+    const std::vector<int16_t> playedA = Played("playedA.wav"), playedB = Played("playedB.wav");
+    // A's speech reached B and was over before B talked, so the two spans can
+    // be told apart. (Without B's canceller A hears itself back, and A's own
+    // canceller then takes some of A's speech for echo: the match is weaker.)
+    const Match atB = BestLag(speechA, playedB);
+    ASSERT_GE(atB.correlation, 0.6);
+    ASSERT_LT(size_t(atB.lag) + speechA.size() + kRate / 5, lead) << "A's speech came too late for the test";
+    // B's own speech reached A, at a level it can be heard: the sending side is not simply muted.
+    const Match atA = BestLag(speechB, playedA);
+    std::printf("B's speech at A: correlation %.3f, %.1f dB against its source\n", atA.correlation,
+                10 * std::log10(Energy(playedA, size_t(atA.lag), size_t(atA.lag) + speechB.size()) /
+                                Energy(speechB, 0, speechB.size())));
+    EXPECT_GE(atA.correlation, 0.7);
+    EXPECT_GT(Energy(playedA, size_t(atA.lag), size_t(atA.lag) + speechB.size()), Energy(speechB, 0, speechB.size()) / 100);
+
+    // Everything A heard from B before B talked is what is left of the echo.
+    const double echo = 0.25 * Energy(playedB, 0, playedB.size());
+    const double leaked = Energy(playedA, 0, size_t(std::max(0L, atA.lag - long(kRate / 10))));
+    const double reductionDb = 10 * std::log10(echo / std::max(leaked, 1.0));
+    std::printf("echo heard by B's microphone %.1f dB, left at A %.1f dB: %.1f dB less\n", 10 * std::log10(echo),
+                10 * std::log10(std::max(leaked, 1.0)), reductionDb);
+    EXPECT_GE(reductionDb, GetParam().leastDb);
+    EXPECT_LE(reductionDb, GetParam().mostDb);
+}
+
+INSTANTIATE_TEST_SUITE_P(Canceller, EchoTest,
+                         ::testing::Values(EchoCase{"audio", 20.0, 1000.0}, EchoCase{"audio-noaec", -1000.0, 12.0}),
+                         [](const ::testing::TestParamInfo<EchoCase>& info) {
+                             return std::string(info.param.mode) == "audio" ? "On" : "Off";
+                         });
+
+} // namespace
