@@ -1089,3 +1089,61 @@ TEST_F(EngineTest, WithoutAnXServerNothingIsListedSharedOrRecorded)
     else
         unsetenv("DISPLAY");
 }
+
+namespace {
+// A device that cannot open, or goes away, ends in the engine's error; the
+// room and the sound loop go on (the captured audio keeps coming, silent).
+TEST_F(EngineTest, SoundDeviceFaultsEndInTheirErrorAndTheMeetingGoesOn)
+{
+    struct Case {
+        const char* name;
+        std::string table;
+        std::string after; // the table after NotifyDeviceChange ("" keeps it)
+        std::vector<std::string> lines;
+    };
+    const std::string missing = dir.file("none.wav"), unwritable = dir.file("no/such/folder/played.wav");
+    const std::vector<Case> cases = {
+        {"microphone file missing", R"({"mics":[{"name":"M","id":"m","file":")" + missing + R"("}]})", "",
+         {"error -1007"}},
+        {"no microphone at all", R"({"speakers":[]})", "", {"error -1007"}},
+        {"microphone removed", R"({"mics":[{"name":"M","id":"m"}],"micLevel":50})", R"({"mics":[]})",
+         {"device m 0 1", "error -1007"}},
+        {"speaker cannot write", R"({"speakers":[{"name":"S","id":"s","file":")" + unwritable + R"("}]})", "",
+         {"error -1008"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteTable(c.table);
+        Reports reports;
+        Microphone mic;
+        kortc::Engine engine;
+        ASSERT_EQ(engine.SetAudioFrameCallback(1, 16000, &mic), 0);
+        ASSERT_TRUE(Enter(engine, reports, "faults-" + std::to_string(::getpid()), "solo", "solo", 25));
+        engine.StartLocalAudio();
+        auto frames = [&mic] {
+            std::lock_guard<std::mutex> lock(mic.mu);
+            return mic.peaks.size();
+        };
+        for (int i = 0; i < 1000 && frames() < 5; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!c.after.empty()) {
+            WriteTable(c.after);
+            engine.NotifyDeviceChange(0, 0);
+        }
+        for (const std::string& line : c.lines)
+            EXPECT_TRUE(reports.WaitForLine(line)) << line;
+        const size_t before = frames();
+        for (int i = 0; i < 1000 && frames() < before + 5; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_GE(frames(), before + 5) << "the sound loop goes on";
+        {
+            std::lock_guard<std::mutex> lock(mic.mu);
+            EXPECT_EQ(mic.peaks.back(), 0) << "nothing is heard without the device";
+        }
+        for (const std::string& line : reports.Lines())
+            EXPECT_TRUE(line.rfind("enter", 0) == 0 || line.rfind("error -100", 0) == 0 || line.rfind("device", 0) == 0)
+                << "unexpected report " << line;
+        engine.Shutdown();
+    }
+}
+} // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -106,6 +107,7 @@ struct EchoCase {
     const char* mode;
     double leastDb, mostDb; // the reduction expected
 };
+void PrintTo(const EchoCase& c, std::ostream* os) { *os << c.mode; }
 class EchoTest : public SoundTest, public ::testing::WithParamInterface<EchoCase> {};
 
 TEST_P(EchoTest, EchoOfTheSpeakerReachesTheOtherSideOnlyWithoutTheCanceller)
@@ -159,5 +161,124 @@ INSTANTIATE_TEST_SUITE_P(Canceller, EchoTest,
                          [](const ::testing::TestParamInfo<EchoCase>& info) {
                              return std::string(info.param.mode) == "audio" ? "On" : "Off";
                          });
+
+} // namespace
+
+namespace {
+
+// The file-backed devices themselves.
+TEST(SoundDevices, TheMicrophonePlaysItsFileOnceThenSilenceAndRefusesWhatItCannotOpen)
+{
+    km::test::TempDir dir;
+    std::vector<int16_t> ramp(1500);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = int16_t(i * 20);
+    kortc::PlaybackFile file;
+    ASSERT_TRUE(file.Open(dir.file("ramp.wav"), int(kRate), nullptr));
+    ASSERT_TRUE(file.Write(ramp.data(), ramp.size()));
+
+    kortc::DeviceEntry entry;
+    entry.id = "m";
+    entry.file = dir.file("ramp.wav");
+    kortc::MicSource mic;
+    ASSERT_TRUE(mic.Open(entry, 0, nullptr));
+    std::vector<int16_t> got(kortc::kSoundFrame), all;
+    for (int i = 0; i < 3; ++i) {
+        mic.Read(got.data(), got.size());
+        all.insert(all.end(), got.begin(), got.end());
+    }
+    ASSERT_EQ(all.size(), 3 * kortc::kSoundFrame);
+    EXPECT_TRUE(std::equal(ramp.begin(), ramp.end(), all.begin())) << "the file, sample for sample";
+    EXPECT_TRUE(std::all_of(all.begin() + long(ramp.size()), all.end(), [](int16_t v) { return v == 0; }));
+
+    struct Case {
+        const char* name;
+        std::string file;
+        bool system;
+    };
+    for (const Case& c : {Case{"missing file", dir.file("none.wav"), false}, Case{"not a sound", dir.file("x.json"), false},
+                          Case{"system device", "", true}}) {
+        std::ofstream(dir.file("x.json")) << "{}";
+        kortc::DeviceEntry bad;
+        bad.id = "bad";
+        bad.file = c.file;
+        bad.system = c.system;
+        std::string error;
+        EXPECT_FALSE(mic.Open(bad, 50, &error)) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+        EXPECT_FALSE(mic.IsOpen()) << c.name;
+        mic.Read(got.data(), got.size());
+        EXPECT_TRUE(std::all_of(got.begin(), got.end(), [](int16_t v) { return v == 0; })) << c.name;
+    }
+}
+
+TEST(SoundDevices, ThePlaybackFileIsWholeAfterEveryWriteAndAnUnwritablePlaceIsRefused)
+{
+    km::test::TempDir dir;
+    kortc::PlaybackFile file;
+    std::string error;
+    EXPECT_FALSE(file.Open(dir.file("no/such/folder/x.wav"), int(kRate), &error));
+    EXPECT_FALSE(error.empty());
+    ASSERT_TRUE(file.Open(dir.file("p.wav"), int(kRate), nullptr));
+    std::vector<int16_t> tone(kortc::kSoundFrame);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = int16_t(10000 * std::sin(2 * M_PI * 1000.0 * double(i) / kRate));
+    for (size_t frames = 1; frames <= 3; ++frames) {
+        ASSERT_TRUE(file.Write(tone.data(), tone.size()));
+        std::vector<int16_t> back;
+        ASSERT_TRUE(kortc::DecodeSoundFile(dir.file("p.wav"), int(kRate), back, &error)) << error;
+        EXPECT_EQ(back.size(), frames * tone.size()) << "readable while it grows";
+    }
+}
+
+TEST(SoundDevices, TheEchoPathRepeatsWhatWasPlayedLaterAndSofter)
+{
+    struct Case {
+        int delayMs;
+        double gain;
+    };
+    for (const Case& c : {Case{0, 0.5}, Case{60, 0.5}, Case{60, 0.0}, Case{25, 1.0}}) {
+        kortc::EchoPath echo;
+        echo.Configure(c.delayMs, c.gain);
+        std::vector<int16_t> heard;
+        for (int frame = 0; frame < 8; ++frame) {
+            std::vector<int16_t> played(kortc::kSoundFrame), mic(kortc::kSoundFrame, 0);
+            for (size_t i = 0; i < played.size(); ++i)
+                played[i] = int16_t((frame * kortc::kSoundFrame + i) % 1000 * 20);
+            echo.Played(played.data(), played.size());
+            echo.AddTo(mic.data(), mic.size());
+            heard.insert(heard.end(), mic.begin(), mic.end());
+        }
+        const size_t delay = size_t(c.delayMs) * kRate / 1000;
+        for (size_t i = 0; i < heard.size(); i += 97) {
+            const int expected = i < delay ? 0 : int(std::lround(c.gain * double((i - delay) % 1000 * 20)));
+            ASSERT_NEAR(heard[i], expected, 1) << "delay " << c.delayMs << " gain " << c.gain << " at " << i;
+        }
+    }
+}
+
+TEST(SoundDevices, TheCallbacksCopyAt16kHzKeepsSpeechBandsAndStopsWhatWouldFoldBack)
+{
+    struct Case {
+        double hz;
+        double leastGain, mostGain;
+    };
+    for (const Case& c : {Case{300, 0.95, 1.05}, Case{3000, 0.9, 1.1}, Case{12000, 0, 0.03}, Case{20000, 0, 0.03}}) {
+        kortc::Decimator d;
+        std::vector<int16_t> in(kortc::kSoundFrame), out;
+        double peak = 0;
+        for (int frame = 0; frame < 10; ++frame) {
+            for (size_t i = 0; i < in.size(); ++i)
+                in[i] = int16_t(10000 * std::sin(2 * M_PI * c.hz * double(frame * in.size() + i) / kRate));
+            d.Run(in.data(), in.size(), out);
+            ASSERT_EQ(out.size(), in.size() / 3);
+            if (frame >= 2)
+                for (int16_t v : out)
+                    peak = std::max(peak, std::abs(double(v)));
+        }
+        EXPECT_GE(peak / 10000, c.leastGain) << c.hz << " Hz";
+        EXPECT_LE(peak / 10000, c.mostGain) << c.hz << " Hz";
+    }
+}
 
 } // namespace
