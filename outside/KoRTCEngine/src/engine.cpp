@@ -1170,6 +1170,7 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
     uint64_t sentBytes, receivedBytes;
     const CpuTimes cpu = ReadCpuTimes();
     uint32_t appCpu, systemCpu;
+    std::map<std::string, int> soundDelay = SoundDelays();
     {
         std::lock_guard<std::mutex> lock(m_mu);
         if (!m_inRoom)
@@ -1186,20 +1187,25 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
         m_netLevel = std::max(up, down);
         self = m_selfId;
 
+        // What was really sent and received, in kbps over the period.
+        const auto kbps = [seconds](uint64_t bytes) { return int32_t(double(bytes) * 8.0 / 1000.0 / seconds + 0.5); };
         KoCloudRTCLocalStatistics mine{};
         mine.streamType = KoStream_Main;
         mine.upLoss = int(upLoss);
         if (m_publishing) {
             mine.width = m_width;
             mine.height = m_height;
-            mine.frameRate = m_fps;
-            mine.videoBitrate = VideoKbps(m_width, m_height, m_fps);
+            mine.frameRate = int(m_sentPictures / seconds + 0.5);
+            mine.videoBitrate = kbps(m_sentVideoBytes);
         }
         if (m_localAudio) {
-            mine.audioSampleRate = 16000;
-            mine.audioBitrate = kAudioKbps;
+            mine.audioSampleRate = 48000;
+            mine.audioBitrate = kbps(m_sentAudioBytes);
             mine.audioLevel = m_devices.mics.empty() ? 0u : uint32_t(std::clamp(m_devices.micLevel, 0, 100));
         }
+        uint64_t sentNow = m_sentVideoBytes + m_sentAudioBytes, receivedNow = 0;
+        m_sentVideoBytes = m_sentAudioBytes = 0;
+        m_sentPictures = 0;
         upKbps = uint64_t(mine.videoBitrate + mine.audioBitrate);
         local->push_back(mine);
         if (m_sharing) {
@@ -1226,20 +1232,25 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
             KoCloudRTCRemoteStatistics e{};
             std::snprintf(e.userId, sizeof(e.userId), "%s", user.c_str());
             e.streamType = KoStream_Main;
-            e.finalLoss = int(downLoss);
+            // Packets that never came, of all that were sent; the link's scripted loss when it is worse.
+            const double lossPercent = r.packets + r.lost > 0 ? 100.0 * double(r.lost) / double(r.packets + r.lost) : 0;
+            e.finalLoss = int(std::max(downLoss, lossPercent) + 0.5);
             e.jitterBufferDelay = rtt / 2;
             if (r.audio) {
-                e.audioSampleRate = 16000;
-                e.audioBitrate = kAudioKbps;
+                e.audioSampleRate = 48000;
+                e.audioBitrate = kbps(r.audioBytes);
                 e.audioLevel = uint32_t(r.level);
+                if (soundDelay.count(user))
+                    e.jitterBufferDelay = soundDelay[user];
             }
             if (r.video && r.videoWanted() && r.drawn > 0) {
-                e.width = m_width;
-                e.height = m_height;
+                e.width = r.shownWidth;
+                e.height = r.shownHeight;
                 e.frameRate = int(r.drawn / seconds + 0.5);
-                e.videoBitrate = VideoKbps(m_width, m_height, e.frameRate);
+                e.videoBitrate = kbps(r.videoBytes);
             }
-            r.drawn = 0;
+            receivedNow += r.videoBytes + r.audioBytes;
+            r.videoBytes = r.audioBytes = r.packets = r.lost = 0;
             downKbps += uint64_t(e.videoBitrate + e.audioBitrate);
             if (r.audio || r.video)
                 remote->push_back(e);
@@ -1258,9 +1269,9 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
             }
             r.subDrawn = 0;
         }
-        // Bytes as the reported rates carried them since the room was entered.
-        m_sentBytes += uint64_t(double(upKbps) * 1000.0 / 8.0 * seconds);
-        m_receivedBytes += uint64_t(double(downKbps) * 1000.0 / 8.0 * seconds);
+        // Bytes sent and received since the room was entered.
+        m_sentBytes += sentNow;
+        m_receivedBytes += receivedNow;
         sentBytes = m_sentBytes;
         receivedBytes = m_receivedBytes;
         CpuShares(m_cpu, cpu, appCpu, systemCpu);

@@ -188,6 +188,7 @@ public:
     static constexpr int kErrMicrophone = -1007;
     static constexpr int kErrSpeaker = -1008;
     static constexpr int kErrAudioCodec = -1009;
+    static constexpr int kErrVideoCodec = -1010; // a member's pictures cannot be decoded
 
     // CPU time in clock ticks: this process's, and the machine's busy and total.
     struct CpuTimes {
@@ -202,6 +203,10 @@ private:
         bool audio = false, video = false, subscribed = false;
         int level = 0;      // the member's microphone loudness, from the cloud
         uint32_t drawn = 0; // frames drawn since the last statistics
+        int shownWidth = 0, shownHeight = 0; // of the last picture drawn
+        // what arrived from the member since the last statistics: bytes of
+        // packets (headers included), packets, and packets that never came
+        uint64_t videoBytes = 0, audioBytes = 0, packets = 0, lost = 0;
         // the member's share, as announced: size and rate
         bool sub = false, subViewed = false;
         int subWidth = 0, subHeight = 0, subFps = 0;
@@ -243,6 +248,10 @@ private:
     // Members' packets from the cloud, on the socket's reader thread.
     void OnRoomPacket(const std::string& bytes);
     void OnSoundPacket(const std::string& user, const struct MediaPacket& packet);
+    // Counts a member's packet (and those found missing) for the statistics.
+    void CountReceived(const std::string& user, bool audio, size_t bytes, uint64_t lost);
+    // The audio buffer's delay held back for each member sound came from, in ms.
+    std::map<std::string, int> SoundDelays();
     void ForgetInbound(const std::string& userId);
     // Sound, every 20 ms while in a room: the members' packets out of their
     // buffers, decoded and mixed to the speaker; the microphone through 3A,
@@ -327,6 +336,9 @@ private:
     std::chrono::steady_clock::time_point m_probeSent;
     int m_rtt = -1; // -1 until a probe was answered
     uint64_t m_sentBytes = 0, m_receivedBytes = 0;
+    // sent since the last statistics: bytes of packets, pictures of the big stream
+    uint64_t m_sentVideoBytes = 0, m_sentAudioBytes = 0;
+    uint32_t m_sentPictures = 0;
     CpuTimes m_cpu; // at the last statistics
     double m_upLoss = 0, m_downLoss = 0;
     TagKoCloudRTCNetworkQuality m_netLevel = KoNetQuality_Unknown;

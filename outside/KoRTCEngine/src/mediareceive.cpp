@@ -18,6 +18,7 @@ struct Engine::Inbound {
         VideoDecoder decoder;
         bool opened = false;
         bool failed = false; // reported once
+        uint64_t lostCounted = 0;
     };
     Stream big, small;
 };
@@ -48,14 +49,20 @@ void Engine::OnRoomPacket(const std::string& bytes)
     if (!stream.opened) {
         stream.opened = stream.decoder.Open(&error);
         if (!stream.opened) {
-            if (!stream.failed)
+            if (!stream.failed) {
                 Log("video decoder not opened: " + error);
+                const std::string text = "picture of " + user + " not decoded: " + error;
+                Report_([text](IKoCloudRTCEngineCallback* cb) { cb->OnError(kErrVideoCodec, text.c_str()); });
+            }
             stream.failed = true;
             return;
         }
     }
     std::vector<FrameAssembler::Frame> frames;
     stream.assembler.Add(packet, frames);
+    CountReceived(user, false, MediaPacket::kHeaderSize + packet.payload.size(),
+                  stream.assembler.PacketsLost() - stream.lostCounted);
+    stream.lostCounted = stream.assembler.PacketsLost();
     if (stream.assembler.TakeLosses() > 0) {
         stream.decoder.ReportLoss();
         Json::Value loss;
@@ -86,6 +93,8 @@ void Engine::OnRoomPacket(const std::string& bytes)
                     continue;
                 cb = it->second;
                 ++remote->second.drawn;
+                remote->second.shownWidth = picture.width;
+                remote->second.shownHeight = picture.height;
             }
             KoCloudRTCVideoFrame frame{};
             frame.videoFormat = KoPixel_I420;
@@ -97,6 +106,17 @@ void Engine::OnRoomPacket(const std::string& bytes)
             cb->OnRenderVideoFrame(user.c_str(), KoStream_Main, &frame);
         }
     }
+}
+
+void Engine::CountReceived(const std::string& user, bool audio, size_t bytes, uint64_t lost)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    auto it = m_remotes.find(user);
+    if (it == m_remotes.end())
+        return;
+    (audio ? it->second.audioBytes : it->second.videoBytes) += bytes;
+    ++it->second.packets;
+    it->second.lost += lost;
 }
 
 void Engine::ForgetInbound(const std::string& userId)

@@ -61,6 +61,7 @@ void Engine::SendLoop()
     OutStream big(MediaKind::VideoBig, 1), small(MediaKind::VideoSmall, 2);
     uint32_t frame = 0; // the pattern's counter: one per picture encoded
     std::vector<char> drawn;
+    auto next = std::chrono::steady_clock::now();
     for (;;) {
         int fps, width, height;
         bool publishing;
@@ -68,8 +69,13 @@ void Engine::SendLoop()
         {
             std::unique_lock<std::mutex> lock(m_mu);
             fps = m_fps > 0 ? m_fps : 25;
-            if (m_sendCv.wait_for(lock, std::chrono::milliseconds(1000 / fps), [this] { return !m_frames; }))
+            // Paced by deadlines, so the encoding time does not slow the rate.
+            next += std::chrono::microseconds(1000000 / fps);
+            if (m_sendCv.wait_until(lock, next, [this] { return !m_frames; }))
                 return;
+            const auto now = std::chrono::steady_clock::now();
+            if (now - next > std::chrono::milliseconds(200))
+                next = now; // held up: go on from now rather than rush
             publishing = m_publishing && m_inRoom && m_room;
             width = m_width;
             height = m_height;
@@ -102,10 +108,15 @@ void Engine::SendLoop()
         std::lock_guard<std::mutex> lock(m_mu);
         if (!m_room)
             continue;
+        bool big = false;
         for (const MediaPacket& p : packets) {
             const std::vector<uint8_t> bytes = p.Serialize();
             m_room->sendBinary(bytes.data(), bytes.size());
+            m_sentVideoBytes += bytes.size();
+            big = big || p.kind == MediaKind::VideoBig;
         }
+        if (big)
+            ++m_sentPictures;
     }
 }
 

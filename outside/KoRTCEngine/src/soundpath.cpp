@@ -90,18 +90,38 @@ private:
 
 struct Engine::SoundIn {
     AudioJitterBuffer buffer;
+    bool started = false;
+    uint32_t highest = 0; // the highest sequence number seen
 };
 
 void Engine::OnSoundPacket(const std::string& user, const MediaPacket& packet)
 {
-    std::shared_ptr<SoundIn> in;
+    uint64_t lost = 0;
     {
         std::lock_guard<std::mutex> lock(m_soundMu);
-        std::shared_ptr<SoundIn>& slot = m_soundIn[user];
-        if (!slot)
-            slot = std::make_shared<SoundIn>();
-        slot->buffer.Put(packet.sequence, packet.captureUs, packet.payload, SteadyUs());
+        std::shared_ptr<SoundIn>& in = m_soundIn[user];
+        if (!in)
+            in = std::make_shared<SoundIn>();
+        // Numbers skipped over are packets that never came (a late one is not counted back).
+        const uint32_t ahead = packet.sequence - in->highest;
+        if (!in->started || (ahead != 0 && ahead < 0x80000000u)) {
+            if (in->started)
+                lost = ahead - 1;
+            in->highest = packet.sequence;
+            in->started = true;
+        }
+        in->buffer.Put(packet.sequence, packet.captureUs, packet.payload, SteadyUs());
     }
+    CountReceived(user, true, MediaPacket::kHeaderSize + packet.payload.size(), lost);
+}
+
+std::map<std::string, int> Engine::SoundDelays()
+{
+    std::map<std::string, int> delays;
+    std::lock_guard<std::mutex> lock(m_soundMu);
+    for (const auto& [user, in] : m_soundIn)
+        delays[user] = int(in->buffer.TargetDelayUs() / 1000);
+    return delays;
 }
 
 void Engine::SoundLoop()
@@ -317,6 +337,7 @@ void Engine::SoundLoop()
         for (const MediaPacket& p : out) {
             const std::vector<uint8_t> bytes = p.Serialize();
             m_room->sendBinary(bytes.data(), bytes.size());
+            m_sentAudioBytes += bytes.size();
         }
     }
 }

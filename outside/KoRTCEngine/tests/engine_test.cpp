@@ -803,9 +803,15 @@ TEST_F(StatisticsTest, FiguresDescribeWhatIsSentAndWhatIsDrawn)
     const KoCloudRTCLocalStatistics& mine = full->local[0];
     EXPECT_EQ(mine.width, 1280);
     EXPECT_EQ(mine.height, 720);
-    EXPECT_EQ(mine.frameRate, 25);
-    EXPECT_EQ(mine.videoBitrate, 1152);
-    EXPECT_EQ(mine.audioBitrate, kortc::Engine::kAudioKbps);
+    // Rates are counted from what was sent: pictures at no more than the
+    // encoder's rate, sound about Opus's 32 kbps plus the packet headers.
+    EXPECT_GT(mine.frameRate, 0);
+    EXPECT_LE(mine.frameRate, 25 + 2);
+    EXPECT_GT(mine.videoBitrate, 0);
+    EXPECT_LT(mine.videoBitrate, 3 * kortc::Engine::VideoKbps(1280, 720, 25)) << "about the encoder's budget at most";
+    EXPECT_GT(mine.audioBitrate, 0);
+    EXPECT_LE(mine.audioBitrate, 64);
+    EXPECT_EQ(mine.audioSampleRate, 48000);
     EXPECT_EQ(mine.audioLevel, 40u);
     const KoCloudRTCRemoteStatistics& theirs = full->remote[0];
     EXPECT_STREQ(theirs.userId, "u2");
@@ -813,13 +819,59 @@ TEST_F(StatisticsTest, FiguresDescribeWhatIsSentAndWhatIsDrawn)
     EXPECT_EQ(theirs.width, 1280);
     EXPECT_EQ(theirs.height, 720);
     EXPECT_LE(theirs.frameRate, 25 + 25) << "no more frames than were drawn";
-    EXPECT_EQ(theirs.videoBitrate, kortc::Engine::VideoKbps(1280, 720, theirs.frameRate));
+    EXPECT_GT(theirs.videoBitrate, 0);
+    EXPECT_GT(theirs.audioBitrate, 0);
+    EXPECT_LE(theirs.audioBitrate, 64);
+    EXPECT_GE(theirs.jitterBufferDelay, 40) << "the audio buffer holds back 40..120 ms";
+    EXPECT_LE(theirs.jitterBufferDelay, 120);
     EXPECT_EQ(theirs.audioLevel, 40u) << "the peer's loudness comes through the cloud";
     EXPECT_EQ(theirs.finalLoss, 0);
-    EXPECT_EQ(full->kbps[0], uint64_t(1152 + kortc::Engine::kAudioKbps));
+    EXPECT_EQ(full->kbps[0], uint64_t(mine.videoBitrate + mine.audioBitrate));
     EXPECT_EQ(full->kbps[1], uint64_t(theirs.videoBitrate + theirs.audioBitrate));
     EXPECT_GE(full->net[1], 0);
     EXPECT_GT(frames.good.load(), 0);
+}
+
+// Loss is counted from the packets that never came: a scripted share of
+// the video packets dropped at the cloud shows in the member's entry, and
+// the bytes in the head are those that arrived.
+TEST_F(StatisticsTest, LossAndRatesComeFromThePacketsThatArrived)
+{
+    const std::string room = "counted-" + std::to_string(::getpid());
+    localcloud::LocalCloudScript script;
+    ASSERT_TRUE(script.ok());
+    Json::Value drop;
+    drop["path"] = "media:video";
+    drop["data"]["dropPercent"] = 20;
+    drop["data"]["room"] = room;
+    drop["times"] = -1;
+    ASSERT_TRUE(script.inject(drop));
+    Statistics stats;
+    kortc::Engine engine;
+    engine.SetCallback(&stats);
+    ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
+    engine.EnterRoom(room.c_str(), "u1", 0, "first");
+    ASSERT_TRUE(stats.WaitEntered());
+    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "8000"});
+    std::string line;
+    ASSERT_TRUE(peer.readLine(line));
+    RemoteFrames frames;
+    engine.SetRemoteVideoRenderCallback("u2", KoStream_Main, KoPixel_I420, &frames);
+    for (int i = 0; i < 1000 && !engine.StartRemoteStream("u2", KoSubscribe_Video, 0); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto lossy = stats.WaitFor([](const Statistics::Round& r) {
+        return r.remote.size() == 1 && r.remote[0].videoBitrate > 0 && r.remote[0].finalLoss > 0;
+    });
+    engine.Shutdown();
+    script.reset();
+    ASSERT_TRUE(lossy);
+    EXPECT_LE(lossy->remote[0].finalLoss, 60) << "about the scripted share, never all";
+    EXPECT_EQ(lossy->loss[1], 0.0) << "the probe's scripted loss is not what is counted here";
+    EXPECT_GT(lossy->bytes[1], 0u);
+    // The head's received bytes only grow.
+    std::lock_guard<std::mutex> lock(stats.mu);
+    for (size_t i = 1; i < stats.rounds.size(); ++i)
+        EXPECT_GE(stats.rounds[i].bytes[1], stats.rounds[i - 1].bytes[1]);
 }
 
 // The cloud scripts the link: loss in both directions, or a late answer.
