@@ -287,6 +287,7 @@ void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* 
             m_frameThread = std::thread([this] { FrameLoop(); });
             m_sendThread = std::thread([this] { SendLoop(); });
             m_soundThread = std::thread([this] { SoundLoop(); });
+            m_presentThread = std::thread([this] { PresentLoop(); });
         }
         if (!m_stats) {
             m_stats = true;
@@ -340,10 +341,16 @@ void Engine::StopRoom()
         m_sendThread.join();
     if (m_soundThread.joinable())
         m_soundThread.join();
+    if (m_presentThread.joinable())
+        m_presentThread.join();
     if (m_statsThread.joinable())
         m_statsThread.join();
     room.reset(); // closes the socket and joins its reader
     m_inbound.clear();
+    {
+        std::lock_guard<std::mutex> lock(m_showMu);
+        m_showing.clear();
+    }
     std::lock_guard<std::mutex> lock(m_soundMu);
     m_soundIn.clear();
 }
@@ -1243,14 +1250,17 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
                 if (soundDelay.count(user))
                     e.jitterBufferDelay = soundDelay[user];
             }
-            if (r.video && r.videoWanted() && r.drawn > 0) {
-                e.width = r.shownWidth;
-                e.height = r.shownHeight;
-                e.frameRate = int(r.drawn / seconds + 0.5);
-                e.videoBitrate = kbps(r.videoBytes);
+            if (r.video && r.videoWanted()) {
+                e.videoBitrate = kbps(r.videoBytes); // what arrived, shown or not
+                if (r.drawn > 0) {
+                    e.width = r.shownWidth;
+                    e.height = r.shownHeight;
+                    e.frameRate = int(r.drawn / seconds + 0.5);
+                }
             }
             receivedNow += r.videoBytes + r.audioBytes;
             r.videoBytes = r.audioBytes = r.packets = r.lost = 0;
+            r.drawn = 0;
             downKbps += uint64_t(e.videoBitrate + e.audioBitrate);
             if (r.audio || r.video)
                 remote->push_back(e);

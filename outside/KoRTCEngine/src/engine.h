@@ -250,6 +250,15 @@ private:
     void OnSoundPacket(const std::string& user, const struct MediaPacket& packet);
     // Counts a member's packet (and those found missing) for the statistics.
     void CountReceived(const std::string& user, bool audio, size_t bytes, uint64_t lost);
+    // Decoded pictures wait per member until the member's sound playing here
+    // reaches their capture time (their own arrival without sound); the
+    // present loop hands them to the render callback.
+    void PresentLoop();
+    struct Showing;
+    std::mutex m_showMu;
+    std::map<std::string, std::shared_ptr<Showing>> m_showing;
+    // The capture time of the sound playing now, per member whose sound plays.
+    std::map<std::string, int64_t> SoundClocks();
     // The audio buffer's delay held back for each member sound came from, in ms.
     std::map<std::string, int> SoundDelays();
     void ForgetInbound(const std::string& userId);
@@ -308,7 +317,7 @@ private:
     bool m_recording = false, m_recordPaused = false;
     // room
     std::unique_ptr<localcloud::WsConnection> m_room;
-    std::thread m_roomThread, m_frameThread, m_sendThread, m_soundThread;
+    std::thread m_roomThread, m_frameThread, m_sendThread, m_soundThread, m_presentThread;
     std::condition_variable m_sendCv;
     std::atomic<bool> m_keyBig{false}, m_keySmall{false}; // key frames the cloud asked for
     bool m_inRoom = false, m_frames = false, m_localAudio = false, m_publishing = false;

@@ -5,12 +5,25 @@
 
 #include "engine.h"
 
+#include "jitterbuffer.h"
 #include "mediapacket.h"
 #include "videocodec.h"
 
 #include <localcloud/cloudhttp.h>
 
 namespace kortc {
+
+namespace {
+int64_t SteadyNowUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
+struct Engine::Showing {
+    PictureScheduler<I420Picture> scheduler;
+};
 
 struct Engine::Inbound {
     struct Stream {
@@ -81,7 +94,37 @@ void Engine::OnRoomPacket(const std::string& bytes)
             Log("video frame not decoded: " + error);
             continue;
         }
+        // Shown when the member's sound reaches their capture time.
+        std::lock_guard<std::mutex> lock(m_showMu);
+        std::shared_ptr<Showing>& showing = m_showing[user];
+        if (!showing)
+            showing = std::make_shared<Showing>();
         for (I420Picture& picture : pictures) {
+            picture.captureUs = f.captureUs;
+            showing->scheduler.Push(std::move(picture), f.captureUs, SteadyNowUs());
+        }
+    }
+}
+
+void Engine::PresentLoop()
+{
+    I420Picture picture;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_mu);
+            if (m_frameCv.wait_for(lock, std::chrono::milliseconds(5), [this] { return !m_frames; }))
+                return;
+        }
+        std::map<std::string, std::shared_ptr<Showing>> showing;
+        {
+            std::lock_guard<std::mutex> lock(m_showMu);
+            showing = m_showing;
+        }
+        const std::map<std::string, int64_t> clocks = SoundClocks();
+        for (const auto& [user, s] : showing) {
+            const auto clock = clocks.find(user);
+            if (!s->scheduler.TakeDue(SteadyNowUs(), clock == clocks.end() ? -1 : clock->second, picture))
+                continue;
             std::lock_guard<std::mutex> render(m_renderMu);
             IKoCloudRTCVideoRenderCallback* cb = nullptr;
             {
@@ -102,7 +145,7 @@ void Engine::OnRoomPacket(const std::string& bytes)
             frame.length = uint32_t(picture.data.size());
             frame.width = uint32_t(picture.width);
             frame.height = uint32_t(picture.height);
-            frame.timestamp = uint64_t(f.captureUs / 1000);
+            frame.timestamp = uint64_t(picture.captureUs / 1000);
             cb->OnRenderVideoFrame(user.c_str(), KoStream_Main, &frame);
         }
     }
@@ -122,6 +165,10 @@ void Engine::CountReceived(const std::string& user, bool audio, size_t bytes, ui
 void Engine::ForgetInbound(const std::string& userId)
 {
     m_inbound.erase(userId);
+    {
+        std::lock_guard<std::mutex> lock(m_showMu);
+        m_showing.erase(userId);
+    }
     std::lock_guard<std::mutex> lock(m_soundMu);
     m_soundIn.erase(userId);
 }

@@ -74,8 +74,8 @@ void Engine::SendLoop()
             if (m_sendCv.wait_until(lock, next, [this] { return !m_frames; }))
                 return;
             const auto now = std::chrono::steady_clock::now();
-            if (now - next > std::chrono::milliseconds(200))
-                next = now; // held up: go on from now rather than rush
+            if (now - next > std::chrono::microseconds(1000000 / fps))
+                next = now; // held up: a camera skips the pictures it missed rather than rush
             publishing = m_publishing && m_inRoom && m_room;
             width = m_width;
             height = m_height;

@@ -92,6 +92,7 @@ struct Engine::SoundIn {
     AudioJitterBuffer buffer;
     bool started = false;
     uint32_t highest = 0; // the highest sequence number seen
+    int64_t playedUs = -1; // when the sound loop last took a frame out
 };
 
 void Engine::OnSoundPacket(const std::string& user, const MediaPacket& packet)
@@ -113,6 +114,20 @@ void Engine::OnSoundPacket(const std::string& user, const MediaPacket& packet)
         in->buffer.Put(packet.sequence, packet.captureUs, packet.payload, SteadyUs());
     }
     CountReceived(user, true, MediaPacket::kHeaderSize + packet.payload.size(), lost);
+}
+
+std::map<std::string, int64_t> Engine::SoundClocks()
+{
+    std::map<std::string, int64_t> clocks;
+    std::lock_guard<std::mutex> lock(m_soundMu);
+    const int64_t now = SteadyUs();
+    for (const auto& [user, in] : m_soundIn) {
+        // Only sound that plays is a clock: a muted member's buffer stands still.
+        const int64_t at = in->buffer.PlayoutCaptureUs();
+        if (at >= 0 && in->playedUs >= 0 && now - in->playedUs < 100000)
+            clocks[user] = at;
+    }
+    return clocks;
 }
 
 std::map<std::string, int> Engine::SoundDelays()
@@ -200,6 +215,7 @@ void Engine::SoundLoop()
             }
         }
         const int64_t nowUs = SteadyUs();
+        const auto frameDue = next;
 
         // The speaker: opened when chosen; one that left the table is reported.
         const std::string wantSpeaker = haveSpeaker ? speakerEntry.id : "";
@@ -237,6 +253,7 @@ void Engine::SoundLoop()
             {
                 std::lock_guard<std::mutex> lock(m_soundMu);
                 f = in->buffer.Get(nowUs);
+                in->playedUs = nowUs;
             }
             if (f.kind == AudioJitterBuffer::Out::Silence)
                 continue;
@@ -289,7 +306,10 @@ void Engine::SoundLoop()
         }
         mic.Read(near.data(), kSoundFrame);
         echo.AddTo(near.data(), kSoundFrame);
-        const int64_t captureUs = nowUs;
+        // When the frame was due, not when this loop got to it: a loop held up
+        // shows as a late packet, which the receiver's buffer makes room for.
+        const int64_t captureUs =
+            std::chrono::duration_cast<std::chrono::microseconds>(frameDue.time_since_epoch()).count();
         if (callback) {
             toCallback.Run(near.data(), kSoundFrame, narrow);
             std::lock_guard<std::mutex> render(m_renderMu);

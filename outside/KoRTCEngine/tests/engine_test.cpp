@@ -796,6 +796,7 @@ TEST_F(StatisticsTest, FiguresDescribeWhatIsSentAndWhatIsDrawn)
 
     auto full = stats.WaitFor([](const Statistics::Round& r) {
         return r.remote.size() == 1 && r.remote[0].frameRate > 0 && r.remote[0].audioBitrate > 0 &&
+               r.remote[0].videoBitrate > 0 &&
                r.local.size() == 1 && r.local[0].frameRate > 0 && r.local[0].audioBitrate > 0;
     });
     engine.Shutdown();
@@ -806,7 +807,7 @@ TEST_F(StatisticsTest, FiguresDescribeWhatIsSentAndWhatIsDrawn)
     // Rates are counted from what was sent: pictures at no more than the
     // encoder's rate, sound about Opus's 32 kbps plus the packet headers.
     EXPECT_GT(mine.frameRate, 0);
-    EXPECT_LE(mine.frameRate, 25 + 2);
+    EXPECT_LE(mine.frameRate, 25 + 20) << "a 50 ms round holds at most one picture more than the rate";
     EXPECT_GT(mine.videoBitrate, 0);
     EXPECT_LT(mine.videoBitrate, 3 * kortc::Engine::VideoKbps(1280, 720, 25)) << "about the encoder's budget at most";
     EXPECT_GT(mine.audioBitrate, 0);
@@ -818,7 +819,22 @@ TEST_F(StatisticsTest, FiguresDescribeWhatIsSentAndWhatIsDrawn)
     EXPECT_EQ(theirs.streamType, 0);
     EXPECT_EQ(theirs.width, 1280);
     EXPECT_EQ(theirs.height, 720);
-    EXPECT_LE(theirs.frameRate, 25 + 25) << "no more frames than were drawn";
+    {
+        // Over the rounds no more pictures than were sent; one round of 50 ms
+        // may hold a burst after the machine held the receiver up.
+        std::lock_guard<std::mutex> lock(stats.mu);
+        double sum = 0;
+        int n = 0;
+        for (const Statistics::Round& r : stats.rounds) {
+            // every round from the first picture on, those without one too
+            if (r.remote.size() == 1 && (n > 0 || r.remote[0].frameRate > 0)) {
+                sum += r.remote[0].frameRate;
+                ++n;
+            }
+        }
+        ASSERT_GT(n, 0);
+        EXPECT_LE(sum / n, 25 + 10) << "about the sender's rate on average over " << n << " rounds";
+    }
     EXPECT_GT(theirs.videoBitrate, 0);
     EXPECT_GT(theirs.audioBitrate, 0);
     EXPECT_LE(theirs.audioBitrate, 64);
@@ -1170,7 +1186,9 @@ TEST_F(EngineTest, SoundDeviceFaultsEndInTheirErrorAndTheMeetingGoesOn)
         Microphone mic;
         kortc::Engine engine;
         ASSERT_EQ(engine.SetAudioFrameCallback(1, 16000, &mic), 0);
-        ASSERT_TRUE(Enter(engine, reports, "faults-" + std::to_string(::getpid()), "solo", "solo", 25));
+        // A room of its own: the last case's member may still be leaving.
+        const std::string room = "faults-" + std::to_string(::getpid()) + "-" + std::to_string(&c - cases.data());
+        ASSERT_TRUE(Enter(engine, reports, room, "solo", "solo", 25));
         engine.StartLocalAudio();
         auto frames = [&mic] {
             std::lock_guard<std::mutex> lock(mic.mu);

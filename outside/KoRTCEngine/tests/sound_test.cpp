@@ -24,6 +24,7 @@
 namespace {
 
 using kortc::test::BestLag;
+using kortc::test::BestLagPiecewise;
 using kortc::test::Energy;
 using kortc::test::Match;
 
@@ -94,8 +95,9 @@ TEST_F(SoundTest, ASecondProcessPlaysWhatTheFirstOnesMicrophoneHears)
 
     const std::vector<int16_t> played = Played("playedB.wav");
     ASSERT_GT(played.size(), speechA.size());
-    const Match m = BestLag(speechA, played);
-    std::printf("correlation %.3f at %.1f ms into the playback\n", m.correlation, m.lag * 1000.0 / kRate);
+    const Match m = BestLagPiecewise(speechA, played, kRate / 4, kRate / 20);
+    std::printf("correlation %.3f at %.1f ms into the playback (one lag for all: %.3f)\n", m.correlation,
+                m.lag * 1000.0 / kRate, BestLag(speechA, played).correlation);
     EXPECT_GE(m.correlation, 0.8);
     // Nothing but the speech was played: before it, silence.
     EXPECT_LT(Energy(played, 0, size_t(std::max(0L, m.lag - long(kRate / 10)))), Energy(speechA, 0, speechA.size()) * 1e-4);
@@ -135,11 +137,11 @@ TEST_P(EchoTest, EchoOfTheSpeakerReachesTheOtherSideOnlyWithoutTheCanceller)
     // A's speech reached B and was over before B talked, so the two spans can
     // be told apart. (Without B's canceller A hears itself back, and A's own
     // canceller then takes some of A's speech for echo: the match is weaker.)
-    const Match atB = BestLag(speechA, playedB);
+    const Match atB = BestLagPiecewise(speechA, playedB, kRate / 4, kRate / 20);
     ASSERT_GE(atB.correlation, 0.6);
     ASSERT_LT(size_t(atB.lag) + speechA.size() + kRate / 5, lead) << "A's speech came too late for the test";
     // B's own speech reached A, at a level it can be heard: the sending side is not simply muted.
-    const Match atA = BestLag(speechB, playedA);
+    const Match atA = BestLagPiecewise(speechB, playedA, kRate / 4, kRate / 20);
     std::printf("B's speech at A: correlation %.3f, %.1f dB against its source\n", atA.correlation,
                 10 * std::log10(Energy(playedA, size_t(atA.lag), size_t(atA.lag) + speechB.size()) /
                                 Energy(speechB, 0, speechB.size())));

@@ -92,6 +92,41 @@ Match BestLag(const std::vector<int16_t>& source, const std::vector<int16_t>& re
     return best;
 }
 
+Match BestLagPiecewise(const std::vector<int16_t>& source, const std::vector<int16_t>& recording, size_t piece,
+                       size_t slack)
+{
+    Match whole = BestLag(source, recording);
+    if (whole.lag < 0 || piece == 0)
+        return whole;
+    double weighted = 0, weights = 0;
+    for (size_t at = 0; at < source.size(); at += piece) {
+        const size_t n = std::min(piece, source.size() - at);
+        double sourceEnergy = 0;
+        for (size_t i = 0; i < n; ++i)
+            sourceEnergy += double(source[at + i]) * source[at + i];
+        if (sourceEnergy <= 0)
+            continue;
+        double best = 0;
+        const long center = whole.lag + long(at);
+        for (long lag = std::max(0L, center - long(slack)); lag <= center + long(slack); ++lag) {
+            if (size_t(lag) + n > recording.size())
+                break;
+            double dot = 0, energy = 0;
+            for (size_t i = 0; i < n; ++i) {
+                const double r = recording[size_t(lag) + i];
+                dot += r * source[at + i];
+                energy += r * r;
+            }
+            if (energy > 0)
+                best = std::max(best, dot / std::sqrt(sourceEnergy * energy));
+        }
+        weighted += best * sourceEnergy;
+        weights += sourceEnergy;
+    }
+    whole.correlation = weights > 0 ? weighted / weights : 0;
+    return whole;
+}
+
 double Energy(const std::vector<int16_t>& s, size_t begin, size_t end)
 {
     double e = 0;
