@@ -562,8 +562,9 @@ void Engine::SetVideoEncoderParam(const KoCloudRTCVideoEncodeParam& p)
 {
     {
         std::lock_guard<std::mutex> lock(m_mu);
-        m_width = p.resolution == 114 ? 1920 : 1280;
-        m_height = p.resolution == 114 ? 1080 : 720;
+        // Resolution codes: 114 1080p, 108 360p, anything else 720p (112).
+        m_width = p.resolution == 114 ? 1920 : p.resolution == 108 ? 640 : 1280;
+        m_height = p.resolution == 114 ? 1080 : p.resolution == 108 ? 360 : 720;
         m_fps = p.fps > 0 ? p.fps : 25;
     }
     Log("SetVideoEncoderParam " + std::to_string(p.resolution) + " fps " + std::to_string(p.fps));

@@ -2,7 +2,9 @@
 // sends one custom message, with "share" as fourth argument shares its first
 // display, says "ready", stays the given milliseconds and leaves. With
 // "audio" as fourth argument it publishes its microphone only (no camera);
-// "audio-noaec" also switches its echo canceller off.
+// "audio-noaec" also switches its echo canceller off; "video" publishes the
+// camera only. A fifth and sixth argument set the encoder's resolution code
+// and frame rate (112 and 25 otherwise).
 
 #include <KoRTCEngine/IKoCloudRTCEngine.h>
 
@@ -45,8 +47,8 @@ int main(int argc, char** argv)
     engine->SetCallback(&peer);
     engine->Init("peer", "10086", 3, "");
     KoCloudRTCVideoEncodeParam p{};
-    p.resolution = 112;
-    p.fps = 25;
+    p.resolution = argc > 5 ? std::atoi(argv[5]) : 112;
+    p.fps = argc > 6 ? std::atoi(argv[6]) : 25;
     engine->SetVideoEncoderParam(p);
     engine->EnterRoom(argv[1], argv[2], 0, argv[2]);
     if (peer.Wait() != 1) {
@@ -58,7 +60,8 @@ int main(int argc, char** argv)
     const std::string mode = argc > 4 ? argv[4] : "";
     if (mode == "audio-noaec")
         engine->EnableAudioAEC(false);
-    engine->StartLocalAudio();
+    if (mode != "video")
+        engine->StartLocalAudio();
     if (mode.rfind("audio", 0) != 0)
         engine->StartPublishVideoStream();
     engine->SendMessage((std::string("hello from ") + argv[2]).c_str(), "", false);
