@@ -549,17 +549,23 @@ TEST_F(EngineTest, APublishedCameraReachesASubscriberBigAndSmall)
     engine.Shutdown();
 }
 
+// The cloud drops `percent` of the room's video packets, at random.
+bool DropVideo(localcloud::LocalCloudScript& script, const std::string& room, int percent)
+{
+    Json::Value drop;
+    drop["path"] = "media:video";
+    drop["data"]["dropPercent"] = percent;
+    drop["data"]["room"] = room;
+    drop["times"] = -1;
+    return script.inject(drop);
+}
+
 TEST_F(EngineTest, LostVideoPacketsAreNoticedAndNeverShownDamaged)
 {
     const std::string room = "lossy-" + std::to_string(::getpid());
     localcloud::LocalCloudScript script;
     ASSERT_TRUE(script.ok());
-    Json::Value drop;
-    drop["path"] = "media:video";
-    drop["data"]["dropPercent"] = 5;
-    drop["data"]["room"] = room;
-    drop["times"] = -1;
-    ASSERT_TRUE(script.inject(drop));
+    ASSERT_TRUE(DropVideo(script, room, 5));
     const long long since = script.lastSeq();
 
     Reports reports;
@@ -856,12 +862,7 @@ TEST_F(StatisticsTest, LossAndRatesComeFromThePacketsThatArrived)
     const std::string room = "counted-" + std::to_string(::getpid());
     localcloud::LocalCloudScript script;
     ASSERT_TRUE(script.ok());
-    Json::Value drop;
-    drop["path"] = "media:video";
-    drop["data"]["dropPercent"] = 20;
-    drop["data"]["room"] = room;
-    drop["times"] = -1;
-    ASSERT_TRUE(script.inject(drop));
+    ASSERT_TRUE(DropVideo(script, room, 20));
     Statistics stats;
     kortc::Engine engine;
     engine.SetCallback(&stats);
