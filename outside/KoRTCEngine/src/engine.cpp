@@ -284,7 +284,6 @@ void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* 
         m_room->send(localcloud::ToJsonText(enter));
         if (!m_frames) {
             m_frames = true;
-            m_frameThread = std::thread([this] { FrameLoop(); });
             m_sendThread = std::thread([this] { SendLoop(); });
             m_soundThread = std::thread([this] { SoundLoop(); });
             m_presentThread = std::thread([this] { PresentLoop(); });
@@ -335,8 +334,6 @@ void Engine::StopRoom()
         m_netLevel = KoNetQuality_Unknown;
         m_sentBytes = m_receivedBytes = 0;
     }
-    if (m_frameThread.joinable())
-        m_frameThread.join();
     if (m_sendThread.joinable())
         m_sendThread.join();
     if (m_soundThread.joinable())
@@ -460,6 +457,8 @@ void Engine::OnRoomText(const std::string& text)
             m_keyBig = true;
         else if (kind == "small")
             m_keySmall = true;
+        else if (kind == "share")
+            m_keyShare = true;
     } else if (type == "message") {
         const std::string message = m.get("message", "").asString(), sender = m.get("sender", "").asString(),
                           receiver = m.get("receiver", "").asString();
@@ -506,55 +505,6 @@ KoCloudRTCVideoFrame Engine::PatternFrame(const std::string& userId, int streamT
     f.height = uint32_t(height);
     f.timestamp = uint64_t(frame);
     return f;
-}
-
-void Engine::FrameLoop()
-{
-    uint32_t frame = 0;
-    std::vector<char> buffer;
-    for (;;) {
-        int fps;
-        struct Target {
-            std::string user;
-            int stream, width, height;
-            uint32_t frame;
-        };
-        std::vector<Target> targets;
-        {
-            std::unique_lock<std::mutex> lock(m_mu);
-            fps = m_fps > 0 ? m_fps : 25;
-            if (m_frameCv.wait_for(lock, std::chrono::milliseconds(1000 / fps), [this] { return !m_frames; }))
-                return;
-            for (auto& [user, r] : m_remotes) {
-                // A share is drawn at its own size and rate.
-                if (r.sub && r.subViewed && r.subWidth > 0 && r.subHeight > 0 && r.subFps > 0) {
-                    r.subDue += r.subFps;
-                    if (r.subDue >= fps) {
-                        r.subDue -= fps;
-                        targets.push_back({user, int(KoStream_Sub), r.subWidth, r.subHeight, ++r.subFrame});
-                    }
-                }
-            }
-        }
-        ++frame;
-        for (const Target& t : targets) {
-            std::lock_guard<std::mutex> render(m_renderMu);
-            IKoCloudRTCVideoRenderCallback* cb = nullptr;
-            {
-                std::lock_guard<std::mutex> lock(m_mu);
-                auto it = m_renderers.find({t.user, t.stream});
-                cb = it == m_renderers.end() ? nullptr : it->second;
-            }
-            if (!cb)
-                continue;
-            KoCloudRTCVideoFrame f = PatternFrame(t.user, t.stream, t.frame, t.width, t.height, buffer);
-            cb->OnRenderVideoFrame(t.user.c_str(), TagKoCloudRTCStreamType(t.stream), &f);
-            std::lock_guard<std::mutex> lock(m_mu);
-            auto it = m_remotes.find(t.user);
-            if (it != m_remotes.end())
-                ++(t.stream == KoStream_Sub ? it->second.subDrawn : it->second.drawn);
-        }
-    }
 }
 
 bool Engine::EnableEncodeDualStreamMode(int layers) { return layers >= 1 && layers <= 3; }
@@ -1211,7 +1161,7 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
             mine.audioBitrate = kbps(m_sentAudioBytes);
             mine.audioLevel = m_devices.mics.empty() ? 0u : uint32_t(std::clamp(m_devices.micLevel, 0, 100));
         }
-        uint64_t sentNow = m_sentVideoBytes + m_sentAudioBytes, receivedNow = 0;
+        uint64_t sentNow = m_sentVideoBytes + m_sentAudioBytes + m_sentShareBytes, receivedNow = 0;
         m_sentVideoBytes = m_sentAudioBytes = 0;
         m_sentPictures = 0;
         upKbps = uint64_t(mine.videoBitrate + mine.audioBitrate);
@@ -1224,11 +1174,12 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
             share.width = m_shareWidth;
             share.height = m_shareHeight;
             share.frameRate = int(m_shareFrames / seconds + 0.5);
-            share.videoBitrate = VideoKbps(m_shareWidth, m_shareHeight, share.frameRate);
+            share.videoBitrate = kbps(m_sentShareBytes);
             upKbps += uint64_t(share.videoBitrate);
             local->push_back(share);
         }
         m_shareFrames = 0;
+        m_sentShareBytes = 0;
 
         for (auto& [user, r] : m_remotes) {
             if (r.up >= KoNetQuality_Poor)
@@ -1259,7 +1210,7 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
                     e.frameRate = int(r.drawn / seconds + 0.5);
                 }
             }
-            receivedNow += r.videoBytes + r.audioBytes;
+            receivedNow += r.videoBytes + r.audioBytes + r.shareBytes;
             r.videoBytes = r.audioBytes = r.packets = r.lost = 0;
             r.drawn = 0;
             downKbps += uint64_t(e.videoBitrate + e.audioBitrate);
@@ -1274,11 +1225,12 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
                 share.width = r.subWidth;
                 share.height = r.subHeight;
                 share.frameRate = int(r.subDrawn / seconds + 0.5);
-                share.videoBitrate = VideoKbps(r.subWidth, r.subHeight, share.frameRate);
+                share.videoBitrate = kbps(r.shareBytes);
                 downKbps += uint64_t(share.videoBitrate);
                 remote->push_back(share);
             }
             r.subDrawn = 0;
+            r.shareBytes = 0;
         }
         // Bytes sent and received since the room was entered.
         m_sentBytes += sentNow;

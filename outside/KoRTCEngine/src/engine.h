@@ -25,6 +25,7 @@ class WsConnection;
 namespace kortc {
 
 class RecordFile;
+enum class MediaKind : uint8_t;
 
 // An immutable list of devices; the engine keeps every list it handed out
 // until it is destroyed, so a caller's walk never meets a freed list.
@@ -206,13 +207,11 @@ private:
         int shownWidth = 0, shownHeight = 0; // of the last picture drawn
         // what arrived from the member since the last statistics: bytes of
         // packets (headers included), packets, and packets that never came
-        uint64_t videoBytes = 0, audioBytes = 0, packets = 0, lost = 0;
+        uint64_t videoBytes = 0, audioBytes = 0, shareBytes = 0, packets = 0, lost = 0;
         // the member's share, as announced: size and rate
         bool sub = false, subViewed = false;
         int subWidth = 0, subHeight = 0, subFps = 0;
-        int subDue = 0;        // rate accumulator against the frame tick
         uint32_t subDrawn = 0; // share frames drawn since the last statistics
-        uint32_t subFrame = 0;
         // the member's own link, as it announced it
         TagKoCloudRTCNetworkQuality up = KoNetQuality_Unknown, down = KoNetQuality_Unknown;
         // what this end asked of the member's streams, and what the cloud was last told
@@ -243,17 +242,23 @@ private:
     // Applies `change` to a known member (in a room only, if asked) and tells
     // the cloud; false when there is no such member or `change` refuses.
     bool ChangeRemote(const std::string& userId, bool inRoomOnly, const std::function<bool(Remote&)>& change);
-    void FrameLoop();
     void SendLoop(); // the camera's pictures, encoded, to the room
+    // A share's picture, encoded, to the room (on the share thread).
+    void EncodeShareFrame(const KoCloudRTCVideoFrame& frame);
+    struct ShareOut;
+    std::shared_ptr<ShareOut> m_shareOut; // the share thread's own
+    std::atomic<bool> m_keyShare{false};
     // Members' packets from the cloud, on the socket's reader thread.
     void OnRoomPacket(const std::string& bytes);
     void OnSoundPacket(const std::string& user, const struct MediaPacket& packet);
     // Counts a member's packet (and those found missing) for the statistics.
-    void CountReceived(const std::string& user, bool audio, size_t bytes, uint64_t lost);
+    void CountReceived(const std::string& user, MediaKind kind, size_t bytes, uint64_t lost);
     // Decoded pictures wait per member until the member's sound playing here
     // reaches their capture time (their own arrival without sound); the
     // present loop hands them to the render callback.
     void PresentLoop();
+    // A member's share picture, to the render callback of stream 1 at once.
+    void ShowShare(const std::string& user, struct I420Picture& picture, int64_t captureUs);
     struct Showing;
     std::mutex m_showMu;
     std::map<std::string, std::shared_ptr<Showing>> m_showing;
@@ -317,7 +322,7 @@ private:
     bool m_recording = false, m_recordPaused = false;
     // room
     std::unique_ptr<localcloud::WsConnection> m_room;
-    std::thread m_roomThread, m_frameThread, m_sendThread, m_soundThread, m_presentThread;
+    std::thread m_roomThread, m_sendThread, m_soundThread, m_presentThread;
     std::condition_variable m_sendCv;
     std::atomic<bool> m_keyBig{false}, m_keySmall{false}; // key frames the cloud asked for
     bool m_inRoom = false, m_frames = false, m_localAudio = false, m_publishing = false;
@@ -346,7 +351,7 @@ private:
     int m_rtt = -1; // -1 until a probe was answered
     uint64_t m_sentBytes = 0, m_receivedBytes = 0;
     // sent since the last statistics: bytes of packets, pictures of the big stream
-    uint64_t m_sentVideoBytes = 0, m_sentAudioBytes = 0;
+    uint64_t m_sentVideoBytes = 0, m_sentAudioBytes = 0, m_sentShareBytes = 0;
     uint32_t m_sentPictures = 0;
     CpuTimes m_cpu; // at the last statistics
     double m_upLoss = 0, m_downLoss = 0;

@@ -33,7 +33,7 @@ struct Engine::Inbound {
         bool failed = false; // reported once
         uint64_t lostCounted = 0;
     };
-    Stream big, small;
+    Stream big, small, share;
 };
 
 void Engine::OnRoomPacket(const std::string& bytes)
@@ -51,13 +51,11 @@ void Engine::OnRoomPacket(const std::string& bytes)
         OnSoundPacket(user, packet);
         return;
     }
-    if (packet.kind != MediaKind::VideoBig && packet.kind != MediaKind::VideoSmall)
-        return; // shares are not taken from packets yet
     std::shared_ptr<Inbound>& in = m_inbound[user];
     if (!in)
         in = std::make_shared<Inbound>();
-    const bool small = packet.kind == MediaKind::VideoSmall;
-    Inbound::Stream& stream = small ? in->small : in->big;
+    const bool small = packet.kind == MediaKind::VideoSmall, share = packet.kind == MediaKind::Share;
+    Inbound::Stream& stream = share ? in->share : small ? in->small : in->big;
     std::string error;
     if (!stream.opened) {
         stream.opened = stream.decoder.Open(&error);
@@ -73,7 +71,7 @@ void Engine::OnRoomPacket(const std::string& bytes)
     }
     std::vector<FrameAssembler::Frame> frames;
     stream.assembler.Add(packet, frames);
-    CountReceived(user, false, MediaPacket::kHeaderSize + packet.payload.size(),
+    CountReceived(user, packet.kind, MediaPacket::kHeaderSize + packet.payload.size(),
                   stream.assembler.PacketsLost() - stream.lostCounted);
     stream.lostCounted = stream.assembler.PacketsLost();
     if (stream.assembler.TakeLosses() > 0) {
@@ -81,7 +79,7 @@ void Engine::OnRoomPacket(const std::string& bytes)
         Json::Value loss;
         loss["type"] = "loss";
         loss["userId"] = user;
-        loss["kind"] = small ? "small" : "big";
+        loss["kind"] = share ? "share" : small ? "small" : "big";
         SendRoom(loss);
     }
     for (const FrameAssembler::Frame& f : frames) {
@@ -92,6 +90,11 @@ void Engine::OnRoomPacket(const std::string& bytes)
         std::vector<I420Picture> pictures;
         if (!stream.decoder.Decode(encoded, pictures, &error)) {
             Log("video frame not decoded: " + error);
+            continue;
+        }
+        if (share) {
+            for (I420Picture& picture : pictures)
+                ShowShare(user, picture, f.captureUs);
             continue;
         }
         // Shown when the member's sound reaches their capture time.
@@ -151,13 +154,37 @@ void Engine::PresentLoop()
     }
 }
 
-void Engine::CountReceived(const std::string& user, bool audio, size_t bytes, uint64_t lost)
+void Engine::ShowShare(const std::string& user, I420Picture& picture, int64_t captureUs)
+{
+    std::lock_guard<std::mutex> render(m_renderMu);
+    IKoCloudRTCVideoRenderCallback* cb = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        auto remote = m_remotes.find(user);
+        auto it = m_renderers.find({user, int(KoStream_Sub)});
+        if (remote == m_remotes.end() || !remote->second.sub || !remote->second.subViewed || it == m_renderers.end())
+            return;
+        cb = it->second;
+        ++remote->second.subDrawn;
+    }
+    KoCloudRTCVideoFrame frame{};
+    frame.videoFormat = KoPixel_I420;
+    frame.data = reinterpret_cast<char*>(picture.data.data());
+    frame.length = uint32_t(picture.data.size());
+    frame.width = uint32_t(picture.width);
+    frame.height = uint32_t(picture.height);
+    frame.timestamp = uint64_t(captureUs / 1000);
+    cb->OnRenderVideoFrame(user.c_str(), KoStream_Sub, &frame);
+}
+
+void Engine::CountReceived(const std::string& user, MediaKind kind, size_t bytes, uint64_t lost)
 {
     std::lock_guard<std::mutex> lock(m_mu);
     auto it = m_remotes.find(user);
     if (it == m_remotes.end())
         return;
-    (audio ? it->second.audioBytes : it->second.videoBytes) += bytes;
+    Remote& r = it->second;
+    (kind == MediaKind::Audio ? r.audioBytes : kind == MediaKind::Share ? r.shareBytes : r.videoBytes) += bytes;
     ++it->second.packets;
     it->second.lost += lost;
 }

@@ -56,6 +56,47 @@ struct OutStream {
 };
 } // namespace
 
+// The local share's encoder; used on the share thread only.
+struct Engine::ShareOut {
+    OutStream stream{MediaKind::Share, 3};
+};
+
+void Engine::EncodeShareFrame(const KoCloudRTCVideoFrame& frame)
+{
+    if (frame.videoFormat != KoPixel_I420 || frame.width % 2 != 0 || frame.height % 2 != 0 ||
+        frame.length != I420Picture::Size(int(frame.width), int(frame.height)))
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        if (!m_inRoom || !m_room)
+            return;
+    }
+    if (!m_shareOut)
+        m_shareOut = std::make_shared<ShareOut>();
+    OutStream& out = m_shareOut->stream;
+    if (m_keyShare.exchange(false))
+        out.encoder.RequestKeyFrame();
+    I420Picture picture;
+    picture.width = int(frame.width);
+    picture.height = int(frame.height);
+    picture.captureUs = NowUs();
+    picture.data.assign(reinterpret_cast<const uint8_t*>(frame.data),
+                        reinterpret_cast<const uint8_t*>(frame.data) + frame.length);
+    std::vector<MediaPacket> packets;
+    std::string error;
+    const bool wasFailed = out.failed;
+    if (!out.Encode(picture, kShareFps, packets, error) && !wasFailed)
+        Log("share encoder failed: " + error);
+    std::lock_guard<std::mutex> lock(m_mu);
+    if (!m_room)
+        return;
+    for (const MediaPacket& p : packets) {
+        const std::vector<uint8_t> bytes = p.Serialize();
+        m_room->sendBinary(bytes.data(), bytes.size());
+        m_sentShareBytes += bytes.size();
+    }
+}
+
 void Engine::SendLoop()
 {
     OutStream big(MediaKind::VideoBig, 1), small(MediaKind::VideoSmall, 2);

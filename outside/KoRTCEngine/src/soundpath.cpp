@@ -113,7 +113,7 @@ void Engine::OnSoundPacket(const std::string& user, const MediaPacket& packet)
         }
         in->buffer.Put(packet.sequence, packet.captureUs, packet.payload, SteadyUs());
     }
-    CountReceived(user, true, MediaPacket::kHeaderSize + packet.payload.size(), lost);
+    CountReceived(user, MediaKind::Audio, MediaPacket::kHeaderSize + packet.payload.size(), lost);
 }
 
 std::map<std::string, int64_t> Engine::SoundClocks()
