@@ -17,6 +17,9 @@
 #include <localcloud/cloudhttp.h>
 
 #include <algorithm>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <chrono>
 #include <optional>
 
@@ -141,6 +144,10 @@ std::map<std::string, int> Engine::SoundDelays()
 
 void Engine::SoundLoop()
 {
+    // Sound is due every 20 ms: like a sound server's threads, this one asks
+    // for a higher share of the processor (nice -11) where it may; a busy
+    // machine otherwise holds it up long enough for frames to go missing.
+    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), -11);
     struct Member {
         AudioDecoder decoder;
         bool opened = false, failed = false;
@@ -188,7 +195,9 @@ void Engine::SoundLoop()
                 m_devices = LoadDeviceTable();
                 m_devicesLoaded = true;
             }
-            capturing = m_localAudio && m_inRoom;
+            if (!m_inRoom)
+                continue; // devices open once the room is entered
+            capturing = m_localAudio;
             volume = m_playoutVolume;
             level = m_devices.micLevel;
             const DeviceEntry* m = ChooseDevice(m_devices.mics, m_micId, m_devices.defaultMic);
