@@ -13,7 +13,7 @@
 #include "mediapacket.h"
 #include "sounddevices.h"
 
-#include <Voxtri/voxtri.h>
+#include "voxtrilib.h"
 #include <localcloud/cloudhttp.h>
 
 #include <algorithm>
@@ -46,7 +46,7 @@ public:
     ~Processing()
     {
         if (m_handle)
-            aecQnToKvRelease(m_handle);
+            m_api->release(m_handle);
     }
     bool Ready(std::string& error)
     {
@@ -54,12 +54,16 @@ public:
             return true;
         if (m_failed)
             return false;
-        if (aecQnToKvInit(&m_handle, kSoundRate) != 0) {
+        m_failed = true; // until it is set up
+        m_api = LoadVoxtri(&error);
+        if (!m_api)
+            return false;
+        if (m_api->init(&m_handle, kSoundRate) != 0) {
             m_handle = nullptr;
-            m_failed = true;
             error = "the 3A processing could not be set up";
             return false;
         }
+        m_failed = false;
         m_applied = false;
         return true;
     }
@@ -73,18 +77,19 @@ public:
         // The enhancement level sets how deep the noise is suppressed; level 0 is none.
         static const int kNoiseDb[] = {0, 12, 20, 30, 38};
         const bool suppress = ns && level > 0;
-        aecQnToKvSetEchoCancel(m_handle, aec ? 1 : 0);
-        aecQnToKvSetAgc(m_handle, agc ? 1 : 0, 4.f, 1.f);
-        aecQnToKvSetAns(m_handle, suppress ? 1 : 0);
-        aecQnToKvSetNoiseS(m_handle, kNoiseDb[std::clamp(level, 0, 4)]);
-        aecQnToKvSetAiDenoise(m_handle, suppress && aiNs && level >= 3 ? 1 : 0);
+        m_api->setEchoCancel(m_handle, aec ? 1 : 0);
+        m_api->setAgc(m_handle, agc ? 1 : 0, 4.f, 1.f);
+        m_api->setAns(m_handle, suppress ? 1 : 0);
+        m_api->setNoiseS(m_handle, kNoiseDb[std::clamp(level, 0, 4)]);
+        m_api->setAiDenoise(m_handle, suppress && aiNs && level >= 3 ? 1 : 0);
     }
     bool Run(const int16_t* nearFrame, const int16_t* farFrame, int16_t* out)
     {
-        return m_handle && aecQnToKvInitProc(m_handle, nearFrame, farFrame, out) == 0;
+        return m_handle && m_api->process(m_handle, nearFrame, farFrame, out) == 0;
     }
 
 private:
+    const VoxtriApi* m_api = nullptr;
     EngineState* m_handle = nullptr;
     bool m_failed = false, m_applied = false;
     int m_key = 0;
