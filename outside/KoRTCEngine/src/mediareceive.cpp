@@ -126,8 +126,11 @@ void Engine::PresentLoop()
         const std::map<std::string, int64_t> clocks = SoundClocks();
         for (const auto& [user, s] : showing) {
             const auto clock = clocks.find(user);
-            if (!s->scheduler.TakeDue(SteadyNowUs(), clock == clocks.end() ? -1 : clock->second, picture))
-                continue;
+            {
+                std::lock_guard<std::mutex> lock(m_showMu); // the reader pushes into the same scheduler
+                if (!s->scheduler.TakeDue(SteadyNowUs(), clock == clocks.end() ? -1 : clock->second, picture))
+                    continue;
+            }
             std::lock_guard<std::mutex> render(m_renderMu);
             IKoCloudRTCVideoRenderCallback* cb = nullptr;
             {

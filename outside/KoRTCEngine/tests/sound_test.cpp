@@ -34,6 +34,11 @@ class SoundTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+#if defined(__SANITIZE_THREAD__)
+        // The checker slows the 3A processing past real time: frames would be
+        // late by the checker's cost, not by the engine's.
+        GTEST_SKIP() << "sound quality is not measured under ThreadSanitizer";
+#endif
         speechA = kortc::test::Speech("the quick brown fox jumps over the lazy dog", dir.file("a.wav"));
         speechB = kortc::test::Speech("seven silver spoons sing softly", dir.file("b.wav"));
         if (speechA.empty() || speechB.empty())
