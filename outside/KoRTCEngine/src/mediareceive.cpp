@@ -19,6 +19,18 @@ int64_t SteadyNowUs()
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+// The render callback's record of a decoded picture (capture time in ms).
+KoCloudRTCVideoFrame FrameOf(I420Picture& picture, int64_t captureUs)
+{
+    KoCloudRTCVideoFrame frame{};
+    frame.videoFormat = KoPixel_I420;
+    frame.data = reinterpret_cast<char*>(picture.data.data());
+    frame.length = uint32_t(picture.data.size());
+    frame.width = uint32_t(picture.width);
+    frame.height = uint32_t(picture.height);
+    frame.timestamp = uint64_t(captureUs / 1000);
+    return frame;
+}
 } // namespace
 
 struct Engine::Showing {
@@ -145,13 +157,7 @@ void Engine::PresentLoop()
                 remote->second.shownWidth = picture.width;
                 remote->second.shownHeight = picture.height;
             }
-            KoCloudRTCVideoFrame frame{};
-            frame.videoFormat = KoPixel_I420;
-            frame.data = reinterpret_cast<char*>(picture.data.data());
-            frame.length = uint32_t(picture.data.size());
-            frame.width = uint32_t(picture.width);
-            frame.height = uint32_t(picture.height);
-            frame.timestamp = uint64_t(picture.captureUs / 1000);
+            KoCloudRTCVideoFrame frame = FrameOf(picture, picture.captureUs);
             cb->OnRenderVideoFrame(user.c_str(), KoStream_Main, &frame);
         }
     }
@@ -170,13 +176,7 @@ void Engine::ShowShare(const std::string& user, I420Picture& picture, int64_t ca
         cb = it->second;
         ++remote->second.subDrawn;
     }
-    KoCloudRTCVideoFrame frame{};
-    frame.videoFormat = KoPixel_I420;
-    frame.data = reinterpret_cast<char*>(picture.data.data());
-    frame.length = uint32_t(picture.data.size());
-    frame.width = uint32_t(picture.width);
-    frame.height = uint32_t(picture.height);
-    frame.timestamp = uint64_t(captureUs / 1000);
+    KoCloudRTCVideoFrame frame = FrameOf(picture, captureUs);
     cb->OnRenderVideoFrame(user.c_str(), KoStream_Sub, &frame);
 }
 
