@@ -2,9 +2,10 @@
 // 640x360 and 1280x720, 30 pictures a second, through the local cloud to an
 // engine in this process. Per size it prints the latency from capture time
 // to the render callback (median and 95th percentile), the CPU the sending
-// and the receiving process used per second, and beside them a bare
-// libavcodec loop over the same pictures (encode big and small, decode big:
-// the codec's own cost), so the engine's overhead shows as a ratio.
+// and the receiving process used per second and per picture shown, and
+// beside them a bare libavcodec loop over the same pictures (encode big and
+// small, decode big: the codec's own cost per picture), so the engine's
+// overhead shows as a ratio.
 
 #include "engine.h"
 #include "videocodec.h"
@@ -174,13 +175,14 @@ int main()
         std::sort(latencies.begin(), latencies.end());
         const double bare = BareCodecSecondsPerPicture(size.width, size.height, fps, 150);
         const double shown = double(frames) / wall;
-        const double engineCost = (senderCpu + receiverCpu) / wall;  // cores
-        const double bareCost = bare * fps;                          // cores at the same rate
+        // Per picture shown, both processes together, against the codec's own cost per picture.
+        const double enginePerPicture = frames > 0 ? (senderCpu + receiverCpu) / double(frames) : 0;
         std::printf("%dx%d: %.1f pictures/s shown; latency median %lld ms, 95th %lld ms; CPU sender %.1f %%, "
-                    "receiver %.1f %%; bare codec %.1f %% (%.2f ms a picture); engine / codec %.2f\n",
+                    "receiver %.1f %%; per picture %.2f ms, bare codec %.2f ms; engine / codec %.2f\n",
                     size.width, size.height, shown, static_cast<long long>(latencies[latencies.size() / 2]),
                     static_cast<long long>(latencies[latencies.size() * 95 / 100]), 100 * senderCpu / wall,
-                    100 * receiverCpu / wall, 100 * bareCost, 1000 * bare, bareCost > 0 ? engineCost / bareCost : 0);
+                    100 * receiverCpu / wall, 1000 * enginePerPicture, 1000 * bare,
+                    bare > 0 ? enginePerPicture / bare : 0);
     }
     return 0;
 }
