@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -19,6 +21,8 @@
 
 #include "audiofile.h"
 #include "sounddevices.h"
+#include "engine.h"
+#include "reportlines.h"
 #include "soundmeasure.h"
 
 namespace {
@@ -286,6 +290,63 @@ TEST(SoundDevices, TheCallbacksCopyAt16kHzKeepsSpeechBandsAndStopsWhatWouldFoldB
         EXPECT_GE(peak / 10000, c.leastGain) << c.hz << " Hz";
         EXPECT_LE(peak / 10000, c.mostGain) << c.hz << " Hz";
     }
+}
+
+} // namespace
+
+namespace {
+
+class Joined final : public IKoCloudRTCEngineCallback, public kortc::test::ReportLines {
+public:
+    void OnEnterRoom(bool success, int64_t) override { Add(success ? "entered" : "refused"); }
+    void OnUserAudioAvailable(const char* user, bool available) override
+    {
+        Add("audio " + std::string(user) + " " + std::to_string(available));
+    }
+};
+
+// What is played follows what the user listens to: a member's sound stops
+// at once when muted here, and comes back when unmuted.
+TEST_F(SoundTest, AMutedMembersSoundIsNotPlayed)
+{
+    // A long sound, so it runs through mute and unmute.
+    std::vector<int16_t> longSpeech;
+    for (int i = 0; i < 3; ++i)
+        longSpeech.insert(longSpeech.end(), speechA.begin(), speechA.end());
+    const std::string micA = WriteSound("micA.wav", longSpeech);
+    const std::string tableA = Table("a.json", R"({"mics":[{"name":"file","id":"ma","file":")" + micA + R"("}]})");
+    const std::string tableB =
+        Table("b.json", R"({"speakers":[{"name":"file","id":"sb","file":")" + dir.file("playedB.wav") + R"("}]})");
+    setenv("KORTC_DEVICE_TABLE", tableB.c_str(), 1);
+    Joined reports;
+    kortc::Engine engine;
+    engine.SetCallback(&reports);
+    ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
+    engine.EnterRoom(room.c_str(), "b", 0, "b");
+    ASSERT_TRUE(reports.WaitForLine("entered"));
+    auto a = Peer("a", tableA, 4500);
+    ASSERT_TRUE(reports.WaitForLine("audio a 1"));
+    // Listen for a second, muted for a second, then again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    auto playedSoFar = [this] { return Played("playedB.wav").size(); };
+    engine.MuteRemoteAudio("a", true);
+    const size_t mutedFrom = playedSoFar();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const size_t mutedTo = playedSoFar();
+    engine.MuteRemoteAudio("a", false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    engine.Shutdown();
+    unsetenv("KORTC_DEVICE_TABLE");
+    a->wait(20000);
+
+    const std::vector<int16_t> played = Played("playedB.wav");
+    const size_t settle = kRate / 5; // what was buffered when the mute came
+    ASSERT_GT(mutedTo, mutedFrom + settle);
+    const double before = Energy(played, 0, mutedFrom), during = Energy(played, mutedFrom + settle, mutedTo),
+                 after = Energy(played, mutedTo + settle, played.size());
+    EXPECT_GT(before, 0) << "heard before the mute";
+    EXPECT_EQ(during, 0) << "nothing while muted";
+    EXPECT_GT(after, 0) << "heard again after it";
 }
 
 } // namespace
