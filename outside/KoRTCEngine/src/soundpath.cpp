@@ -253,6 +253,17 @@ void Engine::SoundLoop()
             else
                 ++it;
         }
+        {
+            // What a member not listened to sent is dropped: listening again
+            // starts from what comes then, not from before.
+            std::lock_guard<std::mutex> lock(m_soundMu);
+            for (auto it = m_soundIn.begin(); it != m_soundIn.end();) {
+                if (std::find(listening.begin(), listening.end(), it->first) == listening.end())
+                    it = m_soundIn.erase(it);
+                else
+                    ++it;
+            }
+        }
         for (const std::string& user : listening) {
             std::shared_ptr<SoundIn> in;
             {

@@ -347,6 +347,16 @@ TEST_F(SoundTest, AMutedMembersSoundIsNotPlayed)
     EXPECT_GT(before, 0) << "heard before the mute";
     EXPECT_EQ(during, 0) << "nothing while muted";
     EXPECT_GT(after, 0) << "heard again after it";
+    // What plays after the unmute is what the member says then: it has to
+    // cross the cloud and wait in the buffer (40 ms at least). Sound kept
+    // from before the mute would play at once.
+    size_t back = mutedTo;
+    while (back < played.size() && std::abs(int(played[back])) < 1000)
+        ++back;
+    const double backMs = double(back - mutedTo) * 1000.0 / kRate;
+    std::printf("heard again %.0f ms after the unmute\n", backMs);
+    EXPECT_GE(backMs, 40.0) << "nothing from before the mute";
+    EXPECT_LE(backMs, 600.0);
 }
 
 } // namespace
