@@ -32,6 +32,9 @@ std::vector<DeviceEntry> ReadEntries(const QJsonArray& list)
             cap.pixelFormat = uint16_t(KoPixel_I420);
             e.caps.push_back(cap);
         }
+        e.file = o.value(QStringLiteral("file")).toString().toStdString();
+        e.echoDelayMs = qBound(0, o.value(QStringLiteral("echoDelayMs")).toInt(), 1000);
+        e.echoGain = qBound(0.0, o.value(QStringLiteral("echoGain")).toDouble(), 1.0);
         out.push_back(std::move(e));
     }
     return out;
@@ -79,6 +82,7 @@ DeviceTable ScanSystemDevices()
         e.name = ReadText(v4l.filePath(node + QStringLiteral("/name"))).toStdString();
         if (e.name.empty())
             e.name = node.toStdString();
+        e.system = true;
         t.cameras.push_back(std::move(e));
     }
     // Lines like "00-00: ALC892 Analog : ALC892 Analog : playback 1 : capture 1"
@@ -90,7 +94,10 @@ DeviceTable ScanSystemDevices()
         const QString id = QStringLiteral("hw:") + parts[0].section(':', 0, 0).trimmed().replace('-', ',');
         const QString name = parts[1].trimmed();
         for (const QString& p : parts.mid(2)) {
-            DeviceEntry e{name.toStdString(), id.toStdString(), {}};
+            DeviceEntry e;
+            e.name = name.toStdString();
+            e.id = id.toStdString();
+            e.system = true;
             if (p.trimmed().startsWith(QStringLiteral("playback")))
                 t.speakers.push_back(e);
             else if (p.trimmed().startsWith(QStringLiteral("capture")))
@@ -102,6 +109,17 @@ DeviceTable ScanSystemDevices()
     if (!t.speakers.empty())
         t.defaultSpeaker = t.speakers.front().id;
     return t;
+}
+
+const DeviceEntry* ChooseDevice(const std::vector<DeviceEntry>& list, const std::string& id, const std::string& fallback)
+{
+    for (const std::string& want : {id, fallback}) {
+        for (const DeviceEntry& e : list) {
+            if (!want.empty() && e.id == want)
+                return &e;
+        }
+    }
+    return list.empty() ? nullptr : &list.front();
 }
 
 DeviceTable LoadDeviceTable()

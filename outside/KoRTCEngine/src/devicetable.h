@@ -15,6 +15,14 @@ struct DeviceEntry {
     std::string name;
     std::string id;
     std::vector<KoCloudRTCCameraCapability> caps;
+    // A file-backed sound device: a microphone plays this sound file (once,
+    // then silence); a speaker writes what it plays into this WAV file.
+    std::string file;
+    // A microphone that hears the speaker: what was played comes back this
+    // many ms later at this gain (0 = no echo path).
+    int echoDelayMs = 0;
+    double echoGain = 0;
+    bool system = false; // found on the system, not in a table
 };
 
 struct DeviceTable {
@@ -26,9 +34,13 @@ struct DeviceTable {
     int micLevel = 0; // loudness 0..100 reported by the microphone test
 };
 
+// The entry of `id`, else of `fallback`, else the first; null for an empty list.
+const DeviceEntry* ChooseDevice(const std::vector<DeviceEntry>& list, const std::string& id, const std::string& fallback);
+
 // Table format:
 // {"cameras":[{"name":"..","id":"..","caps":[[1280,720,30]]}],
-//  "mics":[{"name":"..","id":".."}], "speakers":[...],
+//  "mics":[{"name":"..","id":"..","file":"speech.wav","echoDelayMs":60,"echoGain":0.5}],
+//  "speakers":[{"name":"..","id":"..","file":"played.wav"}],
 //  "defaultMic":"id", "defaultSpeaker":"id", "micLevel":40}
 // A missing or malformed table file gives an empty table, never made-up devices.
 DeviceTable LoadDeviceTable();

@@ -284,8 +284,9 @@ void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* 
         m_room->send(localcloud::ToJsonText(enter));
         if (!m_frames) {
             m_frames = true;
-            m_frameThread = std::thread([this] { FrameLoop(); });
             m_sendThread = std::thread([this] { SendLoop(); });
+            m_soundThread = std::thread([this] { SoundLoop(); });
+            m_presentThread = std::thread([this] { PresentLoop(); });
         }
         if (!m_stats) {
             m_stats = true;
@@ -333,14 +334,22 @@ void Engine::StopRoom()
         m_netLevel = KoNetQuality_Unknown;
         m_sentBytes = m_receivedBytes = 0;
     }
-    if (m_frameThread.joinable())
-        m_frameThread.join();
     if (m_sendThread.joinable())
         m_sendThread.join();
+    if (m_soundThread.joinable())
+        m_soundThread.join();
+    if (m_presentThread.joinable())
+        m_presentThread.join();
     if (m_statsThread.joinable())
         m_statsThread.join();
     room.reset(); // closes the socket and joins its reader
     m_inbound.clear();
+    {
+        std::lock_guard<std::mutex> lock(m_showMu);
+        m_showing.clear();
+    }
+    std::lock_guard<std::mutex> lock(m_soundMu);
+    m_soundIn.clear();
 }
 
 void Engine::SendRoom(const Json::Value& message)
@@ -448,6 +457,8 @@ void Engine::OnRoomText(const std::string& text)
             m_keyBig = true;
         else if (kind == "small")
             m_keySmall = true;
+        else if (kind == "share")
+            m_keyShare = true;
     } else if (type == "message") {
         const std::string message = m.get("message", "").asString(), sender = m.get("sender", "").asString(),
                           receiver = m.get("receiver", "").asString();
@@ -496,88 +507,14 @@ KoCloudRTCVideoFrame Engine::PatternFrame(const std::string& userId, int streamT
     return f;
 }
 
-void Engine::FrameLoop()
-{
-    uint32_t frame = 0;
-    std::vector<char> buffer;
-    for (;;) {
-        int fps;
-        struct Target {
-            std::string user;
-            int stream, width, height;
-            uint32_t frame;
-        };
-        std::vector<Target> targets;
-        {
-            std::unique_lock<std::mutex> lock(m_mu);
-            fps = m_fps > 0 ? m_fps : 25;
-            if (m_frameCv.wait_for(lock, std::chrono::milliseconds(1000 / fps), [this] { return !m_frames; }))
-                return;
-            for (auto& [user, r] : m_remotes) {
-                // A share is drawn at its own size and rate.
-                if (r.sub && r.subViewed && r.subWidth > 0 && r.subHeight > 0 && r.subFps > 0) {
-                    r.subDue += r.subFps;
-                    if (r.subDue >= fps) {
-                        r.subDue -= fps;
-                        targets.push_back({user, int(KoStream_Sub), r.subWidth, r.subHeight, ++r.subFrame});
-                    }
-                }
-            }
-        }
-        ++frame;
-        {
-            // The microphone's share of this tick, while local audio runs.
-            std::lock_guard<std::mutex> render(m_renderMu);
-            IKoCloudRTCAudioFrameCallback* audio;
-            int level;
-            uint32_t phase;
-            {
-                std::lock_guard<std::mutex> lock(m_mu);
-                audio = m_localAudio ? m_audioCallback : nullptr;
-                level = m_devices.mics.empty() ? 0 : m_devices.micLevel;
-                phase = m_audioPhase;
-                m_audioPhase += uint32_t(16000 / fps);
-            }
-            if (audio) {
-                std::vector<int16_t> samples;
-                MicSamples(level, phase, size_t(16000 / fps), samples);
-                KoCloudRTCAudioFrame a{};
-                a.audioFormat = 1;
-                a.data = reinterpret_cast<char*>(samples.data());
-                a.length = uint32_t(samples.size() * sizeof(int16_t));
-                a.sampleRate = 16000;
-                a.channel = 1;
-                a.timestamp = uint64_t(phase) * 1000 / 16000;
-                audio->OnCapturedAudioFrame("", KoStream_Main, &a);
-            }
-        }
-        for (const Target& t : targets) {
-            std::lock_guard<std::mutex> render(m_renderMu);
-            IKoCloudRTCVideoRenderCallback* cb = nullptr;
-            {
-                std::lock_guard<std::mutex> lock(m_mu);
-                auto it = m_renderers.find({t.user, t.stream});
-                cb = it == m_renderers.end() ? nullptr : it->second;
-            }
-            if (!cb)
-                continue;
-            KoCloudRTCVideoFrame f = PatternFrame(t.user, t.stream, t.frame, t.width, t.height, buffer);
-            cb->OnRenderVideoFrame(t.user.c_str(), TagKoCloudRTCStreamType(t.stream), &f);
-            std::lock_guard<std::mutex> lock(m_mu);
-            auto it = m_remotes.find(t.user);
-            if (it != m_remotes.end())
-                ++(t.stream == KoStream_Sub ? it->second.subDrawn : it->second.drawn);
-        }
-    }
-}
-
 bool Engine::EnableEncodeDualStreamMode(int layers) { return layers >= 1 && layers <= 3; }
 void Engine::SetVideoEncoderParam(const KoCloudRTCVideoEncodeParam& p)
 {
     {
         std::lock_guard<std::mutex> lock(m_mu);
-        m_width = p.resolution == 114 ? 1920 : 1280;
-        m_height = p.resolution == 114 ? 1080 : 720;
+        // Resolution codes: 114 1080p, 108 360p, anything else 720p (112).
+        m_width = p.resolution == 114 ? 1920 : p.resolution == 108 ? 640 : 1280;
+        m_height = p.resolution == 114 ? 1080 : p.resolution == 108 ? 360 : 720;
         m_fps = p.fps > 0 ? p.fps : 25;
     }
     Log("SetVideoEncoderParam " + std::to_string(p.resolution) + " fps " + std::to_string(p.fps));
@@ -623,8 +560,18 @@ IKoCloudRTCDeviceCollection* Engine::GetCameraDevices() { return Snapshot(&Devic
 IKoCloudRTCDeviceCollection* Engine::GetMicDevices() { return Snapshot(&DeviceTable::mics, m_mics); }
 IKoCloudRTCDeviceCollection* Engine::GetSpeakerDevices() { return Snapshot(&DeviceTable::speakers, m_speakers); }
 void Engine::SetCurrentCameraDevice(const char* id) { Log(std::string("camera ") + (id ? id : "")); }
-void Engine::SetCurrentMicDevice(const char* id) { Log(std::string("mic ") + (id ? id : "")); }
-void Engine::SetCurrentSpeakerDevice(const char* id) { Log(std::string("speaker ") + (id ? id : "")); }
+void Engine::SetCurrentMicDevice(const char* id)
+{
+    Log(std::string("mic ") + (id ? id : ""));
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_micId = id ? id : "";
+}
+void Engine::SetCurrentSpeakerDevice(const char* id)
+{
+    Log(std::string("speaker ") + (id ? id : ""));
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_speakerId = id ? id : "";
+}
 
 const char* Engine::GetDefaultDeviceId(int kind)
 {
@@ -639,8 +586,18 @@ const char* Engine::GetDefaultDeviceId(int kind)
     return m_defaultId[kind].c_str();
 }
 
-void Engine::UseDefaultMic() { Log("mic default"); }
-void Engine::UseDefaultSpeaker() { Log("speaker default"); }
+void Engine::UseDefaultMic()
+{
+    Log("mic default");
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_micId.clear();
+}
+void Engine::UseDefaultSpeaker()
+{
+    Log("speaker default");
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_speakerId.clear();
+}
 
 void Engine::NotifyDeviceChange(uint64_t, int64_t)
 {
@@ -849,13 +806,36 @@ void Engine::PreviewLoop()
     }
 }
 
-bool Engine::EnableAudioAGC(bool) { return true; }
-bool Engine::EnableAudioAEC(bool) { return true; }
-bool Engine::EnableAudioNS(bool) { return true; }
-bool Engine::EnableAudioAiNs(bool) { return true; }
+// The 3A switches; the sound loop hands them to Voxtri before its next frame.
+bool Engine::EnableAudioAGC(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_agc = on;
+    return true;
+}
+bool Engine::EnableAudioAEC(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_aec = on;
+    return true;
+}
+bool Engine::EnableAudioNS(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_ns = on;
+    return true;
+}
+bool Engine::EnableAudioAiNs(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_aiNs = on;
+    return true;
+}
 void Engine::SetAudioEnhancementLevel(TagKoCloudAudioEnhancementLevel level)
 {
     Log("AudioEnhancementLevel " + std::to_string(int(level)));
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_enhancement = std::clamp(int(level), int(KoAudioEnhance_Off), int(KoAudioEnhance_Max));
 }
 void Engine::EnableSysAudioEnhance(bool) {}
 int Engine::SetAudioOption(TagKoCloudAudioOption, const char*, int) { return 0; }
@@ -1151,6 +1131,7 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
     uint64_t sentBytes, receivedBytes;
     const CpuTimes cpu = ReadCpuTimes();
     uint32_t appCpu, systemCpu;
+    std::map<std::string, int> soundDelay = SoundDelays();
     {
         std::lock_guard<std::mutex> lock(m_mu);
         if (!m_inRoom)
@@ -1167,20 +1148,25 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
         m_netLevel = std::max(up, down);
         self = m_selfId;
 
+        // What was really sent and received, in kbps over the period.
+        const auto kbps = [seconds](uint64_t bytes) { return int32_t(double(bytes) * 8.0 / 1000.0 / seconds + 0.5); };
         KoCloudRTCLocalStatistics mine{};
         mine.streamType = KoStream_Main;
         mine.upLoss = int(upLoss);
         if (m_publishing) {
             mine.width = m_width;
             mine.height = m_height;
-            mine.frameRate = m_fps;
-            mine.videoBitrate = VideoKbps(m_width, m_height, m_fps);
+            mine.frameRate = int(m_sentPictures / seconds + 0.5);
+            mine.videoBitrate = kbps(m_sentVideoBytes);
         }
         if (m_localAudio) {
-            mine.audioSampleRate = 16000;
-            mine.audioBitrate = kAudioKbps;
+            mine.audioSampleRate = 48000;
+            mine.audioBitrate = kbps(m_sentAudioBytes);
             mine.audioLevel = m_devices.mics.empty() ? 0u : uint32_t(std::clamp(m_devices.micLevel, 0, 100));
         }
+        uint64_t sentNow = m_sentVideoBytes + m_sentAudioBytes + m_sentShareBytes, receivedNow = 0;
+        m_sentVideoBytes = m_sentAudioBytes = 0;
+        m_sentPictures = 0;
         upKbps = uint64_t(mine.videoBitrate + mine.audioBitrate);
         local->push_back(mine);
         if (m_sharing) {
@@ -1191,11 +1177,12 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
             share.width = m_shareWidth;
             share.height = m_shareHeight;
             share.frameRate = int(m_shareFrames / seconds + 0.5);
-            share.videoBitrate = VideoKbps(m_shareWidth, m_shareHeight, share.frameRate);
+            share.videoBitrate = kbps(m_sentShareBytes);
             upKbps += uint64_t(share.videoBitrate);
             local->push_back(share);
         }
         m_shareFrames = 0;
+        m_sentShareBytes = 0;
 
         for (auto& [user, r] : m_remotes) {
             if (r.up >= KoNetQuality_Poor)
@@ -1207,19 +1194,27 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
             KoCloudRTCRemoteStatistics e{};
             std::snprintf(e.userId, sizeof(e.userId), "%s", user.c_str());
             e.streamType = KoStream_Main;
-            e.finalLoss = int(downLoss);
+            // Packets that never came, of all that were sent; the link's scripted loss when it is worse.
+            const double lossPercent = r.packets + r.lost > 0 ? 100.0 * double(r.lost) / double(r.packets + r.lost) : 0;
+            e.finalLoss = int(std::max(downLoss, lossPercent) + 0.5);
             e.jitterBufferDelay = rtt / 2;
             if (r.audio) {
-                e.audioSampleRate = 16000;
-                e.audioBitrate = kAudioKbps;
+                e.audioSampleRate = 48000;
+                e.audioBitrate = kbps(r.audioBytes);
                 e.audioLevel = uint32_t(r.level);
+                if (soundDelay.count(user))
+                    e.jitterBufferDelay = soundDelay[user];
             }
-            if (r.video && r.videoWanted() && r.drawn > 0) {
-                e.width = m_width;
-                e.height = m_height;
-                e.frameRate = int(r.drawn / seconds + 0.5);
-                e.videoBitrate = VideoKbps(m_width, m_height, e.frameRate);
+            if (r.video && r.videoWanted()) {
+                e.videoBitrate = kbps(r.videoBytes); // what arrived, shown or not
+                if (r.drawn > 0) {
+                    e.width = r.shownWidth;
+                    e.height = r.shownHeight;
+                    e.frameRate = int(r.drawn / seconds + 0.5);
+                }
             }
+            receivedNow += r.videoBytes + r.audioBytes + r.shareBytes;
+            r.videoBytes = r.audioBytes = r.packets = r.lost = 0;
             r.drawn = 0;
             downKbps += uint64_t(e.videoBitrate + e.audioBitrate);
             if (r.audio || r.video)
@@ -1233,15 +1228,16 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
                 share.width = r.subWidth;
                 share.height = r.subHeight;
                 share.frameRate = int(r.subDrawn / seconds + 0.5);
-                share.videoBitrate = VideoKbps(r.subWidth, r.subHeight, share.frameRate);
+                share.videoBitrate = kbps(r.shareBytes);
                 downKbps += uint64_t(share.videoBitrate);
                 remote->push_back(share);
             }
             r.subDrawn = 0;
+            r.shareBytes = 0;
         }
-        // Bytes as the reported rates carried them since the room was entered.
-        m_sentBytes += uint64_t(double(upKbps) * 1000.0 / 8.0 * seconds);
-        m_receivedBytes += uint64_t(double(downKbps) * 1000.0 / 8.0 * seconds);
+        // Bytes sent and received since the room was entered.
+        m_sentBytes += sentNow;
+        m_receivedBytes += receivedNow;
         sentBytes = m_sentBytes;
         receivedBytes = m_receivedBytes;
         CpuShares(m_cpu, cpu, appCpu, systemCpu);

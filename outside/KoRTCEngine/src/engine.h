@@ -25,6 +25,7 @@ class WsConnection;
 namespace kortc {
 
 class RecordFile;
+enum class MediaKind : uint8_t;
 
 // An immutable list of devices; the engine keeps every list it handed out
 // until it is destroyed, so a caller's walk never meets a freed list.
@@ -183,6 +184,12 @@ public:
     // A link's quality from its loss in percent and its round trip in ms.
     static TagKoCloudRTCNetworkQuality LinkQuality(double lossPercent, int rttMs);
     static constexpr int kAudioKbps = 32;
+    // Errors of the sound path: a microphone or speaker that cannot be
+    // opened or went away, a sound codec that failed (its stream ends).
+    static constexpr int kErrMicrophone = -1007;
+    static constexpr int kErrSpeaker = -1008;
+    static constexpr int kErrAudioCodec = -1009;
+    static constexpr int kErrVideoCodec = -1010; // a member's pictures cannot be decoded
 
     // CPU time in clock ticks: this process's, and the machine's busy and total.
     struct CpuTimes {
@@ -197,12 +204,14 @@ private:
         bool audio = false, video = false, subscribed = false;
         int level = 0;      // the member's microphone loudness, from the cloud
         uint32_t drawn = 0; // frames drawn since the last statistics
+        int shownWidth = 0, shownHeight = 0; // of the last picture drawn
+        // what arrived from the member since the last statistics: bytes of
+        // packets (headers included), packets, and packets that never came
+        uint64_t videoBytes = 0, audioBytes = 0, shareBytes = 0, packets = 0, lost = 0;
         // the member's share, as announced: size and rate
         bool sub = false, subViewed = false;
         int subWidth = 0, subHeight = 0, subFps = 0;
-        int subDue = 0;        // rate accumulator against the frame tick
         uint32_t subDrawn = 0; // share frames drawn since the last statistics
-        uint32_t subFrame = 0;
         // the member's own link, as it announced it
         TagKoCloudRTCNetworkQuality up = KoNetQuality_Unknown, down = KoNetQuality_Unknown;
         // what this end asked of the member's streams, and what the cloud was last told
@@ -233,11 +242,38 @@ private:
     // Applies `change` to a known member (in a room only, if asked) and tells
     // the cloud; false when there is no such member or `change` refuses.
     bool ChangeRemote(const std::string& userId, bool inRoomOnly, const std::function<bool(Remote&)>& change);
-    void FrameLoop();
     void SendLoop(); // the camera's pictures, encoded, to the room
+    // A share's picture, encoded, to the room (on the share thread).
+    void EncodeShareFrame(const KoCloudRTCVideoFrame& frame);
+    struct ShareOut;
+    std::shared_ptr<ShareOut> m_shareOut; // the share thread's own
+    std::atomic<bool> m_keyShare{false};
     // Members' packets from the cloud, on the socket's reader thread.
     void OnRoomPacket(const std::string& bytes);
+    void OnSoundPacket(const std::string& user, const struct MediaPacket& packet);
+    // Counts a member's packet (and those found missing) for the statistics.
+    void CountReceived(const std::string& user, MediaKind kind, size_t bytes, uint64_t lost);
+    // Decoded pictures wait per member until the member's sound playing here
+    // reaches their capture time (their own arrival without sound); the
+    // present loop hands them to the render callback.
+    void PresentLoop();
+    // A member's share picture, to the render callback of stream 1 at once.
+    void ShowShare(const std::string& user, struct I420Picture& picture, int64_t captureUs);
+    struct Showing;
+    std::mutex m_showMu;
+    std::map<std::string, std::shared_ptr<Showing>> m_showing;
+    // The capture time of the sound playing now, per member whose sound plays.
+    std::map<std::string, int64_t> SoundClocks();
+    // The audio buffer's delay held back for each member sound came from, in ms.
+    std::map<std::string, int> SoundDelays();
     void ForgetInbound(const std::string& userId);
+    // Sound, every 20 ms while in a room: the members' packets out of their
+    // buffers, decoded and mixed to the speaker; the microphone through 3A,
+    // encoded and sent.
+    void SoundLoop();
+    struct SoundIn;
+    std::mutex m_soundMu; // the members' sound buffers, between the reader and the sound loop
+    std::map<std::string, std::shared_ptr<SoundIn>> m_soundIn;
     struct Inbound;
     std::map<std::string, std::shared_ptr<Inbound>> m_inbound; // the reader thread's own
     void StatsLoop();
@@ -287,7 +323,7 @@ private:
     bool m_recording = false, m_recordPaused = false;
     // room
     std::unique_ptr<localcloud::WsConnection> m_room;
-    std::thread m_roomThread, m_frameThread, m_sendThread;
+    std::thread m_roomThread, m_sendThread, m_soundThread, m_presentThread;
     std::condition_variable m_sendCv;
     std::atomic<bool> m_keyBig{false}, m_keySmall{false}; // key frames the cloud asked for
     bool m_inRoom = false, m_frames = false, m_localAudio = false, m_publishing = false;
@@ -297,7 +333,6 @@ private:
     std::map<std::pair<std::string, int>, IKoCloudRTCVideoRenderCallback*> m_renderers;
     std::mutex m_renderMu; // held while a frame is drawn, so a detach waits for it
     IKoCloudRTCAudioFrameCallback* m_audioCallback = nullptr;
-    uint32_t m_audioPhase = 0;
     int m_width = 1280, m_height = 720, m_fps = 25;
     // the local camera: a preview for the local renderer and the device test
     std::thread m_previewThread;
@@ -316,6 +351,9 @@ private:
     std::chrono::steady_clock::time_point m_probeSent;
     int m_rtt = -1; // -1 until a probe was answered
     uint64_t m_sentBytes = 0, m_receivedBytes = 0;
+    // sent since the last statistics: bytes of packets, pictures of the big stream
+    uint64_t m_sentVideoBytes = 0, m_sentAudioBytes = 0, m_sentShareBytes = 0;
+    uint32_t m_sentPictures = 0;
     CpuTimes m_cpu; // at the last statistics
     double m_upLoss = 0, m_downLoss = 0;
     TagKoCloudRTCNetworkQuality m_netLevel = KoNetQuality_Unknown;
@@ -328,6 +366,10 @@ private:
     std::thread m_speakerTestThread;
     std::condition_variable m_speakerTestCv;
     int m_playoutVolume = 100;
+    // the sound devices chosen (empty: the default) and the 3A switches
+    std::string m_micId, m_speakerId;
+    bool m_aec = true, m_agc = true, m_ns = true, m_aiNs = true;
+    int m_enhancement = 2;
 };
 
 } // namespace kortc

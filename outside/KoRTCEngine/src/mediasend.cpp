@@ -56,11 +56,53 @@ struct OutStream {
 };
 } // namespace
 
+// The local share's encoder; used on the share thread only.
+struct Engine::ShareOut {
+    OutStream stream{MediaKind::Share, 3};
+};
+
+void Engine::EncodeShareFrame(const KoCloudRTCVideoFrame& frame)
+{
+    if (frame.videoFormat != KoPixel_I420 || frame.width % 2 != 0 || frame.height % 2 != 0 ||
+        frame.length != I420Picture::Size(int(frame.width), int(frame.height)))
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        if (!m_inRoom || !m_room)
+            return;
+    }
+    if (!m_shareOut)
+        m_shareOut = std::make_shared<ShareOut>();
+    OutStream& out = m_shareOut->stream;
+    if (m_keyShare.exchange(false))
+        out.encoder.RequestKeyFrame();
+    I420Picture picture;
+    picture.width = int(frame.width);
+    picture.height = int(frame.height);
+    picture.captureUs = NowUs();
+    picture.data.assign(reinterpret_cast<const uint8_t*>(frame.data),
+                        reinterpret_cast<const uint8_t*>(frame.data) + frame.length);
+    std::vector<MediaPacket> packets;
+    std::string error;
+    const bool wasFailed = out.failed;
+    if (!out.Encode(picture, kShareFps, packets, error) && !wasFailed)
+        Log("share encoder failed: " + error);
+    std::lock_guard<std::mutex> lock(m_mu);
+    if (!m_room)
+        return;
+    for (const MediaPacket& p : packets) {
+        const std::vector<uint8_t> bytes = p.Serialize();
+        m_room->sendBinary(bytes.data(), bytes.size());
+        m_sentShareBytes += bytes.size();
+    }
+}
+
 void Engine::SendLoop()
 {
     OutStream big(MediaKind::VideoBig, 1), small(MediaKind::VideoSmall, 2);
     uint32_t frame = 0; // the pattern's counter: one per picture encoded
     std::vector<char> drawn;
+    auto next = std::chrono::steady_clock::now();
     for (;;) {
         int fps, width, height;
         bool publishing;
@@ -68,8 +110,13 @@ void Engine::SendLoop()
         {
             std::unique_lock<std::mutex> lock(m_mu);
             fps = m_fps > 0 ? m_fps : 25;
-            if (m_sendCv.wait_for(lock, std::chrono::milliseconds(1000 / fps), [this] { return !m_frames; }))
+            // Paced by deadlines, so the encoding time does not slow the rate.
+            next += std::chrono::microseconds(1000000 / fps);
+            if (m_sendCv.wait_until(lock, next, [this] { return !m_frames; }))
                 return;
+            const auto now = std::chrono::steady_clock::now();
+            if (now - next > std::chrono::microseconds(1000000 / fps))
+                next = now; // held up: a camera skips the pictures it missed rather than rush
             publishing = m_publishing && m_inRoom && m_room;
             width = m_width;
             height = m_height;
@@ -102,10 +149,15 @@ void Engine::SendLoop()
         std::lock_guard<std::mutex> lock(m_mu);
         if (!m_room)
             continue;
+        bool big = false;
         for (const MediaPacket& p : packets) {
             const std::vector<uint8_t> bytes = p.Serialize();
             m_room->sendBinary(bytes.data(), bytes.size());
+            m_sentVideoBytes += bytes.size();
+            big = big || p.kind == MediaKind::VideoBig;
         }
+        if (big)
+            ++m_sentPictures;
     }
 }
 

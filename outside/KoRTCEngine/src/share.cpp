@@ -122,6 +122,7 @@ bool Engine::StartShare(const ShareSource& source)
         m_shareHeight = source.area.height & ~1;
     }
     Log(source.window ? "share window" : "share display " + source.area.name);
+    m_shareOut.reset(); // a new share starts its own stream with a key frame
     m_shareThread = std::thread([this, source] { ShareLoop(source); });
     SendStream();
     return true;
@@ -164,7 +165,8 @@ void Engine::DeliverShareFrame(const KoCloudRTCVideoFrame& frame)
         m_shareHeight = int(frame.height);
     }
     if (resized)
-        SendStream(); // the members draw the share at its new size
+        SendStream(); // the members learn the share's new size
+    EncodeShareFrame(frame);
     if (m_shareSink)
         m_shareSink(frame);
 }

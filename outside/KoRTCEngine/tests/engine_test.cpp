@@ -549,17 +549,23 @@ TEST_F(EngineTest, APublishedCameraReachesASubscriberBigAndSmall)
     engine.Shutdown();
 }
 
+// The cloud drops `percent` of the room's video packets, at random.
+bool DropVideo(localcloud::LocalCloudScript& script, const std::string& room, int percent)
+{
+    Json::Value drop;
+    drop["path"] = "media:video";
+    drop["data"]["dropPercent"] = percent;
+    drop["data"]["room"] = room;
+    drop["times"] = -1;
+    return script.inject(drop);
+}
+
 TEST_F(EngineTest, LostVideoPacketsAreNoticedAndNeverShownDamaged)
 {
     const std::string room = "lossy-" + std::to_string(::getpid());
     localcloud::LocalCloudScript script;
     ASSERT_TRUE(script.ok());
-    Json::Value drop;
-    drop["path"] = "media:video";
-    drop["data"]["dropPercent"] = 5;
-    drop["data"]["room"] = room;
-    drop["times"] = -1;
-    ASSERT_TRUE(script.inject(drop));
+    ASSERT_TRUE(DropVideo(script, room, 5));
     const long long since = script.lastSeq();
 
     Reports reports;
@@ -794,32 +800,117 @@ TEST_F(StatisticsTest, FiguresDescribeWhatIsSentAndWhatIsDrawn)
     for (int i = 0; i < 1000 && !engine.StartRemoteStream("u2", KoSubscribe_Video, 0); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
-    auto full = stats.WaitFor([](const Statistics::Round& r) {
-        return r.remote.size() == 1 && r.remote[0].frameRate > 0 && r.remote[0].audioBitrate > 0 &&
-               r.local.size() == 1 && r.local[0].frameRate > 0 && r.local[0].audioBitrate > 0;
-    });
+    // Each figure in a round of its own: on a busy machine a 50 ms round
+    // seldom holds a picture and sound both ways at once.
+    auto full = stats.WaitFor([](const Statistics::Round& r) { return r.remote.size() == 1 && r.remote[0].frameRate > 0; });
+    auto sent = stats.WaitFor([](const Statistics::Round& r) { return r.local.size() == 1 && r.local[0].frameRate > 0; });
+    auto sentSound = stats.WaitFor([](const Statistics::Round& r) { return r.local.size() == 1 && r.local[0].audioBitrate > 0; });
+    auto gotSound = stats.WaitFor([](const Statistics::Round& r) { return r.remote.size() == 1 && r.remote[0].audioBitrate > 0; });
+    auto sentVideo = stats.WaitFor([](const Statistics::Round& r) { return r.local.size() == 1 && r.local[0].videoBitrate > 0; });
+    auto gotVideo = stats.WaitFor([](const Statistics::Round& r) { return r.remote.size() == 1 && r.remote[0].videoBitrate > 0; });
     engine.Shutdown();
-    ASSERT_TRUE(full);
-    const KoCloudRTCLocalStatistics& mine = full->local[0];
+    ASSERT_TRUE(full && sent && sentSound && gotSound && sentVideo && gotVideo)
+        << bool(full) << bool(sent) << bool(sentSound) << bool(gotSound) << bool(sentVideo) << bool(gotVideo) << " pictures "
+        << frames.good.load();
+    const KoCloudRTCLocalStatistics& mine = sent->local[0];
     EXPECT_EQ(mine.width, 1280);
     EXPECT_EQ(mine.height, 720);
-    EXPECT_EQ(mine.frameRate, 25);
-    EXPECT_EQ(mine.videoBitrate, 1152);
-    EXPECT_EQ(mine.audioBitrate, kortc::Engine::kAudioKbps);
-    EXPECT_EQ(mine.audioLevel, 40u);
+    // Rates are counted from what was sent: pictures at no more than the
+    // encoder's rate (a camera held up skips pictures), sound with Opus.
+    EXPECT_LE(mine.frameRate, 25 + 20) << "a 50 ms round holds at most one picture more than the rate";
+    EXPECT_EQ(sentSound->local[0].audioSampleRate, 48000);
+    EXPECT_EQ(sentSound->local[0].audioLevel, 40u);
     const KoCloudRTCRemoteStatistics& theirs = full->remote[0];
     EXPECT_STREQ(theirs.userId, "u2");
     EXPECT_EQ(theirs.streamType, 0);
     EXPECT_EQ(theirs.width, 1280);
     EXPECT_EQ(theirs.height, 720);
-    EXPECT_LE(theirs.frameRate, 25 + 25) << "no more frames than were drawn";
-    EXPECT_EQ(theirs.videoBitrate, kortc::Engine::VideoKbps(1280, 720, theirs.frameRate));
-    EXPECT_EQ(theirs.audioLevel, 40u) << "the peer's loudness comes through the cloud";
+    EXPECT_EQ(gotSound->remote[0].audioLevel, 40u) << "the peer's loudness comes through the cloud";
+    {
+        // Over the rounds no more pictures than were sent; one round of 50 ms
+        // may hold a burst after the machine held the receiver up.
+        std::lock_guard<std::mutex> lock(stats.mu);
+        double sum = 0;
+        int n = 0;
+        for (const Statistics::Round& r : stats.rounds) {
+            // every round from the first picture on, those without one too
+            if (r.remote.size() == 1 && (n > 0 || r.remote[0].frameRate > 0)) {
+                sum += r.remote[0].frameRate;
+                ++n;
+            }
+        }
+        ASSERT_GT(n, 0);
+        EXPECT_LE(sum / n, 25 + 10) << "about the sender's rate on average over " << n << " rounds";
+        // Rounds of 50 ms are short: a loop held up by the machine sends a
+        // burst in one. Over the rounds with sound, Opus's 32 kbps and the
+        // headers (about 43 kbps), and the receiver's buffer at 40..120 ms.
+        double sent = 0, got = 0;
+        int rounds = 0, buffered = 0;
+        for (const Statistics::Round& r : stats.rounds) {
+            if (rounds == 0 && (r.local.empty() || r.local[0].audioBitrate == 0))
+                continue;
+            ++rounds;
+            sent += r.local.empty() ? 0 : r.local[0].audioBitrate;
+            if (r.remote.size() == 1) {
+                got += r.remote[0].audioBitrate;
+                if (r.remote[0].audioBitrate > 0 && r.remote[0].jitterBufferDelay >= 40 &&
+                    r.remote[0].jitterBufferDelay <= 120)
+                    ++buffered;
+            }
+        }
+        ASSERT_GT(rounds, 2);
+        EXPECT_GT(sent / rounds, 10);
+        EXPECT_LT(sent / rounds, 64);
+        EXPECT_LT(got / rounds, 64);
+        // Pictures: about the encoder's budget at most, on average.
+        double video = 0;
+        for (const Statistics::Round& r : stats.rounds)
+            video += r.local.empty() ? 0 : r.local[0].videoBitrate;
+        EXPECT_LT(video / double(stats.rounds.size()), 3 * kortc::Engine::VideoKbps(1280, 720, 25));
+        EXPECT_GT(buffered, 0) << "the audio buffer's delay is reported";
+    }
     EXPECT_EQ(theirs.finalLoss, 0);
-    EXPECT_EQ(full->kbps[0], uint64_t(1152 + kortc::Engine::kAudioKbps));
-    EXPECT_EQ(full->kbps[1], uint64_t(theirs.videoBitrate + theirs.audioBitrate));
+    EXPECT_EQ(sentVideo->kbps[0], uint64_t(sentVideo->local[0].videoBitrate + sentVideo->local[0].audioBitrate));
+    EXPECT_EQ(gotVideo->kbps[1], uint64_t(gotVideo->remote[0].videoBitrate + gotVideo->remote[0].audioBitrate));
     EXPECT_GE(full->net[1], 0);
     EXPECT_GT(frames.good.load(), 0);
+}
+
+// Loss is counted from the packets that never came: a scripted share of
+// the video packets dropped at the cloud shows in the member's entry, and
+// the bytes in the head are those that arrived.
+TEST_F(StatisticsTest, LossAndRatesComeFromThePacketsThatArrived)
+{
+    const std::string room = "counted-" + std::to_string(::getpid());
+    localcloud::LocalCloudScript script;
+    ASSERT_TRUE(script.ok());
+    ASSERT_TRUE(DropVideo(script, room, 20));
+    Statistics stats;
+    kortc::Engine engine;
+    engine.SetCallback(&stats);
+    ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
+    engine.EnterRoom(room.c_str(), "u1", 0, "first");
+    ASSERT_TRUE(stats.WaitEntered());
+    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "8000"});
+    std::string line;
+    ASSERT_TRUE(peer.readLine(line));
+    RemoteFrames frames;
+    engine.SetRemoteVideoRenderCallback("u2", KoStream_Main, KoPixel_I420, &frames);
+    for (int i = 0; i < 1000 && !engine.StartRemoteStream("u2", KoSubscribe_Video, 0); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto lossy = stats.WaitFor([](const Statistics::Round& r) {
+        return r.remote.size() == 1 && r.remote[0].videoBitrate > 0 && r.remote[0].finalLoss > 0;
+    });
+    engine.Shutdown();
+    script.reset();
+    ASSERT_TRUE(lossy);
+    EXPECT_LE(lossy->remote[0].finalLoss, 60) << "about the scripted share, never all";
+    EXPECT_EQ(lossy->loss[1], 0.0) << "the probe's scripted loss is not what is counted here";
+    EXPECT_GT(lossy->bytes[1], 0u);
+    // The head's received bytes only grow.
+    std::lock_guard<std::mutex> lock(stats.mu);
+    for (size_t i = 1; i < stats.rounds.size(); ++i)
+        EXPECT_GE(stats.rounds[i].bytes[1], stats.rounds[i - 1].bytes[1]);
 }
 
 // The cloud scripts the link: loss in both directions, or a late answer.
@@ -1089,3 +1180,63 @@ TEST_F(EngineTest, WithoutAnXServerNothingIsListedSharedOrRecorded)
     else
         unsetenv("DISPLAY");
 }
+
+namespace {
+// A device that cannot open, or goes away, ends in the engine's error; the
+// room and the sound loop go on (the captured audio keeps coming, silent).
+TEST_F(EngineTest, SoundDeviceFaultsEndInTheirErrorAndTheMeetingGoesOn)
+{
+    struct Case {
+        const char* name;
+        std::string table;
+        std::string after; // the table after NotifyDeviceChange ("" keeps it)
+        std::vector<std::string> lines;
+    };
+    const std::string missing = dir.file("none.wav"), unwritable = dir.file("no/such/folder/played.wav");
+    const std::vector<Case> cases = {
+        {"microphone file missing", R"({"mics":[{"name":"M","id":"m","file":")" + missing + R"("}]})", "",
+         {"error -1007"}},
+        {"no microphone at all", R"({"speakers":[]})", "", {"error -1007"}},
+        {"microphone removed", R"({"mics":[{"name":"M","id":"m"}],"micLevel":50})", R"({"mics":[]})",
+         {"device m 0 1", "error -1007"}},
+        {"speaker cannot write", R"({"speakers":[{"name":"S","id":"s","file":")" + unwritable + R"("}]})", "",
+         {"error -1008"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteTable(c.table);
+        Reports reports;
+        Microphone mic;
+        kortc::Engine engine;
+        ASSERT_EQ(engine.SetAudioFrameCallback(1, 16000, &mic), 0);
+        // A room of its own: the last case's member may still be leaving.
+        const std::string room = "faults-" + std::to_string(::getpid()) + "-" + std::to_string(&c - cases.data());
+        ASSERT_TRUE(Enter(engine, reports, room, "solo", "solo", 25));
+        engine.StartLocalAudio();
+        auto frames = [&mic] {
+            std::lock_guard<std::mutex> lock(mic.mu);
+            return mic.peaks.size();
+        };
+        for (int i = 0; i < 1000 && frames() < 5; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!c.after.empty()) {
+            WriteTable(c.after);
+            engine.NotifyDeviceChange(0, 0);
+        }
+        for (const std::string& line : c.lines)
+            EXPECT_TRUE(reports.WaitForLine(line)) << line;
+        const size_t before = frames();
+        for (int i = 0; i < 1000 && frames() < before + 5; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_GE(frames(), before + 5) << "the sound loop goes on";
+        {
+            std::lock_guard<std::mutex> lock(mic.mu);
+            EXPECT_EQ(mic.peaks.back(), 0) << "nothing is heard without the device";
+        }
+        for (const std::string& line : reports.Lines())
+            EXPECT_TRUE(line.rfind("enter", 0) == 0 || line.rfind("error -100", 0) == 0 || line.rfind("device", 0) == 0)
+                << "unexpected report " << line;
+        engine.Shutdown();
+    }
+}
+} // namespace

@@ -1,6 +1,10 @@
 // A second participant for the engine's tests: enters a room, publishes,
 // sends one custom message, with "share" as fourth argument shares its first
-// display, says "ready", stays the given milliseconds and leaves.
+// display, says "ready", stays the given milliseconds and leaves. With
+// "audio" as fourth argument it publishes its microphone only (no camera);
+// "audio-noaec" also switches its echo canceller off; "video" publishes the
+// camera only. A fifth and sixth argument set the encoder's resolution code
+// and frame rate (112 and 25 otherwise).
 
 #include <KoRTCEngine/IKoCloudRTCEngine.h>
 
@@ -43,8 +47,8 @@ int main(int argc, char** argv)
     engine->SetCallback(&peer);
     engine->Init("peer", "10086", 3, "");
     KoCloudRTCVideoEncodeParam p{};
-    p.resolution = 112;
-    p.fps = 25;
+    p.resolution = argc > 5 ? std::atoi(argv[5]) : 112;
+    p.fps = argc > 6 ? std::atoi(argv[6]) : 25;
     engine->SetVideoEncoderParam(p);
     engine->EnterRoom(argv[1], argv[2], 0, argv[2]);
     if (peer.Wait() != 1) {
@@ -53,10 +57,15 @@ int main(int argc, char** argv)
         DestroyKoRTCShareInstance();
         return 1;
     }
-    engine->StartLocalAudio();
-    engine->StartPublishVideoStream();
+    const std::string mode = argc > 4 ? argv[4] : "";
+    if (mode == "audio-noaec")
+        engine->EnableAudioAEC(false);
+    if (mode != "video")
+        engine->StartLocalAudio();
+    if (mode.rfind("audio", 0) != 0)
+        engine->StartPublishVideoStream();
     engine->SendMessage((std::string("hello from ") + argv[2]).c_str(), "", false);
-    if (argc > 4 && std::string(argv[4]) == "share" && !engine->StartDisplayShare(0)) {
+    if (mode == "share" && !engine->StartDisplayShare(0)) {
         std::printf("no share\n");
         std::fflush(stdout);
     }

@@ -266,10 +266,14 @@ TEST_F(ShareTest, AWindowSharePausesWhileHiddenAndFailsWhenTheWindowGoes)
     EXPECT_EQ(count("capture 1"), 1);
 }
 
-TEST_F(ShareTest, AMembersShareIsDrawnAtItsSizeWithItsPattern)
+// A member's share arrives encoded: what the member's screen shows, at its size.
+TEST_F(ShareTest, AMembersShareArrivesAsItsScreenShows)
 {
     km::test::TempDir dir;
     const std::string room = "share-room-" + std::to_string(::getpid());
+    // Blue (Y 41) where the receiver looks.
+    const xcb_window_t w = windows.Make(40, 30, 200, 120, 0x0000ff, "seen");
+    windows.Sync();
     ASSERT_EQ(engine.Init("app", "1", 3, dir.file("log").c_str()), 0);
     engine.EnterRoom(room.c_str(), "u1", 0, "first");
     ASSERT_TRUE(reports.WaitForLine("enter 1"));
@@ -281,15 +285,12 @@ TEST_F(ShareTest, AMembersShareIsDrawnAtItsSizeWithItsPattern)
     ASSERT_TRUE(reports.WaitForLine("share u2 1"));
 
     struct Frames final : IKoCloudRTCVideoRenderCallback {
-        void OnRenderVideoFrame(const char* user, TagKoCloudRTCStreamType stream, KoCloudRTCVideoFrame* f) override
+        void OnRenderVideoFrame(const char*, TagKoCloudRTCStreamType stream, KoCloudRTCVideoFrame* f) override
         {
-            uint32_t number = 0;
-            std::memcpy(&number, f->data, sizeof(number));
-            std::vector<char> want;
-            kortc::Engine::DrawPattern(user, stream, number, int(f->width), int(f->height), want);
-            const bool same = stream == KoStream_Sub && f->length == want.size() &&
-                              std::memcmp(f->data, want.data(), want.size()) == 0;
-            (same ? good : bad)++;
+            const auto* y = reinterpret_cast<const uint8_t*>(f->data);
+            const bool whole = stream == KoStream_Sub && f->length == f->width * f->height * 3 / 2;
+            const bool blue = whole && f->width > 140 && f->height > 90 && std::abs(int(y[90 * f->width + 140]) - 41) <= 4;
+            (blue ? good : bad)++;
             width = int(f->width);
         }
         std::atomic<int> good{0}, bad{0}, width{0};
@@ -305,4 +306,5 @@ TEST_F(ShareTest, AMembersShareIsDrawnAtItsSizeWithItsPattern)
     EXPECT_FALSE(engine.StopRemoteSubStreamView("u2"));
     engine.SetRemoteVideoRenderCallback("u2", KoStream_Sub, KoPixel_I420, nullptr);
     engine.ExitRoom(0);
+    windows.Destroy(w);
 }

@@ -1,0 +1,362 @@
+// Sound between two processes through the local cloud: the file-backed
+// microphone of one, Voxtri, Opus, the cloud's forwarder, the other's jitter
+// buffer, decoder and file-backed speaker; and an echo path from a speaker
+// back into its microphone, which Voxtri has to take out.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <testsupport/childprocess.h>
+#include <testsupport/temphome.h>
+
+#include "audiofile.h"
+#include "sounddevices.h"
+#include "engine.h"
+#include "reportlines.h"
+#include "soundmeasure.h"
+
+namespace {
+
+using kortc::test::BestLag;
+using kortc::test::BestLagPiecewise;
+using kortc::test::Energy;
+using kortc::test::Match;
+
+constexpr size_t kRate = 48000;
+
+class SoundTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+#if defined(__SANITIZE_THREAD__)
+        // The checker slows the 3A processing past real time: frames would be
+        // late by the checker's cost, not by the engine's.
+        GTEST_SKIP() << "sound quality is not measured under ThreadSanitizer";
+#endif
+        speechA = kortc::test::Speech("the quick brown fox jumps over the lazy dog", dir.file("a.wav"));
+        speechB = kortc::test::Speech("seven silver spoons sing softly", dir.file("b.wav"));
+        if (speechA.empty() || speechB.empty())
+            GTEST_SKIP() << "espeak-ng not installed";
+    }
+    // Writes 48 kHz samples as a WAV file.
+    std::string WriteSound(const std::string& name, const std::vector<int16_t>& samples)
+    {
+        kortc::PlaybackFile f;
+        const std::string path = dir.file(name);
+        EXPECT_TRUE(f.Open(path, int(kRate), nullptr));
+        EXPECT_TRUE(f.Write(samples.data(), samples.size()));
+        return path;
+    }
+    std::string Table(const std::string& name, const std::string& json)
+    {
+        const std::string path = dir.file(name);
+        std::ofstream(path) << json;
+        return path;
+    }
+    std::unique_ptr<km::test::ChildProcess> Peer(const std::string& user, const std::string& table, int stayMs,
+                                                 const std::string& mode = "audio")
+    {
+        km::test::ChildProcess::Options options;
+        options.environment.push_back({"KORTC_DEVICE_TABLE", table});
+        auto peer = std::make_unique<km::test::ChildProcess>(
+            km::test::binDir() + "/kortc_peer", std::vector<std::string>{room, user, std::to_string(stayMs), mode},
+            options);
+        std::string line;
+        EXPECT_TRUE(peer->started() && peer->readLine(line, 20000)) << user << " did not start";
+        EXPECT_EQ(line, "ready") << user;
+        return peer;
+    }
+    std::vector<int16_t> Played(const std::string& name)
+    {
+        std::vector<int16_t> s;
+        std::string error;
+        EXPECT_TRUE(kortc::DecodeSoundFile(dir.file(name), int(kRate), s, &error)) << error;
+        return s;
+    }
+
+    km::test::TempDir dir;
+    std::string room = "sound-" + std::to_string(::getpid()) + "-" +
+                       std::to_string(std::hash<std::string>()(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::vector<int16_t> speechA, speechB;
+};
+
+TEST_F(SoundTest, ASecondProcessPlaysWhatTheFirstOnesMicrophoneHears)
+{
+    const std::string micA = WriteSound("micA.wav", speechA);
+    const std::string tableA = Table("a.json", R"({"mics":[{"name":"file","id":"ma","file":")" + micA + R"("}]})");
+    const std::string tableB =
+        Table("b.json", R"({"speakers":[{"name":"file","id":"sb","file":")" + dir.file("playedB.wav") + R"("}]})");
+    const int speechMs = int(speechA.size() * 1000 / kRate);
+    auto b = Peer("b", tableB, speechMs + 4000);
+    auto a = Peer("a", tableA, speechMs + 1500);
+    EXPECT_EQ(a->wait(speechMs + 20000), 0);
+    EXPECT_EQ(b->wait(20000), 0);
+
+    const std::vector<int16_t> played = Played("playedB.wav");
+    ASSERT_GT(played.size(), speechA.size());
+    const Match m = BestLagPiecewise(speechA, played, kRate / 4, kRate / 20);
+    std::printf("correlation %.3f at %.1f ms into the playback (one lag for all: %.3f)\n", m.correlation,
+                m.lag * 1000.0 / kRate, BestLag(speechA, played).correlation);
+    EXPECT_GE(m.correlation, 0.8);
+    // Nothing but the speech was played: before it, silence.
+    EXPECT_LT(Energy(played, 0, size_t(std::max(0L, m.lag - long(kRate / 10)))), Energy(speechA, 0, speechA.size()) * 1e-4);
+}
+
+// With the canceller on, the echo is taken out; with it off, the same
+// measure finds the echo (so a low figure is the canceller's doing).
+struct EchoCase {
+    const char* mode;
+    double leastDb, mostDb; // the reduction expected
+};
+void PrintTo(const EchoCase& c, std::ostream* os) { *os << c.mode; }
+class EchoTest : public SoundTest, public ::testing::WithParamInterface<EchoCase> {};
+
+TEST_P(EchoTest, EchoOfTheSpeakerReachesTheOtherSideOnlyWithoutTheCanceller)
+{
+    // A talks first; B's microphone hears only B's speaker (60 ms later, at
+    // half the level) until B itself talks, after `lead`.
+    const size_t lead = 4 * kRate;
+    std::vector<int16_t> nearB(lead, 0);
+    nearB.insert(nearB.end(), speechB.begin(), speechB.end());
+    const std::string micA = WriteSound("micA.wav", speechA), micB = WriteSound("micB.wav", nearB);
+    const std::string tableA = Table("a.json", R"({"mics":[{"name":"file","id":"ma","file":")" + micA +
+                                                   R"("}],"speakers":[{"name":"file","id":"sa","file":")" +
+                                                   dir.file("playedA.wav") + R"("}]})");
+    const std::string tableB =
+        Table("b.json", R"({"mics":[{"name":"file","id":"mb","file":")" + micB +
+                            R"(","echoDelayMs":60,"echoGain":0.5}],"speakers":[{"name":"file","id":"sb","file":")" +
+                            dir.file("playedB.wav") + R"("}]})");
+    const int nearMs = int(nearB.size() * 1000 / kRate);
+    auto b = Peer("b", tableB, nearMs + 2500, GetParam().mode);
+    auto a = Peer("a", tableA, nearMs + 1500);
+    EXPECT_EQ(a->wait(nearMs + 20000), 0);
+    EXPECT_EQ(b->wait(20000), 0);
+
+    const std::vector<int16_t> playedA = Played("playedA.wav"), playedB = Played("playedB.wav");
+    // A's speech reached B and was over before B talked, so the two spans can
+    // be told apart. (Without B's canceller A hears itself back, and A's own
+    // canceller then takes some of A's speech for echo: the match is weaker.)
+    const Match atB = BestLagPiecewise(speechA, playedB, kRate / 4, kRate / 20);
+    ASSERT_GE(atB.correlation, 0.6);
+    ASSERT_LT(size_t(atB.lag) + speechA.size() + kRate / 5, lead) << "A's speech came too late for the test";
+    // B's own speech reached A, at a level it can be heard: the sending side is not simply muted.
+    const Match atA = BestLagPiecewise(speechB, playedA, kRate / 4, kRate / 20);
+    std::printf("B's speech at A: correlation %.3f, %.1f dB against its source\n", atA.correlation,
+                10 * std::log10(Energy(playedA, size_t(atA.lag), size_t(atA.lag) + speechB.size()) /
+                                Energy(speechB, 0, speechB.size())));
+    EXPECT_GE(atA.correlation, 0.7);
+    EXPECT_GT(Energy(playedA, size_t(atA.lag), size_t(atA.lag) + speechB.size()), Energy(speechB, 0, speechB.size()) / 100);
+
+    // Everything A heard from B before B talked is what is left of the echo.
+    const double echo = 0.25 * Energy(playedB, 0, playedB.size());
+    const double leaked = Energy(playedA, 0, size_t(std::max(0L, atA.lag - long(kRate / 10))));
+    const double reductionDb = 10 * std::log10(echo / std::max(leaked, 1.0));
+    std::printf("echo heard by B's microphone %.1f dB, left at A %.1f dB: %.1f dB less\n", 10 * std::log10(echo),
+                10 * std::log10(std::max(leaked, 1.0)), reductionDb);
+    EXPECT_GE(reductionDb, GetParam().leastDb);
+    EXPECT_LE(reductionDb, GetParam().mostDb);
+}
+
+INSTANTIATE_TEST_SUITE_P(Canceller, EchoTest,
+                         ::testing::Values(EchoCase{"audio", 20.0, 1000.0}, EchoCase{"audio-noaec", -1000.0, 12.0}),
+                         [](const ::testing::TestParamInfo<EchoCase>& info) {
+                             return std::string(info.param.mode) == "audio" ? "On" : "Off";
+                         });
+
+} // namespace
+
+namespace {
+
+// The file-backed devices themselves.
+TEST(SoundDevices, TheMicrophonePlaysItsFileOnceThenSilenceAndRefusesWhatItCannotOpen)
+{
+    km::test::TempDir dir;
+    std::vector<int16_t> ramp(1500);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = int16_t(i * 20);
+    kortc::PlaybackFile file;
+    ASSERT_TRUE(file.Open(dir.file("ramp.wav"), int(kRate), nullptr));
+    ASSERT_TRUE(file.Write(ramp.data(), ramp.size()));
+
+    kortc::DeviceEntry entry;
+    entry.id = "m";
+    entry.file = dir.file("ramp.wav");
+    kortc::MicSource mic;
+    ASSERT_TRUE(mic.Open(entry, 0, nullptr));
+    std::vector<int16_t> got(kortc::kSoundFrame), all;
+    for (int i = 0; i < 3; ++i) {
+        mic.Read(got.data(), got.size());
+        all.insert(all.end(), got.begin(), got.end());
+    }
+    ASSERT_EQ(all.size(), 3 * kortc::kSoundFrame);
+    EXPECT_TRUE(std::equal(ramp.begin(), ramp.end(), all.begin())) << "the file, sample for sample";
+    EXPECT_TRUE(std::all_of(all.begin() + long(ramp.size()), all.end(), [](int16_t v) { return v == 0; }));
+
+    struct Case {
+        const char* name;
+        std::string file;
+        bool system;
+    };
+    for (const Case& c : {Case{"missing file", dir.file("none.wav"), false}, Case{"not a sound", dir.file("x.json"), false},
+                          Case{"system device", "", true}}) {
+        std::ofstream(dir.file("x.json")) << "{}";
+        kortc::DeviceEntry bad;
+        bad.id = "bad";
+        bad.file = c.file;
+        bad.system = c.system;
+        std::string error;
+        EXPECT_FALSE(mic.Open(bad, 50, &error)) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+        EXPECT_FALSE(mic.IsOpen()) << c.name;
+        mic.Read(got.data(), got.size());
+        EXPECT_TRUE(std::all_of(got.begin(), got.end(), [](int16_t v) { return v == 0; })) << c.name;
+    }
+}
+
+TEST(SoundDevices, ThePlaybackFileIsWholeAfterEveryWriteAndAnUnwritablePlaceIsRefused)
+{
+    km::test::TempDir dir;
+    kortc::PlaybackFile file;
+    std::string error;
+    EXPECT_FALSE(file.Open(dir.file("no/such/folder/x.wav"), int(kRate), &error));
+    EXPECT_FALSE(error.empty());
+    ASSERT_TRUE(file.Open(dir.file("p.wav"), int(kRate), nullptr));
+    std::vector<int16_t> tone(kortc::kSoundFrame);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = int16_t(10000 * std::sin(2 * M_PI * 1000.0 * double(i) / kRate));
+    for (size_t frames = 1; frames <= 3; ++frames) {
+        ASSERT_TRUE(file.Write(tone.data(), tone.size()));
+        std::vector<int16_t> back;
+        ASSERT_TRUE(kortc::DecodeSoundFile(dir.file("p.wav"), int(kRate), back, &error)) << error;
+        EXPECT_EQ(back.size(), frames * tone.size()) << "readable while it grows";
+    }
+}
+
+TEST(SoundDevices, TheEchoPathRepeatsWhatWasPlayedLaterAndSofter)
+{
+    struct Case {
+        int delayMs;
+        double gain;
+    };
+    for (const Case& c : {Case{0, 0.5}, Case{60, 0.5}, Case{60, 0.0}, Case{25, 1.0}}) {
+        kortc::EchoPath echo;
+        echo.Configure(c.delayMs, c.gain);
+        std::vector<int16_t> heard;
+        for (int frame = 0; frame < 8; ++frame) {
+            std::vector<int16_t> played(kortc::kSoundFrame), mic(kortc::kSoundFrame, 0);
+            for (size_t i = 0; i < played.size(); ++i)
+                played[i] = int16_t((frame * kortc::kSoundFrame + i) % 1000 * 20);
+            echo.Played(played.data(), played.size());
+            echo.AddTo(mic.data(), mic.size());
+            heard.insert(heard.end(), mic.begin(), mic.end());
+        }
+        const size_t delay = size_t(c.delayMs) * kRate / 1000;
+        for (size_t i = 0; i < heard.size(); i += 97) {
+            const int expected = i < delay ? 0 : int(std::lround(c.gain * double((i - delay) % 1000 * 20)));
+            ASSERT_NEAR(heard[i], expected, 1) << "delay " << c.delayMs << " gain " << c.gain << " at " << i;
+        }
+    }
+}
+
+TEST(SoundDevices, TheCallbacksCopyAt16kHzKeepsSpeechBandsAndStopsWhatWouldFoldBack)
+{
+    struct Case {
+        double hz;
+        double leastGain, mostGain;
+    };
+    for (const Case& c : {Case{300, 0.95, 1.05}, Case{3000, 0.9, 1.1}, Case{12000, 0, 0.03}, Case{20000, 0, 0.03}}) {
+        kortc::Decimator d;
+        std::vector<int16_t> in(kortc::kSoundFrame), out;
+        double peak = 0;
+        for (int frame = 0; frame < 10; ++frame) {
+            for (size_t i = 0; i < in.size(); ++i)
+                in[i] = int16_t(10000 * std::sin(2 * M_PI * c.hz * double(frame * in.size() + i) / kRate));
+            d.Run(in.data(), in.size(), out);
+            ASSERT_EQ(out.size(), in.size() / 3);
+            if (frame >= 2)
+                for (int16_t v : out)
+                    peak = std::max(peak, std::abs(double(v)));
+        }
+        EXPECT_GE(peak / 10000, c.leastGain) << c.hz << " Hz";
+        EXPECT_LE(peak / 10000, c.mostGain) << c.hz << " Hz";
+    }
+}
+
+} // namespace
+
+namespace {
+
+class Joined final : public IKoCloudRTCEngineCallback, public kortc::test::ReportLines {
+public:
+    void OnEnterRoom(bool success, int64_t) override { Add(success ? "entered" : "refused"); }
+    void OnUserAudioAvailable(const char* user, bool available) override
+    {
+        Add("audio " + std::string(user) + " " + std::to_string(available));
+    }
+};
+
+// What is played follows what the user listens to: a member's sound stops
+// at once when muted here, and comes back when unmuted.
+TEST_F(SoundTest, AMutedMembersSoundIsNotPlayed)
+{
+    // A long sound, so it runs through mute and unmute.
+    std::vector<int16_t> longSpeech;
+    for (int i = 0; i < 3; ++i)
+        longSpeech.insert(longSpeech.end(), speechA.begin(), speechA.end());
+    const std::string micA = WriteSound("micA.wav", longSpeech);
+    const std::string tableA = Table("a.json", R"({"mics":[{"name":"file","id":"ma","file":")" + micA + R"("}]})");
+    const std::string tableB =
+        Table("b.json", R"({"speakers":[{"name":"file","id":"sb","file":")" + dir.file("playedB.wav") + R"("}]})");
+    setenv("KORTC_DEVICE_TABLE", tableB.c_str(), 1);
+    Joined reports;
+    kortc::Engine engine;
+    engine.SetCallback(&reports);
+    ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
+    engine.EnterRoom(room.c_str(), "b", 0, "b");
+    ASSERT_TRUE(reports.WaitForLine("entered"));
+    auto a = Peer("a", tableA, 4500);
+    ASSERT_TRUE(reports.WaitForLine("audio a 1"));
+    // Listen for a second, muted for a second, then again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    auto playedSoFar = [this] { return Played("playedB.wav").size(); };
+    engine.MuteRemoteAudio("a", true);
+    const size_t mutedFrom = playedSoFar();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const size_t mutedTo = playedSoFar();
+    engine.MuteRemoteAudio("a", false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    engine.Shutdown();
+    unsetenv("KORTC_DEVICE_TABLE");
+    a->wait(20000);
+
+    const std::vector<int16_t> played = Played("playedB.wav");
+    const size_t settle = kRate / 5; // what was buffered when the mute came
+    ASSERT_GT(mutedTo, mutedFrom + settle);
+    const double before = Energy(played, 0, mutedFrom), during = Energy(played, mutedFrom + settle, mutedTo),
+                 after = Energy(played, mutedTo + settle, played.size());
+    EXPECT_GT(before, 0) << "heard before the mute";
+    EXPECT_EQ(during, 0) << "nothing while muted";
+    EXPECT_GT(after, 0) << "heard again after it";
+    // What plays after the unmute is what the member says then: it has to
+    // cross the cloud and wait in the buffer (40 ms at least). Sound kept
+    // from before the mute would play at once.
+    size_t back = mutedTo;
+    while (back < played.size() && std::abs(int(played[back])) < 1000)
+        ++back;
+    const double backMs = double(back - mutedTo) * 1000.0 / kRate;
+    std::printf("heard again %.0f ms after the unmute\n", backMs);
+    EXPECT_GE(backMs, 40.0) << "nothing from before the mute";
+    EXPECT_LE(backMs, 600.0);
+}
+
+} // namespace

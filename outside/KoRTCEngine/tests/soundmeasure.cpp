@@ -1,0 +1,149 @@
+#include "soundmeasure.h"
+
+#include "audiofile.h"
+
+#include <testsupport/childprocess.h>
+
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+namespace kortc::test {
+
+namespace {
+// In-place iterative radix-2 FFT of a power-of-two length (inverse unscaled).
+void Transform(std::vector<std::complex<double>>& data, bool inverse)
+{
+    const size_t n = data.size();
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(data[i], data[j]);
+    }
+    for (size_t len = 2; len <= n; len <<= 1) {
+        const double angle = 2 * M_PI / double(len) * (inverse ? 1 : -1);
+        const std::complex<double> step(std::cos(angle), std::sin(angle));
+        for (size_t i = 0; i < n; i += len) {
+            std::complex<double> w(1);
+            for (size_t k = 0; k < len / 2; ++k) {
+                const std::complex<double> u = data[i + k], v = data[i + k + len / 2] * w;
+                data[i + k] = u + v;
+                data[i + k + len / 2] = u - v;
+                w *= step;
+            }
+        }
+    }
+}
+} // namespace
+
+Match BestLag(const std::vector<int16_t>& source, const std::vector<int16_t>& recording)
+{
+    Match best;
+    const size_t ns = source.size(), nr = recording.size();
+    if (ns == 0 || nr < ns)
+        return best;
+    size_t n = 1;
+    while (n < nr + ns)
+        n <<= 1;
+    std::vector<std::complex<double>> a(n), b(n);
+    for (size_t i = 0; i < nr; ++i)
+        a[i] = double(recording[i]);
+    for (size_t i = 0; i < ns; ++i)
+        b[i] = double(source[i]);
+    Transform(a, false);
+    Transform(b, false);
+    for (size_t i = 0; i < n; ++i)
+        a[i] *= std::conj(b[i]);
+    Transform(a, true); // a[lag] = n · Σ recording[lag + i] · source[i]
+    double sourceEnergy = 0;
+    for (int16_t v : source)
+        sourceEnergy += double(v) * v;
+    // The recording's energy under the source, moved along.
+    double window = 0;
+    for (size_t i = 0; i < ns; ++i)
+        window += double(recording[i]) * recording[i];
+    for (size_t lag = 0; lag + ns <= nr; ++lag) {
+        if (lag > 0) {
+            window += double(recording[lag + ns - 1]) * recording[lag + ns - 1];
+            window -= double(recording[lag - 1]) * recording[lag - 1];
+        }
+        if (window <= sourceEnergy * 1e-6)
+            continue; // near silence: no correlation figure
+        const double c = a[lag].real() / double(n) / std::sqrt(sourceEnergy * window);
+        if (c > best.correlation) {
+            best.correlation = c;
+            best.lag = long(lag);
+        }
+    }
+    if (best.lag >= 0) {
+        // Once more, exactly, at the lag found.
+        double dot = 0, energy = 0;
+        for (size_t i = 0; i < ns; ++i) {
+            const double r = recording[size_t(best.lag) + i];
+            dot += r * source[i];
+            energy += r * r;
+        }
+        best.correlation = energy > 0 ? dot / std::sqrt(sourceEnergy * energy) : 0;
+    }
+    return best;
+}
+
+Match BestLagPiecewise(const std::vector<int16_t>& source, const std::vector<int16_t>& recording, size_t piece,
+                       size_t slack)
+{
+    Match whole = BestLag(source, recording);
+    if (whole.lag < 0 || piece == 0)
+        return whole;
+    double weighted = 0, weights = 0;
+    for (size_t at = 0; at < source.size(); at += piece) {
+        const size_t n = std::min(piece, source.size() - at);
+        double sourceEnergy = 0;
+        for (size_t i = 0; i < n; ++i)
+            sourceEnergy += double(source[at + i]) * source[at + i];
+        if (sourceEnergy <= 0)
+            continue;
+        double best = 0;
+        const long center = whole.lag + long(at);
+        for (long lag = std::max(0L, center - long(slack)); lag <= center + long(slack); ++lag) {
+            if (size_t(lag) + n > recording.size())
+                break;
+            double dot = 0, energy = 0;
+            for (size_t i = 0; i < n; ++i) {
+                const double r = recording[size_t(lag) + i];
+                dot += r * source[at + i];
+                energy += r * r;
+            }
+            if (energy > 0)
+                best = std::max(best, dot / std::sqrt(sourceEnergy * energy));
+        }
+        weighted += best * sourceEnergy;
+        weights += sourceEnergy;
+    }
+    whole.correlation = weights > 0 ? weighted / weights : 0;
+    return whole;
+}
+
+double Energy(const std::vector<int16_t>& s, size_t begin, size_t end)
+{
+    double e = 0;
+    for (size_t i = begin; i < std::min(end, s.size()); ++i)
+        e += double(s[i]) * s[i];
+    return e;
+}
+
+std::vector<int16_t> Speech(const std::string& text, const std::string& wavPath)
+{
+    std::vector<int16_t> out;
+    km::test::ChildProcess espeak("/usr/bin/espeak-ng", {"-w", wavPath, "-s", "160", text});
+    if (!espeak.started() || espeak.wait(20000) != 0)
+        return out;
+    std::string error;
+    DecodeSoundFile(wavPath, 48000, out, &error);
+    return out;
+}
+
+} // namespace kortc::test
