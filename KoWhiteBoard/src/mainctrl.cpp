@@ -572,6 +572,10 @@ void CMainControl::startPage(int64_t whiteBoardId)
         board->GetPage(p);
     board->pageCount = 10;
     board->convertFlag = 3;
+    // A new board opens on its first page; without a current page the board
+    // would show none and every stroke would be lost.
+    if (board->curPage <= 0)
+        board->curPage = 1;
 }
 
 void CMainControl::OnMsgCome(IXData* data)

@@ -1,8 +1,10 @@
 // A whole whiteboard session in one process on the local cloud: start,
 // guest and websocket login, room join, the IM group, the board on the
-// canvas, a dropped websocket and its restore, stop, the exit notice and the
-// end of the process; a stand-in meeting room on the message bus records
-// what the board reports to it.
+// canvas, a stroke drawn with the mouse, a dropped websocket and its restore,
+// stop, the exit notice and the end of the process; a stand-in meeting room
+// on the message bus records what the board reports to it. Built twice: on
+// the offscreen platform the board widget renders itself for the check, under
+// Xvfb the board is grabbed from the X screen (kept as a test artifact).
 
 #include "cloudfixture.h"
 #include "guiloop.h"
@@ -16,6 +18,12 @@
 #include <platform/msgbus.h>
 #include <platform/qt/qtmessagepump.h>
 
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -47,6 +55,57 @@ struct Room {
 
 class SessionTest : public CloudFixture {};
 
+// The board window the render engine made inside the canvas.
+QWidget* BoardWidget()
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->windowTitle() == QStringLiteral("SketchpadWnd") && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+constexpr int kStrokeRow = 300;
+constexpr int kStrokeFrom = 100;
+constexpr int kStrokeTo = 600;
+constexpr int kStrokeSamples = (kStrokeTo - kStrokeFrom - 20) / 10 + 1;
+
+void DrawStroke(QWidget* board)
+{
+    QTest::mousePress(board, Qt::LeftButton, Qt::NoModifier, QPoint(kStrokeFrom, kStrokeRow));
+    for (int x = kStrokeFrom + 20; x <= kStrokeTo; x += 20) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, kStrokeRow), QPointF(board->mapToGlobal(QPoint(x, kStrokeRow))),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(board, &move);
+    }
+    QTest::mouseRelease(board, Qt::LeftButton, Qt::NoModifier, QPoint(kStrokeTo, kStrokeRow));
+}
+
+// What the board shows on its screen (the X screen under Xvfb, the
+// offscreen platform's composed windows otherwise).
+QImage BoardPicture(QWidget* board)
+{
+    const QPoint at = board->mapToGlobal(QPoint(0, 0));
+    return board->screen()->grabWindow(0, at.x(), at.y(), board->width(), board->height()).toImage();
+}
+
+bool IsDark(QRgb c)
+{
+    return qRed(c) < 90 && qGreen(c) < 90 && qBlue(c) < 90;
+}
+
+// Dark pixels within a few rows of the stroke, sampled along its length.
+int DarkSamplesAlongStroke(const QImage& picture)
+{
+    int dark = 0;
+    for (int x = kStrokeFrom + 10; x <= kStrokeTo - 10; x += 10)
+        for (int dy = -4; dy <= 4; ++dy)
+            if (picture.valid(x, kStrokeRow + dy) && IsDark(picture.pixel(x, kStrokeRow + dy))) {
+                ++dark;
+                break;
+            }
+    return dark;
+}
+
 } // namespace
 
 TEST_F(SessionTest, StartDropRestoreStopAndEnd)
@@ -77,19 +136,43 @@ TEST_F(SessionTest, StartDropRestoreStopAndEnd)
     Notices().clear();
 
     // Everything below runs inside the session's loop on this thread.
-    enum Step { kWaitStart, kWaitDrop, kWaitRestore, kStopped } step = kWaitStart;
+    enum Step { kWaitStart, kWaitBoard, kWaitStroke, kWaitDrop, kWaitRestore, kStopped } step = kWaitStart;
     long long dropSeq = 0;
+    long long strokeSeq = 0;
+    QImage picture;
+    int boardTicks = 0;
+    int pictureTicks = 0;
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
         Clock().advance(500); // the websocket session's timers run on the driven clock
         switch (step) {
         case kWaitStart:
-            if (!Notices().empty() && Notices()[0].code == BOARD_NOTIFY_START) {
+            if (!Notices().empty() && Notices()[0].code == BOARD_NOTIFY_START)
+                step = kWaitBoard;
+            break;
+        case kWaitBoard:
+            // The board window shows, its page went to the room (the
+            // switch), and it has had a few frames to settle.
+            if (BoardWidget() && !m_script->requests("board:room.board.operation").empty() && ++boardTicks >= 6) {
+                strokeSeq = m_script->lastSeq();
+                DrawStroke(BoardWidget());
+                step = kWaitStroke;
+            }
+            break;
+        case kWaitStroke: {
+            bool sent = false;
+            for (const auto& r : m_script->requests("board:room.board.operation", strokeSeq))
+                sent = sent || r["body"]["Type"].asString() == "vector";
+            if (sent)
+                picture = BoardPicture(BoardWidget());
+            // The board repaints on its own timer: give it a few frames.
+            if (sent && (DarkSamplesAlongStroke(picture) >= kStrokeSamples * 9 / 10 || ++pictureTicks >= 60)) {
                 dropSeq = m_script->lastSeq();
                 m_script->disconnect(std::string(), 0, "board", false);
                 step = kWaitDrop;
             }
             break;
+        }
         case kWaitDrop:
         case kWaitRestore:
             // Restored: the room is joined again and its status asked.
@@ -114,6 +197,17 @@ TEST_F(SessionTest, StartDropRestoreStopAndEnd)
     driver.stop();
 
     EXPECT_EQ(step, kStopped);
+    // The stroke reached the room and shows on the board in the pen's black.
+    ASSERT_FALSE(picture.isNull());
+    const QString out = QStringLiteral(KOWB_TEST_OUTPUT_DIR);
+    QDir().mkpath(out);
+    picture.save(out + (QGuiApplication::platformName() == QStringLiteral("xcb") ? "/session_board_xvfb.png"
+                                                                                 : "/session_board.png"));
+    EXPECT_GT(picture.width(), kStrokeTo);
+    EXPECT_GT(picture.height(), kStrokeRow + 10);
+    EXPECT_GE(DarkSamplesAlongStroke(picture), kStrokeSamples * 9 / 10);
+    EXPECT_FALSE(IsDark(picture.pixel(kStrokeFrom + 50, kStrokeRow - 60))); // away from the stroke
+    EXPECT_FALSE(IsDark(picture.pixel(kStrokeFrom + 50, kStrokeRow + 60)));
     EXPECT_EQ(ended, 0);
     ASSERT_GE(Notices().size(), 2u);
     EXPECT_EQ(Notices().front().code, BOARD_NOTIFY_START);
