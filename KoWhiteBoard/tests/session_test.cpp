@@ -53,7 +53,12 @@ struct Room {
     bool has(WPARAM code) const { return std::find(codes.begin(), codes.end(), code) != codes.end(); }
 };
 
-class SessionTest : public CloudFixture {};
+// Board messages over the board socket (the first generation's rooms), or
+// over the room's IM group.
+class SessionTest : public CloudFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    bool ImChannel() const { return GetParam(); }
+};
 
 // The board window the render engine made inside the canvas.
 QWidget* BoardWidget()
@@ -108,7 +113,7 @@ int DarkSamplesAlongStroke(const QImage& picture)
 
 } // namespace
 
-TEST_F(SessionTest, StartDropRestoreStopAndEnd)
+TEST_P(SessionTest, StartDropRestoreStopAndEnd)
 {
     ASSERT_TRUE(platform::InstallQtMessagePump());
     Room room;
@@ -117,7 +122,8 @@ TEST_F(SessionTest, StartDropRestoreStopAndEnd)
         ended = code;
         kowb::GuiLoop::RequestQuit();
     };
-    kowb::ProcessEndDelayMs() = 10;
+    // Shorter than the real 3000 ms, long enough for the leave request to go out.
+    kowb::ProcessEndDelayMs() = 1000;
     kowb::CriticalBox() = [](const QString& text) { ADD_FAILURE() << text.toStdString(); };
 
     KoBoardStartParm p;
@@ -127,7 +133,7 @@ TEST_F(SessionTest, StartDropRestoreStopAndEnd)
     p.isInitiator = 1;
     p.isExitable = 1;
     p.isSharable = 1;
-    p.isV1 = 1;
+    p.isV1 = ImChannel() ? 0 : 1;
     p.isStartupByMultiSteps = false;
     p.hwndRoom = room.hwnd;
     p.strSavePath = m_dir.path() + "/saved";
@@ -175,9 +181,11 @@ TEST_F(SessionTest, StartDropRestoreStopAndEnd)
         }
         case kWaitDrop:
         case kWaitRestore:
-            // Restored: the room is joined again and its status asked.
-            if (!m_script->requests("board:room.join", dropSeq).empty() &&
-                !m_script->requests("board:room.status.get", dropSeq).empty()) {
+            // Restored: the room is joined again and its status asked (the
+            // IM group's session keeps its room and asks the board's status).
+            if (ImChannel() ? !m_script->requests("board:room.board.status", dropSeq).empty()
+                            : !m_script->requests("board:room.join", dropSeq).empty() &&
+                                  !m_script->requests("board:room.status.get", dropSeq).empty()) {
                 KoWhiteBoard::instance().stop(KoBoardStopParm());
                 step = kStopped;
             }
@@ -201,8 +209,9 @@ TEST_F(SessionTest, StartDropRestoreStopAndEnd)
     ASSERT_FALSE(picture.isNull());
     const QString out = QStringLiteral(KOWB_TEST_OUTPUT_DIR);
     QDir().mkpath(out);
-    picture.save(out + (QGuiApplication::platformName() == QStringLiteral("xcb") ? "/session_board_xvfb.png"
-                                                                                 : "/session_board.png"));
+    picture.save(out + QStringLiteral("/session_board%1%2.png")
+                           .arg(ImChannel() ? "_imgroup" : "")
+                           .arg(QGuiApplication::platformName() == QStringLiteral("xcb") ? "_xvfb" : ""));
     EXPECT_GT(picture.width(), kStrokeTo);
     EXPECT_GT(picture.height(), kStrokeRow + 10);
     EXPECT_GE(DarkSamplesAlongStroke(picture), kStrokeSamples * 9 / 10);
@@ -228,3 +237,8 @@ TEST_F(SessionTest, StartDropRestoreStopAndEnd)
     EXPECT_EQ(Util::Path::GetCurrentUserNameUtf8(), "张三");
     Util::HttpsRequest::DoInit(); // the session's end shut the library down
 }
+
+INSTANTIATE_TEST_SUITE_P(Channel, SessionTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ImGroup" : "BoardSocket");
+                         });
