@@ -315,6 +315,64 @@ TEST_P(BoardPeerTest, ForgedSwitchesAndAuthorsAreRefused)
     EXPECT_EQ(audience.dump("42 1").find("200001_99"), std::string::npos);
 }
 
+// The presenter's movie and what its controls do reach the audience's movie
+// element and record: the movie itself, a seek (position and the play stamp
+// it sets), a play (which this build's empty stream engine ends at once with
+// its error and a pause at the start) and a pause. Each step waits until both
+// boards show the step's values from a record newer than the last step's.
+TEST_P(BoardPeerTest, MovieAndItsPlayPauseAndSeekReachTheOtherBoard)
+{
+    std::unique_ptr<Peer> presenter, audience;
+    StartOnPage(presenter, audience);
+    presenter->send("movie http://127.0.0.1:" + std::to_string(m_server.port()) + "/files/clip.mp4");
+    std::string line;
+    ASSERT_TRUE(presenter->waitFor("MOVIE", &line));
+    EXPECT_EQ(line, "MOVIE 0");
+    auto state = [](Peer& p) {
+        p.send("mstate");
+        std::string got;
+        return p.waitFor("MSTATE", &got) ? got : std::string("(no answer)");
+    };
+    std::string movie; // "<uid>_<seq>", the same on both sides
+    long long tick = -1;
+    // Both boards show the movie with `values` ("<state> <position> status
+    // <s> manual <ts> auto <ts>") from a record newer than the last step's.
+    auto reach = [&](const std::string& step, const std::string& values) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        std::string a, b;
+        while (std::chrono::steady_clock::now() < end) {
+            a = state(*presenter);
+            b = state(*audience);
+            const size_t id_end = a.find(' ', 7);
+            const size_t tick_at = a.rfind(" tick ");
+            if (a != "MSTATE none" && a == b && id_end != std::string::npos && tick_at != std::string::npos &&
+                a.substr(id_end + 1, tick_at - id_end - 1) == values && std::stoll(a.substr(tick_at + 6)) > tick) {
+                const std::string id = a.substr(7, id_end - 7);
+                EXPECT_TRUE(movie.empty() || movie == id) << step << ": another movie " << a;
+                movie = id;
+                tick = std::stoll(a.substr(tick_at + 6));
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ADD_FAILURE() << step << ": " << a << " | " << b;
+    };
+    reach("added", "0 0 status 1 manual 0 auto 0");
+    EXPECT_EQ(movie.rfind(std::string(kPresenter) + "_", 0), 0u) << movie;
+    presenter->send("mseek 5000");
+    ASSERT_TRUE(presenter->waitFor("MDONE", &line));
+    EXPECT_EQ(line, "MDONE 1");
+    reach("seek", "0 5000 status 1 manual 5000 auto -1");
+    presenter->send("mplay");
+    ASSERT_TRUE(presenter->waitFor("MDONE", &line));
+    EXPECT_EQ(line, "MDONE 1");
+    reach("play", "0 0 status 1 manual 0 auto -1");
+    presenter->send("mpause");
+    ASSERT_TRUE(presenter->waitFor("MDONE", &line));
+    EXPECT_EQ(line, "MDONE 1");
+    reach("pause", "0 0 status 1 manual 0 auto -1");
+}
+
 INSTANTIATE_TEST_SUITE_P(ImChannel, BoardPeerTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
 
