@@ -23,7 +23,10 @@
 // "MDONE <result>"), "mstate" (prints "MSTATE <uid>_<seq> <state> <position>
 // status <s> manual <ts> auto <ts> tick <last record's tick>" of the page's
 // movie element and record,
-// or "MSTATE none"), "quit". The
+// or "MSTATE none"), "music <url>" (adds a song to the page's music list;
+// "MUSIC <result>"), "mudel <row>" (deletes the list's row, as its delete
+// button does; "MUDONE <1 found|0>"), "mulist" (prints the page's list
+// record and element, see MusicList), "quit". The
 // board draws offscreen.
 // Reports: "READY" once started, "ERROR <code>" for every error the board
 // reports (the host restores on its own after one that is not the media
@@ -35,6 +38,7 @@
 #include "model/datacache.h"
 #include "model/urlcache.h"
 #include "playback/playbackbase.h"
+#include "playback/playbackmusic.h"
 #include "playback/playbackregistry.h"
 #include "roles/audiencehandler.h"
 #include "roles/presenterhandler.h"
@@ -237,6 +241,51 @@ std::string MovieState(const PageMovie& m)
            std::to_string(m.record->end_tick);
 }
 
+// The current page's music list element and its list record.
+CPlaybackMusic* FindPageMusic(CRolePartnerHandler& role, CCacheDataAccess& cache,
+                              std::shared_ptr<IntermediateObjectMediaList>* record = nullptr)
+{
+    const auto& work = role.GetHostWork();
+    CSketchpadTable* table = work ? work->GetTable() : nullptr;
+    const wid_t sid = role.GetCurrentSid();
+    IntermediateObjectList objects;
+    cache.GetOverlyingSnap(sid, objects);
+    auto page = table ? table->GetPage(sid, 0) : nullptr;
+    for (const auto& o : objects)
+        if (auto list = std::dynamic_pointer_cast<IntermediateObjectMediaList>(o)) {
+            if (record)
+                *record = list;
+            // A page has one music list element; a receiver's has its own id.
+            auto elem = page ? page->GetMusic(IntermediateObjectID(), 0) : nullptr;
+            return dynamic_cast<CPlaybackMusic*>(elem.get());
+        }
+    return nullptr;
+}
+
+std::string Id(const IntermediateObjectID& id)
+{
+    return std::to_string(id.uid) + "_" + std::to_string(id.seq);
+}
+
+// "MULIST <list> owner <uid> record <item> ... element <item> ... current
+// <item>": the list record's items and the element's rows, in id order.
+std::string MusicList(CRolePartnerHandler& role, CCacheDataAccess& cache)
+{
+    std::shared_ptr<IntermediateObjectMediaList> record;
+    CPlaybackMusic* music = FindPageMusic(role, cache, &record);
+    if (!record)
+        return "MULIST none";
+    if (!music)
+        return "MULIST " + Id(record->ioi) + " without element";
+    std::string line = "MULIST " + Id(record->ioi) + " owner " + std::to_string(record->owner) + " record";
+    for (const auto& item : record->list)
+        line += " " + Id(item.first);
+    line += " element";
+    for (const auto& relay : music->GetRelays())
+        line += " " + Id(relay.first);
+    return line + " current " + Id(music->GetCurrentItem());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -409,6 +458,21 @@ int main(int argc, char** argv)
                 r = movie->DoSeekHelper(at, 1);
             }
             Say("MDONE " + std::to_string(r));
+        } else if (cmd == "music") {
+            std::string url;
+            in >> url;
+            const long r = role->AddMoive(std::wstring(url.begin(), url.end()).c_str(), L"", L"song", MST_MUSIC,
+                                          20000);
+            Say("MUSIC " + std::to_string(r));
+        } else if (cmd == "mudel") {
+            int row = 0;
+            in >> row;
+            CPlaybackMusic* music = FindPageMusic(*role, *cache);
+            if (music)
+                music->DeleteItemOfCode(MIC_ROW_DELETE + row);
+            Say(std::string("MUDONE ") + (music ? "1" : "0"));
+        } else if (cmd == "mulist") {
+            Say(MusicList(*role, *cache));
         } else if (cmd == "mstate") {
             Say(MovieState(FindPageMovie(*role, *cache)));
         } else if (cmd == "restore") {
