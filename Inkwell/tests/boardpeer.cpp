@@ -202,6 +202,24 @@ std::string Pen(CRolePartnerHandler& role, int y)
     return "PEN done";
 }
 
+// The current page: its merged records and its page of the board.
+struct CurrentPage {
+    IntermediateObjectList objects;
+    std::shared_ptr<CSketchpadPage> page;
+};
+
+CurrentPage GetCurrentPage(CRolePartnerHandler& role, CCacheDataAccess& cache)
+{
+    CurrentPage current;
+    const auto& work = role.GetHostWork();
+    CSketchpadTable* table = work ? work->GetTable() : nullptr;
+    const wid_t sid = role.GetCurrentSid();
+    cache.GetOverlyingSnap(sid, current.objects);
+    if (table)
+        current.page = table->GetPage(sid, 0);
+    return current;
+}
+
 // The current page's movie: its record in the data cache and its element.
 struct PageMovie {
     std::shared_ptr<IntermediateObjectMoive> record;
@@ -211,16 +229,11 @@ struct PageMovie {
 PageMovie FindPageMovie(CRolePartnerHandler& role, CCacheDataAccess& cache)
 {
     PageMovie found;
-    const auto& work = role.GetHostWork();
-    CSketchpadTable* table = work ? work->GetTable() : nullptr;
-    const wid_t sid = role.GetCurrentSid();
-    IntermediateObjectList objects;
-    cache.GetOverlyingSnap(sid, objects);
-    auto page = table ? table->GetPage(sid, 0) : nullptr;
-    for (const auto& o : objects)
+    const CurrentPage current = GetCurrentPage(role, cache);
+    for (const auto& o : current.objects)
         if (auto movie = std::dynamic_pointer_cast<IntermediateObjectMoive>(o)) {
             found.record = movie;
-            if (auto elem = page ? page->GetMoive(o->ioi, 0) : nullptr)
+            if (auto elem = current.page ? current.page->GetMoive(o->ioi, 0) : nullptr)
                 found.element = dynamic_cast<CPlaybackBase*>(elem.get());
             break;
         }
@@ -228,8 +241,8 @@ PageMovie FindPageMovie(CRolePartnerHandler& role, CCacheDataAccess& cache)
 }
 
 // What both sides of a movie must agree on: the element's state and
-// position, and the record's status, play stamps and last tick. The element's seek
-// sequence counts its own player's commands and is left out.
+// position, and the record's status, play stamps and last tick. The
+// element's seek sequence counts its own player's commands and is left out.
 std::string MovieState(const PageMovie& m)
 {
     if (!m.record || !m.element)
@@ -245,18 +258,13 @@ std::string MovieState(const PageMovie& m)
 CPlaybackMusic* FindPageMusic(CRolePartnerHandler& role, CCacheDataAccess& cache,
                               std::shared_ptr<IntermediateObjectMediaList>* record = nullptr)
 {
-    const auto& work = role.GetHostWork();
-    CSketchpadTable* table = work ? work->GetTable() : nullptr;
-    const wid_t sid = role.GetCurrentSid();
-    IntermediateObjectList objects;
-    cache.GetOverlyingSnap(sid, objects);
-    auto page = table ? table->GetPage(sid, 0) : nullptr;
-    for (const auto& o : objects)
+    const CurrentPage current = GetCurrentPage(role, cache);
+    for (const auto& o : current.objects)
         if (auto list = std::dynamic_pointer_cast<IntermediateObjectMediaList>(o)) {
             if (record)
                 *record = list;
             // A page has one music list element; a receiver's has its own id.
-            auto elem = page ? page->GetMusic(IntermediateObjectID(), 0) : nullptr;
+            auto elem = current.page ? current.page->GetMusic(IntermediateObjectID(), 0) : nullptr;
             return dynamic_cast<CPlaybackMusic*>(elem.get());
         }
     return nullptr;
