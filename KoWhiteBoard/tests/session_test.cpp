@@ -74,15 +74,23 @@ constexpr int kStrokeFrom = 100;
 constexpr int kStrokeTo = 600;
 constexpr int kStrokeSamples = (kStrokeTo - kStrokeFrom - 20) / 10 + 1;
 
-void DrawStroke(QWidget* board)
+// The stroke is drawn over several ticks of the test's driver, as a hand
+// draws it: its dots leave in more than one batch.
+void PressAt(QWidget* board, int x)
 {
-    QTest::mousePress(board, Qt::LeftButton, Qt::NoModifier, QPoint(kStrokeFrom, kStrokeRow));
-    for (int x = kStrokeFrom + 20; x <= kStrokeTo; x += 20) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(x, kStrokeRow), QPointF(board->mapToGlobal(QPoint(x, kStrokeRow))),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(board, &move);
-    }
-    QTest::mouseRelease(board, Qt::LeftButton, Qt::NoModifier, QPoint(kStrokeTo, kStrokeRow));
+    QTest::mousePress(board, Qt::LeftButton, Qt::NoModifier, QPoint(x, kStrokeRow));
+}
+
+void MoveTo(QWidget* board, int x)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, kStrokeRow), QPointF(board->mapToGlobal(QPoint(x, kStrokeRow))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(board, &move);
+}
+
+void ReleaseAt(QWidget* board, int x)
+{
+    QTest::mouseRelease(board, Qt::LeftButton, Qt::NoModifier, QPoint(x, kStrokeRow));
 }
 
 // What the board shows on its screen (the X screen under Xvfb, the
@@ -142,7 +150,8 @@ TEST_P(SessionTest, StartDropRestoreStopAndEnd)
     Notices().clear();
 
     // Everything below runs inside the session's loop on this thread.
-    enum Step { kWaitStart, kWaitBoard, kWaitStroke, kWaitDrop, kWaitRestore, kStopped } step = kWaitStart;
+    enum Step { kWaitStart, kWaitBoard, kDrawing, kWaitStroke, kWaitDrop, kWaitRestore, kStopped } step = kWaitStart;
+    int penAt = kStrokeFrom;
     long long dropSeq = 0;
     long long strokeSeq = 0;
     QImage picture;
@@ -161,7 +170,16 @@ TEST_P(SessionTest, StartDropRestoreStopAndEnd)
             // switch), and it has had a few frames to settle.
             if (BoardWidget() && !m_script->requests("board:room.board.operation").empty() && ++boardTicks >= 6) {
                 strokeSeq = m_script->lastSeq();
-                DrawStroke(BoardWidget());
+                PressAt(BoardWidget(), penAt);
+                step = kDrawing;
+            }
+            break;
+        case kDrawing:
+            // Two moves a tick: the stroke takes about 13 ticks.
+            for (int i = 0; i < 2 && penAt < kStrokeTo; ++i)
+                MoveTo(BoardWidget(), penAt = std::min(penAt + 20, kStrokeTo));
+            if (penAt >= kStrokeTo) {
+                ReleaseAt(BoardWidget(), penAt);
                 step = kWaitStroke;
             }
             break;
