@@ -1,5 +1,7 @@
 #include "engine/meetingimpl.h"
 
+#include "engine/windowhandle.h"
+
 #include "model/datacache.h"
 #include "model/qtclipboardhost.h"
 #include "model/urlcache.h"
@@ -20,12 +22,19 @@ constexpr const wchar_t* kTag = L"CMeetingImpl";
 constexpr const wchar_t* kRgnTag = L"CMeetingImpl::SetAnnotateRgn";
 
 std::mutex g_factory_lock;
-RoleHandlerFactory g_factory;
+
+// Made on first use: the shared library registers the roles from another
+// unit's static initialiser, which may run before this unit's would.
+RoleHandlerFactory& Factory()
+{
+    static RoleHandlerFactory factory;
+    return factory;
+}
 
 RoleHandlerFactory CurrentFactory()
 {
     std::lock_guard<std::mutex> lock(g_factory_lock);
-    return g_factory;
+    return Factory();
 }
 
 bool IsEmptyRect(const RECT& r)
@@ -38,11 +47,11 @@ bool IsEmptyRect(const RECT& r)
 void SetRoleHandlerFactory(RoleHandlerFactory factory)
 {
     std::lock_guard<std::mutex> lock(g_factory_lock);
-    g_factory = std::move(factory);
+    Factory() = std::move(factory);
 }
 
 CMeetingImpl::CMeetingImpl(const HWND& parent, const std::wstring& room_code, CMeetingHandler* handler)
-    : _hWnd(parent),
+    : _hWnd(EngineWindowHandle(parent)),
       _room_code(room_code),
       _url_cache(std::make_shared<CCacheUrlAccess>()),
       _cache(std::make_shared<CCacheDataAccess>(_url_cache)),
@@ -176,8 +185,9 @@ void CMeetingImpl::DumpCache(const wchar_t* path)
         _role_handler->DumpCache(path);
 }
 
-long CMeetingImpl::SetParentWnd(const HWND& parent)
+long CMeetingImpl::SetParentWnd(const HWND& given)
 {
+    const HWND parent = EngineWindowHandle(given);
     if (parent == _hWnd)
         return 1;
     _hWnd = parent;

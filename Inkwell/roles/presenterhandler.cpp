@@ -485,6 +485,8 @@ void CPresenterHandler::OnWebSocketDownloadSnapshotSucceed(const long& hr, const
         Board().OnAppend(sid, merged);
     if (catch_up)
         StartVertorGetTimer(500, 1);
+    else if (initial && hr == 1)
+        ForceRedrawBoard(); // an empty room: nothing to catch up before the board shows
 }
 
 void CPresenterHandler::OnFirstEntryTimer(const uint64_t& tid)

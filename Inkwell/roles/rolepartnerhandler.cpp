@@ -4,6 +4,7 @@
 #include "model/datacache.h"
 #include "model/elementbase.h"
 #include "model/urlcache.h"
+#include "sketchpad/sketchpadhostwnd.h"
 #include "sketchpad/sketchpadhostwork.h"
 #include "sketchpad/threadcontext.h"
 #include "graphics/graphcontext.h"
@@ -698,7 +699,16 @@ CRolePartnerHandler::VectorReply CRolePartnerHandler::ApplyVectorReply(const wid
     if (_host_work)
         Board().OnAppend(sid, merged);
     CheckCommonFileDownload(sid);
-    return vectors.empty() ? VectorReply::CaughtUp : VectorReply::Applied;
+    if (!vectors.empty())
+        return VectorReply::Applied;
+    ForceRedrawBoard();
+    return VectorReply::CaughtUp;
+}
+
+void CRolePartnerHandler::ForceRedrawBoard()
+{
+    if (CSketchpadHostWnd* wnd = _host_work ? _host_work->GetHostWnd() : nullptr)
+        wnd->ForceRedraw();
 }
 
 bool CRolePartnerHandler::CommitRealBatch(const wid_t& sid)

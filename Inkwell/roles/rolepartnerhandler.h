@@ -103,9 +103,12 @@ protected:
     bool ApplyPageData(const wid_t& sid, uint64_t snap_ts, const IntermediateObjectList& objects,
                        const IntermediateActionList& vectors, IntermediateObjectList& merged);
     // The catch-up reply: stamps, the remembered reply text, the vectors into
-    // the cache and onto the board.
+    // the cache and onto the board; once caught up the board window starts
+    // rendering (it shows nothing before its first forced redraw).
     VectorReply ApplyVectorReply(const wid_t& sid, const IntermediateActionList& vectors, uint64_t ts,
                                  const wchar_t* data);
+    // The host window's forced redraw, when there is a window.
+    void ForceRedrawBoard();
     // Confirms a page's batch: the real-time one enters the cache as the
     // local user's; false when the cache refuses it.
     bool CommitRealBatch(const wid_t& sid);

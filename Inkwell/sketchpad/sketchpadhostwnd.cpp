@@ -1,5 +1,6 @@
 #include "sketchpad/sketchpadhostwnd.h"
 
+#include "engine/windowhandle.h"
 #include "graphics/geometryfuncs.h"
 #include "graphics/graphcontext.h"
 #include "model/actioncmdlist.h"
@@ -182,7 +183,7 @@ HWND CSketchpadHostWnd::Create(HWND parent, const RECT& rect, const wchar_t* nam
     }
     Util::Log::Info(kTag, L"OnCreate, m_hWnd: 0x%p", static_cast<void*>(this));
     const _WhiteboardSettings_ settings = CMeetingHub::GetWhiteboardSettings();
-    QWidget* toast_owner = settings.bIsLayer ? nullptr : kmdraw::WindowWidget(settings.hWndCanvasHost);
+    QWidget* toast_owner = settings.bIsLayer ? nullptr : kmdraw::WindowWidget(EngineWindowHandle(settings.hWndCanvasHost));
     for (auto& toast : _toasts) {
         toast = new CSketchpadToastWnd();
         toast->Create(toast_owner, QRect(QPoint(0, 0), kToastSize));

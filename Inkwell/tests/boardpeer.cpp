@@ -18,20 +18,34 @@
 // (renders the board and writes its back buffer as PNG, then prints
 // "CAPTURE <width> <height>"), "sid" (prints "SID <board> <page>"),
 // "restore" (logs in again and restores, as the window library does after an
-// error), "quit". The board draws offscreen.
+// error), "movie <url>" (adds a movie on the current page; "MOVIE <result>"),
+// "mplay", "mpause", "mseek <ms>" (the page's movie, as its controls do;
+// "MDONE <result>"), "mstate" (prints "MSTATE <uid>_<seq> <state> <position>
+// status <s> manual <ts> auto <ts> tick <last record's tick>" of the page's
+// movie element and record,
+// or "MSTATE none"), "music <url>" (adds a song to the page's music list;
+// "MUSIC <result>"), "mudel <row>" (deletes the list's row, as its delete
+// button does; "MUDONE <1 found|0>"), "mulist" (prints the page's list
+// record and element, see MusicList), "quit". The
+// board draws offscreen.
 // Reports: "READY" once started, "ERROR <code>" for every error the board
-// reports (the host restores on its own after one), "RESTORED".
+// reports (the host restores on its own after one that is not the media
+// player's), "RESTORED".
 
 #include "boardclient.h"
 #include "recordinghandler.h"
 #include "graphics/d2d1context.h"
 #include "model/datacache.h"
 #include "model/urlcache.h"
+#include "playback/playbackbase.h"
+#include "playback/playbackmusic.h"
 #include "playback/playbackregistry.h"
 #include "roles/audiencehandler.h"
 #include "roles/presenterhandler.h"
 #include "sketchpad/sketchpadhostwnd.h"
 #include "sketchpad/sketchpadhostwork.h"
+#include "sketchpad/sketchpadpage.h"
+#include "sketchpad/sketchpadtable.h"
 
 #include <Common/clockmeter.h>
 #include <Common/path.h>
@@ -188,6 +202,98 @@ std::string Pen(CRolePartnerHandler& role, int y)
     return "PEN done";
 }
 
+// The current page: its merged records and its page of the board.
+struct CurrentPage {
+    IntermediateObjectList objects;
+    std::shared_ptr<CSketchpadPage> page;
+};
+
+CurrentPage GetCurrentPage(CRolePartnerHandler& role, CCacheDataAccess& cache)
+{
+    CurrentPage current;
+    const auto& work = role.GetHostWork();
+    CSketchpadTable* table = work ? work->GetTable() : nullptr;
+    const wid_t sid = role.GetCurrentSid();
+    cache.GetOverlyingSnap(sid, current.objects);
+    if (table)
+        current.page = table->GetPage(sid, 0);
+    return current;
+}
+
+// The current page's movie: its record in the data cache and its element.
+struct PageMovie {
+    std::shared_ptr<IntermediateObjectMoive> record;
+    CPlaybackBase* element = nullptr;
+};
+
+PageMovie FindPageMovie(CRolePartnerHandler& role, CCacheDataAccess& cache)
+{
+    PageMovie found;
+    const CurrentPage current = GetCurrentPage(role, cache);
+    for (const auto& o : current.objects)
+        if (auto movie = std::dynamic_pointer_cast<IntermediateObjectMoive>(o)) {
+            found.record = movie;
+            if (auto elem = current.page ? current.page->GetMoive(o->ioi, 0) : nullptr)
+                found.element = dynamic_cast<CPlaybackBase*>(elem.get());
+            break;
+        }
+    return found;
+}
+
+// What both sides of a movie must agree on: the element's state and
+// position, and the record's status, play stamps and last tick. The
+// element's seek sequence counts its own player's commands and is left out.
+std::string MovieState(const PageMovie& m)
+{
+    if (!m.record || !m.element)
+        return "MSTATE none";
+    return "MSTATE " + std::to_string(m.record->ioi.uid) + "_" + std::to_string(m.record->ioi.seq) + " " +
+           std::to_string(static_cast<int>(m.element->GetPlayerState())) + " " +
+           std::to_string(m.element->GetSpendTick()) + " status " + std::to_string(m.record->status) + " manual " +
+           std::to_string(m.record->manualPlayTs) + " auto " + std::to_string(m.record->autoPlayTs) + " tick " +
+           std::to_string(m.record->end_tick);
+}
+
+// The current page's music list element and its list record.
+CPlaybackMusic* FindPageMusic(CRolePartnerHandler& role, CCacheDataAccess& cache,
+                              std::shared_ptr<IntermediateObjectMediaList>* record = nullptr)
+{
+    const CurrentPage current = GetCurrentPage(role, cache);
+    for (const auto& o : current.objects)
+        if (auto list = std::dynamic_pointer_cast<IntermediateObjectMediaList>(o)) {
+            if (record)
+                *record = list;
+            // A page has one music list element; a receiver's has its own id.
+            auto elem = current.page ? current.page->GetMusic(IntermediateObjectID(), 0) : nullptr;
+            return dynamic_cast<CPlaybackMusic*>(elem.get());
+        }
+    return nullptr;
+}
+
+std::string Id(const IntermediateObjectID& id)
+{
+    return std::to_string(id.uid) + "_" + std::to_string(id.seq);
+}
+
+// "MULIST <list> owner <uid> record <item> ... element <item> ... current
+// <item>": the list record's items and the element's rows, in id order.
+std::string MusicList(CRolePartnerHandler& role, CCacheDataAccess& cache)
+{
+    std::shared_ptr<IntermediateObjectMediaList> record;
+    CPlaybackMusic* music = FindPageMusic(role, cache, &record);
+    if (!record)
+        return "MULIST none";
+    if (!music)
+        return "MULIST " + Id(record->ioi) + " without element";
+    std::string line = "MULIST " + Id(record->ioi) + " owner " + std::to_string(record->owner) + " record";
+    for (const auto& item : record->list)
+        line += " " + Id(item.first);
+    line += " element";
+    for (const auto& relay : music->GetRelays())
+        line += " " + Id(relay.first);
+    return line + " current " + Id(music->GetCurrentItem());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -278,8 +384,12 @@ int main(int argc, char** argv)
             std::snprintf(text, sizeof text, "ERROR %x", static_cast<unsigned>(host.errors.back()));
             Say(text);
             handled_errors = host.errors.size();
-            restore();
-            continue;
+            // The media player's own failures end a play, not the session.
+            const uint32_t code = static_cast<uint32_t>(host.errors.back());
+            if (code != 0xE0660021u && code != 0xE0660022u) {
+                restore();
+                continue;
+            }
         }
         std::string line;
         {
@@ -337,6 +447,42 @@ int main(int argc, char** argv)
         } else if (cmd == "sid") {
             Say("SID " + std::to_string(role->GetCurrentSid().board) + " " +
                 std::to_string(role->GetCurrentSid().page));
+        } else if (cmd == "movie") {
+            std::string url;
+            in >> url;
+            const long r = role->AddMoive(std::wstring(url.begin(), url.end()).c_str(), L"", L"clip", MST_MOVIE,
+                                          20000);
+            Say("MOVIE " + std::to_string(r));
+        } else if (cmd == "mplay" || cmd == "mpause" || cmd == "mseek") {
+            CPlaybackBase* movie = FindPageMovie(*role, *cache).element;
+            int r = -1;
+            if (movie && cmd == "mplay")
+                r = movie->DoPlayHelper();
+            else if (movie && cmd == "mpause")
+                r = movie->DoPauseHelper();
+            else if (movie) {
+                int64_t at = 0;
+                in >> at;
+                r = movie->DoSeekHelper(at, 1);
+            }
+            Say("MDONE " + std::to_string(r));
+        } else if (cmd == "music") {
+            std::string url;
+            in >> url;
+            const long r = role->AddMoive(std::wstring(url.begin(), url.end()).c_str(), L"", L"song", MST_MUSIC,
+                                          20000);
+            Say("MUSIC " + std::to_string(r));
+        } else if (cmd == "mudel") {
+            int row = 0;
+            in >> row;
+            CPlaybackMusic* music = FindPageMusic(*role, *cache);
+            if (music)
+                music->DeleteItemOfCode(MIC_ROW_DELETE + row);
+            Say(std::string("MUDONE ") + (music ? "1" : "0"));
+        } else if (cmd == "mulist") {
+            Say(MusicList(*role, *cache));
+        } else if (cmd == "mstate") {
+            Say(MovieState(FindPageMovie(*role, *cache)));
         } else if (cmd == "restore") {
             restore();
         } else if (cmd == "quit") {

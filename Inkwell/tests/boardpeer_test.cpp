@@ -315,6 +315,123 @@ TEST_P(BoardPeerTest, ForgedSwitchesAndAuthorsAreRefused)
     EXPECT_EQ(audience.dump("42 1").find("200001_99"), std::string::npos);
 }
 
+// The presenter's movie and what its controls do reach the audience's movie
+// element and record: the movie itself, a seek (position and the play stamp
+// it sets), a play (which this build's empty stream engine ends at once with
+// its error and a pause at the start) and a pause. Each step waits until both
+// boards show the step's values from a record newer than the last step's.
+TEST_P(BoardPeerTest, MovieAndItsPlayPauseAndSeekReachTheOtherBoard)
+{
+    std::unique_ptr<Peer> presenter, audience;
+    StartOnPage(presenter, audience);
+    presenter->send("movie http://127.0.0.1:" + std::to_string(m_server.port()) + "/files/clip.mp4");
+    std::string line;
+    ASSERT_TRUE(presenter->waitFor("MOVIE", &line));
+    EXPECT_EQ(line, "MOVIE 0");
+    auto state = [](Peer& p) {
+        p.send("mstate");
+        std::string got;
+        return p.waitFor("MSTATE", &got) ? got : std::string("(no answer)");
+    };
+    std::string movie; // "<uid>_<seq>", the same on both sides
+    long long tick = -1;
+    // Both boards show the movie with `values` ("<state> <position> status
+    // <s> manual <ts> auto <ts>") from a record newer than the last step's.
+    auto reach = [&](const std::string& step, const std::string& values) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        std::string a, b;
+        while (std::chrono::steady_clock::now() < end) {
+            a = state(*presenter);
+            b = state(*audience);
+            const size_t id_end = a.find(' ', 7);
+            const size_t tick_at = a.rfind(" tick ");
+            if (a != "MSTATE none" && a == b && id_end != std::string::npos && tick_at != std::string::npos &&
+                a.substr(id_end + 1, tick_at - id_end - 1) == values && std::stoll(a.substr(tick_at + 6)) > tick) {
+                const std::string id = a.substr(7, id_end - 7);
+                EXPECT_TRUE(movie.empty() || movie == id) << step << ": another movie " << a;
+                movie = id;
+                tick = std::stoll(a.substr(tick_at + 6));
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ADD_FAILURE() << step << ": " << a << " | " << b;
+    };
+    reach("added", "0 0 status 1 manual 0 auto 0");
+    EXPECT_EQ(movie.rfind(std::string(kPresenter) + "_", 0), 0u) << movie;
+    presenter->send("mseek 5000");
+    ASSERT_TRUE(presenter->waitFor("MDONE", &line));
+    EXPECT_EQ(line, "MDONE 1");
+    reach("seek", "0 5000 status 1 manual 5000 auto -1");
+    presenter->send("mplay");
+    ASSERT_TRUE(presenter->waitFor("MDONE", &line));
+    EXPECT_EQ(line, "MDONE 1");
+    reach("play", "0 0 status 1 manual 0 auto -1");
+    presenter->send("mpause");
+    ASSERT_TRUE(presenter->waitFor("MDONE", &line));
+    EXPECT_EQ(line, "MDONE 1");
+    reach("pause", "0 0 status 1 manual 0 auto -1");
+}
+
+// Changes of the presenter's music list reach the audience's list element:
+// two songs added, then the first row deleted. Both sides' list record and
+// element rows must agree after each change.
+TEST_P(BoardPeerTest, MusicListChangesReachTheOtherBoard)
+{
+    std::unique_ptr<Peer> presenter, audience;
+    StartOnPage(presenter, audience);
+    auto list = [](Peer& p) {
+        p.send("mulist");
+        std::string got;
+        return p.waitFor("MULIST", &got) ? got : std::string("(no answer)");
+    };
+    // Both show the same list with `rows` items in the record and the element.
+    auto reach = [&](const std::string& step, size_t rows) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        std::string a, b;
+        while (std::chrono::steady_clock::now() < end) {
+            a = list(*presenter);
+            b = list(*audience);
+            const size_t record = a.find(" record");
+            const size_t element = a.find(" element");
+            const size_t current = a.find(" current");
+            if (a == b && record != std::string::npos && element != std::string::npos && current != std::string::npos) {
+                const std::string in_record = a.substr(record + 7, element - record - 7);
+                const std::string in_element = a.substr(element + 8, current - element - 8);
+                if (in_record == in_element &&
+                    static_cast<size_t>(std::count(in_record.begin(), in_record.end(), ' ')) == rows)
+                    return a;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ADD_FAILURE() << step << ": " << a << " | " << b;
+        return std::string();
+    };
+    const std::string base = "http://127.0.0.1:" + std::to_string(m_server.port()) + "/files/";
+    std::string line;
+    presenter->send("music " + base + "one.mp3");
+    ASSERT_TRUE(presenter->waitFor("MUSIC", &line));
+    EXPECT_EQ(line, "MUSIC 0");
+    const std::string one = reach("first song", 1);
+    presenter->send("music " + base + "two.mp3");
+    ASSERT_TRUE(presenter->waitFor("MUSIC", &line));
+    EXPECT_EQ(line, "MUSIC 0");
+    const std::string two = reach("second song", 2);
+    EXPECT_EQ(two.rfind(one.substr(0, one.find(" element")), 0), 0u) << "the first row stays: " << one << " / " << two;
+    EXPECT_NE(two.find(" owner " + std::string(kPresenter)), std::string::npos) << two;
+    presenter->send("mudel 0");
+    ASSERT_TRUE(presenter->waitFor("MUDONE", &line));
+    EXPECT_EQ(line, "MUDONE 1");
+    const std::string left = reach("first row deleted", 1);
+    // The row left is the second song's.
+    auto rows = [](const std::string& l) {
+        const size_t from = l.find(" record") + 7;
+        return l.substr(from, l.find(" element") - from);
+    };
+    const std::string both = rows(two);
+    EXPECT_EQ(rows(left), both.substr(both.rfind(' '))) << left << " / " << two;
+}
+
 INSTANTIATE_TEST_SUITE_P(ImChannel, BoardPeerTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
 

@@ -1,7 +1,10 @@
 // The shared library exports its interface and nothing of its insides.
 #include "recordinghandler.h"
 
+#include <Common/path.h>
 #include <Inkwell/meetinghub.h>
+
+#include <QWidget>
 
 #include <dlfcn.h>
 
@@ -22,24 +25,35 @@ TEST(InkwellExports, InterfaceOutInsidesHidden)
     dlclose(self);
 }
 
-// The window library's order of calls, through the shared library: with no
-// role registered inside it, the board refuses to start and says so.
+// The window library's order of calls, through the shared library: the
+// library registered its roles when it was loaded, and a program that knows
+// its canvas only by the native window id gets the board window inside it.
 TEST(InkwellExports, HubDrivenThroughTheLibrary)
 {
     RecordingMeetingHandler handler;
+    QWidget canvas;
+    canvas.resize(800, 600);
+    canvas.show();
+    const HWND native = reinterpret_cast<HWND>(static_cast<uintptr_t>(canvas.winId()));
+    Util::Path::SetCurrentUIDInt(7);
     {
-        CMeetingHub hub(reinterpret_cast<HWND>(0x10), L"room", &handler);
+        CMeetingHub hub(native, L"room", &handler);
         EXPECT_EQ(CMeetingHub::Instance(), &hub);
         EXPECT_EQ(CMeetingHub::GetMeetingHandler(), &handler);
         EXPECT_EQ(hub.SetWinRect(RECT{0, 0, 800, 600}, 0, 0), 1);
         EXPECT_EQ(hub.SetPresenter(42), 1);
-        HWND out = reinterpret_cast<HWND>(0x1);
-        EXPECT_EQ(hub.Start(SQT_NORMAL, out), 0);
-        EXPECT_EQ(out, nullptr);
-        EXPECT_EQ(hub.SetOpType(WOT_PEN), WB_E_NOT_READY);
-        EXPECT_EQ(hub.Undo(), WB_E_NOT_READY);
+        HWND out = nullptr;
+        hub.Start(SQT_NORMAL, out);
+        ASSERT_NE(out, nullptr);
+        QWidget* board = nullptr;
+        for (QWidget* w : canvas.findChildren<QWidget*>())
+            if (reinterpret_cast<HWND>(w) == out)
+                board = w;
+        ASSERT_NE(board, nullptr) << "the board window is not inside the canvas";
+        EXPECT_EQ(board->windowTitle(), QStringLiteral("SketchpadWnd"));
+        EXPECT_EQ(board->width(), 800); // a viewer keeps the board's aspect inside the canvas
         EXPECT_NE(hub.GetDataCache(), nullptr);
-        EXPECT_TRUE(handler.errors.empty());
+        hub.Stop();
     }
     EXPECT_EQ(CMeetingHub::Instance(), nullptr);
     CMeetingHub::SetMeetingHandler(nullptr);

@@ -11,6 +11,7 @@
 #include <platform/msgbus.h>
 #include <platform/text.h>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
@@ -22,6 +23,18 @@ namespace {
 HWND AsHwnd(uint64_t id)
 {
     return reinterpret_cast<HWND>(static_cast<uintptr_t>(id));
+}
+
+// The engine answers with its own handle of the board widget; the meeting
+// room and this library speak native window ids.
+uint64_t NativeIdOfEngineWindow(HWND board)
+{
+    if (!board)
+        return 0;
+    for (QWidget* w : QApplication::allWidgets())
+        if (reinterpret_cast<HWND>(w) == board)
+            return static_cast<uint64_t>(w->winId());
+    return 0;
 }
 } // namespace
 
@@ -155,9 +168,10 @@ void Slatehost::StartWhiteBoard(const wchar_t* roomCode, const wchar_t* operator
     m_pMeetingHub->SetPresenter(presenter);
     HWND board = nullptr;
     m_pMeetingHub->Start(quality ? SQT_HIGH : SQT_NORMAL, board);
-    Globals::SetCanvasWnd(reinterpret_cast<uint64_t>(board));
+    const uint64_t boardWnd = NativeIdOfEngineWindow(board);
+    Globals::SetCanvasWnd(boardWnd);
     RaiseCanvasTopmost();
-    Globals::UnShareWindow(reinterpret_cast<uint64_t>(board), L"CanvasWnd", slatehost::room::WB2MT_CANVAS_WND);
+    Globals::UnShareWindow(boardWnd, L"CanvasWnd", slatehost::room::WB2MT_CANVAS_WND);
     m_pMeetingHub->SetOpType(WOT_PEN);
     m_pMeetingHub->AsyncGetScaleScrollMeta();
     m_refreshTimer.start(500);

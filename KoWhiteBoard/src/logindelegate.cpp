@@ -25,7 +25,16 @@
 namespace kowb {
 uint32_t UserIdHash(const CString& userId)
 {
-    return qHash(QUuid::fromString(QString::fromWCharArray(userId.GetString())), 0);
+    const QString text = QString::fromWCharArray(userId.GetString());
+    const QUuid uuid = QUuid::fromString(text);
+    if (!uuid.isNull())
+        return qHash(uuid, 0);
+    // Decimal ids are the number itself: the board's channels read their
+    // senders that way, and the null UUID's hash (0) would leave the session
+    // without a user, so no board would start.
+    bool ok = false;
+    const uint number = text.toUInt(&ok, 10);
+    return ok && !text.isEmpty() && text.at(0).isDigit() ? number : 0;
 }
 } // namespace kowb
 

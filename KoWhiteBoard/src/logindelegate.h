@@ -22,8 +22,9 @@ constexpr int LOGIN_ERR_NOT_STARTED = 10000001;
 constexpr int LOGIN_ERR_JOIN_TIMEOUT = 10000002;
 constexpr int LOGIN_ERR_REFUSED = 10000004;
 
-// The 32-bit id this library gives a user id text (a UUID; any other text
-// maps to the null UUID's hash, and distinct UUIDs may collide).
+// The 32-bit id this library gives a user id text: a UUID's hash (distinct
+// UUIDs may collide), a decimal id within 32 bits as its number, 0 for any
+// other text (the null UUID's hash).
 uint32_t UserIdHash(const CString& userId);
 } // namespace kowb
 

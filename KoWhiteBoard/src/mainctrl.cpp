@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
 #include <QTimerEvent>
 
 #include <thread>
@@ -52,6 +53,7 @@ namespace {
 CMainControl* g_live = nullptr;
 bool g_menuStateSet = false;
 int g_menuState = 0;
+constexpr int kRestoreDelayMs = 100;
 constexpr int kTimeout = 10000002;
 
 QString U8(const char* s)
@@ -572,6 +574,10 @@ void CMainControl::startPage(int64_t whiteBoardId)
         board->GetPage(p);
     board->pageCount = 10;
     board->convertFlag = 3;
+    // A new board opens on its first page; without a current page the board
+    // would show none and every stroke would be lost.
+    if (board->curPage <= 0)
+        board->curPage = 1;
 }
 
 void CMainControl::OnMsgCome(IXData* data)
@@ -706,9 +712,16 @@ void CMainControl::OnErrorNotify(const long& hr, const wchar_t* reason)
         box(QStringLiteral("播放失败！未检测到音频输出设备，请检查耳机、音响等设备"));
     } else if ((code >= 0xE0660065u && code <= 0xE0660069u) || (hr < 0 && hr >= -5)) {
         // Request, reply, send and snapshot failures, and the IM tunnel's own
-        // send codes passed through: the page is fetched again.
-        if (m_canvas)
-            m_canvas->Restore();
+        // send codes passed through: the page is fetched again, after a
+        // breath, so that a failure that repeats at once does not spin.
+        if (m_canvas && !m_restorePending) {
+            m_restorePending = true;
+            QTimer::singleShot(kRestoreDelayMs, this, [this] {
+                m_restorePending = false;
+                if (m_canvas)
+                    m_canvas->Restore();
+            });
+        }
     }
 }
 

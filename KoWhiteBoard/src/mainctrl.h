@@ -188,6 +188,10 @@ private:
     bool m_bHide = false;
     CString m_boardList;
     bool WhiteBoardInitFinish = false;
+    // A restore asked for by an engine error runs from the event loop, once
+    // however many errors came meanwhile: run inside the error's own call, a
+    // restore that fails at once would recurse without end.
+    bool m_restorePending = false;
     bool IMJoinFinish = false;
     std::unique_ptr<ScreenCapturerMagnifier> m_capturer;
     bool m_wsLoggedOn = false;

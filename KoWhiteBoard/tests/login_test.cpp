@@ -97,6 +97,7 @@ TEST_F(LoginTest, GuestWebsocketAndRoomJoinEndInSuccessWithTheJoinReply)
     EXPECT_GT(item.GetINT64(L"login_time", 0, 1, nullptr), 1700000000);
     EXPECT_EQ(std::wstring(Util::Path::GetCurrentUIDStr().GetString()), std::wstring(user.GetString()));
     EXPECT_EQ(Util::Path::GetCurrentUID(), kowb::UserIdHash(user));
+    EXPECT_NE(Util::Path::GetCurrentUID(), 0u); // without a user no board starts
     // A success keeps the login texts for a later rejoin.
     EXPECT_EQ(d.LoginRoomCode(), CString(L"123456789"));
 }
@@ -378,11 +379,21 @@ TEST_F(LoginTest, ContinueSignalWaitsForTheHeldReplyOnItsTimer)
     EXPECT_EQ(Count("board:", since), 0u);
 }
 
-TEST(UserIdHash, UuidsMapToTheirHashAndOtherTextsToTheNullUuids)
+TEST(UserIdHash, UuidsMapToTheirHashDecimalIdsToTheirNumberOtherTextsToZero)
 {
     const CString a(L"3f2504e0-4f89-11d3-9a0c-0305e82c3301");
     const CString b(L"{3f2504e0-4f89-11d3-9a0c-0305e82c3301}");
     EXPECT_EQ(kowb::UserIdHash(a), kowb::UserIdHash(b));
+    EXPECT_NE(kowb::UserIdHash(a), 0u);
     EXPECT_NE(kowb::UserIdHash(a), kowb::UserIdHash(CString(L"3f2504e0-4f89-11d3-9a0c-0305e82c3302")));
-    EXPECT_EQ(kowb::UserIdHash(CString(L"100001")), kowb::UserIdHash(CString(L"guest-7")));
+    const struct {
+        const wchar_t* id;
+        uint32_t expected;
+    } cases[] = {
+        {L"100001", 100001u},     {L"4294967295", 4294967295u}, {L"4294967296", 0u}, {L"guest-7", 0u},
+        {L"", 0u},                {L"-5", 0u},                  {L"+5", 0u},         {L" 5", 0u},
+        {L"12a", 0u},             {L"0", 0u},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kowb::UserIdHash(CString(c.id)), c.expected) << QString::fromWCharArray(c.id).toStdString();
 }

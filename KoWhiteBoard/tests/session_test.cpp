@@ -1,8 +1,10 @@
 // A whole whiteboard session in one process on the local cloud: start,
 // guest and websocket login, room join, the IM group, the board on the
-// canvas, a dropped websocket and its restore, stop, the exit notice and the
-// end of the process; a stand-in meeting room on the message bus records
-// what the board reports to it.
+// canvas, a stroke drawn with the mouse, a dropped websocket and its restore,
+// stop, the exit notice and the end of the process; a stand-in meeting room
+// on the message bus records what the board reports to it. Built twice: on
+// the offscreen platform the board widget renders itself for the check, under
+// Xvfb the board is grabbed from the X screen (kept as a test artifact).
 
 #include "cloudfixture.h"
 #include "guiloop.h"
@@ -16,6 +18,12 @@
 #include <platform/msgbus.h>
 #include <platform/qt/qtmessagepump.h>
 
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -45,11 +53,75 @@ struct Room {
     bool has(WPARAM code) const { return std::find(codes.begin(), codes.end(), code) != codes.end(); }
 };
 
-class SessionTest : public CloudFixture {};
+// Board messages over the board socket (the first generation's rooms), or
+// over the room's IM group.
+class SessionTest : public CloudFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    bool ImChannel() const { return GetParam(); }
+};
+
+// The board window the render engine made inside the canvas.
+QWidget* BoardWidget()
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->windowTitle() == QStringLiteral("SketchpadWnd") && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+constexpr int kStrokeRow = 300;
+constexpr int kStrokeFrom = 100;
+constexpr int kStrokeTo = 600;
+constexpr int kStrokeSamples = (kStrokeTo - kStrokeFrom - 20) / 10 + 1;
+
+// The stroke is drawn over several ticks of the test's driver, as a hand
+// draws it: its dots leave in more than one batch.
+void PressAt(QWidget* board, int x)
+{
+    QTest::mousePress(board, Qt::LeftButton, Qt::NoModifier, QPoint(x, kStrokeRow));
+}
+
+void MoveTo(QWidget* board, int x)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, kStrokeRow), QPointF(board->mapToGlobal(QPoint(x, kStrokeRow))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(board, &move);
+}
+
+void ReleaseAt(QWidget* board, int x)
+{
+    QTest::mouseRelease(board, Qt::LeftButton, Qt::NoModifier, QPoint(x, kStrokeRow));
+}
+
+// What the board shows on its screen (the X screen under Xvfb, the
+// offscreen platform's composed windows otherwise).
+QImage BoardPicture(QWidget* board)
+{
+    const QPoint at = board->mapToGlobal(QPoint(0, 0));
+    return board->screen()->grabWindow(0, at.x(), at.y(), board->width(), board->height()).toImage();
+}
+
+bool IsDark(QRgb c)
+{
+    return qRed(c) < 90 && qGreen(c) < 90 && qBlue(c) < 90;
+}
+
+// Dark pixels within a few rows of the stroke, sampled along its length.
+int DarkSamplesAlongStroke(const QImage& picture)
+{
+    int dark = 0;
+    for (int x = kStrokeFrom + 10; x <= kStrokeTo - 10; x += 10)
+        for (int dy = -4; dy <= 4; ++dy)
+            if (picture.valid(x, kStrokeRow + dy) && IsDark(picture.pixel(x, kStrokeRow + dy))) {
+                ++dark;
+                break;
+            }
+    return dark;
+}
 
 } // namespace
 
-TEST_F(SessionTest, StartDropRestoreStopAndEnd)
+TEST_P(SessionTest, StartDropRestoreStopAndEnd)
 {
     ASSERT_TRUE(platform::InstallQtMessagePump());
     Room room;
@@ -58,7 +130,8 @@ TEST_F(SessionTest, StartDropRestoreStopAndEnd)
         ended = code;
         kowb::GuiLoop::RequestQuit();
     };
-    kowb::ProcessEndDelayMs() = 10;
+    // Shorter than the real 3000 ms, long enough for the leave request to go out.
+    kowb::ProcessEndDelayMs() = 1000;
     kowb::CriticalBox() = [](const QString& text) { ADD_FAILURE() << text.toStdString(); };
 
     KoBoardStartParm p;
@@ -68,7 +141,7 @@ TEST_F(SessionTest, StartDropRestoreStopAndEnd)
     p.isInitiator = 1;
     p.isExitable = 1;
     p.isSharable = 1;
-    p.isV1 = 1;
+    p.isV1 = ImChannel() ? 0 : 1;
     p.isStartupByMultiSteps = false;
     p.hwndRoom = room.hwnd;
     p.strSavePath = m_dir.path() + "/saved";
@@ -77,24 +150,60 @@ TEST_F(SessionTest, StartDropRestoreStopAndEnd)
     Notices().clear();
 
     // Everything below runs inside the session's loop on this thread.
-    enum Step { kWaitStart, kWaitDrop, kWaitRestore, kStopped } step = kWaitStart;
+    enum Step { kWaitStart, kWaitBoard, kDrawing, kWaitStroke, kWaitDrop, kWaitRestore, kStopped } step = kWaitStart;
+    int penAt = kStrokeFrom;
     long long dropSeq = 0;
+    long long strokeSeq = 0;
+    QImage picture;
+    int boardTicks = 0;
+    int pictureTicks = 0;
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
         Clock().advance(500); // the websocket session's timers run on the driven clock
         switch (step) {
         case kWaitStart:
-            if (!Notices().empty() && Notices()[0].code == BOARD_NOTIFY_START) {
+            if (!Notices().empty() && Notices()[0].code == BOARD_NOTIFY_START)
+                step = kWaitBoard;
+            break;
+        case kWaitBoard:
+            // The board window shows, its page went to the room (the
+            // switch), and it has had a few frames to settle.
+            if (BoardWidget() && !m_script->requests("board:room.board.operation").empty() && ++boardTicks >= 6) {
+                strokeSeq = m_script->lastSeq();
+                PressAt(BoardWidget(), penAt);
+                step = kDrawing;
+            }
+            break;
+        case kDrawing:
+            // Two moves a tick: the stroke takes about 13 ticks.
+            for (int i = 0; i < 2 && penAt < kStrokeTo; ++i)
+                MoveTo(BoardWidget(), penAt = std::min(penAt + 20, kStrokeTo));
+            if (penAt >= kStrokeTo) {
+                ReleaseAt(BoardWidget(), penAt);
+                step = kWaitStroke;
+            }
+            break;
+        case kWaitStroke: {
+            bool sent = false;
+            for (const auto& r : m_script->requests("board:room.board.operation", strokeSeq))
+                sent = sent || r["body"]["Type"].asString() == "vector";
+            if (sent)
+                picture = BoardPicture(BoardWidget());
+            // The board repaints on its own timer: give it a few frames.
+            if (sent && (DarkSamplesAlongStroke(picture) >= kStrokeSamples * 9 / 10 || ++pictureTicks >= 60)) {
                 dropSeq = m_script->lastSeq();
                 m_script->disconnect(std::string(), 0, "board", false);
                 step = kWaitDrop;
             }
             break;
+        }
         case kWaitDrop:
         case kWaitRestore:
-            // Restored: the room is joined again and its status asked.
-            if (!m_script->requests("board:room.join", dropSeq).empty() &&
-                !m_script->requests("board:room.status.get", dropSeq).empty()) {
+            // Restored: the room is joined again and its status asked (the
+            // IM group's session keeps its room and asks the board's status).
+            if (ImChannel() ? !m_script->requests("board:room.board.status", dropSeq).empty()
+                            : !m_script->requests("board:room.join", dropSeq).empty() &&
+                                  !m_script->requests("board:room.status.get", dropSeq).empty()) {
                 KoWhiteBoard::instance().stop(KoBoardStopParm());
                 step = kStopped;
             }
@@ -114,6 +223,18 @@ TEST_F(SessionTest, StartDropRestoreStopAndEnd)
     driver.stop();
 
     EXPECT_EQ(step, kStopped);
+    // The stroke reached the room and shows on the board in the pen's black.
+    ASSERT_FALSE(picture.isNull());
+    const QString out = QStringLiteral(KOWB_TEST_OUTPUT_DIR);
+    QDir().mkpath(out);
+    picture.save(out + QStringLiteral("/session_board%1%2.png")
+                           .arg(ImChannel() ? "_imgroup" : "")
+                           .arg(QGuiApplication::platformName() == QStringLiteral("xcb") ? "_xvfb" : ""));
+    EXPECT_GT(picture.width(), kStrokeTo);
+    EXPECT_GT(picture.height(), kStrokeRow + 10);
+    EXPECT_GE(DarkSamplesAlongStroke(picture), kStrokeSamples * 9 / 10);
+    EXPECT_FALSE(IsDark(picture.pixel(kStrokeFrom + 50, kStrokeRow - 60))); // away from the stroke
+    EXPECT_FALSE(IsDark(picture.pixel(kStrokeFrom + 50, kStrokeRow + 60)));
     EXPECT_EQ(ended, 0);
     ASSERT_GE(Notices().size(), 2u);
     EXPECT_EQ(Notices().front().code, BOARD_NOTIFY_START);
@@ -134,3 +255,8 @@ TEST_F(SessionTest, StartDropRestoreStopAndEnd)
     EXPECT_EQ(Util::Path::GetCurrentUserNameUtf8(), "张三");
     Util::HttpsRequest::DoInit(); // the session's end shut the library down
 }
+
+INSTANTIATE_TEST_SUITE_P(Channel, SessionTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ImGroup" : "BoardSocket");
+                         });

@@ -3,6 +3,7 @@
 #include "boardrelay.h"
 
 #include "cloudserver.h"
+#include "imservice.h"
 #include "jsonsocket.h"
 
 #include <Poco/Buffer.h>
@@ -202,8 +203,17 @@ Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const 
         reply["MsgList"] = list;
         return reply;
     }
-    if (cmd == "room.join")
+    if (cmd == "room.join") {
         reply["LastMsgSeq"] = static_cast<Json::Int64>(room ? room->lastSeq : 0);
+        // The room's IM group, for a session whose board messages go through
+        // the group: joined with a signature handed to this very user.
+        if (!conn->room.empty()) {
+            reply["user_id"] = conn->userId;
+            reply["group_id"] = conn->room;
+            reply["business_tag"] = "board";
+            reply["group_token"] = im::IssueSignature(m_cloud, conn->userId);
+        }
+    }
     if (RoomService::Handles(cmd)) {
         const std::string roomCode = conn->room, user = conn->userId;
         if (cmd == "room.leave")

@@ -16,16 +16,22 @@ int LoginInfo(CloudServer& cloud, const std::string& token, Json::Value& reply)
     if (!session)
         return kCodeBadToken;
     const std::string user = (*session)["user_id"].asString();
-    // A fresh signature per request; the IM socket checks it with the user.
-    const std::string sig = cloud.randomHex(24);
-    Json::Value doc;
-    doc["user_id"] = user;
-    cloud.store().put("imsig", sig, doc);
+    const std::string sig = IssueSignature(cloud, user);
     reply["account_type"] = kAccountType;
     reply["sdk_app_id"] = kAppId;
     reply["user_id"] = user;
     reply["user_sig"] = sig;
     return 0;
+}
+
+std::string IssueSignature(CloudServer& cloud, const std::string& userId)
+{
+    // A fresh signature per request; the IM socket checks it with the user.
+    const std::string sig = cloud.randomHex(24);
+    Json::Value doc;
+    doc["user_id"] = userId;
+    cloud.store().put("imsig", sig, doc);
+    return sig;
 }
 
 std::string UserOfSignature(CloudServer& cloud, const std::string& userId, const std::string& sig)

@@ -15,6 +15,8 @@ namespace im {
 // account's type, application id, user id and a signature the IM socket
 // accepts for that user. 0, or 40100 for an unknown token.
 int LoginInfo(CloudServer& cloud, const std::string& token, Json::Value& reply);
+// A fresh signature the IM socket accepts for the user.
+std::string IssueSignature(CloudServer& cloud, const std::string& userId);
 // The board user a signature was handed to; empty when unknown.
 std::string UserOfSignature(CloudServer& cloud, const std::string& userId, const std::string& sig);
 

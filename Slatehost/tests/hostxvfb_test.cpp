@@ -1,0 +1,166 @@
+// A real host on a real X server: the meeting room starts it, the board
+// window shows, a mouse drag made through the X server's test extension
+// draws on it, and the screen shows the stroke in the pen's default black.
+// The screenshot is kept as a test artifact.
+
+#include "hostfixture.h"
+
+#include <platform/x11grab.h>
+
+#include <QDir>
+#include <QImage>
+
+#include <algorithm>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <gtest/gtest.h>
+
+using namespace hosttest;
+
+namespace {
+
+// Button 1 down at the first point, through the points, up at the last.
+bool FakeDrag(const std::vector<std::pair<int, int>>& points)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    auto move = [&](int x, int y) {
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(x), int16_t(y), 0);
+        xcb_flush(c);
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    };
+    move(points.front().first, points.front().second);
+    xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    for (const auto& p : points)
+        move(p.first, p.second);
+    xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    // A round trip: the server has taken every request before we go on.
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    const bool ok = !xcb_connection_has_error(c);
+    xcb_disconnect(c);
+    return ok;
+}
+
+bool IsBlackish(const platform::x11::Image& image, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= image.width || y >= image.height)
+        return false;
+    const uint8_t* p = &image.bgra[(size_t(y) * image.width + x) * 4];
+    return p[0] < 80 && p[1] < 80 && p[2] < 80;
+}
+
+} // namespace
+
+TEST_F(HostProcessTest, MouseDragOverTheBoardWindowDrawsBlackOnTheScreen)
+{
+    std::string error;
+    auto grabber = platform::x11::Grabber::Open(nullptr, &error);
+    ASSERT_TRUE(grabber) << error;
+
+    // The board's websocket channel (value 20, "V1"), as a meeting room of
+    // that generation starts it.
+    auto values = roomLine();
+    values[19] = "1";
+    platform::Process host = start(values, std::string(kBoardKey) + "\n");
+    ASSERT_TRUE(host.valid());
+    ASSERT_TRUE(pumpUntil([&] { return reported(room::WB2MT_COMM_WND); })) << hostLog();
+    HWND comm = nullptr;
+    for (const Report& r : m_reports)
+        if (r.code == room::WB2MT_COMM_WND)
+            comm = reinterpret_cast<HWND>(r.arg);
+    ASSERT_TRUE(IsWindow(comm));
+    std::vector<uint8_t> signal = room::EncodeContinueSignal(kMeeting, {0, 0, 1280, 720});
+    COPYDATASTRUCT cds{room::CPDATA_CONTINUE_SIGNAL, DWORD(signal.size()), signal.data()};
+    SendMessageW(comm, WM_COPYDATA, 0, LPARAM(&cds));
+
+    // The board's window reaches the room, and its first page the cloud.
+    uintptr_t board = 0;
+    ASSERT_TRUE(pumpUntil([&] {
+        for (const Report& r : m_reports)
+            if (r.code == room::WB2MT_CANVAS_WND && r.arg != 0)
+                board = uintptr_t(r.arg);
+        return board != 0 && !m_script->requests("board:room.board.operation").empty();
+    })) << hostLog();
+    // The top-level window carries the board's title; the board fills it.
+    uintptr_t canvas = 0;
+    ASSERT_TRUE(pumpUntil([&] {
+        for (const auto& w : grabber->Windows())
+            if (w.title == "共享白板" && w.pid == int64_t(host.pid()))
+                canvas = w.window;
+        return canvas != 0;
+    }));
+    int bx = 0, by = 0, bw = 0, bh = 0;
+    ASSERT_TRUE(pumpUntil([&] { return grabber->IsViewable(board) && grabber->WindowArea(canvas, bx, by, bw, bh); }));
+    // Only the part on the desktop can be drawn on and grabbed.
+    int right = 0, bottom = 0;
+    for (const auto& a : grabber->Screens()) {
+        right = std::max(right, a.x + a.width);
+        bottom = std::max(bottom, a.y + a.height);
+    }
+    const int vx = std::max(bx, 0), vy = std::max(by, 0);
+    bw = std::min(bx + bw, right) - vx;
+    bh = std::min(by + bh, bottom) - vy;
+    bx = vx;
+    by = vy;
+    ASSERT_GT(bw, 400);
+    ASSERT_GT(bh, 300);
+    platform::PumpMessages(300); // the board's first frames
+
+    const int row = by + bh / 3;
+    const int from = bx + bw / 8;
+    const int to = bx + bw / 2;
+    std::vector<std::pair<int, int>> path;
+    for (int x = from; x <= to; x += 12)
+        path.push_back({x, row});
+    const long long since = m_script->lastSeq();
+    ASSERT_TRUE(FakeDrag(path));
+
+    // The stroke goes to the room, and the screen shows it.
+    // (over the board socket or the IM group, as the channel setting says)
+    const bool strokeSent = pumpUntil([&] {
+        for (const auto& r : m_script->requests("", since))
+            if (r["body"].toStyledString().find("line\\\"") != std::string::npos) // a "line" record
+                return true;
+        return false;
+    });
+    EXPECT_TRUE(strokeSent);
+    platform::x11::Image shot;
+    int dark = 0, samples = 0;
+    pumpUntil(
+        [&] {
+            if (!grabber->GrabArea(bx, by, bw, bh, shot))
+                return false;
+            dark = samples = 0;
+            for (int x = from + 10; x <= to - 10; x += 10, ++samples)
+                for (int dy = -4; dy <= 4; ++dy)
+                    if (IsBlackish(shot, x - bx, row - by + dy)) {
+                        ++dark;
+                        break;
+                    }
+            return dark >= samples * 9 / 10;
+        },
+        5000);
+    ASSERT_EQ(shot.width, bw);
+    const QString out = QStringLiteral(SLATEHOST_TEST_OUTPUT_DIR);
+    QDir().mkpath(out);
+    QImage(shot.bgra.data(), shot.width, shot.height, shot.width * 4, QImage::Format_RGB32)
+        .save(out + "/host_drag_xvfb.png");
+    EXPECT_GE(dark, samples * 9 / 10) << dark << " of " << samples;
+    // Not blank: the stroke's rows are black, rows well away from it are not.
+    int blackAway = 0;
+    for (int x = from + 10; x <= to - 10; x += 10)
+        blackAway += IsBlackish(shot, x - bx, row - by + 80) ? 1 : 0;
+    EXPECT_EQ(blackAway, 0);
+
+    EXPECT_TRUE(PostMessageW(comm, room::kMsgMt2Wb, room::WP_REQ_STOP_WB, 0));
+    EXPECT_TRUE(pumpUntil([&] { return reported(room::WB2MT_BOARD_CLOSED); })) << hostLog();
+    CloseHandle(m_client);
+    m_client = nullptr;
+    EXPECT_EQ(waitExit(host, 5000), 0);
+}
