@@ -181,7 +181,7 @@ public:
     void OnWhiteboardQueryOpen();
     bool IsWhiteboardRunning() const;
     WhiteboardHostLink* WhiteboardLink() const { return m_pBoardLink; }
-    bool IsBoardAnnotate() const { return m_bBoardIsAnnotate; }
+    bool IsBoardAnnotate() const;
     quint64 BoardCanvasWnd() const { return m_hBoardCanvasWnd; }
     bool IsWhiteboardFront() const { return m_bWhiteboardFront; }
     std::vector<quint64> UnshareWhiteboardWnds() const;
@@ -205,11 +205,7 @@ private:
     void OnWhiteboardToast(const QString& text);
 
     WhiteboardHostLink* m_pBoardLink = nullptr;
-    bool m_bBoardIsAnnotate = false;
-    bool m_bBoardAnnotationOpened = false;
     quint64 m_hBoardCanvasWnd = 0;
-    quint64 m_hBoardMenuBarWnd = 0;
-    quint64 m_hBoardTrayBtnWnd = 0;
     bool m_bWhiteboardFront = false;
     int m_nBoardToolBarBottom = 0;
     mutable std::mutex m_mtxUnshareWnds;

@@ -4,6 +4,7 @@
 #include "meetingroomdialog.h"
 
 #include "common/toast.h"
+#include "koboardhelper.h"
 #include "whiteboardhostlink.h"
 #include "whiteboardlaunch.h"
 
@@ -85,6 +86,11 @@ WhiteboardHostLink* MeetingRoomDialog::EnsureBoardLink()
     return m_pBoardLink;
 }
 
+bool MeetingRoomDialog::IsBoardAnnotate() const
+{
+    return CKoBoardHelper::GetInstance().GetIsAnnotate();
+}
+
 bool MeetingRoomDialog::IsWhiteboardRunning() const
 {
     return m_pBoardLink != nullptr && m_pBoardLink->IsRunning();
@@ -154,7 +160,7 @@ void MeetingRoomDialog::StartupWhiteBoard(bool annotate)
     qInfo() << "[APP]whiteboard program" << program << "started:"
             << (started == WhiteboardHostLink::StartResult::Started) << "arguments:" << shown;
     if (started == WhiteboardHostLink::StartResult::Started) {
-        m_bBoardIsAnnotate = annotate;
+        CKoBoardHelper::GetInstance().SetIsAnnotate(annotate);
         return;
     }
     Toast::showTipMeetingRoom(QStringLiteral("白板功能启动失败"), this, nullptr, QString(), 3000, true);
@@ -169,18 +175,17 @@ void MeetingRoomDialog::TerminateProcessShareBoard()
     if (m_pBoardLink != nullptr && m_pBoardLink->IsRunning()) {
         qInfo() << "[APP]stop whiteboard";
         m_pBoardLink->Terminate();
-        m_bBoardAnnotationOpened = false;
+        CKoBoardHelper::GetInstance().m_bOpenComments = false;
     }
 }
 
 void MeetingRoomDialog::clearWhiteboardStatus()
 {
     m_timerBoardStep2.stop();
-    m_hBoardCanvasWnd = 0;
-    m_hBoardMenuBarWnd = 0;
-    m_hBoardTrayBtnWnd = 0;
-    m_bBoardAnnotationOpened = false;
-    if (m_bBoardIsAnnotate)
+    CKoBoardHelper& board = CKoBoardHelper::GetInstance();
+    board.ClearBoardWnds();
+    board.m_bOpenComments = false;
+    if (board.GetIsAnnotate())
         return;
     OnWhiteBoardSelfClosed(0, 0);
 }
@@ -209,19 +214,21 @@ std::vector<quint64> MeetingRoomDialog::UnshareWhiteboardWnds() const
 
 qint64 MeetingRoomDialog::OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam)
 {
+    CKoBoardHelper& board = CKoBoardHelper::GetInstance();
+    const HWND wnd = reinterpret_cast<HWND>(uintptr_t(lParam));
     switch (uint32_t(code)) {
     case room::WB2MT_COMM_WND:
         qInfo() << "[APP]Whiteboard communication window handle is" << quint64(lParam);
+        board.SetWhiteboardWnd(wnd);
         AddUnshareWhiteboardWnd(quint64(lParam));
-        if (m_bBoardIsAnnotate)
+        board.ApplyShowNickName();
+        if (board.GetIsAnnotate())
             m_timerBoardStep2.start(g_nStep2DelayMs);
         break;
     case room::WB2MT_BOARD_CLOSED:
         TerminateProcessShareBoard();
-        m_hBoardCanvasWnd = 0;
-        m_hBoardMenuBarWnd = 0;
-        m_hBoardTrayBtnWnd = 0;
-        if (!m_bBoardIsAnnotate)
+        board.ClearBoardWnds();
+        if (!board.GetIsAnnotate())
             OnWhiteBoardSelfClosed(0, 0);
         break;
     case room::WB2MT_SHOW_FLOAT:
@@ -240,23 +247,25 @@ qint64 MeetingRoomDialog::OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam
         break;
     case room::WB2MT_CANVAS_WND:
         m_hBoardCanvasWnd = quint64(lParam);
-        if (lParam != 0)
+        if (lParam != 0) {
             AddUnshareWhiteboardWnd(quint64(lParam));
+            board.m_hwndCanvas = wnd;
+        }
         break;
     case room::WB2MT_MENUBAR_WND:
         if (lParam != 0) {
             AddUnshareWhiteboardWnd(quint64(lParam));
-            m_hBoardMenuBarWnd = quint64(lParam);
+            board.m_hwndMenuBar = wnd;
         }
         break;
     case room::WB2MT_TRAYBTN_WND:
         if (lParam != 0) {
             AddUnshareWhiteboardWnd(quint64(lParam));
-            m_hBoardTrayBtnWnd = quint64(lParam);
+            board.m_hwndTrayBtn = wnd;
         }
         break;
     case room::WB2MT_CAPTURE_CURSOR:
-        if (m_bBoardIsAnnotate && g_bWhiteboardInitiator) {
+        if (board.GetIsAnnotate() && g_bWhiteboardInitiator) {
             CKoRTCHelper::GetInstance().SetCaptureCursor(lParam != 0);
             qInfo() << "[APP]SetCaptureCursor:" << (lParam != 0 ? "true" : "false");
         }
@@ -292,7 +301,7 @@ bool MeetingRoomDialog::StartupWhiteBoardExeStep2()
                              .arg(rect.bottom);
     if (!m_pBoardLink->SendRecord(room::CPDATA_CONTINUE_SIGNAL, room::EncodeContinueSignal(code, rect)))
         qWarning() << "[APP]the continue signal did not reach the whiteboard host";
-    if (m_bBoardIsAnnotate && g_bWhiteboardInitiator) {
+    if (CKoBoardHelper::GetInstance().GetIsAnnotate() && g_bWhiteboardInitiator) {
         CKoRTCHelper::GetInstance().SetCaptureCursor(false);
         qInfo() << "[APP]SetCaptureCursor: false";
     }

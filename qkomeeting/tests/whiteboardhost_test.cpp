@@ -2,6 +2,7 @@
 // speaks the room protocol): the key on standard input, the host's codes and
 // records, outsiders, a hung host, a killed host, and two rooms' hosts side by
 // side. Then the room itself starting, watching and ending its host.
+#include "koboardhelper.h"
 #include "meetingroomdialog.h"
 #include "testenv.h"
 #include "whiteboardhostlink.h"
@@ -326,6 +327,8 @@ protected:
         CKoSignalHelper::GetInstance().SetCommentRoomCode(std::string());
         SetKey("");
         unsetenv("KM_TESTHOST_SCRIPT");
+        CKoBoardHelper::GetInstance().SetIsAnnotate(false);
+        CKoBoardHelper::GetInstance().SetWhiteboardWnd(nullptr);
     }
     static void SetKey(const char* key)
     {
@@ -394,6 +397,8 @@ TEST_F(RoomWhiteboardTest, AnnotationGetsItsContinueSignalAndEndsQuietly)
     ASSERT_TRUE(room.IsWhiteboardRunning());
     EXPECT_TRUE(room.IsBoardAnnotate());
     ASSERT_TRUE(WaitReport("copydata 1 144 cr-55 ")) << Report();
+    EXPECT_EQ(CKoBoardHelper::GetInstance().GetWhiteboardWnd(), room.WhiteboardLink()->HostWindow());
+    EXPECT_FALSE(room.UnshareWhiteboardWnds().empty()) << "the host's window is kept out of the capture";
     EXPECT_NE(Report().find("arg 4 no_room_code\n"), std::string::npos);
     EXPECT_NE(Report().find("arg 12 1\n"), std::string::npos);
 
