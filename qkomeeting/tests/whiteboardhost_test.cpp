@@ -4,6 +4,7 @@
 // side. Then the room itself starting, watching and ending its host.
 #include "koboardhelper.h"
 #include "meetingroomdialog.h"
+#include "recordingrtc.h"
 #include "testenv.h"
 #include "whiteboardhostlink.h"
 #include "whiteboardlaunch.h"
@@ -468,6 +469,42 @@ TEST_F(RoomWhiteboardTest, WindowReportsFillTheExcludedListAndHandles)
         EXPECT_EQ(room.UnshareWhiteboardWnds(), steps[i].excluded) << i;
     }
     EXPECT_TRUE(room.IsWhiteboardFront());
+}
+
+} // namespace
+
+namespace {
+
+// Code 9 turns the shared picture's pointer on or off only for an
+// annotation layer this client started as the sharer.
+TEST_F(RoomWhiteboardTest, CaptureCursorOnlyForAnAnnotatingInitiator)
+{
+    RecordingRtc media;
+    SetKey(""); // the start fails, but the initiator value is taken
+    struct Case {
+        bool sharing;
+        bool annotate;
+        qint64 folded;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {true, true, 1, {"SetCaptureCursor(1)"}},
+        {true, true, 0, {"SetCaptureCursor(0)"}},
+        {true, false, 1, {}},
+        {false, true, 1, {}},
+        {false, false, 0, {}},
+    };
+    MeetingRoomDialog room;
+    for (const Case& c : cases) {
+        ShareManager::GetInstance().SetShareStatus(c.sharing ? ShareManager::SHARE_SCREEN : ShareManager::SHARE_NONE);
+        room.StartupWhiteBoard(c.annotate);
+        ASSERT_FALSE(room.IsWhiteboardRunning());
+        CKoBoardHelper::GetInstance().SetIsAnnotate(c.annotate);
+        media.engine->ClearCalls();
+        room.OnReceiveWhiteBoardMessage(room::WB2MT_CAPTURE_CURSOR, c.folded);
+        EXPECT_EQ(media.engine->CallsStartingWith("SetCaptureCursor"), c.calls)
+            << c.sharing << c.annotate << c.folded;
+    }
 }
 
 } // namespace
