@@ -14,6 +14,8 @@
 #include <keyreader.h>
 #include <platform/msgbus.h>
 
+#include "hextext.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,17 +36,6 @@ void Report(const std::string& line)
 {
     std::ofstream out(g_report, std::ios::app);
     out << line << "\n";
-}
-
-std::string Hex(const std::string& bytes)
-{
-    static const char d[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out.push_back(d[c >> 4]);
-        out.push_back(d[c & 15]);
-    }
-    return out;
 }
 
 std::vector<std::string> Split(const std::string& s, char sep)
@@ -101,7 +92,7 @@ int main(int argc, char** argv)
         Report("key refused: " + key.reason);
         return 3;
     }
-    Report("key " + Hex(key.key));
+    Report("key " + HexText(key.key));
 
     HWND roomWnd = reinterpret_cast<HWND>(uintptr_t(std::strtoull(argv[3], nullptr, 10)));
     HWND own = platform::RegisterMessageWindow(L"KmTestBoardHost", L"", Handle);

@@ -2,6 +2,7 @@
 // speaks the room protocol): the key on standard input, the host's codes and
 // records, outsiders, a hung host, a killed host, and two rooms' hosts side by
 // side. Then the room itself starting, watching and ending its host.
+#include "hextext.h"
 #include "koboardhelper.h"
 #include "meetingroomdialog.h"
 #include "recordingrtc.h"
@@ -42,17 +43,6 @@ std::string ReadFile(const std::string& path)
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
-}
-
-std::string Hex(const std::string& bytes)
-{
-    static const char d[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out.push_back(d[c >> 4]);
-        out.push_back(d[c & 15]);
-    }
-    return out;
 }
 
 bool ProcessAlive(DWORD pid)
@@ -133,7 +123,7 @@ TEST_F(WhiteboardHostTest, KeyArrivesOnStandardInputOnly)
 {
     StartHost("");
     const std::string report = Report();
-    EXPECT_NE(report.find("key " + Hex(kKey) + "\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("key " + HexText(kKey) + "\n"), std::string::npos) << report;
     EXPECT_NE(report.find("arg 1 " + m_folder + "\n"), std::string::npos) << "a value with a blank arrives whole";
     EXPECT_NE(report.find("arg 6 -\n"), std::string::npos);
     EXPECT_NE(report.find("arg 3 " + std::to_string(uint64_t(reinterpret_cast<uintptr_t>(link.RoomWindow())))),
@@ -374,7 +364,7 @@ TEST_F(RoomWhiteboardTest, BoardShareHostEndingByItselfEndsTheShare)
     EXPECT_NE(report.find("arg 7 1\n"), std::string::npos) << "an own board share is the initiator";
     EXPECT_NE(report.find("arg 12 0\n"), std::string::npos);
     EXPECT_NE(report.find("arg 25 0\n"), std::string::npos);
-    EXPECT_NE(report.find("key " + Hex(kKey)), std::string::npos);
+    EXPECT_NE(report.find("key " + HexText(kKey)), std::string::npos);
     EXPECT_TRUE(MeetingRoomDialog::WhiteboardSaveFolderName().contains(QStringLiteral("/whiteboard/")));
     qInstallMessageHandler(previous);
     g_logLines = nullptr;
