@@ -498,3 +498,30 @@ TEST_F(RoomWhiteboardTest, CaptureCursorOnlyForAnAnnotatingInitiator)
 }
 
 } // namespace
+
+namespace {
+
+// The host's "board closed" ends the host and the board share once; the
+// watch does not report the end the room made.
+TEST_F(RoomWhiteboardTest, BoardClosedByTheHostEndsHostAndShare)
+{
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WHITEBOARD);
+    setenv("KM_TESTHOST_SCRIPT", "6:501,7:502,2:0", 1);
+    MeetingRoomDialog room;
+    int endedShares = 0;
+    QObject::connect(&room, &MeetingRoomDialog::sigWhiteboardShareEnded, [&] { ++endedShares; });
+    room.StartupWhiteBoard(false);
+    ASSERT_TRUE(room.IsWhiteboardRunning());
+    const DWORD pid = room.WhiteboardLink()->HostPid();
+    ASSERT_TRUE(SpinUntil([&] { return endedShares > 0; }, 3000)) << Report();
+    EXPECT_FALSE(room.IsWhiteboardRunning());
+    EXPECT_TRUE(SpinUntil([&] { return !ProcessAlive(pid); }, 3000));
+    SpinUntil([] { return false; }, 400);
+    EXPECT_EQ(endedShares, 1);
+    EXPECT_EQ(CKoBoardHelper::GetInstance().m_hwndCanvas, nullptr);
+    EXPECT_EQ(CKoBoardHelper::GetInstance().m_hwndMenuBar, nullptr);
+    EXPECT_EQ(room.UnshareWhiteboardWnds().size(), 3u) << "host window, canvas and menu bar stay excluded";
+    EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_NONE));
+}
+
+} // namespace
