@@ -16,12 +16,15 @@
 
 #include <map>
 #include <set>
+#include <mutex>
+#include <vector>
 #include <string>
 #include <vector>
 
 class AttendeeVideoLayout;
 class CVideoCtrl;
 class MeetingController;
+class WhiteboardHostLink;
 class QButtonGroup;
 class ShareDesktopScreenFrame;
 class QFrame;
@@ -278,6 +281,53 @@ public:
     void ResizeByCursor(const QPoint& globalPos);
     bool GetChildDragLock() const { return m_bChildDragLock; }
     int ResizeEdge() const { return m_iResizeEdge; }
+
+    // ---- whiteboard host (meetingroomdialog_board.cpp) ----
+public:
+    // Starts the host for a whiteboard share (false) or an annotation layer
+    // over a screen share (true); a running host of this room is ended first.
+    void StartupWhiteBoard(bool annotate);
+    // Ends this room's host, if any; other clients' hosts are never touched.
+    void TerminateProcessShareBoard();
+    void clearWhiteboardStatus();
+    void OnWhiteBoardSelfClosed(int exitCode = 0, int exitStatus = 0);
+    qint64 OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam);
+    bool StartupWhiteBoardExeStep2();
+    void KoBoard_MoveToolBar(int bottom);
+    // The room is being restored: the board is brought forward first.
+    void OnWhiteboardQueryOpen();
+    bool IsWhiteboardRunning() const;
+    WhiteboardHostLink* WhiteboardLink() const { return m_pBoardLink; }
+    bool IsBoardAnnotate() const;
+    quint64 BoardCanvasWnd() const { return m_hBoardCanvasWnd; }
+    bool IsWhiteboardFront() const { return m_bWhiteboardFront; }
+    std::vector<quint64> UnshareWhiteboardWnds() const;
+    static QString WhiteboardSaveFolderName();
+    static void ClearWhiteboardSaveFolderName();
+#ifdef KOMEETING_TEST_HOOKS
+    static void SetWhiteboardProgramFolderForTesting(const QString& folder);
+    static void SetBoardStep2DelayForTesting(int ms);
+#endif
+
+signals:
+    // A whiteboard share ended by itself or by its host; the share state is
+    // already reset.
+    void sigWhiteboardShareEnded();
+    // The host asks for the annotation-rights dialog.
+    void sigShowAnnotationAuth();
+
+private:
+    WhiteboardHostLink* EnsureBoardLink();
+    void AddUnshareWhiteboardWnd(quint64 wnd);
+    void OnWhiteboardToast(const QString& text);
+
+    WhiteboardHostLink* m_pBoardLink = nullptr;
+    quint64 m_hBoardCanvasWnd = 0;
+    bool m_bWhiteboardFront = false;
+    int m_nBoardToolBarBottom = 0;
+    mutable std::mutex m_mtxUnshareWnds;
+    std::vector<quint64> m_vecUnshareWnds;
+    QTimer m_timerBoardStep2;
 
 private:
     void BuildForm();

@@ -282,4 +282,25 @@ inline void UnpackMoveFloat(int64_t lParam, int& left, int& bottom)
     bottom = int16_t(uint16_t((lParam >> 16) & 0xFFFF));
 }
 
+// ---- the board service key's hand-over ----
+
+// The key never travels on the command line (value 6 is "-") nor in the
+// environment: the room starts the host with a standard-input pipe
+// (platform::ProcessOptions::standardInput) holding the key's bytes and one
+// "\n", and the host reads that one line before the board starts. Both
+// sides take a key of 1 to 1024 bytes, none below 0x20; the room refuses any
+// other key before it starts a host.
+constexpr char kKeyOnStandardInput[] = "-";
+constexpr size_t kMaxBoardKeyBytes = 1024;
+
+inline bool IsBoardKeyAcceptable(const std::string& key)
+{
+    if (key.empty() || key.size() > kMaxBoardKeyBytes)
+        return false;
+    for (unsigned char c : key)
+        if (c < 0x20)
+            return false;
+    return true;
+}
+
 } // namespace slatehost::room

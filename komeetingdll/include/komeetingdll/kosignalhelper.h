@@ -353,6 +353,11 @@ public:
     MeetingInfoRecord GetCurMeetingInfo() const { return Guarded([&] { return m_cur_meeting_info; }); }
     void SetShareScreenDirectly(bool) {}
     std::string GetBoardRoomCode() const { return m_strBoardRoomCode; }
+    // The board's rights and version in the current meeting, and the local participant's role.
+    int GetEnBoardEdit() const { return Guarded([&] { return m_cur_meeting_info.en_board_edit; }); }
+    int GetCurrentEditControl() const { return Guarded([&] { return m_cur_meeting_info.current_edit_control; }); }
+    std::string GetBoardVersion() const { return Guarded([&] { return m_cur_meeting_info.board_version; }); }
+    int GetSelfRole() const { return m_selfInfo.role; }
     void SetBoardRoomCode(const std::string& code);
     void SetShareType(int type, CCustomerInfo source);
     void SetShareCustomerInfo();

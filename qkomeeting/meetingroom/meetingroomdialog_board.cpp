@@ -1,0 +1,329 @@
+// The room's side of the whiteboard host: start, watch and end of the host
+// process, and what the room does with the host's messages and records.
+
+#include "meetingroomdialog.h"
+
+#include "common/toast.h"
+#include "koboardhelper.h"
+#include "whiteboardhostlink.h"
+#include "whiteboardlaunch.h"
+
+#include <KOScreenMod2/koscreenmodextscreen.h>
+#include <KOScreenMod2/koscreenwin32.h>
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/kortchelper.h>
+#include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sharemanager.h>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+
+#include <algorithm>
+
+namespace room = slatehost::room;
+
+namespace {
+
+// The folder the host saves board pictures in; kept for the next meeting
+// until the end-of-meeting handling opens and forgets it.
+QString g_strWhiteboardSaveFolder;
+// The initiator value of the latest start.
+bool g_bWhiteboardInitiator = false;
+QString g_strProgramFolderOverride;
+int g_nStep2DelayMs = 1800;
+
+QString WhiteboardProgramFolder()
+{
+    return g_strProgramFolderOverride.isEmpty() ? QCoreApplication::applicationDirPath() : g_strProgramFolderOverride;
+}
+
+} // namespace
+
+QString MeetingRoomDialog::WhiteboardSaveFolderName()
+{
+    return g_strWhiteboardSaveFolder;
+}
+
+void MeetingRoomDialog::ClearWhiteboardSaveFolderName()
+{
+    g_strWhiteboardSaveFolder.clear();
+}
+
+#ifdef KOMEETING_TEST_HOOKS
+void MeetingRoomDialog::SetWhiteboardProgramFolderForTesting(const QString& folder)
+{
+    g_strProgramFolderOverride = folder;
+}
+
+void MeetingRoomDialog::SetBoardStep2DelayForTesting(int ms)
+{
+    g_nStep2DelayMs = ms;
+}
+#endif
+
+WhiteboardHostLink* MeetingRoomDialog::EnsureBoardLink()
+{
+    if (m_pBoardLink != nullptr)
+        return m_pBoardLink;
+    m_pBoardLink = new WhiteboardHostLink(this);
+    connect(m_pBoardLink, &WhiteboardHostLink::sigBoardMessage, this,
+            [this](quint64 code, qint64 lParam) { OnReceiveWhiteBoardMessage(code, lParam); });
+    connect(m_pBoardLink, &WhiteboardHostLink::sigToastText, this, &MeetingRoomDialog::OnWhiteboardToast);
+    connect(m_pBoardLink, &WhiteboardHostLink::sigHostEnded, this, [this](int exitCode) {
+        qInfo() << "[APP]whiteboard host ended by itself, exit code" << exitCode;
+        clearWhiteboardStatus();
+    });
+    connect(m_pBoardLink, &WhiteboardHostLink::sigSnapshotRequest, this,
+            [](int, const QString& path, const std::vector<uint64_t>&) {
+                // The engine stand-in has no display snapshot object: the
+                // request is dropped and no result is sent, as without one.
+                qWarning() << "[APP]whiteboard snapshot into" << path << "dropped: no display snapshot object";
+            });
+    m_timerBoardStep2.setSingleShot(true);
+    connect(&m_timerBoardStep2, &QTimer::timeout, this, [this] { StartupWhiteBoardExeStep2(); });
+    return m_pBoardLink;
+}
+
+bool MeetingRoomDialog::IsBoardAnnotate() const
+{
+    return CKoBoardHelper::GetInstance().GetIsAnnotate();
+}
+
+bool MeetingRoomDialog::IsWhiteboardRunning() const
+{
+    return m_pBoardLink != nullptr && m_pBoardLink->IsRunning();
+}
+
+void MeetingRoomDialog::StartupWhiteBoard(bool annotate)
+{
+    WhiteboardHostLink* link = EnsureBoardLink();
+    {
+        std::lock_guard<std::mutex> lock(m_mtxUnshareWnds);
+        m_vecUnshareWnds.clear();
+    }
+    CGlobal& global = CGlobal::Instance();
+    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+    CKoAccountHelper& account = CKoAccountHelper::GetInstance();
+    ShareManager& share = ShareManager::GetInstance();
+
+    if (g_strWhiteboardSaveFolder.isEmpty())
+        g_strWhiteboardSaveFolder =
+            WhiteboardSaveFolder(global.GetStoreDirectory(), m_strMeetingId, QDateTime::currentDateTime());
+    link->SetSnapshotFolder(g_strWhiteboardSaveFolder);
+
+    WhiteboardFlagInputs in;
+    in.ownShareActive = !share.IsShareStatus(ShareManager::SHARE_NONE);
+    in.prepareShareStatus = int(share.GetPrepareShareStatus());
+    in.otherShareBoard = global.IsOtherShareBoard();
+    in.editControl = signal.GetCurrentEditControl();
+    in.boardEdit = signal.GetEnBoardEdit() != 0;
+    in.role = signal.GetSelfRole();
+
+    WhiteboardStartValues v;
+    v.saveFolder = g_strWhiteboardSaveFolder;
+    v.tvBuild = global.IsTVVersion();
+    v.roomWindow = uint64_t(reinterpret_cast<uintptr_t>(link->RoomWindow()));
+    v.roomCode = annotate ? std::string() : signal.GetBoardRoomCode();
+    v.serviceId = signal.GetBoardServiceID();
+    v.flags = ComputeWhiteboardFlags(in);
+    v.isSharable = in.boardEdit;
+    v.nickname = signal.GetNickName();
+    v.annotate = annotate;
+    v.secondScreen = share.GetShareDisplayStatus() == ShareManager::DISPLAY_EXTENDED;
+    v.userId = account.GetMeetingUserId();
+    v.versionName = global.GetKoMeetingVerName();
+    v.version = global.GetKoMeetingVerCode().toStdString();
+    v.isPrivate = global.m_iNetType == 2;
+    v.boardVersion = signal.GetBoardVersion();
+    v.deviceId = account.DeviceId();
+    v.customerId = account.GetCustomerId();
+    v.appEnv = global.GetAppEnv();
+    g_bWhiteboardInitiator = v.flags.isInitiator;
+    qInfo() << "[APP]Start whiteboard: isInitiator=" << v.flags.isInitiator
+            << "isCommentable=" << v.flags.isCommentable << "isExitable=" << v.flags.isExitable
+            << "isSharable=" << v.isSharable;
+
+    const QString program = WhiteboardProgramFolder() + QLatin1Char('/') +
+                            WhiteboardProgramName(annotate, v.boardVersion);
+    const std::vector<std::string> args = BuildWhiteboardArguments(v);
+    if (link->IsRunning()) {
+        qInfo() << "[APP]whiteboard is running, kill it before start again.";
+        TerminateProcessShareBoard();
+    }
+    // Value 6 is only the placeholder: the arguments can be logged whole.
+    QStringList shown;
+    for (const std::string& a : args)
+        shown << QString::fromStdString(a);
+    const WhiteboardHostLink::StartResult started = link->Start(program, args, signal.GetBoardServiceKey());
+    qInfo() << "[APP]whiteboard program" << program << "started:"
+            << (started == WhiteboardHostLink::StartResult::Started) << "arguments:" << shown;
+    if (started == WhiteboardHostLink::StartResult::Started) {
+        CKoBoardHelper::GetInstance().SetIsAnnotate(annotate);
+        return;
+    }
+    Toast::showTipMeetingRoom(QStringLiteral("白板功能启动失败"), this, nullptr, QString(), 3000, true);
+    if (v.flags.isInitiator && !annotate)
+        qWarning() << "[APP]whiteboard(initiator) startup fail, close share (the own-share end is not built yet)";
+}
+
+void MeetingRoomDialog::TerminateProcessShareBoard()
+{
+    qInfo() << "[APP]TerminateProcessShareBoard";
+    m_timerBoardStep2.stop();
+    if (m_pBoardLink != nullptr && m_pBoardLink->IsRunning()) {
+        qInfo() << "[APP]stop whiteboard";
+        m_pBoardLink->Terminate();
+        CKoBoardHelper::GetInstance().m_bOpenComments = false;
+    }
+}
+
+void MeetingRoomDialog::clearWhiteboardStatus()
+{
+    m_timerBoardStep2.stop();
+    CKoBoardHelper& board = CKoBoardHelper::GetInstance();
+    board.ClearBoardWnds();
+    board.m_bOpenComments = false;
+    if (board.GetIsAnnotate())
+        return;
+    OnWhiteBoardSelfClosed(0, 0);
+}
+
+void MeetingRoomDialog::OnWhiteBoardSelfClosed(int exitCode, int exitStatus)
+{
+    qInfo() << "[APP]OnWhiteBoardSelfClosed, exitCode=" << exitCode << "exitStatus=" << exitStatus;
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    emit sigWhiteboardShareEnded();
+}
+
+void MeetingRoomDialog::AddUnshareWhiteboardWnd(quint64 wnd)
+{
+    if (wnd == 0)
+        return;
+    std::lock_guard<std::mutex> lock(m_mtxUnshareWnds);
+    if (std::find(m_vecUnshareWnds.begin(), m_vecUnshareWnds.end(), wnd) == m_vecUnshareWnds.end())
+        m_vecUnshareWnds.push_back(wnd);
+}
+
+std::vector<quint64> MeetingRoomDialog::UnshareWhiteboardWnds() const
+{
+    std::lock_guard<std::mutex> lock(m_mtxUnshareWnds);
+    return m_vecUnshareWnds;
+}
+
+qint64 MeetingRoomDialog::OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam)
+{
+    CKoBoardHelper& board = CKoBoardHelper::GetInstance();
+    const HWND wnd = reinterpret_cast<HWND>(uintptr_t(lParam));
+    switch (uint32_t(code)) {
+    case room::WB2MT_COMM_WND:
+        qInfo() << "[APP]Whiteboard communication window handle is" << quint64(lParam);
+        board.SetWhiteboardWnd(wnd);
+        AddUnshareWhiteboardWnd(quint64(lParam));
+        board.ApplyShowNickName();
+        if (board.GetIsAnnotate())
+            m_timerBoardStep2.start(g_nStep2DelayMs);
+        break;
+    case room::WB2MT_BOARD_CLOSED:
+        TerminateProcessShareBoard();
+        board.ClearBoardWnds();
+        if (!board.GetIsAnnotate())
+            OnWhiteBoardSelfClosed(0, 0);
+        break;
+    case room::WB2MT_SHOW_FLOAT:
+        emit sigShowAnnotationAuth();
+        break;
+    case room::WB2MT_MOVE_FLOAT: {
+        int x = 0;
+        int y = 0;
+        room::UnpackMoveFloat(lParam, x, y);
+        qInfo() << "[APP]whiteboard window at" << x << y;
+        m_bWhiteboardFront = true;
+        break;
+    }
+    case room::WB2MT_UNSHARE_WND:
+        AddUnshareWhiteboardWnd(quint64(lParam));
+        break;
+    case room::WB2MT_CANVAS_WND:
+        m_hBoardCanvasWnd = quint64(lParam);
+        if (lParam != 0) {
+            AddUnshareWhiteboardWnd(quint64(lParam));
+            board.m_hwndCanvas = wnd;
+        }
+        break;
+    case room::WB2MT_MENUBAR_WND:
+        if (lParam != 0) {
+            AddUnshareWhiteboardWnd(quint64(lParam));
+            board.m_hwndMenuBar = wnd;
+        }
+        break;
+    case room::WB2MT_TRAYBTN_WND:
+        if (lParam != 0) {
+            AddUnshareWhiteboardWnd(quint64(lParam));
+            board.m_hwndTrayBtn = wnd;
+        }
+        break;
+    case room::WB2MT_CAPTURE_CURSOR:
+        if (board.GetIsAnnotate() && g_bWhiteboardInitiator) {
+            CKoRTCHelper::GetInstance().SetCaptureCursor(lParam != 0);
+            qInfo() << "[APP]SetCaptureCursor:" << (lParam != 0 ? "true" : "false");
+        }
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+bool MeetingRoomDialog::StartupWhiteBoardExeStep2()
+{
+    const std::string code = CKoSignalHelper::GetInstance().GetCommentRoomCode();
+    const HWND host = m_pBoardLink != nullptr ? m_pBoardLink->HostWindow() : nullptr;
+    if (host == nullptr || code.empty()) {
+        qWarning() << "[APP]StartupWhiteBoardExeStep2 failed: BoardRoomCode=" << QString::fromStdString(code)
+                   << ", m_hWnd_WHITEOBOARD=" << quint64(reinterpret_cast<uintptr_t>(host));
+        return true;
+    }
+    // The screen module reports Qt's logical pixels, the host's unit too.
+    CGlobal& global = CGlobal::Instance();
+    KORect r{0, 0, 0, 0};
+    if (global.m_hScreenModExt != nullptr && ShareManager::GetInstance().ShouldShowExtendWindow())
+        r = KOScreenExt_GetShareWgtPos(global.m_hScreenModExt);
+    else if (global.m_hScreenMod != nullptr)
+        r = KOScreen_GetShareWgtPos(global.m_hScreenMod);
+    const room::ShareRect rect{r.left, r.top, r.right, r.bottom};
+    qInfo().noquote() << QStringLiteral("send WM_COPYDATA to WhiteBoard: roomcode=%1, shareRect=(%2, %3, %4, %5)")
+                             .arg(QString::fromStdString(code))
+                             .arg(rect.left)
+                             .arg(rect.top)
+                             .arg(rect.right)
+                             .arg(rect.bottom);
+    if (!m_pBoardLink->SendRecord(room::CPDATA_CONTINUE_SIGNAL, room::EncodeContinueSignal(code, rect)))
+        qWarning() << "[APP]the continue signal did not reach the whiteboard host";
+    if (CKoBoardHelper::GetInstance().GetIsAnnotate() && g_bWhiteboardInitiator) {
+        CKoRTCHelper::GetInstance().SetCaptureCursor(false);
+        qInfo() << "[APP]SetCaptureCursor: false";
+    }
+    if (m_nBoardToolBarBottom > 0)
+        KoBoard_MoveToolBar(m_nBoardToolBarBottom);
+    return true;
+}
+
+void MeetingRoomDialog::KoBoard_MoveToolBar(int bottom)
+{
+    m_nBoardToolBarBottom = bottom;
+    if (m_pBoardLink != nullptr && CKoSignalHelper::GetInstance().IsBoadSDKTor())
+        m_pBoardLink->Post(room::WP_REQ_MOVE_TOOLBAR, bottom);
+}
+
+void MeetingRoomDialog::OnWhiteboardQueryOpen()
+{
+    if (m_pBoardLink != nullptr && m_pBoardLink->HostWindow() != nullptr && !m_pBoardLink->SendForeground())
+        qWarning() << "[APP]the whiteboard host did not answer the foreground request in time";
+}
+
+void MeetingRoomDialog::OnWhiteboardToast(const QString& text)
+{
+    Toast::showTipScreenCenter(text, true, QStringLiteral(":/Image/video/tishi_2x.png"), 3000);
+}
