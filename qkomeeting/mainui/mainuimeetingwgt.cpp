@@ -3,6 +3,7 @@
 #include "commonresources.h"
 #include "common/utility.h"
 #include "mainuimeetingjoinwgt.h"
+#include "mainuimeetingstartwgt.h"
 #include "qglobaldata.h"
 #include "selectbutton.h"
 
@@ -71,12 +72,12 @@ MainUiMeetingWgt::MainUiMeetingWgt(QWidget* parent) : QWidget(parent)
         connect(m_buttons[i], &SelectButton::mySigSelected, this, &MainUiMeetingWgt::mySlotWhichItemSelect);
     }
 
-    // The my-meetings frame, start page, schedule form, assistant and
+    // The my-meetings frame, schedule form, assistant and
     // screen-share pages come with their own forms; until then each entry
     // shows a page that tells the user the action is not available.
     m_pManagerFrm = MakeUnavailablePage(QStringLiteral("MainUiMyMeetingManagerFrm"));
     m_pJoinWgt = new MainUIMeetingJoinWgt();
-    m_pStartWgt = MakeUnavailablePage(QStringLiteral("MainUIMeetingStartWgt"));
+    m_pStartWgt = new MainUIMeetingStartWgt();
     m_pScreenShareWgt = MakeUnavailablePage(QStringLiteral("MainUIScreenShareWgt"));
     m_pAppointWgt = MakeUnavailablePage(QStringLiteral("MainUiMeetingAppointMeeting"));
     m_pAppointWgt->setParent(this);
@@ -91,6 +92,8 @@ MainUiMeetingWgt::MainUiMeetingWgt(QWidget* parent) : QWidget(parent)
     connect(m_pJoinWgt, &MainUIMeetingJoinWgt::showGrayWindow, this, &MainUiMeetingWgt::showGrayWindow);
     connect(m_pJoinWgt, &MainUIMeetingJoinWgt::hideGrayWindow, this, &MainUiMeetingWgt::hideGrayWindow);
     connect(m_pJoinWgt, &MainUIMeetingJoinWgt::MainuiMeetingJoinSignal, this,
+            [this](int message, uintptr_t value) { slotJoinEvent(message, static_cast<uint>(value)); });
+    connect(m_pStartWgt, &MainUIMeetingStartWgt::MainuiMeetingStartSignal, this,
             [this](int message, uintptr_t value) { slotJoinEvent(message, static_cast<uint>(value)); });
 
     m_buttons[0]->selectAndNotify();

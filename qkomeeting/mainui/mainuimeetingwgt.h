@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class MainUIMeetingJoinWgt;
+class MainUIMeetingStartWgt;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -20,7 +21,7 @@ public:
 
     // Back to the my-meetings entry (the main window's logout).
     void ResetToMyMeetings();
-    QWidget* GetStartWgt() const { return m_pStartWgt; }
+    MainUIMeetingStartWgt* GetStartWgt() const { return m_pStartWgt; }
     MainUIMeetingJoinWgt* GetJoinWgt() const { return m_pJoinWgt; }
     int CurrentIndex() const { return m_iCurrentIndex; }
     SelectButton* Button(int index) const;
@@ -67,7 +68,7 @@ private:
     SelectButton* m_buttons[6] = {};
     QWidget* m_pManagerFrm = nullptr;
     MainUIMeetingJoinWgt* m_pJoinWgt = nullptr;
-    QWidget* m_pStartWgt = nullptr;
+    MainUIMeetingStartWgt* m_pStartWgt = nullptr;
     QWidget* m_pScreenShareWgt = nullptr;
     QWidget* m_pAppointWgt = nullptr;
     QWidget* m_pAssistantWgt = nullptr;

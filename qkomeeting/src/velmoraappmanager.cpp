@@ -1,5 +1,9 @@
 #include "velmoraappmanager.h"
 
+#include "mainuidlg.h"
+#include "mainuimeetingstartwgt.h"
+#include "mainuimeetingwgt.h"
+
 #include "ckosignallistener.h"
 #include "appmeetingcontrol.h"
 #include "cprocesshelper.h"
@@ -490,8 +494,8 @@ void VelmoraAppManager::OnAccountUserInfo()
 void VelmoraAppManager::OnSignalUserInfo()
 {
     qDebug() << "[APP]msg WM_SIGNAL_GETUSERINFO_SUCCESS";
-    // The home and profile pages refresh themselves from the hub's signal
-    // once they exist; the least main window has none.
+    if (auto* main = qobject_cast<MainUiDlg*>(m_mainWindow.data()))
+        main->HomePage()->GetStartWgt()->OnUserInfoUpdated();
     if (m_meetingControl)
         m_meetingControl->RunDetachedTask();
     emit QGlobalData::Instance()->sigSignalUpdateUserInfo();

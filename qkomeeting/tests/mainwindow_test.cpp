@@ -10,6 +10,7 @@
 #include "mainui_close.h"
 #include "mainuidlg.h"
 #include "mainuimeetingjoinwgt.h"
+#include "mainuimeetingstartwgt.h"
 #include "mainuimeetingwgt.h"
 #include "mainuinavwgt.h"
 #include "qglobaldata.h"
@@ -154,7 +155,7 @@ TEST_F(HomePageTest, StartsOnMyMeetingsWithTheColumnInItsOrder)
     for (const char* hidden : {"barCode", "scanText1", "scanText2"})
         EXPECT_TRUE(page->findChild<QLabel*>(QLatin1String(hidden))->isHidden()) << hidden;
     EXPECT_EQ(page->Page(1), page->GetJoinWgt());
-    EXPECT_EQ(page->GetStartWgt(), page->Page(2));
+    EXPECT_EQ(static_cast<QWidget*>(page->GetStartWgt()), page->Page(2));
 }
 
 TEST_F(HomePageTest, PressingAButtonShowsItsPageAndUnmarksTheLastOne)
