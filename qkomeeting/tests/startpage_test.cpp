@@ -127,6 +127,7 @@ TEST_F(StartPageTest, ShowingAppliesThePasswordRuleAndTheStoredValues)
         SCOPED_TRACE(c.limit);
         CGlobal::Instance().SetSignalSysCfgPwdLimit(c.limit);
         CGlobal::Instance().SaveLocalStartPwd(c.stored);
+        CGlobal::FlushSettings();
         page->hide();
         page->show();
         EXPECT_EQ(password->placeholderText(), c.placeholder);
@@ -174,14 +175,17 @@ TEST_F(StartPageTest, MicrophoneAndCameraAreStoredAtEachTickOnly)
     CGlobal& global = CGlobal::Instance();
     global.SaveStartMicSet(false);
     global.SaveStartCamSet(true);
+    CGlobal::FlushSettings(); // the writer stores in order, off this thread
     MainUIMeetingStartWgt another;
     auto* otherMic = another.findChild<QCheckBox*>(QStringLiteral("ckxMicrophone"));
     auto* otherCam = another.findChild<QCheckBox*>(QStringLiteral("ckxCamera"));
     EXPECT_FALSE(otherMic->isChecked());
     EXPECT_TRUE(otherCam->isChecked());
     otherMic->setChecked(true);
+    CGlobal::FlushSettings();
     EXPECT_TRUE(global.GetStartMicSet());
     otherCam->setChecked(false);
+    CGlobal::FlushSettings();
     EXPECT_FALSE(global.GetStartCamSet());
 }
 
@@ -218,6 +222,7 @@ TEST_F(StartPageTest, HeldStartStoresNothingUntilTheRoomIsLeft)
 {
     HoldStarts();
     CGlobal::Instance().SaveLocalStartPwd(QString());
+    CGlobal::FlushSettings();
     page->show();
     name->setText(QStringLiteral("Held"));
     password->setText(QStringLiteral("4321"));
@@ -226,6 +231,7 @@ TEST_F(StartPageTest, HeldStartStoresNothingUntilTheRoomIsLeft)
     EXPECT_TRUE(start->isEnabled());
     EXPECT_FALSE(page->ButtonTimer()->isActive());
     EXPECT_TRUE(TipTexts().isEmpty());
+    CGlobal::FlushSettings();
     EXPECT_EQ(CGlobal::Instance().GetLocalStartPwd(), QString()) << "a held start stores no password";
 }
 
@@ -253,12 +259,14 @@ TEST_F(StartPageTest, RangeFromElsewhereIsStoredHere)
     CGlobal::Instance().SaveLocalMeetingRange(0);
     emit QGlobalData::Instance()->sigSaveMeetingRange(1);
     EXPECT_EQ(page->RangePanel()->GetRangeIndex(), 1);
+    CGlobal::FlushSettings();
     EXPECT_EQ(CGlobal::Instance().LoadLocalMeetingRange(), 1);
 }
 
 TEST_F(StartPageTest, WithoutCompanyTheRangeIsEveryone)
 {
     CGlobal::Instance().SaveLocalMeetingRange(1);
+    CGlobal::FlushSettings();
     page->show();
     EXPECT_EQ(page->RangePanel()->GetRangeIndex(), 0) << "no company and not cloud type 2";
 }
@@ -312,6 +320,7 @@ TEST_F(RangePanelTest, StoredBanIsLoadedOnShowing)
     const QString customer = QString::fromStdString(CKoAccountHelper::GetInstance().GetLoginUserCustomerID());
     CGlobal::Instance().SetForbidScreenShot(true, customer);
     CGlobal::Instance().SetShareWatermark(false, customer);
+    CGlobal::FlushSettings();
     panel->show();
     EXPECT_TRUE(forbid->isChecked());
     EXPECT_TRUE(watermark->isChecked());
