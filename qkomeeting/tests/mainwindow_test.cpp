@@ -5,6 +5,8 @@
 #include "applogindlg.h"
 #include "apploginwgt.h"
 #include "ckosignallistener.h"
+#include "controllerfixture.h"
+#include "meetingcontroller.h"
 #include "dlgprofileenterprise.h"
 #include "labelforimage.h"
 #include "mainui_close.h"
@@ -21,6 +23,7 @@
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/kosignalhelper.h>
 #include <localcloud/localcloudscript.h>
 #include <testsupport/temphome.h>
 
@@ -28,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -557,6 +561,29 @@ protected:
         account.SetListener(nullptr);
     }
 
+    // Signs a new account in on the start-up window's password page; the
+    // main window, shown once the login went through.
+    MainUiDlg* SignIn(const std::string& phone, const std::string& nick)
+    {
+        script->createAccount(phone, "secret1", nick);
+        manager->velmoraInitialize();
+        auto* start = qobject_cast<AppDlgBase*>(manager->GetStartupWindow());
+        auto* main = qobject_cast<MainUiDlg*>(manager->GetMainWindow());
+        if (!start || !main)
+            return nullptr;
+        start->slotDlgManage(65540, 0);
+        AppLoginWgt* form = start->LoginPage()->LoginForm();
+        form->findChild<QLineEdit*>(QStringLiteral("accountEdit"))->setText(QString::fromStdString(phone));
+        form->findChild<QLineEdit*>(QStringLiteral("passwordEdit"))->setText(QStringLiteral("secret1"));
+        form->findChild<QCheckBox*>(QStringLiteral("checkBoxAgree"))->setChecked(true);
+        form->findChild<QPushButton*>(QStringLiteral("loginButton"))->click();
+        return SpinUntil([&] { return main->isVisible(); }, 15000) ? main : nullptr;
+    }
+    static std::string Phone(int n)
+    {
+        return "17" + std::to_string(100000000 + (getpid() * 10 + n) % 900000000).substr(0, 9);
+    }
+
     km::test::TempHome home;
     ClientFixture client;
     std::unique_ptr<localcloud::LocalCloudScript> script;
@@ -565,23 +592,9 @@ protected:
 
 TEST_F(MainWindowCloudTest, SignInShowsTheMainWindowWithTheUsersHead)
 {
-    const std::string phone = "17" + std::to_string(100000000 + getpid() % 900000000).substr(0, 9);
-    script->createAccount(phone, "secret1", "Zoe Ling");
-    manager->velmoraInitialize();
-    auto* start = qobject_cast<AppDlgBase*>(manager->GetStartupWindow());
-    auto* main = qobject_cast<MainUiDlg*>(manager->GetMainWindow());
-    ASSERT_NE(start, nullptr);
+    MainUiDlg* main = SignIn(Phone(1), "Zoe Ling");
     ASSERT_NE(main, nullptr);
-    EXPECT_FALSE(main->isVisible());
-
-    start->slotDlgManage(65540, 0);
-    AppLoginWgt* form = start->LoginPage()->LoginForm();
-    form->findChild<QLineEdit*>(QStringLiteral("accountEdit"))->setText(QString::fromStdString(phone));
-    form->findChild<QLineEdit*>(QStringLiteral("passwordEdit"))->setText(QStringLiteral("secret1"));
-    form->findChild<QCheckBox*>(QStringLiteral("checkBoxAgree"))->setChecked(true);
-    form->findChild<QPushButton*>(QStringLiteral("loginButton"))->click();
-
-    ASSERT_TRUE(SpinUntil([&] { return main->isVisible(); }, 15000));
+    auto* start = qobject_cast<AppDlgBase*>(manager->GetStartupWindow());
     EXPECT_FALSE(start->isVisible());
     EXPECT_EQ(main->PageStack()->currentWidget(), main->HomePage());
     EXPECT_EQ(main->HomePage()->CurrentIndex(), 0);
@@ -601,6 +614,52 @@ TEST_F(MainWindowCloudTest, SignInShowsTheMainWindowWithTheUsersHead)
     EXPECT_EQ(main->PageStack()->currentIndex(), 0) << "pages reset before hiding";
     EXPECT_TRUE(SpinUntil([&] { return main->NavBar()->ProfileButton()->ColorIndex() == -1; }));
     EXPECT_TRUE(SettleAccountClient(true));
+}
+
+TEST_F(MainWindowCloudTest, StartPageStartsTheUsersOwnMeeting)
+{
+    MainUiDlg* main = SignIn(Phone(2), "Max Start");
+    ASSERT_NE(main, nullptr);
+    MeetingController* mc = MeetingController::GetInstance();
+    QPointer<RecordingRoom> room;
+    mc->StopTimerForTesting();
+    mc->SetAppExitForTesting([] {});
+    mc->SetMeetingRoomFactory([&room] {
+        room = new RecordingRoom;
+        return room.data();
+    });
+    ASSERT_TRUE(SpinUntil([] { return CKoSignalHelper::GetInstance().IsGetUserInfoSuccess(); }, 15000));
+    const QString roomId = QString::fromStdString(CKoSignalHelper::GetInstance().GetUserRoomID());
+    ASSERT_FALSE(roomId.isEmpty()) << "the account has a personal meeting number";
+
+    MainUiMeetingWgt* home = main->HomePage();
+    Press(home->Button(2));
+    MainUIMeetingStartWgt* page = home->GetStartWgt();
+    ASSERT_TRUE(page->isVisible());
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("lblMeetingNo"))->text(),
+              QStringLiteral("（会议号：%1）").arg(roomId));
+    page->findChild<QLineEdit*>(QStringLiteral("leMeetingName"))->setText(QStringLiteral("  Max  "));
+    page->findChild<QLineEdit*>(QStringLiteral("leMeetingPassword"))->setText(QStringLiteral("2468"));
+    page->findChild<QPushButton*>(QStringLiteral("pbStartMeeting"))->click();
+    EXPECT_FALSE(page->findChild<QPushButton*>(QStringLiteral("pbStartMeeting"))->isEnabled());
+    EXPECT_EQ(page->ButtonTimer()->interval(), 3000);
+    EXPECT_EQ(mc->JoinNameForTesting(), QStringLiteral("Max"));
+    EXPECT_EQ(mc->PasswordForTesting(), QStringLiteral("2468"));
+
+    const bool entered = SpinUntil([&] { return !room.isNull(); }, 15000);
+    EXPECT_TRUE(entered) << "the room is handed over after the start";
+    CGlobal::FlushSettings();
+    EXPECT_EQ(CGlobal::Instance().GetLocalStartPwd(), QStringLiteral("2468"));
+
+    if (entered) {
+        CKoSignalHelper::GetInstance().LeaveMeetingReq();
+        emit QGlobalData::Instance()->sigExitMeetingRoom(0);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SpinUntil([] { return false; }, 300);
+    CKoSignalHelper::WaitForSysConfigStoreForTesting();
+    mc->SetMeetingRoomFactory(nullptr);
+    delete room.data();
 }
 
 } // namespace
