@@ -2,6 +2,7 @@
 
 #include "commonresources.h"
 #include "common/utility.h"
+#include "mainuimeetingappointmeeting.h"
 #include "mainuimeetingjoinwgt.h"
 #include "mainuimeetingstartwgt.h"
 #include "qglobaldata.h"
@@ -72,15 +73,14 @@ MainUiMeetingWgt::MainUiMeetingWgt(QWidget* parent) : QWidget(parent)
         connect(m_buttons[i], &SelectButton::mySigSelected, this, &MainUiMeetingWgt::mySlotWhichItemSelect);
     }
 
-    // The my-meetings frame, schedule form, assistant and
+    // The my-meetings frame, assistant and
     // screen-share pages come with their own forms; until then each entry
     // shows a page that tells the user the action is not available.
     m_pManagerFrm = MakeUnavailablePage(QStringLiteral("MainUiMyMeetingManagerFrm"));
     m_pJoinWgt = new MainUIMeetingJoinWgt();
     m_pStartWgt = new MainUIMeetingStartWgt();
     m_pScreenShareWgt = MakeUnavailablePage(QStringLiteral("MainUIScreenShareWgt"));
-    m_pAppointWgt = MakeUnavailablePage(QStringLiteral("MainUiMeetingAppointMeeting"));
-    m_pAppointWgt->setParent(this);
+    m_pAppointWgt = new MainUiMeetingAppointMeeting(this);
     m_pAssistantWgt = MakeUnavailablePage(QStringLiteral("MainUIControlAssistantWgt"));
     stackedWidget->addWidget(m_pManagerFrm);
     stackedWidget->addWidget(m_pJoinWgt);
@@ -95,6 +95,9 @@ MainUiMeetingWgt::MainUiMeetingWgt(QWidget* parent) : QWidget(parent)
             [this](int message, uintptr_t value) { slotJoinEvent(message, static_cast<uint>(value)); });
     connect(m_pStartWgt, &MainUIMeetingStartWgt::MainuiMeetingStartSignal, this,
             [this](int message, uintptr_t value) { slotJoinEvent(message, static_cast<uint>(value)); });
+
+    connect(m_pAppointWgt, &MainUiMeetingAppointMeeting::sigAppointMeetingSuccess, this,
+            &MainUiMeetingWgt::OnAppointMeetingSuccess);
 
     m_buttons[0]->selectAndNotify();
     stackedWidget->setCurrentWidget(m_pManagerFrm);
@@ -285,6 +288,7 @@ void MainUiMeetingWgt::mySlotWhichItemSelect(uint index)
         stackedWidget->setCurrentWidget(m_pStartWgt);
         break;
     case 3:
+        m_pAppointWgt->scrollToTop();
         stackedWidget->setCurrentWidget(m_pAppointWgt);
         break;
     case 4:
@@ -297,6 +301,14 @@ void MainUiMeetingWgt::mySlotWhichItemSelect(uint index)
         ShowManagerFrame();
         break;
     }
+}
+
+void MainUiMeetingWgt::OnAppointMeetingSuccess()
+{
+    m_buttons[3]->selectOther();
+    m_iCurrentIndex = 0;
+    ShowManagerFrame();
+    m_buttons[0]->markSelected();
 }
 
 void MainUiMeetingWgt::resizeEvent(QResizeEvent* event)

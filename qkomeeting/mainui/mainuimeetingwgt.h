@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class MainUIMeetingJoinWgt;
+class MainUiMeetingAppointMeeting;
 class MainUIMeetingStartWgt;
 class QFrame;
 class QLabel;
@@ -23,6 +24,7 @@ public:
     void ResetToMyMeetings();
     MainUIMeetingStartWgt* GetStartWgt() const { return m_pStartWgt; }
     MainUIMeetingJoinWgt* GetJoinWgt() const { return m_pJoinWgt; }
+    MainUiMeetingAppointMeeting* GetAppointWgt() const { return m_pAppointWgt; }
     int CurrentIndex() const { return m_iCurrentIndex; }
     SelectButton* Button(int index) const;
     // The page each entry shows, in entry order (0 my meetings … 5 assistant).
@@ -53,6 +55,7 @@ protected:
 private:
     void BuildForm();
     void ShowManagerFrame();
+    void OnAppointMeetingSuccess();
 
     QFrame* frame_left = nullptr;
     QWidget* widget_3 = nullptr;
@@ -70,7 +73,7 @@ private:
     MainUIMeetingJoinWgt* m_pJoinWgt = nullptr;
     MainUIMeetingStartWgt* m_pStartWgt = nullptr;
     QWidget* m_pScreenShareWgt = nullptr;
-    QWidget* m_pAppointWgt = nullptr;
+    MainUiMeetingAppointMeeting* m_pAppointWgt = nullptr;
     QWidget* m_pAssistantWgt = nullptr;
     int m_iCurrentIndex = -1;
     // The stack's height fixed at the first layout (see resizeEvent).

@@ -11,6 +11,7 @@
 #include "labelforimage.h"
 #include "mainui_close.h"
 #include "mainuidlg.h"
+#include "mainuimeetingappointmeeting.h"
 #include "mainuimeetingjoinwgt.h"
 #include "mainuimeetingstartwgt.h"
 #include "mainuimeetingwgt.h"
@@ -206,6 +207,18 @@ TEST_F(HomePageTest, EditShowsTheScheduleFormWhateverTheId)
     page->ResetToMyMeetings();
     EXPECT_EQ(page->CurrentIndex(), 0);
     EXPECT_EQ(Marked(), QList<int>{0});
+}
+
+TEST_F(HomePageTest, AScheduledMeetingReturnsToMyMeetingsSilently)
+{
+    Press(page->Button(3));
+    ASSERT_EQ(Marked(), QList<int>{3});
+    QSignalSpy selected(page->Button(0), &SelectButton::mySigSelected);
+    emit page->GetAppointWgt()->sigAppointMeetingSuccess();
+    EXPECT_EQ(page->CurrentIndex(), 0);
+    EXPECT_EQ(page->Stack()->currentWidget(), page->Page(0));
+    EXPECT_EQ(Marked(), QList<int>{0});
+    EXPECT_EQ(selected.count(), 0);
 }
 
 TEST_F(HomePageTest, SelectingTheJoinPageAgainRefillsItsName)
