@@ -4,6 +4,7 @@
 #include "common/utility.h"
 #include "mainuimeetingappointmeeting.h"
 #include "mainuimeetingjoinwgt.h"
+#include "mainuimeetingmymeetingfrm.h"
 #include "mainuimeetingstartwgt.h"
 #include "qglobaldata.h"
 #include "selectbutton.h"
@@ -76,7 +77,7 @@ MainUiMeetingWgt::MainUiMeetingWgt(QWidget* parent) : QWidget(parent)
     // The my-meetings frame, assistant and
     // screen-share pages come with their own forms; until then each entry
     // shows a page that tells the user the action is not available.
-    m_pManagerFrm = MakeUnavailablePage(QStringLiteral("MainUiMyMeetingManagerFrm"));
+    m_pManagerFrm = new MainUiMeetingMyMeetingFrm();
     m_pJoinWgt = new MainUIMeetingJoinWgt();
     m_pStartWgt = new MainUIMeetingStartWgt();
     m_pScreenShareWgt = MakeUnavailablePage(QStringLiteral("MainUIScreenShareWgt"));
@@ -224,6 +225,7 @@ QWidget* MainUiMeetingWgt::Page(int index) const
 void MainUiMeetingWgt::ResetToMyMeetings()
 {
     mySlotWhichItemSelect(0);
+    m_pManagerFrm->ResetToPlannedTab();
 }
 
 void MainUiMeetingWgt::myMinSlot()
@@ -270,6 +272,8 @@ void MainUiMeetingWgt::mySlotWhichItemSelect(uint index)
 {
     qDebug() << "[APP]mySlotWhichItemSelect, index:" << index;
     const int next = static_cast<int>(qMin<uint>(index, 0x7fffffffu));
+    if (m_iCurrentIndex == 0 && next != 0)
+        m_pManagerFrm->ClearAllList();
     if (next != m_iCurrentIndex) {
         if (m_iCurrentIndex >= 0 && m_iCurrentIndex <= 5)
             m_buttons[m_iCurrentIndex]->selectOther();
@@ -278,6 +282,7 @@ void MainUiMeetingWgt::mySlotWhichItemSelect(uint index)
     switch (m_iCurrentIndex) {
     case 0:
         ShowManagerFrame();
+        m_pManagerFrm->updatePlanOrHistortyMeeting(false);
         m_buttons[0]->markSelected();
         break;
     case 1:
@@ -308,6 +313,7 @@ void MainUiMeetingWgt::OnAppointMeetingSuccess()
     m_buttons[3]->selectOther();
     m_iCurrentIndex = 0;
     ShowManagerFrame();
+    m_pManagerFrm->ReloadPlannedList();
     m_buttons[0]->markSelected();
 }
 

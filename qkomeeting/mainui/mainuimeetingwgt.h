@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class MainUIMeetingJoinWgt;
+class MainUiMeetingMyMeetingFrm;
 class MainUiMeetingAppointMeeting;
 class MainUIMeetingStartWgt;
 class QFrame;
@@ -25,6 +26,7 @@ public:
     MainUIMeetingStartWgt* GetStartWgt() const { return m_pStartWgt; }
     MainUIMeetingJoinWgt* GetJoinWgt() const { return m_pJoinWgt; }
     MainUiMeetingAppointMeeting* GetAppointWgt() const { return m_pAppointWgt; }
+    MainUiMeetingMyMeetingFrm* GetMyMeetingFrm() const { return m_pManagerFrm; }
     int CurrentIndex() const { return m_iCurrentIndex; }
     SelectButton* Button(int index) const;
     // The page each entry shows, in entry order (0 my meetings … 5 assistant).
@@ -69,7 +71,9 @@ private:
     QStackedWidget* stackedWidget = nullptr;
 
     SelectButton* m_buttons[6] = {};
-    QWidget* m_pManagerFrm = nullptr;
+    // The my-meetings lists stand where the manager frame with its detail
+    // pages will stand.
+    MainUiMeetingMyMeetingFrm* m_pManagerFrm = nullptr;
     MainUIMeetingJoinWgt* m_pJoinWgt = nullptr;
     MainUIMeetingStartWgt* m_pStartWgt = nullptr;
     QWidget* m_pScreenShareWgt = nullptr;

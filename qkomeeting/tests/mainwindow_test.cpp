@@ -13,6 +13,8 @@
 #include "mainuidlg.h"
 #include "mainuimeetingappointmeeting.h"
 #include "mainuimeetingjoinwgt.h"
+#include "mainuimeetingmymeetingfrm.h"
+#include "mainuimeetingplannedwgt.h"
 #include "mainuimeetingstartwgt.h"
 #include "mainuimeetingwgt.h"
 #include "mainuinavwgt.h"
@@ -20,6 +22,7 @@
 #include "qglobalfunc.h"
 #include "selectbutton.h"
 #include "testenv.h"
+#include "tiphook.h"
 #include "velmoraappmanager.h"
 
 #include <komeetingdll/cglobal.h>
@@ -673,6 +676,32 @@ TEST_F(MainWindowCloudTest, StartPageStartsTheUsersOwnMeeting)
     CKoSignalHelper::WaitForSysConfigStoreForTesting();
     mc->SetMeetingRoomFactory(nullptr);
     delete room.data();
+}
+
+TEST_F(MainWindowCloudTest, AScheduledMeetingAppearsInMyMeetings)
+{
+    MainUiDlg* main = SignIn(Phone(3), "Sue Plan");
+    ASSERT_NE(main, nullptr);
+    MainUiMeetingWgt* home = main->HomePage();
+    ASSERT_TRUE(SpinUntil([] { return CKoSignalHelper::GetInstance().IsGetUserInfoSuccess(); }, 15000));
+    MainUiMeetingMyMeetingFrm* lists = home->GetMyMeetingFrm();
+    ASSERT_TRUE(SpinUntil([&] { return lists->isVisible() && lists->CurrentPage() == 1; }));
+    EXPECT_TRUE(lists->PlannedRows().isEmpty());
+
+    Press(home->Button(3));
+    MainUiMeetingAppointMeeting* form = home->GetAppointWgt();
+    ASSERT_TRUE(form->isVisible());
+    form->findChild<QLineEdit*>(QStringLiteral("lineEditTitle"))->setText(QStringLiteral("Review"));
+    TipHook::Clear();
+    form->findChild<QPushButton*>(QStringLiteral("pushButtonOk"))->click();
+    EXPECT_EQ(TipTexts(), QStringList{QStringLiteral("预约成功")});
+    EXPECT_EQ(home->CurrentIndex(), 0);
+    EXPECT_TRUE(home->Button(0)->IsSelected());
+    ASSERT_TRUE(SpinUntil([&] { return lists->PlannedRows().size() == 1; }, 5000));
+    MainUiMeetingPlannedWgt* row = lists->PlannedRows().at(0);
+    EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("titleLabel"))->text(), QStringLiteral("Review"));
+    EXPECT_EQ(row->ActionType(), 1) << "its creator starts it";
+    EXPECT_FALSE(row->MeetingNumber().empty());
 }
 
 } // namespace
