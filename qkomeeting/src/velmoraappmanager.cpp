@@ -1,6 +1,7 @@
 #include "velmoraappmanager.h"
 
 #include "mainuidlg.h"
+#include "mainuimeetingjoinwgt.h"
 #include "mainuimeetingstartwgt.h"
 #include "mainuimeetingwgt.h"
 
@@ -557,9 +558,8 @@ void VelmoraAppManager::OnJoinFailed(int msg)
         global.m_bInviteJoin = false;
         return;
     }
-    // The join page of the home page: the least main window has none, so
-    // the main window's own visibility stands in for it.
-    if (m_mainWindow && m_mainWindow->isVisible())
+    auto* main = qobject_cast<MainUiDlg*>(m_mainWindow.data());
+    if (main && main->HomePage()->GetJoinWgt()->isVisible())
         Toast::showTipNew(m_currentWindow, notStarted, static_cast<Toast::E_POS>(5), 0, 0,
                           QStringLiteral(":/Image/video/tishi_2x.png"), 3000);
 }
