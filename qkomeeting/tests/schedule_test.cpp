@@ -4,6 +4,7 @@
 // layer and the local cloud.
 #include "ckosignallistener.h"
 #include "comboboxlistformainui.h"
+#include "mainui_cancelappointment.h"
 #include "mainuimeetingappointmeeting.h"
 #include "meetinglistrecords.h"
 #include "messagetip.h"
@@ -23,7 +24,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -514,6 +517,58 @@ TEST_F(ScheduleCloudTest, ChangeResults)
         EXPECT_EQ(back.at(0).at(1).toBool(), c.shortUrl);
     }
     EXPECT_EQ((*script->get("appointment", std::to_string(id)))["theme"].asString(), "Renamed");
+}
+
+} // namespace
+
+namespace {
+
+TEST(CancelDialogTest, OnlyOkAcceptsAndButtonsSitCentred)
+{
+    km::test::TempHome home;
+    ClientFixture client;
+    struct Case {
+        const char* button;
+        int result;
+    };
+    const Case cases[] = {{"pbClose", 0}, {"pushButtonQuit", 0}, {"pushButtonBind", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        mainui_cancelappointment dialog;
+        EXPECT_EQ(dialog.size(), QSize(432, 212));
+        EXPECT_EQ(dialog.findChild<QPushButton*>(QStringLiteral("pushButtonQuit"))->pos(), QPoint(114, 126));
+        EXPECT_EQ(dialog.findChild<QPushButton*>(QStringLiteral("pushButtonBind"))->pos(), QPoint(206, 126));
+        QTimer::singleShot(0, &dialog, [&] { dialog.findChild<QPushButton*>(QLatin1String(c.button))->click(); });
+        EXPECT_EQ(dialog.exec(), c.result);
+    }
+}
+
+TEST(CancelDialogTest, GuideWrapsAndOnlyALeftDragMoves)
+{
+    km::test::TempHome home;
+    ClientFixture client;
+    mainui_cancelappointment dialog;
+    dialog.setGuideText(QStringLiteral("确定删除该会议记录？\n删除后不可恢复"));
+    auto* guide = dialog.findChild<QLabel*>(QStringLiteral("lblGuide"));
+    EXPECT_TRUE(guide->wordWrap());
+    EXPECT_TRUE(guide->text().contains(QLatin1Char('\n')));
+    dialog.move(100, 100);
+    dialog.show();
+    struct Case {
+        Qt::MouseButtons buttons;
+        QPoint moved;
+    };
+    const Case cases[] = {{Qt::RightButton, {0, 0}}, {Qt::LeftButton | Qt::RightButton, {0, 0}}, {Qt::LeftButton, {15, 25}}};
+    for (const Case& c : cases) {
+        const QPoint before = dialog.pos();
+        const QPoint press = dialog.mapToGlobal(QPoint(50, 10));
+        QMouseEvent down(QEvent::MouseButtonPress, QPoint(50, 10), press, Qt::LeftButton, c.buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&dialog, &down);
+        QMouseEvent drag(QEvent::MouseMove, QPoint(65, 35), press + QPoint(15, 25), Qt::NoButton, c.buttons,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(&dialog, &drag);
+        EXPECT_EQ(dialog.pos() - before, c.moved);
+    }
 }
 
 } // namespace
