@@ -4,6 +4,7 @@
 #include "commonresources.h"
 #include "dlgprofileenterprise.h"
 #include "mainui_close.h"
+#include "mainuimeetingsharedlg.h"
 #include "mainuimeetingwgt.h"
 #include "mainuinavwgt.h"
 #include "mainuiprofilefrm.h"
@@ -409,9 +410,23 @@ void MainUiDlg::onShowMeetingShareDlg(void* pInfo)
 {
     if (!pInfo)
         return;
-    // The invitation dialog comes with its own form; until then the request
-    // is logged and nothing is shown.
-    qWarning() << "nullptr == pShareDlg";
+    const auto* info = static_cast<const MeetingInviteInfo*>(pInfo);
+    VelmoraAppManager* manager = QGlobalData::Instance()->m_pAppManager;
+    auto* dialog = new MainUIMeetingShareDlg(manager ? manager->GetMainWindow() : this);
+    dialog->ApplySkin(QStringLiteral(":/qss/mainuimeetingsharedlg2.qss"), false);
+    dialog->SetInvitation(info->inviter);
+    dialog->SetShareUrl(info->joinUrl, QStringLiteral("#2B2F37"));
+    dialog->SetMeetingNumber(info->meetingNumber);
+    dialog->SetMeetingPassword(info->password);
+    dialog->SetMeetingTheme(info->theme);
+    dialog->SetRepeatCycle(info->recurrence);
+    dialog->SetMeetingStartTime(info->start.toString(QStringLiteral("yyyy-MM-dd hh:mm")));
+    dialog->SetMeetingEndTime(info->end.toString(QStringLiteral("yyyy-MM-dd hh:mm")));
+    dialog->InitShadowFrame();
+    mainUiGrayWindow();
+    dialog->exec();
+    mainUiDisableGrayWindow();
+    delete dialog;
 }
 
 void MainUiDlg::showEvent(QShowEvent* event)
