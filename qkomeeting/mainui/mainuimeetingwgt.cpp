@@ -2,6 +2,7 @@
 
 #include "commonresources.h"
 #include "common/utility.h"
+#include "mainuicontrolassistant.h"
 #include "mainuimeetingappointmeeting.h"
 #include "mainuimeetingjoinwgt.h"
 #include "mainuimeetingmymeetingfrm.h"
@@ -74,15 +75,14 @@ MainUiMeetingWgt::MainUiMeetingWgt(QWidget* parent) : QWidget(parent)
         connect(m_buttons[i], &SelectButton::mySigSelected, this, &MainUiMeetingWgt::mySlotWhichItemSelect);
     }
 
-    // The my-meetings frame, assistant and
-    // screen-share pages come with their own forms; until then each entry
+    // The screen-share page comes with its own form; until then its entry
     // shows a page that tells the user the action is not available.
     m_pManagerFrm = new MainUiMeetingMyMeetingFrm();
     m_pJoinWgt = new MainUIMeetingJoinWgt();
     m_pStartWgt = new MainUIMeetingStartWgt();
     m_pScreenShareWgt = MakeUnavailablePage(QStringLiteral("MainUIScreenShareWgt"));
     m_pAppointWgt = new MainUiMeetingAppointMeeting(this);
-    m_pAssistantWgt = MakeUnavailablePage(QStringLiteral("MainUIControlAssistantWgt"));
+    m_pAssistantWgt = new MainUiControlAssistant();
     stackedWidget->addWidget(m_pManagerFrm);
     stackedWidget->addWidget(m_pJoinWgt);
     stackedWidget->addWidget(m_pStartWgt);
