@@ -7,6 +7,7 @@
 #include "mainuimeetingjoinwgt.h"
 #include "mainuimeetingmymeetingfrm.h"
 #include "mainuimeetingstartwgt.h"
+#include "mainuiscreensharewgt.h"
 #include "qglobaldata.h"
 #include "selectbutton.h"
 
@@ -26,22 +27,6 @@ namespace {
 const QPoint kButtonPos[6] = {{0, 40}, {0, 91}, {0, 142}, {0, 193}, {0, 294}, {0, 244}};
 
 constexpr int kTitleHeight = 28;
-
-// A page whose own form is not part of this build yet: it says so and offers
-// nothing that could look like a working action.
-QWidget* MakeUnavailablePage(const QString& name)
-{
-    auto* page = new QWidget();
-    page->setObjectName(name);
-    auto* layout = new QVBoxLayout(page);
-    auto* label = new QLabel(QStringLiteral("此功能暂不可用"), page);
-    label->setObjectName(QStringLiteral("unavailableLabel"));
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("font-size:14px; color:#AFB1B3;"));
-    layout->addWidget(label);
-    return page;
-}
 
 QLabel* MakeScanText(QWidget* parent, const char* name, const QRect& geometry, const QString& text)
 {
@@ -75,12 +60,10 @@ MainUiMeetingWgt::MainUiMeetingWgt(QWidget* parent) : QWidget(parent)
         connect(m_buttons[i], &SelectButton::mySigSelected, this, &MainUiMeetingWgt::mySlotWhichItemSelect);
     }
 
-    // The screen-share page comes with its own form; until then its entry
-    // shows a page that tells the user the action is not available.
     m_pManagerFrm = new MainUiMeetingMyMeetingFrm();
     m_pJoinWgt = new MainUIMeetingJoinWgt();
     m_pStartWgt = new MainUIMeetingStartWgt();
-    m_pScreenShareWgt = MakeUnavailablePage(QStringLiteral("MainUIScreenShareWgt"));
+    m_pScreenShareWgt = new MainUIScreenShareWgt();
     m_pAppointWgt = new MainUiMeetingAppointMeeting(this);
     m_pAssistantWgt = new MainUiControlAssistant();
     stackedWidget->addWidget(m_pManagerFrm);
@@ -93,6 +76,8 @@ MainUiMeetingWgt::MainUiMeetingWgt(QWidget* parent) : QWidget(parent)
     connect(m_pJoinWgt, &MainUIMeetingJoinWgt::showGrayWindow, this, &MainUiMeetingWgt::showGrayWindow);
     connect(m_pJoinWgt, &MainUIMeetingJoinWgt::hideGrayWindow, this, &MainUiMeetingWgt::hideGrayWindow);
     connect(m_pJoinWgt, &MainUIMeetingJoinWgt::MainuiMeetingJoinSignal, this,
+            [this](int message, uintptr_t value) { slotJoinEvent(message, static_cast<uint>(value)); });
+    connect(m_pScreenShareWgt, &MainUIScreenShareWgt::sigScreenShareJoin, this,
             [this](int message, uintptr_t value) { slotJoinEvent(message, static_cast<uint>(value)); });
     connect(m_pStartWgt, &MainUIMeetingStartWgt::MainuiMeetingStartSignal, this,
             [this](int message, uintptr_t value) { slotJoinEvent(message, static_cast<uint>(value)); });
@@ -297,6 +282,7 @@ void MainUiMeetingWgt::mySlotWhichItemSelect(uint index)
         stackedWidget->setCurrentWidget(m_pAppointWgt);
         break;
     case 4:
+        m_pScreenShareWgt->ClearCode();
         stackedWidget->setCurrentWidget(m_pScreenShareWgt);
         break;
     case 5:

@@ -9,6 +9,7 @@ class MainUIMeetingJoinWgt;
 class MainUiMeetingMyMeetingFrm;
 class MainUiMeetingAppointMeeting;
 class MainUIMeetingStartWgt;
+class MainUIScreenShareWgt;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -27,6 +28,7 @@ public:
     MainUIMeetingJoinWgt* GetJoinWgt() const { return m_pJoinWgt; }
     MainUiMeetingAppointMeeting* GetAppointWgt() const { return m_pAppointWgt; }
     MainUiMeetingMyMeetingFrm* GetMyMeetingFrm() const { return m_pManagerFrm; }
+    MainUIScreenShareWgt* GetScreenShareWgt() const { return m_pScreenShareWgt; }
     int CurrentIndex() const { return m_iCurrentIndex; }
     SelectButton* Button(int index) const;
     // The page each entry shows, in entry order (0 my meetings … 5 assistant).
@@ -76,7 +78,7 @@ private:
     MainUiMeetingMyMeetingFrm* m_pManagerFrm = nullptr;
     MainUIMeetingJoinWgt* m_pJoinWgt = nullptr;
     MainUIMeetingStartWgt* m_pStartWgt = nullptr;
-    QWidget* m_pScreenShareWgt = nullptr;
+    MainUIScreenShareWgt* m_pScreenShareWgt = nullptr;
     MainUiMeetingAppointMeeting* m_pAppointWgt = nullptr;
     QWidget* m_pAssistantWgt = nullptr;
     int m_iCurrentIndex = -1;
