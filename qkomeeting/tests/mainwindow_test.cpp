@@ -27,6 +27,7 @@
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/komsgids.h>
 #include <komeetingdll/kosignalhelper.h>
 #include <localcloud/localcloudscript.h>
 #include <testsupport/temphome.h>
@@ -702,6 +703,22 @@ TEST_F(MainWindowCloudTest, AScheduledMeetingAppearsInMyMeetings)
     EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("titleLabel"))->text(), QStringLiteral("Review"));
     EXPECT_EQ(row->ActionType(), 1) << "its creator starts it";
     EXPECT_FALSE(row->MeetingNumber().empty());
+}
+
+TEST_F(MainWindowCloudTest, ThirdPartyLoginForAStartOpensTheStartPage)
+{
+    manager->velmoraInitialize();
+    auto* start = qobject_cast<AppDlgBase*>(manager->GetStartupWindow());
+    auto* main = qobject_cast<MainUiDlg*>(manager->GetMainWindow());
+    ASSERT_NE(start, nullptr);
+    ASSERT_NE(main, nullptr);
+    CGlobal::Instance().m_qstrLaunchType = QStringLiteral("1");
+    start->on_middleLayerPostMsg(KoMsgPayload::Adopt(WM_LOGIN_THIRD_SUCCESS, 0, 0));
+    CGlobal::Instance().m_qstrLaunchType.clear();
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(main->HomePage()->CurrentIndex(), 2);
+    EXPECT_EQ(main->HomePage()->Stack()->currentWidget(), main->HomePage()->Page(2));
+    EXPECT_TRUE(SettleAccountClient(true));
 }
 
 } // namespace
