@@ -2,6 +2,7 @@
 
 #include "commonresources.h"
 #include "common/utility.h"
+#include "mainuiformparts.h"
 #include "dlgmeetingrange.h"
 #include "meetingcontroller.h"
 #include "qglobaldata.h"
@@ -34,14 +35,6 @@ bool HasSurrogate(const QString& text)
     return false;
 }
 
-template <typename T>
-T* Make(QWidget* parent, const char* name, const QRect& geometry)
-{
-    auto* widget = new T(parent);
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(geometry);
-    return widget;
-}
 
 } // namespace
 
@@ -97,36 +90,36 @@ void MainUIMeetingStartWgt::BuildForm()
 {
     setObjectName(QStringLiteral("MainUIMeetingStartWgt"));
     resize(672, 600);
-    frmFrameStartMeeting = Make<QFrame>(this, "frmFrameStartMeeting", QRect(0, 0, 672, 580));
+    frmFrameStartMeeting = MakeFormChild<QFrame>(this, "frmFrameStartMeeting", QRect(0, 0, 672, 580));
     frmFrameStartMeeting->setStyleSheet(QStringLiteral("#frmFrameStartMeeting{border:0px solid rgb(0,0,0);}"));
     QWidget* f = frmFrameStartMeeting;
-    lblStartMeeting = Make<QLabel>(f, "lblStartMeeting", QRect(40, 13, 65, 22));
+    lblStartMeeting = MakeFormChild<QLabel>(f, "lblStartMeeting", QRect(40, 13, 65, 22));
     lblStartMeeting->setText(tr("发起会议"));
-    lblMeetingNo = Make<QLabel>(f, "lblMeetingNo", QRect(106, 12, 331, 22));
+    lblMeetingNo = MakeFormChild<QLabel>(f, "lblMeetingNo", QRect(106, 12, 331, 22));
     lblMeetingNo->setTextFormat(Qt::PlainText);
     lblMeetingNo->setText(QStringLiteral("（会议号：001）"));
-    lblMeetingPassword = Make<QLabel>(f, "lblMeetingPassword", QRect(199, 69, 154, 20));
+    lblMeetingPassword = MakeFormChild<QLabel>(f, "lblMeetingPassword", QRect(199, 69, 154, 20));
     lblMeetingPassword->setText(tr("入会密码"));
-    leMeetingPassword = Make<QLineEdit>(f, "leMeetingPassword", QRect(200, 93, 272, 40));
-    lblMeetingName = Make<QLabel>(f, "lblMeetingName", QRect(199, 149, 154, 20));
+    leMeetingPassword = MakeFormChild<QLineEdit>(f, "leMeetingPassword", QRect(200, 93, 272, 40));
+    lblMeetingName = MakeFormChild<QLabel>(f, "lblMeetingName", QRect(199, 149, 154, 20));
     lblMeetingName->setText(tr("入会名称"));
-    leMeetingName = Make<QLineEdit>(f, "leMeetingName", QRect(200, 173, 272, 40));
+    leMeetingName = MakeFormChild<QLineEdit>(f, "leMeetingName", QRect(200, 173, 272, 40));
     leMeetingName->setPlaceholderText(tr("请设置您在会议中的名字"));
-    ckxMicrophone = Make<QCheckBox>(f, "ckxMicrophone", QRect(200, 230, 131, 20));
+    ckxMicrophone = MakeFormChild<QCheckBox>(f, "ckxMicrophone", QRect(200, 230, 131, 20));
     ckxMicrophone->setText(tr("麦克风"));
-    ckxCamera = Make<QCheckBox>(f, "ckxCamera", QRect(403, 230, 131, 20));
+    ckxCamera = MakeFormChild<QCheckBox>(f, "ckxCamera", QRect(403, 230, 131, 20));
     ckxCamera->setText(tr("摄像头"));
-    pushButtonAdvance = Make<QPushButton>(f, "pushButtonAdvance", QRect(200, 270, 272, 40));
+    pushButtonAdvance = MakeFormChild<QPushButton>(f, "pushButtonAdvance", QRect(200, 270, 272, 40));
     pushButtonAdvance->setText(tr("高级设置"));
     pushButtonAdvance->setDefault(false);
     pushButtonAdvance->setAutoDefault(false);
     pushButtonAdvance->setStyleSheet(QStringLiteral(
         "border-radius:4px;background:#E6F0FF;color:#5998FF;font-weight:500;font-family:\"微软雅黑\";"));
-    pbStartMeeting = Make<QPushButton>(f, "pbStartMeeting", QRect(200, 340, 272, 40));
+    pbStartMeeting = MakeFormChild<QPushButton>(f, "pbStartMeeting", QRect(200, 340, 272, 40));
     pbStartMeeting->setText(tr("发起会议"));
-    radioButtonZuzurEziring = Make<QRadioButton>(f, "radioButtonZuzurEziring", QRect(20, 50, 141, 20));
+    radioButtonZuzurEziring = MakeFormChild<QRadioButton>(f, "radioButtonZuzurEziring", QRect(20, 50, 141, 20));
     radioButtonZuzurEziring->setText(tr("视频会议"));
-    radioButtoVoiceMeeting = Make<QRadioButton>(f, "radioButtoVoiceMeeting", QRect(20, 80, 131, 20));
+    radioButtoVoiceMeeting = MakeFormChild<QRadioButton>(f, "radioButtoVoiceMeeting", QRect(20, 80, 131, 20));
     radioButtoVoiceMeeting->setText(tr("语音会议"));
     setTabOrder(leMeetingPassword, leMeetingName);
     setTabOrder(leMeetingName, radioButtonZuzurEziring);

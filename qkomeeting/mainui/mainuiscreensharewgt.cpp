@@ -3,6 +3,7 @@
 #include "ckosignallistener.h"
 #include "commonresources.h"
 #include "common/utility.h"
+#include "mainuiformparts.h"
 #include "meetingcontroller.h"
 #include "qglobaldata.h"
 #include "toast.h"
@@ -25,14 +26,6 @@ namespace {
 
 constexpr int kScreenShareJoined = 65546;
 
-template <typename T>
-T* Make(QWidget* parent, const char* name, const QRect& geometry)
-{
-    auto* widget = new T(parent);
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(geometry);
-    return widget;
-}
 
 } // namespace
 
@@ -42,23 +35,23 @@ MainUIScreenShareWgt::MainUIScreenShareWgt(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("MainUIScreenShareWgt"));
     setWindowTitle(QStringLiteral("Form"));
     resize(672, 600);
-    frmFrameStartMeeting = Make<QFrame>(this, "frmFrameStartMeeting", QRect(0, 0, 672, 580));
+    frmFrameStartMeeting = MakeFormChild<QFrame>(this, "frmFrameStartMeeting", QRect(0, 0, 672, 580));
     frmFrameStartMeeting->setStyleSheet(QStringLiteral("#frmFrameStartMeeting{border:0px solid rgb(0,0,0);}"));
     frmFrameStartMeeting->setFrameShape(QFrame::StyledPanel);
     frmFrameStartMeeting->setFrameShadow(QFrame::Raised);
     QWidget* f = frmFrameStartMeeting;
-    lblScreenShare = Make<QLabel>(f, "lblScreenShare", QRect(40, 13, 491, 22));
+    lblScreenShare = MakeFormChild<QLabel>(f, "lblScreenShare", QRect(40, 13, 491, 22));
     lblScreenShare->setText(tr("屏幕共享"));
-    lblScreenCode = Make<QLabel>(f, "lblScreenCode", QRect(199, 162, 201, 20));
+    lblScreenCode = MakeFormChild<QLabel>(f, "lblScreenCode", QRect(199, 162, 201, 20));
     lblScreenCode->setText(tr("投屏码"));
-    pbStartScreenShare = Make<QPushButton>(f, "pbStartScreenShare", QRect(200, 260, 272, 42));
+    pbStartScreenShare = MakeFormChild<QPushButton>(f, "pbStartScreenShare", QRect(200, 260, 272, 42));
     pbStartScreenShare->setText(tr("开始共享"));
-    leScreenCode = Make<QLineEdit>(f, "leScreenCode", QRect(200, 200, 272, 42));
+    leScreenCode = MakeFormChild<QLineEdit>(f, "leScreenCode", QRect(200, 200, 272, 42));
     leScreenCode->setStyleSheet(QStringLiteral("background-color: #FFFFFF;"));
     leScreenCode->setPlaceholderText(tr("请输入6位投屏码"));
-    lblScreenShareDescription = Make<QLabel>(f, "lblScreenShareDescription", QRect(40, 39, 531, 20));
+    lblScreenShareDescription = MakeFormChild<QLabel>(f, "lblScreenShareDescription", QRect(40, 39, 531, 20));
     lblScreenShareDescription->setText(tr("投屏码在大屏终端共享屏幕菜单中的电脑应用投屏选项中"));
-    cbConnectVoice = Make<QCheckBox>(f, "cbConnectVoice", QRect(50, 206, 111, 20));
+    cbConnectVoice = MakeFormChild<QCheckBox>(f, "cbConnectVoice", QRect(50, 206, 111, 20));
     cbConnectVoice->setText(tr("自动连接语音"));
     connect(pbStartScreenShare, &QPushButton::clicked, this, &MainUIScreenShareWgt::on_pbStartScreenShare_clicked);
 

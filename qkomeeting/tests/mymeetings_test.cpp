@@ -42,16 +42,9 @@ protected:
         TipHook::Clear();
         script = std::make_unique<localcloud::LocalCloudScript>();
         ASSERT_TRUE(script->ok());
-        CKoSignalListener* listener = CKoSignalListener::GetInstance();
-        CKoSignalHelper::GetInstance().SetListener(listener->Listener());
-        CKoAccountHelper::GetInstance().SetListener(listener->Listener());
         const std::string phone = "13" + std::to_string(100000000 + getpid() % 900000000).substr(0, 9);
-        script->createAccount(phone, "secret1", "Lister");
+        ASSERT_TRUE(SignInForTests(*script, phone, "Lister"));
         CKoAccountHelper& account = CKoAccountHelper::GetInstance();
-        account.LoginV2(phone, "secret1", 0);
-        ASSERT_TRUE(SpinUntil(
-            [&] { return account.IsUserLogon() && account.GetLoginUserIntCustomerID() != 0; }, 15000));
-        CKoSignalHelper::GetInstance().SetPublicParam(2);
         self = account.GetLoginUserIntCustomerID();
         page = std::make_unique<MainUiMeetingMyMeetingFrm>();
         page->SetClock([this] { return now; });
@@ -60,12 +53,7 @@ protected:
     void TearDown() override
     {
         page.reset();
-        CKoAccountHelper& account = CKoAccountHelper::GetInstance();
-        if (account.IsUserLogon())
-            account.ProcessLogin(LogoutRequest);
-        SettleAccountClient();
-        CKoSignalHelper::GetInstance().SetListener(nullptr);
-        account.SetListener(nullptr);
+        SignOutForTests();
         TipHook::Clear();
     }
     // An appointment in the cloud; `creator` 0 means this user.

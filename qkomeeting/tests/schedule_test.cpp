@@ -380,18 +380,10 @@ protected:
         ScheduleFormTest::SetUp();
         script = std::make_unique<localcloud::LocalCloudScript>();
         ASSERT_TRUE(script->ok());
-        CKoSignalListener* listener = CKoSignalListener::GetInstance();
-        CKoSignalHelper::GetInstance().SetListener(listener->Listener());
-        CKoAccountHelper::GetInstance().SetListener(listener->Listener());
         const std::string phone = "15" + std::to_string(100000000 + getpid() % 900000000).substr(0, 9);
-        script->createAccount(phone, "secret1", "Planner");
-        CKoAccountHelper& account = CKoAccountHelper::GetInstance();
-        account.LoginV2(phone, "secret1", 0);
-        ASSERT_TRUE(SpinUntil(
-            [&] { return account.IsUserLogon() && account.GetLoginUserIntCustomerID() != 0; }, 15000));
-        // As the start-up window does after a login.
+        ASSERT_TRUE(SignInForTests(*script, phone, "Planner"));
+        // The signalling user information, as the start-up window asks for it.
         CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
-        signal.SetPublicParam(2);
         signal.GetSignalUserInfoByCustomerID();
         ASSERT_TRUE(SpinUntil([&] { return signal.IsGetUserInfoSuccess(); }, 15000));
         now = QDateTime::currentDateTime();
@@ -400,12 +392,7 @@ protected:
     }
     void TearDown() override
     {
-        CKoAccountHelper& account = CKoAccountHelper::GetInstance();
-        if (account.IsUserLogon())
-            account.ProcessLogin(LogoutRequest);
-        SettleAccountClient();
-        CKoSignalHelper::GetInstance().SetListener(nullptr);
-        account.SetListener(nullptr);
+        SignOutForTests();
         ScheduleFormTest::TearDown();
     }
     std::vector<Json::Value> Sent(const char* path) { return script->requests(path, since); }
