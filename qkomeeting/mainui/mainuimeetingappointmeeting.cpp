@@ -531,16 +531,12 @@ void MainUiMeetingAppointMeeting::Submit(const QDateTime& start, const QDateTime
                                                         scope, videoSwitch, watermark, randomNumber, early,
                                                         shareRight, forbid, attendees);
         qDebug() << "[APP]appoint modify:" << m_bAppointModify << ",id:" << m_iAppointID << ",ret:" << ret;
+        if (HandleRefusal(ret))
+            return;
         switch (ret) {
         case 0:
             Tip(tr("修改成功"));
             emit sigReturnAppointPlantDetailed(m_iAppointID, false);
-            break;
-        case 10217:
-            OnScopeRefused();
-            break;
-        case 10201:
-            OnOrganisationChanged();
             break;
         case 10207: {
             const int id = m_iAppointID;
@@ -556,22 +552,27 @@ void MainUiMeetingAppointMeeting::Submit(const QDateTime& start, const QDateTime
     const int ret = signal.NewMeetingAppointment(theme, startMs, endMs, pwd, false, isMute, scope, videoSwitch,
                                                  watermark, randomNumber, early, shareRight, forbid, attendees);
     qDebug() << "[APP]appoint new, ret:" << ret;
+    if (HandleRefusal(ret))
+        return;
     switch (ret) {
     case 0:
         Tip(tr("预约成功"));
         emit sigAppointMeetingSuccess();
         m_bNeedReset = true;
         break;
-    case 10217:
-        OnScopeRefused();
-        break;
-    case 10201:
-        OnOrganisationChanged();
-        break;
     default:
         Tip(tr("预约失败"));
         break;
     }
+}
+
+bool MainUiMeetingAppointMeeting::HandleRefusal(int ret)
+{
+    if (ret == 10217)
+        OnScopeRefused();
+    else if (ret == 10201)
+        OnOrganisationChanged();
+    return ret == 10217 || ret == 10201;
 }
 
 void MainUiMeetingAppointMeeting::OnScopeRefused()

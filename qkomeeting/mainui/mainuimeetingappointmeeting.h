@@ -58,6 +58,8 @@ private:
     void OnDateTimeSelected(int year, int month, int day, int hour, int minute, int second);
     void OnOkClicked();
     void Submit(const QDateTime& start, const QDateTime& end, const QString& password);
+    // The answers new and changed appointments share: 10217 and 10201.
+    bool HandleRefusal(int ret);
     void OnScopeRefused();
     void OnOrganisationChanged();
     void Tip(const QString& text);

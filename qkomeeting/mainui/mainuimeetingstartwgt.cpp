@@ -145,7 +145,8 @@ QString MainUIMeetingStartWgt::NumberText() const
 
 void MainUIMeetingStartWgt::OnNameChanged(const QString& text)
 {
-    if (!HasSurrogate(text)) {
+    // RemoveEmoji drops exactly the surrogate units.
+    if (QGlobalFunc::RemoveEmoji(text) == text) {
         m_lastAcceptedName = text;
         return;
     }
