@@ -25,19 +25,6 @@
 #include <QRegExpValidator>
 #include <QTimer>
 
-namespace {
-
-bool HasSurrogate(const QString& text)
-{
-    for (const QChar c : text)
-        if (c.isSurrogate())
-            return true;
-    return false;
-}
-
-
-} // namespace
-
 MainUIMeetingStartWgt::MainUIMeetingStartWgt(QWidget* parent) : QWidget(parent)
 {
     InitCommonResources();
