@@ -3,6 +3,7 @@
 #include "ckosignallistener.h"
 #include "commonresources.h"
 #include "common/utility.h"
+#include "mainuimeetinghistorywgt.h"
 #include "mainuimeetingplannedwgt.h"
 #include "mainuimeetingtoattendblankwgt.h"
 #include "meetingcontroller.h"
@@ -26,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -35,6 +37,8 @@ QString DayKey(const QDateTime& t)
 {
     return t.toString(QStringLiteral("yyyy:MM:dd"));
 }
+
+QString CursorText(const MeetingHistoryInfo& info);
 
 } // namespace
 
@@ -50,8 +54,11 @@ MainUiMeetingMyMeetingFrm::MainUiMeetingMyMeetingFrm(QWidget* parent) : QWidget(
     m_currentPage = 0;
     connect(CKoSignalListener::GetInstance(), &CKoSignalListener::PostMsg, this,
             &MainUiMeetingMyMeetingFrm::on_initHistoryList);
-    connect(plannedMeetingsButton, &QPushButton::clicked, this,
-            [this](bool checked) { on_plannedMeeting_clicked(checked); });
+    connect(plannedMeetingsButton, &QPushButton::clicked, this, [this](bool checked) {
+        m_qstrHistoryStart = QStringLiteral("0");
+        ClearHistoryList();
+        on_plannedMeeting_clicked(checked);
+    });
     connect(meetingsHistoryButton, &QPushButton::clicked, this, [this](bool checked) {
         m_qstrAppointStart = QStringLiteral("0");
         ClearAppointList();
@@ -68,6 +75,16 @@ MainUiMeetingMyMeetingFrm::MainUiMeetingMyMeetingFrm(QWidget* parent) : QWidget(
         if (forAppoint && id != 0 && m_currentPage == 1)
             DeletePlantAppoint(id);
     });
+    connect(MeetingController::GetInstance(), &MeetingController::sigEndMeeting, this, [this](int, QString) {
+        if (CGlobal::Instance().IsKoChatMeeting())
+            return;
+        ClearHistoryList();
+        m_qstrHistoryStart = QStringLiteral("0");
+        if (m_currentPage == 2) {
+            m_currentPage = 3;
+            updatePlanOrHistortyMeeting(true);
+        }
+    });
     connect(sdk, &SDKSignal::sigAppointNotExist, this, [this] {
         qDebug() << "[APP]sigAppointNotExist";
         if (isVisible() && m_currentPage == 1)
@@ -78,6 +95,7 @@ MainUiMeetingMyMeetingFrm::MainUiMeetingMyMeetingFrm(QWidget* parent) : QWidget(
 MainUiMeetingMyMeetingFrm::~MainUiMeetingMyMeetingFrm()
 {
     ClearAppointList();
+    ClearHistoryList();
 }
 
 void MainUiMeetingMyMeetingFrm::BuildForm()
@@ -188,17 +206,18 @@ void MainUiMeetingMyMeetingFrm::on_meetingHistory_clicked(bool checked)
 {
     if (!checked || m_currentPage == 2)
         return;
+    m_pPlannedWidget = nullptr;
+    m_pPlannedLayout = nullptr;
     planneLine->hide();
     historyLine->show();
     m_currentPage = 2;
-    m_pPlannedWidget = nullptr;
-    m_pPlannedLayout = nullptr;
-    // The past meetings' list comes with its own rows; until then the tab
-    // says that it is not available.
-    auto* label = new QLabel(tr("此功能暂不可用"));
-    label->setObjectName(QStringLiteral("unavailableLabel"));
-    label->setAlignment(Qt::AlignCenter);
-    meetingsScrollArea->setWidget(label);
+    m_iHistoryShowCount = 0;
+    NewHistoryContent();
+    qDebug() << "[APP]on_meetingHistory_clicked, m_qstrHistoryStart:" << m_qstrHistoryStart;
+    if (!m_vecHistoryItem.isEmpty())
+        updateHistoryList();
+    else
+        RequestHistoryList(true);
 }
 
 void MainUiMeetingMyMeetingFrm::updatePlanOrHistortyMeeting(bool bHistory)
@@ -210,6 +229,243 @@ void MainUiMeetingMyMeetingFrm::updatePlanOrHistortyMeeting(bool bHistory)
         m_currentPage = 0;
         on_meetingHistory_clicked(true);
     }
+}
+
+void MainUiMeetingMyMeetingFrm::NewHistoryContent()
+{
+    auto* content = new QWidget();
+    content->setObjectName(QStringLiteral("tmpWidget"));
+    content->setStyleSheet(
+        QStringLiteral("#tmpWidget{border:none; background:#FFFFFF; font-family:'Microsoft YaHei';}"));
+    auto* layout = new QVBoxLayout(content);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 32, 0);
+    layout->addItem(new QSpacerItem(10, 10, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    meetingsScrollArea->setWidget(content);
+    m_pHistoryWidget = content;
+    m_pHistoryLayout = layout;
+}
+
+void MainUiMeetingMyMeetingFrm::ShowHistoryBlank(bool empty)
+{
+    auto* blank = new MainUIMeetingHistoryBlankWgt();
+    blank->SetBlankState(empty);
+    meetingsScrollArea->setWidget(blank);
+    m_pHistoryWidget = nullptr;
+    m_pHistoryLayout = nullptr;
+}
+
+void MainUiMeetingMyMeetingFrm::ClearHistoryList()
+{
+    m_vecHistoryItem.clear();
+    m_iHistoryShowCount = 0;
+}
+
+void MainUiMeetingMyMeetingFrm::SetHistoryNeedRepull()
+{
+    ClearHistoryList();
+    m_qstrHistoryStart = QStringLiteral("0");
+    m_currentPage = 3;
+}
+
+void MainUiMeetingMyMeetingFrm::ShowHistoryTab()
+{
+    meetingsHistoryButton->setChecked(true);
+    QScrollBar* bar = meetingsScrollArea->verticalScrollBar();
+    if (bar->value() > 0)
+        bar->setValue(bar->value() - 1);
+}
+
+void MainUiMeetingMyMeetingFrm::AppendHistory(const MeetingHistoryInfo& info)
+{
+    for (int i = 0; info.items && i < info.count; ++i) {
+        const MeetingHistoryItem& item = info.items[i];
+        MeetingDetailInfo entry;
+        entry.SetId(item.id);
+        entry.SetCreatorId(static_cast<int>(item.customer_id));
+        entry.SetTheme(QString::fromUtf8(item.theme, static_cast<int>(strnlen(item.theme, sizeof(item.theme)))));
+        entry.SetStartTime(QDateTime::fromMSecsSinceEpoch(item.start_time));
+        entry.SetEndTime(QDateTime::fromMSecsSinceEpoch(item.end_time));
+        entry.SetMeetingType(item.media_type != 0 ? tr("语音会议") : tr("视频会议"));
+        entry.SetAttendeeCount(item.num_members);
+        QList<QString> names;
+        for (int m = 0; item.members && m < item.num_members; ++m)
+            names << QString::fromUtf8(item.members[m].nickname,
+                                       static_cast<int>(strnlen(item.members[m].nickname, sizeof(item.members[m].nickname))));
+        entry.SetAttendeeList(names);
+        entry.SetSummaryUrl(QString::fromUtf8(item.summary_url,
+                                              static_cast<int>(strnlen(item.summary_url, sizeof(item.summary_url)))));
+        entry.SetMeetingNumber(QString::fromUtf8(item.meeting_id,
+                                                 static_cast<int>(strnlen(item.meeting_id, sizeof(item.meeting_id)))));
+        entry.SetStartMSecs(item.start_time);
+        m_vecHistoryItem.append(entry);
+    }
+}
+
+namespace {
+QString CursorText(const MeetingHistoryInfo& info)
+{
+    return QString::fromUtf8(info.next_start, static_cast<int>(strnlen(info.next_start, sizeof(info.next_start))));
+}
+} // namespace
+
+void MainUiMeetingMyMeetingFrm::RequestHistoryList(bool bRepull)
+{
+    if (!bRepull) {
+        CKoSignalHelper::GetInstance().GetHistoryInfoApi(m_qstrHistoryStart.toStdString(), 0);
+        return;
+    }
+    m_qstrHistoryStart = QStringLiteral("0");
+    MeetingHistoryInfo info{};
+    const int answer = MeetingApi_GetMeetingHistoryInfo(CKoAccountHelper::GetInstance().GetLoginUserIntCustomerID(),
+                                                        "0", 0, &info, nullptr);
+    ClearHistoryList();
+    if (answer == 0 && info.count > 0) {
+        AppendHistory(info);
+        m_qstrHistoryStart = CursorText(info);
+    }
+    MeetingApi_ReleaseMeetingHistoryInfo(&info);
+    if (!m_vecHistoryItem.isEmpty()) {
+        if (isVisible() && m_currentPage == 2)
+            updateHistoryList();
+        return;
+    }
+    const MeetingHistoryInfo none{};
+    OnHistoryPage(&none, answer);
+}
+
+void MainUiMeetingMyMeetingFrm::OnHistoryPage(const MeetingHistoryInfo* info, int answer)
+{
+    // The cursor is a 64-bit count.
+    const bool firstPage = m_qstrHistoryStart.toLongLong() == 0;
+    if (answer != 0) {
+        if (firstPage)
+            ShowHistoryBlank(false);
+        return;
+    }
+    const bool any = info && info->count > 0;
+    if (!firstPage || any) {
+        m_qstrHistoryStart = info ? CursorText(*info) : QString();
+        qDebug() << "[APP]m_qstrHistoryStart:" << m_qstrHistoryStart;
+        if (any) {
+            AppendHistory(*info);
+            updateHistoryList();
+        }
+        return;
+    }
+    ShowHistoryBlank(true);
+}
+
+QList<MainUiMeetingHistoryWgt*> MainUiMeetingMyMeetingFrm::HistoryRows() const
+{
+    QList<MainUiMeetingHistoryWgt*> rows;
+    if (!m_pHistoryLayout)
+        return rows;
+    for (int i = 0; i < m_pHistoryLayout->count(); ++i)
+        if (auto* row = qobject_cast<MainUiMeetingHistoryWgt*>(m_pHistoryLayout->itemAt(i)->widget()))
+            rows << row;
+    return rows;
+}
+
+QStringList MainUiMeetingMyMeetingFrm::HistoryDayTitles() const
+{
+    QStringList titles;
+    if (!m_pHistoryLayout)
+        return titles;
+    for (int i = 0; i < m_pHistoryLayout->count(); ++i)
+        if (auto* title = qobject_cast<MeetingListDateTitle*>(m_pHistoryLayout->itemAt(i)->widget()))
+            titles << title->DayText();
+    return titles;
+}
+
+void MainUiMeetingMyMeetingFrm::updateHistoryList()
+{
+    if (!m_pHistoryLayout)
+        NewHistoryContent();
+    const bool newList = m_pHistoryLayout->count() <= 1;
+    if (newList)
+        m_qstrLastHistoryDay.clear();
+    int insertAt = m_pHistoryLayout->count() - 1;
+    m_pHistoryWidget->setUpdatesEnabled(false);
+    const QDate today = Now().date();
+    for (int i = m_iHistoryShowCount; i < m_vecHistoryItem.size(); ++i) {
+        MeetingDetailInfo& entry = m_vecHistoryItem[i];
+        auto* row = new MainUiMeetingHistoryWgt(this, entry.GetId());
+        const QString key = DayKey(entry.GetStartTime());
+        if (key != m_qstrLastHistoryDay) {
+            auto* title = new MeetingListDateTitle(this);
+            if (i == 0 && newList)
+                title->setFirstTitleStyle();
+            const QDate day = entry.GetStartTime().date();
+            if (day == today)
+                title->setDateTimeText(tr("今天"));
+            else if (day == today.addDays(-1))
+                title->setDateTimeText(tr("昨天"));
+            else
+                title->setDateTimeText(entry.GetStartTime().toString(QStringLiteral("MM月dd日")));
+            title->setDateText(QString());
+            m_pHistoryLayout->insertWidget(insertAt++, title);
+            m_qstrLastHistoryDay = key;
+        }
+        connect(row, &MainUiMeetingHistoryWgt::historyWgtClicked, this,
+                &MainUiMeetingMyMeetingFrm::on_historyDetail_clicked);
+        row->SetMeetingInfo(entry);
+        row->SetTheme(entry.GetTheme());
+        m_pHistoryLayout->insertWidget(insertAt++, row);
+        ++m_iHistoryShowCount;
+    }
+    m_pHistoryWidget->setUpdatesEnabled(true);
+}
+
+void MainUiMeetingMyMeetingFrm::DeleteHistoryItem(int iHistoryId)
+{
+    ShowHistoryTab();
+    showNormal();
+    if (m_currentPage != 2)
+        return;
+    for (int i = 0; i < m_vecHistoryItem.size(); ++i) {
+        if (m_vecHistoryItem.at(i).GetId() != iHistoryId)
+            continue;
+        m_vecHistoryItem.remove(i);
+        if (i < m_iHistoryShowCount)
+            --m_iHistoryShowCount;
+        break;
+    }
+    if (!m_pHistoryLayout)
+        return;
+    for (int p = 0; p < m_pHistoryLayout->count(); ++p) {
+        auto* row = qobject_cast<MainUiMeetingHistoryWgt*>(m_pHistoryLayout->itemAt(p)->widget());
+        if (!row || row->GetId() != iHistoryId)
+            continue;
+        auto titleAt = [this](int at) {
+            return at >= 0 && at < m_pHistoryLayout->count()
+                       ? qobject_cast<MeetingListDateTitle*>(m_pHistoryLayout->itemAt(at)->widget())
+                       : nullptr;
+        };
+        MeetingListDateTitle* before = titleAt(p - 1);
+        const bool lastItem = p + 1 >= m_pHistoryLayout->count() - 1; // only the spacer follows
+        if (before && (lastItem || titleAt(p + 1))) {
+            // The day keeps no row: its title goes too.
+            if (p == 1 && !lastItem)
+                titleAt(p + 1)->setFirstTitleStyle();
+            m_pHistoryLayout->removeWidget(before);
+            delete before;
+            --p;
+        }
+        m_pHistoryLayout->removeWidget(row);
+        delete row;
+        break;
+    }
+    if (HistoryRows().isEmpty())
+        ShowHistoryBlank(true);
+}
+
+void MainUiMeetingMyMeetingFrm::on_historyDetail_clicked(MeetingDetailInfo& meetingInfo)
+{
+    // The summary is still being made: pull the list again on return.
+    if (meetingInfo.GetSummaryUrl().isEmpty())
+        SetHistoryNeedRepull();
+    emit myMeetingSignalShowHistoryDetail(meetingInfo);
 }
 
 void MainUiMeetingMyMeetingFrm::ReloadPlannedList()
@@ -304,6 +560,10 @@ void MainUiMeetingMyMeetingFrm::on_initHistoryList(const KoMsgPayload& payload)
     if (msg == WM_SIGNAL_ERROR_100005) {
         Toast::showTipNew(this, tr("会议未开始，请与会议发起人确认"), Toast::POS_CENTER, 0, 0,
                           QStringLiteral(":/Image/video/tishi_2x.png"), 3000);
+    } else if (msg == WM_SIGNAL_HISTORY_INFO) {
+        if (meetingsHistoryButton->isChecked() && m_currentPage == 2)
+            OnHistoryPage(reinterpret_cast<const MeetingHistoryInfo*>(payload.wParam()),
+                          static_cast<int>(payload.lParam()));
     } else if (msg == WM_SIGNAL_APPOINTMENT_LIST) {
         if (plannedMeetingsButton->isChecked() && m_currentPage == 1)
             OnAppointmentList(reinterpret_cast<const AttendListInfo*>(payload.wParam()),
@@ -498,7 +758,10 @@ void MainUiMeetingMyMeetingFrm::on_scheduleDetail_clicked(int id)
 void MainUiMeetingMyMeetingFrm::verticalScrollBarValueChanged(int val)
 {
     QScrollBar* bar = meetingsScrollArea->verticalScrollBar();
-    if (m_currentPage == 1 && val == bar->maximum() && !m_mapAppointInfo.isEmpty()) {
+    if (m_currentPage == 2 && val == bar->maximum() && !m_vecHistoryItem.isEmpty()) {
+        qDebug() << "[APP]verticalScrollBarValueChanged, m_qstrHistoryStart:" << m_qstrHistoryStart;
+        RequestHistoryList(false);
+    } else if (m_currentPage == 1 && val == bar->maximum() && !m_mapAppointInfo.isEmpty()) {
         qDebug() << "[APP]verticalScrollBarValueChanged, m_qstrAppointStart:" << m_qstrAppointStart;
         RequestAppointList(false);
     }

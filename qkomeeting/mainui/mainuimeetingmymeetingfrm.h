@@ -1,7 +1,7 @@
 #pragma once
 // The my-meetings page: the "to attend" tab lists the user's appointments
 // page by page, sorted by start with a title for each day; the past tab
-// is not offered yet.
+// lists the meetings held, newest first, under a title per day.
 
 #include "meetinglistrecords.h"
 
@@ -9,11 +9,13 @@
 
 #include <QDateTime>
 #include <QMap>
+#include <QVector>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
 
+class MainUiMeetingHistoryWgt;
 class MainUiMeetingPlannedWgt;
 class QFrame;
 class QPushButton;
@@ -35,6 +37,17 @@ public:
     void ClearAppointList();
     void BackFromScheduleDetail(int iAppointID);
     void DeletePlantAppoint(int iAppointID);
+    void RequestHistoryList(bool bRepull);
+    void ClearHistoryList();
+    void SetHistoryNeedRepull();
+    void ShowHistoryTab();
+    void updateHistoryList();
+    void DeleteHistoryItem(int iHistoryId);
+    QString HistoryCursor() const { return m_qstrHistoryStart; }
+    // The past rows in list order (empty when another view is shown).
+    QList<MainUiMeetingHistoryWgt*> HistoryRows() const;
+    // The date titles of the past list, in order.
+    QStringList HistoryDayTitles() const;
 
     void updatePlantList();
     bool IsShowDayTitle(int iIndex, qint64 llStartTime) const;
@@ -54,6 +67,7 @@ public:
     static constexpr int kRepullTries = 5;
 
 signals:
+    void myMeetingSignalShowHistoryDetail(MeetingDetailInfo& meetingInfo);
     void myMeetingSignalShowScheduleDetail(int id, bool bGetShortUrl = true);
     void myMeetingSignalJoinedMeeting(int msg, uintptr_t wParam);
 
@@ -61,6 +75,7 @@ private slots:
     void on_plannedMeeting_clicked(bool checked);
     void on_meetingHistory_clicked(bool checked);
     void on_scheduleDetail_clicked(int id);
+    void on_historyDetail_clicked(MeetingDetailInfo& meetingInfo);
     void on_initHistoryList(const KoMsgPayload& payload);
     void verticalScrollBarValueChanged(int val);
 
@@ -73,6 +88,10 @@ private:
     void ShowBlank(bool empty);
     void OnAppointmentList(const AttendListInfo* info, int answer);
     void TakeRepull(int answer, QMap<int, AppointmentInfoAll*> map);
+    void NewHistoryContent();
+    void ShowHistoryBlank(bool empty);
+    void OnHistoryPage(const MeetingHistoryInfo* info, int answer);
+    void AppendHistory(const MeetingHistoryInfo& info);
     QDateTime Now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
 
     QWidget* myMeetingTab;
@@ -87,6 +106,12 @@ private:
     QMap<int, AppointmentInfoAll*> m_mapAppointInfo;
     QWidget* m_pPlannedWidget = nullptr;
     QVBoxLayout* m_pPlannedLayout = nullptr;
+    QString m_qstrHistoryStart = QStringLiteral("0");
+    QVector<MeetingDetailInfo> m_vecHistoryItem;
+    int m_iHistoryShowCount = 0;
+    QString m_qstrLastHistoryDay;
+    QWidget* m_pHistoryWidget = nullptr;
+    QVBoxLayout* m_pHistoryLayout = nullptr;
     // One next-page request at a time; a bottom reached meanwhile asks
     // again once the answer is in.
     bool m_bAppointInFlight = false;

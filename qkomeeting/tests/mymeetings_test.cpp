@@ -4,8 +4,10 @@
 // time, a failed later page, and removing rows; fetched through the real
 // web API from the local cloud.
 #include "ckosignallistener.h"
+#include "mainuimeetinghistorywgt.h"
 #include "mainuimeetingmymeetingfrm.h"
 #include "mainuimeetingplannedwgt.h"
+#include "meetingcontroller.h"
 #include "mainuimeetingtoattendblankwgt.h"
 #include "testenv.h"
 #include "tiphook.h"
@@ -21,6 +23,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -229,6 +233,147 @@ TEST_F(MyMeetingsTest, RemovingADaysFirstRowMovesItsTitle)
     page->DeletePlantAppoint(c);
     page->DeletePlantAppoint(b);
     EXPECT_EQ(BlankText(), QStringLiteral("没有要参加的会议"));
+}
+
+// ---- past meetings -----------------------------------------------------------
+
+class PastMeetingsTest : public MyMeetingsTest {
+protected:
+    void Held(int id, const QDateTime& start, const std::string& theme, const std::string& summary = "s",
+              int mediaType = 0)
+    {
+        Json::Value h;
+        h["id"] = id;
+        h["customer_id"] = static_cast<Json::Int64>(self);
+        h["meeting_id"] = "912000" + std::to_string(100 + id);
+        h["theme"] = theme;
+        h["start_time"] = static_cast<Json::Int64>(start.toMSecsSinceEpoch());
+        h["end_time"] = static_cast<Json::Int64>(start.addSecs(1800).toMSecsSinceEpoch());
+        h["media_type"] = mediaType;
+        h["summary_url"] = summary;
+        Json::Value member;
+        member["customer_id"] = static_cast<Json::Int64>(self);
+        member["nickname"] = "Lister";
+        h["members"].append(member);
+        ASSERT_TRUE(script->put("history", std::to_string(id), h));
+    }
+    void ShowPast()
+    {
+        page->show();
+        page->findChild<QPushButton*>(QStringLiteral("meetingsHistoryButton"))->click();
+    }
+    QStringList PastThemes() const
+    {
+        QStringList themes;
+        for (MainUiMeetingHistoryWgt* row : page->HistoryRows())
+            themes << row->Theme();
+        return themes;
+    }
+    QString PastBlank() const
+    {
+        auto* blank = qobject_cast<MainUIMeetingHistoryBlankWgt*>(page->ScrollArea()->widget());
+        return blank ? blank->Text() : QString();
+    }
+};
+
+TEST_F(PastMeetingsTest, EmptyAndFailedViews)
+{
+    struct Case {
+        int code;
+        QString text;
+    };
+    for (const Case& c : {Case{0, QStringLiteral("没有历史会议")}, Case{10001, QStringLiteral("数据加载失败")}}) {
+        SCOPED_TRACE(c.code);
+        if (c.code) {
+            ASSERT_TRUE(script->injectCode("/meeting/getHistory", c.code));
+        }
+        page->ResetToPlannedTab();
+        page->hide();
+        ShowPast();
+        EXPECT_EQ(PastBlank(), c.text);
+    }
+}
+
+TEST_F(PastMeetingsTest, NewestFirstUnderADateTitlePerDay)
+{
+    Held(1, At(2031, 5, 13, 9, 0), "Older");
+    Held(2, At(2031, 5, 15, 7, 0), "Today early");
+    Held(3, At(2031, 5, 14, 16, 0), "Yesterday");
+    Held(4, At(2031, 5, 15, 7, 30), "Today late", "", 1);
+    ShowPast();
+    EXPECT_EQ(PastThemes(), (QStringList{"Today late", "Today early", "Yesterday", "Older"}));
+    EXPECT_EQ(page->HistoryDayTitles(), (QStringList{"今天", "昨天", "05月13日"}));
+
+    // A click hands the row's entry on; an empty summary marks the list for a re-pull.
+    QSignalSpy detail(page.get(), &MainUiMeetingMyMeetingFrm::myMeetingSignalShowHistoryDetail);
+    MainUiMeetingHistoryWgt* row = page->HistoryRows().at(0);
+    QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, QPoint(300, 30));
+    ASSERT_EQ(detail.count(), 1);
+    EXPECT_EQ(page->CurrentPage(), 3);
+    EXPECT_EQ(page->HistoryCursor(), QStringLiteral("0"));
+}
+
+TEST_F(PastMeetingsTest, RowCarriesTheEntry)
+{
+    Held(7, At(2031, 5, 15, 7, 0), "Voice", "https://notes.example/7", 1);
+    ShowPast();
+    ASSERT_EQ(page->HistoryRows().size(), 1);
+    MeetingDetailInfo got;
+    QObject::connect(page.get(), &MainUiMeetingMyMeetingFrm::myMeetingSignalShowHistoryDetail,
+                     [&](MeetingDetailInfo& info) { got = info; });
+    QTest::mouseClick(page->HistoryRows().at(0), Qt::LeftButton, Qt::NoModifier, QPoint(300, 30));
+    EXPECT_EQ(got.GetId(), 7);
+    EXPECT_EQ(got.GetMeetingType(), QStringLiteral("语音会议"));
+    EXPECT_EQ(got.GetSummaryUrl(), QStringLiteral("https://notes.example/7"));
+    EXPECT_EQ(got.GetAttendeeList(), QList<QString>{QStringLiteral("Lister")});
+    EXPECT_EQ(got.GetMeetingNumber(), "912 000 107");
+    EXPECT_EQ(page->CurrentPage(), 2) << "a ready summary keeps the list";
+}
+
+TEST_F(PastMeetingsTest, DeletingTheOnlyMeetingOfADayTakesItsTitle)
+{
+    Held(1, At(2031, 5, 15, 7, 0), "Today");
+    Held(2, At(2031, 5, 14, 16, 0), "Yesterday A");
+    Held(3, At(2031, 5, 14, 15, 0), "Yesterday B");
+    ShowPast();
+    ASSERT_EQ(page->HistoryDayTitles(), (QStringList{"今天", "昨天"}));
+    page->DeleteHistoryItem(1);
+    EXPECT_EQ(PastThemes(), (QStringList{"Yesterday A", "Yesterday B"}));
+    EXPECT_EQ(page->HistoryDayTitles(), (QStringList{"昨天"}));
+    page->DeleteHistoryItem(3);
+    EXPECT_EQ(page->HistoryDayTitles(), (QStringList{"昨天"})) << "its day keeps a row";
+    page->DeleteHistoryItem(2);
+    EXPECT_EQ(PastBlank(), QStringLiteral("没有历史会议"));
+}
+
+TEST_F(PastMeetingsTest, ChoosingATabDropsTheOtherTabsData)
+{
+    Add(At(2031, 5, 16, 9, 0), "Planned");
+    Held(1, At(2031, 5, 15, 7, 0), "Held");
+    page->show();
+    ASSERT_EQ(page->PlannedRows().size(), 1);
+    const int planned = page->PlannedRows().at(0)->GetAppointID();
+    ASSERT_NE(page->GetAppointInfo(planned), nullptr);
+    page->findChild<QPushButton*>(QStringLiteral("meetingsHistoryButton"))->click();
+    EXPECT_EQ(PastThemes(), QStringList{"Held"});
+    EXPECT_EQ(page->GetAppointInfo(planned), nullptr) << "the appointments are dropped";
+    const size_t before = ListRequests();
+    page->findChild<QPushButton*>(QStringLiteral("plannedMeetingsButton"))->click();
+    EXPECT_EQ(ListRequests(), before + 1) << "fetched again from the start";
+    EXPECT_EQ(Themes(), QStringList{"Planned"});
+}
+
+TEST_F(PastMeetingsTest, AnEndedMeetingRebuildsThePastListFromTheStart)
+{
+    Held(1, At(2031, 5, 15, 7, 0), "First");
+    ShowPast();
+    ASSERT_EQ(PastThemes(), QStringList{"First"});
+    Held(2, At(2031, 5, 15, 7, 45), "Just ended");
+    const size_t before = script->requests("/meeting/getHistory").size();
+    emit MeetingController::GetInstance()->sigEndMeeting(65561, QString());
+    EXPECT_EQ(script->requests("/meeting/getHistory").size(), before + 1);
+    EXPECT_EQ(page->CurrentPage(), 2);
+    EXPECT_EQ(PastThemes(), (QStringList{"Just ended", "First"}));
 }
 
 } // namespace
