@@ -6,6 +6,7 @@
 #include "mainuimeetingappointmeeting.h"
 #include "mainuimeetingjoinwgt.h"
 #include "mainuimeetingmymeetingfrm.h"
+#include "mainuimymeetingmanagerfrm.h"
 #include "mainuimeetingstartwgt.h"
 #include "mainuiscreensharewgt.h"
 #include "qglobaldata.h"
@@ -60,7 +61,7 @@ MainUiMeetingWgt::MainUiMeetingWgt(QWidget* parent) : QWidget(parent)
         connect(m_buttons[i], &SelectButton::mySigSelected, this, &MainUiMeetingWgt::mySlotWhichItemSelect);
     }
 
-    m_pManagerFrm = new MainUiMeetingMyMeetingFrm();
+    m_pManagerFrm = new MainUiMyMeetingManagerFrm();
     m_pJoinWgt = new MainUIMeetingJoinWgt();
     m_pStartWgt = new MainUIMeetingStartWgt();
     m_pScreenShareWgt = new MainUIScreenShareWgt();
@@ -82,6 +83,10 @@ MainUiMeetingWgt::MainUiMeetingWgt(QWidget* parent) : QWidget(parent)
     connect(m_pStartWgt, &MainUIMeetingStartWgt::MainuiMeetingStartSignal, this,
             [this](int message, uintptr_t value) { slotJoinEvent(message, static_cast<uint>(value)); });
 
+    connect(m_pManagerFrm, &MainUiMyMeetingManagerFrm::showGrayWindow, this, &MainUiMeetingWgt::showGrayWindow);
+    connect(m_pManagerFrm, &MainUiMyMeetingManagerFrm::hideGrayWindow, this, &MainUiMeetingWgt::hideGrayWindow);
+    connect(m_pManagerFrm, &MainUiMyMeetingManagerFrm::JoinedMeeting, this,
+            [this](int message, uintptr_t value) { slotJoinEvent(message, static_cast<uint>(value)); });
     connect(m_pAppointWgt, &MainUiMeetingAppointMeeting::sigAppointMeetingSuccess, this,
             &MainUiMeetingWgt::OnAppointMeetingSuccess);
 
@@ -182,6 +187,11 @@ void MainUiMeetingWgt::BuildForm()
     connect(closeButton, &QPushButton::clicked, this, &MainUiMeetingWgt::on_closeButton_clicked);
 }
 
+MainUiMeetingMyMeetingFrm* MainUiMeetingWgt::GetMyMeetingFrm() const
+{
+    return m_pManagerFrm->Lists();
+}
+
 SelectButton* MainUiMeetingWgt::Button(int index) const
 {
     return (index >= 0 && index < 6) ? m_buttons[index] : nullptr;
@@ -210,7 +220,7 @@ QWidget* MainUiMeetingWgt::Page(int index) const
 void MainUiMeetingWgt::ResetToMyMeetings()
 {
     mySlotWhichItemSelect(0);
-    m_pManagerFrm->ResetToPlannedTab();
+    m_pManagerFrm->ResetMyMeetingFrame(false);
 }
 
 void MainUiMeetingWgt::myMinSlot()
@@ -258,7 +268,7 @@ void MainUiMeetingWgt::mySlotWhichItemSelect(uint index)
     qDebug() << "[APP]mySlotWhichItemSelect, index:" << index;
     const int next = static_cast<int>(qMin<uint>(index, 0x7fffffffu));
     if (m_iCurrentIndex == 0 && next != 0)
-        m_pManagerFrm->ClearAllList();
+        m_pManagerFrm->ResetMyMeetingFrame(true);
     if (next != m_iCurrentIndex) {
         if (m_iCurrentIndex >= 0 && m_iCurrentIndex <= 5)
             m_buttons[m_iCurrentIndex]->selectOther();
@@ -266,8 +276,10 @@ void MainUiMeetingWgt::mySlotWhichItemSelect(uint index)
     }
     switch (m_iCurrentIndex) {
     case 0:
+        m_pManagerFrm->HideAllFrame(false);
         ShowManagerFrame();
-        m_pManagerFrm->updatePlanOrHistortyMeeting(false);
+        m_pManagerFrm->IninFrame();
+        m_pManagerFrm->UpdateMyMeetingFrame();
         m_buttons[0]->markSelected();
         break;
     case 1:
@@ -298,8 +310,9 @@ void MainUiMeetingWgt::OnAppointMeetingSuccess()
 {
     m_buttons[3]->selectOther();
     m_iCurrentIndex = 0;
+    m_pManagerFrm->HideAllFrame(false);
     ShowManagerFrame();
-    m_pManagerFrm->ReloadPlannedList();
+    m_pManagerFrm->ShowMyMeetingFrame();
     m_buttons[0]->markSelected();
 }
 

@@ -7,6 +7,7 @@
 
 class MainUIMeetingJoinWgt;
 class MainUiMeetingMyMeetingFrm;
+class MainUiMyMeetingManagerFrm;
 class MainUiMeetingAppointMeeting;
 class MainUIMeetingStartWgt;
 class MainUIScreenShareWgt;
@@ -27,7 +28,8 @@ public:
     MainUIMeetingStartWgt* GetStartWgt() const { return m_pStartWgt; }
     MainUIMeetingJoinWgt* GetJoinWgt() const { return m_pJoinWgt; }
     MainUiMeetingAppointMeeting* GetAppointWgt() const { return m_pAppointWgt; }
-    MainUiMeetingMyMeetingFrm* GetMyMeetingFrm() const { return m_pManagerFrm; }
+    MainUiMyMeetingManagerFrm* GetManagerFrm() const { return m_pManagerFrm; }
+    MainUiMeetingMyMeetingFrm* GetMyMeetingFrm() const;
     MainUIScreenShareWgt* GetScreenShareWgt() const { return m_pScreenShareWgt; }
     int CurrentIndex() const { return m_iCurrentIndex; }
     SelectButton* Button(int index) const;
@@ -73,9 +75,7 @@ private:
     QStackedWidget* stackedWidget = nullptr;
 
     SelectButton* m_buttons[6] = {};
-    // The my-meetings lists stand where the manager frame with its detail
-    // pages will stand.
-    MainUiMeetingMyMeetingFrm* m_pManagerFrm = nullptr;
+    MainUiMyMeetingManagerFrm* m_pManagerFrm = nullptr;
     MainUIMeetingJoinWgt* m_pJoinWgt = nullptr;
     MainUIMeetingStartWgt* m_pStartWgt = nullptr;
     MainUIScreenShareWgt* m_pScreenShareWgt = nullptr;
