@@ -2,8 +2,10 @@
 // A child widget of a code-built form: its object name (the style sheets'
 // key) and its place in the parent.
 
+#include <QEvent>
 #include <QRect>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 
 template <typename T>
@@ -13,4 +15,17 @@ T* MakeFormChild(QWidget* parent, const char* name, const QRect& geometry)
     widget->setObjectName(QLatin1String(name));
     widget->setGeometry(geometry);
     return widget;
+}
+
+// The list rows' hover look: a translucent grey body while the pointer is
+// over it, white again when it leaves. Other events change nothing.
+inline void ApplyRowHover(QWidget* row, QEvent::Type type)
+{
+    if (type == QEvent::Enter) {
+        row->setProperty("hover", true);
+        row->setStyleSheet(QStringLiteral("#widget{border-radius:8px;background-color:#64E6E9ED;}"));
+    } else if (type == QEvent::Leave) {
+        row->setProperty("hover", false);
+        row->setStyleSheet(QStringLiteral("#widget{background-color: white;}"));
+    }
 }

@@ -82,13 +82,7 @@ void MainUiMeetingHistoryWgt::showEvent(QShowEvent* event)
 
 bool MainUiMeetingHistoryWgt::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Enter) {
-        setProperty("hover", true);
-        setStyleSheet(QStringLiteral("#widget{border-radius:8px;background-color:#64E6E9ED;}"));
-    } else if (event->type() == QEvent::Leave) {
-        setProperty("hover", false);
-        setStyleSheet(QStringLiteral("#widget{background-color: white;}"));
-    }
+    ApplyRowHover(this, event->type());
     return QWidget::eventFilter(watched, event);
 }
 

@@ -1,6 +1,7 @@
 #include "mainuimeetingplannedwgt.h"
 
 #include "commonresources.h"
+#include "mainuiformparts.h"
 #include "meetingcontroller.h"
 #include "qglobalfunc.h"
 #include "toast.h"
@@ -211,13 +212,7 @@ void MainUiMeetingPlannedWgt::showEvent(QShowEvent* event)
 
 bool MainUiMeetingPlannedWgt::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Enter) {
-        setProperty("hover", true);
-        setStyleSheet(QStringLiteral("#widget{border-radius:8px;background-color:#64E6E9ED;}"));
-    } else if (event->type() == QEvent::Leave) {
-        setProperty("hover", false);
-        setStyleSheet(QStringLiteral("#widget{background-color: white;}"));
-    }
+    ApplyRowHover(this, event->type());
     return QWidget::eventFilter(watched, event);
 }
 

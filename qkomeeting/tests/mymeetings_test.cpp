@@ -376,4 +376,24 @@ TEST_F(PastMeetingsTest, AnEndedMeetingRebuildsThePastListFromTheStart)
     EXPECT_EQ(PastThemes(), (QStringList{"Just ended", "First"}));
 }
 
+TEST(ListRowsTest, RowsLightUpWhileThePointerIsOverThem)
+{
+    km::test::TempHome home;
+    ClientFixture client;
+    MainUiMeetingPlannedWgt planned(nullptr, 1);
+    MainUiMeetingHistoryWgt past(nullptr, 2);
+    for (QWidget* row : {static_cast<QWidget*>(&planned), static_cast<QWidget*>(&past)}) {
+        SCOPED_TRACE(row->objectName().toStdString());
+        QWidget* part = row->findChild<QWidget*>(QStringLiteral("infoWidget"));
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(part, &enter);
+        EXPECT_TRUE(row->property("hover").toBool());
+        EXPECT_TRUE(row->styleSheet().contains(QStringLiteral("#64E6E9ED")));
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(part, &leave);
+        EXPECT_FALSE(row->property("hover").toBool());
+        EXPECT_TRUE(row->styleSheet().contains(QStringLiteral("white")));
+    }
+}
+
 } // namespace
