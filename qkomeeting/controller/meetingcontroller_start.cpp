@@ -47,6 +47,8 @@ void MeetingController::StartMeeting(QString& qstrJoinName, QString& pwd, int iM
     Signal& signal = Signal::GetInstance();
     CKoAccountHelper& account = CKoAccountHelper::GetInstance();
     g.m_strRoomId = signal.GetUserRoomID();
+    // The sponsor request asks for the current meeting id: the personal room.
+    g.m_strACurMeetingID = g.m_strRoomId;
     g.m_strMeetingUserId = account.GetMeetingUserId();
     g.m_qstrRoomPwd = pwd;
     g.SetCurKeepMute(false);
@@ -121,6 +123,7 @@ void MeetingController::StartScheduleMeeting(QString& pwd, int appointID, std::s
 
     CGlobal& g = CGlobal::Instance();
     g.m_strRoomId = roomID.toStdString();
+    g.m_strACurMeetingID = g.m_strRoomId;
     EnterMeetingManager::GetInstance().SetEnterMeetingType(EnterMeetingManager::ENTER_START);
     const bool sent = Signal::GetInstance().SponsorMeetingReg(
         name.toStdString(), pwd.toStdString(), g.IsEnableMeetingMinutes(), scope, appointID, appointCode,

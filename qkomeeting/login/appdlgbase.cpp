@@ -1,6 +1,8 @@
 #include "appdlgbase.h"
 #include "quality/netcheckhost.h"
 
+#include "mainuidlg.h"
+#include "mainuimeetingwgt.h"
 #include "appauthcodelogindlg.h"
 #include "appauthcodewgt.h"
 #include "appenterprisedlg.h"
@@ -327,7 +329,11 @@ void AppDlgBase::onLoginSucceeded(int msg)
         slotDlgManage(65550, 0);
         const CGlobal& g = CGlobal::Instance();
         if (g.m_qstrLaunchType == QLatin1String("1")) {
-            qWarning() << "[APP]launch type 1: the home page's start page is not available";
+            auto* main = m_manager ? qobject_cast<MainUiDlg*>(m_manager->GetMainWindow()) : nullptr;
+            if (main)
+                main->HomePage()->mySlotWhichItemSelect(2);
+            else
+                qWarning() << "[APP]no main window: the start page after login is not shown";
         } else if (g.m_qstrLaunchType == QLatin1String("2")) {
             if (m_manager)
                 m_manager->OnInvite(QString::fromStdString(g.m_strInviteRoomID), g.m_qstrInvitePwd);

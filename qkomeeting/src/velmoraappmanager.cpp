@@ -5,6 +5,10 @@
 #include "mainuisettingupgradepromptdlg.h"
 #include "mainuisettingupgradewizarddlg.h"
 #include "mainuiupgradedownloadingdlg.h"
+#include "mainuidlg.h"
+#include "mainuimeetingjoinwgt.h"
+#include "mainuimeetingstartwgt.h"
+#include "mainuimeetingwgt.h"
 
 #include "ckosignallistener.h"
 #include "appmeetingcontrol.h"
@@ -465,8 +469,8 @@ void VelmoraAppManager::OnAccountUserInfo()
 void VelmoraAppManager::OnSignalUserInfo()
 {
     qDebug() << "[APP]msg WM_SIGNAL_GETUSERINFO_SUCCESS";
-    // The home and profile pages refresh themselves from the hub's signal
-    // once they exist; the least main window has none.
+    if (auto* main = qobject_cast<MainUiDlg*>(m_mainWindow.data()))
+        main->HomePage()->GetStartWgt()->OnUserInfoUpdated();
     if (m_meetingControl)
         m_meetingControl->RunDetachedTask();
     emit QGlobalData::Instance()->sigSignalUpdateUserInfo();
@@ -528,9 +532,8 @@ void VelmoraAppManager::OnJoinFailed(int msg)
         global.m_bInviteJoin = false;
         return;
     }
-    // The join page of the home page: the least main window has none, so
-    // the main window's own visibility stands in for it.
-    if (m_mainWindow && m_mainWindow->isVisible())
+    auto* main = qobject_cast<MainUiDlg*>(m_mainWindow.data());
+    if (main && main->HomePage()->GetJoinWgt()->isVisible())
         Toast::showTipNew(m_currentWindow, notStarted, static_cast<Toast::E_POS>(5), 0, 0,
                           QStringLiteral(":/Image/video/tishi_2x.png"), 3000);
 }

@@ -3,6 +3,7 @@
 #include "velmoraappmanager.h"
 
 #include "appdlgbase.h"
+#include "mainuidlg.h"
 #include "appmeetingcontrol.h"
 #include "cprocesshelper.h"
 #include "dlgtormsgbox.h"
@@ -97,13 +98,13 @@ void VelmoraAppManager::velmoraInitialize()
 {
     CKoRTCHelper::GetInstance().RefreshCameraListInfo();
 
-    // Least main window: the home pages replace it.
-    auto* main = new QWidget();
-    main->setObjectName(QStringLiteral("mainWindow"));
+    auto* main = new MainUiDlg();
     main->setWindowTitle(CGlobal::Instance().GetAppName());
     main->setWindowIcon(QIcon(QStringLiteral(":/QKoMeeting.ico")));
-    main->resize(960, 640);
     CentreOnFirstScreen(main);
+    connect(main, &MainUiDlg::mainUiSignal, this, &VelmoraAppManager::on_dialogManage);
+    connect(this, &VelmoraAppManager::showGrayWindow, main, &MainUiDlg::mainUiGrayWindow);
+    connect(this, &VelmoraAppManager::hideGrayWindow, main, &MainUiDlg::mainUiDisableGrayWindow);
     m_mainWindow = main;
 
     RefreshMicDevicesInfo();
@@ -151,6 +152,8 @@ void VelmoraAppManager::on_dialogManage(int message, uint param)
         QGlobalData::AppHandleExit();
         break;
     case 65539:
+        if (auto* main = qobject_cast<MainUiDlg*>(m_mainWindow.data()))
+            main->ResetPages();
         if (m_mainWindow)
             m_mainWindow->hide();
         CGlobal::Instance().SetSignalSysCfgLastVersion(0);

@@ -9,6 +9,9 @@
 #include "testenv.h"
 #include "tiphook.h"
 #include "velmoraappmanager.h"
+#include "mainuidlg.h"
+#include "mainuimeetingjoinwgt.h"
+#include "mainuimeetingwgt.h"
 
 #include "../../KoMeetingSvc/src/ipchelper.h"
 
@@ -657,6 +660,11 @@ TEST_F(AppManagerTest, WrongPasswordAndNotStartedByInvitationFlag)
 {
     manager->velmoraInitialize();
     manager->on_dialogManage(65550);
+    // The manager's toast of 2194 is for the home page's join page.
+    auto* main = qobject_cast<MainUiDlg*>(manager->GetMainWindow());
+    ASSERT_NE(main, nullptr);
+    main->HomePage()->mySlotWhichItemSelect(1);
+    ASSERT_TRUE(main->HomePage()->GetJoinWgt()->isVisible());
     struct Case {
         int msg;
         bool invited;
@@ -682,7 +690,11 @@ TEST_F(AppManagerTest, WrongPasswordAndNotStartedByInvitationFlag)
         } else {
             EXPECT_TRUE(answerer.texts.isEmpty());
         }
-        const QList<TipRecord> tips = TipHook::Records();
+        // The join page shows its own tip of 2194; only the manager's count here.
+        QList<TipRecord> tips;
+        for (const TipRecord& r : TipHook::Records())
+            if (r.parent != main->HomePage()->GetJoinWgt())
+                tips << r;
         if (c.toastText) {
             ASSERT_EQ(tips.size(), 1);
             EXPECT_EQ(tips[0].text, QString::fromUtf8(c.toastText));

@@ -3,7 +3,9 @@
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/kosignalhelper.h>
+#include <localcloud/localcloudscript.h>
 
+#include "ckosignallistener.h"
 #include "testhooks.h"
 #include "tiphook.h"
 
@@ -101,4 +103,28 @@ QStringList ItemTexts(const QComboBox* box)
     for (int i = 0; i < box->count(); ++i)
         all << box->itemText(i);
     return all;
+}
+
+bool SignInForTests(localcloud::LocalCloudScript& script, const std::string& phone, const std::string& nickname)
+{
+    CKoSignalListener* listener = CKoSignalListener::GetInstance();
+    CKoSignalHelper::GetInstance().SetListener(listener->Listener());
+    CKoAccountHelper& account = CKoAccountHelper::GetInstance();
+    account.SetListener(listener->Listener());
+    script.createAccount(phone, "secret1", nickname);
+    account.LoginV2(phone, "secret1", 0);
+    if (!SpinUntil([&] { return account.IsUserLogon() && account.GetLoginUserIntCustomerID() != 0; }, 15000))
+        return false;
+    CKoSignalHelper::GetInstance().SetPublicParam(2);
+    return true;
+}
+
+void SignOutForTests()
+{
+    CKoAccountHelper& account = CKoAccountHelper::GetInstance();
+    if (account.IsUserLogon())
+        account.ProcessLogin(LogoutRequest);
+    SettleAccountClient();
+    CKoSignalHelper::GetInstance().SetListener(nullptr);
+    account.SetListener(nullptr);
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 
 // A client state of its own per test: a program folder in a temporary
 // folder, and a CGlobal started afresh in it.
@@ -25,6 +26,18 @@ bool SpinUntil(const std::function<bool()>& done, int limitMs = 5000);
 // fetches has been stored: an answer arriving while the process ends would
 // meet destroyed helpers.
 bool SettleAccountClient(bool configFetch = false, int limitMs = 5000);
+
+namespace localcloud {
+class LocalCloudScript;
+}
+
+// Creates the account in the cloud and signs it in with the account client
+// (listeners of both helpers set), then sets the signalling controller's
+// public parameters as the start-up window does; false when the login did
+// not go through in time.
+bool SignInForTests(localcloud::LocalCloudScript& script, const std::string& phone, const std::string& nickname);
+// Undoes SignInForTests: logout, settled account client, no listeners.
+void SignOutForTests();
 
 class QComboBox;
 class QStringList;

@@ -1,0 +1,194 @@
+#include "mainuimymeetingmanagerfrm.h"
+
+#include "ckosignallistener.h"
+#include "mainuimeetingappointmeeting.h"
+#include "mainuimeetinghistorydetailwgt.h"
+#include "mainuimeetingmymeetingfrm.h"
+#include "toast.h"
+
+#include <komeetingdll/komsgids.h>
+#include <komeetingdll/kosignalhelper.h>
+
+#include <KoMeetingApi/KoMeetingApi.h>
+
+#include <QDebug>
+#include <QLocale>
+
+MainUiMyMeetingManagerFrm::MainUiMyMeetingManagerFrm(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("MainUiMyMeetingManagerFrm"));
+    setWindowTitle(QStringLiteral("Form"));
+    resize(646, 534);
+    setStyleSheet(QStringLiteral("#MainUiMyMeetingManagerFrm {border: none; background: #FFFFFF;}"));
+    m_pMyMeetingFrm = new MainUiMeetingMyMeetingFrm(this);
+    m_pHistoryDetailWgt = new MainUiMeetingHistoryDetailWgt(this, 0);
+    m_pAppointMeeting = new MainUiMeetingAppointMeeting(this);
+    HideAllFrame(false);
+
+    connect(CKoSignalListener::GetInstance(), &CKoSignalListener::PostMsg, this,
+            &MainUiMyMeetingManagerFrm::on_initMeetingDetail);
+    connect(m_pMyMeetingFrm, &MainUiMeetingMyMeetingFrm::myMeetingSignalShowHistoryDetail, this,
+            &MainUiMyMeetingManagerFrm::on_showHistoryDetail);
+    connect(m_pHistoryDetailWgt, &MainUiMeetingHistoryDetailWgt::myMeetingSignalBackFromHistoryDetail, this,
+            &MainUiMyMeetingManagerFrm::on_backFromHistoryDetail);
+    connect(m_pHistoryDetailWgt, &MainUiMeetingHistoryDetailWgt::sigDeleteHistory, this, [this](int id) {
+        HideAllFrame(false);
+        m_pMyMeetingFrm->DeleteHistoryItem(id);
+    });
+    connect(m_pMyMeetingFrm, &MainUiMeetingMyMeetingFrm::myMeetingSignalShowScheduleDetail, this,
+            &MainUiMyMeetingManagerFrm::on_showScheduleDetail);
+    connect(m_pAppointMeeting, &MainUiMeetingAppointMeeting::sigReturnAppointPlantDetailed, this,
+            &MainUiMyMeetingManagerFrm::on_showScheduleDetail);
+    connect(m_pMyMeetingFrm, &MainUiMeetingMyMeetingFrm::myMeetingSignalJoinedMeeting, this,
+            &MainUiMyMeetingManagerFrm::on_JoinedMeeting);
+    connect(m_pHistoryDetailWgt, &MainUiMeetingHistoryDetailWgt::showGrayWindow, this,
+            &MainUiMyMeetingManagerFrm::showGrayWindow);
+    connect(m_pHistoryDetailWgt, &MainUiMeetingHistoryDetailWgt::hideGrayWindow, this,
+            &MainUiMyMeetingManagerFrm::hideGrayWindow);
+    connect(m_pHistoryDetailWgt, &MainUiMeetingHistoryDetailWgt::myMeetingSignalExportSummary, this, [this](int) {
+        m_pMyMeetingFrm->SetHistoryNeedRepull();
+        CKoSignalHelper::GetInstance().GetHistoryInfoApi("0", 0);
+    });
+}
+
+MainUiMyMeetingManagerFrm::~MainUiMyMeetingManagerFrm()
+{
+    delete m_pMyMeetingFrm;
+    delete m_pHistoryDetailWgt;
+    delete m_pAppointMeeting;
+}
+
+void MainUiMyMeetingManagerFrm::Tip(const QString& text)
+{
+    Toast::showTip(text, nullptr, QStringLiteral(":/Image/video/tishi_2x.png"), 3000);
+}
+
+void MainUiMyMeetingManagerFrm::HideAllFrame(bool bHideMyMeeting)
+{
+    if (bHideMyMeeting)
+        m_pMyMeetingFrm->hide();
+    m_pHistoryDetailWgt->hide();
+    m_pAppointMeeting->hide();
+}
+
+void MainUiMyMeetingManagerFrm::IninFrame()
+{
+    qDebug() << "[APP]MainUiMyMeetingManagerFrm::IninFrame";
+    HideAllFrame(false);
+    m_pMyMeetingFrm->show();
+}
+
+void MainUiMyMeetingManagerFrm::ShowMyMeetingFrame()
+{
+    HideAllFrame(false);
+    m_pMyMeetingFrm->show();
+    m_pMyMeetingFrm->ReloadPlannedList();
+}
+
+void MainUiMyMeetingManagerFrm::ResetMyMeetingFrame(bool bAll)
+{
+    if (bAll)
+        m_pMyMeetingFrm->ClearAllList();
+    else
+        m_pMyMeetingFrm->ResetToPlannedTab();
+}
+
+void MainUiMyMeetingManagerFrm::UpdateMyMeetingFrame()
+{
+    m_pMyMeetingFrm->updatePlanOrHistortyMeeting(false);
+}
+
+void MainUiMyMeetingManagerFrm::on_showScheduleDetail(int id, bool bGetShortUrl)
+{
+    qDebug() << "[APP]on_showScheduleDetail, iAppointmentID:" << id << ",bGetShortUrl:" << bGetShortUrl;
+    AppointmentInfoAll* entry = m_pMyMeetingFrm->GetAppointInfo(id);
+    if (!entry)
+        return;
+    AppointmentInfoV2 record;
+    const int ret = MeetingApi_GetAppointInfoByUnicodeV2(entry->unicode, &record, nullptr);
+    if (ret == 10207) {
+        Tip(tr("会议不存在"));
+        return;
+    }
+    if (ret != 0) {
+        Tip(tr("获取会议数据失败，请重试"));
+        return;
+    }
+    entry->detail = record;
+    // The schedule detail page is not part of this build: the fresh record
+    // stays with the entry and the lists show again.
+    qWarning() << "[APP]no schedule detail page: appointment" << id << "stays in the list";
+    HideAllFrame(false);
+    m_pMyMeetingFrm->show();
+    m_pMyMeetingFrm->BackFromScheduleDetail(id);
+}
+
+void MainUiMyMeetingManagerFrm::on_updateFromScheduleDetail_click(int id, AppointmentInfoAll* pAttend)
+{
+    HideAllFrame(true);
+    m_pAppointMeeting->setAppointModifyInfo(id, pAttend);
+    m_pAppointMeeting->show();
+}
+
+void MainUiMyMeetingManagerFrm::on_deleteFromScheduleDetail_click(int id)
+{
+    if (!CKoSignalHelper::GetInstance().DeleteAppointment(id)) {
+        Tip(tr("取消失败"));
+        return;
+    }
+    HideAllFrame(false);
+    m_pMyMeetingFrm->DeletePlantAppoint(id);
+    Tip(tr("取消成功"));
+}
+
+void MainUiMyMeetingManagerFrm::on_initMeetingDetail(const KoMsgPayload& payload)
+{
+    if (!isVisible() || payload.msg() != WM_SIGNAL_APPOINTMENT_DELETED)
+        return;
+    HideAllFrame(false);
+    m_pMyMeetingFrm->show();
+    m_pMyMeetingFrm->RequestAppointList(true);
+    Tip(tr("取消成功"));
+}
+
+void MainUiMyMeetingManagerFrm::on_JoinedMeeting(int msg, uintptr_t wParam)
+{
+    emit JoinedMeeting(msg, wParam);
+}
+
+void MainUiMyMeetingManagerFrm::on_showHistoryDetail(MeetingDetailInfo& meetingInfo)
+{
+    HideAllFrame(true);
+    MainUiMeetingHistoryDetailWgt* page = m_pHistoryDetailWgt;
+    page->ClearInfo();
+    const QString format = tr("yyyy年MM月dd日 hh:mm");
+    page->SetHistoryId(meetingInfo.GetId());
+    page->SetCreatorId(meetingInfo.GetCreatorId());
+    page->SetMeetingTheme(meetingInfo.GetTheme());
+    page->SetStartTimeText(QLocale().toString(meetingInfo.GetStartTime(), format));
+    page->SetEndTimeText(QLocale().toString(meetingInfo.GetEndTime(), format));
+    page->SetMeetingTypeText(meetingInfo.GetMeetingType());
+    page->SetPassword(meetingInfo.GetPassword());
+    page->SetAttendeeCount(meetingInfo.GetAttendeeCount());
+    page->SetAttendeeList(meetingInfo.GetAttendeeList());
+    page->SetMinutesUrl(meetingInfo.GetSummaryUrl());
+    page->show();
+}
+
+void MainUiMyMeetingManagerFrm::on_backFromHistoryDetail(bool bResetStatus)
+{
+    HideAllFrame(false);
+    if (bResetStatus)
+        m_pMyMeetingFrm->SetHistoryNeedRepull();
+    m_pMyMeetingFrm->ShowHistoryTab();
+    m_pMyMeetingFrm->show();
+}
+
+void MainUiMyMeetingManagerFrm::resizeEvent(QResizeEvent* event)
+{
+    qDebug() << "[APP]MainUiMyMeetingManagerFrm::resizeEvent";
+    for (QWidget* page : {static_cast<QWidget*>(m_pMyMeetingFrm), static_cast<QWidget*>(m_pHistoryDetailWgt),
+                          static_cast<QWidget*>(m_pAppointMeeting)})
+        page->setGeometry(0, 0, width(), height());
+    QWidget::resizeEvent(event);
+}

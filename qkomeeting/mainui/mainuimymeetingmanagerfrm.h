@@ -1,0 +1,59 @@
+#pragma once
+// The home page's my-meetings area: the lists, the past meeting's detail
+// page and the schedule form (for edits) lie on top of each other and one
+// shows at a time. The schedule detail page and the recurring series page
+// are not part of this build yet: an appointment's record is fetched fresh
+// when its row is clicked, and then the lists stay.
+
+#include "meetinglistrecords.h"
+
+#include <komeetingdll/komsgpayload.h>
+
+#include <QWidget>
+
+#include <cstdint>
+
+class MainUiMeetingAppointMeeting;
+class MainUiMeetingHistoryDetailWgt;
+class MainUiMeetingMyMeetingFrm;
+
+class MainUiMyMeetingManagerFrm : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainUiMyMeetingManagerFrm(QWidget* parent = nullptr);
+    ~MainUiMyMeetingManagerFrm() override;
+
+    void HideAllFrame(bool bHideMyMeeting);
+    void IninFrame();
+    void ShowMyMeetingFrame();
+    void ResetMyMeetingFrame(bool bAll);
+    void UpdateMyMeetingFrame();
+
+    MainUiMeetingMyMeetingFrm* Lists() const { return m_pMyMeetingFrm; }
+    MainUiMeetingHistoryDetailWgt* HistoryDetail() const { return m_pHistoryDetailWgt; }
+    MainUiMeetingAppointMeeting* EditForm() const { return m_pAppointMeeting; }
+
+signals:
+    void showGrayWindow();
+    void hideGrayWindow();
+    void JoinedMeeting(int msg, uintptr_t wParam);
+
+public slots:
+    void on_showScheduleDetail(int id, bool bGetShortUrl = true);
+    void on_showHistoryDetail(MeetingDetailInfo& meetingInfo);
+    void on_backFromHistoryDetail(bool bResetStatus);
+    void on_initMeetingDetail(const KoMsgPayload& payload);
+    void on_updateFromScheduleDetail_click(int id, AppointmentInfoAll* pAttend);
+    void on_deleteFromScheduleDetail_click(int id);
+    void on_JoinedMeeting(int msg, uintptr_t wParam);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    static void Tip(const QString& text);
+
+    MainUiMeetingMyMeetingFrm* m_pMyMeetingFrm = nullptr;
+    MainUiMeetingHistoryDetailWgt* m_pHistoryDetailWgt = nullptr;
+    MainUiMeetingAppointMeeting* m_pAppointMeeting = nullptr;
+};
