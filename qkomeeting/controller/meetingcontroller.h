@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 #include <platform/types.h>
@@ -162,6 +163,17 @@ public:
     // The meeting's elapsed time and free-meeting length (2232).
     void OnFreeMeetingTime(const SignalEventRecord& record);
 
+    // ---- quality reports (meetingcontroller_quality.cpp) --------------------
+    // A quality query from `requester` through `group`: a series of
+    // GetSignalSysCfgQosReportTimes() reports, the first at once; a new query
+    // from the same requester starts its series again.
+    void reportRTCStatistic(const std::string& requester, const QString& group);
+    // One step of the series: at most one report per 5000 ms in the whole
+    // process, whichever requester it goes to.
+    void PumpQualityReports(int64_t nowMs);
+    int QualityReportsLeft(const std::string& requester) const;
+    static constexpr int kQualityPollMs = 50;
+
 #ifdef KOMEETING_TEST_HOOKS
     // Test builds only: delays run through `schedule` (ms, task) instead of
     // timers; the two waits get shorter bounds; ending the application is
@@ -185,6 +197,15 @@ public:
     bool ExitNoticeArmedForTesting() const { return m_bExitNoticeArmed; }
     bool LogoutAfterMeetingForTesting() const { return m_bLogoutAfterMeeting; }
     QString ShareCodeForTesting() const { return m_qstrShareCode; }
+    // Quality reports go to `send` (group, text) and ask `joined` instead of
+    // the assistant client; the poll timer is left to the test.
+    void SetQualitySendForTesting(std::function<int(const QString&, const QByteArray&)> send,
+                                  std::function<bool()> joined)
+    {
+        m_qualitySend = std::move(send);
+        m_qualityJoined = std::move(joined);
+        m_bQualityTimerForTesting = false;
+    }
 #endif
 
 signals:
@@ -283,6 +304,16 @@ private:
     bool m_bShareAudio = false;
     bool m_bEnvSwitched = false;
     QTimer m_timer;
+    struct QualitySeries {
+        int left = 0;
+        QString group;
+    };
+    std::map<std::string, QualitySeries> m_mapQualitySeries; // by requester
+    std::string m_strLastQualityRequester;
+    QTimer m_qualityTimer;
+    std::function<int(const QString&, const QByteArray&)> m_qualitySend;
+    std::function<bool()> m_qualityJoined;
+    bool m_bQualityTimerForTesting = true;
     bool m_bExitNoticeArmed = true;
     bool m_bLogoutAfterMeeting = false;
     unsigned m_summaryRefreshGeneration = 0;

@@ -62,8 +62,7 @@ void MeetingController::HandleAssistantMessage(const QString& kind, const QStrin
 {
     qInfo() << "MeetingController::OnAssistantMessage" << kind;
     if (kind.contains(QLatin1String("meeting.quality.query"))) {
-        // Quality reports are not sent yet: the query is only logged.
-        qInfo() << "[APP]quality query from" << sender << "not answered";
+        reportRTCStatistic(sender.toStdString(), group);
         return;
     }
     if (kind.contains(QLatin1String("speech.msg.push")))

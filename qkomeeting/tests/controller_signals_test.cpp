@@ -2,10 +2,13 @@
 #include "controllerfixture.h"
 
 #include "qglobaldata.h"
+#include "qualityreport.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/sdksignal.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 
 #include <thread>
@@ -255,4 +258,95 @@ TEST_F(ControllerSignalsTest, ChatAppNotJoinedListIsTakenAfterAShortWait)
     EXPECT_EQ(updated.count(), before);
     EXPECT_EQ(ui->GetKoChatUnJoinCount(), 3);
     ui->ClearKoChatUnJoin();
+}
+
+namespace {
+struct SentReport {
+    QString group;
+    QJsonObject report;
+};
+} // namespace
+
+TEST_F(ControllerSignalsTest, QualityQueriesAreAnsweredByPacedSeries)
+{
+    std::vector<SentReport> sent;
+    bool joined = true;
+    mc->SetQualitySendForTesting(
+        [&](const QString& group, const QByteArray& text) {
+            sent.push_back({group, QJsonDocument::fromJson(text).object()});
+            return 0;
+        },
+        [&] { return joined; });
+    QualityReportPacer::ResetForTesting();
+    CGlobal::Instance().SetSignalSysCfQosReportTimes(3);
+    QGlobalData* hub = QGlobalData::Instance();
+    hub->m_stSysInfo.strCpuClock = "3.20";
+    hub->m_stNetStats.values[1] = 42;
+    const int64_t t0 = 1700000000000;
+    auto at = [&](int64_t ms) {
+        mc->PumpQualityReports(t0 + ms);
+        return sent.size();
+    };
+
+    // One series of three: at once, then 5000 ms apart.
+    mc->reportRTCStatistic("svc-a", QStringLiteral("q-1"));
+    EXPECT_EQ(at(0), 1u);
+    EXPECT_EQ(at(4999), 1u);
+    // The same requester asks again 2 s later: its series starts over.
+    mc->reportRTCStatistic("svc-a", QStringLiteral("q-1"));
+    EXPECT_EQ(mc->QualityReportsLeft("svc-a"), 3);
+    EXPECT_EQ(at(5000), 2u);
+    EXPECT_EQ(at(10000), 3u);
+    EXPECT_EQ(at(15000), 4u);
+    EXPECT_EQ(at(20000), 4u) << "the new series sent its three";
+    EXPECT_EQ(mc->QualityReportsLeft("svc-a"), 0);
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[0].group, QStringLiteral("q-1"));
+    const QJsonObject first = sent[0].report;
+    EXPECT_EQ(first.value("identifier").toString(), QStringLiteral("meeting.quality.report"));
+    EXPECT_EQ(first.value("to").toString(), QStringLiteral("svc-a"));
+    EXPECT_EQ(first.value("msgId").toString().size(), 10);
+    EXPECT_EQ(first.value("msgTime").toVariant().toLongLong(), t0);
+    const QJsonObject g = first.value("msgCtx").toObject().value("g").toObject();
+    EXPECT_EQ(g.value("cf").toInt(), 3200);
+    EXPECT_EQ(g.value("d").toInt(), 42);
+    EXPECT_TRUE(first.value("msgCtx").toObject().value("ss").toObject().isEmpty()) << "nobody shares";
+
+    // Two requesters with two reports each: four reports, one per window, each counted
+    // against its own requester.
+    sent.clear();
+    CGlobal::Instance().SetSignalSysCfQosReportTimes(2);
+    mc->reportRTCStatistic("svc-b", QStringLiteral("q-2"));
+    mc->reportRTCStatistic("svc-c", QStringLiteral("q-3"));
+    for (int64_t ms = 25000; ms <= 45000; ms += 1000)
+        at(ms);
+    ASSERT_EQ(sent.size(), 4u);
+    int toB = 0, toC = 0;
+    for (const SentReport& r : sent) {
+        const QString to = r.report.value("to").toString();
+        toB += to == QLatin1String("svc-b");
+        toC += to == QLatin1String("svc-c");
+        EXPECT_EQ(r.group, to == QLatin1String("svc-b") ? QStringLiteral("q-2") : QStringLiteral("q-3"));
+    }
+    EXPECT_EQ(toB, 2);
+    EXPECT_EQ(toC, 2);
+
+    // Not in the assistant's groups: the window passes, nothing is counted.
+    sent.clear();
+    joined = false;
+    mc->reportRTCStatistic("svc-d", QStringLiteral("q-4"));
+    EXPECT_EQ(at(60000), 0u);
+    EXPECT_EQ(mc->QualityReportsLeft("svc-d"), 2);
+    joined = true;
+    EXPECT_EQ(at(61000), 0u) << "the next try waits for the next window";
+    EXPECT_EQ(at(65000), 1u);
+
+    // A count of 0 from the server configuration: no report.
+    sent.clear();
+    CGlobal::Instance().SetSignalSysCfQosReportTimes(0);
+    mc->reportRTCStatistic("svc-e", QStringLiteral("q-5"));
+    EXPECT_EQ(mc->QualityReportsLeft("svc-e"), 0);
+    at(90000);
+    at(100000);
+    EXPECT_EQ(sent.size(), 1u) << "only svc-d's last report";
 }
