@@ -287,6 +287,9 @@ TEST_F(ControllerCloudTest, AssistantGroupsFollowTheSignalling)
         CGlobalSubtitleData::bOpenDulLanguage = c.dual;
         since = script->lastSeq();
         post(WM_SIGNAL_NOTIFY_TRANSLATION_GROUP, groups);
+        // The message is handled from the event loop, after the settling
+        // marker may already have gone out: wait for the joins first.
+        SpinUntil([&] { return AssistGroupsOf(*script, "join", since, "u2-cc") == c.joined; }, 10000);
         ASSERT_TRUE(settle(since));
         std::multiset<std::string> left = AssistGroupsOf(*script, "leave", since, "u2-cc");
         left.erase("marker-cc");
