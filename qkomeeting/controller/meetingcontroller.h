@@ -172,6 +172,10 @@ public:
     // process, whichever requester it goes to.
     void PumpQualityReports(int64_t nowMs);
     int QualityReportsLeft(const std::string& requester) const;
+    // The sender id of the assistant service (deployment setting
+    // "assistant/service_id" of the program's user_data/sys_ver.ini).
+    static QString AssistantServiceId();
+    static constexpr const char* kDefaultAssistantServiceId = "nmai-service";
     static constexpr int kQualityPollMs = 50;
 
 #ifdef KOMEETING_TEST_HOOKS

@@ -5,6 +5,7 @@
 #include "meetingcontroller.h"
 #include "qglobaldata.h"
 
+#include <komeetingdll/cglobal.h>
 #include <komeetingdll/globalsubtitledata.h>
 
 #include <QDebug>
@@ -13,6 +14,7 @@
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QSettings>
 
 namespace {
 
@@ -57,11 +59,22 @@ void MeetingController::OnAssistantMessage(const char* kind, const char* group, 
         Qt::QueuedConnection);
 }
 
+QString MeetingController::AssistantServiceId()
+{
+    QSettings ver(CGlobal::GetProgramPath() + QStringLiteral("/user_data/sys_ver.ini"), QSettings::IniFormat);
+    return ver.value(QStringLiteral("assistant/service_id"), QString::fromLatin1(kDefaultAssistantServiceId)).toString();
+}
+
 void MeetingController::HandleAssistantMessage(const QString& kind, const QString& group, const QString& sender,
                                                const QByteArray& body)
 {
     qInfo() << "MeetingController::OnAssistantMessage" << kind;
     if (kind.contains(QLatin1String("meeting.quality.query"))) {
+        // Only the assistant service itself may ask for this client's figures.
+        if (sender != AssistantServiceId()) {
+            qInfo() << "[APP]quality query refused: not from the assistant service";
+            return;
+        }
         reportRTCStatistic(sender.toStdString(), group);
         return;
     }

@@ -9,6 +9,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
 #include <QSignalSpy>
 
 #include <thread>
@@ -349,4 +350,23 @@ TEST_F(ControllerSignalsTest, QualityQueriesAreAnsweredByPacedSeries)
     at(90000);
     at(100000);
     EXPECT_EQ(sent.size(), 1u) << "only svc-d's last report";
+}
+
+TEST_F(ControllerSignalsTest, QualityQueriesAreTakenOnlyFromTheAssistantService)
+{
+    mc->SetQualitySendForTesting([](const QString&, const QByteArray&) { return 0; }, [] { return false; });
+    CGlobal::Instance().SetSignalSysCfQosReportTimes(3);
+    auto ask = [&](const char* sender) {
+        std::thread([&] { mc->OnAssistantMessage("meeting.quality.query", "q-1", sender, "", "", 0, "{}"); }).join();
+        SpinUntil([] { return false; }, 100); // the hop to the UI thread
+        return mc->QualityReportsLeft(sender);
+    };
+    EXPECT_EQ(ask("someone-else"), 0) << "a participant cannot ask for others' figures";
+    EXPECT_EQ(ask(MeetingController::kDefaultAssistantServiceId), 3);
+    {
+        QSettings ver(CGlobal::GetProgramPath() + QStringLiteral("/user_data/sys_ver.ini"), QSettings::IniFormat);
+        ver.setValue(QStringLiteral("assistant/service_id"), QStringLiteral("svc-x"));
+    }
+    EXPECT_EQ(ask("svc-x"), 3) << "the deployment names the service";
+    EXPECT_EQ(ask("intruder"), 0);
 }
