@@ -2,9 +2,11 @@
 
 #include "ckosignallistener.h"
 #include "common/utility.h"
+#include "mainuimeetingjoinpassworddlg.h"
 #include "qglobaldata.h"
 #include "svcsettings.h"
 
+#include <komeetingdll/ckoassistanthelper.h>
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
 #include <platform/errors.h>
@@ -12,8 +14,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QInputDialog>
-#include <QLineEdit>
 
 MeetingController* MeetingController::GetInstance()
 {
@@ -92,10 +92,15 @@ bool MeetingController::AskPassword(QString& password)
 {
     if (m_passwordPrompt)
         return m_passwordPrompt(password);
-    bool ok = false;
-    const QString typed = QInputDialog::getText(nullptr, QStringLiteral("会议密码"), QStringLiteral("请输入会议密码"),
-                                                QLineEdit::Password, QString(), &ok);
+    // The main window is greyed while the prompt is up.
+    GrayProvider* gray = CGlobal::Instance().m_pGrayProvider;
+    if (gray)
+        gray->mainUiGrayWindow();
+    MainUIMeetingJoinPasswordDlg prompt;
+    const bool ok = prompt.exec() == QDialog::Accepted;
+    if (gray)
+        gray->mainUiDisableGrayWindow();
     if (ok)
-        password = typed;
+        password = prompt.GetPassword();
     return ok;
 }

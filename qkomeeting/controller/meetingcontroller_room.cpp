@@ -2,6 +2,7 @@
 #include "cprocesshelper.h"
 #include "dlgtormsgbox.h"
 #include "meetingcontroller.h"
+#include "meetingroomsharemanager.h"
 #include "qglobaldata.h"
 #include "toast.h"
 #include "velmoraappmanager.h"
@@ -55,6 +56,8 @@ void MeetingController::OnJoinedMeeting(uint64_t wParam)
         return;
     }
     qInfo() << "[APP]OnJoinedMeeting new room, join user type:" << g.m_iUserType;
+    // The share record of an earlier meeting does not carry over.
+    MeetingRoomShareManager::Instance()->Reset();
     m_pRoom = room;
     m_pMeetingRoom = room->Widget();
     room->InitRoom(*joined, dualScreen);

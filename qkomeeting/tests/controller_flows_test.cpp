@@ -3,9 +3,11 @@
 #include "controllerfixture.h"
 
 #include "appmsgids.h"
+#include "mainuimeetingjoinpassworddlg.h"
 #include "qglobaldata.h"
 
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/ckoassistanthelper.h>
 #include <komeetingdll/entermeetingmanager.h>
 
 #include "qdlgmessagebox.h"
@@ -14,6 +16,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -560,6 +564,36 @@ TEST_F(ControllerTest, PasswordPromptAnswers)
     mc->OnSignalNeedpwd(0, 0);
     EXPECT_EQ(adapter.leaves, leavesBefore + 1);
     EXPECT_FALSE(CGlobal::Instance().m_bInviteJoin);
+}
+
+TEST_F(ControllerTest, PasswordPromptIsTheMeetingPasswordDialogOverTheGreyedMainWindow)
+{
+    struct RecordingGray : GrayProvider {
+        QStringList calls;
+        void mainUiGrayWindow() override { calls << QStringLiteral("grey"); }
+        void mainUiDisableGrayWindow() override { calls << QStringLiteral("clear"); }
+    } gray;
+    CGlobal::Instance().m_pGrayProvider = &gray;
+    SetSessions(0, 0, 2, 2);
+    QString room = PrivateRoom(), name = QStringLiteral("Lee");
+    ASSERT_EQ(mc->JoinMeeting(name, room, false, true, nullptr), 0);
+    adapter.requests.clear();
+    mc->SetPasswordPrompt(nullptr);
+
+    bool sawGrey = false;
+    QTimer::singleShot(0, [&] {
+        auto* prompt = qobject_cast<MainUIMeetingJoinPasswordDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(prompt, nullptr);
+        sawGrey = gray.calls == QStringList{QStringLiteral("grey")};
+        prompt->findChild<QLineEdit*>(QStringLiteral("lePassword"))->setText(QStringLiteral("2468"));
+        prompt->findChild<QPushButton*>(QStringLiteral("pbConfirm"))->click();
+    });
+    mc->OnSignalNeedpwd(0, 0);
+    EXPECT_TRUE(sawGrey) << "the main window is grey while the prompt is up";
+    EXPECT_EQ(gray.calls, (QStringList{QStringLiteral("grey"), QStringLiteral("clear")}));
+    ASSERT_EQ(adapter.requests.size(), 1u);
+    EXPECT_STREQ(adapter.requests[0].meeting_password, "2468");
+    CGlobal::Instance().m_pGrayProvider = nullptr;
 }
 
 TEST_F(ControllerTest, EnterMeetingForAChatApplicationStart)
