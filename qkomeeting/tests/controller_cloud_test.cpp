@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -243,11 +244,16 @@ TEST_F(ControllerCloudTest, AssistantGroupsFollowTheSignalling)
     long long since = script->lastSeq();
     post(WM_SIGNAL_DISCUSS_014100, quality);
     ASSERT_TRUE(settle(since));
+    // The connection's own re-join of the known groups (2205) may land in
+    // this window too, so the quality group may be asked for twice.
     const std::vector<Json::Value> tokens = AssistTokenRequests(*script, since, "uid-cc");
-    ASSERT_EQ(tokens.size(), 1u);
-    EXPECT_EQ(tokens[0]["groupId"].asString(), "q-11");
-    EXPECT_EQ(tokens[0]["businessTag"].asString(), "bt");
-    EXPECT_EQ(AssistGroupsOf(*script, "join", since, "uid-cc"), std::multiset<std::string>{"q-11"});
+    ASSERT_GE(tokens.size(), 1u);
+    for (const Json::Value& token : tokens) {
+        EXPECT_EQ(token["groupId"].asString(), "q-11");
+        EXPECT_EQ(token["businessTag"].asString(), "bt");
+    }
+    const std::multiset<std::string> joins = AssistGroupsOf(*script, "join", since, "uid-cc");
+    EXPECT_EQ(std::set<std::string>(joins.begin(), joins.end()), std::set<std::string>{"q-11"});
     EXPECT_TRUE(SpinUntil([&] { return assistant.m_bQualityJoined.load(); }, 10000));
 
     // Texts that do not parse do nothing; valid ones that are no object
