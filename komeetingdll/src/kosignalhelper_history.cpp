@@ -1,6 +1,8 @@
 // Past meetings, the attendee lists of a recurring series, the company
 // contacts, short invitation links and the export of meeting notes.
 #include <QDebug>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <algorithm>
 
@@ -161,9 +163,28 @@ void CKoSignalHelper::OnGetContactsInfo(MTGContactsInfo* info)
 
 // ---- short links ----------------------------------------------------------------
 
+namespace {
+// The long link may carry the meeting password: its value is never logged.
+QString UrlForLog(const char* url)
+{
+    QUrl parsed(QString::fromUtf8(url ? url : ""));
+    QUrlQuery query(parsed);
+    QList<QPair<QString, QString>> items = query.queryItems(QUrl::FullyEncoded);
+    for (QPair<QString, QString>& item : items) {
+        const QString key = item.first.toLower();
+        if (key.contains(QLatin1String("pwd")) || key.contains(QLatin1String("pass")) ||
+            key.contains(QLatin1String("token")))
+            item.second = QStringLiteral("***");
+    }
+    query.setQueryItems(items);
+    parsed.setQuery(query);
+    return parsed.toString(QUrl::FullyEncoded);
+}
+} // namespace
+
 bool CKoSignalHelper::GetShortURL(const char* url, int type)
 {
-    qDebug() << "[SIG]GetShortURLL url:" << (url ? url : "");
+    qDebug() << "[SIG]GetShortURLL url:" << UrlForLog(url).toUtf8().constData();
     if (!m_pSignal)
         return false;
     return m_pSignal->GetShortURL(url, type);

@@ -270,6 +270,11 @@ TEST_F(HistoryTest, ShortLinkGoesThroughTheAdapterAndAnswersWith2152)
     EXPECT_EQ(m_adapter.shortUrls[0].first, "https://meet.example.invalid/j/812345678");
     EXPECT_EQ(m_adapter.shortUrls[0].second, 1);
     EXPECT_TRUE(log.Contains("[SIG]GetShortURLL url: https://meet.example.invalid/j/812345678"));
+    // The long link of an invitation carries the password: never in the log.
+    EXPECT_TRUE(h->GetShortURL("https://meet.example.invalid/j?no=812345678&pwd=4711&Password=99&name=Lee", 1));
+    EXPECT_FALSE(log.Contains("4711"));
+    EXPECT_FALSE(log.Contains("=99"));
+    EXPECT_TRUE(log.Contains("no=812345678&pwd=***&Password=***&name=Lee"));
     m_adapter.boolResult = false;
     EXPECT_FALSE(h->GetShortURL("https://meet.example.invalid/j/1", 1)) << "the adapter's refusal";
 
@@ -286,7 +291,7 @@ TEST_F(HistoryTest, ShortLinkGoesThroughTheAdapterAndAnswersWith2152)
 
     h->m_pSignal = nullptr;
     EXPECT_FALSE(h->GetShortURL("https://meet.example.invalid/j/2", 1));
-    EXPECT_EQ(m_adapter.shortUrls.size(), 2u);
+    EXPECT_EQ(m_adapter.shortUrls.size(), 3u) << "nothing more reaches an adapter that is gone";
     EXPECT_EQ(Count(WM_GET_SHORT_URL), 2u) << "no adapter: no message";
 }
 
