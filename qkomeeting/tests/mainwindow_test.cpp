@@ -18,6 +18,8 @@
 #include "mainuimeetingstartwgt.h"
 #include "mainuimeetingwgt.h"
 #include "mainuinavwgt.h"
+#include "mainuisettinggeneralfrm.h"
+#include "mainuisettingwgt.h"
 #include "qglobaldata.h"
 #include "qglobalfunc.h"
 #include "selectbutton.h"
@@ -394,6 +396,66 @@ TEST_F(MainWindowTest, NavigationIdsPickThePage)
         EXPECT_FALSE(window->NavBar()->IsProfileChecked());
         EXPECT_FALSE(window->ProfilePage()->isVisible());
     }
+}
+
+TEST_F(MainWindowTest, SettingsEntryShowsTheSettingsWindowOnItsGeneralPage)
+{
+    window->show();
+    window->NavBar()->SettingButton()->click();
+    auto* settings = qobject_cast<MainUISettingWgt*>(window->PageStack()->currentWidget());
+    ASSERT_NE(settings, nullptr) << "the real settings window, not a stand-in";
+    EXPECT_EQ(settings, window->SettingPage());
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_FALSE(window->HomePage()->isVisible());
+    EXPECT_EQ(settings->CurrentIndex(), 0);
+    EXPECT_TRUE(settings->GeneralPage()->isVisible());
+    window->NavBar()->MeetingButton()->click();
+    EXPECT_FALSE(settings->isVisible());
+    EXPECT_TRUE(window->HomePage()->isVisible());
+}
+
+QStringList g_logLines;
+void KeepLogLine(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    g_logLines << text;
+}
+
+TEST_F(MainWindowTest, SettingsWindowButtonsActOnTheMainWindow)
+{
+    window->show();
+    window->slotMainNavButtonClicked(2);
+    MainUISettingWgt* settings = window->SettingPage();
+
+    emit settings->showGrayWindow();
+    EXPECT_TRUE(window->GrayOverlay()->isVisible());
+    emit settings->hideGrayWindow();
+    EXPECT_FALSE(window->GrayOverlay()->isVisible());
+
+    // A drag out of the maximised state is told to the settings window.
+    g_logLines.clear();
+    QtMessageHandler previous = qInstallMessageHandler(KeepLogLine);
+    emit window->mySig_ReverseNormal();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(g_logLines.contains(QStringLiteral("MainUI Setting Reverse Normal Slot"))) << g_logLines.join('|').toStdString();
+
+    CGlobal::Instance().SetFirstCloseApp(false);
+    CGlobal::Instance().m_bMiniOrExit = false;
+    emit settings->mySig_Close();
+    EXPECT_FALSE(window->isVisible()) << "hidden to the tray by the stored choice";
+}
+
+TEST_F(MainWindowTest, LogoutAndResetReturnTheSettingsToGeneral)
+{
+    MainUISettingWgt* settings = window->SettingPage();
+    settings->mySlotWhichItemSelect(1);
+    ASSERT_EQ(settings->CurrentIndex(), 1);
+    QMetaObject::invokeMethod(window->ProfilePage(), "profileFrmSignalLogout");
+    EXPECT_EQ(settings->CurrentIndex(), 0);
+
+    settings->mySlotWhichItemSelect(1);
+    ASSERT_EQ(settings->CurrentIndex(), 1);
+    window->ResetPages();
+    EXPECT_EQ(settings->CurrentIndex(), 0);
 }
 
 TEST_F(MainWindowTest, ProfileButtonOpensAndClosesThePopUpBesideTheBar)
