@@ -8,6 +8,7 @@
 #include "mainuimeetingwgt.h"
 #include "mainuinavwgt.h"
 #include "mainuiprofilefrm.h"
+#include "mainuisettingwgt.h"
 #include "qglobaldata.h"
 #include "qglobalfunc.h"
 #include "velmoraappmanager.h"
@@ -22,12 +23,10 @@
 #include <QDebug>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -95,16 +94,12 @@ MainUiDlg::MainUiDlg(QWidget* parent) : QMainWindow(parent)
     connect(m_pMeetingWgt, &MainUiMeetingWgt::hideGrayWindow, this, &MainUiDlg::mainUiDisableGrayWindow);
     connect(m_pMeetingWgt, &MainUiMeetingWgt::MainUiMeetingSignal, this, &MainUiDlg::on_MeetingEvent);
 
-    // The settings page comes with its own form; until then its entry says
-    // that it is not available.
-    m_pSettingWgt = new QWidget(this);
-    m_pSettingWgt->setObjectName(QStringLiteral("MainUISettingWgt"));
-    auto* settingLayout = new QVBoxLayout(m_pSettingWgt);
-    auto* settingLabel = new QLabel(QStringLiteral("此功能暂不可用"), m_pSettingWgt);
-    settingLabel->setObjectName(QStringLiteral("unavailableLabel"));
-    settingLabel->setTextFormat(Qt::PlainText);
-    settingLabel->setAlignment(Qt::AlignCenter);
-    settingLayout->addWidget(settingLabel);
+    m_pSettingWgt = new MainUISettingWgt(this);
+    connect(m_pSettingWgt, &MainUISettingWgt::mySig_Min, this, &MainUiDlg::myMinSlot);
+    connect(m_pSettingWgt, &MainUISettingWgt::mySig_Close, this, &MainUiDlg::myCloseSlot);
+    connect(m_pSettingWgt, &MainUISettingWgt::showGrayWindow, this, &MainUiDlg::mainUiGrayWindow);
+    connect(m_pSettingWgt, &MainUISettingWgt::hideGrayWindow, this, &MainUiDlg::mainUiDisableGrayWindow);
+    connect(this, &MainUiDlg::mySig_ReverseNormal, m_pSettingWgt, &MainUISettingWgt::myReverseNormalSlot);
 
     m_pStackedWidget = new QStackedWidget(m_pFrame);
     m_pStackedWidget->addWidget(m_pMeetingWgt);
@@ -139,7 +134,7 @@ MainUiDlg::MainUiDlg(QWidget* parent) : QMainWindow(parent)
         qDebug() << "MainUiDlg sigSignalAccGetUserInfoSuccess";
         QTimer::singleShot(15, this, [this] {
             repaint();
-            for (QWidget* page : {m_pSettingWgt, static_cast<QWidget*>(m_pMeetingWgt), static_cast<QWidget*>(m_pNavWgt)})
+            for (QWidget* page : {static_cast<QWidget*>(m_pSettingWgt), static_cast<QWidget*>(m_pMeetingWgt), static_cast<QWidget*>(m_pNavWgt)})
                 if (page->isVisible())
                     page->repaint();
         });
@@ -187,6 +182,7 @@ void MainUiDlg::ResetPages()
 {
     m_pNavWgt->on_meetingButton2_clicked(true);
     m_pMeetingWgt->ResetToMyMeetings();
+    m_pSettingWgt->resetToGeneral();
 }
 
 void MainUiDlg::HideProfilePages()
@@ -397,6 +393,7 @@ bool MainUiDlg::eventFilter(QObject* watched, QEvent* event)
 
 void MainUiDlg::mainUiLogout()
 {
+    m_pSettingWgt->resetToGeneral();
     emit mainUiSignal(65539, 1);
     m_pNavWgt->updateUserHead();
 }

@@ -15,6 +15,7 @@ class DlgProfileEnterprise;
 class MainUiMeetingWgt;
 class MainUiNavWgt;
 class MainUiProfileFrm;
+class MainUISettingWgt;
 class QAction;
 class QFrame;
 class QMenu;
@@ -44,7 +45,7 @@ public:
     void ResetPages();
 
     MainUiMeetingWgt* HomePage() const { return m_pMeetingWgt; }
-    QWidget* SettingPage() const { return m_pSettingWgt; }
+    MainUISettingWgt* SettingPage() const { return m_pSettingWgt; }
     MainUiNavWgt* NavBar() const { return m_pNavWgt; }
     QStackedWidget* PageStack() const { return m_pStackedWidget; }
     QWidget* GrayOverlay() const { return m_pGrayWidget; }
@@ -96,7 +97,7 @@ private:
     QSystemTrayIcon* m_pTrayIcon = nullptr;
     QFrame* m_pFrame = nullptr;
     MainUiMeetingWgt* m_pMeetingWgt = nullptr;
-    QWidget* m_pSettingWgt = nullptr;
+    MainUISettingWgt* m_pSettingWgt = nullptr;
     MainUiProfileFrm* m_pProfileFrm = nullptr;
     DlgProfileEnterprise* m_pProfileEnterprise = nullptr;
     QWidget* m_pGrayWidget = nullptr;

@@ -2,10 +2,10 @@
 
 #include "commonresources.h"
 #include "common/utility.h"
-#include "contactwgt.h"
 #include "dlgtormsgbox.h"
 #include "mainui_cancelappointment.h"
 #include "mainuiformparts.h"
+#include "mainuiscrollareas.h"
 #include "toast.h"
 
 #include <komeetingdll/cglobal.h>
@@ -19,12 +19,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
-#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QUrl>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -141,41 +139,10 @@ bool MainUiMeetingHistoryDetailWgt::IsCreator() const
 
 void MainUiMeetingHistoryDetailWgt::SetAttendeeList(const QList<QString>& names)
 {
-    if (QWidget* old = scrollArea->takeWidget())
-        old->deleteLater();
-    if (!names.isEmpty()) {
-        auto* outer = new QWidget();
-        outer->setObjectName(QStringLiteral("outerContactContainer"));
-        auto* column = new QVBoxLayout(outer);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        auto* container = new QWidget(outer);
-        container->setObjectName(QStringLiteral("contactContainer"));
-        auto* grid = new QGridLayout(container);
-        if (names.size() <= 10)
-            grid->setContentsMargins(6, 6, 0, 5);
-        else
-            grid->setContentsMargins(6, 6, 16, 10);
-        grid->setSpacing(12);
-        for (int i = 0; i < names.size(); ++i) {
-            auto* contact = new ContactWgt(i, names.at(i), container, i % 4);
-            contact->setFixedSize(36, 36);
-            contact->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-            grid->addWidget(contact, i / 10, i % 10, Qt::AlignLeft);
-        }
-        for (int i = names.size(); i < 10; ++i) {
-            auto* filler = new QWidget(container);
-            filler->setObjectName(QStringLiteral("contactFiller"));
-            filler->setFixedSize(36, 36);
-            filler->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-            grid->addWidget(filler, 0, i, Qt::AlignLeft);
-        }
-        column->addWidget(container);
-        column->addItem(new QSpacerItem(12, 12, QSizePolicy::Minimum, QSizePolicy::Expanding));
-        outer->setStyleSheet(QStringLiteral("background-color: transparent;"));
-        container->setStyleSheet(QStringLiteral("background-color: transparent;"));
-        scrollArea->setWidget(outer);
-    }
+    QList<int> colours;
+    for (int i = 0; i < names.size(); ++i)
+        colours << i % 4;
+    FillContactGrid(scrollArea, names, colours, 10, 12);
     if (IsCreator()) {
         pushButtonExport->show();
         pushButtonDelete->move(pushButtonExport->x() - pushButtonDelete->width() - 12, pushButtonDelete->y());

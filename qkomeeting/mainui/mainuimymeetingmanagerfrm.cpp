@@ -1,6 +1,7 @@
 #include "mainuimymeetingmanagerfrm.h"
 
 #include "ckosignallistener.h"
+#include "mainui_meeting_schedulemeetingwgt.h"
 #include "mainuimeetingappointmeeting.h"
 #include "mainuimeetinghistorydetailwgt.h"
 #include "mainuimeetingmymeetingfrm.h"
@@ -22,6 +23,7 @@ MainUiMyMeetingManagerFrm::MainUiMyMeetingManagerFrm(QWidget* parent) : QWidget(
     setStyleSheet(QStringLiteral("#MainUiMyMeetingManagerFrm {border: none; background: #FFFFFF;}"));
     m_pMyMeetingFrm = new MainUiMeetingMyMeetingFrm(this);
     m_pHistoryDetailWgt = new MainUiMeetingHistoryDetailWgt(this, 0);
+    m_pScheduleDetailWgt = new MainUi_Meeting_ScheduleMeetingWgt(this, 0);
     m_pAppointMeeting = new MainUiMeetingAppointMeeting(this);
     HideAllFrame(false);
 
@@ -37,6 +39,18 @@ MainUiMyMeetingManagerFrm::MainUiMyMeetingManagerFrm(QWidget* parent) : QWidget(
     });
     connect(m_pMyMeetingFrm, &MainUiMeetingMyMeetingFrm::myMeetingSignalShowScheduleDetail, this,
             &MainUiMyMeetingManagerFrm::on_showScheduleDetail);
+    connect(m_pScheduleDetailWgt, &MainUi_Meeting_ScheduleMeetingWgt::scheduleMeetingSignalBack, this,
+            &MainUiMyMeetingManagerFrm::on_backFromScheduleDetail);
+    connect(m_pScheduleDetailWgt, &MainUi_Meeting_ScheduleMeetingWgt::sigScheduleMeetingSignalUpdate, this,
+            &MainUiMyMeetingManagerFrm::on_updateFromScheduleDetail_click);
+    connect(m_pScheduleDetailWgt, &MainUi_Meeting_ScheduleMeetingWgt::scheduleMeetingSignalCancel, this,
+            &MainUiMyMeetingManagerFrm::on_deleteFromScheduleDetail_click);
+    connect(m_pScheduleDetailWgt, &MainUi_Meeting_ScheduleMeetingWgt::scheduleMeetingSignalStart, this,
+            &MainUiMyMeetingManagerFrm::on_JoinedMeeting);
+    connect(m_pScheduleDetailWgt, &MainUi_Meeting_ScheduleMeetingWgt::showGrayWindow, this,
+            &MainUiMyMeetingManagerFrm::showGrayWindow);
+    connect(m_pScheduleDetailWgt, &MainUi_Meeting_ScheduleMeetingWgt::hideGrayWindow, this,
+            &MainUiMyMeetingManagerFrm::hideGrayWindow);
     connect(m_pAppointMeeting, &MainUiMeetingAppointMeeting::sigReturnAppointPlantDetailed, this,
             &MainUiMyMeetingManagerFrm::on_showScheduleDetail);
     connect(m_pMyMeetingFrm, &MainUiMeetingMyMeetingFrm::myMeetingSignalJoinedMeeting, this,
@@ -55,6 +69,7 @@ MainUiMyMeetingManagerFrm::~MainUiMyMeetingManagerFrm()
 {
     delete m_pMyMeetingFrm;
     delete m_pHistoryDetailWgt;
+    delete m_pScheduleDetailWgt;
     delete m_pAppointMeeting;
 }
 
@@ -68,6 +83,7 @@ void MainUiMyMeetingManagerFrm::HideAllFrame(bool bHideMyMeeting)
     if (bHideMyMeeting)
         m_pMyMeetingFrm->hide();
     m_pHistoryDetailWgt->hide();
+    m_pScheduleDetailWgt->hide();
     m_pAppointMeeting->hide();
 }
 
@@ -115,12 +131,21 @@ void MainUiMyMeetingManagerFrm::on_showScheduleDetail(int id, bool bGetShortUrl)
         return;
     }
     entry->detail = record;
-    // The schedule detail page is not part of this build: the fresh record
-    // stays with the entry and the lists show again.
-    qWarning() << "[APP]no schedule detail page: appointment" << id << "stays in the list";
+    HideAllFrame(true);
+    MainUi_Meeting_ScheduleMeetingWgt* page = m_pScheduleDetailWgt;
+    page->ClearInfo();
+    page->SetCycleInfo(QString::fromStdString(record.recurrence), record.relate_id, record.recurrence_end_time,
+                       entry->entry_flag != 0);
+    if (page->SetAppointInfo(entry, bGetShortUrl && record.short_url.empty())) {
+        page->SetStoredInviteUrl(QString::fromStdString(record.short_url));
+        page->show();
+    }
+}
+
+void MainUiMyMeetingManagerFrm::on_backFromScheduleDetail(int iAppointID)
+{
     HideAllFrame(false);
-    m_pMyMeetingFrm->show();
-    m_pMyMeetingFrm->BackFromScheduleDetail(id);
+    m_pMyMeetingFrm->BackFromScheduleDetail(iAppointID);
 }
 
 void MainUiMyMeetingManagerFrm::on_updateFromScheduleDetail_click(int id, AppointmentInfoAll* pAttend)
@@ -188,7 +213,7 @@ void MainUiMyMeetingManagerFrm::resizeEvent(QResizeEvent* event)
 {
     qDebug() << "[APP]MainUiMyMeetingManagerFrm::resizeEvent";
     for (QWidget* page : {static_cast<QWidget*>(m_pMyMeetingFrm), static_cast<QWidget*>(m_pHistoryDetailWgt),
-                          static_cast<QWidget*>(m_pAppointMeeting)})
+                          static_cast<QWidget*>(m_pScheduleDetailWgt), static_cast<QWidget*>(m_pAppointMeeting)})
         page->setGeometry(0, 0, width(), height());
     QWidget::resizeEvent(event);
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The home page's my-meetings area: the lists, the past meeting's detail
 // page and the schedule form (for edits) lie on top of each other and one
-// shows at a time. The schedule detail page and the recurring series page
-// are not part of this build yet: an appointment's record is fetched fresh
-// when its row is clicked, and then the lists stay.
+// shows at a time. A planned row's click fetches the appointment afresh and
+// opens its detail page. The recurring series page is not part of this
+// build yet.
 
 #include "meetinglistrecords.h"
 
@@ -16,6 +16,7 @@
 class MainUiMeetingAppointMeeting;
 class MainUiMeetingHistoryDetailWgt;
 class MainUiMeetingMyMeetingFrm;
+class MainUi_Meeting_ScheduleMeetingWgt;
 
 class MainUiMyMeetingManagerFrm : public QWidget {
     Q_OBJECT
@@ -32,6 +33,7 @@ public:
     MainUiMeetingMyMeetingFrm* Lists() const { return m_pMyMeetingFrm; }
     MainUiMeetingHistoryDetailWgt* HistoryDetail() const { return m_pHistoryDetailWgt; }
     MainUiMeetingAppointMeeting* EditForm() const { return m_pAppointMeeting; }
+    MainUi_Meeting_ScheduleMeetingWgt* ScheduleDetail() const { return m_pScheduleDetailWgt; }
 
 signals:
     void showGrayWindow();
@@ -40,6 +42,7 @@ signals:
 
 public slots:
     void on_showScheduleDetail(int id, bool bGetShortUrl = true);
+    void on_backFromScheduleDetail(int iAppointID);
     void on_showHistoryDetail(MeetingDetailInfo& meetingInfo);
     void on_backFromHistoryDetail(bool bResetStatus);
     void on_initMeetingDetail(const KoMsgPayload& payload);
@@ -55,5 +58,6 @@ private:
 
     MainUiMeetingMyMeetingFrm* m_pMyMeetingFrm = nullptr;
     MainUiMeetingHistoryDetailWgt* m_pHistoryDetailWgt = nullptr;
+    MainUi_Meeting_ScheduleMeetingWgt* m_pScheduleDetailWgt = nullptr;
     MainUiMeetingAppointMeeting* m_pAppointMeeting = nullptr;
 };

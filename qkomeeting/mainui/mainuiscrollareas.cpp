@@ -1,8 +1,11 @@
 #include "mainuiscrollareas.h"
 
 #include "common/utility.h"
+#include "contactwgt.h"
 
+#include <QGridLayout>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 MeetingDetailPersonsScrollArea::MeetingDetailPersonsScrollArea(QWidget* parent) : QScrollArea(parent) {}
@@ -41,4 +44,44 @@ void UScrollArea::scrollContentsBy(int dx, int dy)
 {
     QScrollArea::scrollContentsBy(dx, dy);
     emit scrollTo(verticalScrollBar()->sliderPosition(), verticalScrollBar()->maximum());
+}
+
+void FillContactGrid(QScrollArea* area, const QList<QString>& names, const QList<int>& colours, int manyBottom,
+                     int spacerHeight)
+{
+    if (QWidget* old = area->takeWidget())
+        old->deleteLater();
+    if (names.isEmpty())
+        return;
+    auto* outer = new QWidget();
+    outer->setObjectName(QStringLiteral("outerContactContainer"));
+    auto* column = new QVBoxLayout(outer);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* container = new QWidget(outer);
+    container->setObjectName(QStringLiteral("contactContainer"));
+    auto* grid = new QGridLayout(container);
+    if (names.size() <= 10)
+        grid->setContentsMargins(6, 6, 0, 5);
+    else
+        grid->setContentsMargins(6, 6, 16, manyBottom);
+    grid->setSpacing(12);
+    for (int i = 0; i < names.size(); ++i) {
+        auto* contact = new ContactWgt(i, names.at(i), container, colours.value(i));
+        contact->setFixedSize(36, 36);
+        contact->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        grid->addWidget(contact, i / 10, i % 10, Qt::AlignLeft);
+    }
+    for (int i = names.size(); i < 10; ++i) {
+        auto* filler = new QWidget(container);
+        filler->setObjectName(QStringLiteral("contactFiller"));
+        filler->setFixedSize(36, 36);
+        filler->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        grid->addWidget(filler, 0, i, Qt::AlignLeft);
+    }
+    column->addWidget(container);
+    column->addItem(new QSpacerItem(12, spacerHeight, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    outer->setStyleSheet(QStringLiteral("background-color: transparent;"));
+    container->setStyleSheet(QStringLiteral("background-color: transparent;"));
+    area->setWidget(outer);
 }

@@ -186,8 +186,12 @@ FileCheckThread::~FileCheckThread()
 void FileCheckThread::run()
 {
     CGlobal& g = CGlobal::Instance();
-    if (g.GetStoreDelHistory())
-        cleanStoreDirectory(g.GetStoreDirectory());
+    if (!g.GetStoreDelHistory()) {
+        qDebug() << "[APP]storage check: automatic deletion off";
+        return;
+    }
+    const qint64 freed = cleanStoreDirectory(g.GetStoreDirectory());
+    qDebug() << "[APP]storage check: freed bytes" << freed;
 }
 
 qint64 FileCheckThread::cleanStoreDirectory(const QString& folder)

@@ -5,6 +5,8 @@
 #include "cleanup.h"
 #include "ipcthread.h"
 #include "logmask.h"
+#include "mainui_privacydlg.h"
+#include "mainuisettingstoragewgt.h"
 #include "meetingcontroller.h"
 #include "qglobaldata.h"
 #include "qmyglobalapplication.h"
@@ -18,14 +20,13 @@
 
 #include <QDebug>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QProcess>
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QThread>
 
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,18 +62,6 @@ void InstallEndSignals()
         sigaction(sig, &action, nullptr);
 }
 
-// Least privacy consent: the full dialog replaces it.
-bool AskConsent()
-{
-    QMessageBox box(QMessageBox::Question, CGlobal::Instance().GetAppName(),
-                    QStringLiteral("欢迎使用！请阅读并同意用户协议和隐私政策后开始使用。"));
-    QPushButton* agree = box.addButton(QStringLiteral("同意"), QMessageBox::AcceptRole);
-    box.addButton(QStringLiteral("不同意"), QMessageBox::RejectRole);
-    box.setWindowModality(Qt::WindowModal);
-    box.exec();
-    return box.clickedButton() == static_cast<QAbstractButton*>(agree);
-}
-
 void StartUploadProgram()
 {
     const qint64 pid = MeetingController::LaunchUploadProgram();
@@ -102,6 +91,13 @@ QString DecodeChatData(const QByteArray& base64)
 }
 
 } // namespace
+
+bool AskPrivacyConsent()
+{
+    mainui_privacyDlg dialog;
+    dialog.setWindowModality(Qt::WindowModal);
+    return dialog.exec() == 1;
+}
 
 int StartTypeOf(int argc, char* argv[])
 {
@@ -176,7 +172,7 @@ int KoMeetingMain(int argc, char* argv[])
 
     // 17: first-start consent.
     if (!IsFirstStartDone()) {
-        if (CGlobal::m_startType != 0 || AskConsent()) {
+        if (CGlobal::m_startType != 0 || AskPrivacyConsent()) {
             SetFirstStartDone(true);
         } else {
             qDebug() << "[APP]privacy consent refused";
@@ -207,6 +203,10 @@ int KoMeetingMain(int argc, char* argv[])
     qDebug() << "[APP]client mutex:" << (running != nullptr);
     InstallEndSignals();
 
+    // 19: the storage check (stopped and waited for when main ends).
+    std::unique_ptr<FileCheckThread> storageCheck(new FileCheckThread());
+    storageCheck->start(QThread::InheritPriority);
+
     // 20-24: report keys, upload program, system information, start report, style.
     MeetingController::WriteReportIni();
     StartUploadProgram();
@@ -218,5 +218,6 @@ int KoMeetingMain(int argc, char* argv[])
     // 25-26.
     app->exec();
     qDebug() << "[APP]end main";
+    storageCheck.reset();
     EndProcess(0);
 }

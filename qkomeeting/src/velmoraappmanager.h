@@ -1,7 +1,6 @@
 #pragma once
-// The application manager. Until the windows of the login, home and meeting
-// subsystems exist it keeps least forms of the start-up window, the main
-// window and the rating dialog, switches between them, takes the start
+// The application manager. It owns the start-up window, the main window and
+// the after-meeting rating windows, switches between them, takes the start
 // links, raise requests and companion starts that the channel hands it,
 // fills the microphone and speaker lists and handles the meeting's end.
 
@@ -33,8 +32,10 @@ public:
     QWidget* GetMainWindow() const { return m_mainWindow; }
     // The window most recently brought forward; parent of the manager's boxes.
     QWidget* GetCurrentWindow() const { return m_currentWindow; }
-    QDialog* GetExperienceDialog() const { return m_experience; }
-    QDialog* GetExperienceInfo() const { return m_experienceInfo; }
+    // The after-meeting rating window and its detail form (children of the
+    // main window).
+    QWidget* GetExperienceDialog() const { return m_experience; }
+    QWidget* GetExperienceInfo() const { return m_experienceInfo; }
 
     // The meeting controller registers itself while it exists (null: none).
     void SetMeetingControl(AppMeetingControl* control) { m_meetingControl = control; }
@@ -148,8 +149,8 @@ private:
 
     QPointer<QWidget> m_mainWindow;
     QPointer<QWidget> m_startWindow;
-    QPointer<QDialog> m_experience;
-    QPointer<QDialog> m_experienceInfo;
+    QPointer<QWidget> m_experience;
+    QPointer<QWidget> m_experienceInfo;
     // The unseen window of background upgrade downloads (made on first use).
     std::unique_ptr<MainUIUpgradeDownloadingDlg> m_backgroundDownload;
     QPointer<QWidget> m_currentWindow;

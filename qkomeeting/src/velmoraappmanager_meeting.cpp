@@ -4,6 +4,7 @@
 
 #include "appdlgbase.h"
 #include "mainuidlg.h"
+#include "mainuiexperienceinfo.h"
 #include "appmeetingcontrol.h"
 #include "cprocesshelper.h"
 #include "dlgtormsgbox.h"
@@ -23,16 +24,11 @@
 
 #include <QDebug>
 #include <QDesktopServices>
-#include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QIcon>
-#include <QLabel>
-#include <QPushButton>
 #include <QScreen>
 #include <QUrl>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -46,38 +42,6 @@ void CentreOnFirstScreen(QWidget* window)
         return;
     const QRect area = screens.at(0)->availableGeometry();
     window->move(area.x() + (area.width() - window->width()) / 2, area.y() + (area.height() - window->height()) / 2);
-}
-
-// Least form of the after-meeting rating until its window exists: the two
-// answers report through the manager's feedbackBtnSlot.
-QDialog* MakeExperienceDialog(QWidget* parent, VelmoraAppManager* manager)
-{
-    auto* dialog = new QDialog(parent);
-    dialog->setObjectName(QStringLiteral("meetingExperience"));
-    dialog->setWindowTitle(QStringLiteral("会议体验"));
-    auto* layout = new QVBoxLayout(dialog);
-    layout->addWidget(new QLabel(QStringLiteral("您对本次会议体验满意吗？"), dialog));
-    auto* buttons = new QHBoxLayout();
-    auto* good = new QPushButton(QStringLiteral("满意"), dialog);
-    good->setObjectName(QStringLiteral("pbSatisfied"));
-    auto* bad = new QPushButton(QStringLiteral("不满意"), dialog);
-    bad->setObjectName(QStringLiteral("pbNotSatisfied"));
-    buttons->addWidget(good);
-    buttons->addWidget(bad);
-    layout->addLayout(buttons);
-    QObject::connect(good, &QPushButton::clicked, manager, [manager] { manager->feedbackBtnSlot(0); });
-    QObject::connect(bad, &QPushButton::clicked, manager, [manager] { manager->feedbackBtnSlot(1); });
-    return dialog;
-}
-
-QDialog* MakeExperienceInfo(QWidget* parent)
-{
-    auto* dialog = new QDialog(parent);
-    dialog->setObjectName(QStringLiteral("experienceInfo"));
-    dialog->setWindowTitle(QStringLiteral("会议体验"));
-    auto* layout = new QVBoxLayout(dialog);
-    layout->addWidget(new QLabel(QStringLiteral("请告诉我们遇到的问题"), dialog));
-    return dialog;
 }
 
 // Opens a saved folder once; a folder that is gone keeps its value.
@@ -132,8 +96,10 @@ void VelmoraAppManager::velmoraInitialize()
         CKoAccountHelper::GetInstance().LoginWithDatas(data);
     }
 
-    m_experience = MakeExperienceDialog(main, this);
-    m_experienceInfo = MakeExperienceInfo(main);
+    auto* experience = new MainUIMeetingExperience(main);
+    connect(experience, &MainUIMeetingExperience::feedbackBtnClicked, this, &VelmoraAppManager::feedbackBtnSlot);
+    m_experience = experience;
+    m_experienceInfo = new MainUIExperienceInfo(main);
     if (startType != 0)
         main->hide();
     m_checkTimer.start();

@@ -565,7 +565,7 @@ TEST_F(AppManagerTest, RatingAndAutomaticLogReport)
         emit QGlobalData::Instance()->sigShowMainWidget(65561, QString());
         EXPECT_EQ(manager->GetExperienceDialog()->isVisible(), c.feedback);
         if (c.answer >= 0) {
-            const char* button = c.answer == 0 ? "pbSatisfied" : "pbNotSatisfied";
+            const char* button = c.answer == 0 ? "pushButtonGood" : "pushButtonBad";
             manager->GetExperienceDialog()->findChild<QAbstractButton*>(QLatin1String(button))->click();
         }
         EXPECT_FALSE(manager->GetExperienceDialog()->isVisible());

@@ -3,6 +3,7 @@
 #include "mainuiagreementdlgs.h"
 #include "mainuisettingaboutfrm.h"
 #include "settingstesthelpers.h"
+#include "startup.h"
 #include "testenv.h"
 #include "common/utility.h"
 
@@ -10,6 +11,7 @@
 
 #include <testsupport/temphome.h>
 
+#include <QApplication>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -45,6 +47,35 @@ TEST_F(ConsentTest, OnlyAgreeingAccepts)
                 d->findChild<QPushButton*>(QLatin1String(c.what))->click();
         });
         EXPECT_EQ(result, c.result);
+    }
+}
+
+TEST_F(ConsentTest, StartUpAsksThroughTheConsentDialog)
+{
+    struct Case {
+        const char* button;
+        bool accepted;
+    };
+    for (const Case& c : {Case{"pushButtonAgree", true}, Case{"pushButtonNotAgree", false}, Case{"closeButton", false}}) {
+        SCOPED_TRACE(c.button);
+        Qt::WindowModality modality = Qt::NonModal;
+        bool clicked = false;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<mainui_privacyDlg*>(top);
+                if (!dialog || !dialog->isVisible() || clicked)
+                    continue;
+                modality = dialog->windowModality();
+                clicked = true;
+                dialog->findChild<QPushButton*>(QLatin1String(c.button))->click();
+            }
+        });
+        answer.start(5);
+        EXPECT_EQ(AskPrivacyConsent(), c.accepted);
+        answer.stop();
+        EXPECT_TRUE(clicked) << "the start-up showed no consent dialog";
+        EXPECT_EQ(modality, Qt::WindowModal);
     }
 }
 

@@ -1,7 +1,7 @@
 // The past meeting's detail page: the attendee grid, the buttons by the
 // creator test, deleting with and without the creator's confirmation
 // through the local cloud, the minutes' export name and the not-ready box.
-#include "contactwgt.h"
+#include "contactgrid.h"
 #include "controllerfixture.h"
 #include "mainuimeetinghistorydetailwgt.h"
 #include "testenv.h"
@@ -32,26 +32,7 @@ protected:
     // Rows of the attendee grid: circles per row, and the number of fillers.
     QList<int> Rows(int* fillers) const
     {
-        QList<int> rows;
-        *fillers = 0;
-        auto* area = page->findChild<QScrollArea*>(QStringLiteral("scrollArea"));
-        QWidget* container = area->widget() ? area->widget()->findChild<QWidget*>(QStringLiteral("contactContainer")) : nullptr;
-        if (!container)
-            return rows;
-        auto* grid = qobject_cast<QGridLayout*>(container->layout());
-        for (int r = 0; r < grid->rowCount(); ++r) {
-            int n = 0;
-            for (int c = 0; c < grid->columnCount(); ++c) {
-                QLayoutItem* item = grid->itemAtPosition(r, c);
-                if (item && qobject_cast<ContactWgt*>(item->widget()))
-                    ++n;
-                else if (item && item->widget())
-                    ++*fillers;
-            }
-            if (n)
-                rows << n;
-        }
-        return rows;
+        return ContactGridRows(page->findChild<QScrollArea*>(QStringLiteral("scrollArea")), fillers);
     }
     QPushButton* Button(const char* name) const { return page->findChild<QPushButton*>(QLatin1String(name)); }
 

@@ -9,15 +9,21 @@
 #include "meetingcontroller.h"
 #include "dlgprofileenterprise.h"
 #include "labelforimage.h"
+#include "mainui_cancelappointment.h"
 #include "mainui_close.h"
+#include "mainui_meeting_schedulemeetingwgt.h"
 #include "mainuidlg.h"
 #include "mainuimeetingappointmeeting.h"
 #include "mainuimeetingjoinwgt.h"
 #include "mainuimeetingmymeetingfrm.h"
 #include "mainuimeetingplannedwgt.h"
+#include "mainuimeetingsharedlg.h"
+#include "mainuimymeetingmanagerfrm.h"
 #include "mainuimeetingstartwgt.h"
 #include "mainuimeetingwgt.h"
 #include "mainuinavwgt.h"
+#include "mainuisettinggeneralfrm.h"
+#include "mainuisettingwgt.h"
 #include "qglobaldata.h"
 #include "qglobalfunc.h"
 #include "selectbutton.h"
@@ -32,7 +38,9 @@
 #include <localcloud/localcloudscript.h>
 #include <testsupport/temphome.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -396,6 +404,66 @@ TEST_F(MainWindowTest, NavigationIdsPickThePage)
     }
 }
 
+TEST_F(MainWindowTest, SettingsEntryShowsTheSettingsWindowOnItsGeneralPage)
+{
+    window->show();
+    window->NavBar()->SettingButton()->click();
+    auto* settings = qobject_cast<MainUISettingWgt*>(window->PageStack()->currentWidget());
+    ASSERT_NE(settings, nullptr) << "the real settings window, not a stand-in";
+    EXPECT_EQ(settings, window->SettingPage());
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_FALSE(window->HomePage()->isVisible());
+    EXPECT_EQ(settings->CurrentIndex(), 0);
+    EXPECT_TRUE(settings->GeneralPage()->isVisible());
+    window->NavBar()->MeetingButton()->click();
+    EXPECT_FALSE(settings->isVisible());
+    EXPECT_TRUE(window->HomePage()->isVisible());
+}
+
+QStringList g_logLines;
+void KeepLogLine(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    g_logLines << text;
+}
+
+TEST_F(MainWindowTest, SettingsWindowButtonsActOnTheMainWindow)
+{
+    window->show();
+    window->slotMainNavButtonClicked(2);
+    MainUISettingWgt* settings = window->SettingPage();
+
+    emit settings->showGrayWindow();
+    EXPECT_TRUE(window->GrayOverlay()->isVisible());
+    emit settings->hideGrayWindow();
+    EXPECT_FALSE(window->GrayOverlay()->isVisible());
+
+    // A drag out of the maximised state is told to the settings window.
+    g_logLines.clear();
+    QtMessageHandler previous = qInstallMessageHandler(KeepLogLine);
+    emit window->mySig_ReverseNormal();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(g_logLines.contains(QStringLiteral("MainUI Setting Reverse Normal Slot"))) << g_logLines.join('|').toStdString();
+
+    CGlobal::Instance().SetFirstCloseApp(false);
+    CGlobal::Instance().m_bMiniOrExit = false;
+    emit settings->mySig_Close();
+    EXPECT_FALSE(window->isVisible()) << "hidden to the tray by the stored choice";
+}
+
+TEST_F(MainWindowTest, LogoutAndResetReturnTheSettingsToGeneral)
+{
+    MainUISettingWgt* settings = window->SettingPage();
+    settings->mySlotWhichItemSelect(1);
+    ASSERT_EQ(settings->CurrentIndex(), 1);
+    QMetaObject::invokeMethod(window->ProfilePage(), "profileFrmSignalLogout");
+    EXPECT_EQ(settings->CurrentIndex(), 0);
+
+    settings->mySlotWhichItemSelect(1);
+    ASSERT_EQ(settings->CurrentIndex(), 1);
+    window->ResetPages();
+    EXPECT_EQ(settings->CurrentIndex(), 0);
+}
+
 TEST_F(MainWindowTest, ProfileButtonOpensAndClosesThePopUpBesideTheBar)
 {
     window->show();
@@ -703,6 +771,82 @@ TEST_F(MainWindowCloudTest, AScheduledMeetingAppearsInMyMeetings)
     EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("titleLabel"))->text(), QStringLiteral("Review"));
     EXPECT_EQ(row->ActionType(), 1) << "its creator starts it";
     EXPECT_FALSE(row->MeetingNumber().empty());
+}
+
+TEST_F(MainWindowCloudTest, ANewUserSchedulesOpensCopiesTheInvitationAndCancels)
+{
+    MainUiDlg* main = SignIn(Phone(4), "Ann Road");
+    ASSERT_NE(main, nullptr);
+    MainUiMeetingWgt* home = main->HomePage();
+    ASSERT_TRUE(SpinUntil([] { return CKoSignalHelper::GetInstance().IsGetUserInfoSuccess(); }, 15000));
+    MainUiMeetingMyMeetingFrm* lists = home->GetMyMeetingFrm();
+    ASSERT_TRUE(SpinUntil([&] { return lists->isVisible() && lists->CurrentPage() == 1; }));
+
+    // Schedule.
+    Press(home->Button(3));
+    MainUiMeetingAppointMeeting* form = home->GetAppointWgt();
+    ASSERT_TRUE(form->isVisible());
+    form->findChild<QLineEdit*>(QStringLiteral("lineEditTitle"))->setText(QStringLiteral("Road <b>trip</b>"));
+    form->findChild<QPushButton*>(QStringLiteral("pushButtonOk"))->click();
+    ASSERT_TRUE(SpinUntil([&] { return lists->PlannedRows().size() == 1; }, 5000));
+    MainUiMeetingPlannedWgt* row = lists->PlannedRows().at(0);
+    const int id = row->GetAppointID();
+
+    // Open its detail with a click on the row.
+    QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    MainUi_Meeting_ScheduleMeetingWgt* detail = home->GetManagerFrm()->ScheduleDetail();
+    ASSERT_TRUE(SpinUntil([&] { return detail->isVisible(); }));
+    EXPECT_EQ(detail->AppointId(), id);
+    EXPECT_TRUE(detail->IsCreatorView());
+    EXPECT_EQ(detail->titleLabel->text(), QStringLiteral("Road <b>trip</b>")) << "plain text";
+    const QString number = QString::fromStdString(row->MeetingNumber()).remove(QLatin1Char(' '));
+    EXPECT_EQ(detail->meetingNum->text().remove(QLatin1Char(' ')), number);
+    const std::optional<Json::Value> stored = script->get("appointment", std::to_string(id));
+    ASSERT_TRUE(stored.has_value());
+
+    // Share and copy the invitation.
+    QApplication::clipboard()->clear();
+    bool copied = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* share = qobject_cast<MainUIMeetingShareDlg*>(top);
+            if (!share || !share->isVisible() || copied)
+                continue;
+            copied = true;
+            share->findChild<QPushButton*>(QStringLiteral("pbCopyMeetingInfo"))->click();
+            share->findChild<QPushButton*>(QStringLiteral("pbClose"))->click();
+        }
+    });
+    answer.start(5);
+    detail->pushButtonShare->click();
+    answer.stop();
+    ASSERT_TRUE(copied) << "the main window opened no invitation";
+    const QString invitation = QApplication::clipboard()->text();
+    EXPECT_TRUE(invitation.contains(QStringLiteral("Road <b>trip</b>"))) << invitation.toStdString();
+    EXPECT_TRUE(invitation.contains(detail->meetingNum->text())) << invitation.toStdString();
+    EXPECT_TRUE(invitation.contains(detail->ShareUrl())) << invitation.toStdString();
+    EXPECT_FALSE(detail->ShareUrl().isEmpty());
+
+    // Cancel it.
+    TipHook::Clear();
+    bool confirmed = false;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* question = detail->findChild<mainui_cancelappointment*>();
+        if (!question || !question->isVisible() || confirmed)
+            return;
+        confirmed = true;
+        question->findChild<QPushButton*>(QStringLiteral("pushButtonBind"))->click();
+    });
+    answer.start(5);
+    detail->pushButtonCancel->click();
+    answer.stop();
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(TipTexts(), QStringList{QStringLiteral("取消成功")});
+    EXPECT_FALSE(detail->isVisible());
+    EXPECT_TRUE(lists->isVisible());
+    EXPECT_TRUE(lists->PlannedRows().isEmpty());
+    EXPECT_FALSE(script->get("appointment", std::to_string(id)).has_value()) << "gone from the cloud";
 }
 
 TEST_F(MainWindowCloudTest, ThirdPartyLoginForAStartOpensTheStartPage)

@@ -4,6 +4,7 @@
 // real web API and the local cloud.
 #include "ckosignallistener.h"
 #include "controllerfixture.h"
+#include "mainui_meeting_schedulemeetingwgt.h"
 #include "mainuimeetingappointmeeting.h"
 #include "mainuimeetinghistorydetailwgt.h"
 #include "mainuimeetinghistorywgt.h"
@@ -151,7 +152,14 @@ TEST_F(ManagerFrameTest, AppointmentRecordIsFetchedFreshOrTheUserIsTold)
         EXPECT_EQ(TipTexts(), c.tip.isEmpty() ? QStringList() : QStringList{c.tip});
     }
     EXPECT_FALSE(Lists()->GetAppointInfo(id)->detail.short_url.empty()) << "the entry holds the fresh record";
+    EXPECT_TRUE(frame->ScheduleDetail()->isVisible()) << "the detail page opens";
+    EXPECT_FALSE(Lists()->isVisible());
+    EXPECT_EQ(frame->ScheduleDetail()->ShareUrl(),
+              QString::fromStdString(Lists()->GetAppointInfo(id)->detail.short_url))
+        << "the stored link is the one shared";
+    frame->ScheduleDetail()->pbBack->click();
     EXPECT_TRUE(Lists()->isVisible());
+    EXPECT_FALSE(frame->ScheduleDetail()->isVisible());
     TipHook::Clear();
     frame->on_showScheduleDetail(id + 999, true);
     EXPECT_TRUE(TipTexts().isEmpty()) << "an unknown id is ignored";

@@ -1,6 +1,7 @@
 // The real client program, offscreen, in a home and a program folder of its
-// own: it starts, logs, holds its mutex, starts the upload program, takes a
-// second start's raise and link, and ends on the session's request.
+// own: it starts, logs, holds its mutex, runs the storage check, starts the
+// upload program, takes a second start's raise and link, and ends on the
+// session's request.
 
 #include "testenv.h"
 
@@ -80,6 +81,7 @@ TEST_F(ClientProgram, StartsTakesSecondStartsAndEndsCleanly)
     EXPECT_TRUE(LogHas(QStringLiteral("[APP]start-up window shown")));
     EXPECT_TRUE(Log().contains(QStringLiteral("InstallLogHandle")));
     EXPECT_TRUE(LogHas(QStringLiteral(",ok: true"))) << "upload program not started\n" << Log().toStdString();
+    EXPECT_TRUE(LogHas(QStringLiteral("[APP]storage check: automatic deletion off"))) << "no storage check at start-up";
 
     // The running client holds its mutex.
     SetLastError(0);

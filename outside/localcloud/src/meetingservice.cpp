@@ -28,6 +28,8 @@ constexpr int kOnlyInternalMembers = 100045;
 constexpr int kNotFound = 10004;
 constexpr int kAppointmentMissing = 10207;
 constexpr int kHistoryPage = 20; // entries per page
+// Cursors from here on are start times in ms (1973 on), below it indexes.
+constexpr int64_t kStartTimeCursor = 100000000000LL;
 
 std::string idText(int64_t id)
 {
@@ -440,14 +442,26 @@ int getAppointments(CloudServer& cloud, const Json::Value& body, Json::Value& da
 
 int getAttendList(CloudServer& cloud, const Json::Value& body, Json::Value& data)
 {
-    // The cursor is the index of the first entry; pages of 20.
+    // Pages of 20, sorted by start. The client sends the start time (ms) of
+    // the latest entry it laid out and gets what starts after it; a small
+    // cursor is still read as the index of the first entry.
     const int64_t cursor = std::max<int64_t>(0, asId(body["cursor"]));
     const auto all = appointmentsFor(cloud, publicCustomer(body), 0);
+    size_t first = static_cast<size_t>(std::min<int64_t>(cursor, static_cast<int64_t>(all.size())));
+    const bool byStart = cursor >= kStartTimeCursor;
+    if (byStart) {
+        first = 0;
+        while (first < all.size() && asId(all[first]["start_time"]) <= cursor)
+            ++first;
+    }
     Json::Value list(Json::arrayValue);
-    for (size_t i = static_cast<size_t>(cursor); i < all.size() && list.size() < kHistoryPage; ++i)
+    size_t i = first;
+    for (; i < all.size() && list.size() < kHistoryPage; ++i)
         list.append(all[i]);
-    const int64_t next = cursor + list.size();
-    data["next_cursor"] = static_cast<Json::Int64>(next < static_cast<int64_t>(all.size()) ? next : 0);
+    int64_t next = 0;
+    if (i < all.size())
+        next = byStart ? asId(all[i - 1]["start_time"]) : static_cast<int64_t>(i);
+    data["next_cursor"] = static_cast<Json::Int64>(next);
     data["entries"] = list;
     return kOk;
 }

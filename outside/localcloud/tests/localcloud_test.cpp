@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -317,4 +318,55 @@ TEST(LocalCloud, CallsNeedNoHealthCheckEachTime)
     ASSERT_TRUE(second.start(&error)) << error;
     EXPECT_EQ(post("/meeting/getSysConfiguration", Json::Value(Json::objectValue), reply), 200);
     EXPECT_EQ(localcloud::KnownPort(), second.port());
+}
+
+TEST(LocalCloud, AttendListPagesFollowTheLatestStartTheClientSends)
+{
+    km::test::TempHome home;
+    LocalCloudServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(&error)) << error;
+    const int64_t customer = 777;
+    const int64_t t0 = 1924992000000LL; // 2031-01-01
+    std::vector<int64_t> starts;
+    for (int i = 0; i < 25; ++i) {
+        Json::Value body, reply;
+        body["customer_id"] = static_cast<Json::Int64>(customer);
+        body["theme"] = "M" + std::to_string(i);
+        // Added out of order: the pages follow the start times.
+        const int64_t start = t0 + int64_t((i * 7) % 25) * 3600000;
+        body["start_time"] = static_cast<Json::Int64>(start);
+        body["end_time"] = static_cast<Json::Int64>(start + 1800000);
+        body["meeting_id_type"] = 1;
+        ASSERT_EQ(post("/meeting/addAppointment", body, reply), 200);
+        starts.push_back(start);
+    }
+    std::sort(starts.begin(), starts.end());
+    struct Case {
+        const char* what;
+        int64_t cursor;
+        int firstIndex; // of the sorted starts; -1: empty page
+        int count;
+        int64_t next;
+    };
+    const Case cases[] = {
+        {"first page", 0, 0, 20, 20},
+        {"after the twentieth start", starts[19], 20, 5, 0},
+        {"after the third start", starts[2], 3, 20, starts[22]},
+        {"after the last start", starts[24], -1, 0, 0},
+        {"an index", 2, 2, 20, 22},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json::Value query, reply;
+        query["public"]["customer_id"] = static_cast<Json::Int64>(customer);
+        query["cursor"] = static_cast<Json::Int64>(c.cursor);
+        ASSERT_EQ(post("/meeting/getAttendList", query, reply), 200);
+        const Json::Value& data = reply.isMember("data") ? reply["data"] : reply;
+        const Json::Value& entries = data["entries"];
+        ASSERT_EQ(static_cast<int>(entries.size()), c.count);
+        for (int i = 0; i < c.count; ++i)
+            EXPECT_EQ(entries[i]["start_time"].asInt64(), starts[c.firstIndex + i]) << i;
+        EXPECT_EQ(data["next_cursor"].asInt64(), c.next);
+    }
 }
