@@ -25,6 +25,17 @@ bool ReadObject(const QByteArray& text, QJsonObject& out)
     return true;
 }
 
+// Runs `take` on the text's object; false for a text that is no object.
+template <typename Take>
+bool ReadInto(const QByteArray& text, Take&& take)
+{
+    QJsonObject o;
+    if (!ReadObject(text, o))
+        return false;
+    take(o);
+    return true;
+}
+
 // Numbers only; a text or anything else leaves the field alone.
 bool TakeInt(const QJsonObject& o, const char* key, int& field)
 {
@@ -68,15 +79,13 @@ QString DecipherMemberName(const QString& enciphered)
 
 bool ApplyAuthText(const QByteArray& text, GroupDiscussAuth& auth, bool* maxGroupsGiven)
 {
-    QJsonObject o;
-    if (!ReadObject(text, o))
-        return false;
-    TakeString(o, "auth", auth.auth);
-    TakeInt(o, "discuss_status", auth.discuss_status);
-    const bool maxGiven = TakeInt(o, "max_grs", auth.max_grs);
-    if (maxGroupsGiven)
-        *maxGroupsGiven = maxGiven;
-    return true;
+    return ReadInto(text, [&](const QJsonObject& o) {
+        TakeString(o, "auth", auth.auth);
+        TakeInt(o, "discuss_status", auth.discuss_status);
+        const bool maxGiven = TakeInt(o, "max_grs", auth.max_grs);
+        if (maxGroupsGiven)
+            *maxGroupsGiven = maxGiven;
+    });
 }
 
 InfoUpdate ApplyInfoText(const QByteArray& text, GroupDiscussInfo& info)
@@ -120,37 +129,31 @@ InfoUpdate ApplyInfoText(const QByteArray& text, GroupDiscussInfo& info)
 bool ParseGroupMembers(const QByteArray& text, const NameDecipher& decipher, QString& groupId,
                        QVector<DiscussMemberItem>& members)
 {
-    QJsonObject o;
-    if (!ReadObject(text, o))
-        return false;
-    TakeString(o, "gr_id", groupId);
-    members.clear();
-    for (const QJsonValue& v : o.value(QLatin1String("u_list")).toArray()) {
-        if (v.isObject())
-            members.append(ReadMember(v.toObject(), decipher));
-    }
-    return true;
+    return ReadInto(text, [&](const QJsonObject& o) {
+        TakeString(o, "gr_id", groupId);
+        members.clear();
+        for (const QJsonValue& v : o.value(QLatin1String("u_list")).toArray()) {
+            if (v.isObject())
+                members.append(ReadMember(v.toObject(), decipher));
+        }
+    });
 }
 
 bool ParseMemberStatus(const QByteArray& text, const NameDecipher& decipher, QString& groupId,
                        DiscussMemberItem& member)
 {
-    QJsonObject o;
-    if (!ReadObject(text, o))
-        return false;
-    TakeString(o, "gr_id", groupId);
-    member = ReadMember(o, decipher);
-    return true;
+    return ReadInto(text, [&](const QJsonObject& o) {
+        TakeString(o, "gr_id", groupId);
+        member = ReadMember(o, decipher);
+    });
 }
 
 bool ParseGroupItem(const QByteArray& text, DiscussGroupItem& item)
 {
-    QJsonObject o;
-    if (!ReadObject(text, o))
-        return false;
-    TakeString(o, "gr_id", item.gr_id);
-    TakeString(o, "gr_n", item.gr_n);
-    return true;
+    return ReadInto(text, [&](const QJsonObject& o) {
+        TakeString(o, "gr_id", item.gr_id);
+        TakeString(o, "gr_n", item.gr_n);
+    });
 }
 
 QVector<DiscussHelpApply> ParseHelpApplies(const QByteArray& text, const QString& ownUserId)
@@ -177,24 +180,20 @@ QVector<DiscussHelpApply> ParseHelpApplies(const QByteArray& text, const QString
 
 bool ApplyCountdownText(const QByteArray& text, DiscussCountdownInfo& countdown)
 {
-    QJsonObject o;
-    if (!ReadObject(text, o))
-        return false;
-    TakeInt(o, "countdown", countdown.countdown);
-    TakeInt(o, "cur_time", countdown.cur_time);
-    TakeInt(o, "count_start_time", countdown.count_start_time);
-    return true;
+    return ReadInto(text, [&](const QJsonObject& o) {
+        TakeInt(o, "countdown", countdown.countdown);
+        TakeInt(o, "cur_time", countdown.cur_time);
+        TakeInt(o, "count_start_time", countdown.count_start_time);
+    });
 }
 
 bool ApplyRoomText(const QByteArray& text, DiscussRoomInfo& room)
 {
-    QJsonObject o;
-    if (!ReadObject(text, o))
-        return false;
-    TakeString(o, "gr_id", room.gr_id);
-    TakeString(o, "global_discuss_id", room.global_discuss_id);
-    TakeString(o, "room_name", room.room_name);
-    return true;
+    return ReadInto(text, [&](const QJsonObject& o) {
+        TakeString(o, "gr_id", room.gr_id);
+        TakeString(o, "global_discuss_id", room.global_discuss_id);
+        TakeString(o, "room_name", room.room_name);
+    });
 }
 
 QString ClockSuffix(int clock)

@@ -28,12 +28,20 @@ struct WrapCase {
     const char* wrapped;
 };
 
-class CaptionWrapByChar : public ::testing::TestWithParam<WrapCase> {};
+// One table per rule; the suite's name says which rule breaks the text.
+class CaptionWrapByChar : public ::testing::TestWithParam<WrapCase> {
+protected:
+    static QString Wrap(const WrapCase& c, bool byWord)
+    {
+        const QString text = QString::fromUtf8(c.text);
+        return byWord ? WrapByWord(text, c.width, FixedWidth) : WrapByChar(text, c.width, FixedWidth);
+    }
+};
 
 TEST_P(CaptionWrapByChar, Breaks)
 {
     const WrapCase& c = GetParam();
-    EXPECT_EQ(WrapByChar(QString::fromUtf8(c.text), c.width, FixedWidth), QString::fromUtf8(c.wrapped));
+    EXPECT_EQ(Wrap(c, false), QString::fromUtf8(c.wrapped));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -50,12 +58,11 @@ INSTANTIATE_TEST_SUITE_P(
                       WrapCase{"Empty", "", 40, ""}),
     [](const ::testing::TestParamInfo<WrapCase>& i) { return std::string(i.param.name); });
 
-class CaptionWrapByWord : public ::testing::TestWithParam<WrapCase> {};
+class CaptionWrapByWord : public CaptionWrapByChar {};
 
 TEST_P(CaptionWrapByWord, Breaks)
 {
-    const WrapCase& c = GetParam();
-    EXPECT_EQ(WrapByWord(QString::fromUtf8(c.text), c.width, FixedWidth), QString::fromUtf8(c.wrapped));
+    EXPECT_EQ(Wrap(GetParam(), true), QString::fromUtf8(GetParam().wrapped));
 }
 
 INSTANTIATE_TEST_SUITE_P(
