@@ -118,7 +118,10 @@ bool VideoEncoder::Open(int width, int height, int fps, int bitrateKbps, std::st
     c->qmax = 56;
     // Conversation: every picture leaves at once.
     av_opt_set(c->priv_data, "deadline", "realtime", 0);
-    av_opt_set_int(c->priv_data, "cpu-used", 8, 0);
+    // A fixed speed (negative): with a positive one libvpx picks the speed
+    // from how long its last pictures took, so a busy machine got blurred
+    // pictures and an idle one spent the whole frame time on each.
+    av_opt_set_int(c->priv_data, "cpu-used", -8, 0);
     av_opt_set_int(c->priv_data, "lag-in-frames", 0, 0);
     av_opt_set_int(c->priv_data, "auto-alt-ref", 0, 0);
     int rc = avcodec_open2(c, codec, nullptr);
