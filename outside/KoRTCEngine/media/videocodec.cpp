@@ -113,7 +113,10 @@ bool VideoEncoder::Open(int width, int height, int fps, int bitrateKbps, std::st
     c->rc_buffer_size = int(c->bit_rate); // one second
     c->gop_size = fps * 10;               // key frames come on request; this is the backstop
     c->max_b_frames = 0;
-    c->thread_count = 2;
+    // One thread: libvpx's VP8 rows wait on each other by spinning, which
+    // took most of a core at any size; one thread encodes these sizes in
+    // a fraction of the frame time.
+    c->thread_count = 1;
     c->qmin = 4;
     c->qmax = 56;
     // Conversation: every picture leaves at once.
