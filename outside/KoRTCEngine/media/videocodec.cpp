@@ -113,12 +113,18 @@ bool VideoEncoder::Open(int width, int height, int fps, int bitrateKbps, std::st
     c->rc_buffer_size = int(c->bit_rate); // one second
     c->gop_size = fps * 10;               // key frames come on request; this is the backstop
     c->max_b_frames = 0;
-    c->thread_count = 2;
+    // One thread: libvpx's VP8 rows wait on each other by spinning, which
+    // took most of a core at any size; one thread encodes these sizes in
+    // a fraction of the frame time.
+    c->thread_count = 1;
     c->qmin = 4;
     c->qmax = 56;
     // Conversation: every picture leaves at once.
     av_opt_set(c->priv_data, "deadline", "realtime", 0);
-    av_opt_set_int(c->priv_data, "cpu-used", 8, 0);
+    // A fixed speed (negative): with a positive one libvpx picks the speed
+    // from how long its last pictures took, so a busy machine got blurred
+    // pictures and an idle one spent the whole frame time on each.
+    av_opt_set_int(c->priv_data, "cpu-used", -8, 0);
     av_opt_set_int(c->priv_data, "lag-in-frames", 0, 0);
     av_opt_set_int(c->priv_data, "auto-alt-ref", 0, 0);
     int rc = avcodec_open2(c, codec, nullptr);

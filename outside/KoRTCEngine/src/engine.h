@@ -189,7 +189,7 @@ public:
     static constexpr int kErrMicrophone = -1007;
     static constexpr int kErrSpeaker = -1008;
     static constexpr int kErrAudioCodec = -1009;
-    static constexpr int kErrVideoCodec = -1010; // a member's pictures cannot be decoded
+    static constexpr int kErrVideoCodec = -1010; // pictures cannot be encoded, or a member's decoded
 
     // CPU time in clock ticks: this process's, and the machine's busy and total.
     struct CpuTimes {
@@ -243,6 +243,7 @@ private:
     // the cloud; false when there is no such member or `change` refuses.
     bool ChangeRemote(const std::string& userId, bool inRoomOnly, const std::function<bool(Remote&)>& change);
     void SendLoop(); // the camera's pictures, encoded, to the room
+    void EncoderFailed(const std::string& stream, const std::string& error);
     // A share's picture, encoded, to the room (on the share thread).
     void EncodeShareFrame(const KoCloudRTCVideoFrame& frame);
     struct ShareOut;

@@ -43,6 +43,7 @@ struct Engine::Inbound {
         VideoDecoder decoder;
         bool opened = false;
         bool failed = false; // reported once
+        bool broken = false; // a picture failed to decode: reported once until one decodes again
         uint64_t lostCounted = 0;
     };
     Stream big, small, share;
@@ -102,8 +103,22 @@ void Engine::OnRoomPacket(const std::string& bytes)
         std::vector<I420Picture> pictures;
         if (!stream.decoder.Decode(encoded, pictures, &error)) {
             Log("video frame not decoded: " + error);
+            // The stream ends here until a key frame starts it afresh; the
+            // caller hears of it once, not for every picture that follows.
+            if (!stream.broken) {
+                stream.broken = true;
+                const std::string text = "picture of " + user + " not decoded: " + error;
+                Report_([text](IKoCloudRTCEngineCallback* cb) { cb->OnError(kErrVideoCodec, text.c_str()); });
+            }
+            Json::Value again;
+            again["type"] = "loss";
+            again["userId"] = user;
+            again["kind"] = share ? "share" : small ? "small" : "big";
+            SendRoom(again);
             continue;
         }
+        if (!pictures.empty())
+            stream.broken = false;
         if (share) {
             for (I420Picture& picture : pictures)
                 ShowShare(user, picture, f.captureUs);

@@ -86,7 +86,7 @@ void Engine::EncodeShareFrame(const KoCloudRTCVideoFrame& frame)
     std::string error;
     const bool wasFailed = out.failed;
     if (!out.Encode(picture, kShareFps, packets, error) && !wasFailed)
-        Log("share encoder failed: " + error);
+        EncoderFailed("share", error);
     std::lock_guard<std::mutex> lock(m_mu);
     if (!m_room)
         return;
@@ -95,6 +95,14 @@ void Engine::EncodeShareFrame(const KoCloudRTCVideoFrame& frame)
         m_room->sendBinary(bytes.data(), bytes.size());
         m_sentShareBytes += bytes.size();
     }
+}
+
+// The stream stays off until its size changes; the caller is told once.
+void Engine::EncoderFailed(const std::string& stream, const std::string& error)
+{
+    Log(stream + " encoder failed: " + error);
+    const std::string text = stream + " pictures not encoded: " + error;
+    Report_([text](IKoCloudRTCEngineCallback* cb) { cb->OnError(kErrVideoCodec, text.c_str()); });
 }
 
 void Engine::SendLoop()
@@ -145,7 +153,7 @@ void Engine::SendLoop()
             ok = small.Encode(scaled, fps, packets, error);
         }
         if (!ok && !wasFailed)
-            Log("video encoder failed: " + error);
+            EncoderFailed("camera", error);
         std::lock_guard<std::mutex> lock(m_mu);
         if (!m_room)
             continue;

@@ -23,6 +23,9 @@
 #include "engine.h"
 #include "mediapacket.h"
 #include "reportlines.h"
+#include "soundmeasure.h"
+#include "audiofile.h"
+#include "sounddevices.h"
 #include "videocodec.h"
 
 #include <localcloud/cloudhttp.h>
@@ -411,6 +414,22 @@ public:
         m_conn.send(localcloud::ToJsonText(s));
     }
 
+    // Publishes a camera of its own and sends its packets as they are given.
+    void AnnounceVideo()
+    {
+        Json::Value s;
+        s["type"] = "stream";
+        s["video"] = true;
+        m_conn.send(localcloud::ToJsonText(s));
+    }
+    void Send(const std::vector<kortc::MediaPacket>& packets)
+    {
+        for (const kortc::MediaPacket& p : packets) {
+            const std::vector<uint8_t> bytes = p.Serialize();
+            m_conn.sendBinary(bytes.data(), bytes.size());
+        }
+    }
+
     bool WaitPictures(kortc::MediaKind kind, size_t count, int timeoutMs = 10000)
     {
         std::unique_lock<std::mutex> lock(m_mu);
@@ -585,7 +604,6 @@ TEST_F(EngineTest, LostVideoPacketsAreNoticedAndNeverShownDamaged)
         losses = script.requests("media:loss", since);
     }
     engine.Shutdown();
-    script.reset();
 
     EXPECT_GE(frames.good.load(), 10) << "pictures keep coming";
     EXPECT_EQ(frames.bad.load(), 0) << "a damaged picture is never shown";
@@ -593,6 +611,277 @@ TEST_F(EngineTest, LostVideoPacketsAreNoticedAndNeverShownDamaged)
     // How long the picture stood still at worst (1280x720 key frames span
     // some twenty packets, so a 5 % loss often hits them too).
     std::printf("longest pause: %lld ms\n", static_cast<long long>(frames.LongestGap().count()));
+}
+
+// A member's decoded pictures, kept for checking after the run.
+class KeptFrames final : public IKoCloudRTCVideoRenderCallback {
+public:
+    struct Kept {
+        kortc::I420Picture picture;
+        uint64_t captureMs = 0;
+    };
+    void OnRenderVideoFrame(const char*, TagKoCloudRTCStreamType, KoCloudRTCVideoFrame* frame) override
+    {
+        Kept k;
+        k.captureMs = frame->timestamp;
+        if (frame->videoFormat == KoPixel_I420) {
+            k.picture.width = int(frame->width);
+            k.picture.height = int(frame->height);
+            k.picture.data.assign(reinterpret_cast<const uint8_t*>(frame->data),
+                                  reinterpret_cast<const uint8_t*>(frame->data) + frame->length);
+        }
+        std::lock_guard<std::mutex> lock(mu);
+        kept.push_back(std::move(k));
+    }
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        return kept.size();
+    }
+    std::vector<Kept> Take()
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        return std::move(kept);
+    }
+
+private:
+    std::mutex mu;
+    std::vector<Kept> kept;
+};
+
+// Which of the sender's pictures (modulo the pattern's 64) a decoded one is,
+// and how close: the sender draws at `width` x `height` and the picture may
+// be the scaled small stream. The moving pattern's sample at the middle
+// gives the frame within a few steps of coding noise; each near frame is
+// drawn and the best one taken.
+struct Identified {
+    uint32_t frame = 0;
+    double psnr = 0;
+};
+Identified Identify(const std::string& user, const kortc::I420Picture& got, int width, int height)
+{
+    Identified best;
+    if (got.width <= 0 || got.height <= 0 || got.data.size() != kortc::I420Picture::Size(got.width, got.height))
+        return best;
+    const int gx = got.width / 2, gy = got.height / 2;
+    const int sx = gx * width / got.width, sy = gy * height / got.height;
+    const uint32_t key = kortc::Engine::PatternKey(user, 0);
+    const uint32_t estimate = ((uint32_t(got.data[size_t(gy) * size_t(got.width) + size_t(gx)]) - uint32_t(sx + sy) - key + 2) & 0xff) / 4;
+    std::vector<char> drawn;
+    for (uint32_t f = estimate + 64 - 4; f <= estimate + 64 + 4; ++f) {
+        kortc::Engine::DrawPattern(user, 0, f % 64, width, height, drawn);
+        kortc::I420Picture want;
+        want.width = width;
+        want.height = height;
+        want.data.assign(drawn.begin(), drawn.end());
+        if (got.width != width && !kortc::ScaleI420(kortc::I420Picture(want), got.width, got.height, want))
+            continue;
+        const double psnr = Psnr(got, want);
+        if (psnr > best.psnr)
+            best = {f % 64, psnr};
+    }
+    return best;
+}
+
+// A second process sends its camera at 640x360, 15 pictures a second; this
+// end shows it big or small, frame for frame the sender's picture.
+TEST_F(EngineTest, AMembersCameraIsShownFrameForFrameBigAndSmall)
+{
+    const std::string room = "psnr-" + std::to_string(::getpid());
+    Reports reports;
+    kortc::Engine engine;
+    ASSERT_TRUE(Enter(engine, reports, room, "viewer", "viewer", 15));
+    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "cam", "30000", "video", "108", "15"});
+    ASSERT_TRUE(peer.started());
+    ASSERT_TRUE(reports.WaitForLine("video cam 1"));
+    KeptFrames frames;
+    engine.SetRemoteVideoRenderCallback("cam", KoStream_Main, KoPixel_I420, &frames);
+    ASSERT_TRUE(engine.StartRemoteStream("cam", KoSubscribe_Video, 0));
+
+    struct Case {
+        const char* name;
+        TagKoCloudRemoteVideoStreamQualityType quality;
+        int width, height;
+    };
+    for (const Case& c : {Case{"big", KoRemoteQuality_High, 640, 360}, Case{"small", KoRemoteQuality_Low, 320, 180}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(engine.SetRemoteVideoStreamType("cam", c.quality));
+        // What was shown before the switch is of the other size.
+        for (int i = 0; i < 400; ++i) {
+            std::vector<KeptFrames::Kept> seen = frames.Take();
+            if (!seen.empty() && seen.back().picture.width == c.width)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        for (int i = 0; i < 1000 && frames.Count() < 15; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::vector<KeptFrames::Kept> shown = frames.Take();
+        ASSERT_GE(shown.size(), 15u);
+        std::optional<KeptFrames::Kept> last;
+        uint32_t lastFrame = 0;
+        for (const KeptFrames::Kept& k : shown) {
+            ASSERT_EQ(k.picture.width, c.width);
+            ASSERT_EQ(k.picture.height, c.height);
+            const Identified id = Identify("cam", k.picture, 640, 360);
+            EXPECT_GE(id.psnr, 30.0) << "picture captured at " << k.captureMs;
+            if (last) {
+                EXPECT_GT(k.captureMs, last->captureMs) << "shown in capture order";
+                const uint32_t step = (id.frame + 64 - lastFrame) % 64;
+                EXPECT_TRUE(step >= 1 && step < 32) << "the counter goes on: " << lastFrame << " then " << id.frame;
+            }
+            last = k;
+            lastFrame = id.frame;
+        }
+    }
+    engine.Shutdown();
+}
+
+// With 5 % of the video packets lost at the cloud, every pause of the
+// picture ends within a second of media time: counted in the pictures the
+// sender made meanwhile (its frame counter, which a busy machine does not
+// stretch as it stretches the clock), and the member's speech comes through
+// meanwhile.
+TEST_F(EngineTest, UnderVideoLossThePictureRecoversWithinASecondAndTheSoundFlows)
+{
+    const std::string room = "recover-" + std::to_string(::getpid());
+    const std::vector<int16_t> speech = kortc::test::Speech("the quick brown fox jumps over the lazy dog",
+                                                            dir.file("speech.wav"));
+    if (speech.empty())
+        GTEST_SKIP() << "espeak-ng not installed";
+    localcloud::LocalCloudScript script;
+    ASSERT_TRUE(script.ok());
+    ASSERT_TRUE(DropVideo(script, room, 5));
+    const long long since = script.lastSeq();
+
+    kortc::PlaybackFile mic;
+    ASSERT_TRUE(mic.Open(dir.file("mic.wav"), 48000, nullptr));
+    ASSERT_TRUE(mic.Write(speech.data(), speech.size()));
+    mic.Close();
+    const std::string peerTable = dir.file("peer.json");
+    std::ofstream(peerTable) << R"({"mics":[{"name":"file","id":"m","file":")" + dir.file("mic.wav") + R"("}]})";
+    WriteTable(R"({"speakers":[{"name":"file","id":"s","file":")" + dir.file("played.wav") + R"("}]})");
+
+    Reports reports;
+    kortc::Engine engine;
+    ASSERT_TRUE(Enter(engine, reports, room, "viewer", "viewer", 15));
+    km::test::ChildProcess::Options options;
+    options.environment.push_back({"KORTC_DEVICE_TABLE", peerTable});
+    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer",
+                                {room, "talker", "30000", "", "108", "15"}, options);
+    ASSERT_TRUE(peer.started());
+    std::string line;
+    ASSERT_TRUE(peer.readLine(line, 20000));
+    ASSERT_EQ(line, "ready");
+    ASSERT_TRUE(reports.WaitForLine("video talker 1"));
+    KeptFrames frames;
+    engine.SetRemoteVideoRenderCallback("talker", KoStream_Main, KoPixel_I420, &frames);
+    ASSERT_TRUE(engine.StartRemoteStream("talker", KoSubscribe_Video, 0));
+
+    // The speech lasts a few seconds; pictures and sound until it is over
+    // and some losses were noticed.
+    const auto speechMs = std::chrono::milliseconds(speech.size() * 1000 / 48000);
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<Json::Value> losses;
+    for (int i = 0; i < 600 && (std::chrono::steady_clock::now() - start < speechMs + std::chrono::seconds(2) ||
+                                losses.size() < 3 || frames.Count() < 30);
+         ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        losses = script.requests("media:loss", since);
+    }
+    engine.Shutdown();
+
+    EXPECT_GE(losses.size(), 3u) << "the drops were noticed and key frames asked for";
+    const std::vector<KeptFrames::Kept> shown = frames.Take();
+    ASSERT_GE(shown.size(), 30u);
+    // The counter repeats every 64 pictures; a pause that long in capture
+    // time (over four seconds) is too long anyway.
+    uint32_t longest = 0;
+    uint64_t longestMs = 0;
+    Identified previous;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const Identified id = Identify("talker", shown[i].picture, 640, 360);
+        EXPECT_GE(id.psnr, 30.0) << "nothing damaged is shown";
+        if (i > 0) {
+            const uint64_t ms = shown[i].captureMs - shown[i - 1].captureMs;
+            const uint32_t pictures = ms >= 64 * 1000 / 15 ? 64 : (id.frame + 64 - previous.frame) % 64;
+            longest = std::max(longest, pictures);
+            longestMs = std::max(longestMs, ms);
+        }
+        previous = id;
+    }
+    std::printf("longest pause: %u pictures, %llu ms of capture time\n", longest,
+                static_cast<unsigned long long>(longestMs));
+    EXPECT_LE(longest, 15u) << "a second at 15 pictures a second";
+
+    std::vector<int16_t> played;
+    std::string error;
+    ASSERT_TRUE(kortc::DecodeSoundFile(dir.file("played.wav"), 48000, played, &error)) << error;
+    ASSERT_GT(played.size(), speech.size());
+    const kortc::test::Match m = kortc::test::BestLagPiecewise(speech, played, 48000 / 4, 48000 / 20);
+    std::printf("speech correlation %.3f at %ld, whole %.3f\n", m.correlation, m.lag, kortc::test::BestLag(speech, played).correlation);
+    EXPECT_GE(m.correlation, 0.8);
+}
+
+// A member whose pictures cannot be decoded: the engine says so once, asks
+// for a key frame, and shows the member's pictures again once one decodes.
+TEST_F(EngineTest, PicturesThatCannotBeDecodedEndInTheCodecErrorAndTheStreamComesBack)
+{
+    const std::string room = "undecodable-" + std::to_string(::getpid());
+    localcloud::LocalCloudScript script;
+    ASSERT_TRUE(script.ok());
+    const long long since = script.lastSeq();
+    Reports reports;
+    kortc::Engine engine;
+    ASSERT_TRUE(Enter(engine, reports, room, "viewer", "viewer", 15));
+    PictureWatcher forger(room, "forger");
+    ASSERT_TRUE(reports.WaitForLine("user forger forger"));
+    forger.AnnounceVideo();
+    ASSERT_TRUE(reports.WaitForLine("video forger 1"));
+    KeptFrames frames;
+    engine.SetRemoteVideoRenderCallback("forger", KoStream_Main, KoPixel_I420, &frames);
+    ASSERT_TRUE(engine.StartRemoteStream("forger", KoSubscribe_Video, 0));
+    kortc::Packetizer packets(kortc::MediaKind::VideoBig, 1);
+    // Key frames of noise until the subscription took effect at the cloud,
+    // and some more: the error is reported once all the same.
+    auto reported = [&reports] {
+        const std::vector<std::string> lines = reports.Lines();
+        return std::count(lines.begin(), lines.end(), "error -1010");
+    };
+    int noise = 0;
+    for (; noise < 300 && reported() == 0; ++noise) {
+        forger.Send(packets.Cut(std::vector<uint8_t>(3000, uint8_t(0x5a + noise)), 1000 * (noise + 1), true));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(reported(), 1);
+    for (int i = 0; i < 3; ++i, ++noise)
+        forger.Send(packets.Cut(std::vector<uint8_t>(3000, uint8_t(0x5a + noise)), 1000 * (noise + 1), true));
+    for (int i = 0; i < 500 && script.requests("media:loss", since).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(script.requests("media:loss", since).empty()) << "a key frame was asked for";
+    EXPECT_EQ(frames.Count(), 0u) << "nothing undecodable is shown";
+
+    // A real key frame: shown, the meeting went on.
+    kortc::VideoEncoder encoder;
+    ASSERT_TRUE(encoder.Open(320, 180, 15, 300));
+    std::vector<char> drawn;
+    kortc::Engine::DrawPattern("forger", 0, 7, 320, 180, drawn);
+    kortc::I420Picture picture;
+    picture.width = 320;
+    picture.height = 180;
+    picture.captureUs = 5000000;
+    picture.data.assign(drawn.begin(), drawn.end());
+    std::vector<kortc::EncodedVideo> encoded;
+    encoder.RequestKeyFrame();
+    ASSERT_TRUE(encoder.Encode(picture, encoded));
+    ASSERT_FALSE(encoded.empty());
+    forger.Send(packets.Cut(encoded[0].bytes, picture.captureUs, encoded[0].keyFrame));
+    for (int i = 0; i < 500 && frames.Count() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::vector<KeptFrames::Kept> shown = frames.Take();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_GE(Identify("forger", shown[0].picture, 320, 180).psnr, 30.0);
+    EXPECT_EQ(reported(), 1);
+    engine.Shutdown();
 }
 
 class Microphone final : public IKoCloudRTCAudioFrameCallback {
@@ -902,7 +1191,6 @@ TEST_F(StatisticsTest, LossAndRatesComeFromThePacketsThatArrived)
         return r.remote.size() == 1 && r.remote[0].videoBitrate > 0 && r.remote[0].finalLoss > 0;
     });
     engine.Shutdown();
-    script.reset();
     ASSERT_TRUE(lossy);
     EXPECT_LE(lossy->remote[0].finalLoss, 60) << "about the scripted share, never all";
     EXPECT_EQ(lossy->loss[1], 0.0) << "the probe's scripted loss is not what is counted here";

@@ -280,9 +280,15 @@ void CloudServer::logRequest(const std::string& path, const Json::Value& body)
 
 std::optional<Injection> CloudServer::takeInjection(const std::string& path)
 {
+    return takeInjection(path, [](const Injection&) { return true; });
+}
+
+std::optional<Injection> CloudServer::takeInjection(const std::string& path,
+                                                    const std::function<bool(const Injection&)>& fits)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
     for (auto it = m_injections.begin(); it != m_injections.end(); ++it) {
-        if (it->path != path)
+        if (it->path != path || !fits(*it))
             continue;
         Injection found = *it;
         if (it->times > 0 && --it->times == 0)

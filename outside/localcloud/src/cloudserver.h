@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -80,6 +81,9 @@ public:
     void touch();
     void logRequest(const std::string& path, const Json::Value& body);
     std::optional<Injection> takeInjection(const std::string& path);
+    // The first injection for `path` that `fits` (several tests can script
+    // the same path for rooms of their own at once).
+    std::optional<Injection> takeInjection(const std::string& path, const std::function<bool(const Injection&)>& fits);
 
     // Serves one HTTP request (called by the Poco handler).
     void serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);

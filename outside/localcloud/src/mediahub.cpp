@@ -414,10 +414,16 @@ void MediaHub::forward(const ConnPtr& from, const char* data, size_t size)
     const uint8_t kind = bytes[1];
     if (kind != 1) {
         // A script's video loss: "dropPercent" of the video packets.
-        auto injection = m_cloud.takeInjection("media:video");
+        std::string room;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            room = from->room;
+        }
         // A script's "room" limits the loss to that room.
-        const bool here = injection && injection->data.isObject() &&
-                          (!injection->data["room"].isString() || injection->data["room"].asString() == from->room);
+        auto injection = m_cloud.takeInjection("media:video", [&room](const Injection& i) {
+            return i.data.isObject() && (!i.data["room"].isString() || i.data["room"].asString() == room);
+        });
+        const bool here = injection.has_value();
         if (here && injection->data["dropPercent"].isNumeric()) {
             // Drawn at random: a loss that falls on a fixed beat would hit
             // every picture of some size in the same way.
