@@ -354,8 +354,16 @@ public:
     void OnShareScreenRefused();
     void OnShareWindowRefused();
     void OnShareBoardRefused();
+    // The host's or admin's answer to this client's share request; wParam
+    // is the answerer's record, released here.
+    void share_ApplyShareAgree(quint64 wParam, quint64 lParam);
     // The text the main window gets with the exit code.
     void SetExitMessage(const QString& text) { m_qstrExitMsg = text; }
+
+private:
+    void FinishOwnShareEnd(QString text, int iNotRemindTip);
+
+public:
 
 private:
     void BuildForm();

@@ -8,9 +8,13 @@
 #include "qtvideohelper.h"
 #include "sharedesktopscreenframe.h"
 #include "toolbarwidget.h"
+#include "videoctrl.h"
+
+#include "toast.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/entermeetingmanager.h>
+#include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/kortchelper.h>
 #include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/sharemanager.h>
@@ -18,6 +22,8 @@
 #include <QDebug>
 #include <QGuiApplication>
 #include <QScreen>
+
+#include <memory>
 
 namespace {
 
@@ -170,16 +176,8 @@ void MeetingRoomDialog::share_closeMyShareScreen(int nRole, int iNotRemindTip)
     CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
     if (signal.IsTargetCustomer(signal.GetScreenShareInfo()))
         signal.CloseShareScreen();
-    const QString text = OwnShareEndText(nRole, false);
-    m_qstrExitMsg = text;
-    if (IsShareCodeJoin()) {
-        on_ExitMeeting(kShareCodeExitReason);
-        return;
-    }
-    TerminateProcessShareBoard();
-    OnShareUpdateRoomUi(false);
-    if (iNotRemindTip == 0)
-        ShowRoomTip(text);
+    m_qstrExitMsg = OwnShareEndText(nRole, false);
+    FinishOwnShareEnd(m_qstrExitMsg, iNotRemindTip);
 }
 
 void MeetingRoomDialog::share_closeMyShareWindow(int nRole, int iNotRemindTip)
@@ -195,7 +193,12 @@ void MeetingRoomDialog::share_closeMyShareWindow(int nRole, int iNotRemindTip)
     CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
     if (signal.IsTargetCustomer(signal.GetWindowShareInfo()))
         signal.CloseShareWindow();
-    const QString text = OwnShareEndText(nRole, true);
+    FinishOwnShareEnd(OwnShareEndText(nRole, true), iNotRemindTip);
+}
+
+// A share-code join ends with its share; otherwise the room comes back.
+void MeetingRoomDialog::FinishOwnShareEnd(QString text, int iNotRemindTip)
+{
     if (IsShareCodeJoin()) {
         on_ExitMeeting(kShareCodeExitReason);
         return;
@@ -261,3 +264,25 @@ void MeetingRoomDialog::OnShareScreenRefused()
 void MeetingRoomDialog::OnShareWindowRefused() { OnShareScreenRefused(); }
 
 void MeetingRoomDialog::OnShareBoardRefused() { OnShareUpdateRoomUi(false); }
+
+void MeetingRoomDialog::share_ApplyShareAgree(quint64 wParam, quint64 lParam)
+{
+    std::unique_ptr<SignalEventRecord> record(reinterpret_cast<SignalEventRecord*>(uintptr_t(wParam)));
+    const bool granted = lParam != 0;
+    int role = 0;
+    if (record) {
+        const std::string userId = CKoAccountHelper::GetInstance().GetMeetingUserId(record->acting);
+        if (CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(userId))
+            role = ctrl->GetRole();
+    }
+    qInfo() << "[APP]share_ApplyShareAgree granted:" << granted << "role:" << role;
+    if (role == 1 || role == 2) {
+        const QString who = role == 1 ? QStringLiteral("主持人") : QStringLiteral("管理员");
+        if (granted)
+            ShowRoomTip(who + QStringLiteral("同意您的共享申请"));
+        else
+            Toast::showTip(who + QStringLiteral("未同意您的共享申请"), nullptr,
+                           QStringLiteral(":/Image/video/tishi_2x.png"), 3000);
+    }
+    ui->toolbarWidget->SetShareApplyFlag(granted);
+}

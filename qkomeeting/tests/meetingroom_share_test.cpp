@@ -10,6 +10,7 @@
 #include "sharedesktopscreenframe.h"
 #include "tiphook.h"
 #include "toolbarwidget.h"
+#include "videoctrl.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/entermeetingmanager.h>
@@ -308,6 +309,45 @@ TEST_F(RoomShareTest, RefusalsBringTheRoomBack)
         EXPECT_EQ(Tips(), c.toast ? QStringList{QStringLiteral("共享请求被拒绝")} : QStringList()) << c.which;
         hub->SetMySelfShare(false);
     }
+}
+
+TEST_F(RoomShareTest, TheAnswerToAShareRequestIsToldByTheAnswerersRole)
+{
+    const struct {
+        int role;
+        bool granted;
+        const char* opener; // null: nothing shown
+        const char* text;
+    } cases[] = {
+        {1, true, "showTipMeetingRoom", "主持人同意您的共享申请"},
+        {2, true, "showTipMeetingRoom", "管理员同意您的共享申请"},
+        {1, false, "showTip", "主持人未同意您的共享申请"},
+        {2, false, "showTip", "管理员未同意您的共享申请"},
+        {3, true, nullptr, nullptr},
+    };
+    const CCustomerInfo answerer = Someone();
+    const std::string userId = CKoAccountHelper::GetInstance().GetMeetingUserId(answerer);
+    auto* ctrl = new CVideoCtrl;
+    ctrl->m_stCustomerInfo = answerer;
+    hub->InsertVideoCtrl(userId, ctrl);
+    for (const auto& c : cases) {
+        ctrl->m_iRole = c.role;
+        ToolBar()->SetShareApplyFlag(!c.granted);
+        TipHook::Clear();
+        auto* record = new SignalEventRecord;
+        record->acting = answerer;
+        room->share_ApplyShareAgree(reinterpret_cast<uintptr_t>(record), c.granted ? 1 : 0);
+        const QList<TipRecord> tips = TipHook::Records();
+        if (c.opener == nullptr) {
+            EXPECT_TRUE(tips.isEmpty()) << c.role;
+        } else {
+            ASSERT_EQ(tips.size(), 1) << c.role << "/" << c.granted;
+            EXPECT_EQ(tips[0].opener, QString::fromUtf8(c.opener));
+            EXPECT_EQ(tips[0].text, QString::fromUtf8(c.text));
+        }
+        EXPECT_EQ(ToolBar()->IsShareApplyGranted(), c.granted) << c.role;
+    }
+    hub->DeleteAllVideoCtrls();
 }
 
 TEST_F(RoomShareTest, ARoomHiddenByLeavingStaysHidden)
