@@ -87,6 +87,14 @@ QRect ToolPopupRect(const QPoint& toolBar, const QPoint& content, int ixPos, int
 // no JSON object.
 int PollingPeriodMs(const QString& json, bool* ok);
 
+// Own share: the display a share of `type` and `index` lies on (the second
+// display for a desktop share of index 1 when there is one), the frame one
+// pixel outside it, and the end texts by who ended it (0 self, 1 host,
+// 2 admin; the window form keeps its trailing blank).
+QRect ShareScreenRect(int type, int index, const QRect& primary, const QRect& second);
+QRect ShareFrameRect(const QRect& display);
+QString OwnShareEndText(int nRole, bool window);
+
 // The tips of RTC errors: over the room (first pass) and with the warning
 // icon (second pass); empty when the code has none.
 QString RtcErrorRoomTip(int code);
@@ -328,6 +336,34 @@ private:
     mutable std::mutex m_mtxUnshareWnds;
     std::vector<quint64> m_vecUnshareWnds;
     QTimer m_timerBoardStep2;
+
+    // ---- own share (meetingroomdialog_share.cpp) ----
+public:
+    // The source the server permitted becomes this client's share.
+    void share_slotSelectShareSourceConfirm(int iShareType, int iSelIdx);
+    void share_showShareFrame(int iShareType, bool unused = false);
+    // Ends this client's own share (or, asked for, another's where allowed)
+    // and leaves full screen.
+    void share_slotCloseShare(bool bCloseOtherShare = false);
+    // nRole 0 self, 1 host, 2 admin; a non-zero iNotRemindTip shows no toast.
+    void share_closeMyShareScreen(int nRole, int iNotRemindTip);
+    void share_closeMyShareWindow(int nRole, int iNotRemindTip);
+    void OnShareUpdateRoomUi(bool bShare);
+    void OnShareEndedRelayout();
+    void ResetShareState();
+    void OnShareScreenRefused();
+    void OnShareWindowRefused();
+    void OnShareBoardRefused();
+    // The host's or admin's answer to this client's share request; wParam
+    // is the answerer's record, released here.
+    void share_ApplyShareAgree(quint64 wParam, quint64 lParam);
+    // The text the main window gets with the exit code.
+    void SetExitMessage(const QString& text) { m_qstrExitMsg = text; }
+
+private:
+    void FinishOwnShareEnd(QString text, int iNotRemindTip);
+
+public:
 
 private:
     void BuildForm();

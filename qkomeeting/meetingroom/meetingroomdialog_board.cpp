@@ -193,7 +193,7 @@ void MeetingRoomDialog::clearWhiteboardStatus()
 void MeetingRoomDialog::OnWhiteBoardSelfClosed(int exitCode, int exitStatus)
 {
     qInfo() << "[APP]OnWhiteBoardSelfClosed, exitCode=" << exitCode << "exitStatus=" << exitStatus;
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    ResetShareState();
     emit sigWhiteboardShareEnded();
 }
 

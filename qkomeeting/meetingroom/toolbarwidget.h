@@ -55,6 +55,7 @@ public:
     void ResetShareButton();
     void StopOwnShare();
     void SetShareApplyFlag(bool granted) { m_bShareGranted = granted; }
+    bool IsShareApplyGranted() const { return m_bShareGranted; }
     bool CheckCanShare();
 
     // ---- tips and the help button ----------------------------------------

@@ -1,0 +1,288 @@
+// The room's own share: the permitted source becomes the share, the frame
+// marks it, and every end path brings the room back.
+#include "meetingroomdialog.h"
+#include "meetingroomdialog_form.h"
+
+#include "meetingroomsharemanager.h"
+#include "qglobaldata.h"
+#include "qtvideohelper.h"
+#include "sharedesktopscreenframe.h"
+#include "toolbarwidget.h"
+#include "videoctrl.h"
+
+#include "toast.h"
+
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/entermeetingmanager.h>
+#include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/kortchelper.h>
+#include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sharemanager.h>
+
+#include <QDebug>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <memory>
+
+namespace {
+
+constexpr int kShareCodeExitReason = 65566;
+
+bool IsDesktopShareType(int type)
+{
+    return type == ShareManager::SHARE_SCREEN || type == ShareManager::SHARE_SCREEN_BY_CODE ||
+           type == ShareManager::SHARE_HDMI || type == ShareManager::SHARE_CAPTURE_DEVICE;
+}
+
+bool IsShareCodeJoin()
+{
+    return EnterMeetingManager::GetInstance().GetEnterMeetingType() == EnterMeetingManager::ENTER_SHARE_CODE;
+}
+
+QRect SecondScreenGeometry()
+{
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    for (const QScreen* s : QGuiApplication::screens())
+        if (s != primary)
+            return s->geometry();
+    return QRect();
+}
+
+} // namespace
+
+QRect ShareScreenRect(int type, int index, const QRect& primary, const QRect& second)
+{
+    if (IsDesktopShareType(type) && index == 1 && second.isValid())
+        return second;
+    return primary;
+}
+
+QRect ShareFrameRect(const QRect& display)
+{
+    return QRect(display.x() - 1, display.y() - 1, display.width() + 2, display.height() + 2);
+}
+
+QString OwnShareEndText(int nRole, bool window)
+{
+    switch (nRole) {
+    case 1:
+        return QStringLiteral("主持人结束您的共享");
+    case 2:
+        return QStringLiteral("管理员结束您的共享");
+    default:
+        return window ? QStringLiteral("我 结束共享 ") : QStringLiteral("我 结束共享");
+    }
+}
+
+void MeetingRoomDialog::share_slotSelectShareSourceConfirm(int iShareType, int iSelIdx)
+{
+    qInfo() << "[APP]share_slotSelectShareSourceConfirm type:" << iShareType << "index:" << iSelIdx;
+    ShareManager::GetInstance().SetShareTypeAndIndex(iShareType, iSelIdx);
+    QGlobalData::Instance()->SetMySelfShare(true);
+    share_showShareFrame(iShareType, false);
+}
+
+void MeetingRoomDialog::share_showShareFrame(int iShareType, bool)
+{
+    ShareManager& share = ShareManager::GetInstance();
+    int storedType = 0;
+    int storedIndex = 0;
+    share.GetShareTypeAndIndex(storedType, storedIndex);
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect display =
+        ShareScreenRect(storedType, storedIndex, primary ? primary->geometry() : QRect(), SecondScreenGeometry());
+    qInfo() << "[APP]share screen rect:" << display;
+
+    if (m_pShareDesktopScreenFrame != nullptr) {
+        const QRect frame = ShareFrameRect(display);
+        m_pShareDesktopScreenFrame->move(frame.topLeft());
+        m_pShareDesktopScreenFrame->setFixedSize(frame.size());
+    }
+    ui->toolbarWidget->OnToolbarShareStatus(true);
+    if (m_pShareDesktopScreenFrame != nullptr) {
+        if (MeetingRoomShareManager::Instance()->IsWhiteboardShare()) {
+            m_pShareDesktopScreenFrame->hide();
+        } else {
+            m_pShareDesktopScreenFrame->showNormal();
+            m_pShareDesktopScreenFrame->raise();
+        }
+    }
+    ui->toolbarWidget->hide();
+    // No second-display placement yet: a share always minimises the room.
+    QtVideoHelper::StartLocalShare(iShareType, false);
+    showMinimized();
+    share.SetShareStatus(ShareManager::ShareStatus(iShareType));
+
+    switch (iShareType) {
+    case ShareManager::SHARE_SCREEN:
+    case ShareManager::SHARE_SCREEN_BY_CODE:
+        ShowRoomTip(QStringLiteral("正在共享屏幕给全部参会者，您可以通过菜单栏取消共享"));
+        break;
+    case ShareManager::SHARE_WINDOW:
+        ShowRoomTip(QStringLiteral("正在共享窗口给全部参会者，您可以通过菜单栏取消共享"));
+        break;
+    case ShareManager::SHARE_WHITEBOARD:
+        ShowRoomTip(QStringLiteral("正在共享白板，如需取消请退出白板并点击关闭共享按钮"));
+        break;
+    default:
+        break;
+    }
+}
+
+void MeetingRoomDialog::share_slotCloseShare(bool bCloseOtherShare)
+{
+    ShareManager& share = ShareManager::GetInstance();
+    QGlobalData* hub = QGlobalData::Instance();
+    const int status = share.GetShareStatus();
+    const bool own = hub->IsMySelfShare();
+    const bool other = CGlobal::Instance().IsOtherShare();
+    qInfo() << "[APP]share_slotCloseShare status:" << status << "own:" << own << "other:" << other;
+
+    if (own) {
+        if (IsDesktopShareType(status)) {
+            share_closeMyShareScreen(0, 0);
+        } else if (status == ShareManager::SHARE_WINDOW) {
+            share_closeMyShareWindow(0, 0);
+        } else if (status == ShareManager::SHARE_WHITEBOARD) {
+            CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+            if (signal.IsTargetCustomer(signal.GetBoardShareInfo()))
+                signal.CloseShareBroad();
+            ResetShareState();
+            TerminateProcessShareBoard();
+        }
+        QtVideoHelper::StopLocalShare();
+        hub->SetMySelfShare(false);
+    } else if (other) {
+        if (bCloseOtherShare)
+            qInfo() << "[APP]ending another participant's share is not handled by this room yet";
+        ui->toolbarWidget->ResetShareButton();
+    }
+
+    if (m_bFullScreen)
+        on_pushButtonFullScreen_clicked();
+}
+
+void MeetingRoomDialog::share_closeMyShareScreen(int nRole, int iNotRemindTip)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    if (!hub->IsMySelfShare())
+        return;
+    qInfo() << "[APP]share_closeMyShareScreen role:" << nRole;
+    CKoRTCHelper::GetInstance().StopDisplayShare();
+    QtVideoHelper::StopLocalShare();
+    hub->SetMySelfShare(false);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+    if (signal.IsTargetCustomer(signal.GetScreenShareInfo()))
+        signal.CloseShareScreen();
+    m_qstrExitMsg = OwnShareEndText(nRole, false);
+    FinishOwnShareEnd(m_qstrExitMsg, iNotRemindTip);
+}
+
+void MeetingRoomDialog::share_closeMyShareWindow(int nRole, int iNotRemindTip)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    if (!hub->IsMySelfShare())
+        return;
+    qInfo() << "[APP]share_closeMyShareWindow role:" << nRole;
+    QtVideoHelper::StopLocalShare();
+    hub->SetMySelfShare(false);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    CKoRTCHelper::GetInstance().StopWindowShare();
+    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+    if (signal.IsTargetCustomer(signal.GetWindowShareInfo()))
+        signal.CloseShareWindow();
+    FinishOwnShareEnd(OwnShareEndText(nRole, true), iNotRemindTip);
+}
+
+// A share-code join ends with its share; otherwise the room comes back.
+void MeetingRoomDialog::FinishOwnShareEnd(QString text, int iNotRemindTip)
+{
+    if (IsShareCodeJoin()) {
+        on_ExitMeeting(kShareCodeExitReason);
+        return;
+    }
+    TerminateProcessShareBoard();
+    OnShareUpdateRoomUi(false);
+    if (iNotRemindTip == 0)
+        ShowRoomTip(text);
+}
+
+void MeetingRoomDialog::OnShareUpdateRoomUi(bool bShare)
+{
+    if (bShare) {
+        if (ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_WHITEBOARD))
+            ui->toolbarWidget->hide();
+        return;
+    }
+    OnShareEndedRelayout();
+    // A room its leaving already hid stays hidden.
+    if (!isVisible())
+        return;
+    if (!isMinimized()) {
+        hide();
+        show();
+    } else {
+        showNormal();
+        // The room's maximised state is its own geometry, not the window
+        // manager's.
+        if (!m_bFullScreen && m_bMaximized)
+            slotShowMaximized();
+    }
+    raise();
+}
+
+void MeetingRoomDialog::OnShareEndedRelayout()
+{
+    ui->toolbarWidget->ResetShareButton();
+    ui->toolbarWidget->show();
+    if (m_pShareDesktopScreenFrame != nullptr) {
+        m_pShareDesktopScreenFrame->hide();
+        m_pShareDesktopScreenFrame->SetShareWindow(0);
+    }
+    ShareManager& share = ShareManager::GetInstance();
+    share.SetShareStatus(ShareManager::SHARE_NONE);
+    share.SetShareTypeAndIndex(0, 0);
+}
+
+void MeetingRoomDialog::ResetShareState()
+{
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    QtVideoHelper::StopLocalShare();
+    QGlobalData::Instance()->SetMySelfShare(false);
+    CGlobal::Instance().SetOtherShareBoard(false);
+    OnShareUpdateRoomUi(false);
+}
+
+void MeetingRoomDialog::OnShareScreenRefused()
+{
+    ShowRoomTip(QStringLiteral("共享请求被拒绝"));
+    OnShareUpdateRoomUi(false);
+}
+
+void MeetingRoomDialog::OnShareWindowRefused() { OnShareScreenRefused(); }
+
+void MeetingRoomDialog::OnShareBoardRefused() { OnShareUpdateRoomUi(false); }
+
+void MeetingRoomDialog::share_ApplyShareAgree(quint64 wParam, quint64 lParam)
+{
+    std::unique_ptr<SignalEventRecord> record(reinterpret_cast<SignalEventRecord*>(uintptr_t(wParam)));
+    const bool granted = lParam != 0;
+    int role = 0;
+    if (record) {
+        const std::string userId = CKoAccountHelper::GetInstance().GetMeetingUserId(record->acting);
+        if (CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(userId))
+            role = ctrl->GetRole();
+    }
+    qInfo() << "[APP]share_ApplyShareAgree granted:" << granted << "role:" << role;
+    if (role == 1 || role == 2) {
+        const QString who = role == 1 ? QStringLiteral("主持人") : QStringLiteral("管理员");
+        if (granted)
+            ShowRoomTip(who + QStringLiteral("同意您的共享申请"));
+        else
+            Toast::showTip(who + QStringLiteral("未同意您的共享申请"), nullptr,
+                           QStringLiteral(":/Image/video/tishi_2x.png"), 3000);
+    }
+    ui->toolbarWidget->SetShareApplyFlag(granted);
+}

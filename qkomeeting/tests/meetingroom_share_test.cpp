@@ -1,0 +1,363 @@
+// The room's own share: a permitted source becomes the share with its frame
+// and toasts, and every end path (self, host, admin, share-code join,
+// refusals, whiteboard) tells the server and brings the room back.
+#include "controllerfixture.h"
+#include "meetingroomdialog.h"
+#include "meetingroomdialog_form.h"
+#include "recordingrtc.h"
+
+#include "qglobaldata.h"
+#include "sharedesktopscreenframe.h"
+#include "tiphook.h"
+#include "toolbarwidget.h"
+#include "videoctrl.h"
+
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/entermeetingmanager.h>
+#include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sharemanager.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+TEST(ShareRulesTest, TheSharedDisplayFollowsTypeAndIndex)
+{
+    const QRect primary(0, 0, 1920, 1080);
+    const QRect second(1920, 0, 1280, 1024);
+    const struct {
+        int type, index;
+        QRect second, expected;
+    } cases[] = {
+        {1, 1, second, second},  {4, 1, second, second},  {5, 1, second, second},   {7, 1, second, second},
+        {1, 0, second, primary}, {2, 1, second, primary}, {3, 1, second, primary},  {0, 1, second, primary},
+        {1, 1, QRect(), primary},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShareScreenRect(c.type, c.index, primary, c.second), c.expected) << c.type << "/" << c.index;
+}
+
+TEST(ShareRulesTest, TheFrameLiesOnePixelOutsideTheDisplay)
+{
+    EXPECT_EQ(ShareFrameRect(QRect(0, 0, 1920, 1080)), QRect(-1, -1, 1922, 1082));
+    EXPECT_EQ(ShareFrameRect(QRect(1920, 40, 1280, 1024)), QRect(1919, 39, 1282, 1026));
+}
+
+TEST(ShareRulesTest, EndTextsByWhoEndedTheShare)
+{
+    const struct {
+        int role;
+        bool window;
+        const char* text;
+    } cases[] = {
+        {0, false, "我 结束共享"},       {0, true, "我 结束共享 "},       {1, false, "主持人结束您的共享"},
+        {1, true, "主持人结束您的共享"}, {2, false, "管理员结束您的共享"}, {2, true, "管理员结束您的共享"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OwnShareEndText(c.role, c.window), QString::fromUtf8(c.text)) << c.role << "/" << c.window;
+}
+
+class RoomShareTest : public ControllerTest {
+protected:
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        GiveAnonymousSession();
+        rtc = std::make_unique<RecordingRtc>();
+        hub = QGlobalData::Instance();
+        room = std::make_unique<MeetingRoomDialog>();
+        room->InitChildDlg();
+        room->show();
+        TipHook::Clear();
+    }
+    void TearDown() override
+    {
+        room.reset();
+        rtc.reset();
+        ShareManager::GetInstance().Reset();
+        hub->SetMySelfShare(false);
+        EnterMeetingManager::GetInstance().SetEnterMeetingType(EnterMeetingManager::ENTER_START);
+        CKoSignalHelper& s = CKoSignalHelper::GetInstance();
+        s.m_cur_meeting_info.screen_share = CCustomerInfo();
+        s.m_cur_meeting_info.window_share = CCustomerInfo();
+        s.m_cur_meeting_info.board_share = CCustomerInfo();
+        TipHook::Clear();
+        ControllerTest::TearDown();
+    }
+    static CCustomerInfo Me()
+    {
+        CCustomerInfo me;
+        me.customer_id = std::atoi(CKoAccountHelper::GetInstance().GetCustomerId().c_str());
+        me.device_id = CKoAccountHelper::GetInstance().DeviceId();
+        me.device_type = CGlobal::Instance().GetDeviceType();
+        return me;
+    }
+    static CCustomerInfo Someone()
+    {
+        CCustomerInfo other;
+        other.customer_id = 4711;
+        other.device_id = "dev-other";
+        other.device_type = 3;
+        return other;
+    }
+    QStringList Tips() const
+    {
+        QStringList out;
+        for (const TipRecord& r : TipHook::Records())
+            out << r.text;
+        return out;
+    }
+    int Events(const std::string& code) const
+    {
+        return int(std::count_if(adapter.events.begin(), adapter.events.end(),
+                                 [&](const RecordingAdapter::EventCall& e) { return e.code == code; }));
+    }
+    int EngineCalls(const std::string& name) const
+    {
+        const std::vector<std::string> calls = rtc->engine->CallsStartingWith(name);
+        return int(calls.size());
+    }
+    ToolBarWidget* ToolBar() const { return room->form().toolbarWidget; }
+
+    std::unique_ptr<RecordingRtc> rtc;
+    QGlobalData* hub = nullptr;
+    std::unique_ptr<MeetingRoomDialog> room;
+};
+
+TEST_F(RoomShareTest, APermittedScreenShareFramesTheDisplayAndMinimisesTheRoom)
+{
+    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
+
+    ShareManager& share = ShareManager::GetInstance();
+    EXPECT_EQ(share.GetShareStatus(), ShareManager::SHARE_SCREEN);
+    int type = -1, index = -1;
+    share.GetShareTypeAndIndex(type, index);
+    EXPECT_EQ(type, 1);
+    EXPECT_EQ(index, 0);
+    EXPECT_TRUE(hub->IsMySelfShare());
+    EXPECT_TRUE(ToolBar()->IsShareStatus());
+    EXPECT_TRUE(room->isMinimized());
+    ShareDesktopScreenFrame* frame = room->ShareFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->geometry(), ShareFrameRect(QGuiApplication::primaryScreen()->geometry()));
+    EXPECT_EQ(Tips(), QStringList{QStringLiteral("正在共享屏幕给全部参会者，您可以通过菜单栏取消共享")});
+}
+
+TEST_F(RoomShareTest, ConfirmationToastsByShareType)
+{
+    const struct {
+        int type;
+        const char* tip; // null: none
+    } cases[] = {
+        {ShareManager::SHARE_WINDOW, "正在共享窗口给全部参会者，您可以通过菜单栏取消共享"},
+        {ShareManager::SHARE_WHITEBOARD, "正在共享白板，如需取消请退出白板并点击关闭共享按钮"},
+        {ShareManager::SHARE_CAPTURE_DEVICE, nullptr},
+        {ShareManager::SHARE_HDMI, nullptr},
+    };
+    for (const auto& c : cases) {
+        TipHook::Clear();
+        room->share_slotSelectShareSourceConfirm(c.type, 0);
+        EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), c.type);
+        EXPECT_EQ(Tips(), c.tip ? QStringList{QString::fromUtf8(c.tip)} : QStringList()) << c.type;
+        room->OnShareEndedRelayout();
+        hub->SetMySelfShare(false);
+    }
+}
+
+TEST_F(RoomShareTest, EndingOwnScreenShareTellsTheServerAndRestoresTheRoom)
+{
+    CKoSignalHelper::GetInstance().m_cur_meeting_info.screen_share = Me();
+    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
+    TipHook::Clear();
+
+    room->share_slotCloseShare();
+
+    EXPECT_EQ(EngineCalls("StopDisplayShare"), 1);
+    EXPECT_EQ(Events("030500"), 1);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_FALSE(hub->IsMySelfShare());
+    EXPECT_FALSE(room->ShareFrame()->isVisible());
+    EXPECT_FALSE(room->isMinimized());
+    EXPECT_TRUE(room->isVisible());
+    EXPECT_FALSE(ToolBar()->IsShareStatus());
+    EXPECT_FALSE(ToolBar()->isHidden());
+    EXPECT_EQ(room->GetEndMessage(), QStringLiteral("我 结束共享"));
+    EXPECT_EQ(Tips(), QStringList{QStringLiteral("我 结束共享")});
+}
+
+TEST_F(RoomShareTest, EndsByRoleWithOrWithoutToast)
+{
+    const struct {
+        bool window;
+        int role, notRemind;
+        const char* tip; // null: no toast
+    } cases[] = {
+        {false, 1, 0, "主持人结束您的共享"}, {false, 2, 0, "管理员结束您的共享"}, {false, 1, 1, nullptr},
+        {true, 0, 0, "我 结束共享 "},        {true, 1, 0, "主持人结束您的共享"},  {true, 2, 1, nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string label = (c.window ? "window/" : "screen/") + std::to_string(c.role) + "/" +
+                                  std::to_string(c.notRemind);
+        CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+        (c.window ? signal.m_cur_meeting_info.window_share : signal.m_cur_meeting_info.screen_share) = Me();
+        room->SetExitMessage(QStringLiteral("before"));
+        room->share_slotSelectShareSourceConfirm(c.window ? ShareManager::SHARE_WINDOW : ShareManager::SHARE_SCREEN, 0);
+        adapter.events.clear();
+        rtc->engine->ClearCalls();
+        TipHook::Clear();
+
+        if (c.window)
+            room->share_closeMyShareWindow(c.role, c.notRemind);
+        else
+            room->share_closeMyShareScreen(c.role, c.notRemind);
+
+        EXPECT_EQ(EngineCalls(c.window ? "StopWindowShare" : "StopDisplayShare"), 1) << label;
+        EXPECT_EQ(Events(c.window ? "030600" : "030500"), 1) << label;
+        EXPECT_FALSE(hub->IsMySelfShare()) << label;
+        EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE) << label;
+        EXPECT_FALSE(room->isMinimized()) << label;
+        EXPECT_EQ(Tips(), c.tip ? QStringList{QString::fromUtf8(c.tip)} : QStringList()) << label;
+        // Only a screen share's end text becomes the exit message.
+        EXPECT_EQ(room->GetEndMessage(), c.window ? QStringLiteral("before") : OwnShareEndText(c.role, false))
+            << label;
+        signal.m_cur_meeting_info.screen_share = CCustomerInfo();
+        signal.m_cur_meeting_info.window_share = CCustomerInfo();
+    }
+}
+
+TEST_F(RoomShareTest, TheServerIsToldOnlyWhenItsRecordNamesThisClient)
+{
+    CKoSignalHelper::GetInstance().m_cur_meeting_info.screen_share = Someone();
+    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
+    room->share_closeMyShareScreen(0, 0);
+    EXPECT_EQ(EngineCalls("StopDisplayShare"), 1);
+    EXPECT_EQ(Events("030500"), 0);
+    EXPECT_FALSE(hub->IsMySelfShare());
+}
+
+TEST_F(RoomShareTest, WithoutAnOwnShareTheEndsDoNothing)
+{
+    room->share_closeMyShareScreen(1, 0);
+    room->share_closeMyShareWindow(1, 0);
+    EXPECT_EQ(EngineCalls("StopDisplayShare"), 0);
+    EXPECT_EQ(EngineCalls("StopWindowShare"), 0);
+    EXPECT_TRUE(Tips().isEmpty());
+    EXPECT_TRUE(room->GetEndMessage().isEmpty());
+}
+
+TEST_F(RoomShareTest, AShareCodeJoinLeavesTheMeetingWithItsShare)
+{
+    EnterMeetingManager::GetInstance().SetEnterMeetingType(EnterMeetingManager::ENTER_SHARE_CODE);
+    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
+    TipHook::Clear();
+    room->share_closeMyShareScreen(1, 0);
+    EXPECT_EQ(room->ExitReason(), 65566);
+    EXPECT_EQ(room->GetEndMessage(), QStringLiteral("主持人结束您的共享"));
+    EXPECT_TRUE(Tips().isEmpty()) << "the main window tells it, not the room";
+}
+
+TEST_F(RoomShareTest, EndingAShareLeavesFullScreen)
+{
+    room->FullScreenUI(true);
+    ASSERT_TRUE(room->IsFullScreenState());
+    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
+    room->share_slotCloseShare();
+    EXPECT_FALSE(room->IsFullScreenState());
+    EXPECT_FALSE(hub->IsMySelfShare());
+}
+
+TEST_F(RoomShareTest, EndingOwnWhiteboardShareClosesItAtTheServer)
+{
+    CKoSignalHelper::GetInstance().m_cur_meeting_info.board_share = Me();
+    CGlobal::Instance().SetOtherShareBoard(true);
+    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_WHITEBOARD, 0);
+    room->share_slotCloseShare();
+    EXPECT_EQ(Events("030700"), 1);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_FALSE(hub->IsMySelfShare());
+    EXPECT_FALSE(CGlobal::Instance().IsOtherShareBoard());
+    EXPECT_FALSE(room->isMinimized());
+}
+
+TEST_F(RoomShareTest, RefusalsBringTheRoomBack)
+{
+    const struct {
+        int which; // 0 screen, 1 window, 2 board
+        bool toast;
+    } cases[] = {{0, true}, {1, true}, {2, false}};
+    for (const auto& c : cases) {
+        room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
+        TipHook::Clear();
+        if (c.which == 0)
+            room->OnShareScreenRefused();
+        else if (c.which == 1)
+            room->OnShareWindowRefused();
+        else
+            room->OnShareBoardRefused();
+        EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE) << c.which;
+        EXPECT_FALSE(room->isMinimized()) << c.which;
+        EXPECT_FALSE(room->ShareFrame()->isVisible()) << c.which;
+        EXPECT_EQ(Tips(), c.toast ? QStringList{QStringLiteral("共享请求被拒绝")} : QStringList()) << c.which;
+        hub->SetMySelfShare(false);
+    }
+}
+
+TEST_F(RoomShareTest, TheAnswerToAShareRequestIsToldByTheAnswerersRole)
+{
+    const struct {
+        int role;
+        bool granted;
+        const char* opener; // null: nothing shown
+        const char* text;
+    } cases[] = {
+        {1, true, "showTipMeetingRoom", "主持人同意您的共享申请"},
+        {2, true, "showTipMeetingRoom", "管理员同意您的共享申请"},
+        {1, false, "showTip", "主持人未同意您的共享申请"},
+        {2, false, "showTip", "管理员未同意您的共享申请"},
+        {3, true, nullptr, nullptr},
+    };
+    const CCustomerInfo answerer = Someone();
+    const std::string userId = CKoAccountHelper::GetInstance().GetMeetingUserId(answerer);
+    auto* ctrl = new CVideoCtrl;
+    ctrl->m_stCustomerInfo = answerer;
+    hub->InsertVideoCtrl(userId, ctrl);
+    for (const auto& c : cases) {
+        ctrl->m_iRole = c.role;
+        ToolBar()->SetShareApplyFlag(!c.granted);
+        TipHook::Clear();
+        auto* record = new SignalEventRecord;
+        record->acting = answerer;
+        room->share_ApplyShareAgree(reinterpret_cast<uintptr_t>(record), c.granted ? 1 : 0);
+        const QList<TipRecord> tips = TipHook::Records();
+        if (c.opener == nullptr) {
+            EXPECT_TRUE(tips.isEmpty()) << c.role;
+        } else {
+            ASSERT_EQ(tips.size(), 1) << c.role << "/" << c.granted;
+            EXPECT_EQ(tips[0].opener, QString::fromUtf8(c.opener));
+            EXPECT_EQ(tips[0].text, QString::fromUtf8(c.text));
+        }
+        EXPECT_EQ(ToolBar()->IsShareApplyGranted(), c.granted) << c.role;
+    }
+    hub->DeleteAllVideoCtrls();
+}
+
+TEST_F(RoomShareTest, ARoomHiddenByLeavingStaysHidden)
+{
+    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
+    room->hide();
+    room->ResetShareState();
+    EXPECT_FALSE(room->isVisible());
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_FALSE(hub->IsMySelfShare());
+}
+
+} // namespace
