@@ -1,5 +1,7 @@
 #include "bandnoisesuppressor.h"
 
+#include "fastlog.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -97,7 +99,7 @@ void bandNoiseSuppress(const float* P, BandNoiseSuppressor* ns)
     float L[kNsChannels];
     for (int c = 1; c < kNsChannels; ++c) {
         T += E[c];
-        L[c] = 10.f * std::log10(E[c]);
+        L[c] = 10.f * fastLog10(E[c]);
     }
     if (ns->firstFrame)
         for (int c = 1; c < kNsChannels; ++c)
@@ -105,7 +107,7 @@ void bandNoiseSuppress(const float* P, BandNoiseSuppressor* ns)
     float D = 0.f;
     for (int c = 1; c < kNsChannels; ++c)
         D += std::fabs(ns->logSpectrumAvg[c] - L[c]);
-    float r = 0.99f - (50.f - 10.f * std::log10(T)) * 0.0245f;
+    float r = 0.99f - (50.f - 10.f * fastLog10(T)) * 0.0245f;
     r = std::min(0.99f, std::max(0.5f, r));
     for (int c = 1; c < kNsChannels; ++c)
         ns->logSpectrumAvg[c] = r * ns->logSpectrumAvg[c] + (1.f - r) * L[c];

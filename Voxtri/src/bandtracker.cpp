@@ -1,6 +1,7 @@
 #include "bandtracker.h"
 
 #include "bandnoisesuppressor.h"
+#include "fastlog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,14 +27,14 @@ void bandTrackerUpdate(const float* E, BandTracker* t, const float* spectrum)
         t->slowLevel[b] = std::max(0.01f, 0.9f * t->slowLevel[b] + 0.1f * t->level[b]);
     int score = 0;
     for (int b = 1; b <= 16; ++b) {
-        const float s = std::max(0.f, 10.f * std::log10(t->level[b] / t->noiseLevel[b]));
+        const float s = std::max(0.f, 10.f * fastLog10(t->level[b] / t->noiseLevel[b]));
         const int q = int((s + 0.1875f) / 0.375f);
         score += kVoiceMetricTable[std::min(q, 89)];
     }
     t->activityScore = score;
     float sum = 0.f;
     for (int b = 1; b <= 16; ++b) {
-        const float x = 10.f * std::log10(t->level[b]);
+        const float x = 10.f * fastLog10(t->level[b]);
         if (t->resetPending == 1)
             t->levelDb[b - 1] = x;
         t->levelDb[b - 1] = 0.9f * x + 0.1f * t->levelDb[b - 1];

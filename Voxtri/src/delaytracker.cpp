@@ -1,5 +1,6 @@
 #include "delaytracker.h"
 
+#include "fastlog.h"
 #include "wide.h"
 #include <algorithm>
 #include <cmath>
@@ -723,7 +724,7 @@ inline void updatePreferredPair(DelayTracker* t, int blockBest, float smallest, 
             dn += s0.pD[k];
             nn += nN[k];
         }
-        const int db = int(10.f * std::log10(dn + 0.01f) - 10.f * std::log10(smallest + 0.01f));
+        const int db = int(10.f * fastLog10(dn + 0.01f) - 10.f * fastLog10(smallest + 0.01f));
         int neighbour;
         if (blockBest == 0)
             neighbour = S > 1 ? 1 : 0;

@@ -1,5 +1,7 @@
 #include "engine.h"
 
+#include "fastlog.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -18,7 +20,7 @@ void toneGateUpdate(EngineState* st)
     float m = -100.f;
     for (int j = 0; j < 16; ++j)
         m = std::max(m, st->farBandRingDb[ringRow(st->ringIndex, j)][0]);
-    const float d = m - 10.f * std::log10(st->nearBandExcessHist[1][0] + 0.01f);
+    const float d = m - 10.f * fastLog10(st->nearBandExcessHist[1][0] + 0.01f);
     if (d < 15.f)
         st->toneGate = 1.f;
     else if (d > 30.f)

@@ -1,5 +1,7 @@
 #include "engine.h"
 
+#include "fastlog.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -27,7 +29,7 @@ void echoAnalysis(EngineState* st)
     for (int b = 0; b < kDetBands; ++b) {
         const float v = std::max(farNow[kBins + 1 + b], 0.001f);
         st->farBandRing[ri][b] = 0.75f * st->farBandRing[ringRow(ri, 1)][b] + 0.25f * v;
-        st->farBandRingDb[ri][b] = 10.f * std::log10(st->farBandRing[ri][b] + 0.01f);
+        st->farBandRingDb[ri][b] = 10.f * fastLog10(st->farBandRing[ri][b] + 0.01f);
     }
     // 2. Echo band estimate through the canceller's partition energies.
     const float* pe = st->canceller ? st->canceller->partitionEnergy.data() : nullptr;
@@ -160,8 +162,8 @@ void echoAnalysis(EngineState* st)
     std::memmove(st->errorBandExcessDb[1], st->errorBandExcessDb[0], sizeof(float) * kDetBands * 2);
     std::memmove(st->nearBandExcessHist[1], st->nearBandExcessHist[0], sizeof(float) * kDetBands * 2);
     for (int b = 0; b < kDetBands; ++b) {
-        st->errorBandDb[0][b] = 10.f * std::log10(st->errorBandLevel[b] + 0.01f);
-        st->errorBandExcessDb[0][b] = 10.f * std::log10(st->errorBandExcess[b] + 0.01f);
+        st->errorBandDb[0][b] = 10.f * fastLog10(st->errorBandLevel[b] + 0.01f);
+        st->errorBandExcessDb[0][b] = 10.f * fastLog10(st->errorBandExcess[b] + 0.01f);
         st->nearBandExcessHist[0][b] = st->nearBandExcess[b];
     }
 }

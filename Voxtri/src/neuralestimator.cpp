@@ -1,5 +1,6 @@
 #include "neuralestimator.h"
 
+#include "fastlog.h"
 #include "pitch.h"
 #include "rfft.h"
 
@@ -318,7 +319,7 @@ float neuralEstimatorFrame(NeuralEstimatorState* st, const float* in, float* gai
     float L[kNnBands];
     float logMax = -2.f, follow = -2.f, S = 0.f;
     for (int b = 0; b < kNnBands; ++b) {
-        float l = std::log10(0.01f + Ex[b]);
+        float l = fastLog10(0.01f + Ex[b]);
         l = std::max(logMax - 7.f, std::max(follow - 1.5f, l));
         logMax = std::max(logMax, l);
         follow = std::max(follow - 1.5f, l);

@@ -1,5 +1,6 @@
 #include "Voxtri/voxtri.h"
 
+#include "fastlog.h"
 #include "fpmode.h"
 #include "pipeline.h"
 
@@ -143,14 +144,14 @@ void fillBandStatistics(const EngineState* st, AudioStat* s)
     s->nsWeight = st->nsWeight;
     const float depth = st->ansOn ? float(std::abs(st->noiseSuppressDb)) : 0.f;
     for (int b = 0; b < kDetBands; ++b) {
-        const float n = 10.f * std::log10(st->bandNoiseLevel[b] + 0.01f);
+        const float n = 10.f * fastLog10(st->bandNoiseLevel[b] + 0.01f);
         s->bandLevelDb[b] = n;
-        const float o = 10.f * std::log10(st->outputBandAverage[b] + 0.01f);
+        const float o = 10.f * fastLog10(st->outputBandAverage[b] + 0.01f);
         float snr = o - n + depth;
         if (snr < 0.f || o < 0.f)
             snr = 0.f;
         s->bandSnrDb[b] = snr;
-        const float e = 10.f * std::log10(st->nearExcessAverage[b] + 0.01f) - n;
+        const float e = 10.f * fastLog10(st->nearExcessAverage[b] + 0.01f) - n;
         s->bandEchoDb[b] = e < 0.f ? 0.f : e;
     }
 }

@@ -63,6 +63,35 @@ TEST(RealFft, ForwardMatchesDirectDftForManyLengths)
     }
 }
 
+// Lengths whose complex half ends in five-point butterflies: the whole
+// transform stays within float rounding of the exact one (RMS error under
+// 4e-7 of the spectrum's RMS), for both the full and the zero-half input.
+TEST(RealFft, FivePointLengthsStayWithinFloatRounding)
+{
+    for (int n : {10, 20, 40, 160, 320, 640, 960, 1920}) {
+        for (bool halfZero : {false, true}) {
+            auto x = randomSignal(n, uint32_t(n) + 11);
+            if (halfZero)
+                std::fill(x.begin() + n / 2, x.end(), 0.f);
+            const auto ref = directHalfComplex(x);
+            RfftTable* t = rfftTableCreate(n);
+            std::vector<float> out(n);
+            if (halfZero)
+                rfftForwardZeroUpperHalf(t, x.data(), out.data());
+            else
+                rfftForward(t, x.data(), out.data());
+            double err = 0.0, level = 0.0;
+            for (int i = 0; i < n; ++i) {
+                err += (out[i] - ref[i]) * (out[i] - ref[i]);
+                level += ref[i] * ref[i];
+            }
+            EXPECT_GT(level, 0.0);
+            EXPECT_LT(std::sqrt(err / level), 4e-7) << "n " << n << (halfZero ? " half zero" : "");
+            rfftTableFree(t);
+        }
+    }
+}
+
 // The constraint's forward transform skips the zero half's work; it must
 // give exactly the full transform's values, for leaves of radix 3, 4 and 5,
 // odd half lengths and the tiny and odd lengths that take the full path.

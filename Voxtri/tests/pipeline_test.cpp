@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+
+#include <dlfcn.h>
 
 namespace voxtri::test {
 namespace {
@@ -265,23 +268,35 @@ TEST(Pipeline, StatisticsReadingChangesNothing)
 // (RMS 200, seed 103) plus a 440 Hz tone of amplitude 3000 in frames 150..299;
 // checksum = FNV-1a 64 over the little-endian output bytes. The value was
 // recorded from this implementation; any change to an output sample shows here.
+// Far-end noise that pauses every second, its echo, noise, and a tone that
+// starts half way: at 48 kHz, the whole path with the full-band stages.
+struct PinnedInput {
+    static constexpr int kRate = 48000;
+    static constexpr size_t kFrames = 300, kFrame = 960, kSamples = kFrames * kFrame;
+    std::vector<int16_t> nearEnd, farEnd;
+    PinnedInput()
+    {
+        auto far = whiteNoise(kSamples, 2000.f, 101);
+        for (size_t i = 0; i < kSamples; ++i)
+            if ((i / kFrame / 50) % 2 == 1)
+                far[i] = 0.f;
+        auto nearF = echoPath(far, 3000, 0.4f, 102);
+        const auto noise = whiteNoise(kSamples, 200.f, 103);
+        for (size_t i = 0; i < kSamples; ++i) {
+            nearF[i] += noise[i];
+            if (i >= 150 * kFrame)
+                nearF[i] += 3000.f * float(std::sin(2.0 * M_PI * 440.0 * double(i) / kRate));
+        }
+        nearEnd = toPcm(nearF);
+        farEnd = toPcm(far);
+    }
+};
+
 TEST(Pipeline, OutputOfAFixedInputIsPinned)
 {
-    const int rate = 48000;
-    const size_t frames = 300, F = 960, n = frames * F;
-    auto far = whiteNoise(n, 2000.f, 101);
-    for (size_t i = 0; i < n; ++i)
-        if ((i / F / 50) % 2 == 1)
-            far[i] = 0.f;
-    auto nearF = echoPath(far, 3000, 0.4f, 102);
-    const auto noise = whiteNoise(n, 200.f, 103);
-    for (size_t i = 0; i < n; ++i) {
-        nearF[i] += noise[i];
-        if (i >= 150 * F)
-            nearF[i] += 3000.f * float(std::sin(2.0 * M_PI * 440.0 * double(i) / rate));
-    }
-    Instance inst(rate);
-    const auto out = runFrames(inst.h, toPcm(nearF), toPcm(far), int(F));
+    const PinnedInput in;
+    Instance inst(PinnedInput::kRate);
+    const auto out = runFrames(inst.h, in.nearEnd, in.farEnd, int(PinnedInput::kFrame));
     uint64_t h = 1469598103934665603ull;
     for (int16_t v : out) {
         const uint16_t u = uint16_t(v);
@@ -290,8 +305,52 @@ TEST(Pipeline, OutputOfAFixedInputIsPinned)
             h *= 1099511628211ull;
         }
     }
-    EXPECT_GT(energy(out, 200 * F, n), 1e9);  // the tone comes through
-    EXPECT_EQ(h, 0xadc8b3febe7d1168ull) << std::hex << h;
+    EXPECT_GT(energy(out, 200 * PinnedInput::kFrame, PinnedInput::kSamples), 1e9);  // the tone comes through
+    EXPECT_EQ(h, 0xae60af4b3a5a0169ull) << std::hex << h;
+}
+
+// The library takes its level and SNR logarithms inline; a build with glibc's
+// log10f, opened beside it, gives the output those figures were tuned with.
+// The two differ by a step of the last float bit at most per logarithm, so
+// the outputs may differ only where a dB figure sits on a threshold: the
+// difference must stay below -100 dBFS overall and under 2 % of full scale
+// at any sample.
+TEST(Pipeline, InlineLogarithmKeepsTheOutputOfTheLibraryOne)
+{
+    void* lib = dlopen(VOXTRI_REFERENCE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    using InitFn = int (*)(EngineState**, int);
+    using ProcFn = int (*)(EngineState*, const int16_t*, const int16_t*, int16_t*);
+    using ReleaseFn = int (*)(EngineState*);
+    const auto init = reinterpret_cast<InitFn>(dlsym(lib, "aecQnToKvInit"));
+    const auto proc = reinterpret_cast<ProcFn>(dlsym(lib, "aecQnToKvInitProc"));
+    const auto release = reinterpret_cast<ReleaseFn>(dlsym(lib, "aecQnToKvRelease"));
+    ASSERT_TRUE(init && proc && release);
+    ASSERT_NE(reinterpret_cast<void*>(init), reinterpret_cast<void*>(&aecQnToKvInit));
+
+    const PinnedInput in;
+    Instance inst(PinnedInput::kRate);
+    const auto out = runFrames(inst.h, in.nearEnd, in.farEnd, int(PinnedInput::kFrame));
+    EngineState* ref = nullptr;
+    ASSERT_EQ(init(&ref, PinnedInput::kRate), 0);
+    std::vector<int16_t> refOut(PinnedInput::kSamples);
+    for (size_t at = 0; at < PinnedInput::kSamples; at += PinnedInput::kFrame)
+        proc(ref, in.nearEnd.data() + at, in.farEnd.data() + at, refOut.data() + at);
+    release(ref);
+    dlclose(lib);
+
+    double diff = 0.0;
+    int worst = 0;
+    for (size_t i = 0; i < PinnedInput::kSamples; ++i) {
+        const int d = int(out[i]) - int(refOut[i]);
+        diff += double(d) * d;
+        worst = std::max(worst, std::abs(d));
+    }
+    EXPECT_GT(energy(refOut, 200 * PinnedInput::kFrame, PinnedInput::kSamples), 1e9);  // the reference is not silent
+    const double dbfs = 10.0 * std::log10(diff / double(PinnedInput::kSamples) / (32768.0 * 32768.0) + 1e-30);
+    EXPECT_LT(dbfs, -100.0) << "largest difference " << worst;
+    EXPECT_LT(worst, 655) << dbfs << " dBFS";
+    std::printf("inline against library logarithm: %.1f dBFS, largest difference %d\n", dbfs, worst);
 }
 
 }  // namespace
