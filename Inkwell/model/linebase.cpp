@@ -70,9 +70,11 @@ bool CLineBase::GetBoundRectWith(CGraphContext* context, Rect3D& rect)
 {
     if (!context || !GetRect(rect))
         return false;
-    const float stroke = context->PixelRationalToAxis(_width);
+    // The width comes back rescaled to this window, in pixels: the unit size
+    // turns it into axis units (taken as axis units, it grew the box by
+    // thousands of pixels, beyond the board).
+    const float px = context->PixelRationalToAxis(_width);
     const Size3D unit = context->GetAxisPerPixel();
-    const float px = unit.width > 0 ? stroke / unit.width : 0.0f; // the stroke in window pixels
     rect.Inflate(unit.width * px / 2, unit.height * px / 2);
     Intersect(rect, context->GetClipRect());
     return true;

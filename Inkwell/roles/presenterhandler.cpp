@@ -277,7 +277,9 @@ void CPresenterHandler::DoCheckSwitchPage()
     Util::Log::Info(kTag, L"_target_sid: %s, _current_state: %s", SidText(_target_sid).c_str(),
                     _current_state.Name().c_str());
     SetCurrentState(PWT_SWITCHPAGE_UIRES);
-    if (_host_work)
+    if (_host_work && _target_sid == _current_sid)
+        Board().OnSamePageSwitch_Notify([this] { OnUISwitchPageEcho(); });
+    else if (_host_work)
         Board().OnSwitchPage_Notify([this] { OnUISwitchPageEcho(); });
     else
         OnUISwitchPageEcho();

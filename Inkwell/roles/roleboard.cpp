@@ -78,6 +78,18 @@ void CHostWorkBoard::OnSwitchPage_Notify(const std::function<void()>& echo)
         echo();
 }
 
+void CHostWorkBoard::OnSamePageSwitch_Notify(const std::function<void()>& echo)
+{
+    auto w = _worker();
+    if (!w) {
+        echo();
+        return;
+    }
+    w->OnSamePageSwitch_Notify();
+    if (!w->GetRoleHandler())
+        echo();
+}
+
 void CHostWorkBoard::OnSwitchPage_Finish()
 {
     if (auto w = _worker()) {

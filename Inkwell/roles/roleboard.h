@@ -32,6 +32,10 @@ public:
     // Leaves the ready state, flushes the elements' cached edits into the
     // role and then calls `echo` on the same thread.
     virtual void OnSwitchPage_Notify(const std::function<void()>& echo) = 0;
+    // A switch to the page already shown (IM-channel mode announces its start
+    // page so): flushes the cached edits and calls `echo`, the board staying
+    // ready, so that a stroke under way is not cut off.
+    virtual void OnSamePageSwitch_Notify(const std::function<void()>& echo) = 0;
     virtual void OnSwitchPage_Finish() = 0;
 };
 
@@ -50,6 +54,7 @@ public:
     void OnMaterialDownloaded(const wid_t& sid, long hr) override;
     void OnFileUpdate(const std::wstring& path, int state) override;
     void OnSwitchPage_Notify(const std::function<void()>& echo) override;
+    void OnSamePageSwitch_Notify(const std::function<void()>& echo) override;
     void OnSwitchPage_Finish() override;
 
 private:

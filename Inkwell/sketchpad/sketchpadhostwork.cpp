@@ -709,6 +709,14 @@ void CSketchpadHostWork::OnSwitchPage_Notify()
     PostSwitchPageEcho();
 }
 
+void CSketchpadHostWork::OnSamePageSwitch_Notify()
+{
+    Util::Log::Info(kTag, L"OnSamePageSwitch_Notify");
+    if (_table)
+        _table->FlushActions();
+    PostSwitchPageEcho();
+}
+
 void CSketchpadHostWork::OnSwitchPage_Finish()
 {
     Util::Log::Info(L"CSketchpadHostWork::OnSwitchPage_Finish", L"enter");

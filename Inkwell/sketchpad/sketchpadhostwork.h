@@ -84,6 +84,7 @@ public:
     void OnAppend(const wid_t& sid, const IntermediateObjectList& objects);
     void OnFileUpdate(const wchar_t* local_path, const uint32_t& state);
     void OnSwitchPage_Notify();
+    void OnSamePageSwitch_Notify();
     void OnSwitchPage_Finish();
     void OnUpdateUserName(const uint32_t& uid, const wchar_t* name);
     void OnBkgDownloadResult(const wid_t& sid, const long& result);

@@ -285,6 +285,22 @@ TEST_F(LineOnBoard, HitWithinTheToleranceOfThePolyline)
     }
 }
 
+TEST_F(LineOnBoard, TheBoundBoxGrowsByHalfTheStrokeOnEachSide)
+{
+    // Widths recorded at this window's width, so `pixel` is the stroke in
+    // window pixels; the box is the dots' box grown by half of it each side.
+    for (const uint32_t pixel : {1u, 2u, 11u, 40u}) {
+        CStrokeLine line(wid_t{0, 0}, kRemote, nullptr);
+        line.SetAttr(PixelRational(pixel, 400), "#000000");
+        line.AddDot(10, P(100, 100), 1, EOT_APPLIED);
+        line.AddDot(20, P(200, 120), 1, EOT_APPLIED);
+        Rect3D bound;
+        ASSERT_TRUE(line.GetBoundRectWith(context.get(), bound));
+        EXPECT_NEAR(bound.AbsWidth(), L(100.0f + static_cast<float>(pixel)), L(0.5f)) << pixel;
+        EXPECT_NEAR(bound.AbsHeight(), L(20.0f + static_cast<float>(pixel)), L(0.5f)) << pixel;
+    }
+}
+
 namespace {
 
 // The hit walk as it was, over the tick-ordered tree of dots, kept as the

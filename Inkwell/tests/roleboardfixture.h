@@ -22,6 +22,7 @@ public:
     void OnMaterialDownloaded(const wid_t&, long) override {}
     void OnFileUpdate(const std::wstring&, int) override {}
     void OnSwitchPage_Notify(const std::function<void()>& echo) override { echo(); }
+    void OnSamePageSwitch_Notify(const std::function<void()>& echo) override { echo(); }
     void OnSwitchPage_Finish() override {}
     int inits = 0;
     int member_tables = 0;

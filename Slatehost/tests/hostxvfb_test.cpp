@@ -57,16 +57,18 @@ bool IsBlackish(const platform::x11::Image& image, int x, int y)
 
 } // namespace
 
-TEST_F(HostProcessTest, MouseDragOverTheBoardWindowDrawsBlackOnTheScreen)
+// Value 20 of the command line: "1" a websocket-channel board, "0" one whose
+// strokes travel through the IM group.
+class HostDragTest : public HostProcessTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HostDragTest, MouseDragOverTheBoardWindowDrawsBlackOnTheScreen)
 {
     std::string error;
     auto grabber = platform::x11::Grabber::Open(nullptr, &error);
     ASSERT_TRUE(grabber) << error;
 
-    // The board's websocket channel (value 20, "V1"), as a meeting room of
-    // that generation starts it.
     auto values = roomLine();
-    values[19] = "1";
+    values[19] = GetParam();
     platform::Process host = start(values, std::string(kBoardKey) + "\n");
     ASSERT_TRUE(host.valid());
     ASSERT_TRUE(pumpUntil([&] { return reported(room::WB2MT_COMM_WND); })) << hostLog();
@@ -110,7 +112,12 @@ TEST_F(HostProcessTest, MouseDragOverTheBoardWindowDrawsBlackOnTheScreen)
     by = vy;
     ASSERT_GT(bw, 400);
     ASSERT_GT(bh, 300);
-    platform::PumpMessages(300); // the board's first frames
+    // The board takes input once its first page came; then its first frames.
+    // (An IM-group board announces that page once more right after: the drag
+    // runs across that announcement, which must not cut it off.)
+    ASSERT_TRUE(pumpUntil([&] { return !m_script->requests("board:room.board.page.get").empty(); })) << hostLog();
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    pumpUntil([&] { return std::chrono::steady_clock::now() >= settled; });
 
     const int row = by + bh / 3;
     const int from = bx + bw / 8;
@@ -129,33 +136,33 @@ TEST_F(HostProcessTest, MouseDragOverTheBoardWindowDrawsBlackOnTheScreen)
                 return true;
         return false;
     });
-    EXPECT_TRUE(strokeSent);
+    EXPECT_TRUE(strokeSent) << hostLog();
+    // Not blank: the stroke's rows are black, rows well away from it are not
+    // (a board still being painted can show black all over for a frame).
     platform::x11::Image shot;
-    int dark = 0, samples = 0;
+    int dark = 0, samples = 0, blackAway = 0;
     pumpUntil(
         [&] {
             if (!grabber->GrabArea(bx, by, bw, bh, shot))
                 return false;
-            dark = samples = 0;
-            for (int x = from + 10; x <= to - 10; x += 10, ++samples)
+            dark = samples = blackAway = 0;
+            for (int x = from + 10; x <= to - 10; x += 10, ++samples) {
                 for (int dy = -4; dy <= 4; ++dy)
                     if (IsBlackish(shot, x - bx, row - by + dy)) {
                         ++dark;
                         break;
                     }
-            return dark >= samples * 9 / 10;
+                blackAway += IsBlackish(shot, x - bx, row - by + 80) ? 1 : 0;
+            }
+            return dark >= samples * 9 / 10 && blackAway == 0;
         },
         5000);
     ASSERT_EQ(shot.width, bw);
     const QString out = QStringLiteral(SLATEHOST_TEST_OUTPUT_DIR);
     QDir().mkpath(out);
     QImage(shot.bgra.data(), shot.width, shot.height, shot.width * 4, QImage::Format_RGB32)
-        .save(out + "/host_drag_xvfb.png");
-    EXPECT_GE(dark, samples * 9 / 10) << dark << " of " << samples;
-    // Not blank: the stroke's rows are black, rows well away from it are not.
-    int blackAway = 0;
-    for (int x = from + 10; x <= to - 10; x += 10)
-        blackAway += IsBlackish(shot, x - bx, row - by + 80) ? 1 : 0;
+        .save(out + (std::string(GetParam()) == "1" ? "/host_drag_xvfb_ws.png" : "/host_drag_xvfb_im.png"));
+    EXPECT_GE(dark, samples * 9 / 10) << dark << " of " << samples << "\n" << hostLog();
     EXPECT_EQ(blackAway, 0);
 
     EXPECT_TRUE(PostMessageW(comm, room::kMsgMt2Wb, room::WP_REQ_STOP_WB, 0));
@@ -164,3 +171,9 @@ TEST_F(HostProcessTest, MouseDragOverTheBoardWindowDrawsBlackOnTheScreen)
     m_client = nullptr;
     EXPECT_EQ(waitExit(host, 5000), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Channels, HostDragTest, ::testing::Values("1", "0"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "1" ? std::string("WebsocketChannel")
+                                                                    : std::string("ImGroup");
+                         });
