@@ -1,0 +1,38 @@
+#include <Common/path.h>
+#include <Common/xdata/geometry.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <type_traits>
+
+TEST(BasisV1, OnePeerNickNameForTheWholeProcess)
+{
+    struct Case {
+        std::string utf8;
+        std::wstring wide;
+    } cases[] = {{"Ada", L"Ada"}, {"\xE5\xBC\xA0\xE4\xB8\x89", L"\u5F20\u4E09"}, {"", L""}};
+    for (const auto& c : cases) {
+        Util::Path::SetPeerNickNameUtf8(c.utf8);
+        EXPECT_EQ(c.utf8, Util::Path::GetPeerNickNameUtf8());
+        EXPECT_EQ(c.utf8, Util::Path::GetPeerNickNameAnsi());
+        EXPECT_EQ(c.wide, Util::Path::GetPeerNickNameW());
+    }
+    Util::Path::SetPeerNickNameUtf8("first");
+    Util::Path::SetPeerNickNameUtf8("second");
+    EXPECT_EQ("second", Util::Path::GetPeerNickNameUtf8()) << "a later name replaces the earlier one";
+}
+
+TEST(BasisV1, SizeScalingChangesTheSizeAndReturnsNothing)
+{
+    static_assert(std::is_void<decltype(std::declval<Size3D&>().Multipy(2.0f))>::value, "older form returns nothing");
+    static_assert(std::is_void<decltype(std::declval<Size3D&>().Multipy(std::declval<const Size3D&>()))>::value,
+                  "older form returns nothing");
+    Size3D size(4, 6);
+    size.Multipy(0.5f);
+    EXPECT_FLOAT_EQ(2.0f, size.width);
+    EXPECT_FLOAT_EQ(3.0f, size.height);
+    size.Multipy(Size3D(3, 2));
+    EXPECT_FLOAT_EQ(6.0f, size.width);
+    EXPECT_FLOAT_EQ(6.0f, size.height);
+}
