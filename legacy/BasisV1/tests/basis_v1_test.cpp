@@ -36,3 +36,32 @@ TEST(BasisV1, SizeScalingChangesTheSizeAndReturnsNothing)
     EXPECT_FLOAT_EQ(6.0f, size.width);
     EXPECT_FLOAT_EQ(6.0f, size.height);
 }
+
+#include <dlfcn.h>
+
+TEST(BasisV1, LeavesOutTheNewerExports)
+{
+    // Mangled names: the look-up is by the linker's name.
+    const char* const absent[] = {
+        "_Z13GetAutoElemIDPKj",
+        "_Z12GetAxisWidthv",
+        "_Z10ParseObjIDRKN9rapidjson12GenericValueINS_4UTF8IcEENS_19MemoryPoolAllocatorINS_12CrtAllocatorEEEEE",
+        "_ZN4Util3Log9Level2StrENS0_15EnumRawLogLevelE",
+        "_ZNK8PointOptplERKS_",
+        "_ZN4Util4Path16GetIsKoIMChannelEv",
+        "_ZN4Util4Path15GetKoCustomerIdB5cxx11Ev",
+        "_ZN4Util4Path12SetKoUseWbIdEi",
+    };
+    const char* const present[] = {
+        "_ZN4Util4Path13GetDataFolderEi",
+        "_Z11Json2ActionRKN9rapidjson12GenericValueINS_4UTF8IcEENS_19MemoryPoolAllocatorINS_12CrtAllocatorEEEEERSt6vector"
+        "ISt10shared_ptrI22IntermediateActionBaseESaISC_EE",
+    };
+    void* library = dlopen("libBasisV1.so", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(nullptr, library) << "the tests run on the loaded library";
+    for (const char* name : absent)
+        EXPECT_EQ(nullptr, dlsym(library, name)) << name;
+    for (const char* name : present)
+        EXPECT_NE(nullptr, dlsym(library, name)) << name;
+    dlclose(library);
+}

@@ -96,16 +96,18 @@ TEST(RecordJsonV1, ObjectIdsOnlyFromUserAndSequenceText)
         {"18446744073709551615", 0, 0, ""},
     };
     for (const auto& c : cases) {
-        rapidjson::Document d;
-        d.Parse((std::string(R"({"ID":")") + c.text + R"("})").c_str());
-        const IntermediateObjectID id = ParseObjID(d);
-        EXPECT_EQ(c.uid, id.uid) << c.text;
-        EXPECT_EQ(c.seq, id.seq) << c.text;
-        EXPECT_EQ(c.uidText, id.uid_text) << c.text;
+        int ok = 0;
+        const auto list =
+            ReadActions(std::string(R"([{"type":"clear","ts":1,"ID":")") + c.text + R"("}])", &ok);
+        ASSERT_EQ(1u, list.size()) << c.text;
+        EXPECT_EQ(c.uid, list[0]->ioi.uid) << c.text;
+        EXPECT_EQ(c.seq, list[0]->ioi.seq) << c.text;
+        EXPECT_EQ(c.uidText, list[0]->ioi.uid_text) << c.text;
     }
-    rapidjson::Document system;
-    system.Parse(R"({"ID":"system","userId":"system"})");
-    EXPECT_EQ(IntermediateObjectID(), ParseObjID(system)) << "the newer system form is not recognised";
+    int ok = 0;
+    const auto system = ReadActions(R"([{"type":"clear","ts":1,"ID":"system","userId":"system"}])", &ok);
+    ASSERT_EQ(1u, system.size());
+    EXPECT_EQ(IntermediateObjectID(), system[0]->ioi) << "the newer system form is not recognised";
 }
 
 namespace {
