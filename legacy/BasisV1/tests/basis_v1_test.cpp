@@ -51,11 +51,17 @@ TEST(BasisV1, LeavesOutTheNewerExports)
         "_ZN4Util4Path16GetIsKoIMChannelEv",
         "_ZN4Util4Path15GetKoCustomerIdB5cxx11Ev",
         "_ZN4Util4Path12SetKoUseWbIdEi",
+        "_Z18IntermediateAssignP24IntermediateActionStroke",
+        "_Z18IntermediateAssignP23IntermediateObjectClear",
+        "_Z18IntermediateAssignP27IntermediateObjectMediaList",
+        "_Z18IntermediateAssignRSt6vectorISt10shared_ptrI22IntermediateActionBaseESaIS2_EEP23IntermediateObjectClear",
     };
     const char* const present[] = {
         "_ZN4Util4Path13GetDataFolderEi",
         "_Z11Json2ActionRKN9rapidjson12GenericValueINS_4UTF8IcEENS_19MemoryPoolAllocatorINS_12CrtAllocatorEEEEERSt6vector"
         "ISt10shared_ptrI22IntermediateActionBaseESaISC_EE",
+        "_Z18IntermediateAssignP24IntermediateObjectStroke",
+        "_Z18IntermediateAssignRSt6vectorISt10shared_ptrI22IntermediateActionBaseESaIS2_EEP23IntermediateObjectMoive",
     };
     void* library = dlopen("libBasisV1.so", RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(nullptr, library) << "the tests run on the loaded library";
