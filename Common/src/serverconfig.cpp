@@ -15,18 +15,22 @@ namespace {
 // Built-in hosts of the whiteboard service and of a private deployment.
 constexpr wchar_t kApiUrl[] = L"https://wbapi.komeeting.com";
 constexpr wchar_t kConnectUrl[] = L"wss://wbconn.komeeting.com";
+#if !defined(KM_WB_V1)
 constexpr wchar_t kPrivateHttp[] = L"wbapi.private.komeeting.com:443";
 constexpr wchar_t kPrivateWss[] = L"wbconn.private.komeeting.com:443";
 constexpr wchar_t kPrivateCdn[] = L"wbcdn.private.komeeting.com:443";
+#endif
 
 struct State {
     std::mutex lock;
     bool built = false;
     std::map<ServerConfigType, ServerConfigLine> table;
     int isPrivate = 0;
+#if !defined(KM_WB_V1)
     CStringW privateHttp{kPrivateHttp};
     CStringW privateWss{kPrivateWss};
     CStringW privateCdn{kPrivateCdn};
+#endif
 };
 
 State& S()
@@ -35,12 +39,92 @@ State& S()
     return *s;
 }
 
+CStringW trimmed(const wchar_t* text)
+{
+    CStringW s(text ? text : L"");
+    std::wstring& w = s.str();
+    size_t b = 0, e = w.size();
+    while (b < e && std::iswspace(static_cast<wint_t>(w[b])))
+        ++b;
+    while (e > b && std::iswspace(static_cast<wint_t>(w[e - 1])))
+        --e;
+    return CStringW(w.substr(b, e - b));
+}
+
+CStringW ServerConfigLine::*const kFields[4] = {&ServerConfigLine::http_url, &ServerConfigLine::wss_url,
+                                              &ServerConfigLine::www_url, &ServerConfigLine::admin_url};
+const wchar_t* const kKeys[4] = {L"http_url", L"wss_url", L"www_url", L"admin_url"};
+
+CStringW iniPath() { return Util::Path::GetDataFolder(1) + L"/ServerConfig.ini"; }
+
+void writeSection(const wchar_t* section, const ServerConfigLine& line)
+{
+    const CStringW ini = iniPath();
+    for (int i = 0; i < 4; ++i)
+        WritePrivateProfileStringW(section, kKeys[i], (line.*kFields[i]).GetString(), ini.GetString());
+}
+
+// Takes the given values into the kept line of the type, empty ones from
+// "default"; false when the type is not kept or nothing changed.
+bool updateLocked(ServerConfigType type, const wchar_t* const given[4], ServerConfigLine& result)
+{
+    State& s = S();
+    auto it = s.table.find(type);
+    auto def = s.table.find(ServerConfigDefault);
+    if (it == s.table.end() || def == s.table.end())
+        return false;
+    bool changed = false;
+    for (int i = 0; i < 4; ++i) {
+        CStringW value = trimmed(given[i]);
+        if (value.IsEmpty())
+            value = def->second.*kFields[i];
+        if (value.CompareNoCase(it->second.*kFields[i]) != 0) {
+            it->second.*kFields[i] = value;
+            changed = true;
+        }
+    }
+    result = it->second;
+    return changed;
+}
+
+#if defined(KM_WB_V1)
+ServerConfigLine readSection(const wchar_t* section)
+{
+    const CStringW ini = iniPath();
+    ServerConfigLine line;
+    for (int i = 0; i < 4; ++i) {
+        wchar_t buffer[128] = {0};
+        GetPrivateProfileStringW(section, kKeys[i], L"", buffer, 128, ini.GetString());
+        line.*kFields[i] = trimmed(buffer);
+    }
+    return line;
+}
+#endif
+
 void buildLocked()
 {
     State& s = S();
     if (s.built)
         return;
     s.built = true;
+#if defined(KM_WB_V1)
+    // The older build keeps its endpoints in the data folder's file.
+    ServerConfigLine def = readSection(L"default");
+    if (def.http_url.IsEmpty() || def.wss_url.IsEmpty() || def.www_url.IsEmpty() || def.admin_url.IsEmpty()) {
+        def = ServerConfigLine();
+        def.http_url = kApiUrl;
+        def.wss_url = CStringW(kConnectUrl) + L"/v1/ws";
+        writeSection(L"default", def);
+    }
+    s.table[ServerConfigDefault] = def;
+    const ServerConfigLine read = readSection(L"current");
+    s.table[ServerConfigCurrent] = read;
+    const wchar_t* const given[4] = {read.http_url.GetString(), read.wss_url.GetString(), read.www_url.GetString(),
+                                     read.admin_url.GetString()};
+    ServerConfigLine current;
+    if (updateLocked(ServerConfigCurrent, given, current))
+        writeSection(L"current", current);
+#else
     ServerConfigLine line;
     if (!Util::Path::GetIsKoIMChannel()) {
         line.http_url = kApiUrl;
@@ -54,18 +138,7 @@ void buildLocked()
     }
     s.table[ServerConfigDefault] = line;
     s.table[ServerConfigCurrent] = line;
-}
-
-CStringW trimmed(const wchar_t* text)
-{
-    CStringW s(text ? text : L"");
-    std::wstring& w = s.str();
-    size_t b = 0, e = w.size();
-    while (b < e && std::iswspace(static_cast<wint_t>(w[b])))
-        ++b;
-    while (e > b && std::iswspace(static_cast<wint_t>(w[e - 1])))
-        --e;
-    return CStringW(w.substr(b, e - b));
+#endif
 }
 
 CStringW currentField(CStringW ServerConfigLine::*field)
@@ -84,9 +157,12 @@ const wchar_t* TypeName(ServerConfigType type)
     switch (type) {
     case ServerConfigCurrent: return L"current";
     case ServerConfigDefault: return L"default";
+#if !defined(KM_WB_V1)
     case ServerConfigTim: return L"tim";
     case ServerConfigPublic: return L"public";
     case ServerConfigPrivate: return L"private";
+#endif
+    default: break;
     }
     return L"invalid";
 }
@@ -111,36 +187,15 @@ int UpdateServerConfig(const ServerConfigType& type, const wchar_t* http, const 
     {
         std::lock_guard<std::mutex> g(s.lock);
         buildLocked();
-        auto it = s.table.find(type);
-        auto def = s.table.find(ServerConfigDefault);
-        if (it == s.table.end() || def == s.table.end())
+        const wchar_t* const given[4] = {http, wss, www, admin};
+        if (!updateLocked(type, given, copy))
             return 0;
-        const wchar_t* given[4] = {http, wss, www, admin};
-        CStringW ServerConfigLine::*fields[4] = {&ServerConfigLine::http_url, &ServerConfigLine::wss_url,
-                                                 &ServerConfigLine::www_url, &ServerConfigLine::admin_url};
-        bool changed = false;
-        for (int i = 0; i < 4; ++i) {
-            CStringW value = trimmed(given[i]);
-            if (value.IsEmpty())
-                value = def->second.*fields[i];
-            if (value.CompareNoCase(it->second.*fields[i]) != 0) {
-                it->second.*fields[i] = value;
-                changed = true;
-            }
-        }
-        if (!changed)
-            return 0;
-        copy = it->second;
     }
-    const CStringW ini = Util::Path::GetDataFolder(1) + L"/ServerConfig.ini";
-    const wchar_t* section = TypeName(type);
-    WritePrivateProfileStringW(section, L"http_url", copy.http_url.GetString(), ini.GetString());
-    WritePrivateProfileStringW(section, L"wss_url", copy.wss_url.GetString(), ini.GetString());
-    WritePrivateProfileStringW(section, L"www_url", copy.www_url.GetString(), ini.GetString());
-    WritePrivateProfileStringW(section, L"admin_url", copy.admin_url.GetString(), ini.GetString());
+    writeSection(TypeName(type), copy);
     return 1;
 }
 
+#if !defined(KM_WB_V1)
 int GetIsPrivateIpAndPort()
 {
     std::lock_guard<std::mutex> g(S().lock);
@@ -169,6 +224,7 @@ KM_PRIVATE_ADDRESS(Http, privateHttp)
 KM_PRIVATE_ADDRESS(Wss, privateWss)
 KM_PRIVATE_ADDRESS(Cdn, privateCdn)
 #undef KM_PRIVATE_ADDRESS
+#endif
 
 void ResetForTesting()
 {

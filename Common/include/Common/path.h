@@ -28,10 +28,18 @@ int SetRoomCode(const CStringW& code);
 CStringW GetRoomCode();
 int SetCurrentUserNameUtf8(const std::string& name);
 std::string GetCurrentUserNameUtf8();
+#if defined(KM_WB_V1)
+// The older build keeps one peer nick name for the whole process.
+void SetPeerNickNameUtf8(const std::string& name);
+std::string GetPeerNickNameUtf8();
+std::string GetPeerNickNameAnsi();
+std::wstring GetPeerNickNameW();
+#else
 void SetPeerNickNameUtf8(const std::string& name, uint32_t uid);
 std::string GetPeerNickNameUtf8(uint32_t uid);
 std::string GetPeerNickNameAnsi(uint32_t uid);
 std::wstring GetPeerNickNameW(uint32_t uid);
+#endif
 int SetIsKoChatStart(bool chatStart);
 bool GetIsKoChatStart();
 int SetIsKoIMChannel(bool flag);

@@ -10,9 +10,11 @@ namespace ServerConfig {
 enum ServerConfigType : int {
     ServerConfigCurrent = 1,
     ServerConfigDefault = 2,
+#if !defined(KM_WB_V1)
     ServerConfigTim = 3,
     ServerConfigPublic = 4,
     ServerConfigPrivate = 5,
+#endif
 };
 
 struct ServerConfigLine {
@@ -29,6 +31,7 @@ int GetServerConfigByType(const ServerConfigType& type, ServerConfigLine& line);
 int UpdateServerConfig(const ServerConfigType& type, const wchar_t* http, const wchar_t* wss, const wchar_t* www,
                        const wchar_t* admin);
 
+#if !defined(KM_WB_V1)
 int GetIsPrivateIpAndPort();
 void SetIsPrivateIpAndPort(int flag);
 CStringW GetPrivateHttpIpAndPort();
@@ -37,6 +40,7 @@ CStringW GetPrivateWssIpAndPort();
 void SetPrivateWssIpAndPort(const wchar_t* address);
 CStringW GetPrivateCdnIpAndPort();
 void SetPrivateCdnIpAndPort(const wchar_t* address);
+#endif
 
 // Drops the table so the next call builds it again from the switches; tests.
 void ResetForTesting();

@@ -17,19 +17,29 @@ int IsFloatNA(const float& v)
     return std::isnan(v) ? 1 : 0;
 }
 
-Size3D& Size3D::Multipy(float factor)
+#if defined(KM_WB_V1)
+#define KM_SIZE_SCALED void
+#define KM_SIZE_SCALED_RETURN return
+#else
+#define KM_SIZE_SCALED Size3D&
+#define KM_SIZE_SCALED_RETURN return *this
+#endif
+
+KM_SIZE_SCALED Size3D::Multipy(float factor)
 {
     width *= factor;
     height *= factor;
-    return *this;
+    KM_SIZE_SCALED_RETURN;
 }
 
-Size3D& Size3D::Multipy(const Size3D& o)
+KM_SIZE_SCALED Size3D::Multipy(const Size3D& o)
 {
     width *= o.width;
     height *= o.height;
-    return *this;
+    KM_SIZE_SCALED_RETURN;
 }
+#undef KM_SIZE_SCALED
+#undef KM_SIZE_SCALED_RETURN
 
 void Rect3D::MakeByOrigin(const Point3D& c, const Size3D& s)
 {

@@ -17,7 +17,11 @@ inline constexpr RecordTypeName kRecordTypeNames[] = {
     {"eraser", IT_ERASER},     {"image", IT_IMAGE},         {"media", IT_MEDIA},
     {"clear", IT_CLEAR},       {"remove", IT_REMOVE},       {"switchPage", IT_SWITCHPAGE},
     {"markerPen", IT_MARKERPEN}, {"magnifier", IT_MAGNIFIER}, {"diagram", IT_DIAGRAM},
-    {"mediaList", IT_MEDIALIST}, {"recover", IT_RECOVER},   {"sel", IT_SEL},
+    {"mediaList", IT_MEDIALIST},
+#if !defined(KM_WB_V1)
+    // The older form has no recover or selection records.
+    {"recover", IT_RECOVER},   {"sel", IT_SEL},
+#endif
 };
 
 struct ActionFamily {

@@ -186,6 +186,32 @@ int64_t TimeStamp(const Value& obj, const char* key)
     return t == -1 ? t : Normalise(t);
 }
 
+// The record's own "ts": the older form counts seconds (integer, fraction
+// or decimal text) and is read as whole milliseconds; -1 when unreadable.
+int64_t RecordTime(const Value& obj)
+{
+#if defined(KM_WB_V1)
+    const Value* v = Find(obj, "ts");
+    double seconds = 0;
+    if (v && v->IsNumber()) {
+        seconds = v->GetDouble();
+    } else if (v && v->IsString()) {
+        char* end = nullptr;
+        seconds = std::strtod(v->GetString(), &end);
+        if (end == v->GetString())
+            return -1;
+    } else {
+        return -1;
+    }
+    const double ms = seconds * 1000.0;
+    if (!(ms > -9.2e18 && ms < 9.2e18))
+        return -1;
+    return static_cast<int64_t>(ms);
+#else
+    return TimeStamp(obj, "ts");
+#endif
+}
+
 // strtoul with a 32-bit result: a minus sign negates modulo 2^32, out of range
 // gives 4294967295. consumed tells whether the whole text was read.
 uint32_t Strtoul32(const std::string& text, bool* consumed)
@@ -234,12 +260,14 @@ IntermediateObjectID ReadId(const Value& obj, const char* key)
         id.seq = std::strtoull(text.c_str() + us + 1, nullptr, 10);
         return id;
     }
+#if !defined(KM_WB_V1)
     const Value* user = Find(obj, "userId");
     if (user && user->IsString() && std::string(user->GetString(), user->GetStringLength()) == "system") {
         IntermediateObjectID id(IntermediateUserNumber("system"), 0);
         id.uid_text = "system";
         return id;
     }
+#endif
     return IntermediateObjectID();
 }
 
@@ -490,29 +518,50 @@ Outcome ReadAction(const Value& e, std::shared_ptr<IntermediateActionBase>& out)
     if (!e.IsObject())
         return Outcome::Fail;
     const Value* type = Find(e, "type");
-    const int64_t ts = TimeStamp(e, "ts");
+    const int64_t ts = RecordTime(e);
+#if defined(KM_WB_V1)
+    // Records of unknown type or without a time are passed over.
+    if (!type || !type->IsString())
+        return Outcome::Fail;
+    if (ts < 0)
+        return Outcome::Skip;
+#else
     if (!type || !type->IsString() || ts < 0)
         return Outcome::Fail;
+#endif
     const uint32_t t = TypeNumber(type->GetString(), true);
     switch (t) {
+#if defined(KM_WB_V1)
+    case IT_NONE:
+        return Outcome::Skip;
+#else
     case IT_SEL:
         return Outcome::Skip;
+#endif
     case IT_CLEAR: {
         IntermediateObjectID id = ReadId(e, "ID");
         if (id.uid != 0 && id.seq == 0)
             id.seq = static_cast<uint64_t>(ts);
         auto r = std::make_shared<IntermediateActionClear>(id);
+#if !defined(KM_WB_V1)
         r->clearType = Whole(e, "clearType");
         const int32_t op = Whole(e, "op_uid");
         r->op_uid = op == -1 ? id.uid : static_cast<uint32_t>(op);
+#endif
         r->begin_tick = r->end_tick = ts;
         out = r;
         return Outcome::Record;
     }
     case IT_REMOVE: {
+#if defined(KM_WB_V1)
+        const IntermediateObjectID rm = ReadId(e, "rmID");
+        if (rm.IsZero())
+            return Outcome::Skip;
+#else
         const IntermediateObjectID rm = ReadId(e, "rmId");
         if (rm.IsZero())
             return Outcome::Fail;
+#endif
         const IntermediateObjectID id = ReadId(e, "ID");
         auto r = std::make_shared<IntermediateActionRemove>(id, rm);
         r->op_uid = id.uid;
@@ -520,6 +569,7 @@ Outcome ReadAction(const Value& e, std::shared_ptr<IntermediateActionBase>& out)
         out = r;
         return Outcome::Record;
     }
+#if !defined(KM_WB_V1)
     case IT_RECOVER: {
         const IntermediateObjectID redo = ReadId(e, "doId");
         if (redo.IsZero())
@@ -531,6 +581,7 @@ Outcome ReadAction(const Value& e, std::shared_ptr<IntermediateActionBase>& out)
         out = r;
         return Outcome::Record;
     }
+#endif
     case IT_CURSOR: case IT_TEXT: case IT_LINE: case IT_ERASER: case IT_IMAGE: case IT_MEDIA:
     case IT_MARKERPEN: case IT_MAGNIFIER: case IT_DIAGRAM: case IT_MEDIALIST:
         return ReadShared<ActionFamily>(e, t, ts, out);
@@ -544,7 +595,7 @@ Outcome ReadObject(const Value& e, std::shared_ptr<IntermediateObjectBase>& out)
     if (!e.IsObject())
         return Outcome::Fail;
     const Value* type = Find(e, "type");
-    const int64_t ts = TimeStamp(e, "ts");
+    const int64_t ts = RecordTime(e);
     if (!type || !type->IsString() || ts < 0)
         return Outcome::Skip;
     const uint32_t t = TypeNumber(type->GetString(), false);

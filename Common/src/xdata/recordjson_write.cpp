@@ -130,11 +130,18 @@ bool Body(Out& o, const R& r, uint32_t type, bool isAction)
     }
     case IT_CLEAR: {
         auto& c = static_cast<const typename F::Clear&>(r);
+#if defined(KM_WB_V1)
+        return o.Key("clearPage") && o.Int(c.clearPage) && o.Key("clearType") && o.Int(c.clearType);
+    }
+    case IT_REMOVE:
+        return o.Id("rmID", static_cast<const typename F::Remove&>(r).rmId);
+#else
         return o.Key("clearPage") && o.Int(c.clearPage) && o.Key("clearType") && o.Int(c.clearType) &&
                o.Key("op_uid") && o.Uint(r.op_uid);
     }
     case IT_REMOVE:
         return o.Id("rmId", static_cast<const typename F::Remove&>(r).rmId);
+#endif
     case IT_MAGNIFIER: {
         auto& m = static_cast<const typename F::Magnifier&>(r);
         return o.Point(m.xy) && o.Size(m.wh);
@@ -220,13 +227,19 @@ int Action2Json(const IntermediateActionList& actions, IntermediateJsonWriter& w
                 return 0;
             break;
         case IT_REMOVE:
+#if !defined(KM_WB_V1)
         case IT_RECOVER:
+#endif
             if (a->ioi.uid == 0 || a->ioi.seq == 0)
                 return 0;
             break;
         case IT_TEXT: case IT_LINE: case IT_ERASER: case IT_IMAGE: case IT_MEDIA: case IT_CLEAR:
-        case IT_MARKERPEN: case IT_MAGNIFIER: case IT_DIAGRAM: case IT_MEDIALIST: case IT_SEL:
+        case IT_MARKERPEN: case IT_MAGNIFIER: case IT_DIAGRAM: case IT_MEDIALIST:
             break;
+#if !defined(KM_WB_V1)
+        case IT_SEL:
+            break;
+#endif
         default:
             return 0;
         }
@@ -249,8 +262,12 @@ int Object2Json(const IntermediateObjectList& objects, IntermediateJsonWriter& w
                 return 0;
             break;
         case IT_TEXT: case IT_LINE: case IT_ERASER: case IT_IMAGE: case IT_MEDIA: case IT_MARKERPEN:
-        case IT_MAGNIFIER: case IT_DIAGRAM: case IT_MEDIALIST: case IT_SEL:
+        case IT_MAGNIFIER: case IT_DIAGRAM: case IT_MEDIALIST:
             break;
+#if !defined(KM_WB_V1)
+        case IT_SEL:
+            break;
+#endif
         default:
             continue; // clear, remove, recover and unknown kinds have no object form
         }

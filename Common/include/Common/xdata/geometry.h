@@ -52,8 +52,14 @@ public:
     Size3D& operator=(const Size3D&) = default;
     virtual ~Size3D() = default;
 
+#if defined(KM_WB_V1)
+    // The older build's scaling returns nothing.
+    void Multipy(float factor);
+    void Multipy(const Size3D& other);
+#else
     Size3D& Multipy(float factor);
     Size3D& Multipy(const Size3D& other);
+#endif
 
     float width, height, depth;
 };
