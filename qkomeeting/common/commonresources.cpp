@@ -9,6 +9,7 @@ static void InitOnce()
     Q_INIT_RESOURCE(component);
     Q_INIT_RESOURCE(login);
     Q_INIT_RESOURCE(mainui);
+    Q_INIT_RESOURCE(meetingroomcontrols);
 }
 
 void InitCommonResources()
