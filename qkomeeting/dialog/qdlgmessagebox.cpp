@@ -35,6 +35,22 @@ QDlgMessageBox* QDlgMessageBox::GetInstance(QWidget* parent, bool bSkinStyle)
     return box;
 }
 
+QDlgMessageBox* QDlgMessageBox::GetCaptureMsgBox(QWidget* parent)
+{
+    static QDlgMessageBox* box = new QDlgMessageBox(nullptr);
+    box->m_pParentWidget = parent;
+    box->InitStyle(true);
+    return box;
+}
+
+QDlgMessageBox* QDlgMessageBox::GetGlobalMsgBox(QWidget* parent)
+{
+    static QDlgMessageBox* box = new QDlgMessageBox(nullptr);
+    box->m_pParentWidget = parent;
+    box->InitStyle(true);
+    return box;
+}
+
 QDlgMessageBox::QDlgMessageBox(QWidget* parent)
     : QDialog(parent)
 {

@@ -24,6 +24,10 @@ public:
     // The one box, made on the first call; every call rebinds the window it
     // centres over and its look.
     static QDlgMessageBox* GetInstance(QWidget* parent, bool bSkinStyle);
+    // The second and third process-wide boxes (dark style), so that up to
+    // three questions can be open at once.
+    static QDlgMessageBox* GetCaptureMsgBox(QWidget* parent);
+    static QDlgMessageBox* GetGlobalMsgBox(QWidget* parent);
 
     explicit QDlgMessageBox(QWidget* parent = nullptr);
     ~QDlgMessageBox() override;

@@ -16,6 +16,7 @@
 #include "dlgtormsgbox.h"
 #include "logmask.h"
 #include "toast.h"
+#include "qdlgmessagebox.h"
 #include "qglobaldata.h"
 #include "qglobalfunc.h"
 
@@ -98,14 +99,15 @@ void VelmoraAppManager::InitSlotMap()
 {
     CGlobal& global = CGlobal::Instance();
     connect(&global, &CGlobal::sigSecurityCannotOpenCamera, this, [this] {
-        ShowPermissionPrompt(QStringLiteral("摄像头被禁用"),
+        ShowPermissionPrompt(QDlgMessageBox::GetInstance(nullptr, true), QStringLiteral("摄像头被禁用"),
                              QStringLiteral("点击\"马上授权\"，授权摄像头权限；若已授权，退出程序重新打开后才生效"), 28);
     });
     connect(&global, &CGlobal::sigSecurityCannotScreenCapture, this, [this] {
-        ShowPermissionPrompt(QStringLiteral("屏幕录制被禁用"), QStringLiteral("没有录屏权限，是否在安全偏好中授权？"), 27);
+        ShowPermissionPrompt(QDlgMessageBox::GetCaptureMsgBox(nullptr), QStringLiteral("屏幕录制被禁用"),
+                             QStringLiteral("没有录屏权限，是否在安全偏好中授权？"), 27);
     });
     connect(&global, &CGlobal::sigSecurityCannotOpenMic, this, [this] {
-        ShowPermissionPrompt(QStringLiteral("麦克风被禁用"),
+        ShowPermissionPrompt(QDlgMessageBox::GetGlobalMsgBox(nullptr), QStringLiteral("麦克风被禁用"),
                              QStringLiteral("点击\"马上授权\"，授权麦克风权限；若已授权，退出程序重新打开后才生效"), 29);
     });
     connect(QGlobalData::Instance(), &QGlobalData::sigShowMainWidget, this, &VelmoraAppManager::OnShowMainWidget);

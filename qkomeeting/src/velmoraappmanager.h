@@ -18,6 +18,7 @@
 
 class AppMeetingControl;
 class MainUIUpgradeDownloadingDlg;
+class QDlgMessageBox;
 
 
 class VelmoraAppManager : public QObject {
@@ -125,7 +126,8 @@ private:
     void InitSlotMap();
     void InitSDKSlotMap();
     void OnShowMainWidget(int code, QString message);
-    void ShowPermissionPrompt(const QString& title, const QString& message, int msgId);
+    // Each kind has its own shared box, so the three can be open at once.
+    void ShowPermissionPrompt(QDlgMessageBox* box, const QString& title, const QString& message, int msgId);
     void OnUserInfoFailed();
     void OnAccountUserInfo();
     void OnSignalUserInfo();

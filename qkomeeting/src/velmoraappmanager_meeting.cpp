@@ -440,13 +440,13 @@ bool VelmoraAppManager::RunModalNotice(const QString& text)
 
 // ---- permission prompts, rating, feedback configuration --------------------
 
-void VelmoraAppManager::ShowPermissionPrompt(const QString& title, const QString& message, int msgId)
+void VelmoraAppManager::ShowPermissionPrompt(QDlgMessageBox* box, const QString& title, const QString& message,
+                                             int msgId)
 {
     // Exactly one connection, however often a prompt is raised.
     disconnect(QGlobalData::Instance(), &QGlobalData::sigEndDlgMessage, this, &VelmoraAppManager::onEndDlgMsg);
     connect(QGlobalData::Instance(), &QGlobalData::sigEndDlgMessage, this, &VelmoraAppManager::onEndDlgMsg);
-    QDlgMessageBox::GetInstance(nullptr, true)
-        ->ShowMessageOverParent(message, QStringLiteral("马上授权"), QStringLiteral("取消"), msgId, title);
+    box->ShowMessage(message, QStringLiteral("马上授权"), QStringLiteral("取消"), msgId, title);
 }
 
 void VelmoraAppManager::onEndDlgMsg(int iEndType, int iMsgTag)

@@ -616,27 +616,38 @@ TEST_F(AppManagerTest, PermissionPromptsKeepOneAnswerConnection)
 {
     struct Case {
         void (CGlobal::*signal)();
+        QDlgMessageBox* box;
         const char* title;
         int id;
     };
     const Case cases[] = {
-        {&CGlobal::sigSecurityCannotOpenCamera, "摄像头被禁用", 28},
-        {&CGlobal::sigSecurityCannotScreenCapture, "屏幕录制被禁用", 27},
-        {&CGlobal::sigSecurityCannotOpenMic, "麦克风被禁用", 29},
+        {&CGlobal::sigSecurityCannotOpenCamera, QDlgMessageBox::GetInstance(nullptr, true), "摄像头被禁用", 28},
+        {&CGlobal::sigSecurityCannotScreenCapture, QDlgMessageBox::GetCaptureMsgBox(nullptr), "屏幕录制被禁用", 27},
+        {&CGlobal::sigSecurityCannotOpenMic, QDlgMessageBox::GetGlobalMsgBox(nullptr), "麦克风被禁用", 29},
     };
     CGlobal& global = CGlobal::Instance();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         emit(global.*c.signal)();
         emit(global.*c.signal)();
-        const QString box = SharedBoxText();
+        QStringList texts;
+        for (QLabel* label : c.box->findChildren<QLabel*>())
+            texts << label->text();
+        const QString box = texts.join(QLatin1Char('|'));
         EXPECT_TRUE(box.contains(QString::fromUtf8(c.title))) << box.toStdString();
-        EXPECT_TRUE(box.contains(QStringLiteral("马上授权")));
-        EXPECT_EQ(QDlgMessageBox::GetInstance(nullptr, true)->GetMsgType(), c.id);
+        EXPECT_TRUE(c.box->isVisible());
+        EXPECT_EQ(c.box->GetMsgType(), c.id);
         LogCapture::Clear();
         emit QGlobalData::Instance()->sigEndDlgMessage(1, c.id);
         EXPECT_EQ(LogCapture::Count(QStringLiteral("[APP]VelmoraAppManager::onEndDlgMsg iEndType: 1 ,iMsgTag: %1").arg(c.id)), 1);
-        HideSharedBox();
+    }
+    // Each kind has its own box: the three are open at once.
+    EXPECT_NE(cases[0].box, cases[1].box);
+    EXPECT_NE(cases[1].box, cases[2].box);
+    EXPECT_NE(cases[0].box, cases[2].box);
+    for (const Case& c : cases) {
+        EXPECT_TRUE(c.box->isVisible());
+        c.box->hide();
     }
     LogCapture::Clear();
     emit QGlobalData::Instance()->sigEndDlgMessage(0, 17);
