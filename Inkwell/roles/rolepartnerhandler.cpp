@@ -350,6 +350,12 @@ bool CRolePartnerHandler::SenderMayAuthor(uint32_t sender, const IntermediateAct
         const bool own = action.ioi.uid == sender && (!media || media->owner == 0 || media->owner == sender);
         return own || IsPrivileged(sender);
     }
+    if (action.iat == IT_MEDIALIST) {
+        // A play list is its owner's, as the media in it are.
+        const auto* list = dynamic_cast<const IntermediateActionMediaList*>(&action);
+        const bool own = action.ioi.uid == sender && (!list || list->owner == 0 || list->owner == sender);
+        return own || IsPrivileged(sender);
+    }
     if (!sendcache::IsAuthoredKind(action.iat))
         return true; // clears, removes and recovers: the data cache checks the sender's rights
     return action.ioi.uid == sender || IsPrivileged(sender);

@@ -374,6 +374,12 @@ TEST_F(PartnerTest, ReceivedActionsOfAnotherAuthorAreRefused)
         m->begin_tick = m->end_tick = 100;
         return m;
     };
+    auto playList = [](uint32_t author, uint64_t seq, uint32_t owner) {
+        auto l = std::make_shared<IntermediateActionMediaList>(IntermediateObjectID(author, seq));
+        l->owner = owner;
+        l->begin_tick = l->end_tick = 100;
+        return l;
+    };
     auto cursor = std::make_shared<IntermediateActionCursor>(IntermediateObjectID(300, 5));
     const struct {
         const char* what;
@@ -388,6 +394,10 @@ TEST_F(PartnerTest, ReceivedActionsOfAnotherAuthorAreRefused)
         {"media the sender owns", 200, media(200, 3, 200), true},
         {"media owned by another", 200, media(200, 4, 300), false},
         {"the presenter driving another's media", 900, media(300, 6, 300), true},
+        {"a play list the sender owns", 200, playList(200, 7, 200), true},
+        {"a play list owned by another", 200, playList(200, 8, 300), false},
+        {"a play list claimed for someone else", 200, playList(300, 9, 300), false},
+        {"the presenter changing another's play list", 900, playList(300, 10, 300), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
