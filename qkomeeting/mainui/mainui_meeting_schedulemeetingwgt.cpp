@@ -36,17 +36,12 @@ const char kTipIcon[] = ":/Image/video/tishi_2x.png";
 
 QLabel* Caption(QWidget* parent, const char* name, const QRect& geometry, const QString& text)
 {
-    auto* label = MakeFormChild<QLabel>(parent, name, geometry);
-    label->setText(text);
-    return label;
+    return MakeCaptionLabel(parent, name, geometry, text);
 }
 
-// Values come from the server and other users: never rich text.
 QLabel* Value(QWidget* parent, const char* name, const QRect& geometry)
 {
-    auto* label = MakeFormChild<QLabel>(parent, name, geometry);
-    label->setTextFormat(Qt::PlainText);
-    return label;
+    return MakeValueLabel(parent, name, geometry);
 }
 
 void SetMark(QLabel* mark, bool on)

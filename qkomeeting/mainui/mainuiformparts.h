@@ -3,6 +3,7 @@
 // key) and its place in the parent.
 
 #include <QEvent>
+#include <QLabel>
 #include <QRect>
 #include <QString>
 #include <QVariant>
@@ -15,6 +16,22 @@ T* MakeFormChild(QWidget* parent, const char* name, const QRect& geometry)
     widget->setObjectName(QLatin1String(name));
     widget->setGeometry(geometry);
     return widget;
+}
+
+// A fixed caption of a detail page.
+inline QLabel* MakeCaptionLabel(QWidget* parent, const char* name, const QRect& geometry, const QString& text)
+{
+    auto* label = MakeFormChild<QLabel>(parent, name, geometry);
+    label->setText(text);
+    return label;
+}
+
+// A value from the server or other users: never rich text.
+inline QLabel* MakeValueLabel(QWidget* parent, const char* name, const QRect& geometry)
+{
+    auto* label = MakeFormChild<QLabel>(parent, name, geometry);
+    label->setTextFormat(Qt::PlainText);
+    return label;
 }
 
 // The list rows' hover look: a translucent grey body while the pointer is

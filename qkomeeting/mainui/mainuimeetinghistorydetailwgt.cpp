@@ -28,15 +28,12 @@ namespace {
 
 QLabel* Caption(QWidget* parent, const char* name, const QRect& geometry, const QString& text)
 {
-    auto* label = MakeFormChild<QLabel>(parent, name, geometry);
-    label->setText(text);
-    return label;
+    return MakeCaptionLabel(parent, name, geometry, text);
 }
 
 QLabel* Value(QWidget* parent, const char* name, const QRect& geometry)
 {
-    auto* label = MakeFormChild<QLabel>(parent, name, geometry);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = MakeValueLabel(parent, name, geometry);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return label;
 }
