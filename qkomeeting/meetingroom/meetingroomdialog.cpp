@@ -301,7 +301,10 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &MeetingRoomDialog::OnClipboardDataChanged,
             Qt::QueuedConnection);
 
+    CreateDevicePopMenus();
+    CreateChatPanel();
     InitSDKSlotMap();
+    InitToolBarSlotMap();
     ui->widgetAttendeeVideoLayout->InitGL();
 }
 

@@ -56,6 +56,7 @@ void MeetingRoomDialog::InitMeetingRoomSlotMap()
         if (state == Qt::ApplicationInactive)
             emit hub->sigMeetingRoomComboxPopupHide();
     });
+    InitTitleBarSlotMap();
     connect(hub, &QGlobalData::sigRaiseMeetingRoom, this, [this] {
         if (m_bFullScreen)
             return;
@@ -92,8 +93,6 @@ void MeetingRoomDialog::slotToolbarClickSpeakerBtn(bool open)
 void MeetingRoomDialog::slotToolBarMoreClicked() { Unsupported("slotToolBarMoreClicked"); }
 void MeetingRoomDialog::slotToolbarInviteClicked(bool) { Unsupported("slotToolbarInviteClicked"); }
 void MeetingRoomDialog::slotToolbarHelpClicked(bool) { Unsupported("slotToolbarHelpClicked"); }
-void MeetingRoomDialog::slotToolbarAttendeeclicked(bool) { Unsupported("slotToolbarAttendeeclicked"); }
-void MeetingRoomDialog::slotToolbarChatClicked(bool) { Unsupported("slotToolbarChatClicked"); }
 void MeetingRoomDialog::slotToolbarMeetingClose() { Unsupported("slotToolbarMeetingClose"); }
 void MeetingRoomDialog::onMoreGroupDiscussion() { Unsupported("onMoreGroupDiscussion"); }
 void MeetingRoomDialog::share_slotToolbarClickShareScreen(bool, bool)
