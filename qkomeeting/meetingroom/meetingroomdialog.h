@@ -333,6 +333,15 @@ private:
 
     ChatWidget* m_pChatWidget = nullptr;
 
+    // ---- actions on one participant (meetingroomdialog_actions.cpp) ----
+public slots:
+    // The local user's own device, or a manager's request for another.
+    void slotClickAttendeeCamera(CVideoCtrl* ctrl, bool open);
+    void slotClickAttendeeMic(CVideoCtrl* ctrl, bool open);
+
+private:
+    void RoomTip(const QString& text);
+
     // ---- whiteboard host (meetingroomdialog_board.cpp) ----
 public:
     // Starts the host for a whiteboard share (false) or an annotation layer

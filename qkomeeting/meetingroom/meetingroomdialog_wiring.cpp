@@ -57,6 +57,8 @@ void MeetingRoomDialog::InitMeetingRoomSlotMap()
             emit hub->sigMeetingRoomComboxPopupHide();
     });
     InitTitleBarSlotMap();
+    connect(hub, &QGlobalData::sigClickAttendeeCamera, this, &MeetingRoomDialog::slotClickAttendeeCamera);
+    connect(hub, &QGlobalData::sigClickAttendeeMic, this, &MeetingRoomDialog::slotClickAttendeeMic);
     connect(hub, &QGlobalData::sigRaiseMeetingRoom, this, [this] {
         if (m_bFullScreen)
             return;
