@@ -3,6 +3,8 @@
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 
+#include "devicemenus/popmenudevicelist.h"
+
 #include "common/utility.h"
 #include "meetingcontroller.h"
 #include "qglobaldata.h"
@@ -301,7 +303,10 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &MeetingRoomDialog::OnClipboardDataChanged,
             Qt::QueuedConnection);
 
+    CreateDevicePopMenus();
+    CreateChatPanel();
     InitSDKSlotMap();
+    InitToolBarSlotMap();
     ui->widgetAttendeeVideoLayout->InitGL();
 }
 
@@ -315,6 +320,12 @@ MeetingRoomDialog::~MeetingRoomDialog()
         delete m_pMeetingTimer;
         m_pMeetingTimer = nullptr;
     }
+    // Children emit while they go (hiding, losing focus); by then the room
+    // is no longer a room, so their signals stop reaching it first.
+    for (QObject* child : std::initializer_list<QObject*>{ui->toolbarWidget, ui->windowTitleWidget, m_pPopMenuMicList,
+                                                          m_pPopMenuSpeakList, m_pPopMenuCameraList})
+        if (child)
+            disconnect(child, nullptr, this, nullptr);
     delete ui;
     ui = nullptr;
     m_timerWaterMarker.stop();

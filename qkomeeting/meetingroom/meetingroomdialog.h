@@ -14,6 +14,7 @@
 #include <QTime>
 #include <QTimer>
 
+#include <array>
 #include <map>
 #include <set>
 #include <mutex>
@@ -33,6 +34,12 @@ class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
+class PopMenuDeviceList;
+class PopMenuMicList;
+class PopMenuSpeakList;
+class PopMenuCameraList;
+class ChatWidget;
+struct RTCReceivedMessageRecord;
 
 // Minimum room size for the width of the room's screen.
 struct RoomMinSize {
@@ -289,6 +296,59 @@ public:
     void ResizeByCursor(const QPoint& globalPos);
     bool GetChildDragLock() const { return m_bChildDragLock; }
     int ResizeEdge() const { return m_iResizeEdge; }
+
+    // ---- tool bar and title bar hook-up (meetingroomdialog_toolbar.cpp) ----
+public:
+    // The tool bar's buttons to the room's slots, the device pop-ups with
+    // them; made once by the constructor.
+    void InitToolBarSlotMap();
+    // The title bar's window buttons and the share record's board request.
+    void InitTitleBarSlotMap();
+    PopMenuMicList* PopMenuMic() const { return m_pPopMenuMicList; }
+    PopMenuSpeakList* PopMenuSpeak() const { return m_pPopMenuSpeakList; }
+    PopMenuCameraList* PopMenuCamera() const { return m_pPopMenuCameraList; }
+    // A pop-up that asks to close goes this long after, with its button's arrow.
+    static constexpr int kPopMenuCloseDelayMs = 200;
+#ifdef KOMEETING_TEST_HOOKS
+    void SetPopMenuCloseDelayForTesting(int ms) { m_iPopMenuCloseDelayMs = ms; }
+#endif
+
+private:
+    void CreateDevicePopMenus();
+    std::array<PopMenuDeviceList*, 3> DevicePopMenus() const;
+    void ShowToolPopMenu(PopMenuDeviceList* menu, int ixPos, bool show);
+    void CloseToolPopMenuLater(PopMenuDeviceList* menu);
+
+    PopMenuMicList* m_pPopMenuMicList = nullptr;
+    PopMenuSpeakList* m_pPopMenuSpeakList = nullptr;
+    PopMenuCameraList* m_pPopMenuCameraList = nullptr;
+    int m_iPopMenuCloseDelayMs = kPopMenuCloseDelayMs;
+
+    // ---- side panel (meetingroomdialog_panels.cpp) ----
+public:
+    ChatWidget* GetChatWidget() const { return m_pChatWidget; }
+    // 0 hidden, 2 docked.
+    int AttendeeStyle() const { return m_emAttendeeStyle; }
+    int ChatStyle() const { return m_iChatWidgetStyle; }
+    // The chat picker's rows from the hub's participants.
+    void RefreshChatTargets();
+
+private:
+    void CreateChatPanel();
+    void OnReceivedChatRecord(const RTCReceivedMessageRecord* record);
+    // Tab 0 attendees, 1 chat.
+    void ShowSidePanelTab(int tab, bool open);
+
+    ChatWidget* m_pChatWidget = nullptr;
+
+    // ---- actions on one participant (meetingroomdialog_actions.cpp) ----
+public slots:
+    // The local user's own device, or a manager's request for another.
+    void slotClickAttendeeCamera(CVideoCtrl* ctrl, bool open);
+    void slotClickAttendeeMic(CVideoCtrl* ctrl, bool open);
+
+private:
+    void RoomTip(const QString& text);
 
     // ---- whiteboard host (meetingroomdialog_board.cpp) ----
 public:

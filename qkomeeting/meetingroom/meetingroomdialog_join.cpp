@@ -175,6 +175,7 @@ void MeetingRoomDialog::JoinMeeting(const SignalEventRecord& joined)
     const QString all = Tr("全部(%1人)").arg(hub->GetAttendeeCount());
     ui->widgetAttendee->setWindowTitle(all);
     ui->pushButtonAllAttendee->setText(all);
+    RefreshChatTargets();
     // A single small write: done here rather than on a thread that could
     // outlive the user data folder it writes into.
     if (!m_strMeetingId.empty())
@@ -205,6 +206,7 @@ void MeetingRoomDialog::FillNextTile(std::vector<std::string> order, size_t next
     KOScreen_JoinMeetingFinish(CGlobal::Instance().m_hScreenMod);
     qInfo() << "[APP]KOScreen_JoinMeetingFinish";
     m_bJoinFillRunning = false;
+    RefreshChatTargets();
     emit hub->sigScreenModAddPersonFinish();
 }
 
@@ -293,6 +295,7 @@ void MeetingRoomDialog::ReJoinMeeting(const SignalEventRecord& joined)
         hub->DeleteVideoCtrlByUserID(id);
     }
     ui->pushButtonAllAttendee->setText(Tr("全部(%1人)").arg(hub->GetAttendeeCount()));
+    RefreshChatTargets();
     emit hub->sigForbiddenScrShot();
     emit hub->sigReJoinMeetingFinish();
 }

@@ -179,6 +179,9 @@ void MeetingRoomDialog::HandleMiddleLayerMsg(const KoMsgPayload& payload)
     case WM_USER_VIDEO_AVAILABLE:
         OnUserVideoAvailable(UserIdBuffer(payload), payload.lParam() != 0);
         break;
+    case WM_RTC_RECEIVED_MESSAGE:
+        OnReceivedChatRecord(reinterpret_cast<const RTCReceivedMessageRecord*>(payload.wParam()));
+        break;
     // Taken by the meeting controller for the room.
     case WM_SIGNAL_NICKNAME_CHANGED:
     case WM_SIGNAL_ASSIGN_HOST:
@@ -229,6 +232,7 @@ void MeetingRoomDialog::OnJoinedMeetingBroadcast(const ParticipantRecord& joined
         hub->DeleteVideoCtrlByUserID(invitee);
     }
     ui->pushButtonAllAttendee->setText(Tr("全部(%1人)").arg(hub->GetAttendeeCount()));
+    RefreshChatTargets();
     if (auto it = m_mapVideoAvailable.find(userId); it != m_mapVideoAvailable.end() && it->second)
         OnUserVideoAvailable(userId, true);
     if (auto it = m_mapAudioAvailable.find(userId); it != m_mapAudioAvailable.end() && it->second)
@@ -263,6 +267,7 @@ void MeetingRoomDialog::OnLeftMeetingBroadcast(const CCustomerInfo& target)
     m_mapVideoAvailable.erase(userId);
     m_mapAudioAvailable.erase(userId);
     ui->pushButtonAllAttendee->setText(Tr("全部(%1人)").arg(hub->GetAttendeeCount()));
+    RefreshChatTargets();
 }
 
 void MeetingRoomDialog::OnUserVideoAvailable(const std::string& userId, bool open)

@@ -56,6 +56,9 @@ void MeetingRoomDialog::InitMeetingRoomSlotMap()
         if (state == Qt::ApplicationInactive)
             emit hub->sigMeetingRoomComboxPopupHide();
     });
+    InitTitleBarSlotMap();
+    connect(hub, &QGlobalData::sigClickAttendeeCamera, this, &MeetingRoomDialog::slotClickAttendeeCamera);
+    connect(hub, &QGlobalData::sigClickAttendeeMic, this, &MeetingRoomDialog::slotClickAttendeeMic);
     connect(hub, &QGlobalData::sigRaiseMeetingRoom, this, [this] {
         if (m_bFullScreen)
             return;
@@ -92,8 +95,6 @@ void MeetingRoomDialog::slotToolbarClickSpeakerBtn(bool open)
 void MeetingRoomDialog::slotToolBarMoreClicked() { Unsupported("slotToolBarMoreClicked"); }
 void MeetingRoomDialog::slotToolbarInviteClicked(bool) { Unsupported("slotToolbarInviteClicked"); }
 void MeetingRoomDialog::slotToolbarHelpClicked(bool) { Unsupported("slotToolbarHelpClicked"); }
-void MeetingRoomDialog::slotToolbarAttendeeclicked(bool) { Unsupported("slotToolbarAttendeeclicked"); }
-void MeetingRoomDialog::slotToolbarChatClicked(bool) { Unsupported("slotToolbarChatClicked"); }
 void MeetingRoomDialog::slotToolbarMeetingClose() { Unsupported("slotToolbarMeetingClose"); }
 void MeetingRoomDialog::onMoreGroupDiscussion() { Unsupported("onMoreGroupDiscussion"); }
 void MeetingRoomDialog::share_slotToolbarClickShareScreen(bool, bool)
