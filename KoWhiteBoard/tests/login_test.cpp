@@ -372,11 +372,13 @@ TEST_F(LoginTest, ContinueSignalWaitsForTheHeldReplyOnItsTimer)
     EXPECT_TRUE(s.PendingRoomCode().IsEmpty());
     EXPECT_EQ(s.RoomCode(), CString(L"444555666"));
     EXPECT_EQ(m_script->requests("board:room.join")[0]["body"]["RoomCode"].asString(), "444555666");
-    // The same code again is ignored.
+    // The same code again is ignored: no second join (the first join's own
+    // follow-up requests may still be arriving).
     const long long since = m_script->lastSeq();
     s.ContinueSignal(L"444555666");
     EXPECT_FALSE(s.ContinueTimerActive());
-    EXPECT_EQ(Count("board:", since), 0u);
+    Pump([] { return false; }, 200);
+    EXPECT_EQ(Count("board:room.join", since), 0u);
 }
 
 TEST(UserIdHash, UuidsMapToTheirHashDecimalIdsToTheirNumberOtherTextsToZero)
