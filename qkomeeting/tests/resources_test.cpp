@@ -19,36 +19,7 @@ namespace {
 // Named by windows whose pictures and style sheets are not drawn yet (the
 // windows work, unstyled or without the icon). Each entry must still be
 // missing: a resource added takes its entry out.
-const QStringList kNotDrawnYet = {
-        QStringLiteral(":/Image/VideoSvg/sharetip_annotateBtn_16.svg"),
-        QStringLiteral(":/Image/btn_checkbox off.svg"),
-        QStringLiteral(":/Image/btn_checkbox on.svg"),
-        QStringLiteral(":/Image/fenzu 3_2x.png"),
-        QStringLiteral(":/Image/login/close_16x16.svg"),
-        QStringLiteral(":/Image/login/tishi_2x.svg"),
-        QStringLiteral(":/Image/login/zuida.svg"),
-        QStringLiteral(":/Image/login/zuida_restore.svg"),
-        QStringLiteral(":/Image/login/zuixiao.svg"),
-        QStringLiteral(":/Image/mnuBottom/radio_check_2x.png"),
-        QStringLiteral(":/Image/mnuBottom/radio_uncheck_2x.png"),
-        QStringLiteral(":/Image/signal/NetLevel_Loading.png"),
-        QStringLiteral(":/Image/skin2/VideoSvg/Share_SelectTag.png"),
-        QStringLiteral(":/Image/sousuo_2x.png"),
-        QStringLiteral(":/Image/switch_off2x.png"),
-        QStringLiteral(":/Image/switch_on2x.png"),
-        QStringLiteral(":/Image/video/huanyuanbeifen2_2x.png"),
-        QStringLiteral(":/Image/video/kaiqishexiangtou_2x.png"),
-        QStringLiteral(":/Image/video/kaiqishexiangtoubeifen_2x.png"),
-        QStringLiteral(":/Image/video/logo_2x.svg"),
-        QStringLiteral(":/Image/video/quxiaojingyin_2x.png"),
-        QStringLiteral(":/Image/video/quxiaojingyinbeifen_2x.png"),
-        QStringLiteral(":/Image/video/xiaoshixiaotu_2x.png"),
-        QStringLiteral(":/Image/video/yincangxiaotu_2x.png"),
-        QStringLiteral(":/qss/caption_right_wgt.qss"),
-        QStringLiteral(":/qss/meetingroom/meetingmodifynamedlg.qss"),
-        QStringLiteral(":/qss/meetingroom_attendeelayout.qss"),
-        QStringLiteral(":/qss/meetingroomdlg.qss"),
-};
+const QStringList kNotDrawnYet = {};
 } // namespace
 
 TEST(ClientResources, EveryPathNamedInTheSourcesIsThere)
