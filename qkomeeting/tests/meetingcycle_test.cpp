@@ -1,6 +1,7 @@
 // The recurring series page: occurrence texts, month rows merged across
 // pages, paging until the cursor ends, stale and failed answers, the header's
 // wrapping, and the my-meetings frame showing the page and going back.
+#include "controllerfixture.h"
 #include "mainui_meeting_schedulemeetingwgt.h"
 #include "mainuimymeetingmanagerfrm.h"
 #include "meetingcyclewgt.h"
@@ -8,7 +9,10 @@
 #include "testenv.h"
 #include "tiphook.h"
 
+#include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/sdksignal.h>
+#include <localcloud/cloudhttp.h>
+#include <localcloud/localcloudscript.h>
 
 #include <KoMeetingApi/KoMeetingApi.h>
 
@@ -24,6 +28,8 @@
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <memory>
 #include <thread>
@@ -298,6 +304,72 @@ TEST_F(CycleTest, FrameShowsTheSeriesAndGoesBackToTheDetail)
     emit QGlobalData::Instance()->sigBackFromMeetingCycle();
     EXPECT_TRUE(frame.CyclePage()->isHidden());
     EXPECT_FALSE(frame.ScheduleDetail()->isHidden());
+}
+
+// Through the real controller and the local cloud: a series of three
+// occurrences over two months, scheduled and then listed.
+class CycleCloudTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TipHook::Clear();
+        script = std::make_unique<localcloud::LocalCloudScript>();
+        ASSERT_TRUE(script->ok());
+        const std::string phone = "18" + std::to_string(100000000 + getpid() % 900000000).substr(0, 9);
+        ASSERT_TRUE(SignInForTests(*script, phone, "Cycler"));
+        self = CKoAccountHelper::GetInstance().GetLoginUserIntCustomerID();
+    }
+    void TearDown() override
+    {
+        SignOutForTests();
+        TipHook::Clear();
+    }
+    bool Schedule(const std::string& series, int64_t start)
+    {
+        Json::Value body, reply;
+        body["customer_id"] = static_cast<Json::Int64>(self);
+        body["theme"] = "series";
+        body["extra_text"] = series;
+        body["start_time"] = static_cast<Json::Int64>(start);
+        body["end_time"] = static_cast<Json::Int64>(start + 3600 * 1000);
+        body["meeting_id_type"] = 1;
+        return localcloud::PostJson("/meeting/addAppointment", body, reply) == 200;
+    }
+
+    km::test::TempHome home;
+    ClientFixture client;
+    std::unique_ptr<localcloud::LocalCloudScript> script;
+    int64_t self = 0;
+};
+
+TEST_F(CycleCloudTest, ScheduledOccurrencesAreListedByMonth)
+{
+    const std::string series = "series-" + std::to_string(getpid());
+    ASSERT_TRUE(Schedule(series, At(2030, 4, 22, 9, 0)));
+    ASSERT_TRUE(Schedule(series, At(2030, 4, 8, 9, 0)));
+    ASSERT_TRUE(Schedule(series, At(2030, 5, 6, 9, 0)));
+    ASSERT_TRUE(Schedule("another-series", At(2030, 4, 15, 9, 0)));
+
+    MeetingCycleWgt page;
+    auto* list = page.findChild<QListWidget*>(QStringLiteral("listContent"));
+    page.resetContent();
+    page.queryRelateInfo("周会", "每两周", 0, QString::fromStdString(series), At(2030, 4, 8, 9, 0), false);
+    QElapsedTimer t;
+    t.start();
+    while (list->count() < 3 && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(list->count(), 3) << "header, April, May";
+    auto title = [list](int row) {
+        return list->itemWidget(list->item(row))->findChild<QLabel*>(QStringLiteral("lTitle"))->text();
+    };
+    EXPECT_EQ(title(1), QStringLiteral("2030年04月"));
+    EXPECT_EQ(title(2), QStringLiteral("2030年05月"));
+    auto* april = list->itemWidget(list->item(1))->findChild<QTableWidget*>(QStringLiteral("twDetail"));
+    ASSERT_EQ(april->rowCount(), 2);
+    EXPECT_EQ(april->item(0, 0)->text(), QStringLiteral("04月08日"));
+    EXPECT_EQ(april->item(1, 0)->text(), QStringLiteral("04月22日"));
+    EXPECT_EQ(april->item(0, 2)->text(), QStringLiteral("09:00-10:00"));
+    EXPECT_TRUE(TipHook::Records().isEmpty());
 }
 
 } // namespace
