@@ -5,6 +5,8 @@
 #include "mainuimeetingappointmeeting.h"
 #include "mainuimeetinghistorydetailwgt.h"
 #include "mainuimeetingmymeetingfrm.h"
+#include "meetingcyclewgt.h"
+#include "qglobaldata.h"
 #include "toast.h"
 
 #include <komeetingdll/komsgids.h>
@@ -25,7 +27,12 @@ MainUiMyMeetingManagerFrm::MainUiMyMeetingManagerFrm(QWidget* parent) : QWidget(
     m_pHistoryDetailWgt = new MainUiMeetingHistoryDetailWgt(this, 0);
     m_pScheduleDetailWgt = new MainUi_Meeting_ScheduleMeetingWgt(this, 0);
     m_pAppointMeeting = new MainUiMeetingAppointMeeting(this);
+    m_pMeetingCycleWgt = new MeetingCycleWgt(this);
     HideAllFrame(false);
+    connect(QGlobalData::Instance(), &QGlobalData::sigShowMeetingCycle, this,
+            &MainUiMyMeetingManagerFrm::on_showMeetingCycle);
+    connect(QGlobalData::Instance(), &QGlobalData::sigBackFromMeetingCycle, this,
+            &MainUiMyMeetingManagerFrm::on_backFromMeetignCycle);
 
     connect(CKoSignalListener::GetInstance(), &CKoSignalListener::PostMsg, this,
             &MainUiMyMeetingManagerFrm::on_initMeetingDetail);
@@ -71,6 +78,7 @@ MainUiMyMeetingManagerFrm::~MainUiMyMeetingManagerFrm()
     delete m_pHistoryDetailWgt;
     delete m_pScheduleDetailWgt;
     delete m_pAppointMeeting;
+    delete m_pMeetingCycleWgt;
 }
 
 void MainUiMyMeetingManagerFrm::Tip(const QString& text)
@@ -85,6 +93,7 @@ void MainUiMyMeetingManagerFrm::HideAllFrame(bool bHideMyMeeting)
     m_pHistoryDetailWgt->hide();
     m_pScheduleDetailWgt->hide();
     m_pAppointMeeting->hide();
+    m_pMeetingCycleWgt->hide();
 }
 
 void MainUiMyMeetingManagerFrm::IninFrame()
@@ -181,6 +190,21 @@ void MainUiMyMeetingManagerFrm::on_JoinedMeeting(int msg, uintptr_t wParam)
     emit JoinedMeeting(msg, wParam);
 }
 
+void MainUiMyMeetingManagerFrm::on_showMeetingCycle(QString theme, QString recurrence, int64_t endTime, QString id,
+                                                    int64_t startTime)
+{
+    HideAllFrame(true);
+    m_pMeetingCycleWgt->resetContent();
+    m_pMeetingCycleWgt->queryRelateInfo(theme, recurrence, endTime, id, startTime, false);
+    m_pMeetingCycleWgt->show();
+}
+
+void MainUiMyMeetingManagerFrm::on_backFromMeetignCycle()
+{
+    HideAllFrame(true);
+    m_pScheduleDetailWgt->show();
+}
+
 void MainUiMyMeetingManagerFrm::on_showHistoryDetail(MeetingDetailInfo& meetingInfo)
 {
     HideAllFrame(true);
@@ -213,7 +237,8 @@ void MainUiMyMeetingManagerFrm::resizeEvent(QResizeEvent* event)
 {
     qDebug() << "[APP]MainUiMyMeetingManagerFrm::resizeEvent";
     for (QWidget* page : {static_cast<QWidget*>(m_pMyMeetingFrm), static_cast<QWidget*>(m_pHistoryDetailWgt),
-                          static_cast<QWidget*>(m_pScheduleDetailWgt), static_cast<QWidget*>(m_pAppointMeeting)})
+                          static_cast<QWidget*>(m_pScheduleDetailWgt), static_cast<QWidget*>(m_pAppointMeeting),
+                          static_cast<QWidget*>(m_pMeetingCycleWgt)})
         page->setGeometry(0, 0, width(), height());
     QWidget::resizeEvent(event);
 }

@@ -2,8 +2,7 @@
 // The home page's my-meetings area: the lists, the past meeting's detail
 // page and the schedule form (for edits) lie on top of each other and one
 // shows at a time. A planned row's click fetches the appointment afresh and
-// opens its detail page. The recurring series page is not part of this
-// build yet.
+// opens its detail page; its recurrence view shows the series page.
 
 #include "meetinglistrecords.h"
 
@@ -16,6 +15,7 @@
 class MainUiMeetingAppointMeeting;
 class MainUiMeetingHistoryDetailWgt;
 class MainUiMeetingMyMeetingFrm;
+class MeetingCycleWgt;
 class MainUi_Meeting_ScheduleMeetingWgt;
 
 class MainUiMyMeetingManagerFrm : public QWidget {
@@ -34,6 +34,7 @@ public:
     MainUiMeetingHistoryDetailWgt* HistoryDetail() const { return m_pHistoryDetailWgt; }
     MainUiMeetingAppointMeeting* EditForm() const { return m_pAppointMeeting; }
     MainUi_Meeting_ScheduleMeetingWgt* ScheduleDetail() const { return m_pScheduleDetailWgt; }
+    MeetingCycleWgt* CyclePage() const { return m_pMeetingCycleWgt; }
 
 signals:
     void showGrayWindow();
@@ -49,6 +50,8 @@ public slots:
     void on_updateFromScheduleDetail_click(int id, AppointmentInfoAll* pAttend);
     void on_deleteFromScheduleDetail_click(int id);
     void on_JoinedMeeting(int msg, uintptr_t wParam);
+    void on_showMeetingCycle(QString theme, QString recurrence, int64_t endTime, QString id, int64_t startTime);
+    void on_backFromMeetignCycle();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -60,4 +63,5 @@ private:
     MainUiMeetingHistoryDetailWgt* m_pHistoryDetailWgt = nullptr;
     MainUi_Meeting_ScheduleMeetingWgt* m_pScheduleDetailWgt = nullptr;
     MainUiMeetingAppointMeeting* m_pAppointMeeting = nullptr;
+    MeetingCycleWgt* m_pMeetingCycleWgt = nullptr;
 };
