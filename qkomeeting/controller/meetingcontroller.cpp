@@ -13,6 +13,7 @@
 #include <platform/sync.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
 
 MeetingController* MeetingController::GetInstance()
@@ -35,6 +36,8 @@ MeetingController::MeetingController()
         qCritical() << "[APP]MeetingController CreateMutex" << mutexName << "failed, error:" << GetLastError();
 
     connect(&m_timer, &QTimer::timeout, this, &MeetingController::slTimer);
+    connect(&m_qualityTimer, &QTimer::timeout, this,
+            [this] { PumpQualityReports(QDateTime::currentMSecsSinceEpoch()); });
     m_timer.start(100);
 
     connect(QGlobalData::Instance(), &QGlobalData::sigExitMeetingRoom, this,

@@ -73,11 +73,9 @@ void MeetingController::reportRTCStatistic(const std::string& requester, const Q
     // A running series of this requester starts again.
     m_mapQualitySeries[requester] = QualitySeries{count, group};
     if (m_bQualityTimerForTesting) {
-        if (!m_qualityTimer.isActive()) {
-            connect(&m_qualityTimer, &QTimer::timeout, this,
-                    [this] { PumpQualityReports(QDateTime::currentMSecsSinceEpoch()); }, Qt::UniqueConnection);
+        // The timer is connected once, with the controller.
+        if (!m_qualityTimer.isActive())
             m_qualityTimer.start(kQualityPollMs);
-        }
         PumpQualityReports(QDateTime::currentMSecsSinceEpoch());
     }
 }

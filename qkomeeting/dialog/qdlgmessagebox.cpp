@@ -30,6 +30,11 @@ QDlgMessageBox* QDlgMessageBox::GetInstance(QWidget* parent, bool bSkinStyle)
 {
     // Never destroyed: windows connect to its answers for the whole run.
     static QDlgMessageBox* box = new QDlgMessageBox(nullptr);
+    return Rebind(box, parent, bSkinStyle);
+}
+
+QDlgMessageBox* QDlgMessageBox::Rebind(QDlgMessageBox* box, QWidget* parent, bool bSkinStyle)
+{
     box->m_pParentWidget = parent;
     box->InitStyle(bSkinStyle);
     return box;
@@ -38,17 +43,13 @@ QDlgMessageBox* QDlgMessageBox::GetInstance(QWidget* parent, bool bSkinStyle)
 QDlgMessageBox* QDlgMessageBox::GetCaptureMsgBox(QWidget* parent)
 {
     static QDlgMessageBox* box = new QDlgMessageBox(nullptr);
-    box->m_pParentWidget = parent;
-    box->InitStyle(true);
-    return box;
+    return Rebind(box, parent, true);
 }
 
 QDlgMessageBox* QDlgMessageBox::GetGlobalMsgBox(QWidget* parent)
 {
     static QDlgMessageBox* box = new QDlgMessageBox(nullptr);
-    box->m_pParentWidget = parent;
-    box->InitStyle(true);
-    return box;
+    return Rebind(box, parent, true);
 }
 
 QDlgMessageBox::QDlgMessageBox(QWidget* parent)

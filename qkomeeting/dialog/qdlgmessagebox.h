@@ -63,6 +63,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // A process-wide box bound to the window it centres over and its look.
+    static QDlgMessageBox* Rebind(QDlgMessageBox* box, QWidget* parent, bool bSkinStyle);
     void BuildForm();
     void End(int endType);
     void MoveToScreenCentre();

@@ -253,11 +253,14 @@ TEST_F(ControllerSignalsTest, ChatAppNotJoinedListIsTakenAfterAShortWait)
         QStringLiteral(R"([{"ko_open_id":"c","ko_name":"C"},{"ko_open_id":"a","ko_name":"张三丰"}])"));
     ASSERT_TRUE(SpinUntil([&] { return ui->FindKoChatUnJoinPerson(QStringLiteral("c")) != nullptr; }, 5000));
     EXPECT_EQ(ui->GetKoChatUnJoinCount(), 3);
+    // A valid list after the malformed one: once it is taken, so was the
+    // malformed one (equal waits end in order), and only the valid one counted.
     const int before = updated.count();
     emit sdk()->sigKoChatUnJoinUserList(QStringLiteral("not json"));
-    SpinUntil([] { return false; }, 400);
-    EXPECT_EQ(updated.count(), before);
-    EXPECT_EQ(ui->GetKoChatUnJoinCount(), 3);
+    emit sdk()->sigKoChatUnJoinUserList(QStringLiteral(R"([{"ko_open_id":"d","ko_name":"D"}])"));
+    ASSERT_TRUE(SpinUntil([&] { return ui->FindKoChatUnJoinPerson(QStringLiteral("d")) != nullptr; }, 5000));
+    EXPECT_EQ(updated.count(), before + 1);
+    EXPECT_EQ(ui->GetKoChatUnJoinCount(), 4);
     ui->ClearKoChatUnJoin();
 }
 
@@ -358,7 +361,11 @@ TEST_F(ControllerSignalsTest, QualityQueriesAreTakenOnlyFromTheAssistantService)
     CGlobal::Instance().SetSignalSysCfQosReportTimes(3);
     auto ask = [&](const char* sender) {
         std::thread([&] { mc->OnAssistantMessage("meeting.quality.query", "q-1", sender, "", "", 0, "{}"); }).join();
-        SpinUntil([] { return false; }, 100); // the hop to the UI thread
+        // Queued after the message's hop to the UI thread: once it runs, the
+        // message has been handled.
+        bool handled = false;
+        QMetaObject::invokeMethod(mc.get(), [&] { handled = true; }, Qt::QueuedConnection);
+        EXPECT_TRUE(SpinUntil([&] { return handled; }, 5000));
         return mc->QualityReportsLeft(sender);
     };
     EXPECT_EQ(ask("someone-else"), 0) << "a participant cannot ask for others' figures";
