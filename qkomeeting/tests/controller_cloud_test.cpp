@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTimer>
@@ -255,6 +257,37 @@ TEST_F(ControllerCloudTest, AssistantGroupsFollowTheSignalling)
     const std::multiset<std::string> joins = AssistGroupsOf(*script, "join", since, "uid-cc");
     EXPECT_EQ(std::set<std::string>(joins.begin(), joins.end()), std::set<std::string>{"q-11"});
     EXPECT_TRUE(SpinUntil([&] { return assistant.m_bQualityJoined.load(); }, 10000));
+
+    // A quality query pushed by the service reaches the cloud's assistant
+    // service as a report through the real assistant client; one from
+    // anyone else is not answered.
+    {
+        ASSERT_TRUE(SpinUntil([&] { return assistant.IsJoined(); }, 10000));
+        CGlobal::Instance().SetSignalSysCfQosReportTimes(1);
+        auto query = [](const char* from) {
+            Json::Value body, reply;
+            body["api"] = "meeting.quality.query";
+            body["groupId"] = "q-11";
+            body["userId"] = from;
+            body["message"] = "{}";
+            return localcloud::PostJson("/_script/assistantPush", body, reply) == 200 && reply["sent"].asInt() >= 1;
+        };
+        auto reportsTo = [&](long long from, const std::string& to) {
+            int n = 0;
+            for (const Json::Value& r : script->requests("assistant:send", from)) {
+                const QJsonObject report =
+                    QJsonDocument::fromJson(QByteArray::fromStdString(r["body"]["message"].asString())).object();
+                n += r["body"]["api"].asString() == "meeting.quality.report" && r["body"]["groupId"].asString() == "q-11" &&
+                     report.value(QStringLiteral("to")).toString().toStdString() == to;
+            }
+            return n;
+        };
+        const long long before = script->lastSeq();
+        ASSERT_TRUE(query("someone-else"));
+        ASSERT_TRUE(query(MeetingController::kDefaultAssistantServiceId));
+        EXPECT_TRUE(SpinUntil([&] { return reportsTo(before, MeetingController::kDefaultAssistantServiceId) == 1; }, 10000));
+        EXPECT_EQ(reportsTo(before, "someone-else"), 0);
+    }
 
     // Texts that do not parse do nothing; valid ones that are no object
     // count as empty: the identity is cleared and an empty group asked for.
