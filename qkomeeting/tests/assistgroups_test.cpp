@@ -179,6 +179,11 @@ TEST_F(AssistGroupsTest, CaptionLanguagesChooseTheGroups)
         left.erase("marker");
         EXPECT_EQ(GroupsOf("join", since), c.joined);
         EXPECT_EQ(left, c.left);
+        // The service's answers come back after the marker; a join answered
+        // late would mark its group joined again after the next case cleared
+        // the flags, and that case's join would then be skipped.
+        const bool zh = c.joined.count("zh-5") > 0, en = c.joined.count("en-5") > 0;
+        ASSERT_TRUE(SpinUntil([&] { return (!zh || a->m_bZhJoined) && (!en || a->m_bEnJoined); }, 10000));
     }
     // Only the group ids that are known are touched.
     a->m_qstrEnGroupId.clear();
