@@ -1,6 +1,7 @@
 #include "channels/timchannel.h"
 
 #include "channels/channeltext.h"
+#include "model/peernick.h"
 
 #include <Common/log.h>
 #include <Common/path.h>
@@ -283,7 +284,7 @@ void CTIMChannel::ParseVectorMessage(uint32_t from_uid, const IntermediateJsonVa
     // The nickname belongs to who sent the message, whatever the records claim.
     if (const auto* nick = Member(d, "senderNick");
         nick && nick->IsString() && nick->GetStringLength() > 0 && !actions.empty() && from_uid != 0)
-        Util::Path::SetPeerNickNameUtf8(nick->GetString(), from_uid);
+        PeerNick::Set(nick->GetString(), from_uid);
     if (_sink)
         _sink->OnTimNotifyNonSwitchPage(from_uid, sid, actions);
 }
@@ -323,7 +324,7 @@ void CTIMChannel::ParseSwitchPageMessage(uint32_t from_uid, const IntermediateJs
     if (const auto* nick = Member(d, "senderNick"); nick && nick->IsString() && nick->GetStringLength() > 0) {
         const IntermediateObjectID id = ParseObjID(d);
         if (id.uid != 0 && id.uid == from_uid)
-            Util::Path::SetPeerNickNameUtf8(nick->GetString(), from_uid);
+            PeerNick::Set(nick->GetString(), from_uid);
     }
     if (_sink)
         _sink->OnTimNotifySwitchPage(sid, static_cast<uint64_t>(ts), tpl, page_count, url.c_str(), w, h, image_mode,

@@ -472,6 +472,7 @@ bool CWebSocketChannel::StartFileDownload(const std::wstring& original, const wc
 {
     Util::HttpsRequest::ST_HttpsReqInfo info;
     info.URL = original;
+#if !defined(KM_WB_V1) // the older service knows no private deployment
     std::wstring cdn_host;
     {
         std::lock_guard<std::mutex> lock(g_cdn_mutex);
@@ -484,6 +485,7 @@ bool CWebSocketChannel::StartFileDownload(const std::wstring& original, const wc
             info.URL.replace(at, cdn_host.size(), address);
         info.headers["Host"] = Utf8(cdn_host);
     }
+#endif
     info.body.clear();
     info.body_code = 7;
     info.method_code = 2;

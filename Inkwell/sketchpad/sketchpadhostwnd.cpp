@@ -5,6 +5,7 @@
 #include "graphics/graphcontext.h"
 #include "model/actioncmdlist.h"
 #include "model/elementbase.h"
+#include "model/peernick.h"
 #include "model/texteditevents.h"
 #include "popups/sketchpadtoastwnd.h"
 #include "popups/texttoolbar.h"
@@ -550,7 +551,7 @@ void CSketchpadHostWnd::ShowAuthorTip(const Point3D& point, const IntermediateOb
         pixel = QPoint(p.x, p.y);
     }
     const QPoint screen = mapToGlobal(pixel);
-    ToastWithPeerName(Util::Path::GetPeerNickNameW(ioi.uid), L"", screen.x(), screen.y(), 1000);
+    ToastWithPeerName(PeerNick::Get(ioi.uid), L"", screen.x(), screen.y(), 1000);
 }
 
 void CSketchpadHostWnd::ShowClearNotice(const uint32_t& uid, const int32_t& clear_type)
@@ -563,7 +564,7 @@ void CSketchpadHostWnd::ShowClearNotice(const uint32_t& uid, const int32_t& clea
     std::wstring text = L"清空白板";
     if (settings.bIsLayer)
         text = std::wstring(L"清空了") + (clear_type == 1 ? L"自己" : L"所有人") + L"的批注";
-    const std::wstring message = Util::Path::GetPeerNickNameW(uid) + text;
+    const std::wstring message = PeerNick::Get(uid) + text;
     if (!settings.bIsLayer || settings.bIsInitiator) {
         ToastCommon(message, 3000);
     } else {
