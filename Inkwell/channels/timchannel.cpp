@@ -322,9 +322,14 @@ void CTIMChannel::ParseSwitchPageMessage(uint32_t from_uid, const IntermediateJs
         return;
     }
     if (const auto* nick = Member(d, "senderNick"); nick && nick->IsString() && nick->GetStringLength() > 0) {
+#if defined(KM_WB_V1) // kept by sender, whatever the record claims
+        if (from_uid != 0)
+            PeerNick::Set(nick->GetString(), from_uid);
+#else
         const IntermediateObjectID id = ParseObjID(d);
         if (id.uid != 0 && id.uid == from_uid)
             PeerNick::Set(nick->GetString(), from_uid);
+#endif
     }
     if (_sink)
         _sink->OnTimNotifySwitchPage(sid, static_cast<uint64_t>(ts), tpl, page_count, url.c_str(), w, h, image_mode,

@@ -6,6 +6,11 @@
 #include "model/actioncmdlist.h"
 #include "model/elementbase.h"
 #include "model/peernick.h"
+#if defined(KM_WB_V1)
+#include <Common/wformat.h>
+#include <Slatehost/roomprotocol.h>
+#include <platform/msgbus.h>
+#endif
 #include "model/texteditevents.h"
 #include "popups/sketchpadtoastwnd.h"
 #include "popups/texttoolbar.h"
@@ -184,7 +189,11 @@ HWND CSketchpadHostWnd::Create(HWND parent, const RECT& rect, const wchar_t* nam
     }
     Util::Log::Info(kTag, L"OnCreate, m_hWnd: 0x%p", static_cast<void*>(this));
     const _WhiteboardSettings_ settings = CMeetingHub::GetWhiteboardSettings();
+#if defined(KM_WB_V1) // the older toasts belong to the board window
+    QWidget* toast_owner = settings.bIsLayer ? nullptr : this;
+#else
     QWidget* toast_owner = settings.bIsLayer ? nullptr : kmdraw::WindowWidget(EngineWindowHandle(settings.hWndCanvasHost));
+#endif
     for (auto& toast : _toasts) {
         toast = new CSketchpadToastWnd();
         toast->Create(toast_owner, QRect(QPoint(0, 0), kToastSize));
@@ -543,8 +552,13 @@ void CSketchpadHostWnd::wheelEvent(QWheelEvent* event)
 
 void CSketchpadHostWnd::ShowAuthorTip(const Point3D& point, const IntermediateObjectID& ioi)
 {
+#if defined(KM_WB_V1) // the older settings have no switch for the tip
+    if (!IsApplyingRealActions())
+        return;
+#else
     if (!CMeetingHub::GetWhiteboardSettings().bShowNickname || !IsApplyingRealActions())
         return;
+#endif
     QPoint pixel(0, 0);
     if (CGraphContext* context = GetCurGraphContext()) {
         const POINT p = context->AxisPointToPixel(point);
@@ -561,6 +575,25 @@ void CSketchpadHostWnd::ShowClearNotice(const uint32_t& uid, const int32_t& clea
     if (uid == Util::Path::GetCurrentUID() || !IsApplyingRealActions())
         return;
     const _WhiteboardSettings_ settings = CMeetingHub::GetWhiteboardSettings();
+#if defined(KM_WB_V1)
+    (void)clear_type; // the older clear has no type
+    const std::wstring message = PeerNick::Get(uid) + (settings.bIsLayer ? L"清空批注" : L"清空白板");
+    if (settings.hWndMeeting) {
+        // The room shows it: a toast record of the room protocol.
+        const auto bytes = slatehost::room::EncodeToastText(std::u16string(
+            Util::Format::WideToUtf16(message)));
+        COPYDATASTRUCT cds;
+        cds.dwData = slatehost::room::CPDATA_TOAST_TEXT;
+        cds.cbData = static_cast<DWORD>(bytes.size());
+        cds.lpData = const_cast<uint8_t*>(bytes.data());
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(settings.hWndMeeting, WM_COPYDATA, reinterpret_cast<WPARAM>(GetHwnd()),
+                            reinterpret_cast<LPARAM>(&cds), SMTO_ABORTIFHUNG, 1000, &result);
+    } else {
+        const QRect r(mapToGlobal(QPoint(0, 0)), size());
+        ToastAtScreenPoint(message, QPoint((2 * r.left() + r.width()) / 2, (2 * r.top() + r.height()) / 2), 1000);
+    }
+#else
     std::wstring text = L"清空白板";
     if (settings.bIsLayer)
         text = std::wstring(L"清空了") + (clear_type == 1 ? L"自己" : L"所有人") + L"的批注";
@@ -571,6 +604,7 @@ void CSketchpadHostWnd::ShowClearNotice(const uint32_t& uid, const int32_t& clea
         const QRect r(mapToGlobal(QPoint(0, 0)), size());
         ToastAtScreenPoint(message, QPoint((2 * r.left() + r.width()) / 2, (2 * r.top() + r.height()) / 2), 1000);
     }
+#endif
 }
 
 void CSketchpadHostWnd::ToastWithPeerName(const std::wstring& peer, const std::wstring& text, int x, int y, int ms)
