@@ -90,7 +90,11 @@ namespace HostToast {
 
 std::wstring LibraryPath()
 {
+#if defined(KM_WB_V1)
+    return std::wstring(static_cast<const wchar_t*>(Util::Path::GetExeFolder())) + L"/libKoWhiteBoardV1.so";
+#else
     return std::wstring(static_cast<const wchar_t*>(Util::Path::GetExeFolder())) + L"/libKoWhiteBoard.so";
+#endif
 }
 
 void* FindExport(const char* name)
@@ -609,10 +613,17 @@ void CSketchpadHostWnd::ShowClearNotice(const uint32_t& uid, const int32_t& clea
 
 void CSketchpadHostWnd::ToastWithPeerName(const std::wstring& peer, const std::wstring& text, int x, int y, int ms)
 {
+#if defined(KM_WB_V1)
+    if (auto fn = reinterpret_cast<HostToast::ToastFn>(HostToast::FindExport(HostToast::kToastSymbol))) {
+        fn(Utf8(peer), Utf8(text), x, y, ms);
+        return;
+    }
+#else
     if (auto fn = reinterpret_cast<HostToast::ToastWithPeerNameFn>(HostToast::FindExport("toast_with_peername"))) {
         fn(Utf8(peer).c_str(), Utf8(text).c_str(), x, y, ms);
         return;
     }
+#endif
     if (!GetToastWnd(0) || !GetToastWnd(1) || !GetToastWnd(2) || !GetToastWnd(3))
         return;
     CSketchpadToastWnd* chosen = nullptr;
@@ -643,11 +654,20 @@ void CSketchpadHostWnd::ToastAtBoardPoint(const std::wstring& text, const Point3
 
 void CSketchpadHostWnd::ToastAtScreenPoint(const std::wstring& text, const QPoint& point, const uint32_t& ms)
 {
+#if defined(KM_WB_V1)
+    // The older library has one toast export: with no peer name, else the
+    // board's common toast window.
+    if (auto fn = reinterpret_cast<HostToast::ToastFn>(HostToast::FindExport(HostToast::kToastSymbol)))
+        fn(std::string(), Utf8(text), point.x(), point.y(), static_cast<int>(ms));
+    else if (CSketchpadToastWnd* common = GetToastWnd(3))
+        common->Show(text, point.x(), point.y(), static_cast<int>(ms));
+#else
     // No own window for this notice: without the window library nothing shows.
     if (auto fn = reinterpret_cast<HostToast::ToastCommonFn>(HostToast::FindExport("toast_common")))
         fn(Utf8(text).c_str(), point.x(), point.y(), static_cast<int>(ms));
     else
         Util::Log::Info(kTag, L"toast_common not found, notice not shown: %s", text.c_str());
+#endif
 }
 
 void CSketchpadHostWnd::ToastCommon(const std::wstring& text, const uint32_t& ms)
