@@ -6,6 +6,7 @@
 #include "model/pagedata.h"
 #include "model/urlcache.h"
 #include "roles/audiencehandler.h"
+#include "roles/sendcache.h"
 #include "tests/recordinghandler.h"
 
 #include <Inkwell/meetinghub.h>
@@ -128,5 +129,40 @@ TEST_F(FirstEntryV1, WithinTheMinuteTheGapDecides)
         EXPECT_EQ(Shown(), 0u) << "nothing merged within the minute";
         EXPECT_EQ(audience->State(), c.state) << "no fetch went out";
         EXPECT_EQ(handler->errors, c.errors);
+    }
+}
+
+namespace {
+
+// The partner queues of an audience, filled by hand.
+class QueueProbe : public CAudienceHandler {
+public:
+    using CAudienceHandler::CAudienceHandler;
+    void Queue(const std::shared_ptr<IntermediateActionBase>& action)
+    {
+        sendcache::Append(_real_send_cache, kPage, {action});
+    }
+};
+
+} // namespace
+
+TEST_F(FirstEntryV1, AnyWaitingActionCountsAsDataBeingSent)
+{
+    const struct {
+        const char* what;
+        std::shared_ptr<IntermediateActionBase> action;
+        int sending;
+    } cases[] = {
+        {"nothing queued, nothing held by the websocket library", nullptr, 0},
+        {"a laser cursor", std::make_shared<IntermediateActionCursor>(IntermediateObjectID(100001, 3)), 1},
+        {"a magnifier", std::make_shared<IntermediateActionMagnifier>(IntermediateObjectID(100001, 4)), 1},
+        {"a stroke", std::make_shared<IntermediateActionStroke>(IntermediateObjectID(100001, 5)), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QueueProbe probe(nullptr, L"room-1", 0, 0, cache, urls);
+        if (c.action)
+            probe.Queue(c.action);
+        EXPECT_EQ(probe.IsDataSending(), c.sending);
     }
 }
