@@ -36,16 +36,20 @@ int64_t NowMs()
 CTIMChannel::CTIMChannel(CTIMSketchapdEvt* sink) : _sink(sink)
 {
     Util::TIMSession::AddWhiteboardMsgSink(this);
+#if !defined(KM_WB_V1) // the older channel is only the IM tunnel's whiteboard sink
     ServiceEvent::OnSend().connect(this, &CTIMChannel::OnSend);
     ServiceEvent::OnMessage().connect(this, &CTIMChannel::OnMessage);
     Util::Log::Info(kTag, L"ServiceEvent connect to [CTIMChannel::OnSend, CTIMChannel::OnMessage]");
+#endif
 }
 
 CTIMChannel::~CTIMChannel()
 {
+#if !defined(KM_WB_V1)
     ServiceEvent::OnSend().disconnect(this);
     ServiceEvent::OnMessage().disconnect(this);
     Util::Log::Info(kTag, L"ServiceEvent disconnect from [CTIMChannel::OnSend, CTIMChannel::OnMessage]");
+#endif
     Util::TIMSession::RemWhiteboardMsgSink(this);
 }
 
