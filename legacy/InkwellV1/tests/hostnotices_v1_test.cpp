@@ -5,6 +5,7 @@
 #include "model/elementbase.h"
 #include "model/peernick.h"
 #include "popups/sketchpadtoastwnd.h"
+#include "popups/texttoolbar.h"
 #include "sketchpad/sketchpadhostwnd.h"
 
 #include <Inkwell/meetinghub.h>
@@ -128,4 +129,34 @@ TEST_F(HostNoticesV1, TheAuthorTipNamesWhoDrewNotWhoSpokeLast)
     wnd->ShowAuthorTip(Point3D(0, 0, 0), IntermediateObjectID(12, 5));
     EXPECT_EQ(wnd->GetToastWnd(0)->GetPeerName(), L"Bob");
     EXPECT_EQ(wnd->GetToastWnd(0)->GetText(), L"Bob");
+}
+
+TEST(PopupsV1, TheTextToolBarNeverAsksTheRoomToLeaveItOutOfTheShare)
+{
+    std::vector<std::pair<WPARAM, LPARAM>> got;
+    platform::SetMessagePumpThread();
+    HWND meeting = platform::RegisterMessageWindow(L"InkwellV1ToolBarTest", L"", [&](HWND, UINT msg, WPARAM w, LPARAM l) {
+        got.emplace_back(msg, w);
+        (void)l;
+        return LRESULT(0);
+    });
+    ASSERT_NE(meeting, nullptr);
+    _WhiteboardSettings_ settings;
+    settings.hWndMeeting = meeting;
+    settings.bIsLayer = true;
+    CMeetingHub::SetWhiteboardSettings(settings);
+    {
+        CSketchpadTextToolBar bar;
+        bar.Create(nullptr);
+        ASSERT_NE(bar.Window(), nullptr);
+        // Something posted afterwards arrives: whatever the bar had posted
+        // would have arrived before it.
+        PostMessageW(meeting, WM_USER + 1, 0, 0);
+        for (int i = 0; i < 40 && got.empty(); ++i)
+            platform::PumpMessages(50);
+    }
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].first, WPARAM(WM_USER + 1)) << "the only message is the test's own";
+    CMeetingHub::SetWhiteboardSettings(_WhiteboardSettings_());
+    DestroyWindow(meeting);
 }
