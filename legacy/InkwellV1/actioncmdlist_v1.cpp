@@ -73,6 +73,19 @@ std::shared_ptr<IntermediateObjectBase> StepRecord(CActionCmdList& list, const A
     return record;
 }
 
+// Hands the step's record out; 0 when there is none.
+int Emit(const std::shared_ptr<IntermediateObjectBase>& record, const wchar_t* what, const ActionCmdItem& item,
+         IntermediateObjectList& out)
+{
+    if (!record) {
+        Util::Log::Error(kTag, L"%s: ioi=%s cannot be re-created", what, FormatObjID(item.ioi).c_str());
+        return 0;
+    }
+    out.clear();
+    out.push_back(record);
+    return 1;
+}
+
 } // namespace
 
 int CActionCmdList::Undo(PagePtr page, IntermediateObjectList& out)
@@ -91,13 +104,8 @@ int CActionCmdList::Undo(PagePtr page, IntermediateObjectList& out)
         Util::Log::Info(kTag, L"Undo: nothing left to undo");
         return 0;
     }
-    auto record = StepRecord(*this, it->second, *page, it->second.oet == OET_REMOVE);
-    if (!record) {
-        Util::Log::Error(kTag, L"Undo: ioi=%s cannot be re-created", FormatObjID(it->second.ioi).c_str());
+    if (!Emit(StepRecord(*this, it->second, *page, it->second.oet == OET_REMOVE), L"Undo", it->second, out))
         return 0;
-    }
-    out.clear();
-    out.push_back(record);
     _cursor = it == _items.begin() ? -1 : std::prev(it)->first;
     PrintForward(L"After Undo", false);
     return 1;
@@ -117,13 +125,8 @@ int CActionCmdList::Redo(PagePtr page, IntermediateObjectList& out)
         Util::Log::Info(kTag, L"Redo: nothing to redo");
         return 0;
     }
-    auto record = StepRecord(*this, next->second, *page, next->second.oet == OET_ADD);
-    if (!record) {
-        Util::Log::Error(kTag, L"Redo: ioi=%s cannot be re-created", FormatObjID(next->second.ioi).c_str());
+    if (!Emit(StepRecord(*this, next->second, *page, next->second.oet == OET_ADD), L"Redo", next->second, out))
         return 0;
-    }
-    out.clear();
-    out.push_back(record);
     _cursor = next->first;
     PrintForward(L"After Redo", false);
     return 1;

@@ -213,20 +213,7 @@ int IntermediateObjectMediaList::Merge(const IntermediateObjectMediaList& later)
 
 // ---- conversions ----------------------------------------------------------
 
-KM_RECORD_ASSIGN(IntermediateObjectSel, IntermediateActionSel, IntermediateSelFields)
-KM_RECORD_ASSIGN(IntermediateObjectCursor, IntermediateActionCursor, IntermediateCursorFields)
-KM_RECORD_ASSIGN(IntermediateObjectText, IntermediateActionText, IntermediateTextFields)
-KM_RECORD_ASSIGN(IntermediateObjectStroke, IntermediateActionStroke, IntermediateStrokeFields)
-KM_RECORD_ASSIGN(IntermediateObjectMarker, IntermediateActionMarker, IntermediateStrokeFields)
-KM_RECORD_ASSIGN(IntermediateObjectImage, IntermediateActionImage, IntermediateImageFields)
-KM_RECORD_ASSIGN(IntermediateObjectMoive, IntermediateActionMoive, IntermediateMoiveFields)
-KM_RECORD_ASSIGN(IntermediateObjectRemove, IntermediateActionRemove, IntermediateRemoveFields)
-KM_RECORD_ASSIGN(IntermediateObjectRecover, IntermediateActionRecover, IntermediateRecoverFields)
-KM_RECORD_ASSIGN(IntermediateObjectMove, IntermediateActionMove, IntermediateMoveFields)
-KM_RECORD_ASSIGN(IntermediateObjectDiagram, IntermediateActionDiagram, IntermediateDiagramFields)
-KM_RECORD_ASSIGN(IntermediateObjectClear, IntermediateActionClear, IntermediateClearFields)
-KM_RECORD_ASSIGN(IntermediateObjectMagnifier, IntermediateActionMagnifier, IntermediateMagnifierFields)
-KM_RECORD_ASSIGN(IntermediateObjectMediaList, IntermediateActionMediaList, IntermediateMediaListFields)
+KM_RECORD_ASSIGN_EVERY_KIND()
 
 KM_RECORD_ASSIGN_LIST(IntermediateObjectSel)
 KM_RECORD_ASSIGN_LIST(IntermediateObjectCursor)

@@ -128,3 +128,20 @@ std::shared_ptr<D> Convert(const S& s)
         list.push_back(std::move(a));                                                                                \
         return 1;                                                                                                    \
     }
+
+// Both directions for every kind.
+#define KM_RECORD_ASSIGN_EVERY_KIND()                                                                                \
+    KM_RECORD_ASSIGN(IntermediateObjectSel, IntermediateActionSel, IntermediateSelFields)                            \
+    KM_RECORD_ASSIGN(IntermediateObjectCursor, IntermediateActionCursor, IntermediateCursorFields)                   \
+    KM_RECORD_ASSIGN(IntermediateObjectText, IntermediateActionText, IntermediateTextFields)                         \
+    KM_RECORD_ASSIGN(IntermediateObjectStroke, IntermediateActionStroke, IntermediateStrokeFields)                   \
+    KM_RECORD_ASSIGN(IntermediateObjectMarker, IntermediateActionMarker, IntermediateStrokeFields)                   \
+    KM_RECORD_ASSIGN(IntermediateObjectImage, IntermediateActionImage, IntermediateImageFields)                      \
+    KM_RECORD_ASSIGN(IntermediateObjectMoive, IntermediateActionMoive, IntermediateMoiveFields)                      \
+    KM_RECORD_ASSIGN(IntermediateObjectRemove, IntermediateActionRemove, IntermediateRemoveFields)                   \
+    KM_RECORD_ASSIGN(IntermediateObjectRecover, IntermediateActionRecover, IntermediateRecoverFields)                \
+    KM_RECORD_ASSIGN(IntermediateObjectMove, IntermediateActionMove, IntermediateMoveFields)                         \
+    KM_RECORD_ASSIGN(IntermediateObjectDiagram, IntermediateActionDiagram, IntermediateDiagramFields)                \
+    KM_RECORD_ASSIGN(IntermediateObjectClear, IntermediateActionClear, IntermediateClearFields)                      \
+    KM_RECORD_ASSIGN(IntermediateObjectMagnifier, IntermediateActionMagnifier, IntermediateMagnifierFields)          \
+    KM_RECORD_ASSIGN(IntermediateObjectMediaList, IntermediateActionMediaList, IntermediateMediaListFields)
