@@ -128,12 +128,14 @@ bool CWebSocketChannel::Refused() const
 void CWebSocketChannel::Enable(const int& enable)
 {
     Util::Log::Info(kTag, L"enable=%d", enable);
+#if !defined(KM_WB_V1) // the older channel is always enabled
     _enabled = enable;
     if (!enable) {
         _page_requester.Cancel(0);
         _vector_requester.Cancel(0);
         _operation_requester.Cancel(0);
     }
+#endif
 }
 
 IXData* CWebSocketChannel::PageGetTree(const wid_t& sid)
