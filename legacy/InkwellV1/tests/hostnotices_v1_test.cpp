@@ -9,6 +9,7 @@
 #include "sketchpad/sketchpadhostwnd.h"
 
 #include <Inkwell/meetinghub.h>
+#include <Service/userconfig.h>
 #include <Slatehost/roomprotocol.h>
 
 #include <Common/path.h>
@@ -159,4 +160,16 @@ TEST(PopupsV1, TheTextToolBarNeverAsksTheRoomToLeaveItOutOfTheShare)
     EXPECT_EQ(got[0].first, WPARAM(WM_USER + 1)) << "the only message is the test's own";
     CMeetingHub::SetWhiteboardSettings(_WhiteboardSettings_());
     DestroyWindow(meeting);
+}
+
+TEST_F(HostNoticesV1, AChosenFontSizeIsNotStoredInTheUserSettings)
+{
+    const int before = Aux::UserConfig::GetWbTextFontSize(false);
+    const int chosen = before == 36 ? 48 : 36;
+    wnd->OnTextFontSizeChanged(static_cast<uint32_t>(chosen));
+    EXPECT_EQ(Aux::UserConfig::GetWbTextFontSize(false), before);
+    // The store itself works: what is written there reads back.
+    Aux::UserConfig::SetWbTextFontSize(chosen, false);
+    EXPECT_EQ(Aux::UserConfig::GetWbTextFontSize(false), chosen);
+    Aux::UserConfig::SetWbTextFontSize(before, false);
 }
