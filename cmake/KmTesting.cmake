@@ -1,11 +1,13 @@
 # Test registration shared by every deliverable.
 #
-#   km_add_gtest(<name> SOURCES ... [LIBS ...] [XVFB] [TIMEOUT s])
+#   km_add_gtest(<name> SOURCES ... [LIBS ...] [XVFB | TWO_SCREENS] [TIMEOUT s])
 #
 # Builds one GoogleTest executable and registers each of its tests with CTest.
 # Every test runs with the offscreen Qt platform and a HOME inside the build
 # tree, so nothing touches the real home folder. XVFB runs it under a virtual
-# X server with Mesa, for tests that need OpenGL.
+# X server with Mesa, for tests that need OpenGL. TWO_SCREENS runs it on an X
+# server with two monitors side by side (Xorg's dummy driver); where that
+# server cannot start, KM_TWO_SCREENS_UNAVAILABLE tells the tests why.
 
 if(KM_BUILD_TESTS)
   enable_testing()
@@ -14,6 +16,7 @@ if(KM_BUILD_TESTS)
 endif()
 
 set(KM_XVFB_RUNNER ${CMAKE_CURRENT_LIST_DIR}/run-under-xvfb.sh)
+set(KM_TWO_SCREENS_RUNNER ${CMAKE_CURRENT_LIST_DIR}/run-two-screens.sh)
 
 # Suites built but not run under ThreadSanitizer, because they cannot start
 # there. Voxtri_tests: the audio library picks its vector code through ifunc
@@ -27,7 +30,7 @@ function(km_add_gtest name)
   if(NOT KM_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "XVFB" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "XVFB;TWO_SCREENS" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
@@ -59,6 +62,10 @@ function(km_add_gtest name)
     set(runner ${KM_XVFB_RUNNER})
     list(FILTER env EXCLUDE REGEX "^QT_QPA_PLATFORM=")
     list(APPEND env QT_QPA_PLATFORM=xcb)
+  elseif(ARG_TWO_SCREENS)
+    # The runner chooses the platform: xcb on its server, offscreen without.
+    set(runner ${KM_TWO_SCREENS_RUNNER})
+    list(FILTER env EXCLUDE REGEX "^QT_QPA_PLATFORM=")
   endif()
   # The environment goes in front of the program through `cmake -E env`: a list
   # given as the ENVIRONMENT property of discovered tests keeps only its first

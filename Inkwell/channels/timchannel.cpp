@@ -1,6 +1,7 @@
 #include "channels/timchannel.h"
 
 #include "channels/channeltext.h"
+#include "model/peernick.h"
 
 #include <Common/log.h>
 #include <Common/path.h>
@@ -35,16 +36,20 @@ int64_t NowMs()
 CTIMChannel::CTIMChannel(CTIMSketchapdEvt* sink) : _sink(sink)
 {
     Util::TIMSession::AddWhiteboardMsgSink(this);
+#if !defined(KM_WB_V1) // the older channel is only the IM tunnel's whiteboard sink
     ServiceEvent::OnSend().connect(this, &CTIMChannel::OnSend);
     ServiceEvent::OnMessage().connect(this, &CTIMChannel::OnMessage);
     Util::Log::Info(kTag, L"ServiceEvent connect to [CTIMChannel::OnSend, CTIMChannel::OnMessage]");
+#endif
 }
 
 CTIMChannel::~CTIMChannel()
 {
+#if !defined(KM_WB_V1)
     ServiceEvent::OnSend().disconnect(this);
     ServiceEvent::OnMessage().disconnect(this);
     Util::Log::Info(kTag, L"ServiceEvent disconnect from [CTIMChannel::OnSend, CTIMChannel::OnMessage]");
+#endif
     Util::TIMSession::RemWhiteboardMsgSink(this);
 }
 
@@ -283,7 +288,7 @@ void CTIMChannel::ParseVectorMessage(uint32_t from_uid, const IntermediateJsonVa
     // The nickname belongs to who sent the message, whatever the records claim.
     if (const auto* nick = Member(d, "senderNick");
         nick && nick->IsString() && nick->GetStringLength() > 0 && !actions.empty() && from_uid != 0)
-        Util::Path::SetPeerNickNameUtf8(nick->GetString(), from_uid);
+        PeerNick::Set(nick->GetString(), from_uid);
     if (_sink)
         _sink->OnTimNotifyNonSwitchPage(from_uid, sid, actions);
 }
@@ -321,9 +326,14 @@ void CTIMChannel::ParseSwitchPageMessage(uint32_t from_uid, const IntermediateJs
         return;
     }
     if (const auto* nick = Member(d, "senderNick"); nick && nick->IsString() && nick->GetStringLength() > 0) {
+#if defined(KM_WB_V1) // kept by sender, whatever the record claims
+        if (from_uid != 0)
+            PeerNick::Set(nick->GetString(), from_uid);
+#else
         const IntermediateObjectID id = ParseObjID(d);
         if (id.uid != 0 && id.uid == from_uid)
-            Util::Path::SetPeerNickNameUtf8(nick->GetString(), from_uid);
+            PeerNick::Set(nick->GetString(), from_uid);
+#endif
     }
     if (_sink)
         _sink->OnTimNotifySwitchPage(sid, static_cast<uint64_t>(ts), tpl, page_count, url.c_str(), w, h, image_mode,

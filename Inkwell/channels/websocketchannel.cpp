@@ -128,12 +128,14 @@ bool CWebSocketChannel::Refused() const
 void CWebSocketChannel::Enable(const int& enable)
 {
     Util::Log::Info(kTag, L"enable=%d", enable);
+#if !defined(KM_WB_V1) // the older channel is always enabled
     _enabled = enable;
     if (!enable) {
         _page_requester.Cancel(0);
         _vector_requester.Cancel(0);
         _operation_requester.Cancel(0);
     }
+#endif
 }
 
 IXData* CWebSocketChannel::PageGetTree(const wid_t& sid)
@@ -472,6 +474,7 @@ bool CWebSocketChannel::StartFileDownload(const std::wstring& original, const wc
 {
     Util::HttpsRequest::ST_HttpsReqInfo info;
     info.URL = original;
+#if !defined(KM_WB_V1) // the older service knows no private deployment
     std::wstring cdn_host;
     {
         std::lock_guard<std::mutex> lock(g_cdn_mutex);
@@ -484,6 +487,7 @@ bool CWebSocketChannel::StartFileDownload(const std::wstring& original, const wc
             info.URL.replace(at, cdn_host.size(), address);
         info.headers["Host"] = Utf8(cdn_host);
     }
+#endif
     info.body.clear();
     info.body_code = 7;
     info.method_code = 2;

@@ -14,12 +14,16 @@
 #include <cstdarg>
 #include <mutex>
 
+#if defined(KM_WB_V1)
+thread_local _WhiteboardSettings_ CMeetingHub::_whiteboardSettings;
+#else
 CMeetingHandler* CMeetingHub::_call_back = nullptr;
 _WhiteboardSettings_ CMeetingHub::_whiteboardSettings = [] {
     _WhiteboardSettings_ settings;
     settings.shareRect = RECT{0, 0, 0, 0};
     return settings;
 }();
+#endif
 CMeetingHub* CMeetingHub::_registered = nullptr;
 
 CMeetingHandler::~CMeetingHandler() = default;
@@ -29,6 +33,14 @@ CMeetingHub* CMeetingHub::Instance()
     return _registered;
 }
 
+#if defined(KM_WB_V1)
+// Notifications raised inside the engine go through the implementation's
+// notify interface to the hub, which may have been told to drop them.
+CMeetingHandler* CMeetingHub::GetMeetingHandler()
+{
+    return _registered && _registered->_impl ? _registered->_impl->Notifier() : nullptr;
+}
+#else
 CMeetingHandler* CMeetingHub::GetMeetingHandler()
 {
     return _call_back;
@@ -38,6 +50,7 @@ void CMeetingHub::SetMeetingHandler(CMeetingHandler* handler)
 {
     _call_back = handler;
 }
+#endif
 
 _WhiteboardSettings_ CMeetingHub::GetWhiteboardSettings()
 {
@@ -47,15 +60,21 @@ _WhiteboardSettings_ CMeetingHub::GetWhiteboardSettings()
 void CMeetingHub::SetWhiteboardSettings(const _WhiteboardSettings_& settings)
 {
     _whiteboardSettings = settings;
+#if !defined(KM_WB_V1) // the older record has no share rectangle
     // A viewer's layer window follows the share rectangle; an initiator's
     // keeps its place.
     if (_registered && _registered->_impl && settings.bIsLayer && !settings.bIsInitiator)
         _registered->_impl->SetAnnotateRgn(settings.shareRect);
+#endif
 }
 
 IntermediateObjectID CMeetingHub::GetAutoIncrID()
 {
+#if defined(KM_WB_V1)
+    return ::GetAutoIncrID();
+#else
     return GetAutoObjectID();
+#endif
 }
 
 void CMeetingHub::RegisterHub(CMeetingHub* hub)
@@ -89,8 +108,13 @@ AxisWidthValue MakeAxisWidthValue(int value)
 CMeetingHub::CMeetingHub(const HWND& parent, const std::wstring& room_code, CMeetingHandler* handler)
 {
     _pull_data_finished = false;
+#if defined(KM_WB_V1)
+    _handler = handler;
+    _impl = new CMeetingImpl(this, parent, room_code);
+#else
     _call_back = handler;
     _impl = new CMeetingImpl(parent, room_code, handler);
+#endif
     RegisterHub(this);
 }
 
@@ -124,6 +148,13 @@ long PassToRoleOr1(CMeetingImpl* impl, Call call)
 
 } // namespace
 
+#if defined(KM_WB_V1)
+int CMeetingHub::SetPresenter(const unsigned long long& presenter_id, const _WhiteboardSettings_& settings)
+{
+    SetWhiteboardSettings(settings);
+    return _impl ? _impl->SetPresenter(presenter_id) : 0;
+}
+#else
 void CMeetingHub::SetStartBoardIdAndPageNo(int board_id, int page_no)
 {
     if (_impl)
@@ -134,6 +165,7 @@ int CMeetingHub::SetPresenter(const unsigned long long& presenter_id)
 {
     return _impl ? _impl->SetPresenter(presenter_id) : 0;
 }
+#endif
 
 void CMeetingHub::UpdateParticipantName(const unsigned long long& uid, const wchar_t* name)
 {
@@ -268,10 +300,17 @@ long CMeetingHub::SetCursorAttr(const wchar_t* path, const int& x, const int& y)
     return PassToRole(_impl, [&](CRoleHandlerBase& r) { return r.SetCursorAttr(path, x, y); });
 }
 
+#if defined(KM_WB_V1)
+long CMeetingHub::ClearContent()
+{
+    return PassToRole(_impl, [&](CRoleHandlerBase& r) { return r.ClearContent(0); });
+}
+#else
 long CMeetingHub::ClearContent(int clear_type)
 {
     return PassToRole(_impl, [&](CRoleHandlerBase& r) { return r.ClearContent(clear_type); });
 }
+#endif
 
 long CMeetingHub::SetScaleScrollPos(const float& value, const int& is_manual)
 {
@@ -366,6 +405,7 @@ int CMeetingHub::IsDataSending()
     return (_impl && _impl->GetRoleHandler()) ? _impl->GetRoleHandler()->IsDataSending() : 0;
 }
 
+#if !defined(KM_WB_V1)
 void CMeetingHub::SendPageGetRequest()
 {
     if (_impl && _impl->GetRoleHandler())
@@ -387,6 +427,8 @@ bool CMeetingHub::OperateUnderlayDesktop(bool pass_through)
 {
     return _impl && _impl->OperateUnderlayDesktop(pass_through);
 }
+
+#endif
 
 int CMeetingHub::CaptureCurpageImage(const wchar_t* path)
 {

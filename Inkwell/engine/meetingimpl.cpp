@@ -50,6 +50,18 @@ void SetRoleHandlerFactory(RoleHandlerFactory factory)
     Factory() = std::move(factory);
 }
 
+#if defined(KM_WB_V1)
+CMeetingImpl::CMeetingImpl(CMeetingHub* hub, const HWND& parent, const std::wstring& room_code)
+    : _hWnd(EngineWindowHandle(parent)),
+      _room_code(room_code),
+      _url_cache(std::make_shared<CCacheUrlAccess>()),
+      _cache(std::make_shared<CCacheDataAccess>(_url_cache)),
+      _hub(hub),
+      _notifier(MakeNotifyRelay(this)),
+      _handler(_notifier.get())
+{
+}
+#else
 CMeetingImpl::CMeetingImpl(const HWND& parent, const std::wstring& room_code, CMeetingHandler* handler)
     : _hWnd(EngineWindowHandle(parent)),
       _room_code(room_code),
@@ -58,6 +70,7 @@ CMeetingImpl::CMeetingImpl(const HWND& parent, const std::wstring& room_code, CM
       _handler(handler)
 {
 }
+#endif
 
 CMeetingImpl::~CMeetingImpl()
 {
@@ -240,6 +253,7 @@ void CMeetingImpl::SetAnnotateRgn(const RECT& r)
     Util::Log::Error(kRgnTag, L"hWndCanvas=0x%p cannot be moved and clipped", static_cast<void*>(canvas));
 }
 
+#if !defined(KM_WB_V1) // the older settings name no underlay window
 bool CMeetingImpl::OperateUnderlayWindow(bool pass_through)
 {
     const HWND canvas = GetCurHostHwnd();
@@ -274,3 +288,4 @@ bool CMeetingImpl::OperateUnderlayDesktop(bool pass_through)
                      pass_through ? 1 : 0);
     return false;
 }
+#endif

@@ -23,12 +23,76 @@ using RoleHandlerFactory = std::function<std::shared_ptr<CRoleHandlerBase>(
     std::shared_ptr<CCacheDataAccess> cache, std::shared_ptr<CCacheUrlAccess> url_cache)>;
 void SetRoleHandlerFactory(RoleHandlerFactory factory);
 
+#if defined(KM_WB_V1)
+// The older engine's notifications, raised on the current implementation
+// (its own slot order; no page-switched report, which goes to the hub).
+class CErrorNotifyBase {
+public:
+    virtual ~CErrorNotifyBase() = default;
+    virtual void OnErrorNotify(const long& hr, const wchar_t* reason) = 0;
+    virtual void OnSwitchPage(const wid_t& sid, const unsigned int& page_count) = 0;
+    virtual void OnResetOpType() = 0;
+    virtual void OnScaleScrollRange(const float& lower, const float& upper) = 0;
+    virtual void OnScaleScrollPos(const float& value) = 0;
+    virtual void OnHorzScrollRange(const float& lower, const float& upper) = 0;
+    virtual void OnHorzScrollPos(const float& value) = 0;
+    virtual void OnVertScrollRange(const float& lower, const float& upper) = 0;
+    virtual void OnVertScrollPos(const float& value) = 0;
+    virtual void OnNotifyWindowMessage(unsigned int msg, unsigned long long wParam, long long lParam) = 0;
+    virtual void OnAttachSnapCapture(std::shared_ptr<video_frame_pool_t> frames) = 0;
+    virtual void OnActionCmdAvailable(const unsigned int& flags) = 0;
+    virtual void OnPageThumb(const wid_t& sid, std::shared_ptr<video_frame_image_t> thumb) = 0;
+    virtual void OnFocusTextFontSize(const float& size) = 0;
+    virtual void OnMoiveAudio(std::shared_ptr<audio_frame_pool_t> frames) = 0;
+    virtual void OnMoiveExistChanged(const wid_t& sid) = 0;
+    virtual void OnMoiveStateChanged(const wid_t& sid, const IntermediateObjectID& ioi) = 0;
+    virtual void OnMoiveBitrate(const IntermediateObjectID& ioi, const int& bitrate) = 0;
+    virtual void OnAppendMusic(const wid_t& sid) = 0;
+};
+
+// The handler the engine's layers see: each slot raised on target.
+std::unique_ptr<CMeetingHandler> MakeNotifyRelay(CErrorNotifyBase* target);
+
+class CMeetingImpl : public CErrorNotifyBase {
+public:
+    CMeetingImpl(CMeetingHub* hub, const HWND& parent, const std::wstring& room_code);
+    ~CMeetingImpl() override;
+    CMeetingImpl(const CMeetingImpl&) = delete;
+    CMeetingImpl& operator=(const CMeetingImpl&) = delete;
+
+    // The handler the engine's layers report to: it raises each report on
+    // this object's notify interface.
+    CMeetingHandler* Notifier() const { return _notifier.get(); }
+    // Reports raised from now on are dropped.
+    void ClearHub() { _hub = nullptr; }
+
+    void OnErrorNotify(const long& hr, const wchar_t* reason) override;
+    void OnSwitchPage(const wid_t& sid, const unsigned int& page_count) override;
+    void OnResetOpType() override;
+    void OnScaleScrollRange(const float& lower, const float& upper) override;
+    void OnScaleScrollPos(const float& value) override;
+    void OnHorzScrollRange(const float& lower, const float& upper) override;
+    void OnHorzScrollPos(const float& value) override;
+    void OnVertScrollRange(const float& lower, const float& upper) override;
+    void OnVertScrollPos(const float& value) override;
+    void OnNotifyWindowMessage(unsigned int msg, unsigned long long wParam, long long lParam) override;
+    void OnAttachSnapCapture(std::shared_ptr<video_frame_pool_t> frames) override;
+    void OnActionCmdAvailable(const unsigned int& flags) override;
+    void OnPageThumb(const wid_t& sid, std::shared_ptr<video_frame_image_t> thumb) override;
+    void OnFocusTextFontSize(const float& size) override;
+    void OnMoiveAudio(std::shared_ptr<audio_frame_pool_t> frames) override;
+    void OnMoiveExistChanged(const wid_t& sid) override;
+    void OnMoiveStateChanged(const wid_t& sid, const IntermediateObjectID& ioi) override;
+    void OnMoiveBitrate(const IntermediateObjectID& ioi, const int& bitrate) override;
+    void OnAppendMusic(const wid_t& sid) override;
+#else
 class CMeetingImpl {
 public:
     CMeetingImpl(const HWND& parent, const std::wstring& room_code, CMeetingHandler* handler);
     virtual ~CMeetingImpl();
     CMeetingImpl(const CMeetingImpl&) = delete;
     CMeetingImpl& operator=(const CMeetingImpl&) = delete;
+#endif
 
     void SetStartBoardIdAndPageNo(int board_id, int page_no);
     int SetPresenter(const uint64_t& presenter_id);
@@ -50,8 +114,10 @@ public:
     // Layer mode: move and clip the board window to the share rectangle, show
     // it over the underlay window or the desktop.
     void SetAnnotateRgn(const RECT& share_rect);
+#if !defined(KM_WB_V1)
     bool OperateUnderlayWindow(bool pass_through);
     bool OperateUnderlayDesktop(bool pass_through);
+#endif
 
 private:
     struct RememberedPage {
@@ -77,6 +143,10 @@ private:
     std::shared_ptr<CCacheUrlAccess> _url_cache;
     std::shared_ptr<CCacheDataAccess> _cache;
     std::shared_ptr<CRoleHandlerBase> _role_handler;
+#if defined(KM_WB_V1)
+    CMeetingHub* _hub;
+    std::unique_ptr<CMeetingHandler> _notifier;
+#endif
     CMeetingHandler* _handler;
     int _start_board_id = 0;
     int _start_page_no = 0;

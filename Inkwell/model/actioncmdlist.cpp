@@ -14,6 +14,8 @@ namespace {
 uint8_t g_mouse_down = 0;
 uint8_t g_merge_move = 0;
 
+} // namespace
+
 bool IsElementRecordType(const uint32_t& iat)
 {
     switch (iat) {
@@ -29,8 +31,6 @@ bool IsElementRecordType(const uint32_t& iat)
     }
 }
 
-} // namespace
-
 void UpdateGlobalFlag(bool mouse_down)
 {
     const uint8_t value = mouse_down ? 1 : 0;
@@ -44,6 +44,7 @@ CActionCmdList::CActionCmdList() { Reset(); }
 
 CActionCmdList::~CActionCmdList() = default;
 
+#if !defined(KM_WB_V1) // the older history records and takes steps back its own way
 int CActionCmdList::Append(PagePtr, const IntermediateActionList& actions)
 {
     for (const auto& action : actions) {
@@ -87,6 +88,8 @@ int CActionCmdList::Append(PagePtr, const IntermediateActionList& actions)
     }
     return 1;
 }
+
+#endif
 
 void CActionCmdList::NoteObjTicks(const ActionCmdItem& item)
 {
@@ -227,6 +230,7 @@ std::shared_ptr<IntermediateObjectBase> CActionCmdList::MakeRecord(const ActionC
     return record;
 }
 
+#if !defined(KM_WB_V1)
 int CActionCmdList::Undo(PagePtr, IntermediateObjectList& out)
 {
     Util::Log::Info(L"CActionCmdList::Undo", L"enter");
@@ -278,6 +282,8 @@ int CActionCmdList::Redo(PagePtr, IntermediateObjectList& out)
     PrintForward(L"After Redo", false);
     return 1;
 }
+
+#endif
 
 uint32_t CActionCmdList::GetAvailable() const
 {

@@ -90,6 +90,10 @@ private:
     std::map<IntermediateObjectID, std::pair<int64_t, int64_t>> _obj_ticks;
 };
 
+// The kinds that make an element of their own: text, line, image, media,
+// marker pen and diagram.
+bool IsElementRecordType(const uint32_t& iat);
+
 // Set while the left button is held on the board; shared by every page's list.
 void UpdateGlobalFlag(bool mouse_down);
 bool GetGlobalFlag();

@@ -41,6 +41,9 @@ public:
     int AppendReal(const uint32_t& sender, const wid_t& sid, const IntermediateActionList& real,
                    IntermediateObjectList* inc);
     int ForceMerge(const wid_t& sid, IntermediateObjectList* inc);
+    // The page's gap: the oldest waiting real-time action (0 without one) and
+    // the newest websocket time stamp (snapshot or last vector).
+    int GetSyncTimestamps(const wid_t& sid, int64_t& tim_ts_min, int64_t& ws_ts_max);
     int GetOverlyingSnap(const wid_t& sid, IntermediateObjectList& objects);
     uint64_t GetMaxDataTimestamp(const wid_t& sid);
     void SetMaxDataTimestamp(const wid_t& sid, const uint64_t& ts, bool reset);
@@ -86,7 +89,6 @@ private:
                    IntermediateObjectList* inc);
     int CheckDelObj(const std::shared_ptr<sketchpad_page_data>& page, const std::shared_ptr<IntermediateActionBase>& action);
     void UpdateUrlRefs(const wid_t& sid, const ObjectTable& previous, const ObjectTable& current);
-    int GetSyncTimestamps(const wid_t& sid, int64_t& tim_ts_min, int64_t& ws_ts_max);
     void CheckPageState(const std::shared_ptr<sketchpad_page_data>& page, bool settled = false);
     // Drops a peer's clear-all and removes of others' elements it has no right to.
     bool SenderMay(const uint32_t& sender, const IntermediateActionBase& action) const;

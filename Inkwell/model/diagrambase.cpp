@@ -37,8 +37,13 @@ CDiagramBase::~CDiagramBase()
 
 bool CDiagramBase::AcceptTick(const int64_t& tick)
 {
+#if defined(KM_WB_V1) // the older shapes never take a record out of order
+    if (tick <= _last_tick)
+        return false;
+#else
     if (tick <= _last_tick && !IsApplyingRealActions())
         return false;
+#endif
     _last_tick = std::max(_last_tick, tick);
     return true;
 }

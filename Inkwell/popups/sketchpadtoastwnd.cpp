@@ -82,7 +82,11 @@ QImage CSketchpadToastWnd::Render() const
     if (!target.Create(width(), height()) || !target.BeginDraw())
         return QImage();
     const QRectF box(0, 0, width(), height());
+#if defined(KM_WB_V1) // the older toasts have one look
+    const bool tint = false;
+#else
     const bool tint = CMeetingHub::GetWhiteboardSettings().bThemeTint;
+#endif
     target.FillPath(kmdraw::RoundedRectPath(box, kCornerRadius, kCornerRadius), tint ? kTint : kBlue);
     kmdraw::TextFormat format;
     format.family = QStringLiteral("微软雅黑");

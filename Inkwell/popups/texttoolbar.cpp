@@ -289,6 +289,7 @@ void CSketchpadTextToolBar::Create(QWidget* parent)
         return;
     }
     _window = window;
+#if !defined(KM_WB_V1) // the older engine never reports its pop-ups to the room
     const _WhiteboardSettings_ settings = CMeetingHub::GetWhiteboardSettings();
     if (settings.bIsLayer && settings.hWndMeeting) {
         // The meeting client leaves this window out of what it shares; a
@@ -298,6 +299,7 @@ void CSketchpadTextToolBar::Create(QWidget* parent)
                         static_cast<unsigned long long>(id), L"TextToolBar");
         PostMessageW(settings.hWndMeeting, MSG_WB2MT, WB2MT_UNSHARE_WND, static_cast<LPARAM>(id));
     }
+#endif
 }
 
 void CSketchpadTextToolBar::UpdateState(bool visible)

@@ -9,6 +9,7 @@
 #include <Common/wformat.h>
 
 #include <cmath>
+#include <cstdint>
 #include <map>
 
 using channeltext::SidText;
@@ -36,6 +37,9 @@ const AudienceWorkTypeWrap::NameTable& AudienceWorkTypeWrap::Names()
         {AWT_SWITCHPAGE_GETSNAP, L"AWT_SWITCHPAGE_GETSNAP"},
         {AWT_TIMER_UPLOADINC, L"AWT_TIMER_UPLOADINC"},
         {AWT_TIMER_REALINC, L"AWT_TIMER_REALINC"},
+#if defined(KM_WB_V1)
+        {AWT_FIRSTENTRY_INC, L"AWT_FIRSTENTRY_INC"},
+#endif
     };
     return names;
 }
@@ -254,6 +258,65 @@ void CAudienceHandler::OnWebSocketDownloadSnapshotSucceed(const long& hr, const 
         StartVertorGetTimer(500, 1);
 }
 
+#if defined(KM_WB_V1)
+// The older first entry: after 60 s of waiting the page is merged from what
+// the cache holds; otherwise, once the work type is normal, the actions
+// between the newest websocket time stamp and the oldest real-time action
+// are fetched once.
+void CAudienceHandler::OnFirstEntryTimer(const uint64_t&)
+{
+    if (_current_sid.IsZero())
+        return;
+    const long long begin = static_cast<long long>(_begin_tick);
+    const long long tick = static_cast<long long>(Util::Tick::GetTickCount64());
+    if (tick - begin > 60000) {
+        Util::Log::Info(kTag, L"OnFirstEntryTimer, timeout _begin_tick: %lld, tick: %lld", begin, tick);
+        IntermediateObjectList merged;
+        const uint64_t start = Util::Tick::GetTickCount64();
+        _cache->ForceMerge(_current_sid, &merged);
+        Util::Log::Info(kTag, L"OnFirstEntryTimer, ForceMerge cost: %llu",
+                        static_cast<unsigned long long>(Util::Tick::GetTickCount64() - start));
+        if (_host_work)
+            Board().OnAppend(_current_sid, merged);
+        DoRreshUI(_current_sid);
+        _vec_get_timer.Stop();
+        return;
+    }
+    if (_current_state != AWT_NORMAL) {
+        Util::Log::Info(kTag, L"OnFirstEntryTimer, not suitable _current_state: %lld",
+                        static_cast<long long>(_current_state.Value()));
+        return;
+    }
+    _vec_get_timer.Stop();
+    const wid_t sid = _current_sid;
+    uint32_t state = 0;
+    int64_t tim_ts_min = 0;
+    int64_t ws_ts_max = 0;
+    if (!_cache->GetStateByPage(sid, state) || state != 2 || !_cache->GetSyncTimestamps(sid, tim_ts_min, ws_ts_max)) {
+        Util::Log::Info(kTag, L"OnFirstEntryTimer, timeout, sketchpad_id: %llu_%u, _begin_tick: %lld, tick: %lld",
+                        static_cast<unsigned long long>(sid.board), sid.page, begin, tick);
+        return;
+    }
+    if (tim_ts_min == 0)
+        tim_ts_min = INT64_MAX;
+    if (ws_ts_max >= tim_ts_min) {
+        Util::Log::Info(kTag, L"OnFirstEntryTimer, not_need_update, sketchpad_id: %llu_%u, ws_ts_max: %lld, tim_ts_min: %lld",
+                        static_cast<unsigned long long>(sid.board), sid.page, static_cast<long long>(ws_ts_max),
+                        static_cast<long long>(tim_ts_min));
+        return;
+    }
+    const int res = WsChannel() ? WsChannel()->DownloadIncAction(sid, 0, ws_ts_max) : 0;
+    Util::Log::Info(kTag,
+                    L"OnFirstEntryTimer, DownloadIncAction sketchpad_id: %llu_%u, _begin_tick: %lld, tick: %lld, "
+                    L"ws_ts_max: %lld, tim_ts_min: %lld, res: %d",
+                    static_cast<unsigned long long>(sid.board), sid.page, begin, tick,
+                    static_cast<long long>(ws_ts_max), static_cast<long long>(tim_ts_min), res);
+    if (res)
+        SetCurrentState(AWT_FIRSTENTRY_INC);
+    else
+        StopHelper(WB_E_WS_REQUEST_FAILED, nullptr);
+}
+#else
 void CAudienceHandler::OnFirstEntryTimer(const uint64_t&)
 {
     switch (_current_state.Value()) {
@@ -269,6 +332,7 @@ void CAudienceHandler::OnFirstEntryTimer(const uint64_t&)
     }
     FetchVectorsSince(static_cast<int64_t>(_begin_tick), L"OnFirstEntryTimer, DownloadIncAction");
 }
+#endif
 
 void CAudienceHandler::OnWebSocketDownloadIncActionSucceed(const wid_t& sid, const IntermediateActionList& vectors,
                                                            const uint64_t&, const uint64_t& ts, const wchar_t* data)
@@ -279,8 +343,15 @@ void CAudienceHandler::OnWebSocketDownloadIncActionSucceed(const wid_t& sid, con
     // page reply still has to find its GETSNAP state.
     if (_current_state == AWT_TIMER_REALINC || _current_state == AWT_TIMER_UPLOADINC)
         SetCurrentState(AWT_NORMAL);
+#if defined(KM_WB_V1)
+    if (_current_state == AWT_FIRSTENTRY_INC)
+        SetCurrentState(AWT_NORMAL);
+    // The older first entry fetches once: no catch-up timer after it.
+    if (ApplyVectorReply(sid, vectors, ts, data) == VectorReply::CaughtUp) {
+#else
     if (ApplyVectorReply(sid, vectors, ts, data) == VectorReply::CaughtUp) {
         StartVertorGetTimer(5000, 0);
+#endif
         if (CMeetingHub* hub = CMeetingHub::Instance())
             hub->SetPullDataFinished(true);
     }

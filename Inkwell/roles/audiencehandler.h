@@ -21,6 +21,10 @@ enum AudienceWorkType : int32_t {
     AWT_SWITCHPAGE_GETSNAP = 22,
     AWT_TIMER_UPLOADINC = 31,
     AWT_TIMER_REALINC = 32,
+#if defined(KM_WB_V1)
+    // The older first-entry timer's incremental download is running.
+    AWT_FIRSTENTRY_INC = 33,
+#endif
 };
 
 using AudienceWorkTypeWrap = CWorkTypeWrap<AudienceWorkType>;
@@ -69,15 +73,19 @@ public:
     AudienceWorkType State() const { return _current_state.Value(); }
     unsigned CatchUpPeriod() const { return _catchup_period; }
 
-private:
-    void SetCurrentState(AudienceWorkType state);
-    void DoSwitchPage();
+protected:
+    // The catch-up timer's routine; _begin_tick is when the page's wait began.
     void OnFirstEntryTimer(const uint64_t& timer_id);
+    void SetCurrentState(AudienceWorkType state);
+    bool CatchUpTimerRunning() { return _vec_get_timer.IsActive() != 0; }
+    uint64_t _begin_tick = 0;
+
+private:
+    void DoSwitchPage();
     int RequestStartPage();
 
     AudienceWorkTypeWrap _current_state;
     std::vector<wid_t> _target_sid;
     ThreadPoolV4::CTaskTimerHelper _vec_get_timer;
-    uint64_t _begin_tick = 0;
     unsigned _catchup_period = 0;
 };

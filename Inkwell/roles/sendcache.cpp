@@ -18,6 +18,10 @@ bool Travels(uint32_t kind)
     case 9:
     case IT_SWITCHPAGE:
     case IT_MOVE:
+#if defined(KM_WB_V1) // the older records have no recover or selection form
+    case IT_RECOVER:
+    case IT_SEL:
+#endif
         return false;
     default:
         return kind >= 1 && kind <= 19;

@@ -5,6 +5,12 @@
 #include "graphics/graphcontext.h"
 #include "model/actioncmdlist.h"
 #include "model/elementbase.h"
+#include "model/peernick.h"
+#if defined(KM_WB_V1)
+#include <Common/wformat.h>
+#include <Slatehost/roomprotocol.h>
+#include <platform/msgbus.h>
+#endif
 #include "model/texteditevents.h"
 #include "popups/sketchpadtoastwnd.h"
 #include "popups/texttoolbar.h"
@@ -84,7 +90,11 @@ namespace HostToast {
 
 std::wstring LibraryPath()
 {
+#if defined(KM_WB_V1)
+    return std::wstring(static_cast<const wchar_t*>(Util::Path::GetExeFolder())) + L"/libKoWhiteBoardV1.so";
+#else
     return std::wstring(static_cast<const wchar_t*>(Util::Path::GetExeFolder())) + L"/libKoWhiteBoard.so";
+#endif
 }
 
 void* FindExport(const char* name)
@@ -183,7 +193,11 @@ HWND CSketchpadHostWnd::Create(HWND parent, const RECT& rect, const wchar_t* nam
     }
     Util::Log::Info(kTag, L"OnCreate, m_hWnd: 0x%p", static_cast<void*>(this));
     const _WhiteboardSettings_ settings = CMeetingHub::GetWhiteboardSettings();
+#if defined(KM_WB_V1) // the older toasts belong to the board window
+    QWidget* toast_owner = settings.bIsLayer ? nullptr : this;
+#else
     QWidget* toast_owner = settings.bIsLayer ? nullptr : kmdraw::WindowWidget(EngineWindowHandle(settings.hWndCanvasHost));
+#endif
     for (auto& toast : _toasts) {
         toast = new CSketchpadToastWnd();
         toast->Create(toast_owner, QRect(QPoint(0, 0), kToastSize));
@@ -542,15 +556,20 @@ void CSketchpadHostWnd::wheelEvent(QWheelEvent* event)
 
 void CSketchpadHostWnd::ShowAuthorTip(const Point3D& point, const IntermediateObjectID& ioi)
 {
+#if defined(KM_WB_V1) // the older settings have no switch for the tip
+    if (!IsApplyingRealActions())
+        return;
+#else
     if (!CMeetingHub::GetWhiteboardSettings().bShowNickname || !IsApplyingRealActions())
         return;
+#endif
     QPoint pixel(0, 0);
     if (CGraphContext* context = GetCurGraphContext()) {
         const POINT p = context->AxisPointToPixel(point);
         pixel = QPoint(p.x, p.y);
     }
     const QPoint screen = mapToGlobal(pixel);
-    ToastWithPeerName(Util::Path::GetPeerNickNameW(ioi.uid), L"", screen.x(), screen.y(), 1000);
+    ToastWithPeerName(PeerNick::Get(ioi.uid), L"", screen.x(), screen.y(), 1000);
 }
 
 void CSketchpadHostWnd::ShowClearNotice(const uint32_t& uid, const int32_t& clear_type)
@@ -560,24 +579,51 @@ void CSketchpadHostWnd::ShowClearNotice(const uint32_t& uid, const int32_t& clea
     if (uid == Util::Path::GetCurrentUID() || !IsApplyingRealActions())
         return;
     const _WhiteboardSettings_ settings = CMeetingHub::GetWhiteboardSettings();
+#if defined(KM_WB_V1)
+    (void)clear_type; // the older clear has no type
+    const std::wstring message = PeerNick::Get(uid) + (settings.bIsLayer ? L"清空批注" : L"清空白板");
+    if (settings.hWndMeeting) {
+        // The room shows it: a toast record of the room protocol.
+        const auto bytes = slatehost::room::EncodeToastText(std::u16string(
+            Util::Format::WideToUtf16(message)));
+        COPYDATASTRUCT cds;
+        cds.dwData = slatehost::room::CPDATA_TOAST_TEXT;
+        cds.cbData = static_cast<DWORD>(bytes.size());
+        cds.lpData = const_cast<uint8_t*>(bytes.data());
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(settings.hWndMeeting, WM_COPYDATA, reinterpret_cast<WPARAM>(GetHwnd()),
+                            reinterpret_cast<LPARAM>(&cds), SMTO_ABORTIFHUNG, 1000, &result);
+    } else {
+        const QRect r(mapToGlobal(QPoint(0, 0)), size());
+        ToastAtScreenPoint(message, QPoint((2 * r.left() + r.width()) / 2, (2 * r.top() + r.height()) / 2), 1000);
+    }
+#else
     std::wstring text = L"清空白板";
     if (settings.bIsLayer)
         text = std::wstring(L"清空了") + (clear_type == 1 ? L"自己" : L"所有人") + L"的批注";
-    const std::wstring message = Util::Path::GetPeerNickNameW(uid) + text;
+    const std::wstring message = PeerNick::Get(uid) + text;
     if (!settings.bIsLayer || settings.bIsInitiator) {
         ToastCommon(message, 3000);
     } else {
         const QRect r(mapToGlobal(QPoint(0, 0)), size());
         ToastAtScreenPoint(message, QPoint((2 * r.left() + r.width()) / 2, (2 * r.top() + r.height()) / 2), 1000);
     }
+#endif
 }
 
 void CSketchpadHostWnd::ToastWithPeerName(const std::wstring& peer, const std::wstring& text, int x, int y, int ms)
 {
+#if defined(KM_WB_V1)
+    if (auto fn = reinterpret_cast<HostToast::ToastFn>(HostToast::FindExport(HostToast::kToastSymbol))) {
+        fn(Utf8(peer), Utf8(text), x, y, ms);
+        return;
+    }
+#else
     if (auto fn = reinterpret_cast<HostToast::ToastWithPeerNameFn>(HostToast::FindExport("toast_with_peername"))) {
         fn(Utf8(peer).c_str(), Utf8(text).c_str(), x, y, ms);
         return;
     }
+#endif
     if (!GetToastWnd(0) || !GetToastWnd(1) || !GetToastWnd(2) || !GetToastWnd(3))
         return;
     CSketchpadToastWnd* chosen = nullptr;
@@ -608,11 +654,20 @@ void CSketchpadHostWnd::ToastAtBoardPoint(const std::wstring& text, const Point3
 
 void CSketchpadHostWnd::ToastAtScreenPoint(const std::wstring& text, const QPoint& point, const uint32_t& ms)
 {
+#if defined(KM_WB_V1)
+    // The older library has one toast export: with no peer name, else the
+    // board's common toast window.
+    if (auto fn = reinterpret_cast<HostToast::ToastFn>(HostToast::FindExport(HostToast::kToastSymbol)))
+        fn(std::string(), Utf8(text), point.x(), point.y(), static_cast<int>(ms));
+    else if (CSketchpadToastWnd* common = GetToastWnd(3))
+        common->Show(text, point.x(), point.y(), static_cast<int>(ms));
+#else
     // No own window for this notice: without the window library nothing shows.
     if (auto fn = reinterpret_cast<HostToast::ToastCommonFn>(HostToast::FindExport("toast_common")))
         fn(Utf8(text).c_str(), point.x(), point.y(), static_cast<int>(ms));
     else
         Util::Log::Info(kTag, L"toast_common not found, notice not shown: %s", text.c_str());
+#endif
 }
 
 void CSketchpadHostWnd::ToastCommon(const std::wstring& text, const uint32_t& ms)
@@ -725,7 +780,9 @@ void CSketchpadHostWnd::OnTextFontSizeChanged(uint32_t size)
         entry->SetTextSize(static_cast<uint16_t>(size));
         RequestRedraw(0);
     }
+#if !defined(KM_WB_V1) // the older board keeps the size to itself
     Aux::UserConfig::SetWbTextFontSize(static_cast<int>(size), CMeetingHub::GetWhiteboardSettings().bIsLayer);
+#endif
 }
 
 void CSketchpadHostWnd::OnTextColorChanged(uint32_t, uint32_t text)

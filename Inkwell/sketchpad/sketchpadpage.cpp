@@ -252,6 +252,12 @@ int CSketchpadPage::ClearContent(const std::shared_ptr<IntermediateObjectClear>&
             ++it;
             continue;
         }
+#if defined(KM_WB_V1) // the older clear leaves the laser cursor on the page
+        if (type == ELEM_LASER) {
+            ++it;
+            continue;
+        }
+#endif
         if (type == ELEM_MOIVE)
             if (IPlaybackElement* movie = Playback(elem))
                 movie->SyncClearList();

@@ -3,6 +3,7 @@
 #include "graphics/graphcontext.h"
 
 #include <Common/path.h>
+#include <Inkwell/meetinghub.h>
 #include <Common/xdata/recordops.h>
 #include <platform/draw/drawwindow.h>
 
@@ -103,7 +104,11 @@ bool IsCurrentUid(const uint32_t& uid)
 
 IntermediateObjectID GetAutoObjectID()
 {
+#if defined(KM_WB_V1) // the older engine makes its ids itself
+    return ::GetAutoIncrID();
+#else
     return GetAutoElemID(nullptr);
+#endif
 }
 
 IntermediateObjectID GetCurUserViewID()

@@ -13,8 +13,8 @@
 // stroke drawn with the mouse across the board window at window row y, through
 // the board's pen), "page <board> <page>" (the presenter shows a page),
 // "dump <board> <page>" (prints "DUMP <uid>_<seq>:<dots> ..." of the page's
-// objects), "snap <board> <page>" (prints "SNAP <hash> <objects>" of the
-// page's merged records; KM_PEER_SNAP_TEXT also writes them to stderr), "capture <file>"
+// objects), "datadump <path>" (the data cache's own dump of every page into
+// "<path>_data.txt"; prints "DATADUMP <file>"), "capture <file>"
 // (renders the board and writes its back buffer as PNG, then prints
 // "CAPTURE <width> <height>"), "sid" (prints "SID <board> <page>"),
 // "restore" (logs in again and restores, as the window library does after an
@@ -47,6 +47,7 @@
 #include "sketchpad/sketchpadpage.h"
 #include "sketchpad/sketchpadtable.h"
 
+#include <platform/text.h>
 #include <Common/clockmeter.h>
 #include <Common/path.h>
 #include <Common/serverconfig.h>
@@ -127,45 +128,6 @@ std::string Dump(CCacheDataAccess& cache, const wid_t& sid)
     for (const auto& d : dots)
         line += " " + d.first + ":" + std::to_string(d.second);
     return line;
-}
-
-// FNV-1a over what the board draws of the page's merged records, in id
-// order: kind, state, colour, width and dots to a thousandth of the board.
-// Who last sent a record (op_uid) is left out: a late joiner reads the
-// room's store, which keeps no sender.
-std::string Snap(CCacheDataAccess& cache, const wid_t& sid)
-{
-    IntermediateObjectList objects;
-    cache.GetOverlyingSnap(sid, objects);
-    std::map<std::pair<uint32_t, uint64_t>, std::string> texts;
-    for (const auto& o : objects) {
-        std::ostringstream text;
-        text << o->ioi.uid << "_" << o->ioi.seq << " iot " << o->iot;
-        if (auto* s = dynamic_cast<IntermediateObjectStroke*>(o.get())) {
-            text << " state " << s->state << " color " << s->color << " width " << s->pixel_width.pixel << "/"
-                 << s->pixel_width.ps;
-            char dot[64];
-            for (const auto& d : s->path) {
-                std::snprintf(dot, sizeof dot, " %.3f,%.3f", static_cast<double>(d.second.x),
-                              static_cast<double>(d.second.y));
-                text << dot;
-            }
-        }
-        texts[{o->ioi.uid, o->ioi.seq}] = text.str();
-    }
-    uint64_t hash = 1469598103934665603ull;
-    for (const auto& t : texts)
-        for (const char c : t.second + "\n") {
-            hash ^= static_cast<unsigned char>(c);
-            hash *= 1099511628211ull;
-        }
-    if (std::getenv("KM_PEER_SNAP_TEXT"))
-        for (const auto& t : texts)
-            std::fprintf(stderr, "%s\n", t.second.c_str());
-    char text[64];
-    std::snprintf(text, sizeof text, "SNAP %016llx %d", static_cast<unsigned long long>(hash),
-                  static_cast<int>(texts.size()));
-    return text;
 }
 
 std::string Capture(CRolePartnerHandler& role, const std::string& file)
@@ -435,11 +397,11 @@ int main(int argc, char** argv)
             uint32_t page = 0;
             in >> board >> page;
             Say(Dump(*cache, wid_t{board, page}));
-        } else if (cmd == "snap") {
-            uint64_t board = 0;
-            uint32_t page = 0;
-            in >> board >> page;
-            Say(Snap(*cache, wid_t{board, page}));
+        } else if (cmd == "datadump") {
+            std::string path;
+            in >> path;
+            cache->DumpCache(L"boardpeer", platform::Utf8ToWide(path).c_str());
+            Say("DATADUMP " + path + "_data.txt");
         } else if (cmd == "capture") {
             std::string file;
             in >> file;

@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QFile>
+#include <QStringList>
 #include <QImage>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdlib>
 #include <cstdlib>
@@ -25,6 +28,66 @@ const char* const kPresenter = "200001";
 // The hosts' clocks run this much faster than real time: a lost board
 // socket's 10 s command time-out passes in 2 s.
 const char* const kTickScale = "5";
+
+// From a "_data.txt" dump (UTF-16LE), the overlying_snap entries of `page`
+// ("<board> <page>") in its last block. The sender line is masked: a late
+// joiner reads the room's store, which keeps no sender.
+std::string PageRecordsOfDump(const std::string& file, const std::string& page)
+{
+    QFile in(QString::fromStdString(file));
+    if (!in.open(QIODevice::ReadOnly))
+        return "(no dump file " + file + ")";
+    const QByteArray bytes = in.readAll();
+    const QString text =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    const QString block = text.mid(text.lastIndexOf(QStringLiteral("########## ")));
+    QString sid = QString::fromStdString(page);
+    sid.replace(' ', '_');
+    const QStringList lines = block.split('\n');
+    std::string out;
+    bool in_page = false;
+    bool in_section = false;
+    for (const QString& line : lines) {
+        if (line.startsWith(QStringLiteral("\t sid: ")))
+            in_page = line == QStringLiteral("\t sid: ") + sid;
+        else if (line.startsWith(QStringLiteral("\t -----------")))
+            in_section = in_page && line.contains(QStringLiteral("overlying_snap"));
+        else if (in_section)
+            out += (line.contains(QStringLiteral(" op_uid: ")) ? std::string("\t\t\t op_uid: *") : line.toStdString()) + "\n";
+    }
+    return out.empty() ? "(no records of " + page + ")" : out;
+}
+
+// Two dumps' records agree: every line equal, except that the coordinates of
+// "xy:" and "wh:" may differ by 2/10,000 of the board (the wire keeps less
+// than the dump's four decimals).
+bool SameDumpRecords(const std::string& a, const std::string& b)
+{
+    const QStringList la = QString::fromStdString(a).split('\n');
+    const QStringList lb = QString::fromStdString(b).split('\n');
+    if (la.size() != lb.size())
+        return false;
+    for (int i = 0; i < la.size(); ++i) {
+        if (la[i] == lb[i])
+            continue;
+        for (const QString& key : {QStringLiteral("xy: "), QStringLiteral("wh: ")}) {
+            const int ka = la[i].indexOf(key);
+            const int kb = lb[i].indexOf(key);
+            if (ka < 0 || ka != kb || la[i].left(ka) != lb[i].left(kb))
+                continue;
+            const QStringList va = la[i].mid(ka + key.size()).split(QStringLiteral(", "));
+            const QStringList vb = lb[i].mid(kb + key.size()).split(QStringLiteral(", "));
+            bool close = va.size() == vb.size();
+            for (int k = 0; close && k < va.size(); ++k)
+                close = std::abs(va[k].toDouble() - vb[k].toDouble()) <= 2e-4;
+            if (close)
+                goto next_line;
+        }
+        return false;
+    next_line:;
+    }
+    return true;
+}
 
 class Peer {
 public:
@@ -73,11 +136,14 @@ public:
         std::string line;
         return waitFor("DUMP", &line) ? line : std::string("(no answer)");
     }
-    std::string snap(const std::string& page)
+    // The page's merged records as the data cache's dump writes them.
+    std::string dataDump(const std::string& page, const std::string& path)
     {
-        send("snap " + page);
+        send("datadump " + path);
         std::string line;
-        return waitFor("SNAP", &line) ? line : std::string("(no answer)");
+        if (!waitFor("DATADUMP ", &line))
+            return "(no answer)";
+        return PageRecordsOfDump(line.substr(9), page);
     }
     // The board's back buffer after a full render; null when it has none.
     QImage capture(const std::string& file)
@@ -148,9 +214,12 @@ protected:
     // Both data caches hold the same records of the page.
     static void ExpectSameData(Peer& a, Peer& b, const std::string& page)
     {
-        const std::string sa = a.snap(page);
-        EXPECT_EQ(sa.rfind("SNAP ", 0), 0u) << sa;
-        EXPECT_EQ(sa, b.snap(page));
+        const char* home = std::getenv("HOME");
+        const std::string base = std::string(home ? home : ".") + "/dump-";
+        const std::string da = a.dataDump(page, base + "a");
+        EXPECT_EQ(da.rfind("\t\t key_ioi: ", 0), 0u) << da;
+        const std::string db = b.dataDump(page, base + "b");
+        EXPECT_TRUE(SameDumpRecords(da, db)) << da << "\n-- against --\n" << db;
     }
     // Both boards draw the same picture, with the strokes' blue in it.
     static void ExpectSamePictures(Peer& a, Peer& b, const std::string& page)

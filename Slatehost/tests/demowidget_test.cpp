@@ -1,4 +1,4 @@
-#include "demowidget.h"
+#include "demowidgetfixture.h"
 
 #include <Slatehost/roomprotocol.h>
 #include <testsupport/temphome.h>
@@ -17,31 +17,6 @@ using namespace slatehost;
 namespace room = slatehost::room;
 
 namespace {
-
-class DemoWidgetTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        KoBoardStartParm p;
-        p.isInitiator = 1;
-        p.screenNo = 5;
-        p.strRoomCode = "before";
-        board().SetWhiteboardStartParam(p);
-    }
-    static KoWhiteBoard& board() { return KoWhiteBoard::instance(); }
-
-    int send(uint64_t type, const std::vector<uint8_t>& bytes)
-    {
-        COPYDATASTRUCT cds;
-        cds.dwData = ULONG_PTR(type);
-        cds.cbData = DWORD(bytes.size());
-        cds.lpData = const_cast<uint8_t*>(bytes.data());
-        return widget.OnReceiveKoMeetingCpData(0, &cds);
-    }
-
-    km::test::TempHome home;
-    DemoWidget widget;
-};
 
 TEST_F(DemoWidgetTest, ContinueSignalTakesCodeAndValidRectangle)
 {

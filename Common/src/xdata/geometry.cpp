@@ -262,7 +262,12 @@ void SetAxisHeight(uint32_t height)
     g_axisHeight.store(height, std::memory_order_relaxed);
 }
 
+#if defined(KM_WB_V1)
+// The older library has no process-wide axis width to fall back on.
+AxisWidthValue::AxisWidthValue(const float& value, const uint32_t& ps) : value(value), ps(ps) {}
+#else
 AxisWidthValue::AxisWidthValue(const float& value, const uint32_t& ps) : value(value), ps(ps ? ps : GetAxisWidth()) {}
+#endif
 
 uint32_t pixel_rescale(PixelRational r, const uint32_t& target)
 {

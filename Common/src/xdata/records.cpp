@@ -1,4 +1,5 @@
 #include <Common/xdata/recordops.h>
+#include <Common/xdata/recordconvert.h>
 
 #include <Common/clockmeter.h>
 #include <Common/path.h>
@@ -212,156 +213,20 @@ int IntermediateObjectMediaList::Merge(const IntermediateObjectMediaList& later)
 
 // ---- conversions ----------------------------------------------------------
 
-namespace {
+KM_RECORD_ASSIGN_EVERY_KIND()
 
-template <class T>
-std::shared_ptr<T> Blank()
-{
-    return std::make_shared<T>(IntermediateObjectID());
-}
-template <>
-std::shared_ptr<IntermediateActionRemove> Blank()
-{
-    return std::make_shared<IntermediateActionRemove>(IntermediateObjectID(), IntermediateObjectID());
-}
-template <>
-std::shared_ptr<IntermediateActionRecover> Blank()
-{
-    return std::make_shared<IntermediateActionRecover>(IntermediateObjectID(), IntermediateObjectID(), 0);
-}
-template <>
-std::shared_ptr<IntermediateActionMove> Blank()
-{
-    return std::make_shared<IntermediateActionMove>(IntermediateObjectID(), 0);
-}
-template <>
-std::shared_ptr<IntermediateObjectClear> Blank()
-{
-    return std::make_shared<IntermediateObjectClear>();
-}
-template <>
-std::shared_ptr<IntermediateObjectRemove> Blank()
-{
-    return std::make_shared<IntermediateObjectRemove>(IntermediateObjectID());
-}
-template <>
-std::shared_ptr<IntermediateObjectRecover> Blank()
-{
-    return std::make_shared<IntermediateObjectRecover>(IntermediateObjectID(), 0);
-}
-template <>
-std::shared_ptr<IntermediateObjectMove> Blank()
-{
-    return std::make_shared<IntermediateObjectMove>(IntermediateObjectID(), 0);
-}
-
-template <class D, class S>
-void CopyBase(D& d, const S& s)
-{
-    d.ioi = s.ioi;
-    d.begin_tick = s.begin_tick;
-    d.end_tick = s.end_tick;
-    d.op_uid = s.op_uid;
-}
-
-// What each kind carries across, beyond the four base fields.
-template <class D, class S, class Fields>
-void CopyAll(D& d, const S& s)
-{
-    static_cast<Fields&>(d) = static_cast<const Fields&>(s);
-}
-
-template <class D, class S>
-void CopyKind(D& d, const S& s, const IntermediateStrokeFields*)
-{
-    CopyAll<D, S, IntermediateStrokeFields>(d, s);
-    d.offset = s.offset;
-}
-template <class D, class S>
-void CopyKind(D& d, const S& s, const IntermediateMoveFields*)
-{
-    CopyAll<D, S, IntermediateMoveFields>(d, s);
-    d.is_move = s.is_move;
-    d.offset = s.offset;
-    d.offset_old = s.offset_old;
-}
-template <class D, class S>
-void CopyKind(D& d, const S& s, const IntermediateClearFields*)
-{
-    d.clearPage = s.clearPage;
-    d.clearType = s.clearType;
-    d.is_undoredo = s.is_undoredo;
-}
-template <class D, class S>
-void CopyKind(D& d, const S& s, const IntermediateMagnifierFields*)
-{
-    CopyAll<D, S, IntermediateMagnifierFields>(d, s);
-    d.is_undoredo = s.is_undoredo;
-}
-template <class D, class S>
-void CopyKind(D& d, const S& s, const IntermediateMediaListFields*)
-{
-    d.owner = s.owner; // the list itself is filled by merging
-    d.is_undoredo = s.is_undoredo;
-}
-template <class D, class S, class Fields>
-void CopyKind(D& d, const S& s, const Fields*)
-{
-    CopyAll<D, S, Fields>(d, s);
-}
-
-template <class D, class S, class Fields>
-std::shared_ptr<D> Convert(const S& s)
-{
-    auto d = Blank<D>();
-    CopyBase(*d, s);
-    CopyKind(*d, s, static_cast<const Fields*>(nullptr));
-    return d;
-}
-
-} // namespace
-
-#define KM_ASSIGN(Obj, Act, Fields)                                                                                  \
-    std::shared_ptr<Act> IntermediateAssign(Obj* s) { return Convert<Act, Obj, Fields>(*s); }                        \
-    std::shared_ptr<Obj> IntermediateAssign(Act* s) { return Convert<Obj, Act, Fields>(*s); }
-
-KM_ASSIGN(IntermediateObjectSel, IntermediateActionSel, IntermediateSelFields)
-KM_ASSIGN(IntermediateObjectCursor, IntermediateActionCursor, IntermediateCursorFields)
-KM_ASSIGN(IntermediateObjectText, IntermediateActionText, IntermediateTextFields)
-KM_ASSIGN(IntermediateObjectStroke, IntermediateActionStroke, IntermediateStrokeFields)
-KM_ASSIGN(IntermediateObjectMarker, IntermediateActionMarker, IntermediateStrokeFields)
-KM_ASSIGN(IntermediateObjectImage, IntermediateActionImage, IntermediateImageFields)
-KM_ASSIGN(IntermediateObjectMoive, IntermediateActionMoive, IntermediateMoiveFields)
-KM_ASSIGN(IntermediateObjectRemove, IntermediateActionRemove, IntermediateRemoveFields)
-KM_ASSIGN(IntermediateObjectRecover, IntermediateActionRecover, IntermediateRecoverFields)
-KM_ASSIGN(IntermediateObjectMove, IntermediateActionMove, IntermediateMoveFields)
-KM_ASSIGN(IntermediateObjectDiagram, IntermediateActionDiagram, IntermediateDiagramFields)
-KM_ASSIGN(IntermediateObjectClear, IntermediateActionClear, IntermediateClearFields)
-KM_ASSIGN(IntermediateObjectMagnifier, IntermediateActionMagnifier, IntermediateMagnifierFields)
-KM_ASSIGN(IntermediateObjectMediaList, IntermediateActionMediaList, IntermediateMediaListFields)
-#undef KM_ASSIGN
-
-#define KM_ASSIGN_LIST(Obj)                                                                                          \
-    int IntermediateAssign(IntermediateActionList& list, Obj* s)                                                     \
-    {                                                                                                                \
-        std::shared_ptr<IntermediateActionBase> a = IntermediateAssign(s);                                          \
-        list.push_back(std::move(a));                                                                                \
-        return 1;                                                                                                    \
-    }
-
-KM_ASSIGN_LIST(IntermediateObjectSel)
-KM_ASSIGN_LIST(IntermediateObjectCursor)
-KM_ASSIGN_LIST(IntermediateObjectText)
-KM_ASSIGN_LIST(IntermediateObjectStroke)
-KM_ASSIGN_LIST(IntermediateObjectMarker)
-KM_ASSIGN_LIST(IntermediateObjectImage)
-KM_ASSIGN_LIST(IntermediateObjectMoive)
-KM_ASSIGN_LIST(IntermediateObjectRemove)
-KM_ASSIGN_LIST(IntermediateObjectRecover)
-KM_ASSIGN_LIST(IntermediateObjectMove)
-KM_ASSIGN_LIST(IntermediateObjectDiagram)
-KM_ASSIGN_LIST(IntermediateObjectClear)
-#undef KM_ASSIGN_LIST
+KM_RECORD_ASSIGN_LIST(IntermediateObjectSel)
+KM_RECORD_ASSIGN_LIST(IntermediateObjectCursor)
+KM_RECORD_ASSIGN_LIST(IntermediateObjectText)
+KM_RECORD_ASSIGN_LIST(IntermediateObjectStroke)
+KM_RECORD_ASSIGN_LIST(IntermediateObjectMarker)
+KM_RECORD_ASSIGN_LIST(IntermediateObjectImage)
+KM_RECORD_ASSIGN_LIST(IntermediateObjectMoive)
+KM_RECORD_ASSIGN_LIST(IntermediateObjectRemove)
+KM_RECORD_ASSIGN_LIST(IntermediateObjectRecover)
+KM_RECORD_ASSIGN_LIST(IntermediateObjectMove)
+KM_RECORD_ASSIGN_LIST(IntermediateObjectDiagram)
+KM_RECORD_ASSIGN_LIST(IntermediateObjectClear)
 
 namespace {
 template <class T>

@@ -82,6 +82,22 @@ enum MediaSubType : int32_t { MST_MOVIE = 0, MST_MUSIC = 1 };
 
 enum PlayerMoiveStatus : int32_t { PMS_GONE = 0, PMS_ACTIVE = 2, PMS_ACTIVE2 = 3 };
 
+#if defined(KM_WB_V1)
+// The older build's settings, handed in with every presenter change and kept
+// per board thread. Its layout is fixed (24 bytes on 64-bit builds).
+struct _WhiteboardSettings_ {
+    bool bIsLayer = false;
+    bool bStartOption = false; // filled by the window library, read by nobody
+    bool bIsTV = false;
+    bool bIsInitiator = false;
+    HWND hWndMeeting = nullptr;
+    bool bIsKochat = false;
+};
+static_assert(sizeof(_WhiteboardSettings_) == 24, "settings record layout");
+static_assert(offsetof(_WhiteboardSettings_, bIsInitiator) == 3, "settings record layout");
+static_assert(offsetof(_WhiteboardSettings_, hWndMeeting) == 8, "settings record layout");
+static_assert(offsetof(_WhiteboardSettings_, bIsKochat) == 16, "settings record layout");
+#else
 // The board settings shared by the window library, the host program and the
 // engine. Its layout is fixed (72 bytes on 64-bit builds).
 struct _WhiteboardSettings_ {
@@ -108,6 +124,7 @@ static_assert(offsetof(_WhiteboardSettings_, shareRect) == 40, "settings record 
 static_assert(offsetof(_WhiteboardSettings_, bShowNickname) == 56, "settings record layout");
 static_assert(offsetof(_WhiteboardSettings_, nToolbarPos) == 60, "settings record layout");
 static_assert(offsetof(_WhiteboardSettings_, hWndMenubar) == 64, "settings record layout");
+#endif
 
 // Implemented by the caller; the engine reports through the registered one.
 class INKWELL_API CMeetingHandler {
@@ -148,8 +165,13 @@ public:
     CMeetingHub(const CMeetingHub&) = delete;
     CMeetingHub& operator=(const CMeetingHub&) = delete;
 
+#if defined(KM_WB_V1)
+    // Keeps the settings as the board thread's copy, then follows the presenter.
+    int SetPresenter(const unsigned long long& presenter_id, const _WhiteboardSettings_& settings);
+#else
     void SetStartBoardIdAndPageNo(int board_id, int page_no);
     int SetPresenter(const unsigned long long& presenter_id);
+#endif
     void UpdateParticipantName(const unsigned long long& uid, const wchar_t* name);
     // 1 started (or already), 0 refused; out receives the board window.
     int Start(const SketchpadQualityType& sqt, HWND& out);
@@ -179,7 +201,11 @@ public:
     long SetDiagramWidth(const unsigned short& width);
     long SetTextSize(const unsigned short& size);
     long SetCursorAttr(const wchar_t* path, const int& x, const int& y);
+#if defined(KM_WB_V1)
+    long ClearContent();
+#else
     long ClearContent(int clear_type);
+#endif
     long SetScaleScrollPos(const float& value, const int& is_manual);
     long SetHorzScrollPos(const float& value, const int& is_manual);
     long SetVertScrollPos(const float& value, const int& is_manual);
@@ -196,17 +222,22 @@ public:
     long GetMoivesState(const wid_t& sid, const IntermediateObjectID& ioi, PlayerMoiveStatus& pms);
     long ExistMoivesByUrl(const wid_t& sid, const wchar_t* url, int& exist);
     int IsDataSending();
+#if !defined(KM_WB_V1) // the older engine has no page requests from outside, no underlay
     void SendPageGetRequest();
     void StartVertorGetTimer(int period_ms, int run_now);
     bool OperateUnderlayWindow(bool pass_through);
     bool OperateUnderlayDesktop(bool pass_through);
+#endif
     // Captures the current page into a JPEG file: 1 written, 0 failed.
     int CaptureCurpageImage(const wchar_t* path);
     std::shared_ptr<CCacheDataAccess> GetDataCache();
 
     static CMeetingHub* Instance();
+    // The older build reaches its handler only through the registered hub.
     static CMeetingHandler* GetMeetingHandler();
+#if !defined(KM_WB_V1)
     static void SetMeetingHandler(CMeetingHandler* handler);
+#endif
     static _WhiteboardSettings_ GetWhiteboardSettings();
     static void SetWhiteboardSettings(const _WhiteboardSettings_& settings);
     // A new element id of the current user.
@@ -214,6 +245,33 @@ public:
 
     bool IsPullDataFinished() const { return _pull_data_finished; }
     void SetPullDataFinished(bool finished) { _pull_data_finished = finished; }
+
+#if defined(KM_WB_V1)
+    // The older engine reports through these: each passes its arguments on to
+    // the handler given to the constructor, and does nothing without one.
+    void OnErrorNotify(const long& hr, const wchar_t* reason);
+    void OnSwitchPage(const wid_t& sid, const unsigned int& page_count);
+    void OnResetOpType();
+    void OnNotifyWindowMessage(unsigned int msg, unsigned long long wParam, long long lParam);
+    void OnScaleScrollRange(const float& lower, const float& upper);
+    void OnScaleScrollPos(const float& value);
+    void OnHorzScrollRange(const float& lower, const float& upper);
+    void OnHorzScrollPos(const float& value);
+    void OnVertScrollRange(const float& lower, const float& upper);
+    void OnVertScrollPos(const float& value);
+    void OnAttachSnapCapture(std::shared_ptr<video_frame_pool_t> frames);
+    void OnActionCmdAvailable(const unsigned int& flags);
+    void OnPageThumb(const wid_t& sid, std::shared_ptr<video_frame_image_t> thumb);
+    void OnFocusTextFontSize(const float& size);
+    void OnMoiveAudio(std::shared_ptr<audio_frame_pool_t> frames);
+    void OnMoiveExistChanged(const wid_t& sid);
+    void OnMoiveStateChanged(const wid_t& sid, const IntermediateObjectID& ioi);
+    void OnMoiveBitrate(const IntermediateObjectID& ioi, const int& bitrate);
+    void OnAppendMusic(const wid_t& sid);
+    void OnPageSwitched(unsigned long long board_no, unsigned int page_no);
+    // From now on the engine's notifications are dropped before the hub.
+    void SetDeleteFlag();
+#endif
 
 protected:
     // Registers and unregisters the hub that Instance returns.
@@ -224,10 +282,20 @@ protected:
     bool _pull_data_finished = false;
 
 private:
+#if defined(KM_WB_V1)
+    CMeetingHandler* _handler = nullptr;
+    static thread_local _WhiteboardSettings_ _whiteboardSettings;
+#else
     static CMeetingHandler* _call_back;
     static _WhiteboardSettings_ _whiteboardSettings;
+#endif
     static CMeetingHub* _registered;
 };
+
+#if defined(KM_WB_V1)
+// A new object id of the current user: the engine's own generator.
+INKWELL_API IntermediateObjectID GetAutoIncrID();
+#endif
 
 // Writes "(elapsed ms)message" at Info level under tag; the milliseconds count
 // from the first call in the process. Wide printf rules of the platform.

@@ -243,6 +243,13 @@ unsigned int GuestLogin(const wchar_t* guid, const wchar_t* serviceId, const wch
     return Issue(echo, body, {{"Sign", signature}}, std::move(handler));
 }
 
+#if defined(KM_WB_V1)
+unsigned int GuestLogin(const wchar_t* guid, const wchar_t* serviceId, const wchar_t* padding, Callback callback)
+{
+    return GuestLogin(guid, serviceId, padding, 0, 0, false, callback);
+}
+#endif
+
 unsigned int ContinueSignal()
 {
     RequestEcho echo;

@@ -8,6 +8,21 @@
 
 namespace ServiceNet {
 
+#if defined(KM_WB_V1)
+// The older service knows no private deployment.
+std::string PublicApiHost()
+{
+    return {};
+}
+
+void AddDeploymentHost(Util::HttpsRequest::ST_HttpsReqInfo&) {}
+#else
+void AddDeploymentHost(Util::HttpsRequest::ST_HttpsReqInfo& info)
+{
+    if (ServerConfig::GetIsPrivateIpAndPort())
+        info.headers["Host"] = PublicApiHost();
+}
+
 std::string PublicApiHost()
 {
     ServerConfig::ServerConfigLine line;
@@ -19,6 +34,7 @@ std::string PublicApiHost()
         url = url.substr(scheme + 3);
     return url.substr(0, url.find_first_of("/:"));
 }
+#endif
 
 std::wstring EncodePathSegment(const std::wstring& text)
 {

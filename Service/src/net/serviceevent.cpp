@@ -139,6 +139,7 @@ ServiceEvent::MemberIdSignal& ServiceEvent::ConferenceMemberAttrChangeEx()
     return signal;
 }
 
+#if !defined(KM_WB_V1)
 ServiceEvent::SendSignal& ServiceEvent::OnSend()
 {
     static SendSignal signal;
@@ -150,3 +151,4 @@ ServiceEvent::MessageSignal& ServiceEvent::OnMessage()
     static MessageSignal signal;
     return signal;
 }
+#endif

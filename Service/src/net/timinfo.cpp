@@ -56,8 +56,7 @@ public:
         info.body_code = 7;
         info.method_code = 2;
         info.headers["token"] = platform::WideToUtf8(Aux::UserCache::GetToken().GetString());
-        if (ServerConfig::GetIsPrivateIpAndPort())
-            info.headers["Host"] = ServiceNet::PublicApiHost();
+        ServiceNet::AddDeploymentHost(info);
         unsigned key = 0;
         // The result may arrive before Request returns: it waits for the lock.
         if (Util::HttpsRequest::Request(key, this, info)) {

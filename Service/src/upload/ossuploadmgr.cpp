@@ -273,8 +273,7 @@ private:
         info.body_code = 3;
         info.method_code = 1;
         info.headers["Token"] = platform::WideToUtf8(token);
-        if (ServerConfig::GetIsPrivateIpAndPort())
-            info.headers["Host"] = ServiceNet::PublicApiHost();
+        ServiceNet::AddDeploymentHost(info);
         unsigned key = 0;
         if (!Util::HttpsRequest::Request(key, this, info))
             return false;

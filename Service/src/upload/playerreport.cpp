@@ -157,8 +157,7 @@ int CPlayerReport::DoInnerSend(const PlayerCmdType& cmd)
     info.body_code = 3;
     info.method_code = 1;
     info.headers["token"] = platform::WideToUtf8(Aux::UserCache::GetToken().GetString());
-    if (ServerConfig::GetIsPrivateIpAndPort())
-        info.headers["Host"] = ServiceNet::PublicApiHost();
+    ServiceNet::AddDeploymentHost(info);
     return m_request->Request(info);
 }
 

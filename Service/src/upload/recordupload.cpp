@@ -49,8 +49,7 @@ std::wstring Endpoint(const std::wstring& room, int64_t replayId, const wchar_t*
 void AddHeaders(Util::HttpsRequest::ST_HttpsReqInfo& info)
 {
     info.headers["token"] = platform::WideToUtf8(Aux::UserCache::GetToken().GetString());
-    if (ServerConfig::GetIsPrivateIpAndPort())
-        info.headers["Host"] = ServiceNet::PublicApiHost();
+    ServiceNet::AddDeploymentHost(info);
 }
 
 const wchar_t* Flag(int success)

@@ -37,6 +37,19 @@ TEST(BasisV1, SizeScalingChangesTheSizeAndReturnsNothing)
     EXPECT_FLOAT_EQ(6.0f, size.height);
 }
 
+TEST(BasisV1, AnAxisWidthOfZeroStaysZero)
+{
+    const struct {
+        uint32_t ps;
+        uint32_t kept;
+    } cases[] = {{0, 0}, {800, 800}, {1920, 1920}};
+    for (const auto& c : cases) {
+        const AxisWidthValue v(18.0f, c.ps);
+        EXPECT_EQ(v.ps, c.kept) << c.ps;
+        EXPECT_FLOAT_EQ(v.value, 18.0f);
+    }
+}
+
 #include <dlfcn.h>
 
 TEST(BasisV1, LeavesOutTheNewerExports)

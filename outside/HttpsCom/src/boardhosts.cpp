@@ -48,17 +48,25 @@ bool IsBoardServiceHost(const std::string& host)
     if (wanted.empty())
         return false;
     std::vector<std::wstring> addresses;
-    for (auto type : {ServerConfig::ServerConfigCurrent, ServerConfig::ServerConfigDefault,
-                      ServerConfig::ServerConfigPublic, ServerConfig::ServerConfigPrivate}) {
+#if defined(KM_WB_V1)
+    // The older build has only the two lines of "ServerConfig.ini".
+    const auto types = {ServerConfig::ServerConfigCurrent, ServerConfig::ServerConfigDefault};
+#else
+    const auto types = {ServerConfig::ServerConfigCurrent, ServerConfig::ServerConfigDefault,
+                        ServerConfig::ServerConfigPublic, ServerConfig::ServerConfigPrivate};
+#endif
+    for (auto type : types) {
         ServerConfig::ServerConfigLine line;
         if (ServerConfig::GetServerConfigByType(type, line)) {
             addresses.push_back(line.http_url.GetString());
             addresses.push_back(line.wss_url.GetString());
         }
     }
+#if !defined(KM_WB_V1)
     addresses.push_back(ServerConfig::GetPrivateHttpIpAndPort().GetString());
     addresses.push_back(ServerConfig::GetPrivateWssIpAndPort().GetString());
     addresses.push_back(ServerConfig::GetPrivateCdnIpAndPort().GetString());
+#endif
     return std::any_of(addresses.begin(), addresses.end(),
                        [&](const std::wstring& a) { return HostOf(a) == wanted; });
 }

@@ -174,6 +174,17 @@ public:
         return 0;
     }
 
+#if defined(KM_WB_V1)
+    int HasPackage2Send()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& entry : m_commands)
+            if (!entry.second.sent)
+                return 1;
+        return 0;
+    }
+#endif
+
     int Submit(CCSSinkHelper* sink, uint64_t task, IXData* request, bool force, unsigned long long* outId)
     {
         auto copy = CopyTree(request);
@@ -604,6 +615,13 @@ void DoExit()
 {
     Center::Get().DoExit();
 }
+
+#if defined(KM_WB_V1)
+int HasPackage2Send()
+{
+    return Center::Get().HasPackage2Send();
+}
+#endif
 
 } // namespace Aux::CSCenter
 

@@ -55,6 +55,10 @@ ZEDUDIDUDORE_API int IsExistLoginCmd();
 // Drops the connection, every queued and outstanding command (without a
 // report) and every registration.
 ZEDUDIDUDORE_API void DoExit();
+#if defined(KM_WB_V1)
+// Non-zero while a command waits to be sent (the older library's question).
+ZEDUDIDUDORE_API int HasPackage2Send();
+#endif
 
 } // namespace Aux::CSCenter
 

@@ -1,0 +1,168 @@
+// The older audience's first-entry timer: a page waiting over 60 s is merged
+// from what the cache holds; otherwise, with the work type normal and the
+// page synchronised, the gap between the newest websocket time stamp and the
+// oldest real-time action decides whether actions are fetched.
+#include "model/datacache.h"
+#include "model/pagedata.h"
+#include "model/urlcache.h"
+#include "roles/audiencehandler.h"
+#include "roles/sendcache.h"
+#include "tests/recordinghandler.h"
+
+#include <Inkwell/meetinghub.h>
+
+#include <Common/path.h>
+#include <Common/tickcount.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+uint64_t g_now = 0;
+uint64_t Now() { return g_now; }
+
+class FirstEntryProbe : public CAudienceHandler {
+public:
+    using CAudienceHandler::CAudienceHandler;
+    using CAudienceHandler::SetCurrentState;
+    void Waiting(const wid_t& sid, uint64_t since)
+    {
+        _current_sid = sid;
+        _begin_tick = since;
+    }
+    void Fire() { OnFirstEntryTimer(0); }
+};
+
+const wid_t kPage{42, 1};
+
+class FirstEntryV1 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Util::Path::SetCurrentUIDInt(100001);
+        Util::Tick::SetTickSourceForTesting(&Now);
+        g_now = 1000000;
+        urls = std::make_shared<CCacheUrlAccess>();
+        cache = std::make_shared<CCacheDataAccess>(urls);
+        audience = std::make_unique<FirstEntryProbe>(nullptr, L"room-1", 0, 0, cache, urls);
+        handler = std::make_unique<RecordingMeetingHandler>();
+        hub = std::make_unique<CMeetingHub>(nullptr, L"room-1", handler.get());
+    }
+    void TearDown() override
+    {
+        hub.reset();
+        handler.reset();
+        audience.reset();
+        Util::Tick::SetTickSourceForTesting(nullptr);
+    }
+    // A synchronised page (state 2) with one waiting real-time stroke.
+    void PageWithWaitingStroke(int64_t snapshot_ts, int64_t stroke_ts)
+    {
+        auto page = cache->CreateSketchpadData(kPage, 1);
+        page->state = 2;
+        page->origin_ts = snapshot_ts;
+        auto stroke = std::make_shared<IntermediateActionStroke>(IntermediateObjectID(100002, 9));
+        stroke->path[0] = PointOpt(0.1f, 0.1f, 0.0f);
+        stroke->begin_tick = stroke->end_tick = stroke_ts;
+        stroke->op_uid = 100002;
+        page->gap_real.push_back(stroke);
+    }
+    size_t Shown()
+    {
+        IntermediateObjectList objects;
+        cache->GetOverlyingSnap(kPage, objects);
+        return objects.size();
+    }
+
+    std::shared_ptr<CCacheUrlAccess> urls;
+    std::shared_ptr<CCacheDataAccess> cache;
+    std::unique_ptr<FirstEntryProbe> audience;
+    std::unique_ptr<RecordingMeetingHandler> handler;
+    std::unique_ptr<CMeetingHub> hub; // the engine's reports reach its handler
+};
+
+} // namespace
+
+TEST_F(FirstEntryV1, APageWaitingOverAMinuteIsMergedFromTheCache)
+{
+    PageWithWaitingStroke(500, 700);
+    audience->SetCurrentState(AWT_INIT_GETSNAP); // still waiting for the page
+    audience->Waiting(kPage, g_now - 60000);
+    audience->Fire();
+    EXPECT_EQ(Shown(), 0u) << "60 s exactly is not over a minute";
+    g_now += 1;
+    audience->Fire();
+    EXPECT_EQ(Shown(), 1u) << "the waiting stroke is merged into the page";
+    EXPECT_EQ(audience->State(), AWT_INIT_GETSNAP) << "the work type is left alone";
+}
+
+TEST_F(FirstEntryV1, WithinTheMinuteTheGapDecides)
+{
+    const struct {
+        const char* what;
+        AudienceWorkType state;
+        bool page;
+        int64_t snapshot_ts;
+        int64_t stroke_ts;
+        std::vector<long> errors;
+    } cases[] = {
+        {"not normal yet: wait", AWT_INIT_GETSNAP, true, 500, 700, {}},
+        {"no such page: nothing to fetch", AWT_NORMAL, false, 0, 0, {}},
+        {"websocket data as new as the oldest real-time action: no fetch", AWT_NORMAL, true, 700, 700, {}},
+        // The websocket channel is not connected here, so the fetch cannot go
+        // out: the handler stops with the request failure.
+        {"a gap: fetched, and a fetch that fails stops the handler", AWT_NORMAL, true, 500, 700,
+         {static_cast<long>(WB_E_WS_REQUEST_FAILED)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        if (c.page)
+            PageWithWaitingStroke(c.snapshot_ts, c.stroke_ts);
+        audience->SetCurrentState(c.state);
+        audience->Waiting(kPage, g_now - 1000);
+        audience->Fire();
+        EXPECT_EQ(Shown(), 0u) << "nothing merged within the minute";
+        EXPECT_EQ(audience->State(), c.state) << "no fetch went out";
+        EXPECT_EQ(handler->errors, c.errors);
+    }
+}
+
+namespace {
+
+// The partner queues of an audience, filled by hand.
+class QueueProbe : public CAudienceHandler {
+public:
+    using CAudienceHandler::CAudienceHandler;
+    void Queue(const std::shared_ptr<IntermediateActionBase>& action)
+    {
+        sendcache::Append(_real_send_cache, kPage, {action});
+    }
+};
+
+} // namespace
+
+TEST_F(FirstEntryV1, AnyWaitingActionCountsAsDataBeingSent)
+{
+    const struct {
+        const char* what;
+        std::shared_ptr<IntermediateActionBase> action;
+        int sending;
+    } cases[] = {
+        {"nothing queued, nothing held by the websocket library", nullptr, 0},
+        {"a laser cursor", std::make_shared<IntermediateActionCursor>(IntermediateObjectID(100001, 3)), 1},
+        {"a magnifier", std::make_shared<IntermediateActionMagnifier>(IntermediateObjectID(100001, 4)), 1},
+        {"a stroke", std::make_shared<IntermediateActionStroke>(IntermediateObjectID(100001, 5)), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QueueProbe probe(nullptr, L"room-1", 0, 0, cache, urls);
+        if (c.action)
+            probe.Queue(c.action);
+        EXPECT_EQ(probe.IsDataSending(), c.sending);
+    }
+}
