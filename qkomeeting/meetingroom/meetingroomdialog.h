@@ -549,8 +549,48 @@ private:
     bool m_bJoinAfterRtcExit = false;
     bool m_bRoomSignalMapReady = false;
 
-    // ---- window events, connection loss and the raise-hand tip
-    //      (meetingroomdialog_events.cpp) ----
+    // ---- window events, floating side panels, connection loss and the
+    //      raise-hand tip (meetingroomdialog_events.cpp) ----
+public:
+    // What a panel request or a window-state change does to the attendee
+    // and chat panels' styles (0 hidden, 2 docked, 4 pop-up).
+    struct FloatPanelState {
+        bool shareRunning = false;
+        bool captionExists = false;
+        bool captionVisible = false;
+        bool fullScreen = false;
+        bool maximized = false;
+        int attendeeStyle = 0;
+        int chatStyle = 0;
+    };
+    enum class FloatPanelAction { None, Layout, WidenThenLayout, ShowCaption, HideCaption, HideCaptionColumn,
+                                  ShowCaptionColumn };
+    struct FloatPanelOrder {
+        int attendeeStyle = 0;
+        int chatStyle = 0;
+        FloatPanelAction action = FloatPanelAction::None;
+    };
+    static FloatPanelOrder DecideFloatPanels(const FloatPanelState& state, int orderMode, int switchMode,
+                                             int requestWindows, bool isPopup);
+    // Where a room at `room` moves so that a panel layout of `size` stays on
+    // the screen: its right edge meets the screen's; a room at x ≤ 0 stays.
+    static QPoint RoomPosForPanels(const QRect& room, const QSize& size, const QRect& screen);
+    void orderFloatWindow(int orderMode, int switchMode, int requestWindows, bool isPopup);
+    void showAttendeeChat(const QSize& size);
+    void showAttendeeStylePopup(int selectorHeight);
+    void ShowAttendeeDocked(int selectorHeight);
+    void ShowChatDocked(int selectorHeight);
+    void ShowChatPopup(int selectorHeight);
+    void UpdateAttendeeTabCounts();
+    // Pop-ups stay above a shared desktop or whiteboard, and are the room's
+    // tool windows otherwise.
+    void AttachPopupToShare(QWidget* popup);
+    void RestorePopupAfterShare(QWidget* popup);
+
+public slots:
+    void hideChat();
+    void floatChat();
+
 public:
     // 2191: restored false when the RTC connection was lost.
     void OnRtcConnectionLost(bool restored);

@@ -4,6 +4,10 @@
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 
+#include "applylistwidget.h"
+#include "captionrightwgt.h"
+#include "chatwidget.h"
+#include "contactwgt.h"
 #include "dlgshareothertipbar.h"
 #include "meetingroommindialog.h"
 #include "qglobaldata.h"
@@ -21,6 +25,8 @@
 #include <QDebug>
 #include <QEvent>
 #include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
@@ -45,6 +51,345 @@ void MeetingRoomDialog::InitRoomEvents()
     m_pTimerRaiseHandTip->setSingleShot(true);
     // The request notice over the tool bar goes by itself.
     connect(&m_timerHandUp, &QTimer::timeout, m_pBtnHandUp, &QWidget::hide);
+    // The side panel's own buttons: pop out, close.
+    connect(m_pBtnPopup, &QPushButton::clicked, this, [this] {
+        m_pDropWindow->hide();
+        orderFloatWindow(2, 0, ui->stackedWidgetAttendeeAndChat->currentIndex() == 1 ? 2 : 1, true);
+    });
+    const auto closePanel = [this] {
+        m_pDropWindow->hide();
+        orderFloatWindow(2, 0, ui->stackedWidgetAttendeeAndChat->currentIndex() == 1 ? 5 : 4, false);
+    };
+    connect(m_pBtnCloseAttendee, &QPushButton::clicked, this, closePanel);
+    connect(ui->pushButtonCloseAttendeeAndChat, &QPushButton::clicked, this, closePanel);
+}
+
+// ---- floating attendee and chat panels --------------------------------------------------
+
+MeetingRoomDialog::FloatPanelOrder MeetingRoomDialog::DecideFloatPanels(const FloatPanelState& state, int orderMode,
+                                                                         int switchMode, int requestWindows,
+                                                                         bool isPopup)
+{
+    FloatPanelOrder o{state.attendeeStyle, state.chatStyle, FloatPanelAction::None};
+    // The style a requested panel opens in.
+    int style = 2;
+    if (state.shareRunning) {
+        // While anything is shared a panel opens only as a pop-up.
+        if (orderMode != 2)
+            return o;
+        style = 4;
+    } else if (orderMode == 1) {
+        switch (switchMode) {
+        case 1:
+            o.attendeeStyle = 0;
+            o.chatStyle = 0;
+            o.action = FloatPanelAction::Layout;
+            break;
+        case 2: {
+            bool changed = false;
+            for (int* st : {&o.attendeeStyle, &o.chatStyle})
+                if (*st == 4) {
+                    *st = 2;
+                    changed = true;
+                }
+            o.action = changed ? FloatPanelAction::WidenThenLayout : FloatPanelAction::Layout;
+            break;
+        }
+        case 3:
+            if (state.captionExists && state.captionVisible)
+                o.action = FloatPanelAction::HideCaptionColumn;
+            break;
+        case 4:
+            if (state.captionExists)
+                o.action = FloatPanelAction::ShowCaptionColumn;
+            break;
+        default:
+            break;
+        }
+        return o;
+    } else if (orderMode == 2) {
+        const bool popup = (state.captionExists && state.captionVisible) || state.fullScreen || state.maximized;
+        style = popup || isPopup ? 4 : 2;
+    } else {
+        return o;
+    }
+    switch (requestWindows) {
+    case 1:
+        o.attendeeStyle = style;
+        o.chatStyle = 0;
+        o.action = FloatPanelAction::Layout;
+        break;
+    case 2:
+        o.chatStyle = style;
+        o.attendeeStyle = 0;
+        o.action = FloatPanelAction::Layout;
+        break;
+    case 4:
+        o.attendeeStyle = 0;
+        o.action = FloatPanelAction::Layout;
+        break;
+    case 5:
+        o.chatStyle = 0;
+        o.action = FloatPanelAction::Layout;
+        break;
+    case 3:
+        o.action = FloatPanelAction::ShowCaption;
+        break;
+    case 6:
+        o.action = FloatPanelAction::HideCaption;
+        break;
+    default:
+        break;
+    }
+    return o;
+}
+
+QPoint MeetingRoomDialog::RoomPosForPanels(const QRect& room, const QSize& size, const QRect& screen)
+{
+    const QRect wanted(room.topLeft(), size);
+    if (room.x() <= 0 || screen.contains(wanted))
+        return room.topLeft();
+    return QPoint(screen.right() + 1 - size.width(), room.y());
+}
+
+void MeetingRoomDialog::orderFloatWindow(int orderMode, int switchMode, int requestWindows, bool isPopup)
+{
+    qInfo() << "[APP]orderFloatWindow orderMode:" << orderMode << ",switchMode:" << switchMode
+            << ",requestWindows:" << requestWindows << ",isPopup:" << isPopup;
+    FloatPanelState state;
+    state.shareRunning = !ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_NONE);
+    state.captionExists = m_pCaptionPanel != nullptr;
+    state.captionVisible = m_pCaptionPanel && !m_pCaptionPanel->isHidden() && !ui->frameAttendeeAndChat->isHidden();
+    state.fullScreen = m_bFullScreen;
+    state.maximized = IsMaximizedState();
+    state.attendeeStyle = m_emAttendeeStyle;
+    state.chatStyle = m_iChatWidgetStyle;
+    const FloatPanelOrder o = DecideFloatPanels(state, orderMode, switchMode, requestWindows, isPopup);
+    m_emAttendeeStyle = o.attendeeStyle;
+    m_iChatWidgetStyle = o.chatStyle;
+    switch (o.action) {
+    case FloatPanelAction::None:
+        break;
+    case FloatPanelAction::Layout:
+    case FloatPanelAction::WidenThenLayout:
+        // The docked column is part of the room's width already (the
+        // room's minimum counts the side frame when it shows).
+        showAttendeeChat(size());
+        break;
+    case FloatPanelAction::ShowCaption:
+        ShowCaptionPanel(true, false);
+        break;
+    case FloatPanelAction::HideCaption:
+        ShowCaptionPanel(false, false);
+        break;
+    case FloatPanelAction::HideCaptionColumn:
+        m_pCaptionPanel->hide();
+        ui->frameAttendeeAndChat->hide();
+        break;
+    case FloatPanelAction::ShowCaptionColumn:
+        m_pCaptionPanel->show();
+        ui->frameAttendeeAndChat->show();
+        ui->WidgetAttendeeAndChat->hide();
+        break;
+    }
+}
+
+void MeetingRoomDialog::hideChat()
+{
+    orderFloatWindow(2, 0, 5, false);
+}
+
+void MeetingRoomDialog::floatChat()
+{
+    orderFloatWindow(2, 0, 2, true);
+}
+
+void MeetingRoomDialog::showAttendeeChat(const QSize& size)
+{
+    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    const int role = me ? me->GetRole() : 3;
+    auto* select = ui->WidgetAttendeeAndChat->findChild<QWidget*>(QStringLiteral("attendeeSelectWidget"));
+    int selector = 0;
+    if (role < 3 || CGlobal::m_startType != 0) {
+        select->show();
+        ui->pushButtonApply->setVisible(role < 3);
+        selector = 50;
+    } else {
+        select->hide();
+        ui->labelDot->hide();
+        GetApplyListWidget()->RefreshItems();
+        UpdateApplyTab();
+        ui->stackedWidgetAllAttendee->setCurrentIndex(0);
+    }
+    qInfo() << "[APP]showAttendeeChat attendee:" << m_emAttendeeStyle << ",chat:" << m_iChatWidgetStyle
+            << ",selector:" << selector;
+    if (m_emAttendeeStyle == 2)
+        ShowAttendeeDocked(selector);
+    else if (m_emAttendeeStyle == 4)
+        showAttendeeStylePopup(selector);
+    if (m_iChatWidgetStyle == 4)
+        ShowChatPopup(selector);
+    else if (m_iChatWidgetStyle == 2)
+        ShowChatDocked(selector);
+    const int page = ui->stackedWidgetAttendeeAndChat->currentIndex();
+    if ((m_iChatWidgetStyle == 0 && page == 1) || (m_emAttendeeStyle == 0 && page == 0))
+        ui->WidgetAttendeeAndChat->hide();
+    const bool captionShown = m_pCaptionPanel && !m_pCaptionPanel->isHidden();
+    if (m_emAttendeeStyle != 2 && m_iChatWidgetStyle != 2 && !captionShown)
+        ui->frameAttendeeAndChat->hide();
+    const QPoint pos = RoomPosForPanels(geometry(), size, QGlobalData::Instance()->GetCurDesktopRect(this));
+    if (pos != geometry().topLeft())
+        move(pos);
+    m_timerFreshAttendee.start(500);
+    UpdateMeetingLockIcon();
+}
+
+namespace {
+
+// The panel as a window of its own or back inside the side column.
+void SetPanelWindow(QWidget* panel, bool popup)
+{
+    const Qt::WindowFlags flags = popup ? (Qt::FramelessWindowHint | Qt::Tool) : Qt::FramelessWindowHint;
+    if (panel->windowFlags() != flags)
+        panel->setWindowFlags(flags);
+}
+
+} // namespace
+
+void MeetingRoomDialog::ShowAttendeeDocked(int)
+{
+    QWidget* panel = ui->WidgetAttendeeAndChat;
+    SetPanelWindow(panel, false);
+    ui->stackedWidgetAttendeeAndChat->setCurrentIndex(0);
+    ui->showTitlewidget->setFixedHeight(0);
+    ui->pushButtonAllAttendee->move(11, 10);
+    ui->pushButtonNotMute->move(118, 10);
+    ui->pushButtonApply->move(224, 10);
+    QFrame* frame = ui->frameAttendeeAndChat;
+    ui->titleWidget->setGeometry(0, 0, frame->width(), 40);
+    ui->titleWidget->show();
+    panel->setGeometry(1, ui->titleWidget->height(), frame->width() - 2, frame->height() - ui->titleWidget->height());
+    ui->pushButtonAttendee->setChecked(true);
+    frame->show();
+    panel->showNormal();
+    panel->raise();
+}
+
+void MeetingRoomDialog::showAttendeeStylePopup(int)
+{
+    QWidget* panel = ui->WidgetAttendeeAndChat;
+    SetPanelWindow(panel, true);
+    ui->stackedWidgetAttendeeAndChat->setCurrentIndex(0);
+    ui->showTitlewidget->setFixedHeight(50);
+    ui->showTitlewidget->show();
+    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    const bool manager = me && me->GetRole() < 3;
+    const QSize size = manager ? QSize(520, 500) : QSize(400, 460);
+    panel->resize(size);
+    ui->pushButtonCloseAttendeeAndChat->move(manager ? 484 : 364, 20);
+    ui->labelTitle->setText(manager ? Tr("参会者") : Tr("参会者(%1人)").arg(QGlobalData::Instance()->GetAttendeeCount()));
+    ui->labelTitle->adjustSize();
+    ui->labelTitle->move((panel->width() - ui->labelTitle->width()) / 2, 16);
+    ui->pushButtonAllAttendee->move(20, 10);
+    ui->pushButtonNotMute->move(220, 10);
+    ui->pushButtonApply->move(414, 10);
+    if (manager) {
+        if (auto* select = panel->findChild<QWidget*>(QStringLiteral("attendeeSelectWidget")))
+            select->setFixedSize(520, 50);
+    } else {
+        ui->toolbarWidget->UpdateAttendeeCount();
+    }
+    QGlobalFunc::MoveToAppCenter(panel);
+    panel->showNormal();
+    panel->raise();
+    panel->setFocus();
+    RestorePopupAfterShare(panel);
+    QTimer::singleShot(100, panel, [panel, size] { panel->resize(size); });
+}
+
+void MeetingRoomDialog::ShowChatDocked(int)
+{
+    QWidget* panel = ui->WidgetAttendeeAndChat;
+    SetPanelWindow(panel, false);
+    ui->stackedWidgetAttendeeAndChat->setCurrentIndex(1);
+    ui->showTitlewidget->setFixedHeight(0);
+    ui->showTitlewidget->hide();
+    QFrame* frame = ui->frameAttendeeAndChat;
+    panel->setGeometry(0, ui->titleWidget->height(), frame->width(), frame->height() - ui->titleWidget->height());
+    ui->pushButtonChat->setChecked(true);
+    if (m_pChatWidget)
+        m_pChatWidget->SetPanelStyle(false);
+    frame->show();
+    panel->show();
+}
+
+void MeetingRoomDialog::ShowChatPopup(int)
+{
+    QWidget* panel = ui->WidgetAttendeeAndChat;
+    SetPanelWindow(panel, true);
+    ui->stackedWidgetAttendeeAndChat->setCurrentIndex(1);
+    ui->showTitlewidget->setFixedHeight(50);
+    ui->showTitlewidget->show();
+    panel->resize(520, 580);
+    ui->labelTitle->setText(Tr("聊天"));
+    ui->labelTitle->adjustSize();
+    ui->labelTitle->move((panel->width() - ui->labelTitle->width()) / 2, 16);
+    ui->pushButtonCloseAttendeeAndChat->move(484, 18);
+    if (auto* select = panel->findChild<QWidget*>(QStringLiteral("attendeeSelectWidget")))
+        select->hide();
+    RefreshChatTargets();
+    if (m_pChatWidget)
+        m_pChatWidget->SetPanelStyle(true);
+    QGlobalFunc::MoveToAppCenter(panel);
+    panel->showNormal();
+    panel->raise();
+    RestorePopupAfterShare(panel);
+    QTimer::singleShot(100, panel, [panel] { panel->resize(520, 580); });
+}
+
+void MeetingRoomDialog::UpdateAttendeeTabCounts()
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    if (CGlobal::m_startType != 0)
+        ui->pushButtonNotMute->setText(Tr("未入会(%1人)").arg(hub->GetKoChatUnJoinCount()));
+    else
+        ui->pushButtonNotMute->setText(Tr("未静音(%1人)").arg(hub->GetUserNotMuteCount()));
+    ui->widgetMicOn->show();
+}
+
+void MeetingRoomDialog::AttachPopupToShare(QWidget* popup)
+{
+    if (!popup)
+        return;
+    const ShareManager& share = ShareManager::GetInstance();
+    const Qt::WindowFlags onTop = Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint;
+    if (share.IsShareSameToDesktop()) {
+        if (popup->windowFlags() & Qt::WindowStaysOnTopHint)
+            return;
+        popup->setParent(nullptr, onTop);
+    } else if (share.IsShareWhiteboard()) {
+        popup->setParent(nullptr, onTop);
+    } else {
+        popup->setParent(this, Qt::FramelessWindowHint | Qt::Tool);
+    }
+}
+
+void MeetingRoomDialog::RestorePopupAfterShare(QWidget* popup)
+{
+    if (!popup)
+        return;
+    const ShareManager& share = ShareManager::GetInstance();
+    const Qt::WindowFlags onTop = Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint;
+    if (share.IsShareSameToDesktop() || share.IsShareWhiteboard()) {
+        if (popup->windowFlags() != onTop)
+            popup->setWindowFlags(onTop);
+        popup->hide();
+        popup->showNormal();
+        popup->raise();
+        return;
+    }
+    if (popup->windowFlags() & Qt::WindowStaysOnTopHint)
+        popup->setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
 }
 
 // ---- RTC connection loss --------------------------------------------------------

@@ -746,6 +746,158 @@ TEST_F(RoomHandlersTest, InvitedChatMembersGetGreyTilesOnceAndAreRefreshedAfter)
     CGlobal::m_startType = 0;
 }
 
+// ---- floating attendee and chat panels ---------------------------------------------------
+
+TEST(FloatPanelRulesTest, RequestsAndWindowStatesDecideThePanelStyles)
+{
+    using Action = MeetingRoomDialog::FloatPanelAction;
+    using State = MeetingRoomDialog::FloatPanelState;
+    const auto state = [](bool share, bool caption, bool full, bool max, int a, int c) {
+        State s;
+        s.shareRunning = share;
+        s.captionExists = caption;
+        s.captionVisible = caption;
+        s.fullScreen = full;
+        s.maximized = max;
+        s.attendeeStyle = a;
+        s.chatStyle = c;
+        return s;
+    };
+    const struct {
+        const char* name;
+        State in;
+        int order, sw, req;
+        bool popup;
+        int a, c;
+        Action action;
+    } cases[] = {
+        {"docked on request", state(false, false, false, false, 0, 0), 2, 0, 1, false, 2, 0, Action::Layout},
+        {"popped on request", state(false, false, false, false, 0, 0), 2, 0, 2, true, 0, 4, Action::Layout},
+        {"chat replaces attendees", state(false, false, false, false, 2, 0), 2, 0, 2, false, 0, 2, Action::Layout},
+        {"maximised pops", state(false, false, false, true, 0, 0), 2, 0, 1, false, 4, 0, Action::Layout},
+        {"full screen pops", state(false, false, true, false, 0, 0), 2, 0, 2, false, 0, 4, Action::Layout},
+        {"captions shown pop", state(false, true, false, false, 0, 0), 2, 0, 1, false, 4, 0, Action::Layout},
+        {"close attendees", state(false, false, false, false, 2, 0), 2, 0, 4, false, 0, 0, Action::Layout},
+        {"close chat keeps attendees", state(false, false, false, false, 4, 2), 2, 0, 5, false, 4, 0, Action::Layout},
+        {"caption on", state(false, false, false, false, 0, 0), 2, 0, 3, false, 0, 0, Action::ShowCaption},
+        {"caption off", state(false, false, false, false, 0, 0), 2, 0, 6, false, 0, 0, Action::HideCaption},
+        {"sharing: always a pop-up", state(true, false, false, false, 0, 0), 2, 0, 1, false, 4, 0, Action::Layout},
+        {"sharing: chat pops", state(true, false, false, false, 2, 0), 2, 0, 2, false, 0, 4, Action::Layout},
+        {"sharing: no window states", state(true, false, false, false, 4, 0), 1, 1, 0, false, 4, 0, Action::None},
+        {"entering full screen closes", state(false, false, false, false, 2, 4), 1, 1, 0, false, 0, 0, Action::Layout},
+        {"leaving full screen docks", state(false, false, false, false, 0, 4), 1, 2, 0, false, 0, 2,
+         Action::WidenThenLayout},
+        {"leaving with nothing popped", state(false, false, false, false, 2, 0), 1, 2, 0, false, 2, 0, Action::Layout},
+        {"caption column hides", state(false, true, false, false, 0, 0), 1, 3, 0, false, 0, 0,
+         Action::HideCaptionColumn},
+        {"no caption column to hide", state(false, false, false, false, 0, 0), 1, 3, 0, false, 0, 0, Action::None},
+        {"caption column shows", state(false, true, false, false, 0, 0), 1, 4, 0, false, 0, 0,
+         Action::ShowCaptionColumn},
+        {"unknown request", state(false, false, false, false, 2, 0), 2, 0, 7, false, 2, 0, Action::None},
+    };
+    for (const auto& c : cases) {
+        const auto o = MeetingRoomDialog::DecideFloatPanels(c.in, c.order, c.sw, c.req, c.popup);
+        EXPECT_EQ(o.attendeeStyle, c.a) << c.name;
+        EXPECT_EQ(o.chatStyle, c.c) << c.name;
+        EXPECT_EQ(o.action, c.action) << c.name;
+    }
+}
+
+TEST(FloatPanelRulesTest, ARoomPartlyOffTheRightEdgeMovesLeft)
+{
+    const QRect screen(0, 0, 1920, 1080);
+    EXPECT_EQ(MeetingRoomDialog::RoomPosForPanels(QRect(1200, 50, 900, 600), QSize(900, 600), screen),
+              QPoint(1020, 50));
+    EXPECT_EQ(MeetingRoomDialog::RoomPosForPanels(QRect(100, 50, 900, 600), QSize(900, 600), screen),
+              QPoint(100, 50));
+    EXPECT_EQ(MeetingRoomDialog::RoomPosForPanels(QRect(0, 50, 2000, 600), QSize(2000, 600), screen),
+              QPoint(0, 50))
+        << "a room at x 0 stays";
+}
+
+TEST_F(RoomHandlersTest, PopUpFormsBySizeTitleAndRole)
+{
+    const struct {
+        int role;
+        int request;
+        QSize size;
+        QString title;
+        bool pageButtons;
+    } cases[] = {
+        {1, 1, QSize(520, 500), QStringLiteral("参会者"), true},
+        {3, 1, QSize(400, 460), QStringLiteral("参会者(%1人)").arg(QGlobalData::Instance()->GetAttendeeCount()),
+         false},
+        {3, 2, QSize(520, 580), QStringLiteral("聊天"), false},
+    };
+    for (const auto& c : cases) {
+        hub->GetMyVideoCtrl()->SetRole(c.role);
+        room->orderFloatWindow(2, 0, c.request, true);
+        QWidget* panel = room->form().WidgetAttendeeAndChat;
+        EXPECT_TRUE(panel->isWindow()) << c.role << "/" << c.request;
+        EXPECT_TRUE(panel->isVisible()) << c.role << "/" << c.request;
+        EXPECT_EQ(panel->size(), c.size);
+        EXPECT_EQ(room->form().labelTitle->text(), c.title);
+        EXPECT_EQ(room->form().stackedWidgetAttendeeAndChat->currentIndex(), c.request == 2 ? 1 : 0);
+        auto* select = panel->findChild<QWidget*>(QStringLiteral("attendeeSelectWidget"));
+        EXPECT_EQ(!select->isHidden(), c.pageButtons) << c.role << "/" << c.request;
+        EXPECT_EQ(room->AttendeeStyle(), c.request == 1 ? 4 : 0);
+        EXPECT_EQ(room->ChatStyle(), c.request == 2 ? 4 : 0);
+        EXPECT_TRUE(room->form().frameAttendeeAndChat->isHidden()) << "no docked column for a pop-up";
+    }
+    // Closing the chat pop-up hides it.
+    room->hideChat();
+    EXPECT_FALSE(room->form().WidgetAttendeeAndChat->isVisible());
+    EXPECT_EQ(room->ChatStyle(), 0);
+}
+
+TEST_F(RoomHandlersTest, ADockedPanelSitsInTheSideColumnAndSharingPopsItOut)
+{
+    hub->GetMyVideoCtrl()->SetRole(1);
+    room->orderFloatWindow(2, 0, 1, false);
+    QWidget* panel = room->form().WidgetAttendeeAndChat;
+    EXPECT_FALSE(panel->isWindow());
+    EXPECT_FALSE(room->form().frameAttendeeAndChat->isHidden());
+    EXPECT_EQ(room->AttendeeStyle(), 2);
+    room->orderFloatWindow(2, 0, 4, false);
+    EXPECT_TRUE(room->form().frameAttendeeAndChat->isHidden());
+
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    room->orderFloatWindow(2, 0, 1, false);
+    EXPECT_TRUE(panel->isWindow());
+    EXPECT_EQ(room->AttendeeStyle(), 4);
+    EXPECT_TRUE(panel->windowFlags() & Qt::WindowStaysOnTopHint) << "kept above the shared desktop";
+}
+
+TEST_F(RoomHandlersTest, PopUpsStayAboveAShareAndBelongToTheRoomOtherwise)
+{
+    QWidget popup(room.get());
+    room->AttachPopupToShare(&popup);
+    EXPECT_EQ(popup.parentWidget(), room.get());
+    EXPECT_FALSE(popup.windowFlags() & Qt::WindowStaysOnTopHint);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    room->AttachPopupToShare(&popup);
+    EXPECT_EQ(popup.parentWidget(), nullptr);
+    EXPECT_TRUE(popup.windowFlags() & Qt::WindowStaysOnTopHint);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    room->RestorePopupAfterShare(&popup);
+    EXPECT_FALSE(popup.windowFlags() & Qt::WindowStaysOnTopHint);
+    room->AttachPopupToShare(&popup);
+    EXPECT_EQ(popup.parentWidget(), room.get());
+    room->AttachPopupToShare(nullptr); // nothing to do
+}
+
+TEST_F(RoomHandlersTest, TheSecondPageCountsUnmutedOrNotYetJoined)
+{
+    room->UpdateAttendeeTabCounts();
+    EXPECT_EQ(room->form().pushButtonNotMute->text(),
+              QStringLiteral("未静音(%1人)").arg(hub->GetUserNotMuteCount()));
+    CGlobal::m_startType = 1;
+    room->UpdateAttendeeTabCounts();
+    EXPECT_EQ(room->form().pushButtonNotMute->text(),
+              QStringLiteral("未入会(%1人)").arg(hub->GetKoChatUnJoinCount()));
+    CGlobal::m_startType = 0;
+}
+
 // ---- connection loss, raise-hand tip, restore rules ----------------------------------------
 
 TEST_F(RoomHandlersTest, ALostConnectionShowsOneNoticeAndItsReturnAnother)
