@@ -46,6 +46,7 @@ class Caption_Right_Wgt;
 class DlgShareOtherTipBar;
 class DlgTORMsgBox;
 class MeetingroomRaiseHandWgt;
+class RecordFloatBar;
 class Toast;
 struct RTCReceivedMessageRecord;
 
@@ -587,9 +588,17 @@ public:
     void AttachPopupToShare(QWidget* popup);
     void RestorePopupAfterShare(QWidget* popup);
 
+    // Local recording of the screen: with the host's permission (or as host
+    // or administrator) the record bar starts; otherwise the permission is
+    // asked for.
+    RecordFloatBar* GetRecordBar();
+    bool IsRecording() const { return m_bRecording; }
+
 public slots:
     void hideChat();
     void floatChat();
+    void onMoreRecordInMeeting();
+    void FinishRecordInMeeting();
 
 public:
     // 2191: restored false when the RTC connection was lost.
@@ -628,6 +637,8 @@ protected:
 private:
     void InitRoomEvents();
 
+    void StartOrStopLocalRecording(const QString& text);
+    RecordFloatBar* m_pRecordFloatBar = nullptr;
     QPointer<QWidget> m_pToastRTCConnectionLost; // the Toast
     bool m_bRtcLostNoticePending = false;
     MeetingroomRaiseHandWgt* m_pRaiseHandTip = nullptr;

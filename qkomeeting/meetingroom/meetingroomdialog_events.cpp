@@ -9,9 +9,13 @@
 #include "chatwidget.h"
 #include "contactwgt.h"
 #include "dlgshareothertipbar.h"
+#include "appmsgids.h"
+#include "ckosignallistener.h"
 #include "meetingroommindialog.h"
 #include "qglobaldata.h"
+#include "qdlgmessagebox.h"
 #include "qglobalfunc.h"
+#include "quality/recordfloatbar.h"
 #include "toast.h"
 #include "toolbarwidget.h"
 #include "videoctrl.h"
@@ -19,11 +23,13 @@
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/entermeetingmanager.h>
 #include <komeetingdll/kortchelper.h>
+#include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/sharemanager.h>
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -61,6 +67,13 @@ void MeetingRoomDialog::InitRoomEvents()
         orderFloatWindow(2, 0, ui->stackedWidgetAttendeeAndChat->currentIndex() == 1 ? 5 : 4, false);
     };
     connect(m_pBtnCloseAttendee, &QPushButton::clicked, this, closePanel);
+    // "申请" of the recording-permission question.
+    connect(hub, &QGlobalData::sigEndDlgMessage, this, [this](int endType, int msgId) {
+        if (msgId != MsgDlgBox_ApplyRecord || endType != QDlgMessageBox::MsgBoxEnd_Accept || !isVisible())
+            return;
+        CKoSignalHelper::GetInstance().RequestpermissionRecord();
+        Toast::showTipMeetingRoom(Tr("已发送录制请求"), nullptr, nullptr, QString(), 3000, true);
+    });
     connect(ui->pushButtonCloseAttendeeAndChat, &QPushButton::clicked, this, closePanel);
 }
 
@@ -590,4 +603,63 @@ DlgShareOtherTipBar* MeetingRoomDialog::GetShareOtherTipBar()
 QWidget* MeetingRoomDialog::GetTitleBar() const
 {
     return ui->windowTitleWidget;
+}
+
+// ---- local recording ----------------------------------------------------------------------
+
+RecordFloatBar* MeetingRoomDialog::GetRecordBar()
+{
+    if (!m_pRecordFloatBar) {
+        m_pRecordFloatBar = new RecordFloatBar(this);
+        m_pRecordFloatBar->hide();
+        connect(m_pRecordFloatBar, &RecordFloatBar::FinishRecordSignal, this,
+                &MeetingRoomDialog::FinishRecordInMeeting);
+    }
+    return m_pRecordFloatBar;
+}
+
+void MeetingRoomDialog::StartOrStopLocalRecording(const QString& text)
+{
+    RecordFloatBar* bar = GetRecordBar();
+    if (bar->isVisible()) {
+        bar->hide();
+        bar->StopRecord(false);
+        m_bRecording = false;
+        return;
+    }
+    m_bRecording = true;
+    ShowRoomTip(text);
+    bar->show();
+    bar->Play();
+    if (!bar->IsRunning()) {
+        // The bar refused (no room on the disk) and told the user why.
+        m_bRecording = false;
+        return;
+    }
+    CKoSignalHelper::GetInstance().UpdateRecordStatus(true);
+}
+
+void MeetingRoomDialog::onMoreRecordInMeeting()
+{
+    if (m_bRecording)
+        return;
+    if (CKoSignalHelper::GetInstance().IsHostOrAdmin() || m_bRecordPermission) {
+        QString text = Tr("正在录制整个屏幕");
+        if (QGuiApplication::screens().size() >= 2)
+            text = Tr("本地录制仅录制主屏，请保持在主屏使用") + CGlobal::Instance().GetAppName();
+        StartOrStopLocalRecording(text);
+        return;
+    }
+    QDlgMessageBox::GetInstance(this, true)
+        ->ShowMessage(Tr("您没有录制权限，是否申请录制权限？"), Tr("申请"), Tr("取消"), MsgDlgBox_ApplyRecord,
+                      Tr("提示"));
+}
+
+void MeetingRoomDialog::FinishRecordInMeeting()
+{
+    m_bRecording = false;
+    // The saved-file notice follows once the bar has gone.
+    QTimer::singleShot(500, CKoSignalListener::GetInstance(), [] {
+        CKoSignalListener::GetInstance()->Listener()->PostMsg(WM_RECORD_FINISHED, 0, 0);
+    });
 }

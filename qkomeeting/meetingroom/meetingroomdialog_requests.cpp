@@ -249,10 +249,13 @@ void MeetingRoomDialog::OnRecordApplyResult(const SignalEventRecord* record, boo
     else if (role == 2)
         text = Tr("管理员同意您的录制申请");
     m_bRecordPermission = true;
-    // An agreement never ends a recording that runs: the permission is
-    // what was granted. The record bar that starts one is not built yet;
-    // with the permission the more menu records without asking again.
-    ShowRoomTip(text);
+    // An agreement starts a recording; it never ends one that runs (the
+    // permission is what was granted).
+    if (m_bRecording) {
+        ShowRoomTip(text);
+        return;
+    }
+    StartOrStopLocalRecording(text);
 }
 
 void MeetingRoomDialog::OnSpeakApplyResult(const SignalEventRecord* record, bool refused)

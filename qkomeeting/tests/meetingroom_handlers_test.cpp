@@ -14,6 +14,8 @@
 #include "ckosignallistener.h"
 #include "dlgtormsgbox.h"
 #include "meetingroomsharemanager.h"
+#include "qdlgmessagebox.h"
+#include "quality/recordfloatbar.h"
 #include "qglobaldata.h"
 #include "qtvideohelper.h"
 #include "tiphook.h"
@@ -239,6 +241,7 @@ TEST_F(RoomHandlersTest, AnswersToOwnRecordAndSpeakRequestsByTheAnswerersRole)
         {WM_SPEAK_APPLY_RESULT, &RoomHandlersTest::admin, true, QStringLiteral("管理员拒绝您的发言申请")},
         {WM_SPEAK_APPLY_RESULT, &RoomHandlersTest::attendee, false, QString()},
     };
+    CGlobal::Instance().SetStoreMinFreeSpace(0);
     for (const auto& c : cases) {
         TipHook::Clear();
         hub->GetMyVideoCtrl()->SetOpenMic(false);
@@ -248,6 +251,9 @@ TEST_F(RoomHandlersTest, AnswersToOwnRecordAndSpeakRequestsByTheAnswerersRole)
         EXPECT_EQ(Tips().first(), c.text);
         if (c.msg == WM_RECORD_APPLY_RESULT) {
             EXPECT_EQ(room->HasRecordPermission(), !c.refused);
+            // The first agreement starts the recording; a later one keeps it running.
+            EXPECT_TRUE(room->IsRecording()) << c.text.toStdString();
+            EXPECT_TRUE(room->GetRecordBar()->IsRunning());
         } else {
             EXPECT_EQ(speech.size(), 1);
             // The engine keeps a microphone closed that it does not have.
@@ -257,12 +263,54 @@ TEST_F(RoomHandlersTest, AnswersToOwnRecordAndSpeakRequestsByTheAnswerersRole)
             room->form().toolbarWidget->OpenLocalMic(false);
         }
     }
+    // The bar's end stops it; the saved-file notice is asked for afterwards.
+    room->GetRecordBar()->StopRecord(false);
+    EXPECT_FALSE(room->IsRecording());
+    CGlobal::Instance().SetStoreMinFreeSpace(5120);
     // A record answer of someone who is neither keeps the screen text.
     TipHook::Clear();
     PostRecord(WM_RECORD_APPLY_RESULT, attendee, {}, 0);
     ASSERT_EQ(Tips().size(), 1);
     EXPECT_TRUE(Tips().first() == QStringLiteral("正在录制整个屏幕") ||
                 Tips().first().startsWith(QStringLiteral("本地录制仅录制主屏")));
+}
+
+TEST_F(RoomHandlersTest, RecordingFromTheMoreMenuAsksForPermissionFirst)
+{
+    CGlobal::Instance().SetStoreMinFreeSpace(0);
+    // An attendee without permission is asked; "申请" sends the request.
+    hub->GetMyVideoCtrl()->SetRole(3);
+    adapter.events.clear();
+    room->onMoreRecordInMeeting();
+    EXPECT_FALSE(room->IsRecording());
+    QDlgMessageBox* box = QDlgMessageBox::GetInstance(room.get(), true);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->GetMsgType(), 12);
+    emit hub->sigEndDlgMessage(QDlgMessageBox::MsgBoxEnd_Cancel, 12);
+    EXPECT_TRUE(adapter.events.empty()) << "cancelled: nothing asked";
+    emit hub->sigEndDlgMessage(QDlgMessageBox::MsgBoxEnd_Accept, 12);
+    ASSERT_EQ(adapter.events.size(), 1u);
+    EXPECT_EQ(adapter.events[0].op, "apply");
+    EXPECT_EQ(adapter.events[0].code, "040200");
+    EXPECT_TRUE(Tips().contains(QStringLiteral("已发送录制请求")));
+    box->hide();
+
+    // With permission the recording starts at once; pressing again while it
+    // runs changes nothing (the bar's own button ends it).
+    Post(WM_RECORD_APPLY_RESULT, reinterpret_cast<uintptr_t>(new SignalEventRecord), 1); // refused
+    ASSERT_FALSE(room->HasRecordPermission());
+    hub->GetMyVideoCtrl()->SetRole(1);
+    const int savedRole = signal->m_selfInfo.role;
+    signal->SetSelfRole(1);
+    room->onMoreRecordInMeeting();
+    EXPECT_TRUE(room->IsRecording()) << "the host records without asking";
+    room->onMoreRecordInMeeting();
+    EXPECT_TRUE(room->IsRecording());
+    EXPECT_TRUE(room->GetRecordBar()->IsRunning());
+    room->GetRecordBar()->StopRecord(false);
+    EXPECT_FALSE(room->IsRecording());
+    signal->SetSelfRole(savedRole);
+    CGlobal::Instance().SetStoreMinFreeSpace(5120);
 }
 
 TEST_F(RoomHandlersTest, OwnCallForHelpAnswersSwitchTheHelpButton)
