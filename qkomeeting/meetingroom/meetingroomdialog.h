@@ -515,7 +515,6 @@ public:
     void OnLocalSentence(const char16_t* text, int key);
     Q_INVOKABLE void ShowCaptionPanel(bool show, bool unused = false);
     void UpdateCaptionPanel();
-    void RestartSpeechRecognize();
     Caption_Right_Wgt* CaptionPanel() const { return m_pCaptionPanel; }
     // The room's rectangle when the caption panel opens (319 wider, 159 to
     // the left, never wider than the available area) or closes.
@@ -593,12 +592,15 @@ public:
     // asked for.
     RecordFloatBar* GetRecordBar();
     bool IsRecording() const { return m_bRecording; }
+    bool IsWaterMarkerTimerActive() const { return m_timerWaterMarker.isActive(); }
 
 public slots:
     void hideChat();
     void floatChat();
     void onMoreRecordInMeeting();
     void FinishRecordInMeeting();
+    // The share watermark's minute tick: the text carries the time.
+    void onChangeWaterMarker();
 
 public:
     // 2191: restored false when the RTC connection was lost.
@@ -638,6 +640,7 @@ private:
     void InitRoomEvents();
 
     void StartOrStopLocalRecording(const QString& text);
+    void ArmWaterMarkerTimer();
     RecordFloatBar* m_pRecordFloatBar = nullptr;
     QPointer<QWidget> m_pToastRTCConnectionLost; // the Toast
     bool m_bRtcLostNoticePending = false;

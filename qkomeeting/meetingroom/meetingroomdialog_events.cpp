@@ -13,6 +13,7 @@
 #include "ckosignallistener.h"
 #include "meetingroommindialog.h"
 #include "qglobaldata.h"
+#include "qtvideohelper.h"
 #include "qdlgmessagebox.h"
 #include "qglobalfunc.h"
 #include "quality/recordfloatbar.h"
@@ -33,6 +34,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTime>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
@@ -67,6 +69,11 @@ void MeetingRoomDialog::InitRoomEvents()
         orderFloatWindow(2, 0, ui->stackedWidgetAttendeeAndChat->currentIndex() == 1 ? 5 : 4, false);
     };
     connect(m_pBtnCloseAttendee, &QPushButton::clicked, this, closePanel);
+    // While another participant's share shows with the watermark, its text
+    // is renewed at every whole minute.
+    m_timerWaterMarker.setSingleShot(true);
+    connect(&m_timerWaterMarker, &QTimer::timeout, this, &MeetingRoomDialog::onChangeWaterMarker);
+    connect(this, &MeetingRoomDialog::sigStartChangeWaterMarker, this, &MeetingRoomDialog::ArmWaterMarkerTimer);
     // "申请" of the recording-permission question.
     connect(hub, &QGlobalData::sigEndDlgMessage, this, [this](int endType, int msgId) {
         if (msgId != MsgDlgBox_ApplyRecord || endType != QDlgMessageBox::MsgBoxEnd_Accept || !isVisible())
@@ -662,4 +669,21 @@ void MeetingRoomDialog::FinishRecordInMeeting()
     QTimer::singleShot(500, CKoSignalListener::GetInstance(), [] {
         CKoSignalListener::GetInstance()->Listener()->PostMsg(WM_RECORD_FINISHED, 0, 0);
     });
+}
+
+// ---- share watermark ----------------------------------------------------------------------
+
+void MeetingRoomDialog::onChangeWaterMarker()
+{
+    QtVideoHelper::UpdateShareWatermark(CGlobal::Instance().GetShareWatermark());
+    ArmWaterMarkerTimer();
+}
+
+void MeetingRoomDialog::ArmWaterMarkerTimer()
+{
+    CGlobal& g = CGlobal::Instance();
+    if (g.IsOtherShare() && g.GetShareWatermark())
+        m_timerWaterMarker.start(MsToNextWholeMinute(QTime::currentTime()));
+    else
+        m_timerWaterMarker.stop();
 }

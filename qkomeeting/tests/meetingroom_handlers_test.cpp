@@ -946,6 +946,26 @@ TEST_F(RoomHandlersTest, TheSecondPageCountsUnmutedOrNotYetJoined)
     CGlobal::m_startType = 0;
 }
 
+TEST_F(RoomHandlersTest, TheWatermarkTicksOnlyWhileAnotherShareShowsIt)
+{
+    CGlobal& g = CGlobal::Instance();
+    const bool savedMark = g.GetShareWatermark();
+    const struct {
+        bool otherShare, watermark, ticking;
+    } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}, {true, true, true}};
+    for (const auto& c : cases) {
+        g.SetOtherShareScreen(c.otherShare);
+        g.m_bShareWatermark = c.watermark;
+        emit room->sigStartChangeWaterMarker();
+        EXPECT_EQ(room->IsWaterMarkerTimerActive(), c.ticking) << c.otherShare << c.watermark;
+    }
+    // The share's end stops it at the next tick.
+    g.SetOtherShareScreen(false);
+    room->onChangeWaterMarker();
+    EXPECT_FALSE(room->IsWaterMarkerTimerActive());
+    g.m_bShareWatermark = savedMark;
+}
+
 // ---- connection loss, raise-hand tip, restore rules ----------------------------------------
 
 TEST_F(RoomHandlersTest, ALostConnectionShowsOneNoticeAndItsReturnAnother)
