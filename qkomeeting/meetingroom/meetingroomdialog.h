@@ -465,6 +465,8 @@ public slots:
 
 private:
     void PlaceHandUpNotice();
+    // A question before a device of this client opens; "同意" opens it.
+    void AskToOpenDevice(const QString& question, bool camera);
 
     ApplyListWidget* m_pApplyListWidget = nullptr;
     QLabel* m_pLabelNoApply = nullptr;
@@ -639,6 +641,8 @@ protected:
 private:
     void InitRoomEvents();
 
+    void PreparePanelPopup(int page, const QSize& size, const QString& title, const QPoint& close);
+    void ShowPanelPopup(const QSize& size);
     void StartOrStopLocalRecording(const QString& text);
     void ArmWaterMarkerTimer();
     RecordFloatBar* m_pRecordFloatBar = nullptr;

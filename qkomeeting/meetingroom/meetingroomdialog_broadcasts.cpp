@@ -52,6 +52,15 @@ CVideoCtrl* OwnOrOtherCtrl(const CCustomerInfo& info)
     return QGlobalData::Instance()->GetVideoCtrlByUserID(UserIdOf(info));
 }
 
+// The actor of a setting broadcast: among the others only, or the local
+// participant as well.
+CVideoCtrl* Actor(const SignalEventRecord* record, bool ownToo)
+{
+    if (!record)
+        return nullptr;
+    return ownToo ? OwnOrOtherCtrl(record->acting) : OtherCtrl(record->acting);
+}
+
 bool IsLocal(const CVideoCtrl* ctrl)
 {
     return ctrl && ctrl == QGlobalData::Instance()->GetMyVideoCtrl();
@@ -78,6 +87,18 @@ int RoleOf(const CCustomerInfo& info)
     return ctrl ? ctrl->GetRole() : 0;
 }
 
+// A host's or administrator's request about this client's own device.
+bool ManagerAsksThisClient(const SignalEventRecord* record)
+{
+    if (!record || !CKoSignalHelper::GetInstance().IsTargetCustomer(record->target))
+        return false;
+    const int role = RoleOf(record->acting);
+    if (role == 1 || role == 2)
+        return true;
+    qInfo() << "[APP]a device request that is not from a host or administrator is ignored";
+    return false;
+}
+
 int CurrentScreenMode()
 {
     CGlobal& g = CGlobal::Instance();
@@ -93,7 +114,7 @@ constexpr int kCaptionSideWidth = 319;
 
 void MeetingRoomDialog::OnForbidShareBroadcast(const SignalEventRecord* record)
 {
-    CVideoCtrl* actor = record ? OtherCtrl(record->acting) : nullptr;
+    CVideoCtrl* actor = Actor(record, false);
     if (!actor)
         return;
     ShowRoomTip(Tr("%1 %2 禁止共享桌面").arg(RoleWord(actor->GetRole()), actor->GetName()));
@@ -101,7 +122,7 @@ void MeetingRoomDialog::OnForbidShareBroadcast(const SignalEventRecord* record)
 
 void MeetingRoomDialog::OnAllowShareBroadcast(const SignalEventRecord* record)
 {
-    CVideoCtrl* actor = record ? OtherCtrl(record->acting) : nullptr;
+    CVideoCtrl* actor = Actor(record, false);
     if (!actor)
         return;
     ShowRoomTip(Tr("%1 %2 取消共享桌面限制").arg(RoleWord(actor->GetRole()), actor->GetName()));
@@ -109,7 +130,7 @@ void MeetingRoomDialog::OnAllowShareBroadcast(const SignalEventRecord* record)
 
 void MeetingRoomDialog::OnCloseSelfUnmuteBroadcast(const SignalEventRecord* record)
 {
-    CVideoCtrl* actor = record ? OwnOrOtherCtrl(record->acting) : nullptr;
+    CVideoCtrl* actor = Actor(record, true);
     if (!actor || IsLocal(actor))
         return;
     ShowRoomTip(Tr("%1 %2 关闭了允许参会者自己解除静音").arg(RoleWord(actor->GetRole()), actor->GetName()));
@@ -118,7 +139,7 @@ void MeetingRoomDialog::OnCloseSelfUnmuteBroadcast(const SignalEventRecord* reco
 
 void MeetingRoomDialog::OnOpenSelfUnmuteBroadcast(const SignalEventRecord* record)
 {
-    CVideoCtrl* actor = record ? OwnOrOtherCtrl(record->acting) : nullptr;
+    CVideoCtrl* actor = Actor(record, true);
     if (!actor || IsLocal(actor))
         return;
     ShowRoomTip(Tr("%1 %2 打开了允许参会者自己解除静音").arg(RoleWord(actor->GetRole()), actor->GetName()));
@@ -129,14 +150,14 @@ void MeetingRoomDialog::OnMeetingTipsBroadcast(const SignalEventRecord* record)
 {
     // Only the settings dialog shows the reminder options; it reads them
     // from the signalling controller when it opens.
-    CVideoCtrl* actor = record ? OwnOrOtherCtrl(record->acting) : nullptr;
+    CVideoCtrl* actor = Actor(record, true);
     if (actor && !IsLocal(actor))
         qInfo() << "[APP]OnMeetingTipsBroadcast by" << actor->GetName();
 }
 
 void MeetingRoomDialog::OnCloseJoinMuteBroadcast(const SignalEventRecord* record)
 {
-    CVideoCtrl* actor = record ? OtherCtrl(record->acting) : nullptr;
+    CVideoCtrl* actor = Actor(record, false);
     if (!actor)
         return;
     ShowRoomTip(Tr("%1关闭了加入会议时静音").arg(RoleWord(actor->GetRole())));
@@ -145,7 +166,7 @@ void MeetingRoomDialog::OnCloseJoinMuteBroadcast(const SignalEventRecord* record
 
 void MeetingRoomDialog::OnOpenJoinMuteBroadcast(const SignalEventRecord* record)
 {
-    CVideoCtrl* actor = record ? OtherCtrl(record->acting) : nullptr;
+    CVideoCtrl* actor = Actor(record, false);
     if (!actor)
         return;
     ShowRoomTip(Tr("%1打开了加入会议时静音").arg(RoleWord(actor->GetRole())));
@@ -154,7 +175,7 @@ void MeetingRoomDialog::OnOpenJoinMuteBroadcast(const SignalEventRecord* record)
 
 void MeetingRoomDialog::OnOpenAutoMuteBroadcast(const SignalEventRecord* record)
 {
-    CVideoCtrl* actor = record ? OtherCtrl(record->acting) : nullptr;
+    CVideoCtrl* actor = Actor(record, false);
     if (!actor)
         return;
     ShowRoomTip(Tr("%1打开了超过6人后自动静音").arg(RoleWord(actor->GetRole())));
@@ -163,7 +184,7 @@ void MeetingRoomDialog::OnOpenAutoMuteBroadcast(const SignalEventRecord* record)
 
 void MeetingRoomDialog::OnForbidCameraBroadcast(const SignalEventRecord* record)
 {
-    CVideoCtrl* actor = record ? OwnOrOtherCtrl(record->acting) : nullptr;
+    CVideoCtrl* actor = Actor(record, true);
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
     if (!actor || !me || me->GetIdentity() == 0)
         return;
@@ -172,7 +193,7 @@ void MeetingRoomDialog::OnForbidCameraBroadcast(const SignalEventRecord* record)
 
 void MeetingRoomDialog::OnAllowCameraBroadcast(const SignalEventRecord* record)
 {
-    CVideoCtrl* actor = record ? OwnOrOtherCtrl(record->acting) : nullptr;
+    CVideoCtrl* actor = Actor(record, true);
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
     if (!actor || !me || me->GetIdentity() == 0)
         return;
@@ -181,7 +202,7 @@ void MeetingRoomDialog::OnAllowCameraBroadcast(const SignalEventRecord* record)
 
 void MeetingRoomDialog::OnModifyMeetingPwdBroadcast(const SignalEventRecord* record, const QString& password)
 {
-    if (CVideoCtrl* actor = record ? OtherCtrl(record->acting) : nullptr) {
+    if (CVideoCtrl* actor = Actor(record, false)) {
         const bool hadOne = CKoSignalHelper::GetInstance().Guarded(
             [] { return CKoSignalHelper::GetInstance().m_bPwdChanged; });
         ShowRoomTip((hadOne ? Tr("%1修改了入会密码") : Tr("%1设置了入会密码")).arg(actor->GetName()));
@@ -192,7 +213,7 @@ void MeetingRoomDialog::OnModifyMeetingPwdBroadcast(const SignalEventRecord* rec
 
 void MeetingRoomDialog::OnCancelMeetingPwdBroadcast(const SignalEventRecord* record)
 {
-    if (CVideoCtrl* actor = record ? OtherCtrl(record->acting) : nullptr)
+    if (CVideoCtrl* actor = Actor(record, false))
         ShowRoomTip(Tr("%1取消入会密码").arg(actor->GetName()));
     CGlobal::Instance().m_qstrRoomPwd.clear();
     ApplyMeetingPasswordToInvite(QString());
@@ -232,42 +253,18 @@ void MeetingRoomDialog::OnHostCloseAllCamera()
 void MeetingRoomDialog::OnHostOpenMyCamera(const SignalEventRecord* record)
 {
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
-    if (!record || !me || me->IsOpenCamera() || !CKoSignalHelper::GetInstance().IsTargetCustomer(record->target))
+    if (!me || me->IsOpenCamera() || !ManagerAsksThisClient(record))
         return;
-    const int role = RoleOf(record->acting);
-    if (role != 1 && role != 2) {
-        qInfo() << "[APP]OnHostOpenMyCamera: the request is not from a host or administrator";
-        return;
-    }
     hideToolTip();
-    QPointer<MeetingRoomDialog> self(this);
-    DlgTORMsgBox::ShowSingleMsgBoxOn(
-        Tr("提示"), Tr("主持人请求打开您的摄像头"),
-        [self](int answer, void*) {
-            if (answer == 1 && self)
-                self->on_ClickCamera(true, true);
-        },
-        this, true, Tr("同意"), Tr("不同意"));
+    AskToOpenDevice(Tr("主持人请求打开您的摄像头"), true);
 }
 
 void MeetingRoomDialog::OnHostOpenMyMic(const SignalEventRecord* record)
 {
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
-    if (!record || !me || me->IsOpenMic() || !CKoSignalHelper::GetInstance().IsTargetCustomer(record->target))
+    if (!me || me->IsOpenMic() || !ManagerAsksThisClient(record))
         return;
-    const int role = RoleOf(record->acting);
-    if (role != 1 && role != 2) {
-        qInfo() << "[APP]OnHostOpenMyMic: the request is not from a host or administrator";
-        return;
-    }
-    QPointer<MeetingRoomDialog> self(this);
-    DlgTORMsgBox::ShowSingleMsgBoxOn(
-        Tr("提示"), Tr("主持人请求打开您的麦克风"),
-        [self](int answer, void*) {
-            if (answer == 1 && self)
-                self->slotToolbarClickMic(true, false);
-        },
-        this, true, Tr("同意"), Tr("不同意"));
+    AskToOpenDevice(Tr("主持人请求打开您的麦克风"), false);
 }
 
 // ---- the meeting's end ---------------------------------------------------------

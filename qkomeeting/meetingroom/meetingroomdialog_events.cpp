@@ -295,36 +295,50 @@ void MeetingRoomDialog::ShowAttendeeDocked(int)
     panel->raise();
 }
 
-void MeetingRoomDialog::showAttendeeStylePopup(int)
+void MeetingRoomDialog::PreparePanelPopup(int page, const QSize& size, const QString& title, const QPoint& close)
 {
     QWidget* panel = ui->WidgetAttendeeAndChat;
     SetPanelWindow(panel, true);
-    ui->stackedWidgetAttendeeAndChat->setCurrentIndex(0);
+    ui->stackedWidgetAttendeeAndChat->setCurrentIndex(page);
     ui->showTitlewidget->setFixedHeight(50);
     ui->showTitlewidget->show();
-    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
-    const bool manager = me && me->GetRole() < 3;
-    const QSize size = manager ? QSize(520, 500) : QSize(400, 460);
     panel->resize(size);
-    ui->pushButtonCloseAttendeeAndChat->move(manager ? 484 : 364, 20);
-    ui->labelTitle->setText(manager ? Tr("参会者") : Tr("参会者(%1人)").arg(QGlobalData::Instance()->GetAttendeeCount()));
+    ui->labelTitle->setText(title);
     ui->labelTitle->adjustSize();
     ui->labelTitle->move((panel->width() - ui->labelTitle->width()) / 2, 16);
-    ui->pushButtonAllAttendee->move(20, 10);
-    ui->pushButtonNotMute->move(220, 10);
-    ui->pushButtonApply->move(414, 10);
-    if (manager) {
-        if (auto* select = panel->findChild<QWidget*>(QStringLiteral("attendeeSelectWidget")))
-            select->setFixedSize(520, 50);
-    } else {
-        ui->toolbarWidget->UpdateAttendeeCount();
-    }
+    ui->pushButtonCloseAttendeeAndChat->move(close);
+}
+
+void MeetingRoomDialog::ShowPanelPopup(const QSize& size)
+{
+    QWidget* panel = ui->WidgetAttendeeAndChat;
     QGlobalFunc::MoveToAppCenter(panel);
     panel->showNormal();
     panel->raise();
     panel->setFocus();
     RestorePopupAfterShare(panel);
+    // Once the window manager placed it, the size is set again.
     QTimer::singleShot(100, panel, [panel, size] { panel->resize(size); });
+}
+
+void MeetingRoomDialog::showAttendeeStylePopup(int)
+{
+    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    const bool manager = me && me->GetRole() < 3;
+    const QSize size = manager ? QSize(520, 500) : QSize(400, 460);
+    PreparePanelPopup(0, size,
+                      manager ? Tr("参会者") : Tr("参会者(%1人)").arg(QGlobalData::Instance()->GetAttendeeCount()),
+                      QPoint(manager ? 484 : 364, 20));
+    ui->pushButtonAllAttendee->move(20, 10);
+    ui->pushButtonNotMute->move(220, 10);
+    ui->pushButtonApply->move(414, 10);
+    if (manager) {
+        if (auto* select = ui->WidgetAttendeeAndChat->findChild<QWidget*>(QStringLiteral("attendeeSelectWidget")))
+            select->setFixedSize(520, 50);
+    } else {
+        ui->toolbarWidget->UpdateAttendeeCount();
+    }
+    ShowPanelPopup(size);
 }
 
 void MeetingRoomDialog::ShowChatDocked(int)
@@ -345,26 +359,14 @@ void MeetingRoomDialog::ShowChatDocked(int)
 
 void MeetingRoomDialog::ShowChatPopup(int)
 {
-    QWidget* panel = ui->WidgetAttendeeAndChat;
-    SetPanelWindow(panel, true);
-    ui->stackedWidgetAttendeeAndChat->setCurrentIndex(1);
-    ui->showTitlewidget->setFixedHeight(50);
-    ui->showTitlewidget->show();
-    panel->resize(520, 580);
-    ui->labelTitle->setText(Tr("聊天"));
-    ui->labelTitle->adjustSize();
-    ui->labelTitle->move((panel->width() - ui->labelTitle->width()) / 2, 16);
-    ui->pushButtonCloseAttendeeAndChat->move(484, 18);
-    if (auto* select = panel->findChild<QWidget*>(QStringLiteral("attendeeSelectWidget")))
+    const QSize size(520, 580);
+    PreparePanelPopup(1, size, Tr("聊天"), QPoint(484, 18));
+    if (auto* select = ui->WidgetAttendeeAndChat->findChild<QWidget*>(QStringLiteral("attendeeSelectWidget")))
         select->hide();
     RefreshChatTargets();
     if (m_pChatWidget)
         m_pChatWidget->SetPanelStyle(true);
-    QGlobalFunc::MoveToAppCenter(panel);
-    panel->showNormal();
-    panel->raise();
-    RestorePopupAfterShare(panel);
-    QTimer::singleShot(100, panel, [panel] { panel->resize(520, 580); });
+    ShowPanelPopup(size);
 }
 
 void MeetingRoomDialog::UpdateAttendeeTabCounts()

@@ -284,17 +284,26 @@ void MeetingRoomDialog::OnSpeakApplyResult(const SignalEventRecord* record, bool
     emit QGlobalData::Instance()->sigApplySpeechVisible();
 }
 
+void MeetingRoomDialog::AskToOpenDevice(const QString& question, bool camera)
+{
+    QPointer<MeetingRoomDialog> self(this);
+    DlgTORMsgBox::ShowSingleMsgBoxOn(
+        Tr("提示"), question,
+        [self, camera](int answer, void*) {
+            if (answer != 1 || !self)
+                return;
+            if (camera)
+                self->on_ClickCamera(true, true);
+            else
+                self->slotToolbarClickMic(true, false);
+        },
+        this, true, Tr("同意"), Tr("不同意"));
+}
+
 void MeetingRoomDialog::OnSignalOpenAllCamera()
 {
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
     if (me && me->IsOpenCamera())
         return;
-    QPointer<MeetingRoomDialog> self(this);
-    DlgTORMsgBox::ShowSingleMsgBoxOn(
-        Tr("提示"), Tr("主持人请求打开您的摄像头"),
-        [self](int answer, void*) {
-            if (answer == 1 && self)
-                self->on_ClickCamera(true, true);
-        },
-        this, true, Tr("同意"), Tr("不同意"));
+    AskToOpenDevice(Tr("主持人请求打开您的摄像头"), true);
 }

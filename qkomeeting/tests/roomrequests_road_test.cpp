@@ -3,11 +3,10 @@
 // other's room as a notice, and the other's request to speak reaches the
 // host's request list, whose agreement comes back to the asker.
 #include "cloudmeetingjoin.h"
+#include "roomchildprocess.h"
 
 #include <localcloud/cloudlocator.h>
 #include <localcloud/localcloudscript.h>
-#include <testsupport/childprocess.h>
-#include <testsupport/temphome.h>
 
 #include <gtest/gtest.h>
 
@@ -29,28 +28,10 @@ public:
     using State = std::map<std::string, std::string>;
 
     RoadClient(const std::string& number, const std::string& name, const std::string& cloudFolder)
+        : m_child(roomchild::Start(number, name, m_program, roomchild::HomeEnvironment(m_home, cloudFolder)))
     {
-        km::test::ChildProcess::Options options;
-        options.pipeInput = true;
-        options.environment = {
-            {"HOME", m_home.path()},           {"XDG_CONFIG_HOME", m_home.file("config")},
-            {"XDG_DATA_HOME", m_home.file("data")}, {"XDG_CACHE_HOME", m_home.file("cache")},
-            {"XDG_RUNTIME_DIR", m_home.path()}, {"KM_LOCALCLOUD_DIR", cloudFolder},
-            {"QT_QPA_PLATFORM", "offscreen"},
-        };
-        m_child = std::make_unique<km::test::ChildProcess>(km::test::binDir() + "/KoMeeting_roomchild",
-                                                           std::vector<std::string>{number, name, m_program.path()},
-                                                           options);
     }
-    ~RoadClient()
-    {
-        if (m_child && m_child->started()) {
-            m_child->writeLine("quit");
-            m_child->closeInput();
-            if (m_child->wait(10000) < 0)
-                m_child->kill(9);
-        }
-    }
+    ~RoadClient() { roomchild::Quit(m_child.get()); }
     bool started() const { return m_child && m_child->started(); }
     void Send(const std::string& command) { m_child->writeLine(command); }
     // Reads lines until `done` holds for the state or the lines seen.
