@@ -603,6 +603,8 @@ public slots:
     void FinishRecordInMeeting();
     // The share watermark's minute tick: the text carries the time.
     void onChangeWaterMarker();
+    // One more second spent in the discussion group's room.
+    void slotTimeoutDiscussMeeting();
 
 public:
     // 2191: restored false when the RTC connection was lost.

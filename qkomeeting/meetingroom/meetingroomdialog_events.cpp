@@ -74,6 +74,7 @@ void MeetingRoomDialog::InitRoomEvents()
     m_timerWaterMarker.setSingleShot(true);
     connect(&m_timerWaterMarker, &QTimer::timeout, this, &MeetingRoomDialog::onChangeWaterMarker);
     connect(this, &MeetingRoomDialog::sigStartChangeWaterMarker, this, &MeetingRoomDialog::ArmWaterMarkerTimer);
+    connect(m_pTimerDiscuss, &QTimer::timeout, this, &MeetingRoomDialog::slotTimeoutDiscussMeeting);
     // "申请" of the recording-permission question.
     connect(hub, &QGlobalData::sigEndDlgMessage, this, [this](int endType, int msgId) {
         if (msgId != MsgDlgBox_ApplyRecord || endType != QDlgMessageBox::MsgBoxEnd_Accept || !isVisible())
@@ -688,4 +689,9 @@ void MeetingRoomDialog::ArmWaterMarkerTimer()
         m_timerWaterMarker.start(MsToNextWholeMinute(QTime::currentTime()));
     else
         m_timerWaterMarker.stop();
+}
+
+void MeetingRoomDialog::slotTimeoutDiscussMeeting()
+{
+    ++CGlobal::Instance().m_iDiscussSeconds;
 }
