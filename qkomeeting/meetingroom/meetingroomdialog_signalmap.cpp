@@ -88,6 +88,9 @@ void MeetingRoomDialog::InitRoomSignalMap()
             &MeetingRoomDialog::OnGroupMeetingInfoResponse);
     connect(sdk, &SDKSignal::sigExitRTCBeforeJoinGroup, this, &MeetingRoomDialog::OnExitRtcBeforeJoinGroup);
     connect(hub, &QGlobalData::sigKoChatUnJoinListUpdate, this, &MeetingRoomDialog::HandleKoChatUnJoinPeson);
+    // The caption switch shows or hides the caption column.
+    connect(hub, &QGlobalData::sigSubtitleOpenSubtitle, this,
+            [this](bool open) { orderFloatWindow(2, 0, open ? 3 : 6, false); });
     InitRoomEvents();
 }
 

@@ -676,6 +676,19 @@ TEST_F(RoomCaptionTest, LocalSentencesShowOnlyWithTheMicrophoneOn)
     EXPECT_TRUE(Lines().contains(QStringLiteral("我说话")));
 }
 
+TEST_F(RoomCaptionTest, TheCaptionSwitchOpensAndClosesTheColumn)
+{
+    emit hub->sigSubtitleOpenSubtitle(true);
+    QCoreApplication::processEvents();
+    ASSERT_NE(room->CaptionPanel(), nullptr);
+    EXPECT_FALSE(room->CaptionPanel()->isHidden());
+    EXPECT_FALSE(room->form().frameAttendeeAndChat->isHidden());
+    emit hub->sigSubtitleOpenSubtitle(false);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(room->CaptionPanel()->isHidden());
+    EXPECT_TRUE(room->form().frameAttendeeAndChat->isHidden());
+}
+
 TEST(CaptionPanelRoomRectTest, TheRoomWidensLeftwardWithinTheAvailableArea)
 {
     const QRect avail(0, 0, 1920, 1040);
