@@ -6,8 +6,10 @@
 #include "imeetingroom.h"
 
 #include <komeetingdll/komsgpayload.h>
+#include <komeetingdll/sdksignal.h>
 
 #include <QDialog>
+#include <QPointer>
 #include <QMargins>
 #include <QRect>
 #include <QString>
@@ -39,6 +41,13 @@ class PopMenuMicList;
 class PopMenuSpeakList;
 class PopMenuCameraList;
 class ChatWidget;
+class ApplyListWidget;
+class Caption_Right_Wgt;
+class DlgShareOtherTipBar;
+class DlgTORMsgBox;
+class MeetingroomRaiseHandWgt;
+class RecordFloatBar;
+class Toast;
 struct RTCReceivedMessageRecord;
 
 // Minimum room size for the width of the room's screen.
@@ -422,6 +431,228 @@ public:
 
 private:
     void FinishOwnShareEnd(QString text, int iNotRemindTip);
+
+    // ---- requests to the host and their answers (meetingroomdialog_requests.cpp) ----
+public:
+    // 2063: a request for this host (listed, the notice button shown), or
+    // the answer to this client's own call for help.
+    void OnPrivilegeApply(const SignalEventRecord* record);
+    // 2064: a request dealt with elsewhere, a group's call for help and its
+    // answers.
+    void OnprivilegeBroadCast(const SignalEventRecord* record);
+    // 2161 / 2163: the answer to this client's record or speak request.
+    void OnRecordApplyResult(const SignalEventRecord* record, bool refused);
+    void OnSpeakApplyResult(const SignalEventRecord* record, bool refused);
+    // 2106: the host asks everybody to open the camera.
+    void OnSignalOpenAllCamera();
+    QString GetApplyUserName(const CCustomerInfo& info) const;
+    // The request list of the side panel's third page, made on first use.
+    ApplyListWidget* GetApplyListWidget();
+    void UpdateApplyTab();
+    QPushButton* HandUpNoticeButton() const { return m_pBtnHandUp; }
+    bool HasRecordPermission() const { return m_bRecordPermission; }
+    // The group this client asked for help in (empty when none is pending).
+    void SetPendingHelpGroup(const QString& groupId) { m_qstrPendingHelpGroupId = groupId; }
+    static constexpr int kHandUpNoticeMs = 3000;
+#ifdef KOMEETING_TEST_HOOKS
+    void SetHandUpNoticeForTesting(int ms) { m_iHandUpNoticeMs = ms; }
+#endif
+
+public slots:
+    // The host's answers from the request list: "000000" or "100020".
+    void slotApplyAgreeClick(std::string requestId);
+    void slotApplyRefuseClick(std::string requestId);
+
+private:
+    void PlaceHandUpNotice();
+    // A question before a device of this client opens; "同意" opens it.
+    void AskToOpenDevice(const QString& question, bool camera);
+
+    ApplyListWidget* m_pApplyListWidget = nullptr;
+    QLabel* m_pLabelNoApply = nullptr;
+    QString m_qstrPendingHelpGroupId;
+    bool m_bRecordPermission = false;
+    int m_iHandUpNoticeMs = kHandUpNoticeMs;
+
+    // ---- meeting-setting broadcasts, other participants' shares and captions
+    //      (meetingroomdialog_broadcasts.cpp) ----
+public:
+    // The notices of a host's or administrator's change of a meeting-wide
+    // setting; each takes the listener record.
+    void OnForbidShareBroadcast(const SignalEventRecord* record);
+    void OnAllowShareBroadcast(const SignalEventRecord* record);
+    void OnCloseSelfUnmuteBroadcast(const SignalEventRecord* record);
+    void OnOpenSelfUnmuteBroadcast(const SignalEventRecord* record);
+    void OnMeetingTipsBroadcast(const SignalEventRecord* record);
+    void OnCloseJoinMuteBroadcast(const SignalEventRecord* record);
+    void OnOpenJoinMuteBroadcast(const SignalEventRecord* record);
+    void OnOpenAutoMuteBroadcast(const SignalEventRecord* record);
+    void OnForbidCameraBroadcast(const SignalEventRecord* record);
+    void OnAllowCameraBroadcast(const SignalEventRecord* record);
+    void OnModifyMeetingPwdBroadcast(const SignalEventRecord* record, const QString& password);
+    void OnCancelMeetingPwdBroadcast(const SignalEventRecord* record);
+    // The host acts on this client's devices.
+    void OnHostCloseAllCamera();
+    void OnHostOpenMyCamera(const SignalEventRecord* record);
+    void OnHostOpenMyMic(const SignalEventRecord* record);
+    // The meeting was ended; this client leaves it.
+    void OnOverMeetingBroadcast(const CCustomerInfo& actor);
+    void OnSingalOwnerForceClose(int reason);
+    // Ends this client's own share on a host's or administrator's word.
+    void CloseMyShareByHost(const SignalEventRecord* record, int iNotRemindTip);
+    bool HasAllLookUser();
+    void ApplyMeetingPasswordToInvite(const QString& password);
+    QString InvitePassword() const { return m_qstrInvitePassword; }
+
+    // Another participant's share started or ended.
+    void share_OpenSharescreenBroadcast(const SignalEventRecord* record, qint64 iSwitchShare);
+    void share_OpenSharewindowBroadcast(const SignalEventRecord* record, qint64 iSwitchShare);
+    void share_CloseSharewindowBroadcast(const SignalEventRecord* record, qint64 iNotRemindTip);
+    void share_AdminCloseShareScreenOrWindowBroadcast(const SignalEventRecord* record);
+    bool OnUserShareAvaliable(const std::string& userId, bool bSubStreamAvail);
+    void share_localCloseOtherShareScreen();
+
+    // Captions: remote sentences (2139) and the local one (2189).
+    void OnCustomerMessageBroadcast(const SignalEventRecord* record);
+    void OnLocalSentence(const char16_t* text, int key);
+    Q_INVOKABLE void ShowCaptionPanel(bool show, bool unused = false);
+    void UpdateCaptionPanel();
+    Caption_Right_Wgt* CaptionPanel() const { return m_pCaptionPanel; }
+    // The room's rectangle when the caption panel opens (319 wider, 159 to
+    // the left, never wider than the available area) or closes.
+    static QRect RoomRectForCaptionPanel(const QRect& room, const QRect& available, bool show);
+
+private:
+    void ExitMeetingWithMessage(const QString& text, int reason);
+
+    Caption_Right_Wgt* m_pCaptionPanel = nullptr;
+    QString m_qstrInvitePassword;
+
+    // ---- the middle layer's signals (meetingroomdialog_signalmap.cpp) ----
+public:
+    // The connections to SDKSignal and the hub's not-joined list; made once.
+    void InitRoomSignalMap();
+    void HandleKoChatUnJoinPeson();
+    // The record of the group meeting entered once the RTC room is left.
+    const SignalEventRecord* PendingGroupJoin() const { return m_pendingGroupJoin.get(); }
+    bool IsJoinAfterRtcExit() const { return m_bJoinAfterRtcExit; }
+
+private:
+    void OnShareWndPause();
+    void OnShareWndResume();
+    void OnHasDeviceBroadcast(bool present, const SignalEventRecord* record, bool camera);
+    void OnScreenTagSignal();
+    void OnRtcUserWeakNetwork(const QString& userId, int streamType, int direct, int level);
+    void OnMeetingNotStartOrEnd();
+    void OnGroupMeetingInfoResponse(int errorCode);
+    void OnExitRtcBeforeJoinGroup(const SharedEventRecord& record);
+
+    SharedEventRecord m_pendingGroupJoin;
+    bool m_bJoinAfterRtcExit = false;
+    bool m_bRoomSignalMapReady = false;
+
+    // ---- window events, floating side panels, connection loss and the
+    //      raise-hand tip (meetingroomdialog_events.cpp) ----
+public:
+    // What a panel request or a window-state change does to the attendee
+    // and chat panels' styles (0 hidden, 2 docked, 4 pop-up).
+    struct FloatPanelState {
+        bool shareRunning = false;
+        bool captionExists = false;
+        bool captionVisible = false;
+        bool fullScreen = false;
+        bool maximized = false;
+        int attendeeStyle = 0;
+        int chatStyle = 0;
+    };
+    enum class FloatPanelAction { None, Layout, WidenThenLayout, ShowCaption, HideCaption, HideCaptionColumn,
+                                  ShowCaptionColumn };
+    struct FloatPanelOrder {
+        int attendeeStyle = 0;
+        int chatStyle = 0;
+        FloatPanelAction action = FloatPanelAction::None;
+    };
+    static FloatPanelOrder DecideFloatPanels(const FloatPanelState& state, int orderMode, int switchMode,
+                                             int requestWindows, bool isPopup);
+    // Where a room at `room` moves so that a panel layout of `size` stays on
+    // the screen: its right edge meets the screen's; a room at x ≤ 0 stays.
+    static QPoint RoomPosForPanels(const QRect& room, const QSize& size, const QRect& screen);
+    void orderFloatWindow(int orderMode, int switchMode, int requestWindows, bool isPopup);
+    void showAttendeeChat(const QSize& size);
+    void showAttendeeStylePopup(int selectorHeight);
+    void ShowAttendeeDocked(int selectorHeight);
+    void ShowChatDocked(int selectorHeight);
+    void ShowChatPopup(int selectorHeight);
+    void UpdateAttendeeTabCounts();
+    // Pop-ups stay above a shared desktop or whiteboard, and are the room's
+    // tool windows otherwise.
+    void AttachPopupToShare(QWidget* popup);
+    void RestorePopupAfterShare(QWidget* popup);
+
+    // Local recording of the screen: with the host's permission (or as host
+    // or administrator) the record bar starts; otherwise the permission is
+    // asked for.
+    RecordFloatBar* GetRecordBar();
+    bool IsRecording() const { return m_bRecording; }
+    bool IsWaterMarkerTimerActive() const { return m_timerWaterMarker.isActive(); }
+
+public slots:
+    void hideChat();
+    void floatChat();
+    void onMoreRecordInMeeting();
+    void FinishRecordInMeeting();
+    // The share watermark's minute tick: the text carries the time.
+    void onChangeWaterMarker();
+    // One more second spent in the discussion group's room.
+    void slotTimeoutDiscussMeeting();
+
+public:
+    // 2191: restored false when the RTC connection was lost.
+    void OnRtcConnectionLost(bool restored);
+    Q_INVOKABLE bool IsRtcConnectionLost() const { return m_bRtcConnectionLost; }
+    QWidget* RtcConnectionLostToast() const { return m_pToastRTCConnectionLost; }
+    // How long the connection-lost notice stays, in ms.
+    static int RtcLostNoticeMs(int reconnectTimeoutSeconds);
+    void ShowRaiseHandTip();
+    void HideRaiseHandTip();
+    bool IsAnyHandRaised();
+    MeetingroomRaiseHandWgt* RaiseHandTip() const { return m_pRaiseHandTip; }
+    bool IsFullScreen() const { return m_bFullScreen; }
+    DlgShareOtherTipBar* GetShareOtherTipBar();
+    QWidget* GetTitleBar() const;
+    // Whether a restore of the minimised room is allowed now: never while
+    // this client shares its screen or a window (the room would cover or
+    // join the picture), nor while another's whiteboard is shown.
+    static bool RoomRestoreAllowed(int shareStatus, bool needShowMainUi, bool otherShareBoard, bool dualScreen,
+                                   bool shareCodeJoin);
+    static constexpr int kRaiseHandTipMs = 30000;
+
+public slots:
+    void slotToastDelete(Toast* toast);
+    void OnRaiseHandTipClicked();
+    void OnRaiseHandTipTimeout();
+    void slotShowMeetingRoom();
+    void MinDlgClickMic(bool open);
+    void MinDlgClickCamera(bool open);
+    void RestartLocalPreview();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void InitRoomEvents();
+
+    void PreparePanelPopup(int page, const QSize& size, const QString& title, const QPoint& close);
+    void ShowPanelPopup(const QSize& size);
+    void StartOrStopLocalRecording(const QString& text);
+    void ArmWaterMarkerTimer();
+    RecordFloatBar* m_pRecordFloatBar = nullptr;
+    QPointer<QWidget> m_pToastRTCConnectionLost; // the Toast
+    bool m_bRtcLostNoticePending = false;
+    MeetingroomRaiseHandWgt* m_pRaiseHandTip = nullptr;
+    DlgShareOtherTipBar* m_pShareOtherTipBar = nullptr;
+    bool m_bRoomEventsReady = false;
 
 public:
 

@@ -106,6 +106,7 @@ void MeetingRoomDialog::InitSDKSlotMap()
             &MeetingRoomDialog::slotLayoutMicClick);
     connect(ui->widgetAttendeeVideoLayout, &AttendeeVideoLayout::layoutMoreClick, this,
             &MeetingRoomDialog::slotLayoutMoreClick);
+    InitRoomSignalMap();
 }
 
 void MeetingRoomDialog::showEvent(QShowEvent* event)
@@ -182,6 +183,37 @@ void MeetingRoomDialog::HandleMiddleLayerMsg(const KoMsgPayload& payload)
     case WM_RTC_RECEIVED_MESSAGE:
         OnReceivedChatRecord(reinterpret_cast<const RTCReceivedMessageRecord*>(payload.wParam()));
         break;
+    case WM_PRIVILEGE_APPLY: OnPrivilegeApply(record); break;
+    case WM_PRIVILEGE_APPLY_BROADCAST: OnprivilegeBroadCast(record); break;
+    case WM_RECORD_APPLY_RESULT: OnRecordApplyResult(record, payload.lParam() != 0); break;
+    case WM_SPEAK_APPLY_RESULT: OnSpeakApplyResult(record, payload.lParam() != 0); break;
+    case WM_HOST_REQUEST_OPEN_CAMERA: OnSignalOpenAllCamera(); break;
+    case WM_SINGAL_FORBID_SHARE: OnForbidShareBroadcast(record); break;
+    case WM_SINGAL_ALLOW_SHARE: OnAllowShareBroadcast(record); break;
+    case WM_SINGAL_CLOSE_MEETING_AUDIO_MUTE: OnCloseSelfUnmuteBroadcast(record); break;
+    case WM_SINGAL_OPEN_MEETING_AUDIO_MUTE: OnOpenSelfUnmuteBroadcast(record); break;
+    case WM_SINGAL_CLOSE_MEETING_TIPS: OnMeetingTipsBroadcast(record); break;
+    case WM_SINGAL_CLOSE_JOIN_MUTE: OnCloseJoinMuteBroadcast(record); break;
+    case WM_SINGAL_OPEN_JOIN_MUTE: OnOpenJoinMuteBroadcast(record); break;
+    case WM_SINGAL_OPEN_AUTO_MUTE: OnOpenAutoMuteBroadcast(record); break;
+    case WM_SINGAL_CLOSE_ALLOW_CAMERA: OnForbidCameraBroadcast(record); break;
+    case WM_SINGAL_OPEN_ALLOW_CAMERA: OnAllowCameraBroadcast(record); break;
+    case WM_HOST_CLOSE_CAMERA: OnHostCloseAllCamera(); break;
+    case WM_HOST_OPEN_MIC: OnHostOpenMyMic(record); break;
+    case WM_HOST_OPEN_CAMERA: OnHostOpenMyCamera(record); break;
+    case WM_SINGAL_MODIFY_MEETING_PWD: OnModifyMeetingPwdBroadcast(record, record ? QString::fromStdString(record->new_password) : QString()); break;
+    case WM_SINGAL_CANCEL_MEETING_PWD: OnCancelMeetingPwdBroadcast(record); break;
+    case WM_OVER_MEETING_BROADCAST: if (record) OnOverMeetingBroadcast(record->acting); break;
+    case WM_SINGAL_OWNER_FORCE_CLOSE: OnSingalOwnerForceClose(static_cast<int>(payload.wParam())); break;
+    case WM_ADMIN_CLOSE_MY_SHARESCREEN: case WM_ADMIN_CLOSE_MY_SHAREWINDOW: if (record) CloseMyShareByHost(record, static_cast<int>(payload.lParam())); break;
+    case WM_OPEN_SHARESCREEN_BROADCAST: share_OpenSharescreenBroadcast(record, static_cast<qint64>(payload.lParam())); break;
+    case WM_OPEN_SHAREWINDOW_BROADCAST: share_OpenSharewindowBroadcast(record, static_cast<qint64>(payload.lParam())); break;
+    case WM_CLOSE_SHAREWINDOW_BROADCAST: share_CloseSharewindowBroadcast(record, static_cast<qint64>(payload.lParam())); break;
+    case WM_ADMIN_CLOSE_SHARE_BROADCAST: case WM_ADMIN_CLOSE_SHARESCREEN_BROADCAST: share_AdminCloseShareScreenOrWindowBroadcast(record); break;
+    case WM_USER_SHARE_AVAILABLE: OnUserShareAvaliable(UserIdBuffer(payload), payload.lParam() != 0); break;
+    case WM_CUSTOMER_MESSAGE_BROADCAST: OnCustomerMessageBroadcast(record); break;
+    case WM_SUBTITLE_SENTENCE: OnLocalSentence(reinterpret_cast<const char16_t*>(payload.wParam()), static_cast<int>(static_cast<intptr_t>(payload.lParam()))); break;
+    case WM_RTC_CONNECTION_LOST: OnRtcConnectionLost(payload.wParam() != 0); break;
     // Taken by the meeting controller for the room.
     case WM_SIGNAL_NICKNAME_CHANGED:
     case WM_SIGNAL_ASSIGN_HOST:

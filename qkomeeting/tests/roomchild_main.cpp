@@ -3,13 +3,18 @@
 //   KoMeeting_roomchild <meeting number> <name> <program folder>
 // Every 200 ms it prints one line "ROOM <state>" (see Report); it reads
 // commands on standard input: "leave" leaves the meeting, "join" joins it
-// again, "quit" ends.
+// again, "quit" ends; "forbidshare" forbids sharing for the meeting,
+// "askspeak" asks the host to speak, "agreeall" agrees to every listed
+// request. Each tip or box the client opens is printed as "TIP <text>".
 #include "ckosignallistener.h"
 #include "meetingcontroller.h"
 #include "meetingroomdialog.h"
 #include "qglobaldata.h"
 #include "qtvideohelper.h"
 #include "videoctrl.h"
+
+#include "applylistwidget.h"
+#include "tiphook.h"
 
 #include "testhooks.h"
 
@@ -49,6 +54,8 @@ void Report(MeetingController* mc)
     line += " self=" + (me ? me->GetUserId() : std::string());
     line += " tiles=" + std::to_string(QtVideoHelper::TileCount());
     line += " selfframes=" + std::to_string(me ? me->FramesShown() : 0);
+    line += " cust=" + CKoAccountHelper::GetInstance().GetCustomerId();
+    line += " applies=" + std::to_string(room ? room->GetApplyListWidget()->GetApplyCount() : 0);
     line += " peers=";
     {
         QMutexLocker lock(&hub->m_mutexUserVideo);
@@ -62,6 +69,9 @@ void Report(MeetingController* mc)
         }
     }
     std::printf("%s\n", line.c_str());
+    for (const TipRecord& tip : TipHook::Records())
+        std::printf("TIP %s\n", tip.text.toUtf8().constData());
+    TipHook::Clear();
     std::fflush(stdout);
 }
 
@@ -129,6 +139,15 @@ int main(int argc, char** argv)
             const int rc = mc->JoinMeeting(name, number, false, true, nullptr);
             std::printf("ROOM join=%d\n", rc);
             std::fflush(stdout);
+        }
+        if (command.find("forbidshare") != std::string::npos)
+            CKoSignalHelper::GetInstance().CloseScnShareMeeting();
+        if (command.find("askspeak") != std::string::npos)
+            CKoSignalHelper::GetInstance().RequestpermissionSpeech();
+        if (command.find("agreeall") != std::string::npos) {
+            if (auto* room = qobject_cast<MeetingRoomDialog*>(mc->GetMeetingRoomWidget()))
+                for (DlgAttendeeApplyItem* row : room->GetApplyListWidget()->RowsTopDown())
+                    room->GetApplyListWidget()->slotAgreeBtnClicked(row->GetReqID());
         }
         if (command.find("quit") != std::string::npos)
             app.quit();

@@ -4,6 +4,7 @@
 // (the engine stand-in's VP8 stream through the cloud) reach the screen
 // module; one leaves and its tile goes.
 #include "cloudmeetingjoin.h"
+#include "roomchildprocess.h"
 
 #include <localcloud/cloudlocator.h>
 #include <localcloud/localcloudscript.h>
@@ -70,34 +71,14 @@ public:
                                    R"("mics":[{"name":"Test Mic","id":"mic-1"}],)"
                                    R"("speakers":[{"name":"Test Speaker","id":"spk-1"}],)"
                                    R"("defaultMic":"mic-1","defaultSpeaker":"spk-1","micLevel":40})");
-        km::test::ChildProcess::Options options;
-        options.pipeInput = true;
-        options.environment = {
-            {"HOME", m_home.path()},
-            {"XDG_CONFIG_HOME", m_home.file("config")},
-            {"XDG_DATA_HOME", m_home.file("data")},
-            {"XDG_CACHE_HOME", m_home.file("cache")},
-            {"XDG_RUNTIME_DIR", m_home.path()},
-            {"KM_LOCALCLOUD_DIR", cloudFolder},
-            {"KORTC_DEVICE_TABLE", table},
-            {"QT_QPA_PLATFORM", "offscreen"},
-        };
+        roomchild::Environment environment = roomchild::HomeEnvironment(m_home, cloudFolder);
+        environment.push_back({"KORTC_DEVICE_TABLE", table});
         // The children's own log on the test's standard error, when asked for.
         if (std::getenv("KM_ROOMCHILD_LOG"))
-            options.environment.push_back({"KM_ROOMCHILD_LOG", "1"});
-        m_child = std::make_unique<km::test::ChildProcess>(km::test::binDir() + "/KoMeeting_roomchild",
-                                                           std::vector<std::string>{number, name, m_program.path()},
-                                                           options);
+            environment.push_back({"KM_ROOMCHILD_LOG", "1"});
+        m_child = roomchild::Start(number, name, m_program, std::move(environment));
     }
-    ~RoomClient()
-    {
-        if (m_child && m_child->started()) {
-            m_child->writeLine("quit");
-            m_child->closeInput();
-            if (m_child->wait(10000) < 0)
-                m_child->kill(9);
-        }
-    }
+    ~RoomClient() { roomchild::Quit(m_child.get()); }
     bool started() const { return m_child && m_child->started(); }
     // Reads state lines until `done` holds for one (true) or the time is up.
     template <typename Done>

@@ -1,0 +1,242 @@
+// The middle layer's signals the room reacts to: share pauses, device and
+// network reports, chat-application invitees, the meeting's end and the
+// moves into discussion-group rooms.
+#include "meetingroomdialog.h"
+#include "meetingroomdialog_form.h"
+
+#include "chatwidget.h"
+#include "dlgtormsgbox.h"
+#include "meetingroomsharemanager.h"
+#include "qglobaldata.h"
+#include "qtvideohelper.h"
+#include "sharedesktopscreenframe.h"
+#include "videoctrl.h"
+
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/globalsubtitledata.h>
+#include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/kortchelper.h>
+#include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sdksignal.h>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QPointer>
+#include <QThread>
+
+namespace {
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("MeetingRoomDialog", text);
+}
+
+} // namespace
+
+void MeetingRoomDialog::InitRoomSignalMap()
+{
+    if (m_bRoomSignalMapReady)
+        return;
+    m_bRoomSignalMapReady = true;
+    SDKSignal* sdk = SDKSignal::GetInstance();
+    QGlobalData* hub = QGlobalData::Instance();
+    connect(sdk, &SDKSignal::sigMeetingLockError, this, [this] { on_ExitMeeting(65561); });
+    connect(sdk, &SDKSignal::sigUserStreamAvailable, this, [this](QString userId, bool mic, bool camera) {
+        OnUserStreamAvailable(userId.toStdString(), mic, camera);
+    });
+    connect(sdk, &SDKSignal::sigShareWndPause, this, &MeetingRoomDialog::OnShareWndPause);
+    connect(sdk, &SDKSignal::sigShareWndResume, this, &MeetingRoomDialog::OnShareWndResume);
+    connect(sdk, &SDKSignal::sigHasCameraBroadcast, this,
+            [this](bool present, SharedEventRecord record) { OnHasDeviceBroadcast(present, record.get(), true); });
+    connect(sdk, &SDKSignal::sigHasMicBroadcast, this,
+            [this](bool present, SharedEventRecord record) { OnHasDeviceBroadcast(present, record.get(), false); });
+    connect(sdk, &SDKSignal::sigKoChatInviteJoinBroadcast, hub, &QGlobalData::parseKoChatInviteJoinBroadcast);
+    connect(sdk, &SDKSignal::sigKoChatInViteJoinRep, hub, &QGlobalData::parseKoChatInviteJoinResp);
+    connect(sdk, &SDKSignal::sigKoChatJoined, hub, &QGlobalData::parseKoChatJoined);
+    connect(sdk, &SDKSignal::sigKoChatCallTimeout, hub, &QGlobalData::parseKoChatCallTimeout);
+    connect(sdk, &SDKSignal::sigKoChatCallCancel, hub, &QGlobalData::parseKoChatCallCancel);
+    connect(sdk, &SDKSignal::sigKoChatCallReject, hub, &QGlobalData::parseKoChatCallReject);
+    connect(sdk, &SDKSignal::sigKoChatDelUnjoin, hub, &QGlobalData::parseKoChatDelUnJoined);
+    connect(sdk, &SDKSignal::sigChangeMeetingPwd, this, [this] {
+        ApplyMeetingPasswordToInvite(QString::fromStdString(CKoSignalHelper::GetInstance().GetMeetingPwd()));
+    });
+    connect(sdk, &SDKSignal::sigLaunchSignIn, this, [this](QString) { OnScreenTagSignal(); });
+    connect(sdk, &SDKSignal::sigLanuchSignInBroadcast, this, [this](QString) { OnScreenTagSignal(); });
+    connect(hub, &QGlobalData::sigSigninStatusChange, this, &MeetingRoomDialog::OnScreenTagSignal);
+    connect(sdk, &SDKSignal::sigRTCUserWeakNetwork, this, &MeetingRoomDialog::OnRtcUserWeakNetwork);
+    // The emitter waits until the room has shown its box or started leaving.
+    // A blocking hop from the room's own thread would wait for itself, so
+    // that case runs at once.
+    connect(
+        sdk, &SDKSignal::sigMeetingNotStartOrEnd, this,
+        [this](bool) {
+            if (QThread::currentThread() == thread()) {
+                OnMeetingNotStartOrEnd();
+                return;
+            }
+            QPointer<MeetingRoomDialog> self(this);
+            QMetaObject::invokeMethod(
+                this,
+                [self] {
+                    if (self)
+                        self->OnMeetingNotStartOrEnd();
+                },
+                Qt::BlockingQueuedConnection);
+        },
+        Qt::DirectConnection);
+    connect(sdk, &SDKSignal::sigSignalGetGroupMeetingInfoResponse, this,
+            &MeetingRoomDialog::OnGroupMeetingInfoResponse);
+    connect(sdk, &SDKSignal::sigExitRTCBeforeJoinGroup, this, &MeetingRoomDialog::OnExitRtcBeforeJoinGroup);
+    connect(hub, &QGlobalData::sigKoChatUnJoinListUpdate, this, &MeetingRoomDialog::HandleKoChatUnJoinPeson);
+    // The caption switch shows or hides the caption column.
+    connect(hub, &QGlobalData::sigSubtitleOpenSubtitle, this,
+            [this](bool open) { orderFloatWindow(2, 0, open ? 3 : 6, false); });
+    InitRoomEvents();
+}
+
+void MeetingRoomDialog::OnShareWndPause()
+{
+    if (QGlobalData::Instance()->IsMySelfShare()) {
+        if (m_pShareDesktopScreenFrame)
+            m_pShareDesktopScreenFrame->hide();
+        return;
+    }
+    QtVideoHelper::SetSharePause(true);
+}
+
+void MeetingRoomDialog::OnShareWndResume()
+{
+    if (QGlobalData::Instance()->IsMySelfShare() && m_pShareDesktopScreenFrame) {
+        m_pShareDesktopScreenFrame->showNormal();
+        m_pShareDesktopScreenFrame->raise();
+    }
+    QtVideoHelper::SetSharePause(false);
+}
+
+void MeetingRoomDialog::OnHasDeviceBroadcast(bool present, const SignalEventRecord* record, bool camera)
+{
+    if (!record)
+        return;
+    QGlobalData* hub = QGlobalData::Instance();
+    CVideoCtrl* ctrl =
+        hub->GetVideoCtrlByUserID(CKoAccountHelper::GetInstance().GetMeetingUserId(record->acting));
+    if (!ctrl)
+        return;
+    if (ctrl == hub->GetMyVideoCtrl()) {
+        // This client knows its own devices better than the broadcast.
+        CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+        present = camera ? !rtc.GetCameraList().empty() : !rtc.m_vecMicDevices.empty();
+    }
+    if (camera)
+        ctrl->SetHasCamera(present);
+    else
+        ctrl->SetHasMic(present);
+}
+
+void MeetingRoomDialog::OnScreenTagSignal()
+{
+    // The sign-in tag comes with the check-in windows.
+    qInfo() << "[APP]m_pScreenTag is null";
+}
+
+void MeetingRoomDialog::OnRtcUserWeakNetwork(const QString& userId, int streamType, int direct, int level)
+{
+    qInfo() << "[APP]sigRTCUserWeakNetwork user:" << userId << "stream:" << streamType << "direct:" << direct
+            << "level:" << level;
+    CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(userId.toStdString());
+    if (!ctrl)
+        return;
+    ctrl->SetNetWeak(level >= 1 && level <= 5 ? level : 0, false);
+}
+
+void MeetingRoomDialog::OnMeetingNotStartOrEnd()
+{
+    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+    const QString mainId = signal.GetMainMeetingId();
+    const QString current = QString::fromStdString(CGlobal::Instance().m_strACurMeetingID);
+    qInfo() << "[APP]sigMeetingNotStartOrEnd main:" << mainId << "current:" << current;
+    if (mainId.isEmpty() || mainId == current) {
+        SetExitMessage(Tr("会议已经结束"));
+        on_ExitMeeting(65567);
+        return;
+    }
+    DlgTORMsgBox::ShowSingleMsgBox(Tr("提示"), Tr("分组讨论已结束"), nullptr, true, Tr("我知道了"), QString());
+    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    const int camera = me && me->IsOpenCamera() ? 2 : 1;
+    const int mic = me && me->IsOpenMic() ? 2 : 1;
+    CGlobalSubtitleData::bCheckLangChange = true;
+    signal.ReturnMasterPlace(mainId.toStdString(), signal.GetMainGlobalMeetingId().toStdString(),
+                             signal.GetMeetingRoomName().toStdString(), mic, camera);
+}
+
+void MeetingRoomDialog::OnGroupMeetingInfoResponse(int errorCode)
+{
+    qInfo() << "[APP]sigSignalGetGroupMeetingInfoResponse errorCode:" << errorCode;
+    if (errorCode != 0) {
+        // The join-failed box belongs to the discussion groups' window.
+        emit SDKSignal::GetInstance()->sigShowOrHideDiscussLoading(false, Tr("正在加入讨论"));
+        return;
+    }
+    // The group room has a chat of its own.
+    if (m_pChatWidget)
+        m_pChatWidget->RefreshMessages();
+}
+
+void MeetingRoomDialog::OnExitRtcBeforeJoinGroup(const SharedEventRecord& record)
+{
+    qInfo() << "[APP]sigExitRTCBeforeJoinGroup";
+    m_pendingGroupJoin = record;
+    ui->toolbarWidget->StopOwnShare();
+    MeetingRoomShareManager::Instance()->Reset();
+    m_bJoinAfterRtcExit = true;
+    CKoRTCHelper::GetInstance().ExitMeeting();
+    m_timerRtcExit.start(5000);
+}
+
+void MeetingRoomDialog::HandleKoChatUnJoinPeson()
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    // Invitees of the chat application exist only in its meetings.
+    const bool chatMeeting = CGlobal::Instance().IsKoChatMeeting();
+    for (ST_KoChatUnJoinPerson* person : hub->m_listKoChatUnJoin) {
+        if (!person || !chatMeeting)
+            continue;
+        const std::string key = "unjoined_" + person->qstrOpenID.toStdString();
+        CVideoCtrl* known = nullptr;
+        {
+            QMutexLocker lock(&hub->m_mutexUserVideo);
+            const auto it = hub->m_UserVideoMap.find(key);
+            if (it != hub->m_UserVideoMap.end())
+                known = it->second;
+        }
+        if (known) {
+            QtVideoHelper::SetUnjoinedPersonInfo(key, person->qstrName, person->iStatus, known->m_imgHeadBig);
+            continue;
+        }
+        auto* ctrl = new CVideoCtrl();
+        ctrl->SetUserId(key);
+        ctrl->SetName(person->qstrName);
+        ctrl->SetRole(3);
+        ctrl->SetIsSelf(false);
+        ctrl->SetJoinTime(-1);
+        ctrl->m_iHeadColorIndex = 1;
+        ctrl->m_iJoinState = person->iStatus;
+        const bool ownAvatar = !person->imgHeadBig.isNull();
+        ctrl->SetHeadImgBig(ownAvatar ? person->imgHeadBig : hub->DefaultHeadBig());
+        ctrl->SetHeadImgSmall(ownAvatar ? person->imgHeadSmall : hub->DefaultHeadSmall());
+        ctrl->m_strOpenId = person->qstrOpenID.toStdString();
+        person->pVideoCtrl = ctrl;
+        hub->InsertVideoCtrl(key, ctrl);
+        ctrl->SetIdentity(1);
+        CustomerInfo info;
+        info.identity = 1;
+        info.userName = person->qstrName.toStdString();
+        ctrl->SetCustomerInfo(info);
+        QtVideoHelper::AddOnePerson(key, ctrl->m_strOpenId, person->qstrName, -1, 1, ctrl, person->iStatus);
+        QtVideoHelper::SetPersonHeadImg(key, ctrl->m_imgHeadBig);
+    }
+    const QString all = Tr("全部(%1人)").arg(hub->GetAttendeeCount());
+    ui->widgetAttendee->setWindowTitle(all);
+    ui->pushButtonAllAttendee->setText(all);
+    ui->toolbarWidget->UpdateAttendeeCount();
+}
