@@ -306,6 +306,7 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     CreateDevicePopMenus();
     CreateChatPanel();
     InitSDKSlotMap();
+    InitGroupDiscussion();
     InitToolBarSlotMap();
     ui->widgetAttendeeVideoLayout->InitGL();
 }
@@ -381,11 +382,6 @@ void MeetingRoomDialog::OnModifyMeetingTheme(const SignalEventRecord& record)
 {
     m_strMeetingTheme = record.new_theme;
 }
-void MeetingRoomDialog::OnGroupDiscussionAuth(QString) { Unsupported("discussion authority"); }
-void MeetingRoomDialog::OnGroupDiscussionInfo(QString) { Unsupported("discussion information"); }
-void MeetingRoomDialog::OnGroupDiscussionMembers(QString) { Unsupported("discussion members"); }
-void MeetingRoomDialog::OnGroupDiscussionApplyList(QString) { Unsupported("discussion requests"); }
-void MeetingRoomDialog::OnGroupDiscussionJoinInfo(QString) { Unsupported("discussion join"); }
 void MeetingRoomDialog::InitSpeechRecognize(int) { Unsupported("speech recognition"); }
 void MeetingRoomDialog::StopSpeechRecognize() { Unsupported("speech recognition"); }
 void MeetingRoomDialog::share_ShowTORWhiteBoard(const QString&, const QString&, bool, bool)

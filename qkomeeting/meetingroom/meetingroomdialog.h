@@ -3,6 +3,7 @@
 // through the maker registered with RegisterMeetingRoomFactory, hands it
 // the join record and removes it when the meeting ends.
 
+#include "groupdiscussionrecords.h"
 #include "imeetingroom.h"
 
 #include <komeetingdll/komsgpayload.h>
@@ -27,6 +28,8 @@ class CVideoCtrl;
 class MeetingController;
 class WhiteboardHostLink;
 class QButtonGroup;
+class GroupDiscussLoading;
+class MeetingRoomGroupDiscussionIn;
 class ShareDesktopScreenFrame;
 class QFrame;
 class QLabel;
@@ -180,6 +183,22 @@ public:
     // Makes every room of `controller` a MeetingRoomDialog.
     static void RegisterMeetingRoomFactory(MeetingController* controller);
 
+    // ---- discussion groups (meetingroomdialog_groups.cpp) ----
+    void InitGroupDiscussion();
+    // Messages 2218-2224 of the switch; false for any other.
+    bool HandleGroupDiscussionMsg(const KoMsgPayload& payload);
+    // After every entry into the main meeting or a group room.
+    void GroupDiscussionRejoined(const std::string& globalId);
+    MeetingRoomGroupDiscussionIn* GroupDiscussionWindow() const { return m_pGroupDiscussion; }
+    GroupDiscussLoading* DiscussLoading() const { return m_pDiscussLoading; }
+    const GroupDiscussAuth& RoomDiscussAuth() const { return m_groupDiscussAuth; }
+
+private:
+    MeetingRoomGroupDiscussionIn* m_pGroupDiscussion = nullptr;
+    GroupDiscussLoading* m_pDiscussLoading = nullptr;
+    GroupDiscussAuth m_groupDiscussAuth;
+
+public:
     // Side window and lock icons (meetingroomdialog_sidewnd.cpp).
     void InitSubtitleSlotMap();
     void ResizeRoomForSideWnd(bool show, bool resize);

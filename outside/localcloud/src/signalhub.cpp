@@ -367,6 +367,10 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body)
     for (const char* key : {"use_speech_recognition", "temp_enter_meeting_mode", "all_share_desktop",
                             "allow_cancel_mute", "allow_open_camera", "translation_right", "summary_right"})
         settings[key] = meeting.get(key, 0).asInt();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        settings["in_group_discussion"] = m_groupRooms.count(gid) ? 1 : 0;
+    }
     settings["share_code_refresh_interval"] = 59000;
     settings["board_sdk"] = "tor";
     settings["board_version"] = "V2";

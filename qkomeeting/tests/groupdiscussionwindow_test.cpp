@@ -1,0 +1,460 @@
+// The discussion window and its small dialogs: options, status display,
+// clocks against the server's time, invitations into group rooms, member
+// moves and the end of a discussion.
+#include "groupdiscussiondialogs.h"
+#include "meetingroomgroupdiscussionin.h"
+
+#include "dlgtormsgbox.h"
+#include "qglobaldata.h"
+#include "testenv.h"
+#include "tiphook.h"
+
+#include <KoMeetingApi/KoMeetingApi.h>
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/kosignalhelper.h>
+
+#include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace {
+
+QString JsonText(const QJsonObject& o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
+
+GroupDiscussAuth Auth(const char* role, int status, int maxGroups = 5)
+{
+    GroupDiscussAuth a;
+    a.auth = QString::fromLatin1(role);
+    a.discuss_status = status;
+    a.max_grs = maxGroups;
+    return a;
+}
+
+QJsonArray Groups(int count)
+{
+    QJsonArray list;
+    for (int i = 1; i <= count; ++i)
+        list.append(QJsonObject{{"gr_id", QString("g%1").arg(i)}, {"gr_n", QString("G%1").arg(i)}});
+    return list;
+}
+
+class DiscussWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TipHook::Clear();
+        DlgTORMsgBox::CloseAll();
+        DlgTORMsgBox::EdnDlgCheckInTip(); // the single box too
+        CKoSignalHelper& s = CKoSignalHelper::GetInstance();
+        s.m_bInGroupDiscussion = false;
+        s.m_bReturnMainMeeting = false;
+        s.m_strCurJoinedGroupId.clear();
+        CGlobal& g = CGlobal::Instance();
+        g.m_iDiscussRemainSeconds = -1;
+        g.m_iDiscussSecondRemainSeconds = -1;
+        g.m_iDiscussEndCountdown = 0;
+        g.m_bNoDiscussion = true;
+        window = std::make_unique<MeetingRoomGroupDiscussionIn>(nullptr, [this] { return localNow; });
+    }
+    void TearDown() override
+    {
+        window.reset();
+        DlgTORMsgBox::CloseAll();
+        DlgTORMsgBox::EdnDlgCheckInTip(); // the single box too
+        CKoSignalHelper& s = CKoSignalHelper::GetInstance();
+        s.m_bInGroupDiscussion = false;
+        s.m_bReturnMainMeeting = false;
+        TipHook::Clear();
+    }
+    // A discussion record as the server sends it, at server time `serverNow`.
+    QJsonObject Record(int status, const QString& group) const
+    {
+        return {{"discuss_status", status}, {"allocate_grs", group}, {"cur_time", serverNow},
+                {"grs_list", Groups(2)}};
+    }
+    QString Asked() const
+    {
+        return QString::fromStdString(CKoSignalHelper::GetInstance().GetCurrentJoinGroupDiscussId());
+    }
+
+    km::test::TempHome home;
+    ClientFixture client;
+    qint64 localNow = 1704412800;
+    qint64 serverNow = 1704412800 + 3600; // the server's clock runs an hour ahead
+    std::unique_ptr<MeetingRoomGroupDiscussionIn> window;
+};
+
+} // namespace
+
+TEST(DiscussSettingsTest, DefaultsAndWhatTheBoxesYield)
+{
+    MeetingRoomGroupDiscussionSetting dlg(nullptr);
+    const DiscussionSettings fresh = dlg.GetSettings();
+    EXPECT_EQ(fresh, (DiscussionSettings{0, 0, 1, 0, 0, 0}));
+
+    dlg.cbxCloseTime->setChecked(true);
+    dlg.cbxCountdown->setChecked(true);
+    EXPECT_EQ(dlg.GetSettings(), (DiscussionSettings{0, 0, 1, 30, 0, 60}));
+    EXPECT_FALSE(dlg.spinBoxGroupTime->isReadOnly());
+
+    dlg.cbxTimeOut->setChecked(true);
+    EXPECT_EQ(dlg.GetSettings().timedEndRemind, 1);
+    dlg.cbxCloseTime->setChecked(false);
+    EXPECT_FALSE(dlg.cbxTimeOut->isEnabled());
+    EXPECT_FALSE(dlg.cbxTimeOut->isChecked());
+    EXPECT_TRUE(dlg.spinBoxGroupTime->isReadOnly());
+    EXPECT_EQ(dlg.spinBoxGroupTime->value(), 30) << "the value stays shown";
+    EXPECT_EQ(dlg.GetSettings().timedEndMinutes, 0);
+    EXPECT_EQ(dlg.GetSettings().timedEndRemind, 0);
+}
+
+TEST(DiscussSettingsTest, CountdownArrowsWalkTheFixedSteps)
+{
+    struct Case {
+        int from;
+        int steps; // positive up, negative down
+        std::vector<int> seen;
+    } cases[] = {
+        {60, 3, {90, 120, 120}},
+        {60, -3, {30, 15, 15}},
+        {15, 1, {30}},
+        {30, 1, {60}},
+    };
+    for (const Case& c : cases) {
+        MeetingRoomGroupDiscussionSetting dlg(nullptr);
+        dlg.cbxCountdown->setChecked(true);
+        dlg.spinBoxCountdown->setValue(c.from);
+        dlg.onSpinBoxCountdownValueChange(c.from);
+        std::vector<int> seen;
+        for (int i = 0; i < std::abs(c.steps); ++i) {
+            dlg.spinBoxCountdown->stepBy(c.steps > 0 ? 1 : -1);
+            seen.push_back(dlg.spinBoxCountdown->value());
+        }
+        EXPECT_EQ(seen, c.seen) << "from " << c.from;
+    }
+}
+
+TEST(DiscussSettingsTest, CancelReturnsToTheStateAtOpeningAndOkKeeps)
+{
+    MeetingRoomGroupDiscussionSetting dlg(nullptr);
+    QSignalSpy gray(&dlg, &MeetingRoomGroupDiscussionSetting::sigHideGrayWidget);
+    dlg.cbxCloseTime->setChecked(true);
+    dlg.spinBoxGroupTime->setValue(45);
+    const DiscussionSettings saved = dlg.SaveSettings();
+    dlg.cbxChosen->setChecked(true);
+    dlg.spinBoxGroupTime->setValue(50);
+    dlg.cbxCloseTime->setChecked(false);
+    dlg.pbCancel->click();
+    EXPECT_EQ(dlg.GetSettings(), saved);
+    EXPECT_EQ(gray.count(), 1);
+
+    dlg.cbxAutoDistribute->setChecked(true);
+    dlg.pbOk->click();
+    EXPECT_EQ(dlg.GetSettings().autoJoinDiscuss, 1);
+    EXPECT_EQ(gray.count(), 2);
+
+    dlg.LockAllowChoose(true);
+    EXPECT_TRUE(dlg.cbxChosen->isChecked());
+    EXPECT_FALSE(dlg.cbxChosen->isEnabled());
+    dlg.UnlockAllowChoose();
+    EXPECT_TRUE(dlg.cbxChosen->isEnabled());
+}
+
+TEST_F(DiscussWindowTest, StatusShowsTitleAndButtonsByRole)
+{
+    struct Case {
+        const char* role;
+        int status;
+        bool inGroupRoom;
+        const char* title;
+        std::array<bool, 6> shown; // reCreate, add, start, install, end, sendAll
+        bool windowStays;
+    } cases[] = {
+        {"HOST", 1, false, "分组讨论", {true, true, true, true, false, false}, true},
+        {"ADMIN", 1, false, "分组讨论", {false, false, false, false, false, false}, true},
+        {"HOST", 2, false, "分组讨论·进行中", {false, false, false, false, true, true}, true},
+        {"ADMIN", 2, false, "分组讨论·进行中", {false, false, false, false, false, false}, true},
+        {"VIEWER", 2, true, "分组讨论·进行中", {false, false, false, false, false, false}, false},
+        {"HOST", 0, false, "分组讨论", {false, false, false, false, false, false}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.role) + " " + std::to_string(c.status));
+        CKoSignalHelper::GetInstance().m_bInGroupDiscussion = c.inGroupRoom;
+        window->SetGroupDiscussAuth(Auth(c.role, c.status));
+        window->show();
+        window->UpdateDiscussStatus(c.status);
+        EXPECT_EQ(window->isVisible(), c.windowStays);
+        if (!c.windowStays)
+            continue;
+        EXPECT_EQ(window->lblTitle->text(), QString::fromUtf8(c.title));
+        const QWidget* buttons[] = {window->pbReCreate, window->pbAdd,         window->pbStart,
+                                    window->pbInstall,  window->btnEndDiscuss, window->btnSendAllMsg};
+        for (size_t i = 0; i < 6; ++i)
+            EXPECT_EQ(buttons[i]->isVisible(), c.shown[i]) << buttons[i]->objectName().toStdString();
+    }
+}
+
+TEST_F(DiscussWindowTest, AddIsDisabledOnceTheGroupLimitIsReached)
+{
+    window->SetGroupDiscussAuth(Auth("HOST", 1, 5));
+    for (int count : {4, 5, 6}) {
+        window->UpdateGroupDiscussionInfo(JsonText({{"grs_list", Groups(count)}}));
+        // The unassigned pseudo group counts too: 5 real groups fill 5 + 1.
+        EXPECT_EQ(window->pbAdd->isEnabled(), count < 5) << count;
+    }
+}
+
+TEST_F(DiscussWindowTest, DiscussionClockTicksDownToTheEndQuestion)
+{
+    window->SetGroupDiscussAuth(Auth("HOST", 1));
+    window->OnStartDiscussion(JsonText({{"discuss_status", 2},
+                                    {"timed_end_discuss", 90},
+                                    {"timed_end_remind", 1},
+                                    {"discuss_start_time", serverNow},
+                                    {"cur_time", serverNow}}));
+    EXPECT_TRUE(window->DiscussTimer()->isActive());
+    EXPECT_EQ(CGlobal::Instance().m_iDiscussRemainSeconds, 90);
+    EXPECT_FALSE(CGlobal::Instance().m_bNoDiscussion);
+    window->slotTimeoutDiscuss();
+    EXPECT_EQ(window->lblTitle->text(), QString::fromUtf8("分组讨论·进行中(01:29)"));
+    for (int i = 0; i < 89; ++i)
+        window->slotTimeoutDiscuss();
+    EXPECT_EQ(window->lblTitle->text(), QString::fromUtf8("分组讨论·进行中(00:00)"));
+    EXPECT_EQ(CGlobal::Instance().m_iDiscussRemainSeconds, 0);
+    EXPECT_FALSE(window->BreakDialog()->isVisible());
+    window->slotTimeoutDiscuss();
+    EXPECT_FALSE(window->DiscussTimer()->isActive());
+    EXPECT_TRUE(window->BreakDialog()->isVisible()) << "the host chose to be asked";
+    EXPECT_TRUE(window->meetingroomGrayWidget->isVisibleTo(window.get()));
+    window->BreakDialog()->pushButtonClose->click();
+    EXPECT_FALSE(window->meetingroomGrayWidget->isVisibleTo(window.get()));
+}
+
+TEST_F(DiscussWindowTest, WithoutTheReminderTheTitleJustStops)
+{
+    window->SetGroupDiscussAuth(Auth("VIEWER", 1));
+    window->OnStartDiscussion(JsonText({{"discuss_status", 2}, {"timed_end_discuss", 1}, {"timed_end_remind", 1}}));
+    window->slotTimeoutDiscuss();
+    window->slotTimeoutDiscuss();
+    EXPECT_EQ(window->lblTitle->text(), QString::fromUtf8("分组讨论"));
+    EXPECT_FALSE(window->BreakDialog()->isVisible()) << "only a host is asked";
+}
+
+TEST_F(DiscussWindowTest, CountdownsAreReadAgainstTheServersClock)
+{
+    window->SetGroupDiscussAuth(Auth("HOST", 1));
+    window->OnStartDiscussion(JsonText({{"discuss_status", 2},
+                                    {"timed_end_discuss", 600},
+                                    {"countdown", 10},
+                                    {"discuss_start_time", serverNow - 100},
+                                    {"cur_time", serverNow}}));
+    // The end countdown started 2 s ago by the server's clock; the local
+    // clock is an hour behind and must not matter.
+    window->OnEndCountdown(JsonText({{"countdown", 10}, {"cur_time", serverNow}, {"count_start_time", serverNow - 2}}));
+    EXPECT_TRUE(CGlobal::Instance().m_bDiscussCountdownReceived);
+    EXPECT_EQ(CGlobal::Instance().m_iDiscussEndCountdown, 8);
+    EXPECT_TRUE(window->IsEndCountdownRunning());
+    EXPECT_FALSE(window->DiscussTimer()->isActive());
+    window->slotTimeoutRemind();
+    EXPECT_EQ(window->lblRemind->text(), QString::fromUtf8("讨论组将在07秒后结束"));
+    ASSERT_TRUE(SpinUntil([&] { return window->countDownWidget->isVisibleTo(window.get()); }, 3000))
+        << "the host sees the countdown bar a second later";
+    EXPECT_FALSE(window->btnEndDiscuss->isVisibleTo(window.get()));
+    for (int i = 0; i < 8; ++i)
+        window->slotTimeoutRemind();
+    EXPECT_FALSE(window->IsEndCountdownRunning());
+    EXPECT_FALSE(window->countDownWidget->isVisibleTo(window.get()));
+
+    // Opened late: what is left of the 600 s limit after 100 s + 5 s more.
+    localNow += 5;
+    emit QGlobalData::Instance()->sigStartSecondClock();
+    EXPECT_EQ(CGlobal::Instance().m_iDiscussSecondRemainSeconds, 495);
+    window->slotTimeoutSecondDiscuss();
+    EXPECT_EQ(window->lblTitle->text(), QString::fromUtf8("分组讨论·进行中(08:14)"));
+}
+
+TEST_F(DiscussWindowTest, DiscussionRecordsInviteAsTheCaseAsks)
+{
+    struct Case {
+        const char* what;
+        bool ownReturn;
+        bool inGroupRoom;
+        QString currentRoom; // the group room this client sits in
+        QString group;
+        int autoJoin;
+        int allowChoose;
+        int countStart; // seconds before now; 0: none
+        QString asked;  // the group whose room was asked for at once
+        bool box;
+        bool chooseTip;
+    } cases[] = {
+        {"asked in a box", false, false, "", "g1", 0, 0, 0, "", true, false},
+        {"moved at once", false, false, "", "g1", 1, 0, 0, "g1", false, false},
+        {"from another group room", false, true, "g2", "g1", 0, 0, 0, "g1", false, false},
+        {"already in that room", false, true, "g1", "g1", 0, 0, 0, "", false, false},
+        {"came back by own choice", true, false, "", "g1", 1, 0, 0, "", false, false},
+        {"unassigned may choose", false, false, "", "default", 0, 1, 0, "", false, true},
+        {"unassigned", false, false, "", "default", 0, 0, 0, "", false, false},
+        {"countdown outside any room", false, false, "", "g1", 1, 0, 3, "", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        CKoSignalHelper& s = CKoSignalHelper::GetInstance();
+        s.m_bReturnMainMeeting = c.ownReturn;
+        s.m_bInGroupDiscussion = c.inGroupRoom;
+        window->SetGroupDiscussAuth(Auth("VIEWER", 2));
+        if (!c.currentRoom.isEmpty())
+            window->SetCurrentGroupRoomForTesting({c.currentRoom, "x", "r", ""});
+        s.m_strCurJoinedGroupId.clear();
+        QSignalSpy tip(window.get(), &MeetingRoomGroupDiscussionIn::sigGroupDiscussTip);
+        QJsonObject r = Record(2, c.group);
+        r["auto_join_discuss"] = c.autoJoin;
+        r["allow_choose"] = c.allowChoose;
+        if (c.countStart)
+            r["count_start_time"] = serverNow - c.countStart;
+        window->UpdateGroupDiscussionInfo(JsonText(r));
+        EXPECT_EQ(Asked(), c.asked);
+        EXPECT_EQ(DlgTORMsgBox::SingleBox() != nullptr, c.box);
+        EXPECT_EQ(tip.count(), c.chooseTip ? 1 : 0);
+        EXPECT_FALSE(s.m_bReturnMainMeeting) << "the flag is used once";
+        if (!c.ownReturn && c.group != QLatin1String("default")) {
+            EXPECT_EQ(window->InvitedGroupId(), c.group);
+        }
+        if (!c.asked.isEmpty()) {
+            EXPECT_TRUE(TipTexts().contains(QString::fromUtf8("主持人邀请您加入G1"))) << TipTexts().join("|").toStdString();
+        }
+        TearDown();
+    }
+}
+
+TEST_F(DiscussWindowTest, TheInvitationBoxAnswersWithTheGroupInvitedLast)
+{
+    window->SetGroupDiscussAuth(Auth("VIEWER", 2));
+    window->UpdateGroupDiscussionInfo(JsonText(Record(2, "g1")));
+    DlgTORMsgBox* box = DlgTORMsgBox::SingleBox();
+    ASSERT_NE(box, nullptr);
+    const QString shown = box->findChild<QLabel*>(QStringLiteral("labelTORMsgBoxInfo"))
+                              ? box->findChild<QLabel*>(QStringLiteral("labelTORMsgBoxInfo"))->text()
+                              : QString();
+    EXPECT_TRUE(shown.contains(QString::fromUtf8("主持人邀请您加入“G1”"))) << shown.toStdString();
+    // Moved to another group before answering: the answer follows the move.
+    const QString uuid = QString::fromStdString(CKoAccountHelper::GetInstance().GetMeetingUserId());
+    window->OnMemberGroupStatus(JsonText({{"gr_id", "g2"}, {"uuid", uuid}, {"u_n", "me"}, {"u_s", 0}}));
+    box = DlgTORMsgBox::SingleBox();
+    ASSERT_NE(box, nullptr);
+    box->findChild<QPushButton*>(QStringLiteral("pushButtonOK"))->click();
+    EXPECT_EQ(Asked(), QStringLiteral("g2"));
+
+    // After the end an open box closes, and a late answer asks for nothing.
+    window->UpdateGroupDiscussionInfo(JsonText(Record(2, "g1")));
+    ASSERT_NE(DlgTORMsgBox::SingleBox(), nullptr);
+    QPointer<DlgTORMsgBox> open = DlgTORMsgBox::SingleBox();
+    window->OnEndDiscussion();
+    EXPECT_TRUE(SpinUntil([&] { return !open || !open->isVisible(); }, 2000));
+    EXPECT_TRUE(CGlobal::Instance().m_bNoDiscussion);
+    EXPECT_EQ(window->GetDiscussStatus(), 1);
+}
+
+TEST_F(DiscussWindowTest, MovesOfTheLocalMemberFollowTheHost)
+{
+    window->SetGroupDiscussAuth(Auth("VIEWER", 2));
+    window->UpdateGroupDiscussionInfo(JsonText(Record(2, "default")));
+    const QString uuid = QString::fromStdString(CKoAccountHelper::GetInstance().GetMeetingUserId());
+    auto move = [&](const char* group) {
+        window->OnMemberGroupStatus(JsonText({{"gr_id", group}, {"uuid", uuid}, {"u_n", "me"}, {"u_s", 0}}));
+    };
+    // In a group room, moved to "default": back to the main meeting.
+    CKoSignalHelper::GetInstance().m_bInGroupDiscussion = true;
+    CKoSignalHelper::GetInstance().m_bReturnMainMeeting = true;
+    move("default");
+    EXPECT_TRUE(TipTexts().contains(QString::fromUtf8("主持人邀请您返回主会场")));
+    EXPECT_FALSE(CKoSignalHelper::GetInstance().m_bReturnMainMeeting) << "a host's move is no own return";
+    EXPECT_EQ(window->Info().allocate_grs, QStringLiteral("default"));
+
+    // In the main meeting the same move changes only the group.
+    TipHook::Clear();
+    CKoSignalHelper::GetInstance().m_bInGroupDiscussion = false;
+    move("default");
+    EXPECT_TRUE(TipTexts().isEmpty());
+
+    // While the end countdown runs nobody is invited.
+    window->OnStartDiscussion(JsonText({{"discuss_status", 2}, {"countdown", 30}, {"cur_time", serverNow}}));
+    window->OnEndCountdown(JsonText({{"countdown", 30}, {"cur_time", serverNow}, {"count_start_time", serverNow}}));
+    move("g2");
+    EXPECT_EQ(window->InvitedGroupId(), QStringLiteral("g2"));
+    EXPECT_EQ(DlgTORMsgBox::SingleBox(), nullptr);
+    EXPECT_TRUE(Asked().isEmpty());
+}
+
+TEST_F(DiscussWindowTest, MemberNamesAreShownDeciphered)
+{
+    window->SetGroupDiscussAuth(Auth("HOST", 1));
+    window->UpdateGroupDiscussionInfo(JsonText(Record(1, "default")));
+    std::array<char, 128> enciphered{};
+    ASSERT_EQ(MeetingApi_EncryptMessage("张三", enciphered.data(), int(enciphered.size()), 3), 0);
+    window->OnMemberGroupStatus(
+        JsonText({{"gr_id", "g1"}, {"uuid", "u-1"}, {"u_n", QString::fromUtf8(enciphered.data())}, {"u_s", 0}}));
+    window->OnMemberGroupStatus(JsonText({{"gr_id", "g1"}, {"uuid", "u-2"}, {"u_n", "plain name"}, {"u_s", 2}}));
+    const QVector<DiscussMemberItem>& members = window->Cards().Members("g1");
+    ASSERT_EQ(members.size(), 2);
+    EXPECT_EQ(members[0].u_n, QString::fromUtf8("张三"));
+    EXPECT_EQ(members[1].u_n, QStringLiteral("plain name")) << "what cannot be deciphered is shown as received";
+    EXPECT_EQ(window->GetMemberDiscussState("u-2"), 2);
+
+    window->OnDeleteDiscussionGroup(JsonText({{"gr_id", "g1"}, {"gr_n", "G1"}}));
+    EXPECT_EQ(window->Cards().Members("default").size(), 2) << "a deleted group's members are unassigned";
+}
+
+TEST_F(DiscussWindowTest, TheEndTellsMembersInAGroupRoomButNotTheHost)
+{
+    for (const char* role : {"VIEWER", "HOST"}) {
+        SCOPED_TRACE(role);
+        SetUp();
+        CKoSignalHelper::GetInstance().m_bInGroupDiscussion = true;
+        window->SetGroupDiscussAuth(Auth(role, 2));
+        window->OnStartDiscussion(JsonText({{"discuss_status", 2}, {"timed_end_discuss", 60}}));
+        window->OnEndDiscussion();
+        EXPECT_EQ(CGlobal::Instance().m_iDiscussRemainSeconds, -1);
+        EXPECT_FALSE(window->DiscussTimer()->isActive());
+        DlgTORMsgBox* box = DlgTORMsgBox::SingleBox();
+        if (QLatin1String(role) == QLatin1String("HOST")) {
+            EXPECT_EQ(box, nullptr);
+        } else {
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->findChild<QLabel*>(QStringLiteral("labelTORMsgBoxInfo"))->text(),
+                      QString::fromUtf8("分组讨论已结束"));
+        }
+        TearDown();
+    }
+}
+
+TEST_F(DiscussWindowTest, HelpRequestsAreAllKeptAndReadBack)
+{
+    window->SetGroupDiscussAuth(Auth("HOST", 2));
+    window->UpdateGroupDiscussionInfo(JsonText(Record(2, "default")));
+    window->UpdateHelpApplyList(JsonText({{"gr_id", "g1"},
+                                      {"apply_list", QJsonArray{QJsonObject{{"apply_uuid", "a"}, {"apply_id", "1"}},
+                                                                QJsonObject{{"apply_uuid", "b"}, {"apply_id", "2"}}}}}));
+    window->UpdateHelpApplyList(JsonText({{"gr_id", "g1"},
+                                      {"apply_list", QJsonArray{QJsonObject{{"apply_uuid", "b"}, {"apply_id", "2"}}}}}));
+    EXPECT_EQ(window->Cards().HelpRequests().size(), 2) << "each request once";
+    EXPECT_TRUE(window->HasHelpApply("g1"));
+    QString group, name, applyId;
+    EXPECT_TRUE(window->ParseHelpApply(R"({"gr_id":"g2","apply_id":"7"})", group, name, applyId));
+    EXPECT_EQ(group, QStringLiteral("g2"));
+    EXPECT_EQ(name, QStringLiteral("G2"));
+    EXPECT_EQ(applyId, QStringLiteral("7"));
+    EXPECT_FALSE(window->ParseHelpApply("{broken", group, name, applyId));
+}
