@@ -559,10 +559,12 @@ bool SignalHub::onCheckInEvent(const ConnPtr& conn, const Json::Value& body, con
             list["sign_start_time"] = static_cast<Json::Int64>(c.startTime);
             list["sign_list"] = c.list;
             m_checkIns[mainGid] = c;
+            // The others learn the sign-in itself (who, its code and link).
+            Json::Value launched = list;
+            launched.removeMember("sign_list");
             for (const auto& m : audience)
                 if (m != conn)
-                    out.push_back({m, "meeting_event_bc",
-                                   eventBody(conn, m, event, body.get("meeting_event_param", "").asString())});
+                    out.push_back({m, "meeting_event_bc", eventBody(conn, m, event, launched)});
             for (const auto& m : audience)
                 out.push_back({m, "meeting_event_bc", eventBody(conn, m, "011902", list)});
         }

@@ -388,8 +388,11 @@ TEST_F(DiscussionCloudTest, CheckInIsLaunchedSignedOnceAndFinished)
     size_t from = viewer->mark();
     const size_t hostFrom = host->mark();
     EXPECT_EQ(host->event("011901", own), "0");
-    EXPECT_EQ(viewer->waitEvent("011901", from)["nick"].asString(), "主持人");
+    const Json::Value launched = viewer->waitEvent("011901", from);
     const Json::Value list = viewer->waitEvent("011902", from);
+    EXPECT_EQ(launched["creator_uuid"].asString(), host->uuid());
+    EXPECT_EQ(launched["sign_code"].asString(), list["sign_code"].asString());
+    EXPECT_FALSE(launched.isMember("sign_list"));
     EXPECT_EQ(list["creator_uuid"].asString(), host->uuid());
     ASSERT_EQ(list["sign_list"].size(), 1u) << "the launcher is signed in";
     EXPECT_EQ(list["sign_list"][0]["uuid"].asString(), host->uuid());
