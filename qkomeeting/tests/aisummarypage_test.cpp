@@ -4,11 +4,14 @@
 #include "meetingroomsidewndaisummary.h"
 
 #include "ckosignallistener.h"
+#include "dlgaisummary.h"
 #include "dlgtormsgbox.h"
 #include "meetingcontroller.h"
 #include "qglobaldata.h"
 #include "testenv.h"
 #include "velmoraappmanager.h"
+
+#include <komeetingdll/cglobal.h>
 
 #include <komeetingdll/ckoassistanthelper.h>
 #include <komeetingdll/globalsubtitledata.h>
@@ -18,8 +21,10 @@
 #include <localcloud/cloudhttp.h>
 #include <localcloud/localcloudscript.h>
 
+#include <QFile>
 #include <QLabel>
 #include <QMutexLocker>
+#include <QPushButton>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -167,7 +172,7 @@ TEST_F(AISummaryPageTest, WaitingReportsLoadingUntilTheTextComes)
     EXPECT_EQ(aisummary::Text(), QStringLiteral("x"));
 }
 
-TEST_F(AISummaryPageTest, PiecesPushedByTheAssistantReachThePageInOrder)
+TEST_F(AISummaryPageTest, PiecesPushedByTheAssistantReachThePageInOrderAndAreSaved)
 {
     localcloud::LocalCloudScript script;
     ASSERT_TRUE(script.ok());
@@ -178,6 +183,8 @@ TEST_F(AISummaryPageTest, PiecesPushedByTheAssistantReachThePageInOrder)
     CKoAssistantHelper& assistant = CKoAssistantHelper::GetInstance();
     assistant.Connect();
     ASSERT_TRUE(SpinUntil([&] { return assistant.IsConnected(); }, 15000));
+    // The room made its dialog (and its page) with the meeting.
+    DlgAISummary dlg(nullptr);
     // A request: a new round, nothing shown yet.
     CKoSignalHelper::GetInstance().UpdateGetAISummary();
     const qint64 round = [] {
@@ -203,6 +210,16 @@ TEST_F(AISummaryPageTest, PiecesPushedByTheAssistantReachThePageInOrder)
     ASSERT_TRUE(push(3000, "", 1));
     ASSERT_TRUE(SpinUntil([&] { return aisummary::Text() == QString::fromUtf8("第一点，第二点"); }, 10000))
         << aisummary::Text().toStdString();
+
+    // Saved from the dialog's page to the proposed file.
+    QString saved;
+    dlg.SetPathChooserForTesting([&](QWidget*, const QString& proposal) { return saved = proposal; });
+    CGlobal::Instance().SetStoreMinFreeSpace(0);
+    dlg.pushButton_save->click();
+    ASSERT_FALSE(saved.isEmpty());
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), QString::fromUtf8("第一点，第二点\n"));
     assistant.Disconnect();
     CKoSignalHelper::GetInstance().SetListener(nullptr);
 }
