@@ -443,75 +443,108 @@ bool SignalHub::onDiscussInfoUpdate(const ConnPtr& conn, const Json::Value& body
 
 bool SignalHub::onHelpApply(const ConnPtr& conn, const Json::Value& body)
 {
-    // A group asks the main meeting's hosts for help (050101) or withdraws
-    // (050100); a host answers (050001 / 050000). Every change of a group's
-    // open requests goes to the hosts as 013630.
+    // While a discussion runs, a group member's request for help ("050101",
+    // withdrawn by "050100") goes to the main meeting's hosts, wherever they
+    // sit, and is answered by a host's "reply" or by its own "050001" /
+    // "050000". Every change of a group's open requests goes to the hosts as
+    // 013630. Without a running discussion the plain application path holds.
     const std::string event = body.get("discuss_event", "").asString();
     if (event != "050101" && event != "050100" && event != "050001" && event != "050000")
         return false;
     const Json::Value param = paramObject(body, "discuss_event_param");
     const std::string gr = textOf(param, "gr_id");
     const std::string applyId = textOf(param, "apply_id");
+    const std::string requestId = body.get("request_id", "").asString();
+    const bool asking = event == "050101" || event == "050100";
     std::vector<Outgoing> out;
     std::string code = kOk;
+    bool answerNow = true;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const std::string mainGid = mainOfLocked(conn->gid);
         auto d = m_discussions.find(mainGid);
-        const bool host = conn->joined && mainRoleLocked(mainGid, conn) == "HOST";
-        const bool asking = event == "050101" || event == "050100";
-        if (d == m_discussions.end() || d->second.status != 2 || applyId.empty() || !conn->joined) {
-            code = kBadRequest;
-        } else if (asking == host) {
+        if (d == m_discussions.end() || d->second.status != 2 || !conn->joined)
+            return false;
+        const bool host = mainRoleLocked(mainGid, conn) == "HOST";
+        std::vector<ConnPtr> hosts;
+        for (const auto& m : audienceLocked(mainGid))
+            if (m != conn && mainRoleLocked(mainGid, m) == "HOST")
+                hosts.push_back(m);
+        auto& open = d->second.helps[gr];
+        const std::string applicant = asking ? meetingUserId(*conn) : textOf(param, "apply_uuid");
+        auto listed = std::find_if(open.begin(), open.end(), [&](const auto& e) { return e.second == applyId; });
+        if (asking == host) {
             code = kNoRight;
+        } else if (asking && hosts.empty()) {
+            code = "100050";
+        } else if (applyId.empty() || (event == "050101") == (listed != open.end())) {
+            code = kBadRequest;
         } else {
-            auto& open = d->second.helps[gr];
-            const std::string applicant = asking ? meetingUserId(*conn) : textOf(param, "apply_uuid");
-            auto it = std::find_if(open.begin(), open.end(), [&](const auto& e) { return e.second == applyId; });
-            if (event == "050101" && it == open.end())
+            if (event == "050101")
                 open.emplace_back(applicant, applyId);
-            else if (event != "050101" && it != open.end())
-                open.erase(it);
             else
-                code = kBadRequest;
-            if (code == kOk) {
-                Json::Value list;
-                list["gr_id"] = gr;
-                list["apply_list"] = Json::Value(Json::arrayValue);
-                for (const auto& [uuid, id] : open) {
-                    Json::Value e;
-                    e["apply_uuid"] = uuid;
-                    e["apply_id"] = id;
-                    list["apply_list"].append(e);
+                open.erase(listed);
+            if (asking) {
+                // Answered when a host answers.
+                answerNow = false;
+                Pending p;
+                p.requester = conn;
+                p.kind = "discuss";
+                p.event = event;
+                p.param = body.get("discuss_event_param", "").asString();
+                p.reqUuid = applicant;
+                m_pending[requestId] = p;
+                for (const auto& h : hosts) {
+                    Json::Value forward = body;
+                    forward["global_meeting_id"] = h->gid;
+                    forward["req_uuid"] = applicant;
+                    out.push_back({h, "discuss_apply", forward});
+                }
+            } else {
+                const std::string result = event == "050001" ? "000000" : "100020";
+                for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
+                    if (it->second.kind != "discuss" || it->second.reqUuid != applicant)
+                        continue;
+                    Json::Value asked;
+                    parseJson(it->second.param, asked);
+                    if (!asked.isObject() || textOf(asked, "apply_id") != applyId)
+                        continue;
+                    if (ConnPtr requester = it->second.requester.lock()) {
+                        Json::Value r = answer(body, result);
+                        r["request_id"] = it->first;
+                        r["global_meeting_id"] = requester->gid;
+                        out.push_back({requester, "discuss_apply_resp", r});
+                    }
+                    m_pending.erase(it);
+                    break;
                 }
                 for (const auto& m : audienceLocked(mainGid)) {
-                    if (mainRoleLocked(mainGid, m) != "HOST")
-                        continue;
-                    out.push_back({m, "meeting_event_bc", eventBody(conn, m, "013630", list)});
-                    if (asking) {
-                        Json::Value forward = body;
-                        forward["global_meeting_id"] = m->gid;
-                        forward["req_uuid"] = applicant;
-                        out.push_back({m, "discuss_apply", forward});
-                    }
-                }
-                if (!asking) {
-                    // The group learns the answer.
-                    for (const auto& m : audienceLocked(mainGid)) {
-                        Json::Value bc;
-                        bc["request_id"] = body.get("request_id", "").asString();
-                        bc["result_code"] = event == "050001" ? "000000" : "100020";
-                        bc["global_meeting_id"] = m->gid;
-                        bc["req_uuid"] = applicant;
-                        bc["discuss_event"] = event;
-                        bc["discuss_event_param"] = body.get("discuss_event_param", "").asString();
-                        out.push_back({m, "discuss_apply_bc", bc});
-                    }
+                    Json::Value bc;
+                    bc["request_id"] = requestId;
+                    bc["result_code"] = result;
+                    bc["global_meeting_id"] = m->gid;
+                    bc["req_uuid"] = applicant;
+                    bc["discuss_event"] = event;
+                    bc["discuss_event_param"] = body.get("discuss_event_param", "").asString();
+                    out.push_back({m, "discuss_apply_bc", bc});
                 }
             }
+            Json::Value list;
+            list["gr_id"] = gr;
+            list["apply_list"] = Json::Value(Json::arrayValue);
+            for (const auto& [uuid, id] : open) {
+                Json::Value e;
+                e["apply_uuid"] = uuid;
+                e["apply_id"] = id;
+                list["apply_list"].append(e);
+            }
+            for (const auto& m : audienceLocked(mainGid))
+                if (mainRoleLocked(mainGid, m) == "HOST")
+                    out.push_back({m, "meeting_event_bc", eventBody(conn, m, "013630", list)});
         }
     }
-    send(conn, "discuss_apply_resp", answer(body, code));
+    if (answerNow)
+        send(conn, "discuss_apply_resp", answer(body, code));
     sendAll(out);
     return true;
 }

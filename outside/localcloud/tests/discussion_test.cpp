@@ -191,7 +191,9 @@ TEST_F(DiscussionCloudTest, GroupsAreAddedRenamedAndDeletedWithTheirMembersUnass
     EXPECT_EQ(host->event("013503", rename), "0");
     EXPECT_EQ(viewer->waitEvent("013503", from)["gr_n"].asString(), "乙组");
 
+    from = viewer->mark();
     EXPECT_EQ(host->event("013511", assign(second, *viewer, "密文")), "0");
+    viewer->waitEvent("013511", from); // the assignment itself
     from = viewer->mark();
     Json::Value del;
     del["gr_id"] = second;
@@ -336,17 +338,19 @@ TEST_F(DiscussionCloudTest, HelpRequestsAreListedForTheHostAndAnswered)
     second["apply_id"] = "a-2";
 
     size_t from = host->mark();
-    EXPECT_EQ(viewer->help("050101", first), "0");
+    const size_t asked = viewer->mark();
+    viewer->help("050101", first, false);
     EXPECT_EQ(host->waitType("discuss_apply", from)["req_uuid"].asString(), viewer->uuid());
     EXPECT_EQ(host->waitEvent("013630", from)["apply_list"].size(), 1u);
     from = host->mark();
-    EXPECT_EQ(third->help("050101", second), "0");
+    third->help("050101", second, false);
     // Both requests stay listed.
     const Json::Value both = host->waitEvent("013630", from);
     ASSERT_EQ(both["apply_list"].size(), 2u);
     EXPECT_EQ(both["apply_list"][0]["apply_uuid"].asString(), viewer->uuid());
     EXPECT_EQ(both["apply_list"][1]["apply_uuid"].asString(), third->uuid());
     EXPECT_EQ(viewer->count("meeting_event_bc", "013630", 0), 0) << "the list is the hosts'";
+    EXPECT_EQ(viewer->count("discuss_apply_resp", "", asked), 0) << "waiting for a host";
 
     EXPECT_EQ(viewer->help("050001", first), "100051") << "only a host answers";
     Json::Value answer = first;
@@ -360,6 +364,11 @@ TEST_F(DiscussionCloudTest, HelpRequestsAreListedForTheHostAndAnswered)
     const Json::Value told = viewer->waitType("discuss_apply_bc", viewerFrom);
     EXPECT_EQ(told["result_code"].asString(), "000000");
     EXPECT_EQ(told["req_uuid"].asString(), viewer->uuid());
+    // The asker's own request is answered with the host's answer.
+    const Json::Value own = viewer->waitFor(asked, [](const Json::Value& m) {
+        return m["type"].asString() == "discuss_apply_resp" && m["body"]["result_code"].asString() == "000000";
+    });
+    EXPECT_EQ(own["body"]["request_id"].asString().rfind("r-22-", 0), 0u) << own.toStyledString();
     EXPECT_EQ(host->help("050001", answer), "100001") << "answered once";
 }
 

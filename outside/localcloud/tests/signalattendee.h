@@ -33,7 +33,8 @@ public:
 
     bool send(const std::string& type, Json::Value body)
     {
-        body["request_id"] = "r" + std::to_string(++m_request);
+        // Unique across attendees, as the clients' own ids are.
+        body["request_id"] = "r-" + std::to_string(customer) + "-" + std::to_string(++m_request);
         body["customer_id"] = static_cast<Json::Int64>(customer);
         body["device_id"] = device;
         body["device_type"] = 5;
@@ -82,7 +83,8 @@ public:
         return waitType("info_update_resp", from)["result_code"].asString();
     }
 
-    std::string help(const std::string& code, const Json::Value& param)
+    // A help request or answer; with `wait` the result code of its answer.
+    std::string help(const std::string& code, const Json::Value& param, bool wait = true)
     {
         const size_t from = mark();
         Json::Value b;
@@ -90,7 +92,7 @@ public:
         b["discuss_event_param"] = localcloud::ToJsonText(param);
         b["req_uuid"] = uuid();
         send("discuss_apply", b);
-        return waitType("discuss_apply_resp", from)["result_code"].asString();
+        return wait ? waitType("discuss_apply_resp", from)["result_code"].asString() : std::string();
     }
 
     size_t mark()
