@@ -5,6 +5,7 @@
 #include "meetingcontroller.h"
 #include "meetingroomdialog.h"
 #include "meetingroomsidewndaisummary.h"
+#include "meetingroomsidewndsubtitle.h"
 #include "qglobaldata.h"
 #include "qglobalfunc.h"
 
@@ -357,8 +358,7 @@ MeetingRoomSideWnd::MeetingRoomSideWnd(QWidget* parent) : QWidget(parent)
     scrollAreaSubtitle->setObjectName(QStringLiteral("scrollAreaSubtitle"));
     scrollAreaSubtitle->setFrameShape(QFrame::NoFrame);
     scrollAreaSubtitle->setLineWidth(0);
-    // The caption page itself is not made yet; its place is kept.
-    subtitlePage = new QWidget;
+    subtitlePage = new MeetingRoomSideWndSubtitle;
     subtitlePage->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
     subtitlePage->setGeometry(0, 0, 393, 455);
     scrollAreaSubtitle->setWidget(subtitlePage);
@@ -452,6 +452,15 @@ MeetingRoomSideWnd::MeetingRoomSideWnd(QWidget* parent) : QWidget(parent)
             [this, subtitleBar](int v) { m_bFollowSubtitle = v == subtitleBar->maximum(); });
     connect(summaryBar, &QScrollBar::valueChanged, this,
             [this, summaryBar](int v) { m_bFollowSummary = v == summaryBar->maximum(); });
+    connect(subtitlePage, &MeetingRoomSideWndSubtitle::sigUpdateSubtitleHeight, this, [this, subtitleBar](int h) {
+        if (scrollAreaSubtitle->height() < h) {
+            SetCssProperty(subtitleBar, QStringLiteral("scroll"));
+            subtitlePage->SetScroll(true);
+            subtitlePage->setMinimumHeight(h);
+        }
+        if (m_bFollowSubtitle)
+            subtitleBar->setValue(subtitleBar->maximum());
+    });
     connect(aiSummaryPage, &MeetingRoomSideWndAISummary::sigUpdateAISummaryHeight, this, [this, summaryBar](int h) {
         const bool lower = scrollArea_AISummary->height() < h;
         aiSummaryPage->SetScrollBarShown(lower);

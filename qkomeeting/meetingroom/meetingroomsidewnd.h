@@ -15,6 +15,7 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class MeetingRoomSideWndAISummary;
+class MeetingRoomSideWndSubtitle;
 
 namespace sidewnd {
 
@@ -111,7 +112,7 @@ public:
     QStackedWidget* stackedWidget;
     QWidget* pageSubtitle;
     QScrollArea* scrollAreaSubtitle;
-    QWidget* subtitlePage; // the caption page's place
+    MeetingRoomSideWndSubtitle* subtitlePage;
     QWidget* pageAISummary;
     QLabel* labelSumarryTip;
     QScrollArea* scrollArea_AISummary;
