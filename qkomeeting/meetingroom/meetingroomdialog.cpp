@@ -307,6 +307,7 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     CreateChatPanel();
     InitSDKSlotMap();
     InitGroupDiscussion();
+    InitSideWidgets();
     InitToolBarSlotMap();
     ui->widgetAttendeeVideoLayout->InitGL();
 }

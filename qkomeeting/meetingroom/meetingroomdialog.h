@@ -28,7 +28,9 @@ class CVideoCtrl;
 class MeetingController;
 class WhiteboardHostLink;
 class QButtonGroup;
+class DlgAISummary;
 class GroupDiscussLoading;
+class MeetingRoomSideWnd;
 class MeetingRoomGroupDiscussionIn;
 class ShareDesktopScreenFrame;
 class QFrame;
@@ -194,12 +196,21 @@ public:
     const GroupDiscussAuth& RoomDiscussAuth() const { return m_groupDiscussAuth; }
 
 private:
+    MeetingRoomSideWnd* m_pSideWnd = nullptr;
+    DlgAISummary* m_pDlgAISummary = nullptr;
     MeetingRoomGroupDiscussionIn* m_pGroupDiscussion = nullptr;
     GroupDiscussLoading* m_pDiscussLoading = nullptr;
     GroupDiscussAuth m_groupDiscussAuth;
 
 public:
     // Side window and lock icons (meetingroomdialog_sidewnd.cpp).
+    void InitSideWidgets();
+    void ShowSideWnd();
+    void HideSideWnd(bool force);
+    bool IsSideWndActive() const;
+    bool IsAISummaryVisible() const;
+    MeetingRoomSideWnd* SideWnd() const { return m_pSideWnd; }
+    DlgAISummary* AISummaryDialog() const { return m_pDlgAISummary; }
     void InitSubtitleSlotMap();
     void ResizeRoomForSideWnd(bool show, bool resize);
     void UpdateMeetingLockIcon();

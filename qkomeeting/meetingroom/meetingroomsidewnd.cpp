@@ -246,9 +246,10 @@ void MeetingRoomSideWndTop::AddTab(const QString& text, int type)
 void MeetingRoomSideWndTop::OnClickAISummary(bool open)
 {
     auto* room = qobject_cast<MeetingRoomDialog*>(MeetingController::GetInstance()->GetMeetingRoomWidget());
+    if (!room) // a room that holds this bar without the controller knowing it
+        room = qobject_cast<MeetingRoomDialog*>(window());
     if (room) {
-        auto* dialog = room->findChild<DlgAISummary*>();
-        if (dialog && dialog->isVisible())
+        if (room->IsAISummaryVisible())
             return;
         if (room->IsFullScreenState() || room->IsMaximizedState())
             return;

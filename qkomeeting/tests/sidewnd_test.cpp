@@ -3,6 +3,11 @@
 // summary buttons.
 #include "meetingroomsidewnd.h"
 
+#include "controllerfixture.h"
+#include "dlgaisummary.h"
+#include "meetingroomdialog.h"
+#include "meetingroomdialog_form.h"
+
 #include "meetingroomsidewndaisummary.h"
 #include "qglobaldata.h"
 #include "testenv.h"
@@ -202,4 +207,59 @@ TEST_F(SideWndTest, SummaryButtonsFollowTheRequest)
         CGlobalSubtitleData::bAISummaryFlowEnd = true;
     }
     aisummary::SetText(QString());
+}
+
+class RoomSideWndTest : public ControllerTest {
+protected:
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        GiveAnonymousSession();
+        room = std::make_unique<MeetingRoomDialog>();
+        room->resize(1100, 700);
+        room->show();
+    }
+    void TearDown() override
+    {
+        room.reset();
+        ControllerTest::TearDown();
+    }
+    std::unique_ptr<MeetingRoomDialog> room;
+};
+
+TEST_F(RoomSideWndTest, TheRoomWidensForTheSideWindowAndNarrowsWhenItsTabsAreGone)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    ASSERT_NE(room->SideWnd(), nullptr);
+    EXPECT_FALSE(room->SideWnd()->isVisible());
+    emit hub->sigClickSubtitleItemBtn(2);
+    EXPECT_TRUE(room->SideWnd()->isVisible());
+    EXPECT_EQ(room->SideWnd()->GetTabCount(), 1);
+    EXPECT_EQ(room->SideWnd()->width(), 319);
+    EXPECT_EQ(room->minimumWidth(), room->MinRoomWidth() + 319) << "room made for the panel";
+    EXPECT_EQ(room->SideWnd()->parentWidget(), room->form().widgetMeetingRoom) << "in the room's row";
+
+    // Two tabs: closing one keeps the panel; closing the last takes it away.
+    emit hub->sigClickAISummary(true);
+    EXPECT_EQ(room->SideWnd()->GetTabCount(), 2);
+    EXPECT_FALSE(room->IsAISummaryVisible());
+    emit hub->sigClickTabMenuItem(1, 2);
+    EXPECT_TRUE(room->SideWnd()->isVisible());
+    emit hub->sigOpenV2Subtitle(false, false);
+    EXPECT_FALSE(room->SideWnd()->isVisible());
+    EXPECT_EQ(room->minimumWidth(), room->MinRoomWidth());
+}
+
+TEST_F(RoomSideWndTest, AMaximisedRoomFloatsTheSummaryInItsDialog)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    room->slotShowMaximized();
+    emit hub->sigClickAISummary(true);
+    EXPECT_TRUE(room->IsAISummaryVisible());
+    EXPECT_FALSE(room->SideWnd()->isVisible());
+    EXPECT_EQ(room->SideWnd()->GetTabCount(), 0) << "no tab while maximised";
+    emit hub->sigClickAISummary(true);
+    EXPECT_TRUE(room->IsAISummaryVisible()) << "raised, not doubled";
+    room->AISummaryDialog()->pushButton_closeX->click();
+    EXPECT_FALSE(room->IsAISummaryVisible());
 }
