@@ -324,9 +324,10 @@ TEST(CheckInRoadTest, ALaunchedCheckInListsTheOthersSignIn)
     const Json::Value launched = other.waitEvent("011901", from);
     const std::string code = launched["sign_code"].asString();
     ASSERT_FALSE(code.empty());
-    ASSERT_TRUE(SpinUntil([&] { return dlg.widgetCheckInList->Count() == 1; }, 10000));
+    // The launch answer, then the whole list naming the sign code.
+    ASSERT_TRUE(SpinUntil([&] { return QGlobalData::Instance()->m_strSignCode == code; }, 10000));
+    ASSERT_EQ(dlg.widgetCheckInList->Count(), 1);
     EXPECT_EQ(dlg.widgetCheckInList->Items()[0]->nick, QString::fromUtf8("甲"));
-    EXPECT_EQ(QGlobalData::Instance()->m_strSignCode, code) << "the list names the sign code";
 
     Json::Value sign;
     sign["nick"] = "丙";

@@ -127,13 +127,14 @@ TEST(GroupRoomRoadTest, TheHostsGroupsMoveThisClientThroughItsGroupRoomAndBack)
     start["countdown"] = 0;
     TipHook::Clear();
     ASSERT_EQ(host.event("013522", start), "0");
-    ASSERT_TRUE(relayUntil([&] { return signal.IsInGroupDiscussion(); })) << "the client sits in its group room";
+    const int rejoinsBefore = meeting.Room()->rejoins;
+    ASSERT_TRUE(relayUntil([&] { return signal.IsInGroupDiscussion() && meeting.Room()->rejoins > rejoinsBefore; }))
+        << "the client sits in its group room, and the room re-joined into it";
     EXPECT_TRUE(TipTexts().contains(QString::fromUtf8("主持人邀请您加入讨论组2"))) << TipTexts().join("|").toStdString();
     EXPECT_EQ(window->CurrentGroupRoom().gr_id.toStdString(), groupId);
     const std::string groupGid = window->CurrentGroupRoom().global_discuss_id.toStdString();
     EXPECT_TRUE(InMembers(script.members(groupGid), customer));
     EXPECT_FALSE(InMembers(script.members(mainGid), customer));
-    EXPECT_GE(meeting.Room()->rejoins, 1) << "the room re-joins into the group room";
 
     // A help request from the group room reaches the host.
     from = host.mark();
