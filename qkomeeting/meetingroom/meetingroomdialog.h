@@ -31,6 +31,7 @@ class QButtonGroup;
 class DlgAISummary;
 class GroupDiscussLoading;
 class MeetingRoomSideWnd;
+class MeetingRoomGroupDiscussion;
 class MeetingRoomGroupDiscussionIn;
 class ShareDesktopScreenFrame;
 class QFrame;
@@ -192,6 +193,7 @@ public:
     // After every entry into the main meeting or a group room.
     void GroupDiscussionRejoined(const std::string& globalId);
     MeetingRoomGroupDiscussionIn* GroupDiscussionWindow() const { return m_pGroupDiscussion; }
+    MeetingRoomGroupDiscussion* GroupCreationDialog() const { return m_pGroupCreation; }
     GroupDiscussLoading* DiscussLoading() const { return m_pDiscussLoading; }
     const GroupDiscussAuth& RoomDiscussAuth() const { return m_groupDiscussAuth; }
 
@@ -199,6 +201,7 @@ private:
     MeetingRoomSideWnd* m_pSideWnd = nullptr;
     DlgAISummary* m_pDlgAISummary = nullptr;
     MeetingRoomGroupDiscussionIn* m_pGroupDiscussion = nullptr;
+    MeetingRoomGroupDiscussion* m_pGroupCreation = nullptr;
     GroupDiscussLoading* m_pDiscussLoading = nullptr;
     GroupDiscussAuth m_groupDiscussAuth;
 

@@ -3,6 +3,7 @@
 // over, the discussion messages of the switch and the group-room signals.
 #include "groupdiscussiondialogs.h"
 #include "meetingroomdialog.h"
+#include "meetingroomgroupdiscussion.h"
 #include "meetingroomgroupdiscussionin.h"
 
 #include <komeetingdll/cglobal.h>
@@ -14,7 +15,13 @@
 
 void MeetingRoomDialog::InitGroupDiscussion()
 {
+    m_pGroupCreation = new MeetingRoomGroupDiscussion(this);
     m_pGroupDiscussion = new MeetingRoomGroupDiscussionIn(this);
+    // A confirmed re-creation asks for the groups again.
+    connect(m_pGroupDiscussion, &MeetingRoomGroupDiscussionIn::sigRecreateGroup, this, [this] {
+        m_pGroupCreation->showNormal();
+        m_pGroupCreation->raise();
+    });
     m_pDiscussLoading = new GroupDiscussLoading(this);
     m_pDiscussLoading->hide();
     SDKSignal* sig = SDKSignal::GetInstance();
@@ -47,9 +54,12 @@ void MeetingRoomDialog::OnGroupDiscussionAuth(QString param)
     if (!groupdiscuss::ApplyAuthText(param.toUtf8(), m_groupDiscussAuth, &maxGiven))
         return;
     if (maxGiven) {
+        m_pGroupCreation->SetMaxGroups(m_groupDiscussAuth.max_grs);
         m_pGroupDiscussion->SetGroupDiscussAuth(m_groupDiscussAuth);
-        if (m_pGroupDiscussion->GetDiscussRole() == QLatin1String("VIEWER"))
+        if (m_pGroupDiscussion->GetDiscussRole() == QLatin1String("VIEWER")) {
+            m_pGroupCreation->hide();
             m_pGroupDiscussion->hide();
+        }
     }
     if (m_groupDiscussAuth.discuss_status != 2)
         CGlobal::Instance().m_bNoDiscussion = true;
@@ -68,6 +78,7 @@ bool MeetingRoomDialog::HandleGroupDiscussionMsg(const KoMsgPayload& payload)
     const int msg = payload.msg();
     if (msg == WM_SIGNAL_DISCUSS_PRIVILEGE_RESPONSE) {
         // The groups were made: the window opens over the room.
+        m_pGroupCreation->hide();
         m_pGroupDiscussion->move(geometry().center() - m_pGroupDiscussion->rect().center());
         m_pGroupDiscussion->showNormal();
         m_pGroupDiscussion->raise();

@@ -2,7 +2,10 @@
 // clocks against the server's time, invitations into group rooms, member
 // moves and the end of a discussion.
 #include "groupdiscussiondialogs.h"
+#include "meetingroomgroupdiscussion.h"
 #include "meetingroomgroupdiscussionin.h"
+
+#include "cloudmeetingjoin.h"
 
 #include "dlgtormsgbox.h"
 #include "qglobaldata.h"
@@ -14,7 +17,12 @@
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/kosignalhelper.h>
 
+#include <localcloud/cloudhttp.h>
+#include <localcloud/localcloudscript.h>
+
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -457,4 +465,69 @@ TEST_F(DiscussWindowTest, HelpRequestsAreAllKeptAndReadBack)
     EXPECT_EQ(name, QStringLiteral("G2"));
     EXPECT_EQ(applyId, QStringLiteral("7"));
     EXPECT_FALSE(window->ParseHelpApply("{broken", group, name, applyId));
+}
+
+TEST(DiscussCreationTest, TheGroupLimitFollowsTheRightsAndOnlyArrowsCount)
+{
+    km::test::TempHome home;
+    MeetingRoomGroupDiscussion dlg(nullptr);
+    EXPECT_EQ(dlg.spinBoxGroups->value(), 2);
+    EXPECT_EQ(dlg.spinBoxGroups->maximum(), 5);
+    EXPECT_TRUE(dlg.radioAuto->isChecked());
+    EXPECT_EQ(dlg.AllocationType(), 0);
+    dlg.spinBoxGroups->setValue(5);
+    dlg.SetMaxGroups(3);
+    EXPECT_EQ(dlg.spinBoxGroups->maximum(), 3);
+    EXPECT_EQ(dlg.spinBoxGroups->value(), 3) << "a larger count drops to the new limit";
+    EXPECT_EQ(dlg.lblGroupsToast->text(), QString::fromUtf8("本场会议最多支持3个分组，如需更多请联系企业管理员"));
+    dlg.SetMaxGroups(8);
+    EXPECT_EQ(dlg.spinBoxGroups->maximum(), 8);
+    dlg.SetMaxGroups(0);
+    EXPECT_EQ(dlg.spinBoxGroups->minimum(), 1);
+    EXPECT_EQ(dlg.spinBoxGroups->maximum(), 1);
+    EXPECT_TRUE(dlg.spinBoxGroups->findChild<QLineEdit*>()->isReadOnly()) << "no typing";
+    dlg.radioFree->setChecked(true);
+    EXPECT_EQ(dlg.AllocationType(), 2);
+    dlg.radioHandle->setChecked(true);
+    EXPECT_EQ(dlg.AllocationType(), 1);
+    EXPECT_FALSE(dlg.radioAuto->isChecked()) << "one choice at a time";
+}
+
+TEST(DiscussCreationTest, CreateSendsTheCountAndTheAllocationEachTime)
+{
+    km::test::TempHome home;
+    ClientFixture client;
+    localcloud::LocalCloudScript script;
+    ASSERT_TRUE(script.ok());
+    CloudMeetingJoin meeting(script, "912000295", "分组");
+    ASSERT_TRUE(meeting.ok());
+    QString number = QStringLiteral("912000295"), name = QStringLiteral("Host");
+    meeting.Controller()->JoinMeeting(name, number, false, true, nullptr);
+    ASSERT_TRUE(SpinUntil([&] { return meeting.Room() && meeting.Room()->inits > 0; }, 15000));
+    MeetingRoomGroupDiscussion dlg(nullptr);
+    dlg.spinBoxGroups->setValue(3);
+    dlg.radioHandle->setChecked(true);
+    const long long since = script.lastSeq();
+    std::vector<Json::Value> sent;
+    auto sentCount = [&](size_t n) {
+        return SpinUntil([&] {
+            sent.clear();
+            for (const Json::Value& r : script.requests("signal:meeting_event", since))
+                if (r["body"]["meeting_event"].asString() == "013500")
+                    sent.push_back(r["body"]);
+            return sent.size() >= n;
+        }, n == 1 ? 10000 : 100);
+    };
+    dlg.pbSetUp->click();
+    ASSERT_TRUE(sentCount(1));
+    EXPECT_TRUE(dlg.isHidden()) << "it stays as it was until the server confirms";
+    // Once the first is answered, another click asks again.
+    ASSERT_TRUE(SpinUntil([&] {
+        dlg.pbSetUp->click();
+        return sentCount(2);
+    }, 10000));
+    Json::Value param;
+    ASSERT_TRUE(localcloud::ParseJsonText(sent[0]["meeting_event_param"].asString(), param));
+    EXPECT_EQ(param["create_grs"].asInt(), 3);
+    EXPECT_EQ(param["allocate_type"].asInt(), 1);
 }
