@@ -1,6 +1,8 @@
 // The discussion window and its small dialogs: options, status display,
 // clocks against the server's time, invitations into group rooms, member
 // moves and the end of a discussion.
+#include "assignmywidget.h"
+#include "groupdiscussionassign.h"
 #include "groupdiscussiondialogs.h"
 #include "meetingroomgroupdiscussion.h"
 #include "meetingroomgroupdiscussionin.h"
@@ -29,7 +31,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QAction>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -530,4 +534,67 @@ TEST(DiscussCreationTest, CreateSendsTheCountAndTheAllocationEachTime)
     ASSERT_TRUE(localcloud::ParseJsonText(sent[0]["meeting_event_param"].asString(), param));
     EXPECT_EQ(param["create_grs"].asInt(), 3);
     EXPECT_EQ(param["allocate_type"].asInt(), 1);
+}
+
+TEST(DiscussAssignTest, CheckedMembersAreAssignedWithTheirNamesEnciphered)
+{
+    km::test::TempHome home;
+    ClientFixture client;
+    localcloud::LocalCloudScript script;
+    ASSERT_TRUE(script.ok());
+    CloudMeetingJoin meeting(script, "912000296", "分配");
+    ASSERT_TRUE(meeting.ok());
+    QString number = QStringLiteral("912000296"), name = QStringLiteral("Host");
+    meeting.Controller()->JoinMeeting(name, number, false, true, nullptr);
+    ASSERT_TRUE(SpinUntil([&] { return meeting.Room() && meeting.Room()->inits > 0; }, 15000));
+
+    GroupDiscussionAssign popup(nullptr);
+    EXPECT_FALSE(popup.pbOK->isEnabled());
+    popup.SetAssignData("g7", {{"u1", QString::fromUtf8("张三"), 0}, {"u2", "old client", 2}, {"u3", "Bob", 1}});
+    popup.show();
+    AssignMyWidget* list = popup.List();
+    list->grab();
+    ASSERT_EQ(list->AllRows().size(), 2) << "a client without groups is not offered";
+
+    // "确定" with nothing checked sends nothing and closes.
+    long long since = script.lastSeq();
+    popup.pbOK->setEnabled(true);
+    popup.pbOK->click();
+    EXPECT_FALSE(popup.isVisible());
+    popup.show();
+    list->grab();
+
+    // Checking a row enables "确定" on release.
+    QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(40, 16));
+    EXPECT_TRUE(list->AllRows()[0]->isChecked);
+    EXPECT_TRUE(popup.pbOK->isEnabled());
+    popup.pbOK->click();
+    EXPECT_FALSE(popup.isVisible());
+    EXPECT_FALSE(popup.pbOK->isEnabled()) << "disabled again after 确定";
+    std::vector<Json::Value> sent;
+    ASSERT_TRUE(SpinUntil([&] {
+        sent.clear();
+        for (const Json::Value& r : script.requests("signal:meeting_event", since))
+            if (r["body"]["meeting_event"].asString() == "013511")
+                sent.push_back(r["body"]);
+        return !sent.empty();
+    }, 10000));
+    ASSERT_EQ(sent.size(), 1u);
+    Json::Value param;
+    ASSERT_TRUE(localcloud::ParseJsonText(sent[0]["meeting_event_param"].asString(), param));
+    EXPECT_EQ(param["gr_id"].asString(), "g7");
+    EXPECT_EQ(param["uuid"].asString(), "u1");
+    EXPECT_EQ(param["u_s"].asInt(), 0);
+    EXPECT_NE(param["u_n"].asString(), "张三") << "the name travels enciphered";
+    EXPECT_EQ(groupdiscuss::DecipherMemberName(QString::fromStdString(param["u_n"].asString())),
+              QString::fromUtf8("张三"));
+
+    // The search field's clear action comes and goes with the text.
+    popup.lineEditSearch->setText(QStringLiteral("bo"));
+    EXPECT_EQ(list->ShownRows().size(), 1);
+    EXPECT_EQ(popup.lineEditSearch->actions().size(), 2);
+    popup.lineEditSearch->actions().last()->trigger();
+    EXPECT_TRUE(popup.lineEditSearch->text().isEmpty());
+    EXPECT_EQ(popup.lineEditSearch->actions().size(), 1);
+    EXPECT_FALSE(list->Searching());
 }
