@@ -40,22 +40,13 @@ bool operator==(const DiscussionSettings& a, const DiscussionSettings& b)
            a.countdownSeconds == b.countdownSeconds;
 }
 
-namespace {
+using groupdiscuss::StepOnly;
 
-template <typename T>
-T* Make(QWidget* parent, const char* name, const QRect& rect, const QString& text = QString())
-{
-    auto* w = new T(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    w->setGeometry(rect);
-    if constexpr (std::is_base_of_v<QLabel, T> || std::is_base_of_v<QAbstractButton, T>)
-        w->setText(text);
-    return w;
-}
+namespace {
 
 QPushButton* CloseButton(QWidget* parent, int x)
 {
-    auto* b = Make<QPushButton>(parent, "pushButtonClose", QRect(x, 20, 20, 20));
+    auto* b = groupdiscuss::MakeNamed<QPushButton>(parent, "pushButtonClose", QRect(x, 20, 20, 20));
     b->setFlat(true);
     b->setIconSize(QSize(20, 20));
     b->setAutoDefault(true);
@@ -71,8 +62,9 @@ void FramelessDialogLook(QWidget* w)
     w->setAttribute(Qt::WA_TranslucentBackground);
 }
 
-// A spin box whose value changes only by stepping.
-void StepOnly(QSpinBox* spin)
+} // namespace
+
+void groupdiscuss::StepOnly(QSpinBox* spin)
 {
     QLineEdit* edit = spin->findChild<QLineEdit*>();
     if (!edit)
@@ -82,42 +74,40 @@ void StepOnly(QSpinBox* spin)
     edit->setStyleSheet(QStringLiteral("QLineEdit{color:#FFFFFF;selection-color:#FFFFFF;}"));
 }
 
-} // namespace
-
 MeetingRoomGroupDiscussionSetting::MeetingRoomGroupDiscussionSetting(QWidget* parent) : QDialog(parent)
 {
     InitGroupDiscussionResources();
     resize(440, 364);
     FramelessDialogLook(this);
-    lblTitle = Make<QLabel>(this, "lblTitle", QRect(170, 20, 100, 20), tr("分组讨论设置"));
+    lblTitle = groupdiscuss::MakeNamed<QLabel>(this, "lblTitle", QRect(170, 20, 100, 20), tr("分组讨论设置"));
     lblTitle->setAlignment(Qt::AlignCenter);
-    pbClose = Make<QPushButton>(this, "pbClose", QRect(404, 20, 20, 20));
+    pbClose = groupdiscuss::MakeNamed<QPushButton>(this, "pbClose", QRect(404, 20, 20, 20));
     pbClose->setFlat(true);
     pbClose->setIconSize(QSize(20, 20));
-    cbxChosen = Make<QCheckBox>(this, "cbxChosen", QRect(20, 64, 211, 20), tr("允许参会者选择讨论组"));
+    cbxChosen = groupdiscuss::MakeNamed<QCheckBox>(this, "cbxChosen", QRect(20, 64, 211, 20), tr("允许参会者选择讨论组"));
     cbxAutoDistribute =
-        Make<QCheckBox>(this, "cbxAutoDistribute", QRect(20, 100, 241, 20), tr("自动将分配的参会者移至讨论组中"));
-    cbxReturn = Make<QCheckBox>(this, "cbxReturn", QRect(20, 136, 241, 20), tr("允许参会者选择随时返回主会场"));
+        groupdiscuss::MakeNamed<QCheckBox>(this, "cbxAutoDistribute", QRect(20, 100, 241, 20), tr("自动将分配的参会者移至讨论组中"));
+    cbxReturn = groupdiscuss::MakeNamed<QCheckBox>(this, "cbxReturn", QRect(20, 136, 241, 20), tr("允许参会者选择随时返回主会场"));
     cbxReturn->setChecked(true);
-    cbxCloseTime = Make<QCheckBox>(this, "cbxCloseTime", QRect(20, 172, 71, 16));
-    spinBoxGroupTime = Make<QSpinBox>(this, "spinBoxGroupTime", QRect(44, 166, 68, 28));
+    cbxCloseTime = groupdiscuss::MakeNamed<QCheckBox>(this, "cbxCloseTime", QRect(20, 172, 71, 16));
+    spinBoxGroupTime = groupdiscuss::MakeNamed<QSpinBox>(this, "spinBoxGroupTime", QRect(44, 166, 68, 28));
     spinBoxGroupTime->setRange(1, 999);
     spinBoxGroupTime->setSingleStep(1);
     spinBoxGroupTime->setValue(30);
     spinBoxGroupTime->setReadOnly(true);
-    lblCloseTime = Make<QLabel>(this, "lblCloseTime", QRect(118, 170, 151, 20), tr("分钟后自动结束分组讨论"));
-    cbxTimeOut = Make<QCheckBox>(this, "cbxTimeOut", QRect(44, 210, 171, 20), tr("时间到了提醒我"));
+    lblCloseTime = groupdiscuss::MakeNamed<QLabel>(this, "lblCloseTime", QRect(118, 170, 151, 20), tr("分钟后自动结束分组讨论"));
+    cbxTimeOut = groupdiscuss::MakeNamed<QCheckBox>(this, "cbxTimeOut", QRect(44, 210, 171, 20), tr("时间到了提醒我"));
     cbxTimeOut->setEnabled(false);
-    cbxCountdown = Make<QCheckBox>(this, "cbxCountdown", QRect(20, 248, 172, 20), tr("分组讨论结束时，倒计时"));
-    spinBoxCountdown = Make<QSpinBox>(this, "spinBoxCountdown", QRect(194, 244, 64, 28));
+    cbxCountdown = groupdiscuss::MakeNamed<QCheckBox>(this, "cbxCountdown", QRect(20, 248, 172, 20), tr("分组讨论结束时，倒计时"));
+    spinBoxCountdown = groupdiscuss::MakeNamed<QSpinBox>(this, "spinBoxCountdown", QRect(194, 244, 64, 28));
     spinBoxCountdown->setRange(15, 120);
     spinBoxCountdown->setSingleStep(30);
     spinBoxCountdown->setValue(60);
     spinBoxCountdown->setReadOnly(true);
     spinBoxCountdown->setFocusPolicy(Qt::NoFocus);
-    lblCountdown = Make<QLabel>(this, "lblCountdown", QRect(266, 248, 171, 20), tr("秒后成员自动返回主会场"));
-    pbCancel = Make<QPushButton>(this, "pbCancel", QRect(135, 310, 80, 34), tr("取消"));
-    pbOk = Make<QPushButton>(this, "pbOk", QRect(227, 310, 80, 34), tr("确定"));
+    lblCountdown = groupdiscuss::MakeNamed<QLabel>(this, "lblCountdown", QRect(266, 248, 171, 20), tr("秒后成员自动返回主会场"));
+    pbCancel = groupdiscuss::MakeNamed<QPushButton>(this, "pbCancel", QRect(135, 310, 80, 34), tr("取消"));
+    pbOk = groupdiscuss::MakeNamed<QPushButton>(this, "pbOk", QRect(227, 310, 80, 34), tr("确定"));
     for (QCheckBox* box : {cbxChosen, cbxAutoDistribute, cbxReturn, cbxTimeOut, cbxCountdown})
         box->setProperty("platform", QStringLiteral("windows"));
     StepOnly(spinBoxGroupTime);
@@ -229,15 +219,15 @@ BreakDiscussion::BreakDiscussion(QWidget* parent) : QDialog(parent)
     auto* form = new QWidget;
     form->setObjectName(QStringLiteral("BreakDiscussionForm"));
     form->resize(400, 210);
-    labelTORMsgBoxTip = Make<QLabel>(form, "labelTORMsgBoxTip", QRect(60, 24, 290, 22), tr("结束分组讨论"));
+    labelTORMsgBoxTip = groupdiscuss::MakeNamed<QLabel>(form, "labelTORMsgBoxTip", QRect(60, 24, 290, 22), tr("结束分组讨论"));
     labelTORMsgBoxTip->setAlignment(Qt::AlignCenter);
     labelTORMsgBoxInfo =
-        Make<QLabel>(form, "labelTORMsgBoxInfo", QRect(20, 54, 360, 100), tr("分组讨论时间到了，是否结束所有讨论？"));
+        groupdiscuss::MakeNamed<QLabel>(form, "labelTORMsgBoxInfo", QRect(20, 54, 360, 100), tr("分组讨论时间到了，是否结束所有讨论？"));
     labelTORMsgBoxInfo->setMinimumSize(334, 20);
     labelTORMsgBoxInfo->setAlignment(Qt::AlignCenter);
     labelTORMsgBoxInfo->setWordWrap(true);
-    pbContinue = Make<QPushButton>(form, "pbContinue", QRect(95, 155, 100, 34), tr("继续讨论"));
-    pbFinish = Make<QPushButton>(form, "pbFinish", QRect(205, 155, 100, 34), tr("结束讨论"));
+    pbContinue = groupdiscuss::MakeNamed<QPushButton>(form, "pbContinue", QRect(95, 155, 100, 34), tr("继续讨论"));
+    pbFinish = groupdiscuss::MakeNamed<QPushButton>(form, "pbFinish", QRect(205, 155, 100, 34), tr("结束讨论"));
     pushButtonClose = CloseButton(form, 364);
     QGlobalFunc::AddShadowFrame(this, form, 8, false, false);
     SetThemeStyleSheet(form, QStringLiteral(":/qss/meetingroom/breakDiscussion.qss"));
@@ -271,12 +261,12 @@ ToastDiscussCutDown::ToastDiscussCutDown(QWidget* parent) : QWidget(parent)
     auto* form = new QWidget;
     form->setObjectName(QStringLiteral("ToastDiscussCutDownForm"));
     form->resize(400, 216);
-    lblTitle = Make<QLabel>(form, "lblTitle", QRect(152, 20, 96, 22), tr("分组讨论结束"));
+    lblTitle = groupdiscuss::MakeNamed<QLabel>(form, "lblTitle", QRect(152, 20, 96, 22), tr("分组讨论结束"));
     lblTitle->setAlignment(Qt::AlignCenter);
     lblMiddle =
-        Make<QLabel>(form, "lblMiddle", QRect(20, 102, 360, 20), tr("分组讨论将在60秒后结束，您将自动返回主会场"));
+        groupdiscuss::MakeNamed<QLabel>(form, "lblMiddle", QRect(20, 102, 360, 20), tr("分组讨论将在60秒后结束，您将自动返回主会场"));
     lblMiddle->setAlignment(Qt::AlignCenter);
-    btnRightReturn = Make<QPushButton>(form, "btnRightReturn", QRect(140, 162, 120, 34), tr("立即返回主会场"));
+    btnRightReturn = groupdiscuss::MakeNamed<QPushButton>(form, "btnRightReturn", QRect(140, 162, 120, 34), tr("立即返回主会场"));
     pushButtonClose = CloseButton(form, 364);
     QGlobalFunc::AddShadowFrame(this, form, 8, false, false);
     SetThemeStyleSheet(form, QStringLiteral(":/qss/meetingroom/ToastDiscussCutDown.qss"));
@@ -312,7 +302,7 @@ GroupDiscussLoading::GroupDiscussLoading(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("GroupDiscussLoading"));
     FramelessDialogLook(this);
     resize(200, 160);
-    labelText = Make<QLabel>(this, "labelText", QRect(20, 96, 160, 22), tr("正在加入讨论组"));
+    labelText = groupdiscuss::MakeNamed<QLabel>(this, "labelText", QRect(20, 96, 160, 22), tr("正在加入讨论组"));
     labelText->setAlignment(Qt::AlignCenter);
     animation = new LoadingAnimation(this);
     animation->setGeometry(80, 40, 40, 40);

@@ -3,11 +3,14 @@
 // overlay shown while moving between rooms.
 #pragma once
 
+#include <QAbstractButton>
 #include <QDialog>
+#include <QLabel>
 #include <QWidget>
 
+#include <type_traits>
+
 class QCheckBox;
-class QLabel;
 class QPushButton;
 class QSpinBox;
 class QTimer;
@@ -25,6 +28,25 @@ struct DiscussionSettings {
 bool operator==(const DiscussionSettings& a, const DiscussionSettings& b);
 
 void InitGroupDiscussionResources();
+
+namespace groupdiscuss {
+
+// A named child at its place in a fixed form, with its text when it has one.
+template <typename T>
+T* MakeNamed(QWidget* parent, const char* name, const QRect& rect, const QString& text = QString())
+{
+    auto* w = new T(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    w->setGeometry(rect);
+    if constexpr (std::is_base_of_v<QLabel, T> || std::is_base_of_v<QAbstractButton, T>)
+        w->setText(text);
+    return w;
+}
+
+// A spin box whose value changes only by stepping: its text cannot be typed.
+void StepOnly(QSpinBox* spin);
+
+} // namespace groupdiscuss
 
 class MeetingRoomGroupDiscussionSetting final : public QDialog {
     Q_OBJECT

@@ -16,29 +16,6 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
-namespace {
-
-template <typename T>
-T* Make(QWidget* parent, const char* name, const QRect& rect, const QString& text = QString())
-{
-    auto* w = new T(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    w->setGeometry(rect);
-    if constexpr (std::is_base_of_v<QLabel, T> || std::is_base_of_v<QAbstractButton, T>)
-        w->setText(text);
-    return w;
-}
-
-void ArrowsOnly(QSpinBox* spin)
-{
-    if (QLineEdit* edit = spin->findChild<QLineEdit*>()) {
-        edit->setReadOnly(true);
-        edit->setFocusPolicy(Qt::NoFocus);
-        edit->setStyleSheet(QStringLiteral("QLineEdit{color:#FFFFFF;selection-color:#FFFFFF;}"));
-    }
-}
-
-} // namespace
 
 MeetingRoomGroupDiscussion::MeetingRoomGroupDiscussion(QWidget* parent) : QDialog(parent)
 {
@@ -46,24 +23,24 @@ MeetingRoomGroupDiscussion::MeetingRoomGroupDiscussion(QWidget* parent) : QDialo
     setObjectName(QStringLiteral("MeetingRoomGroupDiscussionClass"));
     setWindowTitle(QStringLiteral("MeetingRoomGroupDiscussion"));
     resize(520, 500);
-    frmFrame = Make<QFrame>(this, "frmFrame", QRect(0, 0, 520, 500));
+    frmFrame = groupdiscuss::MakeNamed<QFrame>(this, "frmFrame", QRect(0, 0, 520, 500));
     frmFrame->setFrameShape(QFrame::StyledPanel);
     frmFrame->setFrameShadow(QFrame::Sunken);
-    lblTitle = Make<QLabel>(frmFrame, "lblTitle", QRect(228, 20, 71, 20), tr("分组讨论"));
+    lblTitle = groupdiscuss::MakeNamed<QLabel>(frmFrame, "lblTitle", QRect(228, 20, 71, 20), tr("分组讨论"));
     lblTitle->setAlignment(Qt::AlignCenter);
-    pbClose = Make<QPushButton>(frmFrame, "pbClose", QRect(484, 20, 20, 20));
+    pbClose = groupdiscuss::MakeNamed<QPushButton>(frmFrame, "pbClose", QRect(484, 20, 20, 20));
     pbClose->setFlat(true);
     pbClose->setIconSize(QSize(20, 20));
-    lblGroups = Make<QLabel>(frmFrame, "lblGroups", QRect(20, 62, 181, 22), tr("讨论组个数"));
-    spinBoxGroups = Make<QSpinBox>(frmFrame, "spinBoxGroups", QRect(20, 90, 100, 32));
-    lblGroupsToast = Make<QLabel>(frmFrame, "lblGroupsToast", QRect(20, 130, 361, 16),
+    lblGroups = groupdiscuss::MakeNamed<QLabel>(frmFrame, "lblGroups", QRect(20, 62, 181, 22), tr("讨论组个数"));
+    spinBoxGroups = groupdiscuss::MakeNamed<QSpinBox>(frmFrame, "spinBoxGroups", QRect(20, 90, 100, 32));
+    lblGroupsToast = groupdiscuss::MakeNamed<QLabel>(frmFrame, "lblGroupsToast", QRect(20, 130, 361, 16),
                                   tr("本场会议最多支持5个分组，如需更多请联系企业管理员"));
-    lblMemberGroup = Make<QLabel>(frmFrame, "lblMemberGroup", QRect(20, 177, 56, 20), tr("成员分组"));
-    radioAuto = Make<QRadioButton>(frmFrame, "radioAuto", QRect(20, 213, 140, 20), tr("自动分组"));
-    radioHandle = Make<QRadioButton>(frmFrame, "radioHandle", QRect(20, 245, 80, 20), tr("手动分组"));
-    radioFree = Make<QRadioButton>(frmFrame, "radioFree", QRect(20, 277, 120, 20), tr("参会者自由选择"));
-    pbCancel = Make<QPushButton>(frmFrame, "pbCancel", QRect(174, 446, 80, 34), tr("取消"));
-    pbSetUp = Make<QPushButton>(frmFrame, "pbSetUp", QRect(266, 446, 80, 34), tr("创建"));
+    lblMemberGroup = groupdiscuss::MakeNamed<QLabel>(frmFrame, "lblMemberGroup", QRect(20, 177, 56, 20), tr("成员分组"));
+    radioAuto = groupdiscuss::MakeNamed<QRadioButton>(frmFrame, "radioAuto", QRect(20, 213, 140, 20), tr("自动分组"));
+    radioHandle = groupdiscuss::MakeNamed<QRadioButton>(frmFrame, "radioHandle", QRect(20, 245, 80, 20), tr("手动分组"));
+    radioFree = groupdiscuss::MakeNamed<QRadioButton>(frmFrame, "radioFree", QRect(20, 277, 120, 20), tr("参会者自由选择"));
+    pbCancel = groupdiscuss::MakeNamed<QPushButton>(frmFrame, "pbCancel", QRect(174, 446, 80, 34), tr("取消"));
+    pbSetUp = groupdiscuss::MakeNamed<QPushButton>(frmFrame, "pbSetUp", QRect(266, 446, 80, 34), tr("创建"));
     m_radios = new QButtonGroup(this);
     m_radios->setExclusive(true);
     m_radios->addButton(radioAuto, 0);
@@ -77,7 +54,7 @@ MeetingRoomGroupDiscussion::MeetingRoomGroupDiscussion(QWidget* parent) : QDialo
     spinBoxGroups->setRange(1, 5);
     spinBoxGroups->setValue(2);
     spinBoxGroups->setFocusPolicy(Qt::NoFocus);
-    ArrowsOnly(spinBoxGroups);
+    groupdiscuss::StepOnly(spinBoxGroups);
     radioAuto->setChecked(true);
     for (QRadioButton* r : {radioAuto, radioHandle, radioFree})
         r->setProperty("platform", QStringLiteral("windows"));
@@ -116,7 +93,7 @@ void MeetingRoomGroupDiscussion::on_pbSetUp_clicked()
     CKoSignalHelper::GetInstance().CreateDiscussionGroup(spinBoxGroups->value(), AllocationType());
 }
 
-void MeetingRoomGroupDiscussion::onSpinBoxGroupsValueChange(int) { ArrowsOnly(spinBoxGroups); }
+void MeetingRoomGroupDiscussion::onSpinBoxGroupsValueChange(int) { groupdiscuss::StepOnly(spinBoxGroups); }
 
 bool MeetingRoomGroupDiscussion::eventFilter(QObject* watched, QEvent* event)
 {

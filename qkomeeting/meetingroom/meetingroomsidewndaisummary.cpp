@@ -1,4 +1,5 @@
 #include "meetingroomsidewndaisummary.h"
+#include "meetingroomsidewndsubtitle.h"
 
 #include "commonresources.h"
 #include "dlgtormsgbox.h"
@@ -192,18 +193,7 @@ void MeetingRoomSideWndAISummary::timerEvent(QTimerEvent* event)
 
 void MeetingRoomSideWndAISummary::PaintPanelBackground(QPainter& p)
 {
-    // Only the bottom-right corner is rounded.
-    const int w = width();
-    const int h = height();
-    QPainterPath path;
-    path.moveTo(0, 0);
-    path.lineTo(w, 0);
-    path.lineTo(w, h - 8);
-    path.quadTo(w, h, w - 8, h);
-    path.lineTo(0, h);
-    path.lineTo(0, 0);
-    p.setPen(Qt::NoPen);
-    p.fillPath(path, QColor(QStringLiteral("#383C44")));
+    captionpage::PaintPageBackground(p, width(), height());
 }
 
 void MeetingRoomSideWndAISummary::paintEvent(QPaintEvent*)

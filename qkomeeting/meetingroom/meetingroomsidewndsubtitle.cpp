@@ -21,19 +21,6 @@ QFont YaHei(int px, bool fullHinting = false)
     return f;
 }
 
-void PaintBackground(QPainter& p, int w, int h)
-{
-    QPainterPath path;
-    path.moveTo(0, 0);
-    path.lineTo(w, 0);
-    path.lineTo(w, h - 8);
-    path.quadTo(w, h, w - 8, h);
-    path.lineTo(0, h);
-    path.lineTo(0, 0);
-    p.setPen(Qt::NoPen);
-    p.fillPath(path, QColor(QStringLiteral("#383C44")));
-}
-
 QString Paragraph(const QString& color, const QString& text)
 {
     return QStringLiteral("<p style=\"margin: 0; padding: 0;\"><span style=\"color: %1; font-size: %2px;\">%3</span></p>")
@@ -51,7 +38,7 @@ int PaintItems(QImage& image, const QMap<QString, tagSubtitleV2Item>& items, con
     int y = index == 0 ? 16 : 0;
     const int extra = r.scroll ? 0 : 6;
     const int w = r.width;
-    PaintBackground(p, image.width(), image.height());
+    captionpage::PaintPageBackground(p, image.width(), image.height());
     const QFont text = YaHei(14);
     const QFont small = YaHei(12, true);
     while (index < ids.size()) {
@@ -106,6 +93,20 @@ int PaintItems(QImage& image, const QMap<QString, tagSubtitleV2Item>& items, con
 namespace captionpage {
 
 int BubbleWidth(int width, bool scroll) { return width + (scroll ? 0 : 6) - 32; }
+
+void PaintPageBackground(QPainter& p, int w, int h)
+{
+    QPainterPath path;
+    path.moveTo(0, 0);
+    path.lineTo(w, 0);
+    path.lineTo(w, h - 8);
+    path.quadTo(w, h, w - 8, h);
+    path.lineTo(0, h);
+    path.lineTo(0, 0);
+    p.setPen(Qt::NoPen);
+    p.fillPath(path, QColor(QStringLiteral("#383C44")));
+}
+
 
 RenderResult RenderAll(const QMap<QString, tagSubtitleV2Item>& items, const QVector<QString>& ids,
                        const RenderRequest& request)

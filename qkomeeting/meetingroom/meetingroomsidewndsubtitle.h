@@ -40,9 +40,13 @@ RenderResult RenderAll(const QMap<QString, tagSubtitleV2Item>& items, const QVec
 // The bubble's width for a page `width` wide.
 int BubbleWidth(int width, bool scroll);
 
+// The side window pages' background: only the bottom-right corner rounded.
+void PaintPageBackground(QPainter& p, int w, int h);
+
 } // namespace captionpage
 
 class MeetingRoomSideWndSubtitle;
+class QPainter;
 
 class ThreadPaintSubtitle final : public QThread {
     Q_OBJECT

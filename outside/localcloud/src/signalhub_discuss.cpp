@@ -27,16 +27,6 @@ constexpr const char* kDefaultGroup = "default";
 
 long long nowSeconds() { return CloudServer::nowMs() / 1000; }
 
-Json::Value answer(const Json::Value& body, const std::string& code)
-{
-    Json::Value r;
-    r["request_id"] = body.get("request_id", "").asString();
-    r["result_code"] = code;
-    r["result_detail"] = code == kOk ? "" : "refused";
-    r["global_meeting_id"] = body.get("global_meeting_id", "").asString();
-    return r;
-}
-
 // The parameter text of a request as an object; an absent or broken text is {}.
 Json::Value paramObject(const Json::Value& body, const char* key)
 {
@@ -374,7 +364,7 @@ bool SignalHub::onDiscussEvent(const ConnPtr& conn, const Json::Value& body, con
         if (d.status == 0 && d.groups.empty())
             m_discussions.erase(mainGid);
     }
-    send(conn, "meeting_event_resp", answer(body, code));
+    send(conn, "meeting_event_resp", response(body, code));
     sendAll(out);
     return true;
 }
@@ -425,7 +415,7 @@ bool SignalHub::onDiscussInfoUpdate(const ConnPtr& conn, const Json::Value& body
             }
         }
     }
-    send(conn, "info_update_resp", answer(body, code));
+    send(conn, "info_update_resp", response(body, code));
     if (code != kOk)
         return true;
     // Only the asking device learns the room.
@@ -510,7 +500,7 @@ bool SignalHub::onHelpApply(const ConnPtr& conn, const Json::Value& body)
                     if (!asked.isObject() || textOf(asked, "apply_id") != applyId)
                         continue;
                     if (ConnPtr requester = it->second.requester.lock()) {
-                        Json::Value r = answer(body, result);
+                        Json::Value r = response(body, result);
                         r["request_id"] = it->first;
                         r["global_meeting_id"] = requester->gid;
                         out.push_back({requester, "discuss_apply_resp", r});
@@ -544,7 +534,7 @@ bool SignalHub::onHelpApply(const ConnPtr& conn, const Json::Value& body)
         }
     }
     if (answerNow)
-        send(conn, "discuss_apply_resp", answer(body, code));
+        send(conn, "discuss_apply_resp", response(body, code));
     sendAll(out);
     return true;
 }
@@ -602,7 +592,7 @@ bool SignalHub::onCheckInEvent(const ConnPtr& conn, const Json::Value& body, con
                 out.push_back({m, "meeting_event_bc", eventBody(conn, m, "011902", list)});
         }
     }
-    send(conn, "meeting_event_resp", answer(body, code));
+    send(conn, "meeting_event_resp", response(body, code));
     sendAll(out);
     return true;
 }
@@ -650,7 +640,7 @@ bool SignalHub::onCheckInUpdate(const ConnPtr& conn, const Json::Value& body, co
             }
         }
     }
-    send(conn, "info_update_resp", answer(body, code));
+    send(conn, "info_update_resp", response(body, code));
     sendAll(out);
     return true;
 }
