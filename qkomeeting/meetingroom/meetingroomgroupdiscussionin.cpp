@@ -3,6 +3,7 @@
 #include "common/utility.h"
 #include "dlgtormsgbox.h"
 #include "groupdiscussiondialogs.h"
+#include "groupdiscussionpersoninfo.h"
 #include "meetingroomdialog.h"
 #include "qglobaldata.h"
 #include "toast.h"
@@ -101,8 +102,15 @@ MeetingRoomGroupDiscussionIn::MeetingRoomGroupDiscussionIn(QWidget* parent,
                        static_cast<QWidget*>(pbReCreate), static_cast<QWidget*>(pbAdd),
                        static_cast<QWidget*>(pbStart), static_cast<QWidget*>(pbInstall)})
         w->hide();
-    // The painted cards at (20, 62) keep this model; it reports its group count.
-    m_cards.onGroupCount = [this](int count) { OnUpdateGroupCount(count); };
+    // The painted cards at (20, 62) show this model; every rebuild reports
+    // the group count and repaints them.
+    m_pCardsView = new GroupDiscussionPersonInfo(frame, m_cards);
+    m_pCardsView->move(20, 62);
+    m_pCardsView->show();
+    m_cards.onGroupCount = [this](int count) {
+        OnUpdateGroupCount(count);
+        m_pCardsView->update();
+    };
     connect(btnEndDiscuss, &QPushButton::clicked, this, &MeetingRoomGroupDiscussionIn::OnEndDiscussClicked);
     connect(pbClose, &QPushButton::clicked, this, &MeetingRoomGroupDiscussionIn::on_pbClose_clicked);
     connect(pbInstall, &QPushButton::clicked, this, &MeetingRoomGroupDiscussionIn::on_pbInstall_clicked);
@@ -196,12 +204,14 @@ void MeetingRoomGroupDiscussionIn::AddHelpApply(const QString& groupId, const QS
                                                 const QString& applyUuid, const QString& ownUserId)
 {
     m_cards.AddHelpRequest({groupId, applyId, applyUuid, ownUserId});
+    m_pCardsView->update();
 }
 
 void MeetingRoomGroupDiscussionIn::RemoveHelpApply(const QString& groupId, const QString& applyId,
                                                    const QString& applyUuid, const QString& ownUserId)
 {
     m_cards.RemoveHelpRequest({groupId, applyId, applyUuid, ownUserId});
+    m_pCardsView->update();
 }
 
 bool MeetingRoomGroupDiscussionIn::ParseHelpApply(const QString& text, QString& groupId, QString& groupName,
@@ -401,6 +411,7 @@ void MeetingRoomGroupDiscussionIn::UpdateGroupDiscussionInfo(const QString& text
         m_auth.discuss_status = m_info.discuss_status;
         UpdateDiscussStatus(m_auth.discuss_status);
         m_cards.SetDiscussStatus(m_auth.discuss_status);
+        m_pCardsView->update();
     }
     if (update.groupsGiven)
         m_cards.SetGroups(update.groups);
@@ -563,6 +574,7 @@ void MeetingRoomGroupDiscussionIn::UpdateHelpApplyList(const QString& text)
         m_cards.RemoveHelpRequest(apply); // a request listed again is kept once
         m_cards.AddHelpRequest(apply);
     }
+    m_pCardsView->update();
 }
 
 void MeetingRoomGroupDiscussionIn::OnEndCountdown(const QString& text)
@@ -588,6 +600,7 @@ void MeetingRoomGroupDiscussionIn::OnEndDiscussion()
     m_auth.discuss_status = 1;
     UpdateDiscussStatus(1);
     m_cards.SetDiscussStatus(1);
+    m_pCardsView->update();
     CGlobal& g = CGlobal::Instance();
     g.m_iDiscussRemainSeconds = -1;
     const bool inRoom = InGroupRoom();
@@ -640,6 +653,7 @@ void MeetingRoomGroupDiscussionIn::OnRejoinMeeting(bool inGroupRoom, const QStri
     if (m_auth.auth == QLatin1String(kViewer) && InGroupRoom())
         hide();
     m_cards.SetJoinedGroup(m_curRoom.global_discuss_id == globalId ? inGroupRoom : false, m_curRoom.gr_id);
+    m_pCardsView->update();
     // The local user's own pending help request is not kept by the hub yet,
     // so there is nothing to drop on arrival.
 }

@@ -16,6 +16,7 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class BreakDiscussion;
+class GroupDiscussionPersonInfo;
 class MeetingRoomGroupDiscussionSetting;
 class ToastDiscussCutDown;
 
@@ -68,6 +69,7 @@ public:
 
     // What the window keeps, for the room and for tests.
     GroupCardsModel& Cards() { return m_cards; }
+    GroupDiscussionPersonInfo* CardsView() const { return m_pCardsView; }
     const GroupDiscussInfo& Info() const { return m_info; }
     const DiscussRoomInfo& CurrentGroupRoom() const { return m_curRoom; }
     const DiscussRoomInfo& MainRoom() const { return m_mainRoom; }
@@ -137,6 +139,7 @@ private:
     groupdiscuss::ServerClock::LocalSeconds m_localSeconds;
     groupdiscuss::NameDecipher m_decipher;
     GroupCardsModel m_cards;
+    GroupDiscussionPersonInfo* m_pCardsView = nullptr;
     MeetingRoomGroupDiscussionSetting* m_setting = nullptr;
     BreakDiscussion* m_break = nullptr;
     ToastDiscussCutDown* m_toast = nullptr;

@@ -4,6 +4,7 @@
 #include "assignmywidget.h"
 #include "groupdiscussionassign.h"
 #include "groupdiscussiondialogs.h"
+#include "groupdiscussionpersoninfo.h"
 #include "meetingroomgroupdiscussion.h"
 #include "meetingroomgroupdiscussionin.h"
 
@@ -32,6 +33,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -597,4 +600,56 @@ TEST(DiscussAssignTest, CheckedMembersAreAssignedWithTheirNamesEnciphered)
     EXPECT_TRUE(popup.lineEditSearch->text().isEmpty());
     EXPECT_EQ(popup.lineEditSearch->actions().size(), 1);
     EXPECT_FALSE(list->Searching());
+}
+
+TEST_F(DiscussWindowTest, CardsLayOutGroupsAndMembersWithTheirActions)
+{
+    window->SetGroupDiscussAuth(Auth("HOST", 1));
+    window->UpdateGroupDiscussionInfo(JsonText(Record(1, "default")));
+    window->UpdateGroupMembers(JsonText({{"gr_id", "g1"},
+                                         {"u_list", QJsonArray{QJsonObject{{"uuid", "u1"}, {"u_n", "Ann"}, {"u_s", 0}},
+                                                               QJsonObject{{"uuid", "u2"}, {"u_n", "Bo"}, {"u_s", 1}}}}}));
+    GroupDiscussionPersonInfo* view = window->CardsView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->geometry(), QRect(20, 62, 492, 424));
+    view->grab();
+    // Three headers, all folded: a new group starts folded.
+    ASSERT_EQ(view->PaintedRows().size(), 3);
+    const DiscussionPersonData& g1 = view->PaintedRows()[1];
+    EXPECT_TRUE(g1.isGroup);
+    EXPECT_EQ(g1.rcItem, QRect(0, 40, 480, 36));
+    EXPECT_EQ(g1.rcAssign, QRect(440, 48, 28, 20)) << "分配 while the groups wait";
+    EXPECT_TRUE(view->PaintedRows()[0].rcAssign.isNull()) << "the unassigned group has no action";
+
+    // Unfolded: the first member 12 px below its header, the next 48 further.
+    window->Cards().UpdateShownRows("g1", false);
+    view->grab();
+    ASSERT_EQ(view->PaintedRows().size(), 5);
+    EXPECT_EQ(view->PaintedRows()[2].rcItem, QRect(0, 40 + 40 + 12, 480, 32));
+    EXPECT_EQ(view->PaintedRows()[3].rcItem, QRect(0, 40 + 40 + 12 + 48, 480, 32));
+    EXPECT_EQ(view->PaintedRows()[2].rcMoveTo, QRect(426, 100, 42, 20));
+    EXPECT_EQ(view->ContentHeight(), 40 * 3 + 12 + 48 * 2);
+    EXPECT_TRUE(view->ThumbRect().isNull()) << "content shorter than the cards: no thumb";
+
+    // The host's hover: 改名 and 删除 with two real groups.
+    QMouseEvent move(QEvent::MouseMove, QPointF(100, 50), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    view->grab();
+    EXPECT_EQ(view->PaintedRows()[1].rcDelete, QRect(400, 48, 28, 20));
+    EXPECT_EQ(view->PaintedRows()[1].rcRename, QRect(360, 48, 28, 20));
+
+    // Running: 加入 on groups, 未加入 members; a viewer has no 移动至.
+    window->SetGroupDiscussAuth(Auth("HOST", 2));
+    window->UpdateGroupDiscussionInfo(JsonText({{"discuss_status", 2}}));
+    window->Cards().UpdateShownRows("g1", false);
+    view->grab();
+    EXPECT_EQ(view->PaintedRows()[1].rcJoin, QRect(440, 48, 28, 20));
+    EXPECT_TRUE(view->PaintedRows()[1].rcAssign.isNull());
+    window->AddHelpApply("g1", "a-1", "u1", "me");
+    view->grab();
+    EXPECT_EQ(view->PaintedRows()[1].rcRefuse, QRect(344, 48, 56, 20));
+    EXPECT_EQ(view->PaintedRows()[1].rcJoin, QRect(412, 48, 56, 20)) << "接受请求";
+    window->Cards().SetAuthority("VIEWER");
+    view->grab();
+    EXPECT_TRUE(view->PaintedRows()[2].rcMoveTo.isNull());
 }
