@@ -1,6 +1,7 @@
 #include "meetingroomgroupdiscussionin.h"
 
 #include "common/utility.h"
+#include "discussgroupwindows.h"
 #include "dlgtormsgbox.h"
 #include "groupdiscussiondialogs.h"
 #include "groupdiscussionpersoninfo.h"
@@ -134,6 +135,8 @@ MeetingRoomGroupDiscussionIn::MeetingRoomGroupDiscussionIn(QWidget* parent,
     m_toast->hide();
     connect(QGlobalData::Instance(), &QGlobalData::sigStartSecondClock, this,
             &MeetingRoomGroupDiscussionIn::OnLateOpenStart);
+    m_chat = new DlgDisGrpChat(this);
+    m_chat->hide();
     installEventFilter(this);
     hide();
 }
@@ -288,8 +291,12 @@ void MeetingRoomGroupDiscussionIn::on_pbStart_clicked()
 
 void MeetingRoomGroupDiscussionIn::on_btnSendAllMsg_clicked()
 {
-    // The message-to-all-groups dialog is not made yet; without it the
-    // button does nothing.
+    if (!m_chat)
+        return;
+    // Along the window's bottom edge, the shadow margin outside.
+    m_chat->move(-16, height() - m_chat->height() + 16);
+    m_chat->showNormal();
+    m_chat->raise();
 }
 
 void MeetingRoomGroupDiscussionIn::OnEndDiscussClicked()

@@ -16,6 +16,7 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class BreakDiscussion;
+class DlgDisGrpChat;
 class GroupDiscussionPersonInfo;
 class MeetingRoomGroupDiscussionSetting;
 class ToastDiscussCutDown;
@@ -77,6 +78,7 @@ public:
     MeetingRoomGroupDiscussionSetting* Settings() const { return m_setting; }
     BreakDiscussion* BreakDialog() const { return m_break; }
     ToastDiscussCutDown* CountdownToast() const { return m_toast; }
+    DlgDisGrpChat* AllGroupsMessage() const { return m_chat; }
     QTimer* DiscussTimer() const { return m_timerDiscuss; }
     QTimer* RemindTimer() const { return m_timerRemind; }
     QTimer* SecondTimer() const { return m_timerSecond; }
@@ -143,6 +145,7 @@ private:
     MeetingRoomGroupDiscussionSetting* m_setting = nullptr;
     BreakDiscussion* m_break = nullptr;
     ToastDiscussCutDown* m_toast = nullptr;
+    DlgDisGrpChat* m_chat = nullptr;
     QTimer* m_timerDiscuss = nullptr;
     QTimer* m_timerRemind = nullptr;
     QTimer* m_timerSecond = nullptr;

@@ -2,6 +2,7 @@
 // clocks against the server's time, invitations into group rooms, member
 // moves and the end of a discussion.
 #include "assignmywidget.h"
+#include "discussgroupwindows.h"
 #include "groupdiscussionassign.h"
 #include "groupdiscussiondialogs.h"
 #include "groupdiscussionpersoninfo.h"
@@ -35,6 +36,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -652,4 +655,115 @@ TEST_F(DiscussWindowTest, CardsLayOutGroupsAndMembersWithTheirActions)
     window->Cards().SetAuthority("VIEWER");
     view->grab();
     EXPECT_TRUE(view->PaintedRows()[2].rcMoveTo.isNull());
+}
+
+TEST(DiscussMoveToTest, ThePopupGrowsWithItsTargetsUpToEight)
+{
+    km::test::TempHome home;
+    DiscussGroupMoveTo popup(nullptr);
+    EXPECT_EQ(popup.size(), QSize(200, 300));
+    auto targets = [](int n) {
+        QVector<DiscussionGroupData> out;
+        for (int i = 0; i < n; ++i)
+            out.append({QString("g%1").arg(i), QString("G%1").arg(i), QRect(), i});
+        return out;
+    };
+    const struct {
+        int n, height;
+        bool thumb;
+    } cases[] = {{0, 16, false}, {1, 52, false}, {8, 304, false}, {9, 312, true}, {20, 312, true}};
+    for (const auto& c : cases) {
+        popup.SetTargetGroups(targets(c.n));
+        EXPECT_EQ(popup.size(), QSize(200, c.height)) << c.n;
+        popup.grab();
+        EXPECT_EQ(!popup.ThumbRect().isNull(), c.thumb) << c.n;
+    }
+    popup.SetTargetGroups(targets(3));
+    popup.grab();
+    EXPECT_EQ(popup.Targets()[0].rcItem, QRect(8, 8, 184, 36));
+    EXPECT_EQ(popup.Targets()[2].rcItem, QRect(8, 80, 184, 36));
+}
+
+TEST(DiscussMoveToTest, AMoveAndAMessageToAllGroupsReachTheCloud)
+{
+    km::test::TempHome home;
+    ClientFixture client;
+    TipHook::Clear();
+    localcloud::LocalCloudScript script;
+    ASSERT_TRUE(script.ok());
+    CloudMeetingJoin meeting(script, "912000297", "移动");
+    ASSERT_TRUE(meeting.ok());
+    QString number = QStringLiteral("912000297"), name = QStringLiteral("Host");
+    meeting.Controller()->JoinMeeting(name, number, false, true, nullptr);
+    ASSERT_TRUE(SpinUntil([&] { return meeting.Room() && meeting.Room()->inits > 0; }, 15000));
+    const long long since = script.lastSeq();
+    auto sentEvents = [&](const char* code) {
+        std::vector<Json::Value> out;
+        for (const Json::Value& r : script.requests("signal:meeting_event", since))
+            if (r["body"]["meeting_event"].asString() == code) {
+                Json::Value param;
+                localcloud::ParseJsonText(r["body"]["meeting_event_param"].asString(), param);
+                out.push_back(param);
+            }
+        return out;
+    };
+
+    DiscussGroupMoveTo popup(nullptr);
+    DiscussionPersonData member;
+    member.strUuid = "u9";
+    member.strName = "Ann";
+    member.iStatus = 1;
+    popup.SetMoveMember(member);
+    popup.SetTargetGroups({{"g1", "G1", QRect(), 2}, {"g2", "G2", QRect(), 0}});
+    popup.show();
+    popup.grab();
+    QTest::mouseClick(&popup, Qt::LeftButton, {}, popup.Targets()[1].rcItem.center());
+    EXPECT_FALSE(popup.isVisible());
+    ASSERT_TRUE(SpinUntil([&] { return sentEvents("013511").size() == 1; }, 10000));
+    EXPECT_EQ(sentEvents("013511")[0]["gr_id"].asString(), "g2");
+    EXPECT_EQ(sentEvents("013511")[0]["uuid"].asString(), "u9");
+    EXPECT_EQ(sentEvents("013511")[0]["u_s"].asInt(), 1);
+
+    QWidget window;
+    DlgDisGrpChat chat(&window);
+    chat.show();
+    // Enter on an empty edit: the tip, nothing sent.
+    QTest::keyClick(chat.plainTextEdit, Qt::Key_Return);
+    EXPECT_TRUE(TipTexts().contains(QString::fromUtf8("发送消息不能为空")));
+    // Ctrl+Enter breaks the line at the end, wherever the cursor is.
+    chat.plainTextEdit->setPlainText(QStringLiteral("ab"));
+    QTextCursor cursor = chat.plainTextEdit->textCursor();
+    cursor.setPosition(1);
+    chat.plainTextEdit->setTextCursor(cursor);
+    QTest::keyClick(chat.plainTextEdit, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(chat.plainTextEdit->toPlainText(), QStringLiteral("ab\n"));
+    chat.plainTextEdit->setPlainText(QString::fromUtf8("还有五分钟"));
+    QTest::keyClick(chat.plainTextEdit, Qt::Key_Enter);
+    EXPECT_TRUE(chat.isHidden());
+    EXPECT_TRUE(chat.plainTextEdit->toPlainText().isEmpty());
+    ASSERT_TRUE(SpinUntil([&] { return sentEvents("013700").size() == 1; }, 10000));
+    EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(sentEvents("013700")[0]["msg"].asString())),
+              QString::fromUtf8("还有五分钟").toUtf8())
+        << "the message travels as Base64 of its UTF-8";
+
+    // The limit keeps 2000 characters.
+    chat.plainTextEdit->setPlainText(QString(2000, QLatin1Char('x')));
+    EXPECT_EQ(chat.plainTextEdit->toPlainText().size(), 2000);
+    chat.plainTextEdit->setPlainText(QString(2005, QLatin1Char('x')));
+    EXPECT_EQ(chat.plainTextEdit->toPlainText().size(), 2000);
+    TipHook::Clear();
+}
+
+TEST_F(DiscussWindowTest, SendToAllOpensThePanelAlongTheBottom)
+{
+    window->SetGroupDiscussAuth(Auth("HOST", 2));
+    window->show();
+    window->UpdateDiscussStatus(2);
+    window->btnSendAllMsg->click();
+    DlgDisGrpChat* chat = window->AllGroupsMessage();
+    ASSERT_NE(chat, nullptr);
+    EXPECT_TRUE(chat->isVisible());
+    EXPECT_EQ(chat->pos(), QPoint(-16, window->height() - chat->height() + 16));
+    chat->pushButtonCancel->click();
+    EXPECT_FALSE(chat->isVisible());
 }
