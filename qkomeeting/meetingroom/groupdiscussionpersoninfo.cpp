@@ -1,12 +1,20 @@
 #include "groupdiscussionpersoninfo.h"
 
 #include "common/utility.h"
+#include "discussgroupwindows.h"
+#include "dlgtormsgbox.h"
 #include "groupcardsmodel.h"
+#include "groupdiscussionassign.h"
+#include "meetingmodifynamedlg.h"
 #include "qglobaldata.h"
 #include "qglobalfunc.h"
+#include "toast.h"
 #include "videoctrl.h"
 
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/kosignalhelper.h>
+
+#include <QDebug>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -49,6 +57,10 @@ GroupDiscussionPersonInfo::GroupDiscussionPersonInfo(QWidget* parent, GroupCards
     setWindowTitle(QStringLiteral("GroupDiscussionPersonInfo"));
     resize(492, 424);
     setMouseTracking(true);
+    m_moveTo = new DiscussGroupMoveTo(this);
+    m_moveTo->hide();
+    m_assign = new GroupDiscussionAssign(this);
+    m_assign->hide();
 }
 
 void GroupDiscussionPersonInfo::Clamp()
@@ -232,13 +244,140 @@ void GroupDiscussionPersonInfo::mouseMoveEvent(QMouseEvent* event)
 
 void GroupDiscussionPersonInfo::mousePressEvent(QMouseEvent* event)
 {
-    // The card actions come with the cards' press rules; here only scrolling.
-    if (m_rcThumb.contains(event->pos())) {
+    const QPoint at = event->pos();
+    if (m_rcThumb.contains(at)) {
         m_bDragThumb = true;
-    } else {
-        m_bDragContent = true;
-        m_ptLast = event->pos();
+        return;
     }
+    for (int i = 0; i < m_listPaint.size(); ++i) {
+        const DiscussionPersonData row = m_listPaint[i]; // the actions may rebuild the rows
+        if (row.rcRename.contains(at)) {
+            discussionModifyName(row);
+        } else if (row.rcDelete.contains(at)) {
+            discussionDeleteGroup(row);
+        } else if (row.rcAssign.contains(at)) {
+            discussionAssignAction(row);
+        } else if (row.rcMoveTo.contains(at)) {
+            discussionMoveAction(row);
+        } else if (row.rcRefuse.contains(at)) {
+            if (row.isHelp)
+                ReplyHelpRequest(row.strGroupId, false);
+        } else if (row.rcJoin.contains(at) && !CGlobal::Instance().m_bDiscussCountdownReceived) {
+            discussionJoinAction(row);
+        } else if (row.rcItem.contains(at)) {
+            ToggleFold(row);
+        } else {
+            continue;
+        }
+        return;
+    }
+    m_bDragContent = true;
+    m_ptLast = at;
+}
+
+void GroupDiscussionPersonInfo::ToggleFold(const DiscussionPersonData& row)
+{
+    // Only a header folds its members; a member row changes nothing visible.
+    if (row.isGroup)
+        m_model.UpdateShownRows(row.strGroupId, !row.isFold);
+    ScrollBy(0);
+    m_model.RebuildRows();
+    update();
+}
+
+void GroupDiscussionPersonInfo::discussionModifyName(const DiscussionPersonData& row)
+{
+    const QString groupId = row.strGroupId;
+    auto* dlg = new MeetingModifyNameDlg(
+        this,
+        [groupId](int result, QString name) {
+            if (result == 1)
+                CKoSignalHelper::GetInstance().ModifyDiscussionName(groupId.toUtf8().toStdString(),
+                                                                    name.toUtf8().toStdString());
+        },
+        row.strName, 30);
+    dlg->showNormal();
+    dlg->raise();
+}
+
+void GroupDiscussionPersonInfo::discussionDeleteGroup(const DiscussionPersonData& row)
+{
+    const QString groupId = row.strGroupId;
+    const QString name = fontMetrics().elidedText(row.strName, Qt::ElideRight, 150);
+    DlgTORMsgBox::ShowTORMsgBox(
+        tr("确定删除") + name + tr("？"), tr("删除后，讨论组中成员将恢复成未分配状态"),
+        [groupId](int result, void*) {
+            if (result == 1)
+                CKoSignalHelper::GetInstance().DeleteDiscussionGroup(groupId.toUtf8().toStdString());
+        },
+        this, true, tr("确定"), tr("取消"), false);
+}
+
+void GroupDiscussionPersonInfo::discussionAssignAction(const DiscussionPersonData& row)
+{
+    const QPoint origin = window()->pos();
+    m_assign->move(origin.x() + row.rcAssign.x() + 88, origin.y() + row.rcAssign.y() + 44);
+    m_assign->SetAssignData(row.strGroupId, m_model.Members(QStringLiteral("default")));
+    m_assign->show();
+    m_assign->activateWindow();
+    m_assign->raise();
+}
+
+void GroupDiscussionPersonInfo::discussionMoveAction(const DiscussionPersonData& row)
+{
+    if (row.iStatus == 2) {
+        Toast::showTipScreenCenter(tr("用户版本不支持分组会议"), true, QStringLiteral(":/Image/video/tishi_2x.png"),
+                                   3000);
+        return;
+    }
+    const QPoint origin = window()->pos();
+    m_moveTo->move(origin.x() + row.rcMoveTo.x() + 102, origin.y() + row.rcMoveTo.y() + 48);
+    QVector<DiscussionGroupData> targets;
+    for (const DiscussGroupItem& g : m_model.Groups())
+        if (g.gr_id != row.strGroupId)
+            targets.append({g.gr_id, g.gr_n, QRect(), int(m_model.Members(g.gr_id).size())});
+    m_moveTo->SetMoveMember(row);
+    m_moveTo->SetTargetGroups(targets);
+    m_moveTo->show();
+    m_moveTo->activateWindow();
+    m_moveTo->raise();
+}
+
+void GroupDiscussionPersonInfo::discussionJoinAction(const DiscussionPersonData& row)
+{
+    if (row.isJoined)
+        return;
+    const QString groupId = row.strGroupId;
+    if (row.isHelp) {
+        // Accepting a call for help takes the host into the group at once.
+        ReplyHelpRequest(groupId, true);
+        CKoSignalHelper::GetInstance().UpdateGetGroupMeetingInfo(groupId.toUtf8().toStdString());
+        return;
+    }
+    DlgTORMsgBox::ShowTORMsgBoxWithEvents(
+        {DlgTORMsgBox::MSB_EVENT_GROUP_DISCUSS_END}, tr("提示"), tr("确定加入“") + row.strName + tr("”吗？"),
+        [groupId](int result, void*) {
+            if (result == 1)
+                CKoSignalHelper::GetInstance().UpdateGetGroupMeetingInfo(groupId.toUtf8().toStdString());
+        },
+        this, true, tr("确定"), tr("取消"), false);
+}
+
+void GroupDiscussionPersonInfo::ReplyHelpRequest(const QString& groupId, bool accept)
+{
+    const QVector<DiscussHelpApply> all = m_model.HelpRequests();
+    for (const DiscussHelpApply& h : all) {
+        if (h.gr_id != groupId)
+            continue;
+        const int result = CKoSignalHelper::GetInstance().ReplyDisGroupHelp(
+            h.gr_id.toUtf8().toStdString(), h.apply_id.toUtf8().toStdString(), h.apply_uuid.toUtf8().toStdString(),
+            h.own_user_id.toUtf8().toStdString(), accept);
+        m_model.RemoveHelpRequest(h);
+        if (result != 0)
+            Toast::showTipMeetingRoom(accept ? tr("接受请求接口失败") : tr("拒绝请求接口失败"), nullptr, nullptr,
+                                      QString(), 3000, true);
+    }
+    update();
 }
 
 void GroupDiscussionPersonInfo::mouseReleaseEvent(QMouseEvent*)

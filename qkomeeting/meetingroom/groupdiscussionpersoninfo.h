@@ -11,7 +11,9 @@
 #include <QVector>
 #include <QWidget>
 
+class DiscussGroupMoveTo;
 class GroupCardsModel;
+class GroupDiscussionAssign;
 
 class GroupDiscussionPersonInfo final : public QWidget {
     Q_OBJECT
@@ -25,6 +27,19 @@ public:
     QRect ThumbRect() const { return m_rcThumb; }
     void ScrollBy(int delta);
     void SetScrollPos(int pos);
+
+    // The actions of a press (the group is kept by id and name, since rows
+    // may be rebuilt while a box is open).
+    void ToggleFold(const DiscussionPersonData& row);
+    void discussionModifyName(const DiscussionPersonData& row);
+    void discussionDeleteGroup(const DiscussionPersonData& row);
+    void discussionAssignAction(const DiscussionPersonData& row);
+    void discussionMoveAction(const DiscussionPersonData& row);
+    void discussionJoinAction(const DiscussionPersonData& row);
+    // Answers every pending help request of the group.
+    void ReplyHelpRequest(const QString& groupId, bool accept);
+    GroupDiscussionAssign* AssignPopup() const { return m_assign; }
+    DiscussGroupMoveTo* MovePopup() const { return m_moveTo; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -50,4 +65,6 @@ private:
     bool m_bDragThumb = false;
     bool m_bDragContent = false;
     QPoint m_ptLast;
+    GroupDiscussionAssign* m_assign = nullptr;
+    DiscussGroupMoveTo* m_moveTo = nullptr;
 };

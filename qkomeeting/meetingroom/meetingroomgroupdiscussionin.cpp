@@ -217,6 +217,11 @@ void MeetingRoomGroupDiscussionIn::RemoveHelpApply(const QString& groupId, const
     m_pCardsView->update();
 }
 
+void MeetingRoomGroupDiscussionIn::ReplyHelpApply(const QString& groupId, bool accept)
+{
+    m_pCardsView->ReplyHelpRequest(groupId, accept);
+}
+
 bool MeetingRoomGroupDiscussionIn::ParseHelpApply(const QString& text, QString& groupId, QString& groupName,
                                                   QString& applyId) const
 {

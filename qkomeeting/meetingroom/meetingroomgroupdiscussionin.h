@@ -43,6 +43,7 @@ public:
     void RemoveHelpApply(const QString& groupId, const QString& applyId, const QString& applyUuid,
                          const QString& ownUserId);
     bool HasHelpApply(const QString& groupId) const { return m_cards.HasHelpRequest(groupId); }
+    void ReplyHelpApply(const QString& groupId, bool accept);
     bool ParseHelpApply(const QString& text, QString& groupId, QString& groupName, QString& applyId) const;
     void StartEndCountdown();
     bool IsEndCountdownRunning() const;

@@ -767,3 +767,64 @@ TEST_F(DiscussWindowTest, SendToAllOpensThePanelAlongTheBottom)
     chat->pushButtonCancel->click();
     EXPECT_FALSE(chat->isVisible());
 }
+
+TEST_F(DiscussWindowTest, PressesOnTheCardsStartTheirActions)
+{
+    window->SetGroupDiscussAuth(Auth("HOST", 1));
+    window->UpdateGroupDiscussionInfo(JsonText(Record(1, "default")));
+    window->UpdateGroupMembers(JsonText(
+        {{"gr_id", "g1"}, {"u_list", QJsonArray{QJsonObject{{"uuid", "u1"}, {"u_n", "Ann"}, {"u_s", 0}},
+                                                 QJsonObject{{"uuid", "old"}, {"u_n", "Old"}, {"u_s", 2}}}}}));
+    window->UpdateGroupMembers(
+        JsonText({{"gr_id", "default"}, {"u_list", QJsonArray{QJsonObject{{"uuid", "u3"}, {"u_n", "Cy"}, {"u_s", 0}}}}}));
+    GroupDiscussionPersonInfo* view = window->CardsView();
+    window->show();
+    view->grab();
+    auto press = [&](const QPoint& at) {
+        QTest::mouseClick(view, Qt::LeftButton, {}, at);
+        view->grab();
+    };
+    // A header's free area unfolds it.
+    const int before = view->PaintedRows().size();
+    press(QPoint(100, 50));
+    EXPECT_EQ(view->PaintedRows().size(), before + 2);
+
+    // 分配 offers the unassigned members.
+    press(view->PaintedRows()[1].rcAssign.center());
+    ASSERT_TRUE(view->AssignPopup()->isVisible());
+    EXPECT_EQ(view->AssignPopup()->GroupId(), QStringLiteral("g1"));
+    view->AssignPopup()->hide();
+
+    // 移动至: a client without groups only gets the tip; another member the other groups.
+    TipHook::Clear();
+    press(view->PaintedRows()[3].rcMoveTo.center());
+    EXPECT_TRUE(TipTexts().contains(QString::fromUtf8("用户版本不支持分组会议")));
+    EXPECT_FALSE(view->MovePopup()->isVisible());
+    press(view->PaintedRows()[2].rcMoveTo.center());
+    ASSERT_TRUE(view->MovePopup()->isVisible());
+    QStringList offered;
+    for (const DiscussionGroupData& t : view->MovePopup()->Targets())
+        offered << t.strGroupId;
+    EXPECT_EQ(offered, (QStringList{"default", "g2"})) << "every group but its own, the unassigned one too";
+    view->MovePopup()->hide();
+
+    // Running with a help request: 拒绝请求 answers every request of the group.
+    window->SetGroupDiscussAuth(Auth("HOST", 2));
+    window->UpdateGroupDiscussionInfo(JsonText({{"discuss_status", 2}}));
+    window->AddHelpApply("g1", "a-1", "u1", "me");
+    window->AddHelpApply("g1", "a-2", "u2", "me");
+    view->grab();
+    TipHook::Clear();
+    press(view->PaintedRows()[1].rcRefuse.center());
+    EXPECT_FALSE(window->HasHelpApply("g1"));
+    EXPECT_EQ(TipTexts().count(QString::fromUtf8("拒绝请求接口失败")), 2) << "no signalling here: each answer fails";
+    EXPECT_EQ(view->PaintedRows()[1].rcJoin, QRect(440, 48, 28, 20)) << "加入 again";
+
+    // Once the end countdown is announced, the place of 加入 folds instead.
+    CGlobal::Instance().m_bDiscussCountdownReceived = true;
+    const int rows = view->PaintedRows().size();
+    press(view->PaintedRows()[1].rcJoin.center());
+    EXPECT_NE(view->PaintedRows().size(), rows);
+    EXPECT_EQ(DlgTORMsgBox::TypedBoxCount(), 0);
+    CGlobal::Instance().m_bDiscussCountdownReceived = false;
+}
