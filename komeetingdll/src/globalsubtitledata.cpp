@@ -131,6 +131,7 @@ bool CGlobalSubtitleData::IsSportV2Subtitle()
 
 void CGlobalSubtitleData::ResetV2SubtitleParam()
 {
+    QMutexLocker lock(pMutexSubtitle);
     bOpenV2Subtitle = false;
     bShowSubtitleTip = false;
     bOpenAISummary = false;

@@ -140,6 +140,7 @@ bool CKoSignalHelper::JoinDiscussGroup(std::string groupId, std::string globalDi
 {
     qDebug() << "[SIG]JoinDiscussGroup, grid:" << groupId.c_str();
     m_bLanguageChecked = false;
+    m_bReturnMainMeeting = false;
     CGlobal::Instance().m_strACurMeetingID = groupId;
     SDKSignal* sig = SDKSignal::GetInstance();
     emit sig->sigShowOrHideDiscussLoading(true, Tr("正在加入讨论"));

@@ -1,4 +1,5 @@
 // Updates of the local participant's own information (03xxxx senders).
+#include <QMutexLocker>
 #include <QDateTime>
 #include <QDebug>
 
@@ -137,13 +138,18 @@ int CKoSignalHelper::UpdateSetTranslateStatus()
 int CKoSignalHelper::UpdateGetAISummary()
 {
     qDebug() << "[SIG]CKoSignalHelper::UpdateGetAISummary";
-    // A new round starts even when the request cannot be sent.
-    CGlobalSubtitleData::nAISummaryRoundId = QDateTime::currentMSecsSinceEpoch();
-    CGlobalSubtitleData::mapAISummaryInfo.clear();
-    CGlobalSubtitleData::qstrAISummary.clear();
-    CGlobalSubtitleData::bAISummaryFlowEnd = false;
+    // A new round starts even when the request cannot be sent. The summary
+    // state is shared with the assistant's thread: written under its lock.
+    qint64 roundId = 0;
+    {
+        QMutexLocker lock(CGlobalSubtitleData::pMutexSubtitle);
+        roundId = CGlobalSubtitleData::nAISummaryRoundId = QDateTime::currentMSecsSinceEpoch();
+        CGlobalSubtitleData::mapAISummaryInfo.clear();
+        CGlobalSubtitleData::qstrAISummary.clear();
+        CGlobalSubtitleData::bAISummaryFlowEnd = false;
+    }
     Json::Value root(Json::objectValue);
-    root["roundId"] = Json::Int64(CGlobalSubtitleData::nAISummaryRoundId);
+    root["roundId"] = Json::Int64(roundId);
     root["type"] = 1;
     Json::FastWriter writer;
     return SendInfoUpdate("033400", writer.write(root));

@@ -60,6 +60,7 @@ struct CKoSignalHelper::MeetingRequestArgs {
 
 bool CKoSignalHelper::RequestMeeting(const MeetingRequestArgs& a)
 {
+    m_bReturnMainMeeting = false; // every meeting entry
     CGlobal& global = CGlobal::Instance();
     CKoAccountHelper& account = CKoAccountHelper::GetInstance();
 
@@ -272,6 +273,7 @@ bool CKoSignalHelper::OwnerReSponsorMeetingReg(int meetingScope, std::string nic
 
 bool CKoSignalHelper::JoinMeetingWithPassword(std::string pwd)
 {
+    m_bReturnMainMeeting = false;
     m_bLanguageChecked = false;
     if (!m_pSignal)
         return false;

@@ -107,8 +107,11 @@ void MeetingController::OnSummaryChunk(const QByteArray& body)
     const int64_t roundId = IntOf(o, "roundId");
     const int64_t time = IntOf(o, "msgTime");
     const int result = o.value(QLatin1String("result")).toInt();
-    CGlobalSubtitleData::bAISummaryStream = stream;
-    CGlobalSubtitleData::bAISummaryFlowEnd = end;
+    {
+        QMutexLocker lock(CGlobalSubtitleData::pMutexSubtitle);
+        CGlobalSubtitleData::bAISummaryStream = stream;
+        CGlobalSubtitleData::bAISummaryFlowEnd = end;
+    }
     const QJsonValue ctx = o.value(QLatin1String("msgCtx"));
     if (!ctx.isString())
         return;
@@ -119,9 +122,9 @@ void MeetingController::OnSummaryChunk(const QByteArray& body)
         static const QRegularExpression marks(QStringLiteral("(\\*\\*|__|`|#+\\s?)"),
                                               QRegularExpression::UseUnicodePropertiesOption);
         text.remove(marks);
+        QMutexLocker lock(CGlobalSubtitleData::pMutexSubtitle);
         if (roundId != CGlobalSubtitleData::nAISummaryRoundId)
             return; // a chunk of an older request
-        QMutexLocker lock(CGlobalSubtitleData::pMutexSubtitle);
         CGlobalSubtitleData::mapAISummaryInfo.insert(time, text);
     } else {
         qInfo().noquote() << "summary.msg.push " << QString::fromUtf8(body);

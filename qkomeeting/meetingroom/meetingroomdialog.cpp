@@ -306,6 +306,8 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     CreateDevicePopMenus();
     CreateChatPanel();
     InitSDKSlotMap();
+    InitGroupDiscussion();
+    InitSideWidgets();
     InitToolBarSlotMap();
     ui->widgetAttendeeVideoLayout->InitGL();
 }
@@ -381,11 +383,6 @@ void MeetingRoomDialog::OnModifyMeetingTheme(const SignalEventRecord& record)
 {
     m_strMeetingTheme = record.new_theme;
 }
-void MeetingRoomDialog::OnGroupDiscussionAuth(QString) { Unsupported("discussion authority"); }
-void MeetingRoomDialog::OnGroupDiscussionInfo(QString) { Unsupported("discussion information"); }
-void MeetingRoomDialog::OnGroupDiscussionMembers(QString) { Unsupported("discussion members"); }
-void MeetingRoomDialog::OnGroupDiscussionApplyList(QString) { Unsupported("discussion requests"); }
-void MeetingRoomDialog::OnGroupDiscussionJoinInfo(QString) { Unsupported("discussion join"); }
 void MeetingRoomDialog::InitSpeechRecognize(int) { Unsupported("speech recognition"); }
 void MeetingRoomDialog::StopSpeechRecognize() { Unsupported("speech recognition"); }
 void MeetingRoomDialog::share_ShowTORWhiteBoard(const QString&, const QString&, bool, bool)

@@ -3,6 +3,7 @@
 // through the maker registered with RegisterMeetingRoomFactory, hands it
 // the join record and removes it when the meeting ends.
 
+#include "groupdiscussionrecords.h"
 #include "imeetingroom.h"
 
 #include <komeetingdll/komsgpayload.h>
@@ -29,6 +30,11 @@ class CVideoCtrl;
 class MeetingController;
 class WhiteboardHostLink;
 class QButtonGroup;
+class DlgAISummary;
+class GroupDiscussLoading;
+class MeetingRoomSideWnd;
+class MeetingRoomGroupDiscussion;
+class MeetingRoomGroupDiscussionIn;
 class ShareDesktopScreenFrame;
 class QFrame;
 class QLabel;
@@ -189,7 +195,34 @@ public:
     // Makes every room of `controller` a MeetingRoomDialog.
     static void RegisterMeetingRoomFactory(MeetingController* controller);
 
+    // ---- discussion groups (meetingroomdialog_groups.cpp) ----
+    void InitGroupDiscussion();
+    // Messages 2218-2224 of the switch; false for any other.
+    bool HandleGroupDiscussionMsg(const KoMsgPayload& payload);
+    // After every entry into the main meeting or a group room.
+    void GroupDiscussionRejoined(const std::string& globalId);
+    MeetingRoomGroupDiscussionIn* GroupDiscussionWindow() const { return m_pGroupDiscussion; }
+    MeetingRoomGroupDiscussion* GroupCreationDialog() const { return m_pGroupCreation; }
+    GroupDiscussLoading* DiscussLoading() const { return m_pDiscussLoading; }
+    const GroupDiscussAuth& RoomDiscussAuth() const { return m_groupDiscussAuth; }
+
+private:
+    MeetingRoomSideWnd* m_pSideWnd = nullptr;
+    DlgAISummary* m_pDlgAISummary = nullptr;
+    MeetingRoomGroupDiscussionIn* m_pGroupDiscussion = nullptr;
+    MeetingRoomGroupDiscussion* m_pGroupCreation = nullptr;
+    GroupDiscussLoading* m_pDiscussLoading = nullptr;
+    GroupDiscussAuth m_groupDiscussAuth;
+
+public:
     // Side window and lock icons (meetingroomdialog_sidewnd.cpp).
+    void InitSideWidgets();
+    void ShowSideWnd();
+    void HideSideWnd(bool force);
+    bool IsSideWndActive() const;
+    bool IsAISummaryVisible() const;
+    MeetingRoomSideWnd* SideWnd() const { return m_pSideWnd; }
+    DlgAISummary* AISummaryDialog() const { return m_pDlgAISummary; }
     void InitSubtitleSlotMap();
     void ResizeRoomForSideWnd(bool show, bool resize);
     void UpdateMeetingLockIcon();

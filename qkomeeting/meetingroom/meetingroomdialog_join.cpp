@@ -298,6 +298,7 @@ void MeetingRoomDialog::ReJoinMeeting(const SignalEventRecord& joined)
     RefreshChatTargets();
     emit hub->sigForbiddenScrShot();
     emit hub->sigReJoinMeetingFinish();
+    GroupDiscussionRejoined(roomId);
 }
 
 void MeetingRoomDialog::EnterRtcRoom(const QString& userName)

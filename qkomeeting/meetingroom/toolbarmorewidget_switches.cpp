@@ -12,6 +12,7 @@
 #include <komeetingdll/globalsubtitledata.h>
 #include <komeetingdll/kosignalhelper.h>
 
+#include <QMutexLocker>
 #include <QDebug>
 #include <QPointer>
 #include <QTimer>
@@ -165,6 +166,7 @@ void ToolBarMoreWidget::OnCloseAISummary()
 {
     CGlobalSubtitleData::bOpenAISummary = false;
     SetItem(toolButton_aiSummary, "VideoSvg/ico_more_ai.svg", QStringLiteral("AI总结"));
+    QMutexLocker lock(CGlobalSubtitleData::pMutexSubtitle); // shared with the assistant's thread
     CGlobalSubtitleData::bAISummaryFlowEnd = true;
     CGlobalSubtitleData::nAISummaryRoundId = 0;
 }

@@ -370,6 +370,9 @@ public:
     int m_iDiscussRemainSeconds = -1;       // discussion countdown, -1 when none runs
     int m_iDiscussSecondRemainSeconds = -1; // second discussion phase, -1 when none runs
     int m_iDiscussSeconds = 0;              // seconds spent in the current discussion group
+    int m_iDiscussEndCountdown = 0;         // seconds left before the groups end and return
+    bool m_bNoDiscussion = true;            // no discussion runs
+    bool m_bDiscussCountdownReceived = false; // the end-countdown broadcast arrived
     bool m_bKoChatMeetingBuild = false;
     bool m_bOpenSubtitles = false;
     bool m_bSubtitles_Show_Chinese = false;

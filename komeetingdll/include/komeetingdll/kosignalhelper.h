@@ -579,6 +579,7 @@ public:
     std::string m_strBoardRoomCode;
     std::string m_strCommentRoomCode;
     bool m_bInGroupDiscussion = false;
+    bool m_bReturnMainMeeting = false; // the user went back to the main meeting by own choice
     std::string m_strCurJoinedGroupId;
     std::string m_strCustomerIp;
     // The last user type handed to SetPublicParam (-1: none yet).

@@ -2,6 +2,7 @@
 
 #include "cloudserver.h"
 #include "jsonsocket.h"
+#include "signalconnection.h"
 
 #include <Poco/Buffer.h>
 #include <Poco/Net/HTTPServerRequest.h>
@@ -17,21 +18,6 @@
 #include <thread>
 
 namespace localcloud {
-
-struct SignalConnection {
-    explicit SignalConnection(Poco::Net::WebSocket socket, bool isChannel) : ws(std::move(socket)), channel(isChannel) {}
-    Poco::Net::WebSocket ws;
-    std::mutex sendMutex;
-    const bool channel;
-    // Identity and meeting, guarded by the hub's mutex.
-    int64_t customerId = 0;
-    std::string deviceId;
-    int deviceType = 0;
-    std::string gid;
-    bool joined = false;
-    std::string role;
-    Json::Value participant;
-};
 
 namespace {
 
@@ -228,8 +214,10 @@ void SignalHub::handle(const ConnPtr& conn, const std::string& text)
         onInfoUpdate(conn, body);
     else if (type == "apply")
         onApply(conn, body);
-    else if (type == "discuss_apply")
-        onDiscussApply(conn, body);
+    else if (type == "discuss_apply") {
+        if (!onHelpApply(conn, body))
+            onDiscussApply(conn, body);
+    }
     else if (type == "reply")
         onReply(conn, body);
     else if (type == "message")
@@ -290,6 +278,15 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body)
     Json::Value reply = response(body, kOk);
     Json::Value participants(Json::arrayValue);
     int session = 0;
+    // Moving between a main meeting and its group rooms on the same socket:
+    // the room left sees the attendee go, and its role waits for the return.
+    bool moving = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        moving = conn->joined && conn->gid != gid;
+    }
+    if (moving)
+        removeMember(conn, 0, true, true);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         auto& members = m_meetings[gid];
@@ -314,6 +311,12 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body)
                     kept->second.erase(it);
                 }
             }
+        }
+        if (role.empty() && m_groupRooms.count(gid)) {
+            // In a group room the attendee keeps the role it has in the main meeting.
+            auto kept = m_lostRoles.find(m_groupRooms[gid]);
+            if (kept != m_lostRoles.end() && kept->second.count(roleKey(customer, device)))
+                role = kept->second[roleKey(customer, device)];
         }
         if (role.empty()) {
             const bool host = joinType == 1 ||
@@ -364,6 +367,10 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body)
     for (const char* key : {"use_speech_recognition", "temp_enter_meeting_mode", "all_share_desktop",
                             "allow_cancel_mute", "allow_open_camera", "translation_right", "summary_right"})
         settings[key] = meeting.get(key, 0).asInt();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        settings["in_group_discussion"] = m_groupRooms.count(gid) ? 1 : 0;
+    }
     settings["share_code_refresh_interval"] = 59000;
     settings["board_sdk"] = "tor";
     settings["board_version"] = "V2";
@@ -381,11 +388,13 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body)
     bc["global_meeting_id"] = gid;
     bc["participant"] = participant;
     sendToOthers(conn, gid, "join_bc", bc);
+    greetJoiner(conn);
 }
 
-void SignalHub::removeMember(const ConnPtr& conn, int leaveType, bool announce)
+void SignalHub::removeMember(const ConnPtr& conn, int leaveType, bool announce, bool moving)
 {
     std::string gid;
+    std::string mainGid;
     Json::Value bc;
     bool empty = false;
     {
@@ -396,15 +405,28 @@ void SignalHub::removeMember(const ConnPtr& conn, int leaveType, bool announce)
         gid = conn->gid;
         auto& members = m_meetings[gid];
         members.erase(std::remove(members.begin(), members.end(), conn), members.end());
-        if (leaveType == 1)
+        if (leaveType == 1 || moving)
             m_lostRoles[gid][roleKey(conn->customerId, conn->deviceId)] = conn->role;
         else
             m_lostRoles[gid].erase(roleKey(conn->customerId, conn->deviceId));
-        empty = members.empty();
-        if (empty)
+        if (members.empty())
             m_meetings.erase(gid);
-        if (empty && leaveType != 1)
+        // A meeting whose attendees all sit in its group rooms goes on.
+        mainGid = mainOfLocked(gid);
+        empty = audienceLocked(mainGid).empty() && !moving;
+        if (empty && leaveType != 1) {
             m_lostRoles.erase(gid);
+            m_lostRoles.erase(mainGid);
+            auto d = m_discussions.find(mainGid);
+            if (d != m_discussions.end()) {
+                for (const auto& g : d->second.groups) {
+                    m_groupRooms.erase(g.globalId);
+                    m_lostRoles.erase(g.globalId);
+                }
+                m_discussions.erase(d);
+            }
+            m_checkIns.erase(mainGid);
+        }
         bc["global_meeting_id"] = gid;
         bc["customer_id"] = static_cast<Json::Int64>(conn->customerId);
         bc["device_id"] = conn->deviceId;
@@ -416,10 +438,10 @@ void SignalHub::removeMember(const ConnPtr& conn, int leaveType, bool announce)
     // A meeting ends when its last attendee leaves; a lost socket does not end
     // it, so the attendee can reconnect and re-join.
     if (empty && leaveType != 1) {
-        auto run = m_cloud.store().get("run", gid);
+        auto run = m_cloud.store().get("run", mainGid);
         if (run)
             if (auto doc = m_cloud.store().get("meeting", run->asString()))
-                meeting::EndMeeting(m_cloud, gid, (*doc).get("members_seen", Json::Value(Json::arrayValue)));
+                meeting::EndMeeting(m_cloud, mainGid, (*doc).get("members_seen", Json::Value(Json::arrayValue)));
     }
 }
 
@@ -435,7 +457,17 @@ void SignalHub::onMeetingEvent(const ConnPtr& conn, const Json::Value& body)
 {
     const std::string gid = body.get("global_meeting_id", "").asString();
     const std::string event = body.get("meeting_event", "").asString();
-    const std::vector<ConnPtr> audience = membersOf(gid);
+    if (onDiscussEvent(conn, body, event) || onCheckInEvent(conn, body, event))
+        return;
+    std::vector<ConnPtr> audience;
+    std::vector<std::string> rooms; // each one's meeting, read under the lock
+    {
+        // The end of a meeting reaches its group rooms as well.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        audience = event == "010300" ? audienceLocked(mainOfLocked(gid)) : m_meetings[gid];
+        for (const auto& member : audience)
+            rooms.push_back(member->gid);
+    }
     applyMeetingEvent(gid, event, body.get("meeting_event_param", "").asString());
     if (event == "010300") {
         // Meeting ended for everybody.
@@ -443,9 +475,13 @@ void SignalHub::onMeetingEvent(const ConnPtr& conn, const Json::Value& body)
             removeMember(member, 3, false);
     }
     send(conn, "meeting_event_resp", response(body, kOk));
-    for (const auto& member : audience)
-        if (member != conn)
-            send(member, "meeting_event_bc", body);
+    for (size_t i = 0; i < audience.size(); ++i) {
+        if (audience[i] == conn)
+            continue;
+        Json::Value copy = body;
+        copy["global_meeting_id"] = rooms[i];
+        send(audience[i], "meeting_event_bc", copy);
+    }
 }
 
 namespace {
@@ -556,6 +592,8 @@ void SignalHub::onInfoUpdate(const ConnPtr& conn, const Json::Value& body)
 {
     const std::string gid = body.get("global_meeting_id", "").asString();
     const std::string event = body.get("customer_info_event", "").asString();
+    if (onDiscussInfoUpdate(conn, body, event) || onCheckInUpdate(conn, body, event))
+        return;
     Json::Value reply = response(body, kOk);
     if (event == "030800") {
         // A share code for entering this meeting by code.

@@ -64,7 +64,7 @@ private:
     void onReply(const ConnPtr& conn, const Json::Value& body);
     void onMessage(const ConnPtr& conn, const Json::Value& body);
     void onHello(const ConnPtr& conn, const Json::Value& body);
-    void removeMember(const ConnPtr& conn, int leaveType, bool announce);
+    void removeMember(const ConnPtr& conn, int leaveType, bool announce, bool moving = false);
     // Writes what a host command changes into the meeting's document.
     void applyMeetingEvent(const std::string& gid, const std::string& event, const std::string& paramText);
     static std::string roleKey(int64_t customer, const std::string& device)
@@ -78,6 +78,62 @@ private:
     ConnPtr channelOf(const std::string& gid, int64_t customerId, const std::string& deviceId);
     static Json::Value response(const Json::Value& body, const std::string& code);
 
+    // Discussion groups and check-ins (signalhub_discuss.cpp). A group room
+    // is a meeting of its own whose attendees still belong to the main
+    // meeting's discussion; both are kept in memory only.
+    struct DiscussGroup {
+        std::string id;       // the group room's meeting number
+        std::string name;
+        std::string globalId; // the group room's global meeting id
+    };
+    struct DiscussMember {
+        std::string groupId = "default";
+        std::string name; // as the client sent it (enciphered) or as it joined
+        int state = 0;
+    };
+    struct Discussion {
+        int status = 0; // 1 groups made, 2 running
+        int createGroups = 0;
+        int allocateType = 0;
+        int nextGroup = 1;
+        Json::Value options{Json::objectValue};
+        long long startTime = 0;     // seconds
+        long long countStartTime = 0; // seconds, 0 while no end countdown runs
+        std::vector<DiscussGroup> groups;
+        std::map<std::string, DiscussMember> members;                                 // by meeting user id
+        std::map<std::string, std::vector<std::pair<std::string, std::string>>> helps; // group → (uuid, apply id)
+    };
+    struct CheckIn {
+        std::string creator;
+        std::string code;
+        std::string shortUrl;
+        long long startTime = 0;
+        Json::Value list{Json::arrayValue};
+    };
+    struct Outgoing {
+        ConnPtr to;
+        std::string type;
+        Json::Value body;
+    };
+    // Handles discussion, help and check-in events; false when the event is none of them.
+    bool onDiscussEvent(const ConnPtr& conn, const Json::Value& body, const std::string& event);
+    bool onCheckInEvent(const ConnPtr& conn, const Json::Value& body, const std::string& event);
+    bool onDiscussInfoUpdate(const ConnPtr& conn, const Json::Value& body, const std::string& event);
+    bool onCheckInUpdate(const ConnPtr& conn, const Json::Value& body, const std::string& event);
+    bool onHelpApply(const ConnPtr& conn, const Json::Value& body);
+    // What a joiner is told of a running discussion or check-in (after its answer).
+    void greetJoiner(const ConnPtr& conn);
+    // Under m_mutex: the main meeting of a meeting or group room, everyone in
+    // it and its group rooms, the role an attendee has in the main meeting.
+    std::string mainOfLocked(const std::string& gid) const;
+    std::vector<ConnPtr> audienceLocked(const std::string& mainGid);
+    std::string mainRoleLocked(const std::string& mainGid, const ConnPtr& conn);
+    void discussRecordsLocked(const std::string& mainGid, const ConnPtr& to, std::vector<Outgoing>& out,
+                              const char* infoEvent, bool members);
+    Json::Value eventBody(const ConnPtr& actor, const ConnPtr& to, const std::string& event, const Json::Value& param);
+    void sendAll(const std::vector<Outgoing>& out);
+    static std::string meetingUserId(const SignalConnection& c);
+
     CloudServer& m_cloud;
     std::mutex m_mutex;
     std::vector<ConnPtr> m_connections;
@@ -87,6 +143,9 @@ private:
     // until they re-join or the meeting ends.
     std::map<std::string, std::map<std::string, std::string>> m_lostRoles;
     int m_nextSession = 1;
+    std::map<std::string, Discussion> m_discussions; // by main global meeting id
+    std::map<std::string, std::string> m_groupRooms; // group room global id → main global id
+    std::map<std::string, CheckIn> m_checkIns;       // running check-ins by main global id
 };
 
 } // namespace localcloud

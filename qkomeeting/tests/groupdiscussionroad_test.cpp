@@ -1,0 +1,157 @@
+// A discussion in groups between a host (a raw signalling socket) and this
+// client, through the local cloud: the real controller, signalling helper
+// and meeting room, and the cloud's groups and group rooms.
+#include "cloudmeetingjoin.h"
+#include "signalattendee.h"
+
+#include "ckosignallistener.h"
+#include "dlgtormsgbox.h"
+#include "meetingroomdialog.h"
+#include "meetingroomgroupdiscussionin.h"
+#include "qglobaldata.h"
+#include "testenv.h"
+#include "tiphook.h"
+
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/kosignalhelper.h>
+
+#include <localcloud/localcloudscript.h>
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const kNumber = "912000293";
+
+// The controller hands the discussion records to its room; this test's
+// room is a recording one, so they are passed on to the real room here.
+void Relay(RecordingRoom* from, size_t& done, MeetingRoomDialog& to)
+{
+    for (; done < from->forwarded.size(); ++done) {
+        const std::string& line = from->forwarded[done];
+        const size_t colon = line.find(':');
+        const std::string kind = line.substr(0, colon);
+        const QString text = QString::fromStdString(line.substr(colon + 1));
+        if (kind == "auth")
+            to.OnGroupDiscussionAuth(text);
+        else if (kind == "info")
+            to.OnGroupDiscussionInfo(text);
+        else if (kind == "members")
+            to.OnGroupDiscussionMembers(text);
+        else if (kind == "apply")
+            to.OnGroupDiscussionApplyList(text);
+        else if (kind == "joininfo")
+            to.OnGroupDiscussionJoinInfo(text);
+    }
+}
+
+bool InMembers(const Json::Value& members, const std::string& customer)
+{
+    for (const auto& m : members)
+        if (std::to_string(m["customer_id"].asInt64()) == customer)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(GroupRoomRoadTest, TheHostsGroupsMoveThisClientThroughItsGroupRoomAndBack)
+{
+    km::test::TempHome home;
+    ClientFixture client;
+    localcloud::LocalCloudScript script;
+    ASSERT_TRUE(script.ok());
+    CloudMeetingJoin meeting(script, kNumber, "周会");
+    ASSERT_TRUE(meeting.ok());
+    auto record = script.get("meeting", kNumber);
+    ASSERT_TRUE(record);
+    (*record)["host_customer_id"] = 9001;
+    ASSERT_TRUE(script.put("meeting", kNumber, *record));
+    const std::string mainGid = std::string("g-") + kNumber;
+    SignalAttendee host(script.port(), 9001, "dev-host", "主持人");
+    ASSERT_EQ(host.join(mainGid), "0");
+
+    QString number = QString::fromLatin1(kNumber), name = QStringLiteral("乙");
+    meeting.Controller()->JoinMeeting(name, number, false, true, nullptr);
+    ASSERT_TRUE(SpinUntil([&] { return meeting.Room() && meeting.Room()->inits > 0; }, 15000));
+    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+    const std::string customer = CKoAccountHelper::GetInstance().GetCustomerId();
+    ASSERT_TRUE(SpinUntil([&] { return InMembers(script.members(mainGid), customer); }, 10000));
+    QGlobalData::Instance()->CreateMyVideoCtrl();
+    MeetingRoomDialog room;
+    room.show();
+    MeetingRoomGroupDiscussionIn* window = room.GroupDiscussionWindow();
+    ASSERT_NE(window, nullptr);
+    size_t relayed = 0;
+    auto relayUntil = [&](const std::function<bool()>& done) {
+        return SpinUntil([&] {
+            Relay(meeting.Room(), relayed, room);
+            return done();
+        }, 10000);
+    };
+
+    // Two groups; the client's own entry is in the unassigned list.
+    size_t from = host.mark();
+    Json::Value create;
+    create["create_grs"] = 2;
+    create["allocate_type"] = 1;
+    ASSERT_EQ(host.event("013500", create), "0");
+    const Json::Value groups = host.waitEvent("013610", from)["grs_list"];
+    ASSERT_EQ(groups.size(), 2u);
+    ASSERT_TRUE(relayUntil([&] { return window->Cards().Groups().size() == 3; }));
+    EXPECT_EQ(window->GetDiscussRole(), QStringLiteral("VIEWER"));
+    EXPECT_EQ(window->GetDiscussStatus(), 1);
+    const std::string own = CKoAccountHelper::GetInstance().GetMeetingUserId();
+    ASSERT_TRUE(relayUntil([&] { return window->Cards().Members("default").size() == 1; }));
+    EXPECT_EQ(window->Cards().Members("default")[0].uuid.toStdString(), own)
+        << "the cloud names the client as the client names itself";
+
+    // Assigned to the second group, then the discussion starts with moves at once.
+    const std::string groupId = groups[1]["gr_id"].asString();
+    Json::Value assign;
+    assign["gr_id"] = groupId;
+    assign["uuid"] = own;
+    assign["u_n"] = "乙";
+    assign["u_s"] = 0;
+    ASSERT_EQ(host.event("013511", assign), "0");
+    ASSERT_TRUE(relayUntil([&] { return window->Info().allocate_grs.toStdString() == groupId; }));
+    Json::Value start;
+    start["allow_choose"] = 0;
+    start["auto_join_discuss"] = 1;
+    start["free_return"] = 1;
+    start["timed_end_discuss"] = 0;
+    start["timed_end_remind"] = 0;
+    start["countdown"] = 0;
+    TipHook::Clear();
+    ASSERT_EQ(host.event("013522", start), "0");
+    const int rejoinsBefore = meeting.Room()->rejoins;
+    ASSERT_TRUE(relayUntil([&] { return signal.IsInGroupDiscussion() && meeting.Room()->rejoins > rejoinsBefore; }))
+        << "the client sits in its group room, and the room re-joined into it";
+    EXPECT_TRUE(TipTexts().contains(QString::fromUtf8("主持人邀请您加入讨论组2"))) << TipTexts().join("|").toStdString();
+    EXPECT_EQ(window->CurrentGroupRoom().gr_id.toStdString(), groupId);
+    const std::string groupGid = window->CurrentGroupRoom().global_discuss_id.toStdString();
+    EXPECT_TRUE(InMembers(script.members(groupGid), customer));
+    EXPECT_FALSE(InMembers(script.members(mainGid), customer));
+
+    // A help request from the group room reaches the host.
+    from = host.mark();
+    signal.ApplyDisGroupHelp(groupId, "help-req-1", "apply-1", true);
+    const Json::Value helps = host.waitEvent("013630", from);
+    ASSERT_EQ(helps["apply_list"].size(), 1u);
+    EXPECT_EQ(helps["apply_list"][0]["apply_uuid"].asString(), own);
+    EXPECT_EQ(helps["gr_id"].asString(), groupId);
+
+    // The end brings the client back to the main meeting and tells it so.
+    ASSERT_EQ(host.event("013520"), "0");
+    ASSERT_TRUE(relayUntil([&] { return InMembers(script.members(mainGid), customer); }));
+    EXPECT_EQ(window->GetDiscussStatus(), 1);
+    DlgTORMsgBox* box = DlgTORMsgBox::SingleBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->findChild<QLabel*>(QStringLiteral("labelTORMsgBoxInfo"))->text(), QString::fromUtf8("分组讨论已结束"));
+    ASSERT_TRUE(relayUntil([&] { return !signal.IsInGroupDiscussion(); }));
+    DlgTORMsgBox::EdnDlgCheckInTip();
+    TipHook::Clear();
+}
