@@ -372,11 +372,6 @@ void MeetingRoomDialog::Unsupported(const char* what) const
     qWarning() << "[APP]MeetingRoomDialog:" << what << "is not handled by this room yet";
 }
 
-void MeetingRoomDialog::OnModifyOtherNickName(const CCustomerInfo&, CCustomerInfo, const QString&, int)
-{
-    Unsupported("nickname change");
-}
-void MeetingRoomDialog::OnSetHost(const CCustomerInfo&, CCustomerInfo, bool) { Unsupported("host change"); }
 void MeetingRoomDialog::OnModifyMeetingTheme(const SignalEventRecord& record)
 {
     m_strMeetingTheme = record.new_theme;

@@ -4,11 +4,13 @@
 // the join record and removes it when the meeting ends.
 
 #include "imeetingroom.h"
+#include "moremenuwidget.h"
 
 #include <komeetingdll/komsgpayload.h>
 
 #include <QDialog>
 #include <QMargins>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QTime>
@@ -39,6 +41,7 @@ class PopMenuMicList;
 class PopMenuSpeakList;
 class PopMenuCameraList;
 class ChatWidget;
+class MeetingModifyNameDlg;
 struct RTCReceivedMessageRecord;
 
 // Minimum room size for the width of the room's screen.
@@ -422,6 +425,85 @@ public:
 
 private:
     void FinishOwnShareEnd(QString text, int iNotRemindTip);
+
+    // ---- roles, host requests and hands (meetingroomdialog_roles.cpp,
+    // meetingroomdialog_hands.cpp, more-menu in meetingroomdialog_actions.cpp) ----
+public:
+    // 0 none, 1 host, 2 administrator, 3 others.
+    int GetUserRole(const CCustomerInfo& info) const;
+    int GetUserRoleByUserID(const std::string& userId) const;
+    QString GetUserDisplayName(const std::string& userId) const;
+    void OnSetAdmin(const CCustomerInfo& applying, const CCustomerInfo& target);
+    void OnSetGuest(const CCustomerInfo& applying, const CCustomerInfo& target);
+    void OnRemoveGuest(const CCustomerInfo& applying, const CCustomerInfo& target);
+    void OnInviteSpeak(const CCustomerInfo& applying, const CCustomerInfo& target, const std::string& requestId);
+    void OnInviteSpeakApply(const CCustomerInfo& applying, int applyType);
+    void OnOpenMicApply(const CCustomerInfo& applying, int applyType);
+    void OnOpenOtherCameraApply(const CCustomerInfo& applying, int applyType);
+    void OnApplayOpenLocalCamera(const SignalEventRecord* record, bool agreed);
+    void OnKickoutBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target);
+    void OnOpenUserMicBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target, bool open);
+    void OnOpenUserCameraBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target, bool open);
+    void OnCloseAllUserMic(const CCustomerInfo& applying);
+    void OnOpenAllUserMic(const CCustomerInfo& applying);
+    void OnPutUpHandsSelf();
+    void OnPutDownHandsSelf();
+    void OnPutDownHandsBroadcast(const CCustomerInfo& target);
+    void OnHandsDownBroadcast(const CCustomerInfo& applying);
+    void OnHandsUpBroadcast(const CCustomerInfo& applying);
+    // The local camera as the host's rules allow it (no request, no box).
+    void SetLocalCameraOn(bool open);
+    // Kind 1 role marks, 2 tile microphone, 3 hand, 4 tool bar microphone,
+    // 5 tool bar camera, 6 attendee list, 7 panel layout and title.
+    void UpdateParticipantUI(CVideoCtrl* ctrl, int kind);
+    bool IsRenamePending() const { return m_bRenamePending; }
+    QWidget* RaiseHandBubble() const { return m_pRaiseHandWgt; }
+    static constexpr int kRenameAnswerMs = 3000;
+    static constexpr int kRaiseHandTipMs = 30000;
+#ifdef KOMEETING_TEST_HOOKS
+    void SetRenameAnswerDelayForTesting(int ms) { m_iRenameAnswerMs = ms; }
+#endif
+
+public slots:
+    void attendeeMuteAll(bool allowAttendeeCancel);
+    void attendeeCancelMuteAll();
+    void MuteAll(bool mute, bool allowAttendeeCancel);
+    void attendeeApplySpeech();
+    void slotClickAttendeeMore(CVideoCtrl* ctrl);
+    void slotMoreMenuOpenMicClicked(MORE_MENU_CONTACT_INFO& info);
+    void slotMoreMenuCloseCameraClicked(MORE_MENU_CONTACT_INFO& info);
+    void slotMoreMenuSendMessageClicked(MORE_MENU_CONTACT_INFO& info);
+    void slotMoreMenuTransferModeratorClicked(MORE_MENU_CONTACT_INFO& info);
+    void slotMoreMenuSetAdministratorClicked(MORE_MENU_CONTACT_INFO& info);
+    void slotMoreMenuRenameClicked(MORE_MENU_CONTACT_INFO& info);
+    void slotMoreMenuKickOutClicked(MORE_MENU_CONTACT_INFO& info);
+    void slotMoreIdentityClicked(MORE_MENU_CONTACT_INFO& info);
+    void slotMoreMenuHide(MORE_MENU_CONTACT_INFO& info);
+    // Answers of the room's question boxes (9 ask to speak, 14 invitation
+    // to speak, 34 the host asks to open the microphone).
+    void onEndDlgMsg(int endType, int msgId);
+
+public:
+    MoreMenuWidget* MoreMenu() const { return m_pMoreMenuWidget; }
+    // The rename dialog the more-menu opened last (null once answered).
+    MeetingModifyNameDlg* RenameDialog() const;
+
+private:
+    void ApplyLocalRole(int role);
+    void ShowRaiseHandBubble();
+    void HideRaiseHandBubbleWhenNoHands();
+    void HandleRoleMsg(const KoMsgPayload& payload);
+    void RemoveParticipant(const std::string& userId);
+    void EnsureMoreMenu();
+
+    bool m_bRenamePending = false;
+    int m_iRenameAnswerMs = kRenameAnswerMs;
+    MoreMenuWidget* m_pMoreMenuWidget = nullptr;
+    QWidget* m_pRaiseHandWgt = nullptr;
+    QPointer<MeetingModifyNameDlg> m_pRenameDlg;
+    // The pending invitation to speak: who asked and its request id.
+    CCustomerInfo m_inviteSpeaker;
+    std::string m_strInviteSpeakRequestId;
 
 public:
 

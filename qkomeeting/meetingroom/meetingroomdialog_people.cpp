@@ -4,7 +4,9 @@
 #include "meetingroomdialog_form.h"
 
 #include "ckosignallistener.h"
+#include "dlgtormsgbox.h"
 #include "meetingcontroller.h"
+#include "qdlgmessagebox.h"
 #include "qglobaldata.h"
 #include "qtvideohelper.h"
 #include "toast.h"
@@ -106,6 +108,9 @@ void MeetingRoomDialog::InitSDKSlotMap()
             &MeetingRoomDialog::slotLayoutMicClick);
     connect(ui->widgetAttendeeVideoLayout, &AttendeeVideoLayout::layoutMoreClick, this,
             &MeetingRoomDialog::slotLayoutMoreClick);
+    connect(QGlobalData::Instance(), &QGlobalData::sigClickAttendeeMore, this,
+            &MeetingRoomDialog::slotClickAttendeeMore);
+    connect(QGlobalData::Instance(), &QGlobalData::sigEndDlgMessage, this, &MeetingRoomDialog::onEndDlgMsg);
 }
 
 void MeetingRoomDialog::showEvent(QShowEvent* event)
@@ -182,6 +187,27 @@ void MeetingRoomDialog::HandleMiddleLayerMsg(const KoMsgPayload& payload)
     case WM_RTC_RECEIVED_MESSAGE:
         OnReceivedChatRecord(reinterpret_cast<const RTCReceivedMessageRecord*>(payload.wParam()));
         break;
+    case WM_SET_ADMIN_BROADCAST:
+    case WM_SET_GUEST_BROADCAST:
+    case WM_REMOVE_GUEST_BROADCAST:
+    case WM_INVITE_SPEAK:
+    case WM_INVITE_SPEAK_APPLY:
+    case WM_OPEN_MIC_APPLY_RESULT:
+    case WM_OPEN_OTHER_CAMERA_APPLY_RESULT:
+    case WM_OPEN_CAMERA_APPLY_RESULT:
+    case WM_OPEN_CAMERA_APPLY_REFUSED:
+    case WM_KICKOUT_BROADCAST:
+    case WM_CLOSE_CAMERA_BROADCAST:
+    case WM_OPEN_MIC_BROADCAST:
+    case WM_CLOSE_ALL_MIC_BROADCAST:
+    case WM_OPEN_ALL_MIC_BROADCAST:
+    case WM_PUT_UP_HANDS_SELF:
+    case WM_PUT_DOWN_HANDS_SELF:
+    case WM_PUT_DOWN_HANDS_BROADCAST:
+    case WM_HANDS_DOWN_BROADCAST:
+    case WM_HANDS_UP_BROADCAST:
+        HandleRoleMsg(payload);
+        break;
     // Taken by the meeting controller for the room.
     case WM_SIGNAL_NICKNAME_CHANGED:
     case WM_SIGNAL_ASSIGN_HOST:
@@ -254,20 +280,8 @@ void MeetingRoomDialog::OnLeftMeetingBroadcast(const CCustomerInfo& target)
     const MeetingInfoRecord info = CKoSignalHelper::GetInstance().GetCurMeetingInfo();
     if (JoinLeaveNoticeShown(info.not_meeting_remind, info.set_remind_receiver, LocalRole()))
         Toast::showTipMeetingRoom(ctrl->GetName() + Tr(" 离开会议"), this, nullptr, QString(), 3000, true);
-    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
-    rtc.StopRemoteViewEx(userId.c_str());
-    QtVideoHelper::DelOnePerson(userId);
-    hub->DeleteVideoCtrlByUserID(userId);
-    const std::string share = kShareScreenPrefix + userId;
-    if (hub->GetVideoCtrlByUserID(share)) {
-        rtc.StopRemoteSubStreamView(share.c_str());
-        QtVideoHelper::DelOnePerson(share);
-        hub->DeleteVideoCtrlByUserID(share);
-    }
-    m_mapVideoAvailable.erase(userId);
-    m_mapAudioAvailable.erase(userId);
-    ui->pushButtonAllAttendee->setText(Tr("全部(%1人)").arg(hub->GetAttendeeCount()));
-    RefreshChatTargets();
+    RemoveParticipant(userId);
+    HideRaiseHandBubbleWhenNoHands();
 }
 
 void MeetingRoomDialog::OnUserVideoAvailable(const std::string& userId, bool open)
@@ -394,31 +408,40 @@ void MeetingRoomDialog::on_ClickCamera(bool open, bool forJoin)
     if (!me)
         return;
     const int role = me->GetRole();
-    if (open && !forJoin && role != 1 && role != 2 && !CKoSignalHelper::GetInstance().IsAllowOpenLocalCamera()) {
-        // The request box to the host belongs to the host-request work, not built yet.
-        qInfo() << "[APP]on_ClickCamera: the meeting does not let participants open their cameras";
+    if (forJoin || !open || role == 1 || role == 2 || CKoSignalHelper::GetInstance().IsAllowOpenLocalCamera()) {
+        hideToolTip();
+        SetLocalCameraOn(open);
         return;
     }
-    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
-    const bool report = me->GetIdentity() != 0;
-    if (open) {
-        rtc.StartLocalPreviewEx(CRTCRenderCallback::GetInstance(), report, true);
-        me->SetHasCamera(rtc.HasCamera());
-        me->SetOpenCamera(true);
-        rtc.StartPublishVideoStream();
-    } else {
-        rtc.StopLocalPreviewEx(report);
-        me->SetOpenCamera(false);
-    }
+    // The camera stays closed; the host's answer comes as 2167 or 2168.
+    DlgTORMsgBox::ShowSingleMsgBox(
+        Tr("提示"), Tr("当前会议不允许自主打开摄像头，是否申请打开？"),
+        [](int result, void*) {
+            if (result == 1)
+                CKoSignalHelper::GetInstance().RequestpermissionOpenComera();
+        },
+        true, Tr("申请"), Tr("取消"));
 }
 
 void MeetingRoomDialog::slotToolbarClickMic(bool open, bool needRequest)
 {
     qInfo() << "[APP]slotToolbarClickMic bOpenMic:" << open << needRequest;
+    hideToolTip();
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
     if (!me)
         return;
+    if (open && needRequest && QGlobalData::Instance()->IsNeedRequestpermissionSpeech()) {
+        // The microphone stays closed until the host lets the user speak.
+        CKoRTCHelper::GetInstance().StopLocalAudio();
+        QDlgMessageBox::GetInstance(this, true)->ShowMessage(Tr("当前会议不允许自主解除静音，是否申请发言？"),
+                                                             Tr("申请"), Tr("取消"), MsgDlgBox_ApplySpeech,
+                                                             Tr("提示"));
+        return;
+    }
     me->SetOpenMic(open);
+    UpdateParticipantUI(me, 4);
+    UpdateParticipantUI(me, 6);
+    UpdateParticipantUI(me, 2);
     if (!open)
         emit QGlobalData::Instance()->sigApplySpeechVisible();
 }
@@ -431,6 +454,8 @@ void MeetingRoomDialog::slotLayoutMicClick(CVideoCtrl* vcp)
 void MeetingRoomDialog::slotLayoutMoreClick(CVideoCtrl* vcp, int ixPos)
 {
     qInfo() << "[APP]slotLayoutMoreClick" << (vcp ? QString::fromStdString(vcp->GetUserId()) : QString()) << ixPos;
+    if (vcp)
+        slotClickAttendeeMore(QGlobalData::Instance()->GetVideoCtrlByUserID(vcp->GetUserId()));
 }
 
 // First phase of every exit: the meeting is left, the room hidden and the

@@ -193,7 +193,11 @@ public:
     int SetMeetingOrganizationJoinRange();
     void SetNeedPwd(bool) {}
     void SetJoinAndLeaveRemind(bool) {}
-    void SetJoinMeetingMute(bool) {}
+    // Mute all makes later joins and re-joins of this meeting start muted.
+    void SetJoinMeetingMute(bool on)
+    {
+        Guarded([&] { m_cur_meeting_info.temp_enter_meeting_mode = on ? 1 : 0; });
+    }
     void SetForbidSceenShot(bool on) { m_bForbidScreenShot = on; }
     bool GetIsForbidScreenShot() const { return m_bForbidScreenShot; }
     bool CheckPrivilege2(int index);

@@ -599,6 +599,8 @@ void SignalHub::onCustomerEvent(const ConnPtr& conn, const Json::Value& body)
     if (!deferred)
         send(conn, "customer_event_resp", response(body, kOk));
     sendToOthers(conn, gid, "customer_event_bc", body);
+    if (event == "020600")
+        send(conn, "customer_event_bc", body);
     if (removal) {
         send(targetConn, "customer_event_bc", body);
         CloseWebSocket(targetConn->ws, targetConn->sendMutex);
@@ -628,6 +630,9 @@ void SignalHub::onInfoUpdate(const ConnPtr& conn, const Json::Value& body)
     send(conn, "info_update_resp", reply);
     if (reply["result_code"].asString() == kOk)
         sendToOthers(conn, gid, "info_update_bc", body);
+    // A new nickname reaches its sender too: clients take names from the broadcast.
+    if (reply["result_code"].asString() == kOk && event == "030100")
+        send(conn, "info_update_bc", body);
 }
 
 void SignalHub::onApply(const ConnPtr& conn, const Json::Value& body)
