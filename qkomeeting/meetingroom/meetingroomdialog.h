@@ -42,6 +42,7 @@ class PopMenuSpeakList;
 class PopMenuCameraList;
 class ChatWidget;
 class MeetingModifyNameDlg;
+class ConfirmWidget3;
 struct RTCReceivedMessageRecord;
 
 // Minimum room size for the width of the room's screen.
@@ -264,7 +265,6 @@ private slots:
     void slotToolbarHelpClicked(bool askHelp);
     void slotToolbarAttendeeclicked(bool checked);
     void slotToolbarChatClicked(bool checked);
-    void slotToolbarMeetingClose();
     void onMoreGroupDiscussion();
     void share_slotToolbarClickShareScreen(bool share, bool directEnd);
     void showToolTip(QString tip, int x);
@@ -287,6 +287,9 @@ private slots:
     void OnClipboardDataChanged();
     void slotAttendeeAndChatTabBtnClick(int index);
     void slotAttendeeListPageBtnClick(int page);
+
+public slots:
+    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -465,6 +468,8 @@ public:
 #endif
 
 public slots:
+    // The leave button, the title bar's close, the tray's exit and Esc.
+    void slotToolbarMeetingClose();
     void attendeeMuteAll(bool allowAttendeeCancel);
     void attendeeCancelMuteAll();
     void MuteAll(bool mute, bool allowAttendeeCancel);
@@ -479,11 +484,19 @@ public slots:
     void slotMoreMenuKickOutClicked(MORE_MENU_CONTACT_INFO& info);
     void slotMoreIdentityClicked(MORE_MENU_CONTACT_INFO& info);
     void slotMoreMenuHide(MORE_MENU_CONTACT_INFO& info);
-    // Answers of the room's question boxes (9 ask to speak, 14 invitation
-    // to speak, 34 the host asks to open the microphone).
+    // Answers of the room's question boxes (9 ask to speak, 10 leave, 11 end
+    // for everybody, 14 invitation to speak, 34 the host asks to open the
+    // microphone).
     void onEndDlgMsg(int endType, int msgId);
 
 public:
+    // Leaving (meetingroomdialog_leave.cpp): a host with fewer attendees
+    // than this ends the meeting without a second question.
+    static constexpr int kEndWithoutAskingBelow = 5;
+    ConfirmWidget3* LeaveConfirm() const;
+    // From a discussion group back to the main meeting; false when the
+    // request could not be sent.
+    bool ReturnToMainMeeting();
     MoreMenuWidget* MoreMenu() const { return m_pMoreMenuWidget; }
     // The rename dialog the more-menu opened last (null once answered).
     MeetingModifyNameDlg* RenameDialog() const;
@@ -495,12 +508,14 @@ private:
     void HandleRoleMsg(const KoMsgPayload& payload);
     void RemoveParticipant(const std::string& userId);
     void EnsureMoreMenu();
+    void ShowLeaveQuestion();
 
     bool m_bRenamePending = false;
     int m_iRenameAnswerMs = kRenameAnswerMs;
     MoreMenuWidget* m_pMoreMenuWidget = nullptr;
     QWidget* m_pRaiseHandWgt = nullptr;
     QPointer<MeetingModifyNameDlg> m_pRenameDlg;
+    QPointer<ConfirmWidget3> m_pConfirmLeave;
     // The pending invitation to speak: who asked and its request id.
     CCustomerInfo m_inviteSpeaker;
     std::string m_strInviteSpeakRequestId;

@@ -470,6 +470,16 @@ void MeetingRoomDialog::onEndDlgMsg(int endType, int msgId)
     const bool accepted = endType == QDlgMessageBox::MsgBoxEnd_Accept;
     CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
     switch (msgId) {
+    case MsgDlgBox_MeetingRoomDlg_EndMeeting:
+        if (accepted)
+            on_ExitMeeting(65561);
+        break;
+    case MsgDlgBox_MeetingRoomDlg_HostEndMeeting:
+        if (accepted) {
+            signal.OverMeetingReq();
+            on_ExitMeeting(65561);
+        }
+        break;
     case MsgDlgBox_ApplySpeech:
         if (accepted) {
             signal.RequestpermissionSpeech();

@@ -111,6 +111,8 @@ void MeetingRoomDialog::InitSDKSlotMap()
     connect(QGlobalData::Instance(), &QGlobalData::sigClickAttendeeMore, this,
             &MeetingRoomDialog::slotClickAttendeeMore);
     connect(QGlobalData::Instance(), &QGlobalData::sigEndDlgMessage, this, &MeetingRoomDialog::onEndDlgMsg);
+    connect(QGlobalData::Instance(), &QGlobalData::sigTrayIconExitMeeting, this,
+            &MeetingRoomDialog::slotToolbarMeetingClose);
 }
 
 void MeetingRoomDialog::showEvent(QShowEvent* event)

@@ -95,7 +95,6 @@ void MeetingRoomDialog::slotToolbarClickSpeakerBtn(bool open)
 void MeetingRoomDialog::slotToolBarMoreClicked() { Unsupported("slotToolBarMoreClicked"); }
 void MeetingRoomDialog::slotToolbarInviteClicked(bool) { Unsupported("slotToolbarInviteClicked"); }
 void MeetingRoomDialog::slotToolbarHelpClicked(bool) { Unsupported("slotToolbarHelpClicked"); }
-void MeetingRoomDialog::slotToolbarMeetingClose() { Unsupported("slotToolbarMeetingClose"); }
 void MeetingRoomDialog::onMoreGroupDiscussion() { Unsupported("onMoreGroupDiscussion"); }
 void MeetingRoomDialog::share_slotToolbarClickShareScreen(bool, bool)
 {

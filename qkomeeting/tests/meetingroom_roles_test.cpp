@@ -3,6 +3,7 @@
 // the recording signalling adapter.
 #include "roompeoplefixture.h"
 
+#include "confirmwidget3.h"
 #include "dlgtormsgbox.h"
 #include "meetingmodifynamedlg.h"
 #include "qdlgmessagebox.h"
@@ -494,6 +495,74 @@ TEST_F(RoomRolesTest, TheMoreMenuShowsTheParticipantItWasOpenedFor)
     EXPECT_EQ(info.nUserRole, 3);
     EXPECT_TRUE(info.bAllLookInForce);
     EXPECT_EQ(info.nIdentity, 0);
+}
+
+} // namespace
+
+namespace {
+
+class RoomLeaveTest : public RoomRolesTest {
+protected:
+    void SetUp() override
+    {
+        RoomRolesTest::SetUp();
+        room->SetRtcExitTimeoutForTesting(10);
+    }
+    QDlgMessageBox* Box() { return QDlgMessageBox::GetInstance(room.get(), true); }
+};
+
+TEST_F(RoomLeaveTest, AnAttendeeConfirmsLeavingAndEscAsksTheSame)
+{
+    BeAttendee();
+    Box()->hide();
+    room->reject();
+    EXPECT_TRUE(room->isVisible()) << "Esc only asks";
+    ASSERT_TRUE(Box()->isVisible());
+    EXPECT_EQ(Box()->GetMsgType(), MsgDlgBox_MeetingRoomDlg_EndMeeting);
+    Box()->on_pushButtonCancel_clicked();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(room->ExitReason(), 0);
+    room->slotToolbarMeetingClose();
+    Box()->on_pushButtonOK_clicked();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(room->ExitReason(), 65561);
+    EXPECT_TRUE(Sent("010300").empty()) << "an attendee never ends the meeting";
+}
+
+TEST_F(RoomLeaveTest, TheHostLeavesOrEndsAndIsAskedAgainFromFiveAttendees)
+{
+    const struct {
+        int extraAttendees;
+        bool endForAll;
+        bool secondQuestion;
+    } cases[] = {{0, false, false}, {0, true, false}, {3, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.extraAttendees << "/" << c.endForAll);
+        // A fresh room for each case: the one before has left.
+        TearDown();
+        SetUp();
+        adapter.events.clear();
+        for (int i = 0; i < c.extraAttendees; ++i)
+            room->OnJoinedMeetingBroadcast(Other(4 + i));
+        Box()->hide();
+        room->slotToolbarMeetingClose();
+        ConfirmWidget3* confirm = room->LeaveConfirm();
+        ASSERT_NE(confirm, nullptr);
+        if (c.endForAll)
+            confirm->on_pushButtonYes_clicked();
+        else
+            confirm->on_toolButtonReturn_clicked();
+        QCoreApplication::processEvents();
+        if (c.secondQuestion) {
+            EXPECT_EQ(room->ExitReason(), 0) << "not before the second answer";
+            ASSERT_TRUE(Box()->isVisible());
+            EXPECT_EQ(Box()->GetMsgType(), MsgDlgBox_MeetingRoomDlg_HostEndMeeting);
+            Box()->on_pushButtonOK_clicked();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(room->ExitReason(), 65561);
+        EXPECT_EQ(Sent("010300").size(), c.endForAll ? 1u : 0u);
+    }
 }
 
 } // namespace

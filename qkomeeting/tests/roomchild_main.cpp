@@ -15,6 +15,7 @@
 #include "videoctrl.h"
 
 #include "testhooks.h"
+#include "confirmwidget3.h"
 #include "meetingmodifynamedlg.h"
 #include "tiphook.h"
 
@@ -143,7 +144,10 @@ void Command(MeetingController* mc, const QString& line)
     } else if (words[0] == QLatin1String("hand")) {
         CKoSignalHelper::GetInstance().PutUpHand();
     } else if (words[0] == QLatin1String("end")) {
-        CKoSignalHelper::GetInstance().OverMeetingReq();
+        // The host's leave box, "结束会议".
+        room->slotToolbarMeetingClose();
+        if (ConfirmWidget3* confirm = room->LeaveConfirm())
+            confirm->on_pushButtonYes_clicked();
     }
 }
 

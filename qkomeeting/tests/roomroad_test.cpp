@@ -345,10 +345,13 @@ TEST(RoomRoadTest, TheHostMutesTheAttendeeWhoRenamesRaisesAHandAndTheMeetingEnds
     EXPECT_TRUE(alice.WaitFor([&](const RoomState& s) { return s.people.count(bobId) && s.people.at(bobId).hand; }));
     EXPECT_TRUE(bob.WaitFor([](const RoomState& s) { return s.me.hand; }));
 
-    // The host ends the meeting: the cloud takes everybody out and the
-    // meeting stops running. (Bob's room closes on the meeting-over
-    // broadcast, whose room handler belongs to the request broadcasts.)
+    // The host ends the meeting from her leave box: her room closes, the
+    // cloud takes everybody out and the meeting stops running. (Bob's room
+    // closes on the meeting-over broadcast, whose room handler belongs to
+    // the request broadcasts.)
     alice.Send("end");
+    EXPECT_TRUE(alice.WaitFor([](const RoomState& s) { return !s.joined(); }));
+    EXPECT_TRUE(alice.SawEvent("ROOM closed=65561"));
     EXPECT_TRUE(alice.WaitFor([&](const RoomState&) { return script.members(gid).empty(); }))
         << script.members(gid).size() << " still in the meeting";
     EXPECT_FALSE(script.get("meeting", number).value_or(Json::Value())["running"].asBool());
