@@ -305,6 +305,7 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
 
     CreateDevicePopMenus();
     CreateChatPanel();
+    CreateAttendeePanels();
     InitSDKSlotMap();
     InitToolBarSlotMap();
     ui->widgetAttendeeVideoLayout->InitGL();

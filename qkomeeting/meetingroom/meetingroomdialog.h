@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <set>
 #include <mutex>
@@ -41,6 +42,9 @@ class PopMenuMicList;
 class PopMenuSpeakList;
 class PopMenuCameraList;
 class ChatWidget;
+class AttendeeWidget;
+class ApplyListWidget;
+class MyBlueToolTip;
 class MeetingModifyNameDlg;
 class ConfirmWidget3;
 struct RTCReceivedMessageRecord;
@@ -263,8 +267,6 @@ private slots:
     void slotToolBarMoreClicked();
     void slotToolbarInviteClicked(bool selectPerson);
     void slotToolbarHelpClicked(bool askHelp);
-    void slotToolbarAttendeeclicked(bool checked);
-    void slotToolbarChatClicked(bool checked);
     void onMoreGroupDiscussion();
     void share_slotToolbarClickShareScreen(bool share, bool directEnd);
     void showToolTip(QString tip, int x);
@@ -333,19 +335,51 @@ private:
     // ---- side panel (meetingroomdialog_panels.cpp) ----
 public:
     ChatWidget* GetChatWidget() const { return m_pChatWidget; }
-    // 0 hidden, 2 docked.
+    AttendeeWidget* GetAttendeeWidget() const { return m_pAttendeeWidget; }
+    AttendeeWidget* GetMuteAttendeeWidget() const { return m_pMuteAttendeeWidget; }
+    ApplyListWidget* GetApplyListWidget() const { return m_pApplyListWidget; }
+    // 0 hidden, 2 docked, 4 floating.
     int AttendeeStyle() const { return m_emAttendeeStyle; }
     int ChatStyle() const { return m_iChatWidgetStyle; }
     // The chat picker's rows from the hub's participants.
     void RefreshChatTargets();
+    static constexpr int kSidePanelWidth = 319;
+    // Widens the room by the docked panel (check) or narrows it back, then
+    // runs fn; without resize the room keeps its size.
+    void TestResizeRoomForShowAttendeeAndChat(bool check, const std::function<void()>& fn, bool resize);
+    bool IsWidenedForSidePanel() const { return m_bExtendWidgetForAttendeeOrChat; }
+    // Counts, titles, sort and search once, `ms` after the last change.
+    void RestartFreshAttendeeTimer(int ms);
+    QWidget* SidePanel() const;
+
+public slots:
+    // The tool bar's attendee and chat buttons (a floating tab is only raised).
+    void slotToolbarAttendeeclicked(bool checked);
+    void slotToolbarChatClicked(bool checked);
+    void onPushButtonPopupClicked(bool click = true);
+    void onPushButtonCloseAttendeeClicked(bool click = true);
+    void on_pushButtonDrop_clicked();
+    void on_searchLineEdit_textChanged(const QString& text);
+    void on_searchLineEdit_returnPressed();
+    void slot_FreshAttendeeTimer();
 
 private:
     void CreateChatPanel();
+    void CreateAttendeePanels();
     void OnReceivedChatRecord(const RTCReceivedMessageRecord* record);
     // Tab 0 attendees, 1 chat.
     void ShowSidePanelTab(int tab, bool open);
+    // Lays the panel out docked in its frame or floating over the room.
+    void PlaceSidePanel();
+    void SearchCurrentPage(const QString& text);
 
     ChatWidget* m_pChatWidget = nullptr;
+    AttendeeWidget* m_pAttendeeWidget = nullptr;
+    AttendeeWidget* m_pMuteAttendeeWidget = nullptr;
+    ApplyListWidget* m_pApplyListWidget = nullptr;
+    MyBlueToolTip* m_pToolTip = nullptr;
+    bool m_bExtendWidgetForAttendeeOrChat = false;
+    QString m_qstrSearch[3];
 
     // ---- actions on one participant (meetingroomdialog_actions.cpp) ----
 public slots:

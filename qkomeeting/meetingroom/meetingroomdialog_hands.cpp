@@ -104,16 +104,12 @@ void MeetingRoomDialog::UpdateParticipantUI(CVideoCtrl* ctrl, int kind)
         if (local && ui->toolbarWidget)
             ui->toolbarWidget->OpenLocalCamera(ctrl->IsOpenCamera());
         break;
-    case 3:
     case 6:
-        // The lists repaint from the hub's rows at most every 500 ms.
-        if (!m_timerFreshAttendee.isActive())
-            m_timerFreshAttendee.start(500);
-        break;
     case 7:
-        ui->pushButtonAllAttendee->setText(Tr("全部(%1人)").arg(hub->GetAttendeeCount()));
-        if (ui->toolbarWidget)
-            ui->toolbarWidget->UpdateAttendeeCount();
+        // One refresh of the lists, counts and titles after a burst of changes.
+        RestartFreshAttendeeTimer(500);
+        if (kind == 7 && m_emAttendeeStyle == 4)
+            PlaceSidePanel();
         break;
     default:
         break;
@@ -158,8 +154,7 @@ void MeetingRoomDialog::RemoveParticipant(const std::string& userId)
     }
     m_mapVideoAvailable.erase(userId);
     m_mapAudioAvailable.erase(userId);
-    if (!m_timerFreshAttendee.isActive())
-        m_timerFreshAttendee.start(500);
+    RestartFreshAttendeeTimer(500);
     ui->pushButtonAllAttendee->setText(Tr("全部(%1人)").arg(hub->GetAttendeeCount()));
     RefreshChatTargets();
 }

@@ -100,15 +100,10 @@ void MeetingRoomDialog::share_slotToolbarClickShareScreen(bool, bool)
 {
     Unsupported("share_slotToolbarClickShareScreen");
 }
-void MeetingRoomDialog::showToolTip(QString, int) { Unsupported("showToolTip"); }
-void MeetingRoomDialog::hideToolTip() { Unsupported("hideToolTip"); }
-void MeetingRoomDialog::slotHideAllPopMenus() { Unsupported("slotHideAllPopMenus"); }
 void MeetingRoomDialog::slotDoubleScreenModeClicked() { Unsupported("slotDoubleScreenModeClicked"); }
 void MeetingRoomDialog::onScreenCurMode(int, void*) { Unsupported("onScreenCurMode"); }
 void MeetingRoomDialog::slotMinimizeClicked() { Unsupported("slotMinimizeClicked"); }
 void MeetingRoomDialog::onClickBtnQosMonitor() { Unsupported("onClickBtnQosMonitor"); }
-void MeetingRoomDialog::hideAttendee() { Unsupported("hideAttendee"); }
-void MeetingRoomDialog::floatAttendee() { Unsupported("floatAttendee"); }
 void MeetingRoomDialog::onLayoutSelectionClicked() { Unsupported("onLayoutSelectionClicked"); }
 void MeetingRoomDialog::onSelectPlayScreenMode(int) { Unsupported("onSelectPlayScreenMode"); }
 void MeetingRoomDialog::btnHandUpClicked() { Unsupported("btnHandUpClicked"); }

@@ -6,10 +6,13 @@
 #include "meetingroomdialog_form.h"
 
 #include "chatrecord.h"
+#include "attendeewidget.h"
 #include "chatwidget.h"
 #include "ckosignallistener.h"
 #include "devicemenus/popmenudevicelist.h"
+#include "qglobaldata.h"
 #include "toolbarbutton.h"
+#include "videoctrl.h"
 
 #include <komeetingdll/komsgids.h>
 #include <komeetingdll/kortchelper.h>
@@ -186,6 +189,96 @@ TEST_F(RoomToolBarTest, ReceivedChatRecordsReachTheRoomsChatPanel)
     }
     EXPECT_TRUE(chat->History().contains(QStringLiteral("hello <b>all</b>")));
     EXPECT_TRUE(chat->History().contains(QStringLiteral("second")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RoomToolBarTest, ADockedPanelWidensTheRoomAndClosingNarrowsIt)
+{
+    const MeetingRoomDialog::Form& f = room->form();
+    room->slotShowNormal();
+    const QRect before = room->geometry();
+    room->slotToolbarAttendeeclicked(true);
+    EXPECT_EQ(room->AttendeeStyle(), 2);
+    EXPECT_TRUE(room->IsWidenedForSidePanel());
+    EXPECT_EQ(room->geometry().left(), before.left()) << "the room grows on the right";
+    EXPECT_EQ(room->width(), before.width() + MeetingRoomDialog::kSidePanelWidth);
+    EXPECT_EQ(room->minimumWidth(), room->MinRoomWidth() + MeetingRoomDialog::kSidePanelWidth);
+    EXPECT_NE(room->GetAttendeeWidget(), nullptr);
+    EXPECT_TRUE(room->GetAttendeeWidget()->isVisible());
+
+    // Switching to the chat keeps the width; closing narrows it again.
+    room->slotToolbarChatClicked(true);
+    EXPECT_EQ(room->width(), before.width() + MeetingRoomDialog::kSidePanelWidth);
+    room->slotToolbarChatClicked(false);
+    EXPECT_FALSE(room->IsWidenedForSidePanel());
+    EXPECT_EQ(room->width(), before.width());
+    EXPECT_EQ(room->minimumWidth(), room->MinRoomWidth());
+    EXPECT_TRUE(f.frameAttendeeAndChat->isHidden());
+}
+
+TEST_F(RoomToolBarTest, APanelFloatsOverAMaximisedRoomAndTheBarOnlyRaisesIt)
+{
+    room->slotShowMaximized();
+    const QRect before = room->geometry();
+    room->slotToolbarAttendeeclicked(true);
+    EXPECT_EQ(room->AttendeeStyle(), 4);
+    EXPECT_EQ(room->geometry(), before) << "a maximised room keeps its size";
+    QWidget* panel = room->SidePanel();
+    EXPECT_TRUE(panel->isWindow());
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->size(), QSize(520, 500)) << "a host's floating attendee panel";
+
+    // The bar's button does not close a floating tab; its own close does.
+    room->slotToolbarAttendeeclicked(false);
+    EXPECT_EQ(room->AttendeeStyle(), 4);
+    EXPECT_TRUE(panel->isVisible());
+    room->form().pushButtonCloseAttendeeAndChat->click();
+    EXPECT_EQ(room->AttendeeStyle(), 0);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(panel->isWindow()) << "back in its frame";
+}
+
+TEST_F(RoomToolBarTest, PoppingTheDockedChatOutNarrowsTheRoom)
+{
+    room->slotShowNormal();
+    const int width = room->width();
+    room->slotToolbarChatClicked(true);
+    ASSERT_TRUE(room->IsWidenedForSidePanel());
+    room->onPushButtonPopupClicked(true);
+    EXPECT_EQ(room->ChatStyle(), 4);
+    EXPECT_FALSE(room->IsWidenedForSidePanel());
+    EXPECT_EQ(room->width(), width);
+    EXPECT_TRUE(room->SidePanel()->isWindow());
+    EXPECT_EQ(room->SidePanel()->size(), QSize(400, 460));
+}
+
+TEST_F(RoomToolBarTest, CountsAndTitlesFollowTheAttendeesOnceAfterABurst)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    CVideoCtrl* me = hub->GetMyVideoCtrl();
+    ASSERT_NE(me, nullptr);
+    for (int i = 0; i < 4; ++i) {
+        auto* ctrl = new CVideoCtrl();
+        ctrl->SetUserId("burst-" + std::to_string(i));
+        hub->InsertVideoCtrl(ctrl->GetUserId(), ctrl);
+        room->UpdateParticipantUI(ctrl, 6);
+    }
+    const int count = hub->GetAttendeeCount();
+    const struct {
+        int role;
+        QString tab;
+    } cases[] = {{3, QStringLiteral("  参会者(%1人)").arg(count)}, {1, QStringLiteral("  参会者")}};
+    for (const auto& c : cases) {
+        me->SetRole(c.role);
+        room->UpdateParticipantUI(me, 6);
+        EXPECT_TRUE(SpinUntil([&] { return room->form().pushButtonAttendee->text() == c.tab; }, 2000))
+            << c.role << ": " << room->form().pushButtonAttendee->text().toStdString();
+        EXPECT_EQ(room->form().pushButtonAllAttendee->text(), QStringLiteral("全部(%1人)").arg(count));
+    }
+    hub->DeleteAllVideoCtrls();
 }
 
 } // namespace
