@@ -48,6 +48,9 @@ class MyBlueToolTip;
 class MeetingModifyNameDlg;
 class ConfirmWidget3;
 struct RTCReceivedMessageRecord;
+struct RTCAudioVolumeRecord;
+struct RTCStatisticsRecord;
+struct RTCNetStatsRecord;
 
 // Minimum room size for the width of the room's screen.
 struct RoomMinSize {
@@ -114,6 +117,9 @@ QString OwnShareEndText(int nRole, bool window);
 // icon (second pass); empty when the code has none.
 QString RtcErrorRoomTip(int code);
 QString RtcErrorWarningTip(int code);
+
+// Whether a speaking level counts as speaking (10 and above).
+bool IsSpeakingVolume(uint32_t volume);
 
 // Milliseconds from `now` to the next whole minute of the local clock.
 int MsToNextWholeMinute(const QTime& now);
@@ -462,6 +468,31 @@ public:
 
 private:
     void FinishOwnShareEnd(QString text, int iNotRemindTip);
+
+    // ---- speaking levels and statistics (meetingroomdialog_stats.cpp) ----
+public:
+    void OnUserAudioVolume(const RTCAudioVolumeRecord* record);
+    void OnRTCStatistics(const RTCStatisticsRecord* record);
+    void OnRTCNetStats(const RTCNetStatsRecord* record);
+    // The names of those speaking now, each followed by "；".
+    QString SpeakingText() const { return m_qstrSpeaking; }
+    // 1 a speaker was focused, 2 the focus was cleared after silence.
+    int VoiceActivationState() const { return m_iVoiceState; }
+#ifdef KOMEETING_TEST_HOOKS
+    void SetStatsClockForTesting(std::function<qint64()> clock) { m_statsClock = std::move(clock); }
+#endif
+
+private:
+    qint64 StatsNowMs() const;
+    // After 3 s without a voice-activated switch a manual focus ends.
+    void EndManualFocusAfterSilence(qint64 nowMs);
+
+    std::set<std::string> m_setSpeakers;
+    qint64 m_llSpeakersBuiltMs = 0;
+    qint64 m_llVoiceChangeMs = 0;
+    int m_iVoiceState = 0;
+    QString m_qstrSpeaking;
+    std::function<qint64()> m_statsClock;
 
     // ---- roles, host requests and hands (meetingroomdialog_roles.cpp,
     // meetingroomdialog_hands.cpp, more-menu in meetingroomdialog_actions.cpp) ----

@@ -186,6 +186,15 @@ void MeetingRoomDialog::HandleMiddleLayerMsg(const KoMsgPayload& payload)
     case WM_USER_VIDEO_AVAILABLE:
         OnUserVideoAvailable(UserIdBuffer(payload), payload.lParam() != 0);
         break;
+    case WM_USER_AUDIO_VOLUME:
+        OnUserAudioVolume(reinterpret_cast<const RTCAudioVolumeRecord*>(payload.wParam()));
+        break;
+    case WM_RTC_STATISTICS:
+        OnRTCStatistics(reinterpret_cast<const RTCStatisticsRecord*>(payload.wParam()));
+        break;
+    case WM_RTC_NET_STATS:
+        OnRTCNetStats(reinterpret_cast<const RTCNetStatsRecord*>(payload.wParam()));
+        break;
     case WM_RTC_RECEIVED_MESSAGE:
         OnReceivedChatRecord(reinterpret_cast<const RTCReceivedMessageRecord*>(payload.wParam()));
         break;

@@ -100,11 +100,7 @@ void MeetingRoomDialog::share_slotToolbarClickShareScreen(bool, bool)
 {
     Unsupported("share_slotToolbarClickShareScreen");
 }
-void MeetingRoomDialog::slotDoubleScreenModeClicked() { Unsupported("slotDoubleScreenModeClicked"); }
-void MeetingRoomDialog::onScreenCurMode(int, void*) { Unsupported("onScreenCurMode"); }
 void MeetingRoomDialog::slotMinimizeClicked() { Unsupported("slotMinimizeClicked"); }
 void MeetingRoomDialog::onClickBtnQosMonitor() { Unsupported("onClickBtnQosMonitor"); }
-void MeetingRoomDialog::onLayoutSelectionClicked() { Unsupported("onLayoutSelectionClicked"); }
-void MeetingRoomDialog::onSelectPlayScreenMode(int) { Unsupported("onSelectPlayScreenMode"); }
 void MeetingRoomDialog::btnHandUpClicked() { Unsupported("btnHandUpClicked"); }
 void MeetingRoomDialog::timeoutForHandUp() { Unsupported("timeoutForHandUp"); }
