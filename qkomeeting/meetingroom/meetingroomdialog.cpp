@@ -376,6 +376,8 @@ void MeetingRoomDialog::Unsupported(const char* what) const
 void MeetingRoomDialog::OnModifyMeetingTheme(const SignalEventRecord& record)
 {
     m_strMeetingTheme = record.new_theme;
+    // The link's title carries the theme.
+    GetShortInviteUrl();
 }
 void MeetingRoomDialog::OnGroupDiscussionAuth(QString) { Unsupported("discussion authority"); }
 void MeetingRoomDialog::OnGroupDiscussionInfo(QString) { Unsupported("discussion information"); }

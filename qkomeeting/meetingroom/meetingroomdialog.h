@@ -46,6 +46,7 @@ class AttendeeWidget;
 class ApplyListWidget;
 class MyBlueToolTip;
 class MeetingModifyNameDlg;
+class MainUIMeetingShareDlg;
 class ConfirmWidget3;
 struct RTCReceivedMessageRecord;
 struct RTCAudioVolumeRecord;
@@ -117,6 +118,14 @@ QString OwnShareEndText(int nRole, bool window);
 // icon (second pass); empty when the code has none.
 QString RtcErrorRoomTip(int code);
 QString RtcErrorWarningTip(int code);
+
+// The long invitation link: the four values percent-encoded as UTF-8, the
+// appointment's id added when there is one (> 0).
+QString InviteLongUrl(const QString& base, const QString& number, const QString& name, const QString& password,
+                      const QString& title, int appointmentId);
+// The companion application's contact-picker request: its own open id, then
+// the participants', as a JSON array of strings.
+QString ContactPickerMessage(const QString& ownOpenId, const QStringList& openIds);
 
 // Whether a speaking level counts as speaking (10 and above).
 bool IsSpeakingVolume(uint32_t volume);
@@ -271,8 +280,6 @@ private slots:
     void OnTimeOutRtcExit();
     void slotToolbarClickSpeakerBtn(bool open);
     void slotToolBarMoreClicked();
-    void slotToolbarInviteClicked(bool selectPerson);
-    void slotToolbarHelpClicked(bool askHelp);
     void onMoreGroupDiscussion();
     void share_slotToolbarClickShareScreen(bool share, bool directEnd);
     void showToolTip(QString tip, int x);
@@ -288,7 +295,6 @@ private slots:
     void onSelectPlayScreenMode(int mode);
     void btnHandUpClicked();
     void timeoutForHandUp();
-    void slotLayoutMicClick(CVideoCtrl* vcp);
     void slotLayoutMoreClick(CVideoCtrl* vcp, int ixPos);
     void on_MeetingTimer();
     // A picture copied while the meeting forbids screenshots is reported.
@@ -468,6 +474,39 @@ public:
 
 private:
     void FinishOwnShareEnd(QString text, int iNotRemindTip);
+
+    // ---- help, invitation and hand-up (meetingroomdialog_invite.cpp) ----
+public:
+    // Builds the long link and asks for its short form (2152).
+    void GetShortInviteUrl();
+    // The short link once it came, else the long one.
+    QString InviteUrl() const { return m_qstrShortInviteUrl.isEmpty() ? m_qstrLongInviteUrl : m_qstrShortInviteUrl; }
+    QString LongInviteUrl() const { return m_qstrLongInviteUrl; }
+    MainUIMeetingShareDlg* InviteDialog() const;
+    // The floating hand-up button, shown for 3 s by a speak request.
+    void ShowHandUpButton();
+    QPushButton* HandUpButton() const { return m_pBtnHandUp; }
+    void MoveAttendeeTabLine(int page);
+    static constexpr int kHandUpShownMs = 3000;
+#ifdef KOMEETING_TEST_HOOKS
+    void SetHandUpShownForTesting(int ms) { m_iHandUpShownMs = ms; }
+#endif
+
+public slots:
+    // The tool bar's invite (true: the companion's contact picker) and help.
+    void slotToolbarInviteClicked(bool selectPerson);
+    void slotToolbarHelpClicked(bool askHelp);
+    void slotLayoutMicClick(CVideoCtrl* vcp);
+    void slotApplyAgreeClick(std::string requestId);
+    void slotApplyRefuseClick(std::string requestId);
+
+private:
+    void OnGetShortUrl();
+
+    QString m_qstrLongInviteUrl;
+    QString m_qstrShortInviteUrl;
+    QPointer<MainUIMeetingShareDlg> m_pMeetingShareDlg;
+    int m_iHandUpShownMs = kHandUpShownMs;
 
     // ---- speaking levels and statistics (meetingroomdialog_stats.cpp) ----
 public:

@@ -399,6 +399,7 @@ void MeetingRoomDialog::OnModifyOtherNickName(const CCustomerInfo& applying, CCu
         UpdateParticipantUI(me, 1);
     }
     emit hub->sigUpdateLocalNickname();
+    GetShortInviteUrl();
 }
 
 void MeetingRoomDialog::attendeeMuteAll(bool allowAttendeeCancel)

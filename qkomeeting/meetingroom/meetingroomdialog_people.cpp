@@ -3,6 +3,7 @@
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 
+#include "applylistwidget.h"
 #include "ckosignallistener.h"
 #include "dlgtormsgbox.h"
 #include "meetingcontroller.h"
@@ -113,6 +114,10 @@ void MeetingRoomDialog::InitSDKSlotMap()
     connect(QGlobalData::Instance(), &QGlobalData::sigEndDlgMessage, this, &MeetingRoomDialog::onEndDlgMsg);
     connect(QGlobalData::Instance(), &QGlobalData::sigTrayIconExitMeeting, this,
             &MeetingRoomDialog::slotToolbarMeetingClose);
+    connect(m_pBtnHandUp, &QPushButton::clicked, this, &MeetingRoomDialog::btnHandUpClicked);
+    connect(&m_timerHandUp, &QTimer::timeout, this, &MeetingRoomDialog::timeoutForHandUp);
+    connect(m_pApplyListWidget, &ApplyListWidget::sigAgreeBtnClick, this, &MeetingRoomDialog::slotApplyAgreeClick);
+    connect(m_pApplyListWidget, &ApplyListWidget::sigRefuseBtnClick, this, &MeetingRoomDialog::slotApplyRefuseClick);
 }
 
 void MeetingRoomDialog::showEvent(QShowEvent* event)
@@ -194,6 +199,9 @@ void MeetingRoomDialog::HandleMiddleLayerMsg(const KoMsgPayload& payload)
         break;
     case WM_RTC_NET_STATS:
         OnRTCNetStats(reinterpret_cast<const RTCNetStatsRecord*>(payload.wParam()));
+        break;
+    case WM_GET_SHORT_URL:
+        OnGetShortUrl();
         break;
     case WM_RTC_RECEIVED_MESSAGE:
         OnReceivedChatRecord(reinterpret_cast<const RTCReceivedMessageRecord*>(payload.wParam()));
@@ -455,11 +463,6 @@ void MeetingRoomDialog::slotToolbarClickMic(bool open, bool needRequest)
     UpdateParticipantUI(me, 2);
     if (!open)
         emit QGlobalData::Instance()->sigApplySpeechVisible();
-}
-
-void MeetingRoomDialog::slotLayoutMicClick(CVideoCtrl* vcp)
-{
-    qInfo() << "[APP]slotLayoutMicClick" << (vcp ? QString::fromStdString(vcp->GetUserId()) : QString());
 }
 
 void MeetingRoomDialog::slotLayoutMoreClick(CVideoCtrl* vcp, int ixPos)

@@ -93,8 +93,6 @@ void MeetingRoomDialog::slotToolbarClickSpeakerBtn(bool open)
 // Reached by the tool bar and title bar once they exist; their work comes
 // with the room's later steps.
 void MeetingRoomDialog::slotToolBarMoreClicked() { Unsupported("slotToolBarMoreClicked"); }
-void MeetingRoomDialog::slotToolbarInviteClicked(bool) { Unsupported("slotToolbarInviteClicked"); }
-void MeetingRoomDialog::slotToolbarHelpClicked(bool) { Unsupported("slotToolbarHelpClicked"); }
 void MeetingRoomDialog::onMoreGroupDiscussion() { Unsupported("onMoreGroupDiscussion"); }
 void MeetingRoomDialog::share_slotToolbarClickShareScreen(bool, bool)
 {
@@ -102,5 +100,3 @@ void MeetingRoomDialog::share_slotToolbarClickShareScreen(bool, bool)
 }
 void MeetingRoomDialog::slotMinimizeClicked() { Unsupported("slotMinimizeClicked"); }
 void MeetingRoomDialog::onClickBtnQosMonitor() { Unsupported("onClickBtnQosMonitor"); }
-void MeetingRoomDialog::btnHandUpClicked() { Unsupported("btnHandUpClicked"); }
-void MeetingRoomDialog::timeoutForHandUp() { Unsupported("timeoutForHandUp"); }

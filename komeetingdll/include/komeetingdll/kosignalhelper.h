@@ -452,6 +452,7 @@ public:
     int NewMeetingApi_GetContactsInfo(MeetingContactsInfo* info);
     // Asks the adapter for a short link (answer: 2152 with m_strShortUrl).
     bool GetShortURL(const char* url, int type);
+    std::string GetShortUrl() const { return m_strShortUrl; }
     // Exports a past meeting's notes to the file; returns true when the web
     // API refused the request at once.
     bool DownloadMeetingNotes(std::string id, std::string filePath);

@@ -1,0 +1,123 @@
+// The invitation link and its short form, the contact picker's request, the
+// tiles' microphone button, the host's answers to requests and the hand-up
+// button, in a real room over the recording signalling adapter.
+#include "roompeoplefixture.h"
+
+#include "mainui/mainuimeetingsharedlg.h"
+#include "meetingroomdialog_form.h"
+
+#include <komeetingdll/kosignalhelper.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include <cstring>
+
+namespace {
+
+TEST(MeetingRoomRulesTest, TheInvitationLinkEncodesItsValues)
+{
+    const struct {
+        const char* number;
+        const char* name;
+        const char* password;
+        const char* title;
+        int appointment;
+        const char* link;
+    } cases[] = {
+        {"912345678", "Ann", "1234", "Daily", 0,
+         "https://x/i?meetingId=912345678&nickname=Ann&pwd=1234&title=Daily"},
+        {"912345678", "A & B", "", "周会 1", 0,
+         "https://x/i?meetingId=912345678&nickname=A%20%26%20B&pwd=&title=%E5%91%A8%E4%BC%9A%201"},
+        {"1", "a-b.c_d~e", "x=y", "t", 42, "https://x/i?meetingId=1&nickname=a-b.c_d~e&pwd=x%3Dy&title=t&appointmentId=42"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InviteLongUrl(QStringLiteral("https://x/i"), QString::fromUtf8(c.number), QString::fromUtf8(c.name),
+                                QString::fromUtf8(c.password), QString::fromUtf8(c.title), c.appointment),
+                  QString::fromUtf8(c.link))
+            << c.name;
+}
+
+TEST(MeetingRoomRulesTest, TheContactPickerRequestQuotesOpenIdsSafely)
+{
+    const QString message = ContactPickerMessage(QStringLiteral("own"), {QStringLiteral("a\"],\"x"), QStringLiteral("b")});
+    ASSERT_TRUE(message.startsWith(QStringLiteral("kolo_select_persons;")));
+    const QJsonDocument doc = QJsonDocument::fromJson(message.mid(20).toUtf8());
+    ASSERT_TRUE(doc.isArray());
+    const QJsonArray ids = doc.array();
+    ASSERT_EQ(ids.size(), 3);
+    EXPECT_EQ(ids[0].toString(), QStringLiteral("own"));
+    EXPECT_EQ(ids[1].toString(), QStringLiteral("a\"],\"x")) << "a quote cannot add ids";
+    EXPECT_EQ(ids[2].toString(), QStringLiteral("b"));
+}
+
+class RoomInviteTest : public RoomFocusTest {};
+
+TEST_F(RoomInviteTest, TheDialogShowsTheLongLinkUntilTheShortOneCame)
+{
+    room->GetShortInviteUrl();
+    ASSERT_FALSE(adapter.shortUrls.empty());
+    EXPECT_EQ(adapter.shortUrls.back().first, room->LongInviteUrl().toStdString());
+    EXPECT_EQ(adapter.shortUrls.back().second, 1);
+    room->slotToolbarInviteClicked(false);
+    ASSERT_NE(room->InviteDialog(), nullptr);
+    EXPECT_TRUE(room->InviteDialog()->isVisible());
+    EXPECT_EQ(room->InviteUrl(), room->LongInviteUrl());
+
+    MTGShortUrl answer{};
+    std::strcpy(answer.short_url, "https://s/abc");
+    IKoMsgListener* saved = signal->GetListener();
+    signal->SetListener(CKoSignalListener::GetInstance()->Listener());
+    static_cast<IMTGSignalCallback*>(signal)->OnGetShortUrl(&answer);
+    const bool arrived = SpinUntil([this] { return room->InviteUrl() == QStringLiteral("https://s/abc"); });
+    signal->SetListener(saved);
+    ASSERT_TRUE(arrived);
+    EXPECT_TRUE(room->InviteDialog()->ShareContent().contains(QStringLiteral("https://s/abc")));
+}
+
+TEST_F(RoomInviteTest, ATilesMicrophoneMutesOrInvitesAndOnlyAManagerIsTold)
+{
+    Ctrl(2)->SetOpenMic(true);
+    room->slotLayoutMicClick(Ctrl(2));
+    Ctrl(3)->SetOpenMic(false);
+    room->slotLayoutMicClick(Ctrl(3));
+    EXPECT_EQ(Events("020200"), 1);
+    EXPECT_EQ(Events("020201"), 1);
+    EXPECT_EQ(Tips(), QStringList{QStringLiteral("已发出邀请发言请求")});
+
+    TipHook::Clear();
+    hub->GetMyVideoCtrl()->SetRole(3);
+    room->slotLayoutMicClick(Ctrl(3));
+    EXPECT_EQ(Events("020201"), 2);
+    EXPECT_TRUE(Tips().isEmpty()) << "an attendee's request goes without a tip";
+}
+
+TEST_F(RoomInviteTest, TheRequestListsAnswersCarryTheRequestId)
+{
+    room->slotApplyAgreeClick("req-9");
+    room->slotApplyRefuseClick("req-10");
+    std::vector<std::pair<std::string, std::string>> replies;
+    for (const RecordingAdapter::EventCall& e : adapter.events)
+        if (e.op == "reply")
+            replies.emplace_back(e.request_id, e.code);
+    EXPECT_EQ(replies, (std::vector<std::pair<std::string, std::string>>{{"req-9", "000000"}, {"req-10", "100020"}}));
+}
+
+TEST_F(RoomInviteTest, TheHandUpButtonGoesByItselfOrLeadsToTheRequests)
+{
+    room->SetHandUpShownForTesting(20);
+    room->ShowHandUpButton();
+    EXPECT_TRUE(room->HandUpButton()->isVisible());
+    EXPECT_TRUE(SpinUntil([this] { return !room->HandUpButton()->isVisible(); }, 2000));
+
+    room->ShowHandUpButton();
+    room->HandUpButton()->click();
+    EXPECT_FALSE(room->HandUpButton()->isVisible());
+    EXPECT_EQ(room->AttendeeStyle(), 2);
+    EXPECT_EQ(room->form().stackedWidgetAllAttendee->currentIndex(), 2);
+    EXPECT_TRUE(room->form().pushButtonApply->isChecked());
+}
+
+} // namespace
