@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QMargins>
+#include <QPoint>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -47,6 +48,8 @@ class ApplyListWidget;
 class MyBlueToolTip;
 class MeetingModifyNameDlg;
 class MainUIMeetingShareDlg;
+class MeetingRoomScreenTimeTag;
+class WidgetFullScreenButton;
 class ConfirmWidget3;
 struct RTCReceivedMessageRecord;
 struct RTCAudioVolumeRecord;
@@ -126,6 +129,20 @@ QString InviteLongUrl(const QString& base, const QString& number, const QString&
 // The companion application's contact-picker request: its own open id, then
 // the participants', as a JSON array of strings.
 QString ContactPickerMessage(const QString& ownOpenId, const QStringList& openIds);
+
+// Where the video area's corner overlays go: the full-screen button 12 px
+// from the area's right edge at `top`, the meeting-time tag 10 px left of
+// it, the sign-in tag 10 px left of the time tag (of the button while no
+// meeting time is counted); on the primary display (while sharing) the
+// tags' right edges stand 11 px from its right, 12 px from its top.
+struct ScreenTagPlaces {
+    QPoint button;
+    QPoint time;
+    QPoint sign;
+};
+ScreenTagPlaces ScreenTagPlacesInArea(int areaWidth, int top, int buttonWidth, int timeWidth, int signWidth,
+                                      bool timeCounted);
+ScreenTagPlaces ScreenTagPlacesOnDisplay(const QRect& primary, int timeWidth, int signWidth, bool timeCounted);
 
 // Whether a speaking level counts as speaking (10 and above).
 bool IsSpeakingVolume(uint32_t volume);
@@ -474,6 +491,26 @@ public:
 
 private:
     void FinishOwnShareEnd(QString text, int iNotRemindTip);
+
+    // ---- screen tags (meetingroomdialog_tags.cpp) ----
+public:
+    void UpdateFullScreenButtonPos();
+    void ShowScreenTag();
+    void ShowScreenTagForLocalShare();
+    // The check-in's tag, made by the check-in windows; laid out here.
+    void SetSignInTag(QWidget* tag);
+    WidgetFullScreenButton* FullScreenButton() const { return m_pWidgetFullScreenButton; }
+    MeetingRoomScreenTimeTag* ScreenTimeTag() const { return m_pScreenTimeTag; }
+
+private:
+    void CreateScreenTags();
+    void LayOutScreenTags();
+    bool IsMeetingTimeCounted() const;
+    int ScreenTagTop() const;
+
+    WidgetFullScreenButton* m_pWidgetFullScreenButton = nullptr;
+    MeetingRoomScreenTimeTag* m_pScreenTimeTag = nullptr;
+    QWidget* m_pScreenTag = nullptr;
 
     // ---- help, invitation and hand-up (meetingroomdialog_invite.cpp) ----
 public:

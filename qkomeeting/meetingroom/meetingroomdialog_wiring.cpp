@@ -41,6 +41,7 @@ QRect MeetingRoomDialog::GetToolPopupRect(int ixPos, int width, int height) cons
 
 void MeetingRoomDialog::InitChildDlg()
 {
+    CreateScreenTags();
     if (m_pShareDesktopScreenFrame)
         return;
     m_pShareDesktopScreenFrame = new ShareDesktopScreenFrame(this);
