@@ -379,7 +379,6 @@ void MeetingRoomDialog::OnModifyMeetingTheme(const SignalEventRecord& record)
     // The link's title carries the theme.
     GetShortInviteUrl();
 }
-void MeetingRoomDialog::OnGroupDiscussionAuth(QString) { Unsupported("discussion authority"); }
 void MeetingRoomDialog::OnGroupDiscussionInfo(QString) { Unsupported("discussion information"); }
 void MeetingRoomDialog::OnGroupDiscussionMembers(QString) { Unsupported("discussion members"); }
 void MeetingRoomDialog::OnGroupDiscussionApplyList(QString) { Unsupported("discussion requests"); }

@@ -4,6 +4,7 @@
 // the join record and removes it when the meeting ends.
 
 #include "imeetingroom.h"
+#include "groupdiscussionrecords.h"
 #include "moremenuwidget.h"
 
 #include <komeetingdll/komsgpayload.h>
@@ -491,6 +492,15 @@ public:
 
 private:
     void FinishOwnShareEnd(QString text, int iNotRemindTip);
+
+    // ---- discussion authority and board notice (meetingroomdialog_records.cpp) ----
+public:
+    const GroupDiscussAuth& DiscussAuthRecord() const { return m_groupAuth; }
+    // 2117: a whiteboard share began (apply: the sharer).
+    void OnShareBoardBroadCast(const CCustomerInfo& apply, const CCustomerInfo& target);
+
+private:
+    GroupDiscussAuth m_groupAuth;
 
     // ---- screen tags (meetingroomdialog_tags.cpp) ----
 public:

@@ -200,6 +200,10 @@ void MeetingRoomDialog::HandleMiddleLayerMsg(const KoMsgPayload& payload)
     case WM_RTC_NET_STATS:
         OnRTCNetStats(reinterpret_cast<const RTCNetStatsRecord*>(payload.wParam()));
         break;
+    case WM_SHARE_BOARD_BROADCAST:
+        if (record)
+            OnShareBoardBroadCast(record->acting, record->target);
+        break;
     case WM_GET_SHORT_URL:
         OnGetShortUrl();
         break;

@@ -7,6 +7,7 @@
 #include "meetingroomdialog_form.h"
 
 #include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sharemanager.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -118,6 +119,41 @@ TEST_F(RoomInviteTest, TheHandUpButtonGoesByItselfOrLeadsToTheRequests)
     EXPECT_EQ(room->AttendeeStyle(), 2);
     EXPECT_EQ(room->form().stackedWidgetAllAttendee->currentIndex(), 2);
     EXPECT_TRUE(room->form().pushButtonApply->isChecked());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RoomInviteTest, ABoardShareOfAKnownParticipantIsToldAndAnUnknownOneIgnored)
+{
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    auto post = [this](const CCustomerInfo& sharer) {
+        auto* record = new SignalEventRecord;
+        record->acting = sharer;
+        Post(WM_SHARE_BOARD_BROADCAST, reinterpret_cast<uintptr_t>(record), 0);
+    };
+    post(Other(9).customer);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_TRUE(Tips().isEmpty());
+    post(Other(2).customer);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_WHITEBOARD);
+    EXPECT_EQ(Tips(), QStringList{QStringLiteral("P2 正在共享白板")});
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+}
+
+TEST_F(RoomInviteTest, TheDiscussionAuthorityIsKeptFromAnObjectOnly)
+{
+    room->OnGroupDiscussionAuth(QStringLiteral(R"({"auth":"VIEWER","discuss_status":2,"max_grs":8})"));
+    EXPECT_EQ(room->DiscussAuthRecord().auth, QStringLiteral("VIEWER"));
+    EXPECT_EQ(room->DiscussAuthRecord().discuss_status, 2);
+    EXPECT_EQ(room->DiscussAuthRecord().max_grs, 8);
+    room->OnGroupDiscussionAuth(QStringLiteral("not json"));
+    room->OnGroupDiscussionAuth(QStringLiteral("[1]"));
+    EXPECT_EQ(room->DiscussAuthRecord().auth, QStringLiteral("VIEWER"));
+    room->OnGroupDiscussionAuth(QStringLiteral(R"({"auth":"HOST","discuss_status":1})"));
+    EXPECT_EQ(room->DiscussAuthRecord().auth, QStringLiteral("HOST"));
+    EXPECT_EQ(room->DiscussAuthRecord().max_grs, 8) << "no max_grs keeps the number";
 }
 
 } // namespace
