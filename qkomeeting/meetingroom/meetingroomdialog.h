@@ -595,6 +595,10 @@ public:
     void OnOpenMicApply(const CCustomerInfo& applying, int applyType);
     void OnOpenOtherCameraApply(const CCustomerInfo& applying, int applyType);
     void OnApplayOpenLocalCamera(const SignalEventRecord* record, bool agreed);
+    // Who ended this client's own share: 0 none, 1 host, 2 administrator.
+    int share_GetCloseSharescreenRole(const SignalEventRecord* record, QString& name);
+    // Another participant's screen share ended; a non-zero noTip shows no tip.
+    void share_CloseSharescreenBroadcast(const SignalEventRecord* record, uintptr_t noTip);
     void OnKickoutBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target);
     void OnOpenUserMicBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target, bool open);
     void OnOpenUserCameraBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target, bool open);
@@ -657,6 +661,7 @@ private:
     void ShowRaiseHandBubble();
     void HideRaiseHandBubbleWhenNoHands();
     void HandleRoleMsg(const KoMsgPayload& payload);
+    void OnShareScreenEnded(const KoMsgPayload& payload);
     void RemoveParticipant(const std::string& userId);
     void EnsureMoreMenu();
     void ShowLeaveQuestion();

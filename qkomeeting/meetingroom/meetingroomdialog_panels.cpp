@@ -406,3 +406,24 @@ void MeetingRoomDialog::floatAttendee()
 }
 
 void MeetingRoomDialog::hideAttendee() { onPushButtonCloseAttendeeClicked(false); }
+
+void MeetingRoomDialog::slotToolBarMoreClicked()
+{
+    qInfo() << "slotToolBarMoreClicked";
+    ToolBarWidget* bar = ui->toolbarWidget;
+    if (!bar)
+        return;
+    auto* more = findChild<ToolBarMoreWidget*>();
+    if (!more)
+        more = new ToolBarMoreWidget(LocalRole(), this);
+    more->showNormal();
+    more->raise();
+    more->move(ToolBarMoreWidget::PositionOverToolBar(bar->mapToGlobal(QPoint(0, 0)), bar->GetMoreMenuPos(),
+                                                      more->size(), CGlobal::Instance().IsWin7()));
+}
+
+void MeetingRoomDialog::slotMinimizeClicked()
+{
+    // The title bar minimised the room already.
+    qInfo() << "[APP]slotMinimizeClicked isMinimized:" << isMinimized();
+}

@@ -229,6 +229,7 @@ void MeetingRoomDialog::HandleMiddleLayerMsg(const KoMsgPayload& payload)
     case WM_PUT_DOWN_HANDS_BROADCAST:
     case WM_HANDS_DOWN_BROADCAST:
     case WM_HANDS_UP_BROADCAST:
+    case WM_CLOSE_SHARESCREEN_BROADCAST:
         HandleRoleMsg(payload);
         break;
     // Taken by the meeting controller for the room.

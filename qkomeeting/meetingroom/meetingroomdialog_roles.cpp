@@ -4,6 +4,7 @@
 #include "meetingroomdialog_form.h"
 
 #include "attendeewidget.h"
+#include "meetingroomsharemanager.h"
 #include "chatwidget.h"
 #include "qdlgmessagebox.h"
 #include "qglobaldata.h"
@@ -15,6 +16,7 @@
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/kortchelper.h>
 #include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sharemanager.h>
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -308,6 +310,47 @@ void MeetingRoomDialog::OnApplayOpenLocalCamera(const SignalEventRecord* record,
     }
 }
 
+int MeetingRoomDialog::share_GetCloseSharescreenRole(const SignalEventRecord* record, QString&)
+{
+    if (!record)
+        return 0;
+    const std::string userId = UserIdOf(record->acting);
+    qInfo() << "[APP]userName:" << QGlobalData::Instance()->GetUserNameByUserID(QString::fromStdString(userId))
+            << " 结束共享";
+    return GetUserRoleByUserID(userId);
+}
+
+void MeetingRoomDialog::share_CloseSharescreenBroadcast(const SignalEventRecord* record, uintptr_t noTip)
+{
+    if (!record)
+        return;
+    const std::string userId = UserIdOf(record->acting);
+    const QString name = GetUserDisplayName(userId);
+    if (noTip == 0)
+        Toast::showTipMeetingRoom(Tr("%1 结束共享").arg(name), this, m_pChatWidget, QString(), 3000, true);
+    OnShareEndedRelayout();
+    QString id = QString::fromStdString(userId);
+    MeetingRoomShareManager::Instance()->HandleOtherOpenShare(id, 0, false, false);
+    // The extended screen's switch back waits for ExtendScreenManager.
+}
+
+void MeetingRoomDialog::OnShareScreenEnded(const KoMsgPayload& payload)
+{
+    // Another's screen share ending does not end this client's own share.
+    ShareManager& share = ShareManager::GetInstance();
+    const ShareManager::ShareStatus before = share.GetShareStatus();
+    share_CloseSharescreenBroadcast(reinterpret_cast<const SignalEventRecord*>(payload.wParam()), payload.lParam());
+    TerminateProcessShareBoard();
+    QGlobalData* hub = QGlobalData::Instance();
+    if (hub->IsMySelfShare()) {
+        share.SetShareStatus(before);
+    } else {
+        hub->SetMySelfShare(false);
+        share.SetShareDisplayStatus(ShareManager::DISPLAY_UNSET);
+    }
+    m_timerWaterMarker.stop();
+}
+
 void MeetingRoomDialog::HandleRoleMsg(const KoMsgPayload& payload)
 {
     const auto* r = reinterpret_cast<const SignalEventRecord*>(payload.wParam());
@@ -383,6 +426,9 @@ void MeetingRoomDialog::HandleRoleMsg(const KoMsgPayload& payload)
     case WM_HANDS_UP_BROADCAST:
         if (r)
             OnHandsUpBroadcast(r->acting);
+        break;
+    case WM_CLOSE_SHARESCREEN_BROADCAST:
+        OnShareScreenEnded(payload);
         break;
     default:
         break;

@@ -93,11 +93,9 @@ void MeetingRoomDialog::slotToolbarClickSpeakerBtn(bool open)
 
 // Reached by the tool bar and title bar once they exist; their work comes
 // with the room's later steps.
-void MeetingRoomDialog::slotToolBarMoreClicked() { Unsupported("slotToolBarMoreClicked"); }
 void MeetingRoomDialog::onMoreGroupDiscussion() { Unsupported("onMoreGroupDiscussion"); }
 void MeetingRoomDialog::share_slotToolbarClickShareScreen(bool, bool)
 {
     Unsupported("share_slotToolbarClickShareScreen");
 }
-void MeetingRoomDialog::slotMinimizeClicked() { Unsupported("slotMinimizeClicked"); }
 void MeetingRoomDialog::onClickBtnQosMonitor() { Unsupported("onClickBtnQosMonitor"); }

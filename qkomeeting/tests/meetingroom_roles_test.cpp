@@ -11,6 +11,7 @@
 
 #include <komeetingdll/kortchelper.h>
 #include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sharemanager.h>
 
 #include <testsupport/temphome.h>
 
@@ -563,6 +564,36 @@ TEST_F(RoomLeaveTest, TheHostLeavesOrEndsAndIsAskedAgainFromFiveAttendees)
         EXPECT_EQ(room->ExitReason(), 65561);
         EXPECT_EQ(Sent("010300").size(), c.endForAll ? 1u : 0u);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RoomRolesTest, AnothersShareEndIsToldUnlessAskedNotAndKeepsTheOwnShare)
+{
+    ShareManager& share = ShareManager::GetInstance();
+    share.SetShareStatus(ShareManager::SHARE_NONE);
+    PostRecord(WM_CLOSE_SHARESCREEN_BROADCAST, Other(2).customer, {}, 0);
+    EXPECT_EQ(Tips(), QStringList{QStringLiteral("P2 结束共享")});
+    TipHook::Clear();
+    PostRecord(WM_CLOSE_SHARESCREEN_BROADCAST, Other(2).customer, {}, 1);
+    EXPECT_TRUE(Tips().isEmpty());
+
+    // This client shares its own screen meanwhile: its share state stays.
+    hub->SetMySelfShare(true);
+    share.SetShareStatus(ShareManager::SHARE_SCREEN);
+    PostRecord(WM_CLOSE_SHARESCREEN_BROADCAST, Other(3).customer, {}, 1);
+    EXPECT_EQ(share.GetShareStatus(), ShareManager::SHARE_SCREEN);
+    EXPECT_TRUE(hub->IsMySelfShare());
+    hub->SetMySelfShare(false);
+    share.SetShareStatus(ShareManager::SHARE_NONE);
+
+    QString name;
+    EXPECT_EQ(room->share_GetCloseSharescreenRole(nullptr, name), 0);
+    SignalEventRecord byHost;
+    byHost.acting = Other(1).customer;
+    EXPECT_EQ(room->share_GetCloseSharescreenRole(&byHost, name), 1);
 }
 
 } // namespace

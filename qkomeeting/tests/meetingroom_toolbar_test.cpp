@@ -12,6 +12,7 @@
 #include "devicemenus/popmenudevicelist.h"
 #include "qglobaldata.h"
 #include "toolbarbutton.h"
+#include "toolbarmorewidget.h"
 #include "videoctrl.h"
 
 #include <komeetingdll/komsgids.h>
@@ -279,6 +280,24 @@ TEST_F(RoomToolBarTest, CountsAndTitlesFollowTheAttendeesOnceAfterABurst)
         EXPECT_EQ(room->form().pushButtonAllAttendee->text(), QStringLiteral("全部(%1人)").arg(count));
     }
     hub->DeleteAllVideoCtrls();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RoomToolBarTest, TheMorePanelStandsOverTheBarAndTheToolTipClosesIt)
+{
+    ToolBarWidget* bar = room->form().toolbarWidget;
+    room->slotShowNormal();
+    emit bar->sigMoreMenuClicked();
+    auto* more = room->findChild<ToolBarMoreWidget*>();
+    ASSERT_NE(more, nullptr);
+    EXPECT_TRUE(more->isVisible());
+    EXPECT_EQ(more->pos(), ToolBarMoreWidget::PositionOverToolBar(bar->mapToGlobal(QPoint(0, 0)),
+                                                                  bar->GetMoreMenuPos(), more->size(), false));
+    emit bar->hideToolTip();
+    EXPECT_FALSE(more->isVisible());
 }
 
 } // namespace
