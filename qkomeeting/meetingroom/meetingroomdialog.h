@@ -29,6 +29,7 @@
 
 class AttendeeVideoLayout;
 class CVideoCtrl;
+class CKoSignalHelper;
 class MeetingController;
 class WhiteboardHostLink;
 class QButtonGroup;
@@ -662,6 +663,10 @@ private:
     void HideRaiseHandBubbleWhenNoHands();
     void HandleRoleMsg(const KoMsgPayload& payload);
     void OnShareScreenEnded(const KoMsgPayload& payload);
+    void ShowHostDeviceRequest(const QString& text, const char* logLine, const CCustomerInfo& applying,
+                               const std::function<void(MeetingRoomDialog*)>& open,
+                               int (CKoSignalHelper::*agree)(CCustomerInfo),
+                               int (CKoSignalHelper::*refuse)(CCustomerInfo));
     void RemoveParticipant(const std::string& userId);
     void EnsureMoreMenu();
     void ShowLeaveQuestion();

@@ -175,6 +175,31 @@ void MeetingRoomDialog::OnKickoutBroadcast(const CCustomerInfo& applying, const 
     RemoveParticipant(UserIdOf(target));
 }
 
+// A host's request to open a local device: its own box; an acceptance opens
+// the device before the answer goes out.
+void MeetingRoomDialog::ShowHostDeviceRequest(const QString& text, const char* logLine,
+                                              const CCustomerInfo& applying,
+                                              const std::function<void(MeetingRoomDialog*)>& open,
+                                              int (CKoSignalHelper::*agree)(CCustomerInfo),
+                                              int (CKoSignalHelper::*refuse)(CCustomerInfo))
+{
+    const CCustomerInfo asker = applying;
+    QPointer<MeetingRoomDialog> room(this);
+    DlgTORMsgBox::ShowSingleMsgBoxOn(
+        Tr("提示"), text,
+        [room, asker, logLine, open, agree, refuse](int result, void*) {
+            qInfo() << logLine << result;
+            CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+            if (result != 1 || !room) {
+                (signal.*refuse)(asker);
+                return;
+            }
+            open(room.data());
+            (signal.*agree)(asker);
+        },
+        this, true, Tr("同意"), Tr("不同意"));
+}
+
 void MeetingRoomDialog::OnOpenUserMicBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target, bool open)
 {
     QGlobalData* hub = QGlobalData::Instance();
@@ -193,23 +218,13 @@ void MeetingRoomDialog::OnOpenUserMicBroadcast(const CCustomerInfo& applying, co
         slotToolbarClickMic(false, true);
         return;
     }
-    const CCustomerInfo asker = applying;
-    QPointer<MeetingRoomDialog> room(this);
-    DlgTORMsgBox::ShowSingleMsgBoxOn(
-        Tr("提示"), word + Tr("请求打开您的麦克风"),
-        [room, asker](int result, void*) {
-            qInfo() << "[APP]OnOpenUserMicBroadcast iType:" << result;
-            CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
-            if (result != 1 || !room) {
-                signal.RefuseHostOrAdminOpenMic(asker);
-                return;
-            }
-            if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
-                me->SetOpenMic(true);
-            room->slotToolbarClickMic(true, false);
-            signal.AgreeHostOrAdminOpenMic(asker);
-        },
-        this, true, Tr("同意"), Tr("不同意"));
+    ShowHostDeviceRequest(word + Tr("请求打开您的麦克风"), "[APP]OnOpenUserMicBroadcast iType:", applying,
+                          [](MeetingRoomDialog* room) {
+                              if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
+                                  me->SetOpenMic(true);
+                              room->slotToolbarClickMic(true, false);
+                          },
+                          &CKoSignalHelper::AgreeHostOrAdminOpenMic, &CKoSignalHelper::RefuseHostOrAdminOpenMic);
 }
 
 void MeetingRoomDialog::OnOpenUserCameraBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target,
@@ -226,24 +241,15 @@ void MeetingRoomDialog::OnOpenUserCameraBroadcast(const CCustomerInfo& applying,
         CGlobal::Instance().SetCurKeepCameraOff(true);
         return;
     }
-    const CCustomerInfo asker = applying;
-    QPointer<MeetingRoomDialog> room(this);
-    DlgTORMsgBox::ShowSingleMsgBoxOn(
-        Tr("提示"), word + Tr("请求打开您的摄像头"),
-        [room, asker](int result, void*) {
-            qInfo() << "[APP]OnOpenUserCameraBroadcast iType:" << result;
-            CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
-            if (result != 1 || !room) {
-                signal.RefuseHostOrAdminOpenCamera(asker);
-                return;
-            }
-            if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
-                me->SetOpenCamera(true);
-            CGlobal::Instance().SetCurKeepCameraOff(false);
-            room->SetLocalCameraOn(true);
-            signal.AgreeHostOrAdminOpenCamera(asker);
-        },
-        this, true, Tr("同意"), Tr("不同意"));
+    ShowHostDeviceRequest(word + Tr("请求打开您的摄像头"), "[APP]OnOpenUserCameraBroadcast iType:", applying,
+                          [](MeetingRoomDialog* room) {
+                              if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
+                                  me->SetOpenCamera(true);
+                              CGlobal::Instance().SetCurKeepCameraOff(false);
+                              room->SetLocalCameraOn(true);
+                          },
+                          &CKoSignalHelper::AgreeHostOrAdminOpenCamera,
+                          &CKoSignalHelper::RefuseHostOrAdminOpenCamera);
 }
 
 void MeetingRoomDialog::OnCloseAllUserMic(const CCustomerInfo& applying)

@@ -166,6 +166,8 @@ private:
     std::string m_joinUrl;
 };
 
+class RawAttendee;
+
 class SignalingTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -214,6 +216,8 @@ protected:
         j.join_type = customer == host ? 1 : 0;
         return j;
     }
+    // A raw viewer (the guest on "dev-viewer") joins; true once answered.
+    bool joinViewer(RawAttendee& viewer, const char* nickname = nullptr);
     // Connects and joins as the host; returns the session id.
     void connectAndJoin()
     {
@@ -309,6 +313,18 @@ private:
     // Last: destroyed first, so its reader stops before the members it fills go.
     localcloud::WsConnection m_conn;
 };
+
+bool SignalingTest::joinViewer(RawAttendee& viewer, const char* nickname)
+{
+    Json::Value vj;
+    vj["request_id"] = "v-1";
+    vj["global_meeting_id"] = m_info.global_meeting_id;
+    vj["customer_id"] = static_cast<Json::Int64>(guest);
+    vj["device_id"] = "dev-viewer";
+    if (nickname)
+        vj["nick_name"] = nickname;
+    return viewer.ok() && viewer.send("join", vj) && viewer.waitFor("join_resp");
+}
 
 TEST_F(SignalingTest, ConnectJoinLeaveAndDisconnectReportInOrder)
 {
@@ -670,14 +686,7 @@ TEST_F(SignalingTest, AViewersHostRequestsAreRefusedAndAHostsPass)
 {
     connectAndJoin();
     RawAttendee viewer(m_info.service_url);
-    ASSERT_TRUE(viewer.ok());
-    Json::Value vj;
-    vj["request_id"] = "v-1";
-    vj["global_meeting_id"] = m_info.global_meeting_id;
-    vj["customer_id"] = static_cast<Json::Int64>(guest);
-    vj["device_id"] = "dev-viewer";
-    ASSERT_TRUE(viewer.send("join", vj));
-    ASSERT_TRUE(viewer.waitFor("join_resp"));
+    ASSERT_TRUE(joinViewer(viewer));
     ASSERT_TRUE(m_rec.waitFor("join_bc"));
     const std::string gid = m_info.global_meeting_id;
     EXPECT_EQ(RoleOf(m_script->members(gid), guest), "VIEWER");
@@ -801,15 +810,7 @@ TEST_F(SignalingTest, RemovalEndAndHistoryOfAMeeting)
 {
     connectAndJoin();
     RawAttendee viewer(m_info.service_url);
-    ASSERT_TRUE(viewer.ok());
-    Json::Value vj;
-    vj["request_id"] = "v-1";
-    vj["global_meeting_id"] = m_info.global_meeting_id;
-    vj["customer_id"] = static_cast<Json::Int64>(guest);
-    vj["device_id"] = "dev-viewer";
-    vj["nick_name"] = "来宾";
-    ASSERT_TRUE(viewer.send("join", vj));
-    ASSERT_TRUE(viewer.waitFor("join_resp"));
+    ASSERT_TRUE(joinViewer(viewer, "来宾"));
     ASSERT_TRUE(m_rec.waitFor("join_bc"));
 
     // The host removes the viewer: the viewer's socket is closed, the host
