@@ -663,6 +663,7 @@ private:
     void HideRaiseHandBubbleWhenNoHands();
     void HandleRoleMsg(const KoMsgPayload& payload);
     void OnShareScreenEnded(const KoMsgPayload& payload);
+    void EndSharesForExit();
     void ShowHostDeviceRequest(const QString& text, const char* logLine, const CCustomerInfo& applying,
                                const std::function<void(MeetingRoomDialog*)>& open,
                                int (CKoSignalHelper::*agree)(CCustomerInfo),

@@ -6,7 +6,9 @@
 #include "applylistwidget.h"
 #include "ckosignallistener.h"
 #include "dlgtormsgbox.h"
+#include "mainui/mainuimeetingsharedlg.h"
 #include "meetingcontroller.h"
+#include "meetingroomsharemanager.h"
 #include "qdlgmessagebox.h"
 #include "qglobaldata.h"
 #include "qtvideohelper.h"
@@ -14,6 +16,8 @@
 #include "videoctrl.h"
 
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/ckoassistanthelper.h>
+#include <komeetingdll/sharemanager.h>
 #include <komeetingdll/entermeetingmanager.h>
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/kortchelper.h>
@@ -498,6 +502,9 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
     CVideoCtrl* me = hub->GetMyVideoCtrl();
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
     rtc.StopLocalPreviewEx(me && me->GetIdentity() != 0);
+    if (m_pMeetingShareDlg)
+        m_pMeetingShareDlg->hide();
+    EndSharesForExit();
     QTimer::singleShot(wasFullScreen ? 500 : 0, this, [this] {
         CKoRTCHelper::GetInstance().ExitMeeting();
         m_bRtcConnectionLost = false;
@@ -513,9 +520,35 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
         ids.push_back(me->GetUserId());
     for (const std::string& id : ids)
         rtc.SetRemoteVideoRenderCallback(id.c_str(), nullptr);
+    CGlobal::Instance().ResetLocalVideoSelectCamera();
     hide();
     emit hub->sigShowMainWidget(reason, m_qstrExitMsg);
+    QDlgMessageBox::GetInstance(this, true)->hide();
+    // The figures of this meeting are not the next one's.
+    hub->m_stNetStats = stNetStats{};
+    hub->m_mapRemoteStats.clear();
+    CKoAssistantHelper::GetInstance().Disconnect();
+    CKoAssistantHelper::GetInstance().ResetWhenExitMeeting();
     emit hub->sigCanNotJoinMeeting();
+}
+
+// The shares of this client and the one watched end with the meeting.
+void MeetingRoomDialog::EndSharesForExit()
+{
+    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+    MeetingRoomShareManager* record = MeetingRoomShareManager::Instance();
+    const int type = record->GetShareType();
+    if (type == 2 || type == 5)
+        rtc.StopDisplayShare();
+    else if (type == 3)
+        rtc.StopWindowShare();
+    const QString sharer = record->GetShareUserID();
+    if (!sharer.isEmpty())
+        rtc.StopRemoteSubStreamView(sharer.toStdString().c_str());
+    if (ShareManager::GetInstance().GetShareStatus() != ShareManager::SHARE_NONE ||
+        QGlobalData::Instance()->IsMySelfShare())
+        ResetShareState();
+    TerminateProcessShareBoard();
 }
 
 void MeetingRoomDialog::OnTimeOutRtcExit()
@@ -534,7 +567,12 @@ void MeetingRoomDialog::OnRtcExitRoom()
         return;
     m_bExitDone = true;
     qInfo() << "[APP]OnRtcExitRoom";
+    DlgTORMsgBox::CloseAll();
     m_timerRtcExit.stop();
+    delete m_pMeetingShareDlg.data();
+    TerminateProcessShareBoard();
+    CGlobal::Instance().SetOtherShareBoard(false);
+    CGlobal::Instance().m_bOpenSubtitles = false;
     // The tiles go before the controller deletes the controls they name.
     QtVideoHelper::ExitMeeting();
     m_strMeetingTheme.clear();

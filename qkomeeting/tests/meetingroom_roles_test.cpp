@@ -5,6 +5,7 @@
 
 #include "confirmwidget3.h"
 #include "dlgtormsgbox.h"
+#include "mainui/mainuimeetingsharedlg.h"
 #include "meetingmodifynamedlg.h"
 #include "qdlgmessagebox.h"
 #include "qtvideohelper.h"
@@ -594,6 +595,25 @@ TEST_F(RoomRolesTest, AnothersShareEndIsToldUnlessAskedNotAndKeepsTheOwnShare)
     SignalEventRecord byHost;
     byHost.acting = Other(1).customer;
     EXPECT_EQ(room->share_GetCloseSharescreenRole(&byHost, name), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RoomLeaveTest, LeavingEndsTheSharesAndTheSecondPhaseTakesTheInvitationDialog)
+{
+    room->slotToolbarInviteClicked(false);
+    ASSERT_NE(room->InviteDialog(), nullptr);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    hub->SetMySelfShare(true);
+    hub->m_stNetStats.values[0] = 7;
+    room->on_ExitMeeting(65561);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_FALSE(hub->IsMySelfShare());
+    EXPECT_FALSE(room->InviteDialog()->isVisible());
+    EXPECT_EQ(hub->m_stNetStats.values[0], 0) << "this meeting's figures go";
+    EXPECT_TRUE(SpinUntil([this] { return room->InviteDialog() == nullptr; }, 2000)) << "gone in the second phase";
 }
 
 } // namespace
