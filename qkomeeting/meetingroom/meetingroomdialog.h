@@ -368,7 +368,6 @@ public:
     ChatWidget* GetChatWidget() const { return m_pChatWidget; }
     AttendeeWidget* GetAttendeeWidget() const { return m_pAttendeeWidget; }
     AttendeeWidget* GetMuteAttendeeWidget() const { return m_pMuteAttendeeWidget; }
-    ApplyListWidget* GetApplyListWidget() const { return m_pApplyListWidget; }
     // 0 hidden, 2 docked, 4 floating.
     int AttendeeStyle() const { return m_emAttendeeStyle; }
     int ChatStyle() const { return m_iChatWidgetStyle; }
@@ -407,7 +406,6 @@ private:
     ChatWidget* m_pChatWidget = nullptr;
     AttendeeWidget* m_pAttendeeWidget = nullptr;
     AttendeeWidget* m_pMuteAttendeeWidget = nullptr;
-    ApplyListWidget* m_pApplyListWidget = nullptr;
     MyBlueToolTip* m_pToolTip = nullptr;
     bool m_bExtendWidgetForAttendeeOrChat = false;
     QString m_qstrSearch[3];
@@ -531,22 +529,15 @@ public:
     QString InviteUrl() const { return m_qstrShortInviteUrl.isEmpty() ? m_qstrLongInviteUrl : m_qstrShortInviteUrl; }
     QString LongInviteUrl() const { return m_qstrLongInviteUrl; }
     MainUIMeetingShareDlg* InviteDialog() const;
-    // The floating hand-up button, shown for 3 s by a speak request.
-    void ShowHandUpButton();
+    // The floating hand-up button (shown by a speak request).
     QPushButton* HandUpButton() const { return m_pBtnHandUp; }
     void MoveAttendeeTabLine(int page);
-    static constexpr int kHandUpShownMs = 3000;
-#ifdef KOMEETING_TEST_HOOKS
-    void SetHandUpShownForTesting(int ms) { m_iHandUpShownMs = ms; }
-#endif
 
 public slots:
     // The tool bar's invite (true: the companion's contact picker) and help.
     void slotToolbarInviteClicked(bool selectPerson);
     void slotToolbarHelpClicked(bool askHelp);
     void slotLayoutMicClick(CVideoCtrl* vcp);
-    void slotApplyAgreeClick(std::string requestId);
-    void slotApplyRefuseClick(std::string requestId);
 
 private:
     void OnGetShortUrl();
@@ -554,7 +545,6 @@ private:
     QString m_qstrLongInviteUrl;
     QString m_qstrShortInviteUrl;
     QPointer<MainUIMeetingShareDlg> m_pMeetingShareDlg;
-    int m_iHandUpShownMs = kHandUpShownMs;
 
     // ---- speaking levels and statistics (meetingroomdialog_stats.cpp) ----
 public:

@@ -1,12 +1,10 @@
 // The room's smaller participant services: help from inside a discussion
 // group, invitations (the dialog with the meeting's link, or the companion
 // application's contact picker), the link and its short form, the tiles'
-// microphone button, the host's answers in the request list and the
-// floating hand-up button.
+// microphone button and the floating hand-up button's click.
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 
-#include "applylistwidget.h"
 #include "cprocesshelper.h"
 #include "dlgtormsgbox.h"
 #include "mainui/mainuimeetingsharedlg.h"
@@ -197,16 +195,6 @@ void MeetingRoomDialog::slotLayoutMicClick(CVideoCtrl* vcp)
         Tip(Tr("已发出邀请发言请求"));
 }
 
-void MeetingRoomDialog::slotApplyAgreeClick(std::string requestId)
-{
-    CKoSignalHelper::GetInstance().ApplyCustPrivilege(requestId);
-}
-
-void MeetingRoomDialog::slotApplyRefuseClick(std::string requestId)
-{
-    CKoSignalHelper::GetInstance().RefuseCustPrivilege(requestId);
-}
-
 void MeetingRoomDialog::btnHandUpClicked()
 {
     m_pBtnHandUp->hide();
@@ -217,13 +205,6 @@ void MeetingRoomDialog::btnHandUpClicked()
 }
 
 void MeetingRoomDialog::timeoutForHandUp() { m_pBtnHandUp->hide(); }
-
-void MeetingRoomDialog::ShowHandUpButton()
-{
-    m_pBtnHandUp->show();
-    m_pBtnHandUp->raise();
-    m_timerHandUp.start(m_iHandUpShownMs);
-}
 
 void MeetingRoomDialog::MoveAttendeeTabLine(int page)
 {

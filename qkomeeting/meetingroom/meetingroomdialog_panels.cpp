@@ -1,4 +1,4 @@
-// The side panel: the attendee pages (all, not muted, requests) and the
+// The side panel: the attendee pages (all, not muted; requests) and the
 // chat tab, docked at the right of the video area (the room widens by the
 // panel) or floating over the room; the counts and titles refreshed once
 // after a burst of changes; the search; the tool tip.
@@ -86,8 +86,6 @@ void MeetingRoomDialog::CreateAttendeePanels()
     m_pMuteAttendeeWidget = new AttendeeWidget(ui->widgetMicOn);
     m_pMuteAttendeeWidget->widgetAttendees()->SetMicOnList(true);
     FillingLayout(ui->widgetMicOn)->addWidget(m_pMuteAttendeeWidget);
-    m_pApplyListWidget = new ApplyListWidget(ui->widgetApply);
-    FillingLayout(ui->widgetApply)->addWidget(m_pApplyListWidget);
     ui->stackedWidgetAllAttendee->setCurrentIndex(0);
     for (AttendeeWidget* list : {m_pAttendeeWidget, m_pMuteAttendeeWidget}) {
         connect(list, &AttendeeWidget::sigMuteAll, this, &MeetingRoomDialog::attendeeMuteAll);
@@ -329,8 +327,9 @@ void MeetingRoomDialog::SearchCurrentPage(const QString& text)
             emit hub->sigSearchAttendeeMicOnListByText(text);
         break;
     case 2:
-        if (m_pApplyListWidget)
-            m_pApplyListWidget->Search(text);
+        // The request list is made with the first request.
+        if (auto* requests = ui->widgetApply->findChild<ApplyListWidget*>())
+            requests->Search(text);
         break;
     default:
         break;

@@ -3,7 +3,6 @@
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 
-#include "applylistwidget.h"
 #include "ckosignallistener.h"
 #include "dlgtormsgbox.h"
 #include "mainui/mainuimeetingsharedlg.h"
@@ -119,9 +118,6 @@ void MeetingRoomDialog::InitSDKSlotMap()
     connect(QGlobalData::Instance(), &QGlobalData::sigTrayIconExitMeeting, this,
             &MeetingRoomDialog::slotToolbarMeetingClose);
     connect(m_pBtnHandUp, &QPushButton::clicked, this, &MeetingRoomDialog::btnHandUpClicked);
-    connect(&m_timerHandUp, &QTimer::timeout, this, &MeetingRoomDialog::timeoutForHandUp);
-    connect(m_pApplyListWidget, &ApplyListWidget::sigAgreeBtnClick, this, &MeetingRoomDialog::slotApplyAgreeClick);
-    connect(m_pApplyListWidget, &ApplyListWidget::sigRefuseBtnClick, this, &MeetingRoomDialog::slotApplyRefuseClick);
 }
 
 void MeetingRoomDialog::showEvent(QShowEvent* event)

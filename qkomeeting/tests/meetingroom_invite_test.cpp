@@ -1,6 +1,6 @@
 // The invitation link and its short form, the contact picker's request, the
-// tiles' microphone button, the host's answers to requests and the hand-up
-// button, in a real room over the recording signalling adapter.
+// tiles' microphone button and the hand-up button, in a real room over the
+// recording signalling adapter.
 #include "roompeoplefixture.h"
 
 #include "mainui/mainuimeetingsharedlg.h"
@@ -95,25 +95,9 @@ TEST_F(RoomInviteTest, ATilesMicrophoneMutesOrInvitesAndOnlyAManagerIsTold)
     EXPECT_TRUE(Tips().isEmpty()) << "an attendee's request goes without a tip";
 }
 
-TEST_F(RoomInviteTest, TheRequestListsAnswersCarryTheRequestId)
+TEST_F(RoomInviteTest, TheHandUpButtonLeadsToTheRequests)
 {
-    room->slotApplyAgreeClick("req-9");
-    room->slotApplyRefuseClick("req-10");
-    std::vector<std::pair<std::string, std::string>> replies;
-    for (const RecordingAdapter::EventCall& e : adapter.events)
-        if (e.op == "reply")
-            replies.emplace_back(e.request_id, e.code);
-    EXPECT_EQ(replies, (std::vector<std::pair<std::string, std::string>>{{"req-9", "000000"}, {"req-10", "100020"}}));
-}
-
-TEST_F(RoomInviteTest, TheHandUpButtonGoesByItselfOrLeadsToTheRequests)
-{
-    room->SetHandUpShownForTesting(20);
-    room->ShowHandUpButton();
-    EXPECT_TRUE(room->HandUpButton()->isVisible());
-    EXPECT_TRUE(SpinUntil([this] { return !room->HandUpButton()->isVisible(); }, 2000));
-
-    room->ShowHandUpButton();
+    room->HandUpButton()->show();
     room->HandUpButton()->click();
     EXPECT_FALSE(room->HandUpButton()->isVisible());
     EXPECT_EQ(room->AttendeeStyle(), 2);
