@@ -305,6 +305,7 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
 
     CreateDevicePopMenus();
     CreateChatPanel();
+    CreateAttendeePanels();
     InitSDKSlotMap();
     InitGroupDiscussion();
     InitSideWidgets();
@@ -374,14 +375,11 @@ void MeetingRoomDialog::Unsupported(const char* what) const
     qWarning() << "[APP]MeetingRoomDialog:" << what << "is not handled by this room yet";
 }
 
-void MeetingRoomDialog::OnModifyOtherNickName(const CCustomerInfo&, CCustomerInfo, const QString&, int)
-{
-    Unsupported("nickname change");
-}
-void MeetingRoomDialog::OnSetHost(const CCustomerInfo&, CCustomerInfo, bool) { Unsupported("host change"); }
 void MeetingRoomDialog::OnModifyMeetingTheme(const SignalEventRecord& record)
 {
     m_strMeetingTheme = record.new_theme;
+    // The link's title carries the theme.
+    GetShortInviteUrl();
 }
 void MeetingRoomDialog::InitSpeechRecognize(int) { Unsupported("speech recognition"); }
 void MeetingRoomDialog::StopSpeechRecognize() { Unsupported("speech recognition"); }

@@ -5,6 +5,8 @@
 
 #include "groupdiscussionrecords.h"
 #include "imeetingroom.h"
+#include "groupdiscussionrecords.h"
+#include "moremenuwidget.h"
 
 #include <komeetingdll/komsgpayload.h>
 #include <komeetingdll/sdksignal.h>
@@ -12,12 +14,15 @@
 #include <QDialog>
 #include <QPointer>
 #include <QMargins>
+#include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QTime>
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <set>
 #include <mutex>
@@ -27,6 +32,7 @@
 
 class AttendeeVideoLayout;
 class CVideoCtrl;
+class CKoSignalHelper;
 class MeetingController;
 class WhiteboardHostLink;
 class QButtonGroup;
@@ -54,7 +60,18 @@ class DlgTORMsgBox;
 class MeetingroomRaiseHandWgt;
 class RecordFloatBar;
 class Toast;
+class AttendeeWidget;
+class ApplyListWidget;
+class MyBlueToolTip;
+class MeetingModifyNameDlg;
+class MainUIMeetingShareDlg;
+class MeetingRoomScreenTimeTag;
+class WidgetFullScreenButton;
+class ConfirmWidget3;
 struct RTCReceivedMessageRecord;
+struct RTCAudioVolumeRecord;
+struct RTCStatisticsRecord;
+struct RTCNetStatsRecord;
 
 // Minimum room size for the width of the room's screen.
 struct RoomMinSize {
@@ -121,6 +138,31 @@ QString OwnShareEndText(int nRole, bool window);
 // icon (second pass); empty when the code has none.
 QString RtcErrorRoomTip(int code);
 QString RtcErrorWarningTip(int code);
+
+// The long invitation link: the four values percent-encoded as UTF-8, the
+// appointment's id added when there is one (> 0).
+QString InviteLongUrl(const QString& base, const QString& number, const QString& name, const QString& password,
+                      const QString& title, int appointmentId);
+// The companion application's contact-picker request: its own open id, then
+// the participants', as a JSON array of strings.
+QString ContactPickerMessage(const QString& ownOpenId, const QStringList& openIds);
+
+// Where the video area's corner overlays go: the full-screen button 12 px
+// from the area's right edge at `top`, the meeting-time tag 10 px left of
+// it, the sign-in tag 10 px left of the time tag (of the button while no
+// meeting time is counted); on the primary display (while sharing) the
+// tags' right edges stand 11 px from its right, 12 px from its top.
+struct ScreenTagPlaces {
+    QPoint button;
+    QPoint time;
+    QPoint sign;
+};
+ScreenTagPlaces ScreenTagPlacesInArea(int areaWidth, int top, int buttonWidth, int timeWidth, int signWidth,
+                                      bool timeCounted);
+ScreenTagPlaces ScreenTagPlacesOnDisplay(const QRect& primary, int timeWidth, int signWidth, bool timeCounted);
+
+// Whether a speaking level counts as speaking (10 and above).
+bool IsSpeakingVolume(uint32_t volume);
 
 // Milliseconds from `now` to the next whole minute of the local clock.
 int MsToNextWholeMinute(const QTime& now);
@@ -299,11 +341,6 @@ private slots:
     void OnTimeOutRtcExit();
     void slotToolbarClickSpeakerBtn(bool open);
     void slotToolBarMoreClicked();
-    void slotToolbarInviteClicked(bool selectPerson);
-    void slotToolbarHelpClicked(bool askHelp);
-    void slotToolbarAttendeeclicked(bool checked);
-    void slotToolbarChatClicked(bool checked);
-    void slotToolbarMeetingClose();
     void onMoreGroupDiscussion();
     void share_slotToolbarClickShareScreen(bool share, bool directEnd);
     void showToolTip(QString tip, int x);
@@ -319,13 +356,15 @@ private slots:
     void onSelectPlayScreenMode(int mode);
     void btnHandUpClicked();
     void timeoutForHandUp();
-    void slotLayoutMicClick(CVideoCtrl* vcp);
     void slotLayoutMoreClick(CVideoCtrl* vcp, int ixPos);
     void on_MeetingTimer();
     // A picture copied while the meeting forbids screenshots is reported.
     void OnClipboardDataChanged();
     void slotAttendeeAndChatTabBtnClick(int index);
     void slotAttendeeListPageBtnClick(int page);
+
+public slots:
+    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -369,19 +408,49 @@ private:
     // ---- side panel (meetingroomdialog_panels.cpp) ----
 public:
     ChatWidget* GetChatWidget() const { return m_pChatWidget; }
-    // 0 hidden, 2 docked.
+    AttendeeWidget* GetAttendeeWidget() const { return m_pAttendeeWidget; }
+    AttendeeWidget* GetMuteAttendeeWidget() const { return m_pMuteAttendeeWidget; }
+    // 0 hidden, 2 docked, 4 floating.
     int AttendeeStyle() const { return m_emAttendeeStyle; }
     int ChatStyle() const { return m_iChatWidgetStyle; }
     // The chat picker's rows from the hub's participants.
     void RefreshChatTargets();
+    static constexpr int kSidePanelWidth = 319;
+    // Widens the room by the docked panel (check) or narrows it back, then
+    // runs fn; without resize the room keeps its size.
+    void TestResizeRoomForShowAttendeeAndChat(bool check, const std::function<void()>& fn, bool resize);
+    bool IsWidenedForSidePanel() const { return m_bExtendWidgetForAttendeeOrChat; }
+    // Counts, titles, sort and search once, `ms` after the last change.
+    void RestartFreshAttendeeTimer(int ms);
+    QWidget* SidePanel() const;
+
+public slots:
+    // The tool bar's attendee and chat buttons (a floating tab is only raised).
+    void slotToolbarAttendeeclicked(bool checked);
+    void slotToolbarChatClicked(bool checked);
+    void onPushButtonPopupClicked(bool click = true);
+    void onPushButtonCloseAttendeeClicked(bool click = true);
+    void on_pushButtonDrop_clicked();
+    void on_searchLineEdit_textChanged(const QString& text);
+    void on_searchLineEdit_returnPressed();
+    void slot_FreshAttendeeTimer();
 
 private:
     void CreateChatPanel();
+    void CreateAttendeePanels();
     void OnReceivedChatRecord(const RTCReceivedMessageRecord* record);
     // Tab 0 attendees, 1 chat.
     void ShowSidePanelTab(int tab, bool open);
+    // Lays the panel out docked in its frame or floating over the room.
+    void PlaceSidePanel();
+    void SearchCurrentPage(const QString& text);
 
     ChatWidget* m_pChatWidget = nullptr;
+    AttendeeWidget* m_pAttendeeWidget = nullptr;
+    AttendeeWidget* m_pMuteAttendeeWidget = nullptr;
+    MyBlueToolTip* m_pToolTip = nullptr;
+    bool m_bExtendWidgetForAttendeeOrChat = false;
+    QString m_qstrSearch[3];
 
     // ---- actions on one participant (meetingroomdialog_actions.cpp) ----
 public slots:
@@ -686,6 +755,179 @@ private:
     MeetingroomRaiseHandWgt* m_pRaiseHandTip = nullptr;
     DlgShareOtherTipBar* m_pShareOtherTipBar = nullptr;
     bool m_bRoomEventsReady = false;
+    // ---- discussion authority and board notice (meetingroomdialog_records.cpp) ----
+public:
+    const GroupDiscussAuth& DiscussAuthRecord() const { return m_groupDiscussAuth; }
+    // 2117: a whiteboard share began (apply: the sharer).
+    void OnShareBoardBroadCast(const CCustomerInfo& apply, const CCustomerInfo& target);
+
+private:
+
+    // ---- screen tags (meetingroomdialog_tags.cpp) ----
+public:
+    void UpdateFullScreenButtonPos();
+    void ShowScreenTag();
+    void ShowScreenTagForLocalShare();
+    // The check-in's tag, made by the check-in windows; laid out here.
+    void SetSignInTag(QWidget* tag);
+    WidgetFullScreenButton* FullScreenButton() const { return m_pWidgetFullScreenButton; }
+    MeetingRoomScreenTimeTag* ScreenTimeTag() const { return m_pScreenTimeTag; }
+
+private:
+    void CreateScreenTags();
+    void LayOutScreenTags();
+    bool IsMeetingTimeCounted() const;
+    int ScreenTagTop() const;
+
+    WidgetFullScreenButton* m_pWidgetFullScreenButton = nullptr;
+    MeetingRoomScreenTimeTag* m_pScreenTimeTag = nullptr;
+    QWidget* m_pScreenTag = nullptr;
+
+    // ---- help, invitation and hand-up (meetingroomdialog_invite.cpp) ----
+public:
+    // Builds the long link and asks for its short form (2152).
+    void GetShortInviteUrl();
+    // The short link once it came, else the long one.
+    QString InviteUrl() const { return m_qstrShortInviteUrl.isEmpty() ? m_qstrLongInviteUrl : m_qstrShortInviteUrl; }
+    QString LongInviteUrl() const { return m_qstrLongInviteUrl; }
+    MainUIMeetingShareDlg* InviteDialog() const;
+    // The floating hand-up button (shown by a speak request).
+    QPushButton* HandUpButton() const { return m_pBtnHandUp; }
+    void MoveAttendeeTabLine(int page);
+
+public slots:
+    // The tool bar's invite (true: the companion's contact picker) and help.
+    void slotToolbarInviteClicked(bool selectPerson);
+    void slotToolbarHelpClicked(bool askHelp);
+    void slotLayoutMicClick(CVideoCtrl* vcp);
+
+private:
+    void OnGetShortUrl();
+
+    QString m_qstrLongInviteUrl;
+    QString m_qstrShortInviteUrl;
+    QPointer<MainUIMeetingShareDlg> m_pMeetingShareDlg;
+
+    // ---- speaking levels and statistics (meetingroomdialog_stats.cpp) ----
+public:
+    void OnUserAudioVolume(const RTCAudioVolumeRecord* record);
+    void OnRTCStatistics(const RTCStatisticsRecord* record);
+    void OnRTCNetStats(const RTCNetStatsRecord* record);
+    // The names of those speaking now, each followed by "；".
+    QString SpeakingText() const { return m_qstrSpeaking; }
+    // 1 a speaker was focused, 2 the focus was cleared after silence.
+    int VoiceActivationState() const { return m_iVoiceState; }
+#ifdef KOMEETING_TEST_HOOKS
+    void SetStatsClockForTesting(std::function<qint64()> clock) { m_statsClock = std::move(clock); }
+#endif
+
+private:
+    qint64 StatsNowMs() const;
+    // After 3 s without a voice-activated switch a manual focus ends.
+    void EndManualFocusAfterSilence(qint64 nowMs);
+
+    std::set<std::string> m_setSpeakers;
+    qint64 m_llSpeakersBuiltMs = 0;
+    qint64 m_llVoiceChangeMs = 0;
+    int m_iVoiceState = 0;
+    QString m_qstrSpeaking;
+    std::function<qint64()> m_statsClock;
+
+    // ---- roles, host requests and hands (meetingroomdialog_roles.cpp,
+    // meetingroomdialog_hands.cpp, more-menu in meetingroomdialog_actions.cpp) ----
+public:
+    // 0 none, 1 host, 2 administrator, 3 others.
+    int GetUserRole(const CCustomerInfo& info) const;
+    int GetUserRoleByUserID(const std::string& userId) const;
+    QString GetUserDisplayName(const std::string& userId) const;
+    void OnSetAdmin(const CCustomerInfo& applying, const CCustomerInfo& target);
+    void OnSetGuest(const CCustomerInfo& applying, const CCustomerInfo& target);
+    void OnRemoveGuest(const CCustomerInfo& applying, const CCustomerInfo& target);
+    void OnInviteSpeak(const CCustomerInfo& applying, const CCustomerInfo& target, const std::string& requestId);
+    void OnInviteSpeakApply(const CCustomerInfo& applying, int applyType);
+    void OnOpenMicApply(const CCustomerInfo& applying, int applyType);
+    void OnOpenOtherCameraApply(const CCustomerInfo& applying, int applyType);
+    void OnApplayOpenLocalCamera(const SignalEventRecord* record, bool agreed);
+    // Who ended this client's own share: 0 none, 1 host, 2 administrator.
+    int share_GetCloseSharescreenRole(const SignalEventRecord* record, QString& name);
+    // Another participant's screen share ended; a non-zero noTip shows no tip.
+    void share_CloseSharescreenBroadcast(const SignalEventRecord* record, uintptr_t noTip);
+    void OnKickoutBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target);
+    void OnOpenUserMicBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target, bool open);
+    void OnOpenUserCameraBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target, bool open);
+    void OnCloseAllUserMic(const CCustomerInfo& applying);
+    void OnOpenAllUserMic(const CCustomerInfo& applying);
+    void OnPutUpHandsSelf();
+    void OnPutDownHandsSelf();
+    void OnPutDownHandsBroadcast(const CCustomerInfo& target);
+    void OnHandsDownBroadcast(const CCustomerInfo& applying);
+    void OnHandsUpBroadcast(const CCustomerInfo& applying);
+    // The local camera as the host's rules allow it (no request, no box).
+    void SetLocalCameraOn(bool open);
+    // Kind 1 role marks, 2 tile microphone, 3 hand, 4 tool bar microphone,
+    // 5 tool bar camera, 6 attendee list, 7 panel layout and title.
+    void UpdateParticipantUI(CVideoCtrl* ctrl, int kind);
+    bool IsRenamePending() const { return m_bRenamePending; }
+    static constexpr int kRenameAnswerMs = 3000;
+#ifdef KOMEETING_TEST_HOOKS
+    void SetRenameAnswerDelayForTesting(int ms) { m_iRenameAnswerMs = ms; }
+#endif
+
+public slots:
+    // The leave button, the title bar's close, the tray's exit and Esc.
+    void slotToolbarMeetingClose();
+    void attendeeMuteAll(bool allowAttendeeCancel);
+    void attendeeCancelMuteAll();
+    void MuteAll(bool mute, bool allowAttendeeCancel);
+    void attendeeApplySpeech();
+    void slotClickAttendeeMore(CVideoCtrl* ctrl);
+    void slotMoreMenuOpenMicClicked(MORE_MENU_CONTACT_INFO& info);
+    void slotMoreMenuCloseCameraClicked(MORE_MENU_CONTACT_INFO& info);
+    void slotMoreMenuSendMessageClicked(MORE_MENU_CONTACT_INFO& info);
+    void slotMoreMenuTransferModeratorClicked(MORE_MENU_CONTACT_INFO& info);
+    void slotMoreMenuSetAdministratorClicked(MORE_MENU_CONTACT_INFO& info);
+    void slotMoreMenuRenameClicked(MORE_MENU_CONTACT_INFO& info);
+    void slotMoreMenuKickOutClicked(MORE_MENU_CONTACT_INFO& info);
+    void slotMoreIdentityClicked(MORE_MENU_CONTACT_INFO& info);
+    void slotMoreMenuHide(MORE_MENU_CONTACT_INFO& info);
+    // Answers of the room's question boxes (9 ask to speak, 10 leave, 11 end
+    // for everybody, 14 invitation to speak, 34 the host asks to open the
+    // microphone).
+    void onEndDlgMsg(int endType, int msgId);
+
+public:
+    // Leaving (meetingroomdialog_leave.cpp): a host with fewer attendees
+    // than this ends the meeting without a second question.
+    static constexpr int kEndWithoutAskingBelow = 5;
+    ConfirmWidget3* LeaveConfirm() const;
+    // From a discussion group back to the main meeting; false when the
+    // request could not be sent.
+    bool ReturnToMainMeeting();
+    MoreMenuWidget* MoreMenu() const { return m_pMoreMenuWidget; }
+    // The rename dialog the more-menu opened last (null once answered).
+    MeetingModifyNameDlg* RenameDialog() const;
+
+private:
+    void ApplyLocalRole(int role);
+    void HandleRoleMsg(const KoMsgPayload& payload);
+    void OnShareScreenEnded(const KoMsgPayload& payload);
+    void EndSharesForExit();
+    void ShowHostDeviceRequest(const QString& text, const char* logLine, const CCustomerInfo& applying,
+                               const std::function<void(MeetingRoomDialog*)>& open,
+                               int (CKoSignalHelper::*agree)(CCustomerInfo),
+                               int (CKoSignalHelper::*refuse)(CCustomerInfo));
+    void RemoveParticipant(const std::string& userId);
+    void EnsureMoreMenu();
+    void ShowLeaveQuestion();
+
+    bool m_bRenamePending = false;
+    int m_iRenameAnswerMs = kRenameAnswerMs;
+    MoreMenuWidget* m_pMoreMenuWidget = nullptr;
+    QPointer<MeetingModifyNameDlg> m_pRenameDlg;
+    QPointer<ConfirmWidget3> m_pConfirmLeave;
+    // The pending invitation to speak: who asked and its request id.
+    CCustomerInfo m_inviteSpeaker;
+    std::string m_strInviteSpeakRequestId;
 
 public:
 

@@ -1,17 +1,28 @@
-// Actions on one participant from the attendee rows: the local user's own
-// devices, or a manager's mute, camera close and invitations for others.
-// The cloud checks the roles again; the local check only saves a request.
+// Actions on one participant from the attendee rows and the more-menu: the
+// local user's own devices, or a manager's mute, camera close, invitations,
+// role hand-over and rename for others. The cloud checks the roles again;
+// the local check only saves a request.
 #include "meetingroomdialog.h"
+#include "meetingroomdialog_form.h"
 
+#include "chatwidget.h"
+#include "meetingmodifynamedlg.h"
+#include "meetingroomsharemanager.h"
 #include "qglobaldata.h"
 #include "toast.h"
 #include "videoctrl.h"
 
+#include <komeetingdll/cglobal.h>
 #include <komeetingdll/kortchelper.h>
 #include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sharemanager.h>
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDebug>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -28,11 +39,6 @@ bool LocalIsManager()
 }
 
 } // namespace
-
-void MeetingRoomDialog::RoomTip(const QString& text)
-{
-    Toast::showTipMeetingRoom(text, this, nullptr, QString(), 3000, true);
-}
 
 void MeetingRoomDialog::slotClickAttendeeCamera(CVideoCtrl* ctrl, bool open)
 {
@@ -75,4 +81,181 @@ void MeetingRoomDialog::slotClickAttendeeMic(CVideoCtrl* ctrl, bool open)
         signal.MuteCustomer(*ctrl->GetCustomerInfo(), true);
     else if (signal.InviteSpeak(*ctrl->GetCustomerInfo()) == 0)
         RoomTip(Tr("已发出邀请发言请求"));
+}
+
+namespace {
+
+// The record the more-menu shows for one participant.
+MORE_MENU_CONTACT_INFO ContactInfoOf(CVideoCtrl* ctrl)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    CVideoCtrl* me = hub->GetMyVideoCtrl();
+    MORE_MENU_CONTACT_INFO info;
+    info.nCustomerId = static_cast<int>(ctrl->GetCustomerInfo()->customer_id);
+    info.strUserId = ctrl->GetUserId();
+    info.bMicOpen = ctrl->GetIdentity() == 1 && ctrl->IsOpenMic();
+    info.bCameraOpen = ctrl->IsCameraShown();
+    info.bHandUp = ctrl->m_bHandUp;
+    info.bLockLook = ctrl->m_bLockLook;
+    info.bAllLook = ctrl->m_bAllLook;
+    info.nMyRole = me ? me->GetRole() : 3;
+    info.nUserRole = ctrl->GetRole();
+    info.bIsSelf = ctrl == me;
+    bool allLook = me && me->m_bAllLook;
+    {
+        QMutexLocker lock(&hub->m_mutexUserVideo);
+        for (const auto& entry : hub->m_UserVideoMap)
+            allLook = allLook || (entry.second && entry.second->m_bAllLook);
+    }
+    info.bAllLookInForce = allLook;
+    info.nIdentity = ctrl->GetIdentity();
+    const bool sharing = CGlobal::Instance().IsOtherShare() || ShareManager::GetInstance().GetShareStatus() != ShareManager::SHARE_NONE;
+    if ((sharing && MeetingRoomShareManager::Instance()->IsShareUser(ctrl->GetUserId())) || ctrl->m_bAllLook)
+        info.bCanSetIdentity = false;
+    info.pVideoCtrl = ctrl;
+    return info;
+}
+
+} // namespace
+
+void MeetingRoomDialog::EnsureMoreMenu()
+{
+    if (m_pMoreMenuWidget)
+        return;
+    m_pMoreMenuWidget = new MoreMenuWidget(this);
+    m_pMoreMenuWidget->hide();
+    MoreMenuWidget* menu = m_pMoreMenuWidget;
+    connect(menu, &MoreMenuWidget::sigMenuOpenMicClicked, this, &MeetingRoomDialog::slotMoreMenuOpenMicClicked);
+    connect(menu, &MoreMenuWidget::sigMenuCloseCameraClicked, this,
+            &MeetingRoomDialog::slotMoreMenuCloseCameraClicked);
+    connect(menu, &MoreMenuWidget::sigMenuSendMessageClicked, this,
+            &MeetingRoomDialog::slotMoreMenuSendMessageClicked);
+    connect(menu, &MoreMenuWidget::sigMenuTransferHostClicked, this,
+            &MeetingRoomDialog::slotMoreMenuTransferModeratorClicked);
+    connect(menu, &MoreMenuWidget::sigMenuSetAdministratorClicked, this,
+            &MeetingRoomDialog::slotMoreMenuSetAdministratorClicked);
+    connect(menu, &MoreMenuWidget::sigMenuRenameClicked, this, &MeetingRoomDialog::slotMoreMenuRenameClicked);
+    connect(menu, &MoreMenuWidget::sigMenuKickOutAtteneeClicked, this,
+            &MeetingRoomDialog::slotMoreMenuKickOutClicked);
+    connect(menu, &MoreMenuWidget::sigIdentityClicked, this, &MeetingRoomDialog::slotMoreIdentityClicked);
+    connect(menu, &MoreMenuWidget::sigMoreMenuHide, this, &MeetingRoomDialog::slotMoreMenuHide);
+    connect(menu, &MoreMenuWidget::sigMenuAllLookAtHimClicked, this,
+            [this](MORE_MENU_CONTACT_INFO& info) { AllLookAtHim(info.strUserId); });
+    connect(menu, &MoreMenuWidget::sigMenuLockLookAtHimClicked, this,
+            [this](MORE_MENU_CONTACT_INFO& info) { LockLookAtHim(info.strUserId); });
+}
+
+void MeetingRoomDialog::slotClickAttendeeMore(CVideoCtrl* ctrl)
+{
+    if (!ctrl)
+        return;
+    qInfo() << "[APP]slotClickAttendeeMore userName:" << ctrl->GetName() << ctrl->GetUserId().c_str();
+    EnsureMoreMenu();
+    MORE_MENU_CONTACT_INFO info = ContactInfoOf(ctrl);
+    m_pMoreMenuWidget->setVisible(true);
+    m_pMoreMenuWidget->SetHasViewer(QGlobalData::Instance()->m_bHasViewer);
+    m_pMoreMenuWidget->SetContactInfo(info);
+    const QPoint cursor = QCursor::pos();
+    const QRect desk = QGlobalData::Instance()->GetCurDesktopRect(this);
+    int x = cursor.x() - 16;
+    int y = cursor.y();
+    if (x + m_pMoreMenuWidget->width() > desk.right())
+        x = cursor.x() - m_pMoreMenuWidget->width() + 15;
+    if (y + m_pMoreMenuWidget->height() > desk.bottom())
+        y = cursor.y() - m_pMoreMenuWidget->height();
+    m_pMoreMenuWidget->move(m_pMoreMenuWidget->isWindow() ? QPoint(x, y) : mapFromGlobal(QPoint(x, y)));
+    m_pMoreMenuWidget->show();
+    m_pMoreMenuWidget->raise();
+}
+
+// The menu's record names the participant by user id; it is looked up again,
+// as it may have left since the menu opened.
+void MeetingRoomDialog::slotMoreMenuOpenMicClicked(MORE_MENU_CONTACT_INFO& info)
+{
+    slotClickAttendeeMic(QGlobalData::Instance()->GetVideoCtrlByUserID(info.strUserId), info.bMicOpen);
+}
+
+void MeetingRoomDialog::slotMoreMenuCloseCameraClicked(MORE_MENU_CONTACT_INFO& info)
+{
+    slotClickAttendeeCamera(QGlobalData::Instance()->GetVideoCtrlByUserID(info.strUserId), info.bCameraOpen);
+}
+
+void MeetingRoomDialog::slotMoreMenuSendMessageClicked(MORE_MENU_CONTACT_INFO& info)
+{
+    if (m_pChatWidget && m_pChatWidget->isVisible()) {
+        ui->chatWidget->raise();
+        ui->chatWidget->setFocus();
+    } else {
+        slotToolbarChatClicked(true);
+    }
+    if (CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(info.strUserId); ctrl && m_pChatWidget)
+        m_pChatWidget->SelectTargetUser(ctrl);
+}
+
+void MeetingRoomDialog::slotMoreMenuTransferModeratorClicked(MORE_MENU_CONTACT_INFO& info)
+{
+    qInfo() << "[APP]slotMoreMenuTransferModeratorClicked, userID:" << info.strUserId.c_str();
+    // The discussion-group window that can refuse a hand-over is not built yet.
+    CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(info.strUserId);
+    if (!ctrl) {
+        qInfo() << "[APP]slotMoreMenuTransferModeratorClicked nullptr==pVideoCtrl";
+        return;
+    }
+    CKoSignalHelper::GetInstance().AssignmentHost(*ctrl->GetCustomerInfo());
+    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    UpdateParticipantUI(me, 1);
+    UpdateParticipantUI(me, 7);
+}
+
+void MeetingRoomDialog::slotMoreMenuSetAdministratorClicked(MORE_MENU_CONTACT_INFO& info)
+{
+    CKoRTCHelper::GetInstance().WriteLog("User Click CMoreInVideoCtrlDlg::OnBnClickedButtonAssignmentAdmin");
+    QGlobalData* hub = QGlobalData::Instance();
+    CCustomerInfo target;
+    bool found = false;
+    {
+        QMutexLocker lock(&hub->m_mutexUserVideo);
+        for (const auto& entry : hub->m_UserVideoMap) {
+            if (entry.second && entry.second->GetUserId() == info.strUserId) {
+                target = *entry.second->GetCustomerInfo();
+                found = true;
+                break;
+            }
+        }
+    }
+    if (found)
+        CKoSignalHelper::GetInstance().AssignmentAdmin(target);
+}
+
+MeetingModifyNameDlg* MeetingRoomDialog::RenameDialog() const { return m_pRenameDlg.data(); }
+
+void MeetingRoomDialog::slotMoreMenuRenameClicked(MORE_MENU_CONTACT_INFO& info)
+{
+    qInfo() << "[APP]MeetingRoomDialog::slotMoreMenuRenameClicked";
+    CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(info.strUserId);
+    if (!ctrl)
+        return;
+    const CCustomerInfo customer = *ctrl->GetCustomerInfo();
+    QPointer<MeetingRoomDialog> room(this);
+    auto* dialog = new MeetingModifyNameDlg(
+        this,
+        [room, customer](int result, QString name) {
+            if (result != 1 || !room)
+                return;
+            room->m_bRenamePending = true;
+            QTimer::singleShot(room->m_iRenameAnswerMs, room.data(), [room] {
+                if (room && room->m_bRenamePending)
+                    Toast::showTipMeetingRoom(Tr("修改昵称失败，请稍后重试"), room, nullptr, QString(), 3000, true);
+            });
+            CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+            QByteArray utf8 = name.toUtf8();
+            if (signal.IsTargetCustomer(customer))
+                signal.ModifyNicknameInMeet(static_cast<int>(customer.customer_id), utf8.data());
+            else
+                signal.ModifyOtherNickName(customer, utf8.toStdString());
+        },
+        ctrl->GetName(), 16);
+    m_pRenameDlg = dialog;
+    dialog->showNormal();
+    dialog->raise();
 }

@@ -59,16 +59,6 @@ void MeetingRoomDialog::InitRoomEvents()
     m_pTimerRaiseHandTip->setSingleShot(true);
     // The request notice over the tool bar goes by itself.
     connect(&m_timerHandUp, &QTimer::timeout, m_pBtnHandUp, &QWidget::hide);
-    // The side panel's own buttons: pop out, close.
-    connect(m_pBtnPopup, &QPushButton::clicked, this, [this] {
-        m_pDropWindow->hide();
-        orderFloatWindow(2, 0, ui->stackedWidgetAttendeeAndChat->currentIndex() == 1 ? 2 : 1, true);
-    });
-    const auto closePanel = [this] {
-        m_pDropWindow->hide();
-        orderFloatWindow(2, 0, ui->stackedWidgetAttendeeAndChat->currentIndex() == 1 ? 5 : 4, false);
-    };
-    connect(m_pBtnCloseAttendee, &QPushButton::clicked, this, closePanel);
     // While another participant's share shows with the watermark, its text
     // is renewed at every whole minute.
     m_timerWaterMarker.setSingleShot(true);
@@ -82,7 +72,6 @@ void MeetingRoomDialog::InitRoomEvents()
         CKoSignalHelper::GetInstance().RequestpermissionRecord();
         Toast::showTipMeetingRoom(Tr("已发送录制请求"), nullptr, nullptr, QString(), 3000, true);
     });
-    connect(ui->pushButtonCloseAttendeeAndChat, &QPushButton::clicked, this, closePanel);
 }
 
 // ---- floating attendee and chat panels --------------------------------------------------
@@ -303,6 +292,11 @@ void MeetingRoomDialog::PreparePanelPopup(int page, const QSize& size, const QSt
     ui->stackedWidgetAttendeeAndChat->setCurrentIndex(page);
     ui->showTitlewidget->setFixedHeight(50);
     ui->showTitlewidget->show();
+    // The layout still holds the minimum of the last form (a page row
+    // shown then) until it is worked out again; a resize before that
+    // would be clamped to the old minimum.
+    if (QLayout* layout = panel->layout())
+        layout->activate();
     panel->resize(size);
     ui->labelTitle->setText(title);
     ui->labelTitle->adjustSize();

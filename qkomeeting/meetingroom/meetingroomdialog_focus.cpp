@@ -188,6 +188,14 @@ bool MeetingRoomDialog::VoiceActivateUser(const QString& userId)
     return true;
 }
 
+void MeetingRoomDialog::EndManualFocusAfterSilence(qint64 nowMs)
+{
+    if (nowMs - g_llLastVoiceSwitchMs <= 3000)
+        return;
+    g_bManualFocusSwitch = false;
+    QtVideoHelper::CancelVoiceActivate();
+}
+
 bool MeetingRoomDialog::IsManualFocusSwitch()
 {
     return g_bManualFocusSwitch;

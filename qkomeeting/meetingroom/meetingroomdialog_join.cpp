@@ -184,6 +184,7 @@ void MeetingRoomDialog::JoinMeeting(const SignalEventRecord& joined)
             QString::fromStdString(CKoAccountHelper::GetInstance().GetCustomerId()));
     emit hub->sigAddMeetingIdToHistory(QString::fromStdString(m_strMeetingId));
     CKoRTCHelper::GetInstance().EnableShareAudio(g.GetShareAudio());
+    GetShortInviteUrl();
     qInfo() << "[APP]joinmeeting end";
 }
 

@@ -1,16 +1,57 @@
-// The side panel's chat tab: the chat panel lives in the room's chat page,
-// takes the engine's received records (2190), keeps its target picker in
-// step with the participants, and opens or closes from the tool bar.
+// The side panel: the attendee pages (all, not muted; requests) and the
+// chat tab, docked at the right of the video area (the room widens by the
+// panel) or floating over the room; the counts and titles refreshed once
+// after a burst of changes; the search; the tool tip.
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 
+#include "applylistwidget.h"
+#include "attendeemywidget.h"
+#include "attendeewidget.h"
 #include "chatwidget.h"
+#include "moremenuattendee.h"
 #include "panelparticipants.h"
+#include "devicemenus/popmenudevicelist.h"
+#include "qglobaldata.h"
+#include "roomsmallbuttons.h"
+#include "toolbarmorewidget.h"
+#include "toolbarwidget.h"
+#include "videoctrl.h"
 
+#include <komeetingdll/cglobal.h>
 #include <komeetingdll/kortchelper.h>
+#include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sharemanager.h>
 
+#include <QCoreApplication>
+#include <QCursor>
 #include <QDebug>
+#include <QLineEdit>
+#include <QStackedWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("MeetingRoomDialog", text);
+}
+
+int LocalRole()
+{
+    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    return me ? me->GetRole() : 3;
+}
+
+QVBoxLayout* FillingLayout(QWidget* host)
+{
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+} // namespace
 
 void MeetingRoomDialog::CreateChatPanel()
 {
@@ -38,15 +79,137 @@ void MeetingRoomDialog::OnReceivedChatRecord(const RTCReceivedMessageRecord* rec
     m_pChatWidget->SetReceivedMessage(message, sender, receiver, record->bFlag);
 }
 
+void MeetingRoomDialog::CreateAttendeePanels()
+{
+    m_pAttendeeWidget = new AttendeeWidget(ui->widgetAttendee);
+    FillingLayout(ui->widgetAttendee)->addWidget(m_pAttendeeWidget);
+    m_pMuteAttendeeWidget = new AttendeeWidget(ui->widgetMicOn);
+    m_pMuteAttendeeWidget->widgetAttendees()->SetMicOnList(true);
+    FillingLayout(ui->widgetMicOn)->addWidget(m_pMuteAttendeeWidget);
+    ui->stackedWidgetAllAttendee->setCurrentIndex(0);
+    for (AttendeeWidget* list : {m_pAttendeeWidget, m_pMuteAttendeeWidget}) {
+        connect(list, &AttendeeWidget::sigMuteAll, this, &MeetingRoomDialog::attendeeMuteAll);
+        connect(list, &AttendeeWidget::sigCancelMuteAll, this, &MeetingRoomDialog::attendeeCancelMuteAll);
+        connect(list, &AttendeeWidget::sigApplySpeech, this, &MeetingRoomDialog::attendeeApplySpeech);
+        connect(list, &AttendeeWidget::sigShowMoreMenuAttendee, this, [this](QRect button, int height) {
+            auto* menu = findChild<MoreMenuAttendee*>();
+            if (!menu)
+                menu = new MoreMenuAttendee(this);
+            menu->setFixedHeight(height);
+            menu->move(AttendeeWidget::MoreMenuPos(button, menu->size()));
+            menu->show();
+            menu->raise();
+        });
+    }
+    connect(&m_timerFreshAttendee, &QTimer::timeout, this, &MeetingRoomDialog::slot_FreshAttendeeTimer);
+    connect(ui->pushButtonDrop, &QPushButton::clicked, this, &MeetingRoomDialog::on_pushButtonDrop_clicked);
+    connect(m_pBtnPopup, &QPushButton::clicked, this, [this] { onPushButtonPopupClicked(true); });
+    connect(m_pBtnCloseAttendee, &QPushButton::clicked, this, [this] { onPushButtonCloseAttendeeClicked(true); });
+    connect(ui->pushButtonCloseAttendeeAndChat, &QPushButton::clicked, this,
+            [this] { onPushButtonCloseAttendeeClicked(false); });
+    connect(ui->searchLineEdit, &QLineEdit::textChanged, this, &MeetingRoomDialog::on_searchLineEdit_textChanged);
+    connect(ui->searchLineEdit, &QLineEdit::returnPressed, this,
+            &MeetingRoomDialog::on_searchLineEdit_returnPressed);
+    connect(ui->pushButtonCancelSearch, &QPushButton::clicked, ui->searchLineEdit, &QLineEdit::clear);
+}
+
+QWidget* MeetingRoomDialog::SidePanel() const { return ui->WidgetAttendeeAndChat; }
+
+void MeetingRoomDialog::PlaceSidePanel()
+{
+    QWidget* panel = ui->WidgetAttendeeAndChat;
+    const int style = std::max(m_emAttendeeStyle, m_iChatWidgetStyle);
+    if (style == 4) {
+        // Floating: the panel becomes a window of its own over the room.
+        if (!panel->isWindow()) {
+            panel->setParent(this, Qt::Tool | Qt::FramelessWindowHint);
+            ui->frameAttendeeAndChat->hide();
+        }
+        const bool manager = LocalRole() < 3 && m_emAttendeeStyle == 4;
+        panel->resize(manager ? 520 : 400, manager ? 500 : 460);
+        ui->pushButtonCloseAttendeeAndChat->move(panel->width() - 36, 10);
+        ui->showTitlewidget->show();
+        const QRect room = frameGeometry();
+        panel->move(room.center() - QPoint(panel->width() / 2, panel->height() / 2));
+        panel->show();
+        panel->raise();
+        return;
+    }
+    if (panel->isWindow()) {
+        panel->setParent(ui->frameAttendeeAndChat, Qt::Widget);
+        panel->setGeometry(2, 42, 315, 701);
+    }
+    ui->showTitlewidget->hide();
+    panel->setVisible(style == 2);
+    ui->frameAttendeeAndChat->setVisible(style == 2);
+}
+
+void MeetingRoomDialog::TestResizeRoomForShowAttendeeAndChat(bool check, const std::function<void()>& fn,
+                                                             bool resize)
+{
+    qInfo() << "[APP]TestResizeRoomForShowAttendeeAndChat bCheck:" << check
+            << ",m_bExtendWidgetForAttendeeOrChat:" << m_bExtendWidgetForAttendeeOrChat;
+    ToolBarWidget* bar = ui->toolbarWidget;
+    if (!resize) {
+        m_bExtendWidgetForAttendeeOrChat = check;
+        if (!check && bar)
+            emit bar->sigAttendeeButtonCheck(false);
+        if (fn)
+            fn();
+        return;
+    }
+    QRect next = geometry();
+    bool changed = false;
+    if (m_bExtendWidgetForAttendeeOrChat && !check && !m_bMaximized) {
+        setMinimumWidth(m_iMinRoomWidth);
+        m_bExtendWidgetForAttendeeOrChat = false;
+        next.setWidth(next.width() - kSidePanelWidth);
+        changed = true;
+    }
+    if (!check && bar)
+        emit bar->sigAttendeeButtonCheck(false);
+    if (m_emAttendeeStyle != 4 && m_iChatWidgetStyle != 4) {
+        const bool sharing = ShareManager::GetInstance().GetShareStatus() != ShareManager::SHARE_NONE;
+        if (m_bMaximized || m_bFullScreen || sharing) {
+            setMinimumWidth(m_iMinRoomWidth);
+        } else if (check && !m_bExtendWidgetForAttendeeOrChat) {
+            const QRect available = QGlobalData::Instance()->GetCurAvailableRect(this);
+            next.setWidth(width() > available.width() ? available.width() : next.width() + kSidePanelWidth);
+            m_bExtendWidgetForAttendeeOrChat = true;
+            setMinimumWidth(m_iMinRoomWidth + kSidePanelWidth);
+            changed = true;
+        } else if (!check && m_bExtendWidgetForAttendeeOrChat) {
+            next.setWidth(next.width() - kSidePanelWidth);
+            setMinimumWidth(m_iMinRoomWidth);
+            m_bExtendWidgetForAttendeeOrChat = false;
+            changed = true;
+        }
+    }
+    // The left edge stays; the room grows or shrinks on the right.
+    if (changed)
+        setGeometry(next);
+    if (fn)
+        fn();
+}
+
 void MeetingRoomDialog::ShowSidePanelTab(int tab, bool open)
 {
     ToolBarWidget* bar = ui->toolbarWidget;
     const bool chat = tab == 1;
+    int& style = chat ? m_iChatWidgetStyle : m_emAttendeeStyle;
+    int& other = chat ? m_emAttendeeStyle : m_iChatWidgetStyle;
+    // A floating tab is only brought to the front; its own buttons close it.
+    if (style == 4 && ui->WidgetAttendeeAndChat->isVisible()) {
+        ui->WidgetAttendeeAndChat->showNormal();
+        ui->WidgetAttendeeAndChat->raise();
+        return;
+    }
+    hideToolTip();
     if (!open) {
         // Only the tab asked about closes; the other may still be open.
-        if ((chat ? m_iChatWidgetStyle : m_emAttendeeStyle) == 0)
+        if (style == 0)
             return;
-        (chat ? m_iChatWidgetStyle : m_emAttendeeStyle) = 0;
+        style = 0;
         // The tab buttons are exclusive, which refuses unchecking the last one.
         for (QPushButton* b : {ui->pushButtonAttendee, ui->pushButtonChat}) {
             b->setAutoExclusive(false);
@@ -55,12 +218,17 @@ void MeetingRoomDialog::ShowSidePanelTab(int tab, bool open)
         }
         bar->SetAttendeeChecked(false);
         bar->SetChatChecked(false);
-        ui->frameAttendeeAndChat->hide();
+        TestResizeRoomForShowAttendeeAndChat(false, {}, true);
+        PlaceSidePanel();
         return;
     }
-    // One tab at a time, docked at the right of the video area.
-    m_emAttendeeStyle = chat ? 0 : 2;
-    m_iChatWidgetStyle = chat ? 2 : 0;
+    // One tab at a time; it floats over a share, a maximised or a
+    // full-screen room, and docks otherwise.
+    const bool floating = CGlobal::Instance().IsOtherShareBoard() || m_bMaximized || m_bFullScreen ||
+                          ShareManager::GetInstance().GetShareStatus() != ShareManager::SHARE_NONE;
+    const bool wasDocked = other == 2 || style == 2;
+    other = 0;
+    style = floating ? 4 : 2;
     ui->pushButtonAttendee->setChecked(!chat);
     ui->pushButtonChat->setChecked(chat);
     bar->SetAttendeeChecked(!chat);
@@ -68,7 +236,17 @@ void MeetingRoomDialog::ShowSidePanelTab(int tab, bool open)
     slotAttendeeAndChatTabBtnClick(tab);
     if (chat)
         RefreshChatTargets();
-    ui->frameAttendeeAndChat->show();
+    else
+        on_searchLineEdit_returnPressed();
+    QPushButton* tabButton = chat ? ui->pushButtonChat : ui->pushButtonAttendee;
+    ui->pushButtonDrop->move(tabButton->geometry().right() + 1 - ui->pushButtonDrop->width(), ui->pushButtonDrop->y());
+    if (floating) {
+        if (wasDocked)
+            TestResizeRoomForShowAttendeeAndChat(false, {}, true);
+        PlaceSidePanel();
+        return;
+    }
+    TestResizeRoomForShowAttendeeAndChat(true, [this] { PlaceSidePanel(); }, true);
 }
 
 void MeetingRoomDialog::slotToolbarAttendeeclicked(bool checked)
@@ -79,4 +257,172 @@ void MeetingRoomDialog::slotToolbarAttendeeclicked(bool checked)
 void MeetingRoomDialog::slotToolbarChatClicked(bool checked)
 {
     ShowSidePanelTab(1, checked);
+}
+
+void MeetingRoomDialog::on_pushButtonDrop_clicked()
+{
+    if (m_pDropWindow->isVisible()) {
+        m_pDropWindow->hide();
+        return;
+    }
+    const QPoint cursor = QCursor::pos();
+    m_pDropWindow->move(cursor.x() - m_pDropWindow->width(), cursor.y());
+    m_pDropWindow->showNormal();
+    m_pDropWindow->raise();
+}
+
+void MeetingRoomDialog::onPushButtonPopupClicked(bool)
+{
+    qInfo() << "[APP]onPushButtonPopupClicked";
+    m_pDropWindow->hide();
+    hideToolTip();
+    const bool chat = ui->stackedWidgetAttendeeAndChat->currentIndex() == 1;
+    (chat ? m_iChatWidgetStyle : m_emAttendeeStyle) = 4;
+    (chat ? m_emAttendeeStyle : m_iChatWidgetStyle) = 0;
+    if (!chat)
+        on_searchLineEdit_returnPressed();
+    TestResizeRoomForShowAttendeeAndChat(false, {}, true);
+    PlaceSidePanel();
+}
+
+void MeetingRoomDialog::onPushButtonCloseAttendeeClicked(bool)
+{
+    qInfo() << "onPushButtonCloseAttendeeClicked";
+    m_pDropWindow->hide();
+    hideToolTip();
+    // The floating tab closes here too: the tool bar only raises it.
+    if (ui->stackedWidgetAttendeeAndChat->currentIndex() == 1) {
+        if (m_iChatWidgetStyle == 4)
+            m_iChatWidgetStyle = 1;
+        slotToolbarChatClicked(false);
+    } else {
+        if (m_emAttendeeStyle == 4)
+            m_emAttendeeStyle = 1;
+        slotToolbarAttendeeclicked(false);
+    }
+}
+
+void MeetingRoomDialog::on_searchLineEdit_textChanged(const QString& text)
+{
+    qInfo() << "[APP]on_searchLineEdit_textChanged arg1:" << text;
+    const int page = ui->stackedWidgetAllAttendee->currentIndex();
+    if (page >= 0 && page < 3)
+        m_qstrSearch[page] = text;
+    SearchCurrentPage(text);
+}
+
+void MeetingRoomDialog::on_searchLineEdit_returnPressed() { SearchCurrentPage(ui->searchLineEdit->text()); }
+
+void MeetingRoomDialog::SearchCurrentPage(const QString& text)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    switch (ui->stackedWidgetAllAttendee->currentIndex()) {
+    case 0:
+        emit hub->sigSearchAttendeeListByText(text);
+        break;
+    case 1:
+        if (CGlobal::m_startType != 0)
+            emit hub->sigKoChatSearchUnJoinListByText(text);
+        else
+            emit hub->sigSearchAttendeeMicOnListByText(text);
+        break;
+    case 2:
+        // The request list is made with the first request.
+        if (auto* requests = ui->widgetApply->findChild<ApplyListWidget*>())
+            requests->Search(text);
+        break;
+    default:
+        break;
+    }
+}
+
+void MeetingRoomDialog::RestartFreshAttendeeTimer(int ms)
+{
+    m_timerFreshAttendee.stop();
+    m_timerFreshAttendee.start(ms);
+    UpdateMeetingLockIcon();
+}
+
+void MeetingRoomDialog::slot_FreshAttendeeTimer()
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    emit hub->sigUpdateVectorSort();
+    on_searchLineEdit_returnPressed();
+    const int count = hub->GetAttendeeCount();
+    const int role = LocalRole();
+    if (m_emAttendeeStyle == 4) {
+        ui->labelTitle->setText(role < 3 ? Tr("参会者") : Tr("参会者(%1人)").arg(count));
+        ui->labelTitle->adjustSize();
+        ui->labelTitle->move((ui->showTitlewidget->width() - ui->labelTitle->width()) / 2, 16);
+    } else {
+        ui->pushButtonAttendee->setText(role == 3 ? Tr("  参会者(%1人)").arg(count) : Tr("  参会者"));
+    }
+    ui->widgetAttendee->setWindowTitle(Tr("全部(%1人)").arg(count));
+    ui->pushButtonAllAttendee->setText(Tr("全部(%1人)").arg(count));
+    RefreshChatTargets();
+    if (ui->toolbarWidget)
+        ui->toolbarWidget->UpdateAttendeeCount();
+    UpdateMeetingLockIcon();
+    emit hub->sigUpdateAttendeeWidget();
+}
+
+void MeetingRoomDialog::showToolTip(QString tip, int x)
+{
+    if (!m_pToolTip)
+        m_pToolTip = new MyBlueToolTip(this);
+    m_pToolTip->SetText(tip);
+    m_pToolTip->move(x, 600);
+    m_pToolTip->resize(178, 38);
+    m_pToolTip->show();
+    m_pToolTip->raise();
+}
+
+void MeetingRoomDialog::hideToolTip()
+{
+    // Closes the tool bar's more panel; the blue tip stays as it is.
+    ToolBarMoreWidget* more = findChild<ToolBarMoreWidget*>();
+    if (more && more->isVisible()) {
+        more->hide();
+        if (ui->toolbarWidget)
+            ui->toolbarWidget->UncheckMore();
+    }
+}
+
+void MeetingRoomDialog::slotHideAllPopMenus()
+{
+    hideToolTip();
+    for (PopMenuDeviceList* menu : DevicePopMenus())
+        if (menu && menu->isVisible())
+            menu->hide();
+}
+
+void MeetingRoomDialog::floatAttendee()
+{
+    m_emAttendeeStyle = 4;
+    m_iChatWidgetStyle = 0;
+    TestResizeRoomForShowAttendeeAndChat(false, {}, true);
+    PlaceSidePanel();
+}
+
+void MeetingRoomDialog::hideAttendee() { onPushButtonCloseAttendeeClicked(false); }
+
+void MeetingRoomDialog::slotToolBarMoreClicked()
+{
+    qInfo() << "slotToolBarMoreClicked";
+    ToolBarWidget* bar = ui->toolbarWidget;
+    if (!bar)
+        return;
+    auto* more = findChild<ToolBarMoreWidget*>();
+    if (!more)
+        more = new ToolBarMoreWidget(LocalRole(), this);
+    more->showNormal();
+    more->raise();
+    more->move(ToolBarMoreWidget::PositionOverToolBar(bar->mapToGlobal(QPoint(0, 0)), bar->GetMoreMenuPos(),
+                                                      more->size(), CGlobal::Instance().IsWin7()));
+}
+
+void MeetingRoomDialog::slotMinimizeClicked()
+{
+    // The title bar minimised the room already.
+    qInfo() << "[APP]slotMinimizeClicked isMinimized:" << isMinimized();
 }

@@ -4,13 +4,19 @@
 #include "meetingroomdialog_form.h"
 
 #include "ckosignallistener.h"
+#include "dlgtormsgbox.h"
+#include "mainui/mainuimeetingsharedlg.h"
 #include "meetingcontroller.h"
+#include "meetingroomsharemanager.h"
+#include "qdlgmessagebox.h"
 #include "qglobaldata.h"
 #include "qtvideohelper.h"
 #include "toast.h"
 #include "videoctrl.h"
 
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/ckoassistanthelper.h>
+#include <komeetingdll/sharemanager.h>
 #include <komeetingdll/entermeetingmanager.h>
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/kortchelper.h>
@@ -107,6 +113,12 @@ void MeetingRoomDialog::InitSDKSlotMap()
     connect(ui->widgetAttendeeVideoLayout, &AttendeeVideoLayout::layoutMoreClick, this,
             &MeetingRoomDialog::slotLayoutMoreClick);
     InitRoomSignalMap();
+    connect(QGlobalData::Instance(), &QGlobalData::sigClickAttendeeMore, this,
+            &MeetingRoomDialog::slotClickAttendeeMore);
+    connect(QGlobalData::Instance(), &QGlobalData::sigEndDlgMessage, this, &MeetingRoomDialog::onEndDlgMsg);
+    connect(QGlobalData::Instance(), &QGlobalData::sigTrayIconExitMeeting, this,
+            &MeetingRoomDialog::slotToolbarMeetingClose);
+    connect(m_pBtnHandUp, &QPushButton::clicked, this, &MeetingRoomDialog::btnHandUpClicked);
 }
 
 void MeetingRoomDialog::showEvent(QShowEvent* event)
@@ -180,6 +192,22 @@ void MeetingRoomDialog::HandleMiddleLayerMsg(const KoMsgPayload& payload)
     case WM_USER_VIDEO_AVAILABLE:
         OnUserVideoAvailable(UserIdBuffer(payload), payload.lParam() != 0);
         break;
+    case WM_USER_AUDIO_VOLUME:
+        OnUserAudioVolume(reinterpret_cast<const RTCAudioVolumeRecord*>(payload.wParam()));
+        break;
+    case WM_RTC_STATISTICS:
+        OnRTCStatistics(reinterpret_cast<const RTCStatisticsRecord*>(payload.wParam()));
+        break;
+    case WM_RTC_NET_STATS:
+        OnRTCNetStats(reinterpret_cast<const RTCNetStatsRecord*>(payload.wParam()));
+        break;
+    case WM_SHARE_BOARD_BROADCAST:
+        if (record)
+            OnShareBoardBroadCast(record->acting, record->target);
+        break;
+    case WM_GET_SHORT_URL:
+        OnGetShortUrl();
+        break;
     case WM_RTC_RECEIVED_MESSAGE:
         OnReceivedChatRecord(reinterpret_cast<const RTCReceivedMessageRecord*>(payload.wParam()));
         break;
@@ -214,6 +242,28 @@ void MeetingRoomDialog::HandleMiddleLayerMsg(const KoMsgPayload& payload)
     case WM_CUSTOMER_MESSAGE_BROADCAST: OnCustomerMessageBroadcast(record); break;
     case WM_SUBTITLE_SENTENCE: OnLocalSentence(reinterpret_cast<const char16_t*>(payload.wParam()), static_cast<int>(static_cast<intptr_t>(payload.lParam()))); break;
     case WM_RTC_CONNECTION_LOST: OnRtcConnectionLost(payload.wParam() != 0); break;
+    case WM_SET_ADMIN_BROADCAST:
+    case WM_SET_GUEST_BROADCAST:
+    case WM_REMOVE_GUEST_BROADCAST:
+    case WM_INVITE_SPEAK:
+    case WM_INVITE_SPEAK_APPLY:
+    case WM_OPEN_MIC_APPLY_RESULT:
+    case WM_OPEN_OTHER_CAMERA_APPLY_RESULT:
+    case WM_OPEN_CAMERA_APPLY_RESULT:
+    case WM_OPEN_CAMERA_APPLY_REFUSED:
+    case WM_KICKOUT_BROADCAST:
+    case WM_CLOSE_CAMERA_BROADCAST:
+    case WM_OPEN_MIC_BROADCAST:
+    case WM_CLOSE_ALL_MIC_BROADCAST:
+    case WM_OPEN_ALL_MIC_BROADCAST:
+    case WM_PUT_UP_HANDS_SELF:
+    case WM_PUT_DOWN_HANDS_SELF:
+    case WM_PUT_DOWN_HANDS_BROADCAST:
+    case WM_HANDS_DOWN_BROADCAST:
+    case WM_HANDS_UP_BROADCAST:
+    case WM_CLOSE_SHARESCREEN_BROADCAST:
+        HandleRoleMsg(payload);
+        break;
     // Taken by the meeting controller for the room.
     case WM_SIGNAL_NICKNAME_CHANGED:
     case WM_SIGNAL_ASSIGN_HOST:
@@ -288,20 +338,9 @@ void MeetingRoomDialog::OnLeftMeetingBroadcast(const CCustomerInfo& target)
     const MeetingInfoRecord info = CKoSignalHelper::GetInstance().GetCurMeetingInfo();
     if (JoinLeaveNoticeShown(info.not_meeting_remind, info.set_remind_receiver, LocalRole()))
         Toast::showTipMeetingRoom(ctrl->GetName() + Tr(" 离开会议"), this, nullptr, QString(), 3000, true);
-    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
-    rtc.StopRemoteViewEx(userId.c_str());
-    QtVideoHelper::DelOnePerson(userId);
-    hub->DeleteVideoCtrlByUserID(userId);
-    const std::string share = kShareScreenPrefix + userId;
-    if (hub->GetVideoCtrlByUserID(share)) {
-        rtc.StopRemoteSubStreamView(share.c_str());
-        QtVideoHelper::DelOnePerson(share);
-        hub->DeleteVideoCtrlByUserID(share);
-    }
-    m_mapVideoAvailable.erase(userId);
-    m_mapAudioAvailable.erase(userId);
-    ui->pushButtonAllAttendee->setText(Tr("全部(%1人)").arg(hub->GetAttendeeCount()));
-    RefreshChatTargets();
+    RemoveParticipant(userId);
+    if (!IsAnyHandRaised())
+        HideRaiseHandTip();
 }
 
 void MeetingRoomDialog::OnUserVideoAvailable(const std::string& userId, bool open)
@@ -428,43 +467,49 @@ void MeetingRoomDialog::on_ClickCamera(bool open, bool forJoin)
     if (!me)
         return;
     const int role = me->GetRole();
-    if (open && !forJoin && role != 1 && role != 2 && !CKoSignalHelper::GetInstance().IsAllowOpenLocalCamera()) {
-        // The request box to the host belongs to the host-request work, not built yet.
-        qInfo() << "[APP]on_ClickCamera: the meeting does not let participants open their cameras";
+    if (forJoin || !open || role == 1 || role == 2 || CKoSignalHelper::GetInstance().IsAllowOpenLocalCamera()) {
+        hideToolTip();
+        SetLocalCameraOn(open);
         return;
     }
-    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
-    const bool report = me->GetIdentity() != 0;
-    if (open) {
-        rtc.StartLocalPreviewEx(CRTCRenderCallback::GetInstance(), report, true);
-        me->SetHasCamera(rtc.HasCamera());
-        me->SetOpenCamera(true);
-        rtc.StartPublishVideoStream();
-    } else {
-        rtc.StopLocalPreviewEx(report);
-        me->SetOpenCamera(false);
-    }
+    // The camera stays closed; the host's answer comes as 2167 or 2168.
+    DlgTORMsgBox::ShowSingleMsgBox(
+        Tr("提示"), Tr("当前会议不允许自主打开摄像头，是否申请打开？"),
+        [](int result, void*) {
+            if (result == 1)
+                CKoSignalHelper::GetInstance().RequestpermissionOpenComera();
+        },
+        true, Tr("申请"), Tr("取消"));
 }
 
 void MeetingRoomDialog::slotToolbarClickMic(bool open, bool needRequest)
 {
     qInfo() << "[APP]slotToolbarClickMic bOpenMic:" << open << needRequest;
+    hideToolTip();
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
     if (!me)
         return;
+    if (open && needRequest && QGlobalData::Instance()->IsNeedRequestpermissionSpeech()) {
+        // The microphone stays closed until the host lets the user speak.
+        CKoRTCHelper::GetInstance().StopLocalAudio();
+        QDlgMessageBox::GetInstance(this, true)->ShowMessage(Tr("当前会议不允许自主解除静音，是否申请发言？"),
+                                                             Tr("申请"), Tr("取消"), MsgDlgBox_ApplySpeech,
+                                                             Tr("提示"));
+        return;
+    }
     me->SetOpenMic(open);
+    UpdateParticipantUI(me, 4);
+    UpdateParticipantUI(me, 6);
+    UpdateParticipantUI(me, 2);
     if (!open)
         emit QGlobalData::Instance()->sigApplySpeechVisible();
-}
-
-void MeetingRoomDialog::slotLayoutMicClick(CVideoCtrl* vcp)
-{
-    qInfo() << "[APP]slotLayoutMicClick" << (vcp ? QString::fromStdString(vcp->GetUserId()) : QString());
 }
 
 void MeetingRoomDialog::slotLayoutMoreClick(CVideoCtrl* vcp, int ixPos)
 {
     qInfo() << "[APP]slotLayoutMoreClick" << (vcp ? QString::fromStdString(vcp->GetUserId()) : QString()) << ixPos;
+    if (vcp)
+        slotClickAttendeeMore(QGlobalData::Instance()->GetVideoCtrlByUserID(vcp->GetUserId()));
 }
 
 // First phase of every exit: the meeting is left, the room hidden and the
@@ -488,6 +533,9 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
     CVideoCtrl* me = hub->GetMyVideoCtrl();
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
     rtc.StopLocalPreviewEx(me && me->GetIdentity() != 0);
+    if (m_pMeetingShareDlg)
+        m_pMeetingShareDlg->hide();
+    EndSharesForExit();
     QTimer::singleShot(wasFullScreen ? 500 : 0, this, [this] {
         CKoRTCHelper::GetInstance().ExitMeeting();
         m_bRtcConnectionLost = false;
@@ -503,9 +551,35 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
         ids.push_back(me->GetUserId());
     for (const std::string& id : ids)
         rtc.SetRemoteVideoRenderCallback(id.c_str(), nullptr);
+    CGlobal::Instance().ResetLocalVideoSelectCamera();
     hide();
     emit hub->sigShowMainWidget(reason, m_qstrExitMsg);
+    QDlgMessageBox::GetInstance(this, true)->hide();
+    // The figures of this meeting are not the next one's.
+    hub->m_stNetStats = stNetStats{};
+    hub->m_mapRemoteStats.clear();
+    CKoAssistantHelper::GetInstance().Disconnect();
+    CKoAssistantHelper::GetInstance().ResetWhenExitMeeting();
     emit hub->sigCanNotJoinMeeting();
+}
+
+// The shares of this client and the one watched end with the meeting.
+void MeetingRoomDialog::EndSharesForExit()
+{
+    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+    MeetingRoomShareManager* record = MeetingRoomShareManager::Instance();
+    const int type = record->GetShareType();
+    if (type == 2 || type == 5)
+        rtc.StopDisplayShare();
+    else if (type == 3)
+        rtc.StopWindowShare();
+    const QString sharer = record->GetShareUserID();
+    if (!sharer.isEmpty())
+        rtc.StopRemoteSubStreamView(sharer.toStdString().c_str());
+    if (ShareManager::GetInstance().GetShareStatus() != ShareManager::SHARE_NONE ||
+        QGlobalData::Instance()->IsMySelfShare())
+        ResetShareState();
+    TerminateProcessShareBoard();
 }
 
 void MeetingRoomDialog::OnTimeOutRtcExit()
@@ -524,7 +598,12 @@ void MeetingRoomDialog::OnRtcExitRoom()
         return;
     m_bExitDone = true;
     qInfo() << "[APP]OnRtcExitRoom";
+    DlgTORMsgBox::CloseAll();
     m_timerRtcExit.stop();
+    delete m_pMeetingShareDlg.data();
+    TerminateProcessShareBoard();
+    CGlobal::Instance().SetOtherShareBoard(false);
+    CGlobal::Instance().m_bOpenSubtitles = false;
     // The tiles go before the controller deletes the controls they name.
     QtVideoHelper::ExitMeeting();
     m_strMeetingTheme.clear();

@@ -41,6 +41,7 @@ QRect MeetingRoomDialog::GetToolPopupRect(int ixPos, int width, int height) cons
 
 void MeetingRoomDialog::InitChildDlg()
 {
+    CreateScreenTags();
     if (m_pShareDesktopScreenFrame)
         return;
     m_pShareDesktopScreenFrame = new ShareDesktopScreenFrame(this);
@@ -92,25 +93,9 @@ void MeetingRoomDialog::slotToolbarClickSpeakerBtn(bool open)
 
 // Reached by the tool bar and title bar once they exist; their work comes
 // with the room's later steps.
-void MeetingRoomDialog::slotToolBarMoreClicked() { Unsupported("slotToolBarMoreClicked"); }
-void MeetingRoomDialog::slotToolbarInviteClicked(bool) { Unsupported("slotToolbarInviteClicked"); }
-void MeetingRoomDialog::slotToolbarHelpClicked(bool) { Unsupported("slotToolbarHelpClicked"); }
-void MeetingRoomDialog::slotToolbarMeetingClose() { Unsupported("slotToolbarMeetingClose"); }
 void MeetingRoomDialog::onMoreGroupDiscussion() { Unsupported("onMoreGroupDiscussion"); }
 void MeetingRoomDialog::share_slotToolbarClickShareScreen(bool, bool)
 {
     Unsupported("share_slotToolbarClickShareScreen");
 }
-void MeetingRoomDialog::showToolTip(QString, int) { Unsupported("showToolTip"); }
-void MeetingRoomDialog::hideToolTip() { Unsupported("hideToolTip"); }
-void MeetingRoomDialog::slotHideAllPopMenus() { Unsupported("slotHideAllPopMenus"); }
-void MeetingRoomDialog::slotDoubleScreenModeClicked() { Unsupported("slotDoubleScreenModeClicked"); }
-void MeetingRoomDialog::onScreenCurMode(int, void*) { Unsupported("onScreenCurMode"); }
-void MeetingRoomDialog::slotMinimizeClicked() { Unsupported("slotMinimizeClicked"); }
 void MeetingRoomDialog::onClickBtnQosMonitor() { Unsupported("onClickBtnQosMonitor"); }
-void MeetingRoomDialog::hideAttendee() { Unsupported("hideAttendee"); }
-void MeetingRoomDialog::floatAttendee() { Unsupported("floatAttendee"); }
-void MeetingRoomDialog::onLayoutSelectionClicked() { Unsupported("onLayoutSelectionClicked"); }
-void MeetingRoomDialog::onSelectPlayScreenMode(int) { Unsupported("onSelectPlayScreenMode"); }
-void MeetingRoomDialog::btnHandUpClicked() { Unsupported("btnHandUpClicked"); }
-void MeetingRoomDialog::timeoutForHandUp() { Unsupported("timeoutForHandUp"); }

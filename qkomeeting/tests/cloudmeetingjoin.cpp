@@ -12,7 +12,7 @@
 #include <QCoreApplication>
 
 bool CloudMeetingJoin::PutRunningMeeting(localcloud::LocalCloudScript& script, const std::string& meetingId,
-                                         const std::string& theme)
+                                         const std::string& theme, bool firstAttendeeHosts)
 {
     const QString ranges = QStringLiteral(R"([{"f":912000000,"t":912999999}])");
     CGlobal::Instance().SetSignalSysCfgPrivateRoomRangeJson(ranges);
@@ -29,6 +29,7 @@ bool CloudMeetingJoin::PutRunningMeeting(localcloud::LocalCloudScript& script, c
     m["theme"] = theme;
     m["room_name"] = "会议室";
     m["host_customer_id"] = 0;
+    m["first_attendee_hosts"] = firstAttendeeHosts;
     return script.put("meeting", meetingId, m) && script.put("run", "g-" + meetingId, Json::Value(meetingId));
 }
 

@@ -17,9 +17,10 @@ public:
     CloudMeetingJoin(localcloud::LocalCloudScript& script, const std::string& meetingId, const std::string& theme);
     ~CloudMeetingJoin();
     // Only the cloud's side: a running meeting of that number (global id
-    // "g-" + number) inside the private number range.
+    // "g-" + number) inside the private number range; with
+    // `firstAttendeeHosts` its first attendee becomes its creator and host.
     static bool PutRunningMeeting(localcloud::LocalCloudScript& script, const std::string& meetingId,
-                                  const std::string& theme);
+                                  const std::string& theme, bool firstAttendeeHosts = false);
     bool ok() const { return m_ok; }
     MeetingController* Controller() const { return m_controller; }
     RecordingRoom* Room() const { return m_room.data(); }

@@ -6,10 +6,16 @@
 #include "meetingroomdialog_form.h"
 
 #include "chatrecord.h"
+#include "attendeewidget.h"
 #include "chatwidget.h"
 #include "ckosignallistener.h"
 #include "devicemenus/popmenudevicelist.h"
+#include "qglobaldata.h"
 #include "toolbarbutton.h"
+#include "meetingroomscreentimetag.h"
+#include "roomsmallbuttons.h"
+#include "toolbarmorewidget.h"
+#include "videoctrl.h"
 
 #include <komeetingdll/komsgids.h>
 #include <komeetingdll/kortchelper.h>
@@ -186,6 +192,172 @@ TEST_F(RoomToolBarTest, ReceivedChatRecordsReachTheRoomsChatPanel)
     }
     EXPECT_TRUE(chat->History().contains(QStringLiteral("hello <b>all</b>")));
     EXPECT_TRUE(chat->History().contains(QStringLiteral("second")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RoomToolBarTest, ADockedPanelWidensTheRoomAndClosingNarrowsIt)
+{
+    const MeetingRoomDialog::Form& f = room->form();
+    room->slotShowNormal();
+    const QRect before = room->geometry();
+    room->slotToolbarAttendeeclicked(true);
+    EXPECT_EQ(room->AttendeeStyle(), 2);
+    EXPECT_TRUE(room->IsWidenedForSidePanel());
+    EXPECT_EQ(room->geometry().left(), before.left()) << "the room grows on the right";
+    EXPECT_EQ(room->width(), before.width() + MeetingRoomDialog::kSidePanelWidth);
+    EXPECT_EQ(room->minimumWidth(), room->MinRoomWidth() + MeetingRoomDialog::kSidePanelWidth);
+    EXPECT_NE(room->GetAttendeeWidget(), nullptr);
+    EXPECT_TRUE(room->GetAttendeeWidget()->isVisible());
+
+    // Switching to the chat keeps the width; closing narrows it again.
+    room->slotToolbarChatClicked(true);
+    EXPECT_EQ(room->width(), before.width() + MeetingRoomDialog::kSidePanelWidth);
+    room->slotToolbarChatClicked(false);
+    EXPECT_FALSE(room->IsWidenedForSidePanel());
+    EXPECT_EQ(room->width(), before.width());
+    EXPECT_EQ(room->minimumWidth(), room->MinRoomWidth());
+    EXPECT_TRUE(f.frameAttendeeAndChat->isHidden());
+}
+
+TEST_F(RoomToolBarTest, APanelFloatsOverAMaximisedRoomAndTheBarOnlyRaisesIt)
+{
+    room->slotShowMaximized();
+    const QRect before = room->geometry();
+    room->slotToolbarAttendeeclicked(true);
+    EXPECT_EQ(room->AttendeeStyle(), 4);
+    EXPECT_EQ(room->geometry(), before) << "a maximised room keeps its size";
+    QWidget* panel = room->SidePanel();
+    EXPECT_TRUE(panel->isWindow());
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->size(), QSize(520, 500)) << "a host's floating attendee panel";
+
+    // The bar's button does not close a floating tab; its own close does.
+    room->slotToolbarAttendeeclicked(false);
+    EXPECT_EQ(room->AttendeeStyle(), 4);
+    EXPECT_TRUE(panel->isVisible());
+    room->form().pushButtonCloseAttendeeAndChat->click();
+    EXPECT_EQ(room->AttendeeStyle(), 0);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(panel->isWindow()) << "back in its frame";
+}
+
+TEST_F(RoomToolBarTest, PoppingTheDockedChatOutNarrowsTheRoom)
+{
+    room->slotShowNormal();
+    const int width = room->width();
+    room->slotToolbarChatClicked(true);
+    ASSERT_TRUE(room->IsWidenedForSidePanel());
+    room->onPushButtonPopupClicked(true);
+    EXPECT_EQ(room->ChatStyle(), 4);
+    EXPECT_FALSE(room->IsWidenedForSidePanel());
+    EXPECT_EQ(room->width(), width);
+    EXPECT_TRUE(room->SidePanel()->isWindow());
+    EXPECT_EQ(room->SidePanel()->size(), QSize(400, 460));
+}
+
+TEST_F(RoomToolBarTest, CountsAndTitlesFollowTheAttendeesOnceAfterABurst)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    CVideoCtrl* me = hub->GetMyVideoCtrl();
+    ASSERT_NE(me, nullptr);
+    for (int i = 0; i < 4; ++i) {
+        auto* ctrl = new CVideoCtrl();
+        ctrl->SetUserId("burst-" + std::to_string(i));
+        hub->InsertVideoCtrl(ctrl->GetUserId(), ctrl);
+        room->UpdateParticipantUI(ctrl, 6);
+    }
+    const int count = hub->GetAttendeeCount();
+    const struct {
+        int role;
+        QString tab;
+    } cases[] = {{3, QStringLiteral("  参会者(%1人)").arg(count)}, {1, QStringLiteral("  参会者")}};
+    for (const auto& c : cases) {
+        me->SetRole(c.role);
+        room->UpdateParticipantUI(me, 6);
+        EXPECT_TRUE(SpinUntil([&] { return room->form().pushButtonAttendee->text() == c.tab; }, 2000))
+            << c.role << ": " << room->form().pushButtonAttendee->text().toStdString();
+        EXPECT_EQ(room->form().pushButtonAllAttendee->text(), QStringLiteral("全部(%1人)").arg(count));
+    }
+    hub->DeleteAllVideoCtrls();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RoomToolBarTest, TheMorePanelStandsOverTheBarAndTheToolTipClosesIt)
+{
+    ToolBarWidget* bar = room->form().toolbarWidget;
+    room->slotShowNormal();
+    emit bar->sigMoreMenuClicked();
+    auto* more = room->findChild<ToolBarMoreWidget*>();
+    ASSERT_NE(more, nullptr);
+    EXPECT_TRUE(more->isVisible());
+    EXPECT_EQ(more->pos(), ToolBarMoreWidget::PositionOverToolBar(bar->mapToGlobal(QPoint(0, 0)),
+                                                                  bar->GetMoreMenuPos(), more->size(), false));
+    emit bar->hideToolTip();
+    EXPECT_FALSE(more->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// The video area's corner overlays: placement rules, and the tags floating
+// on the primary display while this client shares.
+TEST(MeetingRoomRulesTest, CornerOverlaysStandRightToLeftWithTenPixelGaps)
+{
+    const struct {
+        int top;
+        bool counted;
+        QPoint button, time, sign;
+    } cases[] = {
+        {12, true, {1000 - 40 - 12, 12}, {948 - 183 - 10, 12}, {755 - 198 - 10, 12}},
+        {12, false, {948, 12}, {755, 12}, {948 - 198 - 10, 12}},
+        {12 + 40, true, {948, 52}, {755, 52}, {547, 52}},
+    };
+    for (const auto& c : cases) {
+        const ScreenTagPlaces p = ScreenTagPlacesInArea(1000, c.top, 40, 183, 198, c.counted);
+        EXPECT_EQ(p.button, c.button) << c.top << c.counted;
+        EXPECT_EQ(p.time, c.time) << c.top << c.counted;
+        EXPECT_EQ(p.sign, c.sign) << c.top << c.counted;
+    }
+    // On a 1920-wide primary display: right() is 1919.
+    const ScreenTagPlaces shared = ScreenTagPlacesOnDisplay(QRect(0, 0, 1920, 1080), 183, 198, true);
+    EXPECT_EQ(shared.time, QPoint(1919 - 183 - 10, 12));
+    EXPECT_EQ(shared.sign, QPoint(1919 - 183 - 10 - 198 - 10, 12));
+    EXPECT_EQ(ScreenTagPlacesOnDisplay(QRect(0, 0, 1920, 1080), 183, 198, false).sign, QPoint(1919 - 198 - 10, 12));
+}
+
+TEST_F(RoomToolBarTest, TheCornerTagsFloatWhileSharingAndComeBackAfterwards)
+{
+    QWidget sign;
+    sign.resize(198, 32);
+    room->SetSignInTag(&sign);
+    ASSERT_NE(room->FullScreenButton(), nullptr);
+    room->UpdateFullScreenButtonPos();
+    const QWidget* area = room->form().widgetAttendeeVideoLayout;
+    EXPECT_EQ(room->FullScreenButton()->pos(), QPoint(area->width() - room->FullScreenButton()->width() - 12, 12));
+    EXPECT_FALSE(room->ScreenTimeTag()->isWindow());
+    EXPECT_EQ(sign.x(), room->FullScreenButton()->x() - 198 - 10) << "no meeting time: next to the button";
+
+    QGlobalData::Instance()->SetMySelfShare(true);
+    room->ShowScreenTagForLocalShare();
+    EXPECT_TRUE(room->ScreenTimeTag()->isWindow());
+    EXPECT_TRUE(sign.isWindow());
+    EXPECT_EQ(room->ScreenTimeTag()->pos().y(), 12);
+
+    QGlobalData::Instance()->SetMySelfShare(false);
+    room->ShowScreenTagForLocalShare();
+    EXPECT_FALSE(room->ScreenTimeTag()->isWindow());
+    EXPECT_FALSE(sign.isWindow());
+    EXPECT_EQ(sign.parentWidget(), area);
+    room->SetSignInTag(nullptr);
+    sign.setParent(nullptr);
+    QGlobalData::Instance()->SetMySelfShare(false);
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 // A whole client in a process of its own that joins a local-cloud meeting by
 // number through the real controller and shows it in the real meeting room.
 //   KoMeeting_roomchild <meeting number> <name> <program folder>
-// Every 200 ms it prints one line "ROOM <state>" (see Report); it reads
+// Every 200 ms it prints one line "ROOM <state>" (see Report), and for each
+// new tip a line "ROOM tip=<hex text>" and "TIP <text>"; it reads
 // commands on standard input: "leave" leaves the meeting, "join" joins it
 // again, "quit" ends; "forbidshare" forbids sharing for the meeting,
 // "askspeak" asks the host to speak, "agreeall" agrees to every listed
-// request. Each tip or box the client opens is printed as "TIP <text>".
+// request; "mute <user id>", "kick <user id>", "muteall",
+// "forcemuteall" (sent without the room's role check),
+// "rename <hex name>", "mic", "hand" and "end" act as the user would.
 #include "ckosignallistener.h"
 #include "meetingcontroller.h"
 #include "meetingroomdialog.h"
@@ -17,6 +20,9 @@
 #include "tiphook.h"
 
 #include "testhooks.h"
+#include "confirmwidget3.h"
+#include "meetingmodifynamedlg.h"
+#include "tiphook.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
@@ -24,6 +30,9 @@
 #include <komeetingdll/kosignalhelper.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QDir>
 #include <QMutexLocker>
 #include <QPointer>
@@ -31,6 +40,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -44,7 +54,17 @@ void Quiet(QtMsgType type, const QMessageLogContext&, const QString& text)
     }
 }
 
-// ROOM joined=<0|1> self=<id> tiles=<n> exit=<reason> peers=<id>:<tile 0|1>:<frames shown>,...
+std::string Hex(const QString& text) { return text.toUtf8().toHex().toStdString(); }
+
+// <mic 0|1>|<hand 0|1>|<role>|<hex name>
+std::string PersonState(const CVideoCtrl* ctrl)
+{
+    return std::string(ctrl->IsOpenMic() ? "1" : "0") + "|" + (ctrl->m_bHandUp ? "1" : "0") + "|" +
+           std::to_string(ctrl->GetRole()) + "|" + Hex(ctrl->GetName());
+}
+
+// ROOM joined=<0|1> self=<id> tiles=<n> selfframes=<n> me=<person>
+//      peers=<id>:<tile 0|1>:<frames shown>,... people=<id>|<person>,...
 void Report(MeetingController* mc)
 {
     auto* room = qobject_cast<MeetingRoomDialog*>(mc->GetMeetingRoomWidget());
@@ -56,6 +76,8 @@ void Report(MeetingController* mc)
     line += " selfframes=" + std::to_string(me ? me->FramesShown() : 0);
     line += " cust=" + CKoAccountHelper::GetInstance().GetCustomerId();
     line += " applies=" + std::to_string(room ? room->GetApplyListWidget()->GetApplyCount() : 0);
+    line += " me=" + (me ? PersonState(me) : std::string());
+    std::string people;
     line += " peers=";
     {
         QMutexLocker lock(&hub->m_mutexUserVideo);
@@ -65,14 +87,78 @@ void Report(MeetingController* mc)
                 continue;
             line += (first ? "" : ",") + entry.first + ":" + (QtVideoHelper::HasTile(entry.first) ? "1" : "0") +
                     ":" + std::to_string(entry.second->FramesShown());
+            people += (first ? "" : ",") + entry.first + "|" + PersonState(entry.second);
             first = false;
         }
     }
-    std::printf("%s\n", line.c_str());
-    for (const TipRecord& tip : TipHook::Records())
-        std::printf("TIP %s\n", tip.text.toUtf8().constData());
+    line += " people=" + people;
+    const auto tips = TipHook::Records();
     TipHook::Clear();
+    for (const TipRecord& tip : tips)
+        std::printf("ROOM tip=%s\n", Hex(tip.text).c_str());
+    // The in-meeting question boxes show no tip: their text once each time it shows.
+    static std::set<QWidget*> shown;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() != QLatin1String("QDlgMessageBox"))
+            continue;
+        auto* text = w->findChild<QLabel*>(QStringLiteral("labelMsg"));
+        if (w->isVisible() && text && shown.insert(w).second)
+            std::printf("ROOM tip=%s\n", Hex(text->text()).c_str());
+        else if (!w->isVisible())
+            shown.erase(w);
+    }
+    std::printf("%s\n", line.c_str());
+    for (const TipRecord& tip : tips)
+        std::printf("TIP %s\n", tip.text.toUtf8().constData());
     std::fflush(stdout);
+}
+
+MeetingRoomDialog* Room(MeetingController* mc)
+{
+    return qobject_cast<MeetingRoomDialog*>(mc->GetMeetingRoomWidget());
+}
+
+// The user's actions, through the room's own slots and dialogs.
+void Command(MeetingController* mc, const QString& line)
+{
+    MeetingRoomDialog* room = Room(mc);
+    const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (!room || words.isEmpty())
+        return;
+    QGlobalData* hub = QGlobalData::Instance();
+    const std::string arg = words.size() > 1 ? words[1].toStdString() : std::string();
+    if (words[0] == QLatin1String("mute")) {
+        room->slotClickAttendeeMic(hub->GetVideoCtrlByUserID(arg), false);
+    } else if (words[0] == QLatin1String("kick")) {
+        MORE_MENU_CONTACT_INFO info;
+        info.strUserId = arg;
+        room->slotMoreMenuKickOutClicked(info);
+    } else if (words[0] == QLatin1String("muteall")) {
+        room->attendeeMuteAll(true);
+    } else if (words[0] == QLatin1String("forcemuteall")) {
+        // Past the room's own check, as a changed client could send it.
+        CKoSignalHelper::GetInstance().OpenAllMuteMeeting(true);
+    } else if (words[0] == QLatin1String("rename")) {
+        CVideoCtrl* me = hub->GetMyVideoCtrl();
+        if (!me)
+            return;
+        MORE_MENU_CONTACT_INFO info;
+        info.strUserId = me->GetUserId();
+        room->slotMoreMenuRenameClicked(info);
+        if (MeetingModifyNameDlg* dialog = room->RenameDialog()) {
+            dialog->nameEdit()->setText(QString::fromUtf8(QByteArray::fromHex(words.value(1).toLatin1())));
+            dialog->acceptButton()->click();
+        }
+    } else if (words[0] == QLatin1String("mic")) {
+        room->slotToolbarClickMic(true, true);
+    } else if (words[0] == QLatin1String("hand")) {
+        CKoSignalHelper::GetInstance().PutUpHand();
+    } else if (words[0] == QLatin1String("end")) {
+        // The host's leave box, "结束会议".
+        room->slotToolbarMeetingClose();
+        if (ConfirmWidget3* confirm = room->LeaveConfirm())
+            confirm->on_pushButtonYes_clicked();
+    }
 }
 
 } // namespace
@@ -97,6 +183,12 @@ int main(int argc, char** argv)
     CKoSignalHelper::GetInstance().SetListener(listener->Listener());
     CKoAccountHelper::GetInstance().SetListener(listener->Listener());
     CKoRTCHelper::GetInstance().SetListener(listener->Listener());
+    // The middle layer's toasts (shown by the application manager, which
+    // this child has not) are reported like the room's tips.
+    QObject::connect(listener, &CKoSignalListener::ToastMsg, &app, [](QString text, int, int) {
+        std::printf("ROOM tip=%s\n", Hex(text).c_str());
+        std::fflush(stdout);
+    });
     MeetingController* mc = MeetingController::GetInstance();
     mc->SetAppExitForTesting([] { std::printf("ROOM appexit\n"); std::fflush(stdout); });
     MeetingRoomDialog::RegisterMeetingRoomFactory(mc);
@@ -127,6 +219,9 @@ int main(int argc, char** argv)
             app.quit();
             return;
         }
+        buffer[n] = 0;
+        for (const QString& line : QString::fromUtf8(buffer).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            Command(mc, line);
         const std::string command(buffer, static_cast<size_t>(n));
         if (command.find("leave") != std::string::npos) {
             if (auto* room = qobject_cast<MeetingRoomDialog*>(mc->GetMeetingRoomWidget()))

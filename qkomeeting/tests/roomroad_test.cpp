@@ -31,10 +31,56 @@ struct RoomState {
         long long frames = 0;
     };
     std::map<std::string, Peer> peers;
+    // A participant as a room shows it: microphone, hand, role and name.
+    struct Person {
+        bool mic = false;
+        bool hand = false;
+        int role = 0;
+        std::string name;
+    };
+    std::map<std::string, Person> people;
+    Person me;
     bool joined() const { return values.count("joined") && values.at("joined") == "1"; }
     std::string self() const { return values.count("self") ? values.at("self") : std::string(); }
     int tiles() const { return values.count("tiles") ? std::stoi(values.at("tiles")) : -1; }
 };
+
+std::string FromHex(const std::string& hex)
+{
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+std::string ToHex(const std::string& text)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : text) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// "<mic>|<hand>|<role>|<hex name>"
+RoomState::Person ParsePerson(const std::string& text)
+{
+    RoomState::Person p;
+    std::vector<std::string> parts;
+    std::istringstream in(text);
+    std::string part;
+    while (std::getline(in, part, '|'))
+        parts.push_back(part);
+    if (parts.size() < 3)
+        return p;
+    p.mic = parts[0] == "1";
+    p.hand = parts[1] == "1";
+    p.role = std::atoi(parts[2].c_str());
+    p.name = parts.size() > 3 ? FromHex(parts[3]) : std::string();
+    return p;
+}
 
 RoomState ParseRoomLine(const std::string& line)
 {
@@ -59,6 +105,14 @@ RoomState ParseRoomLine(const std::string& line)
         p.frames = std::stoll(peer.substr(a + 1));
         state.peers[peer.substr(0, b)] = p;
     }
+    std::istringstream people(state.values["people"]);
+    std::string person;
+    while (std::getline(people, person, ',')) {
+        const auto bar = person.find('|');
+        if (bar != std::string::npos)
+            state.people[person.substr(0, bar)] = ParsePerson(person.substr(bar + 1));
+    }
+    state.me = ParsePerson(state.values["me"]);
     return state;
 }
 
@@ -100,6 +154,15 @@ public:
         return false;
     }
     void Send(const std::string& command) { m_child->writeLine(command); }
+    // Tips and boxes the child reported, as text.
+    std::vector<std::string> Tips() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& e : m_events)
+            if (e.rfind("ROOM tip=", 0) == 0)
+                out.push_back(FromHex(e.substr(9)));
+        return out;
+    }
     bool SawEvent(const std::string& text) const
     {
         for (const std::string& e : m_events)
@@ -127,6 +190,17 @@ TEST(RoomRoadTest, ParsesTheStateLine)
     EXPECT_EQ(s.peers.at("a:b").frames, 17);
     EXPECT_FALSE(s.peers.at("c").tile);
     EXPECT_TRUE(ParseRoomLine("ROOM joined=0 self= tiles=0 selfframes=0 peers=").peers.empty());
+
+    const RoomState p = ParseRoomLine("ROOM joined=1 self=u:1 tiles=2 me=1|0|1|" + ToHex("Ann") +
+                                      " peers=a:b:1:17 people=a:b|0|1|3|" + ToHex("B o"));
+    EXPECT_TRUE(p.me.mic);
+    EXPECT_EQ(p.me.role, 1);
+    EXPECT_EQ(p.me.name, "Ann");
+    ASSERT_EQ(p.people.count("a:b"), 1u);
+    EXPECT_FALSE(p.people.at("a:b").mic);
+    EXPECT_TRUE(p.people.at("a:b").hand);
+    EXPECT_EQ(p.people.at("a:b").role, 3);
+    EXPECT_EQ(p.people.at("a:b").name, "B o");
 }
 
 TEST(RoomRoadTest, TwoClientsSeeEachOtherAndALeaverTakesItsTile)
@@ -178,6 +252,90 @@ TEST(RoomRoadTest, TwoClientsSeeEachOtherAndALeaverTakesItsTile)
     EXPECT_TRUE(bob.WaitFor([&](const RoomState& s) { return s.joined() && s.self() == bobId; }));
     EXPECT_TRUE(alice.WaitFor(seesWithPictures(bobId))) << "Alice's last state: tiles " << alice.last.tiles();
     EXPECT_TRUE(bob.WaitFor(seesWithPictures(aliceId))) << "Bob's last state: tiles " << bob.last.tiles();
+}
+
+} // namespace
+
+namespace {
+
+// The host acts on an attendee through its room and the attendee's room
+// follows; the attendee's own host-only request is refused by the cloud.
+TEST(RoomRoadTest, TheHostMutesTheAttendeeWhoRenamesRaisesAHandAndTheMeetingEnds)
+{
+    km::test::TempHome home;
+    localcloud::LocalCloudScript script;
+    ASSERT_TRUE(script.ok());
+    const std::string number = "912000092";
+    const std::string gid = "g-" + number;
+    ASSERT_TRUE(CloudMeetingJoin::PutRunningMeeting(script, number, "Host and attendee", true));
+    // Participants may unmute themselves.
+    Json::Value doc = script.get("meeting", number).value_or(Json::Value());
+    doc["allow_cancel_mute"] = 1;
+    ASSERT_TRUE(script.put("meeting", number, doc));
+    const std::string cloud = localcloud::DefaultDataFolder();
+
+    RoomClient alice(number, "Alice", cloud);
+    ASSERT_TRUE(alice.started());
+    ASSERT_TRUE(alice.WaitFor([](const RoomState& s) { return s.joined() && !s.self().empty() && s.me.role == 1; }))
+        << "the first attendee hosts: role " << alice.last.me.role;
+    RoomClient bob(number, "Bob", cloud);
+    ASSERT_TRUE(bob.started());
+    ASSERT_TRUE(bob.WaitFor([](const RoomState& s) { return s.joined() && !s.self().empty(); }));
+    const std::string aliceId = alice.last.self();
+    const std::string bobId = bob.last.self();
+    EXPECT_EQ(bob.last.me.role, 3);
+    ASSERT_TRUE(bob.WaitFor([&](const RoomState& s) { return s.people.count(aliceId) && s.people.at(aliceId).role == 1; }))
+        << "Bob sees Alice as host";
+    ASSERT_TRUE(alice.WaitFor([&](const RoomState& s) { return s.people.count(bobId) != 0; }));
+
+    // Bob's removal of Alice reaches the cloud and is refused there.
+    const long long seen = script.requests("signal:customer_event").size();
+    bob.Send("kick " + aliceId);
+    ASSERT_TRUE(bob.WaitFor([&](const RoomState&) { return script.requests("signal:customer_event").size() > size_t(seen); }));
+    // So is his mute all, sent past his room's own check; he is told.
+    const size_t events = script.requests("signal:meeting_event").size();
+    bob.Send("forcemuteall");
+    const auto told = [&bob](const std::string& text) {
+        for (const std::string& tip : bob.Tips())
+            if (tip == text)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(bob.WaitFor([&](const RoomState&) { return told("全体静音失败!"); })) << "no refusal reached Bob";
+    EXPECT_GT(script.requests("signal:meeting_event").size(), events) << "the request reached the cloud";
+    EXPECT_EQ(script.members(gid).size(), 2u) << "Alice is still in the meeting";
+    EXPECT_TRUE(alice.WaitFor([](const RoomState& s) { return s.joined(); }));
+
+    // Bob opens his microphone; the host mutes him and it closes.
+    bob.Send("mic");
+    ASSERT_TRUE(bob.WaitFor([](const RoomState& s) { return s.me.mic; })) << "Bob's microphone opens";
+    ASSERT_TRUE(alice.WaitFor([&](const RoomState& s) { return s.people.count(bobId) && s.people.at(bobId).mic; }));
+    alice.Send("mute " + bobId);
+    EXPECT_TRUE(bob.WaitFor([](const RoomState& s) { return !s.me.mic; })) << "the host's mute closes it";
+    EXPECT_TRUE(alice.WaitFor([&](const RoomState& s) { return s.people.count(bobId) && !s.people.at(bobId).mic; }));
+    EXPECT_TRUE(told("主持人关闭您的麦克风 ")) << "Bob is told who closed it";
+
+    // Bob renames himself through the rename dialog; both rooms show the name.
+    bob.Send("rename " + ToHex("Bobby"));
+    EXPECT_TRUE(alice.WaitFor([&](const RoomState& s) { return s.people.count(bobId) && s.people.at(bobId).name == "Bobby"; }))
+        << "Alice's list";
+    EXPECT_TRUE(bob.WaitFor([](const RoomState& s) { return s.me.name == "Bobby"; })) << "Bob's own name";
+
+    // Bob raises his hand and Alice sees it.
+    bob.Send("hand");
+    EXPECT_TRUE(alice.WaitFor([&](const RoomState& s) { return s.people.count(bobId) && s.people.at(bobId).hand; }));
+    EXPECT_TRUE(bob.WaitFor([](const RoomState& s) { return s.me.hand; }));
+
+    // The host ends the meeting from her leave box: her room closes, the
+    // cloud takes everybody out and the meeting stops running. (Bob's room
+    // closes on the meeting-over broadcast, whose room handler belongs to
+    // the request broadcasts.)
+    alice.Send("end");
+    EXPECT_TRUE(alice.WaitFor([](const RoomState& s) { return !s.joined(); }));
+    EXPECT_TRUE(alice.SawEvent("ROOM closed=65561"));
+    EXPECT_TRUE(alice.WaitFor([&](const RoomState&) { return script.members(gid).empty(); }))
+        << script.members(gid).size() << " still in the meeting";
+    EXPECT_FALSE(script.get("meeting", number).value_or(Json::Value())["running"].asBool());
 }
 
 } // namespace

@@ -193,7 +193,11 @@ public:
     int SetMeetingOrganizationJoinRange();
     void SetNeedPwd(bool) {}
     void SetJoinAndLeaveRemind(bool) {}
-    void SetJoinMeetingMute(bool) {}
+    // Mute all makes later joins and re-joins of this meeting start muted.
+    void SetJoinMeetingMute(bool on)
+    {
+        Guarded([&] { m_cur_meeting_info.temp_enter_meeting_mode = on ? 1 : 0; });
+    }
     void SetForbidSceenShot(bool on) { m_bForbidScreenShot = on; }
     bool GetIsForbidScreenShot() const { return m_bForbidScreenShot; }
     bool CheckPrivilege2(int index);
@@ -448,6 +452,7 @@ public:
     int NewMeetingApi_GetContactsInfo(MeetingContactsInfo* info);
     // Asks the adapter for a short link (answer: 2152 with m_strShortUrl).
     bool GetShortURL(const char* url, int type);
+    std::string GetShortUrl() const { return m_strShortUrl; }
     // Exports a past meeting's notes to the file; returns true when the web
     // API refused the request at once.
     bool DownloadMeetingNotes(std::string id, std::string filePath);

@@ -166,6 +166,8 @@ private:
     std::string m_joinUrl;
 };
 
+class RawAttendee;
+
 class SignalingTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -214,6 +216,8 @@ protected:
         j.join_type = customer == host ? 1 : 0;
         return j;
     }
+    // A raw viewer (the guest on "dev-viewer") joins; true once answered.
+    bool joinViewer(RawAttendee& viewer, const char* nickname = nullptr);
     // Connects and joins as the host; returns the session id.
     void connectAndJoin()
     {
@@ -269,6 +273,28 @@ public:
             return false;
         });
     }
+    // Waits until `n` messages of that type came; returns how many did.
+    int waitCount(const std::string& type, int n, int ms = 10000)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        int seen = 0;
+        m_cond.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+            seen = 0;
+            for (const auto& m : m_messages)
+                seen += m["type"].asString() == type;
+            return seen >= n;
+        });
+        return seen;
+    }
+    std::vector<Json::Value> messages(const std::string& type)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<Json::Value> out;
+        for (const auto& m : m_messages)
+            if (m["type"].asString() == type)
+                out.push_back(m["body"]);
+        return out;
+    }
 
 private:
     void onText(const std::string& t)
@@ -287,6 +313,18 @@ private:
     // Last: destroyed first, so its reader stops before the members it fills go.
     localcloud::WsConnection m_conn;
 };
+
+bool SignalingTest::joinViewer(RawAttendee& viewer, const char* nickname)
+{
+    Json::Value vj;
+    vj["request_id"] = "v-1";
+    vj["global_meeting_id"] = m_info.global_meeting_id;
+    vj["customer_id"] = static_cast<Json::Int64>(guest);
+    vj["device_id"] = "dev-viewer";
+    if (nickname)
+        vj["nick_name"] = nickname;
+    return viewer.ok() && viewer.send("join", vj) && viewer.waitFor("join_resp");
+}
 
 TEST_F(SignalingTest, ConnectJoinLeaveAndDisconnectReportInOrder)
 {
@@ -636,19 +674,143 @@ TEST_F(SignalingTest, ShareCodeEntersTheRunningMeeting)
     }
 }
 
+std::string RoleOf(const Json::Value& members, long long customer)
+{
+    for (const auto& m : members)
+        if (m["customer_id"].asInt64() == customer)
+            return m["role"].asString();
+    return {};
+}
+
+TEST_F(SignalingTest, AViewersHostRequestsAreRefusedAndAHostsPass)
+{
+    connectAndJoin();
+    RawAttendee viewer(m_info.service_url);
+    ASSERT_TRUE(joinViewer(viewer));
+    ASSERT_TRUE(m_rec.waitFor("join_bc"));
+    const std::string gid = m_info.global_meeting_id;
+    EXPECT_EQ(RoleOf(m_script->members(gid), guest), "VIEWER");
+    const std::string password = m_script->get("meeting", "555000111").value_or(Json::Value())["password"].asString();
+
+    // Removal, mute all, the meeting's end, muting and renaming the host,
+    // and taking roles: none of them is a viewer's.
+    const struct {
+        const char* type;
+        const char* code;
+    } refused[] = {{"customer_event", "020500"}, {"meeting_event", "010901"}, {"meeting_event", "010300"},
+                   {"customer_event", "020200"}, {"customer_event", "020600"}, {"customer_event", "020100"},
+                   {"customer_event", "020101"}, {"meeting_event", "010100"}, {"customer_event", "020201"}};
+    int customerAnswers = 0, meetingAnswers = 0;
+    for (const auto& r : refused) {
+        Json::Value body;
+        body["request_id"] = std::string("x-") + r.code;
+        body["global_meeting_id"] = gid;
+        body[std::string(r.type) == "customer_event" ? "customer_event" : "meeting_event"] = r.code;
+        body["meeting_event_param"] = R"({"password":"1234"})";
+        body["target_customer_id"] = static_cast<Json::Int64>(host);
+        body["target_device_id"] = "dev-host";
+        ASSERT_TRUE(viewer.send(r.type, body));
+        (std::string(r.type) == "customer_event" ? customerAnswers : meetingAnswers)++;
+    }
+    ASSERT_EQ(viewer.waitCount("customer_event_resp", customerAnswers), customerAnswers);
+    ASSERT_EQ(viewer.waitCount("meeting_event_resp", meetingAnswers), meetingAnswers);
+    for (const char* type : {"customer_event_resp", "meeting_event_resp"})
+        for (const Json::Value& answer : viewer.messages(type))
+            EXPECT_EQ(answer["result_code"].asString(), "100051") << answer["request_id"].asString();
+    // A viewer's own hand still reaches the host; nothing refused came before it.
+    Json::Value hand;
+    hand["request_id"] = "hand-1";
+    hand["global_meeting_id"] = gid;
+    hand["customer_info_event"] = "030901";
+    ASSERT_TRUE(viewer.send("info_update", hand));
+    ASSERT_TRUE(m_rec.waitFor("info_update_bc"));
+    EXPECT_EQ(m_rec.count("meeting_event_bc"), 0);
+    EXPECT_EQ(m_rec.count("customer_event_bc"), 0);
+    EXPECT_EQ(m_script->members(gid).size(), 2u) << "the host was not removed";
+    EXPECT_EQ(RoleOf(m_script->members(gid), guest), "VIEWER");
+    EXPECT_EQ(m_script->get("meeting", "555000111").value_or(Json::Value())["password"].asString(), password)
+        << "the password stayed";
+
+    // The host's mute all passes and reaches the viewer.
+    MeetingEventParam muteAll;
+    muteAll.request_id = "mute-all";
+    muteAll.global_meeting_id = gid;
+    muteAll.customer_id = host;
+    muteAll.device_id = "dev-host";
+    muteAll.meeting_event = "010901";
+    muteAll.meeting_event_param = "1";
+    ASSERT_EQ(m_signaling->MeetingPrivilegeManage(&muteAll), 0);
+    Event e;
+    ASSERT_TRUE(m_rec.waitFor("meeting_event_resp", &e));
+    EXPECT_EQ(e.code, "0");
+    ASSERT_TRUE(viewer.waitFor("meeting_event_bc"));
+
+    // The host hands its role on and is a viewer then; as the meeting's
+    // creator it may still take the role back, and one host remains.
+    CustomerEventParam hand_over;
+    hand_over.request_id = "to-guest";
+    hand_over.global_meeting_id = gid;
+    hand_over.customer_id = host;
+    hand_over.device_id = "dev-host";
+    hand_over.customer_event = "020100";
+    hand_over.target_customer_id = guest;
+    hand_over.target_device_id = "dev-viewer";
+    ASSERT_EQ(m_signaling->CustomerPrivilegeManage(&hand_over), 0);
+    ASSERT_TRUE(m_rec.waitFor("customer_event_resp", &e));
+    EXPECT_EQ(e.code, "0");
+    EXPECT_EQ(RoleOf(m_script->members(gid), guest), "HOST");
+    EXPECT_EQ(RoleOf(m_script->members(gid), host), "VIEWER");
+    CustomerEventParam remove = hand_over;
+    remove.request_id = "remove-now";
+    remove.customer_event = "020500";
+    ASSERT_EQ(m_signaling->CustomerPrivilegeManage(&remove), 0);
+    ASSERT_TRUE(m_rec.waitFor("customer_event_resp", &e, 2));
+    EXPECT_EQ(e.code, "100051") << "no longer the host";
+    CustomerEventParam back = hand_over;
+    back.request_id = "back";
+    back.target_customer_id = host;
+    back.target_device_id = "dev-host";
+    ASSERT_EQ(m_signaling->CustomerPrivilegeManage(&back), 0);
+    ASSERT_TRUE(m_rec.waitFor("customer_event_resp", &e, 3));
+    EXPECT_EQ(e.code, "0");
+    EXPECT_EQ(RoleOf(m_script->members(gid), host), "HOST");
+    EXPECT_EQ(RoleOf(m_script->members(gid), guest), "VIEWER");
+}
+
+TEST_F(SignalingTest, AMeetingSeededWithoutCreatorIsHostedByItsFirstAttendee)
+{
+    Json::Value doc;
+    doc["meeting_id"] = "555000222";
+    doc["running"] = true;
+    doc["global_meeting_id"] = "g-555000222";
+    doc["host_customer_id"] = 0;
+    doc["first_attendee_hosts"] = true;
+    ASSERT_TRUE(m_script->put("meeting", "555000222", doc));
+    ASSERT_TRUE(m_script->put("run", "g-555000222", Json::Value("555000222")));
+    std::vector<std::unique_ptr<RawAttendee>> people;
+    for (long long customer : {guest, host}) {
+        people.push_back(std::make_unique<RawAttendee>(m_info.service_url));
+        ASSERT_TRUE(people.back()->ok());
+        Json::Value j;
+        j["request_id"] = "j-" + std::to_string(customer);
+        j["global_meeting_id"] = "g-555000222";
+        j["customer_id"] = static_cast<Json::Int64>(customer);
+        j["device_id"] = "dev-" + std::to_string(customer);
+        ASSERT_TRUE(people.back()->send("join", j));
+        Json::Value answer;
+        ASSERT_TRUE(people.back()->waitFor("join_resp", &answer));
+        EXPECT_EQ(answer["settings"]["creater"]["customer_id"].asInt64(), guest);
+    }
+    const Json::Value members = m_script->members("g-555000222");
+    EXPECT_EQ(RoleOf(members, guest), "HOST");
+    EXPECT_EQ(RoleOf(members, host), "VIEWER");
+}
+
 TEST_F(SignalingTest, RemovalEndAndHistoryOfAMeeting)
 {
     connectAndJoin();
     RawAttendee viewer(m_info.service_url);
-    ASSERT_TRUE(viewer.ok());
-    Json::Value vj;
-    vj["request_id"] = "v-1";
-    vj["global_meeting_id"] = m_info.global_meeting_id;
-    vj["customer_id"] = static_cast<Json::Int64>(guest);
-    vj["device_id"] = "dev-viewer";
-    vj["nick_name"] = "来宾";
-    ASSERT_TRUE(viewer.send("join", vj));
-    ASSERT_TRUE(viewer.waitFor("join_resp"));
+    ASSERT_TRUE(joinViewer(viewer, "来宾"));
     ASSERT_TRUE(m_rec.waitFor("join_bc"));
 
     // The host removes the viewer: the viewer's socket is closed, the host

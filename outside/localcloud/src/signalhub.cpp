@@ -26,6 +26,7 @@ constexpr const char* kNotStarted = "100007";
 constexpr const char* kInvalidMeeting = "100047";
 constexpr const char* kBadRequest = "100001";
 constexpr const char* kNoHost = "100050";
+constexpr const char* kNoRight = "100051";
 
 const char* responseType(const std::string& type)
 {
@@ -256,6 +257,19 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body)
             return;
         }
         meeting = *doc;
+        if (meeting.get("first_attendee_hosts", false).asBool() &&
+            meeting.get("host_customer_id", Json::Int64(0)).asInt64() == 0) {
+            // A meeting seeded without a creator: its first attendee becomes
+            // the creator and host, as the starter of a meeting would.
+            std::lock_guard<std::recursive_mutex> lock(m_cloud.meetingLock());
+            auto fresh = m_cloud.store().get("meeting", run->asString());
+            if (fresh && (*fresh).get("host_customer_id", Json::Int64(0)).asInt64() == 0) {
+                (*fresh)["host_customer_id"] = static_cast<Json::Int64>(customer);
+                m_cloud.store().put("meeting", run->asString(), *fresh);
+            }
+            if (fresh)
+                meeting = *fresh;
+        }
     } else if (joinType != 8) {
         send(conn, "join_resp", response(body, kInvalidMeeting));
         return;
@@ -453,12 +467,46 @@ void SignalHub::onLeave(const ConnPtr& conn, const Json::Value& body)
     send(conn, "leave_resp", response(body, kOk));
 }
 
+bool SignalHub::mayManage(const ConnPtr& conn, const std::string& event, bool meetingEvent)
+{
+    std::string role;
+    std::string gid;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!conn->joined)
+            return false;
+        role = conn->role;
+        gid = conn->gid;
+    }
+    // Invitations through the companion application are anybody's.
+    if (meetingEvent)
+        return role == "HOST" || role == "ADMIN" || event.rfind("0121", 0) == 0;
+    if (event == "020101" || event == "020102")
+        return role == "HOST";
+    if (event == "020100") {
+        // The host hands the role on; the meeting's creator may take it back.
+        if (role == "HOST")
+            return true;
+        std::lock_guard<std::recursive_mutex> lock(m_cloud.meetingLock());
+        auto run = m_cloud.store().get("run", gid);
+        if (!run)
+            return false;
+        auto doc = m_cloud.store().get("meeting", run->asString());
+        return doc && (*doc).get("host_customer_id", Json::Int64(0)).asInt64() == conn->customerId;
+    }
+    return role == "HOST" || role == "ADMIN";
+}
+
 void SignalHub::onMeetingEvent(const ConnPtr& conn, const Json::Value& body)
 {
     const std::string gid = body.get("global_meeting_id", "").asString();
     const std::string event = body.get("meeting_event", "").asString();
     if (onDiscussEvent(conn, body, event) || onCheckInEvent(conn, body, event))
+        return; // those check their own rights
+    if (!mayManage(conn, event, true)) {
+        send(conn, "meeting_event_resp", response(body, kNoRight));
         return;
+    }
     std::vector<ConnPtr> audience;
     std::vector<std::string> rooms; // each one's meeting, read under the lock
     {
@@ -549,6 +597,10 @@ void SignalHub::onCustomerEvent(const ConnPtr& conn, const Json::Value& body)
     const std::string requestId = body.get("request_id", "").asString();
     const int64_t target = body.get("target_customer_id", Json::Int64(0)).asInt64();
     const std::string targetDevice = body.get("target_device_id", "").asString();
+    if (!mayManage(conn, event, false)) {
+        send(conn, "customer_event_resp", response(body, kNoRight));
+        return;
+    }
     // Requests the target answers itself: the answer waits for its reply.
     const bool deferred = event == "020201" || event == "020301" || event == "020900";
     if (deferred) {
@@ -562,19 +614,20 @@ void SignalHub::onCustomerEvent(const ConnPtr& conn, const Json::Value& body)
     ConnPtr targetConn;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        for (const auto& m : m_meetings[gid]) {
-            if (sameDevice(*m, target, targetDevice)) {
+        for (const auto& m : m_meetings[gid])
+            if (sameDevice(*m, target, targetDevice))
                 targetConn = m;
-                if (event == "020100")
-                    m->role = "HOST";
-                else if (event == "020101")
-                    m->role = "ADMIN";
-                else if (event == "020102")
+        // One host and one administrator at most: the one named replaces
+        // the one before.
+        const char* named = event == "020100" ? "HOST" : event == "020101" ? "ADMIN" : nullptr;
+        if (targetConn && named)
+            for (const auto& m : m_meetings[gid])
+                if (m != targetConn && m->role == named)
                     m->role = "VIEWER";
-            }
-        }
-        if (event == "020100" && targetConn && conn->role == "HOST")
-            conn->role = "VIEWER";
+        if (targetConn && named)
+            targetConn->role = named;
+        else if (targetConn && event == "020102")
+            targetConn->role = "VIEWER";
     }
     const bool removal = event == "020500" && targetConn;
     if (removal)
@@ -582,6 +635,8 @@ void SignalHub::onCustomerEvent(const ConnPtr& conn, const Json::Value& body)
     if (!deferred)
         send(conn, "customer_event_resp", response(body, kOk));
     sendToOthers(conn, gid, "customer_event_bc", body);
+    if (event == "020600")
+        send(conn, "customer_event_bc", body);
     if (removal) {
         send(targetConn, "customer_event_bc", body);
         CloseWebSocket(targetConn->ws, targetConn->sendMutex);
@@ -613,6 +668,9 @@ void SignalHub::onInfoUpdate(const ConnPtr& conn, const Json::Value& body)
     send(conn, "info_update_resp", reply);
     if (reply["result_code"].asString() == kOk)
         sendToOthers(conn, gid, "info_update_bc", body);
+    // A new nickname reaches its sender too: clients take names from the broadcast.
+    if (reply["result_code"].asString() == kOk && event == "030100")
+        send(conn, "info_update_bc", body);
 }
 
 void SignalHub::onApply(const ConnPtr& conn, const Json::Value& body)

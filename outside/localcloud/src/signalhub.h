@@ -65,6 +65,10 @@ private:
     void onMessage(const ConnPtr& conn, const Json::Value& body);
     void onHello(const ConnPtr& conn, const Json::Value& body);
     void removeMember(const ConnPtr& conn, int leaveType, bool announce, bool moving = false);
+    // Whether the sender's role lets it send this meeting event (01xxxx) or
+    // action on a participant (02xxxx): hosts and administrators, with role
+    // moves kept to the host (and the creator taking the host role back).
+    bool mayManage(const ConnPtr& conn, const std::string& event, bool meetingEvent);
     // Writes what a host command changes into the meeting's document.
     void applyMeetingEvent(const std::string& gid, const std::string& event, const std::string& paramText);
     static std::string roleKey(int64_t customer, const std::string& device)

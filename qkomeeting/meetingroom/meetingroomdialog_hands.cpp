@@ -1,0 +1,473 @@
+// Host broadcasts about one participant or everybody (removal, microphone
+// and camera, mute all, hands, nicknames), the host's requests from the
+// attendee panel and the answers of the room's question boxes.
+#include "meetingroomdialog.h"
+#include "meetingroomdialog_form.h"
+
+#include "chatwidget.h"
+#include "dlgtormsgbox.h"
+#include "meetingroommindialog.h"
+#include "qdlgmessagebox.h"
+#include "qglobaldata.h"
+#include "qtvideohelper.h"
+#include "toast.h"
+#include "toolbarwidget.h"
+#include "videoctrl.h"
+
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/kortchelper.h>
+#include <komeetingdll/kosignalhelper.h>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QMutexLocker>
+#include <QPointer>
+
+#include <utility>
+
+namespace {
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("MeetingRoomDialog", text);
+}
+
+std::string UserIdOf(const CCustomerInfo& info)
+{
+    return CKoAccountHelper::GetInstance().GetMeetingUserId(info);
+}
+
+CVideoCtrl* MapControl(const std::string& userId)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    QMutexLocker lock(&hub->m_mutexUserVideo);
+    auto it = hub->m_UserVideoMap.find(userId);
+    return it == hub->m_UserVideoMap.end() ? nullptr : it->second;
+}
+
+// The word for who asked the local user's microphone or camera.
+QString DeviceApplicantWord(const CCustomerInfo& applying)
+{
+    CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(UserIdOf(applying));
+    if (!ctrl)
+        return Tr("会议管理员");
+    return ctrl->GetRole() == 1 ? Tr("主持人") : Tr("管理员");
+}
+
+// The word for who muted everybody (role 0 counts as host) or ended it.
+QString AllMuteApplicantWord(const CVideoCtrl* ctrl, bool muteAll)
+{
+    const int role = ctrl->GetRole();
+    if (role == 1 || (muteAll && role == 0))
+        return Tr("主持人");
+    if (role == 2)
+        return Tr("管理员");
+    return QString();
+}
+
+} // namespace
+
+void MeetingRoomDialog::RoomTip(const QString& text)
+{
+    Toast::showTipMeetingRoom(text, this, nullptr, QString(), 3000, true);
+}
+
+void MeetingRoomDialog::UpdateParticipantUI(CVideoCtrl* ctrl, int kind)
+{
+    if (!ctrl)
+        return;
+    QGlobalData* hub = QGlobalData::Instance();
+    const bool local = ctrl == hub->GetMyVideoCtrl();
+    switch (kind) {
+    case 1:
+        QtVideoHelper::SetPersonInfo(ctrl->GetUserId(), local, ctrl->GetRole(), ctrl->GetName());
+        break;
+    case 2:
+        QtVideoHelper::SetPersonMute(ctrl->GetUserId(), !ctrl->IsOpenMic());
+        break;
+    case 4:
+        if (local && ui->toolbarWidget)
+            ui->toolbarWidget->OpenLocalMic(ctrl->IsOpenMic());
+        break;
+    case 5:
+        if (local && ui->toolbarWidget)
+            ui->toolbarWidget->OpenLocalCamera(ctrl->IsOpenCamera());
+        break;
+    case 6:
+    case 7:
+        // One refresh of the lists, counts and titles after a burst of changes.
+        RestartFreshAttendeeTimer(500);
+        if (kind == 7 && m_emAttendeeStyle == 4)
+            PlaceSidePanel();
+        break;
+    default:
+        break;
+    }
+}
+
+void MeetingRoomDialog::SetLocalCameraOn(bool open)
+{
+    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    if (!me)
+        return;
+    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+    // Only a participant with a tile reports its camera to the server.
+    const bool report = me->GetIdentity() != 0;
+    if (open) {
+        rtc.StartLocalPreviewEx(CRTCRenderCallback::GetInstance(), report, true);
+        me->SetHasCamera(rtc.HasCamera());
+        me->SetOpenCamera(true);
+        rtc.StartPublishVideoStream();
+    } else {
+        rtc.StopLocalPreviewEx(report);
+        me->SetOpenCamera(false);
+    }
+    UpdateParticipantUI(me, 5);
+    UpdateParticipantUI(me, 6);
+}
+
+void MeetingRoomDialog::RemoveParticipant(const std::string& userId)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+    if (hub->GetVideoCtrlByUserID(userId) && hub->GetVideoCtrlByUserID(userId) != hub->GetMyVideoCtrl()) {
+        rtc.StopRemoteViewEx(userId.c_str());
+        QtVideoHelper::DelOnePerson(userId);
+        hub->DeleteVideoCtrlByUserID(userId);
+    }
+    const std::string share = "sharescreen_" + userId;
+    if (hub->GetVideoCtrlByUserID(share)) {
+        rtc.StopRemoteSubStreamView(share.c_str());
+        QtVideoHelper::DelOnePerson(share);
+        hub->DeleteVideoCtrlByUserID(share);
+    }
+    m_mapVideoAvailable.erase(userId);
+    m_mapAudioAvailable.erase(userId);
+    RestartFreshAttendeeTimer(500);
+    ui->pushButtonAllAttendee->setText(Tr("全部(%1人)").arg(hub->GetAttendeeCount()));
+    RefreshChatTargets();
+}
+
+void MeetingRoomDialog::OnKickoutBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target)
+{
+    if (CKoSignalHelper::GetInstance().IsTargetCustomer(target)) {
+        QString text = Tr("主持人将您请出会议");
+        if (CVideoCtrl* ctrl = MapControl(UserIdOf(applying)))
+            text = Tr("%1 %2 将您请出会议")
+                       .arg(ctrl->GetRole() == 1 ? Tr("主持人") : Tr("管理员"), ctrl->GetName());
+        m_qstrExitMsg = text;
+        CKoRTCHelper::GetInstance().WriteLog("ExitRoom: 被请出会议");
+        qInfo() << "[APP]OnKickoutBroadcast on_ExitMeeting";
+        on_ExitMeeting(65563);
+        return;
+    }
+    RemoveParticipant(UserIdOf(target));
+}
+
+// A host's request to open a local device: its own box; an acceptance opens
+// the device before the answer goes out.
+void MeetingRoomDialog::ShowHostDeviceRequest(const QString& text, const char* logLine,
+                                              const CCustomerInfo& applying,
+                                              const std::function<void(MeetingRoomDialog*)>& open,
+                                              int (CKoSignalHelper::*agree)(CCustomerInfo),
+                                              int (CKoSignalHelper::*refuse)(CCustomerInfo))
+{
+    const CCustomerInfo asker = applying;
+    QPointer<MeetingRoomDialog> room(this);
+    DlgTORMsgBox::ShowSingleMsgBoxOn(
+        Tr("提示"), text,
+        [room, asker, logLine, open, agree, refuse](int result, void*) {
+            qInfo() << logLine << result;
+            CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+            if (result != 1 || !room) {
+                (signal.*refuse)(asker);
+                return;
+            }
+            open(room.data());
+            (signal.*agree)(asker);
+        },
+        this, true, Tr("同意"), Tr("不同意"));
+}
+
+void MeetingRoomDialog::OnOpenUserMicBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target, bool open)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    if (!CKoSignalHelper::GetInstance().IsTargetCustomer(target)) {
+        if (CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID(UserIdOf(target))) {
+            UpdateParticipantUI(ctrl, 6);
+            UpdateParticipantUI(ctrl, 2);
+        }
+        return;
+    }
+    const QString word = DeviceApplicantWord(applying);
+    if (!open) {
+        RoomTip(word + Tr("关闭您的麦克风 "));
+        if (CVideoCtrl* me = hub->GetMyVideoCtrl())
+            me->SetOpenMic(false);
+        slotToolbarClickMic(false, true);
+        return;
+    }
+    ShowHostDeviceRequest(word + Tr("请求打开您的麦克风"), "[APP]OnOpenUserMicBroadcast iType:", applying,
+                          [](MeetingRoomDialog* room) {
+                              if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
+                                  me->SetOpenMic(true);
+                              room->slotToolbarClickMic(true, false);
+                          },
+                          &CKoSignalHelper::AgreeHostOrAdminOpenMic, &CKoSignalHelper::RefuseHostOrAdminOpenMic);
+}
+
+void MeetingRoomDialog::OnOpenUserCameraBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target,
+                                                  bool open)
+{
+    if (!CKoSignalHelper::GetInstance().IsTargetCustomer(target))
+        return;
+    const QString word = DeviceApplicantWord(applying);
+    if (!open) {
+        RoomTip(word + Tr("关闭您的摄像头 "));
+        if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
+            me->SetOpenCamera(false);
+        SetLocalCameraOn(false);
+        CGlobal::Instance().SetCurKeepCameraOff(true);
+        return;
+    }
+    ShowHostDeviceRequest(word + Tr("请求打开您的摄像头"), "[APP]OnOpenUserCameraBroadcast iType:", applying,
+                          [](MeetingRoomDialog* room) {
+                              if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
+                                  me->SetOpenCamera(true);
+                              CGlobal::Instance().SetCurKeepCameraOff(false);
+                              room->SetLocalCameraOn(true);
+                          },
+                          &CKoSignalHelper::AgreeHostOrAdminOpenCamera,
+                          &CKoSignalHelper::RefuseHostOrAdminOpenCamera);
+}
+
+void MeetingRoomDialog::OnCloseAllUserMic(const CCustomerInfo& applying)
+{
+    // Later joins and re-joins start muted, whoever receives this.
+    CGlobal::Instance().SetTempEnterMeetingMode(1);
+    CKoSignalHelper::GetInstance().SetJoinMeetingMute(true);
+    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    if (me && me->GetRole() < 3)
+        return;
+    CVideoCtrl* ctrl = MapControl(UserIdOf(applying));
+    if (!ctrl)
+        return;
+    RoomTip(AllMuteApplicantWord(ctrl, true) + Tr("将全体静音"));
+    slotToolbarClickMic(false, true);
+    if (me) {
+        me->SetOpenMic(false);
+        UpdateParticipantUI(me, 6);
+    }
+}
+
+void MeetingRoomDialog::OnOpenAllUserMic(const CCustomerInfo& applying)
+{
+    CVideoCtrl* ctrl = MapControl(UserIdOf(applying));
+    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    if (!ctrl || (me && me->IsOpenMic()))
+        return;
+    QDlgMessageBox::GetGlobalMsgBox(this)->ShowMessage(AllMuteApplicantWord(ctrl, false) + Tr("请求打开您的麦克风"),
+                                                       Tr("同意"), Tr("不同意"), MsgDlgBox_AskOpenMic, Tr("提示"));
+}
+
+void MeetingRoomDialog::OnPutUpHandsSelf()
+{
+    CKoRTCHelper::GetInstance().WriteLog("CMeetingBoardDlg::OnPutUpHandsSelf");
+    if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl()) {
+        me->m_bHandUp = true;
+        UpdateParticipantUI(me, 3);
+        UpdateParticipantUI(me, 6);
+    }
+}
+
+void MeetingRoomDialog::OnPutDownHandsSelf()
+{
+    CKoRTCHelper::GetInstance().WriteLog("CMeetingBoardDlg::OnPutDownHandsSelf");
+    if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl()) {
+        me->m_bHandUp = false;
+        UpdateParticipantUI(me, 3);
+        UpdateParticipantUI(me, 6);
+    }
+}
+
+void MeetingRoomDialog::OnPutDownHandsBroadcast(const CCustomerInfo& target)
+{
+    CKoRTCHelper::GetInstance().WriteLog("CMeetingBoardDlg::OnPutDownHandsBroadcast");
+    if (!CKoSignalHelper::GetInstance().IsTargetCustomer(target)) {
+        OnHandsDownBroadcast(target);
+        return;
+    }
+    if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl()) {
+        me->m_bHandUp = false;
+        UpdateParticipantUI(me, 3);
+        UpdateParticipantUI(me, 6);
+    }
+    RoomTip(Tr("手被放下"));
+}
+
+void MeetingRoomDialog::OnHandsDownBroadcast(const CCustomerInfo& applying)
+{
+    if (CVideoCtrl* ctrl = MapControl(UserIdOf(applying))) {
+        CKoRTCHelper::GetInstance().WriteLog("CMeetingBoardDlg::OnHandsDownBroadcast");
+        ctrl->m_bHandUp = false;
+        UpdateParticipantUI(ctrl, 6);
+        UpdateParticipantUI(ctrl, 3);
+    }
+    if (!IsAnyHandRaised())
+        HideRaiseHandTip();
+}
+
+void MeetingRoomDialog::OnHandsUpBroadcast(const CCustomerInfo& applying)
+{
+    CVideoCtrl* ctrl = MapControl(UserIdOf(applying));
+    if (!ctrl)
+        return;
+    qInfo() << "[APP]CMeetingBoardDlg::OnHandsUpBroadcast";
+    ctrl->m_bHandUp = true;
+    UpdateParticipantUI(ctrl, 6);
+    ShowRaiseHandTip();
+    UpdateParticipantUI(ctrl, 3);
+}
+
+void MeetingRoomDialog::OnModifyOtherNickName(const CCustomerInfo& applying, CCustomerInfo target,
+                                              const QString& nickname, int nicknameSource)
+{
+    m_bRenamePending = false;
+    const bool bySelf = nicknameSource != 0;
+    if (bySelf)
+        target = applying;
+    QGlobalData* hub = QGlobalData::Instance();
+    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+    if (!signal.IsTargetCustomer(target)) {
+        if (CVideoCtrl* ctrl = MapControl(UserIdOf(target))) {
+            ctrl->SetName(nickname);
+            UpdateParticipantUI(ctrl, 7);
+            UpdateParticipantUI(ctrl, 1);
+        }
+        RefreshChatTargets();
+        return;
+    }
+    if (bySelf && signal.IsBoadSDKTor())
+        // The older whiteboard's nickname record waits for the whiteboard bridge's window.
+        qInfo() << "KoBoard_Update NickName: not sent, no whiteboard window link";
+    if (CVideoCtrl* me = hub->GetMyVideoCtrl()) {
+        if (!bySelf) {
+            CVideoCtrl* asker = MapControl(UserIdOf(applying));
+            if (!asker)
+                RoomTip(Tr("会议管理员将您改名为 ") + nickname + QLatin1Char(' '));
+            else
+                RoomTip(AllMuteApplicantWord(asker, false) + Tr("将您改名为 ") + nickname + QLatin1Char(' '));
+        }
+        me->SetName(nickname);
+        CKoRTCHelper::GetInstance().SetLogReportItem(KoLogItem_UserName, 0, nickname.toUtf8().constData());
+        RefreshChatTargets();
+        UpdateParticipantUI(me, 7);
+        UpdateParticipantUI(me, 1);
+    }
+    emit hub->sigUpdateLocalNickname();
+    GetShortInviteUrl();
+}
+
+void MeetingRoomDialog::attendeeMuteAll(bool allowAttendeeCancel)
+{
+    MuteAll(true, allowAttendeeCancel);
+    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+    if (allowAttendeeCancel)
+        signal.OpenAudioMuteMeeting();
+    else
+        signal.CloseAudioMuteMeeting();
+    RoomTip(Tr("已全体静音"));
+}
+
+void MeetingRoomDialog::attendeeCancelMuteAll()
+{
+    MuteAll(false, true);
+    RoomTip(Tr("已发送解除全体静音请求"));
+}
+
+void MeetingRoomDialog::MuteAll(bool mute, bool allowAttendeeCancel)
+{
+    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+    if (!signal.CanMuteAll()) {
+        RoomTip(Tr("您没有权限执行此操作"));
+        return;
+    }
+    if (mute)
+        signal.OpenAllMuteMeeting(allowAttendeeCancel);
+    else
+        signal.CloseAllMuteMeeting();
+}
+
+void MeetingRoomDialog::attendeeApplySpeech()
+{
+    CKoSignalHelper::GetInstance().RequestpermissionSpeech();
+    RoomTip(Tr("已发送发言申请"));
+}
+
+void MeetingRoomDialog::slotMoreMenuKickOutClicked(MORE_MENU_CONTACT_INFO& info)
+{
+    if (CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(info.strUserId))
+        CKoSignalHelper::GetInstance().Kickout(*ctrl->GetCustomerInfo());
+}
+
+void MeetingRoomDialog::slotMoreIdentityClicked(MORE_MENU_CONTACT_INFO& info)
+{
+    CVideoCtrl* ctrl = MapControl(info.strUserId);
+    if (!ctrl)
+        return;
+    if (info.nIdentity == 0)
+        CKoSignalHelper::GetInstance().NameGuest(*ctrl->GetCustomerInfo());
+    else if (info.nIdentity == 1)
+        CKoSignalHelper::GetInstance().RemoveGuest(*ctrl->GetCustomerInfo());
+}
+
+void MeetingRoomDialog::slotMoreMenuHide(MORE_MENU_CONTACT_INFO& info)
+{
+    if (QGlobalData::Instance()->GetVideoCtrlByUserID(info.strUserId))
+        QtVideoHelper::MoreInHide(info.strUserId);
+}
+
+void MeetingRoomDialog::onEndDlgMsg(int endType, int msgId)
+{
+    const bool accepted = endType == QDlgMessageBox::MsgBoxEnd_Accept;
+    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+    switch (msgId) {
+    case MsgDlgBox_MeetingRoomDlg_EndMeeting:
+        if (accepted)
+            on_ExitMeeting(65561);
+        break;
+    case MsgDlgBox_MeetingRoomDlg_HostEndMeeting:
+        if (accepted) {
+            signal.OverMeetingReq();
+            on_ExitMeeting(65561);
+        }
+        break;
+    case MsgDlgBox_ApplySpeech:
+        if (accepted) {
+            signal.RequestpermissionSpeech();
+            RoomTip(Tr("已发送发言申请"));
+        }
+        break;
+    case MsgDlgBox_InviteSpeech: {
+        const std::string requestId = std::exchange(m_strInviteSpeakRequestId, std::string());
+        const CCustomerInfo inviter = std::exchange(m_inviteSpeaker, CCustomerInfo());
+        QDlgMessageBox::GetInstance(this, true)->setUserDataPtr(nullptr);
+        if (accepted) {
+            slotToolbarClickMic(true, false);
+            signal.AgreeOpenMic(requestId, inviter);
+        } else {
+            signal.RefuseOpenMic(requestId, inviter);
+        }
+        break;
+    }
+    case MsgDlgBox_AskOpenMic: {
+        slotToolbarClickMic(accepted, !accepted);
+        if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
+            me->SetOpenMic(accepted);
+        break;
+    }
+    default:
+        break;
+    }
+}

@@ -1,0 +1,436 @@
+// Roles and identities kept in step with the signalling broadcasts, the
+// invitation to speak, and the answers to the local user's own requests.
+#include "meetingroomdialog.h"
+#include "meetingroomdialog_form.h"
+
+#include "attendeewidget.h"
+#include "meetingroomsharemanager.h"
+#include "chatwidget.h"
+#include "qdlgmessagebox.h"
+#include "qglobaldata.h"
+#include "toast.h"
+#include "toolbarwidget.h"
+#include "videoctrl.h"
+
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/kortchelper.h>
+#include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sharemanager.h>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QMutexLocker>
+
+#include <vector>
+
+namespace {
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("MeetingRoomDialog", text);
+}
+
+std::string UserIdOf(const CCustomerInfo& info)
+{
+    return CKoAccountHelper::GetInstance().GetMeetingUserId(info);
+}
+
+// The controls of the user video map (the local one is not in it), copied
+// under the hub's lock so that a handler may change them afterwards.
+std::vector<CVideoCtrl*> MapControls()
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    std::vector<CVideoCtrl*> out;
+    QMutexLocker lock(&hub->m_mutexUserVideo);
+    for (const auto& entry : hub->m_UserVideoMap)
+        if (entry.second)
+            out.push_back(entry.second);
+    return out;
+}
+
+CVideoCtrl* MapControl(const std::string& userId)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    QMutexLocker lock(&hub->m_mutexUserVideo);
+    auto it = hub->m_UserVideoMap.find(userId);
+    return it == hub->m_UserVideoMap.end() ? nullptr : it->second;
+}
+
+} // namespace
+
+int MeetingRoomDialog::GetUserRoleByUserID(const std::string& userId) const
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    {
+        QMutexLocker lock(&hub->m_mutexUserVideo);
+        auto it = hub->m_UserVideoMap.find(userId);
+        if (it != hub->m_UserVideoMap.end())
+            return it->second ? it->second->GetRole() : 0;
+    }
+    CVideoCtrl* me = hub->GetMyVideoCtrl();
+    if (me && (userId == me->GetUserId() || userId == CKoAccountHelper::GetInstance().GetMeetingUserId()))
+        return me->GetRole();
+    return 0;
+}
+
+int MeetingRoomDialog::GetUserRole(const CCustomerInfo& info) const { return GetUserRoleByUserID(UserIdOf(info)); }
+
+QString MeetingRoomDialog::GetUserDisplayName(const std::string& userId) const
+{
+    if (userId == "all")
+        return Tr("所有人");
+    if (CVideoCtrl* ctrl = MapControl(userId))
+        return ctrl->GetName();
+    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    if ((me && userId == me->GetUserId()) || userId == CKoAccountHelper::GetInstance().GetMeetingUserId())
+        return CKoSignalHelper::GetInstance().GetNickNameW();
+    return QString();
+}
+
+void MeetingRoomDialog::ApplyLocalRole(int role)
+{
+    CKoSignalHelper::GetInstance().SetSelfRole(role);
+    if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
+        me->SetRole(role);
+    for (AttendeeWidget* list : findChildren<AttendeeWidget*>())
+        list->slotApplySpeechVisible();
+    if (CGlobal::Instance().IsOtherShare() && ui->toolbarWidget)
+        ui->toolbarWidget->OnToolbarShareStatus(true);
+}
+
+void MeetingRoomDialog::OnSetAdmin(const CCustomerInfo& applying, const CCustomerInfo& target)
+{
+    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    if (signal.IsTargetCustomer(target)) {
+        if (CVideoCtrl* host = MapControl(UserIdOf(applying)))
+            Toast::showTipMeetingRoom(Tr("主持人 ") + host->GetName() + Tr(" 将您（") +
+                                          (me ? me->GetName() : signal.GetNickNameW()) + Tr("）设为管理员"),
+                                      this, m_pChatWidget, QString(), 3000, true);
+        else
+            Toast::showTipMeetingRoom(Tr("会议管理员将您设为管理员"), this, m_pChatWidget, QString(), 3000, true);
+        ApplyLocalRole(2);
+        if (me) {
+            me->SetIdentity(1);
+            UpdateParticipantUI(me, 1);
+            UpdateParticipantUI(me, 7);
+        }
+        for (CVideoCtrl* ctrl : MapControls()) {
+            if (ctrl->GetRole() == 2) {
+                ctrl->SetRole(3);
+                UpdateParticipantUI(ctrl, 1);
+                UpdateParticipantUI(ctrl, 7);
+            }
+        }
+        return;
+    }
+    if (me && me->GetRole() == 2) {
+        ApplyLocalRole(3);
+        UpdateParticipantUI(me, 1);
+        UpdateParticipantUI(me, 7);
+    }
+    const std::string targetId = UserIdOf(target);
+    for (CVideoCtrl* ctrl : MapControls()) {
+        if (ctrl->GetUserId() != targetId) {
+            if (ctrl->GetRole() == 2) {
+                ctrl->SetRole(3);
+                UpdateParticipantUI(ctrl, 1);
+                UpdateParticipantUI(ctrl, 7);
+            }
+            continue;
+        }
+        if (!ctrl->GetName().isEmpty())
+            Toast::showTipMeetingRoom(ctrl->GetName() + Tr(" 被任命为管理员"), this, m_pChatWidget, QString(), 3000,
+                                      true);
+        ctrl->SetRole(2);
+        ctrl->SetIdentity(1);
+        UpdateParticipantUI(ctrl, 1);
+        UpdateParticipantUI(ctrl, 7);
+    }
+}
+
+void MeetingRoomDialog::OnSetHost(const CCustomerInfo& applying, CCustomerInfo target, bool retrieve)
+{
+    qInfo() << "bRetrieve:" << retrieve;
+    QGlobalData* hub = QGlobalData::Instance();
+    CVideoCtrl* me = hub->GetMyVideoCtrl();
+    CVideoCtrl* newHost = hub->GetVideoCtrlByUserID(UserIdOf(target));
+    CVideoCtrl* giver = hub->GetVideoCtrlByUserID(UserIdOf(applying));
+    if (newHost && newHost == me) {
+        ApplyLocalRole(1);
+        if (giver) {
+            // The giver is the local user itself when the creator took the role back.
+            QString text;
+            if (retrieve)
+                text = Tr("您已收回主持人权限");
+            else if (giver == me || giver->GetRole() == 1)
+                text = QLatin1Char(' ') + giver->GetName() + Tr(" 将主持人身份转让给您");
+            else
+                text = Tr("会议管理员将主持人身份转让给您");
+            Toast::showTipMeetingRoom(text, this, m_pChatWidget, QString(), 3000, true);
+        } else {
+            QDlgMessageBox::GetInstance(this, true)->ShowTip(Tr("您已成为当前会议的主持人"), 0, Tr("确定"));
+        }
+        if (ui->toolbarWidget)
+            ui->toolbarWidget->UpdateInviteButtonLayout();
+        for (CVideoCtrl* ctrl : MapControls())
+            if (ctrl->GetRole() == 1)
+                ctrl->SetRole(3);
+        UpdateParticipantUI(me, 1);
+        UpdateParticipantUI(me, 7);
+        return;
+    }
+    if (me && me->GetRole() == 1) {
+        ApplyLocalRole(3);
+        if (retrieve)
+            QDlgMessageBox::GetInstance(this, true)->ShowTip(Tr("会议发起人收回主持人权限"), 0, Tr("我知道了"));
+        UpdateParticipantUI(me, 1);
+        UpdateParticipantUI(me, 7);
+    }
+    for (CVideoCtrl* ctrl : MapControls())
+        if (ctrl != newHost && ctrl->GetRole() == 1)
+            ctrl->SetRole(3);
+    if (newHost) {
+        newHost->SetRole(1);
+        if (!newHost->GetName().isEmpty())
+            Toast::showTipMeetingRoom(newHost->GetName() + Tr(" 被任命为主持人"), this, m_pChatWidget, QString(),
+                                      3000, true);
+        UpdateParticipantUI(newHost, 1);
+        UpdateParticipantUI(newHost, 7);
+    }
+}
+
+void MeetingRoomDialog::OnSetGuest(const CCustomerInfo&, const CCustomerInfo& target)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID(UserIdOf(target));
+    if (!ctrl)
+        return;
+    const bool local = ctrl == hub->GetMyVideoCtrl();
+    ctrl->SetIdentity(1);
+    if (local)
+        CKoSignalHelper::GetInstance().SetSelfIdentity(1);
+    UpdateParticipantUI(ctrl, 1);
+    UpdateParticipantUI(ctrl, 7);
+    if (local)
+        CKoSignalHelper::GetInstance().UpdateCameraStatus(ctrl->IsOpenCamera());
+}
+
+void MeetingRoomDialog::OnRemoveGuest(const CCustomerInfo&, const CCustomerInfo& target)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    if (CKoSignalHelper::GetInstance().IsTargetCustomer(target)) {
+        if (CVideoCtrl* me = hub->GetMyVideoCtrl()) {
+            me->SetIdentity(0);
+            CKoSignalHelper::GetInstance().SetSelfIdentity(0);
+            UpdateParticipantUI(me, 1);
+            UpdateParticipantUI(me, 7);
+        }
+        Toast::showTipMeetingRoom(Tr("您已被静音"), this, nullptr, QString(), 3000, true);
+        slotToolbarClickMic(false, true);
+        // A later share needs the host's consent again.
+        if (ui->toolbarWidget)
+            ui->toolbarWidget->SetShareApplyFlag(false);
+        return;
+    }
+    const std::string userId = UserIdOf(target);
+    if (CVideoCtrl* ctrl = MapControl(userId)) {
+        ctrl->SetIdentity(0);
+        UpdateParticipantUI(ctrl, 1);
+        UpdateParticipantUI(ctrl, 7);
+    }
+    hub->m_mapRemoteStats.erase(userId);
+}
+
+void MeetingRoomDialog::OnInviteSpeak(const CCustomerInfo& applying, const CCustomerInfo& target,
+                                      const std::string& requestId)
+{
+    if (!CKoSignalHelper::GetInstance().IsTargetCustomer(target))
+        return;
+    QString label = Tr("会议管理员");
+    if (CVideoCtrl* inviter = MapControl(UserIdOf(applying)))
+        label = inviter->GetRole() == 1 ? Tr("主持人") : Tr("管理员");
+    // A second invitation refills the one box and replaces what it answers.
+    m_inviteSpeaker = CCustomerInfo();
+    m_inviteSpeaker.customer_id = applying.customer_id;
+    m_inviteSpeaker.device_id = applying.device_id;
+    m_inviteSpeaker.device_type = applying.device_type;
+    m_strInviteSpeakRequestId = requestId;
+    QDlgMessageBox* box = QDlgMessageBox::GetInstance(this, true);
+    box->ShowMessage(label + Tr(" 邀请您发言"), Tr("同意"), Tr("不同意"), MsgDlgBox_InviteSpeech, Tr("提示"));
+    box->setUserDataPtr(&m_inviteSpeaker);
+    box->SetCustomerInfo(m_inviteSpeaker);
+}
+
+namespace {
+
+// The answering participant's name directly followed by the answer's text.
+void ShowApplyAnswer(MeetingRoomDialog* room, const CCustomerInfo& applying, int applyType, const char* agreed,
+                     const char* refused)
+{
+    CKoRTCHelper::GetInstance().WriteLog("MeetingRoomDialog::OnInviteSpeakApply");
+    QString text = room->GetUserDisplayName(UserIdOf(applying));
+    if (applyType == 0)
+        text += Tr(agreed);
+    else if (applyType == 1)
+        text += Tr(refused);
+    Toast::showTipMeetingRoom(text, room, nullptr, QString(), 3000, true);
+}
+
+} // namespace
+
+void MeetingRoomDialog::OnInviteSpeakApply(const CCustomerInfo& applying, int applyType)
+{
+    ShowApplyAnswer(this, applying, applyType, "已同意您的邀请发言", "已拒绝您的邀请发言");
+}
+
+void MeetingRoomDialog::OnOpenMicApply(const CCustomerInfo& applying, int applyType)
+{
+    ShowApplyAnswer(this, applying, applyType, "已打开麦克风", "拒绝打开麦克风");
+}
+
+void MeetingRoomDialog::OnOpenOtherCameraApply(const CCustomerInfo& applying, int applyType)
+{
+    ShowApplyAnswer(this, applying, applyType, "已打开摄像头", "拒绝打开摄像头");
+}
+
+void MeetingRoomDialog::OnApplayOpenLocalCamera(const SignalEventRecord* record, bool agreed)
+{
+    if (!record)
+        return;
+    const int role = GetUserRole(record->acting);
+    const QString prefix = role == 1 ? Tr("主持人") : role == 2 ? Tr("管理员") : QString();
+    if (agreed) {
+        hideToolTip();
+        SetLocalCameraOn(true);
+        Toast::showTipMeetingRoom(prefix + Tr(" 同意您的打开摄像头申请"), this, nullptr, QString(), 3000, true);
+    } else {
+        Toast::showTipMeetingRoom(prefix + Tr(" 未同意您的打开摄像头申请"), this, nullptr, QString(), 3000, true);
+    }
+}
+
+int MeetingRoomDialog::share_GetCloseSharescreenRole(const SignalEventRecord* record, QString&)
+{
+    if (!record)
+        return 0;
+    const std::string userId = UserIdOf(record->acting);
+    qInfo() << "[APP]userName:" << QGlobalData::Instance()->GetUserNameByUserID(QString::fromStdString(userId))
+            << " 结束共享";
+    return GetUserRoleByUserID(userId);
+}
+
+void MeetingRoomDialog::share_CloseSharescreenBroadcast(const SignalEventRecord* record, uintptr_t noTip)
+{
+    if (!record)
+        return;
+    const std::string userId = UserIdOf(record->acting);
+    const QString name = GetUserDisplayName(userId);
+    if (noTip == 0)
+        Toast::showTipMeetingRoom(Tr("%1 结束共享").arg(name), this, m_pChatWidget, QString(), 3000, true);
+    OnShareEndedRelayout();
+    QString id = QString::fromStdString(userId);
+    MeetingRoomShareManager::Instance()->HandleOtherOpenShare(id, 0, false, false);
+    // The extended screen's switch back waits for ExtendScreenManager.
+}
+
+void MeetingRoomDialog::OnShareScreenEnded(const KoMsgPayload& payload)
+{
+    // Another's screen share ending does not end this client's own share.
+    ShareManager& share = ShareManager::GetInstance();
+    const ShareManager::ShareStatus before = share.GetShareStatus();
+    share_CloseSharescreenBroadcast(reinterpret_cast<const SignalEventRecord*>(payload.wParam()), payload.lParam());
+    TerminateProcessShareBoard();
+    QGlobalData* hub = QGlobalData::Instance();
+    if (hub->IsMySelfShare()) {
+        share.SetShareStatus(before);
+    } else {
+        hub->SetMySelfShare(false);
+        share.SetShareDisplayStatus(ShareManager::DISPLAY_UNSET);
+    }
+    m_timerWaterMarker.stop();
+}
+
+void MeetingRoomDialog::HandleRoleMsg(const KoMsgPayload& payload)
+{
+    const auto* r = reinterpret_cast<const SignalEventRecord*>(payload.wParam());
+    const int applyType = static_cast<int>(payload.lParam());
+    switch (payload.msg()) {
+    case WM_SET_ADMIN_BROADCAST:
+        if (r)
+            OnSetAdmin(r->acting, r->target);
+        break;
+    case WM_SET_GUEST_BROADCAST:
+        if (r)
+            OnSetGuest(r->acting, r->target);
+        break;
+    case WM_REMOVE_GUEST_BROADCAST:
+        if (r)
+            OnRemoveGuest(r->acting, r->target);
+        break;
+    case WM_INVITE_SPEAK:
+        if (r)
+            OnInviteSpeak(r->acting, r->target, r->request_id);
+        break;
+    case WM_INVITE_SPEAK_APPLY:
+        if (r)
+            OnInviteSpeakApply(r->acting, applyType);
+        break;
+    case WM_OPEN_MIC_APPLY_RESULT:
+        if (r)
+            OnOpenMicApply(r->acting, applyType);
+        break;
+    case WM_OPEN_OTHER_CAMERA_APPLY_RESULT:
+        if (r)
+            OnOpenOtherCameraApply(r->acting, applyType);
+        break;
+    case WM_OPEN_CAMERA_APPLY_RESULT:
+    case WM_OPEN_CAMERA_APPLY_REFUSED:
+        OnApplayOpenLocalCamera(r, payload.msg() == WM_OPEN_CAMERA_APPLY_RESULT);
+        break;
+    case WM_KICKOUT_BROADCAST:
+        if (r)
+            OnKickoutBroadcast(r->acting, r->target);
+        break;
+    case WM_CLOSE_CAMERA_BROADCAST:
+        qInfo() << "[APP]msg == WM_CLOSE_CAMERA_BROADCAST";
+        if (r)
+            OnOpenUserCameraBroadcast(r->acting, r->target, r->on);
+        break;
+    case WM_OPEN_MIC_BROADCAST:
+        if (r)
+            OnOpenUserMicBroadcast(r->acting, r->target, r->on);
+        break;
+    case WM_CLOSE_ALL_MIC_BROADCAST:
+        if (r)
+            OnCloseAllUserMic(r->acting);
+        break;
+    case WM_OPEN_ALL_MIC_BROADCAST:
+        if (r)
+            OnOpenAllUserMic(r->acting);
+        break;
+    case WM_PUT_UP_HANDS_SELF:
+        OnPutUpHandsSelf();
+        break;
+    case WM_PUT_DOWN_HANDS_SELF:
+        OnPutDownHandsSelf();
+        break;
+    case WM_PUT_DOWN_HANDS_BROADCAST:
+        if (r)
+            OnPutDownHandsBroadcast(r->target);
+        break;
+    case WM_HANDS_DOWN_BROADCAST:
+        if (r)
+            OnHandsDownBroadcast(r->acting);
+        break;
+    case WM_HANDS_UP_BROADCAST:
+        if (r)
+            OnHandsUpBroadcast(r->acting);
+        break;
+    case WM_CLOSE_SHARESCREEN_BROADCAST:
+        OnShareScreenEnded(payload);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,170 @@
+// Speaking levels (the tiles' volume marks, who speaks now, the
+// voice-activated focus), the RTC statistics kept for the quality monitor,
+// the network figures and the layout-mode reactions.
+#include "meetingroomdialog.h"
+#include "meetingroomdialog_form.h"
+
+#include "dlglayoutselection.h"
+#include "multidisplayconfigdlg.h"
+#include "qglobaldata.h"
+#include "qglobalfunc.h"
+#include "qtvideohelper.h"
+#include "toast.h"
+#include "videoctrl.h"
+#include "windowtitlewidget.h"
+
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/kortchelper.h>
+#include <komeetingdll/kosignalhelper.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+
+#include <cstddef>
+#include <cstring>
+
+static_assert(sizeof(KoCloudRTCAudioVolumeInfo) == 260, "260-byte volume entries");
+namespace {
+// The statistics head the media layer copies: the engine's first four fields.
+struct StatisticsHead {
+    KoCloudRTCLocalStatistics* local;
+    uint32_t localCount;
+    KoCloudRTCRemoteStatistics* remote;
+    uint32_t remoteCount;
+};
+} // namespace
+static_assert(sizeof(StatisticsHead) == 32, "32-byte statistics head");
+static_assert(offsetof(KoCloudRTCStatistics, remoteStatisticsArraySize) == offsetof(StatisticsHead, remoteCount),
+              "the engine's statistics start with the head");
+static_assert(sizeof(KoCloudRTCLocalStatistics) == 236, "236-byte local entries");
+static_assert(sizeof(KoCloudRTCRemoteStatistics) == 456, "456-byte remote entries");
+static_assert(sizeof(stNetStats) == 24, "24-byte network figures");
+
+namespace {
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("MeetingRoomDialog", text);
+}
+
+} // namespace
+
+bool IsSpeakingVolume(uint32_t volume) { return volume > 9; }
+
+qint64 MeetingRoomDialog::StatsNowMs() const
+{
+    return m_statsClock ? m_statsClock() : QDateTime::currentMSecsSinceEpoch();
+}
+
+void MeetingRoomDialog::OnUserAudioVolume(const RTCAudioVolumeRecord* record)
+{
+    if (!record)
+        return;
+    QGlobalData* hub = QGlobalData::Instance();
+    const qint64 now = StatsNowMs();
+    if (m_llVoiceChangeMs == 0)
+        m_llVoiceChangeMs = now;
+    // The speaker set is rebuilt at most once a second; volumes pass always.
+    const bool rebuild = now - m_llSpeakersBuiltMs > 1000;
+    if (rebuild) {
+        m_llSpeakersBuiltMs = now;
+        m_setSpeakers.clear();
+    }
+    for (uint32_t i = 0; i < record->uCount; ++i) {
+        const KoCloudRTCAudioVolumeInfo& entry = record->pEntries[i];
+        const std::string userId(entry.userId, strnlen(entry.userId, sizeof entry.userId));
+        if (!hub->GetVideoCtrlByUserID(userId))
+            continue;
+        const uint32_t volume = static_cast<uint32_t>(entry.volume);
+        QtVideoHelper::SetVolume(userId, static_cast<int>(volume));
+        if (rebuild && IsSpeakingVolume(volume))
+            m_setSpeakers.insert(userId);
+    }
+    QString speaking;
+    for (const std::string& userId : m_setSpeakers) {
+        const QString name = hub->GetUserNameByUserID(QString::fromStdString(userId));
+        if (!name.isEmpty())
+            speaking += name + Tr("；");
+    }
+    m_qstrSpeaking = speaking;
+    QtVideoHelper::SetCurSpeakPerson(speaking.toStdString());
+    if (IsVoiceActivateUsable() && !record->qstrText.isEmpty()) {
+        VoiceActivateUser(record->qstrText);
+        m_llVoiceChangeMs = now;
+        m_iVoiceState = 1;
+    } else if (now - m_llVoiceChangeMs > 3000 && m_iVoiceState != 2) {
+        QtVideoHelper::SetVoiceActivateByUserID(std::string());
+        m_llVoiceChangeMs = now;
+        m_iVoiceState = 2;
+    }
+    EndManualFocusAfterSilence(now);
+}
+
+void MeetingRoomDialog::OnRTCStatistics(const RTCStatisticsRecord* record)
+{
+    if (!record)
+        return;
+    QGlobalData* hub = QGlobalData::Instance();
+    if (record->uLocalCount != 0 && record->pLocal) {
+        const KoCloudRTCLocalStatistics& local = record->pLocal[0];
+        if (local.streamType == 0 || local.streamType == 1)
+            hub->m_stLocalStats[local.streamType] = local;
+    }
+    if (record->uRemoteCount != 0 && record->pRemote) {
+        const KoCloudRTCRemoteStatistics& remote = record->pRemote[0];
+        const std::string userId(remote.userId, strnlen(remote.userId, sizeof remote.userId));
+        if (remote.streamType == 0) {
+            hub->m_mapRemoteStats[userId] = remote;
+            qDebug() << "[APP]OnRTCStatistics userId:" << userId.c_str() << ",mainstream";
+        } else if (remote.streamType == 1) {
+            hub->m_stRemoteShareStats = remote;
+            qDebug() << "[APP]OnRTCStatistics userId:" << userId.c_str() << ",substream";
+        }
+    }
+}
+
+void MeetingRoomDialog::OnRTCNetStats(const RTCNetStatsRecord* record)
+{
+    if (!record)
+        return;
+    stNetStats stats{};
+    std::memcpy(stats.values, record->values, sizeof stats.values);
+    QGlobalData::Instance()->m_stNetStats = stats;
+    if (ui->windowTitleWidget)
+        ui->windowTitleWidget->RefreshNetInfoPopup();
+    CKoSignalHelper::GetInstance().UpdateAppNetStats(stats);
+}
+
+void MeetingRoomDialog::onScreenCurMode(int mode, void*)
+{
+    if (mode == 9 && CGlobal::Instance().IsOpenVoiceActivate())
+        Toast::showTipMeetingRoom(Tr("全屏状态下语音激励失效"), nullptr, nullptr, QString(), 3000, true);
+}
+
+void MeetingRoomDialog::onSelectPlayScreenMode(int mode)
+{
+    // Full-screen tiles leave no room for the docked panel.
+    if (mode == 9 && ui->frameAttendeeAndChat->isVisible())
+        onPushButtonPopupClicked(false);
+}
+
+void MeetingRoomDialog::onLayoutSelectionClicked()
+{
+    hideToolTip();
+    auto* dialog = findChild<DlgLayoutSelection*>();
+    if (!dialog)
+        dialog = new DlgLayoutSelection(this);
+    dialog->show();
+    dialog->raise();
+}
+
+void MeetingRoomDialog::slotDoubleScreenModeClicked()
+{
+    auto* dialog = findChild<MultiDisplayConfigDlg*>();
+    if (!dialog)
+        dialog = new MultiDisplayConfigDlg(this);
+    dialog->showNormal();
+    dialog->raise();
+    QGlobalFunc::MoveToAppCenter(dialog);
+}

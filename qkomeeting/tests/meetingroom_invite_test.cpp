@@ -1,0 +1,143 @@
+// The invitation link and its short form, the contact picker's request, the
+// tiles' microphone button and the hand-up button, in a real room over the
+// recording signalling adapter.
+#include "roompeoplefixture.h"
+
+#include "mainui/mainuimeetingsharedlg.h"
+#include "meetingroomdialog_form.h"
+
+#include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sharemanager.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include <cstring>
+
+namespace {
+
+TEST(MeetingRoomRulesTest, TheInvitationLinkEncodesItsValues)
+{
+    const struct {
+        const char* number;
+        const char* name;
+        const char* password;
+        const char* title;
+        int appointment;
+        const char* link;
+    } cases[] = {
+        {"912345678", "Ann", "1234", "Daily", 0,
+         "https://x/i?meetingId=912345678&nickname=Ann&pwd=1234&title=Daily"},
+        {"912345678", "A & B", "", "周会 1", 0,
+         "https://x/i?meetingId=912345678&nickname=A%20%26%20B&pwd=&title=%E5%91%A8%E4%BC%9A%201"},
+        {"1", "a-b.c_d~e", "x=y", "t", 42, "https://x/i?meetingId=1&nickname=a-b.c_d~e&pwd=x%3Dy&title=t&appointmentId=42"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InviteLongUrl(QStringLiteral("https://x/i"), QString::fromUtf8(c.number), QString::fromUtf8(c.name),
+                                QString::fromUtf8(c.password), QString::fromUtf8(c.title), c.appointment),
+                  QString::fromUtf8(c.link))
+            << c.name;
+}
+
+TEST(MeetingRoomRulesTest, TheContactPickerRequestQuotesOpenIdsSafely)
+{
+    const QString message = ContactPickerMessage(QStringLiteral("own"), {QStringLiteral("a\"],\"x"), QStringLiteral("b")});
+    ASSERT_TRUE(message.startsWith(QStringLiteral("kolo_select_persons;")));
+    const QJsonDocument doc = QJsonDocument::fromJson(message.mid(20).toUtf8());
+    ASSERT_TRUE(doc.isArray());
+    const QJsonArray ids = doc.array();
+    ASSERT_EQ(ids.size(), 3);
+    EXPECT_EQ(ids[0].toString(), QStringLiteral("own"));
+    EXPECT_EQ(ids[1].toString(), QStringLiteral("a\"],\"x")) << "a quote cannot add ids";
+    EXPECT_EQ(ids[2].toString(), QStringLiteral("b"));
+}
+
+class RoomInviteTest : public RoomFocusTest {};
+
+TEST_F(RoomInviteTest, TheDialogShowsTheLongLinkUntilTheShortOneCame)
+{
+    room->GetShortInviteUrl();
+    ASSERT_FALSE(adapter.shortUrls.empty());
+    EXPECT_EQ(adapter.shortUrls.back().first, room->LongInviteUrl().toStdString());
+    EXPECT_EQ(adapter.shortUrls.back().second, 1);
+    room->slotToolbarInviteClicked(false);
+    ASSERT_NE(room->InviteDialog(), nullptr);
+    EXPECT_TRUE(room->InviteDialog()->isVisible());
+    EXPECT_EQ(room->InviteUrl(), room->LongInviteUrl());
+
+    MTGShortUrl answer{};
+    std::strcpy(answer.short_url, "https://s/abc");
+    IKoMsgListener* saved = signal->GetListener();
+    signal->SetListener(CKoSignalListener::GetInstance()->Listener());
+    static_cast<IMTGSignalCallback*>(signal)->OnGetShortUrl(&answer);
+    const bool arrived = SpinUntil([this] { return room->InviteUrl() == QStringLiteral("https://s/abc"); });
+    signal->SetListener(saved);
+    ASSERT_TRUE(arrived);
+    EXPECT_TRUE(room->InviteDialog()->ShareContent().contains(QStringLiteral("https://s/abc")));
+}
+
+TEST_F(RoomInviteTest, ATilesMicrophoneMutesOrInvitesAndOnlyAManagerIsTold)
+{
+    Ctrl(2)->SetOpenMic(true);
+    room->slotLayoutMicClick(Ctrl(2));
+    Ctrl(3)->SetOpenMic(false);
+    room->slotLayoutMicClick(Ctrl(3));
+    EXPECT_EQ(Events("020200"), 1);
+    EXPECT_EQ(Events("020201"), 1);
+    EXPECT_EQ(Tips(), QStringList{QStringLiteral("已发出邀请发言请求")});
+
+    TipHook::Clear();
+    hub->GetMyVideoCtrl()->SetRole(3);
+    room->slotLayoutMicClick(Ctrl(3));
+    EXPECT_EQ(Events("020201"), 2);
+    EXPECT_TRUE(Tips().isEmpty()) << "an attendee's request goes without a tip";
+}
+
+TEST_F(RoomInviteTest, TheHandUpButtonLeadsToTheRequests)
+{
+    room->HandUpButton()->show();
+    room->HandUpButton()->click();
+    EXPECT_FALSE(room->HandUpButton()->isVisible());
+    EXPECT_EQ(room->AttendeeStyle(), 2);
+    EXPECT_EQ(room->form().stackedWidgetAllAttendee->currentIndex(), 2);
+    EXPECT_TRUE(room->form().pushButtonApply->isChecked());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RoomInviteTest, ABoardShareOfAKnownParticipantIsToldAndAnUnknownOneIgnored)
+{
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    auto post = [this](const CCustomerInfo& sharer) {
+        auto* record = new SignalEventRecord;
+        record->acting = sharer;
+        Post(WM_SHARE_BOARD_BROADCAST, reinterpret_cast<uintptr_t>(record), 0);
+    };
+    post(Other(9).customer);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_TRUE(Tips().isEmpty());
+    post(Other(2).customer);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_WHITEBOARD);
+    EXPECT_EQ(Tips(), QStringList{QStringLiteral("P2 正在共享白板")});
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+}
+
+TEST_F(RoomInviteTest, TheDiscussionAuthorityIsKeptFromAnObjectOnly)
+{
+    room->OnGroupDiscussionAuth(QStringLiteral(R"({"auth":"VIEWER","discuss_status":2,"max_grs":8})"));
+    EXPECT_EQ(room->DiscussAuthRecord().auth, QStringLiteral("VIEWER"));
+    EXPECT_EQ(room->DiscussAuthRecord().discuss_status, 2);
+    EXPECT_EQ(room->DiscussAuthRecord().max_grs, 8);
+    room->OnGroupDiscussionAuth(QStringLiteral("not json"));
+    room->OnGroupDiscussionAuth(QStringLiteral("[1]"));
+    EXPECT_EQ(room->DiscussAuthRecord().auth, QStringLiteral("VIEWER"));
+    room->OnGroupDiscussionAuth(QStringLiteral(R"({"auth":"HOST","discuss_status":1})"));
+    EXPECT_EQ(room->DiscussAuthRecord().auth, QStringLiteral("HOST"));
+    EXPECT_EQ(room->DiscussAuthRecord().max_grs, 8) << "no max_grs keeps the number";
+}
+
+} // namespace

@@ -1,0 +1,620 @@
+// Roles, host requests, mute all, hands, removal and names in a real room:
+// the broadcasts posted through the listener, the requests read back from
+// the recording signalling adapter.
+#include "roompeoplefixture.h"
+
+#include "confirmwidget3.h"
+#include "dlgtormsgbox.h"
+#include "mainui/mainuimeetingsharedlg.h"
+#include "meetingmodifynamedlg.h"
+#include "meetingroommindialog.h"
+#include "qdlgmessagebox.h"
+#include "qtvideohelper.h"
+
+#include <komeetingdll/kortchelper.h>
+#include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sharemanager.h>
+
+#include <testsupport/temphome.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <functional>
+
+namespace {
+
+class RoomRolesTest : public RoomFocusTest {
+protected:
+    void SetUp() override
+    {
+        // A microphone and a camera for the engine stand-in.
+        const std::string table = home.file("devices.json");
+        km::test::writeFile(table, R"({"cameras":[{"name":"Cam","id":"cam-1","caps":[[640,480,30]]}],)"
+                                   R"("mics":[{"name":"Mic","id":"mic-1"}],"speakers":[{"name":"Spk","id":"spk-1"}],)"
+                                   R"("defaultMic":"mic-1","defaultSpeaker":"spk-1"})");
+        setenv("KORTC_DEVICE_TABLE", table.c_str(), 1);
+        RoomFocusTest::SetUp();
+        CKoRTCHelper::GetInstance().NotifyDeviceChange(0, 0);
+        SpinUntil([] { return false; }, 50);
+        signal->SetSelfRole(1);
+        signal->SetSelfIdentity(1);
+    }
+    void TearDown() override
+    {
+        RoomFocusTest::TearDown();
+        unsetenv("KORTC_DEVICE_TABLE");
+    }
+    // The local user as an ordinary attendee.
+    void BeAttendee()
+    {
+        hub->GetMyVideoCtrl()->SetRole(3);
+        signal->SetSelfRole(3);
+    }
+    // The last request box opened over the room.
+    static DlgTORMsgBox* LastRequestBox()
+    {
+        DlgTORMsgBox* box = nullptr;
+        for (const TipRecord& r : TipHook::Records())
+            if (r.opener == QLatin1String("ShowSingleMsgBoxOn"))
+                box = qobject_cast<DlgTORMsgBox*>(r.tip.data());
+        return box;
+    }
+    int HostCount() { return RoleCount(1); }
+    int AdminCount() { return RoleCount(2); }
+    int RoleCount(int role)
+    {
+        int n = hub->GetMyVideoCtrl()->GetRole() == role;
+        for (int id : {1, 2, 3})
+            n += Ctrl(id) && Ctrl(id)->GetRole() == role;
+        return n;
+    }
+    void PostRecord(int msg, const CCustomerInfo& acting, const CCustomerInfo& target, uintptr_t lParam = 0,
+                    bool on = false, const std::string& requestId = {})
+    {
+        auto* record = new SignalEventRecord;
+        record->acting = acting;
+        record->target = target;
+        record->on = on;
+        record->request_id = requestId;
+        Post(msg, reinterpret_cast<uintptr_t>(record), lParam);
+    }
+    std::vector<RecordingAdapter::EventCall> Sent(const std::string& code) const
+    {
+        std::vector<RecordingAdapter::EventCall> out;
+        for (const RecordingAdapter::EventCall& e : adapter.events)
+            if (e.code == code)
+                out.push_back(e);
+        return out;
+    }
+    CCustomerInfo Nobody() const { return Other(9).customer; }
+};
+
+TEST_F(RoomRolesTest, LookupsFindRolesAndNamesOfTheMapAndTheLocalUser)
+{
+    EXPECT_EQ(room->GetUserRole(Other(1).customer), 1);
+    EXPECT_EQ(room->GetUserRole(Other(2).customer), 3);
+    EXPECT_EQ(room->GetUserRole(Self().customer), 1);
+    EXPECT_EQ(room->GetUserRole(Nobody()), 0);
+    EXPECT_EQ(room->GetUserDisplayName("all"), QStringLiteral("所有人"));
+    EXPECT_EQ(room->GetUserDisplayName(IdOf(Other(3))), QStringLiteral("P3"));
+    EXPECT_EQ(room->GetUserDisplayName("nobody"), QString());
+}
+
+TEST_F(RoomRolesTest, OneAdministratorAtMostWhoeverIsNamed)
+{
+    BeAttendee();
+    Ctrl(3)->SetRole(2);
+    PostRecord(WM_SET_ADMIN_BROADCAST, Other(1).customer, Self().customer);
+    EXPECT_EQ(hub->GetMyVideoCtrl()->GetRole(), 2);
+    EXPECT_EQ(Ctrl(3)->GetRole(), 3) << "the administrator before is one no more";
+    EXPECT_EQ(Tips(), QStringList{QStringLiteral("主持人 P1 将您（Me）设为管理员")});
+    EXPECT_EQ(AdminCount(), 1);
+
+    TipHook::Clear();
+    Ctrl(2)->SetIdentity(0);
+    PostRecord(WM_SET_ADMIN_BROADCAST, Nobody(), Other(2).customer);
+    EXPECT_EQ(hub->GetMyVideoCtrl()->GetRole(), 3) << "the local administrator steps down";
+    EXPECT_EQ(Ctrl(2)->GetRole(), 2);
+    EXPECT_EQ(Ctrl(2)->GetIdentity(), 1);
+    EXPECT_EQ(Tips(), QStringList{QStringLiteral("P2 被任命为管理员")});
+    EXPECT_EQ(AdminCount(), 1);
+
+    TipHook::Clear();
+    PostRecord(WM_SET_ADMIN_BROADCAST, Nobody(), Self().customer);
+    EXPECT_EQ(Tips(), QStringList{QStringLiteral("会议管理员将您设为管理员")});
+}
+
+TEST_F(RoomRolesTest, TheHostRoleMovesAndOneHostRemains)
+{
+    // The host hands its role to the local attendee.
+    BeAttendee();
+    room->OnSetHost(Other(1).customer, Self().customer, false);
+    EXPECT_EQ(hub->GetMyVideoCtrl()->GetRole(), 1);
+    EXPECT_EQ(Ctrl(1)->GetRole(), 3);
+    EXPECT_EQ(Tips(), QStringList{QStringLiteral(" P1 将主持人身份转让给您")});
+    EXPECT_EQ(HostCount(), 1);
+
+    // The creator takes it back from the local host: the box tells it.
+    TipHook::Clear();
+    room->OnSetHost(Other(2).customer, Other(2).customer, true);
+    EXPECT_EQ(hub->GetMyVideoCtrl()->GetRole(), 3);
+    EXPECT_EQ(Ctrl(2)->GetRole(), 1);
+    EXPECT_EQ(Tips(), QStringList{QStringLiteral("P2 被任命为主持人")});
+    EXPECT_TRUE(QDlgMessageBox::GetInstance(room.get(), true)->isVisible());
+    EXPECT_EQ(HostCount(), 1);
+
+    // From somebody unknown: the role moves all the same.
+    room->OnSetHost(Nobody(), Other(3).customer, false);
+    EXPECT_EQ(Ctrl(3)->GetRole(), 1);
+    EXPECT_EQ(Ctrl(2)->GetRole(), 3);
+    EXPECT_EQ(HostCount(), 1);
+}
+
+TEST_F(RoomRolesTest, GuestsGainAndLoseTheirTileAndTheLocalGuestIsMuted)
+{
+    Ctrl(3)->SetIdentity(0);
+    QtVideoHelper::DelOnePerson(IdOf(Other(3)));
+    PostRecord(WM_SET_GUEST_BROADCAST, Other(1).customer, Other(3).customer);
+    EXPECT_EQ(Ctrl(3)->GetIdentity(), 1);
+
+    hub->GetMyVideoCtrl()->SetOpenMic(true);
+    PostRecord(WM_REMOVE_GUEST_BROADCAST, Other(1).customer, Self().customer);
+    EXPECT_EQ(hub->GetMyVideoCtrl()->GetIdentity(), 0);
+    EXPECT_FALSE(hub->GetMyVideoCtrl()->IsOpenMic());
+    EXPECT_EQ(Tips(), QStringList{QStringLiteral("您已被静音")});
+
+    PostRecord(WM_REMOVE_GUEST_BROADCAST, Other(1).customer, Other(2).customer);
+    EXPECT_EQ(Ctrl(2)->GetIdentity(), 0);
+}
+
+TEST_F(RoomRolesTest, AnswersToTheLocalUsersRequestsNameWhoAnswered)
+{
+    const struct {
+        int msg;
+        int applyType;
+        const char* tip;
+    } cases[] = {
+        {WM_INVITE_SPEAK_APPLY, 0, "P2已同意您的邀请发言"},  {WM_INVITE_SPEAK_APPLY, 1, "P2已拒绝您的邀请发言"},
+        {WM_OPEN_MIC_APPLY_RESULT, 0, "P2已打开麦克风"},      {WM_OPEN_MIC_APPLY_RESULT, 1, "P2拒绝打开麦克风"},
+        {WM_OPEN_OTHER_CAMERA_APPLY_RESULT, 0, "P2已打开摄像头"}, {WM_OPEN_OTHER_CAMERA_APPLY_RESULT, 1, "P2拒绝打开摄像头"},
+        {WM_OPEN_MIC_APPLY_RESULT, 7, "P2"},
+    };
+    for (const auto& c : cases) {
+        TipHook::Clear();
+        PostRecord(c.msg, Other(2).customer, Self().customer, c.applyType);
+        EXPECT_EQ(Tips(), QStringList{QString::fromUtf8(c.tip)}) << c.msg << "/" << c.applyType;
+    }
+}
+
+TEST_F(RoomRolesTest, TheHostsAnswerToTheCameraRequestOpensItOrTells)
+{
+    BeAttendee();
+    hub->GetMyVideoCtrl()->SetOpenCamera(false);
+    PostRecord(WM_OPEN_CAMERA_APPLY_REFUSED, Other(1).customer, Self().customer);
+    EXPECT_FALSE(hub->GetMyVideoCtrl()->IsOpenCamera());
+    EXPECT_EQ(Tips(), QStringList{QStringLiteral("主持人 未同意您的打开摄像头申请")});
+    TipHook::Clear();
+    PostRecord(WM_OPEN_CAMERA_APPLY_RESULT, Other(1).customer, Self().customer);
+    EXPECT_TRUE(hub->GetMyVideoCtrl()->IsOpenCamera());
+    EXPECT_EQ(Tips(), QStringList{QStringLiteral("主持人 同意您的打开摄像头申请")});
+}
+
+TEST_F(RoomRolesTest, TwoInvitationsToSpeakFillOneBoxAnsweredWithTheLastRequest)
+{
+    BeAttendee();
+    PostRecord(WM_INVITE_SPEAK, Other(1).customer, Self().customer, 0, false, "req-1");
+    PostRecord(WM_INVITE_SPEAK, Other(2).customer, Self().customer, 0, false, "req-2");
+    PostRecord(WM_INVITE_SPEAK, Other(1).customer, Other(3).customer, 0, false, "req-other");
+    QDlgMessageBox* box = QDlgMessageBox::GetInstance(room.get(), true);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->GetMsgType(), MsgDlgBox_InviteSpeech);
+    EXPECT_EQ(box->GetCustomerInfo().customer_id, Other(2).customer.customer_id);
+    box->on_pushButtonOK_clicked();
+    QCoreApplication::processEvents();
+    const auto agreed = Sent("031001");
+    ASSERT_EQ(agreed.size(), 1u);
+    EXPECT_NE(agreed[0].param.find("req-2"), std::string::npos) << agreed[0].param;
+    EXPECT_TRUE(hub->GetMyVideoCtrl()->IsOpenMic());
+    EXPECT_EQ(box->getUserDataPtr(), nullptr);
+}
+
+TEST_F(RoomRolesTest, DeviceBroadcastsNameTheApplicantAndCloseTheLocalDevice)
+{
+    const struct {
+        int applicant;
+        int msg;
+        const char* tip;
+    } cases[] = {
+        {1, WM_OPEN_MIC_BROADCAST, "主持人关闭您的麦克风 "},
+        {2, WM_OPEN_MIC_BROADCAST, "管理员关闭您的麦克风 "},
+        {9, WM_OPEN_MIC_BROADCAST, "会议管理员关闭您的麦克风 "},
+        {1, WM_CLOSE_CAMERA_BROADCAST, "主持人关闭您的摄像头 "},
+        {9, WM_CLOSE_CAMERA_BROADCAST, "会议管理员关闭您的摄像头 "},
+    };
+    for (const auto& c : cases) {
+        CVideoCtrl* me = hub->GetMyVideoCtrl();
+        me->SetOpenMic(true);
+        me->SetOpenCamera(true);
+        CGlobal::Instance().SetCurKeepCameraOff(false);
+        TipHook::Clear();
+        PostRecord(c.msg, Other(c.applicant).customer, Self().customer);
+        EXPECT_EQ(Tips(), QStringList{QString::fromUtf8(c.tip)}) << c.applicant;
+        if (c.msg == WM_OPEN_MIC_BROADCAST) {
+            EXPECT_FALSE(me->IsOpenMic()) << c.applicant;
+        } else {
+            EXPECT_FALSE(me->IsOpenCamera()) << c.applicant;
+            EXPECT_TRUE(CGlobal::Instance().IsCurKeepCameraOff()) << "kept off by the host";
+        }
+    }
+}
+
+TEST_F(RoomRolesTest, TheHostsRequestToOpenTheMicrophoneIsAnsweredThroughItsBox)
+{
+    for (int answer : {1, 0}) {
+        adapter.events.clear();
+        hub->GetMyVideoCtrl()->SetOpenMic(false);
+        TipHook::Clear();
+        PostRecord(WM_OPEN_MIC_BROADCAST, Other(1).customer, Self().customer, 0, true);
+        DlgTORMsgBox* box = LastRequestBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_FALSE(hub->GetMyVideoCtrl()->IsOpenMic()) << "nothing opens before the answer";
+        auto* button = box->findChild<QPushButton*>(answer ? "pushButtonOK" : "pushButtonCancel");
+        ASSERT_NE(button, nullptr);
+        button->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(hub->GetMyVideoCtrl()->IsOpenMic(), answer == 1);
+        EXPECT_EQ(Sent(answer ? "031001" : "031000").size(), 1u) << answer;
+    }
+}
+
+TEST_F(RoomRolesTest, MuteAllReachesAttendeesOnlyButEveryoneJoinsMutedLater)
+{
+    // The local host keeps its microphone.
+    CGlobal::Instance().SetTempEnterMeetingMode(0);
+    signal->SetJoinMeetingMute(false);
+    hub->GetMyVideoCtrl()->SetOpenMic(true);
+    PostRecord(WM_CLOSE_ALL_MIC_BROADCAST, Other(1).customer, {});
+    EXPECT_TRUE(hub->GetMyVideoCtrl()->IsOpenMic());
+    EXPECT_TRUE(Tips().isEmpty());
+    EXPECT_TRUE(signal->IsJoinMeetingMute());
+    EXPECT_EQ(CGlobal::Instance().GetTempEnterMeetingMode(), 1);
+
+    BeAttendee();
+    PostRecord(WM_CLOSE_ALL_MIC_BROADCAST, Nobody(), {});
+    EXPECT_TRUE(hub->GetMyVideoCtrl()->IsOpenMic()) << "an unknown applicant changes nothing";
+    PostRecord(WM_CLOSE_ALL_MIC_BROADCAST, Other(1).customer, {});
+    EXPECT_FALSE(hub->GetMyVideoCtrl()->IsOpenMic());
+    EXPECT_EQ(Tips(), QStringList{QStringLiteral("主持人将全体静音")});
+
+    // Its end asks the closed microphone once, through box 34.
+    QDlgMessageBox* global = QDlgMessageBox::GetGlobalMsgBox(room.get());
+    global->hide();
+    PostRecord(WM_OPEN_ALL_MIC_BROADCAST, Other(2).customer, {});
+    EXPECT_TRUE(global->isVisible());
+    EXPECT_EQ(global->GetMsgType(), MsgDlgBox_AskOpenMic);
+    global->on_pushButtonOK_clicked();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(hub->GetMyVideoCtrl()->IsOpenMic());
+    global->hide();
+    PostRecord(WM_OPEN_ALL_MIC_BROADCAST, Other(2).customer, {});
+    EXPECT_FALSE(global->isVisible()) << "an open microphone is not asked";
+}
+
+TEST_F(RoomRolesTest, TheAttendeePanelsRequestsGoOutWithTheirNotices)
+{
+    adapter.privileges.insert(19);
+    room->attendeeMuteAll(false);
+    EXPECT_EQ(Sent("010901").size(), 1u);
+    EXPECT_EQ(Sent("010901")[0].param, "0");
+    EXPECT_EQ(Sent("010700").size(), 1u);
+    room->attendeeCancelMuteAll();
+    EXPECT_EQ(Sent("010900").size(), 1u);
+    EXPECT_EQ(Tips(), (QStringList{QStringLiteral("已全体静音"), QStringLiteral("已发送解除全体静音请求")}));
+
+    // Without the privilege nothing goes out but the self-unmute setting.
+    adapter.privileges.clear();
+    adapter.events.clear();
+    TipHook::Clear();
+    room->attendeeMuteAll(true);
+    EXPECT_TRUE(Sent("010901").empty());
+    EXPECT_EQ(Sent("010701").size(), 1u);
+    EXPECT_EQ(Tips(), (QStringList{QStringLiteral("您没有权限执行此操作"), QStringLiteral("已全体静音")}));
+}
+
+TEST_F(RoomRolesTest, AnAttendeeWhoMayNotUnmuteAsksToSpeak)
+{
+    BeAttendee();
+    hub->GetMyVideoCtrl()->SetOpenMic(false);
+    room->slotToolbarClickMic(true, true);
+    EXPECT_FALSE(hub->GetMyVideoCtrl()->IsOpenMic());
+    QDlgMessageBox* box = QDlgMessageBox::GetInstance(room.get(), true);
+    ASSERT_TRUE(box->isVisible());
+    EXPECT_EQ(box->GetMsgType(), MsgDlgBox_ApplySpeech);
+    box->on_pushButtonOK_clicked();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Tips(), QStringList{QStringLiteral("已发送发言申请")});
+    EXPECT_FALSE(hub->GetMyVideoCtrl()->IsOpenMic());
+
+    // A host opens without asking; closing never asks.
+    hub->GetMyVideoCtrl()->SetRole(1);
+    signal->SetSelfRole(1);
+    box->hide();
+    room->slotToolbarClickMic(true, true);
+    EXPECT_TRUE(hub->GetMyVideoCtrl()->IsOpenMic());
+    EXPECT_FALSE(box->isVisible());
+}
+
+TEST_F(RoomRolesTest, AnAttendeesCameraWaitsForTheHostWhereTheMeetingForbidsIt)
+{
+    BeAttendee();
+    hub->GetMyVideoCtrl()->SetOpenCamera(false);
+    room->on_ClickCamera(true, false);
+    EXPECT_FALSE(hub->GetMyVideoCtrl()->IsOpenCamera());
+    DlgTORMsgBox* box = DlgTORMsgBox::SingleBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    room->on_ClickCamera(true, true);
+    EXPECT_TRUE(hub->GetMyVideoCtrl()->IsOpenCamera()) << "a join opens it without asking";
+}
+
+TEST_F(RoomRolesTest, RemovalEndsTheLocalRoomOrTakesTheOthersTileAndShare)
+{
+    QtVideoHelper::AddOnePerson("sharescreen_" + IdOf(Other(2)), "", QStringLiteral("P2"), 5, 0, nullptr, 1);
+    auto* share = new CVideoCtrl();
+    share->SetUserId("sharescreen_" + IdOf(Other(2)));
+    hub->InsertVideoCtrl("sharescreen_" + IdOf(Other(2)), share);
+    PostRecord(WM_KICKOUT_BROADCAST, Other(1).customer, Other(2).customer);
+    EXPECT_EQ(Ctrl(2), nullptr);
+    EXPECT_FALSE(QtVideoHelper::HasTile(IdOf(Other(2))));
+    EXPECT_EQ(hub->GetVideoCtrlByUserID("sharescreen_" + IdOf(Other(2))), nullptr);
+    EXPECT_FALSE(QtVideoHelper::HasTile("sharescreen_" + IdOf(Other(2))));
+    EXPECT_EQ(room->ExitReason(), 0);
+
+    room->SetRtcExitTimeoutForTesting(10);
+    PostRecord(WM_KICKOUT_BROADCAST, Other(1).customer, Self().customer);
+    EXPECT_EQ(room->ExitReason(), 65563);
+    EXPECT_EQ(room->GetEndMessage(), QStringLiteral("主持人 P1 将您请出会议"));
+}
+
+TEST_F(RoomRolesTest, RemovalBySomebodyUnknownIsTheHosts)
+{
+    room->SetRtcExitTimeoutForTesting(10);
+    PostRecord(WM_KICKOUT_BROADCAST, Nobody(), Self().customer);
+    EXPECT_EQ(room->GetEndMessage(), QStringLiteral("主持人将您请出会议"));
+}
+
+TEST_F(RoomRolesTest, TheRaiseHandBubbleStaysWhileAnyHandIsUp)
+{
+    PostRecord(WM_HANDS_UP_BROADCAST, Other(2).customer, {});
+    PostRecord(WM_HANDS_UP_BROADCAST, Other(3).customer, {});
+    EXPECT_TRUE(Ctrl(2)->m_bHandUp);
+    ASSERT_NE(room->RaiseHandTip(), nullptr);
+    EXPECT_TRUE(room->RaiseHandTip()->isVisible());
+    PostRecord(WM_HANDS_DOWN_BROADCAST, Other(2).customer, {});
+    EXPECT_FALSE(Ctrl(2)->m_bHandUp);
+    EXPECT_TRUE(room->RaiseHandTip()->isVisible()) << "one hand is still up";
+    // The host lowers the last one.
+    PostRecord(WM_PUT_DOWN_HANDS_BROADCAST, Other(1).customer, Other(3).customer);
+    EXPECT_FALSE(Ctrl(3)->m_bHandUp);
+    EXPECT_FALSE(room->RaiseHandTip()->isVisible());
+
+    Post(WM_PUT_UP_HANDS_SELF, 0, 0);
+    EXPECT_TRUE(hub->GetMyVideoCtrl()->m_bHandUp);
+    PostRecord(WM_PUT_DOWN_HANDS_BROADCAST, Other(1).customer, Self().customer);
+    EXPECT_FALSE(hub->GetMyVideoCtrl()->m_bHandUp);
+    EXPECT_EQ(Tips(), QStringList{QStringLiteral("手被放下")});
+}
+
+TEST_F(RoomRolesTest, NicknamesChangeByTheirOwnerOrTheHost)
+{
+    room->OnModifyOtherNickName(Other(2).customer, Other(9).customer, QStringLiteral("Neo"), 1);
+    EXPECT_EQ(Ctrl(2)->GetName(), QStringLiteral("Neo")) << "the applicant renamed itself";
+    room->OnModifyOtherNickName(Other(1).customer, Self().customer, QStringLiteral("Trin"), 0);
+    EXPECT_EQ(hub->GetMyVideoCtrl()->GetName(), QStringLiteral("Trin"));
+    EXPECT_EQ(Tips(), QStringList{QStringLiteral("主持人将您改名为 Trin ")});
+    TipHook::Clear();
+    room->OnModifyOtherNickName(Nobody(), Self().customer, QStringLiteral("Tank"), 0);
+    EXPECT_EQ(Tips(), QStringList{QStringLiteral("会议管理员将您改名为 Tank ")});
+    TipHook::Clear();
+    room->OnModifyOtherNickName(Self().customer, Self().customer, QStringLiteral("Own"), 1);
+    EXPECT_EQ(hub->GetMyVideoCtrl()->GetName(), QStringLiteral("Own"));
+    EXPECT_TRUE(Tips().isEmpty()) << "one's own rename is not told";
+}
+
+TEST_F(RoomRolesTest, ARenameUnansweredForThreeSecondsIsTold)
+{
+    room->SetRenameAnswerDelayForTesting(30);
+    for (bool answered : {true, false}) {
+        adapter.events.clear();
+        TipHook::Clear();
+        MORE_MENU_CONTACT_INFO info;
+        info.strUserId = IdOf(Other(2));
+        room->slotMoreMenuRenameClicked(info);
+        MeetingModifyNameDlg* dialog = room->RenameDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->nameEdit()->text(), Ctrl(2)->GetName());
+        dialog->nameEdit()->setText(QStringLiteral("Renamed"));
+        dialog->acceptButton()->click();
+        EXPECT_TRUE(room->IsRenamePending());
+        const auto sent = Sent("020600");
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].param, "Renamed");
+        EXPECT_EQ(sent[0].target.customer_id, Other(2).customer.customer_id);
+        if (answered)
+            room->OnModifyOtherNickName(Other(1).customer, Other(2).customer, QStringLiteral("Renamed"), 0);
+        SpinUntil([] { return false; }, 100);
+        EXPECT_EQ(Tips().contains(QStringLiteral("修改昵称失败，请稍后重试")), !answered) << answered;
+    }
+    // The local user renames itself with its own request.
+    adapter.events.clear();
+    MORE_MENU_CONTACT_INFO self;
+    self.strUserId = hub->GetMyVideoCtrl()->GetUserId();
+    room->slotMoreMenuRenameClicked(self);
+    room->RenameDialog()->nameEdit()->setText(QStringLiteral("Mine"));
+    room->RenameDialog()->acceptButton()->click();
+    ASSERT_EQ(Sent("030100").size(), 1u);
+    EXPECT_EQ(Sent("030100")[0].param, "Mine");
+}
+
+TEST_F(RoomRolesTest, MoreMenuItemsActOnTheParticipantLookedUpAgain)
+{
+    MORE_MENU_CONTACT_INFO info;
+    info.strUserId = IdOf(Other(2));
+    info.nIdentity = 1;
+    room->slotMoreMenuTransferModeratorClicked(info);
+    room->slotMoreMenuSetAdministratorClicked(info);
+    room->slotMoreMenuKickOutClicked(info);
+    room->slotMoreIdentityClicked(info);
+    info.nIdentity = 0;
+    room->slotMoreIdentityClicked(info);
+    for (const char* code : {"020100", "020101", "020500", "021000", "021001"}) {
+        ASSERT_EQ(Sent(code).size(), 1u) << code;
+        EXPECT_EQ(Sent(code)[0].target.customer_id, Other(2).customer.customer_id) << code;
+    }
+    // Gone since the menu opened: nothing is sent.
+    adapter.events.clear();
+    info.strUserId = "gone";
+    room->slotMoreMenuTransferModeratorClicked(info);
+    room->slotMoreMenuSetAdministratorClicked(info);
+    room->slotMoreMenuKickOutClicked(info);
+    room->slotMoreMenuRenameClicked(info);
+    EXPECT_TRUE(adapter.events.empty());
+}
+
+TEST_F(RoomRolesTest, TheMoreMenuShowsTheParticipantItWasOpenedFor)
+{
+    Ctrl(3)->SetIdentity(0);
+    Ctrl(3)->SetOpenMic(true);
+    Ctrl(2)->m_bAllLook = true;
+    room->slotClickAttendeeMore(Ctrl(3));
+    ASSERT_NE(room->MoreMenu(), nullptr);
+    EXPECT_TRUE(room->MoreMenu()->isVisible());
+    const MORE_MENU_CONTACT_INFO& info = room->MoreMenu()->ContactInfo();
+    EXPECT_EQ(info.strUserId, IdOf(Other(3)));
+    EXPECT_FALSE(info.bMicOpen) << "an audience member's microphone counts as closed";
+    EXPECT_EQ(info.nMyRole, 1);
+    EXPECT_EQ(info.nUserRole, 3);
+    EXPECT_TRUE(info.bAllLookInForce);
+    EXPECT_EQ(info.nIdentity, 0);
+}
+
+} // namespace
+
+namespace {
+
+class RoomLeaveTest : public RoomRolesTest {
+protected:
+    void SetUp() override
+    {
+        RoomRolesTest::SetUp();
+        room->SetRtcExitTimeoutForTesting(10);
+    }
+    QDlgMessageBox* Box() { return QDlgMessageBox::GetInstance(room.get(), true); }
+};
+
+TEST_F(RoomLeaveTest, AnAttendeeConfirmsLeavingAndEscAsksTheSame)
+{
+    BeAttendee();
+    Box()->hide();
+    room->reject();
+    EXPECT_TRUE(room->isVisible()) << "Esc only asks";
+    ASSERT_TRUE(Box()->isVisible());
+    EXPECT_EQ(Box()->GetMsgType(), MsgDlgBox_MeetingRoomDlg_EndMeeting);
+    Box()->on_pushButtonCancel_clicked();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(room->ExitReason(), 0);
+    room->slotToolbarMeetingClose();
+    Box()->on_pushButtonOK_clicked();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(room->ExitReason(), 65561);
+    EXPECT_TRUE(Sent("010300").empty()) << "an attendee never ends the meeting";
+}
+
+TEST_F(RoomLeaveTest, TheHostLeavesOrEndsAndIsAskedAgainFromFiveAttendees)
+{
+    const struct {
+        int extraAttendees;
+        bool endForAll;
+        bool secondQuestion;
+    } cases[] = {{0, false, false}, {0, true, false}, {3, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.extraAttendees << "/" << c.endForAll);
+        // A fresh room for each case: the one before has left.
+        TearDown();
+        SetUp();
+        adapter.events.clear();
+        for (int i = 0; i < c.extraAttendees; ++i)
+            room->OnJoinedMeetingBroadcast(Other(4 + i));
+        Box()->hide();
+        room->slotToolbarMeetingClose();
+        ConfirmWidget3* confirm = room->LeaveConfirm();
+        ASSERT_NE(confirm, nullptr);
+        if (c.endForAll)
+            confirm->on_pushButtonYes_clicked();
+        else
+            confirm->on_toolButtonReturn_clicked();
+        QCoreApplication::processEvents();
+        if (c.secondQuestion) {
+            EXPECT_EQ(room->ExitReason(), 0) << "not before the second answer";
+            ASSERT_TRUE(Box()->isVisible());
+            EXPECT_EQ(Box()->GetMsgType(), MsgDlgBox_MeetingRoomDlg_HostEndMeeting);
+            Box()->on_pushButtonOK_clicked();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(room->ExitReason(), 65561);
+        EXPECT_EQ(Sent("010300").size(), c.endForAll ? 1u : 0u);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RoomRolesTest, AnothersShareEndIsToldUnlessAskedNotAndKeepsTheOwnShare)
+{
+    ShareManager& share = ShareManager::GetInstance();
+    share.SetShareStatus(ShareManager::SHARE_NONE);
+    PostRecord(WM_CLOSE_SHARESCREEN_BROADCAST, Other(2).customer, {}, 0);
+    EXPECT_EQ(Tips(), QStringList{QStringLiteral("P2 结束共享")});
+    TipHook::Clear();
+    PostRecord(WM_CLOSE_SHARESCREEN_BROADCAST, Other(2).customer, {}, 1);
+    EXPECT_TRUE(Tips().isEmpty());
+
+    // This client shares its own screen meanwhile: its share state stays.
+    hub->SetMySelfShare(true);
+    share.SetShareStatus(ShareManager::SHARE_SCREEN);
+    PostRecord(WM_CLOSE_SHARESCREEN_BROADCAST, Other(3).customer, {}, 1);
+    EXPECT_EQ(share.GetShareStatus(), ShareManager::SHARE_SCREEN);
+    EXPECT_TRUE(hub->IsMySelfShare());
+    hub->SetMySelfShare(false);
+    share.SetShareStatus(ShareManager::SHARE_NONE);
+
+    QString name;
+    EXPECT_EQ(room->share_GetCloseSharescreenRole(nullptr, name), 0);
+    SignalEventRecord byHost;
+    byHost.acting = Other(1).customer;
+    EXPECT_EQ(room->share_GetCloseSharescreenRole(&byHost, name), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RoomLeaveTest, LeavingEndsTheSharesAndTheSecondPhaseTakesTheInvitationDialog)
+{
+    room->slotToolbarInviteClicked(false);
+    ASSERT_NE(room->InviteDialog(), nullptr);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    hub->SetMySelfShare(true);
+    hub->m_stNetStats.values[0] = 7;
+    room->on_ExitMeeting(65561);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_FALSE(hub->IsMySelfShare());
+    EXPECT_FALSE(room->InviteDialog()->isVisible());
+    EXPECT_EQ(hub->m_stNetStats.values[0], 0) << "this meeting's figures go";
+    EXPECT_TRUE(SpinUntil([this] { return room->InviteDialog() == nullptr; }, 2000)) << "gone in the second phase";
+}
+
+} // namespace

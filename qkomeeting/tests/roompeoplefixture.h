@@ -1,0 +1,131 @@
+#pragma once
+// A real meeting room (offscreen, real screen module) over the controller
+// fixture's recording signalling adapter: joins from participant records,
+// middle-layer messages posted through the listener, tips and requests read
+// back. RoomPeopleTest starts empty; RoomFocusTest joins the local user with
+// a host (1) and two attendees (2, 3).
+#include "controllerfixture.h"
+#include "meetingroomdialog.h"
+
+#include "ckosignallistener.h"
+#include "qglobaldata.h"
+#include "tiphook.h"
+#include "videoctrl.h"
+
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/komsgids.h>
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+class RoomPeopleTest : public ControllerTest {
+protected:
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        GiveAnonymousSession();
+        hub = QGlobalData::Instance();
+        hub->CreateMyVideoCtrl();
+        *hub->GetMyVideoCtrl() = CVideoCtrl();
+        room = std::make_unique<MeetingRoomDialog>();
+        room->show();
+    }
+    void TearDown() override
+    {
+        room.reset();
+        hub->DeleteAllVideoCtrls();
+        *hub->GetMyVideoCtrl() = CVideoCtrl();
+        hub->m_bSameDeviceId = false;
+        ControllerTest::TearDown();
+    }
+    static ParticipantRecord Self()
+    {
+        ParticipantRecord p;
+        p.customer.customer_id = std::atoi(CKoAccountHelper::GetInstance().GetCustomerId().c_str());
+        p.customer.device_id = CKoAccountHelper::GetInstance().DeviceId();
+        p.customer.device_type = CGlobal::Instance().GetDeviceType();
+        p.userName = "Me";
+        p.identity = 1;
+        p.role = 1;
+        return p;
+    }
+    static ParticipantRecord Other(int id, int identity = 1, const std::string& device = {})
+    {
+        ParticipantRecord p;
+        p.customer.customer_id = 500 + id;
+        p.customer.device_id = device.empty() ? "dev-" + std::to_string(id) : device;
+        p.customer.device_type = 3;
+        p.userName = "P" + std::to_string(id);
+        p.identity = identity;
+        p.role = 3;
+        p.join_time = 1000 + id;
+        return p;
+    }
+    static std::string IdOf(const ParticipantRecord& p)
+    {
+        return CKoAccountHelper::GetInstance().GetMeetingUserId(p.customer);
+    }
+    void Post(int msg, uintptr_t wParam, uintptr_t lParam)
+    {
+        CKoSignalListener::GetInstance()->Listener()->PostMsg(msg, wParam, lParam);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    void PostVideo(const std::string& userId, bool open)
+    {
+        Post(WM_USER_VIDEO_AVAILABLE, reinterpret_cast<uintptr_t>(NewUserIdArray(userId)), open ? 1 : 0);
+    }
+    void Join(const std::vector<ParticipantRecord>& list)
+    {
+        SignalEventRecord record;
+        record.participants = list;
+        record.event_param = "g-912345678";
+        room->RunJoinMeeting(&record);
+        ASSERT_TRUE(SpinUntil([this] { return !room->IsJoinFillRunning(); }));
+    }
+
+    QGlobalData* hub = nullptr;
+    std::unique_ptr<MeetingRoomDialog> room;
+};
+
+class RoomFocusTest : public RoomPeopleTest {
+protected:
+    void SetUp() override
+    {
+        RoomPeopleTest::SetUp();
+        ParticipantRecord host = Other(1);
+        host.role = 1;
+        Join({Self(), host, Other(2), Other(3)});
+        TipHook::Clear();
+    }
+    CVideoCtrl* Ctrl(int id) { return hub->GetVideoCtrlByUserID(IdOf(Other(id))); }
+    void Broadcast(int msg, const CCustomerInfo& acting, const CCustomerInfo& target)
+    {
+        auto* record = new SignalEventRecord;
+        record->acting = acting;
+        record->target = target;
+        Post(msg, reinterpret_cast<uintptr_t>(record), 0);
+    }
+    QStringList Tips() const
+    {
+        QStringList out;
+        for (const TipRecord& r : TipHook::Records())
+            out << r.text;
+        return out;
+    }
+    int Events(const std::string& code) const
+    {
+        int n = 0;
+        for (const RecordingAdapter::EventCall& e : adapter.events)
+            n += e.code == code;
+        return n;
+    }
+};
