@@ -28,6 +28,7 @@ class MeetingController;
 class WhiteboardHostLink;
 class QButtonGroup;
 class ShareDesktopScreenFrame;
+class DlgSelectShareSource;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -422,6 +423,23 @@ public:
 
 private:
     void FinishOwnShareEnd(QString text, int iNotRemindTip);
+
+    // ---- share source and permits (meetingroomdialog_share_permit.cpp) ----
+public:
+    // The share source dialog (made once, hidden) and the confirmation of
+    // its choice.
+    void InitShareChildDlgs();
+    DlgSelectShareSource* ShareSourceDialog() const { return m_pDlgSelectShareSource; }
+    // The server's answers to a share request (2111-2116) and to an
+    // application to share (2162); false for other messages.
+    bool HandleShareMessage(const KoMsgPayload& payload);
+    void OnShareWindowPermitted();
+    bool OnShareScreenPermitted();
+    void share_ShareBoardApply();
+
+private:
+    void EndRefusedShareStart(bool window);
+    DlgSelectShareSource* m_pDlgSelectShareSource = nullptr;
 
 public:
 

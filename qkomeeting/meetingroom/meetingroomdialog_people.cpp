@@ -189,6 +189,8 @@ void MeetingRoomDialog::HandleMiddleLayerMsg(const KoMsgPayload& payload)
     case WM_SIGNAL_MEETING_PRIVILEGE_RESPONSE:
         break;
     default:
+        if (HandleShareMessage(payload))
+            break;
         if (RoomSwitchIds().count(payload.msg()))
             qDebug() << "[APP]MeetingRoomDialog: message" << payload.msg() << "is not handled by this room yet";
         break;

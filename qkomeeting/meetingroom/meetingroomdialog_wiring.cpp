@@ -46,6 +46,7 @@ void MeetingRoomDialog::InitChildDlg()
     m_pShareDesktopScreenFrame = new ShareDesktopScreenFrame(this);
     m_pShareDesktopScreenFrame->show();
     m_pShareDesktopScreenFrame->hide();
+    InitShareChildDlgs();
 }
 
 void MeetingRoomDialog::InitMeetingRoomSlotMap()
@@ -97,10 +98,6 @@ void MeetingRoomDialog::slotToolbarInviteClicked(bool) { Unsupported("slotToolba
 void MeetingRoomDialog::slotToolbarHelpClicked(bool) { Unsupported("slotToolbarHelpClicked"); }
 void MeetingRoomDialog::slotToolbarMeetingClose() { Unsupported("slotToolbarMeetingClose"); }
 void MeetingRoomDialog::onMoreGroupDiscussion() { Unsupported("onMoreGroupDiscussion"); }
-void MeetingRoomDialog::share_slotToolbarClickShareScreen(bool, bool)
-{
-    Unsupported("share_slotToolbarClickShareScreen");
-}
 void MeetingRoomDialog::showToolTip(QString, int) { Unsupported("showToolTip"); }
 void MeetingRoomDialog::hideToolTip() { Unsupported("hideToolTip"); }
 void MeetingRoomDialog::slotHideAllPopMenus() { Unsupported("slotHideAllPopMenus"); }

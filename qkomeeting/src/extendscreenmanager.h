@@ -1,0 +1,109 @@
+#pragma once
+// The client's one authority on displays: the primary display and one
+// second display (the first other screen Qt lists), their rectangles and
+// scales, the desktop topology and the user's dual-screen setting.
+
+#include <platform/types.h>
+
+#include <QObject>
+#include <QRect>
+#include <QString>
+
+#include <vector>
+
+class QScreen;
+
+// One display as the window system reports it: logical geometry, the part
+// without panels, and physical pixels per logical pixel.
+struct DisplayGeometry {
+    QRect geometry;
+    QRect available;
+    double devicePixelRatio = 1.0;
+    bool primary = false;
+};
+
+// The two displays the meeting uses, worked out from a display list.
+struct ScreenRects {
+    QRect primary;     // available geometry
+    QRect second;
+    QRect primaryFull; // full geometry
+    QRect secondFull;
+    double primaryScale = 1.0;
+    double secondScale = 1.0;
+    bool hasSecond = false;
+};
+
+// The primary display is the one marked primary (else the first); the second
+// is the first other one. Without a second display the primary's
+// rectangles stand in for it with their left and top edges moved to 0.
+// A chat-app meeting never uses a second display.
+ScreenRects ComputeScreenRects(const std::vector<DisplayGeometry>& displays, bool chatAppMeeting);
+
+// True when the larger part of `rc` lies on the primary display; a tie
+// counts as primary.
+bool RectMostlyOnPrimary(const QRect& rc, const QRect& primary, const QRect& second);
+
+// A display's size in physical pixels: the full rectangle times the scale
+// (truncated) when the scale is above 0.01, else the rectangle's own size.
+void PhysicalSize(const QRect& full, double scale, int& width, int& height);
+
+// A QRect as a RECT with inclusive right and bottom edges.
+RECT ToInclusiveRect(const QRect& rc);
+
+// What the window system's display list means as a topology where the
+// session does not tell: one display internal only, two showing the same
+// area a clone, otherwise an extended desktop.
+int TopologyFromDisplays(const std::vector<DisplayGeometry>& displays);
+
+class ExtendScreenManager : public QObject {
+    Q_OBJECT
+public:
+    enum DisplayMode {
+        DisplayMode_Internal = 0,
+        DisplayMode_Clone = 1,
+        DisplayMode_Extend = 2,
+        DisplayMode_External = 3,
+        DisplayMode_Unknown = 255,
+    };
+
+    static ExtendScreenManager* GetInstance();
+
+    void GetScreenQRects();
+    static double GetPrimaryDpiScale();
+    static double GetSecondDpiScale();
+
+    bool QueryDisplayMode();
+    int GetDisplayMode();
+    bool SetSecondaryDisplayMode(const DisplayMode mode);
+    bool IsHasDulScreen();
+    bool IsDualScreenMode() const;
+    void SetUserDualMode(bool bUserSetDualMode);
+
+    QRect GetSecondScreenRect() const { return m_rects.second; }
+    QRect GetPrimaryScreenRect() const { return m_rects.primary; }
+    void GetPrimaryScreenSize(int& width, int& height) const;
+    void GetSecondScreenSize(int& width, int& height) const;
+    bool GetScreenOfRect(const QRect& rc) const;
+    bool GetScreenRects(RECT& primary, RECT& second, bool full) const;
+    QRect GetShareScreenGeometry() const;
+
+    // The display list as Qt reports it now.
+    static std::vector<DisplayGeometry> CurrentDisplays();
+
+signals:
+    void sgScreenChanged();
+    void sigUpdateNoteBoardPos();
+
+public slots:
+    void slotScreenAdded(QScreen* pScreen);
+    void slotScreenRemoved(QScreen* pScreen);
+
+private:
+    ExtendScreenManager();
+    void InitSlogMap();
+    void OnScreenListChanged(bool added);
+
+    ScreenRects m_rects;
+    int m_iDisplayMode = DisplayMode_Unknown;
+    bool m_bUserSetDualMode = false;
+};
