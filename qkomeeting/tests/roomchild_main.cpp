@@ -3,10 +3,15 @@
 //   KoMeeting_roomchild <meeting number> <name> <program folder>
 // Every 200 ms it prints one line "ROOM <state>" (see Report); it reads
 // commands on standard input: "leave" leaves the meeting, "join" joins it
-// again, "quit" ends.
+// again, "share" presses the tool bar's share button and, in the source
+// dialog, the first display and "确定", "board" the same with "白板",
+// "stopshare" ends the own share from the tool bar, "quit" ends.
 #include "ckosignallistener.h"
 #include "meetingcontroller.h"
+#include "dlgselectsharesource.h"
 #include "meetingroomdialog.h"
+#include "meetingroomdialog_form.h"
+#include "toolbarwidget.h"
 #include "qglobaldata.h"
 #include "qtvideohelper.h"
 #include "videoctrl.h"
@@ -16,8 +21,11 @@
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/kortchelper.h>
+#include <komeetingdll/komsgids.h>
 #include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sharemanager.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QMutexLocker>
@@ -26,6 +34,8 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <map>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -39,7 +49,45 @@ void Quiet(QtMsgType type, const QMessageLogContext&, const QString& text)
     }
 }
 
-// ROOM joined=<0|1> self=<id> tiles=<n> exit=<reason> peers=<id>:<tile 0|1>:<frames shown>,...
+// The participants whose share the engine reported (2185), last report each.
+std::map<std::string, bool>& SharesSeen()
+{
+    static std::map<std::string, bool> seen;
+    return seen;
+}
+
+// Presses the tool bar's share button, then in the source dialog the first
+// item whose name starts with `prefix` and "确定".
+void ShareFromDialog(MeetingController* mc, const QString& prefix)
+{
+    auto* room = qobject_cast<MeetingRoomDialog*>(mc->GetMeetingRoomWidget());
+    if (!room)
+        return;
+    if (auto* button = room->form().toolbarWidget->findChild<QAbstractButton*>(QStringLiteral("toolButtonShareScreen")))
+        button->click();
+    QTimer::singleShot(300, room, [room, prefix] {
+        DlgSelectShareSource* dialog = room->ShareSourceDialog();
+        QString picked;
+        if (dialog && dialog->isVisible()) {
+            for (int p = 0; p < dialog->ItemCount(); ++p) {
+                auto* item = qobject_cast<QAbstractButton*>(dialog->Item(p));
+                if (item && item->accessibleName().startsWith(prefix)) {
+                    picked = item->accessibleName();
+                    item->click();
+                    break;
+                }
+            }
+            for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+                if (!picked.isEmpty() && b->accessibleName() == QStringLiteral("确定"))
+                    b->click();
+        }
+        std::printf("ROOM picked=%s\n", picked.isEmpty() ? "none" : picked.toUtf8().constData());
+        std::fflush(stdout);
+    });
+}
+
+// ROOM joined=<0|1> self=<id> tiles=<n> selfframes=<n> share=<status> own=<0|1>
+//      shared=<id>:<0|1>,... peers=<id>:<tile 0|1>:<frames shown>,...
 void Report(MeetingController* mc)
 {
     auto* room = qobject_cast<MeetingRoomDialog*>(mc->GetMeetingRoomWidget());
@@ -49,6 +97,11 @@ void Report(MeetingController* mc)
     line += " self=" + (me ? me->GetUserId() : std::string());
     line += " tiles=" + std::to_string(QtVideoHelper::TileCount());
     line += " selfframes=" + std::to_string(me ? me->FramesShown() : 0);
+    line += " share=" + std::to_string(int(ShareManager::GetInstance().GetShareStatus()));
+    line += " own=" + std::string(hub->IsMySelfShare() ? "1" : "0");
+    line += " shared=";
+    for (const auto& seen : SharesSeen())
+        line += seen.first + ":" + (seen.second ? "1" : "0") + ",";
     line += " peers=";
     {
         QMutexLocker lock(&hub->m_mutexUserVideo);
@@ -108,6 +161,13 @@ int main(int argc, char** argv)
     QObject::connect(&report, &QTimer::timeout, &app, [mc] { Report(mc); });
     report.start(200);
 
+    QObject::connect(listener, &CKoSignalListener::PostMsg, &app, [](KoMsgPayload payload) {
+        if (payload.msg() != WM_USER_SHARE_AVAILABLE || !payload.wParam())
+            return;
+        const char* id = reinterpret_cast<const char*>(payload.wParam());
+        SharesSeen()[std::string(id, strnlen(id, 63))] = payload.lParam() != 0;
+    });
+
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&app, &input, mc, &name, &number] {
         char buffer[256];
@@ -118,6 +178,16 @@ int main(int argc, char** argv)
             return;
         }
         const std::string command(buffer, static_cast<size_t>(n));
+        std::istringstream words(command);
+        for (std::string word; words >> word;) {
+            if (word == "share")
+                ShareFromDialog(mc, QStringLiteral("桌面"));
+            else if (word == "board")
+                ShareFromDialog(mc, QStringLiteral("白板"));
+            else if (word == "stopshare")
+                if (auto* room = qobject_cast<MeetingRoomDialog*>(mc->GetMeetingRoomWidget()))
+                    room->form().toolbarWidget->StopOwnShare();
+        }
         if (command.find("leave") != std::string::npos) {
             if (auto* room = qobject_cast<MeetingRoomDialog*>(mc->GetMeetingRoomWidget()))
                 room->on_ExitMeeting(65561);
