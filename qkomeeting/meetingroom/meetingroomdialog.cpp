@@ -388,10 +388,6 @@ void MeetingRoomDialog::OnGroupDiscussionApplyList(QString) { Unsupported("discu
 void MeetingRoomDialog::OnGroupDiscussionJoinInfo(QString) { Unsupported("discussion join"); }
 void MeetingRoomDialog::InitSpeechRecognize(int) { Unsupported("speech recognition"); }
 void MeetingRoomDialog::StopSpeechRecognize() { Unsupported("speech recognition"); }
-void MeetingRoomDialog::share_ShowTORWhiteBoard(const QString&, const QString&, bool, bool)
-{
-    Unsupported("annotation");
-}
 void MeetingRoomDialog::AddChatMessage(const QString&, const QString&, const QString&, int, bool)
 {
     Unsupported("chat");

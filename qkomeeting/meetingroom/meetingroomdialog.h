@@ -431,11 +431,14 @@ public:
     void InitShareChildDlgs();
     DlgSelectShareSource* ShareSourceDialog() const { return m_pDlgSelectShareSource; }
     // The server's answers to a share request (2111-2116) and to an
-    // application to share (2162); false for other messages.
+    // application to share (2162), and the board share broadcast (2117);
+    // false for other messages.
     bool HandleShareMessage(const KoMsgPayload& payload);
     void OnShareWindowPermitted();
     bool OnShareScreenPermitted();
     void share_ShareBoardApply();
+    // A participant shares the whiteboard (2117): the board starts here.
+    void OnShareBoardBroadCast(const CCustomerInfo& apply, const CCustomerInfo& target);
 
 private:
     void EndRefusedShareStart(bool window);

@@ -190,6 +190,10 @@ bool MeetingRoomDialog::HandleShareMessage(const KoMsgPayload& payload)
         OnShareBoardRefused();
         hub->SetMySelfShare(false);
         return true;
+    case WM_SHARE_BOARD_BROADCAST:
+        if (const auto* record = reinterpret_cast<const SignalEventRecord*>(payload.wParam()))
+            OnShareBoardBroadCast(record->acting, record->target);
+        return true;
     case WM_SHARE_APPLY_RESULT: {
         // The payload's holder keeps its record: the handler gets a copy of its own.
         const auto* record = reinterpret_cast<const SignalEventRecord*>(payload.wParam());

@@ -87,7 +87,7 @@ void ShareFromDialog(MeetingController* mc, const QString& prefix)
 }
 
 // ROOM joined=<0|1> self=<id> tiles=<n> selfframes=<n> share=<status> own=<0|1>
-//      shared=<id>:<0|1>,... peers=<id>:<tile 0|1>:<frames shown>,...
+//      board=<host running 0|1> shared=<id>:<0|1>,... peers=<id>:<tile 0|1>:<frames shown>,...
 void Report(MeetingController* mc)
 {
     auto* room = qobject_cast<MeetingRoomDialog*>(mc->GetMeetingRoomWidget());
@@ -99,6 +99,7 @@ void Report(MeetingController* mc)
     line += " selfframes=" + std::to_string(me ? me->FramesShown() : 0);
     line += " share=" + std::to_string(int(ShareManager::GetInstance().GetShareStatus()));
     line += " own=" + std::string(hub->IsMySelfShare() ? "1" : "0");
+    line += " board=" + std::string(room && room->IsWhiteboardRunning() ? "1" : "0");
     line += " shared=";
     for (const auto& seen : SharesSeen())
         line += seen.first + ":" + (seen.second ? "1" : "0") + ",";
@@ -132,6 +133,8 @@ int main(int argc, char** argv)
     const QString program = QString::fromLocal8Bit(argv[3]);
     komeeting_test::ResetGlobal();
     komeeting_test::SetProgramPath(program);
+    // Whiteboard hosts are looked for in the program folder.
+    MeetingRoomDialog::SetWhiteboardProgramFolderForTesting(program);
     QDir().mkpath(program + QStringLiteral("/user_data"));
     // The test meetings' numbers count as the local cloud's own.
     CGlobal::Instance().SetSignalSysCfgPrivateRoomRangeJson(QStringLiteral(R"([{"f":912000000,"t":912999999}])"));
@@ -204,8 +207,12 @@ int main(int argc, char** argv)
             app.quit();
     });
     app.exec();
-    if (auto* room = qobject_cast<MeetingRoomDialog*>(mc->GetMeetingRoomWidget()))
+    if (auto* room = qobject_cast<MeetingRoomDialog*>(mc->GetMeetingRoomWidget())) {
+        // The leave does not end a board host yet: this room's is ended here,
+        // so none outlives the client.
+        room->TerminateProcessShareBoard();
         room->on_ExitMeeting(65561);
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     std::printf("ROOM end\n");
     std::fflush(stdout);

@@ -5,6 +5,7 @@
 #include <testsupport/temphome.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -12,6 +13,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace roomclient {
 
@@ -60,9 +63,15 @@ class RoomClient {
 public:
     // `qtPlatform` is the children's Qt platform; the engine grabs the X
     // screen of $DISPLAY whatever Qt draws on.
+    // With `boardHost` the test whiteboard host stands in the program folder
+    // under both host names.
     RoomClient(const std::string& number, const std::string& name, const std::string& cloudFolder,
-               const std::string& qtPlatform = "offscreen")
+               const std::string& qtPlatform = "offscreen", bool boardHost = false)
     {
+        if (boardHost)
+            for (const char* host : {"/Slatehost", "/SlatehostV1"})
+                if (symlink((km::test::binDir() + "/KoMeeting_testboardhost").c_str(), (m_program.path() + host).c_str()) != 0)
+                    std::perror("symlink");
         const std::string table = m_home.file("devices.json");
         km::test::writeFile(table, R"({"cameras":[{"name":"Test Camera","id":"cam-1","caps":[[1280,720,30]]}],)"
                                    R"("mics":[{"name":"Test Mic","id":"mic-1"}],)"

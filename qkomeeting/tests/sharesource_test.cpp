@@ -382,6 +382,19 @@ TEST_F(ShareSourceTest, RefusalsAndAnswersToAnApplication)
     EXPECT_FALSE(room->HandleShareMessage(KoMsgPayload::Adopt(WM_REFUSE_SHARE_SCREEN + 1000, 0, 0)));
 }
 
+TEST_F(ShareSourceTest, ABoardBroadcastOfNobodyKnownChangesNothing)
+{
+    auto* record = new SignalEventRecord();
+    record->acting.customer_id = 4711;
+    record->acting.device_id = "dev-unknown";
+    record->acting.device_type = 3;
+    Deliver(WM_SHARE_BOARD_BROADCAST, reinterpret_cast<uintptr_t>(record), 0);
+    Deliver(WM_SHARE_BOARD_BROADCAST, 0, 0);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_FALSE(room->IsWhiteboardRunning());
+    EXPECT_TRUE(Tips().isEmpty());
+}
+
 TEST(ScreenGeometryTest, TheTwoDisplaysFromTheList)
 {
     const DisplayGeometry primary{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040), 1.5, true};

@@ -573,8 +573,26 @@ void SignalHub::onInfoUpdate(const ConnPtr& conn, const Json::Value& body)
     if (event == "030401")
         reply["message_url"] = m_cloud.wsUrl("/channel");
     send(conn, "info_update_resp", reply);
-    if (reply["result_code"].asString() == kOk)
-        sendToOthers(conn, gid, "info_update_bc", body);
+    if (reply["result_code"].asString() != kOk)
+        return;
+    Json::Value broadcast = body;
+    if (event == "030701") {
+        // The board's settings go with the start of a whiteboard share.
+        Json::Value board;
+        board["board_sdk"] = "tor";
+        board["board_room_code"] = "wb-" + gid;
+        board["en_board_edit"] = 1;
+        board["edit_control_limit"] = 0;
+        board["current_edit_control"] = 2;
+        board["switch_share"] = 0;
+        board["ver"] = "V2";
+        broadcast["customer_info_event_param"] = toJsonText(board);
+    }
+    sendToOthers(conn, gid, "info_update_bc", broadcast);
+    // The start and end of a whiteboard share reach the sharer as well: its
+    // room starts and ends the board from them like everybody else's.
+    if (event == "030701" || event == "030700")
+        send(conn, "info_update_bc", broadcast);
 }
 
 void SignalHub::onApply(const ConnPtr& conn, const Json::Value& body)
