@@ -1,7 +1,10 @@
 #include "extendscreenmanager.h"
 
+#include "extendscreendlg.h"
+
 #include "meetingcontroller.h"
 #include "qglobaldata.h"
+#include "videoctrl.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/sharemanager.h>
@@ -18,6 +21,20 @@
 namespace {
 
 long long Area(const QRect& rc) { return rc.isEmpty() ? 0 : (long long)rc.width() * rc.height(); }
+
+// A control the hub still holds: a slot may point at one already deleted,
+// whose address only is compared.
+bool IsLiveControl(CVideoCtrl* ctrl)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    if (ctrl == hub->GetMyVideoCtrl())
+        return true;
+    QMutexLocker lock(&hub->m_mutexUserVideo);
+    for (const auto& entry : hub->m_UserVideoMap)
+        if (entry.second == ctrl)
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -103,6 +120,12 @@ ExtendScreenManager::ExtendScreenManager()
     qInfo() << "[APP]ExtendScreenManager begin";
     connect(qApp, &QGuiApplication::screenAdded, this, &ExtendScreenManager::slotScreenAdded);
     connect(qApp, &QGuiApplication::screenRemoved, this, &ExtendScreenManager::slotScreenRemoved);
+    m_pExtendScreenDlg = new CExtendScreenDlg();
+    m_pExtendScreenDlg->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    // Shown and hidden with the dual-screen layout, never the last window.
+    m_pExtendScreenDlg->setAttribute(Qt::WA_QuitOnClose, false);
+    m_pExtendScreenDlg->InitScreenExt();
+    m_pExtendScreenDlg->HideExtendWnd();
     GetScreenQRects();
     InitSlogMap();
     qInfo() << "[APP]ExtendScreenManager end";
@@ -171,6 +194,8 @@ bool ExtendScreenManager::QueryDisplayMode()
         break;
     }
     qInfo() << "old mode:" << old << ", new mode:" << m_iDisplayMode << ", QueryDisplayConfig ret:" << ret;
+    if (m_iDisplayMode != DisplayMode_Extend && m_pExtendScreenDlg)
+        m_pExtendScreenDlg->hide();
     return old != m_iDisplayMode;
 }
 
@@ -189,8 +214,10 @@ bool ExtendScreenManager::SetSecondaryDisplayMode(const DisplayMode mode)
         return true;
     }
     UINT32 flags = 0;
-    if (mode == DisplayMode_Clone)
+    if (mode == DisplayMode_Clone) {
+        m_pExtendScreenDlg->hide();
         flags = SDC_APPLY | SDC_TOPOLOGY_CLONE;
+    }
     else if (mode == DisplayMode_Extend)
         flags = SDC_APPLY | SDC_TOPOLOGY_EXTEND;
     else {
@@ -267,6 +294,29 @@ QRect ExtendScreenManager::GetShareScreenGeometry() const
     return desktop && index == 1 ? m_rects.secondFull : m_rects.primaryFull;
 }
 
+QRect ExtendScreenManager::GetMeetingRoomRect()
+{
+    QWidget* room = MeetingController::GetInstance()->GetMeetingRoomWidget();
+    if (!room || !room->isMinimized() || GetDisplayMode() != DisplayMode_Extend)
+        return QGlobalData::Instance()->GetCurAvailableRect(room);
+    return m_bMeetingRoomOnPrimary ? m_rects.primary : m_rects.second;
+}
+
+bool ExtendScreenManager::IsExtendWndVisible() const { return m_pExtendScreenDlg && m_pExtendScreenDlg->isVisible(); }
+
+WId ExtendScreenManager::GetExtendWndId() const { return m_pExtendScreenDlg ? m_pExtendScreenDlg->winId() : 0; }
+
+bool ExtendScreenManager::IsOnExtendScreen(QWidget* widget) const
+{
+    if (!widget || !IsExtendWndVisible())
+        return false;
+    const auto screenAt = [](const QPoint& p) {
+        QScreen* s = QGuiApplication::screenAt(p);
+        return s ? s : QGuiApplication::primaryScreen();
+    };
+    return screenAt(widget->geometry().center()) == screenAt(m_pExtendScreenDlg->geometry().center());
+}
+
 void ExtendScreenManager::slotScreenAdded(QScreen* pScreen)
 {
     qInfo() << "[APP]slotScreenAdded" << (pScreen ? pScreen->name() : QString());
@@ -291,4 +341,70 @@ void ExtendScreenManager::OnScreenListChanged(bool added)
         SetUserDualMode(dual);
     });
     emit sgScreenChanged();
+}
+
+void ExtendScreenManager::SetPerson(PersonSlot slot, CVideoCtrl* ctrl)
+{
+    m_persons[slot].store(ctrl);
+    UpdateKOScreenExtendPersonInfo();
+}
+
+void ExtendScreenManager::SetFocusPerson(CVideoCtrl* ctrl)
+{
+    if (m_persons[Slot_Focus].load() == ctrl)
+        return;
+    SetPerson(Slot_Focus, ctrl);
+}
+
+void ExtendScreenManager::RemovePerson(CVideoCtrl* ctrl)
+{
+    for (int slot = Slot_Share; slot < Slot_Default; ++slot) {
+        CVideoCtrl* expected = ctrl;
+        m_persons[slot].compare_exchange_strong(expected, nullptr);
+    }
+    UpdateKOScreenExtendPersonInfo();
+}
+
+void ExtendScreenManager::Reset()
+{
+    for (int slot = Slot_Share; slot < Slot_Default; ++slot)
+        m_persons[slot].store(nullptr);
+}
+
+CVideoCtrl* ExtendScreenManager::GetExtendPerson() const
+{
+    for (const auto& slot : m_persons)
+        if (CVideoCtrl* ctrl = slot.load())
+            return ctrl;
+    return nullptr;
+}
+
+bool ExtendScreenManager::IsExtendPerson(const CVideoCtrl* ctrl) const
+{
+    const CVideoCtrl* chosen = GetExtendPerson();
+    return chosen && chosen == ctrl;
+}
+
+void ExtendScreenManager::UpdateKOScreenExtendPersonInfo()
+{
+    CVideoCtrl* person = GetExtendPerson();
+    if (!person)
+        return;
+    if (!IsLiveControl(person)) {
+        qInfo() << "IsVideoCtrlHadDelete == true";
+        return;
+    }
+    const QString name = person->GetName();
+    if (name.isEmpty())
+        return;
+    const QByteArray utf8 = name.toUtf8();
+    qInfo() << "UpdateKOScreenExtendPersonInfo nickName len:" << utf8.size() << ",qstrtmp:" << name;
+    m_pExtendScreenDlg->SetPersonInfo(person, person->GetUserId().c_str(), person->m_bIsSelf, person->GetRole(),
+                                      utf8.constData(), person->m_iHeadColorIndex);
+}
+
+void ExtendScreenManager::PlayFrame(CVideoCtrl* ctrl, std::string userId, int streamType, void* frame)
+{
+    if (m_pExtendScreenDlg->IsShownForFrames() && IsExtendPerson(ctrl))
+        m_pExtendScreenDlg->PlayFrame(std::move(userId), streamType, frame);
 }

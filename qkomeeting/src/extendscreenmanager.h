@@ -8,10 +8,16 @@
 #include <QObject>
 #include <QRect>
 #include <QString>
+#include <QWidget>
 
+#include <atomic>
+#include <string>
 #include <vector>
 
+class CExtendScreenDlg;
+class CVideoCtrl;
 class QScreen;
+class QWidget;
 
 // One display as the window system reports it: logical geometry, the part
 // without panels, and physical pixels per logical pixel.
@@ -86,6 +92,32 @@ public:
     bool GetScreenOfRect(const QRect& rc) const;
     bool GetScreenRects(RECT& primary, RECT& second, bool full) const;
     QRect GetShareScreenGeometry() const;
+    QRect GetMeetingRoomRect();
+    // The second-screen window.
+    CExtendScreenDlg* GetExtendScreenDlg() const { return m_pExtendScreenDlg; }
+    bool IsExtendWndVisible() const;
+    WId GetExtendWndId() const;
+    bool IsOnExtendScreen(QWidget* widget) const;
+
+    // The participant the second screen shows: the first set of six slots,
+    // in this order of priority.
+    enum PersonSlot { Slot_Share, Slot_AllLook, Slot_LockLook, Slot_Focus, Slot_Host, Slot_Default, Slot_Count };
+    void SetSharePerson(CVideoCtrl* ctrl) { SetPerson(Slot_Share, ctrl); }
+    void SetAllLookPerson(CVideoCtrl* ctrl) { SetPerson(Slot_AllLook, ctrl); }
+    void SetLockLookPerson(CVideoCtrl* ctrl) { SetPerson(Slot_LockLook, ctrl); }
+    void SetFocusPerson(CVideoCtrl* ctrl);
+    void SetHostPerson(CVideoCtrl* ctrl) { SetPerson(Slot_Host, ctrl); }
+    void SetDefaultPerson(CVideoCtrl* ctrl) { SetPerson(Slot_Default, ctrl); }
+    // A participant removed: every slot but the self slot lets go of it.
+    void RemovePerson(CVideoCtrl* ctrl);
+    // A meeting joined again: every slot but the self slot is cleared.
+    void Reset();
+    CVideoCtrl* GetExtendPerson() const;
+    bool IsExtendPerson(const CVideoCtrl* ctrl) const;
+    void UpdateKOScreenExtendPersonInfo();
+    // On the engine's render thread: the frame goes to the second screen
+    // while it shows and the control is the one it shows.
+    void PlayFrame(CVideoCtrl* ctrl, std::string userId, int streamType, void* frame);
 
     // The display list as Qt reports it now.
     static std::vector<DisplayGeometry> CurrentDisplays();
@@ -102,8 +134,14 @@ private:
     ExtendScreenManager();
     void InitSlogMap();
     void OnScreenListChanged(bool added);
+    void SetPerson(PersonSlot slot, CVideoCtrl* ctrl);
 
+    // Written on the UI thread, read (pointers compared only) by render threads.
+    std::atomic<CVideoCtrl*> m_persons[Slot_Count] = {};
+
+    CExtendScreenDlg* m_pExtendScreenDlg = nullptr;
     ScreenRects m_rects;
     int m_iDisplayMode = DisplayMode_Unknown;
     bool m_bUserSetDualMode = false;
+    bool m_bMeetingRoomOnPrimary = true;
 };

@@ -4,12 +4,14 @@
 // taken back.
 #include "controllerfixture.h"
 #include "dlgselectsharesource.h"
+#include "extendscreendlg.h"
 #include "extendscreenmanager.h"
 #include "meetingroomdialog.h"
 #include "recordingrtc.h"
 
 #include "qglobaldata.h"
 #include "tiphook.h"
+#include "videoctrl.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
@@ -395,6 +397,54 @@ TEST_F(ShareSourceTest, ABoardBroadcastOfNobodyKnownChangesNothing)
     EXPECT_TRUE(Tips().isEmpty());
 }
 
+TEST_F(ShareSourceTest, TheSecondScreenShowsTheParticipantOfHighestPriority)
+{
+    ExtendScreenManager* manager = ExtendScreenManager::GetInstance();
+    std::vector<CVideoCtrl*> ctrls;
+    for (const char* id : {"share", "all", "lock", "focus", "host", "self"}) {
+        auto* ctrl = new CVideoCtrl();
+        ctrl->SetUserId(id);
+        ctrl->SetName(QString::fromLatin1(id));
+        hub->InsertVideoCtrl(id, ctrl);
+        ctrls.push_back(ctrl);
+    }
+    using Setter = void (ExtendScreenManager::*)(CVideoCtrl*);
+    const Setter setters[] = {&ExtendScreenManager::SetSharePerson, &ExtendScreenManager::SetAllLookPerson,
+                              &ExtendScreenManager::SetLockLookPerson, &ExtendScreenManager::SetFocusPerson,
+                              &ExtendScreenManager::SetHostPerson, &ExtendScreenManager::SetDefaultPerson};
+    // Filled from the lowest priority up, each one takes over.
+    for (int i = 5; i >= 0; --i) {
+        (manager->*setters[i])(ctrls[i]);
+        EXPECT_EQ(manager->GetExtendPerson(), ctrls[i]) << i;
+        EXPECT_TRUE(manager->IsExtendPerson(ctrls[i]));
+    }
+    // Emptied from the top, the next set slot shows at once.
+    for (int i = 0; i < 5; ++i) {
+        (manager->*setters[i])(nullptr);
+        EXPECT_EQ(manager->GetExtendPerson(), ctrls[i + 1]) << i;
+    }
+
+    // A removed participant leaves every slot but the self slot.
+    manager->SetHostPerson(ctrls[5]);
+    manager->SetSharePerson(ctrls[5]);
+    manager->RemovePerson(ctrls[5]);
+    EXPECT_EQ(manager->GetExtendPerson(), ctrls[5]) << "the self slot stays";
+    manager->SetLockLookPerson(ctrls[2]);
+    manager->Reset();
+    EXPECT_EQ(manager->GetExtendPerson(), ctrls[5]);
+    EXPECT_FALSE(manager->IsExtendPerson(nullptr));
+
+    // A control deleted while a slot still names it is never pushed again.
+    manager->SetSharePerson(ctrls[0]);
+    hub->DeleteVideoCtrlByUserID("share");
+    manager->UpdateKOScreenExtendPersonInfo();
+    manager->Reset();
+    manager->SetDefaultPerson(nullptr);
+    EXPECT_EQ(manager->GetExtendPerson(), nullptr);
+    for (const char* id : {"all", "lock", "focus", "host", "self"})
+        hub->DeleteVideoCtrlByUserID(id);
+}
+
 TEST(ScreenGeometryTest, TheTwoDisplaysFromTheList)
 {
     const DisplayGeometry primary{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040), 1.5, true};
@@ -468,6 +518,37 @@ TEST(ScreenGeometryTest, ASwitchTheSessionRefusesKeepsTheMode)
     EXPECT_FALSE(manager->SetSecondaryDisplayMode(other));
     EXPECT_EQ(manager->GetDisplayMode(), mode);
     EXPECT_FALSE(manager->SetSecondaryDisplayMode(ExtendScreenManager::DisplayMode_External));
+}
+
+TEST(ScreenGeometryTest, TheSecondScreenWindowHostsTheVideoWindowWhole)
+{
+    ExtendScreenManager* manager = ExtendScreenManager::GetInstance();
+    CExtendScreenDlg* window = manager->GetExtendScreenDlg();
+    ASSERT_NE(window, nullptr);
+    // Earlier tests' fixtures reset the global settings, the handle with them.
+    if (!CGlobal::Instance().m_hScreenModExt)
+        window->InitScreenExt();
+    ASSERT_NE(CGlobal::Instance().m_hScreenModExt, nullptr);
+    EXPECT_FALSE(manager->IsExtendWndVisible());
+    EXPECT_NE(manager->GetExtendWndId(), WId(0));
+    QWidget* video = nullptr;
+    for (QWidget* child : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (QByteArray(child->metaObject()->className()) == "QDlgExtScreen")
+            video = child;
+    ASSERT_NE(video, nullptr);
+    QWidget other;
+    other.setGeometry(window->geometry());
+    EXPECT_FALSE(manager->IsOnExtendScreen(&other)) << "a hidden second-screen window holds nothing";
+
+    window->show();
+    EXPECT_TRUE(manager->IsExtendWndVisible());
+    EXPECT_TRUE(manager->IsOnExtendScreen(&other));
+    for (const QSize& size : {QSize(640, 360), QSize(1280, 1024)}) {
+        window->resize(size);
+        EXPECT_EQ(video->geometry(), QRect(QPoint(0, 0), size));
+    }
+    window->HideExtendWnd();
+    EXPECT_FALSE(manager->IsExtendWndVisible());
 }
 
 } // namespace
