@@ -1,6 +1,8 @@
 #include "extendscreenmanager.h"
 
 #include "extendscreendlg.h"
+#include "meetingroomdialog.h"
+#include "toast.h"
 
 #include "meetingcontroller.h"
 #include "qglobaldata.h"
@@ -12,6 +14,8 @@
 #include <platform/display.h>
 
 #include <QDebug>
+#include <QApplication>
+#include <QDesktopWidget>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -37,6 +41,34 @@ bool IsLiveControl(CVideoCtrl* ctrl)
 }
 
 } // namespace
+
+SharePlacement ChooseSharePlacement(const ShareSituation& s)
+{
+    if (!s.anyShare)
+        return s.dual ? SharePlacement::NoShareTwoScreen : SharePlacement::NoShareOneScreen;
+    if (!s.dual)
+        return s.otherShares ? SharePlacement::NoShareOneScreen : SharePlacement::OwnShareOneScreen;
+    if (s.otherShares)
+        return s.otherBoard ? SharePlacement::RoomToSecond : SharePlacement::NoShareTwoScreen;
+    switch (s.ownType) {
+    case 1:
+    case 2:
+    case 4:
+    case 5:
+    case 7:
+        // The room goes to the display the shared content is not on.
+        return s.contentOnPrimary ? SharePlacement::RoomToSecond : SharePlacement::RoomToPrimary;
+    case 3:
+        return SharePlacement::RoomToSecond;
+    default:
+        return SharePlacement::None;
+    }
+}
+
+QPoint CentredIn(const QRect& rc, const QSize& size)
+{
+    return QPoint(rc.center().x() - size.width() / 2, rc.center().y() - size.height() / 2);
+}
 
 ScreenRects ComputeScreenRects(const std::vector<DisplayGeometry>& displays, bool chatAppMeeting)
 {
@@ -257,6 +289,7 @@ void ExtendScreenManager::SetUserDualMode(bool bUserSetDualMode)
         qInfo() << "GetActiveMeetingDialog is null";
         return;
     }
+    InitShowStatus(false);
     emit QGlobalData::Instance()->sigSwitchDualMode(bUserSetDualMode);
     emit sigUpdateNoteBoardPos();
 }
@@ -290,8 +323,7 @@ QRect ExtendScreenManager::GetShareScreenGeometry() const
     int type = 0;
     int index = 0;
     ShareManager::GetInstance().GetShareTypeAndIndex(type, index);
-    const bool desktop = type == 1 || type == 4 || type == 5 || type == 7;
-    return desktop && index == 1 ? m_rects.secondFull : m_rects.primaryFull;
+    return ShareScreenRect(type, index, m_rects.primaryFull, m_rects.secondFull);
 }
 
 QRect ExtendScreenManager::GetMeetingRoomRect()
@@ -407,4 +439,210 @@ void ExtendScreenManager::PlayFrame(CVideoCtrl* ctrl, std::string userId, int st
 {
     if (m_pExtendScreenDlg->IsShownForFrames() && IsExtendPerson(ctrl))
         m_pExtendScreenDlg->PlayFrame(std::move(userId), streamType, frame);
+}
+
+bool ExtendScreenManager::IsDualLayoutActive() { return IsDualScreenMode() && GetDisplayMode() == DisplayMode_Extend; }
+
+bool ExtendScreenManager::ShareSwitchPrimaryAndExtendScreen(int iShareType, int iSelIdx, bool bDoSwitch)
+{
+    if (CGlobal::Instance().IsKoChatMeeting()) {
+        qInfo() << "ShareSwitchPrimaryAndExtendScreen IsKoChatMeeting";
+        return false;
+    }
+    qInfo() << "ShareSwitchPrimaryAndExtendScreen begin";
+    QWidget* room = MeetingController::GetInstance()->GetMeetingRoomWidget();
+    if (!room) {
+        qInfo() << "MeetingRoomDialog not exists, ignore";
+        return false;
+    }
+    ShareManager& share = ShareManager::GetInstance();
+    if (!share.IsMeOrOtherShare()) {
+        UserSwitchPrimaryAndExtendScreen(false, bDoSwitch);
+        return false;
+    }
+    GetScreenQRects();
+    CGlobal& global = CGlobal::Instance();
+    ShareSituation situation;
+    situation.anyShare = true;
+    situation.dual = IsDualLayoutActive();
+    situation.otherShares = global.IsOtherShare();
+    situation.otherBoard = global.IsOtherShareBoard();
+    situation.ownType = situation.otherShares && situation.otherBoard ? 3 : iShareType;
+    // A window's place on the desktop is not known here: its display is
+    // taken as the primary one.
+    situation.contentOnPrimary = iShareType == 2 || iSelIdx == 0;
+    const SharePlacement placement = ChooseSharePlacement(situation);
+    if (placement == SharePlacement::None)
+        qInfo() << "should not goto here. iShareType=" << iShareType << ", iSelIdx=" << iSelIdx;
+    Apply(placement, room);
+    return true;
+}
+
+void ExtendScreenManager::InitShowStatus(bool)
+{
+    int type = 0;
+    int index = 0;
+    ShareManager::GetInstance().GetShareTypeAndIndex(type, index);
+    ShareSwitchPrimaryAndExtendScreen(type, index, false);
+}
+
+bool ExtendScreenManager::UserSwitchPrimaryAndExtendScreen(bool bIsManualSwitch, bool bDoSwitch)
+{
+    qInfo().noquote() << QStringLiteral("m_bUserSetDualMode=%1, bIsManualSwitch=%2, bDoSwitch=%3")
+                             .arg(m_bUserSetDualMode)
+                             .arg(bIsManualSwitch)
+                             .arg(bDoSwitch);
+    if (bIsManualSwitch && QGlobalData::Instance()->IsMySelfShare()) {
+        Toast::showTip(QStringLiteral("本端共享时不能切换屏幕"), nullptr, QStringLiteral(":/Image/video/tishi_2x.png"), 3000);
+        return false;
+    }
+    if (bIsManualSwitch && CGlobal::Instance().IsOtherShareBoard()) {
+        Toast::showTip(QStringLiteral("远端共享白板时不能切换屏幕"), nullptr, QStringLiteral(":/Image/video/tishi_2x.png"),
+                       3000);
+        return false;
+    }
+    QWidget* room = MeetingController::GetInstance()->GetMeetingRoomWidget();
+    if (!room) {
+        qInfo() << "MeetingRoomDialog not exists, ignore";
+        return true;
+    }
+    if (bIsManualSwitch)
+        m_bMeetingRoomOnPrimary = !m_bMeetingRoomOnPrimary;
+    GetScreenQRects();
+    if (!m_bUserSetDualMode || GetDisplayMode() != DisplayMode_Extend) {
+        NoShareOneScreenShow(room);
+        return true;
+    }
+    const auto screenOf = [](QWidget* w) {
+        QScreen* s = QGuiApplication::screenAt(w->geometry().center());
+        return s ? s : QGuiApplication::primaryScreen();
+    };
+    QScreen* roomScreen = screenOf(room);
+    if (roomScreen == screenOf(m_pExtendScreenDlg)) {
+        NoShareTwoScreenShow(room, true);
+    } else if (bDoSwitch) {
+        NoShareTwoScreenShow(room, m_bMeetingRoomOnPrimary != (roomScreen == QGuiApplication::primaryScreen()));
+        qInfo() << "Switch primary and secondly screen ok";
+    } else {
+        NoShareTwoScreenShow(room, true);
+        qInfo() << "Dual screen show state is ok, and not to switch";
+    }
+    emit sigUpdateNoteBoardPos();
+    return true;
+}
+
+void ExtendScreenManager::UnShareSwitchPrimaryAndExtendScreen()
+{
+    qInfo() << "UnShareSwitchPrimaryAndExtendScreen begin";
+    QWidget* room = MeetingController::GetInstance()->GetMeetingRoomWidget();
+    if (!room) {
+        qInfo() << "MeetingRoomDialog not exists, ignore";
+        return;
+    }
+    GetScreenQRects();
+    if (IsDualLayoutActive())
+        NoShareTwoScreenShow(room, true);
+    else
+        NoShareOneScreenShow(room);
+}
+
+void ExtendScreenManager::Apply(SharePlacement placement, QWidget* room)
+{
+    switch (placement) {
+    case SharePlacement::None:
+        return;
+    case SharePlacement::NoShareOneScreen:
+        NoShareOneScreenShow(room);
+        return;
+    case SharePlacement::NoShareTwoScreen:
+        NoShareTwoScreenShow(room, true);
+        return;
+    case SharePlacement::OwnShareOneScreen:
+        qInfo() << "MeShareOneScreenShow";
+        m_pExtendScreenDlg->hide();
+        room->showMinimized();
+        UpdateMeetingRoomScreen(room);
+        return;
+    case SharePlacement::RoomToSecond:
+    case SharePlacement::RoomToPrimary:
+        UpdateMeetingRoomScreen(room);
+        MoveMainWnd2Center(room, placement == SharePlacement::RoomToSecond ? m_rects.second : m_rects.primary);
+        m_pExtendScreenDlg->hide();
+        return;
+    }
+}
+
+void ExtendScreenManager::NoShareOneScreenShow(QWidget* room)
+{
+    m_pExtendScreenDlg->hide();
+    const QRect target =
+        m_bUserSetDualMode ? (m_bMeetingRoomOnPrimary ? m_rects.primary : m_rects.second) : GetMeetingRoomRect();
+    if (!target.contains(room->geometry())) {
+        MoveMainWnd2Center(room, target);
+        return;
+    }
+    if (room->isMinimized())
+        room->showNormal();
+    else
+        room->show();
+    room->raise();
+}
+
+void ExtendScreenManager::NoShareTwoScreenShow(QWidget* room, bool bDefaultStat)
+{
+    qInfo() << "bDefaultStat:" << bDefaultStat << m_rects.primary << m_rects.second;
+    m_pExtendScreenDlg->showNormal();
+    m_pExtendScreenDlg->raise();
+    const bool on = m_bMeetingRoomOnPrimary;
+    const QRect roomRect = bDefaultStat == on ? m_rects.primary : m_rects.second;
+    const QRect extRect = bDefaultStat == on ? m_rects.second : m_rects.primary;
+    MoveMainWnd2Center(room, roomRect);
+    m_pExtendScreenDlg->move(extRect.topLeft());
+    m_pExtendScreenDlg->resize(extRect.size());
+    // The default state covers the other display whole, panels included.
+    if (bDefaultStat && m_rects.secondScale > 0) {
+        const QRect full = on ? m_rects.secondFull : m_rects.primaryFull;
+        m_pExtendScreenDlg->setGeometry(full.x(), full.y(), full.width() + 1, full.height());
+    } else if (!bDefaultStat && m_rects.primaryScale > 0) {
+        m_pExtendScreenDlg->setGeometry(extRect.x(), extRect.y(), extRect.width() + 1, extRect.height());
+    }
+}
+
+void ExtendScreenManager::Move2Center(QWidget* widget, const QRect& rc)
+{
+    if (widget->isMinimized()) {
+        widget->showNormal();
+        qInfo() << widget << " isMinimized, restore";
+    }
+    const QPoint at = CentredIn(rc, widget->size());
+    widget->move(at);
+    qInfo() << "pWgt[obj:" << widget << ", size:" << widget->size() << ", isMaximized:" << widget->isMaximized()
+            << ", isMinimized:" << widget->isMinimized() << "]" << ", rc:" << rc << ", move to (" << at << ")";
+    widget->show();
+    qInfo() << "show at (" << widget->pos() << ")";
+    if (widget->x() != at.x()) {
+        widget->move(at.x(), widget->y());
+        qInfo() << "redo move to (" << widget->pos() << ")";
+    }
+    widget->raise();
+}
+
+void ExtendScreenManager::MoveMainWnd2Center(QWidget* room, const QRect& rc)
+{
+    auto* dialog = qobject_cast<MeetingRoomDialog*>(room);
+    if (dialog && dialog->IsFullScreenState()) {
+        qInfo() << "MeetingRoomDialog is fullscreen";
+        Move2Center(room, rc);
+        dialog->FullScreenUI(true);
+        return;
+    }
+    Move2Center(room, rc);
+}
+
+void ExtendScreenManager::UpdateMeetingRoomScreen(QWidget* room)
+{
+    const int number = QApplication::desktop()->screenNumber(room);
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (number >= 0 && number < screens.size() && !room->isMinimized())
+        m_bMeetingRoomOnPrimary = screens.at(number) == QGuiApplication::primaryScreen();
 }

@@ -61,6 +61,31 @@ RECT ToInclusiveRect(const QRect& rc);
 // area a clone, otherwise an extended desktop.
 int TopologyFromDisplays(const std::vector<DisplayGeometry>& displays);
 
+// Where the room and the second-screen window go for a share situation.
+enum class SharePlacement {
+    None,             // nothing moves
+    NoShareOneScreen, // the room on its display, the second-screen window hidden
+    NoShareTwoScreen, // the room on one display, the second-screen window on the other
+    OwnShareOneScreen,   // the room minimised
+    RoomToSecond,     // the room on the second display, the second-screen window hidden
+    RoomToPrimary,
+};
+
+struct ShareSituation {
+    bool anyShare = false;      // somebody shares
+    bool dual = false;          // the dual-screen layout is active
+    bool otherShares = false;   // another participant shares
+    bool otherBoard = false;    // ... a whiteboard
+    int ownType = 0;            // the own share's type (1 screen, 2 window, 3 board, 4, 5, 7 desktop)
+    bool contentOnPrimary = true; // the shared display or window lies on the primary display
+};
+
+// The placement for a share situation (nobody sharing: the no-share one).
+SharePlacement ChooseSharePlacement(const ShareSituation& s);
+
+// The top-left that centres a widget of `size` in `rc`.
+QPoint CentredIn(const QRect& rc, const QSize& size);
+
 class ExtendScreenManager : public QObject {
     Q_OBJECT
 public:
@@ -119,6 +144,15 @@ public:
     // while it shows and the control is the one it shows.
     void PlayFrame(CVideoCtrl* ctrl, std::string userId, int streamType, void* frame);
 
+    // Placement of the room and the second-screen window.
+    bool ShareSwitchPrimaryAndExtendScreen(int iShareType, int iSelIdx, bool bDoSwitch);
+    void InitShowStatus(bool);
+    bool UserSwitchPrimaryAndExtendScreen(bool bIsManualSwitch, bool bDoSwitch);
+    void UnShareSwitchPrimaryAndExtendScreen();
+    void SetMeetingRoomOnPrimary(bool onPrimary) { m_bMeetingRoomOnPrimary = onPrimary; }
+    bool IsMeetingRoomOnPrimary() const { return m_bMeetingRoomOnPrimary; }
+    static void Move2Center(QWidget* widget, const QRect& rc);
+
     // The display list as Qt reports it now.
     static std::vector<DisplayGeometry> CurrentDisplays();
 
@@ -135,6 +169,12 @@ private:
     void InitSlogMap();
     void OnScreenListChanged(bool added);
     void SetPerson(PersonSlot slot, CVideoCtrl* ctrl);
+    bool IsDualLayoutActive();
+    void Apply(SharePlacement placement, QWidget* room);
+    void NoShareOneScreenShow(QWidget* room);
+    void NoShareTwoScreenShow(QWidget* room, bool bDefaultStat);
+    void MoveMainWnd2Center(QWidget* room, const QRect& rc);
+    void UpdateMeetingRoomScreen(QWidget* room);
 
     // Written on the UI thread, read (pointers compared only) by render threads.
     std::atomic<CVideoCtrl*> m_persons[Slot_Count] = {};

@@ -505,6 +505,50 @@ TEST(ScreenGeometryTest, RulesOfSizesRectanglesAndTopology)
     EXPECT_EQ(TopologyFromDisplays({a, mirror}), ExtendScreenManager::DisplayMode_Clone);
 }
 
+TEST(ScreenGeometryTest, ThePlacementForEachShareSituation)
+{
+    using P = SharePlacement;
+    const struct {
+        bool anyShare, dual, otherShares, otherBoard;
+        int ownType;
+        bool contentOnPrimary;
+        P expected;
+    } cases[] = {
+        {false, false, false, false, 0, true, P::NoShareOneScreen},
+        {false, true, false, false, 0, true, P::NoShareTwoScreen},
+        // One display: another's share leaves the room, an own share minimises it.
+        {true, false, true, false, 0, true, P::NoShareOneScreen},
+        {true, false, true, true, 0, true, P::NoShareOneScreen},
+        {true, false, false, false, 1, true, P::OwnShareOneScreen},
+        {true, false, false, false, 3, true, P::OwnShareOneScreen},
+        // Two displays: another's screen share is placed as no share, any
+        // board puts the room on the second display.
+        {true, true, true, false, 0, true, P::NoShareTwoScreen},
+        {true, true, true, true, 0, true, P::RoomToSecond},
+        {true, true, false, false, 3, true, P::RoomToSecond},
+        // An own desktop or window share: the room goes where the content is not.
+        {true, true, false, false, 1, true, P::RoomToSecond},
+        {true, true, false, false, 1, false, P::RoomToPrimary},
+        {true, true, false, false, 7, false, P::RoomToPrimary},
+        {true, true, false, false, 2, true, P::RoomToSecond},
+        {true, true, false, false, 4, true, P::RoomToSecond},
+        {true, true, false, false, 6, true, P::None},
+    };
+    for (const auto& c : cases) {
+        ShareSituation s;
+        s.anyShare = c.anyShare;
+        s.dual = c.dual;
+        s.otherShares = c.otherShares;
+        s.otherBoard = c.otherBoard;
+        s.ownType = c.ownType;
+        s.contentOnPrimary = c.contentOnPrimary;
+        EXPECT_EQ(ChooseSharePlacement(s), c.expected)
+            << c.anyShare << c.dual << c.otherShares << c.otherBoard << " type " << c.ownType << c.contentOnPrimary;
+    }
+    EXPECT_EQ(CentredIn(QRect(1920, 0, 1280, 1024), QSize(1024, 618)), QPoint(1920 + 127, 202));
+    EXPECT_EQ(CentredIn(QRect(0, 0, 1920, 1080), QSize(860, 526)), QPoint(529, 276));
+}
+
 TEST(ScreenGeometryTest, ASwitchTheSessionRefusesKeepsTheMode)
 {
     ExtendScreenManager* manager = ExtendScreenManager::GetInstance();
