@@ -86,13 +86,7 @@ protected:
         TipHook::Clear();
         ControllerTest::TearDown();
     }
-    QStringList Tips() const
-    {
-        QStringList out;
-        for (const TipRecord& r : TipHook::Records())
-            out << r.text;
-        return out;
-    }
+    static QStringList Tips() { return TipHook::Texts(); }
     std::vector<RecordingAdapter::EventCall> Events(const std::string& code) const
     {
         std::vector<RecordingAdapter::EventCall> out;
