@@ -217,9 +217,16 @@ void RecordingEngine::StartRecord(int k, const wchar_t*) { Rec("StartRecord(" + 
 void RecordingEngine::PauseRecord() { Rec("PauseRecord"); }
 void RecordingEngine::ResumeRecord() { Rec("ResumeRecord"); }
 void RecordingEngine::StopRecord() { Rec("StopRecord"); }
-IKoCloudRTCDisplaySourceCollection* RecordingEngine::GetDisplaySources() { return nullptr; }
-IKoCloudRTCWindowSourceCollection* RecordingEngine::GetWindowSources() { return nullptr; }
-IKoCloudRTCThumbnailRenderer* RecordingEngine::GetThumbnailRenderer() { return nullptr; }
+IKoCloudRTCDisplaySourceCollection* RecordingEngine::GetDisplaySources() { return shareSources ? &displays : nullptr; }
+IKoCloudRTCWindowSourceCollection* RecordingEngine::GetWindowSources() { return shareSources ? &windows : nullptr; }
+IKoCloudRTCThumbnailRenderer* RecordingEngine::GetThumbnailRenderer() { return shareSources ? &thumbnails : nullptr; }
+
+bool RecordingThumbnails::UpdateThumbnail(KoWindowHandle target, const KoCloudRTCRect* rect, KoWindowHandle source)
+{
+    calls.push_back("UpdateThumbnail(" + N(target != 0) + "," + N(rect->left) + "," + N(rect->top) + "," +
+                    N(rect->right) + "," + N(rect->bottom) + "," + N((long long)source) + ")");
+    return true;
+}
 bool RecordingEngine::StartDisplayShare(int i)
 {
     Rec("StartDisplayShare(" + N(i) + ")");

@@ -36,6 +36,66 @@ public:
     }
 };
 
+// Displays and windows to share, handed out as the engine's sources; the
+// thumbnail renderer records each call as a line.
+class RecordingDisplaySources final : public IKoCloudRTCDisplaySourceCollection {
+public:
+    struct Entry final : IKoCloudRTCDisplaySource {
+        std::string name;
+        std::vector<uint8_t> bmp;
+        int x = 0, y = 0, width = 1920, height = 1080;
+        bool primary = false;
+        const char* GetSourceName() override { return name.c_str(); }
+        KoCloudRTCImageBuffer GetSourceImage() override { return {bmp.data(), uint32_t(bmp.size())}; }
+        bool GetSourceRect(int& ox, int& oy, int& w, int& h) override
+        {
+            ox = x, oy = y, w = width, h = height;
+            return true;
+        }
+        bool IsPrimary() override { return primary; }
+    };
+    std::vector<Entry> entries;
+    int released = 0;
+    uint32_t GetCount() override { return uint32_t(entries.size()); }
+    IKoCloudRTCDisplaySource* GetSource(uint32_t i) override { return i < entries.size() ? &entries[i] : nullptr; }
+    void ReleaseSource(IKoCloudRTCDisplaySource*) override { ++released; }
+};
+
+class RecordingWindowSources final : public IKoCloudRTCWindowSourceCollection {
+public:
+    struct Entry final : IKoCloudRTCWindowSource {
+        KoWindowHandle window = 0;
+        std::string title;
+        std::string className;
+        int attribute = 0;
+        KoWindowHandle GetSourceWindow() override { return window; }
+        const char* GetSourceTitle() override { return title.c_str(); }
+        const char* GetSourceClassName() override { return className.c_str(); }
+        int GetSourceAttribute() override { return attribute; }
+    };
+    std::vector<Entry> entries;
+    // Indexes handed out as missing sources.
+    std::vector<uint32_t> missing;
+    int released = 0;
+    uint32_t GetCount() override { return uint32_t(entries.size()); }
+    IKoCloudRTCWindowSource* GetSource(uint32_t i) override
+    {
+        for (uint32_t m : missing)
+            if (m == i)
+                return nullptr;
+        return i < entries.size() ? &entries[i] : nullptr;
+    }
+    void ReleaseSource(IKoCloudRTCWindowSource*) override { ++released; }
+};
+
+class RecordingThumbnails final : public IKoCloudRTCThumbnailRenderer {
+public:
+    std::vector<std::string> calls;
+    bool UpdateThumbnail(KoWindowHandle target, const KoCloudRTCRect* rect, KoWindowHandle source) override;
+    void EndUpdate() override { calls.push_back("EndUpdate"); }
+    void ClearThumbnails() override { calls.push_back("ClearThumbnails"); }
+};
+
 class RecordingEngine final : public IKoCloudRTCEngine {
 public:
     // The engine the helper holds now (null when none).
@@ -58,6 +118,11 @@ public:
     uint32_t probeId = 0;
     bool noCollections = false;
     RecordingDeviceCollection cameras, mics, speakers;
+    // Share sources: handed out only when set to.
+    bool shareSources = false;
+    RecordingDisplaySources displays;
+    RecordingWindowSources windows;
+    RecordingThumbnails thumbnails;
     std::string defaultMic = "def-mic", defaultSpeaker = "def-spk";
 
     int Init(const char* appId, const char* productId, int mode, const char* logFolder) override;

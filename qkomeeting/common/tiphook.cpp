@@ -19,6 +19,14 @@ QList<TipRecord> Records()
     return Store();
 }
 
+QStringList Texts()
+{
+    QStringList out;
+    for (const TipRecord& r : Store())
+        out << r.text;
+    return out;
+}
+
 void Clear()
 {
     Store().clear();

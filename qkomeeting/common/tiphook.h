@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 struct TipRecord {
@@ -20,5 +21,7 @@ struct TipRecord {
 namespace TipHook {
 void Record(const TipRecord& record);
 QList<TipRecord> Records();
+// The texts of the records, in order.
+QStringList Texts();
 void Clear();
 } // namespace TipHook

@@ -383,10 +383,6 @@ void MeetingRoomDialog::OnModifyMeetingTheme(const SignalEventRecord& record)
 }
 void MeetingRoomDialog::InitSpeechRecognize(int) { Unsupported("speech recognition"); }
 void MeetingRoomDialog::StopSpeechRecognize() { Unsupported("speech recognition"); }
-void MeetingRoomDialog::share_ShowTORWhiteBoard(const QString&, const QString&, bool, bool)
-{
-    Unsupported("annotation");
-}
 void MeetingRoomDialog::AddChatMessage(const QString&, const QString&, const QString&, int, bool)
 {
     Unsupported("chat");

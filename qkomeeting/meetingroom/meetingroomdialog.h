@@ -42,6 +42,7 @@ class MeetingRoomSideWnd;
 class MeetingRoomGroupDiscussion;
 class MeetingRoomGroupDiscussionIn;
 class ShareDesktopScreenFrame;
+class DlgSelectShareSource;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -755,7 +756,7 @@ private:
     MeetingroomRaiseHandWgt* m_pRaiseHandTip = nullptr;
     DlgShareOtherTipBar* m_pShareOtherTipBar = nullptr;
     bool m_bRoomEventsReady = false;
-    // ---- discussion authority and board notice (meetingroomdialog_records.cpp) ----
+    // ---- discussion authority and board notice ----
 public:
     const GroupDiscussAuth& DiscussAuthRecord() const { return m_groupDiscussAuth; }
     // 2117: a whiteboard share began (apply: the sharer).
@@ -928,6 +929,24 @@ private:
     // The pending invitation to speak: who asked and its request id.
     CCustomerInfo m_inviteSpeaker;
     std::string m_strInviteSpeakRequestId;
+    // ---- share source and permits (meetingroomdialog_share_permit.cpp) ----
+public:
+    // The share source dialog (made once, hidden) and the confirmation of
+    // its choice.
+    void InitShareChildDlgs();
+    DlgSelectShareSource* ShareSourceDialog() const { return m_pDlgSelectShareSource; }
+    // The server's answers to a share request (2111-2116) and to an
+    // application to share (2162), and the board share broadcast (2117);
+    // false for other messages.
+    bool HandleShareMessage(const KoMsgPayload& payload);
+    void OnShareWindowPermitted();
+    bool OnShareScreenPermitted();
+    void share_ShareBoardApply();
+    // A participant shares the whiteboard (2117): the board starts here.
+
+private:
+    void EndRefusedShareStart(bool window);
+    DlgSelectShareSource* m_pDlgSelectShareSource = nullptr;
 
 public:
 

@@ -273,6 +273,8 @@ void MeetingRoomDialog::HandleMiddleLayerMsg(const KoMsgPayload& payload)
     default:
         if (HandleGroupDiscussionMsg(payload))
             break;
+        if (HandleShareMessage(payload))
+            break;
         if (RoomSwitchIds().count(payload.msg()))
             qDebug() << "[APP]MeetingRoomDialog: message" << payload.msg() << "is not handled by this room yet";
         break;

@@ -3,6 +3,7 @@
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 
+#include "extendscreenmanager.h"
 #include "meetingroomsharemanager.h"
 #include "qglobaldata.h"
 #include "qtvideohelper.h"
@@ -40,15 +41,6 @@ bool IsShareCodeJoin()
     return EnterMeetingManager::GetInstance().GetEnterMeetingType() == EnterMeetingManager::ENTER_SHARE_CODE;
 }
 
-QRect SecondScreenGeometry()
-{
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    for (const QScreen* s : QGuiApplication::screens())
-        if (s != primary)
-            return s->geometry();
-    return QRect();
-}
-
 } // namespace
 
 QRect ShareScreenRect(int type, int index, const QRect& primary, const QRect& second)
@@ -79,6 +71,7 @@ void MeetingRoomDialog::share_slotSelectShareSourceConfirm(int iShareType, int i
 {
     qInfo() << "[APP]share_slotSelectShareSourceConfirm type:" << iShareType << "index:" << iSelIdx;
     ShareManager::GetInstance().SetShareTypeAndIndex(iShareType, iSelIdx);
+    ExtendScreenManager::GetInstance()->ShareSwitchPrimaryAndExtendScreen(iShareType, iSelIdx, true);
     QGlobalData::Instance()->SetMySelfShare(true);
     share_showShareFrame(iShareType, false);
 }
@@ -86,12 +79,8 @@ void MeetingRoomDialog::share_slotSelectShareSourceConfirm(int iShareType, int i
 void MeetingRoomDialog::share_showShareFrame(int iShareType, bool)
 {
     ShareManager& share = ShareManager::GetInstance();
-    int storedType = 0;
-    int storedIndex = 0;
-    share.GetShareTypeAndIndex(storedType, storedIndex);
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    const QRect display =
-        ShareScreenRect(storedType, storedIndex, primary ? primary->geometry() : QRect(), SecondScreenGeometry());
+    ExtendScreenManager* screens = ExtendScreenManager::GetInstance();
+    const QRect display = screens->GetShareScreenGeometry();
     qInfo() << "[APP]share screen rect:" << display;
 
     if (m_pShareDesktopScreenFrame != nullptr) {
@@ -109,9 +98,11 @@ void MeetingRoomDialog::share_showShareFrame(int iShareType, bool)
         }
     }
     ui->toolbarWidget->hide();
-    // No second-display placement yet: a share always minimises the room.
-    QtVideoHelper::StartLocalShare(iShareType, false);
-    showMinimized();
+    const bool dual =
+        screens->IsDualScreenMode() && screens->GetDisplayMode() == ExtendScreenManager::DisplayMode_Extend;
+    QtVideoHelper::StartLocalShare(iShareType, dual);
+    if (!dual)
+        showMinimized();
     share.SetShareStatus(ShareManager::ShareStatus(iShareType));
 
     switch (iShareType) {
@@ -231,6 +222,7 @@ void MeetingRoomDialog::OnShareUpdateRoomUi(bool bShare)
             slotShowMaximized();
     }
     raise();
+    ExtendScreenManager::GetInstance()->InitShowStatus(false);
 }
 
 void MeetingRoomDialog::OnShareEndedRelayout()

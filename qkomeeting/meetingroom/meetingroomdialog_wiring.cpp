@@ -47,6 +47,7 @@ void MeetingRoomDialog::InitChildDlg()
     m_pShareDesktopScreenFrame = new ShareDesktopScreenFrame(this);
     m_pShareDesktopScreenFrame->show();
     m_pShareDesktopScreenFrame->hide();
+    InitShareChildDlgs();
 }
 
 void MeetingRoomDialog::InitMeetingRoomSlotMap()
@@ -94,8 +95,4 @@ void MeetingRoomDialog::slotToolbarClickSpeakerBtn(bool open)
 // Reached by the tool bar and title bar once they exist; their work comes
 // with the room's later steps.
 void MeetingRoomDialog::onMoreGroupDiscussion() { Unsupported("onMoreGroupDiscussion"); }
-void MeetingRoomDialog::share_slotToolbarClickShareScreen(bool, bool)
-{
-    Unsupported("share_slotToolbarClickShareScreen");
-}
 void MeetingRoomDialog::onClickBtnQosMonitor() { Unsupported("onClickBtnQosMonitor"); }

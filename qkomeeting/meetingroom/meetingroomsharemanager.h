@@ -27,6 +27,7 @@ public:
     void SetToolbarShareClicked(bool clicked) { m_bToolbarShareClicked = clicked; }
     bool IsToolbarShareClicked() const { return m_bToolbarShareClicked; }
     bool IsOtherShareRTCFirst() const { return m_bOtherShareRTCFirst; }
+    void SetOtherShareRtcFirst(bool first) { m_bOtherShareRTCFirst = first; }
     bool IsSameRoomCode() const;
     QWidget* GetWidgetParent() const { return m_pWidgetParent; }
     std::string GetRoomCode() const { return m_strRoomCode; }

@@ -8,10 +8,16 @@
 // "askspeak" asks the host to speak, "agreeall" agrees to every listed
 // request; "mute <user id>", "kick <user id>", "muteall",
 // "forcemuteall" (sent without the room's role check),
-// "rename <hex name>", "mic", "hand" and "end" act as the user would.
+// "rename <hex name>", "mic", "hand" and "end" act as the user would;
+// "share" presses the tool bar's share button and, in the source
+// dialog, the first display and "确定", "board" the same with "白板",
+// "stopshare" ends the own share from the tool bar.
 #include "ckosignallistener.h"
 #include "meetingcontroller.h"
+#include "dlgselectsharesource.h"
 #include "meetingroomdialog.h"
+#include "meetingroomdialog_form.h"
+#include "toolbarwidget.h"
 #include "qglobaldata.h"
 #include "qtvideohelper.h"
 #include "videoctrl.h"
@@ -27,8 +33,11 @@
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/kortchelper.h>
+#include <komeetingdll/komsgids.h>
 #include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sharemanager.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,6 +50,8 @@
 
 #include <cstdio>
 #include <set>
+#include <map>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -65,6 +76,45 @@ std::string PersonState(const CVideoCtrl* ctrl)
 
 // ROOM joined=<0|1> self=<id> tiles=<n> selfframes=<n> me=<person>
 //      peers=<id>:<tile 0|1>:<frames shown>,... people=<id>|<person>,...
+// The participants whose share the engine reported (2185), last report each.
+std::map<std::string, bool>& SharesSeen()
+{
+    static std::map<std::string, bool> seen;
+    return seen;
+}
+
+// Presses the tool bar's share button, then in the source dialog the first
+// item whose name starts with `prefix` and "确定".
+void ShareFromDialog(MeetingController* mc, const QString& prefix)
+{
+    auto* room = qobject_cast<MeetingRoomDialog*>(mc->GetMeetingRoomWidget());
+    if (!room)
+        return;
+    if (auto* button = room->form().toolbarWidget->findChild<QAbstractButton*>(QStringLiteral("toolButtonShareScreen")))
+        button->click();
+    QTimer::singleShot(300, room, [room, prefix] {
+        DlgSelectShareSource* dialog = room->ShareSourceDialog();
+        QString picked;
+        if (dialog && dialog->isVisible()) {
+            for (int p = 0; p < dialog->ItemCount(); ++p) {
+                auto* item = qobject_cast<QAbstractButton*>(dialog->Item(p));
+                if (item && item->accessibleName().startsWith(prefix)) {
+                    picked = item->accessibleName();
+                    item->click();
+                    break;
+                }
+            }
+            for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+                if (!picked.isEmpty() && b->accessibleName() == QStringLiteral("确定"))
+                    b->click();
+        }
+        std::printf("ROOM picked=%s\n", picked.isEmpty() ? "none" : picked.toUtf8().constData());
+        std::fflush(stdout);
+    });
+}
+
+// ROOM joined=<0|1> self=<id> tiles=<n> selfframes=<n> share=<status> own=<0|1>
+//      board=<host running 0|1> shared=<id>:<0|1>,... peers=<id>:<tile 0|1>:<frames shown>,...
 void Report(MeetingController* mc)
 {
     auto* room = qobject_cast<MeetingRoomDialog*>(mc->GetMeetingRoomWidget());
@@ -78,6 +128,12 @@ void Report(MeetingController* mc)
     line += " applies=" + std::to_string(room ? room->GetApplyListWidget()->GetApplyCount() : 0);
     line += " me=" + (me ? PersonState(me) : std::string());
     std::string people;
+    line += " share=" + std::to_string(int(ShareManager::GetInstance().GetShareStatus()));
+    line += " own=" + std::string(hub->IsMySelfShare() ? "1" : "0");
+    line += " board=" + std::string(room && room->IsWhiteboardRunning() ? "1" : "0");
+    line += " shared=";
+    for (const auto& seen : SharesSeen())
+        line += seen.first + ":" + (seen.second ? "1" : "0") + ",";
     line += " peers=";
     {
         QMutexLocker lock(&hub->m_mutexUserVideo);
@@ -175,6 +231,8 @@ int main(int argc, char** argv)
     const QString program = QString::fromLocal8Bit(argv[3]);
     komeeting_test::ResetGlobal();
     komeeting_test::SetProgramPath(program);
+    // Whiteboard hosts are looked for in the program folder.
+    MeetingRoomDialog::SetWhiteboardProgramFolderForTesting(program);
     QDir().mkpath(program + QStringLiteral("/user_data"));
     // The test meetings' numbers count as the local cloud's own.
     CGlobal::Instance().SetSignalSysCfgPrivateRoomRangeJson(QStringLiteral(R"([{"f":912000000,"t":912999999}])"));
@@ -210,6 +268,13 @@ int main(int argc, char** argv)
     QObject::connect(&report, &QTimer::timeout, &app, [mc] { Report(mc); });
     report.start(200);
 
+    QObject::connect(listener, &CKoSignalListener::PostMsg, &app, [](KoMsgPayload payload) {
+        if (payload.msg() != WM_USER_SHARE_AVAILABLE || !payload.wParam())
+            return;
+        const char* id = reinterpret_cast<const char*>(payload.wParam());
+        SharesSeen()[std::string(id, strnlen(id, 63))] = payload.lParam() != 0;
+    });
+
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&app, &input, mc, &name, &number] {
         char buffer[256];
@@ -223,6 +288,16 @@ int main(int argc, char** argv)
         for (const QString& line : QString::fromUtf8(buffer).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             Command(mc, line);
         const std::string command(buffer, static_cast<size_t>(n));
+        std::istringstream words(command);
+        for (std::string word; words >> word;) {
+            if (word == "share")
+                ShareFromDialog(mc, QStringLiteral("桌面"));
+            else if (word == "board")
+                ShareFromDialog(mc, QStringLiteral("白板"));
+            else if (word == "stopshare")
+                if (auto* room = qobject_cast<MeetingRoomDialog*>(mc->GetMeetingRoomWidget()))
+                    room->form().toolbarWidget->StopOwnShare();
+        }
         if (command.find("leave") != std::string::npos) {
             if (auto* room = qobject_cast<MeetingRoomDialog*>(mc->GetMeetingRoomWidget()))
                 room->on_ExitMeeting(65561);
@@ -248,8 +323,12 @@ int main(int argc, char** argv)
             app.quit();
     });
     app.exec();
-    if (auto* room = qobject_cast<MeetingRoomDialog*>(mc->GetMeetingRoomWidget()))
+    if (auto* room = qobject_cast<MeetingRoomDialog*>(mc->GetMeetingRoomWidget())) {
+        // The leave does not end a board host yet: this room's is ended here,
+        // so none outlives the client.
+        room->TerminateProcessShareBoard();
         room->on_ExitMeeting(65561);
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     std::printf("ROOM end\n");
     std::fflush(stdout);

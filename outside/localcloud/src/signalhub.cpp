@@ -387,7 +387,7 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body)
     }
     settings["share_code_refresh_interval"] = 59000;
     settings["board_sdk"] = "tor";
-    settings["board_version"] = "V2";
+    settings["board_version"] = "v2"; // the current board service
     Json::Value creater;
     creater["customer_id"] = meeting.get("host_customer_id", Json::Int64(0));
     settings["creater"] = creater;
@@ -666,11 +666,27 @@ void SignalHub::onInfoUpdate(const ConnPtr& conn, const Json::Value& body)
     if (event == "030401")
         reply["message_url"] = m_cloud.wsUrl("/channel");
     send(conn, "info_update_resp", reply);
-    if (reply["result_code"].asString() == kOk)
-        sendToOthers(conn, gid, "info_update_bc", body);
-    // A new nickname reaches its sender too: clients take names from the broadcast.
-    if (reply["result_code"].asString() == kOk && event == "030100")
-        send(conn, "info_update_bc", body);
+    if (reply["result_code"].asString() != kOk)
+        return;
+    Json::Value broadcast = body;
+    if (event == "030701") {
+        // The board's settings go with the start of a whiteboard share.
+        Json::Value board;
+        board["board_sdk"] = "tor";
+        board["board_room_code"] = "wb-" + gid;
+        board["en_board_edit"] = 1;
+        board["edit_control_limit"] = 0;
+        board["current_edit_control"] = 2;
+        board["switch_share"] = 0;
+        board["ver"] = "v2";
+        broadcast["customer_info_event_param"] = toJsonText(board);
+    }
+    sendToOthers(conn, gid, "info_update_bc", broadcast);
+    // The start and end of a whiteboard share reach the sharer as well: its
+    // room starts and ends the board from them like everybody else's; and a
+    // new nickname reaches its sender: clients take names from the broadcast.
+    if (event == "030701" || event == "030700" || event == "030100")
+        send(conn, "info_update_bc", broadcast);
 }
 
 void SignalHub::onApply(const ConnPtr& conn, const Json::Value& body)
