@@ -4,12 +4,14 @@
 #include "dlgtormsgbox.h"
 #include "meetingmoresettingsaudiosettingdlg.h"
 #include "meetingmoresettingssubtitlesettingdlg.h"
+#include "mainui_setting_videodlg.h"
 #include "meetingroomcombox.h"
 #include "qdlgmessagebox.h"
 #include "qglobaldata.h"
 #include "testenv.h"
 #include "tiphook.h"
 #include "videoctrl.h"
+#include "videosettingpopwindow.h"
 
 #include "recordingrtc.h"
 
@@ -610,3 +612,51 @@ TEST_F(RoomCaptionSettingsTest, DraggingReportsEachMove)
 }
 
 } // namespace
+
+// ---- the video settings window's preview -----------------------------------------
+
+// With the meeting camera closed, the window's preview is the engine
+// stand-in's camera test, drawn through the client's render callback into
+// the local participant's control and on to the preview.
+TEST(VideoSettingsPreviewTest, TheCameraTestReachesThePreviewWhileShown)
+{
+    km::test::TempHome home;
+    km::test::TempDir dir;
+    const std::string table = dir.file("devices.json");
+    km::test::writeFile(table, R"({"cameras":[{"name":"Cam","id":"c1","caps":[[640,360,15]]}]})");
+    setenv("KORTC_DEVICE_TABLE", table.c_str(), 1);
+    CKoRTCHelper::Release();
+    {
+        ClientFixture client;
+        QGlobalData* hub = QGlobalData::Instance();
+        CVideoCtrl me;
+        me.m_strUserId = "me";
+        me.SetOpenCamera(false);
+        CVideoCtrl* saved = hub->m_pMyVideoCtrl;
+        hub->m_pMyVideoCtrl = &me;
+        {
+            QMutexLocker lock(&hub->m_mutexUserVideo);
+            hub->m_UserVideoMap["me"] = &me;
+        }
+        {
+            VideoSettingPopWindow window;
+            EXPECT_FALSE(window.lblVideoImage->HasFrame());
+            window.show();
+            EXPECT_TRUE(SpinUntil([&] { return window.lblVideoImage->HasFrame(); }, 5000));
+            EXPECT_GT(window.lblVideoImage->VideoWidth(), 0);
+            window.hide();
+            // Hidden, the test is closed: no picture arrives any more.
+            SpinUntil([] { return false; }, 300);
+            const QByteArray last = window.lblVideoImage->BufferSnapshot();
+            SpinUntil([] { return false; }, 300);
+            EXPECT_EQ(window.lblVideoImage->BufferSnapshot(), last);
+        }
+        {
+            QMutexLocker lock(&hub->m_mutexUserVideo);
+            hub->m_UserVideoMap.erase("me");
+        }
+        hub->m_pMyVideoCtrl = saved;
+    }
+    CKoRTCHelper::Release();
+    unsetenv("KORTC_DEVICE_TABLE");
+}

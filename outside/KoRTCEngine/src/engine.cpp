@@ -735,7 +735,9 @@ void Engine::StopSpeakerDeviceTest()
 void Engine::StartCameraDeviceTest(IKoCloudRTCVideoRenderCallback* callback)
 {
     Log("camera test");
-    SetCameraRunning(false, callback != nullptr, callback);
+    // Without a callback of its own the test draws for the local renderer,
+    // as the client's helper asks for it.
+    SetCameraRunning(false, true, callback);
 }
 void Engine::StopCameraDeviceTest() { SetCameraRunning(false, false, nullptr); }
 
@@ -797,7 +799,7 @@ void Engine::PreviewLoop()
         {
             std::lock_guard<std::mutex> lock(m_mu);
             preview = m_previewOn ? m_localRenderer : nullptr;
-            test = m_cameraTestOn ? m_cameraTestRenderer : nullptr;
+            test = m_cameraTestOn ? (m_cameraTestRenderer ? m_cameraTestRenderer : m_localRenderer) : nullptr;
         }
         if (preview)
             preview->OnRenderVideoFrame(self.c_str(), KoStream_Main, &f);

@@ -1285,6 +1285,17 @@ TEST_F(EngineTest, PreviewAndCameraTestDrawTheLocalPatternOnlyWithACamera)
     EXPECT_EQ(preview.good + preview.bad, previewed) << "no frame after the preview stopped";
     EXPECT_EQ(preview.bad.load(), 0);
     EXPECT_EQ(test.bad.load(), 0);
+
+    // A test without a callback of its own draws for the local renderer.
+    const int before = preview.good;
+    withCamera.StartCameraDeviceTest(nullptr);
+    for (int i = 0; i < 1000 && preview.good < before + 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(preview.good.load(), before + 3);
+    withCamera.StopCameraDeviceTest();
+    const int drawn = preview.good + preview.bad;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(preview.good + preview.bad, drawn) << "no frame after the test stopped";
     withCamera.Shutdown();
 }
 
