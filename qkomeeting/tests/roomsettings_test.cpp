@@ -12,6 +12,8 @@
 #include "tiphook.h"
 #include "videoctrl.h"
 #include "videosettingpopwindow.h"
+#include "windowtitlewidget.h"
+#include "roomcontrolsresources.h"
 
 #include "recordingrtc.h"
 
@@ -26,6 +28,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
@@ -659,4 +662,23 @@ TEST(VideoSettingsPreviewTest, TheCameraTestReachesThePreviewWhileShown)
     }
     CKoRTCHelper::Release();
     unsetenv("KORTC_DEVICE_TABLE");
+}
+
+// ---- the title bar's network level pictures -------------------------------------
+
+TEST(RoomPicturesTest, EveryNetworkLevelHasAPictureOfItsOwn)
+{
+    InitRoomControlsResources();
+    QList<QImage> seen;
+    for (int level = 1; level <= 5; ++level) {
+        SCOPED_TRACE(level);
+        const QImage picture(WindowTitleWidget::NetLevelIcon(level));
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.size(), QSize(36, 30)) << "twice the 18 x 15 the button draws";
+        for (const QImage& other : seen)
+            EXPECT_NE(picture, other);
+        seen << picture;
+    }
+    for (int level : {0, 6})
+        EXPECT_EQ(WindowTitleWidget::NetLevelIcon(level), QStringLiteral(":/Image/signal/NetLevel_Loading.png"));
 }
