@@ -1,6 +1,7 @@
 #include "dualscreensource.h"
 
 #include "qglobaldata.h"
+#include "qglobalfunc.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -30,6 +31,30 @@ void DualScreenSource::SetUserDualMode(bool on)
     if (on)
         qDebug() << "[APP]dual screen mode is not available without the second-display manager";
     emit QGlobalData::Instance()->sigSwitchDualMode(false);
+}
+
+QList<QRect> DualScreenSource::GetScreenQRects()
+{
+    QList<QRect> rects;
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        rects << primary->geometry();
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen != QGuiApplication::primaryScreen())
+            rects << screen->geometry();
+    return rects;
+}
+
+QRect DualScreenSource::GetSecondScreenRect()
+{
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen != QGuiApplication::primaryScreen())
+            return screen->availableGeometry();
+    return QRect();
+}
+
+double DualScreenSource::PrimaryScaleFactor() const
+{
+    return QGlobalFunc::GetScreenScale();
 }
 
 DualScreenSource* DualScreenSource::Current()

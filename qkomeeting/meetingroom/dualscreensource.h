@@ -5,7 +5,9 @@
 // room is never in dual mode and asking for it is refused (the mode is
 // reported back as off).
 
+#include <QList>
 #include <QObject>
+#include <QRect>
 
 class DualScreenSource : public QObject {
     Q_OBJECT
@@ -18,6 +20,12 @@ public:
     // Switches the user's dual mode; the hub's sigSwitchDualMode tells the
     // mode that holds afterwards.
     virtual void SetUserDualMode(bool on);
+    // The displays read again (plain: Qt's screens, the primary first).
+    virtual QList<QRect> GetScreenQRects();
+    // The second display's available area; empty without one.
+    virtual QRect GetSecondScreenRect();
+    // The primary display's scale (logical DPI / 96).
+    virtual double PrimaryScaleFactor() const;
 
     // The registered source, else the plain one.
     static DualScreenSource* Current();
