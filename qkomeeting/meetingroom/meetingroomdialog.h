@@ -39,6 +39,10 @@ class PopMenuMicList;
 class PopMenuSpeakList;
 class PopMenuCameraList;
 class ChatWidget;
+class MeetingMoreSettingsAudioSettingDlg;
+class MeetingMoreSettingsBasicSettingDlg;
+class MeetingMoreSettingsSubtitleSettingDlg;
+class ToolBarMoreWidget;
 struct RTCReceivedMessageRecord;
 
 // Minimum room size for the width of the room's screen.
@@ -422,6 +426,28 @@ public:
 
 private:
     void FinishOwnShareEnd(QString text, int iNotRemindTip);
+
+    // ---- settings windows (meetingroomdialog_settings.cpp) ----
+public:
+    // The audio, caption and settings pages, made hidden once per room.
+    void InitSettingsDialogs();
+    void ShowAudioSetting();
+    // Only for a logged-on user.
+    void ShowSubtitleSetting();
+    void ShowBasicSetting();
+    // A broadcast of a meeting option (2089-2102, 2173) refreshes its row of
+    // the settings page; false for other ids.
+    bool OnMeetingOptionMsg(int msg);
+    // The more panel's settings entries open the windows.
+    void ConnectMoreSettings(ToolBarMoreWidget* panel);
+    MeetingMoreSettingsAudioSettingDlg* AudioSettingDlg() const { return m_pAudioSettingDlg; }
+    MeetingMoreSettingsSubtitleSettingDlg* SubtitleSettingDlg() const { return m_pSubtitleSettingDlg; }
+    MeetingMoreSettingsBasicSettingDlg* BasicSettingDlg() const { return m_pBasicSettingDlg; }
+
+private:
+    MeetingMoreSettingsAudioSettingDlg* m_pAudioSettingDlg = nullptr;
+    MeetingMoreSettingsSubtitleSettingDlg* m_pSubtitleSettingDlg = nullptr;
+    MeetingMoreSettingsBasicSettingDlg* m_pBasicSettingDlg = nullptr;
 
 public:
 

@@ -4,8 +4,12 @@
 #include "cloudmeetingjoin.h"
 #include "cloudrequests.h"
 #include "meetingcontroller.h"
+#include "meetingmoresettingsaudiosettingdlg.h"
 #include "meetingmoresettingsbasicsettingdlg.h"
+#include "meetingmoresettingssubtitlesettingdlg.h"
 #include "meetingroomcombox.h"
+#include "meetingroomdialog.h"
+#include "toolbarmorewidget.h"
 #include "qglobaldata.h"
 #include "testenv.h"
 #include "tiphook.h"
@@ -16,6 +20,7 @@
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/globalsubtitledata.h>
 #include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/komsgids.h>
 #include <komeetingdll/kortchelper.h>
 #include <komeetingdll/kosignalhelper.h>
 #include <localcloud/localcloudscript.h>
@@ -24,6 +29,7 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -605,6 +611,68 @@ TEST_F(BasicSettingsTest, CaptionChangesAreSavedOnceOnHide)
     CGlobalSubtitleData::bOpenV2Subtitle = false;
     CGlobalSubtitleData::iPosition = 0;
     CGlobalSubtitleData::iFontSizeType = 24;
+}
+
+// The room makes the windows once, opens them from the more panel and
+// refreshes the page's rows from the option broadcasts.
+TEST_F(BasicSettingsTest, TheRoomOpensAndRefreshesItsSettings)
+{
+    me.SetRole(1);
+    MeetingRoomDialog room;
+    room.InitSettingsDialogs();
+    MeetingMoreSettingsBasicSettingDlg* settings = room.BasicSettingDlg();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_NE(room.AudioSettingDlg(), nullptr);
+    ASSERT_NE(room.SubtitleSettingDlg(), nullptr);
+    EXPECT_EQ(settings->parent(), &room);
+    EXPECT_FALSE(settings->isVisible());
+    room.InitSettingsDialogs();
+    EXPECT_EQ(room.findChildren<MeetingMoreSettingsBasicSettingDlg*>().size(), 1) << "once per room";
+    EXPECT_EQ(Sent(), CodeList{}) << "making them sends nothing";
+
+    ToolBarMoreWidget panel(1);
+    room.ConnectMoreSettings(&panel);
+    panel.show();
+    panel.toolButtonAudioSetting->click();
+    EXPECT_TRUE(room.AudioSettingDlg()->isVisible());
+    panel.show();
+    me.SetRole(3);
+    panel.toolButtonMeetingSetting->click();
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_FALSE(settings->form().pushButtonAdvanceSetting->isVisible()) << "the role as it is now";
+    me.SetRole(1);
+    room.ShowBasicSetting();
+    EXPECT_TRUE(settings->form().pushButtonAdvanceSetting->isVisible());
+
+    struct Case {
+        int msg;
+        std::function<void()> change;
+        std::function<bool()> shown;
+    };
+    const Case cases[] = {
+        {WM_SINGAL_MODIFY_MEETING_PWD, [&] { signal->m_strMeetingPwd = "1357"; },
+         [&] { return settings->form().lePassword->text() == QStringLiteral("1357"); }},
+        {WM_SINGAL_MEETING_SCOPE_ORGANIZATION, [&] { signal->m_cur_meeting_info.meeting_scope = 1; },
+         [&] { return settings->form().cbxEnterRange->currentIndex() == 1; }},
+        {WM_SINGAL_OPEN_AUTO_MUTE, [&] { signal->m_cur_meeting_info.temp_enter_meeting_mode = 2; },
+         [&] { return settings->form().cbxQuietMode->currentIndex() == 1; }},
+        {WM_SINGAL_OPEN_MEETING_AUDIO_MUTE, [&] { signal->m_cur_meeting_info.allow_cancel_mute = 1; },
+         [&] { return settings->form().ckxAllowUnmute->isChecked(); }},
+        {WM_SINGAL_CLOSE_MEETING_TIPS, [&] { signal->m_cur_meeting_info.not_meeting_remind = 1; },
+         [&] { return settings->form().cbxIOMeetingTips->currentIndex() == 3; }},
+        {WM_SINGAL_ALLOW_SHARE, [&] { signal->m_cur_meeting_info.all_share_desktop = 1; },
+         [&] { return settings->form().ckxShareDesktop->isChecked(); }},
+    };
+    settings->hide();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.msg);
+        c.change();
+        EXPECT_FALSE(c.shown());
+        EXPECT_TRUE(room.OnMeetingOptionMsg(c.msg));
+        EXPECT_TRUE(c.shown());
+    }
+    EXPECT_FALSE(room.OnMeetingOptionMsg(WM_DEVICE_CHANGE));
+    EXPECT_EQ(Sent(), CodeList{}) << "a hidden page's refreshes send nothing";
 }
 
 // The main road: a host's choices reach the local cloud as requests.
