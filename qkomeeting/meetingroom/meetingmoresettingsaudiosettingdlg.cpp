@@ -230,35 +230,41 @@ void MeetingMoreSettingsAudioSettingDlg::RefreshSpeakerDevicesInfo()
 
 void MeetingMoreSettingsAudioSettingDlg::ReStartMicIfNeeded(int index)
 {
-    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
-    if (index < 0)
-        index = cbxAudioInput->currentIndex();
-    if (index < 0 || size_t(index) >= rtc.m_vecMicDevices.size())
-        return;
-    bool mute = true;
-    if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl(); me && me->GetIdentity() != 0)
-        mute = !me->IsOpenMic();
-    const RTCDeviceRecord entry = rtc.m_vecMicDevices[size_t(index)];
-    rtc.RTCReStartMicIfNeeded(index, mute);
-    CGlobal& g = CGlobal::Instance();
-    g.SetAudioInput(QString::fromStdString(entry.strName));
-    g.SetAudioRealInputID(QString::fromStdString(entry.strId));
-    g.SaveLocalAudioInput();
+    RestartDevice(true, index);
 }
 
 void MeetingMoreSettingsAudioSettingDlg::ReStartSpeakerIfNeeded(int index)
 {
+    RestartDevice(false, index);
+}
+
+void MeetingMoreSettingsAudioSettingDlg::RestartDevice(bool mic, int index)
+{
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+    const std::vector<RTCDeviceRecord>& list = mic ? rtc.m_vecMicDevices : rtc.m_vecSpeakerDevices;
     if (index < 0)
-        index = cbxAudioOutput->currentIndex();
-    if (index < 0 || size_t(index) >= rtc.m_vecSpeakerDevices.size())
+        index = (mic ? cbxAudioInput : cbxAudioOutput)->currentIndex();
+    if (index < 0 || size_t(index) >= list.size())
         return;
-    const RTCDeviceRecord entry = rtc.m_vecSpeakerDevices[size_t(index)];
-    rtc.ReStartSpeakerIfNeeded(index, false);
+    const RTCDeviceRecord entry = list[size_t(index)];
+    const QString name = QString::fromStdString(entry.strName);
+    const QString id = QString::fromStdString(entry.strId);
     CGlobal& g = CGlobal::Instance();
-    g.SetAudioOutput(QString::fromStdString(entry.strName));
-    g.SetAudioRealOutputID(QString::fromStdString(entry.strId));
-    g.SaveLocalAudioOutput();
+    if (mic) {
+        // The microphone stays muted unless a guest's own microphone is open.
+        bool mute = true;
+        if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl(); me && me->GetIdentity() != 0)
+            mute = !me->IsOpenMic();
+        rtc.RTCReStartMicIfNeeded(index, mute);
+        g.SetAudioInput(name);
+        g.SetAudioRealInputID(id);
+        g.SaveLocalAudioInput();
+    } else {
+        rtc.ReStartSpeakerIfNeeded(index, false);
+        g.SetAudioOutput(name);
+        g.SetAudioRealOutputID(id);
+        g.SaveLocalAudioOutput();
+    }
 }
 
 void MeetingMoreSettingsAudioSettingDlg::on_cbxAudioOutput_currentIndexChanged(int index)

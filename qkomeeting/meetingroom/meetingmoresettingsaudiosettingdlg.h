@@ -91,6 +91,7 @@ private:
     void StopMicTestOnDeviceError();
     // The part both refreshes share; `mic` picks the box, list and flags.
     void RefreshDevices(bool mic);
+    void RestartDevice(bool mic, int index);
 
     bool m_bSpeakerTesting = false;
     bool m_bMicTesting = false;

@@ -193,23 +193,14 @@ void MeetingMoreSettingsSubtitleSettingDlg::onClickMacBtn(int iBtnType, QPushBut
 
 void MeetingMoreSettingsSubtitleSettingDlg::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) {
-        showNormal();
-        raise();
-        m_bPressed = true;
-        m_ptDragOffset = event->globalPos() - pos();
-        event->accept();
-    }
+    BeginBodyDrag(this, event, m_bPressed, m_ptDragOffset);
     QDialog::mousePressEvent(event);
 }
 
 void MeetingMoreSettingsSubtitleSettingDlg::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_bPressed && (event->buttons() & Qt::LeftButton)) {
-        const QPoint to = event->globalPos() - m_ptDragOffset;
-        move(to);
-        event->accept();
-        emit mouseButtonMove(to);
+    if (ContinueBodyDrag(this, event, m_bPressed, m_ptDragOffset)) {
+        emit mouseButtonMove(pos());
         emit signalMainWindowMove();
     }
     QDialog::mouseMoveEvent(event);
