@@ -1,14 +1,18 @@
 // The room's audio and caption settings windows: over a recording engine for
 // the tables, over the engine stand-in for the level test.
 #include "ckosignallistener.h"
+#include "cloudmeetingjoin.h"
+#include "cloudrequests.h"
 #include "dlgtormsgbox.h"
 #include "meetingmoresettingsaudiosettingdlg.h"
 #include "meetingmoresettingssubtitlesettingdlg.h"
 #include "mainui_setting_videodlg.h"
 #include "meetingroomcombox.h"
 #include "qdlgmessagebox.h"
+#include "meetingcontroller.h"
 #include "qglobaldata.h"
 #include "testenv.h"
+#include "threadcallsignalsdk.h"
 #include "tiphook.h"
 #include "videoctrl.h"
 #include "videosettingpopwindow.h"
@@ -22,6 +26,7 @@
 #include <komeetingdll/kortchelper.h>
 #include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/sdksignal.h>
+#include <localcloud/localcloudscript.h>
 #include <platform/time.h>
 #include <testsupport/fakeclock.h>
 #include <testsupport/temphome.h>
@@ -681,4 +686,49 @@ TEST(RoomPicturesTest, EveryNetworkLevelHasAPictureOfItsOwn)
     }
     for (int level : {0, 6})
         EXPECT_EQ(WindowTitleWidget::NetLevelIcon(level), QStringLiteral(":/Image/signal/NetLevel_Loading.png"));
+}
+
+// ---- captions through the client's worker and the local cloud -----------------
+
+// Switching captions on asks the server with the boxes' languages ("030401",
+// "1to0"); its answer opens the captions through the worker.
+TEST(RoomCaptionCloudTest, TheSwitchOpensCaptionsThroughTheServer)
+{
+    km::test::TempHome home;
+    ClientFixture client;
+    TipHook::Clear();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    localcloud::LocalCloudScript script;
+    ASSERT_TRUE(script.ok());
+    CloudMeetingJoin meeting(script, "912000391", "Captions");
+    ASSERT_TRUE(meeting.ok());
+    QString number = QStringLiteral("912000391"), name = QStringLiteral("Speaker");
+    meeting.Controller()->JoinMeeting(name, number, false, true, nullptr);
+    ASSERT_TRUE(SpinUntil([&] { return meeting.Controller()->GetMeetingRoomWidget() != nullptr; }, 15000));
+    ThreadCallSignalSDK worker([](const QString&) { return -1; }, [] { return true; });
+    worker.start();
+    CGlobal& g = CGlobal::Instance();
+    g.m_bOpenSubtitles = false;
+    CKoSignalHelper::GetInstance().m_iRightSubtitle = 1;
+    {
+        MeetingMoreSettingsSubtitleSettingDlg dlg;
+        dlg.show();
+        dlg.cbxDisplayLanguage->setCurrentIndex(1);
+        const long long since = script.lastSeq();
+        dlg.ckxSwitcher->click();
+        EXPECT_TRUE(CloudReceivedSignal(script, "030401", since));
+        bool languages = false;
+        for (const Json::Value& r : script.requests("signal:", since))
+            languages = languages
+                        || r.toStyledString().find(R"(\"source_language\":1,\"target_language\":0)") != std::string::npos;
+        EXPECT_TRUE(languages) << "the system entry (English here) spoken, 中文 shown";
+        EXPECT_TRUE(SpinUntil([&] { return g.m_bOpenSubtitles; }, 5000));
+        EXPECT_EQ(g.m_iLocalLanguage, 1);
+        emit QGlobalData::Instance()->sigSubtitleOpenSubtitle(false);
+        EXPECT_TRUE(SpinUntil([&] { return !g.m_bOpenSubtitles; }, 5000));
+    }
+    worker.quit();
+    worker.wait();
+    CKoSignalHelper::GetInstance().m_iRightSubtitle = 0;
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 }
