@@ -204,6 +204,7 @@ TEST_F(RoomAudioSettingsTest, TheMicrophoneFollowsTheLocalParticipantsMicrophone
         EXPECT_EQ(Count("SetCurrentMicDevice(id-c)"), 1);
         EXPECT_EQ(Count("StartLocalAudio"), c.audioRestarts ? 1 : 0);
     }
+    QGlobalData::Instance()->m_pMyVideoCtrl = nullptr;
 }
 
 TEST_F(RoomAudioSettingsTest, MetersLightByLevel)
