@@ -14,12 +14,13 @@
 #include <komeetingdll/sdksignal.h>
 
 #include <QDebug>
-#include <functional>
 #include <QDesktopServices>
 #include <QFrame>
 #include <QPropertyAnimation>
 #include <QToolButton>
 #include <QUrlQuery>
+
+#include <functional>
 
 namespace {
 constexpr int kItemHeight = 35; // px

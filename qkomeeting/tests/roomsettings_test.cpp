@@ -65,6 +65,7 @@ protected:
     void SetUp() override
     {
         platform::SetTickSourceForTesting([this] { return clock.now(); });
+        savedMine = QGlobalData::Instance()->m_pMyVideoCtrl;
         recording = std::make_unique<RecordingRtc>();
         rtc = recording->rtc;
         engine = recording->engine;
@@ -96,7 +97,7 @@ protected:
         recording.reset();
         platform::SetTickSourceForTesting({});
         CGlobal::Instance().SetIsShowAINS(false);
-        QGlobalData::Instance()->m_pMyVideoCtrl = nullptr;
+        QGlobalData::Instance()->m_pMyVideoCtrl = savedMine;
     }
     int Count(const std::string& call) const
     {
@@ -110,6 +111,7 @@ protected:
     std::unique_ptr<RecordingRtc> recording;
     CKoRTCHelper* rtc = nullptr;
     RecordingEngine* engine = nullptr;
+    CVideoCtrl* savedMine = nullptr;
     std::unique_ptr<MeetingMoreSettingsAudioSettingDlg> dlg;
 };
 
@@ -204,7 +206,7 @@ TEST_F(RoomAudioSettingsTest, TheMicrophoneFollowsTheLocalParticipantsMicrophone
         EXPECT_EQ(Count("SetCurrentMicDevice(id-c)"), 1);
         EXPECT_EQ(Count("StartLocalAudio"), c.audioRestarts ? 1 : 0);
     }
-    QGlobalData::Instance()->m_pMyVideoCtrl = nullptr;
+    QGlobalData::Instance()->m_pMyVideoCtrl = savedMine;
 }
 
 TEST_F(RoomAudioSettingsTest, MetersLightByLevel)
