@@ -6,6 +6,7 @@
 #include "mainuisettingresources.h"
 #include "settingwidgets.h"
 #include "mainuisettingwgt.h"
+#include "meetingmoresettingsaudiosettingdlg.h"
 #include "messagetip.h"
 #include "qglobaldata.h"
 #include "toast.h"
@@ -24,6 +25,8 @@
 #include <QListView>
 #include <QPushButton>
 #include <QSignalBlocker>
+
+#include <algorithm>
 
 namespace {
 
@@ -214,25 +217,18 @@ void MainUi_Setting_AudioWgt::RefreshDevices(bool mic)
     const bool storedDefault = storedName == QString::fromUtf8(kDefaultDevice);
     ComboBoxListForMainUi* box = mic ? comboBox_mic : comboBox_speaker;
     QPushButton* button = mic ? chkMicrophonePushButton : chkSpeakerPushButton;
-    int chosen = 0;
-    bool matched = false;
+    const std::vector<RTCDeviceRecord> devices = mic ? rtc.m_vecMicDevices : rtc.m_vecSpeakerDevices;
     {
         const QSignalBlocker block(box);
         box->clear();
-        const std::vector<RTCDeviceRecord> devices = mic ? rtc.m_vecMicDevices : rtc.m_vecSpeakerDevices;
-        for (const RTCDeviceRecord& d : devices) {
-            const QString id = QString::fromStdString(d.strId);
-            const QString name = QString::fromStdString(d.strName);
-            box->addItem(name, d.iIndex);
-            if (id != storedId)
-                continue;
-            if (!matched || name == storedName) {
-                qDebug() << "[APP]device matched:" << name << ",index:" << d.iIndex;
-                chosen = d.iIndex;
-                matched = true;
-            }
-        }
+        for (const RTCDeviceRecord& d : devices)
+            box->addItem(QString::fromStdString(d.strName), d.iIndex);
     }
+    // The same rule as the meeting room's audio settings.
+    const int chosen = StoredDeviceIndex(devices, storedId, storedName);
+    const bool matched = std::any_of(devices.begin(), devices.end(),
+                                     [&](const RTCDeviceRecord& d) { return QString::fromStdString(d.strId) == storedId; });
+    qDebug() << "[APP]device matched:" << matched << ",index:" << chosen;
     if (storedDefault && (chosen != 0 || !matched) && button->isChecked()) {
         Toast::showTipMeetingRoom(tr("默认设备已改变，检测已停止"), nullptr, nullptr, QString(), 3000, true);
         if (mic)

@@ -3,6 +3,8 @@
 #include "ckosignallistener.h"
 #include "commonresources.h"
 #include "dlgprofileenterprise.h"
+#include "dualscreensource.h"
+#include "mainui_invitationdlg.h"
 #include "mainui_close.h"
 #include "mainuimeetingsharedlg.h"
 #include "mainuimeetingwgt.h"
@@ -25,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -124,7 +127,9 @@ MainUiDlg::MainUiDlg(QWidget* parent) : QMainWindow(parent)
     SetUpTray();
     connect(QGlobalData::Instance(), &QGlobalData::sigDeleteTrayIcon, this, &MainUiDlg::deleteTrayIcon);
 
-    // The Ctrl+M test pop-up of the invitation window is not offered.
+    auto* invitationKey = new QShortcut(QKeySequence(tr("ctrl+m")), this);
+    invitationKey->setAutoRepeat(false);
+    connect(invitationKey, &QShortcut::activated, this, &MainUiDlg::showInvitationDlg);
     qApp->installEventFilter(this);
 
     QGlobalFunc::AddShadowFrame(central, m_pFrame, 8, true, false);
@@ -139,6 +144,7 @@ MainUiDlg::MainUiDlg(QWidget* parent) : QMainWindow(parent)
                     page->repaint();
         });
     });
+    connect(DualScreenSource::Current(), &DualScreenSource::sgScreenChanged, this, &MainUiDlg::slotScreenChanged);
 }
 
 MainUiDlg::~MainUiDlg()
@@ -204,6 +210,32 @@ bool MainUiDlg::OutsideOf(QWidget* popup, const QPoint& globalPos) const
     const QRect area = popup->isWindow() ? popup->geometry()
                                          : QRect(popup->parentWidget()->mapToGlobal(popup->pos()), popup->size());
     return !area.contains(globalPos);
+}
+
+void MainUiDlg::showInvitationDlg()
+{
+    auto* popup = new mainui_invitationdlg(this, tr("大"), tr("zode"));
+    popup->show();
+}
+
+void MainUiDlg::slotScreenChanged()
+{
+    VelmoraAppManager* manager = QGlobalData::Instance()->m_pAppManager;
+    if (manager && manager->IsInMeeting())
+        return;
+    DualScreenSource* screens = DualScreenSource::Current();
+    const double before = screens->PrimaryScaleFactor();
+    const int displays = screens->GetScreenQRects().size();
+    if (screens->PrimaryScaleFactor() == before || displays != 2)
+        return;
+    QTimer::singleShot(500, this, [this] {
+        DualScreenSource* source = DualScreenSource::Current();
+        source->GetScreenQRects();
+        const QRect area = source->GetSecondScreenRect();
+        if (area.isEmpty())
+            return;
+        move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+    });
 }
 
 void MainUiDlg::slotMainNavButtonClicked(int iID)

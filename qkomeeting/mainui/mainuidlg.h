@@ -68,6 +68,11 @@ public slots:
     void on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason);
     // 0 profile pop-up, 1 home page, 2 settings page.
     void slotMainNavButtonClicked(int iID);
+    // Ctrl+M: the invitation pop-up with its sample inviter.
+    void showInvitationDlg();
+    // The displays changed: outside a meeting, a new primary scale with two
+    // displays puts the window in the middle of the second one 500 ms later.
+    void slotScreenChanged();
 
 private slots:
     void myMinSlot();

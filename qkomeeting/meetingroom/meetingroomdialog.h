@@ -69,6 +69,10 @@ class MainUIMeetingShareDlg;
 class MeetingRoomScreenTimeTag;
 class WidgetFullScreenButton;
 class ConfirmWidget3;
+class MeetingMoreSettingsAudioSettingDlg;
+class MeetingMoreSettingsBasicSettingDlg;
+class MeetingMoreSettingsSubtitleSettingDlg;
+class ToolBarMoreWidget;
 struct RTCReceivedMessageRecord;
 struct RTCAudioVolumeRecord;
 struct RTCStatisticsRecord;
@@ -947,6 +951,27 @@ public:
 private:
     void EndRefusedShareStart(bool window);
     DlgSelectShareSource* m_pDlgSelectShareSource = nullptr;
+    // ---- settings windows (meetingroomdialog_settings.cpp) ----
+public:
+    // The audio, caption and settings pages, made hidden once per room.
+    void InitSettingsDialogs();
+    void ShowAudioSetting();
+    // Only for a logged-on user.
+    void ShowSubtitleSetting();
+    void ShowBasicSetting();
+    // A broadcast of a meeting option (2089-2102, 2173) refreshes its row of
+    // the settings page; false for other ids.
+    bool OnMeetingOptionMsg(int msg);
+    // The more panel's settings entries open the windows.
+    void ConnectMoreSettings(ToolBarMoreWidget* panel);
+    MeetingMoreSettingsAudioSettingDlg* AudioSettingDlg() const { return m_pAudioSettingDlg; }
+    MeetingMoreSettingsSubtitleSettingDlg* SubtitleSettingDlg() const { return m_pSubtitleSettingDlg; }
+    MeetingMoreSettingsBasicSettingDlg* BasicSettingDlg() const { return m_pBasicSettingDlg; }
+
+private:
+    MeetingMoreSettingsAudioSettingDlg* m_pAudioSettingDlg = nullptr;
+    MeetingMoreSettingsSubtitleSettingDlg* m_pSubtitleSettingDlg = nullptr;
+    MeetingMoreSettingsBasicSettingDlg* m_pBasicSettingDlg = nullptr;
 
 public:
 

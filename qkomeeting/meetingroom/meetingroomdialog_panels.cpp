@@ -413,8 +413,10 @@ void MeetingRoomDialog::slotToolBarMoreClicked()
     if (!bar)
         return;
     auto* more = findChild<ToolBarMoreWidget*>();
-    if (!more)
+    if (!more) {
         more = new ToolBarMoreWidget(LocalRole(), this);
+        ConnectMoreSettings(more);
+    }
     more->showNormal();
     more->raise();
     more->move(ToolBarMoreWidget::PositionOverToolBar(bar->mapToGlobal(QPoint(0, 0)), bar->GetMoreMenuPos(),

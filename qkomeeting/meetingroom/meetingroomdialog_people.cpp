@@ -150,6 +150,9 @@ void MeetingRoomDialog::on_middleLayerPostMsg(KoMsgPayload payload)
 void MeetingRoomDialog::HandleMiddleLayerMsg(const KoMsgPayload& payload)
 {
     const SignalEventRecord* record = EventRecord(payload);
+    // A meeting option changed: an open settings page shows the new value
+    // besides the notice the switch below gives.
+    OnMeetingOptionMsg(payload.msg());
     switch (payload.msg()) {
     case WM_RTC_ERROR: {
         const char* text = reinterpret_cast<const char*>(payload.lParam());

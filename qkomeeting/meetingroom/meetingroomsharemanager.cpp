@@ -1,6 +1,9 @@
 #include "meetingroomsharemanager.h"
 
+#include "dlgshareothertipbar.h"
+#include "qtvideohelper.h"
 #include "toolbarbutton.h"
+#include "videoctrl.h"
 #include "qglobaldata.h"
 #include "toast.h"
 
@@ -101,9 +104,7 @@ void MeetingRoomShareManager::HandleOtherOpenShare(QString& qstrShareUserID, int
     const std::string shareId = ShareTileId(qstrShareUserID);
     CVideoCtrl* shareCtrl = hub->GetVideoCtrlByUserID(shareId);
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
-    // The render callback joins with the video tiles; until then the view
-    // starts without one.
-    IKoCloudRTCVideoRenderCallback* render = nullptr;
+    IKoCloudRTCVideoRenderCallback* render = CRTCRenderCallback::GetInstance();
 
     if (bOpenShare) {
         if (!bForRtc && !shareCtrl) {
@@ -113,6 +114,7 @@ void MeetingRoomShareManager::HandleOtherOpenShare(QString& qstrShareUserID, int
             CKoSignalHelper::GetInstance().SetShareType(iOtherShareType == 2 ? 1 : 2, sharer->m_stCustomerInfo);
             shareCtrl = new CVideoCtrl;
             shareCtrl->m_stCustomerInfo = sharer->m_stCustomerInfo;
+            shareCtrl->m_strOpenId = sharer->m_strOpenId;
             hub->InsertVideoCtrl(shareId, shareCtrl);
             if (m_bOtherShareRTCFirst) {
                 qDebug() << "m_bOtherShareRTCFirst:" << m_bOtherShareRTCFirst;
@@ -122,6 +124,8 @@ void MeetingRoomShareManager::HandleOtherOpenShare(QString& qstrShareUserID, int
             }
             shareCtrl->m_strUserId = shareId;
             shareCtrl->m_qstrName = sharer->m_qstrName;
+            QtVideoHelper::AddOnePerson(shareId, shareCtrl->m_strOpenId, shareCtrl->m_qstrName, 0, 0, shareCtrl, 1);
+            emit sigShowShareTipBar(true);
             emit SDKSignal::GetInstance()->sigOtherShareScreenOpenComment();
         } else if (bForRtc && shareCtrl) {
             qDebug() << "StartRemoteSubStreamViewEx, qstrShareUserID:" << qstrShareUserID;
@@ -141,6 +145,7 @@ void MeetingRoomShareManager::HandleOtherOpenShare(QString& qstrShareUserID, int
         rtc.StopRemoteSubStreamView(userId.c_str());
         if (!bForRtc) {
             m_qstrShareUserID.clear();
+            emit sigShowShareTipBar(false);
             m_iOtherShareType = 0;
             CGlobal::Instance().SetOtherShareScreen(false);
             // The ended share's stream report must not carry over to the next one.
@@ -148,8 +153,11 @@ void MeetingRoomShareManager::HandleOtherOpenShare(QString& qstrShareUserID, int
         }
         if (shareCtrl) {
             shareCtrl->m_bCameraOpen = false;
-            if (!bForRtc)
+            if (!bForRtc) {
+                // The tile goes before the control it shows.
+                QtVideoHelper::DelOnePerson(shareId);
                 hub->DeleteVideoCtrlByUserID(shareId);
+            }
         }
     }
     UpdateCaptionPanel(bOpenShare);
@@ -158,10 +166,16 @@ void MeetingRoomShareManager::HandleOtherOpenShare(QString& qstrShareUserID, int
 
 void MeetingRoomShareManager::UpdateShareTipBarName(QString userId)
 {
-    if (!CurrentMeetingRoomWidget())
+    QWidget* room = CurrentMeetingRoomWidget();
+    if (!room)
         return;
-    if (CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(userId.toStdString()))
-        qDebug() << "[APP]UpdateShareTipBarName:" << ctrl->GetName();
+    CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(userId.toStdString());
+    if (!ctrl)
+        return;
+    if (auto* bar = room->findChild<DlgShareOtherTipBar*>())
+        bar->SetShareName(ctrl->GetName());
+    else
+        qDebug() << "[APP]UpdateShareTipBarName: the room has no watching-share bar";
 }
 
 void MeetingRoomShareManager::UpdateCaptionPanel(bool bOpenShare)
@@ -251,5 +265,5 @@ void MeetingRoomShareManager::RestoreSharesAfterJoin()
         found = true;
     }
     if (found)
-        qDebug() << "[APP]RestoreSharesAfterJoin: a share was restored";
+        emit sigShowShareTipBar(true);
 }

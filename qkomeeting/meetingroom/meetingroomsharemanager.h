@@ -44,6 +44,9 @@ public:
 
 signals:
     void sigShowWinWB(bool bAnnonate);
+    // Another participant's share began (true) or ended (false): what the
+    // local share tip bar shows; the bar connects to it.
+    void sigShowShareTipBar(bool bShow);
 
 private:
     explicit MeetingRoomShareManager(QObject* parent = nullptr);

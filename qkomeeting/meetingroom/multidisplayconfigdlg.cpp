@@ -155,22 +155,13 @@ void MultiDisplayConfigDlg::SetBusy(bool busy)
 
 void MultiDisplayConfigDlg::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) {
-        showNormal();
-        raise();
-        m_bPressed = true;
-        m_ptDragOffset = event->globalPos() - pos();
-        event->accept();
-    }
+    BeginBodyDrag(this, event, m_bPressed, m_ptDragOffset);
     QDialog::mousePressEvent(event);
 }
 
 void MultiDisplayConfigDlg::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_bPressed && (event->buttons() & Qt::LeftButton)) {
-        move(event->globalPos() - m_ptDragOffset);
-        event->accept();
-    }
+    ContinueBodyDrag(this, event, m_bPressed, m_ptDragOffset);
     QDialog::mouseMoveEvent(event);
 }
 

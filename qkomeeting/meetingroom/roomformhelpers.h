@@ -30,3 +30,26 @@ inline void DragWindowByMouse(QWidget* window, QMouseEvent* event, QPoint& remem
         remembered = event->globalPos();
     }
 }
+
+// A dialog dragged by its body: a left press restores and raises it and
+// remembers where it was taken; a move with the left button held after
+// such a press moves it (true, the event accepted).
+inline void BeginBodyDrag(QWidget* dialog, QMouseEvent* event, bool& pressed, QPoint& offset)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    dialog->showNormal();
+    dialog->raise();
+    pressed = true;
+    offset = event->globalPos() - dialog->pos();
+    event->accept();
+}
+
+inline bool ContinueBodyDrag(QWidget* dialog, QMouseEvent* event, bool pressed, const QPoint& offset)
+{
+    if (!pressed || !(event->buttons() & Qt::LeftButton))
+        return false;
+    dialog->move(event->globalPos() - offset);
+    event->accept();
+    return true;
+}

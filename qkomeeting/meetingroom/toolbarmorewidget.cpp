@@ -4,6 +4,7 @@
 #include "qglobaldata.h"
 #include "qglobalfunc.h"
 #include "roomcontrolsresources.h"
+#include "sharemenurelay.h"
 #include "common/utility.h"
 
 #include <komeetingdll/cglobal.h>
@@ -18,6 +19,8 @@
 #include <QPropertyAnimation>
 #include <QToolButton>
 #include <QUrlQuery>
+
+#include <functional>
 
 namespace {
 constexpr int kItemHeight = 35; // px
@@ -100,6 +103,43 @@ void ToolBarMoreWidget::InitItemIconText()
     SetItem(toolButtonAudioSetting, "VideoSvg/audio_settings.svg", QStringLiteral("音频设置"));
     SetItem(toolButtonVideoSetting, "VideoSvg/menu_camera_open2.svg", QStringLiteral("视频设置"));
     SetItem(toolButtonControlAssistant, "VideoSvg/menu_controlassistant.svg", QStringLiteral("会控助手"));
+}
+
+int ToolBarMoreWidget::ConnectShareToolMoreMenu(QObject* menu)
+{
+    if (!menu)
+        return 0;
+    const std::pair<const char*, std::function<void()>> entries[] = {
+        {"sigShareToolMoreMenuClickMeetingSet", [this] { on_toolButtonMeetingSetting_clicked(); }},
+        {"sigShareToolMoreMenuClickCheckIn", [this] { OnClickCheckIn(); }},
+        {"sigShareToolMoreMenuClickLocalRecord", [this] { on_toolButtonRecord_clicked(); }},
+        {"sigShareToolMoreMenuClickSubtitle", [this] { on_toolButtonSubtitles_clicked(); }},
+        {"sigShareToolMoreMenuClickAudioSet", [this] { on_toolButtonAudioSetting_clicked(); }},
+        {"sigShareToolMoreMenuClickVideoSet", [this] { on_toolButtonVideoSetting_clicked(); }},
+        {"sigShareToolMoreMenuClickGroupDiscuss", [this] { on_toolButtonGroupDiscussion_clicked(); }},
+        {"sigShareToolMoreMenuClickAssist", [this] { on_toolButtonControlAssistant_clicked(); }},
+        {"sigShareToolMoreMenuClickHelp", [this] {
+             qDebug() << "更多-请求帮助被点击";
+             hide();
+             emit QGlobalData::Instance()->sigToolbarClickHelp(true);
+         }},
+        {"sigShareToolMoreMenuClickV2Subtitle", [this] { emit toolButton_openV2Subtitle->clicked(false); }},
+        {"sigShareToolMoreMenuClickAISummary", [this] { emit toolButton_aiSummary->clicked(false); }},
+    };
+    const QMetaObject* meta = menu->metaObject();
+    int connected = 0;
+    for (const auto& entry : entries) {
+        const int index = meta->indexOfSignal(QByteArray(entry.first).append("()").constData());
+        if (index < 0) {
+            qDebug() << "[APP]share tool menu has no" << entry.first;
+            continue;
+        }
+        auto* relay = new ShareMenuRelay(entry.second, this);
+        const int slot = relay->metaObject()->indexOfSlot("fire()");
+        if (QMetaObject::connect(menu, index, relay, slot))
+            ++connected;
+    }
+    return connected;
 }
 
 void ToolBarMoreWidget::InitSlotMap()

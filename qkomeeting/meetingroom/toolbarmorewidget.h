@@ -39,6 +39,11 @@ public:
         bool roomShowsGroupDiscuss = false;
     };
     static LayoutFacts CurrentFacts();
+    // The share tool bar's more menu leads to the same actions: each of its
+    // entry signals (sigShareToolMoreMenuClick...) is connected to the
+    // panel's action; a menu without one of them leaves that entry alone.
+    // Returns the number of entries connected.
+    int ConnectShareToolMoreMenu(QObject* menu);
     int RefreshLayout();
     int RefreshLayout(const LayoutFacts& facts);
 

@@ -1,12 +1,14 @@
 #include "videosettingpopwindow.h"
 
 #include "ckosignallistener.h"
+#include "mainui_setting_videodlg.h"
 #include "meetingroomcombox.h"
 #include "qglobaldata.h"
 #include "qglobalfunc.h"
 #include "roomcontrolsresources.h"
 #include "roomformhelpers.h"
 #include "common/utility.h"
+#include "videoctrl.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/komsgids.h>
@@ -23,6 +25,9 @@
 namespace {
 // One remembered drag point for every window of this kind.
 QPoint g_dragPoint;
+// The first showing of the process registers the render callback with the
+// engine by a preview started and stopped at once (camera closed only).
+bool g_firstShow = true;
 
 } // namespace
 
@@ -45,7 +50,7 @@ VideoSettingPopWindow::VideoSettingPopWindow(QWidget* parent)
     lblTitle->setText(QStringLiteral("视频设置"));
     lblInputVideo = MakeNamedChild<QLabel>(frmFrame, "lblInputVideo", QRect(30, 355, 111, 20));
     lblInputVideo->setText(QStringLiteral("视频输入"));
-    lblVideoImage = MakeNamedChild<QLabel>(frmFrame, "lblVideoImage", QRect(30, 62, 460, 270));
+    lblVideoImage = MakeNamedChild<mainui_setting_videodlg>(frmFrame, "lblVideoImage", QRect(30, 62, 460, 270));
     lblVideoMirroring = MakeNamedChild<QLabel>(frmFrame, "lblVideoMirroring", QRect(30, 400, 101, 20));
     lblVideoMirroring->setText(QStringLiteral("视频镜像"));
     ckxVideoMirroring = MakeNamedChild<QCheckBox>(frmFrame, "ckxVideoMirroring", QRect(370, 400, 48, 24));
@@ -124,7 +129,18 @@ void VideoSettingPopWindow::showEvent(QShowEvent* event)
 {
     qDebug() << "[APP]VideoSettingPopWindow::showEvent";
     QDialog::showEvent(event);
+    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    if (me)
+        me->SetVideoCallback(lblVideoImage);
     RefreshCameraCombo();
+    if (g_firstShow) {
+        g_firstShow = false;
+        if (me && !me->IsOpenCamera()) {
+            CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+            rtc.StartLocalPreviewEx(CRTCRenderCallback::GetInstance(), false, true);
+            rtc.StopLocalPreviewEx(false);
+        }
+    }
     LayOut();
     RefreshCameraCombo();
     QGlobalFunc::MoveToAppCenter(this);
@@ -132,6 +148,8 @@ void VideoSettingPopWindow::showEvent(QShowEvent* event)
 
 void VideoSettingPopWindow::hideEvent(QHideEvent* event)
 {
+    if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
+        me->SetVideoCallback(nullptr);
     emit QGlobalData::Instance()->sigWBDialogShow(this, false);
     QDialog::hideEvent(event);
 }

@@ -2,6 +2,8 @@
 // The in-meeting video settings window: camera choice, mirroring and
 // clarity first, over a preview area of the local camera.
 
+#include "mainui_setting_videodlg.h"
+
 #include <QDialog>
 
 #include <cstdint>
@@ -27,7 +29,9 @@ public:
     QPushButton* pbClose = nullptr;
     QLabel* lblTitle = nullptr;
     QLabel* lblInputVideo = nullptr;
-    QLabel* lblVideoImage = nullptr; // the preview area
+    // The local camera's picture while shown (the engine's preview test
+    // while the meeting camera is closed).
+    mainui_setting_videodlg* lblVideoImage = nullptr;
     QLabel* lblVideoMirroring = nullptr;
     QCheckBox* ckxVideoMirroring = nullptr;
     MeetingRoomCombox* cbxInputCamera = nullptr;

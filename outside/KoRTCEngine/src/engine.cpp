@@ -735,7 +735,9 @@ void Engine::StopSpeakerDeviceTest()
 void Engine::StartCameraDeviceTest(IKoCloudRTCVideoRenderCallback* callback)
 {
     Log("camera test");
-    SetCameraRunning(false, callback != nullptr, callback);
+    // Without a callback of its own the test draws for the local renderer,
+    // as the client's helper asks for it.
+    SetCameraRunning(false, true, callback);
 }
 void Engine::StopCameraDeviceTest() { SetCameraRunning(false, false, nullptr); }
 
@@ -758,8 +760,9 @@ bool Engine::SetCameraRunning(bool preview, bool on, IKoCloudRTCVideoRenderCallb
         if (!preview)
             m_cameraTestRenderer = on ? testCallback : nullptr;
         if ((m_previewOn || m_cameraTestOn) && !m_previewThread.joinable()) {
-            m_previewThread = std::thread([this] { PreviewLoop(); });
+            m_previewThread = std::thread([this, generation = m_previewGeneration] { PreviewLoop(generation); });
         } else if (!m_previewOn && !m_cameraTestOn && m_previewThread.joinable()) {
+            ++m_previewGeneration;
             m_previewCv.notify_all();
             ended = std::move(m_previewThread);
         }
@@ -773,7 +776,7 @@ bool Engine::SetCameraRunning(bool preview, bool on, IKoCloudRTCVideoRenderCallb
 
 // The camera's picture: the local user's pattern at the encoder's size and
 // rate, for the local renderer while previewing and for the device test.
-void Engine::PreviewLoop()
+void Engine::PreviewLoop(uint64_t generation)
 {
     uint32_t frame = 0;
     std::vector<char> buffer;
@@ -783,8 +786,9 @@ void Engine::PreviewLoop()
         {
             std::unique_lock<std::mutex> lock(m_mu);
             fps = m_fps > 0 ? m_fps : 25;
-            if (m_previewCv.wait_for(lock, std::chrono::milliseconds(1000 / fps),
-                                     [this] { return !m_previewOn && !m_cameraTestOn; }))
+            if (m_previewCv.wait_for(lock, std::chrono::milliseconds(1000 / fps), [this, generation] {
+                    return generation != m_previewGeneration || (!m_previewOn && !m_cameraTestOn);
+                }))
                 return;
             width = m_width;
             height = m_height;
@@ -797,7 +801,7 @@ void Engine::PreviewLoop()
         {
             std::lock_guard<std::mutex> lock(m_mu);
             preview = m_previewOn ? m_localRenderer : nullptr;
-            test = m_cameraTestOn ? m_cameraTestRenderer : nullptr;
+            test = m_cameraTestOn ? (m_cameraTestRenderer ? m_cameraTestRenderer : m_localRenderer) : nullptr;
         }
         if (preview)
             preview->OnRenderVideoFrame(self.c_str(), KoStream_Main, &f);

@@ -278,7 +278,7 @@ private:
     struct Inbound;
     std::map<std::string, std::shared_ptr<Inbound>> m_inbound; // the reader thread's own
     void StatsLoop();
-    void PreviewLoop();
+    void PreviewLoop(uint64_t generation);
     // Starts or stops the camera's picture (preview or device test); false
     // without a camera.
     bool SetCameraRunning(bool preview, bool on, IKoCloudRTCVideoRenderCallback* testCallback);
@@ -339,6 +339,10 @@ private:
     std::thread m_previewThread;
     bool m_previewOn = false, m_cameraTestOn = false;
     std::condition_variable m_previewCv;
+    // Bumped when a loop is told to end: a loop ends once its own number is
+    // no longer current, even if the camera was switched on again meanwhile
+    // (a new loop serves that).
+    uint64_t m_previewGeneration = 0;
     IKoCloudRTCVideoRenderCallback* m_localRenderer = nullptr;
     IKoCloudRTCVideoRenderCallback* m_cameraTestRenderer = nullptr;
     // statistics: one link probe at a time over the media socket

@@ -1285,7 +1285,41 @@ TEST_F(EngineTest, PreviewAndCameraTestDrawTheLocalPatternOnlyWithACamera)
     EXPECT_EQ(preview.good + preview.bad, previewed) << "no frame after the preview stopped";
     EXPECT_EQ(preview.bad.load(), 0);
     EXPECT_EQ(test.bad.load(), 0);
+
+    // A test without a callback of its own draws for the local renderer.
+    const int before = preview.good;
+    withCamera.StartCameraDeviceTest(nullptr);
+    for (int i = 0; i < 1000 && preview.good < before + 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(preview.good.load(), before + 3);
+    withCamera.StopCameraDeviceTest();
+    const int drawn = preview.good + preview.bad;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(preview.good + preview.bad, drawn) << "no frame after the test stopped";
     withCamera.Shutdown();
+}
+
+// The preview stopped on one thread while the camera test starts on another:
+// the ending loop must not be kept alive by the test (the stop used to wait
+// for it for ever).
+TEST_F(EngineTest, AStopRacingATestStartEnds)
+{
+    kortc::Engine engine;
+    ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
+    WriteTable(R"({"cameras":[{"name":"Cam","id":"c1"}]})");
+    Frames preview;
+    engine.SetLocalVideoRenderCallback(KoPixel_I420, &preview);
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(engine.StartLocalPreview(0));
+        std::thread test([&] { engine.StartCameraDeviceTest(nullptr); });
+        engine.StopLocalPreview();
+        test.join();
+        engine.StopCameraDeviceTest();
+    }
+    const int drawn = preview.good + preview.bad;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(preview.good + preview.bad, drawn) << "every loop ended";
+    engine.Shutdown();
 }
 
 } // namespace

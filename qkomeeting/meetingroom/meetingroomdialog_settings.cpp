@@ -1,0 +1,119 @@
+// Room methods of the settings windows: the audio settings, the caption
+// settings and the settings page, made once per room and hidden; the more
+// panel's entries open them, and the meeting option broadcasts refresh the
+// page's rows.
+#include "meetingroomdialog.h"
+
+#include "meetingmoresettingsaudiosettingdlg.h"
+#include "meetingmoresettingsbasicsettingdlg.h"
+#include "meetingmoresettingssubtitlesettingdlg.h"
+#include "qglobaldata.h"
+#include "qglobalfunc.h"
+#include "toolbarmorewidget.h"
+#include "videoctrl.h"
+
+#include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/komsgids.h>
+
+#include <QDebug>
+
+namespace {
+
+int LocalRole()
+{
+    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    return me ? me->GetRole() : 0;
+}
+
+void ShowCentred(QWidget* dlg)
+{
+    dlg->showNormal();
+    dlg->raise();
+    QGlobalFunc::MoveToAppCenter(dlg);
+}
+
+} // namespace
+
+void MeetingRoomDialog::InitSettingsDialogs()
+{
+    if (m_pAudioSettingDlg)
+        return;
+    m_pAudioSettingDlg = new MeetingMoreSettingsAudioSettingDlg(this);
+    m_pAudioSettingDlg->hide();
+    m_pSubtitleSettingDlg = new MeetingMoreSettingsSubtitleSettingDlg(this);
+    m_pSubtitleSettingDlg->hide();
+    m_pBasicSettingDlg = new MeetingMoreSettingsBasicSettingDlg(LocalRole(), this);
+    m_pBasicSettingDlg->hide();
+}
+
+void MeetingRoomDialog::ShowAudioSetting()
+{
+    InitSettingsDialogs();
+    ShowCentred(m_pAudioSettingDlg);
+}
+
+void MeetingRoomDialog::ShowSubtitleSetting()
+{
+    if (!CKoAccountHelper::GetInstance().IsUserLogon()) {
+        qDebug() << "[APP]caption settings are for a logged-on user";
+        return;
+    }
+    InitSettingsDialogs();
+    ShowCentred(m_pSubtitleSettingDlg);
+}
+
+void MeetingRoomDialog::ShowBasicSetting()
+{
+    InitSettingsDialogs();
+    m_pBasicSettingDlg->UpdateHostOnlyItems(LocalRole());
+    m_pBasicSettingDlg->showNormal();
+    m_pBasicSettingDlg->setConfigInfo();
+    m_pBasicSettingDlg->raise();
+    QGlobalFunc::MoveToAppCenter(m_pBasicSettingDlg);
+}
+
+bool MeetingRoomDialog::OnMeetingOptionMsg(int msg)
+{
+    MeetingMoreSettingsBasicSettingDlg* page = m_pBasicSettingDlg;
+    switch (msg) {
+    case WM_SINGAL_MODIFY_MEETING_PWD:
+    case WM_SINGAL_CANCEL_MEETING_PWD:
+        if (page)
+            page->RefreshMeetingPassword();
+        return true;
+    case WM_SINGAL_MEETING_SCOPE_CHANGED:
+    case WM_SINGAL_MEETING_SCOPE_ORGANIZATION:
+        if (page)
+            page->refreshJoinMeetRange();
+        return true;
+    case WM_SINGAL_CLOSE_JOIN_MUTE:
+    case WM_SINGAL_OPEN_JOIN_MUTE:
+    case WM_SINGAL_OPEN_AUTO_MUTE:
+        if (page)
+            page->refreshQuietMode();
+        return true;
+    case WM_SINGAL_CLOSE_MEETING_AUDIO_MUTE:
+    case WM_SINGAL_OPEN_MEETING_AUDIO_MUTE:
+        if (page)
+            page->refreshRemoveAudioMute();
+        return true;
+    case WM_SINGAL_CLOSE_MEETING_TIPS:
+        if (page)
+            page->refreshMeetTips();
+        return true;
+    case WM_SINGAL_FORBID_SHARE:
+    case WM_SINGAL_ALLOW_SHARE:
+        if (page)
+            page->refreshAllowShareMode();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void MeetingRoomDialog::ConnectMoreSettings(ToolBarMoreWidget* panel)
+{
+    connect(panel, &ToolBarMoreWidget::sigMoreAudioSetting, this, &MeetingRoomDialog::ShowAudioSetting);
+    connect(panel, &ToolBarMoreWidget::sigMoreSubtitleSettings, this, &MeetingRoomDialog::ShowSubtitleSetting);
+    connect(panel, &ToolBarMoreWidget::sigMoreBasicMeetingSetting, this, &MeetingRoomDialog::ShowBasicSetting);
+}
