@@ -163,13 +163,13 @@ void Engine::SoundLoop()
     PlaybackFile speaker;
     std::string speakerTried;
     EchoPath echo;
-    Decimator toCallback;
+    Decimator toCallback, toRecord;
     Processing processing;
     AudioEncoder encoder;
     bool encoderOpen = false, encoderFailed = false;
     Packetizer packets(MediaKind::Audio, 0);
 
-    std::vector<int16_t> pcm, near(kSoundFrame), played(kSoundFrame), processed(kSoundFrame), narrow;
+    std::vector<int16_t> pcm, near(kSoundFrame), played(kSoundFrame), processed(kSoundFrame), narrow, recorded;
     std::vector<int32_t> mix(kSoundFrame);
     std::vector<uint8_t> encoded;
     auto error = [this](int code, const std::string& text) {
@@ -180,7 +180,7 @@ void Engine::SoundLoop()
     auto next = std::chrono::steady_clock::now();
     for (;;) {
         std::vector<std::string> listening;
-        bool capturing;
+        bool capturing, recording;
         int volume, level;
         DeviceEntry micEntry, speakerEntry;
         std::vector<std::string> micIds, speakerIds;
@@ -203,6 +203,7 @@ void Engine::SoundLoop()
             if (!m_inRoom)
                 continue; // devices open once the room is entered
             capturing = m_localAudio;
+            recording = m_recording && !m_recordPaused;
             volume = m_playoutVolume;
             level = m_devices.micLevel;
             const DeviceEntry* m = ChooseDevice(m_devices.mics, m_micId, m_devices.defaultMic);
@@ -362,6 +363,11 @@ void Engine::SoundLoop()
                 send = processed.data();
         } else if (!why.empty()) {
             Log(why + "; the microphone is sent unprocessed");
+        }
+        // A local recording keeps what the room hears of this end.
+        if (recording) {
+            toRecord.Run(send, kSoundFrame, recorded);
+            KeepRecordSound(captureUs, recorded.data(), recorded.size());
         }
         if (encoderFailed)
             continue;
