@@ -257,8 +257,9 @@ private:
     // reaches their capture time (their own arrival without sound); the
     // present loop hands them to the render callback.
     void PresentLoop();
-    // A member's share picture, to the render callback of stream 1 at once.
-    void ShowShare(const std::string& user, struct I420Picture& picture, int64_t captureUs);
+    // A member's picture (camera or share), to the render callback of that
+    // stream if the member's stream is still wanted.
+    void Show(const std::string& user, TagKoCloudRTCStreamType stream, struct I420Picture& picture);
     struct Showing;
     std::mutex m_showMu;
     std::map<std::string, std::shared_ptr<Showing>> m_showing;
