@@ -49,7 +49,12 @@ struct OutStream {
         }
         for (const EncodedVideo& e : encoded) {
             std::vector<MediaPacket> cut = packets.Cut(e.bytes, e.captureUs, e.keyFrame);
-            out.insert(out.end(), std::make_move_iterator(cut.begin()), std::make_move_iterator(cut.end()));
+            // A key frame goes out twice: it spans many packets, so a loss
+            // that hits one would cost another round of asking, and the
+            // picture stands still meanwhile. Receivers keep the first copy.
+            const size_t copies = e.keyFrame ? 2 : 1;
+            for (size_t i = 0; i < copies; ++i)
+                out.insert(out.end(), cut.begin(), cut.end());
         }
         return true;
     }
