@@ -1,4 +1,5 @@
 #include "devicetable.h"
+#include "systemsound.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,23 +86,14 @@ DeviceTable ScanSystemDevices()
         e.system = true;
         t.cameras.push_back(std::move(e));
     }
-    // Lines like "00-00: ALC892 Analog : ALC892 Analog : playback 1 : capture 1"
-    const QStringList pcm = ReadText(QStringLiteral("/proc/asound/pcm")).split('\n', Qt::SkipEmptyParts);
-    for (const QString& line : pcm) {
-        const QStringList parts = line.split(QStringLiteral(" : "));
-        if (parts.size() < 2)
-            continue;
-        const QString id = QStringLiteral("hw:") + parts[0].section(':', 0, 0).trimmed().replace('-', ',');
-        const QString name = parts[1].trimmed();
-        for (const QString& p : parts.mid(2)) {
+    // Sound devices as SDL names them (the first is the system's default).
+    for (const bool capture : {true, false}) {
+        for (const std::string& name : SystemSoundDevices(capture)) {
             DeviceEntry e;
-            e.name = name.toStdString();
-            e.id = id.toStdString();
+            e.name = name;
+            e.id = name;
             e.system = true;
-            if (p.trimmed().startsWith(QStringLiteral("playback")))
-                t.speakers.push_back(e);
-            else if (p.trimmed().startsWith(QStringLiteral("capture")))
-                t.mics.push_back(e);
+            (capture ? t.mics : t.speakers).push_back(std::move(e));
         }
     }
     if (!t.mics.empty())

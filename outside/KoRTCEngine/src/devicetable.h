@@ -2,8 +2,8 @@
 
 // The devices the stand-in engine reports: a JSON table named by the
 // environment variable KORTC_DEVICE_TABLE, or else what the system shows
-// (/sys/class/video4linux for cameras, /proc/asound/pcm for microphones and
-// speakers).
+// (/sys/class/video4linux for cameras, SDL's capture and output devices for
+// microphones and speakers).
 #include <string>
 #include <vector>
 

@@ -12,6 +12,7 @@
 #include "jitterbuffer.h"
 #include "mediapacket.h"
 #include "sounddevices.h"
+#include "systemsound.h"
 
 #include "voxtrilib.h"
 #include <localcloud/cloudhttp.h>
@@ -161,6 +162,7 @@ void Engine::SoundLoop()
     MicSource mic;
     std::optional<std::string> micTried; // the device last tried (empty: none there), so a failure is reported once
     PlaybackFile speaker;
+    SystemSoundDevice systemSpeaker;
     std::string speakerTried;
     EchoPath echo;
     Decimator toCallback, toRecord;
@@ -238,10 +240,11 @@ void Engine::SoundLoop()
             if (!speakerTried.empty() && !Listed(speakerIds, speakerTried))
                 error(kErrSpeaker, "speaker " + speakerTried + " went away");
             speaker.Close();
+            systemSpeaker.Close();
             speakerTried = wantSpeaker;
             std::string why;
-            if (haveSpeaker && speakerEntry.system)
-                error(kErrSpeaker, "no sound server support: system speaker " + speakerEntry.id + " cannot be opened");
+            if (haveSpeaker && speakerEntry.system && !systemSpeaker.Open(speakerEntry.id, false, &why))
+                error(kErrSpeaker, why);
             else if (haveSpeaker && !speakerEntry.file.empty() && !speaker.Open(speakerEntry.file, kSoundRate, &why))
                 error(kErrSpeaker, "speaker not opened: " + why);
         }
@@ -299,7 +302,7 @@ void Engine::SoundLoop()
             if (pcm.size() == kSoundFrame)
                 MixInto(mix.data(), pcm.data(), kSoundFrame);
         }
-        if (haveSpeaker && !speakerEntry.system) {
+        if (haveSpeaker && (!speakerEntry.system || systemSpeaker.IsOpen())) {
             ClipScaled(mix.data(), kSoundFrame, volume, played.data());
         } else {
             std::fill(played.begin(), played.end(), int16_t(0)); // nothing is heard
@@ -307,6 +310,10 @@ void Engine::SoundLoop()
         if (speaker.IsOpen() && !speaker.Write(played.data(), kSoundFrame)) {
             error(kErrSpeaker, "speaker " + speakerTried + " cannot be written any more");
             speaker.Close();
+        }
+        if (systemSpeaker.IsOpen() && !systemSpeaker.Write(played.data(), kSoundFrame)) {
+            error(kErrSpeaker, "speaker " + speakerTried + " stopped taking sound");
+            systemSpeaker.Close();
         }
         echo.Configure(haveMic ? micEntry.echoDelayMs : 0, haveMic ? micEntry.echoGain : 0);
         echo.Played(played.data(), kSoundFrame);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <QTcpServer>
 
 #include <algorithm>
@@ -149,6 +151,20 @@ TEST_F(EngineTest, CollectionsFollowTheTableAndOldListsStayReadable)
     EXPECT_STREQ(second->GetDeviceName(0), "Cam B");
     EXPECT_STREQ(first->GetDeviceName(0), "Cam A"); // the old walk still reads its list
     engine.Shutdown();
+}
+
+// Without a table the devices are the system's: V4L2 nodes and SDL's sound
+// devices. A machine without any (as the build machines) lists none.
+TEST(SystemDevicesTest, AMachineWithoutDevicesListsNone)
+{
+    if (QDir(QStringLiteral("/sys/class/video4linux")).exists() || QDir(QStringLiteral("/dev/snd")).exists() ||
+        std::getenv("SDL_AUDIODRIVER") || std::getenv("PULSE_SERVER") || std::getenv("PIPEWIRE_REMOTE"))
+        GTEST_SKIP() << "this machine has cameras or sound";
+    const kortc::DeviceTable t = kortc::ScanSystemDevices();
+    EXPECT_TRUE(t.cameras.empty());
+    EXPECT_TRUE(t.mics.empty());
+    EXPECT_TRUE(t.speakers.empty());
+    EXPECT_TRUE(t.defaultMic.empty() && t.defaultSpeaker.empty());
 }
 
 TEST_F(EngineTest, MissingTableFileMeansNoDevices)
