@@ -34,6 +34,7 @@ std::vector<DeviceEntry> ReadEntries(const QJsonArray& list)
             e.caps.push_back(cap);
         }
         e.file = o.value(QStringLiteral("file")).toString().toStdString();
+        e.v4l2 = o.value(QStringLiteral("v4l2")).toString().toStdString();
         e.echoDelayMs = qBound(0, o.value(QStringLiteral("echoDelayMs")).toInt(), 1000);
         e.echoGain = qBound(0.0, o.value(QStringLiteral("echoGain")).toDouble(), 1.0);
         out.push_back(std::move(e));
@@ -80,6 +81,7 @@ DeviceTable ScanSystemDevices()
     for (const QString& node : v4l.entryList(QStringList{QStringLiteral("video*")}, QDir::Dirs | QDir::System, QDir::Name)) {
         DeviceEntry e;
         e.id = ("/dev/" + node).toStdString();
+        e.v4l2 = e.id;
         e.name = ReadText(v4l.filePath(node + QStringLiteral("/name"))).toStdString();
         if (e.name.empty())
             e.name = node.toStdString();

@@ -559,7 +559,12 @@ IKoCloudRTCDeviceCollection* Engine::Snapshot(std::vector<DeviceEntry> DeviceTab
 IKoCloudRTCDeviceCollection* Engine::GetCameraDevices() { return Snapshot(&DeviceTable::cameras, m_cameras); }
 IKoCloudRTCDeviceCollection* Engine::GetMicDevices() { return Snapshot(&DeviceTable::mics, m_mics); }
 IKoCloudRTCDeviceCollection* Engine::GetSpeakerDevices() { return Snapshot(&DeviceTable::speakers, m_speakers); }
-void Engine::SetCurrentCameraDevice(const char* id) { Log(std::string("camera ") + (id ? id : "")); }
+void Engine::SetCurrentCameraDevice(const char* id)
+{
+    Log(std::string("camera ") + (id ? id : ""));
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_cameraId = id ? id : "";
+}
 void Engine::SetCurrentMicDevice(const char* id)
 {
     Log(std::string("mic ") + (id ? id : ""));

@@ -187,6 +187,9 @@ public:
     static constexpr int kErrSpeaker = -1008;
     static constexpr int kErrAudioCodec = -1009;
     static constexpr int kErrVideoCodec = -1010; // pictures cannot be encoded, or a member's decoded
+    // A camera that cannot be opened or stopped giving pictures: the code
+    // the meeting room answers by turning the camera off with its tip.
+    static constexpr int kErrCamera = 3000;
 
     // CPU time in clock ticks: this process's, and the machine's busy and total.
     struct CpuTimes {
@@ -379,7 +382,7 @@ private:
     std::condition_variable m_speakerTestCv;
     int m_playoutVolume = 100;
     // the sound devices chosen (empty: the default) and the 3A switches
-    std::string m_micId, m_speakerId;
+    std::string m_micId, m_speakerId, m_cameraId;
     bool m_aec = true, m_agc = true, m_ns = true, m_aiNs = true;
     int m_enhancement = 2;
 };

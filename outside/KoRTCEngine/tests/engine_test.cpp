@@ -1549,6 +1549,37 @@ TEST_F(EngineTest, WithoutAnXServerNothingIsListedSharedOrRecorded)
 namespace {
 // A device that cannot open, or goes away, ends in the engine's error; the
 // room and the sound loop go on (the captured audio keeps coming, silent).
+// A camera read through V4L2 that cannot be opened (no such node, a node
+// that is no camera) ends in the camera error once and nothing is sent for
+// it. (This machine has no camera and no v4l2loopback, so
+// a camera that opens is not tried here.)
+TEST_F(EngineTest, ACameraThatCannotOpenEndsInTheCameraErrorAndSendsNothing)
+{
+    struct Case {
+        const char* name;
+        std::string node;
+    } cases[] = {{"no such node", dir.file("video77")}, {"not a camera", "/dev/null"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteTable(R"({"cameras":[{"name":"C","id":"c","v4l2":")" + c.node + R"("}]})");
+        Reports reports;
+        kortc::Engine engine;
+        const std::string room = "camera-" + std::to_string(::getpid()) + "-" + std::to_string(&c - cases);
+        ASSERT_TRUE(Enter(engine, reports, room, "cam", "cam", 15));
+        PictureWatcher watcher(room, "watcher");
+        ASSERT_TRUE(reports.WaitForLine("user watcher watcher"));
+        watcher.Subscribe("cam", "big");
+        ASSERT_TRUE(engine.StartPublishVideoStream());
+        ASSERT_TRUE(reports.WaitForLine("error 3000"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        const PictureWatcher::Copies sent = watcher.CopiesOf(kortc::MediaKind::VideoBig);
+        EXPECT_EQ(sent.keyTwice + sent.keyOther + sent.deltaOnce + sent.deltaOther, 0u) << "nothing sent without the camera";
+        const std::vector<std::string> lines = reports.Lines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "error 3000"), 1) << "reported once";
+        engine.Shutdown();
+    }
+}
+
 TEST_F(EngineTest, SoundDeviceFaultsEndInTheirErrorAndTheMeetingGoesOn)
 {
     struct Case {
