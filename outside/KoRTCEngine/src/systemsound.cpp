@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 
 namespace kortc {
@@ -25,6 +26,11 @@ bool StartSdlAudio(std::string* error)
         started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
         if (!started)
             why = SDL_GetError();
+        else
+            // SDL's drivers run threads of their own (ALSA's watches for
+            // devices coming and going): they end before the process's
+            // libraries are torn down, not during.
+            std::atexit([] { SDL_QuitSubSystem(SDL_INIT_AUDIO); });
     });
     if (!started && error)
         *error = "no sound system: " + why;

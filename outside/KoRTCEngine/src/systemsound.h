@@ -3,7 +3,7 @@
 // The system's sound devices through SDL2 (PulseAudio, PipeWire or ALSA
 // underneath, as SDL finds them): their names, and a microphone or speaker
 // opened by name at 48 kHz mono, 16 bit. SDL's audio is started once per
-// process and left running, as the board players do.
+// process and ended at its exit (SDL's drivers run threads of their own).
 
 #include <cstddef>
 #include <cstdint>
