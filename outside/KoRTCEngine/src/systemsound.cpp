@@ -30,7 +30,15 @@ bool StartSdlAudio(std::string* error)
             // SDL's drivers run threads of their own (ALSA's watches for
             // devices coming and going): they end before the process's
             // libraries are torn down, not during.
-            std::atexit([] { SDL_QuitSubSystem(SDL_INIT_AUDIO); });
+            std::atexit([] {
+                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+                // Nobody else in the process uses SDL: all of it goes
+                // (its D-Bus connection and this thread's own state too).
+                if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) {
+                    SDL_Quit();
+                    SDL_TLSCleanup();
+                }
+            });
     });
     if (!started && error)
         *error = "no sound system: " + why;
