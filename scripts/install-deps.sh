@@ -15,7 +15,7 @@ PACKAGES=(
   libssl-dev zlib1g-dev libminizip-dev libcurl4-openssl-dev
   libpoco-dev libboost-thread-dev libboost-system-dev librapidxml-dev
   libqrencode-dev libsdl2-dev libxcb-randr0-dev libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-xtest0-dev
-  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libopus-dev
+  libavcodec-dev libavdevice-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libopus-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev

@@ -1,4 +1,5 @@
 #include "devicetable.h"
+#include "systemsound.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +34,7 @@ std::vector<DeviceEntry> ReadEntries(const QJsonArray& list)
             e.caps.push_back(cap);
         }
         e.file = o.value(QStringLiteral("file")).toString().toStdString();
+        e.v4l2 = o.value(QStringLiteral("v4l2")).toString().toStdString();
         e.echoDelayMs = qBound(0, o.value(QStringLiteral("echoDelayMs")).toInt(), 1000);
         e.echoGain = qBound(0.0, o.value(QStringLiteral("echoGain")).toDouble(), 1.0);
         out.push_back(std::move(e));
@@ -79,29 +81,21 @@ DeviceTable ScanSystemDevices()
     for (const QString& node : v4l.entryList(QStringList{QStringLiteral("video*")}, QDir::Dirs | QDir::System, QDir::Name)) {
         DeviceEntry e;
         e.id = ("/dev/" + node).toStdString();
+        e.v4l2 = e.id;
         e.name = ReadText(v4l.filePath(node + QStringLiteral("/name"))).toStdString();
         if (e.name.empty())
             e.name = node.toStdString();
         e.system = true;
         t.cameras.push_back(std::move(e));
     }
-    // Lines like "00-00: ALC892 Analog : ALC892 Analog : playback 1 : capture 1"
-    const QStringList pcm = ReadText(QStringLiteral("/proc/asound/pcm")).split('\n', Qt::SkipEmptyParts);
-    for (const QString& line : pcm) {
-        const QStringList parts = line.split(QStringLiteral(" : "));
-        if (parts.size() < 2)
-            continue;
-        const QString id = QStringLiteral("hw:") + parts[0].section(':', 0, 0).trimmed().replace('-', ',');
-        const QString name = parts[1].trimmed();
-        for (const QString& p : parts.mid(2)) {
+    // Sound devices as SDL names them (the first is the system's default).
+    for (const bool capture : {true, false}) {
+        for (const std::string& name : SystemSoundDevices(capture)) {
             DeviceEntry e;
-            e.name = name.toStdString();
-            e.id = id.toStdString();
+            e.name = name;
+            e.id = name;
             e.system = true;
-            if (p.trimmed().startsWith(QStringLiteral("playback")))
-                t.speakers.push_back(e);
-            else if (p.trimmed().startsWith(QStringLiteral("capture")))
-                t.mics.push_back(e);
+            (capture ? t.mics : t.speakers).push_back(std::move(e));
         }
     }
     if (!t.mics.empty())

@@ -2,8 +2,8 @@
 
 // The devices the stand-in engine reports: a JSON table named by the
 // environment variable KORTC_DEVICE_TABLE, or else what the system shows
-// (/sys/class/video4linux for cameras, /proc/asound/pcm for microphones and
-// speakers).
+// (/sys/class/video4linux for cameras, SDL's capture and output devices for
+// microphones and speakers).
 #include <string>
 #include <vector>
 
@@ -23,6 +23,9 @@ struct DeviceEntry {
     int echoDelayMs = 0;
     double echoGain = 0;
     bool system = false; // found on the system, not in a table
+    // A camera read from this V4L2 node (found on the system, or the
+    // table's "v4l2"); without one a camera draws the test pattern.
+    std::string v4l2;
 };
 
 struct DeviceTable {
@@ -38,7 +41,7 @@ struct DeviceTable {
 const DeviceEntry* ChooseDevice(const std::vector<DeviceEntry>& list, const std::string& id, const std::string& fallback);
 
 // Table format:
-// {"cameras":[{"name":"..","id":"..","caps":[[1280,720,30]]}],
+// {"cameras":[{"name":"..","id":"..","caps":[[1280,720,30]],"v4l2":"/dev/video0"}],
 //  "mics":[{"name":"..","id":"..","file":"speech.wav","echoDelayMs":60,"echoGain":0.5}],
 //  "speakers":[{"name":"..","id":"..","file":"played.wav"}],
 //  "defaultMic":"id", "defaultSpeaker":"id", "micLevel":40}

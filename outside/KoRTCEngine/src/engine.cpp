@@ -559,7 +559,12 @@ IKoCloudRTCDeviceCollection* Engine::Snapshot(std::vector<DeviceEntry> DeviceTab
 IKoCloudRTCDeviceCollection* Engine::GetCameraDevices() { return Snapshot(&DeviceTable::cameras, m_cameras); }
 IKoCloudRTCDeviceCollection* Engine::GetMicDevices() { return Snapshot(&DeviceTable::mics, m_mics); }
 IKoCloudRTCDeviceCollection* Engine::GetSpeakerDevices() { return Snapshot(&DeviceTable::speakers, m_speakers); }
-void Engine::SetCurrentCameraDevice(const char* id) { Log(std::string("camera ") + (id ? id : "")); }
+void Engine::SetCurrentCameraDevice(const char* id)
+{
+    Log(std::string("camera ") + (id ? id : ""));
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_cameraId = id ? id : "";
+}
 void Engine::SetCurrentMicDevice(const char* id)
 {
     Log(std::string("mic ") + (id ? id : ""));
@@ -1021,13 +1026,6 @@ int Engine::SetAudioFrameCallback(unsigned format, unsigned sampleRate, IKoCloud
     return 0;
 }
 
-void Engine::MicSamples(int level, uint32_t firstSample, size_t count, std::vector<int16_t>& out)
-{
-    out.resize(count);
-    const double peak = 32767.0 * std::min(std::max(level, 0), 100) / 100.0;
-    for (size_t i = 0; i < count; ++i)
-        out[i] = int16_t(peak * std::sin(2.0 * M_PI * 440.0 * double(firstSample + i) / 16000.0));
-}
 void Engine::SendMessage(const char* message, const char* receiver, bool flag)
 {
     Json::Value m;

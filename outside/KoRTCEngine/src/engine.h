@@ -176,9 +176,6 @@ public:
     // DrawPattern into `buffer` and the frame record pointing at it.
     static KoCloudRTCVideoFrame PatternFrame(const std::string& userId, int streamType, uint32_t frame, int width,
                                              int height, std::vector<char>& buffer);
-    // 16-bit mono samples of the microphone: a 440 Hz tone whose peak is
-    // `level` percent of full scale (the device table's micLevel).
-    static void MicSamples(int level, uint32_t firstSample, size_t count, std::vector<int16_t>& out);
     // The bit rate the engine reports for a video stream, in kbps.
     static int VideoKbps(int width, int height, int fps);
     // A link's quality from its loss in percent and its round trip in ms.
@@ -190,6 +187,9 @@ public:
     static constexpr int kErrSpeaker = -1008;
     static constexpr int kErrAudioCodec = -1009;
     static constexpr int kErrVideoCodec = -1010; // pictures cannot be encoded, or a member's decoded
+    // A camera that cannot be opened or stopped giving pictures: the code
+    // the meeting room answers by turning the camera off with its tip.
+    static constexpr int kErrCamera = 3000;
 
     // CPU time in clock ticks: this process's, and the machine's busy and total.
     struct CpuTimes {
@@ -234,6 +234,8 @@ private:
     void ShareLoop(ShareSource source);
     void DeliverShareFrame(const KoCloudRTCVideoFrame& frame);
     void RecordLoop(GrabberPtr grabber, platform::x11::ScreenArea area, std::shared_ptr<RecordFile> out);
+    // One frame of the microphone as sent, for the recording (sound loop).
+    void KeepRecordSound(int64_t captureUs, const int16_t* samples, size_t count);
     void OnRoomText(const std::string& text);
     void SendRoom(const Json::Value& message);
     void SendStream();
@@ -258,8 +260,9 @@ private:
     // reaches their capture time (their own arrival without sound); the
     // present loop hands them to the render callback.
     void PresentLoop();
-    // A member's share picture, to the render callback of stream 1 at once.
-    void ShowShare(const std::string& user, struct I420Picture& picture, int64_t captureUs);
+    // A member's picture (camera or share), to the render callback of that
+    // stream if the member's stream is still wanted.
+    void Show(const std::string& user, TagKoCloudRTCStreamType stream, struct I420Picture& picture);
     struct Showing;
     std::mutex m_showMu;
     std::map<std::string, std::shared_ptr<Showing>> m_showing;
@@ -322,6 +325,17 @@ private:
     std::thread m_recordThread;
     std::condition_variable m_recordCv;
     bool m_recording = false, m_recordPaused = false;
+    // steady-clock µs: when the recording started, when its pause began, and
+    // the time paused in all (the file's clock is the time not paused)
+    int64_t m_recordStartUs = 0, m_recordPauseUs = 0, m_recordPausedUs = 0;
+    // The microphone's sound as sent (after 3A), 16 kHz, handed from the
+    // sound loop to the recording while it runs and is not paused.
+    struct RecordSound {
+        int64_t captureUs;
+        std::vector<int16_t> samples;
+    };
+    std::mutex m_recordSoundMu;
+    std::vector<RecordSound> m_recordSound;
     // room
     std::unique_ptr<localcloud::WsConnection> m_room;
     std::thread m_roomThread, m_sendThread, m_soundThread, m_presentThread;
@@ -372,7 +386,7 @@ private:
     std::condition_variable m_speakerTestCv;
     int m_playoutVolume = 100;
     // the sound devices chosen (empty: the default) and the 3A switches
-    std::string m_micId, m_speakerId;
+    std::string m_micId, m_speakerId, m_cameraId;
     bool m_aec = true, m_agc = true, m_ns = true, m_aiNs = true;
     int m_enhancement = 2;
 };

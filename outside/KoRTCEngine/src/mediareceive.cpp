@@ -33,8 +33,10 @@ KoCloudRTCVideoFrame FrameOf(I420Picture& picture, int64_t captureUs)
 }
 } // namespace
 
+// A member's pictures waiting to be shown: the camera's and the share's,
+// both by the member's sound.
 struct Engine::Showing {
-    PictureScheduler<I420Picture> scheduler;
+    PictureScheduler<I420Picture> camera, share;
 };
 
 struct Engine::Inbound {
@@ -119,11 +121,6 @@ void Engine::OnRoomPacket(const std::string& bytes)
         }
         if (!pictures.empty())
             stream.broken = false;
-        if (share) {
-            for (I420Picture& picture : pictures)
-                ShowShare(user, picture, f.captureUs);
-            continue;
-        }
         // Shown when the member's sound reaches their capture time.
         std::lock_guard<std::mutex> lock(m_showMu);
         std::shared_ptr<Showing>& showing = m_showing[user];
@@ -131,7 +128,7 @@ void Engine::OnRoomPacket(const std::string& bytes)
             showing = std::make_shared<Showing>();
         for (I420Picture& picture : pictures) {
             picture.captureUs = f.captureUs;
-            showing->scheduler.Push(std::move(picture), f.captureUs, SteadyNowUs());
+            (share ? showing->share : showing->camera).Push(std::move(picture), f.captureUs, SteadyNowUs());
         }
     }
 }
@@ -153,46 +150,46 @@ void Engine::PresentLoop()
         const std::map<std::string, int64_t> clocks = SoundClocks();
         for (const auto& [user, s] : showing) {
             const auto clock = clocks.find(user);
-            {
-                std::lock_guard<std::mutex> lock(m_showMu); // the reader pushes into the same scheduler
-                if (!s->scheduler.TakeDue(SteadyNowUs(), clock == clocks.end() ? -1 : clock->second, picture))
-                    continue;
+            const int64_t audioClock = clock == clocks.end() ? -1 : clock->second;
+            for (const TagKoCloudRTCStreamType stream : {KoStream_Main, KoStream_Sub}) {
+                {
+                    std::lock_guard<std::mutex> lock(m_showMu); // the reader pushes into the same scheduler
+                    PictureScheduler<I420Picture>& scheduler = stream == KoStream_Main ? s->camera : s->share;
+                    if (!scheduler.TakeDue(SteadyNowUs(), audioClock, picture))
+                        continue;
+                }
+                Show(user, stream, picture);
             }
-            std::lock_guard<std::mutex> render(m_renderMu);
-            IKoCloudRTCVideoRenderCallback* cb = nullptr;
-            {
-                std::lock_guard<std::mutex> lock(m_mu);
-                auto remote = m_remotes.find(user);
-                auto it = m_renderers.find({user, int(KoStream_Main)});
-                if (remote == m_remotes.end() || !remote->second.video || !remote->second.videoWanted() ||
-                    it == m_renderers.end())
-                    continue;
-                cb = it->second;
-                ++remote->second.drawn;
-                remote->second.shownWidth = picture.width;
-                remote->second.shownHeight = picture.height;
-            }
-            KoCloudRTCVideoFrame frame = FrameOf(picture, picture.captureUs);
-            cb->OnRenderVideoFrame(user.c_str(), KoStream_Main, &frame);
         }
     }
 }
 
-void Engine::ShowShare(const std::string& user, I420Picture& picture, int64_t captureUs)
+void Engine::Show(const std::string& user, TagKoCloudRTCStreamType stream, I420Picture& picture)
 {
     std::lock_guard<std::mutex> render(m_renderMu);
     IKoCloudRTCVideoRenderCallback* cb = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_mu);
         auto remote = m_remotes.find(user);
-        auto it = m_renderers.find({user, int(KoStream_Sub)});
-        if (remote == m_remotes.end() || !remote->second.sub || !remote->second.subViewed || it == m_renderers.end())
+        auto it = m_renderers.find({user, int(stream)});
+        if (remote == m_remotes.end() || it == m_renderers.end())
             return;
+        Remote& r = remote->second;
+        if (stream == KoStream_Main) {
+            if (!r.video || !r.videoWanted())
+                return;
+            ++r.drawn;
+            r.shownWidth = picture.width;
+            r.shownHeight = picture.height;
+        } else {
+            if (!r.sub || !r.subViewed)
+                return;
+            ++r.subDrawn;
+        }
         cb = it->second;
-        ++remote->second.subDrawn;
     }
-    KoCloudRTCVideoFrame frame = FrameOf(picture, captureUs);
-    cb->OnRenderVideoFrame(user.c_str(), KoStream_Sub, &frame);
+    KoCloudRTCVideoFrame frame = FrameOf(picture, picture.captureUs);
+    cb->OnRenderVideoFrame(user.c_str(), stream, &frame);
 }
 
 void Engine::CountReceived(const std::string& user, MediaKind kind, size_t bytes, uint64_t lost)

@@ -1,10 +1,11 @@
-// The camera's pictures on their way to the room: drawn (the pattern with its
-// frame counter), encoded big and small, cut into packets and sent over the
+// The camera's pictures on their way to the room: read from a V4L2 camera,
+// or drawn (the pattern with its frame counter), encoded big and small, cut into packets and sent over the
 // media socket, where the cloud forwards them to whoever subscribes.
 
 #include "engine.h"
 
 #include "mediapacket.h"
+#include "v4l2camera.h"
 #include "videocodec.h"
 
 #include <localcloud/cloudhttp.h>
@@ -49,7 +50,12 @@ struct OutStream {
         }
         for (const EncodedVideo& e : encoded) {
             std::vector<MediaPacket> cut = packets.Cut(e.bytes, e.captureUs, e.keyFrame);
-            out.insert(out.end(), std::make_move_iterator(cut.begin()), std::make_move_iterator(cut.end()));
+            // A key frame goes out twice: it spans many packets, so a loss
+            // that hits one would cost another round of asking, and the
+            // picture stands still meanwhile. Receivers keep the first copy.
+            const size_t copies = e.keyFrame ? 2 : 1;
+            for (size_t i = 0; i < copies; ++i)
+                out.insert(out.end(), cut.begin(), cut.end());
         }
         return true;
     }
@@ -110,11 +116,16 @@ void Engine::SendLoop()
     OutStream big(MediaKind::VideoBig, 1), small(MediaKind::VideoSmall, 2);
     uint32_t frame = 0; // the pattern's counter: one per picture encoded
     std::vector<char> drawn;
+    // A V4L2 camera, opened while publishing for the size and rate asked;
+    // one that cannot be opened is reported once and sends nothing.
+    V4l2Camera camera;
+    std::string cameraOpened; // "node WxH@fps" of the camera open (or tried)
+    bool cameraFailed = false;
     auto next = std::chrono::steady_clock::now();
     for (;;) {
         int fps, width, height;
         bool publishing;
-        std::string self;
+        std::string self, node;
         {
             std::unique_lock<std::mutex> lock(m_mu);
             fps = m_fps > 0 ? m_fps : 25;
@@ -129,8 +140,33 @@ void Engine::SendLoop()
             width = m_width;
             height = m_height;
             self = m_selfId;
+            if (!m_devicesLoaded) {
+                m_devices = LoadDeviceTable();
+                m_devicesLoaded = true;
+            }
+            if (const DeviceEntry* cam = ChooseDevice(m_devices.cameras, m_cameraId, ""))
+                node = cam->v4l2;
         }
-        if (!publishing)
+        const std::string wanted =
+            publishing && !node.empty() ? node + " " + std::to_string(width) + "x" + std::to_string(height) + "@" + std::to_string(fps) : "";
+        if (wanted != cameraOpened) {
+            camera.Close();
+            cameraOpened = wanted;
+            cameraFailed = false;
+            std::string why;
+            if (!wanted.empty() && !camera.Open(node, width, height, fps, &why)) {
+                cameraFailed = true;
+                Log(why);
+                Report_([why](IKoCloudRTCEngineCallback* cb) { cb->OnError(kErrCamera, why.c_str()); });
+            }
+        }
+        if (!cameraOpened.empty() && !cameraFailed && camera.Failed()) {
+            cameraFailed = true;
+            const std::string why = "camera " + node + " stopped giving pictures";
+            Log(why);
+            Report_([why](IKoCloudRTCEngineCallback* cb) { cb->OnError(kErrCamera, why.c_str()); });
+        }
+        if (!publishing || cameraFailed)
             continue;
         if (m_keyBig.exchange(false))
             big.encoder.RequestKeyFrame();
@@ -138,11 +174,16 @@ void Engine::SendLoop()
             small.encoder.RequestKeyFrame();
 
         I420Picture picture;
-        picture.width = width;
-        picture.height = height;
+        if (!cameraOpened.empty()) {
+            if (!camera.Take(picture))
+                continue; // no new picture from the camera yet
+        } else {
+            picture.width = width;
+            picture.height = height;
+            DrawPattern(self, int(KoStream_Main), frame++, width, height, drawn);
+            picture.data.assign(drawn.begin(), drawn.end());
+        }
         picture.captureUs = NowUs();
-        DrawPattern(self, int(KoStream_Main), frame++, width, height, drawn);
-        picture.data.assign(drawn.begin(), drawn.end());
         I420Picture scaled;
         std::vector<MediaPacket> packets;
         std::string error;

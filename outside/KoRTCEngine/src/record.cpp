@@ -9,6 +9,14 @@
 
 namespace kortc {
 
+namespace {
+int64_t SteadyMicroseconds()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
 constexpr int kErrRecordFile = -1003;  // the file cannot be made or written
 constexpr int kErrRecordScreen = -1004; // no such screen, or no X server
 constexpr int kErrRecordBusy = -1005;   // a recording runs already
@@ -28,10 +36,6 @@ void Engine::StartRecord(int screen, const wchar_t* path)
     {
         std::lock_guard<std::mutex> lock(m_mu);
         busy = m_recording;
-        if (!m_devicesLoaded) {
-            m_devices = LoadDeviceTable(); // the microphone's sound goes in
-            m_devicesLoaded = true;
-        }
     }
     if (busy)
         return refuse(kErrRecordBusy, "a recording runs already");
@@ -54,6 +58,12 @@ void Engine::StartRecord(int screen, const wchar_t* path)
         std::lock_guard<std::mutex> lock(m_mu);
         m_recording = true;
         m_recordPaused = false;
+        m_recordStartUs = SteadyMicroseconds();
+        m_recordPausedUs = 0;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_recordSoundMu);
+        m_recordSound.clear();
     }
     Log("record screen " + std::to_string(screen) + " with " + out->VideoCodec());
     Report_([screen, wide](IKoCloudRTCEngineCallback* cb) { cb->OnRecordStarted(screen, wide.c_str()); });
@@ -63,12 +73,17 @@ void Engine::StartRecord(int screen, const wchar_t* path)
 void Engine::PauseRecord()
 {
     std::lock_guard<std::mutex> lock(m_mu);
-    m_recordPaused = m_recording;
+    if (m_recording && !m_recordPaused) {
+        m_recordPaused = true;
+        m_recordPauseUs = SteadyMicroseconds();
+    }
 }
 
 void Engine::ResumeRecord()
 {
     std::lock_guard<std::mutex> lock(m_mu);
+    if (m_recording && m_recordPaused)
+        m_recordPausedUs += SteadyMicroseconds() - m_recordPauseUs;
     m_recordPaused = false;
 }
 
@@ -83,64 +98,81 @@ void Engine::StopRecord()
         m_recordThread.join();
 }
 
+void Engine::KeepRecordSound(int64_t captureUs, const int16_t* samples, size_t count)
+{
+    std::lock_guard<std::mutex> lock(m_recordSoundMu);
+    // A recording that stopped taking its sound keeps at most two seconds.
+    if (m_recordSound.size() >= 100)
+        m_recordSound.erase(m_recordSound.begin());
+    m_recordSound.push_back(RecordSound{captureUs, std::vector<int16_t>(samples, samples + count)});
+}
+
 void Engine::RecordLoop(GrabberPtr grabber, platform::x11::ScreenArea area, std::shared_ptr<RecordFile> out)
 {
     using namespace std::chrono;
+    // Sound of the last 200 ms may still be on its way from the sound loop:
+    // silence is filled in only behind that.
+    constexpr int64_t kSoundLagUs = 200000;
     const int width = area.width & ~1, height = area.height & ~1;
-    auto next = steady_clock::now(), last = next;
-    steady_clock::duration recorded{0}; // time not paused
-    bool paused = false, failed = false;
-    int64_t samples = 0;
+    auto next = steady_clock::now();
+    bool failed = false;
+    int64_t lastIndex = -1;
+    SoundTrack track;
     std::vector<char> i420;
     std::vector<int16_t> sound;
+    std::vector<RecordSound> pieces;
     std::string error;
-    for (;;) {
-        bool pausedNow, localAudio;
-        int level;
+    // Microseconds of the file at a steady-clock time.
+    auto fileUs = [](int64_t steadyUs, int64_t startUs, int64_t pausedUs) { return steadyUs - startUs - pausedUs; };
+    auto toSamples = [](int64_t us) { return us * kRecordSampleRate / 1000000; };
+    for (bool stopping = false; !stopping;) {
+        bool paused;
+        int64_t startUs, pausedUs, pauseUs;
         {
             std::unique_lock<std::mutex> lock(m_mu);
-            if (m_recordCv.wait_until(lock, next, [this] { return !m_recording; }))
-                break;
-            pausedNow = m_recordPaused;
-            localAudio = m_localAudio;
-            level = m_devices.mics.empty() ? 0 : m_devices.micLevel;
+            stopping = m_recordCv.wait_until(lock, next, [this] { return !m_recording; });
+            paused = m_recordPaused;
+            startUs = m_recordStartUs;
+            pausedUs = m_recordPausedUs;
+            pauseUs = m_recordPauseUs;
         }
-        const auto now = steady_clock::now();
-        if (!paused)
-            recorded += now - last;
-        last = now;
-        paused = pausedNow;
-        next = std::max(next + milliseconds(1000 / kRecordFps), now);
-        if (paused)
-            continue;
-        platform::x11::Image shot;
-        if (grabber->GrabArea(area.x, area.y, area.width, area.height, shot)) {
-            if (shot.width != width || shot.height != height) {
-                // The screen shrank under the recording: the file keeps its size.
-                platform::x11::Image fitted;
-                platform::x11::ScaleImage(shot, width, height, fitted);
-                shot = std::move(fitted);
-            }
-            int w, h;
-            platform::x11::ImageToI420(shot, i420, w, h);
-            const int64_t index = duration_cast<microseconds>(recorded).count() * kRecordFps / 1000000;
-            if (!out->WriteVideo(i420.data(), index, &error)) {
-                failed = true;
-                break;
+        next = std::max(next + milliseconds(1000 / kRecordFps), steady_clock::now());
+        const int64_t nowUs = SteadyMicroseconds();
+        const int64_t recordedUs = fileUs(paused ? pauseUs : nowUs, startUs, pausedUs);
+        if (!paused && !stopping) {
+            platform::x11::Image shot;
+            const int64_t index = recordedUs * kRecordFps / 1000000;
+            if (index > lastIndex && grabber->GrabArea(area.x, area.y, area.width, area.height, shot)) {
+                if (shot.width != width || shot.height != height) {
+                    // The screen shrank under the recording: the file keeps its size.
+                    platform::x11::Image fitted;
+                    platform::x11::ScaleImage(shot, width, height, fitted);
+                    shot = std::move(fitted);
+                }
+                int w, h;
+                platform::x11::ImageToI420(shot, i420, w, h);
+                lastIndex = index;
+                if (!out->WriteVideo(i420.data(), index, &error)) {
+                    failed = true;
+                    break;
+                }
             }
         }
-        // The sound up to the recorded time: the microphone while it runs.
-        const int64_t due = duration_cast<microseconds>(recorded).count() * kRecordSampleRate / 1000000;
-        if (due > samples) {
-            if (localAudio)
-                MicSamples(level, uint32_t(samples), size_t(due - samples), sound);
-            else
-                sound.assign(size_t(due - samples), 0);
-            samples = due;
-            if (!out->WriteAudio(sound.data(), sound.size(), &error)) {
-                failed = true;
-                break;
-            }
+        // The sound the sound loop handed over, where it was captured;
+        // silence where none came (no microphone running).
+        {
+            std::lock_guard<std::mutex> lock(m_recordSoundMu);
+            pieces.swap(m_recordSound);
+        }
+        sound.clear();
+        for (const RecordSound& piece : pieces)
+            track.Place(toSamples(fileUs(piece.captureUs, startUs, pausedUs)), piece.samples.data(),
+                        piece.samples.size(), sound);
+        pieces.clear();
+        track.FillTo(toSamples(stopping ? recordedUs : recordedUs - kSoundLagUs), sound);
+        if (!sound.empty() && !out->WriteAudio(sound.data(), sound.size(), &error)) {
+            failed = true;
+            break;
         }
     }
     if (!out->Close(failed ? nullptr : &error))
@@ -148,6 +180,10 @@ void Engine::RecordLoop(GrabberPtr grabber, platform::x11::ScreenArea area, std:
     {
         std::lock_guard<std::mutex> lock(m_mu);
         m_recording = false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_recordSoundMu);
+        m_recordSound.clear();
     }
     if (failed) {
         Log("record failed: " + error);

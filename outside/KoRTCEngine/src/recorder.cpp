@@ -244,4 +244,23 @@ bool RecordFile::Close(std::string* error)
     return ok;
 }
 
+void SoundTrack::Place(int64_t at, const int16_t* samples, size_t count, std::vector<int16_t>& out)
+{
+    FillTo(at, out);
+    const int64_t end = at + int64_t(count);
+    if (end <= m_written)
+        return;
+    const size_t skip = size_t(m_written - std::min(at, m_written));
+    out.insert(out.end(), samples + skip, samples + count);
+    m_written = end;
+}
+
+void SoundTrack::FillTo(int64_t until, std::vector<int16_t>& out)
+{
+    if (until <= m_written)
+        return;
+    out.insert(out.end(), size_t(until - m_written), int16_t(0));
+    m_written = until;
+}
+
 } // namespace kortc

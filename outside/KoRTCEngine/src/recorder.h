@@ -36,4 +36,20 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// The recording's sound laid out on the file's clock: each piece goes where
+// it was captured, a gap (no microphone, a held-up sound loop) becomes
+// silence, and what would overlap the sound already written is left out.
+class SoundTrack {
+public:
+    // Appends to `out` what the file gets for `count` samples starting at
+    // file sample `at`.
+    void Place(int64_t at, const int16_t* samples, size_t count, std::vector<int16_t>& out);
+    // Appends silence up to file sample `until`.
+    void FillTo(int64_t until, std::vector<int16_t>& out);
+    int64_t Written() const { return m_written; }
+
+private:
+    int64_t m_written = 0;
+};
+
 } // namespace kortc

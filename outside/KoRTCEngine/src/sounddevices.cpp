@@ -12,11 +12,9 @@ bool MicSource::Open(const DeviceEntry& device, int level, std::string* error)
 {
     Close();
     if (device.system) {
-        if (error)
-            *error = "no sound server support: system microphone " + device.id + " cannot be opened";
-        return false;
-    }
-    if (!device.file.empty()) {
+        if (!m_system.Open(device.id, true, error))
+            return false;
+    } else if (!device.file.empty()) {
         if (!DecodeSoundFile(device.file, kSoundRate, m_file, error))
             return false;
     } else {
@@ -34,6 +32,10 @@ void MicSource::Read(int16_t* out, size_t count)
         std::fill(out, out + count, int16_t(0));
         return;
     }
+    if (m_system.IsOpen()) {
+        m_system.Read(out, count);
+        return;
+    }
     if (m_tone) {
         for (size_t i = 0; i < count; ++i, ++m_phase)
             out[i] = int16_t(m_peak * std::sin(2.0 * M_PI * 440.0 * double(m_phase) / kSoundRate));
@@ -47,6 +49,7 @@ void MicSource::Read(int16_t* out, size_t count)
 
 void MicSource::Close()
 {
+    m_system.Close();
     m_open = m_tone = false;
     m_id.clear();
     m_file.clear();

@@ -1,8 +1,8 @@
 #pragma once
 
-// The engine's sound devices at 48 kHz mono, 20 ms at a time: the
-// file-backed microphone (a sound file played once, then silence) and the
-// table's test tone, the file-backed speaker (what it plays written into a
+// The engine's sound devices at 48 kHz mono, 20 ms at a time: the system's
+// microphones (through SDL), the file-backed microphone (a sound file played
+// once, then silence) and the table's test tone, the file-backed speaker (what it plays written into a
 // WAV file that is readable while it grows), the echo path from speaker to
 // microphone, and the 16 kHz copy the captured-audio callback gets.
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "devicetable.h"
+#include "systemsound.h"
 
 namespace kortc {
 
@@ -22,7 +23,7 @@ constexpr size_t kSoundFrame = 960; // 20 ms
 class MicSource final {
 public:
     // False, with the reason, when the device cannot be opened: its file
-    // cannot be read, or it is a system device (no sound server is attached).
+    // cannot be read, or the system's device (through SDL) refuses.
     bool Open(const DeviceEntry& device, int level, std::string* error);
     // The next `count` samples (silence when nothing is open).
     void Read(int16_t* out, size_t count);
@@ -32,6 +33,7 @@ public:
 
 private:
     bool m_open = false, m_tone = false;
+    SystemSoundDevice m_system;
     std::string m_id;
     std::vector<int16_t> m_file;
     size_t m_at = 0;

@@ -12,6 +12,7 @@
 #include "jitterbuffer.h"
 #include "mediapacket.h"
 #include "sounddevices.h"
+#include "systemsound.h"
 
 #include "voxtrilib.h"
 #include <localcloud/cloudhttp.h>
@@ -161,15 +162,16 @@ void Engine::SoundLoop()
     MicSource mic;
     std::optional<std::string> micTried; // the device last tried (empty: none there), so a failure is reported once
     PlaybackFile speaker;
+    SystemSoundDevice systemSpeaker;
     std::string speakerTried;
     EchoPath echo;
-    Decimator toCallback;
+    Decimator toCallback, toRecord;
     Processing processing;
     AudioEncoder encoder;
     bool encoderOpen = false, encoderFailed = false;
     Packetizer packets(MediaKind::Audio, 0);
 
-    std::vector<int16_t> pcm, near(kSoundFrame), played(kSoundFrame), processed(kSoundFrame), narrow;
+    std::vector<int16_t> pcm, near(kSoundFrame), played(kSoundFrame), processed(kSoundFrame), narrow, recorded;
     std::vector<int32_t> mix(kSoundFrame);
     std::vector<uint8_t> encoded;
     auto error = [this](int code, const std::string& text) {
@@ -180,7 +182,7 @@ void Engine::SoundLoop()
     auto next = std::chrono::steady_clock::now();
     for (;;) {
         std::vector<std::string> listening;
-        bool capturing;
+        bool capturing, recording;
         int volume, level;
         DeviceEntry micEntry, speakerEntry;
         std::vector<std::string> micIds, speakerIds;
@@ -203,6 +205,7 @@ void Engine::SoundLoop()
             if (!m_inRoom)
                 continue; // devices open once the room is entered
             capturing = m_localAudio;
+            recording = m_recording && !m_recordPaused;
             volume = m_playoutVolume;
             level = m_devices.micLevel;
             const DeviceEntry* m = ChooseDevice(m_devices.mics, m_micId, m_devices.defaultMic);
@@ -237,10 +240,11 @@ void Engine::SoundLoop()
             if (!speakerTried.empty() && !Listed(speakerIds, speakerTried))
                 error(kErrSpeaker, "speaker " + speakerTried + " went away");
             speaker.Close();
+            systemSpeaker.Close();
             speakerTried = wantSpeaker;
             std::string why;
-            if (haveSpeaker && speakerEntry.system)
-                error(kErrSpeaker, "no sound server support: system speaker " + speakerEntry.id + " cannot be opened");
+            if (haveSpeaker && speakerEntry.system && !systemSpeaker.Open(speakerEntry.id, false, &why))
+                error(kErrSpeaker, why);
             else if (haveSpeaker && !speakerEntry.file.empty() && !speaker.Open(speakerEntry.file, kSoundRate, &why))
                 error(kErrSpeaker, "speaker not opened: " + why);
         }
@@ -298,7 +302,7 @@ void Engine::SoundLoop()
             if (pcm.size() == kSoundFrame)
                 MixInto(mix.data(), pcm.data(), kSoundFrame);
         }
-        if (haveSpeaker && !speakerEntry.system) {
+        if (haveSpeaker && (!speakerEntry.system || systemSpeaker.IsOpen())) {
             ClipScaled(mix.data(), kSoundFrame, volume, played.data());
         } else {
             std::fill(played.begin(), played.end(), int16_t(0)); // nothing is heard
@@ -306,6 +310,10 @@ void Engine::SoundLoop()
         if (speaker.IsOpen() && !speaker.Write(played.data(), kSoundFrame)) {
             error(kErrSpeaker, "speaker " + speakerTried + " cannot be written any more");
             speaker.Close();
+        }
+        if (systemSpeaker.IsOpen() && !systemSpeaker.Write(played.data(), kSoundFrame)) {
+            error(kErrSpeaker, "speaker " + speakerTried + " stopped taking sound");
+            systemSpeaker.Close();
         }
         echo.Configure(haveMic ? micEntry.echoDelayMs : 0, haveMic ? micEntry.echoGain : 0);
         echo.Played(played.data(), kSoundFrame);
@@ -362,6 +370,11 @@ void Engine::SoundLoop()
                 send = processed.data();
         } else if (!why.empty()) {
             Log(why + "; the microphone is sent unprocessed");
+        }
+        // A local recording keeps what the room hears of this end.
+        if (recording) {
+            toRecord.Run(send, kSoundFrame, recorded);
+            KeepRecordSound(captureUs, recorded.data(), recorded.size());
         }
         if (encoderFailed)
             continue;

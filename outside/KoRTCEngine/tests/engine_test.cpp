@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <QTcpServer>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 
 #include <cmath>
@@ -148,6 +151,20 @@ TEST_F(EngineTest, CollectionsFollowTheTableAndOldListsStayReadable)
     EXPECT_STREQ(second->GetDeviceName(0), "Cam B");
     EXPECT_STREQ(first->GetDeviceName(0), "Cam A"); // the old walk still reads its list
     engine.Shutdown();
+}
+
+// Without a table the devices are the system's: V4L2 nodes and SDL's sound
+// devices. A machine without any (as the build machines) lists none.
+TEST(SystemDevicesTest, AMachineWithoutDevicesListsNone)
+{
+    if (QDir(QStringLiteral("/sys/class/video4linux")).exists() || QDir(QStringLiteral("/dev/snd")).exists() ||
+        std::getenv("SDL_AUDIODRIVER") || std::getenv("PULSE_SERVER") || std::getenv("PIPEWIRE_REMOTE"))
+        GTEST_SKIP() << "this machine has cameras or sound";
+    const kortc::DeviceTable t = kortc::ScanSystemDevices();
+    EXPECT_TRUE(t.cameras.empty());
+    EXPECT_TRUE(t.mics.empty());
+    EXPECT_TRUE(t.speakers.empty());
+    EXPECT_TRUE(t.defaultMic.empty() && t.defaultSpeaker.empty());
 }
 
 TEST_F(EngineTest, MissingTableFileMeansNoDevices)
@@ -454,6 +471,26 @@ public:
         m_pictures.clear();
     }
 
+    // How often each packet of a stream arrived: key-frame packets and the
+    // others, counted by the number of copies (1 or 2 expected).
+    struct Copies {
+        size_t keyTwice = 0, keyOther = 0, deltaOnce = 0, deltaOther = 0;
+    };
+    Copies CopiesOf(kortc::MediaKind kind)
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        Copies c;
+        for (const auto& [at, seen] : m_copies) {
+            if (at.first != kind)
+                continue;
+            if (seen.second)
+                ++(seen.first == 2 ? c.keyTwice : c.keyOther);
+            else
+                ++(seen.first == 1 ? c.deltaOnce : c.deltaOther);
+        }
+        return c;
+    }
+
 private:
     void onText(const std::string&) {}
 
@@ -477,6 +514,12 @@ private:
             return;
         if (packet.kind != kortc::MediaKind::VideoBig && packet.kind != kortc::MediaKind::VideoSmall)
             return;
+        {
+            std::lock_guard<std::mutex> lock(m_mu);
+            auto& seen = m_copies[{packet.kind, packet.sequence}];
+            ++seen.first;
+            seen.second = packet.keyFrame;
+        }
         In& in = m_in[packet.kind == kortc::MediaKind::VideoSmall ? 1 : 0];
         std::vector<kortc::FrameAssembler::Frame> frames;
         in.assembler.Add(packet, frames);
@@ -498,6 +541,7 @@ private:
     std::mutex m_mu;
     std::condition_variable m_cv;
     std::vector<Picture> m_pictures;
+    std::map<std::pair<kortc::MediaKind, uint32_t>, std::pair<int, bool>> m_copies; // copies, key frame
     struct In {
         kortc::FrameAssembler assembler;
         kortc::VideoDecoder decoder;
@@ -558,6 +602,13 @@ TEST_F(EngineTest, APublishedCameraReachesASubscriberBigAndSmall)
             ASSERT_EQ(got.picture.height, c.height);
             EXPECT_GE(Psnr(got.picture, want), 30.0) << "frame " << got.frameNumber;
         }
+        // A key frame (asked for by the subscription) arrives twice, packet
+        // for packet; the pictures after it once.
+        const PictureWatcher::Copies copies = watcher.CopiesOf(c.kind);
+        EXPECT_GT(copies.keyTwice, 0u);
+        EXPECT_EQ(copies.keyOther, 0u);
+        EXPECT_GT(copies.deltaOnce, 0u);
+        EXPECT_EQ(copies.deltaOther, 0u);
     }
     // Nothing subscribed: no more pictures.
     watcher.Subscribe(self, "none");
@@ -608,8 +659,7 @@ TEST_F(EngineTest, LostVideoPacketsAreNoticedAndNeverShownDamaged)
     EXPECT_GE(frames.good.load(), 10) << "pictures keep coming";
     EXPECT_EQ(frames.bad.load(), 0) << "a damaged picture is never shown";
     EXPECT_FALSE(losses.empty()) << "the drops were noticed and a key frame asked for";
-    // How long the picture stood still at worst (1280x720 key frames span
-    // some twenty packets, so a 5 % loss often hits them too).
+    // How long the picture stood still at worst.
     std::printf("longest pause: %lld ms\n", static_cast<long long>(frames.LongestGap().count()));
 }
 
@@ -651,9 +701,12 @@ private:
 
 // Which of the sender's pictures (modulo the pattern's 64) a decoded one is,
 // and how close: the sender draws at `width` x `height` and the picture may
-// be the scaled small stream. The moving pattern's sample at the middle
-// gives the frame within a few steps of coding noise; each near frame is
-// drawn and the best one taken.
+// be the scaled small stream. The pattern is a diagonal ramp that moves four
+// steps a picture and wraps every 256; a sparse grid of samples finds the
+// nearest of the 64 candidates (one sample alone can sit on a wrap, where
+// coding smears it), and it and its neighbours are drawn and compared whole
+// (the grid's samples sit at one place in each coded block, so a coarse
+// picture can lean a step or two).
 struct Identified {
     uint32_t frame = 0;
     double psnr = 0;
@@ -663,12 +716,21 @@ Identified Identify(const std::string& user, const kortc::I420Picture& got, int 
     Identified best;
     if (got.width <= 0 || got.height <= 0 || got.data.size() != kortc::I420Picture::Size(got.width, got.height))
         return best;
-    const int gx = got.width / 2, gy = got.height / 2;
-    const int sx = gx * width / got.width, sy = gy * height / got.height;
     const uint32_t key = kortc::Engine::PatternKey(user, 0);
-    const uint32_t estimate = ((uint32_t(got.data[size_t(gy) * size_t(got.width) + size_t(gx)]) - uint32_t(sx + sy) - key + 2) & 0xff) / 4;
+    std::array<uint64_t, 64> distance{};
+    for (int gy = 3; gy < got.height; gy += 16) {
+        for (int gx = 5; gx < got.width; gx += 16) {
+            const int sample = got.data[size_t(gy) * size_t(got.width) + size_t(gx)];
+            const uint32_t at = uint32_t(gx * width / got.width + gy * height / got.height) + key;
+            for (uint32_t f = 0; f < 64; ++f) {
+                const int d = std::abs(sample - int((at + f * 4) & 0xff));
+                distance[f] += uint64_t(std::min(d, 256 - d));
+            }
+        }
+    }
+    const uint32_t nearest = uint32_t(std::min_element(distance.begin(), distance.end()) - distance.begin());
     std::vector<char> drawn;
-    for (uint32_t f = estimate + 64 - 4; f <= estimate + 64 + 4; ++f) {
+    for (uint32_t f = nearest + 64 - 3; f <= nearest + 64 + 3; ++f) {
         kortc::Engine::DrawPattern(user, 0, f % 64, width, height, drawn);
         kortc::I420Picture want;
         want.width = width;
@@ -741,9 +803,18 @@ TEST_F(EngineTest, AMembersCameraIsShownFrameForFrameBigAndSmall)
 // sender made meanwhile (its frame counter, which a busy machine does not
 // stretch as it stretches the clock), and the member's speech comes through
 // meanwhile.
-TEST_F(EngineTest, UnderVideoLossThePictureRecoversWithinASecondAndTheSoundFlows)
+struct CameraSize {
+    const char* name;
+    const char* resolution; // the encoder's resolution code
+    int width, height;
+};
+void PrintTo(const CameraSize& c, std::ostream* os) { *os << c.name; }
+class LossTest : public EngineTest, public ::testing::WithParamInterface<CameraSize> {};
+
+TEST_P(LossTest, UnderVideoLossThePictureRecoversWithinASecondAndTheSoundFlows)
 {
-    const std::string room = "recover-" + std::to_string(::getpid());
+    const CameraSize size = GetParam();
+    const std::string room = "recover-" + std::string(size.name) + "-" + std::to_string(::getpid());
     const std::vector<int16_t> speech = kortc::test::Speech("the quick brown fox jumps over the lazy dog",
                                                             dir.file("speech.wav"));
     if (speech.empty())
@@ -767,7 +838,7 @@ TEST_F(EngineTest, UnderVideoLossThePictureRecoversWithinASecondAndTheSoundFlows
     km::test::ChildProcess::Options options;
     options.environment.push_back({"KORTC_DEVICE_TABLE", peerTable});
     km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer",
-                                {room, "talker", "30000", "", "108", "15"}, options);
+                                {room, "talker", "30000", "", size.resolution, "15"}, options);
     ASSERT_TRUE(peer.started());
     std::string line;
     ASSERT_TRUE(peer.readLine(line, 20000));
@@ -799,7 +870,7 @@ TEST_F(EngineTest, UnderVideoLossThePictureRecoversWithinASecondAndTheSoundFlows
     uint64_t longestMs = 0;
     Identified previous;
     for (size_t i = 0; i < shown.size(); ++i) {
-        const Identified id = Identify("talker", shown[i].picture, 640, 360);
+        const Identified id = Identify("talker", shown[i].picture, size.width, size.height);
         EXPECT_GE(id.psnr, 30.0) << "nothing damaged is shown";
         if (i > 0) {
             const uint64_t ms = shown[i].captureMs - shown[i - 1].captureMs;
@@ -821,6 +892,12 @@ TEST_F(EngineTest, UnderVideoLossThePictureRecoversWithinASecondAndTheSoundFlows
     std::printf("speech correlation %.3f at %ld, whole %.3f\n", m.correlation, m.lag, kortc::test::BestLag(speech, played).correlation);
     EXPECT_GE(m.correlation, 0.8);
 }
+INSTANTIATE_TEST_SUITE_P(Sizes, LossTest,
+                         ::testing::Values(CameraSize{"640x360", "108", 640, 360},
+                                           CameraSize{"1280x720", "112", 1280, 720}),
+                         [](const ::testing::TestParamInfo<CameraSize>& info) {
+                             return std::string(info.param.name).replace(std::string(info.param.name).find('x'), 1, "by");
+                         });
 
 // A member whose pictures cannot be decoded: the engine says so once, asks
 // for a key frame, and shows the member's pictures again once one decodes.
@@ -1506,6 +1583,37 @@ TEST_F(EngineTest, WithoutAnXServerNothingIsListedSharedOrRecorded)
 namespace {
 // A device that cannot open, or goes away, ends in the engine's error; the
 // room and the sound loop go on (the captured audio keeps coming, silent).
+// A camera read through V4L2 that cannot be opened (no such node, a node
+// that is no camera) ends in the camera error once and nothing is sent for
+// it. (This machine has no camera and no v4l2loopback, so
+// a camera that opens is not tried here.)
+TEST_F(EngineTest, ACameraThatCannotOpenEndsInTheCameraErrorAndSendsNothing)
+{
+    struct Case {
+        const char* name;
+        std::string node;
+    } cases[] = {{"no such node", dir.file("video77")}, {"not a camera", "/dev/null"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteTable(R"({"cameras":[{"name":"C","id":"c","v4l2":")" + c.node + R"("}]})");
+        Reports reports;
+        kortc::Engine engine;
+        const std::string room = "camera-" + std::to_string(::getpid()) + "-" + std::to_string(&c - cases);
+        ASSERT_TRUE(Enter(engine, reports, room, "cam", "cam", 15));
+        PictureWatcher watcher(room, "watcher");
+        ASSERT_TRUE(reports.WaitForLine("user watcher watcher"));
+        watcher.Subscribe("cam", "big");
+        ASSERT_TRUE(engine.StartPublishVideoStream());
+        ASSERT_TRUE(reports.WaitForLine("error 3000"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        const PictureWatcher::Copies sent = watcher.CopiesOf(kortc::MediaKind::VideoBig);
+        EXPECT_EQ(sent.keyTwice + sent.keyOther + sent.deltaOnce + sent.deltaOther, 0u) << "nothing sent without the camera";
+        const std::vector<std::string> lines = reports.Lines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "error 3000"), 1) << "reported once";
+        engine.Shutdown();
+    }
+}
+
 TEST_F(EngineTest, SoundDeviceFaultsEndInTheirErrorAndTheMeetingGoesOn)
 {
     struct Case {
@@ -1562,3 +1670,4 @@ TEST_F(EngineTest, SoundDeviceFaultsEndInTheirErrorAndTheMeetingGoesOn)
     }
 }
 } // namespace
+

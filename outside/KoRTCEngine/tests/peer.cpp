@@ -4,7 +4,8 @@
 // "audio" as fourth argument it publishes its microphone only (no camera);
 // "audio-noaec" also switches its echo canceller off; "video" publishes the
 // camera only. A fifth and sixth argument set the encoder's resolution code
-// and frame rate (112 and 25 otherwise).
+// and frame rate (112 and 25 otherwise). Leaving, it prints the errors the
+// engine reported ("errors" and their codes).
 
 #include <KoRTCEngine/IKoCloudRTCEngine.h>
 
@@ -30,9 +31,15 @@ public:
         cv.wait_for(lock, std::chrono::seconds(10), [this] { return entered != 0; });
         return entered;
     }
+    void OnError(int code, const char*) override
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        errors += " " + std::to_string(code);
+    }
     std::mutex mu;
     std::condition_variable cv;
     int entered = 0;
+    std::string errors;
 };
 } // namespace
 
@@ -74,5 +81,7 @@ int main(int argc, char** argv)
     std::this_thread::sleep_for(std::chrono::milliseconds(argc > 3 ? std::atoi(argv[3]) : 5000));
     engine->ExitRoom(0);
     DestroyKoRTCShareInstance();
+    std::printf("errors%s\n", peer.errors.c_str());
+    std::fflush(stdout);
     return 0;
 }

@@ -23,8 +23,11 @@ extern "C" {
 
 #include <testsupport/temphome.h>
 
+#include "audiofile.h"
 #include "engine.h"
+#include "recorder.h"
 #include "reportlines.h"
+#include "soundmeasure.h"
 #include "testwindows.h"
 
 namespace {
@@ -38,6 +41,7 @@ public:
     void OnRecordStopped(int reason) override { Add("stopped " + std::to_string(reason)); }
     void OnRecordError(int code) override { Add("error " + std::to_string(code)); }
     void OnWarning(int code, const char*) override { Add("warning " + std::to_string(code)); }
+    void OnEnterRoom(bool success, int64_t) override { Add("enter " + std::to_string(success)); }
 };
 
 // What a recorded file holds.
@@ -51,6 +55,7 @@ struct FileFacts {
     double audioRms = 0; // of the decoded sound, full scale 1
     double sumSquares = 0;
     int64_t samples = 0;
+    std::vector<int16_t> sound; // the decoded sound track
 };
 
 FileFacts ReadBack(const std::string& path)
@@ -91,8 +96,10 @@ FileFacts ReadBack(const std::string& path)
                 facts.firstLuma.assign(frame->data[0], frame->data[0] + size_t(frame->linesize[0]) * size_t(frame->height));
             } else if (k == 1 && frame->format == AV_SAMPLE_FMT_FLTP) {
                 const float* s = reinterpret_cast<const float*>(frame->data[0]);
-                for (int i = 0; i < frame->nb_samples; ++i)
+                for (int i = 0; i < frame->nb_samples; ++i) {
                     facts.sumSquares += double(s[i]) * double(s[i]);
+                    facts.sound.push_back(int16_t(std::clamp(s[i], -1.f, 32767.f / 32768.f) * 32768.f));
+                }
                 facts.samples += frame->nb_samples;
             }
         }
@@ -135,20 +142,35 @@ protected:
 
 } // namespace
 
+// In a room, the microphone's speech (a sound file) goes into the recording
+// as the room hears it, after 3A and the file's own codec.
 TEST_F(RecordTest, TheScreenAndTheMicrophoneGoIntoAnMp4File)
 {
-    std::ofstream(dir.file("devices.json")) << R"({"mics":[{"name":"M","id":"m"}],"micLevel":50})";
+    const std::vector<int16_t> speech =
+        kortc::test::Speech("the quick brown fox jumps over the lazy dog", dir.file("speech.wav"));
+    if (speech.empty())
+        GTEST_SKIP() << "espeak-ng not installed";
+    std::vector<int16_t> reference; // the speech at the file's rate
+    std::string why;
+    ASSERT_TRUE(kortc::DecodeSoundFile(dir.file("speech.wav"), 16000, reference, &why)) << why;
+    std::ofstream(dir.file("devices.json")) << R"({"mics":[{"name":"M","id":"m","file":")" + dir.file("speech.wav")
+                                                + R"("}]})";
     setenv("KORTC_DEVICE_TABLE", dir.file("devices.json").c_str(), 1);
     windows.Make(0, 0, 640, 360, 0xffffff, "white");
-    const std::string path = dir.file("20240105093007.mp4");
-    engine.StartLocalAudio();
-    engine.StartRecord(0, Wide(path).c_str());
+    ASSERT_EQ(engine.Init("app", "1", 3, dir.file("log").c_str()), 0);
+    engine.EnterRoom(("record-" + std::to_string(::getpid())).c_str(), "rec", 0, "rec");
     ASSERT_TRUE(reports.WaitFor(1, 20));
-    EXPECT_EQ(reports.Lines()[0], "started 0 " + path);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    engine.StopRecord();
+    ASSERT_EQ(reports.Lines()[0], "enter 1");
+    const std::string path = dir.file("20240105093007.mp4");
+    engine.StartRecord(0, Wide(path).c_str());
     ASSERT_TRUE(reports.WaitFor(2, 20));
-    EXPECT_EQ(reports.Lines()[1], "stopped 0");
+    EXPECT_EQ(reports.Lines()[1], "started 0 " + path);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // silence first: the microphone is off
+    engine.StartLocalAudio();
+    std::this_thread::sleep_for(std::chrono::milliseconds(reference.size() * 1000 / 16000 + 800));
+    engine.StopRecord();
+    ASSERT_TRUE(reports.WaitFor(3, 20));
+    EXPECT_EQ(reports.Lines()[2], "stopped 0");
     unsetenv("KORTC_DEVICE_TABLE");
 
     const FileFacts f = ReadBack(path);
@@ -158,12 +180,57 @@ TEST_F(RecordTest, TheScreenAndTheMicrophoneGoIntoAnMp4File)
     EXPECT_EQ(f.videoCodec, "h264");
     EXPECT_EQ(f.sampleRate, 16000);
     EXPECT_EQ(f.channels, 1);
-    EXPECT_GT(f.seconds, 0.5);
-    EXPECT_LT(f.seconds, 3.0);
     ASSERT_FALSE(f.firstLuma.empty());
     EXPECT_NEAR(f.firstLuma[size_t(100) * size_t(f.lumaStride) + 100], 235, 8); // the white window
-    EXPECT_NEAR(f.audioRms, 0.5 / std::sqrt(2.0), 0.06); // the microphone's tone at half scale
-    EXPECT_GT(f.samples, 8000);
+    // The sound track is as long as the pictures and holds the speech.
+    EXPECT_NEAR(double(f.samples) / 16000, f.seconds, 0.3);
+    ASSERT_GT(f.sound.size(), reference.size());
+    const kortc::test::Match m = kortc::test::BestLagPiecewise(reference, f.sound, 16000 / 4, 16000 / 20);
+    std::printf("recorded speech: correlation %.3f at %.0f ms\n", m.correlation, m.lag * 1000.0 / 16000);
+    EXPECT_GE(m.correlation, 0.8);
+    EXPECT_GE(m.lag, 16000 * 200 / 1000) << "the speech starts where the microphone was started";
+    EXPECT_LT(kortc::test::Energy(f.sound, 0, 16000 * 200 / 1000),
+              kortc::test::Energy(reference, 0, reference.size()) * 1e-4)
+        << "before the microphone: silence";
+}
+
+// The recording's sound laid out on the file's clock, piece by piece.
+TEST(SoundTrackTest, PiecesGoWhereTheyWereCapturedAndGapsAreSilence)
+{
+    struct Step {
+        int64_t at;        // -1: fill only
+        int count;         // samples of the piece (values 1..count), or fill target
+        std::vector<int16_t> appended;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        int64_t written; // samples in the file at the end
+    } cases[] = {
+        {"one after another", {{0, 3, {1, 2, 3}}, {3, 2, {1, 2}}}, 5},
+        {"a gap becomes silence", {{0, 2, {1, 2}}, {4, 2, {0, 0, 1, 2}}}, 6},
+        {"an overlap is left out", {{0, 3, {1, 2, 3}}, {1, 4, {3, 4}}}, 5},
+        {"a piece wholly written already", {{0, 4, {1, 2, 3, 4}}, {1, 2, {}}}, 4},
+        {"a piece from before the start", {{-2, 4, {3, 4}}}, 2},
+        {"silence up to a time, then a late piece", {{-1, 3, {0, 0, 0}}, {1, 3, {3}}}, 4},
+        {"filling backwards does nothing", {{0, 3, {1, 2, 3}}, {-1, 2, {}}}, 3},
+    };
+    for (const Case& c : cases) {
+        kortc::SoundTrack track;
+        for (const Step& step : c.steps) {
+            std::vector<int16_t> out;
+            if (step.at == -1) {
+                track.FillTo(step.count, out);
+            } else {
+                std::vector<int16_t> piece(size_t(step.count));
+                for (int i = 0; i < step.count; ++i)
+                    piece[size_t(i)] = int16_t(i + 1);
+                track.Place(step.at, piece.data(), piece.size(), out);
+            }
+            EXPECT_EQ(out, step.appended) << c.name;
+        }
+        EXPECT_EQ(track.Written(), c.written) << c.name;
+    }
 }
 
 TEST_F(RecordTest, PausedTimeIsLeftOut)

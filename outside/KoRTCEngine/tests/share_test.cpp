@@ -292,8 +292,16 @@ TEST_F(ShareTest, AMembersShareArrivesAsItsScreenShows)
             const bool blue = whole && f->width > 140 && f->height > 90 && std::abs(int(y[90 * f->width + 140]) - 41) <= 4;
             (blue ? good : bad)++;
             width = int(f->width);
+            // Both ends run on this machine's steady clock.
+            const int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now().time_since_epoch())
+                                      .count();
+            const int64_t held = nowMs - int64_t(f->timestamp);
+            if (held < leastHeldMs)
+                leastHeldMs = held;
         }
         std::atomic<int> good{0}, bad{0}, width{0};
+        std::atomic<int64_t> leastHeldMs{1 << 30};
     } frames;
     engine.SetRemoteVideoRenderCallback("u2", KoStream_Sub, KoPixel_I420, &frames);
     ASSERT_TRUE(engine.StartRemoteSubStreamView("u2", 0));
@@ -302,6 +310,10 @@ TEST_F(ShareTest, AMembersShareArrivesAsItsScreenShows)
     EXPECT_GE(frames.good.load(), 3);
     EXPECT_EQ(frames.bad.load(), 0);
     EXPECT_EQ(frames.width.load(), windows.screenWidth() & ~1);
+    // Shown by the sharer's sound, which the receiver holds back at least
+    // 40 ms: no picture is shown as soon as it arrives.
+    std::printf("share pictures held back at least %lld ms\n", static_cast<long long>(frames.leastHeldMs.load()));
+    EXPECT_GE(frames.leastHeldMs.load(), 39);
     EXPECT_TRUE(engine.StopRemoteSubStreamView("u2"));
     EXPECT_FALSE(engine.StopRemoteSubStreamView("u2"));
     engine.SetRemoteVideoRenderCallback("u2", KoStream_Sub, KoPixel_I420, nullptr);

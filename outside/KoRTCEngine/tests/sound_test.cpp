@@ -10,6 +10,8 @@
 #include <cmath>
 #include <thread>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -64,10 +66,13 @@ protected:
         return path;
     }
     std::unique_ptr<km::test::ChildProcess> Peer(const std::string& user, const std::string& table, int stayMs,
-                                                 const std::string& mode = "audio")
+                                                 const std::string& mode = "audio",
+                                                 const std::vector<std::pair<std::string, std::string>>& environment = {})
     {
         km::test::ChildProcess::Options options;
         options.environment.push_back({"KORTC_DEVICE_TABLE", table});
+        for (const auto& e : environment)
+            options.environment.push_back(e);
         auto peer = std::make_unique<km::test::ChildProcess>(
             km::test::binDir() + "/kortc_peer", std::vector<std::string>{room, user, std::to_string(stayMs), mode},
             options);
@@ -110,6 +115,68 @@ TEST_F(SoundTest, ASecondProcessPlaysWhatTheFirstOnesMicrophoneHears)
     EXPECT_GE(m.correlation, 0.8);
     // Nothing but the speech was played: before it, silence.
     EXPECT_LT(Energy(played, 0, size_t(std::max(0L, m.lag - long(kRate / 10)))), Energy(speechA, 0, speechA.size()) * 1e-4);
+}
+
+// The system's sound devices through SDL, on SDL's disk driver (a raw file
+// as the microphone, another taking what the speaker plays): A has no table,
+// so it lists and opens the system's devices; B has file-backed ones.
+TEST_F(SoundTest, SystemDevicesCarrySoundBothWaysThroughSdl)
+{
+    auto raw = [this](const std::string& name, const std::vector<int16_t>& samples) {
+        std::ofstream(dir.file(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * sizeof(int16_t)));
+        return dir.file(name);
+    };
+    auto system = [](const std::string& in, const std::string& out) {
+        return std::vector<std::pair<std::string, std::string>>{
+            {"KORTC_DEVICE_TABLE", ""}, {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILEIN", in}, {"SDL_DISKAUDIOFILE", out}};
+    };
+    // B starts first and waits four seconds before it talks, so A (which
+    // starts SDL and enters the room meanwhile) hears all of it.
+    std::vector<int16_t> saidB(4 * kRate, 0);
+    saidB.insert(saidB.end(), speechB.begin(), speechB.end());
+    std::vector<int16_t> saidA(kRate, 0); // A talks after a second in the room
+    saidA.insert(saidA.end(), speechA.begin(), speechA.end());
+    const std::string micB = WriteSound("micB.wav", saidB);
+    const std::string tableB = Table("b.json", R"({"mics":[{"name":"file","id":"mb","file":")" + micB +
+                                                   R"("}],"speakers":[{"name":"file","id":"sb","file":")" +
+                                                   dir.file("playedB.wav") + R"("}]})");
+    const int ms = int(std::max(saidA.size(), saidB.size()) * 1000 / kRate);
+    auto b = Peer("b", tableB, ms + 3000);
+    auto a = Peer("a", "", ms + 2000, "audio", system(raw("a.raw", saidA), dir.file("playedA.raw")));
+    EXPECT_EQ(a->wait(ms + 20000), 0);
+    EXPECT_EQ(b->wait(20000), 0);
+    std::string line;
+    ASSERT_TRUE(a->readLine(line, 1000));
+    EXPECT_EQ(line, "errors") << "A's system devices opened";
+
+    // A's microphone (SDL) reached B's speaker file; B's speech reached A's speaker (SDL).
+    // SDL's disk driver paces itself by sleeping, which a busy machine
+    // stretches by up to a fifth: its queues run full and frames are dropped
+    // (about 0.93 and 0.86 on a quiet machine, down to 0.75 under load), so
+    // each piece may sit some way from the whole's lag and the bound is
+    // lower than for the file-backed devices. Silence or another sound
+    // gives next to nothing.
+    const Match atB = BestLagPiecewise(speechA, Played("playedB.wav"), kRate / 4, kRate / 5);
+    std::ifstream in(dir.file("playedA.raw"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> playedA(bytes.size() / sizeof(int16_t));
+    std::memcpy(playedA.data(), bytes.data(), playedA.size() * sizeof(int16_t));
+    ASSERT_GT(playedA.size(), speechB.size());
+    const Match atA = BestLagPiecewise(speechB, playedA, kRate / 4, kRate / 2);
+    std::printf("A's speech at B %.3f, B's speech at A %.3f\n", atB.correlation, atA.correlation);
+
+    EXPECT_GE(atB.correlation, 0.6);
+    EXPECT_GE(atA.correlation, 0.6);
+    const Match other = BestLagPiecewise(speechB, Played("playedB.wav"), kRate / 4, kRate / 2);
+    EXPECT_LT(other.correlation, 0.45) << "the measure tells one speech from another";
+
+    // Devices SDL cannot open end in the engine's device errors; the peer stays in the room.
+    auto c = Peer("c", "", 1500, "audio", system(dir.file("none.raw"), dir.file("no/such/folder/out.raw")));
+    EXPECT_EQ(c->wait(20000), 0);
+    ASSERT_TRUE(c->readLine(line, 1000));
+    EXPECT_NE(line.find(" -1007"), std::string::npos) << line;
+    EXPECT_NE(line.find(" -1008"), std::string::npos) << line;
 }
 
 // With the canceller on, the echo is taken out; with it off, the same

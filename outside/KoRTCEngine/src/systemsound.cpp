@@ -1,0 +1,132 @@
+#include "systemsound.h"
+
+#include "sounddevices.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+
+namespace kortc {
+
+namespace {
+constexpr size_t kMaxQueuedBytes = kSoundRate / 5 * sizeof(int16_t); // 200 ms
+constexpr size_t kStartBytes = 3 * kSoundFrame * sizeof(int16_t);      // 60 ms
+constexpr size_t kPlayStartBytes = 5 * kSoundFrame * sizeof(int16_t);  // 100 ms
+
+bool StartSdlAudio(std::string* error)
+{
+    static std::once_flag once;
+    static bool started = false;
+    static std::string why;
+    std::call_once(once, [] {
+        // The host keeps its own signal handling.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        if (!started)
+            why = SDL_GetError();
+        else
+            // SDL's drivers run threads of their own (ALSA's watches for
+            // devices coming and going): they end before the process's
+            // libraries are torn down, not during.
+            std::atexit([] {
+                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+                // Nobody else in the process uses SDL: all of it goes
+                // (its D-Bus connection and this thread's own state too).
+                if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) {
+                    SDL_Quit();
+                    SDL_TLSCleanup();
+                }
+            });
+    });
+    if (!started && error)
+        *error = "no sound system: " + why;
+    return started;
+}
+} // namespace
+
+std::vector<std::string> SystemSoundDevices(bool capture)
+{
+    std::vector<std::string> names;
+    if (!StartSdlAudio(nullptr))
+        return names;
+    const int count = SDL_GetNumAudioDevices(capture ? 1 : 0);
+    for (int i = 0; i < count; ++i) {
+        const char* name = SDL_GetAudioDeviceName(i, capture ? 1 : 0);
+        if (name && *name)
+            names.emplace_back(name);
+    }
+    return names;
+}
+
+bool SystemSoundDevice::Open(const std::string& name, bool capture, std::string* error)
+{
+    Close();
+    if (!StartSdlAudio(error))
+        return false;
+    SDL_AudioSpec want{}, have{};
+    want.freq = kSoundRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = uint16_t(kSoundFrame);
+    // SDL converts from whatever the device runs at.
+    m_device = SDL_OpenAudioDevice(name.c_str(), capture ? 1 : 0, &want, &have, 0);
+    if (m_device == 0) {
+        if (error)
+            *error = std::string(capture ? "microphone " : "speaker ") + name + " not opened: " + SDL_GetError();
+        return false;
+    }
+    m_capture = capture;
+    // A speaker starts once it holds a few frames (Write); a microphone
+    // records at once and is read once it holds a few (Read).
+    m_running = false;
+    SDL_PauseAudioDevice(m_device, capture ? 0 : 1);
+    return true;
+}
+
+void SystemSoundDevice::Read(int16_t* out, size_t count)
+{
+    size_t got = 0;
+    if (m_device != 0 && m_capture) {
+        // Sound older than the queue's bound is dropped: what is read is recent.
+        const size_t queued = SDL_GetQueuedAudioSize(m_device);
+        if (queued > kMaxQueuedBytes) {
+            std::vector<uint8_t> stale(queued - kMaxQueuedBytes);
+            SDL_DequeueAudio(m_device, stale.data(), uint32_t(stale.size()));
+        }
+        // Whole frames only, from a queue that first fills to a few frames:
+        // a device thread that comes late then costs nothing, where taking
+        // what happens to be there would leave gaps in the middle.
+        const size_t have = SDL_GetQueuedAudioSize(m_device), want = count * sizeof(int16_t);
+        m_running = have >= (m_running ? want : kStartBytes);
+        if (m_running)
+            got = SDL_DequeueAudio(m_device, out, uint32_t(want)) / sizeof(int16_t);
+    }
+    std::fill(out + got, out + count, int16_t(0));
+}
+
+bool SystemSoundDevice::Write(const int16_t* samples, size_t count)
+{
+    if (m_device == 0 || m_capture || SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED)
+        return false;
+    if (SDL_GetQueuedAudioSize(m_device) > kMaxQueuedBytes)
+        return true; // the device runs slower than the loop: this frame is left out
+    if (SDL_QueueAudio(m_device, samples, uint32_t(count * sizeof(int16_t))) != 0)
+        return false;
+    // The first frames wait until the queue can ride out a late loop.
+    if (!m_running && SDL_GetQueuedAudioSize(m_device) >= kPlayStartBytes) {
+        SDL_PauseAudioDevice(m_device, 0);
+        m_running = true;
+    }
+    return true;
+}
+
+void SystemSoundDevice::Close()
+{
+    if (m_device != 0)
+        SDL_CloseAudioDevice(m_device);
+    m_device = 0;
+}
+
+} // namespace kortc

@@ -1,0 +1,10 @@
+// Leaks of outside libraries that the leak checker would otherwise report for
+// the test programs: D-Bus keeps a buffer for the process once SDL's sound
+// drivers have probed for a sound server (freed only by a D-Bus shutdown,
+// which a library may not do behind its host's back), and SDL keeps a
+// little of a device its driver failed to open.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n"
+           "leak:libSDL2-2.0.so\n";
+}
