@@ -26,10 +26,6 @@ void DropError(GError* error)
 A11yNode::A11yNode(AtspiAccessible* accessible)
     : m_acc(accessible)
 {
-    // The tree changes under us and no main loop runs to hear of it: ask the
-    // program every time instead of trusting a cache.
-    if (m_acc)
-        atspi_accessible_set_cache_mask(m_acc, ATSPI_CACHE_NONE);
 }
 
 A11yNode::A11yNode(const A11yNode& other)
@@ -184,8 +180,12 @@ std::optional<A11yNode> FindApplication(pid_t pid)
     }
     A11yNode desktop(atspi_get_desktop(0));
     for (const A11yNode& app : desktop.children())
-        if (app.processId() == pid)
+        if (app.processId() == pid) {
+            // The tree changes under us and no main loop runs to hear of it:
+            // ask the program every time instead of trusting a cache.
+            atspi_accessible_set_cache_mask(app.m_acc, ATSPI_CACHE_NONE);
             return app;
+        }
     return std::nullopt;
 }
 
@@ -220,6 +220,11 @@ std::optional<A11yNode> FindFirst(const A11yNode& root, const std::function<bool
 std::function<bool(const A11yNode&)> RoleAndName(const std::string& role, const std::string& name)
 {
     return [role, name](const A11yNode& n) { return n.name() == name && n.role() == role; };
+}
+
+std::function<bool(const A11yNode&)> NameIs(const std::string& name)
+{
+    return [name](const A11yNode& n) { return n.name() == name; };
 }
 
 std::function<bool(const A11yNode&)> NameContains(const std::string& part)

@@ -43,11 +43,15 @@ public:
     std::string dump(int depth = 0) const;
 
 private:
+    friend std::optional<A11yNode> FindApplication(pid_t pid);
     AtspiAccessible* m_acc = nullptr;
 };
 
 // Starts the library on the bus named by DBUS_SESSION_BUS_ADDRESS (once per
-// process).
+// process). This starts the accessibility bus when it is not running yet.
+// Qt 5.15's bridge registers a program only when that bus appears after the
+// program started (it otherwise sets itself up before its connection to the
+// bus exists and stays unregistered): start the clients first.
 bool InitAccessibility();
 
 // The registered application of process `pid`, if any.
@@ -60,6 +64,7 @@ std::optional<A11yNode> FindFirst(const A11yNode& root, const std::function<bool
 
 // Matchers.
 std::function<bool(const A11yNode&)> RoleAndName(const std::string& role, const std::string& name);
+std::function<bool(const A11yNode&)> NameIs(const std::string& name);
 std::function<bool(const A11yNode&)> NameContains(const std::string& part);
 
 // The application's showing top-level windows.

@@ -1,18 +1,23 @@
 #include "xinput.h"
 
+#include <QString>
+#include <QVector>
+
 extern "C" {
 #include <xdo.h>
 }
+#include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace e2e {
 
 namespace {
 // Between input events, so the program sees each one as a separate step
 // (a press is not merged with the move before it). Microseconds.
-constexpr useconds_t kKeyDelayUs = 12000;
+constexpr useconds_t kKeyDelayUs = 30000;
 constexpr auto kMoveGap = std::chrono::milliseconds(15);
 } // namespace
 
@@ -32,6 +37,16 @@ bool XInput::settle()
     // A round trip: the server has taken every event before we go on.
     XSync(m_xdo->xdpy, False);
     return true;
+}
+
+bool XInput::move(QPoint to)
+{
+    if (!m_xdo)
+        return false;
+    const bool ok = xdo_move_mouse(m_xdo, to.x(), to.y(), 0) == XDO_SUCCESS;
+    settle();
+    std::this_thread::sleep_for(kMoveGap);
+    return ok;
 }
 
 bool XInput::click(const QRect& rect)
@@ -73,8 +88,67 @@ bool XInput::type(const std::string& utf8)
 {
     if (!m_xdo)
         return false;
-    const bool ok = xdo_enter_text_window(m_xdo, CURRENTWINDOW, utf8.c_str(), kKeyDelayUs) == XDO_SUCCESS;
-    return settle() && ok;
+    Display* d = m_xdo->xdpy;
+    // Each distinct character gets a spare key code of its own for the whole
+    // text, with the character on both levels (no Shift needed). Re-mapping
+    // one key per character lets a program read a key press against the map
+    // of the next or the previous character, which drops or swaps letters.
+    const QVector<uint> chars = QString::fromUtf8(utf8.c_str()).toUcs4();
+    int minCode = 0, maxCode = 0;
+    XDisplayKeycodes(d, &minCode, &maxCode);
+    int perCode = 0;
+    KeySym* map = XGetKeyboardMapping(d, KeyCode(minCode), maxCode - minCode + 1, &perCode);
+    if (!map)
+        return false;
+    std::vector<KeyCode> spare;
+    for (int code = maxCode; code >= minCode; --code) {
+        bool unused = true;
+        for (int i = 0; i < perCode; ++i)
+            unused = unused && map[(code - minCode) * perCode + i] == NoSymbol;
+        if (unused)
+            spare.push_back(KeyCode(code));
+    }
+    XFree(map);
+    std::vector<std::pair<uint, KeyCode>> bound;
+    auto codeOf = [&](uint c) -> KeyCode {
+        for (const auto& [ch, code] : bound)
+            if (ch == c)
+                return code;
+        if (bound.size() >= spare.size())
+            return 0;
+        const KeyCode code = spare[bound.size()];
+        // Latin-1 characters are their own key symbols; the others are
+        // 0x01000000 + their code point.
+        KeySym sym = (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF) ? KeySym(c) : KeySym(0x01000000 + c);
+        KeySym both[2] = {sym, sym};
+        XChangeKeyboardMapping(d, code, 2, both, 1);
+        bound.emplace_back(c, code);
+        return code;
+    };
+    std::vector<KeyCode> keys;
+    for (uint c : chars)
+        keys.push_back(codeOf(c));
+    XSync(d, False);
+    // The program hears of the new map before the first key.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    bool ok = true;
+    for (KeyCode code : keys) {
+        ok = code != 0 && ok;
+        if (code == 0)
+            continue;
+        XTestFakeKeyEvent(d, code, True, CurrentTime);
+        XTestFakeKeyEvent(d, code, False, CurrentTime);
+        XSync(d, False);
+        std::this_thread::sleep_for(std::chrono::microseconds(kKeyDelayUs));
+    }
+    // The keys are read before their symbols go.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (const auto& entry : bound) {
+        KeySym none[2] = {NoSymbol, NoSymbol};
+        XChangeKeyboardMapping(d, entry.second, 2, none, 1);
+    }
+    XSync(d, False);
+    return ok;
 }
 
 bool XInput::key(const std::string& name)

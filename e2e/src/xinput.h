@@ -19,6 +19,8 @@ public:
     XInput& operator=(const XInput&) = delete;
 
     bool ok() const { return m_xdo != nullptr; }
+    // Moves the pointer to `to` (no button pressed).
+    bool move(QPoint to);
     // A left click at the centre of `rect`.
     bool click(const QRect& rect);
     // Left button down at `from`, `steps` moves along the straight line, up

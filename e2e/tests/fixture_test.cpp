@@ -5,60 +5,14 @@
 // session's end and leave nothing behind. Pictures go to
 // build/e2e-artifacts/.
 
-#include "clientprocess.h"
+#include "e2efixture.h"
 #include "pictures.h"
-#include "sessionbus.h"
-#include "virtualdisplay.h"
 
-#include <testsupport/childprocess.h>
-#include <testsupport/fakeclock.h>
-#include <testsupport/temphome.h>
-
-#include <gtest/gtest.h>
-
-#include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <memory>
-#include <thread>
 
 namespace fs = std::filesystem;
 using namespace e2e;
-
-namespace {
-
-constexpr auto kStepLimit = std::chrono::seconds(30);
-
-std::string ArtifactFolder() { return km::test::binDir() + "/../e2e-artifacts"; }
-
-template <typename Pred>
-bool Eventually(Pred done, std::chrono::milliseconds limit = kStepLimit)
-{
-    return km::test::waitUntil(
-        [&] {
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            return false;
-        },
-        limit);
-}
-
-std::vector<std::string> FilesUnder(const std::string& root, const std::string& extension)
-{
-    std::vector<std::string> files;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
-         it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (ec)
-            break;
-        if (it->path().extension() == extension)
-            files.push_back(it->path().string());
-    }
-    return files;
-}
-
-} // namespace
 
 TEST(VirtualDisplayTest, EachServerPicksItsOwnDisplayAndEndsWithItsObject)
 {
@@ -83,74 +37,7 @@ TEST(VirtualDisplayTest, EachServerPicksItsOwnDisplayAndEndsWithItsObject)
     EXPECT_TRUE(ChildrenNamed(::getpid(), "Xvfb").empty());
 }
 
-class ClientFixtureTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_logs = m_run.file("logs");
-        fs::create_directories(m_logs);
-        m_bus = std::make_unique<SessionBus>(m_run.file("bus-runtime"), m_logs + "/session-bus.txt");
-        ASSERT_TRUE(m_bus->ok());
-        m_cloudFolder = m_run.file("cloud");
-        fs::create_directories(m_cloudFolder);
-        km::test::ChildProcess::Options cloudOptions;
-        cloudOptions.errorFile = m_logs + "/localcloud.txt";
-        m_cloud = std::make_unique<km::test::ChildProcess>(
-            km::test::binDir() + "/localcloud", std::vector<std::string>{"--data", m_cloudFolder}, cloudOptions);
-        std::string line;
-        ASSERT_TRUE(m_cloud->readLine(line, 20000)) << "the local cloud did not start";
-        const char* source = std::getenv("KM_TEST_DATA_DIR");
-        for (const char* label : {"A", "B"}) {
-            m_displays.push_back(std::make_unique<VirtualDisplay>(m_logs + "/xvfb-" + label + ".txt"));
-            ASSERT_TRUE(m_displays.back()->ok());
-            ClientSetup setup;
-            setup.label = label;
-            setup.binFolder = km::test::binDir();
-            setup.display = m_displays.back()->name();
-            setup.busAddress = m_bus->address();
-            setup.cloudFolder = m_cloudFolder;
-            setup.logFolder = m_logs;
-            setup.fontConfig = std::string(source ? source : ".") + "/qkomeeting/fonts/komeeting-fonts.conf";
-            m_clients.push_back(std::make_unique<ClientProcess>(setup));
-        }
-    }
-
-    void TearDown() override
-    {
-        if (HasFailure())
-            KeepLogs();
-        m_clients.clear();
-        if (m_cloud) {
-            m_cloud->kill(SIGTERM);
-            if (m_cloud->wait(10000) < 0)
-                m_cloud->kill(SIGKILL);
-        }
-        m_displays.clear();
-        m_bus.reset();
-    }
-
-    void KeepLogs()
-    {
-        const std::string folder = ArtifactFolder() + "/failure";
-        fs::create_directories(folder);
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(m_logs, ec))
-            fs::copy_file(entry.path(), folder + "/" + entry.path().filename().string(),
-                          fs::copy_options::overwrite_existing, ec);
-        for (const auto& client : m_clients)
-            for (const std::string& file : client->logFiles())
-                fs::copy_file(file, folder + "/" + client->label() + "-" + fs::path(file).filename().string(),
-                              fs::copy_options::overwrite_existing, ec);
-    }
-
-    km::test::TempDir m_run;
-    std::string m_logs;
-    std::string m_cloudFolder;
-    std::unique_ptr<SessionBus> m_bus;
-    std::unique_ptr<km::test::ChildProcess> m_cloud;
-    std::vector<std::unique_ptr<VirtualDisplay>> m_displays;
-    std::vector<std::unique_ptr<ClientProcess>> m_clients;
-};
+using ClientFixtureTest = EndToEndFixture;
 
 // Both clients start at once and each asks its user for the first-start
 // consent on its own display: the second is not taken for a second start of
