@@ -23,6 +23,8 @@ PACKAGES=(
   lldb  # the crash dump tests open dumps with it
   # headless display, fonts, packer
   xvfb xauth libgl1-mesa-dri fonts-noto-cjk fonts-liberation2 7zip
+  # the end-to-end test: widget trees over AT-SPI, X input through XTest
+  libatspi2.0-dev at-spi2-core dbus libxdo-dev libxtst-dev
 )
 
 missing=()

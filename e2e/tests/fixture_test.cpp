@@ -7,8 +7,16 @@
 
 #include "e2efixture.h"
 #include "pictures.h"
+#include "xinput.h"
 
+#include <QVector>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <atomic>
 #include <csignal>
+#include <thread>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -35,6 +43,110 @@ TEST(VirtualDisplayTest, EachServerPicksItsOwnDisplayAndEndsWithItsObject)
     }
     EXPECT_FALSE(IsRunning(firstServer)) << "the server outlived its object";
     EXPECT_TRUE(ChildrenNamed(::getpid(), "Xvfb").empty());
+}
+
+// A plain X window that records the input it receives.
+class InputWindow {
+public:
+    explicit InputWindow(const std::string& display)
+        : m_display(XOpenDisplay(display.c_str()))
+    {
+        if (!m_display)
+            return;
+        m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 100, 100, 400, 300, 0, 0, 0xFFFFFF);
+        XSelectInput(m_display, m_window, ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask);
+        XMapRaised(m_display, m_window);
+        XSync(m_display, False);
+        m_shown = Eventually([&] {
+            XWindowAttributes a {};
+            return XGetWindowAttributes(m_display, m_window, &a) && a.map_state == IsViewable;
+        });
+        XSetInputFocus(m_display, m_window, RevertToParent, CurrentTime);
+        XSync(m_display, False);
+    }
+    ~InputWindow()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    bool ok() const { return m_display && m_shown; }
+    // Reads what arrived: typed text, pointer motions, presses and releases.
+    void drain()
+    {
+        while (XPending(m_display)) {
+            XEvent e;
+            XNextEvent(m_display, &e);
+            if (e.type == MappingNotify) {
+                XRefreshKeyboardMapping(&e.xmapping);
+            } else if (e.type == KeyPress) {
+                // The key's symbol under the map in force when it is read:
+                // Latin-1 symbols are their characters, the others
+                // 0x01000000 + the code point.
+                const KeySym sym = XLookupKeysym(&e.xkey, 0);
+                const uint c = sym >= 0x01000100 ? uint(sym - 0x01000000) : uint(sym);
+                if (sym != NoSymbol && (sym < 0x100 || sym >= 0x01000100))
+                    text += QString::fromUcs4(&c, 1).toStdString();
+            } else if (e.type == MotionNotify) {
+                motions += (e.xmotion.state & Button1Mask) ? 1 : 0;
+            } else if (e.type == ButtonPress) {
+                press = QPoint(e.xbutton.x_root, e.xbutton.y_root);
+            } else if (e.type == ButtonRelease) {
+                release = QPoint(e.xbutton.x_root, e.xbutton.y_root);
+            }
+        }
+    }
+    std::string text;
+    int motions = 0;
+    QPoint press {-1, -1};
+    QPoint release {-1, -1};
+
+private:
+    Display* m_display = nullptr;
+    ::Window m_window = 0;
+    bool m_shown = false;
+};
+
+// Clicks, drags and typing arrive as a user's would: the drag as a press,
+// every intermediate move with the button held and a release where it ends;
+// text, Chinese and mixed case included, in its order with nothing lost.
+TEST(XInputTest, DragsAndTypingReachTheWindowUnderThePointer)
+{
+    km::test::TempDir logs;
+    VirtualDisplay display(logs.file("xvfb.txt"));
+    ASSERT_TRUE(display.ok());
+    InputWindow window(display.name());
+    ASSERT_TRUE(window.ok());
+    XInput input(display.name());
+    ASSERT_TRUE(input.ok());
+
+    ASSERT_TRUE(input.drag(QPoint(150, 160), QPoint(430, 340)));
+    ASSERT_TRUE(Eventually([&] {
+        window.drain();
+        return window.release != QPoint(-1, -1);
+    }));
+    EXPECT_EQ(window.press, QPoint(150, 160));
+    EXPECT_EQ(window.release, QPoint(430, 340));
+    EXPECT_GE(window.motions, 20);
+
+    for (const std::string text : {"你好，白板见", "Ab123456", "13800000001"}) {
+        window.text.clear();
+        // The window reads its keys while they come, as a program does: the
+        // characters' keys are mapped only while the text is typed.
+        std::atomic<bool> typed {false};
+        bool ok = false;
+        std::thread typist([&] {
+            ok = input.type(text);
+            typed = true;
+        });
+        while (!typed) {
+            window.drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        typist.join();
+        window.drain();
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(window.text, text);
+    }
 }
 
 using ClientFixtureTest = EndToEndFixture;
