@@ -134,6 +134,4 @@ std::string SessionBus::accessibilityAddress() const
     return {};
 }
 
-pid_t SessionBus::pid() const { return m_daemon ? m_daemon->pid() : -1; }
-
 } // namespace e2e

@@ -26,7 +26,6 @@ public:
     bool ok() const { return !m_address.empty(); }
     // For DBUS_SESSION_BUS_ADDRESS.
     const std::string& address() const { return m_address; }
-    pid_t pid() const;
     // The accessibility bus's address, starting its launcher on first use
     // as a toolkit's request would; empty when it cannot be had.
     std::string accessibilityAddress() const;

@@ -151,12 +151,4 @@ bool XInput::type(const std::string& utf8)
     return ok;
 }
 
-bool XInput::key(const std::string& name)
-{
-    if (!m_xdo)
-        return false;
-    const bool ok = xdo_send_keysequence_window(m_xdo, CURRENTWINDOW, name.c_str(), kKeyDelayUs) == XDO_SUCCESS;
-    return settle() && ok;
-}
-
 } // namespace e2e

@@ -26,11 +26,9 @@ public:
     // Left button down at `from`, `steps` moves along the straight line, up
     // at `to`.
     bool drag(QPoint from, QPoint to, int steps = 20);
-    // Types UTF-8 text into the window that has the keyboard focus (letters
-    // the keyboard map lacks are mapped for the moment they are typed).
+    // Types UTF-8 text into the window that has the keyboard focus: each
+    // distinct character is mapped to a spare key while the text is typed.
     bool type(const std::string& utf8);
-    // One key by its X name ("Return", "ctrl+a").
-    bool key(const std::string& name);
 
 private:
     bool settle();
