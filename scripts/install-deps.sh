@@ -25,6 +25,8 @@ PACKAGES=(
   xvfb xauth libgl1-mesa-dri fonts-noto-cjk fonts-liberation2 7zip
   # a two-monitor X server for the screen tests
   xserver-xorg-core xserver-xorg-video-dummy
+  # the end-to-end test: widget trees over AT-SPI, X input through XTest
+  libatspi2.0-dev at-spi2-core dbus libxdo-dev libxtst-dev
 )
 
 missing=()

@@ -19,4 +19,12 @@ if [ "${KM_TSAN:-0}" = "1" ]; then
 fi
 "$root/scripts/build.sh"
 build=${BUILD_DIR:-$root/build}
-ctest --test-dir "$build" --output-on-failure -j "${KM_TEST_JOBS:-$(nproc)}" "$@"
+status=0
+ctest --test-dir "$build" --output-on-failure -j "${KM_TEST_JOBS:-$(nproc)}" "$@" || status=$?
+# The end-to-end run's pictures (and, after a failure, its logs and widget
+# trees) are kept for a look by eye.
+if [ -d "$build/e2e-artifacts" ]; then
+  echo "End-to-end pictures and logs: $build/e2e-artifacts"
+  find "$build/e2e-artifacts" -type f | sort
+fi
+exit "$status"

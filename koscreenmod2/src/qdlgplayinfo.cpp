@@ -155,8 +155,10 @@ void QDlgPlayInfo::setPersonData(void* pPerson)
     const bool changed = p != m_pPersonData;
     m_pPersonData = p;
     m_bShare = p && koscreen::isShareUserID(p->userID);
-    if (p && changed)
+    if (p && changed) {
+        setAccessibleName(p->userName);
         updateDisplay();
+    }
 }
 
 void QDlgPlayInfo::setVideoRect(const QRect& rc)

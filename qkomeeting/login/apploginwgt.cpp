@@ -107,6 +107,7 @@ AppLoginWgt::AppLoginWgt(QWidget* parent) : QWidget(parent)
     accountEdit->setObjectName(QStringLiteral("accountEdit"));
     accountEdit->setGeometry(40, 145, 242, 22);
     accountEdit->setPlaceholderText(tr("请输入账号"));
+    accountEdit->setAccessibleName(accountEdit->placeholderText());
     accountCancelButton = LoginPage::Button(this, "accountCancelButton", QString(), QRect(257, 144, 14, 14));
     accountCancelButton->setFocusPolicy(Qt::NoFocus);
     lineAfterAccount = new QFrame(this);
@@ -116,6 +117,7 @@ AppLoginWgt::AppLoginWgt(QWidget* parent) : QWidget(parent)
     passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
     passwordEdit->setGeometry(40, 196, 260, 22);
     passwordEdit->setPlaceholderText(tr("请输入密码"));
+    passwordEdit->setAccessibleName(passwordEdit->placeholderText());
     passwordEdit->setEchoMode(QLineEdit::Password);
     passwordShowButton = LoginPage::Button(this, "passwordShowButton", QString(), QRect(276, 195, 24, 24));
     passwordShowButton->setCheckable(true);
@@ -131,6 +133,7 @@ AppLoginWgt::AppLoginWgt(QWidget* parent) : QWidget(parent)
     checkBoxAgree = new QCheckBox(this);
     checkBoxAgree->setObjectName(QStringLiteral("checkBoxAgree"));
     checkBoxAgree->setGeometry(40, 360, 20, 20);
+    checkBoxAgree->setAccessibleName(tr("我已阅读并同意服务协议和隐私政策"));
 
     // 1.
     accountEdit->setContextMenuPolicy(Qt::NoContextMenu);

@@ -87,6 +87,7 @@ MainUIMeetingJoinWgt::MainUIMeetingJoinWgt(QWidget* parent) : QWidget(parent)
     ckxCamera->setChecked(true);
     QLineEdit* numberEdit = cbxMeetingNumber->lineEdit();
     numberEdit->setPlaceholderText(tr("请输入会议号"));
+    numberEdit->setAccessibleName(numberEdit->placeholderText());
     numberEdit->setValidator(
         new QRegExpValidator(QRegExp(QStringLiteral("[0-9]{1,12}$"), Qt::CaseSensitive), numberEdit));
     cbxMeetingNumber->setPasteMode(1);

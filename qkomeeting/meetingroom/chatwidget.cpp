@@ -114,6 +114,7 @@ void ChatWidget::BuildForm()
     m_plainTextEdit = new QPlainTextEdit(m_frameBottom);
     m_plainTextEdit->setObjectName(QStringLiteral("plainTextEdit"));
     m_plainTextEdit->setPlaceholderText(tr("请输入消息..."));
+    m_plainTextEdit->setAccessibleName(m_plainTextEdit->placeholderText());
     m_comboBoxName = new ComboBoxForChatUserList(m_frameBottom);
     m_comboBoxName->setObjectName(QStringLiteral("comboBoxName"));
     m_comboBoxName->resize(121, 32);
@@ -305,6 +306,7 @@ void ChatWidget::addMessage(const QString& from, const QString& to, const QStrin
     bubble->show();
 
     auto* row = new QListWidgetItem(m_widgetMsgList);
+    row->setData(Qt::AccessibleTextRole, shownFrom + tr("：") + msg);
     if (m_widgetMsgList->count() > 1 && m_pTailItem) {
         delete m_widgetMsgList->takeItem(m_widgetMsgList->row(m_pTailItem));
         m_pTailItem = nullptr;

@@ -128,6 +128,11 @@ void MeetingRoomDialog::BuildForm()
 
     f.WidgetAttendeeAndChat = Named<QWidget>(f.frameAttendeeAndChat, "WidgetAttendeeAndChat");
     f.WidgetAttendeeAndChat->setGeometry(2, 42, 315, 701);
+    // The panel follows the frame's height below the tab row: a fixed 701 px
+    // ran past a smaller room's bottom and hid the chat's send button.
+    auto* sideFrame = new QVBoxLayout(f.frameAttendeeAndChat);
+    sideFrame->setContentsMargins(2, 42, 2, 2);
+    sideFrame->addWidget(f.WidgetAttendeeAndChat);
     auto* side = new QVBoxLayout(f.WidgetAttendeeAndChat);
     side->setObjectName(QStringLiteral("verticalLayout_3"));
     side->setSpacing(0);

@@ -43,6 +43,7 @@ ToolbarButton::ToolbarButton(QWidget* parent)
 void ToolbarButton::SetIconAndText(QString iconPath, QString text, bool exitStyle)
 {
     m_qstrText = text;
+    setAccessibleName(text);
     m_bExitStyle = exitStyle;
     QGlobalFunc::GetSvgImage(iconPath, 56, 56, m_imgHover, false);
     m_imgNormal = m_imgHover.copy();
@@ -53,6 +54,7 @@ void ToolbarButton::SetIconAndText(QString iconPath, QString text, bool exitStyl
 void ToolbarButton::SetText(QString text)
 {
     m_qstrText = text;
+    setAccessibleName(text);
     update();
 }
 

@@ -642,6 +642,11 @@ void ToolBarWidget::onTimerCheckHide()
     } else {
         m_i64LastActivity = now;
         m_ptLastCursor = p;
+        // Moves over the video tiles reach no widget of the room (the tiles
+        // belong to the screen module): the moving cursor itself brings the
+        // resting bar back while it is over the room.
+        if (isHidden() && window() != this && window()->frameGeometry().contains(p))
+            slotShowToolbar();
     }
     if (!due)
         return;

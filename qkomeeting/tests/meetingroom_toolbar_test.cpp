@@ -20,6 +20,8 @@
 #include <komeetingdll/komsgids.h>
 #include <komeetingdll/kortchelper.h>
 
+#include <QApplication>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -158,6 +160,29 @@ TEST_F(RoomToolBarTest, ChatAndAttendeeButtonsOpenOneDockedTabAtATime)
     EXPECT_EQ(room->AttendeeStyle(), 0);
     EXPECT_FALSE(f.pushButtonAttendee->isChecked());
     EXPECT_FALSE(attendee->isChecked());
+}
+
+// The docked chat panel fits the room whatever its height: its send button
+// stays inside the room's window.
+TEST_F(RoomToolBarTest, TheDockedChatPanelKeepsItsSendButtonInsideTheRoom)
+{
+    const MeetingRoomDialog::Form& f = room->form();
+    ToolbarButton* chat = f.toolbarWidget->Button("toolButtonChat");
+    ASSERT_TRUE(chat);
+    chat->click();
+    QPushButton* send = room->GetChatWidget()->findChild<QPushButton*>(QStringLiteral("pushButtonSend"));
+    ASSERT_TRUE(send);
+    for (int height : {room->minimumHeight(), 718, 900}) {
+        room->resize(room->width(), height);
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+        const QRect inRoom(send->mapTo(room.get(), QPoint(0, 0)), send->size());
+        EXPECT_TRUE(room->rect().contains(inRoom)) << "room height " << room->height() << ", send button at "
+                                                  << inRoom.y() << ".." << inRoom.bottom();
+        EXPECT_TRUE(f.frameAttendeeAndChat->rect().contains(
+            QRect(f.WidgetAttendeeAndChat->pos(), f.WidgetAttendeeAndChat->size())))
+            << "room height " << room->height();
+    }
 }
 
 TEST_F(RoomToolBarTest, ReceivedChatRecordsReachTheRoomsChatPanel)

@@ -136,6 +136,42 @@ TEST_F(ToolBarTest, ARestingCursorHidesTheBarAfterFiveSeconds)
     }
 }
 
+// A hidden bar comes back when the cursor moves over its room, wherever it
+// moves there (the video tiles pass no move events to the room); moves
+// outside the room and a resting cursor leave it hidden.
+TEST_F(ToolBarTest, ACursorMovingOverTheRoomBringsTheHiddenBarBack)
+{
+    QWidget room;
+    room.setGeometry(100, 100, 800, 600);
+    bar->setParent(&room);
+    room.show();
+    bar->show();
+    bar->slotCloseMessageTip();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCursor::setPos(300, 300);
+    if (QCursor::pos() != QPoint(300, 300))
+        GTEST_SKIP() << "this platform cannot place the cursor";
+    struct Step {
+        uint64_t tick;
+        QPoint cursor;
+        bool visible;
+    };
+    const Step steps[] = {
+        {1000, {300, 300}, true},   // first look
+        {6001, {300, 300}, false},  // rests: hides
+        {6501, {302, 302}, false},  // 2 px is resting still
+        {7001, {1200, 900}, false}, // moves, but outside the room
+        {7501, {500, 400}, true},   // moves over the room: back
+    };
+    for (const Step& s : steps) {
+        m_tick = s.tick;
+        QCursor::setPos(s.cursor);
+        bar->onTimerCheckHide();
+        EXPECT_EQ(bar->isVisible(), s.visible) << s.tick;
+    }
+    bar->setParent(nullptr);
+}
+
 TEST_F(ToolBarTest, AVisibleTipBlocksHidingButUsesUpTheFiveSeconds)
 {
     bar->show();

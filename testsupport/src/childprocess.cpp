@@ -44,6 +44,12 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
         dup2(fds[1], STDOUT_FILENO);
         if (in[0] >= 0)
             dup2(in[0], STDIN_FILENO);
+        if (!options.errorFile.empty()) {
+            const int err = open(options.errorFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+            if (err < 0)
+                _exit(126);
+            dup2(err, STDERR_FILENO);
+        }
         for (const auto& [name, value] : options.environment) {
             if (value.empty())
                 unsetenv(name.c_str());

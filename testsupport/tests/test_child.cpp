@@ -4,6 +4,7 @@
 //   sleep <ms>          prints "ready", sleeps, exits 0
 //   env <NAME>          prints the variable's value (or "<unset>")
 //   upper               echoes each input line in capitals until end of input
+//   stderr <text>       prints the text on standard error, exits 0
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,10 @@ int main(int argc, char** argv)
     if (std::strcmp(cmd, "env") == 0 && argc > 2) {
         const char* v = std::getenv(argv[2]);
         std::printf("%s\n", v ? v : "<unset>");
+        return 0;
+    }
+    if (std::strcmp(cmd, "stderr") == 0 && argc > 2) {
+        std::fprintf(stderr, "%s\n", argv[2]);
         return 0;
     }
     if (std::strcmp(cmd, "upper") == 0) {

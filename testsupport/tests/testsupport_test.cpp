@@ -71,6 +71,27 @@ TEST(ChildProcess, ExitCodeAndKill)
     EXPECT_EQ(sleeper.wait(), 128 + SIGKILL);
 }
 
+TEST(ChildProcess, StandardErrorAppendsToTheNamedFile)
+{
+    TempDir dir;
+    const std::string log = dir.file("child.err");
+    writeFile(log, "before\n");
+    ChildProcess::Options options;
+    options.errorFile = log;
+    ChildProcess first(testChildPath(), {"stderr", "first"}, options);
+    EXPECT_EQ(first.wait(), 0);
+    ChildProcess second(testChildPath(), {"stderr", "second"}, options);
+    EXPECT_EQ(second.wait(), 0);
+    EXPECT_EQ(readFile(log), "before\nfirst\nsecond\n");
+
+    // A file that cannot be opened stops the child before it runs.
+    options.errorFile = dir.file("missing/child.err");
+    ChildProcess refused(testChildPath(), {"echo", "never"}, options);
+    std::string line;
+    EXPECT_FALSE(refused.readLine(line, 2000));
+    EXPECT_EQ(refused.wait(), 126);
+}
+
 TEST(ChildProcess, InputPipeAndEnvironment)
 {
     ::setenv("KM_TEST_DROPPED", "parent", 1);

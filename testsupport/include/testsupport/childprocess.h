@@ -13,10 +13,12 @@ namespace km::test {
 class ChildProcess final {
 public:
     // What a child gets beyond its arguments: variables set (or, with an empty
-    // value, removed) in its environment, and a pipe to its standard input.
+    // value, removed) in its environment, a pipe to its standard input, and
+    // a file its standard error is appended to (else it shares the test's).
     struct Options {
         std::vector<std::pair<std::string, std::string>> environment;
         bool pipeInput = false;
+        std::string errorFile;
     };
     ChildProcess(const std::string& program, const std::vector<std::string>& args);
     ChildProcess(const std::string& program, const std::vector<std::string>& args, const Options& options);

@@ -1,0 +1,48 @@
+#pragma once
+// One virtual X server of its own per client, so that neither client covers
+// the other and input goes where it is meant.
+
+#include <testsupport/childprocess.h>
+
+#include <QImage>
+
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace e2e {
+
+class VirtualDisplay final {
+public:
+    static constexpr int kWidth = 1920;
+    static constexpr int kHeight = 1080;
+
+    // Starts Xvfb on a display number it picks itself (-displayfd), so
+    // parallel runs never collide. `errorFile` takes the server's output.
+    explicit VirtualDisplay(const std::string& errorFile);
+    ~VirtualDisplay();
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    bool ok() const { return !m_name.empty(); }
+    // ":<n>", for DISPLAY.
+    const std::string& name() const { return m_name; }
+    // The whole screen as it is now; a null image when the server is gone.
+    QImage grab() const;
+
+    // A mapped top-level window: its title and place on the screen.
+    struct Window {
+        std::string title;
+        QRect rect;
+    };
+    // The mapped top-level windows of process `pid` (by their _NET_WM_PID),
+    // bottom to top.
+    std::vector<Window> windowsOf(pid_t pid) const;
+
+private:
+    std::unique_ptr<km::test::ChildProcess> m_server;
+    std::string m_name;
+};
+
+} // namespace e2e
