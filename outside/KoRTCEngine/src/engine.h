@@ -17,6 +17,7 @@
 #include "KoRTCEngine/IKoCloudRTCEngine.h"
 #include "devicetable.h"
 #include "sources.h"
+#include "systemsound.h"
 
 namespace localcloud {
 class WsConnection;
@@ -294,6 +295,10 @@ private:
     IKoCloudRTCDeviceCollection* Snapshot(std::vector<DeviceEntry> DeviceTable::*list,
                                           std::shared_ptr<DeviceCollection>& latest);
     void Log(const std::string& line);
+    // Both with m_mu held: the device lists read once, and from then on
+    // the system's sound devices watched for coming and going.
+    void LoadDevicesLocked();
+    void WatchSoundDevicesLocked();
 
     std::mutex m_mu;
     IKoCloudRTCEngineCallback* m_callback = nullptr;
@@ -301,6 +306,8 @@ private:
     bool m_initialised = false;
     DeviceTable m_devices;
     bool m_devicesLoaded = false;
+    std::unique_ptr<SoundDeviceWatch> m_soundWatch;
+    std::atomic<bool> m_rescanPending{false};
     std::shared_ptr<DeviceCollection> m_cameras, m_mics, m_speakers;
     std::vector<std::shared_ptr<DeviceCollection>> m_retired;
     std::string m_defaultId[2];

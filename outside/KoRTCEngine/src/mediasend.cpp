@@ -140,10 +140,7 @@ void Engine::SendLoop()
             width = m_width;
             height = m_height;
             self = m_selfId;
-            if (!m_devicesLoaded) {
-                m_devices = LoadDeviceTable();
-                m_devicesLoaded = true;
-            }
+            LoadDevicesLocked();
             if (const DeviceEntry* cam = ChooseDevice(m_devices.cameras, m_cameraId, ""))
                 node = cam->v4l2;
         }

@@ -198,10 +198,7 @@ void Engine::SoundLoop()
             const auto now = std::chrono::steady_clock::now();
             if (now - next > std::chrono::milliseconds(200))
                 next = now; // the loop was held up: go on from now rather than rush
-            if (!m_devicesLoaded) {
-                m_devices = LoadDeviceTable();
-                m_devicesLoaded = true;
-            }
+            LoadDevicesLocked();
             if (!m_inRoom)
                 continue; // devices open once the room is entered
             capturing = m_localAudio;
