@@ -108,7 +108,8 @@ void Engine::EncoderFailed(const std::string& stream, const std::string& error)
 {
     Log(stream + " encoder failed: " + error);
     const std::string text = stream + " pictures not encoded: " + error;
-    Report_([text](IKoCloudRTCEngineCallback* cb) { cb->OnError(kErrVideoCodec, text.c_str()); });
+    const int code = stream == "share" ? kErrShareEncoder : kErrCameraEncoder;
+    Report_([code, text](IKoCloudRTCEngineCallback* cb) { cb->OnError(code, text.c_str()); });
 }
 
 void Engine::SendLoop()

@@ -289,7 +289,7 @@ void Engine::SoundLoop()
             std::string why;
             if (!member.opened && !(member.opened = member.decoder.Open(&why))) {
                 member.failed = true;
-                error(kErrAudioCodec, "sound of " + user + " not decoded: " + why);
+                error(kErrAudioDecoder, "sound of " + user + " not decoded: " + why);
                 continue;
             }
             if (f.kind == AudioJitterBuffer::Out::Packet)
@@ -324,7 +324,7 @@ void Engine::SoundLoop()
         const std::string wantMic = haveMic ? micEntry.id : "";
         if (wantMic != micTried) {
             if (micTried && !micTried->empty() && !Listed(micIds, *micTried))
-                error(kErrMicrophone, "microphone " + *micTried + " went away");
+                error(kErrMicrophoneLost, "microphone " + *micTried + " went away");
             micTried = wantMic;
             std::string why;
             if (!haveMic) {
@@ -377,12 +377,12 @@ void Engine::SoundLoop()
             continue;
         if (!encoderOpen && !(encoderOpen = encoder.Open(kAudioKbps * 1000, &why))) {
             encoderFailed = true;
-            error(kErrAudioCodec, "sound encoder not opened: " + why);
+            error(kErrCallEncoder, "sound encoder not opened: " + why);
             continue;
         }
         if (!encoder.Encode(send, encoded, &why)) {
             encoderFailed = true;
-            error(kErrAudioCodec, "sound encoder failed: " + why);
+            error(kErrCallEncoder, "sound encoder failed: " + why);
             continue;
         }
         std::vector<MediaPacket> out = packets.Cut(encoded, captureUs, false);
