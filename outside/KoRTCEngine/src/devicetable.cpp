@@ -116,11 +116,17 @@ const DeviceEntry* ChooseDevice(const std::vector<DeviceEntry>& list, const std:
     return list.empty() ? nullptr : &list.front();
 }
 
-DeviceTable LoadDeviceTable()
+bool UsesSystemDevices()
 {
     const char* path = std::getenv("KORTC_DEVICE_TABLE");
-    if (!path || !*path)
+    return !path || !*path;
+}
+
+DeviceTable LoadDeviceTable()
+{
+    if (UsesSystemDevices())
         return ScanSystemDevices();
+    const char* path = std::getenv("KORTC_DEVICE_TABLE");
     QFile f(QString::fromLocal8Bit(path));
     if (!f.open(QIODevice::ReadOnly))
         return DeviceTable();

@@ -47,6 +47,8 @@ const DeviceEntry* ChooseDevice(const std::vector<DeviceEntry>& list, const std:
 //  "defaultMic":"id", "defaultSpeaker":"id", "micLevel":40}
 // A missing or malformed table file gives an empty table, never made-up devices.
 DeviceTable LoadDeviceTable();
+// True when LoadDeviceTable reads the machine (no table file named).
+bool UsesSystemDevices();
 DeviceTable ParseDeviceTable(const std::string& json, bool* ok);
 DeviceTable ScanSystemDevices();
 

@@ -130,6 +130,13 @@ void Engine::Shutdown()
     for (std::thread& t : m_probes)
         t.join();
     m_probes.clear();
+    // No word from SDL may reach a stopped report thread.
+    std::unique_ptr<SoundDeviceWatch> watch;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        watch = std::move(m_soundWatch);
+    }
+    watch.reset();
     m_reports.Stop();
 }
 
@@ -218,10 +225,7 @@ void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* 
     StopRoom();
     {
         std::lock_guard<std::mutex> lock(m_mu);
-        if (!m_devicesLoaded) {
-            m_devices = LoadDeviceTable();
-            m_devicesLoaded = true;
-        }
+        LoadDevicesLocked();
     }
     Json::Value enter;
     enter["type"] = "enter";
@@ -534,10 +538,7 @@ IKoCloudRTCDeviceCollection* Engine::Snapshot(std::vector<DeviceEntry> DeviceTab
                                               std::shared_ptr<DeviceCollection>& latest)
 {
     std::lock_guard<std::mutex> lock(m_mu);
-    if (!m_devicesLoaded) {
-        m_devices = LoadDeviceTable();
-        m_devicesLoaded = true;
-    }
+    LoadDevicesLocked();
     const std::vector<DeviceEntry>& now = m_devices.*list;
     auto same = [&](const std::vector<DeviceEntry>& old) {
         if (old.size() != now.size())
@@ -583,10 +584,7 @@ const char* Engine::GetDefaultDeviceId(int kind)
     if (kind != 0 && kind != 1)
         return "";
     std::lock_guard<std::mutex> lock(m_mu);
-    if (!m_devicesLoaded) {
-        m_devices = LoadDeviceTable();
-        m_devicesLoaded = true;
-    }
+    LoadDevicesLocked();
     m_defaultId[kind] = kind == 0 ? m_devices.defaultMic : m_devices.defaultSpeaker;
     return m_defaultId[kind].c_str();
 }
@@ -602,6 +600,33 @@ void Engine::UseDefaultSpeaker()
     Log("speaker default");
     std::lock_guard<std::mutex> lock(m_mu);
     m_speakerId.clear();
+}
+
+void Engine::LoadDevicesLocked()
+{
+    if (m_devicesLoaded)
+        return;
+    m_devices = LoadDeviceTable();
+    m_devicesLoaded = true;
+    WatchSoundDevicesLocked();
+}
+
+void Engine::WatchSoundDevicesLocked()
+{
+    // A table file changes only when the host says so; the machine's own
+    // devices come and go by themselves, and SDL tells.
+    if (m_soundWatch || !UsesSystemDevices())
+        return;
+    m_soundWatch = std::make_unique<SoundDeviceWatch>([this] {
+        // Several devices often come at once: one reading covers them.
+        if (m_rescanPending.exchange(true))
+            return;
+        m_reports.Post([this] {
+            m_rescanPending = false;
+            SoundDeviceWatch::Forget();
+            NotifyDeviceChange(0, 0);
+        });
+    });
 }
 
 void Engine::NotifyDeviceChange(uint64_t, int64_t)
@@ -642,6 +667,7 @@ void Engine::NotifyDeviceChange(uint64_t, int64_t)
         }
         m_devices = std::move(fresh);
         m_devicesLoaded = true;
+        WatchSoundDevicesLocked();
     }
     for (const Change& c : changes) {
         Report_([c](IKoCloudRTCEngineCallback* cb) { cb->OnDeviceChange(c.id.c_str(), c.type, c.state); });
@@ -659,10 +685,7 @@ void Engine::StartMicDeviceTest()
         m_micTestThread.join();
         m_mu.lock();
     }
-    if (!m_devicesLoaded) {
-        m_devices = LoadDeviceTable();
-        m_devicesLoaded = true;
-    }
+    LoadDevicesLocked();
     m_micTest = true;
     m_micTestThread = std::thread([this] {
         std::unique_lock<std::mutex> lock(m_mu);
@@ -698,10 +721,7 @@ void Engine::StartSpeakerDeviceTest(const char* audioFile)
         return;
     }
     std::lock_guard<std::mutex> lock(m_mu);
-    if (!m_devicesLoaded) {
-        m_devices = LoadDeviceTable();
-        m_devicesLoaded = true;
-    }
+    LoadDevicesLocked();
     m_speakerTest = true;
     // The file is played over and over, 200 ms at a time; each span's level
     // is what went to the speaker (nothing without one).
@@ -753,10 +773,7 @@ bool Engine::SetCameraRunning(bool preview, bool on, IKoCloudRTCVideoRenderCallb
     {
         std::lock_guard<std::mutex> render(m_renderMu); // a detached test callback is never called again
         std::lock_guard<std::mutex> lock(m_mu);
-        if (!m_devicesLoaded) {
-            m_devices = LoadDeviceTable();
-            m_devicesLoaded = true;
-        }
+        LoadDevicesLocked();
         if (on && m_devices.cameras.empty())
             return false;
         bool& flag = preview ? m_previewOn : m_cameraTestOn;

@@ -17,6 +17,7 @@
 #include "KoRTCEngine/IKoCloudRTCEngine.h"
 #include "devicetable.h"
 #include "sources.h"
+#include "systemsound.h"
 
 namespace localcloud {
 class WsConnection;
@@ -181,15 +182,19 @@ public:
     // A link's quality from its loss in percent and its round trip in ms.
     static TagKoCloudRTCNetworkQuality LinkQuality(double lossPercent, int rttMs);
     static constexpr int kAudioKbps = 32;
-    // Errors of the sound path: a microphone or speaker that cannot be
-    // opened or went away, a sound codec that failed (its stream ends).
-    static constexpr int kErrMicrophone = -1007;
-    static constexpr int kErrSpeaker = -1008;
-    static constexpr int kErrAudioCodec = -1009;
-    static constexpr int kErrVideoCodec = -1010; // pictures cannot be encoded, or a member's decoded
-    // A camera that cannot be opened or stopped giving pictures: the code
-    // the meeting room answers by turning the camera off with its tip.
-    static constexpr int kErrCamera = 3000;
+    // Errors of this end's devices and encoders carry the codes the meeting
+    // room answers (a tip, a box, the device turned off); a speaker and a
+    // member's stream that cannot be decoded have no such code and keep
+    // the engine's own. The meeting goes on after each.
+    static constexpr int kErrCamera = 3000;          // cannot be opened, or stopped giving pictures
+    static constexpr int kErrMicrophone = 3004;      // none, or cannot be opened
+    static constexpr int kErrMicrophoneLost = 3019;  // the one in use went away
+    static constexpr int kErrCallEncoder = 3020;     // this end's sound cannot be encoded
+    static constexpr int kErrCameraEncoder = 3021;   // this end's pictures cannot be encoded
+    static constexpr int kErrShareEncoder = 3022;    // the shared pictures cannot be encoded
+    static constexpr int kErrSpeaker = -1008;        // cannot be opened or written, or went away
+    static constexpr int kErrAudioDecoder = -1009;   // a member's sound (that stream ends)
+    static constexpr int kErrVideoDecoder = -1010;   // a member's pictures
 
     // CPU time in clock ticks: this process's, and the machine's busy and total.
     struct CpuTimes {
@@ -294,6 +299,10 @@ private:
     IKoCloudRTCDeviceCollection* Snapshot(std::vector<DeviceEntry> DeviceTable::*list,
                                           std::shared_ptr<DeviceCollection>& latest);
     void Log(const std::string& line);
+    // Both with m_mu held: the device lists read once, and from then on
+    // the system's sound devices watched for coming and going.
+    void LoadDevicesLocked();
+    void WatchSoundDevicesLocked();
 
     std::mutex m_mu;
     IKoCloudRTCEngineCallback* m_callback = nullptr;
@@ -301,6 +310,8 @@ private:
     bool m_initialised = false;
     DeviceTable m_devices;
     bool m_devicesLoaded = false;
+    std::unique_ptr<SoundDeviceWatch> m_soundWatch;
+    std::atomic<bool> m_rescanPending{false};
     std::shared_ptr<DeviceCollection> m_cameras, m_mics, m_speakers;
     std::vector<std::shared_ptr<DeviceCollection>> m_retired;
     std::string m_defaultId[2];

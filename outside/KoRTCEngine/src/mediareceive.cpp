@@ -78,7 +78,7 @@ void Engine::OnRoomPacket(const std::string& bytes)
             if (!stream.failed) {
                 Log("video decoder not opened: " + error);
                 const std::string text = "picture of " + user + " not decoded: " + error;
-                Report_([text](IKoCloudRTCEngineCallback* cb) { cb->OnError(kErrVideoCodec, text.c_str()); });
+                Report_([text](IKoCloudRTCEngineCallback* cb) { cb->OnError(kErrVideoDecoder, text.c_str()); });
             }
             stream.failed = true;
             return;
@@ -110,7 +110,7 @@ void Engine::OnRoomPacket(const std::string& bytes)
             if (!stream.broken) {
                 stream.broken = true;
                 const std::string text = "picture of " + user + " not decoded: " + error;
-                Report_([text](IKoCloudRTCEngineCallback* cb) { cb->OnError(kErrVideoCodec, text.c_str()); });
+                Report_([text](IKoCloudRTCEngineCallback* cb) { cb->OnError(kErrVideoDecoder, text.c_str()); });
             }
             Json::Value again;
             again["type"] = "loss";

@@ -108,7 +108,8 @@ void Engine::EncoderFailed(const std::string& stream, const std::string& error)
 {
     Log(stream + " encoder failed: " + error);
     const std::string text = stream + " pictures not encoded: " + error;
-    Report_([text](IKoCloudRTCEngineCallback* cb) { cb->OnError(kErrVideoCodec, text.c_str()); });
+    const int code = stream == "share" ? kErrShareEncoder : kErrCameraEncoder;
+    Report_([code, text](IKoCloudRTCEngineCallback* cb) { cb->OnError(code, text.c_str()); });
 }
 
 void Engine::SendLoop()
@@ -140,10 +141,7 @@ void Engine::SendLoop()
             width = m_width;
             height = m_height;
             self = m_selfId;
-            if (!m_devicesLoaded) {
-                m_devices = LoadDeviceTable();
-                m_devicesLoaded = true;
-            }
+            LoadDevicesLocked();
             if (const DeviceEntry* cam = ChooseDevice(m_devices.cameras, m_cameraId, ""))
                 node = cam->v4l2;
         }

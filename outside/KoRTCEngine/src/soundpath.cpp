@@ -198,10 +198,7 @@ void Engine::SoundLoop()
             const auto now = std::chrono::steady_clock::now();
             if (now - next > std::chrono::milliseconds(200))
                 next = now; // the loop was held up: go on from now rather than rush
-            if (!m_devicesLoaded) {
-                m_devices = LoadDeviceTable();
-                m_devicesLoaded = true;
-            }
+            LoadDevicesLocked();
             if (!m_inRoom)
                 continue; // devices open once the room is entered
             capturing = m_localAudio;
@@ -292,7 +289,7 @@ void Engine::SoundLoop()
             std::string why;
             if (!member.opened && !(member.opened = member.decoder.Open(&why))) {
                 member.failed = true;
-                error(kErrAudioCodec, "sound of " + user + " not decoded: " + why);
+                error(kErrAudioDecoder, "sound of " + user + " not decoded: " + why);
                 continue;
             }
             if (f.kind == AudioJitterBuffer::Out::Packet)
@@ -327,7 +324,7 @@ void Engine::SoundLoop()
         const std::string wantMic = haveMic ? micEntry.id : "";
         if (wantMic != micTried) {
             if (micTried && !micTried->empty() && !Listed(micIds, *micTried))
-                error(kErrMicrophone, "microphone " + *micTried + " went away");
+                error(kErrMicrophoneLost, "microphone " + *micTried + " went away");
             micTried = wantMic;
             std::string why;
             if (!haveMic) {
@@ -380,12 +377,12 @@ void Engine::SoundLoop()
             continue;
         if (!encoderOpen && !(encoderOpen = encoder.Open(kAudioKbps * 1000, &why))) {
             encoderFailed = true;
-            error(kErrAudioCodec, "sound encoder not opened: " + why);
+            error(kErrCallEncoder, "sound encoder not opened: " + why);
             continue;
         }
         if (!encoder.Encode(send, encoded, &why)) {
             encoderFailed = true;
-            error(kErrAudioCodec, "sound encoder failed: " + why);
+            error(kErrCallEncoder, "sound encoder failed: " + why);
             continue;
         }
         std::vector<MediaPacket> out = packets.Cut(encoded, captureUs, false);

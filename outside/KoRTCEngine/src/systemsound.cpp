@@ -23,6 +23,9 @@ bool StartSdlAudio(std::string* error)
     std::call_once(once, [] {
         // The host keeps its own signal handling.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // Events first: the drivers announce devices coming and going only
+        // while SDL's event queue runs.
+        SDL_InitSubSystem(SDL_INIT_EVENTS);
         started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
         if (!started)
             why = SDL_GetError();
@@ -31,7 +34,7 @@ bool StartSdlAudio(std::string* error)
             // devices coming and going): they end before the process's
             // libraries are torn down, not during.
             std::atexit([] {
-                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+                SDL_QuitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS);
                 // Nobody else in the process uses SDL: all of it goes
                 // (its D-Bus connection and this thread's own state too).
                 if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) {
@@ -58,6 +61,36 @@ std::vector<std::string> SystemSoundDevices(bool capture)
             names.emplace_back(name);
     }
     return names;
+}
+
+SoundDeviceWatch::SoundDeviceWatch(std::function<void()> changed) : m_changed(std::move(changed))
+{
+    if (!StartSdlAudio(nullptr) || SDL_WasInit(SDL_INIT_EVENTS) == 0)
+        return;
+    // What SDL queued so far (the devices found at its start) is old news.
+    SDL_FlushEvents(SDL_AUDIODEVICEADDED, SDL_AUDIODEVICEREMOVED);
+    SDL_AddEventWatch(&SoundDeviceWatch::OnEvent, this);
+    m_active = true;
+}
+
+SoundDeviceWatch::~SoundDeviceWatch()
+{
+    // Once this returns SDL runs no more calls of ours.
+    if (m_active)
+        SDL_DelEventWatch(&SoundDeviceWatch::OnEvent, this);
+}
+
+int SoundDeviceWatch::OnEvent(void* self, SDL_Event* event)
+{
+    if (event->type == SDL_AUDIODEVICEADDED || event->type == SDL_AUDIODEVICEREMOVED)
+        static_cast<SoundDeviceWatch*>(self)->m_changed();
+    return 0;
+}
+
+void SoundDeviceWatch::Forget()
+{
+    // Nobody reads SDL's queue: what the watch has seen is dropped from it.
+    SDL_FlushEvents(SDL_AUDIODEVICEADDED, SDL_AUDIODEVICEREMOVED);
 }
 
 bool SystemSoundDevice::Open(const std::string& name, bool capture, std::string* error)

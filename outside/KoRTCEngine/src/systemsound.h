@@ -7,14 +7,37 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+union SDL_Event;
 
 namespace kortc {
 
 // The names SDL gives the capture (true) or output (false) devices; empty
 // when SDL's audio cannot start or finds none.
 std::vector<std::string> SystemSoundDevices(bool capture);
+
+// SDL's word that a sound device came or went. `changed` runs on SDL's
+// driver thread, under SDL's own locks: it should only hand the news on.
+// Inactive (never called) when SDL's audio cannot start.
+class SoundDeviceWatch final {
+public:
+    explicit SoundDeviceWatch(std::function<void()> changed);
+    ~SoundDeviceWatch();
+    SoundDeviceWatch(const SoundDeviceWatch&) = delete;
+    SoundDeviceWatch& operator=(const SoundDeviceWatch&) = delete;
+
+    bool Active() const { return m_active; }
+    // Drops the announcements waiting in SDL's queue (called after acting on them).
+    static void Forget();
+
+private:
+    static int OnEvent(void* self, ::SDL_Event* event);
+    std::function<void()> m_changed;
+    bool m_active = false;
+};
 
 // One SDL device, queue-driven (no callback): captured sound is taken out
 // 20 ms at a time, played sound is put in. Each queue is held to 200 ms: a

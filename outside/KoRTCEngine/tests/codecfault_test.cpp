@@ -60,10 +60,11 @@ TEST(CodecFaultTest, AnEncoderThatFailsEndsTheCameraStreamWithTheCodecErrorOnce)
     ASSERT_TRUE(viewerReports.WaitForLine("video cam 1"));
     ASSERT_TRUE(viewer.StartRemoteStream("cam", KoSubscribe_Video, 0));
 
-    ASSERT_TRUE(senderReports.WaitForLine("error -1010"));
+    // The camera's own encoder: the code the room answers by turning the camera off.
+    ASSERT_TRUE(senderReports.WaitForLine("error 3021"));
     // Pictures keep coming from the camera; the stream stays off, unreported.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(senderReports.Count("error -1010"), 1);
+    EXPECT_EQ(senderReports.Count("error 3021"), 1);
     // The meeting goes on: the room still carries the sender's messages, and
     // nothing undecodable reached the viewer.
     sender.SendMessage("still here", "", false);

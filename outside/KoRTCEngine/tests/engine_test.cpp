@@ -1625,10 +1625,10 @@ TEST_F(EngineTest, SoundDeviceFaultsEndInTheirErrorAndTheMeetingGoesOn)
     const std::string missing = dir.file("none.wav"), unwritable = dir.file("no/such/folder/played.wav");
     const std::vector<Case> cases = {
         {"microphone file missing", R"({"mics":[{"name":"M","id":"m","file":")" + missing + R"("}]})", "",
-         {"error -1007"}},
-        {"no microphone at all", R"({"speakers":[]})", "", {"error -1007"}},
+         {"error 3004"}},
+        {"no microphone at all", R"({"speakers":[]})", "", {"error 3004"}},
         {"microphone removed", R"({"mics":[{"name":"M","id":"m"}],"micLevel":50})", R"({"mics":[]})",
-         {"device m 0 1", "error -1007"}},
+         {"device m 0 1", "error 3019"}},
         {"speaker cannot write", R"({"speakers":[{"name":"S","id":"s","file":")" + unwritable + R"("}]})", "",
          {"error -1008"}},
     };
@@ -1664,7 +1664,8 @@ TEST_F(EngineTest, SoundDeviceFaultsEndInTheirErrorAndTheMeetingGoesOn)
             EXPECT_EQ(mic.peaks.back(), 0) << "nothing is heard without the device";
         }
         for (const std::string& line : reports.Lines())
-            EXPECT_TRUE(line.rfind("enter", 0) == 0 || line.rfind("error -100", 0) == 0 || line.rfind("device", 0) == 0)
+            EXPECT_TRUE(line.rfind("enter", 0) == 0 || line == "error 3004" || line == "error 3019" ||
+                        line == "error -1008" || line.rfind("device", 0) == 0)
                 << "unexpected report " << line;
         engine.Shutdown();
     }

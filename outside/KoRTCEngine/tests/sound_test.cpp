@@ -175,7 +175,7 @@ TEST_F(SoundTest, SystemDevicesCarrySoundBothWaysThroughSdl)
     auto c = Peer("c", "", 1500, "audio", system(dir.file("none.raw"), dir.file("no/such/folder/out.raw")));
     EXPECT_EQ(c->wait(20000), 0);
     ASSERT_TRUE(c->readLine(line, 1000));
-    EXPECT_NE(line.find(" -1007"), std::string::npos) << line;
+    EXPECT_NE(line.find(" 3004"), std::string::npos) << line;
     EXPECT_NE(line.find(" -1008"), std::string::npos) << line;
 }
 
