@@ -57,6 +57,7 @@ class ChatWidget;
 class ApplyListWidget;
 class Caption_Right_Wgt;
 class DlgShareOtherTipBar;
+class DlgWhiteBoardAnnotationAuth;
 class DlgTORMsgBox;
 class MeetingroomRaiseHandWgt;
 class RecordFloatBar;
@@ -981,8 +982,12 @@ public:
     bool IsKeepNotePosRunning() const { return m_timerKeepNotePos.isActive(); }
     static int KeepNotePosTicks();
 
+    // The annotation-rights dialog, made hidden with the room's child dialogs.
+    DlgWhiteBoardAnnotationAuth* AnnotationAuthDialog() const { return m_pAnnotationAuth; }
+
 private:
     bool OpenCommentsCommon(const QString& startTip);
+    DlgWhiteBoardAnnotationAuth* m_pAnnotationAuth = nullptr;
     // ---- settings windows (meetingroomdialog_settings.cpp) ----
 public:
     // The audio, caption and settings pages, made hidden once per room.

@@ -5,6 +5,7 @@
 
 #include "common/toast.h"
 #include "dlgsharetoolbar.h"
+#include "dlgwhiteboardannotationauth.h"
 #include "extendscreenmanager.h"
 #include "koboardhelper.h"
 #include "qglobaldata.h"
@@ -49,6 +50,14 @@ void MeetingRoomDialog::InitAnnotationSlotMap()
 {
     QGlobalData* hub = QGlobalData::Instance();
     SDKSignal* sdk = SDKSignal::GetInstance();
+    if (m_pAnnotationAuth == nullptr) {
+        m_pAnnotationAuth = new DlgWhiteBoardAnnotationAuth(this);
+        m_pAnnotationAuth->hide();
+    }
+    connect(this, &MeetingRoomDialog::sigShowAnnotationAuth, this, [this] {
+        m_pAnnotationAuth->showNormal();
+        m_pAnnotationAuth->raise();
+    });
     m_timerKeepNotePos.setSingleShot(false);
     connect(&m_timerKeepNotePos, &QTimer::timeout, this, &MeetingRoomDialog::slKeepNotePosTmr);
     connect(sdk, &SDKSignal::sigOtherShareScreenOpenComment, this, &MeetingRoomDialog::StartupBoardNote);
@@ -209,7 +218,8 @@ void MeetingRoomDialog::OnCommentRightChanged(CVideoCtrl*, bool enable)
 {
     CentredTip(enable ? QStringLiteral("开启白板批注权限") : QStringLiteral("关闭白板批注权限"));
     CKoBoardHelper::GetInstance().UpdateKoBoard(enable);
-    // The annotation-rights dialog refreshes its list here once it exists.
+    if (m_pAnnotationAuth != nullptr && m_pAnnotationAuth->isVisible())
+        m_pAnnotationAuth->RefreshSelect();
 }
 
 void MeetingRoomDialog::UnshareWhiteboardWnds()
