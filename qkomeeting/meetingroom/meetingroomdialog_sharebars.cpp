@@ -3,6 +3,7 @@
 // device lists next to it, and its more menu reaches the more panel.
 #include "meetingroomdialog.h"
 
+#include "chatwidget.h"
 #include "devicemenus/popmenudevicelist.h"
 #include "dlgsharetipbar.h"
 #include "dlgsharetoolbar.h"
@@ -25,6 +26,10 @@ void MeetingRoomDialog::InitShareBars()
     connect(QGlobalData::Instance(), &QGlobalData::sigLocalShareStatusChange, this,
             [tip] { emit tip->sigShowShareTipBar(QGlobalData::Instance()->IsMySelfShare()); });
     connect(tip, &DlgShareTipBar::sigClickApplyTip, this, &MeetingRoomDialog::btnHandUpClicked);
+    if (m_pChatWidget != nullptr) {
+        connect(m_pChatWidget, &ChatWidget::sigHadRecvMessage, tip, &DlgShareTipBar::sigHadRecvMessage);
+        connect(m_pChatWidget, &ChatWidget::sigShowChatWidget, tip, &DlgShareTipBar::sigShowChatWidget);
+    }
     connect(tool, &DlgShareToolBar::sigToolMicMoreClicked, this,
             [this](int ixPos, bool show) { ShowShareToolDeviceList(m_pPopMenuMicList, ixPos, show); });
     connect(tool, &DlgShareToolBar::sigToolSpeakerMoreClicked, this,

@@ -1,11 +1,14 @@
 // The floating bars of the own share: the tip bar's size, counters, clicks
 // and drags; the tool bar's hit areas, click dispatch and menus; the option
 // menus; the more menu's rows. Real widgets, offscreen, QTest input.
+#include "chatwidget.h"
+#include "controllerfixture.h"
 #include "dlgsharetipbar.h"
 #include "dlgsharetoolannotatemenu.h"
 #include "dlgsharetoolbar.h"
 #include "dlgsharetoolmoremenu.h"
 #include "extendscreenmanager.h"
+#include "meetingroomdialog.h"
 #include "qglobaldata.h"
 #include "recordingrtc.h"
 #include "testenv.h"
@@ -25,6 +28,8 @@
 #include "common/utility.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -489,6 +494,56 @@ TEST_F(ShareBarsTest, MoreMenuReleaseEmitsTheRowAndCloses)
     EXPECT_EQ(chat.count(), 1);
     EXPECT_EQ(layout.count(), 0);
     EXPECT_FALSE(more->isVisible());
+}
+
+// The room shows the bars while it shares and feeds the tip bar's counters.
+class RoomShareBarsTest : public ControllerTest {
+protected:
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        GiveAnonymousSession();
+        rtc = std::make_unique<RecordingRtc>();
+        QGlobalData::Instance()->CreateMyVideoCtrl();
+        room = std::make_unique<MeetingRoomDialog>();
+        room->InitChildDlg();
+        room->show();
+    }
+    void TearDown() override
+    {
+        room.reset();
+        rtc.reset();
+        ShareManager::GetInstance().Reset();
+        QGlobalData::Instance()->SetMySelfShare(false);
+        DlgShareTipBar::GetInstance()->ResetCount();
+        ControllerTest::TearDown();
+    }
+    std::unique_ptr<RecordingRtc> rtc;
+    std::unique_ptr<MeetingRoomDialog> room;
+};
+
+TEST_F(RoomShareBarsTest, OwnShareShowsTheTipBarAndItsEndHidesBothBars)
+{
+    DlgShareTipBar* tip = DlgShareTipBar::GetInstance();
+    ASSERT_FALSE(tip->isVisible());
+    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
+    EXPECT_TRUE(tip->isVisible());
+    EXPECT_EQ(tip->TipText(), QStringLiteral("您当前正在共享"));
+    emit room->GetChatWidget()->sigHadRecvMessage();
+    EXPECT_EQ(tip->MsgNum(), 1) << "a chat message while the panel is hidden";
+    emit DlgShareToolBar::GetInstance()->sigShowToolBar(true);
+    ASSERT_TRUE(DlgShareToolBar::GetInstance()->isVisible());
+    room->ResetShareState();
+    EXPECT_FALSE(tip->isVisible());
+    EXPECT_FALSE(DlgShareToolBar::GetInstance()->isVisible());
+}
+
+TEST_F(RoomShareBarsTest, ARoomThatGoesLeavesNoBars)
+{
+    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
+    ASSERT_TRUE(DlgShareTipBar::GetInstance()->isVisible());
+    room.reset();
+    EXPECT_FALSE(DlgShareTipBar::GetInstance()->isVisible());
 }
 
 } // namespace
