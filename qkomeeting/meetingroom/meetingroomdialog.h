@@ -57,6 +57,7 @@ class ChatWidget;
 class ApplyListWidget;
 class Caption_Right_Wgt;
 class DlgShareOtherTipBar;
+class DlgWhiteBoardAnnotationAuth;
 class DlgTORMsgBox;
 class MeetingroomRaiseHandWgt;
 class RecordFloatBar;
@@ -485,7 +486,7 @@ public:
     bool IsBoardAnnotate() const;
     quint64 BoardCanvasWnd() const { return m_hBoardCanvasWnd; }
     bool IsWhiteboardFront() const { return m_bWhiteboardFront; }
-    std::vector<quint64> UnshareWhiteboardWnds() const;
+    std::vector<quint64> UnshareWhiteboardWndList() const;
     static QString WhiteboardSaveFolderName();
     static void ClearWhiteboardSaveFolderName();
 #ifdef KOMEETING_TEST_HOOKS
@@ -951,6 +952,42 @@ public:
 private:
     void EndRefusedShareStart(bool window);
     DlgSelectShareSource* m_pDlgSelectShareSource = nullptr;
+    // ---- share tip bar, share tool bar and its menus (meetingroomdialog_sharebars.cpp) ----
+public:
+    // The floating bars of the own share joined to the room: shown while
+    // this client shares, their device lists and the more panel's commands.
+    void InitShareBars();
+    // A device list opened from the share tool bar's arrow at ixPos.
+    void ShowShareToolDeviceList(PopMenuDeviceList* menu, int ixPos, bool show);
+
+private:
+    void ConnectShareMorePanel();
+    QPointer<QObject> m_pShareMorePanel;
+    // ---- annotation over a share (meetingroomdialog_annotation.cpp) ----
+public:
+    static constexpr int kKeepNotePosTicks = 21;
+    void InitAnnotationSlotMap();
+    void StartupBoardNote();
+    void OnClickOpenComments();
+    void OnClickOpenComments2();
+    void OnApplyShareComments();
+    void OnSysCreateComments(QString strJson);
+    void KeepNoteBoardPos();
+    void slKeepNotePosTmr();
+    void OnScreenSharePosChanged();
+    void OnCommentRightChanged(CVideoCtrl* participant, bool enable);
+    // Keeps every listed board window out of the local capture again; a
+    // window that is gone leaves the list.
+    void UnshareWhiteboardWnds();
+    bool IsKeepNotePosRunning() const { return m_timerKeepNotePos.isActive(); }
+    static int KeepNotePosTicks();
+
+    // The annotation-rights dialog, made hidden with the room's child dialogs.
+    DlgWhiteBoardAnnotationAuth* AnnotationAuthDialog() const { return m_pAnnotationAuth; }
+
+private:
+    bool OpenCommentsCommon(const QString& startTip);
+    DlgWhiteBoardAnnotationAuth* m_pAnnotationAuth = nullptr;
     // ---- settings windows (meetingroomdialog_settings.cpp) ----
 public:
     // The audio, caption and settings pages, made hidden once per room.

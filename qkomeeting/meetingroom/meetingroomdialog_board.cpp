@@ -5,6 +5,7 @@
 
 #include "common/toast.h"
 #include "koboardhelper.h"
+#include "qglobaldata.h"
 #include "whiteboardhostlink.h"
 #include "whiteboardlaunch.h"
 
@@ -199,14 +200,17 @@ void MeetingRoomDialog::OnWhiteBoardSelfClosed(int exitCode, int exitStatus)
 
 void MeetingRoomDialog::AddUnshareWhiteboardWnd(quint64 wnd)
 {
-    if (wnd == 0)
+    // Only an annotation layer lies over a captured screen.
+    if (wnd == 0 || !CKoBoardHelper::GetInstance().GetIsAnnotate())
         return;
+    qInfo() << "[APP]AddUnshareWhiteboardWnd" << wnd;
+    CKoRTCHelper::GetInstance().SetWindowContentProtection(KoWindowHandle(wnd), true);
     std::lock_guard<std::mutex> lock(m_mtxUnshareWnds);
     if (std::find(m_vecUnshareWnds.begin(), m_vecUnshareWnds.end(), wnd) == m_vecUnshareWnds.end())
         m_vecUnshareWnds.push_back(wnd);
 }
 
-std::vector<quint64> MeetingRoomDialog::UnshareWhiteboardWnds() const
+std::vector<quint64> MeetingRoomDialog::UnshareWhiteboardWndList() const
 {
     std::lock_guard<std::mutex> lock(m_mtxUnshareWnds);
     return m_vecUnshareWnds;
@@ -278,6 +282,7 @@ qint64 MeetingRoomDialog::OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam
 
 bool MeetingRoomDialog::StartupWhiteBoardExeStep2()
 {
+    qInfo() << "[APP]StartupWhiteBoardExeStep2 enter";
     const std::string code = CKoSignalHelper::GetInstance().GetCommentRoomCode();
     const HWND host = m_pBoardLink != nullptr ? m_pBoardLink->HostWindow() : nullptr;
     if (host == nullptr || code.empty()) {
@@ -305,8 +310,24 @@ bool MeetingRoomDialog::StartupWhiteBoardExeStep2()
         CKoRTCHelper::GetInstance().SetCaptureCursor(false);
         qInfo() << "[APP]SetCaptureCursor: false";
     }
-    if (m_nBoardToolBarBottom > 0)
-        KoBoard_MoveToolBar(m_nBoardToolBarBottom);
+    CKoBoardHelper& board = CKoBoardHelper::GetInstance();
+    if (ShareManager::GetInstance().IsOtherShare()) {
+        m_timerKeepNotePos.start(500);
+        board.UpdateKoBoard(board.m_bOpenComments && board.GetCommentEnable());
+        if (ShareManager::GetInstance().IsShareScreenInSmallWnd())
+            board.ShowKoBoard(board.GetWhiteboardWnd(), false);
+    } else {
+        if (m_nBoardToolBarBottom > 0)
+            KoBoard_MoveToolBar(m_nBoardToolBarBottom);
+        if (board.m_bOpenComments && QGlobalData::Instance()->IsMySelfShare()) {
+            qInfo() << "[APP]User click btn to open comments.";
+        } else {
+            const bool enable = board.m_bOpenComments && board.GetCommentEnable();
+            for (int delayMs : {500, 1000})
+                QTimer::singleShot(delayMs, this, [enable] { CKoBoardHelper::GetInstance().UpdateKoBoard(enable); });
+        }
+    }
+    qInfo() << "[APP]StartupWhiteBoardExeStep2 end";
     return true;
 }
 

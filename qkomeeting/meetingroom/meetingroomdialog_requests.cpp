@@ -1,6 +1,7 @@
 // Requests to the host (record, share, speak, open camera), the answers to
 // this client's own requests, and the discussion groups' calls for help.
 #include "meetingroomdialog.h"
+#include "dlgsharetipbar.h"
 #include "meetingroomdialog_form.h"
 
 #include "applylistwidget.h"
@@ -114,6 +115,7 @@ void MeetingRoomDialog::UpdateApplyTab()
         m_pLabelNoApply->hide();
     }
     ui->pushButtonApply->setText(Tr("申请(%1人)").arg(n));
+    emit DlgShareTipBar::GetInstance()->sigPrivilegeApply(n);
 }
 
 void MeetingRoomDialog::slotApplyAgreeClick(std::string requestId)

@@ -48,6 +48,8 @@ void MeetingRoomDialog::InitChildDlg()
     m_pShareDesktopScreenFrame->show();
     m_pShareDesktopScreenFrame->hide();
     InitShareChildDlgs();
+    InitShareBars();
+    InitAnnotationSlotMap();
 }
 
 void MeetingRoomDialog::InitMeetingRoomSlotMap()

@@ -1,5 +1,9 @@
 #include "toolbarwidget.h"
 
+#include "dlgsharetipbar.h"
+#include "dlgsharetoolbar.h"
+#include "dlgsharetoolmoremenu.h"
+
 #include "common/utility.h"
 #include "messagetip.h"
 #include "qglobaldata.h"
@@ -614,6 +618,35 @@ void ToolBarWidget::InitShareToolbarSlotMap()
     // The floating bars of a local share (share tip bar, share tool bar and
     // its more menu) join here once they exist; the tips join on creation.
     connect(this, &ToolBarWidget::sigShowToolbar, this, &ToolBarWidget::slotShowToolbar);
+    DlgShareToolBar* share = DlgShareToolBar::GetInstance();
+    const auto inMeeting = [] {
+        VelmoraAppManager* app = QGlobalData::Instance()->m_pAppManager;
+        return app != nullptr && app->IsInMeeting();
+    };
+    connect(share, &DlgShareToolBar::sigShareToolEndShare, this, [this, inMeeting] {
+        if (inMeeting())
+            on_toolButtonShareScreen_clicked();
+    });
+    // An engine error only ever turns an open device off.
+    connect(share, &DlgShareToolBar::sigShareToolClickMic, this, [this, inMeeting](bool bForRTCError) {
+        if (inMeeting() && (!bForRTCError || m_bMicOpen))
+            on_toolButtonMic_clicked();
+    });
+    connect(share, &DlgShareToolBar::sigShareToolClickCamera, this, [this, inMeeting](bool bForRTCError) {
+        if (inMeeting() && (!bForRTCError || m_bCameraOpen))
+            on_toolButtonCamera_clicked();
+    });
+    connect(share, &DlgShareToolBar::sigShareToolClickSpeaker, this, &ToolBarWidget::on_toolButtonSpeaker_clicked);
+    connect(share, &DlgShareToolBar::sigShareToolClickAttendee, this, [this] { emit sigAttendeeBtnClicked(true); });
+    DlgShareToolMoreMenu* more = DlgShareToolMoreMenu::GetInstance();
+    connect(more, &DlgShareToolMoreMenu::sigShareToolMoreMenuClickInvate, this,
+            &ToolBarWidget::on_toolButtonInvite_clicked);
+    connect(more, &DlgShareToolMoreMenu::sigShareToolMoreMenuClickChat, this, [this] { emit sigChatClicked(true); });
+    connect(more, &DlgShareToolMoreMenu::sigShareToolMoreMenuClickLayout, this,
+            &ToolBarWidget::on_toolButtonWindowLayout_clicked);
+    connect(more, &DlgShareToolMoreMenu::sigShareToolMoreMenuClickEndMeeting, this,
+            &ToolBarWidget::on_toolButtonExitMeeting_clicked);
+    connect(DlgShareTipBar::GetInstance(), &DlgShareTipBar::sigClickMsgTip, m_btnChat, &QToolButton::click);
 }
 
 void ToolBarWidget::InitSlogMap()

@@ -50,7 +50,10 @@ TEST(RoomShareRoadTest, ADisplayChosenInTheDialogIsSharedToTheOtherClientAndEnds
     alice.Send("share");
     EXPECT_TRUE(alice.WaitFor([](const RoomState& s) { return s.value("share") == "1" && s.value("own") == "1"; }))
         << "Alice's share status " << alice.last.value("share");
-    EXPECT_TRUE(alice.SawEvent("ROOM picked=桌面"));
+    // The pick is told after the click returns; a state line of the share
+    // can come first when the permit is handled within the click.
+    EXPECT_TRUE(alice.SawEvent("ROOM picked=桌面") ||
+                alice.WaitFor([&](const RoomState&) { return alice.SawEvent("ROOM picked=桌面"); }, 5000));
     EXPECT_TRUE(bob.WaitFor([&](const RoomState& s) { return Reports(s, aliceId, true); }))
         << "Bob saw: " << bob.last.value("shared");
 
@@ -64,7 +67,10 @@ TEST(RoomShareRoadTest, ADisplayChosenInTheDialogIsSharedToTheOtherClientAndEnds
     alice.Send("board");
     EXPECT_TRUE(alice.WaitFor([](const RoomState& s) { return s.value("share") == "3" && s.value("board") == "1"; }))
         << "Alice's share status " << alice.last.value("share") << " host " << alice.last.value("board");
-    EXPECT_TRUE(alice.SawEvent("ROOM picked=白板"));
+    // The pick is told after the click returns; a state line of the share
+    // can come first when the permit is handled within the click.
+    EXPECT_TRUE(alice.SawEvent("ROOM picked=白板") ||
+                alice.WaitFor([&](const RoomState&) { return alice.SawEvent("ROOM picked=白板"); }, 5000));
     EXPECT_TRUE(bob.WaitFor([](const RoomState& s) { return s.value("share") == "3" && s.value("board") == "1"; }))
         << "Bob's share status " << bob.last.value("share") << " host " << bob.last.value("board");
 }

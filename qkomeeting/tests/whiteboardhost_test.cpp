@@ -389,7 +389,7 @@ TEST_F(RoomWhiteboardTest, AnnotationGetsItsContinueSignalAndEndsQuietly)
     EXPECT_TRUE(room.IsBoardAnnotate());
     ASSERT_TRUE(WaitReport("copydata 1 144 cr-55 ")) << Report();
     EXPECT_EQ(CKoBoardHelper::GetInstance().GetWhiteboardWnd(), room.WhiteboardLink()->HostWindow());
-    EXPECT_FALSE(room.UnshareWhiteboardWnds().empty()) << "the host's window is kept out of the capture";
+    EXPECT_FALSE(room.UnshareWhiteboardWndList().empty()) << "the host's window is kept out of the capture";
     EXPECT_NE(Report().find("arg 4 no_room_code\n"), std::string::npos);
     EXPECT_NE(Report().find("arg 12 1\n"), std::string::npos);
 
@@ -436,6 +436,8 @@ TEST_F(RoomWhiteboardTest, UnusableKeyGivesTheStartFailureToast)
 TEST_F(RoomWhiteboardTest, WindowReportsFillTheExcludedListAndHandles)
 {
     MeetingRoomDialog room;
+    // Windows are kept out of the capture only for an annotation layer.
+    CKoBoardHelper::GetInstance().SetIsAnnotate(true);
     struct Step {
         quint64 code;
         qint64 lParam;
@@ -456,7 +458,7 @@ TEST_F(RoomWhiteboardTest, WindowReportsFillTheExcludedListAndHandles)
     for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
         room.OnReceiveWhiteBoardMessage(steps[i].code, steps[i].lParam);
         EXPECT_EQ(room.BoardCanvasWnd(), steps[i].canvas) << i;
-        EXPECT_EQ(room.UnshareWhiteboardWnds(), steps[i].excluded) << i;
+        EXPECT_EQ(room.UnshareWhiteboardWndList(), steps[i].excluded) << i;
     }
     EXPECT_TRUE(room.IsWhiteboardFront());
 }
@@ -520,7 +522,7 @@ TEST_F(RoomWhiteboardTest, BoardClosedByTheHostEndsHostAndShare)
     EXPECT_EQ(endedShares, 1);
     EXPECT_EQ(CKoBoardHelper::GetInstance().m_hwndCanvas, nullptr);
     EXPECT_EQ(CKoBoardHelper::GetInstance().m_hwndMenuBar, nullptr);
-    EXPECT_EQ(room.UnshareWhiteboardWnds().size(), 3u) << "host window, canvas and menu bar stay excluded";
+    EXPECT_TRUE(room.UnshareWhiteboardWndList().empty()) << "a whiteboard share keeps no window out of the capture";
     EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_NONE));
 }
 

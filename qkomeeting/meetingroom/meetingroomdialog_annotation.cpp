@@ -1,0 +1,249 @@
+// Annotation over a screen share: when the room starts an annotation layer,
+// how the annotate buttons ask for it, the grant and the annotation room,
+// the layer kept over the share video, and the notices about the rights.
+#include "meetingroomdialog.h"
+
+#include "common/toast.h"
+#include "dlgsharetoolbar.h"
+#include "dlgwhiteboardannotationauth.h"
+#include "extendscreenmanager.h"
+#include "koboardhelper.h"
+#include "qglobaldata.h"
+#include "whiteboardhostlink.h"
+
+#include <KOScreenMod2/koscreenmodextscreen.h>
+#include <KOScreenMod2/koscreenwin32.h>
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/kortchelper.h>
+#include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sdksignal.h>
+#include <komeetingdll/sharemanager.h>
+#include <platform/msgbus.h>
+
+#include <json/json.h>
+
+#include <QDebug>
+
+#include <algorithm>
+#include <memory>
+
+namespace room = slatehost::room;
+
+namespace {
+
+// Ticks of the keep-position timer, for the whole process.
+int s_nKeepNotePosTicks = 0;
+
+void CentredTip(const QString& text)
+{
+    Toast::showTipScreenCenter(text, true, QStringLiteral(":/Image/video/tishi_2x.png"), 3000);
+}
+
+} // namespace
+
+int MeetingRoomDialog::KeepNotePosTicks()
+{
+    return s_nKeepNotePosTicks;
+}
+
+void MeetingRoomDialog::InitAnnotationSlotMap()
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    SDKSignal* sdk = SDKSignal::GetInstance();
+    if (m_pAnnotationAuth == nullptr) {
+        m_pAnnotationAuth = new DlgWhiteBoardAnnotationAuth(this);
+        m_pAnnotationAuth->hide();
+    }
+    connect(this, &MeetingRoomDialog::sigShowAnnotationAuth, this, [this] {
+        m_pAnnotationAuth->showNormal();
+        m_pAnnotationAuth->raise();
+    });
+    m_timerKeepNotePos.setSingleShot(false);
+    connect(&m_timerKeepNotePos, &QTimer::timeout, this, &MeetingRoomDialog::slKeepNotePosTmr);
+    connect(sdk, &SDKSignal::sigOtherShareScreenOpenComment, this, &MeetingRoomDialog::StartupBoardNote);
+    connect(hub, &QGlobalData::sigClickOpenComments, this, &MeetingRoomDialog::OnClickOpenComments);
+    connect(hub, &QGlobalData::sigClickOpenComments2, this, &MeetingRoomDialog::OnClickOpenComments2);
+    connect(sdk, &SDKSignal::sigCommentsStartComents, this, &MeetingRoomDialog::OnApplyShareComments);
+    connect(sdk, &SDKSignal::sigCommentsCreateRoom4Windows, this, &MeetingRoomDialog::OnSysCreateComments);
+    connect(hub, &QGlobalData::sigScreenMod_SharePosChanged, this, &MeetingRoomDialog::OnScreenSharePosChanged);
+    connect(ExtendScreenManager::GetInstance(), &ExtendScreenManager::sigUpdateNoteBoardPos, this, [this] {
+        if (ShareManager::GetInstance().IsOtherShareScreen())
+            QTimer::singleShot(200, this, &MeetingRoomDialog::KeepNoteBoardPos);
+    });
+    // The own screen share has started once its confirmed source is in place.
+    connect(hub, &QGlobalData::sigShareSelectConfirm, this, [this](int, int) {
+        if (ShareManager::GetInstance().IsShareSameToDesktop())
+            StartupBoardNote();
+    });
+}
+
+void MeetingRoomDialog::StartupBoardNote()
+{
+    if (CKoSignalHelper::GetInstance().IsBoadSDKTor())
+        StartupWhiteBoard(true);
+    else
+        CentredTip(QStringLiteral("仅支持自研白板"));
+}
+
+bool MeetingRoomDialog::OpenCommentsCommon(const QString& startTip)
+{
+    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+    CKoBoardHelper& board = CKoBoardHelper::GetInstance();
+    // Only this room's own host counts: another client's host on the same
+    // desktop is no annotation layer of this meeting.
+    if (IsWhiteboardRunning()) {
+        signal.RequestpermissionComments();
+        if (m_pBoardLink->HostWindow() != nullptr)
+            m_pBoardLink->Post(room::WP_REQ_FOLD_TOOLBAR, 0);
+    } else {
+        CentredTip(startTip);
+        StartupBoardNote();
+        signal.RequestpermissionComments();
+    }
+    if (!board.m_bOpenComments && QGlobalData::Instance()->m_iEditControl == 2)
+        CentredTip(QStringLiteral("参会者可以看到您的批注内容"));
+    board.m_bOpenComments = true;
+    return true;
+}
+
+void MeetingRoomDialog::OnClickOpenComments()
+{
+    if (!ShareManager::GetInstance().IsShareSameToDesktop()) {
+        CentredTip(QStringLiteral("当前共享不支持批注"));
+        return;
+    }
+    OpenCommentsCommon(QStringLiteral("开始请求共享批注..."));
+}
+
+void MeetingRoomDialog::OnClickOpenComments2()
+{
+    if (ShareManager::GetInstance().IsShareScreenInSmallWnd()) {
+        CentredTip(QStringLiteral("共享在小窗时不支持批注"));
+        return;
+    }
+    if (!CGlobal::Instance().IsOtherShareScreen()) {
+        CentredTip(QStringLiteral("当前共享不支持批注"));
+        return;
+    }
+    OpenCommentsCommon(QStringLiteral("正在初始化共享批注..."));
+}
+
+void MeetingRoomDialog::OnApplyShareComments()
+{
+    qInfo() << "[APP]OnApplyShareComments enter";
+    if (!CKoSignalHelper::GetInstance().IsBoadSDKTor())
+        return;
+    CKoBoardHelper& board = CKoBoardHelper::GetInstance();
+    if (ShareManager::GetInstance().IsOtherShare()) {
+        board.ShowKoBoard(board.GetWhiteboardWnd(), true);
+        KeepNoteBoardPos();
+        board.UpdateKoBoard(board.m_bOpenComments);
+    } else {
+        StartupWhiteBoardExeStep2();
+    }
+    board.ApplyShowNickName();
+    qInfo() << "[APP]OnApplyShareComments leave";
+}
+
+void MeetingRoomDialog::OnSysCreateComments(QString strJson)
+{
+    qInfo() << "[APP]OnSysCreateComments strJson=" << strJson;
+    if (strJson.isEmpty())
+        return;
+    const QByteArray utf8 = strJson.toUtf8();
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value root;
+    std::string errors;
+    if (!reader->parse(utf8.constData(), utf8.constData() + utf8.size(), &root, &errors) || root.isNull())
+        return;
+    StartupWhiteBoardExeStep2();
+    CKoBoardHelper::GetInstance().ApplyShowNickName();
+}
+
+void MeetingRoomDialog::KeepNoteBoardPos()
+{
+    if (!isVisible() || m_pBoardLink == nullptr)
+        return;
+    CGlobal& global = CGlobal::Instance();
+    ShareManager& share = ShareManager::GetInstance();
+    KORect r{0, 0, 0, 0};
+    if (global.m_hScreenModExt != nullptr && ExtendScreenManager::GetInstance()->IsExtendWndVisible())
+        r = KOScreenExt_GetShareWgtPos(global.m_hScreenModExt);
+    else if (global.m_hScreenMod != nullptr)
+        r = KOScreen_GetShareWgtPos(global.m_hScreenMod);
+    if (r.left == r.right || r.top == r.bottom)
+        return;
+    const bool iconic = global.m_hScreenMod != nullptr && KOScreen_IsIconic(global.m_hScreenMod) != 0;
+    room::ShareRect rect{r.left, r.top, r.right, r.bottom};
+    if (iconic || isMinimized() || share.IsShareScreenInSmallWnd())
+        rect = room::ShareRect{0, 0, 0, 0};
+    qInfo().noquote() << QStringLiteral("shareRect=(%1, %2, %3, %4)")
+                             .arg(rect.left)
+                             .arg(rect.top)
+                             .arg(rect.right)
+                             .arg(rect.bottom);
+    if (!m_pBoardLink->SendRecord(room::CPDATA_MOVE_WB, room::EncodeMoveRecord(rect)))
+        qWarning() << "[APP]the share rectangle did not reach the whiteboard host";
+}
+
+void MeetingRoomDialog::slKeepNotePosTmr()
+{
+    if (ShareManager::GetInstance().IsOtherShareScreen())
+        KeepNoteBoardPos();
+    if (++s_nKeepNotePosTicks >= kKeepNotePosTicks) {
+        m_timerKeepNotePos.stop();
+        s_nKeepNotePosTicks = 0;
+    }
+}
+
+void MeetingRoomDialog::OnScreenSharePosChanged()
+{
+    if (!ShareManager::GetInstance().IsOtherShare())
+        return;
+    CKoBoardHelper& board = CKoBoardHelper::GetInstance();
+    if (ShareManager::GetInstance().IsShareScreenInSmallWnd()) {
+        board.ShowKoBoard(board.GetWhiteboardWnd(), false);
+    } else if (board.m_bOpenComments) {
+        board.ShowKoBoard(board.GetWhiteboardWnd(), true);
+        board.UpdateKoBoard(board.GetCommentEnable());
+    } else {
+        board.UpdateKoBoard(false);
+        board.ShowCanvasWnd(true);
+    }
+    KeepNoteBoardPos();
+}
+
+void MeetingRoomDialog::OnCommentRightChanged(CVideoCtrl*, bool enable)
+{
+    CentredTip(enable ? QStringLiteral("开启白板批注权限") : QStringLiteral("关闭白板批注权限"));
+    CKoBoardHelper::GetInstance().UpdateKoBoard(enable);
+    if (m_pAnnotationAuth != nullptr && m_pAnnotationAuth->isVisible())
+        m_pAnnotationAuth->RefreshSelect();
+}
+
+void MeetingRoomDialog::UnshareWhiteboardWnds()
+{
+    std::vector<quint64> windows;
+    {
+        std::lock_guard<std::mutex> lock(m_mtxUnshareWnds);
+        windows = m_vecUnshareWnds;
+    }
+    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+    for (quint64 wnd : windows) {
+        // Bus windows carry their owner's pid in the high 32 bits and are
+        // looked up; the host's X11 windows live as long as the host.
+        const bool busWindow = (wnd >> 32) != 0;
+        const bool exists =
+            busWindow ? IsWindow(reinterpret_cast<HWND>(uintptr_t(wnd))) != FALSE : IsWhiteboardRunning();
+        if (exists) {
+            rtc.SetWindowContentProtection(KoWindowHandle(wnd), true);
+            qInfo() << "[APP]window kept out of the capture again:" << wnd;
+            continue;
+        }
+        qInfo() << "[APP]window" << wnd << "does not exist any more";
+        std::lock_guard<std::mutex> lock(m_mtxUnshareWnds);
+        m_vecUnshareWnds.erase(std::remove(m_vecUnshareWnds.begin(), m_vecUnshareWnds.end(), wnd),
+                               m_vecUnshareWnds.end());
+    }
+}

@@ -1,0 +1,278 @@
+// Annotation over a share, the room's side, against the real test host: the
+// annotate buttons, the continue signal over another's share, the rights
+// notices, and the windows kept out of the local capture.
+#include "koboardhelper.h"
+#include "meetingroomdialog.h"
+#include "qglobaldata.h"
+#include "recordingrtc.h"
+#include "testenv.h"
+#include "tiphook.h"
+#include "whiteboardhostlink.h"
+
+#include <Slatehost/roomprotocol.h>
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sharemanager.h>
+#include <platform/msgbus.h>
+#include <platform/qt/qtmessagepump.h>
+#include <testsupport/temphome.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace room = slatehost::room;
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class RoomAnnotationTest : public ::testing::Test, public ClientFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(platform::InstallQtMessagePump());
+        const QString bin = QString::fromStdString(km::test::binDir() + "/KoMeeting_testboardhost");
+        const QString folder = QString::fromStdString(m_programs.path());
+        ASSERT_TRUE(QFile::link(bin, folder + QStringLiteral("/Slatehost")));
+        MeetingRoomDialog::SetWhiteboardProgramFolderForTesting(folder);
+        MeetingRoomDialog::SetBoardStep2DelayForTesting(50);
+        MeetingRoomDialog::ClearWhiteboardSaveFolderName();
+        CGlobal::Instance().SetStoreDirectory(QString::fromStdString(m_store.path()));
+        SetKey("a-board-key-for-annotation");
+        setenv("KM_TESTHOST_SCRIPT", "", 1);
+        QGlobalData::Instance()->m_iEditControl = 2;
+        TipHook::Clear();
+    }
+    void TearDown() override
+    {
+        MeetingRoomDialog::SetWhiteboardProgramFolderForTesting(QString());
+        MeetingRoomDialog::SetBoardStep2DelayForTesting(1800);
+        if (!MeetingRoomDialog::WhiteboardSaveFolderName().isEmpty())
+            QDir(MeetingRoomDialog::WhiteboardSaveFolderName()).removeRecursively();
+        MeetingRoomDialog::ClearWhiteboardSaveFolderName();
+        ShareManager::GetInstance().Reset();
+        CGlobal::Instance().SetOtherShareScreen(false);
+        CKoSignalHelper::GetInstance().SetCommentRoomCode(std::string());
+        CKoSignalHelper::GetInstance().m_cur_meeting_info.board_sdk.clear();
+        SetKey("");
+        unsetenv("KM_TESTHOST_SCRIPT");
+        CKoBoardHelper& board = CKoBoardHelper::GetInstance();
+        board.SetIsAnnotate(false);
+        board.SetWhiteboardWnd(nullptr);
+        board.m_bOpenComments = false;
+        board.m_bCommentEnable = false;
+        TipHook::Clear();
+    }
+    static void SetKey(const char* key)
+    {
+        auto& info = CKoSignalHelper::GetInstance().m_requestMeetingInfo;
+        std::memset(info.board_service_key, 0, sizeof info.board_service_key);
+        std::strncpy(info.board_service_key, key, sizeof info.board_service_key - 1);
+    }
+    std::string Report() const
+    {
+        return ReadAll(MeetingRoomDialog::WhiteboardSaveFolderName().toStdString() + "/host-report.txt");
+    }
+    bool WaitReport(const std::string& text, int limitMs = 5000) const
+    {
+        return SpinUntil([&] { return Report().find(text) != std::string::npos; }, limitMs);
+    }
+    // Waits for the host's communication window, the room's way to reach it.
+    bool WaitHostWindow(MeetingRoomDialog& r) const
+    {
+        return SpinUntil([&] { return r.WhiteboardLink() && r.WhiteboardLink()->HostWindow() != nullptr; });
+    }
+
+    km::test::TempDir m_programs;
+    km::test::TempDir m_store;
+};
+
+TEST_F(RoomAnnotationTest, OwnShareAnnotateButtonStartsOneLayerAndTipsOnce)
+{
+    MeetingRoomDialog r;
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WINDOW);
+    r.OnClickOpenComments();
+    EXPECT_EQ(TipHook::Texts(), QStringList{QStringLiteral("当前共享不支持批注")});
+    EXPECT_FALSE(r.IsWhiteboardRunning()) << "a window share gets no layer";
+
+    TipHook::Clear();
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    r.OnClickOpenComments();
+    EXPECT_EQ(TipHook::Texts(),
+              (QStringList{QStringLiteral("开始请求共享批注..."), QStringLiteral("参会者可以看到您的批注内容")}));
+    ASSERT_TRUE(r.IsWhiteboardRunning());
+    EXPECT_TRUE(r.IsBoardAnnotate());
+    EXPECT_TRUE(CKoBoardHelper::GetInstance().m_bOpenComments);
+    ASSERT_TRUE(WaitHostWindow(r));
+    const DWORD pid = r.WhiteboardLink()->HostPid();
+
+    // A second press while the layer runs only unfolds its tool bar.
+    TipHook::Clear();
+    r.OnClickOpenComments();
+    EXPECT_TRUE(TipHook::Texts().isEmpty()) << TipHook::Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(r.WhiteboardLink()->HostPid(), pid) << "no second host";
+    EXPECT_TRUE(WaitReport("mt2wb " + std::to_string(room::WP_REQ_FOLD_TOOLBAR) + " 0\n")) << Report();
+
+    // Once the host has ended, the next first press tips again.
+    r.TerminateProcessShareBoard();
+    EXPECT_FALSE(CKoBoardHelper::GetInstance().m_bOpenComments);
+    r.OnClickOpenComments();
+    EXPECT_TRUE(TipHook::Texts().contains(QStringLiteral("参会者可以看到您的批注内容")));
+    r.TerminateProcessShareBoard();
+}
+
+TEST_F(RoomAnnotationTest, AnotherParticipantsShareRefusals)
+{
+    MeetingRoomDialog r;
+    const struct {
+        bool smallWindow, otherScreen;
+        const char* tip;
+    } table[] = {
+        {true, true, "共享在小窗时不支持批注"},
+        {false, false, "当前共享不支持批注"},
+    };
+    for (const auto& row : table) {
+        TipHook::Clear();
+        ShareManager::GetInstance().SetShareScreenInSmallWnd(row.smallWindow);
+        CGlobal::Instance().SetOtherShareScreen(row.otherScreen);
+        r.OnClickOpenComments2();
+        EXPECT_EQ(TipHook::Texts(), QStringList{QString::fromUtf8(row.tip)});
+        EXPECT_FALSE(r.IsWhiteboardRunning());
+    }
+}
+
+TEST_F(RoomAnnotationTest, OnlyTheInHouseBoardServiceAnnotates)
+{
+    MeetingRoomDialog r;
+    CKoSignalHelper::GetInstance().m_cur_meeting_info.board_sdk = "other";
+    r.StartupBoardNote();
+    EXPECT_EQ(TipHook::Texts(), QStringList{QStringLiteral("仅支持自研白板")});
+    EXPECT_FALSE(r.IsWhiteboardRunning());
+}
+
+TEST_F(RoomAnnotationTest, OverAnothersShareTheLayerIsKeptInPlaceFor21Ticks)
+{
+    CGlobal::Instance().SetOtherShareScreen(true);
+    CKoSignalHelper::GetInstance().SetCommentRoomCode("cr-over-other");
+    MeetingRoomDialog r;
+    r.StartupBoardNote();
+    ASSERT_TRUE(r.IsWhiteboardRunning());
+    ASSERT_TRUE(WaitReport("copydata 1 144 cr-over-other ")) << Report();
+    EXPECT_TRUE(r.IsKeepNotePosRunning());
+    // Not opened and not allowed: the layer takes no strokes.
+    EXPECT_TRUE(WaitReport("mt2wb " + std::to_string(room::WP_REQ_UPDATE_WB_COMMENT) + " 0\n")) << Report();
+
+    const int done = MeetingRoomDialog::KeepNotePosTicks();
+    for (int i = done; i < MeetingRoomDialog::kKeepNotePosTicks - 1; ++i)
+        r.slKeepNotePosTmr();
+    EXPECT_TRUE(r.IsKeepNotePosRunning()) << "20 ticks so far";
+    r.slKeepNotePosTmr();
+    EXPECT_FALSE(r.IsKeepNotePosRunning()) << "the 21st tick ends the run";
+    EXPECT_EQ(MeetingRoomDialog::KeepNotePosTicks(), 0);
+    r.TerminateProcessShareBoard();
+}
+
+TEST_F(RoomAnnotationTest, InTheSmallWindowTheLayerHidesAfterTheContinueSignal)
+{
+    CGlobal::Instance().SetOtherShareScreen(true);
+    ShareManager::GetInstance().SetShareScreenInSmallWnd(true);
+    CKoSignalHelper::GetInstance().SetCommentRoomCode("cr-small");
+    MeetingRoomDialog r;
+    r.StartupBoardNote();
+    ASSERT_TRUE(WaitReport("copydata 1 144 cr-small ")) << Report();
+    ASSERT_TRUE(WaitReport("mt2wb " + std::to_string(room::WP_REQ_SHOW_WB) + " 0\n")) << Report();
+    const std::string report = Report();
+    EXPECT_LT(report.find("copydata 1 144"), report.find("mt2wb " + std::to_string(room::WP_REQ_SHOW_WB) + " 0"));
+    r.TerminateProcessShareBoard();
+}
+
+TEST_F(RoomAnnotationTest, NoContinueSignalWithoutRoomCodeOrForBadRoomJson)
+{
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    MeetingRoomDialog r;
+    r.StartupBoardNote();
+    ASSERT_TRUE(WaitHostWindow(r));
+    SpinUntil([] { return false; }, 200); // past the 50 ms step 2
+    EXPECT_EQ(Report().find("copydata 1"), std::string::npos) << "no room code yet";
+    CKoSignalHelper::GetInstance().SetCommentRoomCode("cr-created");
+    for (const char* json : {"", "{not json", "null"})
+        r.OnSysCreateComments(QString::fromUtf8(json));
+    SpinUntil([] { return false; }, 200);
+    EXPECT_EQ(Report().find("copydata 1"), std::string::npos) << Report();
+    r.OnSysCreateComments(QStringLiteral("{\"room\":\"x\"}"));
+    EXPECT_TRUE(WaitReport("copydata 1 144 cr-created ")) << Report();
+    r.TerminateProcessShareBoard();
+}
+
+TEST_F(RoomAnnotationTest, RightsChangeTipsAndSwitchesTheLayer)
+{
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    MeetingRoomDialog r;
+    r.StartupBoardNote();
+    ASSERT_TRUE(WaitHostWindow(r));
+    TipHook::Clear();
+    r.OnCommentRightChanged(nullptr, false);
+    r.OnCommentRightChanged(nullptr, true);
+    EXPECT_EQ(TipHook::Texts(), (QStringList{QStringLiteral("关闭白板批注权限"), QStringLiteral("开启白板批注权限")}));
+    const std::string off = "mt2wb " + std::to_string(room::WP_REQ_UPDATE_WB_COMMENT) + " 0\n";
+    const std::string on = "mt2wb " + std::to_string(room::WP_REQ_UPDATE_WB_COMMENT) + " 1\n";
+    ASSERT_TRUE(WaitReport(on)) << Report();
+    EXPECT_LT(Report().find(off), Report().find(on));
+    r.TerminateProcessShareBoard();
+}
+
+TEST_F(RoomAnnotationTest, OnlyAnAnnotationLayerKeepsWindowsOutOfTheCapture)
+{
+    RecordingRtc media;
+    MeetingRoomDialog r;
+    CKoBoardHelper::GetInstance().SetIsAnnotate(false);
+    r.OnReceiveWhiteBoardMessage(room::WB2MT_UNSHARE_WND, 81);
+    EXPECT_TRUE(r.UnshareWhiteboardWndList().empty());
+    EXPECT_TRUE(media.engine->CallsStartingWith("AddExcludeShareWindow").empty());
+
+    CKoBoardHelper::GetInstance().SetIsAnnotate(true);
+    r.OnReceiveWhiteBoardMessage(room::WB2MT_UNSHARE_WND, 81);
+    EXPECT_EQ(r.UnshareWhiteboardWndList(), std::vector<quint64>{81});
+    EXPECT_EQ(media.engine->CallsStartingWith("AddExcludeShareWindow"),
+              std::vector<std::string>{"AddExcludeShareWindow(81)"});
+}
+
+TEST_F(RoomAnnotationTest, ReExclusionDropsWindowsThatAreGone)
+{
+    RecordingRtc media;
+    MeetingRoomDialog r;
+    CKoBoardHelper::GetInstance().SetIsAnnotate(true);
+    const auto handler = [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; };
+    HWND live = platform::RegisterMessageWindow(L"KmAnnotationLive", L"", handler);
+    HWND gone = platform::RegisterMessageWindow(L"KmAnnotationGone", L"", handler);
+    ASSERT_NE(live, nullptr);
+    ASSERT_NE(gone, nullptr);
+    const quint64 liveId = quint64(reinterpret_cast<uintptr_t>(live));
+    const quint64 goneId = quint64(reinterpret_cast<uintptr_t>(gone));
+    r.OnReceiveWhiteBoardMessage(room::WB2MT_UNSHARE_WND, qint64(liveId));
+    r.OnReceiveWhiteBoardMessage(room::WB2MT_UNSHARE_WND, qint64(goneId));
+    // An X11 window of a host: gone with the host, and no host runs here.
+    r.OnReceiveWhiteBoardMessage(room::WB2MT_MENUBAR_WND, 0x4a0001);
+    ASSERT_EQ(r.UnshareWhiteboardWndList().size(), 3u);
+    ASSERT_TRUE(DestroyWindow(gone));
+    media.engine->ClearCalls();
+    r.UnshareWhiteboardWnds();
+    EXPECT_EQ(r.UnshareWhiteboardWndList(), std::vector<quint64>{liveId});
+    EXPECT_EQ(media.engine->CallsStartingWith("AddExcludeShareWindow"),
+              std::vector<std::string>{"AddExcludeShareWindow(" + std::to_string(liveId) + ")"});
+    DestroyWindow(live);
+}
+
+} // namespace
