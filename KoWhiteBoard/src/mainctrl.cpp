@@ -60,6 +60,14 @@ QString U8(const char* s)
 {
     return QString::fromUtf8(s ? s : "");
 }
+
+// The meeting room's window, from the library's own settings record.
+HWND MeetingWindow()
+{
+    WbSettings s;
+    Globals::GetSettings(&s);
+    return s.hWndMeeting;
+}
 } // namespace
 
 CMainControl* CMainControl::Live()
@@ -92,7 +100,9 @@ CMainControl::CMainControl(const wchar_t* pszRoomCode, const wchar_t* pszRoomID,
     SetCurWhiteBoardId(start.GetINT64(L"use_wb_id", 0, 1, nullptr));
     init();
     g_live = this;
+#if !defined(KM_WB_V1) // the older engine takes its handler with each hub
     CMeetingHub::SetMeetingHandler(this);
+#endif
     const KoBoardStartParm& p = Globals::GetStartParam();
     if (p.isAnnotate != 0) {
         QScreen* s = Globals::GetScreenByWindow(Globals::GetCanvasWnd());
@@ -115,7 +125,9 @@ CMainControl::CMainControl(const wchar_t* pszRoomCode, const wchar_t* pszRoomID,
 CMainControl::~CMainControl()
 {
     Util::Log::Info(L"KoWhiteBoard", L"Enter CMainControl::~CMainControl");
+#if !defined(KM_WB_V1)
     CMeetingHub::SetMeetingHandler(nullptr);
+#endif
     g_live = nullptr;
     CTIMEngineStub::ReleaseInstance();
     CVelmoraIMStub::ReleaseInstance();
@@ -147,7 +159,7 @@ void CMainControl::init()
     m_tools = std::make_unique<kowb::ToolState>(*m_canvas);
     connect(m_canvas, &Slatehost::exit, this, &CMainControl::OnClose);
     Util::Log::Info(L"CMainControl::init", L"sysVer: %s", QSysInfo::productVersion().toStdWString().c_str());
-    _WhiteboardSettings_ s;
+    WbSettings s;
     Globals::GetSettings(&s);
     // Without native re-parenting, the windows of a whiteboard are Qt
     // children of the canvas; those of an annotation stand alone.
@@ -231,16 +243,24 @@ void CMainControl::onImMessage(const char*, const char*, const char*, const char
 void CMainControl::relaySend(QString mid, QString api, QString group_id, QString group_uid, int code, QString desc,
                              QString message)
 {
+#if defined(KM_WB_V1) // the older service library relays no IM group session
+    (void)mid, (void)api, (void)group_id, (void)group_uid, (void)code, (void)desc, (void)message;
+#else
     const QByteArray a = mid.toUtf8(), b = api.toUtf8(), c = group_id.toUtf8(), d = group_uid.toUtf8(),
                      e = desc.toUtf8(), f = message.toUtf8();
     ServiceEvent::OnSend().emit(a.constData(), b.constData(), c.constData(), d.constData(), code, e.constData(),
                                 f.constData());
+#endif
 }
 
 void CMainControl::relayMessage(QString group_id, QString group_uid, QString message)
 {
+#if defined(KM_WB_V1)
+    (void)group_id, (void)group_uid, (void)message;
+#else
     const QByteArray g = group_id.toUtf8(), u = group_uid.toUtf8(), m = message.toUtf8();
     ServiceEvent::OnMessage().emit("", "", "", g.constData(), u.constData(), 0, m.constData());
+#endif
 }
 
 void CMainControl::onIMDisconnect(int32_t)
@@ -319,7 +339,7 @@ void CMainControl::commonTimer()
             m_menuBar->hideMenu();
         m_foregroundMisses = 0;
     }
-    _WhiteboardSettings_ s;
+    WbSettings s;
     Globals::GetSettings(&s);
     if (s.bIsLayer && !Globals::HasUnderlayWindow()) {
         if (m_menuBar)
@@ -347,7 +367,7 @@ void CMainControl::commonTimer()
 void CMainControl::OnClose()
 {
     Util::Log::Info(L"KoWhiteBoard", L"Enter CMainControl::OnClose");
-    _WhiteboardSettings_ s;
+    WbSettings s;
     Globals::GetSettings(&s);
     if (s.bIsLayer) {
         onShow(false);
@@ -417,7 +437,7 @@ void CMainControl::SendLeaveRoomRequest()
 void CMainControl::SendFoldState(bool bFold)
 {
     Util::Log::Info(L"CMainControl::SendFoldState", L"bFold=%d", bFold ? 1 : 0);
-    const HWND room = CMeetingHub::GetWhiteboardSettings().hWndMeeting;
+    const HWND room = MeetingWindow();
     if (!room)
         return;
     DWORD_PTR result = 0;
@@ -901,6 +921,10 @@ void CMainControl::captureWb()
             excluded.push_back(static_cast<uint64_t>(w->winId()));
     if (const int toast = KoWhiteBoard::instance().getToastHandle())
         excluded.push_back(static_cast<uint64_t>(static_cast<unsigned>(toast)));
+#if defined(KM_WB_V1)
+    // The save button sits on the tool bar: it is the window that asked.
+    kowb::Saver().SetAskingWindow(m_menuBar ? static_cast<uint64_t>(m_menuBar->winId()) : 0);
+#endif
     kowb::Saver().Save(m_capturer.get(), excluded, QDateTime::currentDateTime());
 }
 
@@ -988,7 +1012,7 @@ void CMainControl::onUnfold()
 {
     Util::Log::Info(L"KoWhiteBoard", L"Enter CMainControl::onUnfold");
     if (Util::Path::GetIsKoIMChannel() && m_menuBar && m_menuBar->isDisConnect()) {
-        const HWND room = CMeetingHub::GetWhiteboardSettings().hWndMeeting;
+        const HWND room = MeetingWindow();
         if (room && sender()) {
             const auto bytes = slatehost::room::EncodeToastText(u"白板连接异常，请稍后");
             COPYDATASTRUCT cds;

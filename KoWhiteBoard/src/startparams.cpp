@@ -32,12 +32,17 @@ void ApplyVersionDefaults(KoBoardStartParm& parm)
         parm.versionName = "2080001";
 }
 
-_WhiteboardSettings_ SettingsFromStart(const KoBoardStartParm& parm)
+WbSettings SettingsFromStart(const KoBoardStartParm& parm)
 {
-    _WhiteboardSettings_ s{};
+    WbSettings s{};
     s.bIsLayer = parm.isAnnotate != 0;
     s.bStartOption = parm.reservedFlag != 0;
+#if defined(KM_WB_V1)
+    s.bIsTV = parm.isTV != 0;
+    s.bIsKochat = parm.bIsKochat;
+#else
     s.bIs4KScreen = parm.isTV != 0;
+#endif
     s.bIsInitiator = parm.isInitiator != 0;
     s.hWndMeeting = parm.hwndRoom;
     s.bThemeTint = false;

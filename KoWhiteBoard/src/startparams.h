@@ -3,6 +3,8 @@
 // The pure steps of a board start: what KoWhiteBoard::start decides from
 // the host's record before anything runs.
 
+#include "globals.h"
+
 #include <KoWhiteBoard/kowhiteboard.h>
 
 #include <QString>
@@ -25,7 +27,7 @@ void ApplyVersionDefaults(KoBoardStartParm& parm);
 
 // The settings record a start builds: a fresh record with the start's flags,
 // windows and share rectangle.
-_WhiteboardSettings_ SettingsFromStart(const KoBoardStartParm& parm);
+WbSettings SettingsFromStart(const KoBoardStartParm& parm);
 
 // A share rectangle the canvas may be moved to: 1..9999 wide and high.
 bool IsMovableRect(const RECT& rect);
