@@ -149,6 +149,12 @@ WbToolDefaults CMainControl::ToolDefaults() const
 {
     WbToolDefaults t;
     PopupMenu::loadToolDefaults(t);
+#if defined(KM_WB_V1)
+    // The older build's pen, line width and font size are fixed.
+    t.penColor = 0x929698FFu;
+    t.lineWidth = 2;
+    t.textFontSize = 20;
+#endif
     return t;
 }
 
@@ -845,12 +851,21 @@ void CMainControl::OnPageSwitched(unsigned long long board_no, unsigned int page
 void CMainControl::initWbProperty()
 {
     Util::Log::Info(L"CMainControl::initWbProperty", L"enter");
+#if defined(KM_WB_V1)
+    // The older build starts every session with the same tools and keeps
+    // no choice in the user settings.
+    SelectOpType(WOT_NONE);
+    SelectFontSize(20);
+    SelectPenSize(2);
+    SelectColor(0x929698FFu);
+#else
     const WbToolDefaults t = ToolDefaults();
     SelectOpType(WOT_NONE);
     SelectFontSize(t.textFontSize);
     SelectPenSize(t.lineWidth);
     SelectColor(t.penColor);
     SelectTextColor(t.textColor);
+#endif
 }
 
 void CMainControl::SelectOpType(WhiteBoardOpType type)

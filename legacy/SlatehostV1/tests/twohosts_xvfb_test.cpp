@@ -1,7 +1,7 @@
 // Two older hosts as two meeting rooms start them, the presenter and the
 // audience, each with its own home and bus, through the local cloud's older
 // board service on one virtual X server: a stroke drawn on the presenter's
-// board shows on both boards along its path. Screenshots of both boards are
+// board in the default pen shows on both boards along its path. Screenshots of both boards are
 // kept as test artifacts.
 
 #include "hostfixture.h"
@@ -79,14 +79,24 @@ int64_t PidOf(platform::x11::Grabber& g, uintptr_t window)
     return 0;
 }
 
-// Dark samples along a row of an area's picture, each within dy of the row.
+// The older build's default pen colour, 0x929698 (anti-aliased edges lighter),
+// against the board's light background.
+bool IsPenGrey(const platform::x11::Image& image, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= image.width || y >= image.height)
+        return false;
+    const uint8_t* p = &image.bgra[(size_t(y) * image.width + x) * 4];
+    return p[0] < 0xC8 && p[1] < 0xC8 && p[2] < 0xC8;
+}
+
+// Drawn samples along a row of an area's picture, each within dy of the row.
 int DarkAlong(const platform::x11::Image& shot, int fromX, int toX, int row, int& samples)
 {
     int dark = 0;
     samples = 0;
     for (int x = fromX; x <= toX; x += 10, ++samples)
         for (int dy = -6; dy <= 6; ++dy)
-            if (IsBlackish(shot, x, row + dy)) {
+            if (IsPenGrey(shot, x, row + dy)) {
                 ++dark;
                 break;
             }
@@ -232,12 +242,20 @@ TEST_F(TwoHostsTest, StrokeOnThePresenterShowsOnBothBoards)
         path.push_back({p.x + x, p.y + rowOff});
     const long long since = m_script->lastSeq();
     ASSERT_TRUE(FakeDrag(path));
+    // The stroke goes out in the older build's default pen: 2 points wide,
+    // colour 0x929698.
+    std::string stroke;
     EXPECT_TRUE(pumpUntil([&] {
-        for (const auto& r : m_script->requests("", since))
-            if (r["body"].toStyledString().find("line\\\"") != std::string::npos)
+        for (const auto& r : m_script->requests("", since)) {
+            const std::string body = r["body"].toStyledString();
+            if (body.find("line\\\"") != std::string::npos) {
+                stroke = body;
                 return true;
+            }
+        }
         return false;
     })) << hostLog();
+    EXPECT_NE(stroke.find("#929698ff"), std::string::npos) << stroke;
 
     // Both screens show it along the path, and nothing black well away from it.
     platform::x11::Image pShot, aShot;
