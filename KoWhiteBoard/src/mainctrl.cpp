@@ -560,6 +560,12 @@ void CMainControl::OnMsgSend(int nCode, const CString& strCmd, IXData* /*request
         if (nCode == 0) {
             Q_EMIT updateWbUI();
         } else {
+#if defined(KM_WB_V1)
+            // The older build says so in a box before it ends.
+            failure(QStringLiteral("关闭%1超时，请稍后再试").arg(type),
+                    QStringLiteral("[%1] 关闭%2超时，请稍后再试").arg(nCode).arg(type), -1);
+            return;
+#endif
             Util::Log::Error(L"CMainControl::OnMsgSend", L"[%d]关闭%s超时", nCode, type.toStdWString().c_str());
             Util::Log::Flush();
             kowb::EndProcess()(nCode);
@@ -668,6 +674,18 @@ void CMainControl::OnTIMReJoinRoom(int32_t nCode)
 
 void CMainControl::OnWebsocketLoginResult(int32_t nCode)
 {
+#if defined(KM_WB_V1)
+    // The older reconnect: the room's status again, or a box on any failure.
+    Util::Log::Info(L"KoWhiteBoard", L"Enter CMainControl::OnWebsocketLoginResult, nCode: %lld",
+                    static_cast<long long>(nCode));
+    if (nCode == 0 || nCode == 30000001) {
+        m_wsLoggedOn = true;
+        SendRoomStatusGetRequest(nullptr);
+    } else {
+        Fail(QStringLiteral("[%1] Websocket重连失败").arg(nCode), 0);
+    }
+    return;
+#endif
     const bool relogon = nCode == 30000001;
     if (nCode == 0)
         Util::Log::Info(L"KoWhiteBoard", L"Logon ok");
