@@ -81,7 +81,13 @@ int32_t ReadAtoi(const std::string& text)
 CommandLine ParseCommandLine(const std::vector<std::string>& args, const WindowCheck& windowAlive)
 {
     CommandLine cl;
-    if (args.size() <= 7) {
+#if defined(KM_WB_V1)
+    // The older host: seven values or fewer, the program path aside.
+    const size_t testFormArgs = 8;
+#else
+    const size_t testFormArgs = 7;
+#endif
+    if (args.size() <= testFormArgs) {
         cl.mode = StartMode::TestForm;
         return cl;
     }

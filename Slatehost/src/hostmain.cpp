@@ -92,7 +92,12 @@ int RunHost(int argc, char** argv)
         return kExitSecondCopy;
     }
 
-    if (argc <= 7) {
+#if defined(KM_WB_V1)
+    const int testFormArgs = 8; // seven values or fewer, the program path aside
+#else
+    const int testFormArgs = 7;
+#endif
+    if (argc <= testFormArgs) {
         DemoWindow window;
         window.show();
         QApplication::setQuitOnLastWindowClosed(true);

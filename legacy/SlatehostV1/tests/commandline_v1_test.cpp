@@ -77,8 +77,8 @@ TEST(CommandLineV1, LineLengthsAndBadValues)
         std::string value;
         StartMode mode;
     } cases[] = {
-        {"seven values: a board line, the rest missing", 7, 0, "", StartMode::Board},
-        {"six values: the test form", 6, 0, "", StartMode::TestForm},
+        {"seven values: the test form", 7, 0, "", StartMode::TestForm},
+        {"eight values: a board line, the rest missing", 8, 0, "", StartMode::Board},
         {"eighteen values", 18, 0, "", StartMode::Board},
         {"a twentieth value that is no number", 25, 20, "x", StartMode::Board},
         {"value 3 not a handle", 25, 3, "abc", StartMode::Invalid},

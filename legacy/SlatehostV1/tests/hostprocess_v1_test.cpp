@@ -153,3 +153,26 @@ TEST_F(HostProcessTest, OneHostOfEitherBuild)
     TerminateProcess(first.handle(), 9);
     EXPECT_EQ(waitExit(first), 9);
 }
+
+TEST_F(HostProcessTest, SevenValuesOrFewerRunTheTestWindow)
+{
+    for (size_t count : {size_t(0), size_t(7)}) {
+        SCOPED_TRACE(count);
+        auto values = roomLine();
+        values.resize(count);
+        platform::Process host = start(values, std::nullopt);
+        ASSERT_TRUE(host.valid());
+        // Running: it holds the single-instance lock and waits for its window.
+        ASSERT_TRUE(km::test::waitUntil([] {
+            HANDLE h = OpenMutexW(SYNCHRONIZE, FALSE, L"{62D68356-7BF3-4E0D-BDBA-A5FBB3F6CDCE}");
+            if (h)
+                CloseHandle(h);
+            return h != nullptr;
+        }));
+        EXPECT_EQ(WaitForSingleObject(host.handle(), 0), DWORD(WAIT_TIMEOUT));
+        platform::PumpMessages(0);
+        EXPECT_TRUE(m_reports.empty()) << "no board starts";
+        TerminateProcess(host.handle(), 9);
+        EXPECT_EQ(waitExit(host), 9);
+    }
+}
