@@ -131,6 +131,12 @@ QScreen* GetScreenByWindow(uint64_t window)
 
 void UnShareWindow(uint64_t window, const wchar_t* name, int code)
 {
+#if defined(KM_WB_V1)
+    // The older library reports none of its windows to the room (only the
+    // canvas's place, code 4, which the canvas posts itself).
+    (void)window, (void)name, (void)code;
+    return;
+#endif
     const KoBoardStartParm& start = StartRecord();
     if (start.isAnnotate == 0 && code == slatehost::room::WB2MT_UNSHARE_WND)
         return;

@@ -443,6 +443,9 @@ void CMainControl::SendLeaveRoomRequest()
 void CMainControl::SendFoldState(bool bFold)
 {
     Util::Log::Info(L"CMainControl::SendFoldState", L"bFold=%d", bFold ? 1 : 0);
+#if defined(KM_WB_V1)
+    return; // the older library tells the room nothing of its folding
+#endif
     const HWND room = MeetingWindow();
     if (!room)
         return;

@@ -6,7 +6,10 @@
 #include "sessionend.h"
 #include "startup.h"
 
+#include <Slatehost/roomprotocol.h>
+
 #include <Common/path.h>
+#include <platform/msgbus.h>
 #include <Common/xdata/xdatavalue.h>
 #include <testsupport/temphome.h>
 
@@ -94,4 +97,43 @@ TEST_F(MainCtrlV1, WebsocketReconnectResults)
         EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("[%1] Websocket重连失败").arg(code)});
         EXPECT_TRUE(exits.empty()) << "the session goes on";
     }
+}
+
+TEST_F(MainCtrlV1, OnlyTheCanvasPlaceReachesTheRoom)
+{
+    std::vector<WPARAM> codes;
+    HWND room = platform::RegisterMessageWindow(L"KoMeetingRoom", L"room", [&](HWND, UINT msg, WPARAM wp, LPARAM) {
+        if (msg == slatehost::room::kMsgWb2Mt)
+            codes.push_back(wp);
+        return LRESULT(0);
+    });
+    ASSERT_NE(room, nullptr);
+    KoBoardStartParm p;
+    p.isInitiator = 1;
+    p.isAnnotate = 1; // the newer build reports even the pop-ups of an annotation
+    p.hwndRoom = room;
+    Globals::SetStartParam(p);
+    WbSettings s;
+    s.hWndMeeting = room;
+    s.bIsLayer = true;
+    Globals::SetSettings(s);
+
+    for (int code : {5, 6, 7, 8})
+        Globals::UnShareWindow(77, L"w", code);
+    auto ctrl = Make();
+    ctrl->SendFoldState(true);
+    ctrl->SendFoldState(false);
+    platform::PumpMessages(50);
+    // Only the canvas's place (code 4) is ever told.
+    for (WPARAM code : codes)
+        EXPECT_EQ(code, WPARAM(slatehost::room::WB2MT_MOVE_FLOAT));
+
+    // The bus itself delivers: a report posted by hand arrives.
+    const size_t before = codes.size();
+    ASSERT_TRUE(PostMessageW(room, slatehost::room::kMsgWb2Mt, slatehost::room::WB2MT_CANVAS_WND, 0));
+    platform::PumpMessages(50);
+    ASSERT_EQ(codes.size(), before + 1);
+    EXPECT_EQ(codes.back(), WPARAM(slatehost::room::WB2MT_CANVAS_WND));
+    ctrl.reset();
+    DestroyWindow(room);
 }
