@@ -2,6 +2,7 @@
 
 #include "globals.h"
 #include "logindelegate.h"
+#include "startparams.h"
 
 #include <KoWhiteBoard/kowhiteboard.h>
 #include <Slatehost/roomprotocol.h>
@@ -150,7 +151,16 @@ void Slatehost::StartWhiteBoard(const wchar_t* roomCode, const wchar_t* operator
                     r.left(), r.top(), r.right(), r.bottom(), w.left(), w.top(), w.right(), w.bottom(), old.left(),
                     old.top(), old.right(), old.bottom());
     SetWhiteboardRect(r);
+#if defined(KM_WB_V1)
+    {
+        const KoBoardStartParm& start = Globals::GetStartParam();
+        QScreen* screen = Globals::GetScreenByNo(start.screenNo);
+        const QRect e = kowb::OlderEngineRect(start.isAnnotate != 0, screen ? screen->geometry() : QRect(), rect());
+        m_pMeetingHub->SetWinRect(RECT{e.left(), e.top(), e.right(), e.bottom()}, 0, 0);
+    }
+#else
     m_pMeetingHub->SetWinRect(RECT{r.left(), r.top(), r.right(), r.bottom()}, 0, 0);
+#endif
 
     const bool local = op == QString::fromWCharArray(Util::Path::GetCurrentUIDStr().GetString());
     const unsigned long long presenter =

@@ -79,6 +79,16 @@ std::wstring DescribeStart(const KoBoardStartParm& p)
         p.appenv);
 }
 
+#if defined(KM_WB_V1)
+QRect OlderEngineRect(bool annotate, const QRect& display, const QRect& widget)
+{
+    QRect r = annotate ? display : widget;
+    if (r.isEmpty())
+        r = QRect(r.topLeft(), QSize(960, 540));
+    return r;
+}
+#endif
+
 QString BoardTypeName(const KoBoardStartParm& parm)
 {
     return parm.isAnnotate != 0 ? QStringLiteral("批注") : QStringLiteral("白板");
