@@ -280,6 +280,7 @@ void CAudienceHandler::OnFirstEntryTimer(const uint64_t&)
             Board().OnAppend(_current_sid, merged);
         DoRreshUI(_current_sid);
         _vec_get_timer.Stop();
+        FirstEntryDone();
         return;
     }
     if (_current_state != AWT_NORMAL) {
@@ -295,6 +296,7 @@ void CAudienceHandler::OnFirstEntryTimer(const uint64_t&)
     if (!_cache->GetStateByPage(sid, state) || state != 2 || !_cache->GetSyncTimestamps(sid, tim_ts_min, ws_ts_max)) {
         Util::Log::Info(kTag, L"OnFirstEntryTimer, timeout, sketchpad_id: %llu_%u, _begin_tick: %lld, tick: %lld",
                         static_cast<unsigned long long>(sid.board), sid.page, begin, tick);
+        FirstEntryDone();
         return;
     }
     if (tim_ts_min == 0)
@@ -303,6 +305,7 @@ void CAudienceHandler::OnFirstEntryTimer(const uint64_t&)
         Util::Log::Info(kTag, L"OnFirstEntryTimer, not_need_update, sketchpad_id: %llu_%u, ws_ts_max: %lld, tim_ts_min: %lld",
                         static_cast<unsigned long long>(sid.board), sid.page, static_cast<long long>(ws_ts_max),
                         static_cast<long long>(tim_ts_min));
+        FirstEntryDone();
         return;
     }
     const int res = WsChannel() ? WsChannel()->DownloadIncAction(sid, 0, ws_ts_max) : 0;
@@ -315,6 +318,16 @@ void CAudienceHandler::OnFirstEntryTimer(const uint64_t&)
         SetCurrentState(AWT_FIRSTENTRY_INC);
     else
         StopHelper(WB_E_WS_REQUEST_FAILED, nullptr);
+}
+
+// The first entry ends here whatever it found: the board shows from now on.
+// (The newer build's catch-up timer does this once it caught up; the older
+// entry runs once, and a board left unpainted would show no stroke at all.)
+void CAudienceHandler::FirstEntryDone()
+{
+    ForceRedrawBoard();
+    if (CMeetingHub* hub = CMeetingHub::Instance())
+        hub->SetPullDataFinished(true);
 }
 #else
 void CAudienceHandler::OnFirstEntryTimer(const uint64_t&)
@@ -346,8 +359,10 @@ void CAudienceHandler::OnWebSocketDownloadIncActionSucceed(const wid_t& sid, con
 #if defined(KM_WB_V1)
     if (_current_state == AWT_FIRSTENTRY_INC)
         SetCurrentState(AWT_NORMAL);
-    // The older first entry fetches once: no catch-up timer after it.
-    if (ApplyVectorReply(sid, vectors, ts, data) == VectorReply::CaughtUp) {
+    // The older first entry fetches once: no catch-up timer after it, and
+    // the board shows what it has.
+    if (ApplyVectorReply(sid, vectors, ts, data) != VectorReply::Same) {
+        ForceRedrawBoard();
 #else
     if (ApplyVectorReply(sid, vectors, ts, data) == VectorReply::CaughtUp) {
         StartVertorGetTimer(5000, 0);

@@ -76,6 +76,9 @@ public:
 protected:
     // The catch-up timer's routine; _begin_tick is when the page's wait began.
     void OnFirstEntryTimer(const uint64_t& timer_id);
+#if defined(KM_WB_V1)
+    void FirstEntryDone();
+#endif
     void SetCurrentState(AudienceWorkType state);
     bool CatchUpTimerRunning() { return _vec_get_timer.IsActive() != 0; }
     uint64_t _begin_tick = 0;

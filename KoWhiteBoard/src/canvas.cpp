@@ -2,6 +2,7 @@
 
 #include "globals.h"
 #include "logindelegate.h"
+#include "startparams.h"
 
 #include <KoWhiteBoard/kowhiteboard.h>
 #include <Slatehost/roomprotocol.h>
@@ -150,15 +151,30 @@ void Slatehost::StartWhiteBoard(const wchar_t* roomCode, const wchar_t* operator
                     r.left(), r.top(), r.right(), r.bottom(), w.left(), w.top(), w.right(), w.bottom(), old.left(),
                     old.top(), old.right(), old.bottom());
     SetWhiteboardRect(r);
+#if defined(KM_WB_V1)
+    {
+        const KoBoardStartParm& start = Globals::GetStartParam();
+        QScreen* screen = Globals::GetScreenByNo(start.screenNo);
+        const QRect e = kowb::OlderEngineRect(start.isAnnotate != 0, screen ? screen->geometry() : QRect(), rect());
+        m_pMeetingHub->SetWinRect(RECT{e.left(), e.top(), e.right(), e.bottom()}, 0, 0);
+    }
+#else
     m_pMeetingHub->SetWinRect(RECT{r.left(), r.top(), r.right(), r.bottom()}, 0, 0);
+#endif
 
     const bool local = op == QString::fromWCharArray(Util::Path::GetCurrentUIDStr().GetString());
     const unsigned long long presenter =
         local ? Util::Path::GetCurrentUID() : kowb::UserIdHash(CString(op.toStdWString().c_str()));
-    _WhiteboardSettings_ s;
+    WbSettings s;
     Globals::GetSettings(&s);
     s.hWndCanvasHost = AsHwnd(winId());
     Globals::SetSettings(s);
+#if defined(KM_WB_V1)
+    // The older engine keeps the settings record it is handed here; the
+    // start page is the IM channel's.
+    (void)pageNo;
+    m_pMeetingHub->SetPresenter(presenter, static_cast<const _WhiteboardSettings_&>(s));
+#else
     if (Util::Path::GetIsKoIMChannel()) {
         m_pMeetingHub->AddPage(wid_t{static_cast<uint64_t>(boardId), static_cast<uint32_t>(pageNo)},
                                m_startPage.materialId, m_startPage.total, m_startPage.url, m_startPage.thumb,
@@ -166,6 +182,7 @@ void Slatehost::StartWhiteBoard(const wchar_t* roomCode, const wchar_t* operator
         m_pMeetingHub->SetStartBoardIdAndPageNo(m_nBoardId, pageNo);
     }
     m_pMeetingHub->SetPresenter(presenter);
+#endif
     HWND board = nullptr;
     m_pMeetingHub->Start(quality ? SQT_HIGH : SQT_NORMAL, board);
     const uint64_t boardWnd = NativeIdOfEngineWindow(board);
@@ -397,7 +414,12 @@ long Slatehost::ClearContent(int clearType)
     Util::Log::Info(L"Slatehost::ClearContent", L"enter");
     if (!m_pMeetingHub)
         Util::Log::Info(L"Slatehost::ClearContent", L"MeetingStub is null, ignore clear");
+#if defined(KM_WB_V1)
+    (void)clearType; // the older engine clears the whole page
+    return Forward(nullptr, [&](CMeetingHub& h) { return h.ClearContent(); });
+#else
     return Forward(nullptr, [&](CMeetingHub& h) { return h.ClearContent(clearType); });
+#endif
 }
 long Slatehost::SetScaleScrollPos(const float& value, const int& manual)
 {
@@ -498,6 +520,21 @@ bool Slatehost::IsPullDataFinished()
 {
     return m_pMeetingHub ? m_pMeetingHub->IsPullDataFinished() : false;
 }
+#if defined(KM_WB_V1)
+// The older engine has no page requests from outside and no underlay: these
+// serve the IM channel and the annotation's underlay, which the build lacks.
+void Slatehost::StartVertorGetTimer(int, int) {}
+void Slatehost::SendPageGetRequest() {}
+void Slatehost::SetStartBoardIdAndPageNo(int, int) {}
+bool Slatehost::OperateUnderlayDesktop(bool)
+{
+    return false;
+}
+bool Slatehost::OperateUnderlayWindow(bool)
+{
+    return false;
+}
+#else
 void Slatehost::StartVertorGetTimer(int boardId, int pageNo)
 {
     if (m_pMeetingHub)
@@ -521,6 +558,7 @@ bool Slatehost::OperateUnderlayWindow(bool show)
 {
     return m_pMeetingHub ? m_pMeetingHub->OperateUnderlayWindow(show) : false;
 }
+#endif
 
 int Slatehost::CaptureCurpageImage(const wchar_t* path)
 {
@@ -565,8 +603,10 @@ void Slatehost::slRefreshCanvas()
     if (!m_pMeetingHub || !m_pMeetingHub->IsPullDataFinished())
         return;
     Util::Log::Info(L"Slatehost::slRefreshCanvas", L"Pull data is finished, will refresh canvas");
-    KoWhiteBoard& board = KoWhiteBoard::instance();
-    board.SetWhiteboardSettings(board.GetWhiteboardSettings(), false);
+    // The settings again, unchanged: the engine redraws from them.
+    WbSettings s;
+    Globals::GetSettings(&s);
+    Globals::SetSettings(s);
     m_refreshTimer.stop();
     Util::Log::Info(L"Slatehost::slRefreshCanvas", L"end");
 }
@@ -575,7 +615,7 @@ void Slatehost::resizeEvent(QResizeEvent*)
 {
     Util::Log::Info(L"Slatehost::resizeEvent", L"enter");
     Q_EMIT resize();
-    _WhiteboardSettings_ s;
+    WbSettings s;
     Globals::GetSettings(&s);
     const QRect r = rect();
     if (!s.bIsLayer && m_pMeetingHub && !r.isEmpty())

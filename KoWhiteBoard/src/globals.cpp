@@ -19,10 +19,10 @@ KoBoardStartParm& StartRecord()
     static KoBoardStartParm record;
     return record;
 }
-_WhiteboardSettings_& SettingsRecord()
+WbSettings& SettingsRecord()
 {
-    static _WhiteboardSettings_ record = [] {
-        _WhiteboardSettings_ s{};
+    static WbSettings record = [] {
+        WbSettings s{};
         s.bShowNickname = false; // every byte zero until the first start
         return s;
     }();
@@ -46,13 +46,15 @@ KoBoardStartParm& GetStartParam()
     return StartRecord();
 }
 
-void SetSettings(const _WhiteboardSettings_& settings)
+void SetSettings(const WbSettings& settings)
 {
     std::memcpy(&SettingsRecord(), &settings, sizeof settings);
+#if !defined(KM_WB_V1) // the older engine gets its record with each presenter change
     CMeetingHub::SetWhiteboardSettings(SettingsRecord());
+#endif
 }
 
-_WhiteboardSettings_* GetSettings(_WhiteboardSettings_* out)
+WbSettings* GetSettings(WbSettings* out)
 {
     if (out)
         std::memcpy(out, &SettingsRecord(), sizeof *out);
@@ -81,7 +83,11 @@ uint64_t GetCanvasWnd()
 
 bool IsTVVersion()
 {
+#if defined(KM_WB_V1)
+    return SettingsRecord().bIsTV;
+#else
     return SettingsRecord().bIs4KScreen;
+#endif
 }
 
 bool HasUnderlayWindow()
@@ -125,6 +131,12 @@ QScreen* GetScreenByWindow(uint64_t window)
 
 void UnShareWindow(uint64_t window, const wchar_t* name, int code)
 {
+#if defined(KM_WB_V1)
+    // The older library reports none of its windows to the room (only the
+    // canvas's place, code 4, which the canvas posts itself).
+    (void)window, (void)name, (void)code;
+    return;
+#endif
     const KoBoardStartParm& start = StartRecord();
     if (start.isAnnotate == 0 && code == slatehost::room::WB2MT_UNSHARE_WND)
         return;

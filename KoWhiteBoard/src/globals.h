@@ -15,12 +15,28 @@
 
 class QScreen;
 
+#if defined(KM_WB_V1)
+// The older engine takes a smaller record with each presenter change; the
+// library keeps the rest of the fields its windows are laid out by.
+struct WbSettings : _WhiteboardSettings_ {
+    HWND hWndCanvasHost = nullptr;
+    bool bThemeTint = false;
+    HWND hWndUnderlay = nullptr;
+    RECT shareRect{0, 0, 0, 0};
+    bool bShowNickname = true;
+    int nToolbarPos = 0;
+    HWND hWndMenubar = nullptr;
+};
+#else
+using WbSettings = _WhiteboardSettings_;
+#endif
+
 namespace Globals {
 
 void SetStartParam(const KoBoardStartParm& parm);
 KoBoardStartParm& GetStartParam();
-void SetSettings(const _WhiteboardSettings_& settings);
-_WhiteboardSettings_* GetSettings(_WhiteboardSettings_* out);
+void SetSettings(const WbSettings& settings);
+WbSettings* GetSettings(WbSettings* out);
 void SetBoardTypeName(const QString& name);
 QString GetBoardTypeName();
 void SetCanvasWnd(uint64_t window);

@@ -46,6 +46,11 @@ std::function<void(int)>& EndProcess()
 }
 } // namespace kowb
 
+#if defined(KM_WB_V1)
+// The older library exports the count itself.
+const int KoWhiteBoard::TOASTWND_NUM;
+#endif
+
 KoWhiteBoard& KoWhiteBoard::instance()
 {
     static KoWhiteBoard board;
@@ -94,6 +99,7 @@ int KoWhiteBoard::start(const KoBoardStartParm& parmIn)
     KoBoardStartParm parm = parmIn;
     Util::Log::Info(L"KoWhiteBoard", L" bIsKochat=%d", parm.bIsKochat ? 1 : 0);
     Util::Path::SetIsKoChatStart(parm.bIsKochat);
+#if !defined(KM_WB_V1) // the older build: no device or customer, no IM channel
     Util::Path::SetKoCustomerId(parm.customerId);
     Util::Path::SetKoDeviceId(parm.deviceId);
     Util::Path::SetKoDeviceType(parm.deviceType);
@@ -108,6 +114,7 @@ int KoWhiteBoard::start(const KoBoardStartParm& parmIn)
         Util::Path::SetIsKoIMChannel(false);
         Util::Log::Info(L"KoWhiteBoard", L"USE V1 CHANNAL");
     }
+#endif
 
     if (parm.strUserId.empty())
         parm.strUserId = platform::WideToUtf8(Aux::UserConfig::GetLocalGUID(parm.isAnnotate != 0).GetString());
@@ -127,6 +134,7 @@ int KoWhiteBoard::start(const KoBoardStartParm& parmIn)
     Aux::UserConfig::SetVelmoraVerNm(Wide(parm.versionName));
     Util::Path::SetCurrentUserNameUtf8(parm.nickname);
 
+#if !defined(KM_WB_V1) // the older engine keeps its own board size
     if (parm.isInitiator != 0) {
         QScreen* screen = Globals::GetScreenByNo(parm.screenNo);
         if (screen) {
@@ -144,6 +152,7 @@ int KoWhiteBoard::start(const KoBoardStartParm& parmIn)
                             92.538899 / screen->physicalDotsPerInchX(), 92.675676 / screen->physicalDotsPerInchY());
         }
     }
+#endif
     Util::Log::Info(L"KoWhiteBoard", L"%s", kowb::DescribeStart(parm).c_str());
     Util::Log::Flush();
 
@@ -226,7 +235,7 @@ int KoWhiteBoard::update(const KoBoardUpdateParm& parm)
     startup.SetIsCommentable(parm.isCommentable);
     startup.SetIsExitable(parm.isExitable);
     startup.SetIsSharable(parm.isSharable);
-    _WhiteboardSettings_ s;
+    WbSettings s;
     Globals::GetSettings(&s);
     if (s.bIsLayer)
         startup.Update(0, parm.isSharable == 0 ? 1 : 0, Wide(parm.commentUserId), Wide(parm.commentUserName));
@@ -237,6 +246,7 @@ int KoWhiteBoard::update(const KoBoardUpdateParm& parm)
     return 0;
 }
 
+#if !defined(KM_WB_V1)
 int KoWhiteBoard::updateSettings(const _WhiteboardSettings_& settings)
 {
     Util::Log::Info(L"KoWhiteBoard", L"Enter KoWhiteBoard::updateSettings");
@@ -274,6 +284,7 @@ _WhiteboardSettings_ KoWhiteBoard::GetWhiteboardSettings()
     Globals::GetSettings(&s);
     return s;
 }
+#endif
 
 void KoWhiteBoard::SetWhiteboardStartParam(const KoBoardStartParm& parm)
 {
@@ -328,7 +339,7 @@ void KoWhiteBoard::toast(const std::string& peer, const std::string& text, int x
 {
     if (!m_toasts[0])
         return;
-    _WhiteboardSettings_ s;
+    WbSettings s;
     Globals::GetSettings(&s);
     const RECT& r = s.shareRect;
     if (s.bIsLayer && !s.bIsInitiator && (r.right - r.left == 0 || r.bottom - r.top == 0))
@@ -369,6 +380,12 @@ int KoWhiteBoard::getToastHandle()
     return m_wbToast ? static_cast<int>(m_wbToast->winId()) : 0;
 }
 
+#if defined(KM_WB_V1)
+void toast(const std::string& peer_name, const std::string& text, int x, int y, int ms)
+{
+    KoWhiteBoard::instance().toast(peer_name, text, x, y, ms);
+}
+#else
 extern "C" {
 void toast_common_wb(std::string& text, int ms)
 {
@@ -383,3 +400,4 @@ void toast_with_peername(std::string& peer, std::string& text, int x, int y, int
     KoWhiteBoard::instance().toast(peer, text, x, y, ms);
 }
 }
+#endif

@@ -95,9 +95,14 @@ void CLoginDelegate::StartLogin(const wchar_t* roomCode, const wchar_t* serviceI
     m_isAnnotate = start.isAnnotate;
     m_isPrivate = start.isPrivate;
     const CString guid = Aux::UserConfig::GetLocalGUID(m_isAnnotate != 0);
+#if defined(KM_WB_V1)
+    const unsigned key = AccountApi::GuestLogin(guid.GetString(), m_loginServiceId.GetString(),
+                                                m_loginPadding.GetString(), AccountApi::DefaultCallback);
+#else
     const unsigned key = AccountApi::GuestLogin(guid.GetString(), m_loginServiceId.GetString(),
                                                 m_loginPadding.GetString(), m_isAnnotate, m_isPrivate,
                                                 start.isStartupByMultiSteps, AccountApi::DefaultCallback);
+#endif
     // kNoResult: no signature could be made, so nothing was sent either.
     if (key != 0 && key != AccountApi::kNoResult) {
         OnLoginStarted();
@@ -170,6 +175,29 @@ void CLoginDelegate::OnWebsocketLoginResult(const int& code)
     RunHere([this, value]() {
         Util::Log::Info(L"CLoginDelegate::OnWebsocketLoginResult", L"code=%d", value);
         Util::Log::Flush();
+#if defined(KM_WB_V1)
+        // The older login: 1004 logs in again by force, 0 and 30000001 join,
+        // every other code (1002 and 1003 too) ends the attempt as it came.
+        switch (value) {
+        case 1004:
+            if (WebsocketApi::Login(1) == 0) {
+                OnLoginFinished(kowb::LOGIN_ERR_NOT_STARTED, nullptr, nullptr);
+                ClearLogin();
+            }
+            break;
+        case WebsocketApi::kLoginOk:
+        case WebsocketApi::kReloginOk:
+            if (!SendJoinRoom(m_loginRoomCode.GetString())) {
+                OnLoginFinished(kowb::LOGIN_ERR_NOT_STARTED, nullptr, nullptr);
+                ClearLogin();
+            }
+            break;
+        default:
+            OnLoginFinished(value, nullptr, nullptr);
+            ClearLogin();
+            break;
+        }
+#else
         switch (value) {
         case 1004: {
             bool allowed = false;
@@ -206,6 +234,7 @@ void CLoginDelegate::OnWebsocketLoginResult(const int& code)
             ClearLogin();
             break;
         }
+#endif
     });
 }
 

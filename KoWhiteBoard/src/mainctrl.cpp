@@ -60,6 +60,14 @@ QString U8(const char* s)
 {
     return QString::fromUtf8(s ? s : "");
 }
+
+// The meeting room's window, from the library's own settings record.
+HWND MeetingWindow()
+{
+    WbSettings s;
+    Globals::GetSettings(&s);
+    return s.hWndMeeting;
+}
 } // namespace
 
 CMainControl* CMainControl::Live()
@@ -92,7 +100,9 @@ CMainControl::CMainControl(const wchar_t* pszRoomCode, const wchar_t* pszRoomID,
     SetCurWhiteBoardId(start.GetINT64(L"use_wb_id", 0, 1, nullptr));
     init();
     g_live = this;
+#if !defined(KM_WB_V1) // the older engine takes its handler with each hub
     CMeetingHub::SetMeetingHandler(this);
+#endif
     const KoBoardStartParm& p = Globals::GetStartParam();
     if (p.isAnnotate != 0) {
         QScreen* s = Globals::GetScreenByWindow(Globals::GetCanvasWnd());
@@ -115,7 +125,9 @@ CMainControl::CMainControl(const wchar_t* pszRoomCode, const wchar_t* pszRoomID,
 CMainControl::~CMainControl()
 {
     Util::Log::Info(L"KoWhiteBoard", L"Enter CMainControl::~CMainControl");
+#if !defined(KM_WB_V1)
     CMeetingHub::SetMeetingHandler(nullptr);
+#endif
     g_live = nullptr;
     CTIMEngineStub::ReleaseInstance();
     CVelmoraIMStub::ReleaseInstance();
@@ -137,6 +149,12 @@ WbToolDefaults CMainControl::ToolDefaults() const
 {
     WbToolDefaults t;
     PopupMenu::loadToolDefaults(t);
+#if defined(KM_WB_V1)
+    // The older build's pen, line width and font size are fixed.
+    t.penColor = 0x929698FFu;
+    t.lineWidth = 2;
+    t.textFontSize = 20;
+#endif
     return t;
 }
 
@@ -147,7 +165,7 @@ void CMainControl::init()
     m_tools = std::make_unique<kowb::ToolState>(*m_canvas);
     connect(m_canvas, &Slatehost::exit, this, &CMainControl::OnClose);
     Util::Log::Info(L"CMainControl::init", L"sysVer: %s", QSysInfo::productVersion().toStdWString().c_str());
-    _WhiteboardSettings_ s;
+    WbSettings s;
     Globals::GetSettings(&s);
     // Without native re-parenting, the windows of a whiteboard are Qt
     // children of the canvas; those of an annotation stand alone.
@@ -231,16 +249,24 @@ void CMainControl::onImMessage(const char*, const char*, const char*, const char
 void CMainControl::relaySend(QString mid, QString api, QString group_id, QString group_uid, int code, QString desc,
                              QString message)
 {
+#if defined(KM_WB_V1) // the older service library relays no IM group session
+    (void)mid, (void)api, (void)group_id, (void)group_uid, (void)code, (void)desc, (void)message;
+#else
     const QByteArray a = mid.toUtf8(), b = api.toUtf8(), c = group_id.toUtf8(), d = group_uid.toUtf8(),
                      e = desc.toUtf8(), f = message.toUtf8();
     ServiceEvent::OnSend().emit(a.constData(), b.constData(), c.constData(), d.constData(), code, e.constData(),
                                 f.constData());
+#endif
 }
 
 void CMainControl::relayMessage(QString group_id, QString group_uid, QString message)
 {
+#if defined(KM_WB_V1)
+    (void)group_id, (void)group_uid, (void)message;
+#else
     const QByteArray g = group_id.toUtf8(), u = group_uid.toUtf8(), m = message.toUtf8();
     ServiceEvent::OnMessage().emit("", "", "", g.constData(), u.constData(), 0, m.constData());
+#endif
 }
 
 void CMainControl::onIMDisconnect(int32_t)
@@ -319,7 +345,7 @@ void CMainControl::commonTimer()
             m_menuBar->hideMenu();
         m_foregroundMisses = 0;
     }
-    _WhiteboardSettings_ s;
+    WbSettings s;
     Globals::GetSettings(&s);
     if (s.bIsLayer && !Globals::HasUnderlayWindow()) {
         if (m_menuBar)
@@ -347,7 +373,7 @@ void CMainControl::commonTimer()
 void CMainControl::OnClose()
 {
     Util::Log::Info(L"KoWhiteBoard", L"Enter CMainControl::OnClose");
-    _WhiteboardSettings_ s;
+    WbSettings s;
     Globals::GetSettings(&s);
     if (s.bIsLayer) {
         onShow(false);
@@ -417,7 +443,10 @@ void CMainControl::SendLeaveRoomRequest()
 void CMainControl::SendFoldState(bool bFold)
 {
     Util::Log::Info(L"CMainControl::SendFoldState", L"bFold=%d", bFold ? 1 : 0);
-    const HWND room = CMeetingHub::GetWhiteboardSettings().hWndMeeting;
+#if defined(KM_WB_V1)
+    return; // the older library tells the room nothing of its folding
+#endif
+    const HWND room = MeetingWindow();
     if (!room)
         return;
     DWORD_PTR result = 0;
@@ -534,6 +563,12 @@ void CMainControl::OnMsgSend(int nCode, const CString& strCmd, IXData* /*request
         if (nCode == 0) {
             Q_EMIT updateWbUI();
         } else {
+#if defined(KM_WB_V1)
+            // The older build says so in a box before it ends.
+            failure(QStringLiteral("关闭%1超时，请稍后再试").arg(type),
+                    QStringLiteral("[%1] 关闭%2超时，请稍后再试").arg(nCode).arg(type), -1);
+            return;
+#endif
             Util::Log::Error(L"CMainControl::OnMsgSend", L"[%d]关闭%s超时", nCode, type.toStdWString().c_str());
             Util::Log::Flush();
             kowb::EndProcess()(nCode);
@@ -642,6 +677,18 @@ void CMainControl::OnTIMReJoinRoom(int32_t nCode)
 
 void CMainControl::OnWebsocketLoginResult(int32_t nCode)
 {
+#if defined(KM_WB_V1)
+    // The older reconnect: the room's status again, or a box on any failure.
+    Util::Log::Info(L"KoWhiteBoard", L"Enter CMainControl::OnWebsocketLoginResult, nCode: %lld",
+                    static_cast<long long>(nCode));
+    if (nCode == 0 || nCode == 30000001) {
+        m_wsLoggedOn = true;
+        SendRoomStatusGetRequest(nullptr);
+    } else {
+        Fail(QStringLiteral("[%1] Websocket重连失败").arg(nCode), 0);
+    }
+    return;
+#endif
     const bool relogon = nCode == 30000001;
     if (nCode == 0)
         Util::Log::Info(L"KoWhiteBoard", L"Logon ok");
@@ -825,12 +872,21 @@ void CMainControl::OnPageSwitched(unsigned long long board_no, unsigned int page
 void CMainControl::initWbProperty()
 {
     Util::Log::Info(L"CMainControl::initWbProperty", L"enter");
+#if defined(KM_WB_V1)
+    // The older build starts every session with the same tools and keeps
+    // no choice in the user settings.
+    SelectOpType(WOT_NONE);
+    SelectFontSize(20);
+    SelectPenSize(2);
+    SelectColor(0x929698FFu);
+#else
     const WbToolDefaults t = ToolDefaults();
     SelectOpType(WOT_NONE);
     SelectFontSize(t.textFontSize);
     SelectPenSize(t.lineWidth);
     SelectColor(t.penColor);
     SelectTextColor(t.textColor);
+#endif
 }
 
 void CMainControl::SelectOpType(WhiteBoardOpType type)
@@ -901,6 +957,10 @@ void CMainControl::captureWb()
             excluded.push_back(static_cast<uint64_t>(w->winId()));
     if (const int toast = KoWhiteBoard::instance().getToastHandle())
         excluded.push_back(static_cast<uint64_t>(static_cast<unsigned>(toast)));
+#if defined(KM_WB_V1)
+    // The save button sits on the tool bar: it is the window that asked.
+    kowb::Saver().SetAskingWindow(m_menuBar ? static_cast<uint64_t>(m_menuBar->winId()) : 0);
+#endif
     kowb::Saver().Save(m_capturer.get(), excluded, QDateTime::currentDateTime());
 }
 
@@ -988,7 +1048,7 @@ void CMainControl::onUnfold()
 {
     Util::Log::Info(L"KoWhiteBoard", L"Enter CMainControl::onUnfold");
     if (Util::Path::GetIsKoIMChannel() && m_menuBar && m_menuBar->isDisConnect()) {
-        const HWND room = CMeetingHub::GetWhiteboardSettings().hWndMeeting;
+        const HWND room = MeetingWindow();
         if (room && sender()) {
             const auto bytes = slatehost::room::EncodeToastText(u"白板连接异常，请稍后");
             COPYDATASTRUCT cds;

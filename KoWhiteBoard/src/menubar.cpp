@@ -193,14 +193,12 @@ MenuBar::MenuBar(QWidget* parent)
     setAutoFillBackground(true);
     delete layout();
     auto* row = new QHBoxLayout();
-    _WhiteboardSettings_ settings;
-    Globals::GetSettings(&settings);
     const KoBoardStartParm& start = Globals::GetStartParam();
     const bool annotate = start.isAnnotate != 0;
     for (int i = 0; i < kButtonCount; ++i) {
         if (i == kRedo && !Util::Path::GetIsKoIMChannel())
             continue;
-        if (i == kText && settings.bIs4KScreen)
+        if (i == kText && Globals::IsTVVersion())
             continue;
         if (i == kComment && (start.isInitiator == 0 || annotate))
             continue;
@@ -297,7 +295,7 @@ void MenuBar::setIcons(QToolButton* b, const QString& plain, const QString& chec
         if (p.isNull())
             return p;
         p = p.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        _WhiteboardSettings_ s;
+        WbSettings s;
         Globals::GetSettings(&s);
         if (tint && s.bThemeTint) {
             QImage img = p.toImage().convertToFormat(QImage::Format_ARGB32);
@@ -418,6 +416,14 @@ void MenuBar::placePopup(QWidget* popup, QWidget* button)
 
 void MenuBar::askClean()
 {
+#if defined(KM_WB_V1)
+    // The older build has no clear menu: one question clears the whole page.
+    hideMenu();
+    if (ConfirmByMsgBox(parentWidget(),
+                        QStringLiteral("是否要清除当前%1上的所有批注？").arg(Globals::GetBoardTypeName())))
+        Q_EMIT clean(0);
+    return;
+#endif
     const QString question = QStringLiteral("是否要%1？").arg(QStringLiteral("清除本端批注"));
     if (Globals::GetStartParam().isInitiator != 0) {
         hideMenu();
@@ -572,7 +578,7 @@ void MenuBar::move2CurScreen()
     }
     const int x = (r.left() + r.right()) / 2 - width() / 2;
     int y = r.bottom() - height();
-    _WhiteboardSettings_ settings;
+    WbSettings settings;
     Globals::GetSettings(&settings);
     if (!m_drag.pressed && settings.nToolbarPos > 0)
         y = start.isAnnotate != 0 ? settings.nToolbarPos - height() : (settings.nToolbarPos - r.top()) - height();

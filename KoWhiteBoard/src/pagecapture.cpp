@@ -39,7 +39,9 @@ bool ScreenCapturerMagnifier::CaptureFrame(const wchar_t* path)
         Util::Log::Error(L"ScreenCapturerMagnifier::CaptureFrame", L"path does not fit the request");
         return false;
     }
-    const HWND room = CMeetingHub::GetWhiteboardSettings().hWndMeeting;
+    WbSettings settings;
+    Globals::GetSettings(&settings);
+    const HWND room = settings.hWndMeeting;
     COPYDATASTRUCT cds;
     cds.dwData = slatehost::room::CPDATA_SNAPSHOT_REQUEST;
     cds.cbData = static_cast<DWORD>(bytes->size());
@@ -63,9 +65,14 @@ std::wstring NextSavePath(const std::wstring& folder, const QString& typeName, c
     static int sameSecond = 0;
     sameSecond = stamp == lastStamp ? sameSecond + 1 : 1;
     lastStamp = stamp;
+#if defined(KM_WB_V1)
+    const QString ext = QStringLiteral("png");
+#else
+    const QString ext = QStringLiteral("bmp");
+#endif
     for (int n = sameSecond;; ++n) {
-        const QString name = n == 1 ? QStringLiteral("%1文件_%2.bmp").arg(typeName, stamp)
-                                    : QStringLiteral("%1文件_%2_%3.bmp").arg(typeName, stamp).arg(n);
+        const QString name = n == 1 ? QStringLiteral("%1文件_%2.%3").arg(typeName, stamp, ext)
+                                    : QStringLiteral("%1文件_%2_%3.%4").arg(typeName, stamp).arg(n).arg(ext);
         const std::wstring path = folder + L"/" + name.toStdWString();
         if (!QFileInfo::exists(QString::fromStdWString(path))) {
             sameSecond = n;
@@ -74,8 +81,34 @@ std::wstring NextSavePath(const std::wstring& folder, const QString& typeName, c
     }
 }
 
+#if defined(KM_WB_V1)
+namespace {
+// The older build's notice: a toast record to the meeting room's window.
+void TellRoom(const QString& text, uint64_t asker)
+{
+    WbSettings settings;
+    Globals::GetSettings(&settings);
+    if (!settings.hWndMeeting)
+        return;
+    const auto bytes = slatehost::room::EncodeToastText(text.toStdU16String());
+    COPYDATASTRUCT cds;
+    cds.dwData = slatehost::room::CPDATA_TOAST_TEXT;
+    cds.cbData = static_cast<DWORD>(bytes.size());
+    cds.lpData = const_cast<uint8_t*>(bytes.data());
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(settings.hWndMeeting, WM_COPYDATA, static_cast<WPARAM>(asker),
+                             reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 5000, &result))
+        Util::Log::Error(L"KoWhiteBoard", L"the meeting room did not take the save notice");
+}
+} // namespace
+#endif
+
 PageSaver::PageSaver()
+#if defined(KM_WB_V1)
+    : m_notice([this](const QString& text) { TellRoom(text, m_asker); }),
+#else
     : m_notice([](const QString& text) { KoWhiteBoard::instance().toast(text.toStdString(), 3000); }),
+#endif
       m_canvas([](const wchar_t* path) { return Slatehost::instance()->CaptureCurpageImage(path); })
 {
 }
@@ -96,6 +129,10 @@ PageSaver::Result PageSaver::Save(ScreenCapturerMagnifier* capturer, const std::
     Util::Log::Info(L"KoWhiteBoard", L"PathFileExists(%s)=%d", folder.c_str(),
                     QFileInfo::exists(QString::fromStdWString(folder)) ? 1 : 0);
     m_lastPath = NextSavePath(folder, Globals::GetBoardTypeName(), now);
+#if defined(KM_WB_V1)
+    (void)excluded; // the older build always writes the canvas's page
+    capturer = nullptr;
+#endif
     if (capturer) {
         capturer->SetExcludedWindow(excluded);
         if (capturer->CaptureFrame(m_lastPath.c_str())) {
@@ -120,6 +157,14 @@ void PageSaver::OnSnapshotResult(int ok)
 void PageSaver::Report(bool ok)
 {
     const QString type = Globals::GetBoardTypeName();
+#if defined(KM_WB_V1)
+    // Only a written page is announced; a failed one must not read as saved.
+    if (!ok) {
+        Util::Log::Error(L"KoWhiteBoard", L"CaptureCurpageImage(%s) failed", m_lastPath.c_str());
+        Util::Log::Flush();
+        return;
+    }
+#endif
     if (m_notice)
         m_notice(ok ? QStringLiteral("保存当前%1成功，会后可在自动打开的文件夹中查看").arg(type)
                     : QStringLiteral("保存当前%1失败").arg(type));

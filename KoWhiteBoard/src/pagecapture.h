@@ -32,7 +32,7 @@ private:
 
 namespace kowb {
 
-// "<type>文件_<yyyyMMddhhmmss>.bmp" in the folder; a second save within the
+// "<type>文件_<yyyyMMddhhmmss>.bmp" (the older build: ".png") in the folder; a second save within the
 // same second gets "_2", "_3", ... so that no earlier picture is replaced.
 std::wstring NextSavePath(const std::wstring& folder, const QString& typeName, const QDateTime& now);
 
@@ -54,6 +54,11 @@ public:
     void OnSnapshotResult(int ok);
     std::wstring LastPath() const { return m_lastPath; }
     bool Pending() const { return m_pending; }
+#if defined(KM_WB_V1)
+    // The older build tells the meeting room, naming the window that asked.
+    void SetAskingWindow(uint64_t window) { m_asker = window; }
+    uint64_t AskingWindow() const { return m_asker; }
+#endif
 
 private:
     void Report(bool ok);
@@ -62,6 +67,9 @@ private:
     CanvasCapture m_canvas;
     std::wstring m_lastPath;
     bool m_pending = false;
+#if defined(KM_WB_V1)
+    uint64_t m_asker = 0;
+#endif
 };
 
 PageSaver& Saver();

@@ -65,7 +65,7 @@ bool PopupMenu::Annotating()
 
 bool PopupMenu::Accent()
 {
-    _WhiteboardSettings_ s;
+    WbSettings s;
     Globals::GetSettings(&s);
     return s.bThemeTint;
 }

@@ -32,12 +32,17 @@ void ApplyVersionDefaults(KoBoardStartParm& parm)
         parm.versionName = "2080001";
 }
 
-_WhiteboardSettings_ SettingsFromStart(const KoBoardStartParm& parm)
+WbSettings SettingsFromStart(const KoBoardStartParm& parm)
 {
-    _WhiteboardSettings_ s{};
+    WbSettings s{};
     s.bIsLayer = parm.isAnnotate != 0;
     s.bStartOption = parm.reservedFlag != 0;
+#if defined(KM_WB_V1)
+    s.bIsTV = parm.isTV != 0;
+    s.bIsKochat = parm.bIsKochat;
+#else
     s.bIs4KScreen = parm.isTV != 0;
+#endif
     s.bIsInitiator = parm.isInitiator != 0;
     s.hWndMeeting = parm.hwndRoom;
     s.bThemeTint = false;
@@ -73,6 +78,16 @@ std::wstring DescribeStart(const KoBoardStartParm& p)
         w(p.nickname).c_str(), w(p.customerId).c_str(), w(p.deviceId).c_str(), p.deviceType, p.isPrivate, p.isV1,
         p.appenv);
 }
+
+#if defined(KM_WB_V1)
+QRect OlderEngineRect(bool annotate, const QRect& display, const QRect& widget)
+{
+    QRect r = annotate ? display : widget;
+    if (r.isEmpty())
+        r = QRect(r.topLeft(), QSize(960, 540));
+    return r;
+}
+#endif
 
 QString BoardTypeName(const KoBoardStartParm& parm)
 {

@@ -3,8 +3,11 @@
 // The pure steps of a board start: what KoWhiteBoard::start decides from
 // the host's record before anything runs.
 
+#include "globals.h"
+
 #include <KoWhiteBoard/kowhiteboard.h>
 
+#include <QRect>
 #include <QString>
 
 #include <string>
@@ -25,7 +28,7 @@ void ApplyVersionDefaults(KoBoardStartParm& parm);
 
 // The settings record a start builds: a fresh record with the start's flags,
 // windows and share rectangle.
-_WhiteboardSettings_ SettingsFromStart(const KoBoardStartParm& parm);
+WbSettings SettingsFromStart(const KoBoardStartParm& parm);
 
 // A share rectangle the canvas may be moved to: 1..9999 wide and high.
 bool IsMovableRect(const RECT& rect);
@@ -36,6 +39,12 @@ std::wstring RandomRoomCode();
 
 // The start record as the start log writes it; the service key is masked.
 std::wstring DescribeStart(const KoBoardStartParm& parm);
+
+#if defined(KM_WB_V1)
+// The older engine's drawing rectangle: the display's for an annotation, the
+// canvas widget's otherwise; an empty one becomes 960 x 540 at its top left.
+QRect OlderEngineRect(bool annotate, const QRect& display, const QRect& widget);
+#endif
 
 // "批注" for an annotation, "白板" for a whiteboard.
 QString BoardTypeName(const KoBoardStartParm& parm);

@@ -69,7 +69,9 @@ protected:
         ASSERT_TRUE(m_script->put("meeting", kMeeting, meeting));
         Util::Path::SetModuleFolderForTesting(std::wstring(m_dir.path().begin(), m_dir.path().end()));
         ServerConfig::ResetForTesting();
+#if !defined(KM_WB_V1) // the older stack has no IM channel to switch off
         Util::Path::SetIsKoIMChannel(false);
+#endif
         Util::HttpsRequest::DoInit();
         ASSERT_TRUE(Aux::Init::Reg2FS_PreLogin());
         KoBoardStartParm start;

@@ -12,8 +12,13 @@ namespace slatehost {
 
 namespace {
 
+#if defined(KM_WB_V1)
+// The older host reads the first 18 of the room's 25 values.
+constexpr size_t kValues = 18;
+#else
 constexpr size_t kValues = 25;
 constexpr const char* kNoPrivateIp = "no_private_ip";
+#endif
 
 size_t SkipBlanks(const std::string& text)
 {
@@ -23,10 +28,12 @@ size_t SkipBlanks(const std::string& text)
     return i;
 }
 
+#if !defined(KM_WB_V1)
 std::wstring Wide(const std::string& text)
 {
     return QString::fromUtf8(text.data(), int(text.size())).toStdWString();
 }
+#endif
 
 } // namespace
 
@@ -74,11 +81,27 @@ int32_t ReadAtoi(const std::string& text)
 CommandLine ParseCommandLine(const std::vector<std::string>& args, const WindowCheck& windowAlive)
 {
     CommandLine cl;
-    if (args.size() <= 7) {
+#if defined(KM_WB_V1)
+    // The older host: seven values or fewer, the program path aside.
+    const size_t testFormArgs = 8;
+#else
+    const size_t testFormArgs = 7;
+#endif
+    if (args.size() <= testFormArgs) {
         cl.mode = StartMode::TestForm;
         return cl;
     }
     const size_t values = args.size() - 1;
+#if defined(KM_WB_V1)
+    // A shorter line reads its missing values as empty texts (numbers 0).
+    static const std::string kMissing;
+    static const std::string kMissingNumber = "0";
+    auto value = [&](size_t pos) -> const std::string& {
+        if (pos <= values)
+            return args[pos];
+        return pos == 3 || (pos >= 7 && pos <= 10) || pos == 12 || pos == 13 ? kMissingNumber : kMissing;
+    };
+#else
     if (values < kValues) {
         cl.error = "incomplete command line: " + std::to_string(values) + " values, " + std::to_string(kValues)
                    + " needed";
@@ -86,6 +109,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const WindowC
     }
 
     auto value = [&](size_t pos) -> const std::string& { return args[pos]; };
+#endif
     bool ok = true;
     auto int32At = [&](size_t pos, int32_t& field) {
         if (ok && !ReadInt32(value(pos), field)) {
@@ -122,6 +146,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const WindowC
     p.version = value(16);
     p.versionName = value(17);
     p.strClientMutex = value(18);
+#if defined(KM_WB_V1)
+    // Values 19 to 25 are the newer service's: never read here.
+    p.isPrivate = 0;
+    p.isV1 = 1;
+    if (!ok)
+        return cl;
+    p.hwndUnderlay = nullptr;
+    cl.mode = StartMode::Board;
+    return cl;
+#else
     int32At(19, p.isPrivate);
     int32At(20, p.isV1);
     int32At(21, p.deviceType);
@@ -150,12 +184,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const WindowC
     }
     cl.mode = StartMode::Board;
     return cl;
+#endif
 }
 
 std::vector<std::string> ArgumentLogLines(const std::vector<std::string>& args)
 {
     std::vector<std::string> lines;
     for (size_t i = 1; i < args.size(); ++i) {
+#if defined(KM_WB_V1)
+        // The older host leaves the key's place out of the log altogether.
+        if (i == 6)
+            continue;
+#endif
         // Value 6 is the board service key's place: never written out.
         const std::string shown = i == 6 ? std::string("***") : args[i];
         lines.push_back("argv[" + std::to_string(i) + "]=" + shown);
@@ -165,6 +205,9 @@ std::vector<std::string> ArgumentLogLines(const std::vector<std::string>& args)
 
 void ApplyPrivateAddresses(const CommandLine& cl)
 {
+#if defined(KM_WB_V1)
+    (void)cl; // no private deployment: no server address from the command line
+#else
     ServerConfig::SetIsPrivateIpAndPort(0);
     if (cl.mode != StartMode::Board || cl.parm.isPrivate == 0)
         return;
@@ -180,6 +223,7 @@ void ApplyPrivateAddresses(const CommandLine& cl)
         ServerConfig::SetPrivateCdnIpAndPort(addr.c_str());
         ServerConfig::SetIsPrivateIpAndPort(1);
     }
+#endif
 }
 
 } // namespace slatehost

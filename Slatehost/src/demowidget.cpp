@@ -32,14 +32,15 @@ void NotifyThunk(OnBoardNotifyParm& parm)
         g_widget->onNotify(parm);
 }
 
-std::wstring Wide(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), int(text.size())).toStdWString();
-}
-
 std::string Utf8(const QString& text)
 {
     return text.toUtf8().toStdString();
+}
+
+#if !defined(KM_WB_V1) // the older host has no records, names or mutex watch of its own
+std::wstring Wide(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), int(text.size())).toStdWString();
 }
 
 const wchar_t* CommandName(uint32_t code)
@@ -65,6 +66,7 @@ RECT ToRect(const room::ShareRect& r)
     out.bottom = r.bottom;
     return out;
 }
+#endif
 
 struct FieldRow {
     const char* name;
@@ -237,6 +239,10 @@ LRESULT DemoWidget::onMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         handleCommand(uint32_t(uint64_t(wParam)), uint32_t(uint64_t(lParam)));
         return 0;
     }
+#if defined(KM_WB_V1)
+    // The older host takes no records from the room.
+    return 0;
+#endif
     Util::Log::Info(L"DemoWidget::nativeEvent", L"WM_COPYDATA, wp=%08x, lp=%08x", unsigned(wParam),
                     unsigned(uint64_t(lParam)));
     OnReceiveKoMeetingCpData(wParam, reinterpret_cast<const COPYDATASTRUCT*>(lParam));
@@ -245,6 +251,28 @@ LRESULT DemoWidget::onMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 
 void DemoWidget::handleCommand(uint32_t code, uint32_t arg)
 {
+#if defined(KM_WB_V1)
+    // The older host: stop, comment right and foreground; the rest ignored,
+    // and nothing of these is logged.
+    switch (code) {
+    case room::WP_REQ_STOP_WB:
+        stop();
+        break;
+    case room::WP_REQ_UPDATE_WB_COMMENT: {
+        KoBoardUpdateParm up;
+        up.isCommentable = int32_t(arg);
+        up.isSharable = m_started ? m_started->isSharable : 0;
+        up.isExitable = m_started ? m_started->isExitable : 0;
+        m_board->update(up);
+        break;
+    }
+    case room::WP_REQ_FG_WB:
+        bringBoardForward();
+        break;
+    default:
+        break;
+    }
+#else
     if (const wchar_t* name = CommandName(code))
         Util::Log::Info(L"DemoWidget::nativeEvent", L"MSG_MT2WB, wp=%s, lp=%08x", name, arg);
     switch (code) {
@@ -291,6 +319,7 @@ void DemoWidget::handleCommand(uint32_t code, uint32_t arg)
         Util::Log::Error(L"DemoWidget::nativeEvent", L"MSG_MT2WB, error msg, wp=%08x, lp=%08x", code, arg);
         break;
     }
+#endif
 }
 
 void DemoWidget::bringBoardForward()
@@ -314,6 +343,10 @@ void DemoWidget::bringBoardForward()
 
 int DemoWidget::OnReceiveKoMeetingCpData(WPARAM wParam, const COPYDATASTRUCT* cds)
 {
+#if defined(KM_WB_V1)
+    (void)wParam, (void)cds; // the older host takes no records
+    return 0;
+#else
     const wchar_t* mod = L"DemoWidget::OnReceiveKoMeetingCpData";
     Util::Log::Info(mod, L"enter");
     if (!cds) {
@@ -387,6 +420,7 @@ int DemoWidget::OnReceiveKoMeetingCpData(WPARAM wParam, const COPYDATASTRUCT* cd
     }
     Util::Log::Info(mod, L"end");
     return 0;
+#endif
 }
 
 void DemoWidget::onNotify(const OnBoardNotifyParm& parm)
@@ -409,6 +443,10 @@ void DemoWidget::onNotify(const OnBoardNotifyParm& parm)
 
 void DemoWidget::commonTimer()
 {
+#if defined(KM_WB_V1)
+    // The older library watches the client's mutex itself.
+    return;
+#else
     if (!m_started || m_started->strClientMutex.empty())
         return;
     const std::wstring name = Wide(m_started->strClientMutex);
@@ -423,12 +461,15 @@ void DemoWidget::commonTimer()
         Util::Log::Flush();
         std::exit(0);
     }
+#endif
 }
 
 void DemoWidget::slRefreshCanvas()
 {
     Util::Log::Info(L"DemoWidget::slRefreshCanvas", L"enter");
+#if !defined(KM_WB_V1)
     m_board->SetWhiteboardSettings(m_board->GetWhiteboardSettings(), false);
+#endif
     Util::Log::Info(L"DemoWidget::slRefreshCanvas", L"end");
 }
 

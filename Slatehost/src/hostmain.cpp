@@ -27,12 +27,14 @@ namespace {
 
 constexpr const wchar_t* kInstanceMutex = L"{62D68356-7BF3-4E0D-BDBA-A5FBB3F6CDCE}";
 
+#if !defined(KM_WB_V1) // the older host leaves Qt's plug-in paths alone
 void ClearPluginPath(const char* name)
 {
     (void)qgetenv(name);
     const bool ok = qputenv(name, QByteArray());
     qDebug() << "qputenv" << ok;
 }
+#endif
 
 std::wstring Wide(const std::string& text)
 {
@@ -64,8 +66,10 @@ int Refuse(int code)
 
 int RunHost(int argc, char** argv)
 {
+#if !defined(KM_WB_V1)
     ClearPluginPath("QT_QPA_PLATFORM_PLUGIN_PATH");
     ClearPluginPath("QT_PLUGIN_PATH");
+#endif
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
     auto app = std::make_unique<QApplication>(argc, argv);
 
@@ -88,7 +92,12 @@ int RunHost(int argc, char** argv)
         return kExitSecondCopy;
     }
 
-    if (argc <= 7) {
+#if defined(KM_WB_V1)
+    const int testFormArgs = 8; // seven values or fewer, the program path aside
+#else
+    const int testFormArgs = 7;
+#endif
+    if (argc <= testFormArgs) {
         DemoWindow window;
         window.show();
         QApplication::setQuitOnLastWindowClosed(true);

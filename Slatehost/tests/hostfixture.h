@@ -26,6 +26,12 @@
 #include <vector>
 
 
+// The older host's tests run this fixture against their own program.
+#ifndef SLATEHOST_PROGRAM
+#define SLATEHOST_PROGRAM "Slatehost"
+#define SLATEHOST_LOG "slatehost.log"
+#endif
+
 namespace hosttest {
 
 namespace room = slatehost::room;
@@ -123,8 +129,8 @@ protected:
     std::string hostCopy()
     {
         if (m_exe.empty()) {
-            m_exe = m_bin.file("Slatehost");
-            std::filesystem::copy_file(km::test::binDir() + "/Slatehost", m_exe);
+            m_exe = m_bin.file(SLATEHOST_PROGRAM);
+            std::filesystem::copy_file(km::test::binDir() + "/" SLATEHOST_PROGRAM, m_exe);
             ::setenv("LD_LIBRARY_PATH", km::test::binDir().c_str(), 1);
             // Only read by sanitizer builds: outside libraries' own leaks.
             ::setenv("LSAN_OPTIONS", "suppressions=" SLATEHOST_LSAN_SUPP, 1);
@@ -154,7 +160,7 @@ protected:
     // The host's log as plain text, for failure messages.
     std::string hostLog()
     {
-        const std::string bytes = ReadAll(m_bin.path() + "/Log/WhiteBoard/slatehost.log");
+        const std::string bytes = ReadAll(m_bin.path() + "/Log/WhiteBoard/" SLATEHOST_LOG);
         std::string text;
         for (size_t i = 0; i + 1 < bytes.size(); i += 2)
             text.push_back(bytes[i + 1] == 0 ? bytes[i] : '?');

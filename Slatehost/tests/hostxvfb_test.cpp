@@ -4,6 +4,7 @@
 // The screenshot is kept as a test artifact.
 
 #include "hostfixture.h"
+#include "xtestdrag.h"
 
 #include <platform/x11grab.h>
 
@@ -12,50 +13,9 @@
 
 #include <algorithm>
 
-#include <xcb/xcb.h>
-#include <xcb/xtest.h>
-
 #include <gtest/gtest.h>
 
 using namespace hosttest;
-
-namespace {
-
-// Button 1 down at the first point, through the points, up at the last.
-bool FakeDrag(const std::vector<std::pair<int, int>>& points)
-{
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return false;
-    }
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    auto move = [&](int x, int y) {
-        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(x), int16_t(y), 0);
-        xcb_flush(c);
-        std::this_thread::sleep_for(std::chrono::milliseconds(15));
-    };
-    move(points.front().first, points.front().second);
-    xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    for (const auto& p : points)
-        move(p.first, p.second);
-    xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    // A round trip: the server has taken every request before we go on.
-    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    const bool ok = !xcb_connection_has_error(c);
-    xcb_disconnect(c);
-    return ok;
-}
-
-bool IsBlackish(const platform::x11::Image& image, int x, int y)
-{
-    if (x < 0 || y < 0 || x >= image.width || y >= image.height)
-        return false;
-    const uint8_t* p = &image.bgra[(size_t(y) * image.width + x) * 4];
-    return p[0] < 80 && p[1] < 80 && p[2] < 80;
-}
-
-} // namespace
 
 // Value 20 of the command line: "1" a websocket-channel board, "0" one whose
 // strokes travel through the IM group.

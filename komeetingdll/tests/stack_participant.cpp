@@ -126,7 +126,8 @@ void PrintState()
 {
     CKoSignalHelper& h = CKoSignalHelper::GetInstance();
     Print("STATE meeting=" + h.GetCurrentMeetingId() + " role=" + std::to_string(h.m_selfInfo.role) +
-          " pwd=" + h.GetMeetingPwd() + " group=" + h.GetCurrentJoinGroupDiscussId());
+          " pwd=" + h.GetMeetingPwd() + " group=" + h.GetCurrentJoinGroupDiscussId() +
+          " board=" + h.GetBoardVersion());
 }
 
 int Run(const QStringList& words)

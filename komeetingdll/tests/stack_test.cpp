@@ -114,6 +114,24 @@ TEST_F(StackTest, RefusedShareCodeJoinIsAFailedJoin)
     EXPECT_TRUE(b.waitLine("SIG sigMeetingNotStartOrEnd 0", from));
 }
 
+// The board version of the join answer is the one the room starts its board
+// host by: a scripted join names the older board service.
+TEST_F(StackTest, JoinAnswerBoardVersionReachesTheMiddleLayer)
+{
+    StackParticipant& a = AddSignedIn("甲");
+    StackParticipant& b = AddSignedIn("乙");
+    const std::string number = StartMeeting(a);
+    EXPECT_EQ(a.state("board"), "v2") << "the cloud's own board service";
+    Json::Value older;
+    older["path"] = "signal:join";
+    older["code"] = 0;
+    older["data"]["settings"]["board_version"] = "v1";
+    ASSERT_TRUE(m_script->inject(older));
+    ASSERT_TRUE(Enter(b, number)) << b.dump();
+    EXPECT_EQ(b.state("board"), "v1");
+    EXPECT_EQ(m_script->members(GlobalId(number)).size(), 2u) << "the scripted join is a real one";
+}
+
 TEST_F(StackTest, LeavingClosesTheMessageChannelForTheNextMeeting)
 {
     StackParticipant& a = AddSignedIn("甲");

@@ -20,7 +20,9 @@ set(KM_V1_NAME_PAIRS
   InkwellCore=InkwellV1Core
   Inkwell=InkwellV1
   KoWhiteBoardCore=KoWhiteBoardV1Core
-  KoWhiteBoard=KoWhiteBoardV1)
+  KoWhiteBoard=KoWhiteBoardV1
+  SlatehostCore=SlatehostV1Core
+  Slatehost=SlatehostV1)
 
 # Replaces whole target names in a list of link items or generator expressions.
 function(km_v1_rename out)

@@ -88,12 +88,14 @@ public:
     int start(const KoBoardStartParm& parm);
     int stop(const KoBoardStopParm& parm);
     int update(const KoBoardUpdateParm& parm);
+#if !defined(KM_WB_V1) // the older engine's settings record is not the library's
     int updateSettings(const _WhiteboardSettings_& settings);
     int show(bool bShow);
     int foldToolbar(bool fold);
 
     void SetWhiteboardSettings(const _WhiteboardSettings_& settings, bool move);
     _WhiteboardSettings_ GetWhiteboardSettings();
+#endif
     void SetWhiteboardStartParam(const KoBoardStartParm& parm);
     KoBoardStartParm GetWhiteboardStartParam();
     void SetWhiteboardRect(const RECT& rect);
@@ -122,9 +124,14 @@ private:
     QToast* m_wbToast = nullptr;
 };
 
+#if defined(KM_WB_V1)
+// The older engine looks this one up (a per-peer toast over the board).
+KOWHITEBOARD_API void toast(const std::string& peer_name, const std::string& text, int x, int y, int ms);
+#else
 // Looked up by name by the render engine's board window.
 extern "C" {
 KOWHITEBOARD_API void toast_common_wb(std::string& text, int ms);
 KOWHITEBOARD_API void toast_common(std::string& text, int x, int y, int ms);
 KOWHITEBOARD_API void toast_with_peername(std::string& peer, std::string& text, int x, int y, int ms);
 }
+#endif

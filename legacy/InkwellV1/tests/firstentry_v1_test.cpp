@@ -93,10 +93,12 @@ TEST_F(FirstEntryV1, APageWaitingOverAMinuteIsMergedFromTheCache)
     audience->Waiting(kPage, g_now - 60000);
     audience->Fire();
     EXPECT_EQ(Shown(), 0u) << "60 s exactly is not over a minute";
+    EXPECT_FALSE(hub->IsPullDataFinished());
     g_now += 1;
     audience->Fire();
     EXPECT_EQ(Shown(), 1u) << "the waiting stroke is merged into the page";
     EXPECT_EQ(audience->State(), AWT_INIT_GETSNAP) << "the work type is left alone";
+    EXPECT_TRUE(hub->IsPullDataFinished()) << "the board shows from now on";
 }
 
 TEST_F(FirstEntryV1, WithinTheMinuteTheGapDecides)
@@ -108,14 +110,15 @@ TEST_F(FirstEntryV1, WithinTheMinuteTheGapDecides)
         int64_t snapshot_ts;
         int64_t stroke_ts;
         std::vector<long> errors;
+        bool shows; // the first entry is over: the board paints from now on
     } cases[] = {
-        {"not normal yet: wait", AWT_INIT_GETSNAP, true, 500, 700, {}},
-        {"no such page: nothing to fetch", AWT_NORMAL, false, 0, 0, {}},
-        {"websocket data as new as the oldest real-time action: no fetch", AWT_NORMAL, true, 700, 700, {}},
+        {"not normal yet: wait", AWT_INIT_GETSNAP, true, 500, 700, {}, false},
+        {"no such page: nothing to fetch", AWT_NORMAL, false, 0, 0, {}, true},
+        {"websocket data as new as the oldest real-time action: no fetch", AWT_NORMAL, true, 700, 700, {}, true},
         // The websocket channel is not connected here, so the fetch cannot go
         // out: the handler stops with the request failure.
         {"a gap: fetched, and a fetch that fails stops the handler", AWT_NORMAL, true, 500, 700,
-         {static_cast<long>(WB_E_WS_REQUEST_FAILED)}},
+         {static_cast<long>(WB_E_WS_REQUEST_FAILED)}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -129,6 +132,7 @@ TEST_F(FirstEntryV1, WithinTheMinuteTheGapDecides)
         EXPECT_EQ(Shown(), 0u) << "nothing merged within the minute";
         EXPECT_EQ(audience->State(), c.state) << "no fetch went out";
         EXPECT_EQ(handler->errors, c.errors);
+        EXPECT_EQ(hub->IsPullDataFinished(), c.shows);
     }
 }
 

@@ -194,6 +194,12 @@ void SignalHub::handle(const ConnPtr& conn, const std::string& text)
                 CloseWebSocket(conn->ws, conn->sendMutex);
             return;
         }
+        // A scripted successful join is a real one: the meeting is joined and
+        // its answer carries the script's members besides its own.
+        if (injection->hasCode && injection->code == 0 && type == "join") {
+            onJoin(conn, body, &injection->data);
+            return;
+        }
         if (injection->hasCode) {
             if (const char* answer = responseType(type)) {
                 Json::Value r = response(body, std::to_string(injection->code));
@@ -238,7 +244,7 @@ void SignalHub::onHello(const ConnPtr& conn, const Json::Value& body)
     conn->gid = body.get("global_meeting_id", "").asString();
 }
 
-void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body)
+void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json::Value* extra)
 {
     const std::string gid = body.get("global_meeting_id", "").asString();
     const int64_t customer = body.get("customer_id", Json::Int64(0)).asInt64();
@@ -397,6 +403,17 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body)
     reply["customer_ip"] = "127.0.0.1";
     reply["settings"] = settings;
     reply["participants"] = participants;
+    if (extra && extra->isObject()) {
+        // An object member (such as "settings") is merged member by member.
+        for (const auto& key : extra->getMemberNames()) {
+            const Json::Value& v = (*extra)[key];
+            if (v.isObject() && reply[key].isObject())
+                for (const auto& inner : v.getMemberNames())
+                    reply[key][inner] = v[inner];
+            else
+                reply[key] = v;
+        }
+    }
     send(conn, "join_resp", reply);
     Json::Value bc;
     bc["global_meeting_id"] = gid;

@@ -54,7 +54,8 @@ private:
     };
 
     void handle(const ConnPtr& conn, const std::string& text);
-    void onJoin(const ConnPtr& conn, const Json::Value& body);
+    // extra: members a script adds to the answer (objects merged one level deep).
+    void onJoin(const ConnPtr& conn, const Json::Value& body, const Json::Value* extra = nullptr);
     void onLeave(const ConnPtr& conn, const Json::Value& body);
     void onMeetingEvent(const ConnPtr& conn, const Json::Value& body);
     void onCustomerEvent(const ConnPtr& conn, const Json::Value& body);

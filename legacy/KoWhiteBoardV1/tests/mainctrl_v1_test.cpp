@@ -1,0 +1,139 @@
+// The older session controller's boxes: a board stop that failed or timed
+// out says so before the process ends with -1, and a failed websocket
+// reconnect names its code; a reconnect that worked asks for the room again.
+#include "globals.h"
+#include "mainctrl.h"
+#include "sessionend.h"
+#include "startup.h"
+
+#include <Slatehost/roomprotocol.h>
+
+#include <Common/path.h>
+#include <platform/msgbus.h>
+#include <Common/xdata/xdatavalue.h>
+#include <testsupport/temphome.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+class MainCtrlV1 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Util::Path::SetModuleFolderForTesting(std::wstring(m_dir.path().begin(), m_dir.path().end()));
+        kowb::CriticalBox() = [this](const QString& t) { boxes.push_back(t); };
+        kowb::EndProcess() = [this](int code) { exits.push_back(code); };
+        KoBoardStartParm p;
+        p.isInitiator = 1;
+        Globals::SetStartParam(p);
+        Globals::SetBoardTypeName(QStringLiteral("白板"));
+        Globals::SetSettings(WbSettings{});
+        Startup::Instance().SetIsInitiator(1);
+    }
+    void TearDown() override
+    {
+        Globals::SetStartParam(KoBoardStartParm());
+        Globals::SetSettings(WbSettings{});
+        Util::Path::SetModuleFolderForTesting(L"");
+    }
+    std::unique_ptr<CMainControl> Make()
+    {
+        Util::XData::Value data = Util::XData::ValueBase::CreateObject(0);
+        return std::make_unique<CMainControl>(L"room-1", L"room-1", data);
+    }
+
+    km::test::TempHome m_home;
+    km::test::TempDir m_dir;
+    std::vector<QString> boxes;
+    std::vector<int> exits;
+};
+
+} // namespace
+
+TEST_F(MainCtrlV1, BoardStopFailuresShowABoxAndEndWithMinusOne)
+{
+    auto ctrl = Make();
+    const struct {
+        int code;
+        const char* box;
+    } cases[] = {
+        {10000002, "关闭白板超时，请稍后再试"},
+        {5, "[5] 关闭白板超时，请稍后再试"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        boxes.clear();
+        exits.clear();
+        ctrl->OnMsgSend(c.code, CString(L"room.board.stop"), nullptr, nullptr);
+        EXPECT_EQ(boxes, std::vector<QString>{QString::fromUtf8(c.box)});
+        EXPECT_EQ(exits, std::vector<int>{-1});
+    }
+    boxes.clear();
+    exits.clear();
+    ctrl->OnMsgSend(0, CString(L"room.board.stop"), nullptr, nullptr);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(exits.empty());
+}
+
+TEST_F(MainCtrlV1, WebsocketReconnectResults)
+{
+    auto ctrl = Make();
+    // Success asks for the room's status again (here, without a cloud, that
+    // request fails on its own); it is no reconnect failure.
+    for (int code : {0, 30000001}) {
+        boxes.clear();
+        ctrl->OnWebsocketLoginResult(code);
+        for (const QString& box : boxes)
+            EXPECT_FALSE(box.contains(QStringLiteral("Websocket重连失败"))) << code;
+    }
+    exits.clear();
+    for (int code : {1002, 1003, 20000000}) {
+        boxes.clear();
+        ctrl->OnWebsocketLoginResult(code);
+        EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("[%1] Websocket重连失败").arg(code)});
+        EXPECT_TRUE(exits.empty()) << "the session goes on";
+    }
+}
+
+TEST_F(MainCtrlV1, OnlyTheCanvasPlaceReachesTheRoom)
+{
+    std::vector<WPARAM> codes;
+    HWND room = platform::RegisterMessageWindow(L"KoMeetingRoom", L"room", [&](HWND, UINT msg, WPARAM wp, LPARAM) {
+        if (msg == slatehost::room::kMsgWb2Mt)
+            codes.push_back(wp);
+        return LRESULT(0);
+    });
+    ASSERT_NE(room, nullptr);
+    KoBoardStartParm p;
+    p.isInitiator = 1;
+    p.isAnnotate = 1; // the newer build reports even the pop-ups of an annotation
+    p.hwndRoom = room;
+    Globals::SetStartParam(p);
+    WbSettings s;
+    s.hWndMeeting = room;
+    s.bIsLayer = true;
+    Globals::SetSettings(s);
+
+    for (int code : {5, 6, 7, 8})
+        Globals::UnShareWindow(77, L"w", code);
+    auto ctrl = Make();
+    ctrl->SendFoldState(true);
+    ctrl->SendFoldState(false);
+    platform::PumpMessages(50);
+    // Only the canvas's place (code 4) is ever told.
+    for (WPARAM code : codes)
+        EXPECT_EQ(code, WPARAM(slatehost::room::WB2MT_MOVE_FLOAT));
+
+    // The bus itself delivers: a report posted by hand arrives.
+    const size_t before = codes.size();
+    ASSERT_TRUE(PostMessageW(room, slatehost::room::kMsgWb2Mt, slatehost::room::WB2MT_CANVAS_WND, 0));
+    platform::PumpMessages(50);
+    ASSERT_EQ(codes.size(), before + 1);
+    EXPECT_EQ(codes.back(), WPARAM(slatehost::room::WB2MT_CANVAS_WND));
+    ctrl.reset();
+    DestroyWindow(room);
+}

@@ -1,0 +1,93 @@
+// The older tool bar: no redo button in any session, and the clean button
+// asks one question for the whole page (no clear menu), clearing on yes.
+#include "globals.h"
+#include "menubar.h"
+
+#include <Common/path.h>
+#include <testsupport/temphome.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MenuBarV1 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Util::Path::SetModuleFolderForTesting(std::wstring(m_dir.path().begin(), m_dir.path().end()));
+    }
+    void TearDown() override
+    {
+        Globals::SetStartParam(KoBoardStartParm());
+        Globals::SetSettings(WbSettings{});
+        Util::Path::SetModuleFolderForTesting(L"");
+    }
+    void Start(int initiator, int annotate)
+    {
+        KoBoardStartParm p;
+        p.isInitiator = initiator;
+        p.isAnnotate = annotate;
+        Globals::SetStartParam(p);
+        Globals::SetBoardTypeName(annotate ? QStringLiteral("批注") : QStringLiteral("白板"));
+        WbSettings s;
+        s.bIsLayer = annotate != 0;
+        Globals::SetSettings(s);
+    }
+    km::test::TempHome m_home;
+    km::test::TempDir m_dir;
+};
+
+} // namespace
+
+TEST_F(MenuBarV1, NoRedoButtonInAnySession)
+{
+    for (int initiator : {0, 1})
+        for (int annotate : {0, 1}) {
+            SCOPED_TRACE(::testing::Message() << initiator << annotate);
+            Start(initiator, annotate);
+            MenuBar bar(nullptr);
+            EXPECT_FALSE(bar.isPresent(MenuBar::kRedo));
+            EXPECT_TRUE(bar.isPresent(MenuBar::kUndo));
+            EXPECT_TRUE(bar.isPresent(MenuBar::kClean));
+        }
+}
+
+TEST_F(MenuBarV1, CleanAsksForTheWholePage)
+{
+    const struct {
+        int initiator;
+        int annotate;
+        bool yes;
+        const char* question;
+    } cases[] = {
+        {1, 0, true, "是否要清除当前白板上的所有批注？"},
+        {1, 0, false, "是否要清除当前白板上的所有批注？"},
+        {0, 1, true, "是否要清除当前批注上的所有批注？"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question);
+        Start(c.initiator, c.annotate);
+        MenuBar bar(nullptr);
+        QSignalSpy cleaned(&bar, &MenuBar::clean);
+        QString asked;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<MsgBox*>(w)) {
+                    for (QLabel* l : box->findChildren<QLabel*>())
+                        if (!l->text().isEmpty())
+                            asked = l->text();
+                    (c.yes ? box->okButton() : box->cancelButton())->click();
+                }
+        });
+        QTest::mouseClick(bar.button(MenuBar::kClean), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        EXPECT_EQ(asked, QString::fromUtf8(c.question));
+        EXPECT_EQ(cleaned.count(), c.yes ? 1 : 0);
+    }
+}
