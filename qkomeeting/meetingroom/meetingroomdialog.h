@@ -131,6 +131,10 @@ QRect ToolPopupRect(const QPoint& toolBar, const QPoint& content, int ixPos, int
 // no JSON object.
 int PollingPeriodMs(const QString& json, bool* ok);
 
+// Opening the camera is refused while an HDMI share (capture device) runs
+// on the device that is also the chosen camera.
+bool IsCameraTakenByHdmiShare(const std::string& hdmiDevice, const std::string& camera, int shareStatus);
+
 // Own share: the display a share of `type` and `index` lies on (the second
 // display for a desktop share of index 1 when there is one), the frame one
 // pixel outside it, and the end texts by who ended it (0 self, 1 host,
@@ -446,8 +450,8 @@ private:
     void OnReceivedChatRecord(const RTCReceivedMessageRecord* record);
     // Tab 0 attendees, 1 chat.
     void ShowSidePanelTab(int tab, bool open);
-    // Lays the panel out docked in its frame or floating over the room.
-    void PlaceSidePanel();
+    // The selection line under the attendee page button `page`.
+    void MoveSelectionLine(int page);
     void SearchCurrentPage(const QString& text);
 
     ChatWidget* m_pChatWidget = nullptr;
@@ -908,6 +912,14 @@ public:
     // From a discussion group back to the main meeting; false when the
     // request could not be sent.
     bool ReturnToMainMeeting();
+    // Which leave box the user gets.
+    enum class LeaveBox {
+        GroupHostReturn, // a group's host: only back to the main meeting
+        GroupChoice,     // a member free to return: leave, return or cancel
+        Ask,             // "确认离开此次会议？"
+        HostChoice,      // the host: end, leave or cancel
+    };
+    static LeaveBox ChooseLeaveBox(bool inGroup, const QString& groupAuth, bool freeReturn, int role);
     MoreMenuWidget* MoreMenu() const { return m_pMoreMenuWidget; }
     // The rename dialog the more-menu opened last (null once answered).
     MeetingModifyNameDlg* RenameDialog() const;
@@ -924,6 +936,10 @@ private:
     void RemoveParticipant(const std::string& userId);
     void EnsureMoreMenu();
     void ShowLeaveQuestion();
+    void ShowLeaveConfirm(const QString& text, const QString& main, const QString& middle,
+                          const std::function<void(int)>& answer);
+    // A group switch's RTC exit: back into the RTC room with the join record.
+    void ReEnterRtcRoomAfterSwitch();
 
     bool m_bRenamePending = false;
     int m_iRenameAnswerMs = kRenameAnswerMs;
@@ -1046,4 +1062,17 @@ private:
     int m_iRefPoolVideoCount = 0; // polling periods started and not ended, per room
     ShareDesktopScreenFrame* m_pShareDesktopScreenFrame = nullptr;
     int m_iPermissionBoxDelayMs = kPermissionBoxDelayMs;
+
+    // ---- the second display's repaints (meetingroomdialog_geometry.cpp) ----
+public:
+    // After a display change in dual mode: the room repaints five times,
+    // one second apart.
+    void ScheduleExtendScreenUpdate();
+    static constexpr int kExtendRepaintMs = 1000;
+    int ExtendRepaintCount() const { return m_iExtendRepaintCount; }
+public slots:
+    void slot_TimerUpdate();
+
+private:
+    int m_iExtendRepaintCount = 0;
 };

@@ -4,6 +4,7 @@
 #include "meetingroomdialog_form.h"
 
 #include "ckosignallistener.h"
+#include "devicesharemanager.h"
 #include "dlgtormsgbox.h"
 #include "mainui/mainuimeetingsharedlg.h"
 #include "meetingcontroller.h"
@@ -16,6 +17,7 @@
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/ckoassistanthelper.h>
+#include <komeetingdll/sdksignal.h>
 #include <komeetingdll/sharemanager.h>
 #include <komeetingdll/entermeetingmanager.h>
 #include <komeetingdll/koaccounthelper.h>
@@ -119,6 +121,11 @@ void MeetingRoomDialog::InitSDKSlotMap()
     connect(QGlobalData::Instance(), &QGlobalData::sigTrayIconExitMeeting, this,
             &MeetingRoomDialog::slotToolbarMeetingClose);
     connect(m_pBtnHandUp, &QPushButton::clicked, this, &MeetingRoomDialog::btnHandUpClicked);
+    // The guard of a group switch whose RTC exit is not reported.
+    connect(&m_timerRtcExit, &QTimer::timeout, this, [this] {
+        m_timerRtcExit.stop();
+        OnTimeOutRtcExit();
+    });
 }
 
 void MeetingRoomDialog::showEvent(QShowEvent* event)
@@ -466,8 +473,20 @@ void MeetingRoomDialog::OnRTCTestOpenLocalCamera()
     slotToolbarClickMic(mc->GetJoinMicOn() && !g.IsCurKeepMute(), false);
 }
 
+bool IsCameraTakenByHdmiShare(const std::string& hdmiDevice, const std::string& camera, int shareStatus)
+{
+    // No capture device chosen is no conflict, even without a camera.
+    return shareStatus == ShareManager::SHARE_CAPTURE_DEVICE && !hdmiDevice.empty() && hdmiDevice == camera;
+}
+
 void MeetingRoomDialog::on_ClickCamera(bool open, bool forJoin)
 {
+    if (open && IsCameraTakenByHdmiShare(DeviceShareManager::GetInstance()->GetVCDDeviceID(),
+                                         CKoRTCHelper::GetInstance().GetCurCamera().strId,
+                                         ShareManager::GetInstance().GetShareStatus())) {
+        Toast::showTipMeetingRoom(Tr("您选择的设备已被HDMI共享占用，请重新设置"), this, nullptr, QString(), 3000, true);
+        return;
+    }
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
     if (!me)
         return;
@@ -599,6 +618,12 @@ void MeetingRoomDialog::OnTimeOutRtcExit()
 // first: the tiles and controls go and the controller closes the room.
 void MeetingRoomDialog::OnRtcExitRoom()
 {
+    if (m_bJoinAfterRtcExit) {
+        DlgTORMsgBox::CloseAll();
+        m_timerRtcExit.stop();
+        ReEnterRtcRoomAfterSwitch();
+        return;
+    }
     if (!m_bExiting || m_bExitDone)
         return;
     m_bExitDone = true;
@@ -619,6 +644,33 @@ void MeetingRoomDialog::OnRtcExitRoom()
         me->SetNetWeak(6, false);
     }
     emit QGlobalData::Instance()->sigExitMeetingRoom(m_iExitReason);
+}
+
+// Into or out of a discussion group: the room stays, re-joins the
+// participants of the new room and enters its RTC room.
+void MeetingRoomDialog::ReEnterRtcRoomAfterSwitch()
+{
+    qInfo() << "[APP]OnRtcExitRoom,and ReEnterRtcRoom";
+    m_bJoinAfterRtcExit = false;
+    m_bExitDone = true;
+    OnRtcConnectionLost(true);
+    emit SDKSignal::GetInstance()->sigShowOrHideDiscussLoading(false, Tr("正在加入讨论"));
+    const SharedEventRecord record = std::move(m_pendingGroupJoin);
+    m_pendingGroupJoin.reset();
+    if (record)
+        ReJoinMeeting(*record);
+    if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl()) {
+        // The states the local user joined the new room with (2 open).
+        const ParticipantRecord joined = me->GetFullCustomerInfo();
+        on_ClickCamera(joined.camera_state == 2, true);
+        slotToolbarClickMic(joined.mic_state == 2, false);
+        EnterRtcRoom(me->GetName());
+        return;
+    }
+    MeetingController* mc = MeetingController::GetInstance();
+    on_ClickCamera(mc->GetJoinCamOn(), false);
+    slotToolbarClickMic(mc->GetJoinMicOn(), true);
+    EnterRtcRoom(CKoSignalHelper::GetInstance().GetNickNameW());
 }
 
 int PollingPeriodMs(const QString& json, bool* ok)
