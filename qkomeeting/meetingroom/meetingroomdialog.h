@@ -41,6 +41,7 @@ class GroupDiscussLoading;
 class MeetingRoomSideWnd;
 class MeetingRoomGroupDiscussion;
 class MeetingRoomGroupDiscussionIn;
+class DlgLayoutAddAttendee;
 class ShareDesktopScreenFrame;
 class DlgSelectShareSource;
 class QFrame;
@@ -1075,4 +1076,15 @@ public slots:
 
 private:
     int m_iExtendRepaintCount = 0;
+
+    // ---- the layout dialogs (meetingroomdialog_wiring.cpp) ----
+public:
+    DlgLayoutAddAttendee* LayoutEditor() const { return m_pDlgLayoutAddAttendee; }
+public slots:
+    // The custom-order editor, opened by the layout dialog with a mode.
+    void onDlgLayoutSelectionOpenLayout(int mode);
+
+private:
+    void InitLayoutChildDlgs();
+    DlgLayoutAddAttendee* m_pDlgLayoutAddAttendee = nullptr; // a child of the room
 };

@@ -3,6 +3,7 @@
 // both monitors, and a change of the desktop's topology is refused here
 // (the session owns it), leaving the mode and the second-screen window as
 // they were.
+#include "dlglayoutselection.h"
 #include "dualscreensource.h"
 #include "extendscreendlg.h"
 #include "extendscreenmanager.h"
@@ -77,6 +78,27 @@ TEST_F(TwoScreensTest, TheUsersDualModeIsTheManagers)
         EXPECT_EQ(manager->IsDualScreenMode(), on);
         EXPECT_EQ(source->IsDualScreenMode(), on);
     }
+}
+
+TEST_F(TwoScreensTest, TheLayoutDialogAsksTheManagerAboutTheSecondScreen)
+{
+    ExtendScreenManager* manager = ExtendScreenManager::GetInstance();
+    CExtendScreenDlg* window = manager->GetExtendScreenDlg();
+    ASSERT_NE(window, nullptr);
+    const struct {
+        bool dual;
+        bool windowShown;
+    } cases[] = {{false, false}, {true, false}, {true, true}, {false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "dual " << c.dual << ", window " << c.windowShown);
+        manager->SetUserDualMode(c.dual);
+        window->setVisible(c.windowShown);
+        const LayoutShareState s = DlgLayoutSelectionItemList::CurrentShareState();
+        EXPECT_EQ(s.dualExtended, c.dual) << "dual mode over the extended desktop";
+        EXPECT_EQ(s.extendWndVisible, c.windowShown);
+    }
+    manager->SetUserDualMode(false);
+    window->hide();
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "chatwidget.h"
 #include "ckosignallistener.h"
 #include "devicemenus/popmenudevicelist.h"
+#include "dlglayoutaddattendee.h"
+#include "dlglayoutselection.h"
 #include "dualscreensource.h"
 #include "qglobaldata.h"
 #include "toolbarbutton.h"
@@ -375,6 +377,28 @@ TEST_F(RoomToolBarTest, ADisplayChangeInDualModeRepaintsTheRoomFiveTimes)
     const std::vector<int> chain = {0, 1, 2, 3, 4, 5, 0};
     EXPECT_EQ(seen, chain) << "five repaints a second apart, then the count starts again";
     DualScreenSource::SetCurrent(nullptr);
+}
+
+TEST_F(RoomToolBarTest, TheLayoutDialogOpensTheCustomOrderEditorWithItsMode)
+{
+    auto* layouts = room->findChild<DlgLayoutSelection*>();
+    ASSERT_NE(layouts, nullptr) << "made with the room's child windows";
+    EXPECT_TRUE(layouts->isHidden());
+    DlgLayoutAddAttendee* editor = room->LayoutEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isHidden());
+    emit QGlobalData::Instance()->sigLayoutSelectionClick();
+    EXPECT_TRUE(layouts->isVisible()) << "the tool bar opens the same dialog";
+    EXPECT_EQ(room->findChildren<DlgLayoutSelection*>().size(), 1);
+
+    emit layouts->sendMessageOpenLayout(1);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->Chips().size(), QGlobalData::Instance()->GetAttendeeCount())
+        << "one chip per attendee, the local user first";
+    int shown = 0;
+    for (DlgLayoutWindow* w : editor->Windows())
+        shown += w->isVisible();
+    EXPECT_EQ(shown, 6) << "the equal split's six slots";
 }
 
 TEST_F(RoomToolBarTest, CountsAndTitlesFollowTheAttendeesOnceAfterABurst)
