@@ -930,6 +930,7 @@ private:
     void HandleRoleMsg(const KoMsgPayload& payload);
     void OnShareScreenEnded(const KoMsgPayload& payload);
     void EndSharesForExit();
+    void StopRecordBarForExit();
     void ShowHostDeviceRequest(const QString& text, const char* logLine, const CCustomerInfo& applying,
                                const std::function<void(MeetingRoomDialog*)>& open,
                                int (CKoSignalHelper::*agree)(CCustomerInfo),

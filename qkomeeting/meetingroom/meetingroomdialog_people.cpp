@@ -6,12 +6,16 @@
 #include "ckosignallistener.h"
 #include "devicesharemanager.h"
 #include "dlgtormsgbox.h"
+#include "extendscreendlg.h"
+#include "extendscreenmanager.h"
 #include "mainui/mainuimeetingsharedlg.h"
 #include "meetingcontroller.h"
+#include "meetingmoresettingssubtitlesettingdlg.h"
 #include "meetingroomsharemanager.h"
 #include "qdlgmessagebox.h"
 #include "qglobaldata.h"
 #include "qtvideohelper.h"
+#include "quality/recordfloatbar.h"
 #include "toast.h"
 #include "videoctrl.h"
 
@@ -20,6 +24,7 @@
 #include <komeetingdll/sdksignal.h>
 #include <komeetingdll/sharemanager.h>
 #include <komeetingdll/entermeetingmanager.h>
+#include <komeetingdll/globalsubtitledata.h>
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/kortchelper.h>
 #include <komeetingdll/kosignalhelper.h>
@@ -552,6 +557,7 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
         raise();
     }
     CKoSignalHelper::GetInstance().LeaveMeetingReq();
+    StopRecordBarForExit();
     m_bRecording = false;
     QGlobalData* hub = QGlobalData::Instance();
     CVideoCtrl* me = hub->GetMyVideoCtrl();
@@ -559,6 +565,9 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
     rtc.StopLocalPreviewEx(me && me->GetIdentity() != 0);
     if (m_pMeetingShareDlg)
         m_pMeetingShareDlg->hide();
+    if (auto* toast = qobject_cast<Toast*>(m_pToastRTCConnectionLost.data()))
+        emit hub->sigToastRemove(toast);
+    m_pToastRTCConnectionLost = nullptr;
     EndSharesForExit();
     QTimer::singleShot(wasFullScreen ? 500 : 0, this, [this] {
         CKoRTCHelper::GetInstance().ExitMeeting();
@@ -576,7 +585,15 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
     for (const std::string& id : ids)
         rtc.SetRemoteVideoRenderCallback(id.c_str(), nullptr);
     CGlobal::Instance().ResetLocalVideoSelectCamera();
+    // The next meeting starts with the room on the primary display and no
+    // second-screen window.
+    ExtendScreenManager* screens = ExtendScreenManager::GetInstance();
+    screens->SetMeetingRoomOnPrimary(true);
+    if (CExtendScreenDlg* second = screens->GetExtendScreenDlg())
+        second->hide();
     hide();
+    CGlobalSubtitleData::ResetV2SubtitleParam();
+    HideSideWnd(true);
     emit hub->sigShowMainWidget(reason, m_qstrExitMsg);
     QDlgMessageBox::GetInstance(this, true)->hide();
     // The figures of this meeting are not the next one's.
@@ -585,6 +602,16 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
     CKoAssistantHelper::GetInstance().Disconnect();
     CKoAssistantHelper::GetInstance().ResetWhenExitMeeting();
     emit hub->sigCanNotJoinMeeting();
+}
+
+// A recording that shows its bar ends with the meeting.
+void MeetingRoomDialog::StopRecordBarForExit()
+{
+    if (!m_pRecordFloatBar || !m_pRecordFloatBar->isVisible())
+        return;
+    m_pRecordFloatBar->StopRecord(false);
+    m_pRecordFloatBar->hide();
+    m_bRecording = false;
 }
 
 // The shares of this client and the one watched end with the meeting.
@@ -630,10 +657,18 @@ void MeetingRoomDialog::OnRtcExitRoom()
     qInfo() << "[APP]OnRtcExitRoom";
     DlgTORMsgBox::CloseAll();
     m_timerRtcExit.stop();
+    if (CExtendScreenDlg* second = ExtendScreenManager::GetInstance()->GetExtendScreenDlg())
+        second->hide();
+    emit QGlobalData::Instance()->sigSubtitleStartRecognition(false);
     delete m_pMeetingShareDlg.data();
+    StopRecordBarForExit();
     TerminateProcessShareBoard();
     CGlobal::Instance().SetOtherShareBoard(false);
     CGlobal::Instance().m_bOpenSubtitles = false;
+    CGlobal::Instance().m_iLocalLanguage = 0;
+    CGlobal::Instance().m_iSubtitleLanguage = 0;
+    if (m_pSubtitleSettingDlg)
+        m_pSubtitleSettingDlg->ResetSwitcher();
     // The tiles go before the controller deletes the controls they name.
     QtVideoHelper::ExitMeeting();
     m_strMeetingTheme.clear();

@@ -5,6 +5,8 @@
 
 #include "confirmwidget3.h"
 #include "dlgtormsgbox.h"
+#include "extendscreendlg.h"
+#include "extendscreenmanager.h"
 #include "mainui/mainuimeetingsharedlg.h"
 #include "meetingmodifynamedlg.h"
 #include "meetingroommindialog.h"
@@ -760,6 +762,30 @@ TEST(HdmiCameraRuleTest, OnlyARunningCaptureShareOnTheSameDeviceTakesTheCamera)
     EXPECT_FALSE(IsCameraTakenByHdmiShare("dev", "dev", ShareManager::SHARE_HDMI));
     EXPECT_FALSE(IsCameraTakenByHdmiShare("", "", ShareManager::SHARE_CAPTURE_DEVICE))
         << "no capture device chosen and no camera";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RoomLeaveTest, LeavingPutsTheSecondScreenBackAndTheCaptionLanguagesToTheirStart)
+{
+    ExtendScreenManager* screens = ExtendScreenManager::GetInstance();
+    CExtendScreenDlg* second = screens->GetExtendScreenDlg();
+    ASSERT_NE(second, nullptr);
+    second->show();
+    screens->SetMeetingRoomOnPrimary(false);
+    CGlobal& g = CGlobal::Instance();
+    g.m_iLocalLanguage = 1;
+    g.m_iSubtitleLanguage = 1;
+    QSignalSpy exits(hub, &QGlobalData::sigExitMeetingRoom);
+
+    room->on_ExitMeeting(65561);
+    EXPECT_FALSE(second->isVisible()) << "the second-screen window goes with the room";
+    EXPECT_TRUE(screens->IsMeetingRoomOnPrimary()) << "the next room starts on the primary display";
+    ASSERT_TRUE(SpinUntil([&] { return exits.size() == 1; }, 3000));
+    EXPECT_EQ(g.m_iLocalLanguage, 0);
+    EXPECT_EQ(g.m_iSubtitleLanguage, 0);
 }
 
 } // namespace
