@@ -141,10 +141,19 @@ int TopologyFromDisplays(const std::vector<DisplayGeometry>& displays)
     return ExtendScreenManager::DisplayMode_Clone;
 }
 
+namespace {
+std::atomic<ExtendScreenManager*> g_manager{nullptr};
+} // namespace
+
 ExtendScreenManager* ExtendScreenManager::GetInstance()
 {
     static ExtendScreenManager* instance = new ExtendScreenManager();
     return instance;
+}
+
+ExtendScreenManager* ExtendScreenManager::IfExists()
+{
+    return g_manager.load();
 }
 
 ExtendScreenManager::ExtendScreenManager()
@@ -161,6 +170,7 @@ ExtendScreenManager::ExtendScreenManager()
     GetScreenQRects();
     InitSlogMap();
     DualScreenSource::SetCurrent(this);
+    g_manager.store(this);
     qInfo() << "[APP]ExtendScreenManager end";
 }
 

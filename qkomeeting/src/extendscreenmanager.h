@@ -102,6 +102,9 @@ public:
     };
 
     static ExtendScreenManager* GetInstance();
+    // The manager when it was made already, else null; never makes it (so
+    // that no other thread creates its window).
+    static ExtendScreenManager* IfExists();
 
     // Reads the displays again; the full rectangles, the primary first.
     QList<QRect> GetScreenQRects() override;
