@@ -50,9 +50,9 @@ void MeetingRoomDialog::InitChildDlg()
     m_pShareDesktopScreenFrame->show();
     m_pShareDesktopScreenFrame->hide();
     InitShareChildDlgs();
-    InitLayoutChildDlgs();
 }
 
+// Made when the tool bar first asks for the layout dialog.
 void MeetingRoomDialog::InitLayoutChildDlgs()
 {
     auto* layouts = findChild<DlgLayoutSelection*>();

@@ -442,6 +442,10 @@ bool ExtendScreenManager::IsExtendPerson(const CVideoCtrl* ctrl) const
 
 void ExtendScreenManager::UpdateKOScreenExtendPersonInfo()
 {
+    // The second-screen module is fed only while its window shows; showing
+    // it brings the person up to date.
+    if (!IsExtendWndVisible())
+        return;
     CVideoCtrl* person = GetExtendPerson();
     if (!person)
         return;
@@ -616,6 +620,7 @@ void ExtendScreenManager::NoShareTwoScreenShow(QWidget* room, bool bDefaultStat)
     qInfo() << "bDefaultStat:" << bDefaultStat << m_rects.primary << m_rects.second;
     m_pExtendScreenDlg->showNormal();
     m_pExtendScreenDlg->raise();
+    UpdateKOScreenExtendPersonInfo();
     const bool on = m_bMeetingRoomOnPrimary;
     const QRect roomRect = bDefaultStat == on ? m_rects.primary : m_rects.second;
     const QRect extRect = bDefaultStat == on ? m_rects.second : m_rects.primary;

@@ -254,7 +254,7 @@ bool QtVideoHelper::onFocusLocalByUserID(const std::string& userId, bool lock)
     ExtendScreenManager* second = SecondScreen();
     if (ctrl && second) {
         second->SetLockLookPerson(lock ? ctrl : nullptr);
-        if (void* ext = ScreenModExt())
+        if (void* ext = ScreenModExt(); ext && second->IsExtendWndVisible())
             KOScreenExt_SetLockLook(ext, lock);
     }
     void* handle = FindPersonHandleByUserID(userId);
@@ -271,7 +271,7 @@ bool QtVideoHelper::OnAllLookByUserID(const std::string& userId, bool allLook)
     ExtendScreenManager* second = SecondScreen();
     if (ctrl && second && !hub->IsVideoCtrlHadDelete(ctrl, false)) {
         second->SetAllLookPerson(allLook ? ctrl : nullptr);
-        if (void* ext = ScreenModExt())
+        if (void* ext = ScreenModExt(); ext && second->IsExtendWndVisible())
             KOScreenExt_SetAllLook(ext, allLook);
     }
     void* handle = TileOfLiveCtrl(userId, "[APP]OnAllLookByUserID cannot find user");

@@ -381,15 +381,17 @@ TEST_F(RoomToolBarTest, ADisplayChangeInDualModeRepaintsTheRoomFiveTimes)
 
 TEST_F(RoomToolBarTest, TheLayoutDialogOpensTheCustomOrderEditorWithItsMode)
 {
-    auto* layouts = room->findChild<DlgLayoutSelection*>();
-    ASSERT_NE(layouts, nullptr) << "made with the room's child windows";
-    EXPECT_TRUE(layouts->isHidden());
-    DlgLayoutAddAttendee* editor = room->LayoutEditor();
-    ASSERT_NE(editor, nullptr);
-    EXPECT_TRUE(editor->isHidden());
+    EXPECT_EQ(room->findChild<DlgLayoutSelection*>(), nullptr) << "made when first asked for";
     emit QGlobalData::Instance()->sigLayoutSelectionClick();
-    EXPECT_TRUE(layouts->isVisible()) << "the tool bar opens the same dialog";
-    EXPECT_EQ(room->findChildren<DlgLayoutSelection*>().size(), 1);
+    auto* layouts = room->findChild<DlgLayoutSelection*>();
+    ASSERT_NE(layouts, nullptr);
+    EXPECT_TRUE(layouts->isVisible());
+    DlgLayoutAddAttendee* editor = room->LayoutEditor();
+    ASSERT_NE(editor, nullptr) << "made with the layout dialog";
+    EXPECT_TRUE(editor->isHidden());
+    layouts->hide();
+    emit QGlobalData::Instance()->sigLayoutSelectionClick();
+    EXPECT_EQ(room->findChildren<DlgLayoutSelection*>().size(), 1) << "the tool bar opens the same dialog";
 
     emit layouts->sendMessageOpenLayout(1);
     EXPECT_TRUE(editor->isVisible());
