@@ -4,6 +4,7 @@
 #include "commonresources.h"
 #include "dlgprofileenterprise.h"
 #include "dualscreensource.h"
+#include "extendscreenmanager.h"
 #include "mainui_invitationdlg.h"
 #include "mainui_close.h"
 #include "mainuimeetingsharedlg.h"
@@ -144,6 +145,8 @@ MainUiDlg::MainUiDlg(QWidget* parent) : QMainWindow(parent)
                     page->repaint();
         });
     });
+    // The display manager registers itself as the current display source.
+    ExtendScreenManager::GetInstance();
     connect(DualScreenSource::Current(), &DualScreenSource::sgScreenChanged, this, &MainUiDlg::slotScreenChanged);
 }
 

@@ -1,5 +1,7 @@
 #include "dlglayoutselection.h"
 
+#include "extendscreenmanager.h"
+
 #include "common/utility.h"
 #include "panelresources.h"
 #include "qglobaldata.h"
@@ -206,9 +208,10 @@ LayoutShareState DlgLayoutSelectionItemList::CurrentShareState()
             allLook = allLook || (entry.second && entry.second->m_bAllLook);
     }
     s.noOtherShareOrAllLook = !CGlobal::Instance().IsOtherShare() && !allLook;
-    // The second screen is not placed by this client yet.
-    s.extendWndVisible = false;
-    s.dualExtended = false;
+    ExtendScreenManager* screens = ExtendScreenManager::GetInstance();
+    s.extendWndVisible = screens->IsExtendWndVisible();
+    s.dualExtended =
+        screens->IsDualScreenMode() && screens->GetDisplayMode() == ExtendScreenManager::DisplayMode_Extend;
     return s;
 }
 

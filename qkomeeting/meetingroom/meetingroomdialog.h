@@ -41,6 +41,7 @@ class GroupDiscussLoading;
 class MeetingRoomSideWnd;
 class MeetingRoomGroupDiscussion;
 class MeetingRoomGroupDiscussionIn;
+class DlgLayoutAddAttendee;
 class ShareDesktopScreenFrame;
 class DlgSelectShareSource;
 class QFrame;
@@ -131,6 +132,10 @@ QRect ToolPopupRect(const QPoint& toolBar, const QPoint& content, int ixPos, int
 // milliseconds, clamped to what a timer takes; ok is false for text that is
 // no JSON object.
 int PollingPeriodMs(const QString& json, bool* ok);
+
+// Opening the camera is refused while an HDMI share (capture device) runs
+// on the device that is also the chosen camera.
+bool IsCameraTakenByHdmiShare(const std::string& hdmiDevice, const std::string& camera, int shareStatus);
 
 // Own share: the display a share of `type` and `index` lies on (the second
 // display for a desktop share of index 1 when there is one), the frame one
@@ -447,8 +452,8 @@ private:
     void OnReceivedChatRecord(const RTCReceivedMessageRecord* record);
     // Tab 0 attendees, 1 chat.
     void ShowSidePanelTab(int tab, bool open);
-    // Lays the panel out docked in its frame or floating over the room.
-    void PlaceSidePanel();
+    // The selection line under the attendee page button `page`.
+    void MoveSelectionLine(int page);
     void SearchCurrentPage(const QString& text);
 
     ChatWidget* m_pChatWidget = nullptr;
@@ -909,6 +914,14 @@ public:
     // From a discussion group back to the main meeting; false when the
     // request could not be sent.
     bool ReturnToMainMeeting();
+    // Which leave box the user gets.
+    enum class LeaveBox {
+        GroupHostReturn, // a group's host: only back to the main meeting
+        GroupChoice,     // a member free to return: leave, return or cancel
+        Ask,             // "确认离开此次会议？"
+        HostChoice,      // the host: end, leave or cancel
+    };
+    static LeaveBox ChooseLeaveBox(bool inGroup, const QString& groupAuth, bool freeReturn, int role);
     MoreMenuWidget* MoreMenu() const { return m_pMoreMenuWidget; }
     // The rename dialog the more-menu opened last (null once answered).
     MeetingModifyNameDlg* RenameDialog() const;
@@ -918,6 +931,7 @@ private:
     void HandleRoleMsg(const KoMsgPayload& payload);
     void OnShareScreenEnded(const KoMsgPayload& payload);
     void EndSharesForExit();
+    void StopRecordBarForExit();
     void ShowHostDeviceRequest(const QString& text, const char* logLine, const CCustomerInfo& applying,
                                const std::function<void(MeetingRoomDialog*)>& open,
                                int (CKoSignalHelper::*agree)(CCustomerInfo),
@@ -925,6 +939,10 @@ private:
     void RemoveParticipant(const std::string& userId);
     void EnsureMoreMenu();
     void ShowLeaveQuestion();
+    void ShowLeaveConfirm(const QString& text, const QString& main, const QString& middle,
+                          const std::function<void(int)>& answer);
+    // A group switch's RTC exit: back into the RTC room with the join record.
+    void ReEnterRtcRoomAfterSwitch();
 
     bool m_bRenamePending = false;
     int m_iRenameAnswerMs = kRenameAnswerMs;
@@ -1083,4 +1101,28 @@ private:
     int m_iRefPoolVideoCount = 0; // polling periods started and not ended, per room
     ShareDesktopScreenFrame* m_pShareDesktopScreenFrame = nullptr;
     int m_iPermissionBoxDelayMs = kPermissionBoxDelayMs;
+
+    // ---- the second display's repaints (meetingroomdialog_geometry.cpp) ----
+public:
+    // After a display change in dual mode: the room repaints five times,
+    // one second apart.
+    void ScheduleExtendScreenUpdate();
+    static constexpr int kExtendRepaintMs = 1000;
+    int ExtendRepaintCount() const { return m_iExtendRepaintCount; }
+public slots:
+    void slot_TimerUpdate();
+
+private:
+    int m_iExtendRepaintCount = 0;
+
+    // ---- the layout dialogs (meetingroomdialog_wiring.cpp) ----
+public:
+    DlgLayoutAddAttendee* LayoutEditor() const { return m_pDlgLayoutAddAttendee; }
+public slots:
+    // The custom-order editor, opened by the layout dialog with a mode.
+    void onDlgLayoutSelectionOpenLayout(int mode);
+
+private:
+    void InitLayoutChildDlgs();
+    DlgLayoutAddAttendee* m_pDlgLayoutAddAttendee = nullptr; // a child of the room
 };

@@ -3,11 +3,14 @@
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 
+#include "dualscreensource.h"
+
 #include <komeetingdll/cglobal.h>
 
 #include <QApplication>
 #include <QDesktopWidget>
 #include <QScreen>
+#include <QTimer>
 #include <QDebug>
 
 RoomMinSize MinRoomSizeForScreenWidth(int w)
@@ -137,4 +140,23 @@ void MeetingRoomDialog::FullScreenUI(bool full)
     SetNormalMargins();
     showNormal();
     setGeometry(CentredGeometry(screen, m_rcNormal.size()));
+}
+
+void MeetingRoomDialog::ScheduleExtendScreenUpdate()
+{
+    if (DualScreenSource::Current()->IsDualScreenMode())
+        QTimer::singleShot(kExtendRepaintMs, this, &MeetingRoomDialog::slot_TimerUpdate);
+}
+
+void MeetingRoomDialog::slot_TimerUpdate()
+{
+    qInfo() << "[APP]slot_TimerUpdate";
+    // A second request while a chain runs shares the count; the chain that
+    // finds five or more ends and starts the count again.
+    if (m_iExtendRepaintCount++ < 5) {
+        update();
+        QTimer::singleShot(kExtendRepaintMs, this, &MeetingRoomDialog::slot_TimerUpdate);
+        return;
+    }
+    m_iExtendRepaintCount = 0;
 }

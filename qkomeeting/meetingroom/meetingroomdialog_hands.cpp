@@ -99,7 +99,7 @@ void MeetingRoomDialog::UpdateParticipantUI(CVideoCtrl* ctrl, int kind)
         // One refresh of the lists, counts and titles after a burst of changes.
         RestartFreshAttendeeTimer(500);
         if (kind == 7 && m_emAttendeeStyle == 4)
-            PlaceSidePanel();
+            showAttendeeChat(size());
         break;
     default:
         break;

@@ -6,6 +6,8 @@
 
 #include "chatwidget.h"
 #include "confirmwidget3.h"
+#include "dlgtormsgbox.h"
+#include "meetingroomgroupdiscussionin.h"
 #include "qdlgmessagebox.h"
 #include "qglobaldata.h"
 #include "toolbarwidget.h"
@@ -33,40 +35,76 @@ void MeetingRoomDialog::ShowLeaveQuestion()
                                 MsgDlgBox_MeetingRoomDlg_EndMeeting, Tr("提示"));
 }
 
+MeetingRoomDialog::LeaveBox MeetingRoomDialog::ChooseLeaveBox(bool inGroup, const QString& groupAuth, bool freeReturn,
+                                                              int role)
+{
+    if (inGroup) {
+        if (groupAuth == QLatin1String("HOST"))
+            return LeaveBox::GroupHostReturn;
+        return freeReturn ? LeaveBox::GroupChoice : LeaveBox::Ask;
+    }
+    return role == 1 ? LeaveBox::HostChoice : LeaveBox::Ask;
+}
+
+void MeetingRoomDialog::ShowLeaveConfirm(const QString& text, const QString& main, const QString& middle,
+                                         const std::function<void(int)>& answer)
+{
+    // One box at a time: a new one replaces the last.
+    delete m_pConfirmLeave.data();
+    m_pConfirmLeave = new ConfirmWidget3(true, this);
+    AttachPopupToShare(m_pConfirmLeave);
+    m_pConfirmLeave->ShowConfirm(text, main, middle, Tr("取消"), Tr("提示"), answer);
+}
+
 void MeetingRoomDialog::slotToolbarMeetingClose()
 {
     qInfo() << "[APP]MeetingRoomDialog::slotToolbarMeetingClose";
-    // Inside a discussion group the choices come from the group's window
-    // (return to the main meeting); until it exists the member may only leave.
-    if (CKoSignalHelper::GetInstance().IsInGroupDiscussion()) {
-        ShowLeaveQuestion();
-        return;
-    }
+    const bool inGroup = CKoSignalHelper::GetInstance().IsInGroupDiscussion();
+    MeetingRoomGroupDiscussionIn* group = m_pGroupDiscussion;
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
-    if (!me || me->GetRole() != 1) {
+    const LeaveBox box = ChooseLeaveBox(inGroup, group ? group->GetDiscussRole() : QString(),
+                                        group && group->IsFreeReturn(), me ? me->GetRole() : 3);
+    switch (box) {
+    case LeaveBox::GroupHostReturn:
+        // The box closes itself when the discussion ends.
+        DlgTORMsgBox::ShowTORMsgBoxWithEvents(
+            {DlgTORMsgBox::MSB_EVENT_GROUP_DISCUSS_END}, Tr("提示"), Tr("确定离开讨论组吗？"),
+            [this](int result, void*) {
+                if (result == 1)
+                    ReturnToMainMeeting();
+            },
+            this, true, Tr("返回主会场"), Tr("取消"), false);
+        return;
+    case LeaveBox::GroupChoice:
+        ShowLeaveConfirm(Tr("您可以选择返回主会场或者离开会议"), Tr("离开会议"), Tr("返回主会场"), [this](int result) {
+            if (result == ConfirmWidget3::ResultMain)
+                on_ExitMeeting(65561);
+            else if (result == ConfirmWidget3::ResultMiddle)
+                ReturnToMainMeeting();
+        });
+        return;
+    case LeaveBox::Ask:
         ShowLeaveQuestion();
         return;
+    case LeaveBox::HostChoice:
+        break;
     }
-    delete m_pConfirmLeave.data();
-    m_pConfirmLeave = new ConfirmWidget3(true, this);
-    m_pConfirmLeave->ShowConfirm(Tr("如果您不想中断会议，请在离开前指定一个主持人"), Tr("结束会议"), Tr("离开会议"),
-                                 Tr("取消"), Tr("提示"), [this](int result) {
-                                     if (result == ConfirmWidget3::ResultMiddle) {
-                                         on_ExitMeeting(65561);
-                                         return;
-                                     }
-                                     if (result != ConfirmWidget3::ResultMain)
-                                         return;
-                                     if (QGlobalData::Instance()->GetAttendeeCount() < kEndWithoutAskingBelow) {
-                                         CKoSignalHelper::GetInstance().OverMeetingReq();
-                                         on_ExitMeeting(65561);
-                                         return;
-                                     }
-                                     QDlgMessageBox::GetInstance(this, true)
-                                         ->ShowMessage(Tr("结束会议将把所有人请出会议，是否确认要结束会议"), Tr("确认"),
-                                                       Tr("取消"), MsgDlgBox_MeetingRoomDlg_HostEndMeeting,
-                                                       Tr("提示"));
-                                 });
+    ShowLeaveConfirm(Tr("如果您不想中断会议，请在离开前指定一个主持人"), Tr("结束会议"), Tr("离开会议"), [this](int result) {
+        if (result == ConfirmWidget3::ResultMiddle) {
+            on_ExitMeeting(65561);
+            return;
+        }
+        if (result != ConfirmWidget3::ResultMain)
+            return;
+        if (QGlobalData::Instance()->GetAttendeeCount() < kEndWithoutAskingBelow) {
+            CKoSignalHelper::GetInstance().OverMeetingReq();
+            on_ExitMeeting(65561);
+            return;
+        }
+        QDlgMessageBox::GetInstance(this, true)
+            ->ShowMessage(Tr("结束会议将把所有人请出会议，是否确认要结束会议"), Tr("确认"), Tr("取消"),
+                          MsgDlgBox_MeetingRoomDlg_HostEndMeeting, Tr("提示"));
+    });
 }
 
 ConfirmWidget3* MeetingRoomDialog::LeaveConfirm() const { return m_pConfirmLeave.data(); }
@@ -89,7 +127,8 @@ bool MeetingRoomDialog::ReturnToMainMeeting()
     CGlobalSubtitleData::bCheckLangChange = true;
     const bool sent = signal.ReturnMasterPlace(mainId.toStdString(), mainGlobalId.toStdString(),
                                                roomName.toStdString(), mic, camera);
-    // The hub keeps no discussion-group records yet, so there is none to clear.
+    // The hub keeps no discussion-group records yet, so there is none to
+    // clear; the returned-to-main flag of the signalling helper has no setter.
     if (ui->toolbarWidget)
         ui->toolbarWidget->HideAllTips();
     if (m_pChatWidget)

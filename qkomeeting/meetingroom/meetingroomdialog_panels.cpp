@@ -9,6 +9,7 @@
 #include "attendeemywidget.h"
 #include "attendeewidget.h"
 #include "chatwidget.h"
+#include "meetingroomsidewnd.h"
 #include "moremenuattendee.h"
 #include "panelparticipants.h"
 #include "devicemenus/popmenudevicelist.h"
@@ -115,35 +116,6 @@ void MeetingRoomDialog::CreateAttendeePanels()
 
 QWidget* MeetingRoomDialog::SidePanel() const { return ui->WidgetAttendeeAndChat; }
 
-void MeetingRoomDialog::PlaceSidePanel()
-{
-    QWidget* panel = ui->WidgetAttendeeAndChat;
-    const int style = std::max(m_emAttendeeStyle, m_iChatWidgetStyle);
-    if (style == 4) {
-        // Floating: the panel becomes a window of its own over the room.
-        if (!panel->isWindow()) {
-            panel->setParent(this, Qt::Tool | Qt::FramelessWindowHint);
-            ui->frameAttendeeAndChat->hide();
-        }
-        const bool manager = LocalRole() < 3 && m_emAttendeeStyle == 4;
-        panel->resize(manager ? 520 : 400, manager ? 500 : 460);
-        ui->pushButtonCloseAttendeeAndChat->move(panel->width() - 36, 10);
-        ui->showTitlewidget->show();
-        const QRect room = frameGeometry();
-        panel->move(room.center() - QPoint(panel->width() / 2, panel->height() / 2));
-        panel->show();
-        panel->raise();
-        return;
-    }
-    if (panel->isWindow()) {
-        panel->setParent(ui->frameAttendeeAndChat, Qt::Widget);
-        panel->setGeometry(2, 42, 315, 701);
-    }
-    ui->showTitlewidget->hide();
-    panel->setVisible(style == 2);
-    ui->frameAttendeeAndChat->setVisible(style == 2);
-}
-
 void MeetingRoomDialog::TestResizeRoomForShowAttendeeAndChat(bool check, const std::function<void()>& fn,
                                                              bool resize)
 {
@@ -195,58 +167,84 @@ void MeetingRoomDialog::TestResizeRoomForShowAttendeeAndChat(bool check, const s
 void MeetingRoomDialog::ShowSidePanelTab(int tab, bool open)
 {
     ToolBarWidget* bar = ui->toolbarWidget;
+    QWidget* panel = ui->WidgetAttendeeAndChat;
     const bool chat = tab == 1;
-    int& style = chat ? m_iChatWidgetStyle : m_emAttendeeStyle;
-    int& other = chat ? m_emAttendeeStyle : m_iChatWidgetStyle;
+    const int style = chat ? m_iChatWidgetStyle : m_emAttendeeStyle;
+    const int other = chat ? m_emAttendeeStyle : m_iChatWidgetStyle;
+    emit QGlobalData::Instance()->sigWBDialogShow(panel, open);
     // A floating tab is only brought to the front; its own buttons close it.
-    if (style == 4 && ui->WidgetAttendeeAndChat->isVisible()) {
-        ui->WidgetAttendeeAndChat->showNormal();
-        ui->WidgetAttendeeAndChat->raise();
+    if (style == 4 && panel->isVisible()) {
+        RestorePopupAfterShare(panel);
+        if (m_pChatWidget)
+            m_pChatWidget->SetAttendeePanel(panel);
+        panel->showNormal();
+        panel->raise();
         return;
+    }
+    // Closing a tab that is not open must not narrow the room under the
+    // other tab, which is still docked.
+    if (!open && style == 0 && other != 0)
+        return;
+    const int request = chat ? (open ? 2 : 5) : (open ? 1 : 4);
+    // The tab buttons are exclusive, which refuses unchecking the last one.
+    for (QPushButton* b : {ui->pushButtonAttendee, ui->pushButtonChat}) {
+        b->setAutoExclusive(false);
+        b->setChecked(open && (b == ui->pushButtonChat) == chat);
+        b->setAutoExclusive(true);
+    }
+    if (bar) {
+        bar->SetAttendeeChecked(open && !chat);
+        bar->SetChatChecked(open && chat);
     }
     hideToolTip();
-    if (!open) {
-        // Only the tab asked about closes; the other may still be open.
-        if (style == 0)
-            return;
-        style = 0;
-        // The tab buttons are exclusive, which refuses unchecking the last one.
-        for (QPushButton* b : {ui->pushButtonAttendee, ui->pushButtonChat}) {
-            b->setAutoExclusive(false);
-            b->setChecked(false);
-            b->setAutoExclusive(true);
+    // Where the panel goes is the window order's decision.
+    auto place = [this, chat, request](bool popup) {
+        orderFloatWindow(2, 0, request, popup);
+        if (!chat) {
+            MoveSelectionLine(ui->stackedWidgetAllAttendee->currentIndex());
+            on_searchLineEdit_returnPressed();
         }
-        bar->SetAttendeeChecked(false);
-        bar->SetChatChecked(false);
-        TestResizeRoomForShowAttendeeAndChat(false, {}, true);
-        PlaceSidePanel();
+        if (ui->toolbarWidget)
+            ui->toolbarWidget->showInvateTip(false);
+        QPushButton* tabButton = chat ? ui->pushButtonChat : ui->pushButtonAttendee;
+        ui->pushButtonDrop->move(tabButton->geometry().right() + 1 - ui->pushButtonDrop->width(),
+                                 ui->pushButtonDrop->y());
+    };
+    // Over another participant's whiteboard the panel floats.
+    if (CGlobal::Instance().IsOtherShareBoard()) {
+        if (!chat)
+            qInfo() << "[APP]iReqWindow1:" << request << ",bPopup:" << true;
+        place(true);
         return;
     }
-    // One tab at a time; it floats over a share, a maximised or a
-    // full-screen room, and docks otherwise.
-    const bool floating = CGlobal::Instance().IsOtherShareBoard() || m_bMaximized || m_bFullScreen ||
-                          ShareManager::GetInstance().GetShareStatus() != ShareManager::SHARE_NONE;
-    const bool wasDocked = other == 2 || style == 2;
-    other = 0;
-    style = floating ? 4 : 2;
-    ui->pushButtonAttendee->setChecked(!chat);
-    ui->pushButtonChat->setChecked(chat);
-    bar->SetAttendeeChecked(!chat);
-    bar->SetChatChecked(chat);
-    slotAttendeeAndChatTabBtnClick(tab);
-    if (chat)
-        RefreshChatTargets();
+    // The caption side window takes the panel's room; the room keeps its width.
+    const bool sideShown = m_pSideWnd && m_pSideWnd->isVisible();
+    emit QGlobalData::Instance()->sigReiseMeetingRoom(true);
+    TestResizeRoomForShowAttendeeAndChat(
+        open,
+        [chat, request, place] {
+            if (!chat)
+                qInfo() << "[APP]iReqWindow0:" << request;
+            place(false);
+        },
+        !sideShown);
+    if (!open)
+        ui->frameAttendeeAndChat->hide();
+}
+
+void MeetingRoomDialog::MoveSelectionLine(int page)
+{
+    QFrame* line = ui->lineSelAttendee;
+    QPushButton* button = page == 1 ? ui->pushButtonNotMute : page == 2 ? ui->pushButtonApply : ui->pushButtonAllAttendee;
+    const int text = button->fontMetrics().horizontalAdvance(button->text());
+    int x = 0;
+    if (page == 2)
+        x = button->x() + button->width() - text + (text - line->width()) / 2;
+    else if (page == 1)
+        x = button->x() + (button->width() - line->width()) / 2;
     else
-        on_searchLineEdit_returnPressed();
-    QPushButton* tabButton = chat ? ui->pushButtonChat : ui->pushButtonAttendee;
-    ui->pushButtonDrop->move(tabButton->geometry().right() + 1 - ui->pushButtonDrop->width(), ui->pushButtonDrop->y());
-    if (floating) {
-        if (wasDocked)
-            TestResizeRoomForShowAttendeeAndChat(false, {}, true);
-        PlaceSidePanel();
-        return;
-    }
-    TestResizeRoomForShowAttendeeAndChat(true, [this] { PlaceSidePanel(); }, true);
+        x = button->x() + (text - line->width()) / 2;
+    line->move(x, 40);
 }
 
 void MeetingRoomDialog::slotToolbarAttendeeclicked(bool checked)
@@ -276,13 +274,15 @@ void MeetingRoomDialog::onPushButtonPopupClicked(bool)
     qInfo() << "[APP]onPushButtonPopupClicked";
     m_pDropWindow->hide();
     hideToolTip();
-    const bool chat = ui->stackedWidgetAttendeeAndChat->currentIndex() == 1;
-    (chat ? m_iChatWidgetStyle : m_emAttendeeStyle) = 4;
-    (chat ? m_emAttendeeStyle : m_iChatWidgetStyle) = 0;
-    if (!chat)
+    if (ui->stackedWidgetAttendeeAndChat->currentIndex() == 1) {
+        orderFloatWindow(2, 0, 2, true);
+    } else {
+        orderFloatWindow(2, 0, 1, true);
+        MoveSelectionLine(ui->stackedWidgetAllAttendee->currentIndex());
         on_searchLineEdit_returnPressed();
+    }
+    // The docked column is gone: a widened room narrows back.
     TestResizeRoomForShowAttendeeAndChat(false, {}, true);
-    PlaceSidePanel();
 }
 
 void MeetingRoomDialog::onPushButtonCloseAttendeeClicked(bool)
@@ -290,14 +290,13 @@ void MeetingRoomDialog::onPushButtonCloseAttendeeClicked(bool)
     qInfo() << "onPushButtonCloseAttendeeClicked";
     m_pDropWindow->hide();
     hideToolTip();
-    // The floating tab closes here too: the tool bar only raises it.
+    // The style is dropped first, so a floating tab closes too (the tool
+    // bar only raises it).
     if (ui->stackedWidgetAttendeeAndChat->currentIndex() == 1) {
-        if (m_iChatWidgetStyle == 4)
-            m_iChatWidgetStyle = 1;
+        m_iChatWidgetStyle = 0;
         slotToolbarChatClicked(false);
     } else {
-        if (m_emAttendeeStyle == 4)
-            m_emAttendeeStyle = 1;
+        m_emAttendeeStyle = 0;
         slotToolbarAttendeeclicked(false);
     }
 }
@@ -398,13 +397,16 @@ void MeetingRoomDialog::slotHideAllPopMenus()
 
 void MeetingRoomDialog::floatAttendee()
 {
-    m_emAttendeeStyle = 4;
-    m_iChatWidgetStyle = 0;
+    orderFloatWindow(2, 0, 1, true);
+    // A docked list that floats leaves no empty column behind.
     TestResizeRoomForShowAttendeeAndChat(false, {}, true);
-    PlaceSidePanel();
 }
 
-void MeetingRoomDialog::hideAttendee() { onPushButtonCloseAttendeeClicked(false); }
+void MeetingRoomDialog::hideAttendee()
+{
+    orderFloatWindow(2, 0, 4, false);
+    TestResizeRoomForShowAttendeeAndChat(false, {}, true);
+}
 
 void MeetingRoomDialog::slotToolBarMoreClicked()
 {

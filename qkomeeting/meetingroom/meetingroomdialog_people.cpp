@@ -4,20 +4,27 @@
 #include "meetingroomdialog_form.h"
 
 #include "ckosignallistener.h"
+#include "devicesharemanager.h"
 #include "dlgtormsgbox.h"
+#include "extendscreendlg.h"
+#include "extendscreenmanager.h"
 #include "mainui/mainuimeetingsharedlg.h"
 #include "meetingcontroller.h"
+#include "meetingmoresettingssubtitlesettingdlg.h"
 #include "meetingroomsharemanager.h"
 #include "qdlgmessagebox.h"
 #include "qglobaldata.h"
 #include "qtvideohelper.h"
+#include "quality/recordfloatbar.h"
 #include "toast.h"
 #include "videoctrl.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/ckoassistanthelper.h>
+#include <komeetingdll/sdksignal.h>
 #include <komeetingdll/sharemanager.h>
 #include <komeetingdll/entermeetingmanager.h>
+#include <komeetingdll/globalsubtitledata.h>
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/kortchelper.h>
 #include <komeetingdll/kosignalhelper.h>
@@ -119,6 +126,11 @@ void MeetingRoomDialog::InitSDKSlotMap()
     connect(QGlobalData::Instance(), &QGlobalData::sigTrayIconExitMeeting, this,
             &MeetingRoomDialog::slotToolbarMeetingClose);
     connect(m_pBtnHandUp, &QPushButton::clicked, this, &MeetingRoomDialog::btnHandUpClicked);
+    // The guard of a group switch whose RTC exit is not reported.
+    connect(&m_timerRtcExit, &QTimer::timeout, this, [this] {
+        m_timerRtcExit.stop();
+        OnTimeOutRtcExit();
+    });
 }
 
 void MeetingRoomDialog::showEvent(QShowEvent* event)
@@ -466,8 +478,20 @@ void MeetingRoomDialog::OnRTCTestOpenLocalCamera()
     slotToolbarClickMic(mc->GetJoinMicOn() && !g.IsCurKeepMute(), false);
 }
 
+bool IsCameraTakenByHdmiShare(const std::string& hdmiDevice, const std::string& camera, int shareStatus)
+{
+    // No capture device chosen is no conflict, even without a camera.
+    return shareStatus == ShareManager::SHARE_CAPTURE_DEVICE && !hdmiDevice.empty() && hdmiDevice == camera;
+}
+
 void MeetingRoomDialog::on_ClickCamera(bool open, bool forJoin)
 {
+    if (open && IsCameraTakenByHdmiShare(DeviceShareManager::GetInstance()->GetVCDDeviceID(),
+                                         CKoRTCHelper::GetInstance().GetCurCamera().strId,
+                                         ShareManager::GetInstance().GetShareStatus())) {
+        Toast::showTipMeetingRoom(Tr("您选择的设备已被HDMI共享占用，请重新设置"), this, nullptr, QString(), 3000, true);
+        return;
+    }
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
     if (!me)
         return;
@@ -533,6 +557,7 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
         raise();
     }
     CKoSignalHelper::GetInstance().LeaveMeetingReq();
+    StopRecordBarForExit();
     m_bRecording = false;
     QGlobalData* hub = QGlobalData::Instance();
     CVideoCtrl* me = hub->GetMyVideoCtrl();
@@ -540,6 +565,9 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
     rtc.StopLocalPreviewEx(me && me->GetIdentity() != 0);
     if (m_pMeetingShareDlg)
         m_pMeetingShareDlg->hide();
+    if (auto* toast = qobject_cast<Toast*>(m_pToastRTCConnectionLost.data()))
+        emit hub->sigToastRemove(toast);
+    m_pToastRTCConnectionLost = nullptr;
     EndSharesForExit();
     QTimer::singleShot(wasFullScreen ? 500 : 0, this, [this] {
         CKoRTCHelper::GetInstance().ExitMeeting();
@@ -557,7 +585,15 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
     for (const std::string& id : ids)
         rtc.SetRemoteVideoRenderCallback(id.c_str(), nullptr);
     CGlobal::Instance().ResetLocalVideoSelectCamera();
+    // The next meeting starts with the room on the primary display and no
+    // second-screen window.
+    ExtendScreenManager* screens = ExtendScreenManager::GetInstance();
+    screens->SetMeetingRoomOnPrimary(true);
+    if (CExtendScreenDlg* second = screens->GetExtendScreenDlg())
+        second->hide();
     hide();
+    CGlobalSubtitleData::ResetV2SubtitleParam();
+    HideSideWnd(true);
     emit hub->sigShowMainWidget(reason, m_qstrExitMsg);
     QDlgMessageBox::GetInstance(this, true)->hide();
     // The figures of this meeting are not the next one's.
@@ -566,6 +602,16 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
     CKoAssistantHelper::GetInstance().Disconnect();
     CKoAssistantHelper::GetInstance().ResetWhenExitMeeting();
     emit hub->sigCanNotJoinMeeting();
+}
+
+// A recording that shows its bar ends with the meeting.
+void MeetingRoomDialog::StopRecordBarForExit()
+{
+    if (!m_pRecordFloatBar || !m_pRecordFloatBar->isVisible())
+        return;
+    m_pRecordFloatBar->StopRecord(false);
+    m_pRecordFloatBar->hide();
+    m_bRecording = false;
 }
 
 // The shares of this client and the one watched end with the meeting.
@@ -599,16 +645,30 @@ void MeetingRoomDialog::OnTimeOutRtcExit()
 // first: the tiles and controls go and the controller closes the room.
 void MeetingRoomDialog::OnRtcExitRoom()
 {
+    if (m_bJoinAfterRtcExit) {
+        DlgTORMsgBox::CloseAll();
+        m_timerRtcExit.stop();
+        ReEnterRtcRoomAfterSwitch();
+        return;
+    }
     if (!m_bExiting || m_bExitDone)
         return;
     m_bExitDone = true;
     qInfo() << "[APP]OnRtcExitRoom";
     DlgTORMsgBox::CloseAll();
     m_timerRtcExit.stop();
+    if (CExtendScreenDlg* second = ExtendScreenManager::GetInstance()->GetExtendScreenDlg())
+        second->hide();
+    emit QGlobalData::Instance()->sigSubtitleStartRecognition(false);
     delete m_pMeetingShareDlg.data();
+    StopRecordBarForExit();
     TerminateProcessShareBoard();
     CGlobal::Instance().SetOtherShareBoard(false);
     CGlobal::Instance().m_bOpenSubtitles = false;
+    CGlobal::Instance().m_iLocalLanguage = 0;
+    CGlobal::Instance().m_iSubtitleLanguage = 0;
+    if (m_pSubtitleSettingDlg)
+        m_pSubtitleSettingDlg->ResetSwitcher();
     // The tiles go before the controller deletes the controls they name.
     QtVideoHelper::ExitMeeting();
     m_strMeetingTheme.clear();
@@ -619,6 +679,33 @@ void MeetingRoomDialog::OnRtcExitRoom()
         me->SetNetWeak(6, false);
     }
     emit QGlobalData::Instance()->sigExitMeetingRoom(m_iExitReason);
+}
+
+// Into or out of a discussion group: the room stays, re-joins the
+// participants of the new room and enters its RTC room.
+void MeetingRoomDialog::ReEnterRtcRoomAfterSwitch()
+{
+    qInfo() << "[APP]OnRtcExitRoom,and ReEnterRtcRoom";
+    m_bJoinAfterRtcExit = false;
+    m_bExitDone = true;
+    OnRtcConnectionLost(true);
+    emit SDKSignal::GetInstance()->sigShowOrHideDiscussLoading(false, Tr("正在加入讨论"));
+    const SharedEventRecord record = std::move(m_pendingGroupJoin);
+    m_pendingGroupJoin.reset();
+    if (record)
+        ReJoinMeeting(*record);
+    if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl()) {
+        // The states the local user joined the new room with (2 open).
+        const ParticipantRecord joined = me->GetFullCustomerInfo();
+        on_ClickCamera(joined.camera_state == 2, true);
+        slotToolbarClickMic(joined.mic_state == 2, false);
+        EnterRtcRoom(me->GetName());
+        return;
+    }
+    MeetingController* mc = MeetingController::GetInstance();
+    on_ClickCamera(mc->GetJoinCamOn(), false);
+    slotToolbarClickMic(mc->GetJoinMicOn(), true);
+    EnterRtcRoom(CKoSignalHelper::GetInstance().GetNickNameW());
 }
 
 int PollingPeriodMs(const QString& json, bool* ok)

@@ -189,6 +189,7 @@ void MeetingRoomDialog::OnExitRtcBeforeJoinGroup(const SharedEventRecord& record
     ui->toolbarWidget->StopOwnShare();
     MeetingRoomShareManager::Instance()->Reset();
     m_bJoinAfterRtcExit = true;
+    m_bExitDone = false;
     CKoRTCHelper::GetInstance().ExitMeeting();
     m_timerRtcExit.start(5000);
 }

@@ -152,9 +152,8 @@ void MeetingRoomDialog::onSelectPlayScreenMode(int mode)
 void MeetingRoomDialog::onLayoutSelectionClicked()
 {
     hideToolTip();
+    InitLayoutChildDlgs();
     auto* dialog = findChild<DlgLayoutSelection*>();
-    if (!dialog)
-        dialog = new DlgLayoutSelection(this);
     dialog->show();
     dialog->raise();
 }

@@ -4,6 +4,8 @@
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 
+#include "dlglayoutaddattendee.h"
+#include "dlglayoutselection.h"
 #include "qglobaldata.h"
 #include "sharedesktopscreenframe.h"
 
@@ -50,6 +52,34 @@ void MeetingRoomDialog::InitChildDlg()
     InitShareChildDlgs();
     InitShareBars();
     InitAnnotationSlotMap();
+}
+
+// Made when the tool bar first asks for the layout dialog.
+void MeetingRoomDialog::InitLayoutChildDlgs()
+{
+    auto* layouts = findChild<DlgLayoutSelection*>();
+    if (!layouts) {
+        layouts = new DlgLayoutSelection(this);
+        layouts->setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
+        layouts->hide();
+    }
+    if (!m_pDlgLayoutAddAttendee) {
+        m_pDlgLayoutAddAttendee = new DlgLayoutAddAttendee(this);
+        m_pDlgLayoutAddAttendee->setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
+        m_pDlgLayoutAddAttendee->hide();
+    }
+    connect(layouts, &DlgLayoutSelection::sendMessageOpenLayout, this,
+            &MeetingRoomDialog::onDlgLayoutSelectionOpenLayout, Qt::UniqueConnection);
+}
+
+void MeetingRoomDialog::onDlgLayoutSelectionOpenLayout(int mode)
+{
+    qInfo() << "[APP]onDlgLayoutSelectionOpenLayout mode:" << mode;
+    if (!m_pDlgLayoutAddAttendee)
+        return;
+    m_pDlgLayoutAddAttendee->show();
+    m_pDlgLayoutAddAttendee->FillAttendees();
+    m_pDlgLayoutAddAttendee->OpenLayout(mode);
 }
 
 void MeetingRoomDialog::InitMeetingRoomSlotMap()

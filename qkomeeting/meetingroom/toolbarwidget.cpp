@@ -5,6 +5,7 @@
 #include "dlgsharetoolmoremenu.h"
 
 #include "common/utility.h"
+#include "dualscreensource.h"
 #include "messagetip.h"
 #include "qglobaldata.h"
 #include "qglobalfunc.h"
@@ -190,8 +191,9 @@ bool ToolBarWidget::IsDiscussViewer()
 
 bool ToolBarWidget::IsDualScreenMode()
 {
-    // No second-display manager on this system yet: never in dual mode.
-    return false;
+    // The display manager, once registered, answers; the plain source never
+    // is in dual mode.
+    return DualScreenSource::Current()->IsDualScreenMode();
 }
 
 // ---- device buttons -----------------------------------------------------------

@@ -141,10 +141,19 @@ int TopologyFromDisplays(const std::vector<DisplayGeometry>& displays)
     return ExtendScreenManager::DisplayMode_Clone;
 }
 
+namespace {
+std::atomic<ExtendScreenManager*> g_manager{nullptr};
+} // namespace
+
 ExtendScreenManager* ExtendScreenManager::GetInstance()
 {
     static ExtendScreenManager* instance = new ExtendScreenManager();
     return instance;
+}
+
+ExtendScreenManager* ExtendScreenManager::IfExists()
+{
+    return g_manager.load();
 }
 
 ExtendScreenManager::ExtendScreenManager()
@@ -160,6 +169,8 @@ ExtendScreenManager::ExtendScreenManager()
     m_pExtendScreenDlg->HideExtendWnd();
     GetScreenQRects();
     InitSlogMap();
+    DualScreenSource::SetCurrent(this);
+    g_manager.store(this);
     qInfo() << "[APP]ExtendScreenManager end";
 }
 
@@ -185,11 +196,18 @@ std::vector<DisplayGeometry> ExtendScreenManager::CurrentDisplays()
     return out;
 }
 
-void ExtendScreenManager::GetScreenQRects()
+QList<QRect> ExtendScreenManager::GetScreenQRects()
 {
     const std::vector<DisplayGeometry> displays = CurrentDisplays();
+    QList<QRect> rects;
+    for (const DisplayGeometry& d : displays) {
+        if (d.primary)
+            rects.prepend(d.geometry);
+        else
+            rects.append(d.geometry);
+    }
     if (displays.empty())
-        return;
+        return rects;
     m_rects = ComputeScreenRects(displays, CGlobal::Instance().IsKoChatMeeting());
     {
         QMutexLocker lock(&CGlobal::Instance().m_mutexScreenMod);
@@ -198,13 +216,14 @@ void ExtendScreenManager::GetScreenQRects()
     }
     qInfo() << "[APP]m_rcPrimary:" << m_rects.primary << ", m_rcSecond" << m_rects.second
             << "second:" << m_rects.hasSecond;
+    return rects;
 }
 
 double ExtendScreenManager::GetPrimaryDpiScale() { return GetInstance()->m_rects.primaryScale; }
 
 double ExtendScreenManager::GetSecondDpiScale() { return GetInstance()->m_rects.secondScale; }
 
-bool ExtendScreenManager::QueryDisplayMode()
+bool ExtendScreenManager::QueryDisplayMode() const
 {
     if (CGlobal::Instance().IsKoChatMeeting()) {
         m_iDisplayMode = DisplayMode_Internal;
@@ -246,10 +265,8 @@ bool ExtendScreenManager::SetSecondaryDisplayMode(const DisplayMode mode)
         return true;
     }
     UINT32 flags = 0;
-    if (mode == DisplayMode_Clone) {
-        m_pExtendScreenDlg->hide();
+    if (mode == DisplayMode_Clone)
         flags = SDC_APPLY | SDC_TOPOLOGY_CLONE;
-    }
     else if (mode == DisplayMode_Extend)
         flags = SDC_APPLY | SDC_TOPOLOGY_EXTEND;
     else {
@@ -262,12 +279,15 @@ bool ExtendScreenManager::SetSecondaryDisplayMode(const DisplayMode mode)
     // A refused switch keeps the topology that still holds.
     if (ret != 0)
         return false;
+    // Only a clone that took place leaves no display for the second window.
+    if (mode == DisplayMode_Clone)
+        m_pExtendScreenDlg->hide();
     m_iDisplayMode = mode;
     qInfo() << "set to mode: " << mode;
     return true;
 }
 
-bool ExtendScreenManager::IsHasDulScreen()
+bool ExtendScreenManager::IsHasDulScreen() const
 {
     QueryDisplayMode();
     qInfo() << "[APP]IsHasDulScreen m_iDsplayMode:" << m_iDisplayMode;
@@ -373,6 +393,9 @@ void ExtendScreenManager::OnScreenListChanged(bool added)
         SetUserDualMode(dual);
     });
     emit sgScreenChanged();
+    // The room repaints a few times while the displays settle.
+    if (auto* room = qobject_cast<MeetingRoomDialog*>(MeetingController::GetInstance()->GetMeetingRoomWidget()))
+        room->ScheduleExtendScreenUpdate();
 }
 
 void ExtendScreenManager::SetPerson(PersonSlot slot, CVideoCtrl* ctrl)
@@ -419,6 +442,10 @@ bool ExtendScreenManager::IsExtendPerson(const CVideoCtrl* ctrl) const
 
 void ExtendScreenManager::UpdateKOScreenExtendPersonInfo()
 {
+    // The second-screen module is fed only while its window shows; showing
+    // it brings the person up to date.
+    if (!IsExtendWndVisible())
+        return;
     CVideoCtrl* person = GetExtendPerson();
     if (!person)
         return;
@@ -593,6 +620,7 @@ void ExtendScreenManager::NoShareTwoScreenShow(QWidget* room, bool bDefaultStat)
     qInfo() << "bDefaultStat:" << bDefaultStat << m_rects.primary << m_rects.second;
     m_pExtendScreenDlg->showNormal();
     m_pExtendScreenDlg->raise();
+    UpdateKOScreenExtendPersonInfo();
     const bool on = m_bMeetingRoomOnPrimary;
     const QRect roomRect = bDefaultStat == on ? m_rects.primary : m_rects.second;
     const QRect extRect = bDefaultStat == on ? m_rects.second : m_rects.primary;

@@ -3,6 +3,8 @@
 // second display (the first other screen Qt lists), their rectangles and
 // scales, the desktop topology and the user's dual-screen setting.
 
+#include "dualscreensource.h"
+
 #include <platform/types.h>
 
 #include <QObject>
@@ -86,7 +88,9 @@ SharePlacement ChooseSharePlacement(const ShareSituation& s);
 // The top-left that centres a widget of `size` in `rc`.
 QPoint CentredIn(const QRect& rc, const QSize& size);
 
-class ExtendScreenManager : public QObject {
+// It answers the room's and main window's display questions: it registers
+// itself as the current DualScreenSource.
+class ExtendScreenManager : public DualScreenSource {
     Q_OBJECT
 public:
     enum DisplayMode {
@@ -98,19 +102,25 @@ public:
     };
 
     static ExtendScreenManager* GetInstance();
+    // The manager when it was made already, else null; never makes it (so
+    // that no other thread creates its window).
+    static ExtendScreenManager* IfExists();
 
-    void GetScreenQRects();
+    // Reads the displays again; the full rectangles, the primary first.
+    QList<QRect> GetScreenQRects() override;
     static double GetPrimaryDpiScale();
     static double GetSecondDpiScale();
 
-    bool QueryDisplayMode();
+    bool QueryDisplayMode() const;
     int GetDisplayMode();
     bool SetSecondaryDisplayMode(const DisplayMode mode);
-    bool IsHasDulScreen();
-    bool IsDualScreenMode() const;
-    void SetUserDualMode(bool bUserSetDualMode);
+    bool IsHasDulScreen() const override;
+    bool IsDualScreenMode() const override;
+    void SetUserDualMode(bool bUserSetDualMode) override;
+    // The scale found by the last read of the displays.
+    double PrimaryScaleFactor() const override { return m_rects.primaryScale; }
 
-    QRect GetSecondScreenRect() const { return m_rects.second; }
+    QRect GetSecondScreenRect() override { return m_rects.second; }
     QRect GetPrimaryScreenRect() const { return m_rects.primary; }
     void GetPrimaryScreenSize(int& width, int& height) const;
     void GetSecondScreenSize(int& width, int& height) const;
@@ -157,7 +167,6 @@ public:
     static std::vector<DisplayGeometry> CurrentDisplays();
 
 signals:
-    void sgScreenChanged();
     void sigUpdateNoteBoardPos();
 
 public slots:
@@ -181,7 +190,7 @@ private:
 
     CExtendScreenDlg* m_pExtendScreenDlg = nullptr;
     ScreenRects m_rects;
-    int m_iDisplayMode = DisplayMode_Unknown;
+    mutable int m_iDisplayMode = DisplayMode_Unknown;
     bool m_bUserSetDualMode = false;
     bool m_bMeetingRoomOnPrimary = true;
 };

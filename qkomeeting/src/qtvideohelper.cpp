@@ -1,6 +1,8 @@
 // Participant changes as screen-module calls, and the module's notifications.
 #include "qtvideohelper.h"
 
+#include "extendscreenmanager.h"
+
 #include "qglobaldata.h"
 #include "toast.h"
 #include "videoctrl.h"
@@ -11,6 +13,7 @@
 #include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/sharemanager.h>
 
+#include <KOScreenMod2/koscreenmodextscreen.h>
 #include <KOScreenMod2/koscreenwin32.h>
 
 #include <platform/time.h>
@@ -33,6 +36,11 @@ const char kUnjoinedPrefix[] = "unjoined_";
 
 QRecursiveMutex& ScreenModMutex() { return CGlobal::Instance().m_mutexScreenMod; }
 void* ScreenMod() { return CGlobal::Instance().m_hScreenMod; }
+void* ScreenModExt() { return CGlobal::Instance().m_hScreenModExt; }
+
+// The second screen's person slots follow the tiles once the display
+// manager exists (the main window makes it).
+ExtendScreenManager* SecondScreen() { return ExtendScreenManager::IfExists(); }
 
 // Seconds of the platform's tick of the last speaking report; -1: none yet.
 int64_t g_lastSpeakingReportS = -1;
@@ -99,6 +107,8 @@ bool QtVideoHelper::DelOnePerson(const std::string& userId)
     qDebug() << "[APP]QtVideoHelper::DelOnePerson";
     IsShareVideo(userId, nullptr, false);
     if (CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(userId)) {
+        if (ExtendScreenManager* second = SecondScreen())
+            second->RemovePerson(ctrl);
         if (ctrl->m_bLockLook)
             onFocusLocalByUserID(userId, false);
     }
@@ -148,6 +158,13 @@ bool QtVideoHelper::SetPersonInfo(const std::string& userId, bool self, int role
         return false;
     QByteArray text = name.toUtf8();
     KOScreen_SetPersonInfo(ScreenMod(), handle, self, roleType, text.data());
+    if (ExtendScreenManager* second = SecondScreen()) {
+        CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(userId);
+        if (roleType == 1)
+            second->SetHostPerson(ctrl);
+        if (self)
+            second->SetDefaultPerson(ctrl);
+    }
     return true;
 }
 
@@ -234,6 +251,12 @@ bool QtVideoHelper::onFocusLocalByUserID(const std::string& userId, bool lock)
         qDebug() << "IsVideoCtrlHadDelete == true";
         return false;
     }
+    ExtendScreenManager* second = SecondScreen();
+    if (ctrl && second) {
+        second->SetLockLookPerson(lock ? ctrl : nullptr);
+        if (void* ext = ScreenModExt(); ext && second->IsExtendWndVisible())
+            KOScreenExt_SetLockLook(ext, lock);
+    }
     void* handle = FindPersonHandleByUserID(userId);
     if (!handle)
         return false;
@@ -243,6 +266,14 @@ bool QtVideoHelper::onFocusLocalByUserID(const std::string& userId, bool lock)
 
 bool QtVideoHelper::OnAllLookByUserID(const std::string& userId, bool allLook)
 {
+    QGlobalData* hub = QGlobalData::Instance();
+    CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID(userId);
+    ExtendScreenManager* second = SecondScreen();
+    if (ctrl && second && !hub->IsVideoCtrlHadDelete(ctrl, false)) {
+        second->SetAllLookPerson(allLook ? ctrl : nullptr);
+        if (void* ext = ScreenModExt(); ext && second->IsExtendWndVisible())
+            KOScreenExt_SetAllLook(ext, allLook);
+    }
     void* handle = TileOfLiveCtrl(userId, "[APP]OnAllLookByUserID cannot find user");
     if (!handle)
         return false;
@@ -250,10 +281,14 @@ bool QtVideoHelper::OnAllLookByUserID(const std::string& userId, bool allLook)
     return true;
 }
 
-bool QtVideoHelper::IsShareVideo(const std::string& userId, CVideoCtrl*, bool add)
+bool QtVideoHelper::IsShareVideo(const std::string& userId, CVideoCtrl* ctrl, bool add)
 {
     const bool share = userId.find(kShareScreenPrefix) != std::string::npos;
     qDebug() << "[APP]IsShareVideo qstrUserID:" << userId.c_str() << ",bAdd:" << add;
+    if (share) {
+        if (ExtendScreenManager* second = SecondScreen())
+            second->SetSharePerson(add ? ctrl : nullptr);
+    }
     return share;
 }
 
@@ -262,6 +297,8 @@ bool QtVideoHelper::SetVoiceActivateByUserID(const std::string& userId)
     KOScreen_SetVoiceActivateByUserID(ScreenMod(), userId.c_str());
     QGlobalData* hub = QGlobalData::Instance();
     CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID(userId);
+    if (ExtendScreenManager* second = SecondScreen(); second && ctrl)
+        second->SetFocusPerson(ctrl);
     if (ctrl && ctrl == hub->GetMyVideoCtrl()) {
         const int64_t now = static_cast<int64_t>(GetTickCount64() / 1000);
         const int configured = CGlobal::Instance().GetSignlaSysCfgServerReortInterval();
@@ -284,6 +321,8 @@ void QtVideoHelper::ResetSpeakingReportForTesting()
 bool QtVideoHelper::CancelVoiceActivate()
 {
     KOScreen_CancelVoiceActivate(ScreenMod());
+    if (ExtendScreenManager* second = SecondScreen())
+        second->SetFocusPerson(nullptr);
     return true;
 }
 
@@ -432,8 +471,12 @@ int video_layout_gl_callback(uint32_t code, uint64_t wParam, uint64_t lParam)
         ShowToast(QCoreApplication::translate("QtVideoHelper", "正在全员看TA，不允许切换布局"));
         break;
     case SCREEN_NOTIFY_REMOTE_STOP:
-        // The second screen, which would keep showing this person, does not exist here.
         if (CVideoCtrl* c = liveCtrl(); c && c != hub->GetMyVideoCtrl()) {
+            // The second screen still shows its person on an extended desktop.
+            ExtendScreenManager* second = SecondScreen();
+            if (second && second->IsDualScreenMode() &&
+                second->GetDisplayMode() == ExtendScreenManager::DisplayMode_Extend && second->GetExtendPerson() == c)
+                break;
             rtc.MuteRemoteVideoStream(c->GetUserId().c_str(), true);
             c->m_bVideoSubscribed = true;
         }

@@ -5,6 +5,7 @@
 #include "signalattendee.h"
 
 #include "ckosignallistener.h"
+#include "confirmwidget3.h"
 #include "dlgtormsgbox.h"
 #include "meetingroomdialog.h"
 #include "meetingroomgroupdiscussionin.h"
@@ -19,6 +20,8 @@
 #include <localcloud/localcloudscript.h>
 
 #include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -155,3 +158,90 @@ TEST(GroupRoomRoadTest, TheHostsGroupsMoveThisClientThroughItsGroupRoomAndBack)
     DlgTORMsgBox::EdnDlgCheckInTip();
     TipHook::Clear();
 }
+
+namespace {
+
+TEST(GroupRoomRoadTest, AMemberFreeToReturnGoesBackToTheMainMeetingFromTheLeaveBox)
+{
+    km::test::TempHome home;
+    ClientFixture client;
+    localcloud::LocalCloudScript script;
+    ASSERT_TRUE(script.ok());
+    const char* const number = "912000294";
+    CloudMeetingJoin meeting(script, number, "组会");
+    ASSERT_TRUE(meeting.ok());
+    auto record = script.get("meeting", number);
+    ASSERT_TRUE(record);
+    (*record)["host_customer_id"] = 9001;
+    ASSERT_TRUE(script.put("meeting", number, *record));
+    const std::string mainGid = std::string("g-") + number;
+    SignalAttendee host(script.port(), 9001, "dev-host", "主持人");
+    ASSERT_EQ(host.join(mainGid), "0");
+
+    QString qnumber = QString::fromLatin1(number), name = QStringLiteral("丙");
+    meeting.Controller()->JoinMeeting(name, qnumber, false, true, nullptr);
+    ASSERT_TRUE(SpinUntil([&] { return meeting.Room() && meeting.Room()->inits > 0; }, 15000));
+    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+    const std::string customer = CKoAccountHelper::GetInstance().GetCustomerId();
+    ASSERT_TRUE(SpinUntil([&] { return InMembers(script.members(mainGid), customer); }, 10000));
+    QGlobalData::Instance()->CreateMyVideoCtrl();
+    MeetingRoomDialog room;
+    room.show();
+    MeetingRoomGroupDiscussionIn* window = room.GroupDiscussionWindow();
+    ASSERT_NE(window, nullptr);
+    size_t relayed = 0;
+    auto relayUntil = [&](const std::function<bool()>& done) {
+        return SpinUntil([&] {
+            Relay(meeting.Room(), relayed, room);
+            return done();
+        }, 10000);
+    };
+
+    // One group with this client in it; the discussion lets members return.
+    size_t from = host.mark();
+    Json::Value create;
+    create["create_grs"] = 1;
+    create["allocate_type"] = 1;
+    ASSERT_EQ(host.event("013500", create), "0");
+    const Json::Value groups = host.waitEvent("013610", from)["grs_list"];
+    ASSERT_EQ(groups.size(), 1u);
+    const std::string groupId = groups[0]["gr_id"].asString();
+    const std::string own = CKoAccountHelper::GetInstance().GetMeetingUserId();
+    ASSERT_TRUE(relayUntil([&] { return window->Cards().Members("default").size() == 1; }));
+    Json::Value assign;
+    assign["gr_id"] = groupId;
+    assign["uuid"] = own;
+    assign["u_n"] = "丙";
+    assign["u_s"] = 0;
+    ASSERT_EQ(host.event("013511", assign), "0");
+    ASSERT_TRUE(relayUntil([&] { return window->Info().allocate_grs.toStdString() == groupId; }));
+    Json::Value start;
+    start["allow_choose"] = 0;
+    start["auto_join_discuss"] = 1;
+    start["free_return"] = 1;
+    start["timed_end_discuss"] = 0;
+    start["timed_end_remind"] = 0;
+    start["countdown"] = 0;
+    ASSERT_EQ(host.event("013522", start), "0");
+    ASSERT_TRUE(relayUntil([&] { return signal.IsInGroupDiscussion() && window->IsFreeReturn(); }))
+        << "in the group room, free to return";
+    const std::string groupGid = window->CurrentGroupRoom().global_discuss_id.toStdString();
+    ASSERT_TRUE(SpinUntil([&] { return InMembers(script.members(groupGid), customer); }, 10000));
+    EXPECT_NE(window->GetDiscussRole(), QStringLiteral("HOST"));
+
+    // The leave box offers leaving or returning; returning moves the client.
+    room.slotToolbarMeetingClose();
+    ConfirmWidget3* box = room.LeaveConfirm();
+    ASSERT_NE(box, nullptr) << "a member free to return gets the three-button box";
+    EXPECT_EQ(box->findChild<QPushButton*>(QStringLiteral("pushButtonYes"))->text(), QStringLiteral("离开会议"));
+    EXPECT_EQ(box->findChild<QToolButton*>(QStringLiteral("toolButtonReturn"))->text(), QStringLiteral("返回主会场"));
+    box->on_toolButtonReturn_clicked();
+    EXPECT_TRUE(relayUntil([&] { return InMembers(script.members(mainGid), customer); }))
+        << "the client is back in the main meeting";
+    EXPECT_FALSE(InMembers(script.members(groupGid), customer));
+    EXPECT_EQ(room.ExitReason(), 0) << "returning is no leave";
+    DlgTORMsgBox::CloseAll();
+    TipHook::Clear();
+}
+
+} // namespace

@@ -5,6 +5,8 @@
 
 #include "confirmwidget3.h"
 #include "dlgtormsgbox.h"
+#include "extendscreendlg.h"
+#include "extendscreenmanager.h"
 #include "mainui/mainuimeetingsharedlg.h"
 #include "meetingmodifynamedlg.h"
 #include "meetingroommindialog.h"
@@ -13,11 +15,13 @@
 
 #include <komeetingdll/kortchelper.h>
 #include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sdksignal.h>
 #include <komeetingdll/sharemanager.h>
 
 #include <testsupport/temphome.h>
 
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QPushButton>
 
 #include <functional>
@@ -615,6 +619,173 @@ TEST_F(RoomLeaveTest, LeavingEndsTheSharesAndTheSecondPhaseTakesTheInvitationDia
     EXPECT_FALSE(room->InviteDialog()->isVisible());
     EXPECT_EQ(hub->m_stNetStats.values[0], 0) << "this meeting's figures go";
     EXPECT_TRUE(SpinUntil([this] { return room->InviteDialog() == nullptr; }, 2000)) << "gone in the second phase";
+}
+
+} // namespace
+
+namespace {
+
+TEST(LeaveBoxRulesTest, TheBoxFollowsTheGroupAndTheRole)
+{
+    using Box = MeetingRoomDialog::LeaveBox;
+    const struct {
+        const char* what;
+        bool inGroup;
+        const char* auth;
+        bool freeReturn;
+        int role;
+        Box box;
+    } cases[] = {
+        {"a group's host may only return", true, "HOST", false, 3, Box::GroupHostReturn},
+        {"a group's host with free return", true, "HOST", true, 1, Box::GroupHostReturn},
+        {"a member free to return", true, "VIEWER", true, 3, Box::GroupChoice},
+        {"a member without free return", true, "VIEWER", false, 3, Box::Ask},
+        {"the meeting's host inside a group", true, "", false, 1, Box::Ask},
+        {"the host in the main meeting", false, "HOST", true, 1, Box::HostChoice},
+        {"an administrator", false, "", false, 2, Box::Ask},
+        {"an attendee", false, "", false, 3, Box::Ask},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MeetingRoomDialog::ChooseLeaveBox(c.inGroup, QString::fromLatin1(c.auth), c.freeReturn, c.role),
+                  c.box)
+            << c.what;
+}
+
+// A switch into a group room: the signalling helper's join answer for the
+// new room asks the room to leave the RTC room and come back with it.
+class RoomGroupSwitchTest : public RoomRolesTest {
+protected:
+    std::shared_ptr<SignalEventRecord> GroupRoom()
+    {
+        auto record = std::make_shared<SignalEventRecord>();
+        ParticipantRecord me = Self();
+        me.camera_state = 2; // joined the group room with the camera open
+        me.mic_state = 1;
+        record->participants = {me, Other(2), Other(4)};
+        record->event_param = "g-group-room-1";
+        return record;
+    }
+    void ExpectInGroupRoom()
+    {
+        EXPECT_FALSE(room->IsJoinAfterRtcExit());
+        EXPECT_EQ(room->PendingGroupJoin(), nullptr) << "the join record is let go";
+        EXPECT_TRUE(room->isVisible()) << "the room stays";
+        EXPECT_FALSE(QtVideoHelper::HasTile(IdOf(Other(1)))) << "not in the group room";
+        EXPECT_FALSE(QtVideoHelper::HasTile(IdOf(Other(3))));
+        EXPECT_TRUE(QtVideoHelper::HasTile(IdOf(Other(2))));
+        EXPECT_TRUE(QtVideoHelper::HasTile(IdOf(Other(4))));
+        CVideoCtrl* me = hub->GetMyVideoCtrl();
+        EXPECT_TRUE(me->IsOpenCamera()) << "the camera state the group room was joined with";
+        EXPECT_FALSE(me->IsOpenMic());
+    }
+};
+
+TEST_F(RoomGroupSwitchTest, TheRtcExitReEntersWithTheGroupRoomAndTheRoomStays)
+{
+    QSignalSpy exits(hub, &QGlobalData::sigExitMeetingRoom);
+    QSignalSpy loading(SDKSignal::GetInstance(), &SDKSignal::sigShowOrHideDiscussLoading);
+    hub->GetMyVideoCtrl()->SetOpenMic(true);
+    emit SDKSignal::GetInstance()->sigExitRTCBeforeJoinGroup(GroupRoom());
+    ASSERT_TRUE(room->IsJoinAfterRtcExit());
+    Post(WM_RTC_EXIT_ROOM, 0, 0);
+    ExpectInGroupRoom();
+    EXPECT_EQ(exits.size(), 0) << "a group switch never closes the room";
+    ASSERT_FALSE(loading.isEmpty());
+    EXPECT_FALSE(loading.last().at(0).toBool()) << "the joining notice goes";
+
+    // A late second report of the same exit changes nothing.
+    Post(WM_RTC_EXIT_ROOM, 0, 0);
+    SpinUntil([] { return false; }, 100);
+    EXPECT_EQ(exits.size(), 0);
+    EXPECT_TRUE(QtVideoHelper::HasTile(IdOf(Other(4))));
+}
+
+TEST_F(RoomGroupSwitchTest, WithoutAnExitReportTheGuardReEntersAfterFiveSeconds)
+{
+    QSignalSpy exits(hub, &QGlobalData::sigExitMeetingRoom);
+    emit SDKSignal::GetInstance()->sigExitRTCBeforeJoinGroup(GroupRoom());
+    ASSERT_TRUE(room->IsJoinAfterRtcExit());
+    ASSERT_TRUE(SpinUntil([this] { return !room->IsJoinAfterRtcExit(); }, 9000)) << "the guard never ran";
+    ExpectInGroupRoom();
+    EXPECT_EQ(exits.size(), 0);
+
+    // A later exit of the meeting still closes the room once.
+    room->SetRtcExitTimeoutForTesting(10);
+    room->on_ExitMeeting(65562);
+    ASSERT_TRUE(SpinUntil([&] { return exits.size() == 1; }, 3000)) << "the exit after a switch did not close";
+    EXPECT_EQ(exits.at(0).at(0).toInt(), 65562);
+}
+
+TEST_F(RoomRolesTest, OpeningTheCameraThatAnHdmiShareUsesOnlyTellsTheUser)
+{
+    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+    rtc.RefreshCameraListInfo();
+    const std::string camera = rtc.GetCurCamera().strId;
+    ASSERT_EQ(camera, "cam-1");
+    CGlobal& g = CGlobal::Instance();
+    ShareManager& share = ShareManager::GetInstance();
+    CVideoCtrl* me = hub->GetMyVideoCtrl();
+    const QString refused = QStringLiteral("您选择的设备已被HDMI共享占用，请重新设置");
+    const struct {
+        const char* what;
+        const char* hdmiDevice;
+        ShareManager::ShareStatus status;
+        bool opens;
+    } cases[] = {
+        {"the HDMI share runs on the camera", "cam-1", ShareManager::SHARE_CAPTURE_DEVICE, false},
+        {"the HDMI share runs on another device", "capture-2", ShareManager::SHARE_CAPTURE_DEVICE, true},
+        {"no HDMI share runs", "cam-1", ShareManager::SHARE_NONE, true},
+        {"another share runs", "cam-1", ShareManager::SHARE_SCREEN, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        room->on_ClickCamera(false, false);
+        ASSERT_FALSE(me->IsOpenCamera());
+        g.m_qstrVCDShareDevID = QString::fromLatin1(c.hdmiDevice);
+        share.SetShareStatus(c.status);
+        TipHook::Clear();
+        room->on_ClickCamera(true, false);
+        EXPECT_EQ(me->IsOpenCamera(), c.opens);
+        EXPECT_EQ(Tips().contains(refused), !c.opens) << Tips().join("|").toStdString();
+        // Closing never asks.
+        room->on_ClickCamera(false, false);
+        EXPECT_FALSE(me->IsOpenCamera());
+    }
+    share.SetShareStatus(ShareManager::SHARE_NONE);
+    g.m_qstrVCDShareDevID.clear();
+}
+
+TEST(HdmiCameraRuleTest, OnlyARunningCaptureShareOnTheSameDeviceTakesTheCamera)
+{
+    EXPECT_TRUE(IsCameraTakenByHdmiShare("dev", "dev", ShareManager::SHARE_CAPTURE_DEVICE));
+    EXPECT_FALSE(IsCameraTakenByHdmiShare("dev", "other", ShareManager::SHARE_CAPTURE_DEVICE));
+    EXPECT_FALSE(IsCameraTakenByHdmiShare("dev", "dev", ShareManager::SHARE_HDMI));
+    EXPECT_FALSE(IsCameraTakenByHdmiShare("", "", ShareManager::SHARE_CAPTURE_DEVICE))
+        << "no capture device chosen and no camera";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RoomLeaveTest, LeavingPutsTheSecondScreenBackAndTheCaptionLanguagesToTheirStart)
+{
+    ExtendScreenManager* screens = ExtendScreenManager::GetInstance();
+    CExtendScreenDlg* second = screens->GetExtendScreenDlg();
+    ASSERT_NE(second, nullptr);
+    second->show();
+    screens->SetMeetingRoomOnPrimary(false);
+    CGlobal& g = CGlobal::Instance();
+    g.m_iLocalLanguage = 1;
+    g.m_iSubtitleLanguage = 1;
+    QSignalSpy exits(hub, &QGlobalData::sigExitMeetingRoom);
+
+    room->on_ExitMeeting(65561);
+    EXPECT_FALSE(second->isVisible()) << "the second-screen window goes with the room";
+    EXPECT_TRUE(screens->IsMeetingRoomOnPrimary()) << "the next room starts on the primary display";
+    ASSERT_TRUE(SpinUntil([&] { return exits.size() == 1; }, 3000));
+    EXPECT_EQ(g.m_iLocalLanguage, 0);
+    EXPECT_EQ(g.m_iSubtitleLanguage, 0);
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 #include "chatwidget.h"
 #include "ckosignallistener.h"
 #include "devicemenus/popmenudevicelist.h"
+#include "dlglayoutaddattendee.h"
+#include "dlglayoutselection.h"
+#include "dualscreensource.h"
 #include "qglobaldata.h"
 #include "toolbarbutton.h"
 #include "meetingroomscreentimetag.h"
@@ -17,6 +20,7 @@
 #include "toolbarmorewidget.h"
 #include "videoctrl.h"
 
+#include <komeetingdll/cglobal.h>
 #include <komeetingdll/komsgids.h>
 #include <komeetingdll/kortchelper.h>
 
@@ -266,7 +270,13 @@ TEST_F(RoomToolBarTest, APanelFloatsOverAMaximisedRoomAndTheBarOnlyRaisesIt)
     room->form().pushButtonCloseAttendeeAndChat->click();
     EXPECT_EQ(room->AttendeeStyle(), 0);
     EXPECT_FALSE(panel->isVisible());
+
+    // Back in the normal state the tab docks inside its frame again.
+    room->slotShowNormal();
+    room->slotToolbarAttendeeclicked(true);
+    EXPECT_EQ(room->AttendeeStyle(), 2);
     EXPECT_FALSE(panel->isWindow()) << "back in its frame";
+    EXPECT_TRUE(panel->isVisible());
 }
 
 TEST_F(RoomToolBarTest, PoppingTheDockedChatOutNarrowsTheRoom)
@@ -280,7 +290,117 @@ TEST_F(RoomToolBarTest, PoppingTheDockedChatOutNarrowsTheRoom)
     EXPECT_FALSE(room->IsWidenedForSidePanel());
     EXPECT_EQ(room->width(), width);
     EXPECT_TRUE(room->SidePanel()->isWindow());
-    EXPECT_EQ(room->SidePanel()->size(), QSize(400, 460));
+    EXPECT_EQ(room->SidePanel()->size(), QSize(520, 580)) << "the floating chat's own form";
+}
+
+TEST_F(RoomToolBarTest, OverAnotherWhiteboardTheBarFloatsThePanelAndKeepsTheWidth)
+{
+    room->slotShowNormal();
+    const QRect before = room->geometry();
+    CGlobal::Instance().SetOtherShareBoard(true);
+    room->slotToolbarAttendeeclicked(true);
+    CGlobal::Instance().SetOtherShareBoard(false);
+    EXPECT_EQ(room->AttendeeStyle(), 4);
+    EXPECT_FALSE(room->IsWidenedForSidePanel());
+    EXPECT_EQ(room->geometry(), before);
+    EXPECT_TRUE(room->SidePanel()->isWindow());
+    EXPECT_TRUE(room->SidePanel()->isVisible());
+    EXPECT_TRUE(room->form().frameAttendeeAndChat->isHidden());
+}
+
+TEST_F(RoomToolBarTest, TheListsOwnFloatAndCloseLeaveNoEmptyColumn)
+{
+    room->slotShowNormal();
+    const int width = room->width();
+    struct Case {
+        const char* what;
+        const char* slot;
+        int style;
+        bool shown;
+    };
+    const Case cases[] = {{"float", "floatAttendee", 4, true}, {"close", "hideAttendee", 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        room->onPushButtonCloseAttendeeClicked(false);
+        room->slotToolbarAttendeeclicked(true);
+        ASSERT_EQ(room->AttendeeStyle(), 2);
+        ASSERT_EQ(room->width(), width + MeetingRoomDialog::kSidePanelWidth);
+        ASSERT_TRUE(QMetaObject::invokeMethod(room.get(), c.slot));
+        EXPECT_EQ(room->AttendeeStyle(), c.style);
+        EXPECT_EQ(room->width(), width);
+        EXPECT_FALSE(room->IsWidenedForSidePanel());
+        EXPECT_EQ(room->SidePanel()->isVisible(), c.shown);
+        EXPECT_TRUE(room->form().frameAttendeeAndChat->isHidden());
+    }
+}
+
+TEST_F(RoomToolBarTest, ClosingTheTabThatIsNotOpenKeepsTheDockedOne)
+{
+    room->slotShowNormal();
+    const int width = room->width();
+    room->slotToolbarAttendeeclicked(true);
+    room->slotToolbarChatClicked(false);
+    EXPECT_EQ(room->AttendeeStyle(), 2);
+    EXPECT_EQ(room->width(), width + MeetingRoomDialog::kSidePanelWidth);
+    EXPECT_FALSE(room->form().frameAttendeeAndChat->isHidden());
+    EXPECT_TRUE(room->form().pushButtonAttendee->isChecked());
+}
+
+// A display source in or out of the dual-screen mode.
+class DualModeDisplays : public DualScreenSource {
+public:
+    bool dual = false;
+    bool IsDualScreenMode() const override { return dual; }
+};
+
+TEST_F(RoomToolBarTest, ADisplayChangeInDualModeRepaintsTheRoomFiveTimes)
+{
+    DualModeDisplays displays;
+    DualScreenSource::SetCurrent(&displays);
+    // Outside the dual mode nothing is scheduled.
+    room->ScheduleExtendScreenUpdate();
+    SpinUntil([] { return false; }, MeetingRoomDialog::kExtendRepaintMs + 300);
+    EXPECT_EQ(room->ExtendRepaintCount(), 0);
+
+    displays.dual = true;
+    room->ScheduleExtendScreenUpdate();
+    std::vector<int> seen;
+    ASSERT_TRUE(SpinUntil(
+        [&] {
+            const int n = room->ExtendRepaintCount();
+            if (seen.empty() || seen.back() != n)
+                seen.push_back(n);
+            return seen.size() > 1 && n == 0;
+        },
+        10000))
+        << "the chain did not end";
+    const std::vector<int> chain = {0, 1, 2, 3, 4, 5, 0};
+    EXPECT_EQ(seen, chain) << "five repaints a second apart, then the count starts again";
+    DualScreenSource::SetCurrent(nullptr);
+}
+
+TEST_F(RoomToolBarTest, TheLayoutDialogOpensTheCustomOrderEditorWithItsMode)
+{
+    EXPECT_EQ(room->findChild<DlgLayoutSelection*>(), nullptr) << "made when first asked for";
+    emit QGlobalData::Instance()->sigLayoutSelectionClick();
+    auto* layouts = room->findChild<DlgLayoutSelection*>();
+    ASSERT_NE(layouts, nullptr);
+    EXPECT_TRUE(layouts->isVisible());
+    DlgLayoutAddAttendee* editor = room->LayoutEditor();
+    ASSERT_NE(editor, nullptr) << "made with the layout dialog";
+    EXPECT_TRUE(editor->isHidden());
+    layouts->hide();
+    emit QGlobalData::Instance()->sigLayoutSelectionClick();
+    EXPECT_EQ(room->findChildren<DlgLayoutSelection*>().size(), 1) << "the tool bar opens the same dialog";
+
+    emit layouts->sendMessageOpenLayout(1);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->Chips().size(), QGlobalData::Instance()->GetAttendeeCount())
+        << "one chip per attendee, the local user first";
+    int shown = 0;
+    for (DlgLayoutWindow* w : editor->Windows())
+        shown += w->isVisible();
+    EXPECT_EQ(shown, 6) << "the equal split's six slots";
 }
 
 TEST_F(RoomToolBarTest, CountsAndTitlesFollowTheAttendeesOnceAfterABurst)

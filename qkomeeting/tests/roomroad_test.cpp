@@ -327,12 +327,14 @@ TEST(RoomRoadTest, TheHostMutesTheAttendeeWhoRenamesRaisesAHandAndTheMeetingEnds
     EXPECT_TRUE(bob.WaitFor([](const RoomState& s) { return s.me.hand; }));
 
     // The host ends the meeting from her leave box: her room closes, the
-    // cloud takes everybody out and the meeting stops running. (Bob's room
-    // closes on the meeting-over broadcast, whose room handler belongs to
-    // the request broadcasts.)
+    // cloud takes everybody out and the meeting stops running; Bob's room
+    // closes on the meeting-over broadcast, as a meeting that is over.
     alice.Send("end");
     EXPECT_TRUE(alice.WaitFor([](const RoomState& s) { return !s.joined(); }));
     EXPECT_TRUE(alice.SawEvent("ROOM closed=65561"));
+    EXPECT_TRUE(bob.WaitFor([&bob](const RoomState& s) { return !s.joined() && bob.SawEvent("ROOM closed=65562"); }))
+        << "Bob's room did not close as a meeting that is over";
+    EXPECT_FALSE(bob.SawEvent("ROOM closed=65561")) << "Bob did not leave by himself";
     EXPECT_TRUE(alice.WaitFor([&](const RoomState&) { return script.members(gid).empty(); }))
         << script.members(gid).size() << " still in the meeting";
     EXPECT_FALSE(script.get("meeting", number).value_or(Json::Value())["running"].asBool());

@@ -6,6 +6,7 @@
 #include "meetingroomdialog_form.h"
 #include "meetingroomsharemanager.h"
 #include "common/utility.h"
+#include "dualscreensource.h"
 #include "messagetip.h"
 #include "qdlgmessagebox.h"
 #include "qglobaldata.h"
@@ -710,6 +711,40 @@ TEST(ToolBarCloudTest, ApplyingToShareReachesTheCloud)
     };
     EXPECT_TRUE(SpinUntil(applied, 15000));
     EXPECT_EQ(TipTexts(), QStringList{QStringLiteral("已发送共享申请")});
+}
+
+} // namespace
+
+namespace {
+
+// A display source in or out of the dual-screen mode.
+class DualDisplays : public DualScreenSource {
+public:
+    bool dual = false;
+    bool IsDualScreenMode() const override { return dual; }
+};
+
+TEST_F(ToolBarTest, TheDualScreenButtonFollowsTheDisplaySourcesMode)
+{
+    DualDisplays displays;
+    DualScreenSource::SetCurrent(&displays);
+    ToolbarButton* dual = B("toolButtonDoubleScreenMode");
+    ToolbarButton* more = B("toolButtonMore");
+    ToolbarButton* layout = B("toolButtonWindowLayout");
+    ASSERT_TRUE(dual && more && layout);
+    for (bool on : {true, false, true}) {
+        SCOPED_TRACE(on);
+        displays.dual = on;
+        emit QGlobalData::Instance()->sigSwitchDualMode(on);
+        EXPECT_EQ(!dual->isHidden(), on);
+        if (on) {
+            EXPECT_EQ(dual->x(), layout->x() + 73);
+            EXPECT_EQ(more->x(), dual->x() + 73);
+        } else {
+            EXPECT_EQ(more->x(), layout->x() + 73);
+        }
+    }
+    DualScreenSource::SetCurrent(nullptr);
 }
 
 } // namespace

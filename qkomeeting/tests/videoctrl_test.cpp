@@ -1,6 +1,7 @@
 // Participant controls, the frame road into the real screen module, the
 // video helper's rules and the video area that hosts the module.
 #include "attendeevideolayout.h"
+#include "extendscreenmanager.h"
 #include "qglobaldata.h"
 #include "qtvideohelper.h"
 #include "testenv.h"
@@ -395,6 +396,44 @@ TEST_F(FrameRoadTest, TheModuleCoversTheAreaAndThenItsInsideAfterEachResize)
     EXPECT_EQ(resized.size(), 1);
     EXPECT_EQ(layout->ModuleRect(), QRect(1, 0, 798, 450));
     EXPECT_FALSE(layout->PressSubtitleArea());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FrameRoadTest, TheSecondScreensPersonFollowsTheTilesMarks)
+{
+    ExtendScreenManager* second = ExtendScreenManager::GetInstance();
+    second->Reset();
+    CVideoCtrl* host = AddRemote("host-1", true);
+    CVideoCtrl* talker = AddRemote("talker-2", true);
+    CVideoCtrl* looked = AddRemote("looked-3", true);
+    ASSERT_TRUE(QtVideoHelper::SetPersonInfo("host-1", false, 1, QStringLiteral("Host")));
+    EXPECT_EQ(second->GetExtendPerson(), host) << "the host when nothing else is marked";
+
+    QtVideoHelper::SetVoiceActivateByUserID("talker-2");
+    EXPECT_EQ(second->GetExtendPerson(), talker) << "the voice-activated focus before the host";
+    QtVideoHelper::CancelVoiceActivate();
+    EXPECT_EQ(second->GetExtendPerson(), host);
+
+    QtVideoHelper::OnAllLookByUserID("looked-3", true);
+    EXPECT_EQ(second->GetExtendPerson(), looked) << "all look before the host";
+    QtVideoHelper::onFocusLocalByUserID("talker-2", true);
+    EXPECT_EQ(second->GetExtendPerson(), looked) << "all look before the local pin";
+    QtVideoHelper::OnAllLookByUserID("looked-3", false);
+    EXPECT_EQ(second->GetExtendPerson(), talker) << "the local pin before the host";
+    QtVideoHelper::onFocusLocalByUserID("talker-2", false);
+    EXPECT_EQ(second->GetExtendPerson(), host);
+
+    CVideoCtrl* share = AddRemote("sharescreen_host-1", true);
+    EXPECT_EQ(second->GetExtendPerson(), share) << "a share stream comes first";
+    QtVideoHelper::DelOnePerson("sharescreen_host-1");
+    EXPECT_EQ(second->GetExtendPerson(), host) << "the share's end lets it go";
+
+    QtVideoHelper::DelOnePerson("host-1");
+    EXPECT_FALSE(second->IsExtendPerson(host)) << "a participant who left is shown no more";
+    second->Reset();
 }
 
 } // namespace
