@@ -139,12 +139,17 @@ int MeetingRoomDialog::OnWebRtcError(int code, const QString& text)
         // The room's tool bar closes the microphone as for its own button,
         // and only when it holds it open.
         emit DlgShareToolBar::GetInstance()->sigShareToolClickMic(true);
+        // The engine has closed it either way; the local entry says so too.
+        if (me)
+            me->SetOpenMic(false);
         DlgTORMsgBox::ShowTypedMsgBox(1, QString(), Tr("您的通话发生异常错误，已自动关闭，请重新开启"), nullptr, this,
                                       true, ok, QString());
         break;
     case 3021:
         emit DlgShareToolBar::GetInstance()->sigShareToolClickCamera(true);
         rtc.StopLocalPreviewEx(report);
+        if (me)
+            me->SetOpenCamera(false);
         DlgTORMsgBox::ShowTypedMsgBox(0, QString(), Tr("您的视频发生异常错误，已自动关闭，请重新开启"), nullptr, this,
                                       true, ok, QString());
         break;
