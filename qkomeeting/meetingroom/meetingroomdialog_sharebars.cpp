@@ -110,6 +110,8 @@ bool MeetingRoomDialog::IsGroupDiscussEntryShown()
 
 bool MeetingRoomDialog::IsHelpEntryShown()
 {
-    return CKoSignalHelper::GetInstance().IsInGroupDiscussion() && m_pGroupDiscussion != nullptr &&
-           m_pGroupDiscussion->GetDiscussRole() == QLatin1String("VIEWER");
+    // The room's own record takes every rights text, with or without a
+    // group limit in it.
+    return CKoSignalHelper::GetInstance().IsInGroupDiscussion() &&
+           m_groupDiscussAuth.auth == QLatin1String("VIEWER");
 }

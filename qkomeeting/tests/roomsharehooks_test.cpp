@@ -274,6 +274,8 @@ TEST_F(RoomShareHooksTest, TheRoomAnswersTheMoreMenuAboutItsDiscussionRows)
         {R"({"auth":"VIEWER","discuss_status":2,"max_grs":5})", true, false, true},
         {R"({"auth":"VIEWER","discuss_status":2,"max_grs":5})", false, false, false},
         {R"({"auth":"HOST","discuss_status":0,"max_grs":0})", false, false, false},
+        // A rights text without a group limit still names the role.
+        {R"({"auth":"VIEWER","discuss_status":2})", true, false, true},
     };
     for (const auto& c : cases) {
         room->OnGroupDiscussionAuth(QString::fromUtf8(c.auth));
