@@ -85,6 +85,8 @@ DlgShareToolMoreMenu::State DlgShareToolMoreMenu::CurrentState()
     s.startCheckIn = hub->m_bStartCheckIn;
     s.openV2Subtitle = CGlobalSubtitleData::bOpenV2Subtitle;
     s.openAISummary = CGlobalSubtitleData::bOpenAISummary;
+    // The pending help request of a discussion group.
+    s.askHelp = !hub->m_strHelpRequestId.isEmpty();
     return s;
 }
 

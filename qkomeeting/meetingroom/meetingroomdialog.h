@@ -752,6 +752,8 @@ public slots:
 protected:
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void InitRoomEvents();
@@ -981,6 +983,23 @@ public:
 private:
     void ConnectShareMorePanel();
     QPointer<QObject> m_pShareMorePanel;
+
+public:
+    // What the share more menu asks the room: the group-discussion entry is
+    // offered, and the local user may ask for help in a discussion group.
+    Q_INVOKABLE bool IsGroupDiscussEntryShown();
+    Q_INVOKABLE bool IsHelpEntryShown();
+    // 2198: the rights of a participant the room knows changed.
+    void OnCommentRightChangedMsg(const KoMsgPayload& payload);
+
+private:
+    // Engine errors that end a shared window (3016) or its sound (3018, 3101).
+    void OnSharedWindowClosed();
+    void OnShareAudioFailed();
+    // The share tool bar while it shows, else the room.
+    QWidget* ShareBoxParent();
+    // An annotation layer runs over another participant's share.
+    bool NoteBoardFollowsRoom() const;
     // ---- annotation over a share (meetingroomdialog_annotation.cpp) ----
 public:
     static constexpr int kKeepNotePosTicks = 21;
@@ -999,6 +1018,10 @@ public:
     void UnshareWhiteboardWnds();
     bool IsKeepNotePosRunning() const { return m_timerKeepNotePos.isActive(); }
     static int KeepNotePosTicks();
+#ifdef KOMEETING_TEST_HOOKS
+    // Calls of KeepNoteBoardPos since the process started.
+    static int KeepNoteBoardPosCallsForTesting();
+#endif
 
     // The annotation-rights dialog, made hidden with the room's child dialogs.
     DlgWhiteBoardAnnotationAuth* AnnotationAuthDialog() const { return m_pAnnotationAuth; }

@@ -33,6 +33,9 @@ namespace {
 
 // Ticks of the keep-position timer, for the whole process.
 int s_nKeepNotePosTicks = 0;
+#ifdef KOMEETING_TEST_HOOKS
+int s_nKeepNoteBoardPosCalls = 0;
+#endif
 
 void CentredTip(const QString& text)
 {
@@ -44,6 +47,20 @@ void CentredTip(const QString& text)
 int MeetingRoomDialog::KeepNotePosTicks()
 {
     return s_nKeepNotePosTicks;
+}
+
+#ifdef KOMEETING_TEST_HOOKS
+int MeetingRoomDialog::KeepNoteBoardPosCallsForTesting()
+{
+    return s_nKeepNoteBoardPosCalls;
+}
+#endif
+
+bool MeetingRoomDialog::NoteBoardFollowsRoom() const
+{
+    // Only an annotation layer sits over the share video; a whiteboard host
+    // has no share rectangle to follow.
+    return CGlobal::Instance().IsOtherShare() && IsWhiteboardRunning() && IsBoardAnnotate();
 }
 
 void MeetingRoomDialog::InitAnnotationSlotMap()
@@ -163,6 +180,9 @@ void MeetingRoomDialog::OnSysCreateComments(QString strJson)
 
 void MeetingRoomDialog::KeepNoteBoardPos()
 {
+#ifdef KOMEETING_TEST_HOOKS
+    ++s_nKeepNoteBoardPosCalls;
+#endif
     if (!isVisible() || m_pBoardLink == nullptr)
         return;
     CGlobal& global = CGlobal::Instance();

@@ -31,8 +31,10 @@
 #include <QDebug>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QTime>
 #include <QTimer>
@@ -520,9 +522,30 @@ bool MeetingRoomDialog::RoomRestoreAllowed(int shareStatus, bool needShowMainUi,
     return !otherShareBoard;
 }
 
+void MeetingRoomDialog::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    // The annotation layer over another's share follows the room.
+    if (NoteBoardFollowsRoom())
+        KeepNoteBoardPos();
+}
+
+void MeetingRoomDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    // The share video has its new place only once the layout has run.
+    if (NoteBoardFollowsRoom())
+        QTimer::singleShot(300, this, [this] {
+            if (NoteBoardFollowsRoom())
+                KeepNoteBoardPos();
+        });
+}
+
 void MeetingRoomDialog::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && NoteBoardFollowsRoom())
+        KeepNoteBoardPos();
     if (event->type() != QEvent::WindowStateChange || isHidden())
         return;
     const auto* change = static_cast<QWindowStateChangeEvent*>(event);

@@ -2,6 +2,9 @@
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 
+#include "dlgsharetoolbar.h"
+#include "qglobaldata.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 
@@ -123,6 +126,12 @@ bool MeetingRoomDialog::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::MouseButtonRelease:
         m_bChildDragLock = false;
+        break;
+    case QEvent::FocusOut:
+        // Open share menus close themselves when the focus leaves for
+        // somewhere other than them.
+        if (!DlgShareToolBar::GetInstance()->IsNoPopupShown())
+            emit QGlobalData::Instance()->sigFocusOut(watched);
         break;
     default:
         break;

@@ -1,12 +1,15 @@
 // Errors and warnings of the RTC engine: tips, boxes and the local devices.
 #include "meetingroomdialog.h"
 
+#include "dlgsharetoolbar.h"
 #include "dlgtormsgbox.h"
+#include "meetingroomdialog_form.h"
 #include "qglobaldata.h"
 #include "toast.h"
 #include "videoctrl.h"
 
 #include <komeetingdll/kortchelper.h>
+#include <komeetingdll/sharemanager.h>
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -133,12 +136,17 @@ int MeetingRoomDialog::OnWebRtcError(int code, const QString& text)
         QTimer::singleShot(m_iPermissionBoxDelayMs, this, [this] { CameraPermissionStep(); });
         break;
     case 3020:
+        // The room's tool bar closes the microphone as for its own button,
+        // and only when it holds it open.
+        emit DlgShareToolBar::GetInstance()->sigShareToolClickMic(true);
+        // The engine has closed it either way; the local entry says so too.
         if (me)
             me->SetOpenMic(false);
         DlgTORMsgBox::ShowTypedMsgBox(1, QString(), Tr("您的通话发生异常错误，已自动关闭，请重新开启"), nullptr, this,
                                       true, ok, QString());
         break;
     case 3021:
+        emit DlgShareToolBar::GetInstance()->sigShareToolClickCamera(true);
         rtc.StopLocalPreviewEx(report);
         if (me)
             me->SetOpenCamera(false);
@@ -148,7 +156,7 @@ int MeetingRoomDialog::OnWebRtcError(int code, const QString& text)
     case 3022:
     case 3023:
     case 3103:
-        // The own share's end belongs to the tool bar, not built here yet.
+        ui->toolbarWidget->StopOwnShare();
         DlgTORMsgBox::ShowTypedMsgBox(2, QString(), Tr("您的共享发生异常错误，已自动关闭，请重新开启"), nullptr, this,
                                       true, ok, QString());
         break;
@@ -159,12 +167,43 @@ int MeetingRoomDialog::OnWebRtcError(int code, const QString& text)
         qInfo() << "[APP]OnWebRtcError==ERR_ROOM_REQUEST_TOKEN_INVALID_PARAMETER";
     else if (code == 3000 && me)
         me->SetHasCamera(false);
-    else if (code == 3016 || code == 3018 || code == 3101)
-        qInfo() << "[APP]OnWebRtcError" << code << "belongs to the share tool bar, not built yet";
+    else if (code == 3016)
+        OnSharedWindowClosed();
+    else if (code == 3018 || code == 3101)
+        OnShareAudioFailed();
     const QString warning = RtcErrorWarningTip(code);
     if (!warning.isEmpty())
         Toast::showTip(warning, nullptr, QString::fromLatin1(kWarningIcon), 3000);
     return 0;
+}
+
+void MeetingRoomDialog::OnSharedWindowClosed()
+{
+    if (ShareManager::GetInstance().GetShareStatus() != ShareManager::SHARE_WINDOW)
+        return;
+    Toast::showTip(Tr("由于共享的窗口被关闭，屏幕共享已结束"), nullptr, QString::fromLatin1(kWarningIcon), 3000);
+    share_closeMyShareWindow(0, 0);
+    QGlobalData::Instance()->SetMySelfShare(false);
+}
+
+void MeetingRoomDialog::OnShareAudioFailed()
+{
+    DlgShareToolBar::GetInstance()->SetShareAudio(false);
+    DlgTORMsgBox::ShowTORMsgBox(Tr("提示"), Tr("共享音频失败，是否重试？"),
+                                [](int result, void*) {
+                                    qInfo() << "[APP]share audio retry box result:" << result;
+                                    if (result == 1)
+                                        DlgShareToolBar::GetInstance()->SetShareAudio(true);
+                                },
+                                this, true, Tr("重试"), Tr("取消"), false);
+}
+
+QWidget* MeetingRoomDialog::ShareBoxParent()
+{
+    // A box given the hidden bar as parent would be placed over the bar's
+    // last place, not over anything the user sees.
+    DlgShareToolBar* bar = DlgShareToolBar::GetInstance();
+    return bar->isVisible() ? static_cast<QWidget*>(bar) : static_cast<QWidget*>(this);
 }
 
 // No settings page can be opened here: the box tells what to allow and
@@ -219,7 +258,7 @@ int MeetingRoomDialog::OnWebrtcWarning(int code, const QString& text)
                                              if (result == 1)
                                                  CKoRTCHelper::GetInstance().ReduceScreenCastResoluion();
                                          },
-                                         this, true, Tr("降分辨率"), Tr("保持现状"));
+                                         ShareBoxParent(), true, Tr("降分辨率"), Tr("保持现状"));
         break;
     default:
         break;

@@ -200,6 +200,9 @@ bool MeetingRoomDialog::HandleShareMessage(const KoMsgPayload& payload)
         share_ApplyShareAgree(record ? quint64(uintptr_t(new SignalEventRecord(*record))) : 0, payload.lParam());
         return true;
     }
+    case WM_COMMENT_RIGHT_CHANGED:
+        OnCommentRightChangedMsg(payload);
+        return true;
     default:
         return false;
     }

@@ -8,10 +8,13 @@
 #include "dlgsharetipbar.h"
 #include "dlgsharetoolbar.h"
 #include "dlgsharetoolmoremenu.h"
+#include "meetingroomgroupdiscussionin.h"
 #include "meetingroomsharemanager.h"
 #include "qglobaldata.h"
 #include "toolbarmorewidget.h"
 #include "videoctrl.h"
+
+#include <komeetingdll/kosignalhelper.h>
 
 #include <QDebug>
 
@@ -98,4 +101,17 @@ void MeetingRoomDialog::ShowShareToolDeviceList(PopMenuDeviceList* menu, int ixP
     menu->showNormal();
     menu->raise();
     menu->setGeometry(x, y, menu->width(), menu->height());
+}
+
+bool MeetingRoomDialog::IsGroupDiscussEntryShown()
+{
+    return m_pGroupDiscussion != nullptr && m_pGroupDiscussion->IsDiscussEntryAvailable();
+}
+
+bool MeetingRoomDialog::IsHelpEntryShown()
+{
+    // The room's own record takes every rights text, with or without a
+    // group limit in it.
+    return CKoSignalHelper::GetInstance().IsInGroupDiscussion() &&
+           m_groupDiscussAuth.auth == QLatin1String("VIEWER");
 }

@@ -94,6 +94,21 @@ void MeetingRoomDialog::InitRoomSignalMap()
     InitRoomEvents();
 }
 
+void MeetingRoomDialog::OnCommentRightChangedMsg(const KoMsgPayload& payload)
+{
+    const auto* record = reinterpret_cast<const SignalEventRecord*>(payload.wParam());
+    if (!record)
+        return;
+    // Only for a participant the room holds, the local user included.
+    CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(
+        CKoAccountHelper::GetInstance().GetMeetingUserId(record->acting));
+    if (!ctrl) {
+        qInfo() << "[APP]WM_COMMENT_RIGHT_CHANGED for a participant the room does not hold";
+        return;
+    }
+    OnCommentRightChanged(ctrl, payload.lParam() != 0);
+}
+
 void MeetingRoomDialog::OnShareWndPause()
 {
     if (QGlobalData::Instance()->IsMySelfShare()) {

@@ -121,7 +121,8 @@ int ToolBarMoreWidget::ConnectShareToolMoreMenu(QObject* menu)
         {"sigShareToolMoreMenuClickHelp", [this] {
              qDebug() << "更多-请求帮助被点击";
              hide();
-             emit QGlobalData::Instance()->sigToolbarClickHelp(true);
+             // The row reads "取消帮助" while a request is pending.
+             emit QGlobalData::Instance()->sigToolbarClickHelp(QGlobalData::Instance()->m_strHelpRequestId.isEmpty());
          }},
         {"sigShareToolMoreMenuClickV2Subtitle", [this] { emit toolButton_openV2Subtitle->clicked(false); }},
         {"sigShareToolMoreMenuClickAISummary", [this] { emit toolButton_aiSummary->clicked(false); }},
