@@ -194,6 +194,7 @@ void dct22(float* out, const float* in)
     }
 }
 
+VOXTRI_WIDE
 void computeBandCorr(float* bands, const float* xr, const float* xi, const float* pr, const float* pi)
 {
     for (int b = 0; b < kNnBands; ++b)
@@ -216,6 +217,7 @@ void computeBandCorr(float* bands, const float* xr, const float* xi, const float
     bands[kNnBands - 1] *= 2.f;
 }
 
+VOXTRI_WIDE
 void forwardTransform(const float* frame, float* re, float* im)
 {
     cfloat in[kNnWindow];
@@ -266,6 +268,7 @@ void neuralEstimatorFree(NeuralEstimatorState* st)
     delete st;
 }
 
+VOXTRI_WIDE
 float neuralEstimatorFrame(NeuralEstimatorState* st, const float* in, float* gains)
 {
     const Model& net = model();

@@ -136,6 +136,7 @@ void pitchDownsample(const float* x, float* y)
     }
 }
 
+VOXTRI_WIDE
 void pitchSearch(const float* xLp, const float* y, int len, int maxPitch, int* pitch)
 {
     const int lag = len + maxPitch;
@@ -180,6 +181,7 @@ void pitchSearch(const float* xLp, const float* y, int len, int maxPitch, int* p
     *pitch = 2 * best[0] - offset;
 }
 
+VOXTRI_WIDE
 float removeDoubling(float* x, int maxPeriod, int minPeriod, int n, int* t0Out, int prevPeriod, float prevGain)
 {
     static const int secondCheck[16] = {0, 0, 3, 2, 3, 2, 5, 2, 3, 2, 3, 2, 5, 2, 3, 2};
