@@ -33,10 +33,10 @@ std::string sha256Hex(const unsigned char* data, size_t n)
     return s;
 }
 
-// The pitch search's correlations: eight sums at once must be the very
-// values of one loop per sum (same products, same order), whatever the
-// lengths and lags, tails included.
-TEST(PitchSums, EightSumsAtOnceEqualOneLoopPerSum)
+// The pitch search's correlations and the canceller's partition energies:
+// eight sums at once must be the very values of one loop per sum (same
+// products, same order), whatever the lengths and lags, tails included.
+TEST(OrderedSums, EightAtOnceEqualOneLoopPerSum)
 {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> d(-3000.f, 3000.f);
@@ -57,15 +57,20 @@ TEST(PitchSums, EightSumsAtOnceEqualOneLoopPerSum)
         const float* rows[8];
         for (int k = 0; k < 8; ++k)
             rows[k] = a - c.lags[k];
-        float got[8];
+        float got[8], squares[8];
         innerProducts(a, rows, c.n, got);
+        sumsOfSquares(rows, c.n, squares);
         for (int k = 0; k < 8; ++k) {
-            float want = 0.f;
-            for (int i = 0; i < c.n; ++i)
+            float want = 0.f, wantSquares = 0.f;
+            for (int i = 0; i < c.n; ++i) {
                 want += a[i] * rows[k][i];
+                wantSquares += rows[k][i] * rows[k][i];
+            }
             // Bit for bit: the output of the library is pinned.
             EXPECT_EQ(std::memcmp(&got[k], &want, sizeof(float)), 0) << "n " << c.n << " sum " << k << ": " << got[k]
                                                                        << " != " << want;
+            EXPECT_EQ(std::memcmp(&squares[k], &wantSquares, sizeof(float)), 0)
+                << "n " << c.n << " square sum " << k << ": " << squares[k] << " != " << wantSquares;
         }
     }
 }
