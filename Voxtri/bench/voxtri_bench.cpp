@@ -357,8 +357,10 @@ Result bestOf(const char* name, RunOutput (*run)(const Input&), const Input& in)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // "--voxtri-once": Voxtri alone, one pass, for a profiler's instruction counts.
+    const bool voxtriOnce = argc > 1 && std::strcmp(argv[1], "--voxtri-once") == 0;
     auto farSpeech = espeak("Good morning everyone. Today we look at the quarterly numbers and the plans for the "
                             "next release. Please keep your questions until the end of the presentation.",
                             "en");
@@ -390,6 +392,13 @@ int main()
     in.farIn = pcm(far);
     in.cleanNear = nearTalk;
 
+    if (voxtriOnce) {
+        const RunOutput r = runVoxtriOnce(in);
+        const Result res = measure("Voxtri", in, r);
+        std::printf("Voxtri once: %.1f us CPU per 10 ms, linear ERLE %s, near-talk corr %.3f\n", res.cpuPer10ms * 1e6,
+                    res.linearErle.c_str(), res.talkCorrelation);
+        return 0;
+    }
     std::printf("input: 60 s at 48 kHz, %s speech (two voices); echo figures over %.0f..%.0f s (echo only), noise "
                 "reduction over %.0f..%.0f s (noise only), near talker over %.0f..%.0f s (double talk)\n",
                 synthetic ? "synthetic" : "espeak-ng", kEchoFrom, kEchoTo, kNoiseFrom, kNoiseTo, kTalkFrom, kTalkTo);

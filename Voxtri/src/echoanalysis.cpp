@@ -1,4 +1,5 @@
 #include "engine.h"
+#include "wide.h"
 
 #include "fastlog.h"
 
@@ -19,6 +20,7 @@ inline int ringRow(int index, int back)
 }
 }  // namespace
 
+VOXTRI_WIDE
 void echoAnalysis(EngineState* st)
 {
     const int ri = st->ringIndex;

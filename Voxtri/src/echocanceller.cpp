@@ -81,6 +81,7 @@ float sumSquares(const float* v, int n)
 }
 
 // Σ W_j² of every partition j, eight partitions at a time.
+VOXTRI_WIDE
 void partitionSumsOfSquares(const float* W, int M, int N, float* out)
 {
     int j = 0;

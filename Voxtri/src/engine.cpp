@@ -1,4 +1,5 @@
 #include "engine.h"
+#include "wide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,6 +95,7 @@ void engineFree(EngineState* st)
     delete st;
 }
 
+VOXTRI_WIDE
 void analyseFrame(EngineState* st, Analysis& a, const float* frame, float* power)
 {
     std::memcpy(a.block, a.overlap, sizeof(float) * kFrame);

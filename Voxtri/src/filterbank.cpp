@@ -1,4 +1,5 @@
 #include "filterbank.h"
+#include "wide.h"
 
 #include <cmath>
 
@@ -55,6 +56,7 @@ void filterBankFree(FilterBank* bank)
     delete bank;
 }
 
+VOXTRI_WIDE
 void filterBankApply(const FilterBank* b, const float* power, float* bands)
 {
     for (int k = 0; k < b->bandCount; ++k)

@@ -1,4 +1,5 @@
 #include "engine.h"
+#include "wide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,6 +116,7 @@ void highBandProcess(EngineState* st)
     }
 }
 
+VOXTRI_WIDE
 void fullBandSynthesise(EngineState* st)
 {
     const int ff = st->fullFrameSize, nf = st->fullSpectrumSize;

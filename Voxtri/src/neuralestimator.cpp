@@ -194,6 +194,7 @@ void dct22(float* out, const float* in)
     }
 }
 
+VOXTRI_WIDE
 void computeBandCorr(float* bands, const float* xr, const float* xi, const float* pr, const float* pi)
 {
     for (int b = 0; b < kNnBands; ++b)
@@ -216,19 +217,25 @@ void computeBandCorr(float* bands, const float* xr, const float* xi, const float
     bands[kNnBands - 1] *= 2.f;
 }
 
+VOXTRI_WIDE
 void forwardTransform(const float* frame, float* re, float* im)
 {
-    cfloat in[kNnWindow];
-    cfloat out[kNnWindow];
+    // The imaginary input is zero; the transform runs on split arrays and
+    // only the bins kept are scaled, as the interleaved form would.
+    alignas(64) float inR[kNnWindow];
+    alignas(64) static const float inI[kNnWindow] = {};
+    alignas(64) float outR[kNnWindow];
+    alignas(64) float outI[kNnWindow];
     const Tables& t = tables();
     for (int i = 0; i < kNnFrame; ++i) {
-        in[i] = cfloat(frame[i] * t.halfWindow[i], 0.f);
-        in[kNnWindow - 1 - i] = cfloat(frame[kNnWindow - 1 - i] * t.halfWindow[i], 0.f);
+        inR[i] = frame[i] * t.halfWindow[i];
+        inR[kNnWindow - 1 - i] = frame[kNnWindow - 1 - i] * t.halfWindow[i];
     }
-    complexTransform960(in, out);
+    complexTransform960Split(inR, inI, outR, outI);
+    const float scale = 1.f / 960.f;
     for (int k = 0; k < kNnBins; ++k) {
-        re[k] = out[k].real();
-        im[k] = out[k].imag();
+        re[k] = outR[k] * scale;
+        im[k] = outI[k] * scale;
     }
 }
 
@@ -266,6 +273,7 @@ void neuralEstimatorFree(NeuralEstimatorState* st)
     delete st;
 }
 
+VOXTRI_WIDE
 float neuralEstimatorFrame(NeuralEstimatorState* st, const float* in, float* gains)
 {
     const Model& net = model();

@@ -4,6 +4,7 @@
 #include "wide.h"
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 
 namespace voxtri {
@@ -14,12 +15,35 @@ namespace {
 VOXTRI_WIDE
 void crossCorrelation(const float* x, const float* y, float* __restrict xc, int len, int lags)
 {
-    for (int i = 0; i < lags; ++i)
+    // Blocks of 32 lags keep their sums in four vector registers over all
+    // of x; every sum still adds its products in order of j.
+    typedef float Lags8 __attribute__((vector_size(32)));
+    int i0 = 0;
+    for (; i0 + 32 <= lags; i0 += 32) {
+        Lags8 a0 = {}, a1 = {}, a2 = {}, a3 = {};
+        for (int j = 0; j < len; ++j) {
+            const float xj = x[j];
+            Lags8 y0, y1, y2, y3;
+            std::memcpy(&y0, y + j + i0, sizeof(y0));
+            std::memcpy(&y1, y + j + i0 + 8, sizeof(y1));
+            std::memcpy(&y2, y + j + i0 + 16, sizeof(y2));
+            std::memcpy(&y3, y + j + i0 + 24, sizeof(y3));
+            a0 += xj * y0;
+            a1 += xj * y1;
+            a2 += xj * y2;
+            a3 += xj * y3;
+        }
+        std::memcpy(xc + i0, &a0, sizeof(a0));
+        std::memcpy(xc + i0 + 8, &a1, sizeof(a1));
+        std::memcpy(xc + i0 + 16, &a2, sizeof(a2));
+        std::memcpy(xc + i0 + 24, &a3, sizeof(a3));
+    }
+    for (int i = i0; i < lags; ++i)
         xc[i] = 0.f;
     for (int j = 0; j < len; ++j) {
         const float xj = x[j];
         const float* yj = y + j;
-        for (int i = 0; i < lags; ++i)
+        for (int i = i0; i < lags; ++i)
             xc[i] += xj * yj[i];
     }
 }
@@ -136,6 +160,7 @@ void pitchDownsample(const float* x, float* y)
     }
 }
 
+VOXTRI_WIDE
 void pitchSearch(const float* xLp, const float* y, int len, int maxPitch, int* pitch)
 {
     const int lag = len + maxPitch;
@@ -180,6 +205,7 @@ void pitchSearch(const float* xLp, const float* y, int len, int maxPitch, int* p
     *pitch = 2 * best[0] - offset;
 }
 
+VOXTRI_WIDE
 float removeDoubling(float* x, int maxPeriod, int minPeriod, int n, int* t0Out, int prevPeriod, float prevGain)
 {
     static const int secondCheck[16] = {0, 0, 3, 2, 3, 2, 5, 2, 3, 2, 3, 2, 5, 2, 3, 2};

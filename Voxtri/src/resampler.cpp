@@ -136,15 +136,42 @@ void decimate(Resampler* r, const int16_t* in, int16_t* out, int* outBytes)
             wf[j * perPhase + t] = at < total ? float(w[at]) : 0.f;  // past the end: zero taps only
         }
     float s[960];
-    for (int i = 0; i < r->outputLength; ++i)
+    // Blocks of 32 outputs keep their sums in four vector registers over all
+    // the products; each output still adds them in the order (j, k).
+    typedef float Outputs8 __attribute__((vector_size(32)));
+    int i0 = 0;
+    for (; i0 + 32 <= r->outputLength; i0 += 32) {
+        Outputs8 a0 = {}, a1 = {}, a2 = {}, a3 = {};
+        for (int j = 0; j < m; ++j) {
+            const float* p = r->design.row(j);
+            const float* ph = wf + j * perPhase + i0;
+            for (int k = 0; k < taps; ++k) {
+                const float c = p[k];
+                Outputs8 x0, x1, x2, x3;
+                std::memcpy(&x0, ph + k, sizeof(x0));
+                std::memcpy(&x1, ph + k + 8, sizeof(x1));
+                std::memcpy(&x2, ph + k + 16, sizeof(x2));
+                std::memcpy(&x3, ph + k + 24, sizeof(x3));
+                a0 += x0 * c;
+                a1 += x1 * c;
+                a2 += x2 * c;
+                a3 += x3 * c;
+            }
+        }
+        std::memcpy(s + i0, &a0, sizeof(a0));
+        std::memcpy(s + i0 + 8, &a1, sizeof(a1));
+        std::memcpy(s + i0 + 16, &a2, sizeof(a2));
+        std::memcpy(s + i0 + 24, &a3, sizeof(a3));
+    }
+    for (int i = i0; i < r->outputLength; ++i)
         s[i] = 0.f;
-    for (int j = 0; j < m; ++j) {
+    for (int j = 0; j < m && i0 < r->outputLength; ++j) {
         const float* p = r->design.row(j);
         const float* ph = wf + j * perPhase;
         for (int k = 0; k < taps; ++k) {
             const float c = p[k];
             const float* base = ph + k;
-            for (int i = 0; i < r->outputLength; ++i)
+            for (int i = i0; i < r->outputLength; ++i)
                 s[i] += base[i] * c;
         }
     }
@@ -176,13 +203,35 @@ void interpolate(const Resampler* r, const int16_t* in, int16_t* out, int* outBy
     for (int i = 0; i < n + taps - 1; ++i)
         xf[i] = float(in[i]);
     float s[320];
+    typedef float Outputs8 __attribute__((vector_size(32)));
     for (int j = 0; j < l; ++j) {
         const float* p = r->design.row(j);
-        for (int i = 0; i < n; ++i)
+        // Blocks of 32 outputs in registers over the taps, as in decimate.
+        int i0 = 0;
+        for (; i0 + 32 <= n; i0 += 32) {
+            Outputs8 a0 = {}, a1 = {}, a2 = {}, a3 = {};
+            for (int k = 0; k < taps; ++k) {
+                const float c = p[k];
+                Outputs8 x0, x1, x2, x3;
+                std::memcpy(&x0, xf + i0 + k, sizeof(x0));
+                std::memcpy(&x1, xf + i0 + k + 8, sizeof(x1));
+                std::memcpy(&x2, xf + i0 + k + 16, sizeof(x2));
+                std::memcpy(&x3, xf + i0 + k + 24, sizeof(x3));
+                a0 += x0 * c;
+                a1 += x1 * c;
+                a2 += x2 * c;
+                a3 += x3 * c;
+            }
+            std::memcpy(s + i0, &a0, sizeof(a0));
+            std::memcpy(s + i0 + 8, &a1, sizeof(a1));
+            std::memcpy(s + i0 + 16, &a2, sizeof(a2));
+            std::memcpy(s + i0 + 24, &a3, sizeof(a3));
+        }
+        for (int i = i0; i < n; ++i)
             s[i] = 0.f;
-        for (int k = 0; k < taps; ++k) {
+        for (int k = 0; k < taps && i0 < n; ++k) {
             const float c = p[k];
-            for (int i = 0; i < n; ++i)
+            for (int i = i0; i < n; ++i)
                 s[i] += xf[i + k] * c;
         }
         for (int i = 0; i < n; ++i)

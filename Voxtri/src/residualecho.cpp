@@ -1,4 +1,5 @@
 #include "engine.h"
+#include "wide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,7 @@ void recomputePower(EngineState* st, int from, int to)
         st->errorPower[k] = k == 0 ? s[0] * s[0] : s[2 * k - 1] * s[2 * k - 1] + s[2 * k] * s[2 * k];
 }
 
+VOXTRI_WIDE
 void applyStage(EngineState* st, const float* gain)
 {
     float* s = st->errorSpectrum;
@@ -30,6 +32,7 @@ void applyStage(EngineState* st, const float* gain)
 
 }  // namespace
 
+VOXTRI_WIDE
 void residualEchoSuppress(EngineState* st)
 {
     // 1. Echo weight and far-end override.

@@ -741,13 +741,28 @@ void rfftBackward(RfftTable* t, const float* in, float* out)
     }
 }
 
-void complexTransform960(const cfloat* in, cfloat* out)
+namespace {
+
+const ComplexFft& transform960()
 {
     static const ComplexFft fft(960);
+    return fft;
+}
+
+}  // namespace
+
+void complexTransform960(const cfloat* in, cfloat* out)
+{
+    const ComplexFft& fft = transform960();
     fft.forward(in, out);
     const float scale = 1.f / 960.f;
     for (int k = 0; k < 960; ++k)
         out[k] *= scale;
+}
+
+void complexTransform960Split(const float* inR, const float* inI, float* outR, float* outI)
+{
+    transform960().forwardSplit(inR, inI, outR, outI);
 }
 
 }  // namespace voxtri

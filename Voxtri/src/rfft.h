@@ -83,5 +83,8 @@ void rfftForwardZeroUpperHalf(RfftTable* table, const float* in, float* out);
 
 // 960-point complex transform scaled by 1/960 (process-wide, built once).
 void complexTransform960(const cfloat* in, cfloat* out);
+// The same transform unscaled, on split arrays (960 real parts, 960
+// imaginary parts); the outputs must not overlap the inputs.
+void complexTransform960Split(const float* inR, const float* inI, float* outR, float* outI);
 
 }  // namespace voxtri

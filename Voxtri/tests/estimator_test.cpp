@@ -3,6 +3,7 @@
 #include "neuralestimator.h"
 #include "pitch.h"
 #include "signals.h"
+#include "sums.h"
 
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <unistd.h>
 #include <vector>
 
@@ -29,6 +31,48 @@ std::string sha256Hex(const unsigned char* data, size_t n)
         s += hex[c & 15];
     }
     return s;
+}
+
+// The pitch search's correlations and the canceller's partition energies:
+// eight sums at once must be the very values of one loop per sum (same
+// products, same order), whatever the lengths and lags, tails included.
+TEST(OrderedSums, EightAtOnceEqualOneLoopPerSum)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> d(-3000.f, 3000.f);
+    std::vector<float> x(2000);
+    for (float& v : x)
+        v = d(rng);
+    struct Case {
+        int n;
+        int lags[8];
+    };
+    const Case cases[] = {{480, {0, 1, 2, 3, 4, 5, 6, 7}},
+                          {480, {17, 300, 5, 299, 120, 121, 488, 2}},
+                          {13, {9, 8, 7, 6, 5, 4, 3, 2}},
+                          {7, {1, 1, 1, 1, 1, 1, 1, 1}},
+                          {0, {0, 1, 2, 3, 4, 5, 6, 7}}};
+    for (const Case& c : cases) {
+        const float* a = x.data() + 600;
+        const float* rows[8];
+        for (int k = 0; k < 8; ++k)
+            rows[k] = a - c.lags[k];
+        float got[8], squares[8];
+        innerProducts(a, rows, c.n, got);
+        sumsOfSquares(rows, c.n, squares);
+        for (int k = 0; k < 8; ++k) {
+            float want = 0.f, wantSquares = 0.f;
+            for (int i = 0; i < c.n; ++i) {
+                want += a[i] * rows[k][i];
+                wantSquares += rows[k][i] * rows[k][i];
+            }
+            // Bit for bit: the output of the library is pinned.
+            EXPECT_EQ(std::memcmp(&got[k], &want, sizeof(float)), 0) << "n " << c.n << " sum " << k << ": " << got[k]
+                                                                       << " != " << want;
+            EXPECT_EQ(std::memcmp(&squares[k], &wantSquares, sizeof(float)), 0)
+                << "n " << c.n << " square sum " << k << ": " << squares[k] << " != " << wantSquares;
+        }
+    }
 }
 
 constexpr const char* kModelSha256 = "1b4e90c84ff0bdcb629faf09de787c4204b94026ea668318b8f02f81bc52eb91";
