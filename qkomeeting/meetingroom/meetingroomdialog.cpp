@@ -314,6 +314,7 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     InitSDKSlotMap();
     InitGroupDiscussion();
     InitSideWidgets();
+    InitCaptionStrip();
     InitToolBarSlotMap();
     ui->widgetAttendeeVideoLayout->InitGL();
 }

@@ -56,6 +56,9 @@ class PopMenuCameraList;
 class ChatWidget;
 class ApplyListWidget;
 class Caption_Right_Wgt;
+class CaptionStripHost;
+class DlgV2SubtitleArea;
+class ToolBarWidget;
 class DlgShareOtherTipBar;
 class DlgTORMsgBox;
 class MeetingroomRaiseHandWgt;
@@ -625,6 +628,11 @@ public:
     Q_INVOKABLE void ShowCaptionPanel(bool show, bool unused = false);
     void UpdateCaptionPanel();
     Caption_Right_Wgt* CaptionPanel() const { return m_pCaptionPanel; }
+    // The assistant captions' strip over the video area (meetingroomdialog_captions.cpp).
+    void InitCaptionStrip();
+    void CreateCaptionStrip();
+    DlgV2SubtitleArea* CaptionStrip() const;
+    ToolBarWidget* GetToolBar() const;
     // The room's rectangle when the caption panel opens (319 wider, 159 to
     // the left, never wider than the available area) or closes.
     static QRect RoomRectForCaptionPanel(const QRect& room, const QRect& available, bool show);
@@ -633,6 +641,7 @@ private:
     void ExitMeetingWithMessage(const QString& text, int reason);
 
     Caption_Right_Wgt* m_pCaptionPanel = nullptr;
+    QPointer<CaptionStripHost> m_pCaptionStripHost;
     QString m_qstrInvitePassword;
 
     // ---- the middle layer's signals (meetingroomdialog_signalmap.cpp) ----
