@@ -315,6 +315,7 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     InitGroupDiscussion();
     InitSideWidgets();
     InitCaptionStrip();
+    InitCheckIn();
     InitToolBarSlotMap();
     ui->widgetAttendeeVideoLayout->InitGL();
 }

@@ -57,6 +57,7 @@ class ChatWidget;
 class ApplyListWidget;
 class Caption_Right_Wgt;
 class CaptionStripHost;
+class MeetingRoomScreenTag;
 class DlgV2SubtitleArea;
 class ToolBarWidget;
 class DlgShareOtherTipBar;
@@ -255,6 +256,11 @@ public:
     MeetingRoomGroupDiscussion* GroupCreationDialog() const { return m_pGroupCreation; }
     GroupDiscussLoading* DiscussLoading() const { return m_pDiscussLoading; }
     const GroupDiscussAuth& RoomDiscussAuth() const { return m_groupDiscussAuth; }
+    // A group's call for help (2064 "050101") and its withdrawal ("050100"),
+    // on the host side: one answer box per group.
+    void OnGroupHelpBroadcast(const SignalEventRecord* record);
+    void OnHelpBoxAnswer(const QString& groupId, int result);
+    DlgTORMsgBox* HelpBox(const QString& groupId) const;
 
 private:
     MeetingRoomSideWnd* m_pSideWnd = nullptr;
@@ -263,6 +269,7 @@ private:
     MeetingRoomGroupDiscussion* m_pGroupCreation = nullptr;
     GroupDiscussLoading* m_pDiscussLoading = nullptr;
     GroupDiscussAuth m_groupDiscussAuth;
+    std::map<QString, QPointer<DlgTORMsgBox>> m_mapHelpBoxes;
 
 public:
     // Side window and lock icons (meetingroomdialog_sidewnd.cpp).
@@ -784,6 +791,11 @@ public:
     void ShowScreenTagForLocalShare();
     // The check-in's tag, made by the check-in windows; laid out here.
     void SetSignInTag(QWidget* tag);
+    // The sign-in window and tag (meetingroomdialog_checkin.cpp).
+    void InitCheckIn();
+    MeetingRoomScreenTag* SignInTag() const;
+    void ShowCheckInDialog();
+    void OnSignInTagClicked();
     WidgetFullScreenButton* FullScreenButton() const { return m_pWidgetFullScreenButton; }
     MeetingRoomScreenTimeTag* ScreenTimeTag() const { return m_pScreenTimeTag; }
 
