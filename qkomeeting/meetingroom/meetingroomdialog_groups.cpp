@@ -135,7 +135,12 @@ void MeetingRoomDialog::OnGroupHelpBroadcast(const SignalEventRecord* record)
     QString groupId, groupName, applyId;
     if (!m_pGroupDiscussion->ParseHelpApply(QString::fromStdString(record->event_param), groupId, groupName, applyId))
         return;
-    const QString asking = QString::fromStdString(CKoAccountHelper::GetInstance().GetMeetingUserId(record->target));
+    // The asker is the record's second participant, or only its meeting user
+    // id when the broadcast named no participant.
+    const QString asking =
+        record->target.customer_id != 0
+            ? QString::fromStdString(CKoAccountHelper::GetInstance().GetMeetingUserId(record->target))
+            : QString::fromStdString(record->request_uuid);
     const QString own = QString::fromStdString(CKoAccountHelper::GetInstance().GetMeetingUserId());
     if (code == "050101") {
         m_pGroupDiscussion->AddHelpApply(groupId, applyId, asking, own);
