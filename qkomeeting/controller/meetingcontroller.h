@@ -33,6 +33,7 @@
 #include "imeetingroom.h"
 
 class DlgTORMsgBox;
+class MeetingRoomCheckInDialog;
 class VelmoraAppManager;
 
 class MeetingController final : public QObject, public KoAssistantCallback {
@@ -51,6 +52,9 @@ public:
     void SetMeetingRoomFactory(MeetingRoomFactory factory) { m_roomFactory = std::move(factory); }
     QWidget* GetMeetingRoomWidget() const { return m_pMeetingRoom; }
     IMeetingRoom* GetMeetingRoom() const { return m_pMeetingRoom ? m_pRoom : nullptr; }
+    // The one sign-in window, made without a parent on first use; the room
+    // it is given to owns it, and the next use after that room makes a new one.
+    static MeetingRoomCheckInDialog* GetCheckInDialog();
 
     // The meeting password prompt: true with the typed password, false when
     // cancelled. The join page registers its dialog; until then a least

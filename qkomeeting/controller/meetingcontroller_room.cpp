@@ -2,6 +2,7 @@
 #include "cprocesshelper.h"
 #include "dlgtormsgbox.h"
 #include "meetingcontroller.h"
+#include "meetingroomcheckin.h"
 #include "meetingroomsharemanager.h"
 #include "qglobaldata.h"
 #include "toast.h"
@@ -142,4 +143,12 @@ void MeetingController::slotCloseMeetingRoom(int iExitCode)
         g.saveLoginDatas(std::string());
         account.ProcessLogin(LogoutRequest);
     }
+}
+
+MeetingRoomCheckInDialog* MeetingController::GetCheckInDialog()
+{
+    static QPointer<MeetingRoomCheckInDialog> dialog;
+    if (!dialog)
+        dialog = new MeetingRoomCheckInDialog();
+    return dialog;
 }

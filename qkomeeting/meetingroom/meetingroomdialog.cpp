@@ -314,6 +314,8 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     InitSDKSlotMap();
     InitGroupDiscussion();
     InitSideWidgets();
+    InitCaptionStrip();
+    InitCheckIn();
     InitToolBarSlotMap();
     ui->widgetAttendeeVideoLayout->InitGL();
 }

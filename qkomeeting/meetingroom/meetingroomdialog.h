@@ -57,6 +57,10 @@ class PopMenuCameraList;
 class ChatWidget;
 class ApplyListWidget;
 class Caption_Right_Wgt;
+class CaptionStripHost;
+class MeetingRoomScreenTag;
+class DlgV2SubtitleArea;
+class ToolBarWidget;
 class DlgShareOtherTipBar;
 class DlgWhiteBoardAnnotationAuth;
 class DlgTORMsgBox;
@@ -258,6 +262,11 @@ public:
     MeetingRoomGroupDiscussion* GroupCreationDialog() const { return m_pGroupCreation; }
     GroupDiscussLoading* DiscussLoading() const { return m_pDiscussLoading; }
     const GroupDiscussAuth& RoomDiscussAuth() const { return m_groupDiscussAuth; }
+    // A group's call for help (2064 "050101") and its withdrawal ("050100"),
+    // on the host side: one answer box per group.
+    void OnGroupHelpBroadcast(const SignalEventRecord* record);
+    void OnHelpBoxAnswer(const QString& groupId, int result);
+    DlgTORMsgBox* HelpBox(const QString& groupId) const;
 
 private:
     MeetingRoomSideWnd* m_pSideWnd = nullptr;
@@ -266,6 +275,7 @@ private:
     MeetingRoomGroupDiscussion* m_pGroupCreation = nullptr;
     GroupDiscussLoading* m_pDiscussLoading = nullptr;
     GroupDiscussAuth m_groupDiscussAuth;
+    std::map<QString, QPointer<DlgTORMsgBox>> m_mapHelpBoxes;
 
 public:
     // Side window and lock icons (meetingroomdialog_sidewnd.cpp).
@@ -631,6 +641,11 @@ public:
     Q_INVOKABLE void ShowCaptionPanel(bool show, bool unused = false);
     void UpdateCaptionPanel();
     Caption_Right_Wgt* CaptionPanel() const { return m_pCaptionPanel; }
+    // The assistant captions' strip over the video area (meetingroomdialog_captions.cpp).
+    void InitCaptionStrip();
+    void CreateCaptionStrip();
+    DlgV2SubtitleArea* CaptionStrip() const;
+    ToolBarWidget* GetToolBar() const;
     // The room's rectangle when the caption panel opens (319 wider, 159 to
     // the left, never wider than the available area) or closes.
     static QRect RoomRectForCaptionPanel(const QRect& room, const QRect& available, bool show);
@@ -639,6 +654,7 @@ private:
     void ExitMeetingWithMessage(const QString& text, int reason);
 
     Caption_Right_Wgt* m_pCaptionPanel = nullptr;
+    QPointer<CaptionStripHost> m_pCaptionStripHost;
     QString m_qstrInvitePassword;
 
     // ---- the middle layer's signals (meetingroomdialog_signalmap.cpp) ----
@@ -783,6 +799,11 @@ public:
     void ShowScreenTagForLocalShare();
     // The check-in's tag, made by the check-in windows; laid out here.
     void SetSignInTag(QWidget* tag);
+    // The sign-in window and tag (meetingroomdialog_checkin.cpp).
+    void InitCheckIn();
+    MeetingRoomScreenTag* SignInTag() const;
+    void ShowCheckInDialog();
+    void OnSignInTagClicked();
     WidgetFullScreenButton* FullScreenButton() const { return m_pWidgetFullScreenButton; }
     MeetingRoomScreenTimeTag* ScreenTimeTag() const { return m_pScreenTimeTag; }
 

@@ -1,12 +1,16 @@
 // Room methods of the discussion in groups: the management window and the
 // loading overlay it owns, the discussion records the controller hands
 // over, the discussion messages of the switch and the group-room signals.
+#include "dlgtormsgbox.h"
 #include "groupdiscussiondialogs.h"
 #include "meetingroomdialog.h"
 #include "meetingroomgroupdiscussion.h"
 #include "meetingroomgroupdiscussionin.h"
+#include "qglobaldata.h"
+#include "qglobalfunc.h"
 
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/komsgids.h>
 #include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/sdksignal.h>
@@ -121,4 +125,97 @@ void MeetingRoomDialog::GroupDiscussionRejoined(const std::string& globalId)
 {
     m_pGroupDiscussion->OnRejoinMeeting(CKoSignalHelper::GetInstance().IsInGroupDiscussion(),
                                         QString::fromStdString(globalId));
+}
+
+void MeetingRoomDialog::OnGroupHelpBroadcast(const SignalEventRecord* record)
+{
+    if (!record || !m_pGroupDiscussion)
+        return;
+    const std::string& code = record->event_code;
+    QString groupId, groupName, applyId;
+    if (!m_pGroupDiscussion->ParseHelpApply(QString::fromStdString(record->event_param), groupId, groupName, applyId))
+        return;
+    // The asker is the record's second participant, or only its meeting user
+    // id when the broadcast named no participant.
+    const QString asking =
+        record->target.customer_id != 0
+            ? QString::fromStdString(CKoAccountHelper::GetInstance().GetMeetingUserId(record->target))
+            : QString::fromStdString(record->request_uuid);
+    const QString own = QString::fromStdString(CKoAccountHelper::GetInstance().GetMeetingUserId());
+    if (code == "050101") {
+        m_pGroupDiscussion->AddHelpApply(groupId, applyId, asking, own);
+        if (DlgTORMsgBox* open = HelpBox(groupId)) {
+            open->raise();
+            open->show();
+            return;
+        }
+        DlgTORMsgBox* box = DlgTORMsgBox::ShowSingleMsgBoxOn(
+            tr("提示"), tr("\"%1\"请求帮助，接受请求吗？").arg(groupName),
+            [this, groupId](int result, void*) { OnHelpBoxAnswer(groupId, result); }, this, true, tr("接受"),
+            tr("稍后"));
+        if (box) {
+            box->raise();
+            m_mapHelpBoxes[groupId] = box;
+        }
+        return;
+    }
+    if (code == "050100") {
+        m_pGroupDiscussion->RemoveHelpApply(groupId, applyId, asking, own);
+        if (!m_pGroupDiscussion->HasHelpApply(groupId)) {
+            const auto it = m_mapHelpBoxes.find(groupId);
+            if (it != m_mapHelpBoxes.end()) {
+                if (it->second)
+                    it->second->deleteLater();
+                m_mapHelpBoxes.erase(it);
+            }
+        }
+    }
+}
+
+void MeetingRoomDialog::OnHelpBoxAnswer(const QString& groupId, int result)
+{
+    m_mapHelpBoxes.erase(groupId);
+    if (result != 1 || !m_pGroupDiscussion)
+        return;
+    m_pGroupDiscussion->ReplyHelpApply(groupId, true);
+    // The host goes to the group unless already sitting in its room.
+    if (!m_pGroupDiscussion->IsCurrentMeeting(groupId))
+        CKoSignalHelper::GetInstance().UpdateGetGroupMeetingInfo(groupId.toStdString());
+}
+
+DlgTORMsgBox* MeetingRoomDialog::HelpBox(const QString& groupId) const
+{
+    const auto it = m_mapHelpBoxes.find(groupId);
+    return it == m_mapHelpBoxes.end() ? nullptr : it->second.data();
+}
+
+void MeetingRoomDialog::onMoreGroupDiscussion()
+{
+    const int status = m_pGroupDiscussion ? m_pGroupDiscussion->GetDiscussStatus() : -1;
+    qInfo() << "[APP]onMoreGroupDiscussion status:" << status;
+    auto bringUp = [this](QWidget* window) {
+        AttachPopupToShare(window);
+        QGlobalFunc::MoveToAppCenter(window);
+        window->showNormal();
+        window->raise();
+    };
+    switch (status) {
+    case 0:
+        bringUp(m_pGroupCreation);
+        break;
+    case 1:
+        bringUp(m_pGroupDiscussion);
+        break;
+    case 2:
+        if (!m_pGroupDiscussion->ShowFromToolbar())
+            break; // the window showed its join invitation instead
+        AttachPopupToShare(m_pGroupDiscussion);
+        QGlobalFunc::MoveToAppCenter(m_pGroupDiscussion);
+        emit QGlobalData::Instance()->sigStartSecondClock();
+        m_pGroupDiscussion->showNormal();
+        m_pGroupDiscussion->raise();
+        break;
+    default:
+        break;
+    }
 }

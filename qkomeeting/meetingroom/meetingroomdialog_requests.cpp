@@ -204,9 +204,7 @@ void MeetingRoomDialog::OnprivilegeBroadCast(const SignalEventRecord* record)
         return;
     }
     if (code == "050101" || code == "050100") {
-        // Reaches the discussion groups' window, which this room does not
-        // make yet: the host side of a call for help waits for it.
-        qInfo() << "[APP]OnprivilegeBroadCast: no discussion-group window for" << code.c_str();
+        OnGroupHelpBroadcast(record);
         if (code == "050100")
             ui->toolbarWidget->SetHelpRequested(false);
         return;

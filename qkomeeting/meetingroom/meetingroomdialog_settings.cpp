@@ -114,6 +114,11 @@ bool MeetingRoomDialog::OnMeetingOptionMsg(int msg)
 void MeetingRoomDialog::ConnectMoreSettings(ToolBarMoreWidget* panel)
 {
     connect(panel, &ToolBarMoreWidget::sigMoreAudioSetting, this, &MeetingRoomDialog::ShowAudioSetting);
+    connect(panel, &ToolBarMoreWidget::sigMoreGroupDiscussion, this, &MeetingRoomDialog::onMoreGroupDiscussion);
+    connect(panel, &ToolBarMoreWidget::sigMoreCheckIn, this, [this](bool started) {
+        qInfo() << "[APP]sigMoreCheckIn bStartCheckIn:" << started;
+        ShowCheckInDialog();
+    });
     connect(panel, &ToolBarMoreWidget::sigMoreSubtitleSettings, this, &MeetingRoomDialog::ShowSubtitleSetting);
     connect(panel, &ToolBarMoreWidget::sigMoreBasicMeetingSetting, this, &MeetingRoomDialog::ShowBasicSetting);
 }

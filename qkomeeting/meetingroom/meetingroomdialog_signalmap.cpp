@@ -150,8 +150,16 @@ void MeetingRoomDialog::OnHasDeviceBroadcast(bool present, const SignalEventReco
 
 void MeetingRoomDialog::OnScreenTagSignal()
 {
-    // The sign-in tag comes with the check-in windows.
-    qInfo() << "[APP]m_pScreenTag is null";
+    if (!m_pScreenTag) {
+        qInfo() << "[APP]m_pScreenTag is null";
+        return;
+    }
+    m_pScreenTag->showNormal();
+    m_pScreenTag->raise();
+    if (QGlobalData::Instance()->IsMySelfShare())
+        ShowScreenTagForLocalShare();
+    else
+        ShowScreenTag();
 }
 
 void MeetingRoomDialog::OnRtcUserWeakNetwork(const QString& userId, int streamType, int direct, int level)

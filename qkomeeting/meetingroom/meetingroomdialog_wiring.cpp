@@ -126,5 +126,4 @@ void MeetingRoomDialog::slotToolbarClickSpeakerBtn(bool open)
 
 // Reached by the tool bar and title bar once they exist; their work comes
 // with the room's later steps.
-void MeetingRoomDialog::onMoreGroupDiscussion() { Unsupported("onMoreGroupDiscussion"); }
 void MeetingRoomDialog::onClickBtnQosMonitor() { Unsupported("onClickBtnQosMonitor"); }
