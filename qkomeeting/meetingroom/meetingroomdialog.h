@@ -1046,4 +1046,32 @@ private:
     int m_iRefPoolVideoCount = 0; // polling periods started and not ended, per room
     ShareDesktopScreenFrame* m_pShareDesktopScreenFrame = nullptr;
     int m_iPermissionBoxDelayMs = kPermissionBoxDelayMs;
+
+    // ---- capture and device events (meetingroomdialog_capture.cpp) ----
+public:
+    void OnWindowCaptureEventNotify(KoCloudWindowCaptureEvent event);
+    // 2082: the record is read while the payload's holder keeps it.
+    void OnDeviceChange(const KoMsgPayload& payload);
+    void AnnounceMicInUse();
+    void AnnounceSpeakerInUse();
+    void SaveAudioDevicesInUse();
+    // No task bar of another program can be looked up or restacked here:
+    // none is found, so full screen leaves it alone.
+    quintptr FindTaskbarWindow(bool onPrimary) const;
+    bool IsWindowTopmost(quintptr window) const;
+    // The capture device's and HDMI input's reports, and their share's start.
+    void InitCaptureDevices();
+    void OnHDMIValid(bool valid);
+    void OnVCDStartError();
+    // Starts the capture-device share the permit allowed; false (and the
+    // server told) when it did not start.
+    bool StartCaptureDeviceShare();
+    // Every end of an own share stops the capture inputs and their preview.
+    void StopCaptureDeviceShare();
+    void SetCaptureDelaysForTesting(int deviceMs, int announceMs, int failureMs, int previewMs);
+
+private:
+    int m_iDeviceStepMs = 20, m_iAnnounceMs = 500, m_iCaptureFailMs = 1000, m_iPreviewMs = 800;
+    bool m_bCaptureDevicesReady = false;
+    bool m_bHDMIPrepared = false; // the HDMI question was answered with a share request
 };

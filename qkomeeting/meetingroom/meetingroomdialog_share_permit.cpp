@@ -134,13 +134,8 @@ bool MeetingRoomDialog::OnShareScreenPermitted()
     DlgSelectShareSource* dialog = m_pDlgSelectShareSource;
     if (!dialog)
         return false;
-    if (dialog->IsHDMISelected()) {
-        // Capture-device sharing is not built yet: nothing is started, and
-        // the server is not left believing a share runs.
-        qInfo() << "[APP]OnShareScreenPermitted: capture-device sharing is not available";
-        EndRefusedShareStart(false);
-        return false;
-    }
+    if (dialog->IsHDMISelected())
+        return StartCaptureDeviceShare();
     ShareScreenItem* display = dialog->GetChosenScreenItem();
     if (!display || !rtc.StartDisplayShare(display->index, 0)) {
         EndRefusedShareStart(false);
