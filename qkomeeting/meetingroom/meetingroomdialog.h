@@ -1059,7 +1059,8 @@ public:
     // none is found, so full screen leaves it alone.
     quintptr FindTaskbarWindow(bool onPrimary) const;
     bool IsWindowTopmost(quintptr window) const;
-    // The capture device's and HDMI input's reports, and their share's start.
+    // At the RTC room's entry: this client hears the capture device and the
+    // HDMI input, and the saved capture device is taken when present.
     void InitCaptureDevices();
     void OnHDMIValid(bool valid);
     void OnVCDStartError();
@@ -1072,6 +1073,5 @@ public:
 
 private:
     int m_iDeviceStepMs = 20, m_iAnnounceMs = 500, m_iCaptureFailMs = 1000, m_iPreviewMs = 800;
-    bool m_bCaptureDevicesReady = false;
     bool m_bHDMIPrepared = false; // the HDMI question was answered with a share request
 };

@@ -231,11 +231,6 @@ bool MeetingRoomDialog::IsWindowTopmost(quintptr) const
 void MeetingRoomDialog::InitCaptureDevices()
 {
     DeviceShareManager* capture = DeviceShareManager::GetInstance();
-    if (!m_bCaptureDevicesReady) {
-        m_bCaptureDevicesReady = true;
-        connect(capture, &DeviceShareManager::sigHDMIValid, this, &MeetingRoomDialog::OnHDMIValid);
-        connect(capture, &DeviceShareManager::sigVCDStartError, this, &MeetingRoomDialog::OnVCDStartError);
-    }
     capture->SetHDMIObserver();
     capture->SetVCDObserver();
     const std::string saved = CGlobal::Instance().m_qstrVCDShareDevID.toStdString();

@@ -5,6 +5,7 @@
 #include "meetingroomdialog_form.h"
 
 #include "chatwidget.h"
+#include "devicesharemanager.h"
 #include "dlgshareothertipbar.h"
 #include "dlgtormsgbox.h"
 #include "meetingroomsharemanager.h"
@@ -48,6 +49,9 @@ void MeetingRoomDialog::InitRoomSignalMap()
     connect(sdk, &SDKSignal::sigShareWndPause, this, &MeetingRoomDialog::OnShareWndPause);
     connect(sdk, &SDKSignal::sigShareWndResume, this, &MeetingRoomDialog::OnShareWndResume);
     connect(sdk, &SDKSignal::sigWindowCaptureEventNotify, this, &MeetingRoomDialog::OnWindowCaptureEventNotify);
+    connect(DeviceShareManager::GetInstance(), &DeviceShareManager::sigHDMIValid, this, &MeetingRoomDialog::OnHDMIValid);
+    connect(DeviceShareManager::GetInstance(), &DeviceShareManager::sigVCDStartError, this,
+            &MeetingRoomDialog::OnVCDStartError);
     // Another participant's share shows or hides the watching bar over the title.
     connect(MeetingRoomShareManager::Instance(), &MeetingRoomShareManager::sigShowShareTipBar, this, [this](bool show) {
         qInfo() << "[APP]sigShowShareTipBar bShow:" << show;

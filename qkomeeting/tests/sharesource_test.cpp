@@ -3,6 +3,7 @@
 // starts before the choice is confirmed, and one that does not start is
 // taken back.
 #include "controllerfixture.h"
+#include "devicesharemanager.h"
 #include "dlgselectsharesource.h"
 #include "extendscreendlg.h"
 #include "extendscreenmanager.h"
@@ -83,6 +84,7 @@ protected:
         ShareManager::GetInstance().Reset();
         hub->SetMySelfShare(false);
         CGlobal::Instance().m_qstrVCDShareDevID.clear();
+        DeviceShareManager::GetInstance()->SetVCDDeviceID(std::string());
         TipHook::Clear();
         ControllerTest::TearDown();
     }
@@ -213,6 +215,7 @@ TEST_F(ShareSourceTest, OkAsksTheServerForTheChosenSource)
 TEST_F(ShareSourceTest, RequestsThatCannotBeMadeKeepTheDialogOpen)
 {
     // No capture device chosen.
+    DeviceShareManager::GetInstance()->SetVCDDeviceID(std::string());
     dialog->show();
     Pick(QStringLiteral("HDMI"));
     Button(QStringLiteral("确定"))->click();
@@ -223,7 +226,7 @@ TEST_F(ShareSourceTest, RequestsThatCannotBeMadeKeepTheDialogOpen)
 
     // With one, the primary display's size goes with the request.
     TipHook::Clear();
-    CGlobal::Instance().m_qstrVCDShareDevID = QStringLiteral("capture-1");
+    DeviceShareManager::GetInstance()->SetVCDDeviceID("capture-1");
     Button(QStringLiteral("确定"))->click();
     EXPECT_EQ(dialog->LastResult(), ShareSource_Hdmi);
     EXPECT_TRUE(dialog->IsHDMISelected());
