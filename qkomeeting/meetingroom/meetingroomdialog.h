@@ -1073,5 +1073,4 @@ public:
 
 private:
     int m_iDeviceStepMs = 20, m_iAnnounceMs = 500, m_iCaptureFailMs = 1000, m_iPreviewMs = 800;
-    bool m_bHDMIPrepared = false; // the HDMI question was answered with a share request
 };

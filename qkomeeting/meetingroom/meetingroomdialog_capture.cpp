@@ -8,14 +8,17 @@
 #include "devicesharemanager.h"
 #include "dlgselectsharesource.h"
 #include "dlgtormsgbox.h"
+#include "extendscreenmanager.h"
 #include "meetingmoresettingsaudiosettingdlg.h"
 #include "meetingmoresettingsbasicsettingdlg.h"
 #include "qglobaldata.h"
 #include "toolbarwidget.h"
+#include "toast.h"
 #include "videoctrl.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/kortchelper.h>
+#include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/sharemanager.h>
 
 #include <QDebug>
@@ -24,6 +27,8 @@
 namespace {
 
 const QString kSystemDefault = QStringLiteral("系统默认");
+// The room's single box of the HDMI input's question.
+constexpr int kHdmiPromptBox = 37;
 
 bool ListHasDevices(IKoCloudRTCDeviceCollection* list)
 {
@@ -247,30 +252,65 @@ void MeetingRoomDialog::InitCaptureDevices()
 void MeetingRoomDialog::OnHDMIValid(bool valid)
 {
     qInfo() << "[APP]OnHDMIValid" << valid;
-    if (!valid && QGlobalData::Instance()->IsMySelfShare() &&
-        ShareManager::GetInstance().GetShareStatus() == ShareManager::SHARE_HDMI)
-        share_slotCloseShare(false);
+    ShareManager& share = ShareManager::GetInstance();
+    if (valid) {
+        DlgTORMsgBox::ShowTypedMsgBox(
+            kHdmiPromptBox, QStringLiteral("提示"), QStringLiteral("收到HDMI信息，是否共享到会议中?"),
+            [](int answer, void*) {
+                if (answer != 1)
+                    return;
+                // The permit starts the HDMI input's share (prepare status 5).
+                ShareManager::GetInstance().SetPrepareShareStatus(ShareManager::SHARE_HDMI);
+                int width = 0, height = 0;
+                ExtendScreenManager::GetInstance()->GetPrimaryScreenSize(width, height);
+                QGlobalData* hub = QGlobalData::Instance();
+                CKoSignalHelper::GetInstance().RequestpermissionShareScreen(width, height, hub->m_iEditControl,
+                                                                           hub->m_iEditorName);
+            },
+            this, true, QStringLiteral("确定"), QStringLiteral("取消"));
+        return;
+    }
+    if (share.GetShareStatus() != ShareManager::SHARE_HDMI)
+        return;
+    ShowRoomTip(QStringLiteral("HDMI已拔出，共享已停止!"));
+    share_slotCloseShare(false);
 }
 
 void MeetingRoomDialog::OnVCDStartError()
 {
     qInfo() << "[APP]OnVCDStartError";
-    if (QGlobalData::Instance()->IsMySelfShare() &&
-        ShareManager::GetInstance().GetShareStatus() == ShareManager::SHARE_CAPTURE_DEVICE)
+    if (ShareManager::GetInstance().GetShareStatus() != ShareManager::SHARE_CAPTURE_DEVICE)
+        return;
+    QTimer::singleShot(m_iCaptureFailMs, this, [this] {
+        // A share that ended meanwhile is left alone.
+        if (ShareManager::GetInstance().GetShareStatus() != ShareManager::SHARE_CAPTURE_DEVICE)
+            return;
+        ShowRoomTip(QStringLiteral("信号源异常，共享结束"));
         share_slotCloseShare(false);
+    });
 }
 
 bool MeetingRoomDialog::StartCaptureDeviceShare()
 {
     DeviceShareManager* capture = DeviceShareManager::GetInstance();
+    ShareManager& share = ShareManager::GetInstance();
     bool started = false;
     int type = ShareManager::SHARE_CAPTURE_DEVICE;
-    if (m_bHDMIPrepared) {
-        m_bHDMIPrepared = false;
+    if (share.GetPrepareShareStatus() == ShareManager::SHARE_HDMI) {
+        share.SetPrepareShareStatus(ShareManager::SHARE_NONE);
         type = ShareManager::SHARE_HDMI;
         started = capture->StartShareHDMI();
     } else {
         const std::string id = capture->GetVCDDeviceID();
+        CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+        CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+        if (!id.empty() && id == rtc.GetCurCamera().strId && me && me->IsOpenCamera()) {
+            // One device cannot be the camera and the shared capture at once.
+            Toast::showTipMeetingRoom(QStringLiteral("视频设备被HDMI共享占用，已自动关闭摄像头"), nullptr, nullptr,
+                                      QString(), 3000, true);
+            on_ClickCamera(false, false);
+            rtc.CloseCameraPreviewTest();
+        }
         if (!id.empty()) {
             capture->SetCaptureDeivceID(id.c_str(), "VCDShare");
             started = capture->StartShareVCD();
@@ -285,7 +325,12 @@ bool MeetingRoomDialog::StartCaptureDeviceShare()
         share_slotSelectShareSourceConfirm(type, 0);
     else if (m_pDlgSelectShareSource)
         m_pDlgSelectShareSource->EmitShareSelectConfirm();
-    QTimer::singleShot(m_iPreviewMs, this, [] { DeviceShareManager::GetInstance()->ShowPreview(); });
+    QTimer::singleShot(m_iPreviewMs, this, [this] {
+        DeviceShareManager::GetInstance()->ShowPreview();
+        ExtendScreenManager* screens = ExtendScreenManager::GetInstance();
+        if (!(screens->IsDualScreenMode() && screens->GetDisplayMode() == ExtendScreenManager::DisplayMode_Extend))
+            showMinimized();
+    });
     return true;
 }
 

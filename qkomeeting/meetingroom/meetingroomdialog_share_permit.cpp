@@ -131,6 +131,9 @@ bool MeetingRoomDialog::OnShareScreenPermitted()
         // still starts as asked.
         return startFirstDisplay();
     }
+    // The HDMI input's share that its prompt asked for, or the capture device chosen in the dialog.
+    if (share.GetPrepareShareStatus() == ShareManager::SHARE_HDMI)
+        return StartCaptureDeviceShare();
     DlgSelectShareSource* dialog = m_pDlgSelectShareSource;
     if (!dialog)
         return false;

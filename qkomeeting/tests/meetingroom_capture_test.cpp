@@ -23,6 +23,7 @@
 #include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/sharemanager.h>
 
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -289,6 +290,21 @@ TEST_F(RoomCaptureTest, NewMicrophonesAreOfferedOnlyWhenAnotherThanTheLastIsChos
 // The capture device's share as the source dialog's permit starts it.
 class RoomCaptureShareTest : public RoomCaptureTest {
 protected:
+    // The HDMI input: calls recorded, every call answered yes.
+    struct HdmiInput final : IKoCloudRTCHDMIDevice {
+        bool SetObserver(IKoCloudRTCHDMIDeviceObserver*) override { return true; }
+        bool StartShare() override
+        {
+            calls.push_back("StartShare");
+            return true;
+        }
+        bool StopShare() override
+        {
+            calls.push_back("StopShare");
+            return true;
+        }
+        std::vector<std::string> calls;
+    } hdmi;
     void PermitCaptureShare()
     {
         DlgSelectShareSource* dialog = room->ShareSourceDialog();
@@ -337,12 +353,51 @@ TEST_F(RoomCaptureShareTest, AStartedCaptureShareShowsThePreviewAndEndsWithTheSh
     vcd.calls.clear();
     adapter.events.clear();
     emit capture->sigVCDStartError();
+    Settle();
+    EXPECT_TRUE(Tips().contains(QStringLiteral("信号源异常，共享结束")));
     EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
     EXPECT_FALSE(hub->IsMySelfShare());
     EXPECT_EQ(Events("030500"), 1);
     EXPECT_EQ(vcd.calls, (std::vector<std::string>{"StopCapture", "EnableShare(0)"}));
     EXPECT_FALSE(vcd.capturing);
     EXPECT_FALSE(capture->PreviewWindow()->isVisible());
+}
+
+TEST_F(RoomCaptureShareTest, TheHdmiSignalIsOfferedSharedWhenPermittedAndItsLossEndsTheShare)
+{
+    rtc->engine->interfaces[KoInterface_HdmiInput] = static_cast<IKoCloudRTCHDMIDevice*>(&hdmi);
+    DeviceShareManager* capture = DeviceShareManager::GetInstance();
+    emit capture->sigHDMIValid(true);
+    const auto prompt = [] {
+        for (const TipRecord& r : TipHook::Records())
+            if (r.text == QStringLiteral("收到HDMI信息，是否共享到会议中?"))
+                return r.tip;
+        return QPointer<QWidget>();
+    };
+    ASSERT_TRUE(prompt());
+    // Accepting asks the server; its permit starts the HDMI input.
+    auto* accept = prompt()->findChild<QPushButton*>(QStringLiteral("pushButtonOK"));
+    ASSERT_NE(accept, nullptr);
+    accept->click();
+    EXPECT_EQ(ShareManager::GetInstance().GetPrepareShareStatus(), ShareManager::SHARE_HDMI);
+    EXPECT_EQ(Events("030501"), 1);
+    room->HandleShareMessage(KoMsgPayload::Adopt(WM_APPLY_SHARE_SCREEN, 0, 0));
+    EXPECT_EQ(hdmi.calls, std::vector<std::string>{"StartShare"});
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_HDMI);
+    EXPECT_EQ(ShareManager::GetInstance().GetPrepareShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_TRUE(hub->IsMySelfShare());
+
+    // The signal goes: the share ends with its tip.
+    CKoSignalHelper::GetInstance().m_cur_meeting_info.screen_share = Me();
+    TipHook::Clear();
+    emit capture->sigHDMIValid(false);
+    EXPECT_TRUE(Tips().contains(QStringLiteral("HDMI已拔出，共享已停止!")));
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(hdmi.calls.back(), "StopShare");
+    // Lost with no HDMI share running: nothing.
+    TipHook::Clear();
+    emit capture->sigHDMIValid(false);
+    EXPECT_TRUE(Tips().isEmpty());
 }
 
 } // namespace
