@@ -1,6 +1,7 @@
 #include "dlgselectsharesource.h"
 
 #include "devicesharemanager.h"
+#include "dlgselectvcdsource.h"
 #include "extendscreenmanager.h"
 #include "mainuiscrollareas.h"
 #include "meetingroomsharemanager.h"
@@ -75,6 +76,9 @@ DlgSelectShareSource::DlgSelectShareSource(QWidget* parent)
     m_pOverlay->resize(scrollAreaScreenShare->size());
     m_pOverlay->move(scrollAreaScreenShare->pos());
     m_pOverlay->hide();
+
+    m_pDlgVCDSource = new DlgSelectVCDSource(this);
+    m_pDlgVCDSource->hide();
 
     auto* outer = new QGridLayout(scrollAreaWidgetContents);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -470,6 +474,9 @@ int DlgSelectShareSource::RequestShare()
         return ShareSource_None;
     }
     if (m_iCurSel == m_iHdmiPos) {
+        // The settings rebuild their list first, which may pick a device.
+        if (m_pDlgVCDSource)
+            m_pDlgVCDSource->RefreshDevices();
         const std::string device = DeviceShareManager::GetInstance()->GetVCDDeviceID();
         if (device.empty()) {
             ShowFailure(QStringLiteral("请先设置HDMI共享源"));
@@ -531,6 +538,8 @@ void DlgSelectShareSource::on_pushButtonScreenShareOk_clicked()
     const bool smooth = pushButtonSmoothFirst->isChecked();
     rtc.SetQosPreference(smooth);
     qInfo() << (smooth ? "[APP]SetQosPreference true" : "[APP]SetQosPreference false");
+    if (m_pDlgVCDSource)
+        m_pDlgVCDSource->hide();
     pushButtonVCDSetting->hide();
 }
 
@@ -581,11 +590,11 @@ void DlgSelectShareSource::on_pbShareAudio_clicked(bool bChecked)
 
 void DlgSelectShareSource::on_pushButtonVCDSetting_clicked()
 {
-    // The capture source settings dialog is not built yet.
-    qInfo() << "[APP]DlgSelectShareSource: the capture source settings are not available yet";
+    if (m_pDlgVCDSource)
+        m_pDlgVCDSource->showNormal();
 }
 
-bool DlgSelectShareSource::IsVCDSettingVisible() const { return false; }
+bool DlgSelectShareSource::IsVCDSettingVisible() const { return m_pDlgVCDSource && m_pDlgVCDSource->isVisible(); }
 
 void DlgSelectShareSource::HandleDragEvent(QEvent* event)
 {
