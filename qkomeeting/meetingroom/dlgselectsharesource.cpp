@@ -77,9 +77,6 @@ DlgSelectShareSource::DlgSelectShareSource(QWidget* parent)
     m_pOverlay->move(scrollAreaScreenShare->pos());
     m_pOverlay->hide();
 
-    m_pDlgVCDSource = new DlgSelectVCDSource(this);
-    m_pDlgVCDSource->hide();
-
     auto* outer = new QGridLayout(scrollAreaWidgetContents);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -475,8 +472,7 @@ int DlgSelectShareSource::RequestShare()
     }
     if (m_iCurSel == m_iHdmiPos) {
         // The settings rebuild their list first, which may pick a device.
-        if (m_pDlgVCDSource)
-            m_pDlgVCDSource->RefreshDevices();
+        VCDSourceDialog()->RefreshDevices();
         const std::string device = DeviceShareManager::GetInstance()->GetVCDDeviceID();
         if (device.empty()) {
             ShowFailure(QStringLiteral("请先设置HDMI共享源"));
@@ -588,10 +584,19 @@ void DlgSelectShareSource::on_pbShareAudio_clicked(bool bChecked)
     CGlobal::Instance().SetShareAudio(bChecked);
 }
 
+// Made when first needed: only an HDMI share uses it.
+DlgSelectVCDSource* DlgSelectShareSource::VCDSourceDialog()
+{
+    if (!m_pDlgVCDSource) {
+        m_pDlgVCDSource = new DlgSelectVCDSource(this);
+        m_pDlgVCDSource->hide();
+    }
+    return m_pDlgVCDSource;
+}
+
 void DlgSelectShareSource::on_pushButtonVCDSetting_clicked()
 {
-    if (m_pDlgVCDSource)
-        m_pDlgVCDSource->showNormal();
+    VCDSourceDialog()->showNormal();
 }
 
 bool DlgSelectShareSource::IsVCDSettingVisible() const { return m_pDlgVCDSource && m_pDlgVCDSource->isVisible(); }

@@ -118,6 +118,7 @@ private:
     QPushButton* pushButtonSmoothFirst = nullptr;
     QLabel* label_custom_order = nullptr;
     QPushButton* pushButtonVCDSetting = nullptr;
+    DlgSelectVCDSource* VCDSourceDialog();
     DlgSelectVCDSource* m_pDlgVCDSource = nullptr; // the capture source settings, a child
 
     QList<QWidget*> m_listItems;
