@@ -219,6 +219,13 @@ void DeviceShareManager::SetVCDSourceDialog(DlgSelectVCDSource* dialog)
     m_pVCDSourceDialog = dialog;
 }
 
+void DeviceShareManager::ForgetVCDSourceDialog(DlgSelectVCDSource* dialog)
+{
+    std::lock_guard<std::mutex> lock(m_mutexDialog);
+    if (m_pVCDSourceDialog == dialog)
+        m_pVCDSourceDialog = nullptr;
+}
+
 void DeviceShareManager::OnHDMIDeviceSignalValid()
 {
     qInfo() << "OnHDMIDeviceSignalValid";

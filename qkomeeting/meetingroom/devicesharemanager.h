@@ -45,6 +45,8 @@ public:
     // The settings dialog that gets the preview frames; null unregisters
     // (and waits for a frame being handed to the old one).
     void SetVCDSourceDialog(DlgSelectVCDSource* dialog);
+    // A dialog that goes unregisters only itself, never a newer one.
+    void ForgetVCDSourceDialog(DlgSelectVCDSource* dialog);
     DlgVCDView* PreviewWindow() const { return m_pVCDView; }
     // Frames since the last start of a share or preview.
     int64_t FrameCount() const { return m_i64Frames.load(); }

@@ -58,7 +58,7 @@ DlgSelectVCDSource::DlgSelectVCDSource(QWidget* parent) : QDialog(parent)
 DlgSelectVCDSource::~DlgSelectVCDSource()
 {
     // The manager outlives every dialog: no frame may reach a freed one.
-    DeviceShareManager::GetInstance()->SetVCDSourceDialog(nullptr);
+    DeviceShareManager::GetInstance()->ForgetVCDSourceDialog(this);
 }
 
 void DlgSelectVCDSource::BuildForm()

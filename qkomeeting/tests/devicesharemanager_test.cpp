@@ -265,6 +265,18 @@ TEST_F(DeviceShareManagerTest, TheStartErrorToastNeedsTheVisibleSettingsDialogAn
     }
     // The dialog went with its parent: a later frame must not reach it.
     manager->OnVCDIncomingVideoFrame(&frame);
+    // An older dialog that goes leaves a newer one registered.
+    {
+        QWidget parent;
+        auto* older = new DlgSelectVCDSource(&parent);
+        auto* newer = new DlgSelectVCDSource(&parent);
+        delete older;
+        newer->show();
+        TipHook::Clear();
+        emit manager->sigVCDStartError();
+        EXPECT_EQ(TipHook::Texts(), QStringList{QStringLiteral("设备异常或已被占用，请重新选择设备")});
+        newer->hide();
+    }
     TipHook::Clear();
     emit manager->sigVCDStartError();
     EXPECT_TRUE(TipHook::Texts().isEmpty());
