@@ -257,7 +257,7 @@ bool RecordingEngine::QueryInterface(KoCloudRTCInterfaceID id, void** out)
 {
     Rec("QueryInterface(" + N(id) + ")");
     if (out)
-        *out = nullptr;
+        *out = answer && id >= 0 && id < 3 ? interfaces[id] : nullptr;
     return answer;
 }
 TagKoCloudRTCNetworkQuality RecordingEngine::GetNetLevelStatus() { return KoNetQuality_Good; }

@@ -124,6 +124,8 @@ public:
     RecordingWindowSources windows;
     RecordingThumbnails thumbnails;
     std::string defaultMic = "def-mic", defaultSpeaker = "def-spk";
+    // What QueryInterface hands out for ids 0..2 while `answer` holds.
+    void* interfaces[3] = {nullptr, nullptr, nullptr};
 
     int Init(const char* appId, const char* productId, int mode, const char* logFolder) override;
     void SetServerEnv(const char* a, const char* b, const char* c, const char* d, const char* e, const char* f,

@@ -1,6 +1,7 @@
 #include "dlgselectsharesource.h"
 
 #include "devicesharemanager.h"
+#include "dlgselectvcdsource.h"
 #include "extendscreenmanager.h"
 #include "mainuiscrollareas.h"
 #include "meetingroomsharemanager.h"
@@ -470,6 +471,8 @@ int DlgSelectShareSource::RequestShare()
         return ShareSource_None;
     }
     if (m_iCurSel == m_iHdmiPos) {
+        // The settings rebuild their list first, which may pick a device.
+        VCDSourceDialog()->RefreshDevices();
         const std::string device = DeviceShareManager::GetInstance()->GetVCDDeviceID();
         if (device.empty()) {
             ShowFailure(QStringLiteral("请先设置HDMI共享源"));
@@ -531,6 +534,8 @@ void DlgSelectShareSource::on_pushButtonScreenShareOk_clicked()
     const bool smooth = pushButtonSmoothFirst->isChecked();
     rtc.SetQosPreference(smooth);
     qInfo() << (smooth ? "[APP]SetQosPreference true" : "[APP]SetQosPreference false");
+    if (m_pDlgVCDSource)
+        m_pDlgVCDSource->hide();
     pushButtonVCDSetting->hide();
 }
 
@@ -579,13 +584,22 @@ void DlgSelectShareSource::on_pbShareAudio_clicked(bool bChecked)
     CGlobal::Instance().SetShareAudio(bChecked);
 }
 
-void DlgSelectShareSource::on_pushButtonVCDSetting_clicked()
+// Made when first needed: only an HDMI share uses it.
+DlgSelectVCDSource* DlgSelectShareSource::VCDSourceDialog()
 {
-    // The capture source settings dialog is not built yet.
-    qInfo() << "[APP]DlgSelectShareSource: the capture source settings are not available yet";
+    if (!m_pDlgVCDSource) {
+        m_pDlgVCDSource = new DlgSelectVCDSource(this);
+        m_pDlgVCDSource->hide();
+    }
+    return m_pDlgVCDSource;
 }
 
-bool DlgSelectShareSource::IsVCDSettingVisible() const { return false; }
+void DlgSelectShareSource::on_pushButtonVCDSetting_clicked()
+{
+    VCDSourceDialog()->showNormal();
+}
+
+bool DlgSelectShareSource::IsVCDSettingVisible() const { return m_pDlgVCDSource && m_pDlgVCDSource->isVisible(); }
 
 void DlgSelectShareSource::HandleDragEvent(QEvent* event)
 {

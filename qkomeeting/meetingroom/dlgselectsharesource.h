@@ -20,6 +20,7 @@ class QLabel;
 class QPushButton;
 class QFrame;
 class UScrollArea;
+class DlgSelectVCDSource;
 
 // What a share request obtained; also the share type passed on.
 enum ShareSourceType {
@@ -117,6 +118,8 @@ private:
     QPushButton* pushButtonSmoothFirst = nullptr;
     QLabel* label_custom_order = nullptr;
     QPushButton* pushButtonVCDSetting = nullptr;
+    DlgSelectVCDSource* VCDSourceDialog();
+    DlgSelectVCDSource* m_pDlgVCDSource = nullptr; // the capture source settings, a child
 
     QList<QWidget*> m_listItems;
     QList<QLabel*> m_listCaptions;

@@ -1169,4 +1169,31 @@ public slots:
 private:
     void InitLayoutChildDlgs();
     DlgLayoutAddAttendee* m_pDlgLayoutAddAttendee = nullptr; // a child of the room
+
+    // ---- capture and device events (meetingroomdialog_capture.cpp) ----
+public:
+    void OnWindowCaptureEventNotify(KoCloudWindowCaptureEvent event);
+    // 2082: the record is read while the payload's holder keeps it.
+    void OnDeviceChange(const KoMsgPayload& payload);
+    void AnnounceMicInUse();
+    void AnnounceSpeakerInUse();
+    void SaveAudioDevicesInUse();
+    // No task bar of another program can be looked up or restacked here:
+    // none is found, so full screen leaves it alone.
+    quintptr FindTaskbarWindow(bool onPrimary) const;
+    bool IsWindowTopmost(quintptr window) const;
+    // At the RTC room's entry: this client hears the capture device and the
+    // HDMI input, and the saved capture device is taken when present.
+    void InitCaptureDevices();
+    void OnHDMIValid(bool valid);
+    void OnVCDStartError();
+    // Starts the capture-device share the permit allowed; false (and the
+    // server told) when it did not start.
+    bool StartCaptureDeviceShare();
+    // Every end of an own share stops the capture inputs and their preview.
+    void StopCaptureDeviceShare();
+    void SetCaptureDelaysForTesting(int deviceMs, int announceMs, int failureMs, int previewMs);
+
+private:
+    int m_iDeviceStepMs = 20, m_iAnnounceMs = 500, m_iCaptureFailMs = 1000, m_iPreviewMs = 800;
 };

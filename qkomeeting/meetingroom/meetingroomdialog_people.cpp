@@ -195,6 +195,9 @@ void MeetingRoomDialog::HandleMiddleLayerMsg(const KoMsgPayload& payload)
     case WM_RTC_ENTER_ROOM:
         OnRtcEnterRoom();
         break;
+    case WM_DEVICE_CHANGE:
+        OnDeviceChange(payload);
+        break;
     case WM_RTC_EXIT_ROOM:
         OnRtcExitRoom();
         break;
@@ -426,6 +429,7 @@ void MeetingRoomDialog::OnUserStreamAvailable(const std::string& userId, bool au
 void MeetingRoomDialog::OnRtcEnterRoom()
 {
     qInfo() << "[APP]OnRtcEnterRoom begin";
+    InitCaptureDevices();
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
     const CCustomerInfo focus = CKoSignalHelper::GetInstance().GetFocusScreenInfo();
     if (CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(UserIdOf(focus)))

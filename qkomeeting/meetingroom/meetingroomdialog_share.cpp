@@ -161,6 +161,7 @@ void MeetingRoomDialog::share_closeMyShareScreen(int nRole, int iNotRemindTip)
         return;
     qInfo() << "[APP]share_closeMyShareScreen role:" << nRole;
     CKoRTCHelper::GetInstance().StopDisplayShare();
+    StopCaptureDeviceShare();
     QtVideoHelper::StopLocalShare();
     hub->SetMySelfShare(false);
     ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);

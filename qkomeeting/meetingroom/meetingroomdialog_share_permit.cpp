@@ -131,16 +131,14 @@ bool MeetingRoomDialog::OnShareScreenPermitted()
         // still starts as asked.
         return startFirstDisplay();
     }
+    // The HDMI input's share that its prompt asked for, or the capture device chosen in the dialog.
+    if (share.GetPrepareShareStatus() == ShareManager::SHARE_HDMI)
+        return StartCaptureDeviceShare();
     DlgSelectShareSource* dialog = m_pDlgSelectShareSource;
     if (!dialog)
         return false;
-    if (dialog->IsHDMISelected()) {
-        // Capture-device sharing is not built yet: nothing is started, and
-        // the server is not left believing a share runs.
-        qInfo() << "[APP]OnShareScreenPermitted: capture-device sharing is not available";
-        EndRefusedShareStart(false);
-        return false;
-    }
+    if (dialog->IsHDMISelected())
+        return StartCaptureDeviceShare();
     ShareScreenItem* display = dialog->GetChosenScreenItem();
     if (!display || !rtc.StartDisplayShare(display->index, 0)) {
         EndRefusedShareStart(false);

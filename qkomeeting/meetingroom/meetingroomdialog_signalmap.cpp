@@ -5,6 +5,8 @@
 #include "meetingroomdialog_form.h"
 
 #include "chatwidget.h"
+#include "devicesharemanager.h"
+#include "dlgshareothertipbar.h"
 #include "dlgtormsgbox.h"
 #include "meetingroomsharemanager.h"
 #include "qglobaldata.h"
@@ -46,6 +48,21 @@ void MeetingRoomDialog::InitRoomSignalMap()
     });
     connect(sdk, &SDKSignal::sigShareWndPause, this, &MeetingRoomDialog::OnShareWndPause);
     connect(sdk, &SDKSignal::sigShareWndResume, this, &MeetingRoomDialog::OnShareWndResume);
+    connect(sdk, &SDKSignal::sigWindowCaptureEventNotify, this, &MeetingRoomDialog::OnWindowCaptureEventNotify);
+    connect(DeviceShareManager::GetInstance(), &DeviceShareManager::sigHDMIValid, this, &MeetingRoomDialog::OnHDMIValid);
+    connect(DeviceShareManager::GetInstance(), &DeviceShareManager::sigVCDStartError, this,
+            &MeetingRoomDialog::OnVCDStartError);
+    // Another participant's share shows or hides the watching bar over the title.
+    connect(MeetingRoomShareManager::Instance(), &MeetingRoomShareManager::sigShowShareTipBar, this, [this](bool show) {
+        qInfo() << "[APP]sigShowShareTipBar bShow:" << show;
+        DlgShareOtherTipBar* bar = GetShareOtherTipBar();
+        if (show) {
+            const QString sharer = MeetingRoomShareManager::Instance()->GetShareUserID();
+            if (CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(sharer.toStdString()))
+                bar->SetShareName(ctrl->GetName());
+        }
+        bar->Show(show);
+    });
     connect(sdk, &SDKSignal::sigHasCameraBroadcast, this,
             [this](bool present, SharedEventRecord record) { OnHasDeviceBroadcast(present, record.get(), true); });
     connect(sdk, &SDKSignal::sigHasMicBroadcast, this,

@@ -11,10 +11,12 @@
 // "rename <hex name>", "mic", "hand" and "end" act as the user would;
 // "share" presses the tool bar's share button and, in the source
 // dialog, the first display and "确定", "board" the same with "白板",
-// "stopshare" ends the own share from the tool bar.
+// "stopshare" ends the own share from the tool bar; "shot <file>" saves the
+// watched share's tile, as the room draws it, as a PNG file.
 #include "ckosignallistener.h"
 #include "meetingcontroller.h"
 #include "dlgselectsharesource.h"
+#include "dlgshareothertipbar.h"
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 #include "toolbarwidget.h"
@@ -36,6 +38,8 @@
 #include <komeetingdll/komsgids.h>
 #include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/sharemanager.h>
+
+#include <KOScreenMod2/koscreenwin32.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -131,6 +135,10 @@ void Report(MeetingController* mc)
     line += " share=" + std::to_string(int(ShareManager::GetInstance().GetShareStatus()));
     line += " own=" + std::string(hub->IsMySelfShare() ? "1" : "0");
     line += " board=" + std::string(room && room->IsWhiteboardRunning() ? "1" : "0");
+    // The watching bar over the title: shown, and its text.
+    DlgShareOtherTipBar* watching = room ? room->findChild<DlgShareOtherTipBar*>() : nullptr;
+    line += " watchbar=" + std::string(watching && watching->isVisible() ? "1" : "0");
+    line += " watchtext=" + (watching ? Hex(watching->TipText()) : std::string());
     line += " shared=";
     for (const auto& seen : SharesSeen())
         line += seen.first + ":" + (seen.second ? "1" : "0") + ",";
@@ -205,6 +213,19 @@ void Command(MeetingController* mc, const QString& line)
             dialog->nameEdit()->setText(QString::fromUtf8(QByteArray::fromHex(words.value(1).toLatin1())));
             dialog->acceptButton()->click();
         }
+    } else if (words[0] == QLatin1String("shot")) {
+        // The share's tile where the screen module shows it.
+        KORect r{0, 0, 0, 0};
+        {
+            CGlobal& global = CGlobal::Instance();
+            QMutexLocker lock(&global.m_mutexScreenMod);
+            if (global.m_hScreenMod)
+                r = KOScreen_GetShareWgtPos(global.m_hScreenMod);
+        }
+        const QRect tile(room->mapFromGlobal(QPoint(r.left, r.top)), QSize(r.right - r.left, r.bottom - r.top));
+        const bool saved = tile.width() > 0 && tile.height() > 0 && room->grab(tile).save(words.value(1), "PNG");
+        std::printf("ROOM shot=%d %dx%d\n", saved ? 1 : 0, tile.width(), tile.height());
+        std::fflush(stdout);
     } else if (words[0] == QLatin1String("mic")) {
         room->slotToolbarClickMic(true, true);
     } else if (words[0] == QLatin1String("hand")) {

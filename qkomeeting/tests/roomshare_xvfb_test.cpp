@@ -6,11 +6,19 @@
 #include "cloudmeetingjoin.h"
 #include "roomclient.h"
 
+#include <testwindows.h>
+
 #include <localcloud/cloudlocator.h>
 #include <localcloud/localcloudscript.h>
 #include <testsupport/temphome.h>
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include <cstdlib>
 
 #include <string>
 
@@ -73,6 +81,92 @@ TEST(RoomShareRoadTest, ADisplayChosenInTheDialogIsSharedToTheOtherClientAndEnds
                 alice.WaitFor([&](const RoomState&) { return alice.SawEvent("ROOM picked=白板"); }, 5000));
     EXPECT_TRUE(bob.WaitFor([](const RoomState& s) { return s.value("share") == "3" && s.value("board") == "1"; }))
         << "Bob's share status " << bob.last.value("share") << " host " << bob.last.value("board");
+}
+
+// The watcher's side: the sharer's display (two colour fields put on the X
+// server) reaches the watcher as the "sharescreen_" tile with its frames and
+// the watching bar; the tile's picture is saved and shows both fields; when
+// the sharer stops, the watcher's view of the share stops.
+TEST(RoomShareRoadTest, TheWatcherShowsTheSharersPictureAndTheWatchingBarAndStopsWithTheSharer)
+{
+    km::test::TestWindows x;
+    ASSERT_TRUE(x.ok());
+    const int w = x.screenWidth(), h = x.screenHeight();
+    constexpr uint32_t kRed = 0xd02828, kBlue = 0x2850d0;
+    x.Make(0, 0, w / 2, h, kRed, "left field");
+    x.Make(w / 2, 0, w - w / 2, h, kBlue, "right field");
+    x.Sync();
+
+    km::test::TempHome home;
+    localcloud::LocalCloudScript script;
+    ASSERT_TRUE(script.ok());
+    const std::string number = "912000094";
+    ASSERT_TRUE(CloudMeetingJoin::PutRunningMeeting(script, number, "Watch road"));
+    auto meeting = script.get("meeting", number);
+    ASSERT_TRUE(meeting);
+    (*meeting)["all_share_desktop"] = 1;
+    ASSERT_TRUE(script.put("meeting", number, *meeting));
+    const std::string cloud = localcloud::DefaultDataFolder();
+
+    RoomClient alice(number, "Alice", cloud, "offscreen");
+    ASSERT_TRUE(alice.started());
+    ASSERT_TRUE(alice.WaitFor([](const RoomState& s) { return s.joined() && !s.self().empty(); }));
+    RoomClient bob(number, "Bob", cloud, "offscreen");
+    ASSERT_TRUE(bob.started());
+    ASSERT_TRUE(bob.WaitFor([](const RoomState& s) { return s.joined() && !s.self().empty() && s.tiles() == 2; }));
+    const std::string shareTile = "sharescreen_" + alice.last.self();
+
+    alice.Send("share");
+    ASSERT_TRUE(alice.WaitFor([](const RoomState& s) { return s.value("own") == "1"; }));
+    const auto watching = [&](const RoomState& s) {
+        const auto tile = s.peers.find(shareTile);
+        return tile != s.peers.end() && tile->second.tile && tile->second.frames >= 5 && s.value("watchbar") == "1";
+    };
+    ASSERT_TRUE(bob.WaitFor(watching)) << "Bob's peers " << bob.last.value("peers") << " bar "
+                                       << bob.last.value("watchbar");
+    EXPECT_EQ(QByteArray::fromHex(QByteArray::fromStdString(bob.last.value("watchtext"))),
+              QStringLiteral("您正在观看Alice的共享").toUtf8());
+
+    const QString folder = QString::fromStdString(km::test::binDir()) + QStringLiteral("/../test-artifacts/KoMeeting");
+    QDir().mkpath(folder);
+    const QString shot = folder + QStringLiteral("/watched_share.png");
+    QFile::remove(shot);
+    bob.Send("shot " + shot.toStdString());
+    ASSERT_TRUE(bob.WaitFor([&](const RoomState&) { return bob.SawEvent("ROOM shot=1"); }, 10000));
+    QImage picture(shot);
+    ASSERT_FALSE(picture.isNull());
+    // The tile shows the two fields (the encoder's colours are near, not exact).
+    const auto near = [](QRgb p, uint32_t rgb) {
+        return std::abs(qRed(p) - int(rgb >> 16 & 0xff)) < 48 && std::abs(qGreen(p) - int(rgb >> 8 & 0xff)) < 48 &&
+               std::abs(qBlue(p) - int(rgb & 0xff)) < 48;
+    };
+    long red = 0, blue = 0, all = 0;
+    for (int yy = 0; yy < picture.height(); yy += 2)
+        for (int xx = 0; xx < picture.width(); xx += 2) {
+            const QRgb p = picture.pixel(xx, yy);
+            red += near(p, kRed);
+            blue += near(p, kBlue);
+            ++all;
+        }
+    EXPECT_GT(red, all / 10) << "red " << red << " blue " << blue << " of " << all;
+    EXPECT_GT(blue, all / 10) << "red " << red << " blue " << blue << " of " << all;
+
+    alice.Send("stopshare");
+    EXPECT_TRUE(alice.WaitFor([](const RoomState& s) { return s.value("own") == "0"; }));
+    // Bob's engine reports the share gone and his view of it stops: the
+    // share's tile gets no more pictures.
+    const std::string aliceId = alice.last.self();
+    ASSERT_TRUE(bob.WaitFor([&](const RoomState& s) { return Reports(s, aliceId, false); }))
+        << "Bob saw: " << bob.last.value("shared");
+    const auto tile = bob.last.peers.find(shareTile);
+    const long long shown = tile == bob.last.peers.end() ? 0 : tile->second.frames;
+    EXPECT_FALSE(bob.WaitFor(
+        [&](const RoomState& s) {
+            const auto t = s.peers.find(shareTile);
+            return t != s.peers.end() && t->second.frames > shown + 2;
+        },
+        1500))
+        << "Bob's peers " << bob.last.value("peers");
 }
 
 } // namespace

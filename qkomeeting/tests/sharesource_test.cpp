@@ -3,6 +3,7 @@
 // starts before the choice is confirmed, and one that does not start is
 // taken back.
 #include "controllerfixture.h"
+#include "devicesharemanager.h"
 #include "dlgselectsharesource.h"
 #include "extendscreendlg.h"
 #include "extendscreenmanager.h"
@@ -83,6 +84,7 @@ protected:
         ShareManager::GetInstance().Reset();
         hub->SetMySelfShare(false);
         CGlobal::Instance().m_qstrVCDShareDevID.clear();
+        DeviceShareManager::GetInstance()->SetVCDDeviceID(std::string());
         TipHook::Clear();
         ControllerTest::TearDown();
     }
@@ -210,9 +212,37 @@ TEST_F(ShareSourceTest, OkAsksTheServerForTheChosenSource)
     EXPECT_TRUE(Tips().isEmpty()) << Tips().join("|").toStdString();
 }
 
+TEST_F(ShareSourceTest, TheHdmiItemOpensTheCaptureSettingsAndARequestPicksACaptureCard)
+{
+    rtc->engine->cameras.entries = {{"Integrated Camera", "cam-0", {}}, {"AV Capture", "cap-1", {}}};
+    CGlobal::Instance().m_qstrSelectCameraID = QStringLiteral("cam-0");
+    DeviceShareManager::GetInstance()->SetVCDDeviceID(std::string());
+    dialog->show();
+    Pick(QStringLiteral("HDMI"));
+    QPushButton* settings = Button(QStringLiteral("HDMI共享源设置"));
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(settings->isVisible());
+    EXPECT_FALSE(dialog->IsVCDSettingVisible());
+    settings->click();
+    EXPECT_TRUE(dialog->IsVCDSettingVisible());
+    for (QPushButton* b : dialog->findChildren<QPushButton*>(QStringLiteral("pbClose")))
+        b->click();
+    EXPECT_FALSE(dialog->IsVCDSettingVisible());
+
+    // Nothing saved: the request's own pick finds the capture card.
+    DeviceShareManager::GetInstance()->SetVCDDeviceID(std::string());
+    CGlobal::Instance().m_qstrVCDShareDevID.clear();
+    Button(QStringLiteral("确定"))->click();
+    EXPECT_EQ(dialog->LastResult(), ShareSource_Hdmi);
+    EXPECT_EQ(Events("030501").size(), 1u);
+    EXPECT_EQ(DeviceShareManager::GetInstance()->GetVCDDeviceID(), "cap-1");
+    CGlobal::Instance().m_qstrSelectCameraID.clear();
+}
+
 TEST_F(ShareSourceTest, RequestsThatCannotBeMadeKeepTheDialogOpen)
 {
     // No capture device chosen.
+    DeviceShareManager::GetInstance()->SetVCDDeviceID(std::string());
     dialog->show();
     Pick(QStringLiteral("HDMI"));
     Button(QStringLiteral("确定"))->click();
@@ -223,7 +253,7 @@ TEST_F(ShareSourceTest, RequestsThatCannotBeMadeKeepTheDialogOpen)
 
     // With one, the primary display's size goes with the request.
     TipHook::Clear();
-    CGlobal::Instance().m_qstrVCDShareDevID = QStringLiteral("capture-1");
+    DeviceShareManager::GetInstance()->SetVCDDeviceID("capture-1");
     Button(QStringLiteral("确定"))->click();
     EXPECT_EQ(dialog->LastResult(), ShareSource_Hdmi);
     EXPECT_TRUE(dialog->IsHDMISelected());

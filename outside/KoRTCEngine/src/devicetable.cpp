@@ -35,6 +35,7 @@ std::vector<DeviceEntry> ReadEntries(const QJsonArray& list)
         }
         e.file = o.value(QStringLiteral("file")).toString().toStdString();
         e.v4l2 = o.value(QStringLiteral("v4l2")).toString().toStdString();
+        e.broken = o.value(QStringLiteral("broken")).toBool();
         e.echoDelayMs = qBound(0, o.value(QStringLiteral("echoDelayMs")).toInt(), 1000);
         e.echoGain = qBound(0.0, o.value(QStringLiteral("echoGain")).toDouble(), 1.0);
         out.push_back(std::move(e));
@@ -69,6 +70,10 @@ DeviceTable ParseDeviceTable(const std::string& json, bool* ok)
     t.defaultMic = o.value(QStringLiteral("defaultMic")).toString().toStdString();
     t.defaultSpeaker = o.value(QStringLiteral("defaultSpeaker")).toString().toStdString();
     t.micLevel = qBound(0, o.value(QStringLiteral("micLevel")).toInt(), 100);
+    if (o.value(QStringLiteral("hdmi")).isObject()) {
+        t.hdmi = true;
+        t.hdmiSignal = o.value(QStringLiteral("hdmi")).toObject().value(QStringLiteral("signal")).toBool();
+    }
     if (ok)
         *ok = true;
     return t;

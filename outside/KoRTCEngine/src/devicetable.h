@@ -26,6 +26,9 @@ struct DeviceEntry {
     // A camera read from this V4L2 node (found on the system, or the
     // table's "v4l2"); without one a camera draws the test pattern.
     std::string v4l2;
+    // A camera-class device that cannot be opened (held elsewhere, broken):
+    // a capture of it fails with the engine's device error.
+    bool broken = false;
 };
 
 struct DeviceTable {
@@ -35,6 +38,10 @@ struct DeviceTable {
     std::string defaultMic;
     std::string defaultSpeaker;
     int micLevel = 0; // loudness 0..100 reported by the microphone test
+    // The HDMI input: only a table that names one has it; a signal at the
+    // input can be shared.
+    bool hdmi = false;
+    bool hdmiSignal = false;
 };
 
 // The entry of `id`, else of `fallback`, else the first; null for an empty list.
@@ -44,7 +51,8 @@ const DeviceEntry* ChooseDevice(const std::vector<DeviceEntry>& list, const std:
 // {"cameras":[{"name":"..","id":"..","caps":[[1280,720,30]],"v4l2":"/dev/video0"}],
 //  "mics":[{"name":"..","id":"..","file":"speech.wav","echoDelayMs":60,"echoGain":0.5}],
 //  "speakers":[{"name":"..","id":"..","file":"played.wav"}],
-//  "defaultMic":"id", "defaultSpeaker":"id", "micLevel":40}
+//  "defaultMic":"id", "defaultSpeaker":"id", "micLevel":40, "hdmi":{"signal":true}}
+// A camera entry with "broken":true cannot be opened.
 // A missing or malformed table file gives an empty table, never made-up devices.
 DeviceTable LoadDeviceTable();
 // True when LoadDeviceTable reads the machine (no table file named).

@@ -1,4 +1,5 @@
 #include "engine.h"
+#include "capture.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -106,6 +107,13 @@ Engine::~Engine() { Shutdown(); }
 
 void Engine::Shutdown()
 {
+    {
+        std::unique_lock<std::mutex> lock(m_mu);
+        CaptureDevices* inputs = m_captureDevices.get();
+        lock.unlock();
+        if (inputs)
+            inputs->Stop();
+    }
     StopRecord();
     StopShare();
     {
@@ -639,6 +647,8 @@ void Engine::NotifyDeviceChange(uint64_t, int64_t)
         TagKoCloudRTCDeviceState state;
     };
     std::vector<Change> changes;
+    bool hdmiWas = false, hdmiNow = false;
+    CaptureDevices* inputs = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_mu);
         DeviceTable fresh = LoadDeviceTable();
@@ -665,10 +675,15 @@ void Engine::NotifyDeviceChange(uint64_t, int64_t)
             diff(m_devices.speakers, fresh.speakers, KoDevice_Speaker);
             diff(m_devices.cameras, fresh.cameras, KoDevice_Camera);
         }
+        hdmiWas = m_devicesLoaded && m_devices.hdmi && m_devices.hdmiSignal;
+        hdmiNow = fresh.hdmi && fresh.hdmiSignal;
+        inputs = m_captureDevices.get();
         m_devices = std::move(fresh);
         m_devicesLoaded = true;
         WatchSoundDevicesLocked();
     }
+    if (inputs && hdmiWas != hdmiNow)
+        inputs->hdmi.SignalChanged(hdmiNow);
     for (const Change& c : changes) {
         Report_([c](IKoCloudRTCEngineCallback* cb) { cb->OnDeviceChange(c.id.c_str(), c.type, c.state); });
     }
@@ -1067,12 +1082,6 @@ void Engine::SetCaptureCursor(bool on)
     m_captureCursor = on;
 }
 void Engine::SetNetworkQosParam(const KoCloudRTCNetworkQosParam&) {}
-bool Engine::QueryInterface(KoCloudRTCInterfaceID, void** out)
-{
-    if (out)
-        *out = nullptr;
-    return false;
-}
 
 TagKoCloudRTCNetworkQuality Engine::GetNetLevelStatus()
 {

@@ -27,6 +27,7 @@ namespace kortc {
 
 class RecordFile;
 enum class MediaKind : uint8_t;
+struct CaptureDevices;
 
 // An immutable list of devices; the engine keeps every list it handed out
 // until it is destroyed, so a caller's walk never meets a freed list.
@@ -157,6 +158,18 @@ public:
 
     // Stops every thread of the engine; no report follows.
     void Shutdown();
+
+    // For the capture inputs (src/capture.cpp): the table's entry of a
+    // camera; whether the HDMI input has a signal; a task on the report
+    // thread; the share sub-stream fed by an input (1 the capture device,
+    // 2 the HDMI input; false while the other input shares).
+    bool FindCamera(const std::string& id, DeviceEntry& out);
+    bool HdmiSignal();
+    void PostReport(std::function<void()> task);
+    bool BeginInputShare(int owner, int width, int height);
+    void InputShareFrame(int owner, const KoCloudRTCVideoFrame& frame);
+    void EndInputShare(int owner);
+    void Log(const std::string& line);
 
     // Every grabbed frame of the local share passes here (I420 at the
     // share's size): a media encoder takes the frames over through this sink.
@@ -298,7 +311,6 @@ private:
     void Report_(Report r);
     IKoCloudRTCDeviceCollection* Snapshot(std::vector<DeviceEntry> DeviceTable::*list,
                                           std::shared_ptr<DeviceCollection>& latest);
-    void Log(const std::string& line);
     // Both with m_mu held: the device lists read once, and from then on
     // the system's sound devices watched for coming and going.
     void LoadDevicesLocked();
@@ -332,6 +344,8 @@ private:
     uint32_t m_shareFrames = 0; // grabbed since the last statistics
     std::vector<KoWindowHandle> m_excluded;
     ShareFrameSink m_shareSink;
+    int m_inputShare = 0; // the capture input whose pictures are the share, 0 none
+    std::unique_ptr<CaptureDevices> m_captureDevices;
     // the local recording
     std::thread m_recordThread;
     std::condition_variable m_recordCv;

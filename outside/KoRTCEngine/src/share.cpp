@@ -115,6 +115,7 @@ bool Engine::StartShare(const ShareSource& source)
     StopShare(); // one share at a time
     {
         std::lock_guard<std::mutex> lock(m_mu);
+        m_inputShare = 0; // a capture input's pictures no longer go out
         m_sharing = true;
         m_shareReduced = false;
         m_shareFrames = 0;
@@ -122,7 +123,10 @@ bool Engine::StartShare(const ShareSource& source)
         m_shareHeight = source.area.height & ~1;
     }
     Log(source.window ? "share window" : "share display " + source.area.name);
-    m_shareOut.reset(); // a new share starts its own stream with a key frame
+    {
+        std::lock_guard<std::mutex> render(m_renderMu); // an input's picture being encoded finishes first
+        m_shareOut.reset(); // a new share starts its own stream with a key frame
+    }
     m_shareThread = std::thread([this, source] { ShareLoop(source); });
     SendStream();
     return true;

@@ -345,6 +345,80 @@ protected:
     virtual ~IKoCloudRTCAudioFrameCallback() = default;
 };
 
+// Errors of a capture device (OnVCDError).
+enum KoCloudRTCErrorCode : int {
+    KoVCDError_StartFailed = 3000, // the device is missing, broken or held by another user
+};
+
+// The HDMI input of the device (interface 0 of QueryInterface). Its reports
+// come on the engine's threads.
+class IKoCloudRTCHDMIDeviceObserver {
+public:
+    virtual void OnHDMIDeviceSignalValid() = 0;
+    virtual void OnHDMIDeviceSignalInvalid() = 0;
+    // A picture of the input while it is shared; valid during the call.
+    virtual void OnHDMIDeviceVideoFrame(KoCloudRTCVideoFrame* frame) = 0;
+
+protected:
+    virtual ~IKoCloudRTCHDMIDeviceObserver() = default;
+};
+
+class IKoCloudRTCHDMIDevice {
+public:
+    // Null detaches; a signal present at the input is reported at once.
+    virtual bool SetObserver(IKoCloudRTCHDMIDeviceObserver* observer) = 0;
+    // Shares the input as the share sub-stream; false without a signal.
+    virtual bool StartShare() = 0;
+    // False when no share of the input ran.
+    virtual bool StopShare() = 0;
+
+protected:
+    virtual ~IKoCloudRTCHDMIDevice() = default;
+};
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+// Reports of the video-capture device, on the engine's threads; every one has
+// an empty body.
+class IKoCloudRTCVCDEventCallback {
+public:
+    virtual ~IKoCloudRTCVCDEventCallback() = default;
+    virtual void OnVCDError(KoCloudRTCErrorCode code, const char* message) {}
+    virtual void OnVCDCaptureStarted() {}
+    virtual void OnVCDCaptureStopped() {}
+    // A captured picture (I420) while preview or share is on; valid during the call.
+    virtual void OnVCDIncomingVideoFrame(KoCloudRTCVideoFrame* frame) {}
+};
+#pragma GCC diagnostic pop
+
+// The video-capture device (interface 2 of QueryInterface): one camera-class
+// device of the camera list captured for a preview, for the share
+// sub-stream, or both.
+class IKoCloudRTCVCDDevice {
+public:
+    virtual bool SetEventCallback(IKoCloudRTCVCDEventCallback* callback) = 0;
+    // The id set last; empty before.
+    virtual const char* GetCaptureDevice() = 0;
+    // The device to capture from the next start; a running capture goes on
+    // with the one it began with.
+    virtual bool SetCaptureDevice(const char* deviceId, const char* name) = 0;
+    // Pictures to the event callback; the option is passed through (0).
+    virtual bool EnablePreview(bool on, int option) = 0;
+    virtual bool IsPreviewEnabled() = 0;
+    virtual bool IsCapturing() = 0;
+    // Pictures to the room as the share sub-stream (while capturing).
+    virtual bool EnableShare(bool on) = 0;
+    virtual bool IsShareEnabled() = 0;
+    // False, with OnVCDError(3000), when the device is not in the camera
+    // list or cannot be opened.
+    virtual bool StartCapture() = 0;
+    // False when no capture ran.
+    virtual bool StopCapture() = 0;
+
+protected:
+    virtual ~IKoCloudRTCVCDDevice() = default;
+};
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 // Every report has an empty body: a receiver overrides those it wants.
@@ -504,6 +578,8 @@ public:
     virtual void ReduceScreenCastResoluion() = 0;
     virtual void AddExcludeShareWindow(KoWindowHandle window) = 0;
     virtual void RemoveExcludeShareWindow(KoWindowHandle window) = 0;
+    // Interface 0 is an IKoCloudRTCHDMIDevice, 2 an IKoCloudRTCVCDDevice;
+    // false and null for a device this machine does not have.
     virtual bool QueryInterface(KoCloudRTCInterfaceID id, void** out) = 0;
 
     // Network

@@ -1,0 +1,403 @@
+// The capture inputs and the engine's side of them: a capture share feeds
+// the same share sub-stream as a display share, one share at a time.
+
+#include "capture.h"
+#include "engine.h"
+
+#include <chrono>
+
+namespace kortc {
+
+namespace {
+
+constexpr int kOwnerVcd = 1;
+constexpr int kOwnerHdmi = 2;
+constexpr int kHdmiWidth = 1280, kHdmiHeight = 720;
+
+} // namespace
+
+void PictureRun::Start(const std::string& key, int width, int height, Sink sink)
+{
+    Stop();
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_on = true;
+    m_thread = std::thread([this, key, width, height, sink = std::move(sink)] {
+        using namespace std::chrono;
+        std::vector<char> buffer;
+        auto next = steady_clock::now();
+        for (uint32_t n = 0;; ++n) {
+            {
+                std::unique_lock<std::mutex> lock(m_mu);
+                if (m_cv.wait_until(lock, next, [this] { return !m_on; }))
+                    return;
+            }
+            next = std::max(next + milliseconds(1000 / Engine::kShareFps), steady_clock::now());
+            KoCloudRTCVideoFrame frame = Engine::PatternFrame(key, int(KoStream_Sub), n, width, height, buffer);
+            sink(frame);
+        }
+    });
+}
+
+bool PictureRun::Stop()
+{
+    std::thread t;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_on = false;
+        m_cv.notify_all();
+        t = std::move(m_thread);
+    }
+    if (!t.joinable())
+        return false;
+    t.join();
+    return true;
+}
+
+bool PictureRun::Running()
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    return m_on;
+}
+
+// ---- video-capture device ----------------------------------------------------------
+
+bool VcdDevice::SetEventCallback(IKoCloudRTCVCDEventCallback* callback)
+{
+    std::lock_guard<std::mutex> deliver(m_deliverMu);
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_callback = callback;
+    return true;
+}
+
+const char* VcdDevice::GetCaptureDevice()
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_deviceIdOut = m_deviceId;
+    return m_deviceIdOut.c_str();
+}
+
+bool VcdDevice::SetCaptureDevice(const char* deviceId, const char* name)
+{
+    m_engine.Log(std::string("capture device ") + (deviceId ? deviceId : "") + " for " + (name ? name : ""));
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_deviceId = deviceId ? deviceId : "";
+    return true;
+}
+
+bool VcdDevice::EnablePreview(bool on, int)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_preview = on;
+    return true;
+}
+
+bool VcdDevice::IsPreviewEnabled()
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    return m_preview;
+}
+
+bool VcdDevice::IsCapturing() { return m_run.Running(); }
+
+bool VcdDevice::EnableShare(bool on)
+{
+    int width, height;
+    bool begin = false, end = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_share = on;
+        const bool capturing = !m_capturing.empty();
+        begin = on && capturing && !m_shareBegun;
+        end = !on && m_shareBegun;
+        width = m_width;
+        height = m_height;
+    }
+    if (begin && !m_engine.BeginInputShare(kOwnerVcd, width, height))
+        return false;
+    if (end)
+        m_engine.EndInputShare(kOwnerVcd);
+    std::lock_guard<std::mutex> lock(m_mu);
+    if (begin)
+        m_shareBegun = true;
+    if (end)
+        m_shareBegun = false;
+    return true;
+}
+
+bool VcdDevice::IsShareEnabled()
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    return m_share;
+}
+
+void VcdDevice::Report(std::function<void(IKoCloudRTCVCDEventCallback*)> report)
+{
+    m_engine.PostReport([this, report = std::move(report)] {
+        std::lock_guard<std::mutex> deliver(m_deliverMu);
+        IKoCloudRTCVCDEventCallback* cb;
+        {
+            std::lock_guard<std::mutex> lock(m_mu);
+            cb = m_callback;
+        }
+        if (cb)
+            report(cb);
+    });
+}
+
+void VcdDevice::Fail(const std::string& why)
+{
+    m_engine.Log("capture device: " + why);
+    Report([why](IKoCloudRTCVCDEventCallback* cb) { cb->OnVCDError(KoVCDError_StartFailed, why.c_str()); });
+}
+
+bool VcdDevice::StartCapture()
+{
+    std::string id;
+    bool share;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        if (!m_capturing.empty())
+            return true; // already running, on the device it began with
+        id = m_deviceId;
+        share = m_share;
+    }
+    DeviceEntry entry;
+    if (id.empty()) {
+        Fail("no device chosen");
+        return false;
+    }
+    if (!m_engine.FindCamera(id, entry)) {
+        Fail("no device " + id);
+        return false;
+    }
+    if (entry.broken) {
+        Fail("device " + id + " cannot be opened");
+        return false;
+    }
+    int width = 1280, height = 720;
+    if (!entry.caps.empty() && entry.caps.front().width >= 2 && entry.caps.front().height >= 2) {
+        width = entry.caps.front().width & ~1;
+        height = entry.caps.front().height & ~1;
+    }
+    if (share && !m_engine.BeginInputShare(kOwnerVcd, width, height)) {
+        Fail("the share sub-stream is not available");
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_capturing = id;
+        m_shareBegun = share;
+        m_width = width;
+        m_height = height;
+    }
+    m_engine.Log("capture device " + id + " started");
+    m_run.Start("vcd:" + id, width, height, [this](KoCloudRTCVideoFrame& f) { Deliver(f); });
+    Report([](IKoCloudRTCVCDEventCallback* cb) { cb->OnVCDCaptureStarted(); });
+    return true;
+}
+
+void VcdDevice::Deliver(KoCloudRTCVideoFrame& frame)
+{
+    bool preview, share;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        preview = m_preview;
+        share = m_share && m_shareBegun;
+    }
+    if (share)
+        m_engine.InputShareFrame(kOwnerVcd, frame);
+    if (!preview && !share)
+        return;
+    std::lock_guard<std::mutex> deliver(m_deliverMu);
+    IKoCloudRTCVCDEventCallback* cb;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        cb = m_callback;
+    }
+    if (cb)
+        cb->OnVCDIncomingVideoFrame(&frame);
+}
+
+bool VcdDevice::StopCapture()
+{
+    const bool ran = m_run.Stop();
+    bool shared;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        shared = m_shareBegun;
+        m_shareBegun = false;
+        m_capturing.clear();
+    }
+    if (shared)
+        m_engine.EndInputShare(kOwnerVcd);
+    if (ran) {
+        m_engine.Log("capture device stopped");
+        Report([](IKoCloudRTCVCDEventCallback* cb) { cb->OnVCDCaptureStopped(); });
+    }
+    return ran;
+}
+
+// ---- HDMI input --------------------------------------------------------------------
+
+bool HdmiDevice::SetObserver(IKoCloudRTCHDMIDeviceObserver* observer)
+{
+    {
+        std::lock_guard<std::mutex> deliver(m_deliverMu);
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_observer = observer;
+    }
+    if (observer && m_engine.HdmiSignal())
+        SignalChanged(true);
+    return true;
+}
+
+void HdmiDevice::SignalChanged(bool present)
+{
+    if (!present && m_run.Stop())
+        m_engine.EndInputShare(kOwnerHdmi);
+    m_engine.PostReport([this, present] {
+        std::lock_guard<std::mutex> deliver(m_deliverMu);
+        IKoCloudRTCHDMIDeviceObserver* observer;
+        {
+            std::lock_guard<std::mutex> lock(m_mu);
+            observer = m_observer;
+        }
+        if (!observer)
+            return;
+        if (present)
+            observer->OnHDMIDeviceSignalValid();
+        else
+            observer->OnHDMIDeviceSignalInvalid();
+    });
+}
+
+bool HdmiDevice::StartShare()
+{
+    if (!m_engine.HdmiSignal()) {
+        m_engine.Log("HDMI share: no signal at the input");
+        return false;
+    }
+    if (m_run.Running())
+        return true;
+    if (!m_engine.BeginInputShare(kOwnerHdmi, kHdmiWidth, kHdmiHeight))
+        return false;
+    m_engine.Log("HDMI share started");
+    m_run.Start("hdmi", kHdmiWidth, kHdmiHeight, [this](KoCloudRTCVideoFrame& f) {
+        m_engine.InputShareFrame(kOwnerHdmi, f);
+        std::lock_guard<std::mutex> deliver(m_deliverMu);
+        IKoCloudRTCHDMIDeviceObserver* observer;
+        {
+            std::lock_guard<std::mutex> lock(m_mu);
+            observer = m_observer;
+        }
+        if (observer)
+            observer->OnHDMIDeviceVideoFrame(&f);
+    });
+    return true;
+}
+
+bool HdmiDevice::StopShare()
+{
+    if (!m_run.Stop())
+        return false;
+    m_engine.EndInputShare(kOwnerHdmi);
+    m_engine.Log("HDMI share stopped");
+    return true;
+}
+
+// ---- the engine's side -------------------------------------------------------------
+
+bool Engine::QueryInterface(KoCloudRTCInterfaceID id, void** out)
+{
+    if (out)
+        *out = nullptr;
+    if (!out)
+        return false;
+    std::lock_guard<std::mutex> lock(m_mu);
+    if (!m_devicesLoaded) {
+        m_devices = LoadDeviceTable();
+        m_devicesLoaded = true;
+    }
+    if (id == KoInterface_HdmiInput && !m_devices.hdmi)
+        return false; // this machine has no HDMI input
+    if (id != KoInterface_HdmiInput && id != KoInterface_VideoCaptureDevice)
+        return false;
+    if (!m_captureDevices)
+        m_captureDevices = std::make_unique<CaptureDevices>(*this);
+    if (id == KoInterface_HdmiInput)
+        *out = static_cast<IKoCloudRTCHDMIDevice*>(&m_captureDevices->hdmi);
+    else
+        *out = static_cast<IKoCloudRTCVCDDevice*>(&m_captureDevices->vcd);
+    return true;
+}
+
+bool Engine::FindCamera(const std::string& id, DeviceEntry& out)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    for (const DeviceEntry& e : m_devices.cameras) {
+        if (e.id == id) {
+            out = e;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Engine::HdmiSignal()
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    return m_devices.hdmi && m_devices.hdmiSignal;
+}
+
+void Engine::PostReport(std::function<void()> task) { m_reports.Post(std::move(task)); }
+
+bool Engine::BeginInputShare(int owner, int width, int height)
+{
+    StopShare(); // one share at a time: a display share ends
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        if (m_inputShare != 0 && m_inputShare != owner) {
+            Log("input share refused: another input is shared");
+            return false;
+        }
+        m_sharing = true;
+        m_inputShare = owner;
+        m_shareReduced = false;
+        m_shareFrames = 0;
+        m_shareWidth = width & ~1;
+        m_shareHeight = height & ~1;
+    }
+    {
+        std::lock_guard<std::mutex> render(m_renderMu);
+        m_shareOut.reset(); // a new share starts its own stream with a key frame
+    }
+    Log(owner == kOwnerHdmi ? "share HDMI input" : "share capture device");
+    SendStream();
+    Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnFirstLocalVideoFrame(KoStream_Sub); });
+    return true;
+}
+
+void Engine::InputShareFrame(int owner, const KoCloudRTCVideoFrame& frame)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        if (!m_sharing || m_inputShare != owner)
+            return;
+    }
+    DeliverShareFrame(frame);
+}
+
+void Engine::EndInputShare(int owner)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        if (m_inputShare != owner)
+            return;
+        m_inputShare = 0;
+        m_sharing = false;
+    }
+    Log("input share ended");
+    SendStream();
+}
+
+} // namespace kortc

@@ -1,0 +1,403 @@
+// The room's answers to capture and device reports: a failed window or
+// screen capture ends only such a share, a pulled capture card ends a
+// capture-device share, new microphones and speakers are announced and
+// offered, cameras keep the local camera in step; and the capture device's
+// share started by a permit, taken back when it does not start.
+#include "controllerfixture.h"
+#include "devicesharemanager.h"
+#include "dlgselectsharesource.h"
+#include "dlgvcdview.h"
+#include "meetingroomdialog.h"
+#include "meetingroomdialog_form.h"
+#include "recordingrtc.h"
+
+#include "qglobaldata.h"
+#include "testenv.h"
+#include "tiphook.h"
+#include "toolbarwidget.h"
+#include "videoctrl.h"
+
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/komsgids.h>
+#include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sharemanager.h>
+
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// The engine's capture device as the room drives it: calls recorded, the
+// start answered as told.
+class CaptureDevice final : public IKoCloudRTCVCDDevice {
+public:
+    bool SetEventCallback(IKoCloudRTCVCDEventCallback*) override { return true; }
+    const char* GetCaptureDevice() override { return id.c_str(); }
+    bool SetCaptureDevice(const char* deviceId, const char*) override
+    {
+        id = deviceId;
+        calls.push_back("SetCaptureDevice(" + id + ")");
+        return true;
+    }
+    bool EnablePreview(bool, int) override { return true; }
+    bool IsPreviewEnabled() override { return false; }
+    bool IsCapturing() override { return capturing; }
+    bool EnableShare(bool on) override
+    {
+        calls.push_back(on ? "EnableShare(1)" : "EnableShare(0)");
+        return true;
+    }
+    bool IsShareEnabled() override { return false; }
+    bool StartCapture() override
+    {
+        calls.push_back("StartCapture");
+        capturing = starts;
+        return starts;
+    }
+    bool StopCapture() override
+    {
+        calls.push_back("StopCapture");
+        const bool was = capturing;
+        capturing = false;
+        return was;
+    }
+    bool starts = true, capturing = false;
+    std::string id;
+    std::vector<std::string> calls;
+};
+
+class RoomCaptureTest : public ControllerTest {
+protected:
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        GiveAnonymousSession();
+        rtc = std::make_unique<RecordingRtc>();
+        rtc->engine->interfaces[KoInterface_VideoCaptureDevice] = static_cast<IKoCloudRTCVCDDevice*>(&vcd);
+        hub = QGlobalData::Instance();
+        room = std::make_unique<MeetingRoomDialog>();
+        room->InitChildDlg();
+        room->SetCaptureDelaysForTesting(0, 0, 0, 0);
+        room->show();
+        TipHook::Clear();
+    }
+    void TearDown() override
+    {
+        room.reset();
+        DeviceShareManager::GetInstance()->HidePreview();
+        DeviceShareManager::GetInstance()->SetVCDDeviceID(std::string());
+        rtc.reset();
+        ShareManager::GetInstance().Reset();
+        hub->SetMySelfShare(false);
+        CKoSignalHelper& s = CKoSignalHelper::GetInstance();
+        s.m_cur_meeting_info.screen_share = CCustomerInfo();
+        s.m_cur_meeting_info.window_share = CCustomerInfo();
+        CGlobal& g = CGlobal::Instance();
+        g.m_qstrAudioInput.clear();
+        g.m_qstrAudioOutput.clear();
+        g.SetAudioRealInputID(QString());
+        g.SetAudioRealOutputID(QString());
+        TipHook::Clear();
+        ControllerTest::TearDown();
+    }
+    static CCustomerInfo Me()
+    {
+        CCustomerInfo me;
+        me.customer_id = std::atoi(CKoAccountHelper::GetInstance().GetCustomerId().c_str());
+        me.device_id = CKoAccountHelper::GetInstance().DeviceId();
+        me.device_type = CGlobal::Instance().GetDeviceType();
+        return me;
+    }
+    int Events(const std::string& code) const
+    {
+        return int(std::count_if(adapter.events.begin(), adapter.events.end(),
+                                 [&](const RecordingAdapter::EventCall& e) { return e.code == code; }));
+    }
+    QStringList Tips() const { return TipHook::Texts(); }
+    // A 2082 record, held by its payload as the listener hands it over.
+    static KoMsgPayload DeviceChange(const std::string& id, int type, int state)
+    {
+        auto* record = new RTCDeviceChangeRecord;
+        record->strDeviceId = id;
+        record->iDeviceType = type;
+        record->iDeviceState = state;
+        return KoMsgPayload::Adopt(WM_DEVICE_CHANGE, reinterpret_cast<uintptr_t>(record), 0);
+    }
+    // An own share of `status` that the server knows as this client's.
+    void OwnShare(int status)
+    {
+        ShareManager::GetInstance().SetShareStatus(ShareManager::ShareStatus(status));
+        hub->SetMySelfShare(true);
+        CKoSignalHelper::GetInstance().m_cur_meeting_info.screen_share = Me();
+        CKoSignalHelper::GetInstance().m_cur_meeting_info.window_share = Me();
+    }
+    // Runs the room's deferred steps (all set to 0 ms).
+    static void Settle() { SpinUntil([] { return false; }, 50); }
+
+    CaptureDevice vcd;
+    std::unique_ptr<RecordingRtc> rtc;
+    QGlobalData* hub = nullptr;
+    std::unique_ptr<MeetingRoomDialog> room;
+};
+
+TEST_F(RoomCaptureTest, AFailedCaptureEndsOnlyAScreenOrWindowShare)
+{
+    const struct {
+        int status;
+        KoCloudWindowCaptureEvent event;
+        bool ends;
+    } cases[] = {
+        {ShareManager::SHARE_SCREEN, KoCaptureEvent_Error, true},
+        {ShareManager::SHARE_WINDOW, KoCaptureEvent_Error, true},
+        {ShareManager::SHARE_WHITEBOARD, KoCaptureEvent_Error, false},
+        {ShareManager::SHARE_HDMI, KoCaptureEvent_Error, false},
+        {ShareManager::SHARE_CAPTURE_DEVICE, KoCaptureEvent_Error, false},
+        {ShareManager::SHARE_SCREEN, KoCaptureEvent_Paused, false},
+        {ShareManager::SHARE_SCREEN, KoCaptureEvent_Stopped, false},
+        {ShareManager::SHARE_SCREEN, KoCaptureEvent_Started, false},
+    };
+    for (const auto& c : cases) {
+        adapter.events.clear();
+        TipHook::Clear();
+        OwnShare(c.status);
+        room->OnWindowCaptureEventNotify(c.event);
+        Settle();
+        const bool ended = ShareManager::GetInstance().GetShareStatus() == ShareManager::SHARE_NONE;
+        EXPECT_EQ(ended, c.ends) << c.status << "/" << int(c.event);
+        EXPECT_EQ(Tips().contains(QStringLiteral("屏幕采集失败，共享结束")), c.ends) << c.status << "/" << int(c.event);
+        if (c.ends) {
+            EXPECT_EQ(Events("030500") + Events("030600"), 1) << c.status;
+        }
+        ShareManager::GetInstance().Reset();
+        hub->SetMySelfShare(false);
+    }
+    // A share already ended when the deferred step runs is left alone.
+    room->SetCaptureDelaysForTesting(0, 0, 30, 0);
+    adapter.events.clear();
+    TipHook::Clear();
+    OwnShare(ShareManager::SHARE_SCREEN);
+    room->OnWindowCaptureEventNotify(KoCaptureEvent_Error);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WHITEBOARD);
+    SpinUntil([] { return false; }, 100);
+    EXPECT_FALSE(Tips().contains(QStringLiteral("屏幕采集失败，共享结束")));
+}
+
+TEST_F(RoomCaptureTest, APulledCaptureCardClearsTheDeviceAndEndsOnlyItsShare)
+{
+    DeviceShareManager* capture = DeviceShareManager::GetInstance();
+    const struct {
+        const char* pulled;
+        int status;
+        bool cleared, ends;
+    } cases[] = {
+        {"grab-1", ShareManager::SHARE_CAPTURE_DEVICE, true, true},
+        {"grab-1", ShareManager::SHARE_NONE, true, false},
+        {"grab-1", ShareManager::SHARE_SCREEN, true, false},
+        {"cam-0", ShareManager::SHARE_CAPTURE_DEVICE, false, false},
+    };
+    for (const auto& c : cases) {
+        adapter.events.clear();
+        TipHook::Clear();
+        capture->SetVCDDeviceID("grab-1");
+        if (c.status != ShareManager::SHARE_NONE)
+            OwnShare(c.status);
+        QSignalSpy refreshed(hub, &QGlobalData::sigHadRefreshCameraDevices);
+        room->OnDeviceChange(DeviceChange(c.pulled, KoDevice_Camera, KoDeviceState_Removed));
+        EXPECT_EQ(capture->GetVCDDeviceID().empty(), c.cleared) << c.pulled << "/" << c.status;
+        EXPECT_EQ(Tips().contains(QStringLiteral("采集卡已拔出，共享结束")), c.ends) << c.pulled << "/" << c.status;
+        EXPECT_EQ(ShareManager::GetInstance().GetShareStatus() == ShareManager::SHARE_NONE,
+                  c.ends || c.status == ShareManager::SHARE_NONE)
+            << c.pulled << "/" << c.status;
+        if (c.ends) {
+            EXPECT_EQ(Events("030500"), 1);
+        }
+        EXPECT_EQ(refreshed.count(), 1);
+        ShareManager::GetInstance().Reset();
+        hub->SetMySelfShare(false);
+    }
+    // A device-change message without a record does nothing.
+    capture->SetVCDDeviceID("grab-1");
+    room->OnDeviceChange(KoMsgPayload::Adopt(WM_DEVICE_CHANGE, 0, 0));
+    EXPECT_EQ(capture->GetVCDDeviceID(), "grab-1");
+}
+
+TEST_F(RoomCaptureTest, NewMicrophonesAreOfferedOnlyWhenAnotherThanTheLastIsChosen)
+{
+    CKoRTCHelper& helper = *rtc->rtc;
+    RTCDeviceRecord none, desk, usb;
+    none.strName = "系统默认";
+    desk.strName = "Desk Mic";
+    desk.strId = "mic-1";
+    usb.strName = "USB Mic";
+    usb.strId = "mic-2";
+    helper.m_vecMicDevices = {none, desk, usb};
+    rtc->engine->mics.entries = {{"Desk Mic", "mic-1", {}}, {"USB Mic", "mic-2", {}}};
+    rtc->engine->defaultMic = "mic-2";
+    helper.RTCReStartMicIfNeeded(1, true); // the meeting uses the desk microphone
+    CGlobal& g = CGlobal::Instance();
+
+    const struct {
+        const char* chosen;
+        const char* lastUsed;
+        const char* plugged;
+        const char* prompt; // null: none
+        const char* announced; // null: none
+    } cases[] = {
+        // The system default follows the default device: no prompt, the default announced when it changed.
+        {"系统默认", "mic-1", "mic-2", nullptr, "正在使用USB Mic作为麦克风"},
+        {"系统默认", "mic-2", "mic-2", nullptr, nullptr},
+        // A chosen microphone: another one plugged in is offered.
+        {"Desk Mic", "mic-1", "mic-2", "检测到USB Mic接入，是否切换麦克风?", nullptr},
+        // The one last used came back: no prompt.
+        {"Desk Mic", "mic-1", "mic-1", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        TipHook::Clear();
+        g.m_qstrAudioInput = QString::fromUtf8(c.chosen);
+        g.SetAudioRealInputID(QString::fromUtf8(c.lastUsed));
+        room->OnDeviceChange(DeviceChange(c.plugged, KoDevice_Mic, KoDeviceState_Added));
+        Settle();
+        const QStringList tips = Tips();
+        const bool prompted = std::any_of(tips.begin(), tips.end(), [](const QString& t) { return t.startsWith(QStringLiteral("检测到")); });
+        EXPECT_EQ(prompted, c.prompt != nullptr) << c.chosen << "/" << c.plugged << ": " << tips.join("|").toStdString();
+        if (c.prompt) {
+            EXPECT_TRUE(tips.contains(QString::fromUtf8(c.prompt))) << tips.join("|").toStdString();
+        }
+        const bool announced = std::any_of(tips.begin(), tips.end(), [](const QString& t) { return t.startsWith(QStringLiteral("正在使用")); });
+        EXPECT_EQ(announced, c.announced != nullptr) << c.chosen << "/" << c.plugged << ": " << tips.join("|").toStdString();
+        if (c.announced) {
+            EXPECT_TRUE(tips.contains(QString::fromUtf8(c.announced))) << tips.join("|").toStdString();
+        }
+    }
+    // Leaving keeps the devices in use for the next announcement.
+    g.m_qstrAudioInput = QStringLiteral("系统默认");
+    g.SetAudioRealInputID(QString());
+    room->SaveAudioDevicesInUse();
+    EXPECT_EQ(g.GetAudioRealInputID(), QStringLiteral("mic-2"));
+    g.m_qstrAudioInput = QStringLiteral("Desk Mic");
+    room->SaveAudioDevicesInUse();
+    EXPECT_EQ(g.GetAudioRealInputID(), QStringLiteral("mic-1"));
+}
+
+// The capture device's share as the source dialog's permit starts it.
+class RoomCaptureShareTest : public RoomCaptureTest {
+protected:
+    // The HDMI input: calls recorded, every call answered yes.
+    struct HdmiInput final : IKoCloudRTCHDMIDevice {
+        bool SetObserver(IKoCloudRTCHDMIDeviceObserver*) override { return true; }
+        bool StartShare() override
+        {
+            calls.push_back("StartShare");
+            return true;
+        }
+        bool StopShare() override
+        {
+            calls.push_back("StopShare");
+            return true;
+        }
+        std::vector<std::string> calls;
+    } hdmi;
+    void PermitCaptureShare()
+    {
+        DlgSelectShareSource* dialog = room->ShareSourceDialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->show();
+        for (int p = 0; p < dialog->ItemCount(); ++p) {
+            auto* item = qobject_cast<QPushButton*>(dialog->Item(p));
+            if (item && item->accessibleName() == QStringLiteral("HDMI"))
+                item->click();
+        }
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->accessibleName() == QStringLiteral("确定"))
+                b->click();
+        ASSERT_TRUE(dialog->IsHDMISelected());
+        room->HandleShareMessage(KoMsgPayload::Adopt(WM_APPLY_SHARE_SCREEN, 0, 0));
+    }
+};
+
+TEST_F(RoomCaptureShareTest, ACaptureThatDoesNotStartIsTakenBackAndTheServerTold)
+{
+    DeviceShareManager::GetInstance()->SetVCDDeviceID("grab-1");
+    vcd.starts = false;
+    QSignalSpy confirm(hub, &QGlobalData::sigShareSelectConfirm);
+    PermitCaptureShare();
+    EXPECT_EQ(vcd.calls, (std::vector<std::string>{"SetCaptureDevice(grab-1)", "EnableShare(1)", "StartCapture",
+                                                   "EnableShare(0)"}));
+    EXPECT_EQ(confirm.count(), 0);
+    EXPECT_EQ(Events("030500"), 1);
+    EXPECT_FALSE(hub->IsMySelfShare());
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_TRUE(Tips().contains(QStringLiteral("启动共享桌面失败")));
+}
+
+TEST_F(RoomCaptureShareTest, AStartedCaptureShareShowsThePreviewAndEndsWithTheShareOrADeviceFault)
+{
+    DeviceShareManager* capture = DeviceShareManager::GetInstance();
+    capture->SetVCDDeviceID("grab-1");
+    PermitCaptureShare();
+    EXPECT_EQ(vcd.calls, (std::vector<std::string>{"SetCaptureDevice(grab-1)", "EnableShare(1)", "StartCapture"}));
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_CAPTURE_DEVICE);
+    EXPECT_TRUE(hub->IsMySelfShare());
+    EXPECT_TRUE(SpinUntil([capture] { return capture->PreviewWindow()->isVisible(); }));
+
+    // The device fails while shared: the share ends, the capture stops, the preview goes.
+    CKoSignalHelper::GetInstance().m_cur_meeting_info.screen_share = Me();
+    vcd.calls.clear();
+    adapter.events.clear();
+    emit capture->sigVCDStartError();
+    Settle();
+    EXPECT_TRUE(Tips().contains(QStringLiteral("信号源异常，共享结束")));
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_FALSE(hub->IsMySelfShare());
+    EXPECT_EQ(Events("030500"), 1);
+    EXPECT_EQ(vcd.calls, (std::vector<std::string>{"StopCapture", "EnableShare(0)"}));
+    EXPECT_FALSE(vcd.capturing);
+    EXPECT_FALSE(capture->PreviewWindow()->isVisible());
+}
+
+TEST_F(RoomCaptureShareTest, TheHdmiSignalIsOfferedSharedWhenPermittedAndItsLossEndsTheShare)
+{
+    rtc->engine->interfaces[KoInterface_HdmiInput] = static_cast<IKoCloudRTCHDMIDevice*>(&hdmi);
+    DeviceShareManager* capture = DeviceShareManager::GetInstance();
+    emit capture->sigHDMIValid(true);
+    const auto prompt = [] {
+        for (const TipRecord& r : TipHook::Records())
+            if (r.text == QStringLiteral("收到HDMI信息，是否共享到会议中?"))
+                return r.tip;
+        return QPointer<QWidget>();
+    };
+    ASSERT_TRUE(prompt());
+    // Accepting asks the server; its permit starts the HDMI input.
+    auto* accept = prompt()->findChild<QPushButton*>(QStringLiteral("pushButtonOK"));
+    ASSERT_NE(accept, nullptr);
+    accept->click();
+    EXPECT_EQ(ShareManager::GetInstance().GetPrepareShareStatus(), ShareManager::SHARE_HDMI);
+    EXPECT_EQ(Events("030501"), 1);
+    room->HandleShareMessage(KoMsgPayload::Adopt(WM_APPLY_SHARE_SCREEN, 0, 0));
+    EXPECT_EQ(hdmi.calls, std::vector<std::string>{"StartShare"});
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_HDMI);
+    EXPECT_EQ(ShareManager::GetInstance().GetPrepareShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_TRUE(hub->IsMySelfShare());
+
+    // The signal goes: the share ends with its tip.
+    CKoSignalHelper::GetInstance().m_cur_meeting_info.screen_share = Me();
+    TipHook::Clear();
+    emit capture->sigHDMIValid(false);
+    EXPECT_TRUE(Tips().contains(QStringLiteral("HDMI已拔出，共享已停止!")));
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(hdmi.calls.back(), "StopShare");
+    // Lost with no HDMI share running: nothing.
+    TipHook::Clear();
+    emit capture->sigHDMIValid(false);
+    EXPECT_TRUE(Tips().isEmpty());
+}
+
+} // namespace
