@@ -149,12 +149,6 @@ WbToolDefaults CMainControl::ToolDefaults() const
 {
     WbToolDefaults t;
     PopupMenu::loadToolDefaults(t);
-#if defined(KM_WB_V1)
-    // The older build's pen, line width and font size are fixed.
-    t.penColor = 0x929698FFu;
-    t.lineWidth = 2;
-    t.textFontSize = 20;
-#endif
     return t;
 }
 
