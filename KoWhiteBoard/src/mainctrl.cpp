@@ -282,10 +282,12 @@ void CMainControl::HandleGlobalChannelState()
     switch (m_channelState) {
     case 0:
         if (Util::Path::GetIsKoIMChannel()) {
-            const KoBoardStartParm& p = Globals::GetStartParam();
             Util::AssistPublicParam pub;
+#if !defined(KM_WB_V1) // never reached there: the older build has no IM channel
+            const KoBoardStartParm& p = Globals::GetStartParam();
             pub.isPrivate = p.isPrivate != 0 ? 1 : 0;
             pub.appEnv = p.appenv;
+#endif
             Util::VelmoraIMSession::SetPublicParameters(&pub, 1);
             Util::AssistClientParamV2 param{};
             Util::VelmoraIMSession::Connect(&param, pub.isPrivate != 0);
@@ -349,7 +351,7 @@ void CMainControl::commonTimer()
                 w->raise();
         KoWhiteBoard::instance().setToastTopmost();
     }
-    const std::string& mutexName = Globals::GetStartParam().strClientMutex;
+    const std::string& mutexName = kowb::ClientMutexName(Globals::GetStartParam());
     if (mutexName.empty())
         return;
     HANDLE h = OpenMutexW(SYNCHRONIZE, FALSE, platform::Utf8ToWide(mutexName).c_str());

@@ -111,7 +111,7 @@ TEST_F(MainCtrlV1, OnlyTheCanvasPlaceReachesTheRoom)
     KoBoardStartParm p;
     p.isInitiator = 1;
     p.isAnnotate = 1; // the newer build reports even the pop-ups of an annotation
-    p.hwndRoom = room;
+    p.hMeetingWnd = room;
     Globals::SetStartParam(p);
     WbSettings s;
     s.hWndMeeting = room;
