@@ -723,14 +723,18 @@ void CMainControl::OnNetOverallAppraiseChange(NetOverallAppraise noa)
         if (m_netWarnTimerId != -1)
             killTimer(m_netWarnTimerId);
         m_netWarnTimerId = -1;
+#if !defined(KM_WB_V1) // the older tool bar is told nothing of the network
         if (m_menuBar)
             m_menuBar->setWSDisConnect(false);
+#endif
     } else {
         m_netWarnBlink = true;
         if (m_netWarnTimerId == -1)
             m_netWarnTimerId = startTimer(800, Qt::CoarseTimer);
+#if !defined(KM_WB_V1)
         if (m_menuBar)
             m_menuBar->setWSDisConnect(true);
+#endif
     }
     Q_EMIT updateWbUI();
 }

@@ -3,6 +3,7 @@
 // reconnect names its code; a reconnect that worked asks for the room again.
 #include "globals.h"
 #include "mainctrl.h"
+#include "menubar.h"
 #include "sessionend.h"
 #include "startup.h"
 
@@ -12,6 +13,10 @@
 #include <platform/msgbus.h>
 #include <Common/xdata/xdatavalue.h>
 #include <testsupport/temphome.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -136,4 +141,58 @@ TEST_F(MainCtrlV1, OnlyTheCanvasPlaceReachesTheRoom)
     EXPECT_EQ(codes.back(), WPARAM(slatehost::room::WB2MT_CANVAS_WND));
     ctrl.reset();
     DestroyWindow(room);
+}
+
+TEST_F(MainCtrlV1, AppraisalBlinksTheMarkAndTellsTheToolBarNothing)
+{
+    auto ctrl = Make();
+    const int showType = ctrl->toolbarShowType();
+    QSignalSpy updates(ctrl.get(), &CMainControl::updateWbUI);
+    ctrl->OnNetOverallAppraiseChange(NetAppraiseWeak);
+    EXPECT_TRUE(ctrl->netWarnBlink());
+    EXPECT_EQ(updates.count(), 1);
+    EXPECT_FALSE(ctrl->menuBar()->isDisConnect());
+    EXPECT_EQ(ctrl->toolbarShowType(), showType);
+    // The same value again is no change.
+    ctrl->OnNetOverallAppraiseChange(NetAppraiseWeak);
+    EXPECT_EQ(updates.count(), 1);
+    // Each tick of the 800 ms timer toggles the mark.
+    QElapsedTimer clock;
+    clock.start();
+    while (ctrl->netWarnBlink() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(ctrl->netWarnBlink());
+    while (!ctrl->netWarnBlink() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(ctrl->netWarnBlink());
+    // Offline is another change; smooth stops the blinking with the mark off.
+    ctrl->OnNetOverallAppraiseChange(NetAppraiseOffline);
+    EXPECT_EQ(updates.count(), 2);
+    ctrl->OnNetOverallAppraiseChange(NetAppraiseSmooth);
+    EXPECT_FALSE(ctrl->netWarnBlink());
+    EXPECT_EQ(updates.count(), 3);
+    EXPECT_FALSE(ctrl->menuBar()->isDisConnect());
+    EXPECT_EQ(ctrl->toolbarShowType(), showType);
+}
+
+TEST(StartupV1, ExitNoticeLetsGoOfSignalsAndStopsAPendingLogin)
+{
+    Startup s;
+    s.SetIsInitiator(1); // a joining participant would wait for the starter first
+    int notices = 0;
+    s.Start(L"123456789", L"board-1", L"", [&](OnBoardNotifyParm& p) {
+        if (p.code == BOARD_NOTIFY_EXIT)
+            ++notices;
+    });
+    // The worker's loop is not run here.
+    QCoreApplication::removePostedEvents(&s, QEvent::MetaCall);
+    int updates = 0;
+    QObject::connect(&s, &Startup::UpdateUI, [&] { ++updates; });
+    s.Update(0, 0, L"u", L"n");
+    ASSERT_EQ(updates, 1); // the connection works before the notice
+    s.handleExitNotify();
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(s.LoginState(), CLoginDelegate::kLoginStopped);
+    s.Update(0, 0, L"u", L"n");
+    EXPECT_EQ(updates, 1);
 }
