@@ -1140,8 +1140,13 @@ void CMainControl::UpdateWhiteBoardUI()
     }
     UpdateWhiteBoardToolBarUI();
     m_tab->setEnabled(true);
+#if defined(KM_WB_V1)
+    constexpr int kCommonTimerMs = 500;
+#else
+    constexpr int kCommonTimerMs = 200;
+#endif
     if (m_commonTimerId == 0)
-        m_commonTimerId = startTimer(200, Qt::CoarseTimer);
+        m_commonTimerId = startTimer(kCommonTimerMs, Qt::CoarseTimer);
 }
 
 void CMainControl::UpdateWhiteBoardToolBarUI()

@@ -11,6 +11,8 @@
 
 #include <Common/path.h>
 #include <platform/msgbus.h>
+#include <platform/sync.h>
+#include <platform/text.h>
 #include <Common/xdata/xdatavalue.h>
 #include <testsupport/temphome.h>
 
@@ -21,7 +23,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -195,4 +200,35 @@ TEST(StartupV1, ExitNoticeLetsGoOfSignalsAndStopsAPendingLogin)
     EXPECT_EQ(s.LoginState(), CLoginDelegate::kLoginStopped);
     s.Update(0, 0, L"u", L"n");
     EXPECT_EQ(updates, 1);
+}
+
+TEST_F(MainCtrlV1, ClientMutexGoneEndsTheSession)
+{
+    const std::wstring name = L"KmTestClientV1" + std::to_wstring(::getpid());
+    const struct {
+        const char* what;
+        bool named;
+        bool held;
+        bool ends;
+    } cases[] = {
+        {"client running", true, true, false},
+        {"client gone", true, false, true},
+        {"no name: no watch", false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        exits.clear();
+        HANDLE held = c.held ? CreateMutexW(nullptr, FALSE, name.c_str()) : nullptr;
+        ASSERT_EQ(held != nullptr, c.held);
+        KoBoardStartParm p;
+        p.isInitiator = 0; // a viewer only leaves the room
+        p.strAppName = c.named ? platform::WideToUtf8(name) : std::string();
+        Globals::SetStartParam(p);
+        Startup::Instance().SetIsInitiator(0);
+        auto ctrl = Make();
+        ctrl->commonTimer();
+        EXPECT_EQ(exits, c.ends ? std::vector<int>{0} : std::vector<int>{});
+        if (held)
+            CloseHandle(held);
+    }
 }
