@@ -71,7 +71,7 @@ void Slatehost::initUI()
     if (p.isTV != 0 && !available.isEmpty())
         Ratio::setRatio(std::min(available.width() / 1920.0f, available.height() / 1080.0f));
     QRect r;
-    if (p.isAnnotate != 0 && IsWindow(p.hwndUnderlay)) {
+    if (p.isAnnotate != 0 && IsWindow(kowb::UnderlayWindow(p))) {
         // A window of another program cannot be measured here: the screen stands in.
         r = full;
     } else if (p.isAnnotate != 0 || p.isTV != 0) {
@@ -85,8 +85,8 @@ void Slatehost::initUI()
     pal.setColor(QPalette::Window, QColor(QStringLiteral("#F2F2F2")));
     setPalette(pal);
     SetWhiteboardRect(r);
-    if (p.hwndRoom)
-        PostMessageW(p.hwndRoom, slatehost::room::kMsgWb2Mt, slatehost::room::WB2MT_MOVE_FLOAT,
+    if (kowb::RoomWindow(p))
+        PostMessageW(kowb::RoomWindow(p), slatehost::room::kMsgWb2Mt, slatehost::room::WB2MT_MOVE_FLOAT,
                      static_cast<LPARAM>(slatehost::room::PackMoveFloat(r.left(), r.bottom())));
     Util::Log::Info(L"Slatehost::initUI", L"end");
 }

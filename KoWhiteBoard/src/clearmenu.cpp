@@ -130,8 +130,8 @@ void DraggableWgt::fixPos()
 void DraggableWgt::move2CurScreen()
 {
     const KoBoardStartParm& start = Globals::GetStartParam();
-    uint64_t reference = reinterpret_cast<uint64_t>(start.hwndUnderlay);
-    if (!IsWindow(start.hwndUnderlay))
+    uint64_t reference = reinterpret_cast<uint64_t>(kowb::UnderlayWindow(start));
+    if (!IsWindow(kowb::UnderlayWindow(start)))
         reference = Globals::GetCanvasWnd();
     QScreen* s = Globals::GetScreenByWindow(reference);
     if (!s)

@@ -92,12 +92,12 @@ bool IsTVVersion()
 
 bool HasUnderlayWindow()
 {
-    return SettingsRecord().bIsLayer && IsWindow(StartRecord().hwndUnderlay);
+    return SettingsRecord().bIsLayer && IsWindow(kowb::UnderlayWindow(StartRecord()));
 }
 
 bool HasUnderlayDesktop()
 {
-    return SettingsRecord().bIsLayer && !IsWindow(StartRecord().hwndUnderlay);
+    return SettingsRecord().bIsLayer && !IsWindow(kowb::UnderlayWindow(StartRecord()));
 }
 
 QScreen* GetScreenByNo(int screenNo)
@@ -140,10 +140,10 @@ void UnShareWindow(uint64_t window, const wchar_t* name, int code)
     const KoBoardStartParm& start = StartRecord();
     if (start.isAnnotate == 0 && code == slatehost::room::WB2MT_UNSHARE_WND)
         return;
-    if (start.hwndRoom) {
+    if (kowb::RoomWindow(start)) {
         Util::Log::Info(L"Globals::UnShareWindow", L"UnShare this window: m_hWnd: 0x%llx, name=%s",
                         static_cast<unsigned long long>(window), name ? name : L"");
-        PostMessageW(start.hwndRoom, slatehost::room::kMsgWb2Mt, static_cast<WPARAM>(code),
+        PostMessageW(kowb::RoomWindow(start), slatehost::room::kMsgWb2Mt, static_cast<WPARAM>(code),
                      static_cast<LPARAM>(window));
     } else {
         Util::Log::Error(L"Globals::UnShareWindow", L"meetingWnd is null: m_hWnd: 0x%llx, name=%s",

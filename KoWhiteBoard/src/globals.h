@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
 
 class QScreen;
 
@@ -30,6 +31,22 @@ struct WbSettings : _WhiteboardSettings_ {
 #else
 using WbSettings = _WhiteboardSettings_;
 #endif
+
+// The start record's fields that the two builds name differently or that
+// only the newer one has.
+namespace kowb {
+#if defined(KM_WB_V1)
+inline const std::string& SaveFolder(const KoBoardStartParm& p) { return p.strSaveFolder; }
+inline HWND RoomWindow(const KoBoardStartParm& p) { return p.hMeetingWnd; }
+inline const std::string& ClientMutexName(const KoBoardStartParm& p) { return p.strAppName; }
+inline HWND UnderlayWindow(const KoBoardStartParm&) { return nullptr; }
+#else
+inline const std::string& SaveFolder(const KoBoardStartParm& p) { return p.strSavePath; }
+inline HWND RoomWindow(const KoBoardStartParm& p) { return p.hwndRoom; }
+inline const std::string& ClientMutexName(const KoBoardStartParm& p) { return p.strClientMutex; }
+inline HWND UnderlayWindow(const KoBoardStartParm& p) { return p.hwndUnderlay; }
+#endif
+} // namespace kowb
 
 namespace Globals {
 

@@ -86,8 +86,12 @@ void KoWhiteBoard::setNotify(BoardNotifyFn notify)
 
 int KoWhiteBoard::start(const KoBoardStartParm& parmIn)
 {
+#if defined(KM_WB_V1)
+    Util::Log::Info(L"KoWhiteBoard", L" start");
+#else
     Util::Log::Info(L"KoWhiteBoard", L"********************* Start KoWhiteBoard *********************");
     Util::Log::Info(L"KoWhiteBoard", L"KoWhiteBoard/1.1.1.17 20250325");
+#endif
     Util::Log::Flush();
     Util::Path::GetDataFolder(1);
     Util::Path::GetLogFolder(1);

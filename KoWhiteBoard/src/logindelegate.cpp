@@ -45,14 +45,28 @@ CLoginDelegate::CLoginDelegate()
 
 CLoginDelegate::~CLoginDelegate()
 {
-    if (m_connected) {
-        m_request.evtRecvReply.RemoveHandlers(this);
-        m_request.evtTimeout.RemoveHandlers(this);
-        ServiceEvent::ServiceApiEvent().disconnect(this);
-        ServiceEvent::LoginResult().disconnect(this);
-        ServiceEvent::LogoutResult().disconnect(this);
-    }
+    DisconnectEvents();
     std::memset(m_aliveMark, 0, sizeof m_aliveMark);
+}
+
+void CLoginDelegate::DisconnectEvents()
+{
+    if (!m_connected)
+        return;
+    m_connected = false;
+    m_request.evtRecvReply.RemoveHandlers(this);
+    m_request.evtTimeout.RemoveHandlers(this);
+    ServiceEvent::ServiceApiEvent().disconnect(this);
+    ServiceEvent::LoginResult().disconnect(this);
+    ServiceEvent::LogoutResult().disconnect(this);
+}
+
+void CLoginDelegate::StopLogin()
+{
+    Util::Log::Info(L"CLoginDelegate::StopLogin", L"state=%d", m_loginState);
+    m_loginState = kLoginStopped;
+    DisconnectEvents();
+    ClearLogin();
 }
 
 void CLoginDelegate::ConnectEvents()
@@ -85,6 +99,7 @@ void CLoginDelegate::ClearLogin()
 void CLoginDelegate::StartLogin(const wchar_t* roomCode, const wchar_t* serviceId, const wchar_t* serviceKey)
 {
     Util::Log::Info(L"CLoginDelegate::StartLogin", L"enter");
+    m_loginState = kLoginRunning;
     m_loginRoomCode = roomCode ? roomCode : L"";
     m_loginServiceId = serviceId ? serviceId : L"";
     m_loginPadding = serviceKey ? serviceKey : L"";
@@ -93,7 +108,9 @@ void CLoginDelegate::StartLogin(const wchar_t* roomCode, const wchar_t* serviceI
     m_savedPadding = m_loginPadding;
     const KoBoardStartParm& start = Globals::GetStartParam();
     m_isAnnotate = start.isAnnotate;
+#if !defined(KM_WB_V1) // no private deployment in the older build
     m_isPrivate = start.isPrivate;
+#endif
     const CString guid = Aux::UserConfig::GetLocalGUID(m_isAnnotate != 0);
 #if defined(KM_WB_V1)
     const unsigned key = AccountApi::GuestLogin(guid.GetString(), m_loginServiceId.GetString(),
@@ -130,6 +147,8 @@ void CLoginDelegate::OnServiceApiEvent(int code, unsigned type, unsigned /*reque
 
 void CLoginDelegate::HandleGuestLogin(int code, IXData* data)
 {
+    if (Stopped())
+        return; // answered after a stop: no websocket, no room
     if (code != 0) {
         OnLoginFinished(code, nullptr, nullptr);
         ClearLogin();
@@ -175,6 +194,8 @@ void CLoginDelegate::OnWebsocketLoginResult(const int& code)
     RunHere([this, value]() {
         Util::Log::Info(L"CLoginDelegate::OnWebsocketLoginResult", L"code=%d", value);
         Util::Log::Flush();
+        if (Stopped())
+            return;
 #if defined(KM_WB_V1)
         // The older login: 1004 logs in again by force, 0 and 30000001 join,
         // every other code (1002 and 1003 too) ends the attempt as it came.
@@ -252,7 +273,11 @@ int CLoginDelegate::SendJoinRoom(const wchar_t* roomCode)
 
 void CLoginDelegate::OnJoinReply(IXData* reply, IXData* request)
 {
+    if (Stopped())
+        return;
     const int64_t result = Util::XData::Value(reply).GetINT64(L"Result", -1, 1, nullptr);
+    if (result == 0)
+        m_loginState = kLoginJoined;
     OnLoginFinished(static_cast<int>(result), request, reply);
     if (result != 0)
         ClearLogin();
@@ -260,13 +285,18 @@ void CLoginDelegate::OnJoinReply(IXData* reply, IXData* request)
 
 void CLoginDelegate::OnJoinTimeout(IXData* request)
 {
+    if (Stopped())
+        return;
     OnLoginFinished(kowb::LOGIN_ERR_JOIN_TIMEOUT, request, nullptr);
     ClearLogin();
 }
 
 void CLoginDelegate::OnLogoutResult()
 {
-    RunHere([]() { WebsocketApi::Login(0); });
+    RunHere([this]() {
+        if (!Stopped())
+            WebsocketApi::Login(0);
+    });
 }
 
 void CLoginDelegate::OnHttpsReqResult(const unsigned int&, const wchar_t*, const wchar_t*, const int&) {}

@@ -50,13 +50,23 @@ public:
 
     CString LoginRoomCode() const { return m_loginRoomCode; }
 
+    // 0 idle, 1 logging in, 2 joined, 3 stopped: a stopped attempt drops
+    // whatever its requests still answer and never joins.
+    enum LoginState { kLoginIdle = 0, kLoginRunning = 1, kLoginJoined = 2, kLoginStopped = 3 };
+    int LoginState() const { return m_loginState; }
+    // Ends a running attempt and leaves the service's signals.
+    void StopLogin();
+
 protected:
+    // Leaves the service's signals (ConnectEvents joins them again).
+    void DisconnectEvents();
     virtual void OnLoginStarted() {}
     virtual void CanForceLogin(bool& allowed) { allowed = false; }
     virtual void OnLoginFinished(int code, IXData* request, IXData* data) = 0;
 
 private:
     void ClearLogin();
+    bool Stopped() const { return m_loginState == kLoginStopped; }
     // Service results arrive on library threads; the login goes on here.
     void RunHere(std::function<void()> fn);
     void HandleGuestLogin(int code, IXData* data);
@@ -73,4 +83,5 @@ private:
     int32_t m_isAnnotate = 0;
     int32_t m_isPrivate = 0;
     bool m_connected = false;
+    int m_loginState = kLoginIdle;
 };

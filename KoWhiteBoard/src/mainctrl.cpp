@@ -149,12 +149,6 @@ WbToolDefaults CMainControl::ToolDefaults() const
 {
     WbToolDefaults t;
     PopupMenu::loadToolDefaults(t);
-#if defined(KM_WB_V1)
-    // The older build's pen, line width and font size are fixed.
-    t.penColor = 0x929698FFu;
-    t.lineWidth = 2;
-    t.textFontSize = 20;
-#endif
     return t;
 }
 
@@ -288,10 +282,12 @@ void CMainControl::HandleGlobalChannelState()
     switch (m_channelState) {
     case 0:
         if (Util::Path::GetIsKoIMChannel()) {
-            const KoBoardStartParm& p = Globals::GetStartParam();
             Util::AssistPublicParam pub;
+#if !defined(KM_WB_V1) // never reached there: the older build has no IM channel
+            const KoBoardStartParm& p = Globals::GetStartParam();
             pub.isPrivate = p.isPrivate != 0 ? 1 : 0;
             pub.appEnv = p.appenv;
+#endif
             Util::VelmoraIMSession::SetPublicParameters(&pub, 1);
             Util::AssistClientParamV2 param{};
             Util::VelmoraIMSession::Connect(&param, pub.isPrivate != 0);
@@ -355,7 +351,7 @@ void CMainControl::commonTimer()
                 w->raise();
         KoWhiteBoard::instance().setToastTopmost();
     }
-    const std::string& mutexName = Globals::GetStartParam().strClientMutex;
+    const std::string& mutexName = kowb::ClientMutexName(Globals::GetStartParam());
     if (mutexName.empty())
         return;
     HANDLE h = OpenMutexW(SYNCHRONIZE, FALSE, platform::Utf8ToWide(mutexName).c_str());
@@ -727,14 +723,18 @@ void CMainControl::OnNetOverallAppraiseChange(NetOverallAppraise noa)
         if (m_netWarnTimerId != -1)
             killTimer(m_netWarnTimerId);
         m_netWarnTimerId = -1;
+#if !defined(KM_WB_V1) // the older tool bar is told nothing of the network
         if (m_menuBar)
             m_menuBar->setWSDisConnect(false);
+#endif
     } else {
         m_netWarnBlink = true;
         if (m_netWarnTimerId == -1)
             m_netWarnTimerId = startTimer(800, Qt::CoarseTimer);
+#if !defined(KM_WB_V1)
         if (m_menuBar)
             m_menuBar->setWSDisConnect(true);
+#endif
     }
     Q_EMIT updateWbUI();
 }
@@ -1140,8 +1140,13 @@ void CMainControl::UpdateWhiteBoardUI()
     }
     UpdateWhiteBoardToolBarUI();
     m_tab->setEnabled(true);
+#if defined(KM_WB_V1)
+    constexpr int kCommonTimerMs = 500;
+#else
+    constexpr int kCommonTimerMs = 200;
+#endif
     if (m_commonTimerId == 0)
-        m_commonTimerId = startTimer(200, Qt::CoarseTimer);
+        m_commonTimerId = startTimer(kCommonTimerMs, Qt::CoarseTimer);
 }
 
 void CMainControl::UpdateWhiteBoardToolBarUI()

@@ -564,8 +564,8 @@ void MenuBar::move2CurScreen()
 {
     const KoBoardStartParm& start = Globals::GetStartParam();
     QRect r;
-    if (start.hwndUnderlay) {
-        QScreen* s = Globals::GetScreenByWindow(reinterpret_cast<uint64_t>(start.hwndUnderlay));
+    if (kowb::UnderlayWindow(start)) {
+        QScreen* s = Globals::GetScreenByWindow(reinterpret_cast<uint64_t>(kowb::UnderlayWindow(start)));
         r = s ? s->availableGeometry() : QRect();
     } else if (parentWidget()) {
         QWidget* top = parentWidget();
@@ -598,10 +598,10 @@ void MenuBar::move2Pos(int bottom)
     if (m_bDragged)
         return;
     const KoBoardStartParm& start = Globals::GetStartParam();
-    uint64_t h = reinterpret_cast<uint64_t>(start.hwndUnderlay);
-    if (!IsWindow(start.hwndUnderlay))
+    uint64_t h = reinterpret_cast<uint64_t>(kowb::UnderlayWindow(start));
+    if (!IsWindow(kowb::UnderlayWindow(start)))
         h = Globals::GetCanvasWnd();
-    QScreen* s = start.hwndUnderlay ? Globals::GetScreenByWindow(h) : Globals::GetScreenByNo(start.screenNo);
+    QScreen* s = kowb::UnderlayWindow(start) ? Globals::GetScreenByWindow(h) : Globals::GetScreenByNo(start.screenNo);
     if (!s)
         return;
     const QRect r = s->availableGeometry();

@@ -123,7 +123,7 @@ PageSaver::Result PageSaver::Save(ScreenCapturerMagnifier* capturer, const std::
                                   const QDateTime& now)
 {
     Util::Log::Info(L"KoWhiteBoard", L"Enter CMainControl::captureWb");
-    const std::wstring folder = platform::Utf8ToWide(Globals::GetStartParam().strSavePath);
+    const std::wstring folder = platform::Utf8ToWide(kowb::SaveFolder(Globals::GetStartParam()));
     if (!QDir().mkpath(QString::fromStdWString(folder)))
         Util::Log::Error(L"KoWhiteBoard", L"CreateDirectories [%s] fail with %d", folder.c_str(), errno);
     Util::Log::Info(L"KoWhiteBoard", L"PathFileExists(%s)=%d", folder.c_str(),

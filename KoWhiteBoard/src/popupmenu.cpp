@@ -150,7 +150,11 @@ void PopupMenu::buildShapeRow()
         m_shapeGroup->addButton(b, i);
         m_shapeRow->addWidget(b, 0, Qt::AlignHCenter);
     }
+#if defined(KM_WB_V1) // nothing comes from the user settings: the first shape
+    if (QAbstractButton* b = m_shapeGroup->button(0))
+#else
     if (QAbstractButton* b = m_shapeGroup->button(Aux::UserConfig::GetWbShapeIndex(Annotating())))
+#endif
         b->setChecked(true);
 }
 
@@ -174,11 +178,16 @@ void PopupMenu::buildWidthRow()
         m_widthGroup->addButton(b, i);
         m_widthRow->addWidget(b, 0, Qt::AlignHCenter);
     }
+#if defined(KM_WB_V1)
+    // The session's pen size (2) is the first width.
+    m_widthIndex = 0;
+#else
     const bool a = Annotating();
     m_widthIndex = m_tool == kPen      ? Aux::UserConfig::GetWbLineSizeIndex(a)
                    : m_tool == kMarker ? Aux::UserConfig::GetWbMarkerSizeIndex(a)
                    : m_tool == kShape  ? Aux::UserConfig::GetWbShapeSizeIndex(a)
                                        : 0;
+#endif
     if (QAbstractButton* b = m_widthGroup->button(m_widthIndex))
         b->setChecked(true);
 }
@@ -217,6 +226,11 @@ void PopupMenu::buildColorRow()
         m_colorGroup->addButton(b, i);
         m_colorRow->addWidget(b, 0, Qt::AlignHCenter);
     }
+#if defined(KM_WB_V1)
+    // The session's colour is none of the buttons: none is checked, and the
+    // first opening takes the last one.
+    m_colorIndex = static_cast<int>(m_colorNames.size()) - 1;
+#else
     const bool a = Annotating();
     m_colorIndex = m_tool == kPen      ? Aux::UserConfig::GetWbPenColorIndex(a)
                    : m_tool == kMarker ? Aux::UserConfig::GetWbMarkerColorIndex(a)
@@ -224,6 +238,7 @@ void PopupMenu::buildColorRow()
                                        : 0;
     if (QAbstractButton* b = m_colorGroup->button(m_colorIndex))
         b->setChecked(true);
+#endif
 }
 
 void PopupMenu::onShapeToggled(QAbstractButton* button, bool checked)
@@ -231,7 +246,9 @@ void PopupMenu::onShapeToggled(QAbstractButton* button, bool checked)
     if (!checked)
         return;
     Q_EMIT setShape(static_cast<WhiteBoardOpType>(button->property("value").toInt()));
+#if !defined(KM_WB_V1) // the older build stores no tool choice
     Aux::UserConfig::SetWbShapeIndex(m_shapeGroup->checkedId(), Annotating());
+#endif
 }
 
 void PopupMenu::onWidthToggled(QAbstractButton* button, bool checked)
@@ -239,6 +256,9 @@ void PopupMenu::onWidthToggled(QAbstractButton* button, bool checked)
     if (!checked)
         return;
     Q_EMIT setLine(button->property("value").toInt());
+#if defined(KM_WB_V1)
+    return;
+#endif
     const int id = m_widthGroup->checkedId();
     const bool a = Annotating();
     if (m_tool == kPen)
@@ -254,6 +274,9 @@ void PopupMenu::onColorToggled(QAbstractButton* button, bool checked)
     if (!checked)
         return;
     Q_EMIT selectColor(button->property("value").toUInt());
+#if defined(KM_WB_V1)
+    return;
+#endif
     const int id = m_colorGroup->checkedId();
     const bool a = Annotating();
     if (m_tool == kPen)
@@ -314,6 +337,17 @@ void PopupMenu::selectColorByIndex(int n)
 
 void PopupMenu::loadToolDefaults(WbToolDefaults& out)
 {
+#if defined(KM_WB_V1)
+    // Every session starts with the same tools, whatever a settings file says.
+    constexpr uint32_t kSessionColor = 0x929698FFu;
+    out.penColor = out.markerColor = out.shapeColor = out.textColor = kSessionColor;
+    out.shapeType = kShapeTypes[0];
+    out.lineWidth = kLineWidths[0];
+    out.markerWidth = kMarkerWidths[0];
+    out.shapeWidth = kLineWidths[0];
+    out.textFontSize = 20;
+    return;
+#endif
     const bool a = Annotating();
     out.penColor = Pick(kColors, Aux::UserConfig::GetWbPenColorIndex(a));
     out.markerColor = Pick(kColors, Aux::UserConfig::GetWbMarkerColorIndex(a));

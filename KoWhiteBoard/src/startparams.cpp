@@ -21,7 +21,12 @@ std::string DecodeNicknameHex(const std::string& hex)
 
 bool UsesImChannel(const KoBoardStartParm& parm)
 {
+#if defined(KM_WB_V1)
+    (void)parm;
+    return false; // the older build has no IM channel
+#else
     return parm.isAnnotate != 0 || parm.isV1 == 0;
+#endif
 }
 
 void ApplyVersionDefaults(KoBoardStartParm& parm)
@@ -44,10 +49,12 @@ WbSettings SettingsFromStart(const KoBoardStartParm& parm)
     s.bIs4KScreen = parm.isTV != 0;
 #endif
     s.bIsInitiator = parm.isInitiator != 0;
-    s.hWndMeeting = parm.hwndRoom;
+    s.hWndMeeting = RoomWindow(parm);
     s.bThemeTint = false;
-    s.hWndUnderlay = parm.hwndUnderlay;
+    s.hWndUnderlay = UnderlayWindow(parm);
+#if !defined(KM_WB_V1) // the older record has no share rectangle
     s.shareRect = parm.rcShare;
+#endif
     return s;
 }
 
@@ -68,6 +75,15 @@ std::wstring DescribeStart(const KoBoardStartParm& p)
 {
     const auto w = [](const std::string& s) { return platform::Utf8ToWide(s); };
     // The key's presence is worth knowing; its value never reaches the log.
+#if defined(KM_WB_V1)
+    // The older line names no key at all.
+    return platform::FormatW(
+        L"KoWhiteBoard Startup, isInitiator: %d, isCommentable: %d, isExitable: %d, isSharable: %d, "
+        L"strRoomCode: %s, strServiceId: %s, screenNo: %d, version: %s, versionName: %s, nickname: %s",
+        p.isInitiator, p.isCommentable, p.isExitable, p.isSharable, w(p.strRoomCode).c_str(),
+        w(p.strServiceId).c_str(), p.screenNo, w(p.version).c_str(), w(p.versionName).c_str(),
+        w(p.nickname).c_str());
+#else
     const std::wstring key = p.strPadding.empty() ? L"" : L"*************";
     return platform::FormatW(
         L"KoWhiteBoard Startup, isInitiator: %d, isCommentable: %d, isExitable: %d,         isSharable: %d, "
@@ -77,6 +93,7 @@ std::wstring DescribeStart(const KoBoardStartParm& p)
         w(p.strServiceId).c_str(), key.c_str(), p.screenNo, w(p.version).c_str(), w(p.versionName).c_str(),
         w(p.nickname).c_str(), w(p.customerId).c_str(), w(p.deviceId).c_str(), p.deviceType, p.isPrivate, p.isV1,
         p.appenv);
+#endif
 }
 
 #if defined(KM_WB_V1)

@@ -121,6 +121,7 @@ void Startup::Start(const wchar_t* roomCode, const wchar_t* serviceId, const wch
         return;
     ConnectEvents();
     m_notify = std::move(notify);
+    m_stopRequested = false;
     const int initiator = GetFlag(L"IsInitiator");
     std::wstring code = roomCode ? roomCode : L"";
     if (code.empty())
@@ -136,9 +137,11 @@ void Startup::Start(const wchar_t* roomCode, const wchar_t* serviceId, const wch
     RegisterTypes();
     if (!m_worker) {
         m_worker = new KoWhiteBoardWorker(this);
-        connect(this, &Startup::SendToWoker, m_worker, &KoWhiteBoardWorker::doWork, Qt::QueuedConnection);
         connect(m_worker, &KoWhiteBoardWorker::SendToMain, this, &Startup::handleResult, Qt::QueuedConnection);
     }
+    // Made again each start: an exit notice of the older build drops it.
+    connect(this, &Startup::SendToWoker, m_worker, &KoWhiteBoardWorker::doWork,
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
     Q_EMIT SendToWoker(m_strRoomCode, m_strServiceId, m_strPadding);
     Util::Log::Info(L"KoWhiteBoard", L"Exit create\n");
 }
@@ -164,7 +167,17 @@ void Startup::Stop()
         m_mainControl->exit();
         // The host stopped the board: the session ends with its exit notice.
         handleExitNotify();
+        return;
     }
+    if (!m_notify || m_stopRequested)
+        return; // never started, or stopped already
+    // Stopped before the room was joined: the login must not go on to start
+    // a board the host has already been told is stopped.
+    Util::Log::Info(L"KoWhiteBoard", L"stop before the board started, the login ends here");
+    m_stopRequested = true;
+    StopLogin();
+    kowb::GuiLoop::RequestQuit();
+    handleExitNotify();
 }
 
 void Startup::ContinueSignal(const wchar_t* roomCode)
@@ -206,6 +219,8 @@ void Startup::slContinueSignal()
 void Startup::OnLoginFinished(int code, IXData* /*request*/, IXData* data)
 {
     Util::Log::Info(L"Startup::OnLoginFinished", L"code=%d", code);
+    if (LoginState() == kLoginStopped)
+        return;
     if (code == 0) {
         m_bLoggedOn = true;
         m_loginRetries = kLoginBudget;
@@ -290,6 +305,16 @@ void Startup::handleExitNotify()
 {
     Util::Log::Info(L"Startup::handleExitNotify", L"");
     Notify(BOARD_NOTIFY_EXIT);
+#if defined(KM_WB_V1)
+    // The older build lets go of everything at its exit notice: its own
+    // signals, the service's login results and a login still running. The
+    // worker is left to handleResult: its loop may still be on the stack.
+    disconnect(this, nullptr, nullptr, nullptr);
+    if (LoginState() != kLoginJoined)
+        StopLogin();
+    else
+        DisconnectEvents();
+#endif
 }
 
 void Startup::handleStartNotify()
@@ -300,6 +325,11 @@ void Startup::handleStartNotify()
 void KoWhiteBoardWorker::doWork(CString pszRoomCode, CString pszService, CString pszPadding)
 {
     Util::Log::Info(L"KoWhiteBoardWorker::doWork", L"enter");
+    if (m_owner->StopRequested()) {
+        Util::Log::Info(L"KoWhiteBoardWorker::doWork", L"stopped before the login, nothing to run");
+        Q_EMIT SendToMain();
+        return;
+    }
     ThreadPoolV4::SetExitLoop(0);
     kowb::GuiLoop::ResetQuit();
     if (!Util::Log::IsInited()) {

@@ -70,6 +70,10 @@ public:
     CString RoomCode() const { return m_strRoomCode; }
     CString PendingRoomCode() const { return m_strPendingRoomCode; }
     bool ContinueTimerActive() { return m_continueTimer.IsActive() != 0; }
+    // A stop came before the session's controller existed.
+    bool StopRequested() const { return m_stopRequested; }
+    // The worker is kept until its loop has returned.
+    bool HasWorker() const { return m_worker != nullptr; }
 
 Q_SIGNALS:
     void SendToWoker(CString pszRoomCode, CString pszService, CString pszPadding);
@@ -106,6 +110,7 @@ private:
     bool m_bLoggedOn = false;
     int m_loginRetries = kLoginBudget;
     bool m_retryQueued = false;
+    bool m_stopRequested = false;
     ThreadPoolV4::CTaskTimerHelper m_continueTimer;
     KoWhiteBoardWorker* m_worker = nullptr;
 };

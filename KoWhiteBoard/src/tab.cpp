@@ -109,7 +109,7 @@ void Tab::setTextEnabled(QWidget* child, bool enabled)
 void Tab::move2CurScreen()
 {
     QRect r;
-    const uint64_t underlay = reinterpret_cast<uint64_t>(Globals::GetStartParam().hwndUnderlay);
+    const uint64_t underlay = reinterpret_cast<uint64_t>(kowb::UnderlayWindow(Globals::GetStartParam()));
     if (underlay != 0) {
         QScreen* s = Globals::GetScreenByWindow(underlay);
         r = s ? s->availableGeometry() : QRect();

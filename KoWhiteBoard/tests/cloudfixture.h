@@ -75,7 +75,9 @@ protected:
         Util::HttpsRequest::DoInit();
         ASSERT_TRUE(Aux::Init::Reg2FS_PreLogin());
         KoBoardStartParm start;
+#if !defined(KM_WB_V1)
         start.isStartupByMultiSteps = false;
+#endif
         start.isInitiator = 1;
         Globals::SetStartParam(start);
     }

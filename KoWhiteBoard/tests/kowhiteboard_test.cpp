@@ -212,9 +212,31 @@ TEST_F(KoWhiteBoardTest, StopTwiceAndCallsBeforeAnyBoard)
     board.toast("peer", "", 10, 10, 100);
     EXPECT_TRUE(VisibleToasts().empty());
     EXPECT_EQ(board.getToastHandle(), 0);
+    // A stop before any board ends the session: one exit notice, then the
+    // process ends; no board comes up afterwards.
+    int endedWith = -1;
+    kowb::EndProcess() = [&](int code) { endedWith = code; };
+    const int delay = kowb::ProcessEndDelayMs();
+    kowb::ProcessEndDelayMs() = 20;
+    board.setNotify(&HostNotify);
+    HostNotices().clear();
     board.start(BaseStart());
     EXPECT_EQ(board.stop(KoBoardStopParm()), 0);
     EXPECT_EQ(board.stop(KoBoardStopParm()), 0);
+    ASSERT_EQ(HostNotices().size(), 1u);
+    EXPECT_EQ(HostNotices()[0].code, BOARD_NOTIFY_EXIT);
+    EXPECT_TRUE(Startup::Instance().StopRequested());
+    QElapsedTimer clock;
+    clock.start();
+    while (endedWith < 0 && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(endedWith, 0);
+    // The queued worker found the stop and ran no login.
+    EXPECT_FALSE(Startup::Instance().HasWorker());
+    EXPECT_TRUE(board.IsMainControlEmpty());
+    board.setNotify(nullptr);
+    kowb::EndProcess() = [](int) {};
+    kowb::ProcessEndDelayMs() = delay;
     board.updateNickName("新名字");
     EXPECT_EQ(Util::Path::GetCurrentUserNameUtf8(), "新名字");
 }

@@ -119,7 +119,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const WindowC
     };
 
     KoBoardStartParm& p = cl.parm;
+#if defined(KM_WB_V1)
+    p.strSaveFolder = value(1);
+#else
     p.strSavePath = value(1);
+#endif
     p.isTV = ReadAtoi(value(2));
     uint64_t room = 0;
     if (!ReadUInt64(value(3), room)) {
@@ -130,7 +134,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const WindowC
         cl.error = "value 3 names no live window";
         return cl;
     }
+#if defined(KM_WB_V1)
+    p.hMeetingWnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(room));
+#else
     p.hwndRoom = reinterpret_cast<HWND>(static_cast<uintptr_t>(room));
+#endif
     p.strRoomCode = value(4) == "no_room_code" ? std::string() : value(4);
     p.strServiceId = value(5);
     cl.keyPlaceholder = value(6) == kKeyPlaceholder;
@@ -141,21 +149,19 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const WindowC
     p.nickname = value(11);
     int32At(12, p.isAnnotate);
     int32At(13, p.screenNo);
-    p.bIsKochat = value(14) == "kochat";
+    p.bIsKochat = value(14) == "kochat" ? 1 : 0;
     p.strUserId = value(15) == "guid" ? std::string() : value(15);
     p.version = value(16);
     p.versionName = value(17);
-    p.strClientMutex = value(18);
 #if defined(KM_WB_V1)
+    p.strAppName = value(18);
     // Values 19 to 25 are the newer service's: never read here.
-    p.isPrivate = 0;
-    p.isV1 = 1;
     if (!ok)
         return cl;
-    p.hwndUnderlay = nullptr;
     cl.mode = StartMode::Board;
     return cl;
 #else
+    p.strClientMutex = value(18);
     int32At(19, p.isPrivate);
     int32At(20, p.isV1);
     int32At(21, p.deviceType);

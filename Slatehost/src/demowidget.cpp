@@ -494,8 +494,10 @@ KoBoardStartParm DemoWidget::formStartParm()
     KoBoardStartParm p;
     p.screenNo = m_secondScreen->isChecked() ? 1 : 0;
     p.isAnnotate = m_localAnnotate->isChecked() ? 1 : 0;
+#if !defined(KM_WB_V1) // the older record has neither
     p.isStartupByMultiSteps = m_multiSteps->isChecked();
     p.hwndUnderlay = getAnnotateWnd(field("txtAnnotateHwnd")->toPlainText().trimmed());
+#endif
     p.nickname = field("nickNameText")->toPlainText().toUtf8().toHex().toStdString();
     p.strRoomCode = Utf8(field("roomCodeText")->toPlainText());
     p.strServiceId = Utf8(field("serviceIdText")->toPlainText());
@@ -506,12 +508,16 @@ KoBoardStartParm DemoWidget::formStartParm()
     p.isExitable = FormInt(field("isExitableText"));
     p.strUserId = Utf8(field("user_id")->toPlainText());
     p.bIsKochat = FormInt(field("isChatAppStyle")) != 0;
+#if defined(KM_WB_V1)
+    p.strSaveFolder = "record/whiteboard";
+#else
     p.isPrivate = FormInt(field("isPrivate"));
     p.isV1 = FormInt(field("isBoardVerV1"));
     p.customerId = Utf8(field("customerId")->toPlainText());
     p.deviceId = Utf8(field("deviceId")->toPlainText());
     p.appenv = FormInt(field("appEnv"));
     p.strSavePath = "record/whiteboard";
+#endif
     return p;
 }
 

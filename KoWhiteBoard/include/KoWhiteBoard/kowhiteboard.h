@@ -14,6 +14,30 @@
 #define KOWHITEBOARD_API __attribute__((visibility("default")))
 
 // Texts are 8-bit (UTF-8 here) unless said otherwise.
+#if defined(KM_WB_V1)
+// The older build's start record: what the room hands over, in this order.
+struct KoBoardStartParm {
+    std::string strRoomCode;       // empty for "no_room_code"
+    std::string strServiceId;
+    std::string strPadding;        // board service key: never logged in clear
+    int32_t isInitiator = 0;
+    std::string strSaveFolder;     // folder of saved page pictures
+    int32_t isTV = 0;
+    int32_t isCommentable = 0;
+    int32_t isSharable = 0;
+    int32_t isExitable = 0;
+    int32_t isAnnotate = 0;        // 1 annotation over a shared screen, 0 whiteboard
+    int32_t reservedFlag = 1;      // the settings record's start flag
+    int32_t screenNo = 0;
+    std::string strUserId;         // empty: the machine's local GUID
+    std::string version;
+    std::string versionName;
+    std::string nickname;          // given as hex digits of its bytes; stored decoded
+    HWND hMeetingWnd = nullptr;    // meeting room window on the message bus
+    std::string strAppName;        // the meeting client's named mutex
+    int32_t bIsKochat = 0;
+};
+#else
 struct KoBoardStartParm {
     std::string strRoomCode;       // empty: an annotation that gets its room later
     std::string strServiceId;
@@ -45,6 +69,7 @@ struct KoBoardStartParm {
     int32_t appenv = 0;
     std::string strPrivateAddr;
 };
+#endif
 
 struct KoBoardStopParm {
     int32_t reserved = 0;

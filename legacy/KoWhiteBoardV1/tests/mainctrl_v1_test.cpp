@@ -3,6 +3,7 @@
 // reconnect names its code; a reconnect that worked asks for the room again.
 #include "globals.h"
 #include "mainctrl.h"
+#include "menubar.h"
 #include "sessionend.h"
 #include "startup.h"
 
@@ -10,13 +11,22 @@
 
 #include <Common/path.h>
 #include <platform/msgbus.h>
+#include <platform/sync.h>
+#include <platform/text.h>
 #include <Common/xdata/xdatavalue.h>
 #include <testsupport/temphome.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -111,7 +121,7 @@ TEST_F(MainCtrlV1, OnlyTheCanvasPlaceReachesTheRoom)
     KoBoardStartParm p;
     p.isInitiator = 1;
     p.isAnnotate = 1; // the newer build reports even the pop-ups of an annotation
-    p.hwndRoom = room;
+    p.hMeetingWnd = room;
     Globals::SetStartParam(p);
     WbSettings s;
     s.hWndMeeting = room;
@@ -136,4 +146,89 @@ TEST_F(MainCtrlV1, OnlyTheCanvasPlaceReachesTheRoom)
     EXPECT_EQ(codes.back(), WPARAM(slatehost::room::WB2MT_CANVAS_WND));
     ctrl.reset();
     DestroyWindow(room);
+}
+
+TEST_F(MainCtrlV1, AppraisalBlinksTheMarkAndTellsTheToolBarNothing)
+{
+    auto ctrl = Make();
+    const int showType = ctrl->toolbarShowType();
+    QSignalSpy updates(ctrl.get(), &CMainControl::updateWbUI);
+    ctrl->OnNetOverallAppraiseChange(NetAppraiseWeak);
+    EXPECT_TRUE(ctrl->netWarnBlink());
+    EXPECT_EQ(updates.count(), 1);
+    EXPECT_FALSE(ctrl->menuBar()->isDisConnect());
+    EXPECT_EQ(ctrl->toolbarShowType(), showType);
+    // The same value again is no change.
+    ctrl->OnNetOverallAppraiseChange(NetAppraiseWeak);
+    EXPECT_EQ(updates.count(), 1);
+    // Each tick of the 800 ms timer toggles the mark.
+    QElapsedTimer clock;
+    clock.start();
+    while (ctrl->netWarnBlink() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(ctrl->netWarnBlink());
+    while (!ctrl->netWarnBlink() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(ctrl->netWarnBlink());
+    // Offline is another change; smooth stops the blinking with the mark off.
+    ctrl->OnNetOverallAppraiseChange(NetAppraiseOffline);
+    EXPECT_EQ(updates.count(), 2);
+    ctrl->OnNetOverallAppraiseChange(NetAppraiseSmooth);
+    EXPECT_FALSE(ctrl->netWarnBlink());
+    EXPECT_EQ(updates.count(), 3);
+    EXPECT_FALSE(ctrl->menuBar()->isDisConnect());
+    EXPECT_EQ(ctrl->toolbarShowType(), showType);
+}
+
+TEST(StartupV1, ExitNoticeLetsGoOfSignalsAndStopsAPendingLogin)
+{
+    Startup s;
+    s.SetIsInitiator(1); // a joining participant would wait for the starter first
+    int notices = 0;
+    s.Start(L"123456789", L"board-1", L"", [&](OnBoardNotifyParm& p) {
+        if (p.code == BOARD_NOTIFY_EXIT)
+            ++notices;
+    });
+    // The worker's loop is not run here.
+    QCoreApplication::removePostedEvents(&s, QEvent::MetaCall);
+    int updates = 0;
+    QObject::connect(&s, &Startup::UpdateUI, [&] { ++updates; });
+    s.Update(0, 0, L"u", L"n");
+    ASSERT_EQ(updates, 1); // the connection works before the notice
+    s.handleExitNotify();
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(s.LoginState(), CLoginDelegate::kLoginStopped);
+    s.Update(0, 0, L"u", L"n");
+    EXPECT_EQ(updates, 1);
+}
+
+TEST_F(MainCtrlV1, ClientMutexGoneEndsTheSession)
+{
+    const std::wstring name = L"KmTestClientV1" + std::to_wstring(::getpid());
+    const struct {
+        const char* what;
+        bool named;
+        bool held;
+        bool ends;
+    } cases[] = {
+        {"client running", true, true, false},
+        {"client gone", true, false, true},
+        {"no name: no watch", false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        exits.clear();
+        HANDLE held = c.held ? CreateMutexW(nullptr, FALSE, name.c_str()) : nullptr;
+        ASSERT_EQ(held != nullptr, c.held);
+        KoBoardStartParm p;
+        p.isInitiator = 0; // a viewer only leaves the room
+        p.strAppName = c.named ? platform::WideToUtf8(name) : std::string();
+        Globals::SetStartParam(p);
+        Startup::Instance().SetIsInitiator(0);
+        auto ctrl = Make();
+        ctrl->commonTimer();
+        EXPECT_EQ(exits, c.ends ? std::vector<int>{0} : std::vector<int>{});
+        if (held)
+            CloseHandle(held);
+    }
 }

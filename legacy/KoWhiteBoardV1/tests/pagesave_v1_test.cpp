@@ -41,7 +41,7 @@ protected:
         });
         ASSERT_NE(m_room, nullptr);
         KoBoardStartParm start;
-        start.strSavePath = m_dir.path() + "/saved";
+        start.strSaveFolder = m_dir.path() + "/saved";
         Globals::SetStartParam(start);
         Globals::SetBoardTypeName(QStringLiteral("白板"));
         WbSettings s;

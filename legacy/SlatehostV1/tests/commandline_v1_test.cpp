@@ -37,10 +37,10 @@ TEST(CommandLineV1, EighteenValuesReadTheRestIgnored)
     const CommandLine cl = Parse(RoomLine());
     ASSERT_EQ(cl.mode, StartMode::Board) << cl.error;
     const KoBoardStartParm& p = cl.parm;
-    EXPECT_EQ(p.strSavePath, "record/whiteboard");
+    EXPECT_EQ(p.strSaveFolder, "record/whiteboard");
     EXPECT_EQ(p.isTV, 1);
     // Value 3 is the whole 64-bit bus handle (its owner's pid in the high half).
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(p.hwndRoom), kLiveRoom);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p.hMeetingWnd), kLiveRoom);
     EXPECT_EQ(p.strRoomCode, "") << "no_room_code becomes empty";
     EXPECT_EQ(p.strServiceId, "svc-1");
     EXPECT_TRUE(cl.keyPlaceholder);
@@ -52,18 +52,13 @@ TEST(CommandLineV1, EighteenValuesReadTheRestIgnored)
     EXPECT_EQ(p.nickname, "706331");
     EXPECT_EQ(p.isAnnotate, 0);
     EXPECT_EQ(p.screenNo, 1);
-    EXPECT_TRUE(p.bIsKochat);
+    EXPECT_EQ(p.bIsKochat, 1);
     EXPECT_EQ(p.strUserId, "") << "guid becomes empty";
     EXPECT_EQ(p.version, "5.2.1");
     EXPECT_EQ(p.versionName, "5021");
-    EXPECT_EQ(p.strClientMutex, "KoMeeting");
-    // Values 19 to 25 are the newer service's.
-    EXPECT_EQ(p.isPrivate, 0);
-    EXPECT_EQ(p.deviceType, 0);
-    EXPECT_EQ(p.deviceId, "");
-    EXPECT_EQ(p.customerId, "");
-    EXPECT_EQ(p.appenv, 0);
-    EXPECT_EQ(p.hwndUnderlay, nullptr);
+    EXPECT_EQ(p.strAppName, "KoMeeting");
+    // The flag no value sets keeps its 1.
+    EXPECT_EQ(p.reservedFlag, 1);
     EXPECT_FALSE(cl.hasPrivateAddr);
     EXPECT_FALSE(cl.hasCdnAddr);
 }
@@ -106,8 +101,8 @@ TEST(CommandLineV1, ShortLineReadsMissingValuesAsEmpty)
     EXPECT_EQ(cl.parm.nickname, "");
     EXPECT_EQ(cl.parm.isAnnotate, 0);
     EXPECT_EQ(cl.parm.screenNo, 0);
-    EXPECT_FALSE(cl.parm.bIsKochat);
-    EXPECT_EQ(cl.parm.strClientMutex, "");
+    EXPECT_EQ(cl.parm.bIsKochat, 0);
+    EXPECT_EQ(cl.parm.strAppName, "");
 }
 
 TEST(CommandLineV1, KeyPlaceIsLeftOutOfTheLog)
