@@ -700,9 +700,11 @@ void SignalHub::onInfoUpdate(const ConnPtr& conn, const Json::Value& body)
     }
     sendToOthers(conn, gid, "info_update_bc", broadcast);
     // The start and end of a whiteboard share reach the sharer as well: its
-    // room starts and ends the board from them like everybody else's; and a
-    // new nickname reaches its sender: clients take names from the broadcast.
-    if (event == "030701" || event == "030700" || event == "030100")
+    // room starts and ends the board from them like everybody else's; so
+    // does the start of a screen or window share: the sharer keeps itself as
+    // the share's owner from it and tells the end later. A new nickname
+    // reaches its sender: clients take names from the broadcast.
+    if (event == "030701" || event == "030700" || event == "030501" || event == "030601" || event == "030100")
         send(conn, "info_update_bc", broadcast);
 }
 
