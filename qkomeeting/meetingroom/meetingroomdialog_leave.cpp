@@ -124,11 +124,11 @@ bool MeetingRoomDialog::ReturnToMainMeeting()
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
     const int camera = me && me->IsOpenCamera() ? 2 : 1;
     const int mic = me && me->IsOpenMic() ? 2 : 1;
+    signal.SetReturnMainMeeting(true);
     CGlobalSubtitleData::bCheckLangChange = true;
     const bool sent = signal.ReturnMasterPlace(mainId.toStdString(), mainGlobalId.toStdString(),
                                                roomName.toStdString(), mic, camera);
-    // The hub keeps no discussion-group records yet, so there is none to
-    // clear; the returned-to-main flag of the signalling helper has no setter.
+    // The hub keeps no discussion-group records yet, so there is none to clear.
     if (ui->toolbarWidget)
         ui->toolbarWidget->HideAllTips();
     if (m_pChatWidget)

@@ -15,6 +15,7 @@
 #include "qdlgmessagebox.h"
 #include "qglobaldata.h"
 #include "qtvideohelper.h"
+#include "velmoraappmanager.h"
 #include "quality/recordfloatbar.h"
 #include "toast.h"
 #include "videoctrl.h"
@@ -600,12 +601,43 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
     HideSideWnd(true);
     emit hub->sigShowMainWidget(reason, m_qstrExitMsg);
     QDlgMessageBox::GetInstance(this, true)->hide();
+    SaveAudioDevicesInUse();
     // The figures of this meeting are not the next one's.
     hub->m_stNetStats = stNetStats{};
     hub->m_mapRemoteStats.clear();
     CKoAssistantHelper::GetInstance().Disconnect();
     CKoAssistantHelper::GetInstance().ResetWhenExitMeeting();
+    if (CGlobal::Instance().IsOpenAutoDownloadUpgrade()) {
+        qInfo() << "IsOpenAutoDownloadUpgrade:" << true;
+        // The manager outlives the room, which is destroyed before this fires.
+        if (VelmoraAppManager* app = hub->m_pAppManager)
+            QTimer::singleShot(1000, app, [app] { app->CheckUpdate(); });
+    }
     emit hub->sigCanNotJoinMeeting();
+}
+
+// The devices of this meeting are the next one's: "系统默认" is stored as
+// the device it stands for now.
+void MeetingRoomDialog::SaveAudioDevicesInUse()
+{
+    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+    CGlobal& g = CGlobal::Instance();
+    const QString followDefault = QStringLiteral("系统默认");
+    const auto resolve = [&](bool followsDefault, const std::string& id, const std::string& name,
+                             const char* defaultId) {
+        if (followsDefault || QString::fromStdString(name) == followDefault)
+            return QString::fromUtf8(defaultId ? defaultId : "");
+        return QString::fromStdString(id);
+    };
+    // An empty id means no device was taken: the stored choice stays.
+    const QString mic =
+        resolve(rtc.IsDefaultMic(), rtc.GetCurMicDevID(), rtc.GetCurMicDevName(), rtc.GetDefaultMicID());
+    if (!mic.isEmpty())
+        g.SetAudioRealInputID(mic);
+    const QString speaker = resolve(rtc.IsDefaultSpeaker(), rtc.GetCurSpeakerID(), rtc.GetCurSpeakerName(),
+                                    rtc.GetDefaultSpeakerID());
+    if (!speaker.isEmpty())
+        g.SetAudioRealOutputID(speaker);
 }
 
 // A recording that shows its bar ends with the meeting.

@@ -4,14 +4,17 @@
 #include "meetingroomdialog_form.h"
 
 #include "dlgaisummary.h"
+#include "extendscreenmanager.h"
 #include "meetingroomsidewnd.h"
 
 #include "qglobaldata.h"
 #include "qglobalfunc.h"
 
+#include <komeetingdll/cglobal.h>
 #include <komeetingdll/globalsubtitledata.h>
 #include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/sdksignal.h>
+#include <komeetingdll/sharemanager.h>
 
 #include <QBoxLayout>
 #include <QDebug>
@@ -56,8 +59,14 @@ void MeetingRoomDialog::InitSideWidgets()
         }
         if (!open)
             return;
-        // No extended dual-screen mode exists yet: an own share always floats it.
-        if (m_bFullScreen || IsMaximizedState() || hub->IsMySelfShare())
+        // A share covers the room unless the second display takes it.
+        const bool whiteboard = ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_WHITEBOARD) ||
+                                CGlobal::Instance().IsOtherShareBoard();
+        ExtendScreenManager* screens = ExtendScreenManager::GetInstance();
+        const bool dualExtended =
+            screens->IsDualScreenMode() && screens->GetDisplayMode() == ExtendScreenManager::DisplayMode_Extend;
+        const bool shareCovers = (hub->IsMySelfShare() || whiteboard) && !dualExtended;
+        if (m_bFullScreen || IsMaximizedState() || shareCovers)
             emit hub->sigShowDlgAISummary();
         else
             ShowSideWnd();

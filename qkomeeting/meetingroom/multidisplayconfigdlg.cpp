@@ -1,13 +1,13 @@
 #include "multidisplayconfigdlg.h"
 
+#include "extendscreenmanager.h"
 #include "loginwidgets.h"
 #include "qglobaldata.h"
 #include "qglobalfunc.h"
+#include "qtvideohelper.h"
 #include "roomcontrolsresources.h"
 #include "roomformhelpers.h"
 #include "common/utility.h"
-
-#include <platform/display.h>
 
 #include <QDebug>
 #include <QFrame>
@@ -63,15 +63,10 @@ MultiDisplayConfigDlg::~MultiDisplayConfigDlg()
     m_pLoading->deleteLater(); // a child: it goes with the dialog at the latest
 }
 
+// The display manager keeps the mode; the dialog only asks it.
 int MultiDisplayConfigDlg::GetDisplayMode()
 {
-    UINT32 paths = 0, modes = 0;
-    DISPLAYCONFIG_TOPOLOGY_ID topology = DISPLAYCONFIG_TOPOLOGY_INTERNAL;
-    if (QueryDisplayConfig(QDC_DATABASE_CURRENT, &paths, nullptr, &modes, nullptr, &topology) != 0)
-        return 0;
-    if (topology == DISPLAYCONFIG_TOPOLOGY_CLONE)
-        return 1;
-    return topology == DISPLAYCONFIG_TOPOLOGY_EXTEND ? 2 : 0;
+    return ExtendScreenManager::GetInstance()->GetDisplayMode();
 }
 
 void MultiDisplayConfigDlg::CheckModeButton(int mode)
@@ -95,10 +90,9 @@ void MultiDisplayConfigDlg::ChangeMode(int mode, const char* logLine)
         return;
     qDebug() << logLine;
     SetBusy(true);
-    const UINT32 topology = mode == 1 ? SDC_TOPOLOGY_CLONE : SDC_TOPOLOGY_EXTEND;
-    const LONG result = SetDisplayConfig(0, nullptr, 0, nullptr, SDC_APPLY | topology);
-    if (result != 0)
-        qDebug() << "[APP]MultiDisplayConfigDlg: the display mode was not changed, error" << result;
+    const auto wanted = mode == 1 ? ExtendScreenManager::DisplayMode_Clone : ExtendScreenManager::DisplayMode_Extend;
+    if (!ExtendScreenManager::GetInstance()->SetSecondaryDisplayMode(wanted))
+        qDebug() << "[APP]MultiDisplayConfigDlg: the display mode was not changed";
     raise();
     QTimer::singleShot(kBusyMs, this, &MultiDisplayConfigDlg::UpdateState);
 }
@@ -116,8 +110,10 @@ void MultiDisplayConfigDlg::on_radioButton_2_clicked()
 void MultiDisplayConfigDlg::on_pbSwitchMasterandslave_clicked()
 {
     SetBusy(true);
-    // The room and the second-display window move on this signal.
+    // The manager moves the room and the second-display window.
+    ExtendScreenManager::GetInstance()->UserSwitchPrimaryAndExtendScreen(true, true);
     emit QGlobalData::Instance()->sigSwitchPrimaryAndSecondScreen();
+    QtVideoHelper::ChangePrimaryScreen(true);
     raise();
     QTimer::singleShot(kBusyMs, this, &MultiDisplayConfigDlg::UpdateState);
 }

@@ -468,6 +468,11 @@ void ExtendScreenManager::PlayFrame(CVideoCtrl* ctrl, std::string userId, int st
         m_pExtendScreenDlg->PlayFrame(std::move(userId), streamType, frame);
 }
 
+bool ExtendScreenManager::TakesFramesOf(const CVideoCtrl* ctrl) const
+{
+    return IsDualScreenMode() && m_iDisplayMode.load() == DisplayMode_Extend && IsExtendPerson(ctrl);
+}
+
 bool ExtendScreenManager::IsDualLayoutActive() { return IsDualScreenMode() && GetDisplayMode() == DisplayMode_Extend; }
 
 bool ExtendScreenManager::ShareSwitchPrimaryAndExtendScreen(int iShareType, int iSelIdx, bool bDoSwitch)

@@ -153,6 +153,10 @@ public:
     // On the engine's render thread: the frame goes to the second screen
     // while it shows and the control is the one it shows.
     void PlayFrame(CVideoCtrl* ctrl, std::string userId, int streamType, void* frame);
+    // Whether the frames of `ctrl` go to the second screen too (dual mode
+    // over an extended desktop, `ctrl` its person). Safe on render threads:
+    // it never asks the displays.
+    bool TakesFramesOf(const CVideoCtrl* ctrl) const;
 
     // Placement of the room and the second-screen window.
     bool ShareSwitchPrimaryAndExtendScreen(int iShareType, int iSelIdx, bool bDoSwitch);
@@ -190,7 +194,8 @@ private:
 
     CExtendScreenDlg* m_pExtendScreenDlg = nullptr;
     ScreenRects m_rects;
-    mutable int m_iDisplayMode = DisplayMode_Unknown;
-    bool m_bUserSetDualMode = false;
+    // Read by the render threads' frame gate.
+    mutable std::atomic<int> m_iDisplayMode{DisplayMode_Unknown};
+    std::atomic<bool> m_bUserSetDualMode{false};
     bool m_bMeetingRoomOnPrimary = true;
 };

@@ -237,6 +237,22 @@ bool QtVideoHelper::SetPersonPreview(const std::string& userId, bool preview)
     return true;
 }
 
+// Like the other marks, the second screen is told only while it shows;
+// showing it hands over its person's marks.
+void QtVideoHelper::SetExtendMute(bool micOn)
+{
+    ExtendScreenManager* second = SecondScreen();
+    if (void* ext = ScreenModExt(); ext && second && second->IsExtendWndVisible())
+        KOScreenExt_SetMute(ext, micOn ? 0 : 1);
+}
+
+void QtVideoHelper::SetExtendPreview(bool preview)
+{
+    ExtendScreenManager* second = SecondScreen();
+    if (void* ext = ScreenModExt(); ext && second && second->IsExtendWndVisible())
+        KOScreenExt_Preview(ext, preview);
+}
+
 bool QtVideoHelper::UpdateNetWeak(const std::string& userId, bool netWeak, int netLevel)
 {
     KOScreen_UpdateNetWeak(ScreenMod(), userId.c_str(), netWeak, netLevel);

@@ -39,6 +39,9 @@ public:
     static bool HasPendingMute(const std::string& userId);
     static bool SetHasMic(const std::string& userId, bool hasMic);
     static bool SetPersonPreview(const std::string& userId, bool preview);
+    // The second screen's marks of its person.
+    static void SetExtendMute(bool micOn);
+    static void SetExtendPreview(bool preview);
     static bool UpdateNetWeak(const std::string& userId, bool netWeak, int netLevel);
     static bool onFocusLocalByUserID(const std::string& userId, bool lock);
     static bool OnAllLookByUserID(const std::string& userId, bool allLook);

@@ -3,6 +3,7 @@
 #include "videoctrl.h"
 
 #include "qglobaldata.h"
+#include "extendscreenmanager.h"
 #include "qtvideohelper.h"
 
 #include <komeetingdll/cglobal.h>
@@ -252,6 +253,9 @@ void CVideoCtrl::SetOpenCamera(bool open)
     }
     m_target->cameraOn.store(open);
     QtVideoHelper::SetPersonPreview(m_strUserId, open);
+    ExtendScreenManager* second = ExtendScreenManager::IfExists();
+    if (second && second->IsDualScreenMode() && second->IsExtendPerson(this))
+        QtVideoHelper::SetExtendPreview(open);
 }
 
 bool CVideoCtrl::SetHasMic(bool has)
@@ -277,6 +281,9 @@ void CVideoCtrl::SetOpenMic(bool on)
             rtc.StopLocalAudio();
     }
     QtVideoHelper::SetPersonMute(m_strUserId, !m_bMicOpen);
+    ExtendScreenManager* second = ExtendScreenManager::IfExists();
+    if (second && second->IsExtendPerson(this))
+        QtVideoHelper::SetExtendMute(m_bMicOpen);
 }
 
 bool CVideoCtrl::SetNetWeak(int netLevel, bool netWeak)
@@ -361,11 +368,12 @@ void CVideoCtrl::Reset()
 
 void CVideoCtrl::OnRenderVideoFrame(TagKoCloudRTCStreamType type, KoCloudRTCVideoFrame* frame)
 {
-    DeliverFrame(m_target, m_strUserId, type, frame);
+    ExtendScreenManager* second = ExtendScreenManager::IfExists();
+    DeliverFrame(m_target, m_strUserId, type, frame, second && second->TakesFramesOf(this) ? this : nullptr);
 }
 
 void CVideoCtrl::DeliverFrame(const std::shared_ptr<VideoFrameTarget>& target, const std::string& userId,
-                              TagKoCloudRTCStreamType type, KoCloudRTCVideoFrame* frame)
+                              TagKoCloudRTCStreamType type, KoCloudRTCVideoFrame* frame, CVideoCtrl* toSecondScreen)
 {
     const int before = target->frameCount.fetch_add(1);
     if (FrameCountIsLogged(before))
@@ -380,18 +388,25 @@ void CVideoCtrl::DeliverFrame(const std::shared_ptr<VideoFrameTarget>& target, c
     }
     // The person map and the module handle are held for the call, so the
     // module is never released under a frame.
-    QMutexLocker lock(&CGlobal::Instance().m_mutexScreenMod);
-    void* person = QtVideoHelper::FindPersonHandleByUserID(userId);
-    if (!person) {
-        if (FrameCountIsLogged(before))
-            qDebug() << "QtVideoHelper::s_mapPlay.end() 1 return userID:" << userId.c_str() << ",stream_type:" << type;
-        return;
+    {
+        QMutexLocker lock(&CGlobal::Instance().m_mutexScreenMod);
+        void* person = QtVideoHelper::FindPersonHandleByUserID(userId);
+        if (!person) {
+            // No tile here does not keep the frame from the second screen.
+            if (FrameCountIsLogged(before))
+                qDebug() << "QtVideoHelper::s_mapPlay.end() 1 return userID:" << userId.c_str()
+                         << ",stream_type:" << type;
+        } else if (KOScreen_PlayFrame(CGlobal::Instance().m_hScreenMod, person,
+                                      reinterpret_cast<KoCloudRTCVideoFrameQT*>(frame)) == 1) {
+            target->framesShown.fetch_add(1);
+        } else if (FrameCountIsLogged(before)) {
+            qDebug() << "[APP]KOScreen_PlayFrame refused userID:" << userId.c_str() << ",stream_type:" << type;
+        }
     }
-    if (KOScreen_PlayFrame(CGlobal::Instance().m_hScreenMod, person,
-                           reinterpret_cast<KoCloudRTCVideoFrameQT*>(frame)) == 1)
-        target->framesShown.fetch_add(1);
-    else if (FrameCountIsLogged(before))
-        qDebug() << "[APP]KOScreen_PlayFrame refused userID:" << userId.c_str() << ",stream_type:" << type;
+    if (toSecondScreen) {
+        if (ExtendScreenManager* second = ExtendScreenManager::IfExists())
+            second->PlayFrame(toSecondScreen, userId, type, frame);
+    }
 }
 
 CRTCRenderCallback* CRTCRenderCallback::GetInstance()
@@ -406,18 +421,23 @@ void CRTCRenderCallback::OnRenderVideoFrame(const char* userId, TagKoCloudRTCStr
     QGlobalData* hub = QGlobalData::Instance();
     std::string id = userId ? userId : "";
     std::shared_ptr<VideoFrameTarget> target;
+    CVideoCtrl* toSecondScreen = nullptr;
     std::string key;
     {
         QMutexLocker lock(&hub->m_mutexUserVideo);
         if (id.empty() && hub->GetMyVideoCtrl())
             id = hub->GetMyVideoCtrl()->m_strUserId;
         key = type == KoStream_Sub ? kShareScreenPrefix + id : id;
-        if (CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID(key))
+        if (CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID(key)) {
             target = ctrl->FrameTarget();
+            ExtendScreenManager* second = ExtendScreenManager::IfExists();
+            if (second && second->TakesFramesOf(ctrl))
+                toSecondScreen = ctrl;
+        }
     }
     if (!target) {
         qDebug() << "OnRenderVideoFrame nullptr == pVideoCtrl, userID:" << id.c_str() << ", stream_type:" << type;
         return;
     }
-    CVideoCtrl::DeliverFrame(target, key, type, frame);
+    CVideoCtrl::DeliverFrame(target, key, type, frame, toSecondScreen);
 }

@@ -124,8 +124,10 @@ public:
     // ---- frame road (render threads) --------------------------------------
     void OnRenderVideoFrame(TagKoCloudRTCStreamType type, KoCloudRTCVideoFrame* frame);
     // Delivers into a target whose control may already be gone.
+    // `toSecondScreen` is decided while the control is known to live.
     static void DeliverFrame(const std::shared_ptr<VideoFrameTarget>& target, const std::string& userId,
-                             TagKoCloudRTCStreamType type, KoCloudRTCVideoFrame* frame);
+                             TagKoCloudRTCStreamType type, KoCloudRTCVideoFrame* frame,
+                             CVideoCtrl* toSecondScreen = nullptr);
     std::shared_ptr<VideoFrameTarget> FrameTarget() const { return m_target; }
     int FrameCount() const { return m_target->frameCount.load(); }
     long long FramesShown() const { return m_target->framesShown.load(); }

@@ -288,6 +288,9 @@ public:
     std::string GetGroupId() const { return m_strGroupId; }
     std::string GetGroupUid() const { return m_strGroupUserId; }
     bool IsInGroupDiscussion() const { return m_bInGroupDiscussion; }
+    // Set by the room before it asks to return; cleared by every join request.
+    void SetReturnMainMeeting(bool on) { m_bReturnMainMeeting = on; }
+    bool IsReturnMainMeeting() const { return m_bReturnMainMeeting; }
 
     // ---- signalling user information ----------------------------------------
     void GetSignalUserInfo();

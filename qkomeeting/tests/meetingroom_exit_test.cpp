@@ -1,0 +1,166 @@
+// Leaving a meeting keeps what the next one needs: the audio devices in
+// use, the upgrade check the user asked for, and the return-to-main mark.
+#include "roompeoplefixture.h"
+
+#include "velmoraappmanager.h"
+
+#include <komeetingdll/kortchelper.h>
+#include <komeetingdll/kosignalhelper.h>
+
+#include <testsupport/temphome.h>
+
+#include <QSignalSpy>
+#include <QStringList>
+
+#include <mutex>
+
+namespace {
+
+const char* const kDefault = "系统默认";
+
+class RoomExitTest : public RoomFocusTest {
+protected:
+    void SetUp() override
+    {
+        const std::string table = home.file("devices.json");
+        km::test::writeFile(table, R"({"cameras":[{"name":"Cam","id":"cam-1","caps":[[640,480,30]]}],)"
+                                   R"("mics":[{"name":"Mic","id":"mic-1"},{"name":"Headset","id":"mic-2"}],)"
+                                   R"("speakers":[{"name":"Spk","id":"spk-1"},{"name":"Phones","id":"spk-2"}],)"
+                                   R"("defaultMic":"mic-1","defaultSpeaker":"spk-1"})");
+        setenv("KORTC_DEVICE_TABLE", table.c_str(), 1);
+        RoomFocusTest::SetUp();
+        room->SetRtcExitTimeoutForTesting(10);
+        CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+        // The lists as the application manager builds them: the default first.
+        rtc.m_vecMicDevices = {{kDefault, "mic-1", 0, 0, {}}, {"Mic", "mic-1", 1, 1, {}}, {"Headset", "mic-2", 2, 2, {}}};
+        rtc.m_vecSpeakerDevices = {
+            {kDefault, "spk-1", 0, 0, {}}, {"Spk", "spk-1", 1, 1, {}}, {"Phones", "spk-2", 2, 2, {}}};
+        CGlobal::Instance().SetAudioRealInputID(QStringLiteral("stored-mic"));
+        CGlobal::Instance().SetAudioRealOutputID(QStringLiteral("stored-spk"));
+    }
+    void TearDown() override
+    {
+        CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+        rtc.m_vecMicDevices.clear();
+        rtc.m_vecSpeakerDevices.clear();
+        rtc.ResetCurMic();
+        rtc.ResetCurSpeaker();
+        CGlobal::Instance().SetOpenAutoDownloadUpgrade(false);
+        RoomFocusTest::TearDown();
+        unsetenv("KORTC_DEVICE_TABLE");
+    }
+    bool LeaveAndWait()
+    {
+        QSignalSpy exits(hub, &QGlobalData::sigExitMeetingRoom);
+        room->on_ExitMeeting(65561);
+        return SpinUntil([&] { return exits.size() == 1; }, 3000);
+    }
+};
+
+struct DeviceCase {
+    const char* what;
+    int micIndex; // -1: no device taken
+    int speakerIndex;
+    const char* storedMic;
+    const char* storedSpeaker;
+};
+
+class RoomExitDevicesTest : public RoomExitTest, public ::testing::WithParamInterface<DeviceCase> {};
+
+TEST_P(RoomExitDevicesTest, TheDevicesInUseAreStoredForTheNextMeeting)
+{
+    const DeviceCase& c = GetParam();
+    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+    if (c.micIndex >= 0)
+        rtc.RTCReStartMicIfNeeded(c.micIndex, true);
+    else
+        rtc.ResetCurMic();
+    if (c.speakerIndex >= 0)
+        rtc.ReStartSpeakerIfNeeded(c.speakerIndex, true);
+    else
+        rtc.ResetCurSpeaker();
+    ASSERT_TRUE(LeaveAndWait());
+    EXPECT_EQ(CGlobal::Instance().GetAudioRealInputID(), QString::fromUtf8(c.storedMic));
+    EXPECT_EQ(CGlobal::Instance().GetAudioRealOutputID(), QString::fromUtf8(c.storedSpeaker));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RoomExitDevicesTest,
+    ::testing::Values(DeviceCase{"the default followed is stored as the device it stands for", 0, 0, "mic-1", "spk-1"},
+                      DeviceCase{"a device chosen by name", 2, 2, "mic-2", "spk-2"},
+                      DeviceCase{"the default device chosen by name", 1, 2, "mic-1", "spk-2"},
+                      DeviceCase{"nothing taken keeps the stored choice", -1, -1, "stored-mic", "stored-spk"}),
+    [](const ::testing::TestParamInfo<DeviceCase>& info) { return "case" + std::to_string(info.index); });
+
+// The log lines of the process while a test runs.
+class LogCatcher {
+public:
+    LogCatcher()
+    {
+        s_self = this;
+        m_previous = qInstallMessageHandler(&LogCatcher::Handle);
+    }
+    ~LogCatcher()
+    {
+        qInstallMessageHandler(m_previous);
+        s_self = nullptr;
+    }
+    int Count(const QString& start) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        int n = 0;
+        for (const QString& line : m_lines)
+            n += line.startsWith(start);
+        return n;
+    }
+
+private:
+    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (LogCatcher* self = s_self) {
+            std::lock_guard<std::mutex> lock(self->m_mutex);
+            self->m_lines << text;
+        }
+        Q_UNUSED(type);
+        Q_UNUSED(context);
+    }
+    static LogCatcher* s_self;
+    QtMessageHandler m_previous = nullptr;
+    mutable std::mutex m_mutex;
+    QStringList m_lines;
+};
+LogCatcher* LogCatcher::s_self = nullptr;
+
+TEST_F(RoomExitTest, TheUpgradeCheckFollowsLeavingOnlyWhenTheUserAskedForIt)
+{
+    VelmoraAppManager app;
+    hub->m_pAppManager = &app;
+    for (const bool automatic : {false, true}) {
+        SCOPED_TRACE(automatic);
+        CGlobal::Instance().SetOpenAutoDownloadUpgrade(automatic);
+        room = std::make_unique<MeetingRoomDialog>();
+        room->SetRtcExitTimeoutForTesting(10);
+        room->show();
+        LogCatcher log;
+        ASSERT_TRUE(LeaveAndWait());
+        EXPECT_EQ(log.Count(QStringLiteral("IsOpenAutoDownloadUpgrade:")), automatic ? 1 : 0);
+        // Not before its second, then once.
+        EXPECT_EQ(log.Count(QStringLiteral("CheckUpdate qstrVerCode:")), 0);
+        SpinUntil([] { return false; }, 1300);
+        EXPECT_EQ(log.Count(QStringLiteral("CheckUpdate qstrVerCode:")), automatic ? 1 : 0);
+    }
+    room.reset();
+    hub->m_pAppManager = nullptr;
+}
+
+TEST_F(RoomExitTest, ReturningToTheMainMeetingMarksTheReturnUntilTheNextJoin)
+{
+    CKoSignalHelper& helper = CKoSignalHelper::GetInstance();
+    helper.SetReturnMainMeeting(false);
+    room->ReturnToMainMeeting();
+    EXPECT_TRUE(helper.IsReturnMainMeeting());
+    helper.JoinDiscussGroup("g-1", "gg-1", "Room", 1, 1);
+    EXPECT_FALSE(helper.IsReturnMainMeeting()) << "a group join clears the mark";
+}
+
+} // namespace

@@ -1,0 +1,197 @@
+// The second screen over a desktop extended across two monitors, through the
+// real screen module: the frames of the person it shows reach its window from
+// the engine's render thread, and that person's microphone mark changes what
+// it draws; anyone else's leaves it alone.
+#include "extendscreendlg.h"
+#include "extendscreenmanager.h"
+#include "multidisplayconfigdlg.h"
+#include "qglobaldata.h"
+#include "testenv.h"
+#include "videoctrl.h"
+
+#include <KOScreenMod2/koscreentypes.h>
+#include <testsupport/temphome.h>
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Picture {
+    explicit Picture(uint32_t w = 32, uint32_t h = 18)
+        : bytes(w * h + 2 * ((w + 1) / 2) * ((h + 1) / 2), char(0x60))
+    {
+        frame.videoFormat = KoPixel_I420;
+        frame.data = bytes.data();
+        frame.length = static_cast<uint32_t>(bytes.size());
+        frame.width = w;
+        frame.height = h;
+    }
+    std::vector<char> bytes;
+    KoCloudRTCVideoFrame frame{};
+};
+
+class SecondScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const char* why = std::getenv("KM_TWO_SCREENS_UNAVAILABLE"))
+            GTEST_SKIP() << why;
+        ASSERT_EQ(QGuiApplication::screens().size(), 2) << "the runner's server has two monitors";
+        hub = QGlobalData::Instance();
+        manager = ExtendScreenManager::GetInstance();
+        manager->Reset();
+        ASSERT_EQ(manager->GetDisplayMode(), ExtendScreenManager::DisplayMode_Extend);
+        window = manager->GetExtendScreenDlg();
+        ASSERT_NE(window, nullptr);
+        // The screen module's own window inside ours.
+        for (QDialog* d : window->findChildren<QDialog*>())
+            if (QLatin1String(d->metaObject()->className()) == QLatin1String("QDlgExtScreen"))
+                module = d;
+        ASSERT_NE(module, nullptr);
+        shown = Remote("far-1", QStringLiteral("Far"));
+        other = Remote("near-2", QStringLiteral("Near"));
+        manager->SetUserDualMode(true);
+        window->resize(480, 270);
+        window->show();
+        ASSERT_TRUE(SpinUntil([&] { return window->IsShownForFrames(); }, 3000));
+        manager->SetHostPerson(shown);
+    }
+    void TearDown() override
+    {
+        if (!manager)
+            return;
+        window->hide();
+        manager->Reset();
+        manager->SetUserDualMode(false);
+        hub->DeleteAllVideoCtrls();
+    }
+    CVideoCtrl* Remote(const std::string& id, const QString& name)
+    {
+        auto* ctrl = new CVideoCtrl();
+        ctrl->SetUserId(id);
+        ctrl->SetName(name);
+        ctrl->SetOpenCamera(true);
+        ctrl->SetOpenMic(true);
+        hub->InsertVideoCtrl(id, ctrl);
+        return ctrl;
+    }
+    // Frames as the engine hands them over, from a thread of its own.
+    void Render(const char* userId, int times)
+    {
+        std::thread engine([&] {
+            for (int i = 0; i < times; ++i)
+                CRTCRenderCallback::GetInstance()->OnRenderVideoFrame(userId, KoStream_Main, &picture.frame);
+        });
+        engine.join();
+    }
+    // What the module draws over the person's tile: name, microphone, avatar.
+    QImage Drawn() const
+    {
+        QWidget* info = nullptr;
+        for (QWidget* w : module->findChildren<QWidget*>())
+            if (QLatin1String(w->metaObject()->className()) == QLatin1String("QDlgPlayInfo"))
+                info = w;
+        return info ? info->grab().toImage() : QImage();
+    }
+
+    km::test::TempHome home;
+    QGlobalData* hub = nullptr;
+    ExtendScreenManager* manager = nullptr;
+    CExtendScreenDlg* window = nullptr;
+    QDialog* module = nullptr;
+    CVideoCtrl* shown = nullptr;
+    CVideoCtrl* other = nullptr;
+    Picture picture;
+};
+
+TEST_F(SecondScreenTest, ThePersonsFramesReachTheSecondScreenAndNoOneElses)
+{
+    QSignalSpy played(module, SIGNAL(sigExtHasFrame(int, int)));
+    ASSERT_TRUE(played.isValid());
+    ASSERT_TRUE(manager->IsExtendPerson(shown));
+
+    Render("far-1", 3);
+    EXPECT_EQ(played.size(), 3) << "no tile in the room does not keep them from the second screen";
+    ASSERT_FALSE(played.isEmpty());
+    EXPECT_EQ(played.at(0).at(0).toInt(), 32);
+    EXPECT_EQ(played.at(0).at(1).toInt(), 18);
+
+    struct Case {
+        const char* what;
+        const char* id;
+        std::function<void()> before, after;
+    };
+    const Case cases[] = {
+        {"another participant's frames", "near-2", [] {}, [] {}},
+        {"outside dual mode", "far-1", [&] { manager->SetUserDualMode(false); },
+         [&] { manager->SetUserDualMode(true); }},
+        {"while the window is hidden", "far-1", [&] { window->hide(); },
+         [&] {
+             window->show();
+             SpinUntil([&] { return window->IsShownForFrames(); }, 3000);
+         }},
+        {"with the camera closed", "far-1", [&] { shown->SetOpenCamera(false); }, [&] { shown->SetOpenCamera(true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        played.clear();
+        Render(c.id, 2);
+        EXPECT_EQ(played.size(), 0);
+        c.after();
+    }
+    played.clear();
+    Render("far-1", 1);
+    EXPECT_EQ(played.size(), 1) << "back to the start, frames flow again";
+}
+
+TEST_F(SecondScreenTest, ThePersonsMicrophoneMarkChangesWhatTheSecondScreenDraws)
+{
+    Render("far-1", 1);
+    const QImage open = Drawn();
+    ASSERT_FALSE(open.isNull());
+
+    // Someone else's marks are not the second screen's.
+    other->SetOpenMic(false);
+    other->SetOpenCamera(false);
+    EXPECT_EQ(Drawn(), open);
+
+    shown->SetOpenMic(false);
+    const QImage muted = Drawn();
+    EXPECT_NE(muted, open) << "the microphone mark follows the person";
+    shown->SetOpenMic(true);
+    EXPECT_EQ(Drawn(), open);
+}
+
+TEST_F(SecondScreenTest, TheDualDisplayDialogShowsTheManagersModeAndKeepsItWhenRefused)
+{
+    QWidget room;
+    MultiDisplayConfigDlg dlg(&room);
+    dlg.show();
+    EXPECT_EQ(MultiDisplayConfigDlg::GetDisplayMode(), ExtendScreenManager::DisplayMode_Extend);
+    EXPECT_TRUE(dlg.radioButton->isChecked()) << "extended";
+    EXPECT_TRUE(dlg.pbSwitchMasterandslave->isEnabled());
+    dlg.radioButton_2->click(); // clone, which the session refuses here
+    EXPECT_FALSE(dlg.isEnabled()) << "busy until the state is read again";
+    dlg.UpdateState();
+    EXPECT_TRUE(dlg.isEnabled());
+    EXPECT_TRUE(dlg.radioButton->isChecked()) << "the mode that holds";
+    EXPECT_TRUE(dlg.pbSwitchMasterandslave->isEnabled()) << "swapping stays possible on an extended desktop";
+    EXPECT_EQ(manager->GetDisplayMode(), ExtendScreenManager::DisplayMode_Extend);
+    EXPECT_TRUE(window->isVisible()) << "a refused clone leaves the second screen";
+}
+
+} // namespace
