@@ -955,7 +955,6 @@ private:
     void OnShareScreenEnded(const KoMsgPayload& payload);
     void EndSharesForExit();
     void StopRecordBarForExit();
-    void SaveAudioDevicesInUse();
     void ShowHostDeviceRequest(const QString& text, const char* logLine, const CCustomerInfo& applying,
                                const std::function<void(MeetingRoomDialog*)>& open,
                                int (CKoSignalHelper::*agree)(CCustomerInfo),

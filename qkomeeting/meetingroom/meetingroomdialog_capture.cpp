@@ -207,20 +207,6 @@ void MeetingRoomDialog::AnnounceSpeakerInUse()
     global.SetAudioRealOutputID(qid);
 }
 
-void MeetingRoomDialog::SaveAudioDevicesInUse()
-{
-    CGlobal& global = CGlobal::Instance();
-    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
-    std::string mic = rtc.GetCurMicDevID();
-    if (global.GetAudioInput() == kSystemDefault)
-        mic = rtc.GetDefaultMicID() ? rtc.GetDefaultMicID() : "";
-    std::string speaker = rtc.GetCurSpeakerID();
-    if (global.GetAudioOutput() == kSystemDefault)
-        speaker = rtc.GetDefaultSpeakerID() ? rtc.GetDefaultSpeakerID() : "";
-    global.SetAudioRealInputID(QString::fromStdString(mic));
-    global.SetAudioRealOutputID(QString::fromStdString(speaker));
-}
-
 quintptr MeetingRoomDialog::FindTaskbarWindow(bool) const
 {
     return 0;

@@ -630,12 +630,13 @@ void MeetingRoomDialog::SaveAudioDevicesInUse()
         return QString::fromStdString(id);
     };
     // An empty id means no device was taken: the stored choice stays.
-    const QString mic =
-        resolve(rtc.IsDefaultMic(), rtc.GetCurMicDevID(), rtc.GetCurMicDevName(), rtc.GetDefaultMicID());
+    // The user's choice of "系统默认" follows the default whatever device is open.
+    const QString mic = resolve(rtc.IsDefaultMic() || g.GetAudioInput() == followDefault, rtc.GetCurMicDevID(),
+                                rtc.GetCurMicDevName(), rtc.GetDefaultMicID());
     if (!mic.isEmpty())
         g.SetAudioRealInputID(mic);
-    const QString speaker = resolve(rtc.IsDefaultSpeaker(), rtc.GetCurSpeakerID(), rtc.GetCurSpeakerName(),
-                                    rtc.GetDefaultSpeakerID());
+    const QString speaker = resolve(rtc.IsDefaultSpeaker() || g.GetAudioOutput() == followDefault,
+                                    rtc.GetCurSpeakerID(), rtc.GetCurSpeakerName(), rtc.GetDefaultSpeakerID());
     if (!speaker.isEmpty())
         g.SetAudioRealOutputID(speaker);
 }

@@ -4,6 +4,7 @@
 #include "roompeoplefixture.h"
 
 #include "confirmwidget3.h"
+#include "devicesharemanager.h"
 #include "dlgtormsgbox.h"
 #include "extendscreendlg.h"
 #include "extendscreenmanager.h"
@@ -722,7 +723,6 @@ TEST_F(RoomRolesTest, OpeningTheCameraThatAnHdmiShareUsesOnlyTellsTheUser)
     rtc.RefreshCameraListInfo();
     const std::string camera = rtc.GetCurCamera().strId;
     ASSERT_EQ(camera, "cam-1");
-    CGlobal& g = CGlobal::Instance();
     ShareManager& share = ShareManager::GetInstance();
     CVideoCtrl* me = hub->GetMyVideoCtrl();
     const QString refused = QStringLiteral("您选择的设备已被HDMI共享占用，请重新设置");
@@ -741,7 +741,7 @@ TEST_F(RoomRolesTest, OpeningTheCameraThatAnHdmiShareUsesOnlyTellsTheUser)
         SCOPED_TRACE(c.what);
         room->on_ClickCamera(false, false);
         ASSERT_FALSE(me->IsOpenCamera());
-        g.m_qstrVCDShareDevID = QString::fromLatin1(c.hdmiDevice);
+        DeviceShareManager::GetInstance()->SetVCDDeviceID(c.hdmiDevice);
         share.SetShareStatus(c.status);
         TipHook::Clear();
         room->on_ClickCamera(true, false);
@@ -752,7 +752,7 @@ TEST_F(RoomRolesTest, OpeningTheCameraThatAnHdmiShareUsesOnlyTellsTheUser)
         EXPECT_FALSE(me->IsOpenCamera());
     }
     share.SetShareStatus(ShareManager::SHARE_NONE);
-    g.m_qstrVCDShareDevID.clear();
+    DeviceShareManager::GetInstance()->SetVCDDeviceID("");
 }
 
 TEST(HdmiCameraRuleTest, OnlyARunningCaptureShareOnTheSameDeviceTakesTheCamera)
