@@ -536,10 +536,12 @@ TEST_F(KoMeetingScenario, TwoClientsLogInMeetAndChat)
     ASSERT_EQ(script().disconnectBoard(boardUserA, false), 1) << "A's host had not one board socket";
     ASSERT_TRUE(a.input->drag(boards[0].topLeft() + strokeFrom(0, 1), boards[0].topLeft() + strokeTo(0, 1)));
     // B's socket stayed: a new board socket after the drop is A's host's.
+    // A socket dropped without a close frame is noticed by the host's ping,
+    // every 20 s, so the reconnect may take longer than a step.
     EXPECT_TRUE(Eventually([&] {
         return !script().requests("connect:board", since).empty()
             && !script().requests("board:reconnect", since).empty();
-    })) << "A's host did not reconnect its board socket";
+    }, 2 * kStepLimit)) << "A's host did not reconnect its board socket";
     EXPECT_TRUE(Eventually([&] { return boardShows(0, 1); })) << "A's board does not show the second stroke";
     EXPECT_TRUE(boardShows(0, 0)) << "A's board lost the first stroke";
     ASSERT_TRUE(Eventually([&] { return !(carried = StrokeRecords(script(), since)).empty(); }))
