@@ -114,7 +114,10 @@ struct StrokeRecord {
 std::vector<StrokeRecord> StrokeRecords(localcloud::LocalCloudScript& script, long long since)
 {
     std::vector<StrokeRecord> found;
-    for (const Json::Value& r : script.requests("", since)) {
+    std::vector<Json::Value> carried = script.requests("im:send", since);
+    for (const Json::Value& r : script.requests("board:room.board.operation", since))
+        carried.push_back(r);
+    for (const Json::Value& r : carried) {
         const std::string path = r["path"].asString();
         if (path != "im:send" && path != "board:room.board.operation")
             continue;
@@ -478,7 +481,10 @@ TEST_F(KoMeetingScenario, TwoClientsLogInMeetAndChat)
             std::this_thread::sleep_for(std::chrono::milliseconds(400));
             if (std::optional<QRect> now = seat.board(hosts[i]))
                 boards[i] = *now;
-            QImage shot = seat.display->grab().copy(boards[i]);
+            // Only the strokes' part counts: the sharer's picture-in-picture
+            // video lies over its board's top right corner and moves.
+            const QRect part(At(boards[i], 0.2, 0.3), At(boards[i], 0.8, 0.8));
+            QImage shot = seat.display->grab().copy(part);
             const bool still = DarkShare(shot) < 0.5 && ChangedShare(last, shot) == 0.0;
             last = shot;
             return still;
