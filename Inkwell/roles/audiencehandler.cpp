@@ -413,8 +413,19 @@ void CAudienceHandler::DoSwitchPage()
         return;
     const wid_t target = _target_sid.back();
     _target_sid.clear();
-    if (target.IsZero() || target == _current_sid)
+    if (target.IsZero())
         return;
+    if (target == _current_sid) {
+        // An IM-channel session started without a page request holds its
+        // start page as the current page before it was ever shown: it is
+        // shown once its size is known. Left alone, the board had no page
+        // and dropped every stroke that came.
+        sketchpad_meta meta;
+        if (target != _refreshed_sid && _cache->GetMeta(target, meta) && meta.clip_width > 0
+            && meta.clip_height > 0)
+            DoRreshUI(target);
+        return;
+    }
     _current_sid = target;
     sketchpad_meta meta;
     if (!_cache->GetMeta(target, meta)) {

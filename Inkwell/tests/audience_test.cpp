@@ -228,4 +228,38 @@ TEST_F(AudienceTest, OnlyThePresentersSwitchesAreFollowedOverTheTunnel)
         EXPECT_NE(o->ioi, IntermediateObjectID(static_cast<uint32_t>(kPresenter), 77));
 }
 
+// In IM-channel mode the facade names the start page before the start; a
+// board started without a page request (quality type 1) holds it as its
+// current page before it was ever shown. The presenter's announcement of
+// that page (its size) shows it. (Taken for the page already shown, it was
+// never shown: the board had no page and dropped every stroke that came.)
+class RefreshProbe final : public CAudienceHandler {
+public:
+    using CAudienceHandler::CAudienceHandler;
+    int DoRreshUI(const wid_t& sid) override
+    {
+        refreshed.push_back(sid);
+        return CAudienceHandler::DoRreshUI(sid);
+    }
+    std::vector<wid_t> refreshed;
+};
+
+TEST_F(AudienceTest, AnImStartWithoutAPageRequestShowsTheStartPageWhenItIsAnnounced)
+{
+    Util::Path::SetIsKoIMChannel(true);
+    JoinGroupSession("100001");
+    auto probe = std::make_shared<RefreshProbe>(nullptr, L"room-1", 0, 0, cache, urls);
+    probe->SetPresenter(kPresenter);
+    probe->SetRoleBoard(board);
+    probe->SetStartBoardIdAndPageNo(int(kA.board), int(kA.page));
+    ASSERT_EQ(probe->Start(nullptr, RECT{0, 0, 800, 600}, SQT_HIGH), 1);
+    EXPECT_EQ(probe->State(), AWT_NORMAL);
+    EXPECT_EQ(probe->GetCurrentSid(), kA);
+    PumpDriven([] { return false; }, 100, 5); // ticks before any announcement
+    EXPECT_TRUE(probe->refreshed.empty()) << "shown before its size was known";
+    probe->OnTimNotifySwitchPage(kA, 1000, 0, 3, L"", 1920, 1080, 0, 0);
+    ASSERT_FALSE(probe->refreshed.empty()) << "the start page was never shown";
+    EXPECT_EQ(probe->refreshed.front(), kA);
+}
+
 } // namespace

@@ -34,10 +34,16 @@ bool Place(const std::string& from, const std::string& to)
     return !ec;
 }
 
+// A process's /proc file read while the process ends fails with ESRCH,
+// which the stream library throws: that process is simply gone.
 std::string ReadWhole(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    try {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 } // namespace

@@ -63,6 +63,35 @@ std::vector<VirtualDisplay::Window> VirtualDisplay::windowsOf(pid_t pid) const
     Display* display = XOpenDisplay(m_name.c_str());
     if (!display)
         return found;
+    found = TopWindowsOf(display, pid);
+    XCloseDisplay(display);
+    return found;
+}
+
+bool VirtualDisplay::raise(pid_t pid, const QRect& place) const
+{
+    if (!ok())
+        return false;
+    Display* display = XOpenDisplay(m_name.c_str());
+    if (!display)
+        return false;
+    bool raised = false;
+    for (const Window& w : TopWindowsOf(display, pid)) {
+        if (w.rect != place)
+            continue;
+        XRaiseWindow(display, w.id);
+        XSetInputFocus(display, w.id, RevertToParent, CurrentTime);
+        XSync(display, False);
+        raised = true;
+        break;
+    }
+    XCloseDisplay(display);
+    return raised;
+}
+
+std::vector<VirtualDisplay::Window> VirtualDisplay::TopWindowsOf(Display* display, pid_t pid)
+{
+    std::vector<Window> found;
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
     const Atom nameAtom = XInternAtom(display, "_NET_WM_NAME", False);
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
@@ -86,6 +115,7 @@ std::vector<VirtualDisplay::Window> VirtualDisplay::windowsOf(pid_t pid) const
                 || attributes.map_state != IsViewable)
                 continue;
             Window w;
+            w.id = children[i];
             w.rect = QRect(attributes.x, attributes.y, attributes.width, attributes.height);
             data = nullptr;
             if (XGetWindowProperty(display, children[i], nameAtom, 0, 1024, False, utf8, &type, &format, &items,
@@ -98,7 +128,6 @@ std::vector<VirtualDisplay::Window> VirtualDisplay::windowsOf(pid_t pid) const
     }
     if (children)
         XFree(children);
-    XCloseDisplay(display);
     return found;
 }
 

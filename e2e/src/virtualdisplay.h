@@ -11,6 +11,8 @@
 #include <sys/types.h>
 #include <vector>
 
+typedef struct _XDisplay Display;
+
 namespace e2e {
 
 class VirtualDisplay final {
@@ -35,12 +37,19 @@ public:
     struct Window {
         std::string title;
         QRect rect;
+        unsigned long id = 0; // the X window
     };
     // The mapped top-level windows of process `pid` (by their _NET_WM_PID),
     // bottom to top.
     std::vector<Window> windowsOf(pid_t pid) const;
+    // What a window manager does for a click on a task bar entry (no window
+    // manager runs here): raises the mapped top-level window of process
+    // `pid` that covers `place` above the others and gives it the keyboard.
+    // False when there is no such window.
+    bool raise(pid_t pid, const QRect& place) const;
 
 private:
+    static std::vector<Window> TopWindowsOf(Display* display, pid_t pid);
     std::unique_ptr<km::test::ChildProcess> m_server;
     std::string m_name;
 };

@@ -72,6 +72,10 @@ MainUIMeetingExperience::MainUIMeetingExperience(QWidget* parent) : QWidget(pare
     Label(frame, "labelBad", tr("有待改进"), QRect(218, 163, 111, 21));
     pushButtonClose = settingui::Button(frame, "pushButtonClose", QString(), QRect(360, 20, 20, 20));
     pushButtonClose->setIconSize(QSize(20, 20));
+    // Picture buttons: named for screen readers by the captions under them.
+    pushButtonGood->setAccessibleName(tr("非常棒"));
+    pushButtonBad->setAccessibleName(tr("有待改进"));
+    pushButtonClose->setAccessibleName(tr("关闭"));
     connect(pushButtonGood, &QPushButton::clicked, this, &MainUIMeetingExperience::on_pushButtonGood_clicked);
     connect(pushButtonBad, &QPushButton::clicked, this, &MainUIMeetingExperience::on_pushButtonBad_clicked);
     connect(pushButtonClose, &QPushButton::clicked, this, &MainUIMeetingExperience::on_pushButtonClose_clicked);

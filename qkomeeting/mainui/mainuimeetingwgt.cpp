@@ -170,6 +170,9 @@ void MainUiMeetingWgt::BuildForm()
     }
     minButton->move(616, 12);
     closeButton->move(644, 12);
+    // Picture-only buttons: named for screen readers after what they do.
+    minButton->setAccessibleName(QStringLiteral("最小化"));
+    closeButton->setAccessibleName(QStringLiteral("关闭"));
     stackedWidget = new QStackedWidget(this);
     stackedWidget->setObjectName(QStringLiteral("stackedWidget"));
     auto* page = new QWidget();

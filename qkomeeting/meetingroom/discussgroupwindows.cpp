@@ -184,7 +184,7 @@ DlgDisGrpChat::DlgDisGrpChat(QWidget* parent) : QWidget(parent)
     InitGroupDiscussionResources();
     setObjectName(QStringLiteral("DlgDisGrpChatClass"));
     setWindowTitle(QStringLiteral("DlgDisGrpChat"));
-    frame = new QFrame;
+    frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("frame"));
     frame->resize(520, 222);
     frame->setFrameShape(QFrame::StyledPanel);

@@ -114,7 +114,7 @@ void SummariseAgain(QWidget* view, QLabel* tip)
 DlgAISummary::DlgAISummary(QWidget* parent) : QDialog(parent), m_choose(aisummary::ChooseWithFileDialog)
 {
     setObjectName(QStringLiteral("DlgAISummary"));
-    frame = new QFrame;
+    frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("frame"));
     frame->resize(520, 500);
     frame->setFrameShape(QFrame::StyledPanel);

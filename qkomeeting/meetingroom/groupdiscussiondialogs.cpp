@@ -216,7 +216,7 @@ BreakDiscussion::BreakDiscussion(QWidget* parent) : QDialog(parent)
     InitGroupDiscussionResources();
     FramelessDialogLook(this);
     resize(400, 210);
-    auto* form = new QWidget;
+    auto* form = new QWidget(this);
     form->setObjectName(QStringLiteral("BreakDiscussionForm"));
     form->resize(400, 210);
     labelTORMsgBoxTip = groupdiscuss::MakeNamed<QLabel>(form, "labelTORMsgBoxTip", QRect(60, 24, 290, 22), tr("结束分组讨论"));
@@ -258,7 +258,7 @@ ToastDiscussCutDown::ToastDiscussCutDown(QWidget* parent) : QWidget(parent)
     InitGroupDiscussionResources();
     FramelessDialogLook(this);
     resize(400, 216);
-    auto* form = new QWidget;
+    auto* form = new QWidget(this);
     form->setObjectName(QStringLiteral("ToastDiscussCutDownForm"));
     form->resize(400, 216);
     lblTitle = groupdiscuss::MakeNamed<QLabel>(form, "lblTitle", QRect(152, 20, 96, 22), tr("分组讨论结束"));

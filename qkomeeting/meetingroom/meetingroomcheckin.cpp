@@ -414,7 +414,7 @@ MeetingRoomCheckInDialog::MeetingRoomCheckInDialog() : QWidget(nullptr)
     setWindowTitle(QStringLiteral("Form"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
-    m_form = new QWidget;
+    m_form = new QWidget(this);
     m_form->resize(520, 500);
     frameCheckIn = new QFrame(m_form);
     frameCheckIn->setObjectName(QStringLiteral("frameCheckIn"));

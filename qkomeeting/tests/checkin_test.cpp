@@ -348,3 +348,10 @@ TEST(CheckInRoadTest, ALaunchedCheckInListsTheOthersSignIn)
     EXPECT_TRUE(answer.texts.contains(QString::fromUtf8("签到已结束")));
     TipHook::Clear();
 }
+
+// The dialog's form lives inside the dialog: building it shows no window.
+TEST_F(CheckInDialogTest, FormStaysInsideTheDialog)
+{
+    EXPECT_EQ(dlg.frameCheckIn->window(), &dlg);
+    EXPECT_FALSE(dlg.frameCheckIn->isVisible());
+}

@@ -177,3 +177,10 @@ TEST_F(DlgAISummaryTest, DockAndCloseButtons)
     emit hub->sigShowAISummary(QStringLiteral("x"), false, true, 0);
     EXPECT_TRUE(dlg->labelSumarryTip->isVisibleTo(dlg.get()));
 }
+
+// The dialog's frame lives inside the dialog: building it shows no window.
+TEST_F(DlgAISummaryTest, FrameStaysInsideTheDialog)
+{
+    EXPECT_EQ(dlg->frame->window(), dlg.get());
+    EXPECT_FALSE(dlg->frame->isVisible());
+}

@@ -115,4 +115,14 @@ TEST_F(ExperienceTest, TheRatingWindowReportsAGoodMeetingThroughTheManager)
     EXPECT_FALSE(rating.isVisible());
 }
 
+// The rating window's picture buttons carry the captions under them (and
+// the close button its purpose) for screen readers.
+TEST(ExperienceNamesTest, PictureButtonsHaveAccessibleNames)
+{
+    MainUIMeetingExperience rating;
+    EXPECT_EQ(rating.pushButtonGood->accessibleName(), QStringLiteral("非常棒"));
+    EXPECT_EQ(rating.pushButtonBad->accessibleName(), QStringLiteral("有待改进"));
+    EXPECT_EQ(rating.pushButtonClose->accessibleName(), QStringLiteral("关闭"));
+}
+
 } // namespace

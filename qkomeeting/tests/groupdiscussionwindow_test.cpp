@@ -828,3 +828,18 @@ TEST_F(DiscussWindowTest, PressesOnTheCardsStartTheirActions)
     EXPECT_EQ(DlgTORMsgBox::TypedBoxCount(), 0);
     CGlobal::Instance().m_bDiscussCountdownReceived = false;
 }
+
+// The boxes' forms live inside their boxes: building a box shows no window
+// of its own (a form without a parent became a stray window on the desktop).
+TEST(GroupDiscussionBoxesTest, FormsStayInsideTheirBoxes)
+{
+    QWidget room;
+    BreakDiscussion breakBox(&room);
+    ToastDiscussCutDown toast(&room);
+    DlgDisGrpChat chat(&room);
+    EXPECT_EQ(breakBox.labelTORMsgBoxTip->window(), &breakBox);
+    EXPECT_EQ(toast.lblTitle->window(), &toast);
+    EXPECT_EQ(chat.frame->window(), chat.window());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible()) << w->metaObject()->className() << " " << w->objectName().toStdString();
+}

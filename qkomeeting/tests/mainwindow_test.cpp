@@ -270,6 +270,13 @@ TEST_F(HomePageTest, RelaysPageRequestsAndWindowButtons)
     EXPECT_EQ(close.count(), 2);
 }
 
+// The picture-only window buttons carry names a screen reader can say.
+TEST_F(HomePageTest, WindowButtonsHaveAccessibleNames)
+{
+    EXPECT_EQ(page->findChild<QPushButton*>(QStringLiteral("minButton"))->accessibleName(), QStringLiteral("最小化"));
+    EXPECT_EQ(page->findChild<QPushButton*>(QStringLiteral("closeButton"))->accessibleName(), QStringLiteral("关闭"));
+}
+
 TEST_F(HomePageTest, ContactListIsAskedOnTheFirstShowAfterStartAndAfterLogout)
 {
     QGlobalData* hub = QGlobalData::Instance();

@@ -370,3 +370,69 @@ TEST(LocalCloud, AttendListPagesFollowTheLatestStartTheClientSends)
         EXPECT_EQ(data["next_cursor"].asInt64(), c.next);
     }
 }
+
+// The script drops the board sockets of one board user and leaves the
+// others' alone: a dropped socket is lost (no close frame), a requested one
+// closed.
+TEST(LocalCloud, ScriptDropsTheBoardSocketsOfOneBoardUser)
+{
+    km::test::TempHome home;
+    LocalCloudServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(&error)) << error;
+    LocalCloudScript script;
+    ASSERT_TRUE(script.ok());
+
+    struct Board {
+        std::mutex mutex;
+        std::vector<Json::Value> replies;
+        int closed = 0; // 1 requested, 2 lost
+        std::unique_ptr<localcloud::WsConnection> ws;
+        size_t replyCount()
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            return replies.size();
+        }
+        int closedHow()
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            return closed;
+        }
+    };
+    const std::string users[] = {"100001", "100001", "100002"};
+    Board boards[3];
+    for (int i = 0; i < 3; ++i) {
+        Board& b = boards[i];
+        const std::string token = "tok" + std::to_string(i);
+        Json::Value session;
+        session["user_id"] = users[i];
+        ASSERT_TRUE(script.put("boardtoken", token, session));
+        b.ws = std::make_unique<localcloud::WsConnection>(
+            [&b](const std::string& text) {
+                Json::Value v;
+                std::lock_guard<std::mutex> lock(b.mutex);
+                if (localcloud::ParseJsonText(text, v))
+                    b.replies.push_back(v);
+            },
+            [&b](bool requested) {
+                std::lock_guard<std::mutex> lock(b.mutex);
+                b.closed = requested ? 1 : 2;
+            });
+        ASSERT_TRUE(b.ws->open("ws://127.0.0.1:" + std::to_string(server.port()) + "/v2/ws", 5000, &error)) << error;
+        ASSERT_TRUE(b.ws->send(R"({"id":1,"data":{"CMDNO":"connect","Token":")" + token + R"("}})"));
+        ASSERT_TRUE(km::test::waitUntil([&] { return b.replyCount() == 1; }));
+        std::lock_guard<std::mutex> lock(b.mutex);
+        EXPECT_EQ(b.replies[0]["data"]["Result"].asInt(), 0);
+    }
+
+    EXPECT_EQ(script.disconnectBoard("100001", false), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(km::test::waitUntil([&] { return boards[i].closedHow() == 2; })) << "socket " << i;
+    // The other user's socket is untouched: it still answers.
+    ASSERT_TRUE(boards[2].ws->send(R"({"id":2,"data":{"CMDNO":"ping"}})"));
+    EXPECT_TRUE(km::test::waitUntil([&] { return boards[2].replyCount() == 2; }));
+    EXPECT_EQ(boards[2].closedHow(), 0);
+    EXPECT_EQ(script.disconnectBoard("100001", true), 0) << "nothing of that user is left";
+    EXPECT_EQ(script.disconnectBoard("100002", true), 1);
+    EXPECT_TRUE(km::test::waitUntil([&] { return boards[2].closedHow() == 1; }));
+}

@@ -169,6 +169,16 @@ int LocalCloudScript::disconnect(const std::string& globalMeetingId, long long c
     return post("disconnect", body, reply) ? reply.get("closed", 0).asInt() : -1;
 }
 
+int LocalCloudScript::disconnectBoard(const std::string& boardUserId, bool requested)
+{
+    Json::Value body;
+    body["channel"] = "board";
+    body["user_id"] = boardUserId;
+    body["requested"] = requested;
+    Json::Value reply;
+    return post("disconnect", body, reply) ? reply.get("closed", 0).asInt() : -1;
+}
+
 Json::Value LocalCloudScript::members(const std::string& globalMeetingId)
 {
     Json::Value body;

@@ -51,6 +51,9 @@ public:
     int disconnect(const std::string& globalMeetingId, long long customerId, const std::string& channel,
                    bool requested);
     Json::Value members(const std::string& globalMeetingId);
+    // Board service: closes the board sockets of one board user (every
+    // board socket for an empty id); returns how many, -1 on failure.
+    int disconnectBoard(const std::string& boardUserId, bool requested);
 
 private:
     bool post(const std::string& op, const Json::Value& body, Json::Value& reply);
