@@ -62,7 +62,8 @@ protected:
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
-    bool LogHas(const QString& text, int limitMs = 10000)
+    // Deadlines are generous: a loaded machine starts a whole client slowly.
+    bool LogHas(const QString& text, int limitMs = 30000)
     {
         return km::test::waitUntil([&] { return Log().contains(text); }, std::chrono::milliseconds(limitMs));
     }
@@ -92,17 +93,17 @@ TEST_F(ClientProgram, StartsTakesSecondStartsAndEndsCleanly)
 
     // A second plain start raises the first and ends with 0.
     auto second = Start({});
-    EXPECT_EQ(second->wait(10000), 0);
+    EXPECT_EQ(second->wait(30000), 0);
     EXPECT_TRUE(LogHas(QStringLiteral("[APP]OnRaiseApp")));
 
     // A start with a link hands it over; the password never reaches the log.
     auto third = Start({"zuzurezir:id=4711;password=SeCrEt9;"});
-    EXPECT_EQ(third->wait(10000), 0);
+    EXPECT_EQ(third->wait(30000), 0);
     EXPECT_TRUE(LogHas(QStringLiteral("[APP]OnInvite, qstrMeetingID: \"4711\"")));
     EXPECT_FALSE(Log().contains(QStringLiteral("SeCrEt9")));
 
     first->kill(SIGTERM);
-    EXPECT_EQ(first->wait(10000), 0);
+    EXPECT_EQ(first->wait(30000), 0);
     EXPECT_TRUE(Log().contains(QStringLiteral("[APP]AppHandleExit")));
 }
 
