@@ -219,6 +219,8 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     if (!IsNewSkin())
         ui->frameAttendeeAndChat->setStyleSheet(
             QStringLiteral("#frameAttendeeAndChat{border-bottom-right-radius:4px;border:none;}"));
+    connect(QGlobalData::Instance(), &QGlobalData::sigWBShowForJoinMeeting, this,
+            &MeetingRoomDialog::OnWBShowForJoinMeeting);
 
     qInfo() << "[APP]MeetingRoomDialog::MeetingRoomDialog";
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |

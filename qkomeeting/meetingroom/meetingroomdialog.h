@@ -789,6 +789,8 @@ public:
     const GroupDiscussAuth& DiscussAuthRecord() const { return m_groupDiscussAuth; }
     // 2117: a whiteboard share began (apply: the sharer).
     void OnShareBoardBroadCast(const CCustomerInfo& apply, const CCustomerInfo& target);
+    // A whiteboard share already running when this client joined.
+    void OnWBShowForJoinMeeting(QString& userId, QString& name);
 
 private:
 

@@ -5,6 +5,7 @@
 
 #include "caudioframemanager.h"
 #include "meetingcontroller.h"
+#include "meetingroomsharemanager.h"
 #include "qglobaldata.h"
 #include "qtvideohelper.h"
 #include "videoctrl.h"
@@ -215,6 +216,9 @@ void MeetingRoomDialog::onScreenModAddPersonFinish()
 {
     qInfo() << "[APP]onScreenModAddPersonFinish";
     OnRTCTestOpenLocalCamera();
+    // A share already running when this client joined is shown now that the
+    // sharer's tile exists.
+    MeetingRoomShareManager::Instance()->RestoreSharesAfterJoin();
     emit QGlobalData::Instance()->sigForbiddenScrShot();
 }
 

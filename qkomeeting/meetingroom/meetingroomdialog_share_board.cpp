@@ -45,6 +45,12 @@ void MeetingRoomDialog::OnShareBoardBroadCast(const CCustomerInfo& apply, const 
     share_ShowTORWhiteBoard(QString::fromStdString(userId), name, local, false);
 }
 
+void MeetingRoomDialog::OnWBShowForJoinMeeting(QString& userId, QString& name)
+{
+    qInfo() << "sigWBShowForJoinMeeting qstrShareUserID:" << userId << ", qstrShareUserName:" << name;
+    share_ShowTORWhiteBoard(userId, name, false, false);
+}
+
 void MeetingRoomDialog::share_ShowTORWhiteBoard(const QString& userId, const QString& name, bool ownShare,
                                                 bool annotate)
 {

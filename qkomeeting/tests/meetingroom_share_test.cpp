@@ -4,6 +4,7 @@
 #include "controllerfixture.h"
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
+#include "meetingroomsharemanager.h"
 #include "recordingrtc.h"
 
 #include "qglobaldata.h"
@@ -22,6 +23,7 @@
 #include <QScreen>
 
 #include <gtest/gtest.h>
+#include <testsupport/fakeclock.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -286,6 +288,31 @@ TEST_F(RoomShareTest, EndingOwnWhiteboardShareClosesItAtTheServer)
     EXPECT_FALSE(hub->IsMySelfShare());
     EXPECT_FALSE(CGlobal::Instance().IsOtherShareBoard());
     EXPECT_FALSE(room->isMinimized());
+}
+
+// A whiteboard share running when this client joined: once the tiles are
+// in, the room shows the sharer's board as a watcher.
+TEST_F(RoomShareTest, ABoardRunningAtTheJoinIsShownAsAnothersShare)
+{
+    const CCustomerInfo sharer = Someone();
+    const std::string userId = CKoAccountHelper::GetInstance().GetMeetingUserId(sharer);
+    auto* ctrl = new CVideoCtrl;
+    ctrl->m_stCustomerInfo = sharer;
+    hub->InsertVideoCtrl(userId, ctrl);
+    CKoSignalHelper::GetInstance().m_cur_meeting_info.board_share = sharer;
+    MeetingRoomShareManager* record = MeetingRoomShareManager::Instance();
+    ASSERT_NE(record->GetOtherShareType(), 4);
+    emit hub->sigScreenModAddPersonFinish();
+    EXPECT_TRUE(km::test::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return record->GetOtherShareType() == 4;
+    }));
+    EXPECT_TRUE(record->IsShareUser(userId));
+    EXPECT_EQ(record->GetShareType(), 0) << "not this client's own board";
+    EXPECT_TRUE(CGlobal::Instance().IsOtherShareBoard());
+    record->HideWhiteboard();
+    CGlobal::Instance().SetOtherShareBoard(false);
+    hub->DeleteVideoCtrlByUserID(userId);
 }
 
 TEST_F(RoomShareTest, RefusalsBringTheRoomBack)

@@ -47,6 +47,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QDir>
+#include <QFile>
 #include <QMutexLocker>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -117,8 +118,37 @@ void ShareFromDialog(MeetingController* mc, const QString& prefix)
     });
 }
 
+// The whiteboard hosts this process started: their number and the sixth
+// and seventh values (key source, initiator flag) of the last one found.
+std::string BoardHosts()
+{
+    int count = 0;
+    std::string sixth = "none", seventh = "none";
+    const QString me = QString::number(getpid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (pid.toInt() <= 0 || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // The parent id follows the state, after the name's closing bracket.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() < 2 || rest[1] != me.toLatin1())
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> argv = cmdline.readAll().split('\0');
+        if (argv.isEmpty() || argv[0].mid(argv[0].lastIndexOf('/') + 1) != "Slatehost")
+            continue;
+        ++count;
+        sixth = argv.size() > 6 ? argv[6].toStdString() : "missing";
+        seventh = argv.size() > 7 ? argv[7].toStdString() : "missing";
+    }
+    return " boardhosts=" + std::to_string(count) + " boardvalue6=" + sixth + " boardvalue7=" + seventh;
+}
+
 // ROOM joined=<0|1> self=<id> tiles=<n> selfframes=<n> share=<status> own=<0|1>
-//      board=<host running 0|1> shared=<id>:<0|1>,... peers=<id>:<tile 0|1>:<frames shown>,...
+//      board=<host running 0|1> boardhosts=<n> boardvalue6=<v> boardvalue7=<v> shared=<id>:<0|1>,... peers=<id>:<tile 0|1>:<frames shown>,...
 void Report(MeetingController* mc)
 {
     auto* room = qobject_cast<MeetingRoomDialog*>(mc->GetMeetingRoomWidget());
@@ -135,6 +165,7 @@ void Report(MeetingController* mc)
     line += " share=" + std::to_string(int(ShareManager::GetInstance().GetShareStatus()));
     line += " own=" + std::string(hub->IsMySelfShare() ? "1" : "0");
     line += " board=" + std::string(room && room->IsWhiteboardRunning() ? "1" : "0");
+    line += BoardHosts();
     // The watching bar over the title: shown, and its text.
     DlgShareOtherTipBar* watching = room ? room->findChild<DlgShareOtherTipBar*>() : nullptr;
     line += " watchbar=" + std::string(watching && watching->isVisible() ? "1" : "0");

@@ -3,6 +3,7 @@
 // permit starts the engine's capture of that display, and the other client's
 // engine reports the share; ending it from the tool bar ends it there too.
 // Then the whiteboard chosen the same way starts both rooms' board hosts.
+// Someone joining later is shown the share running then.
 #include "cloudmeetingjoin.h"
 #include "roomclient.h"
 
@@ -167,6 +168,65 @@ TEST(RoomShareRoadTest, TheWatcherShowsTheSharersPictureAndTheWatchingBarAndStop
         },
         1500))
         << "Bob's peers " << bob.last.value("peers");
+    // The sharer tells the end: the share's tile and the watching bar go.
+    EXPECT_TRUE(bob.WaitFor([&](const RoomState& s) {
+        return s.peers.find(shareTile) == s.peers.end() && s.value("watchbar") == "0";
+    })) << "Bob's peers " << bob.last.value("peers") << " bar " << bob.last.value("watchbar");
+}
+
+// Someone who joins while a share runs is told of it by the join's answer:
+// a running screen share shows as the sharer's "sharescreen_" tile, a
+// running whiteboard starts the joiner's own board host as a watcher.
+TEST(RoomShareRoadTest, ALateJoinerSeesTheRunningScreenShareAndStartsItsBoardHost)
+{
+    km::test::TempHome home;
+    localcloud::LocalCloudScript script;
+    ASSERT_TRUE(script.ok());
+    const std::string number = "912000095";
+    ASSERT_TRUE(CloudMeetingJoin::PutRunningMeeting(script, number, "Late road"));
+    auto meeting = script.get("meeting", number);
+    ASSERT_TRUE(meeting);
+    (*meeting)["all_share_desktop"] = 1;
+    (*meeting)["meeting_key"] = "board-key-8";
+    ASSERT_TRUE(script.put("meeting", number, *meeting));
+    const std::string cloud = localcloud::DefaultDataFolder();
+
+    RoomClient alice(number, "Alice", cloud, "offscreen", true);
+    ASSERT_TRUE(alice.started());
+    ASSERT_TRUE(alice.WaitFor([](const RoomState& s) { return s.joined() && !s.self().empty(); }));
+    const std::string shareTile = "sharescreen_" + alice.last.self();
+
+    alice.Send("share");
+    ASSERT_TRUE(alice.WaitFor([](const RoomState& s) { return s.value("share") == "1" && s.value("own") == "1"; }));
+    {
+        RoomClient bob(number, "Bob", cloud, "offscreen", true);
+        ASSERT_TRUE(bob.started());
+        EXPECT_TRUE(bob.WaitFor([&](const RoomState& s) {
+            const auto tile = s.peers.find(shareTile);
+            return s.joined() && tile != s.peers.end() && tile->second.tile;
+        })) << "Bob's peers " << bob.last.value("peers");
+        bob.Send("leave");
+        ASSERT_TRUE(alice.WaitFor([](const RoomState& s) { return s.tiles() == 1; }));
+    }
+    alice.Send("stopshare");
+    ASSERT_TRUE(alice.WaitFor([](const RoomState& s) { return s.value("share") == "0" && s.value("own") == "0"; }));
+
+    alice.Send("board");
+    ASSERT_TRUE(alice.WaitFor([](const RoomState& s) { return s.value("share") == "3" && s.value("board") == "1"; }))
+        << "Alice's share status " << alice.last.value("share") << " host " << alice.last.value("board");
+    EXPECT_EQ(alice.last.value("boardvalue7"), "1") << "the sharer's host starts the board";
+
+    RoomClient carol(number, "Carol", cloud, "offscreen", true);
+    ASSERT_TRUE(carol.started());
+    EXPECT_TRUE(carol.WaitFor([](const RoomState& s) { return s.joined() && s.value("board") == "1"; }))
+        << "Carol's host " << carol.last.value("board");
+    // Exactly one host, reading its key from standard input, not the board's starter.
+    EXPECT_TRUE(carol.WaitFor([](const RoomState& s) { return s.value("boardhosts") == "1"; }, 5000))
+        << "Carol's hosts " << carol.last.value("boardhosts");
+    EXPECT_EQ(carol.last.value("boardvalue6"), "-");
+    EXPECT_EQ(carol.last.value("boardvalue7"), "0");
+    // The screen share has ended: no tile of it for the late joiner.
+    EXPECT_EQ(carol.last.peers.count(shareTile), 0u) << "Carol's peers " << carol.last.value("peers");
 }
 
 } // namespace

@@ -394,6 +394,20 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
     settings["share_code_refresh_interval"] = 59000;
     settings["board_sdk"] = "tor";
     settings["board_version"] = "v2"; // the current board service
+    {
+        // A joiner learns of the shares already running.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto running = m_shares.find(gid);
+        if (running != m_shares.end())
+            for (const auto& share : running->second)
+                settings[share.first] = share.second;
+        if (settings.isMember("board_share")) {
+            settings["board_room_code"] = boardRoomCode(gid);
+            settings["en_board_edit"] = 1;
+            settings["edit_control_limit"] = 0;
+            settings["current_edit_control"] = 2;
+        }
+    }
     Json::Value creater;
     creater["customer_id"] = meeting.get("host_customer_id", Json::Int64(0));
     settings["creater"] = creater;
@@ -442,6 +456,20 @@ void SignalHub::removeMember(const ConnPtr& conn, int leaveType, bool announce, 
             m_lostRoles[gid].erase(roleKey(conn->customerId, conn->deviceId));
         if (members.empty())
             m_meetings.erase(gid);
+        // A share ends with its sharer's leave; a lost socket may come back.
+        if (leaveType != 1 && !moving) {
+            auto running = m_shares.find(gid);
+            if (running != m_shares.end()) {
+                auto& shares = running->second;
+                for (auto it = shares.begin(); it != shares.end();) {
+                    const bool own = it->second["customer_id"].asInt64() == conn->customerId &&
+                                     it->second["device_id"].asString() == conn->deviceId;
+                    it = own ? shares.erase(it) : std::next(it);
+                }
+            }
+        }
+        if (m_meetings.find(gid) == m_meetings.end())
+            m_shares.erase(gid);
         // A meeting whose attendees all sit in its group rooms goes on.
         mainGid = mainOfLocked(gid);
         empty = audienceLocked(mainGid).empty() && !moving;
@@ -685,12 +713,13 @@ void SignalHub::onInfoUpdate(const ConnPtr& conn, const Json::Value& body)
     send(conn, "info_update_resp", reply);
     if (reply["result_code"].asString() != kOk)
         return;
+    recordShare(conn, gid, event);
     Json::Value broadcast = body;
     if (event == "030701") {
         // The board's settings go with the start of a whiteboard share.
         Json::Value board;
         board["board_sdk"] = "tor";
-        board["board_room_code"] = "wb-" + gid;
+        board["board_room_code"] = boardRoomCode(gid);
         board["en_board_edit"] = 1;
         board["edit_control_limit"] = 0;
         board["current_edit_control"] = 2;
@@ -706,6 +735,34 @@ void SignalHub::onInfoUpdate(const ConnPtr& conn, const Json::Value& body)
     // reaches its sender: clients take names from the broadcast.
     if (event == "030701" || event == "030700" || event == "030501" || event == "030601" || event == "030100")
         send(conn, "info_update_bc", broadcast);
+}
+
+std::string SignalHub::boardRoomCode(const std::string& gid)
+{
+    return "wb-" + gid;
+}
+
+void SignalHub::recordShare(const ConnPtr& conn, const std::string& gid, const std::string& event)
+{
+    static const std::map<std::string, std::pair<const char*, bool>> kinds = {
+        {"030501", {"screen_share", true}}, {"030500", {"screen_share", false}},
+        {"030601", {"window_share", true}}, {"030600", {"window_share", false}},
+        {"030701", {"board_share", true}},  {"030700", {"board_share", false}}};
+    const auto kind = kinds.find(event);
+    if (kind == kinds.end())
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!conn->joined || conn->gid != gid)
+        return;
+    if (kind->second.second) {
+        Json::Value sharer;
+        sharer["customer_id"] = static_cast<Json::Int64>(conn->customerId);
+        sharer["device_id"] = conn->deviceId;
+        sharer["device_type"] = conn->deviceType;
+        m_shares[gid][kind->second.first] = sharer;
+    } else {
+        m_shares[gid].erase(kind->second.first);
+    }
 }
 
 void SignalHub::onApply(const ConnPtr& conn, const Json::Value& body)

@@ -128,6 +128,9 @@ private:
     bool onHelpApply(const ConnPtr& conn, const Json::Value& body);
     // What a joiner is told of a running discussion or check-in (after its answer).
     void greetJoiner(const ConnPtr& conn);
+    // Keeps the running shares from a share's start and end.
+    void recordShare(const ConnPtr& conn, const std::string& gid, const std::string& event);
+    static std::string boardRoomCode(const std::string& gid);
     // Under m_mutex: the main meeting of a meeting or group room, everyone in
     // it and its group rooms, the role an attendee has in the main meeting.
     std::string mainOfLocked(const std::string& gid) const;
@@ -151,6 +154,9 @@ private:
     std::map<std::string, Discussion> m_discussions; // by main global meeting id
     std::map<std::string, std::string> m_groupRooms; // group room global id → main global id
     std::map<std::string, CheckIn> m_checkIns;       // running check-ins by main global id
+    // Running shares by meeting and kind ("screen_share", "window_share",
+    // "board_share"): the sharer as a joiner's settings carry it.
+    std::map<std::string, std::map<std::string, Json::Value>> m_shares;
 };
 
 } // namespace localcloud
