@@ -178,6 +178,8 @@ protected:
         return nullptr;
     }
 
+    void DrawAndCheckBothBoards(bool attendeeFirst);
+
     km::test::TempDir m_audienceHome;
     km::test::TempDir m_audienceBin;
     platform::Process m_audienceRoom;
@@ -186,13 +188,23 @@ protected:
 
 } // namespace
 
-TEST_P(TwoHostsTest, StrokeOnThePresenterShowsOnBothBoards)
+// The attendee either joins a board already running, or is in the room (its
+// IM group joined) before the presenter starts the board.
+void TwoHostsTest::DrawAndCheckBothBoards(bool attendeeFirst)
 {
     std::string error;
     auto grabber = platform::x11::Grabber::Open(nullptr, &error);
     ASSERT_TRUE(grabber) << error;
 
-    // The presenter first: it starts the room's board.
+    const long long audienceSince = m_script->lastSeq();
+    if (attendeeFirst) {
+        hostCopy(); // also the library path both hosts load from
+        ASSERT_TRUE(startAudience());
+        ASSERT_TRUE(pumpUntil([&] { return !m_script->requests("", audienceSince).empty(); }, 20000));
+        const auto joined = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+        pumpUntil([&] { return std::chrono::steady_clock::now() >= joined; });
+    }
+    // The presenter starts the room's board.
     platform::Process presenter = start(roomValues(), std::string(kBoardKey) + "\n");
     ASSERT_TRUE(presenter.valid());
     uintptr_t pWnd = 0;
@@ -201,9 +213,10 @@ TEST_P(TwoHostsTest, StrokeOnThePresenterShowsOnBothBoards)
         return pWnd != 0 && grabber->IsViewable(pWnd) && !m_script->requests("board:room.board.start").empty();
     })) << hostLog();
 
-    // Then the audience, from its own room.
-    const long long audienceSince = m_script->lastSeq();
-    ASSERT_TRUE(startAudience());
+    // The audience, from its own room.
+    if (!attendeeFirst) {
+        ASSERT_TRUE(startAudience());
+    }
     uintptr_t aWnd = 0;
     ASSERT_TRUE(pumpUntil(
         [&] {
@@ -265,7 +278,8 @@ TEST_P(TwoHostsTest, StrokeOnThePresenterShowsOnBothBoards)
             return pDark >= samples * 9 / 10 && aDark >= samples * 9 / 10 && awayDark == 0;
         },
         10000);
-    const std::string channel = std::string(GetParam()) == "1" ? "ws" : "im";
+    const std::string channel =
+        std::string(GetParam()) == "1" ? (attendeeFirst ? "ws_attendee_first" : "ws") : (attendeeFirst ? "im_attendee_first" : "im");
     Save(pShot, ("twohosts_presenter_" + channel + ".png").c_str());
     Save(aShot, ("twohosts_audience_" + channel + ".png").c_str());
     EXPECT_TRUE(NotBlank(pShot));
@@ -279,6 +293,25 @@ TEST_P(TwoHostsTest, StrokeOnThePresenterShowsOnBothBoards)
     EXPECT_TRUE(pumpUntil([&] { return reported(room::WB2MT_BOARD_CLOSED); })) << hostLog();
     EXPECT_EQ(waitExit(presenter, 10000), 0);
 }
+
+TEST_P(TwoHostsTest, StrokeOnThePresenterShowsOnBothBoards)
+{
+    DrawAndCheckBothBoards(false);
+}
+
+// The attendee's host up (and its IM group joined) before the board starts:
+// its board starts without a page request and has only the presenter's
+// announcement of the page to go by. (IM group only: the room starts this
+// host on the board websocket for annotations alone.)
+class AttendeeFirstTest : public TwoHostsTest {};
+
+TEST_P(AttendeeFirstTest, StrokeShowsOnBothBoards)
+{
+    DrawAndCheckBothBoards(true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, AttendeeFirstTest, ::testing::Values("0"),
+                         [](const ::testing::TestParamInfo<const char*>&) { return std::string("ImGroup"); });
 
 INSTANTIATE_TEST_SUITE_P(Channels, TwoHostsTest, ::testing::Values("1", "0"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
