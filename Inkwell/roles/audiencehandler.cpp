@@ -420,10 +420,13 @@ void CAudienceHandler::DoSwitchPage()
         // start page as the current page before it was ever shown: it is
         // shown once its size is known. Left alone, the board had no page
         // and dropped every stroke that came.
+        // No page reply comes to such a start, so no catch-up ever turns
+        // painting on: the page is painted from what the cache holds and
+        // the IM group adds to it.
         sketchpad_meta meta;
         if (target != _refreshed_sid && _cache->GetMeta(target, meta) && meta.clip_width > 0
-            && meta.clip_height > 0)
-            DoRreshUI(target);
+            && meta.clip_height > 0 && DoRreshUI(target))
+            ForceRedrawBoard();
         return;
     }
     _current_sid = target;

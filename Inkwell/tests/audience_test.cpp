@@ -5,6 +5,8 @@
 #include "model/datacache.h"
 #include "model/urlcache.h"
 #include "roles/audiencehandler.h"
+#include "sketchpad/sketchpadhostwnd.h"
+#include "sketchpad/sketchpadhostwork.h"
 #include "channelfixture.h"
 #include "recordinghandler.h"
 #include "roleboardfixture.h"
@@ -12,6 +14,10 @@
 #include <Common/clockmeter.h>
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -260,6 +266,37 @@ TEST_F(AudienceTest, AnImStartWithoutAPageRequestShowsTheStartPageWhenItIsAnnoun
     probe->OnTimNotifySwitchPage(kA, 1000, 0, 3, L"", 1920, 1080, 0, 0);
     ASSERT_FALSE(probe->refreshed.empty()) << "the start page was never shown";
     EXPECT_EQ(probe->refreshed.front(), kA);
+}
+
+// The same start on the real board: an announced start page that no page
+// reply ever caught up must still be painted, or the presenter's strokes land
+// on a page nobody sees.
+TEST_F(AudienceTest, AnImStartWithoutAPageRequestPaintsTheAnnouncedStartPage)
+{
+    // The board's window needs an application; this program has none.
+    static int argc = 1;
+    static char name[] = "audience_test";
+    static char* argv[] = {name, nullptr};
+    std::unique_ptr<QApplication> app;
+    if (!QCoreApplication::instance()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+    }
+    Util::Path::SetIsKoIMChannel(true);
+    JoinGroupSession("100001");
+    auto real = std::make_shared<CAudienceHandler>(nullptr, L"room-1", 0, 0, cache, urls);
+    real->SetPresenter(kPresenter);
+    real->SetStartBoardIdAndPageNo(int(kA.board), int(kA.page));
+    ASSERT_EQ(real->Start(nullptr, RECT{0, 0, 800, 600}, SQT_HIGH), 1);
+    ASSERT_TRUE(real->GetHostWork());
+    CSketchpadHostWnd* wnd = real->GetHostWork()->GetHostWnd();
+    ASSERT_NE(wnd, nullptr);
+    PumpDriven([] { return false; }, 100, 5);
+    EXPECT_FALSE(wnd->IsPaintEnabled()) << "painted before the page was known";
+    real->OnTimNotifySwitchPage(kA, 1000, 0, 3, L"", 1920, 1080, 0, 0);
+    EXPECT_TRUE(wnd->IsPaintEnabled()) << "the shown start page is never painted";
+    real->Stop();
+    real.reset();
 }
 
 } // namespace
