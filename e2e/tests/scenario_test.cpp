@@ -507,10 +507,9 @@ TEST_F(KoMeetingScenario, TwoClientsLogInMeetAndChat)
             ASSERT_FALSE(boardShows(i, n)) << "board " << i << " shows stroke " << n << " before it was drawn";
     since = script().lastSeq();
     ASSERT_TRUE(a.input->drag(boards[0].topLeft() + strokeFrom(0, 0), boards[0].topLeft() + strokeTo(0, 0)));
-    // A's board shows the stroke. (B's host receives its records and adds
-    // them to its page, but its board does not draw another's strokes yet:
-    // that check is left out until it does.)
+    // Both boards show the stroke: A's as drawn, B's as its host received it.
     EXPECT_TRUE(Eventually([&] { return boardShows(0, 0); })) << "A's board does not show the stroke";
+    EXPECT_TRUE(Eventually([&] { return boardShows(1, 0); })) << "B's board does not show A's stroke";
     std::vector<StrokeRecord> carried;
     ASSERT_TRUE(Eventually([&] { return !(carried = StrokeRecords(script(), since)).empty(); }))
         << "the cloud carried no stroke";
@@ -550,6 +549,8 @@ TEST_F(KoMeetingScenario, TwoClientsLogInMeetAndChat)
     }, 2 * kStepLimit)) << "A's host did not reconnect its board socket";
     EXPECT_TRUE(Eventually([&] { return boardShows(0, 1); })) << "A's board does not show the second stroke";
     EXPECT_TRUE(boardShows(0, 0)) << "A's board lost the first stroke";
+    EXPECT_TRUE(Eventually([&] { return boardShows(1, 1); })) << "B's board does not show the second stroke";
+    EXPECT_TRUE(boardShows(1, 0)) << "B's board lost the first stroke";
     ASSERT_TRUE(Eventually([&] { return !(carried = StrokeRecords(script(), since)).empty(); }))
         << "the cloud carried no second stroke";
     std::set<std::string> distinct;
