@@ -63,6 +63,32 @@ protected:
         ASSERT_NE(window, nullptr);
     }
 
+    // The host puts the attendee `uuid` into the group; the room learns it.
+    void Assign(const std::string& groupId, const std::string& uuid, const char* name)
+    {
+        Json::Value assign;
+        assign["gr_id"] = groupId;
+        assign["uuid"] = uuid;
+        assign["u_n"] = name;
+        assign["u_s"] = 0;
+        ASSERT_EQ(host_->event("013511", assign), "0");
+        ASSERT_TRUE(relayUntil([&] { return window->Info().allocate_grs.toStdString() == groupId; }));
+    }
+
+    // The host starts the discussion: members moved at once, free to return,
+    // no time limit.
+    void StartMovingAtOnce()
+    {
+        Json::Value start;
+        start["allow_choose"] = 0;
+        start["auto_join_discuss"] = 1;
+        start["free_return"] = 1;
+        start["timed_end_discuss"] = 0;
+        start["timed_end_remind"] = 0;
+        start["countdown"] = 0;
+        ASSERT_EQ(host_->event("013522", start), "0");
+    }
+
     bool relayUntil(const std::function<bool()>& done)
     {
         return SpinUntil([&] {
@@ -89,7 +115,6 @@ TEST_F(GroupRoomRoadTest, TheHostsGroupsMoveThisClientThroughItsGroupRoomAndBack
     ASSERT_NO_FATAL_FAILURE(Join(kNumber, "周会", "乙"));
     CloudMeetingJoin& meeting = *meeting_;
     SignalAttendee& host = *host_;
-    MeetingRoomDialog& room = *room_;
     CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
 
     // Two groups; the client's own entry is in the unassigned list.
@@ -110,22 +135,9 @@ TEST_F(GroupRoomRoadTest, TheHostsGroupsMoveThisClientThroughItsGroupRoomAndBack
 
     // Assigned to the second group, then the discussion starts with moves at once.
     const std::string groupId = groups[1]["gr_id"].asString();
-    Json::Value assign;
-    assign["gr_id"] = groupId;
-    assign["uuid"] = own;
-    assign["u_n"] = "乙";
-    assign["u_s"] = 0;
-    ASSERT_EQ(host.event("013511", assign), "0");
-    ASSERT_TRUE(relayUntil([&] { return window->Info().allocate_grs.toStdString() == groupId; }));
-    Json::Value start;
-    start["allow_choose"] = 0;
-    start["auto_join_discuss"] = 1;
-    start["free_return"] = 1;
-    start["timed_end_discuss"] = 0;
-    start["timed_end_remind"] = 0;
-    start["countdown"] = 0;
+    ASSERT_NO_FATAL_FAILURE(Assign(groupId, own, "乙"));
     TipHook::Clear();
-    ASSERT_EQ(host.event("013522", start), "0");
+    ASSERT_NO_FATAL_FAILURE(StartMovingAtOnce());
     const int rejoinsBefore = meeting.Room()->rejoins;
     ASSERT_TRUE(relayUntil([&] { return signal.IsInGroupDiscussion() && meeting.Room()->rejoins > rejoinsBefore; }))
         << "the client sits in its group room, and the room re-joined into it";
@@ -175,21 +187,8 @@ TEST_F(GroupRoomRoadTest, AMemberFreeToReturnGoesBackToTheMainMeetingFromTheLeav
     const std::string groupId = groups[0]["gr_id"].asString();
     const std::string own = CKoAccountHelper::GetInstance().GetMeetingUserId();
     ASSERT_TRUE(relayUntil([&] { return window->Cards().Members("default").size() == 1; }));
-    Json::Value assign;
-    assign["gr_id"] = groupId;
-    assign["uuid"] = own;
-    assign["u_n"] = "丙";
-    assign["u_s"] = 0;
-    ASSERT_EQ(host.event("013511", assign), "0");
-    ASSERT_TRUE(relayUntil([&] { return window->Info().allocate_grs.toStdString() == groupId; }));
-    Json::Value start;
-    start["allow_choose"] = 0;
-    start["auto_join_discuss"] = 1;
-    start["free_return"] = 1;
-    start["timed_end_discuss"] = 0;
-    start["timed_end_remind"] = 0;
-    start["countdown"] = 0;
-    ASSERT_EQ(host.event("013522", start), "0");
+    ASSERT_NO_FATAL_FAILURE(Assign(groupId, own, "丙"));
+    ASSERT_NO_FATAL_FAILURE(StartMovingAtOnce());
     ASSERT_TRUE(relayUntil([&] { return signal.IsInGroupDiscussion() && window->IsFreeReturn(); }))
         << "in the group room, free to return";
     const std::string groupGid = window->CurrentGroupRoom().global_discuss_id.toStdString();
