@@ -96,6 +96,12 @@ void CLoginDelegate::ClearLogin()
     m_loginPadding.Empty();
 }
 
+void CLoginDelegate::EndLogin(int code)
+{
+    OnLoginFinished(code, nullptr, nullptr);
+    ClearLogin();
+}
+
 void CLoginDelegate::StartLogin(const wchar_t* roomCode, const wchar_t* serviceId, const wchar_t* serviceKey)
 {
     Util::Log::Info(L"CLoginDelegate::StartLogin", L"enter");
@@ -124,8 +130,7 @@ void CLoginDelegate::StartLogin(const wchar_t* roomCode, const wchar_t* serviceI
     if (key != 0 && key != AccountApi::kNoResult) {
         OnLoginStarted();
     } else {
-        OnLoginFinished(kowb::LOGIN_ERR_NOT_STARTED, nullptr, nullptr);
-        ClearLogin();
+        EndLogin(kowb::LOGIN_ERR_NOT_STARTED);
     }
     Util::Log::Info(L"CLoginDelegate::StartLogin", L"end");
 }
@@ -150,8 +155,7 @@ void CLoginDelegate::HandleGuestLogin(int code, IXData* data)
     if (Stopped())
         return; // answered after a stop: no websocket, no room
     if (code != 0) {
-        OnLoginFinished(code, nullptr, nullptr);
-        ClearLogin();
+        EndLogin(code);
         return;
     }
     AccountApi::GuestLoginResponse login(data);
@@ -159,8 +163,7 @@ void CLoginDelegate::HandleGuestLogin(int code, IXData* data)
     const CString userId = entry.GetUserId();
     Util::XData::Value item;
     if (!Aux::Profile::Global::GetLoginItem(userId, item, 1) || item.IsNull()) {
-        OnLoginFinished(kowb::LOGIN_ERR_NOT_STARTED, nullptr, nullptr);
-        ClearLogin();
+        EndLogin(kowb::LOGIN_ERR_NOT_STARTED);
         return;
     }
     Aux::UserCache::SetUserID(userId, 1);
@@ -202,20 +205,17 @@ void CLoginDelegate::OnWebsocketLoginResult(const int& code)
         switch (value) {
         case 1004:
             if (WebsocketApi::Login(1) == 0) {
-                OnLoginFinished(kowb::LOGIN_ERR_NOT_STARTED, nullptr, nullptr);
-                ClearLogin();
+                EndLogin(kowb::LOGIN_ERR_NOT_STARTED);
             }
             break;
         case WebsocketApi::kLoginOk:
         case WebsocketApi::kReloginOk:
             if (!SendJoinRoom(m_loginRoomCode.GetString())) {
-                OnLoginFinished(kowb::LOGIN_ERR_NOT_STARTED, nullptr, nullptr);
-                ClearLogin();
+                EndLogin(kowb::LOGIN_ERR_NOT_STARTED);
             }
             break;
         default:
-            OnLoginFinished(value, nullptr, nullptr);
-            ClearLogin();
+            EndLogin(value);
             break;
         }
 #else
@@ -227,8 +227,7 @@ void CLoginDelegate::OnWebsocketLoginResult(const int& code)
                 WebsocketApi::Login(1);
             } else {
                 Aux::UserCache::ClearUser();
-                OnLoginFinished(kowb::LOGIN_ERR_REFUSED, nullptr, nullptr);
-                ClearLogin();
+                EndLogin(kowb::LOGIN_ERR_REFUSED);
             }
             break;
         }
@@ -246,13 +245,11 @@ void CLoginDelegate::OnWebsocketLoginResult(const int& code)
             [[fallthrough]];
         case WebsocketApi::kLoginOk:
             if (!SendJoinRoom(m_loginRoomCode.GetString())) {
-                OnLoginFinished(kowb::LOGIN_ERR_NOT_STARTED, nullptr, nullptr);
-                ClearLogin();
+                EndLogin(kowb::LOGIN_ERR_NOT_STARTED);
             }
             break;
         default:
-            OnLoginFinished(value, nullptr, nullptr);
-            ClearLogin();
+            EndLogin(value);
             break;
         }
 #endif

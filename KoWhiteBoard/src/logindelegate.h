@@ -66,6 +66,8 @@ protected:
 
 private:
     void ClearLogin();
+    // Tells the board the attempt ended with `code`, then forgets it.
+    void EndLogin(int code);
     bool Stopped() const { return m_loginState == kLoginStopped; }
     // Service results arrive on library threads; the login goes on here.
     void RunHere(std::function<void()> fn);

@@ -20,6 +20,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "ownboardfolders.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -60,13 +62,7 @@ std::vector<QToast*> VisibleToasts()
 
 class KoWhiteBoardTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        Util::Path::SetModuleFolderForTesting(std::wstring(m_dir.path().begin(), m_dir.path().end()));
-    }
-    void TearDown() override { Util::Path::SetModuleFolderForTesting(L""); }
-    km::test::TempHome m_home;
-    km::test::TempDir m_dir;
+    OwnBoardFolders m_folders;
 };
 
 } // namespace

@@ -27,6 +27,8 @@
 #include <QSignalSpy>
 #include <QThread>
 
+#include "ownboardfolders.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -37,7 +39,6 @@ class MainCtrlTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Util::Path::SetModuleFolderForTesting(std::wstring(m_dir.path().begin(), m_dir.path().end()));
         Util::Path::SetIsKoIMChannel(true); // no IM group information: the connect goes nowhere
         kowb::CriticalBox() = [this](const QString& t) { boxes.push_back(t); };
         kowb::EndProcess() = [this](int code) { exits.push_back(code); };
@@ -48,7 +49,6 @@ protected:
         Globals::SetStartParam(KoBoardStartParm());
         Globals::SetSettings(_WhiteboardSettings_{});
         Util::Path::SetIsKoIMChannel(false);
-        Util::Path::SetModuleFolderForTesting(L"");
     }
     void Session(int initiator, int annotate, const std::string& clientMutex = std::string())
     {
@@ -70,8 +70,7 @@ protected:
     }
     std::vector<QString> boxes;
     std::vector<int> exits;
-    km::test::TempHome m_home;
-    km::test::TempDir m_dir;
+    OwnBoardFolders m_folders;
 };
 
 } // namespace

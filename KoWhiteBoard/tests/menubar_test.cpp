@@ -25,6 +25,8 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include "ownboardfolders.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,7 +35,6 @@ class MenuBarTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Util::Path::SetModuleFolderForTesting(std::wstring(m_dir.path().begin(), m_dir.path().end()));
         Start(1, 0, true, false);
     }
     void TearDown() override
@@ -41,7 +42,6 @@ protected:
         Globals::SetStartParam(KoBoardStartParm());
         Globals::SetSettings(_WhiteboardSettings_{});
         Util::Path::SetIsKoIMChannel(false);
-        Util::Path::SetModuleFolderForTesting(L"");
     }
     void Start(int initiator, int annotate, bool im, bool tv, int bottom = 0)
     {
@@ -63,8 +63,7 @@ protected:
             out.push_back(static_cast<int>(args[0].value<WhiteBoardOpType>()));
         return out;
     }
-    km::test::TempHome m_home;
-    km::test::TempDir m_dir;
+    OwnBoardFolders m_folders;
 };
 
 void Click(QWidget* w)

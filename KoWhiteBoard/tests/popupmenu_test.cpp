@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QVariant>
 
+#include "ownboardfolders.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -23,10 +25,7 @@ protected:
     void SetUp() override
     {
         Globals::SetStartParam(KoBoardStartParm());
-        // The configuration lives beside the program unless redirected.
-        Util::Path::SetModuleFolderForTesting(std::wstring(m_dir.path().begin(), m_dir.path().end()));
     }
-    void TearDown() override { Util::Path::SetModuleFolderForTesting(L""); }
     std::vector<int> Values(QButtonGroup* g)
     {
         std::vector<int> out;
@@ -34,8 +33,7 @@ protected:
             out.push_back(static_cast<int>(g->button(i)->property("value").toUInt()));
         return out;
     }
-    km::test::TempHome m_home;
-    km::test::TempDir m_dir;
+    OwnBoardFolders m_folders;
 };
 } // namespace
 

@@ -1,8 +1,7 @@
 #include "clientprocess.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <testsupport/ports.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,23 +46,6 @@ std::string ReadWhole(const std::string& path)
 }
 
 } // namespace
-
-int FreeUdpPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0)
-        return 0;
-    sockaddr_in addr {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    ::close(fd);
-    return port;
-}
 
 std::vector<std::string> ProcessArguments(pid_t pid)
 {
@@ -137,7 +119,7 @@ bool ClientProcess::start()
     // A single-instance port of its own, so the second client is not taken
     // for a second start of the first.
     km::test::writeFile(m_home.file("data/ProgramData/KoMeeting/KoMeeting.ini"),
-                        "[Channel]\nPort=" + std::to_string(FreeUdpPort()) + "\n");
+                        "[Channel]\nPort=" + std::to_string(km::test::freeUdpPort()) + "\n");
     const std::string devices = m_home.file("devices.json");
     km::test::writeFile(devices, R"({"cameras":[{"name":"Test Camera","id":"cam-1","caps":[[1280,720,30]]}],)"
                                  R"("mics":[{"name":"Test Mic","id":"mic-1"}],)"

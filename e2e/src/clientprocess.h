@@ -58,8 +58,6 @@ private:
     std::unique_ptr<km::test::ChildProcess> m_child;
 };
 
-// A UDP port on loopback that is free at this moment.
-int FreeUdpPort();
 // "/proc/<pid>/cmdline" split at its NULs.
 std::vector<std::string> ProcessArguments(pid_t pid);
 // Child processes of `parent` whose program file name is `name`.

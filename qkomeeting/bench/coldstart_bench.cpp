@@ -5,6 +5,7 @@
 // (the log is polled every millisecond); the bare window until it prints.
 
 #include <testsupport/childprocess.h>
+#include <testsupport/ports.h>
 #include <testsupport/temphome.h>
 
 #include <benchmark/benchmark.h>
@@ -16,9 +17,6 @@
 #include <sstream>
 #include <thread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,22 +41,6 @@ void Copy(const std::string& from, const std::string& to)
     out << in.rdbuf();
     out.close();
     ::chmod(to.c_str(), 0755);
-}
-
-// A UDP port free on loopback at this moment, for the client's channel.
-int FreeUdpPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    ::close(fd);
-    return port;
 }
 
 bool FileHas(const std::string& path, const std::string& text)
@@ -105,7 +87,7 @@ void BM_KoMeetingColdStart(benchmark::State& state)
     km::test::writeFile(dir + "/user_data/start.ini", "[version]\nfirst_start=false\n");
     const std::string ini = home.path() + "/.local/share/ProgramData/KoMeeting";
     std::system(("mkdir -p '" + ini + "'").c_str());
-    km::test::writeFile(ini + "/KoMeeting.ini", "[Channel]\nPort=" + std::to_string(FreeUdpPort()) + "\n");
+    km::test::writeFile(ini + "/KoMeeting.ini", "[Channel]\nPort=" + std::to_string(km::test::freeUdpPort()) + "\n");
     km::test::ChildProcess::Options options;
     options.environment = {{"LD_LIBRARY_PATH", bin},
                            {"HOME", home.path()},

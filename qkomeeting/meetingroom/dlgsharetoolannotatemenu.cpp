@@ -1,6 +1,7 @@
 #include "dlgsharetoolannotatemenu.h"
 
 #include "dlgsharetoolbar.h"
+#include "jsontext.h"
 #include "qglobaldata.h"
 
 #include <komeetingdll/sdksignal.h>
@@ -123,12 +124,8 @@ void DlgShareToolAnnotateMenu::OnUpdateSwitchStates(QString strJson, QString)
 {
     if (strJson.isEmpty())
         return;
-    const QByteArray utf8 = strJson.toUtf8();
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string errors;
-    if (!reader->parse(utf8.constData(), utf8.constData() + utf8.size(), &root, &errors) || root.isNull())
+    if (!ParseJsonText(strJson, root))
         return;
     if (!root.isObject() || !root.isMember("current_edit_control"))
         return;

@@ -6,6 +6,7 @@
 #include "dlgwhiteboardmemberlist.h"
 #include "qglobaldata.h"
 #include "videoctrl.h"
+#include "windowdrag.h"
 
 #include <KoMTGSignalV103/IMTGSignal.h>
 #include <komeetingdll/kosignalhelper.h>
@@ -290,18 +291,7 @@ void DlgWhiteBoardAnnotationAuth::showEvent(QShowEvent*)
 
 bool DlgWhiteBoardAnnotationAuth::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == this) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            showNormal();
-            raise();
-            g_ptDrag = static_cast<QMouseEvent*>(event)->globalPos();
-        } else if (event->type() == QEvent::MouseMove) {
-            auto* me = static_cast<QMouseEvent*>(event);
-            if (me->buttons() == Qt::LeftButton) {
-                move(pos() + (me->globalPos() - g_ptDrag));
-                g_ptDrag = me->globalPos();
-            }
-        }
-    }
+    if (watched == this)
+        FollowWindowDrag(this, event, g_ptDrag);
     return QWidget::eventFilter(watched, event);
 }

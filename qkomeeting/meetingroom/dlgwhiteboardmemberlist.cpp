@@ -5,6 +5,7 @@
 #include "common/utility.h"
 #include "qglobaldata.h"
 #include "videoctrl.h"
+#include "windowdrag.h"
 
 #include <komeetingdll/kosignalhelper.h>
 
@@ -197,18 +198,7 @@ void DlgWhiteBoardMemberList::showEvent(QShowEvent*)
 
 bool DlgWhiteBoardMemberList::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == this) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            showNormal();
-            raise();
-            m_ptDrag = static_cast<QMouseEvent*>(event)->globalPos();
-        } else if (event->type() == QEvent::MouseMove) {
-            auto* me = static_cast<QMouseEvent*>(event);
-            if (me->buttons() == Qt::LeftButton) {
-                move(pos() + (me->globalPos() - m_ptDrag));
-                m_ptDrag = me->globalPos();
-            }
-        }
-    }
+    if (watched == this)
+        FollowWindowDrag(this, event, m_ptDrag);
     return QWidget::eventFilter(watched, event);
 }

@@ -1,6 +1,7 @@
 #include "koboardhelper.h"
 
 #include "common/toast.h"
+#include "jsontext.h"
 #include "qglobaldata.h"
 #include "videoctrl.h"
 
@@ -107,12 +108,8 @@ void CKoBoardHelper::OnUpdateModifyComment(QString strJson, QString strShareUid)
 {
     if (strJson.isEmpty())
         return;
-    const std::string text = strJson.toStdString();
     Json::Value root;
-    std::string errors;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || root.isNull() || !root.isObject())
+    if (!ParseJsonText(strJson, root) || !root.isObject())
         return;
     bool enable = false;
     if (root.isMember("current_edit_control")) {

@@ -7,6 +7,7 @@
 #include "dlgsharetoolbar.h"
 #include "dlgwhiteboardannotationauth.h"
 #include "extendscreenmanager.h"
+#include "jsontext.h"
 #include "koboardhelper.h"
 #include "qglobaldata.h"
 #include "whiteboardhostlink.h"
@@ -167,12 +168,8 @@ void MeetingRoomDialog::OnSysCreateComments(QString strJson)
     qInfo() << "[APP]OnSysCreateComments strJson=" << strJson;
     if (strJson.isEmpty())
         return;
-    const QByteArray utf8 = strJson.toUtf8();
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string errors;
-    if (!reader->parse(utf8.constData(), utf8.constData() + utf8.size(), &root, &errors) || root.isNull())
+    if (!ParseJsonText(strJson, root))
         return;
     StartupWhiteBoardExeStep2();
     CKoBoardHelper::GetInstance().ApplyShowNickName();

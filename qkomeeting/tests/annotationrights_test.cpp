@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -185,6 +186,31 @@ TEST_F(AnnotationRightsTest, PickerChecksTheChoiceAndTheLimit)
     EXPECT_FALSE(hasClear());
     ASSERT_EQ(search.count(), 2);
     EXPECT_EQ(search.at(0).at(0).toString(), QStringLiteral("ad"));
+}
+
+// Both windows move with a left-button drag and stay put when the cursor
+// moves with no button held.
+TEST_F(AnnotationRightsTest, BothWindowsFollowALeftButtonDrag)
+{
+    DlgWhiteBoardAnnotationAuth auth(nullptr);
+    DlgWhiteBoardMemberList picker(nullptr);
+    for (QWidget* window : {static_cast<QWidget*>(&auth), static_cast<QWidget*>(&picker)}) {
+        window->move(200, 150);
+        window->show();
+        const QPoint start = window->pos();
+        auto send = [window](QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons held) {
+            QMouseEvent e(type, QPointF(5, 5), QPointF(global), button, held, Qt::NoModifier);
+            QCoreApplication::sendEvent(window, &e);
+        };
+        send(QEvent::MouseButtonPress, {400, 300}, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, {430, 320}, Qt::NoButton, Qt::LeftButton);
+        EXPECT_EQ(window->pos(), start + QPoint(30, 20)) << window->metaObject()->className();
+        send(QEvent::MouseMove, {425, 330}, Qt::NoButton, Qt::LeftButton);
+        EXPECT_EQ(window->pos(), start + QPoint(25, 30)) << "each move counts from the last";
+        send(QEvent::MouseMove, {500, 500}, Qt::NoButton, Qt::NoButton);
+        EXPECT_EQ(window->pos(), start + QPoint(25, 30)) << "no button held: no move";
+        window->hide();
+    }
 }
 
 TEST_F(AnnotationRightsTest, LayoutByModeAndTheRequestOfEachShowing)

@@ -1,4 +1,5 @@
 // The audio page against the media helper over a recording engine.
+#include "audiodevices.h"
 #include "ckosignallistener.h"
 #include "comboboxlistformainui.h"
 #include "mainui_setting_audiowgt.h"
@@ -24,15 +25,6 @@
 
 namespace {
 
-RTCDeviceRecord Device(const char* name, const char* id, int index)
-{
-    RTCDeviceRecord r;
-    r.strName = name;
-    r.strId = id;
-    r.iIndex = index;
-    return r;
-}
-
 class AudioPageTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -41,11 +33,7 @@ protected:
         rtc = recording->rtc;
         engine = recording->engine;
         ASSERT_NE(engine, nullptr);
-        engine->mics.entries = {{"Mic A", "mic-a", {}}};
-        for (auto* list : {&rtc->m_vecMicDevices, &rtc->m_vecSpeakerDevices}) {
-            *list = {Device("系统默认", "def", 0), Device("Device A", "id-a", 1), Device("Device B", "id-a", 2),
-                     Device("Device C", "id-c", 3)};
-        }
+        GiveFourAudioDevices(*recording);
         TipHook::Clear();
         CGlobal& g = CGlobal::Instance();
         g.SetAudioInput(QStringLiteral("系统默认"));
@@ -54,11 +42,7 @@ protected:
         g.SetSignalSysCfgAudioEnhancementJson("");
         g.SetIsShowAINS(false);
         g.SetIsShowAudioEnhance(false);
-        // The speaker test plays this file; without it nothing starts.
-        QFile sound(g.GetTestSpeakerAudioFile());
-        ASSERT_TRUE(sound.open(QIODevice::WriteOnly));
-        sound.write("RIFF");
-        sound.close();
+        ASSERT_NO_FATAL_FAILURE(WriteTestSpeakerFile());
         page = std::make_unique<MainUi_Setting_AudioWgt>();
     }
     void TearDown() override

@@ -2,6 +2,7 @@
 // client, through the local cloud: the real controller, signalling helper
 // and meeting room, and the cloud's groups and group rooms.
 #include "cloudmeetingjoin.h"
+#include "grouproomrelay.h"
 #include "signalattendee.h"
 
 #include "ckosignallistener.h"
@@ -25,76 +26,96 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
+
+using grouproad::InMembers;
 
 const char* const kNumber = "912000293";
 
-// The controller hands the discussion records to its room; this test's
-// room is a recording one, so they are passed on to the real room here.
-void Relay(RecordingRoom* from, size_t& done, MeetingRoomDialog& to)
-{
-    for (; done < from->forwarded.size(); ++done) {
-        const std::string& line = from->forwarded[done];
-        const size_t colon = line.find(':');
-        const std::string kind = line.substr(0, colon);
-        const QString text = QString::fromStdString(line.substr(colon + 1));
-        if (kind == "auth")
-            to.OnGroupDiscussionAuth(text);
-        else if (kind == "info")
-            to.OnGroupDiscussionInfo(text);
-        else if (kind == "members")
-            to.OnGroupDiscussionMembers(text);
-        else if (kind == "apply")
-            to.OnGroupDiscussionApplyList(text);
-        else if (kind == "joininfo")
-            to.OnGroupDiscussionJoinInfo(text);
+// A meeting hosted by a raw signalling socket (customer 9001) that this
+// client joins, with the real room shown and fed the discussion records.
+class GroupRoomRoadTest : public ::testing::Test {
+protected:
+    void Join(const char* number, const char* topic, const char* name)
+    {
+        ASSERT_TRUE(script.ok());
+        meeting_.emplace(script, number, topic);
+        ASSERT_TRUE(meeting_->ok());
+        auto record = script.get("meeting", number);
+        ASSERT_TRUE(record);
+        (*record)["host_customer_id"] = 9001;
+        ASSERT_TRUE(script.put("meeting", number, *record));
+        mainGid = std::string("g-") + number;
+        host_.emplace(script.port(), 9001, "dev-host", "主持人");
+        ASSERT_EQ(host_->join(mainGid), "0");
+
+        QString qnumber = QString::fromLatin1(number), qname = QString::fromUtf8(name);
+        meeting_->Controller()->JoinMeeting(qname, qnumber, false, true, nullptr);
+        ASSERT_TRUE(SpinUntil([&] { return meeting_->Room() && meeting_->Room()->inits > 0; }, 15000));
+        customer = CKoAccountHelper::GetInstance().GetCustomerId();
+        ASSERT_TRUE(SpinUntil([&] { return InMembers(script.members(mainGid), customer); }, 10000));
+        QGlobalData::Instance()->CreateMyVideoCtrl();
+        room_.emplace();
+        room_->show();
+        window = room_->GroupDiscussionWindow();
+        ASSERT_NE(window, nullptr);
     }
-}
 
-bool InMembers(const Json::Value& members, const std::string& customer)
-{
-    for (const auto& m : members)
-        if (std::to_string(m["customer_id"].asInt64()) == customer)
-            return true;
-    return false;
-}
+    // The host puts the attendee `uuid` into the group; the room learns it.
+    void Assign(const std::string& groupId, const std::string& uuid, const char* name)
+    {
+        Json::Value assign;
+        assign["gr_id"] = groupId;
+        assign["uuid"] = uuid;
+        assign["u_n"] = name;
+        assign["u_s"] = 0;
+        ASSERT_EQ(host_->event("013511", assign), "0");
+        ASSERT_TRUE(relayUntil([&] { return window->Info().allocate_grs.toStdString() == groupId; }));
+    }
 
-} // namespace
+    // The host starts the discussion: members moved at once, free to return,
+    // no time limit.
+    void StartMovingAtOnce()
+    {
+        Json::Value start;
+        start["allow_choose"] = 0;
+        start["auto_join_discuss"] = 1;
+        start["free_return"] = 1;
+        start["timed_end_discuss"] = 0;
+        start["timed_end_remind"] = 0;
+        start["countdown"] = 0;
+        ASSERT_EQ(host_->event("013522", start), "0");
+    }
 
-TEST(GroupRoomRoadTest, TheHostsGroupsMoveThisClientThroughItsGroupRoomAndBack)
-{
+    bool relayUntil(const std::function<bool()>& done)
+    {
+        return SpinUntil([&] {
+            grouproad::Relay(meeting_->Room(), relayed, *room_);
+            return done();
+        }, 10000);
+    }
+
     km::test::TempHome home;
     ClientFixture client;
     localcloud::LocalCloudScript script;
-    ASSERT_TRUE(script.ok());
-    CloudMeetingJoin meeting(script, kNumber, "周会");
-    ASSERT_TRUE(meeting.ok());
-    auto record = script.get("meeting", kNumber);
-    ASSERT_TRUE(record);
-    (*record)["host_customer_id"] = 9001;
-    ASSERT_TRUE(script.put("meeting", kNumber, *record));
-    const std::string mainGid = std::string("g-") + kNumber;
-    SignalAttendee host(script.port(), 9001, "dev-host", "主持人");
-    ASSERT_EQ(host.join(mainGid), "0");
-
-    QString number = QString::fromLatin1(kNumber), name = QStringLiteral("乙");
-    meeting.Controller()->JoinMeeting(name, number, false, true, nullptr);
-    ASSERT_TRUE(SpinUntil([&] { return meeting.Room() && meeting.Room()->inits > 0; }, 15000));
-    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
-    const std::string customer = CKoAccountHelper::GetInstance().GetCustomerId();
-    ASSERT_TRUE(SpinUntil([&] { return InMembers(script.members(mainGid), customer); }, 10000));
-    QGlobalData::Instance()->CreateMyVideoCtrl();
-    MeetingRoomDialog room;
-    room.show();
-    MeetingRoomGroupDiscussionIn* window = room.GroupDiscussionWindow();
-    ASSERT_NE(window, nullptr);
+    std::optional<CloudMeetingJoin> meeting_;
+    std::optional<SignalAttendee> host_;
+    std::string mainGid, customer;
+    std::optional<MeetingRoomDialog> room_;
+    MeetingRoomGroupDiscussionIn* window = nullptr;
     size_t relayed = 0;
-    auto relayUntil = [&](const std::function<bool()>& done) {
-        return SpinUntil([&] {
-            Relay(meeting.Room(), relayed, room);
-            return done();
-        }, 10000);
-    };
+};
+
+} // namespace
+
+TEST_F(GroupRoomRoadTest, TheHostsGroupsMoveThisClientThroughItsGroupRoomAndBack)
+{
+    ASSERT_NO_FATAL_FAILURE(Join(kNumber, "周会", "乙"));
+    CloudMeetingJoin& meeting = *meeting_;
+    SignalAttendee& host = *host_;
+    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
 
     // Two groups; the client's own entry is in the unassigned list.
     size_t from = host.mark();
@@ -114,22 +135,9 @@ TEST(GroupRoomRoadTest, TheHostsGroupsMoveThisClientThroughItsGroupRoomAndBack)
 
     // Assigned to the second group, then the discussion starts with moves at once.
     const std::string groupId = groups[1]["gr_id"].asString();
-    Json::Value assign;
-    assign["gr_id"] = groupId;
-    assign["uuid"] = own;
-    assign["u_n"] = "乙";
-    assign["u_s"] = 0;
-    ASSERT_EQ(host.event("013511", assign), "0");
-    ASSERT_TRUE(relayUntil([&] { return window->Info().allocate_grs.toStdString() == groupId; }));
-    Json::Value start;
-    start["allow_choose"] = 0;
-    start["auto_join_discuss"] = 1;
-    start["free_return"] = 1;
-    start["timed_end_discuss"] = 0;
-    start["timed_end_remind"] = 0;
-    start["countdown"] = 0;
+    ASSERT_NO_FATAL_FAILURE(Assign(groupId, own, "乙"));
     TipHook::Clear();
-    ASSERT_EQ(host.event("013522", start), "0");
+    ASSERT_NO_FATAL_FAILURE(StartMovingAtOnce());
     const int rejoinsBefore = meeting.Room()->rejoins;
     ASSERT_TRUE(relayUntil([&] { return signal.IsInGroupDiscussion() && meeting.Room()->rejoins > rejoinsBefore; }))
         << "the client sits in its group room, and the room re-joined into it";
@@ -161,41 +169,12 @@ TEST(GroupRoomRoadTest, TheHostsGroupsMoveThisClientThroughItsGroupRoomAndBack)
 
 namespace {
 
-TEST(GroupRoomRoadTest, AMemberFreeToReturnGoesBackToTheMainMeetingFromTheLeaveBox)
+TEST_F(GroupRoomRoadTest, AMemberFreeToReturnGoesBackToTheMainMeetingFromTheLeaveBox)
 {
-    km::test::TempHome home;
-    ClientFixture client;
-    localcloud::LocalCloudScript script;
-    ASSERT_TRUE(script.ok());
-    const char* const number = "912000294";
-    CloudMeetingJoin meeting(script, number, "组会");
-    ASSERT_TRUE(meeting.ok());
-    auto record = script.get("meeting", number);
-    ASSERT_TRUE(record);
-    (*record)["host_customer_id"] = 9001;
-    ASSERT_TRUE(script.put("meeting", number, *record));
-    const std::string mainGid = std::string("g-") + number;
-    SignalAttendee host(script.port(), 9001, "dev-host", "主持人");
-    ASSERT_EQ(host.join(mainGid), "0");
-
-    QString qnumber = QString::fromLatin1(number), name = QStringLiteral("丙");
-    meeting.Controller()->JoinMeeting(name, qnumber, false, true, nullptr);
-    ASSERT_TRUE(SpinUntil([&] { return meeting.Room() && meeting.Room()->inits > 0; }, 15000));
+    ASSERT_NO_FATAL_FAILURE(Join("912000294", "组会", "丙"));
+    SignalAttendee& host = *host_;
+    MeetingRoomDialog& room = *room_;
     CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
-    const std::string customer = CKoAccountHelper::GetInstance().GetCustomerId();
-    ASSERT_TRUE(SpinUntil([&] { return InMembers(script.members(mainGid), customer); }, 10000));
-    QGlobalData::Instance()->CreateMyVideoCtrl();
-    MeetingRoomDialog room;
-    room.show();
-    MeetingRoomGroupDiscussionIn* window = room.GroupDiscussionWindow();
-    ASSERT_NE(window, nullptr);
-    size_t relayed = 0;
-    auto relayUntil = [&](const std::function<bool()>& done) {
-        return SpinUntil([&] {
-            Relay(meeting.Room(), relayed, room);
-            return done();
-        }, 10000);
-    };
 
     // One group with this client in it; the discussion lets members return.
     size_t from = host.mark();
@@ -208,21 +187,8 @@ TEST(GroupRoomRoadTest, AMemberFreeToReturnGoesBackToTheMainMeetingFromTheLeaveB
     const std::string groupId = groups[0]["gr_id"].asString();
     const std::string own = CKoAccountHelper::GetInstance().GetMeetingUserId();
     ASSERT_TRUE(relayUntil([&] { return window->Cards().Members("default").size() == 1; }));
-    Json::Value assign;
-    assign["gr_id"] = groupId;
-    assign["uuid"] = own;
-    assign["u_n"] = "丙";
-    assign["u_s"] = 0;
-    ASSERT_EQ(host.event("013511", assign), "0");
-    ASSERT_TRUE(relayUntil([&] { return window->Info().allocate_grs.toStdString() == groupId; }));
-    Json::Value start;
-    start["allow_choose"] = 0;
-    start["auto_join_discuss"] = 1;
-    start["free_return"] = 1;
-    start["timed_end_discuss"] = 0;
-    start["timed_end_remind"] = 0;
-    start["countdown"] = 0;
-    ASSERT_EQ(host.event("013522", start), "0");
+    ASSERT_NO_FATAL_FAILURE(Assign(groupId, own, "丙"));
+    ASSERT_NO_FATAL_FAILURE(StartMovingAtOnce());
     ASSERT_TRUE(relayUntil([&] { return signal.IsInGroupDiscussion() && window->IsFreeReturn(); }))
         << "in the group room, free to return";
     const std::string groupGid = window->CurrentGroupRoom().global_discuss_id.toStdString();

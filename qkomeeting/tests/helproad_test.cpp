@@ -2,6 +2,7 @@
 // signalling socket) asks, this client hosts the meeting in its real room
 // and accepts through the help box's answer, and the member is told so.
 #include "cloudmeetingjoin.h"
+#include "grouproomrelay.h"
 #include "signalattendee.h"
 
 #include "dlgtormsgbox.h"
@@ -25,34 +26,8 @@ namespace {
 
 const char* const kNumber = "912000295";
 
-bool InMembers(const Json::Value& members, const std::string& customer, const char* role = nullptr)
-{
-    for (const auto& m : members)
-        if (std::to_string(m["customer_id"].asInt64()) == customer)
-            return !role || m["role"].asString() == role;
-    return false;
-}
-
-// The discussion records reach the recording room; the real room gets them here.
-void Relay(RecordingRoom* from, size_t& done, MeetingRoomDialog& to)
-{
-    for (; done < from->forwarded.size(); ++done) {
-        const std::string& line = from->forwarded[done];
-        const size_t colon = line.find(':');
-        const std::string kind = line.substr(0, colon);
-        const QString text = QString::fromStdString(line.substr(colon + 1));
-        if (kind == "auth")
-            to.OnGroupDiscussionAuth(text);
-        else if (kind == "info")
-            to.OnGroupDiscussionInfo(text);
-        else if (kind == "members")
-            to.OnGroupDiscussionMembers(text);
-        else if (kind == "apply")
-            to.OnGroupDiscussionApplyList(text);
-        else if (kind == "joininfo")
-            to.OnGroupDiscussionJoinInfo(text);
-    }
-}
+using grouproad::InMembers;
+using grouproad::Relay;
 
 } // namespace
 

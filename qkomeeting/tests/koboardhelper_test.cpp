@@ -1,6 +1,7 @@
 // The whiteboard bridge object: its requests to the host window and the
 // sharer's annotation-rights broadcast, played as a table of broadcasts in
 // a row (each row sees the state the rows before it left).
+#include "jsontext.h"
 #include "koboardhelper.h"
 #include "testenv.h"
 
@@ -171,3 +172,30 @@ TEST_F(BoardHelperTest, RightsBroadcastTable)
 }
 
 } // namespace
+
+// The room's JSON texts: only a value other than null counts as read.
+TEST(JsonTextTest, OnlyAValueOtherThanNullIsRead)
+{
+    const struct {
+        const char* text;
+        bool read;
+        Json::ValueType type;
+    } cases[] = {
+        {"", false, Json::nullValue},
+        {"null", false, Json::nullValue},
+        {"{\"a\":", false, Json::nullValue},
+        {"{\"current_edit_control\":2}", true, Json::objectValue},
+        {"[1,2]", true, Json::arrayValue},
+        {"7", true, Json::intValue},
+    };
+    for (const auto& c : cases) {
+        Json::Value root;
+        EXPECT_EQ(ParseJsonText(QString::fromUtf8(c.text), root), c.read) << c.text;
+        if (c.read) {
+            EXPECT_EQ(root.type(), c.type) << c.text;
+        }
+    }
+    Json::Value root;
+    ASSERT_TRUE(ParseJsonText(QString::fromUtf8("{\"n\":\"白板\"}"), root));
+    EXPECT_EQ(root["n"].asString(), "白板") << "non-ASCII text goes through as UTF-8";
+}

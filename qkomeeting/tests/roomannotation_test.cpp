@@ -1,6 +1,7 @@
 // Annotation over a share, the room's side, against the real test host: the
 // annotate buttons, the continue signal over another's share, the rights
 // notices, and the windows kept out of the local capture.
+#include "boardhostroomfixture.h"
 #include "koboardhelper.h"
 #include "meetingroomdialog.h"
 #include "qglobaldata.h"
@@ -30,60 +31,24 @@ namespace {
 
 namespace room = slatehost::room;
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-class RoomAnnotationTest : public ::testing::Test, public ClientFixture {
+class RoomAnnotationTest : public BoardHostRoomFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(platform::InstallQtMessagePump());
-        const QString bin = QString::fromStdString(km::test::binDir() + "/KoMeeting_testboardhost");
-        const QString folder = QString::fromStdString(m_programs.path());
-        ASSERT_TRUE(QFile::link(bin, folder + QStringLiteral("/Slatehost")));
-        MeetingRoomDialog::SetWhiteboardProgramFolderForTesting(folder);
-        MeetingRoomDialog::SetBoardStep2DelayForTesting(50);
-        MeetingRoomDialog::ClearWhiteboardSaveFolderName();
-        CGlobal::Instance().SetStoreDirectory(QString::fromStdString(m_store.path()));
-        SetKey("a-board-key-for-annotation");
-        setenv("KM_TESTHOST_SCRIPT", "", 1);
+        ASSERT_NO_FATAL_FAILURE(UseTestHost("a-board-key-for-annotation"));
         QGlobalData::Instance()->m_iEditControl = 2;
         TipHook::Clear();
     }
     void TearDown() override
     {
-        MeetingRoomDialog::SetWhiteboardProgramFolderForTesting(QString());
-        MeetingRoomDialog::SetBoardStep2DelayForTesting(1800);
-        if (!MeetingRoomDialog::WhiteboardSaveFolderName().isEmpty())
-            QDir(MeetingRoomDialog::WhiteboardSaveFolderName()).removeRecursively();
-        MeetingRoomDialog::ClearWhiteboardSaveFolderName();
-        ShareManager::GetInstance().Reset();
-        CGlobal::Instance().SetOtherShareScreen(false);
-        CKoSignalHelper::GetInstance().SetCommentRoomCode(std::string());
+        StopUsingTestHost();
         CKoSignalHelper::GetInstance().m_cur_meeting_info.board_sdk.clear();
-        SetKey("");
-        unsetenv("KM_TESTHOST_SCRIPT");
         CKoBoardHelper& board = CKoBoardHelper::GetInstance();
         board.SetIsAnnotate(false);
         board.SetWhiteboardWnd(nullptr);
         board.m_bOpenComments = false;
         board.m_bCommentEnable = false;
         TipHook::Clear();
-    }
-    static void SetKey(const char* key)
-    {
-        auto& info = CKoSignalHelper::GetInstance().m_requestMeetingInfo;
-        std::memset(info.board_service_key, 0, sizeof info.board_service_key);
-        std::strncpy(info.board_service_key, key, sizeof info.board_service_key - 1);
-    }
-    std::string Report() const
-    {
-        return ReadAll(MeetingRoomDialog::WhiteboardSaveFolderName().toStdString() + "/host-report.txt");
     }
     bool WaitReport(const std::string& text, int limitMs = 5000) const
     {
@@ -94,9 +59,6 @@ protected:
     {
         return SpinUntil([&] { return r.WhiteboardLink() && r.WhiteboardLink()->HostWindow() != nullptr; });
     }
-
-    km::test::TempDir m_programs;
-    km::test::TempDir m_store;
 };
 
 TEST_F(RoomAnnotationTest, OwnShareAnnotateButtonStartsOneLayerAndTipsOnce)

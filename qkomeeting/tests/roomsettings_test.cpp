@@ -1,5 +1,6 @@
 // The room's audio and caption settings windows: over a recording engine for
 // the tables, over the engine stand-in for the level test.
+#include "audiodevices.h"
 #include "ckosignallistener.h"
 #include "cloudmeetingjoin.h"
 #include "cloudrequests.h"
@@ -46,15 +47,6 @@
 
 namespace {
 
-RTCDeviceRecord Device(const char* name, const char* id, int index)
-{
-    RTCDeviceRecord r;
-    r.strName = name;
-    r.strId = id;
-    r.iIndex = index;
-    return r;
-}
-
 void Post(int msg, int value)
 {
     emit CKoSignalListener::GetInstance()->PostMsg(KoMsgPayload::Adopt(msg, uintptr_t(intptr_t(value)), 0));
@@ -70,10 +62,7 @@ protected:
         rtc = recording->rtc;
         engine = recording->engine;
         ASSERT_NE(engine, nullptr);
-        engine->mics.entries = {{"Mic A", "mic-a", {}}};
-        for (auto* list : {&rtc->m_vecMicDevices, &rtc->m_vecSpeakerDevices})
-            *list = {Device("系统默认", "def", 0), Device("Device A", "id-a", 1), Device("Device B", "id-a", 2),
-                     Device("Device C", "id-c", 3)};
+        GiveFourAudioDevices(*recording);
         engine->defaultMic = engine->defaultSpeaker = "def";
         CGlobal& g = CGlobal::Instance();
         g.SetAudioInput(QStringLiteral("系统默认"));
@@ -83,11 +72,7 @@ protected:
         g.SetIsShowAINS(true);
         g.m_bOpenAINS = false;
         g.m_bAudioEnablePersonal = false;
-        // The speaker test plays this file; without it nothing starts.
-        QFile sound(g.GetTestSpeakerAudioFile());
-        ASSERT_TRUE(sound.open(QIODevice::WriteOnly));
-        sound.write("RIFF");
-        sound.close();
+        ASSERT_NO_FATAL_FAILURE(WriteTestSpeakerFile());
         TipHook::Clear();
         dlg = std::make_unique<MeetingMoreSettingsAudioSettingDlg>();
     }

@@ -4,6 +4,8 @@
 // room, and the discussion rows of the share more menu.
 #include "roompeoplefixture.h"
 
+#include "boardhostroomfixture.h"
+
 #include "dlgsharetoolbar.h"
 #include "dlgsharetoolmoremenu.h"
 #include "dlgtormsgbox.h"
@@ -328,52 +330,13 @@ TEST(ShareMoreMenuHelpTest, TheHelpRowAsksOrCancelsByThePendingRequest)
 
 // ---- the annotation layer follows the room ------------------------------------------
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-class RoomNoteFollowTest : public ::testing::Test, public ClientFixture {
+class RoomNoteFollowTest : public BoardHostRoomFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(platform::InstallQtMessagePump());
-        const QString bin = QString::fromStdString(km::test::binDir() + "/KoMeeting_testboardhost");
-        const QString folder = QString::fromStdString(m_programs.path());
-        ASSERT_TRUE(QFile::link(bin, folder + QStringLiteral("/Slatehost")));
-        MeetingRoomDialog::SetWhiteboardProgramFolderForTesting(folder);
-        MeetingRoomDialog::SetBoardStep2DelayForTesting(50);
-        MeetingRoomDialog::ClearWhiteboardSaveFolderName();
-        CGlobal::Instance().SetStoreDirectory(QString::fromStdString(m_store.path()));
-        SetKey("a-board-key-for-following");
-        setenv("KM_TESTHOST_SCRIPT", "", 1);
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(UseTestHost("a-board-key-for-following")); }
     void TearDown() override
     {
-        MeetingRoomDialog::SetWhiteboardProgramFolderForTesting(QString());
-        MeetingRoomDialog::SetBoardStep2DelayForTesting(1800);
-        if (!MeetingRoomDialog::WhiteboardSaveFolderName().isEmpty())
-            QDir(MeetingRoomDialog::WhiteboardSaveFolderName()).removeRecursively();
-        MeetingRoomDialog::ClearWhiteboardSaveFolderName();
-        ShareManager::GetInstance().Reset();
-        CGlobal::Instance().SetOtherShareScreen(false);
-        CKoSignalHelper::GetInstance().SetCommentRoomCode(std::string());
-        SetKey("");
-        unsetenv("KM_TESTHOST_SCRIPT");
+        StopUsingTestHost();
         TipHook::Clear();
-    }
-    static void SetKey(const char* key)
-    {
-        auto& info = CKoSignalHelper::GetInstance().m_requestMeetingInfo;
-        std::memset(info.board_service_key, 0, sizeof info.board_service_key);
-        std::strncpy(info.board_service_key, key, sizeof info.board_service_key - 1);
-    }
-    std::string Report() const
-    {
-        return ReadAll(MeetingRoomDialog::WhiteboardSaveFolderName().toStdString() + "/host-report.txt");
     }
     static int Calls() { return MeetingRoomDialog::KeepNoteBoardPosCallsForTesting(); }
     // Whether the room's events asked for the layer's place within limitMs.
@@ -381,9 +344,6 @@ protected:
     {
         return SpinUntil([since] { return Calls() > since; }, limitMs);
     }
-
-    km::test::TempDir m_programs;
-    km::test::TempDir m_store;
 };
 
 TEST_F(RoomNoteFollowTest, TheLayerOverAnothersShareFollowsTheRoomsMovesResizesAndStates)

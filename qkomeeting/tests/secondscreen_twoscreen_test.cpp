@@ -20,6 +20,8 @@
 #include <QScreen>
 #include <QSignalSpy>
 
+#include "i420picture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -28,20 +30,6 @@
 #include <vector>
 
 namespace {
-
-struct Picture {
-    explicit Picture(uint32_t w = 32, uint32_t h = 18)
-        : bytes(w * h + 2 * ((w + 1) / 2) * ((h + 1) / 2), char(0x60))
-    {
-        frame.videoFormat = KoPixel_I420;
-        frame.data = bytes.data();
-        frame.length = static_cast<uint32_t>(bytes.size());
-        frame.width = w;
-        frame.height = h;
-    }
-    std::vector<char> bytes;
-    KoCloudRTCVideoFrame frame{};
-};
 
 class SecondScreenTest : public ::testing::Test {
 protected:
@@ -114,7 +102,7 @@ protected:
     QDialog* module = nullptr;
     CVideoCtrl* shown = nullptr;
     CVideoCtrl* other = nullptr;
-    Picture picture;
+    I420Picture picture{32, 18, char(0x60)};
 };
 
 TEST_F(SecondScreenTest, ThePersonsFramesReachTheSecondScreenAndNoOneElses)

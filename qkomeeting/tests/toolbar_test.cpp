@@ -68,6 +68,23 @@ protected:
     }
     ToolbarButton* B(const char* name) { return bar->Button(name); }
 
+    // At each tick the cursor stands where given, the hide check runs, and
+    // the bar must be shown or hidden as given.
+    struct CursorStep {
+        uint64_t tick;
+        QPoint cursor;
+        bool visible;
+    };
+    void Walk(std::initializer_list<CursorStep> steps)
+    {
+        for (const CursorStep& s : steps) {
+            m_tick = s.tick;
+            QCursor::setPos(s.cursor);
+            bar->onTimerCheckHide();
+            EXPECT_EQ(bar->isVisible(), s.visible) << s.tick;
+        }
+    }
+
     uint64_t m_tick = 1000;
     std::unique_ptr<ToolBarWidget> bar;
 };
@@ -107,34 +124,17 @@ TEST_F(ToolBarTest, ARestingCursorHidesTheBarAfterFiveSeconds)
     QCursor::setPos(100, 100);
     if (QCursor::pos() != QPoint(100, 100))
         GTEST_SKIP() << "this platform cannot place the cursor";
-    struct Step {
-        uint64_t tick;
-        QPoint cursor;
-        bool visible;
-    };
-    const Step steps[] = {
+    Walk({
         {1000, {100, 100}, true},  // first look: counts as movement
         {6000, {104, 104}, true},  // 4 px is still; 5000 ms is not more than 5 s
         {6001, {104, 96}, false},  // still, 5001 ms: hides
-    };
-    for (const Step& s : steps) {
-        m_tick = s.tick;
-        QCursor::setPos(s.cursor);
-        bar->onTimerCheckHide();
-        EXPECT_EQ(bar->isVisible(), s.visible) << s.tick;
-    }
+    });
     bar->slotShowToolbar(); // activity at 6001
-    const Step moving[] = {
+    Walk({
         {11000, {105, 100}, true}, // 5 px moves: activity renewed
         {16000, {105, 100}, true},
         {16001, {105, 100}, false},
-    };
-    for (const Step& s : moving) {
-        m_tick = s.tick;
-        QCursor::setPos(s.cursor);
-        bar->onTimerCheckHide();
-        EXPECT_EQ(bar->isVisible(), s.visible) << s.tick;
-    }
+    });
 }
 
 // A hidden bar comes back when the cursor moves over its room, wherever it
@@ -152,24 +152,13 @@ TEST_F(ToolBarTest, ACursorMovingOverTheRoomBringsTheHiddenBarBack)
     QCursor::setPos(300, 300);
     if (QCursor::pos() != QPoint(300, 300))
         GTEST_SKIP() << "this platform cannot place the cursor";
-    struct Step {
-        uint64_t tick;
-        QPoint cursor;
-        bool visible;
-    };
-    const Step steps[] = {
+    Walk({
         {1000, {300, 300}, true},   // first look
         {6001, {300, 300}, false},  // rests: hides
         {6501, {302, 302}, false},  // 2 px is resting still
         {7001, {1200, 900}, false}, // moves, but outside the room
         {7501, {500, 400}, true},   // moves over the room: back
-    };
-    for (const Step& s : steps) {
-        m_tick = s.tick;
-        QCursor::setPos(s.cursor);
-        bar->onTimerCheckHide();
-        EXPECT_EQ(bar->isVisible(), s.visible) << s.tick;
-    }
+    });
     bar->setParent(nullptr);
 }
 

@@ -17,6 +17,8 @@
 #include <QSignalSpy>
 #include <QWidget>
 
+#include "i420picture.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -26,21 +28,6 @@
 #include <vector>
 
 namespace {
-
-// One solid I420 picture in the engine's frame record.
-struct TestFrame {
-    explicit TestFrame(uint32_t w = 32, uint32_t h = 18)
-        : bytes(w * h + 2 * ((w + 1) / 2) * ((h + 1) / 2), char(0x50))
-    {
-        frame.videoFormat = KoPixel_I420;
-        frame.data = bytes.data();
-        frame.length = static_cast<uint32_t>(bytes.size());
-        frame.width = w;
-        frame.height = h;
-    }
-    std::vector<char> bytes;
-    KoCloudRTCVideoFrame frame{};
-};
 
 class CountingListener final : public IKoCloudRTCVideoRenderCallback {
 public:
@@ -102,7 +89,7 @@ protected:
     QGlobalData* hub = nullptr;
     std::unique_ptr<QWidget> host;
     AttendeeVideoLayout* layout = nullptr;
-    TestFrame picture;
+    I420Picture picture;
 };
 
 TEST_F(FrameRoadTest, AnEmptyIdIsTheLocalUser)
@@ -237,7 +224,7 @@ TEST_F(FrameRoadTest, AParticipantDeletedWhileItsFramesFlow)
     std::atomic<bool> stop{false};
     std::atomic<long> delivered{0};
     std::thread render([&] {
-        TestFrame own;
+        I420Picture own;
         while (!stop) {
             CRTCRenderCallback::GetInstance()->OnRenderVideoFrame("u7", KoStream_Main, &own.frame);
             ++delivered;

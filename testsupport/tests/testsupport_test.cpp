@@ -1,11 +1,17 @@
 #include "testsupport/childprocess.h"
 #include "testsupport/fakeclock.h"
+#include "testsupport/ports.h"
 #include "testsupport/temphome.h"
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace km::test;
 
@@ -121,4 +127,21 @@ TEST(ChildProcess, InputPipeAndEnvironment)
     // Without an input pipe there is nothing to write to.
     ChildProcess noInput(testChildPath(), {"exit", "0"});
     EXPECT_FALSE(noInput.writeLine("x"));
+}
+
+TEST(FreeUdpPort, NamesAPortThatCanBeBoundOnLoopback)
+{
+    const int port = km::test::freeUdpPort();
+    ASSERT_GT(port, 0);
+    ASSERT_LT(port, 65536);
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << "port " << port;
+    // While it is held, the next answer is another port.
+    EXPECT_NE(km::test::freeUdpPort(), port);
+    ::close(fd);
 }

@@ -20,6 +20,8 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 
+#include "ownboardfolders.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -34,7 +36,6 @@ class MainCtrlV1 : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Util::Path::SetModuleFolderForTesting(std::wstring(m_dir.path().begin(), m_dir.path().end()));
         kowb::CriticalBox() = [this](const QString& t) { boxes.push_back(t); };
         kowb::EndProcess() = [this](int code) { exits.push_back(code); };
         KoBoardStartParm p;
@@ -48,7 +49,6 @@ protected:
     {
         Globals::SetStartParam(KoBoardStartParm());
         Globals::SetSettings(WbSettings{});
-        Util::Path::SetModuleFolderForTesting(L"");
     }
     std::unique_ptr<CMainControl> Make()
     {
@@ -56,8 +56,7 @@ protected:
         return std::make_unique<CMainControl>(L"room-1", L"room-1", data);
     }
 
-    km::test::TempHome m_home;
-    km::test::TempDir m_dir;
+    OwnBoardFolders m_folders;
     std::vector<QString> boxes;
     std::vector<int> exits;
 };

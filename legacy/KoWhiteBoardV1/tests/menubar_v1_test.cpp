@@ -13,21 +13,18 @@
 #include <QTest>
 #include <QTimer>
 
+#include "ownboardfolders.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 class MenuBarV1 : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        Util::Path::SetModuleFolderForTesting(std::wstring(m_dir.path().begin(), m_dir.path().end()));
-    }
     void TearDown() override
     {
         Globals::SetStartParam(KoBoardStartParm());
         Globals::SetSettings(WbSettings{});
-        Util::Path::SetModuleFolderForTesting(L"");
     }
     void Start(int initiator, int annotate)
     {
@@ -40,8 +37,7 @@ protected:
         s.bIsLayer = annotate != 0;
         Globals::SetSettings(s);
     }
-    km::test::TempHome m_home;
-    km::test::TempDir m_dir;
+    OwnBoardFolders m_folders;
 };
 
 } // namespace

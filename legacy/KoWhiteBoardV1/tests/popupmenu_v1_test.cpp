@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QVariant>
 
+#include "ownboardfolders.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -23,11 +25,8 @@ protected:
     void SetUp() override
     {
         Globals::SetStartParam(KoBoardStartParm());
-        Util::Path::SetModuleFolderForTesting(std::wstring(m_dir.path().begin(), m_dir.path().end()));
     }
-    void TearDown() override { Util::Path::SetModuleFolderForTesting(L""); }
-    km::test::TempHome m_home;
-    km::test::TempDir m_dir;
+    OwnBoardFolders m_folders;
 };
 
 struct Stored {

@@ -15,6 +15,8 @@
 #include <platform/text.h>
 #include <testsupport/temphome.h>
 
+#include "ownboardfolders.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -41,13 +43,7 @@ KM_HAS_MEMBER(strClientMutex)
 
 class StartRecordV1 : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        Util::Path::SetModuleFolderForTesting(std::wstring(m_dir.path().begin(), m_dir.path().end()));
-    }
-    void TearDown() override { Util::Path::SetModuleFolderForTesting(L""); }
-    km::test::TempHome m_home;
-    km::test::TempDir m_dir;
+    OwnBoardFolders m_folders;
 };
 
 } // namespace
