@@ -81,17 +81,10 @@ TEST_F(HostProcessTest, KeyOnStandardInputStartsAndOnlyTheRoomSteers)
 TEST_F(HostProcessTest, SecondHostEndsWithMinusOne)
 {
     // The first start waits in the room join, so its board is up long enough.
-    Json::Value hold;
-    hold["path"] = "board:room.join";
-    hold["code"] = 0;
-    hold["delayMs"] = 4000;
-    ASSERT_TRUE(m_script->inject(hold));
-    platform::Process first = start(roomLine(), std::string(kBoardKey) + "\n");
+    platform::Process first = startHeldHost(4000);
     ASSERT_TRUE(first.valid());
-    ASSERT_TRUE(pumpUntil([&] { return reported(room::WB2MT_COMM_WND); }));
-    platform::Process second = start(roomLine(), std::string(kBoardKey) + "\n");
-    ASSERT_TRUE(second.valid());
-    EXPECT_EQ(waitExit(second), 255); // -1 as a process status
+    ASSERT_NE(awaitCommWindow(first), nullptr);
+    EXPECT_EQ(runAnotherHost(hostCopy()), 255); // -1 as a process status
     EXPECT_EQ(WaitForSingleObject(first.handle(), 0), DWORD(WAIT_TIMEOUT));
 
     // The client goes while no board is held: the host ends on its own.

@@ -94,6 +94,32 @@ protected:
         EXPECT_FALSE(reported(room::WB2MT_BOARD_CLOSED));
     }
 
+    // A first host whose room join the cloud holds for `holdMs`, so that its
+    // board stays up while others try to start.
+    platform::Process startHeldHost(int holdMs)
+    {
+        Json::Value hold;
+        hold["path"] = "board:room.join";
+        hold["code"] = 0;
+        hold["delayMs"] = holdMs;
+        EXPECT_TRUE(m_script->inject(hold));
+        return start(roomLine(), std::string(kBoardKey) + "\n");
+    }
+
+    // Another host started as the room starts it (the program file given),
+    // run to its end: its exit status, 255 for -1.
+    int runAnotherHost(const std::string& program)
+    {
+        std::vector<std::wstring> args;
+        for (const auto& v : roomLine())
+            args.push_back(W(v));
+        platform::ProcessOptions opt;
+        opt.standardInput = std::string(kBoardKey) + "\n";
+        platform::Process other = platform::StartProcess(W(program), args, opt);
+        EXPECT_TRUE(other.valid());
+        return other.valid() ? waitExit(other) : -1000;
+    }
+
     // With this few values the host runs its test window and no board.
     void expectTestWindow(size_t count)
     {

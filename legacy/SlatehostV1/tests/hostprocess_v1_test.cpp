@@ -74,30 +74,16 @@ TEST_F(HostProcessTest, OnlyStopCommentAndForegroundFromTheRoomAndNothingElse)
 
 TEST_F(HostProcessTest, OneHostOfEitherBuild)
 {
-    Json::Value hold;
-    hold["path"] = "board:room.join";
-    hold["code"] = 0;
-    hold["delayMs"] = 6000;
-    ASSERT_TRUE(m_script->inject(hold));
-    platform::Process first = start(roomLine(), std::string(kBoardKey) + "\n");
+    platform::Process first = startHeldHost(6000);
     ASSERT_TRUE(first.valid());
     HWND comm = awaitCommWindow(first);
     ASSERT_NE(comm, nullptr) << hostLog();
 
     // A second older host, then a newer one (its own copy), each end at once.
-    platform::Process second = start(roomLine(), std::string(kBoardKey) + "\n");
-    ASSERT_TRUE(second.valid());
-    EXPECT_EQ(waitExit(second), 255); // -1 as a process status
+    EXPECT_EQ(runAnotherHost(hostCopy()), 255); // -1 as a process status
     const std::string newer = m_bin.file("Slatehost");
     std::filesystem::copy_file(km::test::binDir() + "/Slatehost", newer);
-    std::vector<std::wstring> args;
-    for (const auto& v : roomLine())
-        args.push_back(W(v));
-    platform::ProcessOptions opt;
-    opt.standardInput = std::string(kBoardKey) + "\n";
-    platform::Process third = platform::StartProcess(W(newer), args, opt);
-    ASSERT_TRUE(third.valid());
-    EXPECT_EQ(waitExit(third), 255);
+    EXPECT_EQ(runAnotherHost(newer), 255);
     EXPECT_EQ(WaitForSingleObject(first.handle(), 0), DWORD(WAIT_TIMEOUT));
 
     EXPECT_TRUE(PostMessageW(comm, room::kMsgMt2Wb, room::WP_REQ_STOP_WB, 0));
