@@ -207,10 +207,12 @@ void KoWhiteBoard::onNotify(OnBoardNotifyParm& parm)
         m_wbToast = nullptr;
         if (m_notify)
             m_notify(parm);
+#if !defined(KM_WB_V1) // the older host ends itself on the exit notice
         QTimer::singleShot(kowb::ProcessEndDelayMs(), []() {
             Util::Log::Flush();
             kowb::EndProcess()(0);
         });
+#endif
         break;
     }
     default:

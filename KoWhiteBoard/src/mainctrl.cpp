@@ -3,6 +3,7 @@
 #include "canvas.h"
 #include "clearmenu.h"
 #include "globals.h"
+#include "guiloop.h"
 #include "logindelegate.h"
 #include "menubar.h"
 #include "msgboxes.h"
@@ -55,6 +56,12 @@ bool g_menuStateSet = false;
 int g_menuState = 0;
 constexpr int kRestoreDelayMs = 100;
 constexpr int kTimeout = 10000002;
+// The watch timer: windows kept above, the client's mutex, a requested exit.
+#if defined(KM_WB_V1)
+constexpr int kCommonTimerMs = 500;
+#else
+constexpr int kCommonTimerMs = 200;
+#endif
 
 QString U8(const char* s)
 {
@@ -351,20 +358,71 @@ void CMainControl::commonTimer()
                 w->raise();
         KoWhiteBoard::instance().setToastTopmost();
     }
-    const std::string& mutexName = kowb::ClientMutexName(Globals::GetStartParam());
-    if (mutexName.empty())
-        return;
-    HANDLE h = OpenMutexW(SYNCHRONIZE, FALSE, platform::Utf8ToWide(mutexName).c_str());
-    if (h) {
-        CloseHandle(h);
-        return;
+#if defined(KM_WB_V1)
+    // The older library never ends the process: a gone client begins the
+    // exit, and the timer finishes it with the exit notice.
+    if (!exitRequested() && ClientGone()) {
+        Util::Log::Info(L"KoWhiteBoard", L"The app is exit, will exit whiteboard.");
+        Util::Log::Flush();
+        exit();
     }
+    finishRequestedExit();
+#else
+    if (!ClientGone())
+        return;
     Util::Log::Info(L"KoWhiteBoard", L"The app is exit, will exit whiteboard.");
     Util::Log::Flush();
     exit();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     kowb::EndProcess()(0);
+#endif
 }
+
+bool CMainControl::ClientGone() const
+{
+    const std::string& mutexName = kowb::ClientMutexName(Globals::GetStartParam());
+    if (mutexName.empty())
+        return false;
+    HANDLE h = OpenMutexW(SYNCHRONIZE, FALSE, platform::Utf8ToWide(mutexName).c_str());
+    if (!h)
+        return true;
+    CloseHandle(h);
+    return false;
+}
+
+#if defined(KM_WB_V1)
+void CMainControl::requestExit(int delayMs)
+{
+    if (exitRequested())
+        return; // the first request's time counts
+    m_exitDelayMs = delayMs < 0 ? 0 : delayMs;
+    m_exitClock.start();
+    // The timer may not run yet when no board was shown.
+    if (m_commonTimerId == 0)
+        m_commonTimerId = startTimer(kCommonTimerMs, Qt::CoarseTimer);
+}
+
+void CMainControl::finishRequestedExit()
+{
+    if (!exitRequested() || m_exitFinished || m_exitClock.elapsed() < m_exitDelayMs)
+        return;
+    m_exitFinished = true;
+    Util::Log::Info(L"KoWhiteBoard", L"Enter CMainControl::finishRequestedExit");
+    if (m_commonTimerId != 0) {
+        killTimer(m_commonTimerId);
+        m_commonTimerId = 0;
+    }
+    disconnect();
+    kowb::GuiLoop::RequestQuit();
+    Util::Log::Flush();
+    Q_EMIT triggerExitAction();
+}
+
+void CMainControl::setExternalBar(bool enabled)
+{
+    Util::Log::Info(L"KoWhiteBoard", L"Enter CMainControl::setExternalBar, enabled: %d", enabled ? 1 : 0);
+}
+#endif
 
 void CMainControl::OnClose()
 {
@@ -381,7 +439,9 @@ void CMainControl::OnClose()
                                  : QStringLiteral("是否要结束%1共享？").arg(type);
     const auto leave = [this] {
         Util::Log::Flush();
+#if !defined(KM_WB_V1) // the older build's exit notice follows from its timer
         Q_EMIT triggerExitAction();
+#endif
         exit();
     };
     if (Globals::IsTVVersion()) {
@@ -400,8 +460,12 @@ void CMainControl::OnClose()
 void CMainControl::exit()
 {
     Util::Log::Info(L"KoWhiteBoard", L"Enter CMainControl::exit");
-    if (!m_canvas)
+    if (!m_canvas) {
+#if defined(KM_WB_V1)
+        requestExit(0); // no room to leave: the session ends at the next tick
+#endif
         return;
+    }
     m_canvas->hide();
     disconnect();
     if (IsInitiator()) {
@@ -420,6 +484,10 @@ void CMainControl::exit()
         Util::Log::Info(L"KoWhiteBoard", L"will call SendLeaveRoomRequest");
         SendLeaveRoomRequest();
     }
+#if defined(KM_WB_V1)
+    // The room hears the stop and the leave before the session ends.
+    requestExit(kowb::ProcessEndDelayMs());
+#endif
     Util::Log::Flush();
 }
 
@@ -1140,11 +1208,6 @@ void CMainControl::UpdateWhiteBoardUI()
     }
     UpdateWhiteBoardToolBarUI();
     m_tab->setEnabled(true);
-#if defined(KM_WB_V1)
-    constexpr int kCommonTimerMs = 500;
-#else
-    constexpr int kCommonTimerMs = 200;
-#endif
     if (m_commonTimerId == 0)
         m_commonTimerId = startTimer(kCommonTimerMs, Qt::CoarseTimer);
 }

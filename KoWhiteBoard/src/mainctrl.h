@@ -15,6 +15,7 @@
 #include <Inkwell/meetinghub.h>
 #include <Service/serviceevent.h>
 
+#include <QElapsedTimer>
 #include <QMetaType>
 #include <QString>
 
@@ -61,6 +62,14 @@ public:
     void SendFoldState(bool bFold);
     void startPage(int64_t whiteBoardId);
     void commonTimer();
+#if defined(KM_WB_V1)
+    // The older build's two exit forms: at once (0) or after a delay in ms;
+    // the watch timer then ends the session with triggerExitAction.
+    void requestExit(int delayMs);
+    bool exitRequested() const { return m_exitDelayMs >= 0; }
+    // Only logged: the older library has no outside control bar.
+    void setExternalBar(bool enabled);
+#endif
 
     int channelState() const { return m_channelState; }
     int toolbarShowType() const { return m_toolbarShowType; }
@@ -168,6 +177,11 @@ private:
     void onWsTimAppraise(const NetOverallAppraise& noa) { Q_EMIT sgNetWsTimAppraiseChange(noa); }
     void onOverallAppraise(const NetOverallAppraise& noa) { Q_EMIT sgNetOverallAppraiseChange(noa); }
     void Fail(const QString& text, int exitCode);
+    // The meeting client's named mutex is gone (false when none is named).
+    bool ClientGone() const;
+#if defined(KM_WB_V1)
+    void finishRequestedExit();
+#endif
     WbToolDefaults ToolDefaults() const;
 
     std::unique_ptr<kowb::ToolState> m_tools;
@@ -201,4 +215,9 @@ private:
     bool m_firstToolBarUpdate = true;
     bool m_subscribed = false;
     int m_foregroundMisses = 0;
+#if defined(KM_WB_V1)
+    int m_exitDelayMs = -1; // none requested
+    bool m_exitFinished = false;
+    QElapsedTimer m_exitClock;
+#endif
 };

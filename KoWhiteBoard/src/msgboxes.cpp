@@ -11,6 +11,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 
 using namespace kowb;
@@ -179,11 +180,11 @@ void DlgTORMsgBox::timerEvent(QTimerEvent* event)
 DlgTORMsgBox* ShowSharedMsgBox(const QString& title, const QString& text, DlgTORMsgBox::Callback callback,
                                QWidget* parent, const QString& okText, const QString& cancelText)
 {
-    static DlgTORMsgBox* box = new DlgTORMsgBox(parent); // lives until the process ends
-    if (!box) {
-        Util::Log::Debug(L"KoWhiteBoard", L"nullptr == pDlgMsgBox");
-        return nullptr;
-    }
+    // The box dies with the parent it was made with (a canvas of an ended
+    // session); the next question then makes a new one.
+    static QPointer<DlgTORMsgBox> box;
+    if (!box)
+        box = new DlgTORMsgBox(parent);
     if (parent)
         box->move(parent->pos().x() + (parent->width() - box->width()) / 2,
                   parent->pos().y() + (parent->height() - box->height()) / 2);

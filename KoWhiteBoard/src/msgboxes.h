@@ -80,7 +80,8 @@ private:
 };
 
 // Shows the shared box of its kind (created on the first call, with that
-// call's parent) centred on `parent`, with the new texts and callback; the
-// answer comes later: 1 for OK, 0 for Cancel or close.
+// call's parent, and made again once that parent has taken it along)
+// centred on `parent`, with the new texts and callback; the answer comes
+// later: 1 for OK, 0 for Cancel or close.
 DlgTORMsgBox* ShowSharedMsgBox(const QString& title, const QString& text, DlgTORMsgBox::Callback callback,
                                QWidget* parent, const QString& okText, const QString& cancelText);

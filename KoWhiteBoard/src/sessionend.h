@@ -7,6 +7,7 @@
 namespace kowb {
 // Ends the process with the code; tests put a recorder in its place.
 std::function<void(int)>& EndProcess();
-// How long after the exit notice the process ends (3000 ms).
+// How long a session's end waits for the room to hear the leave (3000 ms):
+// before the process ends, or in the older build before the exit notice.
 int& ProcessEndDelayMs();
 } // namespace kowb

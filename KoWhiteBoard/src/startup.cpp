@@ -165,8 +165,11 @@ void Startup::Stop()
     Util::Log::Info(L"KoWhiteBoard", L"Enter Startup::Stop");
     if (m_mainControl) {
         m_mainControl->exit();
-        // The host stopped the board: the session ends with its exit notice.
+        // The host stopped the board: the session ends with its exit notice,
+        // which the older controller's timer sends once the room heard it.
+#if !defined(KM_WB_V1)
         handleExitNotify();
+#endif
         return;
     }
     if (!m_notify || m_stopRequested)

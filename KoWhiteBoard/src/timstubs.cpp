@@ -17,12 +17,15 @@ namespace {
 CTIMEngineStub* g_engine = nullptr;
 CVelmoraIMStub* g_velmora = nullptr;
 
+void EndSessionOnKickout()
+{
+    kowb::GuiLoop::RequestQuit();
+    Startup::Instance().handleExitNotify();
+}
+
 std::function<void()>& KickoutHandler()
 {
-    static std::function<void()> handler = [] {
-        kowb::GuiLoop::RequestQuit();
-        Startup::Instance().handleExitNotify();
-    };
+    static std::function<void()> handler = EndSessionOnKickout;
     return handler;
 }
 
@@ -53,7 +56,7 @@ void CTIMEngineStub::ReleaseInstance()
 
 void CTIMEngineStub::SetKickoutHandler(std::function<void()> handler)
 {
-    KickoutHandler() = std::move(handler);
+    KickoutHandler() = handler ? std::move(handler) : std::function<void()>(EndSessionOnKickout);
 }
 
 CTIMEngineStub::CTIMEngineStub()
@@ -298,8 +301,7 @@ void CTIMEngineStub::OnKickout()
     Here([this] {
         m_loggedIn = 0;
         Util::Log::Info(kModule, L"OnKickout");
-        if (KickoutHandler())
-            KickoutHandler()();
+        KickoutHandler()();
     });
 }
 

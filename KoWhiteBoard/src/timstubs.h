@@ -38,7 +38,8 @@ class CTIMEngineStub : public CTIMNetControl,
 public:
     static CTIMEngineStub* GetInstance();
     static void ReleaseInstance();
-    // What a kick-out does on the GUI thread: end the session (notice 3).
+    // What a kick-out does on the GUI thread: end the session (notice 3);
+    // null puts that back.
     static void SetKickoutHandler(std::function<void()> handler);
 
     long JoinGroup(const CString& groupId);

@@ -60,6 +60,9 @@ protected:
     void SetUp() override
     {
         Util::Tick::SetTickSourceForTesting([] { return Clock().now(); });
+        // A session loop run by an earlier test of this process leaves the
+        // thread's task loop marked as left; its timers would never run.
+        ThreadPoolV4::SetExitLoop(0);
         ASSERT_TRUE(m_server.start());
         m_script = std::make_unique<localcloud::LocalCloudScript>();
         ASSERT_TRUE(m_script->ok());

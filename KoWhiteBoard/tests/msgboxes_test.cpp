@@ -7,10 +7,14 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 TEST(DlgTORMsgBox, ButtonGeometry)
 {
@@ -72,6 +76,32 @@ TEST(DlgTORMsgBox, AnswersThroughTheCallback)
     box->show();
     QTest::mouseClick(box->okButton(), Qt::LeftButton);
     EXPECT_FALSE(box->isVisible());
+}
+
+TEST(DlgTORMsgBox, TheSharedBoxOutlivesTheParentItWasMadeWith)
+{
+    // The canvas of an ended session takes the box along; the next question
+    // must not reach the freed one.
+    Globals::SetStartParam(KoBoardStartParm());
+    auto canvas = std::make_unique<QWidget>();
+    canvas->setGeometry(0, 0, 640, 480);
+    QPointer<DlgTORMsgBox> first = ShowSharedMsgBox(QStringLiteral("提示"), QStringLiteral("一"), nullptr,
+                                                    canvas.get(), QStringLiteral("确定"), QStringLiteral("取消"));
+    ASSERT_FALSE(first.isNull());
+    const bool madeHere = first->parentWidget() == canvas.get();
+    canvas.reset();
+    EXPECT_EQ(first.isNull(), madeHere);
+
+    std::vector<int> answers;
+    DlgTORMsgBox* next = ShowSharedMsgBox(QStringLiteral("提示"), QStringLiteral("二"),
+                                          [&](int r, void*) { answers.push_back(r); }, nullptr,
+                                          QStringLiteral("确定"), QStringLiteral("取消"));
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(next->isVisible());
+    EXPECT_EQ(next->textLabel()->text(), QStringLiteral("二"));
+    QTest::mouseClick(next->okButton(), Qt::LeftButton);
+    EXPECT_EQ(answers, std::vector<int>{1});
+    EXPECT_FALSE(next->isVisible());
 }
 
 TEST(DlgTORMsgBox, AnnotationKeepsTheBoxOnTop)

@@ -91,12 +91,14 @@ TEST_F(PageCaptureTest, AnnotationsAskTheRoomAndWaitForItsResult)
     Session(1, room.hwnd, m_dir.path());
     const int32_t rect[4] = {0, 0, 1920, 1080};
     ScreenCapturerMagnifier capturer(rect);
-    EXPECT_EQ(m_saver.Save(&capturer, {0x30, 0x10, 0x20, 0x40}, kNow), kowb::PageSaver::kRequested);
+    // A second no other test saves in: names of the same second count on.
+    const QDateTime now = kNow.addSecs(60);
+    EXPECT_EQ(m_saver.Save(&capturer, {0x30, 0x10, 0x20, 0x40}, now), kowb::PageSaver::kRequested);
     ASSERT_EQ(room.requests.size(), 1u);
     EXPECT_EQ(room.requests[0].windows, (std::vector<uint64_t>{0x10, 0x20, 0x30, 0x40}));
     EXPECT_EQ(room.requests[0].option, 0);
     const std::u16string path = room.requests[0].path;
-    EXPECT_EQ(platform::Utf16ToWide(path), platform::Utf8ToWide(m_dir.path()) + L"/批注文件_20261218090507.bmp");
+    EXPECT_EQ(platform::Utf16ToWide(path), platform::Utf8ToWide(m_dir.path()) + L"/批注文件_20261218090607.bmp");
     EXPECT_TRUE(notices.empty()); // nothing is saved yet
     EXPECT_TRUE(m_saver.Pending());
     m_saver.OnSnapshotResult(1);
@@ -106,7 +108,7 @@ TEST_F(PageCaptureTest, AnnotationsAskTheRoomAndWaitForItsResult)
     EXPECT_EQ(notices.size(), 1u);
 
     // Three windows, in the same second: another name.
-    m_saver.Save(&capturer, {0x10, 0x20, 0x30}, kNow);
+    m_saver.Save(&capturer, {0x10, 0x20, 0x30}, now);
     ASSERT_EQ(room.requests.size(), 2u);
     EXPECT_EQ(room.requests[1].windows.size(), 3u);
     EXPECT_NE(room.requests[1].path, path);

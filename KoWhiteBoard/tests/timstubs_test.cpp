@@ -136,8 +136,14 @@ TEST_F(TimStubTest, KickoutEndsTheSessionOnTheGuiThreadWithNoticeThree)
     EXPECT_TRUE(onGui);
     EXPECT_TRUE(kowb::GuiLoop::QuitRequested());
     EXPECT_FALSE(stub->IsLoggedIn());
-    kowb::GuiLoop::ResetQuit();
+    // No handler puts back the session's own end: its loop is asked to quit.
     CTIMEngineStub::SetKickoutHandler(nullptr);
+    kowb::GuiLoop::ResetQuit();
+    std::thread again([stub] { stub->OnKickout(); });
+    again.join();
+    EXPECT_TRUE(Pump([] { return kowb::GuiLoop::QuitRequested(); }));
+    EXPECT_EQ(notices.size(), 1u);
+    kowb::GuiLoop::ResetQuit();
 }
 
 TEST_F(TimStubTest, DefaultKickoutSendsTheExitNoticeToTheHost)
@@ -158,6 +164,8 @@ TEST_F(TimStubTest, DefaultKickoutSendsTheExitNoticeToTheHost)
     EXPECT_TRUE(kowb::GuiLoop::QuitRequested());
     kowb::GuiLoop::ResetQuit();
     Util::Path::SetIsKoIMChannel(false);
+    // The process's start object would go on taking later tests' logins.
+    Startup::Instance().StopLogin();
 }
 
 TEST_F(TimStubTest, ReleasedStubsLeaveNothingBehind)

@@ -251,30 +251,10 @@ LRESULT DemoWidget::onMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 
 void DemoWidget::handleCommand(uint32_t code, uint32_t arg)
 {
-#if defined(KM_WB_V1)
-    // The older host: stop, comment right and foreground; the rest ignored,
-    // and nothing of these is logged.
-    switch (code) {
-    case room::WP_REQ_STOP_WB:
-        stop();
-        break;
-    case room::WP_REQ_UPDATE_WB_COMMENT: {
-        KoBoardUpdateParm up;
-        up.isCommentable = int32_t(arg);
-        up.isSharable = m_started ? m_started->isSharable : 0;
-        up.isExitable = m_started ? m_started->isExitable : 0;
-        m_board->update(up);
-        break;
-    }
-    case room::WP_REQ_FG_WB:
-        bringBoardForward();
-        break;
-    default:
-        break;
-    }
-#else
+#if !defined(KM_WB_V1) // the older host logs none of the room's commands
     if (const wchar_t* name = CommandName(code))
         Util::Log::Info(L"DemoWidget::nativeEvent", L"MSG_MT2WB, wp=%s, lp=%08x", name, arg);
+#endif
     switch (code) {
     case room::WP_REQ_STOP_WB:
         stop();
@@ -291,6 +271,7 @@ void DemoWidget::handleCommand(uint32_t code, uint32_t arg)
     case room::WP_REQ_FG_WB:
         bringBoardForward();
         break;
+#if !defined(KM_WB_V1) // the older host takes only the three above
     case room::WP_REQ_SHOW_WB:
         Util::Log::Info(L"DemoWidget::showFunc", L"show=%d", int(arg));
         m_board->show(arg != 0);
@@ -315,11 +296,13 @@ void DemoWidget::handleCommand(uint32_t code, uint32_t arg)
     case room::WP_REQ_SNAPSHOT_RESULT:
         m_board->snapshotResult(int(int32_t(arg)));
         break;
+#endif
     default:
+#if !defined(KM_WB_V1) // ignored silently by the older host
         Util::Log::Error(L"DemoWidget::nativeEvent", L"MSG_MT2WB, error msg, wp=%08x, lp=%08x", code, arg);
+#endif
         break;
     }
-#endif
 }
 
 void DemoWidget::bringBoardForward()
@@ -435,6 +418,11 @@ void DemoWidget::onNotify(const OnBoardNotifyParm& parm)
     case BOARD_NOTIFY_EXIT:
         m_boardWindow = 0;
         postToRoom(room::WB2MT_BOARD_CLOSED, 0);
+#if defined(KM_WB_V1)
+        // The older library leaves ending the process to its host: the loop
+        // returns once the library's session loop has ended.
+        QCoreApplication::exit(0);
+#endif
         break;
     default:
         break;

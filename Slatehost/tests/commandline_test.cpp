@@ -1,4 +1,4 @@
-#include "commandline.h"
+#include "commandlinecases.h"
 
 #include <Common/serverconfig.h>
 #include <platform/msgbus.h>
@@ -15,24 +15,11 @@ using namespace slatehost;
 
 namespace {
 
-constexpr uint64_t kLiveRoom = (uint64_t(4242) << 32) | 7;
+using namespace cltest;
 
-bool FakeAlive(uint64_t h)
-{
-    return h == kLiveRoom;
-}
-
-// A whole command line as the meeting room writes it; tests change values.
 std::vector<std::string> RoomLine()
 {
-    return {"/opt/km/Slatehost", "record/whiteboard", "0", std::to_string(kLiveRoom), "123456789", "svc-1", "-",
-            "1",  "1", "0", "1", "706331", "0", "0", "kochat", "guid", "5.2.1", "5021", "KoMeeting", "0", "0", "2",
-            "dev-9", "cust-3", "2", "0"};
-}
-
-CommandLine Parse(const std::vector<std::string>& args)
-{
-    return ParseCommandLine(args, FakeAlive);
+    return RoomLineOf("/opt/km/Slatehost");
 }
 
 TEST(CommandLineTest, EveryPositionLandsInItsField)

@@ -2,7 +2,7 @@
 // with the room's command line and the key on standard input, against a
 // bus window playing the room and the local cloud serving the board.
 
-#include "hostfixture.h"
+#include "hostprocesscases.h"
 
 #include <platform/sync.h>
 
@@ -10,70 +10,38 @@
 
 #include <unistd.h>
 
-using namespace hosttest;
+using namespace hostcases;
 
 TEST_F(HostProcessTest, RefusedStartsEndBeforeTheBoard)
 {
-    struct Case {
-        const char* name;
-        size_t pos;   // value to change (1-based), 0 none
-        std::string value;
-        size_t count; // values kept
-        std::optional<std::string> input;
-        int exitCode;
-    };
     const std::string k1025(1025, 'k');
-    const std::vector<Case> cases = {
-        {"key on the command line", 6, kBoardKey, 25, std::string(kBoardKey) + "\n", 3},
+    const std::string key = std::string(kBoardKey) + "\n";
+    expectRefused({
+        {"key on the command line", 6, kBoardKey, 25, key, 3},
         {"empty pipe", 0, "", 25, std::string(), 3},
         {"no newline", 0, "", 25, std::string(kBoardKey), 3},
         {"1025 bytes", 0, "", 25, k1025 + "\n", 3},
         {"control byte", 0, "", 25, std::string("ab\x02" "cd\n"), 3},
         {"empty line", 0, "", 25, std::string("\n"), 3},
-        {"seven values", 0, "", 7, std::string(kBoardKey) + "\n", 2},
-        {"ten values", 0, "", 10, std::string(kBoardKey) + "\n", 2},
-        {"24 values", 0, "", 24, std::string(kBoardKey) + "\n", 2},
-        {"room abc", 3, "abc", 25, std::string(kBoardKey) + "\n", 2},
-        {"room dead", 3, "4242", 25, std::string(kBoardKey) + "\n", 2},
-        {"number not read", 12, "x", 25, std::string(kBoardKey) + "\n", 2},
-    };
-    for (const Case& tc : cases) {
-        SCOPED_TRACE(tc.name);
-        auto values = roomLine();
-        if (tc.pos)
-            values[tc.pos - 1] = tc.value;
-        values.resize(tc.count);
-        m_reports.clear();
-        platform::Process p = start(values, tc.input);
-        ASSERT_TRUE(p.valid());
-        EXPECT_EQ(waitExit(p), tc.exitCode);
-        platform::PumpMessages(0);
-        EXPECT_TRUE(m_reports.empty()) << "the board must not start";
-    }
-    // The reasons are logged, the key never.
-    EXPECT_TRUE(FilesHolding(m_home.path(), kBoardKey).empty());
-    EXPECT_TRUE(FilesHolding(m_bin.path(), kBoardKey).empty());
-    EXPECT_TRUE(LogHolds(m_bin.path(), "board key refused: control byte"));
+        {"seven values", 0, "", 7, key, 2},
+        {"ten values", 0, "", 10, key, 2},
+        {"24 values", 0, "", 24, key, 2},
+        {"room abc", 3, "abc", 25, key, 2},
+        {"room dead", 3, "4242", 25, key, 2},
+        {"number not read", 12, "x", 25, key, 2},
+    });
 }
 
 TEST_F(HostProcessTest, KeyOnStandardInputStartsAndOnlyTheRoomSteers)
 {
     platform::Process host = start(roomLine(), std::string(kBoardKey) + "\n");
     ASSERT_TRUE(host.valid());
-    ASSERT_TRUE(pumpUntil([&] { return reported(room::WB2MT_COMM_WND); }));
-    HWND comm = nullptr;
-    for (const Report& r : m_reports)
-        if (r.code == room::WB2MT_COMM_WND)
-            comm = reinterpret_cast<HWND>(r.arg);
-    ASSERT_TRUE(IsWindow(comm));
-    DWORD owner = 0;
-    GetWindowThreadProcessId(comm, &owner);
-    EXPECT_EQ(owner, host.pid());
+    HWND comm = awaitCommWindow(host);
+    ASSERT_NE(comm, nullptr);
 
     // The key is in no place another process could read.
+    expectKeyOutOfReach(host);
     const std::string proc = "/proc/" + std::to_string(host.pid());
-    EXPECT_EQ(ReadAll(proc + "/cmdline").find(kBoardKey), std::string::npos);
-    EXPECT_EQ(ReadAll(proc + "/environ").find(kBoardKey), std::string::npos);
     char target[256] = {};
     ASSERT_GT(::readlink((proc + "/fd/0").c_str(), target, sizeof target - 1), 0);
     EXPECT_STREQ(target, "/dev/null");
@@ -88,15 +56,7 @@ TEST_F(HostProcessTest, KeyOnStandardInputStartsAndOnlyTheRoomSteers)
     SendMessageW(comm, room::kMsgMt2Wb, room::WP_REQ_FG_WB, 0);
 
     // An outsider's stop is dropped and logged.
-    platform::Process outsider = platform::StartProcess(
-        W(km::test::binDir() + "/slatehost_test_poster"),
-        {W(std::to_string(reinterpret_cast<uintptr_t>(comm))), W(std::to_string(room::kMsgMt2Wb)),
-         W(std::to_string(int(room::WP_REQ_STOP_WB))), L"0"});
-    ASSERT_TRUE(outsider.valid());
-    EXPECT_EQ(waitExit(outsider), 0);
-    const std::string dropped = "from process " + std::to_string(outsider.pid()) + " dropped";
-    ASSERT_TRUE(pumpUntil([&] { return LogHolds(m_bin.path(), dropped); })) << hostLog();
-    EXPECT_FALSE(reported(room::WB2MT_BOARD_CLOSED));
+    expectOutsiderStopDropped(comm);
     // The room's own messages were taken, in order, before it.
     for (const char* line : {"CPDATA_CONTINUE_SIGNAL: shareRect=(0, 0, 640, 480), rectValid=1, roomcode=725001",
                              "MSG_MT2WB, wp=WP_REQ_UPDATE_WB_COMMENT, lp=00000001", "show=1",
@@ -121,17 +81,10 @@ TEST_F(HostProcessTest, KeyOnStandardInputStartsAndOnlyTheRoomSteers)
 TEST_F(HostProcessTest, SecondHostEndsWithMinusOne)
 {
     // The first start waits in the room join, so its board is up long enough.
-    Json::Value hold;
-    hold["path"] = "board:room.join";
-    hold["code"] = 0;
-    hold["delayMs"] = 4000;
-    ASSERT_TRUE(m_script->inject(hold));
-    platform::Process first = start(roomLine(), std::string(kBoardKey) + "\n");
+    platform::Process first = startHeldHost(4000);
     ASSERT_TRUE(first.valid());
-    ASSERT_TRUE(pumpUntil([&] { return reported(room::WB2MT_COMM_WND); }));
-    platform::Process second = start(roomLine(), std::string(kBoardKey) + "\n");
-    ASSERT_TRUE(second.valid());
-    EXPECT_EQ(waitExit(second), 255); // -1 as a process status
+    ASSERT_NE(awaitCommWindow(first), nullptr);
+    EXPECT_EQ(runAnotherHost(hostCopy()), 255); // -1 as a process status
     EXPECT_EQ(WaitForSingleObject(first.handle(), 0), DWORD(WAIT_TIMEOUT));
 
     // The client goes while no board is held: the host ends on its own.
@@ -142,23 +95,6 @@ TEST_F(HostProcessTest, SecondHostEndsWithMinusOne)
 
 TEST_F(HostProcessTest, SixValuesOrFewerRunTheTestWindow)
 {
-    for (size_t count : {size_t(0), size_t(6)}) {
-        SCOPED_TRACE(count);
-        auto values = roomLine();
-        values.resize(count);
-        platform::Process host = start(values, std::nullopt);
-        ASSERT_TRUE(host.valid());
-        // Running: it holds the single-instance lock and waits for its window.
-        ASSERT_TRUE(km::test::waitUntil([] {
-            HANDLE h = OpenMutexW(SYNCHRONIZE, FALSE, L"{62D68356-7BF3-4E0D-BDBA-A5FBB3F6CDCE}");
-            if (h)
-                CloseHandle(h);
-            return h != nullptr;
-        }));
-        EXPECT_EQ(WaitForSingleObject(host.handle(), 0), DWORD(WAIT_TIMEOUT));
-        platform::PumpMessages(0);
-        EXPECT_TRUE(m_reports.empty());
-        TerminateProcess(host.handle(), 9);
-        EXPECT_EQ(waitExit(host), 9);
-    }
+    for (size_t count : {size_t(0), size_t(6)})
+        expectTestWindow(count);
 }

@@ -1,7 +1,10 @@
 // The older session controller's boxes: a board stop that failed or timed
 // out says so before the process ends with -1, and a failed websocket
 // reconnect names its code; a reconnect that worked asks for the room again.
+// The session ends from the controller's timer with the exit notice, never
+// by ending the process.
 #include "globals.h"
+#include "guiloop.h"
 #include "mainctrl.h"
 #include "menubar.h"
 #include "sessionend.h"
@@ -9,6 +12,7 @@
 
 #include <Slatehost/roomprotocol.h>
 
+#include <Common/log.h>
 #include <Common/path.h>
 #include <platform/msgbus.h>
 #include <platform/sync.h>
@@ -24,6 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +67,25 @@ protected:
     std::vector<QString> boxes;
     std::vector<int> exits;
 };
+
+// Every line the board's log files hold (UTF-16 on disk).
+std::string ReadLogs()
+{
+    std::string text;
+    const std::string folder = platform::WideToUtf8(Util::Path::GetLogFolder(0).GetString());
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ec)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::u16string utf16;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+            utf16.push_back(char16_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8)));
+        text += platform::Utf16ToUtf8(utf16);
+    }
+    return text;
+}
 
 } // namespace
 
@@ -201,9 +227,11 @@ TEST(StartupV1, ExitNoticeLetsGoOfSignalsAndStopsAPendingLogin)
     EXPECT_EQ(updates, 1);
 }
 
-TEST_F(MainCtrlV1, ClientMutexGoneEndsTheSession)
+TEST_F(MainCtrlV1, ClientMutexGoneFinishesTheExitAndLeavesTheProcessToTheHost)
 {
     const std::wstring name = L"KmTestClientV1" + std::to_wstring(::getpid());
+    const int delay = kowb::ProcessEndDelayMs();
+    kowb::ProcessEndDelayMs() = 300;
     const struct {
         const char* what;
         bool named;
@@ -224,10 +252,76 @@ TEST_F(MainCtrlV1, ClientMutexGoneEndsTheSession)
         p.strAppName = c.named ? platform::WideToUtf8(name) : std::string();
         Globals::SetStartParam(p);
         Startup::Instance().SetIsInitiator(0);
+        kowb::GuiLoop::ResetQuit();
         auto ctrl = Make();
+        QSignalSpy notices(ctrl.get(), &SessionController::triggerExitAction);
+        QElapsedTimer clock;
+        clock.start();
         ctrl->commonTimer();
-        EXPECT_EQ(exits, c.ends ? std::vector<int>{0} : std::vector<int>{});
+        EXPECT_EQ(ctrl->exitRequested(), c.ends);
+        if (c.ends) {
+            // Finished by the controller's own timer once the delay is over.
+            EXPECT_EQ(notices.count(), 0) << "not before the room heard the leave";
+            EXPECT_TRUE(notices.wait(5000));
+            EXPECT_GE(clock.elapsed(), 300);
+            EXPECT_TRUE(kowb::GuiLoop::QuitRequested()) << "the session loop is told to end";
+            ctrl->commonTimer();
+            EXPECT_FALSE(notices.wait(700)) << "one exit notice only";
+        } else {
+            EXPECT_FALSE(notices.wait(700));
+            EXPECT_FALSE(kowb::GuiLoop::QuitRequested());
+        }
+        EXPECT_EQ(notices.count(), c.ends ? 1 : 0);
+        EXPECT_TRUE(exits.empty()) << "the library never ends the process";
         if (held)
             CloseHandle(held);
     }
+    kowb::GuiLoop::ResetQuit();
+    kowb::ProcessEndDelayMs() = delay;
+}
+
+TEST_F(MainCtrlV1, ExitFormsAtOnceOrAfterTheDelay)
+{
+    const int delay = kowb::ProcessEndDelayMs();
+    kowb::ProcessEndDelayMs() = 5000;
+    const struct {
+        const char* what;
+        int delayMs;
+    } cases[] = {{"at once", 0}, {"after 800 ms", 800}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kowb::GuiLoop::ResetQuit();
+        auto ctrl = Make();
+        QSignalSpy notices(ctrl.get(), &SessionController::triggerExitAction);
+        QElapsedTimer clock;
+        clock.start();
+        ctrl->requestExit(c.delayMs);
+        ctrl->requestExit(60000); // a later request does not put the end off
+        ASSERT_TRUE(notices.wait(5000));
+        EXPECT_GE(clock.elapsed(), c.delayMs);
+        EXPECT_EQ(notices.count(), 1);
+        EXPECT_TRUE(kowb::GuiLoop::QuitRequested());
+    }
+    EXPECT_TRUE(exits.empty());
+    kowb::GuiLoop::ResetQuit();
+    kowb::ProcessEndDelayMs() = delay;
+}
+
+TEST_F(MainCtrlV1, ExternalBarIsOnlyLogged)
+{
+    ASSERT_EQ(Util::Log::Init(), 1);
+    Util::Log::SetLevel(Util::Log::LOG_LEVEL_DEBUG);
+    ASSERT_EQ(Util::Log::Change(L"extbar", 0), 1);
+    auto ctrl = Make();
+    QSignalSpy notices(ctrl.get(), &SessionController::triggerExitAction);
+    ctrl->setExternalBar(true);
+    ctrl->setExternalBar(false);
+    Util::Log::Flush();
+    Util::Log::UnInit();
+    const std::string text = ReadLogs();
+    EXPECT_NE(text.find("Enter CMainControl::setExternalBar, enabled: 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("Enter CMainControl::setExternalBar, enabled: 0"), std::string::npos);
+    EXPECT_FALSE(ctrl->exitRequested());
+    EXPECT_EQ(notices.count(), 0);
+    EXPECT_TRUE(boxes.empty());
 }

@@ -41,6 +41,13 @@ KM_HAS_MEMBER(hwndRoom)
 KM_HAS_MEMBER(strClientMutex)
 #undef KM_HAS_MEMBER
 
+int g_exitNotices = 0;
+void CountExitNotices(OnBoardNotifyParm& parm)
+{
+    if (parm.code == BOARD_NOTIFY_EXIT)
+        ++g_exitNotices;
+}
+
 class StartRecordV1 : public ::testing::Test {
 protected:
     OwnBoardFolders m_folders;
@@ -108,6 +115,7 @@ TEST_F(StartRecordV1, StartKeepsTheRecordAndBuildsTheSettingsFromIt)
     kowb::EndProcess() = [&](int) { ++ends; };
     const int delay = kowb::ProcessEndDelayMs();
     kowb::ProcessEndDelayMs() = 20;
+    KoWhiteBoard::instance().setNotify(&CountExitNotices);
     const HWND room = reinterpret_cast<HWND>(uintptr_t(0x5a5a0001));
     for (int annotate : {0, 1}) {
         SCOPED_TRACE(annotate);
@@ -148,17 +156,25 @@ TEST_F(StartRecordV1, StartKeepsTheRecordAndBuildsTheSettingsFromIt)
         EXPECT_TRUE(s.bIsKochat);
         EXPECT_EQ(s.hWndMeeting, room);
         EXPECT_EQ(s.hWndUnderlay, nullptr);
-        // Stopped before any board: the worker runs no login and the process ends.
-        const int before = ends;
+        // Stopped before any board: the worker runs no login and the host
+        // hears the exit notice; ending the process is the host's.
+        const int before = g_exitNotices;
         KoWhiteBoard::instance().stop(KoBoardStopParm());
         QElapsedTimer clock;
         clock.start();
-        while ((ends == before || Startup::Instance().HasWorker()) && clock.elapsed() < 5000)
+        while ((g_exitNotices == before || Startup::Instance().HasWorker()) && clock.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        EXPECT_EQ(ends, before + 1);
+        EXPECT_EQ(g_exitNotices, before + 1);
         EXPECT_FALSE(Startup::Instance().HasWorker());
         EXPECT_TRUE(Startup::Instance().IsMainControlEmpty());
     }
+    // Well past the exit delay, nothing has ended the process.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(ends, 0);
+    KoWhiteBoard::instance().setNotify(nullptr);
     kowb::EndProcess() = [](int) {};
     kowb::ProcessEndDelayMs() = delay;
 }

@@ -39,6 +39,9 @@ TEST(TabV1, FirstTextsAndItsOwnPlace)
         EXPECT_EQ(tab.findChildren<QPushButton*>().size(), 2);
         EXPECT_TRUE(tab.windowFlags().testFlag(Qt::FramelessWindowHint));
         EXPECT_TRUE(tab.windowFlags().testFlag(Qt::Tool));
+        // Alone it stays fully transparent until shown; inside a board the
+        // board decides.
+        EXPECT_EQ(tab.windowOpacity(), c.parent ? 1.0 : 0.0);
         // Nobody places it: it moves itself.
         EXPECT_NE(tab.pos(), c.expected);
         QElapsedTimer clock;

@@ -1,6 +1,6 @@
 // The older host's command line: the first 18 of the room's 25 values, read
 // with the newer host's codec; the newer service's values never read.
-#include "commandline.h"
+#include "commandlinecases.h"
 
 #include <gtest/gtest.h>
 
@@ -11,23 +11,13 @@ using namespace slatehost;
 
 namespace {
 
-constexpr uint64_t kLiveRoom = (uint64_t(4242) << 32) | 7;
+using namespace cltest;
 
-bool FakeAlive(uint64_t h)
-{
-    return h == kLiveRoom;
-}
-
+// The older host's own copy of the room's line.
 std::vector<std::string> RoomLine()
 {
-    return {"/opt/km/SlatehostV1", "record/whiteboard", "1", std::to_string(kLiveRoom), "no_room_code", "svc-1", "-",
-            "1",  "0", "1", "1", "706331", "0", "1", "kochat", "guid", "5.2.1", "5021", "KoMeeting", "1", "1", "2",
-            "dev-9", "cust-3", "2", "77"};
-}
-
-CommandLine Parse(const std::vector<std::string>& args)
-{
-    return ParseCommandLine(args, FakeAlive);
+    return RoomLineOf("/opt/km/SlatehostV1", {{2, "1"}, {4, "no_room_code"}, {8, "0"}, {9, "1"}, {13, "1"},
+                                             {19, "1"}, {20, "1"}, {25, "77"}});
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // started with the room's 25 values and the key on standard input, a bus
 // window playing the room and the local cloud serving the older board.
 
-#include "hostfixture.h"
+#include "hostprocesscases.h"
 
 #include <platform/sync.h>
 
@@ -11,69 +11,27 @@
 #include <filesystem>
 #include <unistd.h>
 
-using namespace hosttest;
-
-namespace {
-
-HWND CommWindow(const std::vector<Report>& reports)
-{
-    for (const Report& r : reports)
-        if (r.code == room::WB2MT_COMM_WND)
-            return reinterpret_cast<HWND>(r.arg);
-    return nullptr;
-}
-
-} // namespace
+using namespace hostcases;
 
 TEST_F(HostProcessTest, RefusedStartsEndBeforeTheBoard)
 {
-    struct Case {
-        const char* name;
-        size_t pos; // value to change (1-based), 0 none
-        std::string value;
-        size_t count; // values kept
-        std::optional<std::string> input;
-        int exitCode;
-    };
-    const std::vector<Case> cases = {
-        {"key on the command line", 6, kBoardKey, 25, std::string(kBoardKey) + "\n", 3},
+    const std::string key = std::string(kBoardKey) + "\n";
+    expectRefused({
+        {"key on the command line", 6, kBoardKey, 25, key, 3},
         {"empty pipe", 0, "", 25, std::string(), 3},
         {"control byte", 0, "", 25, std::string("ab\x02" "cd\n"), 3},
-        {"room dead", 3, "4242", 25, std::string(kBoardKey) + "\n", 2},
-        {"number not read", 12, "x", 25, std::string(kBoardKey) + "\n", 2},
-    };
-    for (const Case& tc : cases) {
-        SCOPED_TRACE(tc.name);
-        auto values = roomLine();
-        if (tc.pos)
-            values[tc.pos - 1] = tc.value;
-        values.resize(tc.count);
-        m_reports.clear();
-        platform::Process p = start(values, tc.input);
-        ASSERT_TRUE(p.valid());
-        EXPECT_EQ(waitExit(p), tc.exitCode);
-        platform::PumpMessages(0);
-        EXPECT_TRUE(m_reports.empty()) << "the board must not start";
-    }
-    EXPECT_TRUE(FilesHolding(m_home.path(), kBoardKey).empty());
-    EXPECT_TRUE(FilesHolding(m_bin.path(), kBoardKey).empty());
-    EXPECT_TRUE(LogHolds(m_bin.path(), "board key refused: control byte"));
+        {"room dead", 3, "4242", 25, key, 2},
+        {"number not read", 12, "x", 25, key, 2},
+    });
 }
 
 TEST_F(HostProcessTest, OnlyStopCommentAndForegroundFromTheRoomAndNothingElse)
 {
     platform::Process host = start(roomLine(), std::string(kBoardKey) + "\n");
     ASSERT_TRUE(host.valid());
-    ASSERT_TRUE(pumpUntil([&] { return reported(room::WB2MT_COMM_WND); })) << hostLog();
-    HWND comm = CommWindow(m_reports);
-    ASSERT_TRUE(IsWindow(comm));
-    DWORD owner = 0;
-    GetWindowThreadProcessId(comm, &owner);
-    EXPECT_EQ(owner, host.pid());
-
-    const std::string proc = "/proc/" + std::to_string(host.pid());
-    EXPECT_EQ(ReadAll(proc + "/cmdline").find(kBoardKey), std::string::npos);
-    EXPECT_EQ(ReadAll(proc + "/environ").find(kBoardKey), std::string::npos);
+    HWND comm = awaitCommWindow(host);
+    ASSERT_NE(comm, nullptr) << hostLog();
+    expectKeyOutOfReach(host);
 
     // The room's records are not taken: a continue signal changes nothing.
     std::vector<uint8_t> signal = room::EncodeContinueSignal("999888777", {0, 0, 640, 480});
@@ -86,15 +44,7 @@ TEST_F(HostProcessTest, OnlyStopCommentAndForegroundFromTheRoomAndNothingElse)
     SendMessageW(comm, room::kMsgMt2Wb, room::WP_REQ_FG_WB, 0);
 
     // An outsider's stop is dropped (and said so in the log).
-    platform::Process outsider = platform::StartProcess(
-        W(km::test::binDir() + "/slatehost_test_poster"),
-        {W(std::to_string(reinterpret_cast<uintptr_t>(comm))), W(std::to_string(room::kMsgMt2Wb)),
-         W(std::to_string(int(room::WP_REQ_STOP_WB))), L"0"});
-    ASSERT_TRUE(outsider.valid());
-    EXPECT_EQ(waitExit(outsider), 0);
-    const std::string dropped = "from process " + std::to_string(outsider.pid()) + " dropped";
-    ASSERT_TRUE(pumpUntil([&] { return LogHolds(m_bin.path(), dropped); })) << hostLog();
-    EXPECT_FALSE(reported(room::WB2MT_BOARD_CLOSED));
+    expectOutsiderStopDropped(comm);
     EXPECT_TRUE(WaitForSingleObject(host.handle(), 0) == DWORD(WAIT_TIMEOUT)) << hostLog();
 
     // The board joined the room of the command line, not the signal's.
@@ -124,55 +74,54 @@ TEST_F(HostProcessTest, OnlyStopCommentAndForegroundFromTheRoomAndNothingElse)
 
 TEST_F(HostProcessTest, OneHostOfEitherBuild)
 {
-    Json::Value hold;
-    hold["path"] = "board:room.join";
-    hold["code"] = 0;
-    hold["delayMs"] = 6000;
-    ASSERT_TRUE(m_script->inject(hold));
-    platform::Process first = start(roomLine(), std::string(kBoardKey) + "\n");
+    platform::Process first = startHeldHost(6000);
     ASSERT_TRUE(first.valid());
-    ASSERT_TRUE(pumpUntil([&] { return reported(room::WB2MT_COMM_WND); })) << hostLog();
+    HWND comm = awaitCommWindow(first);
+    ASSERT_NE(comm, nullptr) << hostLog();
 
     // A second older host, then a newer one (its own copy), each end at once.
-    platform::Process second = start(roomLine(), std::string(kBoardKey) + "\n");
-    ASSERT_TRUE(second.valid());
-    EXPECT_EQ(waitExit(second), 255); // -1 as a process status
+    EXPECT_EQ(runAnotherHost(hostCopy()), 255); // -1 as a process status
     const std::string newer = m_bin.file("Slatehost");
     std::filesystem::copy_file(km::test::binDir() + "/Slatehost", newer);
-    std::vector<std::wstring> args;
-    for (const auto& v : roomLine())
-        args.push_back(W(v));
-    platform::ProcessOptions opt;
-    opt.standardInput = std::string(kBoardKey) + "\n";
-    platform::Process third = platform::StartProcess(W(newer), args, opt);
-    ASSERT_TRUE(third.valid());
-    EXPECT_EQ(waitExit(third), 255);
+    EXPECT_EQ(runAnotherHost(newer), 255);
     EXPECT_EQ(WaitForSingleObject(first.handle(), 0), DWORD(WAIT_TIMEOUT));
 
-    EXPECT_TRUE(PostMessageW(CommWindow(m_reports), room::kMsgMt2Wb, room::WP_REQ_STOP_WB, 0));
+    EXPECT_TRUE(PostMessageW(comm, room::kMsgMt2Wb, room::WP_REQ_STOP_WB, 0));
     TerminateProcess(first.handle(), 9);
     EXPECT_EQ(waitExit(first), 9);
 }
 
+TEST_F(HostProcessTest, ClientGoneEndsTheBoardAndTheHostEndsItself)
+{
+    platform::Process host = start(roomLine(), std::string(kBoardKey) + "\n");
+    ASSERT_TRUE(host.valid());
+    ASSERT_NE(awaitCommWindow(host), nullptr) << hostLog();
+    // The board is up and its controller watches the client.
+    ASSERT_TRUE(pumpUntil([&] { return LogHolds(m_bin.path(), "setCurPageNo: 1"); })) << hostLog();
+    EXPECT_EQ(WaitForSingleObject(host.handle(), 0), DWORD(WAIT_TIMEOUT));
+
+    CloseHandle(m_client);
+    m_client = nullptr;
+    // The library finishes its exit after the delay and tells the host,
+    // which tells the room and ends with 0, the loop having run out.
+    EXPECT_TRUE(pumpUntil([&] { return reported(room::WB2MT_BOARD_CLOSED); })) << hostLog();
+    EXPECT_EQ(waitExit(host, 10000), 0) << hostLog();
+    const std::string log = hostLog();
+    const size_t gone = log.find("The app is exit, will exit whiteboard.");
+    const size_t finished = log.find("Enter CMainControl::finishRequestedExit");
+    ASSERT_NE(gone, std::string::npos) << log;
+    ASSERT_NE(finished, std::string::npos) << log;
+    EXPECT_LT(gone, finished);
+    EXPECT_NE(log.find("will call SendLeaveRoomRequest", gone), std::string::npos) << "the room was left first";
+    // The single-instance lock went with the host.
+    HANDLE lock = OpenMutexW(SYNCHRONIZE, FALSE, L"{62D68356-7BF3-4E0D-BDBA-A5FBB3F6CDCE}");
+    EXPECT_EQ(lock, nullptr);
+    if (lock)
+        CloseHandle(lock);
+}
+
 TEST_F(HostProcessTest, SevenValuesOrFewerRunTheTestWindow)
 {
-    for (size_t count : {size_t(0), size_t(7)}) {
-        SCOPED_TRACE(count);
-        auto values = roomLine();
-        values.resize(count);
-        platform::Process host = start(values, std::nullopt);
-        ASSERT_TRUE(host.valid());
-        // Running: it holds the single-instance lock and waits for its window.
-        ASSERT_TRUE(km::test::waitUntil([] {
-            HANDLE h = OpenMutexW(SYNCHRONIZE, FALSE, L"{62D68356-7BF3-4E0D-BDBA-A5FBB3F6CDCE}");
-            if (h)
-                CloseHandle(h);
-            return h != nullptr;
-        }));
-        EXPECT_EQ(WaitForSingleObject(host.handle(), 0), DWORD(WAIT_TIMEOUT));
-        platform::PumpMessages(0);
-        EXPECT_TRUE(m_reports.empty()) << "no board starts";
-        TerminateProcess(host.handle(), 9);
-        EXPECT_EQ(waitExit(host), 9);
-    }
+    for (size_t count : {size_t(0), size_t(7)})
+        expectTestWindow(count);
 }
