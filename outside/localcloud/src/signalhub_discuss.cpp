@@ -440,7 +440,7 @@ bool SignalHub::onHelpApply(const ConnPtr& conn, const Json::Value& body)
     // help box from that broadcast, not from an application. A host's
     // "050001" / "050000" goes to the group's members as the same broadcast.
     // Every change of a group's open requests goes to the hosts as 013630.
-    // Help codes outside a running discussion are refused.
+    // Without a running discussion the plain application path holds.
     const std::string event = body.get("discuss_event", "").asString();
     if (event != "050101" && event != "050100" && event != "050001" && event != "050000")
         return false;
@@ -455,71 +455,69 @@ bool SignalHub::onHelpApply(const ConnPtr& conn, const Json::Value& body)
         std::lock_guard<std::mutex> lock(m_mutex);
         const std::string mainGid = mainOfLocked(conn->gid);
         auto d = m_discussions.find(mainGid);
-        if (d == m_discussions.end() || d->second.status != 2 || !conn->joined) {
+        if (d == m_discussions.end() || d->second.status != 2 || !conn->joined)
+            return false;
+        const bool host = mainRoleLocked(mainGid, conn) == "HOST";
+        std::vector<ConnPtr> hosts;
+        for (const auto& m : audienceLocked(mainGid))
+            if (m != conn && mainRoleLocked(mainGid, m) == "HOST")
+                hosts.push_back(m);
+        const DiscussGroup* group = nullptr;
+        for (const auto& g : d->second.groups)
+            if (g.id == gr)
+                group = &g;
+        auto& open = d->second.helps[gr];
+        const std::string applicant = asking ? meetingUserId(*conn) : textOf(param, "apply_uuid");
+        auto listed = std::find_if(open.begin(), open.end(), [&](const auto& e) { return e.second == applyId; });
+        if (asking == host) {
+            code = kNoRight;
+        } else if (asking && hosts.empty()) {
+            code = "100050";
+        } else if (!group || applyId.empty() || (event == "050101") == (listed != open.end()) ||
+                   (event != "050101" && listed->first != applicant)) {
             code = kBadRequest;
         } else {
-            const bool host = mainRoleLocked(mainGid, conn) == "HOST";
-            std::vector<ConnPtr> hosts;
-            for (const auto& m : audienceLocked(mainGid))
-                if (m != conn && mainRoleLocked(mainGid, m) == "HOST")
-                    hosts.push_back(m);
-            const DiscussGroup* group = nullptr;
-            for (const auto& g : d->second.groups)
-                if (g.id == gr)
-                    group = &g;
-            auto& open = d->second.helps[gr];
-            const std::string applicant = asking ? meetingUserId(*conn) : textOf(param, "apply_uuid");
-            auto listed = std::find_if(open.begin(), open.end(), [&](const auto& e) { return e.second == applyId; });
-            if (asking == host) {
-                code = kNoRight;
-            } else if (asking && hosts.empty()) {
-                code = "100050";
-            } else if (!group || applyId.empty() || (event == "050101") == (listed != open.end()) ||
-                       (event != "050101" && listed->first != applicant)) {
-                code = kBadRequest;
+            if (event == "050101")
+                open.emplace_back(applicant, applyId);
+            else
+                open.erase(listed);
+            const std::string result = event == "050000" ? "100020" : "000000";
+            auto outcome = [&](const ConnPtr& to) {
+                Json::Value bc;
+                bc["request_id"] = requestId;
+                bc["result_code"] = result;
+                bc["global_meeting_id"] = to->gid;
+                bc["req_uuid"] = applicant;
+                bc["discuss_event"] = event;
+                bc["discuss_event_param"] = body.get("discuss_event_param", "").asString();
+                out.push_back({to, "discuss_apply_bc", bc});
+            };
+            if (asking) {
+                for (const auto& h : hosts)
+                    outcome(h);
             } else {
-                if (event == "050101")
-                    open.emplace_back(applicant, applyId);
-                else
-                    open.erase(listed);
-                const std::string result = event == "050000" ? "100020" : "000000";
-                auto outcome = [&](const ConnPtr& to) {
-                    Json::Value bc;
-                    bc["request_id"] = requestId;
-                    bc["result_code"] = result;
-                    bc["global_meeting_id"] = to->gid;
-                    bc["req_uuid"] = applicant;
-                    bc["discuss_event"] = event;
-                    bc["discuss_event_param"] = body.get("discuss_event_param", "").asString();
-                    out.push_back({to, "discuss_apply_bc", bc});
-                };
-                if (asking) {
-                    for (const auto& h : hosts)
-                        outcome(h);
-                } else {
-                    // The group: its assigned members and whoever sits in its room.
-                    for (const auto& m : audienceLocked(mainGid)) {
-                        if (mainRoleLocked(mainGid, m) == "HOST")
-                            continue;
-                        auto member = d->second.members.find(meetingUserId(*m));
-                        const bool assigned = member != d->second.members.end() && member->second.groupId == gr;
-                        if (assigned || m->gid == group->globalId || meetingUserId(*m) == applicant)
-                            outcome(m);
-                    }
-                }
-                Json::Value list;
-                list["gr_id"] = gr;
-                list["apply_list"] = Json::Value(Json::arrayValue);
-                for (const auto& [uuid, id] : open) {
-                    Json::Value e;
-                    e["apply_uuid"] = uuid;
-                    e["apply_id"] = id;
-                    list["apply_list"].append(e);
-                }
-                for (const auto& m : audienceLocked(mainGid))
+                // The group: its assigned members and whoever sits in its room.
+                for (const auto& m : audienceLocked(mainGid)) {
                     if (mainRoleLocked(mainGid, m) == "HOST")
-                        out.push_back({m, "meeting_event_bc", eventBody(conn, m, "013630", list)});
+                        continue;
+                    auto member = d->second.members.find(meetingUserId(*m));
+                    const bool assigned = member != d->second.members.end() && member->second.groupId == gr;
+                    if (assigned || m->gid == group->globalId || meetingUserId(*m) == applicant)
+                        outcome(m);
+                }
             }
+            Json::Value list;
+            list["gr_id"] = gr;
+            list["apply_list"] = Json::Value(Json::arrayValue);
+            for (const auto& [uuid, id] : open) {
+                Json::Value e;
+                e["apply_uuid"] = uuid;
+                e["apply_id"] = id;
+                list["apply_list"].append(e);
+            }
+            for (const auto& m : audienceLocked(mainGid))
+                if (mainRoleLocked(mainGid, m) == "HOST")
+                    out.push_back({m, "meeting_event_bc", eventBody(conn, m, "013630", list)});
         }
     }
     send(conn, "discuss_apply_resp", response(body, code == kOk ? "000000" : code));

@@ -335,7 +335,6 @@ TEST_F(DiscussionCloudTest, HelpRequestsAreListedForTheHostAndAnswered)
     Json::Value first;
     first["gr_id"] = ids[0];
     first["apply_id"] = "a-1";
-    EXPECT_EQ(viewer->help("050101", first), "100001") << "no discussion runs yet";
     EXPECT_EQ(host->event("013522", start()), "0");
     Json::Value second = first;
     second["apply_id"] = "a-2";
