@@ -113,9 +113,10 @@ public:
     // `qtPlatform` is the children's Qt platform; the engine grabs the X
     // screen of $DISPLAY whatever Qt draws on.
     // With `boardHost` the test whiteboard host stands in the program folder
-    // under both host names.
+    // under both host names. With `account` ("<phone>:<password>") the child
+    // logs on before it joins.
     RoomClient(const std::string& number, const std::string& name, const std::string& cloudFolder,
-               const std::string& qtPlatform = "offscreen", bool boardHost = false)
+               const std::string& qtPlatform = "offscreen", bool boardHost = false, const std::string& account = {})
     {
         if (boardHost)
             for (const char* host : {"/Slatehost", "/SlatehostV1"})
@@ -131,6 +132,8 @@ public:
             if (key == "QT_QPA_PLATFORM")
                 value = qtPlatform;
         environment.push_back({"KORTC_DEVICE_TABLE", table});
+        if (!account.empty())
+            environment.push_back({"KM_ROOMCHILD_ACCOUNT", account});
         // The children's own log on the test's standard error, when asked for.
         if (std::getenv("KM_ROOMCHILD_LOG"))
             environment.push_back({"KM_ROOMCHILD_LOG", "1"});
