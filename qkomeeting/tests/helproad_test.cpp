@@ -135,8 +135,8 @@ TEST(GroupHelpRoadTest, TheHostsBoxAcceptsAMembersCallAndTheMemberIsTold)
     EXPECT_EQ(BoxesSaying(&room, question).size(), 1u);
 
     // "接受": the member's group learns the host accepted, and the host, who
-    // sits in the main meeting, asks for the group's room.
-    const long long asked = script.requests("signal:info_update").size();
+    // sits in the main meeting, goes into the group's room.
+    const long long asked = script.lastSeq();
     from = member.mark();
     accept->click();
     const Json::Value told = member.waitType("discuss_apply_bc", from);
@@ -149,8 +149,13 @@ TEST(GroupHelpRoadTest, TheHostsBoxAcceptsAMembersCallAndTheMemberIsTold)
         return false;
     }, 10000)) << "no request for the group's room";
     EXPECT_TRUE(BoxesSaying(&room, question).empty());
+    EXPECT_TRUE(relayUntil([&] { return signal.IsInGroupDiscussion() && window->IsCurrentMeeting(gid); }))
+        << "the host is not in the group's room";
 
+    // The end brings the host back to the main meeting.
     ASSERT_EQ(signal.EndDiscussion(), 0);
+    EXPECT_TRUE(relayUntil([&] { return !signal.IsInGroupDiscussion() && InMembers(script.members(mainGid), customer); }))
+        << "the host did not return";
     DlgTORMsgBox::CloseAll();
     DlgTORMsgBox::EdnDlgCheckInTip();
     TipHook::Clear();
