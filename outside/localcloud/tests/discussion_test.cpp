@@ -386,7 +386,9 @@ TEST_F(DiscussionCloudTest, HelpRequestsAreListedForTheHostAndAnswered)
     EXPECT_EQ(outsider->count("discuss_apply_bc", "", outsiderFrom), 0);
     EXPECT_EQ(host->help("050001", answer), "100001") << "answered once";
 
-    // A withdrawal reaches the hosts the same way and empties the list.
+    // A withdrawal reaches the hosts the same way and empties the list; only
+    // the caller withdraws its request.
+    EXPECT_EQ(viewer->help("050100", second), "100001") << "a-2 is the third's";
     from = host->mark();
     EXPECT_EQ(third->help("050100", second), "000000");
     const Json::Value withdrawn = host->waitType("discuss_apply_bc", from);
