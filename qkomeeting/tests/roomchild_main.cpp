@@ -97,6 +97,13 @@ std::map<std::string, bool>& SharesSeen()
     return seen;
 }
 
+// Whether the "captions" command came.
+bool& CaptionsAsked()
+{
+    static bool asked = false;
+    return asked;
+}
+
 // Presses the tool bar's share button, then in the source dialog the first
 // item whose name starts with `prefix` and "确定".
 void ShareFromDialog(MeetingController* mc, const QString& prefix)
@@ -171,7 +178,9 @@ void Report(MeetingController* mc)
     line += " cust=" + CKoAccountHelper::GetInstance().GetCustomerId();
     line += " applies=" + std::to_string(room ? room->GetApplyListWidget()->GetApplyCount() : 0);
     line += " me=" + (me ? PersonState(me) : std::string());
-    line += " speech=" + std::string(CKoSpeechHelper::GetInstance().IsStartRecognition() ? "1" : "0");
+    // The speech helper (and its libraries) only once captions were asked for.
+    const bool speech = CaptionsAsked() && CKoSpeechHelper::GetInstance().IsStartRecognition();
+    line += " speech=" + std::string(speech ? "1" : "0");
     line += " speechkey=" + std::string(CKoSignalHelper::GetInstance().GetSpeechKey().empty() ? "0" : "1");
     std::string people;
     line += " share=" + std::to_string(int(ShareManager::GetInstance().GetShareStatus()));
@@ -284,6 +293,7 @@ void Command(MeetingController* mc, const QString& line)
     } else if (words[0] == QLatin1String("hand")) {
         CKoSignalHelper::GetInstance().PutUpHand();
     } else if (words[0] == QLatin1String("captions")) {
+        CaptionsAsked() = true;
         hub->StartSDKThread();
         room->InitSettingsDialogs();
         if (MeetingMoreSettingsSubtitleSettingDlg* dialog = room->SubtitleSettingDlg()) {
