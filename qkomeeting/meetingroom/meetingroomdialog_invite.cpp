@@ -9,6 +9,7 @@
 #include "dlgtormsgbox.h"
 #include "mainui/mainuimeetingsharedlg.h"
 #include "meetingcontroller.h"
+#include "meetingroomgroupdiscussionin.h"
 #include "qglobaldata.h"
 #include "qglobalfunc.h"
 #include "toast.h"
@@ -27,6 +28,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QUrl>
 
@@ -98,8 +100,10 @@ void MeetingRoomDialog::OnGetShortUrl()
 
 void MeetingRoomDialog::slotToolbarHelpClicked(bool askHelp)
 {
-    // The group's id comes from the discussion window, not built yet.
-    const std::string groupId;
+    // The group whose room this client sits in; the server refuses a call
+    // for help without it.
+    const std::string groupId =
+        m_pGroupDiscussion ? m_pGroupDiscussion->GetCurrentGroupInfo().gr_id.toStdString() : std::string();
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
     const std::string userId = me ? me->GetUserId() : std::string();
     QGlobalData* hub = QGlobalData::Instance();
@@ -114,10 +118,13 @@ void MeetingRoomDialog::slotToolbarHelpClicked(bool askHelp)
         QString::fromStdString(userId) + QString::number(QDateTime::currentMSecsSinceEpoch() / 1000);
     DlgTORMsgBox::ShowTORMsgBoxWithEvents(
         {DlgTORMsgBox::MSB_EVENT_GROUP_DISCUSS_END}, Tr("请求帮助"), Tr("您可邀请主持人加入讨论组为您提供帮助"),
-        [groupId, userId, requestId](int answer, void*) {
+        [room = QPointer<MeetingRoomDialog>(this), groupId, userId, requestId](int answer, void*) {
             qInfo() << "[APP]OnprivilegeBroadCast ask help, iType:" << answer;
             if (answer != 1)
                 return;
+            // The host's refusal ("050000") is shown only for the pending group.
+            if (room)
+                room->SetPendingHelpGroup(QString::fromStdString(groupId));
             if (CKoSignalHelper::GetInstance().ApplyDisGroupHelp(groupId, userId, requestId.toStdString(), true) != 0)
                 Tip(Tr("请求帮助接口失败"));
             Tip(Tr("已发送请求帮助"));

@@ -13,6 +13,8 @@
 #include "qglobaldata.h"
 #include "testenv.h"
 #include "tiphook.h"
+#include "toolbarbutton.h"
+#include "toolbarwidget.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
@@ -20,8 +22,10 @@
 
 #include <localcloud/localcloudscript.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -147,13 +151,52 @@ TEST_F(GroupRoomRoadTest, TheHostsGroupsMoveThisClientThroughItsGroupRoomAndBack
     EXPECT_TRUE(InMembers(script.members(groupGid), customer));
     EXPECT_FALSE(InMembers(script.members(mainGid), customer));
 
-    // A help request from the group room reaches the host.
+    // The help button, and "邀请主持人" in its box: the call of this group
+    // reaches the host, and the server's acceptance turns the button into
+    // "取消请求".
+    auto* help = qobject_cast<ToolbarButton*>(room_->GetToolBar()->findChild<QToolButton*>("toolButtonHelp"));
+    ASSERT_NE(help, nullptr);
     from = host.mark();
-    signal.ApplyDisGroupHelp(groupId, "help-req-1", "apply-1", true);
+    QTimer invite;
+    QObject::connect(&invite, &QTimer::timeout, [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* label = w->findChild<QLabel*>(QStringLiteral("labelTORMsgBoxInfo"));
+            auto* ok = w->findChild<QPushButton*>(QStringLiteral("pushButtonOK"));
+            if (w->isVisible() && label && ok && label->text() == QString::fromUtf8("您可邀请主持人加入讨论组为您提供帮助") &&
+                ok->text() == QString::fromUtf8("邀请主持人"))
+                ok->click();
+        }
+    });
+    invite.start(20);
+    room_->slotToolbarHelpClicked(true);
+    invite.stop();
+    const Json::Value call = host.waitType("discuss_apply_bc", from);
+    EXPECT_EQ(call["discuss_event"].asString(), "050101");
+    EXPECT_EQ(call["req_uuid"].asString(), own);
+    EXPECT_NE(call["discuss_event_param"].asString().find(groupId), std::string::npos) << call.toStyledString();
     const Json::Value helps = host.waitEvent("013630", from);
     ASSERT_EQ(helps["apply_list"].size(), 1u);
     EXPECT_EQ(helps["apply_list"][0]["apply_uuid"].asString(), own);
     EXPECT_EQ(helps["gr_id"].asString(), groupId);
+    EXPECT_TRUE(SpinUntil([&] { return help->Caption() == QString::fromUtf8("取消请求"); }, 10000))
+        << help->Caption().toStdString();
+    EXPECT_FALSE(TipTexts().contains(QString::fromUtf8("请求帮助失败")));
+
+    // The host is busy ("050000"): this client's box says so and the button
+    // asks again.
+    Json::Value busy;
+    busy["gr_id"] = groupId;
+    busy["apply_id"] = helps["apply_list"][0]["apply_id"];
+    busy["apply_uuid"] = own;
+    EXPECT_EQ(host.help("050000", busy), "000000");
+    const QString later = QString::fromUtf8("主持人正忙，请稍后再试");
+    EXPECT_TRUE(SpinUntil([&] {
+        for (DlgTORMsgBox* box : room_->findChildren<DlgTORMsgBox*>())
+            if (box->isVisible() && box->findChild<QLabel*>(QStringLiteral("labelTORMsgBoxInfo"))->text() == later)
+                return true;
+        return false;
+    }, 10000)) << "no busy box";
+    EXPECT_EQ(help->Caption(), QString::fromUtf8("请求帮助"));
 
     // The end brings the client back to the main meeting and tells it so.
     ASSERT_EQ(host.event("013520"), "0");

@@ -1,6 +1,7 @@
 // A group member's call for help through the local cloud: the member (a raw
-// signalling socket) asks, this client hosts the meeting in its real room
-// and accepts through the help box's answer, and the member is told so.
+// signalling socket) asks, this client hosts the meeting in its real room,
+// which takes the middle layer's messages itself; the host's help box opens
+// and its "接受" reaches the member.
 #include "cloudmeetingjoin.h"
 #include "grouproomrelay.h"
 #include "signalattendee.h"
@@ -28,6 +29,18 @@ const char* const kNumber = "912000295";
 
 using grouproad::InMembers;
 using grouproad::Relay;
+
+// The visible boxes over `parent` that show `text`.
+std::vector<DlgTORMsgBox*> BoxesSaying(QWidget* parent, const QString& text)
+{
+    std::vector<DlgTORMsgBox*> found;
+    for (DlgTORMsgBox* box : parent->findChildren<DlgTORMsgBox*>()) {
+        auto* label = box->findChild<QLabel*>(QStringLiteral("labelTORMsgBoxInfo"));
+        if (box->isVisible() && label && label->text() == text)
+            found.push_back(box);
+    }
+    return found;
+}
 
 } // namespace
 
@@ -87,22 +100,62 @@ TEST(GroupHelpRoadTest, TheHostsBoxAcceptsAMembersCallAndTheMemberIsTold)
     ASSERT_EQ(signal.StartDiscussion(1, 0, 1, 0, 0, 0), 0);
     member.waitEvent("013522", from);
 
-    // The member calls for help; the host's cards list the call.
+    // The member calls for help; the server accepts the call and the host's
+    // cards list it.
     from = member.mark();
     Json::Value ask;
     ask["gr_id"] = groupId;
     ask["apply_id"] = "help-1";
-    member.help("050101", ask, false);
+    EXPECT_EQ(member.help("050101", ask), "000000");
     const QString gid = QString::fromStdString(groupId);
     ASSERT_TRUE(relayUntil([&] { return window->HasHelpApply(gid); }));
 
-    // The box's acceptance: the member's request is answered as accepted.
-    room.OnHelpBoxAnswer(gid, 1);
-    const Json::Value answer = member.waitType("discuss_apply_resp", from);
-    EXPECT_EQ(answer["result_code"].asString(), "000000") << answer.toStyledString();
-    EXPECT_FALSE(window->HasHelpApply(gid));
+    // The host's box names the group; the call reached the room as the
+    // group's call (2064), not as the host's own answer (no failure toast).
+    const QString question = QStringLiteral("\"%1\"请求帮助，接受请求吗？").arg(QString::fromStdString(groupName));
+    ASSERT_TRUE(relayUntil([&] { return BoxesSaying(&room, question).size() == 1; }))
+        << "no help box over the host's room";
+    EXPECT_FALSE(TipHook::Texts().contains(QStringLiteral("请求帮助失败")));
+    DlgTORMsgBox* box = BoxesSaying(&room, question).front();
+    auto* accept = box->findChild<QPushButton*>(QStringLiteral("pushButtonOK"));
+    ASSERT_NE(accept, nullptr);
+    EXPECT_EQ(accept->text(), QStringLiteral("接受"));
+    EXPECT_EQ(box->findChild<QPushButton*>(QStringLiteral("pushButtonCancel"))->text(), QStringLiteral("稍后"));
 
+    // A second call of the same group brings the same box back, no second one.
+    Json::Value again = ask;
+    again["apply_id"] = "help-2";
+    EXPECT_EQ(member.help("050101", again), "000000");
+    ASSERT_TRUE(relayUntil([&] {
+        int n = 0;
+        for (const DiscussHelpApply& a : window->Cards().HelpRequests())
+            n += a.gr_id == gid ? 1 : 0;
+        return n == 2;
+    }));
+    EXPECT_EQ(BoxesSaying(&room, question).size(), 1u);
+
+    // "接受": the member's group learns the host accepted, and the host, who
+    // sits in the main meeting, goes into the group's room.
+    const long long asked = script.lastSeq();
+    from = member.mark();
+    accept->click();
+    const Json::Value told = member.waitType("discuss_apply_bc", from);
+    EXPECT_EQ(told["discuss_event"].asString(), "050001") << told.toStyledString();
+    EXPECT_EQ(told["req_uuid"].asString(), member.uuid());
+    EXPECT_TRUE(SpinUntil([&] {
+        for (const Json::Value& r : script.requests("signal:info_update", asked))
+            if (r.toStyledString().find("032800") != std::string::npos)
+                return true;
+        return false;
+    }, 10000)) << "no request for the group's room";
+    EXPECT_TRUE(BoxesSaying(&room, question).empty());
+    EXPECT_TRUE(relayUntil([&] { return signal.IsInGroupDiscussion() && window->IsCurrentMeeting(gid); }))
+        << "the host is not in the group's room";
+
+    // The end brings the host back to the main meeting.
     ASSERT_EQ(signal.EndDiscussion(), 0);
+    EXPECT_TRUE(relayUntil([&] { return !signal.IsInGroupDiscussion() && InMembers(script.members(mainGid), customer); }))
+        << "the host did not return";
     DlgTORMsgBox::CloseAll();
     DlgTORMsgBox::EdnDlgCheckInTip();
     TipHook::Clear();

@@ -12,7 +12,11 @@
 // "share" presses the tool bar's share button and, in the source
 // dialog, the first display and "确定", "board" the same with "白板",
 // "stopshare" ends the own share from the tool bar; "shot <file>" saves the
-// watched share's tile, as the room draws it, as a PNG file.
+// watched share's tile, as the room draws it, as a PNG file; "captions"
+// turns on the switch of the room's caption settings (the client's worker
+// started as the program starts it), and each new line of the caption
+// panel is printed as "ROOM caption=<hex of name, tab, text>". With
+// KM_ROOMCHILD_ACCOUNT="<phone>:<password>" it logs on before it joins.
 #include "ckosignallistener.h"
 #include "meetingcontroller.h"
 #include "dlgselectsharesource.h"
@@ -25,6 +29,9 @@
 #include "videoctrl.h"
 
 #include "applylistwidget.h"
+#include "captionrightwgt.h"
+#include "contactwgt.h"
+#include "meetingmoresettingssubtitlesettingdlg.h"
 #include "tiphook.h"
 
 #include "testhooks.h"
@@ -37,11 +44,13 @@
 #include <komeetingdll/kortchelper.h>
 #include <komeetingdll/komsgids.h>
 #include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/kospeechhelper.h>
 #include <komeetingdll/sharemanager.h>
 
 #include <KOScreenMod2/koscreenwin32.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -86,6 +95,13 @@ std::map<std::string, bool>& SharesSeen()
 {
     static std::map<std::string, bool> seen;
     return seen;
+}
+
+// Whether the "captions" command came.
+bool& CaptionsAsked()
+{
+    static bool asked = false;
+    return asked;
 }
 
 // Presses the tool bar's share button, then in the source dialog the first
@@ -147,7 +163,8 @@ std::string BoardHosts()
     return " boardhosts=" + std::to_string(count) + " boardvalue6=" + sixth + " boardvalue7=" + seventh;
 }
 
-// ROOM joined=<0|1> self=<id> tiles=<n> selfframes=<n> share=<status> own=<0|1>
+// ROOM joined=<0|1> self=<id> tiles=<n> selfframes=<n> speech=<recognition runs 0|1>
+//      speechkey=<the speech key is known 0|1> share=<status> own=<0|1>
 //      board=<host running 0|1> boardhosts=<n> boardvalue6=<v> boardvalue7=<v> shared=<id>:<0|1>,... peers=<id>:<tile 0|1>:<frames shown>,...
 void Report(MeetingController* mc)
 {
@@ -161,6 +178,10 @@ void Report(MeetingController* mc)
     line += " cust=" + CKoAccountHelper::GetInstance().GetCustomerId();
     line += " applies=" + std::to_string(room ? room->GetApplyListWidget()->GetApplyCount() : 0);
     line += " me=" + (me ? PersonState(me) : std::string());
+    // The speech helper (and its libraries) only once captions were asked for.
+    const bool speech = CaptionsAsked() && CKoSpeechHelper::GetInstance().IsStartRecognition();
+    line += " speech=" + std::string(speech ? "1" : "0");
+    line += " speechkey=" + std::string(CKoSignalHelper::GetInstance().GetSpeechKey().empty() ? "0" : "1");
     std::string people;
     line += " share=" + std::to_string(int(ShareManager::GetInstance().GetShareStatus()));
     line += " own=" + std::string(hub->IsMySelfShare() ? "1" : "0");
@@ -187,6 +208,16 @@ void Report(MeetingController* mc)
         }
     }
     line += " people=" + people;
+    // The caption panel's lines, each (name, text) once.
+    static std::set<std::string> captions;
+    if (Caption_Right_Wgt* panel = room ? room->CaptionPanel() : nullptr) {
+        for (auto* block : panel->findChildren<caption_block_wgt*>()) {
+            const std::string caption =
+                Hex(block->NameLabel()->text() + QLatin1Char('\t') + block->CaptionLabel()->text());
+            if (captions.insert(caption).second)
+                std::printf("ROOM caption=%s\n", caption.c_str());
+        }
+    }
     const auto tips = TipHook::Records();
     TipHook::Clear();
     for (const TipRecord& tip : tips)
@@ -261,6 +292,15 @@ void Command(MeetingController* mc, const QString& line)
         room->slotToolbarClickMic(true, true);
     } else if (words[0] == QLatin1String("hand")) {
         CKoSignalHelper::GetInstance().PutUpHand();
+    } else if (words[0] == QLatin1String("captions")) {
+        CaptionsAsked() = true;
+        hub->StartSDKThread();
+        room->InitSettingsDialogs();
+        if (MeetingMoreSettingsSubtitleSettingDlg* dialog = room->SubtitleSettingDlg()) {
+            dialog->show();
+            if (!dialog->ckxSwitcher->isChecked())
+                dialog->ckxSwitcher->click();
+        }
     } else if (words[0] == QLatin1String("end")) {
         // The host's leave box, "结束会议".
         room->slotToolbarMeetingClose();
@@ -311,11 +351,38 @@ int main(int argc, char** argv)
 
     QString name = QString::fromUtf8(argv[2]);
     QString number = QString::fromUtf8(argv[1]);
-    QTimer::singleShot(0, &app, [mc, &name, &number] {
+    auto join = [mc, &name, &number] {
         const int rc = mc->JoinMeeting(name, number, false, true, nullptr);
         std::printf("ROOM join=%d\n", rc);
         std::fflush(stdout);
-    });
+    };
+    // KM_ROOMCHILD_ACCOUNT="<phone>:<password>": logged on first, then the
+    // system configuration and the meeting service's user information (the
+    // user's rights), and only then in the meeting.
+    const QString account = QString::fromUtf8(qgetenv("KM_ROOMCHILD_ACCOUNT"));
+    if (account.contains(QLatin1Char(':'))) {
+        QObject::connect(listener, &CKoSignalListener::PostMsg, &app, [join](KoMsgPayload payload) {
+            static bool joined = false;
+            if (payload.msg() == WM_LOGIN_SUCCESS) {
+                // The application has the system configuration from its
+                // first (anonymous) session; this child never had one.
+                CKoSignalHelper::GetInstance().GetSysConfig2(false, true);
+                CKoSignalHelper::GetInstance().GetSignalUserInfoByCustomerID();
+            } else if (payload.msg() == WM_SIGNAL_GETUSERINFO_SUCCESS && !joined) {
+                joined = true;
+                std::printf("ROOM login=1\n");
+                std::fflush(stdout);
+                join();
+            }
+        });
+        QTimer::singleShot(0, &app, [account] {
+            const int colon = account.indexOf(QLatin1Char(':'));
+            CKoAccountHelper::GetInstance().LoginV2(account.left(colon).toStdString(),
+                                                    account.mid(colon + 1).toStdString(), 0);
+        });
+    } else {
+        QTimer::singleShot(0, &app, join);
+    }
     QTimer report;
     QObject::connect(&report, &QTimer::timeout, &app, [mc] { Report(mc); });
     report.start(200);

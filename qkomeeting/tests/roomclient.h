@@ -1,6 +1,9 @@
 #pragma once
 // A whole client (KoMeeting_roomchild) in a process of its own with its own
 // home, joined to a local-cloud meeting, and its "ROOM ..." state lines.
+#include "hextext.h"
+#include "roomchildprocess.h"
+
 #include <testsupport/childprocess.h>
 #include <testsupport/temphome.h>
 
@@ -18,8 +21,19 @@
 
 namespace roomclient {
 
+inline std::string FromHex(const std::string& hex)
+{
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+inline std::string ToHex(const std::string& text) { return HexText(text); }
+
 // One "ROOM ..." state line of a child, as key=value pairs; "peers" split
-// into id -> {tile, frames shown}.
+// into id -> {tile, frames shown}, "people" into id -> person, "me" the
+// child's own person.
 struct RoomState {
     std::map<std::string, std::string> values;
     struct Peer {
@@ -27,11 +41,38 @@ struct RoomState {
         long long frames = 0;
     };
     std::map<std::string, Peer> peers;
+    // A participant as a room shows it: microphone, hand, role and name.
+    struct Person {
+        bool mic = false;
+        bool hand = false;
+        int role = 0;
+        std::string name;
+    };
+    std::map<std::string, Person> people;
+    Person me;
     bool joined() const { return values.count("joined") && values.at("joined") == "1"; }
     std::string self() const { return values.count("self") ? values.at("self") : std::string(); }
     int tiles() const { return values.count("tiles") ? std::stoi(values.at("tiles")) : -1; }
     std::string value(const std::string& key) const { return values.count(key) ? values.at(key) : std::string(); }
 };
+
+// "<mic>|<hand>|<role>|<hex name>"
+inline RoomState::Person ParsePerson(const std::string& text)
+{
+    RoomState::Person p;
+    std::vector<std::string> parts;
+    std::istringstream in(text);
+    std::string part;
+    while (std::getline(in, part, '|'))
+        parts.push_back(part);
+    if (parts.size() < 3)
+        return p;
+    p.mic = parts[0] == "1";
+    p.hand = parts[1] == "1";
+    p.role = std::atoi(parts[2].c_str());
+    p.name = parts.size() > 3 ? FromHex(parts[3]) : std::string();
+    return p;
+}
 
 inline RoomState ParseRoomLine(const std::string& line)
 {
@@ -56,6 +97,14 @@ inline RoomState ParseRoomLine(const std::string& line)
         p.frames = std::stoll(peer.substr(a + 1));
         state.peers[peer.substr(0, b)] = p;
     }
+    std::istringstream people(state.values["people"]);
+    std::string person;
+    while (std::getline(people, person, ',')) {
+        const auto bar = person.find('|');
+        if (bar != std::string::npos)
+            state.people[person.substr(0, bar)] = ParsePerson(person.substr(bar + 1));
+    }
+    state.me = ParsePerson(state.values["me"]);
     return state;
 }
 
@@ -64,9 +113,10 @@ public:
     // `qtPlatform` is the children's Qt platform; the engine grabs the X
     // screen of $DISPLAY whatever Qt draws on.
     // With `boardHost` the test whiteboard host stands in the program folder
-    // under both host names.
+    // under both host names. With `account` ("<phone>:<password>") the child
+    // logs on before it joins.
     RoomClient(const std::string& number, const std::string& name, const std::string& cloudFolder,
-               const std::string& qtPlatform = "offscreen", bool boardHost = false)
+               const std::string& qtPlatform = "offscreen", bool boardHost = false, const std::string& account = {})
     {
         if (boardHost)
             for (const char* host : {"/Slatehost", "/SlatehostV1"})
@@ -77,35 +127,22 @@ public:
                                    R"("mics":[{"name":"Test Mic","id":"mic-1"}],)"
                                    R"("speakers":[{"name":"Test Speaker","id":"spk-1"}],)"
                                    R"("defaultMic":"mic-1","defaultSpeaker":"spk-1","micLevel":40})");
-        km::test::ChildProcess::Options options;
-        options.pipeInput = true;
-        options.environment = {
-            {"HOME", m_home.path()},
-            {"XDG_CONFIG_HOME", m_home.file("config")},
-            {"XDG_DATA_HOME", m_home.file("data")},
-            {"XDG_CACHE_HOME", m_home.file("cache")},
-            {"XDG_RUNTIME_DIR", m_home.path()},
-            {"KM_LOCALCLOUD_DIR", cloudFolder},
-            {"KORTC_DEVICE_TABLE", table},
-            {"QT_QPA_PLATFORM", qtPlatform},
-        };
+        roomchild::Environment environment = roomchild::HomeEnvironment(m_home, cloudFolder);
+        for (auto& [key, value] : environment)
+            if (key == "QT_QPA_PLATFORM")
+                value = qtPlatform;
+        environment.push_back({"KORTC_DEVICE_TABLE", table});
+        if (!account.empty())
+            environment.push_back({"KM_ROOMCHILD_ACCOUNT", account});
         // The children's own log on the test's standard error, when asked for.
         if (std::getenv("KM_ROOMCHILD_LOG"))
-            options.environment.push_back({"KM_ROOMCHILD_LOG", "1"});
-        m_child = std::make_unique<km::test::ChildProcess>(km::test::binDir() + "/KoMeeting_roomchild",
-                                                           std::vector<std::string>{number, name, m_program.path()},
-                                                           options);
+            environment.push_back({"KM_ROOMCHILD_LOG", "1"});
+        m_child = roomchild::Start(number, name, m_program, std::move(environment));
     }
-    ~RoomClient()
-    {
-        if (m_child && m_child->started()) {
-            m_child->writeLine("quit");
-            m_child->closeInput();
-            if (m_child->wait(10000) < 0)
-                m_child->kill(9);
-        }
-    }
+    ~RoomClient() { roomchild::Quit(m_child.get()); }
     bool started() const { return m_child && m_child->started(); }
+    // The folder the child takes as its program folder.
+    std::string programFolder() const { return m_program.path(); }
     // Reads state lines until `done` holds for one (true) or the time is up.
     template <typename Done>
     bool WaitFor(Done done, int timeoutMs = 30000)
@@ -126,6 +163,17 @@ public:
         return false;
     }
     void Send(const std::string& command) { m_child->writeLine(command); }
+    // The hex values of the lines "<prefix><hex>" the child printed, as text.
+    std::vector<std::string> HexEvents(const std::string& prefix) const
+    {
+        std::vector<std::string> out;
+        for (const std::string& e : m_events)
+            if (e.rfind(prefix, 0) == 0)
+                out.push_back(FromHex(e.substr(prefix.size())));
+        return out;
+    }
+    // Tips and boxes the child reported, as text.
+    std::vector<std::string> Tips() const { return HexEvents("ROOM tip="); }
     bool SawEvent(const std::string& text) const
     {
         for (const std::string& e : m_events)

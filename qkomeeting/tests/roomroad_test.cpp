@@ -4,180 +4,22 @@
 // (the engine stand-in's VP8 stream through the cloud) reach the screen
 // module; one leaves and its tile goes.
 #include "cloudmeetingjoin.h"
-#include "roomchildprocess.h"
+#include "roomclient.h"
 
 #include <localcloud/cloudlocator.h>
 #include <localcloud/localcloudscript.h>
-#include <testsupport/childprocess.h>
 #include <testsupport/temphome.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <map>
-#include <memory>
-#include <sstream>
 #include <string>
 
 namespace {
 
-// One "ROOM ..." state line of a child, as key=value pairs; "peers" split
-// into id -> {tile, frames shown}.
-struct RoomState {
-    std::map<std::string, std::string> values;
-    struct Peer {
-        bool tile = false;
-        long long frames = 0;
-    };
-    std::map<std::string, Peer> peers;
-    // A participant as a room shows it: microphone, hand, role and name.
-    struct Person {
-        bool mic = false;
-        bool hand = false;
-        int role = 0;
-        std::string name;
-    };
-    std::map<std::string, Person> people;
-    Person me;
-    bool joined() const { return values.count("joined") && values.at("joined") == "1"; }
-    std::string self() const { return values.count("self") ? values.at("self") : std::string(); }
-    int tiles() const { return values.count("tiles") ? std::stoi(values.at("tiles")) : -1; }
-};
-
-std::string FromHex(const std::string& hex)
-{
-    std::string out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return out;
-}
-
-std::string ToHex(const std::string& text)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : text) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-// "<mic>|<hand>|<role>|<hex name>"
-RoomState::Person ParsePerson(const std::string& text)
-{
-    RoomState::Person p;
-    std::vector<std::string> parts;
-    std::istringstream in(text);
-    std::string part;
-    while (std::getline(in, part, '|'))
-        parts.push_back(part);
-    if (parts.size() < 3)
-        return p;
-    p.mic = parts[0] == "1";
-    p.hand = parts[1] == "1";
-    p.role = std::atoi(parts[2].c_str());
-    p.name = parts.size() > 3 ? FromHex(parts[3]) : std::string();
-    return p;
-}
-
-RoomState ParseRoomLine(const std::string& line)
-{
-    RoomState state;
-    std::istringstream words(line.substr(5));
-    std::string word;
-    while (words >> word) {
-        const auto eq = word.find('=');
-        if (eq == std::string::npos)
-            continue;
-        state.values[word.substr(0, eq)] = word.substr(eq + 1);
-    }
-    std::istringstream peers(state.values["peers"]);
-    std::string peer;
-    while (std::getline(peers, peer, ',')) {
-        const auto a = peer.rfind(':');
-        const auto b = a == std::string::npos ? a : peer.rfind(':', a - 1);
-        if (b == std::string::npos)
-            continue;
-        RoomState::Peer p;
-        p.tile = peer.substr(b + 1, a - b - 1) == "1";
-        p.frames = std::stoll(peer.substr(a + 1));
-        state.peers[peer.substr(0, b)] = p;
-    }
-    std::istringstream people(state.values["people"]);
-    std::string person;
-    while (std::getline(people, person, ',')) {
-        const auto bar = person.find('|');
-        if (bar != std::string::npos)
-            state.people[person.substr(0, bar)] = ParsePerson(person.substr(bar + 1));
-    }
-    state.me = ParsePerson(state.values["me"]);
-    return state;
-}
-
-class RoomClient {
-public:
-    RoomClient(const std::string& number, const std::string& name, const std::string& cloudFolder)
-    {
-        const std::string table = m_home.file("devices.json");
-        km::test::writeFile(table, R"({"cameras":[{"name":"Test Camera","id":"cam-1","caps":[[1280,720,30]]}],)"
-                                   R"("mics":[{"name":"Test Mic","id":"mic-1"}],)"
-                                   R"("speakers":[{"name":"Test Speaker","id":"spk-1"}],)"
-                                   R"("defaultMic":"mic-1","defaultSpeaker":"spk-1","micLevel":40})");
-        roomchild::Environment environment = roomchild::HomeEnvironment(m_home, cloudFolder);
-        environment.push_back({"KORTC_DEVICE_TABLE", table});
-        // The children's own log on the test's standard error, when asked for.
-        if (std::getenv("KM_ROOMCHILD_LOG"))
-            environment.push_back({"KM_ROOMCHILD_LOG", "1"});
-        m_child = roomchild::Start(number, name, m_program, std::move(environment));
-    }
-    ~RoomClient() { roomchild::Quit(m_child.get()); }
-    bool started() const { return m_child && m_child->started(); }
-    // Reads state lines until `done` holds for one (true) or the time is up.
-    template <typename Done>
-    bool WaitFor(Done done, int timeoutMs = 30000)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        std::string line;
-        while (std::chrono::steady_clock::now() < end) {
-            if (!m_child->readLine(line, 2000))
-                continue;
-            if (line.rfind("ROOM joined=", 0) != 0) {
-                m_events.push_back(line);
-                continue;
-            }
-            last = ParseRoomLine(line);
-            if (done(last))
-                return true;
-        }
-        return false;
-    }
-    void Send(const std::string& command) { m_child->writeLine(command); }
-    // Tips and boxes the child reported, as text.
-    std::vector<std::string> Tips() const
-    {
-        std::vector<std::string> out;
-        for (const std::string& e : m_events)
-            if (e.rfind("ROOM tip=", 0) == 0)
-                out.push_back(FromHex(e.substr(9)));
-        return out;
-    }
-    bool SawEvent(const std::string& text) const
-    {
-        for (const std::string& e : m_events)
-            if (e.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-    RoomState last;
-
-private:
-    km::test::TempDir m_home;
-    km::test::TempDir m_program;
-    std::unique_ptr<km::test::ChildProcess> m_child;
-    std::vector<std::string> m_events;
-};
+using roomclient::ParseRoomLine;
+using roomclient::RoomClient;
+using roomclient::RoomState;
+using roomclient::ToHex;
 
 TEST(RoomRoadTest, ParsesTheStateLine)
 {

@@ -433,11 +433,14 @@ bool SignalHub::onDiscussInfoUpdate(const ConnPtr& conn, const Json::Value& body
 
 bool SignalHub::onHelpApply(const ConnPtr& conn, const Json::Value& body)
 {
-    // While a discussion runs, a group member's request for help ("050101",
-    // withdrawn by "050100") goes to the main meeting's hosts, wherever they
-    // sit, and is answered by a host's "reply" or by its own "050001" /
-    // "050000". Every change of a group's open requests goes to the hosts as
-    // 013630. Without a running discussion the plain application path holds.
+    // A group member's call for help ("050101", withdrawn by "050100") is
+    // answered to the member at once (accepted or refused by the server)
+    // and reaches the main meeting's hosts, wherever they sit, as an outcome
+    // broadcast naming the member (`req_uuid`): the client opens the host's
+    // help box from that broadcast, not from an application. A host's
+    // "050001" / "050000" goes to the group's members as the same broadcast.
+    // Every change of a group's open requests goes to the hosts as 013630.
+    // Without a running discussion the plain application path holds.
     const std::string event = body.get("discuss_event", "").asString();
     if (event != "050101" && event != "050100" && event != "050001" && event != "050000")
         return false;
@@ -448,7 +451,6 @@ bool SignalHub::onHelpApply(const ConnPtr& conn, const Json::Value& body)
     const bool asking = event == "050101" || event == "050100";
     std::vector<Outgoing> out;
     std::string code = kOk;
-    bool answerNow = true;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const std::string mainGid = mainOfLocked(conn->gid);
@@ -460,6 +462,10 @@ bool SignalHub::onHelpApply(const ConnPtr& conn, const Json::Value& body)
         for (const auto& m : audienceLocked(mainGid))
             if (m != conn && mainRoleLocked(mainGid, m) == "HOST")
                 hosts.push_back(m);
+        const DiscussGroup* group = nullptr;
+        for (const auto& g : d->second.groups)
+            if (g.id == gr)
+                group = &g;
         auto& open = d->second.helps[gr];
         const std::string applicant = asking ? meetingUserId(*conn) : textOf(param, "apply_uuid");
         auto listed = std::find_if(open.begin(), open.end(), [&](const auto& e) { return e.second == applyId; });
@@ -467,56 +473,37 @@ bool SignalHub::onHelpApply(const ConnPtr& conn, const Json::Value& body)
             code = kNoRight;
         } else if (asking && hosts.empty()) {
             code = "100050";
-        } else if (applyId.empty() || (event == "050101") == (listed != open.end())) {
+        } else if (!group || applyId.empty() || (event == "050101") == (listed != open.end()) ||
+                   (event != "050101" && listed->first != applicant)) {
             code = kBadRequest;
         } else {
             if (event == "050101")
                 open.emplace_back(applicant, applyId);
             else
                 open.erase(listed);
+            const std::string result = event == "050000" ? "100020" : "000000";
+            auto outcome = [&](const ConnPtr& to) {
+                Json::Value bc;
+                bc["request_id"] = requestId;
+                bc["result_code"] = result;
+                bc["global_meeting_id"] = to->gid;
+                bc["req_uuid"] = applicant;
+                bc["discuss_event"] = event;
+                bc["discuss_event_param"] = body.get("discuss_event_param", "").asString();
+                out.push_back({to, "discuss_apply_bc", bc});
+            };
             if (asking) {
-                // Answered when a host answers.
-                answerNow = false;
-                Pending p;
-                p.requester = conn;
-                p.kind = "discuss";
-                p.event = event;
-                p.param = body.get("discuss_event_param", "").asString();
-                p.reqUuid = applicant;
-                m_pending[requestId] = p;
-                for (const auto& h : hosts) {
-                    Json::Value forward = body;
-                    forward["global_meeting_id"] = h->gid;
-                    forward["req_uuid"] = applicant;
-                    out.push_back({h, "discuss_apply", forward});
-                }
+                for (const auto& h : hosts)
+                    outcome(h);
             } else {
-                const std::string result = event == "050001" ? "000000" : "100020";
-                for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
-                    if (it->second.kind != "discuss" || it->second.reqUuid != applicant)
-                        continue;
-                    Json::Value asked;
-                    parseJson(it->second.param, asked);
-                    if (!asked.isObject() || textOf(asked, "apply_id") != applyId)
-                        continue;
-                    if (ConnPtr requester = it->second.requester.lock()) {
-                        Json::Value r = response(body, result);
-                        r["request_id"] = it->first;
-                        r["global_meeting_id"] = requester->gid;
-                        out.push_back({requester, "discuss_apply_resp", r});
-                    }
-                    m_pending.erase(it);
-                    break;
-                }
+                // The group: its assigned members and whoever sits in its room.
                 for (const auto& m : audienceLocked(mainGid)) {
-                    Json::Value bc;
-                    bc["request_id"] = requestId;
-                    bc["result_code"] = result;
-                    bc["global_meeting_id"] = m->gid;
-                    bc["req_uuid"] = applicant;
-                    bc["discuss_event"] = event;
-                    bc["discuss_event_param"] = body.get("discuss_event_param", "").asString();
-                    out.push_back({m, "discuss_apply_bc", bc});
+                    if (mainRoleLocked(mainGid, m) == "HOST")
+                        continue;
+                    auto member = d->second.members.find(meetingUserId(*m));
+                    const bool assigned = member != d->second.members.end() && member->second.groupId == gr;
+                    if (assigned || m->gid == group->globalId || meetingUserId(*m) == applicant)
+                        outcome(m);
                 }
             }
             Json::Value list;
@@ -533,8 +520,7 @@ bool SignalHub::onHelpApply(const ConnPtr& conn, const Json::Value& body)
                     out.push_back({m, "meeting_event_bc", eventBody(conn, m, "013630", list)});
         }
     }
-    if (answerNow)
-        send(conn, "discuss_apply_resp", response(body, code));
+    send(conn, "discuss_apply_resp", response(body, code == kOk ? "000000" : code));
     sendAll(out);
     return true;
 }

@@ -327,49 +327,74 @@ TEST_F(DiscussionCloudTest, ParticipantsChooseTheirGroupOnlyWhileAllowed)
 TEST_F(DiscussionCloudTest, HelpRequestsAreListedForTheHostAndAnswered)
 {
     auto third = join(33, "丙");
-    const std::vector<std::string> ids = createGroups(1, 1);
+    auto outsider = join(44, "丁");
+    const std::vector<std::string> ids = createGroups(2, 1);
     EXPECT_EQ(host->event("013511", assign(ids[0], *viewer)), "0");
     EXPECT_EQ(host->event("013511", assign(ids[0], *third)), "0");
-    EXPECT_EQ(host->event("013522", start()), "0");
+    EXPECT_EQ(host->event("013511", assign(ids[1], *outsider)), "0");
     Json::Value first;
     first["gr_id"] = ids[0];
     first["apply_id"] = "a-1";
+    EXPECT_EQ(host->event("013522", start()), "0");
     Json::Value second = first;
     second["apply_id"] = "a-2";
 
+    // The server accepts the call at once; the hosts get it as an outcome
+    // broadcast naming the caller, never as an application.
     size_t from = host->mark();
-    const size_t asked = viewer->mark();
-    viewer->help("050101", first, false);
-    EXPECT_EQ(host->waitType("discuss_apply", from)["req_uuid"].asString(), viewer->uuid());
+    EXPECT_EQ(viewer->help("050101", first), "000000");
+    const Json::Value call = host->waitType("discuss_apply_bc", from);
+    EXPECT_EQ(call["discuss_event"].asString(), "050101");
+    EXPECT_EQ(call["req_uuid"].asString(), viewer->uuid());
+    Json::Value callParam;
+    localcloud::ParseJsonText(call["discuss_event_param"].asString(), callParam);
+    EXPECT_EQ(callParam["gr_id"].asString(), ids[0]);
+    EXPECT_EQ(callParam["apply_id"].asString(), "a-1");
     EXPECT_EQ(host->waitEvent("013630", from)["apply_list"].size(), 1u);
+    EXPECT_EQ(host->count("discuss_apply", "", from), 0) << "an application would reach the host as 2063";
+    EXPECT_EQ(viewer->help("050101", first), "100001") << "the same request twice";
     from = host->mark();
-    third->help("050101", second, false);
+    EXPECT_EQ(third->help("050101", second), "000000");
     // Both requests stay listed.
     const Json::Value both = host->waitEvent("013630", from);
     ASSERT_EQ(both["apply_list"].size(), 2u);
     EXPECT_EQ(both["apply_list"][0]["apply_uuid"].asString(), viewer->uuid());
     EXPECT_EQ(both["apply_list"][1]["apply_uuid"].asString(), third->uuid());
     EXPECT_EQ(viewer->count("meeting_event_bc", "013630", 0), 0) << "the list is the hosts'";
-    EXPECT_EQ(viewer->count("discuss_apply_resp", "", asked), 0) << "waiting for a host";
 
     EXPECT_EQ(viewer->help("050001", first), "100051") << "only a host answers";
     Json::Value answer = first;
+    answer["apply_uuid"] = third->uuid();
+    EXPECT_EQ(host->help("050001", answer), "100001") << "a-1 is not the third's";
     answer["apply_uuid"] = viewer->uuid();
     from = host->mark();
     const size_t viewerFrom = viewer->mark();
-    EXPECT_EQ(host->help("050001", answer), "0");
+    const size_t thirdFrom = third->mark();
+    const size_t outsiderFrom = outsider->mark();
+    EXPECT_EQ(host->help("050001", answer), "000000");
     const Json::Value left = host->waitEvent("013630", from);
     ASSERT_EQ(left["apply_list"].size(), 1u);
     EXPECT_EQ(left["apply_list"][0]["apply_id"].asString(), "a-2");
-    const Json::Value told = viewer->waitType("discuss_apply_bc", viewerFrom);
-    EXPECT_EQ(told["result_code"].asString(), "000000");
-    EXPECT_EQ(told["req_uuid"].asString(), viewer->uuid());
-    // The asker's own request is answered with the host's answer.
-    const Json::Value own = viewer->waitFor(asked, [](const Json::Value& m) {
-        return m["type"].asString() == "discuss_apply_resp" && m["body"]["result_code"].asString() == "000000";
-    });
-    EXPECT_EQ(own["body"]["request_id"].asString().rfind("r-22-", 0), 0u) << own.toStyledString();
+    // The group learns the answer; the host and the other group do not.
+    for (SignalAttendee* member : {viewer.get(), third.get()}) {
+        const Json::Value told = member->waitType("discuss_apply_bc", member == viewer.get() ? viewerFrom : thirdFrom);
+        EXPECT_EQ(told["discuss_event"].asString(), "050001");
+        EXPECT_EQ(told["result_code"].asString(), "000000");
+        EXPECT_EQ(told["req_uuid"].asString(), viewer->uuid());
+    }
+    EXPECT_EQ(host->count("discuss_apply_bc", "", from), 0);
+    EXPECT_EQ(outsider->count("discuss_apply_bc", "", outsiderFrom), 0);
     EXPECT_EQ(host->help("050001", answer), "100001") << "answered once";
+
+    // A withdrawal reaches the hosts the same way and empties the list; only
+    // the caller withdraws its request.
+    EXPECT_EQ(viewer->help("050100", second), "100001") << "a-2 is the third's";
+    from = host->mark();
+    EXPECT_EQ(third->help("050100", second), "000000");
+    const Json::Value withdrawn = host->waitType("discuss_apply_bc", from);
+    EXPECT_EQ(withdrawn["discuss_event"].asString(), "050100");
+    EXPECT_EQ(withdrawn["req_uuid"].asString(), third->uuid());
+    EXPECT_EQ(host->waitEvent("013630", from)["apply_list"].size(), 0u);
 }
 
 TEST_F(DiscussionCloudTest, ALateJoinerIsUnassignedAndTold)
