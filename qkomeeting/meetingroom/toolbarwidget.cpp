@@ -239,6 +239,8 @@ void ToolBarWidget::OpenLocalMic(bool bOpenMic)
     qDebug() << "[APP]bOpenMic:" << bOpenMic;
     m_bMicOpen = bOpenMic;
     CGlobal::Instance().m_bLocalMicMuted = !bOpenMic;
+    // The speech helper reads this one: no captions are sent for a closed microphone.
+    CGlobal::Instance().m_b_currMeetingMute = !bOpenMic;
     if (CKoRTCHelper::GetInstance().HasMic())
         SetMicButtonState(bOpenMic);
 }

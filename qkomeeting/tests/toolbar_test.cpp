@@ -380,6 +380,7 @@ TEST_F(ToolBarDeviceTest, MicrophoneClicksFollowTheRoomsAnswer)
         EXPECT_EQ(bar->IsMicOpen(), s.openAfter);
         EXPECT_EQ(TipTexts(), s.toast ? QStringList{QString::fromUtf8(s.toast)} : QStringList());
         EXPECT_EQ(CGlobal::Instance().m_bLocalMicMuted, !s.openAfter);
+        EXPECT_EQ(CGlobal::Instance().m_b_currMeetingMute, !s.openAfter);
     }
     ASSERT_FALSE(status.isEmpty());
     EXPECT_EQ(status.last()[0].toInt(), 0);
