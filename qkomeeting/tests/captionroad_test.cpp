@@ -59,6 +59,7 @@ TEST(CaptionRoadTest, BobsRecognisedSentenceShowsInAlicesCaptionPanelUnderHisNam
     meeting["room_name"] = "会议室";
     meeting["host_customer_id"] = 0;
     meeting["first_attendee_hosts"] = true;
+    meeting["allow_cancel_mute"] = 1; // Bob opens his own microphone
     ASSERT_TRUE(script.put("meeting", number, meeting));
     ASSERT_TRUE(script.put("run", "g-" + number, Json::Value(number)));
     const std::string cloud = localcloud::DefaultDataFolder();
@@ -83,6 +84,10 @@ TEST(CaptionRoadTest, BobsRecognisedSentenceShowsInAlicesCaptionPanelUnderHisNam
     ASSERT_TRUE(alice.WaitFor([&](const RoomState&) { return script.requests("speech:start").size() > starts; }))
         << "Alice's recognition did not start: running " << alice.last.value("speech") << ", key "
         << alice.last.value("speechkey");
+
+    // Bob speaks with his microphone open: a closed one sends no captions.
+    bob.Send("mic");
+    ASSERT_TRUE(bob.WaitFor([](const RoomState& s) { return s.me.mic; })) << "Bob's microphone opens";
 
     // Then Bob's, whose recognition hears what he says.
     const std::string sentence = "我们下周发布新版本";
