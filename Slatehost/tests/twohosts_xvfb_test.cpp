@@ -287,7 +287,7 @@ void TwoHostsTest::DrawAndCheckBothBoards(bool attendeeFirst)
     EXPECT_GE(pDark, samples * 9 / 10) << pDark << " of " << samples << "\n" << hostLog();
     EXPECT_GE(aDark, samples * 9 / 10) << aDark << " of " << samples << " on the audience's board\n"
                                          << audienceLog();
-    EXPECT_EQ(awayDark, 0);
+    EXPECT_EQ(awayDark, 0) << "the audience's board is dark away from the stroke\n" << audienceLog();
 
     EXPECT_TRUE(PostMessageW(CommWindowOf(), room::kMsgMt2Wb, room::WP_REQ_STOP_WB, 0));
     EXPECT_TRUE(pumpUntil([&] { return reported(room::WB2MT_BOARD_CLOSED); })) << hostLog();
@@ -299,10 +299,11 @@ TEST_P(TwoHostsTest, StrokeOnThePresenterShowsOnBothBoards)
     DrawAndCheckBothBoards(false);
 }
 
-// The attendee's host up (and its IM group joined) before the board starts:
-// its board starts without a page request and has only the presenter's
-// announcement of the page to go by. (IM group only: the room starts this
-// host on the board websocket for annotations alone.)
+// The attendee's host up (and its IM group joined) before the board starts.
+// On the IM group its board starts without a page request and has only the
+// presenter's announcement of the page to go by; on the board websocket its
+// start finds no page in the room, and the page the presenter switches to is
+// its first.
 class AttendeeFirstTest : public TwoHostsTest {};
 
 TEST_P(AttendeeFirstTest, StrokeShowsOnBothBoards)
@@ -310,8 +311,11 @@ TEST_P(AttendeeFirstTest, StrokeShowsOnBothBoards)
     DrawAndCheckBothBoards(true);
 }
 
-INSTANTIATE_TEST_SUITE_P(Channels, AttendeeFirstTest, ::testing::Values("0"),
-                         [](const ::testing::TestParamInfo<const char*>&) { return std::string("ImGroup"); });
+INSTANTIATE_TEST_SUITE_P(Channels, AttendeeFirstTest, ::testing::Values("1", "0"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "1" ? std::string("WebsocketChannel")
+                                                                    : std::string("ImGroup");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Channels, TwoHostsTest, ::testing::Values("1", "0"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
