@@ -237,6 +237,14 @@ void CAudienceHandler::OnWebSocketDownloadSnapshotSucceed(const long& hr, const 
         SetCurrentState(AWT_NORMAL);
         apply = true;
         refresh = sid == _current_sid;
+        // A start that found no page in the room (or asked for none) never
+        // caught up: the first page the presenter switches to is this
+        // board's first entry. Without it no vector is ever pulled and the
+        // board is never painted.
+        if (refresh && _catchup_period == 0) {
+            _begin_tick = Util::Tick::GetTickCount64();
+            catch_up = true;
+        }
     }
     IntermediateObjectList merged;
     if (apply && !ApplyPageData(sid, snap_ts, objects, vectors, merged)) {

@@ -268,20 +268,24 @@ TEST_F(AudienceTest, AnImStartWithoutAPageRequestShowsTheStartPageWhenItIsAnnoun
     EXPECT_EQ(probe->refreshed.front(), kA);
 }
 
+// The board's window needs an application; this program has none of its own.
+std::unique_ptr<QApplication> OffscreenApplication()
+{
+    static int argc = 1;
+    static char name[] = "audience_test";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance())
+        return nullptr;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QApplication>(argc, argv);
+}
+
 // The same start on the real board: an announced start page that no page
 // reply ever caught up must still be painted, or the presenter's strokes land
 // on a page nobody sees.
 TEST_F(AudienceTest, AnImStartWithoutAPageRequestPaintsTheAnnouncedStartPage)
 {
-    // The board's window needs an application; this program has none.
-    static int argc = 1;
-    static char name[] = "audience_test";
-    static char* argv[] = {name, nullptr};
-    std::unique_ptr<QApplication> app;
-    if (!QCoreApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QApplication>(argc, argv);
-    }
+    auto app = OffscreenApplication();
     Util::Path::SetIsKoIMChannel(true);
     JoinGroupSession("100001");
     auto real = std::make_shared<CAudienceHandler>(nullptr, L"room-1", 0, 0, cache, urls);
@@ -295,6 +299,45 @@ TEST_F(AudienceTest, AnImStartWithoutAPageRequestPaintsTheAnnouncedStartPage)
     EXPECT_FALSE(wnd->IsPaintEnabled()) << "painted before the page was known";
     real->OnTimNotifySwitchPage(kA, 1000, 0, 3, L"", 1920, 1080, 0, 0);
     EXPECT_TRUE(wnd->IsPaintEnabled()) << "the shown start page is never painted";
+    real->Stop();
+    real.reset();
+}
+
+// On the board websocket an attendee whose board starts before the room has
+// a page gets an empty start reply: nothing to catch up then. The page the
+// presenter switches to next is the board's first: it is caught up and, once
+// caught up, painted, like a page the start reply had named.
+TEST_F(AudienceTest, AStartInARoomWithoutAPageCatchesUpAndPaintsThePresentersFirstPage)
+{
+    auto app = OffscreenApplication();
+    Util::Path::SetIsKoIMChannel(false);
+    auto real = std::make_shared<CAudienceHandler>(nullptr, L"room-1", 0, 0, cache, urls);
+    real->SetPresenter(kPresenter);
+    ASSERT_EQ(real->Start(nullptr, RECT{0, 0, 800, 600}, SQT_NORMAL), 1);
+    ASSERT_EQ(real->State(), AWT_INIT_GETSNAP);
+    ASSERT_TRUE(Pump([&] { return real->State() == AWT_NORMAL; }));
+    EXPECT_TRUE(real->GetCurrentSid().IsZero()) << "the room had no page";
+    EXPECT_EQ(real->CatchUpPeriod(), 0u);
+    ASSERT_TRUE(real->GetHostWork());
+    CSketchpadHostWnd* wnd = real->GetHostWork()->GetHostWnd();
+    ASSERT_NE(wnd, nullptr);
+    EXPECT_FALSE(wnd->IsPaintEnabled());
+
+    // The presenter starts: its first page, a stroke on it, the announcement.
+    Seed(kA, 100, 1);
+    const long long since = m_script->lastSeq();
+    real->OnTimNotifySwitchPage(kA, 1000, 0, 3, L"", 1920, 1080, 0, 0);
+    EXPECT_EQ(real->State(), AWT_SWITCHPAGE_GETSNAP);
+    ASSERT_TRUE(Pump([&] { return real->State() == AWT_NORMAL; }));
+    EXPECT_EQ(real->GetCurrentSid(), kA);
+    EXPECT_EQ(Objects(kA), 1u);
+    // A stroke the presenter uploads after the page reply comes by catch-up.
+    ASSERT_NE(writer->UploadNonSwitchPage(kA, 5000, {Stroke(static_cast<uint32_t>(kPresenter), 2, 4)}), 0);
+    ASSERT_TRUE(PumpDriven([&] { return Objects(kA) == 2u && wnd->IsPaintEnabled(); }, 500, 40))
+        << "objects " << Objects(kA) << ", catch-up period " << real->CatchUpPeriod() << ", painted "
+        << wnd->IsPaintEnabled();
+    EXPECT_FALSE(m_script->requests("board:room.board.vector.get", since).empty());
+    EXPECT_EQ(real->CatchUpPeriod(), 5000u);
     real->Stop();
     real.reset();
 }

@@ -20,36 +20,16 @@ std::string makeTempDir(const char* prefix)
     return pattern;
 }
 
-const char* const kVars[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                             "XDG_RUNTIME_DIR", "XDG_STATE_HOME"};
-
 } // namespace
 
 TempHome::TempHome() : m_root(makeTempDir("km-home-"))
 {
-    for (const char* var : kVars) {
-        const char* old = std::getenv(var);
-        m_saved[var] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    const std::string runtime = m_root + "/run";
-    fs::create_directories(runtime);
-    fs::permissions(runtime, fs::perms::owner_all);
-    setenv("HOME", m_root.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (m_root + "/.config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (m_root + "/.local/share").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (m_root + "/.cache").c_str(), 1);
-    setenv("XDG_STATE_HOME", (m_root + "/.local/state").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    m_env.setHome(m_root);
 }
 
+// The folders go first; the variables are put back after.
 TempHome::~TempHome()
 {
-    for (const auto& [var, value] : m_saved) {
-        if (value)
-            setenv(var.c_str(), value->c_str(), 1);
-        else
-            unsetenv(var.c_str());
-    }
     std::error_code ec;
     fs::remove_all(m_root, ec);
 }

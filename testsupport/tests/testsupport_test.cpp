@@ -1,6 +1,7 @@
 #include "testsupport/childprocess.h"
 #include "testsupport/fakeclock.h"
 #include "testsupport/ports.h"
+#include "testsupport/scopedenv.h"
 #include "testsupport/temphome.h"
 
 #include <csignal>
@@ -25,6 +26,49 @@ TEST(TempHome, RedirectsAndRestoresHomeAndXdgFolders)
         EXPECT_TRUE(std::filesystem::is_directory(std::getenv("XDG_RUNTIME_DIR")));
         writeFile(home.file("a/b.txt"), std::string("x\0y", 3));
         EXPECT_EQ(readFile(home.file("a/b.txt")), std::string("x\0y", 3));
+    }
+    EXPECT_EQ(before, std::getenv("HOME"));
+}
+
+// Each variable goes back to its value before the first set, however often
+// it was set, and one that was unset is unset again.
+TEST(ScopedEnv, PutsEachVariableBackAsItWasBeforeTheFirstSet)
+{
+    ::setenv("KM_SCOPEDENV_SET", "before", 1);
+    ::unsetenv("KM_SCOPEDENV_UNSET");
+    ::setenv("KM_SCOPEDENV_EMPTY", "", 1);
+    {
+        ScopedEnv env;
+        env.set("KM_SCOPEDENV_SET", "first");
+        env.set("KM_SCOPEDENV_SET", "second");
+        env.set("KM_SCOPEDENV_UNSET", "now");
+        env.set("KM_SCOPEDENV_EMPTY", "full");
+        EXPECT_STREQ(std::getenv("KM_SCOPEDENV_SET"), "second");
+        EXPECT_STREQ(std::getenv("KM_SCOPEDENV_UNSET"), "now");
+        EXPECT_STREQ(std::getenv("KM_SCOPEDENV_EMPTY"), "full");
+    }
+    EXPECT_STREQ(std::getenv("KM_SCOPEDENV_SET"), "before");
+    EXPECT_EQ(std::getenv("KM_SCOPEDENV_UNSET"), nullptr);
+    ASSERT_NE(std::getenv("KM_SCOPEDENV_EMPTY"), nullptr) << "set but empty is not unset";
+    EXPECT_STREQ(std::getenv("KM_SCOPEDENV_EMPTY"), "");
+    ::unsetenv("KM_SCOPEDENV_SET");
+    ::unsetenv("KM_SCOPEDENV_EMPTY");
+}
+
+// The runtime folder must be the user's alone, or programs under test refuse
+// or warn about it.
+TEST(ScopedEnv, SetHomePointsHomeAndXdgFoldersIntoTheRootAndPutsThemBack)
+{
+    const std::string before = std::getenv("HOME");
+    TempDir root;
+    {
+        ScopedEnv env;
+        env.setHome(root.path());
+        EXPECT_EQ(std::string(std::getenv("HOME")), root.path());
+        EXPECT_EQ(std::string(std::getenv("XDG_DATA_HOME")), root.path() + "/.local/share");
+        ASSERT_EQ(std::string(std::getenv("XDG_RUNTIME_DIR")), root.path() + "/run");
+        const auto perms = std::filesystem::status(root.path() + "/run").permissions();
+        EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_all);
     }
     EXPECT_EQ(before, std::getenv("HOME"));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <map>
-#include <optional>
+#include "testsupport/scopedenv.h"
+
 #include <string>
 
 namespace km::test {
@@ -21,7 +21,7 @@ public:
 
 private:
     std::string m_root;
-    std::map<std::string, std::optional<std::string>> m_saved;
+    ScopedEnv m_env;
 };
 
 // A fresh temporary directory, removed with its contents on destruction.

@@ -1,0 +1,279 @@
+#pragma once
+// Two hosts as two meeting rooms start them, the presenter and the audience,
+// each with its own home and bus, through the local cloud on one virtual X
+// server: a stroke dragged across the presenter's board shows on both boards
+// along its path, and nowhere well away from it. The newer and the older
+// host run the same check, each with its own room program and pen.
+
+#include "hostfixture.h"
+#include "xtestdrag.h"
+
+#include <platform/x11grab.h>
+#include <testsupport/scopedenv.h>
+
+#include <QDir>
+#include <QImage>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace hosttest {
+
+constexpr char kBoardTitle[] = "共享白板";
+
+struct Area {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// Whether a pixel of a screenshot is the pen's.
+using PenPixel = std::function<bool(const platform::x11::Image&, int x, int y)>;
+
+// The board window (top level, the board's title) of a process other than
+// the ones given; 0 when none shows yet.
+inline uintptr_t BoardWindowOf(platform::x11::Grabber& g, int64_t pid, const std::set<int64_t>& notThese = {})
+{
+    for (const auto& w : g.Windows()) {
+        if (w.title != kBoardTitle || w.pid == 0)
+            continue;
+        if (pid != 0 ? w.pid == pid : !notThese.count(w.pid))
+            return w.window;
+    }
+    return 0;
+}
+
+inline int64_t PidOf(platform::x11::Grabber& g, uintptr_t window)
+{
+    for (const auto& w : g.Windows())
+        if (w.window == window)
+            return w.pid;
+    return 0;
+}
+
+// Drawn samples along a row of an area's picture, each within dy of the row.
+inline int DarkAlong(const platform::x11::Image& shot, const PenPixel& pen, int fromX, int toX, int row, int& samples)
+{
+    int dark = 0;
+    samples = 0;
+    for (int x = fromX; x <= toX; x += 10, ++samples)
+        for (int dy = -6; dy <= 6; ++dy)
+            if (pen(shot, x, row + dy)) {
+                ++dark;
+                break;
+            }
+    return dark;
+}
+
+inline bool NotBlank(const platform::x11::Image& shot)
+{
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i + 3 < shot.bgra.size() && colours.size() < 3; i += 4 * 97)
+        colours.insert(uint32_t(shot.bgra[i]) | uint32_t(shot.bgra[i + 1]) << 8 | uint32_t(shot.bgra[i + 2]) << 16);
+    return colours.size() >= 2;
+}
+
+inline void Save(const platform::x11::Image& shot, const std::string& name)
+{
+    const QString out = QStringLiteral(SLATEHOST_TEST_OUTPUT_DIR);
+    QDir().mkpath(out);
+    QImage(shot.bgra.data(), shot.width, shot.height, shot.width * 4, QImage::Format_RGB32)
+        .save(out + "/" + QString::fromStdString(name));
+}
+
+class TwoHostsFixture : public HostProcessTest {
+protected:
+    // How one run goes: the values both rooms pass, which comes first, the
+    // pen, and the names its screenshots are kept under.
+    struct Run {
+        std::vector<std::string> values;
+        // The audience's room names its own window at this value, if any.
+        int audienceWindowValue = -1;
+        bool attendeeFirst = false;
+        PenPixel pen;
+        std::string penColour; // the stroke record's colour; empty: any
+        std::string pictureSuffix;
+    };
+
+    explicit TwoHostsFixture(const char* roomProgram) : m_roomProgram(roomProgram) {}
+
+    void TearDown() override
+    {
+        if (m_audienceHost > 0)
+            ::kill(pid_t(m_audienceHost), SIGKILL);
+        if (m_audienceRoom.valid() && waitExit(m_audienceRoom, 10000) == -1000)
+            TerminateProcess(m_audienceRoom.handle(), 9);
+        HostProcessTest::TearDown();
+    }
+
+    // The audience's room, in a home and runtime folder of its own, sharing
+    // this test's cloud.
+    bool startAudience(const Run& run)
+    {
+        const std::string exe = m_audienceBin.file(SLATEHOST_PROGRAM);
+        std::filesystem::copy_file(km::test::binDir() + "/" SLATEHOST_PROGRAM, exe);
+        auto values = run.values;
+        values[2] = "ROOM";
+        values[6] = "0"; // not the initiator
+        if (run.audienceWindowValue >= 0)
+            values[size_t(run.audienceWindowValue)] = "ROOM";
+        std::vector<std::wstring> args = {L"90", W(exe)};
+        for (const auto& v : values)
+            args.push_back(W(v));
+        km::test::ScopedEnv env;
+        env.setHome(m_audienceHome.path());
+        env.set("KM_LOCALCLOUD_DIR", m_server.dataFolder());
+        platform::ProcessOptions opt;
+        opt.standardInput = std::string(kBoardKey) + "\n";
+        m_audienceRoom = platform::StartProcess(W(km::test::binDir() + "/" + m_roomProgram), args, opt);
+        return m_audienceRoom.valid();
+    }
+
+    // The audience host's log as plain text, for failure messages.
+    std::string audienceLog()
+    {
+        const std::string bytes = ReadAll(m_audienceBin.path() + "/Log/WhiteBoard/" SLATEHOST_LOG);
+        std::string text;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+            text.push_back(bytes[i + 1] == 0 ? bytes[i] : '?');
+        return text;
+    }
+
+    HWND CommWindowOf() const
+    {
+        for (const Report& r : m_reports)
+            if (r.code == room::WB2MT_COMM_WND)
+                return reinterpret_cast<HWND>(r.arg);
+        return nullptr;
+    }
+
+    // Lets the hosts go on for a while (frames, joins) before the next step.
+    void settle(int ms)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        pumpUntil([&] { return std::chrono::steady_clock::now() >= until; });
+    }
+
+    // The attendee either joins a board already running, or is in the room
+    // (its IM group joined) before the presenter starts the board.
+    void DrawAndCheckBothBoards(const Run& run)
+    {
+        std::string error;
+        auto grabber = platform::x11::Grabber::Open(nullptr, &error);
+        ASSERT_TRUE(grabber) << error;
+
+        const long long audienceSince = m_script->lastSeq();
+        if (run.attendeeFirst) {
+            hostCopy(); // also the library path both hosts load from
+            ASSERT_TRUE(startAudience(run));
+            ASSERT_TRUE(pumpUntil([&] { return !m_script->requests("", audienceSince).empty(); }, 20000));
+            settle(2500);
+        }
+        // The presenter starts the room's board.
+        platform::Process presenter = start(run.values, std::string(kBoardKey) + "\n");
+        ASSERT_TRUE(presenter.valid());
+        uintptr_t pWnd = 0;
+        ASSERT_TRUE(pumpUntil([&] {
+            pWnd = BoardWindowOf(*grabber, presenter.pid());
+            return pWnd != 0 && grabber->IsViewable(pWnd) && !m_script->requests("board:room.board.start").empty();
+        })) << hostLog();
+
+        // The audience, from its own room.
+        if (!run.attendeeFirst) {
+            ASSERT_TRUE(startAudience(run));
+        }
+        uintptr_t aWnd = 0;
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                aWnd = BoardWindowOf(*grabber, 0, {int64_t(presenter.pid())});
+                return aWnd != 0 && grabber->IsViewable(aWnd) && m_script->requests("board:room.join").size() >= 2;
+            },
+            30000));
+        m_audienceHost = PidOf(*grabber, aWnd);
+        ASSERT_GT(m_audienceHost, 0);
+        ASSERT_NE(m_audienceHost, int64_t(presenter.pid()));
+        // The audience's board fetched its first page (the board start places
+        // each board window itself); then its first frames.
+        ASSERT_TRUE(pumpUntil(
+            [&] { return !m_script->requests("board:room.board.page.get", audienceSince).empty(); }, 20000));
+        settle(800);
+        // Side by side, alike in size: each board takes the whole screen at first.
+        ASSERT_TRUE(PlaceTopLevel(pWnd, 0, 0, 900, 700));
+        ASSERT_TRUE(PlaceTopLevel(aWnd, 960, 0, 900, 700));
+        Area p, a;
+        ASSERT_TRUE(pumpUntil([&] {
+            return grabber->WindowArea(pWnd, p.x, p.y, p.w, p.h) && grabber->WindowArea(aWnd, a.x, a.y, a.w, a.h)
+                   && a.x >= p.x + p.w && p.w == 900 && a.w == 900;
+        })) << p.x << "," << p.w << " / " << a.x << "," << a.w;
+        ASSERT_GT(p.w, 400);
+        ASSERT_GT(p.h, 300);
+        ASSERT_EQ(a.w, p.w) << "both boards are laid out alike";
+        ASSERT_EQ(a.h, p.h);
+        settle(800);
+        // The stroke, across the presenter's board.
+        const int rowOff = p.h / 3;
+        const int fromOff = p.w / 8;
+        const int toOff = p.w / 2;
+        std::vector<std::pair<int, int>> path;
+        for (int x = fromOff; x <= toOff; x += 12)
+            path.push_back({p.x + x, p.y + rowOff});
+        const long long since = m_script->lastSeq();
+        ASSERT_TRUE(FakeDrag(path));
+        // The stroke goes out as a "line" record, in the pen's colour.
+        std::string stroke;
+        EXPECT_TRUE(pumpUntil([&] {
+            for (const auto& r : m_script->requests("", since)) {
+                const std::string body = r["body"].toStyledString();
+                if (body.find("line\\\"") != std::string::npos) {
+                    stroke = body;
+                    return true;
+                }
+            }
+            return false;
+        })) << hostLog();
+        if (!run.penColour.empty()) {
+            EXPECT_NE(stroke.find(run.penColour), std::string::npos) << stroke;
+        }
+
+        // Both screens show it along the path, and nothing well away from it.
+        platform::x11::Image pShot, aShot;
+        int pDark = 0, aDark = 0, samples = 0, awayDark = 0;
+        pumpUntil(
+            [&] {
+                if (!grabber->GrabArea(p.x, p.y, p.w, p.h, pShot) || !grabber->GrabArea(a.x, a.y, a.w, a.h, aShot))
+                    return false;
+                pDark = DarkAlong(pShot, run.pen, fromOff + 10, toOff - 10, rowOff, samples);
+                aDark = DarkAlong(aShot, run.pen, fromOff + 10, toOff - 10, rowOff, samples);
+                int s2 = 0;
+                awayDark = DarkAlong(aShot, run.pen, fromOff + 10, toOff - 10, rowOff + 90, s2);
+                return pDark >= samples * 9 / 10 && aDark >= samples * 9 / 10 && awayDark == 0;
+            },
+            10000);
+        Save(pShot, "twohosts_presenter" + run.pictureSuffix + ".png");
+        Save(aShot, "twohosts_audience" + run.pictureSuffix + ".png");
+        EXPECT_TRUE(NotBlank(pShot));
+        EXPECT_TRUE(NotBlank(aShot));
+        EXPECT_GE(pDark, samples * 9 / 10) << pDark << " of " << samples << "\n" << hostLog();
+        EXPECT_GE(aDark, samples * 9 / 10) << aDark << " of " << samples << " on the audience's board\n"
+                                             << audienceLog();
+        EXPECT_EQ(awayDark, 0) << "the audience's board is dark away from the stroke\n" << audienceLog();
+
+        EXPECT_TRUE(PostMessageW(CommWindowOf(), room::kMsgMt2Wb, room::WP_REQ_STOP_WB, 0));
+        EXPECT_TRUE(pumpUntil([&] { return reported(room::WB2MT_BOARD_CLOSED); })) << hostLog();
+        EXPECT_EQ(waitExit(presenter, 10000), 0);
+    }
+
+    km::test::TempDir m_audienceHome;
+    km::test::TempDir m_audienceBin;
+    platform::Process m_audienceRoom;
+    int64_t m_audienceHost = 0;
+
+private:
+    std::string m_roomProgram;
+};
+
+} // namespace hosttest
