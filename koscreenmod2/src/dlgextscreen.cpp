@@ -139,7 +139,8 @@ void QDlgExtScreen::onUpdateExtPersonInfo(ST_PersonInfo* pPerson)
 
 void QDlgExtScreen::onExtHasFrame(int iWidth, int iHeight)
 {
-    if (!m_pPersonInfo)
+    // The notice of a frame played before the camera closed can come after.
+    if (!m_pPersonInfo || !m_pPersonInfo->bPreview)
         return;
     const int old = m_pPersonInfo->eStreamStatus;
     m_pPersonInfo->eStreamStatus = 2;
@@ -201,6 +202,10 @@ bool QDlgExtScreen::slotExtSetPreview(bool bPreview)
     if (!m_pPersonInfo)
         return false;
     m_pPersonInfo->bPreview = bPreview;
+    // A closed camera leaves its last picture in the tile: until frames come
+    // again the avatar shows, not that picture.
+    if (!bPreview)
+        m_pPersonInfo->eStreamStatus = 1;
     m_pPlayWidget->updateInfo();
     return true;
 }

@@ -1,5 +1,6 @@
 #include "dlgsharetipbar.h"
 
+#include "captionfloatbar.h"
 #include "common/utility.h"
 #include "dlgsharetoolbar.h"
 #include "extendscreenmanager.h"
@@ -350,16 +351,37 @@ void DlgShareTipBar::OnOpenV2Subtitle(bool bOpen, bool bTip)
     if (!isVisible())
         return;
     CGlobalSubtitleData::bShowSubtitleTip = bTip;
-    if (bOpen && bTip)
-        CGlobalSubtitleData::i64ShowTipMS = QDateTime::currentMSecsSinceEpoch();
+    if (!bOpen)
+        DlgV2SubtitleArea::ClearCachedItems();
+    else if (bTip)
+        CGlobalSubtitleData::i64ShowTipMS = DlgV2Subtitle::NowMs();
     UpdateSubtitleArea(bOpen);
 }
 
 void DlgShareTipBar::UpdateSubtitleArea(bool bShow)
 {
-    // The floating caption window is not part of this client yet; the room
-    // still learns whether a local share bar shows.
-    emit QGlobalData::Instance()->sigLocalShare(bShow);
+    QGlobalData* hub = QGlobalData::Instance();
+    ExtendScreenManager* screens = ExtendScreenManager::GetInstance();
+    if (bShow && screens && screens->IsDualLayoutActive()) {
+        // The captions show on the second screen then.
+        if (m_pSubtitleArea)
+            m_pSubtitleArea->hide();
+    } else {
+        const bool wanted = bShow && CGlobalSubtitleData::bOpenV2Subtitle;
+        if (!m_pSubtitleArea && wanted)
+            m_pSubtitleArea = new DlgV2SubtitleArea(nullptr, true);
+        if (m_pSubtitleArea && wanted) {
+            const QRect area = hub->GetCurAvailableRect(this);
+            m_pSubtitleArea->setGeometry(area.x(), area.y() + area.height() - 200, area.width(), 250);
+            m_pSubtitleArea->show();
+        } else if (m_pSubtitleArea) {
+            m_pSubtitleArea->hide();
+            // Later: this can run while the hub still delivers a signal to it.
+            m_pSubtitleArea->deleteLater();
+            m_pSubtitleArea = nullptr;
+        }
+    }
+    emit hub->sigLocalShare(bShow);
 }
 
 void DlgShareTipBar::mousePressEvent(QMouseEvent* event)

@@ -16,6 +16,7 @@
 
 #include <functional>
 
+class DlgV2SubtitleArea;
 class QTimer;
 
 class DlgShareTipBar final : public QWidget {
@@ -47,6 +48,8 @@ public:
     QRect ApplyTipRect() const { return m_rcApplyTip; }
     QRect MsgTipRect() const { return m_rcMsgTip; }
     QPoint UserPos() const { return m_ptUserPos; }
+    // The caption window of its own while the bar shows with captions on.
+    DlgV2SubtitleArea* SubtitleArea() const { return m_pSubtitleArea; }
 
 #ifdef KOMEETING_TEST_HOOKS
     // The clock of the idle hide, in ms since the epoch.
@@ -105,4 +108,5 @@ private:
     bool m_bReShowing = false;
     int m_iBarWidth = 130;
     ShareTipSegments m_segments;
+    DlgV2SubtitleArea* m_pSubtitleArea = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "extendscreendlg.h"
 
+#include "captionfloatbar.h"
 #include "meetingcontroller.h"
 #include "qglobaldata.h"
 #include "videoctrl.h"
@@ -13,6 +14,8 @@ CExtendScreenDlg::CExtendScreenDlg(QWidget* parent)
     : QDialog(parent)
 {
     hide();
+    m_pSubtitleArea = new DlgV2SubtitleArea(this, false);
+    m_pSubtitleArea->SetExtendScreen(true);
 }
 
 CExtendScreenDlg::~CExtendScreenDlg()
@@ -20,8 +23,11 @@ CExtendScreenDlg::~CExtendScreenDlg()
     CGlobal& global = CGlobal::Instance();
     KOScreenExt_Release(global.m_hScreenModExt);
     global.m_hScreenModExt = nullptr;
+    delete m_pSubtitleArea;
+    m_pSubtitleArea = nullptr;
 }
 
+// The strip is raised over the video window whenever it shows.
 void CExtendScreenDlg::InitScreenExt() { CGlobal::Instance().m_hScreenModExt = KOScreenExt_Init(this); }
 
 void CExtendScreenDlg::HideExtendWnd() { hide(); }
@@ -68,6 +74,8 @@ void CExtendScreenDlg::resizeEvent(QResizeEvent* event)
         QRect whole = rect();
         KOScreenExt_Move(module, &whole, 1);
     }
+    if (m_pSubtitleArea)
+        m_pSubtitleArea->setGeometry(0, 0, width(), height());
 }
 
 void CExtendScreenDlg::showEvent(QShowEvent* event)

@@ -1,8 +1,8 @@
 #pragma once
 // The window that fills the second display in dual-screen layout: it hosts
 // the screen module's second-screen video window, which shows one
-// participant. Which participant, and when the window shows, belongs to the
-// display manager.
+// participant, and the second screen's caption strip over it. Which
+// participant, and when the window shows, belongs to the display manager.
 
 #include <QDialog>
 
@@ -10,6 +10,7 @@
 #include <string>
 
 class CVideoCtrl;
+class DlgV2SubtitleArea;
 
 class CExtendScreenDlg : public QDialog {
     Q_OBJECT
@@ -28,6 +29,7 @@ public:
     virtual void PlayFrame(std::string userId, int streamType, void* frame);
     // Whether the window shows, readable on any thread.
     bool IsShownForFrames() const { return m_bShown.load(); }
+    DlgV2SubtitleArea* SubtitleArea() const { return m_pSubtitleArea; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -36,5 +38,6 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    DlgV2SubtitleArea* m_pSubtitleArea = nullptr;
     std::atomic<bool> m_bShown{false};
 };

@@ -1198,4 +1198,16 @@ public:
 
 private:
     int m_iDeviceStepMs = 20, m_iAnnounceMs = 500, m_iCaptureFailMs = 1000, m_iPreviewMs = 800;
+
+    // ---- the room's move to another screen (meetingroomdialog_screenmove.cpp) ----
+public:
+    // The room's screen number was seen to change since the flag was last
+    // taken; taking it clears it.
+    static bool TakeScreenChangedFlag();
+
+private:
+    // From the move event and the window's screen change: a new screen
+    // number is remembered and the room takes the new screen's size 200 ms later.
+    void FollowRoomScreen();
+    QMetaObject::Connection m_roomScreenWatch;
 };

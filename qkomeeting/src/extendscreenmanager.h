@@ -169,6 +169,8 @@ public:
 
     // The display list as Qt reports it now.
     static std::vector<DisplayGeometry> CurrentDisplays();
+    // Dual mode on an extended desktop: the second screen's window is in use.
+    bool IsDualLayoutActive();
 
 signals:
     void sigUpdateNoteBoardPos();
@@ -182,7 +184,6 @@ private:
     void InitSlogMap();
     void OnScreenListChanged(bool added);
     void SetPerson(PersonSlot slot, CVideoCtrl* ctrl);
-    bool IsDualLayoutActive();
     void Apply(SharePlacement placement, QWidget* room);
     void NoShareOneScreenShow(QWidget* room);
     void NoShareTwoScreenShow(QWidget* room, bool bDefaultStat);

@@ -12,6 +12,7 @@
 #include <KOScreenMod2/koscreentypes.h>
 #include <testsupport/temphome.h>
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QImage>
@@ -94,6 +95,29 @@ protected:
                 info = w;
         return info ? info->grab().toImage() : QImage();
     }
+    // Over a playing video the module leaves the middle of the tile clear, so
+    // the picture below shows; without one it paints the avatar there.
+    static bool ShowsVideo(const QImage& drawn)
+    {
+        return !drawn.isNull() && qAlpha(drawn.pixel(drawn.width() / 2, drawn.height() / 2)) == 0;
+    }
+    // Frames are announced to the window from the render thread and the
+    // window shows them once its thread has taken the notice (a tile just
+    // bound skips its first 30 ms of frames), so frames keep coming as they
+    // would from the engine.
+    QImage DrawnOnceVideoShows()
+    {
+        QImage drawn;
+        SpinUntil(
+            [&] {
+                Render("far-1", 1);
+                return ShowsVideo(drawn = Drawn());
+            },
+            3000);
+        // The last frame's notice is taken now, not after what the test does next.
+        QCoreApplication::sendPostedEvents();
+        return drawn;
+    }
 
     km::test::TempHome home;
     QGlobalData* hub = nullptr;
@@ -162,6 +186,41 @@ TEST_F(SecondScreenTest, ThePersonsMicrophoneMarkChangesWhatTheSecondScreenDraws
     EXPECT_NE(muted, open) << "the microphone mark follows the person";
     shown->SetOpenMic(true);
     EXPECT_EQ(Drawn(), open);
+}
+
+TEST_F(SecondScreenTest, ThePersonsCameraMarkChangesWhatTheSecondScreenDraws)
+{
+    const QImage playing = DrawnOnceVideoShows();
+    ASSERT_TRUE(ShowsVideo(playing)) << "the frames show";
+    Render("far-1", 2);
+    EXPECT_EQ(DrawnOnceVideoShows(), playing) << "a further frame alone changes nothing drawn over it";
+
+    // Someone else's camera is not the second screen's.
+    other->SetOpenCamera(false);
+    EXPECT_EQ(Drawn(), playing);
+
+    shown->SetOpenCamera(false);
+    const QImage closed = Drawn();
+    EXPECT_FALSE(ShowsVideo(closed)) << "the avatar covers the middle where the video was";
+    EXPECT_NE(closed, playing);
+
+    // Opened again: its old picture does not come back before a new frame does.
+    shown->SetOpenCamera(true);
+    EXPECT_FALSE(ShowsVideo(Drawn()));
+    SpinUntil([] { return false; }, 100);
+    EXPECT_FALSE(ShowsVideo(Drawn())) << "still no frame, still the avatar";
+    EXPECT_EQ(DrawnOnceVideoShows(), playing);
+}
+
+TEST_F(SecondScreenTest, ACameraClosedWhileTheSecondScreenIsHiddenShowsWhenItComesBack)
+{
+    ASSERT_TRUE(ShowsVideo(DrawnOnceVideoShows()));
+    window->hide();
+    shown->SetOpenCamera(false);
+    window->show();
+    ASSERT_TRUE(SpinUntil([&] { return window->IsShownForFrames(); }, 3000));
+    manager->UpdateKOScreenExtendPersonInfo();
+    EXPECT_FALSE(ShowsVideo(Drawn())) << "showing the window hands over the closed camera";
 }
 
 TEST_F(SecondScreenTest, TheDualDisplayDialogShowsTheManagersModeAndKeepsItWhenRefused)

@@ -1,6 +1,7 @@
 // The floating bars of the own share: the tip bar's size, counters, clicks
 // and drags; the tool bar's hit areas, click dispatch and menus; the option
 // menus; the more menu's rows. Real widgets, offscreen, QTest input.
+#include "captionfloatbar.h"
 #include "chatwidget.h"
 #include "controllerfixture.h"
 #include "dlgsharetipbar.h"
@@ -16,12 +17,14 @@
 #include "videoctrl.h"
 
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/globalsubtitledata.h>
 #include <komeetingdll/sdksignal.h>
 #include <komeetingdll/sharemanager.h>
 
 #include <QCheckBox>
 #include <QCursor>
 #include <QFontMetrics>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -155,6 +158,86 @@ TEST_F(ShareBarsTest, TipBarFirstShowIsCentredAtTheTop)
     hub->SetMySelfShare(false);
     emit tip->sigShowShareTipBar(true);
     EXPECT_FALSE(tip->isVisible()) << "nothing of the own shown without a share";
+}
+
+// Captions while the own share shows: the bar's own caption window at the
+// bottom of the available area, gone when the bar goes or captions close.
+class ShareTipCaptionsTest : public ShareBarsTest {
+protected:
+    void SetUp() override
+    {
+        ShareBarsTest::SetUp();
+        DlgV2Subtitle::SetClockForTest([] { return qint64(1'700'000'000'000); });
+    }
+    void TearDown() override
+    {
+        ShareBarsTest::TearDown();
+        CGlobalSubtitleData::bOpenV2Subtitle = false;
+        CGlobalSubtitleData::bShowSubtitleTip = false;
+        CGlobalSubtitleData::i64ShowTipMS = 0;
+        DlgV2SubtitleArea::ClearCachedItems();
+        DlgV2Subtitle::SetClockForTest({});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QSignalSpy localShare{QGlobalData::Instance(), &QGlobalData::sigLocalShare};
+};
+
+TEST_F(ShareTipCaptionsTest, WithCaptionsOnTheBarHasItsOwnCaptionWindowWhileItShows)
+{
+    CGlobalSubtitleData::bOpenV2Subtitle = true;
+    StartOwnShare();
+    QPointer<DlgV2SubtitleArea> own = tip->SubtitleArea();
+    ASSERT_FALSE(own.isNull());
+    EXPECT_TRUE(own->isWindow()) << "a window of its own, not a child of the bar";
+    EXPECT_TRUE(own->isVisible());
+    EXPECT_TRUE(own->Subtitle()->IsOwnWindow());
+    EXPECT_FALSE(own->IsExtendScreen());
+    const QRect area = hub->GetCurAvailableRect(tip);
+    ASSERT_FALSE(area.isEmpty());
+    EXPECT_EQ(own->geometry(), QRect(area.x(), area.y() + area.height() - 200, area.width(), 250));
+    ASSERT_FALSE(localShare.isEmpty());
+    EXPECT_TRUE(localShare.last().at(0).toBool());
+
+    emit tip->sigShowShareTipBar(false);
+    EXPECT_EQ(tip->SubtitleArea(), nullptr);
+    EXPECT_TRUE(own.isNull() || !own->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(own.isNull()) << "deleted when the share ends";
+    EXPECT_FALSE(localShare.last().at(0).toBool());
+}
+
+TEST_F(ShareTipCaptionsTest, CaptionsSwitchedDuringTheShareMakeOrDropTheWindow)
+{
+    StartOwnShare();
+    EXPECT_EQ(tip->SubtitleArea(), nullptr) << "captions off: no window";
+
+    CGlobalSubtitleData::bOpenV2Subtitle = true;
+    emit hub->sigOpenV2Subtitle(true, true);
+    ASSERT_NE(tip->SubtitleArea(), nullptr);
+    EXPECT_TRUE(tip->SubtitleArea()->isVisible());
+    EXPECT_TRUE(CGlobalSubtitleData::bShowSubtitleTip);
+    EXPECT_EQ(CGlobalSubtitleData::i64ShowTipMS, 1'700'000'000'000);
+
+    DlgV2Subtitle::ShownItems().Push(QStringLiteral("w1"), 1'700'000'000'000, QStringLiteral("u1"), 2);
+    QPointer<DlgV2SubtitleArea> own = tip->SubtitleArea();
+    CGlobalSubtitleData::bOpenV2Subtitle = false;
+    emit hub->sigOpenV2Subtitle(false, false);
+    EXPECT_EQ(tip->SubtitleArea(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(own.isNull());
+    EXPECT_TRUE(DlgV2Subtitle::ShownItems().Items().isEmpty()) << "closing captions empties the shown list";
+}
+
+TEST_F(ShareTipCaptionsTest, AHiddenBarMakesNoCaptionWindow)
+{
+    CGlobalSubtitleData::bOpenV2Subtitle = true;
+    ASSERT_FALSE(tip->isVisible());
+    emit hub->sigOpenV2Subtitle(true, false);
+    EXPECT_EQ(tip->SubtitleArea(), nullptr);
+    hub->SetMySelfShare(false);
+    emit tip->sigShowShareTipBar(true);
+    EXPECT_FALSE(tip->isVisible());
+    EXPECT_EQ(tip->SubtitleArea(), nullptr) << "no own share, no bar, no captions of its own";
 }
 
 TEST_F(ShareBarsTest, CountersWidenTheBarAndShowNinetyNinePlus)

@@ -1,0 +1,44 @@
+// The room moved to another screen: its size follows the new screen.
+#include "meetingroomdialog.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDesktopWidget>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+// Process-wide, as the room's mouse release reads them too.
+int g_roomScreen = -1;
+bool g_screenChanged = false;
+
+} // namespace
+
+bool MeetingRoomDialog::TakeScreenChangedFlag()
+{
+    const bool changed = g_screenChanged;
+    g_screenChanged = false;
+    return changed;
+}
+
+void MeetingRoomDialog::FollowRoomScreen()
+{
+    // A window manager may move the room without the move reaching the
+    // widget first; the window's own screen change tells then.
+    if (!m_roomScreenWatch && windowHandle())
+        m_roomScreenWatch = connect(windowHandle(), &QWindow::screenChanged, this, [this] { FollowRoomScreen(); });
+    const int screen = QApplication::desktop()->screenNumber(this);
+    if (g_roomScreen < 0) {
+        g_roomScreen = screen;
+        return;
+    }
+    if (screen < 0 || screen == g_roomScreen)
+        return;
+    g_screenChanged = true;
+    g_roomScreen = screen;
+    qInfo() << "[APP]meeting room moved to screen" << screen;
+    // The room has no title-band drag of its own that could still be running.
+    QTimer::singleShot(200, this, [this] { TestResizeMeetingRoom(); });
+}
