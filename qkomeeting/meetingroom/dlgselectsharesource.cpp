@@ -94,6 +94,9 @@ DlgSelectShareSource::DlgSelectShareSource(QWidget* parent)
     connect(scrollAreaScreenShare, &UScrollArea::scrollTo, this, &DlgSelectShareSource::on_scrollTo);
 
     QGlobalFunc::AddShadowFrame(this, frameShareScreen, 4, false, false);
+    // The capture source settings live as long as this dialog.
+    m_pDlgVCDSource = new DlgSelectVCDSource(this);
+    m_pDlgVCDSource->hide();
     m_dScrollFraction = 0.0;
     on_pbShareAudio_clicked(false);
     on_pushButtonSmoothFirst_clicked(false);
@@ -534,8 +537,7 @@ void DlgSelectShareSource::on_pushButtonScreenShareOk_clicked()
     const bool smooth = pushButtonSmoothFirst->isChecked();
     rtc.SetQosPreference(smooth);
     qInfo() << (smooth ? "[APP]SetQosPreference true" : "[APP]SetQosPreference false");
-    if (m_pDlgVCDSource)
-        m_pDlgVCDSource->hide();
+    m_pDlgVCDSource->hide();
     pushButtonVCDSetting->hide();
 }
 
@@ -584,22 +586,14 @@ void DlgSelectShareSource::on_pbShareAudio_clicked(bool bChecked)
     CGlobal::Instance().SetShareAudio(bChecked);
 }
 
-// Made when first needed: only an HDMI share uses it.
-DlgSelectVCDSource* DlgSelectShareSource::VCDSourceDialog()
-{
-    if (!m_pDlgVCDSource) {
-        m_pDlgVCDSource = new DlgSelectVCDSource(this);
-        m_pDlgVCDSource->hide();
-    }
-    return m_pDlgVCDSource;
-}
+DlgSelectVCDSource* DlgSelectShareSource::VCDSourceDialog() { return m_pDlgVCDSource; }
 
 void DlgSelectShareSource::on_pushButtonVCDSetting_clicked()
 {
     VCDSourceDialog()->showNormal();
 }
 
-bool DlgSelectShareSource::IsVCDSettingVisible() const { return m_pDlgVCDSource && m_pDlgVCDSource->isVisible(); }
+bool DlgSelectShareSource::IsVCDSettingVisible() const { return m_pDlgVCDSource->isVisible(); }
 
 void DlgSelectShareSource::HandleDragEvent(QEvent* event)
 {

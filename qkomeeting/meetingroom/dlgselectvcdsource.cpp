@@ -29,9 +29,12 @@ const char kBusyText[] = "设备异常或已被占用，请重新选择设备";
 
 DlgSelectVCDSource::DlgSelectVCDSource(QWidget* parent) : QDialog(parent)
 {
-    BuildForm();
+    // The flags before the form: changing them re-parents the dialog, and a
+    // re-parented window that holds the OpenGL preview makes Qt compose its
+    // parent, the share source dialog, through OpenGL too.
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    BuildForm();
     SetThemeStyleSheet(this, QStringLiteral(":/qss/meetingroom/dlgselectvcdsource.qss"));
 
     auto* view = new QListView(cbxInputCamera);
