@@ -94,9 +94,6 @@ DlgSelectShareSource::DlgSelectShareSource(QWidget* parent)
     connect(scrollAreaScreenShare, &UScrollArea::scrollTo, this, &DlgSelectShareSource::on_scrollTo);
 
     QGlobalFunc::AddShadowFrame(this, frameShareScreen, 4, false, false);
-    // The capture source settings live as long as this dialog.
-    m_pDlgVCDSource = new DlgSelectVCDSource(this);
-    m_pDlgVCDSource->hide();
     m_dScrollFraction = 0.0;
     on_pbShareAudio_clicked(false);
     on_pushButtonSmoothFirst_clicked(false);
@@ -537,7 +534,8 @@ void DlgSelectShareSource::on_pushButtonScreenShareOk_clicked()
     const bool smooth = pushButtonSmoothFirst->isChecked();
     rtc.SetQosPreference(smooth);
     qInfo() << (smooth ? "[APP]SetQosPreference true" : "[APP]SetQosPreference false");
-    m_pDlgVCDSource->hide();
+    if (m_pDlgVCDSource)
+        m_pDlgVCDSource->hide();
     pushButtonVCDSetting->hide();
 }
 
@@ -586,14 +584,24 @@ void DlgSelectShareSource::on_pbShareAudio_clicked(bool bChecked)
     CGlobal::Instance().SetShareAudio(bChecked);
 }
 
-DlgSelectVCDSource* DlgSelectShareSource::VCDSourceDialog() { return m_pDlgVCDSource; }
+// Made when first needed: only an HDMI share uses it. Its OpenGL preview
+// switches this dialog to OpenGL composition, whose clean-up re-activated
+// the dialog while it was being destroyed (a dangling active window).
+DlgSelectVCDSource* DlgSelectShareSource::VCDSourceDialog()
+{
+    if (!m_pDlgVCDSource) {
+        m_pDlgVCDSource = new DlgSelectVCDSource(this);
+        m_pDlgVCDSource->hide();
+    }
+    return m_pDlgVCDSource;
+}
 
 void DlgSelectShareSource::on_pushButtonVCDSetting_clicked()
 {
     VCDSourceDialog()->showNormal();
 }
 
-bool DlgSelectShareSource::IsVCDSettingVisible() const { return m_pDlgVCDSource->isVisible(); }
+bool DlgSelectShareSource::IsVCDSettingVisible() const { return m_pDlgVCDSource && m_pDlgVCDSource->isVisible(); }
 
 void DlgSelectShareSource::HandleDragEvent(QEvent* event)
 {

@@ -119,7 +119,7 @@ private:
     QLabel* label_custom_order = nullptr;
     QPushButton* pushButtonVCDSetting = nullptr;
     DlgSelectVCDSource* VCDSourceDialog();
-    DlgSelectVCDSource* m_pDlgVCDSource = nullptr; // the capture source settings, a child made with this dialog
+    DlgSelectVCDSource* m_pDlgVCDSource = nullptr; // the capture source settings, a child
 
     QList<QWidget*> m_listItems;
     QList<QLabel*> m_listCaptions;

@@ -29,12 +29,9 @@ const char kBusyText[] = "设备异常或已被占用，请重新选择设备";
 
 DlgSelectVCDSource::DlgSelectVCDSource(QWidget* parent) : QDialog(parent)
 {
-    // The flags before the form: changing them re-parents the dialog, and a
-    // re-parented window that holds the OpenGL preview makes Qt compose its
-    // parent, the share source dialog, through OpenGL too.
+    BuildForm();
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
-    BuildForm();
     SetThemeStyleSheet(this, QStringLiteral(":/qss/meetingroom/dlgselectvcdsource.qss"));
 
     auto* view = new QListView(cbxInputCamera);
@@ -105,11 +102,11 @@ void DlgSelectVCDSource::BuildForm()
     lblVideoImage = new mainui_setting_videodlg(frmFrame);
     lblVideoImage->setObjectName(QStringLiteral("lblVideoImage"));
     lblVideoImage->setGeometry(20, 172, 481, 270);
-    // No resize waits for the hidden preview: the share source dialog (the
-    // parent) renders its children for its drop shadow, and a waiting resize
-    // delivered there started OpenGL in the middle of the parent's painting
-    // and crashed the client when the share source dialog showed. The
-    // preview gets its size when this dialog shows (showEvent).
+    // No resize waits for the hidden preview: a parent with a drop shadow
+    // (the share source dialog) renders its hidden children at its first
+    // showing, and a waiting resize delivered there started OpenGL in the
+    // middle of the parent's painting and crashed the client. The preview
+    // gets its size when this dialog shows (showEvent).
     lblVideoImage->setAttribute(Qt::WA_PendingResizeEvent, false);
 
     const auto button = [this](const char* name, const QString& text, const QRect& rc) {
