@@ -584,7 +584,9 @@ void DlgSelectShareSource::on_pbShareAudio_clicked(bool bChecked)
     CGlobal::Instance().SetShareAudio(bChecked);
 }
 
-// Made when first needed: only an HDMI share uses it.
+// Made when first needed: only an HDMI share uses it. Its OpenGL preview
+// switches this dialog to OpenGL composition, whose clean-up re-activated
+// the dialog while it was being destroyed (a dangling active window).
 DlgSelectVCDSource* DlgSelectShareSource::VCDSourceDialog()
 {
     if (!m_pDlgVCDSource) {

@@ -7,6 +7,7 @@
 #include "qglobaldata.h"
 #include "qglobalfunc.h"
 #include "toast.h"
+#include "common/utility.h"
 #include "videoctrl.h"
 
 #include <komeetingdll/cglobal.h>
@@ -31,6 +32,7 @@ DlgSelectVCDSource::DlgSelectVCDSource(QWidget* parent) : QDialog(parent)
     BuildForm();
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    SetThemeStyleSheet(this, QStringLiteral(":/qss/meetingroom/dlgselectvcdsource.qss"));
 
     auto* view = new QListView(cbxInputCamera);
     cbxInputCamera->setView(view);
@@ -48,7 +50,10 @@ DlgSelectVCDSource::DlgSelectVCDSource(QWidget* parent) : QDialog(parent)
     connect(pushButtonVCDCancel, &QPushButton::clicked, this, &DlgSelectVCDSource::on_pushButtonVCDCancel_clicked);
     connect(pushButtonVCDOk, &QPushButton::clicked, this, &DlgSelectVCDSource::on_pushButtonVCDOk_clicked);
 
-    frmFrame->setStyleSheet(QStringLiteral("#frmFrame{background-color: #383C44;border-radius:4px;}"));
+    if (CGlobal::Instance().IsWin7())
+        frmFrame->setStyleSheet(QStringLiteral("#frmFrame{background-color: #383C44;border-radius:0px;}"));
+    else
+        QGlobalFunc::AddShadowFrame(this, frmFrame, 4, false, false);
     lblTitle->resize(200, lblTitle->height());
     lblTitle->move((width() - 200) / 2 - 20, 16);
     connect(QGlobalData::Instance(), &QGlobalData::sigShowMainWidget, this, [this] { on_pbClose_clicked(); });
@@ -97,6 +102,12 @@ void DlgSelectVCDSource::BuildForm()
     lblVideoImage = new mainui_setting_videodlg(frmFrame);
     lblVideoImage->setObjectName(QStringLiteral("lblVideoImage"));
     lblVideoImage->setGeometry(20, 172, 481, 270);
+    // No resize waits for the hidden preview: a parent with a drop shadow
+    // (the share source dialog) renders its hidden children at its first
+    // showing, and a waiting resize delivered there started OpenGL in the
+    // middle of the parent's painting and crashed the client. The preview
+    // gets its size when this dialog shows (showEvent).
+    lblVideoImage->setAttribute(Qt::WA_PendingResizeEvent, false);
 
     const auto button = [this](const char* name, const QString& text, const QRect& rc) {
         auto* b = new QPushButton(text, frmFrame);

@@ -161,6 +161,8 @@ QString InviteLongUrl(const QString& base, const QString& number, const QString&
 // The companion application's contact-picker request: its own open id, then
 // the participants', as a JSON array of strings.
 QString ContactPickerMessage(const QString& ownOpenId, const QStringList& openIds);
+// The companion's meeting-created callback; every value percent-encoded.
+QString CompanionCallbackUrl(const QString& meetingId, const QString& password, const QString& sign);
 
 // Where the video area's corner overlays go: the full-screen button 12 px
 // from the area's right edge at `top`, the meeting-time tag 10 px left of
@@ -1210,4 +1212,15 @@ private:
     // number is remembered and the room takes the new screen's size 200 ms later.
     void FollowRoomScreen();
     QMetaObject::Connection m_roomScreenWatch;
+
+    // ---- the end of a join and the share after a re-join (meetingroomdialog_join.cpp) ----
+private:
+    void SendCompanionCallback();
+    void LayOutForNoShare();
+    // The re-join's answer names who shares now; `shareTile` is the share
+    // tile the room shows ("" for none).
+    void RestoreShareAfterRejoin(const std::string& shareTile);
+    void CloseShareViewAfterRejoin(const std::string& shareTile);
+    bool HasShareView(const std::string& shareTile) const;
+    static constexpr int m_iNoShareLayoutMs = 300;
 };

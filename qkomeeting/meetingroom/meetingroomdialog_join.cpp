@@ -4,26 +4,33 @@
 #include "meetingroomdialog_form.h"
 
 #include "caudioframemanager.h"
+#include "dlgsharetipbar.h"
 #include "meetingcontroller.h"
 #include "meetingroomsharemanager.h"
 #include "qglobaldata.h"
 #include "qtvideohelper.h"
+#include "toolbarwidget.h"
 #include "videoctrl.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/datamanager.h>
 #include <komeetingdll/entermeetingmanager.h>
+#include <komeetingdll/globalsubtitledata.h>
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/kortchelper.h>
 #include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sdksignal.h>
+#include <komeetingdll/sharemanager.h>
 
 #include <KOScreenMod2/koscreenwin32.h>
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDesktopServices>
 #include <QMutexLocker>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <thread>
@@ -184,7 +191,14 @@ void MeetingRoomDialog::JoinMeeting(const SignalEventRecord& joined)
             QString::fromStdString(m_strMeetingId),
             QString::fromStdString(CKoAccountHelper::GetInstance().GetCustomerId()));
     emit hub->sigAddMeetingIdToHistory(QString::fromStdString(m_strMeetingId));
+    ui->toolbarWidget->showInvateTip(false);
+    ui->toolbarWidget->UpdateAttendeeCount();
+    // The devices in use are told once per join; the ids stored here are what
+    // the next device change compares against.
+    AnnounceMicInUse();
+    AnnounceSpeakerInUse();
     CKoRTCHelper::GetInstance().EnableShareAudio(g.GetShareAudio());
+    CGlobalSubtitleData::ResetV2SubtitleParam();
     GetShortInviteUrl();
     qInfo() << "[APP]joinmeeting end";
 }
@@ -212,14 +226,64 @@ void MeetingRoomDialog::FillNextTile(std::vector<std::string> order, size_t next
     emit hub->sigScreenModAddPersonFinish();
 }
 
+QString CompanionCallbackUrl(const QString& meetingId, const QString& password, const QString& sign)
+{
+    // Each value encoded: a password holding "&" or "=" must not add fields.
+    const auto part = [](const QString& v) { return QString::fromLatin1(QUrl::toPercentEncoding(v)); };
+    return QStringLiteral("marovanet://koloMeeting/meetingCreateCallBack?meetingId=%1&meetingPwd=%2&sign=")
+               .arg(part(meetingId), part(password)) +
+           part(sign);
+}
+
+void MeetingRoomDialog::SendCompanionCallback()
+{
+    CGlobal& g = CGlobal::Instance();
+    // The value agreed with the companion application is a setting, not a
+    // constant of the program.
+    QString file = g.LoadLocalConfigFilePath();
+    const QString sign = g.GetSettingStr(file, QStringLiteral("Companion/CallbackSign"), QString());
+    const QString meetingId = QString::fromStdString(g.m_strACurMeetingID);
+    const QString url =
+        CompanionCallbackUrl(meetingId, QString::fromStdString(CKoSignalHelper::GetInstance().GetMeetingPwd()), sign);
+    qInfo() << "[APP]onScreenModAddPersonFinish qstrScheme:"
+            << CompanionCallbackUrl(meetingId, QString(), QString());
+    if (sign.isEmpty())
+        qWarning() << "[APP]companion callback without its agreed value: the companion may refuse it";
+    if (!QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode)))
+        qWarning() << "[APP]companion callback not opened";
+}
+
+void MeetingRoomDialog::LayOutForNoShare()
+{
+    // The non-share layout: the tool bar back in the room's bottom row.
+    if (CGlobal::Instance().IsTVVersion()) {
+        ui->toolbarWidget->show();
+        return;
+    }
+    if (m_bFullScreen)
+        return;
+    ui->toolbarWidget->setFullBottomStyle();
+    ui->toolbarWidget->showNormal();
+    ui->toolbarWidget->raise();
+    ui->widgetMeetingRoom->update();
+}
+
 void MeetingRoomDialog::onScreenModAddPersonFinish()
 {
     qInfo() << "[APP]onScreenModAddPersonFinish";
     OnRTCTestOpenLocalCamera();
+    if (CGlobal::Instance().m_bCompanionLinkMeeting)
+        SendCompanionCallback();
+    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+    ui->toolbarWidget->SetMicPresent(rtc.HasMic());
+    ui->toolbarWidget->SetSpeakerPresent(rtc.HasSpeaker());
+    ui->toolbarWidget->SetCameraPresent(rtc.HasCamera());
+    QTimer::singleShot(m_iNoShareLayoutMs, this, [this] { LayOutForNoShare(); });
     // A share already running when this client joined is shown now that the
     // sharer's tile exists.
     MeetingRoomShareManager::Instance()->RestoreSharesAfterJoin();
     emit QGlobalData::Instance()->sigForbiddenScrShot();
+    emit SDKSignal::GetInstance()->sigMeetingLock(CKoSignalHelper::GetInstance().IsMeetingLock());
 }
 
 void MeetingRoomDialog::ReJoinMeeting(const SignalEventRecord& joined)
@@ -284,16 +348,22 @@ void MeetingRoomDialog::ReJoinMeeting(const SignalEventRecord& joined)
     CGlobal::Instance().m_strRoomMeetingId = roomId;
 
     std::vector<std::string> gone;
+    std::string shareTile;
     {
         QMutexLocker lock(&hub->m_mutexUserVideo);
         for (const auto& entry : hub->m_UserVideoMap) {
-            if (entry.first.find(kShareScreenPrefix) != std::string::npos || present.count(entry.first))
+            if (entry.first.find(kShareScreenPrefix) != std::string::npos) {
+                shareTile = entry.first;
+                continue;
+            }
+            if (present.count(entry.first))
                 continue;
             qInfo() << "[APP]ReJoinMeeting, userName:" << (entry.second ? entry.second->GetName() : QString())
                     << ", size:" << present.size();
             gone.push_back(entry.first);
         }
     }
+    RestoreShareAfterRejoin(shareTile);
     for (const std::string& id : gone) {
         qInfo() << "delete userID:" << id.c_str();
         QtVideoHelper::DelOnePerson(id);
@@ -304,6 +374,97 @@ void MeetingRoomDialog::ReJoinMeeting(const SignalEventRecord& joined)
     emit hub->sigForbiddenScrShot();
     emit hub->sigReJoinMeetingFinish();
     GroupDiscussionRejoined(roomId);
+}
+
+bool MeetingRoomDialog::HasShareView(const std::string& shareTile) const
+{
+    const MeetingRoomShareManager* record = MeetingRoomShareManager::Instance();
+    return QGlobalData::Instance()->IsMySelfShare() || !ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_NONE) ||
+           record->GetOtherShareType() != 0 || !record->GetShareUserID().isEmpty() || !shareTile.empty() ||
+           IsWhiteboardRunning();
+}
+
+void MeetingRoomDialog::CloseShareViewAfterRejoin(const std::string& shareTile)
+{
+    // Nothing shown, nothing to close: a re-join without shares leaves the
+    // room as it is (closing would restack it and leave full screen).
+    if (!HasShareView(shareTile))
+        return;
+    share_slotCloseShare(true);
+    ResetShareState();
+    TerminateProcessShareBoard();
+    emit DlgShareTipBar::GetInstance()->sigShowShareTipBar(false);
+    // The record of another's share goes with its view, or a stream report
+    // of the old share would count for the next one.
+    MeetingRoomShareManager* record = MeetingRoomShareManager::Instance();
+    QString shown = record->GetShareUserID();
+    const int shownType = record->GetOtherShareType();
+    if (!shown.isEmpty() && shownType != 4 && shownType != 0)
+        record->HandleOtherOpenShare(shown, 0, false, false);
+    record->HideWhiteboard();
+    if (!record->GetShareUserID().isEmpty() || record->GetOtherShareType() != 0) {
+        record->Reset();
+        emit record->sigShowShareTipBar(false);
+    }
+    CGlobal::Instance().SetOtherShareScreen(false);
+    QGlobalData* hub = QGlobalData::Instance();
+    if (!shareTile.empty() && hub->GetVideoCtrlByUserID(shareTile)) {
+        QtVideoHelper::DelOnePerson(shareTile);
+        hub->DeleteVideoCtrlByUserID(shareTile);
+    }
+}
+
+void MeetingRoomDialog::RestoreShareAfterRejoin(const std::string& shareTile)
+{
+    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+    QGlobalData* hub = QGlobalData::Instance();
+    MeetingRoomShareManager* record = MeetingRoomShareManager::Instance();
+    // The first of whiteboard, screen and window that has a sharer decides.
+    const std::pair<CCustomerInfo, int> sharers[] = {
+        {signal.GetBoardShareInfo(), 4}, {signal.GetScreenShareInfo(), 2}, {signal.GetWindowShareInfo(), 3}};
+    const std::pair<CCustomerInfo, int>* current = nullptr;
+    for (const auto& s : sharers)
+        if (s.first.customer_id != 0) {
+            current = &s;
+            break;
+        }
+    if (!current) {
+        qInfo() << "all customer_id==0";
+        CloseShareViewAfterRejoin(shareTile);
+        return;
+    }
+    const int type = current->second;
+    const bool ownShare = hub->IsMySelfShare();
+    if (signal.IsTargetCustomer(current->first)) {
+        // The server still holds a share this client no longer runs.
+        if (!ownShare) {
+            if (type == 4)
+                signal.CloseShareBroad();
+            else if (type == 2)
+                signal.CloseShareScreen();
+            else
+                signal.CloseShareWindow();
+        }
+        return;
+    }
+    const std::string userId = UserIdOf(current->first);
+    const bool unchanged = record->IsShareUser(userId) && record->GetOtherShareType() == type;
+    qInfo() << "[APP]ReJoinMeeting share type:" << type << "sharer:" << userId.c_str() << "unchanged:" << unchanged
+            << "own share:" << ownShare;
+    if (unchanged && !ownShare)
+        return;
+    CloseShareViewAfterRejoin(shareTile);
+    // Closing the own share also took down the view of the unchanged one:
+    // it is shown again, as a new one.
+    CVideoCtrl* sharer = hub->GetVideoCtrlByUserID(userId);
+    if (!sharer)
+        return;
+    QString id = QString::fromStdString(userId);
+    QString name = sharer->GetName();
+    if (type == 4)
+        emit hub->sigWBShowForJoinMeeting(id, name);
+    else
+        record->HandleOtherOpenShare(id, type, true, false);
 }
 
 void MeetingRoomDialog::EnterRtcRoom(const QString& userName)

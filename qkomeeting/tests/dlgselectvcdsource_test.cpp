@@ -1,6 +1,7 @@
 // The capture source settings: which device is picked, the preview refused
 // for the meeting's open camera, device changes (a plugged capture card
 // becomes the capture device, read from the message's own holder), saving.
+#include "capturedevice.h"
 #include "ckosignallistener.h"
 #include "devicesharemanager.h"
 #include "dlgselectvcdsource.h"
@@ -23,39 +24,6 @@
 #include <vector>
 
 namespace {
-
-class PreviewDevice final : public IKoCloudRTCVCDDevice {
-public:
-    bool SetEventCallback(IKoCloudRTCVCDEventCallback*) override { return true; }
-    const char* GetCaptureDevice() override { return id.c_str(); }
-    bool SetCaptureDevice(const char* deviceId, const char*) override
-    {
-        id = deviceId;
-        calls.push_back("SetCaptureDevice(" + id + ")");
-        return true;
-    }
-    bool EnablePreview(bool on, int) override
-    {
-        calls.push_back(on ? "EnablePreview(1)" : "EnablePreview(0)");
-        return true;
-    }
-    bool IsPreviewEnabled() override { return false; }
-    bool IsCapturing() override { return false; }
-    bool EnableShare(bool) override { return true; }
-    bool IsShareEnabled() override { return false; }
-    bool StartCapture() override
-    {
-        calls.push_back("StartCapture");
-        return true;
-    }
-    bool StopCapture() override
-    {
-        calls.push_back("StopCapture");
-        return true;
-    }
-    std::string id;
-    std::vector<std::string> calls;
-};
 
 class VcdSourceTest : public ::testing::Test {
 protected:
@@ -80,14 +48,6 @@ protected:
         for (const auto& c : list)
             rtc.engine->cameras.entries.push_back({c.first, c.second, {}});
     }
-    static KoMsgPayload DeviceChange(const std::string& id, int type, int state)
-    {
-        auto* record = new RTCDeviceChangeRecord;
-        record->strDeviceId = id;
-        record->iDeviceType = type;
-        record->iDeviceState = state;
-        return KoMsgPayload::Adopt(WM_DEVICE_CHANGE, reinterpret_cast<uintptr_t>(record), 0);
-    }
     std::string Selected() const
     {
         const RTCDeviceRecord* r = dialog->SelectedDevice();
@@ -96,7 +56,7 @@ protected:
 
     ClientFixture client;
     RecordingRtc rtc;
-    PreviewDevice device;
+    RecordingCaptureDevice device;
     DeviceShareManager* manager = DeviceShareManager::GetInstance();
     QWidget parent;
     DlgSelectVCDSource* dialog = nullptr;
@@ -180,14 +140,14 @@ TEST_F(VcdSourceTest, APluggedCaptureCardBecomesTheCaptureDeviceAndAPulledDevice
     for (const auto& c : cases) {
         manager->SetVCDDeviceID(c.before);
         // Delivered as the listener does, the dialog closed.
-        emit listener->PostMsg(DeviceChange(c.id, c.type, c.state));
+        emit listener->PostMsg(DeviceChangePayload(c.id, c.type, c.state));
         SpinUntil([] { return false; }, 20);
         EXPECT_EQ(manager->GetVCDDeviceID(), c.after) << c.id << "/" << c.type << "/" << c.before;
     }
     CGlobal::Instance().m_qstrVCDShareDevID = QStringLiteral("cap-1");
     dialog->RefreshDevices();
     ASSERT_EQ(Selected(), "cap-1");
-    dialog->on_middleLayerPostMsg(DeviceChange("cap-1", KoDevice_Camera, KoDeviceState_Removed));
+    dialog->on_middleLayerPostMsg(DeviceChangePayload("cap-1", KoDevice_Camera, KoDeviceState_Removed));
     EXPECT_EQ(Selected(), "none");
 }
 

@@ -3,6 +3,7 @@
 // capture-device share, new microphones and speakers are announced and
 // offered, cameras keep the local camera in step; and the capture device's
 // share started by a permit, taken back when it does not start.
+#include "capturedevice.h"
 #include "controllerfixture.h"
 #include "devicesharemanager.h"
 #include "dlgselectsharesource.h"
@@ -34,45 +35,6 @@
 #include <memory>
 
 namespace {
-
-// The engine's capture device as the room drives it: calls recorded, the
-// start answered as told.
-class CaptureDevice final : public IKoCloudRTCVCDDevice {
-public:
-    bool SetEventCallback(IKoCloudRTCVCDEventCallback*) override { return true; }
-    const char* GetCaptureDevice() override { return id.c_str(); }
-    bool SetCaptureDevice(const char* deviceId, const char*) override
-    {
-        id = deviceId;
-        calls.push_back("SetCaptureDevice(" + id + ")");
-        return true;
-    }
-    bool EnablePreview(bool, int) override { return true; }
-    bool IsPreviewEnabled() override { return false; }
-    bool IsCapturing() override { return capturing; }
-    bool EnableShare(bool on) override
-    {
-        calls.push_back(on ? "EnableShare(1)" : "EnableShare(0)");
-        return true;
-    }
-    bool IsShareEnabled() override { return false; }
-    bool StartCapture() override
-    {
-        calls.push_back("StartCapture");
-        capturing = starts;
-        return starts;
-    }
-    bool StopCapture() override
-    {
-        calls.push_back("StopCapture");
-        const bool was = capturing;
-        capturing = false;
-        return was;
-    }
-    bool starts = true, capturing = false;
-    std::string id;
-    std::vector<std::string> calls;
-};
 
 class RoomCaptureTest : public ControllerTest {
 protected:
@@ -122,15 +84,6 @@ protected:
                                  [&](const RecordingAdapter::EventCall& e) { return e.code == code; }));
     }
     QStringList Tips() const { return TipHook::Texts(); }
-    // A 2082 record, held by its payload as the listener hands it over.
-    static KoMsgPayload DeviceChange(const std::string& id, int type, int state)
-    {
-        auto* record = new RTCDeviceChangeRecord;
-        record->strDeviceId = id;
-        record->iDeviceType = type;
-        record->iDeviceState = state;
-        return KoMsgPayload::Adopt(WM_DEVICE_CHANGE, reinterpret_cast<uintptr_t>(record), 0);
-    }
     // An own share of `status` that the server knows as this client's.
     void OwnShare(int status)
     {
@@ -142,7 +95,7 @@ protected:
     // Runs the room's deferred steps (all set to 0 ms).
     static void Settle() { SpinUntil([] { return false; }, 50); }
 
-    CaptureDevice vcd;
+    RecordingCaptureDevice vcd;
     std::unique_ptr<RecordingRtc> rtc;
     QGlobalData* hub = nullptr;
     std::unique_ptr<MeetingRoomDialog> room;
@@ -210,7 +163,7 @@ TEST_F(RoomCaptureTest, APulledCaptureCardClearsTheDeviceAndEndsOnlyItsShare)
         if (c.status != ShareManager::SHARE_NONE)
             OwnShare(c.status);
         QSignalSpy refreshed(hub, &QGlobalData::sigHadRefreshCameraDevices);
-        room->OnDeviceChange(DeviceChange(c.pulled, KoDevice_Camera, KoDeviceState_Removed));
+        room->OnDeviceChange(DeviceChangePayload(c.pulled, KoDevice_Camera, KoDeviceState_Removed));
         EXPECT_EQ(capture->GetVCDDeviceID().empty(), c.cleared) << c.pulled << "/" << c.status;
         EXPECT_EQ(Tips().contains(QStringLiteral("采集卡已拔出，共享结束")), c.ends) << c.pulled << "/" << c.status;
         EXPECT_EQ(ShareManager::GetInstance().GetShareStatus() == ShareManager::SHARE_NONE,
@@ -263,7 +216,7 @@ TEST_F(RoomCaptureTest, NewMicrophonesAreOfferedOnlyWhenAnotherThanTheLastIsChos
         TipHook::Clear();
         g.m_qstrAudioInput = QString::fromUtf8(c.chosen);
         g.SetAudioRealInputID(QString::fromUtf8(c.lastUsed));
-        room->OnDeviceChange(DeviceChange(c.plugged, KoDevice_Mic, KoDeviceState_Added));
+        room->OnDeviceChange(DeviceChangePayload(c.plugged, KoDevice_Mic, KoDeviceState_Added));
         Settle();
         const QStringList tips = Tips();
         const bool prompted = std::any_of(tips.begin(), tips.end(), [](const QString& t) { return t.startsWith(QStringLiteral("检测到")); });

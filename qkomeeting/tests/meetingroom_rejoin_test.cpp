@@ -1,0 +1,287 @@
+// The end of a join (devices announced, the tool bar told which devices
+// exist, the lock state, the companion's callback) and a re-join's answer
+// about who shares now: the view kept, closed, or replaced by the new share,
+// and a share the server still holds for this client ended there.
+#include "roompeoplefixture.h"
+
+#include "accountfakelib.h"
+#include "dlgshareothertipbar.h"
+#include "meetingroomdialog_form.h"
+#include "meetingroomsharemanager.h"
+#include "qtvideohelper.h"
+#include "recordingrtc.h"
+#include "toolbarwidget.h"
+
+#include <komeetingdll/kortchelper.h>
+#include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sdksignal.h>
+#include <komeetingdll/sharemanager.h>
+
+#include <QSignalSpy>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(CompanionCallbackTest, TheValuesCannotAddFields)
+{
+    const struct {
+        const char* id;
+        const char* pwd;
+        const char* sign;
+    } cases[] = {{"912000001", "123456", "agreed"}, {"912000001", "a&sign=forged", "s"}, {"9 1", "#x?y=", ""}};
+    for (const auto& c : cases) {
+        const QUrl url(CompanionCallbackUrl(QString::fromUtf8(c.id), QString::fromUtf8(c.pwd), QString::fromUtf8(c.sign)),
+                       QUrl::StrictMode);
+        ASSERT_TRUE(url.isValid()) << c.pwd;
+        EXPECT_EQ(url.scheme(), QStringLiteral("marovanet"));
+        EXPECT_EQ(url.host(), QStringLiteral("kolomeeting"));
+        EXPECT_EQ(url.path(), QStringLiteral("/meetingCreateCallBack"));
+        const QUrlQuery query(url);
+        EXPECT_EQ(query.queryItems().size(), 3) << c.pwd;
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("meetingId"), QUrl::FullyDecoded), QString::fromUtf8(c.id));
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("meetingPwd"), QUrl::FullyDecoded), QString::fromUtf8(c.pwd));
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("sign"), QUrl::FullyDecoded), QString::fromUtf8(c.sign));
+    }
+}
+
+class RoomRejoinTest : public RoomPeopleTest {
+protected:
+    void SetUp() override
+    {
+        RoomPeopleTest::SetUp();
+        // This client needs a customer id: 0 stands for nobody in the share records.
+        m_savedUserType = CGlobal::Instance().m_iUserType;
+        SetAnonymousIds(account, "77", "7");
+        CGlobal::Instance().m_iUserType = 1;
+        rtc = std::make_unique<RecordingRtc>();
+        room->InitChildDlg();
+        room->SetCaptureDelaysForTesting(0, 0, 0, 0);
+        Join({Self(), Other(1), Other(2)});
+        adapter.events.clear();
+        TipHook::Clear();
+    }
+    void TearDown() override
+    {
+        CKoSignalHelper& s = CKoSignalHelper::GetInstance();
+        s.m_cur_meeting_info.screen_share = CCustomerInfo();
+        s.m_cur_meeting_info.window_share = CCustomerInfo();
+        s.m_cur_meeting_info.board_share = CCustomerInfo();
+        s.m_cur_meeting_info.meeting_lock = 0;
+        room->TerminateProcessShareBoard();
+        MeetingRoomShareManager::Instance()->Reset();
+        ShareManager::GetInstance().Reset();
+        hub->SetMySelfShare(false);
+        CGlobal::Instance().SetOtherShareScreen(false);
+        CGlobal::Instance().SetOtherShareBoard(false);
+        CGlobal::Instance().m_bCompanionLinkMeeting = false;
+        RoomPeopleTest::TearDown();
+        rtc.reset();
+        CGlobal::Instance().m_iUserType = m_savedUserType;
+    }
+    int Events(const std::string& code) const
+    {
+        int n = 0;
+        for (const RecordingAdapter::EventCall& e : adapter.events)
+            n += e.code == code;
+        return n;
+    }
+    // The server's record of the running shares, as a join answer leaves it.
+    void Sharers(const CCustomerInfo& board, const CCustomerInfo& screen, const CCustomerInfo& window)
+    {
+        CKoSignalHelper& s = CKoSignalHelper::GetInstance();
+        s.m_cur_meeting_info.board_share = board;
+        s.m_cur_meeting_info.screen_share = screen;
+        s.m_cur_meeting_info.window_share = window;
+    }
+    void Rejoin()
+    {
+        SignalEventRecord again;
+        again.participants = {Self(), Other(1), Other(2)};
+        again.event_param = "g-912345678";
+        room->ReJoinMeeting(again);
+        QCoreApplication::processEvents();
+    }
+    // Another participant's screen (2) or window (3) share, as its broadcast shows it.
+    void Watching(int who, int type)
+    {
+        QString id = QString::fromStdString(IdOf(Other(who)));
+        MeetingRoomShareManager::Instance()->HandleOtherOpenShare(id, type, true, false);
+    }
+    static std::string Tile(int who) { return "sharescreen_" + IdOf(Other(who)); }
+    bool WatchBarShown() { return room->GetShareOtherTipBar()->isVisible(); }
+
+    std::unique_ptr<RecordingRtc> rtc;
+    int m_savedUserType = 0;
+};
+
+TEST_F(RoomRejoinTest, TheShareViewFollowsWhoSharesAfterTheRejoin)
+{
+    const CCustomerInfo none;
+    const CCustomerInfo p1 = Other(1).customer, p2 = Other(2).customer;
+    const struct {
+        const char* label;
+        int watchingWho, watchingType; // 0: nothing shown before
+        CCustomerInfo board, screen, window;
+        int recordType; // the share the room records afterwards (0 none)
+        int recordWho;
+        bool tileOfP1, tileOfP2;
+    } cases[] = {
+        {"the same screen share stays", 1, 2, none, p1, none, 2, 1, true, false},
+        {"nobody shares any more", 1, 2, none, none, none, 0, 0, false, false},
+        {"the sharer moved to a window", 1, 2, none, none, p1, 3, 1, true, false},
+        {"another sharer's screen", 1, 2, none, p2, none, 2, 2, false, true},
+        {"a whiteboard wins over a screen", 1, 2, p2, p1, none, 4, 2, false, false},
+        {"a share begun while away is shown", 0, 0, none, none, p2, 3, 2, false, true},
+        {"nothing shown, nothing shared", 0, 0, none, none, none, 0, 0, false, false},
+    };
+    MeetingRoomShareManager* record = MeetingRoomShareManager::Instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.watchingWho != 0)
+            Watching(c.watchingWho, c.watchingType);
+        CVideoCtrl* before = hub->GetVideoCtrlByUserID(Tile(1));
+        Sharers(c.board, c.screen, c.window);
+        Rejoin();
+        if (c.recordType == 4) {
+            EXPECT_TRUE(SpinUntil([&] { return record->GetOtherShareType() == 4; }, 2000));
+        }
+        EXPECT_EQ(record->GetOtherShareType(), c.recordType);
+        EXPECT_EQ(record->GetShareUserID().toStdString(), c.recordWho ? IdOf(Other(c.recordWho)) : std::string());
+        EXPECT_EQ(hub->GetVideoCtrlByUserID(Tile(1)) != nullptr, c.tileOfP1);
+        EXPECT_EQ(QtVideoHelper::HasTile(Tile(1)), c.tileOfP1);
+        EXPECT_EQ(QtVideoHelper::HasTile(Tile(2)), c.tileOfP2);
+        // The watching bar is for screens and windows; a board shows its host.
+        EXPECT_EQ(WatchBarShown(), c.recordType == 2 || c.recordType == 3);
+        if (c.recordType == 2 && c.recordWho == 1) {
+            EXPECT_EQ(hub->GetVideoCtrlByUserID(Tile(1)), before) << "an unchanged share keeps its tile";
+        }
+        EXPECT_EQ(Events("030500") + Events("030600") + Events("030700"), 0) << "nothing of this client's ended";
+        // The next row starts from an empty view.
+        Sharers(none, none, none);
+        Rejoin();
+        ASSERT_EQ(record->GetOtherShareType(), 0);
+        ASSERT_FALSE(QtVideoHelper::HasTile(Tile(1)) || QtVideoHelper::HasTile(Tile(2)));
+    }
+}
+
+TEST_F(RoomRejoinTest, AShareTheServerStillHoldsForThisClientIsEndedThere)
+{
+    const CCustomerInfo none, me = Self().customer;
+    const struct {
+        CCustomerInfo board, screen, window;
+        const char* code;
+    } cases[] = {{me, none, none, "030700"}, {none, me, none, "030500"}, {none, none, me, "030600"}};
+    for (const auto& c : cases) {
+        adapter.events.clear();
+        Sharers(c.board, c.screen, c.window);
+        Rejoin();
+        for (const char* code : {"030500", "030600", "030700"})
+            EXPECT_EQ(Events(code), std::string(code) == c.code ? 1 : 0) << c.code << " sent " << code;
+    }
+    // A share this client still runs is left alone.
+    adapter.events.clear();
+    hub->SetMySelfShare(true);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    Sharers(none, me, none);
+    Rejoin();
+    EXPECT_EQ(Events("030500"), 0);
+    EXPECT_TRUE(hub->IsMySelfShare());
+}
+
+TEST_F(RoomRejoinTest, AnotherSharerNamedByTheAnswerEndsTheOwnShareAndIsShown)
+{
+    hub->SetMySelfShare(true);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    Sharers(CCustomerInfo(), Other(1).customer, CCustomerInfo());
+    Rejoin();
+    EXPECT_FALSE(hub->IsMySelfShare());
+    EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_NONE));
+    EXPECT_EQ(MeetingRoomShareManager::Instance()->GetOtherShareType(), 2);
+    EXPECT_TRUE(QtVideoHelper::HasTile(Tile(1)));
+    // The server's record names the other sharer: nothing to end there.
+    EXPECT_EQ(Events("030500"), 0);
+}
+
+TEST_F(RoomRejoinTest, TheJoinsEndTellsTheToolBarItsDevicesAndTheLockState)
+{
+    // The recording engine has one camera, no microphone and no speaker.
+    rtc->engine->cameras.entries = {{"Cam", "cam-1", {}}};
+    rtc->engine->mics.entries.clear();
+    rtc->engine->speakers.entries.clear();
+    CKoSignalHelper::GetInstance().m_cur_meeting_info.meeting_lock = 2;
+    QSignalSpy mic(hub, &QGlobalData::sigLocalMicStatus);
+    QSignalSpy speaker(hub, &QGlobalData::sigLocalSpeakerStatus);
+    QSignalSpy camera(hub, &QGlobalData::sigLcoalCameraStatus);
+    QSignalSpy lock(SDKSignal::GetInstance(), &SDKSignal::sigMeetingLock);
+    ToolBarWidget* bar = room->form().toolbarWidget;
+    bar->setFloatStyle();
+    bar->hide();
+    emit hub->sigScreenModAddPersonFinish();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(mic.isEmpty());
+    EXPECT_EQ(mic.last().at(0).toInt(), 2) << "no microphone";
+    ASSERT_FALSE(speaker.isEmpty());
+    EXPECT_EQ(speaker.last().at(0).toInt(), 2) << "no speaker";
+    ASSERT_FALSE(camera.isEmpty());
+    EXPECT_NE(camera.last().at(0).toInt(), 2) << "a camera";
+    ASSERT_EQ(lock.size(), 1);
+    EXPECT_TRUE(lock.at(0).at(0).toBool());
+    // The non-share layout comes a little later: the bar back at the bottom.
+    EXPECT_TRUE(bar->IsFloatStyle());
+    EXPECT_TRUE(SpinUntil([&] { return !bar->IsFloatStyle() && bar->isVisible(); }, 3000));
+}
+
+TEST_F(RoomRejoinTest, AJoinAnnouncesTheDevicesInUseOnce)
+{
+    room.reset();
+    hub->DeleteAllVideoCtrls();
+    rtc->engine->mics.entries = {{"Desk Mic", "mic-7", {}}};
+    rtc->engine->speakers.entries = {{"Desk Speaker", "spk-7", {}}};
+    rtc->engine->defaultMic = "mic-7";
+    rtc->engine->defaultSpeaker = "spk-7";
+    RTCDeviceRecord mic, speaker;
+    mic.strName = "Desk Mic";
+    mic.strId = "mic-7";
+    speaker.strName = "Desk Speaker";
+    speaker.strId = "spk-7";
+    rtc->rtc->m_vecMicDevices = {mic};
+    rtc->rtc->m_vecSpeakerDevices = {speaker};
+    CGlobal& g = CGlobal::Instance();
+    g.m_qstrAudioInput = QStringLiteral("系统默认");
+    g.m_qstrAudioOutput = QStringLiteral("系统默认");
+    g.SetAudioRealInputID(QString());
+    g.SetAudioRealOutputID(QString());
+    room = std::make_unique<MeetingRoomDialog>();
+    room->InitChildDlg();
+    room->SetCaptureDelaysForTesting(0, 0, 0, 0);
+    room->show();
+    TipHook::Clear();
+    Join({Self(), Other(1)});
+    EXPECT_TRUE(SpinUntil([] { return TipHook::Texts().size() >= 2; }, 2000));
+    EXPECT_TRUE(TipHook::Texts().contains(QStringLiteral("正在使用Desk Mic作为麦克风"))) << TipHook::Texts().join('|').toStdString();
+    EXPECT_TRUE(TipHook::Texts().contains(QStringLiteral("正在使用Desk Speaker作为扬声器")));
+    EXPECT_EQ(g.GetAudioRealInputID(), QStringLiteral("mic-7"));
+    EXPECT_EQ(g.GetAudioRealOutputID(), QStringLiteral("spk-7"));
+    // The same devices at the next join: nothing to tell.
+    room.reset();
+    hub->DeleteAllVideoCtrls();
+    room = std::make_unique<MeetingRoomDialog>();
+    room->InitChildDlg();
+    room->SetCaptureDelaysForTesting(0, 0, 0, 0);
+    room->show();
+    TipHook::Clear();
+    Join({Self(), Other(1)});
+    SpinUntil([] { return false; }, 100);
+    EXPECT_FALSE(TipHook::Texts().join('|').contains(QStringLiteral("正在使用"))) << TipHook::Texts().join('|').toStdString();
+    g.m_qstrAudioInput.clear();
+    g.m_qstrAudioOutput.clear();
+    g.SetAudioRealInputID(QString());
+    g.SetAudioRealOutputID(QString());
+}
+
+} // namespace
