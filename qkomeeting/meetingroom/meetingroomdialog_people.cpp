@@ -590,6 +590,7 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
     for (const std::string& id : ids)
         rtc.SetRemoteVideoRenderCallback(id.c_str(), nullptr);
     CGlobal::Instance().ResetLocalVideoSelectCamera();
+    CGlobal::Instance().m_bCompanionLinkMeeting = false;
     // The next meeting starts with the room on the primary display and no
     // second-screen window.
     ExtendScreenManager* screens = ExtendScreenManager::GetInstance();

@@ -270,6 +270,8 @@ void IPCThread::HandleKoloMeeting(QString msg)
     CGlobal& global = CGlobal::Instance();
     global.m_bThirdStart = true;
     global.m_bInviteJoin = true;
+    // The room tells the companion of the meeting it opens from this link.
+    global.m_bCompanionLinkMeeting = !meetingId.isEmpty();
     global.m_qstrThirdUserName = userName;
     global.m_qstrThirdPlatformID = platformId;
     global.m_qstrThirdUserID = userId;

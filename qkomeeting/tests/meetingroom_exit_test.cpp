@@ -153,6 +153,15 @@ TEST_F(RoomExitTest, TheUpgradeCheckFollowsLeavingOnlyWhenTheUserAskedForIt)
     hub->m_pAppManager = nullptr;
 }
 
+// A meeting opened from the companion's link is told to the companion only
+// while it runs; the next meeting is an ordinary one.
+TEST_F(RoomExitTest, LeavingForgetsThatTheCompanionOpenedTheMeeting)
+{
+    CGlobal::Instance().m_bCompanionLinkMeeting = true;
+    ASSERT_TRUE(LeaveAndWait());
+    EXPECT_FALSE(CGlobal::Instance().m_bCompanionLinkMeeting);
+}
+
 TEST_F(RoomExitTest, ReturningToTheMainMeetingMarksTheReturnUntilTheNextJoin)
 {
     CKoSignalHelper& helper = CKoSignalHelper::GetInstance();
