@@ -3,8 +3,7 @@
 // ends the screen share and starts a whiteboard. The end's broadcast never
 // reaches the watcher; the re-join's answer brings its room up to date: the
 // old share's tile goes and its own board host runs as a watcher's.
-#include "cloudmeetingjoin.h"
-#include "roomclient.h"
+#include "sharingroad.h"
 
 #include <localcloud/cloudlocator.h>
 #include <localcloud/localcloudscript.h>
@@ -36,20 +35,12 @@ TEST(RoomRejoinRoadTest, ARejoinAfterMissedBroadcastsShowsTheShareRunningNow)
     ASSERT_TRUE(script.ok());
     const std::string number = "912000096";
     const std::string gid = "g-" + number;
-    ASSERT_TRUE(CloudMeetingJoin::PutRunningMeeting(script, number, "Rejoin road"));
-    auto meeting = script.get("meeting", number);
-    ASSERT_TRUE(meeting);
-    (*meeting)["all_share_desktop"] = 1;
-    (*meeting)["meeting_key"] = "board-key-9";
-    ASSERT_TRUE(script.put("meeting", number, *meeting));
+    ASSERT_TRUE(sharingroad::PutSharingMeeting(script, number, "Rejoin road", "board-key-9"));
     const std::string cloud = localcloud::DefaultDataFolder();
 
     RoomClient alice(number, "Alice", cloud, "offscreen", true);
-    ASSERT_TRUE(alice.started());
-    ASSERT_TRUE(alice.WaitFor([](const RoomState& s) { return s.joined() && !s.self().empty(); }));
     RoomClient bob(number, "Bob", cloud, "offscreen", true);
-    ASSERT_TRUE(bob.started());
-    ASSERT_TRUE(bob.WaitFor([](const RoomState& s) { return s.joined() && !s.self().empty() && s.tiles() == 2; }));
+    ASSERT_TRUE(sharingroad::AliceThenBobJoined(alice, bob));
     const std::string shareTile = "sharescreen_" + alice.last.self();
     const std::string bobCustomer = bob.last.value("cust");
     ASSERT_FALSE(bobCustomer.empty());

@@ -4,8 +4,7 @@
 // engine reports the share; ending it from the tool bar ends it there too.
 // Then the whiteboard chosen the same way starts both rooms' board hosts.
 // Someone joining later is shown the share running then.
-#include "cloudmeetingjoin.h"
-#include "roomclient.h"
+#include "sharingroad.h"
 
 #include <testwindows.h>
 
@@ -39,21 +38,12 @@ TEST(RoomShareRoadTest, ADisplayChosenInTheDialogIsSharedToTheOtherClientAndEnds
     localcloud::LocalCloudScript script;
     ASSERT_TRUE(script.ok());
     const std::string number = "912000093";
-    ASSERT_TRUE(CloudMeetingJoin::PutRunningMeeting(script, number, "Share road"));
-    // Everybody may share without asking.
-    auto meeting = script.get("meeting", number);
-    ASSERT_TRUE(meeting);
-    (*meeting)["all_share_desktop"] = 1;
-    (*meeting)["meeting_key"] = "board-key-7";
-    ASSERT_TRUE(script.put("meeting", number, *meeting));
+    ASSERT_TRUE(sharingroad::PutSharingMeeting(script, number, "Share road", "board-key-7"));
     const std::string cloud = localcloud::DefaultDataFolder();
 
     RoomClient alice(number, "Alice", cloud, "offscreen", true);
-    ASSERT_TRUE(alice.started());
-    ASSERT_TRUE(alice.WaitFor([](const RoomState& s) { return s.joined() && !s.self().empty(); }));
     RoomClient bob(number, "Bob", cloud, "offscreen", true);
-    ASSERT_TRUE(bob.started());
-    ASSERT_TRUE(bob.WaitFor([](const RoomState& s) { return s.joined() && !s.self().empty() && s.tiles() == 2; }));
+    ASSERT_TRUE(sharingroad::AliceThenBobJoined(alice, bob));
     const std::string aliceId = alice.last.self();
 
     alice.Send("share");
@@ -102,19 +92,12 @@ TEST(RoomShareRoadTest, TheWatcherShowsTheSharersPictureAndTheWatchingBarAndStop
     localcloud::LocalCloudScript script;
     ASSERT_TRUE(script.ok());
     const std::string number = "912000094";
-    ASSERT_TRUE(CloudMeetingJoin::PutRunningMeeting(script, number, "Watch road"));
-    auto meeting = script.get("meeting", number);
-    ASSERT_TRUE(meeting);
-    (*meeting)["all_share_desktop"] = 1;
-    ASSERT_TRUE(script.put("meeting", number, *meeting));
+    ASSERT_TRUE(sharingroad::PutSharingMeeting(script, number, "Watch road"));
     const std::string cloud = localcloud::DefaultDataFolder();
 
     RoomClient alice(number, "Alice", cloud, "offscreen");
-    ASSERT_TRUE(alice.started());
-    ASSERT_TRUE(alice.WaitFor([](const RoomState& s) { return s.joined() && !s.self().empty(); }));
     RoomClient bob(number, "Bob", cloud, "offscreen");
-    ASSERT_TRUE(bob.started());
-    ASSERT_TRUE(bob.WaitFor([](const RoomState& s) { return s.joined() && !s.self().empty() && s.tiles() == 2; }));
+    ASSERT_TRUE(sharingroad::AliceThenBobJoined(alice, bob));
     const std::string shareTile = "sharescreen_" + alice.last.self();
 
     alice.Send("share");
@@ -183,12 +166,7 @@ TEST(RoomShareRoadTest, ALateJoinerSeesTheRunningScreenShareAndStartsItsBoardHos
     localcloud::LocalCloudScript script;
     ASSERT_TRUE(script.ok());
     const std::string number = "912000095";
-    ASSERT_TRUE(CloudMeetingJoin::PutRunningMeeting(script, number, "Late road"));
-    auto meeting = script.get("meeting", number);
-    ASSERT_TRUE(meeting);
-    (*meeting)["all_share_desktop"] = 1;
-    (*meeting)["meeting_key"] = "board-key-8";
-    ASSERT_TRUE(script.put("meeting", number, *meeting));
+    ASSERT_TRUE(sharingroad::PutSharingMeeting(script, number, "Late road", "board-key-8"));
     const std::string cloud = localcloud::DefaultDataFolder();
 
     RoomClient alice(number, "Alice", cloud, "offscreen", true);
