@@ -186,17 +186,22 @@ void MeetingRoomDialog::BuildForm()
     pageLayout->addWidget(f.stackedWidgetAllAttendee);
     const char* pages[] = {"widgetPageAttendee", "widgetPageMicOn", "widgetPageApply"};
     const char* lists[] = {"widgetAttendee", "widgetMicOn", "widgetApply"};
-    QWidget** listSlots[] = {&f.widgetAttendee, &f.widgetMicOn, &f.widgetApply};
     for (int i = 0; i < 3; ++i) {
         QWidget* p = Named<QWidget>(nullptr, pages[i]);
         p->setMinimumSize(319, 0);
         auto* l = new QVBoxLayout(p);
         l->setSpacing(0);
         l->setContentsMargins(0, 0, 0, 0);
-        *listSlots[i] = Named<QWidget>(p, lists[i]);
-        (*listSlots[i])->setMinimumSize(319, 0);
-        (*listSlots[i])->setStyleSheet(QStringLiteral("background: transparent;border:none;"));
-        l->addWidget(*listSlots[i]);
+        QWidget* list = nullptr;
+        if (i == 0)
+            list = f.widgetAttendee = Named<ResizeableWindowWidget>(p, lists[i]);
+        else if (i == 1)
+            list = f.widgetMicOn = Named<ResizeableWindowWidget>(p, lists[i]);
+        else
+            list = f.widgetApply = Named<QWidget>(p, lists[i]);
+        list->setMinimumSize(319, 0);
+        list->setStyleSheet(QStringLiteral("background: transparent;border:none;"));
+        l->addWidget(list);
         f.stackedWidgetAllAttendee->addWidget(p);
     }
     f.stackedWidgetAllAttendee->setCurrentIndex(1);

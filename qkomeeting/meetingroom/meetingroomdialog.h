@@ -74,6 +74,8 @@ class MeetingModifyNameDlg;
 class MainUIMeetingShareDlg;
 class MeetingRoomScreenTimeTag;
 class WidgetFullScreenButton;
+class DlgQosMonitor;
+class VideoSettingPopWindow;
 class ConfirmWidget3;
 class MeetingMoreSettingsAudioSettingDlg;
 class MeetingMoreSettingsBasicSettingDlg;
@@ -1198,4 +1200,49 @@ public:
 
 private:
     int m_iDeviceStepMs = 20, m_iAnnounceMs = 500, m_iCaptureFailMs = 1000, m_iPreviewMs = 800;
+
+    // ---- the child windows' remaining wiring (meetingroomdialog_childwiring.cpp) ----
+public:
+    // The quality monitor, made on the first request.
+    DlgQosMonitor* QosMonitor() const;
+    VideoSettingPopWindow* VideoSettingPop() const;
+    // The centre of a display's area for a window of `size` (the fraction cut).
+    static QPoint CentredOnDisplay(const QRect& display, const QSize& size);
+    // The group this client's pending call for help was made in.
+    const QString& PendingHelpGroupId() const { return m_qstrPendingHelpGroupId; }
+    static constexpr int kDisplayMoveMs = 1000;
+    static constexpr int kDisplayNoticeMs = 1800;
+#ifdef KOMEETING_TEST_HOOKS
+    void SetDisplayChangeDelaysForTesting(int moveMs, int noticeMs)
+    {
+        m_iDisplayMoveMs = moveMs;
+        m_iDisplayNoticeMs = noticeMs;
+    }
+#endif
+
+public slots:
+    void onMoreVideoSetting();
+    void slotWBBtnPressExit(QWidget* pWB);
+    void slotWBBtnEndShare();
+    void OnSigGroupDiscussTip();
+    // The displays changed: the whiteboard side is told; a new primary
+    // scale moves the room (two displays) or fits it again.
+    void OnDisplaysChanged();
+
+private:
+    void InitChildWindowSlotMap();
+    void OnFullScreenButton();
+    // The video frame keeps its width while the room changes size for the
+    // side panel (meetingroomdialog_panels.cpp); the release lets it follow
+    // the room again.
+    int PinVideoFrameWidth();
+    void ReleaseVideoFrameWidth(int width);
+    void OnSwitchDualMode(bool dual);
+    void OnShowToolBarForShare(bool show, QPoint shareButton);
+    void OnComboItemClicked(QWidget* popup);
+    void AskToEndBoardShare(QWidget* over);
+    QPointer<DlgQosMonitor> m_pDlgQosMonitor;
+    QPointer<VideoSettingPopWindow> m_pVideoSettingPop;
+    int m_iDisplayMoveMs = kDisplayMoveMs;
+    int m_iDisplayNoticeMs = kDisplayNoticeMs;
 };
