@@ -176,6 +176,9 @@ struct ScreenTagPlaces {
 };
 ScreenTagPlaces ScreenTagPlacesInArea(int areaWidth, int top, int buttonWidth, int timeWidth, int signWidth,
                                       bool timeCounted);
+// The notice when another participant ends a whiteboard share: by the
+// ender's role, or "%1 结束共享" when the sharer is unknown.
+QString BoardShareEndNotice(int enderRole, const QString& ender, const QString& sharer, bool sharerKnown);
 ScreenTagPlaces ScreenTagPlacesOnDisplay(const QRect& primary, int timeWidth, int signWidth, bool timeCounted);
 
 // Whether a speaking level counts as speaking (10 and above).
@@ -1220,8 +1223,25 @@ public:
     }
 #endif
 
+    // 2199 / 2200: a host switched the share watermark or the screenshot ban.
+    void OnShareWatermarkSwitched(bool on);
+    void OnForbidScreenShotSwitched(bool on);
+    // The ban on screen captures as far as the windows can keep it (never
+    // here: told once per meeting); a running local recording lifts it.
+    void ApplyForbidScreenShot();
+    bool IsProtectionNoticeLogged() const { return m_bProtectionNoticeLogged; }
+    // 2118: a whiteboard share ended at the server (the record is read
+    // during the call); `remind` 0 shows the notice.
+    void share_CloseShareBoardBroadcast(const SignalEventRecord* record, uintptr_t remind);
+    void OnShareBoardEnded(const KoMsgPayload& payload);
+#ifdef KOMEETING_TEST_HOOKS
+    void SetForbidApplyDelayForTesting(int ms) { m_iForbidApplyDelayMs = ms; }
+#endif
+
 public slots:
     void onMoreVideoSetting();
+    // 1000 ms after the tiles are in place the protection is applied again.
+    void OnForbiddenScrShot();
     void slotWBBtnPressExit(QWidget* pWB);
     void slotWBBtnEndShare();
     void OnSigGroupDiscussTip();
@@ -1243,6 +1263,8 @@ private:
     void AskToEndBoardShare(QWidget* over);
     QPointer<DlgQosMonitor> m_pDlgQosMonitor;
     QPointer<VideoSettingPopWindow> m_pVideoSettingPop;
+    int m_iForbidApplyDelayMs = 1000;
+    bool m_bProtectionNoticeLogged = false;
     int m_iDisplayMoveMs = kDisplayMoveMs;
     int m_iDisplayNoticeMs = kDisplayNoticeMs;
 };

@@ -64,6 +64,7 @@ void MeetingRoomDialog::InitChildWindowSlotMap()
     if (m_pWidgetFullScreenButton)
         connect(m_pWidgetFullScreenButton, &WidgetFullScreenButton::sigFullScreen, this,
                 &MeetingRoomDialog::OnFullScreenButton, Qt::UniqueConnection);
+    connect(hub, &QGlobalData::sigForbiddenScrShot, this, &MeetingRoomDialog::OnForbiddenScrShot);
     connect(hub, &QGlobalData::sigPressKeyEsc, this, [this] {
         // Esc anywhere leaves full screen the way the button does.
         if (m_bFullScreen && m_pWidgetFullScreenButton)

@@ -1,0 +1,115 @@
+// Rows of the room's message switch: a host switching the share watermark
+// or the screenshot ban, and a whiteboard share ended at the server.
+#include "roompeoplefixture.h"
+
+#include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sharemanager.h>
+
+#include <QSignalSpy>
+
+namespace {
+
+class RoomSwitchRowsTest : public RoomFocusTest {
+protected:
+    void TearDown() override
+    {
+        CGlobal& g = CGlobal::Instance();
+        g.m_bShareWatermark = false;
+        g.m_bForbidScreenShot = false;
+        g.SetOtherShareScreen(false);
+        CKoSignalHelper::GetInstance().SetForbidSceenShot(false);
+        ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+        hub->SetMySelfShare(false);
+        RoomFocusTest::TearDown();
+    }
+    void PostSwitch(int msg, bool on) { Post(msg, reinterpret_cast<uintptr_t>(new SignalEventRecord), on ? 1 : 0); }
+    void PostBoardEnd(const CCustomerInfo& ender, const CCustomerInfo& sharer, uintptr_t remind)
+    {
+        auto* record = new SignalEventRecord;
+        record->acting = ender;
+        record->target = sharer;
+        Post(WM_CLOSE_SHARE_BOARD_BROADCAST, reinterpret_cast<uintptr_t>(record), remind);
+    }
+};
+
+TEST_F(RoomSwitchRowsTest, AHostsWatermarkSwitchHoldsForTheMeetingAndArmsTheRenewalWhileAnotherShares)
+{
+    const QString customer = QString::fromStdString(CKoAccountHelper::GetInstance().GetCustomerId());
+    CGlobal& g = CGlobal::Instance();
+    g.SetShareWatermark(false, customer);
+    g.SetOtherShareScreen(true);
+    QSignalSpy told(hub, &QGlobalData::sigOpenShareWatermark);
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        PostSwitch(WM_OPEN_SHARE_WATERMARK, on);
+        EXPECT_EQ(g.GetShareWatermark(), on);
+        ASSERT_FALSE(told.isEmpty());
+        EXPECT_EQ(told.takeLast().at(0).toBool(), on);
+        EXPECT_EQ(room->IsWaterMarkerTimerActive(), on) << "renewed at each whole minute only while on";
+    }
+    PostSwitch(WM_OPEN_SHARE_WATERMARK, true);
+    // The user's own default for new meetings is not the host's switch.
+    EXPECT_FALSE(g.LoadShareWatermark(customer));
+}
+
+TEST_F(RoomSwitchRowsTest, AHostsScreenshotBanReachesTheSignallingAndIsToldOnceAsNotEnforced)
+{
+    const QString customer = QString::fromStdString(CKoAccountHelper::GetInstance().GetCustomerId());
+    CGlobal& g = CGlobal::Instance();
+    g.SetForbidScreenShot(false, customer);
+    QSignalSpy told(hub, &QGlobalData::sigOpenForbidScreenShot);
+    PostSwitch(WM_OPEN_FORBID_SCREENSHOT, false);
+    EXPECT_FALSE(room->IsProtectionNoticeLogged()) << "nothing to protect";
+    for (bool on : {true, false, true}) {
+        PostSwitch(WM_OPEN_FORBID_SCREENSHOT, on);
+        EXPECT_EQ(g.GetForbidScreenShot(), on);
+        EXPECT_EQ(CKoSignalHelper::GetInstance().GetIsForbidScreenShot(), on) << "the clipboard guard reads it";
+        ASSERT_FALSE(told.isEmpty());
+        EXPECT_EQ(told.takeLast().at(0).toBool(), on);
+    }
+    EXPECT_TRUE(room->IsProtectionNoticeLogged());
+    EXPECT_FALSE(g.LoadForbidScreenShot(customer)) << "the user's default stays";
+}
+
+TEST_F(RoomSwitchRowsTest, TheEndOfAWhiteboardShareIsToldByTheEndersRoleAndResetsTheShare)
+{
+    CCustomerInfo stranger;
+    stranger.customer_id = 999;
+    stranger.device_id = "dev-999";
+    const struct {
+        const char* what;
+        CCustomerInfo ender;
+        CCustomerInfo sharer;
+        uintptr_t remind;
+        QString notice;
+    } cases[] = {
+        {"the host", Other(1).customer, Other(2).customer, 0, QStringLiteral("主持人 P1 结束 P2 的白板共享")},
+        {"an attendee", Other(3).customer, Other(2).customer, 0, QStringLiteral("P3 结束 P2 的白板共享")},
+        {"an unknown sharer", Other(3).customer, stranger, 0, QStringLiteral("P3 结束共享")},
+        {"asked not to tell", Other(1).customer, Other(2).customer, 1, QString()},
+        {"an unknown ender", stranger, Other(2).customer, 0, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TipHook::Clear();
+        ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WHITEBOARD);
+        CGlobal::Instance().SetOtherShareBoard(true);
+        hub->SetMySelfShare(true);
+        PostBoardEnd(c.ender, c.sharer, c.remind);
+        if (c.notice.isEmpty())
+            EXPECT_TRUE(Tips().isEmpty()) << Tips().join('|').toStdString();
+        else
+            EXPECT_EQ(Tips(), QStringList{c.notice});
+        EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_NONE));
+        EXPECT_FALSE(CGlobal::Instance().IsOtherShareBoard());
+        EXPECT_FALSE(hub->IsMySelfShare());
+    }
+    // The own share ended at the server is told in the first person.
+    TipHook::Clear();
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WHITEBOARD);
+    PostBoardEnd(Self().customer, Self().customer, 0);
+    EXPECT_EQ(Tips(), QStringList{QStringLiteral("我 结束共享")});
+    EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_NONE));
+}
+
+} // namespace
