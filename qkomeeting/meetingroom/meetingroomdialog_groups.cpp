@@ -16,6 +16,8 @@
 #include <komeetingdll/sdksignal.h>
 
 #include <QDebug>
+#include <QJsonDocument>
+#include <QJsonParseError>
 
 void MeetingRoomDialog::InitGroupDiscussion()
 {
@@ -54,8 +56,15 @@ void MeetingRoomDialog::InitGroupDiscussion()
 
 void MeetingRoomDialog::OnGroupDiscussionAuth(QString param)
 {
+    const QByteArray text = param.toUtf8();
+    QJsonParseError error{};
+    if (QJsonDocument::fromJson(text, &error).isNull() && error.error != QJsonParseError::NoError)
+        return;
     bool maxGiven = false;
-    if (!groupdiscuss::ApplyAuthText(param.toUtf8(), m_groupDiscussAuth, &maxGiven))
+    const bool isObject = groupdiscuss::ApplyAuthText(text, m_groupDiscussAuth, &maxGiven);
+    // "设为管理员" is offered only while no discussion runs.
+    CGlobal::Instance().m_bInMainRoom = m_groupDiscussAuth.discuss_status != 2;
+    if (!isObject)
         return;
     if (maxGiven) {
         m_pGroupCreation->SetMaxGroups(m_groupDiscussAuth.max_grs);

@@ -112,4 +112,27 @@ TEST_F(RoomSwitchRowsTest, TheEndOfAWhiteboardShareIsToldByTheEndersRoleAndReset
     EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_NONE));
 }
 
+TEST_F(RoomSwitchRowsTest, TheSetAdministratorEntryIsOfferedOnlyWhileNoDiscussionRuns)
+{
+    CGlobal& g = CGlobal::Instance();
+    const struct {
+        const char* text;
+        bool offered;
+    } cases[] = {
+        {R"({"auth":"HOST","discuss_status":2,"max_grs":8})", false},
+        {R"({"auth":"HOST","discuss_status":1})", true},
+        {R"({"discuss_status":2})", false},
+        {"not json", false},   // no change
+        {"[1]", false},        // JSON, not an object: the last status decides
+        {R"({"discuss_status":0})", true},
+        {"[1]", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        room->OnGroupDiscussionAuth(QString::fromUtf8(c.text));
+        EXPECT_EQ(g.m_bInMainRoom, c.offered);
+    }
+    g.m_bInMainRoom = true;
+}
+
 } // namespace
