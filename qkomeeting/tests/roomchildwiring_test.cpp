@@ -12,6 +12,7 @@
 #include "dlgtormsgbox.h"
 #include "dualscreensource.h"
 #include "meetingmoresettingsaudiosettingdlg.h"
+#include "meetingroomscreentimetag.h"
 #include "qglobaldata.h"
 #include "quality/dlgqosmonitor.h"
 #include "roomsmallbuttons.h"
@@ -43,6 +44,8 @@ public:
     double scale = 1.0;
     double next = 1.0;
     int reads = 0;
+    bool dual = false;
+    bool IsDualScreenMode() const override { return dual; }
     double PrimaryScaleFactor() const override { return scale; }
     QList<QRect> GetScreenQRects() override
     {
@@ -209,6 +212,26 @@ TEST_F(RoomChildWiringTest, ADisplayChangeTellsTheBoardAndOnlyANewPrimaryScaleRe
         // With one display the room stays where it is and in sight.
         EXPECT_TRUE(room->isVisible());
     }
+}
+
+TEST_F(RoomChildWiringTest, InDualModeTheCornerTagsStayInTheVideoAreaWhileSharing)
+{
+    DualScreenSource::SetCurrent(&displays);
+    QGlobalData* hub = QGlobalData::Instance();
+    const QWidget* area = room->form().widgetAttendeeVideoLayout;
+    hub->SetMySelfShare(true);
+    room->ShowScreenTagForLocalShare();
+    ASSERT_TRUE(room->ScreenTimeTag()->isWindow()) << "one display: the tags float on the primary display";
+    // The room stays in sight on its own display: the switch brings them home.
+    displays.dual = true;
+    emit hub->sigSwitchDualMode(true);
+    EXPECT_FALSE(room->ScreenTimeTag()->isWindow());
+    EXPECT_EQ(room->ScreenTimeTag()->parentWidget(), area);
+    room->ShowScreenTagForLocalShare();
+    EXPECT_FALSE(room->ScreenTimeTag()->isWindow()) << "a later layout keeps them there";
+    displays.dual = false;
+    emit hub->sigSwitchDualMode(false);
+    EXPECT_TRUE(room->ScreenTimeTag()->isWindow());
 }
 
 TEST_F(RoomChildWiringTest, CentringOnTheSecondDisplayCutsTheFraction)
