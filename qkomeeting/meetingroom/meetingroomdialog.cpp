@@ -10,6 +10,7 @@
 #include "qglobaldata.h"
 
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/kosignalhelper.h>
 
 #include <QAction>
 #include <QApplication>
@@ -392,6 +393,8 @@ void MeetingRoomDialog::Unsupported(const char* what) const
 void MeetingRoomDialog::OnModifyMeetingTheme(const SignalEventRecord& record)
 {
     m_strMeetingTheme = record.new_theme;
+    // The signalling keeps the meeting's theme for whoever asks later.
+    CKoSignalHelper::GetInstance().SetCurrentMeetingTheme(record.new_theme);
     // The link's title carries the theme.
     GetShortInviteUrl();
 }

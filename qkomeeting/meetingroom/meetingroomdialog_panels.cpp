@@ -354,11 +354,15 @@ void MeetingRoomDialog::SearchCurrentPage(const QString& text)
         else
             emit hub->sigSearchAttendeeMicOnListByText(text);
         break;
-    case 2:
-        // The request list is made with the first request.
-        if (auto* requests = ui->widgetApply->findChild<ApplyListWidget*>())
-            requests->Search(text);
+    case 2: {
+        ApplyListWidget* requests = GetApplyListWidget();
+        const bool any = requests->Search(text) > 0;
+        requests->setVisible(any);
+        // An empty page says whether nothing is asked or nothing matched.
+        m_pLabelNoApply->setText(text.isEmpty() ? Tr("没有申请信息") : Tr("没有搜索结果"));
+        m_pLabelNoApply->setVisible(!any);
         break;
+    }
     default:
         break;
     }

@@ -1,6 +1,15 @@
 // Rows of the room's message switch: a host switching the share watermark
-// or the screenshot ban, and a whiteboard share ended at the server.
+// or the screenshot ban, a whiteboard share ended at the server, the
+// discussion status; and the request page's search over the requests
+// those messages list.
 #include "roompeoplefixture.h"
+
+#include "applylistwidget.h"
+#include "meetingroomdialog_form.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
 
 #include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/sharemanager.h>
@@ -133,6 +142,57 @@ TEST_F(RoomSwitchRowsTest, TheSetAdministratorEntryIsOfferedOnlyWhileNoDiscussio
         EXPECT_EQ(g.m_bInMainRoom, c.offered);
     }
     g.m_bInMainRoom = true;
+}
+
+TEST_F(RoomSwitchRowsTest, ANewMeetingThemeReachesTheSignallingsMeetingRecord)
+{
+    CKoSignalHelper::GetInstance().SetCurrentMeetingTheme("old");
+    SignalEventRecord record;
+    record.new_theme = "周会";
+    room->OnModifyMeetingTheme(record);
+    EXPECT_EQ(CKoSignalHelper::GetInstance().GetCurrentMeetingTheme(), "周会");
+}
+
+TEST_F(RoomSwitchRowsTest, TheRequestPageSearchTellsAnEmptyListFromNoMatch)
+{
+    const MeetingRoomDialog::Form& f = room->form();
+    f.stackedWidgetAllAttendee->setCurrentIndex(2);
+    const struct {
+        const char* what;
+        bool request;
+        const char* text;
+        bool listed;
+        const char* empty;
+    } cases[] = {
+        {"nothing asked", false, "", false, "没有申请信息"},
+        {"nothing asked, searched", false, "P", false, "没有搜索结果"},
+        {"asked, all", true, "", true, nullptr},
+        {"asked, matching", true, "P2", true, nullptr},
+        {"asked, no match", true, "zzz", false, "没有搜索结果"},
+    };
+    bool asked = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.request && !asked) {
+            auto* r = new SignalEventRecord;
+            r->acting = Other(2).customer;
+            r->event_code = "040400";
+            r->request_id = "id-speak";
+            Post(WM_PRIVILEGE_APPLY, reinterpret_cast<uintptr_t>(r), 0);
+            asked = true;
+        }
+        f.searchLineEdit->setText(QStringLiteral("x"));
+        f.searchLineEdit->setText(QString::fromUtf8(c.text));
+        ApplyListWidget* list = room->GetApplyListWidget();
+        auto* empty = f.widgetApply->findChild<QLabel*>(QStringLiteral("widgetNoApply"));
+        ASSERT_NE(empty, nullptr);
+        EXPECT_EQ(!list->isHidden(), c.listed);
+        EXPECT_EQ(!empty->isHidden(), !c.listed);
+        if (c.empty) {
+            EXPECT_EQ(empty->text(), QString::fromUtf8(c.empty));
+        }
+    }
+    f.searchLineEdit->clear();
 }
 
 } // namespace
