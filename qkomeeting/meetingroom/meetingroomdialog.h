@@ -1242,6 +1242,9 @@ public slots:
     void onMoreVideoSetting();
     // 1000 ms after the tiles are in place the protection is applied again.
     void OnForbiddenScrShot();
+    // Places the local-recording bar by the room's state: above the tool
+    // bar, or on top at the share's display while this client shares.
+    void changeRecordBarWindowState();
     void slotWBBtnPressExit(QWidget* pWB);
     void slotWBBtnEndShare();
     void OnSigGroupDiscussTip();

@@ -9,6 +9,7 @@
 #include "devicemenus/popmenudevicelist.h"
 #include "quality/dlgqosmonitor.h"
 #include "dlgshareothertipbar.h"
+#include "dlgsharetipbar.h"
 #include "dlgtormsgbox.h"
 #include "dualscreensource.h"
 #include "extendscreenmanager.h"
@@ -18,6 +19,7 @@
 #include "meetingroomgroupdiscussionin.h"
 #include "qglobaldata.h"
 #include "qglobalfunc.h"
+#include "quality/recordfloatbar.h"
 #include "resizeablewindowwidget.h"
 #include "roomsmallbuttons.h"
 #include "toolbarmorewidget.h"
@@ -71,6 +73,8 @@ void MeetingRoomDialog::InitChildWindowSlotMap()
             emit m_pWidgetFullScreenButton->sigFullScreen(true);
     });
     connect(hub, &QGlobalData::sigSwitchDualMode, this, &MeetingRoomDialog::OnSwitchDualMode);
+    // The recording bar goes with the own share's start and end.
+    connect(hub, &QGlobalData::sigLocalShareStatusChange, this, &MeetingRoomDialog::changeRecordBarWindowState);
     connect(hub, &QGlobalData::sigShowMeetingRoomToolbar, this, &MeetingRoomDialog::OnShowToolBarForShare);
     connect(hub, &QGlobalData::sigMeetingRoomComboxItemClick, this,
             [this](QWidget* popup, QWidget*, QString, int) { OnComboItemClicked(popup); });
@@ -114,6 +118,38 @@ void MeetingRoomDialog::OnSwitchDualMode(bool dual)
     }
     // The watching bar follows the room to its display.
     GetShareOtherTipBar()->Show(true);
+    changeRecordBarWindowState();
+}
+
+void MeetingRoomDialog::changeRecordBarWindowState()
+{
+    RecordFloatBar* bar = m_pRecordFloatBar;
+    if (!bar)
+        return;
+    ExtendScreenManager* screens = ExtendScreenManager::IfExists();
+    const bool extended = screens && screens->IsDualScreenMode() &&
+                          screens->GetDisplayMode() == ExtendScreenManager::DisplayMode_Extend;
+    const bool sharing = QGlobalData::Instance()->IsMySelfShare();
+    auto setFlags = [bar](Qt::WindowFlags flags) {
+        if (bar->windowFlags() != flags)
+            bar->setWindowFlags(flags);
+    };
+    if (sharing && !extended) {
+        // The room is out of sight: the bar stays on top at the share's display.
+        const QRect r = QGlobalData::Instance()->GetCurAvailableRect(DlgShareTipBar::GetInstance());
+        setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        bar->move(r.left() + 10, r.top() + 76 - 48);
+    } else {
+        int y = this->y() + ui->toolbarWidget->y() - bar->height() - 14;
+        if (sharing && extended)
+            y = this->y() + height() - bar->height() - 104;
+        setFlags(Qt::Tool | Qt::FramelessWindowHint);
+        if (!bar->IsMovedByUser())
+            bar->move(x() - 4, y);
+    }
+    // New flags hide a window: the bar comes back while recording only.
+    if (m_bRecording)
+        bar->show();
 }
 
 void MeetingRoomDialog::OnShowToolBarForShare(bool show, QPoint shareButton)

@@ -525,6 +525,7 @@ bool MeetingRoomDialog::RoomRestoreAllowed(int shareStatus, bool needShowMainUi,
 void MeetingRoomDialog::moveEvent(QMoveEvent* event)
 {
     QDialog::moveEvent(event);
+    changeRecordBarWindowState();
     // The annotation layer over another's share follows the room.
     if (NoteBoardFollowsRoom())
         KeepNoteBoardPos();
@@ -656,6 +657,7 @@ void MeetingRoomDialog::StartOrStopLocalRecording(const QString& text)
     }
     m_bRecording = true;
     ShowRoomTip(text);
+    changeRecordBarWindowState();
     bar->show();
     bar->Play();
     if (!bar->IsRunning()) {

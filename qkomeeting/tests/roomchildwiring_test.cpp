@@ -15,6 +15,8 @@
 #include "meetingroomscreentimetag.h"
 #include "qglobaldata.h"
 #include "quality/dlgqosmonitor.h"
+#include "quality/recordfloatbar.h"
+#include "dlgsharetipbar.h"
 #include "roomsmallbuttons.h"
 #include "testenv.h"
 #include "tiphook.h"
@@ -232,6 +234,38 @@ TEST_F(RoomChildWiringTest, InDualModeTheCornerTagsStayInTheVideoAreaWhileSharin
     displays.dual = false;
     emit hub->sigSwitchDualMode(false);
     EXPECT_TRUE(room->ScreenTimeTag()->isWindow());
+}
+
+TEST_F(RoomChildWiringTest, TheRecordingBarStandsAboveTheToolBarAndOnTopWhileThisClientShares)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    room->slotShowNormal();
+    CGlobal::Instance().SetStoreMinFreeSpace(0);
+    SignalEventRecord agreed;
+    room->OnRecordApplyResult(&agreed, false);
+    CGlobal::Instance().SetStoreMinFreeSpace(5120);
+    ASSERT_TRUE(room->IsRecording());
+    RecordFloatBar* bar = room->GetRecordBar();
+    const auto aboveToolBar = [&] {
+        return QPoint(room->x() - 4, room->y() + room->form().toolbarWidget->y() - bar->height() - 14);
+    };
+    EXPECT_TRUE(bar->isWindow()) << "a window of its own, not a child painted over the room";
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->pos(), aboveToolBar());
+    EXPECT_FALSE(bar->windowFlags() & Qt::WindowStaysOnTopHint);
+
+    hub->SetMySelfShare(true);
+    emit hub->sigLocalShareStatusChange();
+    const QRect r = hub->GetCurAvailableRect(DlgShareTipBar::GetInstance());
+    EXPECT_TRUE(bar->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(bar->pos(), QPoint(r.left() + 10, r.top() + 28));
+    EXPECT_TRUE(bar->isVisible()) << "new flags do not hide a running recording's bar";
+
+    hub->SetMySelfShare(false);
+    emit hub->sigLocalShareStatusChange();
+    EXPECT_FALSE(bar->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(bar->pos(), aboveToolBar());
+    bar->StopRecord(false);
 }
 
 TEST_F(RoomChildWiringTest, CentringOnTheSecondDisplayCutsTheFraction)
