@@ -1,15 +1,21 @@
 // Rows of the room's message switch: a host switching the share watermark
 // or the screenshot ban, a whiteboard share ended at the server, the
-// discussion status; and the request page's search over the requests
-// those messages list.
+// discussion status; the request page's search over the requests those
+// messages list, and the host hand-over refused inside a running discussion.
 #include "roompeoplefixture.h"
 
 #include "applylistwidget.h"
+#include "dlgtormsgbox.h"
+#include "groupcardsmodel.h"
+#include "meetingroomgroupdiscussionin.h"
+#include "moremenuwidget.h"
 #include "meetingroomdialog_form.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/sharemanager.h>
@@ -193,6 +199,53 @@ TEST_F(RoomSwitchRowsTest, TheRequestPageSearchTellsAnEmptyListFromNoMatch)
         }
     }
     f.searchLineEdit->clear();
+}
+
+TEST_F(RoomSwitchRowsTest, TheHostRoleIsNotHandedToAParticipantInARunningDiscussionGroup)
+{
+    room->OnGroupDiscussionAuth(QStringLiteral(R"({"auth":"HOST","discuss_status":2,"max_grs":8})"));
+    ASSERT_EQ(room->GroupDiscussionWindow()->GetDiscussStatus(), 2);
+    DiscussMemberItem inGroup;
+    inGroup.uuid = QString::fromStdString(IdOf(Other(2)));
+    inGroup.u_s = 2;
+    DiscussMemberItem waiting;
+    waiting.uuid = QString::fromStdString(IdOf(Other(3)));
+    waiting.u_s = 1;
+    room->GroupDiscussionWindow()->Cards().SetGroupMembers(QStringLiteral("g1"), {inGroup, waiting});
+    const struct {
+        int id;
+        bool refused;
+    } cases[] = {{2, true}, {3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        TipHook::Clear();
+        const int before = Events("020100");
+        // The refusal's box waits for its answer: "确定" from inside its loop.
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            for (const TipRecord& r : TipHook::Records())
+                if (r.opener == QLatin1String("ShowTORMsgBox") && r.tip)
+                    if (auto* ok = r.tip->findChild<QPushButton*>(QStringLiteral("pushButtonOK")))
+                        ok->click();
+        });
+        answer.start(20);
+        MORE_MENU_CONTACT_INFO info;
+        info.strUserId = IdOf(Other(c.id));
+        room->slotMoreMenuTransferModeratorClicked(info);
+        answer.stop();
+        QStringList boxes;
+        for (const TipRecord& r : TipHook::Records())
+            if (r.opener == QLatin1String("ShowTORMsgBox"))
+                boxes << r.text;
+        if (c.refused) {
+            EXPECT_EQ(boxes, QStringList{QStringLiteral("P2不支持控制分组讨论，请先结束分组讨论后再转让主持人")});
+            EXPECT_EQ(Events("020100"), before) << "nothing asked of the server";
+        } else {
+            EXPECT_TRUE(boxes.isEmpty());
+            EXPECT_EQ(Events("020100"), before + 1);
+        }
+    }
+    room->OnGroupDiscussionAuth(QStringLiteral(R"({"discuss_status":0})"));
 }
 
 } // namespace
