@@ -4,6 +4,8 @@
 #include "meetingroomdialog_form.h"
 
 #include "devicemenus/popmenudevicelist.h"
+#include "meetingmoresettingssubtitlesettingdlg.h"
+#include "chatwidget.h"
 
 #include "common/utility.h"
 #include "meetingcontroller.h"
@@ -20,6 +22,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QDebug>
 
 namespace {
@@ -385,11 +388,6 @@ QString MeetingRoomDialog::GetDiscussGroupName() const
     return QStringLiteral("HOST");
 }
 
-void MeetingRoomDialog::Unsupported(const char* what) const
-{
-    qWarning() << "[APP]MeetingRoomDialog:" << what << "is not handled by this room yet";
-}
-
 void MeetingRoomDialog::OnModifyMeetingTheme(const SignalEventRecord& record)
 {
     m_strMeetingTheme = record.new_theme;
@@ -398,11 +396,29 @@ void MeetingRoomDialog::OnModifyMeetingTheme(const SignalEventRecord& record)
     // The link's title carries the theme.
     GetShortInviteUrl();
 }
-void MeetingRoomDialog::InitSpeechRecognize(int) { Unsupported("speech recognition"); }
-void MeetingRoomDialog::StopSpeechRecognize() { Unsupported("speech recognition"); }
-void MeetingRoomDialog::AddChatMessage(const QString&, const QString&, const QString&, int, bool)
+// Recognition runs with the caption settings' languages.
+void MeetingRoomDialog::InitSpeechRecognize(int language)
 {
-    Unsupported("chat");
+    InitSettingsDialogs();
+    m_pSubtitleSettingDlg->InitSpeechRecognize(language);
+}
+
+void MeetingRoomDialog::StopSpeechRecognize()
+{
+    InitSettingsDialogs();
+    m_pSubtitleSettingDlg->StopSpeechRecognize();
+}
+
+void MeetingRoomDialog::AddChatMessage(const QString& message, const QString& senderName, const QString& receiver,
+                                       int kind, bool own)
+{
+    if (!m_pChatWidget)
+        return;
+    QString from = senderName;
+    QString to = receiver;
+    // The user's own line to all groups is no unread message.
+    const QSignalBlocker quiet(own ? m_pChatWidget : nullptr);
+    m_pChatWidget->SetDiscussAllMessage(message, from, to, kind);
 }
 
 void MeetingRoomDialog::on_MeetingTimer() {}

@@ -1086,7 +1086,6 @@ private:
     // The room's screen: screen 0 when the room is on none of the screens.
     QRect RoomScreenGeometry() const;
     void SetNormalMargins();
-    void Unsupported(const char* what) const;
     void HandleMiddleLayerMsg(const KoMsgPayload& payload);
     void ApplyJoinedParticipant(const ParticipantRecord& p);
     CVideoCtrl* MakeRemoteCtrl(const ParticipantRecord& p, const std::string& userId);

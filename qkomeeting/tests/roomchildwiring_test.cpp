@@ -8,6 +8,8 @@
 #include "meetingroomdialog_form.h"
 
 #include "attendeewidget.h"
+#include "chatwidget.h"
+#include "qglobalfunc.h"
 #include "devicemenus/popmenudevicelist.h"
 #include "dlgtormsgbox.h"
 #include "dualscreensource.h"
@@ -266,6 +268,43 @@ TEST_F(RoomChildWiringTest, TheRecordingBarStandsAboveTheToolBarAndOnTopWhileThi
     EXPECT_FALSE(bar->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(bar->pos(), aboveToolBar());
     bar->StopRecord(false);
+}
+
+TEST_F(RoomChildWiringTest, AMessageToAllGroupsReachesTheChatAndOnlyAnothersCountsAsUnread)
+{
+    auto* chat = room->findChild<ChatWidget*>();
+    ASSERT_NE(chat, nullptr);
+    ASSERT_FALSE(chat->isVisible());
+    const QByteArray text = QStringLiteral("各组五分钟后回到主会场").toUtf8();
+    const QString encoded = QString::fromStdString(
+        QGlobalFunc::Base64Encode(reinterpret_cast<const unsigned char*>(text.constData()), size_t(text.size())));
+    struct Case {
+        const char* what;
+        bool own;
+        int unread;
+    };
+    const Case cases[] = {{"another's", false, 1}, {"own", true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QSignalSpy unread(chat, &ChatWidget::sigHadRecvMessage);
+        const int before = chat->Bubbles().size();
+        room->AddChatMessage(encoded, c.own ? QStringLiteral("我") : QStringLiteral("主持人"),
+                             QStringLiteral("全体讨论组"), 2, c.own);
+        EXPECT_EQ(chat->Bubbles().size(), before + 1);
+        EXPECT_EQ(unread.size(), c.unread);
+    }
+}
+
+TEST_F(RoomChildWiringTest, TheControllersRecognitionRequestsGoThroughTheCaptionSettings)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    QSignalSpy languages(hub, &QGlobalData::sigSubtitleChangeLanguage);
+    QSignalSpy recognition(hub, &QGlobalData::sigSubtitleStartRecognition);
+    room->InitSpeechRecognize(-1);
+    EXPECT_EQ(languages.size(), 1) << "recognition asked with the dialog's languages";
+    room->StopSpeechRecognize();
+    ASSERT_EQ(recognition.size(), 1);
+    EXPECT_FALSE(recognition.first().at(0).toBool());
 }
 
 TEST_F(RoomChildWiringTest, CentringOnTheSecondDisplayCutsTheFraction)
