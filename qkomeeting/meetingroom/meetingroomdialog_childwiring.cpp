@@ -23,6 +23,7 @@
 #include "resizeablewindowwidget.h"
 #include "roomsmallbuttons.h"
 #include "toolbarmorewidget.h"
+#include "velmoraappmanager.h"
 #include "videosettingpopwindow.h"
 
 #include <komeetingdll/sharemanager.h>
@@ -201,6 +202,10 @@ void MeetingRoomDialog::OnDisplaysChanged()
             const QRect second = DualScreenSource::Current()->GetSecondScreenRect();
             move(CentredOnDisplay(second, size()));
             showNormal();
+            // The main window does not move itself while a meeting runs.
+            VelmoraAppManager* manager = QGlobalData::Instance()->m_pAppManager;
+            if (QWidget* main = manager ? manager->GetMainWindow() : nullptr)
+                main->move(CentredOnDisplay(second, main->size()));
         });
     } else {
         TestResizeMeetingRoom();
