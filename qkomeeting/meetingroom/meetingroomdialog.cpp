@@ -4,6 +4,8 @@
 #include "meetingroomdialog_form.h"
 
 #include "devicemenus/popmenudevicelist.h"
+#include "quality/dlgqosmonitor.h"
+#include "videosettingpopwindow.h"
 #include "meetingmoresettingssubtitlesettingdlg.h"
 #include "chatwidget.h"
 
@@ -347,6 +349,9 @@ MeetingRoomDialog::~MeetingRoomDialog()
                                                           m_pPopMenuSpeakList, m_pPopMenuCameraList})
         if (child)
             disconnect(child, nullptr, this, nullptr);
+    // Attached above a share these are no children of the room any more.
+    delete m_pDlgQosMonitor.data();
+    delete m_pVideoSettingPop.data();
     delete ui;
     ui = nullptr;
     m_timerWaterMarker.stop();

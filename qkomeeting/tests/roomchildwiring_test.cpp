@@ -307,6 +307,17 @@ TEST_F(RoomChildWiringTest, TheControllersRecognitionRequestsGoThroughTheCaption
     EXPECT_FALSE(recognition.first().at(0).toBool());
 }
 
+TEST_F(RoomChildWiringTest, TheProtectionIsAppliedAgainOnceTheTilesAreInPlace)
+{
+    room->SetForbidApplyDelayForTesting(0);
+    CGlobal::Instance().m_bForbidScreenShot = true;
+    ASSERT_FALSE(room->IsProtectionNoticeLogged());
+    emit QGlobalData::Instance()->sigForbiddenScrShot();
+    EXPECT_FALSE(room->IsProtectionNoticeLogged()) << "not before its delay";
+    EXPECT_TRUE(SpinUntil([this] { return room->IsProtectionNoticeLogged(); }));
+    CGlobal::Instance().m_bForbidScreenShot = false;
+}
+
 TEST_F(RoomChildWiringTest, CentringOnTheSecondDisplayCutsTheFraction)
 {
     EXPECT_EQ(MeetingRoomDialog::CentredOnDisplay(QRect(1920, 0, 1280, 1024), QSize(1205, 719)), QPoint(1957, 152));
