@@ -76,6 +76,7 @@ class MeetingRoomScreenTimeTag;
 class WidgetFullScreenButton;
 class DlgQosMonitor;
 class VideoSettingPopWindow;
+class QScreen;
 class ConfirmWidget3;
 class MeetingMoreSettingsAudioSettingDlg;
 class MeetingMoreSettingsBasicSettingDlg;
@@ -1250,9 +1251,18 @@ public slots:
     // The displays changed: the whiteboard side is told; a new primary
     // scale moves the room (two displays) or fits it again.
     void OnDisplaysChanged();
+    // A click on the second-screen window in dual mode brings the room,
+    // and without a share that window and the tool bar, forward.
+    void slotExtendWndClicked();
 
 private:
     void InitChildWindowSlotMap();
+    // A move onto another screen fits the room to it once the user has let go.
+    void FollowRoomScreen();
+    void FitToScreenAfterMove();
+    QPointer<QScreen> m_pRoomScreen;
+    bool m_bScreenChanged = false;
+    int m_iScreenFitDelayMs = 200;
     void OnFullScreenButton();
     // The video frame keeps its width while the room changes size for the
     // side panel (meetingroomdialog_panels.cpp); the release lets it follow

@@ -12,6 +12,7 @@
 #include "dlgsharetipbar.h"
 #include "dlgtormsgbox.h"
 #include "dualscreensource.h"
+#include "extendscreendlg.h"
 #include "extendscreenmanager.h"
 #include "meetingmoresettingsaudiosettingdlg.h"
 #include "meetingmoresettingsbasicsettingdlg.h"
@@ -81,6 +82,7 @@ void MeetingRoomDialog::InitChildWindowSlotMap()
             [this](QWidget* popup, QWidget*, QString, int) { OnComboItemClicked(popup); });
     connect(hub, &QGlobalData::sigWBBtnPressExit, this, &MeetingRoomDialog::slotWBBtnPressExit);
     connect(hub, &QGlobalData::sigWBBtnEndShare, this, &MeetingRoomDialog::slotWBBtnEndShare);
+    connect(hub, &QGlobalData::sigExtendWndClicked, this, &MeetingRoomDialog::slotExtendWndClicked);
     connect(hub, &QGlobalData::sigWBDulScreenChange, this, [] { qInfo() << "[APP]sigWBDulScreenChange"; });
     connect(DualScreenSource::Current(), &DualScreenSource::sgScreenChanged, this,
             &MeetingRoomDialog::OnDisplaysChanged);
@@ -270,4 +272,53 @@ void MeetingRoomDialog::OnSigGroupDiscussTip()
 {
     if (ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_NONE))
         ui->toolbarWidget->ShowGroupDiscussTip();
+}
+
+void MeetingRoomDialog::FollowRoomScreen()
+{
+    QScreen* now = QGuiApplication::screenAt(geometry().center());
+    if (!now)
+        return;
+    if (!m_pRoomScreen) {
+        m_pRoomScreen = now;
+        return;
+    }
+    if (now == m_pRoomScreen)
+        return;
+    qInfo() << "[APP]the room moved to another screen:" << now->name();
+    m_pRoomScreen = now;
+    m_bScreenChanged = true;
+    FitToScreenAfterMove();
+}
+
+void MeetingRoomDialog::FitToScreenAfterMove()
+{
+    // The sizes follow the new screen once the user has let go of the room.
+    QTimer::singleShot(m_iScreenFitDelayMs, this, [this] {
+        if (QGuiApplication::mouseButtons() & Qt::LeftButton) {
+            FitToScreenAfterMove();
+            return;
+        }
+        if (!m_bScreenChanged)
+            return;
+        m_bScreenChanged = false;
+        TestResizeMeetingRoom();
+    });
+}
+
+void MeetingRoomDialog::slotExtendWndClicked()
+{
+    ExtendScreenManager* screens = ExtendScreenManager::IfExists();
+    if (!screens || !screens->IsDualScreenMode())
+        return;
+    if (!ShareManager::GetInstance().IsMeOrOtherShare()) {
+        if (CExtendScreenDlg* second = screens->GetExtendScreenDlg()) {
+            second->show();
+            second->raise();
+        }
+        ui->toolbarWidget->show();
+        ui->toolbarWidget->raise();
+    }
+    showNormal();
+    raise();
 }

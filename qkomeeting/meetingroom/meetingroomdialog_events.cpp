@@ -525,6 +525,7 @@ bool MeetingRoomDialog::RoomRestoreAllowed(int shareStatus, bool needShowMainUi,
 void MeetingRoomDialog::moveEvent(QMoveEvent* event)
 {
     QDialog::moveEvent(event);
+    FollowRoomScreen();
     changeRecordBarWindowState();
     // The annotation layer over another's share follows the room.
     if (NoteBoardFollowsRoom())

@@ -25,6 +25,8 @@ void MeetingRoomDialog::InitGroupDiscussion()
     m_pGroupDiscussion = new MeetingRoomGroupDiscussionIn(this);
     // A confirmed re-creation asks for the groups again.
     connect(m_pGroupDiscussion, &MeetingRoomGroupDiscussionIn::sigRecreateGroup, this, [this] {
+        // The groups are made anew: no discussion is recorded as running.
+        m_groupDiscussAuth.discuss_status = 0;
         m_pGroupCreation->showNormal();
         m_pGroupCreation->raise();
     });

@@ -4,11 +4,16 @@
 #include "controllerfixture.h"
 #include "dlgtormsgbox.h"
 #include "dualscreensource.h"
+#include "extendscreendlg.h"
+#include "extendscreenmanager.h"
+#include "qglobaldata.h"
 #include "meetingroomdialog.h"
 #include "testenv.h"
 #include "tiphook.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <komeetingdll/sharemanager.h>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -82,6 +87,59 @@ TEST_F(RoomTwoDisplaysTest, ANewPrimaryScaleMovesTheRoomToTheSecondDisplaysCentr
     EXPECT_EQ(QGuiApplication::screenAt(room->geometry().center()), second);
     ASSERT_TRUE(SpinUntil([&] { return TipHook::Texts().contains(notice); }));
     EXPECT_EQ(TipHook::Texts().count(notice), 1);
+}
+
+TEST_F(RoomTwoDisplaysTest, MovedOntoTheOtherMonitorTheRoomTakesThatMonitorsSize)
+{
+    DualScreenSource::SetCurrent(wired);
+    room->slotShowNormal();
+    const QRect primary = QGuiApplication::primaryScreen()->availableGeometry();
+    room->move(primary.topLeft() + QPoint(20, 20));
+    QCoreApplication::processEvents();
+    room->resize(room->minimumWidth() + 120, room->minimumHeight() + 80);
+    ASSERT_TRUE(SpinUntil([&] { return room->width() == room->minimumWidth() + 120; }));
+    QCoreApplication::processEvents();
+    const QSize grown = room->size();
+    // Still on its monitor: a move keeps the size.
+    room->move(primary.topLeft() + QPoint(40, 40));
+    SpinUntil([] { return false; }, 400);
+    EXPECT_EQ(room->size(), grown);
+    const QRect other = second->availableGeometry();
+    room->move(other.topLeft() + QPoint(20, 20));
+    ASSERT_TRUE(SpinUntil([&] { return QGuiApplication::screenAt(room->geometry().center()) == second; }));
+    EXPECT_TRUE(SpinUntil([&] { return room->size() == room->minimumSize(); }))
+        << room->width() << "x" << room->height() << " min " << room->minimumWidth() << "x" << room->minimumHeight();
+}
+
+TEST_F(RoomTwoDisplaysTest, AClickOnTheSecondScreenWindowInDualModeBringsTheRoomAndThatWindow)
+{
+    DualScreenSource::SetCurrent(wired);
+    ExtendScreenManager* manager = ExtendScreenManager::GetInstance();
+    CExtendScreenDlg* window = manager->GetExtendScreenDlg();
+    ASSERT_NE(window, nullptr);
+    struct Case {
+        const char* what;
+        bool dual;
+        ShareManager::ShareStatus share;
+        bool roomBack;
+        bool windowShown;
+    };
+    const Case cases[] = {{"not in dual mode", false, ShareManager::SHARE_NONE, false, false},
+                          {"dual, no share", true, ShareManager::SHARE_NONE, true, true},
+                          {"dual, a share runs", true, ShareManager::SHARE_SCREEN, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        manager->SetUserDualMode(c.dual);
+        ShareManager::GetInstance().SetShareStatus(c.share);
+        window->hide();
+        room->hide();
+        emit QGlobalData::Instance()->sigExtendWndClicked();
+        EXPECT_EQ(room->isVisible(), c.roomBack);
+        EXPECT_EQ(window->isVisible(), c.windowShown);
+    }
+    manager->SetUserDualMode(false);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    window->hide();
 }
 
 } // namespace

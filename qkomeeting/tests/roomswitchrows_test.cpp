@@ -7,6 +7,7 @@
 #include "applylistwidget.h"
 #include "dlgtormsgbox.h"
 #include "groupcardsmodel.h"
+#include "meetingroomgroupdiscussion.h"
 #include "meetingroomgroupdiscussionin.h"
 #include "moremenuwidget.h"
 #include "meetingroomdialog_form.h"
@@ -199,6 +200,16 @@ TEST_F(RoomSwitchRowsTest, TheRequestPageSearchTellsAnEmptyListFromNoMatch)
         }
     }
     f.searchLineEdit->clear();
+}
+
+TEST_F(RoomSwitchRowsTest, RecreatingTheGroupsForgetsTheRunningDiscussionAndOpensTheCreation)
+{
+    room->OnGroupDiscussionAuth(QStringLiteral(R"({"auth":"HOST","discuss_status":2,"max_grs":8})"));
+    ASSERT_EQ(room->DiscussAuthRecord().discuss_status, 2);
+    emit room->GroupDiscussionWindow()->sigRecreateGroup();
+    EXPECT_EQ(room->DiscussAuthRecord().discuss_status, 0);
+    EXPECT_TRUE(room->GroupCreationDialog()->isVisible());
+    room->GroupCreationDialog()->hide();
 }
 
 TEST_F(RoomSwitchRowsTest, TheHostRoleIsNotHandedToAParticipantInARunningDiscussionGroup)
