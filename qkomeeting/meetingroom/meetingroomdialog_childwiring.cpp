@@ -302,6 +302,10 @@ void MeetingRoomDialog::FitToScreenAfterMove()
         if (!m_bScreenChanged)
             return;
         m_bScreenChanged = false;
+        // A room put away for a share is placed by the share, not fitted
+        // (fitting a maximised one would bring it back over the share).
+        if (!isVisible() || isMinimized())
+            return;
         TestResizeMeetingRoom();
     });
 }
