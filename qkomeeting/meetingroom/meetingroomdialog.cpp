@@ -4,12 +4,17 @@
 #include "meetingroomdialog_form.h"
 
 #include "devicemenus/popmenudevicelist.h"
+#include "quality/dlgqosmonitor.h"
+#include "videosettingpopwindow.h"
+#include "meetingmoresettingssubtitlesettingdlg.h"
+#include "chatwidget.h"
 
 #include "common/utility.h"
 #include "meetingcontroller.h"
 #include "qglobaldata.h"
 
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/kosignalhelper.h>
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +24,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QDebug>
 
 namespace {
@@ -186,17 +192,22 @@ void MeetingRoomDialog::BuildForm()
     pageLayout->addWidget(f.stackedWidgetAllAttendee);
     const char* pages[] = {"widgetPageAttendee", "widgetPageMicOn", "widgetPageApply"};
     const char* lists[] = {"widgetAttendee", "widgetMicOn", "widgetApply"};
-    QWidget** listSlots[] = {&f.widgetAttendee, &f.widgetMicOn, &f.widgetApply};
     for (int i = 0; i < 3; ++i) {
         QWidget* p = Named<QWidget>(nullptr, pages[i]);
         p->setMinimumSize(319, 0);
         auto* l = new QVBoxLayout(p);
         l->setSpacing(0);
         l->setContentsMargins(0, 0, 0, 0);
-        *listSlots[i] = Named<QWidget>(p, lists[i]);
-        (*listSlots[i])->setMinimumSize(319, 0);
-        (*listSlots[i])->setStyleSheet(QStringLiteral("background: transparent;border:none;"));
-        l->addWidget(*listSlots[i]);
+        QWidget* list = nullptr;
+        if (i == 0)
+            list = f.widgetAttendee = Named<ResizeableWindowWidget>(p, lists[i]);
+        else if (i == 1)
+            list = f.widgetMicOn = Named<ResizeableWindowWidget>(p, lists[i]);
+        else
+            list = f.widgetApply = Named<QWidget>(p, lists[i]);
+        list->setMinimumSize(319, 0);
+        list->setStyleSheet(QStringLiteral("background: transparent;border:none;"));
+        l->addWidget(list);
         f.stackedWidgetAllAttendee->addWidget(p);
     }
     f.stackedWidgetAllAttendee->setCurrentIndex(1);
@@ -338,6 +349,9 @@ MeetingRoomDialog::~MeetingRoomDialog()
                                                           m_pPopMenuSpeakList, m_pPopMenuCameraList})
         if (child)
             disconnect(child, nullptr, this, nullptr);
+    // Attached above a share these are no children of the room any more.
+    delete m_pDlgQosMonitor.data();
+    delete m_pVideoSettingPop.data();
     delete ui;
     ui = nullptr;
     m_timerWaterMarker.stop();
@@ -379,22 +393,37 @@ QString MeetingRoomDialog::GetDiscussGroupName() const
     return QStringLiteral("HOST");
 }
 
-void MeetingRoomDialog::Unsupported(const char* what) const
-{
-    qWarning() << "[APP]MeetingRoomDialog:" << what << "is not handled by this room yet";
-}
-
 void MeetingRoomDialog::OnModifyMeetingTheme(const SignalEventRecord& record)
 {
     m_strMeetingTheme = record.new_theme;
+    // The signalling keeps the meeting's theme for whoever asks later.
+    CKoSignalHelper::GetInstance().SetCurrentMeetingTheme(record.new_theme);
     // The link's title carries the theme.
     GetShortInviteUrl();
 }
-void MeetingRoomDialog::InitSpeechRecognize(int) { Unsupported("speech recognition"); }
-void MeetingRoomDialog::StopSpeechRecognize() { Unsupported("speech recognition"); }
-void MeetingRoomDialog::AddChatMessage(const QString&, const QString&, const QString&, int, bool)
+// Recognition runs with the caption settings' languages.
+void MeetingRoomDialog::InitSpeechRecognize(int language)
 {
-    Unsupported("chat");
+    InitSettingsDialogs();
+    m_pSubtitleSettingDlg->InitSpeechRecognize(language);
+}
+
+void MeetingRoomDialog::StopSpeechRecognize()
+{
+    InitSettingsDialogs();
+    m_pSubtitleSettingDlg->StopSpeechRecognize();
+}
+
+void MeetingRoomDialog::AddChatMessage(const QString& message, const QString& senderName, const QString& receiver,
+                                       int kind, bool own)
+{
+    if (!m_pChatWidget)
+        return;
+    QString from = senderName;
+    QString to = receiver;
+    // The user's own line to all groups is no unread message.
+    const QSignalBlocker quiet(own ? m_pChatWidget : nullptr);
+    m_pChatWidget->SetDiscussAllMessage(message, from, to, kind);
 }
 
 void MeetingRoomDialog::on_MeetingTimer() {}

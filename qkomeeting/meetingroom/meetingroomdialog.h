@@ -74,6 +74,9 @@ class MeetingModifyNameDlg;
 class MainUIMeetingShareDlg;
 class MeetingRoomScreenTimeTag;
 class WidgetFullScreenButton;
+class DlgQosMonitor;
+class VideoSettingPopWindow;
+class QScreen;
 class ConfirmWidget3;
 class MeetingMoreSettingsAudioSettingDlg;
 class MeetingMoreSettingsBasicSettingDlg;
@@ -176,6 +179,9 @@ struct ScreenTagPlaces {
 };
 ScreenTagPlaces ScreenTagPlacesInArea(int areaWidth, int top, int buttonWidth, int timeWidth, int signWidth,
                                       bool timeCounted);
+// The notice when another participant ends a whiteboard share: by the
+// ender's role, or "%1 结束共享" when the sharer is unknown.
+QString BoardShareEndNotice(int enderRole, const QString& ender, const QString& sharer, bool sharerKnown);
 ScreenTagPlaces ScreenTagPlacesOnDisplay(const QRect& primary, int timeWidth, int signWidth, bool timeCounted);
 
 // Whether a speaking level counts as speaking (10 and above).
@@ -1083,7 +1089,6 @@ private:
     // The room's screen: screen 0 when the room is on none of the screens.
     QRect RoomScreenGeometry() const;
     void SetNormalMargins();
-    void Unsupported(const char* what) const;
     void HandleMiddleLayerMsg(const KoMsgPayload& payload);
     void ApplyJoinedParticipant(const ParticipantRecord& p);
     CVideoCtrl* MakeRemoteCtrl(const ParticipantRecord& p, const std::string& userId);
@@ -1211,7 +1216,11 @@ private:
     // From the move event and the window's screen change: a new screen
     // number is remembered and the room takes the new screen's size 200 ms later.
     void FollowRoomScreen();
+    // The size follows once the user has let go of the room; moves meanwhile
+    // add no second fit.
+    void FitToScreenAfterMove();
     QMetaObject::Connection m_roomScreenWatch;
+    bool m_bScreenFitPending = false;
 
     // ---- the end of a join and the share after a re-join (meetingroomdialog_join.cpp) ----
 private:
@@ -1223,4 +1232,73 @@ private:
     void CloseShareViewAfterRejoin(const std::string& shareTile);
     bool HasShareView(const std::string& shareTile) const;
     static constexpr int m_iNoShareLayoutMs = 300;
+    // ---- the child windows' remaining wiring (meetingroomdialog_childwiring.cpp) ----
+public:
+    // The quality monitor, made on the first request.
+    DlgQosMonitor* QosMonitor() const;
+    VideoSettingPopWindow* VideoSettingPop() const;
+    // The centre of a display's area for a window of `size` (the fraction cut).
+    static QPoint CentredOnDisplay(const QRect& display, const QSize& size);
+    // The group this client's pending call for help was made in.
+    const QString& PendingHelpGroupId() const { return m_qstrPendingHelpGroupId; }
+    static constexpr int kDisplayMoveMs = 1000;
+    static constexpr int kDisplayNoticeMs = 1800;
+#ifdef KOMEETING_TEST_HOOKS
+    void SetDisplayChangeDelaysForTesting(int moveMs, int noticeMs)
+    {
+        m_iDisplayMoveMs = moveMs;
+        m_iDisplayNoticeMs = noticeMs;
+    }
+#endif
+
+    // 2199 / 2200: a host switched the share watermark or the screenshot ban.
+    void OnShareWatermarkSwitched(bool on);
+    void OnForbidScreenShotSwitched(bool on);
+    // The ban on screen captures as far as the windows can keep it (never
+    // here: told once per meeting); a running local recording lifts it.
+    void ApplyForbidScreenShot();
+    bool IsProtectionNoticeLogged() const { return m_bProtectionNoticeLogged; }
+    // 2118: a whiteboard share ended at the server (the record is read
+    // during the call); `remind` 0 shows the notice.
+    void share_CloseShareBoardBroadcast(const SignalEventRecord* record, uintptr_t remind);
+    void OnShareBoardEnded(const KoMsgPayload& payload);
+#ifdef KOMEETING_TEST_HOOKS
+    void SetForbidApplyDelayForTesting(int ms) { m_iForbidApplyDelayMs = ms; }
+#endif
+
+public slots:
+    void onMoreVideoSetting();
+    // 1000 ms after the tiles are in place the protection is applied again.
+    void OnForbiddenScrShot();
+    // Places the local-recording bar by the room's state: above the tool
+    // bar, or on top at the share's display while this client shares.
+    void changeRecordBarWindowState();
+    void slotWBBtnPressExit(QWidget* pWB);
+    void slotWBBtnEndShare();
+    void OnSigGroupDiscussTip();
+    // The displays changed: the whiteboard side is told; a new primary
+    // scale moves the room (two displays) or fits it again.
+    void OnDisplaysChanged();
+    // A click on the second-screen window in dual mode brings the room,
+    // and without a share that window and the tool bar, forward.
+    void slotExtendWndClicked();
+
+private:
+    void InitChildWindowSlotMap();
+    void OnFullScreenButton();
+    // The video frame keeps its width while the room changes size for the
+    // side panel (meetingroomdialog_panels.cpp); the release lets it follow
+    // the room again.
+    int PinVideoFrameWidth();
+    void ReleaseVideoFrameWidth(int width);
+    void OnSwitchDualMode(bool dual);
+    void OnShowToolBarForShare(bool show, QPoint shareButton);
+    void OnComboItemClicked(QWidget* popup);
+    void AskToEndBoardShare(QWidget* over);
+    QPointer<DlgQosMonitor> m_pDlgQosMonitor;
+    QPointer<VideoSettingPopWindow> m_pVideoSettingPop;
+    int m_iForbidApplyDelayMs = 1000;
+    bool m_bProtectionNoticeLogged = false;
+    int m_iDisplayMoveMs = kDisplayMoveMs;
+    int m_iDisplayNoticeMs = kDisplayNoticeMs;
 };

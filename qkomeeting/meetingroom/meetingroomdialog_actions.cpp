@@ -6,6 +6,9 @@
 #include "meetingroomdialog_form.h"
 
 #include "chatwidget.h"
+#include "dlgtormsgbox.h"
+#include "groupcardsmodel.h"
+#include "meetingroomgroupdiscussionin.h"
 #include "meetingmodifynamedlg.h"
 #include "meetingroomsharemanager.h"
 #include "qglobaldata.h"
@@ -195,7 +198,15 @@ void MeetingRoomDialog::slotMoreMenuSendMessageClicked(MORE_MENU_CONTACT_INFO& i
 void MeetingRoomDialog::slotMoreMenuTransferModeratorClicked(MORE_MENU_CONTACT_INFO& info)
 {
     qInfo() << "[APP]slotMoreMenuTransferModeratorClicked, userID:" << info.strUserId.c_str();
-    // The discussion-group window that can refuse a hand-over is not built yet.
+    // A participant in a running group discussion cannot be handed the host role.
+    if (m_pGroupDiscussion && m_pGroupDiscussion->GetDiscussStatus() == 2 &&
+        m_pGroupDiscussion->Cards().GetMemberStatus(QString::fromStdString(info.strUserId)) == 2) {
+        DlgTORMsgBox::ShowTORMsgBox(
+            Tr("提示"), GetUserDisplayName(info.strUserId) + Tr("不支持控制分组讨论，请先结束分组讨论后再转让主持人"),
+            [](int result, void*) { qInfo() << "[APP]transfer host refused in a discussion, iType:" << result; },
+            this, true, Tr("确定"), QString(), false);
+        return;
+    }
     CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(info.strUserId);
     if (!ctrl) {
         qInfo() << "[APP]slotMoreMenuTransferModeratorClicked nullptr==pVideoCtrl";

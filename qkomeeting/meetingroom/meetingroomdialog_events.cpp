@@ -526,6 +526,7 @@ void MeetingRoomDialog::moveEvent(QMoveEvent* event)
 {
     QDialog::moveEvent(event);
     FollowRoomScreen();
+    changeRecordBarWindowState();
     // The annotation layer over another's share follows the room.
     if (NoteBoardFollowsRoom())
         KeepNoteBoardPos();
@@ -657,6 +658,7 @@ void MeetingRoomDialog::StartOrStopLocalRecording(const QString& text)
     }
     m_bRecording = true;
     ShowRoomTip(text);
+    changeRecordBarWindowState();
     bar->show();
     bar->Play();
     if (!bar->IsRunning()) {

@@ -4,6 +4,7 @@
 
 #include "meetingroomdialog.h"
 #include "attendeevideolayout.h"
+#include "resizeablewindowwidget.h"
 #include "toolbarwidget.h"
 #include "windowtitlewidget.h"
 
@@ -42,8 +43,9 @@ struct MeetingRoomDialog::Form {
     QLineEdit* searchLineEdit = nullptr;
     QPushButton* pushButtonCancelSearch = nullptr;
     QStackedWidget* stackedWidgetAllAttendee = nullptr;
-    QWidget* widgetAttendee = nullptr;
-    QWidget* widgetMicOn = nullptr;
+    // Frames that float or close their list themselves.
+    ResizeableWindowWidget* widgetAttendee = nullptr;
+    ResizeableWindowWidget* widgetMicOn = nullptr;
     QWidget* widgetApply = nullptr;
     QWidget* chatWidget = nullptr;
 };

@@ -16,6 +16,8 @@
 #include <komeetingdll/sdksignal.h>
 
 #include <QDebug>
+#include <QJsonDocument>
+#include <QJsonParseError>
 
 void MeetingRoomDialog::InitGroupDiscussion()
 {
@@ -23,6 +25,8 @@ void MeetingRoomDialog::InitGroupDiscussion()
     m_pGroupDiscussion = new MeetingRoomGroupDiscussionIn(this);
     // A confirmed re-creation asks for the groups again.
     connect(m_pGroupDiscussion, &MeetingRoomGroupDiscussionIn::sigRecreateGroup, this, [this] {
+        // The groups are made anew: no discussion is recorded as running.
+        m_groupDiscussAuth.discuss_status = 0;
         m_pGroupCreation->showNormal();
         m_pGroupCreation->raise();
     });
@@ -54,8 +58,15 @@ void MeetingRoomDialog::InitGroupDiscussion()
 
 void MeetingRoomDialog::OnGroupDiscussionAuth(QString param)
 {
+    const QByteArray text = param.toUtf8();
+    QJsonParseError error{};
+    if (QJsonDocument::fromJson(text, &error).isNull() && error.error != QJsonParseError::NoError)
+        return;
     bool maxGiven = false;
-    if (!groupdiscuss::ApplyAuthText(param.toUtf8(), m_groupDiscussAuth, &maxGiven))
+    const bool isObject = groupdiscuss::ApplyAuthText(text, m_groupDiscussAuth, &maxGiven);
+    // "设为管理员" is offered only while no discussion runs.
+    CGlobal::Instance().m_bInMainRoom = m_groupDiscussAuth.discuss_status != 2;
+    if (!isObject)
         return;
     if (maxGiven) {
         m_pGroupCreation->SetMaxGroups(m_groupDiscussAuth.max_grs);

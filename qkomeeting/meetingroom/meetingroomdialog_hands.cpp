@@ -13,7 +13,9 @@
 #include "toast.h"
 #include "toolbarwidget.h"
 #include "videoctrl.h"
+#include "whiteboardhostlink.h"
 
+#include <Slatehost/roomprotocol.h>
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/kortchelper.h>
@@ -348,9 +350,15 @@ void MeetingRoomDialog::OnModifyOtherNickName(const CCustomerInfo& applying, CCu
         RefreshChatTargets();
         return;
     }
-    if (bySelf && signal.IsBoadSDKTor())
-        // The older whiteboard's nickname record waits for the whiteboard bridge's window.
-        qInfo() << "KoBoard_Update NickName: not sent, no whiteboard window link";
+    if (bySelf && signal.IsBoadSDKTor()) {
+        // The older whiteboard host shows the name itself: it gets the new one.
+        qInfo() << "KoBoard_Update NickName: NickName=" << nickname;
+        const QByteArray bytes = nickname.toUtf8();
+        if (!m_pBoardLink ||
+            !m_pBoardLink->SendRecord(slatehost::room::CPDATA_UPDATE_NICKNAME,
+                                      std::vector<uint8_t>(bytes.begin(), bytes.end())))
+            qInfo() << "KoBoard_Update NickName: no whiteboard host to tell";
+    }
     if (CVideoCtrl* me = hub->GetMyVideoCtrl()) {
         if (!bySelf) {
             CVideoCtrl* asker = MapControl(UserIdOf(applying));

@@ -128,9 +128,14 @@ bool MeetingRoomDialog::ReturnToMainMeeting()
     CGlobalSubtitleData::bCheckLangChange = true;
     const bool sent = signal.ReturnMasterPlace(mainId.toStdString(), mainGlobalId.toStdString(),
                                                roomName.toStdString(), mic, camera);
-    // The hub keeps no discussion-group records yet, so there is none to clear.
-    if (ui->toolbarWidget)
+    // A call for help made in the group ends with the group: its group and
+    // request are forgotten, so the help button asks afresh next time.
+    m_qstrPendingHelpGroupId.clear();
+    QGlobalData::Instance()->m_strHelpRequestId.clear();
+    if (ui->toolbarWidget) {
+        ui->toolbarWidget->SetHelpRequested(false);
         ui->toolbarWidget->HideAllTips();
+    }
     if (m_pChatWidget)
         m_pChatWidget->RefreshMessages();
     return sent;

@@ -44,14 +44,6 @@ int LocalRole()
     return me ? me->GetRole() : 3;
 }
 
-QVBoxLayout* FillingLayout(QWidget* host)
-{
-    auto* layout = new QVBoxLayout(host);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return layout;
-}
-
 } // namespace
 
 void MeetingRoomDialog::CreateChatPanel()
@@ -83,10 +75,22 @@ void MeetingRoomDialog::OnReceivedChatRecord(const RTCReceivedMessageRecord* rec
 void MeetingRoomDialog::CreateAttendeePanels()
 {
     m_pAttendeeWidget = new AttendeeWidget(ui->widgetAttendee);
-    FillingLayout(ui->widgetAttendee)->addWidget(m_pAttendeeWidget);
     m_pMuteAttendeeWidget = new AttendeeWidget(ui->widgetMicOn);
     m_pMuteAttendeeWidget->widgetAttendees()->SetMicOnList(true);
-    FillingLayout(ui->widgetMicOn)->addWidget(m_pMuteAttendeeWidget);
+    // Each list sits in a frame that keeps it filling the frame and offers
+    // "弹出" and "关闭" for it.
+    const std::pair<ResizeableWindowWidget*, AttendeeWidget*> frames[] = {{ui->widgetAttendee, m_pAttendeeWidget},
+                                                                         {ui->widgetMicOn, m_pMuteAttendeeWidget}};
+    for (const auto& [frame, list] : frames) {
+        frame->setWindowFlags(Qt::FramelessWindowHint);
+        frame->SetTopStyle();
+        frame->SetContentWidget(list);
+        // New flags hide a widget; its page decides whether it shows.
+        frame->show();
+    }
+    ui->widgetAttendee->SetTitle(Tr("参会者"));
+    ui->widgetAttendee->SetPopupStyle(0);
+    ui->widgetMicOn->SetTitle(Tr("未静音"));
     ui->stackedWidgetAllAttendee->setCurrentIndex(0);
     for (AttendeeWidget* list : {m_pAttendeeWidget, m_pMuteAttendeeWidget}) {
         connect(list, &AttendeeWidget::sigMuteAll, this, &MeetingRoomDialog::attendeeMuteAll);
@@ -157,11 +161,34 @@ void MeetingRoomDialog::TestResizeRoomForShowAttendeeAndChat(bool check, const s
             changed = true;
         }
     }
-    // The left edge stays; the room grows or shrinks on the right.
-    if (changed)
-        setGeometry(next);
+    if (!changed) {
+        if (fn)
+            fn();
+        return;
+    }
+    // The left edge stays; the room grows or shrinks on the right while the
+    // video keeps its width, so only the panel's column appears or goes.
+    const int videoWidth = PinVideoFrameWidth();
+    setGeometry(next);
     if (fn)
         fn();
+    ReleaseVideoFrameWidth(videoWidth);
+}
+
+int MeetingRoomDialog::PinVideoFrameWidth()
+{
+    QFrame* frame = ui->MeetingRoomDialogFrame;
+    const int width = frame->width();
+    frame->setFixedWidth(width);
+    return width;
+}
+
+void MeetingRoomDialog::ReleaseVideoFrameWidth(int width)
+{
+    QFrame* frame = ui->MeetingRoomDialogFrame;
+    frame->setMinimumWidth(m_iMinRoomWidth - 30);
+    frame->setMaximumWidth(65536);
+    frame->resize(width, frame->height());
 }
 
 void MeetingRoomDialog::ShowSidePanelTab(int tab, bool open)
@@ -217,6 +244,7 @@ void MeetingRoomDialog::ShowSidePanelTab(int tab, bool open)
         place(true);
         return;
     }
+    const int videoWidth = PinVideoFrameWidth();
     // The caption side window takes the panel's room; the room keeps its width.
     const bool sideShown = m_pSideWnd && m_pSideWnd->isVisible();
     emit QGlobalData::Instance()->sigReiseMeetingRoom(true);
@@ -228,6 +256,7 @@ void MeetingRoomDialog::ShowSidePanelTab(int tab, bool open)
             place(false);
         },
         !sideShown);
+    ReleaseVideoFrameWidth(videoWidth);
     if (!open)
         ui->frameAttendeeAndChat->hide();
 }
@@ -325,11 +354,15 @@ void MeetingRoomDialog::SearchCurrentPage(const QString& text)
         else
             emit hub->sigSearchAttendeeMicOnListByText(text);
         break;
-    case 2:
-        // The request list is made with the first request.
-        if (auto* requests = ui->widgetApply->findChild<ApplyListWidget*>())
-            requests->Search(text);
+    case 2: {
+        ApplyListWidget* requests = GetApplyListWidget();
+        const bool any = requests->Search(text) > 0;
+        requests->setVisible(any);
+        // An empty page says whether nothing is asked or nothing matched.
+        m_pLabelNoApply->setText(text.isEmpty() ? Tr("没有申请信息") : Tr("没有搜索结果"));
+        m_pLabelNoApply->setVisible(!any);
         break;
+    }
     default:
         break;
     }
@@ -378,13 +411,16 @@ void MeetingRoomDialog::showToolTip(QString tip, int x)
 
 void MeetingRoomDialog::hideToolTip()
 {
-    // Closes the tool bar's more panel; the blue tip stays as it is.
+    // Closes the tool bar's more panel and the list frame's drop-down; the
+    // blue tip stays as it is.
     ToolBarMoreWidget* more = findChild<ToolBarMoreWidget*>();
     if (more && more->isVisible()) {
         more->hide();
         if (ui->toolbarWidget)
             ui->toolbarWidget->UncheckMore();
     }
+    if (ui->widgetAttendee)
+        ui->widgetAttendee->HidePopup();
 }
 
 void MeetingRoomDialog::slotHideAllPopMenus()

@@ -240,6 +240,10 @@ void MeetingRoomDialog::HandleMiddleLayerMsg(const KoMsgPayload& payload)
     case WM_SINGAL_CLOSE_MEETING_AUDIO_MUTE: OnCloseSelfUnmuteBroadcast(record); break;
     case WM_SINGAL_OPEN_MEETING_AUDIO_MUTE: OnOpenSelfUnmuteBroadcast(record); break;
     case WM_SINGAL_CLOSE_MEETING_TIPS: OnMeetingTipsBroadcast(record); break;
+    case WM_SINGAL_OPEN_MEETING_TIPS: OnMeetingTipsBroadcast(record); break;
+    case WM_OPEN_SHARE_WATERMARK: OnShareWatermarkSwitched(payload.lParam() != 0); break;
+    case WM_OPEN_FORBID_SCREENSHOT: OnForbidScreenShotSwitched(payload.lParam() != 0); break;
+    case WM_CLOSE_SHARE_BOARD_BROADCAST: OnShareBoardEnded(payload); break;
     case WM_SINGAL_CLOSE_JOIN_MUTE: OnCloseJoinMuteBroadcast(record); break;
     case WM_SINGAL_OPEN_JOIN_MUTE: OnOpenJoinMuteBroadcast(record); break;
     case WM_SINGAL_OPEN_AUTO_MUTE: OnOpenAutoMuteBroadcast(record); break;

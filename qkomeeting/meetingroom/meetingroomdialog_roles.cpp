@@ -6,6 +6,7 @@
 #include "attendeewidget.h"
 #include "meetingroomsharemanager.h"
 #include "chatwidget.h"
+#include "extendscreenmanager.h"
 #include "qdlgmessagebox.h"
 #include "qglobaldata.h"
 #include "toast.h"
@@ -331,7 +332,12 @@ void MeetingRoomDialog::share_CloseSharescreenBroadcast(const SignalEventRecord*
     OnShareEndedRelayout();
     QString id = QString::fromStdString(userId);
     MeetingRoomShareManager::Instance()->HandleOtherOpenShare(id, 0, false, false);
-    // The extended screen's switch back waits for ExtendScreenManager.
+    // On an extended desktop the displays swapped for the share swap back.
+    ExtendScreenManager* screens = ExtendScreenManager::IfExists();
+    if (screens && screens->IsDualScreenMode() && screens->GetDisplayMode() == ExtendScreenManager::DisplayMode_Extend) {
+        ShareManager::GetInstance().SetShareTypeAndIndex(0, 0);
+        screens->ShareSwitchPrimaryAndExtendScreen(1, 0, false);
+    }
 }
 
 void MeetingRoomDialog::OnShareScreenEnded(const KoMsgPayload& payload)

@@ -39,6 +39,25 @@ void MeetingRoomDialog::FollowRoomScreen()
     g_screenChanged = true;
     g_roomScreen = screen;
     qInfo() << "[APP]meeting room moved to screen" << screen;
-    // The room has no title-band drag of its own that could still be running.
-    QTimer::singleShot(200, this, [this] { TestResizeMeetingRoom(); });
+    FitToScreenAfterMove();
+}
+
+void MeetingRoomDialog::FitToScreenAfterMove()
+{
+    if (m_bScreenFitPending)
+        return;
+    m_bScreenFitPending = true;
+    QTimer::singleShot(200, this, [this] {
+        // Still dragged: wait for the user to let go.
+        if (QGuiApplication::mouseButtons() & Qt::LeftButton) {
+            m_bScreenFitPending = false;
+            FitToScreenAfterMove();
+            return;
+        }
+        m_bScreenFitPending = false;
+        // A room put away for a share is placed by the share, not fitted.
+        if (!isVisible() || isMinimized())
+            return;
+        TestResizeMeetingRoom();
+    });
 }

@@ -3,6 +3,7 @@
 // panel's entries open them, and the meeting option broadcasts refresh the
 // page's rows.
 #include "meetingroomdialog.h"
+#include "meetingroomdialog_form.h"
 
 #include "meetingmoresettingsaudiosettingdlg.h"
 #include "meetingmoresettingsbasicsettingdlg.h"
@@ -121,4 +122,7 @@ void MeetingRoomDialog::ConnectMoreSettings(ToolBarMoreWidget* panel)
     });
     connect(panel, &ToolBarMoreWidget::sigMoreSubtitleSettings, this, &MeetingRoomDialog::ShowSubtitleSetting);
     connect(panel, &ToolBarMoreWidget::sigMoreBasicMeetingSetting, this, &MeetingRoomDialog::ShowBasicSetting);
+    connect(panel, &ToolBarMoreWidget::sigMoreVideoSetting, this, &MeetingRoomDialog::onMoreVideoSetting);
+    connect(panel, &ToolBarMoreWidget::sigMoreRecordClicked, this, &MeetingRoomDialog::onMoreRecordInMeeting);
+    connect(panel, &ToolBarMoreWidget::sigHideToolbarMoreMenu, ui->toolbarWidget, &ToolBarWidget::UncheckMore);
 }

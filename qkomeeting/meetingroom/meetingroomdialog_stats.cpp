@@ -3,6 +3,7 @@
 // the network figures and the layout-mode reactions.
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
+#include "quality/dlgqosmonitor.h"
 
 #include "dlglayoutselection.h"
 #include "multidisplayconfigdlg.h"
@@ -122,6 +123,8 @@ void MeetingRoomDialog::OnRTCStatistics(const RTCStatisticsRecord* record)
             qDebug() << "[APP]OnRTCStatistics userId:" << userId.c_str() << ",substream";
         }
     }
+    if (QosMonitor())
+        QosMonitor()->updateQosInfo();
 }
 
 void MeetingRoomDialog::OnRTCNetStats(const RTCNetStatsRecord* record)
@@ -140,10 +143,13 @@ void MeetingRoomDialog::onScreenCurMode(int mode, void*)
 {
     if (mode == 9 && CGlobal::Instance().IsOpenVoiceActivate())
         Toast::showTipMeetingRoom(Tr("全屏状态下语音激励失效"), nullptr, nullptr, QString(), 3000, true);
+    // The caption column has no place beside some layouts.
+    UpdateCaptionPanel();
 }
 
 void MeetingRoomDialog::onSelectPlayScreenMode(int mode)
 {
+    UpdateCaptionPanel();
     // Full-screen tiles leave no room for the docked panel.
     if (mode == 9 && ui->frameAttendeeAndChat->isVisible())
         onPushButtonPopupClicked(false);
@@ -154,6 +160,7 @@ void MeetingRoomDialog::onLayoutSelectionClicked()
     hideToolTip();
     InitLayoutChildDlgs();
     auto* dialog = findChild<DlgLayoutSelection*>();
+    AttachPopupToShare(dialog);
     dialog->show();
     dialog->raise();
 }

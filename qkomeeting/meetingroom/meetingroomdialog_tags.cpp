@@ -5,6 +5,8 @@
 #include "meetingroomdialog_form.h"
 
 #include "attendeevideolayout.h"
+#include "dlgshareothertipbar.h"
+#include "dualscreensource.h"
 #include "meetingroomscreentimetag.h"
 #include "qglobaldata.h"
 #include "roomsmallbuttons.h"
@@ -115,6 +117,8 @@ void MeetingRoomDialog::UpdateFullScreenButtonPos()
         return;
     const QWidget* area = ui->widgetAttendeeVideoLayout;
     m_pWidgetFullScreenButton->move(area->width() - m_pWidgetFullScreenButton->width() - 12, ScreenTagTop());
+    if (m_pShareOtherTipBar)
+        m_pShareOtherTipBar->ResetPos();
     m_pWidgetFullScreenButton->showNormal();
     m_pWidgetFullScreenButton->raise();
     LayOutScreenTags();
@@ -151,8 +155,10 @@ void MeetingRoomDialog::ShowScreenTagForLocalShare()
     // The sign-in tag's flags decide; without it, the time tag's.
     QWidget* leader = m_pScreenTag ? m_pScreenTag : static_cast<QWidget*>(m_pScreenTimeTag);
     const bool selfShare = QGlobalData::Instance()->IsMySelfShare();
-    // Until the extended-screen manager exists there is no dual-screen mode.
-    const bool dualScreen = false;
+    // In dual mode the room stays in sight on its own display.
+    const bool dualScreen = DualScreenSource::Current()->IsDualScreenMode();
+    if (selfShare)
+        qInfo() << "[APP]ShowScreenTagForLocalShare IsSelfShare==true, DoubleScreenMode:" << dualScreen;
     bool popup = false;
     bool changed = false;
     auto setFlags = [this](Qt::WindowFlags flags) {

@@ -1,11 +1,11 @@
 // The room's slot map towards the hub, and the slots the tool bar, title
-// bar and child windows reach. Slots whose work is not built yet say so in
-// the log and change nothing.
+// bar and child windows reach.
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 
 #include "dlglayoutaddattendee.h"
 #include "dlglayoutselection.h"
+#include "extendscreenmanager.h"
 #include "qglobaldata.h"
 #include "sharedesktopscreenframe.h"
 
@@ -85,12 +85,19 @@ void MeetingRoomDialog::onDlgLayoutSelectionOpenLayout(int mode)
 void MeetingRoomDialog::InitMeetingRoomSlotMap()
 {
     QGlobalData* hub = QGlobalData::Instance();
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [hub](Qt::ApplicationState state) {
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this, hub](Qt::ApplicationState state) {
         qInfo() << "applicationStateChanged, state:" << state;
+        // On the second display's desktop the room comes up with the client.
+        if (state == Qt::ApplicationActive) {
+            ExtendScreenManager* screens = ExtendScreenManager::IfExists();
+            if (screens && screens->IsOnExtendScreen(this))
+                raise();
+        }
         if (state == Qt::ApplicationInactive)
             emit hub->sigMeetingRoomComboxPopupHide();
     });
     InitTitleBarSlotMap();
+    InitChildWindowSlotMap();
     connect(hub, &QGlobalData::sigClickAttendeeCamera, this, &MeetingRoomDialog::slotClickAttendeeCamera);
     connect(hub, &QGlobalData::sigClickAttendeeMic, this, &MeetingRoomDialog::slotClickAttendeeMic);
     connect(hub, &QGlobalData::sigRaiseMeetingRoom, this, [this] {
@@ -124,6 +131,3 @@ void MeetingRoomDialog::slotToolbarClickSpeakerBtn(bool open)
         CKoRTCHelper::GetInstance().StopLocalSpeaker();
 }
 
-// Reached by the tool bar and title bar once they exist; their work comes
-// with the room's later steps.
-void MeetingRoomDialog::onClickBtnQosMonitor() { Unsupported("onClickBtnQosMonitor"); }

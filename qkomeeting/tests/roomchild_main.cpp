@@ -5,6 +5,8 @@
 // new tip a line "ROOM tip=<hex text>" and "TIP <text>"; it reads
 // commands on standard input: "leave" leaves the meeting, "join" joins it
 // again, "quit" ends; "forbidshare" forbids sharing for the meeting,
+// "banshots" forbids screenshots and "watermark" turns the share
+// watermark on,
 // "askspeak" asks the host to speak, "agreeall" agrees to every listed
 // request; "mute <user id>", "kick <user id>", "muteall",
 // "forcemuteall" (sent without the room's role check),
@@ -165,7 +167,7 @@ std::string BoardHosts()
 
 // ROOM joined=<0|1> self=<id> tiles=<n> selfframes=<n> speech=<recognition runs 0|1>
 //      speechkey=<the speech key is known 0|1> share=<status> own=<0|1>
-//      board=<host running 0|1> boardhosts=<n> boardvalue6=<v> boardvalue7=<v> shared=<id>:<0|1>,... peers=<id>:<tile 0|1>:<frames shown>,...
+//      board=<host running 0|1> shotban=<0|1> watermark=<0|1> boardhosts=<n> boardvalue6=<v> boardvalue7=<v> shared=<id>:<0|1>,... peers=<id>:<tile 0|1>:<frames shown>,...
 void Report(MeetingController* mc)
 {
     auto* room = qobject_cast<MeetingRoomDialog*>(mc->GetMeetingRoomWidget());
@@ -186,6 +188,9 @@ void Report(MeetingController* mc)
     line += " share=" + std::to_string(int(ShareManager::GetInstance().GetShareStatus()));
     line += " own=" + std::string(hub->IsMySelfShare() ? "1" : "0");
     line += " board=" + std::string(room && room->IsWhiteboardRunning() ? "1" : "0");
+    // The meeting's protections as this client holds them.
+    line += " shotban=" + std::string(CKoSignalHelper::GetInstance().GetIsForbidScreenShot() ? "1" : "0");
+    line += " watermark=" + std::string(CGlobal::Instance().GetShareWatermark() ? "1" : "0");
     line += BoardHosts();
     // The watching bar over the title: shown, and its text.
     DlgShareOtherTipBar* watching = room ? room->findChild<DlgShareOtherTipBar*>() : nullptr;
@@ -431,6 +436,10 @@ int main(int argc, char** argv)
         }
         if (command.find("forbidshare") != std::string::npos)
             CKoSignalHelper::GetInstance().CloseScnShareMeeting();
+        if (command.find("banshots") != std::string::npos)
+            CKoSignalHelper::GetInstance().OpenForbidScreenShot(true);
+        if (command.find("watermark") != std::string::npos)
+            CKoSignalHelper::GetInstance().OpenShareWatermark(true);
         if (command.find("askspeak") != std::string::npos)
             CKoSignalHelper::GetInstance().RequestpermissionSpeech();
         if (command.find("agreeall") != std::string::npos) {

@@ -1,0 +1,292 @@
+// The rest of the room's hook-up to its child windows and the hub: the
+// full-screen button and Esc, the dual mode, the tool bar shown from a
+// share, combo lists answered by their dialogs, the display set changing,
+// the quality monitor, the video settings, the board's end questions and
+// the more panel's and device pop-ups' remaining entries.
+#include "meetingroomdialog.h"
+#include "meetingroomdialog_form.h"
+
+#include "devicemenus/popmenudevicelist.h"
+#include "quality/dlgqosmonitor.h"
+#include "dlgshareothertipbar.h"
+#include "dlgsharetipbar.h"
+#include "dlgtormsgbox.h"
+#include "dualscreensource.h"
+#include "extendscreendlg.h"
+#include "extendscreenmanager.h"
+#include "meetingmoresettingsaudiosettingdlg.h"
+#include "meetingmoresettingsbasicsettingdlg.h"
+#include "meetingroomgroupdiscussion.h"
+#include "meetingroomgroupdiscussionin.h"
+#include "qglobaldata.h"
+#include "qglobalfunc.h"
+#include "quality/recordfloatbar.h"
+#include "resizeablewindowwidget.h"
+#include "roomsmallbuttons.h"
+#include "toolbarmorewidget.h"
+#include "velmoraappmanager.h"
+#include "videosettingpopwindow.h"
+
+#include <komeetingdll/sharemanager.h>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("MeetingRoomDialog", text);
+}
+
+} // namespace
+
+DlgQosMonitor* MeetingRoomDialog::QosMonitor() const { return m_pDlgQosMonitor.data(); }
+
+VideoSettingPopWindow* MeetingRoomDialog::VideoSettingPop() const { return m_pVideoSettingPop.data(); }
+
+QPoint MeetingRoomDialog::CentredOnDisplay(const QRect& display, const QSize& size)
+{
+    return QPoint(display.left() + static_cast<int>((display.width() - size.width()) * 0.5),
+                  display.top() + static_cast<int>((display.height() - size.height()) * 0.5));
+}
+
+void MeetingRoomDialog::InitChildWindowSlotMap()
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    // The frame around the whole list floats it or closes it.
+    auto* attendees = qobject_cast<ResizeableWindowWidget*>(ui->widgetAttendee);
+    if (attendees) {
+        connect(attendees, &ResizeableWindowWidget::pushClose, this, &MeetingRoomDialog::hideAttendee,
+                Qt::UniqueConnection);
+        connect(attendees, &ResizeableWindowWidget::floatAttendee, this, &MeetingRoomDialog::floatAttendee,
+                Qt::UniqueConnection);
+    }
+    if (m_pWidgetFullScreenButton)
+        connect(m_pWidgetFullScreenButton, &WidgetFullScreenButton::sigFullScreen, this,
+                &MeetingRoomDialog::OnFullScreenButton, Qt::UniqueConnection);
+    connect(hub, &QGlobalData::sigForbiddenScrShot, this, &MeetingRoomDialog::OnForbiddenScrShot);
+    connect(hub, &QGlobalData::sigPressKeyEsc, this, [this] {
+        // Esc anywhere leaves full screen the way the button does.
+        if (m_bFullScreen && m_pWidgetFullScreenButton)
+            emit m_pWidgetFullScreenButton->sigFullScreen(true);
+    });
+    connect(hub, &QGlobalData::sigSwitchDualMode, this, &MeetingRoomDialog::OnSwitchDualMode);
+    // The recording bar goes with the own share's start and end.
+    connect(hub, &QGlobalData::sigLocalShareStatusChange, this, &MeetingRoomDialog::changeRecordBarWindowState);
+    connect(hub, &QGlobalData::sigShowMeetingRoomToolbar, this, &MeetingRoomDialog::OnShowToolBarForShare);
+    connect(hub, &QGlobalData::sigMeetingRoomComboxItemClick, this,
+            [this](QWidget* popup, QWidget*, QString, int) { OnComboItemClicked(popup); });
+    connect(hub, &QGlobalData::sigWBBtnPressExit, this, &MeetingRoomDialog::slotWBBtnPressExit);
+    connect(hub, &QGlobalData::sigWBBtnEndShare, this, &MeetingRoomDialog::slotWBBtnEndShare);
+    connect(hub, &QGlobalData::sigExtendWndClicked, this, &MeetingRoomDialog::slotExtendWndClicked);
+    connect(hub, &QGlobalData::sigWBDulScreenChange, this, [] { qInfo() << "[APP]sigWBDulScreenChange"; });
+    connect(DualScreenSource::Current(), &DualScreenSource::sgScreenChanged, this,
+            &MeetingRoomDialog::OnDisplaysChanged);
+    connect(ui->windowTitleWidget, &WindowTitleWidget::sigMeetingRoomFullScreen, this, [this] {
+        if (m_pWidgetFullScreenButton)
+            m_pWidgetFullScreenButton->SetFullScreen(m_bFullScreen);
+    });
+    if (m_pGroupDiscussion)
+        connect(m_pGroupDiscussion, &MeetingRoomGroupDiscussionIn::sigGroupDiscussTip, this,
+                &MeetingRoomDialog::OnSigGroupDiscussTip, Qt::UniqueConnection);
+    connect(m_pPopMenuMicList, &PopMenuDeviceList::sigBtnSettingsClicked, this, &MeetingRoomDialog::ShowAudioSetting,
+            Qt::UniqueConnection);
+    connect(m_pPopMenuSpeakList, &PopMenuDeviceList::sigBtnSettingsClicked, this,
+            &MeetingRoomDialog::ShowAudioSetting, Qt::UniqueConnection);
+    connect(m_pPopMenuCameraList, &PopMenuDeviceList::sigBtnSettingsClicked, this,
+            &MeetingRoomDialog::onMoreVideoSetting, Qt::UniqueConnection);
+}
+
+void MeetingRoomDialog::OnFullScreenButton()
+{
+    if (IsMaximizedState() && m_pWidgetFullScreenButton)
+        m_pWidgetFullScreenButton->move(m_pWidgetFullScreenButton->pos() + QPoint(0, 30));
+    on_pushButtonFullScreen_clicked();
+    if (m_pWidgetFullScreenButton)
+        m_pWidgetFullScreenButton->SetFullScreen(m_bFullScreen);
+}
+
+void MeetingRoomDialog::OnSwitchDualMode(bool dual)
+{
+    qInfo() << "[APP]bDualMode:" << dual;
+    ShowScreenTagForLocalShare();
+    if (m_bFullScreen) {
+        const QRect desktop = QGlobalData::Instance()->GetCurDesktopRect(this);
+        setGeometry(desktop.adjusted(-1, -1, 1, 1));
+        raise();
+    }
+    // The watching bar follows the room to its display.
+    GetShareOtherTipBar()->Show(true);
+    changeRecordBarWindowState();
+}
+
+void MeetingRoomDialog::changeRecordBarWindowState()
+{
+    RecordFloatBar* bar = m_pRecordFloatBar;
+    if (!bar)
+        return;
+    ExtendScreenManager* screens = ExtendScreenManager::IfExists();
+    const bool extended = screens && screens->IsDualScreenMode() &&
+                          screens->GetDisplayMode() == ExtendScreenManager::DisplayMode_Extend;
+    const bool sharing = QGlobalData::Instance()->IsMySelfShare();
+    auto setFlags = [bar](Qt::WindowFlags flags) {
+        if (bar->windowFlags() != flags)
+            bar->setWindowFlags(flags);
+    };
+    if (sharing && !extended) {
+        // The room is out of sight: the bar stays on top at the share's display.
+        const QRect r = QGlobalData::Instance()->GetCurAvailableRect(DlgShareTipBar::GetInstance());
+        setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        bar->move(r.left() + 10, r.top() + 76 - 48);
+    } else {
+        int y = this->y() + ui->toolbarWidget->y() - bar->height() - 14;
+        if (sharing && extended)
+            y = this->y() + height() - bar->height() - 104;
+        setFlags(Qt::Tool | Qt::FramelessWindowHint);
+        if (!bar->IsMovedByUser())
+            bar->move(x() - 4, y);
+    }
+    // New flags hide a window: the bar comes back while recording only.
+    if (m_bRecording)
+        bar->show();
+}
+
+void MeetingRoomDialog::OnShowToolBarForShare(bool show, QPoint shareButton)
+{
+    ToolBarWidget* bar = ui->toolbarWidget;
+    qInfo() << "[APP]sigShowMeetingRoomToolbar visible:" << bar->isVisible() << "wnd:" << bar->winId()
+            << "pos:" << bar->pos() << "size:" << bar->size();
+    if (!show) {
+        bar->hide();
+        return;
+    }
+    bar->hide();
+    bar->showNormal();
+    int y = shareButton.y() - bar->height();
+    // The board's own bar stands above the share button.
+    if (ShareManager::GetInstance().IsShareWhiteboard())
+        y -= 70;
+    bar->move(bar->x(), y);
+    bar->raise();
+}
+
+void MeetingRoomDialog::OnComboItemClicked(QWidget* popup)
+{
+    qInfo() << "[APP]sigMeetingRoomComboxItemClick";
+    // The list's own window took the front; its dialog comes back over it.
+    const QWidget* dialogs[] = {m_pBasicSettingDlg, m_pAudioSettingDlg, m_pVideoSettingPop.data(),
+                                m_pGroupCreation};
+    for (const QWidget* d : dialogs) {
+        if (d && d == popup) {
+            popup->showNormal();
+            popup->raise();
+            return;
+        }
+    }
+}
+
+void MeetingRoomDialog::OnDisplaysChanged()
+{
+    emit QGlobalData::Instance()->sigWBDulScreenChange();
+    DualScreenSource* displays = DualScreenSource::Current();
+    const double before = displays->PrimaryScaleFactor();
+    displays->GetScreenQRects();
+    if (displays->PrimaryScaleFactor() == before)
+        return;
+    qInfo() << "[APP]primary display scale changed:" << before << "->" << displays->PrimaryScaleFactor();
+    if (QGuiApplication::screens().size() == 2) {
+        hide();
+        QTimer::singleShot(m_iDisplayMoveMs, this, [this] {
+            const QRect second = DualScreenSource::Current()->GetSecondScreenRect();
+            move(CentredOnDisplay(second, size()));
+            showNormal();
+            // The main window does not move itself while a meeting runs.
+            VelmoraAppManager* manager = QGlobalData::Instance()->m_pAppManager;
+            if (QWidget* main = manager ? manager->GetMainWindow() : nullptr)
+                main->move(CentredOnDisplay(second, main->size()));
+        });
+    } else {
+        TestResizeMeetingRoom();
+    }
+    QTimer::singleShot(m_iDisplayNoticeMs, this, [] {
+        DlgTORMsgBox::ShowSingleMsgBox(Tr("提示"), Tr("主屏幕已切换，您可以重启Kolo会议获得更好的适配效果"), nullptr, true,
+                                       Tr("知道了"), QString());
+    });
+}
+
+void MeetingRoomDialog::onClickBtnQosMonitor()
+{
+    if (!m_pDlgQosMonitor) {
+        m_pDlgQosMonitor = new DlgQosMonitor(this);
+        m_pDlgQosMonitor->hide();
+    }
+    AttachPopupToShare(m_pDlgQosMonitor);
+    m_pDlgQosMonitor->showNormal();
+    m_pDlgQosMonitor->raise();
+    m_pDlgQosMonitor->activateWindow();
+    m_pDlgQosMonitor->updateQosInfo();
+}
+
+void MeetingRoomDialog::onMoreVideoSetting()
+{
+    if (!m_pVideoSettingPop) {
+        m_pVideoSettingPop = new VideoSettingPopWindow(this);
+        m_pVideoSettingPop->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+        m_pVideoSettingPop->hide();
+    }
+    AttachPopupToShare(m_pVideoSettingPop);
+    m_pVideoSettingPop->showNormal();
+    m_pVideoSettingPop->raise();
+    QGlobalFunc::MoveToAppCenter(m_pVideoSettingPop);
+}
+
+void MeetingRoomDialog::AskToEndBoardShare(QWidget* over)
+{
+    DlgTORMsgBox::ShowSingleMsgBoxOn(
+        Tr("提示"), Tr("是否要结束白板共享?"),
+        [this](int answer, void*) {
+            if (answer != 1)
+                return;
+            QTimer::singleShot(10, this, [this] { share_slotCloseShare(true); });
+        },
+        over, true, Tr("确定"), Tr("取消"));
+}
+
+void MeetingRoomDialog::slotWBBtnPressExit(QWidget* pWB)
+{
+    qInfo() << "[APP]slotWBBtnPressExit";
+    AskToEndBoardShare(pWB ? pWB : this);
+}
+
+void MeetingRoomDialog::slotWBBtnEndShare()
+{
+    qInfo() << "[APP]slotWBBtnEndShare";
+    AskToEndBoardShare(this);
+}
+
+void MeetingRoomDialog::OnSigGroupDiscussTip()
+{
+    if (ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_NONE))
+        ui->toolbarWidget->ShowGroupDiscussTip();
+}
+
+void MeetingRoomDialog::slotExtendWndClicked()
+{
+    ExtendScreenManager* screens = ExtendScreenManager::IfExists();
+    if (!screens || !screens->IsDualScreenMode())
+        return;
+    if (!ShareManager::GetInstance().IsMeOrOtherShare()) {
+        if (CExtendScreenDlg* second = screens->GetExtendScreenDlg()) {
+            second->show();
+            second->raise();
+        }
+        ui->toolbarWidget->show();
+        ui->toolbarWidget->raise();
+    }
+    showNormal();
+    raise();
+}

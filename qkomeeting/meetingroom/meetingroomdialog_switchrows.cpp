@@ -1,0 +1,116 @@
+// Rows of the room's message switch for the meeting's protections and the
+// end of a whiteboard share: the share watermark and the screenshot ban
+// switched by a host, the window protection they ask for, and another's or
+// the own board share ended at the server.
+#include "meetingroomdialog.h"
+
+#include "chatwidget.h"
+#include "extendscreenmanager.h"
+#include "qglobaldata.h"
+#include "qtvideohelper.h"
+#include "toast.h"
+#include "videoctrl.h"
+
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/kosignalhelper.h>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QTimer>
+
+namespace {
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("MeetingRoomDialog", text);
+}
+
+} // namespace
+
+QString BoardShareEndNotice(int enderRole, const QString& ender, const QString& sharer, bool sharerKnown)
+{
+    if (!sharerKnown)
+        return Tr("%1 结束共享").arg(ender);
+    if (enderRole == 1)
+        return Tr("主持人 %1 结束 %2 的白板共享").arg(ender, sharer);
+    if (enderRole == 2)
+        return Tr("管理员 %1 结束 %2 的白板共享").arg(ender, sharer);
+    return Tr("%1 结束 %2 的白板共享").arg(ender, sharer);
+}
+
+void MeetingRoomDialog::OnShareWatermarkSwitched(bool on)
+{
+    // The meeting's state, not the user's saved default.
+    CGlobal::Instance().m_bShareWatermark = on;
+    QtVideoHelper::UpdateShareWatermark(on);
+    emit QGlobalData::Instance()->sigOpenShareWatermark(on);
+    qInfo() << "[APP]WM_OPEN_SHARE_WATERMARK, isShareWatemark:" << on;
+    emit sigStartChangeWaterMarker();
+}
+
+void MeetingRoomDialog::OnForbidScreenShotSwitched(bool on)
+{
+    CGlobal::Instance().m_bForbidScreenShot = on;
+    CKoSignalHelper::GetInstance().SetForbidSceenShot(on);
+    emit QGlobalData::Instance()->sigOpenForbidScreenShot(on);
+    qInfo() << "[APP]WM_OPEN_FORBID_SCREENSHOT, isForBidScreenShot:" << on;
+    ApplyForbidScreenShot();
+}
+
+void MeetingRoomDialog::OnForbiddenScrShot()
+{
+    QTimer::singleShot(m_iForbidApplyDelayMs, this, &MeetingRoomDialog::ApplyForbidScreenShot);
+}
+
+void MeetingRoomDialog::ApplyForbidScreenShot()
+{
+    // A running local recording lifts the protection so that it can
+    // capture the meeting.
+    const bool protect = CGlobal::Instance().GetForbidScreenShot() && !m_bRecording;
+    qDebug() << "[APP]ApplyForbidScreenShot affinity:" << (protect ? 1 : 0);
+    // No window system call here keeps a window out of screen captures:
+    // the ban is told once per meeting as not enforced, and the clipboard
+    // guard still reports pictures taken.
+    if (protect && !m_bProtectionNoticeLogged) {
+        m_bProtectionNoticeLogged = true;
+        qWarning() << "[APP]screenshot ban: the windows cannot be kept out of captures here (not enforced)";
+    }
+}
+
+void MeetingRoomDialog::share_CloseShareBoardBroadcast(const SignalEventRecord* record, uintptr_t remind)
+{
+    qInfo() << "[APP]share_CloseShareBoardBroadcast record:" << (record != nullptr) << "iRemind:" << remind;
+    if (!record)
+        return;
+    CKoAccountHelper& account = CKoAccountHelper::GetInstance();
+    const std::string enderId = account.GetMeetingUserId(record->acting);
+    ExtendScreenManager* screens = ExtendScreenManager::IfExists();
+    const bool dualExtended = screens && screens->IsDualScreenMode() &&
+                              screens->GetDisplayMode() == ExtendScreenManager::DisplayMode_Extend;
+    QtVideoHelper::ShareWhiteBoard(enderId, false, dualExtended);
+    QGlobalData* hub = QGlobalData::Instance();
+    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+    QString notice;
+    if (!signal.IsTargetCustomer(record->acting)) {
+        CVideoCtrl* ender = hub->GetVideoCtrlByUserID(enderId);
+        CVideoCtrl* sharer = hub->GetVideoCtrlByUserID(account.GetMeetingUserId(record->target));
+        if (ender)
+            notice = BoardShareEndNotice(ender->GetRole(), ender->GetName(), sharer ? sharer->GetName() : QString(),
+                                         sharer != nullptr);
+    } else if (hub->GetMyVideoCtrl()) {
+        notice = Tr("我 结束共享");
+    }
+    if (remind == 0 && !notice.isEmpty())
+        Toast::showTipMeetingRoom(notice, this, m_pChatWidget, QString(), 3000, true);
+    ResetShareState();
+    TerminateProcessShareBoard();
+    OnShareEndedRelayout();
+}
+
+void MeetingRoomDialog::OnShareBoardEnded(const KoMsgPayload& payload)
+{
+    share_CloseShareBoardBroadcast(reinterpret_cast<const SignalEventRecord*>(payload.wParam()), payload.lParam());
+    QGlobalData::Instance()->SetMySelfShare(false);
+    m_timerWaterMarker.stop();
+}

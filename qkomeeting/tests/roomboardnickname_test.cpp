@@ -1,0 +1,63 @@
+// Renaming oneself while the older whiteboard host runs: the host is sent
+// the new name as its nickname record (a real host process, the tests'
+// small one, writes what it receives to its report).
+#include "boardhostroomfixture.h"
+#include "koboardhelper.h"
+#include "meetingroomdialog.h"
+#include "testenv.h"
+#include "whiteboardhostlink.h"
+
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/koaccounthelper.h>
+#include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sharemanager.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+class RoomBoardNicknameTest : public BoardHostRoomFixture {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(UseTestHost("a-board-key-for-nicknames")); }
+    void TearDown() override
+    {
+        StopUsingTestHost();
+        CKoSignalHelper::GetInstance().m_cur_meeting_info.board_sdk.clear();
+        CKoBoardHelper& board = CKoBoardHelper::GetInstance();
+        board.SetIsAnnotate(false);
+        board.SetWhiteboardWnd(nullptr);
+        board.m_bOpenComments = false;
+    }
+    // This client as the signalling names it.
+    static CCustomerInfo Self()
+    {
+        CCustomerInfo self;
+        self.customer_id = std::atoi(CKoAccountHelper::GetInstance().GetCustomerId().c_str());
+        self.device_id = CKoAccountHelper::GetInstance().DeviceId();
+        self.device_type = CGlobal::Instance().GetDeviceType();
+        return self;
+    }
+};
+
+TEST_F(RoomBoardNicknameTest, RenamingOneselfTellsTheOlderWhiteboardHostTheNewName)
+{
+    MeetingRoomDialog r;
+    // Without a host the rename goes on; nothing is sent anywhere.
+    r.OnModifyOtherNickName(Self(), Self(), QStringLiteral("张三"), 1);
+    EXPECT_EQ(r.WhiteboardLink(), nullptr);
+
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    r.OnClickOpenComments();
+    ASSERT_TRUE(SpinUntil([&] { return r.WhiteboardLink() && r.WhiteboardLink()->HostWindow() != nullptr; }));
+    ASSERT_TRUE(CKoSignalHelper::GetInstance().IsBoadSDKTor());
+    const std::string name = "李四 x";
+    r.OnModifyOtherNickName(Self(), Self(), QString::fromStdString(name), 1);
+    const std::string want = "copydata 3 " + std::to_string(name.size()) + " " + name + "\n";
+    EXPECT_TRUE(SpinUntil([&] { return Report().find(want) != std::string::npos; })) << Report();
+    r.TerminateProcessShareBoard();
+}
+
+} // namespace

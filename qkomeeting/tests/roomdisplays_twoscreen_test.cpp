@@ -1,0 +1,145 @@
+// The room on an X server with two monitors when the primary display's
+// scale changes: it leaves the screen and comes back centred on the second
+// display, and the user is told once.
+#include "controllerfixture.h"
+#include "dlgtormsgbox.h"
+#include "dualscreensource.h"
+#include "extendscreendlg.h"
+#include "extendscreenmanager.h"
+#include "qglobaldata.h"
+#include "meetingroomdialog.h"
+#include "testenv.h"
+#include "tiphook.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <komeetingdll/sharemanager.h>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// The real screens, with a primary scale the test changes.
+class RescaledDisplays : public DualScreenSource {
+public:
+    double scale = 1.0;
+    double next = 1.0;
+    QRect second;
+    double PrimaryScaleFactor() const override { return scale; }
+    QList<QRect> GetScreenQRects() override
+    {
+        scale = next;
+        return DualScreenSource::GetScreenQRects();
+    }
+    QRect GetSecondScreenRect() override { return second; }
+};
+
+class RoomTwoDisplaysTest : public ControllerTest {
+protected:
+    void SetUp() override
+    {
+        if (const char* why = std::getenv("KM_TWO_SCREENS_UNAVAILABLE"))
+            GTEST_SKIP() << why;
+        ControllerTest::SetUp();
+        ASSERT_EQ(QGuiApplication::screens().size(), 2) << "the runner's server has two monitors";
+        for (QScreen* s : QGuiApplication::screens())
+            if (s != QGuiApplication::primaryScreen())
+                second = s;
+        ASSERT_NE(second, nullptr);
+        GiveAnonymousSession();
+        TipHook::Clear();
+        room = std::make_unique<MeetingRoomDialog>();
+        room->show();
+        room->InitRoom(SignalEventRecord(), false);
+        room->SetDisplayChangeDelaysForTesting(50, 100);
+        wired = DualScreenSource::Current();
+        displays.second = second->availableGeometry();
+        DualScreenSource::SetCurrent(&displays);
+    }
+    void TearDown() override
+    {
+        if (wired)
+            DualScreenSource::SetCurrent(wired == &displays ? nullptr : wired);
+        DlgTORMsgBox::CloseAll();
+        room.reset();
+        ControllerTest::TearDown();
+    }
+    QScreen* second = nullptr;
+    std::unique_ptr<MeetingRoomDialog> room;
+    DualScreenSource* wired = nullptr;
+    RescaledDisplays displays;
+};
+
+TEST_F(RoomTwoDisplaysTest, ANewPrimaryScaleMovesTheRoomToTheSecondDisplaysCentre)
+{
+    room->slotShowNormal();
+    const QString notice = QStringLiteral("主屏幕已切换，您可以重启Kolo会议获得更好的适配效果");
+    displays.next = 2.0;
+    emit wired->sgScreenChanged();
+    EXPECT_FALSE(room->isVisible()) << "the room leaves the screen first";
+    ASSERT_TRUE(SpinUntil([&] { return room->isVisible(); }));
+    const QPoint centre = MeetingRoomDialog::CentredOnDisplay(displays.second, room->size());
+    ASSERT_TRUE(SpinUntil([&] { return room->pos() == centre; })) << "at " << room->pos().x() << "," << room->pos().y();
+    EXPECT_EQ(QGuiApplication::screenAt(room->geometry().center()), second);
+    ASSERT_TRUE(SpinUntil([&] { return TipHook::Texts().contains(notice); }));
+    EXPECT_EQ(TipHook::Texts().count(notice), 1);
+}
+
+TEST_F(RoomTwoDisplaysTest, MovedOntoTheOtherMonitorTheRoomTakesThatMonitorsSize)
+{
+    DualScreenSource::SetCurrent(wired);
+    room->slotShowNormal();
+    const QRect primary = QGuiApplication::primaryScreen()->availableGeometry();
+    room->move(primary.topLeft() + QPoint(20, 20));
+    QCoreApplication::processEvents();
+    room->resize(room->minimumWidth() + 120, room->minimumHeight() + 80);
+    ASSERT_TRUE(SpinUntil([&] { return room->width() == room->minimumWidth() + 120; }));
+    QCoreApplication::processEvents();
+    const QSize grown = room->size();
+    // Still on its monitor: a move keeps the size.
+    room->move(primary.topLeft() + QPoint(40, 40));
+    SpinUntil([] { return false; }, 400);
+    EXPECT_EQ(room->size(), grown);
+    const QRect other = second->availableGeometry();
+    room->move(other.topLeft() + QPoint(20, 20));
+    ASSERT_TRUE(SpinUntil([&] { return QGuiApplication::screenAt(room->geometry().center()) == second; }));
+    EXPECT_TRUE(SpinUntil([&] { return room->size() == room->minimumSize(); }))
+        << room->width() << "x" << room->height() << " min " << room->minimumWidth() << "x" << room->minimumHeight();
+}
+
+TEST_F(RoomTwoDisplaysTest, AClickOnTheSecondScreenWindowInDualModeBringsTheRoomAndThatWindow)
+{
+    DualScreenSource::SetCurrent(wired);
+    ExtendScreenManager* manager = ExtendScreenManager::GetInstance();
+    CExtendScreenDlg* window = manager->GetExtendScreenDlg();
+    ASSERT_NE(window, nullptr);
+    struct Case {
+        const char* what;
+        bool dual;
+        ShareManager::ShareStatus share;
+        bool roomBack;
+        bool windowShown;
+    };
+    const Case cases[] = {{"not in dual mode", false, ShareManager::SHARE_NONE, false, false},
+                          {"dual, no share", true, ShareManager::SHARE_NONE, true, true},
+                          {"dual, a share runs", true, ShareManager::SHARE_SCREEN, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        manager->SetUserDualMode(c.dual);
+        ShareManager::GetInstance().SetShareStatus(c.share);
+        window->hide();
+        room->hide();
+        emit QGlobalData::Instance()->sigExtendWndClicked();
+        EXPECT_EQ(room->isVisible(), c.roomBack);
+        EXPECT_EQ(window->isVisible(), c.windowShown);
+    }
+    manager->SetUserDualMode(false);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    window->hide();
+}
+
+} // namespace
