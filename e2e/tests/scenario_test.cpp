@@ -266,7 +266,16 @@ protected:
             if (!WakeToolBar(seat, room, caption, std::chrono::seconds(10)))
                 return false;
             std::optional<A11yNode> button = seat.find(ToolBarButton(caption));
-            if (!button || button->extents().isEmpty() || !seat.input->click(button->extents()))
+            if (!button || button->extents().isEmpty())
+                return false;
+            // The bar hides after five seconds of rest, which a slow look
+            // through the tree may take: as a user does, the pointer goes
+            // onto the button and stays for one of the room's looks (which
+            // brings a bar that hid meanwhile back) before the click.
+            const QRect place = button->extents();
+            seat.input->move(place.center());
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            if (!seat.input->click(place))
                 return false;
             return Eventually([&] { return seat.find(opened).has_value(); }, std::chrono::seconds(5));
         }, 2 * kStepLimit);
