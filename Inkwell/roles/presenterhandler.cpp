@@ -359,6 +359,13 @@ void CPresenterHandler::Redo()
 
 void CPresenterHandler::SendPageGetRequest()
 {
+    // A page switch or fetch under way fetches its page itself; taking its
+    // state here would drop the answer it waits for and stall every later send.
+    if (_current_state != PWT_NORMAL) {
+        Util::Log::Info(kTag, L"_current_state=%s, the page comes with the work under way",
+                        _current_state.Name().c_str());
+        return;
+    }
     if (_ws_channel->DownloadSnapshot(_current_sid, 0))
         SetCurrentState(PWT_INIT_GETSNAP);
 }

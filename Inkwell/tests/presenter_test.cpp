@@ -229,7 +229,8 @@ TEST_F(PresenterTest, RestoreTakesUpEachWorkType)
         }
         ASSERT_TRUE(m_script->inject(silent));
         c.begin();
-        ASSERT_TRUE(PumpDriven([&] { return presenter->State() == c.held_state; }));
+        ASSERT_TRUE(PumpDriven([&] { return presenter->State() == c.held_state; }))
+            << "state " << static_cast<int>(presenter->State());
         // The cut shows as an error; the host then logs in again and restores.
         presenter->StopHelper(WB_E_WS_TIMEOUT, nullptr);
         ConnectBoard("100001");
@@ -460,6 +461,34 @@ TEST_F(PresenterTest, AddPageClipSizeRules)
     ASSERT_TRUE(cache->GetMeta({50, 2}, after));
     EXPECT_EQ(after.clip_width, before.clip_width);
     EXPECT_EQ(after.clip_height, before.clip_height);
+}
+
+TEST_F(PresenterTest, APageRequestDuringASwitchLeavesTheSwitchToFinishAndSendsGoOn)
+{
+    // The IM group's join may end while the first switch still uploads: its
+    // page request must not take the switch's place.
+    StartOnEmptyRoom();
+    SwitchTo(kA);
+    ASSERT_TRUE(PumpState(PWT_NORMAL));
+    presenter->AppendLocalActions(kA, {Stroke(kMe, 1, 5, UtilClockMeter::ServerTimeMeter::GetCurrentClock())});
+    Json::Value slow;
+    slow["path"] = "board:room.board.operation";
+    slow["delayMs"] = 300;
+    ASSERT_TRUE(m_script->inject(slow));
+    ASSERT_EQ(presenter->AddPage(kB, 0, 3, L"", L"", MFT_NONE, 0, 0), 0);
+    ASSERT_EQ(presenter->State(), PWT_SWITCHPAGE_UPLOADINC);
+    presenter->SendPageGetRequest();
+    ASSERT_TRUE(PumpDriven([&] {
+        return presenter->State() == PWT_NORMAL && presenter->TargetSid().IsZero() && presenter->GetCurrentSid() == kB;
+    })) << "state " << static_cast<int>(presenter->State());
+    // Later strokes still go out.
+    const long long since = m_script->lastSeq();
+    presenter->AppendLocalActions(kB, {Stroke(kMe, 2, 5, UtilClockMeter::ServerTimeMeter::GetCurrentClock())});
+    EXPECT_TRUE(PumpDriven([&] {
+        const auto sent = Exchanges(since);
+        return std::find(sent.begin(), sent.end(), "op:vector") != sent.end();
+    })) << "the stroke drawn after the switch was never sent";
+    EXPECT_TRUE(handler.errors.empty());
 }
 
 } // namespace

@@ -266,7 +266,16 @@ protected:
             if (!WakeToolBar(seat, room, caption, std::chrono::seconds(10)))
                 return false;
             std::optional<A11yNode> button = seat.find(ToolBarButton(caption));
-            if (!button || button->extents().isEmpty() || !seat.input->click(button->extents()))
+            if (!button || button->extents().isEmpty())
+                return false;
+            // The bar hides after five seconds of rest, which a slow look
+            // through the tree may take: as a user does, the pointer goes
+            // onto the button and stays for one of the room's looks (which
+            // brings a bar that hid meanwhile back) before the click.
+            const QRect place = button->extents();
+            seat.input->move(place.center());
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            if (!seat.input->click(place))
                 return false;
             return Eventually([&] { return seat.find(opened).has_value(); }, std::chrono::seconds(5));
         }, 2 * kStepLimit);
@@ -399,9 +408,10 @@ TEST_F(KoMeetingScenario, TwoClientsLogInMeetAndChat)
         SCOPED_TRACE("step 2, client " + seat.client->label());
         ASSERT_TRUE(Eventually([&] { return (rooms[i] = seat.windowWith(RoleAndName("label", number))).has_value(); }))
             << "no room showing " << number;
-        // Two attendees: a tile for each.
+        // Two attendees: a tile for each, and the tool bar counts two.
         EXPECT_TRUE(Shows(seat, RoleAndName("filler", a.account.nickname)));
         EXPECT_TRUE(Shows(seat, RoleAndName("filler", b.account.nickname)));
+        EXPECT_TRUE(WakeToolBar(seat, *rooms[i], "参会者(2)")) << "the room does not count two attendees";
     }
 
     // 3. Tiles: each room shows the other's tile, which is not one colour
@@ -580,6 +590,9 @@ TEST_F(KoMeetingScenario, TwoClientsLogInMeetAndChat)
     EXPECT_TRUE(Eventually([&] { return !a.find(RoleAndName("filler", b.account.nickname)).has_value(); }))
         << "A's room still shows B's tile";
     ASSERT_TRUE(BringRoomForward(a, number, rooms[0]));
+    // A's room counts one attendee (while the board is shared the room shows
+    // no tiles, so its own count is what tells).
+    EXPECT_TRUE(WakeToolBar(a, *rooms[0], "参会者(1)")) << "A's room does not count one attendee";
     Picture(a, "07", "room", *rooms[0]);
 
     // The main window asks how the meeting was; B closes the question.
@@ -595,9 +608,30 @@ TEST_F(KoMeetingScenario, TwoClientsLogInMeetAndChat)
     ASSERT_TRUE(Eventually([&] { return script().members(gid).size() == 2; })) << "B did not join again";
     ASSERT_TRUE(Eventually([&] { return b.windowWith(RoleAndName("label", number)).has_value(); }))
         << "B's room did not open again";
-    // A joiner is not told of a board share already running (the cloud's join
-    // answer names none and the room starts no board at a join), so B's room
-    // starts no host again: the return to the board is left out here.
+    // B's room learns of A's running board at the join and starts a host of
+    // its own again, whose board catches up on both strokes.
+    ASSERT_TRUE(Eventually([&] {
+        const std::vector<pid_t> now = b.hosts();
+        return now.size() == 1 && now.front() != hosts[1];
+    })) << "B's room started no new whiteboard host";
+    hosts[1] = b.hosts().front();
+    {
+        std::optional<QRect> board;
+        ASSERT_TRUE(Eventually([&] { return (board = b.board(hosts[1])).has_value(); }))
+            << "B's new host shows no \"共享白板\" window";
+        boards[1] = *board;
+    }
+    // A board that opens over its room is on top; one the room came up over
+    // is brought forward as from the task bar. A board still being set up is
+    // black all over, so it counts only once it shows its page.
+    EXPECT_TRUE(Eventually([&] {
+        if (std::optional<QRect> now = b.board(hosts[1]))
+            boards[1] = *now;
+        b.display->raise(hosts[1], boards[1]);
+        const QImage part = b.display->grab().copy(QRect(At(boards[1], 0.2, 0.3), At(boards[1], 0.8, 0.8)));
+        return DarkShare(part) < 0.5 && boardShows(1, 0) && boardShows(1, 1);
+    })) << "B's new board does not show both strokes";
+    Picture(b, "07", "board", boards[1], true);
 
     // 8. End: A ends the meeting for all; B's room closes, both hosts end,
     //    both main windows are back and both clients quit through them.

@@ -342,6 +342,8 @@ void MeetingRoomDialog::OnJoinedMeetingBroadcast(const ParticipantRecord& joined
     }
     ui->pushButtonAllAttendee->setText(Tr("全部(%1人)").arg(hub->GetAttendeeCount()));
     RefreshChatTargets();
+    // The lists, the tool bar's count and the titles follow the newcomer.
+    RestartFreshAttendeeTimer(500);
     if (auto it = m_mapVideoAvailable.find(userId); it != m_mapVideoAvailable.end() && it->second)
         OnUserVideoAvailable(userId, true);
     if (auto it = m_mapAudioAvailable.find(userId); it != m_mapAudioAvailable.end() && it->second)

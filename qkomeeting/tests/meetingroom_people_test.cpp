@@ -20,6 +20,7 @@
 #include <KOScreenMod2/koscreentypes.h>
 
 #include <QSignalSpy>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,28 @@ TEST_F(RoomPeopleTest, ACameraReportedBeforeTheJoinIsAttachedAtTheJoin)
     // A second broadcast for a known participant changes nothing.
     room->OnJoinedMeetingBroadcast(bob);
     EXPECT_EQ(hub->GetVideoCtrlByUserID(IdOf(bob)), ctrl);
+}
+
+TEST_F(RoomPeopleTest, TheToolBarCountsANewcomerAndALeaver)
+{
+    Join({Self()});
+    auto countShown = [this](const QString& name) {
+        for (QToolButton* b : room->findChildren<QToolButton*>())
+            if (b->accessibleName() == name)
+                return true;
+        return false;
+    };
+    // Whatever the join itself refreshes is done before the newcomer comes.
+    ASSERT_TRUE(SpinUntil([&] { return countShown(QStringLiteral("参会者(1)")); }));
+    SpinUntil([] { return false; }, 700);
+    room->OnJoinedMeetingBroadcast(Other(7));
+    EXPECT_TRUE(SpinUntil([&] { return countShown(QStringLiteral("参会者(2)")); }))
+        << "the tool bar does not count the newcomer";
+    auto* left = new SignalEventRecord;
+    left->target = Other(7).customer;
+    Post(WM_LEFT_MEETING_BROADCAST, reinterpret_cast<uintptr_t>(left), 0);
+    EXPECT_TRUE(SpinUntil([&] { return countShown(QStringLiteral("参会者(1)")); }))
+        << "the tool bar still counts the leaver";
 }
 
 TEST_F(RoomPeopleTest, AnAudienceCameraIsNeitherDrawnNorRemembered)
