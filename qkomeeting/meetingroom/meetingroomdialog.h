@@ -151,6 +151,9 @@ bool IsCameraTakenByHdmiShare(const std::string& hdmiDevice, const std::string& 
 QRect ShareScreenRect(int type, int index, const QRect& primary, const QRect& second);
 QRect ShareFrameRect(const QRect& display);
 QString OwnShareEndText(int nRole, bool window);
+// How long after entering the RTC room a share-code join starts its share:
+// longer on the private network.
+int ShareCodeStartDelayMs(int netType);
 
 // The tips of RTC errors: over the room (first pass) and with the warning
 // icon (second pass); empty when the code has none.
@@ -935,8 +938,8 @@ public slots:
     void slotMoreIdentityClicked(MORE_MENU_CONTACT_INFO& info);
     void slotMoreMenuHide(MORE_MENU_CONTACT_INFO& info);
     // Answers of the room's question boxes (9 ask to speak, 10 leave, 11 end
-    // for everybody, 14 invitation to speak, 34 the host asks to open the
-    // microphone).
+    // for everybody, 14 invitation to speak, 24 end another's share for a
+    // share-code join, 34 the host asks to open the microphone).
     void onEndDlgMsg(int endType, int msgId);
 
 public:
@@ -1301,4 +1304,17 @@ private:
     bool m_bProtectionNoticeLogged = false;
     int m_iDisplayMoveMs = kDisplayMoveMs;
     int m_iDisplayNoticeMs = kDisplayNoticeMs;
+
+    // ---- share-code start and full-screen share (meetingroomdialog_share.cpp) ----
+public:
+    // A share-code join shares the first display unless the meeting forbids
+    // it or another participant's share stands in the way.
+    void share_slotShareScreenForShareCode();
+    // The answer to "end the other share and start mine?" (box 24).
+    void share_OnEndOtherShareAnswer(bool accepted);
+    // The permitted full-screen share's room look.
+    void on_shareFullScreen();
+
+private:
+    void RequestShareCodeScreen();
 };

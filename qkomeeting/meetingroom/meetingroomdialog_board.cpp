@@ -165,8 +165,10 @@ void MeetingRoomDialog::StartupWhiteBoard(bool annotate)
         return;
     }
     Toast::showTipMeetingRoom(QStringLiteral("白板功能启动失败"), this, nullptr, QString(), 3000, true);
-    if (v.flags.isInitiator && !annotate)
-        qWarning() << "[APP]whiteboard(initiator) startup fail, close share (the own-share end is not built yet)";
+    if (v.flags.isInitiator && !annotate) {
+        qWarning() << "[APP]whiteboard(initiator) startup fail, close share";
+        share_slotCloseShare(false);
+    }
 }
 
 void MeetingRoomDialog::TerminateProcessShareBoard()
@@ -188,6 +190,8 @@ void MeetingRoomDialog::clearWhiteboardStatus()
     board.m_bOpenComments = false;
     if (board.GetIsAnnotate())
         return;
+    // The own board share ends with its host, at the server too.
+    share_slotCloseShare(false);
     OnWhiteBoardSelfClosed(0, 0);
 }
 

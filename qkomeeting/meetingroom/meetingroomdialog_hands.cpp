@@ -469,6 +469,9 @@ void MeetingRoomDialog::onEndDlgMsg(int endType, int msgId)
         }
         break;
     }
+    case MsgDlgBox_IsEndOtherShare:
+        share_OnEndOtherShareAnswer(accepted);
+        break;
     case MsgDlgBox_AskOpenMic: {
         slotToolbarClickMic(accepted, !accepted);
         if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())

@@ -441,6 +441,15 @@ void MeetingRoomDialog::OnRtcEnterRoom()
     const CCustomerInfo focus = CKoSignalHelper::GetInstance().GetFocusScreenInfo();
     if (CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(UserIdOf(focus)))
         SetAllLookVideoCtrl(ctrl, true);
+    if (EnterMeetingManager::GetInstance().IsEnterMeetingType(EnterMeetingManager::ENTER_SHARE_CODE)) {
+        const int netType = CGlobal::Instance().m_iNetType;
+        qInfo() << "[APP]EnterWithShareCode prepare to sharescreen, m_iNetType:" << netType;
+        QTimer::singleShot(ShareCodeStartDelayMs(netType), this, [this] {
+            share_slotShareScreenForShareCode();
+            // The share button takes clicks again once the start is under way.
+            QTimer::singleShot(100, this, [] { QGlobalData::Instance()->m_bShareCodeStarting = false; });
+        });
+    }
     if (!EnterMeetingManager::GetInstance().IsEnterMeetingType(EnterMeetingManager::ENTER_SHARE_CODE)) {
         const bool hasMic = !rtc.m_vecMicDevices.empty() || rtc.HasMic();
         if (!hasMic)

@@ -4,6 +4,7 @@
 #include "meetingroomdialog_form.h"
 
 #include "extendscreenmanager.h"
+#include "meetingcontroller.h"
 #include "meetingroomsharemanager.h"
 #include "qglobaldata.h"
 #include "qtvideohelper.h"
@@ -11,6 +12,8 @@
 #include "toolbarwidget.h"
 #include "videoctrl.h"
 
+#include "qdlgmessagebox.h"
+#include "qdlgmessageboxids.h"
 #include "toast.h"
 
 #include <komeetingdll/cglobal.h>
@@ -29,6 +32,7 @@
 namespace {
 
 constexpr int kShareCodeExitReason = 65566;
+constexpr int kLeaveExitReason = 65561;
 
 bool IsDesktopShareType(int type)
 {
@@ -53,6 +57,11 @@ QRect ShareScreenRect(int type, int index, const QRect& primary, const QRect& se
 QRect ShareFrameRect(const QRect& display)
 {
     return QRect(display.x() - 1, display.y() - 1, display.width() + 2, display.height() + 2);
+}
+
+int ShareCodeStartDelayMs(int netType)
+{
+    return netType == 2 ? 1000 : 600;
 }
 
 QString OwnShareEndText(int nRole, bool window)
@@ -146,7 +155,7 @@ void MeetingRoomDialog::share_slotCloseShare(bool bCloseOtherShare)
         hub->SetMySelfShare(false);
     } else if (other) {
         if (bCloseOtherShare)
-            qInfo() << "[APP]ending another participant's share is not handled by this room yet";
+            share_localCloseOtherShareScreen();
         ui->toolbarWidget->ResetShareButton();
     }
 
@@ -278,4 +287,82 @@ void MeetingRoomDialog::share_ApplyShareAgree(quint64 wParam, quint64 lParam)
                            QStringLiteral(":/Image/video/tishi_2x.png"), 3000);
     }
     ui->toolbarWidget->SetShareApplyFlag(granted);
+}
+
+void MeetingRoomDialog::share_slotShareScreenForShareCode()
+{
+    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+    CGlobal& global = CGlobal::Instance();
+    const bool hasCode = MeetingController::GetInstance() != nullptr && MeetingController::GetInstance()->HasShareCode();
+    const bool other = global.IsOtherShare();
+    qInfo() << "[APP]share_slotShareScreenForShareCode direct:" << signal.IsShareScreenDirectly() << "code:" << hasCode
+            << "other:" << other << "net:" << global.m_iNetType;
+    if (!signal.IsShareScreenDirectly() && !hasCode) {
+        ShowRoomTip(QStringLiteral("当前会议已关闭共享功能，如需共享请联系主持人"));
+        return;
+    }
+    if (other && !hasCode) {
+        m_qstrExitMsg = QStringLiteral("当前有参会者正在共享，无法执行您的共享");
+        on_ExitMeeting(kShareCodeExitReason);
+        return;
+    }
+    if (global.m_iNetType == 2 && other) {
+        CCustomerInfo sharer = signal.GetScreenShareInfo();
+        if (sharer.customer_id == 0)
+            sharer = signal.GetWindowShareInfo();
+        const QString userId = QString::fromStdString(CKoAccountHelper::GetInstance().GetMeetingUserId(sharer));
+        const QString name = QGlobalData::Instance()->GetUserNameByUserID(userId);
+        QDlgMessageBox::GetInstance(this, true)
+            ->ShowMessage(QStringLiteral("发起共享后将自动结束 %1 的共享，确认发起共享？").arg(name),
+                          QStringLiteral("确定"), QStringLiteral("取消"), MsgDlgBox_IsEndOtherShare,
+                          QStringLiteral("提示"));
+        return;
+    }
+    RequestShareCodeScreen();
+}
+
+void MeetingRoomDialog::share_OnEndOtherShareAnswer(bool accepted)
+{
+    if (accepted)
+        RequestShareCodeScreen();
+    else
+        on_ExitMeeting(kLeaveExitReason);
+}
+
+// The first display is asked for and taken at once; its capture starts with
+// the permit.
+void MeetingRoomDialog::RequestShareCodeScreen()
+{
+    ShareManager& share = ShareManager::GetInstance();
+    share.SetShareStatus(ShareManager::SHARE_SCREEN_BY_CODE);
+    int width = 0;
+    int height = 0;
+    ExtendScreenManager::GetInstance()->GetPrimaryScreenSize(width, height);
+    if (CKoSignalHelper::GetInstance().RequestpermissionShareScreen(width, height, 2, 1) != 0) {
+        qInfo() << "[APP]EnterWithShareCode Request failed.";
+        // No request, no share: the status does not claim one.
+        share.SetShareStatus(ShareManager::SHARE_NONE);
+        ShowRoomTip(QStringLiteral("请求共享屏幕接口失败"));
+        return;
+    }
+    share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
+}
+
+void MeetingRoomDialog::on_shareFullScreen()
+{
+    qInfo() << "[APP]on_shareFullScreen";
+    if (m_pShareDesktopScreenFrame != nullptr) {
+        if (MeetingRoomShareManager::Instance()->IsWhiteboardShare()) {
+            m_pShareDesktopScreenFrame->hide();
+        } else {
+            m_pShareDesktopScreenFrame->showNormal();
+            m_pShareDesktopScreenFrame->raise();
+        }
+    }
+    showMinimized();
+    ui->toolbarWidget->OnToolbarShareStatus(true);
+    m_emAttendeeStyle = 0;
+    m_iChatWidgetStyle = 0;
+    showAttendeeChat(size());
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
 }

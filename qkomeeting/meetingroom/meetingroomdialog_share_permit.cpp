@@ -127,9 +127,10 @@ bool MeetingRoomDialog::OnShareScreenPermitted()
     if (EnterMeetingManager::GetInstance().GetEnterMeetingType() == EnterMeetingManager::ENTER_SHARE_CODE)
         return startFirstDisplay();
     if (share.GetShareStatus() == kShareFullScreen) {
-        // The full-screen share's room look is not built yet; the capture
-        // still starts as asked.
-        return startFirstDisplay();
+        if (!startFirstDisplay())
+            return false;
+        on_shareFullScreen();
+        return true;
     }
     // The HDMI input's share that its prompt asked for, or the capture device chosen in the dialog.
     if (share.GetPrepareShareStatus() == ShareManager::SHARE_HDMI)
