@@ -447,7 +447,7 @@ void MeetingRoomDialog::OnRtcEnterRoom()
         QTimer::singleShot(ShareCodeStartDelayMs(netType), this, [this] {
             share_slotShareScreenForShareCode();
             // The share button takes clicks again once the start is under way.
-            QTimer::singleShot(100, this, [] { QGlobalData::Instance()->m_bShareCodeStarting = false; });
+            QTimer::singleShot(100, this, [] { QGlobalData::Instance()->m_bShareCodeSharing = false; });
         });
     }
     if (!EnterMeetingManager::GetInstance().IsEnterMeetingType(EnterMeetingManager::ENTER_SHARE_CODE)) {

@@ -28,7 +28,7 @@ void ToastRoom(const QString& text)
 void ToolBarWidget::on_toolButtonShareScreen_clicked()
 {
     QGlobalData* hub = QGlobalData::Instance();
-    if (hub->m_bShareCodeStarting) {
+    if (hub->m_bShareCodeSharing) {
         ToastRoom(QStringLiteral("正在发起屏幕共享请稍候..."));
         return;
     }

@@ -179,7 +179,9 @@ public:
     QImage m_imgDefaultHeadBig;
     QImage m_imgDefaultHeadSmall;
     QMap<QNetworkReply*, CVideoCtrl*> m_mapHeadImgNetReply;
-    // A share-code share is under way.
+    // A share-code join's share is still being set up: set by the meeting
+    // controller, cleared once the share started and when the room closes;
+    // the tool bar's share button waits for it.
     bool m_bShareCodeSharing = false;
     // The application ends when the meeting room closes.
     bool m_bExitAPP = false;
@@ -209,8 +211,6 @@ public:
     int64_t m_i64MeetingElapsedMs = 0;
     int64_t m_i64MeetingSyncTick = -1;
     int64_t m_i64FreeMeetingLength = 0;
-    // A share started with a share code is still being set up.
-    bool m_bShareCodeStarting = false;
     // Request id of the local discussion viewer's pending help request.
     QString m_strHelpRequestId;
     bool m_bLocalSpeakerOpen = true;

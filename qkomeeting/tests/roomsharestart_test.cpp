@@ -74,7 +74,7 @@ protected:
         rtc.reset();
         ShareManager::GetInstance().Reset();
         hub->SetMySelfShare(false);
-        hub->m_bShareCodeStarting = false;
+        hub->m_bShareCodeSharing = false;
         hub->DeleteAllVideoCtrls();
         EnterMeetingManager::GetInstance().SetEnterMeetingType(EnterMeetingManager::ENTER_START);
         CGlobal& global = CGlobal::Instance();
@@ -258,12 +258,12 @@ TEST_F(RoomShareStartTest, AFailedShareCodeRequestClaimsNoShare)
 TEST_F(RoomShareStartTest, EnteringTheRtcRoomStartsTheShareCodeShareLater)
 {
     ShareCodeJoin(true, false, false, 1);
-    hub->m_bShareCodeStarting = true;
+    hub->m_bShareCodeSharing = true;
     adapter.events.clear();
 
     room->OnRtcEnterRoom();
     EXPECT_EQ(Events("030501"), 0) << "the share waits for the RTC room to settle";
-    EXPECT_TRUE(hub->m_bShareCodeStarting);
+    EXPECT_TRUE(hub->m_bShareCodeSharing);
 
     EXPECT_TRUE(km::test::waitUntil([&] {
         QCoreApplication::processEvents();
@@ -273,7 +273,7 @@ TEST_F(RoomShareStartTest, EnteringTheRtcRoomStartsTheShareCodeShareLater)
     EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_SCREEN);
     EXPECT_TRUE(km::test::waitUntil([&] {
         QCoreApplication::processEvents();
-        return !hub->m_bShareCodeStarting;
+        return !hub->m_bShareCodeSharing;
     })) << "the share button takes clicks again";
 }
 

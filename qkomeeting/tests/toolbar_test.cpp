@@ -52,7 +52,7 @@ protected:
         CKoSignalHelper::GetInstance().m_cur_meeting_info.all_share_desktop = 0;
         ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
         QGlobalData::Instance()->SetMySelfShare(false);
-        hub->m_bShareCodeStarting = false;
+        hub->m_bShareCodeSharing = false;
         bar = std::make_unique<ToolBarWidget>();
         TipHook::Clear();
     }
@@ -465,7 +465,7 @@ TEST_F(ToolBarTest, ShareClickDecisionTable)
         SCOPED_TRACE(c.name);
         box->hide();
         TipHook::Clear();
-        QGlobalData::Instance()->m_bShareCodeStarting = c.codeStarting;
+        QGlobalData::Instance()->m_bShareCodeSharing = c.codeStarting;
         CGlobal::Instance().SetOtherShareScreen(c.otherShares);
         QGlobalData::Instance()->GetMyVideoCtrl()->m_iRole = c.role;
         CGlobal::Instance().m_iNetType = c.netType;
@@ -483,7 +483,7 @@ TEST_F(ToolBarTest, ShareClickDecisionTable)
         EXPECT_EQ(box->isVisible() ? box->GetMsgType() : -1, c.box);
         EXPECT_EQ(TipTexts().contains(QString::fromUtf8(c.toast ? c.toast : "")), c.toast != nullptr);
     }
-    QGlobalData::Instance()->m_bShareCodeStarting = false;
+    QGlobalData::Instance()->m_bShareCodeSharing = false;
     ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
     QGlobalData::Instance()->SetMySelfShare(false);
 }
