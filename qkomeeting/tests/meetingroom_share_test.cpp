@@ -1,7 +1,7 @@
 // The room's own share: a permitted source becomes the share with its frame
 // and toasts, and every end path (self, host, admin, share-code join,
 // refusals, whiteboard) tells the server and brings the room back.
-#include "controllerfixture.h"
+#include "roomsharefixture.h"
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 #include "meetingroomsharemanager.h"
@@ -67,71 +67,14 @@ TEST(ShareRulesTest, EndTextsByWhoEndedTheShare)
         EXPECT_EQ(OwnShareEndText(c.role, c.window), QString::fromUtf8(c.text)) << c.role << "/" << c.window;
 }
 
-class RoomShareTest : public ControllerTest {
+class RoomShareTest : public RoomShareFixture {
 protected:
-    void SetUp() override
-    {
-        ControllerTest::SetUp();
-        GiveAnonymousSession();
-        rtc = std::make_unique<RecordingRtc>();
-        hub = QGlobalData::Instance();
-        room = std::make_unique<MeetingRoomDialog>();
-        room->InitChildDlg();
-        room->show();
-        TipHook::Clear();
-    }
-    void TearDown() override
-    {
-        room.reset();
-        rtc.reset();
-        ShareManager::GetInstance().Reset();
-        hub->SetMySelfShare(false);
-        EnterMeetingManager::GetInstance().SetEnterMeetingType(EnterMeetingManager::ENTER_START);
-        CKoSignalHelper& s = CKoSignalHelper::GetInstance();
-        s.m_cur_meeting_info.screen_share = CCustomerInfo();
-        s.m_cur_meeting_info.window_share = CCustomerInfo();
-        s.m_cur_meeting_info.board_share = CCustomerInfo();
-        TipHook::Clear();
-        ControllerTest::TearDown();
-    }
-    static CCustomerInfo Me()
-    {
-        CCustomerInfo me;
-        me.customer_id = std::atoi(CKoAccountHelper::GetInstance().GetCustomerId().c_str());
-        me.device_id = CKoAccountHelper::GetInstance().DeviceId();
-        me.device_type = CGlobal::Instance().GetDeviceType();
-        return me;
-    }
-    static CCustomerInfo Someone()
-    {
-        CCustomerInfo other;
-        other.customer_id = 4711;
-        other.device_id = "dev-other";
-        other.device_type = 3;
-        return other;
-    }
-    QStringList Tips() const
-    {
-        QStringList out;
-        for (const TipRecord& r : TipHook::Records())
-            out << r.text;
-        return out;
-    }
-    int Events(const std::string& code) const
-    {
-        return int(std::count_if(adapter.events.begin(), adapter.events.end(),
-                                 [&](const RecordingAdapter::EventCall& e) { return e.code == code; }));
-    }
     int EngineCalls(const std::string& name) const
     {
         const std::vector<std::string> calls = rtc->engine->CallsStartingWith(name);
         return int(calls.size());
     }
     ToolBarWidget* ToolBar() const { return room->form().toolbarWidget; }
-
-    std::unique_ptr<RecordingRtc> rtc;
-    QGlobalData* hub = nullptr;
-    std::unique_ptr<MeetingRoomDialog> room;
 };
 
 TEST_F(RoomShareTest, APermittedScreenShareFramesTheDisplayAndMinimisesTheRoom)

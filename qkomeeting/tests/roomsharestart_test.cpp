@@ -3,7 +3,7 @@
 // a full-screen permit gives the room its sharing look, the host ends
 // another participant's share, and a board host that dies ends the own
 // board share at the server too.
-#include "controllerfixture.h"
+#include "roomsharefixture.h"
 #include "koboardhelper.h"
 #include "meetingcontroller.h"
 #include "meetingroomdialog.h"
@@ -55,72 +55,8 @@ TEST(ShareCodeStartTest, ThePrivateNetworkWaitsLonger)
         EXPECT_EQ(ShareCodeStartDelayMs(c.netType), c.delayMs) << c.netType;
 }
 
-class RoomShareStartTest : public ControllerTest {
+class RoomShareStartTest : public RoomShareFixture {
 protected:
-    void SetUp() override
-    {
-        ControllerTest::SetUp();
-        GiveAnonymousSession();
-        rtc = std::make_unique<RecordingRtc>();
-        hub = QGlobalData::Instance();
-        room = std::make_unique<MeetingRoomDialog>();
-        room->InitChildDlg();
-        room->show();
-        TipHook::Clear();
-    }
-    void TearDown() override
-    {
-        room.reset();
-        rtc.reset();
-        ShareManager::GetInstance().Reset();
-        hub->SetMySelfShare(false);
-        hub->m_bShareCodeSharing = false;
-        hub->DeleteAllVideoCtrls();
-        EnterMeetingManager::GetInstance().SetEnterMeetingType(EnterMeetingManager::ENTER_START);
-        CGlobal& global = CGlobal::Instance();
-        global.SetOtherShareScreen(false);
-        global.SetOtherShareBoard(false);
-        global.m_iNetType = 1;
-        CKoSignalHelper& s = CKoSignalHelper::GetInstance();
-        s.m_cur_meeting_info.all_share_desktop = 0;
-        s.m_cur_meeting_info.screen_share = CCustomerInfo();
-        s.m_cur_meeting_info.window_share = CCustomerInfo();
-        s.m_cur_meeting_info.board_share = CCustomerInfo();
-        s.m_nShareType = 0;
-        s.m_shareCustomer = CCustomerInfo();
-        if (mc)
-            mc->SetShareCodeParam(QString(), false);
-        TipHook::Clear();
-        ControllerTest::TearDown();
-    }
-    static CCustomerInfo Me()
-    {
-        CCustomerInfo me;
-        me.customer_id = std::atoi(CKoAccountHelper::GetInstance().GetCustomerId().c_str());
-        me.device_id = CKoAccountHelper::GetInstance().DeviceId();
-        me.device_type = CGlobal::Instance().GetDeviceType();
-        return me;
-    }
-    static CCustomerInfo Someone()
-    {
-        CCustomerInfo other;
-        other.customer_id = 4711;
-        other.device_id = "dev-other";
-        other.device_type = 3;
-        return other;
-    }
-    QStringList Tips() const
-    {
-        QStringList out;
-        for (const TipRecord& r : TipHook::Records())
-            out << r.text;
-        return out;
-    }
-    int Events(const std::string& code) const
-    {
-        return int(std::count_if(adapter.events.begin(), adapter.events.end(),
-                                 [&](const RecordingAdapter::EventCall& e) { return e.code == code; }));
-    }
     // A share-code join into a meeting that allows sharing or not, with or
     // without a share code still pending, another participant sharing or not.
     void ShareCodeJoin(bool direct, bool code, bool other, int netType)
@@ -140,10 +76,6 @@ protected:
             texts << label->text();
         return texts.join(QLatin1Char('|'));
     }
-
-    std::unique_ptr<RecordingRtc> rtc;
-    QGlobalData* hub = nullptr;
-    std::unique_ptr<MeetingRoomDialog> room;
 };
 
 TEST_F(RoomShareStartTest, ShareCodeStartByMeetingAndOtherShares)
