@@ -2,8 +2,7 @@
 // real screen module: the frames of the person it shows reach its window from
 // the engine's render thread, and that person's microphone mark changes what
 // it draws; anyone else's leaves it alone.
-#include "extendscreendlg.h"
-#include "extendscreenmanager.h"
+#include "secondscreenwindow.h"
 #include "multidisplayconfigdlg.h"
 #include "qglobaldata.h"
 #include "testenv.h"
@@ -38,18 +37,12 @@ protected:
     {
         if (const char* why = std::getenv("KM_TWO_SCREENS_UNAVAILABLE"))
             GTEST_SKIP() << why;
-        ASSERT_EQ(QGuiApplication::screens().size(), 2) << "the runner's server has two monitors";
         hub = QGlobalData::Instance();
-        manager = ExtendScreenManager::GetInstance();
-        manager->Reset();
-        ASSERT_EQ(manager->GetDisplayMode(), ExtendScreenManager::DisplayMode_Extend);
-        window = manager->GetExtendScreenDlg();
-        ASSERT_NE(window, nullptr);
-        // The screen module's own window inside ours.
-        for (QDialog* d : window->findChildren<QDialog*>())
-            if (QLatin1String(d->metaObject()->className()) == QLatin1String("QDlgExtScreen"))
-                module = d;
-        ASSERT_NE(module, nullptr);
+        SecondScreenWindow second;
+        ASSERT_TRUE(second.Open());
+        manager = second.manager;
+        window = second.window;
+        module = second.module;
         shown = Remote("far-1", QStringLiteral("Far"));
         other = Remote("near-2", QStringLiteral("Near"));
         manager->SetUserDualMode(true);

@@ -4,8 +4,7 @@
 // its caption window to the second screen then.
 #include "captionfloatbar.h"
 #include "dlgsharetipbar.h"
-#include "extendscreendlg.h"
-#include "extendscreenmanager.h"
+#include "secondscreenwindow.h"
 #include "qglobaldata.h"
 #include "testenv.h"
 #include "velmoraappmanager.h"
@@ -55,20 +54,15 @@ protected:
     {
         if (const char* why = std::getenv("KM_TWO_SCREENS_UNAVAILABLE"))
             GTEST_SKIP() << why;
-        ASSERT_EQ(QGuiApplication::screens().size(), 2) << "the runner's server has two monitors";
         ResetCaptions();
         hub = QGlobalData::Instance();
         hub->m_pAppManager = &app;
         app.OnMeetingStarted();
-        manager = ExtendScreenManager::GetInstance();
-        manager->Reset();
-        ASSERT_EQ(manager->GetDisplayMode(), ExtendScreenManager::DisplayMode_Extend);
-        window = manager->GetExtendScreenDlg();
-        ASSERT_NE(window, nullptr);
-        for (QDialog* d : window->findChildren<QDialog*>())
-            if (QLatin1String(d->metaObject()->className()) == QLatin1String("QDlgExtScreen"))
-                module = d;
-        ASSERT_NE(module, nullptr);
+        SecondScreenWindow second;
+        ASSERT_TRUE(second.Open());
+        manager = second.manager;
+        window = second.window;
+        module = second.module;
         strip = window->SubtitleArea();
         ASSERT_NE(strip, nullptr);
         manager->SetUserDualMode(true);
