@@ -1317,4 +1317,8 @@ public:
 
 private:
     void RequestShareCodeScreen();
+
+    // ---- the share frame round a shared display (meetingroomdialog_share.cpp) ----
+private:
+    void ShowShareFrameForShare();
 };

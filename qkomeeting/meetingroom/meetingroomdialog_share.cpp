@@ -98,14 +98,7 @@ void MeetingRoomDialog::share_showShareFrame(int iShareType, bool)
         m_pShareDesktopScreenFrame->setFixedSize(frame.size());
     }
     ui->toolbarWidget->OnToolbarShareStatus(true);
-    if (m_pShareDesktopScreenFrame != nullptr) {
-        if (MeetingRoomShareManager::Instance()->IsWhiteboardShare()) {
-            m_pShareDesktopScreenFrame->hide();
-        } else {
-            m_pShareDesktopScreenFrame->showNormal();
-            m_pShareDesktopScreenFrame->raise();
-        }
-    }
+    ShowShareFrameForShare();
     ui->toolbarWidget->hide();
     const bool dual =
         screens->IsDualScreenMode() && screens->GetDisplayMode() == ExtendScreenManager::DisplayMode_Extend;
@@ -348,17 +341,23 @@ void MeetingRoomDialog::RequestShareCodeScreen()
     share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
 }
 
+// A whiteboard share needs no frame round the display.
+void MeetingRoomDialog::ShowShareFrameForShare()
+{
+    if (m_pShareDesktopScreenFrame == nullptr)
+        return;
+    if (MeetingRoomShareManager::Instance()->IsWhiteboardShare()) {
+        m_pShareDesktopScreenFrame->hide();
+    } else {
+        m_pShareDesktopScreenFrame->showNormal();
+        m_pShareDesktopScreenFrame->raise();
+    }
+}
+
 void MeetingRoomDialog::on_shareFullScreen()
 {
     qInfo() << "[APP]on_shareFullScreen";
-    if (m_pShareDesktopScreenFrame != nullptr) {
-        if (MeetingRoomShareManager::Instance()->IsWhiteboardShare()) {
-            m_pShareDesktopScreenFrame->hide();
-        } else {
-            m_pShareDesktopScreenFrame->showNormal();
-            m_pShareDesktopScreenFrame->raise();
-        }
-    }
+    ShowShareFrameForShare();
     showMinimized();
     ui->toolbarWidget->OnToolbarShareStatus(true);
     m_emAttendeeStyle = 0;
