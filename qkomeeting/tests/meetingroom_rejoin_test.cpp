@@ -256,12 +256,15 @@ TEST_F(RoomRejoinTest, AJoinAnnouncesTheDevicesInUseOnce)
     g.m_qstrAudioOutput = QStringLiteral("系统默认");
     g.SetAudioRealInputID(QString());
     g.SetAudioRealOutputID(QString());
-    room = std::make_unique<MeetingRoomDialog>();
-    room->InitChildDlg();
-    room->SetCaptureDelaysForTesting(0, 0, 0, 0);
-    room->show();
-    TipHook::Clear();
-    Join({Self(), Other(1)});
+    const auto joinInANewRoom = [this] {
+        room = std::make_unique<MeetingRoomDialog>();
+        room->InitChildDlg();
+        room->SetCaptureDelaysForTesting(0, 0, 0, 0);
+        room->show();
+        TipHook::Clear();
+        Join({Self(), Other(1)});
+    };
+    joinInANewRoom();
     EXPECT_TRUE(SpinUntil([] { return TipHook::Texts().size() >= 2; }, 2000));
     EXPECT_TRUE(TipHook::Texts().contains(QStringLiteral("正在使用Desk Mic作为麦克风"))) << TipHook::Texts().join('|').toStdString();
     EXPECT_TRUE(TipHook::Texts().contains(QStringLiteral("正在使用Desk Speaker作为扬声器")));
@@ -270,12 +273,7 @@ TEST_F(RoomRejoinTest, AJoinAnnouncesTheDevicesInUseOnce)
     // The same devices at the next join: nothing to tell.
     room.reset();
     hub->DeleteAllVideoCtrls();
-    room = std::make_unique<MeetingRoomDialog>();
-    room->InitChildDlg();
-    room->SetCaptureDelaysForTesting(0, 0, 0, 0);
-    room->show();
-    TipHook::Clear();
-    Join({Self(), Other(1)});
+    joinInANewRoom();
     SpinUntil([] { return false; }, 100);
     EXPECT_FALSE(TipHook::Texts().join('|').contains(QStringLiteral("正在使用"))) << TipHook::Texts().join('|').toStdString();
     g.m_qstrAudioInput.clear();
