@@ -97,6 +97,7 @@ void MeetingRoomDialog::share_showShareFrame(int iShareType, bool)
             m_pShareDesktopScreenFrame->raise();
         }
     }
+    LayoutForShareState(true);
     ui->toolbarWidget->hide();
     const bool dual =
         screens->IsDualScreenMode() && screens->GetDisplayMode() == ExtendScreenManager::DisplayMode_Extend;
@@ -229,6 +230,7 @@ void MeetingRoomDialog::OnShareUpdateRoomUi(bool bShare)
 void MeetingRoomDialog::OnShareEndedRelayout()
 {
     ui->toolbarWidget->ResetShareButton();
+    LayoutForShareState(false);
     ui->toolbarWidget->show();
     if (m_pShareDesktopScreenFrame != nullptr) {
         m_pShareDesktopScreenFrame->hide();
