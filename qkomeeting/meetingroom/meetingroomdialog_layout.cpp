@@ -28,7 +28,12 @@ void MeetingRoomDialog::LayoutForShareState(bool bShare)
     ToolBarWidget* bar = ui->toolbarWidget;
     if (bShare) {
         ExtendScreenManager* screens = ExtendScreenManager::IfExists();
-        const QRect area = screens ? screens->GetMeetingRoomRect() : QGlobalData::Instance()->GetCurAvailableRect(this);
+        QRect area = screens ? screens->GetMeetingRoomRect() : QGlobalData::Instance()->GetCurAvailableRect(this);
+        // A room smaller than its display area (a normal window sharing a
+        // board) keeps the bar at its own bottom, not below its edge where
+        // no click reaches it.
+        if (!geometry().contains(area))
+            area = rect();
         bar->hide();
         bar->setFloatStyle();
         const QRect g = FloatToolBarGeometry(area);

@@ -98,6 +98,18 @@ TEST_F(RoomLayoutTest, FullScreenFloatsTheBarAndTheNormalRoomTakesItBack)
     EXPECT_LE(video.bottom(), Bar()->geometry().top()) << "the bar covers the video";
 }
 
+TEST_F(RoomLayoutTest, AFloatingBarStaysInsideANormalRoom)
+{
+    room->setMinimumSize(400, 300);
+    room->resize(600, 420);
+    Settle();
+    ASSERT_FALSE(room->geometry().contains(QGlobalData::Instance()->GetCurAvailableRect(room.get())));
+    room->LayoutForShareState(true);
+    EXPECT_TRUE(Bar()->IsFloatStyle());
+    EXPECT_EQ(Bar()->geometry(), FloatToolBarGeometry(room->rect()));
+    EXPECT_TRUE(room->rect().contains(Bar()->geometry())) << "the bar is out of reach";
+}
+
 TEST_F(RoomLayoutTest, DisplaySwitchesPutAFloatingBarBackAtTheBottom)
 {
     room->InitRoom(SignalEventRecord(), false);
