@@ -36,8 +36,9 @@ public:
     // shows it before it restores its windows.
     virtual QString GetExitNotice() const = 0;
 
-    // The current discussion group's name ("HOST" in the main meeting).
-    virtual QString GetDiscussGroupName() const = 0;
+    // The local user's discussion role ("HOST", "VIEWER"; empty before the
+    // discussion state came).
+    virtual QString GetDiscussAuth() const = 0;
     // Meeting-information changes, forwarded by the controller.
     virtual void OnJoinedMeetingBroadcast(const ParticipantRecord& joined) = 0;
     virtual void OnModifyOtherNickName(const CCustomerInfo& applying, CCustomerInfo target, const QString& nickname,

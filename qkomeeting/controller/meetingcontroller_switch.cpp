@@ -295,7 +295,7 @@ void MeetingController::OnDiscussionAllMsg(const SignalEventRecord& record)
     // Who sent it is the signalling layer's word, not the payload's: the
     // name a participant writes never makes a line the user's own.
     CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
-    const bool own = room->GetDiscussGroupName() == QLatin1String("HOST") && signal.IsTargetCustomer(record.acting);
+    const bool own = room->GetDiscussAuth() == QLatin1String("HOST") && signal.IsTargetCustomer(record.acting);
     if (own) {
         sender = QStringLiteral("我");
     } else {

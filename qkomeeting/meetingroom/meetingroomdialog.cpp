@@ -15,6 +15,7 @@
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sharemanager.h>
 
 #include <QAction>
 #include <QApplication>
@@ -105,11 +106,13 @@ void MeetingRoomDialog::BuildForm()
     f.widgetAttendeeVideoLayout = Named<AttendeeVideoLayout>(f.MeetingRoomDialogFrame, "widgetAttendeeVideoLayout");
     frameGrid->addWidget(f.widgetAttendeeVideoLayout, 0, 0);
     f.verticalLayout->addWidget(f.MeetingRoomDialogFrame);
-    f.toolbarWidget = new ToolBarWidget(f.widgetMeetingRoom);
+    // The bar is no layout item: it is placed along the bottom or floats
+    // (`LayoutForShareState`); its row stays free under the video.
+    f.toolbarWidget = new ToolBarWidget(this);
     f.toolbarWidget->setObjectName(QStringLiteral("toolbarWidget"));
     f.toolbarWidget->setMinimumSize(0, 76);
     f.toolbarWidget->setMaximumSize(16777215, 76);
-    f.verticalLayout->addWidget(f.toolbarWidget);
+    f.verticalLayout->addSpacing(76);
 
     f.frameAttendeeAndChat = Named<QFrame>(f.widgetMeetingRoom, "frameAttendeeAndChat");
     f.frameAttendeeAndChat->setFrameShape(QFrame::StyledPanel);
@@ -204,7 +207,7 @@ void MeetingRoomDialog::BuildForm()
         else if (i == 1)
             list = f.widgetMicOn = Named<ResizeableWindowWidget>(p, lists[i]);
         else
-            list = f.widgetApply = Named<QWidget>(p, lists[i]);
+            list = f.widgetApply = Named<ResizeableWindowWidget>(p, lists[i]);
         list->setMinimumSize(319, 0);
         list->setStyleSheet(QStringLiteral("background: transparent;border:none;"));
         l->addWidget(list);
@@ -384,13 +387,12 @@ void MeetingRoomDialog::InitRoom(const SignalEventRecord& joined, bool dualScree
     InitChildDlg();
     InitMeetingRoomSlotMap();
     RunJoinMeeting(&joined);
-}
-
-
-QString MeetingRoomDialog::GetDiscussGroupName() const
-{
-    // Discussion groups are not entered yet: the room is always the main meeting.
-    return QStringLiteral("HOST");
+    // A board already shown at the join keeps the room's bar floating and out
+    // of sight.
+    if (ShareManager::GetInstance().GetShareStatus() == ShareManager::SHARE_WHITEBOARD) {
+        LayoutForShareState(true);
+        ui->toolbarWidget->hide();
+    }
 }
 
 void MeetingRoomDialog::OnModifyMeetingTheme(const SignalEventRecord& record)

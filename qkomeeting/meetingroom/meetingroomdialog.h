@@ -223,7 +223,8 @@ public:
     QString GetEndMessage() const override { return m_qstrExitMsg; }
     // Set when the chat application's exit ends the meeting.
     QString GetExitNotice() const override { return m_qstrExitNotice; }
-    QString GetDiscussGroupName() const override;
+    // Asked by name too (the tool bar's discussion-viewer test).
+    Q_INVOKABLE QString GetDiscussAuth() const override { return m_groupDiscussAuth.auth; }
     void OnJoinedMeetingBroadcast(const ParticipantRecord& joined) override;
     void OnModifyOtherNickName(const CCustomerInfo& applying, CCustomerInfo target, const QString& nickname,
                                int nicknameSource) override;
@@ -1228,7 +1229,6 @@ private:
     // ---- the end of a join and the share after a re-join (meetingroomdialog_join.cpp) ----
 private:
     void SendCompanionCallback();
-    void LayOutForNoShare();
     // The re-join's answer names who shares now; `shareTile` is the share
     // tile the room shows ("" for none).
     void RestoreShareAfterRejoin(const std::string& shareTile);
@@ -1321,4 +1321,23 @@ private:
     // ---- the share frame round a shared display (meetingroomdialog_share.cpp) ----
 private:
     void ShowShareFrameForShare();
+
+    // ---- the tool bar's place with and without a share (meetingroomdialog_layout.cpp) ----
+public:
+    // True floats the bar over the room's display area; false puts it back
+    // along the bottom of the content (nothing in full screen).
+    void LayoutForShareState(bool bShare);
+    // The bottom bar under the video frame, outside full screen.
+    void PlaceToolBar();
+
+private:
+    void ReserveToolBarRow(bool reserve);
 };
+
+constexpr int kToolBarHeight = 76;
+// The bar floating over a share or full screen, in the room's coordinates,
+// for the room's display area `area`.
+QRect FloatToolBarGeometry(const QRect& area);
+// The bottom bar: along the content's bottom (`content` in the room's
+// coordinates), as wide as the video frame.
+QRect BottomToolBarGeometry(const QRect& content, int frameWidth);

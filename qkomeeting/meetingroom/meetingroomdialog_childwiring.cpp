@@ -6,6 +6,8 @@
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 
+#include <komeetingdll/cglobal.h>
+
 #include "devicemenus/popmenudevicelist.h"
 #include "quality/dlgqosmonitor.h"
 #include "dlgshareothertipbar.h"
@@ -75,6 +77,13 @@ void MeetingRoomDialog::InitChildWindowSlotMap()
             emit m_pWidgetFullScreenButton->sigFullScreen(true);
     });
     connect(hub, &QGlobalData::sigSwitchDualMode, this, &MeetingRoomDialog::OnSwitchDualMode);
+    connect(hub, &QGlobalData::sigSwitchPrimaryAndSecondScreen, this, [this] {
+        LayoutForShareState(false);
+        if (CGlobal::Instance().IsOtherShare()) {
+            GetShareOtherTipBar()->Show(true);
+            emit QGlobalData::Instance()->sigWBBtnPressHide(true, nullptr);
+        }
+    });
     // The recording bar goes with the own share's start and end.
     connect(hub, &QGlobalData::sigLocalShareStatusChange, this, &MeetingRoomDialog::changeRecordBarWindowState);
     connect(hub, &QGlobalData::sigShowMeetingRoomToolbar, this, &MeetingRoomDialog::OnShowToolBarForShare);
@@ -113,6 +122,7 @@ void MeetingRoomDialog::OnFullScreenButton()
 void MeetingRoomDialog::OnSwitchDualMode(bool dual)
 {
     qInfo() << "[APP]bDualMode:" << dual;
+    LayoutForShareState(false);
     ShowScreenTagForLocalShare();
     if (m_bFullScreen) {
         const QRect desktop = QGlobalData::Instance()->GetCurDesktopRect(this);

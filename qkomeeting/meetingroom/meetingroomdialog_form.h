@@ -46,6 +46,6 @@ struct MeetingRoomDialog::Form {
     // Frames that float or close their list themselves.
     ResizeableWindowWidget* widgetAttendee = nullptr;
     ResizeableWindowWidget* widgetMicOn = nullptr;
-    QWidget* widgetApply = nullptr;
+    ResizeableWindowWidget* widgetApply = nullptr;
     QWidget* chatWidget = nullptr;
 };

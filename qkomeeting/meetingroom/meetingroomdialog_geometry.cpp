@@ -133,6 +133,10 @@ void MeetingRoomDialog::FullScreenUI(bool full)
         ui->verticalLayout_7->setContentsMargins(0, 0, 0, 0);
         setGeometry(FullScreenGeometry(screen));
         raise();
+        ReserveToolBarRow(false);
+        ui->toolbarWidget->hide();
+        LayoutForShareState(true);
+        ui->toolbarWidget->show();
         return;
     }
     m_bFullScreen = false;
@@ -140,6 +144,9 @@ void MeetingRoomDialog::FullScreenUI(bool full)
     SetNormalMargins();
     showNormal();
     setGeometry(CentredGeometry(screen, m_rcNormal.size()));
+    ReserveToolBarRow(true);
+    LayoutForShareState(false);
+    ui->toolbarWidget->show();
 }
 
 void MeetingRoomDialog::ScheduleExtendScreenUpdate()

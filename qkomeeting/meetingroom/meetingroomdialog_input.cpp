@@ -103,6 +103,8 @@ void MeetingRoomDialog::ResizeByCursor(const QPoint& globalPos)
 
 bool MeetingRoomDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ui->MeetingRoomDialogFrame && event->type() == QEvent::Resize)
+        PlaceToolBar();
     switch (event->type()) {
     case QEvent::MouseMove: {
         const QPoint global = static_cast<QMouseEvent*>(event)->globalPos();

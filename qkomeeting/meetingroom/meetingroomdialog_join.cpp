@@ -253,21 +253,6 @@ void MeetingRoomDialog::SendCompanionCallback()
         qWarning() << "[APP]companion callback not opened";
 }
 
-void MeetingRoomDialog::LayOutForNoShare()
-{
-    // The non-share layout: the tool bar back in the room's bottom row.
-    if (CGlobal::Instance().IsTVVersion()) {
-        ui->toolbarWidget->show();
-        return;
-    }
-    if (m_bFullScreen)
-        return;
-    ui->toolbarWidget->setFullBottomStyle();
-    ui->toolbarWidget->showNormal();
-    ui->toolbarWidget->raise();
-    ui->widgetMeetingRoom->update();
-}
-
 void MeetingRoomDialog::onScreenModAddPersonFinish()
 {
     qInfo() << "[APP]onScreenModAddPersonFinish";
@@ -278,7 +263,7 @@ void MeetingRoomDialog::onScreenModAddPersonFinish()
     ui->toolbarWidget->SetMicPresent(rtc.HasMic());
     ui->toolbarWidget->SetSpeakerPresent(rtc.HasSpeaker());
     ui->toolbarWidget->SetCameraPresent(rtc.HasCamera());
-    QTimer::singleShot(m_iNoShareLayoutMs, this, [this] { LayOutForNoShare(); });
+    QTimer::singleShot(m_iNoShareLayoutMs, this, [this] { LayoutForShareState(false); });
     // A share already running when this client joined is shown now that the
     // sharer's tile exists.
     MeetingRoomShareManager::Instance()->RestoreSharesAfterJoin();

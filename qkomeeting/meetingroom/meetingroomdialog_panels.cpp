@@ -357,7 +357,7 @@ void MeetingRoomDialog::SearchCurrentPage(const QString& text)
     case 2: {
         ApplyListWidget* requests = GetApplyListWidget();
         const bool any = requests->Search(text) > 0;
-        requests->setVisible(any);
+        ui->widgetApply->setVisible(any);
         // An empty page says whether nothing is asked or nothing matched.
         m_pLabelNoApply->setText(text.isEmpty() ? Tr("没有申请信息") : Tr("没有搜索结果"));
         m_pLabelNoApply->setVisible(!any);

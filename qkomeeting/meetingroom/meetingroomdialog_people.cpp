@@ -137,6 +137,7 @@ void MeetingRoomDialog::InitSDKSlotMap()
 void MeetingRoomDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    PlaceToolBar();
     if (m_listHeldMsgs.isEmpty())
         return;
     // Messages that came while the room was hidden, in their order, once the

@@ -81,18 +81,21 @@ ApplyListWidget* MeetingRoomDialog::GetApplyListWidget()
 {
     if (m_pApplyListWidget)
         return m_pApplyListWidget;
-    auto* layout = qobject_cast<QVBoxLayout*>(ui->widgetApply->layout());
-    if (!layout) {
-        layout = new QVBoxLayout(ui->widgetApply);
-        layout->setContentsMargins(0, 0, 0, 0);
-    }
-    m_pApplyListWidget = new ApplyListWidget(ui->widgetApply);
+    // The list fills its frame like the other two lists; the empty-page
+    // text sits below the frame on the page and takes its place.
+    ResizeableWindowWidget* frame = ui->widgetApply;
+    m_pApplyListWidget = new ApplyListWidget(frame);
     m_pApplyListWidget->setObjectName(QStringLiteral("applyListWidget"));
-    layout->addWidget(m_pApplyListWidget);
-    m_pLabelNoApply = new QLabel(Tr("没有申请信息"), ui->widgetApply);
+    frame->setWindowFlags(Qt::FramelessWindowHint);
+    frame->SetTopStyle();
+    frame->SetContentWidget(m_pApplyListWidget);
+    frame->show();
+    QWidget* page = frame->parentWidget();
+    m_pLabelNoApply = new QLabel(Tr("没有申请信息"), page);
     m_pLabelNoApply->setObjectName(QStringLiteral("widgetNoApply"));
     m_pLabelNoApply->setAlignment(Qt::AlignCenter);
-    layout->addWidget(m_pLabelNoApply);
+    if (QLayout* layout = page->layout())
+        layout->addWidget(m_pLabelNoApply);
     connect(m_pApplyListWidget, &ApplyListWidget::sigAgreeBtnClick, this, &MeetingRoomDialog::slotApplyAgreeClick);
     connect(m_pApplyListWidget, &ApplyListWidget::sigRefuseBtnClick, this, &MeetingRoomDialog::slotApplyRefuseClick);
     return m_pApplyListWidget;
@@ -104,14 +107,14 @@ void MeetingRoomDialog::UpdateApplyTab()
     const int n = list->GetApplyCount();
     if (n <= 0) {
         ui->labelDot->hide();
-        list->hide();
+        ui->widgetApply->hide();
         m_pLabelNoApply->show();
     } else {
         QWidget* parent = ui->labelDot->parentWidget();
         ui->labelDot->move(parent->width() - ui->labelDot->width(), 0);
         ui->labelDot->show();
         ui->labelDot->raise();
-        list->show();
+        ui->widgetApply->show();
         m_pLabelNoApply->hide();
     }
     ui->pushButtonApply->setText(Tr("申请(%1人)").arg(n));

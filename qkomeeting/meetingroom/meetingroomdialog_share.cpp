@@ -99,6 +99,7 @@ void MeetingRoomDialog::share_showShareFrame(int iShareType, bool)
     }
     ui->toolbarWidget->OnToolbarShareStatus(true);
     ShowShareFrameForShare();
+    LayoutForShareState(true);
     ui->toolbarWidget->hide();
     const bool dual =
         screens->IsDualScreenMode() && screens->GetDisplayMode() == ExtendScreenManager::DisplayMode_Extend;
@@ -231,6 +232,7 @@ void MeetingRoomDialog::OnShareUpdateRoomUi(bool bShare)
 void MeetingRoomDialog::OnShareEndedRelayout()
 {
     ui->toolbarWidget->ResetShareButton();
+    LayoutForShareState(false);
     ui->toolbarWidget->show();
     if (m_pShareDesktopScreenFrame != nullptr) {
         m_pShareDesktopScreenFrame->hide();

@@ -402,7 +402,7 @@ TEST_F(ControllerRoomTest, AllGroupsChatTrustsTheSignallingSender)
     struct Case {
         const char* name;
         CCustomerInfo sender;
-        QString group;
+        QString auth;
         const char* json;
         bool shown;
         QString senderShown;
@@ -411,14 +411,14 @@ TEST_F(ControllerRoomTest, AllGroupsChatTrustsTheSignallingSender)
     const Case cases[] = {
         {"own line in the main meeting", self, "HOST", R"({"msg":"hi","u_n":"Me"})", true, "我", true},
         {"a stranger using my name", stranger, "HOST", R"({"msg":"hi","u_n":"我"})", true, "我", false},
-        {"own line inside a group", self, "G1", R"({"msg":"x","u_n":"Me"})", true, "Me", false},
+        {"own line as a group member", self, "VIEWER", R"({"msg":"x","u_n":"Me"})", true, "Me", false},
         {"not JSON", stranger, "HOST", "hi", false, "", false},
         {"not an object", stranger, "HOST", "[1]", true, "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         room->chats.clear();
-        room->groupName = c.group;
+        room->discussAuth = c.auth;
         auto* r = new SignalEventRecord;
         r->acting = c.sender;
         r->event_param = c.json;

@@ -40,7 +40,7 @@ public:
     bool ready = false;
     QString endMessage;
     QString exitNotice;
-    QString groupName = QStringLiteral("HOST");
+    QString discussAuth = QStringLiteral("HOST");
     std::vector<Chat> chats;
 
     QWidget* Widget() override { return this; }
@@ -50,7 +50,7 @@ public:
     void SetRoomReady(bool r) override { ready = r; }
     QString GetEndMessage() const override { return endMessage; }
     QString GetExitNotice() const override { return exitNotice; }
-    QString GetDiscussGroupName() const override { return groupName; }
+    QString GetDiscussAuth() const override { return discussAuth; }
     // Forwarded calls, one line each: "<call>:<detail>".
     std::vector<std::string> forwarded;
     void OnJoinedMeetingBroadcast(const ParticipantRecord& joined) override

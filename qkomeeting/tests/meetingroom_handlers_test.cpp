@@ -197,10 +197,12 @@ TEST_F(RoomHandlersTest, AnAnsweredRequestLeavesTheListAndTheLastShowsTheEmptyPa
     EXPECT_EQ(room->GetApplyListWidget()->GetApplyCount(), 0);
     EXPECT_EQ(room->form().pushButtonApply->text(), QStringLiteral("申请(0人)"));
     EXPECT_TRUE(room->form().labelDot->isHidden());
-    auto* empty = room->form().widgetApply->findChild<QLabel*>(QStringLiteral("widgetNoApply"));
+    // The empty text sits on the page below the list's frame, in its place.
+    auto* empty = room->form().widgetApply->parentWidget()->findChild<QLabel*>(QStringLiteral("widgetNoApply"));
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->text(), QStringLiteral("没有申请信息"));
     EXPECT_FALSE(empty->isHidden());
+    EXPECT_TRUE(room->form().widgetApply->isHidden());
 }
 
 TEST_F(RoomHandlersTest, TheHostsAnswerFromTheListCarriesTheRequestId)

@@ -281,7 +281,8 @@ TEST_F(MeetingRoomControllerTest, AJoinedMeetingShowsARealRoomUntilTheMeetingEnd
     EXPECT_EQ(room->MeetingId(), "912345678");
     EXPECT_EQ(room->form().labelMeetingNumber->text(), QStringLiteral("912345678"));
     EXPECT_EQ(room->form().pushButtonAllAttendee->text(), QStringLiteral("全部(3人)"));
-    EXPECT_EQ(room->GetDiscussGroupName(), QStringLiteral("HOST"));
+    // No discussion state came yet: the room holds no discussion role.
+    EXPECT_TRUE(room->GetDiscussAuth().isEmpty());
     EXPECT_FALSE(room->IsRoomReady());
     RunScheduled(MeetingController::kRoomReadyDelayMs);
     EXPECT_TRUE(room->IsRoomReady());

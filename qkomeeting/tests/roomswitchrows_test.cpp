@@ -191,9 +191,11 @@ TEST_F(RoomSwitchRowsTest, TheRequestPageSearchTellsAnEmptyListFromNoMatch)
         f.searchLineEdit->setText(QStringLiteral("x"));
         f.searchLineEdit->setText(QString::fromUtf8(c.text));
         ApplyListWidget* list = room->GetApplyListWidget();
-        auto* empty = f.widgetApply->findChild<QLabel*>(QStringLiteral("widgetNoApply"));
+        auto* empty = f.widgetApply->parentWidget()->findChild<QLabel*>(QStringLiteral("widgetNoApply"));
         ASSERT_NE(empty, nullptr);
-        EXPECT_EQ(!list->isHidden(), c.listed);
+        // The list fills its frame; the frame gives way to the empty text.
+        EXPECT_TRUE(f.widgetApply->isAncestorOf(list));
+        EXPECT_EQ(!f.widgetApply->isHidden(), c.listed);
         EXPECT_EQ(!empty->isHidden(), !c.listed);
         if (c.empty) {
             EXPECT_EQ(empty->text(), QString::fromUtf8(c.empty));

@@ -656,7 +656,8 @@ TEST(RoomBarsTest, TheRoomHoldsBothBarsAndAMovingCursorBringsTheToolBarBack)
     ASSERT_NE(f.toolbarWidget, nullptr);
     ASSERT_NE(f.windowTitleWidget, nullptr);
     EXPECT_EQ(f.toolbarWidget->objectName(), QStringLiteral("toolbarWidget"));
-    EXPECT_EQ(f.toolbarWidget->parentWidget(), f.widgetMeetingRoom);
+    // The bar floats or sits along the bottom as a child of the room itself.
+    EXPECT_EQ(f.toolbarWidget->parentWidget(), room.data());
     EXPECT_EQ(f.labelMeetingNumber, f.windowTitleWidget->findChild<QLabel*>(QStringLiteral("labelMeetingNum")));
     room->show();
     f.toolbarWidget->hide();

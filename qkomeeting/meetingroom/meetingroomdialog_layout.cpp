@@ -1,0 +1,83 @@
+// The tool bar's two places: the bottom row of a room without a share and
+// the bar floating over a share or a full-screen room.
+#include "meetingroomdialog.h"
+#include "meetingroomdialog_form.h"
+
+#include "extendscreenmanager.h"
+#include "qglobaldata.h"
+#include "toolbarwidget.h"
+
+#include <komeetingdll/cglobal.h>
+
+#include <QDebug>
+#include <QVBoxLayout>
+
+QRect FloatToolBarGeometry(const QRect& area)
+{
+    const int w = FloatToolBarWidth(area.width());
+    return QRect((area.width() - w) / 2, area.bottom() - kToolBarHeight, w, kToolBarHeight);
+}
+
+QRect BottomToolBarGeometry(const QRect& content, int frameWidth)
+{
+    return QRect(content.left(), content.bottom() + 2 - kToolBarHeight, frameWidth, kToolBarHeight);
+}
+
+void MeetingRoomDialog::LayoutForShareState(bool bShare)
+{
+    ToolBarWidget* bar = ui->toolbarWidget;
+    if (bShare) {
+        ExtendScreenManager* screens = ExtendScreenManager::IfExists();
+        QRect area = screens ? screens->GetMeetingRoomRect() : QGlobalData::Instance()->GetCurAvailableRect(this);
+        // A room smaller than its display area (a normal window sharing a
+        // board) keeps the bar at its own bottom, not below its edge where
+        // no click reaches it.
+        if (!geometry().contains(area))
+            area = rect();
+        bar->hide();
+        bar->setFloatStyle();
+        const QRect g = FloatToolBarGeometry(area);
+        bar->resize(g.size());
+        bar->show();
+        bar->move(g.topLeft());
+        return;
+    }
+    if (CGlobal::Instance().IsTVVersion()) {
+        bar->show();
+        return;
+    }
+    if (m_bFullScreen)
+        return;
+    bar->setFullBottomStyle();
+    // A new parent hides the bar, so it comes back before the bar is shown.
+    if (bar->parentWidget() != this)
+        bar->setParent(this);
+    bar->showNormal();
+    bar->raise();
+    const QRect g = ui->widgetMeetingRoom->geometry();
+    bar->setGeometry(g.left(), g.bottom() - kToolBarHeight, ui->MeetingRoomDialogFrame->width(), kToolBarHeight);
+    PlaceToolBar();
+    ui->widgetMeetingRoom->update();
+}
+
+void MeetingRoomDialog::PlaceToolBar()
+{
+    if (m_bFullScreen)
+        return;
+    ui->toolbarWidget->setGeometry(
+        BottomToolBarGeometry(ui->widgetMeetingRoom->geometry(), ui->MeetingRoomDialogFrame->width()));
+}
+
+void MeetingRoomDialog::ReserveToolBarRow(bool reserve)
+{
+    // The row under the video frame is the bottom bar's; a floating bar
+    // lies over the video, which then takes the row too.
+    QVBoxLayout* column = ui->verticalLayout;
+    for (int i = column->count() - 1; i >= 0; --i) {
+        if (QSpacerItem* row = column->itemAt(i)->spacerItem()) {
+            row->changeSize(0, reserve ? kToolBarHeight : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+            column->invalidate();
+            return;
+        }
+    }
+}

@@ -1,0 +1,181 @@
+// The tool bar's two places (along the bottom of the content, floating over
+// a full-screen room) in a real room, and the room's discussion role as its
+// callers ask it.
+#include "roompeoplefixture.h"
+
+#include "meetingroomdialog_form.h"
+#include "toolbarwidget.h"
+
+#include <komeetingdll/sharemanager.h>
+
+#include <QLayout>
+
+#include <functional>
+
+namespace {
+
+TEST(MeetingRoomRulesTest, TheFloatingToolBarIsCentredAtTheBottomOfTheArea)
+{
+    const struct {
+        QRect area;
+        QRect bar;
+    } cases[] = {
+        // Narrower than 914: the whole width.
+        {QRect(0, 0, 800, 600), QRect(0, 523, 800, 76)},
+        // 64 % below 914: raised to 914.
+        {QRect(0, 0, 1280, 720), QRect(183, 643, 914, 76)},
+        {QRect(0, 0, 1920, 1080), QRect(346, 1003, 1228, 76)},
+        // A second display: centred by width alone, the bottom as given.
+        {QRect(1920, 40, 1280, 1024), QRect(183, 987, 914, 76)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FloatToolBarGeometry(c.area), c.bar) << c.area.width() << "x" << c.area.height();
+}
+
+TEST(MeetingRoomRulesTest, TheBottomToolBarEndsWithTheContentAndTakesTheFrameWidth)
+{
+    EXPECT_EQ(BottomToolBarGeometry(QRect(8, 8, 1000, 600), 900), QRect(8, 533, 900, 76));
+    EXPECT_EQ(BottomToolBarGeometry(QRect(0, 0, 1204, 718), 1204), QRect(0, 643, 1204, 76));
+}
+
+class RoomLayoutTest : public RoomPeopleTest {
+protected:
+    const MeetingRoomDialog::Form& f() const { return room->form(); }
+    ToolBarWidget* Bar() const { return room->form().toolbarWidget; }
+    QRect Bottom() const
+    {
+        return BottomToolBarGeometry(f().widgetMeetingRoom->geometry(), f().MeetingRoomDialogFrame->width());
+    }
+    void Settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(RoomLayoutTest, TheBarFollowsTheContentBottomAndLeavesTheVideoUncovered)
+{
+    room->resize(1100, 700);
+    Settle();
+    ASSERT_EQ(Bar()->parentWidget(), room.get());
+    EXPECT_EQ(f().verticalLayout->indexOf(Bar()), -1) << "no layout item: the layout would undo its place";
+    EXPECT_TRUE(Bar()->isVisible());
+    EXPECT_FALSE(Bar()->IsFloatStyle());
+    EXPECT_EQ(Bar()->geometry(), Bottom());
+    const QRect video(f().MeetingRoomDialogFrame->mapTo(room.get(), QPoint(0, 0)), f().MeetingRoomDialogFrame->size());
+    EXPECT_LE(video.bottom(), Bar()->geometry().top()) << "the bar covers the video";
+
+    // A resize of the video frame places the bar again.
+    room->resize(1300, 760);
+    Settle();
+    EXPECT_EQ(Bar()->geometry(), Bottom());
+    EXPECT_EQ(Bar()->width(), f().MeetingRoomDialogFrame->width());
+}
+
+TEST_F(RoomLayoutTest, FullScreenFloatsTheBarAndTheNormalRoomTakesItBack)
+{
+    room->resize(1100, 700);
+    Settle();
+    room->FullScreenUI(true);
+    Settle();
+    EXPECT_TRUE(Bar()->IsFloatStyle());
+    EXPECT_TRUE(Bar()->isVisible());
+    EXPECT_EQ(Bar()->geometry(), FloatToolBarGeometry(QGlobalData::Instance()->GetCurAvailableRect(room.get())));
+    // The video takes the bottom bar's row: no empty strip under a floating bar.
+    EXPECT_EQ(f().MeetingRoomDialogFrame->geometry().bottom(), f().widgetMeetingRoom->height() - 1);
+    // Without a share the room's own bottom row is not used in full screen.
+    const QRect floating = Bar()->geometry();
+    room->LayoutForShareState(false);
+    EXPECT_TRUE(Bar()->IsFloatStyle());
+    EXPECT_EQ(Bar()->geometry(), floating);
+
+    room->FullScreenUI(false);
+    Settle();
+    EXPECT_FALSE(Bar()->IsFloatStyle());
+    EXPECT_TRUE(Bar()->isVisible());
+    EXPECT_EQ(Bar()->geometry(), Bottom());
+    const QRect video(f().MeetingRoomDialogFrame->mapTo(room.get(), QPoint(0, 0)), f().MeetingRoomDialogFrame->size());
+    EXPECT_LE(video.bottom(), Bar()->geometry().top()) << "the bar covers the video";
+}
+
+TEST_F(RoomLayoutTest, AFloatingBarStaysInsideANormalRoom)
+{
+    room->setMinimumSize(400, 300);
+    room->resize(600, 420);
+    Settle();
+    ASSERT_FALSE(room->geometry().contains(QGlobalData::Instance()->GetCurAvailableRect(room.get())));
+    room->LayoutForShareState(true);
+    EXPECT_TRUE(Bar()->IsFloatStyle());
+    EXPECT_EQ(Bar()->geometry(), FloatToolBarGeometry(room->rect()));
+    EXPECT_TRUE(room->rect().contains(Bar()->geometry())) << "the bar is out of reach";
+}
+
+TEST_F(RoomLayoutTest, DisplaySwitchesPutAFloatingBarBackAtTheBottom)
+{
+    room->InitRoom(SignalEventRecord(), false);
+    room->resize(1100, 700);
+    Settle();
+    const std::function<void()> switches[] = {
+        [] { emit QGlobalData::Instance()->sigSwitchDualMode(false); },
+        [] { emit QGlobalData::Instance()->sigSwitchPrimaryAndSecondScreen(); },
+    };
+    for (const auto& emitSwitch : switches) {
+        room->LayoutForShareState(true);
+        ASSERT_TRUE(Bar()->IsFloatStyle());
+        ASSERT_NE(Bar()->geometry(), Bottom());
+        emitSwitch();
+        Settle();
+        EXPECT_FALSE(Bar()->IsFloatStyle());
+        EXPECT_TRUE(Bar()->isVisible());
+        EXPECT_EQ(Bar()->geometry(), Bottom());
+    }
+}
+
+TEST_F(RoomLayoutTest, ABoardRunningAtTheJoinKeepsTheBarFloatingAndHidden)
+{
+    const struct {
+        ShareManager::ShareStatus status;
+        bool floating;
+    } cases[] = {
+        {ShareManager::SHARE_WHITEBOARD, true},
+        {ShareManager::SHARE_NONE, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.status));
+        room = std::make_unique<MeetingRoomDialog>();
+        room->show();
+        ShareManager::GetInstance().SetShareStatus(c.status);
+        room->InitRoom(SignalEventRecord(), false);
+        Settle();
+        ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+        EXPECT_EQ(Bar()->IsFloatStyle(), c.floating);
+        EXPECT_EQ(Bar()->isHidden(), c.floating);
+    }
+}
+
+TEST_F(RoomLayoutTest, TheDiscussionRoleComesFromTheDiscussionState)
+{
+    // Asked by name, as the tool bar asks it.
+    auto asked = [this] {
+        QString auth = QStringLiteral("unset");
+        EXPECT_TRUE(QMetaObject::invokeMethod(room.get(), "GetDiscussAuth", Qt::DirectConnection,
+                                              Q_RETURN_ARG(QString, auth)));
+        return auth;
+    };
+    EXPECT_TRUE(asked().isEmpty()) << "no role before the discussion state";
+    const struct {
+        const char* text;
+        const char* auth;
+    } cases[] = {
+        {R"({"auth":"VIEWER","discuss_status":2})", "VIEWER"},
+        {R"({"auth":"HOST","discuss_status":2})", "HOST"},
+        {"not json", "HOST"},
+    };
+    for (const auto& c : cases) {
+        room->OnGroupDiscussionAuth(QString::fromUtf8(c.text));
+        EXPECT_EQ(asked(), QString::fromUtf8(c.auth)) << c.text;
+        EXPECT_EQ(static_cast<IMeetingRoom*>(room.get())->GetDiscussAuth(), QString::fromUtf8(c.auth)) << c.text;
+    }
+}
+
+} // namespace
