@@ -10,6 +10,7 @@
 
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sharemanager.h>
 
 #include <QDateTime>
 #include <QDebug>
@@ -597,9 +598,18 @@ void MeetingRoomCheckInDialog::UpdateStayOnTop()
         KeptFlags() = windowFlags();
         FlagsKept() = true;
     }
-    // No desktop-like share is tracked here yet: the kept flags stay.
-    if (windowFlags() != KeptFlags())
+    // Over a shared desktop the window stays above what is being shown.
+    if (ShareManager::GetInstance().IsShareSameToDesktop()) {
+        if (!windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+            setWindowFlags(KeptFlags() | Qt::WindowStaysOnTopHint);
+            showNormal();
+            raise();
+        }
+    } else if (windowFlags() != KeptFlags()) {
+        // New flags hide a window: show it again with them.
         setWindowFlags(KeptFlags());
+        show();
+    }
     emit QGlobalData::Instance()->sigWBDialogShow(this, true);
 }
 

@@ -14,6 +14,7 @@
 
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sharemanager.h>
 #include <komeetingdll/sdksignal.h>
 
 #include <localcloud/localcloudscript.h>
@@ -355,3 +356,31 @@ TEST_F(CheckInDialogTest, FormStaysInsideTheDialog)
     EXPECT_EQ(dlg.frameCheckIn->window(), &dlg);
     EXPECT_FALSE(dlg.frameCheckIn->isVisible());
 }
+
+namespace {
+
+// Over a shared desktop the window stays on top; without one it has its own
+// flags back, and shows either way.
+TEST_F(CheckInDialogTest, StaysOnTopOnlyOverADesktopLikeShare)
+{
+    const struct {
+        ShareManager::ShareStatus status;
+        bool onTop;
+    } cases[] = {
+        {ShareManager::SHARE_SCREEN, true},      {ShareManager::SHARE_NONE, false},
+        {ShareManager::SHARE_CAPTURE_DEVICE, true}, {ShareManager::SHARE_WINDOW, false},
+        {ShareManager::SHARE_WHITEBOARD, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.status));
+        ShareManager::GetInstance().SetShareStatus(c.status);
+        dlg.hide();
+        dlg.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(dlg.windowFlags().testFlag(Qt::WindowStaysOnTopHint), c.onTop);
+    }
+    ShareManager::GetInstance().Reset();
+}
+
+} // namespace
