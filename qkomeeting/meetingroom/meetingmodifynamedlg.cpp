@@ -72,6 +72,11 @@ MeetingModifyNameDlg::MeetingModifyNameDlg(QWidget* parent, Callback callback, Q
     setTabOrder(m_nameEdit, m_acceptButton);
     m_nameEdit->installEventFilter(this);
     m_acceptButton->setDefault(true);
+    // The shadow frame places the form itself, inside a margin that grows
+    // the dialog: the form leaves the layout for it.
+    delete layout();
+    m_frame->setGeometry(0, 0, 400, 210);
+    QGlobalFunc::AddShadowFrame(this, m_frame, 4, false, false);
     LayoutControls();
 }
 

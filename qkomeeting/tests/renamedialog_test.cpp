@@ -6,6 +6,8 @@
 #include "tiphook.h"
 
 #include <QApplication>
+#include <QFrame>
+#include <QGraphicsEffect>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,6 +16,8 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <vector>
 
@@ -180,6 +184,34 @@ TEST(InviteWidgetTest, TabsSwitchPanelsAndCopyPutsTheTextOnTheClipboard)
     w.SetInviteText(QStringLiteral("会议号：912 345 678"));
     w.pushButtonCopy->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("会议号：912 345 678"));
+}
+
+} // namespace
+
+namespace {
+
+// The form sits inside the drop shadow's margin, the dialog grown round it,
+// and its buttons stay inside the form.
+TEST_F(RenameDialogTest, TheFormSitsInsideItsShadow)
+{
+    MeetingModifyNameDlg* dlg = Open(QStringLiteral("张三"), 16);
+    QFrame* form = dlg->findChild<QFrame*>(QStringLiteral("frame"));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->size(), QSize(400, 210));
+    EXPECT_GT(form->x(), 0);
+    EXPECT_GT(form->y(), 0);
+    EXPECT_EQ(dlg->width(), form->width() + 2 * form->x());
+    EXPECT_EQ(dlg->height(), form->height() + 2 * form->y());
+    for (const char* name : {"cancelButton", "acceptButton", "label", "nameEdit"}) {
+        QWidget* w = dlg->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_TRUE(form->rect().contains(w->geometry())) << name;
+    }
+    const QList<QFrame*> frames = dlg->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly);
+    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(),
+                            [](QFrame* f) { return f->graphicsEffect() != nullptr; }))
+        << "a frame with the drop shadow";
+    delete dialog;
 }
 
 } // namespace
