@@ -10,6 +10,7 @@
 #include "meetingroomdialog.h"
 #include "testenv.h"
 #include "tiphook.h"
+#include "velmoraappmanager.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -77,6 +78,12 @@ protected:
 TEST_F(RoomTwoDisplaysTest, ANewPrimaryScaleMovesTheRoomToTheSecondDisplaysCentre)
 {
     room->slotShowNormal();
+    // The client's main window, which does not move itself during a meeting.
+    VelmoraAppManager app;
+    app.velmoraInitialize();
+    QGlobalData::Instance()->m_pAppManager = &app;
+    QWidget* main = app.GetMainWindow();
+    ASSERT_NE(main, nullptr);
     const QString notice = QStringLiteral("主屏幕已切换，您可以重启Kolo会议获得更好的适配效果");
     displays.next = 2.0;
     emit wired->sgScreenChanged();
@@ -85,8 +92,10 @@ TEST_F(RoomTwoDisplaysTest, ANewPrimaryScaleMovesTheRoomToTheSecondDisplaysCentr
     const QPoint centre = MeetingRoomDialog::CentredOnDisplay(displays.second, room->size());
     ASSERT_TRUE(SpinUntil([&] { return room->pos() == centre; })) << "at " << room->pos().x() << "," << room->pos().y();
     EXPECT_EQ(QGuiApplication::screenAt(room->geometry().center()), second);
+    EXPECT_EQ(main->pos(), MeetingRoomDialog::CentredOnDisplay(displays.second, main->size())) << "the main window goes along";
     ASSERT_TRUE(SpinUntil([&] { return TipHook::Texts().contains(notice); }));
     EXPECT_EQ(TipHook::Texts().count(notice), 1);
+    QGlobalData::Instance()->m_pAppManager = nullptr;
 }
 
 TEST_F(RoomTwoDisplaysTest, MovedOntoTheOtherMonitorTheRoomTakesThatMonitorsSize)
