@@ -113,13 +113,32 @@ public:
         return 0;
     }
 
+    // The title as UTF-8; WM_NAME in Latin-1 is converted, and one in
+    // another encoding (COMPOUND_TEXT) counts only when it is plain ASCII.
     std::string Title(xcb_window_t w)
     {
+        const xcb_atom_t utf8 = Atom("UTF8_STRING");
         std::string title;
-        if (Property(w, Atom("_NET_WM_NAME"), Atom("UTF8_STRING"), title))
+        if (Property(w, Atom("_NET_WM_NAME"), utf8, title))
             return title;
-        Property(w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, title);
-        return title;
+        if (Property(w, XCB_ATOM_WM_NAME, utf8, title))
+            return title;
+        if (Property(w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, title)) {
+            std::string out;
+            for (unsigned char ch : title) {
+                if (ch < 0x80) {
+                    out += char(ch);
+                } else {
+                    out += char(0xc0 | (ch >> 6));
+                    out += char(0x80 | (ch & 0x3f));
+                }
+            }
+            return out;
+        }
+        if (Property(w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, title) &&
+            std::all_of(title.begin(), title.end(), [](char ch) { return (unsigned char)ch < 0x80; }))
+            return title;
+        return {};
     }
 
 private:

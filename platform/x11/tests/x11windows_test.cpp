@@ -61,7 +61,9 @@ protected:
 TEST_F(X11WindowsTest, FindsMappedWindowsByTheWholeTitleOnly)
 {
     const xcb_window_t board = Make("共享白板");
-    const xcb_window_t legacy = Make("旧标题窗口", false);
+    // WM_NAME of type STRING is Latin-1.
+    const xcb_window_t legacy = Make("Caf\xe9 Tafel", false);
+    const xcb_window_t plain = Make("Board 7", false);
     Make("隐藏的窗口", true, false);
     Make("共享白板 2");
     struct Case {
@@ -70,7 +72,9 @@ TEST_F(X11WindowsTest, FindsMappedWindowsByTheWholeTitleOnly)
     };
     const Case cases[] = {
         {"共享白板", board},     // _NET_WM_NAME, exact
-        {"旧标题窗口", legacy},  // WM_NAME when there is no _NET_WM_NAME
+        {"Café Tafel", legacy}, // WM_NAME when there is no _NET_WM_NAME
+        {"Caf\xe9 Tafel", 0},   // its Latin-1 bytes are not UTF-8
+        {"Board 7", plain},
         {"隐藏的窗口", 0},       // not mapped: not a top-level window shown
         {"共享", 0},             // a part of a title is no match
         {"共享白板 ", 0},
