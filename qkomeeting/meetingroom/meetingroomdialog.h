@@ -1328,10 +1328,10 @@ public:
     };
     // The host's board window, titled so by the host.
     static const char* const kBoardWindowTitle;
+#ifdef KOMEETING_TEST_HOOKS
     // Tries made since the window was last in front or given up on; one
     // count for the whole process.
     static int WhiteboardFrontAttempts();
-#ifdef KOMEETING_TEST_HOOKS
     // Null brings back the X server's calls.
     static void SetBoardWindowCallsForTesting(const BoardWindowCalls* calls);
     static void ResetWhiteboardFrontAttemptsForTesting();

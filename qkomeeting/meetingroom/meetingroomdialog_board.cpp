@@ -41,7 +41,6 @@ QString WhiteboardProgramFolder()
     return g_strProgramFolderOverride.isEmpty() ? QCoreApplication::applicationDirPath() : g_strProgramFolderOverride;
 }
 
-
 // How many tries the meeting timer made on the board window; shared by the
 // whole process, like the window it pushes.
 int g_nWhiteboardFrontAttempts = 0;
@@ -397,12 +396,12 @@ void MeetingRoomDialog::KeepWhiteboardInFront()
     }
 }
 
+#ifdef KOMEETING_TEST_HOOKS
 int MeetingRoomDialog::WhiteboardFrontAttempts()
 {
     return g_nWhiteboardFrontAttempts;
 }
 
-#ifdef KOMEETING_TEST_HOOKS
 void MeetingRoomDialog::SetBoardWindowCallsForTesting(const BoardWindowCalls* calls)
 {
     g_pBoardWindowCalls = calls ? calls : &kX11BoardWindowCalls;
