@@ -428,8 +428,6 @@ void MeetingRoomDialog::AddChatMessage(const QString& message, const QString& se
     m_pChatWidget->SetDiscussAllMessage(message, from, to, kind);
 }
 
-void MeetingRoomDialog::on_MeetingTimer() {}
-
 void MeetingRoomDialog::slotAttendeeAndChatTabBtnClick(int index)
 {
     ui->stackedWidgetAttendeeAndChat->setCurrentIndex(index == 1 ? 1 : 0);

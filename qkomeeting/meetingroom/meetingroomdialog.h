@@ -1332,6 +1332,29 @@ public:
 
 private:
     void ReserveToolBarRow(bool reserve);
+
+    // ---- keeping the whiteboard in front (meetingroomdialog_board.cpp) ----
+public:
+    // What the meeting timer does with the board host's window.
+    struct BoardWindowCalls {
+        uintptr_t (*FindTopLevelWindow)(const std::string& title);
+        bool (*IsForegroundWindow)(uintptr_t window);
+        bool (*BringWindowToTop)(uintptr_t window);
+    };
+    // The host's board window, titled so by the host.
+    static const char* const kBoardWindowTitle;
+#ifdef KOMEETING_TEST_HOOKS
+    // Tries made since the window was last in front or given up on; one
+    // count for the whole process.
+    static int WhiteboardFrontAttempts();
+    // Null brings back the X server's calls.
+    static void SetBoardWindowCallsForTesting(const BoardWindowCalls* calls);
+    static void ResetWhiteboardFrontAttemptsForTesting();
+#endif
+
+private:
+    // One meeting-timer tick's try at bringing the board window forward.
+    void KeepWhiteboardInFront();
 };
 
 constexpr int kToolBarHeight = 76;

@@ -11,6 +11,7 @@
 
 #include <KOScreenMod2/koscreenmodextscreen.h>
 #include <KOScreenMod2/koscreenwin32.h>
+#include <platform/x11windows.h>
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/kortchelper.h>
@@ -39,6 +40,18 @@ QString WhiteboardProgramFolder()
 {
     return g_strProgramFolderOverride.isEmpty() ? QCoreApplication::applicationDirPath() : g_strProgramFolderOverride;
 }
+
+// How many tries the meeting timer made on the board window; shared by the
+// whole process, like the window it pushes.
+int g_nWhiteboardFrontAttempts = 0;
+constexpr int kLastWhiteboardFrontAttempt = 11;
+
+const MeetingRoomDialog::BoardWindowCalls kX11BoardWindowCalls = {
+    platform::x11::FindTopLevelWindow,
+    platform::x11::IsForegroundWindow,
+    platform::x11::BringWindowToTop,
+};
+const MeetingRoomDialog::BoardWindowCalls* g_pBoardWindowCalls = &kX11BoardWindowCalls;
 
 } // namespace
 
@@ -352,3 +365,50 @@ void MeetingRoomDialog::OnWhiteboardToast(const QString& text)
 {
     Toast::showTipScreenCenter(text, true, QStringLiteral(":/Image/video/tishi_2x.png"), 3000);
 }
+
+const char* const MeetingRoomDialog::kBoardWindowTitle = "共享白板";
+
+void MeetingRoomDialog::on_MeetingTimer()
+{
+    KeepWhiteboardInFront();
+}
+
+void MeetingRoomDialog::KeepWhiteboardInFront()
+{
+    if (!m_bWhiteboardFront)
+        return;
+    const BoardWindowCalls& x = *g_pBoardWindowCalls;
+    const uintptr_t wnd = x.FindTopLevelWindow(kBoardWindowTitle);
+    if (wnd == 0)
+        return;
+    if (x.IsForegroundWindow(wnd)) {
+        m_bWhiteboardFront = false;
+        g_nWhiteboardFrontAttempts = 0;
+        return;
+    }
+    if (!x.BringWindowToTop(wnd))
+        qWarning() << "[APP]the whiteboard window could not be raised";
+    if (g_nWhiteboardFrontAttempts >= kLastWhiteboardFrontAttempt) {
+        m_bWhiteboardFront = false;
+        g_nWhiteboardFrontAttempts = 0;
+    } else {
+        ++g_nWhiteboardFrontAttempts;
+    }
+}
+
+#ifdef KOMEETING_TEST_HOOKS
+int MeetingRoomDialog::WhiteboardFrontAttempts()
+{
+    return g_nWhiteboardFrontAttempts;
+}
+
+void MeetingRoomDialog::SetBoardWindowCallsForTesting(const BoardWindowCalls* calls)
+{
+    g_pBoardWindowCalls = calls ? calls : &kX11BoardWindowCalls;
+}
+
+void MeetingRoomDialog::ResetWhiteboardFrontAttemptsForTesting()
+{
+    g_nWhiteboardFrontAttempts = 0;
+}
+#endif

@@ -1,0 +1,127 @@
+#include "platform/x11windows.h"
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "testwindows.h"
+
+using namespace platform::x11;
+
+namespace {
+
+// The topmost viewable child of the root, read on a connection of the test's own.
+xcb_window_t TopmostViewable()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    xcb_window_t top = 0;
+    if (!xcb_connection_has_error(c)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+        if (tree) {
+            const xcb_window_t* kids = xcb_query_tree_children(tree);
+            for (int i = xcb_query_tree_children_length(tree) - 1; i >= 0 && top == 0; --i) {
+                xcb_get_window_attributes_reply_t* a =
+                    xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, kids[i]), nullptr);
+                if (a && a->map_state == XCB_MAP_STATE_VIEWABLE)
+                    top = kids[i];
+                std::free(a);
+            }
+            std::free(tree);
+        }
+    }
+    xcb_disconnect(c);
+    return top;
+}
+
+class X11WindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(windows.ok()) << "the tests run under Xvfb"; }
+    void TearDown() override
+    {
+        for (xcb_window_t w : made)
+            windows.Destroy(w);
+        windows.Sync();
+    }
+    xcb_window_t Make(const std::string& title, bool utf8 = true, bool map = true)
+    {
+        const xcb_window_t w = windows.Make(40, 40, 200, 150, 0x3366cc, title, utf8, map);
+        made.push_back(w);
+        windows.Sync();
+        return w;
+    }
+    km::test::TestWindows windows;
+    std::vector<xcb_window_t> made;
+};
+
+TEST_F(X11WindowsTest, FindsMappedWindowsByTheWholeTitleOnly)
+{
+    const xcb_window_t board = Make("共享白板");
+    // WM_NAME of type STRING is Latin-1.
+    const xcb_window_t legacy = Make("Caf\xe9 Tafel", false);
+    const xcb_window_t plain = Make("Board 7", false);
+    Make("隐藏的窗口", true, false);
+    Make("共享白板 2");
+    struct Case {
+        const char* title;
+        uintptr_t expected;
+    };
+    const Case cases[] = {
+        {"共享白板", board},     // _NET_WM_NAME, exact
+        {"Café Tafel", legacy}, // WM_NAME when there is no _NET_WM_NAME
+        {"Caf\xe9 Tafel", 0},   // its Latin-1 bytes are not UTF-8
+        {"Board 7", plain},
+        {"隐藏的窗口", 0},       // not mapped: not a top-level window shown
+        {"共享", 0},             // a part of a title is no match
+        {"共享白板 ", 0},
+        {"", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindTopLevelWindow(c.title), c.expected) << c.title;
+}
+
+TEST_F(X11WindowsTest, FrontIsTheTopmostWindowAndRaisingPutsItThere)
+{
+    const xcb_window_t board = Make("共享白板");
+    const xcb_window_t over = Make("在上面的窗口");
+    ASSERT_EQ(TopmostViewable(), over);
+    EXPECT_FALSE(IsForegroundWindow(board));
+    EXPECT_TRUE(IsForegroundWindow(over));
+
+    ASSERT_TRUE(BringWindowToTop(board));
+    EXPECT_EQ(TopmostViewable(), board);
+    EXPECT_TRUE(IsForegroundWindow(board));
+    EXPECT_FALSE(IsForegroundWindow(over));
+}
+
+TEST_F(X11WindowsTest, UnknownWindowsAreNeitherFrontNorRaised)
+{
+    const xcb_window_t gone = Make("马上关闭");
+    windows.Destroy(gone);
+    made.clear();
+    windows.Sync();
+    for (uintptr_t w : {uintptr_t(0), uintptr_t(gone), uintptr_t(0x1ffffffffull)}) {
+        EXPECT_FALSE(IsForegroundWindow(w)) << w;
+        EXPECT_FALSE(BringWindowToTop(w)) << w;
+    }
+}
+
+// Without an X server (the offscreen platform) nothing is found or raised.
+// Run in a fresh process: this one's connection is already open.
+TEST(X11WindowsNoServerDeathTest, EveryCallFailsHonestly)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            unsetenv("DISPLAY");
+            const bool failed = FindTopLevelWindow("共享白板") == 0 && !IsForegroundWindow(1) && !BringWindowToTop(1);
+            std::_Exit(failed ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
