@@ -235,6 +235,7 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
             QStringLiteral("#frameAttendeeAndChat{border-bottom-right-radius:4px;border:none;}"));
     connect(QGlobalData::Instance(), &QGlobalData::sigWBShowForJoinMeeting, this,
             &MeetingRoomDialog::OnWBShowForJoinMeeting);
+    InitDisplaySnapshot();
 
     qInfo() << "[APP]MeetingRoomDialog::MeetingRoomDialog";
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
@@ -338,6 +339,7 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
 
 MeetingRoomDialog::~MeetingRoomDialog()
 {
+    ReleaseDisplaySnapshot();
     m_mapAudioAvailable.clear();
     m_mapVideoAvailable.clear();
     m_mapStreamAvailable.clear();

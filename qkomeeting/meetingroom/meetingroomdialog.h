@@ -24,6 +24,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <mutex>
 #include <vector>
@@ -78,6 +79,8 @@ class DlgQosMonitor;
 class VideoSettingPopWindow;
 class QScreen;
 class ConfirmWidget3;
+class IKoCloudRTCDisplaySnapshot;
+class KoCloudRTCDisplaySnapshotCallback;
 class MeetingMoreSettingsAudioSettingDlg;
 class MeetingMoreSettingsBasicSettingDlg;
 class MeetingMoreSettingsSubtitleSettingDlg;
@@ -1355,6 +1358,20 @@ public:
 private:
     // One meeting-timer tick's try at bringing the board window forward.
     void KeepWhiteboardInFront();
+
+    // ---- the board's display snapshots (meetingroomdialog_board.cpp) ----
+public:
+    // The board asked for a picture of the room's display into `path`.
+    void OnSnapshotRequest(int option, const QString& path, const std::vector<uint64_t>& windows);
+    // The engine's answer, passed on to the board.
+    void OnSnapshotResult(bool success, const QString& file);
+    IKoCloudRTCDisplaySnapshot* DisplaySnapshot() const { return m_pDisplaySnapshot; }
+
+private:
+    void InitDisplaySnapshot();
+    void ReleaseDisplaySnapshot();
+    IKoCloudRTCDisplaySnapshot* m_pDisplaySnapshot = nullptr;
+    std::shared_ptr<KoCloudRTCDisplaySnapshotCallback> m_pSnapshotAnswer;
 };
 
 constexpr int kToolBarHeight = 76;

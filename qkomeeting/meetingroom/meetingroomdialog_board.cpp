@@ -8,9 +8,11 @@
 #include "qglobaldata.h"
 #include "whiteboardhostlink.h"
 #include "whiteboardlaunch.h"
+#include "dualscreensource.h"
 
 #include <KOScreenMod2/koscreenmodextscreen.h>
 #include <KOScreenMod2/koscreenwin32.h>
+#include <KoRTCEngine/IKoCloudRTCDisplaySnapshot.h>
 #include <platform/x11windows.h>
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
@@ -21,8 +23,14 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <algorithm>
+#include <cerrno>
+#include <memory>
 
 namespace room = slatehost::room;
 
@@ -89,12 +97,7 @@ WhiteboardHostLink* MeetingRoomDialog::EnsureBoardLink()
         qInfo() << "[APP]whiteboard host ended by itself, exit code" << exitCode;
         clearWhiteboardStatus();
     });
-    connect(m_pBoardLink, &WhiteboardHostLink::sigSnapshotRequest, this,
-            [](int, const QString& path, const std::vector<uint64_t>&) {
-                // The engine stand-in has no display snapshot object: the
-                // request is dropped and no result is sent, as without one.
-                qWarning() << "[APP]whiteboard snapshot into" << path << "dropped: no display snapshot object";
-            });
+    connect(m_pBoardLink, &WhiteboardHostLink::sigSnapshotRequest, this, &MeetingRoomDialog::OnSnapshotRequest);
     m_timerBoardStep2.setSingleShot(true);
     connect(&m_timerBoardStep2, &QTimer::timeout, this, [this] { StartupWhiteBoardExeStep2(); });
     return m_pBoardLink;
@@ -412,3 +415,84 @@ void MeetingRoomDialog::ResetWhiteboardFrontAttemptsForTesting()
     g_nWhiteboardFrontAttempts = 0;
 }
 #endif
+
+// ---- the board's display snapshots ------------------------------------------
+
+namespace {
+
+// The engine answers here; the room tells the board.
+class SnapshotAnswer final : public KoCloudRTCDisplaySnapshotCallback {
+public:
+    explicit SnapshotAnswer(MeetingRoomDialog* room) : m_room(room) {}
+    void OnSnapshotResult(bool success, const char* file) override
+    {
+        const QString path = QString::fromUtf8(file ? file : "");
+        QMetaObject::invokeMethod(m_room, [room = m_room, success, path] { room->OnSnapshotResult(success, path); },
+                                  Qt::AutoConnection);
+    }
+
+private:
+    QPointer<MeetingRoomDialog> m_room;
+};
+
+} // namespace
+
+void MeetingRoomDialog::InitDisplaySnapshot()
+{
+    m_pDisplaySnapshot = CreateKoCloudRTCDisplaySnapshot();
+    if (!m_pDisplaySnapshot)
+        qWarning() << "[APP]CreateKoCloudRTCDisplaySnapshot failed";
+    m_pSnapshotAnswer = std::make_shared<SnapshotAnswer>(this);
+}
+
+void MeetingRoomDialog::ReleaseDisplaySnapshot()
+{
+    if (m_pDisplaySnapshot)
+        ReleaseKoCloudRTCDisplaySnapshot(m_pDisplaySnapshot);
+    m_pDisplaySnapshot = nullptr;
+}
+
+void MeetingRoomDialog::OnSnapshotResult(bool success, const QString& file)
+{
+    qInfo().noquote() << QStringLiteral("OnSnapshotResult: file=[%1], success=%2").arg(file).arg(success);
+    if (HWND board = CKoBoardHelper::GetInstance().GetWhiteboardWnd())
+        PostMessageW(board, slatehost::room::kMsgMt2Wb, slatehost::room::WP_REQ_SNAPSHOT_RESULT, success ? 1 : 0);
+}
+
+void MeetingRoomDialog::OnSnapshotRequest(int option, const QString& path, const std::vector<uint64_t>& windows)
+{
+    if (!m_pDisplaySnapshot) {
+        qWarning() << "[APP]whiteboard snapshot into" << path << "dropped: no display snapshot object";
+        return;
+    }
+    m_pDisplaySnapshot->ClearExcludedWindows();
+    for (uint64_t window : windows)
+        m_pDisplaySnapshot->AddExcludedWindow(window);
+    // The display that holds the room's centre, with its scale.
+    const QRect room = frameGeometry();
+    DualScreenSource* displays = DualScreenSource::Current();
+    const QList<QRect> rects = displays->GetScreenQRects();
+    const QRect primary = rects.value(0);
+    const QRect second = displays->GetSecondScreenRect();
+    int index = 0;
+    QRect display = primary;
+    if (!primary.contains(room.center()) && second.contains(room.center())) {
+        index = 1;
+        display = second;
+    }
+    const QScreen* screen = QGuiApplication::screenAt(display.center());
+    const double scale = screen ? screen->devicePixelRatio() : 1.0;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        qWarning().noquote() << QStringLiteral("Create Path[%1] fail with %2").arg(folder).arg(errno);
+    const auto scaled = [scale](const QRect& r) {
+        return QRect(int(r.x() * scale), int(r.y() * scale), int(r.width() * scale), int(r.height() * scale));
+    };
+    const QRect physical = scaled(display);
+    const QRect region = physical.intersected(scaled(room));
+    m_pDisplaySnapshot->SetRegion(region.x() - physical.x(), region.y() - physical.y(), region.width(),
+                                  region.height());
+    m_pDisplaySnapshot->SetOption(option);
+    m_pDisplaySnapshot->SetCallback(m_pSnapshotAnswer.get());
+    m_pDisplaySnapshot->Snapshot(index, path.toUtf8().constData());
+}

@@ -1,5 +1,6 @@
 #include <mutex>
 
+#include "displaysnapshot.h"
 #include "engine.h"
 
 namespace {
@@ -24,4 +25,14 @@ extern "C" KORTCENGINE_API void DestroyKoRTCShareInstance()
         g_instance = nullptr;
     }
     delete e;
+}
+
+extern "C" KORTCENGINE_API IKoCloudRTCDisplaySnapshot* CreateKoCloudRTCDisplaySnapshot()
+{
+    return kortc::DisplaySnapshot::Create();
+}
+
+extern "C" KORTCENGINE_API void ReleaseKoCloudRTCDisplaySnapshot(IKoCloudRTCDisplaySnapshot* snapshot)
+{
+    delete static_cast<kortc::DisplaySnapshot*>(snapshot);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QImage>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <testsupport/childprocess.h>
 #include <testsupport/temphome.h>
 
+#include "displaysnapshot.h"
 #include "engine.h"
 #include "reportlines.h"
 #include "testwindows.h"
@@ -319,4 +321,48 @@ TEST_F(ShareTest, AMembersShareArrivesAsItsScreenShows)
     engine.SetRemoteVideoRenderCallback("u2", KoStream_Sub, KoPixel_I420, nullptr);
     engine.ExitRoom(0);
     windows.Destroy(w);
+}
+
+namespace {
+
+struct SnapshotAnswers : KoCloudRTCDisplaySnapshotCallback {
+    std::vector<std::pair<bool, std::string>> results;
+    void OnSnapshotResult(bool success, const char* file) override { results.emplace_back(success, file); }
+};
+
+} // namespace
+
+// The region of a display goes into the file the board asked for; a display
+// that does not exist writes nothing and says so.
+TEST_F(ShareTest, TheDisplaySnapshotWritesTheRegionAskedFor)
+{
+    km::test::TempHome home;
+    windows.Make(0, 0, 200, 100, 0x00ff00, "green");
+    windows.Make(200, 0, 200, 100, 0x0000ff, "blue");
+    ASSERT_TRUE(km::test::DesktopShows(*grabber, 10, 10, 0xff00ff00u));
+    ASSERT_TRUE(km::test::DesktopShows(*grabber, 210, 10, 0xff0000ffu));
+    std::unique_ptr<kortc::DisplaySnapshot> snapshot(kortc::DisplaySnapshot::Create());
+    ASSERT_NE(snapshot, nullptr);
+    SnapshotAnswers answers;
+    snapshot->SetCallback(&answers);
+    snapshot->ClearExcludedWindows();
+    snapshot->AddExcludedWindow(42);
+    snapshot->SetRegion(150, 20, 100, 50);
+    const std::string file = home.file("board/page 1.png");
+    ASSERT_TRUE(snapshot->Snapshot(0, file.c_str()));
+    ASSERT_EQ(answers.results.size(), 1u);
+    EXPECT_TRUE(answers.results[0].first);
+    EXPECT_EQ(answers.results[0].second, file);
+    const QImage picture(QString::fromStdString(file));
+    ASSERT_EQ(picture.size(), QSize(100, 50));
+    EXPECT_EQ(picture.pixel(10, 10), 0xff00ff00u) << "left of x 200: green";
+    EXPECT_EQ(picture.pixel(90, 40), 0xff0000ffu) << "right of x 200: blue";
+    EXPECT_EQ(snapshot->ExcludedWindows(), std::vector<uint64_t>{42});
+
+    const std::string nowhere = home.file("board/page 2.png");
+    ASSERT_TRUE(snapshot->Snapshot(7, nowhere.c_str()));
+    ASSERT_EQ(answers.results.size(), 2u);
+    EXPECT_FALSE(answers.results[1].first);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(nowhere)));
+    EXPECT_FALSE(snapshot->Snapshot(0, ""));
 }
