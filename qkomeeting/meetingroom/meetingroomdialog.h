@@ -1332,6 +1332,9 @@ public:
     void LayoutForShareState(bool bShare);
     // The bottom bar under the video frame, outside full screen.
     void PlaceToolBar();
+    // Fits the title bar, the video, the caption column and the tool bar to
+    // the room's size in its current state (normal, maximised, full screen).
+    void reLayout(QSize newSz);
 
 private:
     void ReserveToolBarRow(bool reserve);
@@ -1375,6 +1378,7 @@ private:
 };
 
 constexpr int kToolBarHeight = 76;
+constexpr int kTitleBarHeight = 35;
 // The bar floating over a share or full screen, in the room's coordinates,
 // for the room's display area `area`.
 QRect FloatToolBarGeometry(const QRect& area);

@@ -3,15 +3,36 @@
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 
+#include "captionrightwgt.h"
+#include "contactwgt.h"
 #include "dualscreensource.h"
+#include "qglobaldata.h"
+#include "toolbarwidget.h"
+#include "windowtitlewidget.h"
 
 #include <komeetingdll/cglobal.h>
+
+#include <KOScreenMod2/koscreenwin32.h>
 
 #include <QApplication>
 #include <QDesktopWidget>
 #include <QScreen>
 #include <QTimer>
 #include <QDebug>
+#include <QMutexLocker>
+
+namespace {
+
+constexpr int kSideColumnWidth = 319;
+
+int VideoLayoutMode()
+{
+    CGlobal& g = CGlobal::Instance();
+    QMutexLocker lock(&g.m_mutexScreenMod);
+    return g.m_hScreenMod ? KOScreen_GetCurMode(g.m_hScreenMod) : 1;
+}
+
+} // namespace
 
 RoomMinSize MinRoomSizeForScreenWidth(int w)
 {
@@ -125,6 +146,8 @@ void MeetingRoomDialog::on_pushButtonFullScreen_clicked()
 void MeetingRoomDialog::FullScreenUI(bool full)
 {
     const QRect screen = RoomScreenGeometry();
+    WindowTitleWidget* title = ui->windowTitleWidget;
+    ToolBarWidget* bar = ui->toolbarWidget;
     if (full) {
         m_bFullScreen = true;
         setMinimumWidth(m_iMinRoomWidth);
@@ -133,20 +156,51 @@ void MeetingRoomDialog::FullScreenUI(bool full)
         ui->verticalLayout_7->setContentsMargins(0, 0, 0, 0);
         setGeometry(FullScreenGeometry(screen));
         raise();
+        // The title bar lies over the video instead of taking a row above it.
+        title->SetFullScreenState();
+        ui->verticalLayoutMainAndSidebar->removeWidget(title);
+        title->setParent(this);
+        title->setGeometry(0, 0, screen.width() + 1, screen.height() + 1);
+        title->hide();
+        orderFloatWindow(1, 1, 0, false);
+        title->show();
         ReserveToolBarRow(false);
-        ui->toolbarWidget->hide();
+        reLayout(size());
+        PlaceHandUpNotice();
+        bar->hide();
         LayoutForShareState(true);
-        ui->toolbarWidget->show();
+        bar->show();
+        m_bExtendWidgetForAttendeeOrChat = false;
+        bar->SetAttendeeChecked(false);
         return;
     }
     m_bFullScreen = false;
     m_bMaximized = false;
+    const int mode = VideoLayoutMode();
+    if (mode >= 4 && mode <= 8 && m_pCaptionPanel && m_pCaptionPanel->isVisible())
+        m_rcNormal.setWidth(m_rcNormal.width() - m_pCaptionPanel->width());
+    if (m_pCaptionPanel && m_pCaptionPanel->isVisible())
+        setMinimumWidth(kSideColumnWidth + m_iMinRoomWidth);
     SetNormalMargins();
     showNormal();
     setGeometry(CentredGeometry(screen, m_rcNormal.size()));
+    title->SetNormalStateIcons();
+    // Asked again outside full screen, the bar is already back in its row.
+    if (ui->verticalLayoutMainAndSidebar->indexOf(title) < 0) {
+        title->setParent(ui->widgetMeetingRoom);
+        ui->verticalLayoutMainAndSidebar->insertWidget(0, title);
+    }
+    title->move(0, 0);
+    title->show();
     ReserveToolBarRow(true);
+    orderFloatWindow(1, 2, 0, false);
+    PlaceHandUpNotice();
     LayoutForShareState(false);
-    ui->toolbarWidget->show();
+    bar->show();
+    UpdateFullScreenButtonPos();
+    emit QGlobalData::Instance()->sigReiseMeetingRoom(false);
+    bar->showInvateTip(false);
+    UpdateCaptionPanel();
 }
 
 void MeetingRoomDialog::ScheduleExtendScreenUpdate()

@@ -3,11 +3,17 @@
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 
+#include "captionrightwgt.h"
+#include "contactwgt.h"
+#include "dualscreensource.h"
 #include "extendscreenmanager.h"
+#include "meetingroommindialog.h"
 #include "qglobaldata.h"
 #include "toolbarwidget.h"
+#include "windowtitlewidget.h"
 
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/sharemanager.h>
 
 #include <QDebug>
 #include <QVBoxLayout>
@@ -80,4 +86,48 @@ void MeetingRoomDialog::ReserveToolBarRow(bool reserve)
             return;
         }
     }
+}
+
+void MeetingRoomDialog::reLayout(QSize newSz)
+{
+    qInfo() << "[APP]MeetingRoomDialog::reLayout newSz:" << newSz << ",m_bFullScreen:" << m_bFullScreen
+            << ",isMaximized:" << IsMaximizedState();
+    const bool dual = DualScreenSource::Current()->IsDualScreenMode();
+    WindowTitleWidget* title = ui->windowTitleWidget;
+    ToolBarWidget* bar = ui->toolbarWidget;
+    const int w = width();
+    const int h = height();
+    if (!m_bFullScreen && !IsMaximizedState()) {
+        if (title->width() != w)
+            title->resize(w, kTitleBarHeight);
+        UpdateCaptionPanel();
+        if (ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_NONE))
+            LayoutForShareState(false);
+    } else if (!m_bFullScreen) {
+        UpdateCaptionPanel();
+        LayoutForShareState(false);
+    } else {
+        if (title->width() != w)
+            title->setGeometry(0, 0, w, kTitleBarHeight);
+        ui->MeetingRoomDialogFrame->setGeometry(0, 0, w, h);
+        ui->widgetAttendeeVideoLayout->resize(w, h);
+        QFrame* side = ui->frameAttendeeAndChat;
+        if (m_pCaptionPanel && m_pCaptionPanel->isVisible()) {
+            m_pCaptionPanel->setGeometry(QRect(QPoint(0, 0), side->geometry().size()));
+            side->show();
+            ui->WidgetAttendeeAndChat->hide();
+        } else {
+            side->hide();
+        }
+        if (dual) {
+            LayoutForShareState(false);
+        } else {
+            // Hidden until the mouse moves over the room.
+            bar->move((w - bar->width()) / 2, h - bar->height() - 20);
+            bar->setFloatStyle();
+            bar->hide();
+        }
+    }
+    if (m_pRaiseHandTip && m_pRaiseHandTip->isVisible())
+        m_pRaiseHandTip->move(bar->x() + bar->GetAttendeeButtonX() + 7, bar->y() - m_pRaiseHandTip->height() - 7);
 }

@@ -6,9 +6,17 @@
 #include "meetingroomdialog_form.h"
 #include "toolbarwidget.h"
 
+#include <komeetingdll/cglobal.h>
 #include <komeetingdll/sharemanager.h>
 
+#include "captionrightwgt.h"
+#include "contactwgt.h"
+#include "dualscreensource.h"
+#include "meetingroommindialog.h"
+#include "windowtitlewidget.h"
+
 #include <QLayout>
+#include <QAbstractButton>
 
 #include <functional>
 
@@ -176,6 +184,172 @@ TEST_F(RoomLayoutTest, TheDiscussionRoleComesFromTheDiscussionState)
         EXPECT_EQ(asked(), QString::fromUtf8(c.auth)) << c.text;
         EXPECT_EQ(static_cast<IMeetingRoom*>(room.get())->GetDiscussAuth(), QString::fromUtf8(c.auth)) << c.text;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The display source's dual mode as the room asks it.
+class DualModeSource : public DualScreenSource {
+public:
+    bool dual = false;
+    bool IsDualScreenMode() const override { return dual; }
+};
+
+class RoomFullScreenTest : public RoomLayoutTest {
+protected:
+    void TearDown() override
+    {
+        DualScreenSource::SetCurrent(nullptr);
+        ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+        CGlobal::Instance().m_bOpenSubtitles = false;
+        RoomLayoutTest::TearDown();
+    }
+    WindowTitleWidget* Title() const { return f().windowTitleWidget; }
+    QRect InRoom(QWidget* w) const { return QRect(w->mapTo(room.get(), QPoint(0, 0)), w->size()); }
+};
+
+TEST_F(RoomFullScreenTest, TheTitleBarLiesOverTheVideoInFullScreenAndGoesBackAboveItAfter)
+{
+    room->resize(1100, 700);
+    Settle();
+    ASSERT_EQ(f().verticalLayoutMainAndSidebar->indexOf(Title()), 0);
+    // Twice round, and a second exit, which must not add the bar again.
+    const bool steps[] = {true, false, true, false, false};
+    for (bool full : steps) {
+        SCOPED_TRACE(full ? "full screen" : "normal");
+        room->FullScreenUI(full);
+        Settle();
+        EXPECT_TRUE(Title()->isVisible());
+        EXPECT_EQ(Title()->IsFullScreen(), full);
+        EXPECT_EQ(Bar()->IsFloatStyle(), full);
+        EXPECT_TRUE(Bar()->isVisible());
+        EXPECT_EQ(f().verticalLayoutMainAndSidebar->indexOf(Title()), full ? -1 : 0);
+        const QRect video = InRoom(f().MeetingRoomDialogFrame);
+        if (full) {
+            EXPECT_EQ(Title()->parentWidget(), room.get());
+            EXPECT_EQ(Title()->geometry(), QRect(0, 0, room->width(), kTitleBarHeight));
+            EXPECT_EQ(video, room->rect()) << "the video takes the whole room";
+            EXPECT_EQ(f().widgetAttendeeVideoLayout->size(), room->size());
+            EXPECT_FALSE(f().frameAttendeeAndChat->isVisible());
+        } else {
+            EXPECT_EQ(Title()->parentWidget(), f().widgetMeetingRoom);
+            EXPECT_EQ(InRoom(Title()).topLeft(), f().widgetMeetingRoom->geometry().topLeft());
+            EXPECT_EQ(Title()->width(), f().widgetMeetingRoom->width());
+            EXPECT_EQ(video.top(), InRoom(Title()).bottom() + 1) << "the video starts under the title bar";
+            EXPECT_LE(video.bottom(), Bar()->geometry().top()) << "the bar covers the video";
+        }
+    }
+}
+
+TEST_F(RoomFullScreenTest, FullScreenUnchecksTheAttendeeButton)
+{
+    room->resize(1100, 700);
+    Settle();
+    auto* attendee = Bar()->findChild<QAbstractButton*>(QStringLiteral("toolButtonAttendee"));
+    ASSERT_NE(attendee, nullptr);
+    Bar()->SetAttendeeChecked(true);
+    ASSERT_TRUE(attendee->isChecked());
+    room->FullScreenUI(true);
+    EXPECT_FALSE(room->IsWidenedForSidePanel());
+    EXPECT_FALSE(attendee->isChecked());
+}
+
+TEST_F(RoomFullScreenTest, ReLayoutPutsTheBarBackOnlyWithoutAShareInANormalRoom)
+{
+    const struct {
+        ShareManager::ShareStatus status;
+        bool maximized;
+        bool floating;
+    } cases[] = {
+        {ShareManager::SHARE_NONE, false, false},
+        {ShareManager::SHARE_WHITEBOARD, false, true},
+        // A maximised room takes the bar back whatever is shared.
+        {ShareManager::SHARE_WHITEBOARD, true, false},
+        {ShareManager::SHARE_NONE, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "share " << static_cast<int>(c.status) << " maximised " << c.maximized);
+        if (c.maximized)
+            room->slotShowMaximized();
+        else
+            room->slotShowNormal();
+        Settle();
+        room->LayoutForShareState(true);
+        ASSERT_TRUE(Bar()->IsFloatStyle());
+        ShareManager::GetInstance().SetShareStatus(c.status);
+        room->reLayout(room->size());
+        ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+        EXPECT_EQ(Bar()->IsFloatStyle(), c.floating);
+        EXPECT_TRUE(Bar()->isVisible());
+        if (!c.floating) {
+            EXPECT_EQ(Bar()->geometry(), Bottom());
+        }
+    }
+}
+
+TEST_F(RoomFullScreenTest, ReLayoutInFullScreenHidesTheBarUnlessTheRoomIsInDualMode)
+{
+    DualModeSource displays;
+    DualScreenSource::SetCurrent(&displays);
+    room->resize(1100, 700);
+    Settle();
+    room->FullScreenUI(true);
+    Settle();
+    for (bool dual : {false, true}) {
+        SCOPED_TRACE(dual ? "dual" : "single");
+        displays.dual = dual;
+        room->LayoutForShareState(true);
+        const QRect floating = Bar()->geometry();
+        Title()->resize(900, kTitleBarHeight);
+        room->reLayout(room->size());
+        EXPECT_EQ(Title()->geometry(), QRect(0, 0, room->width(), kTitleBarHeight));
+        EXPECT_TRUE(Bar()->IsFloatStyle());
+        if (dual) {
+            EXPECT_TRUE(Bar()->isVisible());
+            EXPECT_EQ(Bar()->geometry(), floating);
+        } else {
+            EXPECT_TRUE(Bar()->isHidden()) << "shown again by the mouse only";
+            EXPECT_EQ(Bar()->pos(), QPoint((room->width() - Bar()->width()) / 2,
+                                           room->height() - Bar()->height() - 20));
+        }
+    }
+}
+
+TEST_F(RoomFullScreenTest, ReLayoutInFullScreenFillsTheSideColumnWithTheCaptions)
+{
+    CGlobal::Instance().m_bOpenSubtitles = true;
+    room->resize(1100, 700);
+    Settle();
+    room->FullScreenUI(true);
+    Settle();
+    room->ShowCaptionPanel(true);
+    ASSERT_NE(room->CaptionPanel(), nullptr);
+    ASSERT_TRUE(room->CaptionPanel()->isVisible());
+    f().WidgetAttendeeAndChat->show();
+    room->reLayout(room->size());
+    EXPECT_EQ(room->CaptionPanel()->geometry(), QRect(QPoint(0, 0), f().frameAttendeeAndChat->size()));
+    EXPECT_TRUE(f().frameAttendeeAndChat->isVisible());
+    EXPECT_TRUE(f().WidgetAttendeeAndChat->isHidden());
+
+    room->CaptionPanel()->hide();
+    room->reLayout(room->size());
+    EXPECT_TRUE(f().frameAttendeeAndChat->isHidden()) << "an empty column stays closed";
+}
+
+TEST_F(RoomFullScreenTest, ReLayoutKeepsTheRaiseHandBubbleOverTheAttendeeButton)
+{
+    room->resize(1100, 700);
+    Settle();
+    room->ShowRaiseHandTip();
+    ASSERT_NE(room->RaiseHandTip(), nullptr);
+    ASSERT_TRUE(room->RaiseHandTip()->isVisible());
+    room->LayoutForShareState(true);
+    room->reLayout(room->size());
+    EXPECT_EQ(room->RaiseHandTip()->pos(),
+              QPoint(Bar()->x() + Bar()->GetAttendeeButtonX() + 7, Bar()->y() - room->RaiseHandTip()->height() - 7));
+    EXPECT_EQ(Bar()->geometry(), Bottom());
 }
 
 } // namespace
