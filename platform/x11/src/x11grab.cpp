@@ -1,4 +1,5 @@
 #include "platform/x11grab.h"
+#include "latin1.h"
 
 #include <xcb/randr.h>
 #include <xcb/shm.h>
@@ -40,20 +41,6 @@ bool IsTrueColour32(const xcb_setup_t* setup, const xcb_screen_t* screen, uint8_
         }
     }
     return false;
-}
-
-std::string Latin1ToUtf8(const std::string& in)
-{
-    std::string out;
-    for (unsigned char c : in) {
-        if (c < 0x80) {
-            out += char(c);
-        } else {
-            out += char(0xc0 | (c >> 6));
-            out += char(0x80 | (c & 0x3f));
-        }
-    }
-    return out;
 }
 
 } // namespace

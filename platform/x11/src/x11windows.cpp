@@ -1,6 +1,7 @@
 // Finding, testing and raising another process's top-level window over xcb.
 
 #include "platform/x11windows.h"
+#include "latin1.h"
 
 #include <xcb/xcb.h>
 
@@ -123,18 +124,8 @@ public:
             return title;
         if (Property(w, XCB_ATOM_WM_NAME, utf8, title))
             return title;
-        if (Property(w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, title)) {
-            std::string out;
-            for (unsigned char ch : title) {
-                if (ch < 0x80) {
-                    out += char(ch);
-                } else {
-                    out += char(0xc0 | (ch >> 6));
-                    out += char(0x80 | (ch & 0x3f));
-                }
-            }
-            return out;
-        }
+        if (Property(w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, title))
+            return Latin1ToUtf8(title);
         if (Property(w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, title) &&
             std::all_of(title.begin(), title.end(), [](char ch) { return (unsigned char)ch < 0x80; }))
             return title;
