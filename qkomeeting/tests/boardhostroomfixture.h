@@ -3,6 +3,7 @@
 // writes what it is sent to "host-report.txt" in the board's save folder.
 #pragma once
 
+#include "koboardhelper.h"
 #include "meetingroomdialog.h"
 #include "testenv.h"
 
@@ -52,6 +53,13 @@ protected:
         CKoSignalHelper::GetInstance().SetCommentRoomCode(std::string());
         SetKey("");
         unsetenv("KM_TESTHOST_SCRIPT");
+        // What a started host told the board helper.
+        CKoSignalHelper::GetInstance().m_cur_meeting_info.board_sdk.clear();
+        CKoBoardHelper& board = CKoBoardHelper::GetInstance();
+        board.SetIsAnnotate(false);
+        board.SetWhiteboardWnd(nullptr);
+        board.m_bOpenComments = false;
+        board.m_bCommentEnable = false;
     }
     static void SetKey(const char* key)
     {

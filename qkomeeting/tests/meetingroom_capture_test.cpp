@@ -8,6 +8,7 @@
 #include "devicesharemanager.h"
 #include "dlgselectsharesource.h"
 #include "dlgvcdview.h"
+#include "thisclient.h"
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 #include "recordingrtc.h"
@@ -70,14 +71,7 @@ protected:
         TipHook::Clear();
         ControllerTest::TearDown();
     }
-    static CCustomerInfo Me()
-    {
-        CCustomerInfo me;
-        me.customer_id = std::atoi(CKoAccountHelper::GetInstance().GetCustomerId().c_str());
-        me.device_id = CKoAccountHelper::GetInstance().DeviceId();
-        me.device_type = CGlobal::Instance().GetDeviceType();
-        return me;
-    }
+    static CCustomerInfo Me() { return ThisClient(); }
     int Events(const std::string& code) const
     {
         return int(std::count_if(adapter.events.begin(), adapter.events.end(),

@@ -42,12 +42,6 @@ protected:
     void TearDown() override
     {
         StopUsingTestHost();
-        CKoSignalHelper::GetInstance().m_cur_meeting_info.board_sdk.clear();
-        CKoBoardHelper& board = CKoBoardHelper::GetInstance();
-        board.SetIsAnnotate(false);
-        board.SetWhiteboardWnd(nullptr);
-        board.m_bOpenComments = false;
-        board.m_bCommentEnable = false;
         TipHook::Clear();
     }
     bool WaitReport(const std::string& text, int limitMs = 5000) const

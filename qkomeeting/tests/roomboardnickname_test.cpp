@@ -5,6 +5,7 @@
 #include "koboardhelper.h"
 #include "meetingroomdialog.h"
 #include "testenv.h"
+#include "thisclient.h"
 #include "whiteboardhostlink.h"
 
 #include <komeetingdll/cglobal.h>
@@ -22,24 +23,9 @@ namespace {
 class RoomBoardNicknameTest : public BoardHostRoomFixture {
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(UseTestHost("a-board-key-for-nicknames")); }
-    void TearDown() override
-    {
-        StopUsingTestHost();
-        CKoSignalHelper::GetInstance().m_cur_meeting_info.board_sdk.clear();
-        CKoBoardHelper& board = CKoBoardHelper::GetInstance();
-        board.SetIsAnnotate(false);
-        board.SetWhiteboardWnd(nullptr);
-        board.m_bOpenComments = false;
-    }
+    void TearDown() override { StopUsingTestHost(); }
     // This client as the signalling names it.
-    static CCustomerInfo Self()
-    {
-        CCustomerInfo self;
-        self.customer_id = std::atoi(CKoAccountHelper::GetInstance().GetCustomerId().c_str());
-        self.device_id = CKoAccountHelper::GetInstance().DeviceId();
-        self.device_type = CGlobal::Instance().GetDeviceType();
-        return self;
-    }
+    static CCustomerInfo Self() { return ThisClient(); }
 };
 
 TEST_F(RoomBoardNicknameTest, RenamingOneselfTellsTheOlderWhiteboardHostTheNewName)

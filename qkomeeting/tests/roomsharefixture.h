@@ -5,6 +5,7 @@
 #include "meetingcontroller.h"
 #include "meetingroomdialog.h"
 #include "recordingrtc.h"
+#include "thisclient.h"
 
 #include "qglobaldata.h"
 #include "tiphook.h"
@@ -60,14 +61,7 @@ protected:
         TipHook::Clear();
         ControllerTest::TearDown();
     }
-    static CCustomerInfo Me()
-    {
-        CCustomerInfo me;
-        me.customer_id = std::atoi(CKoAccountHelper::GetInstance().GetCustomerId().c_str());
-        me.device_id = CKoAccountHelper::GetInstance().DeviceId();
-        me.device_type = CGlobal::Instance().GetDeviceType();
-        return me;
-    }
+    static CCustomerInfo Me() { return ThisClient(); }
     static CCustomerInfo Someone()
     {
         CCustomerInfo other;

@@ -1,5 +1,5 @@
 #include "platform/x11grab.h"
-#include "latin1.h"
+#include "xcbutil.h"
 
 #include <xcb/randr.h>
 #include <xcb/shm.h>
@@ -18,12 +18,6 @@
 namespace platform::x11 {
 
 namespace {
-
-struct FreeReply {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeReply>;
 
 bool IsTrueColour32(const xcb_setup_t* setup, const xcb_screen_t* screen, uint8_t depth, xcb_visualid_t visual)
 {

@@ -1,7 +1,7 @@
 // Finding, testing and raising another process's top-level window over xcb.
 
 #include "platform/x11windows.h"
-#include "latin1.h"
+#include "xcbutil.h"
 
 #include <xcb/xcb.h>
 
@@ -15,12 +15,6 @@
 namespace platform::x11 {
 
 namespace {
-
-struct FreeReply {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeReply>;
 
 class Connection {
 public:
