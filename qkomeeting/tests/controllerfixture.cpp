@@ -109,10 +109,7 @@ void ControllerTest::RunScheduled(int upToMs)
 
 QStringList ControllerTest::TipTexts() const
 {
-    QStringList texts;
-    for (const TipRecord& r : TipHook::Records())
-        texts << r.text;
-    return texts;
+    return TipHook::Texts();
 }
 
 void ControllerTest::SetSessions(int userState, int userCloud, int anonState, int anonCloud)

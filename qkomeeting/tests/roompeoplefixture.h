@@ -114,13 +114,7 @@ protected:
         record->target = target;
         Post(msg, reinterpret_cast<uintptr_t>(record), 0);
     }
-    QStringList Tips() const
-    {
-        QStringList out;
-        for (const TipRecord& r : TipHook::Records())
-            out << r.text;
-        return out;
-    }
+    QStringList Tips() const { return TipHook::Texts(); }
     int Events(const std::string& code) const
     {
         int n = 0;

@@ -70,13 +70,7 @@ protected:
         other.device_type = 3;
         return other;
     }
-    QStringList Tips() const
-    {
-        QStringList out;
-        for (const TipRecord& r : TipHook::Records())
-            out << r.text;
-        return out;
-    }
+    QStringList Tips() const { return TipHook::Texts(); }
     int Events(const std::string& code) const
     {
         return int(std::count_if(adapter.events.begin(), adapter.events.end(),

@@ -91,10 +91,7 @@ bool SettleAccountClient(bool configFetch, int limitMs)
 
 QStringList TipTexts()
 {
-    QStringList texts;
-    for (const TipRecord& r : TipHook::Records())
-        texts << r.text;
-    return texts;
+    return TipHook::Texts();
 }
 
 QStringList ItemTexts(const QComboBox* box)
