@@ -340,6 +340,7 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
 MeetingRoomDialog::~MeetingRoomDialog()
 {
     ReleaseDisplaySnapshot();
+    ForgetRoomScreen();
     m_mapAudioAvailable.clear();
     m_mapVideoAvailable.clear();
     m_mapStreamAvailable.clear();

@@ -1226,6 +1226,9 @@ private:
     // The size follows once the user has let go of the room; moves meanwhile
     // add no second fit.
     void FitToScreenAfterMove();
+    // A room closing takes its screen record along: the next meeting's room
+    // starts from its own screen.
+    static void ForgetRoomScreen();
     QMetaObject::Connection m_roomScreenWatch;
     bool m_bScreenFitPending = false;
 

@@ -23,6 +23,12 @@ bool MeetingRoomDialog::TakeScreenChangedFlag()
     return changed;
 }
 
+void MeetingRoomDialog::ForgetRoomScreen()
+{
+    g_roomScreen = -1;
+    g_screenChanged = false;
+}
+
 void MeetingRoomDialog::FollowRoomScreen()
 {
     // A window manager may move the room without the move reaching the

@@ -120,6 +120,33 @@ TEST_F(RoomTwoDisplaysTest, MovedOntoTheOtherMonitorTheRoomTakesThatMonitorsSize
         << room->width() << "x" << room->height() << " min " << room->minimumWidth() << "x" << room->minimumHeight();
 }
 
+TEST_F(RoomTwoDisplaysTest, TheNextMeetingsRoomDoesNotTakeTheLastRoomsMonitorForItsOwn)
+{
+    DualScreenSource::SetCurrent(wired);
+    room->slotShowNormal();
+    // This meeting's room ends on the second monitor.
+    room->move(second->availableGeometry().topLeft() + QPoint(20, 20));
+    ASSERT_TRUE(SpinUntil([&] { return QGuiApplication::screenAt(room->geometry().center()) == second; }));
+    SpinUntil([] { return false; }, 400);
+    room.reset();
+
+    // The next one opens on the primary monitor, grown by the user, and is
+    // moved there: nothing to fit.
+    room = std::make_unique<MeetingRoomDialog>();
+    room->show();
+    room->InitRoom(SignalEventRecord(), false);
+    room->slotShowNormal();
+    const QRect primary = QGuiApplication::primaryScreen()->availableGeometry();
+    room->move(primary.topLeft() + QPoint(20, 20));
+    QCoreApplication::processEvents();
+    room->resize(room->minimumWidth() + 120, room->minimumHeight() + 80);
+    ASSERT_TRUE(SpinUntil([&] { return room->width() == room->minimumWidth() + 120; }));
+    const QSize grown = room->size();
+    room->move(primary.topLeft() + QPoint(40, 40));
+    SpinUntil([] { return false; }, 400);
+    EXPECT_EQ(room->size(), grown);
+}
+
 TEST_F(RoomTwoDisplaysTest, AClickOnTheSecondScreenWindowInDualModeBringsTheRoomAndThatWindow)
 {
     DualScreenSource::SetCurrent(wired);

@@ -1,0 +1,146 @@
+// Another participant's screen share ends while this client shows the
+// meeting over two monitors: the room goes back to its own display and the
+// second-screen window covers the other one again.
+#include "ckosignallistener.h"
+#include "controllerfixture.h"
+#include "extendscreendlg.h"
+#include "extendscreenmanager.h"
+#include "meetingcontroller.h"
+#include "meetingroomdialog.h"
+#include "thisclient.h"
+
+#include <komeetingdll/cglobal.h>
+#include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/komsgids.h>
+#include <komeetingdll/sharemanager.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The display manager finds the room through the process's own controller,
+// so the room here is opened by that controller, not the fixture's.
+class RoomShareEndDisplaysTest : public ControllerTest {
+protected:
+    void SetUp() override
+    {
+        if (const char* why = std::getenv("KM_TWO_SCREENS_UNAVAILABLE"))
+            GTEST_SKIP() << why;
+        ControllerTest::SetUp();
+        ASSERT_EQ(QGuiApplication::screens().size(), 2) << "the runner's server has two monitors";
+        for (QScreen* s : QGuiApplication::screens())
+            if (s != QGuiApplication::primaryScreen())
+                second = s;
+        ASSERT_NE(second, nullptr);
+        GiveAnonymousSession();
+        process = MeetingController::GetInstance();
+        process->SetScheduleForTesting([](int, std::function<void()>) {});
+        process->StopTimerForTesting();
+        MeetingRoomDialog::RegisterMeetingRoomFactory(process);
+        SignalEventRecord joined;
+        joined.participants.resize(2);
+        joined.participants[0].customer = ThisClient();
+        joined.participants[1].customer = Sharer();
+        joined.participants[1].identity = 1;
+        process->OnJoinedMeeting(reinterpret_cast<uint64_t>(&joined));
+        room = qobject_cast<MeetingRoomDialog*>(process->GetMeetingRoomWidget());
+        ASSERT_FALSE(room.isNull());
+        room->SetRoomReady(true);
+        manager = ExtendScreenManager::GetInstance();
+        window = manager->GetExtendScreenDlg();
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override
+    {
+        if (manager) {
+            manager->SetUserDualMode(false);
+            manager->SetMeetingRoomOnPrimary(true);
+            window->hide();
+        }
+        delete room.data();
+        QCoreApplication::processEvents();
+        if (process) {
+            process->SetMeetingRoomFactory({});
+            process->SetScheduleForTesting({});
+        }
+        ShareManager::GetInstance().Reset();
+        CGlobal::Instance().SetOtherShareScreen(false);
+        ControllerTest::TearDown();
+    }
+    static CCustomerInfo Sharer()
+    {
+        CCustomerInfo other;
+        other.customer_id = 4711;
+        other.device_id = "dev-sharer";
+        other.device_type = 3;
+        return other;
+    }
+    // The state another's running screen share leaves: the room put on the
+    // second display, the second-screen window away.
+    void AnotherSharesWithTheRoomOnTheSecondDisplay()
+    {
+        CGlobal::Instance().SetOtherShareScreen(true);
+        ShareManager::GetInstance().SetShareTypeAndIndex(1, 0);
+        window->hide();
+        room->move(second->availableGeometry().topLeft() + QPoint(30, 30));
+        ASSERT_TRUE(SpinUntil([&] { return ScreenOf(room) == second; }));
+    }
+    void ShareEnds()
+    {
+        auto* record = new SignalEventRecord;
+        record->acting = Sharer();
+        CKoSignalListener::GetInstance()->Listener()->PostMsg(WM_CLOSE_SHARESCREEN_BROADCAST,
+                                                              reinterpret_cast<uintptr_t>(record), 1);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    static QScreen* ScreenOf(const QWidget* w) { return QGuiApplication::screenAt(w->geometry().center()); }
+
+    QScreen* second = nullptr;
+    MeetingController* process = nullptr;
+    QPointer<MeetingRoomDialog> room;
+    ExtendScreenManager* manager = nullptr;
+    CExtendScreenDlg* window = nullptr;
+};
+
+TEST_F(RoomShareEndDisplaysTest, InDualModeTheRoomReturnsToItsDisplayAndTheSecondScreenWindowTakesTheOther)
+{
+    manager->SetUserDualMode(true);
+    ASSERT_EQ(manager->GetDisplayMode(), ExtendScreenManager::DisplayMode_Extend);
+    manager->SetMeetingRoomOnPrimary(true);
+    AnotherSharesWithTheRoomOnTheSecondDisplay();
+
+    ShareEnds();
+    EXPECT_FALSE(ShareManager::GetInstance().IsMeOrOtherShare());
+    ASSERT_TRUE(SpinUntil([&] { return ScreenOf(room) == QGuiApplication::primaryScreen(); }))
+        << "room at " << room->pos().x() << "," << room->pos().y();
+    EXPECT_TRUE(room->isVisible());
+    ASSERT_TRUE(SpinUntil([&] { return window->isVisible(); }));
+    ASSERT_TRUE(SpinUntil([&] { return ScreenOf(window) == second; }));
+    EXPECT_TRUE(window->geometry().contains(second->availableGeometry().center()));
+}
+
+TEST_F(RoomShareEndDisplaysTest, OutsideDualModeTheRoomStaysWhereItIs)
+{
+    manager->SetUserDualMode(false);
+    AnotherSharesWithTheRoomOnTheSecondDisplay();
+    const QPoint before = room->pos();
+
+    ShareEnds();
+    SpinUntil([] { return false; }, 300);
+    EXPECT_EQ(ScreenOf(room), second);
+    EXPECT_EQ(room->pos(), before);
+    EXPECT_FALSE(window->isVisible());
+}
+
+} // namespace
