@@ -1,7 +1,6 @@
 // The room on an X server with two monitors when the primary display's
 // scale changes: it leaves the screen and comes back centred on the second
 // display, and the user is told once.
-#include "controllerfixture.h"
 #include "dlgtormsgbox.h"
 #include "dualscreensource.h"
 #include "extendscreendlg.h"
@@ -10,6 +9,7 @@
 #include "meetingroomdialog.h"
 #include "testenv.h"
 #include "tiphook.h"
+#include "twomonitorsfixture.h"
 #include "velmoraappmanager.h"
 
 #include <QCoreApplication>
@@ -19,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -39,19 +38,13 @@ public:
     QRect GetSecondScreenRect() override { return second; }
 };
 
-class RoomTwoDisplaysTest : public ControllerTest {
+class RoomTwoDisplaysTest : public TwoMonitorsControllerTest {
 protected:
     void SetUp() override
     {
-        if (const char* why = std::getenv("KM_TWO_SCREENS_UNAVAILABLE"))
-            GTEST_SKIP() << why;
-        ControllerTest::SetUp();
-        ASSERT_EQ(QGuiApplication::screens().size(), 2) << "the runner's server has two monitors";
-        for (QScreen* s : QGuiApplication::screens())
-            if (s != QGuiApplication::primaryScreen())
-                second = s;
-        ASSERT_NE(second, nullptr);
-        GiveAnonymousSession();
+        TwoMonitorsControllerTest::SetUp();
+        if (SetUpStopped())
+            return;
         TipHook::Clear();
         room = std::make_unique<MeetingRoomDialog>();
         room->show();
@@ -67,9 +60,19 @@ protected:
             DualScreenSource::SetCurrent(wired == &displays ? nullptr : wired);
         DlgTORMsgBox::CloseAll();
         room.reset();
-        ControllerTest::TearDown();
+        TwoMonitorsControllerTest::TearDown();
     }
-    QScreen* second = nullptr;
+    // The room on the primary monitor, grown by the user: a fit would undo that.
+    QSize GrowOnThePrimary()
+    {
+        const QRect primary = QGuiApplication::primaryScreen()->availableGeometry();
+        room->move(primary.topLeft() + QPoint(20, 20));
+        QCoreApplication::processEvents();
+        room->resize(room->minimumWidth() + 120, room->minimumHeight() + 80);
+        EXPECT_TRUE(SpinUntil([&] { return room->width() == room->minimumWidth() + 120; }));
+        QCoreApplication::processEvents();
+        return room->size();
+    }
     std::unique_ptr<MeetingRoomDialog> room;
     DualScreenSource* wired = nullptr;
     RescaledDisplays displays;
@@ -102,15 +105,9 @@ TEST_F(RoomTwoDisplaysTest, MovedOntoTheOtherMonitorTheRoomTakesThatMonitorsSize
 {
     DualScreenSource::SetCurrent(wired);
     room->slotShowNormal();
-    const QRect primary = QGuiApplication::primaryScreen()->availableGeometry();
-    room->move(primary.topLeft() + QPoint(20, 20));
-    QCoreApplication::processEvents();
-    room->resize(room->minimumWidth() + 120, room->minimumHeight() + 80);
-    ASSERT_TRUE(SpinUntil([&] { return room->width() == room->minimumWidth() + 120; }));
-    QCoreApplication::processEvents();
-    const QSize grown = room->size();
+    const QSize grown = GrowOnThePrimary();
     // Still on its monitor: a move keeps the size.
-    room->move(primary.topLeft() + QPoint(40, 40));
+    room->move(QGuiApplication::primaryScreen()->availableGeometry().topLeft() + QPoint(40, 40));
     SpinUntil([] { return false; }, 400);
     EXPECT_EQ(room->size(), grown);
     const QRect other = second->availableGeometry();
@@ -136,13 +133,8 @@ TEST_F(RoomTwoDisplaysTest, TheNextMeetingsRoomDoesNotTakeTheLastRoomsMonitorFor
     room->show();
     room->InitRoom(SignalEventRecord(), false);
     room->slotShowNormal();
-    const QRect primary = QGuiApplication::primaryScreen()->availableGeometry();
-    room->move(primary.topLeft() + QPoint(20, 20));
-    QCoreApplication::processEvents();
-    room->resize(room->minimumWidth() + 120, room->minimumHeight() + 80);
-    ASSERT_TRUE(SpinUntil([&] { return room->width() == room->minimumWidth() + 120; }));
-    const QSize grown = room->size();
-    room->move(primary.topLeft() + QPoint(40, 40));
+    const QSize grown = GrowOnThePrimary();
+    room->move(QGuiApplication::primaryScreen()->availableGeometry().topLeft() + QPoint(40, 40));
     SpinUntil([] { return false; }, 400);
     EXPECT_EQ(room->size(), grown);
 }

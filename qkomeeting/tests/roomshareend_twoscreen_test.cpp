@@ -2,12 +2,12 @@
 // meeting over two monitors: the room goes back to its own display and the
 // second-screen window covers the other one again.
 #include "ckosignallistener.h"
-#include "controllerfixture.h"
 #include "extendscreendlg.h"
 #include "extendscreenmanager.h"
 #include "meetingcontroller.h"
 #include "meetingroomdialog.h"
 #include "thisclient.h"
+#include "twomonitorsfixture.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/kosignalhelper.h>
@@ -21,7 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -30,19 +29,13 @@ namespace {
 
 // The display manager finds the room through the process's own controller,
 // so the room here is opened by that controller, not the fixture's.
-class RoomShareEndDisplaysTest : public ControllerTest {
+class RoomShareEndDisplaysTest : public TwoMonitorsControllerTest {
 protected:
     void SetUp() override
     {
-        if (const char* why = std::getenv("KM_TWO_SCREENS_UNAVAILABLE"))
-            GTEST_SKIP() << why;
-        ControllerTest::SetUp();
-        ASSERT_EQ(QGuiApplication::screens().size(), 2) << "the runner's server has two monitors";
-        for (QScreen* s : QGuiApplication::screens())
-            if (s != QGuiApplication::primaryScreen())
-                second = s;
-        ASSERT_NE(second, nullptr);
-        GiveAnonymousSession();
+        TwoMonitorsControllerTest::SetUp();
+        if (SetUpStopped())
+            return;
         process = MeetingController::GetInstance();
         process->SetScheduleForTesting([](int, std::function<void()>) {});
         process->StopTimerForTesting();
@@ -50,7 +43,7 @@ protected:
         SignalEventRecord joined;
         joined.participants.resize(2);
         joined.participants[0].customer = ThisClient();
-        joined.participants[1].customer = Sharer();
+        joined.participants[1].customer = AnotherClient();
         joined.participants[1].identity = 1;
         process->OnJoinedMeeting(reinterpret_cast<uint64_t>(&joined));
         room = qobject_cast<MeetingRoomDialog*>(process->GetMeetingRoomWidget());
@@ -75,15 +68,7 @@ protected:
         }
         ShareManager::GetInstance().Reset();
         CGlobal::Instance().SetOtherShareScreen(false);
-        ControllerTest::TearDown();
-    }
-    static CCustomerInfo Sharer()
-    {
-        CCustomerInfo other;
-        other.customer_id = 4711;
-        other.device_id = "dev-sharer";
-        other.device_type = 3;
-        return other;
+        TwoMonitorsControllerTest::TearDown();
     }
     // The state another's running screen share leaves: the room put on the
     // second display, the second-screen window away.
@@ -98,7 +83,7 @@ protected:
     void ShareEnds()
     {
         auto* record = new SignalEventRecord;
-        record->acting = Sharer();
+        record->acting = AnotherClient();
         CKoSignalListener::GetInstance()->Listener()->PostMsg(WM_CLOSE_SHARESCREEN_BROADCAST,
                                                               reinterpret_cast<uintptr_t>(record), 1);
         QCoreApplication::processEvents();
@@ -106,7 +91,6 @@ protected:
     }
     static QScreen* ScreenOf(const QWidget* w) { return QGuiApplication::screenAt(w->geometry().center()); }
 
-    QScreen* second = nullptr;
     MeetingController* process = nullptr;
     QPointer<MeetingRoomDialog> room;
     ExtendScreenManager* manager = nullptr;

@@ -62,14 +62,7 @@ protected:
         ControllerTest::TearDown();
     }
     static CCustomerInfo Me() { return ThisClient(); }
-    static CCustomerInfo Someone()
-    {
-        CCustomerInfo other;
-        other.customer_id = 4711;
-        other.device_id = "dev-other";
-        other.device_type = 3;
-        return other;
-    }
+    static CCustomerInfo Someone() { return AnotherClient(); }
     QStringList Tips() const { return TipHook::Texts(); }
     int Events(const std::string& code) const
     {
