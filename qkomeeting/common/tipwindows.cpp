@@ -11,8 +11,11 @@ TipWindows CurrentTipWindows()
 {
     TipWindows w;
     QGlobalData* hub = QGlobalData::Instance();
-    if (hub && hub->m_pAppManager)
+    if (hub && hub->m_pAppManager) {
+        w.meetingRoom = hub->m_pAppManager->GetMeetingRoomWidget();
+        w.mainWindow = hub->m_pAppManager->GetMainWindow();
         w.startWindow = hub->m_pAppManager->startWindow();
+    }
     return w;
 }
 

@@ -10,9 +10,8 @@ struct TipWindows {
     QWidget* startWindow = nullptr;
 };
 
-// The client's windows as they stand now. The meeting room and the main
-// window are not built yet, so only the application manager's start-up
-// window can be found.
+// The client's windows as they stand now, as the application manager knows
+// them (the controller tells it the meeting room).
 TipWindows CurrentTipWindows();
 
 // The first visible window of the order; the start-up window (visible or

@@ -57,8 +57,8 @@ public:
     static MeetingRoomCheckInDialog* GetCheckInDialog();
 
     // The meeting password prompt: true with the typed password, false when
-    // cancelled. The join page registers its dialog; until then a least
-    // input dialog asks.
+    // cancelled. Without one set, the meeting password dialog asks over the
+    // greyed main window.
     using PasswordPrompt = std::function<bool(QString& password)>;
     void SetPasswordPrompt(PasswordPrompt prompt) { m_passwordPrompt = std::move(prompt); }
 

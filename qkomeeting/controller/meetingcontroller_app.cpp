@@ -7,14 +7,17 @@
 void MeetingController::AttachAppManager(VelmoraAppManager* manager)
 {
     if (m_appManager) {
-        if (m_appManager->GetMeetingControl() == &m_appControl)
+        if (m_appManager->GetMeetingControl() == &m_appControl) {
             m_appManager->SetMeetingControl(nullptr);
+            m_appManager->SetMeetingRoomWidget(nullptr);
+        }
         disconnect(this, nullptr, m_appManager, nullptr);
     }
     m_appManager = manager;
     if (!manager)
         return;
     manager->SetMeetingControl(&m_appControl);
+    manager->SetMeetingRoomWidget(m_pMeetingRoom);
     connect(this, &MeetingController::MeetingStarted, manager, &VelmoraAppManager::OnMeetingStarted);
     connect(this, &MeetingController::sigEndMeeting, manager, &VelmoraAppManager::OnMeetingEnded);
 }

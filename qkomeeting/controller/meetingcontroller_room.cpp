@@ -1,6 +1,7 @@
 // A joined meeting goes to the one meeting room window; its end closes it.
 #include "cprocesshelper.h"
 #include "dlgtormsgbox.h"
+#include "extendscreenmanager.h"
 #include "meetingcontroller.h"
 #include "meetingroomcheckin.h"
 #include "meetingroomsharemanager.h"
@@ -45,6 +46,9 @@ void MeetingController::OnJoinedMeeting(uint64_t wParam)
 
     m_bLogoutAfterMeeting = false;
     m_bExitNoticeArmed = true;
+    // The second screen's person slots of an earlier meeting do not carry over.
+    if (ExtendScreenManager* screens = ExtendScreenManager::IfExists())
+        screens->Reset();
     g.LoadLocalGeneralVoiceActivate();
     const bool dualScreen = QGuiApplication::screens().size() > 1 && g.m_bDoubleScreenMode;
 
@@ -61,6 +65,10 @@ void MeetingController::OnJoinedMeeting(uint64_t wParam)
     MeetingRoomShareManager::Instance()->Reset();
     m_pRoom = room;
     m_pMeetingRoom = room->Widget();
+    // The application manager answers for the room too (its own checks and
+    // where tips and boxes go).
+    if (m_appManager)
+        m_appManager->SetMeetingRoomWidget(m_pMeetingRoom);
     room->InitRoom(*joined, dualScreen);
     emit MeetingStarted();
 
@@ -109,6 +117,8 @@ void MeetingController::slotCloseMeetingRoom(int iExitCode)
         m_pMeetingRoom->deleteLater();
     m_pMeetingRoom = nullptr;
     m_pRoom = nullptr;
+    if (m_appManager)
+        m_appManager->SetMeetingRoomWidget(nullptr);
     g.m_strRoomMeetingId.clear();
     g.m_bCompanionLinkMeeting = false;
     EndSummaryRefresh();

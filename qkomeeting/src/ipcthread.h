@@ -16,8 +16,10 @@ constexpr quint16 kChannelPort = 12234;
 constexpr quint16 kChatChannelPort = 33221;
 // Datagrams longer than this are dropped unread.
 constexpr int kMaxChannelDatagram = 4096;
-// How long a sender waits for the holder's one-byte answer.
-constexpr int kChannelAnswerMs = 2000;
+// How long a sender waits for the holder's one-byte answer: a busy client
+// (a meeting starting on a loaded machine) may take seconds to answer, and
+// a request given up on is lost.
+constexpr int kChannelAnswerMs = 10000;
 
 // The uid owning the UDP socket bound to `port` on a loopback or any
 // address, taken from the text of /proc/net/udp or /proc/net/udp6; false

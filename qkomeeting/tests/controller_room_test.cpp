@@ -5,10 +5,13 @@
 #include "appmsgids.h"
 #include "ckosignallistener.h"
 #include "dlgtormsgbox.h"
+#include "extendscreenmanager.h"
 #include "qdlgmessagebox.h"
 #include "qglobaldata.h"
 #include "qglobalfunc.h"
+#include "tipwindows.h"
 #include "velmoraappmanager.h"
+#include "videoctrl.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/ckoassistanthelper.h>
@@ -150,6 +153,54 @@ TEST_F(ControllerRoomTest, ApplicationManagerJoinsThroughTheController)
     VelmoraAppManager::s_qstrMeetingID.clear();
     VelmoraAppManager::s_qstrMeetingPwd.clear();
     CGlobal::Instance().m_bInviteJoin = false;
+}
+
+TEST_F(ControllerRoomTest, TheApplicationManagerKnowsTheRoomAndTipsGoOverIt)
+{
+    VelmoraAppManager manager;
+    mc->AttachAppManager(&manager);
+    QGlobalData* hub = QGlobalData::Instance();
+    hub->m_pAppManager = &manager;
+    EXPECT_EQ(manager.GetMeetingRoomWidget(), nullptr);
+
+    Post(WM_JOINED_MEETING, reinterpret_cast<uintptr_t>(JoinRecord("m-tips")));
+    ASSERT_NE(Room(), nullptr);
+    EXPECT_EQ(manager.GetMeetingRoomWidget(), Room());
+    Room()->setGeometry(140, 90, 600, 400);
+    Room()->show();
+    ASSERT_TRUE(SpinUntil([&] { return Room()->isVisible(); }));
+    const TipWindows windows = CurrentTipWindows();
+    EXPECT_EQ(windows.meetingRoom, Room());
+    EXPECT_EQ(PickTipWindow(windows), Room());
+    QWidget box;
+    box.resize(200, 100);
+    MoveToAppCenter(&box, windows);
+    EXPECT_EQ(box.geometry().center(), Room()->frameGeometry().center()) << "a box is centred over the room";
+
+    // A manager attached during the meeting learns of the room; the one
+    // before forgets it.
+    VelmoraAppManager later;
+    mc->AttachAppManager(&later);
+    EXPECT_EQ(later.GetMeetingRoomWidget(), Room());
+    EXPECT_EQ(manager.GetMeetingRoomWidget(), nullptr);
+
+    CloseRoom(0);
+    EXPECT_EQ(later.GetMeetingRoomWidget(), nullptr) << "the closing room is not the manager's any more";
+    hub->m_pAppManager = nullptr;
+    mc->AttachAppManager(nullptr);
+}
+
+TEST_F(ControllerRoomTest, AJoinEmptiesTheSecondScreensPersonSlots)
+{
+    ExtendScreenManager* screens = ExtendScreenManager::GetInstance();
+    CVideoCtrl earlier;
+    screens->SetSharePerson(&earlier);
+    screens->SetFocusPerson(&earlier);
+    ASSERT_EQ(screens->GetExtendPerson(), &earlier);
+    Post(WM_JOINED_MEETING, reinterpret_cast<uintptr_t>(JoinRecord("m-slots")));
+    ASSERT_NE(Room(), nullptr);
+    EXPECT_EQ(screens->GetExtendPerson(), nullptr);
+    CloseRoom(0);
 }
 
 TEST_F(ControllerRoomTest, ManagerGoneFirstIsForgotten)
