@@ -30,9 +30,11 @@ protected:
     void SetUp() override
     {
         m_dir = QString::fromStdString(m_program.path());
-        for (const char* name : {"KoMeeting", "KoMeetingSvc"}) {
-            const QString from = QString::fromStdString(km::test::binDir()) + QLatin1Char('/') + QLatin1String(name);
-            ASSERT_TRUE(QFile::copy(from, m_dir + QLatin1Char('/') + QLatin1String(name))) << name;
+        if (!InstallsItsProgramFolder()) {
+            for (const char* name : {"KoMeeting", "KoMeetingSvc"}) {
+                const QString from = QString::fromStdString(km::test::binDir()) + QLatin1Char('/') + QLatin1String(name);
+                ASSERT_TRUE(QFile::copy(from, m_dir + QLatin1Char('/') + QLatin1String(name))) << name;
+            }
         }
         QDir().mkpath(m_dir + QStringLiteral("/user_data"));
         QSettings start(m_dir + QStringLiteral("/user_data/start.ini"), QSettings::IniFormat);
@@ -49,10 +51,14 @@ protected:
         ini.sync();
     }
 
+    // The installed copy finds its libraries beside itself, not in the build.
+    virtual bool InstallsItsProgramFolder() const { return false; }
+
     std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& args)
     {
         ChildProcess::Options options;
-        options.environment = {{"LD_LIBRARY_PATH", km::test::binDir()}, {"QT_QPA_PLATFORM", "offscreen"}};
+        options.environment = {{"LD_LIBRARY_PATH", InstallsItsProgramFolder() ? std::string() : km::test::binDir()},
+                               {"QT_QPA_PLATFORM", "offscreen"}};
         return std::make_unique<ChildProcess>((m_dir + QStringLiteral("/KoMeeting")).toStdString(), args, options);
     }
 
@@ -105,6 +111,33 @@ TEST_F(ClientProgram, StartsTakesSecondStartsAndEndsCleanly)
     first->kill(SIGTERM);
     EXPECT_EQ(first->wait(30000), 0);
     EXPECT_TRUE(Log().contains(QStringLiteral("[APP]AppHandleExit")));
+}
+
+// The program folder as the setup package lays it out, made by the build's
+// install rules: the client starts from it alone and starts its upload program.
+class InstalledClientProgram : public ClientProgram {
+protected:
+    void SetUp() override
+    {
+        ChildProcess install(KM_CMAKE_COMMAND, {"--install", KM_BUILD_DIR, "--prefix", m_program.path()});
+        ASSERT_TRUE(install.started());
+        ASSERT_EQ(install.wait(300000), 0);
+        ClientProgram::SetUp();
+    }
+    bool InstallsItsProgramFolder() const override { return true; }
+};
+
+TEST_F(InstalledClientProgram, StartsFromItsOwnFolderWithTheProgramsItNeedsBesideIt)
+{
+    for (const char* name : {"KoMeeting", "KoMeetingSvc", "Slatehost", "SlatehostV1", "crash_service", "localcloud",
+                             "libKoMeetingDLL.so", "libVocalis.so", "libVoxtri.so", "libInkwellV1.so"})
+        EXPECT_TRUE(QFile::exists(m_dir + QLatin1Char('/') + QLatin1String(name))) << name;
+    auto client = Start({});
+    ASSERT_TRUE(client->started());
+    ASSERT_TRUE(LogHas(QStringLiteral("[APP]Application started successfully."))) << Log().toStdString();
+    EXPECT_TRUE(LogHas(QStringLiteral(",ok: true"))) << "upload program not started\n" << Log().toStdString();
+    client->kill(SIGTERM);
+    EXPECT_EQ(client->wait(30000), 0);
 }
 
 } // namespace
