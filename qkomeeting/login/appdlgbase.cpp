@@ -76,7 +76,7 @@ AppDlgBase::AppDlgBase(VelmoraAppManager* manager)
     installEventFilter(this);
 
     connect(CKoSignalListener::GetInstance(), &CKoSignalListener::PostMsg, this, &AppDlgBase::on_middleLayerPostMsg);
-    new NetCheckHost(this, manager);
+    new NetCheckHost(this, manager, MeetingController::GetInstance());
 
     // A card of 340 x 520 with room for its shadow on every side.
     m_pFrame = new QFrame(this);

@@ -22,6 +22,10 @@ AttendeeRow RowOf(const CVideoCtrl* c, const CVideoCtrl* me, const std::set<std:
     r.role = c->m_iRole;
     r.identity = c->m_iIdentity;
     r.self = c == me;
+    // A participant without the device shows its "none" picture and its
+    // button asks nothing.
+    r.hasCamera = c->m_bHasCamera;
+    r.hasMic = c->m_bHasMic;
     r.cameraOpen = c->m_bCameraOpen;
     r.micOpen = c->m_bMicOpen;
     r.annotateSelected = annotators.count(c->m_strUserId) > 0;

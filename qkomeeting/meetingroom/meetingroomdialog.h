@@ -589,8 +589,6 @@ public:
     void UpdateApplyTab();
     QPushButton* HandUpNoticeButton() const { return m_pBtnHandUp; }
     bool HasRecordPermission() const { return m_bRecordPermission; }
-    // The group this client asked for help in (empty when none is pending).
-    void SetPendingHelpGroup(const QString& groupId) { m_qstrPendingHelpGroupId = groupId; }
     static constexpr int kHandUpNoticeMs = 3000;
 #ifdef KOMEETING_TEST_HOOKS
     void SetHandUpNoticeForTesting(int ms) { m_iHandUpNoticeMs = ms; }
@@ -608,7 +606,6 @@ private:
 
     ApplyListWidget* m_pApplyListWidget = nullptr;
     QLabel* m_pLabelNoApply = nullptr;
-    QString m_qstrPendingHelpGroupId;
     bool m_bRecordPermission = false;
     int m_iHandUpNoticeMs = kHandUpNoticeMs;
 
@@ -1248,8 +1245,6 @@ public:
     VideoSettingPopWindow* VideoSettingPop() const;
     // The centre of a display's area for a window of `size` (the fraction cut).
     static QPoint CentredOnDisplay(const QRect& display, const QSize& size);
-    // The group this client's pending call for help was made in.
-    const QString& PendingHelpGroupId() const { return m_qstrPendingHelpGroupId; }
     static constexpr int kDisplayMoveMs = 1000;
     static constexpr int kDisplayNoticeMs = 1800;
 #ifdef KOMEETING_TEST_HOOKS

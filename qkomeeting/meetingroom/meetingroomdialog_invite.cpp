@@ -118,17 +118,19 @@ void MeetingRoomDialog::slotToolbarHelpClicked(bool askHelp)
         QString::fromStdString(userId) + QString::number(QDateTime::currentMSecsSinceEpoch() / 1000);
     DlgTORMsgBox::ShowTORMsgBoxWithEvents(
         {DlgTORMsgBox::MSB_EVENT_GROUP_DISCUSS_END}, Tr("请求帮助"), Tr("您可邀请主持人加入讨论组为您提供帮助"),
-        [room = QPointer<MeetingRoomDialog>(this), groupId, userId, requestId](int answer, void*) {
+        [groupId, userId, requestId](int answer, void*) {
             qInfo() << "[APP]OnprivilegeBroadCast ask help, iType:" << answer;
             if (answer != 1)
                 return;
-            // The host's refusal ("050000") is shown only for the pending group.
-            if (room)
-                room->SetPendingHelpGroup(QString::fromStdString(groupId));
             if (CKoSignalHelper::GetInstance().ApplyDisGroupHelp(groupId, userId, requestId.toStdString(), true) != 0)
                 Tip(Tr("请求帮助接口失败"));
             Tip(Tr("已发送请求帮助"));
-            QGlobalData::Instance()->m_strHelpRequestId = requestId;
+            // The hub keeps the request with its group: the host's refusal
+            // ("050000") is shown only for that group, and the end of the
+            // discussion forgets both.
+            QGlobalData* hub = QGlobalData::Instance();
+            hub->m_strHelpGroupId = QString::fromStdString(groupId);
+            hub->m_strHelpRequestId = requestId;
         },
         this, true, Tr("邀请主持人"), Tr("取消"), false);
 }

@@ -130,8 +130,7 @@ bool MeetingRoomDialog::ReturnToMainMeeting()
                                                roomName.toStdString(), mic, camera);
     // A call for help made in the group ends with the group: its group and
     // request are forgotten, so the help button asks afresh next time.
-    m_qstrPendingHelpGroupId.clear();
-    QGlobalData::Instance()->m_strHelpRequestId.clear();
+    QGlobalData::Instance()->ClearDiscussGroupInfo();
     if (ui->toolbarWidget) {
         ui->toolbarWidget->SetHelpRequested(false);
         ui->toolbarWidget->HideAllTips();

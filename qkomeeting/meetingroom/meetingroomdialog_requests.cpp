@@ -161,7 +161,7 @@ void MeetingRoomDialog::OnPrivilegeApply(const SignalEventRecord* record)
             ui->toolbarWidget->SetHelpRequested(true);
         } else {
             FreeToast(Tr("请求帮助失败"));
-            m_qstrPendingHelpGroupId.clear();
+            QGlobalData::Instance()->ClearDiscussGroupInfo();
         }
         return;
     }
@@ -215,18 +215,16 @@ void MeetingRoomDialog::OnprivilegeBroadCast(const SignalEventRecord* record)
     if (code == "050001") {
         FreeToast(Tr("主持人已接受请求帮助"));
         ui->toolbarWidget->SetHelpRequested(false);
-        m_qstrPendingHelpGroupId.clear();
         return;
     }
     if (code == "050000") {
         if (QJsonDocument::fromJson(QByteArray::fromStdString(record->event_param)).isNull())
             return;
-        if (HelpGroupId(record->event_param) != m_qstrPendingHelpGroupId)
+        if (HelpGroupId(record->event_param) != QGlobalData::Instance()->m_strHelpGroupId)
             return;
         DlgTORMsgBox::ShowSingleMsgBoxOn(Tr("提示"), Tr("主持人正忙，请稍后再试"), nullptr, this, true, Tr("知道了"),
                                          QString());
         ui->toolbarWidget->SetHelpRequested(false);
-        m_qstrPendingHelpGroupId.clear();
     }
 }
 

@@ -8,6 +8,7 @@
 #include "meetingroomdialog.h"
 #include "qglobaldata.h"
 #include "toast.h"
+#include "toolbarwidget.h"
 #include "videoctrl.h"
 
 #include <komeetingdll/cglobal.h>
@@ -112,6 +113,9 @@ MeetingRoomGroupDiscussionIn::MeetingRoomGroupDiscussionIn(QWidget* parent,
         OnUpdateGroupCount(count);
         m_pCardsView->update();
     };
+    // The end of the discussion and a full clear drop the local user's
+    // pending call for help.
+    m_cards.onClearStoredGroupInfo = [this] { ForgetOwnHelpRequest(); };
     connect(btnEndDiscuss, &QPushButton::clicked, this, &MeetingRoomGroupDiscussionIn::OnEndDiscussClicked);
     connect(pbClose, &QPushButton::clicked, this, &MeetingRoomGroupDiscussionIn::on_pbClose_clicked);
     connect(pbInstall, &QPushButton::clicked, this, &MeetingRoomGroupDiscussionIn::on_pbInstall_clicked);
@@ -666,8 +670,22 @@ void MeetingRoomGroupDiscussionIn::OnRejoinMeeting(bool inGroupRoom, const QStri
         hide();
     m_cards.SetJoinedGroup(m_curRoom.global_discuss_id == globalId ? inGroupRoom : false, m_curRoom.gr_id);
     m_pCardsView->update();
-    // The local user's own pending help request is not kept by the hub yet,
-    // so there is nothing to drop on arrival.
+    // Back in the room of the group this client asked help for: that call
+    // is dropped.
+    const QString& helpGroup = QGlobalData::Instance()->m_strHelpGroupId;
+    if (!helpGroup.isEmpty() && helpGroup == m_curRoom.gr_id)
+        ForgetOwnHelpRequest();
+}
+
+void MeetingRoomGroupDiscussionIn::ForgetOwnHelpRequest()
+{
+    // The room's help button goes back to "请求帮助" with the request, so
+    // its next press asks afresh; its reset empties the hub's two texts.
+    auto* room = qobject_cast<MeetingRoomDialog*>(parentWidget());
+    if (ToolBarWidget* bar = room ? room->GetToolBar() : nullptr)
+        bar->SetHelpRequested(false);
+    else
+        QGlobalData::Instance()->ClearDiscussGroupInfo();
 }
 
 bool MeetingRoomGroupDiscussionIn::ShowFromToolbar()

@@ -131,6 +131,9 @@ private:
     static int CameraState();
     static int MicState();
     static bool InGroupRoom();
+    // Drops the local user's pending call for help (the hub's texts and the
+    // tool bar's pending state).
+    void ForgetOwnHelpRequest();
 
     GroupDiscussAuth m_auth;
     GroupDiscussInfo m_info;

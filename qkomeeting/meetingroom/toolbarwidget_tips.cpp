@@ -152,7 +152,7 @@ void ToolBarWidget::SetHelpRequested(bool bPending)
         m_btnHelp->SetText(QStringLiteral("取消请求"));
     } else {
         m_btnHelp->SetText(QStringLiteral("请求帮助"));
-        QGlobalData::Instance()->m_strHelpRequestId.clear();
+        QGlobalData::Instance()->ClearDiscussGroupInfo();
     }
 }
 

@@ -3,12 +3,13 @@
 
 #include "dlgmenusetup.h"
 #include "dlgnetcheck.h"
+#include "meetingcontroller.h"
 #include "qglobaldata.h"
 #include "velmoraappmanager.h"
 
 #include <QPoint>
 
-NetCheckHost::NetCheckHost(QWidget* startWindow, VelmoraAppManager* manager)
+NetCheckHost::NetCheckHost(QWidget* startWindow, VelmoraAppManager* manager, MeetingController* controller)
     : QObject(startWindow)
     , m_pStartWindow(startWindow)
     , m_manager(manager)
@@ -19,6 +20,12 @@ NetCheckHost::NetCheckHost(QWidget* startWindow, VelmoraAppManager* manager)
     connect(hub, &QGlobalData::sigNetCheck, this, [this](QWidget* w, QPoint) { OnNetCheck(w); });
     connect(hub, &QGlobalData::sigHideNetCheck, this, &NetCheckHost::OnHideNetCheck);
     connect(hub, &QGlobalData::sigShowSetupMenu, this, &NetCheckHost::OnShowSetupMenu);
+    // The room's check does not outlive its meeting on screen.
+    if (controller)
+        connect(controller, &MeetingController::sigEndMeeting, this, [this](int, QString) {
+            if (m_pRoomCheck)
+                m_pRoomCheck->hide();
+        });
 }
 
 NetCheckHost::~NetCheckHost()
@@ -52,13 +59,16 @@ void NetCheckHost::OnNetCheck(QWidget* requester)
 
 void NetCheckHost::OnHideNetCheck(QWidget* dialog)
 {
-    const bool room = dialog == m_pRoomCheck;
-    if (!dialog || (dialog != m_pCheck && !room))
+    // No dialog named (a share starting or ending) means the room's one.
+    const bool room = !dialog || dialog == m_pRoomCheck;
+    if (!room && dialog != m_pCheck)
         return; // an earlier dialog that already went
-    dialog->hide();
-    dialog->deleteLater();
-    auto* fresh = new DlgNetCheck(room, m_pStartWindow);
-    (room ? m_pRoomCheck : m_pCheck) = fresh;
+    DlgNetCheck*& current = room ? m_pRoomCheck : m_pCheck;
+    if (current) {
+        current->hide();
+        current->deleteLater();
+    }
+    current = new DlgNetCheck(room, m_pStartWindow);
 }
 
 void NetCheckHost::OnShowSetupMenu(QWidget*, QPoint point)

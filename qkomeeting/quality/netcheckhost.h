@@ -2,7 +2,8 @@
 // The start-up window's keeper of the network check: one hidden dialog of
 // each variant, shown on request over the meeting room (variant 1) or the
 // main window or the asking widget (variant 0), and replaced by a fresh
-// hidden one when it ends. Also opens the setup menu below a setup button.
+// hidden one when it ends; the meeting's end hides the room's one. Also
+// opens the setup menu below a setup button.
 
 #include <QObject>
 #include <QPoint>
@@ -10,13 +11,15 @@
 
 #include "dlgmenusetup.h"
 class DlgNetCheck;
+class MeetingController;
 class QWidget;
 class VelmoraAppManager;
 
 class NetCheckHost : public QObject {
     Q_OBJECT
 public:
-    NetCheckHost(QWidget* startWindow, VelmoraAppManager* manager);
+    // `controller` (may be null) tells the end of each meeting.
+    NetCheckHost(QWidget* startWindow, VelmoraAppManager* manager, MeetingController* controller);
     ~NetCheckHost() override;
 
     DlgNetCheck* Dialog(bool room) const { return room ? m_pRoomCheck : m_pCheck; }

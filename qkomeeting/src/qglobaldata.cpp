@@ -127,6 +127,12 @@ bool QGlobalData::IsLocalStartSignIn() const
     return !m_strSignInCreatorId.empty() && m_strSignInCreatorId == CKoAccountHelper::GetInstance().GetMeetingUserId();
 }
 
+void QGlobalData::ClearDiscussGroupInfo()
+{
+    m_strHelpGroupId.clear();
+    m_strHelpRequestId.clear();
+}
+
 void QGlobalData::SetMySelfShare(bool share)
 {
     if (m_bMySelfShare == share)

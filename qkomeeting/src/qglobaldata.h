@@ -211,8 +211,12 @@ public:
     int64_t m_i64MeetingElapsedMs = 0;
     int64_t m_i64MeetingSyncTick = -1;
     int64_t m_i64FreeMeetingLength = 0;
-    // Request id of the local discussion viewer's pending help request.
+    // The local discussion viewer's pending help request: the group it was
+    // made in and its request id, both empty when none is pending.
+    QString m_strHelpGroupId;
     QString m_strHelpRequestId;
+    // Forgets the pending help request (both texts above).
+    void ClearDiscussGroupInfo();
     bool m_bLocalSpeakerOpen = true;
     // Opening the microphone needs the host's permission first.
     bool IsNeedRequestpermissionSpeech();

@@ -93,6 +93,48 @@ protected:
         ASSERT_EQ(host_->event("013522", start), "0");
     }
 
+    // Groups made, this client assigned to the second one and moved into
+    // its room as the discussion starts; the group's id.
+    std::string IntoItsGroupRoom()
+    {
+        size_t from = host_->mark();
+        Json::Value create;
+        create["create_grs"] = 2;
+        create["allocate_type"] = 1;
+        EXPECT_EQ(host_->event("013500", create), "0");
+        const Json::Value groups = host_->waitEvent("013610", from)["grs_list"];
+        if (groups.size() != 2u || !relayUntil([&] { return window->Cards().Groups().size() == 3; }))
+            return {};
+        const std::string groupId = groups[1]["gr_id"].asString();
+        const std::string own = CKoAccountHelper::GetInstance().GetMeetingUserId();
+        Assign(groupId, own, "乙");
+        StartMovingAtOnce();
+        if (!relayUntil([&] { return CKoSignalHelper::GetInstance().IsInGroupDiscussion(); }))
+            return {};
+        return groupId;
+    }
+
+    // The help button's call, "邀请主持人" answered in its box; true once the
+    // host got it.
+    bool CallForHelp()
+    {
+        const size_t from = host_->mark();
+        QTimer invite;
+        QObject::connect(&invite, &QTimer::timeout, [] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* label = w->findChild<QLabel*>(QStringLiteral("labelTORMsgBoxInfo"));
+                auto* ok = w->findChild<QPushButton*>(QStringLiteral("pushButtonOK"));
+                if (w->isVisible() && label && ok &&
+                    label->text() == QString::fromUtf8("您可邀请主持人加入讨论组为您提供帮助"))
+                    ok->click();
+            }
+        });
+        invite.start(20);
+        room_->slotToolbarHelpClicked(true);
+        invite.stop();
+        return host_->waitType("discuss_apply_bc", from)["discuss_event"].asString() == "050101";
+    }
+
     bool relayUntil(const std::function<bool()>& done)
     {
         return SpinUntil([&] {
@@ -254,3 +296,30 @@ TEST_F(GroupRoomRoadTest, AMemberFreeToReturnGoesBackToTheMainMeetingFromTheLeav
 }
 
 } // namespace
+
+TEST_F(GroupRoomRoadTest, TheDiscussionsEndDropsThisClientsPendingCallForHelp)
+{
+    ASSERT_NO_FATAL_FAILURE(Join(kNumber, "周会", "乙"));
+    const std::string groupId = IntoItsGroupRoom();
+    ASSERT_FALSE(groupId.empty());
+    auto* help = qobject_cast<ToolbarButton*>(room_->GetToolBar()->findChild<QToolButton*>("toolButtonHelp"));
+    ASSERT_NE(help, nullptr);
+    ASSERT_TRUE(CallForHelp());
+    EXPECT_TRUE(SpinUntil([&] { return help->Caption() == QString::fromUtf8("取消请求"); }, 10000))
+        << help->Caption().toStdString();
+    QGlobalData* hub = QGlobalData::Instance();
+    EXPECT_EQ(hub->m_strHelpGroupId.toStdString(), groupId);
+    EXPECT_FALSE(hub->m_strHelpRequestId.isEmpty());
+
+    // The host ends the discussion while the call stands.
+    ASSERT_EQ(host_->event("013520"), "0");
+    ASSERT_TRUE(relayUntil([&] { return window->GetDiscussStatus() == 1; }));
+    EXPECT_TRUE(hub->m_strHelpGroupId.isEmpty());
+    EXPECT_TRUE(hub->m_strHelpRequestId.isEmpty());
+    EXPECT_EQ(help->Caption(), QString::fromUtf8("请求帮助"));
+    EXPECT_FALSE(help->isChecked());
+    ASSERT_TRUE(relayUntil([&] { return !CKoSignalHelper::GetInstance().IsInGroupDiscussion(); }));
+    DlgTORMsgBox::EdnDlgCheckInTip();
+    DlgTORMsgBox::CloseAll();
+    TipHook::Clear();
+}

@@ -2,6 +2,8 @@
 // going, on a real room with the real screen module (offscreen).
 #include "roompeoplefixture.h"
 
+#include "attendeemywidget.h"
+#include "attendeerows.h"
 #include "ckosignallistener.h"
 #include "qglobaldata.h"
 #include "qtvideohelper.h"
@@ -13,6 +15,7 @@
 #include <komeetingdll/kortchelper.h>
 #include <komeetingdll/komsgids.h>
 #include <komeetingdll/komsgpayload.h>
+#include <komeetingdll/sdksignal.h>
 
 #include "dlgtormsgbox.h"
 #include "tiphook.h"
@@ -20,6 +23,7 @@
 #include <KOScreenMod2/koscreentypes.h>
 
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -100,6 +104,69 @@ TEST_F(RoomPeopleTest, ACameraReportedBeforeTheJoinIsAttachedAtTheJoin)
     // A second broadcast for a known participant changes nothing.
     room->OnJoinedMeetingBroadcast(bob);
     EXPECT_EQ(hub->GetVideoCtrlByUserID(IdOf(bob)), ctrl);
+}
+
+TEST_F(RoomPeopleTest, AttendeeRowsShowTheDevicesTheSignallingReportsForEachParticipant)
+{
+    ParticipantRecord both = Other(1);
+    both.has_camera = 1;
+    both.has_mic = 1;
+    ParticipantRecord noCamera = Other(2);
+    noCamera.has_mic = 1;
+    ParticipantRecord noMic = Other(3);
+    noMic.has_camera = 1;
+    Join({Self(), both, noCamera, noMic});
+    hub->UpdateUserVectorSort();
+
+    AttendeeMyWidget list; // reads the hub's rows
+    list.resize(300, 480);
+    list.slotUpdateAttendeeWidget();
+    // Whether a press on a participant's button asks the room for that device.
+    auto asks = [&](const ParticipantRecord& p, bool camera) {
+        list.grab();
+        QPoint at(-1, -1);
+        for (const AttendeeItemButton* b : list.Buttons())
+            if (b->GetUserId() == IdOf(p) && b->GetType() == (camera ? 0 : 1))
+                at = b->GetRect().center();
+        EXPECT_NE(at, QPoint(-1, -1)) << "the host sees every guest's buttons";
+        QSignalSpy cameraAsked(hub, &QGlobalData::sigClickAttendeeCamera);
+        QSignalSpy micAsked(hub, &QGlobalData::sigClickAttendeeMic);
+        QTest::mouseClick(&list, Qt::LeftButton, Qt::NoModifier, at);
+        return (camera ? cameraAsked : micAsked).count() == 1;
+    };
+    auto row = [&](const ParticipantRecord& p) {
+        for (const AttendeeRow& r : HubAttendeeRows().Rows(IAttendeeRowSource::List::Attendees))
+            if (r.userId == IdOf(p))
+                return r;
+        ADD_FAILURE() << "no row for " << IdOf(p);
+        return AttendeeRow();
+    };
+    struct Case {
+        const ParticipantRecord* who;
+        bool camera, mic;
+    };
+    for (const Case& c : {Case{&both, true, true}, Case{&noCamera, false, true}, Case{&noMic, true, false}}) {
+        SCOPED_TRACE(c.who->userName);
+        EXPECT_EQ(row(*c.who).hasCamera, c.camera);
+        EXPECT_EQ(row(*c.who).hasMic, c.mic);
+        EXPECT_EQ(asks(*c.who, true), c.camera);
+        EXPECT_EQ(asks(*c.who, false), c.mic);
+    }
+
+    // Devices reported later through the signalling's broadcasts.
+    auto about = [](const ParticipantRecord& p) {
+        auto record = std::make_shared<SignalEventRecord>();
+        record->acting = p.customer;
+        return SharedEventRecord(record);
+    };
+    emit SDKSignal::GetInstance()->sigHasCameraBroadcast(true, about(noCamera));
+    emit SDKSignal::GetInstance()->sigHasMicBroadcast(false, about(both));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(row(noCamera).hasCamera);
+    EXPECT_TRUE(asks(noCamera, true));
+    EXPECT_FALSE(row(both).hasMic);
+    EXPECT_FALSE(asks(both, false));
+    EXPECT_TRUE(asks(both, true));
 }
 
 TEST_F(RoomPeopleTest, TheToolBarCountsANewcomerAndALeaver)

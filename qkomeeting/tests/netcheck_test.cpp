@@ -1,3 +1,7 @@
+#include "controllerfixture.h"
+
+#include "ckosignallistener.h"
+#include "dlgsharetipbar.h"
 #include "quality/dlgmenusetup.h"
 #include "quality/dlgnetcheck.h"
 #include "quality/netcheckhost.h"
@@ -6,6 +10,7 @@
 #include "testenv.h"
 
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/komsgids.h>
 #include <komeetingdll/kortchelper.h>
 #include <komeetingdll/sdksignal.h>
 #include <localcloud/localcloudscript.h>
@@ -203,7 +208,7 @@ TEST_F(NetCheckTest, TheHostShowsTheLightVariantOverTheAskerAndReplacesEndedDial
 {
     SetHosts({});
     QWidget start;
-    auto* host = new NetCheckHost(&start, nullptr);
+    auto* host = new NetCheckHost(&start, nullptr, nullptr);
     QWidget page;
     page.show();
     DlgNetCheck* light = host->Dialog(false);
@@ -225,4 +230,85 @@ TEST_F(NetCheckTest, TheHostShowsTheLightVariantOverTheAskerAndReplacesEndedDial
     ASSERT_NE(host->Menu(), nullptr);
     EXPECT_TRUE(host->Menu()->isVisible());
     EXPECT_EQ(host->Menu()->pos(), QPoint(242, 200));
+}
+
+TEST_F(NetCheckTest, AShareTipBarsResetReplacesOnlyTheRoomsDialog)
+{
+    SetHosts({});
+    QWidget start;
+    auto* host = new NetCheckHost(&start, nullptr, nullptr);
+    QPointer<DlgNetCheck> light = host->Dialog(false);
+    QPointer<DlgNetCheck> dark = host->Dialog(true);
+    ASSERT_FALSE(light.isNull());
+    ASSERT_FALSE(dark.isNull());
+    dark->show();
+    light->show();
+
+    // The share tip bar, shown or hidden, resets the room's check with no
+    // dialog named.
+    DlgShareTipBar* tip = DlgShareTipBar::GetInstance();
+    emit tip->sigShowShareTipBar(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dark.isNull()) << "the room's dialog is released";
+    ASSERT_NE(host->Dialog(true), nullptr);
+    EXPECT_FALSE(host->Dialog(true)->isVisible()) << "a fresh hidden one takes its place";
+    EXPECT_EQ(host->Dialog(false), light.data()) << "the light dialog stays";
+    EXPECT_TRUE(light->isVisible());
+
+    // A widget that is neither dialog changes nothing.
+    QPointer<DlgNetCheck> fresh = host->Dialog(true);
+    QWidget other;
+    emit QGlobalData::Instance()->sigHideNetCheck(&other);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(host->Dialog(true), fresh.data());
+    EXPECT_EQ(host->Dialog(false), light.data());
+    EXPECT_FALSE(fresh.isNull());
+}
+
+namespace {
+
+// The controller of a meeting, whose end the start-up window's keeper of
+// the network check follows.
+class NetCheckMeetingEndTest : public ControllerTest {
+protected:
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        GiveAnonymousSession();
+        QString file = CGlobal::Instance().GetMeetingInifilePath();
+        for (int i = 0; i < DlgNetCheck::kRows; ++i)
+            CGlobal::Instance().SaveSetting(file, QStringLiteral("NetCheck/") + QLatin1String(DlgNetCheck::RowKey(i)),
+                                            QString());
+        CGlobal::FlushSettings();
+    }
+    void Post(int msg, uintptr_t wParam)
+    {
+        CKoSignalListener::GetInstance()->Listener()->PostMsg(msg, wParam, 0);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST_F(NetCheckMeetingEndTest, TheMeetingsEndHidesTheRoomsDialogOnly)
+{
+    QWidget start;
+    auto* host = new NetCheckHost(&start, nullptr, mc.get());
+    auto* joined = new SignalEventRecord;
+    joined->request_id = "m-net";
+    Post(WM_JOINED_MEETING, reinterpret_cast<uintptr_t>(joined));
+    ASSERT_NE(mc->GetMeetingRoomWidget(), nullptr);
+    DlgNetCheck* dark = host->Dialog(true);
+    DlgNetCheck* light = host->Dialog(false);
+    dark->show();
+    light->show();
+
+    QSignalSpy ended(mc.get(), &MeetingController::sigEndMeeting);
+    emit QGlobalData::Instance()->sigExitMeetingRoom(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(ended.count(), 1);
+    EXPECT_EQ(host->Dialog(true), dark) << "hidden, not replaced";
+    EXPECT_FALSE(dark->isVisible());
+    EXPECT_TRUE(light->isVisible());
 }

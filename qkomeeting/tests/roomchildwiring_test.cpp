@@ -9,11 +9,13 @@
 
 #include "attendeewidget.h"
 #include "chatwidget.h"
+#include "ckosignallistener.h"
 #include "qglobalfunc.h"
 #include "devicemenus/popmenudevicelist.h"
 #include "dlgtormsgbox.h"
 #include "dualscreensource.h"
 #include "meetingmoresettingsaudiosettingdlg.h"
+#include "meetingroomgroupdiscussionin.h"
 #include "meetingroomscreentimetag.h"
 #include "qglobaldata.h"
 #include "quality/dlgqosmonitor.h"
@@ -29,6 +31,7 @@
 #include "windowtitlewidget.h"
 
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/komsgids.h>
 #include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/sharemanager.h>
 
@@ -458,15 +461,79 @@ TEST_F(RoomChildWiringTest, ReturningToTheMainMeetingForgetsTheGroupsCallForHelp
     QGlobalData* hub = QGlobalData::Instance();
     ToolBarWidget* bar = room->form().toolbarWidget;
     hub->m_strHelpRequestId = QStringLiteral("u-1-1700000000");
-    room->SetPendingHelpGroup(QStringLiteral("g-1"));
+    hub->m_strHelpGroupId = QStringLiteral("g-1");
     bar->SetHelpRequested(true);
     ToolbarButton* help = bar->Button("toolButtonHelp");
     ASSERT_NE(help, nullptr);
     ASSERT_TRUE(help->isChecked());
     room->ReturnToMainMeeting();
     EXPECT_TRUE(hub->m_strHelpRequestId.isEmpty());
-    EXPECT_TRUE(room->PendingHelpGroupId().isEmpty());
+    EXPECT_TRUE(hub->m_strHelpGroupId.isEmpty());
     EXPECT_FALSE(help->isChecked()) << "the next press asks for help again";
+}
+
+TEST_F(RoomChildWiringTest, TheDiscussionsEndDropsTheOwnCallForHelpAndTheHelpButtonAsksAgain)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    ToolBarWidget* bar = room->form().toolbarWidget;
+    ToolbarButton* help = bar->Button("toolButtonHelp");
+    ASSERT_NE(help, nullptr);
+    auto post = [](int msg) {
+        CKoSignalListener::GetInstance()->Listener()->PostMsg(msg, reinterpret_cast<uintptr_t>(new SignalEventRecord),
+                                                              0);
+        Settle();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        bool drops;
+    };
+    const Case cases[] = {
+        {"a record of a running discussion", [&] { room->OnGroupDiscussionInfo(R"({"discuss_status":2})"); }, false},
+        {"the end broadcast", [&] { post(WM_SIGNAL_END_DISCUSSION); }, true},
+        {"a record of a stopped discussion", [&] { room->OnGroupDiscussionInfo(R"({"discuss_status":1})"); }, true},
+        {"the authority becoming a member's",
+         [&] { room->OnGroupDiscussionAuth(R"({"auth":"VIEWER","discuss_status":2,"max_grs":8})"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hub->m_strHelpGroupId = QStringLiteral("g-1");
+        hub->m_strHelpRequestId = QStringLiteral("u-1-1700000000");
+        bar->SetHelpRequested(true);
+        ASSERT_EQ(help->Caption(), QStringLiteral("取消请求"));
+        c.run();
+        EXPECT_EQ(hub->m_strHelpGroupId.isEmpty(), c.drops);
+        EXPECT_EQ(hub->m_strHelpRequestId.isEmpty(), c.drops);
+        EXPECT_EQ(help->isChecked(), !c.drops);
+        EXPECT_EQ(help->Caption(), c.drops ? QStringLiteral("请求帮助") : QStringLiteral("取消请求"));
+        // The next press asks for help instead of withdrawing a request
+        // that no longer stands.
+        QSignalSpy pressed(hub, &QGlobalData::sigToolbarClickHelp);
+        QObject::disconnect(hub, &QGlobalData::sigToolbarClickHelp, room.get(), nullptr);
+        help->click();
+        ASSERT_EQ(pressed.count(), 1);
+        EXPECT_EQ(pressed.at(0).at(0).toBool(), c.drops);
+        DlgTORMsgBox::CloseAll();
+    }
+}
+
+TEST_F(RoomChildWiringTest, ReturningIntoTheGroupAskedForHelpDropsThatCallOnly)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    ToolbarButton* help = room->form().toolbarWidget->Button("toolButtonHelp");
+    ASSERT_NE(help, nullptr);
+    room->GroupDiscussionWindow()->SetCurrentGroupRoomForTesting({"g-1", "global-g-1", "room-g-1", "A"});
+    for (const char* asked : {"g-2", "g-1"}) {
+        SCOPED_TRACE(asked);
+        const bool same = QLatin1String(asked) == QLatin1String("g-1");
+        hub->m_strHelpGroupId = QString::fromLatin1(asked);
+        hub->m_strHelpRequestId = QStringLiteral("u-1-1700000000");
+        room->form().toolbarWidget->SetHelpRequested(true);
+        room->GroupDiscussionRejoined("global-g-1");
+        EXPECT_EQ(hub->m_strHelpGroupId.isEmpty(), same);
+        EXPECT_EQ(hub->m_strHelpRequestId.isEmpty(), same);
+        EXPECT_EQ(help->Caption(), same ? QStringLiteral("请求帮助") : QStringLiteral("取消请求"));
+    }
 }
 
 TEST_F(RoomChildWiringTest, DockingAndClosingThePanelLeavesTheVideoWidthAndItsRoomToShrink)

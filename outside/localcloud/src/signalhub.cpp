@@ -294,6 +294,10 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
     participant["identity"] = 1;
     participant["avatar_url"] = body.get("avatar_url", "").asString();
     participant["open_id"] = body.get("open_id", "").asString();
+    // What the attendee later reports of its devices goes with its record to
+    // those who join after it; until then it counts as having both.
+    participant["has_camera"] = 1;
+    participant["has_mic"] = 1;
 
     Json::Value reply = response(body, kOk);
     Json::Value participants(Json::arrayValue);
@@ -714,6 +718,10 @@ void SignalHub::onInfoUpdate(const ConnPtr& conn, const Json::Value& body)
     if (reply["result_code"].asString() != kOk)
         return;
     recordShare(conn, gid, event);
+    if (event == "031401" || event == "031400" || event == "031301" || event == "031300") {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        conn->participant[event.compare(0, 4, "0314") == 0 ? "has_camera" : "has_mic"] = event.back() == '1' ? 1 : 0;
+    }
     Json::Value broadcast = body;
     if (event == "030701") {
         // The board's settings go with the start of a whiteboard share.

@@ -1,6 +1,7 @@
 // A scripted successful join is a real join: the attendee is in the meeting
 // (the next joiner sees it), and the answer carries the script's members on
-// top of its own, an object such as "settings" merged member by member.
+// top of its own, an object such as "settings" merged member by member. A
+// joiner also learns the devices the attendees before it reported.
 
 #include "signalattendee.h"
 
@@ -89,4 +90,35 @@ TEST_F(ScriptedJoinTest, ARefusalStillAnswersWithoutJoining)
     const Json::Value r2 = JoinAnswer(second);
     EXPECT_EQ(r2["result_code"].asString(), "0");
     EXPECT_EQ(r2["participants"].size(), 1u) << "the refused one never joined";
+}
+
+TEST_F(ScriptedJoinTest, ALaterJoinerLearnsTheDevicesEachAttendeeReported)
+{
+    SignalAttendee first(m_server.port(), 11, "dev-first", "甲");
+    ASSERT_EQ(JoinAnswer(first)["result_code"].asString(), "0");
+    SignalAttendee quiet(m_server.port(), 33, "dev-quiet", "丙");
+    ASSERT_EQ(JoinAnswer(quiet)["result_code"].asString(), "0");
+    EXPECT_EQ(first.info("031400"), "0"); // no camera
+    EXPECT_EQ(first.info("031301"), "0"); // a microphone
+    EXPECT_EQ(first.info("031300"), "0"); // and then none
+
+    SignalAttendee later(m_server.port(), 22, "dev-later", "乙");
+    const Json::Value r = JoinAnswer(later);
+    ASSERT_EQ(r["result_code"].asString(), "0");
+    struct Expect {
+        long long customer;
+        int camera, mic;
+    };
+    for (const Expect& e : {Expect{11, 0, 0}, Expect{33, 1, 1}, Expect{22, 1, 1}}) {
+        SCOPED_TRACE(e.customer);
+        bool found = false;
+        for (const Json::Value& p : r["participants"]) {
+            if (p["customer_id"].asInt64() != e.customer)
+                continue;
+            found = true;
+            EXPECT_EQ(p["has_camera"].asInt(), e.camera);
+            EXPECT_EQ(p["has_mic"].asInt(), e.mic);
+        }
+        EXPECT_TRUE(found);
+    }
 }
