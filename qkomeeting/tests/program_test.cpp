@@ -119,7 +119,8 @@ class InstalledClientProgram : public ClientProgram {
 protected:
     void SetUp() override
     {
-        ChildProcess install(KM_CMAKE_COMMAND, {"--install", KM_BUILD_DIR, "--prefix", m_program.path()});
+        // Stripped: the same files, a fraction of the disk.
+        ChildProcess install(KM_CMAKE_COMMAND, {"--install", KM_BUILD_DIR, "--strip", "--prefix", m_program.path()});
         ASSERT_TRUE(install.started());
         ASSERT_EQ(install.wait(300000), 0);
         ClientProgram::SetUp();
