@@ -876,6 +876,31 @@ TEST_F(RoomRolesTest, TheRenameDialogBelongsToTheRoomOrStaysAboveAScreenShare)
     ShareManager::GetInstance().Reset();
 }
 
+// 2125/2126: a host ended this client's share; only the screen share's end
+// forgets the display it was on, and a message without its record does nothing.
+TEST_F(RoomRolesTest, TheHostEndingTheOwnScreenShareForgetsItsDisplay)
+{
+    const struct {
+        int msg;
+        bool record;
+        ShareManager::ShareDisplayStatus after;
+    } cases[] = {
+        {WM_ADMIN_CLOSE_MY_SHARESCREEN, true, ShareManager::DISPLAY_UNSET},
+        {WM_ADMIN_CLOSE_MY_SHAREWINDOW, true, ShareManager::DISPLAY_MAIN},
+        {WM_ADMIN_CLOSE_MY_SHARESCREEN, false, ShareManager::DISPLAY_MAIN},
+    };
+    for (const auto& c : cases) {
+        ShareManager::GetInstance().SetShareDisplayStatus(ShareManager::DISPLAY_MAIN);
+        if (c.record)
+            PostRecord(c.msg, Other(1).customer, Self().customer);
+        else
+            Post(c.msg, 0, 0);
+        EXPECT_EQ(ShareManager::GetInstance().GetShareDisplayStatus(), c.after) << c.msg << c.record;
+        EXPECT_FALSE(hub->IsMySelfShare());
+    }
+    ShareManager::GetInstance().Reset();
+}
+
 // 2213: the discussion window comes up, above a running screen share.
 TEST_F(RoomRolesTest, TheDiscussionWindowOpensAboveAScreenShareWhenTheGroupsAreMade)
 {
