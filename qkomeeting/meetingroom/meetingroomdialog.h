@@ -1102,6 +1102,9 @@ private:
     void MicPermissionStep();
     void CameraPermissionStep();
     void ShowPermissionBox(bool microphone);
+    void ShowLocalMicClosed(CVideoCtrl* me);
+    void ShowLocalCameraClosed(CVideoCtrl* me);
+    void EndRecordingStoppedByEngine();
 
     Form* ui = nullptr;
     QButtonGroup* m_pAttendeePageGroup = nullptr;

@@ -267,6 +267,8 @@ void MeetingRoomDialog::slotMoreMenuRenameClicked(MORE_MENU_CONTACT_INFO& info)
         },
         ctrl->GetName(), 16);
     m_pRenameDlg = dialog;
+    // Kept above a running share.
+    AttachPopupToShare(dialog);
     dialog->showNormal();
     dialog->raise();
 }

@@ -654,6 +654,7 @@ void MeetingRoomDialog::StartOrStopLocalRecording(const QString& text)
         bar->hide();
         bar->StopRecord(false);
         m_bRecording = false;
+        ApplyForbidScreenShot();
         return;
     }
     m_bRecording = true;
@@ -666,6 +667,9 @@ void MeetingRoomDialog::StartOrStopLocalRecording(const QString& text)
         m_bRecording = false;
         return;
     }
+    // A running recording lifts the screenshot protection so that it can
+    // capture the meeting.
+    ApplyForbidScreenShot();
     CKoSignalHelper::GetInstance().UpdateRecordStatus(true);
 }
 
@@ -688,6 +692,7 @@ void MeetingRoomDialog::onMoreRecordInMeeting()
 void MeetingRoomDialog::FinishRecordInMeeting()
 {
     m_bRecording = false;
+    ApplyForbidScreenShot();
     // The saved-file notice follows once the bar has gone.
     QTimer::singleShot(500, CKoSignalListener::GetInstance(), [] {
         CKoSignalListener::GetInstance()->Listener()->PostMsg(WM_RECORD_FINISHED, 0, 0);
@@ -698,6 +703,7 @@ void MeetingRoomDialog::FinishRecordInMeeting()
 
 void MeetingRoomDialog::onChangeWaterMarker()
 {
+    qInfo() << "[APP]onChangeWaterMarker";
     QtVideoHelper::UpdateShareWatermark(CGlobal::Instance().GetShareWatermark());
     ArmWaterMarkerTimer();
 }
@@ -705,10 +711,15 @@ void MeetingRoomDialog::onChangeWaterMarker()
 void MeetingRoomDialog::ArmWaterMarkerTimer()
 {
     CGlobal& g = CGlobal::Instance();
-    if (g.IsOtherShare() && g.GetShareWatermark())
-        m_timerWaterMarker.start(MsToNextWholeMinute(QTime::currentTime()));
-    else
+    // The screen module draws the watermark only on network type 2: elsewhere
+    // there is no text to renew.
+    if (g.IsOtherShare() && g.GetShareWatermark() && g.m_iNetType == 2) {
+        const int wait = MsToNextWholeMinute(QTime::currentTime());
+        m_timerWaterMarker.start(wait);
+        qInfo() << "[APP]startChangeWaterMarker, millisecondsToWait:" << wait;
+    } else {
         m_timerWaterMarker.stop();
+    }
 }
 
 void MeetingRoomDialog::slotTimeoutDiscussMeeting()

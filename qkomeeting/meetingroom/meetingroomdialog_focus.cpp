@@ -2,6 +2,7 @@
 // look (this view only) and voice activation.
 #include "meetingroomdialog.h"
 
+#include "extendscreenmanager.h"
 #include "qglobaldata.h"
 #include "qtvideohelper.h"
 #include "toast.h"
@@ -101,6 +102,8 @@ void MeetingRoomDialog::LockLookAtHim(const std::string& userId)
         return;
     ctrl->m_bLockLook = !ctrl->m_bLockLook;
     QtVideoHelper::onFocusLocalByUserID(userId, ctrl->m_bLockLook);
+    // The caption column depends on the layout.
+    UpdateCaptionPanel();
 }
 
 bool MeetingRoomDialog::OnSetLockLook(int, bool largeToSee)
@@ -128,6 +131,9 @@ bool MeetingRoomDialog::OnSetLockLook(int, bool largeToSee)
 void MeetingRoomDialog::OnSetAllLookBroadcast(const CCustomerInfo& applying, const CCustomerInfo& target)
 {
     QGlobalData* hub = QGlobalData::Instance();
+    // The focus replaces whoever the second screen had pinned.
+    if (ExtendScreenManager* screens = ExtendScreenManager::IfExists())
+        screens->SetSharePerson(nullptr);
     ForEachCtrl([this](CVideoCtrl* c) {
         c->m_bLockLook = false;
         SetAllLookVideoCtrl(c, false);
@@ -154,6 +160,7 @@ void MeetingRoomDialog::OnSetAllLookBroadcast(const CCustomerInfo& applying, con
         SetAllLookVideoCtrl(focus, true);
     if (!text.isEmpty())
         ShowFocusToast(text);
+    UpdateCaptionPanel();
 }
 
 void MeetingRoomDialog::OnCloseAllLookBroadcast(const CCustomerInfo&, const CCustomerInfo& target)
@@ -165,6 +172,7 @@ void MeetingRoomDialog::OnCloseAllLookBroadcast(const CCustomerInfo&, const CCus
     SetAllLookVideoCtrl(focus, false);
     // Told to the module even though the flag was cleared already.
     QtVideoHelper::OnAllLookByUserID(focus->GetUserId(), false);
+    UpdateCaptionPanel();
 }
 
 bool MeetingRoomDialog::IsVoiceActivateUsable() const

@@ -92,9 +92,11 @@ bool MeetingRoomDialog::HandleGroupDiscussionMsg(const KoMsgPayload& payload)
 {
     const int msg = payload.msg();
     if (msg == WM_SIGNAL_DISCUSS_PRIVILEGE_RESPONSE) {
-        // The groups were made: the window opens over the room.
+        // The groups were made: the window opens over the application,
+        // above a running share.
         m_pGroupCreation->hide();
-        m_pGroupDiscussion->move(geometry().center() - m_pGroupDiscussion->rect().center());
+        AttachPopupToShare(m_pGroupDiscussion);
+        QGlobalFunc::MoveToAppCenter(m_pGroupDiscussion);
         m_pGroupDiscussion->showNormal();
         m_pGroupDiscussion->raise();
         return true;
@@ -102,7 +104,10 @@ bool MeetingRoomDialog::HandleGroupDiscussionMsg(const KoMsgPayload& payload)
     if (msg < WM_SIGNAL_ADD_DISCUSSION_GROUP || msg > WM_SIGNAL_DISCUSS_013521)
         return false;
     const auto* record = reinterpret_cast<const SignalEventRecord*>(payload.wParam());
-    const QString text = record ? QString::fromStdString(record->event_param) : QString();
+    // A broadcast without its record says nothing to the window.
+    if (!record)
+        return true;
+    const QString text = QString::fromStdString(record->event_param);
     MeetingRoomGroupDiscussionIn* w = m_pGroupDiscussion;
     switch (msg) {
     case WM_SIGNAL_ADD_DISCUSSION_GROUP:

@@ -238,8 +238,14 @@ void MeetingRoomDialog::HandleMiddleLayerMsg(const KoMsgPayload& payload)
     case WM_HOST_REQUEST_OPEN_CAMERA: OnSignalOpenAllCamera(); break;
     case WM_SINGAL_FORBID_SHARE: OnForbidShareBroadcast(record); break;
     case WM_SINGAL_ALLOW_SHARE: OnAllowShareBroadcast(record); break;
-    case WM_SINGAL_CLOSE_MEETING_AUDIO_MUTE: OnCloseSelfUnmuteBroadcast(record); break;
-    case WM_SINGAL_OPEN_MEETING_AUDIO_MUTE: OnOpenSelfUnmuteBroadcast(record); break;
+    case WM_SINGAL_CLOSE_MEETING_AUDIO_MUTE:
+        qInfo() << "[APP]msg == WM_SINGAL_CLOSE_MEETING_AUDIO_MUTE";
+        OnCloseSelfUnmuteBroadcast(record);
+        break;
+    case WM_SINGAL_OPEN_MEETING_AUDIO_MUTE:
+        qInfo() << "[APP]msg == WM_SINGAL_OPEN_MEETING_AUDIO_MUTE";
+        OnOpenSelfUnmuteBroadcast(record);
+        break;
     case WM_SINGAL_CLOSE_MEETING_TIPS: OnMeetingTipsBroadcast(record); break;
     case WM_SINGAL_OPEN_MEETING_TIPS: OnMeetingTipsBroadcast(record); break;
     case WM_OPEN_SHARE_WATERMARK: OnShareWatermarkSwitched(payload.lParam() != 0); break;
@@ -253,11 +259,21 @@ void MeetingRoomDialog::HandleMiddleLayerMsg(const KoMsgPayload& payload)
     case WM_HOST_CLOSE_CAMERA: OnHostCloseAllCamera(); break;
     case WM_HOST_OPEN_MIC: OnHostOpenMyMic(record); break;
     case WM_HOST_OPEN_CAMERA: OnHostOpenMyCamera(record); break;
-    case WM_SINGAL_MODIFY_MEETING_PWD: OnModifyMeetingPwdBroadcast(record, record ? QString::fromStdString(record->new_password) : QString()); break;
+    case WM_SINGAL_MODIFY_MEETING_PWD: qInfo() << "[APP]msg == WM_SINGAL_MODIFY_MEETING_PWD"; OnModifyMeetingPwdBroadcast(record, record ? QString::fromStdString(record->new_password) : QString()); break;
     case WM_SINGAL_CANCEL_MEETING_PWD: OnCancelMeetingPwdBroadcast(record); break;
     case WM_OVER_MEETING_BROADCAST: if (record) OnOverMeetingBroadcast(record->acting); break;
     case WM_SINGAL_OWNER_FORCE_CLOSE: OnSingalOwnerForceClose(static_cast<int>(payload.wParam())); break;
-    case WM_ADMIN_CLOSE_MY_SHARESCREEN: case WM_ADMIN_CLOSE_MY_SHAREWINDOW: if (record) CloseMyShareByHost(record, static_cast<int>(payload.lParam())); break;
+    case WM_ADMIN_CLOSE_MY_SHARESCREEN:
+    case WM_ADMIN_CLOSE_MY_SHAREWINDOW:
+        qInfo() << (payload.msg() == WM_ADMIN_CLOSE_MY_SHARESCREEN ? "WM_ADMIN_CLOSE_MY_SHARESCREEN"
+                                                                   : "WM_ADMIN_CLOSE_MY_SHAREWINDOW");
+        if (record) {
+            CloseMyShareByHost(record, static_cast<int>(payload.lParam()));
+            QGlobalData::Instance()->SetMySelfShare(false);
+            if (payload.msg() == WM_ADMIN_CLOSE_MY_SHARESCREEN)
+                ShareManager::GetInstance().SetShareDisplayStatus(ShareManager::DISPLAY_UNSET);
+        }
+        break;
     case WM_OPEN_SHARESCREEN_BROADCAST: share_OpenSharescreenBroadcast(record, static_cast<qint64>(payload.lParam())); break;
     case WM_OPEN_SHAREWINDOW_BROADCAST: share_OpenSharewindowBroadcast(record, static_cast<qint64>(payload.lParam())); break;
     case WM_CLOSE_SHAREWINDOW_BROADCAST: share_CloseSharewindowBroadcast(record, static_cast<qint64>(payload.lParam())); break;

@@ -1,10 +1,12 @@
 // Errors and warnings of the RTC engine: tips, boxes and the local devices.
 #include "meetingroomdialog.h"
 
+#include "chatwidget.h"
 #include "dlgsharetoolbar.h"
 #include "dlgtormsgbox.h"
 #include "meetingroomdialog_form.h"
 #include "qglobaldata.h"
+#include "quality/recordfloatbar.h"
 #include "toast.h"
 #include "videoctrl.h"
 
@@ -109,6 +111,7 @@ int MeetingRoomDialog::OnWebRtcError(int code, const QString& text)
         rtc.StopLocalPreviewEx(report);
         if (rtc.HasCamera() && me) {
             me->SetOpenCamera(false);
+            ShowLocalCameraClosed(me);
             ShowRoomTip(Tr("打开摄像头失败，请检查摄像头"));
         }
         break;
@@ -116,18 +119,24 @@ int MeetingRoomDialog::OnWebRtcError(int code, const QString& text)
         if (rtc.HasMic() && me) {
             ShowRoomTip(Tr("打开麦克风失败，请检查麦克风"));
             me->SetOpenMic(false);
+            ShowLocalMicClosed(me);
         }
         break;
-    case 3019:
-        if (me)
+    case 3019: {
+        if (me) {
             me->SetOpenMic(false);
+            ShowLocalMicClosed(me);
+        }
+        QPointer<MeetingRoomDialog> room(this);
         DlgTORMsgBox::ShowSingleMsgBoxOn(Tr("麦克风异常"), Tr("检测到您的麦克风异常，请切换其他麦克风设备保障音频正常"),
-                                         [](int result, void*) {
-                                             // The audio settings page is not built yet.
+                                         [room](int result, void*) {
                                              qInfo() << "[APP]microphone fault box result:" << result;
+                                             if (result == 1 && room)
+                                                 room->ShowAudioSetting();
                                          },
                                          this, true, Tr("设置"), Tr("取消"));
         break;
+    }
     case 3005:
         QTimer::singleShot(m_iPermissionBoxDelayMs, this, [this] { MicPermissionStep(); });
         emit QGlobalData::Instance()->sigRtcErrAudio();
@@ -224,10 +233,27 @@ void MeetingRoomDialog::ShowPermissionBox(bool microphone)
         this, true, Tr("前往设置"), Tr("取消"));
 }
 
+// The tool bar's button, the lists' counters and the tile's mute mark follow
+// a device the engine closed.
+void MeetingRoomDialog::ShowLocalMicClosed(CVideoCtrl* me)
+{
+    UpdateParticipantUI(me, 4);
+    UpdateParticipantUI(me, 6);
+    UpdateParticipantUI(me, 2);
+}
+
+void MeetingRoomDialog::ShowLocalCameraClosed(CVideoCtrl* me)
+{
+    UpdateParticipantUI(me, 5);
+    UpdateParticipantUI(me, 6);
+}
+
 void MeetingRoomDialog::MicPermissionStep()
 {
-    if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
+    if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl()) {
         me->SetOpenMic(false);
+        ShowLocalMicClosed(me);
+    }
     ShowPermissionBox(true);
 }
 
@@ -235,8 +261,10 @@ void MeetingRoomDialog::CameraPermissionStep()
 {
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
     CKoRTCHelper::GetInstance().StopLocalPreviewEx(me && me->GetIdentity() != 0);
-    if (me)
+    if (me) {
         me->SetOpenCamera(false);
+        ShowLocalCameraClosed(me);
+    }
     ShowPermissionBox(false);
 }
 
@@ -245,11 +273,11 @@ int MeetingRoomDialog::OnWebrtcWarning(int code, const QString& text)
     qInfo() << "[APP]OnWebrtcWarning code:" << code << ",msg:" << text;
     switch (code) {
     case 2108:
-        Toast::showTipMeetingRoom(Tr("启动录制失败，请重新再试"), this, nullptr, QString(), 3000, true);
-        m_bRecording = false;
+        Toast::showTipMeetingRoom(Tr("启动录制失败，请重新再试"), this, m_pChatWidget, QString(), 3000, true);
+        EndRecordingStoppedByEngine();
         break;
     case 2109:
-        m_bRecording = false;
+        EndRecordingStoppedByEngine();
         break;
     case 6101:
         DlgTORMsgBox::ShowSingleMsgBoxOn(Tr("提示"), Tr("当前系统资源占用过高，是否降低共享分辨率保障共享流畅？"),
@@ -264,4 +292,13 @@ int MeetingRoomDialog::OnWebrtcWarning(int code, const QString& text)
         break;
     }
     return 0;
+}
+
+void MeetingRoomDialog::EndRecordingStoppedByEngine()
+{
+    // The engine has stopped already: the bar only closes and tells the server.
+    if (m_pRecordFloatBar)
+        m_pRecordFloatBar->StopRecord(true);
+    m_bRecording = false;
+    ApplyForbidScreenShot();
 }

@@ -277,6 +277,38 @@ TEST_F(RoomHandlersTest, AnswersToOwnRecordAndSpeakRequestsByTheAnswerersRole)
                 Tips().first().startsWith(QStringLiteral("本地录制仅录制主屏")));
 }
 
+// The engine stopped the local recording itself (2108 failed to start,
+// 2109 stopped): the bar closes, the server hears the end, the room's flag
+// follows; only the failure to start is told.
+TEST_F(RoomHandlersTest, ARecordingTheEngineStoppedClosesItsBarAndTellsTheServer)
+{
+    CGlobal::Instance().SetStoreMinFreeSpace(0);
+    hub->GetMyVideoCtrl()->SetRole(1);
+    const int savedRole = signal->m_selfInfo.role;
+    signal->SetSelfRole(1);
+    const struct {
+        int code;
+        QStringList tips;
+    } cases[] = {{2108, {QStringLiteral("启动录制失败，请重新再试")}}, {2109, {}}};
+    for (const auto& c : cases) {
+        room->onMoreRecordInMeeting();
+        ASSERT_TRUE(room->IsRecording()) << c.code;
+        ASSERT_TRUE(room->GetRecordBar()->isVisible()) << c.code;
+        adapter.events.clear();
+        TipHook::Clear();
+        Post(WM_RTC_WARNING, static_cast<uintptr_t>(c.code), reinterpret_cast<uintptr_t>(new QString));
+        EXPECT_FALSE(room->IsRecording()) << c.code;
+        EXPECT_FALSE(room->GetRecordBar()->isVisible()) << c.code;
+        int ended = 0;
+        for (const auto& e : adapter.events)
+            ended += e.code == "031600";
+        EXPECT_EQ(ended, 1) << c.code;
+        EXPECT_EQ(Tips(), c.tips) << c.code;
+    }
+    signal->SetSelfRole(savedRole);
+    CGlobal::Instance().SetStoreMinFreeSpace(5120);
+}
+
 TEST_F(RoomHandlersTest, RecordingFromTheMoreMenuAsksForPermissionFirst)
 {
     CGlobal::Instance().SetStoreMinFreeSpace(0);
@@ -965,20 +997,32 @@ TEST_F(RoomHandlersTest, TheWatermarkTicksOnlyWhileAnotherShareShowsIt)
 {
     CGlobal& g = CGlobal::Instance();
     const bool savedMark = g.GetShareWatermark();
+    const int savedNetType = g.m_iNetType;
+    // The screen module draws the watermark on network type 2 only.
     const struct {
-        bool otherShare, watermark, ticking;
-    } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}, {true, true, true}};
+        bool otherShare, watermark;
+        int netType;
+        bool ticking;
+    } cases[] = {{true, true, 2, true},   {true, false, 2, false}, {false, true, 2, false},
+                 {true, true, 1, false},  {true, true, 2, true},   {true, true, 0, false}};
     for (const auto& c : cases) {
         g.SetOtherShareScreen(c.otherShare);
         g.m_bShareWatermark = c.watermark;
+        g.m_iNetType = c.netType;
         emit room->sigStartChangeWaterMarker();
-        EXPECT_EQ(room->IsWaterMarkerTimerActive(), c.ticking) << c.otherShare << c.watermark;
+        EXPECT_EQ(room->IsWaterMarkerTimerActive(), c.ticking) << c.otherShare << c.watermark << c.netType;
     }
     // The share's end stops it at the next tick.
+    g.m_iNetType = 2;
+    g.SetOtherShareScreen(true);
+    g.m_bShareWatermark = true;
+    emit room->sigStartChangeWaterMarker();
+    ASSERT_TRUE(room->IsWaterMarkerTimerActive());
     g.SetOtherShareScreen(false);
     room->onChangeWaterMarker();
     EXPECT_FALSE(room->IsWaterMarkerTimerActive());
     g.m_bShareWatermark = savedMark;
+    g.m_iNetType = savedNetType;
 }
 
 // ---- connection loss, raise-hand tip, restore rules ----------------------------------------

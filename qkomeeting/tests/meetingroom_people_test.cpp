@@ -5,6 +5,9 @@
 #include "attendeemywidget.h"
 #include "attendeerows.h"
 #include "ckosignallistener.h"
+#include "captionrightwgt.h"
+#include "contactwgt.h"
+#include "extendscreenmanager.h"
 #include "qglobaldata.h"
 #include "qtvideohelper.h"
 #include "videoctrl.h"
@@ -21,6 +24,7 @@
 #include "tiphook.h"
 
 #include <KOScreenMod2/koscreentypes.h>
+#include <KOScreenMod2/koscreenwin32.h>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -29,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <cstring>
 #include <memory>
 
@@ -470,6 +475,49 @@ TEST_F(RoomFocusTest, OnePinAtATimeAndNoneForAttendeesUnderAFocus)
     room->LockLookAtHim(IdOf(Other(2)));
     EXPECT_FALSE(Ctrl(2)->m_bLockLook);
     EXPECT_TRUE(Tips().isEmpty()) << "refused without a word";
+}
+
+TEST_F(RoomFocusTest, AFocusTakesTheSecondScreenFromItsPinnedSharer)
+{
+    ExtendScreenManager* screens = ExtendScreenManager::GetInstance();
+    screens->SetSharePerson(Ctrl(3));
+    ASSERT_EQ(screens->GetExtendPerson(), Ctrl(3));
+    Broadcast(WM_SET_ALL_LOOK_BROADCAST, Other(1).customer, Other(2).customer);
+    EXPECT_EQ(screens->GetExtendPerson(), Ctrl(2));
+    Broadcast(WM_CLOSE_ALL_LOOK_BROADCAST, Other(1).customer, Other(2).customer);
+    EXPECT_NE(screens->GetExtendPerson(), Ctrl(2));
+    screens->Reset();
+}
+
+// The caption column depends on the layout: every focus change places it
+// again (beside the grid layouts, below 4; never beside a large tile).
+TEST_F(RoomFocusTest, FocusChangesPlaceTheCaptionColumnAgain)
+{
+    CGlobal::Instance().m_bOpenSubtitles = true;
+    void* screen = CGlobal::Instance().m_hScreenMod;
+    const auto columnShown = [this] { return room->CaptionPanel() && room->CaptionPanel()->isVisible(); };
+    // A focus puts one tile large (mode 5); its end and an unpin bring the grid back.
+    const struct {
+        std::function<void()> change;
+        bool shown;
+    } cases[] = {
+        {[this] { Broadcast(WM_SET_ALL_LOOK_BROADCAST, Other(1).customer, Other(2).customer); }, false},
+        {[this] { Broadcast(WM_CLOSE_ALL_LOOK_BROADCAST, Other(1).customer, Other(2).customer); }, true},
+        {[this] { room->LockLookAtHim(IdOf(Other(3))); }, false},
+        {[this] { room->LockLookAtHim(IdOf(Other(3))); }, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        ASSERT_EQ(KOScreen_SetCurMode(screen, 1), 1);
+        room->ShowCaptionPanel(!c.shown);
+        ASSERT_EQ(columnShown(), !c.shown) << n;
+        c.change();
+        const int mode = KOScreen_GetCurMode(screen);
+        EXPECT_EQ(columnShown(), c.shown) << n << " mode " << mode;
+        ++n;
+    }
+    room->ShowCaptionPanel(false);
+    CGlobal::Instance().m_bOpenSubtitles = false;
 }
 
 TEST_F(RoomFocusTest, AManualSwitchStopsVoiceActivation)

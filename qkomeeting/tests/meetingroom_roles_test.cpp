@@ -10,9 +10,14 @@
 #include "extendscreenmanager.h"
 #include "mainui/mainuimeetingsharedlg.h"
 #include "meetingmodifynamedlg.h"
+#include "meetingroomdialog_form.h"
+#include "meetingroomgroupdiscussion.h"
+#include "meetingroomgroupdiscussionin.h"
+#include "meetingmoresettingsaudiosettingdlg.h"
 #include "meetingroommindialog.h"
 #include "qdlgmessagebox.h"
 #include "qtvideohelper.h"
+#include "toolbarwidget.h"
 
 #include <komeetingdll/kortchelper.h>
 #include <komeetingdll/kosignalhelper.h>
@@ -786,6 +791,128 @@ TEST_F(RoomLeaveTest, LeavingPutsTheSecondScreenBackAndTheCaptionLanguagesToThei
     ASSERT_TRUE(SpinUntil([&] { return exits.size() == 1; }, 3000));
     EXPECT_EQ(g.m_iLocalLanguage, 0);
     EXPECT_EQ(g.m_iSubtitleLanguage, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Engine faults on devices this client has: the tool bar's buttons show the
+// device closed, not only the local entry.
+TEST_F(RoomRolesTest, EngineDeviceFaultsShowTheDeviceClosedOnTheToolBar)
+{
+    ASSERT_TRUE(CKoRTCHelper::GetInstance().HasMic());
+    ASSERT_TRUE(CKoRTCHelper::GetInstance().HasCamera());
+    ToolBarWidget* bar = room->form().toolbarWidget;
+    CVideoCtrl* me = hub->GetMyVideoCtrl();
+    const struct {
+        int code;
+        bool micClosed, cameraClosed;
+    } cases[] = {{3004, true, false}, {3019, true, false}, {3000, false, true}, {3003, false, false}};
+    for (const auto& c : cases) {
+        me->SetOpenMic(true);
+        bar->OpenLocalMic(true);
+        me->SetOpenCamera(true);
+        bar->OpenLocalCamera(true);
+        Post(WM_RTC_ERROR, static_cast<uintptr_t>(c.code), 0);
+        EXPECT_EQ(me->IsOpenMic(), !c.micClosed) << c.code;
+        EXPECT_EQ(bar->IsMicOpen(), !c.micClosed) << c.code;
+        EXPECT_EQ(me->IsOpenCamera(), !c.cameraClosed) << c.code;
+        EXPECT_EQ(bar->IsCameraOpen(), !c.cameraClosed) << c.code;
+        DlgTORMsgBox::CloseAll();
+    }
+
+    // The permission steps, once their delay has passed.
+    room->SetPermissionBoxDelayForTesting(20);
+    me->SetOpenMic(true);
+    bar->OpenLocalMic(true);
+    Post(WM_RTC_ERROR, 3005, 0);
+    EXPECT_TRUE(bar->IsMicOpen()) << "not before the delay";
+    EXPECT_TRUE(SpinUntil([&] { return !bar->IsMicOpen(); }, 3000));
+    me->SetOpenCamera(true);
+    bar->OpenLocalCamera(true);
+    Post(WM_RTC_ERROR, 3001, 0);
+    EXPECT_TRUE(SpinUntil([&] { return !bar->IsCameraOpen(); }, 3000));
+    EXPECT_FALSE(me->IsOpenCamera());
+    DlgTORMsgBox::CloseAll();
+}
+
+TEST_F(RoomRolesTest, TheMicrophoneFaultBoxOpensTheAudioSettingsOnlyWithSettings)
+{
+    const auto audioShown = [this] { return room->AudioSettingDlg() && room->AudioSettingDlg()->isVisible(); };
+    for (bool settings : {false, true}) {
+        TipHook::Clear();
+        Post(WM_RTC_ERROR, 3019, 0);
+        DlgTORMsgBox* box = LastRequestBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(TipHook::Texts().contains(QStringLiteral("检测到您的麦克风异常，请切换其他麦克风设备保障音频正常")));
+        auto* button = box->findChild<QPushButton*>(settings ? "pushButtonOK" : "pushButtonCancel");
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), settings ? QStringLiteral("设置") : QStringLiteral("取消"));
+        button->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(audioShown(), settings) << settings;
+    }
+    room->AudioSettingDlg()->hide();
+}
+
+TEST_F(RoomRolesTest, TheRenameDialogBelongsToTheRoomOrStaysAboveAScreenShare)
+{
+    MORE_MENU_CONTACT_INFO info;
+    info.strUserId = IdOf(Other(2));
+    room->slotMoreMenuRenameClicked(info);
+    QPointer<MeetingModifyNameDlg> dialog = room->RenameDialog();
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_EQ(dialog->parentWidget(), room.get()) << "a child of the room, gone with it";
+    dialog->cancelButton()->click();
+    SpinUntil([&] { return dialog.isNull(); }, 500);
+
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    room->slotMoreMenuRenameClicked(info);
+    dialog = room->RenameDialog();
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_TRUE(dialog->windowFlags() & Qt::WindowStaysOnTopHint) << "above the shared desktop";
+    dialog->cancelButton()->click();
+    ShareManager::GetInstance().Reset();
+}
+
+// 2125/2126: a host ended this client's share; only the screen share's end
+// forgets the display it was on, and a message without its record does nothing.
+TEST_F(RoomRolesTest, TheHostEndingTheOwnScreenShareForgetsItsDisplay)
+{
+    const struct {
+        int msg;
+        bool record;
+        ShareManager::ShareDisplayStatus after;
+    } cases[] = {
+        {WM_ADMIN_CLOSE_MY_SHARESCREEN, true, ShareManager::DISPLAY_UNSET},
+        {WM_ADMIN_CLOSE_MY_SHAREWINDOW, true, ShareManager::DISPLAY_MAIN},
+        {WM_ADMIN_CLOSE_MY_SHARESCREEN, false, ShareManager::DISPLAY_MAIN},
+    };
+    for (const auto& c : cases) {
+        ShareManager::GetInstance().SetShareDisplayStatus(ShareManager::DISPLAY_MAIN);
+        if (c.record)
+            PostRecord(c.msg, Other(1).customer, Self().customer);
+        else
+            Post(c.msg, 0, 0);
+        EXPECT_EQ(ShareManager::GetInstance().GetShareDisplayStatus(), c.after) << c.msg << c.record;
+        EXPECT_FALSE(hub->IsMySelfShare());
+    }
+    ShareManager::GetInstance().Reset();
+}
+
+// 2213: the discussion window comes up, above a running screen share.
+TEST_F(RoomRolesTest, TheDiscussionWindowOpensAboveAScreenShareWhenTheGroupsAreMade)
+{
+    MeetingRoomGroupDiscussionIn* window = room->GroupDiscussionWindow();
+    ASSERT_NE(window, nullptr);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    Post(WM_SIGNAL_DISCUSS_PRIVILEGE_RESPONSE, 0, 0);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(room->GroupCreationDialog()->isVisible());
+    window->hide();
+    ShareManager::GetInstance().Reset();
 }
 
 } // namespace

@@ -54,6 +54,9 @@ TEST_F(RoomSwitchRowsTest, AHostsWatermarkSwitchHoldsForTheMeetingAndArmsTheRene
     CGlobal& g = CGlobal::Instance();
     g.SetShareWatermark(false, customer);
     g.SetOtherShareScreen(true);
+    // The screen module draws the watermark on network type 2.
+    const int savedNetType = g.m_iNetType;
+    g.m_iNetType = 2;
     QSignalSpy told(hub, &QGlobalData::sigOpenShareWatermark);
     for (bool on : {true, false}) {
         SCOPED_TRACE(on ? "on" : "off");
@@ -66,6 +69,12 @@ TEST_F(RoomSwitchRowsTest, AHostsWatermarkSwitchHoldsForTheMeetingAndArmsTheRene
     PostSwitch(WM_OPEN_SHARE_WATERMARK, true);
     // The user's own default for new meetings is not the host's switch.
     EXPECT_FALSE(g.LoadShareWatermark(customer));
+    // Elsewhere no text is drawn, so none is renewed.
+    g.m_iNetType = 1;
+    PostSwitch(WM_OPEN_SHARE_WATERMARK, true);
+    EXPECT_TRUE(g.GetShareWatermark());
+    EXPECT_FALSE(room->IsWaterMarkerTimerActive());
+    g.m_iNetType = savedNetType;
 }
 
 TEST_F(RoomSwitchRowsTest, AHostsScreenshotBanReachesTheSignallingAndIsToldOnceAsNotEnforced)
