@@ -639,6 +639,11 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
     HideSideWnd(true);
     emit hub->sigShowMainWidget(reason, m_qstrExitMsg);
     QDlgMessageBox::GetInstance(this, true)->hide();
+    // The host's question to open the microphone ends with the meeting; its
+    // answer would reach no room.
+    QDlgMessageBox* asked = QDlgMessageBox::GetGlobalMsgBox(this);
+    if (asked->GetMsgType() == MsgDlgBox_AskOpenMic)
+        asked->hide();
     SaveAudioDevicesInUse();
     // The figures of this meeting are not the next one's.
     hub->m_stNetStats = stNetStats{};

@@ -5,6 +5,7 @@
 
 #include "meetingmoresettingsbasicsettingdlg.h"
 #include "meetingroomdialog_form.h"
+#include "qdlgmessagebox.h"
 #include "toolbarmorewidget.h"
 #include "toolbarwidget.h"
 
@@ -212,6 +213,22 @@ TEST_F(RoomDevicesTest, TheToolBarShowsTheCameraOpenOnlyWithADevice)
     room->UpdateParticipantUI(me, 5);
     EXPECT_FALSE(Bar()->IsCameraOpen());
     EXPECT_FALSE(me->IsCameraShown());
+}
+
+TEST_F(RoomDevicesTest, LeavingTakesTheHostsQuestionToOpenTheMicrophoneAway)
+{
+    CVideoCtrl* me = hub->GetMyVideoCtrl();
+    me->SetRole(3);
+    signal->SetSelfRole(3);
+    room->slotToolbarClickMic(false, false);
+    QDlgMessageBox* asked = QDlgMessageBox::GetGlobalMsgBox(room.get());
+    asked->hide();
+    Broadcast(WM_OPEN_ALL_MIC_BROADCAST, Other(1).customer, {});
+    ASSERT_TRUE(asked->isVisible());
+    ASSERT_EQ(asked->GetMsgType(), MsgDlgBox_AskOpenMic);
+    room->SetRtcExitTimeoutForTesting(10);
+    room->on_ExitMeeting(65561);
+    EXPECT_FALSE(asked->isVisible()) << "no question of a meeting left behind";
 }
 
 class FrameCounter final : public IKoCloudRTCVideoRenderCallback {
