@@ -915,6 +915,9 @@ public:
     // Kind 1 role marks, 2 tile microphone, 3 hand, 4 tool bar microphone,
     // 5 tool bar camera, 6 attendee list, 7 panel layout and title.
     void UpdateParticipantUI(CVideoCtrl* ctrl, int kind);
+    // The attendee panel's page row for the local role (request page for
+    // hosts and administrators).
+    void ShowAttendeePagesForRole(int role);
     bool IsRenamePending() const { return m_bRenamePending; }
     static constexpr int kRenameAnswerMs = 3000;
 #ifdef KOMEETING_TEST_HOOKS

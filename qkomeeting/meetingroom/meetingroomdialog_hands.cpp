@@ -4,11 +4,14 @@
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 
+#include "applylistwidget.h"
 #include "chatwidget.h"
 #include "dlgtormsgbox.h"
+#include "meetingmoresettingsbasicsettingdlg.h"
 #include "meetingroommindialog.h"
 #include "qdlgmessagebox.h"
 #include "qglobaldata.h"
+#include "quality/dlgqosmonitor.h"
 #include "qtvideohelper.h"
 #include "toast.h"
 #include "toolbarwidget.h"
@@ -80,32 +83,85 @@ void MeetingRoomDialog::UpdateParticipantUI(CVideoCtrl* ctrl, int kind)
     if (!ctrl)
         return;
     QGlobalData* hub = QGlobalData::Instance();
-    const bool local = ctrl == hub->GetMyVideoCtrl();
+    CVideoCtrl* me = hub->GetMyVideoCtrl();
+    const bool local = ctrl == me;
+    const int myRole = me ? me->GetRole() : 3;
+    ToolBarWidget* bar = ui->toolbarWidget;
     switch (kind) {
     case 1:
+        if (m_pBasicSettingDlg)
+            m_pBasicSettingDlg->UpdateHostOnlyItems(myRole);
+        ShowAttendeePagesForRole(myRole);
         QtVideoHelper::SetPersonInfo(ctrl->GetUserId(), local, ctrl->GetRole(), ctrl->GetName());
+        MoveSelectionLine(ui->stackedWidgetAllAttendee->currentIndex());
         break;
     case 2:
         QtVideoHelper::SetPersonMute(ctrl->GetUserId(), !ctrl->IsOpenMic());
         break;
     case 4:
-        if (local && ui->toolbarWidget)
-            ui->toolbarWidget->OpenLocalMic(ctrl->IsOpenMic());
-        break;
     case 5:
-        if (local && ui->toolbarWidget)
-            ui->toolbarWidget->OpenLocalCamera(ctrl->IsOpenCamera());
+        if (!local)
+            break;
+        if (bar) {
+            if (kind == 4)
+                bar->OpenLocalMic(ctrl->IsOpenMic());
+            else
+                // A camera that is open but missing shows as closed.
+                bar->OpenLocalCamera(ctrl->IsCameraShown());
+        }
+        if (DlgQosMonitor* qos = QosMonitor(); qos && qos->isVisible())
+            qos->RefreshView();
         break;
     case 6:
-    case 7:
         // One refresh of the lists, counts and titles after a burst of changes.
         RestartFreshAttendeeTimer(500);
-        if (kind == 7 && m_emAttendeeStyle == 4)
+        UpdateAttendeeTabCounts();
+        break;
+    case 7:
+        RestartFreshAttendeeTimer(500);
+        if (m_pBasicSettingDlg)
+            m_pBasicSettingDlg->UpdateHostOnlyItems(myRole);
+        ui->labelTitle->adjustSize();
+        ui->labelTitle->move((ui->labelTitle->parentWidget()->width() - ui->labelTitle->width()) / 2, 16);
+        // The floating panel takes the form of the new role.
+        if (m_emAttendeeStyle == 4)
             showAttendeeChat(size());
+        UpdateAttendeeTabCounts();
         break;
     default:
         break;
     }
+    // The invite button's place depends on the local role.
+    if (bar)
+        bar->UpdateInviteButtonLayout();
+}
+
+// The page row of the attendee panel by the local role: hosts and
+// administrators see the request page, a chat-application meeting the
+// not-joined page; everybody else only the list.
+void MeetingRoomDialog::ShowAttendeePagesForRole(int role)
+{
+    auto* select = ui->WidgetAttendeeAndChat->findChild<QWidget*>(QStringLiteral("attendeeSelectWidget"));
+    const auto firstPage = [this] {
+        ui->stackedWidgetAllAttendee->setCurrentIndex(0);
+        ui->pushButtonAllAttendee->setChecked(true);
+    };
+    if (role < 3 || CGlobal::m_startType != 0) {
+        ui->pushButtonApply->show();
+        if (select)
+            select->show();
+        if (role >= 3) {
+            ui->pushButtonApply->hide();
+            firstPage();
+        }
+        return;
+    }
+    if (select)
+        select->hide();
+    ui->labelDot->hide();
+    GetApplyListWidget()->RefreshItems();
+    UpdateApplyTab();
+    firstPage();
 }
 
 void MeetingRoomDialog::SetLocalCameraOn(bool open)
@@ -124,6 +180,9 @@ void MeetingRoomDialog::SetLocalCameraOn(bool open)
     } else {
         rtc.StopLocalPreviewEx(report);
         me->SetOpenCamera(false);
+        // A preview that showed the camera (the video settings) goes on
+        // with the engine's camera test.
+        me->SetVideoCallback(me->VideoCallback());
     }
     UpdateParticipantUI(me, 5);
     UpdateParticipantUI(me, 6);

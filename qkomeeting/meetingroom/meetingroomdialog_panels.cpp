@@ -392,6 +392,7 @@ void MeetingRoomDialog::slot_FreshAttendeeTimer()
     ui->widgetAttendee->setWindowTitle(Tr("全部(%1人)").arg(count));
     ui->pushButtonAllAttendee->setText(Tr("全部(%1人)").arg(count));
     RefreshChatTargets();
+    UpdateAttendeeTabCounts();
     if (ui->toolbarWidget)
         ui->toolbarWidget->UpdateAttendeeCount();
     UpdateMeetingLockIcon();

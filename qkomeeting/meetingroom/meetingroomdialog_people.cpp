@@ -16,6 +16,7 @@
 #include "qglobaldata.h"
 #include "qtvideohelper.h"
 #include "velmoraappmanager.h"
+#include "quality/dlgqosmonitor.h"
 #include "quality/recordfloatbar.h"
 #include "toast.h"
 #include "videoctrl.h"
@@ -424,12 +425,22 @@ void MeetingRoomDialog::OnUserAudioAvailable(const std::string& userId, bool ava
     QGlobalData* hub = QGlobalData::Instance();
     CVideoCtrl* me = hub->GetMyVideoCtrl();
     if (me && userId == me->GetUserId()) {
+        // The engine's word on the own microphone: the tool bar, the list and
+        // the tile follow it. The own id is no remote stream: it is neither
+        // muted as one nor remembered for a re-join's replay.
         me->SetOpenMic(available);
+        UpdateParticipantUI(me, 4);
+        UpdateParticipantUI(me, 6);
+        UpdateParticipantUI(me, 2);
+        if (QosMonitor())
+            QosMonitor()->updateQosInfo();
         return;
     }
     bool hear = true;
     if (CVideoCtrl* ctrl = hub->GetVideoCtrlByUserID(userId)) {
         ctrl->SetOpenMic(available);
+        UpdateParticipantUI(ctrl, 6);
+        UpdateParticipantUI(ctrl, 2);
         hear = ctrl->GetIdentity() == 1;
         ctrl->m_bAudioSubscribed = available && hear;
     }
@@ -438,6 +449,16 @@ void MeetingRoomDialog::OnUserAudioAvailable(const std::string& userId, bool ava
         m_mapAudioAvailable[userId] = true;
     else
         m_mapAudioAvailable.erase(userId);
+    // A closed microphone sends nothing: its last figures are not kept.
+    if (!available) {
+        auto it = hub->m_mapRemoteStats.find(userId);
+        if (it != hub->m_mapRemoteStats.end()) {
+            it->second.audioBitrate = 0;
+            it->second.audioLevel = 0;
+        }
+    }
+    if (QosMonitor())
+        QosMonitor()->updateQosInfo();
 }
 
 void MeetingRoomDialog::OnUserStreamAvailable(const std::string& userId, bool audio, bool video)
@@ -634,6 +655,11 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
     HideSideWnd(true);
     emit hub->sigShowMainWidget(reason, m_qstrExitMsg);
     QDlgMessageBox::GetInstance(this, true)->hide();
+    // The host's question to open the microphone ends with the meeting; its
+    // answer would reach no room.
+    QDlgMessageBox* asked = QDlgMessageBox::GetGlobalMsgBox(this);
+    if (asked->GetMsgType() == MsgDlgBox_AskOpenMic)
+        asked->hide();
     SaveAudioDevicesInUse();
     // The figures of this meeting are not the next one's.
     hub->m_stNetStats = stNetStats{};

@@ -8,6 +8,7 @@
 #include "extendscreenmanager.h"
 #include "qglobaldata.h"
 #include "sharedesktopscreenframe.h"
+#include "toolbarwidget.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/kortchelper.h>
@@ -125,9 +126,14 @@ void MeetingRoomDialog::InitMeetingRoomSlotMap()
 void MeetingRoomDialog::slotToolbarClickSpeakerBtn(bool open)
 {
     qInfo() << "[APP]MeetingRoomDialog::slotToolbarClickSpeakerBtn bOpenSpeak:" << open;
+    hideToolTip();
     if (open)
         CKoRTCHelper::GetInstance().StartLocalSpeaker();
     else
         CKoRTCHelper::GetInstance().StopLocalSpeaker();
+    // The tool bar keeps the state its next click turns over.
+    if (ui->toolbarWidget)
+        ui->toolbarWidget->OpenLocalSpeaker(open);
+    UpdateParticipantUI(QGlobalData::Instance()->GetMyVideoCtrl(), 4);
 }
 

@@ -74,6 +74,12 @@ void VideoFrameTarget::SetListener(IKoCloudRTCVideoRenderCallback* listener)
     m_hasListener.store(listener != nullptr);
 }
 
+IKoCloudRTCVideoRenderCallback* VideoFrameTarget::Listener()
+{
+    std::lock_guard<std::mutex> lock(m_listenerMu);
+    return m_pListener;
+}
+
 bool VideoFrameTarget::CallListener(const char* userId, KoCloudRTCVideoFrame* frame)
 {
     if (!m_hasListener.load())

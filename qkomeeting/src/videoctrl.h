@@ -39,6 +39,7 @@ public:
     // no delivery into the old listener is running.
     void SetListener(IKoCloudRTCVideoRenderCallback* listener);
     bool HasListener() const { return m_hasListener.load(); }
+    IKoCloudRTCVideoRenderCallback* Listener();
     // Hands the frame to the listener; false without one.
     bool CallListener(const char* userId, KoCloudRTCVideoFrame* frame);
 
@@ -119,6 +120,7 @@ public:
     // settings preview). While the camera is closed the engine's preview
     // test feeds it; those engine calls run in order on one worker.
     void SetVideoCallback(IKoCloudRTCVideoRenderCallback* listener);
+    IKoCloudRTCVideoRenderCallback* VideoCallback() const { return m_target->Listener(); }
     void Reset();
 
     // ---- frame road (render threads) --------------------------------------
