@@ -3,6 +3,7 @@
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 
+#include "chatwidget.h"
 #include "ckosignallistener.h"
 #include "devicesharemanager.h"
 #include "dlgtormsgbox.h"
@@ -16,6 +17,7 @@
 #include "qglobaldata.h"
 #include "qtvideohelper.h"
 #include "velmoraappmanager.h"
+#include "quality/dlgqosmonitor.h"
 #include "quality/recordfloatbar.h"
 #include "toast.h"
 #include "videoctrl.h"
@@ -317,7 +319,7 @@ void MeetingRoomDialog::OnJoinedMeetingBroadcast(const ParticipantRecord& joined
     if (!hub->GetVideoCtrlByUserID(userId)) {
         const MeetingInfoRecord info = CKoSignalHelper::GetInstance().GetCurMeetingInfo();
         if (JoinLeaveNoticeShown(info.not_meeting_remind, info.set_remind_receiver, LocalRole()))
-            Toast::showTipMeetingRoom(QString::fromStdString(joined.userName) + Tr(" 加入会议"), this, nullptr,
+            Toast::showTipMeetingRoom(QString::fromStdString(joined.userName) + Tr(" 加入会议"), this, m_pChatWidget,
                                       QString(), 3000, true);
         auto* ctrl = new CVideoCtrl();
         ctrl->SetUserId(userId);
@@ -365,10 +367,12 @@ void MeetingRoomDialog::OnLeftMeetingBroadcast(const CCustomerInfo& target)
         return;
     const MeetingInfoRecord info = CKoSignalHelper::GetInstance().GetCurMeetingInfo();
     if (JoinLeaveNoticeShown(info.not_meeting_remind, info.set_remind_receiver, LocalRole()))
-        Toast::showTipMeetingRoom(ctrl->GetName() + Tr(" 离开会议"), this, nullptr, QString(), 3000, true);
+        Toast::showTipMeetingRoom(ctrl->GetName() + Tr(" 离开会议"), this, m_pChatWidget, QString(), 3000, true);
     RemoveParticipant(userId);
     if (!IsAnyHandRaised())
         HideRaiseHandTip();
+    if (QosMonitor())
+        QosMonitor()->updateQosInfo();
 }
 
 void MeetingRoomDialog::OnUserVideoAvailable(const std::string& userId, bool open)
@@ -380,6 +384,7 @@ void MeetingRoomDialog::OnUserVideoAvailable(const std::string& userId, bool ope
     if (ctrl) {
         guest = ctrl->GetIdentity() == 1;
         ctrl->SetOpenCamera(open);
+        UpdateParticipantUI(ctrl, 6);
         if (open && guest) {
             if (EnterMeetingManager::GetInstance().IsEnterMeetingType(EnterMeetingManager::ENTER_SHARE_CODE))
                 qInfo() << "[APP]EnterMeetingManager::EnterWithShareCode userID:" << userId.c_str();
@@ -400,6 +405,9 @@ void MeetingRoomDialog::OnUserVideoAvailable(const std::string& userId, bool ope
         m_mapVideoAvailable[userId] = true;
     else
         m_mapVideoAvailable.erase(userId);
+    hub->ClearUserVideoStats(userId, open);
+    if (QosMonitor())
+        QosMonitor()->updateQosInfo();
 }
 
 void MeetingRoomDialog::OnUserAudioAvailable(const std::string& userId, bool available)

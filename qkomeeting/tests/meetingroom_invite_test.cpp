@@ -11,6 +11,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 
@@ -138,6 +139,41 @@ TEST_F(RoomInviteTest, TheDiscussionAuthorityIsKeptFromAnObjectOnly)
     room->OnGroupDiscussionAuth(QStringLiteral(R"({"auth":"HOST","discuss_status":1})"));
     EXPECT_EQ(room->DiscussAuthRecord().auth, QStringLiteral("HOST"));
     EXPECT_EQ(room->DiscussAuthRecord().max_grs, 8) << "no max_grs keeps the number";
+}
+
+} // namespace
+
+namespace {
+
+// The room's invitation is the in-meeting text (no meeting time line), stands
+// above a running share like the room's other pop-ups, and goes with the room.
+TEST_F(RoomInviteTest, TheInvitationIsTheMeetingsTextAndStandsAboveAShare)
+{
+    room->GetShortInviteUrl();
+    room->slotToolbarInviteClicked(false);
+    QPointer<MainUIMeetingShareDlg> dialog = room->InviteDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->ShareContent().contains(QStringLiteral("会议时间"))) << "the main window's text";
+    EXPECT_EQ(dialog->parentWidget(), room.get());
+
+    const struct {
+        ShareManager::ShareStatus status;
+        bool aboveShare;
+    } cases[] = {{ShareManager::SHARE_WHITEBOARD, true}, {ShareManager::SHARE_NONE, false}};
+    for (const auto& c : cases) {
+        ShareManager::GetInstance().SetShareStatus(c.status);
+        room->slotToolbarInviteClicked(false);
+        EXPECT_TRUE(dialog->isVisible()) << c.status;
+        EXPECT_EQ(dialog->parentWidget() == nullptr, c.aboveShare) << c.status;
+        EXPECT_EQ(bool(dialog->windowFlags() & Qt::WindowStaysOnTopHint), c.aboveShare) << c.status;
+    }
+
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WHITEBOARD);
+    room->slotToolbarInviteClicked(false);
+    ASSERT_EQ(dialog->parentWidget(), nullptr);
+    room.reset();
+    EXPECT_TRUE(dialog.isNull()) << "a dialog set above a share outlives the room";
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
 }
 
 } // namespace

@@ -5,7 +5,10 @@
 #include "ckosignallistener.h"
 #include "qglobaldata.h"
 #include "qtvideohelper.h"
+#include "quality/dlgqosmonitor.h"
+#include "meetingroomdialog_form.h"
 #include "videoctrl.h"
+#include "windowtitlewidget.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/datamanager.h>
@@ -19,6 +22,7 @@
 
 #include <KOScreenMod2/koscreentypes.h>
 
+#include <QLabel>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -561,6 +565,50 @@ TEST_F(RoomPeopleTest, AJoinGoesIntoThisAccountsMeetingHistory)
         found = found || e.GetMeetingId() == "912345670";
     EXPECT_TRUE(found);
     CGlobal::Instance().m_strACurMeetingID.clear();
+}
+
+} // namespace
+
+namespace {
+
+// A camera report refreshes what shows the participant: the attendee lists
+// (one refresh 500 ms later) and an open quality monitor, which loses the
+// closed camera's picture figures at once.
+TEST_F(RoomPeopleTest, ACameraReportRefreshesTheListsAndTheQualityMonitor)
+{
+    // The room's wiring: the title bar's quality button opens the monitor.
+    room->InitRoom(SignalEventRecord(), false);
+    Join({Self(), Other(2)});
+    const std::string id = IdOf(Other(2));
+    emit room->form().windowTitleWidget->sigBtnQosMonitorClicked();
+    DlgQosMonitor* monitor = room->QosMonitor();
+    ASSERT_NE(monitor, nullptr);
+    KoCloudRTCRemoteStatistics entry{};
+    std::strcpy(entry.userId, id.c_str());
+    entry.width = 640;
+    entry.height = 360;
+    entry.frameRate = 15;
+    entry.videoBitrate = 500;
+    entry.audioBitrate = 32;
+    hub->m_mapRemoteStats.clear();
+    hub->m_mapRemoteStats[id] = entry;
+    PostVideo(id, true);
+    monitor->updateQosInfo();
+    ASSERT_EQ(monitor->Label("lbResDown")->text(), QStringLiteral("640*360")) << "an opening camera keeps its figures";
+    // Whatever the join and the opening report refresh is done first.
+    SpinUntil([] { return false; }, 700);
+    QSignalSpy refreshed(hub, &QGlobalData::sigUpdateVectorSort);
+
+    PostVideo(id, false);
+    EXPECT_EQ(monitor->Label("lbResDown")->text(), QStringLiteral("-")) << "the closed camera's picture stays listed";
+    const KoCloudRTCRemoteStatistics& kept = hub->m_mapRemoteStats[id];
+    EXPECT_EQ(kept.width, 0);
+    EXPECT_EQ(kept.height, 0);
+    EXPECT_EQ(kept.frameRate, 0);
+    EXPECT_EQ(kept.videoBitrate, 0);
+    EXPECT_EQ(kept.audioBitrate, 32) << "only the picture figures go";
+    EXPECT_TRUE(SpinUntil([&] { return refreshed.count() > 0; }, 2000)) << "the attendee lists miss the camera";
+    hub->m_mapRemoteStats.clear();
 }
 
 } // namespace
