@@ -3,10 +3,13 @@
 // recording signalling adapter.
 #include "roompeoplefixture.h"
 
+#include "cprocesshelper.h"
 #include "mainui/mainuimeetingsharedlg.h"
 #include "meetingroomdialog_form.h"
 
+#include <komeetingdll/cglobal.h>
 #include <komeetingdll/kosignalhelper.h>
+#include <platform/qt/textsegment.h>
 #include <komeetingdll/sharemanager.h>
 
 #include <QJsonArray>
@@ -174,6 +177,48 @@ TEST_F(RoomInviteTest, TheInvitationIsTheMeetingsTextAndStandsAboveAShare)
     room.reset();
     EXPECT_TRUE(dialog.isNull()) << "a dialog set above a share outlives the room";
     ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+}
+
+} // namespace
+
+namespace {
+
+// The companion's contact picker gets the companion's own open id and every
+// other participant's, through the segment the companion reads; a full meeting
+// only tells.
+TEST_F(RoomInviteTest, TheCompanionsPickerGetsEveryOpenIdUnlessTheMeetingIsFull)
+{
+    CGlobal::Instance().m_strKochatOpenId = "own";
+    for (int i = 1; i <= 3; ++i)
+        Ctrl(i)->m_strOpenId = "o" + std::to_string(i);
+    platform::TextSegmentReceiver companion(QLatin1String(CProcessHelper::kOutSegment),
+                                            QLatin1String(CProcessHelper::kOutEvent), [](const QString&) {});
+    ASSERT_TRUE(companion.createEvent());
+
+    signal->m_iRightCapacity = hub->GetAttendeeCount();
+    room->slotToolbarInviteClicked(true);
+    EXPECT_EQ(Tips(), QStringList{QStringLiteral("当前会议已达到最大会议容量")});
+    // Nothing may arrive: a short bounded look.
+    EXPECT_FALSE(companion.wait(300)) << "a full meeting still asked the companion";
+
+    TipHook::Clear();
+    signal->m_iRightCapacity = 300;
+    room->slotToolbarInviteClicked(true);
+    EXPECT_TRUE(Tips().isEmpty());
+    ASSERT_TRUE(companion.wait(5000));
+    QString text;
+    ASSERT_EQ(companion.read(text), platform::TextSegmentReceiver::Read::Text);
+    ASSERT_TRUE(text.startsWith(QStringLiteral("kolo_select_persons;"))) << text.toStdString();
+    const QJsonArray ids = QJsonDocument::fromJson(text.mid(20).toUtf8()).array();
+    ASSERT_FALSE(ids.isEmpty());
+    EXPECT_EQ(ids[0].toString(), QStringLiteral("own")) << "the companion's own id first";
+    QStringList rest;
+    for (int i = 1; i < ids.size(); ++i)
+        rest << ids[i].toString();
+    rest.sort();
+    EXPECT_EQ(rest, (QStringList{"o1", "o2", "o3"}));
+    CGlobal::Instance().m_strKochatOpenId.clear();
+    signal->m_iRightCapacity = 0;
 }
 
 } // namespace

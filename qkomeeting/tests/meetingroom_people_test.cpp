@@ -612,3 +612,36 @@ TEST_F(RoomPeopleTest, ACameraReportRefreshesTheListsAndTheQualityMonitor)
 }
 
 } // namespace
+
+namespace {
+
+// The join and leave notices in a real room: only the roles the meeting's
+// reminder settings name see them.
+TEST_F(RoomPeopleTest, JoinAndLeaveNoticesReachOnlyTheRolesTheSettingsName)
+{
+    Join({Self()});
+    const struct {
+        int notRemind, receiver, role;
+        bool shown;
+    } cases[] = {{0, 0, 1, true},  {0, 1, 2, false}, {0, 2, 1, false},
+                 {0, 2, 2, true},  {1, 0, 1, false}, {0, 0, 3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.notRemind << "/" << c.receiver << "/" << c.role);
+        signal->m_cur_meeting_info.not_meeting_remind = c.notRemind;
+        signal->m_cur_meeting_info.set_remind_receiver = c.receiver;
+        hub->GetMyVideoCtrl()->SetRole(c.role);
+        TipHook::Clear();
+        room->OnJoinedMeetingBroadcast(Other(7));
+        auto* left = new SignalEventRecord;
+        left->target = Other(7).customer;
+        Post(WM_LEFT_MEETING_BROADCAST, reinterpret_cast<uintptr_t>(left), 0);
+        ASSERT_EQ(hub->GetVideoCtrlByUserID(IdOf(Other(7))), nullptr);
+        const QStringList expected =
+            c.shown ? QStringList{QStringLiteral("P7 加入会议"), QStringLiteral("P7 离开会议")} : QStringList{};
+        EXPECT_EQ(TipHook::Texts(), expected);
+    }
+    signal->m_cur_meeting_info.not_meeting_remind = 0;
+    signal->m_cur_meeting_info.set_remind_receiver = 0;
+}
+
+} // namespace
