@@ -371,6 +371,8 @@ void MeetingRoomDialog::OnLeftMeetingBroadcast(const CCustomerInfo& target)
     RemoveParticipant(userId);
     if (!IsAnyHandRaised())
         HideRaiseHandTip();
+    // The quality monitor would go on showing a leaver's last figures.
+    hub->m_mapRemoteStats.erase(userId);
     if (QosMonitor())
         QosMonitor()->updateQosInfo();
 }

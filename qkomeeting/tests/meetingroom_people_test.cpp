@@ -645,3 +645,34 @@ TEST_F(RoomPeopleTest, JoinAndLeaveNoticesReachOnlyTheRolesTheSettingsName)
 }
 
 } // namespace
+
+namespace {
+
+// A leaver's last stream figures leave the quality monitor with him.
+TEST_F(RoomPeopleTest, ALeaversFiguresLeaveTheQualityMonitor)
+{
+    room->InitRoom(SignalEventRecord(), false);
+    Join({Self(), Other(2)});
+    const std::string id = IdOf(Other(2));
+    emit room->form().windowTitleWidget->sigBtnQosMonitorClicked();
+    DlgQosMonitor* monitor = room->QosMonitor();
+    ASSERT_NE(monitor, nullptr);
+    PostVideo(id, true);
+    hub->m_mapRemoteStats.clear();
+    KoCloudRTCRemoteStatistics& entry = hub->m_mapRemoteStats[id];
+    std::strcpy(entry.userId, id.c_str());
+    entry.width = 640;
+    entry.height = 360;
+    entry.frameRate = 15;
+    monitor->updateQosInfo();
+    ASSERT_EQ(monitor->Label("lbResDown")->text(), QStringLiteral("640*360"));
+
+    auto* left = new SignalEventRecord;
+    left->target = Other(2).customer;
+    Post(WM_LEFT_MEETING_BROADCAST, reinterpret_cast<uintptr_t>(left), 0);
+    EXPECT_EQ(hub->m_mapRemoteStats.count(id), 0u);
+    EXPECT_EQ(monitor->Label("lbResDown")->text(), QStringLiteral("-"));
+    hub->m_mapRemoteStats.clear();
+}
+
+} // namespace
