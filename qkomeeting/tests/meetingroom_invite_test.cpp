@@ -222,3 +222,33 @@ TEST_F(RoomInviteTest, TheCompanionsPickerGetsEveryOpenIdUnlessTheMeetingIsFull)
 }
 
 } // namespace
+
+namespace {
+
+// The invitation link carries the meeting's password: a change or a cancel
+// rebuilds it and asks for its short form again.
+TEST_F(RoomInviteTest, APasswordChangeRebuildsTheInvitationLink)
+{
+    signal->Guarded([this] { signal->m_strMeetingPwd = "1234"; });
+    room->GetShortInviteUrl();
+    ASSERT_TRUE(room->LongInviteUrl().contains(QStringLiteral("&pwd=1234&")));
+    const struct {
+        int msg;
+        const char* password;
+    } cases[] = {{WM_SINGAL_MODIFY_MEETING_PWD, "5678"}, {WM_SINGAL_CANCEL_MEETING_PWD, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.msg);
+        signal->Guarded([&] { signal->m_strMeetingPwd = c.password; });
+        const size_t asked = adapter.shortUrls.size();
+        auto* record = new SignalEventRecord;
+        record->acting = Other(1).customer;
+        record->new_password = c.password;
+        Post(c.msg, reinterpret_cast<uintptr_t>(record), 0);
+        EXPECT_TRUE(room->LongInviteUrl().contains(QStringLiteral("&pwd=%1&").arg(QString::fromUtf8(c.password))))
+            << room->LongInviteUrl().toStdString();
+        ASSERT_EQ(adapter.shortUrls.size(), asked + 1) << "the short link is not asked again";
+        EXPECT_EQ(adapter.shortUrls.back().first, room->LongInviteUrl().toStdString());
+    }
+}
+
+} // namespace
