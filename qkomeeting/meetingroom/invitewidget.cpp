@@ -37,7 +37,6 @@ InviteWidget::InviteWidget(QWidget* parent) : QWidget(parent)
     companyContactPanel->setObjectName(QStringLiteral("companyContactPanel"));
     inviteOtherPanel = new QWidget(this);
     inviteOtherPanel->setObjectName(QStringLiteral("inviteOtherPanel"));
-    connect(pushButtonClose, &QPushButton::clicked, this, &QWidget::close);
     QMetaObject::connectSlotsByName(this);
     ShowTab(true);
 }

@@ -3,9 +3,11 @@
 // button that copies the invitation text. No window of the client opens it
 // yet.
 
+#include <QList>
 #include <QString>
 #include <QWidget>
 
+class EnterpriseContact;
 class QPushButton;
 
 class InviteWidget final : public QWidget {
@@ -23,8 +25,15 @@ public:
     QWidget* companyContactPanel = nullptr;
     QWidget* inviteOtherPanel = nullptr;
 
-private slots:
+signals:
+    // Part of the panel's interface; nothing in the panel raises them.
+    void contactSelectCancel();
+    void contactSelectFinished(QList<EnterpriseContact*>* list);
+    void inviteMessageCopied();
+
+public slots:
     void on_pushButtonCopy_clicked();
+    void on_pushButtonClose_clicked() { close(); }
     void on_pushButtonCompanyContact_clicked() { ShowTab(true); }
     void on_pushButtonInviteOther_clicked() { ShowTab(false); }
 

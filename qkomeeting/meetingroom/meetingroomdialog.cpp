@@ -8,6 +8,7 @@
 #include "videosettingpopwindow.h"
 #include "meetingmoresettingssubtitlesettingdlg.h"
 #include "chatwidget.h"
+#include "mainui/mainuimeetingsharedlg.h"
 
 #include "common/utility.h"
 #include "meetingcontroller.h"
@@ -358,6 +359,7 @@ MeetingRoomDialog::~MeetingRoomDialog()
     // Attached above a share these are no children of the room any more.
     delete m_pDlgQosMonitor.data();
     delete m_pVideoSettingPop.data();
+    delete m_pMeetingShareDlg.data();
     delete ui;
     ui = nullptr;
     m_timerWaterMarker.stop();

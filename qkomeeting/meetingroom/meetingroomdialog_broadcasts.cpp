@@ -223,6 +223,8 @@ void MeetingRoomDialog::ApplyMeetingPasswordToInvite(const QString& password)
 {
     // The invitation panel reads it when it opens.
     m_qstrInvitePassword = password;
+    // The link carries the password too.
+    GetShortInviteUrl();
 }
 
 bool MeetingRoomDialog::HasAllLookUser()

@@ -159,8 +159,11 @@ void MeetingRoomDialog::slotToolbarInviteClicked(bool selectPerson)
         return;
     }
     hideToolTip();
-    if (!m_pMeetingShareDlg)
+    if (!m_pMeetingShareDlg) {
         m_pMeetingShareDlg = new MainUIMeetingShareDlg(this);
+        // The in-meeting text has no meeting time and takes the room's colours.
+        m_pMeetingShareDlg->ApplySkin(QStringLiteral(":/qss/mainuimeetingsharedlg-meeting.qss"), true);
+    }
     if (!m_pMeetingShareDlg->isVisible()) {
         CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
         m_pMeetingShareDlg->SetInvitation(LocalDisplayName());
@@ -169,6 +172,7 @@ void MeetingRoomDialog::slotToolbarInviteClicked(bool selectPerson)
         m_pMeetingShareDlg->SetMeetingTheme(QString::fromStdString(signal.GetCurrentMeetingTheme()));
         m_pMeetingShareDlg->SetShareUrl(InviteUrl(), QStringLiteral("#E0E0E0"));
     }
+    AttachPopupToShare(m_pMeetingShareDlg);
     m_pMeetingShareDlg->showNormal();
     m_pMeetingShareDlg->raise();
     if (ui->toolbarWidget)

@@ -3,6 +3,7 @@
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 
+#include "chatwidget.h"
 #include "ckosignallistener.h"
 #include "devicesharemanager.h"
 #include "dlgtormsgbox.h"
@@ -334,7 +335,7 @@ void MeetingRoomDialog::OnJoinedMeetingBroadcast(const ParticipantRecord& joined
     if (!hub->GetVideoCtrlByUserID(userId)) {
         const MeetingInfoRecord info = CKoSignalHelper::GetInstance().GetCurMeetingInfo();
         if (JoinLeaveNoticeShown(info.not_meeting_remind, info.set_remind_receiver, LocalRole()))
-            Toast::showTipMeetingRoom(QString::fromStdString(joined.userName) + Tr(" 加入会议"), this, nullptr,
+            Toast::showTipMeetingRoom(QString::fromStdString(joined.userName) + Tr(" 加入会议"), this, m_pChatWidget,
                                       QString(), 3000, true);
         auto* ctrl = new CVideoCtrl();
         ctrl->SetUserId(userId);
@@ -382,10 +383,14 @@ void MeetingRoomDialog::OnLeftMeetingBroadcast(const CCustomerInfo& target)
         return;
     const MeetingInfoRecord info = CKoSignalHelper::GetInstance().GetCurMeetingInfo();
     if (JoinLeaveNoticeShown(info.not_meeting_remind, info.set_remind_receiver, LocalRole()))
-        Toast::showTipMeetingRoom(ctrl->GetName() + Tr(" 离开会议"), this, nullptr, QString(), 3000, true);
+        Toast::showTipMeetingRoom(ctrl->GetName() + Tr(" 离开会议"), this, m_pChatWidget, QString(), 3000, true);
     RemoveParticipant(userId);
     if (!IsAnyHandRaised())
         HideRaiseHandTip();
+    // The quality monitor would go on showing a leaver's last figures.
+    hub->m_mapRemoteStats.erase(userId);
+    if (QosMonitor())
+        QosMonitor()->updateQosInfo();
 }
 
 void MeetingRoomDialog::OnUserVideoAvailable(const std::string& userId, bool open)
@@ -397,6 +402,7 @@ void MeetingRoomDialog::OnUserVideoAvailable(const std::string& userId, bool ope
     if (ctrl) {
         guest = ctrl->GetIdentity() == 1;
         ctrl->SetOpenCamera(open);
+        UpdateParticipantUI(ctrl, 6);
         if (open && guest) {
             if (EnterMeetingManager::GetInstance().IsEnterMeetingType(EnterMeetingManager::ENTER_SHARE_CODE))
                 qInfo() << "[APP]EnterMeetingManager::EnterWithShareCode userID:" << userId.c_str();
@@ -417,6 +423,9 @@ void MeetingRoomDialog::OnUserVideoAvailable(const std::string& userId, bool ope
         m_mapVideoAvailable[userId] = true;
     else
         m_mapVideoAvailable.erase(userId);
+    hub->ClearUserVideoStats(userId, open);
+    if (QosMonitor())
+        QosMonitor()->updateQosInfo();
 }
 
 void MeetingRoomDialog::OnUserAudioAvailable(const std::string& userId, bool available)

@@ -155,6 +155,14 @@ public:
     KoCloudRTCLocalStatistics m_stLocalStats[2]{}; // by stream type: 0 camera, 1 share
     KoCloudRTCRemoteStatistics m_stRemoteShareStats{};
     std::map<std::string, KoCloudRTCRemoteStatistics> m_mapRemoteStats;
+    // A closed camera's last picture figures would stay on the quality monitor.
+    void ClearUserVideoStats(const std::string& userId, bool open)
+    {
+        auto it = m_mapRemoteStats.find(userId);
+        if (open || it == m_mapRemoteStats.end())
+            return;
+        it->second.width = it->second.height = it->second.frameRate = it->second.videoBitrate = 0;
+    }
     bool IsMySelfShare() const { return m_bMySelfShare; }
     void SetMySelfShare(bool share);
     bool m_bMySelfShare = false;

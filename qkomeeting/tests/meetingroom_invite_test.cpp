@@ -3,14 +3,18 @@
 // recording signalling adapter.
 #include "roompeoplefixture.h"
 
+#include "cprocesshelper.h"
 #include "mainui/mainuimeetingsharedlg.h"
 #include "meetingroomdialog_form.h"
 
+#include <komeetingdll/cglobal.h>
 #include <komeetingdll/kosignalhelper.h>
+#include <platform/qt/textsegment.h>
 #include <komeetingdll/sharemanager.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 
@@ -138,6 +142,113 @@ TEST_F(RoomInviteTest, TheDiscussionAuthorityIsKeptFromAnObjectOnly)
     room->OnGroupDiscussionAuth(QStringLiteral(R"({"auth":"HOST","discuss_status":1})"));
     EXPECT_EQ(room->DiscussAuthRecord().auth, QStringLiteral("HOST"));
     EXPECT_EQ(room->DiscussAuthRecord().max_grs, 8) << "no max_grs keeps the number";
+}
+
+} // namespace
+
+namespace {
+
+// The room's invitation is the in-meeting text (no meeting time line), stands
+// above a running share like the room's other pop-ups, and goes with the room.
+TEST_F(RoomInviteTest, TheInvitationIsTheMeetingsTextAndStandsAboveAShare)
+{
+    room->GetShortInviteUrl();
+    room->slotToolbarInviteClicked(false);
+    QPointer<MainUIMeetingShareDlg> dialog = room->InviteDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->ShareContent().contains(QStringLiteral("会议时间"))) << "the main window's text";
+    EXPECT_EQ(dialog->parentWidget(), room.get());
+
+    const struct {
+        ShareManager::ShareStatus status;
+        bool aboveShare;
+    } cases[] = {{ShareManager::SHARE_WHITEBOARD, true}, {ShareManager::SHARE_NONE, false}};
+    for (const auto& c : cases) {
+        ShareManager::GetInstance().SetShareStatus(c.status);
+        room->slotToolbarInviteClicked(false);
+        EXPECT_TRUE(dialog->isVisible()) << c.status;
+        EXPECT_EQ(dialog->parentWidget() == nullptr, c.aboveShare) << c.status;
+        EXPECT_EQ(bool(dialog->windowFlags() & Qt::WindowStaysOnTopHint), c.aboveShare) << c.status;
+    }
+
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WHITEBOARD);
+    room->slotToolbarInviteClicked(false);
+    ASSERT_EQ(dialog->parentWidget(), nullptr);
+    room.reset();
+    EXPECT_TRUE(dialog.isNull()) << "a dialog set above a share outlives the room";
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+}
+
+} // namespace
+
+namespace {
+
+// The companion's contact picker gets the companion's own open id and every
+// other participant's, through the segment the companion reads; a full meeting
+// only tells.
+TEST_F(RoomInviteTest, TheCompanionsPickerGetsEveryOpenIdUnlessTheMeetingIsFull)
+{
+    CGlobal::Instance().m_strKochatOpenId = "own";
+    for (int i = 1; i <= 3; ++i)
+        Ctrl(i)->m_strOpenId = "o" + std::to_string(i);
+    platform::TextSegmentReceiver companion(QLatin1String(CProcessHelper::kOutSegment),
+                                            QLatin1String(CProcessHelper::kOutEvent), [](const QString&) {});
+    ASSERT_TRUE(companion.createEvent());
+
+    signal->m_iRightCapacity = hub->GetAttendeeCount();
+    room->slotToolbarInviteClicked(true);
+    EXPECT_EQ(Tips(), QStringList{QStringLiteral("当前会议已达到最大会议容量")});
+    // Nothing may arrive: a short bounded look.
+    EXPECT_FALSE(companion.wait(300)) << "a full meeting still asked the companion";
+
+    TipHook::Clear();
+    signal->m_iRightCapacity = 300;
+    room->slotToolbarInviteClicked(true);
+    EXPECT_TRUE(Tips().isEmpty());
+    ASSERT_TRUE(companion.wait(5000));
+    QString text;
+    ASSERT_EQ(companion.read(text), platform::TextSegmentReceiver::Read::Text);
+    ASSERT_TRUE(text.startsWith(QStringLiteral("kolo_select_persons;"))) << text.toStdString();
+    const QJsonArray ids = QJsonDocument::fromJson(text.mid(20).toUtf8()).array();
+    ASSERT_FALSE(ids.isEmpty());
+    EXPECT_EQ(ids[0].toString(), QStringLiteral("own")) << "the companion's own id first";
+    QStringList rest;
+    for (int i = 1; i < ids.size(); ++i)
+        rest << ids[i].toString();
+    rest.sort();
+    EXPECT_EQ(rest, (QStringList{"o1", "o2", "o3"}));
+    CGlobal::Instance().m_strKochatOpenId.clear();
+    signal->m_iRightCapacity = 0;
+}
+
+} // namespace
+
+namespace {
+
+// The invitation link carries the meeting's password: a change or a cancel
+// rebuilds it and asks for its short form again.
+TEST_F(RoomInviteTest, APasswordChangeRebuildsTheInvitationLink)
+{
+    signal->Guarded([this] { signal->m_strMeetingPwd = "1234"; });
+    room->GetShortInviteUrl();
+    ASSERT_TRUE(room->LongInviteUrl().contains(QStringLiteral("&pwd=1234&")));
+    const struct {
+        int msg;
+        const char* password;
+    } cases[] = {{WM_SINGAL_MODIFY_MEETING_PWD, "5678"}, {WM_SINGAL_CANCEL_MEETING_PWD, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.msg);
+        signal->Guarded([&] { signal->m_strMeetingPwd = c.password; });
+        const size_t asked = adapter.shortUrls.size();
+        auto* record = new SignalEventRecord;
+        record->acting = Other(1).customer;
+        record->new_password = c.password;
+        Post(c.msg, reinterpret_cast<uintptr_t>(record), 0);
+        EXPECT_TRUE(room->LongInviteUrl().contains(QStringLiteral("&pwd=%1&").arg(QString::fromUtf8(c.password))))
+            << room->LongInviteUrl().toStdString();
+        ASSERT_EQ(adapter.shortUrls.size(), asked + 1) << "the short link is not asked again";
+        EXPECT_EQ(adapter.shortUrls.back().first, room->LongInviteUrl().toStdString());
+    }
 }
 
 } // namespace

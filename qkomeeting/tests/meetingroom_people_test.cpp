@@ -10,7 +10,10 @@
 #include "extendscreenmanager.h"
 #include "qglobaldata.h"
 #include "qtvideohelper.h"
+#include "quality/dlgqosmonitor.h"
+#include "meetingroomdialog_form.h"
 #include "videoctrl.h"
+#include "windowtitlewidget.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/datamanager.h>
@@ -26,6 +29,7 @@
 #include <KOScreenMod2/koscreentypes.h>
 #include <KOScreenMod2/koscreenwin32.h>
 
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -676,6 +680,114 @@ TEST_F(RoomPeopleTest, AJoinGoesIntoThisAccountsMeetingHistory)
         found = found || e.GetMeetingId() == "912345670";
     EXPECT_TRUE(found);
     CGlobal::Instance().m_strACurMeetingID.clear();
+}
+
+} // namespace
+
+namespace {
+
+// A camera report refreshes what shows the participant: the attendee lists
+// (one refresh 500 ms later) and an open quality monitor, which loses the
+// closed camera's picture figures at once.
+TEST_F(RoomPeopleTest, ACameraReportRefreshesTheListsAndTheQualityMonitor)
+{
+    // The room's wiring: the title bar's quality button opens the monitor.
+    room->InitRoom(SignalEventRecord(), false);
+    Join({Self(), Other(2)});
+    const std::string id = IdOf(Other(2));
+    emit room->form().windowTitleWidget->sigBtnQosMonitorClicked();
+    DlgQosMonitor* monitor = room->QosMonitor();
+    ASSERT_NE(monitor, nullptr);
+    KoCloudRTCRemoteStatistics entry{};
+    std::strcpy(entry.userId, id.c_str());
+    entry.width = 640;
+    entry.height = 360;
+    entry.frameRate = 15;
+    entry.videoBitrate = 500;
+    entry.audioBitrate = 32;
+    hub->m_mapRemoteStats.clear();
+    hub->m_mapRemoteStats[id] = entry;
+    PostVideo(id, true);
+    monitor->updateQosInfo();
+    ASSERT_EQ(monitor->Label("lbResDown")->text(), QStringLiteral("640*360")) << "an opening camera keeps its figures";
+    // Whatever the join and the opening report refresh is done first.
+    SpinUntil([] { return false; }, 700);
+    QSignalSpy refreshed(hub, &QGlobalData::sigUpdateVectorSort);
+
+    PostVideo(id, false);
+    EXPECT_EQ(monitor->Label("lbResDown")->text(), QStringLiteral("-")) << "the closed camera's picture stays listed";
+    const KoCloudRTCRemoteStatistics& kept = hub->m_mapRemoteStats[id];
+    EXPECT_EQ(kept.width, 0);
+    EXPECT_EQ(kept.height, 0);
+    EXPECT_EQ(kept.frameRate, 0);
+    EXPECT_EQ(kept.videoBitrate, 0);
+    EXPECT_EQ(kept.audioBitrate, 32) << "only the picture figures go";
+    EXPECT_TRUE(SpinUntil([&] { return refreshed.count() > 0; }, 2000)) << "the attendee lists miss the camera";
+    hub->m_mapRemoteStats.clear();
+}
+
+} // namespace
+
+namespace {
+
+// The join and leave notices in a real room: only the roles the meeting's
+// reminder settings name see them.
+TEST_F(RoomPeopleTest, JoinAndLeaveNoticesReachOnlyTheRolesTheSettingsName)
+{
+    Join({Self()});
+    const struct {
+        int notRemind, receiver, role;
+        bool shown;
+    } cases[] = {{0, 0, 1, true},  {0, 1, 2, false}, {0, 2, 1, false},
+                 {0, 2, 2, true},  {1, 0, 1, false}, {0, 0, 3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.notRemind << "/" << c.receiver << "/" << c.role);
+        signal->m_cur_meeting_info.not_meeting_remind = c.notRemind;
+        signal->m_cur_meeting_info.set_remind_receiver = c.receiver;
+        hub->GetMyVideoCtrl()->SetRole(c.role);
+        TipHook::Clear();
+        room->OnJoinedMeetingBroadcast(Other(7));
+        auto* left = new SignalEventRecord;
+        left->target = Other(7).customer;
+        Post(WM_LEFT_MEETING_BROADCAST, reinterpret_cast<uintptr_t>(left), 0);
+        ASSERT_EQ(hub->GetVideoCtrlByUserID(IdOf(Other(7))), nullptr);
+        const QStringList expected =
+            c.shown ? QStringList{QStringLiteral("P7 加入会议"), QStringLiteral("P7 离开会议")} : QStringList{};
+        EXPECT_EQ(TipHook::Texts(), expected);
+    }
+    signal->m_cur_meeting_info.not_meeting_remind = 0;
+    signal->m_cur_meeting_info.set_remind_receiver = 0;
+}
+
+} // namespace
+
+namespace {
+
+// A leaver's last stream figures leave the quality monitor with him.
+TEST_F(RoomPeopleTest, ALeaversFiguresLeaveTheQualityMonitor)
+{
+    room->InitRoom(SignalEventRecord(), false);
+    Join({Self(), Other(2)});
+    const std::string id = IdOf(Other(2));
+    emit room->form().windowTitleWidget->sigBtnQosMonitorClicked();
+    DlgQosMonitor* monitor = room->QosMonitor();
+    ASSERT_NE(monitor, nullptr);
+    PostVideo(id, true);
+    hub->m_mapRemoteStats.clear();
+    KoCloudRTCRemoteStatistics& entry = hub->m_mapRemoteStats[id];
+    std::strcpy(entry.userId, id.c_str());
+    entry.width = 640;
+    entry.height = 360;
+    entry.frameRate = 15;
+    monitor->updateQosInfo();
+    ASSERT_EQ(monitor->Label("lbResDown")->text(), QStringLiteral("640*360"));
+
+    auto* left = new SignalEventRecord;
+    left->target = Other(2).customer;
+    Post(WM_LEFT_MEETING_BROADCAST, reinterpret_cast<uintptr_t>(left), 0);
+    EXPECT_EQ(hub->m_mapRemoteStats.count(id), 0u);
+    EXPECT_EQ(monitor->Label("lbResDown")->text(), QStringLiteral("-"));
+    hub->m_mapRemoteStats.clear();
 }
 
 } // namespace

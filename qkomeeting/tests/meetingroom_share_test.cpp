@@ -4,6 +4,8 @@
 #include "roomsharefixture.h"
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
+#include "dlgselectsharesource.h"
+#include "dlgtormsgbox.h"
 #include "meetingroomsharemanager.h"
 #include "recordingrtc.h"
 
@@ -20,6 +22,8 @@
 #include <komeetingdll/sharemanager.h>
 
 #include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -328,6 +332,44 @@ TEST_F(RoomShareTest, ARoomHiddenByLeavingStaysHidden)
     EXPECT_FALSE(room->isVisible());
     EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
     EXPECT_FALSE(hub->IsMySelfShare());
+}
+
+} // namespace
+
+namespace {
+
+// The tool bar's share button: the source picker shows 30 ms later centred
+// on the room and is placed there again after 200 ms; ending a running
+// share asks first and ends it only on "确定".
+TEST_F(RoomShareTest, TheShareButtonCentresThePickerAndAsksBeforeEnding)
+{
+    DlgSelectShareSource* picker = room->ShareSourceDialog();
+    ASSERT_NE(picker, nullptr);
+    const QPoint centre(room->x() + (room->width() - picker->width()) / 2,
+                        room->y() + (room->height() - picker->height()) / 2);
+    emit ToolBar()->sigToolbarClickShareScreen(true, false);
+    EXPECT_FALSE(picker->isVisible()) << "shown 30 ms after the click";
+    ASSERT_TRUE(SpinUntil([&] { return picker->isVisible(); }));
+    EXPECT_EQ(picker->pos(), centre);
+    picker->move(centre + QPoint(40, 40));
+    EXPECT_TRUE(SpinUntil([&] { return picker->pos() == centre; })) << "not placed again";
+    picker->hide();
+
+    CKoSignalHelper::GetInstance().m_cur_meeting_info.screen_share = Me();
+    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
+    ASSERT_TRUE(hub->IsMySelfShare());
+    DlgTORMsgBox::CloseAll();
+    emit ToolBar()->sigToolbarClickShareScreen(false, false);
+    DlgTORMsgBox* box = DlgTORMsgBox::SingleBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->findChild<QLabel*>(QStringLiteral("labelTORMsgBoxInfo"))->text(), QStringLiteral("确认结束共享？"));
+    EXPECT_TRUE(hub->IsMySelfShare()) << "ended before the answer";
+    auto* ok = box->findChild<QPushButton*>(QStringLiteral("pushButtonOK"));
+    ASSERT_NE(ok, nullptr);
+    ok->click();
+    EXPECT_FALSE(hub->IsMySelfShare());
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(Events("030500"), 1);
 }
 
 } // namespace

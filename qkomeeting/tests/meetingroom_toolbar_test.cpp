@@ -18,6 +18,7 @@
 #include "meetingroomscreentimetag.h"
 #include "roomsmallbuttons.h"
 #include "toolbarmorewidget.h"
+#include "tiphook.h"
 #include "videoctrl.h"
 
 #include <komeetingdll/cglobal.h>
@@ -503,6 +504,41 @@ TEST_F(RoomToolBarTest, TheCornerTagsFloatWhileSharingAndComeBackAfterwards)
     room->SetSignInTag(nullptr);
     sign.setParent(nullptr);
     QGlobalData::Instance()->SetMySelfShare(false);
+}
+
+} // namespace
+
+namespace {
+
+// The screen module's layout modes: the full-screen mode (9) tells that
+// voice activation stops working and takes the docked side panel out of the
+// room.
+TEST_F(RoomToolBarTest, TheFullScreenLayoutWarnsOfVoiceActivationAndFloatsTheDockedPanel)
+{
+    CGlobal& g = CGlobal::Instance();
+    QGlobalData* hub = QGlobalData::Instance();
+    const struct {
+        int mode;
+        bool voice;
+        bool told;
+    } cases[] = {{9, true, true}, {9, false, false}, {4, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << "/" << c.voice);
+        g.m_bOpenVoiceActivate = c.voice;
+        TipHook::Clear();
+        emit hub->ScreenMod_NotifyCurMode(c.mode, nullptr);
+        EXPECT_EQ(TipHook::Texts(), c.told ? QStringList{QStringLiteral("全屏状态下语音激励失效")} : QStringList{});
+    }
+    g.m_bOpenVoiceActivate = true;
+
+    room->slotShowNormal();
+    room->slotToolbarAttendeeclicked(true);
+    ASSERT_EQ(room->AttendeeStyle(), 2);
+    emit hub->sigSelectPlayScreenMode(4);
+    EXPECT_EQ(room->AttendeeStyle(), 2) << "another layout keeps the panel docked";
+    emit hub->sigSelectPlayScreenMode(9);
+    EXPECT_EQ(room->AttendeeStyle(), 4);
+    EXPECT_TRUE(room->form().frameAttendeeAndChat->isHidden());
 }
 
 } // namespace
