@@ -1,12 +1,31 @@
-// Resizing the frameless room by its edges.
+// Resizing the frameless room by its edges, moving it by its title band,
+// and a click in its body showing or hiding the bars.
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 
+#include "chatwidget.h"
+#include "dlgselectsharesource.h"
 #include "dlgsharetoolbar.h"
+#include "meetingmoresettingsaudiosettingdlg.h"
+#include "meetingmoresettingsbasicsettingdlg.h"
+#include "meetingmoresettingssubtitlesettingdlg.h"
+#include "meetingroommindialog.h"
 #include "qglobaldata.h"
+#include "toolbarmorewidget.h"
+#include "videosettingpopwindow.h"
 
 #include <QApplication>
+#include <QDebug>
+#include <QLineEdit>
 #include <QMouseEvent>
+
+namespace {
+
+// Moves of a title drag while the room is maximised; the room comes back to
+// its normal size once the drag has clearly begun.
+int g_maximizedMoves = 0;
+
+} // namespace
 
 RoomResizeEdge RoomResizeEdgeAt(const QPoint& p, const QSize& room)
 {
@@ -123,8 +142,10 @@ bool MeetingRoomDialog::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonPress:
         if (cursor().shape() != Qt::ArrowCursor) {
             m_bChildDragLock = true;
+            m_bMoving = false;
             m_ptResizeLast = static_cast<QMouseEvent*>(event)->globalPos();
         }
+        ClosePopupsOnPress(watched, static_cast<QMouseEvent*>(event)->globalPos());
         break;
     case QEvent::MouseButtonRelease:
         m_bChildDragLock = false;
@@ -139,4 +160,106 @@ bool MeetingRoomDialog::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+// A press elsewhere closes the side panel's drop menu (a window of its own)
+// and the open combo lists of the room's dialogs, and takes the focus from
+// the search field.
+void MeetingRoomDialog::ClosePopupsOnPress(QObject* watched, const QPoint& global)
+{
+    if (m_pDropWindow && m_pDropWindow->isVisible()) {
+        const QRect drop(m_pDropWindow->pos(), m_pDropWindow->size());
+        if (!drop.contains(global)) {
+            qInfo() << "ptGlobal:" << global << ",ptDrop:" << m_pDropWindow->pos() << ",rcDrop:" << drop;
+            on_pushButtonDrop_clicked();
+        }
+    }
+    const QWidget* lists[] = {m_pBasicSettingDlg,     m_pAudioSettingDlg, m_pVideoSettingPop.data(),
+                              m_pSubtitleSettingDlg,  m_pChatWidget,      m_pDlgSelectShareSource};
+    for (const QWidget* w : lists)
+        if (w && w->isVisible()) {
+            emit QGlobalData::Instance()->sigMeetingRoomComboxPopupHide();
+            break;
+        }
+    QLineEdit* search = ui->searchLineEdit;
+    if (watched != search && search->isVisible()) {
+        search->setFocusPolicy(Qt::ClickFocus);
+        search->clearFocus();
+    }
+}
+
+void MeetingRoomDialog::mousePressEvent(QMouseEvent* event)
+{
+    ToolBarWidget* bar = ui->toolbarWidget;
+    WindowTitleWidget* title = ui->windowTitleWidget;
+    bar->HideAllTips();
+    const int y = event->pos().y();
+    if (!m_bChildDragLock && event->button() == Qt::LeftButton && y > 0 && y < title->height() + 10 &&
+        !m_bFullScreen) {
+        m_bMoving = true;
+        m_ptMoveOffset = event->globalPos() - pos();
+    }
+    const bool selfShare = QGlobalData::Instance()->IsMySelfShare();
+    if (m_bFullScreen) {
+        if (title->isVisible() && y > title->height()) {
+            bar->hide();
+            title->hide();
+            if (m_pTimerRaiseHandTip->isActive() && m_pRaiseHandTip)
+                m_pRaiseHandTip->hide();
+        } else {
+            title->showNormal();
+            if (!selfShare)
+                bar->show();
+        }
+        UpdateFullScreenButtonPos();
+    } else if ((bar->isVisible() && y > title->height()) || selfShare) {
+        bar->hide();
+    } else {
+        bar->showNormal();
+    }
+    if (auto* more = findChild<ToolBarMoreWidget*>(); more && more->isVisible()) {
+        more->hide();
+        bar->UncheckMore();
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void MeetingRoomDialog::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_bMoving) {
+        QDialog::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint global = event->globalPos();
+    if (IsMaximizedState()) {
+        if (g_maximizedMoves > 6) {
+            g_maximizedMoves = 0;
+            slotShowNormal();
+            setGeometry(m_rcNormal);
+            ui->windowTitleWidget->SetNormalStateIcons();
+            m_ptMoveOffset = QPoint(global.x() - pos().x(), 10);
+            return;
+        }
+        ++g_maximizedMoves;
+    }
+    move(global - m_ptMoveOffset);
+    m_ptMoveOffset = global - pos();
+    KeepNoteBoardPos();
+    emit QGlobalData::Instance()->sigMeetingRoomHadMove();
+}
+
+void MeetingRoomDialog::mouseReleaseEvent(QMouseEvent* event)
+{
+    hideToolTip();
+    if (m_bMoving) {
+        // A move onto another display is fitted by FitToScreenAfterMove once
+        // the button is up.
+        m_bMoving = false;
+    } else if (m_bChildDragLock) {
+        m_bChildDragLock = false;
+        setCursor(Qt::ArrowCursor);
+    } else if (auto* more = findChild<ToolBarMoreWidget*>()) {
+        more->hide();
+    }
+    QDialog::mouseReleaseEvent(event);
 }
