@@ -203,6 +203,7 @@ void MeetingRoomDialog::JoinMeeting(const SignalEventRecord& joined)
     AnnounceSpeakerInUse();
     CKoRTCHelper::GetInstance().EnableShareAudio(g.GetShareAudio());
     CGlobalSubtitleData::ResetV2SubtitleParam();
+    UpdateAttendeeTabCounts();
     GetShortInviteUrl();
     qInfo() << "[APP]joinmeeting end";
 }

@@ -54,6 +54,35 @@ TEST(CompanionCallbackTest, TheValuesCannotAddFields)
     }
 }
 
+TEST_F(RoomPeopleTest, AJoinCountsTheOpenMicrophonesOrTheInviteesOnTheTab)
+{
+    const struct {
+        bool micOpen;
+        int startType;
+        const char* tab;
+    } cases[] = {{true, 0, "未静音(1人)"}, {false, 1, "未入会(1人)"}};
+    const int savedStart = CGlobal::m_startType;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tab);
+        room = std::make_unique<MeetingRoomDialog>();
+        room->show();
+        hub->GetMyVideoCtrl()->m_bMicOpen = c.micOpen;
+        CGlobal::m_startType = c.startType;
+        if (c.startType != 0) {
+            auto* person = new ST_KoChatUnJoinPerson();
+            person->qstrOpenID = QStringLiteral("o-9");
+            hub->m_listKoChatUnJoin.append(person);
+        }
+        Join({Self(), Other(1)});
+        EXPECT_EQ(room->form().pushButtonNotMute->text(), QString::fromUtf8(c.tab));
+        hub->ClearKoChatUnJoin();
+        room.reset();
+        hub->DeleteAllVideoCtrls();
+    }
+    CGlobal::m_startType = savedStart;
+    hub->GetMyVideoCtrl()->m_bMicOpen = false;
+}
+
 class RoomRejoinTest : public RoomPeopleTest {
 protected:
     void SetUp() override
