@@ -425,6 +425,10 @@ protected:
 
 private:
     void ClosePopupsOnPress(QObject* watched, const QPoint& global);
+    bool RouteChildDrag(QObject* watched, QEvent* event);
+    void DragFloatingPanel(QMouseEvent* event);
+    QPoint m_ptAttendeeDrag;
+    QPoint m_ptChatDrag;
     bool m_bMoving = false;
     QPoint m_ptMoveOffset;
 

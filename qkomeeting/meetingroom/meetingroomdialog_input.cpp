@@ -4,6 +4,8 @@
 #include "meetingroomdialog_form.h"
 
 #include "chatwidget.h"
+#include "dlgaisummary.h"
+#include "dlglayoutselection.h"
 #include "dlgselectsharesource.h"
 #include "dlgsharetoolbar.h"
 #include "meetingmoresettingsaudiosettingdlg.h"
@@ -11,10 +13,13 @@
 #include "meetingmoresettingssubtitlesettingdlg.h"
 #include "meetingroommindialog.h"
 #include "qglobaldata.h"
+#include "quality/dlgqosmonitor.h"
 #include "toolbarmorewidget.h"
+#include "videoctrl.h"
 #include "videosettingpopwindow.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QDebug>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -120,8 +125,74 @@ void MeetingRoomDialog::ResizeByCursor(const QPoint& globalPos)
         setGeometry(next);
 }
 
+// The room's frameless child windows are dragged by their bodies: each
+// window's own drag step takes the press and the moves.
+bool MeetingRoomDialog::RouteChildDrag(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (watched == ui->WidgetAttendeeAndChat && (m_emAttendeeStyle == 4 || m_iChatWidgetStyle == 4)) {
+        DragFloatingPanel(mouse);
+        return true;
+    }
+    if (auto* w = qobject_cast<DlgSelectShareSource*>(watched))
+        w->HandleDragEvent(event);
+    else if (auto* w = qobject_cast<MeetingMoreSettingsAudioSettingDlg*>(watched))
+        w->DragMove(event);
+    else if (auto* w = qobject_cast<VideoSettingPopWindow*>(watched))
+        w->DragMove(mouse);
+    else if (auto* w = qobject_cast<MeetingMoreSettingsBasicSettingDlg*>(watched))
+        w->DragMove(w, event);
+    else if (auto* w = qobject_cast<DlgLayoutSelection*>(watched))
+        w->HandleDragEvent(mouse);
+    else if (auto* w = qobject_cast<DlgQosMonitor*>(watched))
+        w->HandleDragEvent(event);
+    else if (auto* w = qobject_cast<DlgAISummary*>(watched))
+        w->HandleDragEvent(event);
+    else
+        return false;
+    return true;
+}
+
+// The floating attendee or chat panel follows the cursor and keeps its size.
+void MeetingRoomDialog::DragFloatingPanel(QMouseEvent* event)
+{
+    QWidget* panel = ui->WidgetAttendeeAndChat;
+    QPoint& last = m_emAttendeeStyle == 4 ? m_ptAttendeeDrag : m_ptChatDrag;
+    if (event->type() == QEvent::MouseButtonPress) {
+        panel->showNormal();
+        panel->raise();
+        last = event->globalPos();
+        return;
+    }
+    if (event->buttons() != Qt::LeftButton)
+        return;
+    const QPoint delta = event->globalPos() - last;
+    panel->move(panel->pos() + delta);
+    if (m_emAttendeeStyle == 4) {
+        const CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+        panel->resize(me && me->GetRole() > 2 ? QSize(400, 460) : QSize(520, 500));
+    }
+    else
+        panel->resize(520, 580);
+    last = event->globalPos();
+}
+
 bool MeetingRoomDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    // Child windows made later are watched for their drags from their first show.
+    if (watched == this && event->type() == QEvent::ChildPolished) {
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        if (qobject_cast<DlgSelectShareSource*>(child) || qobject_cast<MeetingMoreSettingsAudioSettingDlg*>(child) ||
+            qobject_cast<VideoSettingPopWindow*>(child) || qobject_cast<MeetingMoreSettingsBasicSettingDlg*>(child) ||
+            qobject_cast<DlgLayoutSelection*>(child) || qobject_cast<DlgQosMonitor*>(child) ||
+            qobject_cast<DlgAISummary*>(child))
+            child->installEventFilter(this);
+    }
+    if (RouteChildDrag(watched, event))
+        return QDialog::eventFilter(watched, event);
     if (watched == ui->MeetingRoomDialogFrame && event->type() == QEvent::Resize)
         PlaceToolBar();
     switch (event->type()) {

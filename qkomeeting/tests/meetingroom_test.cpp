@@ -4,6 +4,13 @@
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 
+#include "dlglayoutselection.h"
+#include "meetingmoresettingsaudiosettingdlg.h"
+#include "meetingmoresettingsbasicsettingdlg.h"
+#include "quality/dlgqosmonitor.h"
+#include "resizeablewindowwidget.h"
+#include "videosettingpopwindow.h"
+
 #include "ckosignallistener.h"
 #include "qglobaldata.h"
 
@@ -379,6 +386,52 @@ TEST(MeetingRoomInputTest, APressOutsideTheDropMenuClosesItAndOneInsideDoesNot)
     SendMouse(f.windowTitleWidget, QEvent::MouseButtonPress, outside, Qt::LeftButton);
     EXPECT_FALSE(drop->isVisible()) << "closed once, not opened again on the way up to the room";
     SendMouse(f.windowTitleWidget, QEvent::MouseButtonRelease, outside, Qt::NoButton);
+}
+
+TEST(MeetingRoomInputTest, TheRoomsFramelessWindowsAreDraggedByTheirBodies)
+{
+    QGlobalData::Instance()->CreateMyVideoCtrl();
+    auto room = std::make_unique<MeetingRoomDialog>();
+    room->show();
+    QCoreApplication::processEvents();
+    room->ShowAudioSetting();
+    room->ShowBasicSetting();
+    room->onMoreVideoSetting();
+    // The title bar's quality button and the tool bar's layout button.
+    room->InitMeetingRoomSlotMap();
+    emit room->form().windowTitleWidget->sigBtnQosMonitorClicked();
+    emit QGlobalData::Instance()->sigLayoutSelectionClick();
+    auto* layouts = room->findChild<DlgLayoutSelection*>();
+    ASSERT_NE(layouts, nullptr);
+    emit room->form().widgetAttendee->floatAttendee();
+    QCoreApplication::processEvents();
+    const struct {
+        const char* name;
+        QWidget* window;
+        QPoint at; // a spot of the window's own body
+    } cases[] = {
+        {"audio settings", room->AudioSettingDlg(), {20, 10}},
+        {"basic settings", room->BasicSettingDlg(), {20, 10}},
+        {"video settings", room->VideoSettingPop(), {20, 10}},
+        {"quality monitor", room->QosMonitor(), {20, 10}},
+        {"layouts", layouts, {20, 10}},
+        {"floating attendee panel", room->form().WidgetAttendeeAndChat, {20, 10}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.window, nullptr);
+        ASSERT_TRUE(c.window->isVisible());
+        const QPoint before = c.window->pos();
+        const QPoint press = c.window->mapToGlobal(c.at);
+        SendMouse(c.window, QEvent::MouseButtonPress, press, Qt::LeftButton);
+        SendMouse(c.window, QEvent::MouseMove, press + QPoint(35, 20), Qt::LeftButton);
+        EXPECT_EQ(c.window->pos(), before + QPoint(35, 20));
+        // Without the button held the window stays.
+        SendMouse(c.window, QEvent::MouseMove, press + QPoint(80, 80), Qt::NoButton);
+        EXPECT_EQ(c.window->pos(), before + QPoint(35, 20));
+        SendMouse(c.window, QEvent::MouseButtonRelease, press + QPoint(80, 80), Qt::NoButton);
+        EXPECT_FALSE(room->GetChildDragLock()) << "the room itself is not resized";
+    }
 }
 
 class MeetingRoomControllerTest : public ControllerTest {
