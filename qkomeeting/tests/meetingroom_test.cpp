@@ -434,6 +434,27 @@ TEST(MeetingRoomInputTest, TheRoomsFramelessWindowsAreDraggedByTheirBodies)
     }
 }
 
+TEST(MeetingRoomAnswersTest, TheNoDeviceBoxesOpenTheirSettingsOnlyWhenAccepted)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    hub->CreateMyVideoCtrl();
+    const struct {
+        int endType;
+        int msgId;
+        bool audioShown, videoShown;
+    } cases[] = {
+        {1, 6, false, false}, {1, 7, false, false}, {0, 6, true, false}, {0, 7, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.msgId << " end " << c.endType);
+        auto room = std::make_unique<MeetingRoomDialog>();
+        room->show();
+        emit hub->sigEndDlgMessage(c.endType, c.msgId);
+        EXPECT_EQ(room->AudioSettingDlg() && room->AudioSettingDlg()->isVisible(), c.audioShown);
+        EXPECT_EQ(room->VideoSettingPop() && room->VideoSettingPop()->isVisible(), c.videoShown);
+    }
+}
+
 class MeetingRoomControllerTest : public ControllerTest {
 protected:
     void SetUp() override
