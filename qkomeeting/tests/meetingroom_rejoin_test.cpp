@@ -6,6 +6,7 @@
 
 #include "accountfakelib.h"
 #include "dlgshareothertipbar.h"
+#include "extendscreenmanager.h"
 #include "meetingmoresettingsbasicsettingdlg.h"
 #include "meetingroomcheckin.h"
 #include "meetingroomdialog_form.h"
@@ -233,6 +234,9 @@ TEST_F(RoomRejoinTest, ARejoinSetsTheGroupStateOfTheBarTheRecordingAndTheCaption
         rtc->engine->ClearCalls();
         CGlobalSubtitleData::bOpenV2Subtitle = c.captions;
         signal->m_bInGroupDiscussion = c.inGroup;
+        // The second screen shows a participant of the room being left.
+        CVideoCtrl* shown = hub->GetVideoCtrlByUserID(IdOf(Other(1)));
+        ExtendScreenManager::GetInstance()->SetLockLookPerson(shown);
         adapter.events.clear();
         SignalEventRecord again;
         again.participants = {Self(), Other(1), Other(2)};
@@ -246,6 +250,8 @@ TEST_F(RoomRejoinTest, ARejoinSetsTheGroupStateOfTheBarTheRecordingAndTheCaption
         EXPECT_EQ(rtc->engine->CallsStartingWith("StopRecord").size(), c.recordingGoesOn ? 0u : 1u);
         EXPECT_EQ(room->GetRecordBar()->isVisible(), c.recordingGoesOn);
         EXPECT_EQ(Events("033300"), c.captionUpdates);
+        EXPECT_EQ(ExtendScreenManager::GetInstance()->GetExtendPerson() == shown, !c.inGroup);
+        ExtendScreenManager::GetInstance()->Reset();
         if (room->IsRecording())
             room->GetRecordBar()->StopRecord(false);
     }
