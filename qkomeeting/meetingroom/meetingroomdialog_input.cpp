@@ -201,7 +201,8 @@ bool MeetingRoomDialog::eventFilter(QObject* watched, QEvent* event)
         // A moving cursor brings the resting tool bar back.
         if (ui->toolbarWidget->isHidden())
             emit ui->toolbarWidget->sigShowToolbar();
-        if (m_bChildDragLock || m_bFullScreen || isMinimized() || isMaximized()) {
+        // The room's maximised state is its own (a geometry), not the window's.
+        if (m_bChildDragLock || m_bFullScreen || isMinimized() || isMaximized() || IsMaximizedState()) {
             if (m_bChildDragLock)
                 ResizeByCursor(global);
         } else {

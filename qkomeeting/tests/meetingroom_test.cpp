@@ -310,6 +310,31 @@ TEST(MeetingRoomInputTest, TheTitleBandMovesTheRoomAndABodyClickShowsOrHidesTheT
     SendMouse(room.get(), QEvent::MouseButtonRelease, edge, Qt::NoButton);
 }
 
+TEST(MeetingRoomInputTest, AMaximisedOrFullScreenRoomShowsNoResizeCursorAndCannotBeResized)
+{
+    for (bool fullScreen : {false, true}) {
+        SCOPED_TRACE(fullScreen ? "full screen" : "maximised");
+        auto room = std::make_unique<MeetingRoomDialog>();
+        room->show();
+        QCoreApplication::processEvents();
+        room->UpdateResizeCursor(room->mapToGlobal(QPoint(room->width() / 2, room->height() / 2)));
+        if (fullScreen)
+            room->on_pushButtonFullScreen_clicked();
+        else
+            room->slotShowMaximized();
+        QCoreApplication::processEvents();
+        const QRect before = room->geometry();
+        const QPoint edge = room->mapToGlobal(QPoint(room->width() - 3, room->height() / 2));
+        SendMouse(room.get(), QEvent::MouseMove, edge, Qt::NoButton);
+        EXPECT_EQ(room->cursor().shape(), Qt::ArrowCursor);
+        SendMouse(room.get(), QEvent::MouseButtonPress, edge, Qt::LeftButton);
+        EXPECT_FALSE(room->GetChildDragLock());
+        SendMouse(room.get(), QEvent::MouseMove, edge + QPoint(-40, 0), Qt::LeftButton);
+        EXPECT_EQ(room->geometry().size(), before.size());
+        SendMouse(room.get(), QEvent::MouseButtonRelease, edge + QPoint(-40, 0), Qt::NoButton);
+    }
+}
+
 TEST(MeetingRoomInputTest, DraggingAMaximisedRoomRestoresItsNormalSizeOnTheEighthMove)
 {
     auto room = std::make_unique<MeetingRoomDialog>();
