@@ -413,6 +413,24 @@ public:
     void ResizeByCursor(const QPoint& globalPos);
     bool GetChildDragLock() const { return m_bChildDragLock; }
     int ResizeEdge() const { return m_iResizeEdge; }
+    // The title band moves the frameless room; a click in its body shows or
+    // hides the tool bar (both bars in full screen).
+    bool IsMoving() const { return m_bMoving; }
+    QWidget* DropWindow() const { return m_pDropWindow; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void ClosePopupsOnPress(QObject* watched, const QPoint& global);
+    bool RouteChildDrag(QObject* watched, QEvent* event);
+    void DragFloatingPanel(QMouseEvent* event);
+    QPoint m_ptAttendeeDrag;
+    QPoint m_ptChatDrag;
+    bool m_bMoving = false;
+    QPoint m_ptMoveOffset;
 
     // ---- tool bar and title bar hook-up (meetingroomdialog_toolbar.cpp) ----
 public:
@@ -1243,6 +1261,9 @@ private:
     void RestoreShareAfterRejoin(const std::string& shareTile);
     void CloseShareViewAfterRejoin(const std::string& shareTile);
     bool HasShareView(const std::string& shareTile) const;
+    // A re-join's first steps: the group state, what belonged to the room left.
+    void RejoinGroupState(const std::string& roomId);
+    void RejoinForgetRoomState();
     static constexpr int m_iNoShareLayoutMs = 300;
     // ---- the child windows' remaining wiring (meetingroomdialog_childwiring.cpp) ----
 public:

@@ -22,6 +22,7 @@
 #include <komeetingdll/sharemanager.h>
 
 #include <QDebug>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -240,9 +241,13 @@ void MeetingRoomDialog::OnHDMIValid(bool valid)
     qInfo() << "[APP]OnHDMIValid" << valid;
     ShareManager& share = ShareManager::GetInstance();
     if (valid) {
+        // Nothing to offer while this client shares already.
+        if (QGlobalData::Instance()->IsMySelfShare())
+            return;
+        QPointer<MeetingRoomDialog> self(this);
         DlgTORMsgBox::ShowTypedMsgBox(
             kHdmiPromptBox, QStringLiteral("提示"), QStringLiteral("收到HDMI信息，是否共享到会议中?"),
-            [](int answer, void*) {
+            [self](int answer, void*) {
                 if (answer != 1)
                     return;
                 // The permit starts the HDMI input's share (prepare status 5).
@@ -250,10 +255,16 @@ void MeetingRoomDialog::OnHDMIValid(bool valid)
                 int width = 0, height = 0;
                 ExtendScreenManager::GetInstance()->GetPrimaryScreenSize(width, height);
                 QGlobalData* hub = QGlobalData::Instance();
-                CKoSignalHelper::GetInstance().RequestpermissionShareScreen(width, height, hub->m_iEditControl,
-                                                                           hub->m_iEditorName);
+                if (CKoSignalHelper::GetInstance().RequestpermissionShareScreen(width, height, hub->m_iEditControl,
+                                                                               hub->m_iEditorName) != 0) {
+                    qInfo() << "[APP]MsgDlgBox_IsEndOtherShare EnterWithShareCode Request failed.";
+                    // No request, no share: nothing stays prepared.
+                    ShareManager::GetInstance().SetPrepareShareStatus(ShareManager::SHARE_NONE);
+                    if (self)
+                        self->ShowRoomTip(QStringLiteral("请求共享屏幕接口失败"));
+                }
             },
-            this, true, QStringLiteral("确定"), QStringLiteral("取消"));
+            this, true, QStringLiteral("共享"), QStringLiteral("不共享"));
         return;
     }
     if (share.GetShareStatus() != ShareManager::SHARE_HDMI)

@@ -497,9 +497,18 @@ void MeetingRoomDialog::slotMoreMenuHide(MORE_MENU_CONTACT_INFO& info)
 
 void MeetingRoomDialog::onEndDlgMsg(int endType, int msgId)
 {
+    qInfo() << "[APP]MeetingRoomDialog::onEndDlgMsg iEndType:" << endType << msgId;
     const bool accepted = endType == QDlgMessageBox::MsgBoxEnd_Accept;
     CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
     switch (msgId) {
+    case MsgDlgBox_NoAudioDevice:
+        if (accepted)
+            ShowAudioSetting();
+        break;
+    case MsgDlgBox_NoCamera:
+        if (accepted)
+            onMoreVideoSetting();
+        break;
     case MsgDlgBox_MeetingRoomDlg_EndMeeting:
         if (accepted)
             on_ExitMeeting(65561);

@@ -1,12 +1,36 @@
-// Resizing the frameless room by its edges.
+// Resizing the frameless room by its edges, moving it by its title band,
+// and a click in its body showing or hiding the bars.
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 
+#include "chatwidget.h"
+#include "dlgaisummary.h"
+#include "dlglayoutselection.h"
+#include "dlgselectsharesource.h"
 #include "dlgsharetoolbar.h"
+#include "meetingmoresettingsaudiosettingdlg.h"
+#include "meetingmoresettingsbasicsettingdlg.h"
+#include "meetingmoresettingssubtitlesettingdlg.h"
+#include "meetingroommindialog.h"
 #include "qglobaldata.h"
+#include "quality/dlgqosmonitor.h"
+#include "toolbarmorewidget.h"
+#include "videoctrl.h"
+#include "videosettingpopwindow.h"
 
 #include <QApplication>
+#include <QChildEvent>
+#include <QDebug>
+#include <QLineEdit>
 #include <QMouseEvent>
+
+namespace {
+
+// Moves of a title drag while the room is maximised; the room comes back to
+// its normal size once the drag has clearly begun.
+int g_maximizedMoves = 0;
+
+} // namespace
 
 RoomResizeEdge RoomResizeEdgeAt(const QPoint& p, const QSize& room)
 {
@@ -101,8 +125,74 @@ void MeetingRoomDialog::ResizeByCursor(const QPoint& globalPos)
         setGeometry(next);
 }
 
+// The room's frameless child windows are dragged by their bodies: each
+// window's own drag step takes the press and the moves.
+bool MeetingRoomDialog::RouteChildDrag(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (watched == ui->WidgetAttendeeAndChat && (m_emAttendeeStyle == 4 || m_iChatWidgetStyle == 4)) {
+        DragFloatingPanel(mouse);
+        return true;
+    }
+    if (auto* w = qobject_cast<DlgSelectShareSource*>(watched))
+        w->HandleDragEvent(event);
+    else if (auto* w = qobject_cast<MeetingMoreSettingsAudioSettingDlg*>(watched))
+        w->DragMove(event);
+    else if (auto* w = qobject_cast<VideoSettingPopWindow*>(watched))
+        w->DragMove(mouse);
+    else if (auto* w = qobject_cast<MeetingMoreSettingsBasicSettingDlg*>(watched))
+        w->DragMove(w, event);
+    else if (auto* w = qobject_cast<DlgLayoutSelection*>(watched))
+        w->HandleDragEvent(mouse);
+    else if (auto* w = qobject_cast<DlgQosMonitor*>(watched))
+        w->HandleDragEvent(event);
+    else if (auto* w = qobject_cast<DlgAISummary*>(watched))
+        w->HandleDragEvent(event);
+    else
+        return false;
+    return true;
+}
+
+// The floating attendee or chat panel follows the cursor and keeps its size.
+void MeetingRoomDialog::DragFloatingPanel(QMouseEvent* event)
+{
+    QWidget* panel = ui->WidgetAttendeeAndChat;
+    QPoint& last = m_emAttendeeStyle == 4 ? m_ptAttendeeDrag : m_ptChatDrag;
+    if (event->type() == QEvent::MouseButtonPress) {
+        panel->showNormal();
+        panel->raise();
+        last = event->globalPos();
+        return;
+    }
+    if (event->buttons() != Qt::LeftButton)
+        return;
+    const QPoint delta = event->globalPos() - last;
+    panel->move(panel->pos() + delta);
+    if (m_emAttendeeStyle == 4) {
+        const CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+        panel->resize(me && me->GetRole() > 2 ? QSize(400, 460) : QSize(520, 500));
+    }
+    else
+        panel->resize(520, 580);
+    last = event->globalPos();
+}
+
 bool MeetingRoomDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    // Child windows made later are watched for their drags from their first show.
+    if (watched == this && event->type() == QEvent::ChildPolished) {
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        if (qobject_cast<DlgSelectShareSource*>(child) || qobject_cast<MeetingMoreSettingsAudioSettingDlg*>(child) ||
+            qobject_cast<VideoSettingPopWindow*>(child) || qobject_cast<MeetingMoreSettingsBasicSettingDlg*>(child) ||
+            qobject_cast<DlgLayoutSelection*>(child) || qobject_cast<DlgQosMonitor*>(child) ||
+            qobject_cast<DlgAISummary*>(child))
+            child->installEventFilter(this);
+    }
+    if (RouteChildDrag(watched, event))
+        return QDialog::eventFilter(watched, event);
     if (watched == ui->MeetingRoomDialogFrame && event->type() == QEvent::Resize)
         PlaceToolBar();
     switch (event->type()) {
@@ -111,7 +201,8 @@ bool MeetingRoomDialog::eventFilter(QObject* watched, QEvent* event)
         // A moving cursor brings the resting tool bar back.
         if (ui->toolbarWidget->isHidden())
             emit ui->toolbarWidget->sigShowToolbar();
-        if (m_bChildDragLock || m_bFullScreen || isMinimized() || isMaximized()) {
+        // The room's maximised state is its own (a geometry), not the window's.
+        if (m_bChildDragLock || m_bFullScreen || isMinimized() || isMaximized() || IsMaximizedState()) {
             if (m_bChildDragLock)
                 ResizeByCursor(global);
         } else {
@@ -123,8 +214,10 @@ bool MeetingRoomDialog::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonPress:
         if (cursor().shape() != Qt::ArrowCursor) {
             m_bChildDragLock = true;
+            m_bMoving = false;
             m_ptResizeLast = static_cast<QMouseEvent*>(event)->globalPos();
         }
+        ClosePopupsOnPress(watched, static_cast<QMouseEvent*>(event)->globalPos());
         break;
     case QEvent::MouseButtonRelease:
         m_bChildDragLock = false;
@@ -139,4 +232,106 @@ bool MeetingRoomDialog::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+// A press elsewhere closes the side panel's drop menu (a window of its own)
+// and the open combo lists of the room's dialogs, and takes the focus from
+// the search field.
+void MeetingRoomDialog::ClosePopupsOnPress(QObject* watched, const QPoint& global)
+{
+    if (m_pDropWindow && m_pDropWindow->isVisible()) {
+        const QRect drop(m_pDropWindow->pos(), m_pDropWindow->size());
+        if (!drop.contains(global)) {
+            qInfo() << "ptGlobal:" << global << ",ptDrop:" << m_pDropWindow->pos() << ",rcDrop:" << drop;
+            on_pushButtonDrop_clicked();
+        }
+    }
+    const QWidget* lists[] = {m_pBasicSettingDlg,     m_pAudioSettingDlg, m_pVideoSettingPop.data(),
+                              m_pSubtitleSettingDlg,  m_pChatWidget,      m_pDlgSelectShareSource};
+    for (const QWidget* w : lists)
+        if (w && w->isVisible()) {
+            emit QGlobalData::Instance()->sigMeetingRoomComboxPopupHide();
+            break;
+        }
+    QLineEdit* search = ui->searchLineEdit;
+    if (watched != search && search->isVisible()) {
+        search->setFocusPolicy(Qt::ClickFocus);
+        search->clearFocus();
+    }
+}
+
+void MeetingRoomDialog::mousePressEvent(QMouseEvent* event)
+{
+    ToolBarWidget* bar = ui->toolbarWidget;
+    WindowTitleWidget* title = ui->windowTitleWidget;
+    bar->HideAllTips();
+    const int y = event->pos().y();
+    if (!m_bChildDragLock && event->button() == Qt::LeftButton && y > 0 && y < title->height() + 10 &&
+        !m_bFullScreen) {
+        m_bMoving = true;
+        m_ptMoveOffset = event->globalPos() - pos();
+    }
+    const bool selfShare = QGlobalData::Instance()->IsMySelfShare();
+    if (m_bFullScreen) {
+        if (title->isVisible() && y > title->height()) {
+            bar->hide();
+            title->hide();
+            if (m_pTimerRaiseHandTip->isActive() && m_pRaiseHandTip)
+                m_pRaiseHandTip->hide();
+        } else {
+            title->showNormal();
+            if (!selfShare)
+                bar->show();
+        }
+        UpdateFullScreenButtonPos();
+    } else if ((bar->isVisible() && y > title->height()) || selfShare) {
+        bar->hide();
+    } else {
+        bar->showNormal();
+    }
+    if (auto* more = findChild<ToolBarMoreWidget*>(); more && more->isVisible()) {
+        more->hide();
+        bar->UncheckMore();
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void MeetingRoomDialog::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_bMoving) {
+        QDialog::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint global = event->globalPos();
+    if (IsMaximizedState()) {
+        if (g_maximizedMoves > 6) {
+            g_maximizedMoves = 0;
+            slotShowNormal();
+            setGeometry(m_rcNormal);
+            ui->windowTitleWidget->SetNormalStateIcons();
+            m_ptMoveOffset = QPoint(global.x() - pos().x(), 10);
+            return;
+        }
+        ++g_maximizedMoves;
+    }
+    move(global - m_ptMoveOffset);
+    m_ptMoveOffset = global - pos();
+    KeepNoteBoardPos();
+    emit QGlobalData::Instance()->sigMeetingRoomHadMove();
+}
+
+void MeetingRoomDialog::mouseReleaseEvent(QMouseEvent* event)
+{
+    hideToolTip();
+    if (m_bMoving) {
+        // A move onto another display is fitted by FitToScreenAfterMove once
+        // the button is up.
+        m_bMoving = false;
+    } else if (m_bChildDragLock) {
+        m_bChildDragLock = false;
+        setCursor(Qt::ArrowCursor);
+    } else if (auto* more = findChild<ToolBarMoreWidget*>()) {
+        more->hide();
+    }
+    QDialog::mouseReleaseEvent(event);
 }

@@ -3,12 +3,16 @@
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 
+#include "attendeewidget.h"
 #include "caudioframemanager.h"
 #include "dlgsharetipbar.h"
+#include "extendscreenmanager.h"
 #include "meetingcontroller.h"
+#include "meetingmoresettingsbasicsettingdlg.h"
 #include "meetingroomsharemanager.h"
 #include "qglobaldata.h"
 #include "qtvideohelper.h"
+#include "quality/recordfloatbar.h"
 #include "toolbarwidget.h"
 #include "videoctrl.h"
 
@@ -199,6 +203,7 @@ void MeetingRoomDialog::JoinMeeting(const SignalEventRecord& joined)
     AnnounceSpeakerInUse();
     CKoRTCHelper::GetInstance().EnableShareAudio(g.GetShareAudio());
     CGlobalSubtitleData::ResetV2SubtitleParam();
+    UpdateAttendeeTabCounts();
     GetShortInviteUrl();
     qInfo() << "[APP]joinmeeting end";
 }
@@ -277,6 +282,8 @@ void MeetingRoomDialog::ReJoinMeeting(const SignalEventRecord& joined)
     QGlobalData* hub = QGlobalData::Instance();
     const std::string& roomId = joined.event_param;
     const bool sameRoom = m_strCurGlobalMeetingId == roomId;
+    RejoinGroupState(roomId);
+    RejoinForgetRoomState();
     std::set<std::string> present;
     for (const ParticipantRecord& p : joined.participants) {
         const std::string userId = UserIdOf(p.customer);
@@ -289,6 +296,14 @@ void MeetingRoomDialog::ReJoinMeeting(const SignalEventRecord& joined)
                     if (me->GetIdentity() == 0)
                         me->SetOpenMic(false);
                     slotToolbarClickMic(me->IsOpenMic(), false);
+                } else {
+                    // Another room gives another role: the panels' buttons
+                    // and the own tile follow it.
+                    for (AttendeeWidget* list : {m_pAttendeeWidget, m_pMuteAttendeeWidget})
+                        if (list)
+                            list->slotApplySpeechVisible();
+                    UpdateParticipantUI(me, 1);
+                    UpdateParticipantUI(me, 7);
                 }
             }
             present.insert(userId);
@@ -356,9 +371,48 @@ void MeetingRoomDialog::ReJoinMeeting(const SignalEventRecord& joined)
     }
     ui->pushButtonAllAttendee->setText(Tr("全部(%1人)").arg(hub->GetAttendeeCount()));
     RefreshChatTargets();
+    RestartFreshAttendeeTimer(500);
     emit hub->sigForbiddenScrShot();
+    if (m_pBasicSettingDlg && m_pBasicSettingDlg->isVisible())
+        m_pBasicSettingDlg->RefreshWatermarkForForbidScreenShot();
     emit hub->sigReJoinMeetingFinish();
+}
+
+void MeetingRoomDialog::RejoinGroupState(const std::string& roomId)
+{
+    const bool inGroup = CKoSignalHelper::GetInstance().IsInGroupDiscussion();
+    ui->toolbarWidget->SetDiscussGroupMode(inGroup);
+    if (inGroup) {
+        if (ExtendScreenManager* screens = ExtendScreenManager::IfExists())
+            screens->Reset();
+        GroupDiscussionRejoined(roomId);
+        ui->toolbarWidget->HideAllTips();
+        if (ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_NONE))
+            ui->toolbarWidget->ShowDiscussHelpTip();
+        // A local recording does not go on into a group room.
+        if (m_pRecordFloatBar && m_pRecordFloatBar->isVisible()) {
+            m_pRecordFloatBar->FinishRecord();
+            m_pRecordFloatBar->hide();
+            m_bRecording = false;
+        }
+        return;
+    }
+    if (CGlobalSubtitleData::bOpenV2Subtitle)
+        CKoSignalHelper::GetInstance().UpdateSetTranslateStatus();
     GroupDiscussionRejoined(roomId);
+}
+
+// What belonged to the room left: the chat application's invitees (their
+// placeholder tiles go with the absent below), the running sign-in.
+void MeetingRoomDialog::RejoinForgetRoomState()
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    hub->ClearKoChatUnJoin();
+    if (m_pScreenTag)
+        m_pScreenTag->hide();
+    hub->m_strSignInCreatorId.clear();
+    hub->m_bSignStatus = false;
+    hub->m_bStartCheckIn = true;
 }
 
 bool MeetingRoomDialog::HasShareView(const std::string& shareTile) const

@@ -310,6 +310,31 @@ TEST_F(RoomCaptureShareTest, AStartedCaptureShareShowsThePreviewAndEndsWithTheSh
     EXPECT_FALSE(capture->PreviewWindow()->isVisible());
 }
 
+TEST_F(RoomCaptureShareTest, TheHdmiOfferNamesItsChoicesAndIsNotMadeWhileSharing)
+{
+    DeviceShareManager* capture = DeviceShareManager::GetInstance();
+    const auto prompt = [] {
+        for (const TipRecord& r : TipHook::Records())
+            if (r.text == QStringLiteral("收到HDMI信息，是否共享到会议中?"))
+                return r.tip;
+        return QPointer<QWidget>();
+    };
+    hub->SetMySelfShare(true);
+    emit capture->sigHDMIValid(true);
+    EXPECT_FALSE(prompt()) << "this client shares already";
+    hub->SetMySelfShare(false);
+    emit capture->sigHDMIValid(true);
+    ASSERT_TRUE(prompt());
+    auto* ok = prompt()->findChild<QPushButton*>(QStringLiteral("pushButtonOK"));
+    auto* cancel = prompt()->findChild<QPushButton*>(QStringLiteral("pushButtonCancel"));
+    ASSERT_TRUE(ok && cancel);
+    EXPECT_EQ(ok->text(), QStringLiteral("共享"));
+    EXPECT_EQ(cancel->text(), QStringLiteral("不共享"));
+    cancel->click();
+    EXPECT_EQ(ShareManager::GetInstance().GetPrepareShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_EQ(Events("030501"), 0) << "nothing asked";
+}
+
 TEST_F(RoomCaptureShareTest, TheHdmiSignalIsOfferedSharedWhenPermittedAndItsLossEndsTheShare)
 {
     rtc->engine->interfaces[KoInterface_HdmiInput] = static_cast<IKoCloudRTCHDMIDevice*>(&hdmi);

@@ -6,17 +6,23 @@
 
 #include "accountfakelib.h"
 #include "dlgshareothertipbar.h"
+#include "extendscreenmanager.h"
+#include "meetingmoresettingsbasicsettingdlg.h"
+#include "meetingroomcheckin.h"
 #include "meetingroomdialog_form.h"
 #include "meetingroomsharemanager.h"
 #include "qtvideohelper.h"
+#include "quality/recordfloatbar.h"
 #include "recordingrtc.h"
 #include "toolbarwidget.h"
 
+#include <komeetingdll/globalsubtitledata.h>
 #include <komeetingdll/kortchelper.h>
 #include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/sdksignal.h>
 #include <komeetingdll/sharemanager.h>
 
+#include <QCheckBox>
 #include <QSignalSpy>
 #include <QUrl>
 #include <QUrlQuery>
@@ -47,6 +53,35 @@ TEST(CompanionCallbackTest, TheValuesCannotAddFields)
         EXPECT_EQ(query.queryItemValue(QStringLiteral("meetingPwd"), QUrl::FullyDecoded), QString::fromUtf8(c.pwd));
         EXPECT_EQ(query.queryItemValue(QStringLiteral("sign"), QUrl::FullyDecoded), QString::fromUtf8(c.sign));
     }
+}
+
+TEST_F(RoomPeopleTest, AJoinCountsTheOpenMicrophonesOrTheInviteesOnTheTab)
+{
+    const struct {
+        bool micOpen;
+        int startType;
+        const char* tab;
+    } cases[] = {{true, 0, "未静音(1人)"}, {false, 1, "未入会(1人)"}};
+    const int savedStart = CGlobal::m_startType;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tab);
+        room = std::make_unique<MeetingRoomDialog>();
+        room->show();
+        hub->GetMyVideoCtrl()->m_bMicOpen = c.micOpen;
+        CGlobal::m_startType = c.startType;
+        if (c.startType != 0) {
+            auto* person = new ST_KoChatUnJoinPerson();
+            person->qstrOpenID = QStringLiteral("o-9");
+            hub->m_listKoChatUnJoin.append(person);
+        }
+        Join({Self(), Other(1)});
+        EXPECT_EQ(room->form().pushButtonNotMute->text(), QString::fromUtf8(c.tab));
+        hub->ClearKoChatUnJoin();
+        room.reset();
+        hub->DeleteAllVideoCtrls();
+    }
+    CGlobal::m_startType = savedStart;
+    hub->GetMyVideoCtrl()->m_bMicOpen = false;
 }
 
 class RoomRejoinTest : public RoomPeopleTest {
@@ -167,6 +202,109 @@ TEST_F(RoomRejoinTest, TheShareViewFollowsWhoSharesAfterTheRejoin)
         ASSERT_EQ(record->GetOtherShareType(), 0);
         ASSERT_FALSE(QtVideoHelper::HasTile(Tile(1)) || QtVideoHelper::HasTile(Tile(2)));
     }
+}
+
+// Into a discussion group's room and back: the leave button names what it
+// leaves, a local recording ends at the group's door, captions are told
+// again on the way back.
+TEST_F(RoomRejoinTest, ARejoinSetsTheGroupStateOfTheBarTheRecordingAndTheCaptions)
+{
+    const struct {
+        const char* label;
+        bool inGroup;
+        const char* room;
+        bool captions;
+        const char* leave;
+        bool recordingGoesOn;
+        int captionUpdates;
+    } cases[] = {
+        {"into a group's room", true, "g-group-1", true, "离开讨论组", false, 0},
+        {"back in the main meeting", false, "g-912345678", true, "结束会议", true, 1},
+        {"a reconnection without captions", false, "g-912345678", false, "结束会议", true, 0},
+    };
+    CGlobal::Instance().SetStoreMinFreeSpace(0);
+    const int savedRole = signal->m_selfInfo.role;
+    signal->SetSelfRole(1);
+    signal->m_cur_meeting_info.translation_right = 1;
+    ToolBarWidget* bar = room->form().toolbarWidget;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        room->onMoreRecordInMeeting();
+        ASSERT_TRUE(room->IsRecording());
+        rtc->engine->ClearCalls();
+        CGlobalSubtitleData::bOpenV2Subtitle = c.captions;
+        signal->m_bInGroupDiscussion = c.inGroup;
+        // The second screen shows a participant of the room being left.
+        CVideoCtrl* shown = hub->GetVideoCtrlByUserID(IdOf(Other(1)));
+        ExtendScreenManager::GetInstance()->SetLockLookPerson(shown);
+        adapter.events.clear();
+        SignalEventRecord again;
+        again.participants = {Self(), Other(1), Other(2)};
+        again.event_param = c.room;
+        room->ReJoinMeeting(again);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->IsDiscussGroupMode(), c.inGroup);
+        EXPECT_EQ(bar->Button("toolButtonExitMeeting")->Caption(), QString::fromUtf8(c.leave));
+        EXPECT_EQ(room->IsRecording(), c.recordingGoesOn);
+        // The engine is told to stop; the bar goes.
+        EXPECT_EQ(rtc->engine->CallsStartingWith("StopRecord").size(), c.recordingGoesOn ? 0u : 1u);
+        EXPECT_EQ(room->GetRecordBar()->isVisible(), c.recordingGoesOn);
+        EXPECT_EQ(Events("033300"), c.captionUpdates);
+        EXPECT_EQ(ExtendScreenManager::GetInstance()->GetExtendPerson() == shown, !c.inGroup);
+        ExtendScreenManager::GetInstance()->Reset();
+        if (room->IsRecording())
+            room->GetRecordBar()->StopRecord(false);
+    }
+    CGlobalSubtitleData::bOpenV2Subtitle = false;
+    signal->m_bInGroupDiscussion = false;
+    signal->m_cur_meeting_info.translation_right = 0;
+    signal->SetSelfRole(savedRole);
+    CGlobal::Instance().SetStoreMinFreeSpace(5120);
+}
+
+TEST_F(RoomRejoinTest, ARejoinForgetsTheInviteesAndTheRunningSignIn)
+{
+    // An invitee of the chat application with its placeholder tile, as the
+    // room makes it.
+    auto* person = new ST_KoChatUnJoinPerson();
+    person->qstrOpenID = QStringLiteral("o-1");
+    person->qstrName = QStringLiteral("Invitee");
+    auto* placeholder = new CVideoCtrl();
+    placeholder->SetUserId("unjoined_o-1");
+    person->pVideoCtrl = placeholder;
+    hub->m_listKoChatUnJoin.append(person);
+    hub->InsertVideoCtrl("unjoined_o-1", placeholder);
+    // A sign-in runs and this client has signed.
+    hub->m_strSignInCreatorId = IdOf(Other(1));
+    hub->m_bSignStatus = true;
+    hub->m_bStartCheckIn = false;
+    QWidget* tag = room->SignInTag();
+    ASSERT_NE(tag, nullptr);
+    tag->show();
+
+    Rejoin();
+    EXPECT_EQ(hub->GetKoChatUnJoinCount(), 0);
+    EXPECT_EQ(hub->GetVideoCtrlByUserID("unjoined_o-1"), nullptr);
+    EXPECT_FALSE(tag->isVisible());
+    EXPECT_TRUE(hub->m_strSignInCreatorId.empty());
+    EXPECT_FALSE(hub->m_bSignStatus);
+    EXPECT_TRUE(hub->m_bStartCheckIn);
+    // The participants themselves stay.
+    EXPECT_NE(hub->GetVideoCtrlByUserID(IdOf(Other(1))), nullptr);
+}
+
+TEST_F(RoomRejoinTest, TheOpenSettingsPageShowsTheScreenshotBanAfterARejoin)
+{
+    room->ShowBasicSetting();
+    MeetingMoreSettingsBasicSettingDlg* page = room->BasicSettingDlg();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->isVisible());
+    CGlobal::Instance().SetForbidScreenShot(true, QString());
+    page->form().checkBoxForbidScreenShot->setChecked(false);
+    Rejoin();
+    EXPECT_TRUE(page->form().checkBoxForbidScreenShot->isChecked());
+    page->hide();
+    CGlobal::Instance().SetForbidScreenShot(false, QString());
 }
 
 TEST_F(RoomRejoinTest, AShareTheServerStillHoldsForThisClientIsEndedThere)

@@ -4,6 +4,13 @@
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 
+#include "dlglayoutselection.h"
+#include "meetingmoresettingsaudiosettingdlg.h"
+#include "meetingmoresettingsbasicsettingdlg.h"
+#include "quality/dlgqosmonitor.h"
+#include "resizeablewindowwidget.h"
+#include "videosettingpopwindow.h"
+
 #include "ckosignallistener.h"
 #include "qglobaldata.h"
 
@@ -17,6 +24,9 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QSignalSpy>
+
+#include <memory>
 
 namespace {
 
@@ -243,6 +253,231 @@ TEST(MeetingRoomFormTest, AFreshRoomIsHiddenWithItsSidePanelClosed)
     EXPECT_TRUE(room->isVisible());
     delete room;
     EXPECT_TRUE(room.isNull());
+}
+
+// Mouse events as the window system hands them to a widget of the room
+// (unaccepted ones travel up to the room).
+void SendMouse(QWidget* to, QEvent::Type type, const QPoint& global, Qt::MouseButtons held)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, QPointF(to->mapFromGlobal(global)), QPointF(global), button, held, Qt::NoModifier);
+    QApplication::sendEvent(to, &e);
+}
+
+TEST(MeetingRoomInputTest, TheTitleBandMovesTheRoomAndABodyClickShowsOrHidesTheToolBar)
+{
+    auto room = std::make_unique<MeetingRoomDialog>();
+    const MeetingRoomDialog::Form& f = room->form();
+    room->show();
+    QCoreApplication::processEvents();
+    const QPoint inside = room->mapToGlobal(QPoint(room->width() / 2, room->height() / 2));
+    room->UpdateResizeCursor(inside);
+    ASSERT_EQ(room->cursor().shape(), Qt::ArrowCursor);
+    QSignalSpy moved(QGlobalData::Instance(), &QGlobalData::sigMeetingRoomHadMove);
+
+    // A press on the title bar and a drag move the room with the cursor.
+    const QPoint start = room->pos();
+    const QPoint onTitle = f.windowTitleWidget->mapToGlobal(QPoint(200, f.windowTitleWidget->height() / 2));
+    SendMouse(f.windowTitleWidget, QEvent::MouseButtonPress, onTitle, Qt::LeftButton);
+    EXPECT_TRUE(room->IsMoving());
+    SendMouse(f.windowTitleWidget, QEvent::MouseMove, onTitle + QPoint(30, 25), Qt::LeftButton);
+    EXPECT_EQ(room->pos(), start + QPoint(30, 25));
+    SendMouse(room.get(), QEvent::MouseMove, onTitle + QPoint(50, 45), Qt::LeftButton);
+    EXPECT_EQ(room->pos(), start + QPoint(50, 45));
+    EXPECT_EQ(moved.size(), 2);
+    SendMouse(room.get(), QEvent::MouseButtonRelease, onTitle + QPoint(50, 45), Qt::NoButton);
+    EXPECT_FALSE(room->IsMoving());
+    const QPoint after = room->pos();
+    SendMouse(room.get(), QEvent::MouseMove, onTitle + QPoint(90, 90), Qt::NoButton);
+    EXPECT_EQ(room->pos(), after) << "no drag without a press";
+
+    // A press in the body moves nothing and shows or hides the tool bar.
+    f.toolbarWidget->show();
+    const QPoint body = room->mapToGlobal(QPoint(room->width() / 2, room->height() / 2));
+    for (bool shownAfter : {false, true, false}) {
+        SendMouse(room.get(), QEvent::MouseButtonPress, body, Qt::LeftButton);
+        EXPECT_FALSE(room->IsMoving());
+        EXPECT_EQ(f.toolbarWidget->isVisible(), shownAfter);
+        SendMouse(room.get(), QEvent::MouseButtonRelease, body, Qt::NoButton);
+    }
+    EXPECT_EQ(room->pos(), after);
+    // A press on an edge resizes and does not move.
+    const QPoint edge = room->mapToGlobal(QPoint(room->width() - 3, 20));
+    room->UpdateResizeCursor(edge);
+    SendMouse(room.get(), QEvent::MouseButtonPress, edge, Qt::LeftButton);
+    EXPECT_TRUE(room->GetChildDragLock());
+    EXPECT_FALSE(room->IsMoving());
+    SendMouse(room.get(), QEvent::MouseButtonRelease, edge, Qt::NoButton);
+}
+
+TEST(MeetingRoomInputTest, AMaximisedOrFullScreenRoomShowsNoResizeCursorAndCannotBeResized)
+{
+    for (bool fullScreen : {false, true}) {
+        SCOPED_TRACE(fullScreen ? "full screen" : "maximised");
+        auto room = std::make_unique<MeetingRoomDialog>();
+        room->show();
+        QCoreApplication::processEvents();
+        room->UpdateResizeCursor(room->mapToGlobal(QPoint(room->width() / 2, room->height() / 2)));
+        if (fullScreen)
+            room->on_pushButtonFullScreen_clicked();
+        else
+            room->slotShowMaximized();
+        QCoreApplication::processEvents();
+        const QRect before = room->geometry();
+        const QPoint edge = room->mapToGlobal(QPoint(room->width() - 3, room->height() / 2));
+        SendMouse(room.get(), QEvent::MouseMove, edge, Qt::NoButton);
+        EXPECT_EQ(room->cursor().shape(), Qt::ArrowCursor);
+        SendMouse(room.get(), QEvent::MouseButtonPress, edge, Qt::LeftButton);
+        EXPECT_FALSE(room->GetChildDragLock());
+        SendMouse(room.get(), QEvent::MouseMove, edge + QPoint(-40, 0), Qt::LeftButton);
+        EXPECT_EQ(room->geometry().size(), before.size());
+        SendMouse(room.get(), QEvent::MouseButtonRelease, edge + QPoint(-40, 0), Qt::NoButton);
+    }
+}
+
+TEST(MeetingRoomInputTest, DraggingAMaximisedRoomRestoresItsNormalSizeOnTheEighthMove)
+{
+    auto room = std::make_unique<MeetingRoomDialog>();
+    const MeetingRoomDialog::Form& f = room->form();
+    room->show();
+    QCoreApplication::processEvents();
+    const QSize normal = room->size();
+    room->slotShowMaximized();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(room->IsMaximizedState());
+    ASSERT_NE(room->size(), normal);
+    room->UpdateResizeCursor(room->mapToGlobal(QPoint(room->width() / 2, room->height() / 2)));
+    const QPoint onTitle = f.windowTitleWidget->mapToGlobal(QPoint(300, 10));
+    SendMouse(f.windowTitleWidget, QEvent::MouseButtonPress, onTitle, Qt::LeftButton);
+    ASSERT_TRUE(room->IsMoving());
+    QPoint cursor = onTitle;
+    for (int i = 1; i <= 7; ++i) {
+        cursor += QPoint(2, 1);
+        SendMouse(room.get(), QEvent::MouseMove, cursor, Qt::LeftButton);
+        EXPECT_TRUE(room->IsMaximizedState()) << "move " << i;
+    }
+    cursor += QPoint(2, 1);
+    SendMouse(room.get(), QEvent::MouseMove, cursor, Qt::LeftButton);
+    EXPECT_FALSE(room->IsMaximizedState());
+    EXPECT_EQ(room->size(), normal);
+    // From then on the cursor holds the room 10 pixels below its top.
+    cursor += QPoint(5, 40);
+    SendMouse(room.get(), QEvent::MouseMove, cursor, Qt::LeftButton);
+    EXPECT_EQ(room->pos().y(), cursor.y() - 10);
+    SendMouse(room.get(), QEvent::MouseButtonRelease, cursor, Qt::NoButton);
+}
+
+TEST(MeetingRoomInputTest, InFullScreenAClickBelowTheTitleHidesBothBarsAndTheNextShowsThem)
+{
+    auto room = std::make_unique<MeetingRoomDialog>();
+    const MeetingRoomDialog::Form& f = room->form();
+    room->show();
+    QCoreApplication::processEvents();
+    room->on_pushButtonFullScreen_clicked();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(room->IsFullScreenState());
+    f.windowTitleWidget->show();
+    f.toolbarWidget->show();
+    room->UpdateResizeCursor(room->mapToGlobal(QPoint(room->width() / 2, room->height() / 2)));
+    const QPoint body = room->mapToGlobal(QPoint(room->width() / 2, room->height() / 2));
+    SendMouse(room.get(), QEvent::MouseButtonPress, body, Qt::LeftButton);
+    EXPECT_FALSE(room->IsMoving()) << "no move in full screen";
+    EXPECT_FALSE(f.windowTitleWidget->isVisible());
+    EXPECT_FALSE(f.toolbarWidget->isVisible());
+    SendMouse(room.get(), QEvent::MouseButtonRelease, body, Qt::NoButton);
+    SendMouse(room.get(), QEvent::MouseButtonPress, body, Qt::LeftButton);
+    EXPECT_TRUE(f.windowTitleWidget->isVisible());
+    EXPECT_TRUE(f.toolbarWidget->isVisible());
+    SendMouse(room.get(), QEvent::MouseButtonRelease, body, Qt::NoButton);
+}
+
+TEST(MeetingRoomInputTest, APressOutsideTheDropMenuClosesItAndOneInsideDoesNot)
+{
+    auto room = std::make_unique<MeetingRoomDialog>();
+    const MeetingRoomDialog::Form& f = room->form();
+    room->show();
+    QCoreApplication::processEvents();
+    room->UpdateResizeCursor(room->mapToGlobal(QPoint(room->width() / 2, room->height() / 2)));
+    QWidget* drop = room->DropWindow();
+    f.pushButtonDrop->click();
+    ASSERT_TRUE(drop->isVisible());
+    // The menu is a window of its own: a press inside it reaches the room's
+    // filter only through a room widget, here the title bar under it.
+    const QPoint inside = drop->pos() + QPoint(5, 5);
+    SendMouse(f.windowTitleWidget, QEvent::MouseButtonPress, inside, Qt::LeftButton);
+    SendMouse(f.windowTitleWidget, QEvent::MouseButtonRelease, inside, Qt::NoButton);
+    EXPECT_TRUE(drop->isVisible());
+    const QPoint outside = drop->pos() + QPoint(drop->width() + 20, drop->height() + 20);
+    SendMouse(f.windowTitleWidget, QEvent::MouseButtonPress, outside, Qt::LeftButton);
+    EXPECT_FALSE(drop->isVisible()) << "closed once, not opened again on the way up to the room";
+    SendMouse(f.windowTitleWidget, QEvent::MouseButtonRelease, outside, Qt::NoButton);
+}
+
+TEST(MeetingRoomInputTest, TheRoomsFramelessWindowsAreDraggedByTheirBodies)
+{
+    QGlobalData::Instance()->CreateMyVideoCtrl();
+    auto room = std::make_unique<MeetingRoomDialog>();
+    room->show();
+    QCoreApplication::processEvents();
+    room->ShowAudioSetting();
+    room->ShowBasicSetting();
+    room->onMoreVideoSetting();
+    // The title bar's quality button and the tool bar's layout button.
+    room->InitMeetingRoomSlotMap();
+    emit room->form().windowTitleWidget->sigBtnQosMonitorClicked();
+    emit QGlobalData::Instance()->sigLayoutSelectionClick();
+    auto* layouts = room->findChild<DlgLayoutSelection*>();
+    ASSERT_NE(layouts, nullptr);
+    emit room->form().widgetAttendee->floatAttendee();
+    QCoreApplication::processEvents();
+    const struct {
+        const char* name;
+        QWidget* window;
+        QPoint at; // a spot of the window's own body
+    } cases[] = {
+        {"audio settings", room->AudioSettingDlg(), {20, 10}},
+        {"basic settings", room->BasicSettingDlg(), {20, 10}},
+        {"video settings", room->VideoSettingPop(), {20, 10}},
+        {"quality monitor", room->QosMonitor(), {20, 10}},
+        {"layouts", layouts, {20, 10}},
+        {"floating attendee panel", room->form().WidgetAttendeeAndChat, {20, 10}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.window, nullptr);
+        ASSERT_TRUE(c.window->isVisible());
+        const QPoint before = c.window->pos();
+        const QPoint press = c.window->mapToGlobal(c.at);
+        SendMouse(c.window, QEvent::MouseButtonPress, press, Qt::LeftButton);
+        SendMouse(c.window, QEvent::MouseMove, press + QPoint(35, 20), Qt::LeftButton);
+        EXPECT_EQ(c.window->pos(), before + QPoint(35, 20));
+        // Without the button held the window stays.
+        SendMouse(c.window, QEvent::MouseMove, press + QPoint(80, 80), Qt::NoButton);
+        EXPECT_EQ(c.window->pos(), before + QPoint(35, 20));
+        SendMouse(c.window, QEvent::MouseButtonRelease, press + QPoint(80, 80), Qt::NoButton);
+        EXPECT_FALSE(room->GetChildDragLock()) << "the room itself is not resized";
+    }
+}
+
+TEST(MeetingRoomAnswersTest, TheNoDeviceBoxesOpenTheirSettingsOnlyWhenAccepted)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    hub->CreateMyVideoCtrl();
+    const struct {
+        int endType;
+        int msgId;
+        bool audioShown, videoShown;
+    } cases[] = {
+        {1, 6, false, false}, {1, 7, false, false}, {0, 6, true, false}, {0, 7, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.msgId << " end " << c.endType);
+        auto room = std::make_unique<MeetingRoomDialog>();
+        room->show();
+        emit hub->sigEndDlgMessage(c.endType, c.msgId);
+        EXPECT_EQ(room->AudioSettingDlg() && room->AudioSettingDlg()->isVisible(), c.audioShown);
+        EXPECT_EQ(room->VideoSettingPop() && room->VideoSettingPop()->isVisible(), c.videoShown);
+    }
 }
 
 class MeetingRoomControllerTest : public ControllerTest {
