@@ -686,27 +686,41 @@ TEST_F(RoomPeopleTest, AJoinGoesIntoThisAccountsMeetingHistory)
 
 namespace {
 
+// The room's wiring: the title bar's quality button opens the monitor, which
+// shows participant 2's camera figures.
+class RoomQosMonitorTest : public RoomPeopleTest {
+protected:
+    DlgQosMonitor* OpenMonitorOnOthersCamera()
+    {
+        room->InitRoom(SignalEventRecord(), false);
+        Join({Self(), Other(2)});
+        emit room->form().windowTitleWidget->sigBtnQosMonitorClicked();
+        DlgQosMonitor* monitor = room->QosMonitor();
+        if (!monitor)
+            return nullptr;
+        PostVideo(id, true);
+        hub->m_mapRemoteStats.clear();
+        KoCloudRTCRemoteStatistics& entry = hub->m_mapRemoteStats[id];
+        std::strcpy(entry.userId, id.c_str());
+        entry.width = 640;
+        entry.height = 360;
+        entry.frameRate = 15;
+        entry.videoBitrate = 500;
+        entry.audioBitrate = 32;
+        monitor->updateQosInfo();
+        return monitor;
+    }
+    const std::string id = IdOf(Other(2));
+};
+
 // A camera report refreshes what shows the participant: the attendee lists
 // (one refresh 500 ms later) and an open quality monitor, which loses the
 // closed camera's picture figures at once.
-TEST_F(RoomPeopleTest, ACameraReportRefreshesTheListsAndTheQualityMonitor)
+TEST_F(RoomQosMonitorTest, ACameraReportRefreshesTheListsAndTheQualityMonitor)
 {
-    // The room's wiring: the title bar's quality button opens the monitor.
-    room->InitRoom(SignalEventRecord(), false);
-    Join({Self(), Other(2)});
-    const std::string id = IdOf(Other(2));
-    emit room->form().windowTitleWidget->sigBtnQosMonitorClicked();
-    DlgQosMonitor* monitor = room->QosMonitor();
+    DlgQosMonitor* monitor = OpenMonitorOnOthersCamera();
     ASSERT_NE(monitor, nullptr);
-    KoCloudRTCRemoteStatistics entry{};
-    std::strcpy(entry.userId, id.c_str());
-    entry.width = 640;
-    entry.height = 360;
-    entry.frameRate = 15;
-    entry.videoBitrate = 500;
-    entry.audioBitrate = 32;
-    hub->m_mapRemoteStats.clear();
-    hub->m_mapRemoteStats[id] = entry;
+    ASSERT_EQ(monitor->Label("lbResDown")->text(), QStringLiteral("640*360"));
     PostVideo(id, true);
     monitor->updateQosInfo();
     ASSERT_EQ(monitor->Label("lbResDown")->text(), QStringLiteral("640*360")) << "an opening camera keeps its figures";
@@ -764,22 +778,10 @@ TEST_F(RoomPeopleTest, JoinAndLeaveNoticesReachOnlyTheRolesTheSettingsName)
 namespace {
 
 // A leaver's last stream figures leave the quality monitor with him.
-TEST_F(RoomPeopleTest, ALeaversFiguresLeaveTheQualityMonitor)
+TEST_F(RoomQosMonitorTest, ALeaversFiguresLeaveTheQualityMonitor)
 {
-    room->InitRoom(SignalEventRecord(), false);
-    Join({Self(), Other(2)});
-    const std::string id = IdOf(Other(2));
-    emit room->form().windowTitleWidget->sigBtnQosMonitorClicked();
-    DlgQosMonitor* monitor = room->QosMonitor();
+    DlgQosMonitor* monitor = OpenMonitorOnOthersCamera();
     ASSERT_NE(monitor, nullptr);
-    PostVideo(id, true);
-    hub->m_mapRemoteStats.clear();
-    KoCloudRTCRemoteStatistics& entry = hub->m_mapRemoteStats[id];
-    std::strcpy(entry.userId, id.c_str());
-    entry.width = 640;
-    entry.height = 360;
-    entry.frameRate = 15;
-    monitor->updateQosInfo();
     ASSERT_EQ(monitor->Label("lbResDown")->text(), QStringLiteral("640*360"));
 
     auto* left = new SignalEventRecord;

@@ -74,8 +74,14 @@ TEST_F(RoomPeopleTest, AJoinCountsTheOpenMicrophonesOrTheInviteesOnTheTab)
             person->qstrOpenID = QStringLiteral("o-9");
             hub->m_listKoChatUnJoin.append(person);
         }
-        Join({Self(), Other(1)});
+        SignalEventRecord record;
+        record.participants = {Self(), Other(1)};
+        record.event_param = "g-912345678";
+        room->RunJoinMeeting(&record);
+        // Read before the tiles are in: the start's device check then closes
+        // the microphone this machine lacks, and that report counts again.
         EXPECT_EQ(room->form().pushButtonNotMute->text(), QString::fromUtf8(c.tab));
+        ASSERT_TRUE(SpinUntil([this] { return !room->IsJoinFillRunning(); }));
         hub->ClearKoChatUnJoin();
         room.reset();
         hub->DeleteAllVideoCtrls();
