@@ -126,6 +126,16 @@ void MainUIMeetingShareDlg::InitShadowFrame()
     QGlobalFunc::AddShadowFrame(this, frmFrameShare, 4, m_bMainWindowParent, false);
 }
 
+void MainUIMeetingShareDlg::AdjustForMeetingRoom()
+{
+    if (m_bAdjustedForRoom || m_MeetingUrl.isEmpty())
+        return;
+    m_bAdjustedForRoom = true;
+    resize(480, 390);
+    frmFrameShare->resize(480, 390);
+    pbCopyMeetingInfo->move(176, height() - 56);
+}
+
 void MainUIMeetingShareDlg::SetInvitation(const QString& text)
 {
     m_Invitation = text;

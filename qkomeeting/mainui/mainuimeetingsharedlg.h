@@ -18,6 +18,9 @@ public:
 
     void ApplySkin(const QString& styleSheet, bool inMeeting);
     void InitShadowFrame();
+    // The room's form: once a link is set, 22 px taller with the copy
+    // button 56 px above the bottom (once per dialog).
+    void AdjustForMeetingRoom();
     void SetInvitation(const QString& text);
     void SetShareUrl(const QString& url, const QString& colour);
     void SetMeetingNumber(const QString& number);
@@ -67,4 +70,5 @@ private:
     QPoint m_lastPos;
     bool m_bMainWindowParent = false;
     bool m_bFrameAdded = false;
+    bool m_bAdjustedForRoom = false;
 };

@@ -432,14 +432,3 @@ void MeetingRoomDialog::AddChatMessage(const QString& message, const QString& se
     const QSignalBlocker quiet(own ? m_pChatWidget : nullptr);
     m_pChatWidget->SetDiscussAllMessage(message, from, to, kind);
 }
-
-void MeetingRoomDialog::slotAttendeeAndChatTabBtnClick(int index)
-{
-    ui->stackedWidgetAttendeeAndChat->setCurrentIndex(index == 1 ? 1 : 0);
-    ui->labelTitle->setText(index == 1 ? Tr("聊天") : Tr("参会者"));
-}
-
-void MeetingRoomDialog::slotAttendeeListPageBtnClick(int page)
-{
-    ui->stackedWidgetAllAttendee->setCurrentIndex(page);
-}

@@ -495,8 +495,6 @@ private:
     void OnReceivedChatRecord(const RTCReceivedMessageRecord* record);
     // Tab 0 attendees, 1 chat.
     void ShowSidePanelTab(int tab, bool open);
-    // The selection line under the attendee page button `page`.
-    void MoveSelectionLine(int page);
     void SearchCurrentPage(const QString& text);
 
     ChatWidget* m_pChatWidget = nullptr;

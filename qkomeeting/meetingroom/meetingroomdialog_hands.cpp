@@ -93,7 +93,7 @@ void MeetingRoomDialog::UpdateParticipantUI(CVideoCtrl* ctrl, int kind)
             m_pBasicSettingDlg->UpdateHostOnlyItems(myRole);
         ShowAttendeePagesForRole(myRole);
         QtVideoHelper::SetPersonInfo(ctrl->GetUserId(), local, ctrl->GetRole(), ctrl->GetName());
-        MoveSelectionLine(ui->stackedWidgetAllAttendee->currentIndex());
+        MoveAttendeeTabLine(ui->stackedWidgetAllAttendee->currentIndex());
         break;
     case 2:
         QtVideoHelper::SetPersonMute(ctrl->GetUserId(), !ctrl->IsOpenMic());

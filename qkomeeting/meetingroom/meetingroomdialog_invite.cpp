@@ -171,8 +171,11 @@ void MeetingRoomDialog::slotToolbarInviteClicked(bool selectPerson)
         m_pMeetingShareDlg->SetMeetingNumber(m_qstrMeetingId);
         m_pMeetingShareDlg->SetMeetingTheme(QString::fromStdString(signal.GetCurrentMeetingTheme()));
         m_pMeetingShareDlg->SetShareUrl(InviteUrl(), QStringLiteral("#E0E0E0"));
+        AttachPopupToShare(m_pMeetingShareDlg);
+        m_pMeetingShareDlg->AdjustForMeetingRoom();
+    } else {
+        AttachPopupToShare(m_pMeetingShareDlg);
     }
-    AttachPopupToShare(m_pMeetingShareDlg);
     m_pMeetingShareDlg->showNormal();
     m_pMeetingShareDlg->raise();
     if (ui->toolbarWidget)

@@ -24,6 +24,7 @@
 #include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/sharemanager.h>
 
+#include <QButtonGroup>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDebug>
@@ -228,7 +229,7 @@ void MeetingRoomDialog::ShowSidePanelTab(int tab, bool open)
     auto place = [this, chat, request](bool popup) {
         orderFloatWindow(2, 0, request, popup);
         if (!chat) {
-            MoveSelectionLine(ui->stackedWidgetAllAttendee->currentIndex());
+            MoveAttendeeTabLine(ui->stackedWidgetAllAttendee->currentIndex());
             on_searchLineEdit_returnPressed();
         }
         if (ui->toolbarWidget)
@@ -261,19 +262,32 @@ void MeetingRoomDialog::ShowSidePanelTab(int tab, bool open)
         ui->frameAttendeeAndChat->hide();
 }
 
-void MeetingRoomDialog::MoveSelectionLine(int page)
+// The docked strip's tab buttons open their tab as the tool bar does, so
+// the styles, the bar's checks and the room's width stay in step.
+void MeetingRoomDialog::slotAttendeeAndChatTabBtnClick(int tab)
 {
-    QFrame* line = ui->lineSelAttendee;
-    QPushButton* button = page == 1 ? ui->pushButtonNotMute : page == 2 ? ui->pushButtonApply : ui->pushButtonAllAttendee;
-    const int text = button->fontMetrics().horizontalAdvance(button->text());
-    int x = 0;
-    if (page == 2)
-        x = button->x() + button->width() - text + (text - line->width()) / 2;
-    else if (page == 1)
-        x = button->x() + (button->width() - line->width()) / 2;
+    if (tab != 0 && tab != 1)
+        return;
+    const int style = tab == 1 ? m_iChatWidgetStyle : m_emAttendeeStyle;
+    if (style != 0 && ui->stackedWidgetAttendeeAndChat->currentIndex() == tab)
+        return;
+    if (tab == 1)
+        slotToolbarChatClicked(true);
     else
-        x = button->x() + (text - line->width()) / 2;
-    line->move(x, 40);
+        slotToolbarAttendeeclicked(true);
+    QPushButton* button = tab == 1 ? ui->pushButtonChat : ui->pushButtonAttendee;
+    ui->pushButtonDrop->move(button->geometry().right() + 1 - ui->pushButtonDrop->width(), ui->pushButtonDrop->y());
+}
+
+void MeetingRoomDialog::slotAttendeeListPageBtnClick(int page)
+{
+    if (QAbstractButton* button = m_pAttendeePageGroup->button(page))
+        button->setChecked(true);
+    ui->stackedWidgetAllAttendee->setCurrentIndex(page);
+    MoveAttendeeTabLine(page);
+    // Each page keeps the text last searched on it.
+    if (page >= 0 && page < 3)
+        ui->searchLineEdit->setText(m_qstrSearch[page]);
 }
 
 void MeetingRoomDialog::slotToolbarAttendeeclicked(bool checked)
@@ -307,7 +321,7 @@ void MeetingRoomDialog::onPushButtonPopupClicked(bool)
         orderFloatWindow(2, 0, 2, true);
     } else {
         orderFloatWindow(2, 0, 1, true);
-        MoveSelectionLine(ui->stackedWidgetAllAttendee->currentIndex());
+        MoveAttendeeTabLine(ui->stackedWidgetAllAttendee->currentIndex());
         on_searchLineEdit_returnPressed();
     }
     // The docked column is gone: a widened room narrows back.

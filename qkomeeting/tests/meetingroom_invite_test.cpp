@@ -82,6 +82,36 @@ TEST_F(RoomInviteTest, TheDialogShowsTheLongLinkUntilTheShortOneCame)
     EXPECT_TRUE(room->InviteDialog()->ShareContent().contains(QStringLiteral("https://s/abc")));
 }
 
+// In the room the invitation takes its taller form once it has a link, the
+// copy button 56 px above its bottom; without a link it keeps its own.
+TEST_F(RoomPeopleTest, TheRoomsInvitationGrowsOnceItHasALink)
+{
+    ASSERT_TRUE(room->LongInviteUrl().isEmpty());
+    room->slotToolbarInviteClicked(false);
+    QPointer<MainUIMeetingShareDlg> dialog = room->InviteDialog();
+    ASSERT_NE(dialog, nullptr);
+    auto* copy = dialog->findChild<QPushButton*>(QStringLiteral("pbCopyMeetingInfo"));
+    ASSERT_NE(copy, nullptr);
+    const struct {
+        const char* what;
+        bool link;
+        QSize size;
+        QPoint copyAt;
+    } cases[] = {{"no link yet", false, {480, 368}, {176, 312}},
+                 {"the link built", true, {480, 390}, {176, 334}},
+                 {"opened again", true, {480, 390}, {176, 334}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.link)
+            room->GetShortInviteUrl();
+        dialog->hide();
+        room->slotToolbarInviteClicked(false);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->size(), c.size);
+        EXPECT_EQ(copy->pos(), c.copyAt);
+    }
+}
+
 TEST_F(RoomInviteTest, ATilesMicrophoneMutesOrInvitesAndOnlyAManagerIsTold)
 {
     Ctrl(2)->SetOpenMic(true);

@@ -216,15 +216,17 @@ TEST(MeetingRoomFormTest, AFreshRoomIsHiddenWithItsSidePanelClosed)
     EXPECT_EQ(room->minimumHeight(), min.height);
     EXPECT_EQ(room->size(), QSize(min.width, min.height));
 
-    // The page buttons switch the attendee pages; the tabs the panel's page.
+    // The page buttons switch the attendee pages; the tabs open their tab.
     f.pushButtonApply->click();
     EXPECT_EQ(f.stackedWidgetAllAttendee->currentIndex(), 2);
     EXPECT_FALSE(f.pushButtonAllAttendee->isChecked());
     f.pushButtonChat->click();
     EXPECT_EQ(f.stackedWidgetAttendeeAndChat->currentIndex(), 1);
-    EXPECT_EQ(f.labelTitle->text(), QStringLiteral("聊天"));
+    EXPECT_EQ(room->ChatStyle(), 2);
     f.pushButtonAttendee->click();
     EXPECT_EQ(f.stackedWidgetAttendeeAndChat->currentIndex(), 0);
+    EXPECT_EQ(room->AttendeeStyle(), 2);
+    EXPECT_EQ(room->ChatStyle(), 0);
 
     // A press at the right edge and a move drag the room wider.
     room->show();

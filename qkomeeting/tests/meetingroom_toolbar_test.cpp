@@ -26,6 +26,9 @@
 #include <komeetingdll/kortchelper.h>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -345,6 +348,88 @@ TEST_F(RoomToolBarTest, ClosingTheTabThatIsNotOpenKeepsTheDockedOne)
     EXPECT_EQ(room->width(), width + MeetingRoomDialog::kSidePanelWidth);
     EXPECT_FALSE(room->form().frameAttendeeAndChat->isHidden());
     EXPECT_TRUE(room->form().pushButtonAttendee->isChecked());
+}
+
+// The tab buttons of the docked strip open their tab as the tool bar's
+// buttons do: styles, the bar's checks and the widened room stay in step.
+TEST_F(RoomToolBarTest, TheStripsTabButtonsSwitchTheDockedTabLikeTheBar)
+{
+    const MeetingRoomDialog::Form& f = room->form();
+    ToolbarButton* chat = f.toolbarWidget->Button("toolButtonChat");
+    ToolbarButton* attendee = f.toolbarWidget->Button("toolButtonAttendee");
+    ASSERT_TRUE(chat && attendee);
+    room->slotShowNormal();
+    const int width = room->width();
+    room->slotToolbarAttendeeclicked(true);
+    ASSERT_EQ(room->AttendeeStyle(), 2);
+
+    const struct {
+        const char* what;
+        QPushButton* tab;
+        int page;
+        int attendeeStyle;
+        int chatStyle;
+    } cases[] = {{"to the chat", f.pushButtonChat, 1, 0, 2},
+                 {"the chat again", f.pushButtonChat, 1, 0, 2},
+                 {"back to the attendees", f.pushButtonAttendee, 0, 2, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.tab->click();
+        EXPECT_EQ(f.stackedWidgetAttendeeAndChat->currentIndex(), c.page);
+        EXPECT_EQ(room->AttendeeStyle(), c.attendeeStyle);
+        EXPECT_EQ(room->ChatStyle(), c.chatStyle);
+        EXPECT_EQ(chat->isChecked(), c.chatStyle == 2);
+        EXPECT_EQ(attendee->isChecked(), c.attendeeStyle == 2);
+        EXPECT_TRUE(c.tab->isChecked());
+        EXPECT_EQ(room->width(), width + MeetingRoomDialog::kSidePanelWidth) << "the room stays widened once";
+        EXPECT_EQ(f.pushButtonDrop->geometry().right(), c.tab->geometry().right());
+    }
+    // The bar closes the tab the strip opened.
+    attendee->click();
+    EXPECT_EQ(room->width(), width);
+    EXPECT_TRUE(f.frameAttendeeAndChat->isHidden());
+}
+
+// Each attendee page keeps its own search text, and the underline goes
+// under the text of the page's button.
+TEST_F(RoomToolBarTest, EachAttendeePageKeepsItsSearchAndItsUnderline)
+{
+    const MeetingRoomDialog::Form& f = room->form();
+    room->slotToolbarAttendeeclicked(true);
+    QFrame* line = f.lineSelAttendee;
+    QPushButton* notMute = f.pushButtonNotMute;
+    const auto text = [](QPushButton* b) { return QFontMetrics(b->font()).horizontalAdvance(b->text()); };
+    // Odd margins on both sides of the middle button's text: the line's
+    // place is worked out in whole pixels from the text's left edge.
+    const int t = text(notMute);
+    line->setFixedSize(t % 2 ? 20 : 21, 2);
+    notMute->resize(t + 21, notMute->height());
+    const int w = line->width();
+
+    const struct {
+        QPushButton* button;
+        int page;
+        const char* typed;
+        int lineX;
+    } cases[] = {
+        {f.pushButtonAllAttendee, 0, "ab", f.pushButtonAllAttendee->x() + (text(f.pushButtonAllAttendee) - w) / 2},
+        {notMute, 1, "", notMute->x() + 10 + (t - w) / 2},
+        {f.pushButtonApply, 2, "zz",
+         f.pushButtonApply->x() + f.pushButtonApply->width() - text(f.pushButtonApply) +
+             (text(f.pushButtonApply) - w) / 2},
+    };
+    for (const auto& c : cases) {
+        c.button->click();
+        f.searchLineEdit->setText(QString::fromUtf8(c.typed));
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        c.button->click();
+        EXPECT_EQ(f.stackedWidgetAllAttendee->currentIndex(), c.page);
+        EXPECT_TRUE(c.button->isChecked());
+        EXPECT_EQ(f.searchLineEdit->text(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(line->pos(), QPoint(c.lineX, 40));
+    }
 }
 
 // A display source in or out of the dual-screen mode.
