@@ -67,6 +67,8 @@ void MeetingRoomDialog::ShowBasicSetting()
 {
     InitSettingsDialogs();
     m_pBasicSettingDlg->UpdateHostOnlyItems(LocalRole());
+    // Over a shared desktop or board the page must not vanish with the room.
+    AttachPopupToShare(m_pBasicSettingDlg);
     m_pBasicSettingDlg->showNormal();
     m_pBasicSettingDlg->setConfigInfo();
     m_pBasicSettingDlg->raise();

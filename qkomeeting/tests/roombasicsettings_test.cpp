@@ -23,6 +23,7 @@
 #include <komeetingdll/komsgids.h>
 #include <komeetingdll/kortchelper.h>
 #include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sharemanager.h>
 #include <localcloud/localcloudscript.h>
 #include <testsupport/temphome.h>
 
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -673,6 +675,53 @@ TEST_F(BasicSettingsTest, TheRoomOpensAndRefreshesItsSettings)
     }
     EXPECT_FALSE(room.OnMeetingOptionMsg(WM_DEVICE_CHANGE));
     EXPECT_EQ(Sent(), CodeList{}) << "a hidden page's refreshes send nothing";
+}
+
+// Opened over a shared desktop the page is a window of its own above the
+// share; the room still takes it along when it goes.
+TEST_F(BasicSettingsTest, OverAShareThePageStaysOnTopAndGoesWithTheRoom)
+{
+    struct NoShareAfter {
+        ~NoShareAfter() { ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE); }
+    } noShareAfter;
+    me.SetRole(1);
+    auto room = std::make_unique<MeetingRoomDialog>();
+    room->ShowBasicSetting();
+    QPointer<Page> settings = room->BasicSettingDlg();
+    ASSERT_FALSE(settings.isNull());
+    EXPECT_EQ(settings->parentWidget(), room.get());
+    EXPECT_FALSE(settings->windowFlags() & Qt::WindowStaysOnTopHint);
+    settings->hide();
+
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    room->ShowBasicSetting();
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_EQ(settings->parentWidget(), nullptr);
+    EXPECT_TRUE(settings->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(settings->windowFlags() & Qt::Tool);
+    room.reset();
+    EXPECT_TRUE(settings.isNull()) << "deleted with the room";
+}
+
+// The minutes row is the creator host's: shown in its place even when the
+// caller passed no show, as long as the right and the network allow it.
+TEST_F(BasicSettingsTest, TheCreatorHostsMinutesRowIsShownInItsPlace)
+{
+    BeCreator();
+    Make(1);
+    const Page::Ui& ui = page->form();
+    page->show();
+    ui.stackedWidget->setCurrentIndex(1);
+    page->setShowSaveContent(1, false);
+    EXPECT_TRUE(ui.ckxNeedSaveContent->isVisible());
+    EXPECT_TRUE(ui.lblSaveContent->isVisible());
+    EXPECT_EQ(ui.ckxNeedSaveContent->y(), 309);
+    EXPECT_EQ(ui.lblPassword->y(), 453);
+    // Without the right the same call hides it and closes the gap.
+    signal->m_iRightSubtitle = 0;
+    page->setShowSaveContent(1, true);
+    EXPECT_FALSE(ui.ckxNeedSaveContent->isVisible());
+    EXPECT_EQ(ui.lblPassword->y(), 405);
 }
 
 // The main road: a host's choices reach the local cloud as requests.
