@@ -6,6 +6,7 @@
 #include "devicemenus/popmenudevicelist.h"
 #include "quality/dlgqosmonitor.h"
 #include "videosettingpopwindow.h"
+#include "meetingmoresettingsaudiosettingdlg.h"
 #include "meetingmoresettingsbasicsettingdlg.h"
 #include "meetingmoresettingssubtitlesettingdlg.h"
 #include "chatwidget.h"
@@ -363,6 +364,8 @@ MeetingRoomDialog::~MeetingRoomDialog()
     delete m_pMeetingShareDlg.data();
     delete m_pBasicSettingDlg;
     m_pBasicSettingDlg = nullptr;
+    delete m_pAudioSettingDlg;
+    m_pAudioSettingDlg = nullptr;
     delete ui;
     ui = nullptr;
     m_timerWaterMarker.stop();

@@ -47,9 +47,12 @@ void MeetingRoomDialog::InitSettingsDialogs()
     m_pBasicSettingDlg->hide();
 }
 
+// Both windows are opened above a shared desktop or board, so they do not
+// vanish with the room behind the share.
 void MeetingRoomDialog::ShowAudioSetting()
 {
     InitSettingsDialogs();
+    AttachPopupToShare(m_pAudioSettingDlg);
     ShowCentred(m_pAudioSettingDlg);
 }
 
@@ -67,7 +70,6 @@ void MeetingRoomDialog::ShowBasicSetting()
 {
     InitSettingsDialogs();
     m_pBasicSettingDlg->UpdateHostOnlyItems(LocalRole());
-    // Over a shared desktop or board the page must not vanish with the room.
     AttachPopupToShare(m_pBasicSettingDlg);
     m_pBasicSettingDlg->showNormal();
     m_pBasicSettingDlg->setConfigInfo();

@@ -42,6 +42,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -677,30 +678,43 @@ TEST_F(BasicSettingsTest, TheRoomOpensAndRefreshesItsSettings)
     EXPECT_EQ(Sent(), CodeList{}) << "a hidden page's refreshes send nothing";
 }
 
-// Opened over a shared desktop the page is a window of its own above the
-// share; the room still takes it along when it goes.
-TEST_F(BasicSettingsTest, OverAShareThePageStaysOnTopAndGoesWithTheRoom)
+// Opened over a shared desktop the audio settings and the page are windows
+// of their own above the share; the room still takes them along when it goes.
+TEST_F(BasicSettingsTest, OverAShareTheSettingsStayOnTopAndGoWithTheRoom)
 {
     struct NoShareAfter {
         ~NoShareAfter() { ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE); }
     } noShareAfter;
     me.SetRole(1);
-    auto room = std::make_unique<MeetingRoomDialog>();
-    room->ShowBasicSetting();
-    QPointer<Page> settings = room->BasicSettingDlg();
-    ASSERT_FALSE(settings.isNull());
-    EXPECT_EQ(settings->parentWidget(), room.get());
-    EXPECT_FALSE(settings->windowFlags() & Qt::WindowStaysOnTopHint);
-    settings->hide();
+    using Open = void (MeetingRoomDialog::*)();
+    const struct {
+        const char* what;
+        Open open;
+        std::function<QWidget*(MeetingRoomDialog&)> window;
+    } cases[] = {
+        {"settings page", &MeetingRoomDialog::ShowBasicSetting, [](MeetingRoomDialog& r) { return r.BasicSettingDlg(); }},
+        {"audio settings", &MeetingRoomDialog::ShowAudioSetting, [](MeetingRoomDialog& r) { return r.AudioSettingDlg(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+        auto room = std::make_unique<MeetingRoomDialog>();
+        (room.get()->*c.open)();
+        QPointer<QWidget> window = c.window(*room);
+        ASSERT_FALSE(window.isNull());
+        EXPECT_EQ(window->parentWidget(), room.get());
+        EXPECT_FALSE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+        window->hide();
 
-    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
-    room->ShowBasicSetting();
-    EXPECT_TRUE(settings->isVisible());
-    EXPECT_EQ(settings->parentWidget(), nullptr);
-    EXPECT_TRUE(settings->windowFlags() & Qt::WindowStaysOnTopHint);
-    EXPECT_TRUE(settings->windowFlags() & Qt::Tool);
-    room.reset();
-    EXPECT_TRUE(settings.isNull()) << "deleted with the room";
+        ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+        (room.get()->*c.open)();
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->parentWidget(), nullptr);
+        EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+        EXPECT_TRUE(window->windowFlags() & Qt::Tool);
+        room.reset();
+        EXPECT_TRUE(window.isNull()) << "deleted with the room";
+    }
 }
 
 // The minutes row is the creator host's: shown in its place even when the
