@@ -191,6 +191,8 @@ void MeetingMoreSettingsBasicSettingDlg::setShowSaveContent(int iRole, bool bSho
         }
         placePassword(y);
     } else if (iRole == 1) {
+        ui->lblSaveContent->show();
+        ui->ckxNeedSaveContent->show();
         MoveY(ui->lblSaveContent, 309);
         MoveY(ui->ckxNeedSaveContent, 309);
         MoveY(ui->labelShareWatermark, 357);

@@ -6,6 +6,8 @@
 #include "devicemenus/popmenudevicelist.h"
 #include "quality/dlgqosmonitor.h"
 #include "videosettingpopwindow.h"
+#include "meetingmoresettingsaudiosettingdlg.h"
+#include "meetingmoresettingsbasicsettingdlg.h"
 #include "meetingmoresettingssubtitlesettingdlg.h"
 #include "chatwidget.h"
 #include "mainui/mainuimeetingsharedlg.h"
@@ -360,6 +362,10 @@ MeetingRoomDialog::~MeetingRoomDialog()
     delete m_pDlgQosMonitor.data();
     delete m_pVideoSettingPop.data();
     delete m_pMeetingShareDlg.data();
+    delete m_pBasicSettingDlg;
+    m_pBasicSettingDlg = nullptr;
+    delete m_pAudioSettingDlg;
+    m_pAudioSettingDlg = nullptr;
     delete ui;
     ui = nullptr;
     m_timerWaterMarker.stop();

@@ -47,9 +47,12 @@ void MeetingRoomDialog::InitSettingsDialogs()
     m_pBasicSettingDlg->hide();
 }
 
+// Both windows are opened above a shared desktop or board, so they do not
+// vanish with the room behind the share.
 void MeetingRoomDialog::ShowAudioSetting()
 {
     InitSettingsDialogs();
+    AttachPopupToShare(m_pAudioSettingDlg);
     ShowCentred(m_pAudioSettingDlg);
 }
 
@@ -67,6 +70,7 @@ void MeetingRoomDialog::ShowBasicSetting()
 {
     InitSettingsDialogs();
     m_pBasicSettingDlg->UpdateHostOnlyItems(LocalRole());
+    AttachPopupToShare(m_pBasicSettingDlg);
     m_pBasicSettingDlg->showNormal();
     m_pBasicSettingDlg->setConfigInfo();
     m_pBasicSettingDlg->raise();

@@ -1,5 +1,6 @@
 // The rename dialog: length limits, emoji, paste, empty names and what the
 // opener is told.
+#include "common/utility.h"
 #include "invitewidget.h"
 #include "layoutcontactframe.h"
 #include "meetingmodifynamedlg.h"
@@ -12,12 +13,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QImage>
 #include <QPointer>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <vector>
 
@@ -212,6 +215,51 @@ TEST_F(RenameDialogTest, TheFormSitsInsideItsShadow)
                             [](QFrame* f) { return f->graphicsEffect() != nullptr; }))
         << "a frame with the drop shadow";
     delete dialog;
+}
+
+} // namespace
+
+namespace {
+
+bool Near(QRgb got, QColor want)
+{
+    return std::abs(qRed(got) - want.red()) <= 3 && std::abs(qGreen(got) - want.green()) <= 3 &&
+           std::abs(qBlue(got) - want.blue()) <= 3;
+}
+
+// Half of the accept colour over the form: the disabled accept button.
+QColor HalfBlueOver(const QColor& under)
+{
+    const QColor blue(0x59, 0x98, 0xFF);
+    const double a = 0x80 / 255.0;
+    return QColor(int(blue.red() * a + under.red() * (1 - a) + 0.5), int(blue.green() * a + under.green() * (1 - a) + 0.5),
+                  int(blue.blue() * a + under.blue() * (1 - a) + 0.5));
+}
+
+// The form is painted in the skin's pop-up colour, and a disabled accept
+// button in the half-transparent blue, under both skins.
+TEST_F(RenameDialogTest, TheFormAndADisabledAcceptFollowTheSkin)
+{
+    const bool skin = IsNewSkin();
+    for (const bool light : {false, true}) {
+        SCOPED_TRACE(light ? "chat-app skin" : "dark skin");
+        SetIsNewSkin(light);
+        MeetingModifyNameDlg* dlg = Open(QStringLiteral("张三"), 16);
+        dlg->nameEdit()->clear();
+        ASSERT_FALSE(dlg->acceptButton()->isEnabled());
+        QFrame* form = dlg->findChild<QFrame*>(QStringLiteral("frame"));
+        ASSERT_NE(form, nullptr);
+        const QImage shot = form->grab().toImage();
+        const QColor background(GetPopDlgBkColor());
+        // Between the name field and the buttons nothing but the form.
+        const QPoint bare(form->width() / 2, (dlg->nameEdit()->geometry().bottom() + dlg->acceptButton()->y()) / 2);
+        EXPECT_TRUE(Near(shot.pixel(bare), background)) << QColor(shot.pixel(bare)).name().toStdString();
+        const QPoint inAccept = dlg->acceptButton()->geometry().topLeft() + QPoint(6, 6);
+        EXPECT_TRUE(Near(shot.pixel(inAccept), HalfBlueOver(background)))
+            << QColor(shot.pixel(inAccept)).name().toStdString();
+        delete dialog;
+    }
+    SetIsNewSkin(skin);
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <komeetingdll/komsgids.h>
 #include <komeetingdll/kortchelper.h>
 #include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sharemanager.h>
 #include <localcloud/localcloudscript.h>
 #include <testsupport/temphome.h>
 
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -40,6 +42,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -673,6 +676,66 @@ TEST_F(BasicSettingsTest, TheRoomOpensAndRefreshesItsSettings)
     }
     EXPECT_FALSE(room.OnMeetingOptionMsg(WM_DEVICE_CHANGE));
     EXPECT_EQ(Sent(), CodeList{}) << "a hidden page's refreshes send nothing";
+}
+
+// Opened over a shared desktop the audio settings and the page are windows
+// of their own above the share; the room still takes them along when it goes.
+TEST_F(BasicSettingsTest, OverAShareTheSettingsStayOnTopAndGoWithTheRoom)
+{
+    struct NoShareAfter {
+        ~NoShareAfter() { ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE); }
+    } noShareAfter;
+    me.SetRole(1);
+    using Open = void (MeetingRoomDialog::*)();
+    const struct {
+        const char* what;
+        Open open;
+        std::function<QWidget*(MeetingRoomDialog&)> window;
+    } cases[] = {
+        {"settings page", &MeetingRoomDialog::ShowBasicSetting, [](MeetingRoomDialog& r) { return r.BasicSettingDlg(); }},
+        {"audio settings", &MeetingRoomDialog::ShowAudioSetting, [](MeetingRoomDialog& r) { return r.AudioSettingDlg(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+        auto room = std::make_unique<MeetingRoomDialog>();
+        (room.get()->*c.open)();
+        QPointer<QWidget> window = c.window(*room);
+        ASSERT_FALSE(window.isNull());
+        EXPECT_EQ(window->parentWidget(), room.get());
+        EXPECT_FALSE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+        window->hide();
+
+        ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+        (room.get()->*c.open)();
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->parentWidget(), nullptr);
+        EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+        EXPECT_TRUE(window->windowFlags() & Qt::Tool);
+        room.reset();
+        EXPECT_TRUE(window.isNull()) << "deleted with the room";
+    }
+}
+
+// The minutes row is the creator host's: shown in its place even when the
+// caller passed no show, as long as the right and the network allow it.
+TEST_F(BasicSettingsTest, TheCreatorHostsMinutesRowIsShownInItsPlace)
+{
+    BeCreator();
+    Make(1);
+    const Page::Ui& ui = page->form();
+    page->show();
+    ui.stackedWidget->setCurrentIndex(1);
+    page->setShowSaveContent(1, false);
+    EXPECT_TRUE(ui.ckxNeedSaveContent->isVisible());
+    EXPECT_TRUE(ui.lblSaveContent->isVisible());
+    EXPECT_EQ(ui.ckxNeedSaveContent->y(), 309);
+    EXPECT_EQ(ui.lblPassword->y(), 453);
+    // Without the right the same call hides it and closes the gap.
+    signal->m_iRightSubtitle = 0;
+    page->setShowSaveContent(1, true);
+    EXPECT_FALSE(ui.ckxNeedSaveContent->isVisible());
+    EXPECT_EQ(ui.lblPassword->y(), 405);
 }
 
 // The main road: a host's choices reach the local cloud as requests.
