@@ -315,6 +315,8 @@ public:
     void EnterRtcRoom(const QString& userName);
     void OnRtcEnterRoom();
     void OnRTCTestOpenLocalCamera();
+    // Microphones found when the RTC room was entered.
+    int MicCountAtRtcEntry() const { return m_iMicNum; }
     void OnLeftMeetingBroadcast(const CCustomerInfo& target);
     void OnUserVideoAvailable(const std::string& userId, bool open);
     void OnUserAudioAvailable(const std::string& userId, bool available);
@@ -1114,8 +1116,12 @@ private:
     void SetNormalMargins();
     void HandleMiddleLayerMsg(const KoMsgPayload& payload);
     void ApplyJoinedParticipant(const ParticipantRecord& p);
-    CVideoCtrl* MakeRemoteCtrl(const ParticipantRecord& p, const std::string& userId);
+    CVideoCtrl* MakeRemoteCtrl(const ParticipantRecord& p, const std::string& userId, bool defaultHead = false);
     void FillNextTile(std::vector<std::string> order, size_t next);
+    // Counts the devices at the RTC room's entry and tells what is missing.
+    void NoticeMissingDevicesAtRtcEntry();
+    void SwitchMeetingMinutesForHost();
+    void OpenLocalMicForJoin();
     void InitSDKSlotMap();
     void ShowRoomTip(const QString& text);
     void MicPermissionStep();
@@ -1178,6 +1184,7 @@ private:
     int m_iRtcExitTimeoutMs = kRtcExitTimeoutMs;
     QString m_qstrExitNotice;
     int m_iRefPoolVideoCount = 0; // polling periods started and not ended, per room
+    int m_iMicNum = 0;
     ShareDesktopScreenFrame* m_pShareDesktopScreenFrame = nullptr;
     int m_iPermissionBoxDelayMs = kPermissionBoxDelayMs;
 

@@ -1,6 +1,7 @@
 // Room methods of the discussion in groups: the management window and the
 // loading overlay it owns, the discussion records the controller hands
 // over, the discussion messages of the switch and the group-room signals.
+#include "chatwidget.h"
 #include "dlgtormsgbox.h"
 #include "groupdiscussiondialogs.h"
 #include "meetingroomdialog.h"
@@ -127,6 +128,9 @@ bool MeetingRoomDialog::HandleGroupDiscussionMsg(const KoMsgPayload& payload)
         break;
     case WM_SIGNAL_END_DISCUSSION:
         w->OnEndDiscussion();
+        // The groups' chat ends with them.
+        if (m_pChatWidget)
+            m_pChatWidget->RefreshMessages();
         break;
     case WM_SIGNAL_DISCUSS_013521:
         w->OnEndCountdown(text);

@@ -78,6 +78,17 @@ void RequestAvatar(CVideoCtrl* ctrl, const ParticipantRecord& p)
         QGlobalData::Instance()->RequestHeadImg(ctrl, QString::fromStdString(p.avatar_url));
 }
 
+// A chat-application meeting shows the default head until the participant's
+// own picture has come.
+void PlaceDefaultHead(CVideoCtrl* ctrl, const ParticipantRecord& p)
+{
+    if (CGlobal::m_startType == 0 || p.avatar_url.empty())
+        return;
+    QGlobalData* hub = QGlobalData::Instance();
+    ctrl->SetHeadImgBig(hub->DefaultHeadBig());
+    ctrl->SetHeadImgSmall(hub->DefaultHeadSmall());
+}
+
 } // namespace
 
 AttendeeVideoLayout* MeetingRoomDialog::VideoLayout() const
@@ -94,9 +105,12 @@ void MeetingRoomDialog::RunJoinMeeting(const SignalEventRecord* joined)
     hub->m_bJoinListApplied = true;
 }
 
-CVideoCtrl* MeetingRoomDialog::MakeRemoteCtrl(const ParticipantRecord& p, const std::string& userId)
+CVideoCtrl* MeetingRoomDialog::MakeRemoteCtrl(const ParticipantRecord& p, const std::string& userId,
+                                              bool defaultHead)
 {
     auto* ctrl = new CVideoCtrl();
+    if (defaultHead)
+        PlaceDefaultHead(ctrl, p);
     RequestAvatar(ctrl, p);
     ctrl->m_strOpenId = p.open_id;
     ctrl->SetUserId(userId);
@@ -118,6 +132,7 @@ void MeetingRoomDialog::ApplyJoinedParticipant(const ParticipantRecord& p)
     if (self) {
         if (CVideoCtrl* me = hub->GetMyVideoCtrl()) {
             ApplyToLocalCtrl(me, p, userId);
+            PlaceDefaultHead(me, p);
             RequestAvatar(me, p);
         }
         m_strOwnDeviceId = p.customer.device_id;
@@ -131,7 +146,7 @@ void MeetingRoomDialog::ApplyJoinedParticipant(const ParticipantRecord& p)
         qInfo() << "[APP]JoinMeeting user already exist userID:" << userId.c_str();
         return;
     }
-    CVideoCtrl* ctrl = MakeRemoteCtrl(p, userId);
+    CVideoCtrl* ctrl = MakeRemoteCtrl(p, userId, true);
     ctrl->m_bHasMic = p.has_mic != 0;
     ctrl->m_bHasCamera = p.has_camera != 0;
     ctrl->FrameTarget()->hasCamera.store(ctrl->m_bHasCamera);
@@ -197,6 +212,7 @@ void MeetingRoomDialog::JoinMeeting(const SignalEventRecord& joined)
     emit hub->sigAddMeetingIdToHistory(QString::fromStdString(m_strMeetingId));
     ui->toolbarWidget->showInvateTip(false);
     ui->toolbarWidget->UpdateAttendeeCount();
+    ui->toolbarWidget->UpdateInviteButtonLayout();
     // The devices in use are told once per join; the ids stored here are what
     // the next device change compares against.
     AnnounceMicInUse();

@@ -488,7 +488,9 @@ void MeetingRoomDialog::OnRtcEnterRoom()
     const CCustomerInfo focus = CKoSignalHelper::GetInstance().GetFocusScreenInfo();
     if (CVideoCtrl* ctrl = QGlobalData::Instance()->GetVideoCtrlByUserID(UserIdOf(focus)))
         SetAllLookVideoCtrl(ctrl, true);
-    if (EnterMeetingManager::GetInstance().IsEnterMeetingType(EnterMeetingManager::ENTER_SHARE_CODE)) {
+    const bool shareCode =
+        EnterMeetingManager::GetInstance().IsEnterMeetingType(EnterMeetingManager::ENTER_SHARE_CODE);
+    if (shareCode) {
         const int netType = CGlobal::Instance().m_iNetType;
         qInfo() << "[APP]EnterWithShareCode prepare to sharescreen, m_iNetType:" << netType;
         QTimer::singleShot(ShareCodeStartDelayMs(netType), this, [this] {
@@ -497,13 +499,15 @@ void MeetingRoomDialog::OnRtcEnterRoom()
             QTimer::singleShot(100, this, [] { QGlobalData::Instance()->m_bShareCodeSharing = false; });
         });
     }
-    if (!EnterMeetingManager::GetInstance().IsEnterMeetingType(EnterMeetingManager::ENTER_SHARE_CODE)) {
-        const bool hasMic = !rtc.m_vecMicDevices.empty() || rtc.HasMic();
-        if (!hasMic)
-            CKoSignalHelper::GetInstance().UpdateHasMic(false);
+    qInfo() << "[APP]OnRtcEnterRoom 4";
+    if (!shareCode) {
+        NoticeMissingDevicesAtRtcEntry();
         if (!isVisible())
             return;
     }
+    qInfo() << "OnRtcEnterRoom 5";
+    if (LocalRole() == 1)
+        SwitchMeetingMinutesForHost();
     if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl()) {
         if (me->IsOpenCamera())
             rtc.StartPublishVideoStream();
@@ -512,7 +516,51 @@ void MeetingRoomDialog::OnRtcEnterRoom()
         else
             rtc.StopLocalAudio();
     }
+    if (!ui->toolbarWidget->IsSpeakerOpen())
+        rtc.StopLocalSpeaker();
     qInfo() << "OnRtcEnterRoom end";
+}
+
+void MeetingRoomDialog::NoticeMissingDevicesAtRtcEntry()
+{
+    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+    const auto count = [](IKoCloudRTCDeviceCollection* list) { return list ? int(list->GetCount()) : 0; };
+    const int cameras = count(rtc.GetCameraDevicesList());
+    m_iMicNum = count(rtc.GetMicDevicesList());
+    const int speakers = count(rtc.GetSpeakerDevicesList());
+    qInfo() << "[APP]OnRtcEnterRoom micNum:" << m_iMicNum << ",speakerNum:" << speakers << ",camNum:" << cameras;
+    MeetingController* mc = MeetingController::GetInstance();
+    // Three shared boxes, so that all three notices can stand at once.
+    const auto notice = [](QDlgMessageBox* box, const QString& text, int msgId) {
+        box->ShowMessage(text, Tr("去设置"), Tr("取消"), msgId, Tr("提示"));
+    };
+    if (m_iMicNum == 0) {
+        CKoSignalHelper::GetInstance().UpdateHasMic(false);
+        if (mc->GetJoinMicOn())
+            notice(QDlgMessageBox::GetInstance(this, true), Tr("未检测到麦克风，请确认设备是否正常"),
+                   MsgDlgBox_NoAudioDevice);
+    }
+    if (speakers == 0)
+        notice(QDlgMessageBox::GetCaptureMsgBox(this), Tr("未检测到扬声器，请确认设备是否正常"),
+               MsgDlgBox_NoAudioDevice);
+    if (cameras == 0 && mc->GetJoinCamOn())
+        notice(QDlgMessageBox::GetGlobalMsgBox(this), Tr("未检测到摄像头，请确认设备是否正常"), MsgDlgBox_NoCamera);
+}
+
+// Minutes follow the meeting's setting once the host's RTC room is entered.
+void MeetingRoomDialog::SwitchMeetingMinutesForHost()
+{
+    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+    if (CGlobal::Instance().IsCurrentEnableMeetingMinutes() == 1) {
+        if (signal.GetRightSubtitle() == 0) {
+            QDlgMessageBox::GetInstance(this, true)->ShowMessage(Tr("您未开通此服务或此服务已到期"), Tr("确定"),
+                                                                 QString(), MsgDlgBox_ServiceExpired, Tr("提示"));
+        } else if (signal.IsCreaterSameAccount() && signal.OpenMeetingMinutes() != 0) {
+            qInfo() << "[APP]CKoSignalHelper::OpenMeetingMinutes() ！= 0";
+        }
+    } else if (signal.IsCreaterSameAccount() && signal.CloseMeetingMinutes() != 0) {
+        qInfo() << "[APP]CKoSignalHelper::CloseMeetingMinutes() ！= 0";
+    }
 }
 
 void MeetingRoomDialog::OnRTCTestOpenLocalCamera()
@@ -528,7 +576,7 @@ void MeetingRoomDialog::OnRTCTestOpenLocalCamera()
     }
     const bool sponsor = me && me->GetRole() == 1 && !othersPresent;
     qInfo() << "[APP]OnRTCTestOpenLocalCamera bIsSponsor:" << sponsor;
-    CKoRTCHelper::GetInstance().StartLocalSpeaker();
+    slotToolbarClickSpeakerBtn(true);
     if (EnterMeetingManager::GetInstance().IsEnterMeetingType(EnterMeetingManager::ENTER_SHARE_CODE)) {
         on_ClickCamera(false, false);
         slotToolbarClickMic(EnterMeetingManager::GetInstance().GetEnableShareAudio(), false);
@@ -541,7 +589,47 @@ void MeetingRoomDialog::OnRTCTestOpenLocalCamera()
     }
     on_ClickCamera(mc->GetJoinCamOn() && !g.IsCurKeepCameraOff(), true);
     if (g.IsCurKeepCameraOff())
-        Toast::showTipMeetingRoom(Tr("该会议设置为入会自动关闭摄像头"), this, nullptr, QString(), 3000, true);
+        Toast::showTipMeetingRoom(Tr("该会议设置为入会自动关闭摄像头"), this, m_pChatWidget, QString(), 3000, true);
+    OpenLocalMicForJoin();
+}
+
+// The meeting's mute-on-join mode decides the microphone of everybody but
+// the host alone in a new meeting.
+void MeetingRoomDialog::OpenLocalMicForJoin()
+{
+    CGlobal& g = CGlobal::Instance();
+    QGlobalData* hub = QGlobalData::Instance();
+    MeetingController* mc = MeetingController::GetInstance();
+    CVideoCtrl* me = hub->GetMyVideoCtrl();
+    const int mode = g.GetTempEnterMeetingMode();
+    if (mode == 1) {
+        if (me && me->GetRole() != 1) {
+            if (!g.IsCurKeepMute())
+                Toast::showTipMeetingRoom(Tr("当前会议室已设置为加入后自动静音"), this, m_pChatWidget, QString(),
+                                          3000, true);
+            me->SetOpenMic(false);
+            ui->toolbarWidget->OpenLocalMic(false);
+        }
+        slotToolbarClickMic(false, true);
+        return;
+    }
+    if (mode == 2 && g.IsOver6Participants()) {
+        size_t others = 0;
+        {
+            QMutexLocker lock(&hub->m_mutexUserVideo);
+            others = hub->m_UserVideoMap.size();
+        }
+        // Six others make more than six with the local user.
+        if (others >= 6) {
+            Toast::showTipMeetingRoom(Tr("当前会议已开启智能静音模式，您已被静音"), this, m_pChatWidget, QString(),
+                                      3000, true);
+            slotToolbarClickMic(false, true);
+        } else {
+            slotToolbarClickMic(mc->GetJoinMicOn(), false);
+        }
+        return;
+    }
+    // The join page's choice, unless the user keeps the microphone closed.
     slotToolbarClickMic(mc->GetJoinMicOn() && !g.IsCurKeepMute(), false);
 }
 

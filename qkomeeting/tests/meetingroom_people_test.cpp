@@ -3,9 +3,11 @@
 #include "roompeoplefixture.h"
 
 #include "attendeemywidget.h"
+#include "common/utility.h"
 #include "attendeerows.h"
 #include "ckosignallistener.h"
 #include "captionrightwgt.h"
+#include "chatwidget.h"
 #include "contactwgt.h"
 #include "extendscreenmanager.h"
 #include "qglobaldata.h"
@@ -13,6 +15,8 @@
 #include "quality/dlgqosmonitor.h"
 #include "meetingroomdialog_form.h"
 #include "videoctrl.h"
+#include "toolbarbutton.h"
+#include "toolbarwidget.h"
 #include "windowtitlewidget.h"
 
 #include <komeetingdll/cglobal.h>
@@ -93,6 +97,83 @@ TEST_F(RoomPeopleTest, AnotherParticipantOnThisDeviceIsNoticed)
 {
     Join({Self(), Other(1, 1, CKoAccountHelper::GetInstance().DeviceId())});
     EXPECT_TRUE(hub->m_bSameDeviceId);
+}
+
+// A chat-application meeting shows the default head of a participant whose
+// picture is still on its way; other joins leave the head to the picture.
+TEST_F(RoomPeopleTest, AChatApplicationJoinShowsTheDefaultHeadUntilThePictureArrives)
+{
+    const struct {
+        int startType;
+        const char* avatar;
+        bool defaultHead;
+    } cases[] = {{1, "http://127.0.0.1:9/head.png", true}, {1, "", false}, {0, "http://127.0.0.1:9/head.png", false}};
+    const int savedStart = CGlobal::m_startType;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.startType << " " << c.avatar);
+        room = std::make_unique<MeetingRoomDialog>();
+        room->show();
+        hub->DeleteAllVideoCtrls();
+        *hub->GetMyVideoCtrl() = CVideoCtrl();
+        CGlobal::m_startType = c.startType;
+        ParticipantRecord self = Self();
+        ParticipantRecord other = Other(1);
+        self.avatar_url = other.avatar_url = c.avatar;
+        SignalEventRecord record;
+        record.participants = {self, other};
+        record.event_param = "g-912345678";
+        room->RunJoinMeeting(&record);
+        CVideoCtrl* remote = hub->GetVideoCtrlByUserID(IdOf(other));
+        ASSERT_NE(remote, nullptr);
+        for (CVideoCtrl* ctrl : {hub->GetMyVideoCtrl(), remote}) {
+            EXPECT_EQ(!ctrl->m_imgHeadBig.isNull(), c.defaultHead) << ctrl->GetName().toStdString();
+            if (c.defaultHead) {
+                EXPECT_EQ(ctrl->m_imgHeadBig, hub->DefaultHeadBig());
+                EXPECT_EQ(ctrl->m_imgHeadSmall, hub->DefaultHeadSmall());
+            }
+        }
+        ASSERT_TRUE(SpinUntil([this] { return !room->IsJoinFillRunning(); }));
+        hub->ClearKoChatUnJoin();
+    }
+    CGlobal::m_startType = savedStart;
+}
+
+// A host's invite button carries its arrow as soon as the join names the
+// role, not only at the tool bar's next show.
+TEST_F(RoomPeopleTest, TheJoinLaysTheInviteButtonOutForTheJoinedRole)
+{
+    const bool savedSkin = IsNewSkin();
+    SetIsNewSkin(true);
+    ToolBarWidget* bar = room->form().toolbarWidget;
+    ASSERT_TRUE(bar->isVisible());
+    ToolbarButton* invite = bar->Button("toolButtonInvite");
+    ASSERT_NE(invite, nullptr);
+    ASSERT_EQ(invite->width(), 72) << "no role yet";
+    SignalEventRecord record;
+    record.participants = {Self(), Other(1)};
+    record.event_param = "g-912345678";
+    room->RunJoinMeeting(&record);
+    EXPECT_EQ(invite->width(), 56);
+    EXPECT_EQ(invite->x(), 15);
+    ASSERT_TRUE(SpinUntil([this] { return !room->IsJoinFillRunning(); }));
+    SetIsNewSkin(savedSkin);
+}
+
+// The discussion's end clears the chat of the groups, also for a host who
+// stayed in the main room; a broadcast without its record changes nothing.
+TEST_F(RoomPeopleTest, TheDiscussionsEndClearsTheChat)
+{
+    ChatWidget* chat = room->GetChatWidget();
+    ASSERT_NE(chat, nullptr);
+    for (bool withRecord : {false, true}) {
+        SCOPED_TRACE(withRecord);
+        QString from = QStringLiteral("P1"), to = QStringLiteral("所有人");
+        chat->SetDiscussAllMessage(QStringLiteral("aGVsbG8="), from, to, 1);
+        ASSERT_FALSE(chat->History().isEmpty());
+        Post(WM_SIGNAL_END_DISCUSSION, withRecord ? reinterpret_cast<uintptr_t>(new SignalEventRecord) : 0, 0);
+        EXPECT_EQ(chat->History().isEmpty(), withRecord);
+        DlgTORMsgBox::CloseAll();
+    }
 }
 
 TEST_F(RoomPeopleTest, ACameraReportedBeforeTheJoinIsAttachedAtTheJoin)

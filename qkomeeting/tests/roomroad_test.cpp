@@ -183,3 +183,62 @@ TEST(RoomRoadTest, TheHostMutesTheAttendeeWhoRenamesRaisesAHandAndTheMeetingEnds
 }
 
 } // namespace
+
+namespace {
+
+int MeetingEvents(localcloud::LocalCloudScript& script, const std::string& code, long long since)
+{
+    int n = 0;
+    for (const Json::Value& r : script.requests("signal:meeting_event", since))
+        n += r["body"]["meeting_event"].asString() == code;
+    return n;
+}
+
+// The host who created the meeting brings the minutes in line with the
+// meeting's setting (off here) once its RTC room is entered; a participant
+// who joins later asks nothing.
+TEST(RoomRoadTest, TheCreatingHostSwitchesTheMinutesOnEnteringTheRtcRoom)
+{
+    km::test::TempHome home;
+    localcloud::LocalCloudScript script;
+    ASSERT_TRUE(script.ok());
+    // Outside the private number range: the creator joins as herself.
+    const std::string number = "700200094";
+    const std::string phones = "13" + std::to_string(100000000 + getpid() % 800000000);
+    const Json::Value account = script.createAccount(phones + "4", "secret1", "Alice");
+    ASSERT_FALSE(account.isNull());
+    ASSERT_FALSE(script.createAccount(phones + "5", "secret1", "Bob").isNull());
+    Json::Value meeting;
+    meeting["meeting_id"] = number;
+    meeting["running"] = true;
+    meeting["global_meeting_id"] = "g-" + number;
+    meeting["password"] = "";
+    meeting["theme"] = "Minutes";
+    meeting["room_name"] = "会议室";
+    meeting["host_customer_id"] = account["customer_id"];
+    meeting["first_attendee_hosts"] = true;
+    ASSERT_TRUE(script.put("meeting", number, meeting));
+    ASSERT_TRUE(script.put("run", "g-" + number, Json::Value(number)));
+    const std::string cloud = localcloud::DefaultDataFolder();
+    const long long since = script.lastSeq();
+
+    RoomClient alice(number, "Alice", cloud, "offscreen", false, phones + "4:secret1");
+    ASSERT_TRUE(alice.started());
+    ASSERT_TRUE(alice.WaitFor([](const RoomState& s) { return s.joined() && !s.self().empty() && s.me.role == 1; }))
+        << "Alice hosts: role " << alice.last.me.role;
+    EXPECT_TRUE(alice.WaitFor([&](const RoomState&) { return MeetingEvents(script, "011300", since) == 1; }))
+        << "the minutes were not switched off";
+    EXPECT_EQ(MeetingEvents(script, "011301", since), 0);
+
+    RoomClient bob(number, "Bob", cloud, "offscreen", false, phones + "5:secret1");
+    ASSERT_TRUE(bob.started());
+    ASSERT_TRUE(bob.WaitFor([](const RoomState& s) { return s.joined() && !s.self().empty(); }));
+    EXPECT_EQ(bob.last.me.role, 3);
+    const std::string bobId = bob.last.self();
+    ASSERT_TRUE(alice.WaitFor([&](const RoomState& s) { return s.peers.count(bobId) && s.peers.at(bobId).frames > 0; }))
+        << "Bob's pictures reach Alice: his RTC room is entered";
+    EXPECT_EQ(MeetingEvents(script, "011300", since), 1) << "only the host switches the minutes";
+    EXPECT_EQ(MeetingEvents(script, "011301", since), 0);
+}
+
+} // namespace
