@@ -356,6 +356,60 @@ TEST_F(RoomRolesTest, AnAttendeeWhoMayNotUnmuteAsksToSpeak)
     EXPECT_FALSE(box->isVisible());
 }
 
+TEST_F(RoomRolesTest, TheMinimisedWindowsButtonsReachTheRoomAndMirrorTheLocalDevices)
+{
+    MeetingRoomMinDialog* mini = room->MinDialog();
+    ASSERT_NE(mini, nullptr);
+    EXPECT_FALSE(mini->isVisible());
+    EXPECT_EQ(mini->parent(), nullptr);
+    auto* micButton = mini->findChild<QPushButton*>(QStringLiteral("pushButton_microphone"));
+    auto* cameraButton = mini->findChild<QPushButton*>(QStringLiteral("pushButton_camera"));
+    ASSERT_TRUE(micButton && cameraButton);
+    CKoRTCHelper::GetInstance().RefreshCameraListInfo();
+    CVideoCtrl* me = hub->GetMyVideoCtrl();
+
+    // The host: the tool bar's switches show on the small window, and its own
+    // buttons switch the devices.
+    room->slotToolbarClickMic(false, true);
+    room->on_ClickCamera(false, false);
+    EXPECT_FALSE(mini->IsMicrophoneOn());
+    EXPECT_FALSE(mini->IsCameraOn());
+    EXPECT_EQ(micButton->property("css").toString(), QStringLiteral("unactive"));
+    micButton->click();
+    EXPECT_TRUE(me->IsOpenMic());
+    EXPECT_TRUE(mini->IsMicrophoneOn());
+    EXPECT_TRUE(micButton->property("css").toString().isEmpty());
+    cameraButton->click();
+    EXPECT_TRUE(me->IsOpenCamera());
+    EXPECT_TRUE(mini->IsCameraOn());
+    micButton->click();
+    cameraButton->click();
+    EXPECT_FALSE(me->IsOpenMic());
+    EXPECT_FALSE(me->IsOpenCamera());
+    EXPECT_FALSE(mini->IsMicrophoneOn());
+    EXPECT_FALSE(mini->IsCameraOn());
+
+    // A camera an HDMI share holds changes nothing, the small window included.
+    DeviceShareManager::GetInstance()->SetVCDDeviceID(CKoRTCHelper::GetInstance().GetCurCamera().strId);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_CAPTURE_DEVICE);
+    room->on_ClickCamera(true, false);
+    EXPECT_FALSE(me->IsOpenCamera());
+    EXPECT_FALSE(mini->IsCameraOn());
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    DeviceShareManager::GetInstance()->SetVCDDeviceID("");
+
+    // An attendee who may not unmute: the small window's click asks to speak
+    // and its button shows the microphone closed again.
+    BeAttendee();
+    micButton->click();
+    EXPECT_FALSE(me->IsOpenMic());
+    EXPECT_FALSE(mini->IsMicrophoneOn());
+    QDlgMessageBox* box = QDlgMessageBox::GetInstance(room.get(), true);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->GetMsgType(), MsgDlgBox_ApplySpeech);
+    box->hide();
+}
+
 TEST_F(RoomRolesTest, AnAttendeesCameraWaitsForTheHostWhereTheMeetingForbidsIt)
 {
     BeAttendee();
@@ -625,6 +679,26 @@ TEST_F(RoomLeaveTest, LeavingEndsTheSharesAndTheSecondPhaseTakesTheInvitationDia
     EXPECT_FALSE(room->InviteDialog()->isVisible());
     EXPECT_EQ(hub->m_stNetStats.values[0], 0) << "this meeting's figures go";
     EXPECT_TRUE(SpinUntil([this] { return room->InviteDialog() == nullptr; }, 2000)) << "gone in the second phase";
+}
+
+TEST_F(RoomLeaveTest, LeavingWhileAnotherSharesAScreenLeavesNoShareToTheNextMeeting)
+{
+    PostRecord(WM_OPEN_SHARESCREEN_BROADCAST, Other(2).customer, {}, 0);
+    ASSERT_TRUE(CGlobal::Instance().IsOtherShareScreen());
+    QSignalSpy exits(hub, &QGlobalData::sigExitMeetingRoom);
+    room->on_ExitMeeting(65561);
+    EXPECT_FALSE(CGlobal::Instance().IsOtherShareScreen());
+    EXPECT_FALSE(CGlobal::Instance().IsOtherShare());
+    ASSERT_TRUE(SpinUntil([&] { return exits.size() == 1; }, 2000));
+
+    // The next meeting's room lets its user pin a participant again.
+    room.reset();
+    room = std::make_unique<MeetingRoomDialog>();
+    room->show();
+    Join({Self(), Other(2)});
+    TipHook::Clear();
+    EXPECT_TRUE(room->OnSetLockLook(0, true));
+    EXPECT_EQ(Tips(), QStringList{QStringLiteral("已开启锁定看TA，可在参会者页面关闭")});
 }
 
 } // namespace
