@@ -17,6 +17,7 @@
 #include "meetingroommindialog.h"
 #include "qdlgmessagebox.h"
 #include "qtvideohelper.h"
+#include "recordingrtc.h"
 #include "toolbarwidget.h"
 
 #include <komeetingdll/kortchelper.h>
@@ -679,6 +680,32 @@ TEST_F(RoomLeaveTest, LeavingEndsTheSharesAndTheSecondPhaseTakesTheInvitationDia
     EXPECT_FALSE(room->InviteDialog()->isVisible());
     EXPECT_EQ(hub->m_stNetStats.values[0], 0) << "this meeting's figures go";
     EXPECT_TRUE(SpinUntil([this] { return room->InviteDialog() == nullptr; }, 2000)) << "gone in the second phase";
+}
+
+TEST_F(RoomLeaveTest, TheRtcRoomIsLeftOnTheNextTurnOrHalfASecondAfterLeavingFullScreen)
+{
+    for (bool full : {false, true}) {
+        SCOPED_TRACE(full ? "from full screen" : "from a normal room");
+        room.reset();
+        room = std::make_unique<MeetingRoomDialog>();
+        room->show();
+        room->SetRtcExitTimeoutForTesting(10);
+        RecordingRtc rtc;
+        if (full)
+            room->FullScreenUI(true);
+        ASSERT_EQ(room->IsFullScreen(), full);
+        rtc.engine->ClearCalls();
+        room->on_ExitMeeting(65561);
+        EXPECT_FALSE(room->IsFullScreen()) << "the room is normal again first";
+        EXPECT_TRUE(rtc.engine->CallsStartingWith("ExitRoom").empty()) << "never inside the leave itself";
+        QCoreApplication::processEvents();
+        if (full) {
+            SpinUntil([] { return false; }, 300);
+            EXPECT_TRUE(rtc.engine->CallsStartingWith("ExitRoom").empty()) << "not before 500 ms";
+            EXPECT_TRUE(SpinUntil([&] { return !rtc.engine->CallsStartingWith("ExitRoom").empty(); }, 2000));
+        }
+        EXPECT_EQ(rtc.engine->CallsStartingWith("ExitRoom").size(), 1u);
+    }
 }
 
 TEST_F(RoomLeaveTest, LeavingWhileAnotherSharesAScreenLeavesNoShareToTheNextMeeting)
