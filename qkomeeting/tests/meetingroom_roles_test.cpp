@@ -390,6 +390,22 @@ TEST_F(RoomRolesTest, TheMinimisedWindowsButtonsReachTheRoomAndMirrorTheLocalDev
     EXPECT_FALSE(mini->IsMicrophoneOn());
     EXPECT_FALSE(mini->IsCameraOn());
 
+    // The host closes the camera, and opens it again with the user's consent.
+    cameraButton->click();
+    ASSERT_TRUE(mini->IsCameraOn());
+    PostRecord(WM_CLOSE_CAMERA_BROADCAST, Other(1).customer, Self().customer, 0, false);
+    EXPECT_FALSE(me->IsOpenCamera());
+    EXPECT_FALSE(mini->IsCameraOn());
+    PostRecord(WM_CLOSE_CAMERA_BROADCAST, Other(1).customer, Self().customer, 0, true);
+    DlgTORMsgBox* request = LastRequestBox();
+    ASSERT_NE(request, nullptr);
+    request->findChild<QPushButton*>("pushButtonOK")->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(me->IsOpenCamera());
+    EXPECT_TRUE(mini->IsCameraOn());
+    room->on_ClickCamera(false, false);
+    CGlobal::Instance().SetCurKeepCameraOff(false);
+
     // A camera an HDMI share holds changes nothing, the small window included.
     DeviceShareManager::GetInstance()->SetVCDDeviceID(CKoRTCHelper::GetInstance().GetCurCamera().strId);
     ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_CAPTURE_DEVICE);
