@@ -571,7 +571,10 @@ void MeetingRoomDialog::on_ClickCamera(bool open, bool forJoin)
         SetLocalCameraOn(open);
         return;
     }
-    // The camera stays closed; the host's answer comes as 2167 or 2168.
+    // The camera stays closed; the host's answer comes as 2167 or 2168. The
+    // small window turned its own button over already: it shows closed again.
+    if (m_pMinDialog)
+        m_pMinDialog->SetCameraOn(me->IsOpenCamera());
     DlgTORMsgBox::ShowSingleMsgBox(
         Tr("提示"), Tr("当前会议不允许自主打开摄像头，是否申请打开？"),
         [](int result, void*) {

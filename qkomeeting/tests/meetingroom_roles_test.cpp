@@ -425,6 +425,21 @@ TEST_F(RoomRolesTest, TheMinimisedWindowsButtonsReachTheRoomAndMirrorTheLocalDev
     EXPECT_TRUE(box->isVisible());
     EXPECT_EQ(box->GetMsgType(), MsgDlgBox_ApplySpeech);
     box->hide();
+
+    // Likewise its camera where the meeting forbids opening one alone; the
+    // host's consent opens it.
+    cameraButton->click();
+    EXPECT_FALSE(me->IsOpenCamera());
+    EXPECT_FALSE(mini->IsCameraOn());
+    DlgTORMsgBox* ask = DlgTORMsgBox::SingleBox();
+    ASSERT_NE(ask, nullptr);
+    EXPECT_TRUE(ask->isVisible());
+    ask->hide();
+    SignalEventRecord agreed;
+    agreed.acting = Other(1).customer;
+    room->OnApplayOpenLocalCamera(&agreed, true);
+    EXPECT_TRUE(me->IsOpenCamera());
+    EXPECT_TRUE(mini->IsCameraOn());
 }
 
 TEST_F(RoomRolesTest, AnAttendeesCameraWaitsForTheHostWhereTheMeetingForbidsIt)
