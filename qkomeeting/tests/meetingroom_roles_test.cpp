@@ -739,6 +739,34 @@ TEST_F(RoomLeaveTest, TheRtcRoomIsLeftOnTheNextTurnOrHalfASecondAfterLeavingFull
     }
 }
 
+TEST_F(RoomLeaveTest, TheSecondPhaseRunsOnceWhateverEndsTheRtcRoomFirst)
+{
+    for (bool messageFirst : {true, false}) {
+        SCOPED_TRACE(messageFirst ? "the exit message first" : "the time-out first");
+        room.reset();
+        room = std::make_unique<MeetingRoomDialog>();
+        room->show();
+        room->SetRtcExitTimeoutForTesting(messageFirst ? 300 : 10);
+        QSignalSpy shown(hub, &QGlobalData::sigShowMainWidget);
+        QSignalSpy exits(hub, &QGlobalData::sigExitMeetingRoom);
+        room->on_ExitMeeting(65561);
+        // A second exit while the first runs (a removal, say) asks for the
+        // main window no more.
+        room->on_ExitMeeting(65563);
+        EXPECT_EQ(shown.size(), 1);
+        if (messageFirst) {
+            Post(WM_RTC_EXIT_ROOM, 0, 0);
+            EXPECT_EQ(exits.size(), 1);
+            SpinUntil([] { return false; }, 500);
+        } else {
+            ASSERT_TRUE(SpinUntil([&] { return exits.size() == 1; }, 2000));
+            Post(WM_RTC_EXIT_ROOM, 0, 0);
+        }
+        EXPECT_EQ(exits.size(), 1);
+        EXPECT_EQ(exits.at(0).at(0).toInt(), 65561);
+    }
+}
+
 TEST_F(RoomLeaveTest, LeavingWhileAnotherSharesAScreenLeavesNoShareToTheNextMeeting)
 {
     PostRecord(WM_OPEN_SHARESCREEN_BROADCAST, Other(2).customer, {}, 0);
