@@ -27,6 +27,7 @@
 
 #include <testsupport/temphome.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QPushButton>
@@ -311,6 +312,44 @@ TEST_F(RoomRolesTest, MuteAllReachesAttendeesOnlyButEveryoneJoinsMutedLater)
     global->hide();
     PostRecord(WM_OPEN_ALL_MIC_BROADCAST, Other(2).customer, {});
     EXPECT_FALSE(global->isVisible()) << "an open microphone is not asked";
+}
+
+TEST_F(RoomRolesTest, MuteAllItsEndAndRenamesNameTheApplicantByRole)
+{
+    BeAttendee();
+    QDlgMessageBox* global = QDlgMessageBox::GetGlobalMsgBox(room.get());
+    auto* asked = global->findChild<QLabel*>(QStringLiteral("labelMsg"));
+    ASSERT_NE(asked, nullptr);
+    const struct {
+        int role;
+        const char* muteAll;
+        const char* endAsks;
+        const char* rename;
+    } cases[] = {
+        {1, "主持人将全体静音", "主持人请求打开您的麦克风", "主持人将您改名为 N1 "},
+        {2, "管理员将全体静音", "管理员请求打开您的麦克风", "管理员将您改名为 N2 "},
+        {0, "主持人将全体静音", "请求打开您的麦克风", "将您改名为 N0 "},
+        {3, "将全体静音", "请求打开您的麦克风", "将您改名为 N3 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.role);
+        Ctrl(2)->SetRole(c.role);
+        hub->GetMyVideoCtrl()->SetOpenMic(true);
+        TipHook::Clear();
+        PostRecord(WM_CLOSE_ALL_MIC_BROADCAST, Other(2).customer, {});
+        EXPECT_EQ(Tips(), QStringList{QString::fromUtf8(c.muteAll)});
+        EXPECT_FALSE(hub->GetMyVideoCtrl()->IsOpenMic());
+        global->hide();
+        PostRecord(WM_OPEN_ALL_MIC_BROADCAST, Other(2).customer, {});
+        ASSERT_TRUE(global->isVisible());
+        EXPECT_EQ(asked->text(), QString::fromUtf8(c.endAsks));
+        global->hide();
+        TipHook::Clear();
+        const QString name = QStringLiteral("N%1").arg(c.role);
+        room->OnModifyOtherNickName(Other(2).customer, Self().customer, name, 0);
+        EXPECT_EQ(Tips(), QStringList{QString::fromUtf8(c.rename)});
+    }
+    Ctrl(2)->SetRole(3);
 }
 
 TEST_F(RoomRolesTest, TheAttendeePanelsRequestsGoOutWithTheirNotices)
