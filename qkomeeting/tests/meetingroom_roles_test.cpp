@@ -27,10 +27,13 @@
 
 #include <testsupport/temphome.h>
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QPushButton>
+#include <QScreen>
 
 #include <functional>
 
@@ -633,6 +636,35 @@ TEST_F(RoomRolesTest, TheMoreMenuShowsTheParticipantItWasOpenedFor)
     EXPECT_EQ(info.nUserRole, 3);
     EXPECT_TRUE(info.bAllLookInForce);
     EXPECT_EQ(info.nIdentity, 0);
+}
+
+TEST_F(RoomRolesTest, TheMoreMenuOpensAtTheCursorAndTurnsBeforeTheScreensEdges)
+{
+    // The one screen of the offscreen platform shows the room.
+    const QRect desk = QGuiApplication::primaryScreen()->geometry();
+    const struct {
+        const char* where;
+        QPoint cursor;
+        bool left, above;
+    } cases[] = {
+        {"inside", desk.topLeft() + QPoint(100, 100), false, false},
+        {"at the right edge", QPoint(desk.right() - 5, desk.top() + 100), true, false},
+        {"at the bottom", QPoint(desk.left() + 100, desk.bottom() - 5), false, true},
+        {"in the corner", desk.bottomRight() - QPoint(5, 5), true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        QCursor::setPos(c.cursor);
+        ASSERT_EQ(QCursor::pos(), c.cursor);
+        room->slotClickAttendeeMore(Ctrl(2));
+        QWidget* menu = room->MoreMenu();
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(menu->isVisible());
+        const QPoint at = menu->isWindow() ? menu->pos() : menu->mapToGlobal(QPoint(0, 0));
+        EXPECT_EQ(at.x(), c.left ? c.cursor.x() - menu->width() + 15 : c.cursor.x() - 16);
+        EXPECT_EQ(at.y(), c.above ? c.cursor.y() - menu->height() : c.cursor.y());
+        menu->hide();
+    }
 }
 
 } // namespace
