@@ -439,6 +439,8 @@ void MeetingRoomDialog::OnUserAudioAvailable(const std::string& userId, bool ava
         // the tile follow it. The own id is no remote stream: it is neither
         // muted as one nor remembered for a re-join's replay.
         me->SetOpenMic(available);
+        if (m_pMinDialog)
+            m_pMinDialog->SetMicrophoneOn(me->IsOpenMic());
         UpdateParticipantUI(me, 4);
         UpdateParticipantUI(me, 6);
         UpdateParticipantUI(me, 2);

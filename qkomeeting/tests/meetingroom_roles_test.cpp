@@ -432,6 +432,12 @@ TEST_F(RoomRolesTest, TheMinimisedWindowsButtonsReachTheRoomAndMirrorTheLocalDev
     EXPECT_FALSE(mini->IsMicrophoneOn());
     EXPECT_FALSE(mini->IsCameraOn());
 
+    // The engine's word on the own microphone shows there too.
+    room->OnUserAudioAvailable(me->GetUserId(), true);
+    EXPECT_TRUE(mini->IsMicrophoneOn());
+    room->OnUserAudioAvailable(me->GetUserId(), false);
+    EXPECT_FALSE(mini->IsMicrophoneOn());
+
     // The host closes the camera, and opens it again with the user's consent.
     cameraButton->click();
     ASSERT_TRUE(mini->IsCameraOn());
