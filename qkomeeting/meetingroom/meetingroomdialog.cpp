@@ -11,6 +11,7 @@
 #include "meetingmoresettingssubtitlesettingdlg.h"
 #include "chatwidget.h"
 #include "mainui/mainuimeetingsharedlg.h"
+#include "meetingroommindialog.h"
 
 #include "common/utility.h"
 #include "meetingcontroller.h"
@@ -248,6 +249,10 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     setWindowTitle(CGlobal::Instance().GetAppName());
     setWindowIcon(QIcon(QStringLiteral(":/QKoMeeting.ico")));
 
+    m_pMinDialog = new MeetingRoomMinDialog;
+    m_pMinDialog->SetMeetingRoom(this);
+    m_pMinDialog->hide();
+
     m_timerFreshAttendee.setSingleShot(true);
     ui->frameAttendeeAndChat->hide();
     ui->labelDot->hide();
@@ -358,6 +363,8 @@ MeetingRoomDialog::~MeetingRoomDialog()
                                                           m_pPopMenuSpeakList, m_pPopMenuCameraList})
         if (child)
             disconnect(child, nullptr, this, nullptr);
+    delete m_pMinDialog;
+    m_pMinDialog = nullptr;
     // Attached above a share these are no children of the room any more.
     delete m_pDlgQosMonitor.data();
     delete m_pVideoSettingPop.data();

@@ -66,6 +66,7 @@ class DlgShareOtherTipBar;
 class DlgWhiteBoardAnnotationAuth;
 class DlgTORMsgBox;
 class MeetingroomRaiseHandWgt;
+class MeetingRoomMinDialog;
 class RecordFloatBar;
 class Toast;
 class AttendeeWidget;
@@ -323,8 +324,9 @@ public:
     void OnUserStreamAvailable(const std::string& userId, bool audio, bool video);
     // The local camera and microphone (bForJoin / bNeedRequest: asked for
     // by the join or the tool bar).
-    void on_ClickCamera(bool open, bool forJoin);
-    void slotToolbarClickMic(bool open, bool needRequest);
+    // Invokable: the minimised window asks for them by name.
+    Q_INVOKABLE void on_ClickCamera(bool open, bool forJoin);
+    Q_INVOKABLE void slotToolbarClickMic(bool open, bool needRequest);
     // The focus video. All look is asked of the server and applied when its
     // broadcast returns; lock look is this view's own.
     void AllLookAtHim(const std::string& userId);
@@ -776,6 +778,7 @@ public:
     void HideRaiseHandTip();
     bool IsAnyHandRaised();
     MeetingroomRaiseHandWgt* RaiseHandTip() const { return m_pRaiseHandTip; }
+    MeetingRoomMinDialog* MinDialog() const { return m_pMinDialog; }
     bool IsFullScreen() const { return m_bFullScreen; }
     DlgShareOtherTipBar* GetShareOtherTipBar();
     QWidget* GetTitleBar() const;
@@ -812,6 +815,8 @@ private:
     QPointer<QWidget> m_pToastRTCConnectionLost; // the Toast
     bool m_bRtcLostNoticePending = false;
     MeetingroomRaiseHandWgt* m_pRaiseHandTip = nullptr;
+    // Without parent; its device buttons mirror the local microphone and camera.
+    MeetingRoomMinDialog* m_pMinDialog = nullptr;
     DlgShareOtherTipBar* m_pShareOtherTipBar = nullptr;
     bool m_bRoomEventsReady = false;
     // ---- discussion authority and board notice ----

@@ -159,7 +159,9 @@ void MeetingRoomDialog::slotClickAttendeeMore(CVideoCtrl* ctrl)
     m_pMoreMenuWidget->SetHasViewer(QGlobalData::Instance()->m_bHasViewer);
     m_pMoreMenuWidget->SetContactInfo(info);
     const QPoint cursor = QCursor::pos();
-    const QRect desk = QGlobalData::Instance()->GetCurDesktopRect(this);
+    // The room's own screen: the hub's desktop is the main window's, which
+    // may stand on another monitor.
+    const QRect desk = RoomScreenGeometry();
     int x = cursor.x() - 16;
     int y = cursor.y();
     if (x + m_pMoreMenuWidget->width() > desk.right())

@@ -184,6 +184,9 @@ void MeetingRoomDialog::SetLocalCameraOn(bool open)
         // with the engine's camera test.
         me->SetVideoCallback(me->VideoCallback());
     }
+    // Also switched by the host's close and accepted requests, past on_ClickCamera.
+    if (m_pMinDialog)
+        m_pMinDialog->SetCameraOn(open);
     UpdateParticipantUI(me, 5);
     UpdateParticipantUI(me, 6);
 }

@@ -12,6 +12,7 @@
 #include "mainui/mainuimeetingsharedlg.h"
 #include "meetingcontroller.h"
 #include "meetingmoresettingssubtitlesettingdlg.h"
+#include "meetingroommindialog.h"
 #include "meetingroomsharemanager.h"
 #include "qdlgmessagebox.h"
 #include "qglobaldata.h"
@@ -438,6 +439,8 @@ void MeetingRoomDialog::OnUserAudioAvailable(const std::string& userId, bool ava
         // the tile follow it. The own id is no remote stream: it is neither
         // muted as one nor remembered for a re-join's replay.
         me->SetOpenMic(available);
+        if (m_pMinDialog)
+            m_pMinDialog->SetMicrophoneOn(me->IsOpenMic());
         UpdateParticipantUI(me, 4);
         UpdateParticipantUI(me, 6);
         UpdateParticipantUI(me, 2);
@@ -647,6 +650,8 @@ void MeetingRoomDialog::on_ClickCamera(bool open, bool forJoin)
         Toast::showTipMeetingRoom(Tr("您选择的设备已被HDMI共享占用，请重新设置"), this, nullptr, QString(), 3000, true);
         return;
     }
+    if (m_pMinDialog)
+        m_pMinDialog->SetCameraOn(open);
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
     if (!me)
         return;
@@ -656,7 +661,10 @@ void MeetingRoomDialog::on_ClickCamera(bool open, bool forJoin)
         SetLocalCameraOn(open);
         return;
     }
-    // The camera stays closed; the host's answer comes as 2167 or 2168.
+    // The camera stays closed; the host's answer comes as 2167 or 2168. The
+    // small window turned its own button over already: it shows closed again.
+    if (m_pMinDialog)
+        m_pMinDialog->SetCameraOn(me->IsOpenCamera());
     DlgTORMsgBox::ShowSingleMsgBox(
         Tr("提示"), Tr("当前会议不允许自主打开摄像头，是否申请打开？"),
         [](int result, void*) {
@@ -669,6 +677,8 @@ void MeetingRoomDialog::on_ClickCamera(bool open, bool forJoin)
 void MeetingRoomDialog::slotToolbarClickMic(bool open, bool needRequest)
 {
     qInfo() << "[APP]slotToolbarClickMic bOpenMic:" << open << needRequest;
+    if (m_pMinDialog)
+        m_pMinDialog->SetMicrophoneOn(open);
     hideToolTip();
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
     if (!me)
@@ -679,6 +689,8 @@ void MeetingRoomDialog::slotToolbarClickMic(bool open, bool needRequest)
         QDlgMessageBox::GetInstance(this, true)->ShowMessage(Tr("当前会议不允许自主解除静音，是否申请发言？"),
                                                              Tr("申请"), Tr("取消"), MsgDlgBox_ApplySpeech,
                                                              Tr("提示"));
+        if (m_pMinDialog)
+            m_pMinDialog->SetMicrophoneOn(false);
         return;
     }
     me->SetOpenMic(open);
@@ -820,6 +832,9 @@ void MeetingRoomDialog::EndSharesForExit()
     const QString sharer = record->GetShareUserID();
     if (!sharer.isEmpty())
         rtc.StopRemoteSubStreamView(sharer.toStdString().c_str());
+    // The watched share ends here for this client; the next meeting must not
+    // start believing that somebody shares a screen.
+    CGlobal::Instance().SetOtherShareScreen(false);
     if (ShareManager::GetInstance().GetShareStatus() != ShareManager::SHARE_NONE ||
         QGlobalData::Instance()->IsMySelfShare())
         ResetShareState();

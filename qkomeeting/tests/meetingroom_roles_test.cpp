@@ -17,6 +17,7 @@
 #include "meetingroommindialog.h"
 #include "qdlgmessagebox.h"
 #include "qtvideohelper.h"
+#include "recordingrtc.h"
 #include "toolbarwidget.h"
 
 #include <komeetingdll/kortchelper.h>
@@ -26,9 +27,13 @@
 
 #include <testsupport/temphome.h>
 
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QPushButton>
+#include <QScreen>
 
 #include <functional>
 
@@ -312,6 +317,44 @@ TEST_F(RoomRolesTest, MuteAllReachesAttendeesOnlyButEveryoneJoinsMutedLater)
     EXPECT_FALSE(global->isVisible()) << "an open microphone is not asked";
 }
 
+TEST_F(RoomRolesTest, MuteAllItsEndAndRenamesNameTheApplicantByRole)
+{
+    BeAttendee();
+    QDlgMessageBox* global = QDlgMessageBox::GetGlobalMsgBox(room.get());
+    auto* asked = global->findChild<QLabel*>(QStringLiteral("labelMsg"));
+    ASSERT_NE(asked, nullptr);
+    const struct {
+        int role;
+        const char* muteAll;
+        const char* endAsks;
+        const char* rename;
+    } cases[] = {
+        {1, "主持人将全体静音", "主持人请求打开您的麦克风", "主持人将您改名为 N1 "},
+        {2, "管理员将全体静音", "管理员请求打开您的麦克风", "管理员将您改名为 N2 "},
+        {0, "主持人将全体静音", "请求打开您的麦克风", "将您改名为 N0 "},
+        {3, "将全体静音", "请求打开您的麦克风", "将您改名为 N3 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.role);
+        Ctrl(2)->SetRole(c.role);
+        hub->GetMyVideoCtrl()->SetOpenMic(true);
+        TipHook::Clear();
+        PostRecord(WM_CLOSE_ALL_MIC_BROADCAST, Other(2).customer, {});
+        EXPECT_EQ(Tips(), QStringList{QString::fromUtf8(c.muteAll)});
+        EXPECT_FALSE(hub->GetMyVideoCtrl()->IsOpenMic());
+        global->hide();
+        PostRecord(WM_OPEN_ALL_MIC_BROADCAST, Other(2).customer, {});
+        ASSERT_TRUE(global->isVisible());
+        EXPECT_EQ(asked->text(), QString::fromUtf8(c.endAsks));
+        global->hide();
+        TipHook::Clear();
+        const QString name = QStringLiteral("N%1").arg(c.role);
+        room->OnModifyOtherNickName(Other(2).customer, Self().customer, name, 0);
+        EXPECT_EQ(Tips(), QStringList{QString::fromUtf8(c.rename)});
+    }
+    Ctrl(2)->SetRole(3);
+}
+
 TEST_F(RoomRolesTest, TheAttendeePanelsRequestsGoOutWithTheirNotices)
 {
     adapter.privileges.insert(19);
@@ -354,6 +397,97 @@ TEST_F(RoomRolesTest, AnAttendeeWhoMayNotUnmuteAsksToSpeak)
     room->slotToolbarClickMic(true, true);
     EXPECT_TRUE(hub->GetMyVideoCtrl()->IsOpenMic());
     EXPECT_FALSE(box->isVisible());
+}
+
+TEST_F(RoomRolesTest, TheMinimisedWindowsButtonsReachTheRoomAndMirrorTheLocalDevices)
+{
+    MeetingRoomMinDialog* mini = room->MinDialog();
+    ASSERT_NE(mini, nullptr);
+    EXPECT_FALSE(mini->isVisible());
+    EXPECT_EQ(mini->parent(), nullptr);
+    auto* micButton = mini->findChild<QPushButton*>(QStringLiteral("pushButton_microphone"));
+    auto* cameraButton = mini->findChild<QPushButton*>(QStringLiteral("pushButton_camera"));
+    ASSERT_TRUE(micButton && cameraButton);
+    CKoRTCHelper::GetInstance().RefreshCameraListInfo();
+    CVideoCtrl* me = hub->GetMyVideoCtrl();
+
+    // The host: the tool bar's switches show on the small window, and its own
+    // buttons switch the devices.
+    room->slotToolbarClickMic(false, true);
+    room->on_ClickCamera(false, false);
+    EXPECT_FALSE(mini->IsMicrophoneOn());
+    EXPECT_FALSE(mini->IsCameraOn());
+    EXPECT_EQ(micButton->property("css").toString(), QStringLiteral("unactive"));
+    micButton->click();
+    EXPECT_TRUE(me->IsOpenMic());
+    EXPECT_TRUE(mini->IsMicrophoneOn());
+    EXPECT_TRUE(micButton->property("css").toString().isEmpty());
+    cameraButton->click();
+    EXPECT_TRUE(me->IsOpenCamera());
+    EXPECT_TRUE(mini->IsCameraOn());
+    micButton->click();
+    cameraButton->click();
+    EXPECT_FALSE(me->IsOpenMic());
+    EXPECT_FALSE(me->IsOpenCamera());
+    EXPECT_FALSE(mini->IsMicrophoneOn());
+    EXPECT_FALSE(mini->IsCameraOn());
+
+    // The engine's word on the own microphone shows there too.
+    room->OnUserAudioAvailable(me->GetUserId(), true);
+    EXPECT_TRUE(mini->IsMicrophoneOn());
+    room->OnUserAudioAvailable(me->GetUserId(), false);
+    EXPECT_FALSE(mini->IsMicrophoneOn());
+
+    // The host closes the camera, and opens it again with the user's consent.
+    cameraButton->click();
+    ASSERT_TRUE(mini->IsCameraOn());
+    PostRecord(WM_CLOSE_CAMERA_BROADCAST, Other(1).customer, Self().customer, 0, false);
+    EXPECT_FALSE(me->IsOpenCamera());
+    EXPECT_FALSE(mini->IsCameraOn());
+    PostRecord(WM_CLOSE_CAMERA_BROADCAST, Other(1).customer, Self().customer, 0, true);
+    DlgTORMsgBox* request = LastRequestBox();
+    ASSERT_NE(request, nullptr);
+    request->findChild<QPushButton*>("pushButtonOK")->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(me->IsOpenCamera());
+    EXPECT_TRUE(mini->IsCameraOn());
+    room->on_ClickCamera(false, false);
+    CGlobal::Instance().SetCurKeepCameraOff(false);
+
+    // A camera an HDMI share holds changes nothing, the small window included.
+    DeviceShareManager::GetInstance()->SetVCDDeviceID(CKoRTCHelper::GetInstance().GetCurCamera().strId);
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_CAPTURE_DEVICE);
+    room->on_ClickCamera(true, false);
+    EXPECT_FALSE(me->IsOpenCamera());
+    EXPECT_FALSE(mini->IsCameraOn());
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
+    DeviceShareManager::GetInstance()->SetVCDDeviceID("");
+
+    // An attendee who may not unmute: the small window's click asks to speak
+    // and its button shows the microphone closed again.
+    BeAttendee();
+    micButton->click();
+    EXPECT_FALSE(me->IsOpenMic());
+    EXPECT_FALSE(mini->IsMicrophoneOn());
+    QDlgMessageBox* box = QDlgMessageBox::GetInstance(room.get(), true);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->GetMsgType(), MsgDlgBox_ApplySpeech);
+    box->hide();
+
+    // Likewise its camera where the meeting forbids opening one alone; the
+    // host's consent opens it.
+    cameraButton->click();
+    EXPECT_FALSE(me->IsOpenCamera());
+    EXPECT_FALSE(mini->IsCameraOn());
+    DlgTORMsgBox* ask = DlgTORMsgBox::SingleBox();
+    ASSERT_NE(ask, nullptr);
+    EXPECT_TRUE(ask->isVisible());
+    ask->hide();
+    SignalEventRecord agreed;
+    agreed.acting = Other(1).customer;
+    room->OnApplayOpenLocalCamera(&agreed, true);
+    EXPECT_TRUE(me->IsOpenCamera());
+    EXPECT_TRUE(mini->IsCameraOn());
 }
 
 TEST_F(RoomRolesTest, AnAttendeesCameraWaitsForTheHostWhereTheMeetingForbidsIt)
@@ -510,6 +644,35 @@ TEST_F(RoomRolesTest, TheMoreMenuShowsTheParticipantItWasOpenedFor)
     EXPECT_EQ(info.nIdentity, 0);
 }
 
+TEST_F(RoomRolesTest, TheMoreMenuOpensAtTheCursorAndTurnsBeforeTheScreensEdges)
+{
+    // The one screen of the offscreen platform shows the room.
+    const QRect desk = QGuiApplication::primaryScreen()->geometry();
+    const struct {
+        const char* where;
+        QPoint cursor;
+        bool left, above;
+    } cases[] = {
+        {"inside", desk.topLeft() + QPoint(100, 100), false, false},
+        {"at the right edge", QPoint(desk.right() - 5, desk.top() + 100), true, false},
+        {"at the bottom", QPoint(desk.left() + 100, desk.bottom() - 5), false, true},
+        {"in the corner", desk.bottomRight() - QPoint(5, 5), true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        QCursor::setPos(c.cursor);
+        ASSERT_EQ(QCursor::pos(), c.cursor);
+        room->slotClickAttendeeMore(Ctrl(2));
+        QWidget* menu = room->MoreMenu();
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(menu->isVisible());
+        const QPoint at = menu->isWindow() ? menu->pos() : menu->mapToGlobal(QPoint(0, 0));
+        EXPECT_EQ(at.x(), c.left ? c.cursor.x() - menu->width() + 15 : c.cursor.x() - 16);
+        EXPECT_EQ(at.y(), c.above ? c.cursor.y() - menu->height() : c.cursor.y());
+        menu->hide();
+    }
+}
+
 } // namespace
 
 namespace {
@@ -625,6 +788,80 @@ TEST_F(RoomLeaveTest, LeavingEndsTheSharesAndTheSecondPhaseTakesTheInvitationDia
     EXPECT_FALSE(room->InviteDialog()->isVisible());
     EXPECT_EQ(hub->m_stNetStats.values[0], 0) << "this meeting's figures go";
     EXPECT_TRUE(SpinUntil([this] { return room->InviteDialog() == nullptr; }, 2000)) << "gone in the second phase";
+}
+
+TEST_F(RoomLeaveTest, TheRtcRoomIsLeftOnTheNextTurnOrHalfASecondAfterLeavingFullScreen)
+{
+    for (bool full : {false, true}) {
+        SCOPED_TRACE(full ? "from full screen" : "from a normal room");
+        room.reset();
+        room = std::make_unique<MeetingRoomDialog>();
+        room->show();
+        room->SetRtcExitTimeoutForTesting(10);
+        RecordingRtc rtc;
+        if (full)
+            room->FullScreenUI(true);
+        ASSERT_EQ(room->IsFullScreen(), full);
+        rtc.engine->ClearCalls();
+        room->on_ExitMeeting(65561);
+        EXPECT_FALSE(room->IsFullScreen()) << "the room is normal again first";
+        EXPECT_TRUE(rtc.engine->CallsStartingWith("ExitRoom").empty()) << "never inside the leave itself";
+        QCoreApplication::processEvents();
+        if (full) {
+            SpinUntil([] { return false; }, 300);
+            EXPECT_TRUE(rtc.engine->CallsStartingWith("ExitRoom").empty()) << "not before 500 ms";
+            EXPECT_TRUE(SpinUntil([&] { return !rtc.engine->CallsStartingWith("ExitRoom").empty(); }, 2000));
+        }
+        EXPECT_EQ(rtc.engine->CallsStartingWith("ExitRoom").size(), 1u);
+    }
+}
+
+TEST_F(RoomLeaveTest, TheSecondPhaseRunsOnceWhateverEndsTheRtcRoomFirst)
+{
+    for (bool messageFirst : {true, false}) {
+        SCOPED_TRACE(messageFirst ? "the exit message first" : "the time-out first");
+        room.reset();
+        room = std::make_unique<MeetingRoomDialog>();
+        room->show();
+        room->SetRtcExitTimeoutForTesting(messageFirst ? 300 : 10);
+        QSignalSpy shown(hub, &QGlobalData::sigShowMainWidget);
+        QSignalSpy exits(hub, &QGlobalData::sigExitMeetingRoom);
+        room->on_ExitMeeting(65561);
+        // A second exit while the first runs (a removal, say) asks for the
+        // main window no more.
+        room->on_ExitMeeting(65563);
+        EXPECT_EQ(shown.size(), 1);
+        if (messageFirst) {
+            Post(WM_RTC_EXIT_ROOM, 0, 0);
+            EXPECT_EQ(exits.size(), 1);
+            SpinUntil([] { return false; }, 500);
+        } else {
+            ASSERT_TRUE(SpinUntil([&] { return exits.size() == 1; }, 2000));
+            Post(WM_RTC_EXIT_ROOM, 0, 0);
+        }
+        EXPECT_EQ(exits.size(), 1);
+        EXPECT_EQ(exits.at(0).at(0).toInt(), 65561);
+    }
+}
+
+TEST_F(RoomLeaveTest, LeavingWhileAnotherSharesAScreenLeavesNoShareToTheNextMeeting)
+{
+    PostRecord(WM_OPEN_SHARESCREEN_BROADCAST, Other(2).customer, {}, 0);
+    ASSERT_TRUE(CGlobal::Instance().IsOtherShareScreen());
+    QSignalSpy exits(hub, &QGlobalData::sigExitMeetingRoom);
+    room->on_ExitMeeting(65561);
+    EXPECT_FALSE(CGlobal::Instance().IsOtherShareScreen());
+    EXPECT_FALSE(CGlobal::Instance().IsOtherShare());
+    ASSERT_TRUE(SpinUntil([&] { return exits.size() == 1; }, 2000));
+
+    // The next meeting's room lets its user pin a participant again.
+    room.reset();
+    room = std::make_unique<MeetingRoomDialog>();
+    room->show();
+    Join({Self(), Other(2)});
+    TipHook::Clear();
+    EXPECT_TRUE(room->OnSetLockLook(0, true));
+    EXPECT_EQ(Tips(), QStringList{QStringLiteral("已开启锁定看TA，可在参会者页面关闭")});
 }
 
 } // namespace

@@ -11,8 +11,10 @@
 #include "tiphook.h"
 #include "twomonitorsfixture.h"
 #include "velmoraappmanager.h"
+#include "videoctrl.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <komeetingdll/sharemanager.h>
 #include <QScreen>
@@ -99,6 +101,32 @@ TEST_F(RoomTwoDisplaysTest, ANewPrimaryScaleMovesTheRoomToTheSecondDisplaysCentr
     ASSERT_TRUE(SpinUntil([&] { return TipHook::Texts().contains(notice); }));
     EXPECT_EQ(TipHook::Texts().count(notice), 1);
     QGlobalData::Instance()->m_pAppManager = nullptr;
+}
+
+TEST_F(RoomTwoDisplaysTest, TheMoreMenuKeepsToTheMonitorThatShowsTheRoom)
+{
+    DualScreenSource::SetCurrent(wired);
+    room->slotShowNormal();
+    // The main window stays on the primary monitor.
+    VelmoraAppManager app;
+    app.velmoraInitialize();
+    QGlobalData* hub = QGlobalData::Instance();
+    hub->m_pAppManager = &app;
+    room->move(second->availableGeometry().topLeft() + QPoint(20, 20));
+    ASSERT_TRUE(SpinUntil([&] { return QGuiApplication::screenAt(room->geometry().center()) == second; }));
+    hub->CreateMyVideoCtrl();
+    // Well inside the room's monitor: the menu opens right of and below the cursor.
+    const QPoint cursor = second->geometry().topLeft() + QPoint(100, 100);
+    QCursor::setPos(cursor);
+    ASSERT_TRUE(SpinUntil([&] { return QCursor::pos() == cursor; }));
+    room->slotClickAttendeeMore(hub->GetMyVideoCtrl());
+    QWidget* menu = room->MoreMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->isVisible());
+    const QPoint at = menu->isWindow() ? menu->pos() : menu->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(at, cursor + QPoint(-16, 0));
+    menu->hide();
+    hub->m_pAppManager = nullptr;
 }
 
 TEST_F(RoomTwoDisplaysTest, MovedOntoTheOtherMonitorTheRoomTakesThatMonitorsSize)
