@@ -313,6 +313,8 @@ public:
     void JoinMeeting(const SignalEventRecord& joined);
     // Sets the title and enters the RTC room on a worker thread.
     void EnterRtcRoom(const QString& userName);
+    // Tells the meeting whether this computer has a camera and a microphone.
+    int NotifyLocalIsHasCameraAndMic();
     void OnRtcEnterRoom();
     void OnRTCTestOpenLocalCamera();
     void OnLeftMeetingBroadcast(const CCustomerInfo& target);

@@ -6,6 +6,7 @@
 #include "captionrightwgt.h"
 #include "contactwgt.h"
 #include "dualscreensource.h"
+#include "meetingroomsidewnd.h"
 #include "qglobaldata.h"
 #include "toolbarwidget.h"
 #include "windowtitlewidget.h"
@@ -80,11 +81,18 @@ void MeetingRoomDialog::TestResizeMeetingRoom()
     const RoomMinSize min = MinRoomSizeForScreenWidth(screen.width());
     m_iMinRoomWidth = min.width;
     m_iMinRoomHeight = min.height;
-    const int side = ui->frameAttendeeAndChat->isVisible() ? 319 : 0;
+    const bool sideShown = ui->frameAttendeeAndChat->isVisible() || (m_pSideWnd && m_pSideWnd->isVisible());
+    const int side = sideShown ? kSideColumnWidth : 0;
     setMinimumWidth(side + m_iMinRoomWidth);
     setMinimumHeight(m_iMinRoomHeight);
     qInfo() << "[APP]TestResizeMeetingRoom rcInDesk:" << screen << ",meetingRect:" << rect();
-    if (!m_bFullScreen)
+    // A full-screen or maximised room fills its (new) screen again instead
+    // of shrinking to the minimum.
+    if (m_bFullScreen)
+        FullScreenUI(true);
+    else if (IsMaximizedState())
+        slotShowMaximized();
+    else
         resize(side + m_iMinRoomWidth, m_iMinRoomHeight);
 }
 

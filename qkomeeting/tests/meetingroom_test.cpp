@@ -7,11 +7,13 @@
 #include "dlglayoutselection.h"
 #include "meetingmoresettingsaudiosettingdlg.h"
 #include "meetingmoresettingsbasicsettingdlg.h"
+#include "meetingroomsidewnd.h"
 #include "quality/dlgqosmonitor.h"
 #include "resizeablewindowwidget.h"
 #include "videosettingpopwindow.h"
 
 #include "ckosignallistener.h"
+#include "common/utility.h"
 #include "qglobaldata.h"
 
 #include <komeetingdll/cglobal.h>
@@ -23,6 +25,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 
@@ -187,6 +190,39 @@ TEST(MeetingRoomStatesTest, LeavingFullScreenFromMaximisedEndsNormalAndCentred)
     EXPECT_EQ(room.LayoutMargins(), QMargins(8, 8, 8, 8));
 }
 
+// A room that is fitted to its screen again (after a move to another
+// display or a display change) stays in its state.
+TEST(MeetingRoomStatesTest, FittingToTheScreenKeepsAMaximisedOrFullScreenRoomAndTheSideColumn)
+{
+    MeetingRoomDialog room;
+    room.show();
+    QCoreApplication::processEvents();
+    const QRect moved(30, 40, 900, 560);
+
+    room.slotShowMaximized();
+    room.setGeometry(moved);
+    room.TestResizeMeetingRoom();
+    EXPECT_TRUE(room.IsMaximizedState());
+    EXPECT_EQ(room.LayoutMargins(), QMargins(0, 0, 0, 0));
+    ExpectPlaceAndHeight(room.geometry(), QGuiApplication::primaryScreen()->availableGeometry());
+
+    room.slotShowNormal();
+    room.FullScreenUI(true);
+    room.setGeometry(moved);
+    room.TestResizeMeetingRoom();
+    EXPECT_TRUE(room.IsFullScreenState());
+    ExpectPlaceAndHeight(room.geometry(), FullScreenGeometry(QGuiApplication::primaryScreen()->geometry()));
+    room.FullScreenUI(false);
+
+    // A normal room with the side window open keeps room for it.
+    room.ShowSideWnd();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(room.SideWnd() && room.SideWnd()->isVisible());
+    room.TestResizeMeetingRoom();
+    EXPECT_EQ(room.minimumWidth(), room.MinRoomWidth() + 319);
+    EXPECT_EQ(room.size(), QSize(room.MinRoomWidth() + 319, room.MinRoomHeight()));
+}
+
 TEST(MeetingRoomFormTest, AFreshRoomIsHiddenWithItsSidePanelClosed)
 {
     QPointer<MeetingRoomDialog> room = new MeetingRoomDialog;
@@ -253,6 +289,50 @@ TEST(MeetingRoomFormTest, AFreshRoomIsHiddenWithItsSidePanelClosed)
     EXPECT_TRUE(room->isVisible());
     delete room;
     EXPECT_TRUE(room.isNull());
+}
+
+TEST(MeetingRoomFormTest, TheRequestDotSitsOnItsTabAndTheHandUpButtonShowsAPicture)
+{
+    // A share flag an earlier meeting left behind.
+    QGlobalData::Instance()->SetMySelfShare(true);
+    MeetingRoomDialog room;
+    EXPECT_FALSE(QGlobalData::Instance()->IsMySelfShare());
+    const MeetingRoomDialog::Form& f = room.form();
+
+    ASSERT_EQ(f.labelDot->parentWidget(), f.pushButtonApply);
+    EXPECT_EQ(f.labelDot->geometry(), QRect(f.pushButtonApply->width() - 14, 0, 14, 14));
+    EXPECT_FALSE(f.labelDot->pixmap(Qt::ReturnByValue).isNull());
+    EXPECT_TRUE(f.labelDot->hasScaledContents());
+    EXPECT_TRUE(f.labelDot->isHidden());
+
+    // The button itself is transparent.
+    const QPushButton* hand = room.HandUpButton();
+    EXPECT_FALSE(hand->icon().isNull());
+    EXPECT_EQ(hand->iconSize(), QSize(46, 39));
+    EXPECT_FALSE(hand->icon().pixmap(hand->iconSize()).isNull());
+}
+
+TEST(MeetingRoomFormTest, TheSidePanelsDropMenuPaintsItsOwnBackground)
+{
+    MeetingRoomDialog room;
+    QWidget* drop = room.DropWindow();
+    ASSERT_NE(drop, nullptr);
+    EXPECT_TRUE(drop->testAttribute(Qt::WA_TranslucentBackground));
+    auto* frame = drop->findChild<QFrame*>(QStringLiteral("WidgetDropFrame"));
+    ASSERT_NE(frame, nullptr);
+    const QList<QPushButton*> buttons = frame->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 2);
+    drop->show();
+    QCoreApplication::processEvents();
+    const QColor menu(GetPopDlgBkColor());
+    const QImage picture = frame->grab().toImage();
+    // Above the buttons (the frame) and inside each button.
+    EXPECT_EQ(QColor(picture.pixel(50, 3)), menu);
+    for (QPushButton* b : buttons) {
+        EXPECT_EQ(b->size(), QSize(98, 32));
+        EXPECT_EQ(QColor(picture.pixel(b->x() + 4, b->y() + 4)), menu) << b->text().toStdString();
+    }
+    drop->hide();
 }
 
 // Mouse events as the window system hands them to a widget of the room
