@@ -443,8 +443,11 @@ void MeetingRoomDialog::InitRoom(const SignalEventRecord& joined, bool dualScree
 int MeetingRoomDialog::NotifyLocalIsHasCameraAndMic()
 {
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
-    const size_t cameras = rtc.GetCameraList().size();
-    const size_t mics = rtc.m_vecMicDevices.size();
+    // The engine's own lists: the helper's copies may not be read yet.
+    IKoCloudRTCDeviceCollection* cameraList = rtc.GetCameraDevicesList();
+    IKoCloudRTCDeviceCollection* micList = rtc.GetMicDevicesList();
+    const uint32_t cameras = cameraList ? cameraList->GetCount() : 0;
+    const uint32_t mics = micList ? micList->GetCount() : 0;
     qInfo() << "iCmaNum:" << cameras << ", iMicNum:" << mics;
     // The others show this client's devices as the meeting records them.
     CKoSignalHelper& signal = CKoSignalHelper::GetInstance();

@@ -115,22 +115,15 @@ TEST_F(RoomCaptureTest, InitRoomAppliesTheClarityChoiceTellsTheDevicesAndTheDual
     } cases[] = {
         {true, true, true, false}, {false, true, false, true}, {true, false, true, true}, {false, false, false, false},
     };
-    CKoRTCHelper& helper = *rtc->rtc;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "camera " << c.camera << " mic " << c.mic << " clarity " << c.clarity);
+        // The engine's devices; the helper's copied lists are left as they were.
         rtc->engine->cameras.entries.clear();
         if (c.camera)
             rtc->engine->cameras.entries.push_back({"Cam", "cam-1", {}});
-        helper.RefreshCameraListInfo();
-        helper.m_vecMicDevices.clear();
-        if (c.mic) {
-            RTCDeviceRecord def;
-            def.strName = "系统默认";
-            RTCDeviceRecord mic;
-            mic.strName = "Mic";
-            mic.strId = "mic-1";
-            helper.m_vecMicDevices = {def, mic};
-        }
+        rtc->engine->mics.entries.clear();
+        if (c.mic)
+            rtc->engine->mics.entries.push_back({"Mic", "mic-1", {}});
         CGlobal::Instance().SetClarityFirst(c.clarity);
         adapter.events.clear();
         rtc->engine->ClearCalls();
@@ -151,7 +144,6 @@ TEST_F(RoomCaptureTest, InitRoomAppliesTheClarityChoiceTellsTheDevicesAndTheDual
         EXPECT_EQ(displays.asked, std::vector<bool>{c.dual});
     }
     DualScreenSource::SetCurrent(nullptr);
-    helper.m_vecMicDevices.clear();
     CGlobal::Instance().SetClarityFirst(false);
 }
 
