@@ -149,6 +149,8 @@ void MeetingRoomDialog::on_pushButtonFullScreen_clicked()
 {
     qInfo() << "m_bFullScreen:" << m_bFullScreen;
     FullScreenUI(!m_bFullScreen);
+    // The share view has moved with the room: the annotation layer follows.
+    QTimer::singleShot(300, this, &MeetingRoomDialog::KeepNoteBoardPos);
 }
 
 void MeetingRoomDialog::FullScreenUI(bool full)

@@ -138,6 +138,11 @@ void MeetingRoomDialog::ShowScreenTag()
         m_pScreenTag->showNormal();
         m_pScreenTag->raise();
     }
+    // A tag already shown stays in front of the video whatever the flag.
+    if (m_pScreenTag && m_pScreenTag->isVisible()) {
+        m_pScreenTag->showNormal();
+        m_pScreenTag->raise();
+    }
     const ScreenTagPlaces p =
         ScreenTagPlacesInArea(ui->widgetAttendeeVideoLayout->width(), ScreenTagTop(), m_pWidgetFullScreenButton->width(),
                               m_pScreenTimeTag->width(), m_pScreenTag ? m_pScreenTag->width() : 0,

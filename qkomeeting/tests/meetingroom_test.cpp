@@ -594,7 +594,7 @@ TEST_F(MeetingRoomControllerTest, AJoinedMeetingShowsARealRoomUntilTheMeetingEnd
     EXPECT_EQ(mc->GetMeetingRoom(), static_cast<IMeetingRoom*>(room.data()));
     EXPECT_TRUE(room->isVisible());
     EXPECT_EQ(room->MeetingId(), "912345678");
-    EXPECT_EQ(room->form().labelMeetingNumber->text(), QStringLiteral("912345678"));
+    EXPECT_EQ(room->form().labelMeetingNumber->text(), QStringLiteral("会议号：912345678"));
     EXPECT_EQ(room->form().pushButtonAllAttendee->text(), QStringLiteral("全部(3人)"));
     // No discussion state came yet: the room holds no discussion role.
     EXPECT_TRUE(room->GetDiscussAuth().isEmpty());
