@@ -7,6 +7,7 @@
 #include "quality/dlgqosmonitor.h"
 #include "videosettingpopwindow.h"
 #include "meetingmoresettingssubtitlesettingdlg.h"
+#include "meetingroommindialog.h"
 #include "chatwidget.h"
 #include "mainui/mainuimeetingsharedlg.h"
 
@@ -250,6 +251,9 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     setWindowIcon(QIcon(QStringLiteral(":/QKoMeeting.ico")));
     // A share flag left by an earlier meeting does not carry into this one.
     QGlobalData::Instance()->SetMySelfShare(false);
+    m_pMinDialog = new MeetingRoomMinDialog();
+    m_pMinDialog->SetMeetingRoom(this);
+    m_pMinDialog->hide();
 
     m_timerFreshAttendee.setSingleShot(true);
     ui->frameAttendeeAndChat->hide();
@@ -379,6 +383,8 @@ MeetingRoomDialog::~MeetingRoomDialog()
     m_mapAudioAvailable.clear();
     m_mapVideoAvailable.clear();
     m_mapStreamAvailable.clear();
+    delete m_pMinDialog;
+    m_pMinDialog = nullptr;
     if (m_pMeetingTimer) {
         m_pMeetingTimer->stop();
         delete m_pMeetingTimer;

@@ -66,6 +66,7 @@ class DlgShareOtherTipBar;
 class DlgWhiteBoardAnnotationAuth;
 class DlgTORMsgBox;
 class MeetingroomRaiseHandWgt;
+class MeetingRoomMinDialog;
 class RecordFloatBar;
 class Toast;
 class AttendeeWidget;
@@ -318,6 +319,8 @@ public:
     // The title bar for the RTC room entered: the meeting number, or a
     // discussion group's name (its time counted from 0).
     void ShowRtcRoomTitle();
+    // The small window that stands for the minimised room; a window of its own.
+    MeetingRoomMinDialog* MinDialog() const { return m_pMinDialog; }
     // Counts the seconds spent in a discussion group's room.
     bool IsDiscussTimerRunning() const { return m_pTimerDiscuss && m_pTimerDiscuss->isActive(); }
     void OnRtcEnterRoom();
@@ -328,8 +331,9 @@ public:
     void OnUserStreamAvailable(const std::string& userId, bool audio, bool video);
     // The local camera and microphone (bForJoin / bNeedRequest: asked for
     // by the join or the tool bar).
-    void on_ClickCamera(bool open, bool forJoin);
-    void slotToolbarClickMic(bool open, bool needRequest);
+    // Also asked by name (the minimised-meeting window).
+    Q_INVOKABLE void on_ClickCamera(bool open, bool forJoin);
+    Q_INVOKABLE void slotToolbarClickMic(bool open, bool needRequest);
     // The focus video. All look is asked of the server and applied when its
     // broadcast returns; lock look is this view's own.
     void AllLookAtHim(const std::string& userId);
@@ -1137,6 +1141,7 @@ private:
     Form* ui = nullptr;
     QButtonGroup* m_pAttendeePageGroup = nullptr;
     QPushButton* m_pBtnHandUp = nullptr;
+    MeetingRoomMinDialog* m_pMinDialog = nullptr;
     QWidget* m_pDropWindow = nullptr;
     QFrame* m_pWidgetDropFrame = nullptr;
     QPushButton* m_pBtnPopup = nullptr;
