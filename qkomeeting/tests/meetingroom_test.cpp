@@ -223,6 +223,28 @@ TEST(MeetingRoomStatesTest, FittingToTheScreenKeepsAMaximisedOrFullScreenRoomAnd
     EXPECT_EQ(room.size(), QSize(room.MinRoomWidth() + 319, room.MinRoomHeight()));
 }
 
+TEST(MeetingRoomStatesTest, AMaximisedOrFullScreenRoomTellsTheSidePanelsItsColumnIsGone)
+{
+    MeetingRoomDialog room;
+    room.show();
+    QCoreApplication::processEvents();
+    QSignalSpy told(QGlobalData::Instance(), &QGlobalData::sigReiseMeetingRoom);
+    room.resize(room.width() + 240, room.height() + 60);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told.size(), 0) << "a normal room keeps its side column";
+
+    room.slotShowMaximized();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_FALSE(told.last().at(0).toBool());
+    told.clear();
+    room.slotShowNormal();
+    room.FullScreenUI(true);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_FALSE(told.last().at(0).toBool());
+}
+
 TEST(MeetingRoomFormTest, AFreshRoomIsHiddenWithItsSidePanelClosed)
 {
     QPointer<MeetingRoomDialog> room = new MeetingRoomDialog;
