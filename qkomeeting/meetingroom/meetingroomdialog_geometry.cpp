@@ -131,6 +131,7 @@ void MeetingRoomDialog::slotShowMaximized()
         s = QGuiApplication::primaryScreen();
     if (s)
         setGeometry(s->availableGeometry());
+    PlaceHandUpNotice();
 }
 
 void MeetingRoomDialog::slotShowNormal()
@@ -143,6 +144,7 @@ void MeetingRoomDialog::slotShowNormal()
     setGeometry(m_rcNormal);
     m_rcNormal = geometry();
     SetNormalMargins();
+    PlaceHandUpNotice();
 }
 
 void MeetingRoomDialog::on_pushButtonFullScreen_clicked()

@@ -10,6 +10,7 @@
 #include "meetingroomsidewnd.h"
 #include "quality/dlgqosmonitor.h"
 #include "resizeablewindowwidget.h"
+#include "toolbarwidget.h"
 #include "videosettingpopwindow.h"
 
 #include "ckosignallistener.h"
@@ -243,6 +244,21 @@ TEST(MeetingRoomStatesTest, AMaximisedOrFullScreenRoomTellsTheSidePanelsItsColum
     QCoreApplication::processEvents();
     ASSERT_FALSE(told.isEmpty());
     EXPECT_FALSE(told.last().at(0).toBool());
+}
+
+TEST(MeetingRoomStatesTest, TheHandUpNoticeFollowsTheRoomIntoAndOutOfTheMaximisedState)
+{
+    MeetingRoomDialog room;
+    room.show();
+    QCoreApplication::processEvents();
+    const QWidget* hand = room.HandUpButton();
+    ToolBarWidget* bar = room.form().toolbarWidget;
+    room.slotShowMaximized();
+    EXPECT_EQ(hand->pos(), QPoint(bar->GetAttendeeButtonX() - hand->width() / 2, room.height() - 120));
+    room.slotShowNormal();
+    const int m = room.LayoutMargins().left();
+    ASSERT_EQ(m, 8);
+    EXPECT_EQ(hand->pos(), QPoint(bar->GetAttendeeButtonX() - hand->width() / 2 + m, room.height() - 120 - m));
 }
 
 TEST(MeetingRoomFormTest, AFreshRoomIsHiddenWithItsSidePanelClosed)
