@@ -4,6 +4,8 @@
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 
+#include "attendeemywidget.h"
+#include "attendeewidget.h"
 #include "dlglayoutselection.h"
 #include "meetingmoresettingsaudiosettingdlg.h"
 #include "meetingmoresettingsbasicsettingdlg.h"
@@ -348,6 +350,24 @@ TEST(MeetingRoomFormTest, TheRequestDotSitsOnItsTabAndTheHandUpButtonShowsAPictu
     EXPECT_FALSE(hand->icon().isNull());
     EXPECT_EQ(hand->iconSize(), QSize(46, 39));
     EXPECT_FALSE(hand->icon().pixmap(hand->iconSize()).isNull());
+}
+
+TEST(MeetingRoomFormTest, TheSecondAttendeePageListsInviteesOnlyInAChatApplicationMeeting)
+{
+    const struct {
+        int startType;
+        const char* empty;
+    } cases[] = {{0, "没有未静音的参会者"}, {1, "没有未入会的参会者"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.startType);
+        CGlobal::m_startType = c.startType;
+        MeetingRoomDialog room;
+        CGlobal::m_startType = 0;
+        AttendeeMyWidget* list = room.GetMuteAttendeeWidget()->widgetAttendees();
+        list->resize(319, 400);
+        list->grab();
+        EXPECT_EQ(list->EmptyText(), QString::fromUtf8(c.empty));
+    }
 }
 
 TEST(MeetingRoomFormTest, TheSidePanelsDropMenuPaintsItsOwnBackground)
