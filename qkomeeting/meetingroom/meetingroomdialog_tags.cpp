@@ -78,6 +78,10 @@ void MeetingRoomDialog::CreateScreenTags()
             &MeetingRoomDialog::LayOutScreenTags);
     connect(QGlobalData::Instance(), &QGlobalData::sigLocalShareStatusChange, this,
             &MeetingRoomDialog::ShowScreenTagForLocalShare);
+    m_pScreenTimeTag->move(20, 12);
+    // A meeting time that started before this room counts on its new tag.
+    if (QGlobalData::Instance()->m_bMeetingTimeRunning)
+        emit QGlobalData::Instance()->sigMeetingTimeStart();
     new VideoAreaResizeWatch(this, area);
 }
 

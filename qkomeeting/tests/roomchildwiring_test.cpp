@@ -269,6 +269,20 @@ TEST_F(RoomChildWiringTest, ASignInTagAlreadyShownStaysInFrontWhileACheckInStart
     hub->m_bStartCheckIn = false;
 }
 
+TEST_F(RoomChildWiringTest, AMeetingTimeRunningBeforeTheRoomCountsOnItsTag)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    for (bool running : {false, true}) {
+        SCOPED_TRACE(running);
+        hub->m_bMeetingTimeRunning = running;
+        MeetingRoomDialog other;
+        other.InitChildDlg();
+        EXPECT_EQ(other.ScreenTimeTag()->IsTimerRunning(), running);
+        EXPECT_EQ(other.ScreenTimeTag()->isHidden(), !running);
+    }
+    hub->m_bMeetingTimeRunning = false;
+}
+
 TEST_F(RoomChildWiringTest, TheFullScreenSwitchPlacesTheAnnotationLayerAgain300MsLater)
 {
     for (int round = 0; round < 2; ++round) {
