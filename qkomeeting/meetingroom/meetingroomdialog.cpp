@@ -428,7 +428,9 @@ void MeetingRoomDialog::InitRoom(const SignalEventRecord& joined, bool dualScree
     qInfo() << "[APP]MeetingRoomDialog::InitRoom meeting:" << m_qstrMeetingId
             << "participants:" << joined.participants.size() << "dual:" << dualScreen;
     QGlobalData::Instance()->CreateMyVideoCtrl();
-    m_rcNormal = geometry();
+    // The normal geometry to come back to: the room's size, centred on its
+    // screen (the screen's own place included, so a second display works).
+    m_rcNormal = CentredGeometry(RoomScreenGeometry(), size());
     InitChildDlg();
     InitMeetingRoomSlotMap();
     // The engine starts the meeting with the user's clarity-first choice.

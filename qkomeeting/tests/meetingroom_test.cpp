@@ -226,6 +226,19 @@ TEST(MeetingRoomStatesTest, FittingToTheScreenKeepsAMaximisedOrFullScreenRoomAnd
     EXPECT_EQ(room.size(), QSize(room.MinRoomWidth() + 319, room.MinRoomHeight()));
 }
 
+TEST(MeetingRoomStatesTest, ARoomMaximisedRightAfterItsStartComesBackCentred)
+{
+    MeetingRoomDialog room;
+    room.move(0, 0);
+    room.InitRoom(SignalEventRecord(), false);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(room.NormalGeometry(), CentredGeometry(screen, room.size()));
+    room.show();
+    room.slotShowMaximized();
+    room.slotShowNormal();
+    EXPECT_EQ(room.geometry().topLeft(), CentredGeometry(screen, room.size()).topLeft());
+}
+
 TEST(MeetingRoomStatesTest, AMaximisedOrFullScreenRoomTellsTheSidePanelsItsColumnIsGone)
 {
     MeetingRoomDialog room;
