@@ -9,15 +9,18 @@
 #include "meetingmoresettingsaudiosettingdlg.h"
 #include "meetingmoresettingsbasicsettingdlg.h"
 #include "meetingmoresettingssubtitlesettingdlg.h"
+#include "meetingroommindialog.h"
 #include "chatwidget.h"
 #include "mainui/mainuimeetingsharedlg.h"
-#include "meetingroommindialog.h"
 
 #include "common/utility.h"
+#include "dualscreensource.h"
 #include "meetingcontroller.h"
 #include "qglobaldata.h"
+#include "videoctrl.h"
 
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/kortchelper.h>
 #include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/sharemanager.h>
 
@@ -248,19 +251,32 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     setMouseTracking(true);
     setWindowTitle(CGlobal::Instance().GetAppName());
     setWindowIcon(QIcon(QStringLiteral(":/QKoMeeting.ico")));
-
-    m_pMinDialog = new MeetingRoomMinDialog;
+    // A share flag left by an earlier meeting does not carry into this one.
+    QGlobalData::Instance()->SetMySelfShare(false);
+    m_pMinDialog = new MeetingRoomMinDialog();
     m_pMinDialog->SetMeetingRoom(this);
     m_pMinDialog->hide();
 
     m_timerFreshAttendee.setSingleShot(true);
     ui->frameAttendeeAndChat->hide();
-    ui->labelDot->hide();
+    // The request tab's red dot sits on the tab's top-right corner.
+    QLabel* dot = ui->labelDot;
+    dot->hide();
+    dot->setPixmap(QPixmap(QStringLiteral(":Image/mnuBottom/reddot.svg")));
+    dot->setScaledContents(true);
+    dot->setParent(ui->pushButtonApply);
+    dot->setGeometry(ui->pushButtonApply->width() - 14, 0, 14, 14);
 
     m_pBtnHandUp = new QPushButton(this);
     m_pBtnHandUp->setFixedSize(46, 39);
     m_pBtnHandUp->setFocusPolicy(Qt::NoFocus);
     m_pBtnHandUp->setStyleSheet(QStringLiteral("background: transparent;"));
+    // The button is transparent: its picture is all that shows.
+    const QPixmap hand(IsNewSkin() ? QStringLiteral(":/Image/skin2/handup.svg")
+                                   : QStringLiteral(":/Image/fenzu 3_3x.png"));
+    m_pBtnHandUp->setIcon(QIcon(hand.scaled(m_pBtnHandUp->size() * 2, Qt::IgnoreAspectRatio,
+                                            Qt::SmoothTransformation)));
+    m_pBtnHandUp->setIconSize(m_pBtnHandUp->size());
     m_pBtnHandUp->hide();
     m_timerHandUp.setSingleShot(true);
 
@@ -321,6 +337,23 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     m_pBtnCloseAttendee = new QPushButton(Tr("关闭"), m_pWidgetDropFrame);
     m_pBtnPopup->setGeometry(1, 8, 98, 32);
     m_pBtnCloseAttendee->setGeometry(1, 40, 98, 32);
+    for (QPushButton* b : {m_pBtnPopup, m_pBtnCloseAttendee})
+        b->setFixedSize(98, 32);
+    // The window is translucent: the frame paints the menu.
+    m_pWidgetDropFrame->setStyleSheet(
+        QStringLiteral("#WidgetDropFrame{background-color:%1; border-radius: 4px; border: 1px solid %2;}")
+            .arg(GetPopDlgBkColor(), GetDlgBkColor()));
+    const QString hover = IsNewSkin() ? GetWidgetBkColor() : QStringLiteral("#19FFFFFF");
+    const QString buttons =
+        QStringLiteral("QPushButton{border-radius:0px;border:none;background-color:%1;color:%2;  %3}"
+                       "                                    "
+                       "QPushButton:hover{border-radius:0px;border:none;background-color:%4;}"
+                       "                                    "
+                       "QPushButton:pressed{border-radius:0px;border:none;background-color:%5;}")
+            .arg(GetPopDlgBkColor(), GetFontColor(false),
+                 QStringLiteral("font-family: 'Microsoft YaHei';font-size:14px;"), hover, hover);
+    m_pBtnPopup->setStyleSheet(buttons);
+    m_pBtnCloseAttendee->setStyleSheet(buttons);
     m_pDropWindow->hide();
 
     qInfo() << "[APP] rcMain:" << (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
@@ -401,16 +434,44 @@ void MeetingRoomDialog::InitRoom(const SignalEventRecord& joined, bool dualScree
     qInfo() << "[APP]MeetingRoomDialog::InitRoom meeting:" << m_qstrMeetingId
             << "participants:" << joined.participants.size() << "dual:" << dualScreen;
     QGlobalData::Instance()->CreateMyVideoCtrl();
-    m_rcNormal = geometry();
+    // The normal geometry to come back to: the room's size, centred on its
+    // screen (the screen's own place included, so a second display works).
+    m_rcNormal = CentredGeometry(RoomScreenGeometry(), size());
     InitChildDlg();
     InitMeetingRoomSlotMap();
+    // The engine starts the meeting with the user's clarity-first choice.
+    CKoRTCHelper::GetInstance().SetVideoOption(KoVideoOption_ClarityFirst, nullptr,
+                                               CGlobal::Instance().GetClarityFirst() ? 1 : 0);
     RunJoinMeeting(&joined);
+    NotifyLocalIsHasCameraAndMic();
+    // The user's dual-screen choice (with a second display) holds from the start.
+    DualScreenSource::Current()->SetUserDualMode(dualScreen);
     // A board already shown at the join keeps the room's bar floating and out
     // of sight.
     if (ShareManager::GetInstance().GetShareStatus() == ShareManager::SHARE_WHITEBOARD) {
         LayoutForShareState(true);
         ui->toolbarWidget->hide();
     }
+}
+
+int MeetingRoomDialog::NotifyLocalIsHasCameraAndMic()
+{
+    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+    // The engine's own lists: the helper's copies may not be read yet.
+    IKoCloudRTCDeviceCollection* cameraList = rtc.GetCameraDevicesList();
+    IKoCloudRTCDeviceCollection* micList = rtc.GetMicDevicesList();
+    const uint32_t cameras = cameraList ? cameraList->GetCount() : 0;
+    const uint32_t mics = micList ? micList->GetCount() : 0;
+    qInfo() << "iCmaNum:" << cameras << ", iMicNum:" << mics;
+    // The others show this client's devices as the meeting records them.
+    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+    signal.UpdateHasCamera(cameras > 0);
+    signal.UpdateHasMic(mics > 0);
+    if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl()) {
+        me->SetHasCamera(cameras > 0);
+        me->SetHasMic(mics > 0);
+    }
+    return 0;
 }
 
 void MeetingRoomDialog::OnModifyMeetingTheme(const SignalEventRecord& record)

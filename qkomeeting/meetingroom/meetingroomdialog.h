@@ -314,6 +314,13 @@ public:
     void JoinMeeting(const SignalEventRecord& joined);
     // Sets the title and enters the RTC room on a worker thread.
     void EnterRtcRoom(const QString& userName);
+    // Tells the meeting whether this computer has a camera and a microphone.
+    int NotifyLocalIsHasCameraAndMic();
+    // The title bar for the RTC room entered: the meeting number, or a
+    // discussion group's name (its time counted from 0).
+    void ShowRtcRoomTitle();
+    // Counts the seconds spent in a discussion group's room.
+    bool IsDiscussTimerRunning() const { return m_pTimerDiscuss && m_pTimerDiscuss->isActive(); }
     void OnRtcEnterRoom();
     void OnRTCTestOpenLocalCamera();
     // Microphones found when the RTC room was entered.

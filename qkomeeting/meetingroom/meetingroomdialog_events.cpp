@@ -535,6 +535,9 @@ void MeetingRoomDialog::moveEvent(QMoveEvent* event)
 void MeetingRoomDialog::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
+    // A room that fills its screen leaves no column for the side window.
+    if (m_bFullScreen || IsMaximizedState())
+        emit QGlobalData::Instance()->sigReiseMeetingRoom(false);
     // The share video has its new place only once the layout has run.
     if (NoteBoardFollowsRoom())
         QTimer::singleShot(300, this, [this] {

@@ -6,6 +6,7 @@
 #include "captionrightwgt.h"
 #include "contactwgt.h"
 #include "dualscreensource.h"
+#include "meetingroomsidewnd.h"
 #include "qglobaldata.h"
 #include "toolbarwidget.h"
 #include "windowtitlewidget.h"
@@ -80,11 +81,18 @@ void MeetingRoomDialog::TestResizeMeetingRoom()
     const RoomMinSize min = MinRoomSizeForScreenWidth(screen.width());
     m_iMinRoomWidth = min.width;
     m_iMinRoomHeight = min.height;
-    const int side = ui->frameAttendeeAndChat->isVisible() ? 319 : 0;
+    const bool sideShown = ui->frameAttendeeAndChat->isVisible() || (m_pSideWnd && m_pSideWnd->isVisible());
+    const int side = sideShown ? kSideColumnWidth : 0;
     setMinimumWidth(side + m_iMinRoomWidth);
     setMinimumHeight(m_iMinRoomHeight);
     qInfo() << "[APP]TestResizeMeetingRoom rcInDesk:" << screen << ",meetingRect:" << rect();
-    if (!m_bFullScreen)
+    // A full-screen or maximised room fills its (new) screen again instead
+    // of shrinking to the minimum.
+    if (m_bFullScreen)
+        FullScreenUI(true);
+    else if (IsMaximizedState())
+        slotShowMaximized();
+    else
         resize(side + m_iMinRoomWidth, m_iMinRoomHeight);
 }
 
@@ -123,6 +131,7 @@ void MeetingRoomDialog::slotShowMaximized()
         s = QGuiApplication::primaryScreen();
     if (s)
         setGeometry(s->availableGeometry());
+    PlaceHandUpNotice();
 }
 
 void MeetingRoomDialog::slotShowNormal()
@@ -135,12 +144,15 @@ void MeetingRoomDialog::slotShowNormal()
     setGeometry(m_rcNormal);
     m_rcNormal = geometry();
     SetNormalMargins();
+    PlaceHandUpNotice();
 }
 
 void MeetingRoomDialog::on_pushButtonFullScreen_clicked()
 {
     qInfo() << "m_bFullScreen:" << m_bFullScreen;
     FullScreenUI(!m_bFullScreen);
+    // The share view has moved with the room: the annotation layer follows.
+    QTimer::singleShot(300, this, &MeetingRoomDialog::KeepNoteBoardPos);
 }
 
 void MeetingRoomDialog::FullScreenUI(bool full)

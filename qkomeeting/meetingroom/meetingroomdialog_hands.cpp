@@ -513,11 +513,14 @@ void MeetingRoomDialog::onEndDlgMsg(int endType, int msgId)
             onMoreVideoSetting();
         break;
     case MsgDlgBox_MeetingRoomDlg_EndMeeting:
-        if (accepted)
+        if (accepted) {
+            qInfo() << "[APP]onEndDlgMsg==MsgDlgBox_MeetingRoomDlg_EndMeeting on_ExitMeeting";
             on_ExitMeeting(65561);
+        }
         break;
     case MsgDlgBox_MeetingRoomDlg_HostEndMeeting:
         if (accepted) {
+            qInfo() << "[APP]onEndDlgMsg==MsgDlgBox_MeetingRoomDlg_HostEndMeeting";
             signal.OverMeetingReq();
             on_ExitMeeting(65561);
         }
@@ -529,13 +532,21 @@ void MeetingRoomDialog::onEndDlgMsg(int endType, int msgId)
         }
         break;
     case MsgDlgBox_InviteSpeech: {
+        QDlgMessageBox* box = QDlgMessageBox::GetInstance(this, true);
+        // The box holds the inviter only while the invitation is unanswered.
+        const bool hasInviter = box->getUserDataPtr() != nullptr;
         const std::string requestId = std::exchange(m_strInviteSpeakRequestId, std::string());
         const CCustomerInfo inviter = std::exchange(m_inviteSpeaker, CCustomerInfo());
-        QDlgMessageBox::GetInstance(this, true)->setUserDataPtr(nullptr);
+        box->setUserDataPtr(nullptr);
         if (accepted) {
             slotToolbarClickMic(true, false);
-            signal.AgreeOpenMic(requestId, inviter);
-        } else {
+            if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
+                me->SetOpenMic(true);
+            if (hasInviter)
+                signal.AgreeOpenMic(requestId, inviter);
+            else
+                qInfo() << "getUserDataPtr return null";
+        } else if (hasInviter) {
             signal.RefuseOpenMic(requestId, inviter);
         }
         break;

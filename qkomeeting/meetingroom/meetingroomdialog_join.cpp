@@ -2,6 +2,7 @@
 // tiles added one by one afterwards, the RTC room entry.
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
+#include "meetingroomgroupdiscussionin.h"
 
 #include "attendeewidget.h"
 #include "caudioframemanager.h"
@@ -522,6 +523,26 @@ void MeetingRoomDialog::RestoreShareAfterRejoin(const std::string& shareTile)
         record->HandleOtherOpenShare(id, type, true, false);
 }
 
+void MeetingRoomDialog::ShowRtcRoomTitle()
+{
+    CGlobal& g = CGlobal::Instance();
+    if (CKoSignalHelper::GetInstance().IsInGroupDiscussion()) {
+        // A group's room: its name, and the time spent in it counted afresh.
+        const DiscussRoomInfo group = m_pGroupDiscussion ? m_pGroupDiscussion->GetCurrentGroupInfo() : DiscussRoomInfo();
+        if (!group.gr_id.isEmpty()) {
+            ui->windowTitleWidget->SetMeetingNumber(!group.gr_n.isEmpty() ? group.gr_n : group.room_name);
+            g.m_iDiscussSeconds = 0;
+            m_pTimerDiscuss->start(1000);
+        }
+    } else {
+        // The main meeting's number, which the invitation carries too.
+        m_qstrMeetingId = QString::fromStdString(m_strMeetingId);
+        ui->windowTitleWidget->SetMeetingNumber(m_qstrMeetingId);
+        if (m_pTimerDiscuss->isActive())
+            m_pTimerDiscuss->stop();
+    }
+}
+
 void MeetingRoomDialog::EnterRtcRoom(const QString& userName)
 {
     CGlobal& g = CGlobal::Instance();
@@ -529,14 +550,13 @@ void MeetingRoomDialog::EnterRtcRoom(const QString& userName)
     // an empty RTC room name is refused.
     m_strMeetingId = !g.m_strACurMeetingID.empty() ? g.m_strACurMeetingID
                                                     : CKoSignalHelper::GetInstance().GetCurrentMeetingId();
-    m_qstrMeetingId = QString::fromStdString(m_strMeetingId);
-    // The title bar, once it exists, shows it as "会议号：" and the number.
-    ui->labelMeetingNumber->setText(m_qstrMeetingId);
+    ShowRtcRoomTitle();
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
     const QString userId = me ? QString::fromStdString(me->GetUserId()) : QString();
     const int role = me && me->GetIdentity() == 0 ? 1 : 0;
     const int netType = g.m_iNetType;
-    const QString room = m_qstrMeetingId;
+    // The room entered is the current one (a group's inside a discussion).
+    const QString room = QString::fromStdString(m_strMeetingId);
     // The entry's answer arrives as message 2083; nobody waits for the thread.
     std::thread([netType, room, userId, userName, role] {
         CKoRTCHelper::GetInstance().SetAudioFrameCallback(1, 16000, CAudioFrameManager::GetInstance());

@@ -77,7 +77,12 @@ void MeetingRoomDialog::CreateAttendeePanels()
 {
     m_pAttendeeWidget = new AttendeeWidget(ui->widgetAttendee);
     m_pMuteAttendeeWidget = new AttendeeWidget(ui->widgetMicOn);
-    m_pMuteAttendeeWidget->widgetAttendees()->SetMicOnList(true);
+    // The second page lists the invitees still to join in a meeting the chat
+    // application started, the unmuted attendees otherwise.
+    if (CGlobal::m_startType != 0)
+        m_pMuteAttendeeWidget->UpdateListCollapsed();
+    else
+        m_pMuteAttendeeWidget->UpdateList();
     // Each list sits in a frame that keeps it filling the frame and offers
     // "弹出" and "关闭" for it.
     const std::pair<ResizeableWindowWidget*, AttendeeWidget*> frames[] = {{ui->widgetAttendee, m_pAttendeeWidget},

@@ -17,6 +17,7 @@
 #include <komeetingdll/kosignalhelper.h>
 
 #include <QDebug>
+#include <QTimer>
 
 void MeetingRoomDialog::InitShareBars()
 {
@@ -88,19 +89,25 @@ void MeetingRoomDialog::ShowShareToolDeviceList(PopMenuDeviceList* menu, int ixP
         return;
     }
     DlgShareToolBar* bar = DlgShareToolBar::GetInstance();
-    if (menu == m_pPopMenuMicList)
-        m_pPopMenuMicList->RefreshDeviceList();
-    else if (menu == m_pPopMenuSpeakList)
-        m_pPopMenuSpeakList->RefreshDeviceList();
-    else if (menu == m_pPopMenuCameraList)
-        m_pPopMenuCameraList->RefreshDeviceList();
+    const auto refresh = [this, menu] {
+        if (menu == m_pPopMenuMicList)
+            m_pPopMenuMicList->RefreshDeviceList();
+        else if (menu == m_pPopMenuSpeakList)
+            m_pPopMenuSpeakList->RefreshDeviceList();
+        else if (menu == m_pPopMenuCameraList)
+            m_pPopMenuCameraList->RefreshDeviceList();
+    };
+    refresh();
     // The list reaches 10 px into the bar from the side away from the screen edge.
     const int x = ixPos - menu->width() / 2;
     const int y = DlgShareTipBar::GetInstance()->IsInUpperHalf() ? bar->geometry().bottom() - 10
                                                                   : bar->y() - menu->height() + 10;
     menu->showNormal();
     menu->raise();
+    menu->setFocus();
     menu->setGeometry(x, y, menu->width(), menu->height());
+    // Read again 300 ms later: a device change reported meanwhile shows in the open list.
+    QTimer::singleShot(300, this, refresh);
 }
 
 bool MeetingRoomDialog::IsGroupDiscussEntryShown()

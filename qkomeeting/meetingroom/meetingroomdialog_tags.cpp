@@ -78,6 +78,10 @@ void MeetingRoomDialog::CreateScreenTags()
             &MeetingRoomDialog::LayOutScreenTags);
     connect(QGlobalData::Instance(), &QGlobalData::sigLocalShareStatusChange, this,
             &MeetingRoomDialog::ShowScreenTagForLocalShare);
+    m_pScreenTimeTag->move(20, 12);
+    // A meeting time that started before this room counts on its new tag.
+    if (QGlobalData::Instance()->m_bMeetingTimeRunning)
+        emit QGlobalData::Instance()->sigMeetingTimeStart();
     new VideoAreaResizeWatch(this, area);
 }
 
@@ -135,6 +139,11 @@ void MeetingRoomDialog::ShowScreenTag()
     const bool checkInIdle = QGlobalData::Instance()->m_bStartCheckIn;
     qInfo() << "[APP]MeetingRoomDialog::ShowScreenTag, QGlobalData::Instance().m_bStartCheckIn:" << checkInIdle;
     if (m_pScreenTag && !checkInIdle) {
+        m_pScreenTag->showNormal();
+        m_pScreenTag->raise();
+    }
+    // A tag already shown stays in front of the video whatever the flag.
+    if (m_pScreenTag && m_pScreenTag->isVisible()) {
         m_pScreenTag->showNormal();
         m_pScreenTag->raise();
     }

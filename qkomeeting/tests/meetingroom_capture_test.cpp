@@ -8,6 +8,7 @@
 #include "devicesharemanager.h"
 #include "dlgselectsharesource.h"
 #include "dlgvcdview.h"
+#include "dualscreensource.h"
 #include "thisclient.h"
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
@@ -22,6 +23,7 @@
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/komsgids.h>
+#include <komeetingdll/kortchelper.h>
 #include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/sharemanager.h>
 
@@ -34,6 +36,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -94,6 +97,55 @@ protected:
     QGlobalData* hub = nullptr;
     std::unique_ptr<MeetingRoomDialog> room;
 };
+
+// Records the dual mode the room asks for.
+class DualModeRecorder : public DualScreenSource {
+public:
+    std::vector<bool> asked;
+    void SetUserDualMode(bool on) override { asked.push_back(on); }
+};
+
+TEST_F(RoomCaptureTest, InitRoomAppliesTheClarityChoiceTellsTheDevicesAndTheDualMode)
+{
+    room.reset();
+    DualModeRecorder displays;
+    DualScreenSource::SetCurrent(&displays);
+    const struct {
+        bool camera, mic, clarity, dual;
+    } cases[] = {
+        {true, true, true, false}, {false, true, false, true}, {true, false, true, true}, {false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "camera " << c.camera << " mic " << c.mic << " clarity " << c.clarity);
+        // The engine's devices; the helper's copied lists are left as they were.
+        rtc->engine->cameras.entries.clear();
+        if (c.camera)
+            rtc->engine->cameras.entries.push_back({"Cam", "cam-1", {}});
+        rtc->engine->mics.entries.clear();
+        if (c.mic)
+            rtc->engine->mics.entries.push_back({"Mic", "mic-1", {}});
+        CGlobal::Instance().SetClarityFirst(c.clarity);
+        adapter.events.clear();
+        rtc->engine->ClearCalls();
+        displays.asked.clear();
+
+        auto fresh = std::make_unique<MeetingRoomDialog>();
+        fresh->InitRoom(SignalEventRecord(), c.dual);
+        EXPECT_EQ(rtc->engine->LastCall("SetVideoOption"),
+                  c.clarity ? "SetVideoOption(3,<null>,1)" : "SetVideoOption(3,<null>,0)");
+        EXPECT_EQ(Events(c.camera ? "031401" : "031400"), 1);
+        EXPECT_EQ(Events(c.camera ? "031400" : "031401"), 0);
+        EXPECT_EQ(Events(c.mic ? "031301" : "031300"), 1);
+        EXPECT_EQ(Events(c.mic ? "031300" : "031301"), 0);
+        CVideoCtrl* me = hub->GetMyVideoCtrl();
+        ASSERT_NE(me, nullptr);
+        EXPECT_EQ(me->m_bHasCamera, c.camera);
+        EXPECT_EQ(me->m_bHasMic, c.mic);
+        EXPECT_EQ(displays.asked, std::vector<bool>{c.dual});
+    }
+    DualScreenSource::SetCurrent(nullptr);
+    CGlobal::Instance().SetClarityFirst(false);
+}
 
 TEST_F(RoomCaptureTest, AFailedCaptureEndsOnlyAScreenOrWindowShare)
 {

@@ -3,6 +3,8 @@
 // the attendee panel and the settings page.
 #include "roompeoplefixture.h"
 
+#include "meetingroommindialog.h"
+
 #include "meetingmoresettingsbasicsettingdlg.h"
 #include "meetingroomdialog_form.h"
 #include "qdlgmessagebox.h"
@@ -15,6 +17,7 @@
 #include <testsupport/temphome.h>
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -84,6 +87,23 @@ TEST_F(RoomDevicesTest, TheSpeakerButtonTurnsTheSpeakerOffAndOnAgain)
     EXPECT_EQ(status[0][0].toInt(), 0);
     EXPECT_EQ(status[1][0].toInt(), 1);
     EXPECT_EQ(Tips(), (QStringList{QStringLiteral("扬声器已关闭"), QStringLiteral("扬声器已打开")}));
+}
+
+TEST_F(RoomDevicesTest, TheMinimisedRoomsWindowBelongsToTheRoomAndItsMicrophoneButtonReachesIt)
+{
+    QPointer<MeetingRoomMinDialog> mini = room->MinDialog();
+    ASSERT_FALSE(mini.isNull());
+    EXPECT_TRUE(mini->isHidden());
+    EXPECT_EQ(mini->parentWidget(), nullptr) << "a window of its own";
+    CVideoCtrl* me = hub->GetMyVideoCtrl();
+    room->slotToolbarClickMic(true, false);
+    ASSERT_TRUE(me->IsOpenMic());
+    mini->findChild<QPushButton*>(QStringLiteral("pushButton_microphone"))->click();
+    EXPECT_FALSE(mini->IsMicrophoneOn());
+    EXPECT_FALSE(me->IsOpenMic()) << "the click closed the room's microphone";
+    EXPECT_FALSE(Bar()->IsMicOpen());
+    room.reset();
+    EXPECT_TRUE(mini.isNull()) << "gone with the room";
 }
 
 TEST_F(RoomDevicesTest, TheEnginesWordOnTheOwnMicrophoneReachesTheToolBarAndTheList)

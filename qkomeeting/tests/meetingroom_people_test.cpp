@@ -14,6 +14,7 @@
 #include "qtvideohelper.h"
 #include "quality/dlgqosmonitor.h"
 #include "meetingroomdialog_form.h"
+#include "meetingroomgroupdiscussionin.h"
 #include "videoctrl.h"
 #include "toolbarbutton.h"
 #include "toolbarwidget.h"
@@ -23,6 +24,7 @@
 #include <komeetingdll/datamanager.h>
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/kortchelper.h>
+#include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/komsgids.h>
 #include <komeetingdll/komsgpayload.h>
 #include <komeetingdll/sdksignal.h>
@@ -91,6 +93,53 @@ TEST_F(RoomPeopleTest, AJoinAddsGuestTilesAfterwardsAndAudienceWithoutOne)
     EXPECT_EQ(hub->GetMyVideoCtrl()->GetUserId(), IdOf(Self()));
     EXPECT_EQ(CGlobal::Instance().m_strRoomMeetingId, "g-912345678");
     EXPECT_FALSE(hub->m_bSameDeviceId);
+}
+
+TEST_F(RoomPeopleTest, TheRtcRoomsTitleIsTheMeetingNumberOrTheGroupsNameWhoseTimeIsCounted)
+{
+    CGlobal& g = CGlobal::Instance();
+    CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
+    room->InitGroupDiscussion();
+    MeetingRoomGroupDiscussionIn* groups = room->GroupDiscussionWindow();
+    ASSERT_NE(groups, nullptr);
+    const QLabel* title = room->form().labelMeetingNumber;
+    // The entry names the main meeting's RTC room and shows its number.
+    signal.m_bInGroupDiscussion = false;
+    g.m_strACurMeetingID = "912345678";
+    room->EnterRtcRoom(QStringLiteral("Me"));
+    EXPECT_EQ(room->MeetingId(), "912345678");
+    EXPECT_EQ(title->text(), QStringLiteral("会议号：912345678"));
+    const struct {
+        const char* what;
+        bool inGroup;
+        const char* groupId;
+        const char* title;
+        bool counting;
+        int seconds;
+    } steps[] = {
+        {"main meeting", false, "", "会议号：912345678", false, 55},
+        {"a group's room", true, "gr-1", "room-1", true, 0},
+        {"a group without its record keeps both", true, "", "room-1", true, 7},
+        {"back in the main meeting", false, "", "会议号：912345678", false, 7},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        signal.m_bInGroupDiscussion = step.inGroup;
+        g.m_strACurMeetingID = step.inGroup ? "g-room-1" : "912345678";
+        DiscussRoomInfo info;
+        info.gr_id = QString::fromUtf8(step.groupId);
+        info.global_discuss_id = QStringLiteral("gd-1");
+        info.room_name = QStringLiteral("room-1");
+        groups->SetCurrentGroupRoomForTesting(info);
+        g.m_iDiscussSeconds = step.seconds == 0 ? 55 : step.seconds;
+        room->ShowRtcRoomTitle();
+        EXPECT_EQ(title->text(), QString::fromUtf8(step.title));
+        EXPECT_EQ(room->IsDiscussTimerRunning(), step.counting);
+        EXPECT_EQ(g.m_iDiscussSeconds, step.seconds);
+    }
+    signal.m_bInGroupDiscussion = false;
+    g.m_iDiscussSeconds = 0;
+    groups->SetCurrentGroupRoomForTesting(DiscussRoomInfo());
 }
 
 TEST_F(RoomPeopleTest, AnotherParticipantOnThisDeviceIsNoticed)

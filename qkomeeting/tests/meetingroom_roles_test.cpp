@@ -234,6 +234,25 @@ TEST_F(RoomRolesTest, TwoInvitationsToSpeakFillOneBoxAnsweredWithTheLastRequest)
     EXPECT_EQ(box->getUserDataPtr(), nullptr);
 }
 
+TEST_F(RoomRolesTest, AnAnswerToSpeakWithoutAnInvitationSendsNothing)
+{
+    BeAttendee();
+    for (int end : {int(QDlgMessageBox::MsgBoxEnd_Accept), int(QDlgMessageBox::MsgBoxEnd_Cancel)}) {
+        emit hub->sigEndDlgMessage(end, MsgDlgBox_InviteSpeech);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(Sent("031001").empty()) << end;
+        EXPECT_TRUE(Sent("031000").empty()) << end;
+    }
+    // A second answer to one invitation is no second answer to the inviter.
+    hub->GetMyVideoCtrl()->SetOpenMic(false);
+    PostRecord(WM_INVITE_SPEAK, Other(1).customer, Self().customer, 0, false, "req-1");
+    for (int i = 0; i < 2; ++i)
+        emit hub->sigEndDlgMessage(QDlgMessageBox::MsgBoxEnd_Accept, MsgDlgBox_InviteSpeech);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Sent("031001").size(), 1u);
+    EXPECT_TRUE(hub->GetMyVideoCtrl()->IsOpenMic());
+}
+
 TEST_F(RoomRolesTest, DeviceBroadcastsNameTheApplicantAndCloseTheLocalDevice)
 {
     const struct {

@@ -4,14 +4,19 @@
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 
+#include "attendeemywidget.h"
+#include "attendeewidget.h"
 #include "dlglayoutselection.h"
 #include "meetingmoresettingsaudiosettingdlg.h"
 #include "meetingmoresettingsbasicsettingdlg.h"
+#include "meetingroomsidewnd.h"
 #include "quality/dlgqosmonitor.h"
 #include "resizeablewindowwidget.h"
+#include "toolbarwidget.h"
 #include "videosettingpopwindow.h"
 
 #include "ckosignallistener.h"
+#include "common/utility.h"
 #include "qglobaldata.h"
 
 #include <komeetingdll/cglobal.h>
@@ -23,6 +28,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 
@@ -187,6 +193,89 @@ TEST(MeetingRoomStatesTest, LeavingFullScreenFromMaximisedEndsNormalAndCentred)
     EXPECT_EQ(room.LayoutMargins(), QMargins(8, 8, 8, 8));
 }
 
+// A room that is fitted to its screen again (after a move to another
+// display or a display change) stays in its state.
+TEST(MeetingRoomStatesTest, FittingToTheScreenKeepsAMaximisedOrFullScreenRoomAndTheSideColumn)
+{
+    MeetingRoomDialog room;
+    room.show();
+    QCoreApplication::processEvents();
+    const QRect moved(30, 40, 900, 560);
+
+    room.slotShowMaximized();
+    room.setGeometry(moved);
+    room.TestResizeMeetingRoom();
+    EXPECT_TRUE(room.IsMaximizedState());
+    EXPECT_EQ(room.LayoutMargins(), QMargins(0, 0, 0, 0));
+    ExpectPlaceAndHeight(room.geometry(), QGuiApplication::primaryScreen()->availableGeometry());
+
+    room.slotShowNormal();
+    room.FullScreenUI(true);
+    room.setGeometry(moved);
+    room.TestResizeMeetingRoom();
+    EXPECT_TRUE(room.IsFullScreenState());
+    ExpectPlaceAndHeight(room.geometry(), FullScreenGeometry(QGuiApplication::primaryScreen()->geometry()));
+    room.FullScreenUI(false);
+
+    // A normal room with the side window open keeps room for it.
+    room.ShowSideWnd();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(room.SideWnd() && room.SideWnd()->isVisible());
+    room.TestResizeMeetingRoom();
+    EXPECT_EQ(room.minimumWidth(), room.MinRoomWidth() + 319);
+    EXPECT_EQ(room.size(), QSize(room.MinRoomWidth() + 319, room.MinRoomHeight()));
+}
+
+TEST(MeetingRoomStatesTest, ARoomMaximisedRightAfterItsStartComesBackCentred)
+{
+    MeetingRoomDialog room;
+    room.move(0, 0);
+    room.InitRoom(SignalEventRecord(), false);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(room.NormalGeometry(), CentredGeometry(screen, room.size()));
+    room.show();
+    room.slotShowMaximized();
+    room.slotShowNormal();
+    EXPECT_EQ(room.geometry().topLeft(), CentredGeometry(screen, room.size()).topLeft());
+}
+
+TEST(MeetingRoomStatesTest, AMaximisedOrFullScreenRoomTellsTheSidePanelsItsColumnIsGone)
+{
+    MeetingRoomDialog room;
+    room.show();
+    QCoreApplication::processEvents();
+    QSignalSpy told(QGlobalData::Instance(), &QGlobalData::sigReiseMeetingRoom);
+    room.resize(room.width() + 240, room.height() + 60);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told.size(), 0) << "a normal room keeps its side column";
+
+    room.slotShowMaximized();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_FALSE(told.last().at(0).toBool());
+    told.clear();
+    room.slotShowNormal();
+    room.FullScreenUI(true);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_FALSE(told.last().at(0).toBool());
+}
+
+TEST(MeetingRoomStatesTest, TheHandUpNoticeFollowsTheRoomIntoAndOutOfTheMaximisedState)
+{
+    MeetingRoomDialog room;
+    room.show();
+    QCoreApplication::processEvents();
+    const QWidget* hand = room.HandUpButton();
+    ToolBarWidget* bar = room.form().toolbarWidget;
+    room.slotShowMaximized();
+    EXPECT_EQ(hand->pos(), QPoint(bar->GetAttendeeButtonX() - hand->width() / 2, room.height() - 120));
+    room.slotShowNormal();
+    const int m = room.LayoutMargins().left();
+    ASSERT_EQ(m, 8);
+    EXPECT_EQ(hand->pos(), QPoint(bar->GetAttendeeButtonX() - hand->width() / 2 + m, room.height() - 120 - m));
+}
+
 TEST(MeetingRoomFormTest, AFreshRoomIsHiddenWithItsSidePanelClosed)
 {
     QPointer<MeetingRoomDialog> room = new MeetingRoomDialog;
@@ -255,6 +344,68 @@ TEST(MeetingRoomFormTest, AFreshRoomIsHiddenWithItsSidePanelClosed)
     EXPECT_TRUE(room->isVisible());
     delete room;
     EXPECT_TRUE(room.isNull());
+}
+
+TEST(MeetingRoomFormTest, TheRequestDotSitsOnItsTabAndTheHandUpButtonShowsAPicture)
+{
+    // A share flag an earlier meeting left behind.
+    QGlobalData::Instance()->SetMySelfShare(true);
+    MeetingRoomDialog room;
+    EXPECT_FALSE(QGlobalData::Instance()->IsMySelfShare());
+    const MeetingRoomDialog::Form& f = room.form();
+
+    ASSERT_EQ(f.labelDot->parentWidget(), f.pushButtonApply);
+    EXPECT_EQ(f.labelDot->geometry(), QRect(f.pushButtonApply->width() - 14, 0, 14, 14));
+    EXPECT_FALSE(f.labelDot->pixmap(Qt::ReturnByValue).isNull());
+    EXPECT_TRUE(f.labelDot->hasScaledContents());
+    EXPECT_TRUE(f.labelDot->isHidden());
+
+    // The button itself is transparent.
+    const QPushButton* hand = room.HandUpButton();
+    EXPECT_FALSE(hand->icon().isNull());
+    EXPECT_EQ(hand->iconSize(), QSize(46, 39));
+    EXPECT_FALSE(hand->icon().pixmap(hand->iconSize()).isNull());
+}
+
+TEST(MeetingRoomFormTest, TheSecondAttendeePageListsInviteesOnlyInAChatApplicationMeeting)
+{
+    const struct {
+        int startType;
+        const char* empty;
+    } cases[] = {{0, "没有未静音的参会者"}, {1, "没有未入会的参会者"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.startType);
+        CGlobal::m_startType = c.startType;
+        MeetingRoomDialog room;
+        CGlobal::m_startType = 0;
+        AttendeeMyWidget* list = room.GetMuteAttendeeWidget()->widgetAttendees();
+        list->resize(319, 400);
+        list->grab();
+        EXPECT_EQ(list->EmptyText(), QString::fromUtf8(c.empty));
+    }
+}
+
+TEST(MeetingRoomFormTest, TheSidePanelsDropMenuPaintsItsOwnBackground)
+{
+    MeetingRoomDialog room;
+    QWidget* drop = room.DropWindow();
+    ASSERT_NE(drop, nullptr);
+    EXPECT_TRUE(drop->testAttribute(Qt::WA_TranslucentBackground));
+    auto* frame = drop->findChild<QFrame*>(QStringLiteral("WidgetDropFrame"));
+    ASSERT_NE(frame, nullptr);
+    const QList<QPushButton*> buttons = frame->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 2);
+    drop->show();
+    QCoreApplication::processEvents();
+    const QColor menu(GetPopDlgBkColor());
+    const QImage picture = frame->grab().toImage();
+    // Above the buttons (the frame) and inside each button.
+    EXPECT_EQ(QColor(picture.pixel(50, 3)), menu);
+    for (QPushButton* b : buttons) {
+        EXPECT_EQ(b->size(), QSize(98, 32));
+        EXPECT_EQ(QColor(picture.pixel(b->x() + 4, b->y() + 4)), menu) << b->text().toStdString();
+    }
+    drop->hide();
 }
 
 // Mouse events as the window system hands them to a widget of the room
@@ -516,7 +667,7 @@ TEST_F(MeetingRoomControllerTest, AJoinedMeetingShowsARealRoomUntilTheMeetingEnd
     EXPECT_EQ(mc->GetMeetingRoom(), static_cast<IMeetingRoom*>(room.data()));
     EXPECT_TRUE(room->isVisible());
     EXPECT_EQ(room->MeetingId(), "912345678");
-    EXPECT_EQ(room->form().labelMeetingNumber->text(), QStringLiteral("912345678"));
+    EXPECT_EQ(room->form().labelMeetingNumber->text(), QStringLiteral("会议号：912345678"));
     EXPECT_EQ(room->form().pushButtonAllAttendee->text(), QStringLiteral("全部(3人)"));
     // No discussion state came yet: the room holds no discussion role.
     EXPECT_TRUE(room->GetDiscussAuth().isEmpty());

@@ -3,6 +3,7 @@
 // arrow, and the title bar's window buttons change the room's state.
 #include "controllerfixture.h"
 #include "meetingroomdialog.h"
+#include "dlgsharetoolbar.h"
 #include "meetingroomdialog_form.h"
 
 #include "chatrecord.h"
@@ -117,6 +118,28 @@ TEST_F(RoomToolBarTest, ThePopUpIsCentredOverItsButtonAndKeptInsideTheRoom)
         emit bar->sigToolMicMoreClicked(c.ixPos, false);
         EXPECT_TRUE(menu->isHidden()) << c.ixPos;
     }
+}
+
+TEST_F(RoomToolBarTest, APopUpFromTheShareToolBarReadsItsListAgain300MsLater)
+{
+    CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
+    const std::vector<RTCDeviceRecord> saved = rtc.m_vecMicDevices;
+    RTCDeviceRecord mic;
+    mic.strName = "Desk Mic";
+    mic.strId = "mic-a";
+    rtc.m_vecMicDevices = {mic};
+    PopMenuMicList* menu = room->PopMenuMic();
+    emit DlgShareToolBar::GetInstance()->sigToolMicMoreClicked(300, true);
+    ASSERT_TRUE(menu->isVisible());
+    const int listed = menu->Items().size();
+    mic.strName = "USB Mic";
+    mic.strId = "mic-b";
+    rtc.m_vecMicDevices.push_back(mic);
+    EXPECT_EQ(menu->Items().size(), listed) << "not at once";
+    EXPECT_TRUE(SpinUntil([&] { return menu->Items().size() == listed + 1; }, 2000));
+    emit DlgShareToolBar::GetInstance()->sigToolMicMoreClicked(300, false);
+    EXPECT_TRUE(menu->isHidden());
+    rtc.m_vecMicDevices = saved;
 }
 
 TEST_F(RoomToolBarTest, TitleBarButtonsChangeTheRoomsWindowState)

@@ -83,11 +83,12 @@ void Quiet(QtMsgType type, const QMessageLogContext&, const QString& text)
 
 std::string Hex(const QString& text) { return text.toUtf8().toHex().toStdString(); }
 
-// <mic 0|1>|<hand 0|1>|<role>|<hex name>
+// <mic 0|1>|<hand 0|1>|<role>|<hex name>|<has camera 0|1>|<has mic 0|1>
 std::string PersonState(const CVideoCtrl* ctrl)
 {
     return std::string(ctrl->IsOpenMic() ? "1" : "0") + "|" + (ctrl->m_bHandUp ? "1" : "0") + "|" +
-           std::to_string(ctrl->GetRole()) + "|" + Hex(ctrl->GetName());
+           std::to_string(ctrl->GetRole()) + "|" + Hex(ctrl->GetName()) + "|" + (ctrl->m_bHasCamera ? "1" : "0") +
+           "|" + (ctrl->m_bHasMic ? "1" : "0");
 }
 
 // ROOM joined=<0|1> self=<id> tiles=<n> selfframes=<n> me=<person>

@@ -13,6 +13,7 @@
 #include "qglobalfunc.h"
 #include "devicemenus/popmenudevicelist.h"
 #include "dlgtormsgbox.h"
+#include "meetingroomcheckin.h"
 #include "dualscreensource.h"
 #include "meetingmoresettingsaudiosettingdlg.h"
 #include "meetingroomgroupdiscussionin.h"
@@ -239,6 +240,58 @@ TEST_F(RoomChildWiringTest, InDualModeTheCornerTagsStayInTheVideoAreaWhileSharin
     displays.dual = false;
     emit hub->sigSwitchDualMode(false);
     EXPECT_TRUE(room->ScreenTimeTag()->isWindow());
+}
+
+TEST_F(RoomChildWiringTest, ASignInTagAlreadyShownStaysInFrontWhileACheckInStarts)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    QWidget* area = room->form().widgetAttendeeVideoLayout;
+    QWidget* tag = room->SignInTag();
+    ASSERT_NE(tag, nullptr);
+    QWidget cover(area);
+    cover.show();
+    const auto front = [area] {
+        QWidget* last = nullptr;
+        for (QObject* child : area->children())
+            if (auto* w = qobject_cast<QWidget*>(child); w && w->isVisible() && !w->isWindow())
+                last = w;
+        return last;
+    };
+    hub->m_bStartCheckIn = true;
+    tag->hide();
+    room->ShowScreenTag();
+    EXPECT_TRUE(tag->isHidden()) << "not shown while the check-in starts";
+    tag->show();
+    cover.raise();
+    ASSERT_EQ(front(), &cover);
+    room->ShowScreenTag();
+    EXPECT_EQ(front(), tag);
+    hub->m_bStartCheckIn = false;
+}
+
+TEST_F(RoomChildWiringTest, AMeetingTimeRunningBeforeTheRoomCountsOnItsTag)
+{
+    QGlobalData* hub = QGlobalData::Instance();
+    for (bool running : {false, true}) {
+        SCOPED_TRACE(running);
+        hub->m_bMeetingTimeRunning = running;
+        MeetingRoomDialog other;
+        other.InitChildDlg();
+        EXPECT_EQ(other.ScreenTimeTag()->IsTimerRunning(), running);
+        EXPECT_EQ(other.ScreenTimeTag()->isHidden(), !running);
+    }
+    hub->m_bMeetingTimeRunning = false;
+}
+
+TEST_F(RoomChildWiringTest, TheFullScreenSwitchPlacesTheAnnotationLayerAgain300MsLater)
+{
+    for (int round = 0; round < 2; ++round) {
+        const int before = MeetingRoomDialog::KeepNoteBoardPosCallsForTesting();
+        room->on_pushButtonFullScreen_clicked();
+        EXPECT_EQ(room->IsFullScreen(), round == 0);
+        EXPECT_EQ(MeetingRoomDialog::KeepNoteBoardPosCallsForTesting(), before) << "not at once";
+        EXPECT_TRUE(SpinUntil([&] { return MeetingRoomDialog::KeepNoteBoardPosCallsForTesting() > before; }, 2000));
+    }
 }
 
 TEST_F(RoomChildWiringTest, TheRecordingBarStandsAboveTheToolBarAndOnTopWhileThisClientShares)

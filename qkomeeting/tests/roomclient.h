@@ -47,6 +47,9 @@ struct RoomState {
         bool hand = false;
         int role = 0;
         std::string name;
+        // The devices the room counts the participant as having.
+        bool hasCamera = true;
+        bool hasMic = true;
     };
     std::map<std::string, Person> people;
     Person me;
@@ -71,6 +74,10 @@ inline RoomState::Person ParsePerson(const std::string& text)
     p.hand = parts[1] == "1";
     p.role = std::atoi(parts[2].c_str());
     p.name = parts.size() > 3 ? FromHex(parts[3]) : std::string();
+    if (parts.size() > 5) {
+        p.hasCamera = parts[4] == "1";
+        p.hasMic = parts[5] == "1";
+    }
     return p;
 }
 
@@ -114,19 +121,23 @@ public:
     // screen of $DISPLAY whatever Qt draws on.
     // With `boardHost` the test whiteboard host stands in the program folder
     // under both host names. With `account` ("<phone>:<password>") the child
-    // logs on before it joins.
+    // logs on before it joins. `devices` replaces the engine's device table
+    // (one camera, microphone and speaker).
     RoomClient(const std::string& number, const std::string& name, const std::string& cloudFolder,
-               const std::string& qtPlatform = "offscreen", bool boardHost = false, const std::string& account = {})
+               const std::string& qtPlatform = "offscreen", bool boardHost = false, const std::string& account = {},
+               const std::string& devices = {})
     {
         if (boardHost)
             for (const char* host : {"/Slatehost", "/SlatehostV1"})
                 if (symlink((km::test::binDir() + "/KoMeeting_testboardhost").c_str(), (m_program.path() + host).c_str()) != 0)
                     std::perror("symlink");
         const std::string table = m_home.file("devices.json");
-        km::test::writeFile(table, R"({"cameras":[{"name":"Test Camera","id":"cam-1","caps":[[1280,720,30]]}],)"
-                                   R"("mics":[{"name":"Test Mic","id":"mic-1"}],)"
-                                   R"("speakers":[{"name":"Test Speaker","id":"spk-1"}],)"
-                                   R"("defaultMic":"mic-1","defaultSpeaker":"spk-1","micLevel":40})");
+        km::test::writeFile(table, !devices.empty()
+                                       ? devices
+                                       : R"({"cameras":[{"name":"Test Camera","id":"cam-1","caps":[[1280,720,30]]}],)"
+                                         R"("mics":[{"name":"Test Mic","id":"mic-1"}],)"
+                                         R"("speakers":[{"name":"Test Speaker","id":"spk-1"}],)"
+                                         R"("defaultMic":"mic-1","defaultSpeaker":"spk-1","micLevel":40})");
         roomchild::Environment environment = roomchild::HomeEnvironment(m_home, cloudFolder);
         for (auto& [key, value] : environment)
             if (key == "QT_QPA_PLATFORM")

@@ -45,6 +45,36 @@ TEST(RoomRoadTest, ParsesTheStateLine)
     EXPECT_EQ(p.people.at("a:b").name, "B o");
 }
 
+TEST(RoomRoadTest, AClientWithoutAMicrophoneIsShownWithoutOneByTheOthers)
+{
+    km::test::TempHome home;
+    localcloud::LocalCloudScript script;
+    ASSERT_TRUE(script.ok());
+    const std::string number = "912000093";
+    ASSERT_TRUE(CloudMeetingJoin::PutRunningMeeting(script, number, "No microphone"));
+    const std::string cloud = localcloud::DefaultDataFolder();
+
+    RoomClient alice(number, "Alice", cloud);
+    ASSERT_TRUE(alice.started());
+    ASSERT_TRUE(alice.WaitFor([](const RoomState& s) { return s.joined() && !s.self().empty(); }));
+    const std::string cameraOnly = R"({"cameras":[{"name":"Test Camera","id":"cam-1","caps":[[1280,720,30]]}],)"
+                                   R"("mics":[],"speakers":[{"name":"Test Speaker","id":"spk-1"}],)"
+                                   R"("defaultSpeaker":"spk-1"})";
+    RoomClient bob(number, "Bob", cloud, "offscreen", false, {}, cameraOnly);
+    ASSERT_TRUE(bob.started());
+    ASSERT_TRUE(bob.WaitFor([](const RoomState& s) { return s.joined() && !s.self().empty(); }));
+    const std::string bobId = bob.last.self();
+    EXPECT_TRUE(bob.WaitFor([](const RoomState& s) { return !s.me.hasMic && s.me.hasCamera; }))
+        << "Bob's own: " << bob.last.value("me");
+
+    // Alice's room shows what Bob's room told the meeting.
+    EXPECT_TRUE(alice.WaitFor([&](const RoomState& s) {
+        auto it = s.people.find(bobId);
+        return it != s.people.end() && !it->second.hasMic && it->second.hasCamera;
+    })) << "Alice shows Bob with a microphone: " << alice.last.value("people");
+    EXPECT_TRUE(alice.last.me.hasMic);
+}
+
 TEST(RoomRoadTest, TwoClientsSeeEachOtherAndALeaverTakesItsTile)
 {
     km::test::TempHome home;
