@@ -72,6 +72,12 @@ std::string Digits(const std::string& text)
     return digits;
 }
 
+// The room's title bar: the meeting's number behind its label.
+std::string RoomTitle(const std::string& number)
+{
+    return "会议号：" + number;
+}
+
 // Requests of `path` whose body member `key` is `value`.
 int CountRequests(localcloud::LocalCloudScript& script, const std::string& path, const std::string& key,
                   const std::string& value)
@@ -337,7 +343,7 @@ protected:
     bool BringRoomForward(Seat& seat, const std::string& number, std::optional<A11yNode>& room)
     {
         return Eventually([&] {
-            room = seat.windowWith(RoleAndName("label", number));
+            room = seat.windowWith(RoleAndName("label", RoomTitle(number)));
             return room && seat.display->raise(seat.client->pid(), room->extents());
         });
     }
@@ -406,7 +412,7 @@ TEST_F(KoMeetingScenario, TwoClientsLogInMeetAndChat)
     for (int i = 0; i < 2; ++i) {
         Seat& seat = m_seats[i];
         SCOPED_TRACE("step 2, client " + seat.client->label());
-        ASSERT_TRUE(Eventually([&] { return (rooms[i] = seat.windowWith(RoleAndName("label", number))).has_value(); }))
+        ASSERT_TRUE(Eventually([&] { return (rooms[i] = seat.windowWith(RoleAndName("label", RoomTitle(number)))).has_value(); }))
             << "no room showing " << number;
         // Two attendees: a tile for each, and the tool bar counts two.
         EXPECT_TRUE(Shows(seat, RoleAndName("filler", a.account.nickname)));
@@ -606,7 +612,7 @@ TEST_F(KoMeetingScenario, TwoClientsLogInMeetAndChat)
     }
     ASSERT_TRUE(PressButton(b, "加入会议"));
     ASSERT_TRUE(Eventually([&] { return script().members(gid).size() == 2; })) << "B did not join again";
-    ASSERT_TRUE(Eventually([&] { return b.windowWith(RoleAndName("label", number)).has_value(); }))
+    ASSERT_TRUE(Eventually([&] { return b.windowWith(RoleAndName("label", RoomTitle(number))).has_value(); }))
         << "B's room did not open again";
     // B's room learns of A's running board at the join and starts a host of
     // its own again, whose board catches up on both strokes.
@@ -641,7 +647,7 @@ TEST_F(KoMeetingScenario, TwoClientsLogInMeetAndChat)
     for (int i = 0; i < 2; ++i) {
         Seat& seat = m_seats[i];
         SCOPED_TRACE("step 8, client " + seat.client->label());
-        EXPECT_TRUE(Eventually([&] { return !seat.windowWith(RoleAndName("label", number)).has_value(); }))
+        EXPECT_TRUE(Eventually([&] { return !seat.windowWith(RoleAndName("label", RoomTitle(number))).has_value(); }))
             << "the room stays";
         EXPECT_TRUE(Eventually([&] { return !IsRunning(hosts[i]) && seat.hosts().empty(); })) << "a host is left";
         EXPECT_TRUE(Eventually([&] { return seat.display->windowsOf(hosts[i]).empty(); })) << "a board stays";
