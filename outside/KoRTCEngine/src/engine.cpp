@@ -123,7 +123,10 @@ void Engine::Shutdown()
             m_thumbnails->Stop();
         }
     }
-    StopRoom();
+    {
+        std::lock_guard<std::mutex> call(m_roomCallMu);
+        StopRoom();
+    }
     SetCameraRunning(true, false, nullptr);
     SetCameraRunning(false, false, nullptr);
     {
@@ -218,6 +221,7 @@ void Engine::Uninit()
 
 void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* userName)
 {
+    std::lock_guard<std::mutex> call(m_roomCallMu);
     bool initialised;
     {
         std::lock_guard<std::mutex> lock(m_mu);
@@ -309,6 +313,7 @@ void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* 
 
 void Engine::ExitRoom(int)
 {
+    std::lock_guard<std::mutex> call(m_roomCallMu);
     Log("ExitRoom");
     bool was;
     {

@@ -364,6 +364,9 @@ private:
     // room
     std::unique_ptr<localcloud::WsConnection> m_room;
     std::thread m_roomThread, m_sendThread, m_soundThread, m_presentThread;
+    // Callers enter and leave from threads of their own: one entry or exit at
+    // a time, so a room thread is never replaced while it runs.
+    std::mutex m_roomCallMu;
     std::condition_variable m_sendCv;
     std::atomic<bool> m_keyBig{false}, m_keySmall{false}; // key frames the cloud asked for
     bool m_inRoom = false, m_frames = false, m_localAudio = false, m_publishing = false;

@@ -16,6 +16,7 @@
 #include <optional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <testsupport/childprocess.h>
@@ -198,6 +199,37 @@ TEST_F(EngineTest, RoomEntryNeedsInitAndReportsStopAtShutdown)
     engine.NotifyDeviceChange(0, 0);
     engine.EnterRoom("1", "u", 0, "n");
     EXPECT_EQ(reports.Lines().size(), after);
+}
+
+// The client enters from a worker thread of its own; entries that overlap
+// (a quick re-join) each end in a room, never in two room threads at once.
+TEST_F(EngineTest, EntriesFromSeveralThreadsAtOnceEachReachTheRoom)
+{
+    Reports reports;
+    kortc::Engine engine;
+    engine.SetCallback(&reports);
+    ASSERT_EQ(engine.Init("app", "1", 3, dir.file("log").c_str()), 0);
+    const std::string room = "overlap-" + std::to_string(::getpid());
+    constexpr int kCallers = 4;
+    std::vector<std::thread> callers;
+    for (int i = 0; i < kCallers; ++i)
+        callers.emplace_back([&] { engine.EnterRoom(room.c_str(), "u1", 0, "name"); });
+    for (std::thread& t : callers)
+        t.join();
+    engine.ExitRoom(0);
+    engine.EnterRoom(room.c_str(), "u1", 0, "name");
+    const auto entered = [&] {
+        for (const std::string& line : reports.Lines())
+            if (line.rfind("enter 1 ", 0) == 0)
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 1000 && !entered(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(entered()) << "no entry reached the room";
+    engine.Shutdown();
+    for (const std::string& line : reports.Lines())
+        EXPECT_NE(line.rfind("error", 0), 0u) << line;
 }
 
 TEST_F(EngineTest, ProbesReachOnlyLoopbackHosts)
