@@ -78,7 +78,8 @@ void CKoRTCHelper::StartLocalPreviewEx(IKoCloudRTCVideoRenderCallback* callback,
         return;
     const bool ret = rtc_engine_->StartLocalPreview(0);
     WriteLog(std::string("StartLocalPreviewEx bRet:") + rtc::Flag(ret));
-    if (a && b) {
+    // A camera that did not start is not told to the meeting as open.
+    if (a && b && ret) {
         CKoSignalHelper::GetInstance().UpdateCameraStatus(true);
         qDebug() << "[App]UpdateCameraStatus:true";
     }

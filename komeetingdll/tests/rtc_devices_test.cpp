@@ -249,6 +249,12 @@ TEST_F(RtcTest, LocalAudioPublishesAndTellsTheController)
     rtc->StopLocalPreviewEx(true);
     rtc->StopLocalPreviewEx(false);
     EXPECT_EQ(InfoCodes(), (std::vector<std::string>{"031101", "031100", "031201", "031200"}));
+    // No camera started (none there): the meeting is not told it is open.
+    engine->answer = false;
+    rtc->StartLocalPreviewEx(nullptr, true, true);
+    engine->answer = true;
+    EXPECT_EQ(InfoCodes(), (std::vector<std::string>{"031101", "031100", "031201", "031200"}));
+    EXPECT_EQ(engine->LastCall("StartLocalPreview"), "StartLocalPreview(0)");
     EXPECT_EQ(engine->LastCall("SetLocalVideoRenderCallback"), "SetLocalVideoRenderCallback(1,null)");
     rtc->StartLocalSpeaker();
     rtc->StopLocalSpeaker();
