@@ -463,6 +463,8 @@ private:
     void CreateDevicePopMenus();
     std::array<PopMenuDeviceList*, 3> DevicePopMenus() const;
     void ShowToolPopMenu(PopMenuDeviceList* menu, int ixPos, bool show);
+    // Reads a device pop-up's list again: devices come and go while the room runs.
+    void RefreshToolPopMenu(PopMenuDeviceList* menu);
     void CloseToolPopMenuLater(PopMenuDeviceList* menu);
 
     PopMenuMicList* m_pPopMenuMicList = nullptr;

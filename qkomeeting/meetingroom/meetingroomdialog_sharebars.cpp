@@ -89,14 +89,7 @@ void MeetingRoomDialog::ShowShareToolDeviceList(PopMenuDeviceList* menu, int ixP
         return;
     }
     DlgShareToolBar* bar = DlgShareToolBar::GetInstance();
-    const auto refresh = [this, menu] {
-        if (menu == m_pPopMenuMicList)
-            m_pPopMenuMicList->RefreshDeviceList();
-        else if (menu == m_pPopMenuSpeakList)
-            m_pPopMenuSpeakList->RefreshDeviceList();
-        else if (menu == m_pPopMenuCameraList)
-            m_pPopMenuCameraList->RefreshDeviceList();
-    };
+    const auto refresh = [this, menu] { RefreshToolPopMenu(menu); };
     refresh();
     // The list reaches 10 px into the bar from the side away from the screen edge.
     const int x = ixPos - menu->width() / 2;

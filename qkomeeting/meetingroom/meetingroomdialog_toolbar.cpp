@@ -27,6 +27,16 @@ std::array<PopMenuDeviceList*, 3> MeetingRoomDialog::DevicePopMenus() const
     return {m_pPopMenuMicList, m_pPopMenuSpeakList, m_pPopMenuCameraList};
 }
 
+void MeetingRoomDialog::RefreshToolPopMenu(PopMenuDeviceList* menu)
+{
+    if (menu == m_pPopMenuMicList)
+        m_pPopMenuMicList->RefreshDeviceList();
+    else if (menu == m_pPopMenuSpeakList)
+        m_pPopMenuSpeakList->RefreshDeviceList();
+    else if (menu == m_pPopMenuCameraList)
+        m_pPopMenuCameraList->RefreshDeviceList();
+}
+
 void MeetingRoomDialog::ShowToolPopMenu(PopMenuDeviceList* menu, int ixPos, bool show)
 {
     if (!menu)
@@ -35,13 +45,7 @@ void MeetingRoomDialog::ShowToolPopMenu(PopMenuDeviceList* menu, int ixPos, bool
         menu->hide();
         return;
     }
-    // The list is read again each time: devices come and go while the room runs.
-    if (menu == m_pPopMenuMicList)
-        m_pPopMenuMicList->RefreshDeviceList();
-    else if (menu == m_pPopMenuSpeakList)
-        m_pPopMenuSpeakList->RefreshDeviceList();
-    else if (menu == m_pPopMenuCameraList)
-        m_pPopMenuCameraList->RefreshDeviceList();
+    RefreshToolPopMenu(menu);
     menu->showNormal();
     menu->raise();
     menu->setFocus();

@@ -4,6 +4,7 @@
 // rooms' caption settings; what the speech service recognises from Bob
 // travels as his caption message and shows in Alice's caption panel under
 // Bob's name.
+#include "openmeeting.h"
 #include "roomclient.h"
 
 #include <localcloud/cloudlocator.h>
@@ -50,18 +51,9 @@ TEST(CaptionRoadTest, BobsRecognisedSentenceShowsInAlicesCaptionPanelUnderHisNam
     ASSERT_TRUE(script.ok());
     // Outside the private number range: the users join as themselves.
     const std::string number = "700200093";
-    Json::Value meeting;
-    meeting["meeting_id"] = number;
-    meeting["running"] = true;
-    meeting["global_meeting_id"] = "g-" + number;
-    meeting["password"] = "";
-    meeting["theme"] = "Captions";
-    meeting["room_name"] = "会议室";
-    meeting["host_customer_id"] = 0;
-    meeting["first_attendee_hosts"] = true;
+    Json::Value meeting = openmeeting::Record(number, "Captions");
     meeting["allow_cancel_mute"] = 1; // Bob opens his own microphone
-    ASSERT_TRUE(script.put("meeting", number, meeting));
-    ASSERT_TRUE(script.put("run", "g-" + number, Json::Value(number)));
+    ASSERT_TRUE(openmeeting::Put(script, meeting));
     const std::string cloud = localcloud::DefaultDataFolder();
 
     // Phones of this process alone: tests run side by side share the cloud.

@@ -4,6 +4,7 @@
 // (the engine stand-in's VP8 stream through the cloud) reach the screen
 // module; one leaves and its tile goes.
 #include "cloudmeetingjoin.h"
+#include "openmeeting.h"
 #include "roomclient.h"
 
 #include <localcloud/cloudlocator.h>
@@ -238,17 +239,9 @@ TEST(RoomRoadTest, TheCreatingHostSwitchesTheMinutesOnEnteringTheRtcRoom)
     const Json::Value account = script.createAccount(phones + "4", "secret1", "Alice");
     ASSERT_FALSE(account.isNull());
     ASSERT_FALSE(script.createAccount(phones + "5", "secret1", "Bob").isNull());
-    Json::Value meeting;
-    meeting["meeting_id"] = number;
-    meeting["running"] = true;
-    meeting["global_meeting_id"] = "g-" + number;
-    meeting["password"] = "";
-    meeting["theme"] = "Minutes";
-    meeting["room_name"] = "会议室";
+    Json::Value meeting = openmeeting::Record(number, "Minutes");
     meeting["host_customer_id"] = account["customer_id"];
-    meeting["first_attendee_hosts"] = true;
-    ASSERT_TRUE(script.put("meeting", number, meeting));
-    ASSERT_TRUE(script.put("run", "g-" + number, Json::Value(number)));
+    ASSERT_TRUE(openmeeting::Put(script, meeting));
     const std::string cloud = localcloud::DefaultDataFolder();
     const long long since = script.lastSeq();
 
