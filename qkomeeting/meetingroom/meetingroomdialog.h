@@ -259,6 +259,11 @@ public:
     // always ends in the normal state.
     void slotShowMaximized();
     void slotShowNormal();
+    // The room's own forms of QWidget's: the margins follow the state, and
+    // the recording bar stays on screen while the room is minimised.
+    void showNormal();
+    void showMaximized();
+    void showMinimized();
     void FullScreenUI(bool full);
     void on_pushButtonFullScreen_clicked();
     bool IsFullScreenState() const { return m_bFullScreen; }

@@ -7,6 +7,7 @@
 #include "contactwgt.h"
 #include "dualscreensource.h"
 #include "meetingroomsidewnd.h"
+#include "quality/recordfloatbar.h"
 #include "qglobaldata.h"
 #include "toolbarwidget.h"
 #include "windowtitlewidget.h"
@@ -145,6 +146,31 @@ void MeetingRoomDialog::slotShowNormal()
     m_rcNormal = geometry();
     SetNormalMargins();
     PlaceHandUpNotice();
+}
+
+void MeetingRoomDialog::showNormal()
+{
+    qInfo() << "[APP]MeetingRoomDialog::showNormal";
+    QDialog::showNormal();
+    if (!m_bMaximized && !m_bFullScreen)
+        SetNormalMargins();
+}
+
+void MeetingRoomDialog::showMaximized()
+{
+    qInfo() << "[APP]MeetingRoomDialog::showMaximized";
+    ui->verticalLayout_7->setContentsMargins(0, 0, 0, 0);
+    QDialog::showMaximized();
+}
+
+void MeetingRoomDialog::showMinimized()
+{
+    QDialog::showMinimized();
+    // Shown again so that the window system keeps it up beside the minimised room.
+    if (m_pRecordFloatBar && m_pRecordFloatBar->isVisible()) {
+        m_pRecordFloatBar->hide();
+        m_pRecordFloatBar->show();
+    }
 }
 
 void MeetingRoomDialog::on_pushButtonFullScreen_clicked()

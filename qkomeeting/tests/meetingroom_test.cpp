@@ -3,6 +3,7 @@
 #include "controllerfixture.h"
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
+#include "quality/recordfloatbar.h"
 
 #include "attendeemywidget.h"
 #include "attendeewidget.h"
@@ -191,6 +192,51 @@ TEST(MeetingRoomStatesTest, LeavingFullScreenFromMaximisedEndsNormalAndCentred)
     EXPECT_FALSE(room.IsMaximizedState());
     EXPECT_EQ(room.geometry().height(), normal.height());
     EXPECT_EQ(room.LayoutMargins(), QMargins(8, 8, 8, 8));
+}
+
+// The room's own show calls: the window system's maximise drops the
+// margins; a show in the normal state puts them back, one in the maximised
+// or full-screen state leaves them off; minimising shows a running
+// recording bar again.
+TEST(MeetingRoomStatesTest, TheRoomsShowCallsSetTheMarginsOfTheStateAndKeepTheRecordingBarUp)
+{
+    MeetingRoomDialog room;
+    room.show();
+    room.InitRoom(SignalEventRecord(), false);
+    ASSERT_EQ(room.LayoutMargins(), QMargins(8, 8, 8, 8));
+    room.showMaximized();
+    EXPECT_EQ(room.LayoutMargins(), QMargins(0, 0, 0, 0));
+    room.showNormal();
+    EXPECT_EQ(room.LayoutMargins(), QMargins(8, 8, 8, 8));
+
+    room.slotShowMaximized();
+    room.showNormal();
+    EXPECT_EQ(room.LayoutMargins(), QMargins(0, 0, 0, 0)) << "maximised by the title bar";
+    room.slotShowNormal();
+    room.on_pushButtonFullScreen_clicked();
+    room.showNormal();
+    EXPECT_EQ(room.LayoutMargins(), QMargins(0, 0, 0, 0)) << "full screen";
+    room.on_pushButtonFullScreen_clicked();
+    EXPECT_EQ(room.LayoutMargins(), QMargins(8, 8, 8, 8));
+
+    struct ShowCounter : QObject {
+        int shown = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            shown += e->type() == QEvent::Show;
+            return false;
+        }
+    } counter;
+    QWidget* bar = room.GetRecordBar();
+    bar->show();
+    bar->installEventFilter(&counter);
+    room.showMinimized();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(counter.shown, 1) << "the bar is shown again";
+    bar->removeEventFilter(&counter);
+    bar->hide();
+    room.showMinimized();
+    EXPECT_FALSE(bar->isVisible()) << "a hidden bar stays hidden";
 }
 
 // A room that is fitted to its screen again (after a move to another
