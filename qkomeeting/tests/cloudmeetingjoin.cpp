@@ -1,4 +1,5 @@
 #include "cloudmeetingjoin.h"
+#include "openmeeting.h"
 
 #include "ckosignallistener.h"
 #include "meetingcontroller.h"
@@ -21,16 +22,9 @@ bool CloudMeetingJoin::PutRunningMeeting(localcloud::LocalCloudScript& script, c
         if (!script.put("config", "sys", *config))
             return false;
     }
-    Json::Value m;
-    m["meeting_id"] = meetingId;
-    m["running"] = true;
-    m["global_meeting_id"] = "g-" + meetingId;
-    m["password"] = "";
-    m["theme"] = theme;
-    m["room_name"] = "会议室";
-    m["host_customer_id"] = 0;
+    Json::Value m = openmeeting::Record(meetingId, theme);
     m["first_attendee_hosts"] = firstAttendeeHosts;
-    return script.put("meeting", meetingId, m) && script.put("run", "g-" + meetingId, Json::Value(meetingId));
+    return openmeeting::Put(script, m);
 }
 
 CloudMeetingJoin::CloudMeetingJoin(localcloud::LocalCloudScript& script, const std::string& meetingId,

@@ -1,6 +1,7 @@
 #pragma once
-// A running meeting of the local cloud outside the private number range:
-// its users join as themselves, the first one as its host.
+// A running meeting of the local cloud, open to a join by number; its first
+// attendee becomes its creator and host. Outside the private number range
+// the users join as themselves.
 
 #include <localcloud/localcloudscript.h>
 
