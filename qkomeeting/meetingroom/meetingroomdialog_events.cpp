@@ -374,6 +374,8 @@ void MeetingRoomDialog::UpdateAttendeeTabCounts()
     else
         ui->pushButtonNotMute->setText(Tr("未静音(%1人)").arg(hub->GetUserNotMuteCount()));
     ui->widgetMicOn->show();
+    // The lists changed under the search: it is run again on the open page.
+    on_searchLineEdit_returnPressed();
 }
 
 void MeetingRoomDialog::AttachPopupToShare(QWidget* popup)

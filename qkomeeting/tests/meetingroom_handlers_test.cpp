@@ -991,6 +991,14 @@ TEST_F(RoomHandlersTest, TheSecondPageCountsUnmutedOrNotYetJoined)
     EXPECT_EQ(room->form().pushButtonNotMute->text(),
               QStringLiteral("未入会(%1人)").arg(hub->GetKoChatUnJoinCount()));
     CGlobal::m_startType = 0;
+
+    // A new count runs the search on the open page again, with its text.
+    room->form().searchLineEdit->setText(QStringLiteral("Ann"));
+    QSignalSpy searched(hub, &QGlobalData::sigSearchAttendeeListByText);
+    room->UpdateAttendeeTabCounts();
+    ASSERT_EQ(searched.count(), 1);
+    EXPECT_EQ(searched.at(0).at(0).toString(), QStringLiteral("Ann"));
+    room->form().searchLineEdit->clear();
 }
 
 TEST_F(RoomHandlersTest, TheWatermarkTicksOnlyWhileAnotherShareShowsIt)
