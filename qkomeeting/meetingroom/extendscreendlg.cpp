@@ -21,14 +21,26 @@ CExtendScreenDlg::CExtendScreenDlg(QWidget* parent)
 CExtendScreenDlg::~CExtendScreenDlg()
 {
     CGlobal& global = CGlobal::Instance();
-    KOScreenExt_Release(global.m_hScreenModExt);
-    global.m_hScreenModExt = nullptr;
+    if (global.m_hScreenModExt == m_hScreenExt)
+        global.m_hScreenModExt = nullptr;
+    KOScreenExt_Release(m_hScreenExt);
+    m_hScreenExt = nullptr;
     delete m_pSubtitleArea;
     m_pSubtitleArea = nullptr;
 }
 
 // The strip is raised over the video window whenever it shows.
-void CExtendScreenDlg::InitScreenExt() { CGlobal::Instance().m_hScreenModExt = KOScreenExt_Init(this); }
+void CExtendScreenDlg::InitScreenExt()
+{
+    CGlobal& global = CGlobal::Instance();
+    if (m_hScreenExt) {
+        if (global.m_hScreenModExt == m_hScreenExt)
+            global.m_hScreenModExt = nullptr;
+        KOScreenExt_Release(m_hScreenExt);
+    }
+    m_hScreenExt = KOScreenExt_Init(this);
+    global.m_hScreenModExt = m_hScreenExt;
+}
 
 void CExtendScreenDlg::HideExtendWnd() { hide(); }
 

@@ -39,5 +39,8 @@ protected:
 
 private:
     DlgV2SubtitleArea* m_pSubtitleArea = nullptr;
+    // The screen module's window of this one; published in the global, but
+    // owned and released here.
+    void* m_hScreenExt = nullptr;
     std::atomic<bool> m_bShown{false};
 };
