@@ -432,7 +432,11 @@ TEST(LocalCloud, ScriptDropsTheBoardSocketsOfOneBoardUser)
     ASSERT_TRUE(boards[2].ws->send(R"({"id":2,"data":{"CMDNO":"ping"}})"));
     EXPECT_TRUE(km::test::waitUntil([&] { return boards[2].replyCount() == 2; }));
     EXPECT_EQ(boards[2].closedHow(), 0);
-    EXPECT_EQ(script.disconnectBoard("100001", true), 0) << "nothing of that user is left";
+    // The hub forgets a dropped socket when its reader sees the end, which
+    // may come after the client's side has seen it; a call only closes what
+    // is still listed, so asking again counts what is left.
+    EXPECT_TRUE(km::test::waitUntil([&] { return script.disconnectBoard("100001", true) == 0; }))
+        << "nothing of that user is left";
     EXPECT_EQ(script.disconnectBoard("100002", true), 1);
     EXPECT_TRUE(km::test::waitUntil([&] { return boards[2].closedHow() == 1; }));
 }
