@@ -454,14 +454,17 @@ void MeetingRoomDialog::InitRoom(const SignalEventRecord& joined, bool dualScree
     }
 }
 
+int MeetingRoomDialog::EngineDeviceCount(IKoCloudRTCDeviceCollection* list)
+{
+    return list ? static_cast<int>(list->GetCount()) : 0;
+}
+
 int MeetingRoomDialog::NotifyLocalIsHasCameraAndMic()
 {
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
     // The engine's own lists: the helper's copies may not be read yet.
-    IKoCloudRTCDeviceCollection* cameraList = rtc.GetCameraDevicesList();
-    IKoCloudRTCDeviceCollection* micList = rtc.GetMicDevicesList();
-    const uint32_t cameras = cameraList ? cameraList->GetCount() : 0;
-    const uint32_t mics = micList ? micList->GetCount() : 0;
+    const int cameras = EngineDeviceCount(rtc.GetCameraDevicesList());
+    const int mics = EngineDeviceCount(rtc.GetMicDevicesList());
     qInfo() << "iCmaNum:" << cameras << ", iMicNum:" << mics;
     // The others show this client's devices as the meeting records them.
     CKoSignalHelper& signal = CKoSignalHelper::GetInstance();

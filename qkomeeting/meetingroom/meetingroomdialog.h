@@ -321,6 +321,8 @@ public:
     void EnterRtcRoom(const QString& userName);
     // Tells the meeting whether this computer has a camera and a microphone.
     int NotifyLocalIsHasCameraAndMic();
+    // The number of devices in one of the engine's lists (none without a list).
+    static int EngineDeviceCount(IKoCloudRTCDeviceCollection* list);
     // The title bar for the RTC room entered: the meeting number, or a
     // discussion group's name (its time counted from 0).
     void ShowRtcRoomTitle();

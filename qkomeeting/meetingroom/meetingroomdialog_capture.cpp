@@ -31,11 +31,6 @@ const QString kSystemDefault = QStringLiteral("系统默认");
 // The room's single box of the HDMI input's question.
 constexpr int kHdmiPromptBox = 37;
 
-bool ListHasDevices(IKoCloudRTCDeviceCollection* list)
-{
-    return list && list->GetCount() > 0;
-}
-
 QString Text(const char* text)
 {
     return text ? QString::fromUtf8(text) : QString();
@@ -92,7 +87,7 @@ void MeetingRoomDialog::OnDeviceChange(const KoMsgPayload& payload)
         QTimer::singleShot(m_iDeviceStepMs, this, [this, payload, plugged, known] {
             const auto* r = reinterpret_cast<const RTCDeviceChangeRecord*>(payload.wParam());
             CKoRTCHelper& helper = CKoRTCHelper::GetInstance();
-            ui->toolbarWidget->SetMicPresent(ListHasDevices(helper.GetMicDevicesList()));
+            ui->toolbarWidget->SetMicPresent(EngineDeviceCount(helper.GetMicDevicesList()) > 0);
             if (known)
                 AnnounceMicInUse();
             CGlobal& global = CGlobal::Instance();
@@ -113,7 +108,7 @@ void MeetingRoomDialog::OnDeviceChange(const KoMsgPayload& payload)
         QTimer::singleShot(m_iDeviceStepMs, this, [this, payload, plugged, known] {
             const auto* r = reinterpret_cast<const RTCDeviceChangeRecord*>(payload.wParam());
             CKoRTCHelper& helper = CKoRTCHelper::GetInstance();
-            ui->toolbarWidget->SetSpeakerPresent(ListHasDevices(helper.GetSpeakerDevicesList()));
+            ui->toolbarWidget->SetSpeakerPresent(EngineDeviceCount(helper.GetSpeakerDevicesList()) > 0);
             if (known) {
                 AnnounceSpeakerInUse();
                 if (m_pBasicSettingDlg)

@@ -527,10 +527,9 @@ void MeetingRoomDialog::OnRtcEnterRoom()
 void MeetingRoomDialog::NoticeMissingDevicesAtRtcEntry()
 {
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
-    const auto count = [](IKoCloudRTCDeviceCollection* list) { return list ? int(list->GetCount()) : 0; };
-    const int cameras = count(rtc.GetCameraDevicesList());
-    m_iMicNum = count(rtc.GetMicDevicesList());
-    const int speakers = count(rtc.GetSpeakerDevicesList());
+    const int cameras = EngineDeviceCount(rtc.GetCameraDevicesList());
+    m_iMicNum = EngineDeviceCount(rtc.GetMicDevicesList());
+    const int speakers = EngineDeviceCount(rtc.GetSpeakerDevicesList());
     qInfo() << "[APP]OnRtcEnterRoom micNum:" << m_iMicNum << ",speakerNum:" << speakers << ",camNum:" << cameras;
     MeetingController* mc = MeetingController::GetInstance();
     // Three shared boxes, so that all three notices can stand at once.
