@@ -20,11 +20,7 @@ CExtendScreenDlg::CExtendScreenDlg(QWidget* parent)
 
 CExtendScreenDlg::~CExtendScreenDlg()
 {
-    CGlobal& global = CGlobal::Instance();
-    if (global.m_hScreenModExt == m_hScreenExt)
-        global.m_hScreenModExt = nullptr;
-    KOScreenExt_Release(m_hScreenExt);
-    m_hScreenExt = nullptr;
+    ReleaseScreenExt();
     delete m_pSubtitleArea;
     m_pSubtitleArea = nullptr;
 }
@@ -32,14 +28,18 @@ CExtendScreenDlg::~CExtendScreenDlg()
 // The strip is raised over the video window whenever it shows.
 void CExtendScreenDlg::InitScreenExt()
 {
-    CGlobal& global = CGlobal::Instance();
-    if (m_hScreenExt) {
-        if (global.m_hScreenModExt == m_hScreenExt)
-            global.m_hScreenModExt = nullptr;
-        KOScreenExt_Release(m_hScreenExt);
-    }
+    ReleaseScreenExt();
     m_hScreenExt = KOScreenExt_Init(this);
-    global.m_hScreenModExt = m_hScreenExt;
+    CGlobal::Instance().m_hScreenModExt = m_hScreenExt;
+}
+
+void CExtendScreenDlg::ReleaseScreenExt()
+{
+    CGlobal& global = CGlobal::Instance();
+    if (global.m_hScreenModExt == m_hScreenExt)
+        global.m_hScreenModExt = nullptr;
+    KOScreenExt_Release(m_hScreenExt);
+    m_hScreenExt = nullptr;
 }
 
 void CExtendScreenDlg::HideExtendWnd() { hide(); }

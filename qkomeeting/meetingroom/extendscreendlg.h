@@ -42,5 +42,6 @@ private:
     // The screen module's window of this one; published in the global, but
     // owned and released here.
     void* m_hScreenExt = nullptr;
+    void ReleaseScreenExt();
     std::atomic<bool> m_bShown{false};
 };
