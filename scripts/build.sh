@@ -5,6 +5,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
+# Paths below the tree are hashed relative to it, so clones in other folders
+# (worktrees, CI) share the compiler cache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 sanitize=OFF
 if [ "${KM_SANITIZE:-0}" = "1" ]; then sanitize=ON; fi
 tsan=OFF
