@@ -2,7 +2,8 @@
 #
 #   km_add_gtest(<name> SOURCES ... [LIBS ...] [XVFB | TWO_SCREENS] [TIMEOUT s])
 #
-# Builds one GoogleTest executable and registers each of its tests with CTest.
+# Builds one GoogleTest executable and registers each of its tests with CTest,
+# and the whole program as one more test (label "whole").
 # Every test runs with the offscreen Qt platform and a HOME inside the build
 # tree, so nothing touches the real home folder. XVFB runs it under a virtual
 # X server with Mesa, for tests that need OpenGL. TWO_SCREENS runs it on an X
@@ -77,6 +78,11 @@ function(km_add_gtest name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  # The whole program in one run, as a developer starts it: its tests after
+  # one another in one process. Labelled "whole"; scripts/test.sh runs these
+  # (only) with KM_WHOLE=1.
+  add_test(NAME ${name}.whole COMMAND ${name})
+  set_tests_properties(${name}.whole PROPERTIES LABELS whole TIMEOUT 2400)
 endfunction()
 
 # km_add_benchmark(<name> SOURCES ... [LIBS ...]): a Google Benchmark program,
