@@ -24,7 +24,12 @@ build=${BUILD_DIR:-$root/build}
 status=0
 # Each test program also runs whole, as one more test labelled "whole": those
 # runs are left to KM_WHOLE=1.
-if [ "${KM_WHOLE:-0}" = "1" ]; then select=(-L whole); else select=(-LE whole); fi
+if [ "${KM_WHOLE:-0}" = "1" ]; then
+  export KM_WHOLE
+  select=(-L whole)
+else
+  select=(-LE whole)
+fi
 ctest --test-dir "$build" --output-on-failure -j "${KM_TEST_JOBS:-$(nproc)}" "${select[@]}" "$@" || status=$?
 # The end-to-end run's pictures (and, after a failure, its logs and widget
 # trees) are kept for a look by eye.

@@ -845,6 +845,12 @@ class LossTest : public EngineTest, public ::testing::WithParamInterface<CameraS
 
 TEST_P(LossTest, UnderVideoLossThePictureRecoversWithinASecondAndTheSoundFlows)
 {
+#if defined(__SANITIZE_THREAD__)
+    // A recovery within a second of real time is what this measures; the
+    // checker slows encoding and decoding past real time, so pauses would be
+    // the checker's. The same paths run under it in the other engine tests.
+    GTEST_SKIP() << "real-time recovery is not measured under ThreadSanitizer";
+#endif
     const CameraSize size = GetParam();
     const std::string room = "recover-" + std::string(size.name) + "-" + std::to_string(::getpid());
     const std::vector<int16_t> speech = kortc::test::Speech("the quick brown fox jumps over the lazy dog",
