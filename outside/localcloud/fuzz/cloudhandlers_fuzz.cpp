@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -45,8 +46,8 @@ constexpr size_t kBoards = sizeof(kBoardPaths) / sizeof(*kBoardPaths);
 localcloud::CloudServer& Cloud()
 {
     static localcloud::CloudServer* cloud = [] {
-        char folder[] = "/tmp/km-cloudfuzz-XXXXXX";
-        if (!::mkdtemp(folder))
+        std::string folder = (std::filesystem::temp_directory_path() / "km-cloudfuzz-XXXXXX").string();
+        if (!::mkdtemp(folder.data()))
             std::abort();
         auto* c = new localcloud::CloudServer(folder);
         std::string error;

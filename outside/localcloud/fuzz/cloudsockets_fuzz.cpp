@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <string>
 
@@ -31,8 +32,8 @@ constexpr size_t kPathCount = sizeof(kPaths) / sizeof(*kPaths);
 localcloud::CloudServer& Cloud()
 {
     static localcloud::CloudServer* cloud = [] {
-        char folder[] = "/tmp/km-socketfuzz-XXXXXX";
-        if (!::mkdtemp(folder))
+        std::string folder = (std::filesystem::temp_directory_path() / "km-socketfuzz-XXXXXX").string();
+        if (!::mkdtemp(folder.data()))
             std::abort();
         auto* c = new localcloud::CloudServer(folder);
         std::string error;
