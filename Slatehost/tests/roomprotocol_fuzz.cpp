@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (text.size() != n / 2)
             std::abort();
         const std::vector<uint8_t> again = EncodeToastText(text);
-        if (again.size() != n / 2 * 2 || std::memcmp(again.data(), record.data(), again.size()) != 0)
+        if (again.size() != n / 2 * 2 ||
+            (!again.empty() && std::memcmp(again.data(), record.data(), again.size()) != 0))
             std::abort();
         break;
     }
