@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     case 5: {
         int64_t lParam = 0;
-        std::memcpy(&lParam, record.data(), std::min(n, sizeof lParam));
+        if (n > 0)
+            std::memcpy(&lParam, record.data(), std::min(n, sizeof lParam));
         int left = 0, bottom = 0;
         UnpackMoveFloat(lParam, left, bottom);
         if (PackMoveFloat(left, bottom) != (lParam & 0xFFFFFFFF))
