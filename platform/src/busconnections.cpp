@@ -202,11 +202,7 @@ void BusConnections::acceptOne(int listening)
     m_connections.push_back(c);
 }
 
-bool BusConnections::Alive(const std::shared_ptr<BusConnection>& c) const
-{
-    std::lock_guard<std::mutex> lk(m_lock);
-    return c && !c->m_dead;
-}
+bool BusConnections::Alive(const std::shared_ptr<BusConnection>& c) const { return c && !c->m_dead; }
 
 void BusConnections::Drop(const std::shared_ptr<BusConnection>& c)
 {

@@ -8,6 +8,7 @@
 #include "busframe.h"
 #include "busqueue.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -42,7 +43,7 @@ private:
     const pid_t m_peer;
     std::mutex m_writeLock;
     std::string m_inbox; // I/O thread only
-    bool m_dead = false; // under BusConnections' lock
+    std::atomic<bool> m_dead{false}; // set under BusConnections' lock; read anywhere
     std::mutex m_creditLock;
     std::map<uint64_t, size_t> m_outstanding; // our posts to the peer's windows
     std::map<uint64_t, uint32_t> m_taken;     // the peer's posts we took, not yet reported
@@ -83,7 +84,9 @@ public:
     // cut then).
     bool Post(const std::shared_ptr<BusConnection>& c, const BusMessage& m);
     // A post the peer of c sent us left our queue (run or dropped); the
-    // peer hears of it in batches (FlushTaken, or every kTakenBatch).
+    // peer hears of it every kTakenBatch posts, and of all before the
+    // answer to a send (FlushTaken). So a poster's count runs at most a
+    // batch ahead of our queue, and a post costs it no wake-up.
     void NoteTaken(const std::shared_ptr<BusConnection>& c, uint64_t hwnd);
     void FlushTaken();
     static constexpr uint32_t kTakenBatch = 256;

@@ -22,6 +22,8 @@
 #include <map>
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -89,9 +91,7 @@ public:
     BOOL KillTimer(HWND hwnd, UINT_PTR id);
     int Pump(DWORD timeoutMs)
     {
-        const int n = m_queue.Pump(timeoutMs, [this](BusItem& item) { dispatch(item); });
-        m_connections.FlushTaken();
-        return n;
+        return m_queue.Pump(timeoutMs, [this](BusItem& item) { dispatch(item); });
     }
     int NotifyFd() const { return m_queue.NotifyFd(); }
     void SetPumpThread() { m_queue.SetPumpThread(GetCurrentThreadId()); }
@@ -130,6 +130,10 @@ private:
     struct Route {
         std::shared_ptr<BusConnection> connection;
         std::string entryFile;
+        // The entry file held open: while it has a link the window lives
+        // (a title change replaces the file, so a lost link is checked
+        // again by name).
+        std::shared_ptr<int> entryFd;
     };
     // False with the last error set.
     bool routeTo(uint64_t hwnd, Route& route);
@@ -286,9 +290,12 @@ bool Bus::routeTo(uint64_t hwnd, Route& route)
             route = it->second;
     }
     if (route.connection) {
+        struct stat st{};
+        if (route.entryFd && fstat(*route.entryFd, &st) == 0 && st.st_nlink > 0)
+            return true;
+        forgetRoute(hwnd); // destroyed, or its entry rewritten: made again next time
         if (access(route.entryFile.c_str(), F_OK) == 0)
             return true;
-        forgetRoute(hwnd); // destroyed
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return false;
     }
@@ -299,11 +306,18 @@ bool Bus::routeTo(uint64_t hwnd, Route& route)
         return false;
     }
     route.connection = c;
+    const int fd = open(route.entryFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0)
+        route.entryFd = std::shared_ptr<int>(new int(fd), [](int* p) {
+            close(*p);
+            delete p;
+        });
     std::lock_guard<std::mutex> lk(m_routeLock);
-    if (m_routes.size() >= 4096) {
+    // Each kept route holds a descriptor: a few hundred windows at most.
+    if (m_routes.size() >= 256) {
         for (auto it = m_routes.begin(); it != m_routes.end();)
             it = m_connections.Alive(it->second.connection) ? std::next(it) : m_routes.erase(it);
-        if (m_routes.size() >= 4096)
+        if (m_routes.size() >= 256)
             m_routes.clear();
     }
     m_routes[hwnd] = route;

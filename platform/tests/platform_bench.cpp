@@ -219,6 +219,7 @@ BENCHMARK(BM_SocketRoundTripToOtherProcess)->UseRealTime();
 // Prints, after the table, each bus call's time over its socket peer's.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const auto& r : runs)
