@@ -13,6 +13,8 @@
 
 #include <QDialog>
 #include <QPointer>
+
+#include <optional>
 #include <QMargins>
 #include <QPoint>
 #include <QPointer>
@@ -579,6 +581,9 @@ private:
     mutable std::mutex m_mtxUnshareWnds;
     std::vector<quint64> m_vecUnshareWnds;
     QTimer m_timerBoardStep2;
+    // The board show that waits (own share after another's stream).
+    void CancelDelayedBoardShow();
+    QPointer<QTimer> m_pDelayedBoardShow;
 
     // ---- own share (meetingroomdialog_share.cpp) ----
 public:
@@ -1194,7 +1199,13 @@ private:
     QLabel* m_pLabelLockTab = nullptr;
     bool m_bSubtitleSlotsReady = false;
     std::map<std::string, int> m_mapStreamAvailable; // 1 video, 2 audio, 3 both
-    QList<KoMsgPayload> m_listHeldMsgs;
+    // A message or a participant's join held while the room is hidden, in
+    // the order they came.
+    struct HeldMsg {
+        KoMsgPayload payload;
+        std::optional<ParticipantRecord> joined;
+    };
+    QList<HeldMsg> m_listHeldMsgs;
     std::string m_strOwnDeviceId;
     std::string m_strCurGlobalMeetingId; // room id of the last join or re-join
     std::set<std::string> m_setOtherDeviceIds;

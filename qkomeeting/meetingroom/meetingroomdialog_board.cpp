@@ -249,12 +249,21 @@ qint64 MeetingRoomDialog::OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam
         if (board.GetIsAnnotate())
             m_timerBoardStep2.start(g_nStep2DelayMs);
         break;
-    case room::WB2MT_BOARD_CLOSED:
+    case room::WB2MT_BOARD_CLOSED: {
+        // The board was left in the host: an own board share ends for
+        // everyone, a watched one here. An annotation layer over the own
+        // screen share ends alone; the screen share goes on.
+        const bool wholeBoard = !board.GetIsAnnotate();
+        if (wholeBoard)
+            share_slotCloseShare(true);
+        if (CGlobal::Instance().IsOtherShare())
+            ResetShareState();
         TerminateProcessShareBoard();
         board.ClearBoardWnds();
-        if (!board.GetIsAnnotate())
+        if (wholeBoard)
             OnWhiteBoardSelfClosed(0, 0);
         break;
+    }
     case room::WB2MT_SHOW_FLOAT:
         emit sigShowAnnotationAuth();
         break;

@@ -146,9 +146,13 @@ void MeetingRoomDialog::showEvent(QShowEvent* event)
     // Messages that came while the room was hidden, in their order, once the
     // show is done.
     QTimer::singleShot(0, this, [this] {
-        const QList<KoMsgPayload> held = std::exchange(m_listHeldMsgs, {});
-        for (const KoMsgPayload& payload : held)
-            HandleMiddleLayerMsg(payload);
+        const QList<HeldMsg> held = std::exchange(m_listHeldMsgs, {});
+        for (const HeldMsg& entry : held) {
+            if (entry.joined)
+                OnJoinedMeetingBroadcast(*entry.joined);
+            else
+                HandleMiddleLayerMsg(entry.payload);
+        }
     });
 }
 
@@ -158,7 +162,7 @@ void MeetingRoomDialog::on_middleLayerPostMsg(KoMsgPayload payload)
     // it is shown, instead of losing it.
     // The RTC room's exit still reaches a room that its own exit hid.
     if (!isVisible() && !(m_bExiting && payload.msg() == WM_RTC_EXIT_ROOM)) {
-        m_listHeldMsgs.append(payload);
+        m_listHeldMsgs.append(HeldMsg{payload, std::nullopt});
         return;
     }
     HandleMiddleLayerMsg(payload);
@@ -326,6 +330,12 @@ void MeetingRoomDialog::HandleMiddleLayerMsg(const KoMsgPayload& payload)
 
 void MeetingRoomDialog::OnJoinedMeetingBroadcast(const ParticipantRecord& joined)
 {
+    // A join after held messages waits behind them: a leave held before it
+    // must not replay over the newer join.
+    if (!isVisible() && !m_listHeldMsgs.isEmpty()) {
+        m_listHeldMsgs.append(HeldMsg{KoMsgPayload(), joined});
+        return;
+    }
     QGlobalData* hub = QGlobalData::Instance();
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
     rtc.WriteLog("OnJoinedMeetingBroadcast: customer_id: " + std::to_string(joined.customer.customer_id) +
@@ -715,6 +725,10 @@ void MeetingRoomDialog::on_ExitMeeting(int reason)
         return;
     m_bExiting = true;
     m_bExitDone = false;
+    // A group switch waiting for its RTC exit is dropped: the room leaves.
+    m_bJoinAfterRtcExit = false;
+    m_pendingGroupJoin.reset();
+    m_timerRtcExit.stop();
     m_iExitReason = reason;
     qInfo() << "[APP]on_ExitMeeting reason:" << reason;
     const bool wasFullScreen = m_bFullScreen;

@@ -245,6 +245,7 @@ void MeetingRoomDialog::OnShareEndedRelayout()
 
 void MeetingRoomDialog::ResetShareState()
 {
+    CancelDelayedBoardShow();
     ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
     QtVideoHelper::StopLocalShare();
     QGlobalData::Instance()->SetMySelfShare(false);

@@ -225,6 +225,8 @@ void MeetingRoomDialog::OnGroupMeetingInfoResponse(int errorCode)
 void MeetingRoomDialog::OnExitRtcBeforeJoinGroup(const SharedEventRecord& record)
 {
     qInfo() << "[APP]sigExitRTCBeforeJoinGroup";
+    if (m_bExiting)
+        return;
     m_pendingGroupJoin = record;
     ui->toolbarWidget->StopOwnShare();
     MeetingRoomShareManager::Instance()->Reset();

@@ -24,8 +24,12 @@
 #include <QTimer>
 
 #include <climits>
+#include <limits>
 
 namespace {
+
+// A clock reading the texts never give (the readers leave it out).
+constexpr qint64 kNotGiven = std::numeric_limits<qint64>::min();
 
 const char* const kHost = "HOST";
 const char* const kViewer = "VIEWER";
@@ -414,10 +418,10 @@ void MeetingRoomGroupDiscussionIn::SetGroupDiscussAuth(GroupDiscussAuth auth)
 
 void MeetingRoomGroupDiscussionIn::UpdateGroupDiscussionInfo(const QString& text)
 {
-    const int before = m_info.cur_time;
-    m_info.cur_time = INT_MIN;
+    const qint64 before = m_info.cur_time;
+    m_info.cur_time = kNotGiven;
     const groupdiscuss::InfoUpdate update = groupdiscuss::ApplyInfoText(text.toUtf8(), m_info);
-    if (m_info.cur_time == INT_MIN)
+    if (m_info.cur_time == kNotGiven)
         m_info.cur_time = before;
     else
         m_serverClock.Sync(m_info.cur_time);
@@ -595,10 +599,10 @@ void MeetingRoomGroupDiscussionIn::UpdateHelpApplyList(const QString& text)
 
 void MeetingRoomGroupDiscussionIn::OnEndCountdown(const QString& text)
 {
-    const int before = m_countdown.cur_time;
-    m_countdown.cur_time = INT_MIN;
+    const qint64 before = m_countdown.cur_time;
+    m_countdown.cur_time = kNotGiven;
     groupdiscuss::ApplyCountdownText(text.toUtf8(), m_countdown);
-    if (m_countdown.cur_time == INT_MIN)
+    if (m_countdown.cur_time == kNotGiven)
         m_countdown.cur_time = before;
     else
         m_serverClock.Sync(m_countdown.cur_time);
