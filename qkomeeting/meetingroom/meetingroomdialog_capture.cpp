@@ -38,6 +38,7 @@ QString Text(const char* text)
 
 } // namespace
 
+#ifdef KOMEETING_TEST_HOOKS
 void MeetingRoomDialog::SetCaptureDelaysForTesting(int deviceMs, int announceMs, int failureMs, int previewMs)
 {
     m_iDeviceStepMs = deviceMs;
@@ -45,6 +46,7 @@ void MeetingRoomDialog::SetCaptureDelaysForTesting(int deviceMs, int announceMs,
     m_iCaptureFailMs = failureMs;
     m_iPreviewMs = previewMs;
 }
+#endif
 
 void MeetingRoomDialog::OnWindowCaptureEventNotify(KoCloudWindowCaptureEvent event)
 {

@@ -276,8 +276,8 @@ void MeetingRoomDialog::mousePressEvent(QMouseEvent* event)
         if (title->isVisible() && y > title->height()) {
             bar->hide();
             title->hide();
-            if (m_pTimerRaiseHandTip->isActive() && m_pRaiseHandTip)
-                m_pRaiseHandTip->hide();
+            if (m_pTimerRaiseHandTip->isActive() && m_pRaiseHandWgt)
+                m_pRaiseHandWgt->hide();
         } else {
             title->showNormal();
             if (!selfShare)

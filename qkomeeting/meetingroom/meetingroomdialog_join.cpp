@@ -528,7 +528,7 @@ void MeetingRoomDialog::ShowRtcRoomTitle()
     CGlobal& g = CGlobal::Instance();
     if (CKoSignalHelper::GetInstance().IsInGroupDiscussion()) {
         // A group's room: its name, and the time spent in it counted afresh.
-        const DiscussRoomInfo group = m_pGroupDiscussion ? m_pGroupDiscussion->GetCurrentGroupInfo() : DiscussRoomInfo();
+        const DiscussRoomInfo group = m_pGroupDiscussionIn ? m_pGroupDiscussionIn->GetCurrentGroupInfo() : DiscussRoomInfo();
         if (!group.gr_id.isEmpty()) {
             ui->windowTitleWidget->SetMeetingNumber(!group.gr_n.isEmpty() ? group.gr_n : group.room_name);
             g.m_iDiscussSeconds = 0;

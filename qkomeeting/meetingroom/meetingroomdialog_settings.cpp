@@ -77,44 +77,6 @@ void MeetingRoomDialog::ShowBasicSetting()
     QGlobalFunc::MoveToAppCenter(m_pBasicSettingDlg);
 }
 
-bool MeetingRoomDialog::OnMeetingOptionMsg(int msg)
-{
-    MeetingMoreSettingsBasicSettingDlg* page = m_pBasicSettingDlg;
-    switch (msg) {
-    case WM_SINGAL_MODIFY_MEETING_PWD:
-    case WM_SINGAL_CANCEL_MEETING_PWD:
-        if (page)
-            page->RefreshMeetingPassword();
-        return true;
-    case WM_SINGAL_MEETING_SCOPE_CHANGED:
-    case WM_SINGAL_MEETING_SCOPE_ORGANIZATION:
-        if (page)
-            page->refreshJoinMeetRange();
-        return true;
-    case WM_SINGAL_CLOSE_JOIN_MUTE:
-    case WM_SINGAL_OPEN_JOIN_MUTE:
-    case WM_SINGAL_OPEN_AUTO_MUTE:
-        if (page)
-            page->refreshQuietMode();
-        return true;
-    case WM_SINGAL_CLOSE_MEETING_AUDIO_MUTE:
-    case WM_SINGAL_OPEN_MEETING_AUDIO_MUTE:
-        if (page)
-            page->refreshRemoveAudioMute();
-        return true;
-    case WM_SINGAL_CLOSE_MEETING_TIPS:
-        if (page)
-            page->refreshMeetTips();
-        return true;
-    case WM_SINGAL_FORBID_SHARE:
-    case WM_SINGAL_ALLOW_SHARE:
-        if (page)
-            page->refreshAllowShareMode();
-        return true;
-    default:
-        return false;
-    }
-}
 
 void MeetingRoomDialog::ConnectMoreSettings(ToolBarMoreWidget* panel)
 {

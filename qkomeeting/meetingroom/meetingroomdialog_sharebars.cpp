@@ -105,7 +105,7 @@ void MeetingRoomDialog::ShowShareToolDeviceList(PopMenuDeviceList* menu, int ixP
 
 bool MeetingRoomDialog::IsGroupDiscussEntryShown()
 {
-    return m_pGroupDiscussion != nullptr && m_pGroupDiscussion->IsDiscussEntryAvailable();
+    return m_pGroupDiscussionIn != nullptr && m_pGroupDiscussionIn->IsDiscussEntryAvailable();
 }
 
 bool MeetingRoomDialog::IsHelpEntryShown()

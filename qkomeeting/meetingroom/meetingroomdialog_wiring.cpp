@@ -111,7 +111,7 @@ void MeetingRoomDialog::InitMeetingRoomSlotMap()
     connect(hub, &QGlobalData::sigExitMeeting, this, [this] {
         qInfo() << "QGlobalData::sigExitMeeting";
         m_qstrExitNotice = Tr("纷鹭已退出，您已退出会议");
-        on_ExitMeeting(65561);
+        on_ExitMeeting(EXIT_CODE_LEAVE);
     });
     connect(hub, &QGlobalData::sigKoChatUnJoinListUpdate, this, [this, hub] {
         if (CGlobal::m_startType != 0)

@@ -518,28 +518,28 @@ void MeetingRoomGroupDiscussionIn::UpdateGroupMembers(const QString& text)
         m_cards.SetGroupMembers(groupId, members);
 }
 
-void MeetingRoomGroupDiscussionIn::OnAddDiscussionGroup(const QString& text)
+void MeetingRoomGroupDiscussionIn::OnAddGroupBroadcast(const QString& text)
 {
     DiscussGroupItem item;
     if (groupdiscuss::ParseGroupItem(text.toUtf8(), item))
         m_cards.AddOrUpdateGroup(item);
 }
 
-void MeetingRoomGroupDiscussionIn::OnDeleteDiscussionGroup(const QString& text)
+void MeetingRoomGroupDiscussionIn::OnDeleteGroupBroadcast(const QString& text)
 {
     DiscussGroupItem item;
     if (groupdiscuss::ParseGroupItem(text.toUtf8(), item))
         m_cards.RemoveGroup(item.gr_id);
 }
 
-void MeetingRoomGroupDiscussionIn::OnModifyDiscussionName(const QString& text)
+void MeetingRoomGroupDiscussionIn::OnModifyGroupNameBroadcast(const QString& text)
 {
     DiscussGroupItem item;
     if (groupdiscuss::ParseGroupItem(text.toUtf8(), item))
         m_cards.RenameGroup(item);
 }
 
-void MeetingRoomGroupDiscussionIn::OnMemberRemoved(const QString& text)
+void MeetingRoomGroupDiscussionIn::OnGroupMemberBroadcast(const QString& text)
 {
     QString groupId;
     DiscussMemberItem member;
@@ -547,7 +547,7 @@ void MeetingRoomGroupDiscussionIn::OnMemberRemoved(const QString& text)
         m_cards.RemoveMember(groupId, member.uuid);
 }
 
-void MeetingRoomGroupDiscussionIn::OnMemberGroupStatus(const QString& text)
+void MeetingRoomGroupDiscussionIn::OnMemberGroupStatusBroadcast(const QString& text)
 {
     QString groupId;
     DiscussMemberItem member;
@@ -597,7 +597,7 @@ void MeetingRoomGroupDiscussionIn::UpdateHelpApplyList(const QString& text)
     m_pCardsView->update();
 }
 
-void MeetingRoomGroupDiscussionIn::OnEndCountdown(const QString& text)
+void MeetingRoomGroupDiscussionIn::OnCountdownBroadcast(const QString& text)
 {
     const qint64 before = m_countdown.cur_time;
     m_countdown.cur_time = kNotGiven;
@@ -615,7 +615,7 @@ void MeetingRoomGroupDiscussionIn::OnEndCountdown(const QString& text)
     StartEndCountdown();
 }
 
-void MeetingRoomGroupDiscussionIn::OnEndDiscussion()
+void MeetingRoomGroupDiscussionIn::OnEndDiscussionBroadcast()
 {
     m_auth.discuss_status = 1;
     UpdateDiscussStatus(1);

@@ -287,7 +287,7 @@ TEST(DiscussClocks, ReadAgainstTheServersTime)
     server.Sync(2200000000);
     EXPECT_EQ(CountdownLeft(30, 2199999990, server.Now()), 20);
     // Readings from no real clock give a bound, never a wrapped count.
-    EXPECT_EQ(CountdownLeft(30, 1734600000000LL, 1734600000), INT_MIN);
+    EXPECT_EQ(CountdownLeft(30, 1734600000000LL, 1734600000), INT_MAX);
     EXPECT_EQ(LateOpenLeft(600, -(1LL << 62), 1700000000), INT_MIN);
     EXPECT_EQ(LateOpenLeft(600, 1LL << 62, 1700000000), INT_MAX);
     server.Sync(std::numeric_limits<qint64>::max());

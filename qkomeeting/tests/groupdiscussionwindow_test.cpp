@@ -279,7 +279,7 @@ TEST_F(DiscussWindowTest, CountdownsAreReadAgainstTheServersClock)
                                     {"cur_time", serverNow}}));
     // The end countdown started 2 s ago by the server's clock; the local
     // clock is an hour behind and must not matter.
-    window->OnEndCountdown(JsonText({{"countdown", 10}, {"cur_time", serverNow}, {"count_start_time", serverNow - 2}}));
+    window->OnCountdownBroadcast(JsonText({{"countdown", 10}, {"cur_time", serverNow}, {"count_start_time", serverNow - 2}}));
     EXPECT_TRUE(CGlobal::Instance().m_bDiscussCountdownReceived);
     EXPECT_EQ(CGlobal::Instance().m_iDiscussEndCountdown, 8);
     EXPECT_TRUE(window->IsEndCountdownRunning());
@@ -369,7 +369,7 @@ TEST_F(DiscussWindowTest, TheInvitationBoxAnswersWithTheGroupInvitedLast)
     EXPECT_TRUE(shown.contains(QString::fromUtf8("主持人邀请您加入“G1”"))) << shown.toStdString();
     // Moved to another group before answering: the answer follows the move.
     const QString uuid = QString::fromStdString(CKoAccountHelper::GetInstance().GetMeetingUserId());
-    window->OnMemberGroupStatus(JsonText({{"gr_id", "g2"}, {"uuid", uuid}, {"u_n", "me"}, {"u_s", 0}}));
+    window->OnMemberGroupStatusBroadcast(JsonText({{"gr_id", "g2"}, {"uuid", uuid}, {"u_n", "me"}, {"u_s", 0}}));
     box = DlgTORMsgBox::SingleBox();
     ASSERT_NE(box, nullptr);
     box->findChild<QPushButton*>(QStringLiteral("pushButtonOK"))->click();
@@ -379,7 +379,7 @@ TEST_F(DiscussWindowTest, TheInvitationBoxAnswersWithTheGroupInvitedLast)
     window->UpdateGroupDiscussionInfo(JsonText(Record(2, "g1")));
     ASSERT_NE(DlgTORMsgBox::SingleBox(), nullptr);
     QPointer<DlgTORMsgBox> open = DlgTORMsgBox::SingleBox();
-    window->OnEndDiscussion();
+    window->OnEndDiscussionBroadcast();
     EXPECT_TRUE(SpinUntil([&] { return !open || !open->isVisible(); }, 2000));
     EXPECT_TRUE(CGlobal::Instance().m_bNoDiscussion);
     EXPECT_EQ(window->GetDiscussStatus(), 1);
@@ -391,7 +391,7 @@ TEST_F(DiscussWindowTest, MovesOfTheLocalMemberFollowTheHost)
     window->UpdateGroupDiscussionInfo(JsonText(Record(2, "default")));
     const QString uuid = QString::fromStdString(CKoAccountHelper::GetInstance().GetMeetingUserId());
     auto move = [&](const char* group) {
-        window->OnMemberGroupStatus(JsonText({{"gr_id", group}, {"uuid", uuid}, {"u_n", "me"}, {"u_s", 0}}));
+        window->OnMemberGroupStatusBroadcast(JsonText({{"gr_id", group}, {"uuid", uuid}, {"u_n", "me"}, {"u_s", 0}}));
     };
     // In a group room, moved to "default": back to the main meeting.
     CKoSignalHelper::GetInstance().m_bInGroupDiscussion = true;
@@ -409,7 +409,7 @@ TEST_F(DiscussWindowTest, MovesOfTheLocalMemberFollowTheHost)
 
     // While the end countdown runs nobody is invited.
     window->OnStartDiscussion(JsonText({{"discuss_status", 2}, {"countdown", 30}, {"cur_time", serverNow}}));
-    window->OnEndCountdown(JsonText({{"countdown", 30}, {"cur_time", serverNow}, {"count_start_time", serverNow}}));
+    window->OnCountdownBroadcast(JsonText({{"countdown", 30}, {"cur_time", serverNow}, {"count_start_time", serverNow}}));
     move("g2");
     EXPECT_EQ(window->InvitedGroupId(), QStringLiteral("g2"));
     EXPECT_EQ(DlgTORMsgBox::SingleBox(), nullptr);
@@ -422,16 +422,16 @@ TEST_F(DiscussWindowTest, MemberNamesAreShownDeciphered)
     window->UpdateGroupDiscussionInfo(JsonText(Record(1, "default")));
     std::array<char, 128> enciphered{};
     ASSERT_EQ(MeetingApi_EncryptMessage("张三", enciphered.data(), int(enciphered.size()), 3), 0);
-    window->OnMemberGroupStatus(
+    window->OnMemberGroupStatusBroadcast(
         JsonText({{"gr_id", "g1"}, {"uuid", "u-1"}, {"u_n", QString::fromUtf8(enciphered.data())}, {"u_s", 0}}));
-    window->OnMemberGroupStatus(JsonText({{"gr_id", "g1"}, {"uuid", "u-2"}, {"u_n", "plain name"}, {"u_s", 2}}));
+    window->OnMemberGroupStatusBroadcast(JsonText({{"gr_id", "g1"}, {"uuid", "u-2"}, {"u_n", "plain name"}, {"u_s", 2}}));
     const QVector<DiscussMemberItem>& members = window->Cards().Members("g1");
     ASSERT_EQ(members.size(), 2);
     EXPECT_EQ(members[0].u_n, QString::fromUtf8("张三"));
     EXPECT_EQ(members[1].u_n, QStringLiteral("plain name")) << "what cannot be deciphered is shown as received";
     EXPECT_EQ(window->GetMemberDiscussState("u-2"), 2);
 
-    window->OnDeleteDiscussionGroup(JsonText({{"gr_id", "g1"}, {"gr_n", "G1"}}));
+    window->OnDeleteGroupBroadcast(JsonText({{"gr_id", "g1"}, {"gr_n", "G1"}}));
     EXPECT_EQ(window->Cards().Members("default").size(), 2) << "a deleted group's members are unassigned";
 }
 
@@ -443,7 +443,7 @@ TEST_F(DiscussWindowTest, TheEndTellsMembersInAGroupRoomButNotTheHost)
         CKoSignalHelper::GetInstance().m_bInGroupDiscussion = true;
         window->SetGroupDiscussAuth(Auth(role, 2));
         window->OnStartDiscussion(JsonText({{"discuss_status", 2}, {"timed_end_discuss", 60}}));
-        window->OnEndDiscussion();
+        window->OnEndDiscussionBroadcast();
         EXPECT_EQ(CGlobal::Instance().m_iDiscussRemainSeconds, -1);
         EXPECT_FALSE(window->DiscussTimer()->isActive());
         DlgTORMsgBox* box = DlgTORMsgBox::SingleBox();

@@ -568,6 +568,11 @@ TEST_F(RoomRolesTest, TheRaiseHandBubbleStaysWhileAnyHandIsUp)
     PostRecord(WM_PUT_DOWN_HANDS_BROADCAST, Other(1).customer, Self().customer);
     EXPECT_FALSE(hub->GetMyVideoCtrl()->m_bHandUp);
     EXPECT_EQ(Tips(), QStringList{QStringLiteral("手被放下")});
+    // The own hand lowered by this client's own request.
+    Post(WM_PUT_UP_HANDS_SELF, 0, 0);
+    ASSERT_TRUE(hub->GetMyVideoCtrl()->m_bHandUp);
+    Post(WM_PUT_DOWN_HANDS_SELF, 0, 0);
+    EXPECT_FALSE(hub->GetMyVideoCtrl()->m_bHandUp);
 }
 
 TEST_F(RoomRolesTest, NicknamesChangeByTheirOwnerOrTheHost)

@@ -302,11 +302,11 @@ TEST_F(RoomShareTest, RefusalsBringTheRoomBack)
         room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
         TipHook::Clear();
         if (c.which == 0)
-            room->OnShareScreenRefused();
+            room->share_OnRefuseShareScreen();
         else if (c.which == 1)
-            room->OnShareWindowRefused();
+            room->share_OnRefuseShareWindow();
         else
-            room->OnShareBoardRefused();
+            room->share_OnRefuseShareBoard();
         EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE) << c.which;
         EXPECT_FALSE(room->isMinimized()) << c.which;
         EXPECT_FALSE(room->ShareFrame()->isVisible()) << c.which;

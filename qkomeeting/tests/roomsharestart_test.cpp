@@ -236,7 +236,7 @@ TEST_F(RoomShareStartTest, AFullScreenPermitGivesTheRoomItsSharingLook)
         ShareManager::GetInstance().SetShareStatus(ShareManager::ShareStatus(6));
         TipHook::Clear();
 
-        EXPECT_EQ(room->OnShareScreenPermitted(), c.started) << label;
+        EXPECT_EQ(room->share_OnApplyShareScreen(), c.started) << label;
 
         EXPECT_EQ(rtc->engine->CallsStartingWith("StartDisplayShare").size(), 1u) << label;
         if (c.started) {
