@@ -49,9 +49,12 @@ bool TakeNumber(const QJsonObject& o, const char* key, T& field)
     if (!v.isDouble())
         return false;
     const double d = v.toDouble();
-    // The bounds as doubles are -2^n and 2^n exactly; the lowest value is
-    // left out too, so a reader may use it as "not given".
-    if (!(d > double(std::numeric_limits<T>::min()) && d < double(std::numeric_limits<T>::max())))
+    // Within the field once truncated. For a 64-bit field the bounds as
+    // doubles are -2^63 and 2^63 exactly, so its lowest value stays out: a
+    // reader may use it as "not given".
+    const double low = double(std::numeric_limits<T>::min()) - 1.0;
+    const double high = double(std::numeric_limits<T>::max()) + 1.0;
+    if (!(d > low && d < high))
         return false;
     field = T(d);
     return true;

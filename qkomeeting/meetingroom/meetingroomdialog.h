@@ -567,6 +567,8 @@ public:
     void StartupWhiteBoard(bool annotate);
     // Ends this room's host, if any; other clients' hosts are never touched.
     void TerminateProcessShareBoard();
+    // Takes a whiteboard share off the screen module and its record.
+    void share_HideTORWhiteBoard();
     void clearWhiteboardStatus();
     void OnWhiteBoardSelfClosed(int exitCode = 0, int exitStatus = 0);
     qint64 OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam);
@@ -599,6 +601,8 @@ signals:
 private:
     WhiteboardHostLink* EnsureBoardLink();
     void AddUnshareWhiteboardWnd(quint64 wnd);
+    // Ends this room's host, nothing else.
+    void StopBoardHost();
     void OnWhiteboardToast(const QString& text);
 
     WhiteboardHostLink* m_pBoardLink = nullptr;

@@ -9,6 +9,9 @@
 #include "whiteboardhostlink.h"
 #include "whiteboardlaunch.h"
 #include "dualscreensource.h"
+#include "extendscreenmanager.h"
+#include "meetingroomsharemanager.h"
+#include "qtvideohelper.h"
 
 #include <KOScreenMod2/koscreenmodextscreen.h>
 #include <KOScreenMod2/koscreenwin32.h>
@@ -167,7 +170,8 @@ void MeetingRoomDialog::StartupWhiteBoard(bool annotate)
     const std::vector<std::string> args = BuildWhiteboardArguments(v);
     if (link->IsRunning()) {
         qInfo() << "[APP]whiteboard is running, kill it before start again.";
-        TerminateProcessShareBoard();
+        // Only the host goes: the share this start is for stays on record.
+        StopBoardHost();
     }
     // Value 6 is only the placeholder: the arguments can be logged whole.
     QStringList shown;
@@ -178,6 +182,9 @@ void MeetingRoomDialog::StartupWhiteBoard(bool annotate)
             << (started == WhiteboardHostLink::StartResult::Started) << "arguments:" << shown;
     if (started == WhiteboardHostLink::StartResult::Started) {
         CKoBoardHelper::GetInstance().SetIsAnnotate(annotate);
+        // Another's board on two displays: the room and the board each get one.
+        if (!annotate && CGlobal::Instance().IsOtherShareBoard())
+            ExtendScreenManager::GetInstance()->ShareSwitchPrimaryAndExtendScreen(3, 0, false);
         return;
     }
     Toast::showTipMeetingRoom(QStringLiteral("白板功能启动失败"), this, nullptr, QString(), 3000, true);
@@ -190,12 +197,29 @@ void MeetingRoomDialog::StartupWhiteBoard(bool annotate)
 void MeetingRoomDialog::TerminateProcessShareBoard()
 {
     qInfo() << "[APP]TerminateProcessShareBoard";
+    // The board leaves the screen module also when no host runs.
+    share_HideTORWhiteBoard();
+    StopBoardHost();
+}
+
+void MeetingRoomDialog::StopBoardHost()
+{
     m_timerBoardStep2.stop();
     if (m_pBoardLink != nullptr && m_pBoardLink->IsRunning()) {
         qInfo() << "[APP]stop whiteboard";
         m_pBoardLink->Terminate();
         CKoBoardHelper::GetInstance().m_bOpenComments = false;
     }
+}
+
+void MeetingRoomDialog::share_HideTORWhiteBoard()
+{
+    qInfo() << "[APP]share_HideTORWhiteBoard";
+    MeetingRoomShareManager* record = MeetingRoomShareManager::Instance();
+    const bool board = record->GetShareType() == 4 || record->GetOtherShareType() == 4;
+    record->HideWhiteboard();
+    if (board)
+        QtVideoHelper::ShareWhiteBoard(std::string(), false, false);
 }
 
 void MeetingRoomDialog::clearWhiteboardStatus()

@@ -71,8 +71,8 @@ void MeetingRoomDialog::OnGroupDiscussionAuth(QString param)
         return;
     if (maxGiven) {
         m_pGroupDiscussion->SetMaxGroups(m_groupDiscussAuth.max_grs);
-        m_pGroupDiscussionIn->SetGroupDiscussAuth(m_groupDiscussAuth);
-        if (m_pGroupDiscussionIn->GetDiscussRole() == QLatin1String("VIEWER")) {
+        m_pGroupDiscussionIn->SetAuthRecord(m_groupDiscussAuth);
+        if (m_pGroupDiscussionIn->GetAuth() == QLatin1String("VIEWER")) {
             m_pGroupDiscussion->hide();
             m_pGroupDiscussionIn->hide();
         }
@@ -81,18 +81,18 @@ void MeetingRoomDialog::OnGroupDiscussionAuth(QString param)
         CGlobal::Instance().m_bNoDiscussion = true;
 }
 
-void MeetingRoomDialog::OnGroupDiscussionInfo(QString param) { m_pGroupDiscussionIn->UpdateGroupDiscussionInfo(param); }
+void MeetingRoomDialog::OnGroupDiscussionInfo(QString param) { m_pGroupDiscussionIn->OnDiscussInfo(param); }
 
-void MeetingRoomDialog::OnGroupDiscussionMembers(QString param) { m_pGroupDiscussionIn->UpdateGroupMembers(param); }
+void MeetingRoomDialog::OnGroupDiscussionMembers(QString param) { m_pGroupDiscussionIn->OnGroupMembers(param); }
 
-void MeetingRoomDialog::OnGroupDiscussionApplyList(QString param) { m_pGroupDiscussionIn->UpdateHelpApplyList(param); }
+void MeetingRoomDialog::OnGroupDiscussionApplyList(QString param) { m_pGroupDiscussionIn->OnApplyList(param); }
 
-void MeetingRoomDialog::OnGroupDiscussionJoinInfo(QString param) { m_pGroupDiscussionIn->OnStartDiscussion(param); }
+void MeetingRoomDialog::OnGroupDiscussionJoinInfo(QString param) { m_pGroupDiscussionIn->OnJoinInfo(param); }
 
 
 void MeetingRoomDialog::GroupDiscussionRejoined(const std::string& globalId)
 {
-    m_pGroupDiscussionIn->OnRejoinMeeting(CKoSignalHelper::GetInstance().IsInGroupDiscussion(),
+    m_pGroupDiscussionIn->UpdateGroupState(CKoSignalHelper::GetInstance().IsInGroupDiscussion(),
                                         QString::fromStdString(globalId));
 }
 

@@ -68,7 +68,7 @@ void MeetingRoomDialog::slotToolbarMeetingClose()
     const bool inGroup = CKoSignalHelper::GetInstance().IsInGroupDiscussion();
     MeetingRoomGroupDiscussionIn* group = m_pGroupDiscussionIn;
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
-    const LeaveBox box = ChooseLeaveBox(inGroup, group ? group->GetDiscussRole() : QString(),
+    const LeaveBox box = ChooseLeaveBox(inGroup, group ? group->GetAuth() : QString(),
                                         group && group->IsFreeReturn(), me ? me->GetRole() : 3);
     switch (box) {
     case LeaveBox::GroupHostReturn:

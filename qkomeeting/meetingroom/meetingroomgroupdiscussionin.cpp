@@ -408,7 +408,7 @@ void MeetingRoomGroupDiscussionIn::slotTimeoutRemind()
 
 // ---- the discussion's broadcasts ----------------------------------------------
 
-void MeetingRoomGroupDiscussionIn::SetGroupDiscussAuth(GroupDiscussAuth auth)
+void MeetingRoomGroupDiscussionIn::SetAuthRecord(GroupDiscussAuth auth)
 {
     if (auth.auth == QLatin1String(kViewer))
         m_cards.ClearAll();
@@ -416,7 +416,7 @@ void MeetingRoomGroupDiscussionIn::SetGroupDiscussAuth(GroupDiscussAuth auth)
     m_cards.SetAuthority(m_auth.auth);
 }
 
-void MeetingRoomGroupDiscussionIn::UpdateGroupDiscussionInfo(const QString& text)
+void MeetingRoomGroupDiscussionIn::OnDiscussInfo(const QString& text)
 {
     const qint64 before = m_info.cur_time;
     m_info.cur_time = kNotGiven;
@@ -499,9 +499,9 @@ void MeetingRoomGroupDiscussionIn::ShowInvitationBox()
         box->SetCloseEvents({DlgTORMsgBox::MSB_EVENT_GROUP_DISCUSS_END});
 }
 
-void MeetingRoomGroupDiscussionIn::OnStartDiscussion(const QString& text)
+void MeetingRoomGroupDiscussionIn::OnJoinInfo(const QString& text)
 {
-    UpdateGroupDiscussionInfo(text);
+    OnDiscussInfo(text);
     CGlobal& g = CGlobal::Instance();
     g.m_iDiscussRemainSeconds = m_info.timed_end_discuss != 0 ? m_info.timed_end_discuss : -1;
     if (m_info.timed_end_discuss != 0)
@@ -510,7 +510,7 @@ void MeetingRoomGroupDiscussionIn::OnStartDiscussion(const QString& text)
     g.m_bDiscussCountdownReceived = false;
 }
 
-void MeetingRoomGroupDiscussionIn::UpdateGroupMembers(const QString& text)
+void MeetingRoomGroupDiscussionIn::OnGroupMembers(const QString& text)
 {
     QString groupId;
     QVector<DiscussMemberItem> members;
@@ -586,7 +586,7 @@ void MeetingRoomGroupDiscussionIn::OnMyGroupAssigned(const QString& groupId, con
     InviteInto(groupId, m_info.auto_join_discuss != 0 || InGroupRoom());
 }
 
-void MeetingRoomGroupDiscussionIn::UpdateHelpApplyList(const QString& text)
+void MeetingRoomGroupDiscussionIn::OnApplyList(const QString& text)
 {
     const QString own = QString::fromStdString(CKoAccountHelper::GetInstance().GetMeetingUserId());
     // Every request of the list, not only the last one read.
@@ -668,7 +668,7 @@ void MeetingRoomGroupDiscussionIn::ShowJoinFailed()
         true, tr("重新加入"), tr("取消"));
 }
 
-void MeetingRoomGroupDiscussionIn::OnRejoinMeeting(bool inGroupRoom, const QString& globalId)
+void MeetingRoomGroupDiscussionIn::UpdateGroupState(bool inGroupRoom, const QString& globalId)
 {
     if (m_auth.auth == QLatin1String(kViewer) && InGroupRoom())
         hide();
