@@ -90,6 +90,8 @@ class MeetingMoreSettingsAudioSettingDlg;
 class MeetingMoreSettingsBasicSettingDlg;
 class MeetingMoreSettingsSubtitleSettingDlg;
 class ToolBarMoreWidget;
+class DlgLayoutSelection;
+class MultiDisplayConfigDlg;
 struct RTCReceivedMessageRecord;
 struct RTCAudioVolumeRecord;
 struct RTCStatisticsRecord;
@@ -232,7 +234,7 @@ public:
     // Set when the chat application's exit ends the meeting.
     QString GetExitNotice() const override { return m_qstrExitNotice; }
     // Asked by name too (the tool bar's discussion-viewer test).
-    Q_INVOKABLE QString GetDiscussAuth() const override { return m_groupDiscussAuth.auth; }
+    Q_INVOKABLE QString GetDiscussAuth() const override { return m_qstrGroupAuth; }
     void OnJoinedMeetingBroadcast(const ParticipantRecord& joined) override;
     void OnModifyOtherNickName(const CCustomerInfo& applying, CCustomerInfo target, const QString& nickname,
                                int nicknameSource) override;
@@ -281,12 +283,14 @@ public:
 
     // ---- discussion groups (meetingroomdialog_groups.cpp) ----
     void InitGroupDiscussion();
+    // A confirmed re-creation of the groups opens the creation window again.
+    void OnSigRecreateGroup();
     // After every entry into the main meeting or a group room.
     void GroupDiscussionRejoined(const std::string& globalId);
     MeetingRoomGroupDiscussionIn* GroupDiscussionWindow() const { return m_pGroupDiscussionIn; }
     MeetingRoomGroupDiscussion* GroupCreationDialog() const { return m_pGroupDiscussion; }
     GroupDiscussLoading* DiscussLoading() const { return m_pGroupDiscussLoading; }
-    const GroupDiscussAuth& RoomDiscussAuth() const { return m_groupDiscussAuth; }
+    GroupDiscussAuth RoomDiscussAuth() const { return DiscussAuthRecord(); }
     // A group's call for help (2064 "050101") and its withdrawal ("050100"),
     // on the host side: one answer box per group.
     void OnGroupHelpBroadcast(const SignalEventRecord* record);
@@ -299,7 +303,11 @@ private:
     MeetingRoomGroupDiscussionIn* m_pGroupDiscussionIn = nullptr;
     MeetingRoomGroupDiscussion* m_pGroupDiscussion = nullptr;
     GroupDiscussLoading* m_pGroupDiscussLoading = nullptr;
-    GroupDiscussAuth m_groupDiscussAuth;
+    // The discussion rights the server gave this client ("HOST", "VIEWER",
+    // ...), the discussion's status (2 while it runs) and the most groups.
+    QString m_qstrGroupAuth;
+    int m_iDiscussStatus = 0;
+    int m_iMaxGroups = 5;
     std::map<QString, QPointer<DlgTORMsgBox>> m_mapHelpBoxes;
 
 public:
@@ -519,7 +527,7 @@ public:
     static constexpr int kSidePanelWidth = 319;
     // Widens the room by the docked panel (check) or narrows it back, then
     // runs fn; without resize the room keeps its size.
-    void TestResizeRoomForShowAttendeeAndChat(bool check, const std::function<void()>& fn, bool resize);
+    void TestResizeRoomForShowAttendeeAndChat(bool bCheck, const std::function<void()>& fn, bool bResize);
     bool IsWidenedForSidePanel() const { return m_bExtendWidgetForAttendeeOrChat; }
     // Counts, titles, sort and search once, `ms` after the last change.
     void RestartFreshAttendeeTimer(int ms);
@@ -533,6 +541,8 @@ public slots:
     void onPushButtonCloseAttendeeClicked(bool click = true);
     void on_pushButtonDrop_clicked();
     void on_searchLineEdit_textChanged(const QString& text);
+    void on_pushButtonCloseAttendeeAndChat_clicked();
+    void on_pushButtonCancelSearch_clicked();
     void on_searchLineEdit_returnPressed();
     void slot_FreshAttendeeTimer();
 
@@ -549,7 +559,14 @@ private:
     AttendeeWidget* m_pMuteAttendeeWidget = nullptr;
     MyBlueToolTip* m_pToolTip = nullptr;
     bool m_bExtendWidgetForAttendeeOrChat = false;
-    QString m_qstrSearch[3];
+    // The text last searched on each page: all, not muted, requests.
+    QString m_qstrSearchAll;
+    QString m_qstrSearchNotMute;
+    QString m_qstrSearchApply;
+    QString* SearchTextOfPage(int page);
+    QPointer<ToolBarMoreWidget> m_pToolBarMoreWidget;
+    QPointer<DlgLayoutSelection> m_pDlgLayoutSelection;
+    QPointer<MultiDisplayConfigDlg> m_pMultiDisplayConfigDlg;
 
     // ---- actions on one participant (meetingroomdialog_actions.cpp) ----
 public slots:
@@ -877,7 +894,8 @@ private:
     bool m_bRoomEventsReady = false;
     // ---- discussion authority and board notice ----
 public:
-    const GroupDiscussAuth& DiscussAuthRecord() const { return m_groupDiscussAuth; }
+    // The authority record the discussion window is handed.
+    GroupDiscussAuth DiscussAuthRecord() const { return GroupDiscussAuth{m_qstrGroupAuth, m_iDiscussStatus, m_iMaxGroups}; }
     // 2117: a whiteboard share began (apply: the sharer).
     void OnShareBoardBroadCast(const CCustomerInfo& apply, const CCustomerInfo& target);
     // A whiteboard share already running when this client joined.
@@ -1020,6 +1038,8 @@ public slots:
     void slotMoreMenuKickOutClicked(MORE_MENU_CONTACT_INFO& info);
     void slotMoreIdentityClicked(MORE_MENU_CONTACT_INFO& info);
     void slotMoreMenuHide(MORE_MENU_CONTACT_INFO& info);
+    void slotMoreMenuAllLookAtHimClicked(MORE_MENU_CONTACT_INFO& info);
+    void slotMoreMenuLockLookAtHimClicked(MORE_MENU_CONTACT_INFO& info);
     // Answers of the room's question boxes (9 ask to speak, 10 leave, 11 end
     // for everybody, 14 invitation to speak, 24 end another's share for a
     // share-code join, 34 the host asks to open the microphone).
@@ -1146,10 +1166,10 @@ private:
 public:
     // The audio, caption and settings pages, made hidden once per room.
     void InitSettingsDialogs();
-    void ShowAudioSetting();
+    void onMoreAudioSetting();
     // Only for a logged-on user.
-    void ShowSubtitleSetting();
-    void ShowBasicSetting();
+    void onMoreSubtitleSettings();
+    void onMoreBasicMeetingSetting();
     // A broadcast of a meeting option (2089-2102, 2173) refreshes its row of
     // an open settings page.
     void RefreshSettingsPage(int msg);

@@ -100,7 +100,7 @@ void MeetingRoomDialog::OnDeviceChange(const KoMsgPayload& payload)
                     QStringLiteral("提示"), QStringLiteral("检测到%1接入，是否切换麦克风?").arg(name),
                     [this](int answer, void*) {
                         if (answer == 1)
-                            ShowAudioSetting();
+                            onMoreAudioSetting();
                     },
                     this, true, QStringLiteral("去设置"), QStringLiteral("不需要"));
             }
@@ -124,7 +124,7 @@ void MeetingRoomDialog::OnDeviceChange(const KoMsgPayload& payload)
                     QStringLiteral("提示"), QStringLiteral("检测到%1接入，是否切换扬声器?").arg(name),
                     [this](int answer, void*) {
                         if (answer == 1)
-                            ShowAudioSetting();
+                            onMoreAudioSetting();
                     },
                     this, true, QStringLiteral("去设置"), QStringLiteral("不需要"));
             }

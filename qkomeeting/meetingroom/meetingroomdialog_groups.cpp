@@ -25,12 +25,8 @@ void MeetingRoomDialog::InitGroupDiscussion()
     m_pGroupDiscussion = new MeetingRoomGroupDiscussion(this);
     m_pGroupDiscussionIn = new MeetingRoomGroupDiscussionIn(this);
     // A confirmed re-creation asks for the groups again.
-    connect(m_pGroupDiscussionIn, &MeetingRoomGroupDiscussionIn::sigRecreateGroup, this, [this] {
-        // The groups are made anew: no discussion is recorded as running.
-        m_groupDiscussAuth.discuss_status = 0;
-        m_pGroupDiscussion->showNormal();
-        m_pGroupDiscussion->raise();
-    });
+    connect(m_pGroupDiscussionIn, &MeetingRoomGroupDiscussionIn::sigRecreateGroup, this,
+            &MeetingRoomDialog::OnSigRecreateGroup);
     m_pGroupDiscussLoading = new GroupDiscussLoading(this);
     m_pGroupDiscussLoading->hide();
     SDKSignal* sig = SDKSignal::GetInstance();
@@ -57,6 +53,14 @@ void MeetingRoomDialog::InitGroupDiscussion()
     });
 }
 
+void MeetingRoomDialog::OnSigRecreateGroup()
+{
+    // The groups are made anew: no discussion is recorded as running.
+    m_iDiscussStatus = 0;
+    m_pGroupDiscussion->showNormal();
+    m_pGroupDiscussion->raise();
+}
+
 void MeetingRoomDialog::OnGroupDiscussionAuth(QString param)
 {
     const QByteArray text = param.toUtf8();
@@ -64,20 +68,24 @@ void MeetingRoomDialog::OnGroupDiscussionAuth(QString param)
     if (QJsonDocument::fromJson(text, &error).isNull() && error.error != QJsonParseError::NoError)
         return;
     bool maxGiven = false;
-    const bool isObject = groupdiscuss::ApplyAuthText(text, m_groupDiscussAuth, &maxGiven);
+    GroupDiscussAuth record = DiscussAuthRecord();
+    const bool isObject = groupdiscuss::ApplyAuthText(text, record, &maxGiven);
+    m_qstrGroupAuth = record.auth;
+    m_iDiscussStatus = record.discuss_status;
+    m_iMaxGroups = record.max_grs;
     // "设为管理员" is offered only while no discussion runs.
-    CGlobal::Instance().m_bInMainRoom = m_groupDiscussAuth.discuss_status != 2;
+    CGlobal::Instance().m_bInMainRoom = m_iDiscussStatus != 2;
     if (!isObject)
         return;
     if (maxGiven) {
-        m_pGroupDiscussion->SetMaxGroups(m_groupDiscussAuth.max_grs);
-        m_pGroupDiscussionIn->SetAuthRecord(m_groupDiscussAuth);
+        m_pGroupDiscussion->SetMaxGroups(m_iMaxGroups);
+        m_pGroupDiscussionIn->SetAuthRecord(DiscussAuthRecord());
         if (m_pGroupDiscussionIn->GetAuth() == QLatin1String("VIEWER")) {
             m_pGroupDiscussion->hide();
             m_pGroupDiscussionIn->hide();
         }
     }
-    if (m_groupDiscussAuth.discuss_status != 2)
+    if (m_iDiscussStatus != 2)
         CGlobal::Instance().m_bNoDiscussion = true;
 }
 

@@ -506,7 +506,7 @@ void MeetingRoomDialog::onEndDlgMsg(int endType, int msgId)
     switch (msgId) {
     case MsgDlgBox_NoAudioDevice:
         if (accepted)
-            ShowAudioSetting();
+            onMoreAudioSetting();
         break;
     case MsgDlgBox_NoCamera:
         if (accepted)

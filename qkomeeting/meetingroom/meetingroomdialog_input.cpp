@@ -289,7 +289,7 @@ void MeetingRoomDialog::mousePressEvent(QMouseEvent* event)
     } else {
         bar->showNormal();
     }
-    if (auto* more = findChild<ToolBarMoreWidget*>(); more && more->isVisible()) {
+    if (ToolBarMoreWidget* more = m_pToolBarMoreWidget; more && more->isVisible()) {
         more->hide();
         bar->UncheckMore();
     }
@@ -330,7 +330,7 @@ void MeetingRoomDialog::mouseReleaseEvent(QMouseEvent* event)
     } else if (m_bChildDragLock) {
         m_bChildDragLock = false;
         setCursor(Qt::ArrowCursor);
-    } else if (auto* more = findChild<ToolBarMoreWidget*>()) {
+    } else if (ToolBarMoreWidget* more = m_pToolBarMoreWidget) {
         more->hide();
     }
     QDialog::mouseReleaseEvent(event);

@@ -66,10 +66,11 @@ void MeetingRoomDialog::InitShareBars()
 
 void MeetingRoomDialog::ConnectShareMorePanel()
 {
-    auto* panel = findChild<ToolBarMoreWidget*>();
+    ToolBarMoreWidget* panel = m_pToolBarMoreWidget;
     if (panel == nullptr) {
         CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
         panel = new ToolBarMoreWidget(me != nullptr ? me->GetRole() : 0, this);
+        m_pToolBarMoreWidget = panel;
         ConnectMoreSettings(panel);
         panel->hide();
     }

@@ -161,7 +161,7 @@ void MeetingRoomDialog::onLayoutSelectionClicked()
 {
     hideToolTip();
     InitLayoutChildDlgs();
-    auto* dialog = findChild<DlgLayoutSelection*>();
+    DlgLayoutSelection* dialog = m_pDlgLayoutSelection;
     AttachPopupToShare(dialog);
     dialog->show();
     dialog->raise();
@@ -169,9 +169,9 @@ void MeetingRoomDialog::onLayoutSelectionClicked()
 
 void MeetingRoomDialog::slotDoubleScreenModeClicked()
 {
-    auto* dialog = findChild<MultiDisplayConfigDlg*>();
-    if (!dialog)
-        dialog = new MultiDisplayConfigDlg(this);
+    if (!m_pMultiDisplayConfigDlg)
+        m_pMultiDisplayConfigDlg = new MultiDisplayConfigDlg(this);
+    MultiDisplayConfigDlg* dialog = m_pMultiDisplayConfigDlg;
     dialog->showNormal();
     dialog->raise();
     QGlobalFunc::MoveToAppCenter(dialog);

@@ -58,9 +58,10 @@ void MeetingRoomDialog::InitChildDlg()
 // Made when the tool bar first asks for the layout dialog.
 void MeetingRoomDialog::InitLayoutChildDlgs()
 {
-    auto* layouts = findChild<DlgLayoutSelection*>();
+    DlgLayoutSelection* layouts = m_pDlgLayoutSelection;
     if (!layouts) {
         layouts = new DlgLayoutSelection(this);
+        m_pDlgLayoutSelection = layouts;
         layouts->setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
         layouts->hide();
     }

@@ -661,10 +661,10 @@ TEST_F(RoomRolesTest, TheMoreMenuShowsTheParticipantItWasOpenedFor)
     EXPECT_TRUE(room->MoreMenu()->isVisible());
     const MORE_MENU_CONTACT_INFO& info = room->MoreMenu()->ContactInfo();
     EXPECT_EQ(info.strUserId, IdOf(Other(3)));
-    EXPECT_FALSE(info.bMicOpen) << "an audience member's microphone counts as closed";
-    EXPECT_EQ(info.nMyRole, 1);
+    EXPECT_FALSE(info.bMicOn) << "an audience member's microphone counts as closed";
+    EXPECT_EQ(info.nSelfRole, 1);
     EXPECT_EQ(info.nUserRole, 3);
-    EXPECT_TRUE(info.bAllLookInForce);
+    EXPECT_TRUE(info.bHasAllLook);
     EXPECT_EQ(info.nIdentity, 0);
 }
 

@@ -644,7 +644,7 @@ TEST_F(BasicSettingsTest, TheRoomOpensAndRefreshesItsSettings)
     EXPECT_TRUE(settings->isVisible());
     EXPECT_FALSE(settings->form().pushButtonAdvanceSetting->isVisible()) << "the role as it is now";
     me.SetRole(1);
-    room.ShowBasicSetting();
+    room.onMoreBasicMeetingSetting();
     EXPECT_TRUE(settings->form().pushButtonAdvanceSetting->isVisible());
 
     struct Case {
@@ -694,8 +694,8 @@ TEST_F(BasicSettingsTest, OverAShareTheSettingsStayOnTopAndGoWithTheRoom)
         Open open;
         std::function<QWidget*(MeetingRoomDialog&)> window;
     } cases[] = {
-        {"settings page", &MeetingRoomDialog::ShowBasicSetting, [](MeetingRoomDialog& r) { return r.BasicSettingDlg(); }},
-        {"audio settings", &MeetingRoomDialog::ShowAudioSetting, [](MeetingRoomDialog& r) { return r.AudioSettingDlg(); }},
+        {"settings page", &MeetingRoomDialog::onMoreBasicMeetingSetting, [](MeetingRoomDialog& r) { return r.BasicSettingDlg(); }},
+        {"audio settings", &MeetingRoomDialog::onMoreAudioSetting, [](MeetingRoomDialog& r) { return r.AudioSettingDlg(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
