@@ -114,5 +114,5 @@ bool MeetingRoomDialog::IsHelpEntryShown()
     // The room's own record takes every rights text, with or without a
     // group limit in it.
     return CKoSignalHelper::GetInstance().IsInGroupDiscussion() &&
-           m_groupDiscussAuth.auth == QLatin1String("VIEWER");
+           m_qstrGroupAuth == QLatin1String("VIEWER");
 }
