@@ -5,6 +5,7 @@
 #include <Poco/Buffer.h>
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
+#include <Poco/Net/NetException.h>
 #include <Poco/Net/WebSocket.h>
 
 #include <sys/socket.h>
@@ -12,10 +13,12 @@
 namespace localcloud {
 
 std::optional<Poco::Net::WebSocket> AcceptWebSocket(Poco::Net::HTTPServerRequest& request,
-                                                    Poco::Net::HTTPServerResponse& response)
+                                                    Poco::Net::HTTPServerResponse& response, int maxFrameBytes)
 {
     try {
-        return Poco::Net::WebSocket(request, response);
+        Poco::Net::WebSocket ws(request, response);
+        ws.setMaxPayloadSize(maxFrameBytes);
+        return ws;
     } catch (const Poco::Exception&) {
         if (!response.sent()) {
             response.setStatus(Poco::Net::HTTPResponse::HTTP_BAD_REQUEST);
@@ -26,13 +29,32 @@ std::optional<Poco::Net::WebSocket> AcceptWebSocket(Poco::Net::HTTPServerRequest
     }
 }
 
-void RunJsonSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const std::function<void(const Json::Value&)>& onMessage)
+bool FrameTooBig(const std::exception& e)
 {
-    RunJsonSocket(ws, sendMutex, onMessage, nullptr);
+    const auto* ws = dynamic_cast<const Poco::Net::WebSocketException*>(&e);
+    return ws && ws->code() == Poco::Net::WebSocket::WS_ERR_PAYLOAD_TOO_BIG;
+}
+
+void RefuseWebSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, int status, const std::string& reason)
+{
+    {
+        std::lock_guard<std::mutex> lock(sendMutex);
+        try {
+            ws.shutdown(static_cast<Poco::UInt16>(status), reason);
+        } catch (...) {
+        }
+    }
+    DropWebSocket(ws);
 }
 
 void RunJsonSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const std::function<void(const Json::Value&)>& onMessage,
-                   const std::function<void(const char*, size_t)>& onBinary)
+                   const AuthDeadline* deadline)
+{
+    RunJsonSocket(ws, sendMutex, onMessage, nullptr, deadline);
+}
+
+void RunJsonSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const std::function<void(const Json::Value&)>& onMessage,
+                   const std::function<void(const char*, size_t)>& onBinary, const AuthDeadline* deadline)
 {
     ws.setReceiveTimeout(Poco::Timespan(0, 250 * 1000));
     Poco::Buffer<char> buffer(0);
@@ -43,8 +65,20 @@ void RunJsonSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const std::f
             buffer.resize(0);
             n = ws.receiveFrame(buffer, flags);
         } catch (const Poco::TimeoutException&) {
+            if (deadline && deadline->passed()) {
+                RefuseWebSocket(ws, sendMutex, kClosePolicy, "not authenticated");
+                return;
+            }
             continue;
+        } catch (const std::exception& e) {
+            if (FrameTooBig(e))
+                RefuseWebSocket(ws, sendMutex, kCloseTooBig, "frame too big");
+            return;
         } catch (...) {
+            return;
+        }
+        if (deadline && deadline->passed()) {
+            RefuseWebSocket(ws, sendMutex, kClosePolicy, "not authenticated");
             return;
         }
         const int opcode = flags & Poco::Net::WebSocket::FRAME_OP_BITMASK;
