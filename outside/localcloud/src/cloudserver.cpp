@@ -8,6 +8,7 @@
 #include "boardhub.h"
 #include "assistanthub.h"
 #include "imhub.h"
+#include "jsonsocket.h"
 #include "mediahub.h"
 #include "translateservice.h"
 #include "speechservice.h"
@@ -17,6 +18,7 @@
 #include <Poco/Net/TCPServer.h>
 #include <Poco/Net/HTTPServerParams.h>
 #include <Poco/Net/HTTPServerRequest.h>
+#include <Poco/Net/HTTPServerRequestImpl.h>
 #include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/SocketAddress.h>
@@ -114,7 +116,7 @@ void writeReply(Poco::Net::HTTPServerResponse& response, int status, const Json:
     response.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
     response.setContentType("application/json; charset=utf-8");
     response.setContentLength(static_cast<std::streamsize>(text.size()));
-    response.send() << text;
+    response.send() << text << std::flush;
 }
 
 } // namespace
@@ -519,6 +521,7 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
                 reply["message"] = "the request body is larger than " + std::to_string(kMaxBodyBytes) + " bytes";
                 response.setKeepAlive(false);
                 writeReply(response, 413, reply);
+                DrainAndShutdown(static_cast<Poco::Net::HTTPServerRequestImpl&>(request).socket().impl()->sockfd());
                 return;
             }
         }

@@ -8,7 +8,10 @@
 #include <Poco/Net/NetException.h>
 #include <Poco/Net/WebSocket.h>
 
+#include <poll.h>
 #include <sys/socket.h>
+
+#include <chrono>
 
 namespace localcloud {
 
@@ -35,16 +38,34 @@ bool FrameTooBig(const std::exception& e)
     return ws && ws->code() == Poco::Net::WebSocket::WS_ERR_PAYLOAD_TOO_BIG;
 }
 
+void DrainAndShutdown(int fd)
+{
+    ::shutdown(fd, SHUT_WR);
+    char sink[16 * 1024];
+    size_t drained = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (drained < (4u << 20) && std::chrono::steady_clock::now() < until) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) < 0)
+            break;
+        if (!(p.revents & (POLLIN | POLLHUP | POLLERR)))
+            continue;
+        const ssize_t n = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT);
+        if (n <= 0)
+            break;
+        drained += static_cast<size_t>(n);
+    }
+    ::shutdown(fd, SHUT_RDWR);
+}
+
 void RefuseWebSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, int status, const std::string& reason)
 {
-    {
-        std::lock_guard<std::mutex> lock(sendMutex);
-        try {
-            ws.shutdown(static_cast<Poco::UInt16>(status), reason);
-        } catch (...) {
-        }
+    std::lock_guard<std::mutex> lock(sendMutex);
+    try {
+        ws.shutdown(static_cast<Poco::UInt16>(status), reason);
+    } catch (...) {
     }
-    DropWebSocket(ws);
+    DrainAndShutdown(ws.impl()->sockfd());
 }
 
 void RunJsonSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const std::function<void(const Json::Value&)>& onMessage,

@@ -62,6 +62,10 @@ void RunJsonSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const std::f
 // The same, with binary frames going to `onBinary` (data, size).
 void RunJsonSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const std::function<void(const Json::Value&)>& onMessage,
                    const std::function<void(const char*, size_t)>& onBinary, const AuthDeadline* deadline = nullptr);
+// After a refusal: ends our sending side, then reads and discards what the
+// peer still sends (a second at most, a few MiB at most), so that the
+// refusal reaches it before the connection is reset.
+void DrainAndShutdown(int fd);
 // Whether a receive failed on a frame above the socket's limit.
 bool FrameTooBig(const std::exception& e);
 // Sends a close frame with `status` and ends the connection.
