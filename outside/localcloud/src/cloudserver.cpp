@@ -31,6 +31,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -211,7 +212,7 @@ bool CloudServer::start(std::string* error)
             m_http.push_back(MakeHttpServer(shared, *m_pool, s, params(), *m_gate));
         };
         serveOn(socket, true);
-        m_listeners.push_back(baseUrl());
+        m_listeners.push_back("http://127.0.0.1:" + std::to_string(m_port));
         for (const auto& spec : specs) {
             listening = spec.host + ":" + std::to_string(spec.port);
             Poco::Net::ServerSocket extra =
@@ -307,14 +308,40 @@ void CloudServer::touch()
     m_lastRequestMs.store(nowMs());
 }
 
+namespace {
+// The listener address of the request this thread serves (empty: loopback).
+thread_local std::string t_requestHostPort;
+thread_local bool t_requestSecure = false;
+
+bool plainHostPort(const std::string& text)
+{
+    if (text.empty() || text.size() > 255)
+        return false;
+    for (char c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != ':' && c != '-' && c != '[' && c != ']')
+            return false;
+    return true;
+}
+} // namespace
+
+std::string CloudServer::hostPort() const
+{
+    return t_requestHostPort.empty() ? "127.0.0.1:" + std::to_string(m_port) : t_requestHostPort;
+}
+
+bool CloudServer::secureRequest() const
+{
+    return !t_requestHostPort.empty() && t_requestSecure;
+}
+
 std::string CloudServer::baseUrl() const
 {
-    return "http://127.0.0.1:" + std::to_string(m_port);
+    return (secureRequest() ? "https://" : "http://") + hostPort();
 }
 
 std::string CloudServer::wsUrl(const std::string& path) const
 {
-    return "ws://127.0.0.1:" + std::to_string(m_port) + path;
+    return (secureRequest() ? "wss://" : "ws://") + hostPort() + path;
 }
 
 namespace {
@@ -470,6 +497,19 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             server.m_activeCond.notify_all();
         }
     } done{*this};
+    // A network listener's answers name the address the caller reached it by.
+    t_requestHostPort.clear();
+    t_requestSecure = !loopbackListener;
+    if (!loopbackListener) {
+        const std::string host = request.getHost();
+        const Poco::Net::SocketAddress local = request.serverAddress();
+        if (plainHostPort(host))
+            t_requestHostPort = host.find(':') == std::string::npos || host.back() == ']'
+                                    ? host + ":" + std::to_string(local.port())
+                                    : host;
+        else
+            t_requestHostPort = local.toString();
+    }
     Poco::URI uri(request.getURI());
     const std::string path = uri.getPath();
     try {

@@ -70,8 +70,12 @@ public:
     int port() const { return m_port; }
     long long idleMs() const;
     const std::string& folder() const { return m_folder; }
+    // Addresses handed to clients name the listener the current request
+    // came in on ("http://127.0.0.1:<port>" on the loopback one).
     std::string baseUrl() const;
     std::string wsUrl(const std::string& path) const;
+    std::string hostPort() const;
+    bool secureRequest() const;
     const std::vector<std::string>& listeners() const { return m_listeners; }
     const std::string& fingerprint() const { return m_fingerprint; }
 

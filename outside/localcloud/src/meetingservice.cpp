@@ -146,8 +146,8 @@ Json::Value meetingAnswer(CloudServer& cloud, const Json::Value& m)
     d["board_service_id"] = "board-" + m["meeting_id"].asString();
     d["board_service_key"] = m["meeting_key"];
     d["rtc_area_code"] = "local";
-    d["rtc_room_server"] = "127.0.0.1:" + std::to_string(cloud.port());
-    d["rtc_room_use_https"] = 0;
+    d["rtc_room_server"] = cloud.hostPort();
+    d["rtc_room_use_https"] = cloud.secureRequest() ? 1 : 0;
     return d;
 }
 
