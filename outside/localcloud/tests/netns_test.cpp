@@ -374,16 +374,16 @@ TEST_F(NetnsTest, TwoParticipantsOnOtherHostsMeetChatHandOverTheHostAndLeave)
 TEST_F(NetnsTest, AClientWithTheWrongFingerprintReachesNothingAndStartsNoLocalCloud)
 {
     const std::string wrong(m_fingerprint.size(), 'A');
-    const long long before = m_script->lastSeq();
     m_script->createAccount("13900000099", "secret1", "丙");
     const long long created = m_script->lastSeq();
     StackParticipant& p = AddParticipant('a', "丙", wrong.substr(0, 95));
     EXPECT_FALSE(p.signIn("13900000099", "secret1"));
+    // The sign-in takes the network failure path, with its user text.
+    EXPECT_TRUE(p.waitLine("TOAST 网络异常，请检查网络", 0)) << p.dump();
     // No sign-in reached the cloud; nothing fell back to a local one.
     EXPECT_TRUE(m_script->requests("/account/", created).empty());
     struct stat st {};
     EXPECT_NE(::stat((m_root.file("p0") + "/localcloud/localcloud.port").c_str(), &st), 0);
-    (void)before;
 }
 
 TEST_F(NetnsTest, TheNetworkListenerSpeaksTlsOnlyAndHasNoScripting)
