@@ -313,7 +313,7 @@ Poco::Net::ServerSocket MakeTlsSocket(const ListenSpec& spec, const std::string&
     Poco::Net::Context::Ptr context = new Poco::Net::Context(Poco::Net::Context::TLS_SERVER_USE, params);
     context->disableProtocols(Poco::Net::Context::PROTO_SSLV2 | Poco::Net::Context::PROTO_SSLV3 |
                               Poco::Net::Context::PROTO_TLSV1 | Poco::Net::Context::PROTO_TLSV1_1);
-    return Poco::Net::SecureServerSocket(Poco::Net::SocketAddress(spec.host, static_cast<Poco::UInt16>(spec.port)), 64,
+    return Poco::Net::SecureServerSocket(Poco::Net::SocketAddress(spec.host, static_cast<Poco::UInt16>(spec.port)), 1024,
                                          context);
 }
 

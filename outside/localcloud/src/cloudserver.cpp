@@ -204,7 +204,7 @@ bool CloudServer::start(std::string* error)
             p->setKeepAliveTimeout(Poco::Timespan(10, 0));
             return p;
         };
-        Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0), 128);
+        Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0), 1024);
         m_port = socket.address().port();
         auto serveOn = [&](const Poco::Net::ServerSocket& s, bool loopback) {
             Poco::Net::HTTPRequestHandlerFactory::Ptr shared(new Factory(*this, loopback));

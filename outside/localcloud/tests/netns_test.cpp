@@ -32,6 +32,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -426,6 +427,70 @@ TEST_F(NetnsTest, TheNetworkListenerSpeaksTlsOnlyAndHasNoScripting)
     Poco::Net::HTTPResponse response;
     tls.receiveResponse(response);
     EXPECT_EQ(response.getStatus(), Poco::Net::HTTPResponse::HTTP_NOT_FOUND);
+    ::unsetenv("KM_USER_DATA");
+}
+
+// Opens `count` TCP connections from the calling thread's namespace at once
+// (the links are slow: one after another they would take seconds).
+std::vector<int> OpenConnections(const std::string& host, int port, int count)
+{
+    std::vector<int> fds;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, host.c_str(), &a.sin_addr);
+    for (int i = 0; i < count; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            break;
+        ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        fds.push_back(fd);
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int fd : fds) {
+        pollfd p{fd, POLLOUT, 0};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        ::poll(&p, 1, static_cast<int>(std::max<long long>(0, left.count())));
+    }
+    return fds;
+}
+
+TEST_F(NetnsTest, OneAddressGetsItsShareOfConnectionsAndTheOthersAreStillServed)
+{
+    const std::string folder = m_root.file("probe");
+    ::mkdir(folder.c_str(), 0700);
+    ::mkdir((folder + "/user_data").c_str(), 0700);
+    std::ofstream(folder + "/user_data/sys_cfg.ini") << SettingsFor(m_url, m_fingerprint);
+    ::setenv("KM_USER_DATA", folder.c_str(), 1);
+    std::vector<int> held;
+    {
+        // Host a holds its whole share with connections that never speak.
+        InNamespace in(m_lab.ns('a'));
+        ASSERT_TRUE(in.ok());
+        held = OpenConnections(m_lab.address('c'), m_port, 200);
+        int connected = 0;
+        for (int fd : held) {
+            int err = -1;
+            socklen_t len = sizeof err;
+            connected += ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0 ? 1 : 0;
+        }
+        ASSERT_EQ(connected, 200);
+        // Refused once the cloud has taken them all in.
+        Json::Value reply;
+        int status = 0;
+        for (int i = 0; i < 20 && status != 503; ++i)
+            status = localcloud::GetJson("/_health", reply);
+        EXPECT_EQ(status, 503) << localcloud::ToJsonText(reply);
+        EXPECT_EQ(reply["message"].asString(), "too many connections from this address");
+    }
+    {
+        InNamespace in(m_lab.ns('b'));
+        ASSERT_TRUE(in.ok());
+        Json::Value reply;
+        EXPECT_EQ(localcloud::GetJson("/_health", reply), 200);
+    }
+    for (int fd : held)
+        ::close(fd);
     ::unsetenv("KM_USER_DATA");
 }
 
