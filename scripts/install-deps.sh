@@ -29,6 +29,8 @@ PACKAGES=(
   libatspi2.0-dev at-spi2-core dbus libxdo-dev libxtst-dev
   # a private sound server whose devices the hot-plug test adds and removes
   pulseaudio pulseaudio-utils
+  # delay and jitter between the network namespaces of the multi-host tests
+  vde-switch vde-wirefilter iproute2
 )
 
 missing=()

@@ -205,6 +205,8 @@ void Engine::SetServerEnv(const char* netType, const char* areaCode, const char*
     auto s = [](const char* t) { return std::string(t ? t : ""); };
     Log("SetServerEnv net:" + s(netType) + " area:" + s(areaCode) + " areaServer:" + s(areaServer) + " room:" + s(roomServer) +
         " lb:" + s(loadBalance));
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_roomServer = s(roomServer);
 }
 
 void Engine::SetCallback(IKoCloudRTCEngineCallback* callback)
@@ -217,6 +219,26 @@ void Engine::Uninit()
 {
     std::lock_guard<std::mutex> lock(m_mu);
     m_initialised = false;
+}
+
+std::string Engine::MediaUrl(std::string* error)
+{
+    localcloud::CloudTarget target;
+    if (!localcloud::CurrentCloud(target, error))
+        return {};
+    std::string room;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        room = m_roomServer;
+    }
+    // Only a plain "host:port" is taken; anything else is the cloud's own.
+    const bool plain = !room.empty() && room.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz"
+                                                               "ABCDEFGHIJKLMNOPQRSTUVWXYZ.-:[]") == std::string::npos &&
+                       room.find(':') != std::string::npos;
+    // The local cloud is wherever its port file says now.
+    if (!plain || !target.remote)
+        return target.wsUrl("/media");
+    return std::string(target.tls ? "wss://" : "ws://") + room + "/media";
 }
 
 void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* userName)
@@ -285,8 +307,8 @@ void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* 
             });
         conn->setBinaryHandler([this](const std::string& bytes) { OnRoomPacket(bytes); });
         std::string error;
-        const int port = localcloud::EnsureRunning(&error);
-        if (port < 0 || !conn->open("ws://127.0.0.1:" + std::to_string(port) + "/media", 5000, &error)) {
+        std::string url = MediaUrl(&error);
+        if (url.empty() || !conn->open(url, 5000, &error)) {
             Log("media service not reached: " + error);
             const std::string text = "no media service reachable: " + error;
             Report_([text](IKoCloudRTCEngineCallback* cb) {

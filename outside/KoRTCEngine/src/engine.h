@@ -170,6 +170,9 @@ public:
     void InputShareFrame(int owner, const KoCloudRTCVideoFrame& frame);
     void EndInputShare(int owner);
     void Log(const std::string& line);
+    // The media socket's address: the room server the meeting named (or the
+    // settings' room address), over TLS when the cloud is a remote one.
+    std::string MediaUrl(std::string* error);
 
     // Every grabbed frame of the local share passes here (I420 at the
     // share's size): a media encoder takes the frames over through this sink.
@@ -319,6 +322,7 @@ private:
     std::mutex m_mu;
     IKoCloudRTCEngineCallback* m_callback = nullptr;
     std::string m_logFile;
+    std::string m_roomServer; // "host:port" of the media service (SetServerEnv), under m_mu
     bool m_initialised = false;
     DeviceTable m_devices;
     bool m_devicesLoaded = false;
