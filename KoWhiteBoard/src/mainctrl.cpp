@@ -374,7 +374,7 @@ void CMainControl::commonTimer()
     Util::Log::Flush();
     exit();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    kowb::EndProcess()(0);
+    kowb::EndProcess(0);
 #endif
 }
 
@@ -542,7 +542,7 @@ void CMainControl::Fail(const QString& text, int exitCode)
     if (kowb::CriticalBox())
         kowb::CriticalBox()(text);
     if (exitCode != 0)
-        kowb::EndProcess()(exitCode);
+        kowb::EndProcess(exitCode);
 }
 
 void CMainControl::OnMsgSend(int nCode, const CString& strCmd, IXData* /*request*/, IXData* reply)
@@ -635,7 +635,7 @@ void CMainControl::OnMsgSend(int nCode, const CString& strCmd, IXData* /*request
 #endif
             Util::Log::Error(L"CMainControl::OnMsgSend", L"[%d]关闭%s超时", nCode, type.toStdWString().c_str());
             Util::Log::Flush();
-            kowb::EndProcess()(nCode);
+            kowb::EndProcess(nCode);
         }
     } else if (cmd == L"room.share.stop") {
         if (nCode == 0)
