@@ -131,6 +131,7 @@ TEST(SharedColours, PrimariesAndGreysReachTheTileAsTheScreenShowsThem)
     person.eStreamStatus = 2; // streaming: the tile draws at once
     tile->setPersonData(&person);
     window.show();
+    tile->show(); // shown itself: a tile's GL surface is made then
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
     km::test::TempDir dir;

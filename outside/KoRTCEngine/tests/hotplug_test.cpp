@@ -6,6 +6,7 @@
 #include "engine.h"
 #include "reportlines.h"
 #include "soundmeasure.h"
+#include "sounddevices.h"
 
 #include <testsupport/childprocess.h>
 #include <testsupport/fakeclock.h>
