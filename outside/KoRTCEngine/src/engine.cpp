@@ -374,7 +374,8 @@ void Engine::SendStream()
     s["type"] = "stream";
     {
         std::lock_guard<std::mutex> lock(m_mu);
-        s["audio"] = m_localAudio;
+        // A share's computer sound goes out on this end's sound stream.
+        s["audio"] = m_localAudio || (m_shareAudio && m_sharing);
         s["video"] = m_publishing;
         s["level"] = m_localAudio && !m_devices.mics.empty() ? m_devices.micLevel : 0;
         s["sub"] = m_sharing;
@@ -1085,11 +1086,15 @@ void Engine::EnableShareAudio(bool on)
 {
     // Taken up by the sound loop while a share runs; a sound that cannot be
     // captured is reported there (kErrShareAudio), once per wish.
+    bool sharing;
     {
         std::lock_guard<std::mutex> lock(m_mu);
         m_shareAudio = on;
+        sharing = m_sharing;
     }
     Log(std::string("EnableShareAudio ") + (on ? "on" : "off"));
+    if (sharing)
+        SendStream();
 }
 void Engine::SetCaptureCursor(bool on)
 {

@@ -1727,9 +1727,14 @@ public:
     MediaMember(const std::string& room, const std::string& userId)
         : m_conn([this](const std::string& text) { OnText(text); }, [](bool) {})
     {
+        // A forwarded frame: the sender id's length (16 bits) and the id,
+        // then the packet, whose byte 1 is its kind.
         m_conn.setBinaryHandler([this](const std::string& bytes) {
-            if (bytes.size() > 1 && uint8_t(bytes[1]) < m_counts.size())
-                ++m_counts[uint8_t(bytes[1])];
+            if (bytes.size() < 2)
+                return;
+            const size_t n = (size_t(uint8_t(bytes[0])) << 8) | uint8_t(bytes[1]);
+            if (bytes.size() > 2 + n + 1 && uint8_t(bytes[2 + n + 1]) < m_counts.size())
+                ++m_counts[uint8_t(bytes[2 + n + 1])];
         });
         std::string error;
         const int port = localcloud::EnsureRunning(&error);
