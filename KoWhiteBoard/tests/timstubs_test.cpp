@@ -33,6 +33,11 @@ class TimStubTest : public CloudFixture {
 protected:
     void SetUp() override
     {
+        // A session of an earlier test in this process may have left its IM
+        // stub logged in: each test starts from none.
+        CTIMEngineStub::ReleaseInstance();
+        Util::TIMLogin::Logout();
+        Aux::TIMInfo::DoExit();
         CloudFixture::SetUp();
         Globals::ImJoinEvent().connect(&results, &JoinResults::onJoin);
     }
