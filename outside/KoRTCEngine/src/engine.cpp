@@ -93,15 +93,7 @@ void ReportThread::Run()
     }
 }
 
-Engine::Engine()
-{
-    // A shorter statistics period for tests; the engine's own is two seconds.
-    if (const char* ms = std::getenv("KORTC_STATS_INTERVAL_MS")) {
-        const int value = std::atoi(ms);
-        if (value >= 10)
-            m_statsIntervalMs = value;
-    }
-}
+Engine::Engine(int statsIntervalMs) : m_statsIntervalMs(statsIntervalMs < 10 ? 10 : statsIntervalMs) {}
 
 Engine::~Engine() { Shutdown(); }
 
@@ -404,7 +396,8 @@ void Engine::SendStream()
     s["type"] = "stream";
     {
         std::lock_guard<std::mutex> lock(m_mu);
-        s["audio"] = m_localAudio;
+        // A share's computer sound goes out on this end's sound stream.
+        s["audio"] = m_localAudio || (m_shareAudio && m_sharing);
         s["video"] = m_publishing;
         s["level"] = m_localAudio && !m_devices.mics.empty() ? m_devices.micLevel : 0;
         s["sub"] = m_sharing;
@@ -546,7 +539,15 @@ KoCloudRTCVideoFrame Engine::PatternFrame(const std::string& userId, int streamT
     return f;
 }
 
-bool Engine::EnableEncodeDualStreamMode(int layers) { return layers >= 1 && layers <= 3; }
+bool Engine::EnableEncodeDualStreamMode(int layers)
+{
+    // 0 (false) and 1 send the big stream alone; 2 and 3 the small one too.
+    if (layers < 0 || layers > 3)
+        return false;
+    m_dualStream = layers >= 2;
+    Log("EnableEncodeDualStreamMode " + std::to_string(layers));
+    return true;
+}
 void Engine::SetVideoEncoderParam(const KoCloudRTCVideoEncodeParam& p)
 {
     {
@@ -1103,7 +1104,20 @@ void Engine::SendMessage(const char* message, const char* receiver, bool flag)
     Report_([code](IKoCloudRTCEngineCallback* cb) { cb->OnSendMessageResult(code); });
 }
 
-void Engine::EnableShareAudio(bool) {}
+void Engine::EnableShareAudio(bool on)
+{
+    // Taken up by the sound loop while a share runs; a sound that cannot be
+    // captured is reported there (kErrShareAudio), once per wish.
+    bool sharing;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_shareAudio = on;
+        sharing = m_sharing;
+    }
+    Log(std::string("EnableShareAudio ") + (on ? "on" : "off"));
+    if (sharing)
+        SendStream();
+}
 void Engine::SetCaptureCursor(bool on)
 {
     m_captureCursor = on;

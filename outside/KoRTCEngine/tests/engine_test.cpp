@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <testsupport/childprocess.h>
+#include <testsupport/fakeclock.h>
 #include <testsupport/temphome.h>
 #include <localcloud/localcloudscript.h>
 
@@ -1155,15 +1156,27 @@ private:
 };
 ::testing::Environment* const kProgramHome = ::testing::AddGlobalTestEnvironment(new ProgramHome);
 
+// A statistics period short enough for tests, here and in the test peer.
+constexpr int kTestStatsMs = 50;
+
 class StatisticsTest : public EngineTest {
 protected:
-    void SetUp() override { setenv("KORTC_STATS_INTERVAL_MS", "50", 1); }
+    void SetUp() override { setenv("KORTC_STATS_INTERVAL_MS", std::to_string(kTestStatsMs).c_str(), 1); }
     void TearDown() override
     {
         unsetenv("KORTC_STATS_INTERVAL_MS");
         EngineTest::TearDown();
     }
 };
+
+TEST(EngineLibrary, TheShippedLibraryReadsNoStatisticsKnob)
+{
+    // The period is the engine's own in the library the room loads; only the
+    // tests' engines are built with a shorter one.
+    const std::string bytes = km::test::readFile(km::test::binDir() + "/libKoRTCEngine.so");
+    ASSERT_GT(bytes.size(), 100000u);
+    EXPECT_EQ(bytes.find("KORTC_STATS_INTERVAL_MS"), std::string::npos);
+}
 
 TEST(EngineFigures, LinkQualityAndBitRateFollowLossAndDelay)
 {
@@ -1189,7 +1202,7 @@ TEST_F(StatisticsTest, FiguresDescribeWhatIsSentAndWhatIsDrawn)
     WriteTable(R"({"mics":[{"name":"M","id":"m"}],"micLevel":40})");
     const std::string room = "stats-" + std::to_string(::getpid());
     Statistics stats;
-    kortc::Engine engine;
+    kortc::Engine engine{kTestStatsMs};
     engine.SetCallback(&stats);
     ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
     KoCloudRTCVideoEncodeParam p{};
@@ -1310,7 +1323,7 @@ TEST_F(StatisticsTest, LossAndRatesComeFromThePacketsThatArrived)
     ASSERT_TRUE(script.ok());
     ASSERT_TRUE(DropVideo(script, room, 20));
     Statistics stats;
-    kortc::Engine engine;
+    kortc::Engine engine{kTestStatsMs};
     engine.SetCallback(&stats);
     ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
     engine.EnterRoom(room.c_str(), "u1", 0, "first");
@@ -1365,7 +1378,7 @@ TEST_F(StatisticsTest, AScriptedWeakLinkIsReportedPerDirection)
         injection["data"]["downLoss"] = c.downLoss;
         ASSERT_TRUE(script.inject(injection));
         Statistics stats;
-        kortc::Engine engine;
+        kortc::Engine engine{kTestStatsMs};
         engine.SetCallback(&stats);
         ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
         engine.EnterRoom(("weak-" + std::to_string(::getpid()) + "-" + std::to_string(n++)).c_str(), "me", 0, "me");
@@ -1485,7 +1498,7 @@ TEST_F(StatisticsTest, TheHeadCarriesCpuAndTheBytesTheRatesCarried)
 {
     const std::string room = "head-" + std::to_string(::getpid());
     Statistics stats;
-    kortc::Engine engine;
+    kortc::Engine engine{kTestStatsMs};
     engine.SetCallback(&stats);
     ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
     engine.EnterRoom(room.c_str(), "u1", 0, "first");
@@ -1525,7 +1538,7 @@ TEST_F(StatisticsTest, OtherMembersWeakLinksAreReportedAsTheyAnnounceThem)
     const std::string room = "weak-others-" + std::to_string(::getpid());
     Statistics first, second;
     first.self = "u1";
-    kortc::Engine a, b;
+    kortc::Engine a{kTestStatsMs}, b{kTestStatsMs};
     a.SetCallback(&first);
     b.SetCallback(&second);
     ASSERT_EQ(a.Init("app", "1", 3, ""), 0);
@@ -1730,3 +1743,100 @@ TEST_F(EngineTest, SoundDeviceFaultsEndInTheirErrorAndTheMeetingGoesOn)
 }
 } // namespace
 
+
+namespace {
+
+// A member of a room on its own media socket, counting the packets the
+// cloud forwards to it by kind (byte 1 of a packet).
+class MediaMember {
+public:
+    MediaMember(const std::string& room, const std::string& userId)
+        : m_conn([this](const std::string& text) { OnText(text); }, [](bool) {})
+    {
+        // A forwarded frame: the sender id's length (16 bits) and the id,
+        // then the packet, whose byte 1 is its kind.
+        m_conn.setBinaryHandler([this](const std::string& bytes) {
+            if (bytes.size() < 2)
+                return;
+            const size_t n = (size_t(uint8_t(bytes[0])) << 8) | uint8_t(bytes[1]);
+            if (bytes.size() > 2 + n + 1 && uint8_t(bytes[2 + n + 1]) < m_counts.size())
+                ++m_counts[uint8_t(bytes[2 + n + 1])];
+        });
+        std::string error;
+        const int port = localcloud::EnsureRunning(&error);
+        m_open = port > 0 && m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/media", 5000, &error);
+        EXPECT_TRUE(m_open) << error;
+        Json::Value enter;
+        enter["type"] = "enter";
+        enter["room"] = room;
+        enter["userId"] = userId;
+        enter["userName"] = userId;
+        m_conn.send(localcloud::ToJsonText(enter));
+    }
+    bool Subscribe(const std::string& sender, const std::string& video)
+    {
+        Json::Value s;
+        s["type"] = "subscribe";
+        s["userId"] = sender;
+        s["video"] = video;
+        s["audio"] = false;
+        m_conn.send(localcloud::ToJsonText(s));
+        std::unique_lock<std::mutex> lock(m_mu);
+        return m_cv.wait_for(lock, std::chrono::seconds(10), [&] { return m_subscribed; });
+    }
+    uint64_t Count(uint8_t kind) const { return m_counts[kind].load(); }
+    bool open() const { return m_open; }
+
+private:
+    void OnText(const std::string& text)
+    {
+        Json::Value m;
+        if (!localcloud::ParseJsonText(text, m) || m["type"].asString() != "subscribed")
+            return;
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_subscribed = m["code"].asInt() == 0;
+        m_cv.notify_all();
+    }
+    std::array<std::atomic<uint64_t>, 5> m_counts{};
+    std::mutex m_mu;
+    std::condition_variable m_cv;
+    bool m_subscribed = false;
+    bool m_open = false;
+    localcloud::WsConnection m_conn;
+};
+
+} // namespace
+
+TEST_F(EngineTest, WithoutTheDualStreamNoSmallPictureLeavesTheEngine)
+{
+    constexpr uint8_t kBig = 2, kSmall = 3;
+    const struct {
+        const char* name;
+        int layers; // handed to EnableEncodeDualStreamMode; -1: not called
+    } cases[] = {{"as made", -1}, {"two layers", 2}, {"switched off", 0}, {"one layer", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string room = std::string("dual-") + std::to_string(::getpid()) + "-" + std::to_string(c.layers);
+        Reports reports;
+        kortc::Engine engine;
+        if (c.layers >= 0)
+            EXPECT_TRUE(engine.EnableEncodeDualStreamMode(c.layers));
+        ASSERT_TRUE(Enter(engine, reports, room, "sender", "sender", 25));
+        MediaMember wantsBig(room, "big"), wantsSmall(room, "small");
+        ASSERT_TRUE(wantsBig.open() && wantsSmall.open());
+        ASSERT_TRUE(wantsBig.Subscribe("sender", "big"));
+        ASSERT_TRUE(wantsSmall.Subscribe("sender", "small"));
+        ASSERT_TRUE(engine.StartPublishVideoStream());
+        // A second of pictures reached the member that asked for the big one.
+        ASSERT_TRUE(km::test::waitUntil([&] { return wantsBig.Count(kBig) >= 25; }, std::chrono::seconds(20)));
+        const bool dual = c.layers < 0 || c.layers >= 2;
+        if (dual)
+            EXPECT_TRUE(km::test::waitUntil([&] { return wantsSmall.Count(kSmall) > 0; }, std::chrono::seconds(10)));
+        else
+            EXPECT_EQ(wantsSmall.Count(kSmall), 0u);
+        engine.ExitRoom(0);
+        engine.Shutdown();
+    }
+    kortc::Engine engine;
+    EXPECT_FALSE(engine.EnableEncodeDualStreamMode(4));
+}
