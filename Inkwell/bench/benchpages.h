@@ -105,8 +105,15 @@ struct Board {
     }
     ~Board()
     {
+        Use();
         table.reset();
         SetCurGraphContext(nullptr);
+    }
+    // Each board's context and table are the thread's current ones while it is used.
+    void Use()
+    {
+        SetCurGraphContext(context.get());
+        SetCurSketchpadTable(table.get());
     }
     // Whether the presented frame shows the colour near an axis point (a few
     // pixels around it: the scale-down blends a tip with what is under it).
@@ -151,6 +158,7 @@ inline Board& TheBoard(int strokes)
     auto& board = Boards()[strokes];
     if (!board)
         board = std::make_unique<Board>(strokes);
+    board->Use();
     return *board;
 }
 
@@ -190,12 +198,17 @@ inline double MedianMs(const std::function<void()>& fn, int batch)
     return runs[runs.size() / 2];
 }
 
-// Reports the case's own CPU time per iteration beside its peer's and their ratio.
+// The case's own CPU time per iteration, reported beside its peer's and their ratio.
 struct RatioClock {
     double start = CpuMs();
+    double own = 0.0;
+    // Ends the case's time, before anything else runs.
+    void Stop(const benchmark::State& state)
+    {
+        own = state.iterations() ? (CpuMs() - start) / static_cast<double>(state.iterations()) : 0.0;
+    }
     void Report(benchmark::State& state, double peer_ms) const
     {
-        const double own = state.iterations() ? (CpuMs() - start) / static_cast<double>(state.iterations()) : 0.0;
         state.counters["ms"] = own;
         state.counters["peer_ms"] = peer_ms;
         state.counters["ratio"] = peer_ms > 0 ? own / peer_ms : 0.0;

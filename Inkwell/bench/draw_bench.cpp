@@ -18,15 +18,24 @@ namespace {
 
 using namespace benchpages;
 
+// At least 4 pixels wide: the check of the presented frame looks for the
+// stroke's own colour, which a thinner stroke loses to the scale-down.
+std::vector<Polyline> Visible(std::vector<Polyline> lines)
+{
+    for (auto& line : lines)
+        line.width = std::max(line.width, 4u);
+    return lines;
+}
+
 const std::vector<Polyline>& LiveStrokes()
 {
-    static const std::vector<Polyline> lines = MakePolylines(64, 400, 400, 7u, 800000);
+    static const std::vector<Polyline> lines = Visible(MakePolylines(64, 400, 400, 7u, 800000));
     return lines;
 }
 
 const std::vector<Polyline>& NewStrokes()
 {
-    static const std::vector<Polyline> lines = MakePolylines(4096, 20, 20, 99u, 900000);
+    static const std::vector<Polyline> lines = Visible(MakePolylines(4096, 20, 20, 99u, 900000));
     return lines;
 }
 
@@ -147,6 +156,7 @@ void BM_LiveStrokeFrame(benchmark::State& state)
         }
         ++n;
     }
+    clock.Stop(state);
     clock.Report(state, PeerLiveMs(strokes));
     // The figure counts only if the stroke reached the window.
     // A segment's end lies half way between two dots.
@@ -181,6 +191,7 @@ void BM_RenderAfterNewStroke(benchmark::State& state)
         }
         ++n;
     }
+    clock.Stop(state);
     clock.Report(state, PeerNewStrokeMs(strokes));
     const size_t mid = line ? line->dots.size() / 2 : 0;
     if (line && !board.Shows(Point3D((line->dots[mid - 1].x + line->dots[mid].x) / 2,

@@ -168,6 +168,7 @@ void BM_HitTest(benchmark::State& state)
             }
         }
     }
+    clock.Stop(state);
     clock.Report(state, PeerHitMs(strokes));
     // Random points on a full page hit something most of the time; no hit
     // at all would mean the test measured nothing.
@@ -208,6 +209,7 @@ void BM_LoadPageFromHistory(benchmark::State& state)
         }
         loaded = board.table->GetPage(sid, 0)->GetObjCountByGroup(ELEM_LINE);
     }
+    clock.Stop(state);
     clock.Report(state, PeerLoadMs(strokes));
     if (loaded != static_cast<size_t>(strokes))
         state.SkipWithError("the page did not get every stroke");

@@ -100,6 +100,8 @@ void CLineBase::SetAttr(const PixelRational& width, const char* color)
     _refresh_seq = GetCurRefreshSeq();
     Util::Log::Debug(L"CLineBase::SetAttr", L"obj_refresh_id=%llu, ioi=%s",
                      static_cast<unsigned long long>(_refresh_seq), FormatObjID(_id.ioi).c_str());
+    const PixelRational old_width = _width;
+    const uint32_t old_color = _color;
     if (width.pixel != 0)
         _width = width;
     uint32_t parsed = 0;
@@ -108,13 +110,15 @@ void CLineBase::SetAttr(const PixelRational& width, const char* color)
         if (CColorCache* cache = GetCurColorCache())
             cache->SetColor(_id.ioi.uid, parsed | 0xFFu);
     }
+    // Every record repeats the attributes: only a real change redraws.
+    if (old_width.pixel != _width.pixel || old_width.ps != _width.ps || old_color != _color)
+        NotifyChanged();
 }
 
 void CLineBase::AddDot(const int64_t& tick, const Point3D& point, const int32_t& end, const int32_t& eot)
 {
+    // No line per dot: a page's history brings hundreds of thousands.
     _refresh_seq = GetCurRefreshSeq();
-    Util::Log::Debug(L"CLineBase::AddDot", L"obj_refresh_id=%llu, ioi=%s",
-                     static_cast<unsigned long long>(_refresh_seq), FormatObjID(_id.ioi).c_str());
     if (_dots.count(tick))
         return;
     bool redraw_all = false, rebase = false;
@@ -171,9 +175,23 @@ void CLineBase::AddDot(const int64_t& tick, const Point3D& point, const int32_t&
     _op_uid = _id.ioi.uid;
     if (_dots.size() > 1)
         UpdateAuthorTip(false);
-    Util::Log::Debug(L"CLineBase::AddDot", L"ioi: %u_%llu, tick: %lld, wlc_pt(%.4f, %.4f)\n", _id.ioi.uid,
-                     static_cast<unsigned long long>(_id.ioi.seq), static_cast<long long>(tick),
-                     static_cast<double>(point.x), static_cast<double>(point.y));
+    // A dot at the end adds one segment and changes nothing before it.
+    if (!redraw_all && _segments.size() >= 2 && std::prev(_dots.end())->first == tick) {
+        const QuadSegment& before = _segments[_segments.size() - 2];
+        const QuadSegment& added = _segments.back();
+        const Point3D pos = GetPosition();
+        Rect3D piece(before.end.x, before.end.y, before.end.x, before.end.y);
+        for (const Point3D& p : {added.control, added.end}) {
+            piece.left = std::min(piece.left, p.x);
+            piece.top = std::min(piece.top, p.y);
+            piece.right = std::max(piece.right, p.x);
+            piece.bottom = std::max(piece.bottom, p.y);
+        }
+        piece.Offset(pos.x, pos.y);
+        NotifyChanged(&piece);
+    } else {
+        NotifyChanged();
+    }
 }
 
 void CLineBase::RebuildSegments(bool all)
@@ -301,6 +319,7 @@ bool CLineBase::MouseMove_Focus(const int32_t&, const Point3D&, const int32_t&, 
     _offset.x += delta.width;
     _offset.y += delta.height;
     _op_uid = Util::Path::GetCurrentUID();
+    NotifyChanged();
     const int64_t tick = UtilClockMeter::ServerTimeMeter::GetUniqueClock();
     RecordAction(tick, PointOpt(GetPosition()), PointOpt(_offset), 2, false, true, PointOpt(old_offset));
     return true;
@@ -320,6 +339,7 @@ void CLineBase::Offset(const uint32_t& op_uid, const int64_t& tick, const Point3
     _offset_tick = tick;
     _offset = offset;
     _op_uid = op_uid;
+    NotifyChanged();
     if (eot == EOT_LOCAL || eot == EOT_REPLAY) {
         RecordAction(tick, PointOpt(), PointOpt(offset), end, eot == EOT_REPLAY, false, PointOpt());
     } else if (eot == EOT_APPLIED) {
