@@ -438,8 +438,8 @@ int32_t CD2D1Context::DoRenderSurface(std::unique_ptr<kmdraw::RenderTarget>& tar
     target->PushAxisAlignedClip(CMeetingHub::GetWhiteboardSettings().bIsInitiator ? destination : clip);
     // A scale-down by more than half goes through the back buffer halved
     // 2 × 2, which gives the same pixels for a part as for the whole.
-    const qreal scale = std::min(destination.width() / source.width(), destination.height() / source.height()) *
-                        static_cast<qreal>(_dpi_x) / 96.0;
+    // (The drawing layer's own measure of a strong scale-down: its units over source pixels.)
+    const qreal scale = std::min(destination.width() / source.width(), destination.height() / source.height());
     if (scale < 0.5 && back.width() >= 2 && back.height() >= 2) {
         const QSize half(back.width() / 2, back.height() / 2);
         if (_present_half.size() != half)
