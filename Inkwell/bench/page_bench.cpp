@@ -5,13 +5,12 @@
 //   selection tool (table HitTest) and the eraser (table EraserHit).
 // - BM_LoadPageFromHistory: a new page table and page take the page's
 //   records (attributes and every dot, as the board worker applies stored
-//   records) and the page is drawn once.
+//   records); the page is drawn once afterwards, untimed, to check it.
 //
 // Peers over the same dots in plain data: a grid of buckets holding each
 // stroke's bounds, then the distance to its segments, smallest area wins
 // (the hit tests); the dots copied into plain vectors with their bounds and
-// bucket entries, and the strokes drawn once with QPainter into a 2× image
-// (the load). The counters give the case's ms, the peer's (median of timed
+// bucket entries (the load). The counters give the case's ms, the peer's (median of timed
 // batches in the same run) and their ratio.
 #include "benchpages.h"
 
@@ -124,22 +123,10 @@ double PeerLoadMs(int strokes)
     auto it = cache.find(strokes);
     if (it != cache.end())
         return it->second;
-    QImage image(kWidth * 2, kHeight * 2, QImage::Format_ARGB32_Premultiplied);
     const double ms = MedianMs(
         [&] {
             const BucketPage page(PageStrokes(strokes));
-            image.fill(QColor(0xEF, 0xF0, 0xF5));
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            for (const auto& s : page.strokes) {
-                QPolygonF poly;
-                for (const auto& d : s.dots)
-                    poly << BackBufferPoint(d);
-                painter.setPen(StrokePen(*s.line));
-                painter.drawPolyline(poly);
-            }
-            painter.end();
-            benchmark::DoNotOptimize(image.constBits());
+            benchmark::DoNotOptimize(page.strokes.data());
         },
         1);
     return cache[strokes] = ms;
@@ -203,13 +190,15 @@ void BM_LoadPageFromHistory(benchmark::State& state)
         }
         board.table->SuppressTips(0);
         board.table->WashoutRefreshSeq();
-        if (!board.table->Render(WOT_PEN, 1)) {
-            state.SkipWithError("a drawing call was refused");
-            return;
-        }
         loaded = board.table->GetPage(sid, 0)->GetObjCountByGroup(ELEM_LINE);
     }
     clock.Stop(state);
+    // The loaded page is drawn (untimed: a whole first frame is the draw
+    // benchmark's business) to check what the records made.
+    if (!board.table->Render(WOT_PEN, 1)) {
+        state.SkipWithError("a drawing call was refused");
+        return;
+    }
     clock.Report(state, PeerLoadMs(strokes));
     if (loaded != static_cast<size_t>(strokes))
         state.SkipWithError("the page did not get every stroke");

@@ -220,11 +220,16 @@ int32_t CD2D1Context::Resize(uint32_t& width, uint32_t& height)
         if (!_window_target)
             hr = -102;
     }
-    if (_back_rtm.render_target && _back_rtm.render_target->PixelSize() != pixels)
+    // The back buffer and the pad are at the render ratio: compared with
+    // the window's size they were made anew on every resize, a page switch
+    // and a clear included.
+    const QSize scaled(static_cast<int>(static_cast<float>(width) * _render_ratio * static_cast<float>(_dpi_x) / 96.0f),
+                       static_cast<int>(static_cast<float>(height) * _render_ratio * static_cast<float>(_dpi_y) / 96.0f));
+    if (_back_rtm.render_target && _back_rtm.render_target->PixelSize() != scaled)
         _back_rtm.render_target.reset();
     if (!(_capture_width && _capture_height) && _capture_target && _capture_target->PixelSize() != pixels)
         _capture_target.reset();
-    if (_line_rtm.render_target && _line_rtm.render_target->PixelSize() != pixels)
+    if (_line_rtm.render_target && _line_rtm.render_target->PixelSize() != scaled)
         _line_rtm.render_target.reset();
     if (CreateDeviceResources() < 0)
         hr = -103;

@@ -79,6 +79,7 @@ struct ElemPageSlots {
     RECT box{};           // back-buffer pixels it covers in the kept layer
     bool indexed = false; // in the hit index, over the cells below
     int cells[4]{};       // first column, first row, last column, last row
+    Rect3D rect;          // the box the index holds
     PixelRational width;  // the stroke width the index counted
     uint64_t stamp = 0;   // the index's last visit
 };

@@ -638,13 +638,17 @@ void CSketchpadPage::IndexLine(CElementBase& elem)
     // Another class in the stroke group has no box to go by: every query visits it.
     if (!line)
         rect = Rect3D(-1e9f, -1e9f, 1e9f, 1e9f);
-    if (marks.indexed) {
-        const auto it = _line_widths.find({marks.width.pixel, marks.width.ps});
-        if (it != _line_widths.end() && --it->second == 0)
-            _line_widths.erase(it);
+    const PixelRational width = line ? line->GetWidth() : PixelRational();
+    if (!marks.indexed || width.pixel != marks.width.pixel || width.ps != marks.width.ps) {
+        if (marks.indexed) {
+            const auto it = _line_widths.find({marks.width.pixel, marks.width.ps});
+            if (it != _line_widths.end() && --it->second == 0)
+                _line_widths.erase(it);
+        }
+        marks.width = width;
+        ++_line_widths[{width.pixel, width.ps}];
     }
-    marks.width = line ? line->GetWidth() : PixelRational();
-    ++_line_widths[{marks.width.pixel, marks.width.ps}];
+    marks.rect = rect;
     _line_index.Place(&elem, rect);
 }
 
@@ -1062,14 +1066,22 @@ std::shared_ptr<CElementBase> CSketchpadPage::FindHit(const std::initializer_lis
         if (type == ELEM_LINE && group->size() > 1) {
             // The index gives the strokes that can be near the point; they
             // are asked in the group's order, from the top down.
+            const Rect3D reach = LineReach(op_type, point);
             std::vector<CElementBase*> near;
-            _line_index.Visit(LineReach(op_type, point), [&](CElementBase* elem) { near.push_back(elem); });
+            _line_index.Visit(reach, [&](CElementBase* elem) {
+                const Rect3D& r = elem->Slots().rect;
+                if (r.right >= reach.left && r.left <= reach.right && r.bottom >= reach.top && r.top <= reach.bottom)
+                    near.push_back(elem);
+            });
             std::sort(near.begin(), near.end(),
                       [](const CElementBase* a, const CElementBase* b) { return a->GetOrder() > b->GetOrder(); });
             for (CElementBase* elem : near) {
+                ElemActiveDesc hit = NoElement();
+                if (!elem->HitTest(op_type, point, hit) || (!edit_others && !elem->IsOwnedBySelf()))
+                    continue;
                 const auto entry = group->find(elem->GetOrder());
                 if (entry != group->end() && entry->second.get() == elem)
-                    test(entry->second);
+                    by_area[elem->GetArea()] = {hit, entry->second};
             }
             continue;
         }
