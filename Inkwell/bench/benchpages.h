@@ -198,14 +198,27 @@ inline double MedianMs(const std::function<void()>& fn, int batch)
     return runs[runs.size() / 2];
 }
 
-// The case's own CPU time per iteration, reported beside its peer's and their ratio.
+// The case's own CPU time per iteration, reported beside its peer's and
+// their ratio: all of each iteration, or only the parts timed with Timed.
 struct RatioClock {
     double start = CpuMs();
     double own = 0.0;
+    double parts = 0.0;
+    bool timed_parts = false;
+    template <typename Fn>
+    auto Timed(Fn&& fn)
+    {
+        timed_parts = true;
+        const double t0 = CpuMs();
+        auto result = fn();
+        parts += CpuMs() - t0;
+        return result;
+    }
     // Ends the case's time, before anything else runs.
     void Stop(const benchmark::State& state)
     {
-        own = state.iterations() ? (CpuMs() - start) / static_cast<double>(state.iterations()) : 0.0;
+        const double spent = timed_parts ? parts : CpuMs() - start;
+        own = state.iterations() ? spent / static_cast<double>(state.iterations()) : 0.0;
     }
     void Report(benchmark::State& state, double peer_ms) const
     {

@@ -9,8 +9,8 @@
 //
 // Each case's peer is the plain incremental scheme with QPainter: the page is
 // drawn once into a kept image of the back buffer's size (2×); a frame draws
-// only what is new into it and scales the changed region down into an image
-// of the window's size. The counters give the case's ms per frame, the
+// only what is new into it (the same smoothed segments the board draws) and
+// scales the changed region down into an image of the window's size. The counters give the case's ms per frame, the
 // peer's (median of timed batches in the same run) and their ratio.
 #include "benchpages.h"
 
@@ -49,34 +49,35 @@ struct KeptImage {
         QPainter painter(&back);
         painter.setRenderHint(QPainter::Antialiasing);
         for (const auto& line : PageStrokes(strokes)) {
-            QPolygonF poly;
-            for (const auto& d : line.dots)
-                poly << BackBufferPoint(d);
+            QPainterPath path(BackBufferPoint(line.dots[0]));
+            for (size_t i = 1; i < line.dots.size(); ++i)
+                path.quadTo(BackBufferPoint(line.dots[i - 1]),
+                            (BackBufferPoint(line.dots[i - 1]) + BackBufferPoint(line.dots[i])) / 2);
             painter.setPen(StrokePen(line));
-            painter.drawPolyline(poly);
+            painter.drawPath(path);
         }
         painter.end();
         window.fill(QColor(0xF7, 0xF7, 0xF7));
         Present(back.rect());
     }
-    // Draws the dots [from, to) of the line (with the dot before, for the
-    // joint) and presents the changed region.
+    // Draws what the dots [from, to) add to the line, as the board smooths
+    // it (a quadratic segment per dot, from the last segment's end through
+    // the dot before to the middle of the two), and presents that region.
     void Draw(const Polyline& line, size_t from, size_t to)
     {
-        QPolygonF poly;
-        for (size_t i = from ? from - 1 : 0; i < to; ++i)
-            poly << BackBufferPoint(line.dots[i]);
+        auto mid = [&](size_t i) { return (BackBufferPoint(line.dots[i - 1]) + BackBufferPoint(line.dots[i])) / 2; };
+        const size_t first = std::max<size_t>(from, 1);
+        QPainterPath path(first >= 2 ? mid(first - 1) : BackBufferPoint(line.dots[0]));
+        for (size_t i = first; i < to; ++i)
+            path.quadTo(BackBufferPoint(line.dots[i - 1]), mid(i));
         QPainter painter(&back);
         painter.setRenderHint(QPainter::Antialiasing);
         const QPen pen = StrokePen(line);
         painter.setPen(pen);
-        if (poly.size() == 1)
-            painter.drawPoint(poly.front());
-        else
-            painter.drawPolyline(poly);
+        painter.drawPath(path);
         painter.end();
         const qreal m = pen.widthF() / 2 + 2;
-        Present(poly.boundingRect().adjusted(-m, -m, m, m).toAlignedRect());
+        Present(path.controlPointRect().adjusted(-m, -m, m, m).toAlignedRect());
     }
     void Present(QRect region)
     {
@@ -150,7 +151,7 @@ void BM_LiveStrokeFrame(benchmark::State& state)
         if (dot == 0)
             board.table->SetLineAttr(kSid, ioi, ColourText(line->color).c_str(), PixelRational(line->width, 0));
         board.table->AddD3DLine(kSid, ioi, ++board.tick, line->dots[dot], dot + 1 == 400 ? 2 : 1, EOT_APPLIED);
-        if (!board.table->Render(WOT_PEN, 1)) {
+        if (!clock.Timed([&] { return board.table->Render(WOT_PEN, 1); })) {
             state.SkipWithError("a drawing call was refused");
             return;
         }
@@ -185,7 +186,7 @@ void BM_RenderAfterNewStroke(benchmark::State& state)
         Polyline fresh = *line;
         fresh.ioi = IntermediateObjectID(3, 1 + n);
         ApplyStroke(*board.table, fresh, board.tick);
-        if (!board.table->Render(WOT_PEN, 1)) {
+        if (!clock.Timed([&] { return board.table->Render(WOT_PEN, 1); })) {
             state.SkipWithError("a drawing call was refused");
             return;
         }

@@ -588,7 +588,7 @@ void CD2D1Context::SetScaleParam(const ScaleParam& param)
 // Kept layers.
 
 namespace {
-constexpr int kPadTile = 128;
+constexpr int kPadTile = 64;
 
 QRegion RegionOf(const std::vector<RECT>& rects)
 {

@@ -191,6 +191,11 @@ void RenderTarget::ClipToRegion(const QRegion& region)
     painter->setTransform(transform);
 }
 
+QRectF RenderTarget::ClipBounds() const
+{
+    return painter && painter->hasClipping() ? painter->clipBoundingRect() : QRectF();
+}
+
 void RenderTarget::FillRegion(const QRegion& region, uint32_t rgba)
 {
     if (!painter)

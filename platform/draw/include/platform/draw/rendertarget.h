@@ -70,6 +70,8 @@ public:
     // Regional passes, in device pixels: every later call of the pass is
     // clipped to the region (pops never go below it).
     void ClipToRegion(const QRegion& region);
+    // The bounds of the open pass's clip in drawing units; empty without one.
+    QRectF ClipBounds() const;
     // Sets the region's pixels to the colour (no blending).
     void FillRegion(const QRegion& region, uint32_t rgba);
     // Blends a bitmap of the same pixel size over this one, pixel for pixel.
