@@ -10,8 +10,10 @@
 // Each case's peer is the plain incremental scheme with QPainter: the page is
 // drawn once into a kept image of the back buffer's size (2×); a frame draws
 // only what is new into it (the same smoothed segments the board draws) and
-// scales the changed region down into an image of the window's size. The counters give the case's ms per frame, the
-// peer's (median of timed batches in the same run) and their ratio.
+// scales the changed region down into an image of the window's size. The
+// counters give the case's CPU ms per frame (the render and present alone:
+// the records that bring the dots are the page's business), the peer's
+// (median of timed batches in the same run) and their ratio.
 #include "benchpages.h"
 
 namespace {

@@ -14,6 +14,8 @@
 
 namespace {
 constexpr uint32_t kMaxCanvasSide = 5000;
+// Side of the tiles in which the line pad's base is saved.
+constexpr int kPadTile = 32;
 
 int64_t NowMs()
 {
@@ -588,8 +590,6 @@ void CD2D1Context::SetScaleParam(const ScaleParam& param)
 // Kept layers.
 
 namespace {
-constexpr int kPadTile = 64;
-
 QRegion RegionOf(const std::vector<RECT>& rects)
 {
     QRegion region;
@@ -658,9 +658,17 @@ int32_t CD2D1Context::BeginLinePadIn(const std::vector<RECT>& region, const int3
         return WB_E_NO_TARGET;
     const QRegion pixels = RegionOf(region);
     kmdraw::RenderTarget& pad = *_line_rtm.render_target;
-    if (start == PAD_RESTORE && _pad_base.size() == pad.PixelSize())
-        for (const QRect& r : pixels)
-            pad.CopyFrom(_pad_base, r);
+    // Only saved tiles go back: the rest never held what is taken away.
+    if (start == PAD_RESTORE && _pad_base.size() == pad.PixelSize() && !_pad_base_tiles.empty()) {
+        const int cols = (pad.PixelSize().width() + kPadTile - 1) / kPadTile;
+        for (const QRect& r : pixels) {
+            const QRect in = r & pad.Image().rect();
+            for (int row = in.top() / kPadTile; row <= in.bottom() / kPadTile; ++row)
+                for (int col = in.left() / kPadTile; col <= in.right() / kPadTile; ++col)
+                    if (_pad_base_tiles[static_cast<size_t>(row) * static_cast<size_t>(cols) + col])
+                        pad.CopyFrom(_pad_base, in & QRect(col * kPadTile, row * kPadTile, kPadTile, kPadTile));
+        }
+    }
     _line_rtm.draw_lock = 1;
     pad.BeginDraw();
     pad.ClipToRegion(pixels);

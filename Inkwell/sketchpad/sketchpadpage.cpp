@@ -839,10 +839,12 @@ bool CSketchpadPage::RenderKept(const uint32_t& op_type, const uint32_t& clear_c
                    (l.single == _live || !l.single->Slots().kept)) {
             // A stroke never drawn into the layer, or the one drawn over the
             // base: the base holds every stroke under it.
-            if (l.single != _live)
+            // One never drawn is simply drawn over what the layer holds.
+            const bool fresh = l.single != _live;
+            if (fresh)
                 context->DropLinePadBase();
             context->SaveLinePadBase(pad);
-            start = CGraphContext::PAD_RESTORE;
+            start = fresh ? CGraphContext::PAD_KEEP : CGraphContext::PAD_RESTORE;
             only = l.single;
         } else {
             context->DropLinePadBase();
