@@ -632,9 +632,13 @@ RECT CD2D1Context::SurfacePixels()
 
 int32_t CD2D1Context::BeginDrawIn(const uint32_t& color, const std::vector<RECT>& region)
 {
+    // Targets made now hold nothing a region could be drawn over.
+    const uint64_t generation = _layer_generation;
     const int32_t hr = CreateDeviceResources();
     if (hr < 0)
         return hr;
+    if (generation != _layer_generation)
+        return WB_E_DRAW_FAILED;
     RenderTargetSlot* slot = &_back_rtm;
     if (!slot->render_target)
         return WB_E_DRAW_FAILED;

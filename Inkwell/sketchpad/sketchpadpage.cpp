@@ -79,9 +79,12 @@ CSketchpadPage::CSketchpadPage(const wid_t& sid, std::shared_ptr<CElementBase> t
 
 CSketchpadPage::~CSketchpadPage()
 {
+    // Elements may outlive the page: they keep nothing of it.
     for (const auto& entry : _objs)
-        if (entry.second && entry.second->GetObserver() == this)
+        if (entry.second && entry.second->GetObserver() == this) {
             entry.second->SetObserver(nullptr);
+            entry.second->Slots() = ElemPageSlots();
+        }
     _objs.clear();
     _groups.clear();
 }
