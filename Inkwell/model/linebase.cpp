@@ -149,6 +149,7 @@ void CLineBase::AddDot(const int64_t& tick, const Point3D& point, const int32_t&
             it->second += delta;
         _bounds.Offset(delta.x, delta.y);
     }
+    _chunks_stale = true;
     if (!rebase && std::prev(_dots.end())->first == tick) {
         _path.push_back(rel);
     } else {
@@ -301,10 +302,33 @@ bool CLineBase::HitTest(const uint32_t& op_type, const Point3D& point, ElemActiv
     auto near_point = [&](const Point3D& dot) { return DistanceSq(dot, rel) < limit; };
     if (near_point(_path.front()))
         return MakeActiveDesc(desc, 0, point);
-    // The context was checked above; the segment rule is the one IsNearSegment applies.
-    for (size_t i = 1; i < _path.size(); ++i) {
-        if (SegmentDistanceSq(rel, _path[i - 1], _path[i]) < limit)
-            return MakeActiveDesc(desc, 0, point);
+    if (_chunks_stale) {
+        _path_chunks.clear();
+        for (size_t first = 0; first + 1 < _path.size(); first += kHitChunk) {
+            Rect3D box(_path[first].x, _path[first].y, _path[first].x, _path[first].y);
+            for (size_t i = first + 1; i <= std::min(first + kHitChunk, _path.size() - 1); ++i) {
+                box.left = std::min(box.left, _path[i].x);
+                box.top = std::min(box.top, _path[i].y);
+                box.right = std::max(box.right, _path[i].x);
+                box.bottom = std::max(box.bottom, _path[i].y);
+            }
+            _path_chunks.push_back(box);
+        }
+        _chunks_stale = false;
+    }
+    // The context was checked above; the segment rule is the one IsNearSegment
+    // applies. A run of segments is skipped when the point is beyond its box
+    // by the same generous margin as the whole line's above.
+    for (size_t k = 0; k < _path_chunks.size(); ++k) {
+        const Rect3D& box = _path_chunks[k];
+        const double run = std::fabs(box.Width()) + std::fabs(box.Height());
+        const double m = 2 * tolerance + std::sqrt(kOnSegmentDetour * (2 * run + kOnSegmentDetour));
+        if (rel.x < box.left - m || rel.x > box.right + m || rel.y < box.top - m || rel.y > box.bottom + m)
+            continue;
+        const size_t last = std::min((k + 1) * kHitChunk, _path.size() - 1);
+        for (size_t i = k * kHitChunk + 1; i <= last; ++i)
+            if (SegmentDistanceSq(rel, _path[i - 1], _path[i]) < limit)
+                return MakeActiveDesc(desc, 0, point);
     }
     if (near_point(_path.back()))
         return MakeActiveDesc(desc, 0, point);

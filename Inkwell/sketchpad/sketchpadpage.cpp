@@ -1071,11 +1071,18 @@ std::shared_ptr<CElementBase> CSketchpadPage::FindHit(const std::initializer_lis
         if (type == ELEM_LINE && group->size() > 1) {
             // The index gives the strokes that can be near the point; they
             // are asked in the group's order, from the top down.
-            const Rect3D reach = LineReach(op_type, point);
+            std::vector<std::pair<PixelRational, float>> reaches;
+            const Rect3D reach = LineReach(op_type, point, &reaches);
             std::vector<CElementBase*> near;
             _line_index.Visit(reach, [&](CElementBase* elem) {
-                const Rect3D& r = elem->Slots().rect;
-                if (r.right >= reach.left && r.left <= reach.right && r.bottom >= reach.top && r.top <= reach.bottom)
+                const ElemPageSlots& marks = elem->Slots();
+                // As far as this stroke's own width lets it reach.
+                float d = point.x - reach.left;
+                for (const auto& r : reaches)
+                    if (r.first.pixel == marks.width.pixel && r.first.ps == marks.width.ps)
+                        d = r.second;
+                const Rect3D& r = marks.rect;
+                if (r.right >= point.x - d && r.left <= point.x + d && r.bottom >= point.y - d && r.top <= point.y + d)
                     near.push_back(elem);
             });
             std::sort(near.begin(), near.end(),
@@ -1111,7 +1118,8 @@ std::shared_ptr<CElementBase> CSketchpadPage::FindHit(const std::initializer_lis
     return nullptr;
 }
 
-Rect3D CSketchpadPage::LineReach(const uint32_t& op_type, const Point3D& point)
+Rect3D CSketchpadPage::LineReach(const uint32_t& op_type, const Point3D& point,
+                                 std::vector<std::pair<PixelRational, float>>* each)
 {
     // As far from its dots as a stroke's own hit test reaches: the pick
     // tolerance and half the widest stroke's width, and for the element
@@ -1122,15 +1130,16 @@ Rect3D CSketchpadPage::LineReach(const uint32_t& op_type, const Point3D& point)
     const Size3D unit = context->GetAxisPerPixel();
     const float per_pixel = std::max(std::fabs(unit.width), std::fabs(unit.height));
     const float ratio = GetCurrentScaleRatio(0);
-    float widest = 0.0f;
+    const Size3D icon = op_type == WOT_ELEMENT ? AliasImageAxisSize(kRemoveButton) : Size3D();
+    const float extra = std::fabs(icon.width) + std::fabs(icon.height);
+    float reach = per_pixel * kPickPixels * 1.01f + 1e-5f + extra;
     for (const auto& entry : _line_widths) {
         const PixelRational w(entry.first.first, entry.first.second);
-        widest = std::max({widest, pixel_rescale2(w, ratio), context->PixelRationalToAxis(w)});
-    }
-    float reach = per_pixel * (kPickPixels + widest) * 1.01f + 1e-5f;
-    if (op_type == WOT_ELEMENT) {
-        const Size3D icon = AliasImageAxisSize(kRemoveButton);
-        reach += std::fabs(icon.width) + std::fabs(icon.height);
+        const float widest = std::max(pixel_rescale2(w, ratio), context->PixelRationalToAxis(w));
+        const float own = per_pixel * (kPickPixels + widest) * 1.01f + 1e-5f + extra;
+        if (each)
+            each->emplace_back(w, own);
+        reach = std::max(reach, own);
     }
     return Rect3D(point.x - reach, point.y - reach, point.x + reach, point.y + reach);
 }

@@ -219,7 +219,9 @@ private:
     };
     void TrackLayerChange(CElementBase& elem, bool removed);
     // The axis box around a point that holds every stroke that may hit it.
-    Rect3D LineReach(const uint32_t& op_type, const Point3D& point);
+    // each: the reach of every stroke width on the page.
+    Rect3D LineReach(const uint32_t& op_type, const Point3D& point,
+                     std::vector<std::pair<PixelRational, float>>* each = nullptr);
     void IndexLine(CElementBase& elem);
     void UnindexLine(CElementBase& elem);
     void ForgetLayer();
