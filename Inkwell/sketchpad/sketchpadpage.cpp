@@ -642,15 +642,11 @@ void CSketchpadPage::IndexLine(CElementBase& elem)
     if (!line)
         rect = Rect3D(-1e9f, -1e9f, 1e9f, 1e9f);
     const PixelRational width = line ? line->GetWidth() : PixelRational();
-    if (!marks.indexed || width.pixel != marks.width.pixel || width.ps != marks.width.ps) {
-        if (marks.indexed) {
-            const auto it = _line_widths.find({marks.width.pixel, marks.width.ps});
-            if (it != _line_widths.end() && --it->second == 0)
-                _line_widths.erase(it);
-        }
-        marks.width = width;
-        ++_line_widths[{width.pixel, width.ps}];
-    }
+    marks.width = width;
+    // Held grown by as far as a hit test in this view may reach from the
+    // dots: a point's own cell then holds every stroke that may hit it.
+    if (line)
+        rect.Inflate(StrokeReach(width), StrokeReach(width));
     marks.rect = rect;
     _line_index.Place(&elem, rect);
 }
@@ -658,12 +654,8 @@ void CSketchpadPage::IndexLine(CElementBase& elem)
 void CSketchpadPage::UnindexLine(CElementBase& elem)
 {
     ElemPageSlots& marks = elem.Slots();
-    if (!marks.indexed)
-        return;
-    const auto it = _line_widths.find({marks.width.pixel, marks.width.ps});
-    if (it != _line_widths.end() && --it->second == 0)
-        _line_widths.erase(it);
-    _line_index.Remove(&elem);
+    if (marks.indexed)
+        _line_index.Remove(&elem);
 }
 
 void CSketchpadPage::TrackLayerChange(CElementBase& elem, bool removed)
@@ -1071,18 +1063,25 @@ std::shared_ptr<CElementBase> CSketchpadPage::FindHit(const std::initializer_lis
         if (type == ELEM_LINE && group->size() > 1) {
             // The index gives the strokes that can be near the point; they
             // are asked in the group's order, from the top down.
-            std::vector<std::pair<PixelRational, float>> reaches;
-            const Rect3D reach = LineReach(op_type, point, &reaches);
+            // The boxes were grown for one view; another view grows them anew.
+            std::vector<double> view = HitViewKey();
+            if (view != _hit_view) {
+                _hit_view = std::move(view);
+                for (const auto& entry : *group)
+                    if (entry.second && entry.second->Slots().indexed)
+                        IndexLine(*entry.second);
+            }
+            // The element tool's remove button sits on a corner of the box.
+            float button = 0.0f;
+            if (op_type == WOT_ELEMENT) {
+                const Size3D icon = AliasImageAxisSize(kRemoveButton);
+                button = std::fabs(icon.width) + std::fabs(icon.height);
+            }
+            const Rect3D around(point.x - button, point.y - button, point.x + button, point.y + button);
             std::vector<CElementBase*> near;
-            _line_index.Visit(reach, [&](CElementBase* elem) {
-                const ElemPageSlots& marks = elem->Slots();
-                // As far as this stroke's own width lets it reach.
-                float d = point.x - reach.left;
-                for (const auto& r : reaches)
-                    if (r.first.pixel == marks.width.pixel && r.first.ps == marks.width.ps)
-                        d = r.second;
-                const Rect3D& r = marks.rect;
-                if (r.right >= point.x - d && r.left <= point.x + d && r.bottom >= point.y - d && r.top <= point.y + d)
+            _line_index.Visit(around, [&](CElementBase* elem) {
+                const Rect3D& r = elem->Slots().rect;
+                if (r.right >= around.left && r.left <= around.right && r.bottom >= around.top && r.top <= around.bottom)
                     near.push_back(elem);
             });
             std::sort(near.begin(), near.end(),
@@ -1118,30 +1117,30 @@ std::shared_ptr<CElementBase> CSketchpadPage::FindHit(const std::initializer_lis
     return nullptr;
 }
 
-Rect3D CSketchpadPage::LineReach(const uint32_t& op_type, const Point3D& point,
-                                 std::vector<std::pair<PixelRational, float>>* each)
+std::vector<double> CSketchpadPage::HitViewKey() const
 {
-    // As far from its dots as a stroke's own hit test reaches: the pick
-    // tolerance and half the widest stroke's width, and for the element
-    // tool its remove button at a corner of its grown box.
     CGraphContext* context = GetCurGraphContext();
     if (!context)
-        return Rect3D(point.x, point.y, point.x, point.y);
+        return {};
+    ScaleParam scale;
+    context->GetScaleParam(scale);
+    const Size3D unit = context->GetAxisPerPixel();
+    return {unit.width, unit.height, scale.scale, static_cast<double>(GetAxisWidth()),
+            static_cast<double>(GetAxisHeight()), GetCurrentScaleRatio(0)};
+}
+
+float CSketchpadPage::StrokeReach(const PixelRational& width) const
+{
+    // The reach of CLineBase::HitTest: the pick tolerance and the width (as
+    // both of its measures give it); the element tool's remove button is
+    // added by the query.
+    CGraphContext* context = GetCurGraphContext();
+    if (!context)
+        return 0.0f;
     const Size3D unit = context->GetAxisPerPixel();
     const float per_pixel = std::max(std::fabs(unit.width), std::fabs(unit.height));
-    const float ratio = GetCurrentScaleRatio(0);
-    const Size3D icon = op_type == WOT_ELEMENT ? AliasImageAxisSize(kRemoveButton) : Size3D();
-    const float extra = std::fabs(icon.width) + std::fabs(icon.height);
-    float reach = per_pixel * kPickPixels * 1.01f + 1e-5f + extra;
-    for (const auto& entry : _line_widths) {
-        const PixelRational w(entry.first.first, entry.first.second);
-        const float widest = std::max(pixel_rescale2(w, ratio), context->PixelRationalToAxis(w));
-        const float own = per_pixel * (kPickPixels + widest) * 1.01f + 1e-5f + extra;
-        if (each)
-            each->emplace_back(w, own);
-        reach = std::max(reach, own);
-    }
-    return Rect3D(point.x - reach, point.y - reach, point.x + reach, point.y + reach);
+    const float widest = std::max(pixel_rescale2(width, GetCurrentScaleRatio(0)), context->PixelRationalToAxis(width));
+    return per_pixel * (kPickPixels + widest) * 1.01f + 1e-5f;
 }
 
 int CSketchpadPage::HitTest(const uint32_t& op_type, const Point3D& point, ElemActiveDesc& desc)

@@ -218,10 +218,9 @@ private:
         bool live_removed = false;          // the stroke over the saved base was taken off
     };
     void TrackLayerChange(CElementBase& elem, bool removed);
-    // The axis box around a point that holds every stroke that may hit it.
-    // each: the reach of every stroke width on the page.
-    Rect3D LineReach(const uint32_t& op_type, const Point3D& point,
-                     std::vector<std::pair<PixelRational, float>>* each = nullptr);
+    // The view a stroke's hit reach depends on, and that reach in it.
+    std::vector<double> HitViewKey() const;
+    float StrokeReach(const PixelRational& width) const;
     void IndexLine(CElementBase& elem);
     void UnindexLine(CElementBase& elem);
     void ForgetLayer();
@@ -244,7 +243,7 @@ private:
     CAuthorTips* _author_tips;
     // Strokes by where they lie; only strokes take the hit index.
     CHitGrid _line_index;
-    std::map<std::pair<uint32_t, uint32_t>, size_t> _line_widths;
+    std::vector<double> _hit_view; // the view the index's boxes were grown for
     LayerChanges _layer;
     CElementBase* _live = nullptr; // drawn over the context's saved pad base
     bool _drawing_whole = false;
