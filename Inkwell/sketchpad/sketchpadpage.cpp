@@ -1084,15 +1084,30 @@ std::shared_ptr<CElementBase> CSketchpadPage::FindHit(const std::initializer_lis
                 if (r.right >= around.left && r.left <= around.right && r.bottom >= around.top && r.top <= around.bottom)
                     near.push_back(elem);
             });
-            std::sort(near.begin(), near.end(),
-                      [](const CElementBase* a, const CElementBase* b) { return a->GetOrder() > b->GetOrder(); });
+            // Of the strokes only the hit of the smallest area can win (of
+            // equal areas the lowest in the group, which the walk from the
+            // top sets last): they are asked in that order up to the first
+            // hit. Areas taken for none never win.
+            std::vector<std::pair<double, CElementBase*>> by_size;
+            by_size.reserve(near.size());
             for (CElementBase* elem : near) {
+                const double area = elem->GetArea();
+                if (area >= kMinHitArea)
+                    by_size.emplace_back(area, elem);
+            }
+            std::sort(by_size.begin(), by_size.end(), [](const auto& a, const auto& b) {
+                return a.first != b.first ? a.first < b.first : a.second->GetOrder() < b.second->GetOrder();
+            });
+            for (const auto& candidate : by_size) {
+                CElementBase* elem = candidate.second;
                 ElemActiveDesc hit = NoElement();
                 if (!elem->HitTest(op_type, point, hit) || (!edit_others && !elem->IsOwnedBySelf()))
                     continue;
                 const auto entry = group->find(elem->GetOrder());
-                if (entry != group->end() && entry->second.get() == elem)
-                    by_area[elem->GetArea()] = {hit, entry->second};
+                if (entry != group->end() && entry->second.get() == elem) {
+                    by_area[candidate.first] = {hit, entry->second};
+                    break;
+                }
             }
             continue;
         }
