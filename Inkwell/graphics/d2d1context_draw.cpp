@@ -134,7 +134,7 @@ int32_t CD2D1Context::DrawQuadraticBeziers(const uint32_t& rlt, const Point3D& o
         return hr;
     const float w = StrokeWidth(width);
     // Inside a clip only the segments that can reach it are stroked: with
-    // round caps and joins the pieces cover the same pixels there, and a
+    // round caps and joins the parts cover the same pixels there, and a
     // long stroke redrawn for a small region costs that region only.
     const QRectF clip = slot->render_target->ClipBounds();
     const qreal reach = w / 2 + 2;

@@ -63,7 +63,7 @@ class CElementBase;
 
 // Told when what an element draws or where it lies changes, so that the page
 // keeps its kept layer and its hit index in step. appended: the axis box of
-// a piece added at the end of a stroke, when nothing else changed.
+// a segment added at the end of a stroke, when nothing else changed.
 class IElementObserver {
 public:
     virtual void OnElementChanged(CElementBase& elem, const Rect3D* appended) = 0;

@@ -181,15 +181,15 @@ void CLineBase::AddDot(const int64_t& tick, const Point3D& point, const int32_t&
         const QuadSegment& before = _segments[_segments.size() - 2];
         const QuadSegment& added = _segments.back();
         const Point3D pos = GetPosition();
-        Rect3D piece(before.end.x, before.end.y, before.end.x, before.end.y);
+        Rect3D added_box(before.end.x, before.end.y, before.end.x, before.end.y);
         for (const Point3D& p : {added.control, added.end}) {
-            piece.left = std::min(piece.left, p.x);
-            piece.top = std::min(piece.top, p.y);
-            piece.right = std::max(piece.right, p.x);
-            piece.bottom = std::max(piece.bottom, p.y);
+            added_box.left = std::min(added_box.left, p.x);
+            added_box.top = std::min(added_box.top, p.y);
+            added_box.right = std::max(added_box.right, p.x);
+            added_box.bottom = std::max(added_box.bottom, p.y);
         }
-        piece.Offset(pos.x, pos.y);
-        NotifyChanged(&piece);
+        added_box.Offset(pos.x, pos.y);
+        NotifyChanged(&added_box);
     } else {
         NotifyChanged();
     }

@@ -693,7 +693,7 @@ void CSketchpadPage::OnElementChanged(CElementBase& elem, const Rect3D* appended
     if (marks.touched)
         return;
     if (appended && marks.kept) {
-        _layer.pieces.emplace_back(*appended, marks.width);
+        _layer.appended.emplace_back(*appended, marks.width);
         return;
     }
     marks.touched = true;
@@ -796,10 +796,10 @@ bool CSketchpadPage::RenderKept(const uint32_t& op_type, const uint32_t& clear_c
         if (LineBox(*elem, context, box))
             pad.push_back(box);
     }
-    for (const auto& piece : _layer.pieces) {
-        const AxisWidthValue width = LineWidthValue(piece.second);
+    for (const auto& added : _layer.appended) {
+        const AxisWidthValue width = LineWidthValue(added.second);
         RECT box;
-        if (context->SurfaceBounds(piece.first, &width, kEdgeMargin, box))
+        if (context->SurfaceBounds(added.first, &width, kEdgeMargin, box))
             pad.push_back(box);
     }
     pad.erase(std::remove_if(pad.begin(), pad.end(), [](const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }),

@@ -211,7 +211,7 @@ private:
     struct LayerChanges {
         std::vector<RECT> region;           // pixels whose strokes are stale
         std::vector<CElementBase*> touched; // strokes to draw anew, wherever they now are
-        std::vector<std::pair<Rect3D, PixelRational>> pieces; // appended pieces and their stroke widths
+        std::vector<std::pair<Rect3D, PixelRational>> appended; // boxes of segments added at the ends of strokes, with their widths
         CElementBase* single = nullptr;     // the one stroke that changed, when only one did
         IntermediateObjectID single_id;
         bool many = false;
