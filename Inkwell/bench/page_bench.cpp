@@ -1,78 +1,25 @@
-// A board page of 10,000 generated pen strokes (fixed seed, 20 to 200 dots,
-// varied widths and colours) on a 1920 × 1080 board, measured through the
-// page table as the board window uses it:
+// Page work on the generated pages of 0, 300 and 10,000 strokes (see
+// benchpages.h), through the page table:
 //
-// - BM_PageFullRender: one full render of the current page (clear, the
-//   page's groups in stacking order, the line pad, present).
-// - BM_PageRenderAfterNewStroke: a new 20-dot stroke is added to the page,
-//   then the page is rendered.
-// - BM_PageHitTest/tool:1 and tool:4: hit tests at 1,000 random points with
-//   the selection tool (table HitTest) and the eraser (table EraserHit).
+// - BM_HitTest/tool:1 and tool:4: hit tests at 1,000 random points with the
+//   selection tool (table HitTest) and the eraser (table EraserHit).
+// - BM_LoadPageFromHistory: a new page table and page take the page's
+//   records (attributes and every dot, as the board worker applies stored
+//   records); the page is drawn once afterwards, untimed, to check it.
 //
-// Baselines over the same dots: BM_QPainterPolylines draws them as polylines
-// with a plain QPainter into a QImage of the back buffer's size (2×), and
-// BM_LinearHitScan finds the first polyline within the same pick tolerance
-// by a linear distance scan over every segment.
-#include "graphics/d2d1context.h"
-#include "model/freehandlines.h"
-#include "sketchpad/sketchpadaxispolicy.h"
-#include "sketchpad/sketchpadtable.h"
-#include "sketchpad/threadcontext.h"
-
-#include <Common/path.h>
-#include <platform/draw/drawwindow.h>
-
-#include <QApplication>
-#include <QPainter>
-
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <cmath>
-#include <memory>
-#include <random>
-#include <vector>
+// Peers over the same dots in plain data: a grid of buckets holding each
+// stroke's bounds, then the distance to its segments, smallest area wins
+// (the hit tests); the dots copied into plain vectors with their bounds and
+// bucket entries (the load). The counters give the case's ms, the peer's (median of timed
+// batches in the same run) and their ratio.
+#include "benchpages.h"
 
 namespace {
 
-constexpr int kWidth = 1920, kHeight = 1080, kStrokes = 10000, kHitPoints = 1000;
+using namespace benchpages;
+
+constexpr int kHitPoints = 1000;
 constexpr float kPickPixels = 15.0f;
-const wid_t kSid{1, 1};
-
-struct Polyline {
-    IntermediateObjectID ioi;
-    std::vector<Point3D> dots; // axis units
-    uint32_t color;
-    uint32_t width; // pixels
-};
-
-std::vector<Polyline> MakePolylines(int count, int min_dots, int max_dots, unsigned seed, uint64_t first_seq)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> x(-0.85f, 0.85f), y(-0.48f, 0.48f), step(-0.004f, 0.004f);
-    std::uniform_int_distribution<int> dots(min_dots, max_dots);
-    std::uniform_int_distribution<uint32_t> width(1, 12), colour(0, 0xFFFFFFu);
-    std::vector<Polyline> lines(static_cast<size_t>(count));
-    uint64_t seq = first_seq;
-    for (auto& line : lines) {
-        line.ioi = IntermediateObjectID(1, seq++);
-        line.color = (colour(random) << 8) | 0xFFu;
-        line.width = width(random);
-        Point3D at(x(random), y(random), 0.0f);
-        const int n = dots(random);
-        for (int i = 0; i < n; ++i) {
-            line.dots.push_back(at);
-            at = Point3D(at.x + step(random) + 0.001f, at.y + step(random), 0.0f);
-        }
-    }
-    return lines;
-}
-
-const std::vector<Polyline>& Polylines()
-{
-    static const std::vector<Polyline> lines = MakePolylines(kStrokes, 20, 200, 20261218u, 1000);
-    return lines;
-}
 
 std::vector<Point3D> HitPoints()
 {
@@ -84,128 +31,119 @@ std::vector<Point3D> HitPoints()
     return points;
 }
 
-void AddStroke(CSketchpadTable& table, const Polyline& line, int64_t& tick)
+double SegmentDistSq(const Point3D& p, const Point3D& a, const Point3D& b)
 {
-    const auto page = table.GetPage(kSid, 0);
-    const auto stroke = page->GetStrokeLine(line.ioi, 1);
-    stroke->SetAttr(PixelRational(line.width, 0), StringByColor(line.color).c_str());
-    for (size_t i = 0; i < line.dots.size(); ++i)
-        stroke->AddDot(++tick, line.dots[i], i + 1 == line.dots.size() ? 2 : 1, EOT_APPLIED);
+    const double vx = b.x - a.x, vy = b.y - a.y, wx = p.x - a.x, wy = p.y - a.y;
+    const double len = vx * vx + vy * vy;
+    const double t = len > 0 ? std::max(0.0, std::min(1.0, (wx * vx + wy * vy) / len)) : 0.0;
+    const double dx = wx - t * vx, dy = wy - t * vy;
+    return dx * dx + dy * dy;
 }
 
-// The page table with the 10,000 strokes on its current page, drawn through
-// a real drawing context into a board window.
-struct Board {
-    Board()
-    {
-        Util::Path::SetCurrentUIDInt(1);
-        parent.resize(kWidth, kHeight);
-        canvas = new kmdraw::SurfaceWindow(&parent);
-        HWND hwnd = kmdraw::WindowHandle(canvas);
-        context = std::make_unique<CD2D1Context>(std::make_shared<CSketchpadAxisPolicy>(), 0, 0);
-        ok = context->Init(hwnd, false, kWidth, kHeight) >= 0;
-        SetCurGraphContext(context.get());
-        table = std::make_unique<CSketchpadTable>();
-        ok = table->SelectPage(kSid, 0, 0.0f, 0.0f, 0, L"", L"") == WB_S_PAGE_CREATED && ok;
-        for (const auto& line : Polylines())
-            AddStroke(*table, line, tick);
-        ok = table->GetPage(kSid, 0)->GetObjCountByGroup(ELEM_LINE) == static_cast<size_t>(kStrokes) && ok;
-    }
-    ~Board()
-    {
-        table.reset();
-        SetCurGraphContext(nullptr);
-    }
-    // Whether the presented frame shows the line's colour near its first dot.
-    bool Shows(const Polyline& line) const
-    {
-        const QImage& frame = canvas->Frame();
-        if (frame.isNull())
-            return false;
-        const POINT p = context->AxisPointToPixel(line.dots.front());
-        const qreal k = static_cast<qreal>(frame.width()) / kWidth;
-        const QColor want = kmdraw::ColorFromRgba(line.color);
-        for (int dy = -2; dy <= 2; ++dy)
-            for (int dx = -2; dx <= 2; ++dx) {
-                const int x = qRound(p.x * k) + dx, y = qRound(p.y * k) + dy;
-                if (x < 0 || y < 0 || x >= frame.width() || y >= frame.height())
-                    continue;
-                const QRgb got = frame.pixel(x, y);
-                if (std::abs(qRed(got) - want.red()) <= 6 && std::abs(qGreen(got) - want.green()) <= 6 &&
-                    std::abs(qBlue(got) - want.blue()) <= 6)
-                    return true;
-            }
-        return false;
-    }
+// The plain-data peer: strokes with their bounds in a grid of buckets.
+struct BucketPage {
+    static constexpr double kCell = 1.0 / 32, kLeft = -1.0, kTop = -0.625;
+    static constexpr int kCols = 64, kRows = 40;
+    struct Stroke {
+        const Polyline* line;
+        std::vector<Point3D> dots;
+        double l, t, r, b, area, tol;
+    };
+    std::vector<Stroke> strokes;
+    std::vector<std::vector<uint32_t>> cells = std::vector<std::vector<uint32_t>>(kCols * kRows);
 
-    QWidget parent;
-    kmdraw::SurfaceWindow* canvas = nullptr;
-    std::unique_ptr<CD2D1Context> context;
-    std::unique_ptr<CSketchpadTable> table;
-    int64_t tick = 0;
-    bool ok = false;
+    static int Col(double x) { return std::max(0, std::min(kCols - 1, static_cast<int>((x - kLeft) / kCell))); }
+    static int Row(double y) { return std::max(0, std::min(kRows - 1, static_cast<int>((y - kTop) / kCell))); }
+
+    explicit BucketPage(const std::vector<Polyline>& lines)
+    {
+        const double axis_per_pixel = 1.0 / kHeight;
+        strokes.reserve(lines.size());
+        for (const auto& line : lines) {
+            Stroke s{&line, {}, 1e9, 1e9, -1e9, -1e9, 0, axis_per_pixel * (kPickPixels + line.width / 2.0)};
+            s.dots.reserve(line.dots.size());
+            for (const auto& d : line.dots) {
+                s.dots.push_back(d);
+                s.l = std::min<double>(s.l, d.x);
+                s.t = std::min<double>(s.t, d.y);
+                s.r = std::max<double>(s.r, d.x);
+                s.b = std::max<double>(s.b, d.y);
+            }
+            s.area = std::max((s.r - s.l) * (s.b - s.t), 1e-10);
+            const auto index = static_cast<uint32_t>(strokes.size());
+            for (int row = Row(s.t - s.tol); row <= Row(s.b + s.tol); ++row)
+                for (int col = Col(s.l - s.tol); col <= Col(s.r + s.tol); ++col)
+                    cells[static_cast<size_t>(row * kCols + col)].push_back(index);
+            strokes.push_back(std::move(s));
+        }
+    }
+    // The smallest-area stroke near the point, or -1.
+    int Hit(const Point3D& p) const
+    {
+        int best = -1;
+        for (const uint32_t i : cells[static_cast<size_t>(Row(p.y) * kCols + Col(p.x))]) {
+            const Stroke& s = strokes[i];
+            if (p.x < s.l - s.tol || p.x > s.r + s.tol || p.y < s.t - s.tol || p.y > s.b + s.tol)
+                continue;
+            if (best >= 0 && strokes[static_cast<size_t>(best)].area <= s.area)
+                continue;
+            const double limit = s.tol * s.tol;
+            for (size_t k = 1; k < s.dots.size(); ++k)
+                if (SegmentDistSq(p, s.dots[k - 1], s.dots[k]) < limit) {
+                    best = static_cast<int>(i);
+                    break;
+                }
+        }
+        return best;
+    }
 };
 
-Board& TheBoard()
+double PeerHitMs(int strokes)
 {
-    static Board board;
-    return board;
-}
-
-void BM_PageFullRender(benchmark::State& state)
-{
-    Board& board = TheBoard();
-    if (!board.ok) {
-        state.SkipWithError("no board");
-        return;
-    }
-    for (auto _ : state) {
-        if (!board.table->Render(WOT_PEN, 1)) {
-            state.SkipWithError("a drawing call was refused");
-            return;
-        }
-    }
-    // The figure counts only if the strokes reached the window: the topmost
-    // stroke's colour at its first dot.
-    if (!board.Shows(Polylines().back()))
-        state.SkipWithError("the page's strokes are not in the presented frame");
-    state.counters["strokes"] = kStrokes;
-}
-
-void BM_PageRenderAfterNewStroke(benchmark::State& state)
-{
-    Board& board = TheBoard();
-    if (!board.ok) {
-        state.SkipWithError("no board");
-        return;
-    }
-    const std::vector<Polyline> extra = MakePolylines(4096, 20, 20, 99u, 900000);
-    size_t next = 0;
-    for (auto _ : state) {
-        const Polyline& line = extra[next++ % extra.size()];
-        AddStroke(*board.table, line, board.tick);
-        if (!board.table->Render(WOT_PEN, 1)) {
-            state.SkipWithError("a drawing call was refused");
-            return;
-        }
-        if (next == 1 && !board.Shows(line)) {
-            state.SkipWithError("the new stroke is not in the presented frame");
-            return;
-        }
-    }
-    state.counters["strokes"] = static_cast<double>(board.table->GetPage(kSid, 0)->GetObjCountByGroup(ELEM_LINE));
-}
-
-void BM_PageHitTest(benchmark::State& state)
-{
-    Board& board = TheBoard();
-    if (!board.ok) {
-        state.SkipWithError("no board");
-        return;
-    }
-    const uint32_t tool = static_cast<uint32_t>(state.range(0));
+    static std::map<int, double> cache;
+    auto it = cache.find(strokes);
+    if (it != cache.end())
+        return it->second;
+    const BucketPage page(PageStrokes(strokes));
     const std::vector<Point3D> points = HitPoints();
     size_t hits = 0;
+    const double ms = MedianMs(
+        [&] {
+            for (const auto& p : points)
+                hits += page.Hit(p) >= 0 ? 1 : 0;
+        },
+        20);
+    benchmark::DoNotOptimize(hits);
+    return cache[strokes] = ms;
+}
+
+double PeerLoadMs(int strokes)
+{
+    static std::map<int, double> cache;
+    auto it = cache.find(strokes);
+    if (it != cache.end())
+        return it->second;
+    const double ms = MedianMs(
+        [&] {
+            const BucketPage page(PageStrokes(strokes));
+            benchmark::DoNotOptimize(page.strokes.data());
+        },
+        1);
+    return cache[strokes] = ms;
+}
+
+void BM_HitTest(benchmark::State& state)
+{
+    const int strokes = static_cast<int>(state.range(0));
+    const uint32_t tool = static_cast<uint32_t>(state.range(1));
+    Board& board = TheBoard(strokes);
+    if (!board.ok) {
+        state.SkipWithError("no board");
+        return;
+    }
+    const std::vector<Point3D> points = HitPoints();
+    size_t hits = 0;
+    RatioClock clock;
     for (auto _ : state) {
         hits = 0;
         for (const auto& p : points) {
@@ -217,125 +155,79 @@ void BM_PageHitTest(benchmark::State& state)
             }
         }
     }
-    // Random points on a page this full hit something most of the time; no
-    // hit at all would mean the test measured nothing.
-    if (hits == 0)
+    clock.Stop(state);
+    clock.Report(state, PeerHitMs(strokes));
+    // Random points on a full page hit something most of the time; no hit
+    // at all would mean the test measured nothing.
+    if (strokes >= 300 && hits == 0)
         state.SkipWithError("no point hit a stroke");
     state.counters["hits"] = static_cast<double>(hits);
-    state.counters["points"] = kHitPoints;
+    state.counters["strokes"] = strokes;
 }
 
-// The same dots as polylines in back-buffer pixels (2×), as the context maps them.
-QPolygonF BackBufferPolyline(const Polyline& line)
+void BM_LoadPageFromHistory(benchmark::State& state)
 {
-    const float k = 2.0f * kHeight;
-    QPolygonF poly;
-    for (const auto& d : line.dots)
-        poly << QPointF(d.x * k + kWidth, d.y * k + kHeight);
-    return poly;
-}
-
-void BM_QPainterPolylines(benchmark::State& state)
-{
-    QImage image(kWidth * 2, kHeight * 2, QImage::Format_ARGB32_Premultiplied);
-    std::vector<QPolygonF> polys;
-    for (const auto& line : Polylines())
-        polys.push_back(BackBufferPolyline(line));
+    const int strokes = static_cast<int>(state.range(0));
+    Board& board = TheBoard(0);
+    if (!board.ok) {
+        state.SkipWithError("no board");
+        return;
+    }
+    const wid_t sid{2, static_cast<uint32_t>(strokes + 1)};
+    size_t loaded = 0;
+    RatioClock clock;
     for (auto _ : state) {
-        image.fill(QColor(0xEF, 0xF0, 0xF5));
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        for (size_t i = 0; i < polys.size(); ++i) {
-            const auto& line = Polylines()[i];
-            painter.setPen(QPen(kmdraw::ColorFromRgba(line.color), line.width * 2.0, Qt::SolidLine, Qt::RoundCap,
-                                Qt::RoundJoin));
-            painter.drawPolyline(polys[i]);
+        board.table.reset();
+        board.table = std::make_unique<CSketchpadTable>();
+        board.table->SelectPage(sid, 0, 0.0f, 0.0f, 0, L"", L"");
+        board.table->SuppressTips(1);
+        int64_t tick = 0;
+        for (const auto& line : PageStrokes(strokes)) {
+            board.table->SetLineAttr(sid, line.ioi, ColourText(line.color).c_str(), PixelRational(line.width, 0));
+            for (size_t i = 0; i < line.dots.size(); ++i)
+                board.table->AddD3DLine(sid, line.ioi, ++tick, line.dots[i], i + 1 == line.dots.size() ? 2 : 1,
+                                        EOT_APPLIED);
         }
-        painter.end();
-        benchmark::DoNotOptimize(image.constBits());
+        board.table->SuppressTips(0);
+        board.table->WashoutRefreshSeq();
+        loaded = board.table->GetPage(sid, 0)->GetObjCountByGroup(ELEM_LINE);
     }
-    state.counters["strokes"] = kStrokes;
-}
-
-double SegmentDistSq(const Point3D& p, const Point3D& a, const Point3D& b)
-{
-    const double vx = b.x - a.x, vy = b.y - a.y, wx = p.x - a.x, wy = p.y - a.y;
-    const double len = vx * vx + vy * vy;
-    const double t = len > 0 ? std::max(0.0, std::min(1.0, (wx * vx + wy * vy) / len)) : 0.0;
-    const double dx = wx - t * vx, dy = wy - t * vy;
-    return dx * dx + dy * dy;
-}
-
-// The page's rule with plain data: every polyline whose grown bounds hold
-// the point is scanned segment by segment up to its first near segment; the
-// smallest-area hit wins.
-void BM_LinearHitScan(benchmark::State& state)
-{
-    const std::vector<Point3D> points = HitPoints();
-    const double axis_per_pixel = 1.0 / kHeight;
-    struct Bounds {
-        double l, t, r, b, area;
-    };
-    std::vector<Bounds> bounds;
-    for (const auto& line : Polylines()) {
-        Bounds bx{1e9, 1e9, -1e9, -1e9, 0};
-        for (const auto& d : line.dots) {
-            bx.l = std::min<double>(bx.l, d.x);
-            bx.t = std::min<double>(bx.t, d.y);
-            bx.r = std::max<double>(bx.r, d.x);
-            bx.b = std::max<double>(bx.b, d.y);
-        }
-        bx.area = std::max((bx.r - bx.l) * (bx.b - bx.t), 1e-10);
-        bounds.push_back(bx);
+    clock.Stop(state);
+    // The loaded page is drawn (untimed: a whole first frame is the draw
+    // benchmark's business) to check what the records made.
+    if (!board.table->Render(WOT_PEN, 1)) {
+        state.SkipWithError("a drawing call was refused");
+        return;
     }
-    size_t hits = 0;
-    for (auto _ : state) {
-        hits = 0;
-        for (const auto& p : points) {
-            double best = 0;
-            bool hit = false;
-            for (size_t n = Polylines().size(); n-- > 0;) {
-                const Polyline& line = Polylines()[n];
-                const Bounds& bx = bounds[n];
-                const double tol = axis_per_pixel * (kPickPixels + line.width / 2.0);
-                if (p.x < bx.l - tol || p.x > bx.r + tol || p.y < bx.t - tol || p.y > bx.b + tol)
-                    continue;
-                // Every candidate is scanned, as the page asks every element.
-                const double limit = tol * tol;
-                for (size_t i = 1; i < line.dots.size(); ++i)
-                    if (SegmentDistSq(p, line.dots[i - 1], line.dots[i]) < limit) {
-                        if (!hit || bx.area < best)
-                            best = bx.area;
-                        hit = true;
-                        break;
-                    }
-            }
-            hits += hit ? 1 : 0;
-        }
-    }
-    if (hits == 0)
-        state.SkipWithError("no point hit a stroke");
-    state.counters["hits"] = static_cast<double>(hits);
-    state.counters["points"] = kHitPoints;
+    clock.Report(state, PeerLoadMs(strokes));
+    if (loaded != static_cast<size_t>(strokes))
+        state.SkipWithError("the page did not get every stroke");
+    if (strokes && !board.Shows(PageStrokes(strokes).back().dots.front(), PageStrokes(strokes).back().color))
+        state.SkipWithError("the loaded page is not in the presented frame");
+    state.counters["strokes"] = strokes;
 }
 
 } // namespace
 
-BENCHMARK(BM_PageFullRender)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_PageRenderAfterNewStroke)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_PageHitTest)->ArgName("tool")->Arg(WOT_SELECT)->Arg(WOT_ERASER)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QPainterPolylines)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_LinearHitScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HitTest)
+    ->ArgNames({"strokes", "tool"})
+    ->Args({0, WOT_SELECT})
+    ->Args({300, WOT_SELECT})
+    ->Args({10000, WOT_SELECT})
+    ->Args({0, WOT_ERASER})
+    ->Args({300, WOT_ERASER})
+    ->Args({10000, WOT_ERASER})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
+BENCHMARK(BM_LoadPageFromHistory)
+    ->ArgName("strokes")
+    ->Arg(0)
+    ->Arg(300)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchpages::RunMain(argc, argv);
 }

@@ -9,10 +9,13 @@
 #include <QWidget>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 
 namespace {
 constexpr uint32_t kMaxCanvasSide = 5000;
+// Side of the tiles in which the line pad's base is saved.
+constexpr int kPadTile = 32;
 
 int64_t NowMs()
 {
@@ -77,6 +80,9 @@ int32_t CD2D1Context::SetViewScopeCallback(const std::function<bool()>& callback
 
 int32_t CD2D1Context::ReleaseResources()
 {
+    NewLayerGeneration();
+    _pad_base = QImage();
+    _present_half = QImage();
     _objCache.ReleaseAll();
     _line_rtm = RenderTargetSlot();
     _back_rtm = RenderTargetSlot();
@@ -136,6 +142,7 @@ int32_t CD2D1Context::CreateDeviceResources()
         }
     }
     if (!_back_rtm.render_target) {
+        NewLayerGeneration();
         _line_rtm.render_target.reset();
         for (float ratio : {2.0f, 1.0f}) {
             _render_ratio = ratio;
@@ -152,6 +159,7 @@ int32_t CD2D1Context::CreateDeviceResources()
             return E_OUTOFMEMORY;
     }
     if (!_line_rtm.render_target) {
+        NewLayerGeneration();
         _line_rtm.render_target = MakeTarget(w * _render_ratio, h * _render_ratio, _dpi_x, _dpi_y);
         if (!_line_rtm.render_target) {
             Util::Log::Error(kModule, L"CreateCompatibleRenderTarget _pLineRenderTarget, hr: 0x%x", E_OUTOFMEMORY);
@@ -206,6 +214,7 @@ int32_t CD2D1Context::Resize(uint32_t& width, uint32_t& height)
 
     _axis_policy->Resize(w, h);
     UpdateDpiParam();
+    NewLayerGeneration();
     const QSize pixels(static_cast<int>(static_cast<float>(width) * static_cast<float>(_dpi_x) / 96.0f),
                        static_cast<int>(static_cast<float>(height) * static_cast<float>(_dpi_y) / 96.0f));
     if (_window_target && _window_target->PixelSize() != pixels) {
@@ -213,11 +222,16 @@ int32_t CD2D1Context::Resize(uint32_t& width, uint32_t& height)
         if (!_window_target)
             hr = -102;
     }
-    if (_back_rtm.render_target && _back_rtm.render_target->PixelSize() != pixels)
+    // The back buffer and the pad are at the render ratio: compared with
+    // the window's size they were made anew on every resize, a page switch
+    // and a clear included.
+    const QSize scaled(static_cast<int>(static_cast<float>(width) * _render_ratio * static_cast<float>(_dpi_x) / 96.0f),
+                       static_cast<int>(static_cast<float>(height) * _render_ratio * static_cast<float>(_dpi_y) / 96.0f));
+    if (_back_rtm.render_target && _back_rtm.render_target->PixelSize() != scaled)
         _back_rtm.render_target.reset();
     if (!(_capture_width && _capture_height) && _capture_target && _capture_target->PixelSize() != pixels)
         _capture_target.reset();
-    if (_line_rtm.render_target && _line_rtm.render_target->PixelSize() != pixels)
+    if (_line_rtm.render_target && _line_rtm.render_target->PixelSize() != scaled)
         _line_rtm.render_target.reset();
     if (CreateDeviceResources() < 0)
         hr = -103;
@@ -254,6 +268,7 @@ int32_t CD2D1Context::BeginDraw(const uint32_t& rlt, const uint32_t& color)
     slot->draw_lock = 1;
     slot->render_target->BeginDraw();
     slot->render_target->Clear(color);
+    NewLayerGeneration();
     return S_OK;
 }
 
@@ -307,6 +322,7 @@ int32_t CD2D1Context::BeginLinePad()
     _line_rtm.draw_lock = 1;
     _line_rtm.render_target->BeginDraw();
     _line_rtm.render_target->Clear(0);
+    NewLayerGeneration();
     return S_OK;
 }
 
@@ -326,13 +342,14 @@ int32_t CD2D1Context::EndLinePad()
     }
     _line_rtm.draw_lock = 0;
     _line_rtm.render_target->EndDraw();
-    const QImage& pad = _line_rtm.render_target->Image();
-    return DrawBitmapByDevice(*_back_rtm.render_target, pad, QRectF(QPointF(0, 0), _back_rtm.render_target->DipSize()),
-                              1.0f, kmdraw::Interpolation::HighQualityCubic, nullptr);
+    // Both have the same pixels: laid on pixel for pixel, within the pass's clip.
+    _back_rtm.render_target->Composite(_line_rtm.render_target->Image());
+    return S_OK;
 }
 
 int32_t CD2D1Context::ResetSurface()
 {
+    NewLayerGeneration();
     ClearLinePad();
     BeginDraw(1, 0xFFFFFFFFu);
     EndDraw(1);
@@ -369,7 +386,8 @@ void CD2D1Context::ComputeSurfaceRects(const kmdraw::RenderTarget& target, const
 
 int32_t CD2D1Context::DoRenderSurface(std::unique_ptr<kmdraw::RenderTarget>& target, const uint32_t& rlt,
                                       const uint32_t& color, float opacity, const TextOverlay* overlay,
-                                      Rect3D* out_rect, bool is_layer)
+                                      Rect3D* out_rect, bool is_layer, const QRegion* region,
+                                      QRegion* window_region)
 {
     const wchar_t* kModule = L"CD2D1Context::DoRenderSurface";
     const int64_t t0 = NowMs();
@@ -390,18 +408,61 @@ int32_t CD2D1Context::DoRenderSurface(std::unique_ptr<kmdraw::RenderTarget>& tar
         Util::Log::Error(kModule, L"target is null.");
         return WB_E_NO_TARGET;
     }
-    target->BeginDraw();
-    target->Clear(color);
     QRectF source, destination, whole, clip;
     ComputeSurfaceRects(*target, rlt, source, destination, whole, clip);
+    const QImage& back = _back_rtm.render_target->Image();
+    // Window pixels that show the region: mapped through the scale-down,
+    // grown by the filter's reach.
+    QRegion shown;
+    const bool partial = region && !overlay && source.width() > 0 && source.height() > 0;
+    if (partial) {
+        const qreal wx = static_cast<qreal>(_dpi_x) / 96.0, wy = static_cast<qreal>(_dpi_y) / 96.0;
+        const QRectF dst(destination.left() * wx, destination.top() * wy, destination.width() * wx,
+                         destination.height() * wy);
+        const qreal kx = dst.width() / source.width(), ky = dst.height() / source.height();
+        for (const QRect& r : *region) {
+            const QRectF mapped(QPointF(dst.left() + (r.left() - source.left()) * kx,
+                                        dst.top() + (r.top() - source.top()) * ky),
+                                QPointF(dst.left() + (r.right() + 1 - source.left()) * kx,
+                                        dst.top() + (r.bottom() + 1 - source.top()) * ky));
+            shown += mapped.toAlignedRect().adjusted(-2, -2, 2, 2) & target->Image().rect();
+        }
+    }
+    target->BeginDraw();
+    if (partial) {
+        target->ClipToRegion(shown);
+        target->FillRegion(shown, color);
+    } else {
+        target->Clear(color);
+    }
+    if (window_region)
+        *window_region = partial ? shown : QRegion(target->Image().rect());
     if (out_rect) {
         const QRectF both = whole.intersected(clip.normalized());
         *out_rect = Rect3D(static_cast<float>(both.left()), static_cast<float>(both.top()),
                            static_cast<float>(both.right()), static_cast<float>(both.bottom()));
     }
     target->PushAxisAlignedClip(CMeetingHub::GetWhiteboardSettings().bIsInitiator ? destination : clip);
-    DrawBitmapByDevice(*target, _back_rtm.render_target->Image(), destination, opacity,
-                       kmdraw::Interpolation::HighQualityCubic, &source);
+    // A scale-down by more than half goes through the back buffer halved
+    // 2 × 2, which gives the same pixels for a part as for the whole.
+    // (The drawing layer's own measure of a strong scale-down: its units over source pixels.)
+    const qreal scale = std::min(destination.width() / source.width(), destination.height() / source.height());
+    if (scale < 0.5 && back.width() >= 2 && back.height() >= 2) {
+        const QSize half(back.width() / 2, back.height() / 2);
+        if (_present_half.size() != half)
+            _present_half = QImage(half, back.format());
+        if (partial) {
+            for (const QRect& r : *region)
+                kmdraw::HalvePixels(back, _present_half,
+                                    QRect(QPoint(r.left() / 2 - 1, r.top() / 2 - 1), QPoint(r.right() / 2 + 1, r.bottom() / 2 + 1)));
+        } else {
+            kmdraw::HalvePixels(back, _present_half, _present_half.rect());
+        }
+        const QRectF half_source(source.left() / 2, source.top() / 2, source.width() / 2, source.height() / 2);
+        DrawBitmapByDevice(*target, _present_half, destination, opacity, kmdraw::Interpolation::Linear, &half_source);
+    } else {
+        DrawBitmapByDevice(*target, back, destination, opacity, kmdraw::Interpolation::HighQualityCubic, &source);
+    }
     if (overlay && overlay->text)
         DrawTextInBox(overlay->text, overlay->flags, overlay->font_size, overlay->color, overlay->box, *target,
                       nullptr, 1.0f);
@@ -420,6 +481,29 @@ int32_t CD2D1Context::RenderSurface(const uint32_t& color, float opacity, const 
                          static_cast<unsigned>(reinterpret_cast<uintptr_t>(_hWnd)));
         hr = E_FAIL;
     }
+    AfterPresent(hr);
+    return hr;
+}
+
+int32_t CD2D1Context::RenderSurfaceIn(const uint32_t& color, float opacity, const std::vector<RECT>& region)
+{
+    QRegion back;
+    for (const RECT& r : region)
+        back += QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+    QRegion shown;
+    int32_t hr = DoRenderSurface(_window_target, 2, color, opacity, nullptr, nullptr, IsLayeredWnd(_hWnd), &back,
+                                 &shown);
+    if (hr >= 0 && !kmdraw::PresentFrameRegion(_hWnd, _window_target->Image(), shown)) {
+        Util::Log::Error(L"CD2D1Context::DoRenderSurface", L"present failed, hwnd: 0x%x",
+                         static_cast<unsigned>(reinterpret_cast<uintptr_t>(_hWnd)));
+        hr = E_FAIL;
+    }
+    AfterPresent(hr);
+    return hr;
+}
+
+void CD2D1Context::AfterPresent(int32_t& hr)
+{
     uint64_t board = 0;
     uint32_t page = 0;
     if (hr >= 0 && GetPendingPageSwitch(&board, &page)) {
@@ -427,7 +511,6 @@ int32_t CD2D1Context::RenderSurface(const uint32_t& color, float opacity, const 
             handler->OnPageSwitched(board, page);
         SetPendingPageSwitch(0, nullptr, nullptr);
     }
-    return hr;
 }
 
 int32_t CD2D1Context::Capture420PBits(video_frame_image_t* frame, const uint32_t& rlt, const wchar_t* jpeg_path,
@@ -502,4 +585,126 @@ void CD2D1Context::SetScaleParam(const ScaleParam& param)
         std::fabs(current.origin.y - param.origin.y) > 1e-5f)
         ClearLinePad();
     _axis_policy->SetScaleParam(param);
+}
+
+// Kept layers.
+
+namespace {
+QRegion RegionOf(const std::vector<RECT>& rects)
+{
+    QRegion region;
+    for (const RECT& r : rects)
+        if (r.right > r.left && r.bottom > r.top)
+            region += QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+    return region;
+}
+} // namespace
+
+void CD2D1Context::NewLayerGeneration()
+{
+    ++_layer_generation;
+    std::fill(_pad_base_tiles.begin(), _pad_base_tiles.end(), 0);
+}
+
+bool CD2D1Context::SurfaceBounds(const Rect3D& box, const AxisWidthValue* width, const float& margin, RECT& out)
+{
+    if (!_back_rtm.render_target)
+        return false;
+    const float grow = (width ? StrokeWidth(*width) / 2 : 0.0f) + margin;
+    const QRectF dip = ToSurface(box).normalized().adjusted(-grow, -grow, grow, grow);
+    const qreal kx = static_cast<qreal>(_dpi_x) / 96.0, ky = static_cast<qreal>(_dpi_y) / 96.0;
+    const QRect pixels =
+        QRectF(dip.left() * kx, dip.top() * ky, dip.width() * kx, dip.height() * ky).toAlignedRect() &
+        _back_rtm.render_target->Image().rect();
+    if (pixels.isEmpty())
+        return false;
+    out = RECT{pixels.left(), pixels.top(), pixels.right() + 1, pixels.bottom() + 1};
+    return true;
+}
+
+RECT CD2D1Context::SurfacePixels()
+{
+    if (!_back_rtm.render_target)
+        return RECT{};
+    const QSize size = _back_rtm.render_target->PixelSize();
+    return RECT{0, 0, size.width(), size.height()};
+}
+
+int32_t CD2D1Context::BeginDrawIn(const uint32_t& color, const std::vector<RECT>& region)
+{
+    // Targets made now hold nothing a region could be drawn over.
+    const uint64_t generation = _layer_generation;
+    const int32_t hr = CreateDeviceResources();
+    if (hr < 0)
+        return hr;
+    if (generation != _layer_generation)
+        return WB_E_DRAW_FAILED;
+    RenderTargetSlot* slot = &_back_rtm;
+    if (!slot->render_target)
+        return WB_E_DRAW_FAILED;
+    if (slot->draw_lock)
+        return WB_S_ALREADY_DRAWING;
+    slot->draw_lock = 1;
+    slot->render_target->BeginDraw();
+    const QRegion pixels = RegionOf(region);
+    slot->render_target->ClipToRegion(pixels);
+    slot->render_target->FillRegion(pixels, color);
+    return S_OK;
+}
+
+int32_t CD2D1Context::BeginLinePadIn(const std::vector<RECT>& region, const int32_t& start)
+{
+    if (_back_rtm.draw_lock != 1)
+        return WB_E_NO_TARGET;
+    if (!_line_rtm.render_target)
+        return WB_E_DRAW_FAILED;
+    if (_line_rtm.draw_lock)
+        return WB_E_NO_TARGET;
+    const QRegion pixels = RegionOf(region);
+    kmdraw::RenderTarget& pad = *_line_rtm.render_target;
+    // Only saved tiles go back: the rest never held what is taken away.
+    if (start == PAD_RESTORE && _pad_base.size() == pad.PixelSize() && !_pad_base_tiles.empty()) {
+        const int cols = (pad.PixelSize().width() + kPadTile - 1) / kPadTile;
+        for (const QRect& r : pixels) {
+            const QRect in = r & pad.Image().rect();
+            for (int row = in.top() / kPadTile; row <= in.bottom() / kPadTile; ++row)
+                for (int col = in.left() / kPadTile; col <= in.right() / kPadTile; ++col)
+                    if (_pad_base_tiles[static_cast<size_t>(row) * static_cast<size_t>(cols) + col])
+                        pad.CopyFrom(_pad_base, in & QRect(col * kPadTile, row * kPadTile, kPadTile, kPadTile));
+        }
+    }
+    _line_rtm.draw_lock = 1;
+    pad.BeginDraw();
+    pad.ClipToRegion(pixels);
+    if (start == PAD_CLEAR)
+        pad.FillRegion(pixels, 0);
+    return S_OK;
+}
+
+void CD2D1Context::SaveLinePadBase(const std::vector<RECT>& region)
+{
+    if (!_line_rtm.render_target || _line_rtm.draw_lock)
+        return;
+    const QImage& pad = _line_rtm.render_target->Image();
+    const int cols = (pad.width() + kPadTile - 1) / kPadTile, rows = (pad.height() + kPadTile - 1) / kPadTile;
+    if (_pad_base.size() != pad.size() || _pad_base.format() != pad.format()) {
+        _pad_base = QImage(pad.size(), pad.format());
+        _pad_base_tiles.assign(static_cast<size_t>(cols) * static_cast<size_t>(rows), 0);
+    }
+    for (const QRect& r : RegionOf(region)) {
+        const QRect in = r & pad.rect();
+        for (int row = in.top() / kPadTile; row <= in.bottom() / kPadTile; ++row)
+            for (int col = in.left() / kPadTile; col <= in.right() / kPadTile; ++col) {
+                uint8_t& saved = _pad_base_tiles[static_cast<size_t>(row) * static_cast<size_t>(cols) + col];
+                if (saved)
+                    continue;
+                kmdraw::CopyPixels(pad, _pad_base, QRect(col * kPadTile, row * kPadTile, kPadTile, kPadTile));
+                saved = 1;
+            }
+    }
+}
+
+void CD2D1Context::DropLinePadBase()
+{
+    std::fill(_pad_base_tiles.begin(), _pad_base_tiles.end(), 0);
 }

@@ -11,6 +11,8 @@
 
 #include <platform/draw/rendertarget.h>
 
+#include <QRegion>
+
 #include <memory>
 
 class CD2D1Context final : public CGraphContext {
@@ -34,6 +36,16 @@ public:
     int32_t ClearLinePad() override;
     int32_t BeginLinePad() override;
     int32_t EndLinePad() override;
+
+    bool KeepsLayers() const override { return true; }
+    uint64_t LayerGeneration() const override { return _layer_generation; }
+    bool SurfaceBounds(const Rect3D& box, const AxisWidthValue* width, const float& margin, RECT& out) override;
+    RECT SurfacePixels() override;
+    int32_t BeginDrawIn(const uint32_t& color, const std::vector<RECT>& region) override;
+    int32_t BeginLinePadIn(const std::vector<RECT>& region, const int32_t& start) override;
+    void SaveLinePadBase(const std::vector<RECT>& region) override;
+    void DropLinePadBase() override;
+    int32_t RenderSurfaceIn(const uint32_t& color, float opacity, const std::vector<RECT>& region) override;
 
     int32_t DrawLine(const uint32_t& rlt, const Point3D& origin, const Point3D& from, const Point3D& to,
                      const uint32_t& color, const AxisWidthValue& width) override;
@@ -133,9 +145,14 @@ private:
     RenderTargetSlot* GetRenderTarget(const uint32_t& rlt, bool prefer_line_pad);
     void ComputeSurfaceRects(const kmdraw::RenderTarget& target, const uint32_t& rlt, QRectF& source,
                              QRectF& destination, QRectF& whole, QRectF& clip);
+    // region: back-buffer pixels to present (null: all); window_region
+    // receives the window pixels that changed.
     int32_t DoRenderSurface(std::unique_ptr<kmdraw::RenderTarget>& target, const uint32_t& rlt,
                             const uint32_t& color, float opacity, const TextOverlay* overlay, Rect3D* out_rect,
-                            bool is_layer);
+                            bool is_layer, const QRegion* region = nullptr, QRegion* window_region = nullptr);
+    // What the kept layers held is stale: a whole pass or new targets.
+    void NewLayerGeneration();
+    void AfterPresent(int32_t& hr);
     // Checks of every target-drawing call; the chosen slot on success.
     int32_t Prologue(const wchar_t* name, const uint32_t& rlt, bool prefer_line_pad, RenderTargetSlot*& slot);
     float StrokeWidth(const AxisWidthValue& width);
@@ -170,4 +187,10 @@ private:
     int _dpi_x = 96;
     int _dpi_y = 96;
     bool _is_initiator = false;
+    uint64_t _layer_generation = 1;
+    // The line pad's saved base, valid by tiles.
+    QImage _pad_base;
+    std::vector<uint8_t> _pad_base_tiles;
+    // The back buffer halved, for presents that scale it down by more than half.
+    QImage _present_half;
 };

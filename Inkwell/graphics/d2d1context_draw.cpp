@@ -5,6 +5,7 @@
 
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -131,11 +132,36 @@ int32_t CD2D1Context::DrawQuadraticBeziers(const uint32_t& rlt, const Point3D& o
     RenderTargetSlot* slot = nullptr;
     if (const int32_t hr = Prologue(L"DrawQuadraticBeziers", rlt, true, slot); hr < 0)
         return hr;
-    QPainterPath path(ToSurface(origin + start));
+    const float w = StrokeWidth(width);
+    // Inside a clip only the segments that can reach it are stroked: with
+    // round caps and joins the parts cover the same pixels there, and a
+    // long stroke redrawn for a small region costs that region only.
+    const QRectF clip = slot->render_target->ClipBounds();
+    const qreal reach = w / 2 + 2;
+    QPointF at = ToSurface(origin + start);
+    QPainterPath path(at);
     path.setFillRule(Qt::WindingFill);
-    for (uint64_t i = 0; segments && i < count; ++i)
-        path.quadTo(ToSurface(origin + segments[i].control), ToSurface(origin + segments[i].end));
-    slot->render_target->DrawPath(path, color, StrokeWidth(width), true);
+    bool gap = false;
+    for (uint64_t i = 0; segments && i < count; ++i) {
+        const QPointF c = ToSurface(origin + segments[i].control), e = ToSurface(origin + segments[i].end);
+        if (!clip.isEmpty()) {
+            const qreal l = std::min({at.x(), c.x(), e.x()}) - reach, r = std::max({at.x(), c.x(), e.x()}) + reach;
+            const qreal t = std::min({at.y(), c.y(), e.y()}) - reach, b = std::max({at.y(), c.y(), e.y()}) + reach;
+            if (r < clip.left() || l > clip.right() || b < clip.top() || t > clip.bottom()) {
+                at = e;
+                gap = true;
+                continue;
+            }
+        }
+        if (gap) {
+            path.moveTo(at);
+            gap = false;
+        }
+        path.quadTo(c, e);
+        at = e;
+    }
+    if (path.elementCount() > 1)
+        slot->render_target->DrawPath(path, color, w, true);
     return S_OK;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class video_frame_image_t;
 class CTextLayourID;
@@ -103,6 +104,51 @@ public:
     virtual int32_t ClearLinePad() = 0;
     virtual int32_t BeginLinePad() = 0;
     virtual int32_t EndLinePad() = 0;
+
+    // Kept layers: the line pad keeps what was drawn into it between frames,
+    // and a pass can be limited to a region of back-buffer pixels. A context
+    // without them answers false here and is drawn whole every frame.
+    virtual bool KeepsLayers() const { return false; }
+    // Moves on whenever a whole pass, a resize or a reset changes the back
+    // buffer or the line pad: what a caller kept from before is then stale.
+    virtual uint64_t LayerGeneration() const { return 0; }
+    // The back-buffer pixels an axis box covers, grown by half the stroke
+    // width (when given) and margin surface units; false when none.
+    virtual bool SurfaceBounds(const Rect3D& box, const AxisWidthValue* width, const float& margin, RECT& out)
+    {
+        (void)box, (void)width, (void)margin, (void)out;
+        return false;
+    }
+    // All of the back buffer's pixels (empty before the first pass).
+    virtual RECT SurfacePixels() { return RECT{}; }
+    // A back-buffer pass that fills only the region with the colour and
+    // clips everything after it to the region.
+    virtual int32_t BeginDrawIn(const uint32_t& color, const std::vector<RECT>& region)
+    {
+        (void)color, (void)region;
+        return static_cast<int32_t>(0x80004001u); // not offered
+    }
+    enum PadStart : int32_t {
+        PAD_KEEP = 0,    // draw over what the pad holds
+        PAD_CLEAR = 1,   // the region made transparent first
+        PAD_RESTORE = 2, // the region taken back from the saved base first
+    };
+    // A line-pad pass clipped to the region, keeping the pad's other pixels.
+    virtual int32_t BeginLinePadIn(const std::vector<RECT>& region, const int32_t& start)
+    {
+        (void)region, (void)start;
+        return static_cast<int32_t>(0x80004001u); // not offered
+    }
+    // Saves the pad's pixels of the region as the base PAD_RESTORE goes
+    // back to, where none is saved yet; DropLinePadBase forgets all of it.
+    virtual void SaveLinePadBase(const std::vector<RECT>& region) { (void)region; }
+    virtual void DropLinePadBase() {}
+    // Presents only the part of the window that shows the region.
+    virtual int32_t RenderSurfaceIn(const uint32_t& color, float opacity, const std::vector<RECT>& region)
+    {
+        (void)color, (void)opacity, (void)region;
+        return static_cast<int32_t>(0x80004001u); // not offered
+    }
 
     virtual int32_t DrawLine(const uint32_t& rlt, const Point3D& origin, const Point3D& from, const Point3D& to,
                              const uint32_t& color, const AxisWidthValue& width) = 0;

@@ -59,6 +59,31 @@ struct ElemActiveDesc {
     void Reset() { *this = ElemActiveDesc(); }
 };
 
+class CElementBase;
+
+// Told when what an element draws or where it lies changes, so that the page
+// keeps its kept layer and its hit index in step. appended: the axis box of
+// a segment added at the end of a stroke, when nothing else changed.
+class IElementObserver {
+public:
+    virtual void OnElementChanged(CElementBase& elem, const Rect3D* appended) = 0;
+
+protected:
+    ~IElementObserver() = default;
+};
+
+// What the page keeps on each of its elements for its layers and hit index.
+struct ElemPageSlots {
+    bool kept = false;    // drawn into the kept line layer
+    bool touched = false; // changed since the layer was last brought up to date
+    RECT box{};           // back-buffer pixels it covers in the kept layer
+    bool indexed = false; // in the hit index, over the cells below
+    int cells[4]{};       // first column, first row, last column, last row
+    Rect3D rect;          // the box the index holds
+    PixelRational width;  // the stroke width the index counted
+    uint64_t stamp = 0;   // the index's last visit
+};
+
 struct ElemDrawParam {
     uint32_t op_type = 0;
     CGraphContext* context = nullptr;
@@ -116,6 +141,14 @@ public:
     uint64_t GetOrder() const { return _order; }
     void SetOrder(const uint64_t& order) { _order = order; }
     uint32_t GetDelOpUid() const { return _delop_uid; }
+    void SetObserver(IElementObserver* observer) { _observer = observer; }
+    IElementObserver* GetObserver() const { return _observer; }
+    void NotifyChanged(const Rect3D* appended = nullptr)
+    {
+        if (_observer)
+            _observer->OnElementChanged(*this, appended);
+    }
+    ElemPageSlots& Slots() { return _slots; }
 
 protected:
     ObjTypeKey _id;
@@ -125,6 +158,8 @@ protected:
     int32_t _enable = 0;
     uint64_t _refresh_seq = 0;
     uint64_t _order = 0;
+    IElementObserver* _observer = nullptr;
+    ElemPageSlots _slots;
 };
 
 // Process-wide, growing from 1.

@@ -100,6 +100,8 @@ void CLineBase::SetAttr(const PixelRational& width, const char* color)
     _refresh_seq = GetCurRefreshSeq();
     Util::Log::Debug(L"CLineBase::SetAttr", L"obj_refresh_id=%llu, ioi=%s",
                      static_cast<unsigned long long>(_refresh_seq), FormatObjID(_id.ioi).c_str());
+    const PixelRational old_width = _width;
+    const uint32_t old_color = _color;
     if (width.pixel != 0)
         _width = width;
     uint32_t parsed = 0;
@@ -108,13 +110,15 @@ void CLineBase::SetAttr(const PixelRational& width, const char* color)
         if (CColorCache* cache = GetCurColorCache())
             cache->SetColor(_id.ioi.uid, parsed | 0xFFu);
     }
+    // Every record repeats the attributes: only a real change redraws.
+    if (old_width.pixel != _width.pixel || old_width.ps != _width.ps || old_color != _color)
+        NotifyChanged();
 }
 
 void CLineBase::AddDot(const int64_t& tick, const Point3D& point, const int32_t& end, const int32_t& eot)
 {
+    // No line per dot: a page's history brings hundreds of thousands.
     _refresh_seq = GetCurRefreshSeq();
-    Util::Log::Debug(L"CLineBase::AddDot", L"obj_refresh_id=%llu, ioi=%s",
-                     static_cast<unsigned long long>(_refresh_seq), FormatObjID(_id.ioi).c_str());
     if (_dots.count(tick))
         return;
     bool redraw_all = false, rebase = false;
@@ -145,6 +149,7 @@ void CLineBase::AddDot(const int64_t& tick, const Point3D& point, const int32_t&
             it->second += delta;
         _bounds.Offset(delta.x, delta.y);
     }
+    _chunks_stale = true;
     if (!rebase && std::prev(_dots.end())->first == tick) {
         _path.push_back(rel);
     } else {
@@ -171,9 +176,23 @@ void CLineBase::AddDot(const int64_t& tick, const Point3D& point, const int32_t&
     _op_uid = _id.ioi.uid;
     if (_dots.size() > 1)
         UpdateAuthorTip(false);
-    Util::Log::Debug(L"CLineBase::AddDot", L"ioi: %u_%llu, tick: %lld, wlc_pt(%.4f, %.4f)\n", _id.ioi.uid,
-                     static_cast<unsigned long long>(_id.ioi.seq), static_cast<long long>(tick),
-                     static_cast<double>(point.x), static_cast<double>(point.y));
+    // A dot at the end adds one segment and changes nothing before it.
+    if (!redraw_all && _segments.size() >= 2 && std::prev(_dots.end())->first == tick) {
+        const QuadSegment& before = _segments[_segments.size() - 2];
+        const QuadSegment& added = _segments.back();
+        const Point3D pos = GetPosition();
+        Rect3D added_box(before.end.x, before.end.y, before.end.x, before.end.y);
+        for (const Point3D& p : {added.control, added.end}) {
+            added_box.left = std::min(added_box.left, p.x);
+            added_box.top = std::min(added_box.top, p.y);
+            added_box.right = std::max(added_box.right, p.x);
+            added_box.bottom = std::max(added_box.bottom, p.y);
+        }
+        added_box.Offset(pos.x, pos.y);
+        NotifyChanged(&added_box);
+    } else {
+        NotifyChanged();
+    }
 }
 
 void CLineBase::RebuildSegments(bool all)
@@ -283,10 +302,33 @@ bool CLineBase::HitTest(const uint32_t& op_type, const Point3D& point, ElemActiv
     auto near_point = [&](const Point3D& dot) { return DistanceSq(dot, rel) < limit; };
     if (near_point(_path.front()))
         return MakeActiveDesc(desc, 0, point);
-    // The context was checked above; the segment rule is the one IsNearSegment applies.
-    for (size_t i = 1; i < _path.size(); ++i) {
-        if (SegmentDistanceSq(rel, _path[i - 1], _path[i]) < limit)
-            return MakeActiveDesc(desc, 0, point);
+    if (_chunks_stale) {
+        _path_chunks.clear();
+        for (size_t first = 0; first + 1 < _path.size(); first += kHitChunk) {
+            Rect3D box(_path[first].x, _path[first].y, _path[first].x, _path[first].y);
+            for (size_t i = first + 1; i <= std::min(first + kHitChunk, _path.size() - 1); ++i) {
+                box.left = std::min(box.left, _path[i].x);
+                box.top = std::min(box.top, _path[i].y);
+                box.right = std::max(box.right, _path[i].x);
+                box.bottom = std::max(box.bottom, _path[i].y);
+            }
+            _path_chunks.push_back(box);
+        }
+        _chunks_stale = false;
+    }
+    // The context was checked above; the segment rule is the one IsNearSegment
+    // applies. A run of segments is skipped when the point is beyond its box
+    // by the same generous margin as the whole line's above.
+    for (size_t k = 0; k < _path_chunks.size(); ++k) {
+        const Rect3D& box = _path_chunks[k];
+        const double run = std::fabs(box.Width()) + std::fabs(box.Height());
+        const double m = 2 * tolerance + std::sqrt(kOnSegmentDetour * (2 * run + kOnSegmentDetour));
+        if (rel.x < box.left - m || rel.x > box.right + m || rel.y < box.top - m || rel.y > box.bottom + m)
+            continue;
+        const size_t last = std::min((k + 1) * kHitChunk, _path.size() - 1);
+        for (size_t i = k * kHitChunk + 1; i <= last; ++i)
+            if (SegmentDistanceSq(rel, _path[i - 1], _path[i]) < limit)
+                return MakeActiveDesc(desc, 0, point);
     }
     if (near_point(_path.back()))
         return MakeActiveDesc(desc, 0, point);
@@ -301,6 +343,7 @@ bool CLineBase::MouseMove_Focus(const int32_t&, const Point3D&, const int32_t&, 
     _offset.x += delta.width;
     _offset.y += delta.height;
     _op_uid = Util::Path::GetCurrentUID();
+    NotifyChanged();
     const int64_t tick = UtilClockMeter::ServerTimeMeter::GetUniqueClock();
     RecordAction(tick, PointOpt(GetPosition()), PointOpt(_offset), 2, false, true, PointOpt(old_offset));
     return true;
@@ -320,6 +363,7 @@ void CLineBase::Offset(const uint32_t& op_uid, const int64_t& tick, const Point3
     _offset_tick = tick;
     _offset = offset;
     _op_uid = op_uid;
+    NotifyChanged();
     if (eot == EOT_LOCAL || eot == EOT_REPLAY) {
         RecordAction(tick, PointOpt(), PointOpt(offset), end, eot == EOT_REPLAY, false, PointOpt());
     } else if (eot == EOT_APPLIED) {

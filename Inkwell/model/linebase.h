@@ -68,6 +68,11 @@ protected:
     // The same dots in tick order, side by side: the hit test walks every
     // candidate line, and a tree walk per dot costs more than the distances.
     std::vector<Point3D> _path;
+    // Boxes of runs of kHitChunk segments of _path, made again on the first
+    // hit test after the path changed: the test skips the runs far away.
+    static constexpr size_t kHitChunk = 8;
+    std::vector<Rect3D> _path_chunks;
+    bool _chunks_stale = true;
     Rect3D _bounds;
     std::vector<QuadSegment> _segments;
     int64_t _offset_tick = 0;

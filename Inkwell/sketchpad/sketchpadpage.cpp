@@ -1,5 +1,6 @@
 #include "sketchpad/sketchpadpage.h"
 
+#include "graphics/geometryfuncs.h"
 #include "graphics/graphcontext.h"
 #include "model/authortips.h"
 #include "model/boundshapes.h"
@@ -15,10 +16,15 @@
 #include <Common/path.h>
 #include <Common/tickcount.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
 
+// The pick tolerance of strokes, in pixels.
+constexpr float kPickPixels = 15.0f;
+constexpr uint32_t kRemoveButton = 10;
 // Hits smaller than this (the float just below 1e-10) are taken for no area.
 constexpr double kMinHitArea = 9.999999439624929e-11;
 // Bring-to-top lines go out at Info at most once in this many ms; the rest at Debug.
@@ -73,6 +79,12 @@ CSketchpadPage::CSketchpadPage(const wid_t& sid, std::shared_ptr<CElementBase> t
 
 CSketchpadPage::~CSketchpadPage()
 {
+    // Elements may outlive the page: they keep nothing of it.
+    for (const auto& entry : _objs)
+        if (entry.second && entry.second->GetObserver() == this) {
+            entry.second->SetObserver(nullptr);
+            entry.second->Slots() = ElemPageSlots();
+        }
     _objs.clear();
     _groups.clear();
 }
@@ -105,6 +117,11 @@ int CSketchpadPage::AddElementHelper(std::shared_ptr<CElementBase> elem)
     elem->SetOrder(seq);
     _objs.emplace(elem->GetId(), elem);
     _groups[static_cast<uint32_t>(elem->GetType())].emplace(seq, elem);
+    // The placeholder is shared by every page and never drawn.
+    if (elem->GetType() != ELEM_THICK_BORDER) {
+        elem->SetObserver(this);
+        OnElementChanged(*elem, nullptr);
+    }
     Util::Log::Info(L"CSketchpadPage::AddElementHelper", L"Add obj: ioi=%s, elem_type=%d, seq=%llu",
                     FormatObjID(elem->GetId()).c_str(), elem->GetType(), static_cast<unsigned long long>(seq));
     return 1;
@@ -119,6 +136,23 @@ void CSketchpadPage::DelElementHelper(ObjMap::iterator& it)
         return;
     const uint32_t type = static_cast<uint32_t>(elem->GetType());
     const uint64_t seq = elem->GetOrder();
+    if (elem->GetObserver() == this) {
+        elem->SetObserver(nullptr);
+        if (type == ELEM_LINE) {
+            UnindexLine(*elem);
+            ElemPageSlots& marks = elem->Slots();
+            if (marks.touched) {
+                auto& touched = _layer.touched;
+                touched.erase(std::remove(touched.begin(), touched.end(), elem.get()), touched.end());
+                marks.touched = false;
+            }
+            if (marks.kept) {
+                _layer.region.push_back(marks.box);
+                marks.kept = false;
+            }
+            TrackLayerChange(*elem, true);
+        }
+    }
     const auto group = _groups.find(type);
     if (group != _groups.end() && group->second.erase(seq) && group->second.empty())
         _groups.erase(group);
@@ -153,6 +187,8 @@ int32_t CSketchpadPage::BringElement2TopInGroup(const int32_t elem_type, std::sh
     elem->SetOrder(new_seq);
     group->second.erase(entry);
     group->second.emplace(new_seq, elem);
+    if (elem->GetObserver() == this)
+        OnElementChanged(*elem, nullptr);
 
     const uint64_t now = NowMs();
     if (!g_top_info_started) {
@@ -462,9 +498,15 @@ void CSketchpadPage::RenderGroup(const uint32_t& type, const uint32_t& op_type, 
         if (!elem)
             continue;
         const bool active = elem->GetId() == _active_desc.key;
-        if (defer && active)
+        if (defer && active) {
+            if (_drawing_whole)
+                elem->Slots().kept = false;
             continue;
-        elem->Draw(param, active ? _active_desc.state : -1, -1);
+        }
+        if (_drawing_whole && type == ELEM_LINE)
+            DrawLine(*elem, param, context);
+        else
+            elem->Draw(param, active ? _active_desc.state : -1, -1);
     }
 }
 
@@ -484,9 +526,35 @@ int CSketchpadPage::RenderPre(const uint32_t& op_type)
     RenderGroup(ELEM_DIAGRAM, op_type, context, 1, 1);
     context->ClearLinePad();
     context->BeginLinePad();
+    // A whole frame leaves every stroke in the kept layer.
+    const bool keep = context->KeepsLayers();
+    if (keep) {
+        ForgetLayer();
+        _live = nullptr;
+        _layer_op = op_type;
+        _layer_active = _active_desc.key;
+        _layer_active_state = _active_desc.state;
+        _layer_bkg = BkgSignature();
+    }
+    _drawing_whole = keep;
     RenderGroup(ELEM_LINE, op_type, context, 1, 1);
+    _drawing_whole = false;
     context->EndLinePad();
     const uint64_t t6 = NowMs();
+    uint64_t t7 = 0, t8 = 0;
+    RenderAbovePad(op_type, context, &t7, &t8);
+    const uint64_t t9 = NowMs();
+    Util::Log::Info(L"CSketchpadPage",
+                    L"RenderPre, t12: %lld, t23: %lld, t34: %lld, t45: %lld, t56: %lld, t67: %lld, t78: %lld, "
+                    L"t89: %lld",
+                    static_cast<long long>(t2 - t1), static_cast<long long>(t3 - t2), static_cast<long long>(t4 - t3),
+                    static_cast<long long>(t5 - t4), static_cast<long long>(t6 - t5), static_cast<long long>(t7 - t6),
+                    static_cast<long long>(t8 - t7), static_cast<long long>(t9 - t8));
+    return 1;
+}
+
+void CSketchpadPage::RenderAbovePad(const uint32_t& op_type, CGraphContext* context, uint64_t* t7, uint64_t* t8)
+{
     if (op_type == WOT_ELEMENT && !_active_desc.key.IsZero()) {
         const std::shared_ptr<CElementBase> active = FindElem(_active_desc.key);
         if (active) {
@@ -509,19 +577,13 @@ int CSketchpadPage::RenderPre(const uint32_t& op_type)
             _author_tips->Draw(param);
         }
     }
-    const uint64_t t7 = NowMs();
+    if (t7)
+        *t7 = NowMs();
     RenderGroup(ELEM_MOIVE, op_type, context, 1, 0);
     RenderGroup(ELEM_MUSIC, op_type, context, 1, 0);
-    const uint64_t t8 = NowMs();
+    if (t8)
+        *t8 = NowMs();
     RenderGroup(ELEM_LASER, op_type, context, 1, 0);
-    const uint64_t t9 = NowMs();
-    Util::Log::Info(L"CSketchpadPage",
-                    L"RenderPre, t12: %lld, t23: %lld, t34: %lld, t45: %lld, t56: %lld, t67: %lld, t78: %lld, "
-                    L"t89: %lld",
-                    static_cast<long long>(t2 - t1), static_cast<long long>(t3 - t2), static_cast<long long>(t4 - t3),
-                    static_cast<long long>(t5 - t4), static_cast<long long>(t6 - t5), static_cast<long long>(t7 - t6),
-                    static_cast<long long>(t8 - t7), static_cast<long long>(t9 - t8));
-    return 1;
 }
 
 int CSketchpadPage::RenderPost(const uint32_t& op_type)
@@ -531,6 +593,331 @@ int CSketchpadPage::RenderPost(const uint32_t& op_type)
         return 0;
     RenderGroup(ELEM_FIXED_IMAGE, op_type, context, 5, 0);
     return 1;
+}
+
+// The kept line layer and the hit index.
+
+namespace {
+// Antialiased edges reach a little past a stroke's width.
+constexpr float kEdgeMargin = 3.0f;
+// The selection frame is drawn this far outside an active stroke's box.
+constexpr float kFrameMargin = 12.0f;
+// Past this many rectangles a region is taken as their bounding box.
+constexpr size_t kMaxRegionRects = 32;
+// A frame whose region is more than this share of the buffer is drawn whole.
+constexpr double kMaxRegionShare = 0.5;
+
+bool Overlaps(const RECT& a, const RECT& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+bool OverlapsAny(const RECT& box, const std::vector<RECT>& region)
+{
+    for (const RECT& r : region)
+        if (Overlaps(box, r))
+            return true;
+    return false;
+}
+
+void Join(RECT& into, const RECT& r)
+{
+    into.left = std::min(into.left, r.left);
+    into.top = std::min(into.top, r.top);
+    into.right = std::max(into.right, r.right);
+    into.bottom = std::max(into.bottom, r.bottom);
+}
+} // namespace
+
+void CSketchpadPage::IndexLine(CElementBase& elem)
+{
+    ElemPageSlots& marks = elem.Slots();
+    auto* line = dynamic_cast<CLineBase*>(&elem);
+    Rect3D rect;
+    if (line && !line->GetRect(rect)) {
+        UnindexLine(elem);
+        return;
+    }
+    // Another class in the stroke group has no box to go by: every query visits it.
+    if (!line)
+        rect = Rect3D(-1e9f, -1e9f, 1e9f, 1e9f);
+    const PixelRational width = line ? line->GetWidth() : PixelRational();
+    marks.width = width;
+    // Held grown by as far as a hit test in this view may reach from the
+    // dots: a point's own cell then holds every stroke that may hit it.
+    if (line)
+        rect.Inflate(StrokeReach(width), StrokeReach(width));
+    marks.rect = rect;
+    _line_index.Place(&elem, rect);
+}
+
+void CSketchpadPage::UnindexLine(CElementBase& elem)
+{
+    ElemPageSlots& marks = elem.Slots();
+    if (marks.indexed)
+        _line_index.Remove(&elem);
+}
+
+void CSketchpadPage::TrackLayerChange(CElementBase& elem, bool removed)
+{
+    LayerChanges& l = _layer;
+    if (removed && &elem == _live) {
+        if (!l.single || l.single == &elem) {
+            l.single = &elem;
+            l.live_removed = true;
+        } else {
+            l.many = true;
+        }
+        _live = nullptr;
+        return;
+    }
+    if (removed || l.live_removed) {
+        l.many = true;
+        return;
+    }
+    if (!l.single) {
+        l.single = &elem;
+        l.single_id = elem.GetId();
+    } else if (l.single != &elem) {
+        l.many = true;
+    }
+}
+
+void CSketchpadPage::OnElementChanged(CElementBase& elem, const Rect3D* appended)
+{
+    if (elem.GetType() != ELEM_LINE)
+        return;
+    IndexLine(elem);
+    TrackLayerChange(elem, false);
+    ElemPageSlots& marks = elem.Slots();
+    if (marks.touched)
+        return;
+    if (appended && marks.kept) {
+        _layer.appended.emplace_back(*appended, marks.width);
+        return;
+    }
+    marks.touched = true;
+    if (marks.kept)
+        _layer.region.push_back(marks.box);
+    _layer.touched.push_back(&elem);
+}
+
+void CSketchpadPage::ForgetLayer()
+{
+    for (CElementBase* elem : _layer.touched)
+        elem->Slots().touched = false;
+    _layer = LayerChanges();
+}
+
+bool CSketchpadPage::IsDeferred(const CElementBase& elem, const uint32_t& op_type) const
+{
+    return op_type == WOT_ELEMENT && elem.GetId() == _active_desc.key;
+}
+
+bool CSketchpadPage::LineBox(CElementBase& elem, CGraphContext* context, RECT& box)
+{
+    auto* line = dynamic_cast<CLineBase*>(&elem);
+    if (!line) {
+        box = context->SurfacePixels();
+        return box.right > box.left;
+    }
+    Rect3D rect;
+    if (!line->GetRect(rect))
+        return false;
+    float margin = kEdgeMargin;
+    if (elem.GetId() == _active_desc.key) {
+        // The frame and the remove button around an active stroke.
+        const Size3D icon = AliasImageAxisSize(kRemoveButton);
+        rect.Inflate(2 * std::fabs(icon.width), 2 * std::fabs(icon.height));
+        margin += kFrameMargin;
+    }
+    const AxisWidthValue width = LineWidthValue(line->GetWidth());
+    return context->SurfaceBounds(rect, &width, margin, box);
+}
+
+void CSketchpadPage::DrawLine(CElementBase& elem, const ElemDrawParam& param, CGraphContext* context)
+{
+    const bool active = elem.GetId() == _active_desc.key;
+    elem.Draw(param, active ? _active_desc.state : -1, -1);
+    ElemPageSlots& marks = elem.Slots();
+    marks.kept = true;
+    marks.touched = false;
+    if (!LineBox(elem, context, marks.box))
+        marks.box = RECT{};
+}
+
+std::string CSketchpadPage::BkgSignature() const
+{
+    const auto bkg = Background();
+    if (!bkg)
+        return std::string();
+    const Rect3D& r = bkg->GetRawRect();
+    std::string text;
+    for (const wchar_t c : bkg->GetImagePath())
+        text += static_cast<char>(c & 0x7F);
+    text += '|' + std::to_string(bkg->HasPicture()) + std::to_string(bkg->HasThumbnail()) + '|' +
+            std::to_string(r.left) + ',' + std::to_string(r.top) + ',' + std::to_string(r.right) + ',' +
+            std::to_string(r.bottom);
+    return text;
+}
+
+bool CSketchpadPage::HasLiveContent(const uint32_t& op_type)
+{
+    for (const uint32_t type : {ELEM_SCALE_IMAGE, ELEM_TEXT, ELEM_DIAGRAM, ELEM_MOIVE, ELEM_MUSIC, ELEM_LASER})
+        if (GetObjCountByGroup(type))
+            return true;
+    if (op_type == WOT_ELEMENT && _author_tips && _author_tips->GetTipCount())
+        return true;
+    const auto bkg = Background();
+    return bkg && bkg->IsLoading();
+}
+
+bool CSketchpadPage::RenderKept(const uint32_t& op_type, const uint32_t& clear_color, std::vector<RECT>& region,
+                                int64_t& post_cost)
+{
+    CGraphContext* context = GetCurGraphContext();
+    if (!context || !context->KeepsLayers() || op_type != _layer_op || BkgSignature() != _layer_bkg)
+        return false;
+    // The active stroke is drawn with its frame (and, for the element tool,
+    // over the layer): both the one before and the one now change.
+    if (_active_desc.key != _layer_active || _active_desc.state != _layer_active_state) {
+        for (const IntermediateObjectID& ioi : {_layer_active, _active_desc.key})
+            if (const auto elem = FindElem(ioi); elem && elem->GetType() == ELEM_LINE && elem->GetObserver() == this)
+                OnElementChanged(*elem, nullptr);
+        _layer_active = _active_desc.key;
+        _layer_active_state = _active_desc.state;
+    }
+    const uint64_t t1 = NowMs();
+
+    // The layer's pixels to bring up to date.
+    std::vector<RECT> pad = _layer.region;
+    for (CElementBase* elem : _layer.touched) {
+        RECT box;
+        if (LineBox(*elem, context, box))
+            pad.push_back(box);
+    }
+    for (const auto& added : _layer.appended) {
+        const AxisWidthValue width = LineWidthValue(added.second);
+        RECT box;
+        if (context->SurfaceBounds(added.first, &width, kEdgeMargin, box))
+            pad.push_back(box);
+    }
+    pad.erase(std::remove_if(pad.begin(), pad.end(), [](const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }),
+              pad.end());
+    const RECT all = context->SurfacePixels();
+    const double all_area = static_cast<double>(all.right - all.left) * static_cast<double>(all.bottom - all.top);
+    if (all_area <= 0)
+        return false;
+    if (pad.size() > kMaxRegionRects) {
+        RECT box = pad.front();
+        for (const RECT& r : pad)
+            Join(box, r);
+        pad.assign(1, box);
+    }
+    double area = 0;
+    for (const RECT& r : pad)
+        area += static_cast<double>(r.right - r.left) * static_cast<double>(r.bottom - r.top);
+    if (area > kMaxRegionShare * all_area)
+        return false;
+
+    // How: the top stroke over the saved base, the base alone, or every stroke in the region.
+    int32_t start = CGraphContext::PAD_KEEP;
+    CElementBase* only = nullptr;
+    if (!pad.empty()) {
+        const LayerChanges& l = _layer;
+        const Group* lines = FindGroup(ELEM_LINE);
+        const bool single_here = l.single && !l.live_removed && FindElem(l.single_id).get() == l.single;
+        const bool on_top = single_here && lines && !lines->empty() && lines->rbegin()->second.get() == l.single;
+        if (!l.many && l.live_removed) {
+            start = CGraphContext::PAD_RESTORE;
+        } else if (!l.many && on_top && !IsDeferred(*l.single, op_type) &&
+                   (l.single == _live || !l.single->Slots().kept)) {
+            // A stroke never drawn into the layer, or the one drawn over the
+            // base: the base holds every stroke under it.
+            // One never drawn is simply drawn over what the layer holds.
+            const bool fresh = l.single != _live;
+            if (fresh)
+                context->DropLinePadBase();
+            context->SaveLinePadBase(pad);
+            start = fresh ? CGraphContext::PAD_KEEP : CGraphContext::PAD_RESTORE;
+            only = l.single;
+        } else {
+            context->DropLinePadBase();
+            _live = nullptr;
+            start = CGraphContext::PAD_CLEAR;
+        }
+    }
+    const bool live_content = HasLiveContent(op_type);
+    region = live_content ? std::vector<RECT>{all} : pad;
+    if (region.empty()) {
+        ForgetLayer();
+        return true;
+    }
+    if (context->BeginDrawIn(clear_color, region) != 0) {
+        region.clear();
+        return false;
+    }
+    const uint64_t t2 = NowMs();
+    RenderGroup(ELEM_FIXED_IMAGE, op_type, context, 1, 0);
+    const uint64_t t3 = NowMs();
+    RenderGroup(ELEM_SCALE_IMAGE, op_type, context, 1, 1);
+    const uint64_t t4 = NowMs();
+    RenderGroup(ELEM_TEXT, op_type, context, 1, 1);
+    const uint64_t t5 = NowMs();
+    RenderGroup(ELEM_DIAGRAM, op_type, context, 1, 1);
+    context->BeginLinePadIn(pad, start);
+    ElemDrawParam param;
+    param.op_type = op_type;
+    param.context = context;
+    param.pass = 1;
+    param.clip = context->GetClipRect();
+    if (only) {
+        DrawLine(*only, param, context);
+        _live = only;
+    } else if (start == CGraphContext::PAD_CLEAR) {
+        if (const Group* lines = FindGroup(ELEM_LINE)) {
+            std::vector<std::shared_ptr<CElementBase>> drawn;
+            for (const auto& entry : *lines) {
+                CElementBase* elem = entry.second.get();
+                if (!elem)
+                    continue;
+                ElemPageSlots& marks = elem->Slots();
+                if (IsDeferred(*elem, op_type)) {
+                    marks.kept = false;
+                    continue;
+                }
+                RECT box;
+                const bool has_box = marks.kept && !marks.touched ? (box = marks.box, true) : LineBox(*elem, context, box);
+                if (has_box && OverlapsAny(box, pad))
+                    drawn.push_back(entry.second);
+            }
+            // Drawn from a copy: a draw may bring another stroke to the top.
+            for (const auto& elem : drawn)
+                DrawLine(*elem, param, context);
+        }
+        // Touched strokes that came to lie nowhere are in the layer no more.
+        for (CElementBase* elem : _layer.touched)
+            if (elem->Slots().touched)
+                elem->Slots().kept = false;
+    }
+    if (_layer.live_removed && !_layer.many)
+        context->DropLinePadBase();
+    ForgetLayer();
+    context->EndLinePad();
+    const uint64_t t6 = NowMs();
+    uint64_t t7 = 0, t8 = 0;
+    RenderAbovePad(op_type, context, &t7, &t8);
+    const uint64_t t9 = NowMs();
+    Util::Log::Info(L"CSketchpadPage",
+                    L"RenderPre, t12: %lld, t23: %lld, t34: %lld, t45: %lld, t56: %lld, t67: %lld, t78: %lld, "
+                    L"t89: %lld",
+                    static_cast<long long>(t2 - t1), static_cast<long long>(t3 - t2), static_cast<long long>(t4 - t3),
+                    static_cast<long long>(t5 - t4), static_cast<long long>(t6 - t5), static_cast<long long>(t7 - t6),
+                    static_cast<long long>(t8 - t7), static_cast<long long>(t9 - t8));
+    const uint64_t post_start = NowMs();
+    RenderPost(op_type);
+    post_cost = static_cast<int64_t>(NowMs() - post_start);
+    return true;
 }
 
 void CSketchpadPage::DoDump(std::wstring& text)
@@ -665,15 +1052,67 @@ std::shared_ptr<CElementBase> CSketchpadPage::FindHit(const std::initializer_lis
         const Group* group = FindGroup(type);
         if (!group)
             continue;
-        for (auto it = group->rbegin(); it != group->rend(); ++it) {
-            const std::shared_ptr<CElementBase>& elem = it->second;
+        auto test = [&](const std::shared_ptr<CElementBase>& elem) {
             ElemActiveDesc hit = NoElement();
             if (!elem || !elem->HitTest(op_type, point, hit))
-                continue;
+                return;
             if (!edit_others && !elem->IsOwnedBySelf())
-                continue;
+                return;
             by_area[elem->GetArea()] = {hit, elem};
+        };
+        if (type == ELEM_LINE && group->size() > 1) {
+            // The index gives the strokes that can be near the point; they
+            // are asked in the group's order, from the top down.
+            // The boxes were grown for one view; another view grows them anew.
+            std::vector<double> view = HitViewKey();
+            if (view != _hit_view) {
+                _hit_view = std::move(view);
+                for (const auto& entry : *group)
+                    if (entry.second && entry.second->Slots().indexed)
+                        IndexLine(*entry.second);
+            }
+            // The element tool's remove button sits on a corner of the box.
+            float button = 0.0f;
+            if (op_type == WOT_ELEMENT) {
+                const Size3D icon = AliasImageAxisSize(kRemoveButton);
+                button = std::fabs(icon.width) + std::fabs(icon.height);
+            }
+            const Rect3D around(point.x - button, point.y - button, point.x + button, point.y + button);
+            std::vector<CElementBase*> near;
+            _line_index.Visit(around, [&](CElementBase* elem) {
+                const Rect3D& r = elem->Slots().rect;
+                if (r.right >= around.left && r.left <= around.right && r.bottom >= around.top && r.top <= around.bottom)
+                    near.push_back(elem);
+            });
+            // Of the strokes only the hit of the smallest area can win (of
+            // equal areas the lowest in the group, which the walk from the
+            // top sets last): they are asked in that order up to the first
+            // hit. Areas taken for none never win.
+            std::vector<std::pair<double, CElementBase*>> by_size;
+            by_size.reserve(near.size());
+            for (CElementBase* elem : near) {
+                const double area = elem->GetArea();
+                if (area >= kMinHitArea)
+                    by_size.emplace_back(area, elem);
+            }
+            std::sort(by_size.begin(), by_size.end(), [](const auto& a, const auto& b) {
+                return a.first != b.first ? a.first < b.first : a.second->GetOrder() < b.second->GetOrder();
+            });
+            for (const auto& candidate : by_size) {
+                CElementBase* elem = candidate.second;
+                ElemActiveDesc hit = NoElement();
+                if (!elem->HitTest(op_type, point, hit) || (!edit_others && !elem->IsOwnedBySelf()))
+                    continue;
+                const auto entry = group->find(elem->GetOrder());
+                if (entry != group->end() && entry->second.get() == elem) {
+                    by_area[candidate.first] = {hit, entry->second};
+                    break;
+                }
+            }
+            continue;
         }
+        for (auto it = group->rbegin(); it != group->rend(); ++it)
+            test(it->second);
     }
     if (media_first) {
         for (const auto& entry : by_area) {
@@ -691,6 +1130,32 @@ std::shared_ptr<CElementBase> CSketchpadPage::FindHit(const std::initializer_lis
         }
     }
     return nullptr;
+}
+
+std::vector<double> CSketchpadPage::HitViewKey() const
+{
+    CGraphContext* context = GetCurGraphContext();
+    if (!context)
+        return {};
+    ScaleParam scale;
+    context->GetScaleParam(scale);
+    const Size3D unit = context->GetAxisPerPixel();
+    return {unit.width, unit.height, scale.scale, static_cast<double>(GetAxisWidth()),
+            static_cast<double>(GetAxisHeight()), GetCurrentScaleRatio(0)};
+}
+
+float CSketchpadPage::StrokeReach(const PixelRational& width) const
+{
+    // The reach of CLineBase::HitTest: the pick tolerance and the width (as
+    // both of its measures give it); the element tool's remove button is
+    // added by the query.
+    CGraphContext* context = GetCurGraphContext();
+    if (!context)
+        return 0.0f;
+    const Size3D unit = context->GetAxisPerPixel();
+    const float per_pixel = std::max(std::fabs(unit.width), std::fabs(unit.height));
+    const float widest = std::max(pixel_rescale2(width, GetCurrentScaleRatio(0)), context->PixelRationalToAxis(width));
+    return per_pixel * (kPickPixels + widest) * 1.01f + 1e-5f;
 }
 
 int CSketchpadPage::HitTest(const uint32_t& op_type, const Point3D& point, ElemActiveDesc& desc)

@@ -11,6 +11,7 @@
 #include "graphics/axispolicybase.h"
 #include "model/elementbase.h"
 #include "model/freehandlines.h"
+#include "sketchpad/hitgrid.h"
 #include "sketchpad/seams.h"
 
 #include <Common/xdata/records.h>
@@ -34,7 +35,7 @@ class CTextBox;
 // valid: a kind and an id.
 bool IsValidDesc(const ElemActiveDesc& desc);
 
-class CSketchpadPage : public ISketchpadPage {
+class CSketchpadPage : public ISketchpadPage, public IElementObserver {
 public:
     using ObjMap = std::map<IntermediateObjectID, std::shared_ptr<CElementBase>>;
     using Group = std::map<uint64_t, std::shared_ptr<CElementBase>>;
@@ -80,8 +81,23 @@ public:
     size_t GetRemovedCount() const { return _removed_objs.size(); }
     size_t GetClearedCount(const IntermediateObjectID& clear_id) const;
 
+    void OnElementChanged(CElementBase& elem, const Rect3D* appended) override;
+
     // Drawing: 1 drawn, 0 without a drawing context.
     int RenderPre(const uint32_t& op_type);
+    // A frame over the kept line layer the last whole frame of this page
+    // left in the context: the strokes that changed are brought up to date
+    // in the layer, and only the region of back-buffer pixels they (and
+    // whatever else may have changed) cover is drawn into a back-buffer pass
+    // of its own and given back. False, with nothing drawn, when the frame
+    // must be drawn whole.
+    bool RenderKept(const uint32_t& op_type, const uint32_t& clear_color, std::vector<RECT>& region,
+                    int64_t& post_cost);
+    // Whether something on the page may look different from one frame to
+    // the next without a change the page hears of (media, text, pictures,
+    // shapes, pointers, tips, a loading background): such frames draw the
+    // whole back buffer again, over the kept line layer.
+    bool HasLiveContent(const uint32_t& op_type);
     int RenderPost(const uint32_t& op_type);
     void RenderGroup(const uint32_t& type, const uint32_t& op_type, CGraphContext* context, const int32_t& pass,
                      const int32_t& defer_active);
@@ -191,6 +207,31 @@ private:
                                           const bool& check_tool, const bool& media_first, const Point3D& point,
                                           ElemActiveDesc& desc);
 
+    // The kept line layer: what changed in it since the last frame.
+    struct LayerChanges {
+        std::vector<RECT> region;           // pixels whose strokes are stale
+        std::vector<CElementBase*> touched; // strokes to draw anew, wherever they now are
+        std::vector<std::pair<Rect3D, PixelRational>> appended; // boxes of segments added at the ends of strokes, with their widths
+        CElementBase* single = nullptr;     // the one stroke that changed, when only one did
+        IntermediateObjectID single_id;
+        bool many = false;
+        bool live_removed = false;          // the stroke over the saved base was taken off
+    };
+    void TrackLayerChange(CElementBase& elem, bool removed);
+    // The view a stroke's hit reach depends on, and that reach in it.
+    std::vector<double> HitViewKey() const;
+    float StrokeReach(const PixelRational& width) const;
+    void IndexLine(CElementBase& elem);
+    void UnindexLine(CElementBase& elem);
+    void ForgetLayer();
+    // The back-buffer pixels a stroke covers as the page draws it now.
+    bool LineBox(CElementBase& elem, CGraphContext* context, RECT& box);
+    bool IsDeferred(const CElementBase& elem, const uint32_t& op_type) const;
+    void DrawLine(CElementBase& elem, const ElemDrawParam& param, CGraphContext* context);
+    // The active element, tips, media and pointers: what lies over the line layer.
+    void RenderAbovePad(const uint32_t& op_type, CGraphContext* context, uint64_t* t7, uint64_t* t8);
+    std::string BkgSignature() const;
+
     wid_t _sid;
     ObjMap _objs;
     std::map<uint32_t, Group> _groups;
@@ -200,4 +241,14 @@ private:
     ElemActiveDesc _active_desc;
     ScaleParam _scale_param;
     CAuthorTips* _author_tips;
+    // Strokes by where they lie; only strokes take the hit index.
+    CHitGrid _line_index;
+    std::vector<double> _hit_view; // the view the index's boxes were grown for
+    LayerChanges _layer;
+    CElementBase* _live = nullptr; // drawn over the context's saved pad base
+    bool _drawing_whole = false;
+    uint32_t _layer_op = 0;
+    IntermediateObjectID _layer_active;
+    int32_t _layer_active_state = -1;
+    std::string _layer_bkg;
 };

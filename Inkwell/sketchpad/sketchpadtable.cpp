@@ -191,8 +191,19 @@ int CSketchpadTable::Render(const uint32_t& op_type, const uint32_t& is_dirty)
     if (CGraphContext* context = GetCurGraphContext()) {
         const bool layered = IsLayeredWnd(GetCurHostHwnd());
         const auto page = GetPage(wid_t(), 0);
-        if (is_dirty) {
-            code = context->BeginDraw(1, layered ? kClearColorLayered : kClearColor);
+        const uint32_t clear = layered ? kClearColorLayered : kClearColor;
+        // Over the kept layers when they still show this page in this view:
+        // only the changed region is drawn and presented.
+        bool regional = false;
+        std::vector<RECT> region;
+        if (is_dirty && page && _kept && context->KeepsLayers() && _kept_page == page->GetSid() &&
+            _kept_generation == context->LayerGeneration() && _kept_view == ViewKey(context, layered)) {
+            regional = page->RenderKept(op_type, clear, region, post_cost);
+            if (regional && !region.empty())
+                code = context->EndDraw(1);
+        }
+        if (is_dirty && !regional) {
+            code = context->BeginDraw(1, clear);
             if (page) {
                 page->RenderPre(op_type);
                 const uint64_t post_start = NowMs();
@@ -200,11 +211,17 @@ int CSketchpadTable::Render(const uint32_t& op_type, const uint32_t& is_dirty)
                 post_cost = static_cast<int64_t>(NowMs() - post_start);
             }
             code = context->EndDraw(1);
+            _kept = page && code >= 0 && context->KeepsLayers();
+            if (_kept) {
+                _kept_page = page->GetSid();
+                _kept_generation = context->LayerGeneration();
+                _kept_view = ViewKey(context, layered);
+            }
         }
         const uint32_t surround =
             page ? (layered ? kSurroundPageLayered : kSurroundPage) : (layered ? kSurroundNoPageLayered : kSurroundNoPage);
         const uint64_t present_start = NowMs();
-        code = context->RenderSurface(surround, 1.0f, nullptr);
+        code = regional ? context->RenderSurfaceIn(surround, 1.0f, region) : context->RenderSurface(surround, 1.0f, nullptr);
         present_cost = static_cast<int64_t>(NowMs() - present_start);
     }
     Util::Log::Info(L"CSketchpadTable",
@@ -213,6 +230,32 @@ int CSketchpadTable::Render(const uint32_t& op_type, const uint32_t& is_dirty)
                     static_cast<long long>(NowMs() - start), static_cast<long long>(post_cost),
                     static_cast<long long>(present_cost));
     return code >= 0 ? 1 : 0;
+}
+
+std::vector<double> CSketchpadTable::ViewKey(CGraphContext* context, bool layered) const
+{
+    ScaleParam scale;
+    context->GetScaleParam(scale);
+    const Rect3D clip = context->GetClipRect();
+    const Rect3D board = context->GetAxisRect(0);
+    const RECT pixels = context->SurfacePixels();
+    return {scale.scale,
+            scale.origin.x,
+            scale.origin.y,
+            clip.left,
+            clip.top,
+            clip.right,
+            clip.bottom,
+            board.left,
+            board.top,
+            board.right,
+            board.bottom,
+            static_cast<double>(pixels.right),
+            static_cast<double>(pixels.bottom),
+            static_cast<double>(GetAxisWidth()),
+            static_cast<double>(GetAxisHeight()),
+            layered ? 1.0 : 0.0,
+            CMeetingHub::GetWhiteboardSettings().bIsInitiator ? 1.0 : 0.0};
 }
 
 void CSketchpadTable::DoDump(const wchar_t* prefix)

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 // "%llu_%lu": board, page.
 std::wstring FormatPageID(const wid_t& sid);
@@ -126,7 +127,14 @@ private:
     void SetClipRatio(const uint32_t& mft, const uint32_t& image_mode, const float& clip_width,
                       const float& clip_height);
 
+    // What the kept layers in the context show: a page as drawn in a view.
+    std::vector<double> ViewKey(CGraphContext* context, bool layered) const;
+
     wid_t _cur_page_id;
+    bool _kept = false;
+    wid_t _kept_page;
+    uint64_t _kept_generation = 0;
+    std::vector<double> _kept_view;
     std::map<wid_t, std::shared_ptr<CSketchpadPage>> _pages;
     std::map<IntermediateObjectID, wid_t> _obj_pages;
     std::shared_ptr<CElementBase> _thick_border;

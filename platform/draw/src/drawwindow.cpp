@@ -1,4 +1,5 @@
 #include <platform/draw/drawwindow.h>
+#include <platform/draw/rendertarget.h>
 
 #include <QPainter>
 #include <QPointer>
@@ -79,6 +80,16 @@ void SurfaceWindow::SetFrame(const QImage& image)
     frame = image;
 }
 
+void SurfaceWindow::UpdateFrame(const QImage& image, const QRegion& region)
+{
+    if (frame.size() != image.size() || frame.format() != image.format()) {
+        frame = image.copy();
+        return;
+    }
+    for (const QRect& r : region)
+        CopyPixels(image, frame, r);
+}
+
 void SurfaceWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -98,6 +109,24 @@ bool PresentFrame(HWND hwnd, const QImage& image)
     surface->SetFrame(image);
     if (surface->isVisible())
         surface->repaint();
+    return true;
+}
+
+bool PresentFrameRegion(HWND hwnd, const QImage& image, const QRegion& region)
+{
+    auto* surface = dynamic_cast<SurfaceWindow*>(WindowWidget(hwnd));
+    if (!surface)
+        return false;
+    surface->UpdateFrame(image, region);
+    if (surface->isVisible()) {
+        // Frame pixels to widget coordinates (they differ off 96 DPI).
+        const QRect box = region.boundingRect();
+        const qreal kx = image.width() > 0 ? static_cast<qreal>(surface->width()) / image.width() : 1.0;
+        const qreal ky = image.height() > 0 ? static_cast<qreal>(surface->height()) / image.height() : 1.0;
+        surface->repaint(QRectF(box.x() * kx, box.y() * ky, box.width() * kx, box.height() * ky)
+                             .toAlignedRect()
+                             .adjusted(-1, -1, 1, 1));
+    }
     return true;
 }
 

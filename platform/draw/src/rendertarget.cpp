@@ -1,6 +1,8 @@
 #include <platform/draw/rendertarget.h>
 #include <platform/draw/textlayout.h>
 
+#include <cstring>
+
 namespace kmdraw {
 
 namespace {
@@ -176,6 +178,90 @@ void RenderTarget::PushAxisAlignedClip(const QRectF& clip)
         return;
     painter->save();
     painter->setClipRect(clip.normalized(), painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+}
+
+void RenderTarget::ClipToRegion(const QRegion& region)
+{
+    if (!painter)
+        return;
+    // Set with no transform, so the clip stays in device pixels.
+    const QTransform transform = painter->transform();
+    painter->resetTransform();
+    painter->setClipRegion(region);
+    painter->setTransform(transform);
+}
+
+QRectF RenderTarget::ClipBounds() const
+{
+    return painter && painter->hasClipping() ? painter->clipBoundingRect() : QRectF();
+}
+
+void RenderTarget::FillRegion(const QRegion& region, uint32_t rgba)
+{
+    if (!painter)
+        return;
+    painter->save();
+    painter->resetTransform();
+    painter->setCompositionMode(QPainter::CompositionMode_Source);
+    const QColor colour = ColorFromRgba(rgba);
+    for (const QRect& r : region)
+        painter->fillRect(r, colour);
+    painter->restore();
+}
+
+void RenderTarget::Composite(const QImage& bitmap)
+{
+    if (!painter || bitmap.size() != image.size())
+        return;
+    painter->save();
+    painter->resetTransform();
+    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter->drawImage(QPoint(0, 0), bitmap);
+    painter->restore();
+}
+
+bool RenderTarget::CopyFrom(const QImage& source, const QRect& rect)
+{
+    if (painter || source.size() != image.size() || source.format() != image.format())
+        return false;
+    CopyPixels(source, image, rect);
+    return true;
+}
+
+void CopyPixels(const QImage& from, QImage& to, const QRect& rect)
+{
+    if (from.size() != to.size() || from.format() != to.format() || from.depth() != 32)
+        return;
+    const QRect r = rect & from.rect();
+    if (r.isEmpty())
+        return;
+    const size_t bytes = static_cast<size_t>(r.width()) * 4;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        std::memcpy(to.scanLine(y) + static_cast<size_t>(r.left()) * 4,
+                    from.constScanLine(y) + static_cast<size_t>(r.left()) * 4, bytes);
+}
+
+void HalvePixels(const QImage& from, QImage& to, const QRect& rect)
+{
+    if (from.depth() != 32 || to.depth() != 32 || to.width() * 2 > from.width() || to.height() * 2 > from.height())
+        return;
+    const QRect r = rect & to.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto* a = reinterpret_cast<const uint32_t*>(from.constScanLine(2 * y));
+        const auto* b = reinterpret_cast<const uint32_t*>(from.constScanLine(2 * y + 1));
+        auto* out = reinterpret_cast<uint32_t*>(to.scanLine(y));
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const uint32_t p[4] = {a[2 * x], a[2 * x + 1], b[2 * x], b[2 * x + 1]};
+            uint32_t v = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                uint32_t sum = 2;
+                for (uint32_t q : p)
+                    sum += (q >> shift) & 0xFFu;
+                v |= (sum / 4) << shift;
+            }
+            out[x] = v;
+        }
+    }
 }
 
 void RenderTarget::PopClip()

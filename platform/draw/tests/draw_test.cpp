@@ -69,6 +69,84 @@ TEST(RenderTarget, ClipLayerKeepsDrawingInside)
     EXPECT_LT(qAlpha(t.Image().pixel(10, 10)), 128);
 }
 
+TEST(RenderTarget, RegionalPassDrawsOnlyInsideItsRegionInDevicePixels)
+{
+    RenderTarget t;
+    ASSERT_TRUE(t.Create(60, 40));
+    t.SetDpi(192, 192); // drawing units are half a pixel: the region is not
+    ASSERT_TRUE(t.BeginDraw());
+    t.Clear(0x000000FFu);
+    t.EndDraw();
+    ASSERT_TRUE(t.BeginDraw());
+    const QRegion region = QRegion(QRect(10, 10, 10, 10)) + QRegion(QRect(40, 20, 5, 5));
+    t.ClipToRegion(region);
+    t.FillRegion(region, 0xFFFFFF80u);
+    t.FillPath(RoundedRectPath(QRectF(0, 0, 15, 10), 0, 0), 0x00FF00FFu);
+    // A nested clip layer ends inside the region; popping it keeps the region.
+    t.PushAxisAlignedClip(QRectF(0, 0, 30, 20));
+    t.PopClip();
+    t.DrawLine(QPointF(0, 7.5), QPointF(30, 7.5), 0xFF0000FFu, 1, StrokeDash::Solid);
+    t.EndDraw();
+    const QImage& img = t.Image();
+    EXPECT_EQ(img.pixel(5, 5), qRgba(0, 0, 0, 255)) << "outside the region nothing changes";
+    EXPECT_EQ(img.pixel(30, 30), qRgba(0, 0, 0, 255));
+    EXPECT_EQ(img.pixel(12, 12), qRgba(0, 255, 0, 255)) << "the fill reaches the region";
+    EXPECT_EQ(img.pixel(15, 15), qRgba(255, 0, 0, 255)) << "the line at y 15 pixels";
+    EXPECT_EQ(img.pixel(25, 15), qRgba(0, 0, 0, 255)) << "the line outside the region";
+    EXPECT_EQ(qAlpha(img.pixel(42, 22)), 0x80) << "filled without blending where nothing else is drawn";
+}
+
+TEST(RenderTarget, CompositeAndCopiesArePixelForPixel)
+{
+    RenderTarget back, pad;
+    ASSERT_TRUE(back.Create(16, 16));
+    ASSERT_TRUE(pad.Create(16, 16));
+    back.SetDpi(100, 100);
+    ASSERT_TRUE(back.BeginDraw());
+    back.Clear(0x0000FFFFu);
+    back.EndDraw();
+    ASSERT_TRUE(pad.BeginDraw());
+    pad.Clear(0);
+    pad.FillPath(RoundedRectPath(QRectF(4, 4, 4, 4), 0, 0), 0xFF000080u);
+    pad.EndDraw();
+    ASSERT_TRUE(back.BeginDraw());
+    back.Composite(pad.Image());
+    back.EndDraw();
+    // Half-transparent red over blue, not resampled at the odd DPI.
+    const QRgb mixed = back.Image().pixel(5, 5);
+    EXPECT_NEAR(qRed(mixed), 128, 1);
+    EXPECT_NEAR(qBlue(mixed), 127, 1);
+    EXPECT_EQ(back.Image().pixel(1, 1), qRgba(0, 0, 255, 255));
+    EXPECT_EQ(back.Image().pixel(8, 8), qRgba(0, 0, 255, 255));
+
+    ASSERT_TRUE(pad.BeginDraw());
+    EXPECT_FALSE(pad.CopyFrom(back.Image(), QRect(0, 0, 8, 8))) << "not inside a pass";
+    pad.EndDraw();
+    EXPECT_TRUE(pad.CopyFrom(back.Image(), QRect(0, 0, 6, 6)));
+    EXPECT_EQ(pad.Image().pixel(5, 5), mixed);
+    EXPECT_EQ(pad.Image().pixel(1, 1), qRgba(0, 0, 255, 255));
+    EXPECT_EQ(qAlpha(pad.Image().pixel(10, 10)), 0) << "outside the rectangle the pad keeps its pixels";
+}
+
+TEST(RenderTarget, HalvingAPartGivesThePixelsOfHalvingTheWhole)
+{
+    QImage big(64, 48, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < big.height(); ++y)
+        for (int x = 0; x < big.width(); ++x)
+            big.setPixel(x, y, qPremultiply(qRgba((x * 37) & 255, (y * 53) & 255, (x * y) & 255, 128 + (x & 127))));
+    QImage whole(32, 24, big.format()), parts(32, 24, big.format());
+    parts.fill(0);
+    HalvePixels(big, whole, whole.rect());
+    HalvePixels(big, parts, QRect(0, 0, 13, 24));
+    HalvePixels(big, parts, QRect(13, 0, 19, 10));
+    HalvePixels(big, parts, QRect(13, 10, 40, 40)); // past the edge: cut to it
+    EXPECT_EQ(parts, whole);
+    // Each pixel is the rounded mean of its block.
+    const QRgb a = big.pixel(10, 6), b = big.pixel(11, 6), c = big.pixel(10, 7), d = big.pixel(11, 7);
+    EXPECT_EQ(qRed(whole.pixel(5, 3)), (qRed(a) + qRed(b) + qRed(c) + qRed(d) + 2) / 4);
+    EXPECT_EQ(qAlpha(whole.pixel(5, 3)), (qAlpha(a) + qAlpha(b) + qAlpha(c) + qAlpha(d) + 2) / 4);
+}
+
 TEST(TextLayout, LinesBreakOnlyAtLineFeeds)
 {
     App();
@@ -175,6 +253,29 @@ TEST(ImageFile, LargePictureShrinksOnDecodeAndJpegKeepsOddSizes)
     EXPECT_EQ(h, 5);
 }
 
+
+TEST(DrawWindow, ARegionPresentKeepsTheRestOfTheFrame)
+{
+    App();
+    SurfaceWindow window;
+    window.resize(20, 10);
+    const HWND hwnd = WindowHandle(&window);
+    QImage first(20, 10, QImage::Format_ARGB32_Premultiplied);
+    first.fill(Qt::blue);
+    ASSERT_TRUE(PresentFrame(hwnd, first));
+    QImage second(20, 10, QImage::Format_ARGB32_Premultiplied);
+    second.fill(Qt::red);
+    ASSERT_TRUE(PresentFrameRegion(hwnd, second, QRegion(QRect(2, 2, 3, 3))));
+    EXPECT_EQ(window.Frame().pixel(3, 3), QColor(Qt::red).rgba());
+    EXPECT_EQ(window.Frame().pixel(10, 5), QColor(Qt::blue).rgba());
+    EXPECT_EQ(first.pixel(3, 3), QColor(Qt::blue).rgba()) << "the frame shown before is the caller's, untouched";
+    // A frame of another size is taken whole.
+    QImage other(8, 8, QImage::Format_ARGB32_Premultiplied);
+    other.fill(Qt::green);
+    ASSERT_TRUE(PresentFrameRegion(hwnd, other, QRegion(QRect(0, 0, 1, 1))));
+    EXPECT_EQ(window.Frame().size(), QSize(8, 8));
+    EXPECT_EQ(window.Frame().pixel(7, 7), QColor(Qt::green).rgba());
+}
 
 TEST(DrawWindow, HandlesDieWithTheirWidgets)
 {

@@ -26,6 +26,8 @@ class SurfaceWindow : public QWidget {
 public:
     explicit SurfaceWindow(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     void SetFrame(const QImage& frame);
+    // Takes only the region's pixels of a frame of the same size (all of it otherwise).
+    void UpdateFrame(const QImage& frame, const QRegion& region);
     const QImage& Frame() const { return frame; }
 
 protected:
@@ -38,5 +40,8 @@ private:
 // Shows frame in the window at once (painted before the call returns when the
 // window is visible). False when the handle is no SurfaceWindow.
 bool PresentFrame(HWND hwnd, const QImage& frame);
+// The same for the pixels of a region of the frame: the window keeps the rest
+// of the frame it showed.
+bool PresentFrameRegion(HWND hwnd, const QImage& frame, const QRegion& region);
 
 } // namespace kmdraw

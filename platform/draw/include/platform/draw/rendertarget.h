@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 #include <cstdint>
 #include <memory>
@@ -66,6 +67,18 @@ public:
     void PushClip(const QPainterPath& clip);
     void PushAxisAlignedClip(const QRectF& clip);
     void PopClip();
+    // Regional passes, in device pixels: every later call of the pass is
+    // clipped to the region (pops never go below it).
+    void ClipToRegion(const QRegion& region);
+    // The bounds of the open pass's clip in drawing units; empty without one.
+    QRectF ClipBounds() const;
+    // Sets the region's pixels to the colour (no blending).
+    void FillRegion(const QRegion& region, uint32_t rgba);
+    // Blends a bitmap of the same pixel size over this one, pixel for pixel.
+    void Composite(const QImage& bitmap);
+    // Copies the rectangle's pixels from a bitmap of the same size and format
+    // (outside a pass).
+    bool CopyFrom(const QImage& source, const QRect& rect);
 
     const QImage& Image() const { return image; }
 
@@ -74,6 +87,13 @@ private:
     std::unique_ptr<QPainter> painter;
     int dpiX = 96, dpiY = 96;
 };
+
+// Copies the rectangle's pixels between two bitmaps of the same size and format.
+void CopyPixels(const QImage& from, QImage& to, const QRect& rect);
+// Each pixel of rect in `to` (half the size of `from`) becomes the mean of
+// its 2 × 2 block in `from`: a downscale that gives the same pixels for any
+// part as for the whole.
+void HalvePixels(const QImage& from, QImage& to, const QRect& rect);
 
 // A rounded rectangle as a clip or fill path.
 QPainterPath RoundedRectPath(const QRectF& rect, qreal rx, qreal ry);

@@ -1,0 +1,94 @@
+#include "sketchpad/hitgrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Cells far off the board are folded into the edge ones.
+constexpr int kCellLimit = 1 << 16;
+// Boxes over more cells than this go to the list every query visits.
+constexpr int64_t kMaxCellsPerElem = 4096;
+
+int CellIndex(float v)
+{
+    const float c = std::floor(v / CHitGrid::kCell);
+    if (!(c > -kCellLimit))
+        return -kCellLimit;
+    if (!(c < kCellLimit))
+        return kCellLimit;
+    return static_cast<int>(c);
+}
+
+void EraseOne(std::vector<CElementBase*>& list, CElementBase* elem)
+{
+    const auto it = std::find(list.begin(), list.end(), elem);
+    if (it != list.end()) {
+        *it = list.back();
+        list.pop_back();
+    }
+}
+} // namespace
+
+void CHitGrid::CellsOf(const Rect3D& rect, int cells[4])
+{
+    cells[0] = CellIndex(std::min(rect.left, rect.right));
+    cells[1] = CellIndex(std::min(rect.top, rect.bottom));
+    cells[2] = CellIndex(std::max(rect.left, rect.right));
+    cells[3] = CellIndex(std::max(rect.top, rect.bottom));
+}
+
+bool CHitGrid::IsWide(const int cells[4])
+{
+    return static_cast<int64_t>(cells[2] - cells[0] + 1) * (cells[3] - cells[1] + 1) > kMaxCellsPerElem;
+}
+
+void CHitGrid::Take(CElementBase* elem)
+{
+    ElemPageSlots& marks = elem->Slots();
+    if (!marks.indexed)
+        return;
+    if (IsWide(marks.cells)) {
+        EraseOne(_wide, elem);
+    } else {
+        for (int row = marks.cells[1]; row <= marks.cells[3]; ++row)
+            for (int col = marks.cells[0]; col <= marks.cells[2]; ++col) {
+                const auto it = _cells.find(Key(col, row));
+                if (it == _cells.end())
+                    continue;
+                EraseOne(it->second, elem);
+                if (it->second.empty())
+                    _cells.erase(it);
+            }
+    }
+    marks.indexed = false;
+    --_count;
+}
+
+void CHitGrid::Place(CElementBase* elem, const Rect3D& rect)
+{
+    if (!elem)
+        return;
+    int cells[4];
+    CellsOf(rect, cells);
+    ElemPageSlots& marks = elem->Slots();
+    // A growing stroke mostly stays in its cells.
+    if (marks.indexed && std::equal(cells, cells + 4, marks.cells))
+        return;
+    Take(elem);
+    std::copy(cells, cells + 4, marks.cells);
+    if (IsWide(cells)) {
+        _wide.push_back(elem);
+    } else {
+        for (int row = cells[1]; row <= cells[3]; ++row)
+            for (int col = cells[0]; col <= cells[2]; ++col)
+                _cells[Key(col, row)].push_back(elem);
+    }
+    marks.indexed = true;
+    ++_count;
+}
+
+void CHitGrid::Remove(CElementBase* elem)
+{
+    if (elem)
+        Take(elem);
+}
