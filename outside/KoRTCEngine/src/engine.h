@@ -320,6 +320,7 @@ private:
     IKoCloudRTCEngineCallback* m_callback = nullptr;
     std::string m_logFile;
     bool m_initialised = false;
+    std::string m_serviceKey; // the meeting's service key: the media socket's bearer
     DeviceTable m_devices;
     bool m_devicesLoaded = false;
     std::unique_ptr<SoundDeviceWatch> m_soundWatch;

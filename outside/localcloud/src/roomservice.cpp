@@ -69,6 +69,22 @@ void RoomService::Describe(const std::string& room, const State& s, Json::Value&
     reply["HolderID"] = s.holder;
 }
 
+RoomService::Rights RoomService::RightsOf(const std::string& room, const std::string& user, bool annotates)
+{
+    Rights r;
+    if (user.empty())
+        return r;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_rooms.find(room);
+    if (it == m_rooms.end() || !it->second.started)
+        return r;
+    const State& s = it->second;
+    r.presenter = s.holder == user;
+    const bool lockedByOther = s.locked && s.holder != user;
+    r.mayDraw = r.presenter || (!lockedByOther && (s.openEdit || annotates));
+    return r;
+}
+
 void RoomService::Answer(const std::string& room, const std::string& user, const std::string& cmd,
                          const Json::Value& data, Json::Value& reply, std::string& notifyCmd, Json::Value& notify)
 {

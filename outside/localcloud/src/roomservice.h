@@ -26,6 +26,16 @@ public:
     void Answer(const std::string& room, const std::string& user, const std::string& cmd, const Json::Value& data,
                 Json::Value& reply, std::string& notifyCmd, Json::Value& notify);
 
+    // What `user` may do with the pages of `room`: the board's holder (who
+    // started it: the presenter) switches pages and uploads snapshots;
+    // strokes come from the holder, and from the others while editing is open
+    // or they annotate (`annotates`), never while another holds the lock.
+    struct Rights {
+        bool presenter = false;
+        bool mayDraw = false;
+    };
+    Rights RightsOf(const std::string& room, const std::string& user, bool annotates);
+
 private:
     struct Board {
         int64_t id = 0;
