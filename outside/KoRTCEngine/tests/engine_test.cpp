@@ -22,6 +22,7 @@
 #include <testsupport/childprocess.h>
 #include <testsupport/temphome.h>
 #include <localcloud/localcloudscript.h>
+#include "cloudlogin.h"
 
 #include "devicetable.h"
 #include "engine.h"
@@ -85,7 +86,7 @@ protected:
                const char* name, int fps)
     {
         engine.SetCallback(&reports);
-        if (engine.Init("app", "1", 3, dir.file("log").c_str()) != 0)
+        if (engine.Init("app", MediaRoomKey(room).c_str(), 3, dir.file("log").c_str()) != 0)
             return false;
         KoCloudRTCVideoEncodeParam p{};
         p.resolution = 112;
@@ -183,7 +184,7 @@ TEST_F(EngineTest, RoomEntryNeedsInitAndReportsStopAtShutdown)
     kortc::Engine engine;
     engine.SetCallback(&reports);
     engine.EnterRoom("123", "u1", 0, "name"); // not initialised
-    ASSERT_EQ(engine.Init("app", "1", 3, dir.file("log").c_str()), 0);
+    ASSERT_EQ(engine.Init("app", MediaRoomKey("123").c_str(), 3, dir.file("log").c_str()), 0);
     EXPECT_NE(engine.Init("", "1", 3, ""), 0);
     engine.EnterRoom("123", "u1", 0, "name");
     ASSERT_TRUE(reports.WaitFor(3));
@@ -208,8 +209,8 @@ TEST_F(EngineTest, EntriesFromSeveralThreadsAtOnceEachReachTheRoom)
     Reports reports;
     kortc::Engine engine;
     engine.SetCallback(&reports);
-    ASSERT_EQ(engine.Init("app", "1", 3, dir.file("log").c_str()), 0);
     const std::string room = "overlap-" + std::to_string(::getpid());
+    ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, dir.file("log").c_str()), 0);
     constexpr int kCallers = 4;
     std::vector<std::thread> callers;
     for (int i = 0; i < kCallers; ++i)
@@ -371,7 +372,7 @@ TEST_F(EngineTest, RemoteStreamCallsBecomeTheCloudsSubscriptions)
     Reports reports;
     kortc::Engine engine;
     engine.SetCallback(&reports);
-    ASSERT_EQ(engine.Init("app", "1", 3, dir.file("log").c_str()), 0);
+    ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, dir.file("log").c_str()), 0);
     EXPECT_FALSE(engine.SetRemoteVideoStreamType(peerId.c_str(), KoRemoteQuality_Low)) << "not in a room";
     engine.EnterRoom(room.c_str(), "u1", 0, "first");
     ASSERT_TRUE(reports.WaitFor(1));
@@ -1016,7 +1017,7 @@ TEST_F(EngineTest, CapturedAudioHasTheTablesLoudnessWhileTheMicrophoneRuns)
     Microphone mic;
     kortc::Engine engine;
     engine.SetCallback(&reports);
-    ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
+    ASSERT_EQ(engine.Init("app", MediaRoomKey("audio-" + std::to_string(::getpid())).c_str(), 3, ""), 0);
     EXPECT_EQ(engine.SetAudioFrameCallback(1, 48000, &mic), -1) << "16 kHz only";
     ASSERT_EQ(engine.SetAudioFrameCallback(1, 16000, &mic), 0);
     engine.EnterRoom(("audio-" + std::to_string(::getpid())).c_str(), "solo", 0, "solo");
@@ -1165,7 +1166,7 @@ TEST_F(StatisticsTest, FiguresDescribeWhatIsSentAndWhatIsDrawn)
     Statistics stats;
     kortc::Engine engine;
     engine.SetCallback(&stats);
-    ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
+    ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, ""), 0);
     KoCloudRTCVideoEncodeParam p{};
     p.resolution = 112;
     p.fps = 25;
@@ -1286,7 +1287,7 @@ TEST_F(StatisticsTest, LossAndRatesComeFromThePacketsThatArrived)
     Statistics stats;
     kortc::Engine engine;
     engine.SetCallback(&stats);
-    ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
+    ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, ""), 0);
     engine.EnterRoom(room.c_str(), "u1", 0, "first");
     ASSERT_TRUE(stats.WaitEntered());
     km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "8000"});
@@ -1341,8 +1342,9 @@ TEST_F(StatisticsTest, AScriptedWeakLinkIsReportedPerDirection)
         Statistics stats;
         kortc::Engine engine;
         engine.SetCallback(&stats);
-        ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
-        engine.EnterRoom(("weak-" + std::to_string(::getpid()) + "-" + std::to_string(n++)).c_str(), "me", 0, "me");
+        const std::string room = "weak-" + std::to_string(::getpid()) + "-" + std::to_string(n++);
+        ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, ""), 0);
+        engine.EnterRoom(room.c_str(), "me", 0, "me");
         ASSERT_TRUE(stats.WaitEntered());
         const bool late = c.delayMs > 0;
         auto round = stats.WaitFor([&](const Statistics::Round& r) {
@@ -1461,7 +1463,7 @@ TEST_F(StatisticsTest, TheHeadCarriesCpuAndTheBytesTheRatesCarried)
     Statistics stats;
     kortc::Engine engine;
     engine.SetCallback(&stats);
-    ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
+    ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, ""), 0);
     engine.EnterRoom(room.c_str(), "u1", 0, "first");
     ASSERT_TRUE(stats.WaitEntered());
     ASSERT_TRUE(engine.StartPublishVideoStream());
@@ -1502,8 +1504,8 @@ TEST_F(StatisticsTest, OtherMembersWeakLinksAreReportedAsTheyAnnounceThem)
     kortc::Engine a, b;
     a.SetCallback(&first);
     b.SetCallback(&second);
-    ASSERT_EQ(a.Init("app", "1", 3, ""), 0);
-    ASSERT_EQ(b.Init("app", "1", 3, ""), 0);
+    ASSERT_EQ(a.Init("app", MediaRoomKey(room).c_str(), 3, ""), 0);
+    ASSERT_EQ(b.Init("app", MediaRoomKey(room).c_str(), 3, ""), 0);
     a.EnterRoom(room.c_str(), "u1", 0, "one");
     b.EnterRoom(room.c_str(), "u2", 0, "two");
     ASSERT_TRUE(first.WaitEntered());

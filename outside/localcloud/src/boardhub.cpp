@@ -201,10 +201,13 @@ Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const 
         const std::string user = conn->userId;
         lock.unlock();
         // The room's group on the IM socket is where annotators draw live.
-        const RoomService::Rights r = m_roomService.RightsOf(roomCode, user, m_cloud.imHub().isMember(roomCode, user));
         PageRights rights;
-        rights.presenter = r.presenter;
-        rights.mayDraw = r.mayDraw;
+        if (cmd == "room.board.operation" && !roomCode.empty()) {
+            const RoomService::Rights r =
+                m_roomService.RightsOf(roomCode, user, m_cloud.imHub().isMember(roomCode, user));
+            rights.presenter = r.presenter;
+            rights.mayDraw = r.mayDraw;
+        }
         return AnswerBoardPageCommand(m_cloud, roomCode, user, rights, cmd, data);
     }
     const Room* room = conn->room.empty() ? nullptr : &m_rooms[conn->room];

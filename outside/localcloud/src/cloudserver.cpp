@@ -571,7 +571,7 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             else
                 status = board::Handle(*this, path, text, body,
                                        {{"sign", request.get("Sign", "")},
-                                        {"token", request.get("Token", "")}},
+                                        {"token", request.get("Token", BearerToken(request))}},
                                        reply);
             if (injection)
                 injection->mergeInto(reply);

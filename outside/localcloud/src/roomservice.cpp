@@ -75,10 +75,16 @@ RoomService::Rights RoomService::RightsOf(const std::string& room, const std::st
     if (user.empty())
         return r;
     std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_rooms.find(room);
-    if (it == m_rooms.end() || !it->second.started)
+    State& s = m_rooms[room];
+    if (!s.started) {
+        // Pages of a room whose board was never started here belong to the
+        // first member that writes them, until a board start names a holder.
+        if (s.pageHolder.empty())
+            s.pageHolder = user;
+        r.presenter = s.pageHolder == user;
+        r.mayDraw = r.presenter || s.openEdit || annotates;
         return r;
-    const State& s = it->second;
+    }
     r.presenter = s.holder == user;
     const bool lockedByOther = s.locked && s.holder != user;
     r.mayDraw = r.presenter || (!lockedByOther && (s.openEdit || annotates));

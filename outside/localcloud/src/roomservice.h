@@ -27,7 +27,8 @@ public:
                 Json::Value& reply, std::string& notifyCmd, Json::Value& notify);
 
     // What `user` may do with the pages of `room`: the board's holder (who
-    // started it: the presenter) switches pages and uploads snapshots;
+    // started it: the presenter; without a started board, the first member
+    // that wrote the room's pages) switches pages and uploads snapshots;
     // strokes come from the holder, and from the others while editing is open
     // or they annotate (`annotates`), never while another holds the lock.
     struct Rights {
@@ -47,6 +48,7 @@ private:
         bool openPreview = false;
         bool openEdit = false;
         std::string holder;
+        std::string pageHolder; // who wrote the pages first while no board was started
         int64_t currentBoard = 0;
         std::map<int64_t, Board> boards;
     };

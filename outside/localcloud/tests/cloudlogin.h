@@ -8,8 +8,6 @@
 #include "localcloud/localcloudscript.h"
 
 #include <cstdio>
-#include <map>
-#include <mutex>
 #include <string>
 
 struct CloudLogin {
@@ -80,23 +78,21 @@ inline CloudMeeting StartMeetingForReal(const CloudLogin& login, const std::stri
     return m;
 }
 
-// The service key of a running meeting numbered `room` on the cloud at
-// `port`, started for real by an owner of its own on first use.
-inline std::string MediaRoomKey(int port, const std::string& room)
+// The service key of the running meeting numbered `room` on the cloud of
+// this data folder. Its owner is an account of its own, derived from the
+// room, that starts it for real; asked again (by this or another process),
+// the owner finds it running and gets the same key.
+inline std::string MediaRoomKey(const std::string& room)
 {
-    static std::mutex mutex;
-    static std::map<std::string, std::string> keys;
-    std::lock_guard<std::mutex> lock(mutex);
-    const std::string id = std::to_string(port) + "|" + room;
-    auto it = keys.find(id);
-    if (it != keys.end())
-        return it->second;
     long long label = 0;
-    for (char c : id)
+    for (char c : room)
         label = (label * 131 + static_cast<unsigned char>(c)) % 100000000;
     const CloudLogin owner = SignInForReal(TestPhone(label), "房主");
     const CloudMeeting m = owner.ok() ? StartMeetingForReal(owner, room) : CloudMeeting();
-    if (m.code == 0 && !m.key.empty())
-        keys[id] = m.key;
-    return m.key;
+    return m.code == 0 ? m.key : std::string();
+}
+
+inline std::string MediaRoomKey(int, const std::string& room)
+{
+    return MediaRoomKey(room);
 }

@@ -460,6 +460,20 @@ TEST_F(CloudIdentity, BoardPagesTakeOnlyWhatTheSendersRoleAllowsAndNameTheSender
     const Json::Value current = member.command(page);
     EXPECT_EQ(current["CurPage"].asString(), R"({"page":1})") << "the member's switch changed nothing";
     EXPECT_EQ(current["CurPageSender"].asString(), presenter.user);
+
+    // A room whose board was never started here: its pages are the first
+    // writer's, and a later member cannot take them over.
+    const std::string other = room + "-unstarted";
+    for (BoardUser* u : {&presenter, &member}) {
+        Json::Value join;
+        join["CMDNO"] = "room.join";
+        join["RoomCode"] = other;
+        ASSERT_EQ(u->command(join)["Result"].asInt(), 0);
+    }
+    EXPECT_EQ(presenter.operation(other, "switchpage", R"({"page":7})", now), 0);
+    EXPECT_EQ(member.operation(other, "switchpage", R"({"page":8})", now), 1004);
+    EXPECT_EQ(member.operation(other, "vector", clearAll, now), 1004);
+    EXPECT_EQ(presenter.operation(other, "snapshot", "[]", now), 0);
 }
 
 } // namespace
