@@ -55,7 +55,7 @@ TEST_F(AdapterTest, RequestConnectAndJoinAsHost)
     EXPECT_EQ(mtgsignal::Instance()->RequestCount(mtgsignal::REQ_JOIN_MTG), 0);
     EXPECT_EQ(mtgsignal::Instance()->RequestCount(mtgsignal::REQ_REQUEST_MTG), 1);
 
-    EXPECT_TRUE(noLogContains(m_sink, "token-secret-value"));
+    EXPECT_TRUE(noLogContains(m_sink, m_tokens[m_host]));
     EXPECT_TRUE(noLogContains(m_sink, m_sink.lastInfo.meeting_key));
 }
 

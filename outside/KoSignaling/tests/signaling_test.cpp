@@ -395,7 +395,7 @@ TEST_F(SignalingTest, ConnectJoinLeaveAndDisconnectReportInOrder)
     // The cloud saw the join with its fields.
     const auto seen = m_script->requests("signal:join");
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0]["body"]["meeting_key"].asString(), m_info.meeting_key);
+    EXPECT_EQ(seen[0]["body"]["meeting_key"].asString(), "***") << "the key went with the join and stays out of the log";
 }
 
 TEST_F(SignalingTest, RefusedConnectsAndArguments)

@@ -242,7 +242,10 @@ namespace {
 // Secrets never enter the request log: their values become "***".
 Json::Value redacted(const Json::Value& value)
 {
-    static const char* secrets[] = {"password", "meeting_password", "old", "new", "token", "refresh_token", "code"};
+    static const char* secrets[] = {"password",    "meeting_password", "old",          "new",
+                                    "token",       "refresh_token",    "code",         "meeting_key",
+                                    "service_key", "board_service_key", "access_token", "Token",
+                                    "sig",         "user_sig",         "accessToken",  "refreshToken"};
     if (value.isArray()) {
         Json::Value out(Json::arrayValue);
         for (const auto& v : value)
