@@ -142,6 +142,7 @@ TEST_F(AdapterTest, Contacts)
 
     // An account without a company has no contacts.
     EXPECT_TRUE(km::test::waitUntil([] { return Instance()->RequestCount(mtgsignal::REQ_GET_CONTACTS) == 0; }));
+    callAs(m_host);
     EXPECT_TRUE(m_adapter->GetContactsInfo(static_cast<int32_t>(m_host), 0));
     ASSERT_TRUE(m_sink.waitFor("contacts", &e, 2));
     EXPECT_EQ(e.a, -1);
