@@ -446,7 +446,8 @@ public:
         for (auto& in : m_in)
             EXPECT_TRUE(in.decoder.Open());
         const int port = localcloud::EnsureRunning(nullptr);
-        EXPECT_TRUE(port > 0 && m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/media", 5000));
+        EXPECT_TRUE(port > 0 && m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/media", 5000, nullptr, 0,
+                                            localcloud::BearerHeader(MediaRoomKey(room))));
         Json::Value enter;
         enter["type"] = "enter";
         enter["room"] = room;

@@ -412,8 +412,11 @@ int64_t idOf(const Json::Value& v)
 int authenticateMeetingCall(CloudServer& cloud, const std::string& op, const Poco::Net::HTTPServerRequest& request,
                             Json::Value& body)
 {
-    if (op == "getSysConfiguration")
-        return 0; // read before any login: the configuration is the same for everyone
+    // The configuration is read before any login and is the same for
+    // everyone; log packages come from the report service, which has no
+    // session of its own (it writes under the uploads folder only).
+    if (op == "getSysConfiguration" || op == "uploadLogFile")
+        return 0;
     std::string token = CloudServer::BearerToken(request);
     if (token.empty() && body["public"].isObject() && body["public"]["token"].isString())
         token = body["public"]["token"].asString();
