@@ -12,6 +12,7 @@
 #include <Service/usercache.h>
 #include <platform/text.h>
 
+#include <cwchar>
 #include <memory>
 #include <mutex>
 
@@ -96,18 +97,32 @@ public:
         }
         // A reply that names a failure carries no usable credentials.
         if (root.isMember("code") && CppJsonHelp::ValueToString(root["code"]) != L"0") {
-            Util::Log::Error(kModule, L"code:%s, retry in %u ms", CppJsonHelp::ValueToString(root["code"]).c_str(),
-                             kRetryMs);
+            const std::wstring code = CppJsonHelp::ValueToString(root["code"]);
+            if (IsRefusal(code)) {
+                // The token is refused: asking again every 500 ms cannot
+                // change that. Reported once; a later Update asks again.
+                m_refusal = std::wcstol(code.c_str(), nullptr, 10);
+                Util::Log::Error(kModule, L"code:%s, the token is refused, no retry", code.c_str());
+                return;
+            }
+            Util::Log::Error(kModule, L"code:%s, retry in %u ms", code.c_str(), kRetryMs);
             lock.unlock();
             Retry();
             return;
         }
+        m_refusal = 0;
         m_accountType = CppJsonHelp::ValueToString(root["account_type"]).c_str();
         m_appId = CppJsonHelp::ValueToString(root["sdk_app_id"]).c_str();
         m_userId = CppJsonHelp::ValueToString(root["user_id"]).c_str();
         m_userSig = CppJsonHelp::ValueToString(root["user_sig"]).c_str();
         lock.unlock();
         ServiceEvent::TIMInfoGet().emit();
+    }
+
+    int Refusal()
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        return m_refusal;
     }
 
     CString Get(CString CTIMInfoMgr::*field)
@@ -123,6 +138,15 @@ public:
 
 private:
     void Retry() { ThreadPoolV4::PostMsg(m_task, kRetryCmd, nullptr); }
+    // The service's answers for a token it does not accept (HTTP 401 and
+    // its 401xx codes).
+    static bool IsRefusal(const std::wstring& code)
+    {
+        const long value = std::wcstol(code.c_str(), nullptr, 10);
+        return value == 401 || (value >= 40100 && value <= 40199);
+    }
+
+    int m_refusal = 0;
 
     // Results arrive on the HTTPS threads; a refused request may report
     // inside Request, on the calling thread.
@@ -150,6 +174,7 @@ CString GetAccountType() { return Manager().Get(&CTIMInfoMgr::m_accountType); }
 CString GetAppID() { return Manager().Get(&CTIMInfoMgr::m_appId); }
 CString GetUserID() { return Manager().Get(&CTIMInfoMgr::m_userId); }
 CString GetUserSign() { return Manager().Get(&CTIMInfoMgr::m_userSig); }
+int GetRefusal() { return Manager().Refusal(); }
 
 void DoExit()
 {
