@@ -1,6 +1,7 @@
 // The presenter's work-type machine driven by the answers of the real
 // channels: the local cloud's board socket and IM socket answer, scripted
 // where a case needs a delay or a failure.
+#include "engine/meetingimpl.h"
 #include "model/datacache.h"
 #include "model/urlcache.h"
 #include "roles/audiencehandler.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -245,6 +247,66 @@ TEST_F(PresenterTest, RestoreTakesUpEachWorkType)
     EXPECT_EQ(presenter->GetCurrentSid(), kD);
     // The snapshot whose answer was lost is offered again.
     ASSERT_TRUE(PumpDriven([&] { return presenter->State() == PWT_TIMER_UPLOADSNAP; }));
+}
+
+TEST_F(PresenterTest, AHandOverJustAfterAStrokeKeepsItForTheGroupTheStoreAndTheDrawer)
+{
+    channeltest::ImPeer peer(m_server.port(), "100002", ImSignature("100002"), "room-1");
+    ASSERT_TRUE(peer.ok());
+    SetRoleHandlerFactory([](bool is_presenter, CMeetingHandler* up, const std::wstring& room,
+                             const uint64_t& presenter_id, std::shared_ptr<CCacheDataAccess> shared_cache,
+                             std::shared_ptr<CCacheUrlAccess> shared_urls) -> std::shared_ptr<CRoleHandlerBase> {
+        std::shared_ptr<CRolePartnerHandler> role;
+        if (is_presenter)
+            role = std::make_shared<CPresenterHandler>(up, room, 0, 0, shared_cache, shared_urls);
+        else
+            role = std::make_shared<CAudienceHandler>(up, room, 0, 0, shared_cache, shared_urls);
+        role->SetPresenterId(presenter_id);
+        role->SetRoleBoard(std::make_shared<RecordingBoard>());
+        return role;
+    });
+    struct Unregister {
+        ~Unregister() { SetRoleHandlerFactory(nullptr); }
+    } unregister;
+    const HWND parent = reinterpret_cast<HWND>(0x1234);
+    CMeetingImpl impl(parent, L"room-1", &handler);
+    impl.SetWinRect(RECT{0, 0, 800, 600}, 0, 0);
+    impl.SetPresenter(kMe);
+    HWND out = nullptr;
+    ASSERT_EQ(impl.Start(SQT_NORMAL, out), 1);
+    auto* before = dynamic_cast<CPresenterHandler*>(impl.GetRoleHandler().get());
+    ASSERT_NE(before, nullptr);
+    ASSERT_TRUE(Pump([&] { return before->State() == PWT_NORMAL; }));
+    ASSERT_EQ(before->AddPage(kA, 0, 3, L"", L"", MFT_NONE, 0, 0), 0);
+    ASSERT_TRUE(Pump([&] { return before->State() == PWT_NORMAL && before->GetCurrentSid() == kA; }));
+    // A stroke, and 20 ms later the presenter is someone else.
+    before->AppendLocalActions(kA, {Stroke(kMe, 5, 4, UtilClockMeter::ServerTimeMeter::GetCurrentClock())});
+    Clock().advance(20);
+    Pump([] { return false; }, 20);
+    impl.SetPresenter(100002);
+    auto* after = dynamic_cast<CAudienceHandler*>(impl.GetRoleHandler().get());
+    ASSERT_NE(after, nullptr);
+    // The group got it over IM, the room's store (what a late joiner reads)
+    // holds it, and the drawer's page still shows it.
+    auto in_group = [&] {
+        for (const auto& m : peer.messages())
+            if (localcloud::ToJsonText(m).find("100001_5") != std::string::npos)
+                return true;
+        return false;
+    };
+    auto stored = [&] {
+        auto doc = m_script->get("boardpage", "room-1|42|1");
+        return doc && localcloud::ToJsonText(*doc).find("100001_5") != std::string::npos;
+    };
+    ASSERT_TRUE(PumpDriven([&] { return in_group() && stored() && after->State() == AWT_NORMAL; }, 500, 40));
+    IntermediateObjectList objects;
+    impl.GetDataCache()->GetOverlyingSnap(kA, objects);
+    std::set<uint64_t> mine;
+    for (const auto& o : objects)
+        if (o->ioi.uid == kMe)
+            mine.insert(o->ioi.seq);
+    EXPECT_EQ(mine, std::set<uint64_t>{5});
+    EXPECT_TRUE(handler.errors.empty());
 }
 
 TEST_F(PresenterTest, CatchUpRunsAt500UntilAnEmptyReplyThenAt5000)
