@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <string>
 #include <vector>
@@ -360,6 +361,40 @@ size_t StrokeDots(CCacheDataAccess& cache, const wid_t& sid, const IntermediateO
             if (auto* s = dynamic_cast<IntermediateObjectStroke*>(o.get()))
                 return s->path.size();
     return 0;
+}
+
+TEST_F(PresenterTest, AnImAnswerThatDoesNotComeEndsInTheErrorPathAndTheNextStrokesFlow)
+{
+    StartOnEmptyRoom();
+    SwitchTo(kA);
+    ASSERT_TRUE(PumpState(PWT_NORMAL));
+    // The IM service holds this send's answer far beyond the tunnel's wait.
+    Json::Value slow;
+    slow["path"] = "im:send";
+    slow["delayMs"] = 12000;
+    ASSERT_TRUE(m_script->inject(slow));
+    const auto started = std::chrono::steady_clock::now();
+    presenter->AppendLocalActions(kA, {Stroke(kMe, 1, 4, UtilClockMeter::ServerTimeMeter::GetCurrentClock())});
+    ASSERT_TRUE(PumpDriven([&] { return presenter->State() == PWT_TIMER_REALINC; }, 100, 20));
+    ASSERT_TRUE(Pump([&] { return !handler.errors.empty(); }, 20000));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+    EXPECT_EQ(handler.errors.front(), WB_E_IM_SEND_FAILED);
+    // The host logs in again and restores: the held stroke and the next go out.
+    Util::TIMLogin::Logout();
+    LogInIm("100001");
+    presenter->Restore();
+    const long long since = m_script->lastSeq();
+    presenter->AppendLocalActions(kA, {Stroke(kMe, 2, 4, UtilClockMeter::ServerTimeMeter::GetCurrentClock())});
+    auto sent_over_im = [&](const std::string& id) {
+        for (const auto& r : m_script->requests("im:send", since))
+            if (localcloud::ToJsonText(r).find(id) != std::string::npos)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(PumpDriven([&] { return sent_over_im("100001_1") && sent_over_im("100001_2"); }, 100, 60));
+    ASSERT_TRUE(PumpDriven([&] { return presenter->State() == PWT_NORMAL && presenter->RealSendCache().at(kA)->sending.empty(); },
+                           100, 60));
+    EXPECT_EQ(handler.errors.size(), 1u);
 }
 
 TEST_F(PresenterTest, AStrokeCutByALostImSocketIsWholeAfterRestore)
