@@ -386,6 +386,56 @@ TEST_F(AudienceTest, StoredRecordsAreAppliedOnlyAsTheirStampedSenderMayMakeThem)
     }
 }
 
+TEST_F(AudienceTest, AStoredSnapshotOfAPlainMemberKeepsOnlyItsOwnElements)
+{
+    Joined();
+    auto object = [](uint32_t uid, uint64_t seq) {
+        auto o = std::make_shared<IntermediateObjectStroke>(IntermediateObjectID(uid, seq));
+        o->state = 2;
+        o->color = "#FF0000";
+        o->pixel_width = PixelRational(3, 0);
+        for (int i = 0; i < 3; ++i)
+            o->path[1000 + i] = PointOpt(10.0f + static_cast<float>(i), 10.0f);
+        o->begin_tick = 1000;
+        o->end_tick = 1002;
+        return std::shared_ptr<IntermediateObjectBase>(o);
+    };
+    const struct {
+        const char* stamp;
+        std::set<uint64_t> seqs; // the snapshot's objects on the page afterwards
+    } cases[] = {
+        {"100003", {2}},
+        {"100002", {1, 2}},
+    };
+    uint32_t page = 30;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stamp);
+        const wid_t sid{42, page++};
+        ASSERT_NE(writer->UploadSwitchPage(sid, 0, 3, L"", 0, 0, 0, 10), 0);
+        ASSERT_NE(writer->UploadSnap(sid, 20, {object(static_cast<uint32_t>(kPresenter), 1), object(100003, 2)}), 0);
+        ASSERT_TRUE(Pump([&] {
+            auto doc = m_script->get("boardpage", "room-1|42|" + std::to_string(sid.page));
+            return doc && (*doc).isMember("snapshot");
+        }));
+        const std::string key = "room-1|42|" + std::to_string(sid.page);
+        Json::Value doc = *m_script->get("boardpage", key);
+        Json::Value records;
+        ASSERT_TRUE(localcloud::ParseJsonText(doc["snapshot"].asString(), records));
+        for (auto& r : records)
+            r["sender"] = c.stamp;
+        doc["snapshot"] = localcloud::ToJsonText(records);
+        ASSERT_TRUE(m_script->put("boardpage", key, doc));
+        Follow(sid);
+        ASSERT_TRUE(Pump([&] { return audience->State() == AWT_NORMAL; }));
+        IntermediateObjectList objects;
+        cache->GetOverlyingSnap(sid, objects);
+        std::set<uint64_t> seqs;
+        for (const auto& o : objects)
+            seqs.insert(o->ioi.seq);
+        EXPECT_EQ(seqs, c.seqs);
+    }
+}
+
 TEST_F(AudienceTest, ARoomMovedToAPageByAPlainMemberIsNoPageForALateJoiner)
 {
     Seed(kA, 100, 1);
