@@ -13,7 +13,6 @@
 #include <boardhosts.h>
 
 #include <cwctype>
-#include <map>
 #include <memory>
 #include <mutex>
 
@@ -424,17 +423,23 @@ void CWebSocketChannel::OnRBPageGet_RecvReply(IXData* reply, IXData* request)
     if (!snapshot.empty()) {
         JsonDocument snap;
         snap.Parse(snapshot.c_str());
-        if (snap.HasParseError() || !Json2Object(snap, objects)) {
+        if (snap.HasParseError() || !snap.IsArray()) {
             hr = WB_E_WS_REQUEST_FAILED;
-        } else if (snap.IsArray()) {
-            // The reader skips some records: stamps go by the record's id.
-            std::map<IntermediateObjectID, uint32_t> by_id;
-            for (const auto& record : snap.GetArray())
-                if (const uint32_t stamp = StampIn(record))
-                    by_id[ParseObjID(record)] = stamp;
-            for (const auto& object : objects)
-                if (auto it = by_id.find(object->ioi); it != by_id.end())
-                    _stamps[object.get()] = it->second;
+        } else {
+            // Record by record, so each object keeps its record's stamp; as
+            // the reader does, a record that fails fails the snapshot.
+            for (const auto& record : snap.GetArray()) {
+                JsonDocument one;
+                one.SetArray();
+                one.PushBack(IntermediateJsonValue(record, one.GetAllocator()), one.GetAllocator());
+                const size_t before = objects.size();
+                if (!Json2Object(one, objects)) {
+                    hr = WB_E_WS_REQUEST_FAILED;
+                    break;
+                }
+                if (objects.size() > before)
+                    _stamps[objects.back().get()] = StampIn(record);
+            }
         }
     }
     ReportPage(hr, page_count, tpl, url, sid, clip_width, clip_height, image_mode, snap_ts, objects);

@@ -129,6 +129,21 @@ TEST_F(TimInfoTest, ARefusedTokenIsReportedOnceAndNotAskedAgainUntilTheNextUpdat
     }
 }
 
+TEST_F(TimInfoTest, AfterARefusalANewTokenIsAskedForAtTheNextTick)
+{
+    // Asked before the login stored a token the service knows.
+    Aux::UserCache::SetToken(CString(L"not-yet"));
+    Aux::TIMInfo::Update();
+    ASSERT_TRUE(Pump([&] { return Aux::TIMInfo::GetRefusal() != 0; }));
+    servicetest::Clock().advance(500);
+    EXPECT_FALSE(Pump([&] { return Requests() > 1; }, 100));
+    Aux::UserCache::SetToken(CString(L"tim-token-1"));
+    servicetest::Clock().advance(500);
+    ASSERT_TRUE(Pump([&] { return arrivals.count == 1; }));
+    EXPECT_EQ(Requests(), 2u);
+    EXPECT_EQ(Aux::TIMInfo::GetRefusal(), 0);
+}
+
 TEST_F(TimInfoTest, AnEmptyObjectStoresEmptyTextsAndIsAnnounced)
 {
     InjectRaw("{}");

@@ -3,8 +3,9 @@
 // The IM account's login data (account type, application id, user id,
 // signature), fetched from the board service with the user's token.
 // ServiceEvent::TIMInfoGet is raised when a fetch succeeded; failures are
-// retried every 500 ms, except a refusal of the token, which stops the
-// fetching until the next Update.
+// retried every 500 ms, except a refusal of the token: nothing is asked
+// with that token again until the next Update (another token is asked for
+// at the next retry tick).
 
 #include <Service/serviceexport.h>
 #include <platform/cstring.h>

@@ -30,6 +30,12 @@ public:
     {
         m_retry.SetCallBack([this](const uint64_t&) {
             m_retry.Stop();
+            if (TokenStillRefused()) {
+                // Nothing is asked with a token the service refused; a new
+                // token (a later login) is asked for at once.
+                m_retry.Start(kRetryMs, 0, 0);
+                return;
+            }
             Update();
         });
         ThreadPoolV4::RegMsgSink(
@@ -57,6 +63,7 @@ public:
         info.body_code = 7;
         info.method_code = 2;
         info.headers["token"] = platform::WideToUtf8(Aux::UserCache::GetToken().GetString());
+        m_requestToken = info.headers["token"];
         ServiceNet::AddDeploymentHost(info);
         unsigned key = 0;
         // The result may arrive before Request returns: it waits for the lock.
@@ -99,10 +106,14 @@ public:
         if (root.isMember("code") && CppJsonHelp::ValueToString(root["code"]) != L"0") {
             const std::wstring code = CppJsonHelp::ValueToString(root["code"]);
             if (IsRefusal(code)) {
-                // The token is refused: asking again every 500 ms cannot
-                // change that. Reported once; a later Update asks again.
+                // The token is refused: asking again with it cannot change
+                // that. Reported once; the retry waits for another token
+                // (or a later Update).
                 m_refusal = std::wcstol(code.c_str(), nullptr, 10);
-                Util::Log::Error(kModule, L"code:%s, the token is refused, no retry", code.c_str());
+                m_refusedToken = m_requestToken;
+                Util::Log::Error(kModule, L"code:%s, the token is refused, no retry with it", code.c_str());
+                lock.unlock();
+                Retry();
                 return;
             }
             Util::Log::Error(kModule, L"code:%s, retry in %u ms", code.c_str(), kRetryMs);
@@ -146,7 +157,16 @@ private:
         return value == 401 || (value >= 40100 && value <= 40199);
     }
 
+    bool TokenStillRefused()
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        return m_refusal != 0 &&
+               m_refusedToken == platform::WideToUtf8(Aux::UserCache::GetToken().GetString());
+    }
+
     int m_refusal = 0;
+    std::string m_requestToken;
+    std::string m_refusedToken;
 
     // Results arrive on the HTTPS threads; a refused request may report
     // inside Request, on the calling thread.
