@@ -310,6 +310,44 @@ TEST_F(PresenterTest, AHandOverJustAfterAStrokeKeepsItForTheGroupTheStoreAndTheD
     EXPECT_TRUE(handler.errors.empty());
 }
 
+TEST(PresenterWorkTable, EachAnswerEndsOnlyItsOwnWait)
+{
+    const struct {
+        PresenterWorkType from;
+        PresenterEvent event;
+        PresenterWorkType to;
+        PresenterAction action;
+    } rows[] = {
+        {PWT_NORMAL, PE_REAL_SENT, PWT_TIMER_REALINC, PA_NONE},
+        {PWT_NORMAL, PE_UPLOAD_SENT, PWT_TIMER_UPLOADINC, PA_NONE},
+        {PWT_TIMER_REALINC, PE_REAL_RESULT, PWT_NORMAL, PA_COMMIT_REAL_NEXT},
+        {PWT_SWITCHPAGE_REALSW, PE_REAL_RESULT, PWT_NORMAL, PA_FINISH_SWITCH},
+        {PWT_TIMER_UPLOADINC, PE_UPLOAD_RESULT, PWT_NORMAL, PA_DROP_UPLOAD},
+        {PWT_TIMER_UPLOADSNAP, PE_UPLOAD_RESULT, PWT_NORMAL, PA_UNLOCK_SNAP},
+        {PWT_SWITCHPAGE_UPLOADINC, PE_UPLOAD_RESULT, PWT_SWITCHPAGE_UPLOADSW, PA_UPLOAD_SWITCH},
+        {PWT_SWITCHPAGE_UPLOADSW, PE_UPLOAD_RESULT, PWT_SWITCHPAGE_REALSW, PA_SEND_SWITCH_IM},
+        {PWT_FIRST_SWITCH, PE_UPLOAD_RESULT, PWT_INIT_GETSNAP, PA_FETCH_START_PAGE},
+        {PWT_INIT_GETSNAP, PE_PAGE_REPLY, PWT_NORMAL, PA_APPLY_START_PAGE},
+        {PWT_ORDINARY_GETSNAP, PE_PAGE_REPLY, PWT_NORMAL, PA_APPLY_PAGE},
+        {PWT_ORDINARY_GETSNAP, PE_PAGE_REPLY_REPEATED, PWT_NORMAL, PA_NONE},
+        // Answers nobody in this work type waits for keep it.
+        {PWT_TIMER_UPLOADINC, PE_PAGE_REPLY_REPEATED, PWT_TIMER_UPLOADINC, PA_NONE},
+        {PWT_TIMER_UPLOADSNAP, PE_PAGE_REPLY, PWT_TIMER_UPLOADSNAP, PA_NONE},
+        {PWT_TIMER_UPLOADINC, PE_VECTOR_REPLY, PWT_TIMER_UPLOADINC, PA_APPLY_VECTORS},
+        {PWT_INIT_GETSNAP, PE_REAL_RESULT, PWT_INIT_GETSNAP, PA_COMMIT_REAL},
+        {PWT_SWITCHPAGE_UPLOADSW, PE_REAL_RESULT, PWT_SWITCHPAGE_UPLOADSW, PA_COMMIT_REAL},
+        {PWT_NORMAL, PE_UPLOAD_RESULT, PWT_NORMAL, PA_NONE},
+        {PWT_SWITCHPAGE_REALSW, PE_UPLOAD_RESULT, PWT_SWITCHPAGE_REALSW, PA_NONE},
+        {PWT_SWITCHPAGE_UIRES, PE_REAL_SENT, PWT_SWITCHPAGE_UIRES, PA_NONE},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << PresenterWorkTypeWrap(r.from).Name().c_str() << " event " << r.event);
+        const auto row = PresenterTransitions().Find(r.from, r.event);
+        EXPECT_EQ(row.to, r.to);
+        EXPECT_EQ(row.action, r.action);
+    }
+}
+
 TEST_F(PresenterTest, CatchUpRunsAt500UntilAnEmptyReplyThenAt5000)
 {
     // An earlier presenter left a page with vectors in the room.
