@@ -67,6 +67,27 @@ bool BusConnection::Write(const std::string& frame)
     return true;
 }
 
+bool BusConnection::TakeCredit(uint64_t hwnd, size_t limit)
+{
+    std::lock_guard<std::mutex> lk(m_creditLock);
+    size_t& n = m_outstanding[hwnd];
+    if (n >= limit)
+        return false;
+    ++n;
+    return true;
+}
+
+void BusConnection::ReturnCredit(uint64_t hwnd, size_t count)
+{
+    std::lock_guard<std::mutex> lk(m_creditLock);
+    auto it = m_outstanding.find(hwnd);
+    if (it == m_outstanding.end())
+        return;
+    it->second = it->second > count ? it->second - count : 0;
+    if (it->second == 0)
+        m_outstanding.erase(it);
+}
+
 BusConnections::BusConnections(BusQueue& queue, BusInbound& inbound) : m_queue(queue), m_inbound(inbound)
 {
     int fds[2];
@@ -181,6 +202,8 @@ void BusConnections::acceptOne(int listening)
     m_connections.push_back(c);
 }
 
+bool BusConnections::Alive(const std::shared_ptr<BusConnection>& c) const { return c && !c->m_dead; }
+
 void BusConnections::Drop(const std::shared_ptr<BusConnection>& c)
 {
     std::vector<std::shared_ptr<BusPending>> broken;
@@ -230,8 +253,13 @@ bool BusConnections::handleFrame(const std::shared_ptr<BusConnection>& c, const 
     uint8_t type = 0;
     BusMessage m;
     BusReply r;
-    if (!DecodeBusFrame(p, n, type, m, r))
+    BusTaken t;
+    if (!DecodeBusFrame(p, n, type, m, r, t))
         return false;
+    if (type == kFrameTaken) {
+        c->ReturnCredit(t.hwnd, t.count);
+        return true;
+    }
     if (type != kFrameReply) {
         m_inbound.OnMessage(c, type, std::move(m));
         return true;
@@ -310,6 +338,61 @@ void BusConnections::Reply(const std::shared_ptr<BusConnection>& c, const BusRep
 {
     if (!c->Write(EncodeBusReply(reply)))
         Drop(c);
+}
+
+bool BusConnections::Post(const std::shared_ptr<BusConnection>& c, const BusMessage& m)
+{
+    if (c->Write(EncodeBusMessage(kFramePost, m)))
+        return true;
+    Drop(c);
+    return false;
+}
+
+void BusConnections::NoteTaken(const std::shared_ptr<BusConnection>& c, uint64_t hwnd)
+{
+    bool first = false, full = false;
+    {
+        std::lock_guard<std::mutex> lk(c->m_creditLock);
+        ++c->m_taken[hwnd];
+        first = c->m_takenUnreported++ == 0;
+        full = c->m_takenUnreported >= kTakenBatch;
+    }
+    if (full) {
+        reportTaken(c);
+        return;
+    }
+    if (first) {
+        std::lock_guard<std::mutex> lk(m_lock);
+        m_unreported.push_back(c);
+    }
+}
+
+void BusConnections::reportTaken(const std::shared_ptr<BusConnection>& c)
+{
+    std::map<uint64_t, uint32_t> taken;
+    {
+        std::lock_guard<std::mutex> lk(c->m_creditLock);
+        taken.swap(c->m_taken);
+        c->m_takenUnreported = 0;
+    }
+    std::string frames;
+    for (const auto& [hwnd, count] : taken)
+        frames += EncodeBusTaken(BusTaken{hwnd, count});
+    if (!frames.empty() && !c->Write(frames))
+        Drop(c);
+}
+
+void BusConnections::FlushTaken()
+{
+    std::vector<std::shared_ptr<BusConnection>> pending;
+    {
+        std::lock_guard<std::mutex> lk(m_lock);
+        if (m_unreported.empty())
+            return;
+        pending.swap(m_unreported);
+    }
+    for (const auto& c : pending)
+        reportTaken(c);
 }
 
 } // namespace platform::detail

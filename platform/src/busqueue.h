@@ -36,6 +36,7 @@ struct BusItem {
     BusMessage m;
     std::shared_ptr<BusPending> localReply;      // a send from this process
     std::shared_ptr<BusConnection> remoteReply;  // a send from another process
+    std::shared_ptr<BusConnection> postedVia;    // a post from another process: told when it is taken
     bool fromTimer = false;
     TIMERPROC timerProc = nullptr;
     pid_t sender = 0; // the posting or sending process; 0: this one
