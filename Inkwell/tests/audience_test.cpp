@@ -260,9 +260,11 @@ TEST_F(AudienceTest, ACatchUpReplyDuringAnUploadLeavesTheUploadItsAnswer)
     slow["path"] = "board:room.board.operation";
     slow["delayMs"] = 400;
     ASSERT_TRUE(m_script->inject(slow));
+    // Drawn a while ago: the next tick's threshold has passed.
     const int64_t now = UtilClockMeter::ServerTimeMeter::GetCurrentClock();
-    audience->AppendLocalActions(kA, {Stroke(100001, 1, 4, now)});
-    ASSERT_TRUE(PumpDriven([&] { return audience->State() == AWT_TIMER_UPLOADINC; }, 500, 40));
+    audience->AppendLocalActions(kA, {Stroke(100001, 1, 4, now - 5000)});
+    ASSERT_TRUE(PumpDriven([&] { return audience->State() == AWT_TIMER_UPLOADINC; }, 500, 40))
+        << "state " << audience->State() << ", errors " << handler.errors.size();
     // The catch-up's reply lands while the upload is outstanding.
     audience->OnWebSocketDownloadIncActionSucceed(kA, {}, 0, static_cast<uint64_t>(now), L"caught up");
     EXPECT_EQ(audience->State(), AWT_TIMER_UPLOADINC);
@@ -270,7 +272,7 @@ TEST_F(AudienceTest, ACatchUpReplyDuringAnUploadLeavesTheUploadItsAnswer)
     ASSERT_TRUE(audience->UploadSendCache().count(kA));
     EXPECT_TRUE(audience->UploadSendCache().at(kA)->sending.empty());
     // The next stroke still goes up: the store a late joiner reads holds both.
-    audience->AppendLocalActions(kA, {Stroke(100001, 2, 4, UtilClockMeter::ServerTimeMeter::GetCurrentClock())});
+    audience->AppendLocalActions(kA, {Stroke(100001, 2, 4, UtilClockMeter::ServerTimeMeter::GetCurrentClock() - 5000)});
     ASSERT_TRUE(PumpDriven([&] { return StoredStrokes(*m_script, kA, "100001").size() == 2; }, 500, 40));
     EXPECT_TRUE(handler.errors.empty());
 }
@@ -281,14 +283,15 @@ TEST_F(AudienceTest, AnImResultDuringAPageFetchKeepsTheFetchAndTheBatch)
     Joined();
     Json::Value slow_im;
     slow_im["path"] = "im:send";
-    slow_im["delayMs"] = 300;
+    slow_im["delayMs"] = 1200;
     ASSERT_TRUE(m_script->inject(slow_im));
     Json::Value slow_page;
     slow_page["path"] = "board:room.board.page.get";
-    slow_page["delayMs"] = 900;
+    slow_page["delayMs"] = 2500;
     ASSERT_TRUE(m_script->inject(slow_page));
-    audience->AppendLocalActions(kA, {Stroke(100001, 1, 4, UtilClockMeter::ServerTimeMeter::GetCurrentClock())});
-    ASSERT_TRUE(PumpDriven([&] { return audience->State() == AWT_TIMER_REALINC; }, 150, 40));
+    audience->AppendLocalActions(kA, {Stroke(100001, 1, 4, UtilClockMeter::ServerTimeMeter::GetCurrentClock() - 5000)});
+    ASSERT_TRUE(PumpDriven([&] { return audience->State() == AWT_TIMER_REALINC; }, 150, 40))
+        << "state " << audience->State() << ", errors " << handler.errors.size();
     audience->SendPageGetRequest();
     ASSERT_EQ(audience->State(), AWT_INIT_GETSNAP);
     // The IM answer comes first: the batch is confirmed, the fetch still waits.
@@ -305,7 +308,7 @@ TEST_F(AudienceTest, AnImResultDuringAPageFetchKeepsTheFetchAndTheBatch)
     EXPECT_EQ(mine, std::set<uint64_t>{1});
     // The next stroke flows over the IM channel again.
     const long long since = m_script->lastSeq();
-    audience->AppendLocalActions(kA, {Stroke(100001, 2, 4, UtilClockMeter::ServerTimeMeter::GetCurrentClock())});
+    audience->AppendLocalActions(kA, {Stroke(100001, 2, 4, UtilClockMeter::ServerTimeMeter::GetCurrentClock() - 5000)});
     ASSERT_TRUE(PumpDriven([&] { return !m_script->requests("im:send", since).empty(); }, 150, 40));
     ASSERT_TRUE(PumpDriven([&] { return StoredStrokes(*m_script, kA, "100001").size() == 2; }, 500, 40));
     EXPECT_TRUE(handler.errors.empty());
