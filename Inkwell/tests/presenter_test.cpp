@@ -412,7 +412,7 @@ TEST_F(PresenterTest, AnImAnswerThatDoesNotComeEndsInTheErrorPathAndTheNextStrok
     slow["delayMs"] = 12000;
     ASSERT_TRUE(m_script->inject(slow));
     const auto started = std::chrono::steady_clock::now();
-    presenter->AppendLocalActions(kA, {Stroke(kMe, 1, 4, UtilClockMeter::ServerTimeMeter::GetCurrentClock())});
+    presenter->AppendLocalActions(kA, {Stroke(kMe, 1, 4, UtilClockMeter::ServerTimeMeter::GetCurrentClock() - 5000)});
     ASSERT_TRUE(PumpDriven([&] { return presenter->State() == PWT_TIMER_REALINC; }, 100, 20));
     ASSERT_TRUE(Pump([&] { return !handler.errors.empty(); }, 20000));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));

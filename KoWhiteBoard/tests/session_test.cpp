@@ -29,6 +29,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 using namespace kowbtest;
 
@@ -267,9 +269,14 @@ TEST_P(SessionTest, StartDropRestoreStopAndEnd)
     EXPECT_EXIT(
         {
             RunSession();
+            const int code = ::testing::Test::HasFailure() ? 1 : 0;
+            // The child ends here: its fixture's clean-up and its home go first.
+            TearDown();
+            std::error_code ignored;
+            std::filesystem::remove_all(m_dir.path(), ignored);
             std::fflush(stdout);
             std::fflush(stderr);
-            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+            std::_Exit(code);
         },
         ::testing::ExitedWithCode(0), "");
 }
