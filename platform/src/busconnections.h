@@ -42,7 +42,12 @@ private:
     const int m_fd;
     const pid_t m_peer;
     std::mutex m_writeLock;
-    std::string m_inbox; // I/O thread only
+    // Whoever reads the socket holds m_readLock: the I/O thread, or a thread
+    // waiting for its send's answer, which reads it itself (one wake-up
+    // fewer) while the I/O thread leaves the socket alone (m_claimed).
+    std::mutex m_readLock;
+    std::atomic<bool> m_claimed{false};
+    std::string m_inbox; // under m_readLock
     std::atomic<bool> m_dead{false}; // set under BusConnections' lock; read anywhere
     std::mutex m_creditLock;
     std::map<uint64_t, size_t> m_outstanding; // our posts to the peer's windows
@@ -102,7 +107,13 @@ private:
     void wakeIo();
     void ioLoop();
     void acceptOne(int listening);
-    void readFrom(const std::shared_ptr<BusConnection>& c);
+    // Reads what the socket has (m_readLock held); false when the
+    // connection ended or broke the protocol (it is dropped then).
+    bool readFrom(const std::shared_ptr<BusConnection>& c);
+    // The sending thread reads the socket until p is answered; false on
+    // time-out.
+    bool readUntilAnswered(const std::shared_ptr<BusConnection>& c, const std::shared_ptr<BusPending>& p,
+                           DWORD timeoutMs);
     bool handleFrame(const std::shared_ptr<BusConnection>& c, const char* p, size_t n);
     void reportTaken(const std::shared_ptr<BusConnection>& c);
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -845,6 +846,12 @@ class LossTest : public EngineTest, public ::testing::WithParamInterface<CameraS
 
 TEST_P(LossTest, UnderVideoLossThePictureRecoversWithinASecondAndTheSoundFlows)
 {
+#if defined(__SANITIZE_THREAD__)
+    // A recovery within a second of real time is what this measures; the
+    // checker slows encoding and decoding past real time, so pauses would be
+    // the checker's. The same paths run under it in the other engine tests.
+    GTEST_SKIP() << "real-time recovery is not measured under ThreadSanitizer";
+#endif
     const CameraSize size = GetParam();
     const std::string room = "recover-" + std::string(size.name) + "-" + std::to_string(::getpid());
     const std::vector<int16_t> speech = kortc::test::Speech("the quick brown fox jumps over the lazy dog",
@@ -1128,6 +1135,26 @@ public:
     std::string self; // this end's user id, when set
 };
 
+// One private home for the whole program, made before its first test: the
+// local cloud whose links the tests script (losses, weak links) is this
+// program's alone. The home is set before the engine starts SDL's sound
+// threads, which read the environment until the program ends, and so it is
+// never set back while they run; its folder (and with it that cloud) goes
+// after the last test.
+class ProgramHome final : public ::testing::Environment {
+public:
+    void SetUp() override { m_home = new km::test::TempHome(); }
+    void TearDown() override
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_home->file(""), ec);
+    }
+
+private:
+    km::test::TempHome* m_home = nullptr; // kept: its destructor would set the environment back
+};
+::testing::Environment* const kProgramHome = ::testing::AddGlobalTestEnvironment(new ProgramHome);
+
 class StatisticsTest : public EngineTest {
 protected:
     void SetUp() override { setenv("KORTC_STATS_INTERVAL_MS", "50", 1); }
@@ -1136,7 +1163,6 @@ protected:
         unsetenv("KORTC_STATS_INTERVAL_MS");
         EngineTest::TearDown();
     }
-    km::test::TempHome home;
 };
 
 TEST(EngineFigures, LinkQualityAndBitRateFollowLossAndDelay)
