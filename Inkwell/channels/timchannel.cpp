@@ -6,6 +6,7 @@
 #include <Common/log.h>
 #include <Common/path.h>
 #include <Common/xdata/geometry.h>
+#include <Inkwell/boarduser.h>
 #include <Service/serviceevent.h>
 
 #include <chrono>
@@ -19,9 +20,10 @@ constexpr wchar_t kTag[] = L"CTIMChannel";
 // A "ts" beyond now by more than this counts microseconds.
 constexpr int64_t kMicrosecondMargin = 1827387392;
 
+// The tunnel's sender text as the login numbered the user (UUIDs hashed).
 uint32_t UserOf(const std::string& sender)
 {
-    return static_cast<uint32_t>(std::strtoul(sender.c_str(), nullptr, 10));
+    return inkwell::BoardUserNumber(QString::fromStdString(sender));
 }
 
 int64_t NowMs()

@@ -2,6 +2,8 @@
 
 #include "channels/channeltext.h"
 
+#include <Inkwell/boarduser.h>
+
 #include <Common/log.h>
 #include <Common/path.h>
 #include <Common/serverconfig.h>
@@ -42,21 +44,57 @@ wid_t RequestSid(IXData* request, bool page_number_signed)
     return sid;
 }
 
+using Stamps = std::unordered_map<const void*, uint32_t>;
+
+// The "sender" the room's store put on a record: a number, or a user id
+// text numbered as the login numbers board users.
+uint32_t StampIn(const IntermediateJsonValue& record)
+{
+    const IntermediateJsonValue* v = record.IsObject() ? Member(record, "sender") : nullptr;
+    if (!v)
+        return 0;
+    if (v->IsUint())
+        return v->GetUint();
+    if (v->IsString())
+        return inkwell::BoardUserNumber(QString::fromUtf8(v->GetString(), static_cast<int>(v->GetStringLength())));
+    return 0;
+}
+
+// One batch's records with their stamps; as the record reader does, a
+// record that fails ends the batch.
+void AppendBatch(const IntermediateJsonValue& batch, IntermediateActionList& out, Stamps& stamps)
+{
+    if (!batch.IsArray()) {
+        Json2Action(batch, out);
+        return;
+    }
+    for (const auto& record : batch.GetArray()) {
+        JsonDocument one;
+        one.SetArray();
+        one.PushBack(IntermediateJsonValue(record, one.GetAllocator()), one.GetAllocator());
+        const size_t before = out.size();
+        if (!Json2Action(one, out))
+            return;
+        if (out.size() > before)
+            stamps[out.back().get()] = StampIn(record);
+    }
+}
+
 // Appends the action batches of a JSON array of batches; false when the
 // text is no JSON array.
-bool AppendBatchArray(const std::string& text, IntermediateActionList& out)
+bool AppendBatchArray(const std::string& text, IntermediateActionList& out, Stamps& stamps)
 {
     JsonDocument doc;
     doc.Parse(text.c_str());
     if (doc.HasParseError() || !doc.IsArray())
         return false;
     for (const auto& batch : doc.GetArray())
-        Json2Action(batch, out);
+        AppendBatch(batch, out, stamps);
     return true;
 }
 
 // A downloaded file: one batch per line, blank lines between them.
-void AppendFileBatches(const std::wstring& response, IntermediateActionList& out)
+void AppendFileBatches(const std::wstring& response, IntermediateActionList& out, Stamps& stamps)
 {
     const std::string text = Trim(Utf8(response));
     size_t begin = 0;
@@ -69,7 +107,7 @@ void AppendFileBatches(const std::wstring& response, IntermediateActionList& out
             JsonDocument doc;
             doc.Parse(line.c_str());
             if (!doc.HasParseError())
-                Json2Action(doc, out);
+                AppendBatch(doc, out, stamps);
         }
         begin = end + 1;
     }
@@ -326,8 +364,22 @@ void CWebSocketChannel::OnRBPageGet_RecvReply(IXData* reply, IXData* request)
     const std::string snapshot = im ? std::string() : Trim(Utf8(ReadText(reply, L"SnapShot")));
     const std::string actions = Trim(Utf8(ReadText(reply, im ? L"vector_cache_list" : L"VecList")));
     const uint64_t snap_ts = Util::XData::GetUINT64(reply, L"TimeStamp", 0, 1, nullptr);
+    uint32_t desc_stamp = 0;
+    if (!desc.empty()) {
+        JsonDocument look;
+        look.Parse(desc.c_str());
+        desc_stamp = look.HasParseError() ? 0 : StampIn(look);
+    }
+    if (desc_stamp != 0 && _page_sender_check && !_page_sender_check(desc_stamp)) {
+        // The room was moved to this page by someone who may not: the page
+        // is not taken as the room's.
+        Util::Log::Warn(kTag, L"page %s switched by %u, who may not: no page", SidText(sid).c_str(), desc_stamp);
+        ClearStamps(_page_actions);
+        ReportPage(kNoPage, 0, 0, std::wstring(), sid, 0, 0, 0, snap_ts, IntermediateObjectList());
+        return;
+    }
     if (desc.empty()) {
-        _page_actions.clear();
+        ClearStamps(_page_actions);
         ReportPage(kNoPage, 0, 0, std::wstring(), sid, 0, 0, 0, snap_ts, IntermediateObjectList());
         return;
     }
@@ -358,8 +410,8 @@ void CWebSocketChannel::OnRBPageGet_RecvReply(IXData* reply, IXData* request)
                                                                  : static_cast<uint64_t>(v->GetDouble());
         ReadPageLook(page, clip_width, clip_height, image_mode, url);
     }
-    _page_actions.clear();
-    if (!actions.empty() && !AppendBatchArray(actions, _page_actions))
+    ClearStamps(_page_actions);
+    if (!actions.empty() && !AppendBatchArray(actions, _page_actions, _stamps))
         hr = kParseFailed;
     auto report = [this, hr, page_count, tpl, url, sid, clip_width, clip_height, image_mode, snap_ts]() {
         ReportPage(hr, page_count, tpl, url, sid, clip_width, clip_height, image_mode, snap_ts,
@@ -371,10 +423,47 @@ void CWebSocketChannel::OnRBPageGet_RecvReply(IXData* reply, IXData* request)
     if (!snapshot.empty()) {
         JsonDocument snap;
         snap.Parse(snapshot.c_str());
-        if (snap.HasParseError() || !Json2Object(snap, objects))
+        if (snap.HasParseError() || !snap.IsArray()) {
             hr = WB_E_WS_REQUEST_FAILED;
+        } else {
+            // Record by record, so each object keeps its record's stamp; as
+            // the reader does, a record that fails fails the snapshot.
+            for (const auto& record : snap.GetArray()) {
+                JsonDocument one;
+                one.SetArray();
+                one.PushBack(IntermediateJsonValue(record, one.GetAllocator()), one.GetAllocator());
+                const size_t before = objects.size();
+                if (!Json2Object(one, objects)) {
+                    hr = WB_E_WS_REQUEST_FAILED;
+                    break;
+                }
+                if (objects.size() > before)
+                    _stamps[objects.back().get()] = StampIn(record);
+            }
+        }
     }
     ReportPage(hr, page_count, tpl, url, sid, clip_width, clip_height, image_mode, snap_ts, objects);
+    for (const auto& object : objects)
+        _stamps.erase(object.get());
+}
+
+void CWebSocketChannel::ClearStamps(IntermediateActionList& list)
+{
+    for (const auto& a : list)
+        _stamps.erase(a.get());
+    list.clear();
+}
+
+uint32_t CWebSocketChannel::StampOf(const IntermediateActionBase* action) const
+{
+    auto it = _stamps.find(action);
+    return it == _stamps.end() ? 0 : it->second;
+}
+
+uint32_t CWebSocketChannel::StampOf(const IntermediateObjectBase* object) const
+{
+    auto it = _stamps.find(object);
+    return it == _stamps.end() ? 0 : it->second;
 }
 
 void CWebSocketChannel::OnRBPageGet_Timeout(IXData* request)
@@ -396,9 +485,9 @@ void CWebSocketChannel::OnRBVectorGet_RecvReply(IXData* reply, IXData* request)
     const std::string files = im ? Trim(Utf8(ReadText(reply, L"vector_cdn_list"))) : std::string();
     const uint64_t ts = Util::XData::GetUINT64(reply, L"TimeStamp", 0, 1, nullptr);
     const std::wstring data = ReadText(reply, L"data");
-    _vector_actions.clear();
+    ClearStamps(_vector_actions);
     if (!actions.empty() && !IsNullList(actions))
-        AppendBatchArray(Utf8(actions), _vector_actions);
+        AppendBatchArray(Utf8(actions), _vector_actions, _stamps);
     auto report = [this, sid, ts, data]() {
         if (_sink)
             _sink->OnWebSocketDownloadIncActionSucceed(sid, _vector_actions, 0, ts, data.c_str());
@@ -440,7 +529,7 @@ bool CWebSocketChannel::CollectFiles(ReplyFiles& files, const std::string& list,
         StartFileDownloads(list, title, &total, [this, &files, &into, generation, report](const std::wstring& response) {
             if (generation != files.generation)
                 return; // a file of an earlier reply
-            AppendFileBatches(response, into);
+            AppendFileBatches(response, into, _stamps);
             if (++files.done == files.total)
                 report();
         });

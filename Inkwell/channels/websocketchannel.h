@@ -68,6 +68,15 @@ public:
     void OnHttpsReqResult(const unsigned int& key, const wchar_t* reqText, const wchar_t* respText,
                           const int& success) override;
 
+    // The sender the room's store stamped on a record of the last page or
+    // vector reply ("sender" of the record's object; 0 when the store named
+    // none), valid while the reply's lists are.
+    uint32_t StampOf(const IntermediateActionBase* action) const;
+    uint32_t StampOf(const IntermediateObjectBase* object) const;
+    // Whether the sender stamped on a page's description may have switched
+    // the room to it; a page whose description fails counts as no page.
+    void SetPageSenderCheck(std::function<bool(uint32_t sender)> check) { _page_sender_check = std::move(check); }
+
     // The host name of the file server that a private deployment serves under
     // its own address (empty: no replacement).
     static void SetCdnHostName(const std::wstring& host);
@@ -106,6 +115,7 @@ private:
     struct ReplyFiles;
     bool CollectFiles(ReplyFiles& files, const std::string& list, const wchar_t* title, IntermediateActionList& into,
                       const std::function<void()>& report);
+    void ClearStamps(IntermediateActionList& list);
     void RunCompletion(unsigned int key, int success, const std::wstring& response);
     void ReportPage(long hr, uint32_t page_count, uint64_t tpl, const std::wstring& url, const wid_t& sid,
                     float clip_width, float clip_height, int32_t image_mode, uint64_t snap_ts,
@@ -119,6 +129,8 @@ private:
     unsigned int _https_request_id = 0;
     IntermediateActionList _page_actions;
     IntermediateActionList _vector_actions;
+    std::unordered_map<const void*, uint32_t> _stamps;
+    std::function<bool(uint32_t)> _page_sender_check;
     // The file downloads of the last reply of each kind. Each reply with
     // files gets a new generation; completions of an older reply are dropped.
     struct ReplyFiles {

@@ -120,6 +120,15 @@ int CMeetingImpl::SetPresenter(const uint64_t& presenter_id)
         return 1;
     }
     _presenter_id = presenter_id;
+    // What the old role has not sent yet goes out through the new one: the
+    // drawer's board, the room's store and the others keep it.
+    if (_role_handler) {
+        RoleUnsentRecords unsent = _role_handler->TakeUnsentRecords();
+        for (auto& page : unsent.real)
+            _unsent.real[page.first].swap(page.second);
+        for (auto& page : unsent.upload)
+            _unsent.upload[page.first].swap(page.second);
+    }
     _role_handler.reset();
     if (!_started)
         return 1;
@@ -177,6 +186,10 @@ int CMeetingImpl::StartHelper(const SketchpadQualityType& sqt, HWND& out, bool c
         Util::Clipboard::SetHost(&qt_clipboard);
     }
     _started = _role_handler->Start(_hWnd, _rtWnd, _sqt);
+    if (_started && !_unsent.Empty()) {
+        _role_handler->HandOverUnsentRecords(_unsent);
+        _unsent = RoleUnsentRecords();
+    }
     out = GetCurHostHwnd();
     return _started;
 }

@@ -4,6 +4,8 @@
 // handler when that changes, remembers what a start needs, and passes every
 // other hub operation to the role handler.
 
+#include "roles/unsentrecords.h"
+
 #include <Inkwell/meetinghub.h>
 
 #include <cstdint>
@@ -143,6 +145,8 @@ private:
     std::shared_ptr<CCacheUrlAccess> _url_cache;
     std::shared_ptr<CCacheDataAccess> _cache;
     std::shared_ptr<CRoleHandlerBase> _role_handler;
+    // A replaced role's unsent records, until the next role has started.
+    RoleUnsentRecords _unsent;
 #if defined(KM_WB_V1)
     CMeetingHub* _hub;
     std::unique_ptr<CMeetingHandler> _notifier;

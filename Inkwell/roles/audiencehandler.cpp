@@ -44,6 +44,39 @@ const AudienceWorkTypeWrap::NameTable& AudienceWorkTypeWrap::Names()
     return names;
 }
 
+const AudienceWorkTable& AudienceTransitions()
+{
+    using T = AudienceWorkTable;
+    static const T table(
+        {
+            T::On(AWT_NORMAL, AE_REAL_SENT, AWT_TIMER_REALINC, AA_NONE),
+            T::On(AWT_NORMAL, AE_UPLOAD_SENT, AWT_TIMER_UPLOADINC, AA_NONE),
+            // A batch's answer confirms the batch whatever the role waits
+            // for now; it ends only the wait that was its own.
+            T::On(AWT_TIMER_REALINC, AE_REAL_RESULT, AWT_NORMAL, AA_COMMIT_REAL),
+            T::OnAny(AE_REAL_RESULT, AA_COMMIT_REAL),
+            T::On(AWT_TIMER_UPLOADINC, AE_UPLOAD_RESULT, AWT_NORMAL, AA_DROP_UPLOAD),
+            T::OnAny(AE_UPLOAD_RESULT, AA_DROP_UPLOAD),
+            // The catch-up has no work type of its own: its replies keep
+            // whatever is waited for.
+            T::OnAny(AE_VECTOR_REPLY, AA_APPLY_VECTORS),
+            T::On(AWT_INIT_GETSNAP, AE_PAGE_REPLY, AWT_NORMAL, AA_APPLY_START_PAGE),
+            T::On(AWT_SWITCHPAGE_GETSNAP, AE_PAGE_REPLY, AWT_NORMAL, AA_APPLY_SWITCH_PAGE),
+            T::On(AWT_INIT_GETSNAP, AE_PAGE_REPLY_REPEATED, AWT_NORMAL, AA_NONE),
+            T::On(AWT_SWITCHPAGE_GETSNAP, AE_PAGE_REPLY_REPEATED, AWT_NORMAL, AA_NONE),
+            T::On(AWT_NONE, AE_PAGE_REQUESTED, AWT_INIT_GETSNAP, AA_NONE),
+            T::On(AWT_FAILED, AE_PAGE_REQUESTED, AWT_INIT_GETSNAP, AA_NONE),
+            T::On(AWT_NORMAL, AE_PAGE_REQUESTED, AWT_INIT_GETSNAP, AA_NONE),
+            T::On(AWT_INIT_GETSNAP, AE_PAGE_REQUESTED, AWT_INIT_GETSNAP, AA_NONE),
+            T::On(AWT_SWITCHPAGE_GETSNAP, AE_PAGE_REQUESTED, AWT_INIT_GETSNAP, AA_NONE),
+            T::On(AWT_TIMER_UPLOADINC, AE_PAGE_REQUESTED, AWT_INIT_GETSNAP, AA_NONE),
+            T::On(AWT_TIMER_REALINC, AE_PAGE_REQUESTED, AWT_INIT_GETSNAP, AA_NONE),
+            T::On(AWT_NORMAL, AE_SWITCH_FETCH, AWT_SWITCHPAGE_GETSNAP, AA_NONE),
+        },
+        AA_NONE);
+    return table;
+}
+
 CAudienceHandler::CAudienceHandler(CMeetingHandler* handler, const meeting_id_t& meeting_id, const uint64_t&,
                                    const uint64_t&, std::shared_ptr<CCacheDataAccess> cache,
                                    std::shared_ptr<CCacheUrlAccess> url_cache)
@@ -61,6 +94,14 @@ void CAudienceHandler::SetCurrentState(AudienceWorkType state)
 {
     _current_state = state;
     Util::Log::Info(kTag, L"state=%d, name=%s", static_cast<int>(state), _current_state.Name().c_str());
+}
+
+AudienceAction CAudienceHandler::Step(AudienceEvent event)
+{
+    const auto row = AudienceTransitions().Find(_current_state.Value(), event);
+    if (row.to != _current_state.Value())
+        SetCurrentState(row.to);
+    return row.action;
 }
 
 int CAudienceHandler::SetPresenter(const uint64_t& presenter_id)
@@ -97,7 +138,7 @@ int CAudienceHandler::Start(const HWND& parent, const RECT& rect, const Sketchpa
     bool ok = CRolePartnerHandler::Start(parent, rect, sqt) != 0;
     if (ok && sqt == SQT_NORMAL) {
         if (RequestStartPage())
-            SetCurrentState(AWT_INIT_GETSNAP);
+            Step(AE_PAGE_REQUESTED);
         else
             ok = false;
     }
@@ -122,7 +163,7 @@ int CAudienceHandler::Restore()
     if (_catchup_period)
         StartVertorGetTimer(static_cast<int>(_catchup_period), 0);
     if (RequestStartPage())
-        SetCurrentState(AWT_INIT_GETSNAP);
+        Step(AE_PAGE_REQUESTED);
     else
         StopHelper(WB_E_SNAPSHOT_FAILED, nullptr);
     return 1;
@@ -167,7 +208,7 @@ void CAudienceHandler::Redo()
 void CAudienceHandler::SendPageGetRequest()
 {
     if (RequestStartPage())
-        SetCurrentState(AWT_INIT_GETSNAP);
+        Step(AE_PAGE_REQUESTED);
 }
 
 void CAudienceHandler::StartVertorGetTimer(int period_ms, int run_now)
@@ -215,7 +256,7 @@ void CAudienceHandler::OnWebSocketDownloadSnapshotSucceed(const long& hr, const 
     _cache->SetMeta(sid, meta);
     if (!TakePageReply(sid)) {
         Util::Log::Error(kTag, L"is second page.get, ignore");
-        SetCurrentState(AWT_NORMAL);
+        Step(AE_PAGE_REPLY_REPEATED);
         return;
     }
     _cache->SetMaxDataTimestamp(sid, snap_ts + 1, true);
@@ -223,8 +264,8 @@ void CAudienceHandler::OnWebSocketDownloadSnapshotSucceed(const long& hr, const 
     bool apply = false;
     bool refresh = false;
     bool catch_up = false;
-    if (_current_state == AWT_INIT_GETSNAP) {
-        SetCurrentState(AWT_NORMAL);
+    const AudienceAction action = Step(AE_PAGE_REPLY);
+    if (action == AA_APPLY_START_PAGE) {
         if (hr != 1) {
             _current_sid = sid;
             _begin_tick = Util::Tick::GetTickCount64();
@@ -233,8 +274,7 @@ void CAudienceHandler::OnWebSocketDownloadSnapshotSucceed(const long& hr, const 
                 up->OnSwitchPage(sid, page_count);
             apply = refresh = catch_up = true;
         }
-    } else if (_current_state == AWT_SWITCHPAGE_GETSNAP) {
-        SetCurrentState(AWT_NORMAL);
+    } else if (action == AA_APPLY_SWITCH_PAGE) {
         apply = true;
         refresh = sid == _current_sid;
         // A start that found no page in the room (or asked for none) never
@@ -360,10 +400,7 @@ void CAudienceHandler::OnWebSocketDownloadIncActionSucceed(const wid_t& sid, con
 {
     Util::Log::Info(kTag, L"sketchpad_id: %s, _current_state: %s, size=%u, snap_ts=%ld", SidText(sid).c_str(),
                     _current_state.Name().c_str(), static_cast<unsigned>(vectors.size()), static_cast<long>(ts));
-    // A reply that crosses a page request leaves the work type alone: the
-    // page reply still has to find its GETSNAP state.
-    if (_current_state == AWT_TIMER_REALINC || _current_state == AWT_TIMER_UPLOADINC)
-        SetCurrentState(AWT_NORMAL);
+    Step(AE_VECTOR_REPLY);
 #if defined(KM_WB_V1)
     if (_current_state == AWT_FIRSTENTRY_INC)
         SetCurrentState(AWT_NORMAL);
@@ -459,7 +496,7 @@ void CAudienceHandler::DoSwitchPage()
             StopHelper(WB_E_WS_REQUEST_FAILED, nullptr);
             return;
         }
-        SetCurrentState(AWT_SWITCHPAGE_GETSNAP);
+        Step(AE_SWITCH_FETCH);
     }
     if (!meta.url.empty())
         AddMaterial(meta.url, meta.tpl, target, meta.clip_width, meta.clip_height);
@@ -470,7 +507,7 @@ void CAudienceHandler::OnRealIncTick(const uint64_t&)
 {
     if (_current_state == AWT_NORMAL) {
         if (SendTickBatch(true))
-            SetCurrentState(AWT_TIMER_REALINC);
+            Step(AE_REAL_SENT);
     }
     DoSwitchPage();
 }
@@ -479,7 +516,7 @@ void CAudienceHandler::OnUploadIncTick(const uint64_t&)
 {
     if (_current_state == AWT_NORMAL) {
         if (SendTickBatch(false))
-            SetCurrentState(AWT_TIMER_UPLOADINC);
+            Step(AE_UPLOAD_SENT);
     }
     DoSwitchPage();
 }
@@ -492,8 +529,7 @@ void CAudienceHandler::OnTimUploadRealActionResult(const long& hr, const wid_t& 
         StopHelper(WB_E_IM_SEND_FAILED, nullptr);
         return;
     }
-    SetCurrentState(AWT_NORMAL);
-    if (!CommitRealBatch(sid)) {
+    if (Step(AE_REAL_RESULT) == AA_COMMIT_REAL && !CommitRealBatch(sid)) {
         StopHelper(WB_E_SNAPSHOT_FAILED, nullptr);
         return;
     }
@@ -508,8 +544,6 @@ void CAudienceHandler::OnWebSocketUploadSnapshotResult(const long& hr, const wid
         StopHelper(hr, nullptr);
         return;
     }
-    if (_current_state == AWT_TIMER_UPLOADINC) {
-        SetCurrentState(AWT_NORMAL);
+    if (Step(AE_UPLOAD_RESULT) == AA_DROP_UPLOAD)
         DropUploadBatch(sid);
-    }
 }

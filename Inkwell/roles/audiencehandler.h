@@ -5,6 +5,7 @@
 // does. One work type tracks what it waits for.
 
 #include "roles/rolepartnerhandler.h"
+#include "roles/worktable.h"
 #include "roles/worktypewrap.h"
 
 #include <Common/threadpool.h>
@@ -26,6 +27,32 @@ enum AudienceWorkType : int32_t {
     AWT_FIRSTENTRY_INC = 33,
 #endif
 };
+
+// What moves the audience's work type: a send that went out, the answers,
+// and the requests that start a wait.
+enum AudienceEvent : int32_t {
+    AE_REAL_SENT,
+    AE_UPLOAD_SENT,
+    AE_REAL_RESULT,
+    AE_UPLOAD_RESULT,
+    AE_VECTOR_REPLY,
+    AE_PAGE_REPLY,
+    AE_PAGE_REPLY_REPEATED, // a reply for a page already received
+    AE_PAGE_REQUESTED,
+    AE_SWITCH_FETCH,
+};
+
+enum AudienceAction : int32_t {
+    AA_NONE,
+    AA_COMMIT_REAL,
+    AA_DROP_UPLOAD,
+    AA_APPLY_VECTORS,
+    AA_APPLY_START_PAGE,
+    AA_APPLY_SWITCH_PAGE,
+};
+
+using AudienceWorkTable = CWorkTable<AudienceWorkType, AudienceEvent, AudienceAction>;
+const AudienceWorkTable& AudienceTransitions();
 
 using AudienceWorkTypeWrap = CWorkTypeWrap<AudienceWorkType>;
 template <>
@@ -80,6 +107,8 @@ protected:
     void FirstEntryDone();
 #endif
     void SetCurrentState(AudienceWorkType state);
+    // Moves the work type by the table; the action the row asks for.
+    AudienceAction Step(AudienceEvent event);
     bool CatchUpTimerRunning() { return _vec_get_timer.IsActive() != 0; }
     uint64_t _begin_tick = 0;
 

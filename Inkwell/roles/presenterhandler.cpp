@@ -48,6 +48,32 @@ const PresenterWorkTypeWrap::NameTable& PresenterWorkTypeWrap::Names()
     return names;
 }
 
+const PresenterWorkTable& PresenterTransitions()
+{
+    using T = PresenterWorkTable;
+    static const T table(
+        {
+            T::On(PWT_NORMAL, PE_REAL_SENT, PWT_TIMER_REALINC, PA_NONE),
+            T::On(PWT_NORMAL, PE_UPLOAD_SENT, PWT_TIMER_UPLOADINC, PA_NONE),
+            T::On(PWT_TIMER_REALINC, PE_REAL_RESULT, PWT_NORMAL, PA_COMMIT_REAL_NEXT),
+            T::On(PWT_SWITCHPAGE_REALSW, PE_REAL_RESULT, PWT_NORMAL, PA_FINISH_SWITCH),
+            // A batch's answer confirms the batch in any work type.
+            T::OnAny(PE_REAL_RESULT, PA_COMMIT_REAL),
+            T::On(PWT_TIMER_UPLOADINC, PE_UPLOAD_RESULT, PWT_NORMAL, PA_DROP_UPLOAD),
+            T::On(PWT_TIMER_UPLOADSNAP, PE_UPLOAD_RESULT, PWT_NORMAL, PA_UNLOCK_SNAP),
+            T::On(PWT_SWITCHPAGE_UPLOADINC, PE_UPLOAD_RESULT, PWT_SWITCHPAGE_UPLOADSW, PA_UPLOAD_SWITCH),
+            T::On(PWT_SWITCHPAGE_UPLOADSW, PE_UPLOAD_RESULT, PWT_SWITCHPAGE_REALSW, PA_SEND_SWITCH_IM),
+            T::On(PWT_FIRST_SWITCH, PE_UPLOAD_RESULT, PWT_INIT_GETSNAP, PA_FETCH_START_PAGE),
+            T::OnAny(PE_VECTOR_REPLY, PA_APPLY_VECTORS),
+            T::On(PWT_INIT_GETSNAP, PE_PAGE_REPLY, PWT_NORMAL, PA_APPLY_START_PAGE),
+            T::On(PWT_ORDINARY_GETSNAP, PE_PAGE_REPLY, PWT_NORMAL, PA_APPLY_PAGE),
+            T::On(PWT_INIT_GETSNAP, PE_PAGE_REPLY_REPEATED, PWT_NORMAL, PA_NONE),
+            T::On(PWT_ORDINARY_GETSNAP, PE_PAGE_REPLY_REPEATED, PWT_NORMAL, PA_NONE),
+        },
+        PA_NONE);
+    return table;
+}
+
 CPresenterHandler::CPresenterHandler(CMeetingHandler* handler, const meeting_id_t& meeting_id, const uint64_t&,
                                      const uint64_t&, std::shared_ptr<CCacheDataAccess> cache,
                                      std::shared_ptr<CCacheUrlAccess> url_cache)
@@ -67,6 +93,20 @@ void CPresenterHandler::SetCurrentState(PresenterWorkType state)
 {
     _current_state = state;
     Util::Log::Info(kTag, L"state=%d, name=%s", static_cast<int>(state), _current_state.Name().c_str());
+}
+
+PresenterWorkTable::Row CPresenterHandler::Step(PresenterEvent event)
+{
+    const auto row = PresenterTransitions().Find(_current_state.Value(), event);
+    if (row.to != _current_state.Value())
+        SetCurrentState(row.to);
+    return row;
+}
+
+void CPresenterHandler::StepBack(const PresenterWorkTable::Row& row)
+{
+    if (_current_state != row.from)
+        SetCurrentState(row.from);
 }
 
 int CPresenterHandler::SetPresenter(const uint64_t&)
@@ -391,7 +431,7 @@ void CPresenterHandler::OnRealIncTick(const uint64_t&)
 {
     if (_current_state == PWT_NORMAL) {
         if (SendTickBatch(true))
-            SetCurrentState(PWT_TIMER_REALINC);
+            Step(PE_REAL_SENT);
     }
     DoCheckSwitchPage();
 }
@@ -400,7 +440,7 @@ void CPresenterHandler::OnUploadIncTick(const uint64_t&)
 {
     if (_current_state == PWT_NORMAL) {
         if (SendTickBatch(false))
-            SetCurrentState(PWT_TIMER_UPLOADINC);
+            Step(PE_UPLOAD_SENT);
     }
     DoCheckSwitchPage();
 }
@@ -444,7 +484,7 @@ void CPresenterHandler::OnWebSocketDownloadSnapshotSucceed(const long& hr, const
     }
     if (!TakePageReply(sid)) {
         Util::Log::Error(kTag, L"is second page.get, ignore");
-        SetCurrentState(PWT_NORMAL);
+        Step(PE_PAGE_REPLY_REPEATED);
         return;
     }
     _cache->SetMaxDataTimestamp(sid, snap_ts + 1, true);
@@ -461,9 +501,9 @@ void CPresenterHandler::OnWebSocketDownloadSnapshotSucceed(const long& hr, const
     IntermediateObjectList merged;
     bool refresh = false;
     bool catch_up = false;
-    const bool initial = _current_state == PWT_INIT_GETSNAP;
-    if (initial || _current_state == PWT_ORDINARY_GETSNAP) {
-        SetCurrentState(PWT_NORMAL);
+    const PresenterAction action = Step(PE_PAGE_REPLY).action;
+    const bool initial = action == PA_APPLY_START_PAGE;
+    if (initial || action == PA_APPLY_PAGE) {
         if (!(initial && hr == 1)) {
             if (initial)
                 _current_sid = sid;
@@ -522,7 +562,8 @@ void CPresenterHandler::OnWebSocketDownloadIncActionSucceed(const wid_t& sid, co
 {
     Util::Log::Info(kTag, L"sketchpad_id: %s, _current_state: %s, size=%u, snap_ts=%ld", SidText(sid).c_str(),
                     _current_state.Name().c_str(), static_cast<unsigned>(vectors.size()), static_cast<long>(ts));
-    if (ApplyVectorReply(sid, vectors, ts, data) != VectorReply::CaughtUp)
+    if (Step(PE_VECTOR_REPLY).action != PA_APPLY_VECTORS ||
+        ApplyVectorReply(sid, vectors, ts, data) != VectorReply::CaughtUp)
         return;
     StartVertorGetTimer(5000, 0);
     if (CMeetingHub* hub = CMeetingHub::Instance())
@@ -549,32 +590,31 @@ void CPresenterHandler::OnWebSocketUploadSnapshotResult(const long& hr, const wi
         StopHelper(hr, nullptr);
         return;
     }
-    switch (_current_state.Value()) {
-    case PWT_TIMER_UPLOADINC:
-        SetCurrentState(PWT_NORMAL);
+    const auto row = Step(PE_UPLOAD_RESULT);
+    switch (row.action) {
+    case PA_DROP_UPLOAD:
         DropUploadBatch(sid);
         break;
-    case PWT_TIMER_UPLOADSNAP:
-        SetCurrentState(PWT_NORMAL);
+    case PA_UNLOCK_SNAP:
         UnlockSnapPage(true);
         break;
-    case PWT_SWITCHPAGE_UPLOADINC:
-        if (UploadTargetSwitch()) {
-            SetCurrentState(PWT_SWITCHPAGE_UPLOADSW);
+    case PA_UPLOAD_SWITCH:
+        if (UploadTargetSwitch())
             DropUploadBatch(_current_sid);
-        }
+        else
+            StepBack(row);
         break;
-    case PWT_SWITCHPAGE_UPLOADSW:
-        if (SendTargetSwitchOverIm())
-            SetCurrentState(PWT_SWITCHPAGE_REALSW);
+    case PA_SEND_SWITCH_IM:
+        if (!SendTargetSwitchOverIm())
+            StepBack(row);
         break;
-    case PWT_FIRST_SWITCH: {
+    case PA_FETCH_START_PAGE: {
         const int res = _ws_channel->DownloadSnapshot(_current_sid, 0);
         Util::Log::Info(kTag, L"Start DownloadSnapshot, _ws_channel->DownloadSnapshot(), res: %d", res);
-        if (res)
-            SetCurrentState(PWT_INIT_GETSNAP);
-        else
-            StopHelper(WB_E_SNAPSHOT_FAILED, nullptr); // Restore sends the switch again
+        if (!res) {
+            StepBack(row); // Restore sends the switch again
+            StopHelper(WB_E_SNAPSHOT_FAILED, nullptr);
+        }
         break;
     }
     default:
@@ -590,27 +630,30 @@ void CPresenterHandler::OnTimUploadRealActionResult(const long& hr, const wid_t&
         StopHelper(hr, nullptr);
         return;
     }
-    if (_current_state == PWT_TIMER_REALINC) {
+    const auto row = Step(PE_REAL_RESULT);
+    if (row.action == PA_COMMIT_REAL || row.action == PA_COMMIT_REAL_NEXT) {
         if (!CommitRealBatch(sid)) {
+            StepBack(row);
             StopHelper(WB_E_SNAPSHOT_FAILED, nullptr);
             return;
         }
-        SetCurrentState(PWT_NORMAL);
-        DoCheckSwitchPage();
-    } else if (_current_state == PWT_SWITCHPAGE_REALSW) {
+        if (row.action == PA_COMMIT_REAL_NEXT)
+            DoCheckSwitchPage();
+    } else if (row.action == PA_FINISH_SWITCH) {
         if (!CommitRealBatch(sid)) {
+            StepBack(row);
             StopHelper(WB_E_SNAPSHOT_FAILED, nullptr);
             return;
         }
         sketchpad_meta meta;
         if (!_cache->GetMeta(_target_sid, meta)) {
+            StepBack(row);
             StopHelper(WB_E_SNAPSHOT_FAILED, nullptr);
             return;
         }
         if (_host_work)
             Board().OnSwitchPage_Finish();
         _current_sid = _target_sid;
-        SetCurrentState(PWT_NORMAL);
         _target_sid = wid_t();
         UpdateActionCmdAvailable(_current_sid);
         if (CMeetingHandler* up = CMeetingHub::GetMeetingHandler())

@@ -7,6 +7,7 @@
 // each answer moves it on.
 
 #include "roles/rolepartnerhandler.h"
+#include "roles/worktable.h"
 #include "roles/worktypewrap.h"
 
 #include <Common/threadpool.h>
@@ -30,6 +31,37 @@ enum PresenterWorkType : int32_t {
     PWT_TIMER_REALINC = 33,
     PWT_FIRST_SWITCH = 36,
 };
+
+// What moves the presenter's work type: a send that went out and the
+// answers. A websocket upload's answer does not say which upload it answers:
+// only the work type that waits for one takes it.
+enum PresenterEvent : int32_t {
+    PE_REAL_SENT,
+    PE_UPLOAD_SENT,
+    PE_REAL_RESULT,
+    PE_UPLOAD_RESULT,
+    PE_VECTOR_REPLY,
+    PE_PAGE_REPLY,
+    PE_PAGE_REPLY_REPEATED, // a reply for a page already received
+};
+
+enum PresenterAction : int32_t {
+    PA_NONE,
+    PA_COMMIT_REAL,
+    PA_COMMIT_REAL_NEXT,   // then the next switch or snapshot
+    PA_FINISH_SWITCH,      // the switch's IM message confirmed
+    PA_DROP_UPLOAD,
+    PA_UNLOCK_SNAP,
+    PA_UPLOAD_SWITCH,      // the page's vectors are in: the switch goes up
+    PA_SEND_SWITCH_IM,
+    PA_FETCH_START_PAGE,   // the first switch is stored: the page comes
+    PA_APPLY_START_PAGE,
+    PA_APPLY_PAGE,
+    PA_APPLY_VECTORS,
+};
+
+using PresenterWorkTable = CWorkTable<PresenterWorkType, PresenterEvent, PresenterAction>;
+const PresenterWorkTable& PresenterTransitions();
 
 using PresenterWorkTypeWrap = CWorkTypeWrap<PresenterWorkType>;
 template <>
@@ -82,6 +114,10 @@ public:
 
 private:
     void SetCurrentState(PresenterWorkType state);
+    // Moves the work type by the table; the row it took (its `from` is the
+    // work type to go back to when the action's request did not go out).
+    PresenterWorkTable::Row Step(PresenterEvent event);
+    void StepBack(const PresenterWorkTable::Row& row);
     void DoCheckSwitchPage();
     void DoUploadSnapHelper();
     void OnFirstEntryTimer(const uint64_t& timer_id);

@@ -6,6 +6,7 @@
 // availability, rebuilds a page from the data cache and owns the one stop and
 // error path. The presenter and audience roles derive from it.
 
+#include "roles/unsentrecords.h"
 #include "sketchpad/seams.h"
 
 #include <Common/lifevalid.h>
@@ -53,6 +54,12 @@ public:
     ~CRoleHandlerBase() override;
     CRoleHandlerBase(const CRoleHandlerBase&) = delete;
     CRoleHandlerBase& operator=(const CRoleHandlerBase&) = delete;
+
+    using UnsentRecords = RoleUnsentRecords;
+    // Takes them out of the role (a role that sends nothing has none).
+    virtual UnsentRecords TakeUnsentRecords() { return {}; }
+    // Queues another role's unsent records to go out with this role's sends.
+    virtual void HandOverUnsentRecords(const UnsentRecords&) {}
 
     virtual int SetPresenter(const uint64_t& presenter_id) = 0;
     virtual int Start(const HWND& parent, const RECT& rect, const SketchpadQualityType& sqt);

@@ -3,6 +3,7 @@
 #include "channels/channeltext.h"
 #include "model/datacache.h"
 #include "model/elementbase.h"
+#include "model/recordcheck.h"
 #include "model/urlcache.h"
 #include "sketchpad/sketchpadhostwnd.h"
 #include "sketchpad/sketchpadhostwork.h"
@@ -73,6 +74,7 @@ CRolePartnerHandler::CRolePartnerHandler(CMeetingHandler* handler, const meeting
     // Only the presenter moves the others' pages.
     _tim_channel->SetSwitchSenderCheck(
         [this](uint32_t sender) { return sender != 0 && sender == static_cast<uint32_t>(_presenter_id); });
+    _ws_channel->SetPageSenderCheck([this](uint32_t sender) { return SenderMaySwitch(sender); });
     if (_cache)
         _cache->SetSenderRight([this](uint32_t uid) { return IsPrivileged(uid); });
     ServiceEvent::NetWsTimAppraiseChange().connect(this, &CRolePartnerHandler::AppraiseSignalled);
@@ -155,6 +157,46 @@ int CRolePartnerHandler::Start(const HWND& parent, const RECT& rect, const Sketc
     }
     RefreshMemberRoles();
     return 1;
+}
+
+CRoleHandlerBase::UnsentRecords CRolePartnerHandler::TakeUnsentRecords()
+{
+    UnsentRecords out;
+    const std::pair<SendCacheMap*, std::map<wid_t, IntermediateActionList>*> caches[] = {
+        {&_real_send_cache, &out.real}, {&_upload_send_cache, &out.upload}};
+    for (const auto& c : caches) {
+        for (auto& e : *c.first) {
+            auto& entry = *e.second;
+            // A batch on its way has no answer yet: it goes again, before
+            // what waits (the receivers' cache takes a record only once).
+            IntermediateActionList list = entry.sending;
+            list.insert(list.end(), entry.pending.begin(), entry.pending.end());
+            entry.sending.clear();
+            entry.pending.clear();
+            if (!list.empty())
+                (*c.second)[e.first] = std::move(list);
+        }
+    }
+    Util::Log::Info(kTag, L"TakeUnsentRecords, real pages: %u, upload pages: %u",
+                    static_cast<unsigned>(out.real.size()), static_cast<unsigned>(out.upload.size()));
+    return out;
+}
+
+void CRolePartnerHandler::HandOverUnsentRecords(const UnsentRecords& records)
+{
+    for (const auto& page : records.real)
+        for (const auto& a : page.second) {
+            // One record at a time, so a record never folds into another.
+            sendcache::Append(_real_send_cache, page.first, {a});
+            _real_send_cache[page.first]->sealed = true;
+        }
+    for (const auto& page : records.upload)
+        for (const auto& a : page.second) {
+            sendcache::Append(_upload_send_cache, page.first, {a});
+            _upload_send_cache[page.first]->sealed = true;
+        }
+    Util::Log::Info(kTag, L"HandOverUnsentRecords, real pages: %u, upload pages: %u",
+                    static_cast<unsigned>(records.real.size()), static_cast<unsigned>(records.upload.size()));
 }
 
 int CRolePartnerHandler::Stop()
@@ -343,25 +385,59 @@ bool CRolePartnerHandler::IsPrivileged(uint32_t uid) const
     return it != _member_roles.end() && (it->second >> 16) >= (kRolePresenter >> 16);
 }
 
-bool CRolePartnerHandler::SenderMayAuthor(uint32_t sender, const IntermediateActionBase& action) const
+bool CRolePartnerHandler::SenderMaySwitch(uint32_t sender) const
 {
-    // Cursors and magnifiers are each user's own, whoever sends.
-    if (action.iat == IT_CURSOR || action.iat == IT_MAGNIFIER)
-        return action.ioi.uid == sender;
-    if (action.iat == IT_MEDIA) {
-        const auto* media = dynamic_cast<const IntermediateActionMoive*>(&action);
-        const bool own = action.ioi.uid == sender && (!media || media->owner == 0 || media->owner == sender);
-        return own || IsPrivileged(sender);
+    return sender != 0 && (sender == Util::Path::GetCurrentUID() || IsPrivileged(sender));
+}
+
+IntermediateActionList CRolePartnerHandler::AdmitRecords(uint32_t sender, const IntermediateActionList& actions,
+                                                         const wchar_t* path) const
+{
+    const RecordPrivilege privileged = [this](uint32_t uid) { return IsPrivileged(uid); };
+    const uint32_t self = Util::Path::GetCurrentUID();
+    IntermediateActionList accepted;
+    for (const auto& a : actions) {
+        if (!a)
+            continue;
+        const uint32_t stamp = sender != 0 ? sender : _ws_channel ? _ws_channel->StampOf(a.get()) : 0;
+        // This user's own records come back from the store as it made them.
+        const RecordVerdict verdict =
+            stamp != 0 && stamp == self && (a->op_uid == 0 || a->op_uid == self)
+                ? RecordVerdict::Accepted
+                : CheckReceivedRecord(stamp, *a, privileged);
+        if (verdict == RecordVerdict::Accepted) {
+            if (stamp != 0)
+                a->op_uid = stamp;
+            accepted.push_back(a);
+            continue;
+        }
+        Util::Log::Warn(kTag, L"%s: refused record %s (kind %d, operator %u) from %u: %s", path,
+                        channeltext::Wide(IntermediateIdText(a->ioi)).c_str(), static_cast<int>(a->iat), a->op_uid,
+                        RecordSender(stamp, *a), RecordVerdictName(verdict));
     }
-    if (action.iat == IT_MEDIALIST) {
-        // A play list is its owner's, as the media in it are.
-        const auto* list = dynamic_cast<const IntermediateActionMediaList*>(&action);
-        const bool own = action.ioi.uid == sender && (!list || list->owner == 0 || list->owner == sender);
-        return own || IsPrivileged(sender);
+    return accepted;
+}
+
+IntermediateObjectList CRolePartnerHandler::AdmitObjects(const IntermediateObjectList& objects,
+                                                         const wchar_t* path) const
+{
+    const RecordPrivilege privileged = [this](uint32_t uid) {
+        return uid == Util::Path::GetCurrentUID() || IsPrivileged(uid);
+    };
+    IntermediateObjectList accepted;
+    for (const auto& o : objects) {
+        if (!o)
+            continue;
+        const uint32_t stamp = _ws_channel ? _ws_channel->StampOf(o.get()) : 0;
+        const RecordVerdict verdict = CheckReceivedObject(stamp, *o, privileged);
+        if (verdict == RecordVerdict::Accepted) {
+            accepted.push_back(o);
+            continue;
+        }
+        Util::Log::Warn(kTag, L"%s: refused object %s from %u: %s", path,
+                        channeltext::Wide(IntermediateIdText(o->ioi)).c_str(), stamp, RecordVerdictName(verdict));
     }
-    if (!sendcache::IsAuthoredKind(action.iat))
-        return true; // clears, removes and recovers: the data cache checks the sender's rights
-    return action.ioi.uid == sender || IsPrivileged(sender);
+    return accepted;
 }
 
 void CRolePartnerHandler::OnTimNotifyNonSwitchPage(const uint32_t& from_uid, const wid_t& sid,
@@ -370,14 +446,9 @@ void CRolePartnerHandler::OnTimNotifyNonSwitchPage(const uint32_t& from_uid, con
     Util::Log::Info(kTag, L"OnTimNotifyNonSwitchPage, from_uid: %u, input_sid: %llu_%u, _current_sid: %llu_%u",
                     from_uid, static_cast<unsigned long long>(sid.board), sid.page,
                     static_cast<unsigned long long>(_current_sid.board), _current_sid.page);
-    IntermediateActionList accepted;
-    for (const auto& a : actions) {
-        if (a && SenderMayAuthor(from_uid, *a))
-            accepted.push_back(a);
-        else if (a)
-            Util::Log::Warn(kTag, L"refused action of %s from %u: not its author",
-                            channeltext::Wide(IntermediateIdText(a->ioi)).c_str(), from_uid);
-    }
+    if (from_uid == 0)
+        return; // the tunnel names every sender
+    const IntermediateActionList accepted = AdmitRecords(from_uid, actions, L"im batch");
     if (accepted.empty() || !_cache)
         return;
     ApplyingRealActions applying;
@@ -676,7 +747,8 @@ bool CRolePartnerHandler::ApplyPageData(const wid_t& sid, uint64_t snap_ts, cons
 {
     if (!_cache)
         return false;
-    _cache->ReplaceOriginSnapVec(sid, static_cast<int64_t>(snap_ts), objects, vectors, &merged);
+    _cache->ReplaceOriginSnapVec(sid, static_cast<int64_t>(snap_ts), AdmitObjects(objects, L"page snapshot"),
+                                 AdmitRecords(0, vectors, L"page reply"), &merged);
     // The cache keeps what it is given, and the send caches go on merging
     // into their records: it gets copies.
     const uint32_t me = Util::Path::GetCurrentUID();
@@ -714,7 +786,7 @@ CRolePartnerHandler::VectorReply CRolePartnerHandler::ApplyVectorReply(const wid
     _cache->SetMaxDataTimestamp(sid, ts, false);
     _cache->SetLastVecName(sid, text);
     IntermediateObjectList merged;
-    _cache->AppendVec(0, sid, vectors, &merged);
+    _cache->AppendVec(0, sid, AdmitRecords(0, vectors, L"catch-up"), &merged);
     if (_host_work)
         Board().OnAppend(sid, merged);
     CheckCommonFileDownload(sid);

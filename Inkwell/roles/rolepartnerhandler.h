@@ -35,6 +35,8 @@ public:
     ~CRolePartnerHandler() override;
 
     int Start(const HWND& parent, const RECT& rect, const SketchpadQualityType& sqt) override;
+    UnsentRecords TakeUnsentRecords() override;
+    void HandOverUnsentRecords(const UnsentRecords& records) override;
     int Stop() override;
     int Restore() override;
     void UpdateParticipantName(const uint64_t& uid, const wchar_t* name) override;
@@ -135,9 +137,15 @@ protected:
     uint32_t MemberRoleValue(uint64_t id, uint32_t role_bits) const;
     // The presenter and the room's presenter or assistant roles.
     bool IsPrivileged(uint32_t uid) const;
-    // Whether a sender may send this action: its own elements (and media it
-    // owns), or others' when its role allows it.
-    bool SenderMayAuthor(uint32_t sender, const IntermediateActionBase& action) const;
+    // The records of a received batch that pass the record check, each with
+    // its sender as operator: `sender` is the channel's (the IM tunnel's), or
+    // 0 for records of the room's store, whose stamps the websocket channel
+    // holds. Refused records are logged with the way they came.
+    IntermediateActionList AdmitRecords(uint32_t sender, const IntermediateActionList& actions,
+                                        const wchar_t* path) const;
+    IntermediateObjectList AdmitObjects(const IntermediateObjectList& objects, const wchar_t* path) const;
+    // Whether a sender may move the room to a page.
+    bool SenderMaySwitch(uint32_t sender) const;
     void SubscribeMembers();
     void UnsubscribeMembers();
 

@@ -8,6 +8,7 @@
 #include "sketchpad/sketchpadhostwnd.h"
 #include "sketchpad/sketchpadhostwork.h"
 #include "channelfixture.h"
+#include <localcloud/cloudhttp.h>
 #include "recordinghandler.h"
 #include "roleboardfixture.h"
 
@@ -18,7 +19,7 @@
 #include <QApplication>
 
 #include <memory>
-
+#include <set>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,280 @@ TEST_F(AudienceTest, AVectorReplyDuringAPageRequestLeavesTheWorkType)
     EXPECT_EQ(audience->State(), AWT_SWITCHPAGE_GETSNAP);
     ASSERT_TRUE(Pump([&] { return audience->State() == AWT_NORMAL; }));
     EXPECT_EQ(Objects(kB), 1u); // the switched-to page got its data
+}
+
+// The stroke ids of this user's records in the room's store for a page,
+// which is what a late joiner reads.
+std::set<uint64_t> StoredStrokes(localcloud::LocalCloudScript& script, const wid_t& sid, const std::string& user)
+{
+    std::set<uint64_t> out;
+    auto stored = script.get("boardpage", "room-1|" + std::to_string(sid.board) + "|" + std::to_string(sid.page));
+    if (!stored)
+        return out;
+    for (const auto& batch : (*stored)["batches"]) {
+        Json::Value records;
+        if (!localcloud::ParseJsonText(batch["content"].asString(), records))
+            continue;
+        for (const auto& r : records) {
+            const std::string id = r["ID"].asString();
+            if (id.rfind(user + "_", 0) == 0)
+                out.insert(std::stoull(id.substr(user.size() + 1)));
+        }
+    }
+    return out;
+}
+
+TEST(AudienceWorkTable, AnAnswerForAnotherRequestNeverTakesTheWorkType)
+{
+    const struct {
+        AudienceWorkType from;
+        AudienceEvent event;
+        AudienceWorkType to;
+        AudienceAction action;
+    } rows[] = {
+        // Each wait ends with its own answer.
+        {AWT_NORMAL, AE_REAL_SENT, AWT_TIMER_REALINC, AA_NONE},
+        {AWT_NORMAL, AE_UPLOAD_SENT, AWT_TIMER_UPLOADINC, AA_NONE},
+        {AWT_TIMER_REALINC, AE_REAL_RESULT, AWT_NORMAL, AA_COMMIT_REAL},
+        {AWT_TIMER_UPLOADINC, AE_UPLOAD_RESULT, AWT_NORMAL, AA_DROP_UPLOAD},
+        {AWT_INIT_GETSNAP, AE_PAGE_REPLY, AWT_NORMAL, AA_APPLY_START_PAGE},
+        {AWT_SWITCHPAGE_GETSNAP, AE_PAGE_REPLY, AWT_NORMAL, AA_APPLY_SWITCH_PAGE},
+        {AWT_SWITCHPAGE_GETSNAP, AE_PAGE_REPLY_REPEATED, AWT_NORMAL, AA_NONE},
+        // A catch-up reply during an upload: the upload still waits.
+        {AWT_TIMER_UPLOADINC, AE_VECTOR_REPLY, AWT_TIMER_UPLOADINC, AA_APPLY_VECTORS},
+        {AWT_TIMER_REALINC, AE_VECTOR_REPLY, AWT_TIMER_REALINC, AA_APPLY_VECTORS},
+        {AWT_SWITCHPAGE_GETSNAP, AE_VECTOR_REPLY, AWT_SWITCHPAGE_GETSNAP, AA_APPLY_VECTORS},
+        // An IM result during a page fetch: the batch is confirmed, the
+        // page reply still finds its fetch.
+        {AWT_INIT_GETSNAP, AE_REAL_RESULT, AWT_INIT_GETSNAP, AA_COMMIT_REAL},
+        {AWT_SWITCHPAGE_GETSNAP, AE_REAL_RESULT, AWT_SWITCHPAGE_GETSNAP, AA_COMMIT_REAL},
+        {AWT_TIMER_UPLOADINC, AE_REAL_RESULT, AWT_TIMER_UPLOADINC, AA_COMMIT_REAL},
+        // An upload's answer after a page request took its wait.
+        {AWT_INIT_GETSNAP, AE_UPLOAD_RESULT, AWT_INIT_GETSNAP, AA_DROP_UPLOAD},
+        {AWT_NORMAL, AE_UPLOAD_RESULT, AWT_NORMAL, AA_DROP_UPLOAD},
+        // A repeated page reply or one nobody waits for changes nothing.
+        {AWT_TIMER_UPLOADINC, AE_PAGE_REPLY_REPEATED, AWT_TIMER_UPLOADINC, AA_NONE},
+        {AWT_TIMER_UPLOADINC, AE_PAGE_REPLY, AWT_TIMER_UPLOADINC, AA_NONE},
+        {AWT_NORMAL, AE_PAGE_REPLY, AWT_NORMAL, AA_NONE},
+        // Sends go out only from the normal work type.
+        {AWT_TIMER_UPLOADINC, AE_REAL_SENT, AWT_TIMER_UPLOADINC, AA_NONE},
+        {AWT_TIMER_UPLOADINC, AE_PAGE_REQUESTED, AWT_INIT_GETSNAP, AA_NONE},
+        {AWT_TIMER_UPLOADINC, AE_SWITCH_FETCH, AWT_TIMER_UPLOADINC, AA_NONE},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << AudienceWorkTypeWrap(r.from).Name().c_str() << " event " << r.event);
+        const auto row = AudienceTransitions().Find(r.from, r.event);
+        EXPECT_EQ(row.to, r.to);
+        EXPECT_EQ(row.action, r.action);
+    }
+}
+
+TEST_F(AudienceTest, ACatchUpReplyDuringAnUploadLeavesTheUploadItsAnswer)
+{
+    LogInIm("100001");
+    Joined();
+    Json::Value slow;
+    slow["path"] = "board:room.board.operation";
+    slow["delayMs"] = 400;
+    ASSERT_TRUE(m_script->inject(slow));
+    // Drawn a while ago: the next tick's threshold has passed.
+    const int64_t now = UtilClockMeter::ServerTimeMeter::GetCurrentClock();
+    audience->AppendLocalActions(kA, {Stroke(100001, 1, 4, now - 5000)});
+    ASSERT_TRUE(PumpDriven([&] { return audience->State() == AWT_TIMER_UPLOADINC; }, 500, 40))
+        << "state " << audience->State() << ", errors " << handler.errors.size();
+    // The catch-up's reply lands while the upload is outstanding.
+    audience->OnWebSocketDownloadIncActionSucceed(kA, {}, 0, static_cast<uint64_t>(now), L"caught up");
+    EXPECT_EQ(audience->State(), AWT_TIMER_UPLOADINC);
+    ASSERT_TRUE(Pump([&] { return audience->State() == AWT_NORMAL; }));
+    ASSERT_TRUE(audience->UploadSendCache().count(kA));
+    EXPECT_TRUE(audience->UploadSendCache().at(kA)->sending.empty());
+    // The next stroke still goes up: the store a late joiner reads holds both.
+    audience->AppendLocalActions(kA, {Stroke(100001, 2, 4, UtilClockMeter::ServerTimeMeter::GetCurrentClock() - 5000)});
+    ASSERT_TRUE(PumpDriven([&] { return StoredStrokes(*m_script, kA, "100001").size() == 2; }, 500, 40));
+    EXPECT_TRUE(handler.errors.empty());
+}
+
+TEST_F(AudienceTest, AnImResultDuringAPageFetchKeepsTheFetchAndTheBatch)
+{
+    LogInIm("100001");
+    Joined();
+    Json::Value slow_im;
+    slow_im["path"] = "im:send";
+    slow_im["delayMs"] = 1200;
+    ASSERT_TRUE(m_script->inject(slow_im));
+    Json::Value slow_page;
+    slow_page["path"] = "board:room.board.page.get";
+    slow_page["delayMs"] = 2500;
+    ASSERT_TRUE(m_script->inject(slow_page));
+    audience->AppendLocalActions(kA, {Stroke(100001, 1, 4, UtilClockMeter::ServerTimeMeter::GetCurrentClock() - 5000)});
+    ASSERT_TRUE(PumpDriven([&] { return audience->State() == AWT_TIMER_REALINC; }, 150, 40))
+        << "state " << audience->State() << ", errors " << handler.errors.size();
+    audience->SendPageGetRequest();
+    ASSERT_EQ(audience->State(), AWT_INIT_GETSNAP);
+    // The IM answer comes first: the batch is confirmed, the fetch still waits.
+    ASSERT_TRUE(Pump([&] { return audience->RealSendCache().at(kA)->sending.empty(); }));
+    EXPECT_EQ(audience->State(), AWT_INIT_GETSNAP);
+    ASSERT_TRUE(Pump([&] { return audience->State() == AWT_NORMAL; }));
+    // The page reply was applied and the own stroke is on the page with it.
+    IntermediateObjectList objects;
+    cache->GetOverlyingSnap(kA, objects);
+    std::set<uint64_t> mine;
+    for (const auto& o : objects)
+        if (o->ioi.uid == 100001)
+            mine.insert(o->ioi.seq);
+    EXPECT_EQ(mine, std::set<uint64_t>{1});
+    // The next stroke flows over the IM channel again.
+    const long long since = m_script->lastSeq();
+    audience->AppendLocalActions(kA, {Stroke(100001, 2, 4, UtilClockMeter::ServerTimeMeter::GetCurrentClock() - 5000)});
+    ASSERT_TRUE(PumpDriven([&] { return !m_script->requests("im:send", since).empty(); }, 150, 40));
+    ASSERT_TRUE(PumpDriven([&] { return StoredStrokes(*m_script, kA, "100001").size() == 2; }, 500, 40));
+    EXPECT_TRUE(handler.errors.empty());
+}
+
+// The room's store as a cloud that stamps senders keeps it: the last batch
+// stored for a page (or its page description) names `sender`.
+void StampStored(localcloud::LocalCloudScript& script, const wid_t& sid, const std::string& sender, bool batch,
+                 bool desc)
+{
+    const std::string key = "room-1|" + std::to_string(sid.board) + "|" + std::to_string(sid.page);
+    auto stored = script.get("boardpage", key);
+    ASSERT_TRUE(stored.has_value());
+    Json::Value doc = *stored;
+    if (batch) {
+        Json::Value& last = doc["batches"][doc["batches"].size() - 1];
+        Json::Value records;
+        ASSERT_TRUE(localcloud::ParseJsonText(last["content"].asString(), records));
+        for (auto& r : records)
+            r["sender"] = sender;
+        last["content"] = localcloud::ToJsonText(records);
+    }
+    if (desc) {
+        Json::Value look;
+        ASSERT_TRUE(localcloud::ParseJsonText(doc["desc"].asString(), look));
+        look["sender"] = sender;
+        doc["desc"] = localcloud::ToJsonText(look);
+    }
+    ASSERT_TRUE(script.put("boardpage", key, doc));
+}
+
+TEST_F(AudienceTest, StoredRecordsAreAppliedOnlyAsTheirStampedSenderMayMakeThem)
+{
+    Joined();
+    constexpr uint32_t kMember = 100003;
+    auto clear_all = [](uint32_t by, uint32_t claimed) {
+        auto c = std::make_shared<IntermediateActionClear>(IntermediateObjectID(by, 77));
+        c->clearType = -1;
+        c->op_uid = claimed;
+        c->begin_tick = c->end_tick = 2000;
+        return std::shared_ptr<IntermediateActionBase>(c);
+    };
+    auto remove_seed = [](uint32_t by, uint64_t seed) {
+        auto r = std::make_shared<IntermediateActionRemove>(IntermediateObjectID(by, 78),
+                                                            IntermediateObjectID(static_cast<uint32_t>(kPresenter), seed));
+        r->begin_tick = r->end_tick = 2000;
+        return std::shared_ptr<IntermediateActionBase>(r);
+    };
+    const struct {
+        const char* what;
+        std::shared_ptr<IntermediateActionBase> record;
+        std::string stamp;
+        size_t objects; // on the page afterwards: the presenter's stroke, and what the record adds
+    } cases[] = {
+        {"a plain member's clear-all", clear_all(kMember, kMember), "100003", 1},
+        {"a clear-all naming the presenter, sent by a plain member", clear_all(kPresenter, kPresenter), "100003", 1},
+        {"a plain member's remove of the presenter's stroke", nullptr, "100003", 1},
+        {"a stroke under the presenter's id, sent by a plain member",
+         Stroke(static_cast<uint32_t>(kPresenter), 99, 3, 700), "100003", 1},
+        {"a plain member's own stroke", Stroke(kMember, 98, 3, 700), "100003", 2},
+        {"the presenter's clear-all", clear_all(kPresenter, kPresenter), "100002", 0},
+    };
+    uint32_t page = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const wid_t sid{42, page};
+        const uint64_t seed = page++;
+        Seed(sid, 100 + static_cast<int64_t>(seed), seed);
+        auto record = c.record ? c.record : remove_seed(kMember, seed);
+        ASSERT_NE(writer->UploadNonSwitchPage(sid, 500, {record}), 0);
+        const size_t ops = m_script->requests("board:room.board.operation").size();
+        ASSERT_TRUE(Pump([&] { return m_script->requests("board:room.board.operation").size() >= ops; }));
+        Pump([] { return false; }, 50);
+        StampStored(*m_script, sid, c.stamp, true, false);
+        Follow(sid);
+        ASSERT_TRUE(Pump([&] { return audience->State() == AWT_NORMAL; }));
+        EXPECT_EQ(Objects(sid), c.objects);
+    }
+}
+
+TEST_F(AudienceTest, AStoredSnapshotOfAPlainMemberKeepsOnlyItsOwnElements)
+{
+    Joined();
+    auto object = [](uint32_t uid, uint64_t seq) {
+        auto o = std::make_shared<IntermediateObjectStroke>(IntermediateObjectID(uid, seq));
+        o->state = 2;
+        o->color = "#FF0000";
+        o->pixel_width = PixelRational(3, 0);
+        for (int i = 0; i < 3; ++i)
+            o->path[1000 + i] = PointOpt(10.0f + static_cast<float>(i), 10.0f);
+        o->begin_tick = 1000;
+        o->end_tick = 1002;
+        return std::shared_ptr<IntermediateObjectBase>(o);
+    };
+    const struct {
+        const char* stamp;
+        std::set<uint64_t> seqs; // the snapshot's objects on the page afterwards
+    } cases[] = {
+        {"100003", {2}},
+        {"100002", {1, 2}},
+    };
+    uint32_t page = 30;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stamp);
+        const wid_t sid{42, page++};
+        ASSERT_NE(writer->UploadSwitchPage(sid, 0, 3, L"", 0, 0, 0, 10), 0);
+        ASSERT_NE(writer->UploadSnap(sid, 20, {object(static_cast<uint32_t>(kPresenter), 1), object(100003, 2)}), 0);
+        ASSERT_TRUE(Pump([&] {
+            auto doc = m_script->get("boardpage", "room-1|42|" + std::to_string(sid.page));
+            return doc && (*doc).isMember("snapshot");
+        }));
+        const std::string key = "room-1|42|" + std::to_string(sid.page);
+        Json::Value doc = *m_script->get("boardpage", key);
+        Json::Value records;
+        ASSERT_TRUE(localcloud::ParseJsonText(doc["snapshot"].asString(), records));
+        for (auto& r : records)
+            r["sender"] = c.stamp;
+        doc["snapshot"] = localcloud::ToJsonText(records);
+        ASSERT_TRUE(m_script->put("boardpage", key, doc));
+        Follow(sid);
+        ASSERT_TRUE(Pump([&] { return audience->State() == AWT_NORMAL; }));
+        IntermediateObjectList objects;
+        cache->GetOverlyingSnap(sid, objects);
+        std::set<uint64_t> seqs;
+        for (const auto& o : objects)
+            seqs.insert(o->ioi.seq);
+        EXPECT_EQ(seqs, c.seqs);
+    }
+}
+
+TEST_F(AudienceTest, ARoomMovedToAPageByAPlainMemberIsNoPageForALateJoiner)
+{
+    Seed(kA, 100, 1);
+    StampStored(*m_script, kA, "100003", false, true);
+    audience->Start(nullptr, RECT{0, 0, 800, 600}, SQT_NORMAL);
+    ASSERT_TRUE(Pump([&] { return audience->State() == AWT_NORMAL; }));
+    EXPECT_TRUE(audience->GetCurrentSid().IsZero());
+    EXPECT_EQ(Objects(kA), 0u);
+    // The presenter's own switch is taken.
+    audience.reset();
+    cache = std::make_shared<CCacheDataAccess>(urls);
+    audience = std::make_shared<CAudienceHandler>(nullptr, L"room-1", 0, 0, cache, urls);
+    audience->SetPresenter(kPresenter);
+    audience->SetRoleBoard(board);
+    StampStored(*m_script, kA, "100002", false, true);
+    audience->Start(nullptr, RECT{0, 0, 800, 600}, SQT_NORMAL);
+    ASSERT_TRUE(Pump([&] { return audience->State() == AWT_NORMAL; }));
+    EXPECT_EQ(audience->GetCurrentSid(), kA);
+    EXPECT_EQ(Objects(kA), 1u);
 }
 
 TEST_F(AudienceTest, RestoreRefetchesMarkedPagesAndRestartsCatchUp)

@@ -296,12 +296,21 @@ TEST_P(BoardPeerTest, AStrokeDrawnOnTheBoardLooksTheSameOnBothBoards)
     presenting->send("pen 200");
     ASSERT_TRUE(presenting->waitFor("PEN done"));
     // The board made the stroke: one object of the presenter's on the page.
+    // The board hands its last dots on up to 400 ms after the stroke: both
+    // boards must agree and stay so for longer than that.
     std::string mine;
+    std::string agreed;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < end) {
         mine = presenting->dump("42 1");
-        if (mine.rfind("DUMP 200001_", 0) == 0 && following->dump("42 1") == mine)
-            break;
+        if (mine.rfind("DUMP 200001_", 0) == 0 && following->dump("42 1") == mine) {
+            if (mine == agreed)
+                break;
+            agreed = mine;
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            continue;
+        }
+        agreed.clear();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ASSERT_EQ(mine.rfind("DUMP 200001_", 0), 0u) << mine;

@@ -61,6 +61,8 @@ void BoardCloudTest::SetUp()
     Util::Path::SetModuleFolderForTesting(std::wstring(m_home.path().begin(), m_home.path().end()));
     ServerConfig::ResetForTesting();
     Util::HttpsRequest::DoInit();
+    // The last test's tear-down shut the download library down.
+    Util::HttpDownload::DoInit();
 }
 
 void BoardCloudTest::TearDown()

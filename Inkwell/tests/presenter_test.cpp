@@ -1,6 +1,7 @@
 // The presenter's work-type machine driven by the answers of the real
 // channels: the local cloud's board socket and IM socket answer, scripted
 // where a case needs a delay or a failure.
+#include "engine/meetingimpl.h"
 #include "model/datacache.h"
 #include "model/urlcache.h"
 #include "roles/audiencehandler.h"
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -247,6 +250,104 @@ TEST_F(PresenterTest, RestoreTakesUpEachWorkType)
     ASSERT_TRUE(PumpDriven([&] { return presenter->State() == PWT_TIMER_UPLOADSNAP; }));
 }
 
+TEST_F(PresenterTest, AHandOverJustAfterAStrokeKeepsItForTheGroupTheStoreAndTheDrawer)
+{
+    channeltest::ImPeer peer(m_server.port(), "100002", ImSignature("100002"), "room-1");
+    ASSERT_TRUE(peer.ok());
+    SetRoleHandlerFactory([](bool is_presenter, CMeetingHandler* up, const std::wstring& room,
+                             const uint64_t& presenter_id, std::shared_ptr<CCacheDataAccess> shared_cache,
+                             std::shared_ptr<CCacheUrlAccess> shared_urls) -> std::shared_ptr<CRoleHandlerBase> {
+        std::shared_ptr<CRolePartnerHandler> role;
+        if (is_presenter)
+            role = std::make_shared<CPresenterHandler>(up, room, 0, 0, shared_cache, shared_urls);
+        else
+            role = std::make_shared<CAudienceHandler>(up, room, 0, 0, shared_cache, shared_urls);
+        role->SetPresenterId(presenter_id);
+        role->SetRoleBoard(std::make_shared<RecordingBoard>());
+        return role;
+    });
+    struct Unregister {
+        ~Unregister() { SetRoleHandlerFactory(nullptr); }
+    } unregister;
+    const HWND parent = reinterpret_cast<HWND>(0x1234);
+    CMeetingImpl impl(parent, L"room-1", &handler);
+    impl.SetWinRect(RECT{0, 0, 800, 600}, 0, 0);
+    impl.SetPresenter(kMe);
+    HWND out = nullptr;
+    ASSERT_EQ(impl.Start(SQT_NORMAL, out), 1);
+    auto* before = dynamic_cast<CPresenterHandler*>(impl.GetRoleHandler().get());
+    ASSERT_NE(before, nullptr);
+    ASSERT_TRUE(Pump([&] { return before->State() == PWT_NORMAL; }));
+    ASSERT_EQ(before->AddPage(kA, 0, 3, L"", L"", MFT_NONE, 0, 0), 0);
+    ASSERT_TRUE(Pump([&] { return before->State() == PWT_NORMAL && before->GetCurrentSid() == kA; }));
+    // A stroke, and 20 ms later the presenter is someone else.
+    before->AppendLocalActions(kA, {Stroke(kMe, 5, 4, UtilClockMeter::ServerTimeMeter::GetCurrentClock())});
+    Clock().advance(20);
+    Pump([] { return false; }, 20);
+    impl.SetPresenter(100002);
+    auto* after = dynamic_cast<CAudienceHandler*>(impl.GetRoleHandler().get());
+    ASSERT_NE(after, nullptr);
+    // The group got it over IM, the room's store (what a late joiner reads)
+    // holds it, and the drawer's page still shows it.
+    auto in_group = [&] {
+        for (const auto& m : peer.messages())
+            if (localcloud::ToJsonText(m).find("100001_5") != std::string::npos)
+                return true;
+        return false;
+    };
+    auto stored = [&] {
+        auto doc = m_script->get("boardpage", "room-1|42|1");
+        return doc && localcloud::ToJsonText(*doc).find("100001_5") != std::string::npos;
+    };
+    ASSERT_TRUE(PumpDriven([&] { return in_group() && stored() && after->State() == AWT_NORMAL; }, 500, 40));
+    IntermediateObjectList objects;
+    impl.GetDataCache()->GetOverlyingSnap(kA, objects);
+    std::set<uint64_t> mine;
+    for (const auto& o : objects)
+        if (o->ioi.uid == kMe)
+            mine.insert(o->ioi.seq);
+    EXPECT_EQ(mine, std::set<uint64_t>{5});
+    EXPECT_TRUE(handler.errors.empty());
+}
+
+TEST(PresenterWorkTable, EachAnswerEndsOnlyItsOwnWait)
+{
+    const struct {
+        PresenterWorkType from;
+        PresenterEvent event;
+        PresenterWorkType to;
+        PresenterAction action;
+    } rows[] = {
+        {PWT_NORMAL, PE_REAL_SENT, PWT_TIMER_REALINC, PA_NONE},
+        {PWT_NORMAL, PE_UPLOAD_SENT, PWT_TIMER_UPLOADINC, PA_NONE},
+        {PWT_TIMER_REALINC, PE_REAL_RESULT, PWT_NORMAL, PA_COMMIT_REAL_NEXT},
+        {PWT_SWITCHPAGE_REALSW, PE_REAL_RESULT, PWT_NORMAL, PA_FINISH_SWITCH},
+        {PWT_TIMER_UPLOADINC, PE_UPLOAD_RESULT, PWT_NORMAL, PA_DROP_UPLOAD},
+        {PWT_TIMER_UPLOADSNAP, PE_UPLOAD_RESULT, PWT_NORMAL, PA_UNLOCK_SNAP},
+        {PWT_SWITCHPAGE_UPLOADINC, PE_UPLOAD_RESULT, PWT_SWITCHPAGE_UPLOADSW, PA_UPLOAD_SWITCH},
+        {PWT_SWITCHPAGE_UPLOADSW, PE_UPLOAD_RESULT, PWT_SWITCHPAGE_REALSW, PA_SEND_SWITCH_IM},
+        {PWT_FIRST_SWITCH, PE_UPLOAD_RESULT, PWT_INIT_GETSNAP, PA_FETCH_START_PAGE},
+        {PWT_INIT_GETSNAP, PE_PAGE_REPLY, PWT_NORMAL, PA_APPLY_START_PAGE},
+        {PWT_ORDINARY_GETSNAP, PE_PAGE_REPLY, PWT_NORMAL, PA_APPLY_PAGE},
+        {PWT_ORDINARY_GETSNAP, PE_PAGE_REPLY_REPEATED, PWT_NORMAL, PA_NONE},
+        // Answers nobody in this work type waits for keep it.
+        {PWT_TIMER_UPLOADINC, PE_PAGE_REPLY_REPEATED, PWT_TIMER_UPLOADINC, PA_NONE},
+        {PWT_TIMER_UPLOADSNAP, PE_PAGE_REPLY, PWT_TIMER_UPLOADSNAP, PA_NONE},
+        {PWT_TIMER_UPLOADINC, PE_VECTOR_REPLY, PWT_TIMER_UPLOADINC, PA_APPLY_VECTORS},
+        {PWT_INIT_GETSNAP, PE_REAL_RESULT, PWT_INIT_GETSNAP, PA_COMMIT_REAL},
+        {PWT_SWITCHPAGE_UPLOADSW, PE_REAL_RESULT, PWT_SWITCHPAGE_UPLOADSW, PA_COMMIT_REAL},
+        {PWT_NORMAL, PE_UPLOAD_RESULT, PWT_NORMAL, PA_NONE},
+        {PWT_SWITCHPAGE_REALSW, PE_UPLOAD_RESULT, PWT_SWITCHPAGE_REALSW, PA_NONE},
+        {PWT_SWITCHPAGE_UIRES, PE_REAL_SENT, PWT_SWITCHPAGE_UIRES, PA_NONE},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << PresenterWorkTypeWrap(r.from).Name().c_str() << " event " << r.event);
+        const auto row = PresenterTransitions().Find(r.from, r.event);
+        EXPECT_EQ(row.to, r.to);
+        EXPECT_EQ(row.action, r.action);
+    }
+}
+
 TEST_F(PresenterTest, CatchUpRunsAt500UntilAnEmptyReplyThenAt5000)
 {
     // An earlier presenter left a page with vectors in the room.
@@ -298,6 +399,40 @@ size_t StrokeDots(CCacheDataAccess& cache, const wid_t& sid, const IntermediateO
             if (auto* s = dynamic_cast<IntermediateObjectStroke*>(o.get()))
                 return s->path.size();
     return 0;
+}
+
+TEST_F(PresenterTest, AnImAnswerThatDoesNotComeEndsInTheErrorPathAndTheNextStrokesFlow)
+{
+    StartOnEmptyRoom();
+    SwitchTo(kA);
+    ASSERT_TRUE(PumpState(PWT_NORMAL));
+    // The IM service holds this send's answer far beyond the tunnel's wait.
+    Json::Value slow;
+    slow["path"] = "im:send";
+    slow["delayMs"] = 12000;
+    ASSERT_TRUE(m_script->inject(slow));
+    const auto started = std::chrono::steady_clock::now();
+    presenter->AppendLocalActions(kA, {Stroke(kMe, 1, 4, UtilClockMeter::ServerTimeMeter::GetCurrentClock() - 5000)});
+    ASSERT_TRUE(PumpDriven([&] { return presenter->State() == PWT_TIMER_REALINC; }, 100, 20));
+    ASSERT_TRUE(Pump([&] { return !handler.errors.empty(); }, 20000));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+    EXPECT_EQ(handler.errors.front(), WB_E_IM_SEND_FAILED);
+    // The host logs in again and restores: the held stroke and the next go out.
+    Util::TIMLogin::Logout();
+    LogInIm("100001");
+    presenter->Restore();
+    const long long since = m_script->lastSeq();
+    presenter->AppendLocalActions(kA, {Stroke(kMe, 2, 4, UtilClockMeter::ServerTimeMeter::GetCurrentClock())});
+    auto sent_over_im = [&](const std::string& id) {
+        for (const auto& r : m_script->requests("im:send", since))
+            if (localcloud::ToJsonText(r).find(id) != std::string::npos)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(PumpDriven([&] { return sent_over_im("100001_1") && sent_over_im("100001_2"); }, 100, 60));
+    ASSERT_TRUE(PumpDriven([&] { return presenter->State() == PWT_NORMAL && presenter->RealSendCache().at(kA)->sending.empty(); },
+                           100, 60));
+    EXPECT_EQ(handler.errors.size(), 1u);
 }
 
 TEST_F(PresenterTest, AStrokeCutByALostImSocketIsWholeAfterRestore)

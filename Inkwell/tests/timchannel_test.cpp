@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
+#include <QUuid>
+
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -226,6 +229,33 @@ TEST_F(TimChannelTest, ReceivedVectorToleranceAndNicknameOfTheSender)
         Receive("100002", body);
     EXPECT_TRUE(sink.vectors.empty());
     EXPECT_TRUE(sink.switches.empty());
+}
+
+TEST_F(TimChannelTest, SendersAreNumberedAsTheLoginNumbersBoardUsers)
+{
+    std::string vec;
+    ASSERT_TRUE(CTIMChannel::VectorMessageJson({1, 1}, {Stroke(777, 1, 3)}, vec));
+    Json::Value m;
+    ASSERT_TRUE(localcloud::ParseJsonText(vec, m));
+    const std::string records = localcloud::ToJsonText(m["data"]["vectors"]);
+    const uint32_t uuid_number = qHash(QUuid::fromString(QStringLiteral("3f2504e0-4f89-11d3-9a0c-0305e82c3301")), 0);
+    ASSERT_NE(uuid_number, 0u);
+    const struct {
+        std::string sender;
+        uint32_t from;
+    } cases[] = {
+        {"100002", 100002u},
+        {"3f2504e0-4f89-11d3-9a0c-0305e82c3301", uuid_number},
+        {"{3f2504e0-4f89-11d3-9a0c-0305e82c3301}", uuid_number},
+        {"12abc", 0u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sender);
+        sink.vectors.clear();
+        Receive(c.sender, R"({"type":"vector","data":{"wbid":42,"page":2,"vectors":)" + records + "}}");
+        ASSERT_EQ(sink.vectors.size(), 1u);
+        EXPECT_EQ(sink.vectors[0].from, c.from);
+    }
 }
 
 TEST_F(TimChannelTest, DisabledChannelRefusesToSend)

@@ -3,6 +3,7 @@
 #include "globals.h"
 
 #include <Common/log.h>
+#include <Inkwell/boarduser.h>
 #include <Common/path.h>
 #include <Common/xdata/xdatautil.h>
 #include <Common/xdata/xdatavalue.h>
@@ -14,10 +15,8 @@
 #include <Service/websocketapi.h>
 #include <Store/profilestore.h>
 
-#include <QHash>
 #include <QMetaObject>
 #include <QThread>
-#include <QUuid>
 
 #include <cstring>
 #include <ctime>
@@ -25,16 +24,8 @@
 namespace kowb {
 uint32_t UserIdHash(const CString& userId)
 {
-    const QString text = QString::fromWCharArray(userId.GetString());
-    const QUuid uuid = QUuid::fromString(text);
-    if (!uuid.isNull())
-        return qHash(uuid, 0);
-    // Decimal ids are the number itself: the board's channels read their
-    // senders that way, and the null UUID's hash (0) would leave the session
-    // without a user, so no board would start.
-    bool ok = false;
-    const uint number = text.toUInt(&ok, 10);
-    return ok && !text.isEmpty() && text.at(0).isDigit() ? number : 0;
+    // The board's channels read their senders with the same rule.
+    return inkwell::BoardUserNumber(QString::fromWCharArray(userId.GetString()));
 }
 } // namespace kowb
 

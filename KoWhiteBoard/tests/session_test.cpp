@@ -29,6 +29,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
 using namespace kowbtest;
 
 namespace {
@@ -59,6 +63,7 @@ struct Room {
 class SessionTest : public CloudFixture, public ::testing::WithParamInterface<bool> {
 protected:
     bool ImChannel() const { return GetParam(); }
+    void RunSession();
 };
 
 // The board window the render engine made inside the canvas.
@@ -122,7 +127,7 @@ int DarkSamplesAlongStroke(const QImage& picture)
 
 } // namespace
 
-TEST_P(SessionTest, StartDropRestoreStopAndEnd)
+void SessionTest::RunSession()
 {
     ASSERT_TRUE(platform::InstallQtMessagePump());
     Room room;
@@ -255,6 +260,26 @@ TEST_P(SessionTest, StartDropRestoreStopAndEnd)
     EXPECT_FALSE(room.has(slatehost::room::WB2MT_UNSHARE_WND)); // no pop-up reports outside an annotation
     EXPECT_EQ(Util::Path::GetCurrentUserNameUtf8(), "张三");
     Util::HttpsRequest::DoInit(); // the session's end shut the library down
+}
+
+TEST_P(SessionTest, StartDropRestoreStopAndEnd)
+{
+    // A session ends its process (its controller stays to the end), so each
+    // runs in a process of its own: a fresh run of this test.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            RunSession();
+            const int code = ::testing::Test::HasFailure() ? 1 : 0;
+            // The child ends here: its fixture's clean-up and its home go first.
+            TearDown();
+            std::error_code ignored;
+            std::filesystem::remove_all(m_dir.path(), ignored);
+            std::fflush(stdout);
+            std::fflush(stderr);
+            std::_Exit(code);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Channel, SessionTest, ::testing::Values(false, true),

@@ -77,7 +77,7 @@ TEST_F(TimInfoTest, FailuresAreRetriedAfterHalfASecondAndNeverAnnounced)
         const char* name;
         std::function<void()> inject;
     } cases[] = {
-        {"refusal code", [&] { ASSERT_TRUE(m_script->injectCode(kPath, 40100)); }},
+        {"failure code", [&] { ASSERT_TRUE(m_script->injectCode(kPath, 50300)); }},
         {"not JSON", [&] { InjectRaw("<html>busy</html>"); }},
         {"transport", [&] {
              Json::Value j;
@@ -103,6 +103,45 @@ TEST_F(TimInfoTest, FailuresAreRetriedAfterHalfASecondAndNeverAnnounced)
         EXPECT_EQ(Requests(), 2u);
         EXPECT_EQ(std::wstring(Aux::TIMInfo::GetUserID().GetString()), L"100007");
     }
+}
+
+TEST_F(TimInfoTest, ARefusedTokenIsReportedOnceAndNotAskedAgainUntilTheNextUpdate)
+{
+    for (int code : {401, 40100}) {
+        SCOPED_TRACE(code);
+        Aux::TIMInfo::DoExit();
+        arrivals.count = 0;
+        m_script->reset();
+        ASSERT_TRUE(m_script->injectCode(kPath, code));
+        Aux::TIMInfo::Update();
+        ASSERT_TRUE(Pump([&] { return Aux::TIMInfo::GetRefusal() == code; }));
+        for (int i = 0; i < 4; ++i) {
+            servicetest::Clock().advance(500);
+            EXPECT_FALSE(Pump([&] { return Requests() > 1; }, 100));
+        }
+        EXPECT_EQ(Requests(), 1u);
+        EXPECT_EQ(arrivals.count, 0);
+        // A new Update asks again; its good answer clears the refusal.
+        Aux::TIMInfo::Update();
+        ASSERT_TRUE(Pump([&] { return arrivals.count == 1; }));
+        EXPECT_EQ(Aux::TIMInfo::GetRefusal(), 0);
+        EXPECT_EQ(std::wstring(Aux::TIMInfo::GetUserID().GetString()), L"100007");
+    }
+}
+
+TEST_F(TimInfoTest, AfterARefusalANewTokenIsAskedForAtTheNextTick)
+{
+    // Asked before the login stored a token the service knows.
+    Aux::UserCache::SetToken(CString(L"not-yet"));
+    Aux::TIMInfo::Update();
+    ASSERT_TRUE(Pump([&] { return Aux::TIMInfo::GetRefusal() != 0; }));
+    servicetest::Clock().advance(500);
+    EXPECT_FALSE(Pump([&] { return Requests() > 1; }, 100));
+    Aux::UserCache::SetToken(CString(L"tim-token-1"));
+    servicetest::Clock().advance(500);
+    ASSERT_TRUE(Pump([&] { return arrivals.count == 1; }));
+    EXPECT_EQ(Requests(), 2u);
+    EXPECT_EQ(Aux::TIMInfo::GetRefusal(), 0);
 }
 
 TEST_F(TimInfoTest, AnEmptyObjectStoresEmptyTextsAndIsAnnounced)

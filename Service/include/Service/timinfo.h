@@ -3,7 +3,9 @@
 // The IM account's login data (account type, application id, user id,
 // signature), fetched from the board service with the user's token.
 // ServiceEvent::TIMInfoGet is raised when a fetch succeeded; failures are
-// retried every 500 ms.
+// retried every 500 ms, except a refusal of the token: nothing is asked
+// with that token again until the next Update (another token is asked for
+// at the next retry tick).
 
 #include <Service/serviceexport.h>
 #include <platform/cstring.h>
@@ -17,6 +19,8 @@ SERVICE_API CString GetAccountType();
 SERVICE_API CString GetAppID();
 SERVICE_API CString GetUserID();
 SERVICE_API CString GetUserSign();
+// The service's code when it refused the token (a 401 answer), 0 otherwise.
+SERVICE_API int GetRefusal();
 SERVICE_API void DoExit();
 
 } // namespace Aux::TIMInfo

@@ -12,6 +12,7 @@
 #include <Service/usercache.h>
 #include <platform/text.h>
 
+#include <cwchar>
 #include <memory>
 #include <mutex>
 
@@ -29,6 +30,12 @@ public:
     {
         m_retry.SetCallBack([this](const uint64_t&) {
             m_retry.Stop();
+            if (TokenStillRefused()) {
+                // Nothing is asked with a token the service refused; a new
+                // token (a later login) is asked for at once.
+                m_retry.Start(kRetryMs, 0, 0);
+                return;
+            }
             Update();
         });
         ThreadPoolV4::RegMsgSink(
@@ -56,6 +63,7 @@ public:
         info.body_code = 7;
         info.method_code = 2;
         info.headers["token"] = platform::WideToUtf8(Aux::UserCache::GetToken().GetString());
+        m_requestToken = info.headers["token"];
         ServiceNet::AddDeploymentHost(info);
         unsigned key = 0;
         // The result may arrive before Request returns: it waits for the lock.
@@ -96,18 +104,36 @@ public:
         }
         // A reply that names a failure carries no usable credentials.
         if (root.isMember("code") && CppJsonHelp::ValueToString(root["code"]) != L"0") {
-            Util::Log::Error(kModule, L"code:%s, retry in %u ms", CppJsonHelp::ValueToString(root["code"]).c_str(),
-                             kRetryMs);
+            const std::wstring code = CppJsonHelp::ValueToString(root["code"]);
+            if (IsRefusal(code)) {
+                // The token is refused: asking again with it cannot change
+                // that. Reported once; the retry waits for another token
+                // (or a later Update).
+                m_refusal = std::wcstol(code.c_str(), nullptr, 10);
+                m_refusedToken = m_requestToken;
+                Util::Log::Error(kModule, L"code:%s, the token is refused, no retry with it", code.c_str());
+                lock.unlock();
+                Retry();
+                return;
+            }
+            Util::Log::Error(kModule, L"code:%s, retry in %u ms", code.c_str(), kRetryMs);
             lock.unlock();
             Retry();
             return;
         }
+        m_refusal = 0;
         m_accountType = CppJsonHelp::ValueToString(root["account_type"]).c_str();
         m_appId = CppJsonHelp::ValueToString(root["sdk_app_id"]).c_str();
         m_userId = CppJsonHelp::ValueToString(root["user_id"]).c_str();
         m_userSig = CppJsonHelp::ValueToString(root["user_sig"]).c_str();
         lock.unlock();
         ServiceEvent::TIMInfoGet().emit();
+    }
+
+    int Refusal()
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        return m_refusal;
     }
 
     CString Get(CString CTIMInfoMgr::*field)
@@ -123,6 +149,24 @@ public:
 
 private:
     void Retry() { ThreadPoolV4::PostMsg(m_task, kRetryCmd, nullptr); }
+    // The service's answers for a token it does not accept (HTTP 401 and
+    // its 401xx codes).
+    static bool IsRefusal(const std::wstring& code)
+    {
+        const long value = std::wcstol(code.c_str(), nullptr, 10);
+        return value == 401 || (value >= 40100 && value <= 40199);
+    }
+
+    bool TokenStillRefused()
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        return m_refusal != 0 &&
+               m_refusedToken == platform::WideToUtf8(Aux::UserCache::GetToken().GetString());
+    }
+
+    int m_refusal = 0;
+    std::string m_requestToken;
+    std::string m_refusedToken;
 
     // Results arrive on the HTTPS threads; a refused request may report
     // inside Request, on the calling thread.
@@ -150,6 +194,7 @@ CString GetAccountType() { return Manager().Get(&CTIMInfoMgr::m_accountType); }
 CString GetAppID() { return Manager().Get(&CTIMInfoMgr::m_appId); }
 CString GetUserID() { return Manager().Get(&CTIMInfoMgr::m_userId); }
 CString GetUserSign() { return Manager().Get(&CTIMInfoMgr::m_userSig); }
+int GetRefusal() { return Manager().Refusal(); }
 
 void DoExit()
 {

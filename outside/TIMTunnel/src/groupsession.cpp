@@ -12,6 +12,10 @@ namespace {
 
 constexpr int kDefaultConnectTimeoutMs = 5000;
 constexpr int kCodeLost = 6201;
+// A send the cloud has not answered in this time gets kCodeNoAnswer; a late
+// answer is dropped.
+constexpr int kSendTimeoutMs = 10000;
+constexpr int kCodeNoAnswer = 6202;
 
 class GroupSession final {
 public:
@@ -58,12 +62,14 @@ public:
     int send(const std::string& key, const std::string& text)
     {
         Json::Value f;
+        uint64_t serial = 0;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (!m_joined || key.empty())
                 return -1;
             f["groupId"] = m_group;
-            m_pending[key] = text;
+            serial = ++m_serial;
+            m_pending[key] = {text, serial};
         }
         f["type"] = "send";
         f["seq"] = m_link.nextSeq();
@@ -74,7 +80,27 @@ public:
             m_pending.erase(key);
             return -1;
         }
+        m_link.postAfter(kSendTimeoutMs, [this, key, serial] { expire(key, serial); });
         return 0;
+    }
+
+    // The send's answer did not come in time: it is answered here.
+    void expire(const std::string& key, uint64_t serial)
+    {
+        std::string text, group, user;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            auto it = m_pending.find(key);
+            if (it == m_pending.end() || it->second.serial != serial)
+                return; // answered or lost meanwhile
+            text = it->second.text;
+            m_pending.erase(it);
+            group = m_group;
+            user = m_user;
+        }
+        forSinks([&](Util::VelmoraIMSession::VelmoraIMJoinSink* s) {
+            s->OnSendResult(key.c_str(), "", group.c_str(), user.c_str(), kCodeNoAnswer, "no answer", text.c_str());
+        });
     }
 
     void disconnect()
@@ -169,7 +195,7 @@ private:
                 auto it = m_pending.find(key);
                 if (it == m_pending.end())
                     return;
-                text = it->second;
+                text = it->second.text;
                 m_pending.erase(it);
                 group = m_group;
                 user = m_user;
@@ -193,7 +219,7 @@ private:
     void onClosed(bool /*requested*/)
     {
         bool byUser = false;
-        std::map<std::string, std::string> unanswered;
+        std::map<std::string, Pending> unanswered;
         std::string group, user;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -204,10 +230,10 @@ private:
             user = m_user;
         }
         // Every accepted send gets its result, also when the socket ends first.
-        for (const auto& [key, text] : unanswered)
-            forSinks([&, &key = key, &text = text](Util::VelmoraIMSession::VelmoraIMJoinSink* s) {
+        for (const auto& [key, pending] : unanswered)
+            forSinks([&, &key = key, &pending = pending](Util::VelmoraIMSession::VelmoraIMJoinSink* s) {
                 s->OnSendResult(key.c_str(), "", group.c_str(), user.c_str(), kCodeLost, "connection lost",
-                                text.c_str());
+                                pending.text.c_str());
             });
         forSinks([&](Util::VelmoraIMSession::VelmoraIMJoinSink* s) { s->OnDisconnect(byUser); });
     }
@@ -219,7 +245,12 @@ private:
     std::string m_token;
     bool m_joined = false;
     bool m_closing = false;
-    std::map<std::string, std::string> m_pending; // key -> text, unanswered
+    struct Pending {
+        std::string text;
+        uint64_t serial = 0;
+    };
+    std::map<std::string, Pending> m_pending; // by key, unanswered
+    uint64_t m_serial = 0;
     ImLink m_link; // last: its threads stop before the state above goes
 };
 

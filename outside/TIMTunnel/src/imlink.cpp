@@ -49,17 +49,40 @@ void ImLink::post(std::function<void()> task)
     m_cond.notify_all();
 }
 
+void ImLink::postAfter(int ms, std::function<void()> task)
+{
+    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms > 0 ? ms : 0);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_timed.emplace(due, std::move(task));
+    }
+    m_cond.notify_all();
+}
+
 void ImLink::runWorker()
 {
     for (;;) {
         std::function<void()> task;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_cond.wait(lock, [this] { return m_stop || !m_tasks.empty(); });
-            if (m_stop)
-                return;
-            task = std::move(m_tasks.front());
-            m_tasks.pop_front();
+            for (;;) {
+                if (m_stop)
+                    return;
+                if (!m_timed.empty() && m_timed.begin()->first <= std::chrono::steady_clock::now()) {
+                    task = std::move(m_timed.begin()->second);
+                    m_timed.erase(m_timed.begin());
+                    break;
+                }
+                if (!m_tasks.empty()) {
+                    task = std::move(m_tasks.front());
+                    m_tasks.pop_front();
+                    break;
+                }
+                if (m_timed.empty())
+                    m_cond.wait(lock);
+                else
+                    m_cond.wait_until(lock, m_timed.begin()->first);
+            }
         }
         task();
     }

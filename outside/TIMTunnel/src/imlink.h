@@ -5,9 +5,11 @@
 
 #include <json/json.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,6 +34,8 @@ public:
 
     // Runs `task` on the worker, in order.
     void post(std::function<void()> task);
+    // Runs `task` on the worker once `ms` milliseconds have passed.
+    void postAfter(int ms, std::function<void()> task);
     // On the worker: opens the socket unless it is open.
     bool ensureOpen(int timeoutMs, std::string* error);
     bool send(const Json::Value& frame);
@@ -48,6 +52,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_cond;
     std::deque<std::function<void()>> m_tasks;
+    std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> m_timed;
     bool m_stop = false;
     int m_seq = 0;
     int m_generation = 0;

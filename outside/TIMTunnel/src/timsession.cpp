@@ -19,6 +19,10 @@ constexpr int kConnectTimeoutMs = 5000;
 constexpr size_t kHistoryLimit = 500;
 constexpr int kCodeUnreachable = 6200;
 constexpr int kCodeLost = 6201;
+// A sent message the cloud has not answered in this time gets kCodeNoAnswer:
+// the sender's queue goes on, and a late answer is dropped.
+constexpr int kSendTimeoutMs = 10000;
+constexpr int kCodeNoAnswer = 6202;
 
 std::atomic<int> g_nextMessageId{1};
 
@@ -234,7 +238,23 @@ public:
             m_outstanding.erase(m->GetId());
             return Util::TIMSession::kErrSendFailed;
         }
+        const int id = int(m->GetId());
+        m_link.postAfter(kSendTimeoutMs, [this, id, m] { expire(id, m); });
         return 0;
+    }
+
+    // The message's answer did not come in time: it is answered here.
+    void expire(int id, const std::shared_ptr<Message>& sent)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            auto it = m_outstanding.find(id);
+            if (it == m_outstanding.end() || it->second != sent)
+                return; // answered, cancelled or lost meanwhile
+            m_outstanding.erase(it);
+        }
+        forSinks(sent->GetAttribute(ITIMMessage::kAttrWhiteboard) != 0,
+                 [&](Util::TIMSession::IMessageSink* s) { s->OnReply(id, sent, kCodeNoAnswer); });
     }
 
     bool cancel(int id)

@@ -332,6 +332,28 @@ TEST_F(TimTunnelTest, DroppedSocketsAreReported)
     EXPECT_EQ(Util::VelmoraIMSession::SendMessageW("1", "gone"), -1);
 }
 
+TEST_F(TimTunnelTest, AnUnansweredSendIsAnsweredOnceWhenItsTimeIsUp)
+{
+    loginAndJoin("1001", "room-10");
+    groupJoin("2002", "room-10");
+    // The cloud answers both sessions' next sends only after 11.5 s.
+    Json::Value inj;
+    inj["path"] = "im:send";
+    inj["delayMs"] = 11500;
+    inj["times"] = 2;
+    ASSERT_TRUE(m_script->inject(inj));
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_EQ(Util::TIMSession::SendMessageW(BoardMessage({"held"})), 0);
+    ASSERT_EQ(Util::VelmoraIMSession::SendMessageW("7", "held too"), 0);
+    ASSERT_TRUE(m_rec.waitFor("reply 1 6202", nullptr, 11000));
+    ASSERT_TRUE(m_rec.waitFor("gsent 7 room-10 2002 6202 held too", nullptr, 2000));
+    const auto waited = std::chrono::steady_clock::now() - sent;
+    EXPECT_GE(waited, std::chrono::milliseconds(9900));
+    // The late answers are dropped: each send had its one result.
+    EXPECT_FALSE(m_rec.waitFor("reply", nullptr, 2500));
+    EXPECT_FALSE(m_rec.waitFor("gsent", nullptr, 100));
+}
+
 TEST_F(TimTunnelTest, RefusedJoinEndsInAReport)
 {
     ASSERT_TRUE(Util::TIMLogin::Login(L"1400000001", L"36862", L"1001", W(grant("1001")).c_str()));

@@ -252,9 +252,12 @@ void SetAudioDeviceList(std::shared_ptr<AudioDeviceList> list)
     auto& d = TheDevices();
     {
         std::lock_guard<std::mutex> lock(d.m);
-        d.list = std::move(list);
+        d.list.swap(list);
         d.watching = false;
     }
+    // The old list joins its watcher, which may be waiting for the lock to
+    // report a change: it goes only after the lock is released.
+    list.reset();
     d.Current();
 }
 

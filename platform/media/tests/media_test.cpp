@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <future>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 
 using platform::com::ComPtr;
@@ -176,3 +179,57 @@ TEST(MediaSession, StartPastTheEndIsAnInvalidPositionAndClockFollowsPause)
 }
 
 } // namespace
+
+namespace {
+
+// A device list whose watcher reports a change over and over; going, it
+// waits until its watcher is inside a report, then stops and joins it.
+class BusyDeviceList final : public platform::media::AudioDeviceList {
+public:
+    ~BusyDeviceList() override
+    {
+        const int seen = m_reports.load();
+        while (m_thread.joinable() && m_reports.load() == seen)
+            std::this_thread::yield();
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    std::vector<std::wstring> OutputDevices() override { return {L"busy"}; }
+    void Watch(std::function<void(const std::wstring&, DWORD)> changed) override
+    {
+        m_thread = std::thread([this, changed] {
+            while (!m_stop) {
+                ++m_reports;
+                changed(L"busy", 1);
+            }
+        });
+    }
+
+private:
+    std::atomic<int> m_reports{0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+} // namespace
+
+TEST(AudioDevices, ReplacingAListWhoseWatcherIsReportingDoesNotDeadlock)
+{
+    // The replacement runs on a thread of its own: a deadlock shows as a
+    // replacement that never returns.
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    std::thread replacing([&] {
+        for (int i = 0; i < 5; ++i)
+            platform::media::SetAudioDeviceList(std::make_shared<BusyDeviceList>());
+        platform::media::SetAudioDeviceList(nullptr);
+        done.set_value();
+    });
+    if (finished.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "replacing the device list deadlocked";
+        std::fflush(stdout);
+        std::_Exit(1); // the stuck thread cannot be joined
+    }
+    replacing.join();
+}
