@@ -30,6 +30,7 @@
 #include <QRegExpValidator>
 #include <QRegularExpression>
 #include <QTimer>
+#include <komeetingdll/outsidejson.h>
 
 namespace {
 constexpr qint64 kHistorySecs = 259200;
@@ -48,7 +49,8 @@ bool AppLoginWgt::IsValidAccount(const QString& account)
 QList<QPair<QString, QString>> AppLoginWgt::HistoryFromSaved(const QString& json, qint64 nowSecs)
 {
     QList<QPair<QString, QString>> list;
-    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
+    QJsonDocument doc;
+    OutsideJson::Parse(json.toUtf8(), doc);
     if (!doc.isObject())
         return list;
     const QJsonObject object = doc.object();

@@ -26,6 +26,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
+
 bool MainUiMeetingAppointMeeting::s_bLastPrivateLogin = false;
 
 namespace {
@@ -91,7 +93,29 @@ QLineEdit* MakeDateTimeField(QWidget* parent, const char* name, int row, int x, 
     return field;
 }
 
+// What a read-only field needs beside its text: the style sheet's padding
+// (8 + 8) and border (1 + 1), the line edit's own margins (2 + 2) and the
+// cursor's column.
+constexpr int kFieldChrome = 24;
+constexpr int kFieldGap = 4;
+
 } // namespace
+
+void MainUiMeetingAppointMeeting::FitDateTimeFields()
+{
+    // The widest date and time the fields show, in the style sheet's font.
+    lineEditFromDate->ensurePolished();
+    lineEditFromTime->ensurePolished();
+    const int dateWidth =
+        std::max(116, lineEditFromDate->fontMetrics().horizontalAdvance(tr("0000年00月00日")) + kFieldChrome);
+    const int timeWidth = std::max(80, lineEditFromTime->fontMetrics().horizontalAdvance(QStringLiteral("00:00")) + kFieldChrome);
+    for (const auto& pair : {std::make_pair(lineEditFromDate, lineEditFromTime), std::make_pair(lineEditEndDate, lineEditEndTime)}) {
+        QLineEdit* date = pair.first;
+        QLineEdit* time = pair.second;
+        date->setGeometry(date->x(), date->y(), dateWidth, date->height());
+        time->setGeometry(date->geometry().right() + 1 + kFieldGap, time->y(), timeWidth, time->height());
+    }
+}
 
 MainUiMeetingAppointMeeting::MainUiMeetingAppointMeeting(QWidget* parent) : QWidget(parent)
 {
@@ -410,6 +434,8 @@ bool MainUiMeetingAppointMeeting::eventFilter(QObject* watched, QEvent* event)
 
 void MainUiMeetingAppointMeeting::showEvent(QShowEvent* event)
 {
+    // Shown, the fields have the style sheet's font.
+    FitDateTimeFields();
     scrollAreaAppoint->setGeometry(0, 50, width() - 4, height() - 50);
     scrollAreaWidgetAppointContents->setFixedHeight(pushButtonOk->y() + pushButtonOk->height() + 20);
     const int okX = (scrollAreaAppoint->width() - pushButtonOk->width()) / 2;

@@ -230,8 +230,11 @@ qint64 FileCheckThread::cleanStoreDirectory(const QString& folder)
         const QFileInfo now(file.absoluteFilePath());
         if (now.isSymLink() || !now.isFile())
             continue;
-        if (!QFile::remove(file.absoluteFilePath()))
+        // A file that stays takes its room with it: only removals count.
+        if (!QFile::remove(file.absoluteFilePath())) {
             qWarning() << "[APP]stored file not removed:" << file.fileName();
+            continue;
+        }
         freed += size;
         if (freed >= toFree)
             break;

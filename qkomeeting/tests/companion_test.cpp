@@ -2,12 +2,18 @@
 // rewrite, and both directions through the real segments and events.
 
 #include "cprocesshelper.h"
+#include "invitelist.h"
+#include "qmyglobalapplication.h"
+#include "velmoraappmanager.h"
 #include "qglobaldata.h"
 #include "testenv.h"
 
 #include <testsupport/temphome.h>
 
+#include <komeetingdll/koaccounthelper.h>
+
 #include <QSignalSpy>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -41,9 +47,96 @@ TEST(Companion, IncomingDispatchOrderAndKeyRewrite)
                                                "\"openId\":\"o\"}]"),
                                 &body),
               ShareDataKind::InviteList);
-    // Keys in any case are renamed; values keep their text.
-    EXPECT_EQ(body, QStringLiteral("[{\"ko_name\":\"a name\",\"nickko_name\":\"x\",\"ko_avatar_url\":\"u\","
-                                   "\"ko_open_id\":\"o\"}]"));
+    // Keys in any case are renamed, only whole keys; values keep their text.
+    EXPECT_EQ(body, QStringLiteral("[{\"ko_avatar_url\":\"u\",\"ko_name\":\"a name\",\"ko_open_id\":\"o\","
+                                   "\"nickname\":\"x\"}]"));
+    // The same rewrite as the start's invitation list, and nothing for a
+    // text that is not JSON.
+    EXPECT_EQ(body.toStdString(), InviteListForSignalling(R"([{"Name":"a name","nickname":"x","AVATARURL":"u","openId":"o"}])"));
+    ASSERT_EQ(ClassifyShareData(QStringLiteral("name: x"), &body), ShareDataKind::InviteList);
+    EXPECT_TRUE(body.isEmpty());
+}
+
+// The companion's texts as they arrive, while a meeting room is open.
+class CompanionInMeeting : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        hub = QGlobalData::Instance();
+        hub->m_pAppManager = &manager;
+        manager.SetMeetingRoomWidget(&room);
+    }
+    void TearDown() override
+    {
+        manager.SetMeetingRoomWidget(nullptr);
+        hub->m_pAppManager = nullptr;
+        CKoAccountHelper::GetInstance().m_bOnlyFreshToken = false;
+        EXPECT_TRUE(SettleAccountClient());
+    }
+    // Sends as the companion does and waits until the client has handled it.
+    void Send(const QString& text)
+    {
+        QSignalSpy handled(CProcessHelper::GetInstance(), &CProcessHelper::sigShareData);
+        platform::TextSegmentSender companion(QLatin1String(CProcessHelper::kInSegment),
+                                              QLatin1String(CProcessHelper::kInEvent), [](const QString&) {});
+        ASSERT_EQ(companion.send(text), platform::TextSegmentSender::Result::Signalled);
+        ASSERT_TRUE(SpinUntil([&] { return handled.size() == 1; }));
+    }
+
+    km::test::TempHome home;
+    ClientFixture client;
+    VelmoraAppManager manager;
+    QWidget room;
+    QGlobalData* hub = nullptr;
+};
+
+TEST_F(CompanionInMeeting, ExitLeavesTheMeetingAndTheProcessRuns)
+{
+    QSignalSpy exits(hub, &QGlobalData::sigExitMeeting);
+    Send(QStringLiteral("ExitKolo"));
+    EXPECT_EQ(exits.size(), 1) << "the room is asked to leave; the process did not end";
+}
+
+TEST_F(CompanionInMeeting, RenewalOnlyRenewsTheToken)
+{
+    CKoAccountHelper& account = CKoAccountHelper::GetInstance();
+    account.m_bOnlyFreshToken = false;
+    Send(QStringLiteral("freshToken"));
+    EXPECT_TRUE(account.m_bOnlyFreshToken) << "the next stored-data login only takes the token";
+
+    // Without a room the renewal is an ordinary login.
+    manager.SetMeetingRoomWidget(nullptr);
+    account.m_bOnlyFreshToken = false;
+    Send(QStringLiteral("freshToken"));
+    EXPECT_FALSE(account.m_bOnlyFreshToken);
+}
+
+TEST_F(CompanionInMeeting, ReturnAndEnterAreSwallowedOnlyDuringAMeeting)
+{
+    QWidget field;
+    field.setObjectName(QStringLiteral("lineEditPassword"));
+    QWidget number;
+    number.setObjectName(QStringLiteral("cbxMeetingNumber"));
+    struct Case {
+        QWidget* receiver;
+        int key;
+        bool inMeeting;
+        bool consumed;
+    };
+    const Case cases[] = {
+        {&field, Qt::Key_Return, true, true},   {&field, Qt::Key_Enter, true, true},
+        {&field, Qt::Key_Return, false, false}, {&field, Qt::Key_Enter, false, false},
+        {&number, Qt::Key_Return, false, true}, {&field, Qt::Key_A, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.receiver->objectName().toStdString() << " key " << c.key << " meeting "
+                                        << c.inMeeting);
+        manager.SetMeetingRoomWidget(c.inMeeting ? &room : nullptr);
+        EXPECT_EQ(QMyGlobalApplication::ConsumesKeyPress(c.receiver, c.key), c.consumed);
+    }
+    QSignalSpy escapes(hub, &QGlobalData::sigPressKeyEsc);
+    EXPECT_TRUE(QMyGlobalApplication::ConsumesKeyPress(&field, Qt::Key_Escape));
+    EXPECT_EQ(escapes.size(), 1);
 }
 
 TEST(Companion, BothDirectionsThroughTheSegments)
