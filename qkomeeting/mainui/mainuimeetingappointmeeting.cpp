@@ -103,17 +103,18 @@ constexpr int kFieldGap = 4;
 
 void MainUiMeetingAppointMeeting::FitDateTimeFields()
 {
-    // The widest date and time the fields show, in the style sheet's font.
-    lineEditFromDate->ensurePolished();
-    lineEditFromTime->ensurePolished();
+    // The widest date and time the fields show, in the style sheet's font;
+    // the time keeps its right edge and the date goes left of it.
     const int dateWidth =
         std::max(116, lineEditFromDate->fontMetrics().horizontalAdvance(tr("0000年00月00日")) + kFieldChrome);
-    const int timeWidth = std::max(80, lineEditFromTime->fontMetrics().horizontalAdvance(QStringLiteral("00:00")) + kFieldChrome);
+    const int timeWidth =
+        std::max(64, lineEditFromTime->fontMetrics().horizontalAdvance(QStringLiteral("00:00")) + kFieldChrome);
     for (const auto& pair : {std::make_pair(lineEditFromDate, lineEditFromTime), std::make_pair(lineEditEndDate, lineEditEndTime)}) {
         QLineEdit* date = pair.first;
         QLineEdit* time = pair.second;
-        date->setGeometry(date->x(), date->y(), dateWidth, date->height());
-        time->setGeometry(date->geometry().right() + 1 + kFieldGap, time->y(), timeWidth, time->height());
+        const int right = time->geometry().right();
+        time->setGeometry(right + 1 - timeWidth, time->y(), timeWidth, time->height());
+        date->setGeometry(time->x() - kFieldGap - dateWidth, date->y(), dateWidth, date->height());
     }
 }
 
@@ -434,8 +435,6 @@ bool MainUiMeetingAppointMeeting::eventFilter(QObject* watched, QEvent* event)
 
 void MainUiMeetingAppointMeeting::showEvent(QShowEvent* event)
 {
-    // Shown, the fields have the style sheet's font.
-    FitDateTimeFields();
     scrollAreaAppoint->setGeometry(0, 50, width() - 4, height() - 50);
     scrollAreaWidgetAppointContents->setFixedHeight(pushButtonOk->y() + pushButtonOk->height() + 20);
     const int okX = (scrollAreaAppoint->width() - pushButtonOk->width()) / 2;
@@ -454,8 +453,8 @@ void MainUiMeetingAppointMeeting::showEvent(QShowEvent* event)
                        static_cast<QWidget*>(comboShareRight), static_cast<QWidget*>(lineEditTitle),
                        static_cast<QWidget*>(lineEditFromTime), static_cast<QWidget*>(lineEditEndTime)})
         w->move(right - w->width(), w->y());
-    lineEditFromDate->move(comboBoxMeetingNo->x(), lineEditFromDate->y());
-    lineEditEndDate->move(comboBoxMeetingNo->x(), lineEditEndDate->y());
+    // Shown, the fields have the style sheet's font.
+    FitDateTimeFields();
     lineEditPassword->move(comboBoxAutoMute->x(), lineEditPassword->y());
 
     if (!m_bAppointModify) {

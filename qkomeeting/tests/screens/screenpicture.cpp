@@ -184,10 +184,36 @@ bool OneLineText(const QWidget* w, QString& text, int& room)
         if (button->text().isEmpty() || !button->icon().isNull())
             return false;
         text = button->text();
-        room = button->contentsRect().width() - 4;
+        // The rectangle the style gives the text (style sheet padding and
+        // border included).
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
         return true;
     }
     return false;
+}
+
+// Where a one-line text of `width` pixels lies inside its widget, by the
+// widget's alignment.
+QRect TextRect(const QWidget* w, int width)
+{
+    QRect room = w->contentsRect();
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+    if (auto* label = qobject_cast<const QLabel*>(w)) {
+        align = label->alignment();
+        room.adjust(label->margin(), 0, -label->margin(), 0);
+    } else if (auto* edit = qobject_cast<const QLineEdit*>(w)) {
+        align = edit->alignment();
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.rect = edit->rect();
+        room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).adjusted(2, 0, -2, 0);
+    } else {
+        align = Qt::AlignCenter;
+    }
+    return QStyle::alignedRect(w->layoutDirection(), align, QSize(width, room.height()), room);
 }
 
 // Where a button draws its icon: centred, at its icon size, or beside the
@@ -367,6 +393,17 @@ std::vector<Fault> CheckPicture(QWidget* window, const QImage& screen, const std
             if (needed > room + 1)
                 faults.push_back({QStringLiteral("clipped"), path,
                                   QStringLiteral("\"%1\" needs %2 px, has %3").arg(text).arg(needed).arg(room)});
+            // Or cut by a sibling drawn over the text itself.
+            if (parent) {
+                const QRect inked = TextRect(w, needed).translated(w->pos());
+                const QObjectList& siblings = parent->children();
+                for (int i = siblings.indexOf(w) + 1; i < siblings.size(); ++i) {
+                    auto* over = qobject_cast<QWidget*>(siblings[i]);
+                    if (over && over->isVisible() && !over->isWindow() && over->geometry().intersects(inked))
+                        faults.push_back({QStringLiteral("clipped"), path,
+                                          QStringLiteral("\"%1\" is covered by %2").arg(text, PathOf(over, window))});
+                }
+            }
         }
 
         // A check box whose box is not drawn.
