@@ -385,6 +385,18 @@ std::vector<Fault> CheckPicture(QWidget* window, const QImage& screen, const std
                                   QStringLiteral("%1 drawn pixels in %2x%3").arg(drawn).arg(r.width()).arg(r.height())});
         }
 
+        // An empty list box must still say something: its placeholder.
+        if (auto* box = qobject_cast<QComboBox*>(w)) {
+            const QRect textArea = r.adjusted(4, 3, -26, -3);
+            if (box->currentText().isEmpty() && !box->placeholderText().isEmpty() && textArea.width() > 8
+                && textArea.height() > 4) {
+                const QRgb fill = FrameColour(screen, textArea);
+                if (DrawnPixels(screen, textArea, fill) < 3)
+                    faults.push_back({QStringLiteral("missing"), path,
+                                      QStringLiteral("placeholder \"%1\" not drawn").arg(box->placeholderText())});
+            }
+        }
+
         // Clipped: the text is wider than the room the widget gives it.
         QString text;
         int room = 0;
