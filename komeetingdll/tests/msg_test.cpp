@@ -17,6 +17,7 @@
 #include "komeetingdll/komsgpayload.h"
 #include "komeetingdll/kortchelper.h"
 #include "komeetingdll/sdksignal.h"
+#include "kortchelper_internal.h"
 #include "testenv.h"
 
 namespace {
@@ -228,8 +229,12 @@ TEST_F(OwnershipTest, SenderOwnedPayloadsAreNeverFreed)
 
 TEST_F(OwnershipTest, UnregisteredRecordKindIsReportedNotGuessed)
 {
+    // Earlier tests of the process may have made the media helper, which
+    // registers this kind: taken away for the check, registered again after.
+    RegisterMsgRecordDeleter(KoMsgPayloadKind::Statistics, nullptr);
     int local = 0;
     EXPECT_FALSE(FreeMsgPayload(WM_RTC_STATISTICS, uintptr_t(&local), 0));
+    rtc::RegisterRecordDeleters();
 }
 
 TEST(UserIdArray, LongIdsAreCutTo63Characters)

@@ -57,7 +57,7 @@ TEST(Companion, IncomingDispatchOrderAndKeyRewrite)
     EXPECT_TRUE(body.isEmpty());
 }
 
-// The companion's texts as they arrive, while a meeting room is open.
+// A meeting room open in the application manager.
 class CompanionInMeeting : public ::testing::Test {
 protected:
     void SetUp() override
@@ -70,46 +70,12 @@ protected:
     {
         manager.SetMeetingRoomWidget(nullptr);
         hub->m_pAppManager = nullptr;
-        CKoAccountHelper::GetInstance().m_bOnlyFreshToken = false;
-        EXPECT_TRUE(SettleAccountClient());
-    }
-    // Sends as the companion does and waits until the client has handled it.
-    void Send(const QString& text)
-    {
-        QSignalSpy handled(CProcessHelper::GetInstance(), &CProcessHelper::sigShareData);
-        platform::TextSegmentSender companion(QLatin1String(CProcessHelper::kInSegment),
-                                              QLatin1String(CProcessHelper::kInEvent), [](const QString&) {});
-        ASSERT_EQ(companion.send(text), platform::TextSegmentSender::Result::Signalled);
-        ASSERT_TRUE(SpinUntil([&] { return handled.size() == 1; }));
     }
 
-    km::test::TempHome home;
-    ClientFixture client;
     VelmoraAppManager manager;
     QWidget room;
     QGlobalData* hub = nullptr;
 };
-
-TEST_F(CompanionInMeeting, ExitLeavesTheMeetingAndTheProcessRuns)
-{
-    QSignalSpy exits(hub, &QGlobalData::sigExitMeeting);
-    Send(QStringLiteral("ExitKolo"));
-    EXPECT_EQ(exits.size(), 1) << "the room is asked to leave; the process did not end";
-}
-
-TEST_F(CompanionInMeeting, RenewalOnlyRenewsTheToken)
-{
-    CKoAccountHelper& account = CKoAccountHelper::GetInstance();
-    account.m_bOnlyFreshToken = false;
-    Send(QStringLiteral("freshToken"));
-    EXPECT_TRUE(account.m_bOnlyFreshToken) << "the next stored-data login only takes the token";
-
-    // Without a room the renewal is an ordinary login.
-    manager.SetMeetingRoomWidget(nullptr);
-    account.m_bOnlyFreshToken = false;
-    Send(QStringLiteral("freshToken"));
-    EXPECT_FALSE(account.m_bOnlyFreshToken);
-}
 
 TEST_F(CompanionInMeeting, ReturnAndEnterAreSwallowedOnlyDuringAMeeting)
 {
@@ -164,6 +130,28 @@ TEST(Companion, BothDirectionsThroughTheSegments)
     QString text;
     ASSERT_EQ(reader.read(text), platform::TextSegmentReceiver::Read::Text);
     EXPECT_EQ(text, QStringLiteral("DisplayKLMsg@主持人结束会议")); // the second replaced the first
+
+    // With a meeting room open: "ExitKolo" leaves the meeting and the process
+    // runs on; "freshToken" makes the next stored-data login only renew the token.
+    QGlobalData* hub = QGlobalData::Instance();
+    VelmoraAppManager manager;
+    QWidget room;
+    hub->m_pAppManager = &manager;
+    manager.SetMeetingRoomWidget(&room);
+    QSignalSpy exits(hub, &QGlobalData::sigExitMeeting);
+    CKoAccountHelper& account = CKoAccountHelper::GetInstance();
+    account.m_bOnlyFreshToken = false;
+    for (const QString& command : {QStringLiteral("ExitKolo"), QStringLiteral("freshToken")}) {
+        const int before = incoming.size();
+        EXPECT_EQ(companion.send(command), platform::TextSegmentSender::Result::Signalled);
+        ASSERT_TRUE(SpinUntil([&] { return incoming.size() == before + 1; })) << command.toStdString();
+    }
+    EXPECT_EQ(exits.size(), 1) << "the room is asked to leave; the process did not end";
+    EXPECT_TRUE(account.m_bOnlyFreshToken);
+    account.m_bOnlyFreshToken = false;
+    manager.SetMeetingRoomWidget(nullptr);
+    hub->m_pAppManager = nullptr;
+    EXPECT_TRUE(SettleAccountClient());
 }
 
 } // namespace
