@@ -63,8 +63,11 @@ km_add_benchmark(Common_bench
   LIBS Common)
 
 # URL parser fuzz entry, run as a test with the shared driver (fixed seed and
-# number of runs); see xdata.cmake for a libFuzzer build of the same entries.
-if(KM_BUILD_TESTS)
+# number of runs); a fuzzing build links it with libFuzzer (see xdata.cmake).
+if(KM_FUZZ)
+  km_add_fuzzer(url_fuzzer SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/url_fuzz.cpp LIBS Common
+    CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/url_fuzzer)
+elseif(KM_BUILD_TESTS)
   add_executable(url_fuzz_driver ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/url_fuzz.cpp
                                  ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/fuzz_driver.cpp)
   km_target_defaults(url_fuzz_driver)

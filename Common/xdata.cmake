@@ -40,22 +40,12 @@ km_add_benchmark(xdata_stream_bench
 
 # Fuzz entries. By default each is linked with our own driver (fixed seed,
 # fixed number of runs of generated valid inputs mutated by flips, cuts and
-# insertions) and run as a test. For real fuzzing configure a clang build with
-# the option on; each entry then links libFuzzer instead:
-#   cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang-14 \
-#         -DCMAKE_CXX_COMPILER=clang++-14 -DKM_XDATA_LIBFUZZER=ON
-#   ninja -C build-fuzz xdata_stream_fuzzer record_json_fuzzer
-#   build-fuzz/bin/xdata_stream_fuzzer -max_total_time=300
-option(KM_XDATA_LIBFUZZER "Build the XData fuzz entries with clang's libFuzzer" OFF)
-if(KM_XDATA_LIBFUZZER)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined)
-endif()
-
+# insertions) and run as a test. In a fuzzing build (KM_FUZZ, see
+# cmake/KmFuzz.cmake and scripts/fuzz.sh) each entry links libFuzzer instead.
 function(xdata_fuzz_target name source)
-  if(KM_XDATA_LIBFUZZER)
-    add_executable(${name}er ${source})
-    target_link_libraries(${name}er PRIVATE Common ${ARGN})
-    target_link_options(${name}er PRIVATE -fsanitize=fuzzer,address,undefined)
+  if(KM_FUZZ)
+    km_add_fuzzer(${name}er SOURCES ${source} LIBS Common ${ARGN}
+      CORPUS ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus/${name}er)
   elseif(KM_BUILD_TESTS)
     add_executable(${name}_driver ${source} ${CMAKE_CURRENT_LIST_DIR}/fuzz/fuzz_driver.cpp)
     km_target_defaults(${name}_driver)

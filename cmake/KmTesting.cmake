@@ -2,7 +2,8 @@
 #
 #   km_add_gtest(<name> SOURCES ... [LIBS ...] [XVFB | TWO_SCREENS] [TIMEOUT s])
 #
-# Builds one GoogleTest executable and registers each of its tests with CTest.
+# Builds one GoogleTest executable and registers each of its tests with CTest,
+# and the whole program as one more test (label "whole").
 # Every test runs with the offscreen Qt platform and a HOME inside the build
 # tree, so nothing touches the real home folder. XVFB runs it under a virtual
 # X server with Mesa, for tests that need OpenGL. TWO_SCREENS runs it on an X
@@ -17,6 +18,7 @@ endif()
 
 set(KM_XVFB_RUNNER ${CMAKE_CURRENT_LIST_DIR}/run-under-xvfb.sh)
 set(KM_TWO_SCREENS_RUNNER ${CMAKE_CURRENT_LIST_DIR}/run-two-screens.sh)
+set(KM_WHOLE_RUNNER ${CMAKE_CURRENT_LIST_DIR}/run-whole.sh)
 
 # Suites built but not run under ThreadSanitizer, because they cannot start
 # there. Voxtri_tests: the audio library picks its vector code through ifunc
@@ -76,7 +78,20 @@ function(km_add_gtest name)
     TEST_PREFIX "${name}."
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} FIXTURES_REQUIRED ${name}.home)
+  # The whole program in one run, as a developer starts it: its tests after
+  # one another in one process. Labelled "whole"; it runs only with KM_WHOLE=1
+  # in the environment (scripts/test.sh), and is skipped otherwise.
+  add_test(NAME ${name}.whole
+    COMMAND ${KM_WHOLE_RUNNER} ${CMAKE_COMMAND} -E env ${env} ${runner} $<TARGET_FILE:${name}>)
+  set_tests_properties(${name}.whole PROPERTIES LABELS whole TIMEOUT 2400 SKIP_RETURN_CODE 77
+    FIXTURES_REQUIRED ${name}.home)
+  # A client library starts the local cloud of the suite's home when it finds
+  # none; the cloud ends when its data folder goes, so removing that folder
+  # after the suite's last test ends the cloud too.
+  add_test(NAME ${name}.cloudend
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${test_home}/.local/share/KoMeeting/localcloud)
+  set_tests_properties(${name}.cloudend PROPERTIES FIXTURES_CLEANUP ${name}.home)
 endfunction()
 
 # km_add_benchmark(<name> SOURCES ... [LIBS ...]): a Google Benchmark program,

@@ -14,4 +14,8 @@ if [ "${KM_SANITIZE:-0}" = "1" ]; then sanitize=ON; fi
 tsan=OFF
 if [ "${KM_TSAN:-0}" = "1" ]; then tsan=ON; fi
 cmake -S "$root" -B "$build" -G Ninja -DKM_SANITIZE=$sanitize -DKM_TSAN=$tsan ${KM_CMAKE_ARGS:-} >/dev/null
-cmake --build "$build" -j "${KM_JOBS:-$(nproc)}"
+# KM_BUILD_TARGETS: only these targets (and what they need), e.g. the
+# suites of a ThreadSanitizer run; else everything.
+targets=()
+for t in ${KM_BUILD_TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build "$build" -j "${KM_JOBS:-$(nproc)}" "${targets[@]}"

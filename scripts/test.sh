@@ -4,6 +4,8 @@
 #   KM_TSAN=1 scripts/test.sh -R SharedMeetingState
 #                                    ThreadSanitizer build (into build-tsan);
 #                                    pick the tests with -R
+#   KM_WHOLE=1 scripts/test.sh       each test program run whole instead,
+#                                    all of its tests in one process
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -20,7 +22,15 @@ fi
 "$root/scripts/build.sh"
 build=${BUILD_DIR:-$root/build}
 status=0
-ctest --test-dir "$build" --output-on-failure -j "${KM_TEST_JOBS:-$(nproc)}" "$@" || status=$?
+# Each test program also runs whole, as one more test labelled "whole": those
+# runs are left to KM_WHOLE=1.
+if [ "${KM_WHOLE:-0}" = "1" ]; then
+  export KM_WHOLE
+  select=(-L whole)
+else
+  select=(-LE whole)
+fi
+ctest --test-dir "$build" --output-on-failure -j "${KM_TEST_JOBS:-$(nproc)}" "${select[@]}" "$@" || status=$?
 # The end-to-end run's pictures (and, after a failure, its logs and widget
 # trees) are kept for a look by eye.
 if [ -d "$build/e2e-artifacts" ]; then

@@ -130,7 +130,11 @@ bool CLogFileCycleWriter::OpenFile()
         return true;
     if (m_strFilePath.empty())
         return false;
-    m_hFile = ::open(narrow(m_strFilePath).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // The log folder is shared with other programs: the file is the user's
+    // alone, also one an older build made readable.
+    m_hFile = ::open(narrow(m_strFilePath).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (m_hFile >= 0)
+        ::fchmod(m_hFile, 0600);
     return m_hFile >= 0;
 }
 

@@ -1,6 +1,7 @@
 #include "kochatlog.h"
 
 #include "platform/folders.h"
+#include "platform/qt/textsegment.h"
 
 #include <QDebug>
 #include <QDir>
@@ -8,6 +9,9 @@
 #include <QRegularExpression>
 
 #include <mutex>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kochat {
 
@@ -84,13 +88,23 @@ void InstallLogHandler()
 
 void LogMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    const QString line = MaskSecrets(qFormatLogMessage(type, context, message)) + QStringLiteral("\r\n");
+    // A long text is shown cut, with its length: a message of the chat
+    // application can be megabytes. Masked first, so no cut leaves half a
+    // secret behind.
+    const QString line =
+        qFormatLogMessage(type, context, platform::CutForLog(MaskSecrets(message))) + QStringLiteral("\r\n");
     const QString folder = LogFolder();
+    const QByteArray bytes = line.toUtf8();
     std::lock_guard<std::mutex> lk(writeLock());
     QDir().mkpath(folder);
-    QFile file(folder + QLatin1Char('/') + LogFileName(QDate::currentDate()));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-        file.write(line.toUtf8());
+    // Only this user may read it: the folder is shared with other programs.
+    const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + LogFileName(QDate::currentDate()));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    ssize_t written = ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
+    (void)written;
+    ::close(fd);
 }
 
 } // namespace kochat

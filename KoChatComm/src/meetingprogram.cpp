@@ -2,13 +2,16 @@
 
 #include "kochatlog.h"
 
+#include "platform/named.h"
 #include "platform/process.h"
 #include "platform/sync.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 namespace kochat {
 
@@ -19,6 +22,22 @@ const wchar_t kProgramName[] = L"MeetingManager";
 constexpr DWORD kTerminateWaitMs = 2000;
 
 QString leafName(const std::wstring& path) { return QFileInfo(QString::fromStdWString(path)).fileName(); }
+
+// The runtime folder a process names its objects in, from the environment
+// it was started with (the platform's rule: XDG_RUNTIME_DIR, else the
+// private folder in /tmp).
+QString RuntimeFolderOf(unsigned pid)
+{
+    QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+    QString folder = QStringLiteral("/tmp/km-runtime-%1").arg(getuid());
+    if (!environ.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& entry : environ.readAll().split('\0')) {
+        if (entry.startsWith("XDG_RUNTIME_DIR=") && entry.size() > 16)
+            folder = QString::fromLocal8Bit(entry.mid(16));
+    }
+    return QFileInfo(folder).canonicalFilePath();
+}
 
 } // namespace
 
@@ -68,7 +87,12 @@ bool AnyMeetingProgramRunning() { return !platform::ListProcessesByImageName(kPr
 int TerminateMeetingPrograms()
 {
     int ended = 0;
+    // A copy of another runtime folder cannot meet our segments and events:
+    // it belongs to another use (another desktop session, a test) and stays.
+    const QString ours = QFileInfo(QString::fromStdString(platform::RuntimeFolder())).canonicalFilePath();
     for (unsigned pid : ExactMeetingProgramIds()) {
+        if (ours.isEmpty() || RuntimeFolderOf(pid) != ours)
+            continue;
         HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
         if (!process)
             continue;

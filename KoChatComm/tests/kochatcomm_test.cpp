@@ -64,13 +64,14 @@ private:
 
 void ignoreLog(const QString&) {}
 
-// A second copy of the stand-in named in other letter case, in a folder of
-// its own; optionally in another runtime folder, with its own transcript.
+// A second copy of the stand-in (named in other letter case unless told), in
+// a folder of its own; optionally in another runtime folder, with its own
+// transcript.
 class LowerCaseCopy final {
 public:
-    LowerCaseCopy(const std::string& runtimeFolder, const QStringList& script)
+    LowerCaseCopy(const std::string& runtimeFolder, const QStringList& script, const char* name = "meetingmanager")
     {
-        const std::string program = m_dir.file("meetingmanager");
+        const std::string program = m_dir.file(name);
         std::filesystem::copy_file(kochat::test::meetingManagerPath(), program);
         km::test::writeFile(m_dir.file("script.txt"), (script.join(QLatin1Char('\n')) + QLatin1Char('\n')).toStdString());
         m_child = std::make_unique<km::test::ChildProcess>(
@@ -282,6 +283,26 @@ TEST(KoChatCommProcesses, InitEndsExactNameCopiesOnly)
     chat->SetMessageFromKoChat("to whom");
     EXPECT_FALSE(session.logSince().contains(QStringLiteral("MeetingManager not running")));
     EXPECT_TRUE(kochat::ExactMeetingProgramIds().empty());
+}
+
+TEST(KoChatCommProcesses, InitLeavesTheExactNameCopiesOfOtherRuntimeFolders)
+{
+    MeetingManagerSession session;
+    km::test::TempDir otherRuntime;
+    // Another use of this user (another session, another test) with its own objects.
+    LowerCaseCopy other(otherRuntime.path(), {}, "MeetingManager");
+    ASSERT_TRUE(other.waitReady());
+    platform::Process own =
+        platform::StartProcess(QString::fromStdString(kochat::test::meetingManagerPath()).toStdWString(), {});
+    ASSERT_TRUE(own.valid());
+    ASSERT_TRUE(km::test::waitUntil([&] { return session.transcript().count(QStringLiteral("ready")) == 1; }));
+
+    IKoChatComm* chat = GetIKoChatCommInstance();
+    init(chat, "", "", "user-8");
+    EXPECT_EQ(WaitForSingleObject(own.handle(), 5000), WAIT_OBJECT_0) << "this folder's copy is ended";
+    EXPECT_TRUE(kochat::test::processAlive(other.pid()));
+    ASSERT_TRUE(destroyAndSeeQuit(chat, session));
+    EXPECT_TRUE(kochat::test::processAlive(other.pid()));
 }
 
 TEST(KoChatCommProcesses, AProgramOfAnotherRuntimeFolderNeitherReadsNorInjects)

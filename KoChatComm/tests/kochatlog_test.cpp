@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
 namespace {
 
 QString folderOf(const km::test::TempDir& dir) { return QString::fromStdString(dir.path()); }
@@ -92,4 +94,33 @@ TEST(KoChatLog, TheHandlerWritesPatternedUtf8LinesIntoTodaysFile)
         R"(\[\d\d:\d\d:\d\d\.\d{3}\] \[:0\] own line\r\n$)"));
     EXPECT_TRUE(lines.match(log).hasMatch()) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("5937")));
+}
+
+TEST(KoChatLog, LongTextsAreLoggedCutWithTheirLengthIntoAFileOnlyTheUserReads)
+{
+    kochat::InstallLogHandler();
+    QDir(kochat::LogFolder()).removeRecursively();
+    const int sizes[] = {10, 1019, 1020, 4 * 1024 * 1024}; // "text:" and these: 15, 1024, 1025, ...
+    for (int size : sizes)
+        kochat::Log(QStringLiteral("text:") + QString(size, QLatin1Char('m')));
+    // A secret at the cut is masked before it is cut.
+    kochat::Log(QString(1000, QLatin1Char('s')) + QStringLiteral("{\"token\":\"") + QString(100, QLatin1Char('7')) +
+                QStringLiteral("\"}"));
+    qInstallMessageHandler(nullptr);
+
+    const QString log = kochat::test::todaysLog();
+    EXPECT_LT(log.size(), 8 * 1024) << "every line is at most a screenful";
+    const QStringList lines = log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("text:mmmmmmmmmm")));
+    EXPECT_FALSE(lines[1].contains(QStringLiteral("(cut")));
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("...(cut, 1025 chars)"))) << lines[2].right(40).toStdString();
+    EXPECT_TRUE(lines[3].endsWith(QStringLiteral("...(cut, 4194309 chars)")));
+    EXPECT_FALSE(log.contains(QStringLiteral("7777")));
+
+    struct stat st{};
+    const QByteArray path = QFile::encodeName(kochat::LogFolder() + QLatin1Char('/') +
+                                              kochat::LogFileName(QDate::currentDate()));
+    ASSERT_EQ(::stat(path.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }

@@ -61,13 +61,17 @@ JsonPtr parse(const std::string& text)
     return JsonPtr(cJSON_Parse(text.c_str()), &cJSON_Delete);
 }
 
-// Decimal text of an integer member; nullopt when absent or not a number.
+// Decimal text of an integer member; false when absent, not a number, or a
+// number no 64-bit integer holds (its conversion would be undefined).
 bool intMember(const cJSON* root, const char* key, std::string& out)
 {
     const cJSON* item = root ? cJSON_GetObjectItemCaseSensitive(root, key) : nullptr;
     if (!cJSON_IsNumber(item))
         return false;
-    out = std::to_string(static_cast<long long>(item->valuedouble));
+    const double v = item->valuedouble;
+    if (!(v >= -9223372036854775808.0 && v < 9223372036854775808.0))
+        return false;
+    out = std::to_string(static_cast<long long>(v));
     return true;
 }
 

@@ -44,10 +44,19 @@ void maskSecrets(cJSON* node)
 {
     for (cJSON* child = node ? node->child : nullptr; child; child = child->next) {
         if (isSecretKey(child->string) && !cJSON_IsObject(child) && !cJSON_IsArray(child)) {
-            const std::string key = child->string;
+            // Replaced in place: a lookup by key would find an earlier item of
+            // the same name (already masked) and the walk would never end.
             cJSON* masked = cJSON_CreateString("***");
-            if (!masked || !cJSON_ReplaceItemInObjectCaseSensitive(node, key.c_str(), masked))
+            if (!masked)
                 return;
+            masked->string = child->string;
+            masked->type |= child->type & cJSON_StringIsConst;
+            child->string = nullptr;
+            child->type &= ~cJSON_StringIsConst;
+            if (!cJSON_ReplaceItemViaPointer(node, child, masked)) {
+                cJSON_Delete(masked);
+                return;
+            }
             child = masked;
         } else {
             maskSecrets(child);

@@ -76,6 +76,9 @@ TEST_F(BroadcastTest, MeetingEventParametersAreReduced)
         {"010302", "{\"time_limit\":40,\"left_time\":12}", "40", "12"},
         {"010302", "{\"left_time\":12}", "{\"left_time\":12}", "12"},
         {"010303", "{\"time_limit\":30}", "30", ""},
+        // Beyond any 64-bit integer: as if there were no number.
+        {"010303", "{\"time_limit\":1e300}", "{\"time_limit\":1e300}", ""},
+        {"010302", "{\"time_limit\":-1e19,\"left_time\":12}", "{\"time_limit\":-1e19,\"left_time\":12}", "12"},
         {"010303", "not json at all", "not json at all", ""},
         {"011100", "{\"language\":1}", "1", ""},
         {"010700", "{\"allow_cancel_mute\":1}", "{\"allow_cancel_mute\":1}", ""},

@@ -206,6 +206,11 @@ TEST(Redaction, Table)
         {"010100", "{\"password\":\"123456\"}", "123456"},
         {"010100", "not json 123456", "123456"},
         {"030800", "{\"share_code\":\"K9Q\"}", "K9Q"},
+        // A key given twice: both values go, and the masking ends.
+        {"030501", "{\"share_code\":\"K1\",\"share_code\":\"K2\"}", "K1"},
+        {"030501", "{\"share_code\":\"K1\",\"share_code\":\"K2\"}", "K2"},
+        {"030501", "{\"x\":{\"pwd\":1234,\"a\":0,\"pwd\":5678}}", "5678"},
+        {"030501", "{\"Password\":\"P1\",\"password\":\"P2\",\"password\":\"P3\"}", "P3"},
         {"010700", "{\"allow_cancel_mute\":1}", nullptr},
         {"010700", "plain", nullptr},
         {"010102", "", nullptr},

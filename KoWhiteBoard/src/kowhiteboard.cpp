@@ -33,19 +33,6 @@ CString Wide(const std::string& s)
 
 } // namespace
 
-namespace kowb {
-int& ProcessEndDelayMs()
-{
-    static int delay = 3000;
-    return delay;
-}
-std::function<void(int)>& EndProcess()
-{
-    static std::function<void(int)> end = [](int code) { std::exit(code); };
-    return end;
-}
-} // namespace kowb
-
 #if defined(KM_WB_V1)
 // The older library exports the count itself.
 const int KoWhiteBoard::TOASTWND_NUM;
@@ -210,7 +197,7 @@ void KoWhiteBoard::onNotify(OnBoardNotifyParm& parm)
 #if !defined(KM_WB_V1) // the older host ends itself on the exit notice
         QTimer::singleShot(kowb::ProcessEndDelayMs(), []() {
             Util::Log::Flush();
-            kowb::EndProcess()(0);
+            kowb::EndProcess(0);
         });
 #endif
         break;

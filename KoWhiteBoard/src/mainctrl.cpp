@@ -57,11 +57,6 @@ int g_menuState = 0;
 constexpr int kRestoreDelayMs = 100;
 constexpr int kTimeout = 10000002;
 // The watch timer: windows kept above, the client's mutex, a requested exit.
-#if defined(KM_WB_V1)
-constexpr int kCommonTimerMs = 500;
-#else
-constexpr int kCommonTimerMs = 200;
-#endif
 
 QString U8(const char* s)
 {
@@ -89,8 +84,9 @@ void CMainControl::SetMenuInitState(int menuState)
     g_menuState = menuState;
 }
 
-CMainControl::CMainControl(const wchar_t* pszRoomCode, const wchar_t* pszRoomID, IXData* data)
-    : CWhiteBoardDelegate(pszRoomCode, data), m_roomId(pszRoomID ? pszRoomID : L"")
+CMainControl::CMainControl(const wchar_t* pszRoomCode, const wchar_t* pszRoomID, IXData* data,
+                           const kowb::BoardBuild& build)
+    : CWhiteBoardDelegate(pszRoomCode, data), m_build(build), m_roomId(pszRoomID ? pszRoomID : L"")
 {
     Util::Log::Info(L"CMainControl::CMainControl", L"pszRoomCode=%s, pszRoomID=%s", pszRoomCode ? pszRoomCode : L"",
                     m_roomId.c_str());
@@ -374,7 +370,7 @@ void CMainControl::commonTimer()
     Util::Log::Flush();
     exit();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    kowb::EndProcess()(0);
+    kowb::EndProcess(0);
 #endif
 }
 
@@ -399,7 +395,7 @@ void CMainControl::requestExit(int delayMs)
     m_exitClock.start();
     // The timer may not run yet when no board was shown.
     if (m_commonTimerId == 0)
-        m_commonTimerId = startTimer(kCommonTimerMs, Qt::CoarseTimer);
+        m_commonTimerId = startTimer(m_build.commonTimerMs, Qt::CoarseTimer);
 }
 
 void CMainControl::finishRequestedExit()
@@ -507,9 +503,8 @@ void CMainControl::SendLeaveRoomRequest()
 void CMainControl::SendFoldState(bool bFold)
 {
     Util::Log::Info(L"CMainControl::SendFoldState", L"bFold=%d", bFold ? 1 : 0);
-#if defined(KM_WB_V1)
-    return; // the older library tells the room nothing of its folding
-#endif
+    if (!m_build.reportsFold)
+        return; // the older library tells the room nothing of its folding
     const HWND room = MeetingWindow();
     if (!room)
         return;
@@ -542,7 +537,7 @@ void CMainControl::Fail(const QString& text, int exitCode)
     if (kowb::CriticalBox())
         kowb::CriticalBox()(text);
     if (exitCode != 0)
-        kowb::EndProcess()(exitCode);
+        kowb::EndProcess(exitCode);
 }
 
 void CMainControl::OnMsgSend(int nCode, const CString& strCmd, IXData* /*request*/, IXData* reply)
@@ -627,15 +622,15 @@ void CMainControl::OnMsgSend(int nCode, const CString& strCmd, IXData* /*request
         if (nCode == 0) {
             Q_EMIT updateWbUI();
         } else {
-#if defined(KM_WB_V1)
-            // The older build says so in a box before it ends.
-            failure(QStringLiteral("关闭%1超时，请稍后再试").arg(type),
-                    QStringLiteral("[%1] 关闭%2超时，请稍后再试").arg(nCode).arg(type), -1);
-            return;
-#endif
+            if (m_build.boxOnBoardStopFailure) {
+                // The older build says so in a box before it ends.
+                failure(QStringLiteral("关闭%1超时，请稍后再试").arg(type),
+                        QStringLiteral("[%1] 关闭%2超时，请稍后再试").arg(nCode).arg(type), -1);
+                return;
+            }
             Util::Log::Error(L"CMainControl::OnMsgSend", L"[%d]关闭%s超时", nCode, type.toStdWString().c_str());
             Util::Log::Flush();
-            kowb::EndProcess()(nCode);
+            kowb::EndProcess(nCode);
         }
     } else if (cmd == L"room.share.stop") {
         if (nCode == 0)
@@ -741,18 +736,18 @@ void CMainControl::OnTIMReJoinRoom(int32_t nCode)
 
 void CMainControl::OnWebsocketLoginResult(int32_t nCode)
 {
-#if defined(KM_WB_V1)
-    // The older reconnect: the room's status again, or a box on any failure.
-    Util::Log::Info(L"KoWhiteBoard", L"Enter CMainControl::OnWebsocketLoginResult, nCode: %lld",
-                    static_cast<long long>(nCode));
-    if (nCode == 0 || nCode == 30000001) {
-        m_wsLoggedOn = true;
-        SendRoomStatusGetRequest(nullptr);
-    } else {
-        Fail(QStringLiteral("[%1] Websocket重连失败").arg(nCode), 0);
+    if (m_build.reconnectAsksStatusOrBox) {
+        // The older reconnect: the room's status again, or a box on any failure.
+        Util::Log::Info(L"KoWhiteBoard", L"Enter CMainControl::OnWebsocketLoginResult, nCode: %lld",
+                        static_cast<long long>(nCode));
+        if (nCode == 0 || nCode == 30000001) {
+            m_wsLoggedOn = true;
+            SendRoomStatusGetRequest(nullptr);
+        } else {
+            Fail(QStringLiteral("[%1] Websocket重连失败").arg(nCode), 0);
+        }
+        return;
     }
-    return;
-#endif
     const bool relogon = nCode == 30000001;
     if (nCode == 0)
         Util::Log::Info(L"KoWhiteBoard", L"Logon ok");
@@ -1209,7 +1204,7 @@ void CMainControl::UpdateWhiteBoardUI()
     UpdateWhiteBoardToolBarUI();
     m_tab->setEnabled(true);
     if (m_commonTimerId == 0)
-        m_commonTimerId = startTimer(kCommonTimerMs, Qt::CoarseTimer);
+        m_commonTimerId = startTimer(m_build.commonTimerMs, Qt::CoarseTimer);
 }
 
 void CMainControl::UpdateWhiteBoardToolBarUI()

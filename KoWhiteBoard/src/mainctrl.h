@@ -6,6 +6,7 @@
 // canvas, is the render engine's callback object and the room signalling
 // delegate.
 
+#include "boardbuild.h"
 #include "pagecapture.h"
 #include "sessioncontroller.h"
 #include "toolstate.h"
@@ -43,7 +44,8 @@ class CMainControl : public SessionController,
                      public CUploadImageDelegate {
     Q_OBJECT
 public:
-    CMainControl(const wchar_t* pszRoomCode, const wchar_t* pszRoomID, IXData* data);
+    CMainControl(const wchar_t* pszRoomCode, const wchar_t* pszRoomID, IXData* data,
+                 const kowb::BoardBuild& build = kowb::ThisBoardBuild());
     ~CMainControl() override;
 
     static CMainControl* Live();
@@ -158,6 +160,7 @@ protected:
                              const std::wstring& url) override;
 
 private:
+    const kowb::BoardBuild& m_build;
     void init();
     void initWbProperty();
     void relaySend(QString mid, QString api, QString group_id, QString group_uid, int code, QString desc,

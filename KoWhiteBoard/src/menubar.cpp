@@ -57,6 +57,7 @@ int ButtonProxyStyle::pixelMetric(PixelMetric metric, const QStyleOption* option
     return QProxyStyle::pixelMetric(metric, option, widget);
 }
 
+#if !defined(KM_WB_V1)
 // ---- MenuBarBtn ----
 
 void MenuBarBtn::mousePressEvent(QMouseEvent* event)
@@ -87,6 +88,7 @@ void MenuBarBtn::mouseReleaseEvent(QMouseEvent* event)
     m_drag.pressed = false;
     m_bMoved = false;
 }
+#endif
 
 // ---- MsgBox ----
 
@@ -184,7 +186,7 @@ MenuBar::MenuBar(QWidget* parent)
       m_group(new QButtonGroup(this))
 {
     for (auto& b : m_btns)
-        b = new MenuBarBtn();
+        b = new MenuBarButton();
     m_group->setExclusive(true);
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
@@ -239,7 +241,9 @@ MenuBar::MenuBar(QWidget* parent)
     }
     for (int i = 0; i < kButtonCount; ++i) {
         connect(m_btns[i], &QToolButton::clicked, this, [this, i](bool) { onButton(i); });
+#if !defined(KM_WB_V1)
         connect(m_btns[i], &MenuBarBtn::sgPressAndMove, this, &MenuBar::slMove);
+#endif
     }
     QTimer::singleShot(100, this, &MenuBar::move2CurScreen);
 }
@@ -328,7 +332,7 @@ void MenuBar::setupButton(int index)
         checked = QStringLiteral(":/assets/%1%2备份.png").arg(t).arg(defaults.shapeType);
         m_shapeIcon = plain;
     }
-    MenuBarBtn* b = m_btns[index];
+    MenuBarButton* b = m_btns[index];
     b->setParent(this);
     setIcons(b, plain, checked);
     b->setText(t);

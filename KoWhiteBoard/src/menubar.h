@@ -52,6 +52,7 @@ public:
                     const QWidget* widget = nullptr) const override;
 };
 
+#if !defined(KM_WB_V1) // the older tool bar's buttons are plain: they cannot be dragged
 class MenuBarBtn : public QToolButton {
     Q_OBJECT
 public:
@@ -69,6 +70,10 @@ private:
     kowb::DragTracker m_drag;
     bool m_bMoved = false;
 };
+using MenuBarButton = MenuBarBtn;
+#else
+using MenuBarButton = QToolButton;
+#endif
 
 class MsgBox : public RoundCornerDialog {
     Q_OBJECT
@@ -128,7 +133,7 @@ public:
 
     // Whether a button is part of this session's bar.
     bool isPresent(int index) const;
-    MenuBarBtn* button(int index) const { return m_btns[index]; }
+    MenuBarButton* button(int index) const { return m_btns[index]; }
     PopupMenu* popup(int index) const;
     ClearMenu* clearMenu() const { return m_pClearMenu; }
     int curIndex() const { return m_nCurIndex; }
@@ -175,7 +180,7 @@ private:
 
     QStringList m_texts;
     int m_nCurIndex = kPen;
-    MenuBarBtn* m_btns[kButtonCount];
+    MenuBarButton* m_btns[kButtonCount];
     bool m_present[kButtonCount] = {};
     QButtonGroup* m_group;
     std::map<int, PopupMenu*> m_mapPopup;

@@ -25,20 +25,14 @@
 SessionController::~SessionController() = default;
 
 namespace {
-Startup::ControllerFactory& Factory()
+SessionController* MakeMainControl(const CString& room, const CString& roomId, IXData* data)
 {
-    static Startup::ControllerFactory factory = [](const CString& room, const CString& roomId, IXData* data) {
-        return new CMainControl(room.GetString(), roomId.GetString(), data);
-    };
-    return factory;
+    return new CMainControl(room.GetString(), roomId.GetString(), data);
 }
-Startup::FailureBox& Box()
+void ShowFailureBox(int code)
 {
-    static Startup::FailureBox box = [](int code) {
-        QMessageBox::critical(nullptr, QStringLiteral("提示"),
-                              QStringLiteral("进入房间失败。错误码：%1").arg(code), QMessageBox::Ok);
-    };
-    return box;
+    QMessageBox::critical(nullptr, QStringLiteral("提示"), QStringLiteral("进入房间失败。错误码：%1").arg(code),
+                          QMessageBox::Ok);
 }
 void RegisterTypes()
 {
@@ -58,7 +52,9 @@ Startup& Startup::Instance()
     return *startup;
 }
 
-Startup::Startup()
+Startup::Startup(ControllerFactory factory, FailureBox failureBox)
+    : m_factory(factory ? std::move(factory) : ControllerFactory(MakeMainControl)),
+      m_failureBox(failureBox ? std::move(failureBox) : FailureBox(ShowFailureBox))
 {
     m_continueTimer.SetCallBack([this](const uint64_t&) { slContinueSignal(); });
 }
@@ -66,16 +62,6 @@ Startup::Startup()
 Startup::~Startup()
 {
     delete m_worker;
-}
-
-void Startup::SetControllerFactory(ControllerFactory factory)
-{
-    Factory() = std::move(factory);
-}
-
-void Startup::SetFailureBox(FailureBox box)
-{
-    Box() = std::move(box);
 }
 
 int Startup::SetFlag(const wchar_t* key, int value)
@@ -230,7 +216,7 @@ void Startup::OnLoginFinished(int code, IXData* /*request*/, IXData* data)
         const CString roomId = Util::XData::Value(data).GetCString(L"RoomID", CString(), 1, nullptr);
         if (m_mainControl)
             return;
-        SessionController* control = Factory() ? Factory()(LoginRoomCode(), roomId, data) : nullptr;
+        SessionController* control = m_factory(LoginRoomCode(), roomId, data);
         if (!control) {
             Util::Log::Error(L"Startup::OnLoginFinished", L"no session controller");
             kowb::GuiLoop::RequestQuit();
@@ -256,7 +242,7 @@ void Startup::OnLoginFinished(int code, IXData* /*request*/, IXData* data)
     // flapping network ends the session rather than retrying for ever.
     --m_loginRetries;
     if (m_loginRetries < 1) {
-        Box()(code);
+        m_failureBox(code);
         kowb::GuiLoop::RequestQuit();
         Notify(BOARD_NOTIFY_EXIT);
         return;
@@ -279,6 +265,12 @@ void Startup::OnLoginFinished(int code, IXData* /*request*/, IXData* data)
             StartLogin(room.GetString(), service.GetString(), key.GetString());
         });
     }
+}
+
+void Startup::FailStart()
+{
+    kowb::GuiLoop::RequestQuit();
+    Notify(BOARD_NOTIFY_EXIT);
 }
 
 void Startup::Notify(int code)
@@ -346,6 +338,11 @@ void KoWhiteBoardWorker::doWork(CString pszRoomCode, CString pszService, CString
     if (!Aux::Init::Reg2FS_PreLogin()) {
         Util::Log::Error(L"KoWhiteBoard", L"Reg2FS_PreLogin Failed.");
         Util::Log::Flush();
+        // A session that cannot start says so as a failed start does: the
+        // room hears the board closed and the process ends, instead of the
+        // host waiting for a login that never begins.
+        Q_EMIT SendToMain();
+        m_owner->FailStart();
         return;
     }
     Util::HttpsRequest::DoInit();

@@ -48,7 +48,9 @@ public:
     static constexpr int kLoginBudget = 3;
 
     static Startup& Instance();
-    Startup();
+    // Empty arguments: the session controller CMainControl and the critical
+    // message box "进入房间失败。错误码：%d".
+    explicit Startup(ControllerFactory factory = nullptr, FailureBox failureBox = nullptr);
     ~Startup() override;
 
     int SetIsInitiator(int value);
@@ -64,8 +66,6 @@ public:
     bool IsMainControlEmpty() const { return m_mainControl == nullptr; }
     SessionController* MainControl() const { return m_mainControl; }
 
-    static void SetControllerFactory(ControllerFactory factory);
-    static void SetFailureBox(FailureBox box);
     int LoginRetriesLeft() const { return m_loginRetries; }
     CString RoomCode() const { return m_strRoomCode; }
     CString PendingRoomCode() const { return m_strPendingRoomCode; }
@@ -74,6 +74,8 @@ public:
     bool StopRequested() const { return m_stopRequested; }
     // The worker is kept until its loop has returned.
     bool HasWorker() const { return m_worker != nullptr; }
+    // The session cannot start (the profile store failed): the exit notice.
+    void FailStart();
 
 Q_SIGNALS:
     void SendToWoker(CString pszRoomCode, CString pszService, CString pszPadding);
@@ -106,6 +108,8 @@ private:
     CString m_strPadding;
     CString m_strPendingRoomCode;
     SessionController* m_mainControl = nullptr;
+    const ControllerFactory m_factory;
+    const FailureBox m_failureBox;
     NotifyFn m_notify;
     bool m_bLoggedOn = false;
     int m_loginRetries = kLoginBudget;

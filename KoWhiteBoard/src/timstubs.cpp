@@ -23,12 +23,6 @@ void EndSessionOnKickout()
     Startup::Instance().handleExitNotify();
 }
 
-std::function<void()>& KickoutHandler()
-{
-    static std::function<void()> handler = EndSessionOnKickout;
-    return handler;
-}
-
 // Connects ServiceEvent's void signal to the stub, which is not its own
 // listener type: a small relay object does it.
 struct TimInfoRelay {
@@ -44,7 +38,14 @@ const wchar_t kModule[] = L"CTIMEngineStub";
 CTIMEngineStub* CTIMEngineStub::GetInstance()
 {
     if (!g_engine)
-        g_engine = new CTIMEngineStub();
+        g_engine = new CTIMEngineStub(EndSessionOnKickout);
+    return g_engine;
+}
+
+CTIMEngineStub* CTIMEngineStub::MakeInstance(std::function<void()> onKickout)
+{
+    ReleaseInstance();
+    g_engine = new CTIMEngineStub(onKickout ? std::move(onKickout) : std::function<void()>(EndSessionOnKickout));
     return g_engine;
 }
 
@@ -54,12 +55,7 @@ void CTIMEngineStub::ReleaseInstance()
     g_engine = nullptr;
 }
 
-void CTIMEngineStub::SetKickoutHandler(std::function<void()> handler)
-{
-    KickoutHandler() = handler ? std::move(handler) : std::function<void()>(EndSessionOnKickout);
-}
-
-CTIMEngineStub::CTIMEngineStub()
+CTIMEngineStub::CTIMEngineStub(std::function<void()> onKickout) : m_onKickout(std::move(onKickout))
 {
     g_relay.fn = [this] { Here([this] { OnTimInfo(); }); };
     ServiceEvent::TIMInfoGet().connect(&g_relay, &TimInfoRelay::OnTimInfoGet);
@@ -301,7 +297,7 @@ void CTIMEngineStub::OnKickout()
     Here([this] {
         m_loggedIn = 0;
         Util::Log::Info(kModule, L"OnKickout");
-        KickoutHandler()();
+        m_onKickout();
     });
 }
 

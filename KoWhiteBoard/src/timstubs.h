@@ -37,10 +37,10 @@ class CTIMEngineStub : public CTIMNetControl,
                        public Util::TIMSession::IMessageSink {
 public:
     static CTIMEngineStub* GetInstance();
+    // Makes the instance (releasing one there was) with what a kick-out does
+    // on the GUI thread; empty: end the session (notice 3), as GetInstance's.
+    static CTIMEngineStub* MakeInstance(std::function<void()> onKickout);
     static void ReleaseInstance();
-    // What a kick-out does on the GUI thread: end the session (notice 3);
-    // null puts that back.
-    static void SetKickoutHandler(std::function<void()> handler);
 
     long JoinGroup(const CString& groupId);
     CString GetGroupId();
@@ -75,8 +75,9 @@ public:
     void OnReply(int id, Util::TIMSession::MessagePtr message, int code) override;
 
 private:
-    CTIMEngineStub();
+    explicit CTIMEngineStub(std::function<void()> onKickout);
     ~CTIMEngineStub() override;
+    const std::function<void()> m_onKickout;
 
     void Here(std::function<void()> fn);
     void OnTimInfo();

@@ -1,6 +1,7 @@
 // The exported front through the static core: what start records, the
 // channel choice, update, settings, toasts by peer and the end of a session.
 
+#include "sessionendrecorder.h"
 #include <KoWhiteBoard/kowhiteboard.h>
 
 #include "globals.h"
@@ -211,9 +212,9 @@ TEST_F(KoWhiteBoardTest, StopTwiceAndCallsBeforeAnyBoard)
     // A stop before any board ends the session: one exit notice, then the
     // process ends; no board comes up afterwards.
     int endedWith = -1;
-    kowb::EndProcess() = [&](int code) { endedWith = code; };
+    kowbtest::EndProcessHook() = [&](int code) { endedWith = code; };
     const int delay = kowb::ProcessEndDelayMs();
-    kowb::ProcessEndDelayMs() = 20;
+    kowbtest::ProcessEndDelayHook() = 20;
     board.setNotify(&HostNotify);
     HostNotices().clear();
     board.start(BaseStart());
@@ -231,8 +232,8 @@ TEST_F(KoWhiteBoardTest, StopTwiceAndCallsBeforeAnyBoard)
     EXPECT_FALSE(Startup::Instance().HasWorker());
     EXPECT_TRUE(board.IsMainControlEmpty());
     board.setNotify(nullptr);
-    kowb::EndProcess() = [](int) {};
-    kowb::ProcessEndDelayMs() = delay;
+    kowbtest::EndProcessHook() = [](int) {};
+    kowbtest::ProcessEndDelayHook() = delay;
     board.updateNickName("新名字");
     EXPECT_EQ(Util::Path::GetCurrentUserNameUtf8(), "新名字");
 }
@@ -281,8 +282,8 @@ TEST_F(KoWhiteBoardTest, PeerToastsKeepOneWindowPerPeerAndTheSessionEnds)
         EXPECT_NE(t->text(), QStringLiteral("己"));
 
     int endedWith = -1;
-    kowb::EndProcess() = [&](int code) { endedWith = code; };
-    kowb::ProcessEndDelayMs() = 20;
+    kowbtest::EndProcessHook() = [&](int code) { endedWith = code; };
+    kowbtest::ProcessEndDelayHook() = 20;
     Startup::Instance().handleExitNotify();
     ASSERT_EQ(HostNotices().size(), 2u);
     EXPECT_EQ(HostNotices()[1].code, BOARD_NOTIFY_EXIT);

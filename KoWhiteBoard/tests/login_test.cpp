@@ -263,14 +263,13 @@ TEST_F(LoginTest, FirstSuccessCreatesAndWiresTheControllerOnce)
 {
     TestController* made = nullptr;
     int factoryCalls = 0;
-    Startup::SetControllerFactory([&](const CString& room, const CString& roomId, IXData*) {
+    Startup s([&](const CString& room, const CString& roomId, IXData*) {
         ++factoryCalls;
         made = new TestController();
         made->roomCode = room;
         made->roomId = roomId;
         return made;
     });
-    Startup s;
     s.ConnectEvents();
     s.SetIsCommentable(1);
     s.SetIsSharable(0);
@@ -287,16 +286,14 @@ TEST_F(LoginTest, FirstSuccessCreatesAndWiresTheControllerOnce)
     s.OnLoginFinished(0, nullptr, reply);
     EXPECT_EQ(factoryCalls, 1);
     EXPECT_EQ(s.LoginRetriesLeft(), Startup::kLoginBudget);
-    Startup::SetControllerFactory(nullptr);
     delete made;
 }
 
 TEST_F(LoginTest, RetryBudgetThenTheFailureBoxQuitAndExitNotice)
 {
     std::vector<int> boxes;
-    Startup::SetFailureBox([&](int code) { boxes.push_back(code); });
     kowb::GuiLoop::ResetQuit();
-    Startup s;
+    Startup s(nullptr, [&](int code) { boxes.push_back(code); });
     s.ConnectEvents();
     s.SetIsInitiator(1);
     Notices().clear();
@@ -312,7 +309,6 @@ TEST_F(LoginTest, RetryBudgetThenTheFailureBoxQuitAndExitNotice)
     EXPECT_EQ(Count("/v1/account/guest"), 3u); // the first try and two retries
     ASSERT_EQ(Notices().size(), 1u);
     EXPECT_EQ(Notices()[0].code, BOARD_NOTIFY_EXIT);
-    Startup::SetFailureBox(nullptr);
     // The session's libraries were shut down by the loop's end; bring HTTPS
     // back for the fixture's tear-down.
     Util::HttpsRequest::DoInit();
@@ -321,15 +317,15 @@ TEST_F(LoginTest, RetryBudgetThenTheFailureBoxQuitAndExitNotice)
 TEST_F(LoginTest, RefusedLoginResetsTheBudgetAndAnAnnotationForgetsItsCode)
 {
     std::vector<int> boxes;
-    Startup::SetFailureBox([&](int code) { boxes.push_back(code); });
-    Startup s;
+    const Startup::FailureBox box = [&](int code) { boxes.push_back(code); };
+    Startup s(nullptr, box);
     s.OnLoginFinished(kowb::LOGIN_ERR_REFUSED, nullptr, nullptr);
     EXPECT_EQ(s.LoginRetriesLeft(), 0);
     EXPECT_TRUE(boxes.empty());
     s.OnLoginFinished(20000000, nullptr, nullptr);
     EXPECT_EQ(boxes, std::vector<int>{20000000});
 
-    Startup a;
+    Startup a(nullptr, box);
     KoBoardStartParm start = Globals::GetStartParam();
     start.isAnnotate = 1;
     Globals::SetStartParam(start);
@@ -342,7 +338,6 @@ TEST_F(LoginTest, RefusedLoginResetsTheBudgetAndAnAnnotationForgetsItsCode)
     EXPECT_TRUE(a.RoomCode().IsEmpty());
     EXPECT_EQ(a.LoginRetriesLeft(), Startup::kLoginBudget - 1);
     Util::Path::SetIsKoIMChannel(false);
-    Startup::SetFailureBox(nullptr);
 }
 
 TEST_F(LoginTest, ContinueSignalWaitsForTheHeldReplyOnItsTimer)

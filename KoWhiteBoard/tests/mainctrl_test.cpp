@@ -2,6 +2,7 @@
 // failed room requests, folding, the network appraisal, the IM relay and the
 // client watch.
 
+#include "sessionendrecorder.h"
 #include "mainctrl.h"
 
 #include "canvas.h"
@@ -41,7 +42,7 @@ protected:
     {
         Util::Path::SetIsKoIMChannel(true); // no IM group information: the connect goes nowhere
         kowb::CriticalBox() = [this](const QString& t) { boxes.push_back(t); };
-        kowb::EndProcess() = [this](int code) { exits.push_back(code); };
+        kowbtest::EndProcessHook() = [this](int code) { exits.push_back(code); };
         Session(1, 0);
     }
     void TearDown() override

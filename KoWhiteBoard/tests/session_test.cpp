@@ -6,6 +6,7 @@
 // the offscreen platform the board widget renders itself for the check, under
 // Xvfb the board is grabbed from the X screen (kept as a test artifact).
 
+#include "sessionendrecorder.h"
 #include "cloudfixture.h"
 #include "guiloop.h"
 #include "mainctrl.h"
@@ -126,12 +127,12 @@ TEST_P(SessionTest, StartDropRestoreStopAndEnd)
     ASSERT_TRUE(platform::InstallQtMessagePump());
     Room room;
     int ended = -1;
-    kowb::EndProcess() = [&](int code) {
+    kowbtest::EndProcessHook() = [&](int code) {
         ended = code;
         kowb::GuiLoop::RequestQuit();
     };
     // Shorter than the real 3000 ms, long enough for the leave request to go out.
-    kowb::ProcessEndDelayMs() = 1000;
+    kowbtest::ProcessEndDelayHook() = 1000;
     kowb::CriticalBox() = [](const QString& text) { ADD_FAILURE() << text.toStdString(); };
 
     KoBoardStartParm p;

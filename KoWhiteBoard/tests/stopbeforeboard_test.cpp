@@ -66,14 +66,13 @@ TEST_F(StopBeforeBoardTest, StopDuringTheLoginEndsTheSessionWithoutABoard)
         }
         int made = 0;
         CountingController* controller = nullptr;
-        Startup::SetControllerFactory([&](const CString&, const CString&, IXData*) {
+        Notices().clear();
+        kowb::GuiLoop::ResetQuit();
+        Startup s([&](const CString&, const CString&, IXData*) {
             ++made;
             controller = new CountingController();
             return controller;
         });
-        Notices().clear();
-        kowb::GuiLoop::ResetQuit();
-        Startup s;
         s.SetIsInitiator(1);
         // Stops as the host would, from inside the session's loop; without a
         // stop the loop ends once the controller exists.
@@ -115,7 +114,6 @@ TEST_F(StopBeforeBoardTest, StopDuringTheLoginEndsTheSessionWithoutABoard)
             EXPECT_EQ(s.LoginState(), CLoginDelegate::kLoginJoined);
         }
         EXPECT_EQ(Count("board:room.join", since), c.stopAtOnce ? 0u : 1u);
-        Startup::SetControllerFactory(nullptr);
         delete controller;
         // The loop's end shut the session's libraries down; the next case and
         // the fixture's tear-down need HTTPS again.

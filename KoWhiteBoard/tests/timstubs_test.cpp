@@ -33,6 +33,11 @@ class TimStubTest : public CloudFixture {
 protected:
     void SetUp() override
     {
+        // A session of an earlier test in this process may have left its IM
+        // stub logged in: each test starts from none.
+        CTIMEngineStub::ReleaseInstance();
+        Util::TIMLogin::Logout();
+        Aux::TIMInfo::DoExit();
         CloudFixture::SetUp();
         Globals::ImJoinEvent().connect(&results, &JoinResults::onJoin);
     }
@@ -122,13 +127,12 @@ TEST_F(TimStubTest, KickoutEndsTheSessionOnTheGuiThreadWithNoticeThree)
 {
     std::vector<int> notices;
     bool onGui = false;
-    CTIMEngineStub::SetKickoutHandler([&] {
+    kowb::GuiLoop::ResetQuit();
+    CTIMEngineStub* stub = CTIMEngineStub::MakeInstance([&] {
         onGui = QThread::currentThread() == qApp->thread();
         kowb::GuiLoop::RequestQuit();
         notices.push_back(BOARD_NOTIFY_EXIT);
     });
-    kowb::GuiLoop::ResetQuit();
-    CTIMEngineStub* stub = CTIMEngineStub::GetInstance();
     std::thread tunnel([stub] { stub->OnKickout(); });
     tunnel.join();
     EXPECT_TRUE(notices.empty()); // nothing ran on the tunnel's thread
@@ -136,8 +140,9 @@ TEST_F(TimStubTest, KickoutEndsTheSessionOnTheGuiThreadWithNoticeThree)
     EXPECT_TRUE(onGui);
     EXPECT_TRUE(kowb::GuiLoop::QuitRequested());
     EXPECT_FALSE(stub->IsLoggedIn());
-    // No handler puts back the session's own end: its loop is asked to quit.
-    CTIMEngineStub::SetKickoutHandler(nullptr);
+    // The instance as the session makes it: its loop is asked to quit.
+    CTIMEngineStub::ReleaseInstance();
+    stub = CTIMEngineStub::GetInstance();
     kowb::GuiLoop::ResetQuit();
     std::thread again([stub] { stub->OnKickout(); });
     again.join();

@@ -1,6 +1,9 @@
 #include "commandline.h"
 
+#include "hostbuild.h"
+
 #include <Common/serverconfig.h>
+#include <platform/text.h>
 #include <QString>
 
 #include <cerrno>
@@ -12,11 +15,7 @@ namespace slatehost {
 
 namespace {
 
-#if defined(KM_WB_V1)
-// The older host reads the first 18 of the room's 25 values.
-constexpr size_t kValues = 18;
-#else
-constexpr size_t kValues = 25;
+#if !defined(KM_WB_V1) // the older record has no private deployment
 constexpr const char* kNoPrivateIp = "no_private_ip";
 #endif
 
@@ -28,12 +27,6 @@ size_t SkipBlanks(const std::string& text)
     return i;
 }
 
-#if !defined(KM_WB_V1)
-std::wstring Wide(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), int(text.size())).toStdWString();
-}
-#endif
 
 } // namespace
 
@@ -81,19 +74,18 @@ int32_t ReadAtoi(const std::string& text)
 CommandLine ParseCommandLine(const std::vector<std::string>& args, const WindowCheck& windowAlive)
 {
     CommandLine cl;
-#if defined(KM_WB_V1)
-    // The older host: seven values or fewer, the program path aside.
-    const size_t testFormArgs = 8;
-#else
-    const size_t testFormArgs = 7;
-#endif
-    if (args.size() <= testFormArgs) {
+    const HostBuild& build = ThisHostBuild();
+    if (args.size() <= build.testFormArgs) {
         cl.mode = StartMode::TestForm;
         return cl;
     }
     const size_t values = args.size() - 1;
-#if defined(KM_WB_V1)
-    // A shorter line reads its missing values as empty texts (numbers 0).
+    if (values < build.values && !build.readsMissingValues) {
+        cl.error = "incomplete command line: " + std::to_string(values) + " values, " + std::to_string(build.values)
+                   + " needed";
+        return cl;
+    }
+    // A shorter line, where taken, reads its missing values as empty texts (numbers 0).
     static const std::string kMissing;
     static const std::string kMissingNumber = "0";
     auto value = [&](size_t pos) -> const std::string& {
@@ -101,15 +93,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const WindowC
             return args[pos];
         return pos == 3 || (pos >= 7 && pos <= 10) || pos == 12 || pos == 13 ? kMissingNumber : kMissing;
     };
-#else
-    if (values < kValues) {
-        cl.error = "incomplete command line: " + std::to_string(values) + " values, " + std::to_string(kValues)
-                   + " needed";
-        return cl;
-    }
-
-    auto value = [&](size_t pos) -> const std::string& { return args[pos]; };
-#endif
     bool ok = true;
     auto int32At = [&](size_t pos, int32_t& field) {
         if (ok && !ReadInt32(value(pos), field)) {
@@ -197,11 +180,9 @@ std::vector<std::string> ArgumentLogLines(const std::vector<std::string>& args)
 {
     std::vector<std::string> lines;
     for (size_t i = 1; i < args.size(); ++i) {
-#if defined(KM_WB_V1)
         // The older host leaves the key's place out of the log altogether.
-        if (i == 6)
+        if (i == 6 && !ThisHostBuild().marksKeyPlace)
             continue;
-#endif
         // Value 6 is the board service key's place: never written out.
         const std::string shown = i == 6 ? std::string("***") : args[i];
         lines.push_back("argv[" + std::to_string(i) + "]=" + shown);
@@ -218,14 +199,14 @@ void ApplyPrivateAddresses(const CommandLine& cl)
     if (cl.mode != StartMode::Board || cl.parm.isPrivate == 0)
         return;
     if (cl.hasPrivateAddr && cl.parm.strPrivateAddr != kNoPrivateIp) {
-        const std::wstring addr = Wide(cl.parm.strPrivateAddr);
+        const std::wstring addr = platform::Utf8ToWide(cl.parm.strPrivateAddr);
         ServerConfig::SetPrivateHttpIpAndPort(addr.c_str());
         ServerConfig::SetPrivateWssIpAndPort(addr.c_str());
         ServerConfig::SetPrivateCdnIpAndPort(addr.c_str());
         ServerConfig::SetIsPrivateIpAndPort(1);
     }
     if (cl.hasCdnAddr && cl.cdnAddr != kNoPrivateIp) {
-        const std::wstring addr = Wide(cl.cdnAddr);
+        const std::wstring addr = platform::Utf8ToWide(cl.cdnAddr);
         ServerConfig::SetPrivateCdnIpAndPort(addr.c_str());
         ServerConfig::SetIsPrivateIpAndPort(1);
     }

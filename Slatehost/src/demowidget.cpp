@@ -4,6 +4,8 @@
 #include <Service/userconfig.h>
 #include <Slatehost/roomprotocol.h>
 #include <platform/sync.h>
+#include <platform/logcut.h>
+#include <platform/text.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,12 +39,6 @@ std::string Utf8(const QString& text)
     return text.toUtf8().toStdString();
 }
 
-#if !defined(KM_WB_V1) // the older host has no records, names or mutex watch of its own
-std::wstring Wide(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), int(text.size())).toStdWString();
-}
-
 const wchar_t* CommandName(uint32_t code)
 {
     switch (code) {
@@ -57,6 +53,7 @@ const wchar_t* CommandName(uint32_t code)
     }
 }
 
+#if !defined(KM_WB_V1) // the older record has no share rectangle
 RECT ToRect(const room::ShareRect& r)
 {
     RECT out;
@@ -112,7 +109,16 @@ int32_t FormInt(const QPlainTextEdit* edit)
 
 } // namespace
 
-DemoWidget::DemoWidget()
+int ScreenOfCentre(const QRect& primary, const room::ShareRect& r)
+{
+    // The sums of two 32-bit corners need 33 bits; their halves fit again.
+    const int64_t x = (int64_t(r.left) + r.right) / 2;
+    const int64_t y = (int64_t(r.top) + r.bottom) / 2;
+    const bool inside = x >= primary.left() && x <= primary.right() && y >= primary.top() && y <= primary.bottom();
+    return inside ? 0 : 1;
+}
+
+DemoWidget::DemoWidget(const HostBuild& build) : m_build(build)
 {
     buildForm();
     setGeometry(0, 0, 800, 600);
@@ -239,10 +245,8 @@ LRESULT DemoWidget::onMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         handleCommand(uint32_t(uint64_t(wParam)), uint32_t(uint64_t(lParam)));
         return 0;
     }
-#if defined(KM_WB_V1)
-    // The older host takes no records from the room.
-    return 0;
-#endif
+    if (!m_build.takesRecords)
+        return 0;
     Util::Log::Info(L"DemoWidget::nativeEvent", L"WM_COPYDATA, wp=%08x, lp=%08x", unsigned(wParam),
                     unsigned(uint64_t(lParam)));
     OnReceiveKoMeetingCpData(wParam, reinterpret_cast<const COPYDATASTRUCT*>(lParam));
@@ -251,10 +255,10 @@ LRESULT DemoWidget::onMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 
 void DemoWidget::handleCommand(uint32_t code, uint32_t arg)
 {
-#if !defined(KM_WB_V1) // the older host logs none of the room's commands
-    if (const wchar_t* name = CommandName(code))
-        Util::Log::Info(L"DemoWidget::nativeEvent", L"MSG_MT2WB, wp=%s, lp=%08x", name, arg);
-#endif
+    if (m_build.logsCommands) {
+        if (const wchar_t* name = CommandName(code))
+            Util::Log::Info(L"DemoWidget::nativeEvent", L"MSG_MT2WB, wp=%s, lp=%08x", name, arg);
+    }
     switch (code) {
     case room::WP_REQ_STOP_WB:
         stop();
@@ -298,9 +302,8 @@ void DemoWidget::handleCommand(uint32_t code, uint32_t arg)
         break;
 #endif
     default:
-#if !defined(KM_WB_V1) // ignored silently by the older host
-        Util::Log::Error(L"DemoWidget::nativeEvent", L"MSG_MT2WB, error msg, wp=%08x, lp=%08x", code, arg);
-#endif
+        if (m_build.logsCommands)
+            Util::Log::Error(L"DemoWidget::nativeEvent", L"MSG_MT2WB, error msg, wp=%08x, lp=%08x", code, arg);
         break;
     }
 }
@@ -345,7 +348,7 @@ int DemoWidget::OnReceiveKoMeetingCpData(WPARAM wParam, const COPYDATASTRUCT* cd
             return 0;
         }
         const bool valid = room::IsShareRectValid(sig->rect);
-        const std::wstring code = Wide(sig->roomCode);
+        const std::wstring code = platform::Utf8ToWide(sig->roomCode);
         Util::Log::Info(mod, L"CPDATA_CONTINUE_SIGNAL: shareRect=(%d, %d, %d, %d), rectValid=%d, roomcode=%s",
                         sig->rect.left, sig->rect.top, sig->rect.right, sig->rect.bottom, int(valid), code.c_str());
         KoBoardStartParm parm = m_board->GetWhiteboardStartParam();
@@ -354,8 +357,7 @@ int DemoWidget::OnReceiveKoMeetingCpData(WPARAM wParam, const COPYDATASTRUCT* cd
         parm.strRoomCode = sig->roomCode;
         QScreen* primary = QGuiApplication::primaryScreen();
         if (parm.isInitiator == 0 && primary) {
-            const QPoint centre((sig->rect.left + sig->rect.right) / 2, (sig->rect.top + sig->rect.bottom) / 2);
-            const int screenNo = primary->geometry().contains(centre) ? 0 : 1;
+            const int screenNo = ScreenOfCentre(primary->geometry(), sig->rect);
             Util::Log::Error(mod, L"Update screenNo, old=%d, new=%d", parm.screenNo, screenNo);
             parm.screenNo = screenNo;
         }
@@ -391,7 +393,8 @@ int DemoWidget::OnReceiveKoMeetingCpData(WPARAM wParam, const COPYDATASTRUCT* cd
     }
     case room::CPDATA_UPDATE_NICKNAME: {
         const std::string name = room::DecodeNickname(cds->lpData, cds->cbData);
-        const std::wstring shown = Wide(name);
+        // The record is the room's and may be megabytes: its start is logged.
+        const std::wstring shown = platform::CutForLog(platform::Utf8ToWide(name));
         Util::Log::Info(mod, L"MSG_MT2WB, wp=WP_REQ_UPDATE_NICKNAME, lp=%s", shown.c_str());
         m_board->updateNickName(name);
         break;
@@ -418,11 +421,10 @@ void DemoWidget::onNotify(const OnBoardNotifyParm& parm)
     case BOARD_NOTIFY_EXIT:
         m_boardWindow = 0;
         postToRoom(room::WB2MT_BOARD_CLOSED, 0);
-#if defined(KM_WB_V1)
         // The older library leaves ending the process to its host: the loop
         // returns once the library's session loop has ended.
-        QCoreApplication::exit(0);
-#endif
+        if (m_build.endsOnExitNotice)
+            QCoreApplication::exit(0);
         break;
     default:
         break;
@@ -437,7 +439,7 @@ void DemoWidget::commonTimer()
 #else
     if (!m_started || m_started->strClientMutex.empty())
         return;
-    const std::wstring name = Wide(m_started->strClientMutex);
+    const std::wstring name = platform::Utf8ToWide(m_started->strClientMutex);
     HANDLE h = OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
     if (h) {
         CloseHandle(h);

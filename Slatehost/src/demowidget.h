@@ -6,6 +6,9 @@
 // notices back to the room. Started by hand it carries the test form.
 
 #include <KoWhiteBoard/kowhiteboard.h>
+#include <Slatehost/roomprotocol.h>
+
+#include "hostbuild.h"
 #include <platform/msgbus.h>
 
 #include <QWidget>
@@ -20,10 +23,15 @@ class QTimer;
 
 namespace slatehost {
 
+// The screen a share rectangle is centred on: 0 when the primary screen's
+// geometry holds the centre (its border included), else 1. Any rectangle the
+// room sends, valid or not.
+int ScreenOfCentre(const QRect& primary, const room::ShareRect& r);
+
 class DemoWidget : public QWidget {
     Q_OBJECT
 public:
-    DemoWidget();
+    explicit DemoWidget(const HostBuild& build = ThisHostBuild());
     ~DemoWidget() override;
 
     void setParentWidget(QWidget* parent);
@@ -56,6 +64,7 @@ public Q_SLOTS:
     void slRefreshCanvas();
 
 private:
+    const HostBuild& m_build;
     void buildForm();
     void handleCommand(uint32_t code, uint32_t arg);
     void bringBoardForward();

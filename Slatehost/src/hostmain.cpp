@@ -3,6 +3,7 @@
 #include "commandline.h"
 #include "demowidget.h"
 #include "demowindow.h"
+#include "hostbuild.h"
 #include "keyreader.h"
 
 #include <Common/log.h>
@@ -12,6 +13,8 @@
 #include <platform/msgbus.h>
 #include <platform/qt/qtmessagepump.h>
 #include <platform/sync.h>
+#include <platform/logcut.h>
+#include <platform/text.h>
 
 #include <QApplication>
 #include <QDebug>
@@ -27,18 +30,17 @@ namespace {
 
 constexpr const wchar_t* kInstanceMutex = L"{62D68356-7BF3-4E0D-BDBA-A5FBB3F6CDCE}";
 
-#if !defined(KM_WB_V1) // the older host leaves Qt's plug-in paths alone
 void ClearPluginPath(const char* name)
 {
     (void)qgetenv(name);
     const bool ok = qputenv(name, QByteArray());
     qDebug() << "qputenv" << ok;
 }
-#endif
 
-std::wstring Wide(const std::string& text)
+// Values from the command line and their reasons, as logged: cut when long.
+std::wstring Logged(const std::string& text)
 {
-    return QString::fromLocal8Bit(text.data(), int(text.size())).toStdWString();
+    return platform::CutForLog(platform::Utf8ToWide(text));
 }
 
 void StartLog()
@@ -66,21 +68,25 @@ int Refuse(int code)
 
 int RunHost(int argc, char** argv)
 {
-#if !defined(KM_WB_V1)
-    ClearPluginPath("QT_QPA_PLATFORM_PLUGIN_PATH");
-    ClearPluginPath("QT_PLUGIN_PATH");
-#endif
+    const HostBuild& build = ThisHostBuild();
+    if (build.clearsPluginPaths) {
+        ClearPluginPath("QT_QPA_PLATFORM_PLUGIN_PATH");
+        ClearPluginPath("QT_PLUGIN_PATH");
+    }
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
     auto app = std::make_unique<QApplication>(argc, argv);
 
-    StartLog();
     const std::vector<std::string> args(argv, argv + argc);
-    Util::Log::Info(L"main", L"app startup");
-    for (const std::string& line : ArgumentLogLines(args)) {
-        const std::wstring w = Wide(line);
-        Util::Log::Info(L"main", L"%s", w.c_str());
+    const bool testWindow = size_t(argc) <= build.testFormArgs;
+    if (!testWindow || build.logsTestWindowStart) {
+        StartLog();
+        Util::Log::Info(L"main", L"app startup");
+        for (const std::string& line : ArgumentLogLines(args)) {
+            const std::wstring w = Logged(line);
+            Util::Log::Info(L"main", L"%s", w.c_str());
+        }
+        Util::Log::Flush();
     }
-    Util::Log::Flush();
 
     HANDLE instance = CreateMutexW(nullptr, TRUE, kInstanceMutex);
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
@@ -92,12 +98,7 @@ int RunHost(int argc, char** argv)
         return kExitSecondCopy;
     }
 
-#if defined(KM_WB_V1)
-    const int testFormArgs = 8; // seven values or fewer, the program path aside
-#else
-    const int testFormArgs = 7;
-#endif
-    if (argc <= testFormArgs) {
+    if (testWindow) {
         DemoWindow window;
         window.show();
         QApplication::setQuitOnLastWindowClosed(true);
@@ -111,7 +112,7 @@ int RunHost(int argc, char** argv)
         return IsWindow(reinterpret_cast<HWND>(static_cast<uintptr_t>(h))) != FALSE;
     });
     if (cl.mode != StartMode::Board) {
-        const std::wstring why = Wide(cl.error);
+        const std::wstring why = Logged(cl.error);
         Util::Log::Error(L"main", L"command line refused: %s", why.c_str());
         return Refuse(kExitBadCommandLine);
     }
@@ -124,7 +125,7 @@ int RunHost(int argc, char** argv)
         key.reason = "value 6 is not the key placeholder";
     DetachStandardInput();
     if (!key.ok) {
-        const std::wstring why = Wide(key.reason);
+        const std::wstring why = Logged(key.reason);
         Util::Log::Error(L"main", L"board key refused: %s", why.c_str());
         return Refuse(kExitBadKey);
     }

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QScreen>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -93,6 +94,11 @@ TEST_F(DemoWidgetTest, NonInitiatorScreenFollowsTheRectangleCentre)
         {{g.right() + 10, g.top(), g.right() + 210, g.top() + 100}, 1},
         // the centre exactly on the primary's last column still counts
         {{g.right(), g.top(), g.right(), g.top()}, 0},
+        // corners at the ends of 32 bits: their sums overflow 32 bits, the
+        // centre does not
+        {{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN}, 1},
+        {{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}, 1},
+        {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, g.contains(0, 0) ? 0 : 1},
     };
     for (const Case& tc : cases) {
         SetUp();

@@ -98,3 +98,19 @@ TEST_F(HostProcessTest, SixValuesOrFewerRunTheTestWindow)
     for (size_t count : {size_t(0), size_t(6)})
         expectTestWindow(count);
 }
+
+TEST_F(HostProcessTest, AnUnreadableProfileStoreEndsTheStartAsAFailedStart)
+{
+    // A store file that does not open: the board cannot log in.
+    const std::string store = m_home.path() + "/.local/share/KoMeeting/Store";
+    std::filesystem::create_directories(store);
+    km::test::writeFile(store + "/login.store", "not a sealed store");
+    platform::Process host = start(roomLine(), std::string(kBoardKey) + "\n");
+    ASSERT_TRUE(host.valid());
+    ASSERT_NE(awaitCommWindow(host), nullptr) << hostLog();
+    // The room hears the board closed and the host ends, the client still there.
+    EXPECT_TRUE(pumpUntil([&] { return reported(room::WB2MT_BOARD_CLOSED); }, 10000)) << hostLog();
+    EXPECT_EQ(waitExit(host, 10000), 0) << hostLog();
+    EXPECT_TRUE(LogHolds(m_bin.path(), "Reg2FS_PreLogin Failed."));
+    EXPECT_TRUE(m_script->requests("board:room.join", 0).empty());
+}

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <clocale>
+#include <locale.h>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -40,19 +41,25 @@ struct Handle {
 // UTF-8 to the wide text of the callback.
 std::wstring Wide(const std::string& utf8) { return QString::fromUtf8(utf8.c_str()).toStdWString(); }
 
-// Error details in the user's multibyte encoding, the C locale put back after.
+// Error details in the user's multibyte encoding. The user's locale is made
+// current for this thread alone: the SDK's event threads must not change the
+// locale of the whole process under its other threads.
 std::string Narrow(const std::wstring& text)
 {
-    const char* current = std::setlocale(LC_ALL, nullptr);
-    const std::string saved = current ? current : "C";
-    std::setlocale(LC_ALL, "");
+    locale_t user = newlocale(LC_CTYPE_MASK, "", locale_t(0));
+    if (!user)
+        user = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    if (!user)
+        return {};
+    const locale_t previous = uselocale(user);
     std::string out;
     const size_t n = std::wcstombs(nullptr, text.c_str(), 0);
     if (n != size_t(-1)) {
         out.resize(n);
         std::wcstombs(&out[0], text.c_str(), n);
     }
-    std::setlocale(LC_ALL, saved.c_str());
+    uselocale(previous);
+    freelocale(user);
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <link.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <condition_variable>
@@ -18,6 +19,7 @@
 #include <Vocalis/SpeechCallback.h>
 #include <localcloud/cloudhttp.h>
 #include <localcloud/localcloudscript.h>
+#include <testsupport/scopedenv.h>
 #include <testsupport/temphome.h>
 
 namespace {
@@ -166,6 +168,40 @@ TEST_F(VocalisTest, EventsReachTheCallbackByTheirReasons)
     EXPECT_EQ(lines[2].substr(0, 4), L"!-5|");
     EXPECT_EQ(reports.localeAfter, before) << "the C locale is the same after the event";
     stop();
+}
+
+TEST_F(VocalisTest, ErrorDetailsAreConvertedWithoutTouchingTheProcessLocale)
+{
+    // The user's locale is a UTF-8 one; the process keeps the C locale. A
+    // thread watching the process locale while error details are converted
+    // on the SDK's thread must never see the user's locale come and go.
+    km::test::ScopedEnv env;
+    env.set("LC_ALL", "C.UTF-8");
+    ASSERT_NE(setlocale(LC_ALL, "C"), nullptr);
+    constexpr int kEvents = 300;
+    std::string events = "[";
+    for (int i = 0; i < kEvents; ++i)
+        events += std::string(i ? "," : "") + R"({"type":"canceled","code":-5,"detail":"网络错误"})";
+    Script(events + "]");
+    Reports reports;
+    setCallback(&reports);
+    configure(key, WRegion(), 0);
+    std::atomic<bool> done{false};
+    std::atomic<int> seen{0};
+    std::thread watcher([&] {
+        while (!done.load())
+            if (MB_CUR_MAX != 1)
+                ++seen;
+    });
+    start();
+    const bool all = reports.WaitFor(kEvents);
+    done = true;
+    watcher.join();
+    stop();
+    ASSERT_TRUE(all) << reports.Lines().size();
+    EXPECT_EQ(seen.load(), 0) << "the process locale changed under another thread";
+    EXPECT_EQ(reports.details, "网络错误") << "the detail in the user's UTF-8";
+    EXPECT_STREQ(setlocale(LC_ALL, nullptr), "C");
 }
 
 TEST_F(VocalisTest, StartAndStopBeforeConfigurationDoNothingAndANullCallbackDropsAll)

@@ -232,3 +232,16 @@ TEST_F(MainFormTest, ConfirmedCloseCancelsAndQuitsLater)
 }
 
 } // namespace
+
+TEST(ProgramsToEndTest, TheDefaultSetNamesThisSystemsPrograms)
+{
+    // Each program the set stands for, as this system names it.
+    const QStringList expected = {QStringLiteral("KoMeeting"),        QStringLiteral("SlatehostV1"),
+                                  QStringLiteral("Slatehost"),        QStringLiteral("UpLoadLogFileZip"),
+                                  QStringLiteral("KoMeetingSvc"),     QStringLiteral("MeetingManager")};
+    EXPECT_EQ(MainForm::DefaultProgramsToEnd(), expected);
+    // The ones this tree builds are really there under that name: the
+    // processes of a version folder about to be replaced.
+    for (const char* built : {"Slatehost", "SlatehostV1", "KoMeetingSvc", "MeetingManager"})
+        EXPECT_TRUE(std::filesystem::exists(km::test::binDir() + "/" + built)) << built;
+}

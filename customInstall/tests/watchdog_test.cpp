@@ -11,6 +11,10 @@
 #include <filesystem>
 #include <thread>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace insttest;
 namespace fs = std::filesystem;
 
@@ -70,6 +74,63 @@ TEST_F(WatchdogTest, SetupAlreadyGoneWritesTheFailureAndExitsZero)
     std::string err;
     EXPECT_EQ(RunCapturingStderr(Program("KoMeetingInstSvc"), {id, id}, err), 0);
     EXPECT_NE(err.find("Kill Installer(pid=" + id + ") fail with "), std::string::npos) << err;
+}
+
+// The setup program's id is held from the watchdog's start: once the setup
+// has ended and its id went to another process, that process is left alone.
+TEST_F(WatchdogTest, AnotherProcessGivenTheSetupsIdMeanwhileIsNotEnded)
+{
+    const char* lastPid = "/proc/sys/kernel/ns_last_pid";
+    if (::access(lastPid, W_OK) != 0)
+        GTEST_SKIP() << "process ids cannot be chosen here (needs root)";
+    auto sleeper = [] {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            pause();
+            _exit(0);
+        }
+        return pid;
+    };
+    const pid_t setup = sleeper();
+    ASSERT_GT(setup, 0);
+    auto frontEnd = StartSleeperNamed(dir.path(), "KmFrontEnd");
+    pid_t impostor = -1;
+    instsvc::WatchdogOptions o;
+    o.frontEndPid = frontEnd->pid();
+    o.setupPid = setup;
+    o.intervalMs = 1;
+    std::vector<std::string> lines;
+    o.debugOutput = [&](const std::string& line) { lines.push_back(line); };
+    bool swapped = false;
+    o.sleep = [&](int) {
+        if (swapped)
+            return;
+        swapped = true;
+        // The setup ends; its id is handed out again (other processes of the
+        // machine may take it first: a few tries).
+        ::kill(setup, SIGKILL);
+        ::waitpid(setup, nullptr, 0);
+        for (int i = 0; i < 50 && impostor != setup; ++i) {
+            if (impostor > 0) {
+                ::kill(impostor, SIGKILL);
+                ::waitpid(impostor, nullptr, 0);
+            }
+            km::test::writeFile(lastPid, std::to_string(setup - 1));
+            impostor = sleeper();
+        }
+        frontEnd->kill(SIGKILL);
+        frontEnd->wait();
+    };
+    EXPECT_EQ(instsvc::RunWatchdog(o), 0);
+    ASSERT_EQ(impostor, setup) << "the id was not given out again";
+    int status = 0;
+    EXPECT_EQ(::waitpid(impostor, &status, WNOHANG), 0) << "the process now holding the id still runs";
+    ::kill(impostor, SIGKILL);
+    ::waitpid(impostor, nullptr, 0);
+    bool failed = false;
+    for (const std::string& line : lines)
+        failed = failed || line.rfind("Kill Installer(pid=" + std::to_string(setup) + ") fail with ", 0) == 0;
+    EXPECT_TRUE(failed);
 }
 
 TEST_F(WatchdogTest, NoArgumentsEndNothing)

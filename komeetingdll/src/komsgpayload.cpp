@@ -37,9 +37,9 @@ void DeleteChars(uintptr_t value)
 
 } // namespace
 
-void RegisterMsgRecordDeleter(KoMsgPayloadKind kind, KoMsgRecordDeleter deleter)
+KoMsgRecordDeleter RegisterMsgRecordDeleter(KoMsgPayloadKind kind, KoMsgRecordDeleter deleter)
 {
-    g_deleters[size_t(kind)].store(deleter);
+    return g_deleters[size_t(kind)].exchange(deleter);
 }
 
 bool FreeMsgPayload(int msg, uintptr_t wParam, uintptr_t lParam)

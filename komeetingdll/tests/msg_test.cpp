@@ -17,7 +17,6 @@
 #include "komeetingdll/komsgpayload.h"
 #include "komeetingdll/kortchelper.h"
 #include "komeetingdll/sdksignal.h"
-#include "kortchelper_internal.h"
 #include "testenv.h"
 
 namespace {
@@ -167,18 +166,22 @@ public:
 
 class OwnershipTest : public ::testing::Test {
 protected:
+    // The library's own deleters (registered by helpers earlier tests of
+    // this process made) come back after each test.
     void SetUp() override
     {
-        RegisterMsgRecordDeleter(KoMsgPayloadKind::EventRecord, &DeleteCounted);
-        RegisterMsgRecordDeleter(KoMsgPayloadKind::DeviceChange, &DeleteCounted);
+        savedEvent = RegisterMsgRecordDeleter(KoMsgPayloadKind::EventRecord, &DeleteCounted);
+        savedDevice = RegisterMsgRecordDeleter(KoMsgPayloadKind::DeviceChange, &DeleteCounted);
         CountedRecord::alive = 0;
         CountedRecord::freed = 0;
     }
     void TearDown() override
     {
-        RegisterMsgRecordDeleter(KoMsgPayloadKind::EventRecord, nullptr);
-        RegisterMsgRecordDeleter(KoMsgPayloadKind::DeviceChange, nullptr);
+        RegisterMsgRecordDeleter(KoMsgPayloadKind::EventRecord, savedEvent);
+        RegisterMsgRecordDeleter(KoMsgPayloadKind::DeviceChange, savedDevice);
     }
+    KoMsgRecordDeleter savedEvent = nullptr;
+    KoMsgRecordDeleter savedDevice = nullptr;
 };
 
 TEST_F(OwnershipTest, ARecordReadByManyReceiversIsFreedOnceAfterTheLast)
@@ -229,12 +232,12 @@ TEST_F(OwnershipTest, SenderOwnedPayloadsAreNeverFreed)
 
 TEST_F(OwnershipTest, UnregisteredRecordKindIsReportedNotGuessed)
 {
-    // Earlier tests of the process may have made the media helper, which
-    // registers this kind: taken away for the check, registered again after.
-    RegisterMsgRecordDeleter(KoMsgPayloadKind::Statistics, nullptr);
+    // Unregistered for this test, whatever an engine helper made earlier in
+    // this process registered.
+    const KoMsgRecordDeleter saved = RegisterMsgRecordDeleter(KoMsgPayloadKind::Statistics, nullptr);
     int local = 0;
     EXPECT_FALSE(FreeMsgPayload(WM_RTC_STATISTICS, uintptr_t(&local), 0));
-    rtc::RegisterRecordDeleters();
+    RegisterMsgRecordDeleter(KoMsgPayloadKind::Statistics, saved);
 }
 
 TEST(UserIdArray, LongIdsAreCutTo63Characters)

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <csignal>
+#include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -26,6 +27,11 @@ bool StartsWith(const std::string& s, const std::string& prefix)
 // ---- participant ---------------------------------------------------------------
 
 StackParticipant::StackParticipant(const std::string& home, const std::string& cloudDir)
+    : StackParticipant(home, cloudDir, StackLaunch())
+{
+}
+
+StackParticipant::StackParticipant(const std::string& home, const std::string& cloudDir, const StackLaunch& launch)
 {
     ::mkdir(home.c_str(), 0700);
     const std::string runtime = home + "/run";
@@ -41,7 +47,22 @@ StackParticipant::StackParticipant(const std::string& home, const std::string& c
         {"KM_LOCALCLOUD_DIR", cloudDir},
         {"QT_QPA_PLATFORM", "offscreen"},
     };
-    m_child = std::make_unique<ChildProcess>(ParticipantPath(), std::vector<std::string>{m_program.path()}, options);
+    for (const auto& extra : launch.environment)
+        options.environment.push_back(extra);
+    if (!launch.settings.empty()) {
+        const std::string folder = m_program.path() + "/user_data";
+        ::mkdir(folder.c_str(), 0700);
+        std::ofstream(folder + "/sys_cfg.ini") << launch.settings;
+        options.environment.emplace_back("KM_USER_DATA", m_program.path());
+    }
+    if (launch.prefix.empty()) {
+        m_child = std::make_unique<ChildProcess>(ParticipantPath(), std::vector<std::string>{m_program.path()}, options);
+    } else {
+        std::vector<std::string> args(launch.prefix.begin() + 1, launch.prefix.end());
+        args.push_back(ParticipantPath());
+        args.push_back(m_program.path());
+        m_child = std::make_unique<ChildProcess>(launch.prefix.front(), args, options);
+    }
     m_reader = std::thread([this] { readLoop(); });
 }
 

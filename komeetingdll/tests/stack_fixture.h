@@ -17,10 +17,20 @@
 #include <thread>
 #include <vector>
 
+// How a participant is started elsewhere: a command in front of it (such as
+// "ip netns exec <ns>"), more environment, and the text of its settings file
+// ("user_data/sys_cfg.ini" of its user data folder) written before it starts.
+struct StackLaunch {
+    std::vector<std::string> prefix;
+    std::vector<std::pair<std::string, std::string>> environment;
+    std::string settings;
+};
+
 class StackParticipant final {
 public:
     // `home` is this participant's own folder; `cloudDir` the shared cloud.
     StackParticipant(const std::string& home, const std::string& cloudDir);
+    StackParticipant(const std::string& home, const std::string& cloudDir, const StackLaunch& launch);
     ~StackParticipant();
 
     bool send(const std::string& command);

@@ -17,6 +17,7 @@
 //   group <meeting> <global id> <room> <mic> <camera>
 //   sharecode <code>
 //   host <customer> <device> <type>
+//   say <message id> <text>     a message to the others in the meeting
 //   pwd <password>              sets the meeting password (host)
 //   nopwd                       removes it (host)
 //   heartbeat <seconds>         the signalling heartbeat of later meetings
@@ -163,6 +164,12 @@ int Run(const QStringList& words)
         target.device_id = arg(2);
         target.device_type = num(3);
         return h.AssignmentHost(target);
+    }
+    if (cmd == "say") {
+        MTGMessageInfo line;
+        line.message_body = arg(2);
+        h.SendCustomerMessage(arg(1), {line});
+        return 0;
     }
     if (cmd == "pwd")
         return h.ModifyPasswordMeeting(arg(1));

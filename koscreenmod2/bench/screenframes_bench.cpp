@@ -194,7 +194,7 @@ protected:
     void initializeGL() override
     {
         initializeOpenGLFunctions();
-        m_program.addShaderFromSourceCode(QOpenGLShader::Fragment, koscreen::kYuvFragmentShader);
+        m_program.addShaderFromSourceCode(QOpenGLShader::Fragment, koscreen::YuvFragmentShader());
         m_program.addShaderFromSourceCode(QOpenGLShader::Vertex, koscreen::kYuvVertexShader);
         m_program.bindAttributeLocation("vertexIn", 0);
         m_program.bindAttributeLocation("textureIn", 1);

@@ -251,7 +251,7 @@ void CPlayWidget::initializeGL()
 {
     initializeOpenGLFunctions();
     glEnable(GL_DEPTH_TEST);
-    m_program.addShaderFromSourceCode(QOpenGLShader::Fragment, koscreen::kYuvFragmentShader);
+    m_program.addShaderFromSourceCode(QOpenGLShader::Fragment, koscreen::YuvFragmentShader());
     m_program.addShaderFromSourceCode(QOpenGLShader::Vertex, koscreen::kYuvVertexShader);
     m_program.bindAttributeLocation("vertexIn", 0);
     m_program.bindAttributeLocation("textureIn", 1);

@@ -1,19 +1,37 @@
 #pragma once
 
-// The I420 to RGB shaders of the video tiles (BT.709, limited range). The
-// matrix is applied from the right, so each column is one output channel.
+// The I420 to RGB shaders of the video tiles.
+
+#include <platform/colour.h>
+
+#include <cstdio>
+#include <string>
+
 namespace koscreen {
 
 inline constexpr const char* kYuvVertexShader =
     "attribute vec4 vertexIn; attribute vec2 textureIn; varying vec2 textureOut; void main(void) { gl_Position = "
     "vertexIn; textureOut = textureIn; }";
-inline constexpr const char* kYuvFragmentShader =
-    "#ifdef GL_ES\n precision mediump float; \n #endif\n varying vec2 textureOut; uniform sampler2D tex_y; uniform "
-    "sampler2D tex_u; uniform sampler2D tex_v; const mat4 YUV2RGB = mat4( 1.1643835616, 0, 1.7927410714, "
-    "-0.9729450750, 1.1643835616, -0.2132486143, -0.5329093286, 0.3014826655, 1.1643835616, 2.1124017857, 0, "
-    "-1.1334022179, 0, 0, 0, 1); void main(void) { vec3 yuv; yuv.x = texture2D(tex_y, textureOut).r; yuv.y = "
-    "texture2D(tex_u, textureOut).r; yuv.z = texture2D(tex_v, textureOut).r; gl_FragColor = vec4(yuv, 1.0) * "
-    "YUV2RGB; }";
+// The fragment shader with the system's one matrix (platform/colour.h); the
+// matrix is applied from the right, so each column is one output channel.
+inline const char* YuvFragmentShader()
+{
+    namespace c = platform::colour;
+    static const std::string source = [] {
+        const double y0 = double(c::kYBlack) / 255.0, c0 = double(c::kCZero) / 255.0;
+        char matrix[512];
+        std::snprintf(matrix, sizeof matrix,
+                      "mat4(%.10f, 0, %.10f, %.10f, %.10f, %.10f, %.10f, %.10f, %.10f, %.10f, 0, %.10f, 0, 0, 0, 1)",
+                      c::kYScale, c::kRV, -c::kYScale * y0 - c::kRV * c0, c::kYScale, c::kGU, c::kGV,
+                      -c::kYScale * y0 - (c::kGU + c::kGV) * c0, c::kYScale, c::kBU, -c::kYScale * y0 - c::kBU * c0);
+        return std::string("#ifdef GL_ES\n precision mediump float; \n #endif\n varying vec2 textureOut; uniform "
+                           "sampler2D tex_y; uniform sampler2D tex_u; uniform sampler2D tex_v; const mat4 YUV2RGB = ") +
+               matrix +
+               "; void main(void) { vec3 yuv; yuv.x = texture2D(tex_y, textureOut).r; yuv.y = texture2D(tex_u, "
+               "textureOut).r; yuv.z = texture2D(tex_v, textureOut).r; gl_FragColor = vec4(yuv, 1.0) * YUV2RGB; }";
+    }();
+    return source.c_str();
+}
 
 // One quad as a triangle strip; texture rows flipped so the first buffer row
 // is at the top.

@@ -1,8 +1,10 @@
 #include "busconnections.h"
 
 #include "platform/errors.h"
+#include "platform/sync.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -65,6 +67,27 @@ bool BusConnection::Write(const std::string& frame)
         done += static_cast<size_t>(n);
     }
     return true;
+}
+
+bool BusConnection::TakeCredit(uint64_t hwnd, size_t limit)
+{
+    std::lock_guard<std::mutex> lk(m_creditLock);
+    size_t& n = m_outstanding[hwnd];
+    if (n >= limit)
+        return false;
+    ++n;
+    return true;
+}
+
+void BusConnection::ReturnCredit(uint64_t hwnd, size_t count)
+{
+    std::lock_guard<std::mutex> lk(m_creditLock);
+    auto it = m_outstanding.find(hwnd);
+    if (it == m_outstanding.end())
+        return;
+    it->second = it->second > count ? it->second - count : 0;
+    if (it->second == 0)
+        m_outstanding.erase(it);
 }
 
 BusConnections::BusConnections(BusQueue& queue, BusInbound& inbound) : m_queue(queue), m_inbound(inbound)
@@ -148,7 +171,7 @@ void BusConnections::ioLoop()
         for (int l : listening)
             fds.push_back({l, POLLIN, 0});
         for (const auto& c : conns)
-            fds.push_back({c->fd(), POLLIN, 0});
+            fds.push_back({c->m_claimed ? -1 : c->fd(), POLLIN, 0}); // -1: poll skips it
         if (poll(fds.data(), fds.size(), 1000) < 0)
             continue;
         if (fds[0].revents) {
@@ -160,9 +183,13 @@ void BusConnections::ioLoop()
             if (fds[i + 1].revents & POLLIN)
                 acceptOne(listening[i]);
         const size_t base = 1 + listening.size();
-        for (size_t i = 0; i < conns.size(); ++i)
-            if (fds[base + i].revents)
+        for (size_t i = 0; i < conns.size(); ++i) {
+            if (!fds[base + i].revents)
+                continue;
+            std::unique_lock<std::mutex> reading(conns[i]->m_readLock, std::try_to_lock);
+            if (reading.owns_lock() && !conns[i]->m_claimed)
                 readFrom(conns[i]);
+        }
     }
 }
 
@@ -180,6 +207,8 @@ void BusConnections::acceptOne(int listening)
     std::lock_guard<std::mutex> lk(m_lock);
     m_connections.push_back(c);
 }
+
+bool BusConnections::Alive(const std::shared_ptr<BusConnection>& c) const { return c && !c->m_dead; }
 
 void BusConnections::Drop(const std::shared_ptr<BusConnection>& c)
 {
@@ -202,27 +231,50 @@ void BusConnections::Drop(const std::shared_ptr<BusConnection>& c)
         m_queue.Complete(p, kReplyNoWindow, 0);
 }
 
-void BusConnections::readFrom(const std::shared_ptr<BusConnection>& c)
+bool BusConnections::readFrom(const std::shared_ptr<BusConnection>& c)
 {
     char buf[65536];
     const ssize_t n = ::read(c->fd(), buf, sizeof buf);
     if (n < 0 && (errno == EINTR || errno == EAGAIN))
-        return;
+        return true;
     if (n <= 0) {
         Drop(c);
-        return;
+        return false;
     }
     c->m_inbox.append(buf, static_cast<size_t>(n));
     for (;;) {
         const long long size = NextFrameSize(c->m_inbox);
         if (size == 0)
-            return;
+            return true;
         if (size < 0 || !handleFrame(c, c->m_inbox.data() + 4, static_cast<size_t>(size - 4))) {
             Drop(c); // only a peer that breaks the protocol is cut off
-            return;
+            return false;
         }
         c->m_inbox.erase(0, static_cast<size_t>(size));
     }
+}
+
+bool BusConnections::readUntilAnswered(const std::shared_ptr<BusConnection>& c, const std::shared_ptr<BusPending>& p,
+                                       DWORD timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!m_queue.Done(p)) {
+        int waitMs = -1;
+        if (timeoutMs != INFINITE) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return m_queue.Done(p);
+            waitMs = static_cast<int>(std::min<long long>(left.count() + 1, 1000000));
+        }
+        pollfd fd{c->fd(), POLLIN, 0};
+        const int ready = poll(&fd, 1, waitMs);
+        if (ready < 0 && errno != EINTR)
+            return m_queue.Done(p);
+        if (ready > 0 && !readFrom(c))
+            return true; // dropped: the wait was completed as failed
+    }
+    return true;
 }
 
 bool BusConnections::handleFrame(const std::shared_ptr<BusConnection>& c, const char* p, size_t n)
@@ -230,8 +282,13 @@ bool BusConnections::handleFrame(const std::shared_ptr<BusConnection>& c, const 
     uint8_t type = 0;
     BusMessage m;
     BusReply r;
-    if (!DecodeBusFrame(p, n, type, m, r))
+    BusTaken t;
+    if (!DecodeBusFrame(p, n, type, m, r, t))
         return false;
+    if (type == kFrameTaken) {
+        c->ReturnCredit(t.hwnd, t.count);
+        return true;
+    }
     if (type != kFrameReply) {
         m_inbound.OnMessage(c, type, std::move(m));
         return true;
@@ -294,7 +351,21 @@ bool BusConnections::Request(const std::shared_ptr<BusConnection>& c, uint8_t ty
     const bool written = c->Write(EncodeBusMessage(type, m));
     if (!written)
         Drop(c);
-    const bool answered = written && m_queue.WaitReply(p, timeoutMs, block, dispatch);
+    bool answered = false;
+    // A thread that need not handle messages sent to it meanwhile reads the
+    // answer itself when nobody else is reading the socket; otherwise the
+    // I/O thread hands it over.
+    const bool mustPump = !block && m_queue.PumpThread() == GetCurrentThreadId();
+    std::unique_lock<std::mutex> reading(c->m_readLock, std::defer_lock);
+    if (written && !mustPump && reading.try_lock()) {
+        c->m_claimed = true;
+        answered = readUntilAnswered(c, p, timeoutMs);
+        c->m_claimed = false;
+        reading.unlock();
+        wakeIo(); // the socket is the I/O thread's again
+    } else if (written) {
+        answered = m_queue.WaitReply(p, timeoutMs, block, dispatch);
+    }
     {
         std::lock_guard<std::mutex> lk(m_lock);
         m_pending.erase(m.id); // a late reply finds nothing and is dropped
@@ -310,6 +381,61 @@ void BusConnections::Reply(const std::shared_ptr<BusConnection>& c, const BusRep
 {
     if (!c->Write(EncodeBusReply(reply)))
         Drop(c);
+}
+
+bool BusConnections::Post(const std::shared_ptr<BusConnection>& c, const BusMessage& m)
+{
+    if (c->Write(EncodeBusMessage(kFramePost, m)))
+        return true;
+    Drop(c);
+    return false;
+}
+
+void BusConnections::NoteTaken(const std::shared_ptr<BusConnection>& c, uint64_t hwnd)
+{
+    bool first = false, full = false;
+    {
+        std::lock_guard<std::mutex> lk(c->m_creditLock);
+        ++c->m_taken[hwnd];
+        first = c->m_takenUnreported++ == 0;
+        full = c->m_takenUnreported >= kTakenBatch;
+    }
+    if (full) {
+        reportTaken(c);
+        return;
+    }
+    if (first) {
+        std::lock_guard<std::mutex> lk(m_lock);
+        m_unreported.push_back(c);
+    }
+}
+
+void BusConnections::reportTaken(const std::shared_ptr<BusConnection>& c)
+{
+    std::map<uint64_t, uint32_t> taken;
+    {
+        std::lock_guard<std::mutex> lk(c->m_creditLock);
+        taken.swap(c->m_taken);
+        c->m_takenUnreported = 0;
+    }
+    std::string frames;
+    for (const auto& [hwnd, count] : taken)
+        frames += EncodeBusTaken(BusTaken{hwnd, count});
+    if (!frames.empty() && !c->Write(frames))
+        Drop(c);
+}
+
+void BusConnections::FlushTaken()
+{
+    std::vector<std::shared_ptr<BusConnection>> pending;
+    {
+        std::lock_guard<std::mutex> lk(m_lock);
+        if (m_unreported.empty())
+            return;
+        pending.swap(m_unreported);
+    }
+    for (const auto& c : pending)
+        reportTaken(c);
 }
 
 } // namespace platform::detail

@@ -1,12 +1,14 @@
 #pragma once
 
 // The bus's sockets: our listening socket, connections to and from other
-// processes of this user, the I/O thread that reads them all, and the sends
-// and acknowledged posts that wait for a peer's reply.
+// processes of this user, the I/O thread that reads them all, the sends
+// that wait for a peer's reply, and the count of one-way posts a peer has
+// not yet taken from its queue.
 
 #include "busframe.h"
 #include "busqueue.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,13 +32,27 @@ public:
     // Writes a whole frame; false when the peer is gone or stopped reading.
     bool Write(const std::string& frame);
 
+    // Posts to hwnd over this connection that the peer has not reported
+    // taken: false (nothing counted) when limit are outstanding.
+    bool TakeCredit(uint64_t hwnd, size_t limit);
+    void ReturnCredit(uint64_t hwnd, size_t count);
+
 private:
     friend class BusConnections;
     const int m_fd;
     const pid_t m_peer;
     std::mutex m_writeLock;
-    std::string m_inbox; // I/O thread only
-    bool m_dead = false; // under BusConnections' lock
+    // Whoever reads the socket holds m_readLock: the I/O thread, or a thread
+    // waiting for its send's answer, which reads it itself (one wake-up
+    // fewer) while the I/O thread leaves the socket alone (m_claimed).
+    std::mutex m_readLock;
+    std::atomic<bool> m_claimed{false};
+    std::string m_inbox; // under m_readLock
+    std::atomic<bool> m_dead{false}; // set under BusConnections' lock; read anywhere
+    std::mutex m_creditLock;
+    std::map<uint64_t, size_t> m_outstanding; // our posts to the peer's windows
+    std::map<uint64_t, uint32_t> m_taken;     // the peer's posts we took, not yet reported
+    uint32_t m_takenUnreported = 0;
 };
 
 // Frames of other processes arrive here, on the I/O thread.
@@ -69,8 +85,19 @@ public:
                  const BusQueue::Dispatcher& dispatch, uint32_t& status, int64_t& result);
     // Answers a peer's message; a peer that cannot take it is dropped.
     void Reply(const std::shared_ptr<BusConnection>& c, const BusReply& reply);
+    // Writes a one-way post; false when the peer is gone (the connection is
+    // cut then).
+    bool Post(const std::shared_ptr<BusConnection>& c, const BusMessage& m);
+    // A post the peer of c sent us left our queue (run or dropped); the
+    // peer hears of it every kTakenBatch posts, and of all before the
+    // answer to a send (FlushTaken). So a poster's count runs at most a
+    // batch ahead of our queue, and a post costs it no wake-up.
+    void NoteTaken(const std::shared_ptr<BusConnection>& c, uint64_t hwnd);
+    void FlushTaken();
+    static constexpr uint32_t kTakenBatch = 256;
     // Cuts a connection: its waits fail at once.
     void Drop(const std::shared_ptr<BusConnection>& c);
+    bool Alive(const std::shared_ptr<BusConnection>& c) const;
 
     // Every socket path we bound (removed at exit).
     std::vector<std::string> SocketPaths() const;
@@ -80,8 +107,15 @@ private:
     void wakeIo();
     void ioLoop();
     void acceptOne(int listening);
-    void readFrom(const std::shared_ptr<BusConnection>& c);
+    // Reads what the socket has (m_readLock held); false when the
+    // connection ended or broke the protocol (it is dropped then).
+    bool readFrom(const std::shared_ptr<BusConnection>& c);
+    // The sending thread reads the socket until p is answered; false on
+    // time-out.
+    bool readUntilAnswered(const std::shared_ptr<BusConnection>& c, const std::shared_ptr<BusPending>& p,
+                           DWORD timeoutMs);
     bool handleFrame(const std::shared_ptr<BusConnection>& c, const char* p, size_t n);
+    void reportTaken(const std::shared_ptr<BusConnection>& c);
 
     BusQueue& m_queue;
     BusInbound& m_inbound;
@@ -89,6 +123,7 @@ private:
     std::map<uint64_t, std::shared_ptr<BusPending>> m_pending;
     std::map<pid_t, std::shared_ptr<BusConnection>> m_outgoing;
     std::vector<std::shared_ptr<BusConnection>> m_connections;
+    std::vector<std::shared_ptr<BusConnection>> m_unreported; // under m_lock: connections with taken posts to report
     std::vector<int> m_listeners; // earlier ones stay open: the I/O thread may poll them
     std::string m_listenFolder;
     std::string m_socketPath;

@@ -66,13 +66,26 @@ std::string EncodeBusReply(const BusReply& r)
     return w.finish();
 }
 
-bool DecodeBusFrame(const char* body, size_t length, uint8_t& type, BusMessage& message, BusReply& reply)
+std::string EncodeBusTaken(const BusTaken& t)
+{
+    Writer w;
+    w.put<uint32_t>(0);
+    w.put(kFrameTaken);
+    w.put(t.hwnd);
+    w.put(t.count);
+    return w.finish();
+}
+
+bool DecodeBusFrame(const char* body, size_t length, uint8_t& type, BusMessage& message, BusReply& reply,
+                    BusTaken& taken)
 {
     Reader r{body, length};
     if (!r.get(type))
         return false;
     if (type == kFrameReply)
         return r.get(reply.id) && r.get(reply.status) && r.get(reply.result) && r.left == 0;
+    if (type == kFrameTaken)
+        return r.get(taken.hwnd) && r.get(taken.count) && taken.count != 0 && r.left == 0;
     if (type != kFramePost && type != kFrameSend && type != kFrameSendUnlessHung)
         return false;
     uint8_t hasCopy = 0;

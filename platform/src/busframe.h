@@ -8,8 +8,11 @@
 //     u32 cbData, cbData bytes
 //   reply (type 3): u64 id, u32 status (0 handled or queued, 1 no such
 //     window, 2 queue full, 3 receiver hung), i64 result
-// Every send is answered; a post is answered (with 0 as soon as it is
-// queued) when its id is not 0, so the poster learns of a full queue.
+//   taken (type 5): u64 hwnd, u32 count: the receiver took (or dropped)
+//     that many posts to hwnd from the connection it arrives on
+// Every send is answered. Posts are one-way: the poster counts what it has
+// posted to each window and not yet seen taken, and refuses a post beyond
+// the receiver's queue bound itself (the answer a full queue gives).
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +24,7 @@ constexpr uint8_t kFramePost = 1;
 constexpr uint8_t kFrameSend = 2;
 constexpr uint8_t kFrameReply = 3;
 constexpr uint8_t kFrameSendUnlessHung = 4;
+constexpr uint8_t kFrameTaken = 5;
 constexpr uint32_t kReplyOk = 0;
 constexpr uint32_t kReplyNoWindow = 1;
 constexpr uint32_t kReplyQuota = 2;
@@ -48,12 +52,20 @@ struct BusReply {
     int64_t result = 0;
 };
 
+struct BusTaken {
+    uint64_t hwnd = 0;
+    uint32_t count = 0;
+};
+
 std::string EncodeBusMessage(uint8_t type, const BusMessage& m);
 std::string EncodeBusReply(const BusReply& r);
+std::string EncodeBusTaken(const BusTaken& t);
 
 // One frame body (the bytes after the length): false when malformed (short,
-// unknown type, byte count not matching).
-bool DecodeBusFrame(const char* body, size_t length, uint8_t& type, BusMessage& message, BusReply& reply);
+// unknown type, byte count not matching). A reply fills reply, a taken
+// frame taken, the others message.
+bool DecodeBusFrame(const char* body, size_t length, uint8_t& type, BusMessage& message, BusReply& reply,
+                    BusTaken& taken);
 
 // Length of the next complete frame at the start of buffer including its
 // length field: 0 while incomplete, -1 for a length that is never valid.

@@ -36,6 +36,7 @@ struct BusItem {
     BusMessage m;
     std::shared_ptr<BusPending> localReply;      // a send from this process
     std::shared_ptr<BusConnection> remoteReply;  // a send from another process
+    std::shared_ptr<BusConnection> postedVia;    // a post from another process: told when it is taken
     bool fromTimer = false;
     TIMERPROC timerProc = nullptr;
     pid_t sender = 0; // the posting or sending process; 0: this one
@@ -74,6 +75,11 @@ public:
     // unless block is set. False on time-out.
     bool WaitReply(const std::shared_ptr<BusPending>& p, DWORD timeoutMs, bool block, const Dispatcher& dispatch);
     void Complete(const std::shared_ptr<BusPending>& p, uint32_t status, int64_t result);
+    bool Done(const std::shared_ptr<BusPending>& p) const
+    {
+        std::lock_guard<std::mutex> lk(m_lock);
+        return p->done;
+    }
 
     // Messages wait and the pumping thread has taken none for kHungMs.
     bool Hung() const;

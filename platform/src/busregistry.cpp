@@ -280,11 +280,14 @@ void WindowRegistry::RemoveFiles() const
         unlink(livePath(folder, getpid(), m_nonce).c_str());
 }
 
-bool WindowRegistry::RemoteEntry(uint64_t hwnd, BusEntry& e)
+bool WindowRegistry::RemoteEntry(uint64_t hwnd, BusEntry& e, std::string* entryFile)
 {
     const std::string folder = Folder();
-    if (folder.empty() || !readEntry(entryPath(folder, hwnd), e))
+    const std::string path = entryPath(folder, hwnd);
+    if (folder.empty() || !readEntry(path, e))
         return false;
+    if (entryFile)
+        *entryFile = path;
     return e.pid == BusHandle::Owner(hwnd) && e.nonce == BusHandle::Nonce(hwnd) && entryAlive(folder, e);
 }
 

@@ -76,8 +76,9 @@ public:
     void RemoveFiles() const;
 
     // The entry of another process's live window, checked against the
-    // handle's pid and nonce and the owner's start time.
-    static bool RemoteEntry(uint64_t hwnd, BusEntry& e);
+    // handle's pid and nonce and the owner's start time; entryFile, when
+    // given, gets the entry's path.
+    static bool RemoteEntry(uint64_t hwnd, BusEntry& e, std::string* entryFile = nullptr);
     // Another process's first live window matching, else 0; stale entries
     // met on the way are removed.
     static uint64_t FindRemote(const std::function<bool(const std::wstring&, const std::wstring&)>& matches);

@@ -19,16 +19,16 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cwchar>
+#include <map>
+#include <mutex>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 using namespace platform::detail;
-
-// How long a post to another process waits for the peer's I/O thread to
-// say the message is queued (it does not wait for the handler).
-constexpr DWORD kPostAckMs = 10000;
 
 BusMessage makeMessage(uint64_t hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -122,6 +122,32 @@ private:
     bool sendOwn(uint64_t hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeoutMs, UINT flags,
                  LRESULT& result);
 
+    // Another process's window as a message to it needs it: the connection
+    // to its owner and the entry file that exists while the window does.
+    // The owner is checked (entry, start time, live lock, peer credentials)
+    // when the route is made; afterwards a dead owner shows as a broken
+    // connection, a destroyed window as its entry file gone.
+    struct Route {
+        std::shared_ptr<BusConnection> connection;
+        std::string entryFile;
+        // The entry file held open: while it has a link the window lives
+        // (a title change replaces the file, so a lost link is checked
+        // again by name).
+        std::shared_ptr<int> entryFd;
+    };
+    // False with the last error set.
+    bool routeTo(uint64_t hwnd, Route& route);
+    void forgetRoute(uint64_t hwnd);
+    // A taken post of another process's: its poster hears of it.
+    void released(const BusItem& item)
+    {
+        if (item.type == kFramePost && item.postedVia)
+            m_connections.NoteTaken(item.postedVia, item.m.hwnd);
+    }
+
+    std::mutex m_routeLock;
+    std::map<uint64_t, Route> m_routes;
+
     WindowRegistry m_windows;
     BusQueue m_queue;
     BusTimers m_timers;
@@ -130,6 +156,7 @@ private:
 
 void Bus::dispatch(BusItem& item)
 {
+    released(item);
     if (item.fromTimer) {
         if (!m_timers.TakeQueued(item.m.hwnd, static_cast<UINT_PTR>(item.m.wParam)))
             return; // killed meanwhile
@@ -161,12 +188,19 @@ void Bus::dispatch(BusItem& item)
 
 void Bus::reply(BusItem& item, uint32_t status, LRESULT result)
 {
-    if (item.type != kFrameSend)
+    if (item.type != kFrameSend) {
+        if (status == kReplyNoWindow && item.m.id == 0)
+            released(item); // dropped with its window, never dispatched
         return; // posts were answered when they were queued
-    if (item.localReply)
+    }
+    if (item.localReply) {
         m_queue.Complete(item.localReply, status, result);
-    else if (item.remoteReply)
+    } else if (item.remoteReply) {
+        // Taken posts are reported first: a sender that posted and then sent
+        // finds its posts counted off when the send returns.
+        m_connections.FlushTaken();
         m_connections.Reply(item.remoteReply, BusReply{item.m.id, status, result});
+    }
 }
 
 void Bus::OnMessage(const std::shared_ptr<BusConnection>& from, uint8_t type, BusMessage m)
@@ -176,6 +210,8 @@ void Bus::OnMessage(const std::shared_ptr<BusConnection>& from, uint8_t type, Bu
     auto answer = [&](uint32_t status) {
         if (send || m.id != 0)
             m_connections.Reply(from, BusReply{m.id, status, 0});
+        if (!send)
+            m_connections.NoteTaken(from, m.hwnd);
     };
     // The handle's nonce is part of the key: a handle of an earlier process
     // with our pid finds nothing here.
@@ -192,14 +228,19 @@ void Bus::OnMessage(const std::shared_ptr<BusConnection>& from, uint8_t type, Bu
     item.sender = from->peer();
     if (send)
         item.remoteReply = from;
+    else
+        item.postedVia = from;
     const uint64_t id = m.id;
+    const uint64_t hwnd = m.hwnd;
     item.m = std::move(m);
     // Under the queue's lock: a failed write is left for the I/O thread to
     // find, as cutting the connection here would need that lock again.
-    m_queue.Enqueue(std::move(item), [&](uint32_t status) {
+    const uint32_t status = m_queue.Enqueue(std::move(item), [&](uint32_t status) {
         if ((!send && id != 0) || (send && status != kReplyOk))
             (void)from->Write(EncodeBusReply(BusReply{id, status, 0}));
     });
+    if (!send && status != kReplyOk)
+        m_connections.NoteTaken(from, hwnd); // dropped: the poster may post again
 }
 
 BOOL Bus::Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -223,26 +264,70 @@ BOOL Bus::Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return TRUE;
     }
-    BusEntry e;
-    std::shared_ptr<BusConnection> c;
-    if (!WindowRegistry::RemoteEntry(v, e) || !(c = m_connections.ConnectTo(e.pid, e.socket))) {
+    // One-way: the peer's queue bound is kept here, by what it has not yet
+    // reported taken, so a full queue still fails the post.
+    Route route;
+    if (!routeTo(v, route))
+        return FALSE;
+    if (!route.connection->TakeCredit(v, BusQueue::kMaxPostedPerWindow)) {
+        SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+        return FALSE;
+    }
+    if (!m_connections.Post(route.connection, makeMessage(v, msg, wParam, lParam))) {
+        forgetRoute(v);
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    // The peer's I/O thread answers at once, never its pumping thread: the
-    // wait cannot deadlock and need not handle messages sent to us.
-    uint32_t status = kReplyOk;
-    int64_t ignored = 0;
-    if (!m_connections.Request(c, kFramePost, makeMessage(v, msg, wParam, lParam), kPostAckMs, true, dispatcher(),
-                               status, ignored)) {
-        SetLastError(ERROR_TIMEOUT);
-        return FALSE;
-    }
-    if (status != kReplyOk) {
-        SetLastError(errorOf(status));
-        return FALSE;
-    }
     return TRUE;
+}
+
+bool Bus::routeTo(uint64_t hwnd, Route& route)
+{
+    {
+        std::lock_guard<std::mutex> lk(m_routeLock);
+        auto it = m_routes.find(hwnd);
+        if (it != m_routes.end() && m_connections.Alive(it->second.connection))
+            route = it->second;
+    }
+    if (route.connection) {
+        struct stat st{};
+        if (route.entryFd && fstat(*route.entryFd, &st) == 0 && st.st_nlink > 0)
+            return true;
+        forgetRoute(hwnd); // destroyed, or its entry rewritten: made again next time
+        if (access(route.entryFile.c_str(), F_OK) == 0)
+            return true;
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    BusEntry e;
+    std::shared_ptr<BusConnection> c;
+    if (!WindowRegistry::RemoteEntry(hwnd, e, &route.entryFile) || !(c = m_connections.ConnectTo(e.pid, e.socket))) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    route.connection = c;
+    const int fd = open(route.entryFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0)
+        route.entryFd = std::shared_ptr<int>(new int(fd), [](int* p) {
+            close(*p);
+            delete p;
+        });
+    std::lock_guard<std::mutex> lk(m_routeLock);
+    // Each kept route holds a descriptor: a few hundred windows at most.
+    if (m_routes.size() >= 256) {
+        for (auto it = m_routes.begin(); it != m_routes.end();)
+            it = m_connections.Alive(it->second.connection) ? std::next(it) : m_routes.erase(it);
+        if (m_routes.size() >= 256)
+            m_routes.clear();
+    }
+    m_routes[hwnd] = route;
+    return true;
+}
+
+void Bus::forgetRoute(uint64_t hwnd)
+{
+    std::lock_guard<std::mutex> lk(m_routeLock);
+    m_routes.erase(hwnd);
 }
 
 bool Bus::sendOwn(uint64_t hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeoutMs, UINT flags,
@@ -291,22 +376,16 @@ bool Bus::Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeoutM
     const uint64_t v = value(hwnd);
     if (m_windows.IsOurs(v))
         return sendOwn(v, msg, wParam, lParam, timeoutMs, flags, result);
-    BusEntry e;
-    if (!WindowRegistry::RemoteEntry(v, e)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    Route route;
+    if (!routeTo(v, route))
         return false;
-    }
     // Too much copy data for one frame is refused here: sent, it would only
     // make the receiver cut the connection every thread of ours shares.
     if (msg == WM_COPYDATA && lParam && reinterpret_cast<const COPYDATASTRUCT*>(lParam)->cbData > kMaxCopyData) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    const auto c = m_connections.ConnectTo(e.pid, e.socket);
-    if (!c) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return false;
-    }
+    const auto& c = route.connection;
     uint32_t status = kReplyOk;
     int64_t answer = 0;
     const uint8_t type = (flags & SMTO_ABORTIFHUNG) ? kFrameSendUnlessHung : kFrameSend;

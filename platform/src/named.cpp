@@ -3,6 +3,7 @@
 // file mappings (POSIX shared memory, or memfd when unnamed).
 
 #include "platform/named.h"
+#include "platform/mappedview.h"
 
 #include "platform/text.h"
 #include "handles.h"
@@ -781,6 +782,13 @@ LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offse
     std::lock_guard<std::mutex> lk(viewLock());
     views()[p] = View{length, m};
     return p;
+}
+
+SIZE_T platform::MappedViewSize(LPCVOID base)
+{
+    std::lock_guard<std::mutex> lk(viewLock());
+    auto it = views().find(base);
+    return it == views().end() ? 0 : it->second.length;
 }
 
 BOOL UnmapViewOfFile(LPCVOID base)

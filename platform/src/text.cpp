@@ -1,4 +1,5 @@
 #include "platform/text.h"
+#include "platform/logcut.h"
 
 #include "platform/errors.h"
 
@@ -200,6 +201,13 @@ int CompareNoCase(const std::wstring& a, const std::wstring& b)
 bool EqualNoCase(const std::wstring& a, const std::wstring& b)
 {
     return a.size() == b.size() && CompareNoCase(a, b) == 0;
+}
+
+std::wstring CutForLog(const std::wstring& text, size_t keep)
+{
+    if (text.size() <= keep)
+        return text;
+    return text.substr(0, keep) + L"...(cut, " + std::to_wstring(text.size()) + L" chars)";
 }
 
 std::wstring ToLowerText(std::wstring text)

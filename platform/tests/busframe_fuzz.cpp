@@ -19,10 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         uint8_t type = 0;
         BusMessage message;
         BusReply reply;
+        BusTaken taken;
         const std::string body = inbox.substr(4, static_cast<size_t>(frame - 4));
-        if (!DecodeBusFrame(body.data(), body.size(), type, message, reply))
+        if (!DecodeBusFrame(body.data(), body.size(), type, message, reply, taken))
             break;
-        const std::string again = type == kFrameReply ? EncodeBusReply(reply) : EncodeBusMessage(type, message);
+        const std::string again = type == kFrameReply   ? EncodeBusReply(reply)
+                                  : type == kFrameTaken ? EncodeBusTaken(taken)
+                                                        : EncodeBusMessage(type, message);
         if (again != inbox.substr(0, static_cast<size_t>(frame)))
             std::abort();
         inbox.erase(0, static_cast<size_t>(frame));

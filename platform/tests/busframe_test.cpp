@@ -36,7 +36,8 @@ TEST(BusFrame, MessagesAndRepliesRoundTrip)
     uint8_t type = 0;
     BusMessage back;
     BusReply reply;
-    ASSERT_TRUE(DecodeBusFrame(frame.data() + 4, frame.size() - 4, type, back, reply));
+    BusTaken taken;
+    ASSERT_TRUE(DecodeBusFrame(frame.data() + 4, frame.size() - 4, type, back, reply, taken));
     EXPECT_EQ(type, kFrameSend);
     EXPECT_EQ(back.id, m.id);
     EXPECT_EQ(back.hwnd, m.hwnd);
@@ -48,11 +49,18 @@ TEST(BusFrame, MessagesAndRepliesRoundTrip)
     EXPECT_EQ(back.data, m.data);
 
     const std::string r = EncodeBusReply(BusReply{5, kReplyNoWindow, -42});
-    ASSERT_TRUE(DecodeBusFrame(r.data() + 4, r.size() - 4, type, back, reply));
+    ASSERT_TRUE(DecodeBusFrame(r.data() + 4, r.size() - 4, type, back, reply, taken));
     EXPECT_EQ(type, kFrameReply);
     EXPECT_EQ(reply.id, 5u);
     EXPECT_EQ(reply.status, kReplyNoWindow);
     EXPECT_EQ(reply.result, -42);
+
+    const std::string t = EncodeBusTaken(BusTaken{m.hwnd, 512});
+    ASSERT_EQ(NextFrameSize(t), static_cast<long long>(t.size()));
+    ASSERT_TRUE(DecodeBusFrame(t.data() + 4, t.size() - 4, type, back, reply, taken));
+    EXPECT_EQ(type, kFrameTaken);
+    EXPECT_EQ(taken.hwnd, m.hwnd);
+    EXPECT_EQ(taken.count, 512u);
 }
 
 TEST(BusFrame, MalformedFramesAreRefused)
@@ -70,6 +78,7 @@ TEST(BusFrame, MalformedFramesAreRefused)
     bytesWithoutCopy[bytesWithoutCopy.size() - 4] = 1; // cbData 1 ...
     bytesWithoutCopy += 'x';                           // ... and a byte, but no copy data
     const std::string reply = EncodeBusReply(BusReply{}).substr(4);
+    const std::string taken = EncodeBusTaken(BusTaken{1, 3}).substr(4);
     const std::string cases[] = {
         std::string(),
         unknownType,
@@ -79,12 +88,16 @@ TEST(BusFrame, MalformedFramesAreRefused)
         good + "!",                      // a byte too many
         reply.substr(0, reply.size() - 1),
         reply + "?",
+        taken.substr(0, taken.size() - 1),
+        taken + "!",
+        EncodeBusTaken(BusTaken{1, 0}).substr(4), // nothing taken is no frame
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         uint8_t type;
         BusMessage msg;
         BusReply r;
-        EXPECT_FALSE(DecodeBusFrame(cases[i].data(), cases[i].size(), type, msg, r)) << "case " << i;
+        BusTaken t;
+        EXPECT_FALSE(DecodeBusFrame(cases[i].data(), cases[i].size(), type, msg, r, t)) << "case " << i;
     }
     EXPECT_EQ(NextFrameSize(std::string("\0\0\0", 3)), 0);            // length incomplete
     EXPECT_EQ(NextFrameSize(std::string("\x05\0\0\0abc", 7)), 0);     // body incomplete

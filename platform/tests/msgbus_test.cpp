@@ -576,6 +576,10 @@ TEST(MessageBusProcesses, PostsToAStalledProcessAreBounded)
     ASSERT_TRUE(releaseBlocked(title));
     blocker.join();
     EXPECT_EQ(SendMessageW(child.hwnd, kReport, 0, 0), static_cast<LRESULT>(10000 * 2 + 1));
+    // The posts taken are counted off by the time a later send returns: the
+    // whole bound is there again.
+    for (WPARAM i = 0; i < 10000; ++i)
+        ASSERT_TRUE(PostMessageW(child.hwnd, kPosted, i, 0)) << i;
     EXPECT_EQ(child.close(), 0);
 }
 

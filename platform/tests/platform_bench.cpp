@@ -7,11 +7,14 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <thread>
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,8 +125,8 @@ void BM_SendMessageToOtherProcess(benchmark::State& state)
 }
 BENCHMARK(BM_SendMessageToOtherProcess)->UseRealTime();
 
-// PostMessageW to another process: returns once the peer has queued it.
-// The child records each post, so every 5,000 a send drains its queue.
+// PostMessageW to another process: one way, ordered. The child records
+// each post, so every 5,000 a send drains its queue.
 void BM_PostMessageToOtherProcess(benchmark::State& state)
 {
     againstChildWindow(state, [&](HWND theirs) {
@@ -143,6 +146,115 @@ void BM_PostMessageToOtherProcess(benchmark::State& state)
 }
 BENCHMARK(BM_PostMessageToOtherProcess)->UseRealTime();
 
+// The honest peers of the two above: the same bytes over a Unix stream
+// socket to another process that reads them (one way), or that answers
+// each with a reply of the bus's reply size (round trip).
+constexpr size_t kPostFrameBytes = 58; // a post frame without copy data
+constexpr size_t kReplyFrameBytes = 25;
+
+bool readAll(int fd, char* p, size_t n)
+{
+    while (n) {
+        const ssize_t got = ::read(fd, p, n);
+        if (got <= 0)
+            return false;
+        p += got;
+        n -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+template <class Body>
+void againstSocketChild(benchmark::State& state, bool answer, Body body)
+{
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+        state.SkipWithError("socketpair");
+        return;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(sv[0]);
+        char frame[kPostFrameBytes];
+        const char reply[kReplyFrameBytes] = {};
+        while (readAll(sv[1], frame, sizeof frame))
+            if (answer && ::write(sv[1], reply, sizeof reply) != static_cast<ssize_t>(sizeof reply))
+                break;
+        _exit(0);
+    }
+    close(sv[1]);
+    body(sv[0]);
+    close(sv[0]);
+    waitpid(child, nullptr, 0);
+}
+
+void BM_SocketSendToOtherProcess(benchmark::State& state)
+{
+    againstSocketChild(state, false, [&](int fd) {
+        const char frame[kPostFrameBytes] = {};
+        for (auto _ : state)
+            if (::send(fd, frame, sizeof frame, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof frame)) {
+                state.SkipWithError("send");
+                break;
+            }
+    });
+}
+BENCHMARK(BM_SocketSendToOtherProcess)->UseRealTime();
+
+void BM_SocketRoundTripToOtherProcess(benchmark::State& state)
+{
+    againstSocketChild(state, true, [&](int fd) {
+        const char frame[kPostFrameBytes] = {};
+        char reply[kReplyFrameBytes];
+        for (auto _ : state)
+            if (::send(fd, frame, sizeof frame, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof frame) ||
+                !readAll(fd, reply, sizeof reply)) {
+                state.SkipWithError("round trip");
+                break;
+            }
+    });
+}
+BENCHMARK(BM_SocketRoundTripToOtherProcess)->UseRealTime();
+
+// Prints, after the table, each bus call's time over its socket peer's.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const auto& r : runs)
+            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
+                m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        ratio("post to another process / one-way socket send", "BM_PostMessageToOtherProcess/real_time",
+              "BM_SocketSendToOtherProcess/real_time");
+        ratio("send to another process / socket round trip", "BM_SendMessageToOtherProcess/real_time",
+              "BM_SocketRoundTripToOtherProcess/real_time");
+    }
+
+private:
+    void ratio(const char* what, const std::string& ours, const std::string& peer)
+    {
+        auto a = m_times.find(ours), b = m_times.find(peer);
+        if (a != m_times.end() && b != m_times.end() && b->second > 0)
+            std::printf("ratio %s: %.2f\n", what, a->second / b->second);
+    }
+    std::map<std::string, double> m_times;
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,5 +1,6 @@
 #include "platform/errors.h"
 #include "platform/text.h"
+#include "platform/logcut.h"
 
 #include <gtest/gtest.h>
 
@@ -226,3 +227,21 @@ TEST(CrtNumbers, ParseAndPrintTable)
 }
 
 } // namespace
+
+TEST(LogCut, LongValuesKeepTheirStartAndTellTheirLength)
+{
+    const struct {
+        std::wstring text;
+        size_t keep;
+        std::wstring shown;
+    } cases[] = {
+        {L"", 4, L""},
+        {L"abcd", 4, L"abcd"},
+        {L"abcde", 4, L"abcd...(cut, 5 chars)"},
+        {std::wstring(1024, L'n'), 1024, std::wstring(1024, L'n')},
+        {std::wstring(8 * 1024 * 1024, L'n'), 1024, std::wstring(1024, L'n') + L"...(cut, 8388608 chars)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::CutForLog(c.text, c.keep), c.shown) << c.text.size();
+    EXPECT_EQ(platform::CutForLog(std::wstring(1025, L'x')).size(), 1024u + std::wstring(L"...(cut, 1025 chars)").size());
+}

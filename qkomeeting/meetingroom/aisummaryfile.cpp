@@ -29,7 +29,7 @@ QString ProposeFileName(const QString& folder, const QString& theme, const QDate
     const QDir dir(folder);
     QString name = QStringLiteral("%1_AI总结%2.txt").arg(safeTheme, day);
     for (int n = 2; dir.exists(name); ++n)
-        name = QStringLiteral("%1_AI总结%2(%3).txt").arg(safeTheme, day).arg(n);
+        name = QStringLiteral("%1_AI总结%2(%3).txt").arg(safeTheme, day, QString::number(n));
     return name;
 }
 

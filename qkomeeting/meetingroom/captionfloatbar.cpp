@@ -38,7 +38,9 @@ namespace {
 // Process-wide state of the bars.
 CaptionShowList g_shown;
 QImage g_btnImages[3]; // close, settings, side window
-QPointer<DlgV2Subtitle> g_subscriptionOwner;
+// A plain address: compared only, never used, so a bar being destroyed is
+// never cast to a bar; its destructor clears it.
+const DlgV2Subtitle* g_subscriptionOwner = nullptr;
 int g_ageTimerId = 0;
 int g_audioTimerId = 0;
 std::function<qint64()> g_clock;

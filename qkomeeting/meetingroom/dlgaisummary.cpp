@@ -214,6 +214,11 @@ DlgAISummary::DlgAISummary(QWidget* parent) : QDialog(parent), m_choose(aisummar
     });
 }
 
+DlgAISummary::~DlgAISummary()
+{
+    QObject::disconnect(QGlobalData::Instance(), nullptr, this, nullptr);
+}
+
 QString DlgAISummary::GetSavePath(const QString& folder, const QString& fileName)
 {
     return m_choose(this, folder + QLatin1Char('/') + fileName);

@@ -31,6 +31,9 @@ class DlgAISummary final : public QDialog {
     Q_OBJECT
 public:
     explicit DlgAISummary(QWidget* parent);
+    // Lets go of the hub's signals first: what its children's ends emit
+    // must not reach a dialog already half gone.
+    ~DlgAISummary() override;
 
     QString GetSavePath(const QString& folder, const QString& fileName);
     void UpdateSideButton();

@@ -7,6 +7,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QtGlobal>
+
+#include <climits>
+#include <limits>
 
 namespace groupdiscuss {
 
@@ -36,14 +40,34 @@ bool ReadInto(const QByteArray& text, Take&& take)
     return true;
 }
 
-// Numbers only; a text or anything else leaves the field alone.
-bool TakeInt(const QJsonObject& o, const char* key, int& field)
+// Numbers only; a text, anything else or a number the field cannot hold
+// leaves the field alone.
+template <typename T>
+bool TakeNumber(const QJsonObject& o, const char* key, T& field)
 {
     const QJsonValue v = o.value(QLatin1String(key));
     if (!v.isDouble())
         return false;
-    field = int(v.toDouble());
+    const double d = v.toDouble();
+    // Within the field once truncated. For a 64-bit field the bounds as
+    // doubles are -2^63 and 2^63 exactly, so its lowest value stays out: a
+    // reader may use it as "not given".
+    const double low = double(std::numeric_limits<T>::min()) - 1.0;
+    const double high = double(std::numeric_limits<T>::max()) + 1.0;
+    if (!(d > low && d < high))
+        return false;
+    field = T(d);
     return true;
+}
+
+bool TakeInt(const QJsonObject& o, const char* key, int& field)
+{
+    return TakeNumber(o, key, field);
+}
+
+bool TakeInt(const QJsonObject& o, const char* key, qint64& field)
+{
+    return TakeNumber(o, key, field);
 }
 
 bool TakeString(const QJsonObject& o, const char* key, QString& field)
@@ -216,6 +240,24 @@ bool TickDown(int& clock)
     return true;
 }
 
+namespace {
+
+// Clock readings beyond any real date are held at a far one, so the
+// differences below cannot overflow.
+qint64 Reading(qint64 seconds)
+{
+    constexpr qint64 kFar = qint64(1) << 40;
+    return qBound(-kFar, seconds, kFar);
+}
+
+int SecondsLeft(int limit, qint64 start, qint64 now)
+{
+    const qint64 left = qint64(limit) - (Reading(now) - Reading(start));
+    return int(qBound<qint64>(INT_MIN, left, INT_MAX));
+}
+
+} // namespace
+
 ServerClock::ServerClock(LocalSeconds localSeconds) : m_local(std::move(localSeconds))
 {
     if (!m_local)
@@ -224,7 +266,7 @@ ServerClock::ServerClock(LocalSeconds localSeconds) : m_local(std::move(localSec
 
 void ServerClock::Sync(qint64 serverSeconds)
 {
-    m_offset = serverSeconds - m_local();
+    m_offset = Reading(serverSeconds) - Reading(m_local());
 }
 
 qint64 ServerClock::Now() const
@@ -232,14 +274,15 @@ qint64 ServerClock::Now() const
     return m_local() + m_offset;
 }
 
-int CountdownLeft(int countdown, int countStartTime, qint64 serverNow)
+
+int CountdownLeft(int countdown, qint64 countStartTime, qint64 serverNow)
 {
-    return int(countdown - (serverNow - countStartTime));
+    return SecondsLeft(countdown, countStartTime, serverNow);
 }
 
-int LateOpenLeft(int timedEndDiscuss, int discussStartTime, qint64 serverNow)
+int LateOpenLeft(int timedEndDiscuss, qint64 discussStartTime, qint64 serverNow)
 {
-    return int(timedEndDiscuss - (serverNow - discussStartTime));
+    return SecondsLeft(timedEndDiscuss, discussStartTime, serverNow);
 }
 
 bool IsDiscussEntryAvailable(const GroupDiscussAuth& auth, const GroupDiscussInfo& info,

@@ -25,9 +25,10 @@ struct GroupDiscussInfo {
     int max_grs = 0;
     int create_grs = 0;
     int allocate_type = 0;
-    int discuss_start_time = 0;
-    int count_start_time = 0;
-    int cur_time = 0;
+    // Server clock readings, epoch seconds.
+    qint64 discuss_start_time = 0;
+    qint64 count_start_time = 0;
+    qint64 cur_time = 0;
     QString allocate_grs;
 };
 
@@ -58,8 +59,8 @@ struct DiscussRoomInfo {
 
 struct DiscussCountdownInfo {
     int countdown = 0;
-    int cur_time = 0;
-    int count_start_time = 0;
+    qint64 cur_time = 0;
+    qint64 count_start_time = 0;
 };
 
 namespace groupdiscuss {
@@ -139,9 +140,9 @@ private:
 
 // Seconds left of the end countdown: `countdown` minus the time passed
 // since `count_start_time`.
-int CountdownLeft(int countdown, int countStartTime, qint64 serverNow);
+int CountdownLeft(int countdown, qint64 countStartTime, qint64 serverNow);
 // Seconds left of the time limit for a window opened late.
-int LateOpenLeft(int timedEndDiscuss, int discussStartTime, qint64 serverNow);
+int LateOpenLeft(int timedEndDiscuss, qint64 discussStartTime, qint64 serverNow);
 
 // Whether the room offers its group-discussion entry.
 bool IsDiscussEntryAvailable(const GroupDiscussAuth& auth, const GroupDiscussInfo& info,

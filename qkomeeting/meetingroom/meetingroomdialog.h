@@ -3,6 +3,7 @@
 // through the maker registered with RegisterMeetingRoomFactory, hands it
 // the join record and removes it when the meeting ends.
 
+#include "roomexitmachine.h"
 #include "groupdiscussionrecords.h"
 #include "imeetingroom.h"
 #include "groupdiscussionrecords.h"
@@ -13,6 +14,9 @@
 
 #include <QDialog>
 #include <QPointer>
+
+#include <optional>
+#include <unordered_map>
 #include <QMargins>
 #include <QPoint>
 #include <QPointer>
@@ -86,6 +90,8 @@ class MeetingMoreSettingsAudioSettingDlg;
 class MeetingMoreSettingsBasicSettingDlg;
 class MeetingMoreSettingsSubtitleSettingDlg;
 class ToolBarMoreWidget;
+class DlgLayoutSelection;
+class MultiDisplayConfigDlg;
 struct RTCReceivedMessageRecord;
 struct RTCAudioVolumeRecord;
 struct RTCStatisticsRecord;
@@ -128,8 +134,8 @@ QRect FullScreenGeometry(const QRect& screen);
 // The saved normal size centred on the screen (halves truncated).
 QRect CentredGeometry(const QRect& screen, const QSize& size);
 
-// The leave reason of message 2078 by its code: 100006 → 65562, 100044 →
-// 65563, anything else → 65564.
+// The leave reason of message 2078 by its code: 100006 → EXIT_CODE_MEETING_OVER, 100044 →
+// EXIT_CODE_KICKED_OUT, anything else → EXIT_CODE_NETWORK.
 int ExitReasonForExitMessage(uintptr_t code);
 // Whether a participant's join or leave is told to the local user, by the
 // meeting's reminder settings and the local role.
@@ -228,7 +234,7 @@ public:
     // Set when the chat application's exit ends the meeting.
     QString GetExitNotice() const override { return m_qstrExitNotice; }
     // Asked by name too (the tool bar's discussion-viewer test).
-    Q_INVOKABLE QString GetDiscussAuth() const override { return m_groupDiscussAuth.auth; }
+    Q_INVOKABLE QString GetDiscussAuth() const override { return m_qstrGroupAuth; }
     void OnJoinedMeetingBroadcast(const ParticipantRecord& joined) override;
     void OnModifyOtherNickName(const CCustomerInfo& applying, CCustomerInfo target, const QString& nickname,
                                int nicknameSource) override;
@@ -252,7 +258,9 @@ public:
     int MinRoomHeight() const { return m_iMinRoomHeight; }
     QRect NormalGeometry() const { return m_rcNormal; }
     const std::string& MeetingId() const { return m_strMeetingId; }
+#ifdef KOMEETING_TEST_HOOKS
     const Form& form() const { return *ui; }
+#endif
 
     // Window states of the frameless room: maximised fills the screen's
     // available area, full screen the whole screen; leaving full screen
@@ -275,14 +283,14 @@ public:
 
     // ---- discussion groups (meetingroomdialog_groups.cpp) ----
     void InitGroupDiscussion();
-    // Messages 2218-2224 of the switch; false for any other.
-    bool HandleGroupDiscussionMsg(const KoMsgPayload& payload);
+    // A confirmed re-creation of the groups opens the creation window again.
+    void OnSigRecreateGroup();
     // After every entry into the main meeting or a group room.
     void GroupDiscussionRejoined(const std::string& globalId);
-    MeetingRoomGroupDiscussionIn* GroupDiscussionWindow() const { return m_pGroupDiscussion; }
-    MeetingRoomGroupDiscussion* GroupCreationDialog() const { return m_pGroupCreation; }
-    GroupDiscussLoading* DiscussLoading() const { return m_pDiscussLoading; }
-    const GroupDiscussAuth& RoomDiscussAuth() const { return m_groupDiscussAuth; }
+    MeetingRoomGroupDiscussionIn* GroupDiscussionWindow() const { return m_pGroupDiscussionIn; }
+    MeetingRoomGroupDiscussion* GroupCreationDialog() const { return m_pGroupDiscussion; }
+    GroupDiscussLoading* DiscussLoading() const { return m_pGroupDiscussLoading; }
+    GroupDiscussAuth RoomDiscussAuth() const { return DiscussAuthRecord(); }
     // A group's call for help (2064 "050101") and its withdrawal ("050100"),
     // on the host side: one answer box per group.
     void OnGroupHelpBroadcast(const SignalEventRecord* record);
@@ -292,10 +300,14 @@ public:
 private:
     MeetingRoomSideWnd* m_pSideWnd = nullptr;
     DlgAISummary* m_pDlgAISummary = nullptr;
-    MeetingRoomGroupDiscussionIn* m_pGroupDiscussion = nullptr;
-    MeetingRoomGroupDiscussion* m_pGroupCreation = nullptr;
-    GroupDiscussLoading* m_pDiscussLoading = nullptr;
-    GroupDiscussAuth m_groupDiscussAuth;
+    MeetingRoomGroupDiscussionIn* m_pGroupDiscussionIn = nullptr;
+    MeetingRoomGroupDiscussion* m_pGroupDiscussion = nullptr;
+    GroupDiscussLoading* m_pGroupDiscussLoading = nullptr;
+    // The discussion rights the server gave this client ("HOST", "VIEWER",
+    // ...), the discussion's status (2 while it runs) and the most groups.
+    QString m_qstrGroupAuth;
+    int m_iDiscussStatus = 0;
+    int m_iMaxGroups = 5;
     std::map<QString, QPointer<DlgTORMsgBox>> m_mapHelpBoxes;
 
 public:
@@ -364,7 +376,7 @@ public:
     // Errors (2049) and warnings (2050) of the RTC engine; always 0.
     int OnWebRtcError(int code, const QString& text);
     int OnWebrtcWarning(int code, const QString& text);
-    // Leaves the meeting for `reason` (65561-65567): the first phase hides
+    // Leaves the meeting for `reason` (one of the EXIT_CODE_ values): the first phase hides
     // the room at once; the second (the RTC room left, or 2000 ms later,
     // whichever comes first, once) lets the controller close it.
     void on_ExitMeeting(int reason);
@@ -375,10 +387,14 @@ public:
 #endif
     AttendeeVideoLayout* VideoLayout() const;
     // Messages that arrived while the room was hidden, handled once shown.
+#ifdef KOMEETING_TEST_HOOKS
     int HeldMessageCount() const { return m_listHeldMsgs.size(); }
     bool IsJoinFillRunning() const { return m_bJoinFillRunning; }
+#endif
     ShareDesktopScreenFrame* ShareFrame() const { return m_pShareDesktopScreenFrame; }
-    int ExitReason() const { return m_iExitReason; }
+#ifdef KOMEETING_TEST_HOOKS
+    int ExitReason() const { return m_exit.exitCode(); }
+#endif
     static constexpr int kPermissionBoxDelayMs = 2000;
 #ifdef KOMEETING_TEST_HOOKS
     void SetPermissionBoxDelayForTesting(int ms) { m_iPermissionBoxDelayMs = ms; }
@@ -389,6 +405,25 @@ signals:
 
 private slots:
     void on_middleLayerPostMsg(KoMsgPayload payload);
+
+public:
+    // ---- the message switch (meetingroomdialog_dispatch.cpp) ----
+    using MessageHandler = void (*)(MeetingRoomDialog&, const KoMsgPayload&);
+    using MessageTable = std::unordered_map<int, MessageHandler>;
+    // Every middle-layer id the room answers for, with its handler.
+    static const MessageTable& MessageHandlers();
+    static bool IsRoomMessage(int msg);
+    // Handles one message at once, whether the room shows or not.
+    void HandleMiddleLayerMsg(const KoMsgPayload& payload);
+
+private:
+    void ReplayHeldMessages();
+    // 2218-2224 to the discussion window with the record's parameter text;
+    // false without a record or a window.
+    bool ToDiscussionWindow(const KoMsgPayload& payload, void (*handler)(MeetingRoomGroupDiscussionIn&, const QString&));
+    void OnDiscussPrivilegeResponse();
+
+private slots:
     void onScreenModAddPersonFinish();
     void slotDlgScreenSwitchFocus(void* pVidCtrl);
     void slotTimeoutPoolVideo();
@@ -492,7 +527,7 @@ public:
     static constexpr int kSidePanelWidth = 319;
     // Widens the room by the docked panel (check) or narrows it back, then
     // runs fn; without resize the room keeps its size.
-    void TestResizeRoomForShowAttendeeAndChat(bool check, const std::function<void()>& fn, bool resize);
+    void TestResizeRoomForShowAttendeeAndChat(bool bCheck, const std::function<void()>& fn, bool bResize);
     bool IsWidenedForSidePanel() const { return m_bExtendWidgetForAttendeeOrChat; }
     // Counts, titles, sort and search once, `ms` after the last change.
     void RestartFreshAttendeeTimer(int ms);
@@ -506,6 +541,8 @@ public slots:
     void onPushButtonCloseAttendeeClicked(bool click = true);
     void on_pushButtonDrop_clicked();
     void on_searchLineEdit_textChanged(const QString& text);
+    void on_pushButtonCloseAttendeeAndChat_clicked();
+    void on_pushButtonCancelSearch_clicked();
     void on_searchLineEdit_returnPressed();
     void slot_FreshAttendeeTimer();
 
@@ -522,7 +559,14 @@ private:
     AttendeeWidget* m_pMuteAttendeeWidget = nullptr;
     MyBlueToolTip* m_pToolTip = nullptr;
     bool m_bExtendWidgetForAttendeeOrChat = false;
-    QString m_qstrSearch[3];
+    // The text last searched on each page: all, not muted, requests.
+    QString m_qstrSearchAll;
+    QString m_qstrSearchNotMute;
+    QString m_qstrSearchApply;
+    QString* SearchTextOfPage(int page);
+    QPointer<ToolBarMoreWidget> m_pToolBarMoreWidget;
+    QPointer<DlgLayoutSelection> m_pDlgLayoutSelection;
+    QPointer<MultiDisplayConfigDlg> m_pMultiDisplayConfigDlg;
 
     // ---- actions on one participant (meetingroomdialog_actions.cpp) ----
 public slots:
@@ -540,6 +584,8 @@ public:
     void StartupWhiteBoard(bool annotate);
     // Ends this room's host, if any; other clients' hosts are never touched.
     void TerminateProcessShareBoard();
+    // Takes a whiteboard share off the screen module and its record.
+    void share_HideTORWhiteBoard();
     void clearWhiteboardStatus();
     void OnWhiteBoardSelfClosed(int exitCode = 0, int exitStatus = 0);
     qint64 OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam);
@@ -548,7 +594,9 @@ public:
     // The room is being restored: the board is brought forward first.
     void OnWhiteboardQueryOpen();
     bool IsWhiteboardRunning() const;
+#ifdef KOMEETING_TEST_HOOKS
     WhiteboardHostLink* WhiteboardLink() const { return m_pBoardLink; }
+#endif
     bool IsBoardAnnotate() const;
     quint64 BoardCanvasWnd() const { return m_hBoardCanvasWnd; }
     bool IsWhiteboardFront() const { return m_bWhiteboardFront; }
@@ -570,6 +618,8 @@ signals:
 private:
     WhiteboardHostLink* EnsureBoardLink();
     void AddUnshareWhiteboardWnd(quint64 wnd);
+    // Ends this room's host, nothing else.
+    void StopBoardHost();
     void OnWhiteboardToast(const QString& text);
 
     WhiteboardHostLink* m_pBoardLink = nullptr;
@@ -579,6 +629,9 @@ private:
     mutable std::mutex m_mtxUnshareWnds;
     std::vector<quint64> m_vecUnshareWnds;
     QTimer m_timerBoardStep2;
+    // The board show that waits (own share after another's stream).
+    void CancelDelayedBoardShow();
+    QPointer<QTimer> m_pDelayedBoardShow;
 
     // ---- own share (meetingroomdialog_share.cpp) ----
 public:
@@ -594,9 +647,9 @@ public:
     void OnShareUpdateRoomUi(bool bShare);
     void OnShareEndedRelayout();
     void ResetShareState();
-    void OnShareScreenRefused();
-    void OnShareWindowRefused();
-    void OnShareBoardRefused();
+    void share_OnRefuseShareScreen();
+    void share_OnRefuseShareWindow();
+    void share_OnRefuseShareBoard();
     // The host's or admin's answer to this client's share request; wParam
     // is the answerer's record, released here.
     void share_ApplyShareAgree(quint64 wParam, quint64 lParam);
@@ -613,12 +666,12 @@ public:
     void OnPrivilegeApply(const SignalEventRecord* record);
     // 2064: a request dealt with elsewhere, a group's call for help and its
     // answers.
-    void OnprivilegeBroadCast(const SignalEventRecord* record);
+    void OnPrivilegeApplyBroadcast(const SignalEventRecord* record);
     // 2161 / 2163: the answer to this client's record or speak request.
     void OnRecordApplyResult(const SignalEventRecord* record, bool refused);
     void OnSpeakApplyResult(const SignalEventRecord* record, bool refused);
     // 2106: the host asks everybody to open the camera.
-    void OnSignalOpenAllCamera();
+    void OnHostRequestOpenCamera();
     QString GetApplyUserName(const CCustomerInfo& info) const;
     // The request list of the side panel's third page, made on first use.
     ApplyListWidget* GetApplyListWidget();
@@ -652,20 +705,23 @@ public:
     // setting; each takes the listener record.
     void OnForbidShareBroadcast(const SignalEventRecord* record);
     void OnAllowShareBroadcast(const SignalEventRecord* record);
-    void OnCloseSelfUnmuteBroadcast(const SignalEventRecord* record);
-    void OnOpenSelfUnmuteBroadcast(const SignalEventRecord* record);
-    void OnMeetingTipsBroadcast(const SignalEventRecord* record);
+    void OnCloseAllowCancelMuteBroadcast(const SignalEventRecord* record);
+    void OnOpenAllowCancelMuteBroadcast(const SignalEventRecord* record);
+    void OnCloseMeetingTipsBroadcast(const SignalEventRecord* record);
+    void OnOpenMeetingTipsBroadcast(const SignalEventRecord* record);
+    // 2125, 2126: the host or an administrator ended this client's share.
+    void share_OnAdminCloseMyShare(const KoMsgPayload& payload);
     void OnCloseJoinMuteBroadcast(const SignalEventRecord* record);
     void OnOpenJoinMuteBroadcast(const SignalEventRecord* record);
     void OnOpenAutoMuteBroadcast(const SignalEventRecord* record);
-    void OnForbidCameraBroadcast(const SignalEventRecord* record);
-    void OnAllowCameraBroadcast(const SignalEventRecord* record);
+    void OnCloseAllowCameraBroadcast(const SignalEventRecord* record);
+    void OnOpenAllowCameraBroadcast(const SignalEventRecord* record);
     void OnModifyMeetingPwdBroadcast(const SignalEventRecord* record, const QString& password);
     void OnCancelMeetingPwdBroadcast(const SignalEventRecord* record);
     // The host acts on this client's devices.
-    void OnHostCloseAllCamera();
-    void OnHostOpenMyCamera(const SignalEventRecord* record);
-    void OnHostOpenMyMic(const SignalEventRecord* record);
+    void OnHostCloseCamera();
+    void OnHostOpenCamera(const SignalEventRecord* record);
+    void OnHostOpenMic(const SignalEventRecord* record);
     // The meeting was ended; this client leaves it.
     void OnOverMeetingBroadcast(const CCustomerInfo& actor);
     void OnSingalOwnerForceClose(int reason);
@@ -685,7 +741,7 @@ public:
 
     // Captions: remote sentences (2139) and the local one (2189).
     void OnCustomerMessageBroadcast(const SignalEventRecord* record);
-    void OnLocalSentence(const char16_t* text, int key);
+    void OnSubtitleSentence(const char16_t* text, int key);
     Q_INVOKABLE void ShowCaptionPanel(bool show, bool unused = false);
     void UpdateCaptionPanel();
     Caption_Right_Wgt* CaptionPanel() const { return m_pCaptionPanel; }
@@ -711,8 +767,10 @@ public:
     void InitRoomSignalMap();
     void HandleKoChatUnJoinPeson();
     // The record of the group meeting entered once the RTC room is left.
-    const SignalEventRecord* PendingGroupJoin() const { return m_pendingGroupJoin.get(); }
-    bool IsJoinAfterRtcExit() const { return m_bJoinAfterRtcExit; }
+#ifdef KOMEETING_TEST_HOOKS
+    const SignalEventRecord* PendingGroupJoin() const { return m_pGroupJoinMsg.get(); }
+    bool IsJoinAfterRtcExit() const { return m_exit.IsSwitching(); }
+#endif
 
 private:
     void OnShareWndPause();
@@ -724,8 +782,7 @@ private:
     void OnGroupMeetingInfoResponse(int errorCode);
     void OnExitRtcBeforeJoinGroup(const SharedEventRecord& record);
 
-    SharedEventRecord m_pendingGroupJoin;
-    bool m_bJoinAfterRtcExit = false;
+    SharedEventRecord m_pGroupJoinMsg;
     bool m_bRoomSignalMapReady = false;
 
     // ---- window events, floating side panels, connection loss and the
@@ -793,7 +850,7 @@ public:
     void ShowRaiseHandTip();
     void HideRaiseHandTip();
     bool IsAnyHandRaised();
-    MeetingroomRaiseHandWgt* RaiseHandTip() const { return m_pRaiseHandTip; }
+    MeetingroomRaiseHandWgt* RaiseHandTip() const { return m_pRaiseHandWgt; }
     MeetingRoomMinDialog* MinDialog() const { return m_pMinDialog; }
     bool IsFullScreen() const { return m_bFullScreen; }
     DlgShareOtherTipBar* GetShareOtherTipBar();
@@ -830,14 +887,15 @@ private:
     RecordFloatBar* m_pRecordFloatBar = nullptr;
     QPointer<QWidget> m_pToastRTCConnectionLost; // the Toast
     bool m_bRtcLostNoticePending = false;
-    MeetingroomRaiseHandWgt* m_pRaiseHandTip = nullptr;
+    MeetingroomRaiseHandWgt* m_pRaiseHandWgt = nullptr;
     // Without parent; its device buttons mirror the local microphone and camera.
     MeetingRoomMinDialog* m_pMinDialog = nullptr;
-    DlgShareOtherTipBar* m_pShareOtherTipBar = nullptr;
+    DlgShareOtherTipBar* m_pDlgShareOtherTipBar = nullptr;
     bool m_bRoomEventsReady = false;
     // ---- discussion authority and board notice ----
 public:
-    const GroupDiscussAuth& DiscussAuthRecord() const { return m_groupDiscussAuth; }
+    // The authority record the discussion window is handed.
+    GroupDiscussAuth DiscussAuthRecord() const { return GroupDiscussAuth{m_qstrGroupAuth, m_iDiscussStatus, m_iMaxGroups}; }
     // 2117: a whiteboard share began (apply: the sharer).
     void OnShareBoardBroadCast(const CCustomerInfo& apply, const CCustomerInfo& target);
     // A whiteboard share already running when this client joined.
@@ -980,6 +1038,8 @@ public slots:
     void slotMoreMenuKickOutClicked(MORE_MENU_CONTACT_INFO& info);
     void slotMoreIdentityClicked(MORE_MENU_CONTACT_INFO& info);
     void slotMoreMenuHide(MORE_MENU_CONTACT_INFO& info);
+    void slotMoreMenuAllLookAtHimClicked(MORE_MENU_CONTACT_INFO& info);
+    void slotMoreMenuLockLookAtHimClicked(MORE_MENU_CONTACT_INFO& info);
     // Answers of the room's question boxes (9 ask to speak, 10 leave, 11 end
     // for everybody, 14 invitation to speak, 24 end another's share for a
     // share-code join, 34 the host asks to open the microphone).
@@ -1007,7 +1067,6 @@ public:
 
 private:
     void ApplyLocalRole(int role);
-    void HandleRoleMsg(const KoMsgPayload& payload);
     void OnShareScreenEnded(const KoMsgPayload& payload);
     void EndSharesForExit();
     void StopRecordBarForExit();
@@ -1022,6 +1081,7 @@ private:
                           const std::function<void(int)>& answer);
     // A group switch's RTC exit: back into the RTC room with the join record.
     void ReEnterRtcRoomAfterSwitch();
+    void CloseAfterRtcExit();
 
     bool m_bRenamePending = false;
     int m_iRenameAnswerMs = kRenameAnswerMs;
@@ -1037,12 +1097,8 @@ public:
     // its choice.
     void InitShareChildDlgs();
     DlgSelectShareSource* ShareSourceDialog() const { return m_pDlgSelectShareSource; }
-    // The server's answers to a share request (2111-2116) and to an
-    // application to share (2162), and the board share broadcast (2117);
-    // false for other messages.
-    bool HandleShareMessage(const KoMsgPayload& payload);
-    void OnShareWindowPermitted();
-    bool OnShareScreenPermitted();
+    void share_OnApplyShareWindow();
+    bool share_OnApplyShareScreen();
     void share_ShareBoardApply();
     // A participant shares the whiteboard (2117): the board starts here.
 
@@ -1101,22 +1157,22 @@ public:
 #endif
 
     // The annotation-rights dialog, made hidden with the room's child dialogs.
-    DlgWhiteBoardAnnotationAuth* AnnotationAuthDialog() const { return m_pAnnotationAuth; }
+    DlgWhiteBoardAnnotationAuth* AnnotationAuthDialog() const { return m_pDlgAnnotationAuth; }
 
 private:
     bool OpenCommentsCommon(const QString& startTip);
-    DlgWhiteBoardAnnotationAuth* m_pAnnotationAuth = nullptr;
+    DlgWhiteBoardAnnotationAuth* m_pDlgAnnotationAuth = nullptr;
     // ---- settings windows (meetingroomdialog_settings.cpp) ----
 public:
     // The audio, caption and settings pages, made hidden once per room.
     void InitSettingsDialogs();
-    void ShowAudioSetting();
+    void onMoreAudioSetting();
     // Only for a logged-on user.
-    void ShowSubtitleSetting();
-    void ShowBasicSetting();
+    void onMoreSubtitleSettings();
+    void onMoreBasicMeetingSetting();
     // A broadcast of a meeting option (2089-2102, 2173) refreshes its row of
-    // the settings page; false for other ids.
-    bool OnMeetingOptionMsg(int msg);
+    // an open settings page.
+    void RefreshSettingsPage(int msg);
     // The more panel's settings entries open the windows.
     void ConnectMoreSettings(ToolBarMoreWidget* panel);
     MeetingMoreSettingsAudioSettingDlg* AudioSettingDlg() const { return m_pAudioSettingDlg; }
@@ -1135,7 +1191,6 @@ private:
     // The room's screen: screen 0 when the room is on none of the screens.
     QRect RoomScreenGeometry() const;
     void SetNormalMargins();
-    void HandleMiddleLayerMsg(const KoMsgPayload& payload);
     void ApplyJoinedParticipant(const ParticipantRecord& p);
     CVideoCtrl* MakeRemoteCtrl(const ParticipantRecord& p, const std::string& userId, bool defaultHead = false);
     void FillNextTile(std::vector<std::string> order, size_t next);
@@ -1194,14 +1249,20 @@ private:
     QLabel* m_pLabelLockTab = nullptr;
     bool m_bSubtitleSlotsReady = false;
     std::map<std::string, int> m_mapStreamAvailable; // 1 video, 2 audio, 3 both
-    QList<KoMsgPayload> m_listHeldMsgs;
+    // A message or a participant's join held while the room is hidden, in
+    // the order they came.
+    struct HeldMsg {
+        KoMsgPayload payload;
+        std::optional<ParticipantRecord> joined;
+    };
+    QList<HeldMsg> m_listHeldMsgs;
     std::string m_strOwnDeviceId;
     std::string m_strCurGlobalMeetingId; // room id of the last join or re-join
     std::set<std::string> m_setOtherDeviceIds;
     bool m_bJoinFillRunning = false;
-    int m_iExitReason = 0;
-    bool m_bExiting = false;
-    bool m_bExitDone = false;
+    // Leave, end, group switch, re-join and the RTC room's exit.
+    RoomExitMachine m_exit;
+    void RunExitStep(RoomExitMachine::Step step);
     int m_iRtcExitTimeoutMs = kRtcExitTimeoutMs;
     QString m_qstrExitNotice;
     int m_iRefPoolVideoCount = 0; // polling periods started and not ended, per room
@@ -1255,7 +1316,9 @@ public:
     bool StartCaptureDeviceShare();
     // Every end of an own share stops the capture inputs and their preview.
     void StopCaptureDeviceShare();
+#ifdef KOMEETING_TEST_HOOKS
     void SetCaptureDelaysForTesting(int deviceMs, int announceMs, int failureMs, int previewMs);
+#endif
 
 private:
     int m_iDeviceStepMs = 20, m_iAnnounceMs = 500, m_iCaptureFailMs = 1000, m_iPreviewMs = 800;

@@ -94,14 +94,14 @@ MORE_MENU_CONTACT_INFO ContactInfoOf(CVideoCtrl* ctrl)
     QGlobalData* hub = QGlobalData::Instance();
     CVideoCtrl* me = hub->GetMyVideoCtrl();
     MORE_MENU_CONTACT_INFO info;
-    info.nCustomerId = static_cast<int>(ctrl->GetCustomerInfo()->customer_id);
+    info.nCustomerID = static_cast<int>(ctrl->GetCustomerInfo()->customer_id);
     info.strUserId = ctrl->GetUserId();
-    info.bMicOpen = ctrl->GetIdentity() == 1 && ctrl->IsOpenMic();
-    info.bCameraOpen = ctrl->IsCameraShown();
+    info.bMicOn = ctrl->GetIdentity() == 1 && ctrl->IsOpenMic();
+    info.bCameraOn = ctrl->IsCameraShown();
     info.bHandUp = ctrl->m_bHandUp;
     info.bLockLook = ctrl->m_bLockLook;
     info.bAllLook = ctrl->m_bAllLook;
-    info.nMyRole = me ? me->GetRole() : 3;
+    info.nSelfRole = me ? me->GetRole() : 3;
     info.nUserRole = ctrl->GetRole();
     info.bIsSelf = ctrl == me;
     bool allLook = me && me->m_bAllLook;
@@ -110,7 +110,7 @@ MORE_MENU_CONTACT_INFO ContactInfoOf(CVideoCtrl* ctrl)
         for (const auto& entry : hub->m_UserVideoMap)
             allLook = allLook || (entry.second && entry.second->m_bAllLook);
     }
-    info.bAllLookInForce = allLook;
+    info.bHasAllLook = allLook;
     info.nIdentity = ctrl->GetIdentity();
     const bool sharing = CGlobal::Instance().IsOtherShare() || ShareManager::GetInstance().GetShareStatus() != ShareManager::SHARE_NONE;
     if ((sharing && MeetingRoomShareManager::Instance()->IsShareUser(ctrl->GetUserId())) || ctrl->m_bAllLook)
@@ -143,9 +143,9 @@ void MeetingRoomDialog::EnsureMoreMenu()
     connect(menu, &MoreMenuWidget::sigIdentityClicked, this, &MeetingRoomDialog::slotMoreIdentityClicked);
     connect(menu, &MoreMenuWidget::sigMoreMenuHide, this, &MeetingRoomDialog::slotMoreMenuHide);
     connect(menu, &MoreMenuWidget::sigMenuAllLookAtHimClicked, this,
-            [this](MORE_MENU_CONTACT_INFO& info) { AllLookAtHim(info.strUserId); });
+            &MeetingRoomDialog::slotMoreMenuAllLookAtHimClicked);
     connect(menu, &MoreMenuWidget::sigMenuLockLookAtHimClicked, this,
-            [this](MORE_MENU_CONTACT_INFO& info) { LockLookAtHim(info.strUserId); });
+            &MeetingRoomDialog::slotMoreMenuLockLookAtHimClicked);
 }
 
 void MeetingRoomDialog::slotClickAttendeeMore(CVideoCtrl* ctrl)
@@ -177,12 +177,12 @@ void MeetingRoomDialog::slotClickAttendeeMore(CVideoCtrl* ctrl)
 // as it may have left since the menu opened.
 void MeetingRoomDialog::slotMoreMenuOpenMicClicked(MORE_MENU_CONTACT_INFO& info)
 {
-    slotClickAttendeeMic(QGlobalData::Instance()->GetVideoCtrlByUserID(info.strUserId), info.bMicOpen);
+    slotClickAttendeeMic(QGlobalData::Instance()->GetVideoCtrlByUserID(info.strUserId), info.bMicOn);
 }
 
 void MeetingRoomDialog::slotMoreMenuCloseCameraClicked(MORE_MENU_CONTACT_INFO& info)
 {
-    slotClickAttendeeCamera(QGlobalData::Instance()->GetVideoCtrlByUserID(info.strUserId), info.bCameraOpen);
+    slotClickAttendeeCamera(QGlobalData::Instance()->GetVideoCtrlByUserID(info.strUserId), info.bCameraOn);
 }
 
 void MeetingRoomDialog::slotMoreMenuSendMessageClicked(MORE_MENU_CONTACT_INFO& info)
@@ -201,8 +201,8 @@ void MeetingRoomDialog::slotMoreMenuTransferModeratorClicked(MORE_MENU_CONTACT_I
 {
     qInfo() << "[APP]slotMoreMenuTransferModeratorClicked, userID:" << info.strUserId.c_str();
     // A participant in a running group discussion cannot be handed the host role.
-    if (m_pGroupDiscussion && m_pGroupDiscussion->GetDiscussStatus() == 2 &&
-        m_pGroupDiscussion->Cards().GetMemberStatus(QString::fromStdString(info.strUserId)) == 2) {
+    if (m_pGroupDiscussionIn && m_pGroupDiscussionIn->GetDiscussStatus() == 2 &&
+        m_pGroupDiscussionIn->Cards().GetMemberStatus(QString::fromStdString(info.strUserId)) == 2) {
         DlgTORMsgBox::ShowTORMsgBox(
             Tr("提示"), GetUserDisplayName(info.strUserId) + Tr("不支持控制分组讨论，请先结束分组讨论后再转让主持人"),
             [](int result, void*) { qInfo() << "[APP]transfer host refused in a discussion, iType:" << result; },
@@ -273,4 +273,14 @@ void MeetingRoomDialog::slotMoreMenuRenameClicked(MORE_MENU_CONTACT_INFO& info)
     AttachPopupToShare(dialog);
     dialog->showNormal();
     dialog->raise();
+}
+
+void MeetingRoomDialog::slotMoreMenuAllLookAtHimClicked(MORE_MENU_CONTACT_INFO& info)
+{
+    AllLookAtHim(info.strUserId);
+}
+
+void MeetingRoomDialog::slotMoreMenuLockLookAtHimClicked(MORE_MENU_CONTACT_INFO& info)
+{
+    LockLookAtHim(info.strUserId);
 }

@@ -68,13 +68,13 @@ void MeetingRoomDialog::InitAnnotationSlotMap()
 {
     QGlobalData* hub = QGlobalData::Instance();
     SDKSignal* sdk = SDKSignal::GetInstance();
-    if (m_pAnnotationAuth == nullptr) {
-        m_pAnnotationAuth = new DlgWhiteBoardAnnotationAuth(this);
-        m_pAnnotationAuth->hide();
+    if (m_pDlgAnnotationAuth == nullptr) {
+        m_pDlgAnnotationAuth = new DlgWhiteBoardAnnotationAuth(this);
+        m_pDlgAnnotationAuth->hide();
     }
     connect(this, &MeetingRoomDialog::sigShowAnnotationAuth, this, [this] {
-        m_pAnnotationAuth->showNormal();
-        m_pAnnotationAuth->raise();
+        m_pDlgAnnotationAuth->showNormal();
+        m_pDlgAnnotationAuth->raise();
     });
     m_timerKeepNotePos.setSingleShot(false);
     connect(&m_timerKeepNotePos, &QTimer::timeout, this, &MeetingRoomDialog::slKeepNotePosTmr);
@@ -235,8 +235,8 @@ void MeetingRoomDialog::OnCommentRightChanged(CVideoCtrl*, bool enable)
 {
     CentredTip(enable ? QStringLiteral("开启白板批注权限") : QStringLiteral("关闭白板批注权限"));
     CKoBoardHelper::GetInstance().UpdateKoBoard(enable);
-    if (m_pAnnotationAuth != nullptr && m_pAnnotationAuth->isVisible())
-        m_pAnnotationAuth->RefreshSelect();
+    if (m_pDlgAnnotationAuth != nullptr && m_pDlgAnnotationAuth->isVisible())
+        m_pDlgAnnotationAuth->RefreshSelect();
 }
 
 void MeetingRoomDialog::UnshareWhiteboardWnds()

@@ -9,6 +9,9 @@
 #include "whiteboardhostlink.h"
 #include "whiteboardlaunch.h"
 #include "dualscreensource.h"
+#include "extendscreenmanager.h"
+#include "meetingroomsharemanager.h"
+#include "qtvideohelper.h"
 
 #include <KOScreenMod2/koscreenmodextscreen.h>
 #include <KOScreenMod2/koscreenwin32.h>
@@ -167,7 +170,8 @@ void MeetingRoomDialog::StartupWhiteBoard(bool annotate)
     const std::vector<std::string> args = BuildWhiteboardArguments(v);
     if (link->IsRunning()) {
         qInfo() << "[APP]whiteboard is running, kill it before start again.";
-        TerminateProcessShareBoard();
+        // Only the host goes: the share this start is for stays on record.
+        StopBoardHost();
     }
     // Value 6 is only the placeholder: the arguments can be logged whole.
     QStringList shown;
@@ -178,6 +182,9 @@ void MeetingRoomDialog::StartupWhiteBoard(bool annotate)
             << (started == WhiteboardHostLink::StartResult::Started) << "arguments:" << shown;
     if (started == WhiteboardHostLink::StartResult::Started) {
         CKoBoardHelper::GetInstance().SetIsAnnotate(annotate);
+        // Another's board on two displays: the room and the board each get one.
+        if (!annotate && CGlobal::Instance().IsOtherShareBoard())
+            ExtendScreenManager::GetInstance()->ShareSwitchPrimaryAndExtendScreen(3, 0, false);
         return;
     }
     Toast::showTipMeetingRoom(QStringLiteral("白板功能启动失败"), this, nullptr, QString(), 3000, true);
@@ -190,12 +197,29 @@ void MeetingRoomDialog::StartupWhiteBoard(bool annotate)
 void MeetingRoomDialog::TerminateProcessShareBoard()
 {
     qInfo() << "[APP]TerminateProcessShareBoard";
+    // The board leaves the screen module also when no host runs.
+    share_HideTORWhiteBoard();
+    StopBoardHost();
+}
+
+void MeetingRoomDialog::StopBoardHost()
+{
     m_timerBoardStep2.stop();
     if (m_pBoardLink != nullptr && m_pBoardLink->IsRunning()) {
         qInfo() << "[APP]stop whiteboard";
         m_pBoardLink->Terminate();
         CKoBoardHelper::GetInstance().m_bOpenComments = false;
     }
+}
+
+void MeetingRoomDialog::share_HideTORWhiteBoard()
+{
+    qInfo() << "[APP]share_HideTORWhiteBoard";
+    MeetingRoomShareManager* record = MeetingRoomShareManager::Instance();
+    const bool board = record->GetShareType() == 4 || record->GetOtherShareType() == 4;
+    record->HideWhiteboard();
+    if (board)
+        QtVideoHelper::ShareWhiteBoard(std::string(), false, false);
 }
 
 void MeetingRoomDialog::clearWhiteboardStatus()
@@ -249,12 +273,21 @@ qint64 MeetingRoomDialog::OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam
         if (board.GetIsAnnotate())
             m_timerBoardStep2.start(g_nStep2DelayMs);
         break;
-    case room::WB2MT_BOARD_CLOSED:
+    case room::WB2MT_BOARD_CLOSED: {
+        // The board was left in the host: an own board share ends for
+        // everyone, a watched one here. An annotation layer over the own
+        // screen share ends alone; the screen share goes on.
+        const bool wholeBoard = !board.GetIsAnnotate();
+        if (wholeBoard)
+            share_slotCloseShare(true);
+        if (CGlobal::Instance().IsOtherShare())
+            ResetShareState();
         TerminateProcessShareBoard();
         board.ClearBoardWnds();
-        if (!board.GetIsAnnotate())
+        if (wholeBoard)
             OnWhiteBoardSelfClosed(0, 0);
         break;
+    }
     case room::WB2MT_SHOW_FLOAT:
         emit sigShowAnnotationAuth();
         break;

@@ -17,6 +17,7 @@
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/kospeechhelper.h>
+#include <komeetingdll/komsgids.h>
 #include <komeetingdll/sharemanager.h>
 
 #include <KOScreenMod2/koscreenwin32.h>
@@ -128,7 +129,7 @@ void MeetingRoomDialog::OnAllowShareBroadcast(const SignalEventRecord* record)
     ShowRoomTip(Tr("%1 %2 取消共享桌面限制").arg(RoleWord(actor->GetRole()), actor->GetName()));
 }
 
-void MeetingRoomDialog::OnCloseSelfUnmuteBroadcast(const SignalEventRecord* record)
+void MeetingRoomDialog::OnCloseAllowCancelMuteBroadcast(const SignalEventRecord* record)
 {
     CVideoCtrl* actor = Actor(record, true);
     if (!actor || IsLocal(actor))
@@ -137,7 +138,7 @@ void MeetingRoomDialog::OnCloseSelfUnmuteBroadcast(const SignalEventRecord* reco
     emit QGlobalData::Instance()->sigApplySpeechVisible();
 }
 
-void MeetingRoomDialog::OnOpenSelfUnmuteBroadcast(const SignalEventRecord* record)
+void MeetingRoomDialog::OnOpenAllowCancelMuteBroadcast(const SignalEventRecord* record)
 {
     CVideoCtrl* actor = Actor(record, true);
     if (!actor || IsLocal(actor))
@@ -146,13 +147,20 @@ void MeetingRoomDialog::OnOpenSelfUnmuteBroadcast(const SignalEventRecord* recor
     emit QGlobalData::Instance()->sigApplySpeechVisible();
 }
 
-void MeetingRoomDialog::OnMeetingTipsBroadcast(const SignalEventRecord* record)
+// Only the settings dialog shows the reminder options; it reads them from
+// the signalling controller when it opens.
+void MeetingRoomDialog::OnCloseMeetingTipsBroadcast(const SignalEventRecord* record)
 {
-    // Only the settings dialog shows the reminder options; it reads them
-    // from the signalling controller when it opens.
     CVideoCtrl* actor = Actor(record, true);
     if (actor && !IsLocal(actor))
-        qInfo() << "[APP]OnMeetingTipsBroadcast by" << actor->GetName();
+        qInfo() << "[APP]OnCloseMeetingTipsBroadcast by" << actor->GetName();
+}
+
+void MeetingRoomDialog::OnOpenMeetingTipsBroadcast(const SignalEventRecord* record)
+{
+    CVideoCtrl* actor = Actor(record, true);
+    if (actor && !IsLocal(actor))
+        qInfo() << "[APP]OnOpenMeetingTipsBroadcast by" << actor->GetName();
 }
 
 void MeetingRoomDialog::OnCloseJoinMuteBroadcast(const SignalEventRecord* record)
@@ -182,7 +190,7 @@ void MeetingRoomDialog::OnOpenAutoMuteBroadcast(const SignalEventRecord* record)
     CGlobal::Instance().SetTempEnterMeetingMode(2);
 }
 
-void MeetingRoomDialog::OnForbidCameraBroadcast(const SignalEventRecord* record)
+void MeetingRoomDialog::OnCloseAllowCameraBroadcast(const SignalEventRecord* record)
 {
     CVideoCtrl* actor = Actor(record, true);
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
@@ -191,7 +199,7 @@ void MeetingRoomDialog::OnForbidCameraBroadcast(const SignalEventRecord* record)
     ShowRoomTip(RoleWord(actor->GetRole()) + actor->GetName() + Tr("关闭了允许参会者开启摄像头"));
 }
 
-void MeetingRoomDialog::OnAllowCameraBroadcast(const SignalEventRecord* record)
+void MeetingRoomDialog::OnOpenAllowCameraBroadcast(const SignalEventRecord* record)
 {
     CVideoCtrl* actor = Actor(record, true);
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
@@ -241,7 +249,7 @@ bool MeetingRoomDialog::HasAllLookUser()
 
 // ---- the host acts on this client --------------------------------------------
 
-void MeetingRoomDialog::OnHostCloseAllCamera()
+void MeetingRoomDialog::OnHostCloseCamera()
 {
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
     if (!me || !me->IsOpenCamera())
@@ -252,7 +260,7 @@ void MeetingRoomDialog::OnHostCloseAllCamera()
 
 // A device of this client is switched on only with its user's consent and
 // only at a host's or administrator's request, as for the request to all.
-void MeetingRoomDialog::OnHostOpenMyCamera(const SignalEventRecord* record)
+void MeetingRoomDialog::OnHostOpenCamera(const SignalEventRecord* record)
 {
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
     if (!me || me->IsOpenCamera() || !ManagerAsksThisClient(record))
@@ -261,7 +269,7 @@ void MeetingRoomDialog::OnHostOpenMyCamera(const SignalEventRecord* record)
     AskToOpenDevice(Tr("主持人请求打开您的摄像头"), true);
 }
 
-void MeetingRoomDialog::OnHostOpenMyMic(const SignalEventRecord* record)
+void MeetingRoomDialog::OnHostOpenMic(const SignalEventRecord* record)
 {
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
     if (!me || me->IsOpenMic() || !ManagerAsksThisClient(record))
@@ -282,12 +290,12 @@ void MeetingRoomDialog::OnOverMeetingBroadcast(const CCustomerInfo& actor)
     CloseMyShareByHost(nullptr, 0);
     if (CVideoCtrl* ctrl = OtherCtrl(actor)) {
         const QString role = ctrl->GetRole() == 1 ? Tr("主持人") : Tr("管理员");
-        ExitMeetingWithMessage(role + Tr(" %1 结束当前会议").arg(ctrl->GetName()), 65562);
+        ExitMeetingWithMessage(role + Tr(" %1 结束当前会议").arg(ctrl->GetName()), EXIT_CODE_MEETING_OVER);
         return;
     }
     // The server ended the meeting whoever asked (a web console, a host who
     // already left): staying would leave the user in a meeting that is over.
-    ExitMeetingWithMessage(Tr("主持人结束当前会议"), 65562);
+    ExitMeetingWithMessage(Tr("主持人结束当前会议"), EXIT_CODE_MEETING_OVER);
 }
 
 void MeetingRoomDialog::OnSingalOwnerForceClose(int reason)
@@ -295,7 +303,20 @@ void MeetingRoomDialog::OnSingalOwnerForceClose(int reason)
     qInfo() << "[APP]OnSingalOwnerForceClose reason:" << reason;
     SetExitMessage(Tr("会议发起人结束会议"));
     CloseMyShareByHost(nullptr, 0);
-    on_ExitMeeting(65565);
+    on_ExitMeeting(EXIT_CODE_OWNER_CLOSE);
+}
+
+void MeetingRoomDialog::share_OnAdminCloseMyShare(const KoMsgPayload& payload)
+{
+    const bool screen = payload.msg() == WM_ADMIN_CLOSE_MY_SHARESCREEN;
+    qInfo() << (screen ? "WM_ADMIN_CLOSE_MY_SHARESCREEN" : "WM_ADMIN_CLOSE_MY_SHAREWINDOW");
+    const auto* record = reinterpret_cast<const SignalEventRecord*>(payload.wParam());
+    if (!record)
+        return;
+    CloseMyShareByHost(record, static_cast<int>(payload.lParam()));
+    QGlobalData::Instance()->SetMySelfShare(false);
+    if (screen)
+        ShareManager::GetInstance().SetShareDisplayStatus(ShareManager::DISPLAY_UNSET);
 }
 
 void MeetingRoomDialog::CloseMyShareByHost(const SignalEventRecord* record, int iNotRemindTip)
@@ -449,7 +470,7 @@ void MeetingRoomDialog::OnCustomerMessageBroadcast(const SignalEventRecord* reco
     }
 }
 
-void MeetingRoomDialog::OnLocalSentence(const char16_t* text, int key)
+void MeetingRoomDialog::OnSubtitleSentence(const char16_t* text, int key)
 {
     if (!text)
         return;

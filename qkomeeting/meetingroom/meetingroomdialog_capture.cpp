@@ -38,6 +38,7 @@ QString Text(const char* text)
 
 } // namespace
 
+#ifdef KOMEETING_TEST_HOOKS
 void MeetingRoomDialog::SetCaptureDelaysForTesting(int deviceMs, int announceMs, int failureMs, int previewMs)
 {
     m_iDeviceStepMs = deviceMs;
@@ -45,6 +46,7 @@ void MeetingRoomDialog::SetCaptureDelaysForTesting(int deviceMs, int announceMs,
     m_iCaptureFailMs = failureMs;
     m_iPreviewMs = previewMs;
 }
+#endif
 
 void MeetingRoomDialog::OnWindowCaptureEventNotify(KoCloudWindowCaptureEvent event)
 {
@@ -98,7 +100,7 @@ void MeetingRoomDialog::OnDeviceChange(const KoMsgPayload& payload)
                     QStringLiteral("提示"), QStringLiteral("检测到%1接入，是否切换麦克风?").arg(name),
                     [this](int answer, void*) {
                         if (answer == 1)
-                            ShowAudioSetting();
+                            onMoreAudioSetting();
                     },
                     this, true, QStringLiteral("去设置"), QStringLiteral("不需要"));
             }
@@ -122,7 +124,7 @@ void MeetingRoomDialog::OnDeviceChange(const KoMsgPayload& payload)
                     QStringLiteral("提示"), QStringLiteral("检测到%1接入，是否切换扬声器?").arg(name),
                     [this](int answer, void*) {
                         if (answer == 1)
-                            ShowAudioSetting();
+                            onMoreAudioSetting();
                     },
                     this, true, QStringLiteral("去设置"), QStringLiteral("不需要"));
             }

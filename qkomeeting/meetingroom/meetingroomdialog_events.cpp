@@ -425,6 +425,9 @@ void MeetingRoomDialog::OnRtcConnectionLost(bool restored)
     qInfo() << "[APP]OnRtcConnectionLost restored:" << restored;
     const int noticeMs = RtcLostNoticeMs(CGlobal::Instance().GetSignalSysCfgReconnectTimeout());
     if (!restored) {
+        // A room on its way out tells nothing.
+        if (m_exit.Handle(RoomExitMachine::Event::RtcLost) != RoomExitMachine::Step::ShowLoss)
+            return;
         m_bRtcConnectionLost = true;
         if (m_pToastRTCConnectionLost || m_bRtcLostNoticePending)
             return;
@@ -457,9 +460,9 @@ void MeetingRoomDialog::slotToastDelete(Toast* toast)
     m_pToastRTCConnectionLost = nullptr;
     // The notice ran out and the media connection never came back: a
     // meeting without sound or pictures is left with a reason, not kept.
-    if (m_bRtcConnectionLost && !m_bExiting) {
+    if (m_bRtcConnectionLost && !m_exit.IsExiting()) {
         SetExitMessage(Tr("RTC信令断开！"));
-        on_ExitMeeting(65564);
+        on_ExitMeeting(EXIT_CODE_NETWORK);
     }
 }
 
@@ -467,18 +470,18 @@ void MeetingRoomDialog::slotToastDelete(Toast* toast)
 
 void MeetingRoomDialog::ShowRaiseHandTip()
 {
-    if (!m_pRaiseHandTip) {
-        m_pRaiseHandTip = new MeetingroomRaiseHandWgt(this);
-        m_pRaiseHandTip->setObjectName(QStringLiteral("raiseHandTip"));
-        connect(m_pRaiseHandTip, &MeetingroomRaiseHandWgt::raiseHandWgtClicked, this,
+    if (!m_pRaiseHandWgt) {
+        m_pRaiseHandWgt = new MeetingroomRaiseHandWgt(this);
+        m_pRaiseHandWgt->setObjectName(QStringLiteral("raiseHandTip"));
+        connect(m_pRaiseHandWgt, &MeetingroomRaiseHandWgt::raiseHandWgtClicked, this,
                 &MeetingRoomDialog::OnRaiseHandTipClicked);
     }
     ToolBarWidget* bar = ui->toolbarWidget;
     const QPoint barPos = bar->mapTo(this, QPoint(0, 0));
-    m_pRaiseHandTip->move(barPos.x() + bar->GetAttendeeButtonX() + 7, barPos.y() - m_pRaiseHandTip->height() - 7);
+    m_pRaiseHandWgt->move(barPos.x() + bar->GetAttendeeButtonX() + 7, barPos.y() - m_pRaiseHandWgt->height() - 7);
     if (bar->isVisible()) {
-        m_pRaiseHandTip->show();
-        m_pRaiseHandTip->raise();
+        m_pRaiseHandWgt->show();
+        m_pRaiseHandWgt->raise();
     }
     m_pTimerRaiseHandTip->start(kRaiseHandTipMs);
 }
@@ -486,8 +489,8 @@ void MeetingRoomDialog::ShowRaiseHandTip()
 void MeetingRoomDialog::HideRaiseHandTip()
 {
     m_pTimerRaiseHandTip->stop();
-    if (m_pRaiseHandTip)
-        m_pRaiseHandTip->hide();
+    if (m_pRaiseHandWgt)
+        m_pRaiseHandWgt->hide();
 }
 
 bool MeetingRoomDialog::IsAnyHandRaised()
@@ -627,11 +630,11 @@ void MeetingRoomDialog::RestartLocalPreview()
 
 DlgShareOtherTipBar* MeetingRoomDialog::GetShareOtherTipBar()
 {
-    if (!m_pShareOtherTipBar) {
-        m_pShareOtherTipBar = new DlgShareOtherTipBar(this);
-        m_pShareOtherTipBar->SetTitleWidget(ui->windowTitleWidget);
+    if (!m_pDlgShareOtherTipBar) {
+        m_pDlgShareOtherTipBar = new DlgShareOtherTipBar(this);
+        m_pDlgShareOtherTipBar->SetTitleWidget(ui->windowTitleWidget);
     }
-    return m_pShareOtherTipBar;
+    return m_pDlgShareOtherTipBar;
 }
 
 QWidget* MeetingRoomDialog::GetTitleBar() const

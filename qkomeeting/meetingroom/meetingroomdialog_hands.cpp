@@ -223,7 +223,7 @@ void MeetingRoomDialog::OnKickoutBroadcast(const CCustomerInfo& applying, const 
         m_qstrExitMsg = text;
         CKoRTCHelper::GetInstance().WriteLog("ExitRoom: 被请出会议");
         qInfo() << "[APP]OnKickoutBroadcast on_ExitMeeting";
-        on_ExitMeeting(65563);
+        on_ExitMeeting(EXIT_CODE_KICKED_OUT);
         return;
     }
     RemoveParticipant(UserIdOf(target));
@@ -506,7 +506,7 @@ void MeetingRoomDialog::onEndDlgMsg(int endType, int msgId)
     switch (msgId) {
     case MsgDlgBox_NoAudioDevice:
         if (accepted)
-            ShowAudioSetting();
+            onMoreAudioSetting();
         break;
     case MsgDlgBox_NoCamera:
         if (accepted)
@@ -515,14 +515,14 @@ void MeetingRoomDialog::onEndDlgMsg(int endType, int msgId)
     case MsgDlgBox_MeetingRoomDlg_EndMeeting:
         if (accepted) {
             qInfo() << "[APP]onEndDlgMsg==MsgDlgBox_MeetingRoomDlg_EndMeeting on_ExitMeeting";
-            on_ExitMeeting(65561);
+            on_ExitMeeting(EXIT_CODE_LEAVE);
         }
         break;
     case MsgDlgBox_MeetingRoomDlg_HostEndMeeting:
         if (accepted) {
             qInfo() << "[APP]onEndDlgMsg==MsgDlgBox_MeetingRoomDlg_HostEndMeeting";
             signal.OverMeetingReq();
-            on_ExitMeeting(65561);
+            on_ExitMeeting(EXIT_CODE_LEAVE);
         }
         break;
     case MsgDlgBox_ApplySpeech:

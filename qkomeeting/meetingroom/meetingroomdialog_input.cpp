@@ -276,8 +276,8 @@ void MeetingRoomDialog::mousePressEvent(QMouseEvent* event)
         if (title->isVisible() && y > title->height()) {
             bar->hide();
             title->hide();
-            if (m_pTimerRaiseHandTip->isActive() && m_pRaiseHandTip)
-                m_pRaiseHandTip->hide();
+            if (m_pTimerRaiseHandTip->isActive() && m_pRaiseHandWgt)
+                m_pRaiseHandWgt->hide();
         } else {
             title->showNormal();
             if (!selfShare)
@@ -289,7 +289,7 @@ void MeetingRoomDialog::mousePressEvent(QMouseEvent* event)
     } else {
         bar->showNormal();
     }
-    if (auto* more = findChild<ToolBarMoreWidget*>(); more && more->isVisible()) {
+    if (ToolBarMoreWidget* more = m_pToolBarMoreWidget; more && more->isVisible()) {
         more->hide();
         bar->UncheckMore();
     }
@@ -330,7 +330,7 @@ void MeetingRoomDialog::mouseReleaseEvent(QMouseEvent* event)
     } else if (m_bChildDragLock) {
         m_bChildDragLock = false;
         setCursor(Qt::ArrowCursor);
-    } else if (auto* more = findChild<ToolBarMoreWidget*>()) {
+    } else if (ToolBarMoreWidget* more = m_pToolBarMoreWidget) {
         more->hide();
     }
     QDialog::mouseReleaseEvent(event);

@@ -103,7 +103,7 @@ void MeetingRoomDialog::slotToolbarHelpClicked(bool askHelp)
     // The group whose room this client sits in; the server refuses a call
     // for help without it.
     const std::string groupId =
-        m_pGroupDiscussion ? m_pGroupDiscussion->GetCurrentGroupInfo().gr_id.toStdString() : std::string();
+        m_pGroupDiscussionIn ? m_pGroupDiscussionIn->GetCurrentGroupInfo().gr_id.toStdString() : std::string();
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
     const std::string userId = me ? me->GetUserId() : std::string();
     QGlobalData* hub = QGlobalData::Instance();
@@ -119,7 +119,7 @@ void MeetingRoomDialog::slotToolbarHelpClicked(bool askHelp)
     DlgTORMsgBox::ShowTORMsgBoxWithEvents(
         {DlgTORMsgBox::MSB_EVENT_GROUP_DISCUSS_END}, Tr("请求帮助"), Tr("您可邀请主持人加入讨论组为您提供帮助"),
         [groupId, userId, requestId](int answer, void*) {
-            qInfo() << "[APP]OnprivilegeBroadCast ask help, iType:" << answer;
+            qInfo() << "[APP]OnPrivilegeApplyBroadcast ask help, iType:" << answer;
             if (answer != 1)
                 return;
             if (CKoSignalHelper::GetInstance().ApplyDisGroupHelp(groupId, userId, requestId.toStdString(), true) != 0)

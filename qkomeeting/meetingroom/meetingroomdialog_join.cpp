@@ -288,7 +288,7 @@ void MeetingRoomDialog::onScreenModAddPersonFinish()
     QTimer::singleShot(m_iNoShareLayoutMs, this, [this] { LayoutForShareState(false); });
     // A share already running when this client joined is shown now that the
     // sharer's tile exists.
-    MeetingRoomShareManager::Instance()->RestoreSharesAfterJoin();
+    MeetingRoomShareManager::Instance()->RestoreSharesAtJoin();
     emit QGlobalData::Instance()->sigForbiddenScrShot();
     emit SDKSignal::GetInstance()->sigMeetingLock(CKoSignalHelper::GetInstance().IsMeetingLock());
 }
@@ -398,7 +398,7 @@ void MeetingRoomDialog::ReJoinMeeting(const SignalEventRecord& joined)
 void MeetingRoomDialog::RejoinGroupState(const std::string& roomId)
 {
     const bool inGroup = CKoSignalHelper::GetInstance().IsInGroupDiscussion();
-    ui->toolbarWidget->SetDiscussGroupMode(inGroup);
+    ui->toolbarWidget->SetInGroupDiscussion(inGroup);
     if (inGroup) {
         if (ExtendScreenManager* screens = ExtendScreenManager::IfExists())
             screens->Reset();
@@ -457,7 +457,7 @@ void MeetingRoomDialog::CloseShareViewAfterRejoin(const std::string& shareTile)
     const int shownType = record->GetOtherShareType();
     if (!shown.isEmpty() && shownType != 4 && shownType != 0)
         record->HandleOtherOpenShare(shown, 0, false, false);
-    record->HideWhiteboard();
+    share_HideTORWhiteBoard();
     if (!record->GetShareUserID().isEmpty() || record->GetOtherShareType() != 0) {
         record->Reset();
         emit record->sigShowShareTipBar(false);
@@ -528,16 +528,16 @@ void MeetingRoomDialog::ShowRtcRoomTitle()
     CGlobal& g = CGlobal::Instance();
     if (CKoSignalHelper::GetInstance().IsInGroupDiscussion()) {
         // A group's room: its name, and the time spent in it counted afresh.
-        const DiscussRoomInfo group = m_pGroupDiscussion ? m_pGroupDiscussion->GetCurrentGroupInfo() : DiscussRoomInfo();
+        const DiscussRoomInfo group = m_pGroupDiscussionIn ? m_pGroupDiscussionIn->GetCurrentGroupInfo() : DiscussRoomInfo();
         if (!group.gr_id.isEmpty()) {
-            ui->windowTitleWidget->SetMeetingNumber(!group.gr_n.isEmpty() ? group.gr_n : group.room_name);
+            ui->windowTitleWidget->SetMeetingTitle(!group.gr_n.isEmpty() ? group.gr_n : group.room_name);
             g.m_iDiscussSeconds = 0;
             m_pTimerDiscuss->start(1000);
         }
     } else {
         // The main meeting's number, which the invitation carries too.
         m_qstrMeetingId = QString::fromStdString(m_strMeetingId);
-        ui->windowTitleWidget->SetMeetingNumber(m_qstrMeetingId);
+        ui->windowTitleWidget->SetMeetingTitle(m_qstrMeetingId);
         if (m_pTimerDiscuss->isActive())
             m_pTimerDiscuss->stop();
     }

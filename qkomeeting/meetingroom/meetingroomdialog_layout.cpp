@@ -128,6 +128,6 @@ void MeetingRoomDialog::reLayout(QSize newSz)
             bar->hide();
         }
     }
-    if (m_pRaiseHandTip && m_pRaiseHandTip->isVisible())
-        m_pRaiseHandTip->move(bar->x() + bar->GetAttendeeButtonX() + 7, bar->y() - m_pRaiseHandTip->height() - 7);
+    if (m_pRaiseHandWgt && m_pRaiseHandWgt->isVisible())
+        m_pRaiseHandWgt->move(bar->x() + bar->GetAttendeeButtonX() + 7, bar->y() - m_pRaiseHandWgt->height() - 7);
 }

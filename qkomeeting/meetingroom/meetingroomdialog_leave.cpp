@@ -21,6 +21,12 @@
 
 namespace {
 
+// The leave box's answers: its confirm button and its second button.
+enum LeaveAnswer {
+    END_START_MEETING = ConfirmWidget3::ResultMain,
+    LEAVE_RETURN_MEETING = ConfirmWidget3::ResultMiddle,
+};
+
 QString Tr(const char* text)
 {
     return QCoreApplication::translate("MeetingRoomDialog", text);
@@ -60,9 +66,9 @@ void MeetingRoomDialog::slotToolbarMeetingClose()
 {
     qInfo() << "[APP]MeetingRoomDialog::slotToolbarMeetingClose";
     const bool inGroup = CKoSignalHelper::GetInstance().IsInGroupDiscussion();
-    MeetingRoomGroupDiscussionIn* group = m_pGroupDiscussion;
+    MeetingRoomGroupDiscussionIn* group = m_pGroupDiscussionIn;
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
-    const LeaveBox box = ChooseLeaveBox(inGroup, group ? group->GetDiscussRole() : QString(),
+    const LeaveBox box = ChooseLeaveBox(inGroup, group ? group->GetAuth() : QString(),
                                         group && group->IsFreeReturn(), me ? me->GetRole() : 3);
     switch (box) {
     case LeaveBox::GroupHostReturn:
@@ -77,9 +83,9 @@ void MeetingRoomDialog::slotToolbarMeetingClose()
         return;
     case LeaveBox::GroupChoice:
         ShowLeaveConfirm(Tr("您可以选择返回主会场或者离开会议"), Tr("离开会议"), Tr("返回主会场"), [this](int result) {
-            if (result == ConfirmWidget3::ResultMain)
-                on_ExitMeeting(65561);
-            else if (result == ConfirmWidget3::ResultMiddle)
+            if (result == END_START_MEETING)
+                on_ExitMeeting(EXIT_CODE_LEAVE);
+            else if (result == LEAVE_RETURN_MEETING)
                 ReturnToMainMeeting();
         });
         return;
@@ -90,15 +96,15 @@ void MeetingRoomDialog::slotToolbarMeetingClose()
         break;
     }
     ShowLeaveConfirm(Tr("如果您不想中断会议，请在离开前指定一个主持人"), Tr("结束会议"), Tr("离开会议"), [this](int result) {
-        if (result == ConfirmWidget3::ResultMiddle) {
-            on_ExitMeeting(65561);
+        if (result == LEAVE_RETURN_MEETING) {
+            on_ExitMeeting(EXIT_CODE_LEAVE);
             return;
         }
-        if (result != ConfirmWidget3::ResultMain)
+        if (result != END_START_MEETING)
             return;
         if (QGlobalData::Instance()->GetAttendeeCount() < kEndWithoutAskingBelow) {
             CKoSignalHelper::GetInstance().OverMeetingReq();
-            on_ExitMeeting(65561);
+            on_ExitMeeting(EXIT_CODE_LEAVE);
             return;
         }
         QDlgMessageBox::GetInstance(this, true)

@@ -117,24 +117,36 @@ void MeetingRoomDialog::CreateAttendeePanels()
     connect(m_pBtnPopup, &QPushButton::clicked, this, [this] { onPushButtonPopupClicked(true); });
     connect(m_pBtnCloseAttendee, &QPushButton::clicked, this, [this] { onPushButtonCloseAttendeeClicked(true); });
     connect(ui->pushButtonCloseAttendeeAndChat, &QPushButton::clicked, this,
-            [this] { onPushButtonCloseAttendeeClicked(false); });
+            &MeetingRoomDialog::on_pushButtonCloseAttendeeAndChat_clicked);
     connect(ui->searchLineEdit, &QLineEdit::textChanged, this, &MeetingRoomDialog::on_searchLineEdit_textChanged);
     connect(ui->searchLineEdit, &QLineEdit::returnPressed, this,
             &MeetingRoomDialog::on_searchLineEdit_returnPressed);
-    connect(ui->pushButtonCancelSearch, &QPushButton::clicked, ui->searchLineEdit, &QLineEdit::clear);
+    connect(ui->pushButtonCancelSearch, &QPushButton::clicked, this,
+            &MeetingRoomDialog::on_pushButtonCancelSearch_clicked);
+}
+
+void MeetingRoomDialog::on_pushButtonCloseAttendeeAndChat_clicked()
+{
+    onPushButtonCloseAttendeeClicked(false);
+}
+
+// Empties the search field, which searches again with no text.
+void MeetingRoomDialog::on_pushButtonCancelSearch_clicked()
+{
+    ui->searchLineEdit->clear();
 }
 
 QWidget* MeetingRoomDialog::SidePanel() const { return ui->WidgetAttendeeAndChat; }
 
-void MeetingRoomDialog::TestResizeRoomForShowAttendeeAndChat(bool check, const std::function<void()>& fn,
-                                                             bool resize)
+void MeetingRoomDialog::TestResizeRoomForShowAttendeeAndChat(bool bCheck, const std::function<void()>& fn,
+                                                             bool bResize)
 {
-    qInfo() << "[APP]TestResizeRoomForShowAttendeeAndChat bCheck:" << check
+    qInfo() << "[APP]TestResizeRoomForShowAttendeeAndChat bCheck:" << bCheck
             << ",m_bExtendWidgetForAttendeeOrChat:" << m_bExtendWidgetForAttendeeOrChat;
     ToolBarWidget* bar = ui->toolbarWidget;
-    if (!resize) {
-        m_bExtendWidgetForAttendeeOrChat = check;
-        if (!check && bar)
+    if (!bResize) {
+        m_bExtendWidgetForAttendeeOrChat = bCheck;
+        if (!bCheck && bar)
             emit bar->sigAttendeeButtonCheck(false);
         if (fn)
             fn();
@@ -142,25 +154,25 @@ void MeetingRoomDialog::TestResizeRoomForShowAttendeeAndChat(bool check, const s
     }
     QRect next = geometry();
     bool changed = false;
-    if (m_bExtendWidgetForAttendeeOrChat && !check && !m_bMaximized) {
+    if (m_bExtendWidgetForAttendeeOrChat && !bCheck && !m_bMaximized) {
         setMinimumWidth(m_iMinRoomWidth);
         m_bExtendWidgetForAttendeeOrChat = false;
         next.setWidth(next.width() - kSidePanelWidth);
         changed = true;
     }
-    if (!check && bar)
+    if (!bCheck && bar)
         emit bar->sigAttendeeButtonCheck(false);
     if (m_emAttendeeStyle != 4 && m_iChatWidgetStyle != 4) {
         const bool sharing = ShareManager::GetInstance().GetShareStatus() != ShareManager::SHARE_NONE;
         if (m_bMaximized || m_bFullScreen || sharing) {
             setMinimumWidth(m_iMinRoomWidth);
-        } else if (check && !m_bExtendWidgetForAttendeeOrChat) {
+        } else if (bCheck && !m_bExtendWidgetForAttendeeOrChat) {
             const QRect available = QGlobalData::Instance()->GetCurAvailableRect(this);
             next.setWidth(width() > available.width() ? available.width() : next.width() + kSidePanelWidth);
             m_bExtendWidgetForAttendeeOrChat = true;
             setMinimumWidth(m_iMinRoomWidth + kSidePanelWidth);
             changed = true;
-        } else if (!check && m_bExtendWidgetForAttendeeOrChat) {
+        } else if (!bCheck && m_bExtendWidgetForAttendeeOrChat) {
             next.setWidth(next.width() - kSidePanelWidth);
             setMinimumWidth(m_iMinRoomWidth);
             m_bExtendWidgetForAttendeeOrChat = false;
@@ -291,8 +303,8 @@ void MeetingRoomDialog::slotAttendeeListPageBtnClick(int page)
     ui->stackedWidgetAllAttendee->setCurrentIndex(page);
     MoveAttendeeTabLine(page);
     // Each page keeps the text last searched on it.
-    if (page >= 0 && page < 3)
-        ui->searchLineEdit->setText(m_qstrSearch[page]);
+    if (const QString* kept = SearchTextOfPage(page))
+        ui->searchLineEdit->setText(*kept);
 }
 
 void MeetingRoomDialog::slotToolbarAttendeeclicked(bool checked)
@@ -353,8 +365,8 @@ void MeetingRoomDialog::on_searchLineEdit_textChanged(const QString& text)
 {
     qInfo() << "[APP]on_searchLineEdit_textChanged arg1:" << text;
     const int page = ui->stackedWidgetAllAttendee->currentIndex();
-    if (page >= 0 && page < 3)
-        m_qstrSearch[page] = text;
+    if (QString* kept = SearchTextOfPage(page))
+        *kept = text;
     SearchCurrentPage(text);
 }
 
@@ -429,11 +441,21 @@ void MeetingRoomDialog::showToolTip(QString tip, int x)
     m_pToolTip->raise();
 }
 
+QString* MeetingRoomDialog::SearchTextOfPage(int page)
+{
+    switch (page) {
+    case 0: return &m_qstrSearchAll;
+    case 1: return &m_qstrSearchNotMute;
+    case 2: return &m_qstrSearchApply;
+    default: return nullptr;
+    }
+}
+
 void MeetingRoomDialog::hideToolTip()
 {
     // Closes the tool bar's more panel and the list frame's drop-down; the
     // blue tip stays as it is.
-    ToolBarMoreWidget* more = findChild<ToolBarMoreWidget*>();
+    ToolBarMoreWidget* more = m_pToolBarMoreWidget;
     if (more && more->isVisible()) {
         more->hide();
         if (ui->toolbarWidget)
@@ -470,9 +492,10 @@ void MeetingRoomDialog::slotToolBarMoreClicked()
     ToolBarWidget* bar = ui->toolbarWidget;
     if (!bar)
         return;
-    auto* more = findChild<ToolBarMoreWidget*>();
+    ToolBarMoreWidget* more = m_pToolBarMoreWidget;
     if (!more) {
         more = new ToolBarMoreWidget(LocalRole(), this);
+        m_pToolBarMoreWidget = more;
         ConnectMoreSettings(more);
     }
     more->showNormal();

@@ -61,31 +61,6 @@ std::string UserIdOf(const CCustomerInfo& info)
     return CKoAccountHelper::GetInstance().GetMeetingUserId(info);
 }
 
-const SignalEventRecord* EventRecord(const KoMsgPayload& payload)
-{
-    return reinterpret_cast<const SignalEventRecord*>(payload.wParam());
-}
-
-// The user id a 2183/2184/2185 buffer carries (at most 63 characters).
-std::string UserIdBuffer(const KoMsgPayload& payload)
-{
-    const char* text = reinterpret_cast<const char*>(payload.wParam());
-    return text ? std::string(text, strnlen(text, 63)) : std::string();
-}
-
-// Every id the room's switch answers for; those without a handler yet are
-// logged.
-const std::set<int>& RoomSwitchIds()
-{
-    static const std::set<int> ids = {
-        2049, 2050, 2061, 2063, 2064, 2065, 2066, 2067, 2068, 2069, 2070, 2071, 2072, 2073, 2078, 2082, 2083,
-        2084, 2089, 2090, 2091, 2092, 2093, 2094, 2095, 2096, 2097, 2098, 2099, 2100, 2101, 2102, 2106, 2107,
-        2108, 2109, 2111, 2112, 2113, 2114, 2115, 2116, 2117, 2118, 2119, 2120, 2121, 2122, 2123, 2124, 2125,
-        2126, 2131, 2134, 2135, 2136, 2137, 2138, 2139, 2140, 2141, 2142, 2143, 2144, 2145, 2146, 2152, 2155,
-        2161, 2162, 2163, 2165, 2166, 2167, 2168, 2172, 2173, 2180, 2181, 2183, 2184, 2185, 2189, 2190, 2191,
-        2198, 2199, 2200, 2201, 2213, 2218, 2219, 2220, 2221, 2222, 2223, 2224};
-    return ids;
-}
 
 int LocalRole()
 {
@@ -98,10 +73,10 @@ int LocalRole()
 int ExitReasonForExitMessage(uintptr_t code)
 {
     if (code == 100006)
-        return 65562;
+        return EXIT_CODE_MEETING_OVER;
     if (code == 100044)
-        return 65563;
-    return 65564;
+        return EXIT_CODE_KICKED_OUT;
+    return EXIT_CODE_NETWORK;
 }
 
 bool JoinLeaveNoticeShown(int notMeetingRemind, int remindReceiver, int localRole)
@@ -137,195 +112,14 @@ void MeetingRoomDialog::InitSDKSlotMap()
     });
 }
 
-void MeetingRoomDialog::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    PlaceToolBar();
-    if (m_listHeldMsgs.isEmpty())
-        return;
-    // Messages that came while the room was hidden, in their order, once the
-    // show is done.
-    QTimer::singleShot(0, this, [this] {
-        const QList<KoMsgPayload> held = std::exchange(m_listHeldMsgs, {});
-        for (const KoMsgPayload& payload : held)
-            HandleMiddleLayerMsg(payload);
-    });
-}
-
-void MeetingRoomDialog::on_middleLayerPostMsg(KoMsgPayload payload)
-{
-    // A hidden room keeps the message (its holder keeps the record) until
-    // it is shown, instead of losing it.
-    // The RTC room's exit still reaches a room that its own exit hid.
-    if (!isVisible() && !(m_bExiting && payload.msg() == WM_RTC_EXIT_ROOM)) {
-        m_listHeldMsgs.append(payload);
-        return;
-    }
-    HandleMiddleLayerMsg(payload);
-}
-
-void MeetingRoomDialog::HandleMiddleLayerMsg(const KoMsgPayload& payload)
-{
-    const SignalEventRecord* record = EventRecord(payload);
-    // A meeting option changed: an open settings page shows the new value
-    // besides the notice the switch below gives.
-    OnMeetingOptionMsg(payload.msg());
-    switch (payload.msg()) {
-    case WM_RTC_ERROR: {
-        const char* text = reinterpret_cast<const char*>(payload.lParam());
-        OnWebRtcError(static_cast<int>(static_cast<int64_t>(payload.wParam())),
-                      text ? QString::fromUtf8(text) : QString());
-        break;
-    }
-    case WM_RTC_WARNING: {
-        const QString* text = reinterpret_cast<const QString*>(payload.lParam());
-        OnWebrtcWarning(static_cast<int>(static_cast<int64_t>(payload.wParam())), text ? *text : QString());
-        break;
-    }
-    case WM_LEFT_MEETING_BROADCAST:
-        if (record)
-            OnLeftMeetingBroadcast(record->target);
-        break;
-    case WM_SET_ALL_LOOK_BROADCAST:
-        if (record)
-            OnSetAllLookBroadcast(record->acting, record->target);
-        break;
-    case WM_CLOSE_ALL_LOOK_BROADCAST:
-        if (record)
-            OnCloseAllLookBroadcast(record->acting, record->target);
-        break;
-    case WM_EXIT_MEETING:
-        on_ExitMeeting(ExitReasonForExitMessage(payload.wParam()));
-        break;
-    case WM_RTC_ENTER_ROOM:
-        OnRtcEnterRoom();
-        break;
-    case WM_DEVICE_CHANGE:
-        OnDeviceChange(payload);
-        break;
-    case WM_RTC_EXIT_ROOM:
-        OnRtcExitRoom();
-        break;
-    case WM_SIGNAL_SET_PUBLISHER:
-        OnSignalSetPublisher(record);
-        break;
-    case WM_USER_AUDIO_AVAILABLE:
-        OnUserAudioAvailable(UserIdBuffer(payload), payload.lParam() != 0);
-        break;
-    case WM_USER_VIDEO_AVAILABLE:
-        OnUserVideoAvailable(UserIdBuffer(payload), payload.lParam() != 0);
-        break;
-    case WM_USER_AUDIO_VOLUME:
-        OnUserAudioVolume(reinterpret_cast<const RTCAudioVolumeRecord*>(payload.wParam()));
-        break;
-    case WM_RTC_STATISTICS:
-        OnRTCStatistics(reinterpret_cast<const RTCStatisticsRecord*>(payload.wParam()));
-        break;
-    case WM_RTC_NET_STATS:
-        OnRTCNetStats(reinterpret_cast<const RTCNetStatsRecord*>(payload.wParam()));
-        break;
-    case WM_SHARE_BOARD_BROADCAST:
-        if (record)
-            OnShareBoardBroadCast(record->acting, record->target);
-        break;
-    case WM_GET_SHORT_URL:
-        OnGetShortUrl();
-        break;
-    case WM_RTC_RECEIVED_MESSAGE:
-        OnReceivedChatRecord(reinterpret_cast<const RTCReceivedMessageRecord*>(payload.wParam()));
-        break;
-    case WM_PRIVILEGE_APPLY: OnPrivilegeApply(record); break;
-    case WM_PRIVILEGE_APPLY_BROADCAST: OnprivilegeBroadCast(record); break;
-    case WM_RECORD_APPLY_RESULT: OnRecordApplyResult(record, payload.lParam() != 0); break;
-    case WM_SPEAK_APPLY_RESULT: OnSpeakApplyResult(record, payload.lParam() != 0); break;
-    case WM_HOST_REQUEST_OPEN_CAMERA: OnSignalOpenAllCamera(); break;
-    case WM_SINGAL_FORBID_SHARE: OnForbidShareBroadcast(record); break;
-    case WM_SINGAL_ALLOW_SHARE: OnAllowShareBroadcast(record); break;
-    case WM_SINGAL_CLOSE_MEETING_AUDIO_MUTE:
-        qInfo() << "[APP]msg == WM_SINGAL_CLOSE_MEETING_AUDIO_MUTE";
-        OnCloseSelfUnmuteBroadcast(record);
-        break;
-    case WM_SINGAL_OPEN_MEETING_AUDIO_MUTE:
-        qInfo() << "[APP]msg == WM_SINGAL_OPEN_MEETING_AUDIO_MUTE";
-        OnOpenSelfUnmuteBroadcast(record);
-        break;
-    case WM_SINGAL_CLOSE_MEETING_TIPS: OnMeetingTipsBroadcast(record); break;
-    case WM_SINGAL_OPEN_MEETING_TIPS: OnMeetingTipsBroadcast(record); break;
-    case WM_OPEN_SHARE_WATERMARK: OnShareWatermarkSwitched(payload.lParam() != 0); break;
-    case WM_OPEN_FORBID_SCREENSHOT: OnForbidScreenShotSwitched(payload.lParam() != 0); break;
-    case WM_CLOSE_SHARE_BOARD_BROADCAST: OnShareBoardEnded(payload); break;
-    case WM_SINGAL_CLOSE_JOIN_MUTE: OnCloseJoinMuteBroadcast(record); break;
-    case WM_SINGAL_OPEN_JOIN_MUTE: OnOpenJoinMuteBroadcast(record); break;
-    case WM_SINGAL_OPEN_AUTO_MUTE: OnOpenAutoMuteBroadcast(record); break;
-    case WM_SINGAL_CLOSE_ALLOW_CAMERA: OnForbidCameraBroadcast(record); break;
-    case WM_SINGAL_OPEN_ALLOW_CAMERA: OnAllowCameraBroadcast(record); break;
-    case WM_HOST_CLOSE_CAMERA: OnHostCloseAllCamera(); break;
-    case WM_HOST_OPEN_MIC: OnHostOpenMyMic(record); break;
-    case WM_HOST_OPEN_CAMERA: OnHostOpenMyCamera(record); break;
-    case WM_SINGAL_MODIFY_MEETING_PWD: qInfo() << "[APP]msg == WM_SINGAL_MODIFY_MEETING_PWD"; OnModifyMeetingPwdBroadcast(record, record ? QString::fromStdString(record->new_password) : QString()); break;
-    case WM_SINGAL_CANCEL_MEETING_PWD: OnCancelMeetingPwdBroadcast(record); break;
-    case WM_OVER_MEETING_BROADCAST: if (record) OnOverMeetingBroadcast(record->acting); break;
-    case WM_SINGAL_OWNER_FORCE_CLOSE: OnSingalOwnerForceClose(static_cast<int>(payload.wParam())); break;
-    case WM_ADMIN_CLOSE_MY_SHARESCREEN:
-    case WM_ADMIN_CLOSE_MY_SHAREWINDOW:
-        qInfo() << (payload.msg() == WM_ADMIN_CLOSE_MY_SHARESCREEN ? "WM_ADMIN_CLOSE_MY_SHARESCREEN"
-                                                                   : "WM_ADMIN_CLOSE_MY_SHAREWINDOW");
-        if (record) {
-            CloseMyShareByHost(record, static_cast<int>(payload.lParam()));
-            QGlobalData::Instance()->SetMySelfShare(false);
-            if (payload.msg() == WM_ADMIN_CLOSE_MY_SHARESCREEN)
-                ShareManager::GetInstance().SetShareDisplayStatus(ShareManager::DISPLAY_UNSET);
-        }
-        break;
-    case WM_OPEN_SHARESCREEN_BROADCAST: share_OpenSharescreenBroadcast(record, static_cast<qint64>(payload.lParam())); break;
-    case WM_OPEN_SHAREWINDOW_BROADCAST: share_OpenSharewindowBroadcast(record, static_cast<qint64>(payload.lParam())); break;
-    case WM_CLOSE_SHAREWINDOW_BROADCAST: share_CloseSharewindowBroadcast(record, static_cast<qint64>(payload.lParam())); break;
-    case WM_ADMIN_CLOSE_SHARE_BROADCAST: case WM_ADMIN_CLOSE_SHARESCREEN_BROADCAST: share_AdminCloseShareScreenOrWindowBroadcast(record); break;
-    case WM_USER_SHARE_AVAILABLE: OnUserShareAvaliable(UserIdBuffer(payload), payload.lParam() != 0); break;
-    case WM_CUSTOMER_MESSAGE_BROADCAST: OnCustomerMessageBroadcast(record); break;
-    case WM_SUBTITLE_SENTENCE: OnLocalSentence(reinterpret_cast<const char16_t*>(payload.wParam()), static_cast<int>(static_cast<intptr_t>(payload.lParam()))); break;
-    case WM_RTC_CONNECTION_LOST: OnRtcConnectionLost(payload.wParam() != 0); break;
-    case WM_SET_ADMIN_BROADCAST:
-    case WM_SET_GUEST_BROADCAST:
-    case WM_REMOVE_GUEST_BROADCAST:
-    case WM_INVITE_SPEAK:
-    case WM_INVITE_SPEAK_APPLY:
-    case WM_OPEN_MIC_APPLY_RESULT:
-    case WM_OPEN_OTHER_CAMERA_APPLY_RESULT:
-    case WM_OPEN_CAMERA_APPLY_RESULT:
-    case WM_OPEN_CAMERA_APPLY_REFUSED:
-    case WM_KICKOUT_BROADCAST:
-    case WM_CLOSE_CAMERA_BROADCAST:
-    case WM_OPEN_MIC_BROADCAST:
-    case WM_CLOSE_ALL_MIC_BROADCAST:
-    case WM_OPEN_ALL_MIC_BROADCAST:
-    case WM_PUT_UP_HANDS_SELF:
-    case WM_PUT_DOWN_HANDS_SELF:
-    case WM_PUT_DOWN_HANDS_BROADCAST:
-    case WM_HANDS_DOWN_BROADCAST:
-    case WM_HANDS_UP_BROADCAST:
-    case WM_CLOSE_SHARESCREEN_BROADCAST:
-        HandleRoleMsg(payload);
-        break;
-    // Taken by the meeting controller for the room.
-    case WM_SIGNAL_NICKNAME_CHANGED:
-    case WM_SIGNAL_ASSIGN_HOST:
-    case WM_SIGNAL_MEETING_PRIVILEGE_010102:
-    case WM_SIGNAL_MEETING_PRIVILEGE_RESPONSE:
-        break;
-    default:
-        if (HandleGroupDiscussionMsg(payload))
-            break;
-        if (HandleShareMessage(payload))
-            break;
-        if (RoomSwitchIds().count(payload.msg()))
-            qDebug() << "[APP]MeetingRoomDialog: message" << payload.msg() << "is not handled by this room yet";
-        break;
-    }
-}
-
 void MeetingRoomDialog::OnJoinedMeetingBroadcast(const ParticipantRecord& joined)
 {
+    // A join after held messages waits behind them: a leave held before it
+    // must not replay over the newer join.
+    if (!isVisible() && !m_listHeldMsgs.isEmpty()) {
+        m_listHeldMsgs.append(HeldMsg{KoMsgPayload(), joined});
+        return;
+    }
     QGlobalData* hub = QGlobalData::Instance();
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
     rtc.WriteLog("OnJoinedMeetingBroadcast: customer_id: " + std::to_string(joined.customer.customer_id) +
@@ -485,6 +279,7 @@ void MeetingRoomDialog::OnUserStreamAvailable(const std::string& userId, bool au
 
 void MeetingRoomDialog::OnRtcEnterRoom()
 {
+    m_exit.Handle(RoomExitMachine::Event::RtcEntered);
     qInfo() << "[APP]OnRtcEnterRoom begin";
     InitCaptureDevices();
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
@@ -711,11 +506,13 @@ void MeetingRoomDialog::slotLayoutMoreClick(CVideoCtrl* vcp, int ixPos)
 // main window asked back at once; the RTC room is left next.
 void MeetingRoomDialog::on_ExitMeeting(int reason)
 {
-    if (m_bExiting)
+    const RoomExitMachine::Step step =
+        m_exit.Handle(reason == EXIT_CODE_LEAVE ? RoomExitMachine::Event::Leave : RoomExitMachine::Event::End, reason);
+    if (step != RoomExitMachine::Step::FirstPhase)
         return;
-    m_bExiting = true;
-    m_bExitDone = false;
-    m_iExitReason = reason;
+    // A group switch waiting for its RTC exit is dropped: the room leaves.
+    m_pGroupJoinMsg.reset();
+    m_timerRtcExit.stop();
     qInfo() << "[APP]on_ExitMeeting reason:" << reason;
     const bool wasFullScreen = m_bFullScreen;
     if (wasFullScreen) {
@@ -842,25 +639,37 @@ void MeetingRoomDialog::EndSharesForExit()
 
 void MeetingRoomDialog::OnTimeOutRtcExit()
 {
-    if (m_bExitDone)
-        return;
-    qInfo() << "OnTimeOutRtcExit";
-    OnRtcExitRoom();
+    const RoomExitMachine::Step step = m_exit.Handle(RoomExitMachine::Event::RtcExitTimeout);
+    if (step != RoomExitMachine::Step::None)
+        qInfo() << "OnTimeOutRtcExit";
+    RunExitStep(step);
+}
+
+void MeetingRoomDialog::OnRtcExitRoom()
+{
+    RunExitStep(m_exit.Handle(RoomExitMachine::Event::RtcExited));
+}
+
+void MeetingRoomDialog::RunExitStep(RoomExitMachine::Step step)
+{
+    switch (step) {
+    case RoomExitMachine::Step::ReEnter:
+        DlgTORMsgBox::CloseAll();
+        m_timerRtcExit.stop();
+        ReEnterRtcRoomAfterSwitch();
+        break;
+    case RoomExitMachine::Step::SecondPhase:
+        CloseAfterRtcExit();
+        break;
+    default:
+        break;
+    }
 }
 
 // Second phase, on the RTC room's exit or its time-out, whichever comes
 // first: the tiles and controls go and the controller closes the room.
-void MeetingRoomDialog::OnRtcExitRoom()
+void MeetingRoomDialog::CloseAfterRtcExit()
 {
-    if (m_bJoinAfterRtcExit) {
-        DlgTORMsgBox::CloseAll();
-        m_timerRtcExit.stop();
-        ReEnterRtcRoomAfterSwitch();
-        return;
-    }
-    if (!m_bExiting || m_bExitDone)
-        return;
-    m_bExitDone = true;
     qInfo() << "[APP]OnRtcExitRoom";
     DlgTORMsgBox::CloseAll();
     m_timerRtcExit.stop();
@@ -885,7 +694,7 @@ void MeetingRoomDialog::OnRtcExitRoom()
         me->Reset();
         me->SetNetWeak(6, false);
     }
-    emit QGlobalData::Instance()->sigExitMeetingRoom(m_iExitReason);
+    emit QGlobalData::Instance()->sigExitMeetingRoom(m_exit.exitCode());
 }
 
 // Into or out of a discussion group: the room stays, re-joins the
@@ -893,12 +702,10 @@ void MeetingRoomDialog::OnRtcExitRoom()
 void MeetingRoomDialog::ReEnterRtcRoomAfterSwitch()
 {
     qInfo() << "[APP]OnRtcExitRoom,and ReEnterRtcRoom";
-    m_bJoinAfterRtcExit = false;
-    m_bExitDone = true;
     OnRtcConnectionLost(true);
     emit SDKSignal::GetInstance()->sigShowOrHideDiscussLoading(false, Tr("正在加入讨论"));
-    const SharedEventRecord record = std::move(m_pendingGroupJoin);
-    m_pendingGroupJoin.reset();
+    const SharedEventRecord record = std::move(m_pGroupJoinMsg);
+    m_pGroupJoinMsg.reset();
     if (record)
         ReJoinMeeting(*record);
     if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl()) {

@@ -189,12 +189,12 @@ void MeetingRoomDialog::OnPrivilegeApply(const SignalEventRecord* record)
     m_timerHandUp.start(m_iHandUpNoticeMs);
 }
 
-void MeetingRoomDialog::OnprivilegeBroadCast(const SignalEventRecord* record)
+void MeetingRoomDialog::OnPrivilegeApplyBroadcast(const SignalEventRecord* record)
 {
     if (!record)
         return;
     const std::string& code = record->event_code;
-    qInfo() << "[APP]OnprivilegeBroadCast code:" << code.c_str();
+    qInfo() << "[APP]OnPrivilegeApplyBroadcast code:" << code.c_str();
     const int type = ApplyTypeOfCode(code);
     if (type >= 0) {
         // Answered or withdrawn: the applicant's row of that kind goes.
@@ -301,7 +301,7 @@ void MeetingRoomDialog::AskToOpenDevice(const QString& question, bool camera)
         this, true, Tr("同意"), Tr("不同意"));
 }
 
-void MeetingRoomDialog::OnSignalOpenAllCamera()
+void MeetingRoomDialog::OnHostRequestOpenCamera()
 {
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
     if (me && me->IsOpenCamera())

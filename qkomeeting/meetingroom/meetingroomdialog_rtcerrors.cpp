@@ -132,7 +132,7 @@ int MeetingRoomDialog::OnWebRtcError(int code, const QString& text)
                                          [room](int result, void*) {
                                              qInfo() << "[APP]microphone fault box result:" << result;
                                              if (result == 1 && room)
-                                                 room->ShowAudioSetting();
+                                                 room->onMoreAudioSetting();
                                          },
                                          this, true, Tr("设置"), Tr("取消"));
         break;

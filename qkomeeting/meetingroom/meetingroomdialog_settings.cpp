@@ -49,14 +49,14 @@ void MeetingRoomDialog::InitSettingsDialogs()
 
 // Both windows are opened above a shared desktop or board, so they do not
 // vanish with the room behind the share.
-void MeetingRoomDialog::ShowAudioSetting()
+void MeetingRoomDialog::onMoreAudioSetting()
 {
     InitSettingsDialogs();
     AttachPopupToShare(m_pAudioSettingDlg);
     ShowCentred(m_pAudioSettingDlg);
 }
 
-void MeetingRoomDialog::ShowSubtitleSetting()
+void MeetingRoomDialog::onMoreSubtitleSettings()
 {
     if (!CKoAccountHelper::GetInstance().IsUserLogon()) {
         qDebug() << "[APP]caption settings are for a logged-on user";
@@ -66,7 +66,7 @@ void MeetingRoomDialog::ShowSubtitleSetting()
     ShowCentred(m_pSubtitleSettingDlg);
 }
 
-void MeetingRoomDialog::ShowBasicSetting()
+void MeetingRoomDialog::onMoreBasicMeetingSetting()
 {
     InitSettingsDialogs();
     m_pBasicSettingDlg->UpdateHostOnlyItems(LocalRole());
@@ -77,55 +77,17 @@ void MeetingRoomDialog::ShowBasicSetting()
     QGlobalFunc::MoveToAppCenter(m_pBasicSettingDlg);
 }
 
-bool MeetingRoomDialog::OnMeetingOptionMsg(int msg)
-{
-    MeetingMoreSettingsBasicSettingDlg* page = m_pBasicSettingDlg;
-    switch (msg) {
-    case WM_SINGAL_MODIFY_MEETING_PWD:
-    case WM_SINGAL_CANCEL_MEETING_PWD:
-        if (page)
-            page->RefreshMeetingPassword();
-        return true;
-    case WM_SINGAL_MEETING_SCOPE_CHANGED:
-    case WM_SINGAL_MEETING_SCOPE_ORGANIZATION:
-        if (page)
-            page->refreshJoinMeetRange();
-        return true;
-    case WM_SINGAL_CLOSE_JOIN_MUTE:
-    case WM_SINGAL_OPEN_JOIN_MUTE:
-    case WM_SINGAL_OPEN_AUTO_MUTE:
-        if (page)
-            page->refreshQuietMode();
-        return true;
-    case WM_SINGAL_CLOSE_MEETING_AUDIO_MUTE:
-    case WM_SINGAL_OPEN_MEETING_AUDIO_MUTE:
-        if (page)
-            page->refreshRemoveAudioMute();
-        return true;
-    case WM_SINGAL_CLOSE_MEETING_TIPS:
-        if (page)
-            page->refreshMeetTips();
-        return true;
-    case WM_SINGAL_FORBID_SHARE:
-    case WM_SINGAL_ALLOW_SHARE:
-        if (page)
-            page->refreshAllowShareMode();
-        return true;
-    default:
-        return false;
-    }
-}
 
 void MeetingRoomDialog::ConnectMoreSettings(ToolBarMoreWidget* panel)
 {
-    connect(panel, &ToolBarMoreWidget::sigMoreAudioSetting, this, &MeetingRoomDialog::ShowAudioSetting);
+    connect(panel, &ToolBarMoreWidget::sigMoreAudioSetting, this, &MeetingRoomDialog::onMoreAudioSetting);
     connect(panel, &ToolBarMoreWidget::sigMoreGroupDiscussion, this, &MeetingRoomDialog::onMoreGroupDiscussion);
     connect(panel, &ToolBarMoreWidget::sigMoreCheckIn, this, [this](bool started) {
         qInfo() << "[APP]sigMoreCheckIn bStartCheckIn:" << started;
         ShowCheckInDialog();
     });
-    connect(panel, &ToolBarMoreWidget::sigMoreSubtitleSettings, this, &MeetingRoomDialog::ShowSubtitleSetting);
-    connect(panel, &ToolBarMoreWidget::sigMoreBasicMeetingSetting, this, &MeetingRoomDialog::ShowBasicSetting);
+    connect(panel, &ToolBarMoreWidget::sigMoreSubtitleSettings, this, &MeetingRoomDialog::onMoreSubtitleSettings);
+    connect(panel, &ToolBarMoreWidget::sigMoreBasicMeetingSetting, this, &MeetingRoomDialog::onMoreBasicMeetingSetting);
     connect(panel, &ToolBarMoreWidget::sigMoreVideoSetting, this, &MeetingRoomDialog::onMoreVideoSetting);
     connect(panel, &ToolBarMoreWidget::sigMoreRecordClicked, this, &MeetingRoomDialog::onMoreRecordInMeeting);
     connect(panel, &ToolBarMoreWidget::sigHideToolbarMoreMenu, ui->toolbarWidget, &ToolBarWidget::UncheckMore);

@@ -31,8 +31,8 @@
 
 namespace {
 
-constexpr int kShareCodeExitReason = 65566;
-constexpr int kLeaveExitReason = 65561;
+constexpr int kShareCodeExitReason = EXIT_CODE_SHARE_CODE_END;
+constexpr int kLeaveExitReason = EXIT_CODE_LEAVE;
 
 bool IsDesktopShareType(int type)
 {
@@ -245,6 +245,7 @@ void MeetingRoomDialog::OnShareEndedRelayout()
 
 void MeetingRoomDialog::ResetShareState()
 {
+    CancelDelayedBoardShow();
     ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
     QtVideoHelper::StopLocalShare();
     QGlobalData::Instance()->SetMySelfShare(false);
@@ -252,15 +253,15 @@ void MeetingRoomDialog::ResetShareState()
     OnShareUpdateRoomUi(false);
 }
 
-void MeetingRoomDialog::OnShareScreenRefused()
+void MeetingRoomDialog::share_OnRefuseShareScreen()
 {
     ShowRoomTip(QStringLiteral("共享请求被拒绝"));
     OnShareUpdateRoomUi(false);
 }
 
-void MeetingRoomDialog::OnShareWindowRefused() { OnShareScreenRefused(); }
+void MeetingRoomDialog::share_OnRefuseShareWindow() { share_OnRefuseShareScreen(); }
 
-void MeetingRoomDialog::OnShareBoardRefused() { OnShareUpdateRoomUi(false); }
+void MeetingRoomDialog::share_OnRefuseShareBoard() { OnShareUpdateRoomUi(false); }
 
 void MeetingRoomDialog::share_ApplyShareAgree(quint64 wParam, quint64 lParam)
 {

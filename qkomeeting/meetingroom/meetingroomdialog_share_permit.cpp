@@ -93,7 +93,7 @@ void MeetingRoomDialog::EndRefusedShareStart(bool window)
     OnShareUpdateRoomUi(false);
 }
 
-void MeetingRoomDialog::OnShareWindowPermitted()
+void MeetingRoomDialog::share_OnApplyShareWindow()
 {
     DlgSelectShareSource* dialog = m_pDlgSelectShareSource;
     ShareWindowItem* item = dialog ? dialog->GetSelectedWindowItem() : nullptr;
@@ -111,7 +111,7 @@ void MeetingRoomDialog::OnShareWindowPermitted()
     }
 }
 
-bool MeetingRoomDialog::OnShareScreenPermitted()
+bool MeetingRoomDialog::share_OnApplyShareScreen()
 {
     CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
     ShareManager& share = ShareManager::GetInstance();
@@ -156,53 +156,3 @@ void MeetingRoomDialog::share_ShareBoardApply()
         m_pDlgSelectShareSource->EmitShareSelectConfirm();
 }
 
-bool MeetingRoomDialog::HandleShareMessage(const KoMsgPayload& payload)
-{
-    QGlobalData* hub = QGlobalData::Instance();
-    switch (payload.msg()) {
-    case WM_APPLY_SHARE_WINDOW:
-        OnShareWindowPermitted();
-        // A window that did not start is no share of ours.
-        hub->SetMySelfShare(ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_WINDOW));
-        return true;
-    case WM_REFUSE_SHARE_SCREEN:
-        OnShareScreenRefused();
-        hub->SetMySelfShare(false);
-        return true;
-    case WM_APPLY_SHARE_SCREEN:
-        if (OnShareScreenPermitted()) {
-            hub->SetMySelfShare(true);
-            // The annotation layer over the own share comes with its own step.
-        } else {
-            qInfo() << "[APP]WM_APPLY_SHARE_SCREEN: no capture started";
-        }
-        return true;
-    case WM_REFUSE_SHARE_WINDOW:
-        OnShareWindowRefused();
-        hub->SetMySelfShare(false);
-        return true;
-    case WM_APPLY_SHARE_BOARD:
-        hub->SetMySelfShare(true);
-        share_ShareBoardApply();
-        return true;
-    case WM_REFUSE_SHARE_BOARD:
-        OnShareBoardRefused();
-        hub->SetMySelfShare(false);
-        return true;
-    case WM_SHARE_BOARD_BROADCAST:
-        if (const auto* record = reinterpret_cast<const SignalEventRecord*>(payload.wParam()))
-            OnShareBoardBroadCast(record->acting, record->target);
-        return true;
-    case WM_SHARE_APPLY_RESULT: {
-        // The payload's holder keeps its record: the handler gets a copy of its own.
-        const auto* record = reinterpret_cast<const SignalEventRecord*>(payload.wParam());
-        share_ApplyShareAgree(record ? quint64(uintptr_t(new SignalEventRecord(*record))) : 0, payload.lParam());
-        return true;
-    }
-    case WM_COMMENT_RIGHT_CHANGED:
-        OnCommentRightChangedMsg(payload);
-        return true;
-    default:
-        return false;
-    }
-}

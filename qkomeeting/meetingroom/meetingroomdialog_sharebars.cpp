@@ -66,10 +66,11 @@ void MeetingRoomDialog::InitShareBars()
 
 void MeetingRoomDialog::ConnectShareMorePanel()
 {
-    auto* panel = findChild<ToolBarMoreWidget*>();
+    ToolBarMoreWidget* panel = m_pToolBarMoreWidget;
     if (panel == nullptr) {
         CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
         panel = new ToolBarMoreWidget(me != nullptr ? me->GetRole() : 0, this);
+        m_pToolBarMoreWidget = panel;
         ConnectMoreSettings(panel);
         panel->hide();
     }
@@ -105,7 +106,7 @@ void MeetingRoomDialog::ShowShareToolDeviceList(PopMenuDeviceList* menu, int ixP
 
 bool MeetingRoomDialog::IsGroupDiscussEntryShown()
 {
-    return m_pGroupDiscussion != nullptr && m_pGroupDiscussion->IsDiscussEntryAvailable();
+    return m_pGroupDiscussionIn != nullptr && m_pGroupDiscussionIn->IsDiscussEntryAvailable();
 }
 
 bool MeetingRoomDialog::IsHelpEntryShown()
@@ -113,5 +114,5 @@ bool MeetingRoomDialog::IsHelpEntryShown()
     // The room's own record takes every rights text, with or without a
     // group limit in it.
     return CKoSignalHelper::GetInstance().IsInGroupDiscussion() &&
-           m_groupDiscussAuth.auth == QLatin1String("VIEWER");
+           m_qstrGroupAuth == QLatin1String("VIEWER");
 }

@@ -42,7 +42,7 @@ void MeetingRoomDialog::InitRoomSignalMap()
     m_bRoomSignalMapReady = true;
     SDKSignal* sdk = SDKSignal::GetInstance();
     QGlobalData* hub = QGlobalData::Instance();
-    connect(sdk, &SDKSignal::sigMeetingLockError, this, [this] { on_ExitMeeting(65561); });
+    connect(sdk, &SDKSignal::sigMeetingLockError, this, [this] { on_ExitMeeting(EXIT_CODE_LEAVE); });
     connect(sdk, &SDKSignal::sigUserStreamAvailable, this, [this](QString userId, bool mic, bool camera) {
         OnUserStreamAvailable(userId.toStdString(), mic, camera);
     });
@@ -197,7 +197,7 @@ void MeetingRoomDialog::OnMeetingNotStartOrEnd()
     qInfo() << "[APP]sigMeetingNotStartOrEnd main:" << mainId << "current:" << current;
     if (mainId.isEmpty() || mainId == current) {
         SetExitMessage(Tr("会议已经结束"));
-        on_ExitMeeting(65567);
+        on_ExitMeeting(EXIT_CODE_NOT_STARTED);
         return;
     }
     DlgTORMsgBox::ShowSingleMsgBox(Tr("提示"), Tr("分组讨论已结束"), nullptr, true, Tr("我知道了"), QString());
@@ -225,11 +225,11 @@ void MeetingRoomDialog::OnGroupMeetingInfoResponse(int errorCode)
 void MeetingRoomDialog::OnExitRtcBeforeJoinGroup(const SharedEventRecord& record)
 {
     qInfo() << "[APP]sigExitRTCBeforeJoinGroup";
-    m_pendingGroupJoin = record;
+    if (m_exit.Handle(RoomExitMachine::Event::GroupSwitch) != RoomExitMachine::Step::LeaveRtcForSwitch)
+        return;
+    m_pGroupJoinMsg = record;
     ui->toolbarWidget->StopOwnShare();
     MeetingRoomShareManager::Instance()->Reset();
-    m_bJoinAfterRtcExit = true;
-    m_bExitDone = false;
     CKoRTCHelper::GetInstance().ExitMeeting();
     m_timerRtcExit.start(5000);
 }

@@ -107,13 +107,15 @@ void MeetingRoomDialog::OnRTCStatistics(const RTCStatisticsRecord* record)
     if (!record)
         return;
     QGlobalData* hub = QGlobalData::Instance();
-    if (record->uLocalCount != 0 && record->pLocal) {
-        const KoCloudRTCLocalStatistics& local = record->pLocal[0];
+    // Every entry counts: the report lists the local camera and share and
+    // each remote participant's streams.
+    for (uint32_t i = 0; record->pLocal && i < record->uLocalCount; ++i) {
+        const KoCloudRTCLocalStatistics& local = record->pLocal[i];
         if (local.streamType == 0 || local.streamType == 1)
             hub->m_stLocalStats[local.streamType] = local;
     }
-    if (record->uRemoteCount != 0 && record->pRemote) {
-        const KoCloudRTCRemoteStatistics& remote = record->pRemote[0];
+    for (uint32_t i = 0; record->pRemote && i < record->uRemoteCount; ++i) {
+        const KoCloudRTCRemoteStatistics& remote = record->pRemote[i];
         const std::string userId(remote.userId, strnlen(remote.userId, sizeof remote.userId));
         if (remote.streamType == 0) {
             hub->m_mapRemoteStats[userId] = remote;
@@ -159,7 +161,7 @@ void MeetingRoomDialog::onLayoutSelectionClicked()
 {
     hideToolTip();
     InitLayoutChildDlgs();
-    auto* dialog = findChild<DlgLayoutSelection*>();
+    DlgLayoutSelection* dialog = m_pDlgLayoutSelection;
     AttachPopupToShare(dialog);
     dialog->show();
     dialog->raise();
@@ -167,9 +169,9 @@ void MeetingRoomDialog::onLayoutSelectionClicked()
 
 void MeetingRoomDialog::slotDoubleScreenModeClicked()
 {
-    auto* dialog = findChild<MultiDisplayConfigDlg*>();
-    if (!dialog)
-        dialog = new MultiDisplayConfigDlg(this);
+    if (!m_pMultiDisplayConfigDlg)
+        m_pMultiDisplayConfigDlg = new MultiDisplayConfigDlg(this);
+    MultiDisplayConfigDlg* dialog = m_pMultiDisplayConfigDlg;
     dialog->showNormal();
     dialog->raise();
     QGlobalFunc::MoveToAppCenter(dialog);

@@ -58,9 +58,10 @@ void MeetingRoomDialog::InitChildDlg()
 // Made when the tool bar first asks for the layout dialog.
 void MeetingRoomDialog::InitLayoutChildDlgs()
 {
-    auto* layouts = findChild<DlgLayoutSelection*>();
+    DlgLayoutSelection* layouts = m_pDlgLayoutSelection;
     if (!layouts) {
         layouts = new DlgLayoutSelection(this);
+        m_pDlgLayoutSelection = layouts;
         layouts->setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
         layouts->hide();
     }
@@ -111,7 +112,7 @@ void MeetingRoomDialog::InitMeetingRoomSlotMap()
     connect(hub, &QGlobalData::sigExitMeeting, this, [this] {
         qInfo() << "QGlobalData::sigExitMeeting";
         m_qstrExitNotice = Tr("纷鹭已退出，您已退出会议");
-        on_ExitMeeting(65561);
+        on_ExitMeeting(EXIT_CODE_LEAVE);
     });
     connect(hub, &QGlobalData::sigKoChatUnJoinListUpdate, this, [this, hub] {
         if (CGlobal::m_startType != 0)

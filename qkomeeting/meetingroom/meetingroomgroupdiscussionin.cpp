@@ -24,8 +24,12 @@
 #include <QTimer>
 
 #include <climits>
+#include <limits>
 
 namespace {
+
+// A clock reading the texts never give (the readers leave it out).
+constexpr qint64 kNotGiven = std::numeric_limits<qint64>::min();
 
 const char* const kHost = "HOST";
 const char* const kViewer = "VIEWER";
@@ -404,7 +408,7 @@ void MeetingRoomGroupDiscussionIn::slotTimeoutRemind()
 
 // ---- the discussion's broadcasts ----------------------------------------------
 
-void MeetingRoomGroupDiscussionIn::SetGroupDiscussAuth(GroupDiscussAuth auth)
+void MeetingRoomGroupDiscussionIn::SetAuthRecord(GroupDiscussAuth auth)
 {
     if (auth.auth == QLatin1String(kViewer))
         m_cards.ClearAll();
@@ -412,12 +416,12 @@ void MeetingRoomGroupDiscussionIn::SetGroupDiscussAuth(GroupDiscussAuth auth)
     m_cards.SetAuthority(m_auth.auth);
 }
 
-void MeetingRoomGroupDiscussionIn::UpdateGroupDiscussionInfo(const QString& text)
+void MeetingRoomGroupDiscussionIn::OnDiscussInfo(const QString& text)
 {
-    const int before = m_info.cur_time;
-    m_info.cur_time = INT_MIN;
+    const qint64 before = m_info.cur_time;
+    m_info.cur_time = kNotGiven;
     const groupdiscuss::InfoUpdate update = groupdiscuss::ApplyInfoText(text.toUtf8(), m_info);
-    if (m_info.cur_time == INT_MIN)
+    if (m_info.cur_time == kNotGiven)
         m_info.cur_time = before;
     else
         m_serverClock.Sync(m_info.cur_time);
@@ -495,9 +499,9 @@ void MeetingRoomGroupDiscussionIn::ShowInvitationBox()
         box->SetCloseEvents({DlgTORMsgBox::MSB_EVENT_GROUP_DISCUSS_END});
 }
 
-void MeetingRoomGroupDiscussionIn::OnStartDiscussion(const QString& text)
+void MeetingRoomGroupDiscussionIn::OnJoinInfo(const QString& text)
 {
-    UpdateGroupDiscussionInfo(text);
+    OnDiscussInfo(text);
     CGlobal& g = CGlobal::Instance();
     g.m_iDiscussRemainSeconds = m_info.timed_end_discuss != 0 ? m_info.timed_end_discuss : -1;
     if (m_info.timed_end_discuss != 0)
@@ -506,7 +510,7 @@ void MeetingRoomGroupDiscussionIn::OnStartDiscussion(const QString& text)
     g.m_bDiscussCountdownReceived = false;
 }
 
-void MeetingRoomGroupDiscussionIn::UpdateGroupMembers(const QString& text)
+void MeetingRoomGroupDiscussionIn::OnGroupMembers(const QString& text)
 {
     QString groupId;
     QVector<DiscussMemberItem> members;
@@ -514,28 +518,28 @@ void MeetingRoomGroupDiscussionIn::UpdateGroupMembers(const QString& text)
         m_cards.SetGroupMembers(groupId, members);
 }
 
-void MeetingRoomGroupDiscussionIn::OnAddDiscussionGroup(const QString& text)
+void MeetingRoomGroupDiscussionIn::OnAddGroupBroadcast(const QString& text)
 {
     DiscussGroupItem item;
     if (groupdiscuss::ParseGroupItem(text.toUtf8(), item))
         m_cards.AddOrUpdateGroup(item);
 }
 
-void MeetingRoomGroupDiscussionIn::OnDeleteDiscussionGroup(const QString& text)
+void MeetingRoomGroupDiscussionIn::OnDeleteGroupBroadcast(const QString& text)
 {
     DiscussGroupItem item;
     if (groupdiscuss::ParseGroupItem(text.toUtf8(), item))
         m_cards.RemoveGroup(item.gr_id);
 }
 
-void MeetingRoomGroupDiscussionIn::OnModifyDiscussionName(const QString& text)
+void MeetingRoomGroupDiscussionIn::OnModifyGroupNameBroadcast(const QString& text)
 {
     DiscussGroupItem item;
     if (groupdiscuss::ParseGroupItem(text.toUtf8(), item))
         m_cards.RenameGroup(item);
 }
 
-void MeetingRoomGroupDiscussionIn::OnMemberRemoved(const QString& text)
+void MeetingRoomGroupDiscussionIn::OnGroupMemberBroadcast(const QString& text)
 {
     QString groupId;
     DiscussMemberItem member;
@@ -543,7 +547,7 @@ void MeetingRoomGroupDiscussionIn::OnMemberRemoved(const QString& text)
         m_cards.RemoveMember(groupId, member.uuid);
 }
 
-void MeetingRoomGroupDiscussionIn::OnMemberGroupStatus(const QString& text)
+void MeetingRoomGroupDiscussionIn::OnMemberGroupStatusBroadcast(const QString& text)
 {
     QString groupId;
     DiscussMemberItem member;
@@ -582,7 +586,7 @@ void MeetingRoomGroupDiscussionIn::OnMyGroupAssigned(const QString& groupId, con
     InviteInto(groupId, m_info.auto_join_discuss != 0 || InGroupRoom());
 }
 
-void MeetingRoomGroupDiscussionIn::UpdateHelpApplyList(const QString& text)
+void MeetingRoomGroupDiscussionIn::OnApplyList(const QString& text)
 {
     const QString own = QString::fromStdString(CKoAccountHelper::GetInstance().GetMeetingUserId());
     // Every request of the list, not only the last one read.
@@ -593,12 +597,12 @@ void MeetingRoomGroupDiscussionIn::UpdateHelpApplyList(const QString& text)
     m_pCardsView->update();
 }
 
-void MeetingRoomGroupDiscussionIn::OnEndCountdown(const QString& text)
+void MeetingRoomGroupDiscussionIn::OnCountdownBroadcast(const QString& text)
 {
-    const int before = m_countdown.cur_time;
-    m_countdown.cur_time = INT_MIN;
+    const qint64 before = m_countdown.cur_time;
+    m_countdown.cur_time = kNotGiven;
     groupdiscuss::ApplyCountdownText(text.toUtf8(), m_countdown);
-    if (m_countdown.cur_time == INT_MIN)
+    if (m_countdown.cur_time == kNotGiven)
         m_countdown.cur_time = before;
     else
         m_serverClock.Sync(m_countdown.cur_time);
@@ -611,7 +615,7 @@ void MeetingRoomGroupDiscussionIn::OnEndCountdown(const QString& text)
     StartEndCountdown();
 }
 
-void MeetingRoomGroupDiscussionIn::OnEndDiscussion()
+void MeetingRoomGroupDiscussionIn::OnEndDiscussionBroadcast()
 {
     m_auth.discuss_status = 1;
     UpdateDiscussStatus(1);
@@ -664,7 +668,7 @@ void MeetingRoomGroupDiscussionIn::ShowJoinFailed()
         true, tr("重新加入"), tr("取消"));
 }
 
-void MeetingRoomGroupDiscussionIn::OnRejoinMeeting(bool inGroupRoom, const QString& globalId)
+void MeetingRoomGroupDiscussionIn::UpdateGroupState(bool inGroupRoom, const QString& globalId)
 {
     if (m_auth.auth == QLatin1String(kViewer) && InGroupRoom())
         hide();

@@ -32,7 +32,7 @@ public:
     // ---- the window -------------------------------------------------------
     void UpdateDiscussStatus(int status);
     int GetDiscussStatus() const { return m_auth.discuss_status; }
-    QString GetDiscussRole() const { return m_auth.auth; }
+    QString GetAuth() const { return m_auth.auth; }
     bool IsFreeReturn() const { return m_info.free_return == 1; }
     bool IsDiscussEntryAvailable() const;
     DiscussRoomInfo GetCurrentGroupInfo();
@@ -51,22 +51,22 @@ public:
     void ShowBreakDiscussion();
 
     // ---- the discussion's broadcasts ---------------------------------------
-    void SetGroupDiscussAuth(GroupDiscussAuth auth);
-    void UpdateGroupDiscussionInfo(const QString& text);
-    void OnStartDiscussion(const QString& text);
-    void UpdateGroupMembers(const QString& text);
-    void OnAddDiscussionGroup(const QString& text);
-    void OnDeleteDiscussionGroup(const QString& text);
-    void OnModifyDiscussionName(const QString& text);
-    void OnMemberRemoved(const QString& text);
-    void OnMemberGroupStatus(const QString& text);
-    void UpdateHelpApplyList(const QString& text);
-    void OnEndCountdown(const QString& text);
-    void OnEndDiscussion();
+    void SetAuthRecord(GroupDiscussAuth auth);
+    void OnDiscussInfo(const QString& text);
+    void OnJoinInfo(const QString& text);
+    void OnGroupMembers(const QString& text);
+    void OnAddGroupBroadcast(const QString& text);
+    void OnDeleteGroupBroadcast(const QString& text);
+    void OnModifyGroupNameBroadcast(const QString& text);
+    void OnGroupMemberBroadcast(const QString& text);
+    void OnMemberGroupStatusBroadcast(const QString& text);
+    void OnApplyList(const QString& text);
+    void OnCountdownBroadcast(const QString& text);
+    void OnEndDiscussionBroadcast();
     void JoinGroupRoom(const QString& text);
     void ReturnToMainRoom(const QString& text);
     void ShowJoinFailed();
-    void OnRejoinMeeting(bool inGroupRoom, const QString& globalId);
+    void UpdateGroupState(bool inGroupRoom, const QString& globalId);
     bool ShowFromToolbar();
 
     // What the window keeps, for the room and for tests.

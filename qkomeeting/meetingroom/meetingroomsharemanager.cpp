@@ -238,7 +238,7 @@ void MeetingRoomShareManager::HideWhiteboard()
         ClearWhiteboardShare();
 }
 
-void MeetingRoomShareManager::RestoreSharesAfterJoin()
+void MeetingRoomShareManager::RestoreSharesAtJoin()
 {
     CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
     CKoAccountHelper& account = CKoAccountHelper::GetInstance();

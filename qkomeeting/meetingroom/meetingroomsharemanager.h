@@ -37,7 +37,7 @@ public:
     void ShowTORAnnonate(bool bLocalShare, QString qstrShareUserID, QString qstrShareUserName,
                          QWidget* pWidgetParent);
     void HideWhiteboard();
-    void RestoreSharesAfterJoin();
+    void RestoreSharesAtJoin();
 
     // The tile key of a participant's share.
     static std::string ShareTileId(const QString& userId);

@@ -525,6 +525,11 @@ void MeetingRoomSideWnd::showEvent(QShowEvent* event)
     SetSummaryButtons(FlowEnded());
 }
 
+MeetingRoomSideWnd::~MeetingRoomSideWnd()
+{
+    QObject::disconnect(QGlobalData::Instance(), nullptr, this, nullptr);
+}
+
 void MeetingRoomSideWnd::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);

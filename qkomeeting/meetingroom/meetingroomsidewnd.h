@@ -100,6 +100,8 @@ class MeetingRoomSideWnd final : public QWidget {
     Q_OBJECT
 public:
     explicit MeetingRoomSideWnd(QWidget* parent);
+    // Lets go of the hub's signals before its buttons go.
+    ~MeetingRoomSideWnd() override;
 
     bool IsCursorOnScrollHandle() const;
     int GetTabCount() const { return widgetTopTab->GetTabCount(); }

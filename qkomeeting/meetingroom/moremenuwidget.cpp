@@ -184,7 +184,7 @@ void MoreMenuWidget::UpdateMenuItems()
 
     // Upper block: microphone and camera.
     int block = 0;
-    if (c.nMyRole < 3 || c.bIsSelf) {
+    if (c.nSelfRole < 3 || c.bIsSelf) {
         toolButtonMute->move(0, kTopMargin);
         toolButtonMute->show();
         block = kItemHeight;
@@ -203,13 +203,13 @@ void MoreMenuWidget::UpdateMenuItems()
         y += kItemHeight;
         ++shown;
     };
-    const bool manager = c.nMyRole < 3;
-    const bool lookable = c.bCameraOpen && NoShareShown() && c.nIdentity == 1;
+    const bool manager = c.nSelfRole < 3;
+    const bool lookable = c.bCameraOn && NoShareShown() && c.nIdentity == 1;
     if (!c.bIsSelf)
         place(toolButtonSendMessage);
-    if (c.nMyRole == 1 && !c.bIsSelf)
+    if (c.nSelfRole == 1 && !c.bIsSelf)
         place(toolButtonTransferModerator);
-    if (c.nMyRole == 1 && c.nUserRole == 3 && !c.bIsSelf && CGlobal::Instance().m_bInMainRoom)
+    if (c.nSelfRole == 1 && c.nUserRole == 3 && !c.bIsSelf && CGlobal::Instance().m_bInMainRoom)
         place(toolButtonSetAdminstrator);
     if (c.bCanSetIdentity && !c.bIsSelf && manager && c.nUserRole == 3 && m_bHasViewer &&
         (c.nIdentity == 0 || c.nIdentity == 1)) {
@@ -219,30 +219,30 @@ void MoreMenuWidget::UpdateMenuItems()
             toolButtonIdentity->SetIconText(SkinIcon("VideoSvg/menu_audience.svg"), QStringLiteral("设为观众"), false);
         place(toolButtonIdentity);
     }
-    if (c.nMyRole != 3 || c.bIsSelf)
+    if (c.nSelfRole != 3 || c.bIsSelf)
         place(toolButtonRename);
     toolButtonAllLookAtHim->SetText(c.bAllLook ? QStringLiteral("取消全员看TA") : QStringLiteral("全员看TA"));
     if (manager && (c.bAllLook || lookable))
         place(toolButtonAllLookAtHim);
     toolButtonLockLookAtHim->SetText(c.bLockLook ? QStringLiteral("取消锁定看TA") : QStringLiteral("锁定看TA"));
-    if (!c.bAllLookInForce && (c.bLockLook || lookable))
+    if (!c.bHasAllLook && (c.bLockLook || lookable))
         place(toolButtonLockLookAtHim);
-    if (!c.bIsSelf && manager && c.nMyRole < c.nUserRole)
+    if (!c.bIsSelf && manager && c.nSelfRole < c.nUserRole)
         place(toolButtonExitMeeting);
 
     QString muteText;
-    if (c.bMicOpen)
+    if (c.bMicOn)
         muteText = QStringLiteral("静音");
     else if (!c.bIsSelf)
         muteText = QStringLiteral("邀请发言");
     else
         muteText = CKoSignalHelper::GetInstance().CanOpenLocalMic() ? QStringLiteral("取消静音")
                                                                       : QStringLiteral("申请发言");
-    toolButtonMute->SetIconText(SkinIcon(c.bMicOpen ? "VideoSvg/menu_audio_on.svg" : "VideoSvg/menu_audio_off.svg"),
+    toolButtonMute->SetIconText(SkinIcon(c.bMicOn ? "VideoSvg/menu_audio_on.svg" : "VideoSvg/menu_audio_off.svg"),
                                 muteText, false);
     toolButtonCloseCarmera->SetIconText(
-        SkinIcon(c.bCameraOpen ? "VideoSvg/menu_camera_open.svg" : "VideoSvg/menu_camera_close.svg"),
-        c.bCameraOpen ? QStringLiteral("关闭摄像头") : QStringLiteral("打开摄像头"), false);
+        SkinIcon(c.bCameraOn ? "VideoSvg/menu_camera_open.svg" : "VideoSvg/menu_camera_close.svg"),
+        c.bCameraOn ? QStringLiteral("关闭摄像头") : QStringLiteral("打开摄像头"), false);
 
     const int content = block + kItemHeight * shown + 2 * kTopMargin;
     setFixedSize(kPanelWidth + 2 * kShadow, content + 2 * kShadow);
@@ -258,7 +258,7 @@ void MoreMenuWidget::UpdateMenuItems()
 
 void MoreMenuWidget::on_toolButtonMute_clicked()
 {
-    m_info.bMicOpen = !m_info.bMicOpen;
+    m_info.bMicOn = !m_info.bMicOn;
     emit sigMenuOpenMicClicked(m_info);
     hide();
 }
@@ -266,7 +266,7 @@ void MoreMenuWidget::on_toolButtonMute_clicked()
 void MoreMenuWidget::on_toolButtonCloseCarmera_clicked()
 {
     qDebug() << "[APP]on_toolButtonCloseCarmera_clicked";
-    m_info.bCameraOpen = !m_info.bCameraOpen;
+    m_info.bCameraOn = !m_info.bCameraOn;
     emit sigMenuCloseCameraClicked(m_info);
     hide();
 }

@@ -15,17 +15,17 @@ class CVideoCtrl;
 class QFrame;
 
 struct MORE_MENU_CONTACT_INFO {
-    int nCustomerId = -1;
+    int nCustomerID = -1;
     std::string strUserId;
-    bool bMicOpen = false;
-    bool bCameraOpen = false;
+    bool bMicOn = false;
+    bool bCameraOn = false;
     bool bHandUp = false;
     bool bLockLook = false;
     bool bAllLook = false;
-    int nMyRole = 3;   // 1 host, 2 administrator, 3 attendee
+    int nSelfRole = 3;   // 1 host, 2 administrator, 3 attendee
     int nUserRole = 3;
     bool bIsSelf = false;
-    bool bAllLookInForce = false;
+    bool bHasAllLook = false;
     int nIdentity = 0; // 1 guest, 0 viewer
     bool bCanSetIdentity = true;
     // Valid only while the participant is in the meeting: the room looks

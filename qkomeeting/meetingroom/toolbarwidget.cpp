@@ -115,7 +115,7 @@ ToolBarWidget::ToolBarWidget(QWidget* parent)
 
     InitShareToolbarSlotMap();
     InitSlogMap();
-    SetDiscussGroupMode(false);
+    SetInGroupDiscussion(false);
 }
 
 ToolBarWidget::~ToolBarWidget()
@@ -443,7 +443,7 @@ void ToolBarWidget::onSwitchDualScreenMode(bool)
     LayoutDualScreenButton();
 }
 
-void ToolBarWidget::SetDiscussGroupMode(bool inGroup)
+void ToolBarWidget::SetInGroupDiscussion(bool inGroup)
 {
     m_bDiscussGroupMode = inGroup;
     LayoutBar();

@@ -48,7 +48,7 @@ public:
     void setFullBottomStyle();
     bool IsFloatStyle() const { return m_bFloatStyle; }
     void UpdateInviteButtonLayout();
-    void SetDiscussGroupMode(bool inGroup);
+    void SetInGroupDiscussion(bool inGroup);
 
     // ---- share button -----------------------------------------------------
     void OnToolbarShareStatus(bool bIsShareStatus);
@@ -56,7 +56,7 @@ public:
     void StopOwnShare();
     void SetShareApplyFlag(bool granted) { m_bShareGranted = granted; }
     bool IsShareApplyGranted() const { return m_bShareGranted; }
-    bool CheckCanShare();
+    bool CanShareNow();
 
     // ---- tips and the help button ----------------------------------------
     void showInvateTip(bool bShow);

@@ -99,7 +99,7 @@ void ToolBarWidget::AskToTakeOverShare()
         nullptr, true, QStringLiteral("确定"), QStringLiteral("取消"), false);
 }
 
-bool ToolBarWidget::CheckCanShare()
+bool ToolBarWidget::CanShareNow()
 {
     const int role = LocalRole();
     const bool allowed =

@@ -155,7 +155,7 @@ void WindowTitleWidget::resizeEvent(QResizeEvent* event)
     m_frame->setGeometry(0, 0, width(), height());
 }
 
-void WindowTitleWidget::SetMeetingNumber(QString text)
+void WindowTitleWidget::SetMeetingTitle(QString text)
 {
     CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
     if (CGlobal::m_startType != 0)

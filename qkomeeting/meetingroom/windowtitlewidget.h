@@ -21,7 +21,7 @@ public:
     explicit WindowTitleWidget(QWidget* parent = nullptr);
     ~WindowTitleWidget() override;
 
-    void SetMeetingNumber(QString text);
+    void SetMeetingTitle(QString text);
     void ToggleMaximized();
     void SetNormalStateIcons();
     void SetMaximizedStateIcons();

@@ -26,7 +26,9 @@ public:
     // The person handle of a user's tile; null without a tile. Callers off
     // the UI thread hold CGlobal::m_mutexScreenMod while they use it.
     static void* FindPersonHandleByUserID(const std::string& userId);
+#ifdef KOMEETING_TEST_HOOKS
     static bool HasTile(const std::string& userId) { return FindPersonHandleByUserID(userId) != nullptr; }
+#endif
     static size_t TileCount();
 
     static bool SetPersonInfo(const std::string& userId, bool self, int roleType, const QString& name);

@@ -38,6 +38,23 @@ TEST(AiSummaryFile, NameCountsOnWhileTheFileExists)
               QString::fromUtf8("周会_AI总结20240105(3).txt"));
 }
 
+// A theme with placeholders of its own stays as typed in every name.
+TEST(AiSummaryFile, PlaceholdersInTheThemeStayAsTyped)
+{
+    QTemporaryDir store;
+    ASSERT_TRUE(store.isValid());
+    const QString folder = store.path() + "/chat/";
+    const QDate day(2024, 1, 5);
+    for (const char* theme : {"周会%1", "%3%2%1", "a%L1b"}) {
+        SCOPED_TRACE(theme);
+        const QString first = ProposeFileName(folder, QString::fromUtf8(theme), day);
+        EXPECT_EQ(first, QString::fromUtf8(theme) + QString::fromUtf8("_AI总结20240105.txt"));
+        Touch(folder + first);
+        EXPECT_EQ(ProposeFileName(folder, QString::fromUtf8(theme), day),
+                  QString::fromUtf8(theme) + QString::fromUtf8("_AI总结20240105(2).txt"));
+    }
+}
+
 struct ThemeCase {
     const char* name;
     const char* theme;

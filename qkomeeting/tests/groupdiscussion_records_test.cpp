@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,8 @@ struct InfoCase {
     const char* text;
     bool valid;
     bool statusGiven;
-    int allowChoose, autoJoin, timedEnd, countdown, status, curTime;
+    int allowChoose, autoJoin, timedEnd, countdown, status;
+    long long curTime;
     const char* allocate;
 };
 
@@ -70,7 +73,17 @@ INSTANTIATE_TEST_SUITE_P(
                  600, 30, 1, 1700000000, "g1"},
         InfoCase{"NullsAndBooleans",
                  R"({"allow_choose":null,"auto_join_discuss":true,"allocate_grs":null})", true,
-                 false, 1, 1, 600, 30, 1, 1700000000, "g1"}),
+                 false, 1, 1, 600, 30, 1, 1700000000, "g1"},
+        // Clock readings past 2038 and in milliseconds are kept whole.
+        InfoCase{"ClockAfter2038", R"({"cur_time":2200000000})", true, false, 1, 1, 600, 30, 1, 2200000000LL, "g1"},
+        InfoCase{"ClockInMilliseconds", R"({"cur_time":1734600000000})", true, false, 1, 1, 600, 30, 1,
+                 1734600000000LL, "g1"},
+        // Numbers no field can hold leave it alone.
+        InfoCase{"BeyondEveryField",
+                 R"({"countdown":1e30,"discuss_status":-3e9,"timed_end_discuss":2147483648,"cur_time":1e300})",
+                 true, false, 1, 1, 600, 30, 1, 1700000000, "g1"},
+        InfoCase{"EdgesOfAnInt", R"({"countdown":2147483647,"timed_end_discuss":-2147483647})", true, false, 1,
+                 1, -2147483647, 2147483647, 1, 1700000000, "g1"}),
     [](const ::testing::TestParamInfo<InfoCase>& i) { return std::string(i.param.name); });
 
 TEST(DiscussGroupList, StartsWithTheUnassignedGroupAndSkipsWhatIsNoObject)
@@ -270,6 +283,15 @@ TEST(DiscussClocks, ReadAgainstTheServersTime)
     EXPECT_EQ(CountdownLeft(30, 1699999996, server.Now()), 19);
     // A limit of 600 s that began 100 s ago.
     EXPECT_EQ(LateOpenLeft(600, 1699999907, server.Now()), 500);
+    // Readings after 2038 count as well.
+    server.Sync(2200000000);
+    EXPECT_EQ(CountdownLeft(30, 2199999990, server.Now()), 20);
+    // Readings from no real clock give a bound, never a wrapped count.
+    EXPECT_EQ(CountdownLeft(30, 1734600000000LL, 1734600000), INT_MAX);
+    EXPECT_EQ(LateOpenLeft(600, -(1LL << 62), 1700000000), INT_MIN);
+    EXPECT_EQ(LateOpenLeft(600, 1LL << 62, 1700000000), INT_MAX);
+    server.Sync(std::numeric_limits<qint64>::max());
+    EXPECT_GT(server.Now(), 1LL << 39) << "far ahead, and no overflow";
 }
 
 struct EntryCase {
@@ -320,6 +342,10 @@ TEST(DiscussCountdownText, PartialUpdate)
     EXPECT_EQ(c.countdown, 10);
     EXPECT_EQ(c.cur_time, 100);
     EXPECT_EQ(c.count_start_time, 90);
+    ASSERT_TRUE(ApplyCountdownText(R"({"countdown":1e10,"cur_time":2200000005,"count_start_time":2200000000})", c));
+    EXPECT_EQ(c.countdown, 10) << "a countdown no int holds is left alone";
+    EXPECT_EQ(c.cur_time, 2200000005);
+    EXPECT_EQ(c.count_start_time, 2200000000);
 }
 
 }  // namespace

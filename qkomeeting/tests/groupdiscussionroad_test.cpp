@@ -172,7 +172,7 @@ TEST_F(GroupRoomRoadTest, TheHostsGroupsMoveThisClientThroughItsGroupRoomAndBack
     const Json::Value groups = host.waitEvent("013610", from)["grs_list"];
     ASSERT_EQ(groups.size(), 2u);
     ASSERT_TRUE(relayUntil([&] { return window->Cards().Groups().size() == 3; }));
-    EXPECT_EQ(window->GetDiscussRole(), QStringLiteral("VIEWER"));
+    EXPECT_EQ(window->GetAuth(), QStringLiteral("VIEWER"));
     EXPECT_EQ(window->GetDiscussStatus(), 1);
     const std::string own = CKoAccountHelper::GetInstance().GetMeetingUserId();
     ASSERT_TRUE(relayUntil([&] { return window->Cards().Members("default").size() == 1; }));
@@ -278,7 +278,7 @@ TEST_F(GroupRoomRoadTest, AMemberFreeToReturnGoesBackToTheMainMeetingFromTheLeav
         << "in the group room, free to return";
     const std::string groupGid = window->CurrentGroupRoom().global_discuss_id.toStdString();
     ASSERT_TRUE(SpinUntil([&] { return InMembers(script.members(groupGid), customer); }, 10000));
-    EXPECT_NE(window->GetDiscussRole(), QStringLiteral("HOST"));
+    EXPECT_NE(window->GetAuth(), QStringLiteral("HOST"));
 
     // The leave box offers leaving or returning; returning moves the client.
     room.slotToolbarMeetingClose();

@@ -209,7 +209,7 @@ TEST_F(DiscussWindowTest, StatusShowsTitleAndButtonsByRole)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.role) + " " + std::to_string(c.status));
         CKoSignalHelper::GetInstance().m_bInGroupDiscussion = c.inGroupRoom;
-        window->SetGroupDiscussAuth(Auth(c.role, c.status));
+        window->SetAuthRecord(Auth(c.role, c.status));
         window->show();
         window->UpdateDiscussStatus(c.status);
         EXPECT_EQ(window->isVisible(), c.windowStays);
@@ -225,9 +225,9 @@ TEST_F(DiscussWindowTest, StatusShowsTitleAndButtonsByRole)
 
 TEST_F(DiscussWindowTest, AddIsDisabledOnceTheGroupLimitIsReached)
 {
-    window->SetGroupDiscussAuth(Auth("HOST", 1, 5));
+    window->SetAuthRecord(Auth("HOST", 1, 5));
     for (int count : {4, 5, 6}) {
-        window->UpdateGroupDiscussionInfo(JsonText({{"grs_list", Groups(count)}}));
+        window->OnDiscussInfo(JsonText({{"grs_list", Groups(count)}}));
         // The unassigned pseudo group counts too: 5 real groups fill 5 + 1.
         EXPECT_EQ(window->pbAdd->isEnabled(), count < 5) << count;
     }
@@ -235,8 +235,8 @@ TEST_F(DiscussWindowTest, AddIsDisabledOnceTheGroupLimitIsReached)
 
 TEST_F(DiscussWindowTest, DiscussionClockTicksDownToTheEndQuestion)
 {
-    window->SetGroupDiscussAuth(Auth("HOST", 1));
-    window->OnStartDiscussion(JsonText({{"discuss_status", 2},
+    window->SetAuthRecord(Auth("HOST", 1));
+    window->OnJoinInfo(JsonText({{"discuss_status", 2},
                                     {"timed_end_discuss", 90},
                                     {"timed_end_remind", 1},
                                     {"discuss_start_time", serverNow},
@@ -261,8 +261,8 @@ TEST_F(DiscussWindowTest, DiscussionClockTicksDownToTheEndQuestion)
 
 TEST_F(DiscussWindowTest, WithoutTheReminderTheTitleJustStops)
 {
-    window->SetGroupDiscussAuth(Auth("VIEWER", 1));
-    window->OnStartDiscussion(JsonText({{"discuss_status", 2}, {"timed_end_discuss", 1}, {"timed_end_remind", 1}}));
+    window->SetAuthRecord(Auth("VIEWER", 1));
+    window->OnJoinInfo(JsonText({{"discuss_status", 2}, {"timed_end_discuss", 1}, {"timed_end_remind", 1}}));
     window->slotTimeoutDiscuss();
     window->slotTimeoutDiscuss();
     EXPECT_EQ(window->lblTitle->text(), QString::fromUtf8("分组讨论"));
@@ -271,15 +271,15 @@ TEST_F(DiscussWindowTest, WithoutTheReminderTheTitleJustStops)
 
 TEST_F(DiscussWindowTest, CountdownsAreReadAgainstTheServersClock)
 {
-    window->SetGroupDiscussAuth(Auth("HOST", 1));
-    window->OnStartDiscussion(JsonText({{"discuss_status", 2},
+    window->SetAuthRecord(Auth("HOST", 1));
+    window->OnJoinInfo(JsonText({{"discuss_status", 2},
                                     {"timed_end_discuss", 600},
                                     {"countdown", 10},
                                     {"discuss_start_time", serverNow - 100},
                                     {"cur_time", serverNow}}));
     // The end countdown started 2 s ago by the server's clock; the local
     // clock is an hour behind and must not matter.
-    window->OnEndCountdown(JsonText({{"countdown", 10}, {"cur_time", serverNow}, {"count_start_time", serverNow - 2}}));
+    window->OnCountdownBroadcast(JsonText({{"countdown", 10}, {"cur_time", serverNow}, {"count_start_time", serverNow - 2}}));
     EXPECT_TRUE(CGlobal::Instance().m_bDiscussCountdownReceived);
     EXPECT_EQ(CGlobal::Instance().m_iDiscussEndCountdown, 8);
     EXPECT_TRUE(window->IsEndCountdownRunning());
@@ -332,7 +332,7 @@ TEST_F(DiscussWindowTest, DiscussionRecordsInviteAsTheCaseAsks)
         CKoSignalHelper& s = CKoSignalHelper::GetInstance();
         s.m_bReturnMainMeeting = c.ownReturn;
         s.m_bInGroupDiscussion = c.inGroupRoom;
-        window->SetGroupDiscussAuth(Auth("VIEWER", 2));
+        window->SetAuthRecord(Auth("VIEWER", 2));
         if (!c.currentRoom.isEmpty())
             window->SetCurrentGroupRoomForTesting({c.currentRoom, "x", "r", ""});
         s.m_strCurJoinedGroupId.clear();
@@ -342,7 +342,7 @@ TEST_F(DiscussWindowTest, DiscussionRecordsInviteAsTheCaseAsks)
         r["allow_choose"] = c.allowChoose;
         if (c.countStart)
             r["count_start_time"] = serverNow - c.countStart;
-        window->UpdateGroupDiscussionInfo(JsonText(r));
+        window->OnDiscussInfo(JsonText(r));
         EXPECT_EQ(Asked(), c.asked);
         EXPECT_EQ(DlgTORMsgBox::SingleBox() != nullptr, c.box);
         EXPECT_EQ(tip.count(), c.chooseTip ? 1 : 0);
@@ -359,8 +359,8 @@ TEST_F(DiscussWindowTest, DiscussionRecordsInviteAsTheCaseAsks)
 
 TEST_F(DiscussWindowTest, TheInvitationBoxAnswersWithTheGroupInvitedLast)
 {
-    window->SetGroupDiscussAuth(Auth("VIEWER", 2));
-    window->UpdateGroupDiscussionInfo(JsonText(Record(2, "g1")));
+    window->SetAuthRecord(Auth("VIEWER", 2));
+    window->OnDiscussInfo(JsonText(Record(2, "g1")));
     DlgTORMsgBox* box = DlgTORMsgBox::SingleBox();
     ASSERT_NE(box, nullptr);
     const QString shown = box->findChild<QLabel*>(QStringLiteral("labelTORMsgBoxInfo"))
@@ -369,17 +369,17 @@ TEST_F(DiscussWindowTest, TheInvitationBoxAnswersWithTheGroupInvitedLast)
     EXPECT_TRUE(shown.contains(QString::fromUtf8("主持人邀请您加入“G1”"))) << shown.toStdString();
     // Moved to another group before answering: the answer follows the move.
     const QString uuid = QString::fromStdString(CKoAccountHelper::GetInstance().GetMeetingUserId());
-    window->OnMemberGroupStatus(JsonText({{"gr_id", "g2"}, {"uuid", uuid}, {"u_n", "me"}, {"u_s", 0}}));
+    window->OnMemberGroupStatusBroadcast(JsonText({{"gr_id", "g2"}, {"uuid", uuid}, {"u_n", "me"}, {"u_s", 0}}));
     box = DlgTORMsgBox::SingleBox();
     ASSERT_NE(box, nullptr);
     box->findChild<QPushButton*>(QStringLiteral("pushButtonOK"))->click();
     EXPECT_EQ(Asked(), QStringLiteral("g2"));
 
     // After the end an open box closes, and a late answer asks for nothing.
-    window->UpdateGroupDiscussionInfo(JsonText(Record(2, "g1")));
+    window->OnDiscussInfo(JsonText(Record(2, "g1")));
     ASSERT_NE(DlgTORMsgBox::SingleBox(), nullptr);
     QPointer<DlgTORMsgBox> open = DlgTORMsgBox::SingleBox();
-    window->OnEndDiscussion();
+    window->OnEndDiscussionBroadcast();
     EXPECT_TRUE(SpinUntil([&] { return !open || !open->isVisible(); }, 2000));
     EXPECT_TRUE(CGlobal::Instance().m_bNoDiscussion);
     EXPECT_EQ(window->GetDiscussStatus(), 1);
@@ -387,11 +387,11 @@ TEST_F(DiscussWindowTest, TheInvitationBoxAnswersWithTheGroupInvitedLast)
 
 TEST_F(DiscussWindowTest, MovesOfTheLocalMemberFollowTheHost)
 {
-    window->SetGroupDiscussAuth(Auth("VIEWER", 2));
-    window->UpdateGroupDiscussionInfo(JsonText(Record(2, "default")));
+    window->SetAuthRecord(Auth("VIEWER", 2));
+    window->OnDiscussInfo(JsonText(Record(2, "default")));
     const QString uuid = QString::fromStdString(CKoAccountHelper::GetInstance().GetMeetingUserId());
     auto move = [&](const char* group) {
-        window->OnMemberGroupStatus(JsonText({{"gr_id", group}, {"uuid", uuid}, {"u_n", "me"}, {"u_s", 0}}));
+        window->OnMemberGroupStatusBroadcast(JsonText({{"gr_id", group}, {"uuid", uuid}, {"u_n", "me"}, {"u_s", 0}}));
     };
     // In a group room, moved to "default": back to the main meeting.
     CKoSignalHelper::GetInstance().m_bInGroupDiscussion = true;
@@ -408,8 +408,8 @@ TEST_F(DiscussWindowTest, MovesOfTheLocalMemberFollowTheHost)
     EXPECT_TRUE(TipTexts().isEmpty());
 
     // While the end countdown runs nobody is invited.
-    window->OnStartDiscussion(JsonText({{"discuss_status", 2}, {"countdown", 30}, {"cur_time", serverNow}}));
-    window->OnEndCountdown(JsonText({{"countdown", 30}, {"cur_time", serverNow}, {"count_start_time", serverNow}}));
+    window->OnJoinInfo(JsonText({{"discuss_status", 2}, {"countdown", 30}, {"cur_time", serverNow}}));
+    window->OnCountdownBroadcast(JsonText({{"countdown", 30}, {"cur_time", serverNow}, {"count_start_time", serverNow}}));
     move("g2");
     EXPECT_EQ(window->InvitedGroupId(), QStringLiteral("g2"));
     EXPECT_EQ(DlgTORMsgBox::SingleBox(), nullptr);
@@ -418,20 +418,20 @@ TEST_F(DiscussWindowTest, MovesOfTheLocalMemberFollowTheHost)
 
 TEST_F(DiscussWindowTest, MemberNamesAreShownDeciphered)
 {
-    window->SetGroupDiscussAuth(Auth("HOST", 1));
-    window->UpdateGroupDiscussionInfo(JsonText(Record(1, "default")));
+    window->SetAuthRecord(Auth("HOST", 1));
+    window->OnDiscussInfo(JsonText(Record(1, "default")));
     std::array<char, 128> enciphered{};
     ASSERT_EQ(MeetingApi_EncryptMessage("张三", enciphered.data(), int(enciphered.size()), 3), 0);
-    window->OnMemberGroupStatus(
+    window->OnMemberGroupStatusBroadcast(
         JsonText({{"gr_id", "g1"}, {"uuid", "u-1"}, {"u_n", QString::fromUtf8(enciphered.data())}, {"u_s", 0}}));
-    window->OnMemberGroupStatus(JsonText({{"gr_id", "g1"}, {"uuid", "u-2"}, {"u_n", "plain name"}, {"u_s", 2}}));
+    window->OnMemberGroupStatusBroadcast(JsonText({{"gr_id", "g1"}, {"uuid", "u-2"}, {"u_n", "plain name"}, {"u_s", 2}}));
     const QVector<DiscussMemberItem>& members = window->Cards().Members("g1");
     ASSERT_EQ(members.size(), 2);
     EXPECT_EQ(members[0].u_n, QString::fromUtf8("张三"));
     EXPECT_EQ(members[1].u_n, QStringLiteral("plain name")) << "what cannot be deciphered is shown as received";
     EXPECT_EQ(window->GetMemberDiscussState("u-2"), 2);
 
-    window->OnDeleteDiscussionGroup(JsonText({{"gr_id", "g1"}, {"gr_n", "G1"}}));
+    window->OnDeleteGroupBroadcast(JsonText({{"gr_id", "g1"}, {"gr_n", "G1"}}));
     EXPECT_EQ(window->Cards().Members("default").size(), 2) << "a deleted group's members are unassigned";
 }
 
@@ -441,9 +441,9 @@ TEST_F(DiscussWindowTest, TheEndTellsMembersInAGroupRoomButNotTheHost)
         SCOPED_TRACE(role);
         SetUp();
         CKoSignalHelper::GetInstance().m_bInGroupDiscussion = true;
-        window->SetGroupDiscussAuth(Auth(role, 2));
-        window->OnStartDiscussion(JsonText({{"discuss_status", 2}, {"timed_end_discuss", 60}}));
-        window->OnEndDiscussion();
+        window->SetAuthRecord(Auth(role, 2));
+        window->OnJoinInfo(JsonText({{"discuss_status", 2}, {"timed_end_discuss", 60}}));
+        window->OnEndDiscussionBroadcast();
         EXPECT_EQ(CGlobal::Instance().m_iDiscussRemainSeconds, -1);
         EXPECT_FALSE(window->DiscussTimer()->isActive());
         DlgTORMsgBox* box = DlgTORMsgBox::SingleBox();
@@ -460,12 +460,12 @@ TEST_F(DiscussWindowTest, TheEndTellsMembersInAGroupRoomButNotTheHost)
 
 TEST_F(DiscussWindowTest, HelpRequestsAreAllKeptAndReadBack)
 {
-    window->SetGroupDiscussAuth(Auth("HOST", 2));
-    window->UpdateGroupDiscussionInfo(JsonText(Record(2, "default")));
-    window->UpdateHelpApplyList(JsonText({{"gr_id", "g1"},
+    window->SetAuthRecord(Auth("HOST", 2));
+    window->OnDiscussInfo(JsonText(Record(2, "default")));
+    window->OnApplyList(JsonText({{"gr_id", "g1"},
                                       {"apply_list", QJsonArray{QJsonObject{{"apply_uuid", "a"}, {"apply_id", "1"}},
                                                                 QJsonObject{{"apply_uuid", "b"}, {"apply_id", "2"}}}}}));
-    window->UpdateHelpApplyList(JsonText({{"gr_id", "g1"},
+    window->OnApplyList(JsonText({{"gr_id", "g1"},
                                       {"apply_list", QJsonArray{QJsonObject{{"apply_uuid", "b"}, {"apply_id", "2"}}}}}));
     EXPECT_EQ(window->Cards().HelpRequests().size(), 2) << "each request once";
     EXPECT_TRUE(window->HasHelpApply("g1"));
@@ -607,9 +607,9 @@ TEST(DiscussAssignTest, CheckedMembersAreAssignedWithTheirNamesEnciphered)
 
 TEST_F(DiscussWindowTest, CardsLayOutGroupsAndMembersWithTheirActions)
 {
-    window->SetGroupDiscussAuth(Auth("HOST", 1));
-    window->UpdateGroupDiscussionInfo(JsonText(Record(1, "default")));
-    window->UpdateGroupMembers(JsonText({{"gr_id", "g1"},
+    window->SetAuthRecord(Auth("HOST", 1));
+    window->OnDiscussInfo(JsonText(Record(1, "default")));
+    window->OnGroupMembers(JsonText({{"gr_id", "g1"},
                                          {"u_list", QJsonArray{QJsonObject{{"uuid", "u1"}, {"u_n", "Ann"}, {"u_s", 0}},
                                                                QJsonObject{{"uuid", "u2"}, {"u_n", "Bo"}, {"u_s", 1}}}}}));
     GroupDiscussionPersonInfo* view = window->CardsView();
@@ -642,8 +642,8 @@ TEST_F(DiscussWindowTest, CardsLayOutGroupsAndMembersWithTheirActions)
     EXPECT_EQ(view->PaintedRows()[1].rcRename, QRect(360, 48, 28, 20));
 
     // Running: 加入 on groups, 未加入 members; a viewer has no 移动至.
-    window->SetGroupDiscussAuth(Auth("HOST", 2));
-    window->UpdateGroupDiscussionInfo(JsonText({{"discuss_status", 2}}));
+    window->SetAuthRecord(Auth("HOST", 2));
+    window->OnDiscussInfo(JsonText({{"discuss_status", 2}}));
     window->Cards().UpdateShownRows("g1", false);
     view->grab();
     EXPECT_EQ(view->PaintedRows()[1].rcJoin, QRect(440, 48, 28, 20));
@@ -756,7 +756,7 @@ TEST(DiscussMoveToTest, AMoveAndAMessageToAllGroupsReachTheCloud)
 
 TEST_F(DiscussWindowTest, SendToAllOpensThePanelAlongTheBottom)
 {
-    window->SetGroupDiscussAuth(Auth("HOST", 2));
+    window->SetAuthRecord(Auth("HOST", 2));
     window->show();
     window->UpdateDiscussStatus(2);
     window->btnSendAllMsg->click();
@@ -770,12 +770,12 @@ TEST_F(DiscussWindowTest, SendToAllOpensThePanelAlongTheBottom)
 
 TEST_F(DiscussWindowTest, PressesOnTheCardsStartTheirActions)
 {
-    window->SetGroupDiscussAuth(Auth("HOST", 1));
-    window->UpdateGroupDiscussionInfo(JsonText(Record(1, "default")));
-    window->UpdateGroupMembers(JsonText(
+    window->SetAuthRecord(Auth("HOST", 1));
+    window->OnDiscussInfo(JsonText(Record(1, "default")));
+    window->OnGroupMembers(JsonText(
         {{"gr_id", "g1"}, {"u_list", QJsonArray{QJsonObject{{"uuid", "u1"}, {"u_n", "Ann"}, {"u_s", 0}},
                                                  QJsonObject{{"uuid", "old"}, {"u_n", "Old"}, {"u_s", 2}}}}}));
-    window->UpdateGroupMembers(
+    window->OnGroupMembers(
         JsonText({{"gr_id", "default"}, {"u_list", QJsonArray{QJsonObject{{"uuid", "u3"}, {"u_n", "Cy"}, {"u_s", 0}}}}}));
     GroupDiscussionPersonInfo* view = window->CardsView();
     window->show();
@@ -809,8 +809,8 @@ TEST_F(DiscussWindowTest, PressesOnTheCardsStartTheirActions)
     view->MovePopup()->hide();
 
     // Running with a help request: 拒绝请求 answers every request of the group.
-    window->SetGroupDiscussAuth(Auth("HOST", 2));
-    window->UpdateGroupDiscussionInfo(JsonText({{"discuss_status", 2}}));
+    window->SetAuthRecord(Auth("HOST", 2));
+    window->OnDiscussInfo(JsonText({{"discuss_status", 2}}));
     window->AddHelpApply("g1", "a-1", "u1", "me");
     window->AddHelpApply("g1", "a-2", "u2", "me");
     view->grab();

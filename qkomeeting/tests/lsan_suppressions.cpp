@@ -1,9 +1,17 @@
-// Fontconfig keeps its caches for the life of the process, and SDL a little
-// of a sound device its driver failed to open; the leak checker of the
-// sanitizer build is told so. Test programs only.
+// Leaks of outside libraries that the leak checker of the sanitizer build is
+// told of, one by one. Test programs only.
+//   libfontconfig: its caches, kept for the life of the process.
+//   libdbus-1: the session bus connection the accessibility bridge opens.
+//   libSDL2: a little of a sound device its driver failed to open.
+//   libqoffscreen (Qt's offscreen platform plugin): its screen, made with
+//   QScreen's constructor, is not freed when the application object goes.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n"
            "leak:libdbus-1.so\n"
-           "leak:libSDL2-2.0.so\n";
+           "leak:libSDL2-2.0.so\n"
+           "leak:libqoffscreen.so\n"
+           "leak:QScreen::QScreen\n"
+           "leak:QPlatformScreen::QPlatformScreen\n"
+           "leak:QWindowSystemInterface::handleScreenAdded\n";
 }

@@ -318,7 +318,7 @@ protected:
             if (b->accessibleName() == QStringLiteral("确定"))
                 b->click();
         ASSERT_TRUE(dialog->IsHDMISelected());
-        room->HandleShareMessage(KoMsgPayload::Adopt(WM_APPLY_SHARE_SCREEN, 0, 0));
+        room->HandleMiddleLayerMsg(KoMsgPayload::Adopt(WM_APPLY_SHARE_SCREEN, 0, 0));
     }
 };
 
@@ -405,7 +405,7 @@ TEST_F(RoomCaptureShareTest, TheHdmiSignalIsOfferedSharedWhenPermittedAndItsLoss
     accept->click();
     EXPECT_EQ(ShareManager::GetInstance().GetPrepareShareStatus(), ShareManager::SHARE_HDMI);
     EXPECT_EQ(Events("030501"), 1);
-    room->HandleShareMessage(KoMsgPayload::Adopt(WM_APPLY_SHARE_SCREEN, 0, 0));
+    room->HandleMiddleLayerMsg(KoMsgPayload::Adopt(WM_APPLY_SHARE_SCREEN, 0, 0));
     EXPECT_EQ(hdmi.calls, std::vector<std::string>{"StartShare"});
     EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_HDMI);
     EXPECT_EQ(ShareManager::GetInstance().GetPrepareShareStatus(), ShareManager::SHARE_NONE);

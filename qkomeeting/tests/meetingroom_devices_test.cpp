@@ -205,7 +205,7 @@ TEST_F(RoomDevicesTest, TheLocalRoleDecidesThePageRowOfTheAttendeePanel)
 
 TEST_F(RoomDevicesTest, HandingTheHostRoleOnClosesTheMeetingSettingsTab)
 {
-    room->ShowBasicSetting();
+    room->onMoreBasicMeetingSetting();
     MeetingMoreSettingsBasicSettingDlg* page = room->BasicSettingDlg();
     ASSERT_NE(page, nullptr);
     ASSERT_FALSE(page->form().pushButtonAdvanceSetting->isHidden());

@@ -593,12 +593,17 @@ TEST_F(RoomHandlersTest, AHostOrAdminEndingAShareIsNamed)
         {&RoomHandlersTest::admin, QStringLiteral("管理员结束 P2 的共享")},
         {&RoomHandlersTest::attendee, QStringLiteral("P2 结束共享")},
     };
-    for (const auto& c : cases) {
-        PostRecord(WM_OPEN_SHARESCREEN_BROADCAST, attendee);
-        TipHook::Clear();
-        PostRecord(WM_ADMIN_CLOSE_SHARE_BROADCAST, this->*c.who, {}, 0, attendee);
-        EXPECT_EQ(Tips(), QStringList{c.text});
-        EXPECT_EQ(MeetingRoomShareManager::Instance()->GetOtherShareType(), 0);
+    // Both ids of the end: a share or a screen share.
+    for (const int msg : {WM_ADMIN_CLOSE_SHARE_BROADCAST, WM_ADMIN_CLOSE_SHARESCREEN_BROADCAST}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(msg);
+            PostRecord(WM_OPEN_SHARESCREEN_BROADCAST, attendee);
+            ASSERT_NE(MeetingRoomShareManager::Instance()->GetOtherShareType(), 0);
+            TipHook::Clear();
+            PostRecord(msg, this->*c.who, {}, 0, attendee);
+            EXPECT_EQ(Tips(), QStringList{c.text});
+            EXPECT_EQ(MeetingRoomShareManager::Instance()->GetOtherShareType(), 0);
+        }
     }
 }
 

@@ -381,6 +381,33 @@ TEST_F(RoomPeopleTest, MessagesWhileHiddenWaitForTheRoomToShow)
     EXPECT_EQ(room->HeldMessageCount(), 0);
 }
 
+// A participant who leaves and comes back while the room is hidden (a
+// display change hides it for a second) is in the room once it shows: the
+// join, which the controller hands over directly, waits behind the leave.
+TEST_F(RoomPeopleTest, ALeaveAndAJoinWhileHiddenKeepTheirOrder)
+{
+    Join({Self(), Other(1), Other(2)});
+    room->hide();
+    auto* left = new SignalEventRecord;
+    left->target = Other(1).customer;
+    Post(WM_LEFT_MEETING_BROADCAST, reinterpret_cast<uintptr_t>(left), 0);
+    room->OnJoinedMeetingBroadcast(Other(1));
+    // And the other way round: a join, then its leave.
+    room->OnJoinedMeetingBroadcast(Other(3));
+    auto* gone = new SignalEventRecord;
+    gone->target = Other(3).customer;
+    Post(WM_LEFT_MEETING_BROADCAST, reinterpret_cast<uintptr_t>(gone), 0);
+    EXPECT_EQ(room->HeldMessageCount(), 4);
+    room->show();
+    ASSERT_TRUE(SpinUntil([&] { return room->HeldMessageCount() == 0; }, 2000));
+    QCoreApplication::processEvents();
+    EXPECT_NE(hub->GetVideoCtrlByUserID(IdOf(Other(1))), nullptr) << "back after leaving";
+    EXPECT_TRUE(QtVideoHelper::HasTile(IdOf(Other(1))));
+    EXPECT_EQ(hub->GetVideoCtrlByUserID(IdOf(Other(3))), nullptr) << "joined and left again";
+    EXPECT_FALSE(QtVideoHelper::HasTile(IdOf(Other(3))));
+    EXPECT_TRUE(QtVideoHelper::HasTile(IdOf(Other(2))));
+}
+
 TEST_F(RoomPeopleTest, ReJoinKeepsThePresentAndRemovesTheGone)
 {
     Join({Self(), Other(1), Other(2)});

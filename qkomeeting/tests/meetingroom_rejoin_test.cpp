@@ -301,7 +301,7 @@ TEST_F(RoomRejoinTest, ARejoinForgetsTheInviteesAndTheRunningSignIn)
 
 TEST_F(RoomRejoinTest, TheOpenSettingsPageShowsTheScreenshotBanAfterARejoin)
 {
-    room->ShowBasicSetting();
+    room->onMoreBasicMeetingSetting();
     MeetingMoreSettingsBasicSettingDlg* page = room->BasicSettingDlg();
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(page->isVisible());

@@ -568,6 +568,11 @@ TEST_F(RoomRolesTest, TheRaiseHandBubbleStaysWhileAnyHandIsUp)
     PostRecord(WM_PUT_DOWN_HANDS_BROADCAST, Other(1).customer, Self().customer);
     EXPECT_FALSE(hub->GetMyVideoCtrl()->m_bHandUp);
     EXPECT_EQ(Tips(), QStringList{QStringLiteral("手被放下")});
+    // The own hand lowered by this client's own request.
+    Post(WM_PUT_UP_HANDS_SELF, 0, 0);
+    ASSERT_TRUE(hub->GetMyVideoCtrl()->m_bHandUp);
+    Post(WM_PUT_DOWN_HANDS_SELF, 0, 0);
+    EXPECT_FALSE(hub->GetMyVideoCtrl()->m_bHandUp);
 }
 
 TEST_F(RoomRolesTest, NicknamesChangeByTheirOwnerOrTheHost)
@@ -656,10 +661,10 @@ TEST_F(RoomRolesTest, TheMoreMenuShowsTheParticipantItWasOpenedFor)
     EXPECT_TRUE(room->MoreMenu()->isVisible());
     const MORE_MENU_CONTACT_INFO& info = room->MoreMenu()->ContactInfo();
     EXPECT_EQ(info.strUserId, IdOf(Other(3)));
-    EXPECT_FALSE(info.bMicOpen) << "an audience member's microphone counts as closed";
-    EXPECT_EQ(info.nMyRole, 1);
+    EXPECT_FALSE(info.bMicOn) << "an audience member's microphone counts as closed";
+    EXPECT_EQ(info.nSelfRole, 1);
     EXPECT_EQ(info.nUserRole, 3);
-    EXPECT_TRUE(info.bAllLookInForce);
+    EXPECT_TRUE(info.bHasAllLook);
     EXPECT_EQ(info.nIdentity, 0);
 }
 
@@ -976,6 +981,53 @@ TEST_F(RoomGroupSwitchTest, WithoutAnExitReportTheGuardReEntersAfterFiveSeconds)
     room->on_ExitMeeting(65562);
     ASSERT_TRUE(SpinUntil([&] { return exits.size() == 1; }, 3000)) << "the exit after a switch did not close";
     EXPECT_EQ(exits.at(0).at(0).toInt(), 65562);
+}
+
+// A leave that comes while a group switch waits for its RTC exit wins: the
+// room closes once with the leave's code and never enters the group's room.
+TEST_F(RoomGroupSwitchTest, ALeaveDuringTheSwitchClosesTheRoomInsteadOfEnteringTheGroup)
+{
+    room->SetRtcExitTimeoutForTesting(10);
+    const struct {
+        const char* what;
+        bool hostEnds; // the host's end broadcast, else the user's own leave
+        int code;
+    } cases[] = {{"the host ends the meeting", true, 65562}, {"the user leaves", false, 65561}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!room->isVisible()) {
+            room = std::make_unique<MeetingRoomDialog>();
+            room->SetRtcExitTimeoutForTesting(10);
+            room->show();
+            hub->DeleteAllVideoCtrls();
+            *hub->GetMyVideoCtrl() = CVideoCtrl();
+            ParticipantRecord host = Other(1);
+            host.role = 1;
+            Join({Self(), host, Other(2), Other(3)});
+        }
+        QSignalSpy exits(hub, &QGlobalData::sigExitMeetingRoom);
+        hub->GetMyVideoCtrl()->SetOpenCamera(false);
+        emit SDKSignal::GetInstance()->sigExitRTCBeforeJoinGroup(GroupRoom());
+        if (c.hostEnds) {
+            auto* over = new SignalEventRecord;
+            over->acting = Other(1).customer;
+            Post(WM_OVER_MEETING_BROADCAST, reinterpret_cast<uintptr_t>(over), 0);
+        } else {
+            room->on_ExitMeeting(65561);
+        }
+        Post(WM_RTC_EXIT_ROOM, 0, 0);
+        ASSERT_TRUE(SpinUntil([&] { return exits.size() == 1; }, 3000)) << "the room never closed";
+        EXPECT_EQ(exits.at(0).at(0).toInt(), c.code);
+        EXPECT_FALSE(hub->GetMyVideoCtrl()->IsOpenCamera()) << "the group room's camera state was not taken";
+        EXPECT_FALSE(QtVideoHelper::HasTile(IdOf(Other(4)))) << "the group room was not joined";
+        EXPECT_FALSE(room->isVisible());
+        // Neither the 5 s guard of the switch nor a late report re-enters.
+        Post(WM_RTC_EXIT_ROOM, 0, 0);
+        SpinUntil([] { return false; }, 5600);
+        EXPECT_EQ(exits.size(), 1);
+        EXPECT_FALSE(room->isVisible());
+        EXPECT_FALSE(QtVideoHelper::HasTile(IdOf(Other(4))));
+    }
 }
 
 TEST_F(RoomRolesTest, OpeningTheCameraThatAnHdmiShareUsesOnlyTellsTheUser)

@@ -237,6 +237,36 @@ TEST_F(RoomShareTest, EndingOwnWhiteboardShareClosesItAtTheServer)
     EXPECT_FALSE(room->isMinimized());
 }
 
+// An own board share whose show waits for another's stream: ended before
+// the wait is over, nothing of it comes back afterwards.
+TEST_F(RoomShareTest, AnOwnBoardShareEndedWhileItsShowWaitsStaysEnded)
+{
+    CKoSignalHelper::GetInstance().m_cur_meeting_info.board_share = Me();
+    MeetingRoomShareManager* record = MeetingRoomShareManager::Instance();
+    const QString me = QString::fromStdString(CKoAccountHelper::GetInstance().GetMeetingUserId(Me()));
+    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_WHITEBOARD, 0);
+    ASSERT_TRUE(hub->IsMySelfShare());
+    record->SetOtherShareRtcFirst(true);
+    room->share_ShowTORWhiteBoard(me, QStringLiteral("Me"), true, false);
+    room->share_slotCloseShare();
+    ASSERT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    ASSERT_FALSE(room->form().toolbarWidget->IsShareStatus());
+    record->Reset();
+    // Past the wait of the show.
+    SpinUntil([] { return false; }, 2800);
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_FALSE(room->form().toolbarWidget->IsShareStatus()) << "the tool bar stays out of sharing";
+    EXPECT_EQ(record->GetShareType(), 0) << "no board share comes back on record";
+    record->SetOtherShareRtcFirst(false);
+
+    // A share that is not ended is shown when its wait is over.
+    room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_WHITEBOARD, 0);
+    record->SetOtherShareRtcFirst(true);
+    room->share_ShowTORWhiteBoard(me, QStringLiteral("Me"), true, false);
+    EXPECT_TRUE(SpinUntil([&] { return record->GetShareType() == 4; }, 4000));
+    EXPECT_FALSE(record->IsOtherShareRTCFirst());
+}
+
 // A whiteboard share running when this client joined: once the tiles are
 // in, the room shows the sharer's board as a watcher.
 TEST_F(RoomShareTest, ABoardRunningAtTheJoinIsShownAsAnothersShare)
@@ -272,11 +302,11 @@ TEST_F(RoomShareTest, RefusalsBringTheRoomBack)
         room->share_slotSelectShareSourceConfirm(ShareManager::SHARE_SCREEN, 0);
         TipHook::Clear();
         if (c.which == 0)
-            room->OnShareScreenRefused();
+            room->share_OnRefuseShareScreen();
         else if (c.which == 1)
-            room->OnShareWindowRefused();
+            room->share_OnRefuseShareWindow();
         else
-            room->OnShareBoardRefused();
+            room->share_OnRefuseShareBoard();
         EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE) << c.which;
         EXPECT_FALSE(room->isMinimized()) << c.which;
         EXPECT_FALSE(room->ShareFrame()->isVisible()) << c.which;

@@ -72,27 +72,45 @@ TEST_F(RoomStatsTest, SilenceClearsTheVoiceFocusOnceAfterThreeSeconds)
     EXPECT_EQ(room->VoiceActivationState(), 2);
 }
 
-TEST_F(RoomStatsTest, TheFirstEntriesOfTheStatisticsAreKeptByStream)
+// A report carries every stream of the meeting: the local camera and share,
+// each remote camera and the watched share; each lands in its own slot.
+TEST_F(RoomStatsTest, EveryEntryOfTheStatisticsIsKeptByStream)
 {
     auto* record = new RTCStatisticsRecord;
-    record->vecLocal.resize(1);
-    record->vecLocal[0].streamType = 1;
-    record->vecRemote.resize(2);
-    std::strcpy(record->vecRemote[0].userId, "remote-a");
-    record->vecRemote[0].streamType = 0;
-    record->vecRemote[0].width = 640;
-    std::strcpy(record->vecRemote[1].userId, "remote-b");
-    record->vecRemote[1].streamType = 0;
+    record->vecLocal.resize(3);
+    record->vecLocal[0].streamType = 0;
+    record->vecLocal[0].width = 1280;
+    record->vecLocal[1].streamType = 1;
+    record->vecLocal[1].width = 1920;
+    record->vecLocal[2].streamType = 7; // no slot of its own
+    record->vecLocal[2].width = 1;
+    const struct {
+        const char* userId;
+        int streamType;
+        int width;
+    } remotes[] = {{"remote-a", 0, 640}, {"remote-b", 0, 320}, {"remote-c", 1, 1600}, {"remote-d", 5, 2}};
+    for (const auto& r : remotes) {
+        KoCloudRTCRemoteStatistics entry{};
+        std::strcpy(entry.userId, r.userId);
+        entry.streamType = r.streamType;
+        entry.width = r.width;
+        record->vecRemote.push_back(entry);
+    }
     record->pLocal = record->vecLocal.data();
-    record->uLocalCount = 1;
+    record->uLocalCount = uint32_t(record->vecLocal.size());
     record->pRemote = record->vecRemote.data();
-    record->uRemoteCount = 2;
+    record->uRemoteCount = uint32_t(record->vecRemote.size());
     hub->m_mapRemoteStats.clear();
+    hub->m_stLocalStats[0] = {};
+    hub->m_stLocalStats[1] = {};
+    hub->m_stRemoteShareStats = {};
     Post(WM_RTC_STATISTICS, reinterpret_cast<uintptr_t>(record), 0);
-    EXPECT_EQ(hub->m_stLocalStats[1].streamType, 1);
-    ASSERT_EQ(hub->m_mapRemoteStats.count("remote-a"), 1u);
+    EXPECT_EQ(hub->m_stLocalStats[0].width, 1280) << "the local camera";
+    EXPECT_EQ(hub->m_stLocalStats[1].width, 1920) << "the local share";
+    ASSERT_EQ(hub->m_mapRemoteStats.size(), 2u) << "every remote camera, nothing else";
     EXPECT_EQ(hub->m_mapRemoteStats["remote-a"].width, 640);
-    EXPECT_EQ(hub->m_mapRemoteStats.count("remote-b"), 0u) << "only the first remote entry";
+    EXPECT_EQ(hub->m_mapRemoteStats["remote-b"].width, 320);
+    EXPECT_EQ(hub->m_stRemoteShareStats.width, 1600) << "the watched share";
 }
 
 TEST_F(RoomStatsTest, NetworkFiguresAreKeptAndGoToTheSignalling)

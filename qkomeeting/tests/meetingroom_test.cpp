@@ -618,8 +618,8 @@ TEST(MeetingRoomInputTest, TheRoomsFramelessWindowsAreDraggedByTheirBodies)
     auto room = std::make_unique<MeetingRoomDialog>();
     room->show();
     QCoreApplication::processEvents();
-    room->ShowAudioSetting();
-    room->ShowBasicSetting();
+    room->onMoreAudioSetting();
+    room->onMoreBasicMeetingSetting();
     room->onMoreVideoSetting();
     // The title bar's quality button and the tool bar's layout button.
     room->InitMeetingRoomSlotMap();

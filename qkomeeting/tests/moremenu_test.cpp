@@ -42,9 +42,9 @@ QStringList VisibleTexts(const MoreMenuWidget& menu)
 MORE_MENU_CONTACT_INFO Record(int myRole, int userRole, bool self, int identity)
 {
     MORE_MENU_CONTACT_INFO info;
-    info.nCustomerId = 42;
+    info.nCustomerID = 42;
     info.strUserId = "u-42";
-    info.nMyRole = myRole;
+    info.nSelfRole = myRole;
     info.nUserRole = userRole;
     info.bIsSelf = self;
     info.nIdentity = identity;
@@ -83,7 +83,7 @@ TEST_F(MoreMenuTest, ItemsOrderAndHeightFollowTheRecord)
     const QString all = QStringLiteral("全员看TA"), lock = QStringLiteral("锁定看TA");
     const Case cases[] = {
         {"attendee on another", Record(3, 3, false, 0), true, true, false, {"发消息"}},
-        {"host on himself", with(Record(1, 1, true, 1), [](auto& i) { i.bMicOpen = i.bCameraOpen = true; }), false,
+        {"host on himself", with(Record(1, 1, true, 1), [](auto& i) { i.bMicOn = i.bCameraOn = true; }), false,
          true, false, {"静音", "关闭摄像头", "改名", all, lock}},
         {"host on a guest", Record(1, 3, false, 1), true, true, false,
          {"邀请发言", "打开摄像头", "发消息", "转让主持人", "设为管理员", "设为观众", "改名", "请出会议"}},
@@ -103,18 +103,18 @@ TEST_F(MoreMenuTest, ItemsOrderAndHeightFollowTheRecord)
          {"邀请发言", "打开摄像头", "发消息", "改名"}},
         {"administrator on an administrator", Record(2, 2, false, 1), false, true, false,
          {"邀请发言", "打开摄像头", "发消息", "改名"}},
-        {"attendee on a guest with camera", with(Record(3, 3, false, 1), [](auto& i) { i.bCameraOpen = true; }),
+        {"attendee on a guest with camera", with(Record(3, 3, false, 1), [](auto& i) { i.bCameraOn = true; }),
          false, true, false, {"发消息", lock}},
         {"attendee while all-look is in force",
-         with(Record(3, 3, false, 1), [](auto& i) { i.bCameraOpen = i.bAllLookInForce = i.bLockLook = true; }), false,
+         with(Record(3, 3, false, 1), [](auto& i) { i.bCameraOn = i.bHasAllLook = i.bLockLook = true; }), false,
          true, false, {"发消息"}},
         {"attendee who pinned a closed camera", with(Record(3, 3, false, 1), [](auto& i) { i.bLockLook = true; }),
          false, true, false, {"发消息", "取消锁定看TA"}},
         {"host on a guest with camera during a share",
-         with(Record(1, 3, false, 1), [](auto& i) { i.bCameraOpen = true; }), false, true, true,
+         with(Record(1, 3, false, 1), [](auto& i) { i.bCameraOn = true; }), false, true, true,
          {"邀请发言", "关闭摄像头", "发消息", "转让主持人", "设为管理员", "改名", "请出会议"}},
         {"host on the all-look focus during a share",
-         with(Record(1, 3, false, 1), [](auto& i) { i.bCameraOpen = i.bAllLook = i.bAllLookInForce = true; }), false,
+         with(Record(1, 3, false, 1), [](auto& i) { i.bCameraOn = i.bAllLook = i.bHasAllLook = true; }), false,
          true, true, {"邀请发言", "关闭摄像头", "发消息", "转让主持人", "设为管理员", "改名", "取消全员看TA", "请出会议"}},
     };
     MoreMenuWidget menu;
@@ -199,8 +199,8 @@ TEST_F(MoreMenuTest, AnActionCarriesTheRequestedStateThenTheMenuHides)
         EXPECT_EQ(order, (QStringList{QString::fromLatin1(c.name), QStringLiteral("hide")}));
         EXPECT_FALSE(menu.isVisible());
         EXPECT_EQ(seen.strUserId, "u-42");
-        EXPECT_EQ(seen.bMicOpen, c.mic);
-        EXPECT_EQ(seen.bCameraOpen, c.camera);
+        EXPECT_EQ(seen.bMicOn, c.mic);
+        EXPECT_EQ(seen.bCameraOn, c.camera);
     }
 }
 

@@ -644,7 +644,7 @@ TEST_F(BasicSettingsTest, TheRoomOpensAndRefreshesItsSettings)
     EXPECT_TRUE(settings->isVisible());
     EXPECT_FALSE(settings->form().pushButtonAdvanceSetting->isVisible()) << "the role as it is now";
     me.SetRole(1);
-    room.ShowBasicSetting();
+    room.onMoreBasicMeetingSetting();
     EXPECT_TRUE(settings->form().pushButtonAdvanceSetting->isVisible());
 
     struct Case {
@@ -657,6 +657,8 @@ TEST_F(BasicSettingsTest, TheRoomOpensAndRefreshesItsSettings)
          [&] { return settings->form().lePassword->text() == QStringLiteral("1357"); }},
         {WM_SINGAL_MEETING_SCOPE_ORGANIZATION, [&] { signal->m_cur_meeting_info.meeting_scope = 1; },
          [&] { return settings->form().cbxEnterRange->currentIndex() == 1; }},
+        {WM_SINGAL_MEETING_SCOPE_CHANGED, [&] { signal->m_cur_meeting_info.meeting_scope = 0; },
+         [&] { return settings->form().cbxEnterRange->currentIndex() == 0; }},
         {WM_SINGAL_OPEN_AUTO_MUTE, [&] { signal->m_cur_meeting_info.temp_enter_meeting_mode = 2; },
          [&] { return settings->form().cbxQuietMode->currentIndex() == 1; }},
         {WM_SINGAL_OPEN_MEETING_AUDIO_MUTE, [&] { signal->m_cur_meeting_info.allow_cancel_mute = 1; },
@@ -671,10 +673,10 @@ TEST_F(BasicSettingsTest, TheRoomOpensAndRefreshesItsSettings)
         SCOPED_TRACE(c.msg);
         c.change();
         EXPECT_FALSE(c.shown());
-        EXPECT_TRUE(room.OnMeetingOptionMsg(c.msg));
+        // The broadcast through the room's switch, without its record.
+        room.HandleMiddleLayerMsg(KoMsgPayload::Adopt(c.msg, 0, 0));
         EXPECT_TRUE(c.shown());
     }
-    EXPECT_FALSE(room.OnMeetingOptionMsg(WM_DEVICE_CHANGE));
     EXPECT_EQ(Sent(), CodeList{}) << "a hidden page's refreshes send nothing";
 }
 
@@ -692,8 +694,8 @@ TEST_F(BasicSettingsTest, OverAShareTheSettingsStayOnTopAndGoWithTheRoom)
         Open open;
         std::function<QWidget*(MeetingRoomDialog&)> window;
     } cases[] = {
-        {"settings page", &MeetingRoomDialog::ShowBasicSetting, [](MeetingRoomDialog& r) { return r.BasicSettingDlg(); }},
-        {"audio settings", &MeetingRoomDialog::ShowAudioSetting, [](MeetingRoomDialog& r) { return r.AudioSettingDlg(); }},
+        {"settings page", &MeetingRoomDialog::onMoreBasicMeetingSetting, [](MeetingRoomDialog& r) { return r.BasicSettingDlg(); }},
+        {"audio settings", &MeetingRoomDialog::onMoreAudioSetting, [](MeetingRoomDialog& r) { return r.AudioSettingDlg(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -236,7 +236,7 @@ TEST_F(RoomShareStartTest, AFullScreenPermitGivesTheRoomItsSharingLook)
         ShareManager::GetInstance().SetShareStatus(ShareManager::ShareStatus(6));
         TipHook::Clear();
 
-        EXPECT_EQ(room->OnShareScreenPermitted(), c.started) << label;
+        EXPECT_EQ(room->share_OnApplyShareScreen(), c.started) << label;
 
         EXPECT_EQ(rtc->engine->CallsStartingWith("StartDisplayShare").size(), 1u) << label;
         if (c.started) {
@@ -361,6 +361,26 @@ TEST_F(RoomBoardEndTest, AHostThatDiesEndsTheOwnBoardShareAtTheServer)
     EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
     EXPECT_FALSE(room->isMinimized());
     EXPECT_FALSE(room->form().toolbarWidget->IsShareStatus());
+}
+
+// The board left in the host (its code 2) ends the own board share for
+// everyone: the server hears it and the presenter's share is over.
+TEST_F(RoomBoardEndTest, ABoardLeftInTheHostEndsTheOwnShareAtTheServer)
+{
+    OwnBoardShare();
+    setenv("KM_TESTHOST_SCRIPT", "2:0", 1);
+    int endedShares = 0;
+    QObject::connect(room.get(), &MeetingRoomDialog::sigWhiteboardShareEnded, [&] { ++endedShares; });
+    room->StartupWhiteBoard(false);
+    ASSERT_TRUE(room->IsWhiteboardRunning());
+    ASSERT_TRUE(SpinUntil([&] { return endedShares > 0 && !room->IsWhiteboardRunning(); }, 3000));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(Events("030700"), 1) << "the others' boards end too";
+    EXPECT_FALSE(hub->IsMySelfShare());
+    EXPECT_EQ(ShareManager::GetInstance().GetShareStatus(), ShareManager::SHARE_NONE);
+    EXPECT_FALSE(room->form().toolbarWidget->IsShareStatus());
+    EXPECT_EQ(endedShares, 1);
 }
 
 TEST_F(RoomBoardEndTest, AnAnnotationHostThatDiesLeavesTheShareRunning)

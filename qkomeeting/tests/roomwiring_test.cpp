@@ -49,7 +49,7 @@ protected:
         QJsonArray list;
         list.append(QJsonObject{{"gr_id", "g1"}, {"gr_n", QString::fromUtf8("讨论组1")}});
         list.append(QJsonObject{{"gr_id", "g2"}, {"gr_n", QString::fromUtf8("讨论组2")}});
-        room->GroupDiscussionWindow()->UpdateGroupDiscussionInfo(
+        room->GroupDiscussionWindow()->OnDiscussInfo(
             QString::fromUtf8(QJsonDocument(QJsonObject{{"grs_list", list}}).toJson(QJsonDocument::Compact)));
     }
     void Help(const char* code, const char* group, const char* apply)
@@ -156,7 +156,7 @@ TEST_F(RoomWiringTest, TheGroupEntryOpensTheWindowTheDiscussionStateAsksFor)
     GroupDiscussAuth auth;
     auth.auth = QStringLiteral("HOST");
     auth.discuss_status = 0;
-    window->SetGroupDiscussAuth(auth);
+    window->SetAuthRecord(auth);
 
     emit bar->sigGrouDiscussClicked();
     EXPECT_TRUE(creation->isVisible()) << "no groups yet: the creation dialog";
@@ -164,7 +164,7 @@ TEST_F(RoomWiringTest, TheGroupEntryOpensTheWindowTheDiscussionStateAsksFor)
     creation->hide();
 
     auth.discuss_status = 1;
-    window->SetGroupDiscussAuth(auth);
+    window->SetAuthRecord(auth);
     emit bar->sigGrouDiscussClicked();
     EXPECT_TRUE(window->isVisible()) << "groups exist: the management window";
     EXPECT_FALSE(creation->isVisible());
@@ -172,7 +172,7 @@ TEST_F(RoomWiringTest, TheGroupEntryOpensTheWindowTheDiscussionStateAsksFor)
 
     QSignalSpy clock(hub, &QGlobalData::sigStartSecondClock);
     auth.discuss_status = 2;
-    window->SetGroupDiscussAuth(auth);
+    window->SetAuthRecord(auth);
     emit bar->sigGrouDiscussClicked();
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(clock.count(), 1);
@@ -180,7 +180,7 @@ TEST_F(RoomWiringTest, TheGroupEntryOpensTheWindowTheDiscussionStateAsksFor)
 
     // A member who may not choose gets the invitation, not the window.
     auth.auth = QStringLiteral("VIEWER");
-    window->SetGroupDiscussAuth(auth);
+    window->SetAuthRecord(auth);
     emit bar->sigGrouDiscussClicked();
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(creation->isVisible());

@@ -198,7 +198,7 @@ TEST_F(ShareRecordTest, RemoteWhiteboardAndRestoreAfterJoin)
         known->m_stCustomerInfo = sharer->m_stCustomerInfo;
         QGlobalData::Instance()->InsertVideoCtrl(userId.toStdString(), known);
     }
-    record->RestoreSharesAfterJoin();
+    record->RestoreSharesAtJoin();
     EXPECT_NE(QGlobalData::Instance()->GetVideoCtrlByUserID(MeetingRoomShareManager::ShareTileId(userId)), nullptr);
     EXPECT_EQ(record->GetOtherShareType(), 2);
     record->HandleOtherOpenShare(userId, 0, false, false);

@@ -155,7 +155,7 @@ TEST_F(ShareTileTest, ARestoreShowsTheTipBar)
     sharer->m_strUserId = meetingUserId;
     hub->InsertVideoCtrl(meetingUserId, sharer);
     QSignalSpy tipBar(record, &MeetingRoomShareManager::sigShowShareTipBar);
-    record->RestoreSharesAfterJoin();
+    record->RestoreSharesAtJoin();
     EXPECT_TRUE(QtVideoHelper::HasTile(MeetingRoomShareManager::ShareTileId(id)));
     ASSERT_FALSE(tipBar.isEmpty());
     EXPECT_TRUE(tipBar.last()[0].toBool());

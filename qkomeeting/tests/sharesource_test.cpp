@@ -117,7 +117,7 @@ protected:
     }
     void Deliver(int msg, uintptr_t wParam = 0, uintptr_t lParam = 0)
     {
-        room->HandleShareMessage(KoMsgPayload::Adopt(msg, wParam, lParam));
+        room->HandleMiddleLayerMsg(KoMsgPayload::Adopt(msg, wParam, lParam));
     }
 
     std::unique_ptr<RecordingRtc> rtc;
@@ -405,7 +405,7 @@ TEST_F(ShareSourceTest, RefusalsAndAnswersToAnApplication)
     // handler reads its own copy (the sanitizer run would see a double free).
     auto* record = new SignalEventRecord();
     Deliver(WM_SHARE_APPLY_RESULT, reinterpret_cast<uintptr_t>(record), 1);
-    EXPECT_FALSE(room->HandleShareMessage(KoMsgPayload::Adopt(WM_REFUSE_SHARE_SCREEN + 1000, 0, 0)));
+    EXPECT_FALSE(MeetingRoomDialog::IsRoomMessage(WM_REFUSE_SHARE_SCREEN + 1000));
 }
 
 TEST_F(ShareSourceTest, ABoardBroadcastOfNobodyKnownChangesNothing)

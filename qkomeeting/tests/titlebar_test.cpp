@@ -118,14 +118,14 @@ TEST_F(TitleBarTest, MeetingNumberGroupNameOrTheme)
 {
     CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
     signal.SetCurrentMeetingTheme("周会");
-    bar->SetMeetingNumber(QStringLiteral("912345678"));
+    bar->SetMeetingTitle(QStringLiteral("912345678"));
     EXPECT_EQ(bar->MeetingNumberText(), QStringLiteral("会议号：912345678"));
     signal.m_bInGroupDiscussion = true;
-    bar->SetMeetingNumber(QStringLiteral("讨论组 1"));
+    bar->SetMeetingTitle(QStringLiteral("讨论组 1"));
     EXPECT_EQ(bar->MeetingNumberText(), QStringLiteral("讨论组 1"));
     const int startType = CGlobal::m_startType;
     CGlobal::m_startType = 1;
-    bar->SetMeetingNumber(QStringLiteral("912345678"));
+    bar->SetMeetingTitle(QStringLiteral("912345678"));
     EXPECT_EQ(bar->MeetingNumberText(), QStringLiteral("周会"));
     CGlobal::m_startType = startType;
     signal.SetCurrentMeetingTheme("");

@@ -103,7 +103,7 @@ TEST_F(ToolBarTest, CentreFrameSitsMidwayButNeverCloserThan12PxToTheCamera)
     };
     bar->show();
     for (const Case& c : cases) {
-        bar->SetDiscussGroupMode(c.group);
+        bar->SetInGroupDiscussion(c.group);
         bar->resize(c.width, 83);
         QCoreApplication::processEvents();
         EXPECT_EQ(bar->CenterFrame()->x(), c.x) << c.width << " group " << c.group;
@@ -111,7 +111,7 @@ TEST_F(ToolBarTest, CentreFrameSitsMidwayButNeverCloserThan12PxToTheCamera)
         EXPECT_EQ(B("toolButtonExitMeeting")->x(), c.width - 40 - 75);
     }
     EXPECT_EQ(B("toolButtonExitMeeting")->Caption(), QStringLiteral("离开讨论组"));
-    bar->SetDiscussGroupMode(false);
+    bar->SetInGroupDiscussion(false);
     EXPECT_EQ(B("toolButtonExitMeeting")->Caption(), QStringLiteral("结束会议"));
     EXPECT_TRUE(B("toolButtonExitMeeting")->IsExitStyle());
 }
@@ -547,12 +547,12 @@ TEST_F(ToolBarTest, CheckCanShareHasNoExceptionForAnOwnShare)
 {
     ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
     QGlobalData::Instance()->SetMySelfShare(true);
-    EXPECT_FALSE(bar->CheckCanShare());
+    EXPECT_FALSE(bar->CanShareNow());
     EXPECT_EQ(QDlgMessageBox::GetInstance(nullptr, true)->GetMsgType(), 5);
     bar->SetShareApplyFlag(true);
-    EXPECT_TRUE(bar->CheckCanShare());
+    EXPECT_TRUE(bar->CanShareNow());
     CGlobal::Instance().SetOtherShareScreen(true);
-    EXPECT_FALSE(bar->CheckCanShare());
+    EXPECT_FALSE(bar->CanShareNow());
     ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_NONE);
     QGlobalData::Instance()->SetMySelfShare(false);
 }

@@ -9,6 +9,7 @@
 #include "testenv.h"
 #include "whiteboardhostlink.h"
 #include "whiteboardlaunch.h"
+#include "dlgwhiteboardannotationauth.h"
 
 #include <Slatehost/roomprotocol.h>
 #include <komeetingdll/cglobal.h>
@@ -19,6 +20,7 @@
 #include <platform/qt/qtmessagepump.h>
 #include <testsupport/temphome.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -524,6 +527,57 @@ TEST_F(RoomWhiteboardTest, BoardClosedByTheHostEndsHostAndShare)
     EXPECT_EQ(CKoBoardHelper::GetInstance().m_hwndMenuBar, nullptr);
     EXPECT_TRUE(room.UnshareWhiteboardWndList().empty()) << "a whiteboard share keeps no window out of the capture";
     EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_NONE));
+}
+
+} // namespace
+
+namespace {
+
+// Every code the host and its library send, through a real host process:
+// each reaches the room and does its part.
+TEST_F(RoomWhiteboardTest, EveryHostCodeReachesTheRoom)
+{
+    RecordingRtc media;
+    // An annotation layer over the own screen share: this client initiates it.
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);
+    const std::string script =
+        "6:77,6:0,7:82,8:83,5:81,5:0,3:0,9:1,4:" + std::to_string(room::PackMoveFloat(40, 600));
+    setenv("KM_TESTHOST_SCRIPT", script.c_str(), 1);
+    MeetingRoomDialog room;
+    room.InitChildDlg(); // the rights dialog among them
+    room.StartupWhiteBoard(true);
+    ASSERT_TRUE(room.IsWhiteboardRunning());
+    ASSERT_TRUE(SpinUntil([&] { return room.IsWhiteboardFront(); }, 5000)) << "code 4 never came: " << Report();
+    QCoreApplication::processEvents();
+    CKoBoardHelper& board = CKoBoardHelper::GetInstance();
+    const quint64 host = quint64(uintptr_t(room.WhiteboardLink()->HostWindow()));
+    EXPECT_NE(host, 0u) << "code 1";
+    EXPECT_EQ(board.GetWhiteboardWnd(), room.WhiteboardLink()->HostWindow());
+    EXPECT_EQ(room.BoardCanvasWnd(), 0u) << "code 6 with 0 clears the room's copy";
+    EXPECT_EQ(quint64(uintptr_t(board.m_hwndCanvas)), 77u) << "and keeps the canvas the library named";
+    EXPECT_EQ(quint64(uintptr_t(board.m_hwndMenuBar)), 82u) << "code 7";
+    EXPECT_EQ(quint64(uintptr_t(board.m_hwndTrayBtn)), 83u) << "code 8";
+    const std::vector<quint64> excluded = room.UnshareWhiteboardWndList();
+    for (quint64 w : {host, quint64(77), quint64(81), quint64(82), quint64(83)})
+        EXPECT_NE(std::find(excluded.begin(), excluded.end(), w), excluded.end()) << w << " kept out of the capture";
+    EXPECT_EQ(std::count(excluded.begin(), excluded.end(), quint64(0)), 0) << "code 5 with 0 adds nothing";
+    ASSERT_NE(room.AnnotationAuthDialog(), nullptr);
+    EXPECT_TRUE(room.AnnotationAuthDialog()->isVisible()) << "code 3 shows the rights dialog";
+    EXPECT_EQ(media.engine->CallsStartingWith("SetCaptureCursor"), std::vector<std::string>{"SetCaptureCursor(1)"})
+        << "code 9";
+
+    // Code 2 from a host of its own: the annotation layer ends, the screen
+    // share goes on and the server hears of no end.
+    setenv("KM_TESTHOST_SCRIPT", "2:0", 1);
+    int endedShares = 0;
+    QObject::connect(&room, &MeetingRoomDialog::sigWhiteboardShareEnded, [&] { ++endedShares; });
+    room.StartupWhiteBoard(true);
+    ASSERT_TRUE(room.IsWhiteboardRunning());
+    ASSERT_TRUE(SpinUntil([&] { return !room.IsWhiteboardRunning(); }, 3000)) << Report();
+    EXPECT_EQ(board.m_hwndMenuBar, nullptr);
+    EXPECT_EQ(board.m_hwndCanvas, nullptr);
+    EXPECT_EQ(endedShares, 0);
+    EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_SCREEN));
 }
 
 } // namespace

@@ -39,8 +39,11 @@ QString missingFolderText(const QString& path)
 
 QStringList MainForm::DefaultProgramsToEnd()
 {
-    return {QStringLiteral("KoMeeting.exe"), QStringLiteral("KoBoardNote.exe"), QStringLiteral("KoWhiteBoard.exe"),
-            QStringLiteral("UpLoadLogFileZip.exe"), QStringLiteral("KoMeetingSvc.exe")};
+    // This system's programs in the order of the Windows set they stand for:
+    // the meeting client, the older and the newer board host, the log
+    // upload, the service, and the client under the chat application's name.
+    return {QStringLiteral("KoMeeting"),        QStringLiteral("SlatehostV1"),  QStringLiteral("Slatehost"),
+            QStringLiteral("UpLoadLogFileZip"), QStringLiteral("KoMeetingSvc"), QStringLiteral("MeetingManager")};
 }
 
 namespace {

@@ -79,6 +79,11 @@ int RunWatchdog(WatchdogOptions o)
     const long frontEndPid = readId(o.frontEndPid, "KoMeetingInst.exe: pid=%ld", "KoMeetingInst.exe: pid unknow");
     const long setupPid = readId(o.setupPid, "Installer: pid=%ld", "Installer: pid unknow");
 
+    // The setup program is held from the start: its id may be given to
+    // another process by the time the front end has gone (a pidfd below).
+    HANDLE setup = setupPid > 0 ? OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(setupPid)) : nullptr;
+    const DWORD openError = setup ? 0 : GetLastError();
+
     do {
         o.sleep(o.intervalMs);
     } while (FrontEndRunning(frontEndPid, out));
@@ -90,18 +95,19 @@ int RunWatchdog(WatchdogOptions o)
 
     if (setupPid <= 0)
         return 0;
-    HANDLE setup = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(setupPid));
+    SetLastError(openError);
     // A process that has already ended cannot be ended again.
     if (setup && WaitForSingleObject(setup, 0) == WAIT_OBJECT_0) {
         CloseHandle(setup);
         setup = nullptr;
         SetLastError(ERROR_INVALID_PARAMETER);
     }
-    if (setup) {
-        TerminateProcess(setup, static_cast<UINT>(-1));
+    if (setup && TerminateProcess(setup, static_cast<UINT>(-1))) {
         CloseHandle(setup);
         out(format("Kill Installer(pid=%ld) ok", setupPid));
     } else {
+        if (setup)
+            CloseHandle(setup);
         out(format("Kill Installer(pid=%ld) fail with %lu", setupPid, static_cast<unsigned long>(GetLastError())));
     }
     return 0;

@@ -13,7 +13,8 @@ class IKoMsgListener;
 // through the deleter their owner registers for the kind; character arrays,
 // QString and std::string payloads are freed here directly.
 using KoMsgRecordDeleter = void (*)(void*);
-KOMEETINGDLL_EXPORT void RegisterMsgRecordDeleter(KoMsgPayloadKind kind, KoMsgRecordDeleter deleter);
+// Returns the deleter it replaces (null when there was none).
+KOMEETINGDLL_EXPORT KoMsgRecordDeleter RegisterMsgRecordDeleter(KoMsgPayloadKind kind, KoMsgRecordDeleter deleter);
 
 // Frees what the message carries, as the ownership table says the receiver
 // must. Values that stay their sender's (2178, 2179, 2196) are left alone.

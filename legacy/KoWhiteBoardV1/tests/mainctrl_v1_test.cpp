@@ -3,6 +3,7 @@
 // reconnect names its code; a reconnect that worked asks for the room again.
 // The session ends from the controller's timer with the exit notice, never
 // by ending the process.
+#include "sessionendrecorder.h"
 #include "globals.h"
 #include "guiloop.h"
 #include "mainctrl.h"
@@ -44,7 +45,7 @@ protected:
     void SetUp() override
     {
         kowb::CriticalBox() = [this](const QString& t) { boxes.push_back(t); };
-        kowb::EndProcess() = [this](int code) { exits.push_back(code); };
+        kowbtest::EndProcessHook() = [this](int code) { exits.push_back(code); };
         KoBoardStartParm p;
         p.isInitiator = 1;
         Globals::SetStartParam(p);
@@ -231,7 +232,7 @@ TEST_F(MainCtrlV1, ClientMutexGoneFinishesTheExitAndLeavesTheProcessToTheHost)
 {
     const std::wstring name = L"KmTestClientV1" + std::to_wstring(::getpid());
     const int delay = kowb::ProcessEndDelayMs();
-    kowb::ProcessEndDelayMs() = 300;
+    kowbtest::ProcessEndDelayHook() = 300;
     const struct {
         const char* what;
         bool named;
@@ -277,13 +278,13 @@ TEST_F(MainCtrlV1, ClientMutexGoneFinishesTheExitAndLeavesTheProcessToTheHost)
             CloseHandle(held);
     }
     kowb::GuiLoop::ResetQuit();
-    kowb::ProcessEndDelayMs() = delay;
+    kowbtest::ProcessEndDelayHook() = delay;
 }
 
 TEST_F(MainCtrlV1, ExitFormsAtOnceOrAfterTheDelay)
 {
     const int delay = kowb::ProcessEndDelayMs();
-    kowb::ProcessEndDelayMs() = 5000;
+    kowbtest::ProcessEndDelayHook() = 5000;
     const struct {
         const char* what;
         int delayMs;
@@ -304,7 +305,7 @@ TEST_F(MainCtrlV1, ExitFormsAtOnceOrAfterTheDelay)
     }
     EXPECT_TRUE(exits.empty());
     kowb::GuiLoop::ResetQuit();
-    kowb::ProcessEndDelayMs() = delay;
+    kowbtest::ProcessEndDelayHook() = delay;
 }
 
 TEST_F(MainCtrlV1, ExternalBarIsOnlyLogged)

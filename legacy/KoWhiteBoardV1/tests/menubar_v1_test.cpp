@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -86,4 +87,38 @@ TEST_F(MenuBarV1, CleanAsksForTheWholePage)
         EXPECT_EQ(asked, QString::fromUtf8(c.question));
         EXPECT_EQ(cleaned.count(), c.yes ? 1 : 0);
     }
+}
+
+namespace {
+
+void Send(QWidget* w, QEvent::Type type, const QPoint& global, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, w->mapFromGlobal(global), global, button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+} // namespace
+
+TEST_F(MenuBarV1, ItsButtonsAreNotDragged)
+{
+    Start(1, 0);
+    MenuBar bar(nullptr);
+    bar.show();
+    bar.setMoveRange(0, 0, 1920, 1080);
+    bar.move(400, 400);
+    QSignalSpy saves(&bar, &MenuBar::saveCurPage);
+    QWidget* save = bar.button(MenuBar::kSave);
+    EXPECT_EQ(std::string(save->metaObject()->className()), "QToolButton") << "a plain button";
+    // A press, a move of (40, 20) and a release on the button: the bar
+    // stays where it is, and the release on the button is its click.
+    const QPoint start = save->mapToGlobal(QPoint(5, 5));
+    Send(save, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    Send(save, QEvent::MouseMove, start + QPoint(2, 1), Qt::NoButton, Qt::LeftButton);
+    Send(save, QEvent::MouseButtonRelease, start + QPoint(2, 1), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(bar.pos(), QPoint(400, 400));
+    EXPECT_EQ(saves.count(), 1);
+    Send(save, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    Send(save, QEvent::MouseMove, start + QPoint(40, 20), Qt::NoButton, Qt::LeftButton);
+    Send(save, QEvent::MouseButtonRelease, start + QPoint(40, 20), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(bar.pos(), QPoint(400, 400));
 }

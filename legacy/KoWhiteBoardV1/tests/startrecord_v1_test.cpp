@@ -1,5 +1,6 @@
 // The older start record: only what the room hands over, in its order, with
 // its defaults; what a start makes of it; the start line of the log.
+#include "sessionendrecorder.h"
 #include <KoWhiteBoard/kowhiteboard.h>
 
 #include "globals.h"
@@ -112,9 +113,9 @@ TEST(StartRecordLayoutV1, StartLineNamesTheTenValuesAndNoKey)
 TEST_F(StartRecordV1, StartKeepsTheRecordAndBuildsTheSettingsFromIt)
 {
     int ends = 0;
-    kowb::EndProcess() = [&](int) { ++ends; };
+    kowbtest::EndProcessHook() = [&](int) { ++ends; };
     const int delay = kowb::ProcessEndDelayMs();
-    kowb::ProcessEndDelayMs() = 20;
+    kowbtest::ProcessEndDelayHook() = 20;
     KoWhiteBoard::instance().setNotify(&CountExitNotices);
     const HWND room = reinterpret_cast<HWND>(uintptr_t(0x5a5a0001));
     for (int annotate : {0, 1}) {
@@ -175,6 +176,6 @@ TEST_F(StartRecordV1, StartKeepsTheRecordAndBuildsTheSettingsFromIt)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(ends, 0);
     KoWhiteBoard::instance().setNotify(nullptr);
-    kowb::EndProcess() = [](int) {};
-    kowb::ProcessEndDelayMs() = delay;
+    kowbtest::EndProcessHook() = [](int) {};
+    kowbtest::ProcessEndDelayHook() = delay;
 }

@@ -124,4 +124,6 @@ TEST_F(HostProcessTest, SevenValuesOrFewerRunTheTestWindow)
 {
     for (size_t count : {size_t(0), size_t(7)})
         expectTestWindow(count);
+    // The older host starts its log for a board only: the test window writes none.
+    EXPECT_FALSE(std::filesystem::exists(m_bin.path() + "/Log/WhiteBoard/" SLATEHOST_LOG)) << hostLog();
 }

@@ -134,6 +134,8 @@ private:
             curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
             curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
             curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+            if (t.toCloud)
+                httpscom::ApplyCloudTls(c);
             curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
             curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, 15000L);
             curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);

@@ -4,6 +4,7 @@
 #include <platform/text.h>
 
 #include <localcloud/cloudlocator.h>
+#include <localcloud/cloudtls.h>
 
 #include <curl/curl.h>
 
@@ -108,13 +109,14 @@ std::string ResolveUrl(const std::string& url, bool& toCloud)
     if (scheme != "https" && scheme != "http")
         return {};
     if (IsBoardServiceHost(host)) {
-        // The board service is the local cloud on this machine.
-        const int port = localcloud::EnsureRunning();
-        if (port <= 0)
+        // The board service is the cloud the settings choose (the local one
+        // on this machine unless a remote one is set up).
+        localcloud::CloudTarget target;
+        if (!localcloud::CurrentCloud(target))
             return {};
-        curl_url_set(u.get(), CURLUPART_SCHEME, "http", 0);
-        curl_url_set(u.get(), CURLUPART_HOST, "127.0.0.1", 0);
-        curl_url_set(u.get(), CURLUPART_PORT, std::to_string(port).c_str(), 0);
+        curl_url_set(u.get(), CURLUPART_SCHEME, target.tls ? "https" : "http", 0);
+        curl_url_set(u.get(), CURLUPART_HOST, target.host.c_str(), 0);
+        curl_url_set(u.get(), CURLUPART_PORT, std::to_string(target.port).c_str(), 0);
         toCloud = true;
         return UrlPart(u.get(), CURLUPART_URL);
     }
@@ -131,6 +133,31 @@ bool IsConfiguredOrLocal(const std::string& url)
     const std::string scheme = Lower(UrlPart(u.get(), CURLUPART_SCHEME));
     const std::string host = UrlPart(u.get(), CURLUPART_HOST);
     return (scheme == "https" || scheme == "http") && (IsBoardServiceHost(host) || IsLoopbackHost(host));
+}
+
+
+namespace {
+CURLcode pinCloud(CURL*, void* sslCtx, void*)
+{
+    localcloud::CloudTarget target;
+    if (!localcloud::CurrentCloud(target) || !localcloud::PinCertificate(sslCtx, target))
+        return CURLE_SSL_CERTPROBLEM;
+    return CURLE_OK;
+}
+} // namespace
+
+void ApplyCloudTls(void* curl)
+{
+    localcloud::CloudTarget target;
+    if (!curl || !localcloud::CurrentCloud(target) || !target.remote)
+        return;
+    CURL* c = static_cast<CURL*>(curl);
+    if (!target.fingerprint.empty()) {
+        curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, pinCloud);
+        curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 0L); // the pin stands for the name
+    } else {
+        curl_easy_setopt(c, CURLOPT_CAINFO, target.caFile.c_str());
+    }
 }
 
 } // namespace httpscom

@@ -14,6 +14,9 @@ bool IsLoopbackHost(const std::string& host);
 // The URL to fetch: board-service hosts point at the local cloud (toCloud
 // set); https anywhere else; plain http only to loopback. Empty when refused.
 std::string ResolveUrl(const std::string& url, bool& toCloud);
+// For a transfer to the cloud (toCloud): a remote cloud's certificate is
+// checked by its fingerprint or CA file from the settings. `curl` is a CURL*.
+void ApplyCloudTls(void* curl);
 // An http(s) URL of a configured board-service host or of loopback.
 bool IsConfiguredOrLocal(const std::string& url);
 

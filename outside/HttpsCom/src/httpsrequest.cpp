@@ -186,6 +186,8 @@ private:
             curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
             curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
             curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+            if (job.toCloud)
+                httpscom::ApplyCloudTls(c);
             curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
             curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, m_timeoutMs);
             curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);

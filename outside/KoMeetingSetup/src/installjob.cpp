@@ -59,20 +59,41 @@ std::string QuoteExecArgument(const std::string& path)
     for (char c : path) {
         if (c == '"' || c == '`' || c == '$' || c == '\\')
             out += '\\';
+        else if (c == '%')
+            out += '%'; // a literal percent is doubled: one alone starts a field code
         out += c;
     }
     return out + "\"";
 }
 
+std::string EscapeDesktopString(const std::string& value)
+{
+    std::string out;
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        case ' ': out += i == 0 ? "\\s" : " "; break; // a leading blank would be trimmed
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
 std::string DesktopEntry(const std::string& programFolder)
 {
+    // Every value is escaped: a folder name holding a line break must not
+    // add keys of its own.
     std::ostringstream s;
     s << "[Desktop Entry]\n"
       << "Type=Application\n"
       << "Name=Kolo会议\n"
-      << "Exec=" << QuoteExecArgument(programFolder + "/" + kProgramName) << "\n"
-      << "Path=" << programFolder << "\n"
-      << "Icon=" << programFolder << "/" << kIconName << "\n"
+      << "Exec=" << EscapeDesktopString(QuoteExecArgument(programFolder + "/" + kProgramName)) << "\n"
+      << "Path=" << EscapeDesktopString(programFolder) << "\n"
+      << "Icon=" << EscapeDesktopString(programFolder + "/" + kIconName) << "\n"
       << "Terminal=false\n"
       << "Categories=Network;VideoConference;\n";
     return s.str();

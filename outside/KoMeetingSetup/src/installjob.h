@@ -49,7 +49,10 @@ uint32_t NeededMb(const Payload& payload);
 std::string InstalledVersion(const std::string& installFolder);
 // Desktop entry text for the installed program.
 std::string DesktopEntry(const std::string& programFolder);
-// A value for a desktop entry's Exec key, quoted with its escapes.
+// One argument of a desktop entry's Exec key: quoted with the quoting rule's
+// escapes and a literal percent doubled (the string escapes come on top).
 std::string QuoteExecArgument(const std::string& path);
+// A desktop entry's string value with its escapes (\\, \n, \t, \r, a leading \s).
+std::string EscapeDesktopString(const std::string& value);
 
 } // namespace setup

@@ -13,6 +13,8 @@
 
 #include <minizip/zip.h>
 
+#include <gio/gdesktopappinfo.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -239,6 +241,68 @@ TEST(DesktopEntryTest, ExecIsQuoted)
     EXPECT_EQ(e.rfind("[Desktop Entry]\n", 0), 0u);
     EXPECT_NE(e.find("Type=Application\n"), std::string::npos);
     EXPECT_NE(e.find("Icon=/opt/Kolo Apps/3.0.0.5/komeeting.svg\n"), std::string::npos);
+}
+
+// The entry as a desktop reads and starts it (GLib's own parser and
+// launcher): folder names that need every escape start the program from its
+// own folder, and a line break in a name adds no key.
+TEST(DesktopEntryTest, TheDesktopStartsTheProgramWhateverItsFolderIsCalled)
+{
+    const char* names[] = {"plain", "a b", "100%full", "%f", "q\"uo`te$HOME\\back", "line\nInjected=1",
+                           " lead\ttab"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        km::test::TempDir dir;
+        const std::string folder = dir.file(name);
+        ASSERT_TRUE(fs::create_directories(folder));
+        const std::string program = folder + "/" + kProgramName;
+        km::test::writeFile(program, "#!/bin/sh\nprintf %s \"$0\" > \"$KM_LAUNCH_OUT.exe\"\n"
+                                     "printf %s \"$(pwd -P)\" > \"$KM_LAUNCH_OUT.dir\"\n");
+        ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+        const std::string entry = dir.file("komeeting.desktop");
+        km::test::writeFile(entry, DesktopEntry(folder));
+
+        // GLib looks for the program by the Exec text before it expands a
+        // doubled percent: such a folder is checked as the key file reads.
+        if (std::string(name).find('%') != std::string::npos) {
+            GKeyFile* keys = g_key_file_new();
+            ASSERT_TRUE(g_key_file_load_from_file(keys, entry.c_str(), G_KEY_FILE_NONE, nullptr));
+            gchar* exec = g_key_file_get_string(keys, "Desktop Entry", "Exec", nullptr);
+            std::string doubled;
+            for (char ch : program)
+                doubled += ch == '%' ? std::string("%%") : std::string(1, ch);
+            EXPECT_STREQ(exec, ("\"" + doubled + "\"").c_str());
+            gchar* path = g_key_file_get_string(keys, "Desktop Entry", "Path", nullptr);
+            EXPECT_STREQ(path, folder.c_str());
+            g_free(exec);
+            g_free(path);
+            g_key_file_free(keys);
+            continue;
+        }
+        GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(entry.c_str());
+        ASSERT_NE(info, nullptr) << DesktopEntry(folder);
+        gchar* path = g_desktop_app_info_get_string(info, "Path");
+        gchar* icon = g_desktop_app_info_get_string(info, "Icon");
+        EXPECT_STREQ(path, folder.c_str());
+        EXPECT_STREQ(icon, (folder + "/komeeting.svg").c_str());
+        EXPECT_FALSE(g_desktop_app_info_has_key(info, "Injected"));
+        g_free(path);
+        g_free(icon);
+
+        const std::string out = dir.file("launched");
+        ::setenv("KM_LAUNCH_OUT", out.c_str(), 1);
+        GError* error = nullptr;
+        EXPECT_TRUE(g_app_info_launch(G_APP_INFO(info), nullptr, nullptr, &error))
+            << (error ? error->message : "");
+        if (error)
+            g_error_free(error);
+        g_object_unref(info);
+        ::unsetenv("KM_LAUNCH_OUT");
+        ASSERT_TRUE(km::test::waitUntil([&] { return fs::exists(out + ".dir"); }));
+        ASSERT_TRUE(km::test::waitUntil([&] { return km::test::readFile(out + ".dir").size() > 0; }));
+        EXPECT_EQ(km::test::readFile(out + ".exe"), program);
+        EXPECT_EQ(km::test::readFile(out + ".dir"), fs::canonical(folder).string());
+    }
 }
 
 TEST(LeftoversTest, OnlyThoseOfEndedSetupsAreRemoved)

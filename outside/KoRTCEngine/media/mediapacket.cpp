@@ -146,11 +146,30 @@ void FrameAssembler::deliverReady(std::vector<Frame>& out)
                 laterComplete = true;
         if (m_pending.empty() || (!laterComplete && m_pending.size() <= kMaxPending))
             return;
-        if (it != m_pending.end())
+        if (it != m_pending.end()) {
             m_pending.erase(it);
-        ++m_losses;
-        ++m_next;
+            ++m_losses;
+            ++m_next;
+        }
+        // Frames that never came at all are skipped in one step, however far
+        // the next one held is (a frame number may lie anywhere ahead), and
+        // count as one loss.
+        const uint32_t held = nextHeld();
+        if (!m_pending.empty() && held != m_next) {
+            m_next = held;
+            ++m_losses;
+        }
     }
+}
+
+uint32_t FrameAssembler::nextHeld() const
+{
+    // The held frame closest after m_next in wrapping order: the first key at
+    // or above it, else the lowest key (the numbers wrapped).
+    auto it = m_pending.lower_bound(m_next);
+    if (it == m_pending.end())
+        it = m_pending.begin();
+    return it == m_pending.end() ? m_next : it->first;
 }
 
 uint32_t FrameAssembler::TakeLosses()

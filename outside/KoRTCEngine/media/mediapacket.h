@@ -85,6 +85,7 @@ private:
         std::vector<std::vector<uint8_t>> parts;
     };
     void deliverReady(std::vector<Frame>& out);
+    uint32_t nextHeld() const;
 
     bool m_started = false;
     uint32_t m_next = 0;          // next frame number to deliver

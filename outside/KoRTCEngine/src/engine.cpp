@@ -93,15 +93,7 @@ void ReportThread::Run()
     }
 }
 
-Engine::Engine()
-{
-    // A shorter statistics period for tests; the engine's own is two seconds.
-    if (const char* ms = std::getenv("KORTC_STATS_INTERVAL_MS")) {
-        const int value = std::atoi(ms);
-        if (value >= 10)
-            m_statsIntervalMs = value;
-    }
-}
+Engine::Engine(int statsIntervalMs) : m_statsIntervalMs(statsIntervalMs < 10 ? 10 : statsIntervalMs) {}
 
 Engine::~Engine() { Shutdown(); }
 
@@ -205,6 +197,8 @@ void Engine::SetServerEnv(const char* netType, const char* areaCode, const char*
     auto s = [](const char* t) { return std::string(t ? t : ""); };
     Log("SetServerEnv net:" + s(netType) + " area:" + s(areaCode) + " areaServer:" + s(areaServer) + " room:" + s(roomServer) +
         " lb:" + s(loadBalance));
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_roomServer = s(roomServer);
 }
 
 void Engine::SetCallback(IKoCloudRTCEngineCallback* callback)
@@ -217,6 +211,26 @@ void Engine::Uninit()
 {
     std::lock_guard<std::mutex> lock(m_mu);
     m_initialised = false;
+}
+
+std::string Engine::MediaUrl(std::string* error)
+{
+    localcloud::CloudTarget target;
+    if (!localcloud::CurrentCloud(target, error))
+        return {};
+    std::string room;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        room = m_roomServer;
+    }
+    // Only a plain "host:port" is taken; anything else is the cloud's own.
+    const bool plain = !room.empty() && room.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz"
+                                                               "ABCDEFGHIJKLMNOPQRSTUVWXYZ.-:[]") == std::string::npos &&
+                       room.find(':') != std::string::npos;
+    // The local cloud is wherever its port file says now.
+    if (!plain || !target.remote)
+        return target.wsUrl("/media");
+    return std::string(target.tls ? "wss://" : "ws://") + room + "/media";
 }
 
 void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* userName)
@@ -285,8 +299,8 @@ void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* 
             });
         conn->setBinaryHandler([this](const std::string& bytes) { OnRoomPacket(bytes); });
         std::string error;
-        const int port = localcloud::EnsureRunning(&error);
-        if (port < 0 || !conn->open("ws://127.0.0.1:" + std::to_string(port) + "/media", 5000, &error)) {
+        std::string url = MediaUrl(&error);
+        if (url.empty() || !conn->open(url, 5000, &error)) {
             Log("media service not reached: " + error);
             const std::string text = "no media service reachable: " + error;
             Report_([text](IKoCloudRTCEngineCallback* cb) {
@@ -382,7 +396,8 @@ void Engine::SendStream()
     s["type"] = "stream";
     {
         std::lock_guard<std::mutex> lock(m_mu);
-        s["audio"] = m_localAudio;
+        // A share's computer sound goes out on this end's sound stream.
+        s["audio"] = m_localAudio || (m_shareAudio && m_sharing);
         s["video"] = m_publishing;
         s["level"] = m_localAudio && !m_devices.mics.empty() ? m_devices.micLevel : 0;
         s["sub"] = m_sharing;
@@ -524,7 +539,15 @@ KoCloudRTCVideoFrame Engine::PatternFrame(const std::string& userId, int streamT
     return f;
 }
 
-bool Engine::EnableEncodeDualStreamMode(int layers) { return layers >= 1 && layers <= 3; }
+bool Engine::EnableEncodeDualStreamMode(int layers)
+{
+    // 0 (false) and 1 send the big stream alone; 2 and 3 the small one too.
+    if (layers < 0 || layers > 3)
+        return false;
+    m_dualStream = layers >= 2;
+    Log("EnableEncodeDualStreamMode " + std::to_string(layers));
+    return true;
+}
 void Engine::SetVideoEncoderParam(const KoCloudRTCVideoEncodeParam& p)
 {
     {
@@ -1081,7 +1104,20 @@ void Engine::SendMessage(const char* message, const char* receiver, bool flag)
     Report_([code](IKoCloudRTCEngineCallback* cb) { cb->OnSendMessageResult(code); });
 }
 
-void Engine::EnableShareAudio(bool) {}
+void Engine::EnableShareAudio(bool on)
+{
+    // Taken up by the sound loop while a share runs; a sound that cannot be
+    // captured is reported there (kErrShareAudio), once per wish.
+    bool sharing;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_shareAudio = on;
+        sharing = m_sharing;
+    }
+    Log(std::string("EnableShareAudio ") + (on ? "on" : "off"));
+    if (sharing)
+        SendStream();
+}
 void Engine::SetCaptureCursor(bool on)
 {
     m_captureCursor = on;

@@ -66,7 +66,9 @@ private:
 
 class Engine final : public IKoCloudRTCEngine {
 public:
-    Engine();
+    static constexpr int kStatsIntervalMs = 2000;
+    // The statistics period, at least 10 ms.
+    explicit Engine(int statsIntervalMs = kStatsIntervalMs);
     ~Engine() override;
 
     int Init(const char* appId, const char* productId, int mode, const char* logFolder) override;
@@ -170,6 +172,9 @@ public:
     void InputShareFrame(int owner, const KoCloudRTCVideoFrame& frame);
     void EndInputShare(int owner);
     void Log(const std::string& line);
+    // The media socket's address: the room server the meeting named (or the
+    // settings' room address), over TLS when the cloud is a remote one.
+    std::string MediaUrl(std::string* error);
 
     // Every grabbed frame of the local share passes here (I420 at the
     // share's size): a media encoder takes the frames over through this sink.
@@ -201,6 +206,7 @@ public:
     // the engine's own. The meeting goes on after each.
     static constexpr int kErrCamera = 3000;          // cannot be opened, or stopped giving pictures
     static constexpr int kErrMicrophone = 3004;      // none, or cannot be opened
+    static constexpr int kErrShareAudio = 3018;      // the computer's sound cannot be captured for a share
     static constexpr int kErrMicrophoneLost = 3019;  // the one in use went away
     static constexpr int kErrCallEncoder = 3020;     // this end's sound cannot be encoded
     static constexpr int kErrCameraEncoder = 3021;   // this end's pictures cannot be encoded
@@ -319,6 +325,7 @@ private:
     std::mutex m_mu;
     IKoCloudRTCEngineCallback* m_callback = nullptr;
     std::string m_logFile;
+    std::string m_roomServer; // "host:port" of the media service (SetServerEnv), under m_mu
     bool m_initialised = false;
     DeviceTable m_devices;
     bool m_devicesLoaded = false;
@@ -369,6 +376,8 @@ private:
     std::mutex m_roomCallMu;
     std::condition_variable m_sendCv;
     std::atomic<bool> m_keyBig{false}, m_keySmall{false}; // key frames the cloud asked for
+    std::atomic<bool> m_dualStream{true}; // the small stream is encoded and sent too
+    bool m_shareAudio = false;            // under m_mu: shares carry the computer's sound
     bool m_inRoom = false, m_frames = false, m_localAudio = false, m_publishing = false;
     std::condition_variable m_frameCv;
     std::map<std::string, Remote> m_remotes;
@@ -392,7 +401,7 @@ private:
     std::thread m_statsThread;
     bool m_stats = false;
     std::condition_variable m_statsCv;
-    int m_statsIntervalMs = 2000;
+    const int m_statsIntervalMs;
     uint32_t m_probeSeq = 0;
     bool m_probeOutstanding = false;
     std::chrono::steady_clock::time_point m_probeSent;

@@ -115,6 +115,7 @@ void Engine::EncoderFailed(const std::string& stream, const std::string& error)
 void Engine::SendLoop()
 {
     OutStream big(MediaKind::VideoBig, 1), small(MediaKind::VideoSmall, 2);
+    bool smallRunning = true;
     uint32_t frame = 0; // the pattern's counter: one per picture encoded
     std::vector<char> drawn;
     // A V4L2 camera, opened while publishing for the size and rate asked;
@@ -187,7 +188,13 @@ void Engine::SendLoop()
         std::string error;
         const bool wasFailed = big.failed || small.failed;
         bool ok = big.Encode(picture, fps, packets, error);
-        if (ok && ScaleI420(picture, (width / 2) & ~1, (height / 2) & ~1, scaled)) {
+        // Without the dual stream the small one is neither encoded nor sent;
+        // switched on again it starts with a key frame.
+        const bool dual = m_dualStream.load();
+        if (dual && !smallRunning)
+            small.encoder.RequestKeyFrame();
+        smallRunning = dual;
+        if (ok && dual && ScaleI420(picture, (width / 2) & ~1, (height / 2) & ~1, scaled)) {
             scaled.captureUs = picture.captureUs;
             ok = small.Encode(scaled, fps, packets, error);
         }

@@ -1,5 +1,7 @@
 #include "recorder.h"
 
+#include <platform/colour.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -121,6 +123,11 @@ bool RecordFile::Open(const std::string& path, int width, int height, int fps, i
     d->video->width = width;
     d->video->height = height;
     d->video->pix_fmt = AV_PIX_FMT_YUV420P;
+    // The grabbed pictures' matrix and range, so players show their colours.
+    d->video->colorspace = AVColorSpace(platform::colour::kFfmpegColorspace);
+    d->video->color_primaries = AVCOL_PRI_BT709;
+    d->video->color_trc = AVCOL_TRC_BT709;
+    d->video->color_range = AVColorRange(platform::colour::kFfmpegLimitedRange);
     d->video->time_base = AVRational{1, fps};
     d->video->framerate = AVRational{fps, 1};
     d->video->gop_size = fps * 2;

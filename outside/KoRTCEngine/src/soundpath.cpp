@@ -11,6 +11,7 @@
 #include "audiocodec.h"
 #include "jitterbuffer.h"
 #include "mediapacket.h"
+#include "sharesound.h"
 #include "sounddevices.h"
 #include "systemsound.h"
 
@@ -169,9 +170,12 @@ void Engine::SoundLoop()
     Processing processing;
     AudioEncoder encoder;
     bool encoderOpen = false, encoderFailed = false;
+    ShareSound shareSound;
+    bool shareSoundTried = false; // a failure is reported once per wish
     Packetizer packets(MediaKind::Audio, 0);
 
-    std::vector<int16_t> pcm, near(kSoundFrame), played(kSoundFrame), processed(kSoundFrame), narrow, recorded;
+    std::vector<int16_t> pcm, near(kSoundFrame), played(kSoundFrame), processed(kSoundFrame), narrow, recorded,
+        computer(kSoundFrame);
     std::vector<int32_t> mix(kSoundFrame);
     std::vector<uint8_t> encoded;
     auto error = [this](int code, const std::string& text) {
@@ -182,7 +186,7 @@ void Engine::SoundLoop()
     auto next = std::chrono::steady_clock::now();
     for (;;) {
         std::vector<std::string> listening;
-        bool capturing, recording;
+        bool capturing, recording, shareSoundWanted;
         int volume, level;
         DeviceEntry micEntry, speakerEntry;
         std::vector<std::string> micIds, speakerIds;
@@ -202,6 +206,7 @@ void Engine::SoundLoop()
             if (!m_inRoom)
                 continue; // devices open once the room is entered
             capturing = m_localAudio;
+            shareSoundWanted = m_shareAudio && m_sharing;
             recording = m_recording && !m_recordPaused;
             volume = m_playoutVolume;
             level = m_devices.micLevel;
@@ -315,14 +320,27 @@ void Engine::SoundLoop()
         echo.Configure(haveMic ? micEntry.echoDelayMs : 0, haveMic ? micEntry.echoGain : 0);
         echo.Played(played.data(), kSoundFrame);
 
-        // The microphone, while local audio runs.
+        // The computer's own sound while a share carries it.
+        if (!shareSoundWanted) {
+            shareSound.Close();
+            shareSoundTried = false;
+        } else if (!shareSound.IsOpen() && !shareSoundTried) {
+            shareSoundTried = true;
+            std::string why;
+            if (!shareSound.Open(&why))
+                error(kErrShareAudio, why);
+        }
+
+        // The microphone, while local audio runs; the computer's sound alone
+        // goes out while it is off.
         if (!capturing) {
             mic.Close();
             micTried.reset(); // the next start opens (or misses) the device again
-            continue;
+            if (!shareSound.IsOpen())
+                continue;
         }
         const std::string wantMic = haveMic ? micEntry.id : "";
-        if (wantMic != micTried) {
+        if (capturing && wantMic != micTried) {
             if (micTried && !micTried->empty() && !Listed(micIds, *micTried))
                 error(kErrMicrophoneLost, "microphone " + *micTried + " went away");
             micTried = wantMic;
@@ -334,7 +352,10 @@ void Engine::SoundLoop()
             if (haveMic && !mic.Open(micEntry, level, &why))
                 error(kErrMicrophone, "microphone not opened: " + why);
         }
-        mic.Read(near.data(), kSoundFrame);
+        if (capturing)
+            mic.Read(near.data(), kSoundFrame);
+        else
+            std::fill(near.begin(), near.end(), int16_t(0));
         echo.AddTo(near.data(), kSoundFrame);
         // When the frame was due, not when this loop got to it: a loop held up
         // shows as a late packet, which the receiver's buffer makes room for.
@@ -358,6 +379,13 @@ void Engine::SoundLoop()
                 a.timestamp = uint64_t(captureUs / 1000);
                 callback->OnCapturedAudioFrame("", KoStream_Main, &a);
             }
+        }
+        // The computer's sound joins before the canceller: what this end plays
+        // of the other members is in it too, and comes out with the echo.
+        if (shareSound.IsOpen()) {
+            shareSound.Read(computer.data(), kSoundFrame);
+            for (size_t i = 0; i < kSoundFrame; ++i)
+                near[i] = int16_t(std::clamp(int32_t(near[i]) + computer[i], -32768, 32767));
         }
         std::string why;
         const int16_t* send = near.data();

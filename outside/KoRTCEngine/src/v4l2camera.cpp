@@ -1,5 +1,7 @@
 #include "v4l2camera.h"
 
+#include <platform/colour.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavdevice/avdevice.h>
@@ -38,6 +40,12 @@ struct V4l2Camera::Impl {
                 while (avcodec_receive_frame(decoder, frame) == 0) {
                     sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format), width,
                                                height, AV_PIX_FMT_YUV420P, SWS_AREA, nullptr, nullptr, nullptr);
+                    // The camera's own matrix and range in, the system's one out.
+                    if (sws)
+                        sws_setColorspaceDetails(
+                            sws, sws_getCoefficients(frame->colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : frame->colorspace),
+                            frame->color_range == AVCOL_RANGE_JPEG, sws_getCoefficients(platform::colour::kFfmpegColorspace),
+                            0, 0, 1 << 16, 1 << 16);
                     I420Picture picture;
                     picture.Allocate(width, height);
                     uint8_t* dst[3] = {picture.Y(), picture.U(), picture.V()};

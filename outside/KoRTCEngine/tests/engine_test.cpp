@@ -11,6 +11,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include <testsupport/childprocess.h>
+#include <testsupport/fakeclock.h>
 #include <testsupport/temphome.h>
 #include <localcloud/localcloudscript.h>
 
@@ -845,6 +847,12 @@ class LossTest : public EngineTest, public ::testing::WithParamInterface<CameraS
 
 TEST_P(LossTest, UnderVideoLossThePictureRecoversWithinASecondAndTheSoundFlows)
 {
+#if defined(__SANITIZE_THREAD__)
+    // A recovery within a second of real time is what this measures; the
+    // checker slows encoding and decoding past real time, so pauses would be
+    // the checker's. The same paths run under it in the other engine tests.
+    GTEST_SKIP() << "real-time recovery is not measured under ThreadSanitizer";
+#endif
     const CameraSize size = GetParam();
     const std::string room = "recover-" + std::string(size.name) + "-" + std::to_string(::getpid());
     const std::vector<int16_t> speech = kortc::test::Speech("the quick brown fox jumps over the lazy dog",
@@ -1128,16 +1136,47 @@ public:
     std::string self; // this end's user id, when set
 };
 
+// One private home for the whole program, made before its first test: the
+// local cloud whose links the tests script (losses, weak links) is this
+// program's alone. The home is set before the engine starts SDL's sound
+// threads, which read the environment until the program ends, and so it is
+// never set back while they run; its folder (and with it that cloud) goes
+// after the last test.
+class ProgramHome final : public ::testing::Environment {
+public:
+    void SetUp() override { m_home = new km::test::TempHome(); }
+    void TearDown() override
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_home->file(""), ec);
+    }
+
+private:
+    km::test::TempHome* m_home = nullptr; // kept: its destructor would set the environment back
+};
+::testing::Environment* const kProgramHome = ::testing::AddGlobalTestEnvironment(new ProgramHome);
+
+// A statistics period short enough for tests, here and in the test peer.
+constexpr int kTestStatsMs = 50;
+
 class StatisticsTest : public EngineTest {
 protected:
-    void SetUp() override { setenv("KORTC_STATS_INTERVAL_MS", "50", 1); }
+    void SetUp() override { setenv("KORTC_STATS_INTERVAL_MS", std::to_string(kTestStatsMs).c_str(), 1); }
     void TearDown() override
     {
         unsetenv("KORTC_STATS_INTERVAL_MS");
         EngineTest::TearDown();
     }
-    km::test::TempHome home;
 };
+
+TEST(EngineLibrary, TheShippedLibraryReadsNoStatisticsKnob)
+{
+    // The period is the engine's own in the library the room loads; only the
+    // tests' engines are built with a shorter one.
+    const std::string bytes = km::test::readFile(km::test::binDir() + "/libKoRTCEngine.so");
+    ASSERT_GT(bytes.size(), 100000u);
+    EXPECT_EQ(bytes.find("KORTC_STATS_INTERVAL_MS"), std::string::npos);
+}
 
 TEST(EngineFigures, LinkQualityAndBitRateFollowLossAndDelay)
 {
@@ -1163,7 +1202,7 @@ TEST_F(StatisticsTest, FiguresDescribeWhatIsSentAndWhatIsDrawn)
     WriteTable(R"({"mics":[{"name":"M","id":"m"}],"micLevel":40})");
     const std::string room = "stats-" + std::to_string(::getpid());
     Statistics stats;
-    kortc::Engine engine;
+    kortc::Engine engine{kTestStatsMs};
     engine.SetCallback(&stats);
     ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
     KoCloudRTCVideoEncodeParam p{};
@@ -1284,7 +1323,7 @@ TEST_F(StatisticsTest, LossAndRatesComeFromThePacketsThatArrived)
     ASSERT_TRUE(script.ok());
     ASSERT_TRUE(DropVideo(script, room, 20));
     Statistics stats;
-    kortc::Engine engine;
+    kortc::Engine engine{kTestStatsMs};
     engine.SetCallback(&stats);
     ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
     engine.EnterRoom(room.c_str(), "u1", 0, "first");
@@ -1339,7 +1378,7 @@ TEST_F(StatisticsTest, AScriptedWeakLinkIsReportedPerDirection)
         injection["data"]["downLoss"] = c.downLoss;
         ASSERT_TRUE(script.inject(injection));
         Statistics stats;
-        kortc::Engine engine;
+        kortc::Engine engine{kTestStatsMs};
         engine.SetCallback(&stats);
         ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
         engine.EnterRoom(("weak-" + std::to_string(::getpid()) + "-" + std::to_string(n++)).c_str(), "me", 0, "me");
@@ -1459,7 +1498,7 @@ TEST_F(StatisticsTest, TheHeadCarriesCpuAndTheBytesTheRatesCarried)
 {
     const std::string room = "head-" + std::to_string(::getpid());
     Statistics stats;
-    kortc::Engine engine;
+    kortc::Engine engine{kTestStatsMs};
     engine.SetCallback(&stats);
     ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
     engine.EnterRoom(room.c_str(), "u1", 0, "first");
@@ -1499,7 +1538,7 @@ TEST_F(StatisticsTest, OtherMembersWeakLinksAreReportedAsTheyAnnounceThem)
     const std::string room = "weak-others-" + std::to_string(::getpid());
     Statistics first, second;
     first.self = "u1";
-    kortc::Engine a, b;
+    kortc::Engine a{kTestStatsMs}, b{kTestStatsMs};
     a.SetCallback(&first);
     b.SetCallback(&second);
     ASSERT_EQ(a.Init("app", "1", 3, ""), 0);
@@ -1704,3 +1743,100 @@ TEST_F(EngineTest, SoundDeviceFaultsEndInTheirErrorAndTheMeetingGoesOn)
 }
 } // namespace
 
+
+namespace {
+
+// A member of a room on its own media socket, counting the packets the
+// cloud forwards to it by kind (byte 1 of a packet).
+class MediaMember {
+public:
+    MediaMember(const std::string& room, const std::string& userId)
+        : m_conn([this](const std::string& text) { OnText(text); }, [](bool) {})
+    {
+        // A forwarded frame: the sender id's length (16 bits) and the id,
+        // then the packet, whose byte 1 is its kind.
+        m_conn.setBinaryHandler([this](const std::string& bytes) {
+            if (bytes.size() < 2)
+                return;
+            const size_t n = (size_t(uint8_t(bytes[0])) << 8) | uint8_t(bytes[1]);
+            if (bytes.size() > 2 + n + 1 && uint8_t(bytes[2 + n + 1]) < m_counts.size())
+                ++m_counts[uint8_t(bytes[2 + n + 1])];
+        });
+        std::string error;
+        const int port = localcloud::EnsureRunning(&error);
+        m_open = port > 0 && m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/media", 5000, &error);
+        EXPECT_TRUE(m_open) << error;
+        Json::Value enter;
+        enter["type"] = "enter";
+        enter["room"] = room;
+        enter["userId"] = userId;
+        enter["userName"] = userId;
+        m_conn.send(localcloud::ToJsonText(enter));
+    }
+    bool Subscribe(const std::string& sender, const std::string& video)
+    {
+        Json::Value s;
+        s["type"] = "subscribe";
+        s["userId"] = sender;
+        s["video"] = video;
+        s["audio"] = false;
+        m_conn.send(localcloud::ToJsonText(s));
+        std::unique_lock<std::mutex> lock(m_mu);
+        return m_cv.wait_for(lock, std::chrono::seconds(10), [&] { return m_subscribed; });
+    }
+    uint64_t Count(uint8_t kind) const { return m_counts[kind].load(); }
+    bool open() const { return m_open; }
+
+private:
+    void OnText(const std::string& text)
+    {
+        Json::Value m;
+        if (!localcloud::ParseJsonText(text, m) || m["type"].asString() != "subscribed")
+            return;
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_subscribed = m["code"].asInt() == 0;
+        m_cv.notify_all();
+    }
+    std::array<std::atomic<uint64_t>, 5> m_counts{};
+    std::mutex m_mu;
+    std::condition_variable m_cv;
+    bool m_subscribed = false;
+    bool m_open = false;
+    localcloud::WsConnection m_conn;
+};
+
+} // namespace
+
+TEST_F(EngineTest, WithoutTheDualStreamNoSmallPictureLeavesTheEngine)
+{
+    constexpr uint8_t kBig = 2, kSmall = 3;
+    const struct {
+        const char* name;
+        int layers; // handed to EnableEncodeDualStreamMode; -1: not called
+    } cases[] = {{"as made", -1}, {"two layers", 2}, {"switched off", 0}, {"one layer", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string room = std::string("dual-") + std::to_string(::getpid()) + "-" + std::to_string(c.layers);
+        Reports reports;
+        kortc::Engine engine;
+        if (c.layers >= 0)
+            EXPECT_TRUE(engine.EnableEncodeDualStreamMode(c.layers));
+        ASSERT_TRUE(Enter(engine, reports, room, "sender", "sender", 25));
+        MediaMember wantsBig(room, "big"), wantsSmall(room, "small");
+        ASSERT_TRUE(wantsBig.open() && wantsSmall.open());
+        ASSERT_TRUE(wantsBig.Subscribe("sender", "big"));
+        ASSERT_TRUE(wantsSmall.Subscribe("sender", "small"));
+        ASSERT_TRUE(engine.StartPublishVideoStream());
+        // A second of pictures reached the member that asked for the big one.
+        ASSERT_TRUE(km::test::waitUntil([&] { return wantsBig.Count(kBig) >= 25; }, std::chrono::seconds(20)));
+        const bool dual = c.layers < 0 || c.layers >= 2;
+        if (dual)
+            EXPECT_TRUE(km::test::waitUntil([&] { return wantsSmall.Count(kSmall) > 0; }, std::chrono::seconds(10)));
+        else
+            EXPECT_EQ(wantsSmall.Count(kSmall), 0u);
+        engine.ExitRoom(0);
+        engine.Shutdown();
+    }
+    kortc::Engine engine;
+    EXPECT_FALSE(engine.EnableEncodeDualStreamMode(4));
+}

@@ -2,8 +2,11 @@
 // private PulseAudio server whose null sinks stand for the devices. The
 // engine hears of them from SDL alone: nobody calls NotifyDeviceChange.
 // A program of its own, because SDL's driver is chosen once per process.
+#include "audiofile.h"
 #include "engine.h"
 #include "reportlines.h"
+#include "soundmeasure.h"
+#include "sounddevices.h"
 
 #include <testsupport/childprocess.h>
 #include <testsupport/fakeclock.h>
@@ -18,7 +21,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -138,6 +144,121 @@ TEST_F(HotplugTest, SpeakersPluggedInAndPulledOutAreReportedAndListed)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "device Second 1 0"), 1);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "device Second 1 1"), 1);
     engine.Shutdown();
+}
+
+// A share that carries the computer's sound: what the server's default
+// output plays (its monitor) reaches the other member; without the wish, or
+// without a share, nothing of it does.
+TEST_F(HotplugTest, AShareCarriesTheComputersSoundOnlyWhenAsked)
+{
+    constexpr size_t kRate = 48000;
+    const std::vector<int16_t> speech = kortc::test::Speech("the quick brown fox jumps over the lazy dog",
+                                                            dir.file("speech.wav"));
+    if (speech.empty())
+        GTEST_SKIP() << "espeak-ng not installed";
+    const std::string played = dir.file("speech-played.wav");
+    {
+        kortc::PlaybackFile f;
+        ASSERT_TRUE(f.Open(played, int(kRate), nullptr));
+        ASSERT_TRUE(f.Write(speech.data(), speech.size()));
+    }
+    // A's pictures come from a capture device; B hears into a file.
+    const std::string tableA = dir.file("a.json"), tableB = dir.file("b.json");
+    km::test::writeFile(tableA, R"({"cameras":[{"name":"grab","id":"grab","caps":[[320,180,15]]}]})");
+    for (bool wanted : {true, false}) {
+        SCOPED_TRACE(wanted ? "share with its sound" : "share without");
+        const std::string heard = dir.file(std::string("heard-") + (wanted ? "on" : "off") + ".wav");
+        km::test::writeFile(tableB, R"({"speakers":[{"name":"file","id":"sb","file":")" + heard + R"("}]})");
+        const std::string room = "sharesound-" + std::to_string(::getpid()) + (wanted ? "-on" : "-off");
+        const int speechMs = int(speech.size() * 1000 / kRate);
+        km::test::ChildProcess::Options peerOptions;
+        peerOptions.environment = {{"KORTC_DEVICE_TABLE", tableB}};
+        km::test::ChildProcess b(km::test::binDir() + "/kortc_peer",
+                                 {room, "b", std::to_string(speechMs + 6000), "audio"}, peerOptions);
+        std::string line;
+        ASSERT_TRUE(b.started() && b.readLine(line, 20000));
+        ASSERT_EQ(line, "ready");
+
+        setenv("KORTC_DEVICE_TABLE", tableA.c_str(), 1);
+        struct Errors final : IKoCloudRTCEngineCallback, kortc::test::ReportLines {
+            void OnEnterRoom(bool ok, int64_t) override { Add(std::string("enter ") + (ok ? "1" : "0")); }
+            void OnError(int code, const char*) override { Add("error " + std::to_string(code)); }
+        } reports;
+        kortc::Engine a;
+        a.SetCallback(&reports);
+        ASSERT_EQ(a.Init("app", "1", 3, ""), 0);
+        a.EnterRoom(room.c_str(), "a", 0, "a");
+        ASSERT_TRUE(reports.WaitForLine("enter 1"));
+        a.EnableShareAudio(wanted);
+        void* out = nullptr;
+        ASSERT_TRUE(a.QueryInterface(KoInterface_VideoCaptureDevice, &out));
+        auto* vcd = static_cast<IKoCloudRTCVCDDevice*>(out);
+        vcd->SetCaptureDevice("grab", "VCDShare");
+        vcd->EnableShare(true);
+        ASSERT_TRUE(vcd->StartCapture());
+        // The server's output plays the speech while the share runs.
+        km::test::ChildProcess::Options playOptions;
+        playOptions.environment = Environment();
+        km::test::ChildProcess player("/usr/bin/paplay", {"--device=first", played}, playOptions);
+        EXPECT_EQ(player.wait(speechMs + 10000), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the last frames on their way
+        EXPECT_TRUE(vcd->StopCapture());
+        a.ExitRoom(0);
+        a.Shutdown();
+        unsetenv("KORTC_DEVICE_TABLE");
+        EXPECT_EQ(b.wait(speechMs + 20000), 0);
+        for (const std::string& l : reports.Lines())
+            EXPECT_NE(l, "error 3018") << "the monitor of the server's output is there";
+
+        std::vector<int16_t> got;
+        std::string error;
+        ASSERT_TRUE(kortc::DecodeSoundFile(heard, int(kRate), got, &error)) << error;
+        ASSERT_GT(got.size(), speech.size());
+        if (wanted) {
+            const kortc::test::Match m = kortc::test::BestLagPiecewise(speech, got, kRate / 4, kRate / 5);
+            std::printf("the shared sound at the other member: correlation %.3f\n", m.correlation);
+            EXPECT_GE(m.correlation, 0.6);
+        } else {
+            EXPECT_LT(kortc::test::Energy(got, 0, got.size()), kortc::test::Energy(speech, 0, speech.size()) * 1e-4);
+        }
+    }
+}
+
+// Without a sound server the wish ends in the engine's share-sound error,
+// once, and the share goes on.
+TEST(ShareSoundFailure, WithoutASoundServerTheShareReportsItsSoundError)
+{
+    km::test::TempDir dir;
+    setenv("PULSE_SERVER", ("unix:" + dir.file("no-server")).c_str(), 1);
+    const std::string table = dir.file("a.json");
+    km::test::writeFile(table, R"({"cameras":[{"name":"grab","id":"grab","caps":[[320,180,15]]}]})");
+    setenv("KORTC_DEVICE_TABLE", table.c_str(), 1);
+    struct Errors final : IKoCloudRTCEngineCallback, kortc::test::ReportLines {
+        void OnEnterRoom(bool ok, int64_t) override { Add(std::string("enter ") + (ok ? "1" : "0")); }
+        void OnError(int code, const char*) override { Add("error " + std::to_string(code)); }
+    } reports;
+    kortc::Engine a;
+    a.SetCallback(&reports);
+    ASSERT_EQ(a.Init("app", "1", 3, ""), 0);
+    a.EnterRoom(("nosound-" + std::to_string(::getpid())).c_str(), "a", 0, "a");
+    ASSERT_TRUE(reports.WaitForLine("enter 1"));
+    a.EnableShareAudio(true);
+    void* out = nullptr;
+    ASSERT_TRUE(a.QueryInterface(KoInterface_VideoCaptureDevice, &out));
+    auto* vcd = static_cast<IKoCloudRTCVCDDevice*>(out);
+    vcd->SetCaptureDevice("grab", "VCDShare");
+    vcd->EnableShare(true);
+    ASSERT_TRUE(vcd->StartCapture());
+    EXPECT_TRUE(reports.WaitForLine("error 3018"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::vector<std::string> lines = reports.Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "error 3018"), 1) << "once per wish";
+    EXPECT_TRUE(vcd->IsCapturing()) << "the pictures go on";
+    EXPECT_TRUE(vcd->StopCapture());
+    a.ExitRoom(0);
+    a.Shutdown();
+    unsetenv("KORTC_DEVICE_TABLE");
+    unsetenv("PULSE_SERVER");
 }
 
 } // namespace

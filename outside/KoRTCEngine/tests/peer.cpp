@@ -7,11 +7,14 @@
 // and frame rate (112 and 25 otherwise). Leaving, it prints the errors the
 // engine reported ("errors" and their codes).
 
+#include "engine.h"
+
 #include <KoRTCEngine/IKoCloudRTCEngine.h>
 
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 #include <mutex>
 #include <string>
@@ -50,7 +53,10 @@ int main(int argc, char** argv)
         return 2;
     }
     Peer peer;
-    IKoCloudRTCEngine* engine = GetKoRTCShareInstance();
+    // The tests shorten the statistics period of their peers too.
+    const char* statsMs = std::getenv("KORTC_STATS_INTERVAL_MS");
+    auto owned = std::make_unique<kortc::Engine>(statsMs ? std::atoi(statsMs) : kortc::Engine::kStatsIntervalMs);
+    kortc::Engine* engine = owned.get();
     engine->SetCallback(&peer);
     engine->Init("peer", "10086", 3, "");
     KoCloudRTCVideoEncodeParam p{};
@@ -61,7 +67,7 @@ int main(int argc, char** argv)
     if (peer.Wait() != 1) {
         std::printf("failed\n");
         std::fflush(stdout);
-        DestroyKoRTCShareInstance();
+        owned.reset();
         return 1;
     }
     const std::string mode = argc > 4 ? argv[4] : "";
@@ -80,7 +86,7 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     std::this_thread::sleep_for(std::chrono::milliseconds(argc > 3 ? std::atoi(argv[3]) : 5000));
     engine->ExitRoom(0);
-    DestroyKoRTCShareInstance();
+    owned.reset();
     std::printf("errors%s\n", peer.errors.c_str());
     std::fflush(stdout);
     return 0;

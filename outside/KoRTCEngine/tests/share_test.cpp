@@ -250,8 +250,8 @@ TEST_F(ShareTest, AWindowSharePausesWhileHiddenAndFailsWhenTheWindowGoes)
     ASSERT_TRUE(km::test::DesktopShows(*grabber, 310, 210, 0xff0000ffu));
     EXPECT_FALSE(engine.StartWindowShare(0x7ffffff0));
     ASSERT_TRUE(engine.StartWindowShare(w));
-    // Odd sizes lose a column and a row; blue is Y 41.
-    ASSERT_TRUE(sink.WaitFor([](const Sink::Frame& f) { return f.width == 300 && f.height == 150 && f.Y(150, 75) == 41; }));
+    // Odd sizes lose a column and a row; blue is Y 32 (BT.709).
+    ASSERT_TRUE(sink.WaitFor([](const Sink::Frame& f) { return f.width == 300 && f.height == 150 && f.Y(150, 75) == 32; }));
     ASSERT_TRUE(reports.WaitForLine("capture 0"));
     windows.Unmap(w);
     ASSERT_TRUE(reports.WaitForLine("capture 1"));
@@ -259,7 +259,7 @@ TEST_F(ShareTest, AWindowSharePausesWhileHiddenAndFailsWhenTheWindowGoes)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_LE(sink.Count(), hidden + 1); // at most one grabbed as it went
     windows.Map(w);
-    EXPECT_TRUE(sink.WaitFor([](const Sink::Frame& f) { return f.Y(150, 75) == 41; }));
+    EXPECT_TRUE(sink.WaitFor([](const Sink::Frame& f) { return f.Y(150, 75) == 32; }));
     windows.Destroy(w);
     ASSERT_TRUE(reports.WaitForLine("capture 2"));
     const std::vector<std::string> lines = reports.Lines();
@@ -273,7 +273,7 @@ TEST_F(ShareTest, AMembersShareArrivesAsItsScreenShows)
 {
     km::test::TempDir dir;
     const std::string room = "share-room-" + std::to_string(::getpid());
-    // Blue (Y 41) where the receiver looks.
+    // Blue (Y 32) where the receiver looks.
     const xcb_window_t w = windows.Make(40, 30, 200, 120, 0x0000ff, "seen");
     windows.Sync();
     ASSERT_EQ(engine.Init("app", "1", 3, dir.file("log").c_str()), 0);
@@ -291,7 +291,7 @@ TEST_F(ShareTest, AMembersShareArrivesAsItsScreenShows)
         {
             const auto* y = reinterpret_cast<const uint8_t*>(f->data);
             const bool whole = stream == KoStream_Sub && f->length == f->width * f->height * 3 / 2;
-            const bool blue = whole && f->width > 140 && f->height > 90 && std::abs(int(y[90 * f->width + 140]) - 41) <= 4;
+            const bool blue = whole && f->width > 140 && f->height > 90 && std::abs(int(y[90 * f->width + 140]) - 32) <= 4;
             (blue ? good : bad)++;
             width = int(f->width);
             // Both ends run on this machine's steady clock.

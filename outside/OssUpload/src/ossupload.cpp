@@ -8,6 +8,7 @@
 #include <Common/textconvert.h>
 #include <boardhosts.h>
 #include <localcloud/cloudhttp.h>
+#include <localcloud/cloudlocator.h>
 #include <platform/text.h>
 
 #include <atomic>
@@ -42,7 +43,12 @@ bool ReachableEndpoint(const std::wstring& endpoint)
     bool toCloud = false;
     const std::string url = platform::WideToUtf8(endpoint);
     const std::string resolved = httpscom::ResolveUrl(url, toCloud);
-    return !resolved.empty() && (toCloud || resolved.rfind("http://", 0) == 0);
+    if (!resolved.empty() && (toCloud || resolved.rfind("http://", 0) == 0))
+        return true;
+    // The end point the cloud itself named (the address it was reached by).
+    localcloud::CloudTarget target;
+    return localcloud::CurrentCloud(target) && (url == target.host + ":" + std::to_string(target.port) ||
+                                                url == target.baseUrl());
 }
 
 void Run(uint64_t key, std::shared_ptr<Job> job, CFileObjExt file, CUploadEvent* event)

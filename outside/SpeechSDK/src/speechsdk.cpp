@@ -134,8 +134,8 @@ struct Recognizer : Object {
                                                                    cv.notify_all();
                                                                });
         std::string error;
-        const int port = localcloud::EnsureRunning(&error);
-        if (port < 0 || !conn->open("ws://127.0.0.1:" + std::to_string(port) + "/speech/recognition", 5000, &error)) {
+        const std::string url = localcloud::CloudWsUrl("/speech/recognition", &error);
+        if (url.empty() || !conn->open(url, 5000, &error)) {
             Fire(2, Canceled(kConnectionFailure, "speech service not reached: " + error));
             return;
         }

@@ -205,7 +205,7 @@ private:
         }
         // Every accepted send gets its result, also when the socket ends first.
         for (const auto& [key, text] : unanswered)
-            forSinks([&](Util::VelmoraIMSession::VelmoraIMJoinSink* s) {
+            forSinks([&, &key = key, &text = text](Util::VelmoraIMSession::VelmoraIMJoinSink* s) {
                 s->OnSendResult(key.c_str(), "", group.c_str(), user.c_str(), kCodeLost, "connection lost",
                                 text.c_str());
             });

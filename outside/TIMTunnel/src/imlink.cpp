@@ -101,13 +101,10 @@ bool ImLink::ensureOpen(int timeoutMs, std::string* error)
             // The ended connection's reader is joined on the worker, not here.
             post([this, generation] { reap(generation); });
         });
-    const int port = localcloud::KnownPort();
-    if (port < 0) {
-        if (error)
-            *error = "no local cloud";
+    const std::string url = localcloud::CloudWsUrl("/im/ws", error);
+    if (url.empty())
         return false;
-    }
-    if (!conn->open("ws://127.0.0.1:" + std::to_string(port) + "/im/ws", timeoutMs, error)) {
+    if (!conn->open(url, timeoutMs, error)) {
         localcloud::ForgetKnownPort();
         return false;
     }

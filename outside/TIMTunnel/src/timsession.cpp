@@ -417,7 +417,7 @@ private:
         // Every message sent gets a result, also when the socket ends first.
         for (const auto& [id, m] : unanswered)
             forSinks(m->GetAttribute(ITIMMessage::kAttrWhiteboard) != 0,
-                     [&, id = id](Util::TIMSession::IMessageSink* s) { s->OnReply(id, m, kCodeLost); });
+                     [id = id, &m = m](Util::TIMSession::IMessageSink* s) { s->OnReply(id, m, kCodeLost); });
         if (requested && !wasIn)
             return;
         forLoginSinks([&](Util::TIMLogin::ILoginSink* s) {

@@ -81,13 +81,13 @@ std::optional<Json::Value> accountByLogin(CloudServer& cloud, const std::string&
 
 void saveAccount(CloudServer& cloud, const Json::Value& a)
 {
-    cloud.store().put("account", std::to_string(a["customer_id"].asInt64()), a);
+    cloud.store().mustPut("account", std::to_string(a["customer_id"].asInt64()), a);
 }
 
 Json::Value newAccount(CloudServer& cloud, const std::string& phone, const std::string& loginName, bool anonymous)
 {
     Json::Value a;
-    const int64_t id = cloud.store().nextId("customer", 10000001);
+    const int64_t id = cloud.store().mustNextId("customer", 10000001);
     a["customer_id"] = static_cast<Json::Int64>(id);
     a["subscriber_id"] = static_cast<Json::Int64>(id + 50000000);
     a["phone"] = phone;
@@ -102,9 +102,9 @@ Json::Value newAccount(CloudServer& cloud, const std::string& phone, const std::
     a["password_hash"] = "";
     saveAccount(cloud, a);
     if (!phone.empty())
-        cloud.store().put("login", phone, Json::Value(static_cast<Json::Int64>(id)));
+        cloud.store().mustPut("login", phone, Json::Value(static_cast<Json::Int64>(id)));
     if (!loginName.empty() && loginName != phone)
-        cloud.store().put("login", loginName, Json::Value(static_cast<Json::Int64>(id)));
+        cloud.store().mustPut("login", loginName, Json::Value(static_cast<Json::Int64>(id)));
     return a;
 }
 
@@ -118,10 +118,10 @@ Json::Value loginAnswer(CloudServer& cloud, const Json::Value& a, int platform)
     session["anonymous"] = a.get("anonymous", false).asBool();
     session["expires"] = static_cast<Json::Int64>(CloudServer::nowMs() + kTokenLifeMs);
     session["platform"] = platform;
-    cloud.store().put("token", access, session);
+    cloud.store().mustPut("token", access, session);
     Json::Value refreshDoc = session;
     refreshDoc.removeMember("expires");
-    cloud.store().put("refresh", refresh, refreshDoc);
+    cloud.store().mustPut("refresh", refresh, refreshDoc);
     Json::Value r = ok();
     r["customerId"] = std::to_string(a["customer_id"].asInt64());
     r["subscriberId"] = std::to_string(a["subscriber_id"].asInt64());

@@ -24,6 +24,7 @@ struct AssistantConnection {
     std::mutex sendMutex;
     bool audio = false;
     long long audioBytes = 0;
+    AuthDeadline deadline;
 };
 
 namespace {
@@ -81,7 +82,7 @@ void AssistantHub::send(const ConnPtr& conn, const Json::Value& message)
 
 void AssistantHub::serveIm(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response)
 {
-    auto ws = AcceptWebSocket(request, response);
+    auto ws = AcceptWebSocket(request, response, frame_limit::kAssistant);
     if (!ws)
         return;
     auto conn = std::make_shared<AssistantConnection>(std::move(*ws));
@@ -116,7 +117,9 @@ void AssistantHub::serveAudio(Poco::Net::HTTPServerRequest& request, Poco::Net::
     } catch (const Poco::Exception&) {
         return;
     }
+    conn->ws.setMaxPayloadSize(frame_limit::kAssistant);
     conn->audio = true;
+    conn->deadline.clear(); // the signed address is its authentication
     run(conn, true);
 }
 
@@ -135,7 +138,7 @@ void AssistantHub::run(const ConnPtr& conn, bool audio)
         const std::string data = Text(message, "data");
         const size_t padding = data.size() >= 2 ? size_t(std::count(data.end() - 2, data.end(), '=')) : 0;
         conn->audioBytes += (long long)(data.size() / 4 * 3 - padding);
-    });
+    }, &conn->deadline);
     if (audio) {
         Json::Value done;
         done["bytes"] = Json::Int64(conn->audioBytes);
@@ -165,6 +168,8 @@ void AssistantHub::handleIm(const ConnPtr& conn, const Json::Value& message)
     answer["type"] = type;
     answer["code"] = code;
     answer["desc"] = code == 0 ? "ok" : "refused";
+    if (code == 0 && (type == "join" || type == "token"))
+        conn->deadline.clear();
     if (type == "join" || type == "leave") {
         // The answer names the groups of the request, as the client expects.
         answer["message"] = Text(message, "message");

@@ -25,6 +25,7 @@ struct BoardConnection {
     // Guarded by the hub's mutex.
     std::string userId; // authenticated by the token of "connect" / "reconnect"
     std::string room;
+    AuthDeadline deadline;
 };
 
 namespace {
@@ -59,7 +60,7 @@ bool BoardHub::sendFrame(const ConnPtr& conn, const Json::Value& frame)
 
 void BoardHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response)
 {
-    auto ws = AcceptWebSocket(request, response);
+    auto ws = AcceptWebSocket(request, response, frame_limit::kBoard);
     if (!ws)
         return;
     auto conn = std::make_shared<BoardConnection>(std::move(*ws));
@@ -76,8 +77,20 @@ void BoardHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HTT
             buffer.resize(0);
             n = conn->ws.receiveFrame(buffer, flags);
         } catch (const Poco::TimeoutException&) {
+            if (conn->deadline.passed()) {
+                RefuseWebSocket(conn->ws, conn->sendMutex, kClosePolicy, "not authenticated");
+                break;
+            }
             continue;
+        } catch (const std::exception& e) {
+            if (FrameTooBig(e))
+                RefuseWebSocket(conn->ws, conn->sendMutex, kCloseTooBig, "frame too big");
+            break;
         } catch (...) {
+            break;
+        }
+        if (conn->deadline.passed()) {
+            RefuseWebSocket(conn->ws, conn->sendMutex, kClosePolicy, "not authenticated");
             break;
         }
         const int opcode = flags & Poco::Net::WebSocket::FRAME_OP_BITMASK;
@@ -164,6 +177,7 @@ Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const 
         }
         std::lock_guard<std::mutex> lock(m_mutex);
         conn->userId = user;
+        conn->deadline.clear();
         if (cmd == "reconnect" && data["RoomCode"].isString())
             conn->room = data["RoomCode"].asString();
         reply["UserID"] = static_cast<Json::UInt>(std::strtoul(user.c_str(), nullptr, 10));

@@ -1,9 +1,11 @@
 #include "localcloud/cloudhttp.h"
 
 #include "localcloud/cloudlocator.h"
+#include "localcloud/cloudtls.h"
 
 #include <Poco/Buffer.h>
 #include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPSClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
 #include <Poco/Net/NetException.h>
@@ -45,15 +47,33 @@ std::string scriptKey()
     return key;
 }
 
+// A session to the cloud the settings choose: plain to the local cloud,
+// TLS with its certificate checked to a remote one. Null when there is none.
+std::unique_ptr<Poco::Net::HTTPClientSession> openSession(const CloudTarget& target)
+{
+    if (!target.remote)
+        return std::make_unique<Poco::Net::HTTPClientSession>(target.host, static_cast<Poco::UInt16>(target.port));
+    Poco::Net::Context::Ptr context = ClientContext(target);
+    if (!context)
+        return nullptr;
+    return std::make_unique<Poco::Net::HTTPSClientSession>(target.host, static_cast<Poco::UInt16>(target.port), context);
+}
+
 int exchange(const std::string& method, const std::string& path, const std::string* body, std::string& out,
              int timeoutMs)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const int port = KnownPort();
-        if (port <= 0)
+        CloudTarget target;
+        if (!CurrentCloud(target))
+            return -1;
+        // The scripting interface is the local cloud's only.
+        if (target.remote && path.rfind("/_script/", 0) == 0)
             return -1;
         try {
-            Poco::Net::HTTPClientSession session("127.0.0.1", static_cast<Poco::UInt16>(port));
+            auto sessionPtr = openSession(target);
+            if (!sessionPtr)
+                return -1;
+            Poco::Net::HTTPClientSession& session = *sessionPtr;
             session.setTimeout(Poco::Timespan(static_cast<long>(timeoutMs / 1000), (timeoutMs % 1000) * 1000));
             Poco::Net::HTTPRequest request(method, path, Poco::Net::HTTPMessage::HTTP_1_1);
             if (path.rfind("/_script/", 0) == 0)
@@ -70,6 +90,8 @@ int exchange(const std::string& method, const std::string& path, const std::stri
             out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
             return static_cast<int>(response.getStatus());
         } catch (const Poco::Net::ConnectionRefusedException&) {
+            if (target.remote)
+                return -1; // never another cloud instead
             ForgetKnownPort();
             continue; // the cloud went away: find or start it again
         } catch (...) {
@@ -147,12 +169,33 @@ bool WsConnection::open(const std::string& url, int timeoutMs, std::string* erro
     }
     try {
         Poco::URI uri(url);
-        if (uri.getScheme() != "ws" || uri.getHost().empty()) {
+        const bool secure = uri.getScheme() == "wss";
+        if ((uri.getScheme() != "ws" && !secure) || uri.getHost().empty()) {
             if (error)
-                *error = "not a ws:// address";
+                *error = "not a ws:// or wss:// address";
             return false;
         }
-        auto session = std::make_unique<Poco::Net::HTTPClientSession>(uri.getHost(), uri.getPort());
+        std::unique_ptr<Poco::Net::HTTPClientSession> session;
+        if (secure) {
+            // Only the cloud the settings name, with its certificate checked.
+            CloudTarget target;
+            std::string why;
+            if (!CurrentCloud(target, &why) || !target.remote || !target.tls ||
+                !target.names(uri.getHost(), uri.getPort())) {
+                if (error)
+                    *error = why.empty() ? "no certificate known for " + uri.getAuthority() : why;
+                return false;
+            }
+            Poco::Net::Context::Ptr context = ClientContext(target);
+            if (!context) {
+                if (error)
+                    *error = "no certificate known for " + uri.getAuthority();
+                return false;
+            }
+            session = std::make_unique<Poco::Net::HTTPSClientSession>(uri.getHost(), uri.getPort(), context);
+        } else {
+            session = std::make_unique<Poco::Net::HTTPClientSession>(uri.getHost(), uri.getPort());
+        }
         session->setTimeout(Poco::Timespan(static_cast<long>(timeoutMs / 1000), (timeoutMs % 1000) * 1000));
         Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, uri.getPathAndQuery(),
                                        Poco::Net::HTTPMessage::HTTP_1_1);

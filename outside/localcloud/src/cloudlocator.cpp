@@ -140,7 +140,138 @@ void rememberPort(const std::string& folder, int port)
     knownPorts()[folder] = port;
 }
 
+std::string trim(const std::string& s)
+{
+    const auto b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos)
+        return {};
+    const auto e = s.find_last_not_of(" \t\r");
+    std::string out = s.substr(b, e - b + 1);
+    if (out.size() >= 2 && out.front() == '"' && out.back() == '"')
+        out = out.substr(1, out.size() - 2);
+    return out;
+}
+
+// "group/key" -> value of a plain INI file (as the client's settings write it).
+std::map<std::string, std::string> readIni(const std::string& path)
+{
+    std::map<std::string, std::string> out;
+    std::ifstream in(path);
+    std::string line;
+    std::string group;
+    while (std::getline(in, line)) {
+        line = trim(line);
+        if (line.empty() || line[0] == ';' || line[0] == '#')
+            continue;
+        if (line.front() == '[' && line.back() == ']') {
+            group = line.substr(1, line.size() - 2);
+            continue;
+        }
+        const auto eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string key = trim(line.substr(0, eq));
+        out[group == "General" || group.empty() ? key : group + "/" + key] = trim(line.substr(eq + 1));
+    }
+    return out;
+}
+
 } // namespace
+
+std::string CloudTarget::baseUrl() const
+{
+    return std::string(tls ? "https://" : "http://") + host + ":" + std::to_string(port);
+}
+
+std::string CloudTarget::wsUrl(const std::string& path) const
+{
+    return std::string(tls ? "wss://" : "ws://") + host + ":" + std::to_string(port) + path;
+}
+
+bool CloudTarget::names(const std::string& otherHost, int otherPort) const
+{
+    return otherHost == host && otherPort == port;
+}
+
+std::string CloudSettingsFile()
+{
+    std::string folder;
+    if (const char* dir = std::getenv("KM_USER_DATA"); dir && *dir) {
+        folder = dir;
+    } else {
+        char exe[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+        if (n <= 0)
+            return {};
+        exe[n] = 0;
+        folder = folderOf(exe);
+    }
+    return folder + "/user_data/sys_cfg.ini";
+}
+
+bool CurrentCloud(CloudTarget& target, std::string* error)
+{
+    target = CloudTarget();
+    const auto settings = readIni(CloudSettingsFile());
+    int env = 1;
+    if (auto it = settings.find("system/AppEnv"); it != settings.end() && !it->second.empty())
+        env = std::atoi(it->second.c_str());
+    const std::string row = "cloud/env" + std::to_string(env) + "_";
+    const auto url = settings.find(row + "url");
+    if (url == settings.end() || url->second.empty()) {
+        const int port = KnownPort();
+        if (port <= 0) {
+            if (error)
+                *error = "the local cloud cannot be reached";
+            return false;
+        }
+        target.host = "127.0.0.1";
+        target.port = port;
+        return true;
+    }
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    const std::string& text = url->second;
+    const auto scheme = text.find("://");
+    if (scheme == std::string::npos)
+        return fail("the cloud address of environment " + std::to_string(env) + " is not a URL");
+    const std::string kind = text.substr(0, scheme);
+    std::string rest = text.substr(scheme + 3);
+    if (const auto slash = rest.find('/'); slash != std::string::npos)
+        rest = rest.substr(0, slash);
+    const auto colon = rest.rfind(':');
+    if (colon == std::string::npos || rest.back() == ']')
+        return fail("the cloud address of environment " + std::to_string(env) + " names no port");
+    target.remote = true;
+    target.tls = kind == "https" || kind == "wss";
+    target.host = rest.substr(0, colon);
+    if (target.host.size() > 2 && target.host.front() == '[')
+        target.host = target.host.substr(1, target.host.size() - 2);
+    target.port = std::atoi(rest.c_str() + colon + 1);
+    if (auto it = settings.find(row + "fingerprint"); it != settings.end())
+        target.fingerprint = it->second;
+    if (auto it = settings.find(row + "ca_file"); it != settings.end())
+        target.caFile = it->second;
+    if (target.port <= 0 || target.port > 65535 || target.host.empty())
+        return fail("the cloud address of environment " + std::to_string(env) + " is not usable");
+    // A cloud on the network is reached in TLS only, with a way to know it.
+    if (!target.tls)
+        return fail("the cloud of environment " + std::to_string(env) + " is not reached over TLS");
+    if (target.fingerprint.empty() && target.caFile.empty())
+        return fail("the cloud of environment " + std::to_string(env) + " has no certificate fingerprint or CA file");
+    return true;
+}
+
+std::string CloudWsUrl(const std::string& path, std::string* error)
+{
+    CloudTarget target;
+    if (!CurrentCloud(target, error))
+        return {};
+    return target.wsUrl(path);
+}
 
 std::string DefaultDataFolder()
 {

@@ -1,4 +1,5 @@
 #include "cloudserver.h"
+#include "cloudnet.h"
 #include "localcloud/boardservice.h"
 
 #include "localcloud/cloudlocator.h"
@@ -7,15 +8,17 @@
 #include "boardhub.h"
 #include "assistanthub.h"
 #include "imhub.h"
+#include "jsonsocket.h"
 #include "mediahub.h"
 #include "translateservice.h"
 #include "speechservice.h"
 
 #include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPRequestHandlerFactory.h>
-#include <Poco/Net/HTTPServer.h>
+#include <Poco/Net/TCPServer.h>
 #include <Poco/Net/HTTPServerParams.h>
 #include <Poco/Net/HTTPServerRequest.h>
+#include <Poco/Net/HTTPServerRequestImpl.h>
 #include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/SocketAddress.h>
@@ -28,6 +31,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -41,32 +45,54 @@ namespace localcloud {
 namespace {
 
 constexpr size_t kMaxLoggedRequests = 20000;
+constexpr size_t kMaxLoggedBytes = 32u << 20; // the whole request log
+constexpr size_t kMaxLoggedText = 4096;       // a longer text in a logged body is cut
 constexpr size_t kMaxBodyBytes = 64 * 1024 * 1024; // uploads of packed logs
-constexpr int kMaxThreads = 512; // requests and sockets served at once
 
 class Handler final : public Poco::Net::HTTPRequestHandler {
 public:
-    explicit Handler(CloudServer& cloud) : m_cloud(cloud) {}
+    Handler(CloudServer& cloud, bool loopback) : m_cloud(cloud), m_loopback(loopback) {}
     void handleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) override
     {
-        m_cloud.serve(request, response);
+        m_cloud.serve(request, response, m_loopback);
     }
 
 private:
     CloudServer& m_cloud;
+    const bool m_loopback;
 };
 
 class Factory final : public Poco::Net::HTTPRequestHandlerFactory {
 public:
-    explicit Factory(CloudServer& cloud) : m_cloud(cloud) {}
+    Factory(CloudServer& cloud, bool loopback) : m_cloud(cloud), m_loopback(loopback) {}
     Poco::Net::HTTPRequestHandler* createRequestHandler(const Poco::Net::HTTPServerRequest&) override
     {
-        return new Handler(m_cloud);
+        return new Handler(m_cloud, m_loopback);
     }
+    // Ends the connections still open (a stopping server).
+    void abortConnections() { serverStopped(this, true); }
 
 private:
     CloudServer& m_cloud;
+    const bool m_loopback;
 };
+
+// Reads a body of at most `limit` bytes (whatever its framing); false when it
+// is longer, and then only limit + 1 bytes were read.
+bool readBody(std::istream& in, std::string& out, size_t limit)
+{
+    char chunk[64 * 1024];
+    while (in) {
+        in.read(chunk, sizeof chunk);
+        const auto n = static_cast<size_t>(in.gcount());
+        if (n == 0)
+            break;
+        if (out.size() + n > limit)
+            return false;
+        out.append(chunk, n);
+    }
+    return true;
+}
 
 bool makeFolders(const std::string& path)
 {
@@ -91,12 +117,13 @@ void writeReply(Poco::Net::HTTPServerResponse& response, int status, const Json:
     response.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
     response.setContentType("application/json; charset=utf-8");
     response.setContentLength(static_cast<std::streamsize>(text.size()));
-    response.send() << text;
+    response.send() << text << std::flush;
 }
 
 } // namespace
 
-CloudServer::CloudServer(std::string folder) : m_folder(std::move(folder)), m_hub(std::make_unique<SignalHub>(*this))
+CloudServer::CloudServer(std::string folder, CloudListenOptions options)
+    : m_folder(std::move(folder)), m_hub(std::make_unique<SignalHub>(*this)), m_options(std::move(options))
 {
     m_boardHub = std::make_unique<BoardHub>(*this);
     m_assistant = std::make_unique<AssistantHub>(*this);
@@ -139,23 +166,73 @@ bool CloudServer::start(std::string* error)
         return fail("another local cloud serves " + m_folder);
     if (!m_store.open(m_folder + "/localcloud.db", error))
         return fail(error ? *error : "cannot open the database");
+    // No attendee of an earlier instance is connected to this one.
+    meeting::EndOrphanedMeetings(*this);
+    std::vector<ListenSpec> specs;
+    for (const auto& text : m_options.listen) {
+        ListenSpec spec;
+        std::string why;
+        if (!ParseListen(text, spec, &why))
+            return fail(why);
+        specs.push_back(spec);
+    }
+    std::string certPath = m_options.certFile;
+    std::string keyPath = m_options.keyFile;
+    bool tls = false;
+    std::vector<std::string> hosts;
+    for (const auto& spec : specs) {
+        tls = tls || !spec.loopback;
+        hosts.push_back(spec.host);
+    }
+    if (tls) {
+        std::string why;
+        if (!PrepareCertificate(m_folder, certPath, keyPath, hosts, &m_fingerprint, &why))
+            return fail(why);
+    }
+    std::string listening = "loopback";
     try {
         // Chosen before the server runs: its threads read the key.
         m_scriptKey = randomHex(16);
-        Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0), 64);
+        m_gate = std::make_unique<ConnectionGate>();
+        m_pool = MakeConnectionPool();
+        auto params = [] {
+            Poco::Net::HTTPServerParams::Ptr p = new Poco::Net::HTTPServerParams;
+            p->setKeepAlive(true);
+            // A connection that sends nothing for this long is closed, so
+            // idle ones give their thread back.
+            p->setTimeout(Poco::Timespan(10, 0));
+            p->setKeepAliveTimeout(Poco::Timespan(10, 0));
+            return p;
+        };
+        Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0), 1024);
         m_port = socket.address().port();
-        auto* params = new Poco::Net::HTTPServerParams;
-        params->setMaxThreads(kMaxThreads);
-        params->setMaxQueued(512);
-        params->setKeepAlive(true);
-        params->setTimeout(Poco::Timespan(60, 0));
-        m_pool = std::make_unique<Poco::ThreadPool>(4, kMaxThreads, 60);
-        m_http = std::make_unique<Poco::Net::HTTPServer>(new Factory(*this), *m_pool, socket, params);
-        m_http->start();
+        auto serveOn = [&](const Poco::Net::ServerSocket& s, bool loopback) {
+            Poco::Net::HTTPRequestHandlerFactory::Ptr shared(new Factory(*this, loopback));
+            m_abortConnections.push_back([shared]() mutable { static_cast<Factory*>(shared.get())->abortConnections(); });
+            m_http.push_back(MakeHttpServer(shared, *m_pool, s, params(), *m_gate));
+        };
+        serveOn(socket, true);
+        m_listeners.push_back("http://127.0.0.1:" + std::to_string(m_port));
+        for (const auto& spec : specs) {
+            listening = spec.host + ":" + std::to_string(spec.port);
+            Poco::Net::ServerSocket extra =
+                spec.loopback
+                    ? Poco::Net::ServerSocket(Poco::Net::SocketAddress(spec.host, static_cast<Poco::UInt16>(spec.port)),
+                                              128)
+                    : MakeTlsSocket(spec, certPath, keyPath);
+            const Poco::Net::SocketAddress bound = extra.address();
+            const std::string host = bound.family() == Poco::Net::SocketAddress::IPv6
+                                         ? "[" + bound.host().toString() + "]"
+                                         : bound.host().toString();
+            m_listeners.push_back((spec.loopback ? "http://" : "https://") + host + ":" + std::to_string(bound.port()));
+            serveOn(extra, spec.loopback);
+        }
+        for (auto& server : m_http)
+            server->start();
     } catch (const Poco::Exception& e) {
-        m_http.reset();
+        m_http.clear();
         m_pool.reset();
-        return fail("cannot listen on loopback: " + e.displayText());
+        return fail("cannot listen on " + listening + ": " + e.displayText());
     }
     // The scripting interface can read and change everything: only a caller
     // that can read this user's data folder may use it.
@@ -187,11 +264,14 @@ bool CloudServer::start(std::string* error)
 
 void CloudServer::stop()
 {
-    if (m_http) {
+    if (!m_http.empty()) {
         m_assistant->closeAll(true);
         m_media->closeAll(true);
         m_hub->closeAll();
-        m_http->stopAll(true);
+        for (auto& server : m_http)
+            server->stop();
+        for (auto& abort : m_abortConnections)
+            abort();
         m_hub->closeAll(); // sockets accepted while stopping
         m_boardHub->closeAll();
         m_imHub->disconnect({}, true);
@@ -199,7 +279,8 @@ void CloudServer::stop()
             std::unique_lock<std::mutex> lock(m_activeMutex);
             m_activeCond.wait(lock, [this] { return m_active == 0; });
         }
-        m_http.reset();
+        m_http.clear();
+        m_abortConnections.clear();
         m_pool->joinAll();
         m_pool.reset();
         const std::string portPath = m_folder + "/localcloud.port";
@@ -227,14 +308,40 @@ void CloudServer::touch()
     m_lastRequestMs.store(nowMs());
 }
 
+namespace {
+// The listener address of the request this thread serves (empty: loopback).
+thread_local std::string t_requestHostPort;
+thread_local bool t_requestSecure = false;
+
+bool plainHostPort(const std::string& text)
+{
+    if (text.empty() || text.size() > 255)
+        return false;
+    for (char c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != ':' && c != '-' && c != '[' && c != ']')
+            return false;
+    return true;
+}
+} // namespace
+
+std::string CloudServer::hostPort() const
+{
+    return t_requestHostPort.empty() ? "127.0.0.1:" + std::to_string(m_port) : t_requestHostPort;
+}
+
+bool CloudServer::secureRequest() const
+{
+    return !t_requestHostPort.empty() && t_requestSecure;
+}
+
 std::string CloudServer::baseUrl() const
 {
-    return "http://127.0.0.1:" + std::to_string(m_port);
+    return (secureRequest() ? "https://" : "http://") + hostPort();
 }
 
 std::string CloudServer::wsUrl(const std::string& path) const
 {
-    return "ws://127.0.0.1:" + std::to_string(m_port) + path;
+    return (secureRequest() ? "wss://" : "ws://") + hostPort() + path;
 }
 
 namespace {
@@ -262,20 +369,54 @@ Json::Value redacted(const Json::Value& value)
     return out;
 }
 
+// Long texts are kept in the log by their head only (cut on a character
+// boundary) and their length.
+Json::Value shortened(const Json::Value& value)
+{
+    if (value.isString()) {
+        const std::string text = value.asString();
+        if (text.size() <= kMaxLoggedText)
+            return value;
+        size_t cut = kMaxLoggedText;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+            --cut;
+        return Json::Value(text.substr(0, cut) + "...(" + std::to_string(text.size()) + " bytes)");
+    }
+    if (value.isArray()) {
+        Json::Value out(Json::arrayValue);
+        for (const auto& v : value)
+            out.append(shortened(v));
+        return out;
+    }
+    if (value.isObject()) {
+        Json::Value out(Json::objectValue);
+        for (const auto& key : value.getMemberNames())
+            out[key] = shortened(value[key]);
+        return out;
+    }
+    return value;
+}
+
 } // namespace
 
 void CloudServer::logRequest(const std::string& path, const Json::Value& body)
 {
     touch();
     Json::Value entry;
+    entry["path"] = path.size() > kMaxLoggedText ? path.substr(0, kMaxLoggedText) : path;
+    entry["body"] = shortened(redacted(body));
+    entry["time"] = static_cast<Json::Int64>(nowMs());
+    const size_t bytes = toJsonText(entry).size() + 32;
     std::lock_guard<std::mutex> lock(m_mutex);
     entry["seq"] = static_cast<Json::Int64>(m_nextSeq++);
-    entry["path"] = path;
-    entry["body"] = redacted(body);
-    entry["time"] = static_cast<Json::Int64>(nowMs());
-    m_requests.push_back(entry);
-    while (m_requests.size() > kMaxLoggedRequests)
+    m_requests.push_back(std::move(entry));
+    m_requestBytes.push_back(bytes);
+    m_loggedBytes += bytes;
+    while (m_requests.size() > kMaxLoggedRequests || (m_loggedBytes > kMaxLoggedBytes && m_requests.size() > 1)) {
+        m_loggedBytes -= m_requestBytes.front();
+        m_requestBytes.pop_front();
         m_requests.pop_front();
+    }
 }
 
 std::optional<Injection> CloudServer::takeInjection(const std::string& path)
@@ -340,7 +481,8 @@ std::string CloudServer::randomHex(int bytes)
     return out;
 }
 
-void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response)
+void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response,
+                        bool loopbackListener)
 {
     {
         std::lock_guard<std::mutex> lock(m_activeMutex);
@@ -355,6 +497,19 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             server.m_activeCond.notify_all();
         }
     } done{*this};
+    // A network listener's answers name the address the caller reached it by.
+    t_requestHostPort.clear();
+    t_requestSecure = !loopbackListener;
+    if (!loopbackListener) {
+        const std::string host = request.getHost();
+        const Poco::Net::SocketAddress local = request.serverAddress();
+        if (plainHostPort(host))
+            t_requestHostPort = host.find(':') == std::string::npos || host.back() == ']'
+                                    ? host + ":" + std::to_string(local.port())
+                                    : host;
+        else
+            t_requestHostPort = local.toString();
+    }
     Poco::URI uri(request.getURI());
     const std::string path = uri.getPath();
     try {
@@ -394,9 +549,19 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
         }
         std::string text;
         if (request.getMethod() == "POST") {
-            Poco::StreamCopier::copyToString(request.stream(), text);
-            if (text.size() > kMaxBodyBytes) {
-                writeReply(response, 413, Json::Value(Json::objectValue));
+            // Refused by its announced length before any of it is read, or
+            // as soon as a chunked one grows past the limit; the connection
+            // then closes, as the rest of the body is never read.
+            const auto announced = request.getContentLength64();
+            if ((announced != Poco::Net::HTTPMessage::UNKNOWN_CONTENT_LENGTH &&
+                 static_cast<unsigned long long>(announced) > kMaxBodyBytes) ||
+                !readBody(request.stream(), text, kMaxBodyBytes)) {
+                Json::Value reply;
+                reply["code"] = 1003;
+                reply["message"] = "the request body is larger than " + std::to_string(kMaxBodyBytes) + " bytes";
+                response.setKeepAlive(false);
+                writeReply(response, 413, reply);
+                DrainAndShutdown(static_cast<Poco::Net::HTTPServerRequestImpl&>(request).socket().impl()->sockfd());
                 return;
             }
         }
@@ -420,6 +585,13 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
         }
         if (path.rfind("/_script/", 0) == 0) {
             touch();
+            if (!loopbackListener) {
+                Json::Value reply;
+                reply["code"] = 10004;
+                reply["message"] = "no such service";
+                writeReply(response, 404, reply);
+                return;
+            }
             if (request.get("X-Script-Key", "") != m_scriptKey) {
                 Json::Value reply;
                 reply["code"] = 10200;
@@ -591,6 +763,8 @@ void CloudServer::serveScript(const std::string& op, Poco::Net::HTTPServerReques
         std::lock_guard<std::mutex> lock(m_mutex);
         m_injections.clear();
         m_requests.clear();
+        m_requestBytes.clear();
+        m_loggedBytes = 0;
     } else if (op == "sms") {
         const std::string code = smsCode(query.count("phone") ? query["phone"] : body.get("phone", "").asString());
         reply["sms"] = code;
@@ -648,7 +822,10 @@ void CloudServer::serveScript(const std::string& op, Poco::Net::HTTPServerReques
 
 // ---------------------------------------------------------------------------
 
-LocalCloudServer::LocalCloudServer(std::string dataFolder) : m_folder(std::move(dataFolder)) {}
+LocalCloudServer::LocalCloudServer(std::string dataFolder, CloudListenOptions options)
+    : m_folder(std::move(dataFolder)), m_options(std::move(options))
+{
+}
 
 LocalCloudServer::~LocalCloudServer()
 {
@@ -661,7 +838,7 @@ bool LocalCloudServer::start(std::string* error)
         return true;
     if (m_folder.empty())
         m_folder = DefaultDataFolder();
-    auto server = std::make_unique<CloudServer>(m_folder);
+    auto server = std::make_unique<CloudServer>(m_folder, m_options);
     if (!server->start(error))
         return false;
     m_server = std::move(server);
@@ -689,6 +866,16 @@ int LocalCloudServer::port() const
 long long LocalCloudServer::idleMs() const
 {
     return m_server ? m_server->idleMs() : 0;
+}
+
+std::vector<std::string> LocalCloudServer::listeners() const
+{
+    return m_server ? m_server->listeners() : std::vector<std::string>();
+}
+
+std::string LocalCloudServer::fingerprint() const
+{
+    return m_server ? m_server->fingerprint() : std::string();
 }
 
 } // namespace localcloud

@@ -3,6 +3,7 @@
 // answers, and the services (meeting web API, accounts, signalling).
 
 #include "cloudstore.h"
+#include "localcloud/localcloudserver.h"
 
 #include <json/json.h>
 
@@ -23,7 +24,7 @@ namespace Poco {
 class ThreadPool;
 }
 namespace Poco::Net {
-class HTTPServer;
+class TCPServer;
 class HTTPServerRequest;
 class HTTPServerResponse;
 } // namespace Poco::Net
@@ -35,6 +36,7 @@ class BoardHub;
 class AssistantHub;
 class ImHub;
 class MediaHub;
+class ConnectionGate;
 
 // A scripted answer for the next request(s) of one path ("/meeting/getUserInfo")
 // or signalling message ("signal:join").
@@ -60,7 +62,7 @@ struct Injection {
 
 class CloudServer final {
 public:
-    explicit CloudServer(std::string folder);
+    explicit CloudServer(std::string folder, CloudListenOptions options = {});
     ~CloudServer();
 
     bool start(std::string* error);
@@ -68,8 +70,14 @@ public:
     int port() const { return m_port; }
     long long idleMs() const;
     const std::string& folder() const { return m_folder; }
+    // Addresses handed to clients name the listener the current request
+    // came in on ("http://127.0.0.1:<port>" on the loopback one).
     std::string baseUrl() const;
     std::string wsUrl(const std::string& path) const;
+    std::string hostPort() const;
+    bool secureRequest() const;
+    const std::vector<std::string>& listeners() const { return m_listeners; }
+    const std::string& fingerprint() const { return m_fingerprint; }
 
     CloudStore& store() { return m_store; }
     // Held while a meeting's document is read, changed and written, so two
@@ -85,8 +93,10 @@ public:
     // the same path for rooms of their own at once).
     std::optional<Injection> takeInjection(const std::string& path, const std::function<bool(const Injection&)>& fits);
 
-    // Serves one HTTP request (called by the Poco handler).
-    void serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);
+    // Serves one HTTP request (called by the Poco handler); `loopbackListener`
+    // tells whether it came in on the loopback listener.
+    void serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response,
+               bool loopbackListener = true);
 
     // SMS codes handed out, by phone number (tests read them).
     void rememberSmsCode(const std::string& phone, const std::string& code);
@@ -108,8 +118,13 @@ private:
     std::unique_ptr<AssistantHub> m_assistant; // the AI assistant service
     std::unique_ptr<MediaHub> m_media;         // RTC rooms
     std::unique_ptr<ImHub> m_imHub;            // the IM tunnel's socket
-    std::unique_ptr<Poco::ThreadPool> m_pool; // a WebSocket holds a thread for its life
-    std::unique_ptr<Poco::Net::HTTPServer> m_http;
+    CloudListenOptions m_options;
+    std::unique_ptr<ConnectionGate> m_gate;    // connections by peer address
+    std::unique_ptr<Poco::ThreadPool> m_pool; // a connection (a WebSocket too) holds a thread for its life
+    std::vector<std::unique_ptr<Poco::Net::TCPServer>> m_http; // the loopback listener first
+    std::vector<std::string> m_listeners;
+    std::vector<std::function<void()>> m_abortConnections;
+    std::string m_fingerprint;
     int m_lockFd = -1;
     int m_port = 0;
     std::atomic<long long> m_lastRequestMs{0};
@@ -122,6 +137,8 @@ private:
 
     std::mutex m_mutex; // request log, injections, SMS codes, random source
     std::deque<Json::Value> m_requests;
+    std::deque<size_t> m_requestBytes; // the logged size of each entry
+    size_t m_loggedBytes = 0;
     long long m_nextSeq = 1;
     std::vector<Injection> m_injections;
     std::map<std::string, std::string> m_smsCodes;
@@ -133,6 +150,9 @@ private:
 namespace meeting {
 int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, Json::Value& data);
 void EndMeeting(CloudServer& cloud, const std::string& globalMeetingId, const Json::Value& members);
+// Ends the meetings a previous instance left running: their attendees'
+// sockets went with it. Returns how many were ended.
+int EndOrphanedMeetings(CloudServer& cloud);
 }
 namespace account {
 // `reply` is the whole answer ({"response": {...}}).

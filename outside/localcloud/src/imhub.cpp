@@ -20,6 +20,7 @@ struct ImConnection {
     std::mutex sendMutex;
     std::string user;  // authenticated id; empty until a login passes
     std::string group; // joined group; empty when none
+    AuthDeadline deadline;
 };
 
 namespace {
@@ -42,7 +43,7 @@ ImHub::~ImHub() { disconnect({}, true); }
 
 void ImHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response)
 {
-    auto ws = AcceptWebSocket(request, response);
+    auto ws = AcceptWebSocket(request, response, frame_limit::kIm);
     if (!ws)
         return;
     auto conn = std::make_shared<ImConnection>(std::move(*ws));
@@ -50,7 +51,8 @@ void ImHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
         std::lock_guard<std::mutex> lock(m_mutex);
         m_connections.push_back(conn);
     }
-    RunJsonSocket(conn->ws, conn->sendMutex, [this, &conn](const Json::Value& message) { handle(conn, message); });
+    RunJsonSocket(conn->ws, conn->sendMutex, [this, &conn](const Json::Value& message) { handle(conn, message); },
+                  &conn->deadline);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_connections.erase(std::remove(m_connections.begin(), m_connections.end(), conn), m_connections.end());
 }
@@ -114,6 +116,8 @@ Json::Value ImHub::answer(const ConnPtr& conn, const std::string& type, const Js
             code = ok ? 0 : kCodeBadSignature;
             std::lock_guard<std::mutex> lock(m_mutex);
             conn->user = ok ? user : std::string();
+            if (ok)
+                conn->deadline.clear();
             conn->group.clear();
         }
         reply["userId"] = user;

@@ -5,17 +5,23 @@
 #include <Poco/Buffer.h>
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
+#include <Poco/Net/NetException.h>
 #include <Poco/Net/WebSocket.h>
 
+#include <poll.h>
 #include <sys/socket.h>
+
+#include <chrono>
 
 namespace localcloud {
 
 std::optional<Poco::Net::WebSocket> AcceptWebSocket(Poco::Net::HTTPServerRequest& request,
-                                                    Poco::Net::HTTPServerResponse& response)
+                                                    Poco::Net::HTTPServerResponse& response, int maxFrameBytes)
 {
     try {
-        return Poco::Net::WebSocket(request, response);
+        Poco::Net::WebSocket ws(request, response);
+        ws.setMaxPayloadSize(maxFrameBytes);
+        return ws;
     } catch (const Poco::Exception&) {
         if (!response.sent()) {
             response.setStatus(Poco::Net::HTTPResponse::HTTP_BAD_REQUEST);
@@ -26,13 +32,50 @@ std::optional<Poco::Net::WebSocket> AcceptWebSocket(Poco::Net::HTTPServerRequest
     }
 }
 
-void RunJsonSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const std::function<void(const Json::Value&)>& onMessage)
+bool FrameTooBig(const std::exception& e)
 {
-    RunJsonSocket(ws, sendMutex, onMessage, nullptr);
+    const auto* ws = dynamic_cast<const Poco::Net::WebSocketException*>(&e);
+    return ws && ws->code() == Poco::Net::WebSocket::WS_ERR_PAYLOAD_TOO_BIG;
+}
+
+void DrainAndShutdown(int fd)
+{
+    ::shutdown(fd, SHUT_WR);
+    char sink[16 * 1024];
+    size_t drained = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (drained < (4u << 20) && std::chrono::steady_clock::now() < until) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) < 0)
+            break;
+        if (!(p.revents & (POLLIN | POLLHUP | POLLERR)))
+            continue;
+        const ssize_t n = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT);
+        if (n <= 0)
+            break;
+        drained += static_cast<size_t>(n);
+    }
+    ::shutdown(fd, SHUT_RDWR);
+}
+
+void RefuseWebSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, int status, const std::string& reason)
+{
+    std::lock_guard<std::mutex> lock(sendMutex);
+    try {
+        ws.shutdown(static_cast<Poco::UInt16>(status), reason);
+    } catch (...) {
+    }
+    DrainAndShutdown(ws.impl()->sockfd());
 }
 
 void RunJsonSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const std::function<void(const Json::Value&)>& onMessage,
-                   const std::function<void(const char*, size_t)>& onBinary)
+                   const AuthDeadline* deadline)
+{
+    RunJsonSocket(ws, sendMutex, onMessage, nullptr, deadline);
+}
+
+void RunJsonSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const std::function<void(const Json::Value&)>& onMessage,
+                   const std::function<void(const char*, size_t)>& onBinary, const AuthDeadline* deadline)
 {
     ws.setReceiveTimeout(Poco::Timespan(0, 250 * 1000));
     Poco::Buffer<char> buffer(0);
@@ -43,8 +86,20 @@ void RunJsonSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const std::f
             buffer.resize(0);
             n = ws.receiveFrame(buffer, flags);
         } catch (const Poco::TimeoutException&) {
+            if (deadline && deadline->passed()) {
+                RefuseWebSocket(ws, sendMutex, kClosePolicy, "not authenticated");
+                return;
+            }
             continue;
+        } catch (const std::exception& e) {
+            if (FrameTooBig(e))
+                RefuseWebSocket(ws, sendMutex, kCloseTooBig, "frame too big");
+            return;
         } catch (...) {
+            return;
+        }
+        if (deadline && deadline->passed()) {
+            RefuseWebSocket(ws, sendMutex, kClosePolicy, "not authenticated");
             return;
         }
         const int opcode = flags & Poco::Net::WebSocket::FRAME_OP_BITMASK;

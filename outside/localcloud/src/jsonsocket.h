@@ -4,9 +4,12 @@
 
 #include <json/json.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 
 namespace Poco::Net {
 class HTTPServerRequest;
@@ -16,16 +19,57 @@ class WebSocket;
 
 namespace localcloud {
 
-// Upgrades the request to a WebSocket; a request that is no upgrade is
-// answered 400 (unless a response already went out) and gives nothing.
+// The largest frame each kind of socket takes: a bigger one closes the socket
+// with status 1009 before its payload is read.
+namespace frame_limit {
+constexpr int kSignal = 1 << 20;    // signalling and the message channel
+constexpr int kMedia = 64 << 10;    // packets of at most 1.2 kB, small JSON
+constexpr int kBoard = 16 << 20;    // page snapshots
+constexpr int kIm = 4 << 20;        // board messages relayed as IM texts
+constexpr int kAssistant = 1 << 20; // IM requests and audio blocks
+constexpr int kSpeech = 1 << 20;
+} // namespace frame_limit
+
+// Close statuses of the refusals.
+constexpr int kCloseTooBig = 1009;
+constexpr int kClosePolicy = 1008; // not authenticated in time
+
+// A socket that has not authenticated (an accepted join, enter, connect or
+// login) within the window is closed with status 1008.
+class AuthDeadline final {
+public:
+    static constexpr std::chrono::seconds kWindow{10};
+    AuthDeadline() : m_until(std::chrono::steady_clock::now() + kWindow) {}
+    void clear() { m_met = true; }
+    bool met() const { return m_met.load(); }
+    bool passed() const { return !m_met.load() && std::chrono::steady_clock::now() >= m_until; }
+
+private:
+    const std::chrono::steady_clock::time_point m_until;
+    std::atomic<bool> m_met{false};
+};
+
+// Upgrades the request to a WebSocket that takes frames of at most
+// `maxFrameBytes`; a request that is no upgrade is answered 400 (unless a
+// response already went out) and gives nothing.
 std::optional<Poco::Net::WebSocket> AcceptWebSocket(Poco::Net::HTTPServerRequest& request,
-                                                    Poco::Net::HTTPServerResponse& response);
+                                                    Poco::Net::HTTPServerResponse& response, int maxFrameBytes);
 // Receives until the peer closes or the socket ends; each text frame that is
 // a JSON object goes to `onMessage` (a handler that throws drops the frame).
-void RunJsonSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const std::function<void(const Json::Value&)>& onMessage);
+// With a deadline, the socket is closed once it has passed.
+void RunJsonSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const std::function<void(const Json::Value&)>& onMessage,
+                   const AuthDeadline* deadline = nullptr);
 // The same, with binary frames going to `onBinary` (data, size).
 void RunJsonSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const std::function<void(const Json::Value&)>& onMessage,
-                   const std::function<void(const char*, size_t)>& onBinary);
+                   const std::function<void(const char*, size_t)>& onBinary, const AuthDeadline* deadline = nullptr);
+// After a refusal: ends our sending side, then reads and discards what the
+// peer still sends (a second at most, a few MiB at most), so that the
+// refusal reaches it before the connection is reset.
+void DrainAndShutdown(int fd);
+// Whether a receive failed on a frame above the socket's limit.
+bool FrameTooBig(const std::exception& e);
+// Sends a close frame with `status` and ends the connection.
+void RefuseWebSocket(Poco::Net::WebSocket& ws, std::mutex& sendMutex, int status, const std::string& reason);
 void SendJson(Poco::Net::WebSocket& ws, std::mutex& sendMutex, const Json::Value& message);
 // Ends the connection without a close frame: the peer just sees the socket end.
 void DropWebSocket(Poco::Net::WebSocket& ws);

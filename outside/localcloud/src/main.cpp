@@ -32,14 +32,22 @@ int main(int argc, char** argv)
 {
     std::string folder;
     long long idleExitMs = 15LL * 60 * 1000;
+    localcloud::CloudListenOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--data" && i + 1 < argc)
             folder = argv[++i];
         else if (arg == "--idle-exit" && i + 1 < argc)
             idleExitMs = std::atoll(argv[++i]) * 1000;
+        else if (arg == "--listen" && i + 1 < argc)
+            options.listen.push_back(argv[++i]);
+        else if (arg == "--cert" && i + 1 < argc)
+            options.certFile = argv[++i];
+        else if (arg == "--key" && i + 1 < argc)
+            options.keyFile = argv[++i];
         else {
-            std::fprintf(stderr, "usage: localcloud [--data folder] [--idle-exit seconds]\n");
+            std::fprintf(stderr, "usage: localcloud [--data folder] [--idle-exit seconds] [--listen ADDR:PORT]... "
+                                 "[--cert file --key file]\n");
             return 2;
         }
     }
@@ -50,14 +58,19 @@ int main(int argc, char** argv)
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN); // a file-size limit fails the write (a failed store write), not the process
 
-    localcloud::LocalCloudServer server(folder);
+    localcloud::LocalCloudServer server(folder, options);
     std::string error;
     if (!server.start(&error)) {
         std::fprintf(stderr, "localcloud: %s\n", error.c_str());
         return 3;
     }
     std::printf("localcloud %d %s\n", server.port(), folder.c_str());
+    for (const auto& url : server.listeners())
+        std::printf("listening %s\n", url.c_str());
+    if (!server.fingerprint().empty())
+        std::printf("certificate sha256 %s\n", server.fingerprint().c_str());
     std::fflush(stdout);
     while (!g_stop) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));

@@ -56,6 +56,7 @@ struct MediaConnection {
     int level = 0; // the member's microphone loudness, 0..100
     Json::Value share; // the member's share as announced: sub, its size and rate
     std::map<std::string, Subscription> subscriptions; // by sender (under the hub's lock)
+    AuthDeadline deadline;
 
     // Packets on their way to this member, sent by its own writer thread so
     // one slow reader holds up nobody else.
@@ -166,7 +167,7 @@ std::vector<MediaHub::ConnPtr> MediaHub::roomMates(const ConnPtr& conn)
 
 void MediaHub::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response)
 {
-    auto ws = AcceptWebSocket(request, response);
+    auto ws = AcceptWebSocket(request, response, frame_limit::kMedia);
     if (!ws)
         return;
     auto conn = std::make_shared<MediaConnection>(std::move(*ws));
@@ -178,7 +179,7 @@ void MediaHub::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServe
     }
     RunJsonSocket(
         conn->ws, conn->sendMutex, [this, &conn](const Json::Value& message) { handle(conn, message); },
-        [this, &conn](const char* data, size_t size) { forward(conn, data, size); });
+        [this, &conn](const char* data, size_t size) { forward(conn, data, size); }, &conn->deadline);
     leave(conn);
     DropWebSocket(conn->ws); // wakes a writer stuck on a member that stopped reading
     conn->stopWriter();
@@ -235,6 +236,8 @@ void MediaHub::handle(const ConnPtr& conn, const Json::Value& message)
         Json::Value r;
         r["type"] = "entered";
         r["code"] = conn->room.empty() || conn->userId.empty() ? 1003 : 0;
+        if (r["code"].asInt() == 0)
+            conn->deadline.clear();
         send(conn, r);
         if (r["code"].asInt() != 0)
             return;

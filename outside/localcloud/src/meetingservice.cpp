@@ -146,8 +146,8 @@ Json::Value meetingAnswer(CloudServer& cloud, const Json::Value& m)
     d["board_service_id"] = "board-" + m["meeting_id"].asString();
     d["board_service_key"] = m["meeting_key"];
     d["rtc_area_code"] = "local";
-    d["rtc_room_server"] = "127.0.0.1:" + std::to_string(cloud.port());
-    d["rtc_room_use_https"] = 0;
+    d["rtc_room_server"] = cloud.hostPort();
+    d["rtc_room_use_https"] = cloud.secureRequest() ? 1 : 0;
     return d;
 }
 
@@ -166,12 +166,12 @@ void startMeeting(CloudServer& cloud, Json::Value& m, int64_t host, const std::s
 {
     m["running"] = true;
     m["host_customer_id"] = static_cast<Json::Int64>(host);
-    m["global_meeting_id"] = "g" + std::to_string(cloud.store().nextId("meeting-run", 1)) + "-" + cloud.randomHex(4);
+    m["global_meeting_id"] = "g" + std::to_string(cloud.store().mustNextId("meeting-run", 1)) + "-" + cloud.randomHex(4);
     m["meeting_key"] = cloud.randomHex(16);
     m["started_at"] = static_cast<Json::Int64>(CloudServer::nowMs());
     m["theme"] = theme;
     m["members_seen"] = Json::Value(Json::arrayValue);
-    cloud.store().put("run", m["global_meeting_id"].asString(), Json::Value(m["meeting_id"]));
+    cloud.store().mustPut("run", m["global_meeting_id"].asString(), Json::Value(m["meeting_id"]));
 }
 
 int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& data)
@@ -216,7 +216,7 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
                 theme = body.get("nick_name", "").asString() + "的会议";
             startMeeting(cloud, m, customer, theme);
         }
-        cloud.store().put("meeting", meetingId, m);
+        cloud.store().mustPut("meeting", meetingId, m);
         data = meetingAnswer(cloud, m);
         return kOk;
     }
@@ -563,10 +563,14 @@ int uploadLogFile(CloudServer& cloud, const Json::Value& body, Json::Value& data
         return kInvalidArgument;
     const std::string folder = cloud.folder() + "/uploads";
     ::mkdir(folder.c_str(), 0700);
-    std::ofstream out(folder + "/" + name, std::ios::binary | std::ios::trunc);
+    const std::string path = folder + "/" + name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
-    if (!out)
+    out.close(); // a full disk shows at the flush
+    if (!out) {
+        std::remove(path.c_str());
         return 1000;
+    }
     data["url"] = cloud.baseUrl() + "/uploads/" + name;
     data["size"] = static_cast<Json::UInt64>(bytes.size());
     return kOk;
@@ -600,6 +604,25 @@ void EndMeeting(CloudServer& cloud, const std::string& globalMeetingId, const Js
     h["summary_url"] = "";
     h["members"] = members;
     cloud.store().put("history", idText(id), h);
+}
+
+int EndOrphanedMeetings(CloudServer& cloud)
+{
+    int ended = 0;
+    for (const auto& [id, m] : cloud.store().list("meeting")) {
+        if (!m["running"].asBool())
+            continue;
+        const std::string gid = m.get("global_meeting_id", "").asString();
+        if (!gid.empty() && cloud.store().get("run", gid)) {
+            EndMeeting(cloud, gid, m.get("members_seen", Json::Value(Json::arrayValue)));
+        } else {
+            Json::Value stale = m;
+            stale["running"] = false;
+            cloud.store().put("meeting", id, stale);
+        }
+        ++ended;
+    }
+    return ended;
 }
 
 int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, Json::Value& data)

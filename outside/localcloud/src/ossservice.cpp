@@ -69,7 +69,7 @@ int RamUpload(CloudServer& cloud, const std::string& user, const Json::Value& bo
     const std::string token = cloud.randomHex(20);
     Grant(cloud, token, kBucket, object, name);
     reply["file_id"] = static_cast<Json::Int64>(id);
-    reply["end_point"] = "127.0.0.1:" + std::to_string(cloud.port());
+    reply["end_point"] = cloud.hostPort();
     reply["bucket"] = kBucket;
     reply["path"] = object;
     reply["file_url"] = cloud.baseUrl() + "/files/" + name;

@@ -73,14 +73,7 @@ bool SignalHub::send(const ConnPtr& conn, const std::string& type, const Json::V
     Json::Value message;
     message["type"] = type;
     message["body"] = body;
-    const std::string text = toJsonText(message);
-    std::lock_guard<std::mutex> lock(conn->sendMutex);
-    try {
-        conn->ws.sendFrame(text.data(), static_cast<int>(text.size()), Poco::Net::WebSocket::FRAME_TEXT);
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return conn->post(toJsonText(message));
 }
 
 std::vector<SignalHub::ConnPtr> SignalHub::membersOf(const std::string& gid)
@@ -110,11 +103,12 @@ void SignalHub::sendToOthers(const ConnPtr& conn, const std::string& gid, const 
 void SignalHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response,
                             bool messageChannel)
 {
-    auto ws = AcceptWebSocket(request, response);
+    auto ws = AcceptWebSocket(request, response, frame_limit::kSignal);
     if (!ws)
         return;
     auto conn = std::make_shared<SignalConnection>(std::move(*ws), messageChannel);
     conn->ws.setReceiveTimeout(Poco::Timespan(0, 250 * 1000));
+    conn->startWriter();
     // Heartbeat: a ping every "hb" seconds when the client asked for one.
     int heartbeatS = 0;
     for (const auto& [key, value] : Poco::URI(request.getURI()).getQueryParameters())
@@ -137,16 +131,27 @@ void SignalHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HT
             n = conn->ws.receiveFrame(buffer, flags);
         } catch (const Poco::TimeoutException&) {
             quiet = true;
+        } catch (const std::exception& e) {
+            if (FrameTooBig(e))
+                RefuseWebSocket(conn->ws, conn->sendMutex, kCloseTooBig, "frame too big");
+            break;
         } catch (...) {
             break;
         }
         const auto now = std::chrono::steady_clock::now();
         if (!quiet)
             lastHeard = now;
-        // A signalling client answers every ping: three silent periods mean
-        // it is gone (the socket is handled as lost).
-        if (quiet && heartbeatS > 0 && !messageChannel && now - lastHeard >= std::chrono::seconds(3 * heartbeatS))
+        if (conn->deadline.passed()) {
+            RefuseWebSocket(conn->ws, conn->sendMutex, kClosePolicy, "not authenticated");
             break;
+        }
+        // A signalling client answers every ping: three silent periods mean
+        // it is gone (the socket is handled as lost, and closed, so that a
+        // send blocked on it ends too).
+        if (quiet && heartbeatS > 0 && !messageChannel && now - lastHeard >= std::chrono::seconds(3 * heartbeatS)) {
+            DropWebSocket(conn->ws);
+            break;
+        }
         if (heartbeatS > 0 && now - lastPing >= std::chrono::seconds(heartbeatS)) {
             lastPing = now;
             send(conn, "ping", Json::Value(Json::objectValue));
@@ -170,8 +175,12 @@ void SignalHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HT
         }
     }
     removeMember(conn, requested ? 0 : 1, true);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_connections.erase(std::remove(m_connections.begin(), m_connections.end(), conn), m_connections.end());
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_connections.erase(std::remove(m_connections.begin(), m_connections.end(), conn), m_connections.end());
+    }
+    DropWebSocket(conn->ws); // ends a send still blocked on it
+    conn->stopWriter();
 }
 
 void SignalHub::handle(const ConnPtr& conn, const std::string& text)
@@ -191,7 +200,7 @@ void SignalHub::handle(const ConnPtr& conn, const std::string& text)
             if (injection->lost)
                 DropWebSocket(conn->ws);
             else
-                CloseWebSocket(conn->ws, conn->sendMutex);
+                conn->postClose();
             return;
         }
         // A scripted successful join is a real one: the meeting is joined and
@@ -242,6 +251,7 @@ void SignalHub::onHello(const ConnPtr& conn, const Json::Value& body)
     conn->deviceId = body.get("device_id", "").asString();
     conn->deviceType = body.get("device_type", 0).asInt();
     conn->gid = body.get("global_meeting_id", "").asString();
+    conn->deadline.clear();
 }
 
 void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json::Value* extra)
@@ -353,6 +363,7 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
         conn->deviceType = body.get("device_type", 0).asInt();
         conn->gid = gid;
         conn->joined = true;
+        conn->deadline.clear();
         conn->role = role;
         conn->participant = participant;
         members.push_back(conn);
@@ -688,7 +699,7 @@ void SignalHub::onCustomerEvent(const ConnPtr& conn, const Json::Value& body)
         send(conn, "customer_event_bc", body);
     if (removal) {
         send(targetConn, "customer_event_bc", body);
-        CloseWebSocket(targetConn->ws, targetConn->sendMutex);
+        targetConn->postClose();
     }
 }
 
@@ -945,7 +956,7 @@ int SignalHub::disconnect(const std::string& gid, int64_t customerId, const std:
     }
     for (const auto& c : targets) {
         if (requested)
-            CloseWebSocket(c->ws, c->sendMutex);
+            c->postClose();
         else
             DropWebSocket(c->ws);
     }

@@ -123,10 +123,11 @@ private:
 
 void ServeSpeech(CloudServer& cloud, Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response)
 {
-    auto ws = AcceptWebSocket(request, response);
+    auto ws = AcceptWebSocket(request, response, frame_limit::kSpeech);
     if (!ws)
         return;
     std::mutex sendMutex;
+    AuthDeadline deadline;
     Player player(*ws, sendMutex);
     RunJsonSocket(*ws, sendMutex, [&](const Json::Value& message) {
         const std::string type = Text(message, "type");
@@ -153,6 +154,7 @@ void ServeSpeech(CloudServer& cloud, Poco::Net::HTTPServerRequest& request, Poco
             SendJson(*ws, sendMutex, Event("canceled", "", kAuthenticationFailure, "authentication failed"));
             return;
         }
+        deadline.clear();
         if (injection && injection->hasCode) {
             player.Stop();
             SendJson(*ws, sendMutex, Event("canceled", "", injection->code, Text(injection->data, "detail")));
@@ -162,7 +164,7 @@ void ServeSpeech(CloudServer& cloud, Poco::Net::HTTPServerRequest& request, Poco
             player.Start(injection->data["events"], false); // a script plays once
         else
             player.Start(Cycle(language), true);
-    });
+    }, &deadline);
     player.Stop();
 }
 

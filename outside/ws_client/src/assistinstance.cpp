@@ -60,17 +60,21 @@ std::string ResolveUrl(const std::string& url, std::string* error)
         }
         std::string host = uri.getHost();
         int port = uri.getPort();
+        bool secure = false;
         if (host.empty()) {
-            port = localcloud::EnsureRunning(error);
-            if (port < 0)
+            // No host: the cloud the settings choose.
+            localcloud::CloudTarget target;
+            if (!localcloud::CurrentCloud(target, error))
                 return {};
-            host = "127.0.0.1";
+            host = target.host;
+            port = target.port;
+            secure = target.tls;
         } else if (!IsLoopbackHost(host)) {
             *error = "host not on this machine";
             return {};
         }
         Poco::URI out;
-        out.setScheme("ws");
+        out.setScheme(secure ? "wss" : "ws");
         out.setHost(host);
         out.setPort(uint16_t(port));
         out.setPathEtc(uri.getPathEtc());

@@ -3,6 +3,8 @@
 
 #include "objects.h"
 
+#include <platform/colour.h>
+
 #include <platform/com_variant.h>
 
 extern "C" {
@@ -401,6 +403,14 @@ struct Engine {
         if (sink && w > 0 && h > 0) {
             sws = sws_getCachedContext(sws, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), w,
                                        h, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+            // A file's own matrix when it names one, else the system's (platform/colour.h).
+            if (sws)
+                sws_setColorspaceDetails(sws,
+                                         sws_getCoefficients(frame->colorspace == AVCOL_SPC_UNSPECIFIED
+                                                                 ? platform::colour::kFfmpegColorspace
+                                                                 : frame->colorspace),
+                                         frame->color_range == AVCOL_RANGE_JPEG, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                                         0, 1 << 16, 1 << 16);
             if (sws) {
                 VideoFrame vf;
                 vf.width = w;

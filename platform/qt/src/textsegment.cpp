@@ -1,12 +1,12 @@
 #include "platform/qt/textsegment.h"
 
 #include "platform/errors.h"
+#include "platform/mappedview.h"
 #include "platform/named.h"
 #include "platform/sync.h"
 #include "platform/time.h"
 
 #include <QDataStream>
-#include <QFile>
 #include <QIODevice>
 
 #include <algorithm>
@@ -44,33 +44,16 @@ bool takeLock(HANDLE lock)
     return r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
 }
 
-// Bytes readable from addr to the end of its mapping (whole pages), from
-// /proc/self/maps: the segment's size travels with the mapping, not through
-// the view, and a count in the data must never lead the copy past it.
-size_t mappedBytesFrom(const void* addr)
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return 0;
-    const auto a = reinterpret_cast<quintptr>(addr);
-    // The file reports size 0, so it is read whole rather than line by line.
-    const QList<QByteArray> lines = maps.readAll().split('\n');
-    for (const QByteArray& line : lines) {
-        const int dash = line.indexOf('-');
-        const int space = line.indexOf(' ');
-        if (dash <= 0 || space <= dash)
-            continue;
-        bool ok1 = false;
-        bool ok2 = false;
-        const quintptr begin = line.left(dash).toULongLong(&ok1, 16);
-        const quintptr end = line.mid(dash + 1, space - dash - 1).toULongLong(&ok2, 16);
-        if (ok1 && ok2 && a >= begin && a < end)
-            return static_cast<size_t>(end - a);
-    }
-    return 0;
-}
+QString takenEventName(const QString& segmentName) { return segmentName + QStringLiteral(".taken"); }
 
 } // namespace
+
+QString CutForLog(const QString& text, int keep)
+{
+    if (text.size() <= keep)
+        return text;
+    return text.left(keep) + QStringLiteral("...(cut, %1 chars)").arg(text.size());
+}
 
 QByteArray EncodeSegmentText(const QString& text)
 {
@@ -113,10 +96,49 @@ TextSegmentSender::~TextSegmentSender()
     m_retryWake.notify_all();
     if (m_retryThread.joinable())
         m_retryThread.join();
+    if (m_takenThread.joinable()) {
+        {
+            std::lock_guard<std::mutex> lk(m_sendLock);
+            m_takenStop = true;
+        }
+        SetEvent(m_takenWake);
+        m_takenThread.join();
+    }
     std::lock_guard<std::mutex> lk(m_sendLock);
     releaseSegment();
     if (m_lock)
         CloseHandle(m_lock);
+    if (m_taken)
+        CloseHandle(m_taken);
+    if (m_takenWake)
+        CloseHandle(m_takenWake);
+}
+
+void TextSegmentSender::takenLoop()
+{
+    for (;;) {
+        bool holding;
+        uint64_t generation;
+        {
+            std::lock_guard<std::mutex> lk(m_sendLock);
+            if (m_takenStop)
+                return;
+            holding = m_mapping != nullptr;
+            generation = m_generation;
+        }
+        // The receiver's word that it copied the text: the segment is let go
+        // at once, so another sender of the name can make its own.
+        const HANDLE both[2] = {m_takenWake, m_taken};
+        const DWORD r = WaitForMultipleObjects(holding ? 2 : 1, both, FALSE, INFINITE);
+        std::lock_guard<std::mutex> lk(m_sendLock);
+        if (m_takenStop)
+            return;
+        // Only the segment the wait was for: a send meanwhile made a new one.
+        if (r == WAIT_OBJECT_0 + 1 && generation == m_generation)
+            releaseSegment();
+        else if (r == WAIT_FAILED)
+            return;
+    }
 }
 
 uint64_t TextSegmentSender::now() const
@@ -161,6 +183,7 @@ bool TextSegmentSender::createSegment(DWORD size)
     m_mapping = mapping;
     m_view = view;
     m_size = size;
+    ++m_generation;
     return true;
 }
 
@@ -178,6 +201,12 @@ TextSegmentSender::Result TextSegmentSender::send(const QString& text)
     }
     const QByteArray bytes = EncodeSegmentText(text);
     const auto size = static_cast<DWORD>(bytes.size());
+    if (!m_taken) {
+        m_taken = CreateEventW(nullptr, FALSE, FALSE, wide(takenEventName(m_segmentName)).c_str());
+        m_takenWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        if (m_taken && m_takenWake)
+            m_takenThread = std::thread([this] { takenLoop(); });
+    }
     if (!createSegment(size)) {
         const DWORD error = GetLastError();
         m_log(QStringLiteral("Could not create sharing memory, err:%1,%2,size:%3")
@@ -197,6 +226,9 @@ TextSegmentSender::Result TextSegmentSender::send(const QString& text)
             return Result::WriteFailed;
         }
     }
+    // A word of an earlier reading is not about this text.
+    if (m_taken)
+        ResetEvent(m_taken);
     if (!m_lock)
         m_lock = CreateMutexW(nullptr, FALSE, wide(m_segmentName + QStringLiteral(".lock")).c_str());
     if (!m_lock || !takeLock(m_lock)) {
@@ -206,8 +238,14 @@ TextSegmentSender::Result TextSegmentSender::send(const QString& text)
     }
     std::memcpy(m_view, bytes.constData(), std::min<size_t>(m_size, static_cast<size_t>(bytes.size())));
     ReleaseMutex(m_lock);
-    m_log(QStringLiteral("sharing memory key:%1; sharing memory string:%2").arg(m_segmentName, text));
+    m_log(QStringLiteral("sharing memory key:%1; sharing memory string:%2").arg(m_segmentName, CutForLog(text)));
+    if (m_takenWake)
+        SetEvent(m_takenWake); // the watch now waits for this segment's reading
+    return signalOrRetry();
+}
 
+TextSegmentSender::Result TextSegmentSender::signalOrRetry()
+{
     if (trySignal())
         return Result::Signalled;
     {
@@ -310,8 +348,13 @@ TextSegmentReceiver::Read TextSegmentReceiver::read(QString& text)
     QByteArray bytes;
     HANDLE lock = CreateMutexW(nullptr, FALSE, wide(m_segmentName + QStringLiteral(".lock")).c_str());
     if (lock && takeLock(lock)) {
-        bytes = QByteArray(static_cast<const char*>(view), static_cast<int>(mappedBytesFrom(view)));
+        bytes = QByteArray(static_cast<const char*>(view), static_cast<int>(MappedViewSize(view)));
         ReleaseMutex(lock);
+        // The sender may let the segment go now.
+        if (HANDLE taken = OpenEventW(EVENT_MODIFY_STATE, FALSE, wide(takenEventName(m_segmentName)).c_str())) {
+            SetEvent(taken);
+            CloseHandle(taken);
+        }
     } else {
         m_log(QStringLiteral("Could not lock sharing memory, key:%1").arg(m_segmentName));
     }
@@ -324,7 +367,7 @@ TextSegmentReceiver::Read TextSegmentReceiver::read(QString& text)
         text.clear();
         return Read::Malformed;
     }
-    m_log(QStringLiteral("string:%1").arg(text));
+    m_log(QStringLiteral("string:%1").arg(CutForLog(text)));
     return Read::Text;
 }
 

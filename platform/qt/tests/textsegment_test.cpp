@@ -295,3 +295,42 @@ TEST_F(TextSegmentLink, ASegmentStillHeldByAReaderDelaysTheNextText)
     ASSERT_EQ(receiver.read(text), TextSegmentReceiver::Read::Text);
     EXPECT_EQ(text, QStringLiteral("third"));
 }
+
+TEST_F(TextSegmentLink, ASecondSenderOfTheNameSendsOnceTheFirstTextWasRead)
+{
+    TextSegmentReceiver receiver(segment, event, log.sink());
+    ASSERT_TRUE(receiver.createEvent());
+    // Patient senders: a loaded machine may take a while to let go.
+    TextSegmentSender::Options patient;
+    patient.segmentWaitMs = 10000;
+    TextSegmentSender first(segment, event, log.sink(), patient);
+    TextSegmentSender second(segment, event, log.sink(), patient);
+    for (int round = 0; round < 3; ++round) {
+        for (TextSegmentSender* sender : {&first, &second}) {
+            const QString sent = QStringLiteral("%1 of %2").arg(round).arg(sender == &first ? 1 : 2);
+            // The other sender's segment goes once its text was read; the
+            // send waits for that as for a reader letting go.
+            ASSERT_EQ(sender->send(sent), TextSegmentSender::Result::Signalled) << sent.toStdString();
+            ASSERT_TRUE(receiver.wait(10000));
+            QString text;
+            ASSERT_EQ(receiver.read(text), TextSegmentReceiver::Read::Text);
+            EXPECT_EQ(text, sent);
+        }
+    }
+    // Read and let go: nobody holds the segment any more.
+    ASSERT_TRUE(km::test::waitUntil([&] {
+        HANDLE h = OpenFileMappingW(FILE_MAP_READ, FALSE, segment.toStdWString().c_str());
+        if (h)
+            CloseHandle(h);
+        return h == nullptr;
+    }));
+}
+
+TEST(TextSegmentLog, LongTextsAreShownCutWithTheirLength)
+{
+    EXPECT_EQ(platform::CutForLog(QStringLiteral("short")), QStringLiteral("short"));
+    EXPECT_EQ(platform::CutForLog(QString(1024, QLatin1Char('a'))), QString(1024, QLatin1Char('a')));
+    EXPECT_EQ(platform::CutForLog(QString(1025, QLatin1Char('a'))),
+              QString(1024, QLatin1Char('a')) + QStringLiteral("...(cut, 1025 chars)"));
+    EXPECT_EQ(platform::CutForLog(QStringLiteral("abcdef"), 2), QStringLiteral("ab...(cut, 6 chars)"));
+}

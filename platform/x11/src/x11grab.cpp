@@ -1,5 +1,8 @@
 #include "platform/x11grab.h"
+
 #include "xcbutil.h"
+
+#include <platform/colour.h>
 
 #include <xcb/randr.h>
 #include <xcb/shm.h>
@@ -509,7 +512,7 @@ void ImageToI420(const Image& in, std::vector<char>& out, int& width, int& heigh
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const uint8_t* p = at(x, y);
-            yPlane[size_t(y) * size_t(width) + size_t(x)] = uint8_t(((66 * p[2] + 129 * p[1] + 25 * p[0] + 128) >> 8) + 16);
+            yPlane[size_t(y) * size_t(width) + size_t(x)] = platform::colour::RgbToY(p[2], p[1], p[0]);
         }
     }
     for (int y = 0; y < height; y += 2) {
@@ -525,8 +528,8 @@ void ImageToI420(const Image& in, std::vector<char>& out, int& width, int& heigh
             g = (g + 2) / 4;
             r = (r + 2) / 4;
             const size_t i = size_t(y / 2) * size_t(width / 2) + size_t(x / 2);
-            uPlane[i] = uint8_t(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
-            vPlane[i] = uint8_t(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+            uPlane[i] = platform::colour::RgbToU(r, g, b);
+            vPlane[i] = platform::colour::RgbToV(r, g, b);
         }
     }
 }

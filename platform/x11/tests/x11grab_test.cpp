@@ -242,11 +242,14 @@ TEST(X11Pictures, I420OfKnownColours)
         uint32_t bgra;
         int y, u, v;
     } cases[] = {
+        // BT.709, limited range: the values of the tiles' matrix.
         {0xffffffffu, 235, 128, 128},
         {0xff000000u, 16, 128, 128},
-        {0xffff0000u, 82, 90, 240},
-        {0xff00ff00u, 144, 54, 34},
-        {0xff0000ffu, 41, 240, 110},
+        {0xffff0000u, 63, 102, 240},
+        {0xff00ff00u, 173, 42, 26},
+        {0xff0000ffu, 32, 240, 118},
+        {0xff00c800u, 139, 60, 48}, // the green (0,200,0) of a shared slide
+        {0xff808080u, 126, 128, 128},
     };
     for (const Case& c : cases) {
         std::vector<char> out;

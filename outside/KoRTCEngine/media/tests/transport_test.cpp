@@ -211,6 +211,61 @@ TEST(FrameAssembler, NumbersWrapAndWaitingIsBounded)
     EXPECT_GE(a.TakeLosses(), 1u);
 }
 
+// A packet may name any frame number: the frames before it that never came
+// are skipped in one step and counted as one loss, near or far.
+TEST(FrameAssembler, AFrameFarAheadIsReachedInOneStep)
+{
+    struct Case {
+        uint32_t first, ahead;
+        bool aheadComplete; // else incomplete frames follow it until too many wait
+    } cases[] = {
+        {0, 0x7FFFFFFFu, true},
+        {5, 5 + 0x7FFFFFF0u, true},
+        {0xFFFFFFF0u, 0x7FFFFFF0u, true}, // across the wrap
+        {0, 0x70000000u, false},
+    };
+    for (const Case& c : cases) {
+        FrameAssembler a;
+        std::vector<FrameAssembler::Frame> out;
+        MediaPacket p;
+        p.kind = MediaKind::VideoBig;
+        p.fragmentCount = 1;
+        p.payload = {7};
+        p.frameNumber = c.first;
+        a.Add(p, out);
+        ASSERT_EQ(out.size(), 1u);
+        p.fragmentCount = 2; // the frame after the first stays incomplete
+        p.frameNumber = c.first + 1;
+        a.Add(p, out);
+        p.frameNumber = c.ahead;
+        p.fragmentCount = c.aheadComplete ? 1 : 2;
+        a.Add(p, out);
+        for (uint32_t i = 1; !c.aheadComplete && i < FrameAssembler::kMaxPending; ++i) {
+            p.frameNumber = c.ahead + i;
+            a.Add(p, out);
+        }
+        if (c.aheadComplete) {
+            ASSERT_EQ(out.size(), 2u) << c.ahead;
+            EXPECT_EQ(out[1].frameNumber, c.ahead);
+        } else {
+            EXPECT_EQ(out.size(), 1u);
+        }
+        EXPECT_EQ(a.TakeLosses(), 2u) << "the incomplete frame and the run of missing ones, " << c.ahead;
+        // The stream goes on from there.
+        p.fragmentCount = 1;
+        p.frameNumber = c.ahead + (c.aheadComplete ? 1 : 0);
+        const size_t before = out.size();
+        if (!c.aheadComplete) {
+            p.fragmentIndex = 1;
+            p.fragmentCount = 2;
+        }
+        a.Add(p, out);
+        ASSERT_EQ(out.size(), before + 1) << c.ahead;
+        EXPECT_EQ(out.back().frameNumber, p.frameNumber);
+        p.fragmentIndex = 0;
+    }
+}
+
 TEST(AudioJitterBuffer, SteadyArrivalPlaysEveryPacketAfterTheLeastDelay)
 {
     AudioJitterBuffer jb;

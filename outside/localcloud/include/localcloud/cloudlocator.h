@@ -26,4 +26,33 @@ int FindRunning();
 int KnownPort();
 void ForgetKnownPort();
 
+// The cloud a client talks to. The server environment ("system/AppEnv",
+// 0-3, default 1) of the user's settings selects a row of the group "cloud"
+// there: "env<N>_url" (the cloud's base, "https://host:port"), with
+// "env<N>_fingerprint" (SHA-256 of its certificate) or "env<N>_ca_file".
+// An environment without a row is the local cloud, found or started.
+// The settings are "user_data/sys_cfg.ini" in the user data folder: the
+// running program's folder, or "$KM_USER_DATA" when set.
+struct CloudTarget {
+    bool remote = false;
+    bool tls = false;
+    std::string host;
+    int port = 0;
+    std::string fingerprint;
+    std::string caFile;
+
+    std::string baseUrl() const; // "http(s)://host:port"
+    std::string wsUrl(const std::string& path) const;
+    // Whether `hostPort` ("host:port") names this cloud.
+    bool names(const std::string& host, int port) const;
+};
+// false with a reason when the local cloud cannot be found or started, or
+// the settings' row is unusable (a remote cloud is not contacted here).
+bool CurrentCloud(CloudTarget& target, std::string* error = nullptr);
+// The settings file read for the table.
+std::string CloudSettingsFile();
+// The current cloud's "ws(s)://host:port<path>", empty with a reason when
+// there is none.
+std::string CloudWsUrl(const std::string& path, std::string* error = nullptr);
+
 } // namespace localcloud

@@ -7,15 +7,25 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace localcloud {
 
 class CloudServer;
 
+// Where the cloud listens besides its loopback port. Every address that is
+// not loopback is served in TLS only, with the certificate and key named
+// (else one made self-signed in the data folder on first start).
+struct CloudListenOptions {
+    std::vector<std::string> listen; // "ADDR:PORT"
+    std::string certFile;
+    std::string keyFile;
+};
+
 class LocalCloudServer final {
 public:
     // An empty folder means the user's data folder (DefaultDataFolder()).
-    explicit LocalCloudServer(std::string dataFolder = {});
+    explicit LocalCloudServer(std::string dataFolder = {}, CloudListenOptions options = {});
     ~LocalCloudServer();
     LocalCloudServer(const LocalCloudServer&) = delete;
     LocalCloudServer& operator=(const LocalCloudServer&) = delete;
@@ -29,9 +39,14 @@ public:
     const std::string& dataFolder() const { return m_folder; }
     // Milliseconds since the last request (for the idle exit of the program).
     long long idleMs() const;
+    // The listeners as "http://ADDR:PORT" / "https://ADDR:PORT", loopback first.
+    std::vector<std::string> listeners() const;
+    // SHA-256 fingerprint of the TLS certificate (empty without TLS listeners).
+    std::string fingerprint() const;
 
 private:
     std::string m_folder;
+    CloudListenOptions m_options;
     std::unique_ptr<CloudServer> m_server;
 };
 

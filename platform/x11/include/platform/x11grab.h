@@ -91,7 +91,7 @@ void FillRect(Image& image, int x, int y, int width, int height, uint32_t bgra);
 // Blends the pointer over a picture whose top-left corner lies at
 // (left, top) on the desktop; the parts off the picture are left out.
 void DrawCursor(Image& image, int left, int top, const CursorImage& cursor);
-// I420 (BT.601, studio range) of the picture; an odd width or height loses
+// I420 of the picture in the system's one matrix (platform/colour.h); an odd width or height loses
 // its last column or row. Answers the size written.
 void ImageToI420(const Image& in, std::vector<char>& out, int& width, int& height);
 // A 24-bit bottom-up BMP file of the picture.

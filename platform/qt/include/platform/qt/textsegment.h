@@ -27,6 +27,10 @@
 
 namespace platform {
 
+// A text as a log line shows it: at most `keep` characters, then its length.
+constexpr int kLoggedChars = 1024;
+QString CutForLog(const QString& text, int keep = kLoggedChars);
+
 // One text as a segment holds it.
 QByteArray EncodeSegmentText(const QString& text);
 // The text at the start of bytes; false when they hold no complete text.
@@ -63,7 +67,10 @@ public:
         WriteFailed,   // no segment could be made large enough: nothing sent
     };
     // Replaces the previous text (and any pending retry) with this one. The
-    // segment stays in existence until the next send or destruction.
+    // segment stays in existence until a receiver of this kind has copied it
+    // (it says so through the event of the segment's name plus ".taken"), the
+    // next send or destruction; so another sender of the name (a second
+    // bridge of the user) can make its own once the text was read.
     Result send(const QString& text);
     // True while a text waits for the receiver's event.
     bool signalPending() const;
@@ -74,7 +81,9 @@ private:
     bool releaseSegment();
     bool createSegment(DWORD size);
     bool trySignal();
+    Result signalOrRetry();
     void retryLoop();
+    void takenLoop();
     uint64_t now() const;
 
     const QString m_segmentName;
@@ -87,6 +96,11 @@ private:
     void* m_view = nullptr;
     DWORD m_size = 0;
     HANDLE m_lock = nullptr;
+    HANDLE m_taken = nullptr;     // named: a receiver copied the segment
+    HANDLE m_takenWake = nullptr; // local: the watch looks again (or stops)
+    bool m_takenStop = false;     // under m_sendLock
+    uint64_t m_generation = 0;    // segments made, under m_sendLock
+    std::thread m_takenThread;
 
     mutable std::mutex m_retryLock;
     std::condition_variable m_retryWake;

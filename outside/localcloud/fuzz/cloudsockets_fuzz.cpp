@@ -1,0 +1,145 @@
+// libFuzzer entry for what a client may send on the cloud's websockets
+// (signalling, message channel, IM, board, assistant, RTC room): the first
+// byte picks the socket; then either the rest goes out as raw bytes after the
+// upgrade (the frame reader's input), or it is cut into messages (two bytes
+// of length each, high bit: binary) sent as masked frames (the dispatch's
+// input). Each input ends with the connection closed and the cloud's reader
+// done with it, so a fault shows with the input that caused it.
+#include "cloudserver.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char* const kPaths[] = {
+    "/signal?hb=0", "/channel", "/im/ws", "/v1/ws", "/v2/ws", "/nmconn/v2/ws", "/media",
+};
+constexpr size_t kPathCount = sizeof(kPaths) / sizeof(*kPaths);
+
+localcloud::CloudServer& Cloud()
+{
+    static localcloud::CloudServer* cloud = [] {
+        std::string folder = (std::filesystem::temp_directory_path() / "km-socketfuzz-XXXXXX").string();
+        if (!::mkdtemp(folder.data()))
+            std::abort();
+        auto* c = new localcloud::CloudServer(folder);
+        std::string error;
+        if (!c->start(&error))
+            std::abort();
+        return c;
+    }();
+    return *cloud;
+}
+
+bool SendAll(int fd, const std::string& bytes)
+{
+    size_t at = 0;
+    while (at < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        at += size_t(n);
+    }
+    return true;
+}
+
+// Reads until the peer ends the connection or `ms` pass without a byte.
+// Returns false when the answer to the upgrade is no 101.
+bool Drain(int fd, int ms, bool upgrade)
+{
+    std::string head;
+    char buf[4096];
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, ms) <= 0)
+            return !upgrade;
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            return !upgrade;
+        if (upgrade) {
+            head.append(buf, size_t(n));
+            if (head.find("\r\n\r\n") != std::string::npos)
+                return head.rfind("HTTP/1.1 101", 0) == 0;
+        }
+    }
+}
+
+std::string Frame(uint8_t opcode, const std::string& payload)
+{
+    std::string f;
+    f += char(0x80 | opcode);
+    if (payload.size() < 126) {
+        f += char(0x80 | payload.size());
+    } else {
+        f += char(0x80 | 126);
+        f += char(payload.size() >> 8);
+        f += char(payload.size() & 0xff);
+    }
+    const char mask[4] = {0x11, 0x22, 0x33, 0x44};
+    f.append(mask, 4);
+    for (size_t i = 0; i < payload.size(); ++i)
+        f += char(payload[i] ^ mask[i % 4]);
+    return f;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > 32 * 1024)
+        return 0;
+    localcloud::CloudServer& cloud = Cloud();
+    const uint8_t pick = data[0];
+    const bool raw = pick & 0x80;
+    std::string out;
+    if (raw) {
+        out.assign(reinterpret_cast<const char*>(data + 1), size - 1);
+    } else {
+        size_t at = 1;
+        while (at + 2 <= size) {
+            const bool binary = data[at] & 0x80;
+            size_t n = size_t(data[at] & 0x7f) << 8 | data[at + 1];
+            at += 2;
+            n = std::min(n, size - at);
+            out += Frame(binary ? 0x2 : 0x1, std::string(reinterpret_cast<const char*>(data + at), n));
+            at += n;
+        }
+        out += Frame(0x8, std::string("\x03\xe8", 2));
+    }
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        std::abort();
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(uint16_t(cloud.port()));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+        std::abort();
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    const std::string request = std::string("GET ") + kPaths[(pick & 0x7f) % kPathCount] +
+                                " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+    if (SendAll(fd, request) && Drain(fd, 5000, true)) {
+        SendAll(fd, out);
+        ::shutdown(fd, SHUT_WR);
+        // The cloud answers and closes; a reader that neither closes nor
+        // answers within the fuzzer's time-out is a hang.
+        Drain(fd, 60000, false);
+    }
+    ::close(fd);
+    return 0;
+}

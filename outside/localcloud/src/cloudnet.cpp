@@ -1,0 +1,320 @@
+#include "cloudnet.h"
+
+#include "localcloud/cloudtls.h"
+
+#include <Poco/Net/Context.h>
+#include <Poco/Net/HTTPServerConnection.h>
+#include <Poco/Net/IPAddress.h>
+#include <Poco/Net/SecureServerSocket.h>
+#include <Poco/Net/SocketAddress.h>
+#include <Poco/Net/TCPServerConnectionFactory.h>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rand.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+namespace localcloud {
+
+bool ParseListen(const std::string& text, ListenSpec& out, std::string* error)
+{
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    std::string host;
+    std::string port;
+    if (!text.empty() && text[0] == '[') {
+        const auto close = text.find(']');
+        if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':')
+            return fail("not ADDR:PORT: " + text);
+        host = text.substr(1, close - 1);
+        port = text.substr(close + 2);
+    } else {
+        const auto colon = text.rfind(':');
+        if (colon == std::string::npos || colon == 0)
+            return fail("not ADDR:PORT: " + text);
+        host = text.substr(0, colon);
+        port = text.substr(colon + 1);
+    }
+    char* end = nullptr;
+    const long n = std::strtol(port.c_str(), &end, 10);
+    if (port.empty() || *end != 0 || n < 0 || n > 65535)
+        return fail("bad port in " + text);
+    Poco::Net::IPAddress address;
+    if (!Poco::Net::IPAddress::tryParse(host, address))
+        return fail("not an IP address: " + host);
+    out.host = host;
+    out.port = static_cast<int>(n);
+    out.loopback = address.isLoopback();
+    return true;
+}
+
+bool ConnectionGate::enter(const std::string& peer, bool loopbackPeer, std::string* why)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_total >= kMaxConnections) {
+        if (why)
+            *why = "too many connections";
+        return false;
+    }
+    int& mine = m_perPeer[peer];
+    if (!loopbackPeer && mine >= kMaxPerPeer) {
+        if (why)
+            *why = "too many connections from this address";
+        return false;
+    }
+    ++mine;
+    ++m_total;
+    return true;
+}
+
+void ConnectionGate::leave(const std::string& peer)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_perPeer.find(peer);
+    if (it != m_perPeer.end() && --it->second <= 0)
+        m_perPeer.erase(it);
+    --m_total;
+}
+
+int ConnectionGate::total() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_total;
+}
+
+namespace {
+
+// The refused get a few more threads than the admitted, so that a refusal
+// never waits for an admitted connection to end.
+constexpr int kRefusalThreads = 64;
+constexpr int kStackBytes = 1 << 20;
+
+class GatedConnection final : public Poco::Net::HTTPServerConnection {
+public:
+    GatedConnection(const Poco::Net::StreamSocket& socket, Poco::Net::HTTPServerParams::Ptr params,
+                    Poco::Net::HTTPRequestHandlerFactory::Ptr factory, ConnectionGate& gate)
+        : HTTPServerConnection(socket, params, factory), m_gate(gate)
+    {
+    }
+
+    void run() override
+    {
+        std::string peer;
+        bool loopbackPeer = false;
+        try {
+            const Poco::Net::SocketAddress address = socket().peerAddress();
+            peer = address.host().toString();
+            loopbackPeer = address.host().isLoopback();
+        } catch (...) {
+            return; // gone before it was served
+        }
+        std::string why;
+        if (!m_gate.enter(peer, loopbackPeer, &why)) {
+            refuse(why);
+            return;
+        }
+        struct Leave {
+            ConnectionGate& gate;
+            const std::string& peer;
+            ~Leave() { gate.leave(peer); }
+        } leave{m_gate, peer};
+        HTTPServerConnection::run();
+    }
+
+private:
+    // A plain answer written before any of the request is read.
+    void refuse(const std::string& why)
+    {
+        const std::string body = "{\"code\":1001,\"message\":\"" + why + "\"}";
+        const std::string text = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
+                                 "Content-Length: " +
+                                 std::to_string(body.size()) + "\r\nConnection: close\r\nRetry-After: 1\r\n\r\n" + body;
+        try {
+            socket().setSendTimeout(Poco::Timespan(2, 0));
+            socket().setReceiveTimeout(Poco::Timespan(2, 0));
+            socket().sendBytes(text.data(), static_cast<int>(text.size()));
+            socket().shutdownSend();
+        } catch (...) {
+        }
+    }
+
+    ConnectionGate& m_gate;
+};
+
+class GatedFactory final : public Poco::Net::TCPServerConnectionFactory {
+public:
+    GatedFactory(Poco::Net::HTTPServerParams::Ptr params, Poco::Net::HTTPRequestHandlerFactory::Ptr factory,
+                 ConnectionGate& gate)
+        : m_params(std::move(params)), m_factory(std::move(factory)), m_gate(gate)
+    {
+    }
+    Poco::Net::TCPServerConnection* createConnection(const Poco::Net::StreamSocket& socket) override
+    {
+        return new GatedConnection(socket, m_params, m_factory, m_gate);
+    }
+
+private:
+    Poco::Net::HTTPServerParams::Ptr m_params;
+    Poco::Net::HTTPRequestHandlerFactory::Ptr m_factory;
+    ConnectionGate& m_gate;
+};
+
+bool writePrivate(const std::string& path, const std::string& text)
+{
+    const std::string tmp = path + ".tmp" + std::to_string(::getpid());
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return ok && std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A self-signed certificate (P-256, ten years) naming the listen addresses.
+bool makeSelfSigned(const std::string& certPath, const std::string& keyPath, const std::vector<std::string>& hosts,
+                    std::string* error)
+{
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_EC_gen("P-256"), EVP_PKEY_free);
+    std::unique_ptr<X509, decltype(&X509_free)> cert(X509_new(), X509_free);
+    if (!key || !cert)
+        return fail("cannot make a key");
+    X509_set_version(cert.get(), 2);
+    unsigned char serial[16];
+    if (RAND_bytes(serial, sizeof serial) != 1)
+        return fail("no random source for the certificate");
+    serial[0] &= 0x7f;
+    BIGNUM* bn = BN_bin2bn(serial, sizeof serial, nullptr);
+    BN_to_ASN1_INTEGER(bn, X509_get_serialNumber(cert.get()));
+    BN_free(bn);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 10L * 365 * 24 * 3600);
+    X509_set_pubkey(cert.get(), key.get());
+    X509_NAME* name = X509_get_subject_name(cert.get());
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localcloud"), -1, -1,
+                               0);
+    X509_set_issuer_name(cert.get(), name);
+    std::string san = "DNS:localhost";
+    for (const auto& h : hosts) {
+        Poco::Net::IPAddress a;
+        if (Poco::Net::IPAddress::tryParse(h, a) && !a.isWildcard())
+            san += ",IP:" + h;
+    }
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, cert.get(), cert.get(), nullptr, nullptr, 0);
+    if (X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, san.c_str())) {
+        X509_add_ext(cert.get(), ext, -1);
+        X509_EXTENSION_free(ext);
+    }
+    if (X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, NID_basic_constraints, "critical,CA:TRUE")) {
+        X509_add_ext(cert.get(), ext, -1);
+        X509_EXTENSION_free(ext);
+    }
+    if (X509_sign(cert.get(), key.get(), EVP_sha256()) <= 0)
+        return fail("cannot sign the certificate");
+
+    auto pem = [](auto write) {
+        std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), BIO_free);
+        write(bio.get());
+        char* data = nullptr;
+        const long n = BIO_get_mem_data(bio.get(), &data);
+        return std::string(data, static_cast<size_t>(n));
+    };
+    const std::string keyPem =
+        pem([&](BIO* b) { PEM_write_bio_PrivateKey(b, key.get(), nullptr, nullptr, 0, nullptr, nullptr); });
+    const std::string certPem = pem([&](BIO* b) { PEM_write_bio_X509(b, cert.get()); });
+    if (!writePrivate(keyPath, keyPem) || !writePrivate(certPath, certPem))
+        return fail("cannot write " + certPath);
+    ::chmod(certPath.c_str(), 0644);
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<Poco::ThreadPool> MakeConnectionPool()
+{
+    return std::make_unique<Poco::ThreadPool>(4, ConnectionGate::kMaxConnections + kRefusalThreads, 60, kStackBytes);
+}
+
+std::unique_ptr<Poco::Net::TCPServer> MakeHttpServer(Poco::Net::HTTPRequestHandlerFactory::Ptr factory,
+                                                     Poco::ThreadPool& pool, const Poco::Net::ServerSocket& socket,
+                                                     Poco::Net::HTTPServerParams::Ptr params, ConnectionGate& gate)
+{
+    params->setMaxThreads(ConnectionGate::kMaxConnections + kRefusalThreads);
+    params->setMaxQueued(ConnectionGate::kMaxConnections + kRefusalThreads);
+    return std::make_unique<Poco::Net::TCPServer>(new GatedFactory(params, factory, gate), pool, socket, params);
+}
+
+bool PrepareCertificate(const std::string& folder, std::string& certPath, std::string& keyPath,
+                        const std::vector<std::string>& hosts, std::string* fingerprint, std::string* error)
+{
+    if (certPath.empty() != keyPath.empty()) {
+        if (error)
+            *error = "--cert and --key go together";
+        return false;
+    }
+    if (certPath.empty()) {
+        certPath = folder + "/localcloud.crt";
+        keyPath = folder + "/localcloud-key.pem";
+        struct stat st {};
+        if ((::stat(certPath.c_str(), &st) != 0 || ::stat(keyPath.c_str(), &st) != 0) &&
+            !makeSelfSigned(certPath, keyPath, hosts, error))
+            return false;
+    }
+    const std::string pemText = readAll(certPath);
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pemText.data(), static_cast<int>(pemText.size())),
+                                                  BIO_free);
+    std::unique_ptr<X509, decltype(&X509_free)> cert(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr),
+                                                     X509_free);
+    if (!cert) {
+        if (error)
+            *error = "cannot read the certificate " + certPath;
+        return false;
+    }
+    const std::string print = CertificateFingerprint(cert.get());
+    if (fingerprint)
+        *fingerprint = print;
+    std::ofstream out(folder + "/localcloud.fingerprint", std::ios::trunc);
+    out << print << "\n";
+    return true;
+}
+
+Poco::Net::ServerSocket MakeTlsSocket(const ListenSpec& spec, const std::string& certPath, const std::string& keyPath)
+{
+    Poco::Net::Context::Params params;
+    params.privateKeyFile = keyPath;
+    params.certificateFile = certPath;
+    params.verificationMode = Poco::Net::Context::VERIFY_NONE;
+    params.loadDefaultCAs = false;
+    params.cipherList = "HIGH:!aNULL:!MD5:!RC4";
+    Poco::Net::Context::Ptr context = new Poco::Net::Context(Poco::Net::Context::TLS_SERVER_USE, params);
+    context->disableProtocols(Poco::Net::Context::PROTO_SSLV2 | Poco::Net::Context::PROTO_SSLV3 |
+                              Poco::Net::Context::PROTO_TLSV1 | Poco::Net::Context::PROTO_TLSV1_1);
+    return Poco::Net::SecureServerSocket(Poco::Net::SocketAddress(spec.host, static_cast<Poco::UInt16>(spec.port)), 1024,
+                                         context);
+}
+
+} // namespace localcloud

@@ -1,0 +1,65 @@
+#pragma once
+// The cloud's listeners: which addresses it serves, TLS on the network ones,
+// and the gate that bounds the connections each peer may hold open.
+
+#include <Poco/Net/HTTPRequestHandlerFactory.h>
+#include <Poco/Net/HTTPServerParams.h>
+#include <Poco/Net/ServerSocket.h>
+#include <Poco/Net/TCPServer.h>
+#include <Poco/ThreadPool.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace localcloud {
+
+// "ADDR:PORT" (an IPv6 address in brackets). Loopback addresses are served in
+// plain HTTP, every other one in TLS only.
+struct ListenSpec {
+    std::string host;
+    int port = 0;
+    bool loopback = true;
+};
+bool ParseListen(const std::string& text, ListenSpec& out, std::string* error);
+
+// Counts the open connections, in all and by peer address. Loopback peers
+// are all local users at once, so only the total bounds them.
+class ConnectionGate final {
+public:
+    static constexpr int kMaxConnections = 3000;
+    static constexpr int kMaxPerPeer = 200;
+
+    // false: the connection is refused (`why` says which limit).
+    bool enter(const std::string& peer, bool loopbackPeer, std::string* why);
+    void leave(const std::string& peer);
+    int total() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::map<std::string, int> m_perPeer;
+    int m_total = 0;
+};
+
+// Threads for the connections: each open connection (a WebSocket among them)
+// holds one, so there are as many as the gate lets in, with small stacks.
+std::unique_ptr<Poco::ThreadPool> MakeConnectionPool();
+
+// An HTTP server on `socket` whose connections pass `gate` first; one over a
+// limit is answered 503 and closed without its request being read.
+std::unique_ptr<Poco::Net::TCPServer> MakeHttpServer(Poco::Net::HTTPRequestHandlerFactory::Ptr factory,
+                                                     Poco::ThreadPool& pool, const Poco::Net::ServerSocket& socket,
+                                                     Poco::Net::HTTPServerParams::Ptr params, ConnectionGate& gate);
+
+// The server certificate of a TLS listener: `certPath`/`keyPath` when given,
+// else "localcloud.crt" / "localcloud-key.pem" in the data folder, made
+// self-signed on first use (naming `hosts` as its addresses). `fingerprint`
+// gets its SHA-256 fingerprint ("AB:CD:..."), also written to
+// "localcloud.fingerprint" in the folder.
+bool PrepareCertificate(const std::string& folder, std::string& certPath, std::string& keyPath,
+                        const std::vector<std::string>& hosts, std::string* fingerprint, std::string* error);
+// A TLS listening socket with that certificate.
+Poco::Net::ServerSocket MakeTlsSocket(const ListenSpec& spec, const std::string& certPath, const std::string& keyPath);
+
+} // namespace localcloud

@@ -1,0 +1,568 @@
+// The cloud's limits: what it refuses before reading it, sockets that do not
+// authenticate, idle connections, a member that stops reading, failed store
+// writes, and what a restart leaves behind.
+
+#include "signalattendee.h"
+
+#include "cloudnet.h"
+#include "localcloud/cloudhttp.h"
+#include "localcloud/cloudlocator.h"
+#include "localcloud/localcloudscript.h"
+#include "localcloud/localcloudserver.h"
+#include "testsupport/childprocess.h"
+#include "testsupport/temphome.h"
+
+#include <Poco/Buffer.h>
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/WebSocket.h>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using localcloud::LocalCloudScript;
+using localcloud::LocalCloudServer;
+
+namespace {
+
+constexpr long long kMiB = 1024 * 1024;
+
+long long RssBytes()
+{
+    std::ifstream in("/proc/self/status");
+    std::string key;
+    while (in >> key) {
+        if (key == "VmRSS:") {
+            long long kib = 0;
+            in >> kib;
+            return kib * 1024;
+        }
+        in.ignore(1 << 12, '\n');
+    }
+    return -1;
+}
+
+int Connect(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    timeval tv{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    return fd;
+}
+
+// What has arrived on `fd` so far (waits up to `waitMs` for the first byte).
+std::string Received(int fd, int waitMs)
+{
+    std::string out;
+    char buf[4096];
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, out.empty() ? waitMs : 50) <= 0)
+            break;
+        const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n <= 0)
+            break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    return out;
+}
+
+// Sends up to `total` bytes of filler, stopping as soon as an answer arrives
+// or the peer stops taking them. Returns the answer (empty when none).
+std::string PushUntilAnswered(int fd, long long total, long long* sent, bool chunked)
+{
+    std::string block(kMiB, 'x');
+    if (chunked) {
+        char head[32];
+        std::snprintf(head, sizeof head, "%llx\r\n", kMiB);
+        block = head + block + "\r\n";
+    }
+    *sent = 0;
+    while (*sent < total) {
+        std::string answer = Received(fd, 0);
+        if (!answer.empty())
+            return answer;
+        const ssize_t n = ::send(fd, block.data(), block.size(), MSG_NOSIGNAL);
+        if (n <= 0)
+            break;
+        *sent += n;
+    }
+    return Received(fd, 3000);
+}
+
+class LimitsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(m_server.start(&error)) << error;
+        m_port = m_server.port();
+    }
+
+    km::test::TempHome m_home;
+    LocalCloudServer m_server;
+    int m_port = 0;
+};
+
+struct BodyCase {
+    const char* name;
+    bool chunked;
+    long long rssBound; // what the cloud may hold while refusing
+};
+
+class BodyLimitTest : public LimitsTest, public ::testing::WithParamInterface<BodyCase> {};
+
+TEST_P(BodyLimitTest, A300MiBBodyIsRefusedWith413WhileItArrives)
+{
+    const BodyCase c = GetParam();
+    const int fd = Connect(m_port);
+    ASSERT_GE(fd, 0);
+    std::string head = "POST /meeting/getUserInfo HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n";
+    head += c.chunked ? "Transfer-Encoding: chunked\r\n\r\n" : "Content-Length: " + std::to_string(300 * kMiB) + "\r\n\r\n";
+    ASSERT_EQ(::send(fd, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
+    const long long before = RssBytes();
+    long long sent = 0;
+    const std::string answer = PushUntilAnswered(fd, 300 * kMiB, &sent, c.chunked);
+    const long long grown = RssBytes() - before;
+    ::close(fd);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer.substr(0, 200);
+    EXPECT_LT(sent, 300 * kMiB) << "the cloud read the whole body";
+    EXPECT_LT(grown, c.rssBound) << "grown by " << grown / kMiB << " MiB";
+
+    // Everyone else is still served.
+    Json::Value health;
+    EXPECT_EQ(localcloud::GetJson("/_health", health), 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Framings, BodyLimitTest,
+                         ::testing::Values(BodyCase{"Length", false, 8 * kMiB},
+                                           // a chunked body is counted: at most the 64 MiB limit is held
+                                           BodyCase{"Chunked", true, 72 * kMiB}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+std::unique_ptr<Poco::Net::WebSocket> OpenSocket(Poco::Net::HTTPClientSession& session, const std::string& path)
+{
+    Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, path, Poco::Net::HTTPMessage::HTTP_1_1);
+    Poco::Net::HTTPResponse response;
+    try {
+        auto ws = std::make_unique<Poco::Net::WebSocket>(session, request, response);
+        ws->setReceiveTimeout(Poco::Timespan(15, 0));
+        return ws;
+    } catch (const Poco::Exception&) {
+        return nullptr;
+    }
+}
+
+// The status of the close frame that ends the socket, -1 when it ended
+// without one (or not at all within its receive time-out).
+int CloseStatus(Poco::Net::WebSocket& ws)
+{
+    for (;;) {
+        Poco::Buffer<char> buffer(0);
+        int flags = 0;
+        try {
+            ws.receiveFrame(buffer, flags);
+        } catch (...) {
+            return -1;
+        }
+        if ((flags & Poco::Net::WebSocket::FRAME_OP_BITMASK) == Poco::Net::WebSocket::FRAME_OP_CLOSE) {
+            if (buffer.size() < 2)
+                return 0;
+            return (static_cast<unsigned char>(buffer[0]) << 8) | static_cast<unsigned char>(buffer[1]);
+        }
+        if (flags == 0)
+            return -1;
+    }
+}
+
+const char* const kSocketPaths[] = {"/signal", "/channel", "/media", "/v2/ws", "/im/ws", "/nmconn/v2/ws",
+                                    "/speech/recognition"};
+
+TEST_F(LimitsTest, A300MiBFrameClosesEachKindOfSocketWith1009BeforeItIsRead)
+{
+    for (const char* path : kSocketPaths) {
+        SCOPED_TRACE(path);
+        Poco::Net::HTTPClientSession session("127.0.0.1", static_cast<Poco::UInt16>(m_port));
+        auto ws = OpenSocket(session, path);
+        ASSERT_TRUE(ws);
+        // A masked text frame announcing 300 MiB, then the first 16 MiB of it.
+        unsigned char head[14] = {0x81, 0x80 | 127};
+        const unsigned long long length = 300ULL * kMiB;
+        for (int i = 0; i < 8; ++i)
+            head[2 + i] = static_cast<unsigned char>(length >> (8 * (7 - i)));
+        const int fd = ws->impl()->sockfd();
+        ASSERT_EQ(::send(fd, head, sizeof head, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof head));
+        timeval tv{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+        const long long before = RssBytes();
+        const std::string block(kMiB, 'y');
+        for (int i = 0; i < 16; ++i)
+            if (::send(fd, block.data(), block.size(), MSG_NOSIGNAL) <= 0)
+                break;
+        EXPECT_EQ(CloseStatus(*ws), 1009);
+        EXPECT_LT(RssBytes() - before, 8 * kMiB);
+    }
+    Json::Value health;
+    EXPECT_EQ(localcloud::GetJson("/_health", health), 200);
+}
+
+TEST_F(LimitsTest, SocketsThatDoNotAuthenticateWithinTenSecondsAreClosedWith1008)
+{
+    std::vector<std::unique_ptr<Poco::Net::HTTPClientSession>> sessions;
+    std::vector<std::unique_ptr<Poco::Net::WebSocket>> idle;
+    for (const char* path : kSocketPaths) {
+        sessions.push_back(std::make_unique<Poco::Net::HTTPClientSession>("127.0.0.1", static_cast<Poco::UInt16>(m_port)));
+        idle.push_back(OpenSocket(*sessions.back(), path));
+        ASSERT_TRUE(idle.back()) << path;
+    }
+    // A media member that entered its room has authenticated and stays.
+    Json::Value entered;
+    std::mutex mutex;
+    std::condition_variable cond;
+    std::vector<Json::Value> frames;
+    bool closed = false;
+    localcloud::WsConnection member(
+        [&](const std::string& text) {
+            Json::Value v;
+            localcloud::ParseJsonText(text, v);
+            std::lock_guard<std::mutex> lock(mutex);
+            frames.push_back(v);
+            cond.notify_all();
+        },
+        [&](bool) {
+            std::lock_guard<std::mutex> lock(mutex);
+            closed = true;
+            cond.notify_all();
+        });
+    ASSERT_TRUE(member.open("ws://127.0.0.1:" + std::to_string(m_port) + "/media", 5000));
+    Json::Value enter;
+    enter["type"] = "enter";
+    enter["room"] = "room-limits";
+    enter["userId"] = "u1";
+    ASSERT_TRUE(member.send(localcloud::ToJsonText(enter)));
+
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < idle.size(); ++i)
+        EXPECT_EQ(CloseStatus(*idle[i]), 1008) << kSocketPaths[i];
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));
+
+    Json::Value probe;
+    probe["type"] = "probe";
+    probe["seq"] = 7;
+    ASSERT_TRUE(member.send(localcloud::ToJsonText(probe)));
+    std::unique_lock<std::mutex> lock(mutex);
+    EXPECT_TRUE(cond.wait_for(lock, std::chrono::seconds(5), [&] {
+        return std::any_of(frames.begin(), frames.end(), [](const Json::Value& f) { return f["type"] == "probed"; });
+    }));
+    EXPECT_FALSE(closed);
+}
+
+TEST_F(LimitsTest, AThousandIdleConnectionsDoNotHoldUpAnotherCallersHealthCheck)
+{
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < 4096 && files.rlim_max >= 4096) {
+        files.rlim_cur = 4096;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    ASSERT_GE(files.rlim_cur, 4096u) << "needs 4096 open files (client and cloud ends)";
+    // Half plain connections that never send a request, half board sockets
+    // that never log in.
+    std::vector<int> plain;
+    for (int i = 0; i < 500; ++i) {
+        const int fd = Connect(m_port);
+        ASSERT_GE(fd, 0);
+        plain.push_back(fd);
+    }
+    std::vector<std::unique_ptr<Poco::Net::HTTPClientSession>> sessions;
+    std::vector<std::unique_ptr<Poco::Net::WebSocket>> sockets;
+    for (int i = 0; i < 500; ++i) {
+        sessions.push_back(std::make_unique<Poco::Net::HTTPClientSession>("127.0.0.1", static_cast<Poco::UInt16>(m_port)));
+        sockets.push_back(OpenSocket(*sessions.back(), "/v2/ws"));
+        ASSERT_TRUE(sockets.back()) << i;
+    }
+    std::vector<long long> ms;
+    for (int i = 0; i < 5; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        Poco::Net::HTTPClientSession session("127.0.0.1", static_cast<Poco::UInt16>(m_port));
+        session.setTimeout(Poco::Timespan(5, 0));
+        Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, "/_health", Poco::Net::HTTPMessage::HTTP_1_1);
+        session.sendRequest(request);
+        Poco::Net::HTTPResponse response;
+        std::istream& in = session.receiveResponse(response);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(response.getStatus(), Poco::Net::HTTPResponse::HTTP_OK);
+        ms.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    EXPECT_LT(ms[2], 100) << "median health check with 1000 idle connections open";
+    for (int fd : plain)
+        ::close(fd);
+}
+
+TEST(ConnectionGate, LoopbackPeersShareOnlyTheTotalOthersHaveAShareEach)
+{
+    using localcloud::ConnectionGate;
+    struct Case {
+        const char* peer;
+        bool loopback;
+        int admitted; // of kMaxPerPeer + 5 attempts
+    };
+    const Case cases[] = {
+        {"10.1.0.2", false, ConnectionGate::kMaxPerPeer},
+        {"10.1.0.3", false, ConnectionGate::kMaxPerPeer},
+        {"127.0.0.1", true, ConnectionGate::kMaxPerPeer + 5},
+    };
+    ConnectionGate gate;
+    for (const auto& c : cases) {
+        int admitted = 0;
+        std::string why;
+        for (int i = 0; i < ConnectionGate::kMaxPerPeer + 5; ++i)
+            admitted += gate.enter(c.peer, c.loopback, &why) ? 1 : 0;
+        EXPECT_EQ(admitted, c.admitted) << c.peer;
+        if (!c.loopback)
+            EXPECT_NE(why.find("this address"), std::string::npos) << why;
+    }
+    // A connection that ends makes room for its peer again.
+    gate.leave("10.1.0.2");
+    EXPECT_TRUE(gate.enter("10.1.0.2", false, nullptr));
+    // The total bounds everybody, loopback too.
+    while (gate.total() < ConnectionGate::kMaxConnections)
+        ASSERT_TRUE(gate.enter("127.0.0.1", true, nullptr));
+    std::string why;
+    EXPECT_FALSE(gate.enter("127.0.0.1", true, &why));
+    EXPECT_EQ(why, "too many connections");
+}
+
+// --- signalling: a member that stops reading -------------------------------
+
+const char* const kGid = "gm-limits";
+const char* const kNumber = "700100900";
+
+TEST_F(LimitsTest, AMemberThatStopsReadingIsDroppedAndTheOthersGoOn)
+{
+    LocalCloudScript script;
+    Json::Value meeting;
+    meeting["meeting_id"] = kNumber;
+    meeting["global_meeting_id"] = kGid;
+    meeting["running"] = true;
+    meeting["host_customer_id"] = 21;
+    ASSERT_TRUE(script.put("meeting", kNumber, meeting));
+    ASSERT_TRUE(script.put("run", kGid, Json::Value(kNumber)));
+
+    SignalAttendee sender(m_port, 21, "dev-sender", "发");
+    SignalAttendee reader(m_port, 22, "dev-reader", "读");
+    ASSERT_EQ(sender.join(kGid), "0");
+    ASSERT_EQ(reader.join(kGid), "0");
+    // The stalled member joins, then never reads again; its receive buffer
+    // is small so the cloud's sends to it block soon.
+    Poco::Net::HTTPClientSession session("127.0.0.1", static_cast<Poco::UInt16>(m_port));
+    auto stalled = OpenSocket(session, "/signal");
+    ASSERT_TRUE(stalled);
+    stalled->setReceiveBufferSize(4096);
+    Json::Value join;
+    join["type"] = "join";
+    join["body"]["request_id"] = "stalled-1";
+    join["body"]["global_meeting_id"] = kGid;
+    join["body"]["customer_id"] = 23;
+    join["body"]["device_id"] = "dev-stalled";
+    join["body"]["device_type"] = 5;
+    join["body"]["join_type"] = 0;
+    const std::string joinText = localcloud::ToJsonText(join);
+    stalled->sendFrame(joinText.data(), static_cast<int>(joinText.size()));
+    auto stalledIn = [&] {
+        for (const auto& m : script.members(kGid))
+            if (m["customer_id"].asInt() == 23)
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 100 && !stalledIn(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(stalledIn());
+
+    // 60 kB lines, each answered to its sender and relayed to the others.
+    Json::Value item;
+    item["language"] = 0;
+    item["message_type"] = 0;
+    item["message_body"] = std::string(60000, 'z');
+    int lines = 0;
+    bool dropped = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!dropped && lines < 2000 && std::chrono::steady_clock::now() < until) {
+        const size_t from = sender.mark();
+        Json::Value body;
+        body["message_id"] = "m" + std::to_string(lines);
+        body["items"].append(item);
+        ASSERT_TRUE(sender.send("message", body));
+        const Json::Value answer = sender.waitType("message_resp", from);
+        ASSERT_EQ(answer["message_id"].asString(), "m" + std::to_string(lines))
+            << "the sender was no longer served after " << lines << " lines";
+        ++lines;
+        if (lines % 50 == 0)
+            dropped = !stalledIn();
+    }
+    EXPECT_TRUE(dropped) << "the stalled member was still in the meeting after " << lines << " lines";
+    // The reader got every line.
+    int relayed = 0;
+    for (int i = 0; i < 250 && relayed < lines; ++i) {
+        relayed = reader.count("message_bc", "", 0);
+        if (relayed < lines)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(relayed, lines);
+}
+
+// --- a previous instance's running meetings --------------------------------
+
+TEST(LocalCloudRestart, MeetingsLeftRunningByAnEarlierInstanceDoNotBlockTheirHost)
+{
+    km::test::TempHome home;
+    long long customer = 0;
+    std::string room;
+    {
+        LocalCloudServer server;
+        ASSERT_TRUE(server.start());
+        LocalCloudScript script;
+        const Json::Value account = script.createAccount("13800000051", "secret51", "甲");
+        customer = account["customer_id"].asInt64();
+        room = account["roomid"].asString();
+        Json::Value body;
+        body["meeting_id"] = room;
+        body["customer_id"] = static_cast<Json::Int64>(customer);
+        body["join_type"] = 1;
+        Json::Value reply;
+        ASSERT_EQ(localcloud::PostJson("/meeting/getMeetingInfo", body, reply), 200);
+        ASSERT_EQ(reply["code"].asInt(), 0);
+        // The process ends with the meeting running (its attendees' sockets go with it).
+    }
+    LocalCloudServer server;
+    ASSERT_TRUE(server.start());
+    Json::Value body;
+    body["meeting_id"] = "800000077";
+    body["customer_id"] = static_cast<Json::Int64>(customer);
+    body["join_type"] = 1;
+    Json::Value reply;
+    ASSERT_EQ(localcloud::PostJson("/meeting/getMeetingInfo", body, reply), 200);
+    EXPECT_EQ(reply["code"].asInt(), 0) << localcloud::ToJsonText(reply);
+    // The old meeting ended, with a history entry.
+    body["meeting_id"] = room;
+    body["join_type"] = 0;
+    ASSERT_EQ(localcloud::PostJson("/meeting/getMeetingInfo", body, reply), 200);
+    EXPECT_EQ(reply["code"].asInt(), 100007);
+}
+
+// --- the request log ---------------------------------------------------------
+
+TEST_F(LimitsTest, TheRequestLogKeepsTheHeadOfALongTextAndItsLength)
+{
+    LocalCloudScript script;
+    Json::Value body;
+    body["customer_id"] = 1;
+    body["filler"] = std::string(1 << 20, 'q');
+    body["short"] = "kept";
+    Json::Value reply;
+    ASSERT_EQ(localcloud::PostJson("/meeting/getUserInfo", body, reply), 200);
+    const auto seen = script.requests("/meeting/getUserInfo");
+    ASSERT_EQ(seen.size(), 1u);
+    const std::string filler = seen[0]["body"]["filler"].asString();
+    EXPECT_LE(filler.size(), 4200u);
+    EXPECT_EQ(filler.rfind("qqqq", 0), 0u);
+    EXPECT_NE(filler.find("(1048576 bytes)"), std::string::npos);
+    EXPECT_EQ(seen[0]["body"]["short"].asString(), "kept");
+}
+
+// --- failed store writes -----------------------------------------------------
+
+std::string ProgramBesideTests(const std::string& name)
+{
+    char exe[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return {};
+    exe[n] = 0;
+    std::string path(exe);
+    return path.substr(0, path.find_last_of('/')) + "/" + name;
+}
+
+TEST(LocalCloudFullDisk, FailedWritesFailTheRequestInsteadOfAnsweringSuccess)
+{
+    km::test::TempHome home;
+    const std::string folder = localcloud::DefaultDataFolder();
+    km::test::ChildProcess cloud(ProgramBesideTests("localcloud"), {"--data", folder, "--idle-exit", "120"});
+    std::string line;
+    ASSERT_TRUE(cloud.readLine(line)) << "the cloud did not start";
+    LocalCloudScript script;
+    const Json::Value account = script.createAccount("13800000052", "secret52", "乙");
+    const long long customer = account["customer_id"].asInt64();
+    ASSERT_GT(customer, 0);
+
+    // From now on every file the cloud writes is full.
+    rlimit full{1, RLIM_INFINITY};
+    rlimit old{};
+    ASSERT_EQ(::prlimit(cloud.pid(), RLIMIT_FSIZE, &full, &old), 0);
+    struct Case {
+        const char* path;
+        Json::Value body;
+    };
+    Json::Value start;
+    start["meeting_id"] = account["roomid"];
+    start["customer_id"] = static_cast<Json::Int64>(customer);
+    start["join_type"] = 1;
+    Json::Value anonymous;
+    anonymous["device_id"] = "device-full-disk";
+    Json::Value upload;
+    upload["name"] = "full.zip";
+    upload["content"] = "aGVsbG8gd29ybGQ="; // "hello world"
+    const Case cases[] = {{"/meeting/getMeetingInfo", start},
+                          {"/account/anonymous", anonymous},
+                          {"/meeting/uploadLogFile", upload}};
+    for (const auto& c : cases) {
+        Json::Value reply;
+        const int status = localcloud::PostJson(c.path, c.body, reply);
+        const bool refused = status == 500 || (status == 200 && reply.get("code", 0).asInt() == 1000);
+        EXPECT_TRUE(refused) << c.path << " answered " << status << " " << localcloud::ToJsonText(reply);
+    }
+    std::ifstream empty(folder + "/uploads/full.zip");
+    EXPECT_FALSE(empty.good()) << "a failed upload left a file";
+
+    // With room again the same requests succeed.
+    ASSERT_EQ(::prlimit(cloud.pid(), RLIMIT_FSIZE, &old, nullptr), 0);
+    for (const auto& c : cases) {
+        Json::Value reply;
+        ASSERT_EQ(localcloud::PostJson(c.path, c.body, reply), 200) << c.path;
+        const int code = reply.isMember("response") ? reply["response"]["errorCode"].asInt() : reply["code"].asInt();
+        EXPECT_EQ(code, 0) << c.path << " " << localcloud::ToJsonText(reply);
+    }
+    cloud.kill(SIGTERM);
+    EXPECT_EQ(cloud.wait(), 0);
+}
+
+} // namespace

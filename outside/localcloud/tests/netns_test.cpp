@@ -1,0 +1,497 @@
+// The cloud as a network server: the cloud in one network namespace, the
+// participants in two others, on a bridge whose links each delay 40 ± 10 ms
+// (vde_switch + wirefilter between tap devices), over TLS.
+
+#include "stack_fixture.h"
+
+#include "localcloud/cloudhttp.h"
+#include "localcloud/cloudlocator.h"
+#include "localcloud/cloudtls.h"
+#include "localcloud/localcloudscript.h"
+#include "testsupport/childprocess.h"
+#include "testsupport/temphome.h"
+
+#include "komeetingdll/komsgids.h"
+
+#include <Poco/Net/Context.h>
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/HTTPSClientSession.h>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+int Shell(const std::string& command)
+{
+    const int rc = std::system((command + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Three namespaces (the cloud "c", participants "a" and "b") on one bridge.
+// Each namespace's link runs veth -> its own bridge -> tap A -> vde_switch ->
+// wirefilter (delay) -> tap B -> the shared bridge. Everything is torn down
+// by the destructor, also after a failed set-up.
+class NetLab final {
+public:
+    static constexpr const char* kHosts = "cab";
+
+    NetLab() : m_tag(std::to_string(::getpid() % 100000))
+    {
+        m_subnet = "10.213." + std::to_string(::getpid() % 200 + 20);
+        char dir[] = "/tmp/km-netlab-XXXXXX";
+        if (::mkdtemp(dir))
+            m_dir = dir;
+    }
+    ~NetLab() { tearDown(); }
+
+    std::string ns(char host) const { return "km" + m_tag + host; }
+    std::string address(char host) const { return m_subnet + "." + std::to_string(host == 'c' ? 1 : host == 'a' ? 2 : 3); }
+
+    bool setUp(std::string* why)
+    {
+        auto fail = [&](const std::string& what) {
+            *why = what;
+            return false;
+        };
+        if (m_dir.empty())
+            return fail("no folder for the switches");
+        const std::string shared = "kb" + m_tag;
+        m_links.push_back(shared);
+        if (Shell("ip link add " + shared + " type bridge") || Shell("ip link set " + shared + " up"))
+            return fail("cannot make the bridge");
+        for (const char* h = kHosts; *h; ++h) {
+            const char host = *h;
+            const std::string n = ns(host);
+            const std::string own = "kb" + m_tag + host;
+            const std::string vethRoot = "kv" + m_tag + host;
+            const std::string vethNs = "kn" + m_tag + host;
+            const std::string tapA = "kt" + m_tag + host + "a";
+            const std::string tapB = "kt" + m_tag + host + "b";
+            m_namespaces.push_back(n);
+            m_links.insert(m_links.end(), {own, vethRoot, tapA, tapB});
+            const std::string sock = m_dir + "/" + host + ".sw";
+            const std::vector<std::string> steps = {
+                "ip netns add " + n,
+                "ip netns exec " + n + " ip link set lo up",
+                "ip link add " + vethRoot + " type veth peer name " + vethNs,
+                "ip link set " + vethNs + " netns " + n,
+                "ip netns exec " + n + " ip addr add " + address(host) + "/24 dev " + vethNs,
+                "ip netns exec " + n + " ip link set " + vethNs + " up",
+                "ip link add " + own + " type bridge",
+                "ip link set " + own + " up",
+                "ip link set " + vethRoot + " master " + own,
+                "ip link set " + vethRoot + " up",
+                "ip tuntap add " + tapA + " mode tap",
+                "ip tuntap add " + tapB + " mode tap",
+                "ip link set " + tapA + " master " + own,
+                "ip link set " + tapB + " master " + shared,
+                "ip link set " + tapA + " up",
+                "ip link set " + tapB + " up",
+                "vde_switch --daemon --hub --tap " + tapA + " --sock " + sock + " --pidfile " + m_dir + "/" + host +
+                    ".swpid </dev/null",
+                "setsid -f sh -c 'echo $$ > " + m_dir + "/" + host + ".wfpid; sleep infinity | wirefilter -v " + sock +
+                    ":tap://" + tapB + " -d 40+10' </dev/null >" + m_dir + "/" + host + ".wf.log 2>&1",
+            };
+            for (const auto& step : steps)
+                if (Shell(step) != 0)
+                    return fail("set-up step failed: " + step);
+        }
+        // The wirefilters attach a moment after they start.
+        for (int i = 0; i < 100; ++i) {
+            bool all = true;
+            for (const char* h = kHosts; *h; ++h)
+                all = all && !ReadFile(m_dir + "/" + *h + ".wfpid").empty();
+            if (all)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return fail("the delay filters did not start");
+    }
+
+    void tearDown()
+    {
+        for (const char* h = kHosts; *h && !m_dir.empty(); ++h) {
+            const int wf = std::atoi(ReadFile(m_dir + "/" + *h + ".wfpid").c_str());
+            if (wf > 1)
+                ::kill(-wf, SIGTERM);
+            const int sw = std::atoi(ReadFile(m_dir + "/" + *h + ".swpid").c_str());
+            if (sw > 1)
+                ::kill(sw, SIGTERM);
+        }
+        for (const auto& n : m_namespaces)
+            Shell("ip netns del " + n);
+        for (const auto& l : m_links)
+            Shell("ip link del " + l);
+        m_namespaces.clear();
+        m_links.clear();
+        if (!m_dir.empty())
+            Shell("rm -rf " + m_dir);
+        m_dir.clear();
+    }
+
+private:
+    std::string m_tag;
+    std::string m_subnet;
+    std::string m_dir;
+    std::vector<std::string> m_namespaces;
+    std::vector<std::string> m_links;
+};
+
+// Moves the calling thread into a namespace for its life, and back.
+class InNamespace final {
+public:
+    explicit InNamespace(const std::string& name)
+    {
+        m_home = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+        const int target = ::open(("/var/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+        m_ok = m_home >= 0 && target >= 0 && ::setns(target, CLONE_NEWNET) == 0;
+        if (target >= 0)
+            ::close(target);
+    }
+    ~InNamespace()
+    {
+        if (m_home >= 0) {
+            ::setns(m_home, CLONE_NEWNET);
+            ::close(m_home);
+        }
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    int m_home = -1;
+    bool m_ok = false;
+};
+
+std::string SettingsFor(const std::string& url, const std::string& fingerprint)
+{
+    return "[system]\nAppEnv=2\n\n[cloud]\nenv2_url=" + url + "\nenv2_fingerprint=" + fingerprint + "\n";
+}
+
+class NetnsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root: network namespaces, bridges and tap devices";
+        std::string why;
+        if (Shell("command -v vde_switch") || Shell("command -v wirefilter"))
+            GTEST_SKIP() << "needs vde_switch and wirefilter (scripts/install-deps.sh)";
+        ASSERT_TRUE(m_lab.setUp(&why)) << why;
+
+        m_cloudDir = m_root.file("cloud");
+        ::mkdir(m_cloudDir.c_str(), 0700);
+        m_cloud = std::make_unique<km::test::ChildProcess>(
+            "/usr/sbin/ip", std::vector<std::string>{"netns", "exec", m_lab.ns('c'), km::test::binDir() + "/localcloud",
+                                                     "--data", m_cloudDir, "--idle-exit", "300", "--listen",
+                                                     m_lab.address('c') + ":0"});
+        std::string line;
+        for (int i = 0; i < 5 && m_fingerprint.empty(); ++i) {
+            ASSERT_TRUE(m_cloud->readLine(line, 15000)) << "the cloud did not start";
+            if (line.rfind("listening https://", 0) == 0)
+                m_url = line.substr(10);
+            if (line.rfind("certificate sha256 ", 0) == 0)
+                m_fingerprint = line.substr(19);
+        }
+        ASSERT_FALSE(m_url.empty());
+        ASSERT_FALSE(m_fingerprint.empty());
+        EXPECT_EQ(ReadFile(m_cloudDir + "/localcloud.fingerprint"), m_fingerprint + "\n");
+        m_port = std::atoi(m_url.substr(m_url.rfind(':') + 1).c_str());
+
+        // This thread scripts the cloud over its own loopback, inside its namespace.
+        m_inCloud = std::make_unique<InNamespace>(m_lab.ns('c'));
+        ASSERT_TRUE(m_inCloud->ok());
+        ::setenv("KM_LOCALCLOUD_DIR", m_cloudDir.c_str(), 1);
+        m_script = std::make_unique<localcloud::LocalCloudScript>();
+        ASSERT_TRUE(m_script->ok());
+    }
+
+    void TearDown() override
+    {
+        m_participants.clear();
+        m_script.reset();
+        if (m_cloud) {
+            m_cloud->kill(SIGTERM);
+            if (m_cloud->wait(5000) < 0)
+                m_cloud->kill(SIGKILL);
+            m_cloud->wait(5000);
+        }
+        m_cloud.reset();
+        m_inCloud.reset();
+        ::unsetenv("KM_LOCALCLOUD_DIR");
+        m_lab.tearDown();
+    }
+
+    StackParticipant& AddParticipant(char host, const std::string& nickname, const std::string& fingerprint)
+    {
+        const size_t n = m_participants.size();
+        const std::string home = m_root.file("p" + std::to_string(n));
+        StackLaunch launch;
+        launch.prefix = {"/usr/sbin/ip", "netns", "exec", m_lab.ns(host)};
+        launch.settings = SettingsFor(m_url, fingerprint);
+        m_participants.push_back(std::make_unique<StackParticipant>(home, home + "/localcloud", launch));
+        return *m_participants.back();
+    }
+
+    StackParticipant& AddSignedIn(char host, const std::string& nickname)
+    {
+        const std::string phone = "1390000000" + std::to_string(m_participants.size());
+        m_script->createAccount(phone, "secret1", nickname);
+        StackParticipant& p = AddParticipant(host, nickname, m_fingerprint);
+        EXPECT_TRUE(p.signIn(phone, "secret1")) << p.dump();
+        return p;
+    }
+
+    // The time a TCP connection from `host` to the cloud takes to open: one round trip.
+    long long ConnectMs(char host)
+    {
+        InNamespace in(m_lab.ns(host));
+        if (!in.ok())
+            return -1;
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(m_port));
+        ::inet_pton(AF_INET, m_lab.address('c').c_str(), &a.sin_addr);
+        const auto t0 = std::chrono::steady_clock::now();
+        const int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        const auto t1 = std::chrono::steady_clock::now();
+        ::close(fd);
+        return rc == 0 ? std::chrono::duration_cast<std::chrono::milliseconds>(t1 - t0).count() : -1;
+    }
+
+    NetLab m_lab;
+    km::test::TempDir m_root;
+    std::string m_cloudDir;
+    std::string m_url;
+    std::string m_fingerprint;
+    int m_port = 0;
+    std::unique_ptr<km::test::ChildProcess> m_cloud;
+    std::unique_ptr<InNamespace> m_inCloud;
+    std::unique_ptr<localcloud::LocalCloudScript> m_script;
+    std::vector<std::unique_ptr<StackParticipant>> m_participants;
+};
+
+std::string RoleOf(const Json::Value& members, const StackParticipant& p)
+{
+    for (const auto& m : members)
+        if (m["customer_id"].asInt() == p.customerId && m["device_id"].asString() == p.deviceId)
+            return m["role"].asString();
+    return {};
+}
+
+TEST_F(NetnsTest, TwoParticipantsOnOtherHostsMeetChatHandOverTheHostAndLeave)
+{
+    // Each link delays both ways: a round trip crosses two links twice.
+    const long long rtt = ConnectMs('a');
+    ASSERT_GE(rtt, 0) << "no route from a to the cloud";
+    EXPECT_GE(rtt, 100) << "the links are not delayed";
+
+    StackParticipant& a = AddSignedIn('a', "甲");
+    StackParticipant& b = AddSignedIn('b', "乙");
+    ASSERT_GT(a.customerId, 0);
+    ASSERT_GT(b.customerId, 0);
+
+    size_t from = a.mark();
+    ASSERT_EQ(a.run("sponsor -", 20000), 1);
+    ASSERT_TRUE(a.waitMsg(WM_JOINED_MEETING, from, nullptr, 30000)) << a.dump(from);
+    const std::string number = a.roomId;
+    const auto doc = m_script->get("meeting", number);
+    ASSERT_TRUE(doc);
+    const std::string gid = (*doc)["global_meeting_id"].asString();
+
+    from = a.mark();
+    size_t fromB = b.mark();
+    ASSERT_EQ(b.run("enter " + number + " -", 20000), 1);
+    ASSERT_TRUE(b.waitMsg(WM_JOINED_MEETING, fromB, nullptr, 30000)) << b.dump(fromB);
+    ASSERT_TRUE(a.waitMsg(WM_SIGNAL_USER_JOINED, from, nullptr, 30000)) << a.dump(from);
+    EXPECT_EQ(m_script->members(gid).size(), 2u);
+
+    // Chat: a's line reaches b through the cloud.
+    fromB = b.mark();
+    ASSERT_EQ(a.run("say chat-1 你好，乙"), 0);
+    EXPECT_TRUE(b.waitMsg(WM_CUSTOMER_MESSAGE_BROADCAST, fromB, nullptr, 30000)) << b.dump(fromB);
+    const auto said = m_script->requests("signal:message");
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back()["body"]["items"][0]["message_body"].asString(), "你好，乙");
+
+    // The host hands its role over.
+    fromB = b.mark();
+    ASSERT_EQ(a.run("host " + std::to_string(b.customerId) + " " + b.deviceId + " " + std::to_string(b.deviceType), 20000),
+              0);
+    bool moved = false;
+    for (int i = 0; i < 150 && !moved; ++i) {
+        moved = RoleOf(m_script->members(gid), b) == "HOST";
+        if (!moved)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(moved) << b.dump(fromB);
+
+    from = a.mark();
+    EXPECT_EQ(b.run("leave", 20000), 0);
+    EXPECT_TRUE(a.waitMsg(WM_LEFT_MEETING_BROADCAST, from, nullptr, 30000)) << a.dump(from);
+    EXPECT_EQ(a.run("leave", 20000), 0);
+
+    // Everything went to the cloud in its namespace: neither participant
+    // started a cloud of its own.
+    for (size_t i = 0; i < m_participants.size(); ++i) {
+        struct stat st {};
+        EXPECT_NE(::stat((m_root.file("p" + std::to_string(i)) + "/localcloud/localcloud.port").c_str(), &st), 0)
+            << "participant " << i << " started a local cloud";
+    }
+}
+
+TEST_F(NetnsTest, AClientWithTheWrongFingerprintReachesNothingAndStartsNoLocalCloud)
+{
+    const std::string wrong(m_fingerprint.size(), 'A');
+    m_script->createAccount("13900000099", "secret1", "丙");
+    const long long created = m_script->lastSeq();
+    StackParticipant& p = AddParticipant('a', "丙", wrong.substr(0, 95));
+    EXPECT_FALSE(p.signIn("13900000099", "secret1"));
+    // The sign-in takes the network failure path, with its user text.
+    EXPECT_TRUE(p.waitLine("TOAST 网络异常，请检查网络", 0)) << p.dump();
+    // No sign-in reached the cloud; nothing fell back to a local one.
+    EXPECT_TRUE(m_script->requests("/account/", created).empty());
+    struct stat st {};
+    EXPECT_NE(::stat((m_root.file("p0") + "/localcloud/localcloud.port").c_str(), &st), 0);
+}
+
+TEST_F(NetnsTest, TheNetworkListenerSpeaksTlsOnlyAndHasNoScripting)
+{
+    InNamespace in(m_lab.ns('a'));
+    ASSERT_TRUE(in.ok());
+    const Poco::UInt16 port = static_cast<Poco::UInt16>(m_port);
+    // Plain HTTP gets no answer.
+    {
+        Poco::Net::HTTPClientSession plain(m_lab.address('c'), port);
+        plain.setTimeout(Poco::Timespan(5, 0));
+        Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, "/_health", Poco::Net::HTTPMessage::HTTP_1_1);
+        bool answered = false;
+        try {
+            plain.sendRequest(request);
+            Poco::Net::HTTPResponse response;
+            plain.receiveResponse(response);
+            answered = response.getStatus() == Poco::Net::HTTPResponse::HTTP_OK;
+        } catch (...) {
+        }
+        EXPECT_FALSE(answered);
+    }
+    // Over TLS, health answers; the scripting interface does not exist there.
+    const std::string folder = m_root.file("probe");
+    ::mkdir(folder.c_str(), 0700);
+    ::mkdir((folder + "/user_data").c_str(), 0700);
+    std::ofstream(folder + "/user_data/sys_cfg.ini") << SettingsFor(m_url, m_fingerprint);
+    ::setenv("KM_USER_DATA", folder.c_str(), 1);
+    Json::Value reply;
+    EXPECT_EQ(localcloud::GetJson("/_health", reply), 200);
+    EXPECT_EQ(reply["service"].asString(), "localcloud");
+    localcloud::CloudTarget target;
+    ASSERT_TRUE(localcloud::CurrentCloud(target));
+    EXPECT_TRUE(target.remote);
+    Poco::Net::HTTPSClientSession tls(m_lab.address('c'), port, localcloud::ClientContext(target));
+    Poco::Net::HTTPRequest script(Poco::Net::HTTPRequest::HTTP_POST, "/_script/reset", Poco::Net::HTTPMessage::HTTP_1_1);
+    script.set("X-Script-Key", ReadFile(m_cloudDir + "/localcloud.key"));
+    script.setContentLength(0);
+    tls.sendRequest(script);
+    Poco::Net::HTTPResponse response;
+    tls.receiveResponse(response);
+    EXPECT_EQ(response.getStatus(), Poco::Net::HTTPResponse::HTTP_NOT_FOUND);
+    ::unsetenv("KM_USER_DATA");
+}
+
+// Opens `count` TCP connections from the calling thread's namespace at once
+// (the links are slow: one after another they would take seconds).
+std::vector<int> OpenConnections(const std::string& host, int port, int count)
+{
+    std::vector<int> fds;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, host.c_str(), &a.sin_addr);
+    for (int i = 0; i < count; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            break;
+        ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        fds.push_back(fd);
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int fd : fds) {
+        pollfd p{fd, POLLOUT, 0};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        ::poll(&p, 1, static_cast<int>(std::max<long long>(0, left.count())));
+    }
+    return fds;
+}
+
+TEST_F(NetnsTest, OneAddressGetsItsShareOfConnectionsAndTheOthersAreStillServed)
+{
+    const std::string folder = m_root.file("probe");
+    ::mkdir(folder.c_str(), 0700);
+    ::mkdir((folder + "/user_data").c_str(), 0700);
+    std::ofstream(folder + "/user_data/sys_cfg.ini") << SettingsFor(m_url, m_fingerprint);
+    ::setenv("KM_USER_DATA", folder.c_str(), 1);
+    std::vector<int> held;
+    {
+        // Host a holds its whole share with connections that never speak.
+        InNamespace in(m_lab.ns('a'));
+        ASSERT_TRUE(in.ok());
+        held = OpenConnections(m_lab.address('c'), m_port, 200);
+        int connected = 0;
+        for (int fd : held) {
+            int err = -1;
+            socklen_t len = sizeof err;
+            connected += ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0 ? 1 : 0;
+        }
+        ASSERT_EQ(connected, 200);
+        // Refused once the cloud has taken them all in.
+        Json::Value reply;
+        int status = 0;
+        for (int i = 0; i < 20 && status != 503; ++i)
+            status = localcloud::GetJson("/_health", reply);
+        EXPECT_EQ(status, 503) << localcloud::ToJsonText(reply);
+        EXPECT_EQ(reply["message"].asString(), "too many connections from this address");
+    }
+    {
+        InNamespace in(m_lab.ns('b'));
+        ASSERT_TRUE(in.ok());
+        Json::Value reply;
+        EXPECT_EQ(localcloud::GetJson("/_health", reply), 200);
+    }
+    for (int fd : held)
+        ::close(fd);
+    ::unsetenv("KM_USER_DATA");
+}
+
+} // namespace

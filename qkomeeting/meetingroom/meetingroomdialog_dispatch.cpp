@@ -1,0 +1,482 @@
+// The room's message switch: every id of the middle layer that the room
+// answers for, as one table from the id to its handler. Messages that come
+// while the room is hidden are held, in their order with the participants'
+// joins, until it shows again.
+#include "meetingroomdialog.h"
+
+#include "chatwidget.h"
+#include "dlgsharetipbar.h"
+#include "meetingmoresettingsbasicsettingdlg.h"
+#include "meetingroomgroupdiscussion.h"
+#include "meetingroomgroupdiscussionin.h"
+#include "qglobaldata.h"
+#include "qglobalfunc.h"
+
+#include <komeetingdll/komsgids.h>
+#include <komeetingdll/sharemanager.h>
+#include <komeetingdll/kortchelper.h>
+#include <komeetingdll/kosignalhelper.h>
+
+#include <QDebug>
+#include <QShowEvent>
+#include <QTimer>
+
+#include <cstring>
+#include <utility>
+
+namespace {
+
+using R = MeetingRoomDialog;
+using P = KoMsgPayload;
+
+const SignalEventRecord* Record(const P& p)
+{
+    return reinterpret_cast<const SignalEventRecord*>(p.wParam());
+}
+
+// The user id a 2183/2184/2185 buffer carries (at most 63 characters).
+std::string UserIdBuffer(const P& p)
+{
+    const char* text = reinterpret_cast<const char*>(p.wParam());
+    return text ? std::string(text, strnlen(text, 63)) : std::string();
+}
+
+int ApplyType(const P& p)
+{
+    return static_cast<int>(p.lParam());
+}
+
+} // namespace
+
+const MeetingRoomDialog::MessageTable& MeetingRoomDialog::MessageHandlers()
+{
+    // A row whose record is missing does nothing unless it says otherwise.
+    static const MessageTable table = {
+        {WM_RTC_ERROR,
+         [](R& r, const P& p) {
+             const char* text = reinterpret_cast<const char*>(p.lParam());
+             r.OnWebRtcError(static_cast<int>(static_cast<int64_t>(p.wParam())),
+                             text ? QString::fromUtf8(text) : QString());
+         }},
+        {WM_RTC_WARNING,
+         [](R& r, const P& p) {
+             const QString* text = reinterpret_cast<const QString*>(p.lParam());
+             r.OnWebrtcWarning(static_cast<int>(static_cast<int64_t>(p.wParam())), text ? *text : QString());
+         }},
+        {WM_LEFT_MEETING_BROADCAST,
+         [](R& r, const P& p) {
+             if (const auto* m = Record(p))
+                 r.OnLeftMeetingBroadcast(m->target);
+         }},
+        {WM_PRIVILEGE_APPLY, [](R& r, const P& p) { r.OnPrivilegeApply(Record(p)); }},
+        {WM_PRIVILEGE_APPLY_BROADCAST, [](R& r, const P& p) { r.OnPrivilegeApplyBroadcast(Record(p)); }},
+        // Taken by the meeting controller for the room.
+        {WM_SIGNAL_NICKNAME_CHANGED, [](R&, const P&) {}},
+        {WM_SIGNAL_ASSIGN_HOST, [](R&, const P&) {}},
+        {WM_SIGNAL_MEETING_PRIVILEGE_010102, [](R&, const P&) {}},
+        {WM_SIGNAL_MEETING_PRIVILEGE_RESPONSE, [](R&, const P&) {}},
+        {WM_SET_ALL_LOOK_BROADCAST,
+         [](R& r, const P& p) {
+             if (const auto* m = Record(p))
+                 r.OnSetAllLookBroadcast(m->acting, m->target);
+         }},
+        {WM_CLOSE_ALL_LOOK_BROADCAST,
+         [](R& r, const P& p) {
+             if (const auto* m = Record(p))
+                 r.OnCloseAllLookBroadcast(m->acting, m->target);
+         }},
+        {WM_SET_ADMIN_BROADCAST,
+         [](R& r, const P& p) {
+             if (const auto* m = Record(p))
+                 r.OnSetAdmin(m->acting, m->target);
+         }},
+        {WM_KICKOUT_BROADCAST,
+         [](R& r, const P& p) {
+             if (const auto* m = Record(p))
+                 r.OnKickoutBroadcast(m->acting, m->target);
+         }},
+        {WM_CLOSE_CAMERA_BROADCAST,
+         [](R& r, const P& p) {
+             qInfo() << "[APP]msg == WM_CLOSE_CAMERA_BROADCAST";
+             if (const auto* m = Record(p))
+                 r.OnOpenUserCameraBroadcast(m->acting, m->target, m->on);
+         }},
+        {WM_OPEN_MIC_BROADCAST,
+         [](R& r, const P& p) {
+             if (const auto* m = Record(p))
+                 r.OnOpenUserMicBroadcast(m->acting, m->target, m->on);
+         }},
+        {WM_OVER_MEETING_BROADCAST,
+         [](R& r, const P& p) {
+             if (const auto* m = Record(p))
+                 r.OnOverMeetingBroadcast(m->acting);
+         }},
+        {WM_EXIT_MEETING, [](R& r, const P& p) { r.on_ExitMeeting(ExitReasonForExitMessage(p.wParam())); }},
+        {WM_DEVICE_CHANGE, [](R& r, const P& p) { r.OnDeviceChange(p); }},
+        {WM_RTC_ENTER_ROOM, [](R& r, const P&) { r.OnRtcEnterRoom(); }},
+        {WM_RTC_EXIT_ROOM, [](R& r, const P&) { r.OnRtcExitRoom(); }},
+        {WM_SINGAL_MODIFY_MEETING_PWD,
+         [](R& r, const P& p) {
+             qInfo() << "[APP]msg == WM_SINGAL_MODIFY_MEETING_PWD";
+             const auto* m = Record(p);
+             r.OnModifyMeetingPwdBroadcast(m, m ? QString::fromStdString(m->new_password) : QString());
+             r.RefreshSettingsPage(p.msg());
+         }},
+        {WM_SINGAL_MEETING_SCOPE_CHANGED, [](R& r, const P& p) { r.RefreshSettingsPage(p.msg()); }},
+        {WM_SINGAL_MEETING_SCOPE_ORGANIZATION, [](R& r, const P& p) { r.RefreshSettingsPage(p.msg()); }},
+        {WM_SINGAL_CLOSE_JOIN_MUTE,
+         [](R& r, const P& p) {
+             r.OnCloseJoinMuteBroadcast(Record(p));
+             r.RefreshSettingsPage(p.msg());
+         }},
+        {WM_SINGAL_OPEN_JOIN_MUTE,
+         [](R& r, const P& p) {
+             r.OnOpenJoinMuteBroadcast(Record(p));
+             r.RefreshSettingsPage(p.msg());
+         }},
+        {WM_SINGAL_CLOSE_MEETING_AUDIO_MUTE,
+         [](R& r, const P& p) {
+             qInfo() << "[APP]msg == WM_SINGAL_CLOSE_MEETING_AUDIO_MUTE";
+             r.OnCloseAllowCancelMuteBroadcast(Record(p));
+             r.RefreshSettingsPage(p.msg());
+         }},
+        {WM_SINGAL_OPEN_MEETING_AUDIO_MUTE,
+         [](R& r, const P& p) {
+             qInfo() << "[APP]msg == WM_SINGAL_OPEN_MEETING_AUDIO_MUTE";
+             r.OnOpenAllowCancelMuteBroadcast(Record(p));
+             r.RefreshSettingsPage(p.msg());
+         }},
+        {WM_SINGAL_CLOSE_ALLOW_CAMERA, [](R& r, const P& p) { r.OnCloseAllowCameraBroadcast(Record(p)); }},
+        {WM_SINGAL_OPEN_ALLOW_CAMERA, [](R& r, const P& p) { r.OnOpenAllowCameraBroadcast(Record(p)); }},
+        {WM_SINGAL_CLOSE_MEETING_TIPS,
+         [](R& r, const P& p) {
+             r.OnCloseMeetingTipsBroadcast(Record(p));
+             r.RefreshSettingsPage(p.msg());
+         }},
+        {WM_SINGAL_OPEN_MEETING_TIPS, [](R& r, const P& p) { r.OnOpenMeetingTipsBroadcast(Record(p)); }},
+        {WM_SINGAL_FORBID_SHARE,
+         [](R& r, const P& p) {
+             r.OnForbidShareBroadcast(Record(p));
+             r.RefreshSettingsPage(p.msg());
+         }},
+        {WM_SINGAL_ALLOW_SHARE,
+         [](R& r, const P& p) {
+             r.OnAllowShareBroadcast(Record(p));
+             r.RefreshSettingsPage(p.msg());
+         }},
+        {WM_SINGAL_CANCEL_MEETING_PWD,
+         [](R& r, const P& p) {
+             r.OnCancelMeetingPwdBroadcast(Record(p));
+             r.RefreshSettingsPage(p.msg());
+         }},
+        {WM_HOST_REQUEST_OPEN_CAMERA, [](R& r, const P&) { r.OnHostRequestOpenCamera(); }},
+        {WM_HOST_CLOSE_CAMERA, [](R& r, const P&) { r.OnHostCloseCamera(); }},
+        {WM_HOST_OPEN_MIC, [](R& r, const P& p) { r.OnHostOpenMic(Record(p)); }},
+        {WM_HOST_OPEN_CAMERA, [](R& r, const P& p) { r.OnHostOpenCamera(Record(p)); }},
+        {WM_APPLY_SHARE_WINDOW,
+         [](R& r, const P&) {
+             r.share_OnApplyShareWindow();
+             // A window that did not start is no share of ours.
+             QGlobalData::Instance()->SetMySelfShare(
+                 ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_WINDOW));
+         }},
+        {WM_REFUSE_SHARE_SCREEN,
+         [](R& r, const P&) {
+             r.share_OnRefuseShareScreen();
+             QGlobalData::Instance()->SetMySelfShare(false);
+         }},
+        {WM_APPLY_SHARE_SCREEN,
+         [](R& r, const P&) {
+             // The annotation layer over the own share comes with its own step.
+             if (r.share_OnApplyShareScreen())
+                 QGlobalData::Instance()->SetMySelfShare(true);
+             else
+                 qInfo() << "Share Screen false!";
+         }},
+        {WM_REFUSE_SHARE_WINDOW,
+         [](R& r, const P&) {
+             r.share_OnRefuseShareWindow();
+             QGlobalData::Instance()->SetMySelfShare(false);
+         }},
+        {WM_APPLY_SHARE_BOARD,
+         [](R& r, const P&) {
+             QGlobalData::Instance()->SetMySelfShare(true);
+             r.share_ShareBoardApply();
+         }},
+        {WM_REFUSE_SHARE_BOARD,
+         [](R& r, const P&) {
+             r.share_OnRefuseShareBoard();
+             QGlobalData::Instance()->SetMySelfShare(false);
+         }},
+        {WM_SHARE_BOARD_BROADCAST,
+         [](R& r, const P& p) {
+             if (const auto* m = Record(p))
+                 r.OnShareBoardBroadCast(m->acting, m->target);
+         }},
+        {WM_CLOSE_SHARE_BOARD_BROADCAST, [](R& r, const P& p) { r.OnShareBoardEnded(p); }},
+        {WM_CLOSE_SHARESCREEN_BROADCAST, [](R& r, const P& p) { r.OnShareScreenEnded(p); }},
+        {WM_CLOSE_SHAREWINDOW_BROADCAST,
+         [](R& r, const P& p) { r.share_CloseSharewindowBroadcast(Record(p), static_cast<qint64>(p.lParam())); }},
+        {WM_OPEN_SHARESCREEN_BROADCAST,
+         [](R& r, const P& p) { r.share_OpenSharescreenBroadcast(Record(p), static_cast<qint64>(p.lParam())); }},
+        {WM_OPEN_SHAREWINDOW_BROADCAST,
+         [](R& r, const P& p) { r.share_OpenSharewindowBroadcast(Record(p), static_cast<qint64>(p.lParam())); }},
+        {WM_ADMIN_CLOSE_SHARE_BROADCAST,
+         [](R& r, const P& p) { r.share_AdminCloseShareScreenOrWindowBroadcast(Record(p)); }},
+        {WM_ADMIN_CLOSE_SHARESCREEN_BROADCAST,
+         [](R& r, const P& p) { r.share_AdminCloseShareScreenOrWindowBroadcast(Record(p)); }},
+        {WM_ADMIN_CLOSE_MY_SHARESCREEN, [](R& r, const P& p) { r.share_OnAdminCloseMyShare(p); }},
+        {WM_ADMIN_CLOSE_MY_SHAREWINDOW, [](R& r, const P& p) { r.share_OnAdminCloseMyShare(p); }},
+        {WM_USER_AUDIO_VOLUME,
+         [](R& r, const P& p) { r.OnUserAudioVolume(reinterpret_cast<const RTCAudioVolumeRecord*>(p.wParam())); }},
+        {WM_SET_GUEST_BROADCAST,
+         [](R& r, const P& p) {
+             if (const auto* m = Record(p))
+                 r.OnSetGuest(m->acting, m->target);
+         }},
+        {WM_REMOVE_GUEST_BROADCAST,
+         [](R& r, const P& p) {
+             if (const auto* m = Record(p))
+                 r.OnRemoveGuest(m->acting, m->target);
+         }},
+        {WM_INVITE_SPEAK,
+         [](R& r, const P& p) {
+             if (const auto* m = Record(p))
+                 r.OnInviteSpeak(m->acting, m->target, m->request_id);
+         }},
+        {WM_INVITE_SPEAK_APPLY,
+         [](R& r, const P& p) {
+             if (const auto* m = Record(p))
+                 r.OnInviteSpeakApply(m->acting, ApplyType(p));
+         }},
+        {WM_SIGNAL_SET_PUBLISHER, [](R& r, const P& p) { r.OnSignalSetPublisher(Record(p)); }},
+        {WM_CUSTOMER_MESSAGE_BROADCAST, [](R& r, const P& p) { r.OnCustomerMessageBroadcast(Record(p)); }},
+        {WM_OPEN_ALL_MIC_BROADCAST,
+         [](R& r, const P& p) {
+             if (const auto* m = Record(p))
+                 r.OnOpenAllUserMic(m->acting);
+         }},
+        {WM_CLOSE_ALL_MIC_BROADCAST,
+         [](R& r, const P& p) {
+             if (const auto* m = Record(p))
+                 r.OnCloseAllUserMic(m->acting);
+         }},
+        {WM_PUT_DOWN_HANDS_SELF, [](R& r, const P&) { r.OnPutDownHandsSelf(); }},
+        {WM_PUT_UP_HANDS_SELF, [](R& r, const P&) { r.OnPutUpHandsSelf(); }},
+        {WM_PUT_DOWN_HANDS_BROADCAST,
+         [](R& r, const P& p) {
+             if (const auto* m = Record(p))
+                 r.OnPutDownHandsBroadcast(m->target);
+         }},
+        {WM_HANDS_DOWN_BROADCAST,
+         [](R& r, const P& p) {
+             if (const auto* m = Record(p))
+                 r.OnHandsDownBroadcast(m->acting);
+         }},
+        {WM_HANDS_UP_BROADCAST,
+         [](R& r, const P& p) {
+             if (const auto* m = Record(p))
+                 r.OnHandsUpBroadcast(m->acting);
+         }},
+        {WM_GET_SHORT_URL, [](R& r, const P&) { r.OnGetShortUrl(); }},
+        {WM_RECORD_APPLY_RESULT, [](R& r, const P& p) { r.OnRecordApplyResult(Record(p), p.lParam() != 0); }},
+        {WM_SHARE_APPLY_RESULT,
+         [](R& r, const P& p) {
+             // The payload's holder keeps its record: the handler gets a copy of its own.
+             const auto* m = Record(p);
+             r.share_ApplyShareAgree(m ? quint64(uintptr_t(new SignalEventRecord(*m))) : 0, p.lParam());
+         }},
+        {WM_SPEAK_APPLY_RESULT, [](R& r, const P& p) { r.OnSpeakApplyResult(Record(p), p.lParam() != 0); }},
+        {WM_OPEN_MIC_APPLY_RESULT,
+         [](R& r, const P& p) {
+             if (const auto* m = Record(p))
+                 r.OnOpenMicApply(m->acting, ApplyType(p));
+         }},
+        {WM_OPEN_OTHER_CAMERA_APPLY_RESULT,
+         [](R& r, const P& p) {
+             if (const auto* m = Record(p))
+                 r.OnOpenOtherCameraApply(m->acting, ApplyType(p));
+         }},
+        {WM_OPEN_CAMERA_APPLY_RESULT, [](R& r, const P& p) { r.OnApplayOpenLocalCamera(Record(p), true); }},
+        {WM_OPEN_CAMERA_APPLY_REFUSED, [](R& r, const P& p) { r.OnApplayOpenLocalCamera(Record(p), false); }},
+        {WM_SINGAL_OWNER_FORCE_CLOSE,
+         [](R& r, const P& p) { r.OnSingalOwnerForceClose(static_cast<int>(p.wParam())); }},
+        {WM_SINGAL_OPEN_AUTO_MUTE,
+         [](R& r, const P& p) {
+             r.OnOpenAutoMuteBroadcast(Record(p));
+             r.RefreshSettingsPage(p.msg());
+         }},
+        {WM_RTC_STATISTICS,
+         [](R& r, const P& p) { r.OnRTCStatistics(reinterpret_cast<const RTCStatisticsRecord*>(p.wParam())); }},
+        {WM_RTC_NET_STATS,
+         [](R& r, const P& p) { r.OnRTCNetStats(reinterpret_cast<const RTCNetStatsRecord*>(p.wParam())); }},
+        {WM_USER_AUDIO_AVAILABLE,
+         [](R& r, const P& p) { r.OnUserAudioAvailable(UserIdBuffer(p), p.lParam() != 0); }},
+        {WM_USER_VIDEO_AVAILABLE,
+         [](R& r, const P& p) { r.OnUserVideoAvailable(UserIdBuffer(p), p.lParam() != 0); }},
+        {WM_USER_SHARE_AVAILABLE,
+         [](R& r, const P& p) { r.OnUserShareAvaliable(UserIdBuffer(p), p.lParam() != 0); }},
+        {WM_SUBTITLE_SENTENCE,
+         [](R& r, const P& p) {
+             r.OnSubtitleSentence(reinterpret_cast<const char16_t*>(p.wParam()),
+                                  static_cast<int>(static_cast<intptr_t>(p.lParam())));
+         }},
+        {WM_RTC_RECEIVED_MESSAGE,
+         [](R& r, const P& p) {
+             r.OnReceivedChatRecord(reinterpret_cast<const RTCReceivedMessageRecord*>(p.wParam()));
+         }},
+        {WM_RTC_CONNECTION_LOST, [](R& r, const P& p) { r.OnRtcConnectionLost(p.wParam() != 0); }},
+        {WM_COMMENT_RIGHT_CHANGED, [](R& r, const P& p) { r.OnCommentRightChangedMsg(p); }},
+        {WM_OPEN_SHARE_WATERMARK, [](R& r, const P& p) { r.OnShareWatermarkSwitched(p.lParam() != 0); }},
+        {WM_OPEN_FORBID_SCREENSHOT, [](R& r, const P& p) { r.OnForbidScreenShotSwitched(p.lParam() != 0); }},
+        {WM_SIGNAL_DISCUSS_PRIVILEGE_RESPONSE, [](R& r, const P&) { r.OnDiscussPrivilegeResponse(); }},
+        {WM_SIGNAL_ADD_DISCUSSION_GROUP,
+         [](R& r, const P& p) {
+             r.ToDiscussionWindow(p, [](MeetingRoomGroupDiscussionIn& w, const QString& t) { w.OnAddGroupBroadcast(t); });
+         }},
+        {WM_SIGNAL_DELETE_DISCUSSION_GROUP,
+         [](R& r, const P& p) {
+             r.ToDiscussionWindow(p,
+                                  [](MeetingRoomGroupDiscussionIn& w, const QString& t) { w.OnDeleteGroupBroadcast(t); });
+         }},
+        {WM_SIGNAL_MODIFY_DISCUSSION_NAME,
+         [](R& r, const P& p) {
+             r.ToDiscussionWindow(
+                 p, [](MeetingRoomGroupDiscussionIn& w, const QString& t) { w.OnModifyGroupNameBroadcast(t); });
+         }},
+        {WM_SIGNAL_DISCUSS_013510,
+         [](R& r, const P& p) {
+             r.ToDiscussionWindow(p,
+                                  [](MeetingRoomGroupDiscussionIn& w, const QString& t) { w.OnGroupMemberBroadcast(t); });
+         }},
+        {WM_SIGNAL_MEMBER_GROUP_STATUS,
+         [](R& r, const P& p) {
+             r.ToDiscussionWindow(
+                 p, [](MeetingRoomGroupDiscussionIn& w, const QString& t) { w.OnMemberGroupStatusBroadcast(t); });
+         }},
+        {WM_SIGNAL_END_DISCUSSION,
+         [](R& r, const P& p) {
+             if (r.ToDiscussionWindow(
+                     p, [](MeetingRoomGroupDiscussionIn& w, const QString&) { w.OnEndDiscussionBroadcast(); }) &&
+                 r.m_pChatWidget)
+                 // The groups' chat ends with them.
+                 r.m_pChatWidget->RefreshMessages();
+         }},
+        {WM_SIGNAL_DISCUSS_013521,
+         [](R& r, const P& p) {
+             r.ToDiscussionWindow(p,
+                                  [](MeetingRoomGroupDiscussionIn& w, const QString& t) { w.OnCountdownBroadcast(t); });
+         }},
+    };
+    return table;
+}
+
+bool MeetingRoomDialog::IsRoomMessage(int msg)
+{
+    return MessageHandlers().count(msg) != 0;
+}
+
+void MeetingRoomDialog::on_middleLayerPostMsg(KoMsgPayload payload)
+{
+    // A hidden room keeps the message (its holder keeps the record) until
+    // it is shown, instead of losing it. The RTC room's exit still reaches
+    // a room that its own exit hid.
+    if (!isVisible() && !(m_exit.IsExiting() && payload.msg() == WM_RTC_EXIT_ROOM)) {
+        if (IsRoomMessage(payload.msg()))
+            m_listHeldMsgs.append(HeldMsg{payload, std::nullopt});
+        return;
+    }
+    HandleMiddleLayerMsg(payload);
+}
+
+void MeetingRoomDialog::HandleMiddleLayerMsg(const KoMsgPayload& payload)
+{
+    const MessageTable& table = MessageHandlers();
+    const auto it = table.find(payload.msg());
+    if (it != table.end())
+        it->second(*this, payload);
+}
+
+void MeetingRoomDialog::ReplayHeldMessages()
+{
+    if (m_listHeldMsgs.isEmpty())
+        return;
+    // In their order, once the show is done.
+    QTimer::singleShot(0, this, [this] {
+        const QList<HeldMsg> held = std::exchange(m_listHeldMsgs, {});
+        for (const HeldMsg& entry : held) {
+            if (entry.joined)
+                OnJoinedMeetingBroadcast(*entry.joined);
+            else
+                HandleMiddleLayerMsg(entry.payload);
+        }
+    });
+}
+
+void MeetingRoomDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    PlaceToolBar();
+    ReplayHeldMessages();
+}
+
+bool MeetingRoomDialog::ToDiscussionWindow(const KoMsgPayload& payload,
+                                           void (*handler)(MeetingRoomGroupDiscussionIn&, const QString&))
+{
+    const SignalEventRecord* record = Record(payload);
+    // A broadcast without its record says nothing to the window.
+    if (!record || !m_pGroupDiscussionIn)
+        return false;
+    handler(*m_pGroupDiscussionIn, QString::fromStdString(record->event_param));
+    return true;
+}
+
+void MeetingRoomDialog::OnDiscussPrivilegeResponse()
+{
+    // The groups were made: the window opens over the application, above a
+    // running share.
+    if (m_pGroupDiscussion)
+        m_pGroupDiscussion->hide();
+    if (!m_pGroupDiscussionIn)
+        return;
+    AttachPopupToShare(m_pGroupDiscussionIn);
+    QGlobalFunc::MoveToAppCenter(m_pGroupDiscussionIn);
+    m_pGroupDiscussionIn->showNormal();
+    m_pGroupDiscussionIn->raise();
+}
+
+void MeetingRoomDialog::RefreshSettingsPage(int msg)
+{
+    // An open settings page shows the new value besides the notice.
+    MeetingMoreSettingsBasicSettingDlg* page = m_pBasicSettingDlg;
+    if (!page)
+        return;
+    switch (msg) {
+    case WM_SINGAL_MODIFY_MEETING_PWD:
+    case WM_SINGAL_CANCEL_MEETING_PWD:
+        page->RefreshMeetingPassword();
+        break;
+    case WM_SINGAL_MEETING_SCOPE_CHANGED:
+    case WM_SINGAL_MEETING_SCOPE_ORGANIZATION:
+        page->refreshJoinMeetRange();
+        break;
+    case WM_SINGAL_CLOSE_JOIN_MUTE:
+    case WM_SINGAL_OPEN_JOIN_MUTE:
+    case WM_SINGAL_OPEN_AUTO_MUTE:
+        page->refreshQuietMode();
+        break;
+    case WM_SINGAL_CLOSE_MEETING_AUDIO_MUTE:
+    case WM_SINGAL_OPEN_MEETING_AUDIO_MUTE:
+        page->refreshRemoveAudioMute();
+        break;
+    case WM_SINGAL_CLOSE_MEETING_TIPS:
+        page->refreshMeetTips();
+        break;
+    case WM_SINGAL_FORBID_SHARE:
+    case WM_SINGAL_ALLOW_SHARE:
+        page->refreshAllowShareMode();
+        break;
+    default:
+        break;
+    }
+}

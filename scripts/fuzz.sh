@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, ASan + UBSan, into build-fuzz/) and runs
+# each for a while, several at once.
+#   scripts/fuzz.sh                       every target, 10 minutes each
+#   scripts/fuzz.sh 60                    every target, 60 s each (what CI runs)
+#   scripts/fuzz.sh 3600 rtcmedia_fuzz    one target for an hour
+# A target fails when it crashes, leaks, runs out of memory or takes longer
+# than KM_FUZZ_TIMEOUT seconds on one input; the input that did it is written
+# into the target's corpus folder in the source tree (crash-*, leak-*,
+# timeout-*, oom-*), where it stays as a regression seed: every run starts by
+# running the whole folder. New inputs found on the way go to
+# build-fuzz/fuzz-work/<target>/ only. Logs: build-fuzz/fuzz-logs/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-600}
+shift || true
+"$root/scripts/install-deps.sh"
+
+build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DKM_FUZZ=ON ${KM_CMAKE_ARGS:-} >/dev/null
+cmake --build "$build" --target km_fuzzers -j "${KM_JOBS:-$(nproc)}"
+
+# Reports of the libraries we do not build ourselves are named, one by one,
+# in the suppression file; ours are never suppressed.
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1:suppressions=$root/scripts/fuzz-ubsan.supp}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+export QT_QPA_PLATFORM=offscreen
+timeout_s=${KM_FUZZ_TIMEOUT:-25}
+jobs=${KM_FUZZ_JOBS:-$(nproc)}
+# Targets that write files get a home of their own below the build folder.
+export HOME=$build/fuzz-home XDG_RUNTIME_DIR=$build/fuzz-home/run TMPDIR=$build/fuzz-home/tmp
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$TMPDIR" "$build/fuzz-logs" "$build/fuzz-work"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+declare -a names bins corpora
+while read -r name bin corpus; do
+  [ -n "$name" ] || continue
+  if [ $# -gt 0 ]; then
+    keep=0
+    for want in "$@"; do [ "$want" = "$name" ] && keep=1; done
+    [ $keep = 1 ] || continue
+  fi
+  names+=("$name"); bins+=("$bin"); corpora+=("$corpus")
+done <"$build/fuzzers.txt"
+if [ ${#names[@]} -eq 0 ]; then
+  echo "no fuzz target chosen (see $build/fuzzers.txt)" >&2
+  exit 2
+fi
+
+run_one() {
+  local name=$1 bin=$2 corpus=$3
+  local work=$build/fuzz-work/$name log=$build/fuzz-logs/$name.log
+  mkdir -p "$work" "$corpus"
+  # The outer limit catches a target that wedges where libFuzzer's own
+  # per-input alarm cannot reach.
+  local status=0
+  timeout -k 10 $((seconds + 4 * timeout_s + 60)) "$bin" -max_total_time="$seconds" -timeout="$timeout_s" \
+    -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$corpus/" "$work" "$corpus" >"$log" 2>&1 || status=$?
+  echo "$status" >"$build/fuzz-logs/$name.status"
+}
+
+pids=()
+for i in "${!names[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  run_one "${names[$i]}" "${bins[$i]}" "${corpora[$i]}" &
+  pids+=($!)
+done
+wait "${pids[@]}" || true
+
+failed=0
+printf '%-28s %8s %12s %8s  %s\n' target status runs edges result
+for name in "${names[@]}"; do
+  log=$build/fuzz-logs/$name.log
+  status=$(cat "$build/fuzz-logs/$name.status" 2>/dev/null || echo 99)
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  edges=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+  result=ok
+  if [ "$status" != 0 ]; then
+    result="FAILED (log: $log; input kept in its corpus folder)"
+    failed=1
+  fi
+  printf '%-28s %8s %12s %8s  %s\n' "$name" "$status" "${runs:-?}" "${edges:-?}" "$result"
+done
+exit $failed
