@@ -19,6 +19,7 @@
 #include "cglobal_internal.h"
 #include "komeetingdll/cglobal.h"
 #include "testhooks.h"
+#include "outsidejsoncpp.h"
 
 namespace {
 
@@ -39,10 +40,7 @@ QString ExecutableFolder()
 
 bool ParseJson(const std::string& text, Json::Value& root)
 {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    return reader->parse(text.data(), text.data() + text.size(), &root, &errors);
+    return OutsideJson::Parse(text, root);
 }
 
 // The JSON reader's text conversion; values without a text form read empty.

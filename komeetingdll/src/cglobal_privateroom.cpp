@@ -13,6 +13,7 @@
 #include "komeetingdll/kosignalhelper.h"
 #include "meetingapibridge.h"
 #include "testhooks.h"
+#include <komeetingdll/outsidejson.h>
 
 namespace {
 
@@ -74,12 +75,12 @@ bool CGlobal::IsPrivateRoom(QString room)
         ranges = GetSignalSysCfgPrivateRoomRangeJson();
     }
 
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(ranges.toUtf8(), &error);
+    QJsonDocument doc;
+    const bool parsed = OutsideJson::Parse(ranges.toUtf8(), doc);
     bool numeric = false;
     const uint64_t roomId = room.toULongLong(&numeric, 10);
     qDebug() << "[MID]qstrRoomID:" << room;
-    if (error.error != QJsonParseError::NoError) {
+    if (!parsed) {
         qDebug() << "[MID]jsonError jsonPriRoomRange:" << ranges;
         return false;
     }
@@ -119,10 +120,10 @@ bool CGlobal::IsPrivateShareCode(QString code)
 QString CGlobal::GetSignalSysCfgSelectRoomRangeTips(bool chinese)
 {
     const QString tips = CfgText(m_qstrSignalSelectRoomRangeTips);
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(tips.toUtf8(), &error);
+    QJsonDocument doc;
+    const bool parsed = OutsideJson::Parse(tips.toUtf8(), doc);
     qDebug() << "[APP]m_qstrSignalSelectRoomRangeTips:" << tips;
-    if (doc.isNull() || error.error != QJsonParseError::NoError) {
+    if (doc.isNull() || !parsed) {
         qDebug() << "[APP]GetSignalSysCfgSelectRoomRangeTips parse json error";
         return QString();
     }

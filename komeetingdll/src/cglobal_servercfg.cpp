@@ -12,6 +12,8 @@
 #include "komeetingdll/cglobal.h"
 #include "komeetingdll/koaccounthelper.h"
 #include "settingswriter.h"
+#include "outsidejsoncpp.h"
+#include <komeetingdll/outsidejson.h>
 
 namespace {
 
@@ -212,9 +214,9 @@ void CGlobal::SaveSignalSySCfgAutoLogReport(QString text)
 bool CGlobal::ParseSignalSysCfgAutoLogReport(QString text)
 {
     qDebug() << "qstrLogReport:" << text;
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError) {
+    QJsonDocument doc;
+    const bool parsed = OutsideJson::Parse(text.toUtf8(), doc);
+    if (!parsed) {
         qDebug() << "[MID]jsonError.error != QJsonParseError::NoError";
         return false;
     }
@@ -458,10 +460,7 @@ void CGlobal::SaveLocalMeetingRange(int index)
 void CGlobal::SaveCfgTranslationServiceInfo(std::string json)
 {
     Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    if (!reader->parse(json.data(), json.data() + json.size(), &root, &errors) || !root.isObject())
+    if (!OutsideJson::Parse(json, root) || !root.isObject())
         return;
     QString f = SwitchCfgFile();
     if (root.isMember("serviceId") && !root["serviceId"].isObject() && !root["serviceId"].isArray()) {

@@ -74,8 +74,11 @@ void CGlobal::RestoreLoginData()
         }
         return;
     }
-    m_strLoginDatas = AesDecryption(stored).toStdString();
-    if (m_strLoginDatas.find("token") == std::string::npos) {
+    const QString plain = AesDecryption(stored);
+    m_strLoginDatas = plain.toStdString();
+    // The account library's reply names its tokens "accessToken" and
+    // "refreshToken": the word is looked for in any letter case.
+    if (!plain.contains(QLatin1String("token"), Qt::CaseInsensitive)) {
         m_strLoginDatas.clear();
         SaveSetting(file, QStringLiteral("AutoLogin/acinfo_tick"), QString());
     }

@@ -9,6 +9,7 @@
 #include "cglobal_internal.h"
 #include "komeetingdll/cglobal.h"
 #include "komeetingdll/kortchelper.h"
+#include "outsidejsoncpp.h"
 
 namespace {
 
@@ -232,10 +233,7 @@ bool CGlobal::ParseAudioAlg(const std::string& text)
     int level = 2;
 
     Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isArray())
+    if (!OutsideJson::Parse(text, root) || !root.isArray())
         return false;
 
     const std::string version = GetKoMeetingVerCode().toStdString();

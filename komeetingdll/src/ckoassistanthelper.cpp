@@ -16,6 +16,7 @@
 #include "komeetingdll/koaccounthelper.h"
 #include "komeetingdll/komsgpayload.h"
 #include "komeetingdll/kosignalhelper.h"
+#include <komeetingdll/outsidejson.h>
 
 namespace {
 
@@ -49,9 +50,9 @@ std::string ServiceHost(const char* key)
 std::vector<std::string> GroupIds(const std::string& message)
 {
     std::vector<std::string> ids;
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(message), &error);
-    if (doc.isNull() && error.error != QJsonParseError::NoError)
+    QJsonDocument doc;
+    const bool parsed = OutsideJson::Parse(QByteArray::fromStdString(message), doc);
+    if (!parsed)
         return ids;
     const QJsonArray groups = doc.object().value(QStringLiteral("groups")).toArray();
     for (const QJsonValue& v : groups) {

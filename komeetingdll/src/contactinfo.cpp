@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "recordjson.h"
+#include "outsidejsoncpp.h"
 
 ContactInfo::ContactInfo() = default;
 ContactInfo::~ContactInfo() = default;
@@ -15,10 +16,7 @@ std::vector<ContactInfo> ContactsFromAttendeeList(const std::string& json)
 {
     std::vector<ContactInfo> out;
     Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    if (!reader->parse(json.data(), json.data() + json.size(), &root, &errors))
+    if (!OutsideJson::Parse(json, root))
         return out;
     AppendContactsFromAttendeeList(root, out);
     return out;

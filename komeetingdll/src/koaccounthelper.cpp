@@ -23,6 +23,7 @@
 #include "komeetingdll/qkotask.h"
 #include "komeetingdll/komsgids.h"
 #include "komeetingdll/sdksignal.h"
+#include "outsidejsoncpp.h"
 
 namespace {
 
@@ -80,11 +81,7 @@ bool IsChatDevice()
 
 bool ParseReply(const std::string& text, Json::Value& out)
 {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    out = Json::Value();
-    return reader->parse(text.data(), text.data() + text.size(), &out, &errors);
+    return OutsideJson::Parse(text, out);
 }
 
 Json::Value ResultObject(const Json::Value& reply)

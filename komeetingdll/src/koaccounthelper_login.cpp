@@ -200,6 +200,13 @@ void CKoAccountHelper::LoginWithDatas(std::string data)
             }
             return false;
         }
+        // A renewal during a meeting: the session stays, only its token is new.
+        if (m_bOnlyFreshToken.exchange(false)) {
+            qDebug() << "freshToken, m_bOnlyFreshToken=true, only load token info";
+            g.saveLoginDatas(reply);
+            CKoSignalHelper::GetInstance().SetPublicParam(2);
+            return true;
+        }
         if (r.isMember("loginInfo") && !r["loginInfo"].isNull())
             r = r["loginInfo"];
         {

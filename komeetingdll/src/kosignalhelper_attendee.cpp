@@ -10,6 +10,7 @@
 #include "kosignalhelper_internal.h"
 #include "komeetingdll/komsgids.h"
 #include "komeetingdll/kosignalhelper.h"
+#include <komeetingdll/outsidejson.h>
 
 namespace {
 
@@ -75,7 +76,8 @@ void ResetShare(CKoSignalHelper& h)
 const AttendeeBroadcastRow kAttendeeBroadcasts[] = {
     {"020100", WM_SIGNAL_ASSIGN_HOST,
      [](CKoSignalHelper&, const CustomerPrivilegeBroadcast& b, const CCustomerInfo*, Record&, uintptr_t& lParam) {
-         const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(b.event_param));
+         QJsonDocument doc;
+         OutsideJson::Parse(QByteArray::fromStdString(b.event_param), doc);
          const QJsonValue retrieve = doc.isObject() ? doc.object().value(QStringLiteral("retrieve")) : QJsonValue();
          lParam = (retrieve.isDouble() && retrieve.toDouble() != 0) ? 1 : 0;
          return int(WM_SIGNAL_ASSIGN_HOST);

@@ -15,6 +15,7 @@
 #include "komeetingdll/komsgids.h"
 #include "komeetingdll/kosignalhelper.h"
 #include "komeetingdll/sdksignal.h"
+#include <komeetingdll/outsidejson.h>
 
 namespace {
 
@@ -165,9 +166,9 @@ void Post(CKoSignalHelper& h, int msg, Record& record, uintptr_t lParam)
 // ok is false when the text is not a JSON object.
 int LenientInt(const std::string& text, const char* key, bool& ok)
 {
-    QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &err);
-    ok = err.error == QJsonParseError::NoError && doc.isObject();
+    QJsonDocument doc;
+    const bool parsed = OutsideJson::Parse(QByteArray::fromStdString(text), doc);
+    ok = parsed && doc.isObject();
     return ok ? doc.object().value(QLatin1String(key)).toInt(0) : 0;
 }
 

@@ -11,6 +11,7 @@
 #include "komeetingdll/komsgids.h"
 #include "komeetingdll/kosignalhelper.h"
 #include "komeetingdll/sdksignal.h"
+#include "outsidejsoncpp.h"
 
 namespace kosignal {
 
@@ -18,10 +19,7 @@ bool ParseObject(const std::string& text, Json::Value& root)
 {
     if (text.empty())
         return false;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors))
+    if (!OutsideJson::Parse(text, root))
         return false;
     return root.isObject();
 }

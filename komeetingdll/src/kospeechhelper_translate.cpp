@@ -9,15 +9,13 @@
 #include "komeetingdll/kosignalhelper.h"
 #include "komeetingdll/kospeechhelper.h"
 #include "kospeechhelper_internal.h"
+#include "outsidejsoncpp.h"
 
 std::string speech::PickTranslation(const std::string& replyText, int targetLanguage)
 {
     std::string result;
     Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    if (!reader->parse(replyText.data(), replyText.data() + replyText.size(), &root, &errors) || !root.isArray())
+    if (!OutsideJson::Parse(replyText, root) || !root.isArray())
         return result;
     for (const Json::Value& element : root) {
         if (!element.isObject())

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "accounttestenv.h"
+#include "testhooks.h"
 
 namespace {
 
@@ -151,6 +152,45 @@ TEST_F(LoginTest, StoredLoginRestoresTheUser)
     EXPECT_EQ(account().GetLoginUserCustomerID(), customer);
     EXPECT_NE(CGlobal::Instance().getLoginDatas(), stored) << "the new reply replaces the used one";
     EXPECT_FALSE(CGlobal::Instance().getLoginDatas().empty());
+}
+
+TEST_F(LoginTest, SignInSurvivesARestart)
+{
+    // The account library writes its real reply; the next start reads it
+    // back from the settings file and signs the same user in again.
+    const std::string customer = CreateUser();
+    LoginUser();
+    const std::string stored = CGlobal::Instance().getLoginDatas();
+    ASSERT_NE(stored.find("accessToken"), std::string::npos);
+    CGlobal::FlushSettings();
+
+    account().SetListener(nullptr);
+    komeeting_test::RestartAccountLibrary();
+    komeeting_test::ResetGlobal();
+    komeeting_test::SetProgramPath(ProgramDir());
+    EXPECT_EQ(Start().getLoginDatas(), stored) << "the stored reply is kept at start";
+
+    account().SetListener(&listener);
+    listener.Clear();
+    EXPECT_EQ(account().ProcessLogin(Restore), TokenLogining);
+    ASSERT_TRUE(listener.WaitMsg(WM_LOGIN_SUCCESS));
+    EXPECT_TRUE(WaitState(TokenLogon));
+    EXPECT_EQ(account().GetLoginUserCustomerID(), customer);
+}
+
+TEST_F(LoginTest, RenewalDuringAMeetingOnlyTakesTheNewToken)
+{
+    CreateUser();
+    LoginUser();
+    const std::string stored = CGlobal::Instance().getLoginDatas();
+    listener.Clear();
+    account().m_bOnlyFreshToken = true;
+    account().LoginWithDatas(stored);
+    ASSERT_TRUE(SpinUntil([&] { return !account().m_bOnlyFreshToken; })) << "the renewal clears the flag";
+    ASSERT_TRUE(SpinUntil([&] { return CGlobal::Instance().getLoginDatas() != stored; }));
+    EXPECT_EQ(account().GetAccountState(), UserLogon) << "the session is not logged in again";
+    EXPECT_EQ(listener.Count(WM_LOGIN_SUCCESS), 0u);
+    EXPECT_EQ(listener.Count(WM_STARTUP_HIDE_LOGIN_ENTRIES), 0u);
 }
 
 TEST_F(LoginTest, ChatAppStartStoredLogin)

@@ -1,6 +1,7 @@
-// libFuzzer entry for the middle layer's parsers of outside input: server
-// configuration rules, chat-app start data, attendee lists and stored
-// protected values. Any input is either refused or handled within bounds
+// libFuzzer entry for the middle layer's parsers of outside input: the
+// outside-JSON reader in both forms, server configuration rules, account
+// replies, chat-app start data and invitation lists, attendee lists and
+// stored protected values. Any input is either refused or handled within bounds
 // (run under the sanitizers).
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +19,10 @@
 #include "komeetingdll/contactinfo.h"
 #include "komeetingdll/koaccounthelper.h"
 #include "meetingapibridge.h"
+#include "account_internal.h"
+#include "invitelist.h"
+#include "komeetingdll/outsidejson.h"
+#include "outsidejsoncpp.h"
 #include "testhooks.h"
 #include "accountfakelib.h"
 #include "crashhandlerbridge.h"
@@ -55,14 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ContactsFromAttendeeList(text);
     {
         Json::Value v;
-        Json::CharReaderBuilder b;
-        std::unique_ptr<Json::CharReader> r(b.newCharReader());
-        std::string errors;
-        if (r->parse(text.data(), text.data() + text.size(), &v, &errors)) {
+        if (OutsideJson::Parse(text, v)) {
             ConferenceInfo c;
             c.BuildFromJson(v);
         }
+        QJsonDocument doc;
+        (void)OutsideJson::Parse(QByteArray::fromStdString(text), doc);
+        Json::Value reply;
+        (void)account::ParseReply(text, reply);
     }
+    g.SaveCfgTranslationServiceInfo(text);
+    (void)InviteListForSignalling(text);
     (void)CGlobal::AesDecryption(qtext);
     (void)CGlobal::IsProtectedText(qtext);
     g.SetSignalSysCfgPrivateRoomRangeJson(qtext);

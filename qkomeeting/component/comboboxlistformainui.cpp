@@ -151,9 +151,11 @@ void ComboBoxListForMainUi::paintEvent(QPaintEvent*)
     painter.setPen(border);
     painter.setBrush(QColor(QStringLiteral("#FFFFFF")));
     painter.drawRoundedRect(rect(), 4, 4);
-    painter.setPen(QColor(QStringLiteral("#54565A")));
     painter.setFont(GetYaHeiFont(14));
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, currentText());
+    // With nothing chosen the box says why (its placeholder), in the hint grey.
+    const bool empty = currentIndex() < 0 || currentText().isEmpty();
+    painter.setPen(QColor(empty ? QStringLiteral("#BCBDBF") : QStringLiteral("#54565A")));
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, empty ? placeholderText() : currentText());
     painter.drawImage(arrowRect, m_imgArrow);
 }
 

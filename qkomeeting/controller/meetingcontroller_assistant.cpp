@@ -15,15 +15,16 @@
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSettings>
+#include <komeetingdll/outsidejson.h>
 
 namespace {
 
 // The object of a body; false when it is not JSON or not an object.
 bool ParseBody(const QByteArray& body, QJsonObject& object)
 {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
+    QJsonDocument doc;
+    const bool parsed = OutsideJson::Parse(body, doc);
+    if (!parsed || !doc.isObject())
         return false;
     object = doc.object();
     return true;

@@ -13,6 +13,7 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <komeetingdll/outsidejson.h>
 
 namespace {
 
@@ -137,9 +138,8 @@ void MeetingController::OnCloseSpeechRecognition()
 
 void MeetingController::OnFreeMeetingTime(const SignalEventRecord& record)
 {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(record.event_param), &error);
-    if (doc.isNull())
+    QJsonDocument doc;
+    if (!OutsideJson::Parse(QByteArray::fromStdString(record.event_param), doc))
         return;
     const QJsonObject object = doc.object();
     const auto number = [&object](const char* key) { return int64_t(object.value(QLatin1String(key)).toDouble()); };

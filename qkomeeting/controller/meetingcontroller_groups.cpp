@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
+#include <komeetingdll/outsidejson.h>
 
 namespace {
 
@@ -21,9 +22,8 @@ namespace {
 // that is not an object gives an empty object (every key absent).
 bool ParamObject(const SignalEventRecord& record, QJsonObject& object)
 {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(record.event_param), &error);
-    if (doc.isNull())
+    QJsonDocument doc;
+    if (!OutsideJson::Parse(QByteArray::fromStdString(record.event_param), doc))
         return false;
     object = doc.object();
     return true;

@@ -19,15 +19,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
+#include <komeetingdll/outsidejson.h>
 
 namespace {
 
 // The object of a JSON text; false (and the error line) when it does not parse.
 bool ParseSignalJson(const QString& text, const char* errorLine, QJsonObject& object)
 {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (doc.isNull() || error.error != QJsonParseError::NoError) {
+    QJsonDocument doc;
+    const bool parsed = OutsideJson::Parse(text.toUtf8(), doc);
+    if (doc.isNull() || !parsed) {
         qWarning() << errorLine;
         return false;
     }

@@ -27,6 +27,7 @@
 #include <QJsonObject>
 
 #include <thread>
+#include <komeetingdll/outsidejson.h>
 
 namespace {
 
@@ -281,9 +282,9 @@ void MeetingController::OnTokenInvalid()
 
 void MeetingController::OnDiscussionAllMsg(const SignalEventRecord& record)
 {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(record.event_param), &error);
-    if (error.error != QJsonParseError::NoError)
+    QJsonDocument doc;
+    const bool parsed = OutsideJson::Parse(QByteArray::fromStdString(record.event_param), doc);
+    if (!parsed)
         return;
     const QJsonObject object = doc.object();
     const QString message = object.value(QStringLiteral("msg")).toString();
@@ -320,9 +321,9 @@ bool MeetingController::IsMyMicOpen() const
 
 void MeetingController::OnAssistantJoined(const SignalEventRecord& record)
 {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(record.event_param), &error);
-    if (error.error != QJsonParseError::NoError)
+    QJsonDocument doc;
+    const bool parsed = OutsideJson::Parse(QByteArray::fromStdString(record.event_param), doc);
+    if (!parsed)
         return;
     if (!doc.isObject()) {
         qWarning() << "json parser failed";

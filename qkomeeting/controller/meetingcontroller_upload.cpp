@@ -5,6 +5,7 @@
 // system information sent with the logs.
 #include "ipchelper.h"
 #include "meetingcontroller.h"
+#include "invitelist.h"
 #include "svcsettings.h"
 
 #include <komeetingdll/cglobal.h>
@@ -41,34 +42,6 @@ void SaveReportKey(const char* key, const QString& value)
 QString OrMinusOne(const std::string& id)
 {
     return id.empty() ? QStringLiteral("-1") : QString::fromStdString(id);
-}
-
-// The chat application's key names become the meeting's; values stay.
-QJsonValue RenameInviteKeys(const QJsonValue& value)
-{
-    static const QPair<QLatin1String, QLatin1String> kKeys[] = {
-        {QLatin1String("name"), QLatin1String("ko_name")},
-        {QLatin1String("avatarUrl"), QLatin1String("ko_avatar_url")},
-        {QLatin1String("openId"), QLatin1String("ko_open_id")},
-    };
-    if (value.isArray()) {
-        QJsonArray out;
-        for (const QJsonValue& item : value.toArray())
-            out.append(RenameInviteKeys(item));
-        return out;
-    }
-    if (!value.isObject())
-        return value;
-    QJsonObject out;
-    const QJsonObject in = value.toObject();
-    for (auto it = in.begin(); it != in.end(); ++it) {
-        QString key = it.key();
-        for (const auto& rename : kKeys)
-            if (key == rename.first)
-                key = rename.second;
-        out.insert(key, RenameInviteKeys(it.value()));
-    }
-    return out;
 }
 
 } // namespace
@@ -211,14 +184,7 @@ void MeetingController::RunDxDiag()
 
 std::string MeetingController::InviteListForSignalling(const std::string& persons)
 {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(persons), &error);
-    if (error.error != QJsonParseError::NoError)
-        return std::string();
-    const QJsonValue renamed = RenameInviteKeys(doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object()));
-    const QJsonDocument out = renamed.isArray() ? QJsonDocument(renamed.toArray()) : QJsonDocument(renamed.toObject());
-    // Compact: no white space between tokens, values untouched.
-    return out.toJson(QJsonDocument::Compact).toStdString();
+    return ::InviteListForSignalling(persons);
 }
 
 void MeetingController::InvitePersons(const std::string& persons)

@@ -30,6 +30,7 @@
 #include <QRegExpValidator>
 #include <QRegularExpression>
 #include <QTimer>
+#include <komeetingdll/outsidejson.h>
 
 namespace {
 constexpr qint64 kHistorySecs = 259200;
@@ -48,7 +49,8 @@ bool AppLoginWgt::IsValidAccount(const QString& account)
 QList<QPair<QString, QString>> AppLoginWgt::HistoryFromSaved(const QString& json, qint64 nowSecs)
 {
     QList<QPair<QString, QString>> list;
-    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
+    QJsonDocument doc;
+    OutsideJson::Parse(json.toUtf8(), doc);
     if (!doc.isObject())
         return list;
     const QJsonObject object = doc.object();
@@ -388,6 +390,13 @@ void AppLoginWgt::on_keepLoginCheck_clicked(bool) {}
 void AppLoginWgt::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // As wide as its text in the shown font, its right edge where the form puts it.
+    const int needed = forgetPasswordButton->fontMetrics().horizontalAdvance(forgetPasswordButton->text()) + 6;
+    if (forgetPasswordButton->width() < needed) {
+        const int right = forgetPasswordButton->geometry().right();
+        forgetPasswordButton->setGeometry(right + 1 - needed, forgetPasswordButton->y(), needed,
+                                          forgetPasswordButton->height());
+    }
     accountEdit->setFocus();
     lineAfterAccount->move(lineAfterAccount->x(), accountEdit->y() + accountEdit->height() + 7);
     lineAfterPassword->move(lineAfterPassword->x(), passwordEdit->y() + passwordEdit->height() + 7);

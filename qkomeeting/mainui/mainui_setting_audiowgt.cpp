@@ -27,6 +27,7 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <komeetingdll/outsidejson.h>
 
 namespace {
 
@@ -422,7 +423,8 @@ bool MainUi_Setting_AudioWgt::ParseAINS()
         return false;
     }
     g.SetIsShowAINS(false);
-    const QJsonDocument doc = QJsonDocument::fromJson(g.m_strAINS.toUtf8());
+    QJsonDocument doc;
+    OutsideJson::Parse(g.m_strAINS.toUtf8(), doc);
     if (!doc.isArray()) {
         qDebug() << "ParseAINS: Parse json fail!";
         return false;
@@ -452,7 +454,8 @@ bool MainUi_Setting_AudioWgt::ParseAudioEnhance()
         return false;
     }
     g.SetIsShowAudioEnhance(true);
-    const QJsonDocument doc = QJsonDocument::fromJson(text);
+    QJsonDocument doc;
+    OutsideJson::Parse(text, doc);
     if (!doc.isObject()) {
         qDebug() << "ParseAudioEnhance: Parse json fail!";
         return false;

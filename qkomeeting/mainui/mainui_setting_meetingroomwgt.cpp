@@ -26,6 +26,9 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 ComboBoxListForMainUi* Combo(QWidget* parent, const char* name, const QStringList& items, const QRect& geometry)
@@ -137,6 +140,18 @@ QString MainUi_Setting_MeetingRoomWgt::CustomerId()
 void MainUi_Setting_MeetingRoomWgt::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Captions as wide as their text in the shown font, values right after.
+    const std::pair<const char*, QLabel*> rows[] = {{"label_4", labelMeetingId}, {"label_6", labelMeetingLink}};
+    for (const auto& row : rows) {
+        auto* caption = findChild<QLabel*>(QLatin1String(row.first));
+        if (!caption)
+            continue;
+        const int width = caption->fontMetrics().horizontalAdvance(caption->text()) + 2;
+        caption->resize(std::max(caption->width(), width), caption->height());
+        const int right = row.second->geometry().right();
+        row.second->move(caption->geometry().right() + 6, row.second->y());
+        row.second->resize(std::max(40, right - row.second->x() + 1), row.second->height());
+    }
     CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
     signal.GetSignalUserInfoByCustomerID();
     labelMeetingId->setText(QString::fromStdString(signal.GetUserRoomID()));

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <komeetingdll/outsidejson.h>
 
 namespace {
 
@@ -211,9 +212,9 @@ void MainUIExperienceInfo::refreshFeedbackInfo()
         qDebug() << "[APP]feedback_issues is empty";
         return;
     }
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError || doc.isNull()) {
+    QJsonDocument doc;
+    const bool parsed = OutsideJson::Parse(text, doc);
+    if (!parsed || doc.isNull()) {
         qDebug() << "[APP]jsonError.error != QJsonParseError::NoError";
         return;
     }

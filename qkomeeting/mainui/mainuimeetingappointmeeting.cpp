@@ -26,6 +26,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
+
 bool MainUiMeetingAppointMeeting::s_bLastPrivateLogin = false;
 
 namespace {
@@ -91,7 +93,30 @@ QLineEdit* MakeDateTimeField(QWidget* parent, const char* name, int row, int x, 
     return field;
 }
 
+// What a read-only field needs beside its text: the style sheet's padding
+// (8 + 8) and border (1 + 1), the line edit's own margins (2 + 2) and the
+// cursor's column.
+constexpr int kFieldChrome = 24;
+constexpr int kFieldGap = 4;
+
 } // namespace
+
+void MainUiMeetingAppointMeeting::FitDateTimeFields()
+{
+    // The widest date and time the fields show, in the style sheet's font;
+    // the time keeps its right edge and the date goes left of it.
+    const int dateWidth =
+        std::max(116, lineEditFromDate->fontMetrics().horizontalAdvance(tr("0000年00月00日")) + kFieldChrome);
+    const int timeWidth =
+        std::max(64, lineEditFromTime->fontMetrics().horizontalAdvance(QStringLiteral("00:00")) + kFieldChrome);
+    for (const auto& pair : {std::make_pair(lineEditFromDate, lineEditFromTime), std::make_pair(lineEditEndDate, lineEditEndTime)}) {
+        QLineEdit* date = pair.first;
+        QLineEdit* time = pair.second;
+        const int right = time->geometry().right();
+        time->setGeometry(right + 1 - timeWidth, time->y(), timeWidth, time->height());
+        date->setGeometry(time->x() - kFieldGap - dateWidth, date->y(), dateWidth, date->height());
+    }
+}
 
 MainUiMeetingAppointMeeting::MainUiMeetingAppointMeeting(QWidget* parent) : QWidget(parent)
 {
@@ -428,8 +453,8 @@ void MainUiMeetingAppointMeeting::showEvent(QShowEvent* event)
                        static_cast<QWidget*>(comboShareRight), static_cast<QWidget*>(lineEditTitle),
                        static_cast<QWidget*>(lineEditFromTime), static_cast<QWidget*>(lineEditEndTime)})
         w->move(right - w->width(), w->y());
-    lineEditFromDate->move(comboBoxMeetingNo->x(), lineEditFromDate->y());
-    lineEditEndDate->move(comboBoxMeetingNo->x(), lineEditEndDate->y());
+    // Shown, the fields have the style sheet's font.
+    FitDateTimeFields();
     lineEditPassword->move(comboBoxAutoMute->x(), lineEditPassword->y());
 
     if (!m_bAppointModify) {

@@ -49,6 +49,8 @@ protected:
 
 private:
     void BuildForm();
+    // Date and time fields as wide as their widest text in the current font.
+    void FitDateTimeFields();
     void initSlotMap();
     void setDefaultDateTime();
     void updateEndDateTime();

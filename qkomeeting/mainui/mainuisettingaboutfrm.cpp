@@ -12,6 +12,7 @@
 
 #include <QDebug>
 #include <QDesktopServices>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -86,8 +87,25 @@ MainUISettingAboutFrm::MainUISettingAboutFrm(QWidget* parent) : QFrame(parent), 
     FuWuXieYi_pushButton->setMinimumSize(60, 20);
     QLabel* andLabel = settingui::Label(this, "label_2", tr("和"), QRect(311, 535, 61, 20));
     andLabel->setAlignment(Qt::AlignCenter);
+    andLabel->setMaximumWidth(QWIDGETSIZE_MAX);
     YinSiZhegnCe_pushButton = settingui::Button(this, "YinSiZhegnCe_pushButton", tr("隐私政策"), QRect(349, 535, 70, 20));
     YinSiZhegnCe_pushButton->setMinimumSize(60, 20);
+    // The agreement line as one centred row, each part as wide as its text.
+    auto* agreements = new QWidget(this);
+    agreements->setObjectName(QStringLiteral("agreementRow"));
+    agreements->setGeometry(0, 535, width(), 20);
+    auto* row = new QHBoxLayout(agreements);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    row->addStretch(1);
+    for (QWidget* part : {static_cast<QWidget*>(FuWuXieYi_pushButton), static_cast<QWidget*>(andLabel),
+                          static_cast<QWidget*>(YinSiZhegnCe_pushButton)}) {
+        part->setParent(agreements);
+        part->setMinimumSize(0, 20);
+        part->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        row->addWidget(part);
+    }
+    row->addStretch(1);
     for (QWidget* w : {static_cast<QWidget*>(label_version), static_cast<QWidget*>(updatePushButton),
                        static_cast<QWidget*>(FuWuXieYi_pushButton), static_cast<QWidget*>(YinSiZhegnCe_pushButton)})
         w->setFont(Px14(w->font()));

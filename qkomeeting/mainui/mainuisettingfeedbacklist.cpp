@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include <cstring>
+#include <komeetingdll/outsidejson.h>
 
 namespace {
 
@@ -26,9 +27,9 @@ QJsonArray IssueGroups(bool* ok)
     *ok = false;
     if (text.isEmpty())
         return {};
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError) {
+    QJsonDocument doc;
+    const bool parsed = OutsideJson::Parse(text, doc);
+    if (!parsed) {
         qDebug() << "[APP]refreshFeedbackText jsonErr.error != QJsonParseError::NoError";
         return {};
     }

@@ -21,6 +21,8 @@
 #include <QStorageInfo>
 #include <QUrl>
 
+#include <algorithm>
+
 #include <map>
 
 namespace {
@@ -127,6 +129,14 @@ void MainUISettingStorageWgt::updateStorageInfo()
 void MainUISettingStorageWgt::showEvent(QShowEvent* event)
 {
     Q_UNUSED(event);
+    // The path box starts after its caption, as wide as the caption's text.
+    if (auto* caption = findChild<QLabel*>(QStringLiteral("lblFilePath"))) {
+        const int width = caption->fontMetrics().horizontalAdvance(caption->text()) + 2;
+        caption->resize(std::max(caption->width(), width), caption->height());
+        const int right = cbxSavedPath->geometry().right();
+        const int left = std::max(cbxSavedPath->x(), caption->geometry().right() + 6);
+        cbxSavedPath->setGeometry(left, cbxSavedPath->y(), right - left + 1, cbxSavedPath->height());
+    }
     updateStorageInfo();
 }
 
@@ -230,8 +240,11 @@ qint64 FileCheckThread::cleanStoreDirectory(const QString& folder)
         const QFileInfo now(file.absoluteFilePath());
         if (now.isSymLink() || !now.isFile())
             continue;
-        if (!QFile::remove(file.absoluteFilePath()))
+        // A file that stays takes its room with it: only removals count.
+        if (!QFile::remove(file.absoluteFilePath())) {
             qWarning() << "[APP]stored file not removed:" << file.fileName();
+            continue;
+        }
         freed += size;
         if (freed >= toFree)
             break;

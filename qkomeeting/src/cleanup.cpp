@@ -112,8 +112,9 @@ void ClearOldInstallerIn(const QString& workDir, const QString& programDir, cons
     const QStringList names = QDir(dir).entryList({QStringLiteral("KoClass_*.exe")}, QDir::Files | QDir::System);
     for (const QString& name : names) {
         const QString version = name.mid(8, name.size() - 8 - 4);
-        const QByteArray v = version.toUtf8(), cur = currentVersion.toUtf8();
-        if (v.size() < cur.size() || v < cur) {
+        // Versions compare part by part as numbers: 3.10 is newer than 3.4.
+        static const QRegularExpression numbers(QStringLiteral("^\\d+(\\.\\d+)*$"));
+        if (numbers.match(version).hasMatch() && CompareVersions(version, currentVersion) < 0) {
             qDebug() << "Delete install package: " << name;
             QFile::remove(dir + QLatin1Char('/') + name);
         }
@@ -143,7 +144,8 @@ void ClearLastPackageIn(const QString& programDir, const QString& currentVersion
         DeleteDirectory(lastPath, own, root);
         qDebug() << "end delete lastVersion";
     }
-    ini.setValue(QStringLiteral("version/last_version"), QString());
+    // The value read is the one used up.
+    ini.setValue(QStringLiteral("install/last_version"), QString());
 }
 
 void ClearOldVerInSameDir()

@@ -1,7 +1,10 @@
 #include "cprocesshelper.h"
 
+#include "invitelist.h"
+
 #include "logmask.h"
 #include "qglobaldata.h"
+#include "velmoraappmanager.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
@@ -9,12 +12,16 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QRegularExpression>
 
 namespace {
 void LogLine(const QString& line)
 {
     qDebug().noquote() << line;
+}
+
+bool InMeeting(const QGlobalData* hub)
+{
+    return hub->m_pAppManager && hub->m_pAppManager->GetMeetingRoomWidget();
 }
 } // namespace
 
@@ -26,18 +33,8 @@ ShareDataKind ClassifyShareData(const QString& text, QString* body)
         return ShareDataKind::ExitKolo;
     if (text.contains(QStringLiteral("freshToken"), Qt::CaseInsensitive))
         return ShareDataKind::FreshToken;
-    if (body) {
-        // Only keys are renamed: a quoted name followed by a colon.
-        QString out = text;
-        const QPair<const char*, const char*> keys[] = {
-            {"name", "ko_name"}, {"avatarUrl", "ko_avatar_url"}, {"openId", "ko_open_id"}};
-        for (const auto& key : keys) {
-            const QRegularExpression re(QStringLiteral("\"(\\w*)%1\"(\\s*):").arg(QLatin1String(key.first)),
-                                        QRegularExpression::CaseInsensitiveOption);
-            out.replace(re, QStringLiteral("\"\\1%1\"\\2:").arg(QLatin1String(key.second)));
-        }
-        *body = out;
-    }
+    if (body)
+        *body = QString::fromStdString(InviteListForSignalling(text.toStdString()));
     return ShareDataKind::InviteList;
 }
 
@@ -116,16 +113,27 @@ void CProcessHelper::HandleShareData(QString text)
         emit hub->sigRaiseMeetingRoom();
         break;
     case ShareDataKind::ExitKolo:
-        // The meeting room window does not exist yet: the client ends.
-        QGlobalData::AppHandleExit();
+        // In a meeting the room leaves it first; otherwise the client ends.
+        if (InMeeting(hub))
+            emit hub->sigExitMeeting();
+        else
+            QGlobalData::AppHandleExit();
         break;
     case ShareDataKind::FreshToken: {
         CGlobal& global = CGlobal::Instance();
         global.LoadInfo();
-        global.GetKoAccountHelper().LoginWithDatas(global.getLoginDatas());
+        CKoAccountHelper& account = global.GetKoAccountHelper();
+        // During a meeting the login only renews the token.
+        if (InMeeting(hub))
+            account.m_bOnlyFreshToken = true;
+        account.LoginWithDatas(global.getLoginDatas());
         break;
     }
     case ShareDataKind::InviteList:
+        if (body.isEmpty()) {
+            qDebug() << "[APP]companion link: the invitation list is not JSON, nothing sent";
+            break;
+        }
         CKoSignalHelper::GetInstance().KochatInviteJoin(body.toStdString());
         emit hub->sigRaiseMeetingRoom();
         break;

@@ -17,6 +17,11 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
+#include <komeetingdll/outsidejson.h>
+
+#include <algorithm>
+
+#include <algorithm>
 
 namespace {
 
@@ -32,9 +37,9 @@ QImage CircleFrom(const QByteArray& body, int side, const QColor& background)
 
 QJsonDocument ParseNotice(const char* parser, const QString& json)
 {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &error);
-    if (doc.isNull() || error.error != QJsonParseError::NoError)
+    QJsonDocument doc;
+    const bool parsed = OutsideJson::Parse(json.toUtf8(), doc);
+    if (doc.isNull() || !parsed)
         qDebug() << parser << " error, qstrJson:" << json;
     return doc;
 }
@@ -328,6 +333,26 @@ void QGlobalData::SearchKoChatUnJoinListByText(QString text)
 
 void QGlobalData::ClearKoChatUnJoin()
 {
+    // Each record's placeholder tile goes with it: through the registry when
+    // it is registered under the member's key, directly when nothing else
+    // holds it (a control registered under another key is not the record's).
+    for (ST_KoChatUnJoinPerson* person : m_listKoChatUnJoin) {
+        CVideoCtrl* placeholder = person ? person->pVideoCtrl : nullptr;
+        if (!placeholder)
+            continue;
+        person->pVideoCtrl = nullptr;
+        const std::string key = "unjoined_" + person->qstrOpenID.toStdString();
+        QMutexLocker lock(&m_mutexUserVideo);
+        const auto own = m_UserVideoMap.find(key);
+        if (own != m_UserVideoMap.end() && own->second == placeholder) {
+            DeleteVideoCtrlByUserID(key);
+            continue;
+        }
+        const bool heldElsewhere = std::any_of(m_UserVideoMap.begin(), m_UserVideoMap.end(),
+                                               [placeholder](const auto& entry) { return entry.second == placeholder; });
+        if (!heldElsewhere && !m_mapHadDeleteVideoCtrl.contains(placeholder))
+            delete placeholder;
+    }
     qDeleteAll(m_listKoChatUnJoin);
     m_listKoChatUnJoin.clear();
     m_listKoChatUnJoinSearch.clear();

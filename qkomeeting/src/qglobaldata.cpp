@@ -368,6 +368,8 @@ void QGlobalData::SearchAttendeeMicOnListByText(QString text)
 
 void QGlobalData::DeleteAllVideoCtrls()
 {
+    // The invitees' placeholders first, while the registry still names them.
+    ClearKoChatUnJoin();
     QMutexLocker lock(&m_mutexUserVideo);
     for (auto& entry : m_UserVideoMap)
         delete entry.second;
@@ -381,7 +383,6 @@ void QGlobalData::DeleteAllVideoCtrls()
     m_bSearchAttendee = false;
     m_bSearchAttendeeOpenMic = false;
     m_bHasViewer = false;
-    ClearKoChatUnJoin();
 }
 
 // ---- UI utilities ---------------------------------------------------------
@@ -405,15 +406,21 @@ QRect ScreenRect(QWidget* window, bool available)
 
 QRect QGlobalData::GetCurAvailableRect(QWidget* widget)
 {
-    // The meeting room window does not exist yet; the manager's window stands in.
-    if (!widget && m_pAppManager)
-        widget = m_pAppManager->startWindow();
-    return ScreenRect(widget, true);
+    return ScreenRect(widget ? widget : MeasuredWindow(), true);
 }
 
 QRect QGlobalData::GetCurDesktopRect(QWidget*)
 {
-    return ScreenRect(m_pAppManager ? m_pAppManager->startWindow() : nullptr, false);
+    return ScreenRect(MeasuredWindow(), false);
+}
+
+QWidget* QGlobalData::MeasuredWindow() const
+{
+    if (!m_pAppManager)
+        return nullptr;
+    if (QWidget* room = m_pAppManager->GetMeetingRoomWidget())
+        return room;
+    return m_pAppManager->GetCurrentWindow();
 }
 
 void QGlobalData::MoveToDesktopCenter(QWidget* widget, int dx, int dy)

@@ -88,6 +88,8 @@ public:
     // ---- UI utilities -----------------------------------------------------
     QRect GetCurAvailableRect(QWidget* widget);
     QRect GetCurDesktopRect(QWidget* widget);
+    // The meeting room window, else the application manager's current one.
+    QWidget* MeasuredWindow() const;
     void MoveToDesktopCenter(QWidget* widget, int dx, int dy);
     static QString GetElidedText(const QFont& font, const QString& text, int width);
     static QString GetShortName(const QString& name);

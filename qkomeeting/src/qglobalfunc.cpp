@@ -3,7 +3,7 @@
 #include <QFrame>
 #include <QNetworkProxy>
 #include <QUrl>
-#include <QGraphicsDropShadowEffect>
+#include <QPen>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
@@ -411,6 +411,37 @@ double QGlobalFunc::GetScreenScale()
     return scale < 0.5 ? 1.0 : scale;
 }
 
+namespace {
+// Rings of falling black around the frame, as a drop shadow of black at
+// alpha 160 and a 20 px blur looks.
+class ShadowBackdrop final : public QWidget {
+public:
+    ShadowBackdrop(QWidget* parent, int margin, int radius) : QWidget(parent), m_margin(margin), m_radius(radius)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setObjectName(QStringLiteral("shadowBackdrop"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Qt::NoBrush);
+        const QRectF body = QRectF(rect()).adjusted(m_margin, m_margin, -m_margin, -m_margin);
+        for (int i = m_margin; i >= 1; --i) {
+            const double t = double(i) / m_margin; // 0 at the frame's edge, 1 at the outside
+            painter.setPen(QPen(QColor(0, 0, 0, int(60 * (1 - t) * (1 - t))), 1.0));
+            painter.drawRoundedRect(body.adjusted(-i + 0.5, -i + 0.5, i - 0.5, i - 0.5), m_radius + i, m_radius + i);
+        }
+    }
+
+private:
+    int m_margin;
+    int m_radius;
+};
+} // namespace
+
 QFrame* QGlobalFunc::AddShadowFrame(QWidget* host, QWidget* content, int radius, bool white, bool extraBottom)
 {
     if (!host)
@@ -424,11 +455,13 @@ QFrame* QGlobalFunc::AddShadowFrame(QWidget* host, QWidget* content, int radius,
                              .arg(white ? QStringLiteral("#FFFFFF") : QStringLiteral("#F8000000"))
                              .arg(ScaleFor4K(radius)));
     frame->setGeometry(margin, margin, w, h - (extraBottom ? ScaleFor4K(16) : ScaleFor4K(1)));
-    auto* shadow = new QGraphicsDropShadowEffect(host);
-    shadow->setOffset(0, 0);
-    shadow->setColor(QColor(0, 0, 0, 160));
-    shadow->setBlurRadius(20);
-    frame->setGraphicsEffect(shadow);
+    // The shadow is painted by a backdrop of its own: a graphics effect on a
+    // widget that lies under the content repaints its whole blur area on
+    // every partial update and covers the content's unchanged widgets there.
+    auto* backdrop = new ShadowBackdrop(host, margin, ScaleFor4K(radius));
+    backdrop->setGeometry(0, 0, host->width(), host->height());
+    backdrop->lower();
+    backdrop->show();
     if (content) {
         content->setFixedSize(w, h);
         content->move(margin, margin);

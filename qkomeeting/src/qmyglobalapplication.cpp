@@ -3,6 +3,7 @@
 #include "ipcthread.h"
 #include "logmask.h"
 #include "qglobaldata.h"
+#include "velmoraappmanager.h"
 
 #include <komeetingdll/cglobal.h>
 
@@ -76,6 +77,25 @@ void QMyGlobalApplication::parseCmdParam(int argc, char* argv[])
     qDebug().noquote() << StartArgumentsLogLine(argc, argv, values);
 }
 
+bool QMyGlobalApplication::ConsumesKeyPress(QObject* receiver, int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        // These fields never trigger a dialog's default button.
+        const QString name = receiver ? receiver->objectName() : QString();
+        if (name == QLatin1String("comboBox") || name == QLatin1String("lineEditMeetingName")
+            || name == QLatin1String("cbxMeetingNumber"))
+            return true;
+        // During a meeting Return and Enter are consumed everywhere.
+        const QGlobalData* hub = QGlobalData::Instance();
+        return hub->m_pAppManager && hub->m_pAppManager->GetMeetingRoomWidget();
+    }
+    if (key == Qt::Key_Escape) {
+        emit QGlobalData::Instance()->sigPressKeyEsc();
+        return true;
+    }
+    return false;
+}
+
 bool QMyGlobalApplication::notify(QObject* receiver, QEvent* event)
 {
     try {
@@ -94,21 +114,10 @@ bool QMyGlobalApplication::notify(QObject* receiver, QEvent* event)
             }
             return true;
         }
-        case QEvent::KeyPress: {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                const QString name = receiver->objectName();
-                if (name == QLatin1String("comboBox") || name == QLatin1String("lineEditMeetingName")
-                    || name == QLatin1String("cbxMeetingNumber"))
-                    return true;
-                // The meeting room window does not exist yet; once it does,
-                // Return and Enter are consumed everywhere during a meeting.
-            } else if (key == Qt::Key_Escape) {
-                emit QGlobalData::Instance()->sigPressKeyEsc();
+        case QEvent::KeyPress:
+            if (ConsumesKeyPress(receiver, static_cast<QKeyEvent*>(event)->key()))
                 return true;
-            }
             break;
-        }
         case QEvent::MouseMove:
             if (qobject_cast<QAbstractButton*>(receiver))
                 return true;

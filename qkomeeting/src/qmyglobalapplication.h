@@ -25,6 +25,8 @@ public:
 
     void parseCmdParam(int argc, char* argv[]);
     bool notify(QObject* receiver, QEvent* event) override;
+    // The key-press rule of notify: true when the key never reaches receiver.
+    static bool ConsumesKeyPress(QObject* receiver, int key);
     static void DelCrashFile();
     // DelCrashFile's rule on one folder.
     static void DelCrashFileIn(const QString& dir);

@@ -220,6 +220,8 @@ QWidget* VelmoraAppManager::DialogParent() const
 {
     if (m_startWindow && m_startWindow->isVisible())
         return m_startWindow;
+    if (m_mainWindow && m_mainWindow->isVisible())
+        return m_mainWindow;
     return nullptr;
 }
 
@@ -338,7 +340,9 @@ void VelmoraAppManager::CheckAutoDownload()
         return;
     if (!s_bUpgradeCheckByHand && s_bIgnoreInstallToday)
         return;
-    if (!m_startWindow || !m_startWindow->isVisible() || m_startWindow->isMinimized())
+    // A signed-in user sees the main window, not the start-up window.
+    const auto shown = [](const QWidget* w) { return w && w->isVisible() && !w->isMinimized(); };
+    if (!shown(m_startWindow) && !shown(m_mainWindow))
         return;
     // The prompts run nested event loops; one open prompt is enough, and
     // none once an installer was started.

@@ -102,20 +102,29 @@ TEST_F(InstallTree, LastPackageOnlyInsideTheRootAndNeverTheOwnFolder)
             EXPECT_FALSE(Exists(c.gone));
         }
         QSettings ini(program + QStringLiteral("/user_data/windows_only.ini"), QSettings::IniFormat);
-        EXPECT_EQ(ini.value(QStringLiteral("version/last_version")).toString(), QString());
+        EXPECT_EQ(ini.value(QStringLiteral("install/last_version")).toString(), QString()) << "the key read is blanked";
+        EXPECT_EQ(ini.value(QStringLiteral("version/last_version")).toString(), QStringLiteral("x"))
+            << "another key is left alone";
     }
 }
 
 TEST_F(InstallTree, OldInstallerPackages)
 {
     Mark();
-    for (const char* name : {"KoClass_3.4.1.5.exe", "KoClass_3.4.1.4.exe", "KoClass_3.5.0.0.exe", "KoClass_9.9.exe"})
-        km::test::writeFile((root + QLatin1Char('/') + QLatin1String(name)).toStdString(), "x");
+    const struct {
+        const char* name;
+        bool kept;
+    } packages[] = {
+        {"KoClass_3.4.1.5.exe", true},  {"KoClass_3.4.1.4.exe", false}, {"KoClass_3.5.0.0.exe", true},
+        {"KoClass_9.9.exe", true},      // shorter text, newer version
+        {"KoClass_3.10.0.0.exe", true}, // before "3.4" byte by byte, newer as numbers
+        {"KoClass_3.4.1.15.exe", true}, {"KoClass_3.3.99.exe", false},
+    };
+    for (const auto& p : packages)
+        km::test::writeFile((root + QLatin1Char('/') + QLatin1String(p.name)).toStdString(), "x");
     ClearOldInstallerIn(root, program, QStringLiteral("3.4.1.5"));
-    EXPECT_TRUE(Exists("KoClass_3.4.1.5.exe"));
-    EXPECT_FALSE(Exists("KoClass_3.4.1.4.exe"));
-    EXPECT_TRUE(Exists("KoClass_3.5.0.0.exe"));
-    EXPECT_FALSE(Exists("KoClass_9.9.exe")); // shorter version text
+    for (const auto& p : packages)
+        EXPECT_EQ(Exists(p.name), p.kept) << p.name;
     // A working folder outside the root is left alone.
     km::test::writeFile((outside + QStringLiteral("/KoClass_1.0.0.0.exe")).toStdString(), "x");
     ClearOldInstallerIn(outside, program, QStringLiteral("3.4.1.5"));

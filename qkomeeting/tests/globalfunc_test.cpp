@@ -14,8 +14,10 @@
 #include <QFile>
 #include <QFileDevice>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -276,6 +278,32 @@ TEST(GlobalFuncShadows, SizeAnimationEndsAtItsTargetAndCallsBack)
     QGlobalFunc::StartSizeAnimation(nullptr, QSize(), QSize(), [&] { ++called; });
     SpinUntil([] { return false; }, 50);
     EXPECT_EQ(called, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(HubScreens, ScreenOfTheRoomElseTheCurrentWindowElseNone)
+{
+    km::test::TempHome home;
+    ClientFixture client;
+    VelmoraAppManager manager; // no windows made: no current window
+    QGlobalData* hub = QGlobalData::Instance();
+    hub->m_pAppManager = &manager;
+    const QRect none(0, 0, 0, 0);
+    EXPECT_EQ(hub->GetCurAvailableRect(nullptr), none);
+    EXPECT_EQ(hub->GetCurDesktopRect(nullptr), none);
+
+    QWidget room;
+    room.setGeometry(100, 100, 400, 300);
+    manager.SetMeetingRoomWidget(&room);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(hub->GetCurAvailableRect(nullptr), screen->availableGeometry()) << "the room's screen";
+    EXPECT_EQ(hub->GetCurDesktopRect(nullptr), screen->geometry());
+    manager.SetMeetingRoomWidget(nullptr);
+    hub->m_pAppManager = nullptr;
 }
 
 } // namespace

@@ -268,3 +268,45 @@ TEST_F(InviteeTest, DefaultAvatarsAreCirclesOnTheirBackgrounds)
     }
     EXPECT_EQ(&hub()->DefaultHeadBig(), &hub()->m_imgDefaultHeadBig) << "made once and kept";
 }
+
+namespace {
+
+// A placeholder that says when it goes.
+class CountedTile : public CVideoCtrl {
+public:
+    explicit CountedTile(int* gone) : m_gone(gone) {}
+    ~CountedTile() override { ++*m_gone; }
+
+private:
+    int* m_gone;
+};
+
+TEST_F(InviteeTest, ClearingTheInviteesFreesTheirPlaceholderTiles)
+{
+    ASSERT_TRUE(hub()->parseKoChatUnJoinList(QStringLiteral(
+        R"([{"ko_open_id":"a","ko_name":"A"},{"ko_open_id":"b","ko_name":"B"},{"ko_open_id":"c","ko_name":"C"}])")));
+    int gone = 0;
+    // "a": registered under its member's key; "b": held by nothing else;
+    // "c": a control the registry holds under another user's key.
+    CGlobal::m_startType = 1;
+    auto* registered = new CountedTile(&gone);
+    registered->m_strUserId = "unjoined_a";
+    hub()->InsertVideoCtrl(registered->m_strUserId, registered);
+    auto* other = new CountedTile(&gone);
+    other->m_strUserId = "user-7";
+    hub()->InsertVideoCtrl(other->m_strUserId, other);
+    CGlobal::m_startType = 0;
+    hub()->FindKoChatUnJoinPerson(QStringLiteral("a"))->pVideoCtrl = registered;
+    hub()->FindKoChatUnJoinPerson(QStringLiteral("b"))->pVideoCtrl = new CountedTile(&gone);
+    hub()->FindKoChatUnJoinPerson(QStringLiteral("c"))->pVideoCtrl = other;
+
+    hub()->ClearKoChatUnJoin();
+    EXPECT_EQ(hub()->GetKoChatUnJoinCount(), 0);
+    EXPECT_EQ(gone, 2) << "the two tiles of the invitees went with them";
+    EXPECT_EQ(hub()->GetVideoCtrlByUserID("unjoined_a"), nullptr);
+    EXPECT_EQ(hub()->GetVideoCtrlByUserID("user-7"), other) << "another user's control stays";
+    hub()->DeleteAllVideoCtrls();
+    EXPECT_EQ(gone, 3);
+}
+
+} // namespace

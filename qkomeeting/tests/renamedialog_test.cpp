@@ -210,10 +210,12 @@ TEST_F(RenameDialogTest, TheFormSitsInsideItsShadow)
         ASSERT_NE(w, nullptr) << name;
         EXPECT_TRUE(form->rect().contains(w->geometry())) << name;
     }
-    const QList<QFrame*> frames = dlg->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly);
-    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(),
-                            [](QFrame* f) { return f->graphicsEffect() != nullptr; }))
-        << "a frame with the drop shadow";
+    // The shadow is painted by a backdrop under the form, across the dialog.
+    const QWidget* backdrop = dlg->findChild<QWidget*>(QStringLiteral("shadowBackdrop"), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(backdrop, nullptr) << "a drop shadow behind the form";
+    EXPECT_EQ(backdrop->geometry(), dlg->rect());
+    const QObjectList& order = dlg->children();
+    EXPECT_LT(order.indexOf(const_cast<QWidget*>(backdrop)), order.indexOf(form)) << "below the form";
     delete dialog;
 }
 

@@ -30,7 +30,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -331,6 +336,37 @@ TEST_F(StorageCheckTest, OnlyTheClientsOwnFilesInsideTheFolderAreEverDeleted)
     ASSERT_TRUE(QFile::link(outside + "/linked", root + "/video"));
     check.cleanStoreDirectory(root);
     EXPECT_TRUE(QFile::exists(outside + "/linked/inner.mp4"));
+}
+
+// Makes `path` impossible to remove: an immutable file for root, a
+// read-only folder for anyone else. False when the system refuses.
+bool PinFile(const QString& path, bool pin)
+{
+    if (geteuid() != 0)
+        return ::chmod(QFileInfo(path).path().toLocal8Bit().constData(), pin ? 0555 : 0755) == 0;
+    const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = pin ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+}
+
+TEST_F(StorageCheckTest, AFileThatStaysIsNotCountedAsFreed)
+{
+    WriteFile(root + "/chat/stays.txt", 100 * kKiB, 90);
+    WriteFile(root + "/video/goes.mp4", 30 * kKiB, 80);
+    if (!PinFile(root + "/chat/stays.txt", true))
+        GTEST_SKIP() << "this file system cannot keep a file from removal";
+    FileCheckThread check([](const QString&) { return qint64(0); });
+    const qint64 freed = check.cleanStoreDirectory(root);
+    EXPECT_TRUE(PinFile(root + "/chat/stays.txt", false));
+    EXPECT_TRUE(QFile::exists(root + "/chat/stays.txt"));
+    EXPECT_FALSE(QFile::exists(root + "/video/goes.mp4")) << "the pass goes on past the file that stayed";
+    EXPECT_EQ(freed, 30 * kKiB);
 }
 
 TEST_F(StorageCheckTest, FilesOfEqualTimeMakeOneCandidate)

@@ -212,12 +212,14 @@ public:
             if (box && (box->objectName() == QStringLiteral("mainui_NonForcedUpgradeDlg") ||
                         box->objectName() == QStringLiteral("mainui_ForocedUpgradeDlg"))) {
                 ++declined;
+                parents.append(box->parentWidget());
                 QTest::keyClick(box, Qt::Key_Escape);
             }
         });
         m_timer.start(10);
     }
     int declined = 0;
+    QList<QWidget*> parents;
 
 private:
     QTimer m_timer;
@@ -351,6 +353,21 @@ TEST_F(InstallerTest, FinishedAutomaticDownloadOpensTheInstallPromptOnce)
     manager.CheckAutoDownload();
     EXPECT_EQ(decliner.declined, 1);
     VelmoraAppManager::s_bIgnoreInstallToday = false;
+
+    // A signed-in user sees the main window only: the prompt comes there.
+    manager.startWindow()->hide();
+    manager.GetMainWindow()->show();
+    VelmoraAppManager::s_bUpgradeCheckByHand = true;
+    manager.CheckAutoDownload();
+    ASSERT_EQ(decliner.declined, 2);
+    EXPECT_EQ(decliner.parents.value(1), manager.GetMainWindow());
+    EXPECT_EQ(decliner.parents.value(0), manager.startWindow());
+    // Neither window shown: nothing is offered.
+    manager.GetMainWindow()->hide();
+    VelmoraAppManager::s_bUpgradeCheckByHand = true;
+    manager.CheckAutoDownload();
+    EXPECT_EQ(decliner.declined, 2);
+    VelmoraAppManager::s_bUpgradeCheckByHand = false;
 }
 
 TEST_F(InstallerTest, AnUnverifiedBackgroundDownloadIsNeverOffered)

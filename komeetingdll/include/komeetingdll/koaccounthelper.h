@@ -109,6 +109,11 @@ public:
     virtual ~CKoAccountHelper();
 
     void SetListener(IKoMsgListener* listener);
+
+    // Set for a renewal during a meeting: the next successful stored-data
+    // login only takes the new token (cleared by that login).
+    std::atomic<bool> m_bOnlyFreshToken{false};
+
     void Toast(QString text, unsigned timeoutMs);
     // Logs a reply with its secrets (tokens, passwords, codes) left out.
     void DumpJson(const std::string& json, const std::string& caller, bool flag = false);
@@ -302,7 +307,6 @@ private:
     std::string m_strAThirdToken;
 
     std::atomic<AccountState> m_accountState{Restore};
-    std::atomic<bool> m_bOnlyFreshToken{false};
     std::atomic<bool> m_bFirstAnsSession{false};
     std::atomic<bool> m_bAnonymousLogining{false};
     std::atomic<bool> m_bClickLogin{false};

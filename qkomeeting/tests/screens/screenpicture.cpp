@@ -1,0 +1,478 @@
+#include "screenpicture.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFrame>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QWidget>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+
+namespace screens {
+namespace {
+
+// A connection of the test's own: it sees what the server shows, whatever
+// the client's own connection has pending.
+struct DisplayCloser {
+    void operator()(Display* d) const
+    {
+        if (d)
+            XCloseDisplay(d);
+    }
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+DisplayPtr Open()
+{
+    const char* name = std::getenv("DISPLAY");
+    return DisplayPtr(name ? XOpenDisplay(name) : nullptr);
+}
+
+// Colour distance: the sum of the channel differences (0 … 765).
+int Distance(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+// A pixel counts as drawn when it differs this much from the background:
+// more than anti-aliasing noise, less than the faintest grey text.
+constexpr int kDrawn = 36;
+// An icon reads as a picture only with this much contrast to what is
+// behind it somewhere inside its square.
+constexpr int kIconContrast = 90;
+
+QString PathOf(const QWidget* w, const QWidget* window)
+{
+    QStringList names;
+    for (const QWidget* p = w; p && p != window; p = p->parentWidget())
+        names.prepend(p->objectName().isEmpty() ? QString::fromLatin1(p->metaObject()->className()) : p->objectName());
+    return names.join(QLatin1Char('/'));
+}
+
+// The most frequent colour of the ring just outside `r` (inside `limit`).
+QRgb RingColour(const QImage& screen, const QRect& r, const QRect& limit, int distance = 2)
+{
+    std::map<QRgb, int> counts;
+    const QRect ring = r.adjusted(-distance, -distance, distance, distance);
+    auto add = [&](int x, int y) {
+        if (limit.contains(x, y) && screen.rect().contains(x, y) && !r.contains(x, y))
+            ++counts[screen.pixel(x, y) | 0xff000000u];
+    };
+    for (int x = ring.left(); x <= ring.right(); ++x) {
+        add(x, ring.top());
+        add(x, ring.bottom());
+    }
+    for (int y = ring.top(); y <= ring.bottom(); ++y) {
+        add(ring.left(), y);
+        add(ring.right(), y);
+    }
+    QRgb best = 0;
+    int bestCount = -1;
+    for (const auto& entry : counts)
+        if (entry.second > bestCount) {
+            best = entry.first;
+            bestCount = entry.second;
+        }
+    return best;
+}
+
+// The most frequent colour of the one-pixel frame just inside `r`.
+QRgb FrameColour(const QImage& screen, const QRect& r)
+{
+    return RingColour(screen, r.adjusted(1, 1, -1, -1), r, 1);
+}
+
+int DrawnPixels(const QImage& screen, const QRect& r, QRgb background)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += Distance(screen.pixel(x, y), background) > kDrawn ? 1 : 0;
+    return n;
+}
+
+int MaxDistance(const QImage& screen, const QRect& r, QRgb background)
+{
+    int best = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            best = std::max(best, Distance(screen.pixel(x, y), background));
+    return best;
+}
+
+// The part of `w` a user can see, in screen coordinates.
+QRect VisibleRect(const QWidget* w, const QRect& windowOnScreen)
+{
+    const QRect local = w->visibleRegion().boundingRect();
+    if (local.isEmpty())
+        return {};
+    return QRect(w->mapToGlobal(local.topLeft()), local.size()) & windowOnScreen;
+}
+
+// A widget that must leave a mark: something to read, to press or to type.
+bool ShowsSomething(const QWidget* w)
+{
+    if (auto* label = qobject_cast<const QLabel*>(w))
+        return !label->text().trimmed().isEmpty() || (label->pixmap() && !label->pixmap()->isNull());
+    if (qobject_cast<const QAbstractButton*>(w))
+        return true;
+    if (auto* edit = qobject_cast<const QLineEdit*>(w))
+        return !edit->text().isEmpty() || !edit->placeholderText().isEmpty();
+    if (auto* box = qobject_cast<const QComboBox*>(w))
+        return !box->currentText().isEmpty() || !box->placeholderText().isEmpty();
+    return false;
+}
+
+// The text a widget shows in one line, and the width it has for it; false
+// when the widget wraps or elides by itself.
+bool OneLineText(const QWidget* w, QString& text, int& room)
+{
+    if (auto* label = qobject_cast<const QLabel*>(w)) {
+        if (label->wordWrap() || label->text().contains(QLatin1Char('\n')))
+            return false;
+        const bool rich = label->textFormat() == Qt::RichText
+            || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+        if (rich) {
+            QTextDocument doc;
+            doc.setHtml(label->text());
+            text = doc.toPlainText();
+            if (text.contains(QLatin1Char('\n')))
+                return false;
+        } else {
+            text = label->text();
+        }
+        const int indent = label->indent() > 0 ? label->indent() : 0;
+        room = label->contentsRect().width() - 2 * label->margin() - indent;
+        return !text.isEmpty();
+    }
+    if (auto* edit = qobject_cast<const QLineEdit*>(w)) {
+        // A field one types into scrolls; a read-only one must show it all.
+        if (!edit->isReadOnly() || edit->text().isEmpty())
+            return false;
+        text = edit->text();
+        // The rectangle the line edit paints its text into (style sheet
+        // padding included), less its own margins of 2 + 2 and the cursor.
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.rect = edit->rect();
+        option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+        const QRect contents =
+            edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).marginsRemoved(edit->textMargins());
+        room = contents.width() - 4 - 1;
+        return true;
+    }
+    if (auto* button = qobject_cast<const QPushButton*>(w)) {
+        if (button->text().isEmpty() || !button->icon().isNull())
+            return false;
+        text = button->text();
+        // The rectangle the style gives the text (style sheet padding and
+        // border included).
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+        return true;
+    }
+    return false;
+}
+
+// Where a one-line text of `width` pixels lies inside its widget, by the
+// widget's alignment.
+QRect TextRect(const QWidget* w, int width)
+{
+    QRect room = w->contentsRect();
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+    if (auto* label = qobject_cast<const QLabel*>(w)) {
+        align = label->alignment();
+        room.adjust(label->margin(), 0, -label->margin(), 0);
+    } else if (auto* edit = qobject_cast<const QLineEdit*>(w)) {
+        align = edit->alignment();
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.rect = edit->rect();
+        room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).adjusted(2, 0, -2, 0);
+    } else {
+        align = Qt::AlignCenter;
+    }
+    return QStyle::alignedRect(w->layoutDirection(), align, QSize(width, room.height()), room);
+}
+
+// Where a button draws its icon: centred, at its icon size, or beside the
+// text when it has one (then the check is skipped).
+QRect IconRect(const QAbstractButton* button)
+{
+    if (button->icon().isNull() || !button->text().isEmpty())
+        return {};
+    const QSize size = button->iconSize().boundedTo(button->size());
+    const QRect r = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, button->rect());
+    return QRect(button->mapToGlobal(r.topLeft()), r.size());
+}
+
+} // namespace
+
+QImage GrabScreen()
+{
+    DisplayPtr display = Open();
+    if (!display)
+        return {};
+    Display* d = display.get();
+    const ::Window root = DefaultRootWindow(d);
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(d, root, &attributes))
+        return {};
+    const int width = attributes.width, height = attributes.height;
+    XImage* shot = XGetImage(d, root, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    QImage image;
+    if (shot && shot->bits_per_pixel == 32) {
+        image = QImage(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(image.scanLine(y), shot->data + size_t(y) * size_t(shot->bytes_per_line), size_t(width) * 4);
+    }
+    if (shot)
+        XDestroyImage(shot);
+    return image;
+}
+
+namespace {
+bool MovePointer(Display* d, QPoint to)
+{
+    return XTestFakeMotionEvent(d, -1, to.x(), to.y(), CurrentTime) != 0;
+}
+
+// Until the client has seen what the server sent: its own connection is
+// read through the event loop.
+void Deliver()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+} // namespace
+
+bool ClickAt(QPoint global)
+{
+    DisplayPtr display = Open();
+    if (!display)
+        return false;
+    Display* d = display.get();
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(d, &event, &error, &major, &minor))
+        return false;
+    bool ok = MovePointer(d, global);
+    XSync(d, False);
+    Deliver();
+    ok = ok && XTestFakeButtonEvent(d, 1, True, CurrentTime) != 0;
+    XSync(d, False);
+    Deliver();
+    ok = ok && XTestFakeButtonEvent(d, 1, False, CurrentTime) != 0;
+    XSync(d, False);
+    Deliver();
+    return ok;
+}
+
+bool Click(QWidget* widget)
+{
+    return widget && Click(widget, widget->rect().center());
+}
+
+bool Click(QWidget* widget, QPoint local)
+{
+    return widget && ClickAt(widget->mapToGlobal(local));
+}
+
+bool ParkPointer()
+{
+    DisplayPtr display = Open();
+    if (!display)
+        return false;
+    Display* d = display.get();
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(d, DefaultRootWindow(d), &attributes);
+    const bool ok = MovePointer(d, QPoint(attributes.width - 1, attributes.height - 1));
+    XSync(d, False);
+    Deliver();
+    return ok;
+}
+
+QImage Settle(QWidget* window)
+{
+    // Reads of the whole screen compared within the window's rectangle:
+    // settled once two reads a frame apart agree.
+    QImage previous;
+    QElapsedTimer limit;
+    limit.start();
+    while (limit.elapsed() < 15000) {
+        Deliver();
+        QImage now = GrabScreen();
+        if (now.isNull())
+            return {};
+        const QRect r = QRect(window->mapToGlobal(QPoint(0, 0)), window->size()) & now.rect();
+        if (!previous.isNull() && previous.copy(r) == now.copy(r))
+            return now;
+        previous = now;
+    }
+    return {};
+}
+
+namespace {
+// A check box's indicator must read as a box: something drawn along each of
+// its four sides.
+bool IndicatorDrawn(const QImage& screen, const QRect& box, QRgb background)
+{
+    const int band = std::max(2, box.width() / 5);
+    const QRect sides[] = {QRect(box.left(), box.top(), box.width(), band),
+                           QRect(box.left(), box.bottom() - band + 1, box.width(), band),
+                           QRect(box.left(), box.top(), band, box.height()),
+                           QRect(box.right() - band + 1, box.top(), band, box.height())};
+    for (const QRect& side : sides)
+        if (DrawnPixels(screen, side & screen.rect(), background) == 0)
+            return false;
+    return true;
+}
+
+QRect IndicatorRect(QCheckBox* box)
+{
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    option.icon = box->icon();
+    option.iconSize = box->iconSize();
+    option.state |= box->isChecked() ? QStyle::State_On : QStyle::State_Off;
+    const QRect r = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    return QRect(box->mapToGlobal(r.topLeft()), r.size());
+}
+} // namespace
+
+std::vector<Fault> CheckPicture(QWidget* window, const QImage& screen, const std::vector<Painted>& painted)
+{
+    std::vector<Fault> faults;
+    const QRect onScreen = QRect(window->mapToGlobal(QPoint(0, 0)), window->size()) & screen.rect();
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    for (QWidget* w : widgets) {
+        if (!w->isVisible() || w->window() != window || w->width() < 4 || w->height() < 4)
+            continue;
+        const QRect r = VisibleRect(w, onScreen);
+        if (r.width() < 4 || r.height() < 4)
+            continue;
+        const QString path = PathOf(w, window);
+        const QWidget* parent = w->parentWidget();
+        const QRect parentRect = parent ? VisibleRect(parent, onScreen) : onScreen;
+
+        // Missing: nothing in its rectangle stands out from what surrounds it.
+        if (ShowsSomething(w)) {
+            const QRgb around = RingColour(screen, r, parentRect.isEmpty() ? onScreen : parentRect);
+            const int drawn = DrawnPixels(screen, r, around);
+            if (drawn < std::max(3, r.width() * r.height() / 500))
+                faults.push_back({QStringLiteral("missing"), path,
+                                  QStringLiteral("%1 drawn pixels in %2x%3").arg(drawn).arg(r.width()).arg(r.height())});
+        }
+
+        // An empty list box must still say something: its placeholder.
+        if (auto* box = qobject_cast<QComboBox*>(w)) {
+            const QRect textArea = r.adjusted(4, 3, -26, -3);
+            if (box->currentText().isEmpty() && !box->placeholderText().isEmpty() && textArea.width() > 8
+                && textArea.height() > 4) {
+                const QRgb fill = FrameColour(screen, textArea);
+                if (DrawnPixels(screen, textArea, fill) < 3)
+                    faults.push_back({QStringLiteral("missing"), path,
+                                      QStringLiteral("placeholder \"%1\" not drawn").arg(box->placeholderText())});
+            }
+        }
+
+        // Clipped: the text is wider than the room the widget gives it.
+        QString text;
+        int room = 0;
+        if (OneLineText(w, text, room)) {
+            const int needed = w->fontMetrics().horizontalAdvance(text);
+            if (needed > room + 1)
+                faults.push_back({QStringLiteral("clipped"), path,
+                                  QStringLiteral("\"%1\" needs %2 px, has %3").arg(text).arg(needed).arg(room)});
+            // Or cut by a sibling drawn over the text itself.
+            if (parent) {
+                const QRect inked = TextRect(w, needed).translated(w->pos());
+                const QObjectList& siblings = parent->children();
+                for (int i = siblings.indexOf(w) + 1; i < siblings.size(); ++i) {
+                    auto* over = qobject_cast<QWidget*>(siblings[i]);
+                    if (over && over->isVisible() && !over->isWindow() && over->geometry().intersects(inked))
+                        faults.push_back({QStringLiteral("clipped"), path,
+                                          QStringLiteral("\"%1\" is covered by %2").arg(text, PathOf(over, window))});
+                }
+            }
+        }
+
+        // A check box whose box is not drawn.
+        if (auto* box = qobject_cast<QCheckBox*>(w)) {
+            const QRect indicator = IndicatorRect(box) & r;
+            if (indicator.width() >= 6 && indicator.height() >= 6
+                && !IndicatorDrawn(screen, indicator, RingColour(screen, indicator, r, 1)))
+                faults.push_back({QStringLiteral("indicator"), path, QStringLiteral("the box is not drawn on every side")});
+        }
+
+        // An icon drawn in the colour behind it.
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            const QRect icon = IconRect(button) & r;
+            if (icon.width() >= 4 && icon.height() >= 4) {
+                const QRgb behind = FrameColour(screen, r);
+                const int contrast = MaxDistance(screen, icon, behind);
+                if (contrast < kIconContrast)
+                    faults.push_back({QStringLiteral("icon"), path,
+                                      QStringLiteral("contrast %1 against #%2")
+                                          .arg(contrast)
+                                          .arg(behind & 0xffffff, 6, 16, QLatin1Char('0'))});
+            }
+        }
+    }
+    for (const Painted& p : painted) {
+        if (!p.widget || !p.widget->isVisible())
+            continue;
+        const QRect r = VisibleRect(p.widget, onScreen);
+        const QRect icon = QRect(p.widget->mapToGlobal(p.rect.topLeft()), p.rect.size()) & r;
+        if (icon.width() < 4 || icon.height() < 4)
+            continue;
+        const QRgb behind = FrameColour(screen, r);
+        const int contrast = MaxDistance(screen, icon, behind);
+        if (contrast < kIconContrast)
+            faults.push_back({QStringLiteral("icon"), PathOf(p.widget, window),
+                              QStringLiteral("painted picture, contrast %1 against #%2")
+                                  .arg(contrast)
+                                  .arg(behind & 0xffffff, 6, 16, QLatin1Char('0'))});
+    }
+    return faults;
+}
+
+QString Describe(const std::vector<Fault>& faults)
+{
+    QStringList lines;
+    for (const Fault& f : faults)
+        lines << QStringLiteral("%1 %2: %3").arg(f.kind, f.widget, f.detail);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString SavePicture(QWidget* window, const QImage& screen, const QString& page)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../screens");
+    QDir().mkpath(folder);
+    const QRect r = QRect(window->mapToGlobal(QPoint(0, 0)), window->size()) & screen.rect();
+    const QString path = folder + QLatin1Char('/') + page + QStringLiteral(".png");
+    return screen.copy(r).save(path) ? QDir::cleanPath(path) : QString();
+}
+
+} // namespace screens

@@ -1,0 +1,53 @@
+#pragma once
+// Pictures of the client's windows as the X server shows them: pixels read
+// back from the server (never a widget's own repaint), after real input
+// made through the XTEST extension and an event loop that has settled.
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class QWidget;
+
+namespace screens {
+
+// The whole screen of $DISPLAY as the server holds it; null when there is
+// no server.
+QImage GrabScreen();
+
+// Real pointer input at a point of the screen, or at the centre of a widget
+// (or at `local` inside it).
+bool ClickAt(QPoint global);
+bool Click(QWidget* widget);
+bool Click(QWidget* widget, QPoint local);
+// Moves the pointer out of the way (bottom right corner).
+bool ParkPointer();
+
+// Runs the event loop until the server's picture of `window` stops
+// changing (two reads in a row the same); returns that screen. Bounded:
+// a null image when it never settles.
+QImage Settle(QWidget* window);
+
+// What a user notices first in a picture of a window.
+struct Fault {
+    QString kind;   // "missing", "clipped", "icon", "indicator"
+    QString widget; // object name (or class) path
+    QString detail;
+};
+// A picture a widget paints itself (no QIcon tells where): its rectangle in
+// the widget, checked like an icon.
+struct Painted {
+    QWidget* widget;
+    QRect rect;
+};
+std::vector<Fault> CheckPicture(QWidget* window, const QImage& screen, const std::vector<Painted>& painted = {});
+QString Describe(const std::vector<Fault>& faults);
+
+// Saves the window's part of the screen as <build>/screens/<page>.png;
+// the path, or an empty text when it could not be written.
+QString SavePicture(QWidget* window, const QImage& screen, const QString& page);
+
+} // namespace screens
