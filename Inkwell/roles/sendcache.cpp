@@ -1,5 +1,7 @@
 #include "roles/sendcache.h"
 
+#include "model/recordcheck.h"
+
 #include "model/mergerules.h"
 
 #include <Common/xdata/recordjson.h>
@@ -177,20 +179,6 @@ IntermediateActionList ObjectsToActions(const IntermediateObjectList& objects)
     return out;
 }
 
-bool IsAuthoredKind(uint32_t kind)
-{
-    switch (kind) {
-    case IT_CURSOR:
-    case IT_TEXT:
-    case IT_LINE:
-    case IT_IMAGE:
-    case IT_MARKERPEN:
-    case IT_MAGNIFIER:
-    case IT_DIAGRAM:
-        return true;
-    default:
-        return false;
-    }
-}
+bool IsAuthoredKind(uint32_t kind) { return IsAuthoredRecordKind(kind); }
 
 } // namespace sendcache
