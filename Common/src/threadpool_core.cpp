@@ -21,8 +21,6 @@ void task_data_base::Print(const wchar_t*) {}
 
 int event_life_wrapper::Set()
 {
-    if (m_signalled.load())
-        return 0; // already set: the waiter has not taken it yet
     bool wake;
     {
         std::lock_guard<std::mutex> g(m_lock);
@@ -42,9 +40,9 @@ bool event_life_wrapper::Wait(uint32_t timeoutMs)
     ++m_waiters;
     bool got = true;
     if (timeoutMs == UINT32_MAX)
-        m_cv.wait(g, [this] { return m_signalled.load(); });
+        m_cv.wait(g, [this] { return m_signalled; });
     else
-        got = m_cv.wait_for(g, std::chrono::milliseconds(timeoutMs), [this] { return m_signalled.load(); });
+        got = m_cv.wait_for(g, std::chrono::milliseconds(timeoutMs), [this] { return m_signalled; });
     --m_waiters;
     if (!got)
         return false;
@@ -60,15 +58,13 @@ TaskErrorCode task_msgdepot_t::Push(task_msg_t&& msg)
     if (!m_open)
         return TaskErrorDepotClosed;
     m_queue.push_back(std::move(msg));
-    // Sequentially consistent with the wake event's flag: a poster that finds
-    // the event still set is seen by the fetch that follows its reset.
-    m_counter.fetch_add(1);
+    m_counter.fetch_add(1, std::memory_order_release);
     return TaskErrorSuccess;
 }
 
 bool task_msgdepot_t::Fetch(uint64_t& lastSeen, std::vector<task_msg_t>& batch)
 {
-    const uint64_t counter = m_counter.load();
+    const uint64_t counter = m_counter.load(std::memory_order_acquire);
     if (counter == lastSeen)
         return false;
     lastSeen = counter;
@@ -248,32 +244,14 @@ TaskErrorCode PostMsg(const uint64_t& receiver, const uint16_t& cmd, task_data_p
     TaskErrorCode rc = TaskErrorSuccess;
     {
         Pool& p = pool();
-        std::unique_lock<std::mutex> g(p.lock);
+        std::lock_guard<std::mutex> g(p.lock);
         if (p.exit_flag) {
             rc = TaskErrorCleared;
         } else if (!p.static_table.count(poster)) {
             rc = TaskErrorNotRegistered;
-        } else if (receiver != 0 && receiver != kReceiverSelf && receiver != kReceiverAllButSelf &&
-                   receiver != kReceiverMyClass) {
-            // One receiver, the common case: its inbox is taken out of the
-            // table and fed without the pool's lock.
-            auto it = p.static_table.find(receiver);
-            if (it != p.static_table.end()) {
-                std::shared_ptr<task_msgdepot_t> depot = it->second.depot;
-                std::shared_ptr<event_life_wrapper> wake = it->second.wake;
-                g.unlock();
-                task_msg_t msg;
-                msg.stamp = Util::Tick::GetTickCount64();
-                msg.sender_id = poster;
-                msg.receiver_id = receiver;
-                msg.cmd = cmd;
-                msg.payload = payload;
-                depot->Push(std::move(msg));
-                if (wake)
-                    wake->Set();
-            }
         } else {
             std::vector<uint64_t> receivers;
+            receivers.reserve(1);
             if (receiver == 0) {
             } else if (receiver == kReceiverSelf) {
                 receivers.push_back(poster);
@@ -384,26 +362,10 @@ TaskErrorCode deliverMessages(bool& fetched)
             return TaskErrorNotFound;
         ctx.depot = it->second.depot;
     }
-    // The batch's storage goes back to the inbox at the next fetch, so a
-    // steady stream does not grow a new vector each time.
     std::vector<task_msg_t> batch;
-    batch.swap(ctx.batch);
-    batch.clear();
-    if (!ctx.depot->Fetch(ctx.last_seen, batch)) {
-        ctx.batch.swap(batch);
+    if (!ctx.depot->Fetch(ctx.last_seen, batch))
         return TaskErrorSuccess;
-    }
     fetched = !batch.empty();
-    struct KeepStorage {
-        std::vector<task_msg_t>& from;
-        CThreadLocalProxy& ctx;
-        ~KeepStorage()
-        {
-            from.clear();
-            if (ctx.batch.capacity() < from.capacity())
-                ctx.batch.swap(from);
-        }
-    } keep{batch, ctx};
     for (const task_msg_t& msg : batch) {
         // Looked up per message: a sink may register or remove sinks.
         auto it = ctx.sinks.find(msg.cmd);

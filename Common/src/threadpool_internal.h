@@ -24,9 +24,7 @@ public:
 private:
     std::mutex m_lock;
     std::condition_variable m_cv;
-    // Written under m_lock; a set that finds it already true returns
-    // without the lock (the waiter that takes it fetches after resetting it).
-    std::atomic<bool> m_signalled{true};
+    bool m_signalled = true;
     int m_waiters = 0; // a set only wakes someone when a waiter exists
 };
 
@@ -42,8 +40,7 @@ class task_msgdepot_t {
 public:
     virtual ~task_msgdepot_t() = default;
     TaskErrorCode Push(task_msg_t&& msg);
-    // Moves the whole queue into batch (which should be empty; its storage
-    // becomes the queue's); false when the counter is unchanged.
+    // Moves the whole queue into batch; false when the counter is unchanged.
     bool Fetch(uint64_t& lastSeen, std::vector<task_msg_t>& batch);
     void SetOpen(int open);
     int IsOpen();
@@ -173,7 +170,6 @@ public:
     std::shared_ptr<event_life_wrapper> wake;
     std::shared_ptr<task_msgdepot_t> depot;
     uint64_t last_seen = 0;
-    std::vector<task_msg_t> batch; // kept between deliveries for its storage
 };
 
 struct managed_thread_item_t {

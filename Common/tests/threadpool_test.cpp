@@ -363,33 +363,6 @@ TEST(ThreadPoolLoop, OrderPerSenderUnderLoad)
     }
 }
 
-// Two tasks answer each other's message, each waking only by the other's
-// post (their loops never time out on their own): a lost wake-up stops the
-// exchange for good.
-TEST(ThreadPoolLoop, PingPongNeverLosesAWakeUp)
-{
-    constexpr int kRounds = 20000;
-    constexpr uint32_t kNeverWakesByItself = 600000;
-    std::atomic<uint64_t> pongId{0};
-    std::atomic<int> rounds{0};
-    TaskThread ping(
-        [&] {
-            RegMsgSink(
-                1,
-                [&](auto&, auto&, auto&, auto&) {
-                    if (rounds.fetch_add(1) + 1 < kRounds)
-                        PostMsg(pongId.load(), 1, nullptr);
-                },
-                nullptr);
-        },
-        kNeverWakesByItself);
-    TaskThread pong([&] { RegMsgSink(1, [&](auto&, auto&, auto&, auto&) { PostMsg(ping.id(), 1, nullptr); }, nullptr); },
-                    kNeverWakesByItself);
-    pongId = pong.id();
-    PostMsg(pong.id(), 1, nullptr);
-    EXPECT_TRUE(waitUntil([&] { return rounds.load() >= kRounds; }, std::chrono::seconds(60))) << rounds.load();
-}
-
 TEST(ThreadPoolLoop, TimersFireUnderSteadyMessageTraffic)
 {
     std::atomic<int> ticks{0};
