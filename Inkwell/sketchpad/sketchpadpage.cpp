@@ -35,6 +35,18 @@ bool g_top_info_started = false;
 
 uint64_t NowMs() { return Util::Tick::GetTickCount64(); }
 
+// The render's step times, one line a render (whole or regional).
+void LogRenderPre(const uint64_t (&t)[9])
+{
+    Util::Log::Info(L"CSketchpadPage",
+                    L"RenderPre, t12: %lld, t23: %lld, t34: %lld, t45: %lld, t56: %lld, t67: %lld, t78: %lld, "
+                    L"t89: %lld",
+                    static_cast<long long>(t[1] - t[0]), static_cast<long long>(t[2] - t[1]),
+                    static_cast<long long>(t[3] - t[2]), static_cast<long long>(t[4] - t[3]),
+                    static_cast<long long>(t[5] - t[4]), static_cast<long long>(t[6] - t[5]),
+                    static_cast<long long>(t[7] - t[6]), static_cast<long long>(t[8] - t[7]));
+}
+
 ElemActiveDesc NoElement() { return ElemActiveDesc(); }
 
 bool EditOthers() { return CMeetingHub::GetWhiteboardSettings().bIsInitiator; }
@@ -544,12 +556,7 @@ int CSketchpadPage::RenderPre(const uint32_t& op_type)
     uint64_t t7 = 0, t8 = 0;
     RenderAbovePad(op_type, context, &t7, &t8);
     const uint64_t t9 = NowMs();
-    Util::Log::Info(L"CSketchpadPage",
-                    L"RenderPre, t12: %lld, t23: %lld, t34: %lld, t45: %lld, t56: %lld, t67: %lld, t78: %lld, "
-                    L"t89: %lld",
-                    static_cast<long long>(t2 - t1), static_cast<long long>(t3 - t2), static_cast<long long>(t4 - t3),
-                    static_cast<long long>(t5 - t4), static_cast<long long>(t6 - t5), static_cast<long long>(t7 - t6),
-                    static_cast<long long>(t8 - t7), static_cast<long long>(t9 - t8));
+    LogRenderPre({t1, t2, t3, t4, t5, t6, t7, t8, t9});
     return 1;
 }
 
@@ -908,12 +915,7 @@ bool CSketchpadPage::RenderKept(const uint32_t& op_type, const uint32_t& clear_c
     uint64_t t7 = 0, t8 = 0;
     RenderAbovePad(op_type, context, &t7, &t8);
     const uint64_t t9 = NowMs();
-    Util::Log::Info(L"CSketchpadPage",
-                    L"RenderPre, t12: %lld, t23: %lld, t34: %lld, t45: %lld, t56: %lld, t67: %lld, t78: %lld, "
-                    L"t89: %lld",
-                    static_cast<long long>(t2 - t1), static_cast<long long>(t3 - t2), static_cast<long long>(t4 - t3),
-                    static_cast<long long>(t5 - t4), static_cast<long long>(t6 - t5), static_cast<long long>(t7 - t6),
-                    static_cast<long long>(t8 - t7), static_cast<long long>(t9 - t8));
+    LogRenderPre({t1, t2, t3, t4, t5, t6, t7, t8, t9});
     const uint64_t post_start = NowMs();
     RenderPost(op_type);
     post_cost = static_cast<int64_t>(NowMs() - post_start);
