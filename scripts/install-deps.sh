@@ -15,6 +15,8 @@ PACKAGES=(
   libssl-dev zlib1g-dev libminizip-dev libcurl4-openssl-dev
   libpoco-dev libboost-thread-dev libboost-system-dev librapidxml-dev
   libqrencode-dev libsdl2-dev libpulse-dev libxcb-randr0-dev libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-xtest0-dev
+  # English speech recognised by the local cloud's speech service
+  libpocketsphinx-dev pocketsphinx-en-us
   libavcodec-dev libavdevice-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libopus-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev

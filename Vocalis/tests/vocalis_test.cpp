@@ -3,6 +3,9 @@
 #include <QLibrary>
 
 #include <elf.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <link.h>
 
 #include <algorithm>
@@ -19,6 +22,8 @@
 #include <Vocalis/SpeechCallback.h>
 #include <localcloud/cloudhttp.h>
 #include <localcloud/localcloudscript.h>
+#include <testsupport/childprocess.h>
+#include <testsupport/fakeclock.h>
 #include <testsupport/scopedenv.h>
 #include <testsupport/temphome.h>
 
@@ -249,18 +254,18 @@ TEST_F(VocalisTest, ASecondConfigurationReplacesTheRunningRecognizer)
     EXPECT_EQ(reports.Lines(), std::vector<std::wstring>{L"=new"});
 }
 
-TEST_F(VocalisTest, WithoutAScriptTheServiceSpeaksSentencesOfTheLanguage)
+TEST_F(VocalisTest, WithoutAScriptTheServiceSpeaksChineseSentences)
 {
     Reports reports;
     setCallback(&reports);
-    configure(key, WRegion(), 1);
+    configure(key, WRegion(), 0);
     start();
     ASSERT_TRUE(reports.WaitFor(3));
     stop();
     const auto lines = reports.Lines();
-    EXPECT_EQ(lines[0], L"~the");
-    EXPECT_EQ(lines[1], L"~the meeting");
-    EXPECT_EQ(lines[2], L"=the meeting starts");
+    EXPECT_EQ(lines[0], L"~会议");
+    EXPECT_EQ(lines[1], L"~会议开始");
+    EXPECT_EQ(lines[2], L"=会议开始了");
     const auto seen = reports.Lines().size();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(reports.Lines().size(), seen) << "nothing after the stop";
@@ -322,6 +327,117 @@ TEST_F(VocalisTest, TheSdkOutlivesAnUnloadedBridgeAndServesItWhenLoadedAgain)
             Bind();
         }
     }
+}
+
+// English is heard: the default microphone of a sound server of the test's
+// own (a null sink's monitor) carries a spoken sentence to the recognizer.
+class VocalisHearingTest : public VocalisTest {
+protected:
+    void SetUp() override
+    {
+        if (::access(kDaemon, X_OK) != 0 || ::access(kPlayer, X_OK) != 0)
+            GTEST_SKIP() << "PulseAudio is not installed (scripts/install-deps.sh installs it)";
+        ::mkdir(runtime.c_str(), 0700);
+        km::test::ChildProcess::Options options;
+        options.environment = Environment();
+        options.errorFile = dir.file("pulseaudio.log");
+        daemon = std::make_unique<km::test::ChildProcess>(
+            kDaemon,
+            std::vector<std::string>{"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                                     "--log-target=stderr", "-L",
+                                     "module-native-protocol-unix auth-anonymous=1 socket=" + socket, "-L",
+                                     "module-null-sink sink_name=room"},
+            options);
+        ASSERT_TRUE(daemon->started());
+        ASSERT_TRUE(km::test::waitUntil([this] { return Control({"info"}) == 0; })) << "the sound server answers";
+        ASSERT_EQ(Control({"set-default-source", "room.monitor"}), 0);
+        env.set("PULSE_SERVER", "unix:" + socket); // the SDK runs in this process
+        VocalisTest::SetUp();
+    }
+    void TearDown() override
+    {
+        VocalisTest::TearDown();
+        if (daemon) {
+            daemon->kill(SIGTERM);
+            daemon->wait();
+        }
+    }
+    std::vector<std::pair<std::string, std::string>> Environment() const
+    {
+        return {{"HOME", dir.path()}, {"XDG_RUNTIME_DIR", runtime}, {"XDG_CONFIG_HOME", dir.file("config")},
+                {"PULSE_SERVER", "unix:" + socket}, {"DBUS_SESSION_BUS_ADDRESS", ""}};
+    }
+    int Control(const std::vector<std::string>& args, std::string* out = nullptr)
+    {
+        km::test::ChildProcess::Options options;
+        options.environment = Environment();
+        options.errorFile = dir.file("pactl.log");
+        km::test::ChildProcess pactl(kControl, args, options);
+        std::string line;
+        while (pactl.readLine(line, 5000)) {
+            if (out)
+                *out += line + "\n";
+        }
+        return pactl.wait(5000);
+    }
+    bool Recording()
+    {
+        std::string out;
+        return Control({"list", "short", "source-outputs"}, &out) == 0 && !out.empty();
+    }
+    static constexpr const char* kDaemon = "/usr/bin/pulseaudio";
+    static constexpr const char* kControl = "/usr/bin/pactl";
+    static constexpr const char* kPlayer = "/usr/bin/paplay";
+    km::test::TempDir dir;
+    km::test::ScopedEnv env;
+    std::string runtime = dir.file("run");
+    std::string socket = dir.file("run/native");
+    std::unique_ptr<km::test::ChildProcess> daemon;
+};
+
+TEST_F(VocalisHearingTest, ASpokenEnglishSentenceIsRecognisedFromTheDefaultMicrophone)
+{
+    Reports reports;
+    setCallback(&reports);
+    configure(key, WRegion(), 1);
+    start();
+    ASSERT_TRUE(km::test::waitUntil([this] { return Recording(); })) << "the recognizer records the default source";
+    km::test::ChildProcess::Options options;
+    options.environment = Environment();
+    options.errorFile = dir.file("paplay.log");
+    km::test::ChildProcess player(kPlayer, {"--device=room", KM_VOCALIS_TEST_DATA "/speech-en.wav"}, options);
+    ASSERT_EQ(player.wait(15000), 0);
+    // The sentence ends at the silence after it.
+    std::wstring sentence;
+    ASSERT_TRUE(km::test::waitUntil(
+        [&] {
+            for (const std::wstring& l : reports.Lines())
+                if (!l.empty() && l[0] == L'=')
+                    sentence = l.substr(1);
+            return !sentence.empty();
+        },
+        std::chrono::seconds(20)))
+        << "no sentence recognised";
+    stop();
+    int words = 0;
+    for (const wchar_t* w : {L"this", L"is", L"test"})
+        words += sentence.find(w) != std::wstring::npos;
+    EXPECT_GE(words, 2) << "recognised: " << std::string(sentence.begin(), sentence.end());
+    const auto lines = reports.Lines();
+    EXPECT_EQ(lines.front()[0], L'~') << "words come before the sentence ends";
+}
+
+TEST_F(VocalisHearingTest, NoSoundServerIsAnErrorWithItsReason)
+{
+    env.set("PULSE_SERVER", "unix:" + dir.file("no-server"));
+    Reports reports;
+    setCallback(&reports);
+    configure(key, WRegion(), 1);
+    start();
+    ASSERT_TRUE(reports.WaitFor(1));
+    stop();
+    EXPECT_EQ(reports.Lines()[0].substr(0, 3), L"!9|");
+    EXPECT_NE(reports.details.find("microphone"), std::string::npos) << reports.details;
 }
 
 } // namespace

@@ -1,11 +1,18 @@
-// The speech SDK stand-in. No audio is heard: a recognizer's events come
-// from the local cloud's speech service (/speech/recognition), which checks
-// the key and answers a start with recognition events until it is stopped.
+// The speech SDK stand-in. A recognizer's events come from the local cloud's
+// speech service (/speech/recognition), which checks the key and answers a
+// start with recognition events until it is stopped. When the service asks
+// to listen, the default microphone is streamed to it.
 
 #include "SpeechSDK/speechapi_c.h"
 
 #include <json/json.h>
 
+#if KM_HAVE_PULSE_SIMPLE
+#include <pulse/error.h>
+#include <pulse/simple.h>
+#endif
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -47,6 +54,9 @@ struct EventArgs {
 
 // The canceled code of a service that cannot be reached or went away.
 constexpr int kConnectionFailure = 4;
+// The canceled code of a microphone that cannot be opened or read.
+constexpr int kNoMicrophone = 9;
+constexpr uint32_t kChunkBytes = 3200; // 100 ms of 16-bit mono at 16 kHz
 
 struct Recognizer : Object {
     std::string language, key, region;
@@ -56,6 +66,9 @@ struct Recognizer : Object {
     std::condition_variable cv;
     bool running = false;
     bool closed = false;                          // the service's socket ended
+    int listenRate = 0;                           // the service asked for audio at this rate
+    std::atomic<bool> hearing{false};
+    std::thread capture;
     std::deque<std::pair<int, EventArgs>> queue; // events received, by slot
     std::thread worker;
 
@@ -112,6 +125,11 @@ struct Recognizer : Object {
         } else if (type == "recognized" || type == "nomatch") {
             a.reason = type == "nomatch" ? SPX_REASON_NO_MATCH : SPX_REASON_RECOGNIZED_SPEECH;
             slot = 1;
+        } else if (type == "listening") {
+            std::lock_guard<std::mutex> lock(mu);
+            listenRate = m.get("rate", 0).isInt() ? m["rate"].asInt() : 0;
+            cv.notify_all();
+            return;
         } else if (type == "canceled") {
             a = Canceled(m.get("code", 0).isInt() ? m["code"].asInt() : 0, m.get("detail", "").asString());
             slot = 2;
@@ -121,6 +139,55 @@ struct Recognizer : Object {
         std::lock_guard<std::mutex> lock(mu);
         queue.emplace_back(slot, std::move(a));
         cv.notify_all();
+    }
+
+    void Queue(int slot, EventArgs a)
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        queue.emplace_back(slot, std::move(a));
+        cv.notify_all();
+    }
+
+    // Streams the default microphone to the service until told to stop.
+    void Capture(localcloud::WsConnection* conn, int rate)
+    {
+#if KM_HAVE_PULSE_SIMPLE
+        pa_sample_spec spec{};
+        spec.format = PA_SAMPLE_S16LE;
+        spec.rate = uint32_t(rate);
+        spec.channels = 1;
+        pa_buffer_attr attr{};
+        attr.maxlength = uint32_t(-1);
+        attr.fragsize = kChunkBytes;
+        int err = 0;
+        pa_simple* mic = pa_simple_new(nullptr, "speech", PA_STREAM_RECORD, nullptr, "speech recognition", &spec,
+                                       nullptr, &attr, &err);
+        if (!mic) {
+            Queue(2, Canceled(kNoMicrophone, std::string("microphone not opened: ") + pa_strerror(err)));
+            return;
+        }
+        std::vector<char> chunk(kChunkBytes);
+        while (hearing) {
+            if (pa_simple_read(mic, chunk.data(), chunk.size(), &err) < 0) {
+                Queue(2, Canceled(kNoMicrophone, std::string("microphone lost: ") + pa_strerror(err)));
+                break;
+            }
+            if (hearing && !conn->sendBinary(chunk.data(), chunk.size()))
+                break;
+        }
+        pa_simple_free(mic);
+#else
+        (void)conn;
+        (void)rate;
+        Queue(2, Canceled(kNoMicrophone, "no microphone support in this build"));
+#endif
+    }
+
+    void StopCapture()
+    {
+        hearing = false;
+        if (capture.joinable())
+            capture.join();
     }
 
     // The worker: connects, starts, and hands the service's events to the
@@ -150,11 +217,19 @@ struct Recognizer : Object {
             std::pair<int, EventArgs> next;
             {
                 std::unique_lock<std::mutex> lock(mu);
-                cv.wait(lock, [this] { return !running || !queue.empty() || closed; });
+                cv.wait(lock, [this] { return !running || !queue.empty() || closed || (listenRate > 0 && !hearing); });
                 if (!running)
                     break;
+                if (listenRate > 0 && !hearing) {
+                    const int rate = listenRate;
+                    listenRate = 0;
+                    hearing = true;
+                    capture = std::thread([this, c = conn.get(), rate] { Capture(c, rate); });
+                    continue;
+                }
                 if (queue.empty()) {
                     lock.unlock();
+                    StopCapture();
                     if (!lastCanceled)
                         Fire(2, Canceled(kConnectionFailure, "speech service connection lost"));
                     return;
@@ -165,6 +240,7 @@ struct Recognizer : Object {
             lastCanceled = next.first == 2;
             Fire(next.first, next.second);
         }
+        StopCapture();
         Json::Value stop;
         stop["type"] = "stop";
         conn->send(localcloud::ToJsonText(stop));
@@ -268,6 +344,7 @@ SPX_API SPXHR recognizer_start_continuous_recognition_async(SPXHANDLE recognizer
         std::lock_guard<std::mutex> lock(r->mu);
         r->running = true;
         r->closed = false;
+        r->listenRate = 0;
         r->queue.clear();
     }
     r->worker = std::thread([r] { r->Run(); });

@@ -2,6 +2,7 @@
 
 #include "cloudserver.h"
 #include "jsonsocket.h"
+#include "speechlistener.h"
 
 #include <Poco/Base64Decoder.h>
 #include <Poco/Net/WebSocket.h>
@@ -17,6 +18,7 @@ namespace {
 
 constexpr int kAuthenticationFailure = 1; // the canceled code of a refused key
 constexpr int kCycleDelayMs = 400;
+constexpr int kNoRecognizer = 8; // the canceled code of an English start with nothing to recognise it
 
 std::string Text(const Json::Value& m, const char* key)
 {
@@ -49,13 +51,12 @@ Json::Value Event(const std::string& type, const std::string& text, int code = 0
     return e;
 }
 
-// Sentences of the language, interim words first.
-Json::Value Cycle(const std::string& language)
+// Chinese is not heard: sentences are spoken in turn, interim words first.
+Json::Value Cycle()
 {
     const std::vector<std::vector<std::string>> zh = {{"会议", "会议开始", "会议开始了"}, {"大家", "大家好"}};
-    const std::vector<std::vector<std::string>> en = {{"the", "the meeting", "the meeting starts"}, {"hello", "hello all"}};
     Json::Value out(Json::arrayValue);
-    for (const auto& words : language == "en-US" ? en : zh) {
+    for (const auto& words : zh) {
         for (size_t i = 0; i < words.size(); ++i) {
             Json::Value e = Event(i + 1 == words.size() ? "recognized" : "recognizing", words[i]);
             e["delayMs"] = kCycleDelayMs;
@@ -129,6 +130,21 @@ void ServeSpeech(CloudServer& cloud, Poco::Net::HTTPServerRequest& request, Poco
     std::mutex sendMutex;
     AuthDeadline deadline;
     Player player(*ws, sendMutex);
+    // English is heard: the recognizer streams its microphone once told to
+    // listen, and what is recognised goes back as events.
+    std::mutex listenMutex;
+    std::unique_ptr<SpeechListener> listener;
+    auto stopListening = [&] {
+        std::lock_guard<std::mutex> lock(listenMutex);
+        if (listener)
+            listener->Finish();
+        listener.reset();
+    };
+    auto onAudio = [&](const char* data, size_t size) {
+        std::lock_guard<std::mutex> lock(listenMutex);
+        if (listener)
+            listener->Feed(data, size);
+    };
     RunJsonSocket(*ws, sendMutex, [&](const Json::Value& message) {
         const std::string type = Text(message, "type");
         const std::string language = Text(message, "language");
@@ -139,6 +155,7 @@ void ServeSpeech(CloudServer& cloud, Poco::Net::HTTPServerRequest& request, Poco
         cloud.logRequest("speech:" + type, logged);
         if (type == "stop") {
             player.Stop();
+            stopListening();
             return;
         }
         if (type != "start")
@@ -155,6 +172,7 @@ void ServeSpeech(CloudServer& cloud, Poco::Net::HTTPServerRequest& request, Poco
             return;
         }
         deadline.clear();
+        stopListening();
         if (injection && injection->hasCode) {
             player.Stop();
             SendJson(*ws, sendMutex, Event("canceled", "", injection->code, Text(injection->data, "detail")));
@@ -162,10 +180,33 @@ void ServeSpeech(CloudServer& cloud, Poco::Net::HTTPServerRequest& request, Poco
         }
         if (injection && injection->data.isObject() && injection->data["events"].isArray())
             player.Start(injection->data["events"], false); // a script plays once
-        else
-            player.Start(Cycle(language), true);
-    }, &deadline);
+        else if (language == "en-US") {
+            player.Stop();
+            std::string error;
+            auto fresh = SpeechListener::Open(
+                [&](const std::string& kind, const std::string& text) {
+                    try {
+                        SendJson(*ws, sendMutex, Event(kind, text));
+                    } catch (...) {
+                    }
+                },
+                &error);
+            if (!fresh) {
+                SendJson(*ws, sendMutex, Event("canceled", "", kNoRecognizer, error));
+                return;
+            }
+            {
+                std::lock_guard<std::mutex> lock(listenMutex);
+                listener = std::move(fresh);
+            }
+            Json::Value listening = Event("listening", "");
+            listening["rate"] = SpeechListener::kSampleRate;
+            SendJson(*ws, sendMutex, listening);
+        } else
+            player.Start(Cycle(), true);
+    }, onAudio, &deadline);
     player.Stop();
+    stopListening();
 }
 
 } // namespace localcloud
