@@ -122,7 +122,7 @@ struct Board {
         const QImage& frame = canvas->Frame();
         if (frame.isNull())
             return false;
-        const POINT p = context->AxisPointToPixel(at);
+        const POINT p = context->AxisToPixelPoint(at);
         const qreal k = static_cast<qreal>(frame.width()) / kWidth;
         const QColor want = kmdraw::ColorFromRgba(rgba);
         for (int dy = -3; dy <= 3; ++dy)

@@ -72,7 +72,7 @@ int32_t CD2D1Context::Init(HWND& window, bool is_initiator, uint32_t width, uint
     return hr;
 }
 
-int32_t CD2D1Context::SetViewScopeCallback(const std::function<bool()>& callback)
+int32_t CD2D1Context::SetAxisPolicy(const std::function<bool()>& callback)
 {
     _whole_view = callback;
     return S_OK;
@@ -506,10 +506,10 @@ void CD2D1Context::AfterPresent(int32_t& hr)
 {
     uint64_t board = 0;
     uint32_t page = 0;
-    if (hr >= 0 && GetPendingPageSwitch(&board, &page)) {
+    if (hr >= 0 && GetPageSwitchNotice(&board, &page)) {
         if (CMeetingHandler* handler = CMeetingHub::GetMeetingHandler())
             handler->OnPageSwitched(board, page);
-        SetPendingPageSwitch(0, nullptr, nullptr);
+        SetPageSwitchNotice(0, nullptr, nullptr);
     }
 }
 
@@ -546,23 +546,23 @@ const QImage& CD2D1Context::BackBufferImage() const
     return _back_rtm.render_target ? _back_rtm.render_target->Image() : none;
 }
 
-Rect3D CD2D1Context::PixelRectToAxis(const RECT& rect) { return _axis_policy->PixelRectToAxis(rect); }
-Size3D CD2D1Context::PixelSizeToAxis(const SIZE& size) { return _axis_policy->PixelSizeToAxis(size); }
-Point3D CD2D1Context::PixelPointToAxis(const POINT& point) { return _axis_policy->PixelPointToAxis(point); }
-RECT CD2D1Context::AxisRectToPixel(const Rect3D& rect) { return _axis_policy->AxisRectToPixel(rect); }
-SIZE CD2D1Context::AxisSizeToPixel(const Size3D& size) { return _axis_policy->AxisSizeToPixel(size); }
-POINT CD2D1Context::AxisPointToPixel(const Point3D& point) { return _axis_policy->AxisPointToPixel(point); }
-float CD2D1Context::AxisWidthValueToAxis(const AxisWidthValue& value)
+Rect3D CD2D1Context::PixelToAxisRect(const RECT& rect) { return _axis_policy->PixelRectToAxis(rect); }
+Size3D CD2D1Context::PixelToAxisSize(const SIZE& size) { return _axis_policy->PixelSizeToAxis(size); }
+Point3D CD2D1Context::PixelToAxisPoint(const POINT& point) { return _axis_policy->PixelPointToAxis(point); }
+RECT CD2D1Context::AxisToPixelRect(const Rect3D& rect) { return _axis_policy->AxisRectToPixel(rect); }
+SIZE CD2D1Context::AxisToPixelSize(const Size3D& size) { return _axis_policy->AxisSizeToPixel(size); }
+POINT CD2D1Context::AxisToPixelPoint(const Point3D& point) { return _axis_policy->AxisPointToPixel(point); }
+float CD2D1Context::WidthToAxis(const AxisWidthValue& value)
 {
     return _axis_policy->AxisWidthValueToAxis(value, 1.0f);
 }
-float CD2D1Context::PixelRationalToAxis(const PixelRational& value)
+float CD2D1Context::WidthToPixel(const PixelRational& value)
 {
     return _axis_policy->PixelRationalToAxis(value, 1.0f);
 }
 Rect3D CD2D1Context::GetClipRect() { return _axis_policy->GetClipRect(); }
 Rect3D CD2D1Context::GetAxisRect(const int32_t& kind) { return _axis_policy->GetAxisRect(kind); }
-Size3D CD2D1Context::GetAxisPerPixel() { return _axis_policy->GetAxisPerPixel(); }
+Size3D CD2D1Context::GetUnitSize() { return _axis_policy->GetAxisPerPixel(); }
 int CD2D1Context::GetScaleParam(ScaleParam& param) { return _axis_policy->GetScaleParam(param); }
 
 void CD2D1Context::SetClipRatio(const int32_t& mode, const int32_t& image_mode, const float& clip_width,
@@ -611,7 +611,7 @@ bool CD2D1Context::SurfaceBounds(const Rect3D& box, const AxisWidthValue* width,
     if (!_back_rtm.render_target)
         return false;
     const float grow = (width ? StrokeWidth(*width) / 2 : 0.0f) + margin;
-    const QRectF dip = ToSurface(box).normalized().adjusted(-grow, -grow, grow, grow);
+    const QRectF dip = AxisRectToPixels(box).normalized().adjusted(-grow, -grow, grow, grow);
     const qreal kx = static_cast<qreal>(_dpi_x) / 96.0, ky = static_cast<qreal>(_dpi_y) / 96.0;
     const QRect pixels =
         QRectF(dip.left() * kx, dip.top() * ky, dip.width() * kx, dip.height() * ky).toAlignedRect() &

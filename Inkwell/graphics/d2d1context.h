@@ -22,7 +22,7 @@ public:
     ~CD2D1Context() override;
 
     int32_t Init(HWND& window, bool is_initiator, uint32_t width, uint32_t height) override;
-    int32_t SetViewScopeCallback(const std::function<bool()>& callback) override;
+    int32_t SetAxisPolicy(const std::function<bool()>& callback) override;
     int32_t ReleaseResources() override;
     // Sizes of 0 are refused like sizes above 5000.
     int32_t Resize(uint32_t& width, uint32_t& height) override;
@@ -64,8 +64,8 @@ public:
                           const uint32_t& color, const AxisWidthValue& width) override;
     int32_t FillPolygon(const uint32_t& rlt, const Point3D& origin, const Point3D* points, const uint64_t& count,
                         const uint32_t& color, const RoundClip* clip) override;
-    int32_t FillRoundRect(const uint32_t& rlt, const Point3D& centre, const Size3D& size, const float& angle,
-                          const float& radius, const uint32_t& color, const RoundClip* clip) override;
+    int32_t FillRoundRect2(const uint32_t& rlt, const Point3D& centre, const Size3D& size, const float& angle,
+                           const float& radius, const uint32_t& color, const RoundClip* clip) override;
 
     int32_t AliasImage(const uint32_t& id, const wchar_t* path) override;
     int32_t DrawImage2(const uint32_t& rlt, const uint32_t& id, const Rect3D& box, const uint32_t& mode,
@@ -109,17 +109,17 @@ public:
     int32_t TextLayout_Draw(TextLayoutHandle handle, const uint32_t& rlt, const Point3D& origin,
                             const uint32_t& color, const RoundClip* clip) override;
 
-    Rect3D PixelRectToAxis(const RECT& rect) override;
-    Size3D PixelSizeToAxis(const SIZE& size) override;
-    Point3D PixelPointToAxis(const POINT& point) override;
-    RECT AxisRectToPixel(const Rect3D& rect) override;
-    SIZE AxisSizeToPixel(const Size3D& size) override;
-    POINT AxisPointToPixel(const Point3D& point) override;
-    float AxisWidthValueToAxis(const AxisWidthValue& value) override;
-    float PixelRationalToAxis(const PixelRational& value) override;
+    Rect3D PixelToAxisRect(const RECT& rect) override;
+    Size3D PixelToAxisSize(const SIZE& size) override;
+    Point3D PixelToAxisPoint(const POINT& point) override;
+    RECT AxisToPixelRect(const Rect3D& rect) override;
+    SIZE AxisToPixelSize(const Size3D& size) override;
+    POINT AxisToPixelPoint(const Point3D& point) override;
+    float WidthToAxis(const AxisWidthValue& value) override;
+    float WidthToPixel(const PixelRational& value) override;
     Rect3D GetClipRect() override;
     Rect3D GetAxisRect(const int32_t& kind) override;
-    Size3D GetAxisPerPixel() override;
+    Size3D GetUnitSize() override;
     void SetClipRatio(const int32_t& mode, const int32_t& image_mode, const float& clip_width,
                       const float& clip_height) override;
     void SetScaleParam(const ScaleParam& param) override;
@@ -157,7 +157,7 @@ private:
     int32_t Prologue(const wchar_t* name, const uint32_t& rlt, bool prefer_line_pad, RenderTargetSlot*& slot);
     float StrokeWidth(const AxisWidthValue& width);
     QPointF ToSurface(const Point3D& point);
-    QRectF ToSurface(const Rect3D& rect);
+    QRectF AxisRectToPixels(const Rect3D& rect);
     bool PushRoundRectLayer(kmdraw::RenderTarget& target, const RoundClip* clip);
     int32_t DrawBitmapInBox(kmdraw::RenderTarget& target, const QImage& bitmap, const Rect3D& box,
                             const uint32_t& mode, const RoundClip* clip);

@@ -49,7 +49,7 @@ QPointF CD2D1Context::ToSurface(const Point3D& point)
     return QPointF(p.x, p.y);
 }
 
-QRectF CD2D1Context::ToSurface(const Rect3D& rect)
+QRectF CD2D1Context::AxisRectToPixels(const Rect3D& rect)
 {
     return ToQRect(_axis_policy->AxisRectToSurface(rect, _render_ratio));
 }
@@ -59,7 +59,7 @@ bool CD2D1Context::PushRoundRectLayer(kmdraw::RenderTarget& target, const RoundC
     if (!clip)
         return false;
     const Size3D r = _axis_policy->AxisSizeToSurface(clip->radius, _render_ratio);
-    target.PushClip(kmdraw::RoundedRectPath(ToSurface(clip->rect), std::fabs(r.width), std::fabs(r.height)));
+    target.PushClip(kmdraw::RoundedRectPath(AxisRectToPixels(clip->rect), std::fabs(r.width), std::fabs(r.height)));
     return true;
 }
 
@@ -190,7 +190,7 @@ int32_t CD2D1Context::FillRoundRect(const uint32_t& rlt, const Point3D& centre, 
     Rect3D box;
     box.MakeByOrigin(centre, size);
     const Size3D r = _axis_policy->AxisSizeToSurface(Size3D(radius, radius), _render_ratio);
-    slot->render_target->DrawPath(kmdraw::RoundedRectPath(ToSurface(box), r.width, r.height), color,
+    slot->render_target->DrawPath(kmdraw::RoundedRectPath(AxisRectToPixels(box), r.width, r.height), color,
                                   StrokeWidth(width), false);
     return S_OK;
 }
@@ -214,9 +214,9 @@ int32_t CD2D1Context::FillPolygon(const uint32_t& rlt, const Point3D& origin, co
     return S_OK;
 }
 
-int32_t CD2D1Context::FillRoundRect(const uint32_t& rlt, const Point3D& centre, const Size3D& size,
-                                    const float& angle, const float& radius, const uint32_t& color,
-                                    const RoundClip* clip)
+int32_t CD2D1Context::FillRoundRect2(const uint32_t& rlt, const Point3D& centre, const Size3D& size,
+                                     const float& angle, const float& radius, const uint32_t& color,
+                                     const RoundClip* clip)
 {
     if (radius > size.width || radius > size.height)
         return E_INVALIDARG;
@@ -276,16 +276,16 @@ int32_t CD2D1Context::DrawBitmapInBox(kmdraw::RenderTarget& target, const QImage
         const double k = std::min(s.height() / bh, s.width() / bw);
         const QSizeF c(k * bw, k * bh);
         source = QRectF(s.width() / 2 - c.width() / 2, s.height() / 2 - c.height() / 2, c.width(), c.height());
-        destination = ToSurface(box);
+        destination = AxisRectToPixels(box);
         filter = kmdraw::Interpolation::Linear;
     } else if (mode == DRAW_MODE_FIT) {
         const double bw = box.AbsWidth(), bh = box.AbsHeight();
         const double k = std::min(bh / s.height(), bw / s.width());
         Rect3D fitted;
         fitted.MakeByOrigin(box.Origin(), Size3D(static_cast<float>(k * s.width()), static_cast<float>(k * s.height())));
-        destination = ToSurface(fitted);
+        destination = AxisRectToPixels(fitted);
     } else if (mode == DRAW_MODE_STRETCH) {
-        destination = ToSurface(box);
+        destination = AxisRectToPixels(box);
     } else {
         return E_INVALIDARG;
     }

@@ -19,44 +19,44 @@ const double kTiny = static_cast<double>(1e-5f);
 float UnitPerPixel()
 {
     CGraphContext* context = GetCurGraphContext();
-    return context ? context->GetAxisPerPixel().width : 0.0f;
+    return context ? context->GetUnitSize().width : 0.0f;
 }
 } // namespace
 
 Rect3D WndRectToAxis(const RECT& rect)
 {
     CGraphContext* c = GetCurGraphContext();
-    return c ? c->PixelRectToAxis(rect) : Rect3D();
+    return c ? c->PixelToAxisRect(rect) : Rect3D();
 }
 
 Size3D WndSizeToAxis(const SIZE& size)
 {
     CGraphContext* c = GetCurGraphContext();
-    return c ? c->PixelSizeToAxis(size) : Size3D();
+    return c ? c->PixelToAxisSize(size) : Size3D();
 }
 
 Point3D WndPointToAxis(const POINT& point)
 {
     CGraphContext* c = GetCurGraphContext();
-    return c ? c->PixelPointToAxis(point) : Point3D();
+    return c ? c->PixelToAxisPoint(point) : Point3D();
 }
 
 RECT AxisRectToWnd(const Rect3D& rect)
 {
     CGraphContext* c = GetCurGraphContext();
-    return c ? c->AxisRectToPixel(rect) : RECT{0, 0, 0, 0};
+    return c ? c->AxisToPixelRect(rect) : RECT{0, 0, 0, 0};
 }
 
 SIZE AxisSizeToWnd(const Size3D& size)
 {
     CGraphContext* c = GetCurGraphContext();
-    return c ? c->AxisSizeToPixel(size) : SIZE{0, 0};
+    return c ? c->AxisToPixelSize(size) : SIZE{0, 0};
 }
 
 POINT AxisPointToWnd(const Point3D& point)
 {
     CGraphContext* c = GetCurGraphContext();
-    return c ? c->AxisPointToPixel(point) : POINT{0, 0};
+    return c ? c->AxisToPixelPoint(point) : POINT{0, 0};
 }
 
 Size3D AliasImageAxisSize(const uint32_t& id)
@@ -65,7 +65,7 @@ Size3D AliasImageAxisSize(const uint32_t& id)
     uint32_t w = 0, h = 0;
     if (!c || c->GetImageMeta(id, w, h) < 0)
         return Size3D(0, 0, 0);
-    const float u = c->GetAxisPerPixel().width;
+    const float u = c->GetUnitSize().width;
     return Size3D(static_cast<float>(w) * u, static_cast<float>(h) * u, 0.0f);
 }
 
@@ -75,7 +75,7 @@ Size3D ImageFileAxisSize(const wchar_t* path)
     uint32_t w = 0, h = 0;
     if (!c || !path || c->GetImageMeta(path, w, h) < 0)
         return Size3D(0, 0, 0);
-    return c->PixelSizeToAxis(SIZE{static_cast<LONG>(w), static_cast<LONG>(h)});
+    return c->PixelToAxisSize(SIZE{static_cast<LONG>(w), static_cast<LONG>(h)});
 }
 
 float GetCurrentScaleRatio(const int32_t& with_zoom)

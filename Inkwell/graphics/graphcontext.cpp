@@ -2,7 +2,7 @@
 
 CGraphContext::~CGraphContext() = default;
 
-int32_t CGraphContext::GetPendingPageSwitch(uint64_t* board, uint32_t* page) const
+int32_t CGraphContext::GetPageSwitchNotice(uint64_t* board, uint32_t* page) const
 {
     if (board)
         *board = _board_no;
@@ -11,7 +11,7 @@ int32_t CGraphContext::GetPendingPageSwitch(uint64_t* board, uint32_t* page) con
     return _pending;
 }
 
-CGraphContext& CGraphContext::SetPendingPageSwitch(int32_t flag, const uint64_t* board, const uint32_t* page)
+CGraphContext& CGraphContext::SetPageSwitchNotice(int32_t flag, const uint64_t* board, const uint32_t* page)
 {
     _pending = flag;
     if (board)

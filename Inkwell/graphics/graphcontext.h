@@ -91,7 +91,7 @@ public:
     virtual ~CGraphContext();
 
     virtual int32_t Init(HWND& window, bool is_initiator, uint32_t width, uint32_t height) = 0;
-    virtual int32_t SetViewScopeCallback(const std::function<bool()>& callback) = 0;
+    virtual int32_t SetAxisPolicy(const std::function<bool()>& callback) = 0;
     virtual int32_t ReleaseResources() = 0;
     virtual int32_t Resize(uint32_t& width, uint32_t& height) = 0;
     virtual int32_t BeginDraw(const uint32_t& rlt, const uint32_t& color) = 0;
@@ -171,8 +171,8 @@ public:
     virtual int32_t FillPolygon(const uint32_t& rlt, const Point3D& origin, const Point3D* points,
                                 const uint64_t& count, const uint32_t& color, const RoundClip* clip) = 0;
     // A filled rounded rectangle turned by angle (radians) about its centre.
-    virtual int32_t FillRoundRect(const uint32_t& rlt, const Point3D& centre, const Size3D& size, const float& angle,
-                                  const float& radius, const uint32_t& color, const RoundClip* clip) = 0;
+    virtual int32_t FillRoundRect2(const uint32_t& rlt, const Point3D& centre, const Size3D& size, const float& angle,
+                                   const float& radius, const uint32_t& color, const RoundClip* clip) = 0;
 
     virtual int32_t AliasImage(const uint32_t& id, const wchar_t* path) = 0;
     virtual int32_t DrawImage2(const uint32_t& rlt, const uint32_t& id, const Rect3D& box, const uint32_t& mode,
@@ -217,25 +217,25 @@ public:
     virtual int32_t TextLayout_Draw(TextLayoutHandle handle, const uint32_t& rlt, const Point3D& origin,
                                     const uint32_t& color, const RoundClip* clip) = 0;
 
-    virtual Rect3D PixelRectToAxis(const RECT& rect) = 0;
-    virtual Size3D PixelSizeToAxis(const SIZE& size) = 0;
-    virtual Point3D PixelPointToAxis(const POINT& point) = 0;
-    virtual RECT AxisRectToPixel(const Rect3D& rect) = 0;
-    virtual SIZE AxisSizeToPixel(const Size3D& size) = 0;
-    virtual POINT AxisPointToPixel(const Point3D& point) = 0;
-    virtual float AxisWidthValueToAxis(const AxisWidthValue& value) = 0;
-    virtual float PixelRationalToAxis(const PixelRational& value) = 0;
+    virtual Rect3D PixelToAxisRect(const RECT& rect) = 0;
+    virtual Size3D PixelToAxisSize(const SIZE& size) = 0;
+    virtual Point3D PixelToAxisPoint(const POINT& point) = 0;
+    virtual RECT AxisToPixelRect(const Rect3D& rect) = 0;
+    virtual SIZE AxisToPixelSize(const Size3D& size) = 0;
+    virtual POINT AxisToPixelPoint(const Point3D& point) = 0;
+    virtual float WidthToAxis(const AxisWidthValue& value) = 0;
+    virtual float WidthToPixel(const PixelRational& value) = 0;
     virtual Rect3D GetClipRect() = 0;
     virtual Rect3D GetAxisRect(const int32_t& kind) = 0;
-    virtual Size3D GetAxisPerPixel() = 0;
+    virtual Size3D GetUnitSize() = 0;
     virtual void SetClipRatio(const int32_t& mode, const int32_t& image_mode, const float& clip_width,
                               const float& clip_height) = 0;
     virtual void SetScaleParam(const ScaleParam& param) = 0;
     virtual int GetScaleParam(ScaleParam& param) = 0;
 
     // The pending page switch: the next successful present reports it.
-    int32_t GetPendingPageSwitch(uint64_t* board, uint32_t* page) const;
-    CGraphContext& SetPendingPageSwitch(int32_t flag, const uint64_t* board, const uint32_t* page);
+    int32_t GetPageSwitchNotice(uint64_t* board, uint32_t* page) const;
+    CGraphContext& SetPageSwitchNotice(int32_t flag, const uint64_t* board, const uint32_t* page);
 
 private:
     int32_t _pending = 0;

@@ -211,7 +211,7 @@ bool CBoundShape::HitTest(const uint32_t& op_type, const Point3D& point, ElemAct
     CGraphContext* context = GetCurGraphContext();
     if (!context)
         return false;
-    if (!HitOutline(point, Normalized(_rt), context->GetAxisPerPixel().width))
+    if (!HitOutline(point, Normalized(_rt), context->GetUnitSize().width))
         return false;
     return MakeActiveDesc(desc, DHS_BODY, point);
 }

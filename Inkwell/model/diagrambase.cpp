@@ -85,7 +85,7 @@ Rect3D InflateByStroke(const Rect3D& rect, const PixelRational& width, const uin
     const float w = pixel_rescale2(width, GetCurrentScaleRatio(0));
     if (w < kMinExtent)
         return Rect3D();
-    const Size3D unit = context->GetAxisPerPixel();
+    const Size3D unit = context->GetUnitSize();
     const float ux = unit.width * (w / 2 + static_cast<float>(extra));
     const float uy = unit.height * (w / 2 + static_cast<float>(extra));
     Rect3D r = rect;
@@ -97,7 +97,7 @@ Rect3D InflateByStroke(const Rect3D& rect, const PixelRational& width, const uin
 float PixelsToAxisWidth(const uint32_t& pixels)
 {
     CGraphContext* context = GetCurGraphContext();
-    return context ? static_cast<float>(pixels) * context->GetAxisPerPixel().width : 0.0f;
+    return context ? static_cast<float>(pixels) * context->GetUnitSize().width : 0.0f;
 }
 
 double CornerDistanceSum(const Point3D& point, const Rect3D& rect)
@@ -179,7 +179,7 @@ void CBoundDiagramBase::Draw(const ElemDrawParam& param, const int32_t& focus_st
     r.Normalize();
     ScaleParam scale;
     param.context->GetScaleParam(scale);
-    const Size3D unit = param.context->GetAxisPerPixel();
+    const Size3D unit = param.context->GetUnitSize();
     // Handles keep their pixel size when the view changes.
     if (std::fabs(scale.scale - _zoom) > 1e-5f || std::fabs(unit.width - _unit_size.width) > 1e-5f ||
         std::fabs(unit.height - _unit_size.height) > 1e-5f) {

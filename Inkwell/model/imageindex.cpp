@@ -140,7 +140,7 @@ void CImageAnimation::Draw(CGraphContext* context, const uint32_t& target, const
     if (!w || !h)
         return;
     Rect3D box;
-    box.MakeByOrigin(centre, context->PixelSizeToAxis(SIZE{static_cast<int32_t>(w), static_cast<int32_t>(h)}));
+    box.MakeByOrigin(centre, context->PixelToAxisSize(SIZE{static_cast<int32_t>(w), static_cast<int32_t>(h)}));
     context->DrawImage2(target, CurrentImage(), box, 3, nullptr);
 }
 

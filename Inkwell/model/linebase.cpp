@@ -73,8 +73,8 @@ bool CLineBase::GetBoundRectWith(CGraphContext* context, Rect3D& rect)
     // The width comes back rescaled to this window, in pixels: the unit size
     // turns it into axis units (taken as axis units, it grew the box by
     // thousands of pixels, beyond the board).
-    const float px = context->PixelRationalToAxis(_width);
-    const Size3D unit = context->GetAxisPerPixel();
+    const float px = context->WidthToPixel(_width);
+    const Size3D unit = context->GetUnitSize();
     rect.Inflate(unit.width * px / 2, unit.height * px / 2);
     Intersect(rect, context->GetClipRect());
     return true;
@@ -282,7 +282,7 @@ bool CLineBase::HitTest(const uint32_t& op_type, const Point3D& point, ElemActiv
         if (RemoveButtonBox(button) && IsInRect(point, button))
             return MakeActiveDesc(desc, 1, point);
     }
-    const Size3D unit = context->GetAxisPerPixel();
+    const Size3D unit = context->GetUnitSize();
     if (!IsNearRect(point, bound, unit, w))
         return false;
     const Point3D pos = GetPosition();
@@ -383,7 +383,7 @@ void CLineBase::UpdateAuthorTip(bool finish)
     context->GetScaleParam(param);
     const float scale = param.scale > 0 ? param.scale : 1.0f;
     const int32_t side = static_cast<int32_t>(pixel_rescale2(_width, GetCurrentScaleRatio(0)) / scale);
-    const Size3D size = context->PixelSizeToAxis(SIZE{side, side});
+    const Size3D size = context->PixelToAxisSize(SIZE{side, side});
     Rect3D rect;
     rect.MakeByOrigin(GetPosition(), size);
     if (finish) {

@@ -137,7 +137,7 @@ bool CLineDiagramBase::HandleSquares(std::vector<Point3D>& start, std::vector<Po
     CGraphContext* context = GetCurGraphContext();
     if (!HasBothPoints() || !context)
         return false;
-    const float unit = context->GetAxisPerPixel().width;
+    const float unit = context->GetUnitSize().width;
     const float dx = _end.x - _start.x, dy = _end.y - _start.y;
     const float len = std::sqrt(dx * dx + dy * dy);
     const float side = 10 * unit;
@@ -192,7 +192,7 @@ bool CLineDiagramBase::HitTest(const uint32_t& op_type, const Point3D& point, El
     CGraphContext* context = GetCurGraphContext();
     if (!HasBothPoints() || !context)
         return false;
-    const double t = context->GetAxisPerPixel().width * (kPickPixels + StrokePixels(_width) / 2);
+    const double t = context->GetUnitSize().width * (kPickPixels + StrokePixels(_width) / 2);
     if (SegmentDistanceSq(point, _start, _end) < t * t)
         return MakeActiveDesc(desc, DHS_BODY, point);
     return false;
@@ -279,7 +279,7 @@ bool CArrowLineDiagram::ArrowHead(std::vector<Point3D>& points) const
     if (len < 1e-12)
         return false;
     const double ux = dx / len, uy = dy / len;
-    const double s = context->GetAxisPerPixel().width * (2.5 + StrokePixels(_width)) * 1.0;
+    const double s = context->GetUnitSize().width * (2.5 + StrokePixels(_width)) * 1.0;
     const double tx = _end.x + ux * s / 2, ty = _end.y + uy * s / 2;
     const double bx = tx + ux * 1.5 * s, by = ty + uy * 1.5 * s;
     auto turn = [&](double degrees) {

@@ -140,7 +140,7 @@ void CScaleImage::CalcImageInsertSize()
             Rect3D visible = context->GetClipRect();
             Intersect(visible, context->GetAxisRect(1));
             const Size3D max = FitSizeKeepRatio(visible.Size(), static_cast<float>(w), static_cast<float>(h));
-            Size3D native = context->PixelSizeToAxis(SIZE{static_cast<int32_t>(w), static_cast<int32_t>(h)});
+            Size3D native = context->PixelToAxisSize(SIZE{static_cast<int32_t>(w), static_cast<int32_t>(h)});
             native.width *= zoom.scale;
             native.height *= zoom.scale;
             Util::Log::Info(L"CScaleImage",
@@ -183,7 +183,7 @@ bool CScaleImage::HitTest(const uint32_t& op_type, const Point3D& point, ElemAct
         if (PlaceCornerIcon(nullptr, &icon, AliasImageAxisSize(kRemoveButtonImage), _rt, 0) && IsInRect(point, icon))
             return MakeActiveDesc(desc, 1, point);
     }
-    const Size3D unit = context->GetAxisPerPixel();
+    const Size3D unit = context->GetUnitSize();
     for (const auto& handle : _handles) {
         Rect3D grown = handle.second;
         grown.Inflate(unit.width * 2.5f, unit.height * 2.5f);

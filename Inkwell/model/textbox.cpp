@@ -136,7 +136,7 @@ Rect3D CTextBox::TextRect()
     Rect3D r(_rt.left, _rt.top, _rt.left + metrics.rect.AbsWidth() * scale,
              _rt.top + metrics.rect.AbsHeight() * scale);
     if (_state == Editing) {
-        const float u = context->GetAxisPerPixel().width;
+        const float u = context->GetUnitSize().width;
         const float x = CaretX();
         if (!IsFloatNA(x)) {
             r.left = std::min(r.left, x - 6 * u);
@@ -153,7 +153,7 @@ Rect3D CTextBox::BackRect(const float& x)
     if (!context)
         return r;
     if (!IsFloatNA(x)) {
-        const float margin = _state == Editing ? 6 * context->GetAxisPerPixel().width : 0.0f;
+        const float margin = _state == Editing ? 6 * context->GetUnitSize().width : 0.0f;
         r.left = std::min(r.left, x - margin);
         r.right = std::max(r.right, x + margin);
     }
@@ -577,7 +577,7 @@ bool CTextBox::HitTest(const uint32_t& op_type, const Point3D& point, ElemActive
             return MakeActiveDesc(desc, PartRemove, point);
     }
     if (_state == Editing) {
-        const Size3D u = context->GetAxisPerPixel();
+        const Size3D u = context->GetUnitSize();
         Rect3D outer = r, inner = r;
         outer.Inflate(5 * u.width, 5 * u.height);
         inner.Inflate(-5 * u.width, -5 * u.height);
@@ -608,7 +608,7 @@ void CTextBox::Draw(const ElemDrawParam& param, const int32_t& focus_state, cons
     const Rect3D back = BackRect(caret_x);
     auto fill = [&](const Rect3D& r, uint32_t color) {
         const Point3D centre((r.left + r.right) / 2, (r.top + r.bottom) / 2, 0.0f);
-        context->FillRoundRect(1, centre, Size3D(r.AbsWidth(), r.AbsHeight(), 0.0f), 0.0f, 0.0f, color, nullptr);
+        context->FillRoundRect2(1, centre, Size3D(r.AbsWidth(), r.AbsHeight(), 0.0f), 0.0f, 0.0f, color, nullptr);
     };
     if (_bg_set)
         fill(back, _bg_color);

@@ -32,7 +32,7 @@ void FillBox(CGraphContext* context, const Rect3D& r, const uint32_t& colour, co
 {
     if (r.Width() <= 0 || r.Height() <= 0)
         return;
-    context->FillRoundRect(1, Point3D((r.left + r.right) / 2, (r.top + r.bottom) / 2), Size3D(r.Width(), r.Height()),
+    context->FillRoundRect2(1, Point3D((r.left + r.right) / 2, (r.top + r.bottom) / 2), Size3D(r.Width(), r.Height()),
                            0.0f, radius, colour, nullptr);
 }
 
@@ -69,13 +69,13 @@ void DrawVolumePopup(CGraphContext* context, const Rect3D& popup, const Rect3D& 
     const float cx = (popup.left + popup.right) / 2;
     FillBox(context, popup, kPopup, corner);
     const bool button_below = (button.top + button.bottom) / 2 > popup.bottom;
-    context->FillRoundRect(1, Point3D(cx, button_below ? popup.bottom : popup.top), Size3D(9 * px, 9 * px),
+    context->FillRoundRect2(1, Point3D(cx, button_below ? popup.bottom : popup.top), Size3D(9 * px, 9 * px),
                            0.7853982f, 2 * px, kPopup, nullptr);
     const float top = popup.top + kTrackMarginPx * px, track = kTrackPx * px;
     const float filled = static_cast<float>(volume) * track / 100.0f;
     FillBox(context, Rect3D(cx - 2 * px, top, cx + 2 * px, top + track - filled), kTrackRest, 2 * px);
     FillBox(context, Rect3D(cx - 2 * px, top + track - filled, cx + 2 * px, top + track), kBlue, 2 * px);
-    context->FillRoundRect(1, Point3D(cx, top + track - filled), Size3D(knob, knob), 0.0f, knob / 2, kWhite, nullptr);
+    context->FillRoundRect2(1, Point3D(cx, top + track - filled), Size3D(knob, knob), 0.0f, knob / 2, kWhite, nullptr);
 }
 
 } // namespace playbackdraw

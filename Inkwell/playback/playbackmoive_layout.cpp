@@ -55,7 +55,7 @@ float CPlaybackMoive::PixelUnit()
     CGraphContext* context = GetCurGraphContext();
     if (!context)
         return 0.0f;
-    return context->GetAxisPerPixel().width / Scale(context);
+    return context->GetUnitSize().width / Scale(context);
 }
 
 Rect3D CPlaybackMoive::VisibleArea()
@@ -80,7 +80,7 @@ Size3D CPlaybackMoive::TextSize(const wchar_t* sample, const float& line_px, con
     CGraphContext* context = GetCurGraphContext();
     if (!context || !sample || !*sample)
         return Size3D();
-    const float unit = context->GetAxisPerPixel().width;
+    const float unit = context->GetUnitSize().width;
     const float scale = Scale(context);
     AxisWidthValue fs(0.0f, 0);
     Size3D size;
@@ -292,7 +292,7 @@ void CPlaybackMoive::Draw(const ElemDrawParam& param, const int32_t& focus_state
     if (!context || IsHiddenFromMe())
         return;
     const float scale = Scale(context);
-    const Size3D unit = context->GetAxisPerPixel();
+    const Size3D unit = context->GetUnitSize();
     bool relayout = std::fabs(scale - _last_scale_ratio) > kEps || std::fabs(unit.width - _last_unit.width) > kEps ||
                     std::fabs(unit.height - _last_unit.height) > kEps;
     if (_kind != kMediaAudio && GetPlayerState() != PSE_NONE) {
@@ -385,7 +385,7 @@ void CPlaybackMoive::DrawConsole(const ElemDrawParam& param)
         const Rect3D rest(r.left + knob / 2 + offset, cy - track / 2, r.right, cy + track / 2);
         FillBox(context, played, kBlue, 2 * p);
         FillBox(context, rest, kTrackRest, 2 * p);
-        context->FillRoundRect(1, Point3D(r.left + knob / 2 + offset, cy), Size3D(knob, knob), 0.0f, knob / 2, kWhite,
+        context->FillRoundRect2(1, Point3D(r.left + knob / 2 + offset, cy), Size3D(knob, knob), 0.0f, knob / 2, kWhite,
                                nullptr);
     }
     if (Exists(_regions, MR_DURATION, &r))

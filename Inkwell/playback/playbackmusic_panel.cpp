@@ -63,7 +63,7 @@ std::wstring FormatPlayTime(const int64_t& position_ms, const int64_t& duration_
 float CPlaybackMusic::PixelUnit()
 {
     CGraphContext* context = GetCurGraphContext();
-    return context ? context->GetAxisPerPixel().width / Scale(context) : 0.0f;
+    return context ? context->GetUnitSize().width / Scale(context) : 0.0f;
 }
 
 Rect3D CPlaybackMusic::ViewRect()
@@ -124,7 +124,7 @@ int CPlaybackMusic::UpdateLayout()
     if (!title.empty()) {
         AxisWidthValue fs(0.0f, 0);
         Size3D size;
-        const float unit = context->GetAxisPerPixel().width;
+        const float unit = context->GetUnitSize().width;
         if (context->MeasureText(title.c_str(), 4, nullptr, 0.4f * kBandPx * unit, fs) >= 0 &&
             context->MetricsText(title.c_str(), 4, nullptr, fs, size) >= 0)
             title_height = size.height / Scale(context);
@@ -144,7 +144,7 @@ int CPlaybackMusic::UpdateLayout()
     {
         const std::wstring sample = FormatPlayTime(0, current->GetDuration(), 3);
         AxisWidthValue fs(0.0f, 0);
-        const float unit = context->GetAxisPerPixel().width;
+        const float unit = context->GetUnitSize().width;
         if (context->MeasureText(sample.c_str(), 4, nullptr, 16 * unit, fs) >= 0 &&
             context->MetricsText(sample.c_str(), 4, nullptr, fs, time) >= 0)
             time = Size3D(time.width / Scale(context), time.height / Scale(context));
@@ -277,7 +277,7 @@ void CPlaybackMusic::Draw(const ElemDrawParam& param, const int32_t&, const int3
     if (!owner && current->GetPlayerState() == PSE_NONE)
         return;
     const float scale = Scale(context);
-    const Size3D unit = context->GetAxisPerPixel();
+    const Size3D unit = context->GetUnitSize();
     if (std::fabs(scale - _last_scale_ratio) > kEps || std::fabs(unit.width - _last_unit.width) > kEps ||
         std::fabs(unit.height - _last_unit.height) > kEps) {
         _last_scale_ratio = scale;

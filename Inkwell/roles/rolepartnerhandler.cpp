@@ -537,7 +537,7 @@ int CRolePartnerHandler::DoRreshUI(const wid_t& sid)
         CGraphContext* context = GetCurGraphContext();
         if (!context)
             return 0;
-        context->SetPendingPageSwitch(1, &sid.board, &sid.page);
+        context->SetPageSwitchNotice(1, &sid.board, &sid.page);
         _refreshed_sid = sid;
     }
     if (!CRoleHandlerBase::DoRreshUI(sid))

@@ -857,7 +857,7 @@ void CPrensentEntry::AddText(const wchar_t* text, const POINT& screen)
         const QPoint local = widget->mapFromGlobal(QPoint(screen.x, screen.y));
         client = POINT{local.x(), local.y()};
     }
-    Point3D at = context->PixelPointToAxis(client);
+    Point3D at = context->PixelToAxisPoint(client);
     const Rect3D visible = context->GetAxisRect(1);
     if (!IsInRect(at, visible))
         at = visible.Origin();

@@ -363,7 +363,7 @@ Point3D CSketchpadHostWnd::BoardPoint(const QPoint& client) const
     CGraphContext* context = GetCurGraphContext();
     if (!context)
         return Point3D(0.0f, 0.0f, 0.0f);
-    return context->PixelPointToAxis(POINT{client.x(), client.y()});
+    return context->PixelToAxisPoint(POINT{client.x(), client.y()});
 }
 
 void CSketchpadHostWnd::HidePointerCursor()
@@ -565,7 +565,7 @@ void CSketchpadHostWnd::ShowAuthorTip(const Point3D& point, const IntermediateOb
 #endif
     QPoint pixel(0, 0);
     if (CGraphContext* context = GetCurGraphContext()) {
-        const POINT p = context->AxisPointToPixel(point);
+        const POINT p = context->AxisToPixelPoint(point);
         pixel = QPoint(p.x, p.y);
     }
     const QPoint screen = mapToGlobal(pixel);
@@ -646,7 +646,7 @@ void CSketchpadHostWnd::ToastAtBoardPoint(const std::wstring& text, const Point3
 {
     QPoint pixel(0, 0);
     if (CGraphContext* context = GetCurGraphContext()) {
-        const POINT p = context->AxisPointToPixel(point);
+        const POINT p = context->AxisToPixelPoint(point);
         pixel = QPoint(p.x, p.y);
     }
     ToastAtScreenPoint(text, mapToGlobal(pixel), ms);
@@ -745,11 +745,11 @@ void CSketchpadHostWnd::PositionTextToolBar(const IntermediateObjectID& ioi)
         return;
     Rect3D visible = context->GetAxisRect(1);
     Intersect(visible, context->GetClipRect());
-    const RECT v = context->AxisRectToPixel(visible);
+    const RECT v = context->AxisToPixelRect(visible);
     Rect3D element;
     if (!table->GetElemRect(ioi, element))
         return;
-    RECT b = context->AxisRectToPixel(element);
+    RECT b = context->AxisToPixelRect(element);
     b.left = std::max(b.left, v.left);
     b.top = std::max(b.top, v.top);
     b.right = std::min(b.right, v.right);

@@ -1141,7 +1141,7 @@ std::vector<double> CSketchpadPage::HitViewKey() const
         return {};
     ScaleParam scale;
     context->GetScaleParam(scale);
-    const Size3D unit = context->GetAxisPerPixel();
+    const Size3D unit = context->GetUnitSize();
     return {unit.width, unit.height, scale.scale, static_cast<double>(GetAxisWidth()),
             static_cast<double>(GetAxisHeight()), GetCurrentScaleRatio(0)};
 }
@@ -1154,9 +1154,9 @@ float CSketchpadPage::StrokeReach(const PixelRational& width) const
     CGraphContext* context = GetCurGraphContext();
     if (!context)
         return 0.0f;
-    const Size3D unit = context->GetAxisPerPixel();
+    const Size3D unit = context->GetUnitSize();
     const float per_pixel = std::max(std::fabs(unit.width), std::fabs(unit.height));
-    const float widest = std::max(pixel_rescale2(width, GetCurrentScaleRatio(0)), context->PixelRationalToAxis(width));
+    const float widest = std::max(pixel_rescale2(width, GetCurrentScaleRatio(0)), context->WidthToPixel(width));
     return per_pixel * (kPickPixels + widest) * 1.01f + 1e-5f;
 }
 

@@ -89,7 +89,7 @@ protected:
     CPrensentEntry* Entry() const { return work->GetEntry(); }
     std::shared_ptr<CSketchpadPage> Page() const { return work->GetTable()->GetPage(wid_t(), 0); }
     // The board point under a window pixel.
-    Point3D At(int x, int y) const { return work->GetContext()->PixelPointToAxis(POINT{x, y}); }
+    Point3D At(int x, int y) const { return work->GetContext()->PixelToAxisPoint(POINT{x, y}); }
     // The presented frame's pixel at window pixel (x, y).
     QRgb Shown(int x, int y) const
     {

@@ -143,7 +143,7 @@ TEST_F(D2D1Context, ResizeBoundsAndRefusals)
     h = 480;
     EXPECT_EQ(context->Resize(w, h), -101);
     EXPECT_EQ(GetAxisWidth(), 640u);
-    EXPECT_NEAR(context->GetAxisPerPixel().width, 1.0f / 480, 1e-7);
+    EXPECT_NEAR(context->GetUnitSize().width, 1.0f / 480, 1e-7);
 }
 
 TEST_F(D2D1Context, CanvasIsCentredInItsParent)
@@ -163,8 +163,8 @@ TEST_F(D2D1Context, RoundRectRadiusLimits)
     const Size3D box(L(40), L(20));
     EXPECT_EQ(context->FillRoundRect(1, P(100, 100), box, L(21), kBlack, Px(1)), E_INVALIDARG);
     EXPECT_EQ(context->FillRoundRect(1, P(100, 100), box, L(20), kBlack, Px(1)), 0);
-    EXPECT_EQ(context->FillRoundRect(1, P(100, 100), box, 0.0f, L(41), kBlack, nullptr), E_INVALIDARG);
-    EXPECT_EQ(context->FillRoundRect(1, P(100, 100), box, 0.0f, L(5), kBlack, nullptr), 0);
+    EXPECT_EQ(context->FillRoundRect2(1, P(100, 100), box, 0.0f, L(41), kBlack, nullptr), E_INVALIDARG);
+    EXPECT_EQ(context->FillRoundRect2(1, P(100, 100), box, 0.0f, L(5), kBlack, nullptr), 0);
     context->EndDraw(1);
 }
 
@@ -311,8 +311,8 @@ TEST_F(D2D1Context, OnlyTheLastPageSwitchIsReportedOnceAfterASuccessfulPresent)
     CMeetingHub::SetMeetingHandler(&handler);
     const uint64_t b1 = 7, b2 = 8;
     const uint32_t p1 = 1, p2 = 2;
-    context->SetPendingPageSwitch(1, &b1, &p1);
-    context->SetPendingPageSwitch(1, &b2, &p2);
+    context->SetPageSwitchNotice(1, &b1, &p1);
+    context->SetPageSwitchNotice(1, &b2, &p2);
     ASSERT_EQ(context->BeginDraw(1, kWhite), 0);
     EXPECT_EQ(context->RenderSurface(0xF7F7F7FFu, 1.0f, nullptr), WB_E_NO_TARGET);
     EXPECT_TRUE(handler.switches.empty());
@@ -322,7 +322,7 @@ TEST_F(D2D1Context, OnlyTheLastPageSwitchIsReportedOnceAfterASuccessfulPresent)
     ASSERT_EQ(handler.switches.size(), 1u);
     EXPECT_EQ(handler.switches[0].first, 8u);
     EXPECT_EQ(handler.switches[0].second, 2u);
-    EXPECT_EQ(context->GetPendingPageSwitch(nullptr, nullptr), 0);
+    EXPECT_EQ(context->GetPageSwitchNotice(nullptr, nullptr), 0);
     CMeetingHub::SetMeetingHandler(nullptr);
 }
 

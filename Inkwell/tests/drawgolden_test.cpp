@@ -66,9 +66,9 @@ TEST_F(DrawGolden, StrokesAndShapes)
     const Point3D star[5] = {Point3D(0.0f, L(-40)), Point3D(L(24), L(32)), Point3D(L(-38), L(-12)),
                              Point3D(L(38), L(-12)), Point3D(L(-24), L(32))};
     EXPECT_EQ(context->FillPolygon(1, P(70, 230), star, 5, 0xFFC000FFu, nullptr), 0);
-    EXPECT_EQ(context->FillRoundRect(1, P(200, 230), Size3D(L(90), L(40)), 0.5f, L(10), 0x30A030FFu, nullptr), 0);
+    EXPECT_EQ(context->FillRoundRect2(1, P(200, 230), Size3D(L(90), L(40)), 0.5f, L(10), 0x30A030FFu, nullptr), 0);
     RoundClip clip{Rect3D(P(280, 190).x, P(280, 190).y, P(370, 270).x, P(370, 270).y), Size3D(L(20), L(20))};
-    EXPECT_EQ(context->FillRoundRect(1, P(325, 230), Size3D(L(120), L(120)), 0.0f, 0.0f, 0xC03060FFu, &clip), 0);
+    EXPECT_EQ(context->FillRoundRect2(1, P(325, 230), Size3D(L(120), L(120)), 0.0f, 0.0f, 0xC03060FFu, &clip), 0);
     ASSERT_EQ(context->EndDraw(1), 0);
     Check("strokes");
 }

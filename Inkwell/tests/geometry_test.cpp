@@ -89,7 +89,7 @@ using GeometryOnBoard = ContextFixture;
 
 TEST_F(GeometryOnBoard, PixelTolerancesFollowTheZoom)
 {
-    const Size3D per_pixel = context->GetAxisPerPixel();
+    const Size3D per_pixel = context->GetUnitSize();
     // 15 pixels plus half the width.
     EXPECT_TRUE(IsNearSegment(P(100, 114), P(50, 100), P(150, 100), per_pixel, 0));
     EXPECT_FALSE(IsNearSegment(P(100, 116), P(50, 100), P(150, 100), per_pixel, 0));

@@ -312,7 +312,7 @@ bool TreeWalkHit(CLineBase& line, const Point3D& point)
     if (!context || !line.GetBoundRectWith(context, bound))
         return false;
     const float w = pixel_rescale2(line.GetWidth(), GetCurrentScaleRatio(0));
-    const Size3D unit = context->GetAxisPerPixel();
+    const Size3D unit = context->GetUnitSize();
     if (!IsNearRect(point, bound, unit, w))
         return false;
     const Point3D pos = line.GetPosition();

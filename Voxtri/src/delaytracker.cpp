@@ -15,8 +15,8 @@ namespace {
 // so the fold to 128 samples aliases nothing and their product overlap-adds
 // to one at a hop of 64 (perfect reconstruction, 192 samples of delay).
 struct Windows {
-    float analysis[256];
-    float synthesis[256];
+    float analysisWindow[256];
+    float synthesisWindow[256];
     Windows()
     {
         for (int n = 0; n < 256; ++n) {
@@ -25,8 +25,8 @@ struct Windows {
                 const int u = n - 64;
                 v = float(std::sqrt(0.5 - 0.5 * std::cos(2.0 * M_PI * u / 128.0)));
             }
-            analysis[n] = v;
-            synthesis[n] = v;
+            analysisWindow[n] = v;
+            synthesisWindow[n] = v;
         }
     }
 };
@@ -60,10 +60,10 @@ ProcessState g;
 void resetForeground(SubFilter& sf)
 {
     for (int k = 0; k < kDtBins; ++k) {
-        sf.stateP[k] = kPinit;
-        sf.statePredicted[k] = kPredInit;
-        sf.stateQ[k] = kQinit;
-        sf.statePhi[k] = kPhiInit;
+        sf.stateUncertainty.p[k] = kPinit;
+        sf.stateUncertainty.predicted[k] = kPredInit;
+        sf.stateUncertainty.q[k] = kQinit;
+        sf.stateUncertainty.phi[k] = kPhiInit;
     }
 }
 
@@ -73,7 +73,7 @@ void analyse(RfftTable* fft, const float* time256, float* re, float* im)
     float folded[kDtFft];
     float spectrum[kDtFft];
     for (int n = 0; n < kDtFft; ++n)
-        folded[n] = time256[n] * w.analysis[n] + time256[n + kDtFft] * w.analysis[n + kDtFft];
+        folded[n] = time256[n] * w.analysisWindow[n] + time256[n + kDtFft] * w.analysisWindow[n + kDtFft];
     rfftForward(fft, folded, spectrum);
     re[0] = spectrum[0];
     im[0] = 0.f;
@@ -98,7 +98,7 @@ void synthesise(RfftTable* fft, const float* re, const float* im, float* overlap
     spectrum[kDtFft - 1] = re[kDtBins - 1];
     rfftBackward(fft, spectrum, time);
     for (int n = 0; n < 256; ++n)
-        overlap[n] += time[n % kDtFft] * w.synthesis[n];
+        overlap[n] += time[n % kDtFft] * w.synthesisWindow[n];
     std::memcpy(out, overlap, sizeof(float) * kDtBlock);
     std::memmove(overlap, overlap + kDtBlock, sizeof(float) * (256 - kDtBlock));
     std::fill(overlap + 256 - kDtBlock, overlap + 256, 0.f);
@@ -180,8 +180,8 @@ DelayTracker* delayTrackerSetUp(DelayTracker* t, const DelayTrackerConfig& confi
     const int r = config.sampleRate;
     t->sampleRate = (r == 16000 || r == 32000 || r == 48000) ? r : 16000;
     t->transform = rfftTableCreate(kDtFft);
-    t->farRe.assign(size_t(kDtStride) * 2 * kDtHistory, 0.f);
-    t->farIm.assign(size_t(kDtStride) * 2 * kDtHistory, 0.f);
+    t->farSpectrumHistory.re.assign(size_t(kDtStride) * 2 * kDtHistory, 0.f);
+    t->farSpectrumHistory.im.assign(size_t(kDtStride) * 2 * kDtHistory, 0.f);
     std::fill(t->farRowSilent, t->farRowSilent + 2 * kDtHistory, uint8_t(1));
     const int S = t->subFilterCount;
     for (int i = 0; i < S; ++i) {
@@ -295,8 +295,8 @@ inline BinRange binRange(const SubFilter& sf)
         if (k < kDtStride) {
             const size_t a = size_t(pos) * kDtStride + size_t(k);
             const size_t b = size_t(pos + H) * kDtStride + size_t(k);
-            t->farRe[a] = t->farRe[b] = xr[k];
-            t->farIm[a] = t->farIm[b] = xi[k];
+            t->farSpectrumHistory.re[a] = t->farSpectrumHistory.re[b] = xr[k];
+            t->farSpectrumHistory.im[a] = t->farSpectrumHistory.im[b] = xi[k];
             silent = silent && xr[k] == 0.f && xi[k] == 0.f;
         }
         if (k >= 3)
@@ -323,15 +323,15 @@ inline BinRange binRange(const SubFilter& sf)
 {
     const int kLo = r.kLo, kHi = r.kHi, vLo = r.vLo, vHi = r.vHi;
     for (int k = 0; k < kDtBins; ++k) {
-        sf.efRe[k] = sf.ebRe[k] = sf.nearRe[k];
-        sf.efIm[k] = sf.ebIm[k] = sf.nearIm[k];
+        sf.foregroundError.re[k] = sf.backgroundError.re[k] = sf.nearRe[k];
+        sf.foregroundError.im[k] = sf.backgroundError.im[k] = sf.nearIm[k];
     }
     if (on) {
         // Vectorised over bins in chunks of 16 held in registers across
         // the partitions; each bin still sums its partitions in order.
         float yr[kDtStride] = {}, yi[kDtStride] = {}, br[kDtStride] = {}, bi[kDtStride] = {};
-        const float* farR = t->farRe.data() + size_t(pos + sf.bulkDelay) * kDtStride;
-        const float* farI = t->farIm.data() + size_t(pos + sf.bulkDelay) * kDtStride;
+        const float* farR = t->farSpectrumHistory.re.data() + size_t(pos + sf.bulkDelay) * kDtStride;
+        const float* farI = t->farSpectrumHistory.im.data() + size_t(pos + sf.bulkDelay) * kDtStride;
         // The far power under the filter, which the adaptation needs, is
         // summed in the same pass over the rows; each row's power is formed
         // again from its spectrum (cheaper than reading a stored copy).
@@ -367,14 +367,14 @@ inline BinRange binRange(const SubFilter& sf)
             }
         }
         for (int k = kLo; k < kHi; ++k) {
-            sf.yfRe[k] = yr[k];
-            sf.yfIm[k] = yi[k];
-            sf.ybRe[k] = br[k];
-            sf.ybIm[k] = bi[k];
-            sf.efRe[k] = sf.nearRe[k] - yr[k];
-            sf.efIm[k] = sf.nearIm[k] - yi[k];
-            sf.ebRe[k] = sf.nearRe[k] - br[k];
-            sf.ebIm[k] = sf.nearIm[k] - bi[k];
+            sf.foregroundEstimate.re[k] = yr[k];
+            sf.foregroundEstimate.im[k] = yi[k];
+            sf.backgroundEstimate.re[k] = br[k];
+            sf.backgroundEstimate.im[k] = bi[k];
+            sf.foregroundError.re[k] = sf.nearRe[k] - yr[k];
+            sf.foregroundError.im[k] = sf.nearIm[k] - yi[k];
+            sf.backgroundError.re[k] = sf.nearRe[k] - br[k];
+            sf.backgroundError.im[k] = sf.nearIm[k] - bi[k];
         }
     }
 }
@@ -390,28 +390,28 @@ inline BinRange binRange(const SubFilter& sf)
     const float tc = sf.timeConstant;
     for (int k = 0; k < kDtBins; ++k) {
         const float d = sf.nearRe[k] * sf.nearRe[k] + sf.nearIm[k] * sf.nearIm[k];
-        const float yf = sf.yfRe[k] * sf.yfRe[k] + sf.yfIm[k] * sf.yfIm[k];
-        const float yb = sf.ybRe[k] * sf.ybRe[k] + sf.ybIm[k] * sf.ybIm[k];
-        sf.pD[k] = 0.85f * sf.pD[k] + 0.15f * d;
-        sf.pYf[k] = 0.85f * sf.pYf[k] + 0.15f * yf;
-        sf.pYb[k] = 0.85f * sf.pYb[k] + 0.15f * yb;
+        const float yf = sf.foregroundEstimate.re[k] * sf.foregroundEstimate.re[k] + sf.foregroundEstimate.im[k] * sf.foregroundEstimate.im[k];
+        const float yb = sf.backgroundEstimate.re[k] * sf.backgroundEstimate.re[k] + sf.backgroundEstimate.im[k] * sf.backgroundEstimate.im[k];
+        sf.powerSmooth.d[k] = 0.85f * sf.powerSmooth.d[k] + 0.15f * d;
+        sf.powerSmooth.yf[k] = 0.85f * sf.powerSmooth.yf[k] + 0.15f * yf;
+        sf.powerSmooth.yb[k] = 0.85f * sf.powerSmooth.yb[k] + 0.15f * yb;
     }
     if (sf.switchA) {
         for (int k = 0; k < kDtBins; ++k) {
-            const float ef = sf.efRe[k] * sf.efRe[k] + sf.efIm[k] * sf.efIm[k];
-            const float yf = sf.yfRe[k] * sf.yfRe[k] + sf.yfIm[k] * sf.yfIm[k];
-            const float eb = sf.ebRe[k] * sf.ebRe[k] + sf.ebIm[k] * sf.ebIm[k];
-            sf.pEf[k] = 0.85f * sf.pEf[k] + 0.15f * ef;
-            sf.pEb[k] = 0.85f * sf.pEb[k] + 0.15f * eb;
-            sf.pEfSlow[k] += tc * (ef - sf.pEfSlow[k]);
-            sf.pYfSlow[k] += tc * (yf - sf.pYfSlow[k]);
+            const float ef = sf.foregroundError.re[k] * sf.foregroundError.re[k] + sf.foregroundError.im[k] * sf.foregroundError.im[k];
+            const float yf = sf.foregroundEstimate.re[k] * sf.foregroundEstimate.re[k] + sf.foregroundEstimate.im[k] * sf.foregroundEstimate.im[k];
+            const float eb = sf.backgroundError.re[k] * sf.backgroundError.re[k] + sf.backgroundError.im[k] * sf.backgroundError.im[k];
+            sf.powerSmooth.ef[k] = 0.85f * sf.powerSmooth.ef[k] + 0.15f * ef;
+            sf.powerSmooth.eb[k] = 0.85f * sf.powerSmooth.eb[k] + 0.15f * eb;
+            sf.powerSmooth.efSlow[k] += tc * (ef - sf.powerSmooth.efSlow[k]);
+            sf.powerSmooth.yfSlow[k] += tc * (yf - sf.powerSmooth.yfSlow[k]);
         }
     } else {
         for (int k = 0; k < kDtBins; ++k) {
-            const float ef = sf.efRe[k] * sf.efRe[k] + sf.efIm[k] * sf.efIm[k];
-            const float eb = sf.ebRe[k] * sf.ebRe[k] + sf.ebIm[k] * sf.ebIm[k];
-            sf.pEf[k] = 0.75f * sf.pEf[k] + 0.25f * ef;
-            sf.pEb[k] = 0.75f * sf.pEb[k] + 0.25f * eb;
+            const float ef = sf.foregroundError.re[k] * sf.foregroundError.re[k] + sf.foregroundError.im[k] * sf.foregroundError.im[k];
+            const float eb = sf.backgroundError.re[k] * sf.backgroundError.re[k] + sf.backgroundError.im[k] * sf.backgroundError.im[k];
+            sf.powerSmooth.ef[k] = 0.75f * sf.powerSmooth.ef[k] + 0.25f * ef;
+            sf.powerSmooth.eb[k] = 0.75f * sf.powerSmooth.eb[k] + 0.25f * eb;
         }
     }
     if (sf.switchA) {
@@ -428,8 +428,8 @@ inline BinRange binRange(const SubFilter& sf)
         }
         float dsum = 0.f, esum = 0.f;
         for (int k = kLo; k < kHi; ++k) {
-            dsum += sf.pD[k];
-            esum += sf.pEf[k];
+            dsum += sf.powerSmooth.d[k];
+            esum += sf.powerSmooth.ef[k];
         }
         sf.nearSum = 0.98f * sf.nearSum + 0.02f * dsum;
         sf.errorSum = 0.98f * sf.errorSum + 0.02f * esum;
@@ -446,8 +446,8 @@ template <bool Foreground, bool Background>
 [[gnu::always_inline]] inline void adaptRows(const DelayTracker* t, SubFilter& sf, int pos, const BinRange& r,
                                              const float* fer, const float* fei, const float* ber, const float* bei)
 {
-    const float* farR = t->farRe.data() + size_t(pos + sf.bulkDelay) * kDtStride;
-    const float* farI = t->farIm.data() + size_t(pos + sf.bulkDelay) * kDtStride;
+    const float* farR = t->farSpectrumHistory.re.data() + size_t(pos + sf.bulkDelay) * kDtStride;
+    const float* farI = t->farSpectrumHistory.im.data() + size_t(pos + sf.bulkDelay) * kDtStride;
     for (int kc = r.vLo; kc < r.vHi; kc += kDtChunk) {
         float fr[kDtChunk], fi[kDtChunk], gr[kDtChunk], gi[kDtChunk], en[kDtChunk] = {};
         for (int l = 0; l < kDtChunk; ++l) {
@@ -510,25 +510,25 @@ template <bool Foreground, bool Background>
     for (int k = kLo; k < kHi; ++k) {
         const float N = nN[k];
         // Foreground: per-bin Kalman-type step.
-        const float phi = std::max(sf.pEf[k], 0.0001f);
-        sf.stateP[k] += sf.stateQ[k];
-        sf.statePredicted[k] = sf.stateP[k];
-        sf.statePhi[k] = phi;
-        float mu = px[k] < 760.f ? 0.f : sf.stateP[k] / (sf.stateP[k] * px[k] + phi + 1e-30f);
-        sf.stateP[k] = (1.f - px[k] * 0.0125f * mu) * sf.stateP[k];
-        mu *= noiseFactor(sf.pEf[k], N);
+        const float phi = std::max(sf.powerSmooth.ef[k], 0.0001f);
+        sf.stateUncertainty.p[k] += sf.stateUncertainty.q[k];
+        sf.stateUncertainty.predicted[k] = sf.stateUncertainty.p[k];
+        sf.stateUncertainty.phi[k] = phi;
+        float mu = px[k] < 760.f ? 0.f : sf.stateUncertainty.p[k] / (sf.stateUncertainty.p[k] * px[k] + phi + 1e-30f);
+        sf.stateUncertainty.p[k] = (1.f - px[k] * 0.0125f * mu) * sf.stateUncertainty.p[k];
+        mu *= noiseFactor(sf.powerSmooth.ef[k], N);
         if (mu != 0.f) {
-            fer[k] = mu * sf.efRe[k];
-            fei[k] = mu * sf.efIm[k];
+            fer[k] = mu * sf.foregroundError.re[k];
+            fei[k] = mu * sf.foregroundError.im[k];
             anyForeground = true;
         }
         // Background: normalised LMS.
         float step = px[k] >= 760.f ? 0.38f : 0.f;
-        step *= noiseFactor(sf.pEb[k], N);
+        step *= noiseFactor(sf.powerSmooth.eb[k], N);
         if (step != 0.f) {
             const float sc = step / (px[k] + 1.f);
-            ber[k] = sc * sf.ebRe[k];
-            bei[k] = sc * sf.ebIm[k];
+            ber[k] = sc * sf.backgroundError.re[k];
+            bei[k] = sc * sf.backgroundError.im[k];
             anyBackground = true;
         }
     }
@@ -568,46 +568,46 @@ template <bool Foreground, bool Background>
         sf.fgEnergy[k] = e;
     };
     for (int k = kLo; k < kHi; ++k) {
-        sf.stateQ[k] = std::max(energy[k] * kFilterEnergyScale, 1e-11f);
+        sf.stateUncertainty.q[k] = std::max(energy[k] * kFilterEnergyScale, 1e-11f);
         // Swap and reset tests.
-        const float a = sf.pEf[k], b = sf.pEb[k], c = sf.pD[k];
+        const float a = sf.powerSmooth.ef[k], b = sf.powerSmooth.eb[k], c = sf.powerSmooth.d[k];
         if (0.7f * b > a && a < 0.25f * c) {
-            if (++sf.cntFtoB[k] > 30) {
+            if (++sf.adaptBlocks.fToB[k] > 30) {
                 copyColumn(sf.bgRe, sf.bgIm, sf.fgRe, sf.fgIm, k);
-                sf.cntFtoB[k] = 0;
+                sf.adaptBlocks.fToB[k] = 0;
             }
         } else {
-            sf.cntFtoB[k] = 0;
+            sf.adaptBlocks.fToB[k] = 0;
         }
         if (b < 0.5f * a && b < 0.25f * c) {
-            if (++sf.cntBtoF[k] > 30) {
+            if (++sf.adaptBlocks.bToF[k] > 30) {
                 copyColumn(sf.fgRe, sf.fgIm, sf.bgRe, sf.bgIm, k);
                 columnEnergy(k);
-                sf.cntBtoF[k] = 0;
+                sf.adaptBlocks.bToF[k] = 0;
             }
         } else {
-            sf.cntBtoF[k] = 0;
+            sf.adaptBlocks.bToF[k] = 0;
         }
         if (a > 3.f * c) {
-            if (++sf.cntResetF[k] >= 31) {
+            if (++sf.adaptBlocks.resetF[k] >= 31) {
                 clearColumn(sf.fgRe, sf.fgIm, k);
                 sf.fgEnergy[k] = 0.f;
-                sf.stateP[k] = kPinit;
-                sf.statePredicted[k] = kPredInit;
-                sf.stateQ[k] = kQinit;
-                sf.statePhi[k] = kPhiInit;
-                sf.cntResetF[k] = 0;
+                sf.stateUncertainty.p[k] = kPinit;
+                sf.stateUncertainty.predicted[k] = kPredInit;
+                sf.stateUncertainty.q[k] = kQinit;
+                sf.stateUncertainty.phi[k] = kPhiInit;
+                sf.adaptBlocks.resetF[k] = 0;
             }
         } else {
-            sf.cntResetF[k] = 0;
+            sf.adaptBlocks.resetF[k] = 0;
         }
         if (b > 3.f * c) {
-            if (++sf.cntResetB[k] > 30) {
+            if (++sf.adaptBlocks.resetB[k] > 30) {
                 clearColumn(sf.bgRe, sf.bgIm, k);
-                sf.cntResetB[k] = 0;
+                sf.adaptBlocks.resetB[k] = 0;
             }
         } else {
-            sf.cntResetB[k] = 0;
+            sf.adaptBlocks.resetB[k] = 0;
         }
     }
     sf.profileBand[0] = kLo;
@@ -632,7 +632,7 @@ inline Choice chooseSubFilter(const DelayTracker* t)
         const SubFilter& sf = t->subFilters[si];
         float r = 0.f;
         for (int k = 4; k < 20; ++k)
-            r += std::min(sf.pEf[k], sf.pEb[k]);
+            r += std::min(sf.powerSmooth.ef[k], sf.powerSmooth.eb[k]);
         g.residualSmooth[si] = 0.5f * g.residualSmooth[si] + 0.5f * r;
         if (si == 0) {
             smallest = r;
@@ -645,7 +645,7 @@ inline Choice chooseSubFilter(const DelayTracker* t)
     {
         float dn = 0.f;
         for (int k = 4; k < 20; ++k)
-            dn += t->subFilters[best].pD[k];
+            dn += t->subFilters[best].powerSmooth.d[k];
         g.nearSmooth = 0.5f * g.nearSmooth + 0.5f * dn;
     }
     const int blockBest = best;
@@ -721,7 +721,7 @@ inline void updatePreferredPair(DelayTracker* t, int blockBest, float smallest, 
     {
         float dn = 0.f, nn = 0.f;
         for (int k = 4; k < 20; ++k) {
-            dn += s0.pD[k];
+            dn += s0.powerSmooth.d[k];
             nn += nN[k];
         }
         const int db = int(10.f * fastLog10(dn + 0.01f) - 10.f * fastLog10(smallest + 0.01f));
@@ -777,8 +777,8 @@ inline void updatePreferredPair(DelayTracker* t, int blockBest, float smallest, 
                         sf.bgIm[size_t(j) * kDtStride + size_t(k)] = 0.f;
                     }
                 for (int k = kLo; k < kHi; ++k) {
-                    sf.ebRe[k] = sf.nearRe[k];
-                    sf.ebIm[k] = sf.nearIm[k];
+                    sf.backgroundError.re[k] = sf.nearRe[k];
+                    sf.backgroundError.im[k] = sf.nearIm[k];
                 }
             }
             t->blocksSinceBgReset = 0;
@@ -793,17 +793,17 @@ inline void synthesiseOutputs(DelayTracker* t, int m, float* t1Block, float* t2B
         const SubFilter& sf = t->subFilters[m];
         float s1r[kDtBins], s1i[kDtBins], s2r[kDtBins], s2i[kDtBins];
         for (int k = 1; k < kDtBins - 1; ++k) {
-            const bool fg = !(sf.pEf[k] > sf.pEb[k]);
-            s1r[k] = fg ? sf.efRe[k] : sf.ebRe[k];
-            s1i[k] = fg ? sf.efIm[k] : sf.ebIm[k];
-            s2r[k] = fg ? sf.yfRe[k] : sf.ybRe[k];
-            s2i[k] = fg ? sf.yfIm[k] : sf.ybIm[k];
+            const bool fg = !(sf.powerSmooth.ef[k] > sf.powerSmooth.eb[k]);
+            s1r[k] = fg ? sf.foregroundError.re[k] : sf.backgroundError.re[k];
+            s1i[k] = fg ? sf.foregroundError.im[k] : sf.backgroundError.im[k];
+            s2r[k] = fg ? sf.foregroundEstimate.re[k] : sf.backgroundEstimate.re[k];
+            s2i[k] = fg ? sf.foregroundEstimate.im[k] : sf.backgroundEstimate.im[k];
         }
-        s1r[0] = sf.efRe[0];
+        s1r[0] = sf.foregroundError.re[0];
         s1i[0] = 0.f;
-        s2r[0] = sf.yfRe[0];
+        s2r[0] = sf.foregroundEstimate.re[0];
         s2i[0] = 0.f;
-        s1r[kDtBins - 1] = sf.efRe[kDtBins - 1];
+        s1r[kDtBins - 1] = sf.foregroundError.re[kDtBins - 1];
         s1i[kDtBins - 1] = 0.f;
         s2r[kDtBins - 1] = 0.f;
         s2i[kDtBins - 1] = 0.f;
@@ -845,8 +845,8 @@ void delayTrackerProcessBlock(DelayTracker* t, float* t1Block, float* t2Block, c
 
     // 4. Band tracker on sub-filter 0's smoothed near power.
     float bands[kTrackerBands];
-    bandEnergies(s0.pD, bands);
-    bandTrackerUpdate(bands, &t->bandTracker, s0.pD);
+    bandEnergies(s0.powerSmooth.d, bands);
+    bandTrackerUpdate(bands, &t->bandTracker, s0.powerSmooth.d);
 
     const Choice choice = chooseSubFilter(t);
     const int m = estimateDelay(t, choice.best, choice.used);

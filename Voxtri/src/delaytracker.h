@@ -34,6 +34,12 @@ struct DelayTrackerConfig {
     SubFilterConfig subFilters[kDtMaxSubFilters];
 };
 
+// A spectrum per bin, real and imaginary parts apart.
+struct BinSpectrum {
+    float re[kDtBins] = {};
+    float im[kDtBins] = {};
+};
+
 struct SubFilter {
     int bulkDelay = 0;
     int firstBin = 4, lastBin = 20, narrowBand = 0;
@@ -47,18 +53,24 @@ struct SubFilter {
     // Far power under the filter per bin, summed in the filtering pass.
     float farPowerSum[kDtStride] = {};
     float weight(const BinTable& w, int k, int j) const { return w[size_t(j) * kDtStride + size_t(k)]; }
-    float yfRe[kDtBins] = {}, yfIm[kDtBins] = {}, efRe[kDtBins] = {}, efIm[kDtBins] = {};
-    float ybRe[kDtBins] = {}, ybIm[kDtBins] = {}, ebRe[kDtBins] = {}, ebIm[kDtBins] = {};
+    // Echo estimates Y and errors E = near - Y of both paths.
+    BinSpectrum foregroundEstimate, foregroundError, backgroundEstimate, backgroundError;
     // Kalman-type state of the foreground path per bin.
-    float stateP[kDtBins] = {}, statePredicted[kDtBins] = {}, stateQ[kDtBins] = {}, statePhi[kDtBins] = {};
+    struct {
+        float p[kDtBins] = {}, predicted[kDtBins] = {}, q[kDtBins] = {}, phi[kDtBins] = {};
+    } stateUncertainty;
     float partitionPrior[3][kDtPartitions] = {};
-    // Smoothed powers.
-    float pD[kDtBins] = {}, pEf[kDtBins] = {}, pYf[kDtBins] = {}, pEb[kDtBins] = {}, pYb[kDtBins] = {};
-    float pEfSlow[kDtBins] = {}, pYfSlow[kDtBins] = {};
+    // Smoothed powers of D, of both errors and of both estimates.
+    struct {
+        float d[kDtBins] = {}, ef[kDtBins] = {}, yf[kDtBins] = {}, eb[kDtBins] = {}, yb[kDtBins] = {};
+        float efSlow[kDtBins] = {}, yfSlow[kDtBins] = {};
+    } powerSmooth;
     float startValue[kDtBins] = {};
     float timeConstant = 0.f;
     // Divergence and swap counters per bin.
-    int cntFtoB[kDtBins] = {}, cntBtoF[kDtBins] = {}, cntResetF[kDtBins] = {}, cntResetB[kDtBins] = {};
+    struct {
+        int fToB[kDtBins] = {}, bToF[kDtBins] = {}, resetF[kDtBins] = {}, resetB[kDtBins] = {};
+    } adaptBlocks;
     float excitation = 0.f;
     int converged = 0;
     float nearSum = 0.f, errorSum = 0.f, leakage = 1.f;
@@ -77,7 +89,9 @@ struct DelayTracker {
     int farHistoryIndex = 0;
     // 2 × 286 rows of kDtStride bins, newest at the reversed write position,
     // so that X(·, t − j) is row (position + j).
-    BinTable farRe, farIm;
+    struct {
+        BinTable re, im;
+    } farSpectrumHistory;
     // 1 where the history row (same indexing) holds only zeros: a silent
     // far-end block, whose products the filtering pass skips.
     uint8_t farRowSilent[2 * kDtHistory] = {};

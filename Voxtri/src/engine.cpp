@@ -158,13 +158,13 @@ void engineProcessFrame(EngineState* st, float* errorFrame, const float* /*unuse
         filterBankApply(st->bank, st->residualEcho, st->residualEcho + kBins);
     }
     // 3. Analyses.
-    analyseFrame(st, st->aInputB, t2, st->inputBPower);
-    analyseFrame(st, st->aError, errorFrame, st->errorPower);
-    std::memcpy(st->timeBuffer, st->aError.block, sizeof(st->timeBuffer));
-    analyseFrame(st, st->aInputA, t1, st->inputAPower);
+    analyseFrame(st, st->analyseInputB, t2, st->inputBPower);
+    analyseFrame(st, st->analyseError, errorFrame, st->errorPower);
+    std::memcpy(st->timeBuffer, st->analyseError.block, sizeof(st->timeBuffer));
+    analyseFrame(st, st->analyseInputA, t1, st->inputAPower);
     fullBandAnalyse(st);
-    analyseFrame(st, st->aNear, nearWindow, st->nearPower);
-    analyseFrame(st, st->aFar, farFrame, st->farPowerRing[st->ringIndex]);
+    analyseFrame(st, st->analyseNear, nearWindow, st->nearPower);
+    analyseFrame(st, st->analyseFar, farFrame, st->farPowerRing[st->ringIndex]);
     // 4.
     echoAnalysis(st);
     toneGateUpdate(st);

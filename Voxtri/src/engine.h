@@ -60,12 +60,12 @@ struct EngineCore {
     int32_t speechPresent[kBins] = {};
 
     // Analyses.
-    Analysis aError, aNear, aFar, aInputA, aInputB;
-    float* errorSpectrum = aError.spectrum;
-    float* nearSpectrum = aNear.spectrum;
-    float* farSpectrum = aFar.spectrum;
-    float* inputASpectrum = aInputA.spectrum;
-    float* inputBSpectrum = aInputB.spectrum;
+    Analysis analyseError, analyseNear, analyseFar, analyseInputA, analyseInputB;
+    float* errorSpectrum = analyseError.spectrum;
+    float* nearSpectrum = analyseNear.spectrum;
+    float* farSpectrum = analyseFar.spectrum;
+    float* inputASpectrum = analyseInputA.spectrum;
+    float* inputBSpectrum = analyseInputB.spectrum;
     float errorPower[kPowerLen] = {};
     float nearPower[kPowerLen] = {};
     float farPowerRing[kRing][kPowerLen] = {};

@@ -15,11 +15,11 @@ namespace voxtri {
 
 namespace {
 
-constexpr int16_t kBandEdges[kNnBands] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 16, 20, 24, 28, 34, 40, 48, 60, 78, 100};
+constexpr int16_t bandEdges[kNnBands] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 16, 20, 24, 28, 34, 40, 48, 60, 78, 100};
 
 struct Tables {
     float halfWindow[kNnFrame];
-    float dct[kNnBands * kNnBands];
+    float dctTable[kNnBands * kNnBands];
     float tanhTable[201];
     Tables()
     {
@@ -32,7 +32,7 @@ struct Tables {
                 double v = std::cos((i + 0.5) * j * 3.1415926 / kNnBands);
                 if (j == 0)
                     v *= std::sqrt(0.5);
-                dct[i * kNnBands + j] = float(v);
+                dctTable[i * kNnBands + j] = float(v);
             }
         for (int i = 0; i <= 200; ++i)
             tanhTable[i] = float(std::tanh(0.04 * i));
@@ -189,7 +189,7 @@ void dct22(float* out, const float* in)
     for (int i = 0; i < kNnBands; ++i) {
         float s = 0.f;
         for (int j = 0; j < kNnBands; ++j)
-            s += in[j] * t.dct[j * kNnBands + i];
+            s += in[j] * t.dctTable[j * kNnBands + i];
         out[i] = s * scale;
     }
 }
@@ -201,10 +201,10 @@ void computeBandCorr(float* bands, const float* xr, const float* xi, const float
         bands[b] = 0.f;
     // The band pair's sums stay in registers over the band's bins.
     for (int b = 0; b < kNnBands - 1; ++b) {
-        const int w = (kBandEdges[b + 1] - kBandEdges[b]) << 2;
+        const int w = (bandEdges[b + 1] - bandEdges[b]) << 2;
         float lo = bands[b], hi = bands[b + 1];
         for (int j = 0; j < w; ++j) {
-            const int k = (kBandEdges[b] << 2) + j;
+            const int k = (bandEdges[b] << 2) + j;
             const float v = xr[k] * pr[k] + xi[k] * pi[k];
             const float f = float(j) / float(w);
             lo += (1.f - f) * v;

@@ -217,7 +217,7 @@ TEST(Pipeline, CoreRunsTwelveMillisecondsBehindTheInput)
     const EngineState* st = processObjects().engine;
     EXPECT_EQ(processObjects().nearCarry[0], 129);
     EXPECT_EQ(processObjects().nearCarry[191], 320);
-    const float* win = st->aNear.overlap;  // the last analysed near window
+    const float* win = st->analyseNear.overlap;  // the last analysed near window
     for (int i = 0; i < 192; ++i)
         EXPECT_EQ(win[i], 0.f) << i;
     for (int i = 0; i < 128; ++i)

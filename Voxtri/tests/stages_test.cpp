@@ -126,13 +126,13 @@ TEST(Analysis, OverlapKeepsHalfABlockOfTheLastFrame)
     auto st = makeEngine();
     std::vector<float> frame(320, 1000.f), zero(320, 0.f);
     float power[kPowerLen];
-    analyseFrame(st.get(), st->aNear, frame.data(), power);
-    analyseFrame(st.get(), st->aNear, zero.data(), power);
+    analyseFrame(st.get(), st->analyseNear, frame.data(), power);
+    analyseFrame(st.get(), st->analyseNear, zero.data(), power);
     double sum = 0.0;
     for (int k = 0; k < kBins; ++k)
         sum += power[k];
     EXPECT_GT(sum, 1.0);
-    analyseFrame(st.get(), st->aNear, zero.data(), power);
+    analyseFrame(st.get(), st->analyseNear, zero.data(), power);
     for (int k = 0; k < kPowerLen; ++k)
         EXPECT_EQ(power[k], 0.f);
 }

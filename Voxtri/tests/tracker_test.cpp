@@ -44,8 +44,8 @@ TEST(DelayTracker, CreationFollowsTheConfiguration)
         EXPECT_EQ(sf.narrowBand, s >= 3 ? 1 : 0);
         EXPECT_EQ(sf.switchA, 1);
         EXPECT_EQ(sf.switchB, 0);
-        EXPECT_FLOAT_EQ(sf.stateP[10], 9868.421f);
-        EXPECT_FLOAT_EQ(sf.stateQ[10], 10000.f);
+        EXPECT_FLOAT_EQ(sf.stateUncertainty.p[10], 9868.421f);
+        EXPECT_FLOAT_EQ(sf.stateUncertainty.q[10], 10000.f);
         float sum = 0.f;
         for (int j = 0; j < kDtPartitions; ++j)
             sum += sf.partitionPrior[0][j];
@@ -149,7 +149,7 @@ TEST(DelayTracker, SilenceMarksMatchTheHistoryRows)
             bool zero = true;
             for (int k = 0; k < kDtStride; ++k) {
                 const size_t at = size_t(row) * kDtStride + size_t(k);
-                zero = zero && t->farRe[at] == 0.f && t->farIm[at] == 0.f;
+                zero = zero && t->farSpectrumHistory.re[at] == 0.f && t->farSpectrumHistory.im[at] == 0.f;
             }
             ASSERT_EQ(t->farRowSilent[row] != 0, zero) << "block " << b << " row " << row;
         }

@@ -257,7 +257,7 @@ protected:
     {
         ScaleParam param;
         context->GetScaleParam(param);
-        return board_len * param.scale / context->GetAxisPerPixel().width;
+        return board_len * param.scale / context->GetUnitSize().width;
     }
     static Point3D Centre(const Rect3D& r) { return Point3D((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
 

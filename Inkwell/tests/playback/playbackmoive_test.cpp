@@ -273,7 +273,7 @@ TEST_F(MoiveTest, DrawsTheStoppedMovieBlackWithItsOutline)
     ASSERT_GE(context->EndDraw(1), 0);
     const QImage& back = context->BackBufferImage();
     ASSERT_FALSE(back.isNull());
-    const RECT px = context->AxisRectToPixel(m->ElementRect());
+    const RECT px = context->AxisToPixelRect(m->ElementRect());
     const float s = static_cast<float>(back.width()) / 800.0f;
     // Inside the window, left of the centre button: black.
     const QRgb inside = back.pixel(static_cast<int>((px.left + 10) * s), static_cast<int>((px.top + px.bottom) / 2 * s));

@@ -326,7 +326,7 @@ TEST_F(MusicTest, DrawsTheOwnerPanel)
     m->Draw(param, -1, -1);
     ASSERT_GE(context->EndDraw(1), 0);
     const QImage& back = context->BackBufferImage();
-    const RECT px = context->AxisRectToPixel(m->PanelRect());
+    const RECT px = context->AxisToPixelRect(m->PanelRect());
     const float s = static_cast<float>(back.width()) / 800.0f;
     const QRgb inside = back.pixel(static_cast<int>((px.left + 3) * s), static_cast<int>((px.top + 60) * s));
     EXPECT_EQ(inside & 0xFFFFFFu, 0x2E2E30u);
@@ -381,7 +381,7 @@ TEST_F(MusicTest, TheSeekBarShowsThePlayedPartOrTheDrag)
         EXPECT_GE(context->EndDraw(1), 0);
         const QImage& back = context->BackBufferImage();
         const float s = static_cast<float>(back.width()) / 800.0f;
-        const POINT px = context->AxisPointToPixel(Point3D(bar.left + bar.Width() * fraction, bar.bottom - 2 * u));
+        const POINT px = context->AxisToPixelPoint(Point3D(bar.left + bar.Width() * fraction, bar.bottom - 2 * u));
         return back.pixel(static_cast<int>(static_cast<float>(px.x) * s), static_cast<int>(static_cast<float>(px.y) * s)) &
                0xFFFFFFu;
     };
