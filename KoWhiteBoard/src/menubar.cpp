@@ -239,8 +239,22 @@ MenuBar::MenuBar(QWidget* parent)
         setStyleSheet(QStringLiteral("#ShadowFrame{background: white; border: 1px solid #D8D8D8; border-radius: 8px;}"));
         setGeometry(0, 0, scale(822), scale(95));
     }
+    using Slot = void (MenuBar::*)(bool);
+    static const struct {
+        const char* name;
+        Slot slot;
+    } kSlots[kButtonCount] = {
+        {"btnFold", &MenuBar::on_btnFold},   {"btnSelect", &MenuBar::on_btnSelect},
+        {"btnPen", &MenuBar::on_btnPen},     {"btnEpointer", &MenuBar::on_btnEpointer},
+        {"btnLaserPen", &MenuBar::on_btnLaserPen}, {"btnText", &MenuBar::on_btnText},
+        {"btnShape", &MenuBar::on_btnShape}, {"btnErase", &MenuBar::on_btnErase},
+        {"btnUndo", &MenuBar::on_btnUndo},   {"btnRedo", &MenuBar::on_btnRedo},
+        {"btnClean", &MenuBar::on_btnClean}, {"btnSave", &MenuBar::on_btnSave},
+        {"btnComment", &MenuBar::on_btnComment}, {"btnExit", &MenuBar::on_btnExit},
+    };
     for (int i = 0; i < kButtonCount; ++i) {
-        connect(m_btns[i], &QToolButton::clicked, this, [this, i](bool) { onButton(i); });
+        m_btns[i]->setObjectName(QLatin1String(kSlots[i].name));
+        connect(m_btns[i], &QToolButton::clicked, this, kSlots[i].slot);
 #if !defined(KM_WB_V1)
         connect(m_btns[i], &MenuBarBtn::sgPressAndMove, this, &MenuBar::slMove);
 #endif
@@ -291,31 +305,33 @@ QString MenuBar::greyedSheet() const
         .arg(scale(64));
 }
 
+QPixmap MenuBar::loadIcon(const QString& path, int side, bool tint)
+{
+    QPixmap p(path);
+    if (p.isNull())
+        return p;
+    p = p.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    WbSettings s;
+    Globals::GetSettings(&s);
+    if (tint && s.bThemeTint) {
+        QImage img = p.toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < img.height(); ++y) {
+            QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < img.width(); ++x)
+                if (qAlpha(line[x]) != 0)
+                    line[x] = qRgba(0, 170, 166, qAlpha(line[x]));
+        }
+        p = QPixmap::fromImage(img);
+    }
+    return p;
+}
+
 void MenuBar::setIcons(QToolButton* b, const QString& plain, const QString& checked)
 {
     const int side = scale(28);
-    const auto load = [side](const QString& path, bool tint) {
-        QPixmap p(path);
-        if (p.isNull())
-            return p;
-        p = p.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        WbSettings s;
-        Globals::GetSettings(&s);
-        if (tint && s.bThemeTint) {
-            QImage img = p.toImage().convertToFormat(QImage::Format_ARGB32);
-            for (int y = 0; y < img.height(); ++y) {
-                QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-                for (int x = 0; x < img.width(); ++x)
-                    if (qAlpha(line[x]) != 0)
-                        line[x] = qRgba(0, 170, 166, qAlpha(line[x]));
-            }
-            p = QPixmap::fromImage(img);
-        }
-        return p;
-    };
     QIcon icon;
-    icon.addPixmap(load(plain, false), QIcon::Normal, QIcon::Off);
-    icon.addPixmap(load(checked, true), QIcon::Normal, QIcon::On);
+    icon.addPixmap(loadIcon(plain, side, false), QIcon::Normal, QIcon::Off);
+    icon.addPixmap(loadIcon(checked, side, true), QIcon::Normal, QIcon::On);
     b->setIcon(icon);
     b->setIconSize(QSize(side, side));
 }
@@ -342,6 +358,21 @@ void MenuBar::setupButton(int index)
     style->setParent(b); // a widget does not own the style it is given
     b->setStyle(style);
 }
+
+void MenuBar::on_btnFold(bool) { onButton(kFold); }
+void MenuBar::on_btnSelect(bool) { onButton(kSelect); }
+void MenuBar::on_btnPen(bool) { onButton(kPen); }
+void MenuBar::on_btnEpointer(bool) { onButton(kEpointer); }
+void MenuBar::on_btnLaserPen(bool) { onButton(kLaserPen); }
+void MenuBar::on_btnText(bool) { onButton(kText); }
+void MenuBar::on_btnShape(bool) { onButton(kShape); }
+void MenuBar::on_btnErase(bool) { onButton(kErase); }
+void MenuBar::on_btnUndo(bool) { onButton(kUndo); }
+void MenuBar::on_btnRedo(bool) { onButton(kRedo); }
+void MenuBar::on_btnClean(bool) { onButton(kClean); }
+void MenuBar::on_btnSave(bool) { onButton(kSave); }
+void MenuBar::on_btnComment(bool) { onButton(kComment); }
+void MenuBar::on_btnExit(bool) { onButton(kExit); }
 
 void MenuBar::onButton(int index)
 {

@@ -161,6 +161,21 @@ public Q_SLOTS:
 
 private Q_SLOTS:
     void slMove(QPoint delPos, bool bMouseRelease);
+    // One per button, connected to its click; the argument is ignored.
+    void on_btnFold(bool clicked);
+    void on_btnSelect(bool clicked);
+    void on_btnPen(bool clicked);
+    void on_btnEpointer(bool clicked);
+    void on_btnLaserPen(bool clicked);
+    void on_btnText(bool clicked);
+    void on_btnShape(bool clicked);
+    void on_btnErase(bool clicked);
+    void on_btnUndo(bool clicked);
+    void on_btnRedo(bool clicked);
+    void on_btnClean(bool clicked);
+    void on_btnSave(bool clicked);
+    void on_btnComment(bool clicked);
+    void on_btnExit(bool clicked);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -175,6 +190,8 @@ private:
     void placePopup(QWidget* popup, QWidget* button);
     void askClean();
     void setIcons(QToolButton* b, const QString& plain, const QString& checked);
+    // A button picture at side × side, tinted with the theme when asked.
+    static QPixmap loadIcon(const QString& path, int side, bool tint);
     QString normalSheet() const;
     QString greyedSheet() const;
 

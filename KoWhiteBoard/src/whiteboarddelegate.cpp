@@ -332,7 +332,7 @@ void CWhiteBoardDelegate::ApplyResourceReply(IXData* reply)
     board->convertFlag = U32(reply, L"ConvertFlag");
 }
 
-void CWhiteBoardDelegate::OnResourceAppend(IXData* n)
+void CWhiteBoardDelegate::OnRoomBoardResourceAppendMsgCome(IXData* n)
 {
     auto board = FindWhiteBoard(I64(n, L"WBID"));
     if (!board)
@@ -361,45 +361,82 @@ void CWhiteBoardDelegate::OnResourceAppend(IXData* n)
 
 void CWhiteBoardDelegate::OnMsgCome(IXData* n)
 {
+    using Handler = void (CWhiteBoardDelegate::*)(IXData*);
+    static const struct {
+        const wchar_t* cmd;
+        Handler handler;
+    } kHandlers[] = {
+        {L"room.board.started", &CWhiteBoardDelegate::OnRoomBoardStartedMsgCome},
+        {L"room.board.stoped", &CWhiteBoardDelegate::OnRoomBoardStoppedMsgCome},
+        {L"room.share.stop", &CWhiteBoardDelegate::OnRoomShareStopMsgCome},
+        {L"room.board.preview.change", &CWhiteBoardDelegate::OnRoomBoardPreviewChangeMsgCome},
+        {L"room.board.edit.change", &CWhiteBoardDelegate::OnRoomBoardEditChangeMsgCome},
+        {L"room.board.lock", &CWhiteBoardDelegate::OnRoomBoardLockMsgCome},
+        {L"room.board.unlock", &CWhiteBoardDelegate::OnRoomBoardUnlockMsgCome},
+        {L"room.board.resource.append", &CWhiteBoardDelegate::OnRoomBoardResourceAppendMsgCome},
+    };
     const CString cmd = Text(n, L"CMDNO");
     // Every notification names its room; another room's news is not ours.
     if (Text(n, L"RoomCode") != m_roomCode)
         return;
-    if (cmd == L"room.board.started") {
-        m_holderId = Text(n, L"UserID");
-        m_curBoardId = I64(n, L"WBID");
-        m_boardStarted = 1;
-        if (Util::Path::GetIsKoIMChannel()) {
-            AddWhiteList(Text(n, L"board_list"));
-            OnWhiteListAdded();
-            Util::Log::Info(L"KoWhiteBoard", L"Enter CMainControl::AddWhiteList");
+    for (const auto& h : kHandlers)
+        if (cmd == h.cmd) {
+            (this->*h.handler)(n);
+            return;
         }
-    } else if (cmd == L"room.board.stoped") {
-        const int64_t id = I64(n, L"WBID");
-        for (auto it = m_boards.begin(); it != m_boards.end(); ++it)
-            if ((*it)->id == id) {
-                m_boards.erase(it);
-                break;
-            }
-        if (m_boards.empty())
-            ClearRoomBoardState();
-    } else if (cmd == L"room.share.stop") {
-        m_boards.clear();
-        ClearRoomBoardState();
-    } else if (cmd == L"room.board.preview.change") {
-        m_openPreview = Bool(n, L"OpenPreview") ? 1 : 0;
-    } else if (cmd == L"room.board.edit.change") {
-        m_bOpenEdit = Bool(n, L"OpenEdit") ? 1 : 0;
-        LogRights(L"CWhiteBoardDelegate::OnRoomBoardEditChangeMsgCome");
-    } else if (cmd == L"room.board.lock") {
-        m_locked = 1;
-        m_holderId = Text(n, L"UserId");
-    } else if (cmd == L"room.board.unlock") {
-        m_locked = 0;
-        ResetIfNoWhiteBoard();
-    } else if (cmd == L"room.board.resource.append") {
-        OnResourceAppend(n);
+}
+
+void CWhiteBoardDelegate::OnRoomBoardStartedMsgCome(IXData* n)
+{
+    m_holderId = Text(n, L"UserID");
+    m_curBoardId = I64(n, L"WBID");
+    m_boardStarted = 1;
+    if (Util::Path::GetIsKoIMChannel()) {
+        AddWhiteList(Text(n, L"board_list"));
+        OnWhiteListAdded();
+        Util::Log::Info(L"KoWhiteBoard", L"Enter CMainControl::AddWhiteList");
     }
+}
+
+void CWhiteBoardDelegate::OnRoomBoardStoppedMsgCome(IXData* n)
+{
+    const int64_t id = I64(n, L"WBID");
+    for (auto it = m_boards.begin(); it != m_boards.end(); ++it)
+        if ((*it)->id == id) {
+            m_boards.erase(it);
+            break;
+        }
+    if (m_boards.empty())
+        ClearRoomBoardState();
+}
+
+void CWhiteBoardDelegate::OnRoomShareStopMsgCome(IXData*)
+{
+    m_boards.clear();
+    ClearRoomBoardState();
+}
+
+void CWhiteBoardDelegate::OnRoomBoardPreviewChangeMsgCome(IXData* n)
+{
+    m_openPreview = Bool(n, L"OpenPreview") ? 1 : 0;
+}
+
+void CWhiteBoardDelegate::OnRoomBoardEditChangeMsgCome(IXData* n)
+{
+    m_bOpenEdit = Bool(n, L"OpenEdit") ? 1 : 0;
+    LogRights(L"CWhiteBoardDelegate::OnRoomBoardEditChangeMsgCome");
+}
+
+void CWhiteBoardDelegate::OnRoomBoardLockMsgCome(IXData* n)
+{
+    m_locked = 1;
+    m_holderId = Text(n, L"UserId");
+}
+
+void CWhiteBoardDelegate::OnRoomBoardUnlockMsgCome(IXData*)
+{
+    m_locked = 0;
+    ResetIfNoWhiteBoard();
 }
 
 void CWhiteBoardDelegate::ClearRoomBoardState()

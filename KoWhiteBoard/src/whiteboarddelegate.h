@@ -102,7 +102,15 @@ private:
     void ApplyStartReply(IXData* reply);
     void ApplyListReply(IXData* reply);
     void ApplyResourceReply(IXData* reply);
-    void OnResourceAppend(IXData* n);
+    // The notifications acted on, by their "CMDNO".
+    void OnRoomBoardStartedMsgCome(IXData* n);
+    void OnRoomBoardStoppedMsgCome(IXData* n);
+    void OnRoomShareStopMsgCome(IXData* n);
+    void OnRoomBoardPreviewChangeMsgCome(IXData* n);
+    void OnRoomBoardEditChangeMsgCome(IXData* n);
+    void OnRoomBoardLockMsgCome(IXData* n);
+    void OnRoomBoardUnlockMsgCome(IXData* n);
+    void OnRoomBoardResourceAppendMsgCome(IXData* n);
     void ClearRoomBoardState();
     void ResetIfNoWhiteBoard();
     void ReadRights(const wchar_t* module);
