@@ -124,7 +124,7 @@ CKoChatCommTestDlg::CKoChatCommTestDlg(KoChatCommEntry entry, QWidget* parent)
             connect(button, &QPushButton::clicked, this, &QDialog::accept);
             break;
         case IdCancel:
-            connect(button, &QPushButton::clicked, this, &CKoChatCommTestDlg::reject);
+            connect(button, &QPushButton::clicked, this, &CKoChatCommTestDlg::OnCancel);
             break;
         case IdStartMeeting:
             connect(button, &QPushButton::clicked, this, &CKoChatCommTestDlg::OnBnClickedStartMeeting);
@@ -199,10 +199,15 @@ void CKoChatCommTestDlg::DestroyOnce()
     m_entry.destroyInstance(&m_pKoChatComm);
 }
 
-void CKoChatCommTestDlg::reject()
+void CKoChatCommTestDlg::OnCancel()
 {
     DestroyOnce();
     QDialog::reject();
+}
+
+void CKoChatCommTestDlg::reject()
+{
+    OnCancel(); // Escape ends as 取消 does
 }
 
 void CKoChatCommTestDlg::closeEvent(QCloseEvent* event)

@@ -67,6 +67,7 @@ private:
     void OnBnClickedStartMeeting();
     void OnBnClickedJoinMeeting();
     void OnBnClickedStartProgram();
+    void OnCancel();
     void DestroyOnce();
 
     const KoChatCommEntry m_entry;

@@ -3,10 +3,20 @@
 
 #include <QApplication>
 
+// The application object: runs the one dialog.
+class CKoChatCommTestApp final : public QApplication {
+public:
+    CKoChatCommTestApp(int& argc, char** argv) : QApplication(argc, argv) {}
+    int InitInstance()
+    {
+        CKoChatCommTestDlg dialog;
+        dialog.exec();
+        return 0;
+    }
+};
+
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    CKoChatCommTestDlg dialog;
-    dialog.exec();
-    return 0;
+    CKoChatCommTestApp app(argc, argv);
+    return app.InitInstance();
 }
