@@ -14,6 +14,24 @@ inline uint32_t G_S(uint32_t x, uint32_t y, uint32_t z) { return (x & z) | (y & 
 inline uint32_t H_S(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
 inline uint32_t I_S(uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); }
 
+// One step of each round: a = b + ((a + round(b, c, d) + x + ac) <<< s).
+inline void FF_S(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, int s, uint32_t ac)
+{
+    a = b + rotate_left(a + F_S(b, c, d) + x + ac, s);
+}
+inline void GG_S(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, int s, uint32_t ac)
+{
+    a = b + rotate_left(a + G_S(b, c, d) + x + ac, s);
+}
+inline void HH_S(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, int s, uint32_t ac)
+{
+    a = b + rotate_left(a + H_S(b, c, d) + x + ac, s);
+}
+inline void II_S(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, int s, uint32_t ac)
+{
+    a = b + rotate_left(a + I_S(b, c, d) + x + ac, s);
+}
+
 // Per-step shift amounts and sine-derived constants of RFC 1321.
 constexpr int kShift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
                             5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
@@ -96,25 +114,19 @@ void MD5::transform(const unsigned char block[64])
     decode(x, block, 64);
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
     for (int i = 0; i < 64; ++i) {
-        uint32_t f;
-        int g;
-        if (i < 16) {
-            f = F_S(b, c, d);
-            g = i;
-        } else if (i < 32) {
-            f = G_S(b, c, d);
-            g = (5 * i + 1) % 16;
-        } else if (i < 48) {
-            f = H_S(b, c, d);
-            g = (3 * i + 5) % 16;
-        } else {
-            f = I_S(b, c, d);
-            g = (7 * i) % 16;
-        }
+        if (i < 16)
+            FF_S(a, b, c, d, x[i], kShift[i], kSine[i]);
+        else if (i < 32)
+            GG_S(a, b, c, d, x[(5 * i + 1) % 16], kShift[i], kSine[i]);
+        else if (i < 48)
+            HH_S(a, b, c, d, x[(3 * i + 5) % 16], kShift[i], kSine[i]);
+        else
+            II_S(a, b, c, d, x[(7 * i) % 16], kShift[i], kSine[i]);
+        // The next step works on the words turned by one.
         const uint32_t t = d;
         d = c;
         c = b;
-        b = b + rotate_left(a + f + kSine[i] + x[g], kShift[i]);
+        b = a;
         a = t;
     }
     state[0] += a;
