@@ -25,6 +25,7 @@
 #include <testsupport/childprocess.h>
 #include <testsupport/fakeclock.h>
 #include <testsupport/scopedenv.h>
+#include <testsupport/soundserver.h>
 #include <testsupport/temphome.h>
 
 namespace {
@@ -335,64 +336,22 @@ class VocalisHearingTest : public VocalisTest {
 protected:
     void SetUp() override
     {
-        if (::access(kDaemon, X_OK) != 0 || ::access(kPlayer, X_OK) != 0)
+        if (!km::test::SoundServer::Installed() || ::access(kPlayer, X_OK) != 0)
             GTEST_SKIP() << "PulseAudio is not installed (scripts/install-deps.sh installs it)";
-        ::mkdir(runtime.c_str(), 0700);
-        km::test::ChildProcess::Options options;
-        options.environment = Environment();
-        options.errorFile = dir.file("pulseaudio.log");
-        daemon = std::make_unique<km::test::ChildProcess>(
-            kDaemon,
-            std::vector<std::string>{"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                                     "--log-target=stderr", "-L",
-                                     "module-native-protocol-unix auth-anonymous=1 socket=" + socket, "-L",
-                                     "module-null-sink sink_name=room"},
-            options);
-        ASSERT_TRUE(daemon->started());
-        ASSERT_TRUE(km::test::waitUntil([this] { return Control({"info"}) == 0; })) << "the sound server answers";
-        ASSERT_EQ(Control({"set-default-source", "room.monitor"}), 0);
-        env.set("PULSE_SERVER", "unix:" + socket); // the SDK runs in this process
+        server = std::make_unique<km::test::SoundServer>(std::vector<std::string>{"module-null-sink sink_name=room"});
+        ASSERT_TRUE(server->ready()) << "the sound server answers";
+        ASSERT_EQ(server->control({"set-default-source", "room.monitor"}), 0);
+        env.set("PULSE_SERVER", server->address()); // the SDK runs in this process
         VocalisTest::SetUp();
-    }
-    void TearDown() override
-    {
-        VocalisTest::TearDown();
-        if (daemon) {
-            daemon->kill(SIGTERM);
-            daemon->wait();
-        }
-    }
-    std::vector<std::pair<std::string, std::string>> Environment() const
-    {
-        return {{"HOME", dir.path()}, {"XDG_RUNTIME_DIR", runtime}, {"XDG_CONFIG_HOME", dir.file("config")},
-                {"PULSE_SERVER", "unix:" + socket}, {"DBUS_SESSION_BUS_ADDRESS", ""}};
-    }
-    int Control(const std::vector<std::string>& args, std::string* out = nullptr)
-    {
-        km::test::ChildProcess::Options options;
-        options.environment = Environment();
-        options.errorFile = dir.file("pactl.log");
-        km::test::ChildProcess pactl(kControl, args, options);
-        std::string line;
-        while (pactl.readLine(line, 5000)) {
-            if (out)
-                *out += line + "\n";
-        }
-        return pactl.wait(5000);
     }
     bool Recording()
     {
         std::string out;
-        return Control({"list", "short", "source-outputs"}, &out) == 0 && !out.empty();
+        return server->control({"list", "short", "source-outputs"}, &out) == 0 && !out.empty();
     }
-    static constexpr const char* kDaemon = "/usr/bin/pulseaudio";
-    static constexpr const char* kControl = "/usr/bin/pactl";
     static constexpr const char* kPlayer = "/usr/bin/paplay";
-    km::test::TempDir dir;
     km::test::ScopedEnv env;
-    std::string runtime = dir.file("run");
-    std::string socket = dir.file("run/native");
-    std::unique_ptr<km::test::ChildProcess> daemon;
+    std::unique_ptr<km::test::SoundServer> server;
 };
 
 TEST_F(VocalisHearingTest, ASpokenEnglishSentenceIsRecognisedFromTheDefaultMicrophone)
@@ -403,8 +362,8 @@ TEST_F(VocalisHearingTest, ASpokenEnglishSentenceIsRecognisedFromTheDefaultMicro
     start();
     ASSERT_TRUE(km::test::waitUntil([this] { return Recording(); })) << "the recognizer records the default source";
     km::test::ChildProcess::Options options;
-    options.environment = Environment();
-    options.errorFile = dir.file("paplay.log");
+    options.environment = server->environment();
+    options.errorFile = server->file("paplay.log");
     km::test::ChildProcess player(kPlayer, {"--device=room", KM_VOCALIS_TEST_DATA "/speech-en.wav"}, options);
     ASSERT_EQ(player.wait(15000), 0);
     // The sentence ends at the silence after it.
@@ -429,7 +388,7 @@ TEST_F(VocalisHearingTest, ASpokenEnglishSentenceIsRecognisedFromTheDefaultMicro
 
 TEST_F(VocalisHearingTest, NoSoundServerIsAnErrorWithItsReason)
 {
-    env.set("PULSE_SERVER", "unix:" + dir.file("no-server"));
+    env.set("PULSE_SERVER", "unix:" + server->file("no-server"));
     Reports reports;
     setCallback(&reports);
     configure(key, WRegion(), 1);

@@ -10,6 +10,7 @@
 
 #include <testsupport/childprocess.h>
 #include <testsupport/fakeclock.h>
+#include <testsupport/soundserver.h>
 #include <testsupport/temphome.h>
 
 #include <gtest/gtest.h>
@@ -28,9 +29,6 @@
 #include <vector>
 
 namespace {
-
-const char* const kDaemon = "/usr/bin/pulseaudio";
-const char* const kControl = "/usr/bin/pactl";
 
 class Reports final : public IKoCloudRTCEngineCallback, public kortc::test::ReportLines {
 public:
@@ -61,57 +59,28 @@ class HotplugTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (::access(kDaemon, X_OK) != 0 || ::access(kControl, X_OK) != 0)
+        if (!km::test::SoundServer::Installed())
             GTEST_SKIP() << "PulseAudio is not installed (scripts/install-deps.sh installs it)";
-        ::mkdir(runtime.c_str(), 0700);
-        km::test::ChildProcess::Options options;
-        options.environment = Environment();
-        options.errorFile = dir.file("pulseaudio.log");
-        daemon = std::make_unique<km::test::ChildProcess>(
-            kDaemon,
-            std::vector<std::string>{"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                                     "--log-target=stderr", "-L",
-                                     "module-native-protocol-unix auth-anonymous=1 socket=" + socket, "-L",
-                                     "module-null-sink sink_name=first sink_properties=device.description=First"},
-            options);
-        ASSERT_TRUE(daemon->started());
-        ASSERT_TRUE(km::test::waitUntil([this] { return Control({"info"}) == 0; })) << "the sound server answers";
+        server = std::make_unique<km::test::SoundServer>(
+            std::vector<std::string>{"module-null-sink sink_name=first sink_properties=device.description=First"});
+        ASSERT_TRUE(server->ready()) << "the sound server answers";
         // The engine's process talks to that server only.
-        setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+        setenv("PULSE_SERVER", server->address().c_str(), 1);
         setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
         unsetenv("KORTC_DEVICE_TABLE");
     }
-    void TearDown() override
-    {
-        if (daemon) {
-            daemon->kill(SIGTERM);
-            daemon->wait();
-        }
-    }
-    std::vector<std::pair<std::string, std::string>> Environment() const
-    {
-        return {{"HOME", dir.path()}, {"XDG_RUNTIME_DIR", runtime}, {"XDG_CONFIG_HOME", dir.file("config")},
-                {"PULSE_SERVER", "unix:" + socket}, {"DBUS_SESSION_BUS_ADDRESS", ""}};
-    }
-    // pactl's exit code; its output in `out`.
+    std::vector<std::pair<std::string, std::string>> Environment() const { return server->environment(); }
+    // pactl's exit code; its output, without line ends, in `out`.
     int Control(const std::vector<std::string>& args, std::string* out = nullptr)
     {
-        km::test::ChildProcess::Options options;
-        options.environment = Environment();
-        options.errorFile = dir.file("pactl.log");
-        km::test::ChildProcess pactl(kControl, args, options);
-        std::string line;
-        while (pactl.readLine(line, 5000)) {
-            if (out)
-                *out += line;
-        }
-        return pactl.wait(5000);
+        const int code = server->control(args, out);
+        if (out)
+            out->erase(std::remove(out->begin(), out->end(), '\n'), out->end());
+        return code;
     }
 
     km::test::TempDir dir;
-    std::string runtime = dir.file("run");
-    std::string socket = dir.file("run/native");
-    std::unique_ptr<km::test::ChildProcess> daemon;
+    std::unique_ptr<km::test::SoundServer> server;
 };
 
 TEST_F(HotplugTest, SpeakersPluggedInAndPulledOutAreReportedAndListed)
