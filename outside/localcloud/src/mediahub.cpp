@@ -1,6 +1,7 @@
 #include "mediahub.h"
 
 #include "cloudserver.h"
+#include "janusrooms.h"
 #include "jsonsocket.h"
 #include "localcloud/cloudhttp.h"
 
@@ -146,8 +147,10 @@ Json::Value StreamMessage(const MediaConnection& c)
 }
 } // namespace
 
-MediaHub::MediaHub(CloudServer& cloud) : m_cloud(cloud) {}
-MediaHub::~MediaHub() { closeAll(true); }
+MediaHub::~MediaHub()
+{
+    closeAll(true);
+}
 
 void MediaHub::send(const ConnPtr& conn, const Json::Value& message)
 {
@@ -189,6 +192,7 @@ void MediaHub::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServe
 
 void MediaHub::leave(const ConnPtr& conn)
 {
+    releaseSfu(conn.get());
     if (conn->room.empty())
         return;
     Json::Value gone;
@@ -236,6 +240,10 @@ void MediaHub::handle(const ConnPtr& conn, const Json::Value& message)
         Json::Value r;
         r["type"] = "entered";
         r["code"] = conn->room.empty() || conn->userId.empty() ? 1003 : 0;
+        if (r["code"].asInt() == 0 && !admitToSfu(conn.get(), conn->room, conn->userId, r)) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            conn->room.clear(); // not in the room: nobody hears of it
+        }
         if (r["code"].asInt() == 0)
             conn->deadline.clear();
         send(conn, r);
