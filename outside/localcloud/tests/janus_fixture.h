@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -125,10 +126,25 @@ private:
     bool m_opened = false;
 };
 
+// A file of /proc, read with plain calls: a process that ends while it is
+// read fails the read (ESRCH), which is an answer here, not an error.
+inline std::string ProcFile(const std::string& path)
+{
+    std::string out;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return out;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        out.append(buffer, size_t(n));
+    ::close(fd);
+    return n < 0 ? std::string() : out;
+}
+
 inline bool ProcessAlive(pid_t pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string all = ProcFile("/proc/" + std::to_string(pid) + "/stat");
     // A zombie has gone already; only its entry waits to be reaped.
     const size_t close = all.rfind(')');
     return !all.empty() && close != std::string::npos && close + 2 < all.size() && all[close + 2] != 'Z';
@@ -145,8 +161,7 @@ inline pid_t JanusChildOf(pid_t parent)
         const pid_t pid = std::atoi(e->d_name);
         if (pid <= 0)
             continue;
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::string all = ProcFile("/proc/" + std::to_string(pid) + "/stat");
         const size_t open = all.find('('), close = all.rfind(')');
         if (open == std::string::npos || close == std::string::npos)
             continue;
@@ -197,7 +212,7 @@ inline std::set<Listening> ListeningSockets(pid_t pid)
     }
     std::set<Listening> out;
     for (const char* table : {"tcp", "tcp6"}) {
-        std::ifstream in("/proc/" + std::to_string(pid) + "/net/" + table);
+        std::istringstream in(ProcFile("/proc/" + std::to_string(pid) + "/net/" + table));
         std::string line;
         std::getline(in, line);
         while (std::getline(in, line)) {
