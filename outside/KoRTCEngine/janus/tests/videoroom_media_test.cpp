@@ -7,6 +7,7 @@
 
 #include "KoRTCJanus/videoroomclient.h"
 
+#include <algorithm>
 #include <future>
 #include <map>
 
@@ -232,6 +233,137 @@ TEST(VideoRoomMedia, AnAdmittedMemberPublishesAnotherReceives)
     bobClient.close();
     aliceView.attach(kj::Leg::Publisher, nullptr);
     bobView.attach(kj::Leg::Subscriber, nullptr);
+}
+
+// One member publishing its picture and tone through the SFU.
+class Sender {
+public:
+    Sender(const kj::RoomEntry& entry) : m_client(m_view.listener())
+    {
+        joined = Join(m_client, entry, m_view);
+        if (joined.isError())
+            return;
+        GstPeer::Handlers h = Trickling(m_client, kj::Leg::Publisher);
+        h.offer = [this](const std::string& sdp) {
+            m_client.publish(kj::Jsep{"offer", sdp}, Json::Value(), [this](const kj::Incoming& in) {
+                if (!in.isError() && in.jsep.type == "answer")
+                    m_peer->setRemoteAnswer(in.jsep.sdp);
+                m_published.set_value(in);
+            });
+        };
+        m_peer = std::make_unique<GstPeer>(GstPeer::Role::Publisher, h);
+        m_view.attach(kj::Leg::Publisher, m_peer.get());
+    }
+    ~Sender()
+    {
+        m_client.close();
+        m_view.attach(kj::Leg::Publisher, nullptr);
+    }
+    kj::Incoming publish()
+    {
+        if (!m_peer->start())
+            return {};
+        auto f = m_published.get_future();
+        if (!Ready(f)) {
+            kj::Incoming none;
+            none.errorCode = kj::kErrorTimeout;
+            return none;
+        }
+        return f.get();
+    }
+    kj::Incoming joined;
+
+private:
+    RoomView m_view;
+    kj::VideoRoomClient m_client;
+    std::unique_ptr<GstPeer> m_peer;
+    std::promise<kj::Incoming> m_published;
+};
+
+TEST(VideoRoomMedia, TheSubscriptionFollowsFeedsAsTheyComeAndGo)
+{
+    Cloud cloud;
+    Member alice(cloud.port()), bob(cloud.port()), carol(cloud.port());
+    const kj::RoomEntry ea = EntryOf(alice.enter("room-u", "alice"));
+    const kj::RoomEntry eb = EntryOf(bob.enter("room-u", "bob"));
+    const kj::RoomEntry ec = EntryOf(carol.enter("room-u", "carol"));
+    ASSERT_FALSE(ea.token.empty() || eb.token.empty() || ec.token.empty());
+
+    // Bob answers every offer of the SFU, from his own requests or its events.
+    RoomView bobView;
+    std::mutex mutex;
+    std::vector<kj::Incoming> starts;
+    std::condition_variable startCond;
+    kj::VideoRoomClient::Listener l = bobView.listener();
+    std::atomic<GstPeer*> answering{nullptr};
+    l.subscriberOffer = [&answering](const kj::Jsep& offer) {
+        if (GstPeer* p = answering.load())
+            p->setRemoteOffer(offer.sdp);
+    };
+    kj::VideoRoomClient bobClient(l);
+    // Goes before the client: its threads call into the client.
+    std::unique_ptr<GstPeer> receiver;
+    GstPeer::Handlers rh = Trickling(bobClient, kj::Leg::Subscriber);
+    rh.answer = [&](const std::string& sdp) {
+        bobClient.start(kj::Jsep{"answer", sdp}, [&](const kj::Incoming& in) {
+            std::lock_guard<std::mutex> lock(mutex);
+            starts.push_back(in);
+            startCond.notify_all();
+        });
+    };
+    receiver = std::make_unique<GstPeer>(GstPeer::Role::Subscriber, rh);
+    answering = receiver.get();
+    bobView.attach(kj::Leg::Subscriber, receiver.get());
+    ASSERT_TRUE(receiver->start());
+    ASSERT_FALSE(Join(bobClient, eb, bobView).isError());
+    auto waitStarts = [&](size_t n) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return startCond.wait_for(lock, std::chrono::seconds(15), [&] { return starts.size() >= n; }) &&
+               std::none_of(starts.begin(), starts.end(), [](const kj::Incoming& s) { return s.isError(); });
+    };
+    auto offerOf = [&](auto request) {
+        auto offered = std::make_shared<std::promise<kj::Incoming>>();
+        request([offered](const kj::Incoming& in) { offered->set_value(in); });
+        auto f = offered->get_future();
+        EXPECT_TRUE(Ready(f));
+        const kj::Incoming in = f.get();
+        EXPECT_FALSE(in.isError()) << in.errorCode << " " << in.reason;
+        EXPECT_EQ(in.jsep.type, "offer");
+        if (!in.isError() && in.jsep.type == "offer")
+            receiver->setRemoteOffer(in.jsep.sdp);
+    };
+    auto picturesGrow = [&](int by) {
+        const int from = receiver->videoFrames();
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (receiver->videoFrames() < from + by && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return receiver->videoFrames() - from;
+    };
+
+    auto aliceSends = std::make_unique<Sender>(ea);
+    ASSERT_FALSE(aliceSends->joined.isError());
+    ASSERT_FALSE(aliceSends->publish().isError());
+    ASSERT_TRUE(bobView.waitPublisher("alice", 2, 15));
+    offerOf([&](kj::VideoRoomClient::Done d) { bobClient.subscribe({{"alice", ""}}, d); });
+    ASSERT_TRUE(waitStarts(1));
+    EXPECT_GE(picturesGrow(15), 15) << "alice's pictures";
+
+    // Carol comes: the subscription takes her streams beside alice's.
+    Sender carolSends(ec);
+    ASSERT_FALSE(carolSends.joined.isError());
+    ASSERT_FALSE(carolSends.publish().isError());
+    ASSERT_TRUE(bobView.waitPublisher("carol", 2, 15));
+    offerOf([&](kj::VideoRoomClient::Done d) { bobClient.update({{"carol", ""}}, {}, d); });
+    ASSERT_TRUE(waitStarts(2));
+
+    // Alice goes: bob hears it, and carol's pictures go on alone.
+    aliceSends.reset();
+    EXPECT_TRUE(bobView.waitGone("alice", 10));
+    EXPECT_GE(picturesGrow(15), 15) << "carol's pictures after alice left";
+    EXPECT_TRUE(bobView.errors().empty()) << bobView.errors().front();
+    answering = nullptr;
+    bobView.attach(kj::Leg::Subscriber, nullptr);
+    bobClient.close();
 }
 
 } // namespace
