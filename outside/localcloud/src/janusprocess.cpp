@@ -169,6 +169,7 @@ bool JanusProcess::writeConfiguration(const std::string& libraries, int apiPort,
         return false;
     }
     const std::string& address = m_options.address;
+    const bool loopback = address.rfind("127.", 0) == 0 || address == "::1";
     std::ostringstream core;
     core << "general: {\n"
          << "\tconfigs_folder = " << Quote(m_dir) << "\n"
@@ -180,12 +181,17 @@ bool JanusProcess::writeConfiguration(const std::string& libraries, int apiPort,
          << "\tadmin_secret = " << Quote(m_endpoints.adminSecret) << "\n"
          << "\ttoken_auth = true\n"
          << "\thide_dependencies = true\n"
-         << "\tinterface = " << Quote(address) << "\n"
          << "\tsession_timeout = 60\n"
          << "}\n"
          << "certificates: {\n}\n"
          << "media: {\n\trtp_port_range = " << Quote(kRtpPortRange) << "\n}\n"
-         << "nat: {\n\tnice_debug = false\n\tignore_mdns = true\n\tice_enforce_list = " << Quote(address) << "\n}\n"
+         << "nat: {\n\tnice_debug = false\n\tignore_mdns = true\n";
+    // The SFU never offers loopback candidates: for a cloud on loopback it
+    // takes the machine's own addresses (the media stay on this machine),
+    // for a cloud on the network the listener's address alone.
+    if (!loopback)
+        core << "\tinterface = " << Quote(address) << "\n\tice_enforce_list = " << Quote(address) << "\n";
+    core << "}\n"
          << "plugins: {\n}\ntransports: {\n}\nloggers: {\n}\n"
          << "events: {\n\tbroadcast = false\n}\n";
     std::ostringstream ws;

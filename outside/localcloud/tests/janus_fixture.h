@@ -49,6 +49,17 @@ public:
         }
         EXPECT_GT(m_port, 0) << "the cloud did not start: " << line;
     }
+    ~Cloud()
+    {
+        // What the SFU said, for a test that failed.
+        if (::testing::Test::HasFailure()) {
+            std::ifstream in(m_dir.path() + "/janus/janus.log");
+            std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (all.size() > 8000)
+                all = all.substr(all.size() - 8000);
+            std::fprintf(stderr, "--- the SFU's log ---\n%s\n---\n", all.c_str());
+        }
+    }
     int port() const { return m_port; }
     pid_t pid() const { return m_process->pid(); }
     const std::string& folder() const { return m_dir.path(); }

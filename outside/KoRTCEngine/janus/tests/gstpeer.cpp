@@ -45,6 +45,14 @@ GstPadProbeReturn Count(GstPad*, GstPadProbeInfo*, gpointer counter)
     return GST_PAD_PROBE_OK;
 }
 
+GstPadProbeReturn CountStream(GstPad*, GstPadProbeInfo*, gpointer data)
+{
+    auto* stream = static_cast<GstPeer::Stream*>(data);
+    stream->pictures.fetch_add(1);
+    stream->total->fetch_add(1);
+    return GST_PAD_PROBE_OK;
+}
+
 struct Call {
     GstPeer* peer;
     GstElement* webrtc;
@@ -176,7 +184,18 @@ void GstPeer::OnPadAdded(GstElement*, GstPad* pad, void* data)
     }
     GstElement* sink = gst_bin_get_by_name(GST_BIN(bin), "sink");
     GstPad* sinkPad = gst_element_get_static_pad(sink, "sink");
-    gst_pad_add_probe(sinkPad, GST_PAD_PROBE_TYPE_BUFFER, Count, video ? &self->m_video : &self->m_audio, nullptr);
+    if (video) {
+        Stream* stream = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(self->m_streamsMutex);
+            self->m_streams.push_back(std::make_unique<Stream>());
+            stream = self->m_streams.back().get();
+            stream->total = &self->m_video;
+        }
+        gst_pad_add_probe(sinkPad, GST_PAD_PROBE_TYPE_BUFFER, CountStream, stream, nullptr);
+    } else {
+        gst_pad_add_probe(sinkPad, GST_PAD_PROBE_TYPE_BUFFER, Count, &self->m_audio, nullptr);
+    }
     gst_object_unref(sinkPad);
     gst_object_unref(sink);
     gst_bin_add(GST_BIN(self->m_pipeline), bin);
@@ -184,6 +203,15 @@ void GstPeer::OnPadAdded(GstElement*, GstPad* pad, void* data)
     GstPad* in = gst_element_get_static_pad(bin, "sink");
     gst_pad_link(pad, in);
     gst_object_unref(in);
+}
+
+std::vector<int> GstPeer::picturesByStream() const
+{
+    std::lock_guard<std::mutex> lock(m_streamsMutex);
+    std::vector<int> out;
+    for (const auto& s : m_streams)
+        out.push_back(s->pictures.load());
+    return out;
 }
 
 void GstPeer::setRemoteAnswer(const std::string& sdp)

@@ -5,6 +5,9 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
 #include <string>
 
 typedef struct _GstElement GstElement;
@@ -34,6 +37,14 @@ public:
 
     int videoFrames() const { return m_video.load(); }
     int audioFrames() const { return m_audio.load(); }
+    // Pictures decoded from each received picture stream, in the order the
+    // streams came.
+    std::vector<int> picturesByStream() const;
+
+    struct Stream {
+        std::atomic<int> pictures{0};
+        std::atomic<int>* total = nullptr;
+    };
 
 private:
     static void OnNegotiationNeeded(GstElement* webrtc, void* self);
@@ -47,6 +58,8 @@ private:
     GstElement* m_webrtc = nullptr;
     std::atomic<int> m_video{0};
     std::atomic<int> m_audio{0};
+    mutable std::mutex m_streamsMutex;
+    std::vector<std::unique_ptr<Stream>> m_streams;
 };
 
 } // namespace kortctest
