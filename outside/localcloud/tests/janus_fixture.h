@@ -35,12 +35,22 @@ using Clock = std::chrono::steady_clock;
 
 class Cloud {
 public:
-    explicit Cloud(std::vector<std::pair<std::string, std::string>> environment = {})
+    // `prefix`: a program that runs the cloud (["/usr/sbin/ip", "netns",
+    // "exec", name]); `args`: more of the cloud's arguments.
+    explicit Cloud(std::vector<std::pair<std::string, std::string>> environment = {},
+                   std::vector<std::string> args = {}, std::vector<std::string> prefix = {})
     {
         km::test::ChildProcess::Options options;
         options.environment = std::move(environment);
-        m_process = std::make_unique<km::test::ChildProcess>(km::test::binDir() + "/localcloud",
-                                                             std::vector<std::string>{"--data", m_dir.path()}, options);
+        std::vector<std::string> all(prefix.begin() + (prefix.empty() ? 0 : 1), prefix.end());
+        all.push_back(km::test::binDir() + "/localcloud");
+        all.push_back("--data");
+        all.push_back(m_dir.path());
+        all.insert(all.end(), args.begin(), args.end());
+        const std::string program = prefix.empty() ? all.front() : prefix.front();
+        if (prefix.empty())
+            all.erase(all.begin());
+        m_process = std::make_unique<km::test::ChildProcess>(program, all, options);
         std::string line;
         if (m_process->readLine(line, 20000)) {
             std::istringstream in(line);
