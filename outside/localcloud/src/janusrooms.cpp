@@ -11,50 +11,8 @@ namespace kj = kortc::janus;
 
 constexpr int kMaxPublishers = 64;
 
-// One session of the cloud's own on the SFU's API socket, with a VideoRoom
-// handle, for the few requests of one change.
-class RoomSession final {
-public:
-    RoomSession(const JanusProcess::Endpoints& endpoints, std::string* error) : m_token(endpoints.cloudToken)
-    {
-        if (!OpenJanusSync(m_socket, endpoints.apiUrl, error))
-            return;
-        kj::Incoming s = CallJanusSync(m_socket, kj::CreateSessionRequest("", m_token));
-        if (s.isError() || !s.data["id"].isUInt64()) {
-            *error = "session: " + s.reason;
-            return;
-        }
-        m_session = s.data["id"].asUInt64();
-        kj::Incoming h = CallJanusSync(m_socket, kj::AttachRequest("", m_session, kj::kVideoRoomPlugin, m_token));
-        if (h.isError() || !h.data["id"].isUInt64()) {
-            *error = "attach: " + h.reason;
-            return;
-        }
-        m_handle = h.data["id"].asUInt64();
-    }
-    ~RoomSession()
-    {
-        if (m_session != 0)
-            CallJanusSync(m_socket, kj::DestroySessionRequest("", m_session, m_token), 2000);
-    }
-    bool ready() const { return m_handle != 0; }
-    // A synchronous VideoRoom request; 0 or the refusal's code.
-    int call(const Json::Value& body, std::string* error)
-    {
-        kj::Incoming r = CallJanusSync(m_socket, kj::PluginMessage("", m_session, m_handle, body, kj::Jsep(), m_token));
-        if (!r.isError())
-            return 0;
-        if (error)
-            *error = body["request"].asString() + ": " + r.reason;
-        return r.errorCode;
-    }
-
-private:
-    kj::JanusSocket m_socket{kj::kApiProtocol};
-    std::string m_token;
-    uint64_t m_session = 0;
-    uint64_t m_handle = 0;
-};
+constexpr int kKeepaliveMs = 25000;
+constexpr int kErrorNoSession = 458; // the session timed out
 
 Json::Value Tokens(const std::string& token)
 {
@@ -69,6 +27,7 @@ JanusRooms::JanusRooms(Options options) : m_options(std::move(options)) {}
 JanusRooms::~JanusRooms()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    disconnect();
     m_process.reset();
 }
 
@@ -81,8 +40,9 @@ pid_t JanusRooms::pid() const
 bool JanusRooms::ensureRunning(std::string* error)
 {
     if (m_process && m_process->running())
-        return true;
+        return connect(error);
     // A program that ended took its rooms and tokens with it.
+    disconnect();
     m_rooms.clear();
     m_process.reset();
     JanusProcess::Options o;
@@ -93,22 +53,96 @@ bool JanusRooms::ensureRunning(std::string* error)
     if (!process->start(error))
         return false;
     m_process = std::move(process);
+    return connect(error);
+}
+
+void JanusRooms::disconnect()
+{
+    m_admin.reset();
+    m_api.reset();
+    m_keepalive.reset();
+    m_session = m_handle = 0;
+}
+
+bool JanusRooms::connect(std::string* error)
+{
+    if (m_admin && m_admin->isOpen() && m_api && m_api->isOpen() && m_handle != 0)
+        return true;
+    disconnect();
+    const JanusProcess::Endpoints& ep = m_process->endpoints();
+    auto admin = std::make_unique<kj::JanusSocket>(kj::kAdminProtocol);
+    auto api = std::make_unique<kj::JanusSocket>(kj::kApiProtocol);
+    std::string why;
+    if (!OpenJanusSync(*admin, ep.adminUrl, &why)) {
+        *error = "admin API: " + why;
+        return false;
+    }
+    if (!OpenJanusSync(*api, ep.apiUrl, &why)) {
+        *error = "API: " + why;
+        return false;
+    }
+    kj::Incoming s = CallJanusSync(*api, kj::CreateSessionRequest("", ep.cloudToken));
+    if (s.isError() || !s.data["id"].isUInt64()) {
+        *error = "session: " + s.reason;
+        return false;
+    }
+    const uint64_t session = s.data["id"].asUInt64();
+    kj::Incoming h = CallJanusSync(*api, kj::AttachRequest("", session, kj::kVideoRoomPlugin, ep.cloudToken));
+    if (h.isError() || !h.data["id"].isUInt64()) {
+        *error = "attach: " + h.reason;
+        return false;
+    }
+    // Kept alive on the socket's own thread while the socket lives.
+    kj::JanusSocket* socket = api.get();
+    auto keepalive = std::make_shared<std::function<void()>>();
+    std::weak_ptr<std::function<void()>> again = keepalive;
+    *keepalive = [socket, session, token = ep.cloudToken, again] {
+        socket->call(kj::KeepaliveRequest("", session, token), [](const kj::Incoming&) {}, true);
+        if (auto next = again.lock())
+            socket->post(*next, kKeepaliveMs);
+    };
+    m_keepalive = keepalive;
+    api->post(*keepalive, kKeepaliveMs);
+    m_admin = std::move(admin);
+    m_api = std::move(api);
+    m_session = session;
+    m_handle = h.data["id"].asUInt64();
     return true;
 }
 
 bool JanusRooms::adminCall(const Json::Value& request, std::string* error)
 {
-    kj::JanusSocket admin(kj::kAdminProtocol);
-    if (!OpenJanusSync(admin, m_process->endpoints().adminUrl, error)) {
-        *error = "admin API: " + *error;
-        return false;
-    }
-    kj::Incoming r = CallJanusSync(admin, request);
-    if (r.isError()) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!connect(error))
+            return false;
+        kj::Incoming r = CallJanusSync(*m_admin, request);
+        if (!r.isError())
+            return true;
         *error = request["janus"].asString() + ": " + r.reason;
-        return false;
+        if (r.errorCode != kj::kErrorClosed)
+            return false;
+        disconnect(); // a socket that went: once more on a new one
     }
-    return true;
+    return false;
+}
+
+int JanusRooms::roomCall(const Json::Value& body, std::string* error)
+{
+    int code = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!connect(error))
+            return kj::kErrorClosed;
+        kj::Incoming r = CallJanusSync(
+            *m_api, kj::PluginMessage("", m_session, m_handle, body, kj::Jsep(), m_process->endpoints().cloudToken));
+        if (!r.isError())
+            return 0;
+        *error = body["request"].asString() + ": " + r.reason;
+        code = r.errorCode;
+        if (code != kj::kErrorClosed && code != kErrorNoSession)
+            return code;
+        disconnect(); // a socket or session that went: once more on new ones
+    }
+    return code;
 }
 
 bool JanusRooms::admit(const std::string& rtcRoom, const std::string& userId, Json::Value& entry, std::string* error)
@@ -125,10 +159,9 @@ bool JanusRooms::admit(const std::string& rtcRoom, const std::string& userId, Js
         *error = why;
         return false;
     }
-    RoomSession session(ep, &why);
-    bool ok = session.ready();
+    bool ok = true;
     auto it = m_rooms.find(rtcRoom);
-    if (ok && it == m_rooms.end()) {
+    if (it == m_rooms.end()) {
         Room room;
         room.id = "r" + m_options.randomHex(8);
         room.secret = m_options.randomHex(16);
@@ -144,17 +177,17 @@ bool JanusRooms::admit(const std::string& rtcRoom, const std::string& userId, Js
         create["audiocodec"] = "opus";
         create["videocodec"] = "vp8";
         create["notify_joining"] = true;
-        ok = session.call(create, &why) == 0;
+        ok = roomCall(create, &why) == 0;
         if (ok)
             it = m_rooms.emplace(rtcRoom, room).first;
-    } else if (ok) {
+    } else {
         Json::Value allow(Json::objectValue);
         allow["request"] = "allowed";
         allow["room"] = it->second.id;
         allow["secret"] = it->second.secret;
         allow["action"] = "add";
         allow["allowed"] = Tokens(token);
-        ok = session.call(allow, &why) == 0;
+        ok = roomCall(allow, &why) == 0;
     }
     if (!ok) {
         std::string ignored;
@@ -185,34 +218,29 @@ void JanusRooms::release(const std::string& rtcRoom, const std::string& userId, 
         again = again || user == userId;
     const JanusProcess::Endpoints& ep = m_process->endpoints();
     std::string why;
-    {
-        RoomSession session(ep, &why);
-        if (session.ready()) {
-            if (room.members.empty()) {
-                Json::Value destroy(Json::objectValue);
-                destroy["request"] = "destroy";
-                destroy["room"] = room.id;
-                destroy["secret"] = room.secret;
-                session.call(destroy, &why);
-            } else {
-                Json::Value allow(Json::objectValue);
-                allow["request"] = "allowed";
-                allow["room"] = room.id;
-                allow["secret"] = room.secret;
-                allow["action"] = "remove";
-                allow["allowed"] = Tokens(token);
-                session.call(allow, &why);
-                if (!again) {
-                    // Its handles would stay in the room until their session
-                    // ends; one that never joined is refused, which is fine.
-                    Json::Value kick(Json::objectValue);
-                    kick["request"] = "kick";
-                    kick["room"] = room.id;
-                    kick["secret"] = room.secret;
-                    kick["id"] = userId;
-                    session.call(kick, &why);
-                }
-            }
+    if (room.members.empty()) {
+        Json::Value destroy(Json::objectValue);
+        destroy["request"] = "destroy";
+        destroy["room"] = room.id;
+        destroy["secret"] = room.secret;
+        roomCall(destroy, &why);
+    } else {
+        Json::Value allow(Json::objectValue);
+        allow["request"] = "allowed";
+        allow["room"] = room.id;
+        allow["secret"] = room.secret;
+        allow["action"] = "remove";
+        allow["allowed"] = Tokens(token);
+        roomCall(allow, &why);
+        if (!again) {
+            // Its handles would stay in the room until their session
+            // ends; one that never joined is refused, which is fine.
+            Json::Value kick(Json::objectValue);
+            kick["request"] = "kick";
+            kick["room"] = room.id;
+            kick["secret"] = room.secret;
+            kick["id"] = userId;
+            roomCall(kick, &why);
         }
     }
     if (room.members.empty())

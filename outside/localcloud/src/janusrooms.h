@@ -15,6 +15,10 @@
 #include <mutex>
 #include <string>
 
+namespace kortc::janus {
+class JanusSocket;
+}
+
 namespace localcloud {
 
 // The media socket's answer to an entry the SFU could not take.
@@ -49,14 +53,24 @@ private:
         std::map<std::string, std::string> members; // token -> user id
     };
     bool ensureRunning(std::string* error);
+    bool connect(std::string* error);
+    void disconnect();
     bool adminCall(const Json::Value& request, std::string* error);
-    bool roomCall(const Json::Value& body, std::string* error, int* code = nullptr);
+    // A VideoRoom request on the cloud's own session; 0 or the refusal's code.
+    int roomCall(const Json::Value& body, std::string* error);
 
     Options m_options;
     // One change of the SFU's state at a time (start, tokens, rooms): two
     // members entering one new room must not make it twice.
     mutable std::mutex m_mutex;
     std::unique_ptr<JanusProcess> m_process;
+    // The cloud's sockets to it, kept open (an entry costs two requests):
+    // the admin API, and the API with a session and a VideoRoom handle.
+    std::unique_ptr<kortc::janus::JanusSocket> m_admin;
+    std::unique_ptr<kortc::janus::JanusSocket> m_api;
+    uint64_t m_session = 0;
+    uint64_t m_handle = 0;
+    std::shared_ptr<std::function<void()>> m_keepalive; // the socket's timer holds it weakly
     std::map<std::string, Room> m_rooms; // by RTC room
 };
 

@@ -35,6 +35,7 @@ public:
 private:
     using ConnPtr = std::shared_ptr<MediaConnection>;
     void handle(const ConnPtr& conn, const Json::Value& message);
+    void enter(const ConnPtr& conn, const Json::Value& message);
     void leave(const ConnPtr& conn);
     void send(const ConnPtr& conn, const Json::Value& message);
     std::vector<ConnPtr> roomMates(const ConnPtr& conn);
