@@ -6,6 +6,10 @@
 
 #include "KoRTCJanus/videoroomclient.h"
 
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -256,6 +260,28 @@ TEST(JanusRooms, OnlyTwoWebSocketPortsOnLoopback)
     const std::set<Listening> expected = {{"127.0.0.1", apiPort}, {"127.0.0.1", adminPort}};
     EXPECT_EQ(ListeningSockets(janus), expected);
     EXPECT_EQ(a.url, "ws://127.0.0.1:" + std::to_string(apiPort) + "/");
+
+    // Plain HTTP on either port finds no API and no demo pages.
+    for (const int port : {apiPort, adminPort}) {
+        for (const char* path : {"/janus", "/admin", "/", "/demos/index.html"}) {
+            Poco::Net::HTTPClientSession session("127.0.0.1", Poco::UInt16(port));
+            session.setTimeout(Poco::Timespan(5, 0));
+            Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_POST, path, Poco::Net::HTTPMessage::HTTP_1_1);
+            const std::string body = R"({"janus":"info","transaction":"x"})";
+            request.setContentLength(std::streamsize(body.size()));
+            std::string answer;
+            Poco::Net::HTTPResponse response;
+            try {
+                session.sendRequest(request) << body;
+                std::istream& in = session.receiveResponse(response);
+                answer.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            } catch (const Poco::Exception&) {
+                continue; // refused or dropped: nothing served
+            }
+            EXPECT_NE(response.getStatus(), Poco::Net::HTTPResponse::HTTP_OK) << port << path << ": " << answer;
+            EXPECT_EQ(answer.find("\"janus\""), std::string::npos) << port << path << ": " << answer;
+        }
+    }
 
     // What the SFU says it runs: the VideoRoom and the WebSocket transport only.
     kj::JanusSocket socket(kj::kApiProtocol);

@@ -28,7 +28,6 @@ struct VideoRoomClient::Impl {
     explicit Impl(Listener l) : listener(std::move(l)), socket(kApiProtocol) {}
 
     Listener listener;
-    JanusSocket socket;
 
     std::mutex mutex; // the ids below
     RoomEntry entry;
@@ -39,6 +38,10 @@ struct VideoRoomClient::Impl {
     bool subscriberJoining = false;
     uint64_t privateId = 0;
     bool closed = false;
+
+    // Last, so it goes first: its threads (our callbacks) end before the
+    // state above does.
+    JanusSocket socket;
 
     template <typename F, typename... A>
     void notify(const F& f, A&&... args)
