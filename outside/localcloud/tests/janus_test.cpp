@@ -384,4 +384,38 @@ TEST(JanusRooms, OnTheNetworkListenersAddress)
     EXPECT_FALSE(JoinWith(a).isError());
 }
 
+TEST(JanusRooms, AnSfuThatDiesIsReportedAndTheNextEntryStartsAnother)
+{
+    Cloud cloud;
+    Member alice(cloud.port());
+    const kj::RoomEntry a = EntryOf(alice.enter("room-a", "alice"));
+    ASSERT_FALSE(a.token.empty());
+    auto closed = std::make_shared<std::promise<std::string>>();
+    kj::VideoRoomClient::Listener l;
+    l.closed = [closed](const std::string& why) { closed->set_value(why); };
+    kj::VideoRoomClient client(l);
+    auto joined = std::make_shared<std::promise<kj::Incoming>>();
+    client.join(a, [joined](const kj::Incoming& in, const std::vector<kj::Publisher>&) { joined->set_value(in); });
+    auto jf = joined->get_future();
+    ASSERT_EQ(jf.wait_for(std::chrono::seconds(15)), std::future_status::ready);
+    ASSERT_FALSE(jf.get().isError());
+
+    const pid_t first = JanusChildOf(cloud.pid());
+    ASSERT_GT(first, 0);
+    ::kill(first, SIGKILL);
+    auto cf = closed->get_future();
+    EXPECT_EQ(cf.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the member never heard";
+
+    // The next entry finds the program gone and starts it afresh.
+    ASSERT_TRUE(WaitGone(first, 10000));
+    Member bob(cloud.port());
+    const Json::Value b = bob.enter("room-a", "bob");
+    ASSERT_EQ(b["code"].asInt(), 0) << b;
+    const pid_t second = JanusChildOf(cloud.pid());
+    EXPECT_GT(second, 0);
+    EXPECT_NE(second, first);
+    EXPECT_NE(EntryOf(b).room, a.room); // the old room went with the old program
+    EXPECT_FALSE(JoinWith(EntryOf(b)).isError());
+}
+
 } // namespace

@@ -14,6 +14,11 @@ inline constexpr const char* kApiProtocol = "janus-protocol";         // WebSock
 inline constexpr const char* kAdminProtocol = "janus-admin-protocol"; // and admin API
 inline constexpr const char* kVideoRoomPlugin = "janus.plugin.videoroom";
 
+// Errors made on this side rather than by the server (Incoming::errorCode).
+inline constexpr int kErrorTimeout = -2;   // no answer in time
+inline constexpr int kErrorClosed = -3;    // the socket is gone (or never opened)
+inline constexpr int kErrorBadAnswer = -4; // the answer could not be read
+
 // A session description as both sides pass it: "offer" or "answer" and the SDP.
 struct Jsep {
     std::string type;

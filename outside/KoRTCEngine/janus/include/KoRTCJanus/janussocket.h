@@ -13,11 +13,6 @@
 
 namespace kortc::janus {
 
-// Errors made here rather than by the server (Incoming::errorCode).
-inline constexpr int kErrorTimeout = -2;   // no answer in time
-inline constexpr int kErrorClosed = -3;    // the socket is gone (or never opened)
-inline constexpr int kErrorBadAnswer = -4; // the answer could not be read
-
 class JanusSocket final {
 public:
     using Reply = std::function<void(const Incoming&)>;
