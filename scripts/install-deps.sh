@@ -33,7 +33,24 @@ PACKAGES=(
   pulseaudio pulseaudio-utils libglib2.0-dev
   # delay and jitter between the network namespaces of the multi-host tests
   vde-switch vde-wirefilter iproute2
+  # the SFU the local cloud starts beside itself, and WebRTC in the engine
+  janus
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-nice
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev
+  libnice-dev libjson-glib-dev
 )
+
+# Debian's janus package starts a system-wide instance with its demonstration
+# configuration (every plugin, HTTP on every address); the local cloud runs
+# an instance of its own, so that one is stopped and kept off.
+disable_system_janus() {
+  if command -v systemctl >/dev/null 2>&1 && [ -d /run/systemd/system ] &&
+     systemctl is-enabled janus.service >/dev/null 2>&1; then
+    local sudo=""
+    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+    $sudo systemctl disable --now janus.service
+  fi
+}
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -43,6 +60,7 @@ for p in "${PACKAGES[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
+  disable_system_janus
   exit 0
 fi
 
@@ -52,3 +70,4 @@ echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+disable_system_janus

@@ -1,6 +1,7 @@
 #include "mediahub.h"
 
 #include "cloudserver.h"
+#include "janusrooms.h"
 #include "jsonsocket.h"
 #include "localcloud/cloudhttp.h"
 
@@ -57,6 +58,9 @@ struct MediaConnection {
     Json::Value share; // the member's share as announced: sub, its size and rate
     std::map<std::string, Subscription> subscriptions; // by sender (under the hub's lock)
     AuthDeadline deadline;
+    // An entry being admitted (the SFU may be starting): only link probes
+    // are answered before it ends; every other frame waits for it.
+    std::thread entry;
 
     // Packets on their way to this member, sent by its own writer thread so
     // one slow reader holds up nobody else.
@@ -146,8 +150,10 @@ Json::Value StreamMessage(const MediaConnection& c)
 }
 } // namespace
 
-MediaHub::MediaHub(CloudServer& cloud) : m_cloud(cloud) {}
-MediaHub::~MediaHub() { closeAll(true); }
+MediaHub::~MediaHub()
+{
+    closeAll(true);
+}
 
 void MediaHub::send(const ConnPtr& conn, const Json::Value& message)
 {
@@ -180,6 +186,8 @@ void MediaHub::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServe
     RunJsonSocket(
         conn->ws, conn->sendMutex, [this, &conn](const Json::Value& message) { handle(conn, message); },
         [this, &conn](const char* data, size_t size) { forward(conn, data, size); }, &conn->deadline);
+    if (conn->entry.joinable())
+        conn->entry.join();
     leave(conn);
     DropWebSocket(conn->ws); // wakes a writer stuck on a member that stopped reading
     conn->stopWriter();
@@ -189,6 +197,7 @@ void MediaHub::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServe
 
 void MediaHub::leave(const ConnPtr& conn)
 {
+    releaseSfu(conn.get());
     if (conn->room.empty())
         return;
     Json::Value gone;
@@ -208,6 +217,8 @@ void MediaHub::leave(const ConnPtr& conn)
 void MediaHub::handle(const ConnPtr& conn, const Json::Value& message)
 {
     const std::string type = Text(message, "type");
+    if (type != "probe" && conn->entry.joinable())
+        conn->entry.join();
     m_cloud.logRequest("media:" + type, message);
     auto injection = m_cloud.takeInjection("media:" + type);
     if (injection) {
@@ -226,40 +237,8 @@ void MediaHub::handle(const ConnPtr& conn, const Json::Value& message)
         }
     }
     if (type == "enter") {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            conn->room = Text(message, "room");
-            conn->userId = Text(message, "userId");
-            conn->userName = Text(message, "userName");
-            conn->subscriptions.clear();
-        }
-        Json::Value r;
-        r["type"] = "entered";
-        r["code"] = conn->room.empty() || conn->userId.empty() ? 1003 : 0;
-        if (r["code"].asInt() == 0)
-            conn->deadline.clear();
-        send(conn, r);
-        if (r["code"].asInt() != 0)
-            return;
-        Json::Value me;
-        me["type"] = "userEnter";
-        me["userId"] = conn->userId;
-        me["userName"] = conn->userName;
-        for (const ConnPtr& c : roomMates(conn)) {
-            send(c, me);
-            Json::Value them;
-            them["type"] = "userEnter";
-            them["userId"] = c->userId;
-            them["userName"] = c->userName;
-            send(conn, them);
-            Json::Value s;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                s = StreamMessage(*c);
-            }
-            if (s["audio"].asBool() || s["video"].asBool() || s.get("sub", false).asBool())
-                send(conn, s);
-        }
+        // Beside the reader: the SFU's admission may take a while.
+        conn->entry = std::thread([this, conn, message] { enter(conn, message); });
     } else if (type == "stream") {
         Json::Value s;
         {
@@ -346,6 +325,48 @@ void MediaHub::handle(const ConnPtr& conn, const Json::Value& message)
         Json::Value r;
         r["type"] = "exited";
         send(conn, r);
+    }
+}
+
+void MediaHub::enter(const ConnPtr& conn, const Json::Value& message)
+{
+    const std::string room = Text(message, "room");
+    const std::string userId = Text(message, "userId");
+    Json::Value r;
+    r["type"] = "entered";
+    r["code"] = room.empty() || userId.empty() ? 1003 : 0;
+    // In the room only once the SFU has taken it: nobody hears of it before.
+    const bool admitted = r["code"].asInt() == 0 && admitToSfu(conn.get(), room, userId, r);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        conn->room = admitted || r["code"].asInt() == 1003 ? room : std::string();
+        conn->userId = userId;
+        conn->userName = Text(message, "userName");
+        conn->subscriptions.clear();
+    }
+    if (r["code"].asInt() == 0)
+        conn->deadline.clear();
+    send(conn, r);
+    if (r["code"].asInt() != 0)
+        return;
+    Json::Value me;
+    me["type"] = "userEnter";
+    me["userId"] = conn->userId;
+    me["userName"] = conn->userName;
+    for (const ConnPtr& c : roomMates(conn)) {
+        send(c, me);
+        Json::Value them;
+        them["type"] = "userEnter";
+        them["userId"] = c->userId;
+        them["userName"] = c->userName;
+        send(conn, them);
+        Json::Value s;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            s = StreamMessage(*c);
+        }
+        if (s["audio"].asBool() || s["video"].asBool() || s.get("sub", false).asBool())
+            send(conn, s);
     }
 }
 

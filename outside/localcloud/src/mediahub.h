@@ -7,6 +7,7 @@
 
 #include <json/json.h>
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -21,6 +22,7 @@ class HTTPServerResponse;
 namespace localcloud {
 
 class CloudServer;
+class JanusRooms;
 struct MediaConnection;
 
 class MediaHub final {
@@ -33,6 +35,7 @@ public:
 private:
     using ConnPtr = std::shared_ptr<MediaConnection>;
     void handle(const ConnPtr& conn, const Json::Value& message);
+    void enter(const ConnPtr& conn, const Json::Value& message);
     void leave(const ConnPtr& conn);
     void send(const ConnPtr& conn, const Json::Value& message);
     std::vector<ConnPtr> roomMates(const ConnPtr& conn);
@@ -40,11 +43,23 @@ private:
     void subscribe(const ConnPtr& conn, const Json::Value& message);
     void askKeyFrame(const ConnPtr& conn, const std::string& sender, const std::string& kind);
     ConnPtr member(const ConnPtr& conn, const std::string& userId);
+    // The SFU's side of an entry and a leave (mediahub_janus.cpp): a seat
+    // in the room's VideoRoom, named in the entry's answer; false (and the
+    // answer's code set) when the SFU cannot take the member.
+    bool admitToSfu(const MediaConnection* conn, const std::string& room, const std::string& userId,
+                    Json::Value& answer);
+    void releaseSfu(const MediaConnection* conn);
 
     CloudServer& m_cloud;
     std::mutex m_mutex;
     std::vector<ConnPtr> m_connections;
     std::minstd_rand m_dropRandom{std::random_device{}()}; // the scripted video loss
+    std::unique_ptr<JanusRooms> m_janus;                   // the SFU's rooms, started when first needed
+    struct SfuSeat {
+        std::string room, userId, token;
+    };
+    std::mutex m_seatMutex;
+    std::map<const MediaConnection*, SfuSeat> m_seats; // by member socket
 };
 
 } // namespace localcloud

@@ -1,0 +1,430 @@
+#include "KoRTCJanus/videoroomclient.h"
+
+#include "KoRTCJanus/janussocket.h"
+
+#include <mutex>
+#include <utility>
+
+namespace kortc::janus {
+
+namespace {
+Incoming LocalError(int code, const std::string& reason)
+{
+    Incoming e;
+    e.kind = Incoming::Kind::Error;
+    e.janus = "error";
+    e.errorCode = code;
+    e.reason = reason;
+    return e;
+}
+
+std::string VideoRoomText(const Incoming& in)
+{
+    return in.data["videoroom"].isString() ? in.data["videoroom"].asString() : std::string();
+}
+} // namespace
+
+struct VideoRoomClient::Impl {
+    explicit Impl(Listener l) : listener(std::move(l)), socket(kApiProtocol) {}
+
+    Listener listener;
+
+    std::mutex mutex; // the ids below
+    RoomEntry entry;
+    uint64_t session = 0;
+    uint64_t publisher = 0;
+    uint64_t subscriber = 0;
+    bool subscriberJoined = false;
+    bool subscriberJoining = false;
+    uint64_t privateId = 0;
+    bool closed = false;
+
+    // Last, so it goes first: its threads (our callbacks) end before the
+    // state above does.
+    JanusSocket socket;
+
+    template <typename F, typename... A>
+    void notify(const F& f, A&&... args)
+    {
+        if (f)
+            f(std::forward<A>(args)...);
+    }
+
+    std::string token()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return entry.token;
+    }
+
+    // A request on the publisher or subscriber handle; fails at once when
+    // that handle does not exist yet.
+    void message(Leg leg, const Json::Value& body, const Jsep& jsep, Done done)
+    {
+        uint64_t s = 0, h = 0;
+        std::string t;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            s = session;
+            h = leg == Leg::Publisher ? publisher : subscriber;
+            t = entry.token;
+        }
+        if (s == 0 || h == 0) {
+            if (done)
+                done(LocalError(kErrorClosed, leg == Leg::Publisher ? "not in the room" : "no subscription"));
+            return;
+        }
+        socket.call(PluginMessage("", s, h, body, jsep, t), [done](const Incoming& in) {
+            if (done)
+                done(in);
+        });
+    }
+
+    void keepalive()
+    {
+        uint64_t s = 0;
+        std::string t;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (closed || session == 0)
+                return;
+            s = session;
+            t = entry.token;
+        }
+        socket.call(
+            KeepaliveRequest("", s, t),
+            [this](const Incoming& in) {
+                if (in.isError())
+                    notify(listener.error, in);
+            },
+            true);
+        socket.post([this] { keepalive(); }, kKeepaliveMs);
+    }
+
+    Leg legOf(uint64_t sender)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return sender != 0 && sender == subscriber ? Leg::Subscriber : Leg::Publisher;
+    }
+
+    void onEvent(const Incoming& in)
+    {
+        const Leg leg = legOf(in.sender);
+        switch (in.kind) {
+        case Incoming::Kind::Event:
+            onPluginEvent(leg, in);
+            break;
+        case Incoming::Kind::Trickle:
+            notify(listener.remoteCandidate, leg, in.candidate);
+            break;
+        case Incoming::Kind::WebrtcUp:
+            notify(listener.webrtcUp, leg);
+            break;
+        case Incoming::Kind::Media:
+            notify(listener.media, leg, in.mediaType, in.receiving);
+            break;
+        case Incoming::Kind::SlowLink:
+            notify(listener.slowLink, leg, in.mediaType, in.uplink);
+            break;
+        case Incoming::Kind::Hangup:
+            notify(listener.hangup, leg, in.hangupReason);
+            break;
+        case Incoming::Kind::Timeout:
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                session = publisher = subscriber = 0;
+            }
+            notify(listener.closed, std::string("the session timed out"));
+            break;
+        case Incoming::Kind::Error:
+            notify(listener.error, in);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void onPluginEvent(Leg leg, const Incoming& in)
+    {
+        if (in.isError()) {
+            notify(listener.error, in);
+            return;
+        }
+        const std::string what = VideoRoomText(in);
+        if (leg == Leg::Subscriber) {
+            if ((what == "updated" || what == "attached") && !in.jsep.empty())
+                notify(listener.subscriberOffer, in.jsep);
+            return;
+        }
+        if (in.data["publishers"].isArray()) {
+            std::vector<Publisher> list = ReadPublishers(in.data["publishers"]);
+            if (!list.empty())
+                notify(listener.publishers, list);
+        }
+        for (const char* key : {"unpublished", "leaving"}) {
+            const std::string id = IdText(in.data[key]);
+            if (!id.empty() && id != "ok")
+                notify(listener.publisherGone, id);
+        }
+    }
+
+    void fail(const JoinDone& done, const Incoming& in)
+    {
+        if (done)
+            done(in, {});
+    }
+
+    void joinPublisher(JoinDone done)
+    {
+        RoomEntry e;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            e = entry;
+        }
+        message(Leg::Publisher, JoinPublisherBody(e.room, e.feedId, e.display, e.token), Jsep(),
+                [this, done](const Incoming& in) {
+                    if (in.isError() || VideoRoomText(in) != "joined") {
+                        fail(done, in.isError() ? in : LocalError(kErrorBadAnswer, "no joined answer"));
+                        return;
+                    }
+                    {
+                        std::lock_guard<std::mutex> lock(mutex);
+                        privateId = in.data["private_id"].isUInt64() ? in.data["private_id"].asUInt64() : 0;
+                    }
+                    if (done)
+                        done(in, ReadPublishers(in.data["publishers"]));
+                });
+    }
+
+    void attach(std::function<void(const Incoming&, uint64_t)> then)
+    {
+        uint64_t s = 0;
+        std::string t;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            s = session;
+            t = entry.token;
+        }
+        socket.call(AttachRequest("", s, kVideoRoomPlugin, t), [then](const Incoming& in) {
+            const uint64_t id = in.data["id"].isUInt64() ? in.data["id"].asUInt64() : 0;
+            if (!in.isError() && id == 0)
+                then(LocalError(kErrorBadAnswer, "no handle id"), 0);
+            else
+                then(in, id);
+        });
+    }
+};
+
+VideoRoomClient::VideoRoomClient(Listener listener) : m_impl(std::make_shared<Impl>(std::move(listener)))
+{
+    Impl* self = m_impl.get();
+    m_impl->socket.setHandlers([self](const Incoming& in) { self->onEvent(in); },
+                               [self](const std::string& why) {
+                                   {
+                                       std::lock_guard<std::mutex> lock(self->mutex);
+                                       self->session = self->publisher = self->subscriber = 0;
+                                       if (self->closed)
+                                           return;
+                                   }
+                                   self->notify(self->listener.closed, why);
+                               });
+}
+
+VideoRoomClient::~VideoRoomClient()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        m_impl->closed = true;
+    }
+    m_impl->socket.close();
+}
+
+void VideoRoomClient::join(const RoomEntry& entry, JoinDone done)
+{
+    Impl* self = m_impl.get();
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->entry = entry;
+    }
+    self->socket.open(entry.url, [self, done](bool ok, const std::string& error) {
+        if (!ok) {
+            self->fail(done, LocalError(kErrorClosed, error));
+            return;
+        }
+        self->socket.call(CreateSessionRequest("", self->token()), [self, done](const Incoming& in) {
+            const uint64_t id = in.data["id"].isUInt64() ? in.data["id"].asUInt64() : 0;
+            if (in.isError() || id == 0) {
+                self->fail(done, in.isError() ? in : LocalError(kErrorBadAnswer, "no session id"));
+                return;
+            }
+            {
+                std::lock_guard<std::mutex> lock(self->mutex);
+                self->session = id;
+            }
+            self->socket.post([self] { self->keepalive(); }, kKeepaliveMs);
+            self->attach([self, done](const Incoming& a, uint64_t handle) {
+                if (a.isError()) {
+                    self->fail(done, a);
+                    return;
+                }
+                {
+                    std::lock_guard<std::mutex> lock(self->mutex);
+                    self->publisher = handle;
+                }
+                self->joinPublisher(done);
+            });
+        });
+    });
+}
+
+void VideoRoomClient::publish(const Jsep& offer, const Json::Value& options, Done done)
+{
+    Json::Value body = options.isObject() ? options : Json::Value(Json::objectValue);
+    body["request"] = "publish";
+    m_impl->message(Leg::Publisher, body, offer, std::move(done));
+}
+
+void VideoRoomClient::configure(const Json::Value& body, const Jsep& offer, Done done)
+{
+    Json::Value b = body.isObject() ? body : Json::Value(Json::objectValue);
+    b["request"] = "configure";
+    m_impl->message(Leg::Publisher, b, offer, std::move(done));
+}
+
+void VideoRoomClient::unpublish(Done done)
+{
+    m_impl->message(Leg::Publisher, SimpleBody("unpublish"), Jsep(), std::move(done));
+}
+
+void VideoRoomClient::subscribe(const std::vector<StreamChoice>& streams, Done done)
+{
+    Impl* self = m_impl.get();
+    bool join = false;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        if (self->session == 0) {
+            if (done)
+                done(LocalError(kErrorClosed, "not in the room"));
+            return;
+        }
+        if (self->subscriberJoining) {
+            if (done)
+                done(LocalError(kErrorClosed, "a subscription is being made"));
+            return;
+        }
+        join = !self->subscriberJoined;
+        if (join)
+            self->subscriberJoining = true;
+    }
+    if (!join) {
+        update(streams, {}, std::move(done));
+        return;
+    }
+    auto finish = [self, done](const Incoming& in) {
+        {
+            std::lock_guard<std::mutex> lock(self->mutex);
+            self->subscriberJoining = false;
+            self->subscriberJoined = !in.isError();
+        }
+        if (done)
+            done(in);
+    };
+    auto joinSubscriber = [self, streams, finish] {
+        RoomEntry e;
+        uint64_t pid = 0;
+        {
+            std::lock_guard<std::mutex> lock(self->mutex);
+            e = self->entry;
+            pid = self->privateId;
+        }
+        self->message(Leg::Subscriber, JoinSubscriberBody(e.room, streams, pid, e.token), Jsep(), finish);
+    };
+    uint64_t existing = 0;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        existing = self->subscriber;
+    }
+    if (existing != 0) {
+        joinSubscriber(); // a join that was refused: the handle is still ours
+        return;
+    }
+    self->attach([self, joinSubscriber, finish](const Incoming& a, uint64_t handle) {
+        if (a.isError()) {
+            finish(a);
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(self->mutex);
+            self->subscriber = handle;
+        }
+        joinSubscriber();
+    });
+}
+
+void VideoRoomClient::update(const std::vector<StreamChoice>& add, const std::vector<StreamChoice>& remove, Done done)
+{
+    m_impl->message(Leg::Subscriber, UpdateSubscriptionBody(add, remove), Jsep(), std::move(done));
+}
+
+void VideoRoomClient::start(const Jsep& answer, Done done)
+{
+    m_impl->message(Leg::Subscriber, SimpleBody("start"), answer, std::move(done));
+}
+
+void VideoRoomClient::trickle(Leg leg, const Candidate& candidate)
+{
+    Impl* self = m_impl.get();
+    uint64_t s = 0, h = 0;
+    std::string t;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        s = self->session;
+        h = leg == Leg::Publisher ? self->publisher : self->subscriber;
+        t = self->entry.token;
+    }
+    if (s == 0 || h == 0) {
+        self->notify(self->listener.error, LocalError(kErrorClosed, "a candidate without its handle"));
+        return;
+    }
+    self->socket.call(
+        TrickleRequest("", s, h, candidate, t),
+        [self](const Incoming& in) {
+            if (in.isError())
+                self->notify(self->listener.error, in);
+        },
+        true);
+}
+
+void VideoRoomClient::leave(Done done)
+{
+    m_impl->message(Leg::Publisher, SimpleBody("leave"), Jsep(), std::move(done));
+}
+
+void VideoRoomClient::close()
+{
+    Impl* self = m_impl.get();
+    uint64_t s = 0, p = 0, sub = 0;
+    std::string t;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        if (self->closed)
+            return;
+        self->closed = true;
+        s = self->session;
+        p = self->publisher;
+        sub = self->subscriber;
+        t = self->entry.token;
+        self->session = self->publisher = self->subscriber = 0;
+    }
+    if (s == 0) {
+        self->socket.close();
+        return;
+    }
+    // Detach the handles, then the session goes and the socket with it.
+    for (uint64_t h : {p, sub}) {
+        if (h != 0)
+            self->socket.call(DetachRequest("", s, h, t), [](const Incoming&) {}, false, 3000);
+    }
+    self->socket.call(DestroySessionRequest("", s, t), [self](const Incoming&) { self->socket.close(); }, false, 3000);
+}
+
+} // namespace kortc::janus

@@ -1,0 +1,66 @@
+#pragma once
+// The SFU beside the cloud: its configuration written into the cloud's
+// data folder (fresh secrets on every start), the program started as a
+// child that dies with the cloud, and the addresses and secrets the cloud
+// reaches it with.
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace localcloud {
+
+class JanusProcess final {
+public:
+    struct Options {
+        std::string folder;  // the cloud's data folder; the configuration goes to <folder>/janus
+        std::string address; // where members reach it: loopback or the cloud's network listener
+        std::function<std::string(int bytes)> randomHex;
+    };
+    // What the cloud knows of a running instance.
+    struct Endpoints {
+        std::string apiUrl;   // ws://<address>:<port>/ (members and the cloud)
+        std::string adminUrl; // ws://127.0.0.1:<port>/ (the cloud only)
+        std::string adminSecret;
+        std::string roomKey;  // the VideoRoom's admin_key: only the cloud creates rooms
+        std::string cloudToken;
+    };
+
+    explicit JanusProcess(Options options);
+    ~JanusProcess(); // stops the child
+    JanusProcess(const JanusProcess&) = delete;
+    JanusProcess& operator=(const JanusProcess&) = delete;
+
+    // Writes the configuration, starts the program and waits until it
+    // answers the cloud on both sockets; false with the reason otherwise.
+    bool start(std::string* error);
+    bool running() const { return m_running.load(); }
+    void stop();
+    pid_t pid() const { return m_pid.load(); }
+    const Endpoints& endpoints() const { return m_endpoints; }
+
+    // The program on PATH ("" when there is none).
+    static std::string FindProgram();
+    // The folder of the packaged VideoRoom plugin and WebSocket transport.
+    static std::string FindLibraryFolder();
+
+private:
+    bool startOnce(const std::string& program, const std::string& libraries, std::string* error);
+    bool writeConfiguration(const std::string& libraries, int apiPort, int adminPort, std::string* error);
+    bool waitReady(std::string* error);
+    void kill();
+
+    Options m_options;
+    std::string m_dir;
+    Endpoints m_endpoints;
+    std::atomic<pid_t> m_pid{0};
+    std::atomic<bool> m_running{false};
+    std::thread m_supervisor; // forks the child and reaps it; the child dies with this thread
+    std::mutex m_mutex;
+};
+
+} // namespace localcloud

@@ -1,0 +1,77 @@
+#pragma once
+// The SFU's rooms of the cloud's RTC rooms. The SFU starts the first time
+// a room needs it; each RTC room has one private VideoRoom with a secret
+// only the cloud knows, entered only with a token the cloud handed to a
+// member it admitted, withdrawn when that member leaves. The room goes
+// with its last member.
+
+#include "janusprocess.h"
+
+#include <json/json.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace kortc::janus {
+class JanusSocket;
+}
+
+namespace localcloud {
+
+// The media socket's answer to an entry the SFU could not take.
+inline constexpr int kEnterSfuUnavailable = 1010;
+
+class JanusRooms final {
+public:
+    struct Options {
+        std::string folder;
+        std::function<std::string(int bytes)> randomHex;
+        // Where members reach the SFU: the cloud's network listener, else loopback.
+        std::function<std::string()> address;
+    };
+    explicit JanusRooms(Options options);
+    ~JanusRooms(); // the SFU ends with it
+    JanusRooms(const JanusRooms&) = delete;
+    JanusRooms& operator=(const JanusRooms&) = delete;
+
+    // Admits one member of `rtcRoom`: `entry` gets the SFU's address, the
+    // room, a fresh token and the feed id and display to use. False with
+    // the reason when the SFU cannot be had or refuses.
+    bool admit(const std::string& rtcRoom, const std::string& userId, Json::Value& entry, std::string* error);
+    // The member's token leaves the room (and the SFU); the last one ends the room.
+    void release(const std::string& rtcRoom, const std::string& userId, const std::string& token);
+
+    pid_t pid() const;
+
+private:
+    struct Room {
+        std::string id;     // the VideoRoom's
+        std::string secret;
+        std::map<std::string, std::string> members; // token -> user id
+    };
+    bool ensureRunning(std::string* error);
+    bool connect(std::string* error);
+    void disconnect();
+    bool adminCall(const Json::Value& request, std::string* error);
+    // A VideoRoom request on the cloud's own session; 0 or the refusal's code.
+    int roomCall(const Json::Value& body, std::string* error);
+
+    Options m_options;
+    // One change of the SFU's state at a time (start, tokens, rooms): two
+    // members entering one new room must not make it twice.
+    mutable std::mutex m_mutex;
+    std::unique_ptr<JanusProcess> m_process;
+    // The cloud's sockets to it, kept open (an entry costs two requests):
+    // the admin API, and the API with a session and a VideoRoom handle.
+    std::unique_ptr<kortc::janus::JanusSocket> m_admin;
+    std::unique_ptr<kortc::janus::JanusSocket> m_api;
+    uint64_t m_session = 0;
+    uint64_t m_handle = 0;
+    std::shared_ptr<std::function<void()>> m_keepalive; // the socket's timer holds it weakly
+    std::map<std::string, Room> m_rooms; // by RTC room
+};
+
+} // namespace localcloud

@@ -1,0 +1,77 @@
+// The media socket's entries and leaves as the SFU sees them: every member
+// the cloud admits gets a seat (a token of its own) in its room's VideoRoom.
+#include "mediahub.h"
+
+#include "cloudserver.h"
+#include "janusrooms.h"
+
+#include <mutex>
+
+namespace localcloud {
+
+
+namespace {
+// Members reach the SFU where they reach the cloud: its first network
+// listener, else loopback.
+std::string SfuAddress(const CloudServer& cloud)
+{
+    for (const std::string& url : cloud.listeners()) {
+        const std::string scheme = "https://";
+        if (url.compare(0, scheme.size(), scheme) != 0)
+            continue;
+        std::string host = url.substr(scheme.size(), url.rfind(':') - scheme.size());
+        if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+            host = host.substr(1, host.size() - 2);
+        return host;
+    }
+    return "127.0.0.1";
+}
+} // namespace
+
+MediaHub::MediaHub(CloudServer& cloud) : m_cloud(cloud)
+{
+    JanusRooms::Options options;
+    options.folder = cloud.folder();
+    options.randomHex = [this](int bytes) { return m_cloud.randomHex(bytes); };
+    options.address = [this] { return SfuAddress(m_cloud); };
+    m_janus = std::make_unique<JanusRooms>(options);
+}
+
+} // namespace localcloud
+
+namespace localcloud {
+
+bool MediaHub::admitToSfu(const MediaConnection* conn, const std::string& room, const std::string& userId,
+                          Json::Value& answer)
+{
+    releaseSfu(conn); // a second entry on one socket leaves the first seat
+    Json::Value entry;
+    std::string why;
+    if (!m_janus->admit(room, userId, entry, &why)) {
+        answer["code"] = kEnterSfuUnavailable;
+        answer["message"] = "SFU unavailable: " + why;
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_seatMutex);
+        m_seats[conn] = SfuSeat{room, userId, entry["token"].asString()};
+    }
+    answer["janus"] = entry;
+    return true;
+}
+
+void MediaHub::releaseSfu(const MediaConnection* conn)
+{
+    SfuSeat seat;
+    {
+        std::lock_guard<std::mutex> lock(m_seatMutex);
+        auto it = m_seats.find(conn);
+        if (it == m_seats.end())
+            return;
+        seat = it->second;
+        m_seats.erase(it);
+    }
+    m_janus->release(seat.room, seat.userId, seat.token);
+}
+
+} // namespace localcloud

@@ -1,0 +1,326 @@
+#pragma once
+// A cloud program of its own (a real process on a private data folder),
+// members that enter its rooms on the media socket, and what the tests
+// read of the SFU beside it (its process, its sockets, its admin API).
+
+#include "janussync.h"
+#include "localcloud/cloudhttp.h"
+#include "testsupport/childprocess.h"
+#include "testsupport/temphome.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+namespace janustest {
+
+using Clock = std::chrono::steady_clock;
+
+class Cloud {
+public:
+    // `prefix`: a program that runs the cloud (["/usr/sbin/ip", "netns",
+    // "exec", name]); `args`: more of the cloud's arguments.
+    explicit Cloud(std::vector<std::pair<std::string, std::string>> environment = {},
+                   std::vector<std::string> args = {}, std::vector<std::string> prefix = {})
+    {
+        km::test::ChildProcess::Options options;
+        options.environment = std::move(environment);
+        std::vector<std::string> all(prefix.begin() + (prefix.empty() ? 0 : 1), prefix.end());
+        all.push_back(km::test::binDir() + "/localcloud");
+        all.push_back("--data");
+        all.push_back(m_dir.path());
+        all.insert(all.end(), args.begin(), args.end());
+        const std::string program = prefix.empty() ? all.front() : prefix.front();
+        if (prefix.empty())
+            all.erase(all.begin());
+        m_process = std::make_unique<km::test::ChildProcess>(program, all, options);
+        std::string line;
+        if (m_process->readLine(line, 20000)) {
+            std::istringstream in(line);
+            std::string word;
+            in >> word >> m_port;
+        }
+        EXPECT_GT(m_port, 0) << "the cloud did not start: " << line;
+    }
+    ~Cloud()
+    {
+        // What the SFU said, for a test that failed.
+        if (::testing::Test::HasFailure()) {
+            std::ifstream in(m_dir.path() + "/janus/janus.log");
+            std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (all.size() > 8000)
+                all = all.substr(all.size() - 8000);
+            std::fprintf(stderr, "--- the SFU's log ---\n%s\n---\n", all.c_str());
+        }
+    }
+    int port() const { return m_port; }
+    pid_t pid() const { return m_process->pid(); }
+    const std::string& folder() const { return m_dir.path(); }
+    km::test::ChildProcess& process() { return *m_process; }
+
+private:
+    km::test::TempDir m_dir;
+    std::unique_ptr<km::test::ChildProcess> m_process;
+    int m_port = 0;
+};
+
+// One member on its own media socket.
+class Member {
+public:
+    explicit Member(int port)
+        : m_conn([this](const std::string& text) { onText(text); }, [](bool) {})
+    {
+        std::string error;
+        m_opened = m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/media", 5000, &error);
+        EXPECT_TRUE(m_opened) << error;
+    }
+    // The entry's answer (empty when none came).
+    Json::Value enter(const std::string& room, const std::string& userId, int timeoutMs = 30000)
+    {
+        Json::Value m;
+        m["type"] = "enter";
+        m["room"] = room;
+        m["userId"] = userId;
+        m["userName"] = userId;
+        m_conn.send(localcloud::ToJsonText(m));
+        return waitFor("entered", timeoutMs).value_or(Json::Value());
+    }
+    bool exit()
+    {
+        Json::Value m;
+        m["type"] = "exit";
+        m_conn.send(localcloud::ToJsonText(m));
+        return waitFor("exited", 10000).has_value();
+    }
+    void drop() { m_conn.close(); }
+    std::optional<Json::Value> waitFor(const std::string& type, int timeoutMs)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        std::optional<Json::Value> found;
+        m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+            for (auto it = m_messages.begin(); it != m_messages.end(); ++it) {
+                if ((*it)["type"].asString() == type) {
+                    found = *it;
+                    m_messages.erase(it);
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+
+private:
+    void onText(const std::string& text)
+    {
+        Json::Value v;
+        if (!localcloud::ParseJsonText(text, v))
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_messages.push_back(v);
+        }
+        m_cond.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    std::deque<Json::Value> m_messages;
+    localcloud::WsConnection m_conn;
+    bool m_opened = false;
+};
+
+// A file of /proc, read with plain calls: a process that ends while it is
+// read fails the read (ESRCH), which is an answer here, not an error.
+inline std::string ProcFile(const std::string& path)
+{
+    std::string out;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return out;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        out.append(buffer, size_t(n));
+    ::close(fd);
+    return n < 0 ? std::string() : out;
+}
+
+inline bool ProcessAlive(pid_t pid)
+{
+    const std::string all = ProcFile("/proc/" + std::to_string(pid) + "/stat");
+    // A zombie has gone already; only its entry waits to be reaped.
+    const size_t close = all.rfind(')');
+    return !all.empty() && close != std::string::npos && close + 2 < all.size() && all[close + 2] != 'Z';
+}
+
+// The SFU the cloud `parent` started (0 when none).
+inline pid_t JanusChildOf(pid_t parent)
+{
+    pid_t found = 0;
+    DIR* d = ::opendir("/proc");
+    if (!d)
+        return 0;
+    while (dirent* e = ::readdir(d)) {
+        const pid_t pid = std::atoi(e->d_name);
+        if (pid <= 0)
+            continue;
+        const std::string all = ProcFile("/proc/" + std::to_string(pid) + "/stat");
+        const size_t open = all.find('('), close = all.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        std::istringstream rest(all.substr(close + 2));
+        char state = 0;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent && all.substr(open + 1, close - open - 1) == "janus" && state != 'Z')
+            found = pid;
+    }
+    ::closedir(d);
+    return found;
+}
+
+// Waits (bounded) until `pid` is gone.
+inline bool WaitGone(pid_t pid, int timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (ProcessAlive(pid)) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+struct Listening {
+    std::string address;
+    int port = 0;
+    bool operator<(const Listening& o) const { return std::tie(address, port) < std::tie(o.address, o.port); }
+    bool operator==(const Listening& o) const { return address == o.address && port == o.port; }
+};
+
+// The TCP sockets `pid` listens on, from the kernel's tables.
+inline std::set<Listening> ListeningSockets(pid_t pid)
+{
+    std::set<std::string> inodes;
+    const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
+    if (DIR* d = ::opendir(fdDir.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            char target[256] = {};
+            const ssize_t n = ::readlink((fdDir + "/" + e->d_name).c_str(), target, sizeof target - 1);
+            const std::string t(target, n > 0 ? size_t(n) : 0);
+            if (t.rfind("socket:[", 0) == 0)
+                inodes.insert(t.substr(8, t.size() - 9));
+        }
+        ::closedir(d);
+    }
+    std::set<Listening> out;
+    for (const char* table : {"tcp", "tcp6"}) {
+        std::istringstream in(ProcFile("/proc/" + std::to_string(pid) + "/net/" + table));
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) {
+            std::istringstream f(line);
+            std::string slot, local, remote, state, queues, timer, retr, uid, timeout, inode;
+            f >> slot >> local >> remote >> state >> queues >> timer >> retr >> uid >> timeout >> inode;
+            if (state != "0A" || !inodes.count(inode))
+                continue;
+            const std::string hexAddr = local.substr(0, local.find(':'));
+            const int port = std::stoi(local.substr(local.find(':') + 1), nullptr, 16);
+            std::string address;
+            if (hexAddr.size() == 8) {
+                const unsigned long v = std::stoul(hexAddr, nullptr, 16);
+                address = std::to_string(v & 0xff) + "." + std::to_string((v >> 8) & 0xff) + "." +
+                          std::to_string((v >> 16) & 0xff) + "." + std::to_string((v >> 24) & 0xff);
+            } else {
+                address = hexAddr;
+            }
+            out.insert({address, port});
+        }
+    }
+    return out;
+}
+
+// A value of the SFU's configuration the cloud wrote ("" when absent).
+inline std::string ConfigValue(const std::string& file, const std::string& key)
+{
+    std::ifstream in(file);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::smatch m;
+    if (std::regex_search(all, m, std::regex("\\b" + key + " = \"?([^\"\\n]*)\"?")))
+        return m[1];
+    return {};
+}
+
+// The tests' own way in: a token added through the admin API with the
+// secret read from the configuration, and a session with a VideoRoom handle.
+class Backdoor {
+public:
+    explicit Backdoor(const std::string& folder)
+    {
+        const std::string dir = folder + "/janus";
+        m_secret = ConfigValue(dir + "/janus.jcfg", "admin_secret");
+        const std::string adminPort = ConfigValue(dir + "/janus.transport.websockets.jcfg", "admin_ws_port");
+        const std::string apiPort = ConfigValue(dir + "/janus.transport.websockets.jcfg", "ws_port");
+        m_apiUrl = "ws://127.0.0.1:" + apiPort + "/";
+        m_adminUrl = "ws://127.0.0.1:" + adminPort + "/";
+        std::string error;
+        EXPECT_TRUE(localcloud::OpenJanusSync(m_admin, m_adminUrl, &error)) << error;
+        m_token = "test" + std::to_string(::getpid());
+        EXPECT_FALSE(admin(kortc::janus::AddTokenRequest("", m_secret, m_token, {kortc::janus::kVideoRoomPlugin})).isError());
+        EXPECT_TRUE(localcloud::OpenJanusSync(m_api, m_apiUrl, &error)) << error;
+        kortc::janus::Incoming s = localcloud::CallJanusSync(m_api, kortc::janus::CreateSessionRequest("", m_token));
+        m_session = s.data["id"].asUInt64();
+        kortc::janus::Incoming h = localcloud::CallJanusSync(
+            m_api, kortc::janus::AttachRequest("", m_session, kortc::janus::kVideoRoomPlugin, m_token));
+        m_handle = h.data["id"].asUInt64();
+        EXPECT_NE(m_handle, 0u) << h.reason;
+    }
+    kortc::janus::Incoming admin(const Json::Value& request) { return localcloud::CallJanusSync(m_admin, request); }
+    kortc::janus::Incoming room(const Json::Value& body)
+    {
+        return localcloud::CallJanusSync(
+            m_api, kortc::janus::PluginMessage("", m_session, m_handle, body, kortc::janus::Jsep(), m_token));
+    }
+    bool roomExists(const std::string& id)
+    {
+        Json::Value b;
+        b["request"] = "exists";
+        b["room"] = id;
+        return room(b).data["exists"].asBool();
+    }
+    std::set<std::string> tokens()
+    {
+        std::set<std::string> out;
+        kortc::janus::Incoming r = admin(kortc::janus::AdminRequest("list_tokens", "", m_secret));
+        for (const Json::Value& t : r.data["tokens"])
+            out.insert(t["token"].asString());
+        return out;
+    }
+    const std::string& apiUrl() const { return m_apiUrl; }
+
+private:
+    kortc::janus::JanusSocket m_admin{kortc::janus::kAdminProtocol};
+    kortc::janus::JanusSocket m_api{kortc::janus::kApiProtocol};
+    std::string m_secret, m_apiUrl, m_adminUrl, m_token;
+    uint64_t m_session = 0, m_handle = 0;
+};
+
+} // namespace janustest

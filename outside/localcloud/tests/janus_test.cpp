@@ -1,0 +1,421 @@
+// The SFU beside the cloud: started when a room first needs it, entered only
+// with the tokens the cloud hands its members, gone with the cloud, and
+// reachable on nothing but its two WebSocket ports.
+
+#include "janus_fixture.h"
+
+#include "KoRTCJanus/videoroomclient.h"
+
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+
+#include <future>
+
+namespace {
+
+using namespace janustest;
+namespace kj = kortc::janus;
+
+// The answer of a publisher's join with `entry`, through the engine's client.
+kj::Incoming JoinWith(const kj::RoomEntry& entry)
+{
+    kj::VideoRoomClient client({});
+    auto done = std::make_shared<std::promise<kj::Incoming>>();
+    client.join(entry, [done](const kj::Incoming& in, const std::vector<kj::Publisher>&) { done->set_value(in); });
+    auto result = done->get_future();
+    if (result.wait_for(std::chrono::seconds(15)) != std::future_status::ready) {
+        kj::Incoming none;
+        none.errorCode = kj::kErrorTimeout;
+        none.reason = "no answer";
+        return none;
+    }
+    kj::Incoming in = result.get();
+    client.close();
+    return in;
+}
+
+kj::RoomEntry EntryOf(const Json::Value& entered)
+{
+    const Json::Value& j = entered["janus"];
+    return kj::RoomEntry{j["url"].asString(), j["room"].asString(), j["token"].asString(), j["feedId"].asString(),
+                         j["display"].asString()};
+}
+
+TEST(JanusRooms, TheEntryNamesASeatOfItsOwn)
+{
+    Cloud cloud;
+    Member alice(cloud.port()), bob(cloud.port());
+    const Json::Value a = alice.enter("room-1", "alice");
+    const Json::Value b = bob.enter("room-1", "bob");
+    ASSERT_EQ(a["code"].asInt(), 0) << a;
+    ASSERT_EQ(b["code"].asInt(), 0) << b;
+    const kj::RoomEntry ea = EntryOf(a), eb = EntryOf(b);
+    EXPECT_EQ(ea.url.rfind("ws://127.0.0.1:", 0), 0u) << ea.url;
+    EXPECT_EQ(ea.feedId, "alice");
+    EXPECT_EQ(ea.display, "alice");
+    EXPECT_EQ(ea.room, eb.room); // one SFU room per RTC room
+    EXPECT_NE(ea.room, "room-1"); // never the name a member chose
+    EXPECT_NE(ea.token, eb.token);
+    EXPECT_GE(ea.token.size(), 32u);
+
+    const kj::Incoming joined = JoinWith(ea);
+    EXPECT_FALSE(joined.isError()) << joined.reason;
+    EXPECT_EQ(joined.data["videoroom"].asString(), "joined");
+    EXPECT_EQ(joined.data["id"].asString(), "alice");
+
+    // Another room gets its own; the SFU is the one started for the first.
+    Member carol(cloud.port());
+    const Json::Value c = carol.enter("room-2", "carol");
+    ASSERT_EQ(c["code"].asInt(), 0) << c;
+    EXPECT_NE(EntryOf(c).room, ea.room);
+    EXPECT_EQ(EntryOf(c).url, ea.url);
+}
+
+TEST(JanusRooms, OnlyTheCloudsTokensGetIn)
+{
+    Cloud cloud;
+    Member alice(cloud.port()), bob(cloud.port()), gone(cloud.port());
+    const kj::RoomEntry a = EntryOf(alice.enter("room-a", "alice"));
+    const kj::RoomEntry b = EntryOf(bob.enter("room-b", "bob"));
+    const kj::RoomEntry g = EntryOf(gone.enter("room-a", "gone"));
+    ASSERT_FALSE(a.token.empty());
+    ASSERT_FALSE(b.token.empty());
+    ASSERT_FALSE(g.token.empty());
+    ASSERT_TRUE(gone.exit());
+
+    struct Case {
+        const char* name;
+        kj::RoomEntry entry;
+        bool admitted;
+    } cases[] = {
+        {"its own token", a, true},
+        {"a token never issued", {a.url, a.room, "0123456789abcdef0123456789abcdef", "mallory", "mallory"}, false},
+        {"a token of another room", {a.url, a.room, b.token, "bob", "bob"}, false},
+        {"the token of a member that left", {a.url, a.room, g.token, "gone", "gone"}, false},
+        {"no token", {a.url, a.room, "", "mallory", "mallory"}, false},
+    };
+    for (const Case& c : cases) {
+        const kj::Incoming in = JoinWith(c.entry);
+        EXPECT_EQ(!in.isError(), c.admitted) << c.name << ": " << in.errorCode << " " << in.reason;
+        if (!c.admitted) {
+            EXPECT_GT(in.errorCode, 0) << c.name << ": refused by the SFU, not lost on the way";
+        }
+    }
+}
+
+TEST(JanusRooms, RoomsAreTheCloudsAlone)
+{
+    // A member's valid token reaches the plugin; what only the cloud may do
+    // is refused without the room's secret or the plugin's key.
+    Cloud cloud;
+    Member alice(cloud.port());
+    const kj::RoomEntry a = EntryOf(alice.enter("room-a", "alice"));
+    ASSERT_FALSE(a.token.empty());
+    kj::JanusSocket socket(kj::kApiProtocol);
+    std::string error;
+    ASSERT_TRUE(localcloud::OpenJanusSync(socket, a.url, &error)) << error;
+    const kj::Incoming s = localcloud::CallJanusSync(socket, kj::CreateSessionRequest("", a.token));
+    ASSERT_FALSE(s.isError()) << s.reason;
+    const uint64_t session = s.data["id"].asUInt64();
+    const kj::Incoming h =
+        localcloud::CallJanusSync(socket, kj::AttachRequest("", session, kj::kVideoRoomPlugin, a.token));
+    ASSERT_FALSE(h.isError()) << h.reason;
+    const uint64_t handle = h.data["id"].asUInt64();
+
+    auto body = [](const char* request, const char* room) {
+        Json::Value b;
+        b["request"] = request;
+        if (room)
+            b["room"] = room;
+        return b;
+    };
+    Json::Value create = body("create", "mine");
+    create["is_private"] = false;
+    Json::Value join = body("join", nullptr);
+    join["room"] = a.room;
+    join["ptype"] = "publisher";
+    join["id"] = "mallory"; // without the room's token in the body
+    Json::Value destroy = body("destroy", nullptr);
+    destroy["room"] = a.room;
+    Json::Value allowed = body("allowed", nullptr);
+    allowed["room"] = a.room;
+    allowed["action"] = "disable";
+    Json::Value kick = body("kick", nullptr);
+    kick["room"] = a.room;
+    kick["id"] = "alice";
+    Json::Value forward = body("rtp_forward", nullptr);
+    forward["room"] = a.room;
+    forward["publisher_id"] = "alice";
+    forward["host"] = "127.0.0.1";
+    const struct {
+        const char* name;
+        Json::Value body;
+    } cases[] = {
+        {"a room of one's own", create},
+        {"a join without the room's token", join},
+        {"the room destroyed", destroy},
+        {"the allowed list turned off", allowed},
+        {"a member kicked", kick},
+        {"media forwarded elsewhere", forward},
+    };
+    for (const auto& c : cases) {
+        const kj::Incoming r =
+            localcloud::CallJanusSync(socket, kj::PluginMessage("", session, handle, c.body, kj::Jsep(), a.token));
+        EXPECT_TRUE(r.isError()) << c.name << ": " << kj::ToText(r.data);
+        EXPECT_GT(r.errorCode, 0) << c.name;
+    }
+    // The room still stands and still lets its member in.
+    EXPECT_FALSE(JoinWith(a).isError());
+}
+
+TEST(JanusRooms, TokensAndRoomGoWithTheirMembers)
+{
+    Cloud cloud;
+    Member alice(cloud.port()), bob(cloud.port());
+    const kj::RoomEntry a = EntryOf(alice.enter("room-a", "alice"));
+    const kj::RoomEntry b = EntryOf(bob.enter("room-a", "bob"));
+    ASSERT_FALSE(a.token.empty());
+    ASSERT_FALSE(b.token.empty());
+    Backdoor sfu(cloud.folder());
+    EXPECT_TRUE(sfu.roomExists(a.room));
+    EXPECT_TRUE(sfu.tokens().count(a.token));
+
+    ASSERT_TRUE(alice.exit());
+    EXPECT_FALSE(sfu.tokens().count(a.token));
+    EXPECT_TRUE(sfu.tokens().count(b.token));
+    EXPECT_TRUE(sfu.roomExists(a.room));
+
+    bob.drop(); // a lost socket leaves like an exit
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (sfu.roomExists(a.room) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(sfu.roomExists(a.room));
+    EXPECT_FALSE(sfu.tokens().count(b.token));
+
+    // The next entry makes the room afresh.
+    Member again(cloud.port());
+    const kj::RoomEntry c = EntryOf(again.enter("room-a", "alice"));
+    ASSERT_FALSE(c.room.empty());
+    EXPECT_NE(c.room, a.room);
+    EXPECT_FALSE(JoinWith(c).isError());
+}
+
+TEST(JanusRooms, NoSfuNoEntry)
+{
+    // A folder on PATH with no program, and one whose program fails at start.
+    km::test::TempDir bin;
+    ::mkdir((bin.path() + "/empty").c_str(), 0700);
+    ::mkdir((bin.path() + "/failing").c_str(), 0700);
+    km::test::writeFile(bin.path() + "/failing/janus", "#!/bin/sh\necho cannot start >&2\nexit 3\n");
+    ::chmod((bin.path() + "/failing/janus").c_str(), 0700);
+    const struct {
+        const char* name;
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {"not installed", bin.path() + "/empty", "not installed"},
+        {"fails at start", bin.path() + "/failing:/usr/bin:/bin", "exited"},
+    };
+    for (const auto& c : cases) {
+        Cloud cloud({{"PATH", c.path}});
+        Member alice(cloud.port());
+        const Json::Value r = alice.enter("room-a", "alice");
+        EXPECT_EQ(r["code"].asInt(), 1010) << c.name << ": " << r;
+        EXPECT_NE(r["message"].asString().find(c.reason), std::string::npos) << c.name << ": " << r;
+        EXPECT_FALSE(r.isMember("janus")) << c.name;
+    }
+}
+
+TEST(JanusRooms, TheSfuEndsWithTheCloud)
+{
+    for (int signal : {SIGKILL, SIGTERM}) {
+        Cloud cloud;
+        Member alice(cloud.port());
+        ASSERT_EQ(alice.enter("room-a", "alice")["code"].asInt(), 0);
+        const pid_t janus = JanusChildOf(cloud.pid());
+        ASSERT_GT(janus, 0) << "no SFU beside the cloud";
+        cloud.process().kill(signal);
+        EXPECT_TRUE(WaitGone(janus, 10000)) << "the SFU outlived the cloud after signal " << signal;
+        if (ProcessAlive(janus))
+            ::kill(janus, SIGKILL);
+    }
+}
+
+TEST(JanusRooms, OnlyTwoWebSocketPortsOnLoopback)
+{
+    Cloud cloud;
+    Member alice(cloud.port());
+    const kj::RoomEntry a = EntryOf(alice.enter("room-a", "alice"));
+    ASSERT_FALSE(a.token.empty());
+    const pid_t janus = JanusChildOf(cloud.pid());
+    ASSERT_GT(janus, 0);
+    const std::string dir = cloud.folder() + "/janus";
+    const int apiPort = std::stoi(ConfigValue(dir + "/janus.transport.websockets.jcfg", "ws_port"));
+    const int adminPort = std::stoi(ConfigValue(dir + "/janus.transport.websockets.jcfg", "admin_ws_port"));
+    const std::set<Listening> expected = {{"127.0.0.1", apiPort}, {"127.0.0.1", adminPort}};
+    EXPECT_EQ(ListeningSockets(janus), expected);
+    EXPECT_EQ(a.url, "ws://127.0.0.1:" + std::to_string(apiPort) + "/");
+
+    // Plain HTTP on either port finds no API and no demo pages.
+    for (const int port : {apiPort, adminPort}) {
+        for (const char* path : {"/janus", "/admin", "/", "/demos/index.html"}) {
+            Poco::Net::HTTPClientSession session("127.0.0.1", Poco::UInt16(port));
+            session.setTimeout(Poco::Timespan(5, 0));
+            Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_POST, path, Poco::Net::HTTPMessage::HTTP_1_1);
+            const std::string body = R"({"janus":"info","transaction":"x"})";
+            request.setContentLength(std::streamsize(body.size()));
+            std::string answer;
+            Poco::Net::HTTPResponse response;
+            try {
+                session.sendRequest(request) << body;
+                std::istream& in = session.receiveResponse(response);
+                answer.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            } catch (const Poco::Exception&) {
+                continue; // refused or dropped: nothing served
+            }
+            EXPECT_NE(response.getStatus(), Poco::Net::HTTPResponse::HTTP_OK) << port << path << ": " << answer;
+            EXPECT_EQ(answer.find("\"janus\""), std::string::npos) << port << path << ": " << answer;
+        }
+    }
+
+    // What the SFU says it runs: the VideoRoom and the WebSocket transport only.
+    kj::JanusSocket socket(kj::kApiProtocol);
+    std::string error;
+    ASSERT_TRUE(localcloud::OpenJanusSync(socket, a.url, &error)) << error;
+    Json::Value info;
+    info["janus"] = "info";
+    info["token"] = a.token;
+    const kj::Incoming r = localcloud::CallJanusSync(socket, info);
+    ASSERT_FALSE(r.isError()) << r.reason;
+    EXPECT_EQ(r.data["plugins"].getMemberNames(), std::vector<std::string>{"janus.plugin.videoroom"});
+    EXPECT_EQ(r.data["transports"].getMemberNames(), std::vector<std::string>{"janus.transport.websockets"});
+    EXPECT_TRUE(r.data["auth_token"].asBool());
+    EXPECT_FALSE(r.data["api_secret"].asBool());
+
+    // The secrets are the user's alone.
+    for (const char* file : {"janus.jcfg", "janus.plugin.videoroom.jcfg", "janus.transport.websockets.jcfg"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((dir + "/" + file).c_str(), &st), 0) << file;
+        EXPECT_EQ(st.st_mode & 0077, 0u) << file;
+    }
+    EXPECT_EQ(ConfigValue(dir + "/janus.jcfg", "admin_secret").size(), 32u);
+}
+
+// A network namespace of the test's own: loopback and one address on a
+// pair of virtual links that never leave it.
+class Namespace {
+public:
+    Namespace() : m_name("kmsfu" + std::to_string(::getpid()))
+    {
+        m_ok = ip({"netns", "add", m_name}) && ip({"netns", "exec", m_name, "ip", "link", "set", "lo", "up"}) &&
+               ip({"netns", "exec", m_name, "ip", "link", "add", "v0", "type", "veth", "peer", "name", "v1"}) &&
+               ip({"netns", "exec", m_name, "ip", "addr", "add", address() + "/24", "dev", "v0"}) &&
+               ip({"netns", "exec", m_name, "ip", "link", "set", "v1", "up"}) &&
+               ip({"netns", "exec", m_name, "ip", "link", "set", "v0", "up"});
+    }
+    ~Namespace() { ip({"netns", "del", m_name}); }
+    bool ok() const { return m_ok; }
+    const std::string& name() const { return m_name; }
+    static std::string address() { return "10.213.7.1"; }
+
+private:
+    static bool ip(const std::vector<std::string>& args)
+    {
+        km::test::ChildProcess p("/usr/sbin/ip", args);
+        return p.wait(10000) == 0;
+    }
+    std::string m_name;
+    bool m_ok = false;
+};
+
+// The calling thread (and the threads it starts) in a namespace, then back.
+class InNamespace {
+public:
+    explicit InNamespace(const std::string& name)
+    {
+        m_home = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+        const int target = ::open(("/var/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+        m_ok = m_home >= 0 && target >= 0 && ::setns(target, CLONE_NEWNET) == 0;
+        if (target >= 0)
+            ::close(target);
+    }
+    ~InNamespace()
+    {
+        if (m_home >= 0) {
+            ::setns(m_home, CLONE_NEWNET);
+            ::close(m_home);
+        }
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    int m_home = -1;
+    bool m_ok = false;
+};
+
+TEST(JanusRooms, OnTheNetworkListenersAddress)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "network namespaces need root";
+    Namespace ns;
+    ASSERT_TRUE(ns.ok()) << "no namespace " << ns.name();
+    Cloud cloud({}, {"--listen", Namespace::address() + ":0"}, {"/usr/sbin/ip", "netns", "exec", ns.name()});
+    InNamespace inside(ns.name());
+    ASSERT_TRUE(inside.ok());
+    Member alice(cloud.port());
+    const Json::Value entered = alice.enter("room-n", "alice");
+    ASSERT_EQ(entered["code"].asInt(), 0) << entered;
+    const kj::RoomEntry a = EntryOf(entered);
+    const std::string dir = cloud.folder() + "/janus";
+    const int apiPort = std::stoi(ConfigValue(dir + "/janus.transport.websockets.jcfg", "ws_port"));
+    const int adminPort = std::stoi(ConfigValue(dir + "/janus.transport.websockets.jcfg", "admin_ws_port"));
+    EXPECT_EQ(a.url, "ws://" + Namespace::address() + ":" + std::to_string(apiPort) + "/");
+    // The API on the listener's address, the admin API on loopback alone.
+    const pid_t janus = JanusChildOf(cloud.pid());
+    ASSERT_GT(janus, 0);
+    const std::set<Listening> expected = {{Namespace::address(), apiPort}, {"127.0.0.1", adminPort}};
+    EXPECT_EQ(ListeningSockets(janus), expected);
+    EXPECT_EQ(ConfigValue(dir + "/janus.jcfg", "ice_enforce_list"), Namespace::address());
+    EXPECT_FALSE(JoinWith(a).isError());
+}
+
+TEST(JanusRooms, AnSfuThatDiesIsReportedAndTheNextEntryStartsAnother)
+{
+    Cloud cloud;
+    Member alice(cloud.port());
+    const kj::RoomEntry a = EntryOf(alice.enter("room-a", "alice"));
+    ASSERT_FALSE(a.token.empty());
+    auto closed = std::make_shared<std::promise<std::string>>();
+    kj::VideoRoomClient::Listener l;
+    l.closed = [closed](const std::string& why) { closed->set_value(why); };
+    kj::VideoRoomClient client(l);
+    auto joined = std::make_shared<std::promise<kj::Incoming>>();
+    client.join(a, [joined](const kj::Incoming& in, const std::vector<kj::Publisher>&) { joined->set_value(in); });
+    auto jf = joined->get_future();
+    ASSERT_EQ(jf.wait_for(std::chrono::seconds(15)), std::future_status::ready);
+    ASSERT_FALSE(jf.get().isError());
+
+    const pid_t first = JanusChildOf(cloud.pid());
+    ASSERT_GT(first, 0);
+    ::kill(first, SIGKILL);
+    auto cf = closed->get_future();
+    EXPECT_EQ(cf.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the member never heard";
+
+    // The next entry finds the program gone and starts it afresh.
+    ASSERT_TRUE(WaitGone(first, 10000));
+    Member bob(cloud.port());
+    const Json::Value b = bob.enter("room-a", "bob");
+    ASSERT_EQ(b["code"].asInt(), 0) << b;
+    const pid_t second = JanusChildOf(cloud.pid());
+    EXPECT_GT(second, 0);
+    EXPECT_NE(second, first);
+    EXPECT_NE(EntryOf(b).room, a.room); // the old room went with the old program
+    EXPECT_FALSE(JoinWith(EntryOf(b)).isError());
+}
+
+} // namespace
