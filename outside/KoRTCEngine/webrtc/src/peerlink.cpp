@@ -10,6 +10,7 @@
 #include <gst/webrtc/webrtc.h>
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -28,7 +29,6 @@ namespace {
 constexpr const char* kTwccUri = "http://www.ietf.org/id/draft-holmer-rmcat-transport-wide-cc-extensions-01";
 constexpr int64_t kKeyFrameIntervalUs = 1000000; // one request a second per stream
 constexpr size_t kDeliveryQueueMax = 400;        // frames waiting for the caller
-constexpr int kTwccWindowMs = 300;               // what rtpsession's twcc-stats cover
 
 int64_t NowUs()
 {
@@ -62,6 +62,34 @@ std::string IceUfrag(const std::string& sdp)
     const auto start = at + 12;
     const auto end = sdp.find_first_of("\r\n", start);
     return sdp.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// webrtcbin answers without the offer's header extensions: the answer takes
+// over the offer's transport-wide sequence number, which turns feedback on.
+void KeepTransportFeedback(GstElement* webrtc, GstSDPMessage* answer)
+{
+    GstWebRTCSessionDescription* offer = nullptr;
+    g_object_get(webrtc, "remote-description", &offer, nullptr);
+    if (!offer)
+        return;
+    const guint n = std::min(gst_sdp_message_medias_len(offer->sdp), gst_sdp_message_medias_len(answer));
+    for (guint i = 0; i < n; ++i) {
+        const GstSDPMedia* in = gst_sdp_message_get_media(offer->sdp, i);
+        GstSDPMedia* out = const_cast<GstSDPMedia*>(gst_sdp_message_get_media(answer, i));
+        for (guint a = 0; a < gst_sdp_media_attributes_len(in); ++a) {
+            const GstSDPAttribute* attr = gst_sdp_media_get_attribute(in, a);
+            if (g_strcmp0(attr->key, "extmap") != 0 || !attr->value || !strstr(attr->value, kTwccUri))
+                continue;
+            bool present = false;
+            for (guint b = 0; b < gst_sdp_media_attributes_len(out); ++b) {
+                const GstSDPAttribute* have = gst_sdp_media_get_attribute(out, b);
+                present = present || (g_strcmp0(have->key, "extmap") == 0 && g_strcmp0(have->value, attr->value) == 0);
+            }
+            if (!present)
+                gst_sdp_media_add_attribute(out, "extmap", attr->value);
+        }
+    }
+    gst_webrtc_session_description_free(offer);
 }
 
 struct KeyThrottle {
@@ -531,12 +559,44 @@ void PeerLink::Impl::applyRemote(const std::string& type, const std::string& sdp
             // Sound goes without retransmission: its FEC covers a loss sooner.
             GArray* list = nullptr;
             g_signal_emit_by_name(g->webrtc, "get-transceivers", &list);
+            const GstWebRTCSessionDescription* remote = nullptr;
+            GstWebRTCSessionDescription* remoteOwned = nullptr;
+            g_object_get(g->webrtc, "remote-description", &remoteOwned, nullptr);
+            remote = remoteOwned;
             for (guint i = 0; list && i < list->len; ++i) {
                 auto* t = g_array_index(list, GstWebRTCRTPTransceiver*, i);
                 GstWebRTCKind kind = GST_WEBRTC_KIND_UNKNOWN;
-                g_object_get(t, "kind", &kind, nullptr);
+                guint mline = G_MAXUINT;
+                g_object_get(t, "kind", &kind, "mlineindex", &mline, nullptr);
                 g_object_set(t, "do-nack", gboolean(kind != GST_WEBRTC_KIND_AUDIO), nullptr);
+                // The offer's own formats with their header extensions, so the
+                // answer keeps transport-wide feedback on.
+                if (remote && mline < gst_sdp_message_medias_len(remote->sdp)) {
+                    const GstSDPMedia* media = gst_sdp_message_get_media(remote->sdp, mline);
+                    GstCaps* prefs = gst_caps_new_empty();
+                    for (guint f = 0; f < gst_sdp_media_formats_len(media); ++f) {
+                        const int pt = std::atoi(gst_sdp_media_get_format(media, f));
+                        GstCaps* c = gst_sdp_media_get_caps_from_media(media, pt);
+                        if (!c)
+                            continue;
+                        GstStructure* s = gst_caps_get_structure(c, 0);
+                        const char* enc = gst_structure_get_string(s, "encoding-name");
+                        // Retransmission is webrtcbin's to add.
+                        if (enc && g_ascii_strcasecmp(enc, "RTX") == 0) {
+                            gst_caps_unref(c);
+                            continue;
+                        }
+                        gst_sdp_media_attributes_to_caps(media, c);
+                        gst_structure_set_name(s, "application/x-rtp");
+                        gst_caps_append(prefs, c);
+                    }
+                    if (!gst_caps_is_empty(prefs))
+                        g_object_set(t, "codec-preferences", prefs, nullptr);
+                    gst_caps_unref(prefs);
+                }
             }
+            if (remoteOwned)
+                gst_webrtc_session_description_free(remoteOwned);
             if (list)
                 g_array_unref(list);
             GstPromise* answer = gst_promise_new_with_change_func(
@@ -554,6 +614,7 @@ void PeerLink::Impl::applyRemote(const std::string& type, const std::string& sdp
                             g->owner->log("no answer made");
                         return;
                     }
+                    KeepTransportFeedback(g->webrtc, desc->sdp);
                     gchar* text = gst_sdp_message_as_text(desc->sdp);
                     std::string sdp(text);
                     g_free(text);
@@ -899,24 +960,25 @@ void PeerLink::Impl::onTwcc(Gen* g)
         return;
     TransportFeedback f;
     f.atMs = NowUs() / 1000;
-    guint br = 0;
-    if (gst_structure_get_uint(s, "bitrate-sent", &br))
-        f.sentBps = br;
-    if (gst_structure_get_uint(s, "bitrate-recv", &br))
-        f.receivedBps = br;
+    guint sent = 0, recv = 0, packets = 0;
     gdouble loss = 0;
-    if (gst_structure_get_double(s, "packet-loss-pct", &loss))
-        f.lossPct = loss;
-    gint64 dod = 0;
-    if (gst_structure_get_int64(s, "avg-delta-of-delta", &dod))
-        f.deltaOfDeltaMs = double(dod) / 1e6;
-    guint packets = 0;
-    if (gst_structure_get_uint(s, "packets-recv", &packets))
-        f.packets = int(packets);
-    f.windowMs = kTwccWindowMs;
+    gint64 dod = G_MININT64;
+    gst_structure_get_uint(s, "bitrate-sent", &sent);
+    gst_structure_get_uint(s, "bitrate-recv", &recv);
+    gst_structure_get_double(s, "packet-loss-pct", &loss);
+    gst_structure_get_int64(s, "avg-delta-of-delta", &dod);
+    gst_structure_get_uint(s, "packets-recv", &packets);
     gst_structure_free(s);
-    rate.OnTransportFeedback(f);
     activity(g);
+    // A feedback too short to measure carries no rates and no delay.
+    if (sent == 0 || dod == G_MININT64)
+        return;
+    f.sentBps = sent;
+    f.receivedBps = recv;
+    f.lossPct = loss;
+    f.deltaOfDeltaMs = double(dod) / 1e6;
+    f.packets = int(packets);
+    rate.OnTransportFeedback(f);
 }
 
 void PeerLink::Impl::pollStats(Gen* g)

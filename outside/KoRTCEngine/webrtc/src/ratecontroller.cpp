@@ -9,14 +9,19 @@ namespace {
 
 // VP8 on camera pictures looks right from about this many bits per pixel.
 constexpr double kBitsPerPixel = 0.04;
-// The queue grows or shrinks by more than this (ms of delay per second of
-// sending) before the link counts as over- or under-used; below it the
-// jitter of a radio or a shaped link averages out.
-constexpr double kOveruseMsPerS = 80.0;
-constexpr double kTrendWeight = 0.4;       // of the newest sample in the smoothed trend
+// The queue grows or shrinks by more than this (ms of delay per second)
+// before the link counts as over- or under-used: a slope over a second, which
+// the jitter of a radio or a shaped link hardly moves.
+constexpr double kOveruseMsPerS = 30.0;
+constexpr int64_t kTrendWindowMs = 1000;
+constexpr size_t kTrendMinSamples = 5;
+constexpr int64_t kTrendMinSpanMs = 800; // a slope over less is mostly jitter
 constexpr double kDecreaseFactor = 0.85;   // of what got through, on overuse
 constexpr double kIncreasePerS = 0.08;     // multiplicative growth while normal
 constexpr int64_t kHoldAfterDecreaseMs = 500;
+constexpr double kNearCapacity = 0.9;      // of the rate the link last gave way at
+constexpr double kCreepBpsPerS = 40000.0;  // growth there
+constexpr double kForgetCapacityAbove = 1.3;
 constexpr double kHighLossPct = 10.0;      // cut above this
 constexpr double kLowLossPct = 2.0;        // grow only below this
 constexpr int64_t kLossCutIntervalMs = 300;
@@ -94,10 +99,29 @@ int RateController::TargetBps() const
 
 void RateController::OnTransportFeedback(const TransportFeedback& f)
 {
-    if (f.packets > 0 && f.windowMs > 0) {
-        // The sum of the deltas over the window is how much the delay grew.
-        const double growth = f.deltaOfDeltaMs * double(f.packets) / (double(f.windowMs) / 1000.0);
-        m_delayTrendMsPerS = kTrendWeight * growth + (1.0 - kTrendWeight) * m_delayTrendMsPerS;
+    if (f.packets > 0) {
+        // The deltas summed are the change of the one-way delay; its slope over
+        // the last second is how fast the queue grows (jitter only wobbles it).
+        m_accumulatedDelayMs += f.deltaOfDeltaMs * double(f.packets);
+        m_delayHistory.emplace_back(f.atMs, m_accumulatedDelayMs);
+        while (!m_delayHistory.empty() && f.atMs - m_delayHistory.front().first > kTrendWindowMs)
+            m_delayHistory.pop_front();
+        if (m_delayHistory.size() >= kTrendMinSamples
+            && m_delayHistory.back().first - m_delayHistory.front().first >= kTrendMinSpanMs) {
+            double mt = 0, md = 0;
+            for (const auto& [t, d] : m_delayHistory) {
+                mt += double(t);
+                md += d;
+            }
+            mt /= double(m_delayHistory.size());
+            md /= double(m_delayHistory.size());
+            double num = 0, den = 0;
+            for (const auto& [t, d] : m_delayHistory) {
+                num += (double(t) - mt) * (d - md);
+                den += (double(t) - mt) * (double(t) - mt);
+            }
+            m_delayTrendMsPerS = den > 0 ? num / den * 1000.0 : 0;
+        }
     }
     m_usage = m_delayTrendMsPerS > kOveruseMsPerS ? Usage::Over
         : m_delayTrendMsPerS < -kOveruseMsPerS    ? Usage::Under
@@ -124,12 +148,18 @@ void RateController::update(int64_t nowMs, double receivedBps)
     if (m_usage == Usage::Over) {
         if (nowMs - m_lastDecreaseMs >= std::max<int64_t>(300, int64_t(m_rttMs))) {
             const double base = receivedBps > 0 ? std::min(m_estimate, receivedBps) : m_estimate;
+            // Where the link gave way: near it the rate creeps instead of growing.
+            m_capacityBps = m_capacityBps > 0 ? 0.5 * m_capacityBps + 0.5 * base : base;
             m_estimate = kDecreaseFactor * base;
             m_lastDecreaseMs = nowMs;
         }
     } else if (m_usage == Usage::Normal && m_lossPct < kLowLossPct && dtMs > 0
                && nowMs - m_lastDecreaseMs >= kHoldAfterDecreaseMs) {
-        const double grown = m_estimate * std::pow(1.0 + kIncreasePerS, double(dtMs) / 1000.0);
+        if (m_capacityBps > 0 && m_estimate > kForgetCapacityAbove * m_capacityBps)
+            m_capacityBps = 0; // the link widened
+        const bool nearCapacity = m_capacityBps > 0 && m_estimate > kNearCapacity * m_capacityBps;
+        const double grown = nearCapacity ? m_estimate + kCreepBpsPerS * double(dtMs) / 1000.0
+                                          : m_estimate * std::pow(1.0 + kIncreasePerS, double(dtMs) / 1000.0);
         // Never run far ahead of what the far end really receives.
         const double limit = receivedBps > 0 ? 1.5 * receivedBps + 100000.0 : grown;
         m_estimate = std::max(m_estimate, std::min(grown, limit));

@@ -37,13 +37,12 @@ struct Feed {
         link.queueMs = std::max(0.0, link.queueMs);
         TransportFeedback f;
         f.atMs = ms;
-        f.windowMs = 300;
         f.packets = 30;
         f.sentBps = send;
         f.receivedBps = std::min(send, link.capacityBps);
         f.lossPct = std::min(100.0, link.lossPct + dropPct);
-        // The growth over this step, spread over the window's packets.
-        f.deltaOfDeltaMs = (link.queueMs - before) * (300.0 / dtMs) / f.packets;
+        // The growth over this step, spread over its packets.
+        f.deltaOfDeltaMs = (link.queueMs - before) / f.packets;
         rc.OnTransportFeedback(f);
         return f;
     }
@@ -81,19 +80,26 @@ TEST(RateController, GoesBelowTheCapWithinFiveSecondsAndStaysThere)
     SimLink link{1000000};
     Feed feed;
     int belowAtMs = -1;
-    int above = 0;
-    for (int i = 0; i < 200; ++i) {
+    double sum = 0, worstQueueMs = 0;
+    int counted = 0;
+    for (int i = 0; i < 300; ++i) {
         feed.step(rc, link);
         const double sending = rc.TargetBps() + 40000.0;
         if (belowAtMs < 0 && sending < 900000)
             belowAtMs = int(feed.ms);
-        if (belowAtMs >= 0 && feed.ms > belowAtMs + 2000 && sending > 1000000)
-            above++;
+        if (feed.ms > 10000) {
+            sum += sending;
+            counted++;
+            worstQueueMs = std::max(worstQueueMs, link.queueMs);
+        }
     }
     ASSERT_GE(belowAtMs, 0);
     EXPECT_LE(belowAtMs, 5000);
-    EXPECT_EQ(above, 0) << "went past the link's capacity again";
-    EXPECT_LT(link.queueMs, 400) << "the queue never drained";
+    // It probes the cap now and then, but sends no more than the link takes
+    // and keeps the queue short.
+    EXPECT_LE(sum / counted, 1000000);
+    EXPECT_GT(sum / counted, 700000) << "gave away most of the link";
+    EXPECT_LT(worstQueueMs, 400) << "the queue keeps growing";
 }
 
 TEST(RateController, RecoversAfterTheCapIsLifted)
@@ -123,7 +129,9 @@ TEST(RateController, StepsDownInThePreferencesOrderAndBackUp)
         {QosPreference::Smooth, {{1280, 720, 25}, {640, 360, 25}, {320, 180, 25}, {320, 180, 12}}},
     };
     for (const auto& c : cases) {
-        RateController rc;
+        RateControllerConfig config;
+        config.minBps = 20000; // low enough for the last step
+        RateController rc(config);
         rc.SetPreference(c.preference);
         ASSERT_EQ(rc.Steps(), c.steps);
         // Squeeze the link: each step taken is the next in the list, and
@@ -131,7 +139,7 @@ TEST(RateController, StepsDownInThePreferencesOrderAndBackUp)
         SimLink link{2000000};
         Feed feed;
         std::vector<VideoStep> seen{rc.Step()};
-        for (double cap : {700000.0, 350000.0, 150000.0, 80000.0}) {
+        for (double cap : {700000.0, 350000.0, 150000.0, 80000.0, 50000.0}) {
             link.capacityBps = cap;
             for (int i = 0; i < 80; ++i) {
                 const VideoStep before = rc.Step();
@@ -206,7 +214,7 @@ TEST(RateController, ReceiverReportsAndJitterAlone)
         TransportFeedback t;
         t.atMs = ms += 100;
         t.packets = 30;
-        t.deltaOfDeltaMs = (i % 2 ? 1.5 : -1.5); // +-15 ms over a window
+        t.deltaOfDeltaMs = (i % 2 ? 1.5 : -1.5); // 45 ms up, then down again
         rc.OnTransportFeedback(t);
         EXPECT_NE(rc.DelayUsage(), RateController::Usage::Over) << i;
     }

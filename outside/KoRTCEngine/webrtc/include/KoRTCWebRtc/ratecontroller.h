@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <utility>
 #include <vector>
 
 namespace kortc::webrtc {
@@ -24,8 +26,7 @@ struct TransportFeedback {
     double receivedBps = 0;      // what reached the far end in the window
     double lossPct = 0;          // packets of the window that never arrived, 0..100
     double deltaOfDeltaMs = 0;   // mean growth of the one-way delay per packet (ms)
-    int packets = 0;             // packets of the window the far end reported
-    int windowMs = 300;          // the window the figures cover
+    int packets = 0;             // packets the far end reported (0: no delay figures)
 };
 
 struct ReceiverReport {
@@ -86,7 +87,9 @@ private:
     size_t m_step = 0;
 
     double m_estimate;                 // whole link (bps)
-    double m_delayTrendMsPerS = 0;     // smoothed growth of the queue
+    double m_delayTrendMsPerS = 0;     // growth of the queue over the last second
+    double m_accumulatedDelayMs = 0;   // the one-way delay, up to a constant
+    std::deque<std::pair<int64_t, double>> m_delayHistory; // (ms, accumulated delay)
     Usage m_usage = Usage::Normal;
     double m_lossPct = 0;              // latest of the two reports
     int64_t m_lastUpdateMs = -1;
@@ -95,6 +98,7 @@ private:
     int64_t m_stepChangedMs = -1000000;
     int64_t m_aboveSinceMs = -1;       // the estimate has been enough for the step above since then
     double m_rttMs = 100;
+    double m_capacityBps = 0;          // what got through when the link last gave way
 };
 
 } // namespace kortc::webrtc
