@@ -19,12 +19,12 @@ void SumUp(LinkStats& s)
     s.framesReceived = s.framesDecoded = s.framesDropped = 0;
     double audioDelay = -1, worstDelay = 0;
     for (auto& r : s.received) {
-        const uint64_t due = r.packetsReceived + r.packetsLost;
-        r.lossBeforeRepairPct = due ? 100.0 * double(r.packetsMissed) / double(due) : 0;
-        r.lossAfterRepairPct = due ? 100.0 * double(r.packetsLost) / double(due) : 0;
+        const uint64_t due = r.recentReceived + r.recentLost;
+        r.lossBeforeRepairPct = due ? 100.0 * double(r.recentMissed) / double(due) : 0;
+        r.lossAfterRepairPct = due ? 100.0 * double(r.recentLost) / double(due) : 0;
         expected += due;
-        missed += r.packetsMissed;
-        lost += r.packetsLost;
+        missed += r.recentMissed;
+        lost += r.recentLost;
         s.receiveKbps += r.kbps;
         s.jitterMs = std::max(s.jitterMs, r.jitterMs);
         s.framesReceived += r.framesReceived;

@@ -173,6 +173,8 @@ struct Gen {
     std::string remoteUfrag;
     std::vector<std::pair<unsigned, std::string>> pendingCandidates;
     std::atomic<int> pcState{0};
+    std::array<guint, 3> lastTwcc{}; // control thread: the last feedback figures taken
+    gint64 lastTwccDod = 0;
 };
 
 struct StreamCounters {
@@ -234,6 +236,7 @@ struct PeerLink::Impl {
     LinkStats stats;
     std::map<StreamKind, StreamCounters> counters;
     std::map<uint32_t, uint64_t> lastBytes; // ssrc -> bytes at the last reading
+    std::map<uint32_t, ReceiveStreamStats> lastCounts; // ssrc -> packet counts then
     int64_t lastStatsUs = 0;
     int64_t lastStatsPollUs = 0;
 
@@ -973,6 +976,11 @@ void PeerLink::Impl::onTwcc(Gen* g)
     // A feedback too short to measure carries no rates and no delay.
     if (sent == 0 || dod == G_MININT64)
         return;
+    // The figures are the window's: a notice that repeats them adds nothing.
+    if (sent == g->lastTwcc[0] && recv == g->lastTwcc[1] && packets == g->lastTwcc[2] && dod == g->lastTwccDod)
+        return;
+    g->lastTwcc = {sent, recv, packets};
+    g->lastTwccDod = dod;
     f.sentBps = sent;
     f.receivedBps = recv;
     f.lossPct = loss;
@@ -1078,16 +1086,20 @@ void PeerLink::Impl::pollStats(Gen* g)
             if (gst_structure_get_uint(s, "nack-count", &nack))
                 t.nackCount = nack;
             t.keyFrameRequests = keyReq[ssrc];
-        } else if (type == GST_WEBRTC_STATS_REMOTE_INBOUND_RTP && sendKind.count(ssrc)) {
+        } else if (type == GST_WEBRTC_STATS_REMOTE_INBOUND_RTP) {
+            double v2 = 0;
+            // The round trip is the link's, whichever stream's report carries it
+            // (retransmission streams have theirs too).
+            if (gst_structure_get_double(s, "round-trip-time", &v2) && v2 > 0)
+                rttMs = std::max(rttMs, v2 * 1000.0);
+            if (!sendKind.count(ssrc))
+                continue;
             auto& t = sent[ssrc];
             t.kind = sendKind[ssrc];
-            double v2 = 0;
             if (gst_structure_get_double(s, "fraction-lost", &v2))
                 t.remoteLossPct = v2 * 100.0;
             if (gst_structure_get_double(s, "jitter", &v2))
                 t.remoteJitterMs = v2 * 1000.0;
-            if (gst_structure_get_double(s, "round-trip-time", &v2) && v2 > 0)
-                rttMs = v2 * 1000.0;
         }
     }
     gst_promise_unref(promise);
@@ -1096,6 +1108,12 @@ void PeerLink::Impl::pollStats(Gen* g)
     for (auto& [ssrc, r] : jb)
         if (recvKind.count(ssrc)) {
             r.kind = recvKind[ssrc];
+            const auto before = lastCounts.count(ssrc) ? lastCounts[ssrc] : ReceiveStreamStats{};
+            auto since = [](uint64_t now, uint64_t then) { return now >= then ? now - then : now; };
+            r.recentReceived = since(r.packetsReceived, before.packetsReceived);
+            r.recentMissed = since(r.packetsMissed, before.packetsMissed);
+            r.recentLost = since(r.packetsLost, before.packetsLost);
+            lastCounts[ssrc] = r;
             out.received.push_back(r);
         }
     for (auto& [ssrc, t] : sent)
@@ -1110,6 +1128,10 @@ void PeerLink::Impl::pollStats(Gen* g)
         rate.OnReceiverReport(rr);
     }
     out.targetBps = rate.TargetBps();
+    // Transport-wide feedback sees every packet sent; receiver reports come
+    // once a second per stream and may not cover each one.
+    for (auto& t : out.sent)
+        t.remoteLossPct = std::max(t.remoteLossPct, rate.LossPct());
     std::lock_guard<std::mutex> lock(statsMutex);
     for (auto& r : out.received) {
         const auto& c = counters[r.kind];

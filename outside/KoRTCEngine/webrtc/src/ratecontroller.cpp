@@ -9,13 +9,16 @@ namespace {
 
 // VP8 on camera pictures looks right from about this many bits per pixel.
 constexpr double kBitsPerPixel = 0.04;
-// The queue grows or shrinks by more than this (ms of delay per second)
-// before the link counts as over- or under-used: a slope over a second, which
-// the jitter of a radio or a shaped link hardly moves.
-constexpr double kOveruseMsPerS = 30.0;
-constexpr int64_t kTrendWindowMs = 1000;
-constexpr size_t kTrendMinSamples = 5;
-constexpr int64_t kTrendMinSpanMs = 800; // a slope over less is mostly jitter
+// Delay: the far end sees the one-way delay grow by more than this per
+// packet (ms), smoothed over feedbacks, or the round trip has grown this far
+// past its least (ms) and is still growing, before the link counts as overused.
+// Loss and jitter alone leave the smoothed growth well below it.
+constexpr double kOveruseDeltaMs = 1.0;
+constexpr double kDeltaWeight = 0.2;       // of the newest feedback in the smoothed growth
+constexpr double kQueueOverMs = 80.0;
+constexpr double kQueueFullMs = 250.0;     // past this a grown queue counts even when steady
+constexpr int64_t kTrendWindowMs = 1000;   // the loss and rate figures cover this
+constexpr int64_t kOveruseForMs = 150;
 constexpr double kDecreaseFactor = 0.85;   // of what got through, on overuse
 constexpr double kIncreasePerS = 0.08;     // multiplicative growth while normal
 constexpr int64_t kHoldAfterDecreaseMs = 500;
@@ -24,7 +27,7 @@ constexpr double kCreepBpsPerS = 40000.0;  // growth there
 constexpr double kForgetCapacityAbove = 1.3;
 constexpr double kHighLossPct = 10.0;      // cut above this
 constexpr double kLowLossPct = 2.0;        // grow only below this
-constexpr int64_t kLossCutIntervalMs = 300;
+constexpr int64_t kLossCutIntervalMs = 1000; // the loss figure covers a second: one cut per second
 constexpr double kStepUpMargin = 1.15;     // the step above must fit with this margin
 constexpr int64_t kStepUpAfterMs = 3000;   // for this long
 constexpr int64_t kStepDownIntervalMs = 1000;
@@ -99,44 +102,58 @@ int RateController::TargetBps() const
 
 void RateController::OnTransportFeedback(const TransportFeedback& f)
 {
-    if (f.packets > 0) {
-        // The deltas summed are the change of the one-way delay; its slope over
-        // the last second is how fast the queue grows (jitter only wobbles it).
-        m_accumulatedDelayMs += f.deltaOfDeltaMs * double(f.packets);
-        m_delayHistory.emplace_back(f.atMs, m_accumulatedDelayMs);
-        while (!m_delayHistory.empty() && f.atMs - m_delayHistory.front().first > kTrendWindowMs)
-            m_delayHistory.pop_front();
-        if (m_delayHistory.size() >= kTrendMinSamples
-            && m_delayHistory.back().first - m_delayHistory.front().first >= kTrendMinSpanMs) {
-            double mt = 0, md = 0;
-            for (const auto& [t, d] : m_delayHistory) {
-                mt += double(t);
-                md += d;
-            }
-            mt /= double(m_delayHistory.size());
-            md /= double(m_delayHistory.size());
-            double num = 0, den = 0;
-            for (const auto& [t, d] : m_delayHistory) {
-                num += (double(t) - mt) * (d - md);
-                den += (double(t) - mt) * (double(t) - mt);
-            }
-            m_delayTrendMsPerS = den > 0 ? num / den * 1000.0 : 0;
-        }
-    }
-    m_usage = m_delayTrendMsPerS > kOveruseMsPerS ? Usage::Over
-        : m_delayTrendMsPerS < -kOveruseMsPerS    ? Usage::Under
-                                                  : Usage::Normal;
     if (f.packets > 0)
-        m_lossPct = f.lossPct;
-    update(f.atMs, f.receivedBps);
+        m_deltaOfDeltaMs = kDeltaWeight * f.deltaOfDeltaMs + (1.0 - kDeltaWeight) * m_deltaOfDeltaMs;
+    const bool queueOver = m_queueMs > kQueueFullMs || (m_queueMs > kQueueOverMs && m_queueGrowing);
+    const Usage raw = m_deltaOfDeltaMs > kOveruseDeltaMs || queueOver ? Usage::Over
+        : m_deltaOfDeltaMs < -kOveruseDeltaMs                         ? Usage::Under
+                                                                      : Usage::Normal;
+    // Overuse counts once it lasts: one late burst is jitter.
+    if (raw == Usage::Over) {
+        if (m_overSinceMs < 0)
+            m_overSinceMs = f.atMs;
+        m_usage = f.atMs - m_overSinceMs >= kOveruseForMs ? Usage::Over : Usage::Normal;
+    } else {
+        m_overSinceMs = -1;
+        m_usage = raw;
+    }
+    double receivedBps = 0;
+    if (f.packets > 0) {
+        m_lastFeedbackMs = f.atMs;
+        m_feedback.push_back({f.atMs, f.receivedBps, f.lossPct, f.packets});
+        while (!m_feedback.empty() && f.atMs - m_feedback.front().atMs > kTrendWindowMs)
+            m_feedback.pop_front();
+        double packets = 0, loss = 0, rate = 0;
+        for (const auto& x : m_feedback) {
+            packets += x.packets;
+            loss += x.lossPct * x.packets;
+            rate += x.receivedBps * x.packets;
+        }
+        m_lossPct = packets > 0 ? loss / packets : 0;
+        receivedBps = packets > 0 ? rate / packets : 0;
+    }
+    update(f.atMs, receivedBps);
 }
 
 void RateController::OnReceiverReport(const ReceiverReport& r)
 {
-    m_lossPct = std::clamp(r.fractionLost, 0.0, 1.0) * 100.0;
-    if (r.rttMs > 0)
+    m_reportLossPct = std::clamp(r.fractionLost, 0.0, 1.0) * 100.0;
+    if (r.atMs - m_lastFeedbackMs > 2000)
+        m_lossPct = m_reportLossPct;
+    if (r.rttMs > 0) {
         m_rttMs = r.rttMs;
+        m_minRttMs = m_minRttMs < 0 ? r.rttMs : std::min(m_minRttMs, r.rttMs);
+        const double queue = r.rttMs - m_minRttMs;
+        m_queueGrowing = queue > m_queueMs + 10.0;
+        m_queueMs = queue;
+        // The queue alone can say overuse: each report counts once.
+        if (m_queueMs > kQueueFullMs || (m_queueMs > kQueueOverMs && m_queueGrowing))
+            m_usage = Usage::Over;
+    }
     update(r.atMs, 0);
+    if (m_usage == Usage::Over && m_deltaOfDeltaMs <= kOveruseDeltaMs)
+        m_usage = Usage::Normal;
+    m_queueGrowing = false;
 }
 
 void RateController::update(int64_t nowMs, double receivedBps)
@@ -166,7 +183,7 @@ void RateController::update(int64_t nowMs, double receivedBps)
     }
 
     // Loss: heavy loss halves what it costs; light loss only stops the growth.
-    if (m_lossPct > kHighLossPct && nowMs - m_lastLossCutMs >= kLossCutIntervalMs) {
+    if (m_lossPct > kHighLossPct && nowMs - m_lastLossCutMs >= kLossCutIntervalMs + int64_t(m_rttMs)) {
         m_estimate *= 1.0 - 0.5 * m_lossPct / 100.0;
         m_lastLossCutMs = nowMs;
     }

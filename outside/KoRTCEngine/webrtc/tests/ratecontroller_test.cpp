@@ -23,7 +23,8 @@ struct SimLink {
 
 struct Feed {
     int64_t ms = 0;
-    TransportFeedback step(RateController& rc, SimLink& link, int dtMs = 100)
+    int64_t nextReportMs = 1000;
+    void step(RateController& rc, SimLink& link, int dtMs = 100)
     {
         ms += dtMs;
         const double send = rc.TargetBps() + 40000.0;
@@ -37,14 +38,18 @@ struct Feed {
         link.queueMs = std::max(0.0, link.queueMs);
         TransportFeedback f;
         f.atMs = ms;
-        f.packets = 30;
+        // 1200-byte packets.
+        f.packets = std::max(1, int(send * dtMs / 1000.0 / 9600.0));
         f.sentBps = send;
         f.receivedBps = std::min(send, link.capacityBps);
         f.lossPct = std::min(100.0, link.lossPct + dropPct);
-        // The growth over this step, spread over its packets.
         f.deltaOfDeltaMs = (link.queueMs - before) / f.packets;
         rc.OnTransportFeedback(f);
-        return f;
+        // A receiver report a second: 40 ms of wire and the queue.
+        if (ms >= nextReportMs) {
+            nextReportMs += 1000;
+            rc.OnReceiverReport({ms, std::min(1.0, (link.lossPct + dropPct) / 100.0), 40.0 + link.queueMs});
+        }
     }
 };
 
@@ -57,7 +62,7 @@ TEST(RateController, FollowsTheLinksCapacity)
         int seconds;
         int minTarget, maxTarget; // video target after `seconds`
     } cases[] = {
-        {"1 Mbit/s cap from 1.2 Mbit/s", 1000000, 0, 5, 300000, 900000},
+        {"1 Mbit/s cap from 1.2 Mbit/s", 1000000, 0, 5, 300000, 1000000},
         {"500 kbit/s cap", 500000, 0, 6, 150000, 460000},
         {"a fast link lets it grow", 5000000, 0, 10, 1800000, 2500000},
         {"5 % loss holds it", 5000000, 5, 10, 1000000, 1300000},
@@ -214,7 +219,7 @@ TEST(RateController, ReceiverReportsAndJitterAlone)
         TransportFeedback t;
         t.atMs = ms += 100;
         t.packets = 30;
-        t.deltaOfDeltaMs = (i % 2 ? 1.5 : -1.5); // 45 ms up, then down again
+        t.deltaOfDeltaMs = (i % 2 ? 3.0 : -3.0); // a window late, the next early again
         rc.OnTransportFeedback(t);
         EXPECT_NE(rc.DelayUsage(), RateController::Usage::Over) << i;
     }

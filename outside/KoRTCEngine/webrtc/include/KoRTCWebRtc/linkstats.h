@@ -17,6 +17,8 @@ struct ReceiveStreamStats {
     uint64_t packetsMissed = 0;     // missing when first due: repaired or not
     uint64_t packetsRepaired = 0;   // came back through retransmission
     uint64_t packetsLost = 0;       // never came in time (after repair)
+    // The same since the previous reading: the percentages cover that span.
+    uint64_t recentReceived = 0, recentMissed = 0, recentLost = 0;
     double lossBeforeRepairPct = 0;
     double lossAfterRepairPct = 0;
     double jitterMs = 0;            // interarrival jitter (RFC 3550)
@@ -41,7 +43,7 @@ struct LinkStats {
     double rttMs = 0;               // 0 until measured
     double sendKbps = 0;
     double receiveKbps = 0;
-    double lossBeforeRepairPct = 0; // over the streams received
+    double lossBeforeRepairPct = 0; // over the streams received, since the previous reading
     double lossAfterRepairPct = 0;
     double remoteLossPct = 0;       // of what this end sends, as the far end saw it
     double jitterMs = 0;            // worst of the streams received

@@ -48,7 +48,7 @@ struct PeerLinkConfig {
     // signalling knows which feed each one is). Lines beyond it: sound for
     // audio lines, else the big camera.
     std::vector<StreamKind> receive;
-    unsigned jitterLatencyMs = 150; // most a packet waits for its turn
+    unsigned jitterLatencyMs = 250; // most a packet waits for a repair (in order, none waits)
     bool iceTcp = true;             // TCP candidates beside UDP
     unsigned iceMinPort = 0, iceMaxPort = 0;
     int stallMs = 2000;             // nothing from the far end this long: reconnect

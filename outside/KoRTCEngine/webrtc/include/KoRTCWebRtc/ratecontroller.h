@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <utility>
 #include <vector>
 
 namespace kortc::webrtc {
@@ -18,8 +17,8 @@ namespace kortc::webrtc {
 // clear pictures keep their size and give up frame rate first.
 enum class QosPreference { Smooth = 1, Clarity = 2 };
 
-// One transport-wide feedback summary (GStreamer's twcc-stats): a window of
-// packets the far end saw.
+// One transport-wide feedback summary (GStreamer's twcc-stats): figures over
+// the latest window of packets the far end saw (windows overlap).
 struct TransportFeedback {
     int64_t atMs = 0;
     double sentBps = 0;          // what left this end in the window
@@ -68,6 +67,9 @@ public:
     int EstimateBps() const { return int(m_estimate); }
     VideoStep Step() const { return m_steps[m_step]; }
     QosPreference Preference() const { return m_preference; }
+    // Of the packets sent over the last second, the share the far end never
+    // got (percent).
+    double LossPct() const { return m_lossPct; }
     // Bits per second a step needs to look right.
     static int NeededBps(const VideoStep& step);
     // The steps from the source down, in the order the preference takes them.
@@ -87,11 +89,22 @@ private:
     size_t m_step = 0;
 
     double m_estimate;                 // whole link (bps)
-    double m_delayTrendMsPerS = 0;     // growth of the queue over the last second
-    double m_accumulatedDelayMs = 0;   // the one-way delay, up to a constant
-    std::deque<std::pair<int64_t, double>> m_delayHistory; // (ms, accumulated delay)
+    double m_deltaOfDeltaMs = 0;       // smoothed growth of the delay per packet
+    double m_minRttMs = -1;            // the round trip of an empty queue
+    double m_queueMs = 0;              // the round trip beyond it, at the last report
+    bool m_queueGrowing = false;       // the last report found the queue longer than the one before
+    struct Sample {
+        int64_t atMs;
+        double receivedBps;
+        double lossPct;
+        int packets;
+    };
+    std::deque<Sample> m_feedback;     // the last second: one feedback covers a few packets only
+    int64_t m_overSinceMs = -1;
+    int64_t m_lastFeedbackMs = -1000000;
+    double m_reportLossPct = 0;        // RTCP's, used while no transport feedback comes
     Usage m_usage = Usage::Normal;
-    double m_lossPct = 0;              // latest of the two reports
+    double m_lossPct = 0;              // over the last second
     int64_t m_lastUpdateMs = -1;
     int64_t m_lastDecreaseMs = -1000000;
     int64_t m_lastLossCutMs = -1000000;
