@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -113,7 +116,8 @@ public:
                 "vde_switch --daemon --hub --tap " + tapA + " --sock " + sock + " --pidfile " + m_dir + "/" + host
                     + ".swpid </dev/null",
                 "setsid -f sh -c 'echo $$ > " + m_dir + "/" + host + ".wfpid; sleep infinity | wirefilter -v " + sock
-                    + ":tap://" + tapB + " " + filter + "' </dev/null >" + m_dir + "/" + host + ".wf.log 2>&1",
+                    + ":tap://" + tapB + " -M " + m_dir + "/" + host + ".mgmt " + filter + "' </dev/null >" + m_dir + "/" + host
+                    + ".wf.log 2>&1",
                 // The namespace's own filter table, for loss and the blackout.
                 "ip netns exec " + n + " nft add table inet kmwire",
                 "ip netns exec " + n + " nft 'add chain inet kmwire in { type filter hook input priority 0 ; }'",
@@ -128,6 +132,39 @@ public:
             std::this_thread::sleep_for(50ms);
         }
         return fail("the wire filters did not start");
+    }
+
+    // A command to a host's wire filter while it runs (its management
+    // socket), e.g. "bandwidth LR125000"; true once it answers success.
+    bool shape(char host, const std::string& command)
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const std::string path = m_dir + "/" + host + ".mgmt";
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+        bool ok = false;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+            const std::string line = command + "\n";
+            ok = ::write(fd, line.data(), line.size()) == ssize_t(line.size());
+            std::string answer;
+            char buf[512];
+            // The prompt comes first, then the command's answer.
+            for (int i = 0; ok && i < 20 && answer.find("1000 Success") == std::string::npos; ++i) {
+                pollfd p{fd, POLLIN, 0};
+                if (::poll(&p, 1, 100) > 0) {
+                    const ssize_t n = ::read(fd, buf, sizeof buf);
+                    if (n <= 0)
+                        break;
+                    answer.append(buf, size_t(n));
+                }
+            }
+            ok = ok && answer.find("1000 Success") != std::string::npos;
+        }
+        ::close(fd);
+        return ok;
     }
 
     // Incoming packets of this namespace dropped at random (percent), or all
@@ -326,23 +363,34 @@ protected:
 
 constexpr const char* kDelay = "-d 20+5"; // each wire, each way: about 40 ms round trip
 
-TEST_F(WireTest, ACappedUplinkBringsTheTargetBelowTheCap)
+TEST_F(WireTest, AnUplinkCappedMidwayBringsTheTargetBelowTheCap)
 {
-    // 1 Mbit/s out of the publisher's namespace, its queue held to half a second.
-    ASSERT_NO_FATAL_FAILURE(start({{'a', std::string(kDelay) + " -b LR125000 -c LR62500"}, {'b', kDelay}}, 40));
-    const auto connected = m_a.eventTime("connected");
+    ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 40));
+    // First an open wire, the publisher sending above what the cap will be.
+    ASSERT_TRUE(waitUntil(m_a, 15s, [&] { return !m_a.targets.empty() && m_a.targets.back().second >= 1000000 && m_a.last("send") > 1000; }))
+        << "never sent above 1 Mbit/s";
+    ASSERT_TRUE(waitUntil(m_b, 10s, [&] { return m_b.last("decoded") > 25; }));
+    int before;
+    {
+        std::lock_guard<std::mutex> lock(m_a.mutex);
+        before = m_a.targets.back().second;
+    }
+    // Then 1 Mbit/s out of the publisher's namespace, its queue held to half a second.
+    ASSERT_TRUE(m_lab.shape('a', "chanbufsize LR62500"));
+    ASSERT_TRUE(m_lab.shape('a', "bandwidth LR125000"));
+    const auto capped = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point below{};
     ASSERT_TRUE(waitUntil(m_a, 20s, [&] {
         for (const auto& [t, bps] : m_a.targets)
-            if (bps < 900000) {
+            if (t >= capped && bps < 900000) {
                 below = t;
                 return true;
             }
         return false;
     })) << "the target stayed above 0.9 Mbit/s";
-    const double belowAfter = Seconds(connected, below);
+    const double belowAfter = Seconds(capped, below);
     // Bounded wider than a meeting needs (5 s): a loaded machine stretches it.
-    EXPECT_LT(belowAfter, 12.0);
+    EXPECT_LT(belowAfter, 10.0);
     // Settled: what goes out fits the wire, and pictures keep arriving.
     std::this_thread::sleep_for(8s);
     std::lock_guard<std::mutex> la(m_a.mutex), lb(m_b.mutex);
@@ -354,9 +402,9 @@ TEST_F(WireTest, ACappedUplinkBringsTheTargetBelowTheCap)
     sent /= n;
     const auto now = std::chrono::steady_clock::now();
     const double decodedRate = (m_b.last("decoded") - m_b.at("decoded", now - 4s)) / 4.0;
-    std::printf("capped uplink: target below 0.9 Mbit/s %.1f s after connecting; then target %d bps, sent %.0f kbps, "
-                "rtt %.0f ms, %.1f pictures/s decoded\n",
-                belowAfter, m_a.targets.back().second, sent, m_a.last("rtt"), decodedRate);
+    std::printf("capped uplink: target %d bps before the cap, below 0.9 Mbit/s %.1f s after it; 8 s later target %d bps, "
+                "sent %.0f kbps, rtt %.0f ms, %.1f pictures/s decoded\n",
+                before, belowAfter, m_a.targets.back().second, sent, m_a.last("rtt"), decodedRate);
     EXPECT_LT(sent, 1000.0);
     EXPECT_GT(decodedRate, 5.0);
 }
