@@ -792,17 +792,31 @@ void PeerLink::Impl::deliver(ReceivedFrame&& frame)
             c.framesDropped += IsVideo(frame.kind) ? 1 : uint64_t(frame.lostBefore);
     }
     bool dropped = false;
+    StreamKind droppedKind = kind;
     {
         std::lock_guard<std::mutex> lock(frameMutex);
         if (frames.size() >= kDeliveryQueueMax) {
+            // The caller is behind: the oldest goes, and the next frame of its
+            // stream says so (a decoder must not build on what it never saw).
+            ReceivedFrame old = std::move(frames.front());
             frames.pop_front();
+            droppedKind = old.kind;
             dropped = true;
+            bool told = false;
+            for (auto& f : frames)
+                if (f.kind == old.kind) {
+                    f.lostBefore += 1 + old.lostBefore;
+                    told = true;
+                    break;
+                }
+            if (!told && frame.kind == old.kind)
+                frame.lostBefore += 1 + old.lostBefore;
         }
         frames.push_back(std::move(frame));
     }
     if (dropped) {
         std::lock_guard<std::mutex> lock(statsMutex);
-        counters[kind].framesDropped++;
+        counters[droppedKind].framesDropped++;
     }
     frameCv.notify_one();
 }

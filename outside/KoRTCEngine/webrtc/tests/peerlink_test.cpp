@@ -7,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -18,6 +23,25 @@ using namespace kortc::webrtc;
 using namespace std::chrono_literals;
 
 namespace {
+
+// As root the process takes a network of its own (a veth pair, which ICE
+// gathers, and nothing else), so interfaces that come and go on the machine,
+// as other tests' namespaces do, never touch its candidates. Done before any
+// thread starts: every thread after it shares the namespace.
+class OwnNetwork final : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (::geteuid() != 0 || ::unshare(CLONE_NEWNET) != 0)
+            return;
+        const int rc = std::system("ip link set lo up && ip link add kwl0 type veth peer name kwl1"
+                                   " && ip addr add 10.215.0.1/24 dev kwl0 && ip addr add 10.215.0.2/24 dev kwl1"
+                                   " && ip link set kwl0 up && ip link set kwl1 up");
+        if (!WIFEXITED(rc) || WEXITSTATUS(rc) != 0)
+            std::fprintf(stderr, "no veth pair in the test's own network: ICE finds no address\n");
+    }
+};
+::testing::Environment* const g_ownNetwork = ::testing::AddGlobalTestEnvironment(new OwnNetwork);
 
 int64_t NowUs()
 {
@@ -126,6 +150,12 @@ protected:
         } else {
             if (f.keyFrame)
                 m_got.keyFrames++;
+            // As the engine does: a picture lost for good (a loaded machine
+            // drops late packets) means waiting for the next key frame.
+            if (f.lostBefore > 0 && !f.keyFrame) {
+                m_decoder.ReportLoss();
+                m_sub->RequestKeyFrame(f.kind);
+            }
             kortc::EncodedVideo v;
             v.bytes = f.data;
             v.keyFrame = f.keyFrame;
