@@ -129,7 +129,7 @@ struct SendTrack {
     int64_t anchorCallerUs = -1;
     GstClockTime anchorRunning = 0;
     GstClockTime lastPts = GST_CLOCK_TIME_NONE;
-    uint64_t keyRequests = 0;
+    std::atomic<uint64_t> keyRequests{0};
 };
 
 // What the buffer holds back: arrival of each packet at the jitter buffer,
@@ -138,7 +138,7 @@ struct JitterProbe {
     Gen* gen = nullptr;
     uint32_t ssrc = 0;
     GstElement* jb = nullptr;
-    std::array<int64_t, 1024> arrivalUs{};
+    std::array<std::atomic<int64_t>, 1024> arrivalUs{};
     std::atomic<double> delayMs{0};
 };
 
@@ -173,6 +173,7 @@ struct Gen {
     std::string remoteUfrag;
     std::vector<std::pair<unsigned, std::string>> pendingCandidates;
     std::atomic<int> pcState{0};
+    bool sendsVideo = false;         // set while building
     std::array<guint, 3> lastTwcc{}; // control thread: the last feedback figures taken
     gint64 lastTwccDod = 0;
 };
@@ -214,6 +215,7 @@ struct PeerLink::Impl {
     LinkState state = LinkState::New;
     int reconnects = 0;
     int64_t attemptDeadlineUs = 0;
+    int64_t reconnectingSinceUs = 0;
     int retryMs = 0;
     bool everConnected = false;
 
@@ -427,6 +429,7 @@ bool PeerLink::Impl::build(std::string* error)
             gst_pad_add_probe(paySink, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, onUpstreamEvent, track.get(), nullptr);
             gst_object_unref(paySink);
             track->appsrc = GST_ELEMENT(gst_object_ref(src));
+            g->sendsVideo = g->sendsVideo || !audio;
             g->tracks.push_back(std::move(track));
         }
     }
@@ -878,7 +881,7 @@ GstPadProbeReturn PeerLink::Impl::onJitterIn(GstPad*, GstPadProbeInfo* info, gpo
     auto* p = static_cast<JitterProbe*>(data);
     uint16_t seq;
     if (RtpSeq(info, &seq))
-        p->arrivalUs[seq & 1023] = NowUs();
+        p->arrivalUs[seq & 1023].store(NowUs(), std::memory_order_relaxed);
     return GST_PAD_PROBE_OK;
 }
 
@@ -887,7 +890,7 @@ GstPadProbeReturn PeerLink::Impl::onJitterOut(GstPad*, GstPadProbeInfo* info, gp
     auto* p = static_cast<JitterProbe*>(data);
     uint16_t seq;
     if (RtpSeq(info, &seq)) {
-        const int64_t arrived = p->arrivalUs[seq & 1023];
+        const int64_t arrived = p->arrivalUs[seq & 1023].load(std::memory_order_relaxed);
         if (arrived > 0) {
             const double waited = double(NowUs() - arrived) / 1000.0;
             if (waited >= 0 && waited < 10000)
@@ -953,8 +956,11 @@ void PeerLink::Impl::sendKeyFrameRequest(StreamKind kind)
 
 void PeerLink::Impl::onRtcp(GObject*, GstBuffer*, gpointer data)
 {
+    // A far end that gets nothing still sends its reports: they count only
+    // where no better sign exists (a sender of sound alone; video brings
+    // transport feedback, a receiver counts packets).
     auto* g = static_cast<Gen*>(data);
-    if (!g->dead.load())
+    if (!g->dead.load() && g->owner->config.role == Role::Offerer && !g->sendsVideo)
         g->owner->activity(g);
 }
 
@@ -1053,7 +1059,7 @@ void PeerLink::Impl::pollStats(Gen* g)
     std::map<uint32_t, uint64_t> keyReq;
     for (const auto& t : g->tracks) {
         sendKind[t->ssrc] = t->kind;
-        keyReq[t->ssrc] = t->keyRequests;
+        keyReq[t->ssrc] = t->keyRequests.load();
     }
     std::map<uint32_t, SendStreamStats> sent;
     std::map<uint32_t, uint64_t> bytesNow;
@@ -1270,7 +1276,8 @@ void PeerLink::Impl::tick()
     const LinkState st = getState();
     if (st == LinkState::Closed || st == LinkState::New || !g)
         return;
-    const bool fresh = activityGen.load() == g->id && lastActivityUs.load() >= g->startUs;
+    // Media of this connection, and since the path was last found lost.
+    const bool fresh = activityGen.load() == g->id && lastActivityUs.load() >= std::max(g->startUs, reconnectingSinceUs);
     const bool failed = g->pcState.load() == int(GST_WEBRTC_PEER_CONNECTION_STATE_FAILED);
     if (st == LinkState::Connecting || st == LinkState::Reconnecting) {
         if (fresh && !failed) {
@@ -1300,6 +1307,7 @@ void PeerLink::Impl::tick()
     // Connected: the far end gone quiet, or the connection failed.
     if (failed || now - lastActivityUs.load() > int64_t(config.stallMs) * 1000) {
         setState(LinkState::Reconnecting);
+        reconnectingSinceUs = now;
         {
             std::lock_guard<std::mutex> lock(stateMutex);
             reconnects++;

@@ -82,7 +82,8 @@ public:
     PeerLink& operator=(const PeerLink&) = delete;
 
     // Builds the connection; the offerer then makes its offer. False when
-    // GStreamer lacks an element the link needs.
+    // GStreamer lacks an element the link needs. Not from the link's own
+    // callbacks (it waits for the control thread to build).
     bool Start(std::string* error = nullptr);
     void SetRemoteDescription(const std::string& type, const std::string& sdp);
     void AddRemoteCandidate(unsigned mline, const std::string& candidate);
