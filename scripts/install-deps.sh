@@ -33,11 +33,13 @@ PACKAGES=(
   pulseaudio pulseaudio-utils libglib2.0-dev
   # delay and jitter between the network namespaces of the multi-host tests
   vde-switch vde-wirefilter iproute2
-  # the SFU the local cloud starts beside itself, and WebRTC in the engine
+  # the SFU the local cloud starts beside itself, and WebRTC in the engine:
+  # GStreamer's webrtcbin over libnice; nftables for the loss and blackouts
+  # of the network-namespace tests
   janus
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-nice
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev
-  libnice-dev libjson-glib-dev
+  libnice-dev libjson-glib-dev nftables
 )
 
 # Debian's janus package starts a system-wide instance with its demonstration

@@ -1,0 +1,65 @@
+#pragma once
+
+// What a peer link measured: from RTCP (the far end's receiver reports and
+// the round trip), from the receive side (the jitter buffers and the packets
+// that arrived) and from what the caller decoded.
+
+#include "KoRTCWebRtc/streamkind.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace kortc::webrtc {
+
+struct ReceiveStreamStats {
+    StreamKind kind = StreamKind::Audio;
+    uint64_t packetsReceived = 0;
+    uint64_t packetsMissed = 0;     // missing when first due: repaired or not
+    uint64_t packetsRepaired = 0;   // came back through retransmission
+    uint64_t packetsLost = 0;       // never came in time (after repair)
+    // The same since the previous reading: the percentages cover that span.
+    uint64_t recentReceived = 0, recentMissed = 0, recentLost = 0;
+    double lossBeforeRepairPct = 0;
+    double lossAfterRepairPct = 0;
+    double jitterMs = 0;            // interarrival jitter (RFC 3550)
+    double jitterBufferDelayMs = 0; // how long packets wait in the buffer now
+    double kbps = 0;
+    uint64_t framesReceived = 0;    // handed to the caller
+    uint64_t framesDecoded = 0;     // the caller's word
+    uint64_t framesDropped = 0;     // never complete, or the caller could not decode them
+};
+
+struct SendStreamStats {
+    StreamKind kind = StreamKind::Audio;
+    uint64_t packetsSent = 0;
+    double kbps = 0;
+    double remoteLossPct = 0;       // the far end's last receiver report
+    double remoteJitterMs = 0;
+    uint64_t nackCount = 0;         // retransmission requests received
+    uint64_t keyFrameRequests = 0;  // PLI and FIR received
+};
+
+struct LinkStats {
+    double rttMs = 0;               // 0 until measured
+    double sendKbps = 0;
+    double receiveKbps = 0;
+    double lossBeforeRepairPct = 0; // over the streams received, since the previous reading
+    double lossAfterRepairPct = 0;
+    double remoteLossPct = 0;       // of what this end sends, as the far end saw it
+    double jitterMs = 0;            // worst of the streams received
+    double jitterBufferDelayMs = 0; // of the sound when there is sound, else the worst
+    int targetBps = 0;              // the rate controller's word for the video
+    uint64_t framesReceived = 0;
+    uint64_t framesDecoded = 0;
+    uint64_t framesDropped = 0;
+    std::vector<ReceiveStreamStats> received;
+    std::vector<SendStreamStats> sent;
+};
+
+// Totals over the streams: the link's figures from its streams'.
+void SumUp(LinkStats& stats);
+
+// Turns two readings of a byte counter into kbps; 0 for a reset counter.
+double KbpsBetween(uint64_t bytesBefore, uint64_t bytesNow, double seconds);
+
+} // namespace kortc::webrtc

@@ -1,0 +1,116 @@
+#pragma once
+
+// One WebRTC peer connection (GStreamer's webrtcbin) that carries the
+// engine's own encoded media: VP8 pictures and Opus packets go in as they
+// come from the encoders, and what arrives comes out depayloaded, still
+// encoded, for the engine's decoders. Signalling is the caller's: the local
+// description and the ICE candidates come out as strings, the far end's go
+// in as strings.
+//
+// Threads: every call returns at once (nothing here waits on the network).
+// Callbacks run on the link's own threads, never on GStreamer's: frames on a
+// delivery thread, everything else on a control thread; a callback may call
+// back into the link.
+
+#include "KoRTCWebRtc/linkstats.h"
+#include "KoRTCWebRtc/ratecontroller.h"
+#include "KoRTCWebRtc/streamkind.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kortc::webrtc {
+
+// The offerer publishes (its tracks go out), the answerer subscribes (it
+// takes what the far end offers).
+enum class Role { Offerer, Answerer };
+
+enum class LinkState { New, Connecting, Connected, Reconnecting, Closed };
+
+struct ReceivedFrame {
+    StreamKind kind = StreamKind::Audio;
+    std::vector<uint8_t> data;
+    uint32_t rtpTimestamp = 0;
+    bool keyFrame = false;
+    // RTP packets of this stream that never came since the previous frame
+    // handed out: for sound, the frames whose in-band FEC this packet holds.
+    int lostBefore = 0;
+};
+
+struct PeerLinkConfig {
+    Role role = Role::Offerer;
+    // Offerer: one track per entry, in this order.
+    std::vector<StreamKind> send;
+    // Answerer: the kind of the media line at each index of the offer (the
+    // signalling knows which feed each one is). Lines beyond it: sound for
+    // audio lines, else the big camera.
+    std::vector<StreamKind> receive;
+    unsigned jitterLatencyMs = 250; // most a packet waits for a repair (in order, none waits)
+    bool iceTcp = true;             // TCP candidates beside UDP
+    unsigned iceMinPort = 0, iceMaxPort = 0;
+    int stallMs = 2000;             // nothing from the far end this long: reconnect
+    int firstRetryMs = 2000;        // a new connection not up by then: another,
+    int maxRetryMs = 8000;          // doubling to this
+    int statsIntervalMs = 1000;
+    RateControllerConfig rate;
+};
+
+struct PeerLinkCallbacks {
+    // "offer" or "answer" with its SDP.
+    std::function<void(const std::string& type, const std::string& sdp)> localDescription;
+    std::function<void(unsigned mline, const std::string& candidate)> localCandidate;
+    std::function<void(const ReceivedFrame&)> frame;
+    // The far end asks for a key frame of this stream (at most once a second
+    // per stream).
+    std::function<void(StreamKind)> keyFrameRequest;
+    // The video encoders' bitrate and the format to run at.
+    std::function<void(int bps, const VideoStep& step)> targetBitrate;
+    std::function<void()> connected;    // the first time media flows
+    std::function<void()> reconnecting; // the media path was lost
+    std::function<void()> recovered;    // media flows again
+    std::function<void(const std::string&)> log;
+};
+
+class PeerLink final {
+public:
+    PeerLink(const PeerLinkConfig& config, PeerLinkCallbacks callbacks);
+    ~PeerLink();
+    PeerLink(const PeerLink&) = delete;
+    PeerLink& operator=(const PeerLink&) = delete;
+
+    // Builds the connection; the offerer then makes its offer. False when
+    // GStreamer lacks an element the link needs. Not from the link's own
+    // callbacks (it waits for the control thread to build).
+    bool Start(std::string* error = nullptr);
+    void SetRemoteDescription(const std::string& type, const std::string& sdp);
+    void AddRemoteCandidate(unsigned mline, const std::string& candidate);
+
+    // One encoded frame of a track this end sends (timestamps in us on the
+    // sender's steady clock). False when the link has no such track or the
+    // frame was refused (not connected yet, or the queue is full).
+    bool PushFrame(StreamKind kind, const uint8_t* data, size_t size, bool keyFrame, int64_t timestampUs);
+    // The receiver's decoder needs a key frame of this stream (at most one
+    // request a second goes out).
+    void RequestKeyFrame(StreamKind kind);
+    // The caller's decoder's word on a frame it was handed.
+    void ReportDecoded(StreamKind kind, bool decoded);
+    void SetQosPreference(QosPreference preference);
+    void SetVideoSource(const VideoStep& source);
+
+    LinkStats Stats() const;
+    LinkState State() const;
+    int Reconnects() const;
+
+    // GStreamer elements the link needs, or an empty list.
+    static std::vector<std::string> MissingElements();
+
+    struct Impl; // the inner state, in peerlink.cpp
+
+private:
+    std::unique_ptr<Impl> m;
+};
+
+} // namespace kortc::webrtc

@@ -1,0 +1,117 @@
+#pragma once
+
+// The sender's target bitrate from what the link reports back: transport-wide
+// feedback (the growth of the one-way delay and the loss it shows) and RTCP
+// receiver reports (loss and round trip). Pure logic: every input carries its
+// own time, so tables of feedback sequences drive it in tests.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace kortc::webrtc {
+
+// What the user prefers when the link is short (SetNetworkQosParam's
+// preference): smooth pictures keep their frame rate and give up size first,
+// clear pictures keep their size and give up frame rate first.
+enum class QosPreference { Smooth = 1, Clarity = 2 };
+
+// One transport-wide feedback summary (GStreamer's twcc-stats): figures over
+// the latest window of packets the far end saw (windows overlap).
+struct TransportFeedback {
+    int64_t atMs = 0;
+    double sentBps = 0;          // what left this end in the window
+    double receivedBps = 0;      // what reached the far end in the window
+    double lossPct = 0;          // packets of the window that never arrived, 0..100
+    double deltaOfDeltaMs = 0;   // mean growth of the one-way delay per packet (ms)
+    int packets = 0;             // packets the far end reported (0: no delay figures)
+};
+
+struct ReceiverReport {
+    int64_t atMs = 0;
+    double fractionLost = 0; // 0..1 since the last report
+    double rttMs = 0;
+};
+
+// A format the encoder runs at.
+struct VideoStep {
+    int width = 0;
+    int height = 0;
+    int fps = 0;
+    bool operator==(const VideoStep& o) const { return width == o.width && height == o.height && fps == o.fps; }
+    bool operator!=(const VideoStep& o) const { return !(*this == o); }
+};
+
+struct RateControllerConfig {
+    int minBps = 100000;      // never asked to go below (video)
+    int startBps = 1200000;
+    int maxBps = 2500000;
+    int audioBps = 40000;     // sound with its packet overhead, taken off the estimate
+    VideoStep source{1280, 720, 25};
+};
+
+class RateController final {
+public:
+    explicit RateController(const RateControllerConfig& config = {});
+
+    void OnTransportFeedback(const TransportFeedback& feedback);
+    void OnReceiverReport(const ReceiverReport& report);
+    void SetPreference(QosPreference preference);
+    // The size and rate the camera gives; the steps are made from it.
+    void SetSource(const VideoStep& source);
+
+    // What the video encoders together may send (bits per second).
+    int TargetBps() const;
+    // The whole estimate of the link, sound included.
+    int EstimateBps() const { return int(m_estimate); }
+    VideoStep Step() const { return m_steps[m_step]; }
+    QosPreference Preference() const { return m_preference; }
+    // Of the packets sent over the last second, the share the far end never
+    // got (percent).
+    double LossPct() const { return m_lossPct; }
+    // Bits per second a step needs to look right.
+    static int NeededBps(const VideoStep& step);
+    // The steps from the source down, in the order the preference takes them.
+    const std::vector<VideoStep>& Steps() const { return m_steps; }
+
+    enum class Usage { Normal, Over, Under };
+    Usage DelayUsage() const { return m_usage; }
+
+private:
+    void rebuildSteps();
+    void update(int64_t nowMs, double receivedBps);
+    void chooseStep(int64_t nowMs);
+
+    RateControllerConfig m_config;
+    QosPreference m_preference = QosPreference::Clarity;
+    std::vector<VideoStep> m_steps;
+    size_t m_step = 0;
+
+    double m_estimate;                 // whole link (bps)
+    double m_deltaOfDeltaMs = 0;       // smoothed growth of the delay per packet
+    double m_minRttMs = -1;            // the round trip of an empty queue
+    double m_queueMs = 0;              // the round trip beyond it, at the last report
+    bool m_queueGrowing = false;       // the last report found the queue longer than the one before
+    struct Sample {
+        int64_t atMs;
+        double receivedBps;
+        double lossPct;
+        int packets;
+    };
+    std::deque<Sample> m_feedback;     // the last second: one feedback covers a few packets only
+    int64_t m_overSinceMs = -1;
+    int64_t m_lastFeedbackMs = -1000000;
+    double m_reportLossPct = 0;        // RTCP's, used while no transport feedback comes
+    Usage m_usage = Usage::Normal;
+    double m_lossPct = 0;              // over the last second
+    int64_t m_lastUpdateMs = -1;
+    int64_t m_lastDecreaseMs = -1000000;
+    int64_t m_lastLossCutMs = -1000000;
+    int64_t m_stepChangedMs = -1000000;
+    int64_t m_aboveSinceMs = -1;       // the estimate has been enough for the step above since then
+    double m_rttMs = 100;
+    double m_capacityBps = 0;          // what got through when the link last gave way
+};
+
+} // namespace kortc::webrtc

@@ -1,0 +1,1561 @@
+#include "KoRTCWebRtc/peerlink.h"
+
+#define GST_USE_UNSTABLE_API
+#include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
+#include <gst/gst.h>
+#include <gst/rtp/gstrtpbuffer.h>
+#include <gst/sdp/sdp.h>
+#include <gst/video/video-event.h>
+#include <gst/webrtc/webrtc.h>
+
+#include <algorithm>
+#include <cstring>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <thread>
+
+namespace kortc::webrtc {
+
+namespace {
+
+constexpr const char* kTwccUri = "http://www.ietf.org/id/draft-holmer-rmcat-transport-wide-cc-extensions-01";
+constexpr int64_t kKeyFrameIntervalUs = 1000000; // one request a second per stream
+constexpr size_t kDeliveryQueueMax = 400;        // frames waiting for the caller
+
+int64_t NowUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void EnsureGst()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { gst_init(nullptr, nullptr); });
+}
+
+unsigned PayloadType(StreamKind kind)
+{
+    switch (kind) {
+    case StreamKind::CameraBig: return 96;
+    case StreamKind::CameraSmall: return 98;
+    case StreamKind::Share: return 100;
+    case StreamKind::Audio: return 111;
+    }
+    return 96;
+}
+
+// The ICE user fragment of a description: a new one means a new connection.
+std::string IceUfrag(const std::string& sdp)
+{
+    const auto at = sdp.find("a=ice-ufrag:");
+    if (at == std::string::npos)
+        return {};
+    const auto start = at + 12;
+    const auto end = sdp.find_first_of("\r\n", start);
+    return sdp.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// webrtcbin answers without the offer's header extensions: the answer takes
+// over the offer's transport-wide sequence number, which turns feedback on.
+void KeepTransportFeedback(GstElement* webrtc, GstSDPMessage* answer)
+{
+    GstWebRTCSessionDescription* offer = nullptr;
+    g_object_get(webrtc, "remote-description", &offer, nullptr);
+    if (!offer)
+        return;
+    const guint n = std::min(gst_sdp_message_medias_len(offer->sdp), gst_sdp_message_medias_len(answer));
+    for (guint i = 0; i < n; ++i) {
+        const GstSDPMedia* in = gst_sdp_message_get_media(offer->sdp, i);
+        GstSDPMedia* out = const_cast<GstSDPMedia*>(gst_sdp_message_get_media(answer, i));
+        for (guint a = 0; a < gst_sdp_media_attributes_len(in); ++a) {
+            const GstSDPAttribute* attr = gst_sdp_media_get_attribute(in, a);
+            if (g_strcmp0(attr->key, "extmap") != 0 || !attr->value || !strstr(attr->value, kTwccUri))
+                continue;
+            bool present = false;
+            for (guint b = 0; b < gst_sdp_media_attributes_len(out); ++b) {
+                const GstSDPAttribute* have = gst_sdp_media_get_attribute(out, b);
+                present = present || (g_strcmp0(have->key, "extmap") == 0 && g_strcmp0(have->value, attr->value) == 0);
+            }
+            if (!present)
+                gst_sdp_media_add_attribute(out, "extmap", attr->value);
+        }
+    }
+    gst_webrtc_session_description_free(offer);
+}
+
+struct KeyThrottle {
+    int64_t lastUs = -kKeyFrameIntervalUs;
+    bool pending = false;
+    // True when a request may go now; otherwise one is kept for later.
+    bool take(int64_t nowUs)
+    {
+        if (nowUs - lastUs >= kKeyFrameIntervalUs) {
+            lastUs = nowUs;
+            pending = false;
+            return true;
+        }
+        pending = true;
+        return false;
+    }
+    bool due(int64_t nowUs)
+    {
+        if (pending && nowUs - lastUs >= kKeyFrameIntervalUs) {
+            lastUs = nowUs;
+            pending = false;
+            return true;
+        }
+        return false;
+    }
+};
+
+
+struct Gen;
+
+struct SendTrack {
+    Gen* gen = nullptr;
+    StreamKind kind = StreamKind::Audio;
+    GstElement* appsrc = nullptr;
+    uint32_t ssrc = 0;
+    // Caller's timestamps onto the pipeline's running time.
+    int64_t anchorCallerUs = -1;
+    GstClockTime anchorRunning = 0;
+    GstClockTime lastPts = GST_CLOCK_TIME_NONE;
+    std::atomic<uint64_t> keyRequests{0};
+};
+
+// What the buffer holds back: arrival of each packet at the jitter buffer,
+// and the wait it had when it left.
+struct JitterProbe {
+    Gen* gen = nullptr;
+    uint32_t ssrc = 0;
+    GstElement* jb = nullptr;
+    std::array<std::atomic<int64_t>, 1024> arrivalUs{};
+    std::atomic<double> delayMs{0};
+};
+
+struct RecvStream {
+    Gen* gen = nullptr;
+    StreamKind kind = StreamKind::Audio;
+    unsigned mline = 0;
+    GstElement* depay = nullptr;
+    // Streaming thread only.
+    int32_t lastSeq = -1;
+    int pendingLost = 0;
+    uint32_t lastTs = 0;
+    std::atomic<uint32_t> ssrc{0};
+};
+
+struct Gen {
+    PeerLink::Impl* owner = nullptr;
+    int id = 0;
+    int64_t startUs = 0;
+    std::atomic<bool> dead{false};
+    GstElement* pipeline = nullptr;
+    GstElement* webrtc = nullptr;
+    GstElement* rtpbin = nullptr;
+    GstElement* session = nullptr;   // rtpsession element (twcc-stats)
+    GObject* internal = nullptr;     // RTPSession (RTCP arrivals)
+    std::vector<std::unique_ptr<SendTrack>> tracks;
+    std::mutex recvMutex;
+    std::vector<std::unique_ptr<RecvStream>> recv;
+    std::vector<std::unique_ptr<JitterProbe>> jitter;
+    // Control thread only.
+    bool remoteSet = false;
+    std::string remoteUfrag;
+    std::vector<std::pair<unsigned, std::string>> pendingCandidates;
+    std::atomic<int> pcState{0};
+    bool sendsVideo = false;         // set while building
+    std::array<guint, 3> lastTwcc{}; // control thread: the last feedback figures taken
+    gint64 lastTwccDod = 0;
+};
+
+struct StreamCounters {
+    uint64_t framesReceived = 0, framesDecoded = 0, framesDropped = 0;
+    uint64_t bytes = 0;
+};
+
+} // namespace
+
+struct PeerLink::Impl {
+    PeerLinkConfig config;
+    PeerLinkCallbacks cb;
+
+    // Control thread and its queue.
+    std::mutex taskMutex;
+    std::condition_variable taskCv;
+    std::deque<std::function<void()>> tasks;
+    bool stopping = false;
+    std::thread control;
+
+    // Delivery thread.
+    std::mutex frameMutex;
+    std::condition_variable frameCv;
+    std::deque<ReceivedFrame> frames;
+    bool frameStop = false;
+    std::thread delivery;
+
+    // Generations of the connection; the last is the one in use. Old ones
+    // stay (stopped) until the link ends: late callbacks may still hold them.
+    std::mutex genMutex;
+    std::vector<std::unique_ptr<Gen>> gens;
+    Gen* current = nullptr;
+    int nextGenId = 1;
+
+    // State (control thread writes; readers lock).
+    mutable std::mutex stateMutex;
+    LinkState state = LinkState::New;
+    int reconnects = 0;
+    int64_t attemptDeadlineUs = 0;
+    int64_t reconnectingSinceUs = 0;
+    int retryMs = 0;
+    bool everConnected = false;
+
+    // Any thread: the latest sign of the far end, and of which generation.
+    std::atomic<int64_t> lastActivityUs{0};
+    std::atomic<int> activityGen{0};
+
+    // Key frames: asked of us (send side) and by us (receive side).
+    std::mutex keyMutex;
+    std::map<StreamKind, KeyThrottle> keyAsked, keyAsking;
+
+    // Rate control (control thread).
+    RateController rate;
+    int lastTargetBps = -1;
+    VideoStep lastStep;
+    int64_t lastTargetUs = 0;
+
+    // Statistics.
+    mutable std::mutex statsMutex;
+    LinkStats stats;
+    std::map<StreamKind, StreamCounters> counters;
+    std::map<uint32_t, uint64_t> lastBytes; // ssrc -> bytes at the last reading
+    std::map<uint32_t, ReceiveStreamStats> lastCounts; // ssrc -> packet counts then
+    int64_t lastStatsUs = 0;
+    int64_t lastStatsPollUs = 0;
+
+    explicit Impl(const PeerLinkConfig& c, PeerLinkCallbacks callbacks)
+        : config(c), cb(std::move(callbacks)), rate(c.rate)
+    {
+        retryMs = config.firstRetryMs;
+    }
+
+    void post(std::function<void()> task)
+    {
+        {
+            std::lock_guard<std::mutex> lock(taskMutex);
+            if (stopping)
+                return;
+            tasks.push_back(std::move(task));
+        }
+        taskCv.notify_one();
+    }
+    void log(const std::string& text)
+    {
+        if (cb.log)
+            post([this, text] { cb.log(text); });
+    }
+    void setState(LinkState s)
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        state = s;
+    }
+    LinkState getState() const
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        return state;
+    }
+
+    void controlLoop();
+    void tick();
+    bool build(std::string* error);
+    void retire(Gen* gen);
+    void rebuild();
+    void makeOffer(Gen* gen);
+    void applyRemote(const std::string& type, const std::string& sdp);
+    void flushCandidates(Gen* gen);
+    void pollStats(Gen* gen);
+    void readStats(Gen* gen, const GstStructure* reply);
+    void onTwcc(Gen* gen);
+    void deliver(ReceivedFrame&& frame);
+    void deliveryLoop();
+    void activity(Gen* gen)
+    {
+        lastActivityUs.store(NowUs());
+        activityGen.store(gen->id);
+    }
+    void askedForKeyFrame(Gen* gen, StreamKind kind);
+    void sendKeyFrameRequest(StreamKind kind);
+
+    // GStreamer callbacks.
+    static void onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data);
+    static void onIceCandidate(GstElement* webrtc, guint mline, gchar* candidate, gpointer data);
+    static void onNewTransceiver(GstElement* webrtc, GstWebRTCRTPTransceiver* trans, gpointer data);
+    static void onStateNotify(GObject* webrtc, GParamSpec*, gpointer data);
+    static void onNewJitterBuffer(GstElement* rtpbin, GstElement* jb, guint session, guint ssrc, gpointer data);
+    static GstPadProbeReturn onDepayIn(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+    static GstPadProbeReturn onUpstreamEvent(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+    static GstPadProbeReturn onJitterIn(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+    static GstPadProbeReturn onJitterOut(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+    static GstFlowReturn onSample(GstAppSink* sink, gpointer data);
+    static void onRtcp(GObject* session, GstBuffer* buffer, gpointer data);
+    static void onTwccNotify(GObject* session, GParamSpec*, gpointer data);
+};
+
+// ---- building a generation ----------------------------------------------------
+
+namespace {
+
+GstElement* Make(const char* factory, std::string* missing)
+{
+    GstElement* e = gst_element_factory_make(factory, nullptr);
+    if (!e && missing)
+        *missing += std::string(missing->empty() ? "" : ", ") + factory;
+    return e;
+}
+
+GstCaps* SendCaps(StreamKind kind, uint32_t ssrc)
+{
+    std::ostringstream s;
+    if (kind == StreamKind::Audio)
+        s << "application/x-rtp,media=audio,encoding-name=OPUS,clock-rate=48000,encoding-params=(string)2,"
+             "useinbandfec=(string)1,usedtx=(string)1,minptime=(string)10,";
+    else
+        s << "application/x-rtp,media=video,encoding-name=VP8,clock-rate=90000,rtcp-fb-nack-pli=(boolean)true,"
+             "rtcp-fb-ccm-fir=(boolean)true,";
+    s << "payload=" << PayloadType(kind) << ",ssrc=(uint)" << ssrc << ",rtcp-fb-transport-cc=(boolean)true,extmap-1=(string)"
+      << kTwccUri;
+    return gst_caps_from_string(s.str().c_str());
+}
+
+} // namespace
+
+bool PeerLink::Impl::build(std::string* error)
+{
+    auto gen = std::make_unique<Gen>();
+    gen->owner = this;
+    gen->id = nextGenId++;
+    gen->startUs = NowUs();
+    std::string missing;
+    gen->pipeline = gst_pipeline_new(nullptr);
+    gen->webrtc = Make("webrtcbin", &missing);
+    if (!gen->webrtc) {
+        if (error)
+            *error = "missing GStreamer elements: " + missing;
+        gst_object_unref(gen->pipeline);
+        return false;
+    }
+    Gen* g = gen.get();
+    g_object_set(g->webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, "latency", config.jitterLatencyMs,
+                 nullptr);
+    gst_bin_add(GST_BIN(g->pipeline), g->webrtc);
+
+    GObject* ice = nullptr;
+    g_object_get(g->webrtc, "ice-agent", &ice, nullptr);
+    if (ice) {
+        GObjectClass* klass = G_OBJECT_GET_CLASS(ice);
+        if (g_object_class_find_property(klass, "ice-tcp"))
+            g_object_set(ice, "ice-tcp", gboolean(config.iceTcp), nullptr);
+        if (config.iceMaxPort && g_object_class_find_property(klass, "min-rtp-port"))
+            g_object_set(ice, "min-rtp-port", guint(config.iceMinPort), "max-rtp-port", guint(config.iceMaxPort), nullptr);
+        g_object_unref(ice);
+    }
+
+    g->rtpbin = gst_bin_get_by_name(GST_BIN(g->webrtc), "rtpbin");
+    if (g->rtpbin) {
+        g_object_set(g->rtpbin, "drop-on-latency", TRUE, "do-lost", TRUE, nullptr);
+        g_signal_connect(g->rtpbin, "new-jitterbuffer", G_CALLBACK(onNewJitterBuffer), g);
+    }
+    g_signal_connect(g->webrtc, "on-ice-candidate", G_CALLBACK(onIceCandidate), g);
+    g_signal_connect(g->webrtc, "pad-added", G_CALLBACK(onPadAdded), g);
+    g_signal_connect(g->webrtc, "on-new-transceiver", G_CALLBACK(onNewTransceiver), g);
+    g_signal_connect(g->webrtc, "notify::connection-state", G_CALLBACK(onStateNotify), g);
+
+    if (config.role == Role::Offerer) {
+        std::random_device rd;
+        for (StreamKind kind : config.send) {
+            auto track = std::make_unique<SendTrack>();
+            track->gen = g;
+            track->kind = kind;
+            track->ssrc = (uint32_t(rd()) & 0x7fffffffu) | 1u;
+            const bool audio = kind == StreamKind::Audio;
+            GstElement* src = Make("appsrc", &missing);
+            GstElement* pay = Make(audio ? "rtpopuspay" : "rtpvp8pay", &missing);
+            GstElement* filter = Make("capsfilter", &missing);
+            if (!src || !pay || !filter) {
+                if (error)
+                    *error = "missing GStreamer elements: " + missing;
+                gst_object_unref(g->pipeline);
+                return false;
+            }
+            GstCaps* in = audio ? gst_caps_from_string("audio/x-opus,channel-mapping-family=0,channels=1,rate=48000")
+                                : gst_caps_from_string("video/x-vp8");
+            g_object_set(src, "caps", in, "is-live", TRUE, "format", GST_FORMAT_TIME, "do-timestamp", FALSE, "block",
+                         FALSE, "max-bytes", guint64(4u << 20), nullptr);
+            if (g_object_class_find_property(G_OBJECT_GET_CLASS(src), "leaky-type"))
+                gst_util_set_object_arg(G_OBJECT(src), "leaky-type", "downstream");
+            gst_caps_unref(in);
+            g_object_set(pay, "pt", PayloadType(kind), "ssrc", track->ssrc, "mtu", 1200u, nullptr);
+            if (audio)
+                g_object_set(pay, "dtx", TRUE, nullptr);
+            else
+                gst_util_set_object_arg(G_OBJECT(pay), "picture-id-mode", "15-bit");
+            GstCaps* caps = SendCaps(kind, track->ssrc);
+            g_object_set(filter, "caps", caps, nullptr);
+            gst_bin_add_many(GST_BIN(g->pipeline), src, pay, filter, nullptr);
+            gst_element_link_many(src, pay, filter, nullptr);
+            GstPad* sink = gst_element_request_pad_simple(g->webrtc, "sink_%u");
+            GstPad* out = gst_element_get_static_pad(filter, "src");
+            gst_pad_link(out, sink);
+            gst_object_unref(out);
+            GstWebRTCRTPTransceiver* trans = nullptr;
+            g_object_get(sink, "transceiver", &trans, nullptr);
+            if (trans) {
+                g_object_set(trans, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY, "do-nack", gboolean(!audio),
+                             "codec-preferences", caps, nullptr);
+                gst_object_unref(trans);
+            }
+            gst_caps_unref(caps);
+            gst_object_unref(sink);
+            GstPad* paySink = gst_element_get_static_pad(pay, "sink");
+            gst_pad_add_probe(paySink, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, onUpstreamEvent, track.get(), nullptr);
+            gst_object_unref(paySink);
+            track->appsrc = GST_ELEMENT(gst_object_ref(src));
+            g->sendsVideo = g->sendsVideo || !audio;
+            g->tracks.push_back(std::move(track));
+        }
+    }
+
+    if (gst_element_set_state(g->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        if (error)
+            *error = "the connection's pipeline does not start";
+        gst_element_set_state(g->pipeline, GST_STATE_NULL);
+        gst_object_unref(g->pipeline);
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(genMutex);
+        gens.push_back(std::move(gen));
+        current = g;
+    }
+    if (config.role == Role::Offerer)
+        makeOffer(g);
+    return true;
+}
+
+void PeerLink::Impl::retire(Gen* g)
+{
+    if (!g)
+        return;
+    g->dead.store(true);
+    {
+        std::lock_guard<std::mutex> lock(genMutex);
+        if (current == g)
+            current = nullptr;
+    }
+    gst_element_set_state(g->pipeline, GST_STATE_NULL);
+}
+
+void PeerLink::Impl::rebuild()
+{
+    Gen* old;
+    {
+        std::lock_guard<std::mutex> lock(genMutex);
+        old = current;
+    }
+    retire(old);
+    std::string error;
+    if (!build(&error) && cb.log)
+        cb.log("new connection failed: " + error);
+}
+
+// ---- negotiation --------------------------------------------------------------
+
+void PeerLink::Impl::makeOffer(Gen* g)
+{
+    GstPromise* promise = gst_promise_new_with_change_func(
+        [](GstPromise* p, gpointer data) {
+            auto* g = static_cast<Gen*>(data);
+            const GstStructure* reply = gst_promise_get_reply(p);
+            GstWebRTCSessionDescription* offer = nullptr;
+            if (reply && gst_structure_has_field(reply, "offer"))
+                gst_structure_get(reply, "offer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &offer, nullptr);
+            gst_promise_unref(p);
+            if (!offer || g->dead.load()) {
+                if (offer)
+                    gst_webrtc_session_description_free(offer);
+                else
+                    g->owner->log("no offer made");
+                return;
+            }
+            gchar* text = gst_sdp_message_as_text(offer->sdp);
+            std::string sdp(text);
+            g_free(text);
+            Impl* self = g->owner;
+            // Handed out before any candidate can be (they follow the local description).
+            self->post([self, g, sdp] {
+                if (!g->dead.load() && self->cb.localDescription)
+                    self->cb.localDescription("offer", sdp);
+            });
+            g_signal_emit_by_name(g->webrtc, "set-local-description", offer, nullptr);
+            gst_webrtc_session_description_free(offer);
+        },
+        g, nullptr);
+    g_signal_emit_by_name(g->webrtc, "create-offer", nullptr, promise);
+}
+
+void PeerLink::Impl::applyRemote(const std::string& type, const std::string& sdp)
+{
+    const bool isOffer = type == "offer";
+    if (isOffer != (config.role == Role::Answerer)) {
+        if (cb.log)
+            cb.log("ignored a remote " + type + " for this role");
+        return;
+    }
+    GstSDPMessage* msg = nullptr;
+    if (gst_sdp_message_new_from_text(sdp.c_str(), &msg) != GST_SDP_OK || !msg) {
+        if (cb.log)
+            cb.log("remote description does not parse");
+        return;
+    }
+    const std::string ufrag = IceUfrag(sdp);
+    Gen* g;
+    {
+        std::lock_guard<std::mutex> lock(genMutex);
+        g = current;
+    }
+    if (isOffer && g && g->remoteSet && ufrag != g->remoteUfrag) {
+        // The far end starts a new connection: so does this end.
+        retire(g);
+        g = nullptr;
+    }
+    if (!g) {
+        std::string error;
+        if (!build(&error)) {
+            if (cb.log)
+                cb.log("connection not built: " + error);
+            gst_sdp_message_free(msg);
+            return;
+        }
+        std::lock_guard<std::mutex> lock(genMutex);
+        g = current;
+    }
+    g->remoteSet = true;
+    g->remoteUfrag = ufrag;
+    GstWebRTCSessionDescription* desc =
+        gst_webrtc_session_description_new(isOffer ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER, msg);
+    GstPromise* promise = gst_promise_new_with_change_func(
+        [](GstPromise* p, gpointer data) {
+            auto* g = static_cast<Gen*>(data);
+            gst_promise_unref(p);
+            if (g->dead.load())
+                return;
+            Impl* self = g->owner;
+            self->post([self, g] { self->flushCandidates(g); });
+            if (self->config.role != Role::Answerer)
+                return;
+            // Sound goes without retransmission: its FEC covers a loss sooner.
+            GArray* list = nullptr;
+            g_signal_emit_by_name(g->webrtc, "get-transceivers", &list);
+            const GstWebRTCSessionDescription* remote = nullptr;
+            GstWebRTCSessionDescription* remoteOwned = nullptr;
+            g_object_get(g->webrtc, "remote-description", &remoteOwned, nullptr);
+            remote = remoteOwned;
+            for (guint i = 0; list && i < list->len; ++i) {
+                auto* t = g_array_index(list, GstWebRTCRTPTransceiver*, i);
+                GstWebRTCKind kind = GST_WEBRTC_KIND_UNKNOWN;
+                guint mline = G_MAXUINT;
+                g_object_get(t, "kind", &kind, "mlineindex", &mline, nullptr);
+                g_object_set(t, "do-nack", gboolean(kind != GST_WEBRTC_KIND_AUDIO), nullptr);
+                // The offer's own formats with their header extensions, so the
+                // answer keeps transport-wide feedback on.
+                if (remote && mline < gst_sdp_message_medias_len(remote->sdp)) {
+                    const GstSDPMedia* media = gst_sdp_message_get_media(remote->sdp, mline);
+                    GstCaps* prefs = gst_caps_new_empty();
+                    for (guint f = 0; f < gst_sdp_media_formats_len(media); ++f) {
+                        const int pt = std::atoi(gst_sdp_media_get_format(media, f));
+                        GstCaps* c = gst_sdp_media_get_caps_from_media(media, pt);
+                        if (!c)
+                            continue;
+                        GstStructure* s = gst_caps_get_structure(c, 0);
+                        const char* enc = gst_structure_get_string(s, "encoding-name");
+                        // Retransmission is webrtcbin's to add.
+                        if (enc && g_ascii_strcasecmp(enc, "RTX") == 0) {
+                            gst_caps_unref(c);
+                            continue;
+                        }
+                        gst_sdp_media_attributes_to_caps(media, c);
+                        gst_structure_set_name(s, "application/x-rtp");
+                        gst_caps_append(prefs, c);
+                    }
+                    if (!gst_caps_is_empty(prefs))
+                        g_object_set(t, "codec-preferences", prefs, nullptr);
+                    gst_caps_unref(prefs);
+                }
+            }
+            if (remoteOwned)
+                gst_webrtc_session_description_free(remoteOwned);
+            if (list)
+                g_array_unref(list);
+            GstPromise* answer = gst_promise_new_with_change_func(
+                [](GstPromise* p, gpointer data) {
+                    auto* g = static_cast<Gen*>(data);
+                    const GstStructure* reply = gst_promise_get_reply(p);
+                    GstWebRTCSessionDescription* desc = nullptr;
+                    if (reply && gst_structure_has_field(reply, "answer"))
+                        gst_structure_get(reply, "answer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &desc, nullptr);
+                    gst_promise_unref(p);
+                    if (!desc || g->dead.load()) {
+                        if (desc)
+                            gst_webrtc_session_description_free(desc);
+                        else
+                            g->owner->log("no answer made");
+                        return;
+                    }
+                    KeepTransportFeedback(g->webrtc, desc->sdp);
+                    gchar* text = gst_sdp_message_as_text(desc->sdp);
+                    std::string sdp(text);
+                    g_free(text);
+                    Impl* self = g->owner;
+                    self->post([self, g, sdp] {
+                        if (!g->dead.load() && self->cb.localDescription)
+                            self->cb.localDescription("answer", sdp);
+                    });
+                    g_signal_emit_by_name(g->webrtc, "set-local-description", desc, nullptr);
+                    gst_webrtc_session_description_free(desc);
+                },
+                g, nullptr);
+            g_signal_emit_by_name(g->webrtc, "create-answer", nullptr, answer);
+        },
+        g, nullptr);
+    g_signal_emit_by_name(g->webrtc, "set-remote-description", desc, promise);
+    gst_webrtc_session_description_free(desc);
+}
+
+void PeerLink::Impl::flushCandidates(Gen* g)
+{
+    if (g->dead.load())
+        return;
+    for (const auto& [mline, cand] : g->pendingCandidates)
+        g_signal_emit_by_name(g->webrtc, "add-ice-candidate", mline, cand.c_str());
+    g->pendingCandidates.clear();
+}
+
+void PeerLink::Impl::onIceCandidate(GstElement*, guint mline, gchar* candidate, gpointer data)
+{
+    auto* g = static_cast<Gen*>(data);
+    if (g->dead.load() || !candidate)
+        return;
+    Impl* self = g->owner;
+    std::string text(candidate);
+    self->post([self, g, mline, text] {
+        if (!g->dead.load() && self->cb.localCandidate)
+            self->cb.localCandidate(mline, text);
+    });
+}
+
+void PeerLink::Impl::onNewTransceiver(GstElement*, GstWebRTCRTPTransceiver* trans, gpointer data)
+{
+    auto* g = static_cast<Gen*>(data);
+    if (g->owner->config.role == Role::Answerer)
+        g_object_set(trans, "do-nack", TRUE, nullptr);
+}
+
+void PeerLink::Impl::onStateNotify(GObject* webrtc, GParamSpec*, gpointer data)
+{
+    auto* g = static_cast<Gen*>(data);
+    GstWebRTCPeerConnectionState s = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
+    g_object_get(webrtc, "connection-state", &s, nullptr);
+    g->pcState.store(int(s));
+}
+
+// ---- receiving ----------------------------------------------------------------
+
+void PeerLink::Impl::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data)
+{
+    auto* g = static_cast<Gen*>(data);
+    Impl* self = g->owner;
+    if (g->dead.load() || GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
+        return;
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    if (!caps)
+        caps = gst_pad_query_caps(pad, nullptr);
+    const GstStructure* s = gst_caps_get_structure(caps, 0);
+    const char* enc = gst_structure_get_string(s, "encoding-name");
+    const bool audio = enc && g_ascii_strcasecmp(enc, "OPUS") == 0;
+    const bool vp8 = enc && g_ascii_strcasecmp(enc, "VP8") == 0;
+    gst_caps_unref(caps);
+    if (!audio && !vp8) {
+        self->log(std::string("a received stream of an unknown codec: ") + (enc ? enc : "?"));
+        return;
+    }
+    guint mline = 0;
+    GstWebRTCRTPTransceiver* trans = nullptr;
+    g_object_get(pad, "transceiver", &trans, nullptr);
+    if (trans) {
+        g_object_get(trans, "mlineindex", &mline, nullptr);
+        gst_object_unref(trans);
+    }
+    auto stream = std::make_unique<RecvStream>();
+    stream->gen = g;
+    stream->mline = mline;
+    stream->kind = mline < self->config.receive.size() ? self->config.receive[mline]
+                   : audio                              ? StreamKind::Audio
+                                                        : StreamKind::CameraBig;
+    GstElement* depay = gst_element_factory_make(audio ? "rtpopusdepay" : "rtpvp8depay", nullptr);
+    GstElement* sink = gst_element_factory_make("appsink", nullptr);
+    if (!depay || !sink) {
+        self->log("missing depayloader or appsink");
+        return;
+    }
+    g_object_set(sink, "sync", FALSE, "async", FALSE, "emit-signals", FALSE, nullptr);
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = onSample;
+    RecvStream* raw = stream.get();
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, raw, nullptr);
+    stream->depay = depay;
+    gst_bin_add_many(GST_BIN(g->pipeline), depay, sink, nullptr);
+    gst_element_link(depay, sink);
+    GstPad* in = gst_element_get_static_pad(depay, "sink");
+    gst_pad_add_probe(in, GST_PAD_PROBE_TYPE_BUFFER, onDepayIn, raw, nullptr);
+    {
+        std::lock_guard<std::mutex> lock(g->recvMutex);
+        g->recv.push_back(std::move(stream));
+    }
+    gst_element_sync_state_with_parent(depay);
+    gst_element_sync_state_with_parent(sink);
+    gst_pad_link(pad, in);
+    gst_object_unref(in);
+    (void)webrtc;
+}
+
+GstPadProbeReturn PeerLink::Impl::onDepayIn(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    auto* r = static_cast<RecvStream*>(data);
+    GstBuffer* buf = GST_PAD_PROBE_INFO_BUFFER(info);
+    GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+    if (!buf || !gst_rtp_buffer_map(buf, GST_MAP_READ, &rtp))
+        return GST_PAD_PROBE_OK;
+    const uint16_t seq = gst_rtp_buffer_get_seq(&rtp);
+    r->lastTs = gst_rtp_buffer_get_timestamp(&rtp);
+    r->ssrc.store(gst_rtp_buffer_get_ssrc(&rtp));
+    gst_rtp_buffer_unmap(&rtp);
+    if (r->lastSeq >= 0) {
+        const int gap = int(uint16_t(seq - uint16_t(r->lastSeq))) - 1;
+        // A jump this far is a new start of the stream, not a loss.
+        if (gap > 0 && gap < 3000)
+            r->pendingLost += gap;
+    }
+    r->lastSeq = seq;
+    r->gen->owner->activity(r->gen);
+    return GST_PAD_PROBE_OK;
+}
+
+GstFlowReturn PeerLink::Impl::onSample(GstAppSink* sink, gpointer data)
+{
+    auto* r = static_cast<RecvStream*>(data);
+    GstSample* sample = gst_app_sink_pull_sample(sink);
+    if (!sample)
+        return GST_FLOW_EOS;
+    GstBuffer* buf = gst_sample_get_buffer(sample);
+    ReceivedFrame frame;
+    frame.kind = r->kind;
+    frame.rtpTimestamp = r->lastTs;
+    frame.lostBefore = r->pendingLost;
+    r->pendingLost = 0;
+    GstMapInfo map;
+    if (buf && gst_buffer_map(buf, &map, GST_MAP_READ)) {
+        frame.data.assign(map.data, map.data + map.size);
+        gst_buffer_unmap(buf, &map);
+    }
+    gst_sample_unref(sample);
+    // VP8's frame tag: bit 0 clear on a key frame.
+    frame.keyFrame = IsVideo(frame.kind) && !frame.data.empty() && (frame.data[0] & 1) == 0;
+    if (!r->gen->dead.load() && !frame.data.empty())
+        r->gen->owner->deliver(std::move(frame));
+    return GST_FLOW_OK;
+}
+
+void PeerLink::Impl::deliver(ReceivedFrame&& frame)
+{
+    const StreamKind kind = frame.kind;
+    {
+        std::lock_guard<std::mutex> lock(statsMutex);
+        auto& c = counters[frame.kind];
+        c.framesReceived++;
+        if (frame.lostBefore > 0)
+            c.framesDropped += IsVideo(frame.kind) ? 1 : uint64_t(frame.lostBefore);
+    }
+    bool dropped = false;
+    StreamKind droppedKind = kind;
+    {
+        std::lock_guard<std::mutex> lock(frameMutex);
+        if (frames.size() >= kDeliveryQueueMax) {
+            // The caller is behind: the oldest goes, and the next frame of its
+            // stream says so (a decoder must not build on what it never saw).
+            ReceivedFrame old = std::move(frames.front());
+            frames.pop_front();
+            droppedKind = old.kind;
+            dropped = true;
+            bool told = false;
+            for (auto& f : frames)
+                if (f.kind == old.kind) {
+                    f.lostBefore += 1 + old.lostBefore;
+                    told = true;
+                    break;
+                }
+            if (!told && frame.kind == old.kind)
+                frame.lostBefore += 1 + old.lostBefore;
+        }
+        frames.push_back(std::move(frame));
+    }
+    if (dropped) {
+        std::lock_guard<std::mutex> lock(statsMutex);
+        counters[droppedKind].framesDropped++;
+    }
+    frameCv.notify_one();
+}
+
+void PeerLink::Impl::deliveryLoop()
+{
+    std::unique_lock<std::mutex> lock(frameMutex);
+    for (;;) {
+        frameCv.wait(lock, [&] { return frameStop || !frames.empty(); });
+        if (frameStop)
+            return;
+        ReceivedFrame f = std::move(frames.front());
+        frames.pop_front();
+        lock.unlock();
+        if (cb.frame)
+            cb.frame(f);
+        lock.lock();
+    }
+}
+
+void PeerLink::Impl::onNewJitterBuffer(GstElement*, GstElement* jb, guint, guint ssrc, gpointer data)
+{
+    auto* g = static_cast<Gen*>(data);
+    if (g->dead.load())
+        return;
+    auto probe = std::make_unique<JitterProbe>();
+    probe->gen = g;
+    probe->ssrc = ssrc;
+    probe->jb = GST_ELEMENT(gst_object_ref(jb));
+    GstPad* in = gst_element_get_static_pad(jb, "sink");
+    GstPad* out = gst_element_get_static_pad(jb, "src");
+    if (in) {
+        gst_pad_add_probe(in, GST_PAD_PROBE_TYPE_BUFFER, onJitterIn, probe.get(), nullptr);
+        gst_object_unref(in);
+    }
+    if (out) {
+        gst_pad_add_probe(out, GST_PAD_PROBE_TYPE_BUFFER, onJitterOut, probe.get(), nullptr);
+        gst_object_unref(out);
+    }
+    std::lock_guard<std::mutex> lock(g->recvMutex);
+    g->jitter.push_back(std::move(probe));
+}
+
+namespace {
+bool RtpSeq(GstPadProbeInfo* info, uint16_t* seq)
+{
+    GstBuffer* buf = GST_PAD_PROBE_INFO_BUFFER(info);
+    GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+    if (!buf || !gst_rtp_buffer_map(buf, GST_MAP_READ, &rtp))
+        return false;
+    *seq = gst_rtp_buffer_get_seq(&rtp);
+    gst_rtp_buffer_unmap(&rtp);
+    return true;
+}
+} // namespace
+
+GstPadProbeReturn PeerLink::Impl::onJitterIn(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    auto* p = static_cast<JitterProbe*>(data);
+    uint16_t seq;
+    if (RtpSeq(info, &seq))
+        p->arrivalUs[seq & 1023].store(NowUs(), std::memory_order_relaxed);
+    return GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn PeerLink::Impl::onJitterOut(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    auto* p = static_cast<JitterProbe*>(data);
+    uint16_t seq;
+    if (RtpSeq(info, &seq)) {
+        const int64_t arrived = p->arrivalUs[seq & 1023].load(std::memory_order_relaxed);
+        if (arrived > 0) {
+            const double waited = double(NowUs() - arrived) / 1000.0;
+            if (waited >= 0 && waited < 10000)
+                p->delayMs.store(0.9 * p->delayMs.load() + 0.1 * waited);
+        }
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+// ---- key frames ---------------------------------------------------------------
+
+GstPadProbeReturn PeerLink::Impl::onUpstreamEvent(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    auto* track = static_cast<SendTrack*>(data);
+    GstEvent* ev = GST_PAD_PROBE_INFO_EVENT(info);
+    if (ev && gst_video_event_is_force_key_unit(ev) && !track->gen->dead.load()) {
+        track->keyRequests++;
+        track->gen->owner->askedForKeyFrame(track->gen, track->kind);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+void PeerLink::Impl::askedForKeyFrame(Gen*, StreamKind kind)
+{
+    if (!IsVideo(kind))
+        return;
+    bool now;
+    {
+        std::lock_guard<std::mutex> lock(keyMutex);
+        now = keyAsked[kind].take(NowUs());
+    }
+    if (now)
+        post([this, kind] {
+            if (cb.keyFrameRequest)
+                cb.keyFrameRequest(kind);
+        });
+}
+
+void PeerLink::Impl::sendKeyFrameRequest(StreamKind kind)
+{
+    Gen* g;
+    {
+        std::lock_guard<std::mutex> lock(genMutex);
+        g = current;
+    }
+    if (!g)
+        return;
+    std::vector<GstElement*> depays;
+    {
+        std::lock_guard<std::mutex> lock(g->recvMutex);
+        for (const auto& r : g->recv)
+            if (r->kind == kind)
+                depays.push_back(GST_ELEMENT(gst_object_ref(r->depay)));
+    }
+    for (GstElement* d : depays) {
+        // Travels up to the RTP session, which sends the far end a PLI.
+        gst_element_send_event(d, gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, FALSE, 0));
+        gst_object_unref(d);
+    }
+}
+
+// ---- feedback and statistics --------------------------------------------------
+
+void PeerLink::Impl::onRtcp(GObject*, GstBuffer*, gpointer data)
+{
+    // A far end that gets nothing still sends its reports: they count only
+    // where no better sign exists (a sender of sound alone; video brings
+    // transport feedback, a receiver counts packets).
+    auto* g = static_cast<Gen*>(data);
+    if (!g->dead.load() && g->owner->config.role == Role::Offerer && !g->sendsVideo)
+        g->owner->activity(g);
+}
+
+void PeerLink::Impl::onTwccNotify(GObject*, GParamSpec*, gpointer data)
+{
+    auto* g = static_cast<Gen*>(data);
+    if (g->dead.load())
+        return;
+    Impl* self = g->owner;
+    self->post([self, g] { self->onTwcc(g); });
+}
+
+void PeerLink::Impl::onTwcc(Gen* g)
+{
+    if (g->dead.load() || !g->session)
+        return;
+    GstStructure* s = nullptr;
+    g_object_get(g->session, "twcc-stats", &s, nullptr);
+    if (!s)
+        return;
+    TransportFeedback f;
+    f.atMs = NowUs() / 1000;
+    guint sent = 0, recv = 0, packets = 0;
+    gdouble loss = 0;
+    gint64 dod = G_MININT64;
+    gst_structure_get_uint(s, "bitrate-sent", &sent);
+    gst_structure_get_uint(s, "bitrate-recv", &recv);
+    gst_structure_get_double(s, "packet-loss-pct", &loss);
+    gst_structure_get_int64(s, "avg-delta-of-delta", &dod);
+    gst_structure_get_uint(s, "packets-recv", &packets);
+    gst_structure_free(s);
+    activity(g);
+    // A feedback too short to measure carries no rates and no delay.
+    if (sent == 0 || dod == G_MININT64)
+        return;
+    // The figures are the window's: a notice that repeats them adds nothing.
+    if (sent == g->lastTwcc[0] && recv == g->lastTwcc[1] && packets == g->lastTwcc[2] && dod == g->lastTwccDod)
+        return;
+    g->lastTwcc = {sent, recv, packets};
+    g->lastTwccDod = dod;
+    f.sentBps = sent;
+    f.receivedBps = recv;
+    f.lossPct = loss;
+    f.deltaOfDeltaMs = double(dod) / 1e6;
+    f.packets = int(packets);
+    rate.OnTransportFeedback(f);
+}
+
+void PeerLink::Impl::pollStats(Gen* g)
+{
+    // The jitter buffers' counts: what was missing, repaired, lost for good.
+    std::map<uint32_t, ReceiveStreamStats> jb;
+    double rtxRttMs = 0;
+    {
+        std::lock_guard<std::mutex> lock(g->recvMutex);
+        for (const auto& p : g->jitter) {
+            GstStructure* s = nullptr;
+            g_object_get(p->jb, "stats", &s, nullptr);
+            if (!s)
+                continue;
+            guint64 pushed = 0, lost = 0, rtxOk = 0, rtt = 0;
+            gst_structure_get_uint64(s, "num-pushed", &pushed);
+            gst_structure_get_uint64(s, "num-lost", &lost);
+            gst_structure_get_uint64(s, "rtx-success-count", &rtxOk);
+            gst_structure_get_uint64(s, "rtx-rtt", &rtt);
+            gst_structure_free(s);
+            auto& r = jb[p->ssrc];
+            r.packetsReceived = pushed;
+            r.packetsLost = lost;
+            r.packetsRepaired = rtxOk;
+            r.packetsMissed = lost + rtxOk;
+            r.jitterBufferDelayMs = p->delayMs.load();
+            if (rtt)
+                rtxRttMs = double(rtt) / 1e6;
+        }
+    }
+    GstPromise* promise = gst_promise_new();
+    g_signal_emit_by_name(g->webrtc, "get-stats", nullptr, promise);
+    // Answered by webrtcbin's own thread; waiting here is bounded.
+    if (gst_promise_wait(promise) != GST_PROMISE_RESULT_REPLIED) {
+        gst_promise_unref(promise);
+        return;
+    }
+    const GstStructure* reply = gst_promise_get_reply(promise);
+    const int64_t now = NowUs();
+    const double seconds = lastStatsUs ? double(now - lastStatsUs) / 1e6 : 0;
+    LinkStats out;
+    std::map<uint32_t, StreamKind> recvKind;
+    {
+        std::lock_guard<std::mutex> lock(g->recvMutex);
+        for (const auto& r : g->recv)
+            if (r->ssrc.load())
+                recvKind[r->ssrc.load()] = r->kind;
+    }
+    std::map<uint32_t, StreamKind> sendKind;
+    std::map<uint32_t, uint64_t> keyReq;
+    for (const auto& t : g->tracks) {
+        sendKind[t->ssrc] = t->kind;
+        keyReq[t->ssrc] = t->keyRequests.load();
+    }
+    std::map<uint32_t, SendStreamStats> sent;
+    std::map<uint32_t, uint64_t> bytesNow;
+    double rttMs = 0;
+    const int n = reply ? gst_structure_n_fields(reply) : 0;
+    for (int i = 0; i < n; ++i) {
+        const GValue* v = gst_structure_get_value(reply, gst_structure_nth_field_name(reply, i));
+        if (!v || !GST_VALUE_HOLDS_STRUCTURE(v))
+            continue;
+        const GstStructure* s = gst_value_get_structure(v);
+        GstWebRTCStatsType type;
+        if (!gst_structure_get_enum(s, "type", GST_TYPE_WEBRTC_STATS_TYPE, reinterpret_cast<gint*>(&type)))
+            continue;
+        guint ssrc = 0;
+        gst_structure_get_uint(s, "ssrc", &ssrc);
+        if (type == GST_WEBRTC_STATS_INBOUND_RTP && recvKind.count(ssrc)) {
+            auto& r = jb[ssrc];
+            r.kind = recvKind[ssrc];
+            guint64 bytes = 0;
+            gst_structure_get_uint64(s, "bytes-received", &bytes);
+            bytesNow[ssrc] = bytes;
+            r.kbps = KbpsBetween(lastBytes.count(ssrc) ? lastBytes[ssrc] : bytes, bytes, seconds);
+            double jitter = 0;
+            if (gst_structure_get_double(s, "jitter", &jitter))
+                r.jitterMs = jitter * 1000.0;
+            if (!r.packetsReceived) {
+                guint64 got = 0;
+                gint64 lost = 0;
+                gst_structure_get_uint64(s, "packets-received", &got);
+                gst_structure_get_int64(s, "packets-lost", &lost);
+                r.packetsReceived = got;
+                r.packetsLost = r.packetsMissed = uint64_t(std::max<gint64>(0, lost));
+            }
+        } else if (type == GST_WEBRTC_STATS_OUTBOUND_RTP && sendKind.count(ssrc)) {
+            auto& t = sent[ssrc];
+            t.kind = sendKind[ssrc];
+            guint64 bytes = 0, packets = 0;
+            gst_structure_get_uint64(s, "bytes-sent", &bytes);
+            gst_structure_get_uint64(s, "packets-sent", &packets);
+            bytesNow[ssrc] = bytes;
+            t.packetsSent = packets;
+            t.kbps = KbpsBetween(lastBytes.count(ssrc) ? lastBytes[ssrc] : bytes, bytes, seconds);
+            guint nack = 0;
+            if (gst_structure_get_uint(s, "nack-count", &nack))
+                t.nackCount = nack;
+            t.keyFrameRequests = keyReq[ssrc];
+        } else if (type == GST_WEBRTC_STATS_REMOTE_INBOUND_RTP) {
+            double v2 = 0;
+            // The round trip is the link's, whichever stream's report carries it
+            // (retransmission streams have theirs too).
+            if (gst_structure_get_double(s, "round-trip-time", &v2) && v2 > 0)
+                rttMs = std::max(rttMs, v2 * 1000.0);
+            if (!sendKind.count(ssrc))
+                continue;
+            auto& t = sent[ssrc];
+            t.kind = sendKind[ssrc];
+            if (gst_structure_get_double(s, "fraction-lost", &v2))
+                t.remoteLossPct = v2 * 100.0;
+            if (gst_structure_get_double(s, "jitter", &v2))
+                t.remoteJitterMs = v2 * 1000.0;
+        }
+    }
+    gst_promise_unref(promise);
+    lastBytes = bytesNow;
+    lastStatsUs = now;
+    for (auto& [ssrc, r] : jb)
+        if (recvKind.count(ssrc)) {
+            r.kind = recvKind[ssrc];
+            const auto before = lastCounts.count(ssrc) ? lastCounts[ssrc] : ReceiveStreamStats{};
+            auto since = [](uint64_t now, uint64_t then) { return now >= then ? now - then : now; };
+            r.recentReceived = since(r.packetsReceived, before.packetsReceived);
+            r.recentMissed = since(r.packetsMissed, before.packetsMissed);
+            r.recentLost = since(r.packetsLost, before.packetsLost);
+            lastCounts[ssrc] = r;
+            out.received.push_back(r);
+        }
+    for (auto& [ssrc, t] : sent)
+        out.sent.push_back(t);
+    out.rttMs = rttMs > 0 ? rttMs : rtxRttMs;
+    if (config.role == Role::Offerer && rttMs > 0) {
+        ReceiverReport rr;
+        rr.atMs = now / 1000;
+        rr.rttMs = rttMs;
+        for (const auto& t : out.sent)
+            rr.fractionLost = std::max(rr.fractionLost, t.remoteLossPct / 100.0);
+        rate.OnReceiverReport(rr);
+    }
+    out.targetBps = rate.TargetBps();
+    // Transport-wide feedback sees every packet sent; receiver reports come
+    // once a second per stream and may not cover each one.
+    for (auto& t : out.sent)
+        t.remoteLossPct = std::max(t.remoteLossPct, rate.LossPct());
+    std::lock_guard<std::mutex> lock(statsMutex);
+    for (auto& r : out.received) {
+        const auto& c = counters[r.kind];
+        r.framesReceived = c.framesReceived;
+        r.framesDecoded = c.framesDecoded;
+        r.framesDropped = c.framesDropped;
+    }
+    SumUp(out);
+    stats = std::move(out);
+}
+
+// ---- the control thread -------------------------------------------------------
+
+void PeerLink::Impl::controlLoop()
+{
+    std::unique_lock<std::mutex> lock(taskMutex);
+    while (!stopping) {
+        taskCv.wait_for(lock, std::chrono::milliseconds(100), [&] { return stopping || !tasks.empty(); });
+        while (!tasks.empty() && !stopping) {
+            auto task = std::move(tasks.front());
+            tasks.pop_front();
+            lock.unlock();
+            task();
+            lock.lock();
+        }
+        if (stopping)
+            break;
+        lock.unlock();
+        tick();
+        lock.lock();
+    }
+}
+
+void PeerLink::Impl::tick()
+{
+    Gen* g;
+    {
+        std::lock_guard<std::mutex> lock(genMutex);
+        g = current;
+    }
+    const int64_t now = NowUs();
+    if (g) {
+        GstBus* bus = gst_element_get_bus(g->pipeline);
+        while (GstMessage* m = gst_bus_pop_filtered(bus, GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_WARNING))) {
+            GError* err = nullptr;
+            gchar* dbg = nullptr;
+            if (GST_MESSAGE_TYPE(m) == GST_MESSAGE_ERROR)
+                gst_message_parse_error(m, &err, &dbg);
+            else
+                gst_message_parse_warning(m, &err, &dbg);
+            if (cb.log)
+                cb.log(std::string(GST_MESSAGE_TYPE(m) == GST_MESSAGE_ERROR ? "error: " : "warning: ")
+                       + (err ? err->message : "?") + " (" + (dbg ? dbg : "") + ")");
+            if (err)
+                g_error_free(err);
+            g_free(dbg);
+            gst_message_unref(m);
+        }
+        gst_object_unref(bus);
+        // The RTP session exists once the transport does.
+        if (!g->session && g->rtpbin) {
+            GstElement* session = nullptr;
+            g_signal_emit_by_name(g->rtpbin, "get-session", 0u, &session);
+            if (session) {
+                g->session = session;
+                // Receiver reports once a second, not every five.
+                g_object_set(session, "rtcp-min-interval", guint64(GST_SECOND), nullptr);
+                g_signal_connect(session, "notify::twcc-stats", G_CALLBACK(onTwccNotify), g);
+            }
+        }
+        if (!g->internal && g->rtpbin) {
+            GObject* internal = nullptr;
+            g_signal_emit_by_name(g->rtpbin, "get-internal-session", 0u, &internal);
+            if (internal) {
+                g->internal = internal;
+                g_signal_connect(internal, "on-receiving-rtcp", G_CALLBACK(onRtcp), g);
+            }
+        }
+        if (now - lastStatsPollUs >= int64_t(config.statsIntervalMs) * 1000) {
+            lastStatsPollUs = now;
+            pollStats(g);
+        }
+    }
+
+    // Key frames asked for within the last second go when it is over.
+    std::vector<StreamKind> askedDue, askingDue;
+    {
+        std::lock_guard<std::mutex> lock(keyMutex);
+        for (auto& [kind, t] : keyAsked)
+            if (t.due(now))
+                askedDue.push_back(kind);
+        for (auto& [kind, t] : keyAsking)
+            if (t.due(now))
+                askingDue.push_back(kind);
+    }
+    for (StreamKind k : askedDue)
+        if (cb.keyFrameRequest)
+            cb.keyFrameRequest(k);
+    for (StreamKind k : askingDue)
+        sendKeyFrameRequest(k);
+
+    // The encoders follow the estimate within a second.
+    if (config.role == Role::Offerer) {
+        const int target = rate.TargetBps();
+        const VideoStep step = rate.Step();
+        const bool moved = lastTargetBps < 0 || step != lastStep
+            || std::abs(target - lastTargetBps) > lastTargetBps / 20;
+        if (moved && now - lastTargetUs >= 200000) {
+            lastTargetBps = target;
+            lastStep = step;
+            lastTargetUs = now;
+            {
+                std::lock_guard<std::mutex> lock(statsMutex);
+                stats.targetBps = target;
+            }
+            if (cb.targetBitrate)
+                cb.targetBitrate(target, step);
+        }
+    }
+
+    // Connection supervision.
+    const LinkState st = getState();
+    if (st == LinkState::Closed || st == LinkState::New || !g)
+        return;
+    // Media of this connection, and since the path was last found lost.
+    const bool fresh = activityGen.load() == g->id && lastActivityUs.load() >= std::max(g->startUs, reconnectingSinceUs);
+    const bool failed = g->pcState.load() == int(GST_WEBRTC_PEER_CONNECTION_STATE_FAILED);
+    if (st == LinkState::Connecting || st == LinkState::Reconnecting) {
+        if (fresh && !failed) {
+            setState(LinkState::Connected);
+            retryMs = config.firstRetryMs;
+            const bool first = !everConnected;
+            everConnected = true;
+            if (config.role == Role::Offerer)
+                for (const auto& t : g->tracks)
+                    if (IsVideo(t->kind) && cb.keyFrameRequest)
+                        cb.keyFrameRequest(t->kind);
+            if (first) {
+                if (cb.connected)
+                    cb.connected();
+            } else if (cb.recovered) {
+                cb.recovered();
+            }
+        } else if (st == LinkState::Reconnecting && config.role == Role::Offerer && now >= attemptDeadlineUs) {
+            retryMs = std::min(config.maxRetryMs, retryMs * 2);
+            attemptDeadlineUs = now + int64_t(retryMs) * 1000;
+            if (cb.log)
+                cb.log("media path still down: a new connection, next try in " + std::to_string(retryMs) + " ms");
+            rebuild();
+        }
+        return;
+    }
+    // Connected: the far end gone quiet, or the connection failed.
+    if (failed || now - lastActivityUs.load() > int64_t(config.stallMs) * 1000) {
+        setState(LinkState::Reconnecting);
+        reconnectingSinceUs = now;
+        {
+            std::lock_guard<std::mutex> lock(stateMutex);
+            reconnects++;
+        }
+        if (cb.log)
+            cb.log(failed ? "connection failed" : "nothing from the far end for " + std::to_string(config.stallMs) + " ms");
+        if (cb.reconnecting)
+            cb.reconnecting();
+        if (config.role == Role::Offerer) {
+            retryMs = config.firstRetryMs;
+            attemptDeadlineUs = now + int64_t(retryMs) * 1000;
+            rebuild();
+        }
+    }
+}
+
+// ---- the public face ----------------------------------------------------------
+
+PeerLink::PeerLink(const PeerLinkConfig& config, PeerLinkCallbacks callbacks)
+    : m(std::make_unique<Impl>(config, std::move(callbacks)))
+{
+    EnsureGst();
+    m->control = std::thread([this] { m->controlLoop(); });
+    m->delivery = std::thread([this] { m->deliveryLoop(); });
+}
+
+PeerLink::~PeerLink()
+{
+    {
+        std::lock_guard<std::mutex> lock(m->taskMutex);
+        m->stopping = true;
+    }
+    m->taskCv.notify_all();
+    m->control.join();
+    m->setState(LinkState::Closed);
+    std::vector<Gen*> all;
+    {
+        std::lock_guard<std::mutex> lock(m->genMutex);
+        for (auto& g : m->gens)
+            all.push_back(g.get());
+        m->current = nullptr;
+    }
+    for (Gen* g : all) {
+        g->dead.store(true);
+        gst_element_set_state(g->pipeline, GST_STATE_NULL);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m->frameMutex);
+        m->frameStop = true;
+    }
+    m->frameCv.notify_all();
+    m->delivery.join();
+    for (Gen* g : all) {
+        for (auto& t : g->tracks)
+            gst_object_unref(t->appsrc);
+        for (auto& p : g->jitter)
+            gst_object_unref(p->jb);
+        if (g->session)
+            gst_object_unref(g->session);
+        if (g->internal)
+            g_object_unref(g->internal);
+        if (g->rtpbin)
+            gst_object_unref(g->rtpbin);
+        gst_object_unref(g->pipeline);
+    }
+}
+
+std::vector<std::string> PeerLink::MissingElements()
+{
+    EnsureGst();
+    std::vector<std::string> missing;
+    for (const char* name : {"webrtcbin", "nicesrc", "nicesink", "dtlssrtpenc", "srtpenc", "rtpbin", "rtprtxsend",
+                             "rtprtxreceive", "appsrc", "appsink", "rtpvp8pay", "rtpvp8depay", "rtpopuspay",
+                             "rtpopusdepay"}) {
+        GstElementFactory* f = gst_element_factory_find(name);
+        if (!f)
+            missing.push_back(name);
+        else
+            gst_object_unref(f);
+    }
+    return missing;
+}
+
+bool PeerLink::Start(std::string* error)
+{
+    const auto missing = MissingElements();
+    if (!missing.empty()) {
+        if (error) {
+            *error = "missing GStreamer elements:";
+            for (const auto& n : missing)
+                *error += " " + n;
+        }
+        return false;
+    }
+    if (m->getState() != LinkState::New)
+        return true;
+    m->setState(LinkState::Connecting);
+    if (m->config.role == Role::Answerer)
+        return true; // built when the offer comes
+    std::mutex done;
+    std::condition_variable cv;
+    bool finished = false, ok = false;
+    std::string why;
+    m->post([&] {
+        ok = m->build(&why);
+        std::lock_guard<std::mutex> lock(done);
+        finished = true;
+        cv.notify_one();
+    });
+    // Building touches no network: it only makes the pipeline.
+    std::unique_lock<std::mutex> lock(done);
+    cv.wait(lock, [&] { return finished; });
+    if (!ok) {
+        m->setState(LinkState::New);
+        if (error)
+            *error = why;
+    }
+    return ok;
+}
+
+void PeerLink::SetRemoteDescription(const std::string& type, const std::string& sdp)
+{
+    Impl* self = m.get();
+    m->post([self, type, sdp] { self->applyRemote(type, sdp); });
+}
+
+void PeerLink::AddRemoteCandidate(unsigned mline, const std::string& candidate)
+{
+    if (candidate.empty())
+        return;
+    Impl* self = m.get();
+    m->post([self, mline, candidate] {
+        Gen* g;
+        {
+            std::lock_guard<std::mutex> lock(self->genMutex);
+            g = self->current;
+        }
+        if (!g)
+            return;
+        if (g->remoteSet)
+            g_signal_emit_by_name(g->webrtc, "add-ice-candidate", mline, candidate.c_str());
+        else
+            g->pendingCandidates.emplace_back(mline, candidate);
+    });
+}
+
+bool PeerLink::PushFrame(StreamKind kind, const uint8_t* data, size_t size, bool keyFrame, int64_t timestampUs)
+{
+    if (!data || !size)
+        return false;
+    GstElement* src = nullptr;
+    GstClockTime pts = GST_CLOCK_TIME_NONE;
+    {
+        std::lock_guard<std::mutex> lock(m->genMutex);
+        Gen* g = m->current;
+        if (!g)
+            return false;
+        SendTrack* track = nullptr;
+        for (auto& t : g->tracks)
+            if (t->kind == kind)
+                track = t.get();
+        if (!track)
+            return false;
+        GstClock* clock = gst_element_get_clock(g->pipeline);
+        if (!clock)
+            return false;
+        const GstClockTime running = gst_clock_get_time(clock) - gst_element_get_base_time(g->pipeline);
+        gst_object_unref(clock);
+        // The caller's spacing of frames, anchored to the pipeline's clock, and
+        // anchored again when the two drift apart.
+        if (track->anchorCallerUs < 0) {
+            track->anchorCallerUs = timestampUs;
+            track->anchorRunning = running;
+        }
+        pts = track->anchorRunning + GstClockTime((timestampUs - track->anchorCallerUs) * 1000);
+        if (timestampUs < track->anchorCallerUs || GST_CLOCK_DIFF(pts, running) > 300 * GST_MSECOND
+            || GST_CLOCK_DIFF(running, pts) > 300 * GST_MSECOND) {
+            track->anchorCallerUs = timestampUs;
+            track->anchorRunning = running;
+            pts = running;
+        }
+        if (GST_CLOCK_TIME_IS_VALID(track->lastPts) && pts <= track->lastPts)
+            pts = track->lastPts + GST_MSECOND;
+        track->lastPts = pts;
+        src = GST_ELEMENT(gst_object_ref(track->appsrc));
+    }
+    GstBuffer* buf = gst_buffer_new_memdup(data, size);
+    GST_BUFFER_PTS(buf) = pts;
+    GST_BUFFER_DTS(buf) = pts;
+    if (kind == StreamKind::Audio)
+        GST_BUFFER_DURATION(buf) = 20 * GST_MSECOND;
+    if (!keyFrame && IsVideo(kind))
+        GST_BUFFER_FLAG_SET(buf, GST_BUFFER_FLAG_DELTA_UNIT);
+    const GstFlowReturn r = gst_app_src_push_buffer(GST_APP_SRC(src), buf);
+    gst_object_unref(src);
+    return r == GST_FLOW_OK;
+}
+
+void PeerLink::RequestKeyFrame(StreamKind kind)
+{
+    bool now;
+    {
+        std::lock_guard<std::mutex> lock(m->keyMutex);
+        now = m->keyAsking[kind].take(NowUs());
+    }
+    if (now) {
+        Impl* self = m.get();
+        m->post([self, kind] { self->sendKeyFrameRequest(kind); });
+    }
+}
+
+void PeerLink::ReportDecoded(StreamKind kind, bool decoded)
+{
+    std::lock_guard<std::mutex> lock(m->statsMutex);
+    auto& c = m->counters[kind];
+    if (decoded)
+        c.framesDecoded++;
+    else
+        c.framesDropped++;
+}
+
+void PeerLink::SetQosPreference(QosPreference preference)
+{
+    Impl* self = m.get();
+    m->post([self, preference] { self->rate.SetPreference(preference); });
+}
+
+void PeerLink::SetVideoSource(const VideoStep& source)
+{
+    Impl* self = m.get();
+    m->post([self, source] { self->rate.SetSource(source); });
+}
+
+LinkStats PeerLink::Stats() const
+{
+    std::lock_guard<std::mutex> lock(m->statsMutex);
+    return m->stats;
+}
+
+LinkState PeerLink::State() const
+{
+    return m->getState();
+}
+
+int PeerLink::Reconnects() const
+{
+    std::lock_guard<std::mutex> lock(m->stateMutex);
+    return m->reconnects;
+}
+
+} // namespace kortc::webrtc

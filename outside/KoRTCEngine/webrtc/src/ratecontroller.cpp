@@ -1,0 +1,226 @@
+#include "KoRTCWebRtc/ratecontroller.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kortc::webrtc {
+
+namespace {
+
+// VP8 on camera pictures looks right from about this many bits per pixel.
+constexpr double kBitsPerPixel = 0.04;
+// Delay: the far end sees the one-way delay grow by more than this per
+// packet (ms), smoothed over feedbacks, or the round trip has grown this far
+// past its least (ms) and is still growing, before the link counts as overused.
+// Loss and jitter alone leave the smoothed growth well below it.
+constexpr double kOveruseDeltaMs = 1.0;
+constexpr double kDeltaWeight = 0.2;       // of the newest feedback in the smoothed growth
+constexpr double kQueueOverMs = 80.0;
+constexpr double kQueueFullMs = 250.0;     // past this a grown queue counts even when steady
+constexpr int64_t kTrendWindowMs = 1000;   // the loss and rate figures cover this
+constexpr int64_t kOveruseForMs = 150;
+constexpr double kDecreaseFactor = 0.85;   // of what got through, on overuse
+constexpr double kIncreasePerS = 0.08;     // multiplicative growth while normal
+constexpr int64_t kHoldAfterDecreaseMs = 500;
+constexpr double kNearCapacity = 0.9;      // of the rate the link last gave way at
+constexpr double kCreepBpsPerS = 40000.0;  // growth there
+constexpr double kForgetCapacityAbove = 1.3;
+constexpr double kHighLossPct = 10.0;      // cut above this
+constexpr double kLowLossPct = 2.0;        // grow only below this
+constexpr int64_t kLossCutIntervalMs = 1000; // the loss figure covers a second: one cut per second
+constexpr double kStepUpMargin = 1.15;     // the step above must fit with this margin
+constexpr int64_t kStepUpAfterMs = 3000;   // for this long
+constexpr int64_t kStepDownIntervalMs = 1000;
+
+} // namespace
+
+RateController::RateController(const RateControllerConfig& config)
+    : m_config(config), m_estimate(double(config.startBps + config.audioBps))
+{
+    rebuildSteps();
+}
+
+int RateController::NeededBps(const VideoStep& step)
+{
+    return int(double(step.width) * double(step.height) * double(step.fps) * kBitsPerPixel);
+}
+
+void RateController::SetPreference(QosPreference preference)
+{
+    if (preference == m_preference)
+        return;
+    const VideoStep current = Step();
+    m_preference = preference;
+    rebuildSteps();
+    // Keep to the step that needs no more than the one in use.
+    m_step = m_steps.size() - 1;
+    for (size_t i = 0; i < m_steps.size(); ++i)
+        if (NeededBps(m_steps[i]) <= NeededBps(current)) {
+            m_step = i;
+            break;
+        }
+}
+
+void RateController::SetSource(const VideoStep& source)
+{
+    if (source == m_config.source || source.width <= 0 || source.height <= 0 || source.fps <= 0)
+        return;
+    m_config.source = source;
+    rebuildSteps();
+    m_step = 0;
+    chooseStep(m_lastUpdateMs < 0 ? 0 : m_lastUpdateMs);
+}
+
+void RateController::rebuildSteps()
+{
+    const VideoStep s = m_config.source;
+    auto even = [](int v) { return std::max(2, v & ~1); };
+    std::vector<VideoStep> sizes{{s.width, s.height, s.fps}};
+    for (int div = 2; div <= 4; div *= 2)
+        if (s.width / div >= 160)
+            sizes.push_back({even(s.width / div), even(s.height / div), s.fps});
+    const int lowFps = std::max(5, s.fps / 2);
+    m_steps.clear();
+    if (m_preference == QosPreference::Clarity) {
+        for (const auto& size : sizes) {
+            m_steps.push_back(size);
+            if (lowFps < s.fps)
+                m_steps.push_back({size.width, size.height, lowFps});
+        }
+    } else {
+        m_steps = sizes;
+        if (lowFps < s.fps)
+            m_steps.push_back({sizes.back().width, sizes.back().height, lowFps});
+    }
+    m_step = std::min(m_step, m_steps.size() - 1);
+}
+
+int RateController::TargetBps() const
+{
+    return std::max(m_config.minBps, int(m_estimate) - m_config.audioBps);
+}
+
+void RateController::OnTransportFeedback(const TransportFeedback& f)
+{
+    if (f.packets > 0)
+        m_deltaOfDeltaMs = kDeltaWeight * f.deltaOfDeltaMs + (1.0 - kDeltaWeight) * m_deltaOfDeltaMs;
+    const bool queueOver = m_queueMs > kQueueFullMs || (m_queueMs > kQueueOverMs && m_queueGrowing);
+    const Usage raw = m_deltaOfDeltaMs > kOveruseDeltaMs || queueOver ? Usage::Over
+        : m_deltaOfDeltaMs < -kOveruseDeltaMs                         ? Usage::Under
+                                                                      : Usage::Normal;
+    // Overuse counts once it lasts: one late burst is jitter.
+    if (raw == Usage::Over) {
+        if (m_overSinceMs < 0)
+            m_overSinceMs = f.atMs;
+        m_usage = f.atMs - m_overSinceMs >= kOveruseForMs ? Usage::Over : Usage::Normal;
+    } else {
+        m_overSinceMs = -1;
+        m_usage = raw;
+    }
+    double receivedBps = 0;
+    if (f.packets > 0) {
+        m_lastFeedbackMs = f.atMs;
+        m_feedback.push_back({f.atMs, f.receivedBps, f.lossPct, f.packets});
+        while (!m_feedback.empty() && f.atMs - m_feedback.front().atMs > kTrendWindowMs)
+            m_feedback.pop_front();
+        double packets = 0, loss = 0, rate = 0;
+        for (const auto& x : m_feedback) {
+            packets += x.packets;
+            loss += x.lossPct * x.packets;
+            rate += x.receivedBps * x.packets;
+        }
+        m_lossPct = packets > 0 ? loss / packets : 0;
+        receivedBps = packets > 0 ? rate / packets : 0;
+    }
+    update(f.atMs, receivedBps);
+}
+
+void RateController::OnReceiverReport(const ReceiverReport& r)
+{
+    m_reportLossPct = std::clamp(r.fractionLost, 0.0, 1.0) * 100.0;
+    if (r.atMs - m_lastFeedbackMs > 2000)
+        m_lossPct = m_reportLossPct;
+    if (r.rttMs > 0) {
+        m_rttMs = r.rttMs;
+        m_minRttMs = m_minRttMs < 0 ? r.rttMs : std::min(m_minRttMs, r.rttMs);
+        const double queue = r.rttMs - m_minRttMs;
+        m_queueGrowing = queue > m_queueMs + 10.0;
+        m_queueMs = queue;
+        // The queue alone can say overuse: each report counts once.
+        if (m_queueMs > kQueueFullMs || (m_queueMs > kQueueOverMs && m_queueGrowing))
+            m_usage = Usage::Over;
+    }
+    update(r.atMs, 0);
+    if (m_usage == Usage::Over && m_deltaOfDeltaMs <= kOveruseDeltaMs)
+        m_usage = Usage::Normal;
+    m_queueGrowing = false;
+}
+
+void RateController::update(int64_t nowMs, double receivedBps)
+{
+    const int64_t dtMs = m_lastUpdateMs < 0 ? 0 : std::clamp<int64_t>(nowMs - m_lastUpdateMs, 0, 1000);
+    m_lastUpdateMs = std::max(m_lastUpdateMs, nowMs);
+
+    // Delay: the queue grows, so less than what got through may go out.
+    if (m_usage == Usage::Over) {
+        if (nowMs - m_lastDecreaseMs >= std::max<int64_t>(300, int64_t(m_rttMs))) {
+            const double base = receivedBps > 0 ? std::min(m_estimate, receivedBps) : m_estimate;
+            // Where the link gave way: near it the rate creeps instead of growing.
+            m_capacityBps = m_capacityBps > 0 ? 0.5 * m_capacityBps + 0.5 * base : base;
+            m_estimate = kDecreaseFactor * base;
+            m_lastDecreaseMs = nowMs;
+        }
+    } else if (m_usage == Usage::Normal && m_lossPct < kLowLossPct && dtMs > 0
+               && nowMs - m_lastDecreaseMs >= kHoldAfterDecreaseMs) {
+        if (m_capacityBps > 0 && m_estimate > kForgetCapacityAbove * m_capacityBps)
+            m_capacityBps = 0; // the link widened
+        const bool nearCapacity = m_capacityBps > 0 && m_estimate > kNearCapacity * m_capacityBps;
+        const double grown = nearCapacity ? m_estimate + kCreepBpsPerS * double(dtMs) / 1000.0
+                                          : m_estimate * std::pow(1.0 + kIncreasePerS, double(dtMs) / 1000.0);
+        // Never run far ahead of what the far end really receives.
+        const double limit = receivedBps > 0 ? 1.5 * receivedBps + 100000.0 : grown;
+        m_estimate = std::max(m_estimate, std::min(grown, limit));
+    }
+
+    // Loss: heavy loss halves what it costs; light loss only stops the growth.
+    if (m_lossPct > kHighLossPct && nowMs - m_lastLossCutMs >= kLossCutIntervalMs + int64_t(m_rttMs)) {
+        m_estimate *= 1.0 - 0.5 * m_lossPct / 100.0;
+        m_lastLossCutMs = nowMs;
+    }
+
+    m_estimate = std::clamp(m_estimate, double(m_config.minBps + m_config.audioBps),
+                            double(m_config.maxBps + m_config.audioBps));
+    chooseStep(nowMs);
+}
+
+void RateController::chooseStep(int64_t nowMs)
+{
+    const int target = TargetBps();
+    if (m_step + 1 < m_steps.size() && target < NeededBps(m_steps[m_step])) {
+        if (nowMs - m_stepChangedMs < kStepDownIntervalMs)
+            return;
+        // Straight to the step that fits; the last one always does.
+        size_t next = m_step;
+        while (next + 1 < m_steps.size() && target < NeededBps(m_steps[next]))
+            ++next;
+        m_step = next;
+        m_stepChangedMs = nowMs;
+        m_aboveSinceMs = -1;
+        return;
+    }
+    if (m_step == 0)
+        return;
+    if (double(target) >= kStepUpMargin * NeededBps(m_steps[m_step - 1])) {
+        if (m_aboveSinceMs < 0)
+            m_aboveSinceMs = nowMs;
+        if (nowMs - m_aboveSinceMs >= kStepUpAfterMs) {
+            --m_step;
+            m_stepChangedMs = nowMs;
+            m_aboveSinceMs = -1;
+        }
+    } else {
+        m_aboveSinceMs = -1;
+    }
+}
+
+} // namespace kortc::webrtc

@@ -1,0 +1,505 @@
+// Two link ends in two processes, each in a network namespace of its own,
+// joined through a shaped wire: each namespace's veth -> bridge -> tap ->
+// vde_switch -> wirefilter (delay, jitter, bandwidth) -> tap -> the shared
+// bridge. Loss and the blackout come from nftables inside the namespaces.
+// Signalling runs through this process (pipes), outside the shaped wire.
+
+#include "KoRTCWebRtc/peerlink.h"
+#include "testsupport/childprocess.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+int Shell(const std::string& command)
+{
+    const int rc = std::system((command + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// Namespaces "a" (the publisher) and "b" (the subscriber). Torn down by the
+// destructor, after a failed set-up too.
+class WireLab final {
+public:
+    WireLab() : m_tag(std::to_string(::getpid() % 100000))
+    {
+        m_subnet = "10.214." + std::to_string(::getpid() % 200 + 20);
+        char dir[] = "/tmp/km-wirelab-XXXXXX";
+        if (::mkdtemp(dir))
+            m_dir = dir;
+    }
+    ~WireLab() { tearDown(); }
+
+    std::string ns(char host) const { return "kw" + m_tag + host; }
+    std::string address(char host) const { return m_subnet + "." + (host == 'a' ? "2" : "3"); }
+    std::string folder() const { return m_dir; }
+
+    // `shape` per host: wirefilter's options for its wire; LR is the way out
+    // of the namespace, RL the way in.
+    bool setUp(const std::map<char, std::string>& shape, std::string* why)
+    {
+        auto fail = [&](const std::string& what) {
+            *why = what;
+            return false;
+        };
+        if (m_dir.empty())
+            return fail("no folder for the switches");
+        const std::string shared = "kwb" + m_tag;
+        m_links.push_back(shared);
+        if (Shell("ip link add " + shared + " type bridge") || Shell("ip link set " + shared + " up"))
+            return fail("cannot make the bridge");
+        for (char host : {'a', 'b'}) {
+            const std::string n = ns(host);
+            const std::string own = "kwb" + m_tag + host;
+            const std::string vethRoot = "kwv" + m_tag + host;
+            const std::string vethNs = "kwn" + m_tag + host;
+            const std::string tapA = "kwt" + m_tag + host + "a";
+            const std::string tapB = "kwt" + m_tag + host + "b";
+            m_namespaces.push_back(n);
+            m_links.insert(m_links.end(), {own, vethRoot, tapA, tapB});
+            const std::string sock = m_dir + "/" + host + ".sw";
+            const std::string filter = shape.count(host) ? shape.at(host) : "";
+            const std::vector<std::string> steps = {
+                "ip netns add " + n,
+                "ip netns exec " + n + " ip link set lo up",
+                "ip link add " + vethRoot + " type veth peer name " + vethNs,
+                "ip link set " + vethNs + " netns " + n,
+                "ip netns exec " + n + " ip addr add " + address(host) + "/24 dev " + vethNs,
+                "ip netns exec " + n + " ip link set " + vethNs + " up",
+                "ip link add " + own + " type bridge",
+                "ip link set " + own + " up",
+                "ip link set " + vethRoot + " master " + own,
+                "ip link set " + vethRoot + " up",
+                "ip tuntap add " + tapA + " mode tap",
+                "ip tuntap add " + tapB + " mode tap",
+                "ip link set " + tapA + " master " + own,
+                "ip link set " + tapB + " master " + shared,
+                "ip link set " + tapA + " up",
+                "ip link set " + tapB + " up",
+                "vde_switch --daemon --hub --tap " + tapA + " --sock " + sock + " --pidfile " + m_dir + "/" + host
+                    + ".swpid </dev/null",
+                "setsid -f sh -c 'echo $$ > " + m_dir + "/" + host + ".wfpid; sleep infinity | wirefilter -v " + sock
+                    + ":tap://" + tapB + " -M " + m_dir + "/" + host + ".mgmt " + filter + "' </dev/null >" + m_dir + "/" + host
+                    + ".wf.log 2>&1",
+                // The namespace's own filter table, for loss and the blackout.
+                "ip netns exec " + n + " nft add table inet kmwire",
+                "ip netns exec " + n + " nft 'add chain inet kmwire in { type filter hook input priority 0 ; }'",
+            };
+            for (const auto& step : steps)
+                if (Shell(step) != 0)
+                    return fail("set-up step failed: " + step);
+        }
+        for (int i = 0; i < 100; ++i) {
+            if (!ReadFile(m_dir + "/a.wfpid").empty() && !ReadFile(m_dir + "/b.wfpid").empty())
+                return true; // ICE keeps trying while the filters attach
+            std::this_thread::sleep_for(50ms);
+        }
+        return fail("the wire filters did not start");
+    }
+
+    // A command to a host's wire filter while it runs (its management
+    // socket), e.g. "bandwidth LR125000"; true once it answers success.
+    bool shape(char host, const std::string& command)
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const std::string path = m_dir + "/" + host + ".mgmt";
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+        bool ok = false;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+            const std::string line = command + "\n";
+            ok = ::write(fd, line.data(), line.size()) == ssize_t(line.size());
+            std::string answer;
+            char buf[512];
+            // The prompt comes first, then the command's answer.
+            for (int i = 0; ok && i < 20 && answer.find("1000 Success") == std::string::npos; ++i) {
+                pollfd p{fd, POLLIN, 0};
+                if (::poll(&p, 1, 100) > 0) {
+                    const ssize_t n = ::read(fd, buf, sizeof buf);
+                    if (n <= 0)
+                        break;
+                    answer.append(buf, size_t(n));
+                }
+            }
+            ok = ok && answer.find("1000 Success") != std::string::npos;
+        }
+        ::close(fd);
+        return ok;
+    }
+
+    // Incoming packets of this namespace dropped at random (percent), or all
+    // of them (100), or none (0).
+    bool dropIncoming(char host, int percent)
+    {
+        const std::string n = ns(host);
+        if (Shell("ip netns exec " + n + " nft flush chain inet kmwire in"))
+            return false;
+        if (percent <= 0)
+            return true;
+        if (percent >= 100)
+            return Shell("ip netns exec " + n + " nft add rule inet kmwire in meta l4proto '{ udp, tcp }' drop") == 0;
+        return Shell("ip netns exec " + n + " nft add rule inet kmwire in meta l4proto udp numgen random mod 100 lt "
+                     + std::to_string(percent) + " drop")
+            == 0;
+    }
+
+    void tearDown()
+    {
+        for (char host : {'a', 'b'}) {
+            if (m_dir.empty())
+                break;
+            const int wf = std::atoi(ReadFile(m_dir + "/" + host + ".wfpid").c_str());
+            if (wf > 1)
+                ::kill(-wf, SIGTERM);
+            const int sw = std::atoi(ReadFile(m_dir + "/" + host + ".swpid").c_str());
+            if (sw > 1)
+                ::kill(sw, SIGTERM);
+        }
+        for (const auto& n : m_namespaces)
+            Shell("ip netns del " + n);
+        for (const auto& l : m_links)
+            Shell("ip link del " + l);
+        m_namespaces.clear();
+        m_links.clear();
+        if (!m_dir.empty())
+            Shell("rm -rf " + m_dir);
+        m_dir.clear();
+    }
+
+private:
+    std::string m_tag;
+    std::string m_subnet;
+    std::string m_dir;
+    std::vector<std::string> m_namespaces;
+    std::vector<std::string> m_links;
+};
+
+// What one end reported, with the test's time of each line.
+struct Report {
+    std::chrono::steady_clock::time_point at;
+    std::map<std::string, double> values;
+};
+
+struct Peer {
+    std::unique_ptr<km::test::ChildProcess> child;
+    std::thread reader;
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> events;
+    std::vector<std::pair<std::chrono::steady_clock::time_point, int>> targets;
+    std::vector<Report> stats;
+    bool ended = false;
+
+    bool sawEvent(const std::string& name, std::chrono::steady_clock::time_point after = {}) const
+    {
+        for (const auto& [t, e] : events)
+            if (e == name && t >= after)
+                return true;
+        return false;
+    }
+    std::chrono::steady_clock::time_point eventTime(const std::string& name, std::chrono::steady_clock::time_point after = {}) const
+    {
+        for (const auto& [t, e] : events)
+            if (e == name && t >= after)
+                return t;
+        return {};
+    }
+    double last(const std::string& key) const { return stats.empty() ? 0 : stats.back().values.count(key) ? stats.back().values.at(key) : 0; }
+    // The value at the report nearest before `t`.
+    double at(const std::string& key, std::chrono::steady_clock::time_point t) const
+    {
+        double v = 0;
+        for (const auto& r : stats)
+            if (r.at <= t && r.values.count(key))
+                v = r.values.at(key);
+        return v;
+    }
+};
+
+class WireTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "network namespaces need root";
+        for (const char* tool : {"vde_switch", "wirefilter", "nft", "ip"})
+            if (Shell(std::string("command -v ") + tool) != 0)
+                GTEST_SKIP() << tool << " is missing (scripts/install-deps.sh installs it)";
+        const auto missing = kortc::webrtc::PeerLink::MissingElements();
+        if (!missing.empty())
+            GTEST_SKIP() << "GStreamer lacks " << missing.front();
+        const char* bin = std::getenv("KM_BIN_DIR");
+        m_peerProgram = std::string(bin ? bin : ".") + "/kortc_linkpeer";
+        ASSERT_EQ(::access(m_peerProgram.c_str(), X_OK), 0) << m_peerProgram;
+    }
+    void TearDown() override
+    {
+        for (Peer* p : {&m_a, &m_b}) {
+            if (p->child)
+                p->child->kill(SIGTERM);
+            if (p->reader.joinable())
+                p->reader.join();
+            p->child.reset();
+        }
+        m_lab.tearDown();
+    }
+
+    // Both ends up on the shaped wire and connected.
+    void start(const std::map<char, std::string>& shape, int seconds)
+    {
+        std::string why;
+        ASSERT_TRUE(m_lab.setUp(shape, &why)) << why;
+        km::test::ChildProcess::Options options;
+        options.pipeInput = true;
+        options.environment = {{"GST_DEBUG", "0"}};
+        for (char host : {'a', 'b'}) {
+            Peer& p = host == 'a' ? m_a : m_b;
+            options.errorFile = m_errorFolder + "/linkpeer-" + ::testing::UnitTest::GetInstance()->current_test_info()->name()
+                + "-" + host + ".log";
+            p.child = std::make_unique<km::test::ChildProcess>(
+                "/usr/sbin/ip", std::vector<std::string>{"netns", "exec", m_lab.ns(host), m_peerProgram,
+                                                         host == 'a' ? "offer" : "answer", std::to_string(seconds)},
+                options);
+            ASSERT_TRUE(p.child->started());
+        }
+        m_a.reader = std::thread([this] { relay(m_a, m_b); });
+        m_b.reader = std::thread([this] { relay(m_b, m_a); });
+        ASSERT_TRUE(waitUntil(m_b, 30s, [&] { return m_b.sawEvent("connected"); })) << "the subscriber never got media";
+        ASSERT_TRUE(waitUntil(m_a, 10s, [&] { return m_a.sawEvent("connected"); })) << "the publisher never got feedback";
+    }
+
+    // One end's lines: signalling goes to the other end, reports are kept.
+    void relay(Peer& from, Peer& to)
+    {
+        std::string line;
+        for (;;) {
+            if (!from.child->readLine(line, 500)) {
+                // A time-out with the child alive reads on; end of output stops.
+                if (from.child->wait(0) != -1)
+                    break;
+                continue;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            if (line.rfind("sdp ", 0) == 0 || line.rfind("cand ", 0) == 0) {
+                to.child->writeLine(line);
+                continue;
+            }
+            std::lock_guard<std::mutex> lock(from.mutex);
+            if (line.rfind("event ", 0) == 0) {
+                from.events.emplace_back(now, line.substr(6));
+            } else if (line.rfind("target ", 0) == 0) {
+                from.targets.emplace_back(now, std::atoi(line.c_str() + 7));
+            } else if (line.rfind("stats ", 0) == 0) {
+                Report r;
+                r.at = now;
+                std::istringstream in(line.substr(6));
+                std::string kv;
+                while (in >> kv) {
+                    const auto eq = kv.find('=');
+                    if (eq != std::string::npos)
+                        r.values[kv.substr(0, eq)] = std::atof(kv.c_str() + eq + 1);
+                }
+                from.stats.push_back(std::move(r));
+            }
+            from.cv.notify_all();
+        }
+        std::lock_guard<std::mutex> lock(from.mutex);
+        from.ended = true;
+        from.cv.notify_all();
+    }
+
+    template <class Pred>
+    bool waitUntil(Peer& p, std::chrono::milliseconds limit, Pred pred)
+    {
+        std::unique_lock<std::mutex> lock(p.mutex);
+        return p.cv.wait_for(lock, limit, [&] { return pred() || p.ended; }) && pred();
+    }
+
+    WireLab m_lab;
+    Peer m_a, m_b;
+    std::string m_peerProgram;
+    std::string m_errorFolder = ::testing::TempDir();
+};
+
+constexpr const char* kDelay = "-d 20+5"; // each wire, each way: about 40 ms round trip
+
+TEST_F(WireTest, AnUplinkCappedMidwayBringsTheTargetBelowTheCap)
+{
+    ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 40));
+    // First an open wire, the publisher sending above what the cap will be.
+    ASSERT_TRUE(waitUntil(m_a, 15s, [&] { return !m_a.targets.empty() && m_a.targets.back().second >= 1000000 && m_a.last("send") > 1000; }))
+        << "never sent above 1 Mbit/s";
+    ASSERT_TRUE(waitUntil(m_b, 10s, [&] { return m_b.last("decoded") > 25; }));
+    int before;
+    {
+        std::lock_guard<std::mutex> lock(m_a.mutex);
+        before = m_a.targets.back().second;
+    }
+    // Then 1 Mbit/s out of the publisher's namespace, its queue held to half a second.
+    ASSERT_TRUE(m_lab.shape('a', "chanbufsize LR62500"));
+    ASSERT_TRUE(m_lab.shape('a', "bandwidth LR125000"));
+    const auto capped = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point below{};
+    ASSERT_TRUE(waitUntil(m_a, 20s, [&] {
+        for (const auto& [t, bps] : m_a.targets)
+            if (t >= capped && bps < 900000) {
+                below = t;
+                return true;
+            }
+        return false;
+    })) << "the target stayed above 0.9 Mbit/s";
+    const double belowAfter = Seconds(capped, below);
+    // Bounded wider than a meeting needs (5 s): a loaded machine stretches it.
+    EXPECT_LT(belowAfter, 10.0);
+    // Settled: the target fits the wire, and pictures keep arriving.
+    std::this_thread::sleep_for(8s);
+    std::lock_guard<std::mutex> la(m_a.mutex), lb(m_b.mutex);
+    ASSERT_GE(m_a.stats.size(), 4u);
+    double sent = 0;
+    int n = 0;
+    for (size_t i = m_a.stats.size() - 4; i < m_a.stats.size(); ++i, ++n)
+        sent += m_a.stats[i].values["send"];
+    sent /= n;
+    const auto now = std::chrono::steady_clock::now();
+    const double decodedRate = (m_b.last("decoded") - m_b.at("decoded", now - 4s)) / 4.0;
+    std::printf("capped uplink: target %d bps before the cap, below 0.9 Mbit/s %.1f s after it; 8 s later target %d bps, "
+                "sent %.0f kbps, rtt %.0f ms, %.1f pictures/s decoded\n",
+                before, belowAfter, m_a.targets.back().second, sent, m_a.last("rtt"), decodedRate);
+    // The controller keeps asking for less than the wire takes (what really
+    // goes out is the encoder's: it overshoots with every key frame).
+    int over = 0;
+    for (const auto& [t, bps] : m_a.targets)
+        if (t > below + 2s && bps + 40000 > 1000000)
+            over++;
+    EXPECT_EQ(over, 0) << "asked for more than the capped wire again";
+    EXPECT_GT(decodedRate, 3.0);
+}
+
+TEST_F(WireTest, FivePercentLossKeepsPicturesMovingAndIsReported)
+{
+    ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 40));
+    ASSERT_TRUE(waitUntil(m_b, 10s, [&] { return m_b.last("decoded") > 25; }));
+    ASSERT_TRUE(m_lab.dropIncoming('a', 5));
+    ASSERT_TRUE(m_lab.dropIncoming('b', 5));
+    const auto lossFrom = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(12s);
+    std::lock_guard<std::mutex> la(m_a.mutex), lb(m_b.mutex);
+    const auto now = std::chrono::steady_clock::now();
+    const auto from = lossFrom + 1s;
+    const double span = Seconds(from, now);
+    const double decodedRate = (m_b.last("decoded") - m_b.at("decoded", from)) / span;
+    const double arrivedRate = (m_b.last("frames") - m_b.at("frames", from)) / span;
+    const double missed = m_b.last("missed") - m_b.at("missed", from);
+    const double repaired = m_b.last("repaired") - m_b.at("repaired", from);
+    const double lost = m_b.last("lost") - m_b.at("lost", from);
+    const double packets = m_b.last("packets") - m_b.at("packets", from);
+    const double lossBefore = packets > 0 ? 100.0 * missed / (packets + lost) : 0;
+    const double lossAfter = packets > 0 ? 100.0 * lost / (packets + lost) : 0;
+    // What the link itself reports, over its last readings.
+    double reportedBefore = 0, reportedAfter = 0, remote = 0;
+    int n = 0;
+    for (size_t i = m_b.stats.size() >= 8 ? m_b.stats.size() - 8 : 0; i < m_b.stats.size(); ++i, ++n) {
+        reportedBefore += m_b.stats[i].values["lossBefore"];
+        reportedAfter += m_b.stats[i].values["lossAfter"];
+    }
+    for (size_t i = m_a.stats.size() >= 8 ? m_a.stats.size() - 8 : 0; i < m_a.stats.size(); ++i)
+        remote += m_a.stats[i].values["remoteLoss"] / 8.0;
+    std::printf("5 %% loss: %.1f pictures/s arrived, %.1f decoded (25 sent); video packets missed %.1f %%, %d of %d repaired, "
+                "after repair %.2f %%; the link reports %.1f %% before and %.2f %% after repair, the publisher %.1f %% "
+                "of what it sends; target %d bps\n",
+                arrivedRate, decodedRate, lossBefore, int(repaired), int(missed), lossAfter, reportedBefore / n, reportedAfter / n,
+                remote, m_a.targets.empty() ? 0 : m_a.targets.back().second);
+    // Pictures keep coming whole; how many the decoder shows is the
+    // engine's (each picture lost for good waits for a key frame, asked at
+    // most once a second), and a loaded machine repairs later.
+    EXPECT_GT(arrivedRate, 15.0);
+    EXPECT_GT(decodedRate, 3.0);
+    // The loss that was injected shows before repair, and repair hides most of it.
+    EXPECT_GT(lossBefore, 2.0);
+    EXPECT_LT(lossBefore, 12.0);
+    EXPECT_GT(repaired, missed * 0.5) << "retransmission repaired little";
+    EXPECT_GT(reportedBefore / n, 2.0);
+    EXPECT_LT(reportedAfter / n, reportedBefore / n);
+    EXPECT_GT(remote, 1.0);
+}
+
+TEST_F(WireTest, ABlackoutReconnectsAndPicturesComeBack)
+{
+    ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 50));
+    ASSERT_TRUE(waitUntil(m_b, 10s, [&] { return m_b.last("decoded") > 25; }));
+    ASSERT_TRUE(m_lab.dropIncoming('a', 100));
+    ASSERT_TRUE(m_lab.dropIncoming('b', 100));
+    const auto dark = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(3s);
+    ASSERT_TRUE(m_lab.dropIncoming('a', 0));
+    ASSERT_TRUE(m_lab.dropIncoming('b', 0));
+    const auto light = std::chrono::steady_clock::now();
+    double decodedAtLight;
+    {
+        std::lock_guard<std::mutex> lock(m_b.mutex);
+        decodedAtLight = m_b.last("decoded");
+    }
+    ASSERT_TRUE(waitUntil(m_a, 20s, [&] { return m_a.sawEvent("recovered", dark); })) << "the publisher never recovered";
+    const bool back = waitUntil(m_b, 20s, [&] { return m_b.sawEvent("recovered", dark) && m_b.last("decoded") > decodedAtLight + 25; });
+    if (!back) {
+        std::lock_guard<std::mutex> la(m_a.mutex), lb(m_b.mutex);
+        std::string seen;
+        for (Peer* p : {&m_a, &m_b})
+            for (const auto& [t, e] : p->events)
+                seen += std::string(p == &m_a ? " a:" : " b:") + e + "@" + std::to_string(Seconds(dark, t)).substr(0, 5);
+        FAIL() << "pictures did not come back: decoded " << m_b.last("decoded") << " (at the end of the blackout "
+               << decodedAtLight << "), frames " << m_b.last("frames") << ", events" << seen;
+    }
+    std::lock_guard<std::mutex> la(m_a.mutex), lb(m_b.mutex);
+    EXPECT_TRUE(m_a.sawEvent("reconnecting", dark));
+    EXPECT_TRUE(m_b.sawEvent("reconnecting", dark));
+    const double aBack = Seconds(light, m_a.eventTime("recovered", dark));
+    const double bBack = Seconds(light, m_b.eventTime("recovered", dark));
+    std::printf("3 s blackout: reconnecting raised %.1f s (publisher) and %.1f s (subscriber) after it began; "
+                "media back %.1f s (publisher's feedback) and %.1f s (subscriber's pictures) after it ended\n",
+                Seconds(dark, m_a.eventTime("reconnecting", dark)), Seconds(dark, m_b.eventTime("reconnecting", dark)), aBack,
+                bBack);
+    EXPECT_LT(bBack, 12.0);
+}
+
+} // namespace

@@ -1,0 +1,256 @@
+// Two links in one process, their offer, answer and candidates handed over
+// directly: the publisher's VP8 and Opus reach the subscriber, and the
+// subscriber's key-frame requests reach the publisher.
+
+#include "KoRTCWebRtc/peerlink.h"
+#include "mediasource.h"
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+using namespace kortc::webrtc;
+using namespace std::chrono_literals;
+
+namespace {
+
+// As root the process takes a network of its own (a veth pair, which ICE
+// gathers, and nothing else), so interfaces that come and go on the machine,
+// as other tests' namespaces do, never touch its candidates. Done before any
+// thread starts: every thread after it shares the namespace.
+class OwnNetwork final : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (::geteuid() != 0 || ::unshare(CLONE_NEWNET) != 0)
+            return;
+        const int rc = std::system("ip link set lo up && ip link add kwl0 type veth peer name kwl1"
+                                   " && ip addr add 10.215.0.1/24 dev kwl0 && ip addr add 10.215.0.2/24 dev kwl1"
+                                   " && ip link set kwl0 up && ip link set kwl1 up");
+        if (!WIFEXITED(rc) || WEXITSTATUS(rc) != 0)
+            std::fprintf(stderr, "no veth pair in the test's own network: ICE finds no address\n");
+    }
+};
+::testing::Environment* const g_ownNetwork = ::testing::AddGlobalTestEnvironment(new OwnNetwork);
+
+int64_t NowUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// What the subscriber got, decoded with the engine's own codecs.
+struct Received {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::map<StreamKind, int> frames;
+    int keyFrames = 0;
+    int decodedPictures = 0;
+    int decodedSound = 0;
+    std::vector<uint32_t> numbers;
+    std::thread::id thread;
+};
+
+class LinkPair : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto missing = PeerLink::MissingElements();
+        if (!missing.empty())
+            GTEST_SKIP() << "GStreamer lacks " << missing.front() << " (scripts/install-deps.sh installs it)";
+        ASSERT_TRUE(m_decoder.Open());
+        ASSERT_TRUE(m_audioDecoder.Open());
+
+        PeerLinkConfig pub;
+        pub.role = Role::Offerer;
+        pub.send = {StreamKind::CameraBig, StreamKind::Audio};
+        PeerLinkConfig sub;
+        sub.role = Role::Answerer;
+        sub.receive = {StreamKind::CameraBig, StreamKind::Audio};
+
+        PeerLinkCallbacks pc;
+        pc.localDescription = [this](const std::string& type, const std::string& sdp) {
+            m_sub->SetRemoteDescription(type, sdp);
+        };
+        pc.localCandidate = [this](unsigned mline, const std::string& c) { m_sub->AddRemoteCandidate(mline, c); };
+        pc.keyFrameRequest = [this](StreamKind kind) {
+            std::lock_guard<std::mutex> lock(m_keyMutex);
+            m_keyRequests.emplace_back(kind, NowUs());
+            if (kind == StreamKind::CameraBig)
+                m_video.RequestKeyFrame();
+        };
+        PeerLinkCallbacks sc;
+        sc.localDescription = [this](const std::string& type, const std::string& sdp) {
+            m_pub->SetRemoteDescription(type, sdp);
+        };
+        sc.localCandidate = [this](unsigned mline, const std::string& c) { m_pub->AddRemoteCandidate(mline, c); };
+        sc.frame = [this](const ReceivedFrame& f) { onFrame(f); };
+        m_pub = std::make_unique<PeerLink>(pub, pc);
+        m_sub = std::make_unique<PeerLink>(sub, sc);
+        std::string error;
+        ASSERT_TRUE(m_sub->Start(&error)) << error;
+        ASSERT_TRUE(m_pub->Start(&error)) << error;
+        ASSERT_TRUE(m_video.Open(320, 180, 25, 400, &error)) << error;
+        ASSERT_TRUE(m_tone.Open(&error)) << error;
+        m_sending = true;
+        m_sender = std::thread([this] { sendLoop(); });
+    }
+    void TearDown() override
+    {
+        m_sending = false;
+        if (m_sender.joinable())
+            m_sender.join();
+        m_pub.reset();
+        m_sub.reset();
+    }
+
+    // 25 pictures and 50 sound packets a second, as a camera and a microphone give them.
+    void sendLoop()
+    {
+        const int64_t start = NowUs();
+        int64_t nextVideo = start, nextAudio = start;
+        std::vector<kortc::EncodedVideo> pictures;
+        std::vector<uint8_t> packet;
+        while (m_sending) {
+            const int64_t now = NowUs();
+            if (now >= nextVideo) {
+                if (m_video.Next(pictures))
+                    for (const auto& p : pictures)
+                        m_pub->PushFrame(StreamKind::CameraBig, p.bytes.data(), p.bytes.size(), p.keyFrame, now);
+                nextVideo += 40000;
+            }
+            if (now >= nextAudio) {
+                if (m_tone.Next(packet))
+                    m_pub->PushFrame(StreamKind::Audio, packet.data(), packet.size(), false, now);
+                nextAudio += 20000;
+            }
+            std::this_thread::sleep_for(2ms);
+        }
+    }
+
+    void onFrame(const ReceivedFrame& f)
+    {
+        std::lock_guard<std::mutex> lock(m_got.mutex);
+        m_got.thread = std::this_thread::get_id();
+        m_got.frames[f.kind]++;
+        if (f.kind == StreamKind::Audio) {
+            std::vector<int16_t> pcm;
+            if (m_audioDecoder.Decode(f.data.data(), f.data.size(), pcm))
+                m_got.decodedSound++;
+        } else {
+            if (f.keyFrame)
+                m_got.keyFrames++;
+            // As the engine does: a picture lost for good (a loaded machine
+            // drops late packets) means waiting for the next key frame.
+            if (f.lostBefore > 0 && !f.keyFrame) {
+                m_decoder.ReportLoss();
+                m_sub->RequestKeyFrame(f.kind);
+            }
+            kortc::EncodedVideo v;
+            v.bytes = f.data;
+            v.keyFrame = f.keyFrame;
+            std::vector<kortc::I420Picture> out;
+            if (m_decoder.Decode(v, out))
+                for (const auto& p : out) {
+                    m_got.decodedPictures++;
+                    m_got.numbers.push_back(test::FrameNumber(p));
+                }
+        }
+        m_got.cv.notify_all();
+    }
+
+    template <class Pred>
+    bool waitFor(std::chrono::milliseconds limit, Pred pred)
+    {
+        std::unique_lock<std::mutex> lock(m_got.mutex);
+        return m_got.cv.wait_for(lock, limit, pred);
+    }
+
+    std::unique_ptr<PeerLink> m_pub, m_sub;
+    test::VideoSource m_video;
+    test::ToneSource m_tone;
+    kortc::VideoDecoder m_decoder;
+    kortc::AudioDecoder m_audioDecoder;
+    Received m_got;
+    std::atomic<bool> m_sending{false};
+    std::thread m_sender;
+    std::mutex m_keyMutex;
+    std::vector<std::pair<StreamKind, int64_t>> m_keyRequests;
+};
+
+TEST_F(LinkPair, PicturesAndSoundArriveDecodableInOrderOffTheStreamingThreads)
+{
+    ASSERT_TRUE(waitFor(20s, [&] { return m_got.decodedPictures >= 50 && m_got.decodedSound >= 100; }))
+        << "pictures " << m_got.decodedPictures << ", sound " << m_got.decodedSound;
+    std::lock_guard<std::mutex> lock(m_got.mutex);
+    EXPECT_GE(m_got.keyFrames, 1);
+    // The pictures come in the order they were made, none twice.
+    int backwards = 0;
+    for (size_t i = 1; i < m_got.numbers.size(); ++i)
+        if (uint16_t(m_got.numbers[i] - m_got.numbers[i - 1]) == 0 || uint16_t(m_got.numbers[i] - m_got.numbers[i - 1]) > 1000)
+            backwards++;
+    EXPECT_EQ(backwards, 0);
+    EXPECT_NE(m_got.thread, std::thread::id());
+    EXPECT_EQ(m_pub->State(), LinkState::Connected);
+    EXPECT_EQ(m_sub->State(), LinkState::Connected);
+}
+
+TEST_F(LinkPair, KeyFrameRequestsReachTheSenderAtMostOnceASecond)
+{
+    ASSERT_TRUE(waitFor(20s, [&] { return m_got.decodedPictures >= 10; }));
+    int keysBefore;
+    {
+        std::lock_guard<std::mutex> lock(m_got.mutex);
+        keysBefore = m_got.keyFrames;
+    }
+    std::this_thread::sleep_for(1100ms); // past the throttle of the first connection's requests
+    size_t requestsBefore;
+    {
+        std::lock_guard<std::mutex> lock(m_keyMutex);
+        requestsBefore = m_keyRequests.size();
+    }
+    const int64_t asked = NowUs();
+    for (int i = 0; i < 10; ++i)
+        m_sub->RequestKeyFrame(StreamKind::CameraBig);
+    // One request goes at once, the rest wait for the second to pass and go
+    // as one.
+    ASSERT_TRUE(waitFor(5s, [&] { return m_got.keyFrames >= keysBefore + 1; }));
+    std::this_thread::sleep_for(2500ms);
+    std::lock_guard<std::mutex> lock(m_keyMutex);
+    std::vector<int64_t> times;
+    for (size_t i = requestsBefore; i < m_keyRequests.size(); ++i)
+        if (m_keyRequests[i].first == StreamKind::CameraBig && m_keyRequests[i].second >= asked)
+            times.push_back(m_keyRequests[i].second);
+    ASSERT_GE(times.size(), 1u);
+    EXPECT_LE(times.size(), 2u);
+    for (size_t i = 1; i < times.size(); ++i)
+        EXPECT_GE(times[i] - times[i - 1], 900000);
+}
+
+TEST_F(LinkPair, StatisticsCountWhatArrivedAndTheEncoderGetsATarget)
+{
+    ASSERT_TRUE(waitFor(20s, [&] { return m_got.decodedPictures >= 50; }));
+    std::this_thread::sleep_for(2500ms); // two readings of the counters
+    const LinkStats in = m_sub->Stats();
+    const LinkStats out = m_pub->Stats();
+    ASSERT_EQ(in.received.size(), 2u);
+    EXPECT_GT(in.receiveKbps, 50);
+    EXPECT_GT(out.sendKbps, 50);
+    EXPECT_GT(in.framesReceived, 50u);
+    EXPECT_EQ(in.lossAfterRepairPct, 0);
+    EXPECT_GT(out.targetBps, 0);
+    for (const auto& r : in.received)
+        EXPECT_GE(r.jitterBufferDelayMs, 0);
+}
+
+} // namespace

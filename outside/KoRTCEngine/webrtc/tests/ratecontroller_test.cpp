@@ -1,0 +1,228 @@
+// The rate controller driven by tables of feedback sequences.
+
+#include "KoRTCWebRtc/ratecontroller.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace kortc::webrtc;
+
+namespace {
+
+// A link of `capacity` bps fed at what the controller asks: the queue grows
+// while it sends more, and drains when it sends less (delta of delta per
+// packet from the growth), with `lossPct` of the packets lost.
+struct SimLink {
+    double capacityBps;
+    double lossPct = 0;
+    double queueMs = 0;
+    int maxQueueMs = 1000; // a bounded buffer: beyond it packets are dropped
+};
+
+struct Feed {
+    int64_t ms = 0;
+    int64_t nextReportMs = 1000;
+    void step(RateController& rc, SimLink& link, int dtMs = 100)
+    {
+        ms += dtMs;
+        const double send = rc.TargetBps() + 40000.0;
+        const double before = link.queueMs;
+        link.queueMs += (send - link.capacityBps) / link.capacityBps * dtMs;
+        double dropPct = 0;
+        if (link.queueMs > link.maxQueueMs) {
+            dropPct = 100.0 * (link.queueMs - link.maxQueueMs) / dtMs;
+            link.queueMs = link.maxQueueMs;
+        }
+        link.queueMs = std::max(0.0, link.queueMs);
+        TransportFeedback f;
+        f.atMs = ms;
+        // 1200-byte packets.
+        f.packets = std::max(1, int(send * dtMs / 1000.0 / 9600.0));
+        f.sentBps = send;
+        f.receivedBps = std::min(send, link.capacityBps);
+        f.lossPct = std::min(100.0, link.lossPct + dropPct);
+        f.deltaOfDeltaMs = (link.queueMs - before) / f.packets;
+        rc.OnTransportFeedback(f);
+        // A receiver report a second: 40 ms of wire and the queue.
+        if (ms >= nextReportMs) {
+            nextReportMs += 1000;
+            rc.OnReceiverReport({ms, std::min(1.0, (link.lossPct + dropPct) / 100.0), 40.0 + link.queueMs});
+        }
+    }
+};
+
+TEST(RateController, FollowsTheLinksCapacity)
+{
+    struct Case {
+        const char* name;
+        double capacityBps;
+        double lossPct;
+        int seconds;
+        int minTarget, maxTarget; // video target after `seconds`
+    } cases[] = {
+        {"1 Mbit/s cap from 1.2 Mbit/s", 1000000, 0, 5, 300000, 1000000},
+        {"500 kbit/s cap", 500000, 0, 6, 150000, 460000},
+        {"a fast link lets it grow", 5000000, 0, 10, 1800000, 2500000},
+        {"5 % loss holds it", 5000000, 5, 10, 1000000, 1300000},
+        {"20 % loss cuts it", 5000000, 20, 5, 100000, 700000},
+    };
+    for (const auto& c : cases) {
+        RateController rc;
+        SimLink link{c.capacityBps, c.lossPct};
+        Feed feed;
+        for (int i = 0; i < c.seconds * 10; ++i)
+            feed.step(rc, link);
+        EXPECT_GE(rc.TargetBps(), c.minTarget) << c.name;
+        EXPECT_LE(rc.TargetBps(), c.maxTarget) << c.name;
+    }
+}
+
+TEST(RateController, GoesBelowTheCapWithinFiveSecondsAndStaysThere)
+{
+    RateController rc;
+    SimLink link{1000000};
+    Feed feed;
+    int belowAtMs = -1;
+    double sum = 0, worstQueueMs = 0;
+    int counted = 0;
+    for (int i = 0; i < 300; ++i) {
+        feed.step(rc, link);
+        const double sending = rc.TargetBps() + 40000.0;
+        if (belowAtMs < 0 && sending < 900000)
+            belowAtMs = int(feed.ms);
+        if (feed.ms > 10000) {
+            sum += sending;
+            counted++;
+            worstQueueMs = std::max(worstQueueMs, link.queueMs);
+        }
+    }
+    ASSERT_GE(belowAtMs, 0);
+    EXPECT_LE(belowAtMs, 5000);
+    // It probes the cap now and then, but sends no more than the link takes
+    // and keeps the queue short.
+    EXPECT_LE(sum / counted, 1000000);
+    EXPECT_GT(sum / counted, 700000) << "gave away most of the link";
+    EXPECT_LT(worstQueueMs, 400) << "the queue keeps growing";
+}
+
+TEST(RateController, RecoversAfterTheCapIsLifted)
+{
+    RateController rc;
+    SimLink link{600000};
+    Feed feed;
+    for (int i = 0; i < 100; ++i)
+        feed.step(rc, link);
+    const int capped = rc.TargetBps();
+    EXPECT_LT(capped, 600000);
+    link.capacityBps = 5000000;
+    for (int i = 0; i < 200; ++i)
+        feed.step(rc, link);
+    EXPECT_GT(rc.TargetBps(), 1500000);
+    EXPECT_EQ(rc.Step(), (VideoStep{1280, 720, 25}));
+}
+
+TEST(RateController, StepsDownInThePreferencesOrderAndBackUp)
+{
+    struct Case {
+        QosPreference preference;
+        std::vector<VideoStep> steps; // from the source down
+    } cases[] = {
+        {QosPreference::Clarity,
+         {{1280, 720, 25}, {1280, 720, 12}, {640, 360, 25}, {640, 360, 12}, {320, 180, 25}, {320, 180, 12}}},
+        {QosPreference::Smooth, {{1280, 720, 25}, {640, 360, 25}, {320, 180, 25}, {320, 180, 12}}},
+    };
+    for (const auto& c : cases) {
+        RateControllerConfig config;
+        config.minBps = 20000; // low enough for the last step
+        RateController rc(config);
+        rc.SetPreference(c.preference);
+        ASSERT_EQ(rc.Steps(), c.steps);
+        // Squeeze the link: each step taken is the next in the list, and
+        // each is taken only when the target is below what the current needs.
+        SimLink link{2000000};
+        Feed feed;
+        std::vector<VideoStep> seen{rc.Step()};
+        for (double cap : {700000.0, 350000.0, 150000.0, 80000.0, 50000.0}) {
+            link.capacityBps = cap;
+            for (int i = 0; i < 80; ++i) {
+                const VideoStep before = rc.Step();
+                feed.step(rc, link);
+                if (rc.Step() != before) {
+                    EXPECT_LT(rc.TargetBps(), RateController::NeededBps(before)) << int(c.preference);
+                    seen.push_back(rc.Step());
+                }
+            }
+        }
+        for (size_t i = 1; i < seen.size(); ++i) {
+            size_t a = 0, b = 0;
+            for (size_t k = 0; k < c.steps.size(); ++k) {
+                if (c.steps[k] == seen[i - 1])
+                    a = k;
+                if (c.steps[k] == seen[i])
+                    b = k;
+            }
+            EXPECT_GT(b, a) << "stepped up while the link narrowed";
+        }
+        EXPECT_EQ(rc.Step(), c.steps.back()) << int(c.preference);
+        // A wide link again: back to the top, one step at a time.
+        link.capacityBps = 6000000;
+        link.queueMs = 0;
+        int ups = 0;
+        for (int i = 0; i < 600 && rc.Step() != c.steps.front(); ++i) {
+            const VideoStep before = rc.Step();
+            feed.step(rc, link);
+            if (rc.Step() != before)
+                ups++;
+        }
+        EXPECT_EQ(rc.Step(), c.steps.front()) << int(c.preference);
+        EXPECT_EQ(ups, int(c.steps.size()) - 1) << int(c.preference);
+    }
+}
+
+TEST(RateController, ReceiverReportsAndJitterAlone)
+{
+    struct Case {
+        const char* name;
+        std::vector<ReceiverReport> reports; // at 1 s apart
+        bool cut;                            // ends below the start
+        bool grew;                           // ends above the start
+    } cases[] = {
+        {"clean reports let it grow", {{1000, 0, 40}, {2000, 0, 40}, {3000, 0, 40}, {4000, 0, 40}}, false, true},
+        {"light loss holds", {{1000, 0.04, 40}, {2000, 0.05, 40}, {3000, 0.04, 40}}, false, false},
+        {"heavy loss cuts", {{1000, 0.3, 40}, {2000, 0.3, 40}}, true, false},
+    };
+    for (const auto& c : cases) {
+        RateController rc;
+        const int start = rc.TargetBps();
+        // A first feedback without delay growth, so the controller has a clock.
+        TransportFeedback f;
+        f.atMs = 0;
+        f.packets = 30;
+        rc.OnTransportFeedback(f);
+        for (const auto& r : c.reports) {
+            TransportFeedback t;
+            t.atMs = r.atMs;
+            t.packets = 30;
+            t.lossPct = r.fractionLost * 100;
+            rc.OnTransportFeedback(t);
+            rc.OnReceiverReport(r);
+        }
+        EXPECT_EQ(rc.TargetBps() < start, c.cut) << c.name << ": " << rc.TargetBps();
+        EXPECT_EQ(rc.TargetBps() > start, c.grew) << c.name << ": " << rc.TargetBps();
+    }
+    // Jitter that comes and goes without a growing queue is no overuse.
+    RateController rc;
+    int64_t ms = 0;
+    for (int i = 0; i < 50; ++i) {
+        TransportFeedback t;
+        t.atMs = ms += 100;
+        t.packets = 30;
+        t.deltaOfDeltaMs = (i % 2 ? 3.0 : -3.0); // a window late, the next early again
+        rc.OnTransportFeedback(t);
+        EXPECT_NE(rc.DelayUsage(), RateController::Usage::Over) << i;
+    }
+}
+
+} // namespace
