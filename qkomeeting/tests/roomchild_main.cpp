@@ -12,8 +12,8 @@
 // "forcemuteall" (sent without the room's role check), "host <user id>"
 // (hands the host role over), "rename <hex name>", "mic", "hand" and
 // "end" act as the user would; "callme <hex name>" is the name of the next
-// "join"; "tilerects" prints "ROOM tilerect=<hex name>:<x>,<y>,<w>,<h>" for
-// each tile the room shows (its place on the screen);
+// "join"; "place <x> <y>" moves the room window there; "tilerects" prints "ROOM tilerect=<hex name>:<x>,<y>,<w>,<h>,<window>" for
+// each tile the room shows (its place in its window, and the window's X id);
 // "share" presses the tool bar's share button and, in the source
 // dialog, the first display and "确定", "board" the same with "白板",
 // "stopshare" ends the own share from the tool bar; "shot <file>" saves the
@@ -275,15 +275,19 @@ void Command(MeetingController* mc, const QString& line)
         MORE_MENU_CONTACT_INFO info;
         info.strUserId = arg;
         room->slotMoreMenuTransferModeratorClicked(info);
+    } else if (words[0] == QLatin1String("place")) {
+        // Without the main window (and a window manager) the room has no
+        // place of its own on the screen.
+        room->move(words.value(1).toInt(), words.value(2).toInt());
     } else if (words[0] == QLatin1String("tilerects")) {
         // A tile's overlay carries the participant's name.
         for (QWidget* w : room->findChildren<QWidget*>()) {
             if (QLatin1String(w->metaObject()->className()) != QLatin1String("QDlgPlayInfo") || !w->isVisible() ||
                 w->accessibleName().isEmpty())
                 continue;
-            const QPoint at = w->mapToGlobal(QPoint(0, 0));
-            std::printf("ROOM tilerect=%s:%d,%d,%d,%d\n", Hex(w->accessibleName()).c_str(), at.x(), at.y(), w->width(),
-                        w->height());
+            const QPoint at = w->mapTo(w->window(), QPoint(0, 0));
+            std::printf("ROOM tilerect=%s:%d,%d,%d,%d,%llu\n", Hex(w->accessibleName()).c_str(), at.x(), at.y(),
+                        w->width(), w->height(), static_cast<unsigned long long>(w->window()->winId()));
         }
         std::fflush(stdout);
     } else if (words[0] == QLatin1String("muteall")) {

@@ -189,6 +189,15 @@ public:
     }
     // Tips and boxes the child reported, as text.
     std::vector<std::string> Tips() const { return HexEvents("ROOM tip="); }
+    // The lines other than state lines that start with `prefix`, without it.
+    std::vector<std::string> Events(const std::string& prefix) const
+    {
+        std::vector<std::string> out;
+        for (const std::string& e : m_events)
+            if (e.rfind(prefix, 0) == 0)
+                out.push_back(e.substr(prefix.size()));
+        return out;
+    }
     bool SawEvent(const std::string& text) const
     {
         for (const std::string& e : m_events)
