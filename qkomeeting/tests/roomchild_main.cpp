@@ -8,7 +8,7 @@
 // "banshots" forbids screenshots and "watermark" turns the share
 // watermark on,
 // "askspeak" asks the host to speak, "agreeall" agrees to every listed
-// request; "mute <user id>", "kick <user id>", "muteall",
+// request; "mute <user id>", "kick <user id>", "muteall", "cancelmuteall",
 // "forcemuteall" (sent without the room's role check), "host <user id>"
 // (hands the host role over), "rename <hex name>", "mic", "hand" and
 // "end" act as the user would; "callme <hex name>" is the name of the next
@@ -292,6 +292,8 @@ void Command(MeetingController* mc, const QString& line)
         std::fflush(stdout);
     } else if (words[0] == QLatin1String("muteall")) {
         room->attendeeMuteAll(true);
+    } else if (words[0] == QLatin1String("cancelmuteall")) {
+        room->attendeeCancelMuteAll();
     } else if (words[0] == QLatin1String("forcemuteall")) {
         // Past the room's own check, as a changed client could send it.
         CKoSignalHelper::GetInstance().OpenAllMuteMeeting(true);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -336,6 +337,68 @@ TEST(RoomRoadTest, TheHostsOwnRoomFollowsItsRemovalAndHandOver)
     ASSERT_TRUE(alice.WaitFor([](const RoomState&) { return true; }));
     EXPECT_FALSE(Told(alice, "已全体静音")) << "a refused mute all shown as done";
     EXPECT_EQ(script.requests("signal:meeting_event").size(), size_t(events)) << "a refused command was sent";
+}
+
+} // namespace
+
+namespace {
+
+// An attendee removed while everybody is muted comes back muted, whatever
+// it chose on joining; after the mute all is lifted its choice holds again.
+TEST(RoomRoadTest, AReturnAfterRemovalIsMutedWhileTheMuteAllHolds)
+{
+    km::test::TempHome home;
+    localcloud::LocalCloudScript script;
+    ASSERT_TRUE(script.ok());
+    const std::string number = "912000099";
+    ASSERT_TRUE(CloudMeetingJoin::PutRunningMeeting(script, number, "Muted return", true));
+    Json::Value doc = script.get("meeting", number).value_or(Json::Value());
+    doc["allow_cancel_mute"] = 1;
+    ASSERT_TRUE(script.put("meeting", number, doc));
+    const std::string cloud = localcloud::DefaultDataFolder();
+
+    RoomClient alice(number, "Alice", cloud);
+    ASSERT_TRUE(alice.started());
+    ASSERT_TRUE(alice.WaitFor([](const RoomState& s) { return s.joined() && !s.self().empty() && s.me.role == 1; }));
+    RoomClient bob(number, "Bob", cloud, "offscreen", false, {}, {}, {{"KM_ROOMCHILD_MIC", "1"}});
+    ASSERT_TRUE(bob.started());
+    ASSERT_TRUE(bob.WaitFor([](const RoomState& s) { return s.joined() && s.me.mic; })) << "Bob joins speaking";
+    const std::string bobId = bob.last.self();
+    ASSERT_TRUE(alice.WaitFor([&](const RoomState& s) { return s.people.count(bobId) && s.people.at(bobId).mic; }));
+
+    const struct {
+        const char* name;
+        const char* command; // Alice's, before she removes Bob
+        bool micAfterReturn;
+    } steps[] = {{"mute all on", "muteall", false}, {"mute all lifted", "cancelmuteall", true}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const long long events = script.requests("signal:meeting_event").size();
+        alice.Send(step.command);
+        ASSERT_TRUE(alice.WaitFor([&](const RoomState&) {
+            return script.requests("signal:meeting_event").size() > size_t(events);
+        }));
+        if (step.micAfterReturn) {
+            // Bob opens his microphone again before he is removed.
+            bob.Send("mic");
+            ASSERT_TRUE(bob.WaitFor([](const RoomState& s) { return s.me.mic; }));
+        } else {
+            ASSERT_TRUE(bob.WaitFor([](const RoomState& s) { return !s.me.mic; })) << "the mute all closes it";
+        }
+        alice.Send("kick " + bobId);
+        ASSERT_TRUE(bob.WaitFor([](const RoomState& s) { return !s.joined(); }));
+        ASSERT_TRUE(alice.WaitFor([&](const RoomState& s) { return !s.people.count(bobId); }));
+        bob.Send("join");
+        // His room has opened the devices once his own camera shows pictures.
+        ASSERT_TRUE(bob.WaitFor([&](const RoomState& s) {
+            return s.joined() && s.self() == bobId && s.tiles() == 2 && std::atoll(s.value("selfframes").c_str()) > 5;
+        }));
+        EXPECT_TRUE(bob.WaitFor([&](const RoomState& s) { return s.me.mic == step.micAfterReturn; }))
+            << "Bob's own microphone " << bob.last.me.mic;
+        EXPECT_TRUE(alice.WaitFor([&](const RoomState& s) {
+            return s.people.count(bobId) && s.people.at(bobId).mic == step.micAfterReturn;
+        })) << "Alice sees Bob's microphone " << (alice.last.people.count(bobId) && alice.last.people.at(bobId).mic);
+    }
 }
 
 } // namespace
