@@ -865,7 +865,6 @@ void Engine::PreviewLoop(uint64_t generation)
             self = m_selfId;
         }
         ++frame;
-        KoCloudRTCVideoFrame f = PatternFrame(self, KoStream_Main, frame, width, height, buffer);
         std::lock_guard<std::mutex> render(m_renderMu);
         IKoCloudRTCVideoRenderCallback *preview, *test;
         {
@@ -873,6 +872,10 @@ void Engine::PreviewLoop(uint64_t generation)
             preview = m_previewOn ? m_localRenderer : nullptr;
             test = m_cameraTestOn ? (m_cameraTestRenderer ? m_cameraTestRenderer : m_localRenderer) : nullptr;
         }
+        // An open camera nobody watches here (its pictures only sent) draws nothing.
+        if (!preview && !test)
+            continue;
+        KoCloudRTCVideoFrame f = PatternFrame(self, KoStream_Main, frame, width, height, buffer);
         if (preview)
             preview->OnRenderVideoFrame(self.c_str(), KoStream_Main, &f);
         if (test && test != preview)

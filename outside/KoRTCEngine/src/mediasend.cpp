@@ -201,7 +201,8 @@ void Engine::SendLoop()
         if (!ok && !wasFailed)
             EncoderFailed("camera", error);
         std::lock_guard<std::mutex> lock(m_mu);
-        if (!m_room)
+        // A camera closed while its picture was encoded sends nothing more.
+        if (!m_room || !CameraSendingLocked())
             continue;
         bool big = false;
         for (const MediaPacket& p : packets) {

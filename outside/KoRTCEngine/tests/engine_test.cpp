@@ -1962,6 +1962,10 @@ TEST_F(EngineTest, ThePictureFollowsTheOpenCameraWhilePublished)
     ASSERT_TRUE(engine.StartLocalPreview(0));
     ASSERT_TRUE(seen.WaitForLine("video sender 1"));
     ASSERT_TRUE(km::test::waitUntil([&] { return watcher.Count(kBig) >= 10; }, std::chrono::seconds(20)));
+    RemoteFrames frames;
+    viewer.SetRemoteVideoRenderCallback("sender", KoStream_Main, KoPixel_I420, &frames);
+    ASSERT_TRUE(viewer.StartRemoteStream("sender", KoSubscribe_Video, 0));
+    ASSERT_TRUE(km::test::waitUntil([&] { return frames.good >= 3; }, std::chrono::seconds(20)));
 
     ASSERT_TRUE(engine.StopLocalPreview());
     ASSERT_TRUE(seen.WaitForLine("video sender 0"));
@@ -1983,6 +1987,17 @@ TEST_F(EngineTest, ThePictureFollowsTheOpenCameraWhilePublished)
     // A second, 25 pictures' time at the encoder's rate.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_EQ(watcher.Count(kBig), closed) << "pictures after the camera closed";
+
+    // Opened again: the viewer shows its pictures again.
+    const int shown = frames.good;
+    ASSERT_TRUE(engine.StartLocalPreview(0));
+    ASSERT_TRUE(km::test::waitUntil([&] {
+        const std::vector<std::string> lines = seen.Lines();
+        return std::count(lines.begin(), lines.end(), "video sender 1") == 2;
+    })) << "the room is not told the picture is back";
+    EXPECT_TRUE(km::test::waitUntil([&] { return frames.good >= shown + 3; }, std::chrono::seconds(20)))
+        << "no picture shown after the camera opened again";
+    EXPECT_EQ(frames.bad.load(), 0);
     engine.Shutdown();
     viewer.Shutdown();
 }
