@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QDir>
+#include <QImage>
 
 #include <chrono>
 #include <cstdlib>
@@ -119,6 +121,13 @@ TEST(RoomCameraRoadTest, AMemberWithTheCameraOffIsShownByItsAvatarOnTheScreen)
     ASSERT_TRUE(alice.WaitFor([&](const RoomState& s) { return std::atoll(s.value("selfframes").c_str()) > shown + 25; }));
     ASSERT_TRUE(grabber->GrabArea(bobTile.x, bobTile.y, bobTile.w, bobTile.h, bobAfter));
     ASSERT_TRUE(grabber->GrabArea(aliceTile.x, aliceTile.y, aliceTile.w, aliceTile.h, aliceAfter));
+
+    // The two tiles as the screen shows them, for eyes (build/test-artifacts/KoMeeting).
+    const QString folder = QString::fromStdString(km::test::binDir()) + QStringLiteral("/../test-artifacts/KoMeeting");
+    QDir().mkpath(folder);
+    for (const auto& [image, name] : {std::pair{&bobAfter, "camera_off_tile.png"}, std::pair{&aliceAfter, "camera_on_tile.png"}})
+        QImage(image->bgra.data(), image->width, image->height, image->width * 4, QImage::Format_RGB32)
+            .save(folder + QLatin1Char('/') + QLatin1String(name));
 
     EXPECT_TRUE(aliceBefore.bgra != aliceAfter.bgra) << "Alice's camera tile does not move: the screen shows no pictures";
     EXPECT_TRUE(bobBefore.bgra == bobAfter.bgra) << "Bob's tile moves: pictures of a closed camera";
