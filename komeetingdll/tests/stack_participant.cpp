@@ -17,6 +17,13 @@
 //   group <meeting> <global id> <room> <mic> <camera>
 //   sharecode <code>
 //   host <customer> <device> <type>
+//   kick <customer> <device> <type>
+//   muteall <0|1>               mutes everybody (1) or lifts it (0)
+//   appoint <share right> <early join> <mute mode>
+//                               schedules a meeting an hour from now with a
+//                               random number (RET: the web API's result)
+//   startappoint <number> <appointment id> <appointment code>
+//                               starts a scheduled meeting
 //   say <message id> <text>     a message to the others in the meeting
 //   pwd <password>              sets the meeting password (host)
 //   nopwd                       removes it (host)
@@ -43,6 +50,9 @@
 #include "komeetingdll/komsgpayload.h"
 #include "komeetingdll/kosignalhelper.h"
 #include "komeetingdll/sdksignal.h"
+
+#include <KoMeetingApi/KoMeetingApi.h>
+#include <QDateTime>
 #include "queuedcalls.h"
 #include "testhooks.h"
 
@@ -128,7 +138,9 @@ void PrintState()
     CKoSignalHelper& h = CKoSignalHelper::GetInstance();
     Print("STATE meeting=" + h.GetCurrentMeetingId() + " role=" + std::to_string(h.m_selfInfo.role) +
           " pwd=" + h.GetMeetingPwd() + " group=" + h.GetCurrentJoinGroupDiscussId() +
-          " board=" + h.GetBoardVersion());
+          " board=" + h.GetBoardVersion() + " share=" + (h.IsShareScreenDirectly() ? "1" : "0") +
+          " entermode=" + std::to_string(CGlobal::Instance().GetTempEnterMeetingMode()) +
+          " muteright=" + (h.CanMuteAll() ? "1" : "0"));
 }
 
 int Run(const QStringList& words)
@@ -164,6 +176,32 @@ int Run(const QStringList& words)
         target.device_id = arg(2);
         target.device_type = num(3);
         return h.AssignmentHost(target);
+    }
+    if (cmd == "kick") {
+        CCustomerInfo target;
+        target.customer_id = num(1);
+        target.device_id = arg(2);
+        target.device_type = num(3);
+        return h.Kickout(target);
+    }
+    if (cmd == "muteall")
+        return num(1) ? h.OpenAllMuteMeeting(false) : h.CloseAllMuteMeeting();
+    if (cmd == "appoint") {
+        QString theme = QStringLiteral("scheduled");
+        QString password;
+        QList<MeetingAttendee> invitees;
+        const int64_t start = QDateTime::currentMSecsSinceEpoch() + 3600 * 1000;
+        return h.NewMeetingAppointment(theme, start, start + 3600 * 1000, password, false, num(3), 0, 0, 0, 1,
+                                       num(2) != 0, num(1), 0, invitees);
+    }
+    if (cmd == "startappoint") {
+        CGlobal::Instance().m_strACurMeetingID = arg(1);
+        // The local defaults say nobody may share; the schedule decides.
+        return h.SponsorMeetingReg(h.GetNickName(), std::string(), 0, 0, num(2), arg(3),
+                                   CKoSignalHelper::LanchType_Appointment, CKoSignalHelper::MeetingType_Video,
+                                   CKoSignalHelper::MeetingType_Video, CKoSignalHelper::JoinMute_Off,
+                                   CKoSignalHelper::Mind_Off, CKoSignalHelper::Mind_Off, CKoSignalHelper::Mind_Off,
+                                   CKoSignalHelper::Mind_Off);
     }
     if (cmd == "say") {
         MTGMessageInfo line;

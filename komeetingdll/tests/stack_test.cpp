@@ -3,6 +3,7 @@
 #include "stack_fixture.h"
 
 #include <json/json.h>
+#include <testsupport/fakeclock.h>
 
 #include <chrono>
 #include <csignal>
@@ -315,4 +316,139 @@ TEST_F(StackTest, PasswordCommandsChangeWhatNewJoinersNeed)
     from = b.mark();
     ASSERT_TRUE(Enter(b, number, "777")) << b.dump(from);
     EXPECT_EQ(b.state("pwd"), "777");
+}
+
+namespace {
+
+std::string Target(const StackParticipant& p)
+{
+    return std::to_string(p.customerId) + " " + p.deviceId + " " + std::to_string(p.deviceType);
+}
+
+// The meeting a participant scheduled last: its number, id and code.
+struct Scheduled {
+    std::string number;
+    int id = 0;
+    std::string code;
+};
+Scheduled LastAppointment(localcloud::LocalCloudScript& script, const StackParticipant& owner)
+{
+    Scheduled found;
+    for (int id = 1; id < 50; ++id) {
+        const auto a = script.get("appointment", std::to_string(id));
+        if (a && (*a)["customer_id"].asInt() == owner.customerId)
+            found = {(*a)["meeting_id"].asString(), id, (*a)["unicode"].asString()};
+    }
+    return found;
+}
+
+} // namespace
+
+// The host's own commands come back to it as to everybody: it is told of the
+// removal it made and of the role it handed over, and loses the host's rights.
+TEST_F(StackTest, TheActingHostHearsItsOwnRemovalAndHandOver)
+{
+    StackParticipant& a = AddSignedIn("甲");
+    StackParticipant& b = AddSignedIn("乙");
+    StackParticipant& c = AddSignedIn("丙");
+    const std::string number = StartMeeting(a);
+    ASSERT_TRUE(Enter(b, number)) << b.dump();
+    ASSERT_TRUE(Enter(c, number)) << c.dump();
+    const std::string gid = GlobalId(number);
+    EXPECT_EQ(a.state("muteright"), "1");
+
+    struct Step {
+        const char* name;
+        std::string command;
+        int message;
+        StackParticipant* target;
+    };
+    const Step steps[] = {
+        {"removal", "kick " + Target(c), WM_KICKOUT_BROADCAST, &c},
+        {"hand-over", "host " + Target(b), WM_SIGNAL_ASSIGN_HOST, &b},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const size_t fromA = a.mark(), fromB = b.mark();
+        ASSERT_EQ(a.run(step.command), 0);
+        std::string line;
+        const std::string aimed = "target=" + std::to_string(step.target->customerId) + "/" + step.target->deviceId;
+        ASSERT_TRUE(a.waitMsg(step.message, fromA, &line)) << "the acting host is not told\n" << a.dump(fromA);
+        EXPECT_NE(line.find(aimed), std::string::npos) << line;
+        EXPECT_NE(line.find("acting=" + std::to_string(a.customerId) + "/"), std::string::npos) << line;
+        ASSERT_TRUE(b.waitMsg(step.message, fromB, &line)) << b.dump(fromB);
+        EXPECT_NE(line.find(aimed), std::string::npos) << line;
+        EXPECT_EQ(a.linesWith("MSG " + std::to_string(step.message) + " ", fromA).size(), 1u) << "told once";
+    }
+    EXPECT_EQ(RoleOf(m_script->members(gid), c), "") << "removed";
+    EXPECT_EQ(RoleOf(m_script->members(gid), b), "HOST");
+    EXPECT_EQ(a.state("muteright"), "0") << "the old host keeps the host's rights";
+    EXPECT_EQ(b.state("muteright"), "1");
+}
+
+// What a scheduled meeting says holds in it: who may share, and whether its
+// attendees may enter before its host starts it.
+TEST_F(StackTest, AScheduledMeetingsShareRightAndEarlyEntryHold)
+{
+    StackParticipant& a = AddSignedIn("甲");
+    StackParticipant& b = AddSignedIn("乙");
+    const struct {
+        const char* name;
+        int shareRight; // 1: everybody
+        int early;      // 1: attendees may enter before the start
+    } cases[] = {{"everybody shares, no early entry", 1, 0}, {"hosts share, early entry", 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(a.run("appoint " + std::to_string(c.shareRight) + " " + std::to_string(c.early) + " 0"), 0);
+        const Scheduled s = LastAppointment(*m_script, a);
+        ASSERT_FALSE(s.number.empty());
+
+        // The attendee comes first.
+        size_t from = b.mark();
+        ASSERT_EQ(b.run("enter " + s.number + " -"), 1);
+        if (c.early) {
+            ASSERT_TRUE(b.waitMsg(WM_JOINED_MEETING, from)) << "the early attendee was kept out\n" << b.dump(from);
+            from = a.mark();
+            ASSERT_EQ(a.run("enter " + s.number + " -"), 1);
+            ASSERT_TRUE(a.waitMsg(WM_JOINED_MEETING, from)) << a.dump(from);
+            EXPECT_EQ(RoleOf(m_script->members(GlobalId(s.number)), a), "HOST") << "the creator hosts";
+            EXPECT_EQ(RoleOf(m_script->members(GlobalId(s.number)), b), "VIEWER");
+        } else {
+            ASSERT_TRUE(b.waitLine("SIG sigMeetingNotStartOrEnd 0", from)) << b.dump(from);
+            EXPECT_TRUE(b.linesWith("MSG " + std::to_string(WM_JOINED_MEETING) + " ", from).empty());
+            from = a.mark();
+            ASSERT_EQ(a.run("startappoint " + s.number + " " + std::to_string(s.id) + " " + s.code), 1);
+            ASSERT_TRUE(a.waitMsg(WM_JOINED_MEETING, from)) << a.dump(from);
+            ASSERT_TRUE(Enter(b, s.number)) << b.dump();
+        }
+        const std::string share = std::to_string(c.shareRight);
+        EXPECT_EQ(b.state("share"), share) << "the attendee's share permission";
+        EXPECT_EQ(a.state("share"), share) << "the host's";
+        EXPECT_EQ(b.run("leave"), 0);
+        EXPECT_EQ(a.run("leave"), 0);
+        ASSERT_TRUE(km::test::waitUntil([&] { return m_script->members(GlobalId(s.number)).empty(); }));
+    }
+}
+
+// An attendee removed while everybody is muted comes back muted; after the
+// mute all is lifted a return is not.
+TEST_F(StackTest, AReturnAfterRemovalIsMutedWhileTheMuteAllHolds)
+{
+    StackParticipant& a = AddSignedIn("甲");
+    StackParticipant& b = AddSignedIn("乙");
+    std::string number, gid;
+    ASSERT_NO_FATAL_FAILURE(HostWithGuest(a, b, number, gid));
+    EXPECT_EQ(b.state("entermode"), "0");
+    for (int muted : {1, 0}) {
+        SCOPED_TRACE(muted ? "mute all on" : "mute all lifted");
+        size_t from = b.mark();
+        ASSERT_EQ(a.run("muteall " + std::to_string(muted)), 0);
+        ASSERT_TRUE(b.waitMsg(muted ? WM_CLOSE_ALL_MIC_BROADCAST : WM_OPEN_ALL_MIC_BROADCAST, from)) << b.dump(from);
+        from = b.mark();
+        ASSERT_EQ(a.run("kick " + Target(b)), 0);
+        ASSERT_TRUE(b.waitMsg(WM_KICKOUT_BROADCAST, from)) << b.dump(from);
+        ASSERT_TRUE(km::test::waitUntil([&] { return RoleOf(m_script->members(gid), b).empty(); }));
+        ASSERT_TRUE(Enter(b, number)) << b.dump();
+        EXPECT_EQ(b.state("entermode"), std::to_string(muted)) << "the join's mute mode";
+    }
 }

@@ -1026,7 +1026,8 @@ public slots:
     void slotToolbarMeetingClose();
     void attendeeMuteAll(bool allowAttendeeCancel);
     void attendeeCancelMuteAll();
-    void MuteAll(bool mute, bool allowAttendeeCancel);
+    // False when the local role may not: told, nothing sent.
+    bool MuteAll(bool mute, bool allowAttendeeCancel);
     void attendeeApplySpeech();
     void slotClickAttendeeMore(CVideoCtrl* ctrl);
     void slotMoreMenuOpenMicClicked(MORE_MENU_CONTACT_INFO& info);

@@ -441,7 +441,9 @@ void MeetingRoomDialog::OnModifyOtherNickName(const CCustomerInfo& applying, CCu
 
 void MeetingRoomDialog::attendeeMuteAll(bool allowAttendeeCancel)
 {
-    MuteAll(true, allowAttendeeCancel);
+    // A refused mute all is not shown as done, nor is its setting sent.
+    if (!MuteAll(true, allowAttendeeCancel))
+        return;
     CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
     if (allowAttendeeCancel)
         signal.OpenAudioMuteMeeting();
@@ -452,21 +454,22 @@ void MeetingRoomDialog::attendeeMuteAll(bool allowAttendeeCancel)
 
 void MeetingRoomDialog::attendeeCancelMuteAll()
 {
-    MuteAll(false, true);
-    RoomTip(Tr("已发送解除全体静音请求"));
+    if (MuteAll(false, true))
+        RoomTip(Tr("已发送解除全体静音请求"));
 }
 
-void MeetingRoomDialog::MuteAll(bool mute, bool allowAttendeeCancel)
+bool MeetingRoomDialog::MuteAll(bool mute, bool allowAttendeeCancel)
 {
     CKoSignalHelper& signal = CKoSignalHelper::GetInstance();
     if (!signal.CanMuteAll()) {
         RoomTip(Tr("您没有权限执行此操作"));
-        return;
+        return false;
     }
     if (mute)
         signal.OpenAllMuteMeeting(allowAttendeeCancel);
     else
         signal.CloseAllMuteMeeting();
+    return true;
 }
 
 void MeetingRoomDialog::attendeeApplySpeech()

@@ -385,14 +385,14 @@ TEST_F(RoomRolesTest, TheAttendeePanelsRequestsGoOutWithTheirNotices)
     EXPECT_EQ(Sent("010900").size(), 1u);
     EXPECT_EQ(Tips(), (QStringList{QStringLiteral("已全体静音"), QStringLiteral("已发送解除全体静音请求")}));
 
-    // Without the privilege nothing goes out but the self-unmute setting.
+    // Without the privilege nothing goes out, and nothing is shown as done.
     adapter.privileges.clear();
     adapter.events.clear();
     TipHook::Clear();
     room->attendeeMuteAll(true);
-    EXPECT_TRUE(Sent("010901").empty());
-    EXPECT_EQ(Sent("010701").size(), 1u);
-    EXPECT_EQ(Tips(), (QStringList{QStringLiteral("您没有权限执行此操作"), QStringLiteral("已全体静音")}));
+    room->attendeeCancelMuteAll();
+    EXPECT_TRUE(adapter.events.empty());
+    EXPECT_EQ(Tips(), (QStringList{QStringLiteral("您没有权限执行此操作"), QStringLiteral("您没有权限执行此操作")}));
 }
 
 TEST_F(RoomRolesTest, AnAttendeeWhoMayNotUnmuteAsksToSpeak)

@@ -8,9 +8,12 @@
 // "banshots" forbids screenshots and "watermark" turns the share
 // watermark on,
 // "askspeak" asks the host to speak, "agreeall" agrees to every listed
-// request; "mute <user id>", "kick <user id>", "muteall",
-// "forcemuteall" (sent without the room's role check),
-// "rename <hex name>", "mic", "hand" and "end" act as the user would;
+// request; "mute <user id>", "kick <user id>", "muteall", "cancelmuteall",
+// "forcemuteall" (sent without the room's role check), "host <user id>"
+// (hands the host role over), "rename <hex name>", "mic", "hand" and
+// "end" act as the user would; "callme <hex name>" is the name of the next
+// "join"; "place <x> <y>" moves the room window there; "tilerects" prints "ROOM tilerect=<hex name>:<x>,<y>,<w>,<h>,<window>" for
+// each tile the room shows (its place in its window, and the window's X id);
 // "share" presses the tool bar's share button and, in the source
 // dialog, the first display and "确定", "board" the same with "白板",
 // "stopshare" ends the own share from the tool bar; "shot <file>" saves the
@@ -18,7 +21,9 @@
 // turns on the switch of the room's caption settings (the client's worker
 // started as the program starts it), and each new line of the caption
 // panel is printed as "ROOM caption=<hex of name, tab, text>". With
-// KM_ROOMCHILD_ACCOUNT="<phone>:<password>" it logs on before it joins.
+// KM_ROOMCHILD_ACCOUNT="<phone>:<password>" it logs on before it joins;
+// it joins with its camera on and its microphone off unless
+// KM_ROOMCHILD_CAMERA=0 or KM_ROOMCHILD_MIC=1 say otherwise.
 #include "ckosignallistener.h"
 #include "meetingcontroller.h"
 #include "dlgselectsharesource.h"
@@ -180,6 +185,7 @@ void Report(MeetingController* mc)
     line += " selfframes=" + std::to_string(me ? me->FramesShown() : 0);
     line += " cust=" + CKoAccountHelper::GetInstance().GetCustomerId();
     line += " applies=" + std::to_string(room ? room->GetApplyListWidget()->GetApplyCount() : 0);
+    line += " count=" + std::to_string(room ? hub->GetAttendeeCount() : 0);
     line += " me=" + (me ? PersonState(me) : std::string());
     // The speech helper (and its libraries) only once captions were asked for.
     const bool speech = CaptionsAsked() && CKoSpeechHelper::GetInstance().IsStartRecognition();
@@ -265,8 +271,29 @@ void Command(MeetingController* mc, const QString& line)
         MORE_MENU_CONTACT_INFO info;
         info.strUserId = arg;
         room->slotMoreMenuKickOutClicked(info);
+    } else if (words[0] == QLatin1String("host")) {
+        MORE_MENU_CONTACT_INFO info;
+        info.strUserId = arg;
+        room->slotMoreMenuTransferModeratorClicked(info);
+    } else if (words[0] == QLatin1String("place")) {
+        // Without the main window (and a window manager) the room has no
+        // place of its own on the screen.
+        room->move(words.value(1).toInt(), words.value(2).toInt());
+    } else if (words[0] == QLatin1String("tilerects")) {
+        // A tile's overlay carries the participant's name.
+        for (QWidget* w : room->findChildren<QWidget*>()) {
+            if (QLatin1String(w->metaObject()->className()) != QLatin1String("QDlgPlayInfo") || !w->isVisible() ||
+                w->accessibleName().isEmpty())
+                continue;
+            const QPoint at = w->mapTo(w->window(), QPoint(0, 0));
+            std::printf("ROOM tilerect=%s:%d,%d,%d,%d,%llu\n", Hex(w->accessibleName()).c_str(), at.x(), at.y(),
+                        w->width(), w->height(), static_cast<unsigned long long>(w->window()->winId()));
+        }
+        std::fflush(stdout);
     } else if (words[0] == QLatin1String("muteall")) {
         room->attendeeMuteAll(true);
+    } else if (words[0] == QLatin1String("cancelmuteall")) {
+        room->attendeeCancelMuteAll();
     } else if (words[0] == QLatin1String("forcemuteall")) {
         // Past the room's own check, as a changed client could send it.
         CKoSignalHelper::GetInstance().OpenAllMuteMeeting(true);
@@ -357,8 +384,10 @@ int main(int argc, char** argv)
 
     QString name = QString::fromUtf8(argv[2]);
     QString number = QString::fromUtf8(argv[1]);
-    auto join = [mc, &name, &number] {
-        const int rc = mc->JoinMeeting(name, number, false, true, nullptr);
+    const bool micOn = qgetenv("KM_ROOMCHILD_MIC") == "1";
+    const bool cameraOn = qgetenv("KM_ROOMCHILD_CAMERA") != "0";
+    auto join = [mc, &name, &number, micOn, cameraOn] {
+        const int rc = mc->JoinMeeting(name, number, micOn, cameraOn, nullptr);
         std::printf("ROOM join=%d\n", rc);
         std::fflush(stdout);
     };
@@ -401,7 +430,7 @@ int main(int argc, char** argv)
     });
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&app, &input, mc, &name, &number] {
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&app, &input, mc, &name, &number, micOn, cameraOn] {
         char buffer[256];
         const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer - 1);
         if (n <= 0) {
@@ -410,8 +439,12 @@ int main(int argc, char** argv)
             return;
         }
         buffer[n] = 0;
-        for (const QString& line : QString::fromUtf8(buffer).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            Command(mc, line);
+        for (const QString& line : QString::fromUtf8(buffer).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (line.startsWith(QLatin1String("callme ")))
+                name = QString::fromUtf8(QByteArray::fromHex(line.mid(7).trimmed().toLatin1()));
+            else
+                Command(mc, line);
+        }
         const std::string command(buffer, static_cast<size_t>(n));
         std::istringstream words(command);
         for (std::string word; words >> word;) {
@@ -431,7 +464,7 @@ int main(int argc, char** argv)
             // Leaving fetched the cloud's configuration again: keep the range.
             CGlobal::Instance().SetSignalSysCfgPrivateRoomRangeJson(
                 QStringLiteral(R"([{"f":912000000,"t":912999999}])"));
-            const int rc = mc->JoinMeeting(name, number, false, true, nullptr);
+            const int rc = mc->JoinMeeting(name, number, micOn, cameraOn, nullptr);
             std::printf("ROOM join=%d\n", rc);
             std::fflush(stdout);
         }

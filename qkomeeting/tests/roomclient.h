@@ -122,10 +122,12 @@ public:
     // With `boardHost` the test whiteboard host stands in the program folder
     // under both host names. With `account` ("<phone>:<password>") the child
     // logs on before it joins. `devices` replaces the engine's device table
-    // (one camera, microphone and speaker).
+    // (one camera, microphone and speaker). `more` is added to the child's
+    // environment (such as KM_ROOMCHILD_CAMERA=0).
     RoomClient(const std::string& number, const std::string& name, const std::string& cloudFolder,
                const std::string& qtPlatform = "offscreen", bool boardHost = false, const std::string& account = {},
-               const std::string& devices = {})
+               const std::string& devices = {},
+               const std::vector<std::pair<std::string, std::string>>& more = {})
     {
         if (boardHost)
             for (const char* host : {"/Slatehost", "/SlatehostV1"})
@@ -145,6 +147,8 @@ public:
         environment.push_back({"KORTC_DEVICE_TABLE", table});
         if (!account.empty())
             environment.push_back({"KM_ROOMCHILD_ACCOUNT", account});
+        for (const auto& e : more)
+            environment.push_back(e);
         // The children's own log on the test's standard error, when asked for.
         if (std::getenv("KM_ROOMCHILD_LOG"))
             environment.push_back({"KM_ROOMCHILD_LOG", "1"});
@@ -185,6 +189,15 @@ public:
     }
     // Tips and boxes the child reported, as text.
     std::vector<std::string> Tips() const { return HexEvents("ROOM tip="); }
+    // The lines other than state lines that start with `prefix`, without it.
+    std::vector<std::string> Events(const std::string& prefix) const
+    {
+        std::vector<std::string> out;
+        for (const std::string& e : m_events)
+            if (e.rfind(prefix, 0) == 0)
+                out.push_back(e.substr(prefix.size()));
+        return out;
+    }
     bool SawEvent(const std::string& text) const
     {
         for (const std::string& e : m_events)

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -262,6 +263,142 @@ TEST(RoomRoadTest, TheCreatingHostSwitchesTheMinutesOnEnteringTheRtcRoom)
         << "Bob's pictures reach Alice: his RTC room is entered";
     EXPECT_EQ(MeetingEvents(script, "011300", since), 1) << "only the host switches the minutes";
     EXPECT_EQ(MeetingEvents(script, "011301", since), 0);
+}
+
+} // namespace
+
+namespace {
+
+bool Told(const RoomClient& client, const std::string& text)
+{
+    for (const std::string& tip : client.Tips())
+        if (tip == text)
+            return true;
+    return false;
+}
+
+// The host's own room applies what the host did, as the others' rooms do:
+// a removed attendee's tile and count go (and a return shows its new name),
+// a handed-over role takes the badge and the host's rights with it, and a
+// command the room may no longer give is refused, never shown as done.
+TEST(RoomRoadTest, TheHostsOwnRoomFollowsItsRemovalAndHandOver)
+{
+    km::test::TempHome home;
+    localcloud::LocalCloudScript script;
+    ASSERT_TRUE(script.ok());
+    const std::string number = "912000097";
+    ASSERT_TRUE(CloudMeetingJoin::PutRunningMeeting(script, number, "Own actions", true));
+    const std::string cloud = localcloud::DefaultDataFolder();
+
+    RoomClient alice(number, "Alice", cloud);
+    ASSERT_TRUE(alice.started());
+    ASSERT_TRUE(alice.WaitFor([](const RoomState& s) { return s.joined() && !s.self().empty() && s.me.role == 1; }));
+    RoomClient bob(number, "Bob", cloud);
+    RoomClient carol(number, "Carol", cloud);
+    ASSERT_TRUE(bob.started() && carol.started());
+    ASSERT_TRUE(bob.WaitFor([](const RoomState& s) { return s.joined() && !s.self().empty(); }));
+    ASSERT_TRUE(carol.WaitFor([](const RoomState& s) { return s.joined() && !s.self().empty(); }));
+    const std::string bobId = bob.last.self(), carolId = carol.last.self();
+    ASSERT_TRUE(alice.WaitFor([&](const RoomState& s) {
+        return s.people.count(bobId) && s.people.count(carolId) && s.value("count") == "3" && s.tiles() == 3;
+    })) << "Alice's count " << alice.last.value("count") << ", tiles " << alice.last.tiles();
+
+    // Alice removes Carol: every room drops her, Alice's own too.
+    alice.Send("kick " + carolId);
+    EXPECT_TRUE(carol.WaitFor([](const RoomState& s) { return !s.joined(); })) << "Carol is still in";
+    const auto withoutCarol = [&](const RoomState& s) {
+        return !s.people.count(carolId) && s.value("count") == "2" && s.tiles() == 2;
+    };
+    EXPECT_TRUE(bob.WaitFor(withoutCarol)) << "Bob's count " << bob.last.value("count");
+    EXPECT_TRUE(alice.WaitFor(withoutCarol))
+        << "Alice's count " << alice.last.value("count") << ", tiles " << alice.last.tiles();
+
+    // Carol comes back under another name; Alice's room shows that one.
+    carol.Send("callme " + ToHex("Caroline"));
+    carol.Send("join");
+    ASSERT_TRUE(carol.WaitFor([&](const RoomState& s) { return s.joined() && s.self() == carolId; }));
+    EXPECT_TRUE(alice.WaitFor([&](const RoomState& s) {
+        return s.people.count(carolId) && s.people.at(carolId).name == "Caroline" && s.value("count") == "3";
+    })) << "Alice's people " << alice.last.value("people");
+
+    // Alice hands the host role to Bob: her badge and rights go, his come.
+    alice.Send("host " + bobId);
+    EXPECT_TRUE(bob.WaitFor([](const RoomState& s) { return s.me.role == 1; })) << "Bob's role " << bob.last.me.role;
+    EXPECT_TRUE(alice.WaitFor([&](const RoomState& s) {
+        return s.me.role == 3 && s.people.count(bobId) && s.people.at(bobId).role == 1;
+    })) << "Alice's own role " << alice.last.me.role;
+    EXPECT_TRUE(carol.WaitFor([&](const RoomState& s) { return s.people.count(bobId) && s.people.at(bobId).role == 1; }));
+
+    // Her mute all is refused in her room and nothing says it was done.
+    const long long events = script.requests("signal:meeting_event").size();
+    alice.Send("muteall");
+    EXPECT_TRUE(alice.WaitFor([&](const RoomState&) { return Told(alice, "您没有权限执行此操作"); }));
+    // A state line after the refusal carries every tip of that turn.
+    ASSERT_TRUE(alice.WaitFor([](const RoomState&) { return true; }));
+    EXPECT_FALSE(Told(alice, "已全体静音")) << "a refused mute all shown as done";
+    EXPECT_EQ(script.requests("signal:meeting_event").size(), size_t(events)) << "a refused command was sent";
+}
+
+} // namespace
+
+namespace {
+
+// An attendee removed while everybody is muted comes back muted, whatever
+// it chose on joining; after the mute all is lifted its choice holds again.
+TEST(RoomRoadTest, AReturnAfterRemovalIsMutedWhileTheMuteAllHolds)
+{
+    km::test::TempHome home;
+    localcloud::LocalCloudScript script;
+    ASSERT_TRUE(script.ok());
+    const std::string number = "912000099";
+    ASSERT_TRUE(CloudMeetingJoin::PutRunningMeeting(script, number, "Muted return", true));
+    Json::Value doc = script.get("meeting", number).value_or(Json::Value());
+    doc["allow_cancel_mute"] = 1;
+    ASSERT_TRUE(script.put("meeting", number, doc));
+    const std::string cloud = localcloud::DefaultDataFolder();
+
+    RoomClient alice(number, "Alice", cloud);
+    ASSERT_TRUE(alice.started());
+    ASSERT_TRUE(alice.WaitFor([](const RoomState& s) { return s.joined() && !s.self().empty() && s.me.role == 1; }));
+    RoomClient bob(number, "Bob", cloud, "offscreen", false, {}, {}, {{"KM_ROOMCHILD_MIC", "1"}});
+    ASSERT_TRUE(bob.started());
+    ASSERT_TRUE(bob.WaitFor([](const RoomState& s) { return s.joined() && s.me.mic; })) << "Bob joins speaking";
+    const std::string bobId = bob.last.self();
+    ASSERT_TRUE(alice.WaitFor([&](const RoomState& s) { return s.people.count(bobId) && s.people.at(bobId).mic; }));
+
+    const struct {
+        const char* name;
+        const char* command; // Alice's, before she removes Bob
+        bool micAfterReturn;
+    } steps[] = {{"mute all on", "muteall", false}, {"mute all lifted", "cancelmuteall", true}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const long long events = script.requests("signal:meeting_event").size();
+        alice.Send(step.command);
+        ASSERT_TRUE(alice.WaitFor([&](const RoomState&) {
+            return script.requests("signal:meeting_event").size() > size_t(events);
+        }));
+        if (step.micAfterReturn) {
+            // Bob opens his microphone again before he is removed.
+            bob.Send("mic");
+            ASSERT_TRUE(bob.WaitFor([](const RoomState& s) { return s.me.mic; }));
+        } else {
+            ASSERT_TRUE(bob.WaitFor([](const RoomState& s) { return !s.me.mic; })) << "the mute all closes it";
+        }
+        alice.Send("kick " + bobId);
+        ASSERT_TRUE(bob.WaitFor([](const RoomState& s) { return !s.joined(); }));
+        ASSERT_TRUE(alice.WaitFor([&](const RoomState& s) { return !s.people.count(bobId); }));
+        bob.Send("join");
+        // His room has opened the devices once his own camera shows pictures.
+        ASSERT_TRUE(bob.WaitFor([&](const RoomState& s) {
+            return s.joined() && s.self() == bobId && s.tiles() == 2 && std::atoll(s.value("selfframes").c_str()) > 5;
+        }));
+        EXPECT_TRUE(bob.WaitFor([&](const RoomState& s) { return s.me.mic == step.micAfterReturn; }))
+            << "Bob's own microphone " << bob.last.me.mic;
+        EXPECT_TRUE(alice.WaitFor([&](const RoomState& s) {
+            return s.people.count(bobId) && s.people.at(bobId).mic == step.micAfterReturn;
+        })) << "Alice sees Bob's microphone " << (alice.last.people.count(bobId) && alice.last.people.at(bobId).mic);
+    }
 }
 
 } // namespace

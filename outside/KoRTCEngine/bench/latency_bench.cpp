@@ -135,9 +135,16 @@ int main()
             std::printf("the local cloud was not reached\n");
             return 1;
         }
+        // The sender's camera, which it opens before it publishes.
+        km::test::TempDir tableDir;
+        const std::string table = tableDir.file("devices.json");
+        km::test::writeFile(table, R"({"cameras":[{"name":"Cam","id":"cam"}]})");
+        km::test::ChildProcess::Options options;
+        options.environment.push_back({"KORTC_DEVICE_TABLE", table});
         km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer",
                                     {room, "u2", std::to_string((seconds + 4) * 1000), "video",
-                                     std::to_string(size.code), std::to_string(fps)});
+                                     std::to_string(size.code), std::to_string(fps)},
+                                    options);
         std::string line;
         if (!peer.readLine(line) || line != "ready" || !WaitUntil([&] { return receiver.video.load(); }, 10000)) {
             std::printf("the sending process did not start\n");

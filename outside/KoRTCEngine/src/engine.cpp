@@ -398,7 +398,7 @@ void Engine::SendStream()
         std::lock_guard<std::mutex> lock(m_mu);
         // A share's computer sound goes out on this end's sound stream.
         s["audio"] = m_localAudio || (m_shareAudio && m_sharing);
-        s["video"] = m_publishing;
+        s["video"] = CameraSendingLocked();
         s["level"] = m_localAudio && !m_devices.mics.empty() ? m_devices.micLevel : 0;
         s["sub"] = m_sharing;
         s["subWidth"] = m_sharing ? m_shareWidth : 0;
@@ -813,6 +813,7 @@ bool Engine::SetCameraRunning(bool preview, bool on, IKoCloudRTCVideoRenderCallb
 {
     std::thread ended;
     bool answer = true;
+    bool tellRoom = false;
     {
         std::lock_guard<std::mutex> render(m_renderMu); // a detached test callback is never called again
         std::lock_guard<std::mutex> lock(m_mu);
@@ -833,9 +834,13 @@ bool Engine::SetCameraRunning(bool preview, bool on, IKoCloudRTCVideoRenderCallb
         }
         if (!on)
             answer = was; // stopping answers whether it ran
+        tellRoom = preview && was != on && m_inRoom;
     }
     if (ended.joinable())
         ended.join();
+    // The members learn that the camera's picture comes or goes.
+    if (tellRoom)
+        SendStream();
     return answer;
 }
 
@@ -860,7 +865,6 @@ void Engine::PreviewLoop(uint64_t generation)
             self = m_selfId;
         }
         ++frame;
-        KoCloudRTCVideoFrame f = PatternFrame(self, KoStream_Main, frame, width, height, buffer);
         std::lock_guard<std::mutex> render(m_renderMu);
         IKoCloudRTCVideoRenderCallback *preview, *test;
         {
@@ -868,6 +872,10 @@ void Engine::PreviewLoop(uint64_t generation)
             preview = m_previewOn ? m_localRenderer : nullptr;
             test = m_cameraTestOn ? (m_cameraTestRenderer ? m_cameraTestRenderer : m_localRenderer) : nullptr;
         }
+        // An open camera nobody watches here (its pictures only sent) draws nothing.
+        if (!preview && !test)
+            continue;
+        KoCloudRTCVideoFrame f = PatternFrame(self, KoStream_Main, frame, width, height, buffer);
         if (preview)
             preview->OnRenderVideoFrame(self.c_str(), KoStream_Main, &f);
         if (test && test != preview)
@@ -1222,7 +1230,7 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
         KoCloudRTCLocalStatistics mine{};
         mine.streamType = KoStream_Main;
         mine.upLoss = int(upLoss);
-        if (m_publishing) {
+        if (CameraSendingLocked()) {
             mine.width = m_width;
             mine.height = m_height;
             mine.frameRate = int(m_sentPictures / seconds + 0.5);

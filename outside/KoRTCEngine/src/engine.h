@@ -379,6 +379,10 @@ private:
     std::atomic<bool> m_dualStream{true}; // the small stream is encoded and sent too
     bool m_shareAudio = false;            // under m_mu: shares carry the computer's sound
     bool m_inRoom = false, m_frames = false, m_localAudio = false, m_publishing = false;
+    // Under m_mu: the camera's pictures leave only while the video is
+    // published and the user has the camera open (the local preview runs):
+    // publishing alone, as the microphone's start does, sends no picture.
+    bool CameraSendingLocked() const { return m_publishing && m_previewOn; }
     std::condition_variable m_frameCv;
     std::map<std::string, Remote> m_remotes;
     bool m_allAudioMuted = false;

@@ -118,7 +118,7 @@ void Engine::SendLoop()
     bool smallRunning = true;
     uint32_t frame = 0; // the pattern's counter: one per picture encoded
     std::vector<char> drawn;
-    // A V4L2 camera, opened while publishing for the size and rate asked;
+    // A V4L2 camera, opened while its pictures are sent, for the size and rate asked;
     // one that cannot be opened is reported once and sends nothing.
     V4l2Camera camera;
     std::string cameraOpened; // "node WxH@fps" of the camera open (or tried)
@@ -138,7 +138,7 @@ void Engine::SendLoop()
             const auto now = std::chrono::steady_clock::now();
             if (now - next > std::chrono::microseconds(1000000 / fps))
                 next = now; // held up: a camera skips the pictures it missed rather than rush
-            publishing = m_publishing && m_inRoom && m_room;
+            publishing = CameraSendingLocked() && m_inRoom && m_room;
             width = m_width;
             height = m_height;
             self = m_selfId;
@@ -201,7 +201,8 @@ void Engine::SendLoop()
         if (!ok && !wasFailed)
             EncoderFailed("camera", error);
         std::lock_guard<std::mutex> lock(m_mu);
-        if (!m_room)
+        // A camera closed while its picture was encoded sends nothing more.
+        if (!m_room || !CameraSendingLocked())
             continue;
         bool big = false;
         for (const MediaPacket& p : packets) {

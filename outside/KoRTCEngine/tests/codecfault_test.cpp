@@ -51,11 +51,16 @@ bool Enter(kortc::Engine& engine, Reports& reports, const std::string& room, con
 TEST(CodecFaultTest, AnEncoderThatFailsEndsTheCameraStreamWithTheCodecErrorOnce)
 {
     km::test::TempDir dir;
+    // The sender's camera, which the user opens.
+    const std::string table = dir.file("devices.json");
+    km::test::writeFile(table, R"({"cameras":[{"name":"Cam","id":"cam"}]})");
+    setenv("KORTC_DEVICE_TABLE", table.c_str(), 1);
     const std::string room = "codec-fault-" + std::to_string(::getpid());
     Reports senderReports, viewerReports;
     kortc::Engine sender, viewer;
     ASSERT_TRUE(Enter(viewer, viewerReports, room, "viewer", dir.file("viewer")));
     ASSERT_TRUE(Enter(sender, senderReports, room, "cam", dir.file("cam")));
+    ASSERT_TRUE(sender.StartLocalPreview(0));
     ASSERT_TRUE(sender.StartPublishVideoStream());
     ASSERT_TRUE(viewerReports.WaitForLine("video cam 1"));
     ASSERT_TRUE(viewer.StartRemoteStream("cam", KoSubscribe_Video, 0));
@@ -72,6 +77,7 @@ TEST(CodecFaultTest, AnEncoderThatFailsEndsTheCameraStreamWithTheCodecErrorOnce)
     EXPECT_EQ(viewerReports.Count("error -1010"), 0);
     sender.Shutdown();
     viewer.Shutdown();
+    unsetenv("KORTC_DEVICE_TABLE");
 }
 
 } // namespace

@@ -81,6 +81,19 @@ protected:
         setenv("KORTC_DEVICE_TABLE", table.c_str(), 1);
     }
     void TearDown() override { unsetenv("KORTC_DEVICE_TABLE"); }
+    // A peer process with a camera of its own to open (and no sound
+    // devices, as on a machine without any), `more` added to its table.
+    km::test::ChildProcess::Options CameraPeer(const std::string& more = "")
+    {
+        const std::string path = dir.file("peer-camera.json");
+        std::ofstream(path) << R"({"cameras":[{"name":"Peer Cam","id":"peer-cam"}])" + more + "}";
+        km::test::ChildProcess::Options options;
+        options.environment.push_back({"KORTC_DEVICE_TABLE", path});
+        return options;
+    }
+    // This process's engine gets a camera (table `json` with one added) and
+    // the user opens it: only an open camera's pictures are sent.
+    static constexpr const char* kCamera = R"("cameras":[{"name":"Cam","id":"cam"}])";
     // Starts the engine with a 1280x720 encoder at `fps` and enters the room;
     // true once the entry is reported as a success.
     bool Enter(kortc::Engine& engine, Reports& reports, const std::string& room, const std::string& user,
@@ -336,7 +349,7 @@ TEST_F(EngineTest, ASecondProcessInTheRoomIsSeenHeardAndRead)
     kortc::Engine engine;
     ASSERT_TRUE(Enter(engine, reports, room, "u1", "first", 25));
 
-    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "8000"});
+    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "8000"}, CameraPeer());
     ASSERT_TRUE(peer.started());
     std::string line;
     ASSERT_TRUE(peer.readLine(line));
@@ -377,7 +390,7 @@ TEST_F(EngineTest, RemoteStreamCallsBecomeTheCloudsSubscriptions)
     EXPECT_FALSE(engine.SetRemoteVideoStreamType(peerId.c_str(), KoRemoteQuality_Low)) << "not in a room";
     engine.EnterRoom(room.c_str(), "u1", 0, "first");
     ASSERT_TRUE(reports.WaitFor(1));
-    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, peerId, "8000"});
+    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, peerId, "8000"}, CameraPeer());
     ASSERT_TRUE(peer.started());
     ASSERT_TRUE(reports.WaitForLine("video " + peerId + " 1"));
     const long long since = script.lastSeq();
@@ -597,7 +610,9 @@ TEST_F(EngineTest, APublishedCameraReachesASubscriberBigAndSmall)
     const std::string self = "cam" + std::to_string(::getpid());
     Reports reports;
     kortc::Engine engine;
+    WriteTable(std::string("{") + kCamera + "}");
     ASSERT_TRUE(Enter(engine, reports, room, self, "camera", 15));
+    ASSERT_TRUE(engine.StartLocalPreview(0));
     ASSERT_TRUE(engine.StartPublishVideoStream());
 
     PictureWatcher watcher(room, "watcher");
@@ -675,7 +690,7 @@ TEST_F(EngineTest, LostVideoPacketsAreNoticedAndNeverShownDamaged)
     Reports reports;
     kortc::Engine engine;
     ASSERT_TRUE(Enter(engine, reports, room, "u1", "first", 25));
-    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "30000"});
+    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "30000"}, CameraPeer());
     ASSERT_TRUE(peer.started());
     ASSERT_TRUE(reports.WaitForLine("video u2 1"));
     RemoteFrames frames;
@@ -787,7 +802,8 @@ TEST_F(EngineTest, AMembersCameraIsShownFrameForFrameBigAndSmall)
     Reports reports;
     kortc::Engine engine;
     ASSERT_TRUE(Enter(engine, reports, room, "viewer", "viewer", 15));
-    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "cam", "30000", "video", "108", "15"});
+    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "cam", "30000", "video", "108", "15"},
+                                CameraPeer());
     ASSERT_TRUE(peer.started());
     ASSERT_TRUE(reports.WaitForLine("video cam 1"));
     KeptFrames frames;
@@ -869,7 +885,8 @@ TEST_P(LossTest, UnderVideoLossThePictureRecoversWithinASecondAndTheSoundFlows)
     ASSERT_TRUE(mic.Write(speech.data(), speech.size()));
     mic.Close();
     const std::string peerTable = dir.file("peer.json");
-    std::ofstream(peerTable) << R"({"mics":[{"name":"file","id":"m","file":")" + dir.file("mic.wav") + R"("}]})";
+    std::ofstream(peerTable) << R"({"mics":[{"name":"file","id":"m","file":")" + dir.file("mic.wav") + R"("}],)" +
+                                    kCamera + "}";
     WriteTable(R"({"speakers":[{"name":"file","id":"s","file":")" + dir.file("played.wav") + R"("}]})");
 
     Reports reports;
@@ -1199,7 +1216,8 @@ TEST(EngineFigures, LinkQualityAndBitRateFollowLossAndDelay)
 
 TEST_F(StatisticsTest, FiguresDescribeWhatIsSentAndWhatIsDrawn)
 {
-    WriteTable(R"({"mics":[{"name":"M","id":"m"}],"micLevel":40})");
+    // The peer takes this table too.
+    WriteTable(std::string(R"({"mics":[{"name":"M","id":"m"}],"micLevel":40,)") + kCamera + "}");
     const std::string room = "stats-" + std::to_string(::getpid());
     Statistics stats;
     kortc::Engine engine{kTestStatsMs};
@@ -1226,6 +1244,7 @@ TEST_F(StatisticsTest, FiguresDescribeWhatIsSentAndWhatIsDrawn)
     EXPECT_EQ(quiet->kbps[1], 0u);
 
     engine.StartLocalAudio();
+    ASSERT_TRUE(engine.StartLocalPreview(0));
     ASSERT_TRUE(engine.StartPublishVideoStream());
     km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "8000"});
     ASSERT_TRUE(peer.started());
@@ -1328,7 +1347,7 @@ TEST_F(StatisticsTest, LossAndRatesComeFromThePacketsThatArrived)
     ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
     engine.EnterRoom(room.c_str(), "u1", 0, "first");
     ASSERT_TRUE(stats.WaitEntered());
-    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "8000"});
+    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "8000"}, CameraPeer());
     std::string line;
     ASSERT_TRUE(peer.readLine(line));
     RemoteFrames frames;
@@ -1496,6 +1515,7 @@ TEST(EngineFigures, CpuSharesAreOfAllProcessorsBetweenTwoReadings)
 
 TEST_F(StatisticsTest, TheHeadCarriesCpuAndTheBytesTheRatesCarried)
 {
+    WriteTable(std::string("{") + kCamera + "}");
     const std::string room = "head-" + std::to_string(::getpid());
     Statistics stats;
     kortc::Engine engine{kTestStatsMs};
@@ -1503,6 +1523,7 @@ TEST_F(StatisticsTest, TheHeadCarriesCpuAndTheBytesTheRatesCarried)
     ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
     engine.EnterRoom(room.c_str(), "u1", 0, "first");
     ASSERT_TRUE(stats.WaitEntered());
+    ASSERT_TRUE(engine.StartLocalPreview(0));
     ASSERT_TRUE(engine.StartPublishVideoStream());
     // A busy thread of this process while rounds go by.
     std::atomic<bool> spin{true};
@@ -1674,6 +1695,7 @@ TEST_F(EngineTest, ACameraThatCannotOpenEndsInTheCameraErrorAndSendsNothing)
         PictureWatcher watcher(room, "watcher");
         ASSERT_TRUE(reports.WaitForLine("user watcher watcher"));
         watcher.Subscribe("cam", "big");
+        ASSERT_TRUE(engine.StartLocalPreview(0));
         ASSERT_TRUE(engine.StartPublishVideoStream());
         ASSERT_TRUE(reports.WaitForLine("error 3000"));
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -1773,30 +1795,49 @@ public:
         enter["userName"] = userId;
         m_conn.send(localcloud::ToJsonText(enter));
     }
-    bool Subscribe(const std::string& sender, const std::string& video)
+    bool Subscribe(const std::string& sender, const std::string& video, bool audio = false)
     {
         Json::Value s;
         s["type"] = "subscribe";
         s["userId"] = sender;
         s["video"] = video;
-        s["audio"] = false;
+        s["audio"] = audio;
         m_conn.send(localcloud::ToJsonText(s));
         std::unique_lock<std::mutex> lock(m_mu);
         return m_cv.wait_for(lock, std::chrono::seconds(10), [&] { return m_subscribed; });
     }
     uint64_t Count(uint8_t kind) const { return m_counts[kind].load(); }
     bool open() const { return m_open; }
+    // The cloud's own record of what it forwarded to each member of the
+    // room, by sender and kind; null when it does not answer.
+    Json::Value RelayStats()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mu);
+            m_relayStats = Json::Value();
+        }
+        Json::Value ask;
+        ask["type"] = "relayStats";
+        m_conn.send(localcloud::ToJsonText(ask));
+        std::unique_lock<std::mutex> lock(m_mu);
+        m_cv.wait_for(lock, std::chrono::seconds(10), [&] { return !m_relayStats.isNull(); });
+        return m_relayStats;
+    }
 
 private:
     void OnText(const std::string& text)
     {
         Json::Value m;
-        if (!localcloud::ParseJsonText(text, m) || m["type"].asString() != "subscribed")
+        if (!localcloud::ParseJsonText(text, m))
             return;
         std::lock_guard<std::mutex> lock(m_mu);
-        m_subscribed = m["code"].asInt() == 0;
+        if (m["type"].asString() == "relayStats")
+            m_relayStats = m;
+        else if (m["type"].asString() == "subscribed")
+            m_subscribed = m["code"].asInt() == 0;
         m_cv.notify_all();
     }
+    Json::Value m_relayStats;
     std::array<std::atomic<uint64_t>, 5> m_counts{};
     std::mutex m_mu;
     std::condition_variable m_cv;
@@ -1819,13 +1860,16 @@ TEST_F(EngineTest, WithoutTheDualStreamNoSmallPictureLeavesTheEngine)
         const std::string room = std::string("dual-") + std::to_string(::getpid()) + "-" + std::to_string(c.layers);
         Reports reports;
         kortc::Engine engine;
-        if (c.layers >= 0)
+        if (c.layers >= 0) {
             EXPECT_TRUE(engine.EnableEncodeDualStreamMode(c.layers));
+        }
+        WriteTable(std::string("{") + kCamera + "}");
         ASSERT_TRUE(Enter(engine, reports, room, "sender", "sender", 25));
         MediaMember wantsBig(room, "big"), wantsSmall(room, "small");
         ASSERT_TRUE(wantsBig.open() && wantsSmall.open());
         ASSERT_TRUE(wantsBig.Subscribe("sender", "big"));
         ASSERT_TRUE(wantsSmall.Subscribe("sender", "small"));
+        ASSERT_TRUE(engine.StartLocalPreview(0));
         ASSERT_TRUE(engine.StartPublishVideoStream());
         // A second of pictures reached the member that asked for the big one.
         ASSERT_TRUE(km::test::waitUntil([&] { return wantsBig.Count(kBig) >= 25; }, std::chrono::seconds(20)));
@@ -1839,4 +1883,121 @@ TEST_F(EngineTest, WithoutTheDualStreamNoSmallPictureLeavesTheEngine)
     }
     kortc::Engine engine;
     EXPECT_FALSE(engine.EnableEncodeDualStreamMode(4));
+}
+
+// A member in its own process with a camera it has not opened: its
+// microphone runs and its video is published (as a client's microphone
+// button does), yet the cloud forwards no picture of it and the room is told
+// it has none; once it opens the camera the pictures flow.
+TEST_F(EngineTest, NoPictureLeavesACameraTheUserHasNotOpened)
+{
+    constexpr uint8_t kAudio = 1, kBig = 2, kSmall = 3;
+    const struct {
+        const char* name;
+        const char* mode; // the peer's mode
+        bool pictures;
+    } cases[] = {{"microphone on, camera off", "mic", false}, {"camera opened", "", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string room = std::string("privacy-") + std::to_string(::getpid()) + "-" + c.mode;
+        const std::string peerId = std::string("p") + (c.pictures ? "cam" : "mic");
+        Reports reports;
+        kortc::Engine engine;
+        ASSERT_TRUE(Enter(engine, reports, room, "viewer", "viewer", 25));
+        MediaMember watcher(room, "watcher");
+        ASSERT_TRUE(watcher.open());
+        // A camera and a microphone are there; only the mode tells whether
+        // the camera is opened.
+        km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, peerId, "8000", c.mode},
+                                    CameraPeer(R"(,"mics":[{"name":"Mic","id":"m"}])"));
+        ASSERT_TRUE(peer.started());
+        std::string line;
+        ASSERT_TRUE(peer.readLine(line, 20000));
+        ASSERT_EQ(line, "ready");
+        ASSERT_TRUE(reports.WaitForLine("user " + peerId + " " + peerId));
+        ASSERT_TRUE(watcher.Subscribe(peerId, "big", true));
+        // Half a second of sound arrived: the member is live and subscribed.
+        ASSERT_TRUE(km::test::waitUntil([&] { return watcher.Count(kAudio) >= 25; }, std::chrono::seconds(20)));
+        if (c.pictures) {
+            EXPECT_TRUE(km::test::waitUntil([&] { return watcher.Count(kBig) >= 10; }, std::chrono::seconds(20)));
+        }
+        const Json::Value forwarded = watcher.RelayStats()["members"]["watcher"]["forwarded"][peerId];
+        ASSERT_TRUE(forwarded.isObject()) << "the cloud names what it forwarded";
+        EXPECT_GT(forwarded["audio"].asUInt64(), 0u);
+        if (c.pictures) {
+            EXPECT_GT(forwarded["big"].asUInt64(), 0u);
+            EXPECT_TRUE(reports.WaitForLine("video " + peerId + " 1"));
+        } else {
+            EXPECT_EQ(forwarded["big"].asUInt64(), 0u) << "the cloud forwarded pictures of a closed camera";
+            EXPECT_EQ(forwarded["small"].asUInt64(), 0u);
+            EXPECT_EQ(watcher.Count(kBig) + watcher.Count(kSmall), 0u);
+            const std::vector<std::string> lines = reports.Lines();
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), "video " + peerId + " 1"), 0)
+                << "the room was told of a picture";
+        }
+        engine.ExitRoom(0);
+        engine.Shutdown();
+    }
+}
+
+// In this process: the picture goes with the camera, not with the
+// publication; closing the camera ends it and tells the room.
+TEST_F(EngineTest, ThePictureFollowsTheOpenCameraWhilePublished)
+{
+    constexpr uint8_t kBig = 2;
+    WriteTable(std::string("{") + kCamera + "}");
+    const std::string room = "camera-follows-" + std::to_string(::getpid());
+    Reports reports, seen;
+    kortc::Engine engine, viewer;
+    ASSERT_TRUE(Enter(engine, reports, room, "sender", "sender", 25));
+    ASSERT_TRUE(Enter(viewer, seen, room, "viewer", "viewer", 25));
+    MediaMember watcher(room, "watcher");
+    ASSERT_TRUE(watcher.open());
+    ASSERT_TRUE(watcher.Subscribe("sender", "big"));
+    ASSERT_TRUE(engine.StartPublishVideoStream());
+    engine.SendMessage("published", "", false);
+    ASSERT_TRUE(seen.WaitForLine("message sender published"));
+    EXPECT_EQ(watcher.Count(kBig), 0u) << "published without a camera";
+
+    ASSERT_TRUE(engine.StartLocalPreview(0));
+    ASSERT_TRUE(seen.WaitForLine("video sender 1"));
+    ASSERT_TRUE(km::test::waitUntil([&] { return watcher.Count(kBig) >= 10; }, std::chrono::seconds(20)));
+    RemoteFrames frames;
+    viewer.SetRemoteVideoRenderCallback("sender", KoStream_Main, KoPixel_I420, &frames);
+    ASSERT_TRUE(viewer.StartRemoteStream("sender", KoSubscribe_Video, 0));
+    ASSERT_TRUE(km::test::waitUntil([&] { return frames.good >= 3; }, std::chrono::seconds(20)));
+
+    ASSERT_TRUE(engine.StopLocalPreview());
+    ASSERT_TRUE(seen.WaitForLine("video sender 0"));
+    // A picture being encoded as the camera closed may still arrive: the
+    // count settles (half a second without a packet), then stays.
+    uint64_t closed = watcher.Count(kBig);
+    auto quietSince = std::chrono::steady_clock::now();
+    ASSERT_TRUE(km::test::waitUntil(
+        [&] {
+            const uint64_t now = watcher.Count(kBig);
+            if (now != closed) {
+                closed = now;
+                quietSince = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - quietSince > std::chrono::milliseconds(500);
+        },
+        std::chrono::seconds(10)))
+        << "pictures go on after the camera closed";
+    // A second, 25 pictures' time at the encoder's rate.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(watcher.Count(kBig), closed) << "pictures after the camera closed";
+
+    // Opened again: the viewer shows its pictures again.
+    const int shown = frames.good;
+    ASSERT_TRUE(engine.StartLocalPreview(0));
+    ASSERT_TRUE(km::test::waitUntil([&] {
+        const std::vector<std::string> lines = seen.Lines();
+        return std::count(lines.begin(), lines.end(), "video sender 1") == 2;
+    })) << "the room is not told the picture is back";
+    EXPECT_TRUE(km::test::waitUntil([&] { return frames.good >= shown + 3; }, std::chrono::seconds(20)))
+        << "no picture shown after the camera opened again";
+    EXPECT_EQ(frames.bad.load(), 0);
+    engine.Shutdown();
+    viewer.Shutdown();
 }

@@ -1,9 +1,12 @@
-// A second participant for the engine's tests: enters a room, publishes,
-// sends one custom message, with "share" as fourth argument shares its first
-// display, says "ready", stays the given milliseconds and leaves. With
-// "audio" as fourth argument it publishes its microphone only (no camera);
-// "audio-noaec" also switches its echo canceller off; "video" publishes the
-// camera only. A fifth and sixth argument set the encoder's resolution code
+// A second participant for the engine's tests: enters a room, opens its
+// camera (the device table's first) and publishes, sends one custom message,
+// with "share" as fourth argument shares its first display, says "ready",
+// stays the given milliseconds and leaves. With "audio" as fourth argument
+// it publishes its microphone only (no camera); "audio-noaec" also switches
+// its echo canceller off; "video" publishes the camera only; "mic" starts
+// the microphone and the video publication as a client's microphone button
+// does, its camera never opened. Without a camera in its device table it
+// sends no picture. A fifth and sixth argument set the encoder's resolution code
 // and frame rate (112 and 25 otherwise). Leaving, it prints the errors the
 // engine reported ("errors" and their codes).
 
@@ -75,6 +78,9 @@ int main(int argc, char** argv)
         engine->EnableAudioAEC(false);
     if (mode != "video")
         engine->StartLocalAudio();
+    const bool camera = mode.rfind("audio", 0) != 0 && mode != "mic";
+    if (camera)
+        engine->StartLocalPreview(0);
     if (mode.rfind("audio", 0) != 0)
         engine->StartPublishVideoStream();
     engine->SendMessage((std::string("hello from ") + argv[2]).c_str(), "", false);

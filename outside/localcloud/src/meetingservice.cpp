@@ -171,7 +171,27 @@ void startMeeting(CloudServer& cloud, Json::Value& m, int64_t host, const std::s
     m["started_at"] = static_cast<Json::Int64>(CloudServer::nowMs());
     m["theme"] = theme;
     m["members_seen"] = Json::Value(Json::arrayValue);
+    m.removeMember("all_muted"); // a mute all ends with its meeting
     cloud.store().mustPut("run", m["global_meeting_id"].asString(), Json::Value(m["meeting_id"]));
+}
+
+// The scheduled meeting of a meeting number with that id, or null.
+Json::Value appointmentOf(CloudServer& cloud, const std::string& meetingId, int64_t appointmentId)
+{
+    if (appointmentId == 0)
+        return Json::Value();
+    auto a = cloud.store().get("appointment", idText(appointmentId));
+    return a && (*a)["meeting_id"].asString() == meetingId ? *a : Json::Value();
+}
+
+// What a scheduled meeting says holds from its start: who may share
+// ("share_right" 1: everybody) and the mute on joining.
+void applyAppointment(Json::Value& m, const Json::Value& a)
+{
+    if (!a.isObject())
+        return;
+    m["all_share_desktop"] = a.get("share_right", 0).asInt() == 1 ? 1 : 0;
+    m["temp_enter_meeting_mode"] = a.get("is_mute", 0).asInt();
 }
 
 int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& data)
@@ -215,6 +235,7 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
             if (theme.empty())
                 theme = body.get("nick_name", "").asString() + "的会议";
             startMeeting(cloud, m, customer, theme);
+            applyAppointment(m, appointmentOf(cloud, meetingId, asId(body["appoint_id"])));
         }
         cloud.store().mustPut("meeting", meetingId, m);
         data = meetingAnswer(cloud, m);
@@ -222,9 +243,19 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
     }
     if (!doc)
         return kInvalidMeetingId;
+    if (!(*doc)["running"].asBool()) {
+        // A scheduled meeting that lets its attendees in before its start
+        // runs from the first one; its creator stays its host.
+        const Json::Value a = appointmentOf(cloud, meetingId, asId((*doc)["appointment_id"]));
+        if (!a.isObject() || a.get("advance_entry", 0).asInt() != 1)
+            return kNotStarted;
+        Json::Value early = *doc;
+        startMeeting(cloud, early, asId(a["customer_id"]), a.get("theme", "").asString());
+        applyAppointment(early, a);
+        cloud.store().mustPut("meeting", meetingId, early);
+        doc = early;
+    }
     const Json::Value& m = *doc;
-    if (!m["running"].asBool())
-        return kNotStarted;
     const std::string password = m.get("password", "").asString();
     if (!password.empty() && password != body.get("meeting_password", "").asString())
         return kWrongPassword;
@@ -365,7 +396,12 @@ int addAppointment(CloudServer& cloud, const Json::Value& body, Json::Value& dat
     cloud.store().put("appointment", idText(id), a);
     cloud.store().put("unicode", a["unicode"].asString(), Json::Value(static_cast<Json::Int64>(id)));
     std::lock_guard<std::recursive_mutex> lock(cloud.meetingLock());
-    if (!cloud.store().get("meeting", meetingId)) {
+    if (auto existing = cloud.store().get("meeting", meetingId)) {
+        // The number's latest schedule is the one an early attendee enters.
+        Json::Value m = *existing;
+        m["appointment_id"] = static_cast<Json::Int64>(id);
+        cloud.store().put("meeting", meetingId, m);
+    } else {
         Json::Value m;
         m["meeting_id"] = meetingId;
         m["running"] = false;
@@ -374,6 +410,7 @@ int addAppointment(CloudServer& cloud, const Json::Value& body, Json::Value& dat
         m["host_customer_id"] = a["customer_id"];
         m["scope"] = a["meeting_scope"];
         m["company_id"] = a["company_id"];
+        m["appointment_id"] = static_cast<Json::Int64>(id);
         cloud.store().put("meeting", meetingId, m);
     }
     data["appointment_id"] = static_cast<Json::Int64>(id);
@@ -407,6 +444,12 @@ int deleteAppointment(CloudServer& cloud, const Json::Value& body, Json::Value&)
         return kAppointmentMissing;
     cloud.store().remove("unicode", (*doc)["unicode"].asString());
     cloud.store().remove("appointment", idText(id));
+    std::lock_guard<std::recursive_mutex> lock(cloud.meetingLock());
+    if (auto m = cloud.store().get("meeting", (*doc)["meeting_id"].asString());
+        m && asId((*m)["appointment_id"]) == id) {
+        m->removeMember("appointment_id");
+        cloud.store().put("meeting", (*doc)["meeting_id"].asString(), *m);
+    }
     return kOk;
 }
 

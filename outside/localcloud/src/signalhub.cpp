@@ -402,6 +402,8 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
     for (const char* key : {"use_speech_recognition", "temp_enter_meeting_mode", "all_share_desktop",
                             "allow_cancel_mute", "allow_open_camera", "translation_right", "summary_right"})
         settings[key] = meeting.get(key, 0).asInt();
+    if (meeting.get("all_muted", 0).asInt() == 1)
+        settings["temp_enter_meeting_mode"] = 1;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         settings["in_group_discussion"] = m_groupRooms.count(gid) ? 1 : 0;
@@ -615,6 +617,9 @@ const SettingRow kSettingRows[] = {
     {"010711", "allow_open_camera", 1},
     {"011000", "use_speech_recognition", 0},
     {"011001", "use_speech_recognition", 1},
+    // Mute all: whoever joins (or joins again) while it holds starts muted.
+    {"010900", "all_muted", 0},
+    {"010901", "all_muted", 1},
 };
 
 } // namespace
@@ -694,9 +699,10 @@ void SignalHub::onCustomerEvent(const ConnPtr& conn, const Json::Value& body)
         removeMember(targetConn, 2, false);
     if (!deferred)
         send(conn, "customer_event_resp", response(body, kOk));
+    // Every attendee hears of it, the one who acted included: its own room
+    // applies the result as the others do (a removed tile, a handed-over role).
     sendToOthers(conn, gid, "customer_event_bc", body);
-    if (event == "020600")
-        send(conn, "customer_event_bc", body);
+    send(conn, "customer_event_bc", body);
     if (removal) {
         send(targetConn, "customer_event_bc", body);
         targetConn->postClose();
