@@ -1460,6 +1460,7 @@ public:
         uintptr_t (*FindTopLevelWindow)(const std::string& title);
         bool (*IsForegroundWindow)(uintptr_t window);
         bool (*BringWindowToTop)(uintptr_t window);
+        bool (*GetWindowRect)(uintptr_t window, int& left, int& top, int& right, int& bottom);
     };
     // The host's board window, titled so by the host.
     static const char* const kBoardWindowTitle;

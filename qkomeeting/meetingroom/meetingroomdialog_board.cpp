@@ -6,6 +6,8 @@
 #include "common/toast.h"
 #include "koboardhelper.h"
 #include "qglobaldata.h"
+#include "qglobalfunc.h"
+#include "sharedesktopscreenframe.h"
 #include "whiteboardhostlink.h"
 #include "whiteboardlaunch.h"
 #include "dualscreensource.h"
@@ -61,6 +63,7 @@ const MeetingRoomDialog::BoardWindowCalls kX11BoardWindowCalls = {
     platform::x11::FindTopLevelWindow,
     platform::x11::IsForegroundWindow,
     platform::x11::BringWindowToTop,
+    platform::x11::GetWindowRect,
 };
 const MeetingRoomDialog::BoardWindowCalls* g_pBoardWindowCalls = &kX11BoardWindowCalls;
 
@@ -295,7 +298,17 @@ qint64 MeetingRoomDialog::OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam
         int x = 0;
         int y = 0;
         room::UnpackMoveFloat(lParam, x, y);
-        qInfo() << "[APP]whiteboard window at" << x << y;
+        // The board's own window, once the server shows it, tells where it
+        // really lies: its left and bottom.
+        const BoardWindowCalls& calls = *g_pBoardWindowCalls;
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (const uintptr_t shown = calls.FindTopLevelWindow(kBoardWindowTitle))
+            if (calls.GetWindowRect(shown, left, top, right, bottom)) {
+                x = left;
+                y = bottom;
+            }
+        const int frame = m_pShareDesktopScreenFrame ? m_pShareDesktopScreenFrame->height() : 0;
+        qInfo() << "[APP]whiteboard window at" << x << int(y * QGlobalFunc::GetScreenScale()) - frame;
         m_bWhiteboardFront = true;
         break;
     }

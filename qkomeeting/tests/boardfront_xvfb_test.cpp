@@ -2,6 +2,8 @@
 // their count with a fake of the window calls, then a real window of
 // another process on a real X server, covered and brought back by the room.
 #include "meetingroomdialog.h"
+#include "qglobalfunc.h"
+#include "sharedesktopscreenframe.h"
 #include "testenv.h"
 
 #include <Slatehost/roomprotocol.h>
@@ -11,6 +13,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QProcess>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +48,16 @@ struct FakeBoardWindow {
         raised.push_back(w);
         return raiseWorks;
     }
+    static bool GetWindowRect(uintptr_t w, int& left, int& top, int& right, int& bottom)
+    {
+        if (w == 0 || w != window)
+            return false;
+        left = 30;
+        top = 20;
+        right = 330;
+        bottom = 420;
+        return true;
+    }
     static void Reset()
     {
         window = 0;
@@ -64,7 +77,32 @@ const MeetingRoomDialog::BoardWindowCalls kFakeCalls = {
     FakeBoardWindow::FindTopLevelWindow,
     FakeBoardWindow::IsForegroundWindow,
     FakeBoardWindow::BringWindowToTop,
+    FakeBoardWindow::GetWindowRect,
 };
+
+// The room's log lines while it lives.
+struct LogLines {
+    static QStringList lines;
+    static void Take(QtMsgType, const QMessageLogContext&, const QString& text) { lines << text; }
+    LogLines()
+    {
+        lines.clear();
+        previous = qInstallMessageHandler(Take);
+    }
+    ~LogLines() { qInstallMessageHandler(previous); }
+    bool Has(const QString& text) const { return lines.contains(text); }
+    QtMessageHandler previous;
+};
+QStringList LogLines::lines;
+
+// The room logs the bottom in device pixels, above its share frame.
+QString LoggedPlace(const MeetingRoomDialog& r, int x, int bottom)
+{
+    const int frame = r.ShareFrame() ? r.ShareFrame()->height() : 0;
+    return QStringLiteral("[APP]whiteboard window at %1 %2")
+        .arg(x)
+        .arg(int(bottom * QGlobalFunc::GetScreenScale()) - frame);
+}
 
 // Through the slot, as the room's 500 ms timer calls it.
 bool Tick(MeetingRoomDialog& r)
@@ -198,6 +236,29 @@ xcb_window_t TopmostViewable()
     return top;
 }
 
+// Where the board window lies: the host's report, or the window itself once
+// the server shows it.
+TEST_F(BoardFrontTest, TheFloatingWindowsPlaceIsReadFromTheShownWindow)
+{
+    const struct {
+        uintptr_t window;
+        int x, bottom;
+    } cases[] = {
+        {0, 40, 600},  // not shown (yet): the host's report
+        {77, 30, 420}, // shown: its own left and bottom
+    };
+    for (const auto& c : cases) {
+        FakeBoardWindow::Reset();
+        FakeBoardWindow::window = c.window;
+        MeetingRoomDialog r;
+        LogLines log;
+        ReportFloatingWindow(r);
+        const QString logged = LoggedPlace(r, c.x, c.bottom);
+        EXPECT_TRUE(log.Has(logged)) << logged.toStdString() << "\n" << log.lines.join('\n').toStdString();
+        EXPECT_TRUE(r.IsWhiteboardFront());
+    }
+}
+
 class BoardFrontXvfbTest : public ::testing::Test, public ClientFixture {
 protected:
     void SetUp() override
@@ -238,7 +299,13 @@ TEST_F(BoardFrontXvfbTest, TheRoomBringsAnotherProcesssBoardWindowBackOnTop)
     ASSERT_FALSE(platform::x11::IsForegroundWindow(board));
 
     MeetingRoomDialog r;
-    ReportFloatingWindow(r);
+    {
+        // The host's report says (40, 600); the window lies where its
+        // program put it: left 100, bottom 100 + 240.
+        LogLines log;
+        ReportFloatingWindow(r);
+        EXPECT_TRUE(log.Has(LoggedPlace(r, 100, 340))) << log.lines.join('\n').toStdString();
+    }
     ASSERT_TRUE(Tick(r));
     EXPECT_EQ(TopmostViewable(), board);
     EXPECT_EQ(MeetingRoomDialog::WhiteboardFrontAttempts(), 1);

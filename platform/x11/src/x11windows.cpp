@@ -198,6 +198,30 @@ bool IsForegroundWindow(uintptr_t window)
     return false;
 }
 
+bool GetWindowRect(uintptr_t window, int& left, int& top, int& right, int& bottom)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    Connection& x = g_connection;
+    xcb_connection_t* c = x.Get();
+    if (!c || window == 0 || window > UINT32_MAX)
+        return false;
+    const xcb_window_t outer = x.TopAncestor(xcb_window_t(window));
+    if (outer == 0)
+        return false;
+    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, outer), nullptr));
+    if (!g)
+        return false;
+    // The frame's place is relative to the root already; a window of its
+    // own (no manager) too.
+    Reply<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, outer, x.Root(), 0, 0), nullptr));
+    left = t ? t->dst_x : g->x;
+    top = t ? t->dst_y : g->y;
+    right = left + g->width + 2 * g->border_width;
+    bottom = top + g->height + 2 * g->border_width;
+    return true;
+}
+
 bool BringWindowToTop(uintptr_t window)
 {
     std::lock_guard<std::mutex> lock(g_mutex);

@@ -98,6 +98,24 @@ TEST_F(X11WindowsTest, FrontIsTheTopmostWindowAndRaisingPutsItThere)
     EXPECT_FALSE(IsForegroundWindow(over));
 }
 
+TEST_F(X11WindowsTest, RectanglesAreWhereTheWindowsLieOnTheRoot)
+{
+    const struct {
+        int x, y, w, h;
+    } cases[] = {{40, 40, 200, 150}, {0, 0, 1, 1}, {1700, 900, 300, 300}};
+    for (const auto& c : cases) {
+        const xcb_window_t w = windows.Make(c.x, c.y, c.w, c.h, 0x3366cc, "共享白板", true, true);
+        made.push_back(w);
+        windows.Sync();
+        int left = -1, top = -1, right = -1, bottom = -1;
+        ASSERT_TRUE(GetWindowRect(w, left, top, right, bottom)) << c.x << "," << c.y;
+        EXPECT_EQ(left, c.x);
+        EXPECT_EQ(top, c.y);
+        EXPECT_EQ(right, c.x + c.w);
+        EXPECT_EQ(bottom, c.y + c.h);
+    }
+}
+
 TEST_F(X11WindowsTest, UnknownWindowsAreNeitherFrontNorRaised)
 {
     const xcb_window_t gone = Make("马上关闭");
@@ -107,6 +125,8 @@ TEST_F(X11WindowsTest, UnknownWindowsAreNeitherFrontNorRaised)
     for (uintptr_t w : {uintptr_t(0), uintptr_t(gone), uintptr_t(0x1ffffffffull)}) {
         EXPECT_FALSE(IsForegroundWindow(w)) << w;
         EXPECT_FALSE(BringWindowToTop(w)) << w;
+        int l = 0, t = 0, r = 0, b = 0;
+        EXPECT_FALSE(GetWindowRect(w, l, t, r, b)) << w;
     }
 }
 
@@ -118,7 +138,9 @@ TEST(X11WindowsNoServerDeathTest, EveryCallFailsHonestly)
     EXPECT_EXIT(
         {
             unsetenv("DISPLAY");
-            const bool failed = FindTopLevelWindow("共享白板") == 0 && !IsForegroundWindow(1) && !BringWindowToTop(1);
+            int l = 0, t = 0, r = 0, b = 0;
+            const bool failed = FindTopLevelWindow("共享白板") == 0 && !IsForegroundWindow(1) && !BringWindowToTop(1)
+                && !GetWindowRect(1, l, t, r, b);
             std::_Exit(failed ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

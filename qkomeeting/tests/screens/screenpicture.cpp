@@ -312,6 +312,31 @@ bool ParkPointer()
     return ok;
 }
 
+bool MovePointerTo(QPoint to, int step, const std::function<bool()>& each)
+{
+    DisplayPtr display = Open();
+    if (!display)
+        return false;
+    Display* d = display.get();
+    ::Window root = 0, child = 0;
+    int x = 0, y = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(d, DefaultRootWindow(d), &root, &child, &x, &y, &wx, &wy, &mask);
+    const QPoint from(x, y);
+    const int distance = std::max(std::abs(to.x() - from.x()), std::abs(to.y() - from.y()));
+    const int steps = step > 0 ? std::max(1, (distance + step - 1) / step) : 1;
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint at = from + (to - from) * i / steps;
+        if (!MovePointer(d, at))
+            return false;
+        XSync(d, False);
+        Deliver();
+        if (each && !each())
+            return false;
+    }
+    return true;
+}
+
 QImage Settle(QWidget* window)
 {
     // Reads of the whole screen compared within the window's rectangle:
