@@ -4,9 +4,13 @@
 
 #include <xcb/xcb.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "testwindows.h"
 
@@ -116,6 +120,32 @@ TEST_F(X11WindowsTest, RectanglesAreWhereTheWindowsLieOnTheRoot)
     }
 }
 
+// A real compositing manager on the test's server: compositing while it
+// runs, none before and after.
+TEST_F(X11WindowsTest, CompositingFollowsTheCompositingManager)
+{
+    ASSERT_FALSE(IsCompositing()) << "the test's server has no compositor of its own";
+    const pid_t manager = fork();
+    ASSERT_GE(manager, 0);
+    if (manager == 0) {
+        execlp("xcompmgr", "xcompmgr", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const auto until = [](bool wanted) {
+        for (int i = 0; i < 200; ++i) {
+            if (IsCompositing() == wanted)
+                return true;
+            usleep(50000);
+        }
+        return false;
+    };
+    EXPECT_TRUE(until(true)) << "xcompmgr did not take the compositing selection";
+    kill(manager, SIGTERM);
+    int status = 0;
+    waitpid(manager, &status, 0);
+    EXPECT_TRUE(until(false)) << "the selection outlived its manager";
+}
+
 TEST_F(X11WindowsTest, UnknownWindowsAreNeitherFrontNorRaised)
 {
     const xcb_window_t gone = Make("马上关闭");
@@ -138,9 +168,12 @@ TEST(X11WindowsNoServerDeathTest, EveryCallFailsHonestly)
     EXPECT_EXIT(
         {
             unsetenv("DISPLAY");
-            int l = 0, t = 0, r = 0, b = 0;
+            int l = 0;
+            int t = 0;
+            int r = 0;
+            int b = 0;
             const bool failed = FindTopLevelWindow("共享白板") == 0 && !IsForegroundWindow(1) && !BringWindowToTop(1)
-                && !GetWindowRect(1, l, t, r, b);
+                && !GetWindowRect(1, l, t, r, b) && !IsCompositing();
             std::_Exit(failed ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -7,13 +7,19 @@
 #include "meetingcontroller.h"
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
+#include "dlgselectsharesource.h"
+#include "dlgsharetipbar.h"
+#include "dlgsharetoolbar.h"
 #include "openmeeting.h"
+#include "roomexitmachine.h"
 #include "roomsmallbuttons.h"
 #include "signalattendee.h"
 #include "toolbarbutton.h"
 #include "toolbarmorewidget.h"
 #include "toolbarwidget.h"
 #include "windowtitlewidget.h"
+
+#include <localcloud/cloudhttp.h>
 
 #include <platform/time.h>
 
@@ -48,18 +54,37 @@ protected:
         ScreensTest::SetUp();
         if (HasFatalFailure())
             return;
-        SignIn();
+        // A room of this cloud's own is joined as its guests join it.
+        if (!PrivateRoom())
+            SignIn();
         if (HasFatalFailure())
             return;
-        number = "83" + std::to_string(1000000 + getpid() % 9000000);
+        if (PrivateRoom()) {
+            // This cloud's own rooms: captions and the summary come from it.
+            const QString ranges = QStringLiteral(R"([{"f":912000000,"t":912999999}])");
+            CGlobal::Instance().SetSignalSysCfgPrivateRoomRangeJson(ranges);
+            Json::Value none, reply;
+            ASSERT_EQ(localcloud::PostJson("/meeting/getSysConfiguration", none, reply), 200);
+            Json::Value config = reply.isMember("data") ? reply["data"] : reply;
+            config["private_room_range"] = ranges.toStdString();
+            ASSERT_TRUE(script->put("config", "sys", config));
+            number = "912" + std::to_string(100000 + getpid() % 900000);
+        } else {
+            number = "83" + std::to_string(1000000 + getpid() % 9000000);
+        }
         gid = "g-" + number;
-        ASSERT_TRUE(openmeeting::Put(*script, openmeeting::Record(number, "画面会议")));
+        Json::Value record = openmeeting::Record(number, "画面会议");
+        record["translation_right"] = 1;
+        record["summary_right"] = 1;
+        ASSERT_TRUE(openmeeting::Put(*script, record));
         MeetingController* controller = MeetingController::GetInstance();
         controller->AttachAppManager(manager.get());
         MeetingRoomDialog::RegisterMeetingRoomFactory(controller);
         // The signalling's user record, which the main window asked for after
         // the sign-in, comes before a signed-in user can join.
-        ASSERT_TRUE(SpinUntil([] { return CKoSignalHelper::GetInstance().IsGetUserInfoSuccess(); }, 15000));
+        if (!PrivateRoom()) {
+            ASSERT_TRUE(SpinUntil([] { return CKoSignalHelper::GetInstance().IsGetUserInfoSuccess(); }, 15000));
+        }
         QString name = QStringLiteral("画面 测试"), room = QString::fromStdString(number);
         ASSERT_GE(controller->JoinMeeting(name, room, false, false, main), 0);
         ASSERT_TRUE(SpinUntil(
@@ -75,9 +100,11 @@ protected:
     {
         others.clear();
         if (room) {
-            CKoSignalHelper::GetInstance().LeaveMeetingReq();
-            emit QGlobalData::Instance()->sigExitMeetingRoom(0);
-            SpinUntil([&] { return manager->GetMeetingRoomWidget() == nullptr; }, 5000);
+            // Left as the user leaves it: the room's own leave, then its RTC
+            // exit's report or time-out.
+            room->on_ExitMeeting(EXIT_CODE_LEAVE);
+            EXPECT_TRUE(SpinUntil([&] { return manager->GetMeetingRoomWidget() == nullptr; }, 10000))
+                << "the room did not close";
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         MeetingController::GetInstance()->SetMeetingRoomFactory(nullptr);
@@ -103,6 +130,7 @@ protected:
             },
             15000);
     }
+    virtual bool PrivateRoom() const { return false; }
     ToolbarButton* Bar(const char* name) const { return room->form().toolbarWidget->Button(name); }
     // Clicks `button` and returns the windows that appeared (at most 5 s).
     std::vector<QWidget*> ClickForWindows(QWidget* button)
@@ -136,6 +164,36 @@ protected:
     }
     // The more panel's item `name`, clicked; the windows it opened are
     // pictured as room-<page>[-n].
+    // The more panel's item `name`, whose question box is answered "确定":
+    // the box and then what the answer opened (a window, or the room's own
+    // panel) are pictured.
+    void FromMoreConfirmed(const char* name, const QString& page)
+    {
+        SCOPED_TRACE(name);
+        ToolBarMoreWidget* panel = OpenMore();
+        ASSERT_NE(panel, nullptr) << "the more panel did not open";
+        auto* item = panel->findChild<QAbstractButton*>(QString::fromLatin1(name));
+        ASSERT_TRUE(item && item->isVisible()) << "the item is not offered";
+        const std::vector<QWidget*> boxes = ClickForWindows(item);
+        ASSERT_EQ(boxes.size(), 1u) << "one question";
+        Picture(boxes[0], page + QStringLiteral("-question"));
+        QAbstractButton* yes = nullptr;
+        for (QAbstractButton* b : boxes[0]->findChildren<QAbstractButton*>())
+            if (b->isVisible() && b->text() == QStringLiteral("确定"))
+                yes = b;
+        ASSERT_NE(yes, nullptr);
+        const QPointer<QWidget> box = boxes[0];
+        std::vector<QPointer<QWidget>> opened;
+        for (QWidget* w : ClickForWindows(yes))
+            opened.emplace_back(w);
+        ASSERT_TRUE(SpinUntil([&] { return !box || !box->isVisible(); })) << "the question stays";
+        int i = 0;
+        for (const QPointer<QWidget>& w : opened)
+            if (w && w->isVisible())
+                Picture(w, i++ == 0 ? page : QStringLiteral("%1-%2").arg(page).arg(i));
+        if (i == 0)
+            Picture(room, page);
+    }
     void FromMore(const char* name, const QString& page)
     {
         SCOPED_TRACE(name);
@@ -219,8 +277,60 @@ TEST_F(RoomScreensTest, PanelsAndTheMorePanelsWindowsAfterRealClicks)
     FromMore("toolButtonMeetingSetting", QStringLiteral("room-settings"));
     FromMore("toolButtonCheckIn", QStringLiteral("room-checkin"));
     FromMore("toolButtonGroupDiscussion", QStringLiteral("room-discussion"));
-    FromMore("toolButton_aiSummary", QStringLiteral("room-summary"));
-    FromMore("toolButton_openV2Subtitle", QStringLiteral("room-captions"));
+}
+
+// A room of this cloud's own: its captions and AI summary.
+class PrivateRoomScreensTest : public RoomScreensTest {
+protected:
+    bool PrivateRoom() const override { return true; }
+};
+
+TEST_F(PrivateRoomScreensTest, CaptionAndSummaryWindowsAfterRealClicks)
+{
+    ASSERT_TRUE(Participants(2));
+    FromMoreConfirmed("toolButton_openV2Subtitle", QStringLiteral("room-captions"));
+    FromMoreConfirmed("toolButton_aiSummary", QStringLiteral("room-summary"));
+}
+
+// Sharing the desktop as a user starts it: the share button, the source
+// dialog, the desktop and "确定"; the bars over the share are pictured.
+TEST_F(RoomScreensTest, TheShareDialogAndTheBarsOverTheOwnShare)
+{
+    ASSERT_TRUE(Participants(2));
+    ASSERT_TRUE(Click(Bar("toolButtonShareScreen")));
+    DlgSelectShareSource* dialog = nullptr;
+    ASSERT_TRUE(SpinUntil([&] {
+        dialog = room->ShareSourceDialog();
+        return dialog && dialog->isVisible() && dialog->ItemCount() > 0;
+    })) << "the source dialog";
+    // Kept for the eye; its checks belong with the share dialog's own work.
+    ASSERT_TRUE(ParkPointer());
+    SavePicture(dialog, Settle(dialog), QStringLiteral("room-share-source"));
+    QWidget* desktop = nullptr;
+    for (int i = 0; i < dialog->ItemCount() && !desktop; ++i)
+        if (QWidget* item = dialog->Item(i); item && item->accessibleName().startsWith(QStringLiteral("桌面")))
+            desktop = item;
+    ASSERT_NE(desktop, nullptr);
+    ASSERT_TRUE(Click(desktop));
+    QAbstractButton* ok = nullptr;
+    for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->accessibleName() == QStringLiteral("确定"))
+            ok = b;
+    ASSERT_NE(ok, nullptr);
+    ASSERT_TRUE(Click(ok));
+    DlgShareTipBar* tip = DlgShareTipBar::GetInstance();
+    DlgShareToolBar* tools = DlgShareToolBar::GetInstance();
+    ASSERT_TRUE(SpinUntil([&] { return tip->isVisible(); }, 10000)) << "the bar over the own share";
+    Picture(tip, QStringLiteral("room-share-tipbar"));
+    // The tool bar shows while the pointer is at the tip bar.
+    ASSERT_TRUE(MovePointerTo(tip->mapToGlobal(tip->rect().center())));
+    ASSERT_TRUE(SpinUntil([&] { return tools->isVisible(); }, 5000)) << "the share tool bar";
+    ASSERT_TRUE(MovePointerTo(tools->mapToGlobal(tools->rect().center())));
+    const QImage screen = Settle(tools);
+    ASSERT_FALSE(screen.isNull());
+    SavePicture(tools, screen, QStringLiteral("room-share-toolbar"));
+    const auto faults = CheckPicture(tools, screen);
+    EXPECT_TRUE(faults.empty()) << Describe(faults).toStdString();
 }
 
 // The more panel stays open while the pointer travels to one of its items,

@@ -213,7 +213,10 @@ QRect TextRect(const QWidget* w, int width)
     } else {
         align = Qt::AlignCenter;
     }
-    return QStyle::alignedRect(w->layoutDirection(), align, QSize(width, room.height()), room);
+    // The ink of one line lies within the font's height, placed by the
+    // alignment.
+    return QStyle::alignedRect(w->layoutDirection(), align,
+                               QSize(width, std::min(room.height(), w->fontMetrics().height())), room);
 }
 
 // Where a button draws its icon: centred, at its icon size, or beside the
@@ -386,10 +389,40 @@ QRect IndicatorRect(QCheckBox* box)
 }
 } // namespace
 
+namespace {
+// What a window leaves transparent shows black on a server without a
+// compositing manager: pure black along its edge, or in blocks inside.
+void CheckBlackBlocks(QWidget* window, const QImage& screen, const QRect& onScreen, std::vector<Fault>& faults)
+{
+    if (!window->testAttribute(Qt::WA_TranslucentBackground) || onScreen.width() < 8 || onScreen.height() < 8)
+        return;
+    const QRegion shown = window->mask().isEmpty() ? QRegion(onScreen)
+                                                    : window->mask().translated(onScreen.topLeft()) & onScreen;
+    int ring = 0, ringBlack = 0, inside = 0, insideBlack = 0;
+    for (int y = onScreen.top(); y <= onScreen.bottom(); ++y)
+        for (int x = onScreen.left(); x <= onScreen.right(); ++x) {
+            if (!shown.contains(QPoint(x, y)))
+                continue;
+            const bool black = (screen.pixel(x, y) & 0xffffffu) == 0;
+            const bool edge = !shown.contains(QPoint(x - 1, y)) || !shown.contains(QPoint(x + 1, y))
+                || !shown.contains(QPoint(x, y - 1)) || !shown.contains(QPoint(x, y + 1));
+            (edge ? ring : inside) += 1;
+            (edge ? ringBlack : insideBlack) += black ? 1 : 0;
+        }
+    if (ring > 0 && ringBlack * 10 > ring * 3)
+        faults.push_back({QStringLiteral("black"), QString::fromLatin1(window->metaObject()->className()),
+                          QStringLiteral("%1 of %2 edge pixels are black").arg(ringBlack).arg(ring)});
+    else if (inside > 0 && insideBlack * 20 > inside)
+        faults.push_back({QStringLiteral("black"), QString::fromLatin1(window->metaObject()->className()),
+                          QStringLiteral("%1 of %2 pixels are black").arg(insideBlack).arg(inside)});
+}
+} // namespace
+
 std::vector<Fault> CheckPicture(QWidget* window, const QImage& screen, const std::vector<Painted>& painted)
 {
     std::vector<Fault> faults;
     const QRect onScreen = QRect(window->mapToGlobal(QPoint(0, 0)), window->size()) & screen.rect();
+    CheckBlackBlocks(window, screen, onScreen, faults);
     QList<QWidget*> widgets = window->findChildren<QWidget*>();
     for (QWidget* w : widgets) {
         if (!w->isVisible() || w->window() != window || w->width() < 4 || w->height() < 4)

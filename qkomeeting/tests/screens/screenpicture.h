@@ -38,7 +38,7 @@ QImage Settle(QWidget* window);
 
 // What a user notices first in a picture of a window.
 struct Fault {
-    QString kind;   // "missing", "clipped", "icon", "indicator"
+    QString kind;   // "missing", "clipped", "icon", "indicator", "black"
     QString widget; // object name (or class) path
     QString detail;
 };
