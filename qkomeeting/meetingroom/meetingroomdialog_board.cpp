@@ -4,6 +4,7 @@
 #include "meetingroomdialog.h"
 
 #include "common/toast.h"
+#include "boardwindowfront.h"
 #include "koboardhelper.h"
 #include "qglobaldata.h"
 #include "qglobalfunc.h"
@@ -54,18 +55,6 @@ QString WhiteboardProgramFolder()
     return g_strProgramFolderOverride.isEmpty() ? QCoreApplication::applicationDirPath() : g_strProgramFolderOverride;
 }
 
-// How many tries the meeting timer made on the board window; shared by the
-// whole process, like the window it pushes.
-int g_nWhiteboardFrontAttempts = 0;
-constexpr int kLastWhiteboardFrontAttempt = 11;
-
-const MeetingRoomDialog::BoardWindowCalls kX11BoardWindowCalls = {
-    platform::x11::FindTopLevelWindow,
-    platform::x11::IsForegroundWindow,
-    platform::x11::BringWindowToTop,
-    platform::x11::GetWindowRect,
-};
-const MeetingRoomDialog::BoardWindowCalls* g_pBoardWindowCalls = &kX11BoardWindowCalls;
 
 } // namespace
 
@@ -300,13 +289,7 @@ qint64 MeetingRoomDialog::OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam
         room::UnpackMoveFloat(lParam, x, y);
         // The board's own window, once the server shows it, tells where it
         // really lies: its left and bottom.
-        const BoardWindowCalls& calls = *g_pBoardWindowCalls;
-        int left = 0, top = 0, right = 0, bottom = 0;
-        if (const uintptr_t shown = calls.FindTopLevelWindow(kBoardWindowTitle))
-            if (calls.GetWindowRect(shown, left, top, right, bottom)) {
-                x = left;
-                y = bottom;
-            }
+        BoardWindowFront::LeftBottom(x, y);
         const int frame = m_pShareDesktopScreenFrame ? m_pShareDesktopScreenFrame->height() : 0;
         qInfo() << "[APP]whiteboard window at" << x << int(y * QGlobalFunc::GetScreenScale()) - frame;
         m_bWhiteboardFront = true;
@@ -415,8 +398,6 @@ void MeetingRoomDialog::OnWhiteboardToast(const QString& text)
     Toast::showTipScreenCenter(text, true, QStringLiteral(":/Image/video/tishi_2x.png"), 3000);
 }
 
-const char* const MeetingRoomDialog::kBoardWindowTitle = "共享白板";
-
 void MeetingRoomDialog::on_MeetingTimer()
 {
     KeepWhiteboardInFront();
@@ -424,43 +405,9 @@ void MeetingRoomDialog::on_MeetingTimer()
 
 void MeetingRoomDialog::KeepWhiteboardInFront()
 {
-    if (!m_bWhiteboardFront)
-        return;
-    const BoardWindowCalls& x = *g_pBoardWindowCalls;
-    const uintptr_t wnd = x.FindTopLevelWindow(kBoardWindowTitle);
-    if (wnd == 0)
-        return;
-    if (x.IsForegroundWindow(wnd)) {
-        m_bWhiteboardFront = false;
-        g_nWhiteboardFrontAttempts = 0;
-        return;
-    }
-    if (!x.BringWindowToTop(wnd))
-        qWarning() << "[APP]the whiteboard window could not be raised";
-    if (g_nWhiteboardFrontAttempts >= kLastWhiteboardFrontAttempt) {
-        m_bWhiteboardFront = false;
-        g_nWhiteboardFrontAttempts = 0;
-    } else {
-        ++g_nWhiteboardFrontAttempts;
-    }
+    if (m_bWhiteboardFront)
+        m_bWhiteboardFront = BoardWindowFront::KeepInFront();
 }
-
-#ifdef KOMEETING_TEST_HOOKS
-int MeetingRoomDialog::WhiteboardFrontAttempts()
-{
-    return g_nWhiteboardFrontAttempts;
-}
-
-void MeetingRoomDialog::SetBoardWindowCallsForTesting(const BoardWindowCalls* calls)
-{
-    g_pBoardWindowCalls = calls ? calls : &kX11BoardWindowCalls;
-}
-
-void MeetingRoomDialog::ResetWhiteboardFrontAttemptsForTesting()
-{
-    g_nWhiteboardFrontAttempts = 0;
-}
-#endif
 
 // ---- the board's display snapshots ------------------------------------------
 

@@ -1,6 +1,7 @@
 // The meeting timer keeping the board host's window in front: the tries and
 // their count with a fake of the window calls, then a real window of
 // another process on a real X server, covered and brought back by the room.
+#include "boardwindowfront.h"
 #include "meetingroomdialog.h"
 #include "qglobalfunc.h"
 #include "sharedesktopscreenframe.h"
@@ -73,7 +74,7 @@ bool FakeBoardWindow::raiseWorks = true;
 std::vector<std::string> FakeBoardWindow::titles;
 std::vector<uintptr_t> FakeBoardWindow::raised;
 
-const MeetingRoomDialog::BoardWindowCalls kFakeCalls = {
+const BoardWindowFront::Calls kFakeCalls = {
     FakeBoardWindow::FindTopLevelWindow,
     FakeBoardWindow::IsForegroundWindow,
     FakeBoardWindow::BringWindowToTop,
@@ -120,13 +121,13 @@ protected:
     void SetUp() override
     {
         FakeBoardWindow::Reset();
-        MeetingRoomDialog::SetBoardWindowCallsForTesting(&kFakeCalls);
-        MeetingRoomDialog::ResetWhiteboardFrontAttemptsForTesting();
+        BoardWindowFront::SetCallsForTesting(&kFakeCalls);
+        BoardWindowFront::ResetAttemptsForTesting();
     }
     void TearDown() override
     {
-        MeetingRoomDialog::SetBoardWindowCallsForTesting(nullptr);
-        MeetingRoomDialog::ResetWhiteboardFrontAttemptsForTesting();
+        BoardWindowFront::SetCallsForTesting(nullptr);
+        BoardWindowFront::ResetAttemptsForTesting();
     }
 };
 
@@ -159,7 +160,7 @@ TEST_F(BoardFrontTest, TicksTryAtMostTwelveTimesUntilTheWindowIsInFront)
     };
     for (const Case& c : cases) {
         FakeBoardWindow::Reset();
-        MeetingRoomDialog::ResetWhiteboardFrontAttemptsForTesting();
+        BoardWindowFront::ResetAttemptsForTesting();
         MeetingRoomDialog r;
         if (c.reported)
             ReportFloatingWindow(r);
@@ -172,7 +173,7 @@ TEST_F(BoardFrontTest, TicksTryAtMostTwelveTimesUntilTheWindowIsInFront)
         for (uintptr_t w : FakeBoardWindow::raised)
             EXPECT_EQ(w, 0x2a00007u) << c.name;
         EXPECT_EQ(r.IsWhiteboardFront(), c.flagAfter) << c.name;
-        EXPECT_EQ(MeetingRoomDialog::WhiteboardFrontAttempts(), c.countAfter) << c.name;
+        EXPECT_EQ(BoardWindowFront::Attempts(), c.countAfter) << c.name;
         for (const std::string& title : FakeBoardWindow::titles)
             EXPECT_EQ(title, "共享白板") << c.name;
         if (!c.reported) {
@@ -201,7 +202,7 @@ TEST_F(BoardFrontTest, TheCountIsOneForTheWholeProcess)
         ReportFloatingWindow(first);
         for (int i = 0; i < 5; ++i)
             ASSERT_TRUE(Tick(first));
-        ASSERT_EQ(MeetingRoomDialog::WhiteboardFrontAttempts(), 5);
+        ASSERT_EQ(BoardWindowFront::Attempts(), 5);
     }
     MeetingRoomDialog second;
     ReportFloatingWindow(second);
@@ -210,7 +211,7 @@ TEST_F(BoardFrontTest, TheCountIsOneForTheWholeProcess)
     // Five tries were already made: seven more reach the last one.
     EXPECT_EQ(FakeBoardWindow::raised.size(), 12u);
     EXPECT_FALSE(second.IsWhiteboardFront());
-    EXPECT_EQ(MeetingRoomDialog::WhiteboardFrontAttempts(), 0);
+    EXPECT_EQ(BoardWindowFront::Attempts(), 0);
 }
 
 // The stacking order the X server keeps, topmost viewable child of the root.
@@ -264,8 +265,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(windows.ok()) << "the tests run under Xvfb";
-        MeetingRoomDialog::SetBoardWindowCallsForTesting(nullptr);
-        MeetingRoomDialog::ResetWhiteboardFrontAttemptsForTesting();
+        BoardWindowFront::SetCallsForTesting(nullptr);
+        BoardWindowFront::ResetAttemptsForTesting();
     }
     void TearDown() override
     {
@@ -276,7 +277,7 @@ protected:
         if (cover)
             windows.Destroy(cover);
         windows.Sync();
-        MeetingRoomDialog::ResetWhiteboardFrontAttemptsForTesting();
+        BoardWindowFront::ResetAttemptsForTesting();
     }
     km::test::TestWindows windows;
     xcb_window_t cover = 0;
@@ -308,12 +309,12 @@ TEST_F(BoardFrontXvfbTest, TheRoomBringsAnotherProcesssBoardWindowBackOnTop)
     }
     ASSERT_TRUE(Tick(r));
     EXPECT_EQ(TopmostViewable(), board);
-    EXPECT_EQ(MeetingRoomDialog::WhiteboardFrontAttempts(), 1);
+    EXPECT_EQ(BoardWindowFront::Attempts(), 1);
     EXPECT_TRUE(r.IsWhiteboardFront());
     // The next tick finds it in front and stops trying.
     ASSERT_TRUE(Tick(r));
     EXPECT_FALSE(r.IsWhiteboardFront());
-    EXPECT_EQ(MeetingRoomDialog::WhiteboardFrontAttempts(), 0);
+    EXPECT_EQ(BoardWindowFront::Attempts(), 0);
     EXPECT_EQ(TopmostViewable(), board);
 }
 

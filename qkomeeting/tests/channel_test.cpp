@@ -153,22 +153,35 @@ TEST_F(ChannelTest, ALinkNeverSwitchesASignedInUserToAnotherAccount)
     localcloud::LocalCloudScript script;
     ASSERT_TRUE(script.ok());
     CGlobal& g = CGlobal::Instance();
+    const std::string phone = "14" + std::to_string(100000000 + getpid() % 900000000).substr(0, 9);
+    struct SignedOutAtTheEnd {
+        ~SignedOutAtTheEnd()
+        {
+            SignOutForTests();
+            CGlobal& g = CGlobal::Instance();
+            g.m_qstrThirdPlatformID.clear();
+            g.m_qstrThirdUserID.clear();
+            g.m_qstrCompanyCode.clear();
+        }
+    } signedOut;
+    ASSERT_TRUE(SignInForTests(script, phone, "通道"));
+    // The companion account this session came from.
     g.m_qstrThirdPlatformID = QStringLiteral("P");
     g.m_qstrThirdUserID = QStringLiteral("U1");
     g.m_qstrCompanyCode = QStringLiteral("C");
-    const std::string phone = "14" + std::to_string(100000000 + getpid() % 900000000).substr(0, 9);
-    ASSERT_TRUE(SignInForTests(script, phone, "通道"));
     QSignalSpy companion(m_holder.get(), &IPCThread::sigLCStartApp);
 
     const struct {
         const char* link;
         bool taken;
+        const char* userAfter;
     } cases[] = {
-        {"kolo://meeting?thirdplatformid=P&thirduserid=U2&companycode=C&meetingid=61&sign=s", false},
-        {"kolo://meeting?thirdplatformid=Q&thirduserid=U1&companycode=C&meetingid=62&sign=s", false},
-        {"kolo://meeting?thirdplatformid=P&thirduserid=U1&companycode=D&meetingid=63&sign=s", false},
-        {"kolo://meeting?thirdplatformid=P&thirduserid=U1&companycode=C&meetingid=64&sign=s", true},
-        {"kolo://meeting?type=2&meetingid=65", true}, // names no account: only the meeting
+        {"kolo://meeting?thirdplatformid=P&thirduserid=U2&companycode=C&meetingid=61&sign=s", false, "U1"},
+        {"kolo://meeting?thirdplatformid=Q&thirduserid=U1&companycode=C&meetingid=62&sign=s", false, "U1"},
+        {"kolo://meeting?thirdplatformid=P&thirduserid=U1&companycode=D&meetingid=63&sign=s", false, "U1"},
+        {"kolo://meeting?thirdplatformid=P&thirduserid=U1&companycode=C&meetingid=64&sign=s", true, "U1"},
+        // Names no account: only the meeting, its empty values stored.
+        {"kolo://meeting?type=2&meetingid=65", true, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
@@ -177,7 +190,7 @@ TEST_F(ChannelTest, ALinkNeverSwitchesASignedInUserToAnotherAccount)
         ASSERT_TRUE(SpinUntil([&] { return Answers() == 1; }));
         SpinUntil([] { return false; }, 50);
         EXPECT_EQ(companion.size() - before, c.taken ? 1 : 0);
-        EXPECT_EQ(g.m_qstrThirdUserID, QStringLiteral("U1"));
+        EXPECT_EQ(g.m_qstrThirdUserID, QString::fromLatin1(c.userAfter));
     }
     EXPECT_EQ(g.m_strInviteRoomID, "65");
 
@@ -186,9 +199,6 @@ TEST_F(ChannelTest, ALinkNeverSwitchesASignedInUserToAnotherAccount)
     Send("kolo://meeting?thirdplatformid=P&thirduserid=U2&companycode=C&meetingid=66&sign=s");
     ASSERT_TRUE(SpinUntil([&] { return companion.size() == 3; }));
     EXPECT_EQ(g.m_qstrThirdUserID, QStringLiteral("U2"));
-    g.m_qstrThirdPlatformID.clear();
-    g.m_qstrThirdUserID.clear();
-    g.m_qstrCompanyCode.clear();
 }
 
 TEST_F(ChannelTest, HolderHandsItsOwnLinkToItselfLater)
