@@ -20,6 +20,7 @@
 #include "qglobaldata.h"
 #include "toast.h"
 #include "velmoraappmanager.h"
+#include "windowshape.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
@@ -90,6 +91,8 @@ AppDlgBase::AppDlgBase(VelmoraAppManager* manager)
     shadow->setColor(QColor(0, 0, 0, 42));
     shadow->setBlurRadius(16);
     m_pFrame->setGraphicsEffect(shadow);
+    // Without a compositing manager the shadow's margin would show black.
+    KeepWindowShapeToBody(this, m_pFrame, 8);
 
     m_pStartupDlg = new AppStartupDlg(m_pFrame);
     m_pLoginDlg = new AppLoginDlg(m_pFrame);

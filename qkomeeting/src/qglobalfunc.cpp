@@ -463,6 +463,37 @@ void FitWindowShape(QWidget* window, const QRect& body, int radius)
 }
 
 namespace {
+class ShapeKeeper final : public QObject {
+public:
+    ShapeKeeper(QWidget* window, QWidget* body, int radius) : QObject(window), m_window(window), m_body(body), m_radius(radius)
+    {
+        window->installEventFilter(this);
+        body->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type t = event->type();
+        if ((t == QEvent::Show || t == QEvent::Resize || t == QEvent::Move) && m_window && m_body)
+            FitWindowShape(m_window, QRect(m_body->mapTo(m_window, QPoint(0, 0)), m_body->size()), m_radius);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_body;
+    int m_radius;
+};
+} // namespace
+
+void KeepWindowShapeToBody(QWidget* window, QWidget* body, int radius)
+{
+    if (window && body && window->isWindow())
+        new ShapeKeeper(window, body, radius);
+}
+
+namespace {
 // Rings of falling black around the frame, as a drop shadow of black at
 // alpha 160 and a 20 px blur looks.
 class ShadowBackdrop final : public QWidget {
@@ -488,8 +519,12 @@ protected:
     }
     void FitWindowShape()
     {
-        if (m_body)
-            ::FitWindowShape(parentWidget(), m_body->geometry(), m_radius);
+        QWidget* host = parentWidget();
+        if (!m_body || !host)
+            return;
+        // The host may be the window's central widget, filling it.
+        QWidget* top = host->window();
+        ::FitWindowShape(top, QRect(m_body->mapTo(top, QPoint(0, 0)), m_body->size()), m_radius);
     }
     void paintEvent(QPaintEvent*) override
     {

@@ -18,3 +18,8 @@ void FitWindowShape(QWidget* window, const QRect& body, int radius);
 // What a window's shown children cover (its shadow backdrop left out),
 // together with `body`: the part of the window that must stay.
 QRect CoveredBody(const QWidget* window, const QRect& body);
+
+// Keeps the top-level `window` cut to `body` (one of its widgets, corners
+// rounded by `radius`) whenever either is shown, moved or resized, while no
+// compositing manager runs.
+void KeepWindowShapeToBody(QWidget* window, QWidget* body, int radius);

@@ -391,30 +391,28 @@ QRect IndicatorRect(QCheckBox* box)
 
 namespace {
 // What a window leaves transparent shows black on a server without a
-// compositing manager: pure black along its edge, or in blocks inside.
+// compositing manager: pure black along the edge of what it shows (a
+// window's own pictures, a QR code say, may well be black inside).
 void CheckBlackBlocks(QWidget* window, const QImage& screen, const QRect& onScreen, std::vector<Fault>& faults)
 {
     if (!window->testAttribute(Qt::WA_TranslucentBackground) || onScreen.width() < 8 || onScreen.height() < 8)
         return;
     const QRegion shown = window->mask().isEmpty() ? QRegion(onScreen)
                                                     : window->mask().translated(onScreen.topLeft()) & onScreen;
-    int ring = 0, ringBlack = 0, inside = 0, insideBlack = 0;
-    for (int y = onScreen.top(); y <= onScreen.bottom(); ++y)
-        for (int x = onScreen.left(); x <= onScreen.right(); ++x) {
-            if (!shown.contains(QPoint(x, y)))
-                continue;
-            const bool black = (screen.pixel(x, y) & 0xffffffu) == 0;
-            const bool edge = !shown.contains(QPoint(x - 1, y)) || !shown.contains(QPoint(x + 1, y))
-                || !shown.contains(QPoint(x, y - 1)) || !shown.contains(QPoint(x, y + 1));
-            (edge ? ring : inside) += 1;
-            (edge ? ringBlack : insideBlack) += black ? 1 : 0;
-        }
+    int ring = 0, ringBlack = 0;
+    for (const QRect& r : shown)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const bool edge = !shown.contains(QPoint(x - 1, y)) || !shown.contains(QPoint(x + 1, y))
+                    || !shown.contains(QPoint(x, y - 1)) || !shown.contains(QPoint(x, y + 1));
+                if (!edge)
+                    continue;
+                ++ring;
+                ringBlack += (screen.pixel(x, y) & 0xffffffu) == 0 ? 1 : 0;
+            }
     if (ring > 0 && ringBlack * 10 > ring * 3)
         faults.push_back({QStringLiteral("black"), QString::fromLatin1(window->metaObject()->className()),
                           QStringLiteral("%1 of %2 edge pixels are black").arg(ringBlack).arg(ring)});
-    else if (inside > 0 && insideBlack * 20 > inside)
-        faults.push_back({QStringLiteral("black"), QString::fromLatin1(window->metaObject()->className()),
-                          QStringLiteral("%1 of %2 pixels are black").arg(insideBlack).arg(inside)});
 }
 } // namespace
 
