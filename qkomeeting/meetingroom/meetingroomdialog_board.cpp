@@ -259,7 +259,7 @@ qint64 MeetingRoomDialog::OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam
     switch (uint32_t(code)) {
     case room::WB2MT_COMM_WND:
         qInfo() << "[APP]Whiteboard communication window handle is" << quint64(lParam);
-        board.SetWhiteboardWnd(wnd);
+        board.SetHostLink(m_pBoardLink);
         AddUnshareWhiteboardWnd(quint64(lParam));
         board.ApplyShowNickName();
         if (board.GetIsAnnotate())
