@@ -25,6 +25,8 @@ PACKAGES=(
   lldb  # the crash dump tests open dumps with it
   # headless display, fonts, packer
   xvfb xauth libgl1-mesa-dri fonts-noto-cjk fonts-liberation2 7zip
+  # a compositing manager the X11 layer tests start and stop
+  xcompmgr
   # a two-monitor X server for the screen tests
   xserver-xorg-core xserver-xorg-video-dummy
   # the end-to-end test: widget trees over AT-SPI, X input through XTest

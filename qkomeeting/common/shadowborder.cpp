@@ -1,9 +1,12 @@
 #include "shadowborder.h"
+#include "windowshape.h"
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QPainterPath>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 void PaintShadowBorder(QWidget* widget, QPainter& painter, int width, int radius, const QColor& fill)
@@ -27,6 +30,16 @@ void PaintShadowBorder(QWidget* widget, QPainter& painter, int width, int radius
         painter.drawRoundedRect(QRectF(all).adjusted(width, width, -width, -width), radius, radius);
     }
     painter.restore();
+    // A window's shape follows its body and whatever its children cover;
+    // set after the painting.
+    if (widget->isWindow() && widget->testAttribute(Qt::WA_TranslucentBackground)) {
+        QPointer<QWidget> window(widget);
+        QTimer::singleShot(0, widget, [window, width, radius] {
+            if (window)
+                FitWindowShape(window, CoveredBody(window, window->rect().adjusted(width, width, -width, -width)),
+                               radius);
+        });
+    }
 }
 
 int DialogShadowWidth()

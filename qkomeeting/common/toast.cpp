@@ -1,4 +1,5 @@
 #include "toast.h"
+#include "windowshape.h"
 
 #include "commonresources.h"
 #include "shadowborder.h"
@@ -68,7 +69,9 @@ Toast::~Toast() = default;
 void Toast::SetMeetingRoomLook(const QString& text, const QString& icon)
 {
     m_look = 2;
-    SetCssProperty(ui->frame, QStringLiteral("meetingroom"));
+    // Without a compositing manager the see-through black shows as black:
+    // solid, in the colour it gives over the room.
+    SetCssProperty(ui->frame, WindowsComposited() ? QStringLiteral("meetingroom") : QStringLiteral("meetingroomsolid"));
     SetCssProperty(ui->toastTextLabel, QStringLiteral("meetingroom"));
     ui->toastTextLabel->setText(text);
     // The icon is handed on, but the image label stays hidden: text only.
@@ -234,6 +237,9 @@ void Toast::paintEvent(QPaintEvent*)
         fill = QColor(251, 235, 213, m_alpha);
         break;
     }
+    // Without a compositing manager a fade would only darken the tip: solid.
+    if (!WindowsComposited())
+        fill.setAlpha(255);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     const QRect r = rect().adjusted(0, 0, -1, -1);

@@ -20,6 +20,7 @@
 #include "qglobaldata.h"
 #include "toast.h"
 #include "velmoraappmanager.h"
+#include "windowshape.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
@@ -30,6 +31,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFrame>
+#include <QTimer>
 #include <QGraphicsDropShadowEffect>
 #include <QIcon>
 #include <QLineEdit>
@@ -89,6 +91,8 @@ AppDlgBase::AppDlgBase(VelmoraAppManager* manager)
     shadow->setColor(QColor(0, 0, 0, 42));
     shadow->setBlurRadius(16);
     m_pFrame->setGraphicsEffect(shadow);
+    // Without a compositing manager the shadow's margin would show black.
+    KeepWindowShapeToBody(this, m_pFrame, 8);
 
     m_pStartupDlg = new AppStartupDlg(m_pFrame);
     m_pLoginDlg = new AppLoginDlg(m_pFrame);
@@ -309,11 +313,19 @@ void AppDlgBase::onLoginSucceeded(int msg)
     case WM_LOGIN_SUCCESS_FORJOIN:
         qInfo() << "[APP]msg == WM_LOGIN_SUCCESS_FORJOIN";
         slotDlgManage(65550, 0);
-        QThread::msleep(20);
-        if (controller)
-            controller->MyJoinMeeting();
-        else
+        if (!controller) {
             qWarning() << "[APP]no meeting controller: the join after login is dropped";
+            break;
+        }
+        // The join of a signed-in user needs the signalling's user record,
+        // asked for just above: it waits for its answer (bounded), or the
+        // join would be refused as a network fault.
+        if (signal.IsGetUserInfoSuccess()) {
+            controller->MyJoinMeeting();
+            break;
+        }
+        m_bJoinAfterUserInfo = true;
+        QTimer::singleShot(kJoinAfterUserInfoMs, this, [this] { runJoinAfterUserInfo(); });
         break;
     case WM_LOGIN_SUCCESS_FORSHARE:
         // The start-up window stays while the share by code runs.
@@ -349,6 +361,16 @@ void AppDlgBase::onLoginSucceeded(int msg)
     }
 }
 
+void AppDlgBase::runJoinAfterUserInfo()
+{
+    if (!m_bJoinAfterUserInfo)
+        return;
+    m_bJoinAfterUserInfo = false;
+    qInfo() << "[APP]join after login, user info:" << CKoSignalHelper::GetInstance().IsGetUserInfoSuccess();
+    if (MeetingController* controller = MeetingController::GetInstance())
+        controller->MyJoinMeeting();
+}
+
 void AppDlgBase::on_middleLayerPostMsg(const KoMsgPayload& payload)
 {
     const int msg = payload.msg();
@@ -371,6 +393,9 @@ void AppDlgBase::on_middleLayerPostMsg(const KoMsgPayload& payload)
         // The middle layer has shown its own tip already.
         m_pLoginDlg->LoginForm()->ShowLoading(false);
         m_pEnterpriseDlg->ShowLoading(false);
+        break;
+    case WM_SIGNAL_GETUSERINFO_SUCCESS:
+        runJoinAfterUserInfo();
         break;
     case WM_TOKEN_INFO_LOADED:
         CKoAccountHelper::GetInstance().GetUserInfoV2();

@@ -73,6 +73,9 @@ private:
     void hideAllPages();
     void finishVisibleLogin();
     void onLoginSucceeded(int msg);
+    // The join a login for it holds back until the signalling's user record
+    // came (or the wait ended).
+    void runJoinAfterUserInfo();
     void showFetchPassword(const QString& typed);
     void showStartOrExit(bool normal);
     void countRightClick();
@@ -92,5 +95,7 @@ private:
     QPointer<VelmoraAppManager> m_manager;
     std::function<qint64()> m_clock;
     qint64 m_lastRightClickMs = 0;
+    bool m_bJoinAfterUserInfo = false;
+    static constexpr int kJoinAfterUserInfoMs = 10000;
     int m_rightClickCount = 0;
 };

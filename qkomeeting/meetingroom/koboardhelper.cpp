@@ -1,4 +1,5 @@
 #include "koboardhelper.h"
+#include "whiteboardhostlink.h"
 
 #include "common/toast.h"
 #include "jsontext.h"
@@ -47,11 +48,31 @@ CKoBoardHelper::CKoBoardHelper()
             &CKoBoardHelper::OnUpdateModifyComment);
 }
 
+void CKoBoardHelper::SetHostLink(WhiteboardHostLink* link)
+{
+    m_pHostLink = link;
+#ifdef KOMEETING_TEST_HOOKS
+    m_hwndForTesting = nullptr;
+#endif
+    qInfo() << "[APP]m_hwndWhiteboard=" << quint64(reinterpret_cast<uintptr_t>(GetWhiteboardWnd()));
+}
+
+HWND CKoBoardHelper::GetWhiteboardWnd() const
+{
+#ifdef KOMEETING_TEST_HOOKS
+    if (!m_pHostLink)
+        return m_hwndForTesting;
+#endif
+    return m_pHostLink ? m_pHostLink->HostWindow() : nullptr;
+}
+
+#ifdef KOMEETING_TEST_HOOKS
 void CKoBoardHelper::SetWhiteboardWnd(HWND hwnd)
 {
-    m_hwndWhiteboard = hwnd;
-    qInfo() << "[APP]m_hwndWhiteboard=" << quint64(reinterpret_cast<uintptr_t>(hwnd));
+    m_pHostLink = nullptr;
+    m_hwndForTesting = hwnd;
 }
+#endif
 
 void CKoBoardHelper::SetIsAnnotate(bool annotate)
 {
@@ -81,8 +102,8 @@ void CKoBoardHelper::ShowKoBoard(HWND hwnd, bool show)
 void CKoBoardHelper::UpdateKoBoard(bool enable)
 {
     qInfo() << "[APP]UpdateKoBoard: will update whiteboard comment, enable=" << enable;
-    if (m_hwndWhiteboard != nullptr)
-        PostMessageW(m_hwndWhiteboard, room::kMsgMt2Wb, room::WP_REQ_UPDATE_WB_COMMENT, enable ? 1 : 0);
+    if (HWND host = GetWhiteboardWnd())
+        PostMessageW(host, room::kMsgMt2Wb, room::WP_REQ_UPDATE_WB_COMMENT, enable ? 1 : 0);
 }
 
 void CKoBoardHelper::ApplyCommentEnable()
@@ -95,8 +116,8 @@ void CKoBoardHelper::KoBoard_SetShowNickName(bool show)
     if (!CKoSignalHelper::GetInstance().IsBoadSDKTor() || !m_bIsAnnotate)
         return;
     qInfo() << "[APP]isShowNickName=" << show;
-    if (m_hwndWhiteboard != nullptr)
-        PostMessageW(m_hwndWhiteboard, room::kMsgMt2Wb, room::WP_REQ_SHOW_NICK, show ? 1 : 0);
+    if (HWND host = GetWhiteboardWnd())
+        PostMessageW(host, room::kMsgMt2Wb, room::WP_REQ_SHOW_NICK, show ? 1 : 0);
 }
 
 void CKoBoardHelper::ApplyShowNickName()

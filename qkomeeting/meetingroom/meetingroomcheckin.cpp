@@ -434,6 +434,8 @@ MeetingRoomCheckInDialog::MeetingRoomCheckInDialog() : QWidget(nullptr)
     pushButtonClose->setObjectName(QStringLiteral("pushButtonClose"));
     pushButtonClose->setGeometry(480, 20, 20, 20);
     pushButtonClose->setIconSize(QSize(20, 20));
+    // The shadow's frame takes the window's size as the form's: the form's.
+    resize(m_form->size());
     QGlobalFunc::AddShadowFrame(this, m_form, 8, false, false);
     SetThemeStyleSheet(m_form, QStringLiteral(":/qss/meetingroom/meetingroomcheckIndialog.qss"));
     installEventFilter(this);

@@ -6,7 +6,6 @@
 #include "roomexitmachine.h"
 #include "groupdiscussionrecords.h"
 #include "imeetingroom.h"
-#include "groupdiscussionrecords.h"
 #include "moremenuwidget.h"
 
 #include <komeetingdll/komsgpayload.h>
@@ -16,10 +15,8 @@
 #include <QPointer>
 
 #include <optional>
-#include <unordered_map>
 #include <QMargins>
 #include <QPoint>
-#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QTime>
@@ -31,7 +28,6 @@
 #include <memory>
 #include <set>
 #include <mutex>
-#include <vector>
 #include <string>
 #include <vector>
 
@@ -51,10 +47,7 @@ class ShareDesktopScreenFrame;
 class DlgSelectShareSource;
 class QFrame;
 class QLabel;
-class QLineEdit;
 class QPushButton;
-class QStackedWidget;
-class QVBoxLayout;
 class PopMenuDeviceList;
 class PopMenuMicList;
 class PopMenuSpeakList;
@@ -80,9 +73,9 @@ class MeetingModifyNameDlg;
 class MainUIMeetingShareDlg;
 class MeetingRoomScreenTimeTag;
 class WidgetFullScreenButton;
+class ResizeableWindowWidget;
 class DlgQosMonitor;
 class VideoSettingPopWindow;
-class QScreen;
 class ConfirmWidget3;
 class IKoCloudRTCDisplaySnapshot;
 class KoCloudRTCDisplaySnapshotCallback;
@@ -258,9 +251,6 @@ public:
     int MinRoomHeight() const { return m_iMinRoomHeight; }
     QRect NormalGeometry() const { return m_rcNormal; }
     const std::string& MeetingId() const { return m_strMeetingId; }
-#ifdef KOMEETING_TEST_HOOKS
-    const Form& form() const { return *ui; }
-#endif
 
     // Window states of the frameless room: maximised fills the screen's
     // available area, full screen the whole screen; leaving full screen
@@ -382,23 +372,10 @@ public:
     void on_ExitMeeting(int reason);
     void OnRtcExitRoom();
     static constexpr int kRtcExitTimeoutMs = 2000;
-#ifdef KOMEETING_TEST_HOOKS
-    void SetRtcExitTimeoutForTesting(int ms) { m_iRtcExitTimeoutMs = ms; }
-#endif
     AttendeeVideoLayout* VideoLayout() const;
     // Messages that arrived while the room was hidden, handled once shown.
-#ifdef KOMEETING_TEST_HOOKS
-    int HeldMessageCount() const { return m_listHeldMsgs.size(); }
-    bool IsJoinFillRunning() const { return m_bJoinFillRunning; }
-#endif
     ShareDesktopScreenFrame* ShareFrame() const { return m_pShareDesktopScreenFrame; }
-#ifdef KOMEETING_TEST_HOOKS
-    int ExitReason() const { return m_exit.exitCode(); }
-#endif
     static constexpr int kPermissionBoxDelayMs = 2000;
-#ifdef KOMEETING_TEST_HOOKS
-    void SetPermissionBoxDelayForTesting(int ms) { m_iPermissionBoxDelayMs = ms; }
-#endif
 
 signals:
     void sigStartChangeWaterMarker();
@@ -407,20 +384,13 @@ private slots:
     void on_middleLayerPostMsg(KoMsgPayload payload);
 
 public:
-    // ---- the message switch (meetingroomdialog_dispatch.cpp) ----
-    using MessageHandler = void (*)(MeetingRoomDialog&, const KoMsgPayload&);
-    using MessageTable = std::unordered_map<int, MessageHandler>;
-    // Every middle-layer id the room answers for, with its handler.
-    static const MessageTable& MessageHandlers();
-    static bool IsRoomMessage(int msg);
+    // ---- the message switch (`RoomMessageTable`, meetingroomdialog_dispatch.cpp) ----
+    friend class RoomMessageTable;
     // Handles one message at once, whether the room shows or not.
     void HandleMiddleLayerMsg(const KoMsgPayload& payload);
 
 private:
     void ReplayHeldMessages();
-    // 2218-2224 to the discussion window with the record's parameter text;
-    // false without a record or a window.
-    bool ToDiscussionWindow(const KoMsgPayload& payload, void (*handler)(MeetingRoomGroupDiscussionIn&, const QString&));
     void OnDiscussPrivilegeResponse();
 
 private slots:
@@ -497,9 +467,6 @@ public:
     PopMenuCameraList* PopMenuCamera() const { return m_pPopMenuCameraList; }
     // A pop-up that asks to close goes this long after, with its button's arrow.
     static constexpr int kPopMenuCloseDelayMs = 200;
-#ifdef KOMEETING_TEST_HOOKS
-    void SetPopMenuCloseDelayForTesting(int ms) { m_iPopMenuCloseDelayMs = ms; }
-#endif
 
 private:
     void CreateDevicePopMenus();
@@ -559,11 +526,8 @@ private:
     AttendeeWidget* m_pMuteAttendeeWidget = nullptr;
     MyBlueToolTip* m_pToolTip = nullptr;
     bool m_bExtendWidgetForAttendeeOrChat = false;
-    // The text last searched on each page: all, not muted, requests.
-    QString m_qstrSearchAll;
-    QString m_qstrSearchNotMute;
-    QString m_qstrSearchApply;
-    QString* SearchTextOfPage(int page);
+    // The frame of attendee page `page` (all, not muted, requests).
+    ResizeableWindowWidget* AttendeePageFrame(int page) const;
     QPointer<ToolBarMoreWidget> m_pToolBarMoreWidget;
     QPointer<DlgLayoutSelection> m_pDlgLayoutSelection;
     QPointer<MultiDisplayConfigDlg> m_pMultiDisplayConfigDlg;
@@ -594,19 +558,12 @@ public:
     // The room is being restored: the board is brought forward first.
     void OnWhiteboardQueryOpen();
     bool IsWhiteboardRunning() const;
-#ifdef KOMEETING_TEST_HOOKS
-    WhiteboardHostLink* WhiteboardLink() const { return m_pBoardLink; }
-#endif
     bool IsBoardAnnotate() const;
     quint64 BoardCanvasWnd() const { return m_hBoardCanvasWnd; }
     bool IsWhiteboardFront() const { return m_bWhiteboardFront; }
     std::vector<quint64> UnshareWhiteboardWndList() const;
     static QString WhiteboardSaveFolderName();
     static void ClearWhiteboardSaveFolderName();
-#ifdef KOMEETING_TEST_HOOKS
-    static void SetWhiteboardProgramFolderForTesting(const QString& folder);
-    static void SetBoardStep2DelayForTesting(int ms);
-#endif
 
 signals:
     // A whiteboard share ended by itself or by its host; the share state is
@@ -679,9 +636,6 @@ public:
     QPushButton* HandUpNoticeButton() const { return m_pBtnHandUp; }
     bool HasRecordPermission() const { return m_bRecordPermission; }
     static constexpr int kHandUpNoticeMs = 3000;
-#ifdef KOMEETING_TEST_HOOKS
-    void SetHandUpNoticeForTesting(int ms) { m_iHandUpNoticeMs = ms; }
-#endif
 
 public slots:
     // The host's answers from the request list: "000000" or "100020".
@@ -767,10 +721,6 @@ public:
     void InitRoomSignalMap();
     void HandleKoChatUnJoinPeson();
     // The record of the group meeting entered once the RTC room is left.
-#ifdef KOMEETING_TEST_HOOKS
-    const SignalEventRecord* PendingGroupJoin() const { return m_pGroupJoinMsg.get(); }
-    bool IsJoinAfterRtcExit() const { return m_exit.IsSwitching(); }
-#endif
 
 private:
     void OnShareWndPause();
@@ -962,9 +912,6 @@ public:
     QString SpeakingText() const { return m_qstrSpeaking; }
     // 1 a speaker was focused, 2 the focus was cleared after silence.
     int VoiceActivationState() const { return m_iVoiceState; }
-#ifdef KOMEETING_TEST_HOOKS
-    void SetStatsClockForTesting(std::function<qint64()> clock) { m_statsClock = std::move(clock); }
-#endif
 
 private:
     qint64 StatsNowMs() const;
@@ -1017,9 +964,6 @@ public:
     void ShowAttendeePagesForRole(int role);
     bool IsRenamePending() const { return m_bRenamePending; }
     static constexpr int kRenameAnswerMs = 3000;
-#ifdef KOMEETING_TEST_HOOKS
-    void SetRenameAnswerDelayForTesting(int ms) { m_iRenameAnswerMs = ms; }
-#endif
 
 public slots:
     // The leave button, the title bar's close, the tray's exit and Esc.
@@ -1152,10 +1096,6 @@ public:
     void UnshareWhiteboardWnds();
     bool IsKeepNotePosRunning() const { return m_timerKeepNotePos.isActive(); }
     static int KeepNotePosTicks();
-#ifdef KOMEETING_TEST_HOOKS
-    // Calls of KeepNoteBoardPos since the process started.
-    static int KeepNoteBoardPosCallsForTesting();
-#endif
 
     // The annotation-rights dialog, made hidden with the room's child dialogs.
     DlgWhiteBoardAnnotationAuth* AnnotationAuthDialog() const { return m_pDlgAnnotationAuth; }
@@ -1184,8 +1124,6 @@ private:
     MeetingMoreSettingsAudioSettingDlg* m_pAudioSettingDlg = nullptr;
     MeetingMoreSettingsSubtitleSettingDlg* m_pSubtitleSettingDlg = nullptr;
     MeetingMoreSettingsBasicSettingDlg* m_pBasicSettingDlg = nullptr;
-
-public:
 
 private:
     void BuildForm();
@@ -1317,9 +1255,6 @@ public:
     bool StartCaptureDeviceShare();
     // Every end of an own share stops the capture inputs and their preview.
     void StopCaptureDeviceShare();
-#ifdef KOMEETING_TEST_HOOKS
-    void SetCaptureDelaysForTesting(int deviceMs, int announceMs, int failureMs, int previewMs);
-#endif
 
 private:
     int m_iDeviceStepMs = 20, m_iAnnounceMs = 500, m_iCaptureFailMs = 1000, m_iPreviewMs = 800;
@@ -1364,13 +1299,6 @@ public:
     static QPoint CentredOnDisplay(const QRect& display, const QSize& size);
     static constexpr int kDisplayMoveMs = 1000;
     static constexpr int kDisplayNoticeMs = 1800;
-#ifdef KOMEETING_TEST_HOOKS
-    void SetDisplayChangeDelaysForTesting(int moveMs, int noticeMs)
-    {
-        m_iDisplayMoveMs = moveMs;
-        m_iDisplayNoticeMs = noticeMs;
-    }
-#endif
 
     // 2199 / 2200: a host switched the share watermark or the screenshot ban.
     void OnShareWatermarkSwitched(bool on);
@@ -1383,9 +1311,6 @@ public:
     // during the call); `remind` 0 shows the notice.
     void share_CloseShareBoardBroadcast(const SignalEventRecord* record, uintptr_t remind);
     void OnShareBoardEnded(const KoMsgPayload& payload);
-#ifdef KOMEETING_TEST_HOOKS
-    void SetForbidApplyDelayForTesting(int ms) { m_iForbidApplyDelayMs = ms; }
-#endif
 
 public slots:
     void onMoreVideoSetting();
@@ -1454,27 +1379,8 @@ public:
 private:
     void ReserveToolBarRow(bool reserve);
 
-    // ---- keeping the whiteboard in front (meetingroomdialog_board.cpp) ----
-public:
-    // What the meeting timer does with the board host's window.
-    struct BoardWindowCalls {
-        uintptr_t (*FindTopLevelWindow)(const std::string& title);
-        bool (*IsForegroundWindow)(uintptr_t window);
-        bool (*BringWindowToTop)(uintptr_t window);
-    };
-    // The host's board window, titled so by the host.
-    static const char* const kBoardWindowTitle;
-#ifdef KOMEETING_TEST_HOOKS
-    // Tries made since the window was last in front or given up on; one
-    // count for the whole process.
-    static int WhiteboardFrontAttempts();
-    // Null brings back the X server's calls.
-    static void SetBoardWindowCallsForTesting(const BoardWindowCalls* calls);
-    static void ResetWhiteboardFrontAttemptsForTesting();
-#endif
-
-private:
-    // One meeting-timer tick's try at bringing the board window forward.
+    // One meeting-timer tick's try at bringing the board window forward
+    // (`BoardWindowFront`, meetingroomdialog_board.cpp).
     void KeepWhiteboardInFront();
 
     // ---- the board's display snapshots (meetingroomdialog_board.cpp) ----
@@ -1490,6 +1396,35 @@ private:
     void ReleaseDisplaySnapshot();
     IKoCloudRTCDisplaySnapshot* m_pDisplaySnapshot = nullptr;
     std::shared_ptr<KoCloudRTCDisplaySnapshotCallback> m_pSnapshotAnswer;
+
+#ifdef KOMEETING_TEST_HOOKS
+    // ---- what the tests' build reads and sets ----
+public:
+    const Form& form() const { return *ui; }
+    void SetRtcExitTimeoutForTesting(int ms) { m_iRtcExitTimeoutMs = ms; }
+    int HeldMessageCount() const { return m_listHeldMsgs.size(); }
+    bool IsJoinFillRunning() const { return m_bJoinFillRunning; }
+    int ExitReason() const { return m_exit.exitCode(); }
+    void SetPermissionBoxDelayForTesting(int ms) { m_iPermissionBoxDelayMs = ms; }
+    void SetPopMenuCloseDelayForTesting(int ms) { m_iPopMenuCloseDelayMs = ms; }
+    WhiteboardHostLink* WhiteboardLink() const { return m_pBoardLink; }
+    static void SetWhiteboardProgramFolderForTesting(const QString& folder);
+    static void SetBoardStep2DelayForTesting(int ms);
+    void SetHandUpNoticeForTesting(int ms) { m_iHandUpNoticeMs = ms; }
+    const SignalEventRecord* PendingGroupJoin() const { return m_pGroupJoinMsg.get(); }
+    bool IsJoinAfterRtcExit() const { return m_exit.IsSwitching(); }
+    void SetStatsClockForTesting(std::function<qint64()> clock) { m_statsClock = std::move(clock); }
+    void SetRenameAnswerDelayForTesting(int ms) { m_iRenameAnswerMs = ms; }
+    // Calls of KeepNoteBoardPos since the process started.
+    static int KeepNoteBoardPosCallsForTesting();
+    void SetCaptureDelaysForTesting(int deviceMs, int announceMs, int failureMs, int previewMs);
+    void SetDisplayChangeDelaysForTesting(int moveMs, int noticeMs)
+    {
+        m_iDisplayMoveMs = moveMs;
+        m_iDisplayNoticeMs = noticeMs;
+    }
+    void SetForbidApplyDelayForTesting(int ms) { m_iForbidApplyDelayMs = ms; }
+#endif
 };
 
 constexpr int kToolBarHeight = 76;

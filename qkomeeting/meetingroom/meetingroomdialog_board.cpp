@@ -4,8 +4,11 @@
 #include "meetingroomdialog.h"
 
 #include "common/toast.h"
+#include "boardwindowfront.h"
 #include "koboardhelper.h"
 #include "qglobaldata.h"
+#include "qglobalfunc.h"
+#include "sharedesktopscreenframe.h"
 #include "whiteboardhostlink.h"
 #include "whiteboardlaunch.h"
 #include "dualscreensource.h"
@@ -52,17 +55,6 @@ QString WhiteboardProgramFolder()
     return g_strProgramFolderOverride.isEmpty() ? QCoreApplication::applicationDirPath() : g_strProgramFolderOverride;
 }
 
-// How many tries the meeting timer made on the board window; shared by the
-// whole process, like the window it pushes.
-int g_nWhiteboardFrontAttempts = 0;
-constexpr int kLastWhiteboardFrontAttempt = 11;
-
-const MeetingRoomDialog::BoardWindowCalls kX11BoardWindowCalls = {
-    platform::x11::FindTopLevelWindow,
-    platform::x11::IsForegroundWindow,
-    platform::x11::BringWindowToTop,
-};
-const MeetingRoomDialog::BoardWindowCalls* g_pBoardWindowCalls = &kX11BoardWindowCalls;
 
 } // namespace
 
@@ -267,7 +259,7 @@ qint64 MeetingRoomDialog::OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam
     switch (uint32_t(code)) {
     case room::WB2MT_COMM_WND:
         qInfo() << "[APP]Whiteboard communication window handle is" << quint64(lParam);
-        board.SetWhiteboardWnd(wnd);
+        board.SetHostLink(m_pBoardLink);
         AddUnshareWhiteboardWnd(quint64(lParam));
         board.ApplyShowNickName();
         if (board.GetIsAnnotate())
@@ -295,7 +287,11 @@ qint64 MeetingRoomDialog::OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam
         int x = 0;
         int y = 0;
         room::UnpackMoveFloat(lParam, x, y);
-        qInfo() << "[APP]whiteboard window at" << x << y;
+        // The board's own window, once the server shows it, tells where it
+        // really lies: its left and bottom.
+        BoardWindowFront::LeftBottom(x, y);
+        const int frame = m_pShareDesktopScreenFrame ? m_pShareDesktopScreenFrame->height() : 0;
+        qInfo() << "[APP]whiteboard window at" << x << int(y * QGlobalFunc::GetScreenScale()) - frame;
         m_bWhiteboardFront = true;
         break;
     }
@@ -402,8 +398,6 @@ void MeetingRoomDialog::OnWhiteboardToast(const QString& text)
     Toast::showTipScreenCenter(text, true, QStringLiteral(":/Image/video/tishi_2x.png"), 3000);
 }
 
-const char* const MeetingRoomDialog::kBoardWindowTitle = "共享白板";
-
 void MeetingRoomDialog::on_MeetingTimer()
 {
     KeepWhiteboardInFront();
@@ -411,43 +405,9 @@ void MeetingRoomDialog::on_MeetingTimer()
 
 void MeetingRoomDialog::KeepWhiteboardInFront()
 {
-    if (!m_bWhiteboardFront)
-        return;
-    const BoardWindowCalls& x = *g_pBoardWindowCalls;
-    const uintptr_t wnd = x.FindTopLevelWindow(kBoardWindowTitle);
-    if (wnd == 0)
-        return;
-    if (x.IsForegroundWindow(wnd)) {
-        m_bWhiteboardFront = false;
-        g_nWhiteboardFrontAttempts = 0;
-        return;
-    }
-    if (!x.BringWindowToTop(wnd))
-        qWarning() << "[APP]the whiteboard window could not be raised";
-    if (g_nWhiteboardFrontAttempts >= kLastWhiteboardFrontAttempt) {
-        m_bWhiteboardFront = false;
-        g_nWhiteboardFrontAttempts = 0;
-    } else {
-        ++g_nWhiteboardFrontAttempts;
-    }
+    if (m_bWhiteboardFront)
+        m_bWhiteboardFront = BoardWindowFront::KeepInFront();
 }
-
-#ifdef KOMEETING_TEST_HOOKS
-int MeetingRoomDialog::WhiteboardFrontAttempts()
-{
-    return g_nWhiteboardFrontAttempts;
-}
-
-void MeetingRoomDialog::SetBoardWindowCallsForTesting(const BoardWindowCalls* calls)
-{
-    g_pBoardWindowCalls = calls ? calls : &kX11BoardWindowCalls;
-}
-
-void MeetingRoomDialog::ResetWhiteboardFrontAttemptsForTesting()
-{
-    g_nWhiteboardFrontAttempts = 0;
-}
-#endif
 
 // ---- the board's display snapshots ------------------------------------------
 

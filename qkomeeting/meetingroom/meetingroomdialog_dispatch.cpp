@@ -3,6 +3,7 @@
 // while the room is hidden are held, in their order with the participants'
 // joins, until it shows again.
 #include "meetingroomdialog.h"
+#include "roommessagetable.h"
 
 #include "chatwidget.h"
 #include "dlgsharetipbar.h"
@@ -46,12 +47,25 @@ int ApplyType(const P& p)
     return static_cast<int>(p.lParam());
 }
 
+// 2218-2224 to the discussion window with the record's parameter text;
+// false without a record or a window (a broadcast without its record says
+// nothing to the window).
+bool ToDiscussionWindow(R& r, const P& payload, void (*handler)(MeetingRoomGroupDiscussionIn&, const QString&))
+{
+    const SignalEventRecord* record = Record(payload);
+    MeetingRoomGroupDiscussionIn* window = r.GroupDiscussionWindow();
+    if (!record || !window)
+        return false;
+    handler(*window, QString::fromStdString(record->event_param));
+    return true;
+}
+
 } // namespace
 
-const MeetingRoomDialog::MessageTable& MeetingRoomDialog::MessageHandlers()
+const RoomMessageTable::Table& RoomMessageTable::Handlers()
 {
     // A row whose record is missing does nothing unless it says otherwise.
-    static const MessageTable table = {
+    static const Table table = {
         {WM_RTC_ERROR,
          [](R& r, const P& p) {
              const char* text = reinterpret_cast<const char*>(p.lParam());
@@ -332,31 +346,31 @@ const MeetingRoomDialog::MessageTable& MeetingRoomDialog::MessageHandlers()
         {WM_SIGNAL_DISCUSS_PRIVILEGE_RESPONSE, [](R& r, const P&) { r.OnDiscussPrivilegeResponse(); }},
         {WM_SIGNAL_ADD_DISCUSSION_GROUP,
          [](R& r, const P& p) {
-             r.ToDiscussionWindow(p, [](MeetingRoomGroupDiscussionIn& w, const QString& t) { w.OnAddGroupBroadcast(t); });
+             ToDiscussionWindow(r, p, [](MeetingRoomGroupDiscussionIn& w, const QString& t) { w.OnAddGroupBroadcast(t); });
          }},
         {WM_SIGNAL_DELETE_DISCUSSION_GROUP,
          [](R& r, const P& p) {
-             r.ToDiscussionWindow(p,
+             ToDiscussionWindow(r, p,
                                   [](MeetingRoomGroupDiscussionIn& w, const QString& t) { w.OnDeleteGroupBroadcast(t); });
          }},
         {WM_SIGNAL_MODIFY_DISCUSSION_NAME,
          [](R& r, const P& p) {
-             r.ToDiscussionWindow(
+             ToDiscussionWindow(r,
                  p, [](MeetingRoomGroupDiscussionIn& w, const QString& t) { w.OnModifyGroupNameBroadcast(t); });
          }},
         {WM_SIGNAL_DISCUSS_013510,
          [](R& r, const P& p) {
-             r.ToDiscussionWindow(p,
+             ToDiscussionWindow(r, p,
                                   [](MeetingRoomGroupDiscussionIn& w, const QString& t) { w.OnGroupMemberBroadcast(t); });
          }},
         {WM_SIGNAL_MEMBER_GROUP_STATUS,
          [](R& r, const P& p) {
-             r.ToDiscussionWindow(
+             ToDiscussionWindow(r,
                  p, [](MeetingRoomGroupDiscussionIn& w, const QString& t) { w.OnMemberGroupStatusBroadcast(t); });
          }},
         {WM_SIGNAL_END_DISCUSSION,
          [](R& r, const P& p) {
-             if (r.ToDiscussionWindow(
+             if (ToDiscussionWindow(r,
                      p, [](MeetingRoomGroupDiscussionIn& w, const QString&) { w.OnEndDiscussionBroadcast(); }) &&
                  r.m_pChatWidget)
                  // The groups' chat ends with them.
@@ -364,16 +378,16 @@ const MeetingRoomDialog::MessageTable& MeetingRoomDialog::MessageHandlers()
          }},
         {WM_SIGNAL_DISCUSS_013521,
          [](R& r, const P& p) {
-             r.ToDiscussionWindow(p,
+             ToDiscussionWindow(r, p,
                                   [](MeetingRoomGroupDiscussionIn& w, const QString& t) { w.OnCountdownBroadcast(t); });
          }},
     };
     return table;
 }
 
-bool MeetingRoomDialog::IsRoomMessage(int msg)
+bool RoomMessageTable::IsRoomMessage(int msg)
 {
-    return MessageHandlers().count(msg) != 0;
+    return Handlers().count(msg) != 0;
 }
 
 void MeetingRoomDialog::on_middleLayerPostMsg(KoMsgPayload payload)
@@ -382,7 +396,7 @@ void MeetingRoomDialog::on_middleLayerPostMsg(KoMsgPayload payload)
     // it is shown, instead of losing it. The RTC room's exit still reaches
     // a room that its own exit hid.
     if (!isVisible() && !(m_exit.IsExiting() && payload.msg() == WM_RTC_EXIT_ROOM)) {
-        if (IsRoomMessage(payload.msg()))
+        if (RoomMessageTable::IsRoomMessage(payload.msg()))
             m_listHeldMsgs.append(HeldMsg{payload, std::nullopt});
         return;
     }
@@ -391,7 +405,7 @@ void MeetingRoomDialog::on_middleLayerPostMsg(KoMsgPayload payload)
 
 void MeetingRoomDialog::HandleMiddleLayerMsg(const KoMsgPayload& payload)
 {
-    const MessageTable& table = MessageHandlers();
+    const RoomMessageTable::Table& table = RoomMessageTable::Handlers();
     const auto it = table.find(payload.msg());
     if (it != table.end())
         it->second(*this, payload);
@@ -418,17 +432,6 @@ void MeetingRoomDialog::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     PlaceToolBar();
     ReplayHeldMessages();
-}
-
-bool MeetingRoomDialog::ToDiscussionWindow(const KoMsgPayload& payload,
-                                           void (*handler)(MeetingRoomGroupDiscussionIn&, const QString&))
-{
-    const SignalEventRecord* record = Record(payload);
-    // A broadcast without its record says nothing to the window.
-    if (!record || !m_pGroupDiscussionIn)
-        return false;
-    handler(*m_pGroupDiscussionIn, QString::fromStdString(record->event_param));
-    return true;
 }
 
 void MeetingRoomDialog::OnDiscussPrivilegeResponse()

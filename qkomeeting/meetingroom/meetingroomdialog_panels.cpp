@@ -303,8 +303,8 @@ void MeetingRoomDialog::slotAttendeeListPageBtnClick(int page)
     ui->stackedWidgetAllAttendee->setCurrentIndex(page);
     MoveAttendeeTabLine(page);
     // Each page keeps the text last searched on it.
-    if (const QString* kept = SearchTextOfPage(page))
-        ui->searchLineEdit->setText(*kept);
+    if (const ResizeableWindowWidget* frame = AttendeePageFrame(page))
+        ui->searchLineEdit->setText(frame->SearchText());
 }
 
 void MeetingRoomDialog::slotToolbarAttendeeclicked(bool checked)
@@ -365,8 +365,8 @@ void MeetingRoomDialog::on_searchLineEdit_textChanged(const QString& text)
 {
     qInfo() << "[APP]on_searchLineEdit_textChanged arg1:" << text;
     const int page = ui->stackedWidgetAllAttendee->currentIndex();
-    if (QString* kept = SearchTextOfPage(page))
-        *kept = text;
+    if (ResizeableWindowWidget* frame = AttendeePageFrame(page))
+        frame->SetSearchText(text);
     SearchCurrentPage(text);
 }
 
@@ -441,12 +441,12 @@ void MeetingRoomDialog::showToolTip(QString tip, int x)
     m_pToolTip->raise();
 }
 
-QString* MeetingRoomDialog::SearchTextOfPage(int page)
+ResizeableWindowWidget* MeetingRoomDialog::AttendeePageFrame(int page) const
 {
     switch (page) {
-    case 0: return &m_qstrSearchAll;
-    case 1: return &m_qstrSearchNotMute;
-    case 2: return &m_qstrSearchApply;
+    case 0: return ui->widgetAttendee;
+    case 1: return ui->widgetMicOn;
+    case 2: return ui->widgetApply;
     default: return nullptr;
     }
 }

@@ -690,6 +690,10 @@ void ToolBarWidget::onTimerCheckHide()
     for (MessageTip* tip : {m_pInviteTip.data(), m_pGroupDiscussTip.data(), m_pHelpTip.data()})
         if (tip && tip->isVisible())
             return;
+    // The open more panel belongs to the bar: a pointer resting on one of
+    // its items is a user reading it, and hiding the bar would close it.
+    if (m_btnMore && m_btnMore->isChecked())
+        return;
     hide();
 }
 

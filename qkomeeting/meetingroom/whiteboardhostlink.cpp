@@ -67,6 +67,8 @@ void WhiteboardHostLink::Forget()
 {
     platform::Process gone = std::move(m_process);
     (void)gone; // closes the handle
+    // The host's window went with it.
+    m_hHostWnd = nullptr;
 }
 
 void WhiteboardHostLink::OnWatch()

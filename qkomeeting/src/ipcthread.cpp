@@ -5,9 +5,11 @@
 #include "logmask.h"
 #include "qglobalfunc.h"
 #include "qglobaldata.h"
+#include "qmyglobalapplication.h"
 #include "velmoraappmanager.h"
 
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/koaccounthelper.h>
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -29,12 +31,20 @@ const QString kTorScheme = QStringLiteral("torqkomeeting://");
 const QString kKoloScheme = QStringLiteral("kolo://");
 const char kAnswer = '\x06';
 
-quint16 ConfiguredPort(quint16 fallback)
+quint16 ConfiguredPort(const QString& key, quint16 fallback)
 {
     QSettings ini(CGlobal::Instance().GetMeetingInifilePath(), QSettings::IniFormat);
     bool ok = false;
-    const uint port = ini.value(QStringLiteral("Channel/Port"), fallback).toUInt(&ok);
+    const uint port = ini.value(key, fallback).toUInt(&ok);
     return ok && port > 0 && port < 65536 ? static_cast<quint16>(port) : fallback;
+}
+
+// The port of the client kind this process is: the chat variant has a
+// channel of its own.
+quint16 PortByStartType()
+{
+    return CGlobal::Instance().IsKoChatMeeting() ? ConfiguredPort(QStringLiteral("Channel/ChatPort"), kChatChannelPort)
+                                                 : ConfiguredPort(QStringLiteral("Channel/Port"), kChannelPort);
 }
 
 // Local address of a /proc/net/udp line in hex: loopback or any.
@@ -124,8 +134,9 @@ bool UdpPortOwner(quint16 port, uint* uid)
 }
 
 IPCThread::IPCThread()
-    : IPCThread(ConfiguredPort(CGlobal::Instance().IsKoChatMeeting() ? kChatChannelPort : kChannelPort))
+    : IPCThread(PortByStartType())
 {
+    m_bPortByStartType = true;
 }
 
 IPCThread::IPCThread(quint16 port)
@@ -139,6 +150,10 @@ IPCThread::IPCThread(quint16 port)
 
 bool IPCThread::isServerRun()
 {
+    // Made before the start type was known: a chat-app start next to a
+    // running client takes the chat channel, not the other client's.
+    if (m_bPortByStartType && !m_bBindPort)
+        m_udpPort = PortByStartType();
     m_bBindPort = m_udpRecv.bind(QHostAddress(QStringLiteral("127.0.0.1")), m_udpPort, QUdpSocket::DefaultForPlatform);
     qDebug() << "[APP]bBindPort:" << m_bBindPort << ", port:" << m_udpPort;
     return !m_bBindPort;
@@ -268,6 +283,17 @@ void IPCThread::HandleKoloMeeting(QString msg)
         return;
     }
     CGlobal& global = CGlobal::Instance();
+    // The link is unsigned (its "sign=" cannot be checked here): it may sign
+    // in a companion account while nobody is signed in, or go on with the
+    // companion account already signed in, but never switch a signed-in
+    // user to another account.
+    const bool otherAccount = !userId.isEmpty()
+        && (platformId != global.m_qstrThirdPlatformID || userId != global.m_qstrThirdUserID
+            || companyCode != global.m_qstrCompanyCode);
+    if (otherAccount && CKoAccountHelper::GetInstance().IsUserLogon()) {
+        qDebug() << "[APP]HandleKoloMeeting: a link for another account while signed in, refused";
+        return;
+    }
     global.m_bThirdStart = true;
     global.m_bInviteJoin = true;
     // The room tells the companion of the meeting it opens from this link.
@@ -362,9 +388,13 @@ bool IsKoMeetingProcessExist(QString roomId, QString roomPwd, qint64* sendResult
     IPCThread* channel = hub->m_pIPCThread;
     CGlobal& global = CGlobal::Instance();
     const QString link = kTorScheme + QStringLiteral("?roomid=") + roomId + QStringLiteral("&pwd=") + roomPwd;
+    // A link the desktop handed over as the argument goes as it came.
+    const QString startLink = QMyGlobalApplication::StartLink();
     if (channel->isServerRun()) {
         qint64 ret = 0;
-        if (global.m_bInviteJoin) {
+        if (!startLink.isEmpty()) {
+            ret = channel->SendSchemeStartApp(startLink);
+        } else if (global.m_bInviteJoin) {
             ret = channel->SendSchemeStartApp(link);
             qDebug().noquote() << "[APP]send invite qstrSchemeTORMeeting:" << MaskCredentials(link);
         } else {
@@ -389,7 +419,9 @@ bool IsKoMeetingProcessExist(QString roomId, QString roomPwd, qint64* sendResult
     QObject::connect(channel, &IPCThread::sigRaiseApp, hub->m_pAppManager, &VelmoraAppManager::OnRaiseApp);
     QObject::connect(channel, &IPCThread::sigLCStartApp, hub->m_pAppManager, &VelmoraAppManager::slotLCStartApp);
     qDebug() << "[APP]Application started successfully.";
-    if (global.m_bInviteJoin) {
+    if (!startLink.isEmpty()) {
+        channel->SendSchemeStartApp(startLink);
+    } else if (global.m_bInviteJoin) {
         channel->SendSchemeStartApp(link);
         qDebug().noquote() << "[APP]send invite qstrSchemeTORMeeting:" << MaskCredentials(link);
     }

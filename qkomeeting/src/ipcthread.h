@@ -31,8 +31,9 @@ bool UdpPortOwner(quint16 port, uint* uid);
 class IPCThread : public QObject {
     Q_OBJECT
 public:
-    // Port from the user's settings (12234 by default; 33221 by default
-    // after a chat-app start).
+    // Port from the user's settings, by the start type as it is when the
+    // port is bound: "Channel/Port" (12234 by default), or for a chat-app
+    // start "Channel/ChatPort" (33221 by default).
     IPCThread();
     explicit IPCThread(quint16 port);
 
@@ -72,6 +73,7 @@ private:
     QUdpSocket m_udpRecv;
     QUdpSocket m_udpSend;
     quint16 m_udpPort = kChannelPort;
+    bool m_bPortByStartType = false;
     bool m_bBindPort = false;
 };
 

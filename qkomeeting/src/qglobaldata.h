@@ -82,7 +82,8 @@ public:
     void UpdateUserVectorSort();
     void SearchAttendeeListByText(QString text);
     void SearchAttendeeMicOnListByText(QString text);
-    // Deletes every remote control and empties the per-meeting lists.
+    // Deletes every remote control and empties the per-meeting lists and the
+    // meeting clock.
     void DeleteAllVideoCtrls();
 
     // ---- UI utilities -----------------------------------------------------

@@ -1,4 +1,7 @@
 #include "qglobalfunc.h"
+#include "windowshape.h"
+
+#include <platform/x11windows.h>
 
 #include <QFrame>
 #include <QNetworkProxy>
@@ -6,6 +9,9 @@
 #include <QPen>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QSvgRenderer>
 
@@ -411,18 +417,115 @@ double QGlobalFunc::GetScreenScale()
     return scale < 0.5 ? 1.0 : scale;
 }
 
+bool WindowsComposited()
+{
+    // Only an X server shows unwritten alpha as black; other platforms
+    // (offscreen) blend it.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return true;
+    static QElapsedTimer asked;
+    static bool compositing = false;
+    if (!asked.isValid() || asked.elapsed() > 1000) {
+        compositing = platform::x11::IsCompositing();
+        asked.start();
+    }
+    return compositing;
+}
+
+QRect CoveredBody(const QWidget* window, const QRect& body)
+{
+    QRect covered = body;
+    for (const QObject* o : window->children()) {
+        const auto* child = qobject_cast<const QWidget*>(o);
+        if (child && !child->isWindow() && child->isVisible() && child->objectName() != QLatin1String("shadowBackdrop"))
+            covered |= child->geometry();
+    }
+    return covered & window->rect();
+}
+
+void FitWindowShape(QWidget* window, const QRect& body, int radius)
+{
+    if (!window || !window->isWindow() || !window->testAttribute(Qt::WA_TranslucentBackground))
+        return;
+    if (WindowsComposited()) {
+        if (!window->mask().isEmpty())
+            window->clearMask();
+        return;
+    }
+    QRegion shape(body);
+    if (body != window->rect() && radius > 0) {
+        QPainterPath rounded;
+        rounded.addRoundedRect(QRectF(body), radius, radius);
+        shape = QRegion(rounded.toFillPolygon().toPolygon());
+    }
+    if (window->mask() != shape)
+        window->setMask(shape);
+}
+
+namespace {
+class ShapeKeeper final : public QObject {
+public:
+    ShapeKeeper(QWidget* window, QWidget* body, int radius) : QObject(window), m_window(window), m_body(body), m_radius(radius)
+    {
+        window->installEventFilter(this);
+        body->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type t = event->type();
+        if ((t == QEvent::Show || t == QEvent::Resize || t == QEvent::Move) && m_window && m_body)
+            FitWindowShape(m_window, QRect(m_body->mapTo(m_window, QPoint(0, 0)), m_body->size()), m_radius);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_body;
+    int m_radius;
+};
+} // namespace
+
+void KeepWindowShapeToBody(QWidget* window, QWidget* body, int radius)
+{
+    if (window && body && window->isWindow())
+        new ShapeKeeper(window, body, radius);
+}
+
 namespace {
 // Rings of falling black around the frame, as a drop shadow of black at
 // alpha 160 and a 20 px blur looks.
 class ShadowBackdrop final : public QWidget {
 public:
-    ShadowBackdrop(QWidget* parent, int margin, int radius) : QWidget(parent), m_margin(margin), m_radius(radius)
+    ShadowBackdrop(QWidget* parent, int margin, int radius, QWidget* body)
+        : QWidget(parent), m_margin(margin), m_radius(radius), m_body(body)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setObjectName(QStringLiteral("shadowBackdrop"));
+        parent->installEventFilter(this);
+        body->installEventFilter(this);
     }
 
 protected:
+    // Without a compositing manager the shadow's half-transparent margin
+    // shows black: the window is then cut to the body the content sits in.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type t = event->type();
+        if (t == QEvent::Show || t == QEvent::Resize || t == QEvent::Move)
+            FitWindowShape();
+        return QWidget::eventFilter(watched, event);
+    }
+    void FitWindowShape()
+    {
+        QWidget* host = parentWidget();
+        if (!m_body || !host)
+            return;
+        // The host may be the window's central widget, filling it.
+        QWidget* top = host->window();
+        ::FitWindowShape(top, QRect(m_body->mapTo(top, QPoint(0, 0)), m_body->size()), m_radius);
+    }
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
@@ -439,6 +542,7 @@ protected:
 private:
     int m_margin;
     int m_radius;
+    QPointer<QWidget> m_body;
 };
 } // namespace
 
@@ -458,7 +562,7 @@ QFrame* QGlobalFunc::AddShadowFrame(QWidget* host, QWidget* content, int radius,
     // The shadow is painted by a backdrop of its own: a graphics effect on a
     // widget that lies under the content repaints its whole blur area on
     // every partial update and covers the content's unchanged widgets there.
-    auto* backdrop = new ShadowBackdrop(host, margin, ScaleFor4K(radius));
+    auto* backdrop = new ShadowBackdrop(host, margin, ScaleFor4K(radius), content ? content : static_cast<QWidget*>(frame));
     backdrop->setGeometry(0, 0, host->width(), host->height());
     backdrop->lower();
     backdrop->show();
@@ -489,6 +593,16 @@ void QGlobalFunc::PaintShadowBorder(QWidget* widget, QPainter* painter, int n, i
     body.addRoundedRect(QRectF(n, n, width - 2 * n, height - 2 * n), radius, radius);
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->fillPath(body, whiteFill ? QBrush(Qt::white) : QBrush(fill));
+    // The shape follows what the window's children cover: the body in the
+    // normal state, the whole window where they fill it. Not while painting.
+    if (widget->isWindow() && widget->testAttribute(Qt::WA_TranslucentBackground)) {
+        QPointer<QWidget> window(widget);
+        QTimer::singleShot(0, widget, [window, n, radius] {
+            if (!window)
+                return;
+            FitWindowShape(window, CoveredBody(window, window->rect().adjusted(n, n, -n, -n)), radius);
+        });
+    }
     painter->setBrush(Qt::NoBrush);
     for (int i = 0; i < n; ++i) {
         QPainterPath ring;

@@ -19,6 +19,7 @@
 
 namespace {
 const QString kStartScheme = QStringLiteral("zuzurezir:");
+QString g_startLink;
 
 QString Capture(const QString& text, const QString& key)
 {
@@ -34,6 +35,11 @@ QString Capture(const QString& text, const QString& key)
 StartUrlValues ParseStartUrl(const QString& arg)
 {
     StartUrlValues values;
+    for (const QString& scheme : {QStringLiteral("kolo://"), QStringLiteral("torqkomeeting://")})
+        if (arg.startsWith(scheme, Qt::CaseInsensitive)) {
+            values.link = arg;
+            return values;
+        }
     if (!arg.startsWith(kStartScheme, Qt::CaseInsensitive))
         return values;
     values.invite = true;
@@ -60,12 +66,20 @@ QMyGlobalApplication::QMyGlobalApplication(int& argc, char** argv)
 
 QMyGlobalApplication::~QMyGlobalApplication() = default;
 
+QString QMyGlobalApplication::StartLink()
+{
+    return g_startLink;
+}
+
 void QMyGlobalApplication::parseCmdParam(int argc, char* argv[])
 {
     StartUrlValues values;
     if (argc > 1) {
         values = ParseStartUrl(QString::fromLocal8Bit(argv[1]));
-        if (!values.invite) {
+        if (!values.link.isEmpty()) {
+            g_startLink = values.link;
+            qDebug().noquote() << "[APP]start link:" << MaskCredentials(values.link);
+        } else if (!values.invite) {
             qDebug() << "[APP]Invalid start app parameters";
         } else {
             CGlobal& global = CGlobal::Instance();

@@ -1,7 +1,10 @@
 // The meeting timer keeping the board host's window in front: the tries and
 // their count with a fake of the window calls, then a real window of
 // another process on a real X server, covered and brought back by the room.
+#include "boardwindowfront.h"
 #include "meetingroomdialog.h"
+#include "qglobalfunc.h"
+#include "sharedesktopscreenframe.h"
 #include "testenv.h"
 
 #include <Slatehost/roomprotocol.h>
@@ -11,6 +14,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QProcess>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +49,16 @@ struct FakeBoardWindow {
         raised.push_back(w);
         return raiseWorks;
     }
+    static bool GetWindowRect(uintptr_t w, int& left, int& top, int& right, int& bottom)
+    {
+        if (w == 0 || w != window)
+            return false;
+        left = 30;
+        top = 20;
+        right = 330;
+        bottom = 420;
+        return true;
+    }
     static void Reset()
     {
         window = 0;
@@ -60,11 +74,36 @@ bool FakeBoardWindow::raiseWorks = true;
 std::vector<std::string> FakeBoardWindow::titles;
 std::vector<uintptr_t> FakeBoardWindow::raised;
 
-const MeetingRoomDialog::BoardWindowCalls kFakeCalls = {
+const BoardWindowFront::Calls kFakeCalls = {
     FakeBoardWindow::FindTopLevelWindow,
     FakeBoardWindow::IsForegroundWindow,
     FakeBoardWindow::BringWindowToTop,
+    FakeBoardWindow::GetWindowRect,
 };
+
+// The room's log lines while it lives.
+struct LogLines {
+    static QStringList lines;
+    static void Take(QtMsgType, const QMessageLogContext&, const QString& text) { lines << text; }
+    LogLines()
+    {
+        lines.clear();
+        previous = qInstallMessageHandler(Take);
+    }
+    ~LogLines() { qInstallMessageHandler(previous); }
+    bool Has(const QString& text) const { return lines.contains(text); }
+    QtMessageHandler previous;
+};
+QStringList LogLines::lines;
+
+// The room logs the bottom in device pixels, above its share frame.
+QString LoggedPlace(const MeetingRoomDialog& r, int x, int bottom)
+{
+    const int frame = r.ShareFrame() ? r.ShareFrame()->height() : 0;
+    return QStringLiteral("[APP]whiteboard window at %1 %2")
+        .arg(x)
+        .arg(int(bottom * QGlobalFunc::GetScreenScale()) - frame);
+}
 
 // Through the slot, as the room's 500 ms timer calls it.
 bool Tick(MeetingRoomDialog& r)
@@ -82,13 +121,13 @@ protected:
     void SetUp() override
     {
         FakeBoardWindow::Reset();
-        MeetingRoomDialog::SetBoardWindowCallsForTesting(&kFakeCalls);
-        MeetingRoomDialog::ResetWhiteboardFrontAttemptsForTesting();
+        BoardWindowFront::SetCallsForTesting(&kFakeCalls);
+        BoardWindowFront::ResetAttemptsForTesting();
     }
     void TearDown() override
     {
-        MeetingRoomDialog::SetBoardWindowCallsForTesting(nullptr);
-        MeetingRoomDialog::ResetWhiteboardFrontAttemptsForTesting();
+        BoardWindowFront::SetCallsForTesting(nullptr);
+        BoardWindowFront::ResetAttemptsForTesting();
     }
 };
 
@@ -121,7 +160,7 @@ TEST_F(BoardFrontTest, TicksTryAtMostTwelveTimesUntilTheWindowIsInFront)
     };
     for (const Case& c : cases) {
         FakeBoardWindow::Reset();
-        MeetingRoomDialog::ResetWhiteboardFrontAttemptsForTesting();
+        BoardWindowFront::ResetAttemptsForTesting();
         MeetingRoomDialog r;
         if (c.reported)
             ReportFloatingWindow(r);
@@ -134,7 +173,7 @@ TEST_F(BoardFrontTest, TicksTryAtMostTwelveTimesUntilTheWindowIsInFront)
         for (uintptr_t w : FakeBoardWindow::raised)
             EXPECT_EQ(w, 0x2a00007u) << c.name;
         EXPECT_EQ(r.IsWhiteboardFront(), c.flagAfter) << c.name;
-        EXPECT_EQ(MeetingRoomDialog::WhiteboardFrontAttempts(), c.countAfter) << c.name;
+        EXPECT_EQ(BoardWindowFront::Attempts(), c.countAfter) << c.name;
         for (const std::string& title : FakeBoardWindow::titles)
             EXPECT_EQ(title, "共享白板") << c.name;
         if (!c.reported) {
@@ -163,7 +202,7 @@ TEST_F(BoardFrontTest, TheCountIsOneForTheWholeProcess)
         ReportFloatingWindow(first);
         for (int i = 0; i < 5; ++i)
             ASSERT_TRUE(Tick(first));
-        ASSERT_EQ(MeetingRoomDialog::WhiteboardFrontAttempts(), 5);
+        ASSERT_EQ(BoardWindowFront::Attempts(), 5);
     }
     MeetingRoomDialog second;
     ReportFloatingWindow(second);
@@ -172,7 +211,7 @@ TEST_F(BoardFrontTest, TheCountIsOneForTheWholeProcess)
     // Five tries were already made: seven more reach the last one.
     EXPECT_EQ(FakeBoardWindow::raised.size(), 12u);
     EXPECT_FALSE(second.IsWhiteboardFront());
-    EXPECT_EQ(MeetingRoomDialog::WhiteboardFrontAttempts(), 0);
+    EXPECT_EQ(BoardWindowFront::Attempts(), 0);
 }
 
 // The stacking order the X server keeps, topmost viewable child of the root.
@@ -198,13 +237,36 @@ xcb_window_t TopmostViewable()
     return top;
 }
 
+// Where the board window lies: the host's report, or the window itself once
+// the server shows it.
+TEST_F(BoardFrontTest, TheFloatingWindowsPlaceIsReadFromTheShownWindow)
+{
+    const struct {
+        uintptr_t window;
+        int x, bottom;
+    } cases[] = {
+        {0, 40, 600},  // not shown (yet): the host's report
+        {77, 30, 420}, // shown: its own left and bottom
+    };
+    for (const auto& c : cases) {
+        FakeBoardWindow::Reset();
+        FakeBoardWindow::window = c.window;
+        MeetingRoomDialog r;
+        LogLines log;
+        ReportFloatingWindow(r);
+        const QString logged = LoggedPlace(r, c.x, c.bottom);
+        EXPECT_TRUE(log.Has(logged)) << logged.toStdString() << "\n" << log.lines.join('\n').toStdString();
+        EXPECT_TRUE(r.IsWhiteboardFront());
+    }
+}
+
 class BoardFrontXvfbTest : public ::testing::Test, public ClientFixture {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(windows.ok()) << "the tests run under Xvfb";
-        MeetingRoomDialog::SetBoardWindowCallsForTesting(nullptr);
-        MeetingRoomDialog::ResetWhiteboardFrontAttemptsForTesting();
+        BoardWindowFront::SetCallsForTesting(nullptr);
+        BoardWindowFront::ResetAttemptsForTesting();
     }
     void TearDown() override
     {
@@ -215,7 +277,7 @@ protected:
         if (cover)
             windows.Destroy(cover);
         windows.Sync();
-        MeetingRoomDialog::ResetWhiteboardFrontAttemptsForTesting();
+        BoardWindowFront::ResetAttemptsForTesting();
     }
     km::test::TestWindows windows;
     xcb_window_t cover = 0;
@@ -238,15 +300,21 @@ TEST_F(BoardFrontXvfbTest, TheRoomBringsAnotherProcesssBoardWindowBackOnTop)
     ASSERT_FALSE(platform::x11::IsForegroundWindow(board));
 
     MeetingRoomDialog r;
-    ReportFloatingWindow(r);
+    {
+        // The host's report says (40, 600); the window lies where its
+        // program put it: left 100, bottom 100 + 240.
+        LogLines log;
+        ReportFloatingWindow(r);
+        EXPECT_TRUE(log.Has(LoggedPlace(r, 100, 340))) << log.lines.join('\n').toStdString();
+    }
     ASSERT_TRUE(Tick(r));
     EXPECT_EQ(TopmostViewable(), board);
-    EXPECT_EQ(MeetingRoomDialog::WhiteboardFrontAttempts(), 1);
+    EXPECT_EQ(BoardWindowFront::Attempts(), 1);
     EXPECT_TRUE(r.IsWhiteboardFront());
     // The next tick finds it in front and stops trying.
     ASSERT_TRUE(Tick(r));
     EXPECT_FALSE(r.IsWhiteboardFront());
-    EXPECT_EQ(MeetingRoomDialog::WhiteboardFrontAttempts(), 0);
+    EXPECT_EQ(BoardWindowFront::Attempts(), 0);
     EXPECT_EQ(TopmostViewable(), board);
 }
 

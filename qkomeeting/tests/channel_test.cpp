@@ -6,6 +6,9 @@
 #include "velmoraappmanager.h"
 
 #include <komeetingdll/cglobal.h>
+#include <komeetingdll/koaccounthelper.h>
+#include <localcloud/localcloudscript.h>
+#include <testsupport/temphome.h>
 
 #include <QNetworkDatagram>
 #include <QSignalSpy>
@@ -139,6 +142,63 @@ TEST_F(ChannelTest, DatagramTable)
     EXPECT_EQ(g.m_strInviteRoomID, "78");
     EXPECT_EQ(g.m_qstrLaunchType, QStringLiteral("0"));
     EXPECT_EQ(VelmoraAppManager::s_qstrMeetingID, QStringLiteral("78"));
+}
+
+// A companion link cannot be checked for its sender: while a user is signed
+// in (for real, at the local cloud) a link naming another account is
+// dropped, one for the companion account already in use goes on.
+TEST_F(ChannelTest, ALinkNeverSwitchesASignedInUserToAnotherAccount)
+{
+    km::test::TempHome home;
+    localcloud::LocalCloudScript script;
+    ASSERT_TRUE(script.ok());
+    CGlobal& g = CGlobal::Instance();
+    const std::string phone = "14" + std::to_string(100000000 + getpid() % 900000000).substr(0, 9);
+    struct SignedOutAtTheEnd {
+        ~SignedOutAtTheEnd()
+        {
+            SignOutForTests();
+            CGlobal& g = CGlobal::Instance();
+            g.m_qstrThirdPlatformID.clear();
+            g.m_qstrThirdUserID.clear();
+            g.m_qstrCompanyCode.clear();
+        }
+    } signedOut;
+    ASSERT_TRUE(SignInForTests(script, phone, "通道"));
+    // The companion account this session came from.
+    g.m_qstrThirdPlatformID = QStringLiteral("P");
+    g.m_qstrThirdUserID = QStringLiteral("U1");
+    g.m_qstrCompanyCode = QStringLiteral("C");
+    QSignalSpy companion(m_holder.get(), &IPCThread::sigLCStartApp);
+
+    const struct {
+        const char* link;
+        bool taken;
+        const char* userAfter;
+    } cases[] = {
+        {"kolo://meeting?thirdplatformid=P&thirduserid=U2&companycode=C&meetingid=61&sign=s", false, "U1"},
+        {"kolo://meeting?thirdplatformid=Q&thirduserid=U1&companycode=C&meetingid=62&sign=s", false, "U1"},
+        {"kolo://meeting?thirdplatformid=P&thirduserid=U1&companycode=D&meetingid=63&sign=s", false, "U1"},
+        {"kolo://meeting?thirdplatformid=P&thirduserid=U1&companycode=C&meetingid=64&sign=s", true, "U1"},
+        // Names no account: only the meeting, its empty values stored.
+        {"kolo://meeting?type=2&meetingid=65", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        const int before = companion.size();
+        Send(c.link);
+        ASSERT_TRUE(SpinUntil([&] { return Answers() == 1; }));
+        SpinUntil([] { return false; }, 50);
+        EXPECT_EQ(companion.size() - before, c.taken ? 1 : 0);
+        EXPECT_EQ(g.m_qstrThirdUserID, QString::fromLatin1(c.userAfter));
+    }
+    EXPECT_EQ(g.m_strInviteRoomID, "65");
+
+    // Signed out, a link may sign in another companion account.
+    SignOutForTests();
+    Send("kolo://meeting?thirdplatformid=P&thirduserid=U2&companycode=C&meetingid=66&sign=s");
+    ASSERT_TRUE(SpinUntil([&] { return companion.size() == 3; }));
+    EXPECT_EQ(g.m_qstrThirdUserID, QStringLiteral("U2"));
 }
 
 TEST_F(ChannelTest, HolderHandsItsOwnLinkToItselfLater)

@@ -6,6 +6,7 @@
 #include "controllerfixture.h"
 #include "qglobaldata.h"
 #include "qglobalfunc.h"
+#include "windowtitlewidget.h"
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/ckoassistanthelper.h>
@@ -13,6 +14,7 @@
 #include <komeetingdll/komsgids.h>
 #include <localcloud/cloudhttp.h>
 #include <localcloud/localcloudscript.h>
+#include <platform/time.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -127,6 +129,35 @@ TEST_F(ControllerCloudTest, JoinByNumberHandsTheMeetingToARoom)
     EXPECT_TRUE(Seen(WM_JOINED_MEETING));
     EXPECT_EQ(rooms.size(), 1u);
     EXPECT_EQ(rooms[0]->inits, 1);
+}
+
+// The title bar's clock of the next meeting starts at its own entry, not
+// where the meeting before it stopped.
+TEST_F(ControllerCloudTest, TheNextMeetingsClockStartsAtZero)
+{
+    uint64_t tick = 7000000;
+    const auto clockAfter = [&](uint64_t later) {
+        platform::SetTickSourceForTesting([&] { return tick; });
+        WindowTitleWidget bar;
+        bar.slotTimeout();
+        tick += later;
+        bar.slotTimeout();
+        platform::SetTickSourceForTesting({});
+        return bar.DurationText();
+    };
+    SeedMeeting("912000011", true, "");
+    ASSERT_EQ(Join(QStringLiteral("912000011")), 0);
+    ASSERT_TRUE(SpinUntil([&] { return mc->GetMeetingRoomWidget() != nullptr; }, 15000));
+    EXPECT_EQ(clockAfter(1000000), QStringLiteral("00:16:40"));
+
+    CKoSignalHelper::GetInstance().LeaveMeetingReq();
+    emit QGlobalData::Instance()->sigExitMeetingRoom(0);
+    ASSERT_TRUE(SpinUntil([&] { return mc->GetMeetingRoomWidget() == nullptr; }, 5000));
+
+    SeedMeeting("912000012", true, "");
+    ASSERT_EQ(Join(QStringLiteral("912000012")), 0);
+    ASSERT_TRUE(SpinUntil([&] { return mc->GetMeetingRoomWidget() != nullptr; }, 15000));
+    EXPECT_EQ(clockAfter(2000), QStringLiteral("00:00:02"));
 }
 
 TEST_F(ControllerCloudTest, PasswordMeetingAsksForThePassword)

@@ -113,6 +113,45 @@ TEST_F(ClientProgram, StartsTakesSecondStartsAndEndsCleanly)
     EXPECT_TRUE(Log().contains(QStringLiteral("[APP]AppHandleExit")));
 }
 
+// Links the desktop's URL handler passes as the argument: the first client
+// takes its own, a later start hands its link to the running one; a chat-app
+// start next to a running client becomes the chat client on a channel of
+// its own instead of raising the other.
+TEST_F(ClientProgram, LinksOnTheCommandLineAndAChatStartBesideARunningClient)
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+    const quint16 chatPort = probe.localPort();
+    probe.close();
+    {
+        QSettings ini(QString::fromStdString(m_home.path()) + QStringLiteral("/.local/share/ProgramData/KoMeeting/KoMeeting.ini"),
+                      QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Channel/ChatPort"), chatPort);
+        ini.sync();
+    }
+    auto first = Start({"kolo://meeting?type=2&meetingid=4713&meetingpwd=Pw1&sign=s"});
+    ASSERT_TRUE(first->started());
+    ASSERT_TRUE(LogHas(QStringLiteral("[APP]Application started successfully."))) << Log().toStdString();
+    EXPECT_TRUE(LogHas(QStringLiteral("[APP]HandleKoloMeeting, iType: 2"))) << Log().toStdString();
+    EXPECT_TRUE(LogHas(QStringLiteral(",qstrMeetingID: \"4713\"")));
+    EXPECT_FALSE(Log().contains(QStringLiteral("Invalid start app parameters")));
+
+    auto second = Start({"torqkomeeting://?roomid=4714&pwd=Pw2"});
+    EXPECT_EQ(second->wait(30000), 0);
+    EXPECT_TRUE(LogHas(QStringLiteral("[APP]OnInvite, qstrMeetingID: \"4714\""))) << Log().toStdString();
+    EXPECT_FALSE(Log().contains(QStringLiteral("Pw1")));
+    EXPECT_FALSE(Log().contains(QStringLiteral("Pw2")));
+
+    auto chat = Start({"-KoChat Start", "e30="});
+    ASSERT_TRUE(chat->started());
+    EXPECT_TRUE(LogHas(QStringLiteral("[APP]bBindPort: true , port: %1").arg(chatPort))) << Log().toStdString();
+    EXPECT_FALSE(Log().contains(QStringLiteral("[APP]OnRaiseApp"))) << "the chat start raised the other client";
+    chat->kill(SIGTERM);
+    chat->wait(30000);
+    first->kill(SIGTERM);
+    EXPECT_EQ(first->wait(30000), 0);
+}
+
 // The program folder as the setup package lays it out, made by the build's
 // install rules: the client starts from it alone and starts its upload program.
 class InstalledClientProgram : public ClientProgram {

@@ -2,6 +2,7 @@
 // through the real listener to a shown room, with and without the record
 // it carries; ids outside the table are neither handled nor held.
 #include "roompeoplefixture.h"
+#include "roommessagetable.h"
 
 #include "meetingroomgroupdiscussionin.h"
 
@@ -47,10 +48,10 @@ protected:
 TEST_F(RoomDispatchTest, EveryIdOfTheSwitchIsAnsweredAndNoOther)
 {
     for (int id : kRoomIds)
-        EXPECT_TRUE(MeetingRoomDialog::IsRoomMessage(id)) << id;
+        EXPECT_TRUE(RoomMessageTable::IsRoomMessage(id)) << id;
     for (int id : kOtherIds)
-        EXPECT_FALSE(MeetingRoomDialog::IsRoomMessage(id)) << id;
-    EXPECT_EQ(MeetingRoomDialog::MessageHandlers().size(), sizeof kRoomIds / sizeof kRoomIds[0])
+        EXPECT_FALSE(RoomMessageTable::IsRoomMessage(id)) << id;
+    EXPECT_EQ(RoomMessageTable::Handlers().size(), sizeof kRoomIds / sizeof kRoomIds[0])
         << "the table holds the switch's ids and nothing else";
 
     // A hidden room keeps only its own messages for later.

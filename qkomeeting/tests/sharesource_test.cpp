@@ -8,6 +8,7 @@
 #include "extendscreendlg.h"
 #include "extendscreenmanager.h"
 #include "meetingroomdialog.h"
+#include "roommessagetable.h"
 #include "recordingrtc.h"
 
 #include "qglobaldata.h"
@@ -405,7 +406,7 @@ TEST_F(ShareSourceTest, RefusalsAndAnswersToAnApplication)
     // handler reads its own copy (the sanitizer run would see a double free).
     auto* record = new SignalEventRecord();
     Deliver(WM_SHARE_APPLY_RESULT, reinterpret_cast<uintptr_t>(record), 1);
-    EXPECT_FALSE(MeetingRoomDialog::IsRoomMessage(WM_REFUSE_SHARE_SCREEN + 1000));
+    EXPECT_FALSE(RoomMessageTable::IsRoomMessage(WM_REFUSE_SHARE_SCREEN + 1000));
 }
 
 TEST_F(ShareSourceTest, ABoardBroadcastOfNobodyKnownChangesNothing)

@@ -185,6 +185,25 @@ TEST_F(ToolBarTest, AVisibleTipBlocksHidingButUsesUpTheFiveSeconds)
     EXPECT_FALSE(bar->isVisible());
 }
 
+// While the more panel is open (its button checked) the bar stays, however
+// long the cursor rests; once it closes the bar hides again by the rule.
+TEST_F(ToolBarTest, AnOpenMorePanelKeepsTheBar)
+{
+    bar->show();
+    bar->slotCloseMessageTip();
+    QCursor::setPos(200, 200);
+    if (QCursor::pos() != QPoint(200, 200))
+        GTEST_SKIP() << "this platform cannot place the cursor";
+    B("toolButtonMore")->setChecked(true);
+    Walk({
+        {1000, {200, 200}, true},
+        {6001, {200, 200}, true},
+        {30000, {200, 200}, true},
+    });
+    bar->UncheckMore();
+    Walk({{35001, {200, 200}, false}});
+}
+
 TEST_F(ToolBarTest, AttendeeCaptionIsCappedAt9999)
 {
     QGlobalData* hub = QGlobalData::Instance();

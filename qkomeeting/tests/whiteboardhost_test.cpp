@@ -380,6 +380,37 @@ TEST_F(RoomWhiteboardTest, BoardShareHostEndingByItselfEndsTheShare)
     EXPECT_TRUE(ShareManager::GetInstance().IsShareStatus(ShareManager::SHARE_NONE));
 }
 
+// Two rooms, each with a host of its own, side by side: the board helper
+// names the window of the host that reported last, each room's link keeps
+// its own, and a host that ends takes its window with it everywhere.
+TEST_F(RoomWhiteboardTest, TwoHostsSideBySideKeepOneWindowEach)
+{
+    ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_WHITEBOARD);
+    CKoBoardHelper& board = CKoBoardHelper::GetInstance();
+    MeetingRoomDialog first;
+    first.StartupWhiteBoard(false);
+    ASSERT_TRUE(first.IsWhiteboardRunning());
+    ASSERT_TRUE(SpinUntil([&] { return first.WhiteboardLink()->HostWindow() != nullptr; }, 10000));
+    EXPECT_EQ(board.GetWhiteboardWnd(), first.WhiteboardLink()->HostWindow());
+
+    MeetingRoomDialog second;
+    second.StartupWhiteBoard(false);
+    ASSERT_TRUE(second.IsWhiteboardRunning());
+    ASSERT_TRUE(SpinUntil([&] { return second.WhiteboardLink()->HostWindow() != nullptr; }, 10000));
+    ASSERT_NE(second.WhiteboardLink()->HostPid(), first.WhiteboardLink()->HostPid());
+    EXPECT_NE(second.WhiteboardLink()->HostWindow(), first.WhiteboardLink()->HostWindow());
+    EXPECT_EQ(board.GetWhiteboardWnd(), second.WhiteboardLink()->HostWindow()) << "the one that reported last";
+
+    // The second host dies: its window is nobody's any more.
+    ASSERT_EQ(::kill(pid_t(second.WhiteboardLink()->HostPid()), SIGKILL), 0);
+    ASSERT_TRUE(SpinUntil([&] { return !second.IsWhiteboardRunning(); }, 3000));
+    EXPECT_EQ(second.WhiteboardLink()->HostWindow(), nullptr);
+    EXPECT_EQ(board.GetWhiteboardWnd(), nullptr) << "no request goes to a host that is gone";
+    EXPECT_NE(first.WhiteboardLink()->HostWindow(), nullptr) << "the first room's host still runs";
+    first.TerminateProcessShareBoard();
+    EXPECT_EQ(first.WhiteboardLink()->HostWindow(), nullptr);
+}
+
 TEST_F(RoomWhiteboardTest, AnnotationGetsItsContinueSignalAndEndsQuietly)
 {
     ShareManager::GetInstance().SetShareStatus(ShareManager::SHARE_SCREEN);

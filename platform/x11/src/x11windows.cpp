@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace platform::x11 {
@@ -42,11 +43,13 @@ public:
             }
             m_conn = c;
             m_root = it.data->root;
+            m_screenNumber = screenNumber;
         }
         return m_conn;
     }
 
     xcb_window_t Root() const { return m_root; }
+    int ScreenNumber() const { return m_screenNumber; }
 
     xcb_atom_t Atom(const char* name)
     {
@@ -137,6 +140,7 @@ private:
 
     xcb_connection_t* m_conn = nullptr;
     xcb_window_t m_root = 0;
+    int m_screenNumber = 0;
 };
 
 std::mutex g_mutex;
@@ -196,6 +200,46 @@ bool IsForegroundWindow(uintptr_t window)
         return *it == top;
     }
     return false;
+}
+
+bool GetWindowRect(uintptr_t window, int& left, int& top, int& right, int& bottom)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    Connection& x = g_connection;
+    xcb_connection_t* c = x.Get();
+    if (!c || window == 0 || window > UINT32_MAX)
+        return false;
+    const xcb_window_t outer = x.TopAncestor(xcb_window_t(window));
+    if (outer == 0)
+        return false;
+    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, outer), nullptr));
+    if (!g)
+        return false;
+    // The frame's place is relative to the root already; a window of its
+    // own (no manager) too.
+    Reply<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, outer, x.Root(), 0, 0), nullptr));
+    left = t ? t->dst_x : g->x;
+    top = t ? t->dst_y : g->y;
+    right = left + g->width + 2 * g->border_width;
+    bottom = top + g->height + 2 * g->border_width;
+    return true;
+}
+
+bool IsCompositing()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    Connection& x = g_connection;
+    xcb_connection_t* c = x.Get();
+    if (!c)
+        return false;
+    const std::string name = "_NET_WM_CM_S" + std::to_string(x.ScreenNumber());
+    const xcb_atom_t atom = x.Atom(name.c_str());
+    if (atom == XCB_ATOM_NONE)
+        return false;
+    Reply<xcb_get_selection_owner_reply_t> r(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom), nullptr));
+    return r && r->owner != XCB_WINDOW_NONE;
 }
 
 bool BringWindowToTop(uintptr_t window)

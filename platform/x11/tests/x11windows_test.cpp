@@ -4,9 +4,13 @@
 
 #include <xcb/xcb.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "testwindows.h"
 
@@ -98,6 +102,50 @@ TEST_F(X11WindowsTest, FrontIsTheTopmostWindowAndRaisingPutsItThere)
     EXPECT_FALSE(IsForegroundWindow(over));
 }
 
+TEST_F(X11WindowsTest, RectanglesAreWhereTheWindowsLieOnTheRoot)
+{
+    const struct {
+        int x, y, w, h;
+    } cases[] = {{40, 40, 200, 150}, {0, 0, 1, 1}, {1700, 900, 300, 300}};
+    for (const auto& c : cases) {
+        const xcb_window_t w = windows.Make(c.x, c.y, c.w, c.h, 0x3366cc, "共享白板", true, true);
+        made.push_back(w);
+        windows.Sync();
+        int left = -1, top = -1, right = -1, bottom = -1;
+        ASSERT_TRUE(GetWindowRect(w, left, top, right, bottom)) << c.x << "," << c.y;
+        EXPECT_EQ(left, c.x);
+        EXPECT_EQ(top, c.y);
+        EXPECT_EQ(right, c.x + c.w);
+        EXPECT_EQ(bottom, c.y + c.h);
+    }
+}
+
+// A real compositing manager on the test's server: compositing while it
+// runs, none before and after.
+TEST_F(X11WindowsTest, CompositingFollowsTheCompositingManager)
+{
+    ASSERT_FALSE(IsCompositing()) << "the test's server has no compositor of its own";
+    const pid_t manager = fork();
+    ASSERT_GE(manager, 0);
+    if (manager == 0) {
+        execlp("xcompmgr", "xcompmgr", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const auto until = [](bool wanted) {
+        for (int i = 0; i < 200; ++i) {
+            if (IsCompositing() == wanted)
+                return true;
+            usleep(50000);
+        }
+        return false;
+    };
+    EXPECT_TRUE(until(true)) << "xcompmgr did not take the compositing selection";
+    kill(manager, SIGTERM);
+    int status = 0;
+    waitpid(manager, &status, 0);
+    EXPECT_TRUE(until(false)) << "the selection outlived its manager";
+}
+
 TEST_F(X11WindowsTest, UnknownWindowsAreNeitherFrontNorRaised)
 {
     const xcb_window_t gone = Make("马上关闭");
@@ -107,6 +155,8 @@ TEST_F(X11WindowsTest, UnknownWindowsAreNeitherFrontNorRaised)
     for (uintptr_t w : {uintptr_t(0), uintptr_t(gone), uintptr_t(0x1ffffffffull)}) {
         EXPECT_FALSE(IsForegroundWindow(w)) << w;
         EXPECT_FALSE(BringWindowToTop(w)) << w;
+        int l = 0, t = 0, r = 0, b = 0;
+        EXPECT_FALSE(GetWindowRect(w, l, t, r, b)) << w;
     }
 }
 
@@ -118,7 +168,12 @@ TEST(X11WindowsNoServerDeathTest, EveryCallFailsHonestly)
     EXPECT_EXIT(
         {
             unsetenv("DISPLAY");
-            const bool failed = FindTopLevelWindow("共享白板") == 0 && !IsForegroundWindow(1) && !BringWindowToTop(1);
+            int l = 0;
+            int t = 0;
+            int r = 0;
+            int b = 0;
+            const bool failed = FindTopLevelWindow("共享白板") == 0 && !IsForegroundWindow(1) && !BringWindowToTop(1)
+                && !GetWindowRect(1, l, t, r, b) && !IsCompositing();
             std::_Exit(failed ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -213,7 +213,10 @@ QRect TextRect(const QWidget* w, int width)
     } else {
         align = Qt::AlignCenter;
     }
-    return QStyle::alignedRect(w->layoutDirection(), align, QSize(width, room.height()), room);
+    // The ink of one line lies within the font's height, placed by the
+    // alignment.
+    return QStyle::alignedRect(w->layoutDirection(), align,
+                               QSize(width, std::min(room.height(), w->fontMetrics().height())), room);
 }
 
 // Where a button draws its icon: centred, at its icon size, or beside the
@@ -312,6 +315,31 @@ bool ParkPointer()
     return ok;
 }
 
+bool MovePointerTo(QPoint to, int step, const std::function<bool()>& each)
+{
+    DisplayPtr display = Open();
+    if (!display)
+        return false;
+    Display* d = display.get();
+    ::Window root = 0, child = 0;
+    int x = 0, y = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(d, DefaultRootWindow(d), &root, &child, &x, &y, &wx, &wy, &mask);
+    const QPoint from(x, y);
+    const int distance = std::max(std::abs(to.x() - from.x()), std::abs(to.y() - from.y()));
+    const int steps = step > 0 ? std::max(1, (distance + step - 1) / step) : 1;
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint at = from + (to - from) * i / steps;
+        if (!MovePointer(d, at))
+            return false;
+        XSync(d, False);
+        Deliver();
+        if (each && !each())
+            return false;
+    }
+    return true;
+}
+
 QImage Settle(QWidget* window)
 {
     // Reads of the whole screen compared within the window's rectangle:
@@ -361,10 +389,38 @@ QRect IndicatorRect(QCheckBox* box)
 }
 } // namespace
 
+namespace {
+// What a window leaves transparent shows black on a server without a
+// compositing manager: pure black along the edge of what it shows (a
+// window's own pictures, a QR code say, may well be black inside).
+void CheckBlackBlocks(QWidget* window, const QImage& screen, const QRect& onScreen, std::vector<Fault>& faults)
+{
+    if (!window->testAttribute(Qt::WA_TranslucentBackground) || onScreen.width() < 8 || onScreen.height() < 8)
+        return;
+    const QRegion shown = window->mask().isEmpty() ? QRegion(onScreen)
+                                                    : window->mask().translated(onScreen.topLeft()) & onScreen;
+    int ring = 0, ringBlack = 0;
+    for (const QRect& r : shown)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const bool edge = !shown.contains(QPoint(x - 1, y)) || !shown.contains(QPoint(x + 1, y))
+                    || !shown.contains(QPoint(x, y - 1)) || !shown.contains(QPoint(x, y + 1));
+                if (!edge)
+                    continue;
+                ++ring;
+                ringBlack += (screen.pixel(x, y) & 0xffffffu) == 0 ? 1 : 0;
+            }
+    if (ring > 0 && ringBlack * 10 > ring * 3)
+        faults.push_back({QStringLiteral("black"), QString::fromLatin1(window->metaObject()->className()),
+                          QStringLiteral("%1 of %2 edge pixels are black").arg(ringBlack).arg(ring)});
+}
+} // namespace
+
 std::vector<Fault> CheckPicture(QWidget* window, const QImage& screen, const std::vector<Painted>& painted)
 {
     std::vector<Fault> faults;
     const QRect onScreen = QRect(window->mapToGlobal(QPoint(0, 0)), window->size()) & screen.rect();
+    CheckBlackBlocks(window, screen, onScreen, faults);
     QList<QWidget*> widgets = window->findChildren<QWidget*>();
     for (QWidget* w : widgets) {
         if (!w->isVisible() || w->window() != window || w->width() < 4 || w->height() < 4)

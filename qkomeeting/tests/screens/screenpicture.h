@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -25,6 +26,10 @@ bool Click(QWidget* widget);
 bool Click(QWidget* widget, QPoint local);
 // Moves the pointer out of the way (bottom right corner).
 bool ParkPointer();
+// Real pointer motion to a point of the screen, in steps of at most `step`
+// pixels with the event loop run between them; `each` is asked after every
+// step and stops the travel (false) when it answers false.
+bool MovePointerTo(QPoint to, int step = 0, const std::function<bool()>& each = {});
 
 // Runs the event loop until the server's picture of `window` stops
 // changing (two reads in a row the same); returns that screen. Bounded:
@@ -33,7 +38,7 @@ QImage Settle(QWidget* window);
 
 // What a user notices first in a picture of a window.
 struct Fault {
-    QString kind;   // "missing", "clipped", "icon", "indicator"
+    QString kind;   // "missing", "clipped", "icon", "indicator", "black"
     QString widget; // object name (or class) path
     QString detail;
 };

@@ -21,6 +21,16 @@ uintptr_t FindTopLevelWindow(const std::string& title);
 // child of the root. False without an X server.
 bool IsForegroundWindow(uintptr_t window);
 
+// The window's rectangle on the root window (its frame's, under a window
+// manager), right and bottom exclusive; false when the window is unknown or
+// there is no X server.
+bool GetWindowRect(uintptr_t window, int& left, int& top, int& right, int& bottom);
+
+// Whether a compositing manager runs for the default screen (it owns the
+// selection _NET_WM_CM_S<n>): without one, what a window leaves transparent
+// shows as black. False without an X server.
+bool IsCompositing();
+
 // Raises the window (its frame, under a window manager) to the top of the
 // stacking order and asks the window manager to activate it, as a pager
 // would, when one runs. False when the window is unknown or no X server.

@@ -1,0 +1,16 @@
+#pragma once
+// The room's message switch as one table: every middle-layer id the meeting
+// room answers for, to its handler (meetingroomdialog_dispatch.cpp).
+#include <komeetingdll/komsgpayload.h>
+
+#include <unordered_map>
+
+class MeetingRoomDialog;
+
+class RoomMessageTable {
+public:
+    using Handler = void (*)(MeetingRoomDialog&, const KoMsgPayload&);
+    using Table = std::unordered_map<int, Handler>;
+    static const Table& Handlers();
+    static bool IsRoomMessage(int msg);
+};
