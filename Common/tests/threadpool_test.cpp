@@ -158,6 +158,35 @@ TEST(ThreadPoolPost, MessagesToAnEndedTaskDoNotPileUp)
     EXPECT_EQ(TaskErrorNotFound, GetTaskByName(name, found));
 }
 
+// A poster that knows a receiver's inbox (it posted there before) posts to
+// it without the pool: once the receiver ends, neither what waited in its
+// inbox nor later posts are kept alive by that knowledge.
+TEST(ThreadPoolPost, AnEndedTasksInboxHoldsNothingForItsPosters)
+{
+    std::atomic<uint64_t> id{0};
+    std::atomic<bool> leave{false};
+    std::thread quiet([&] {
+        id = GetCurrentTaskID();
+        waitUntil([&] { return leave.load(); }); // never delivers
+    });
+    ASSERT_TRUE(waitUntil([&] { return id.load() != 0; }));
+    auto first = std::make_shared<Num>(1);
+    auto queued = std::make_shared<Num>(2);
+    const std::weak_ptr<Num> queuedSeen = queued;
+    EXPECT_EQ(TaskErrorSuccess, PostMsg(id.load(), 1, first));
+    EXPECT_EQ(TaskErrorSuccess, PostMsg(id.load(), 1, queued));
+    queued.reset();
+    EXPECT_FALSE(queuedSeen.expired()) << "waits in the inbox";
+    leave = true;
+    quiet.join();
+    EXPECT_TRUE(queuedSeen.expired()) << "the ended task's inbox still holds its messages";
+    auto late = std::make_shared<Num>(3);
+    const std::weak_ptr<Num> lateSeen = late;
+    EXPECT_EQ(TaskErrorSuccess, PostMsg(id.load(), 1, late));
+    late.reset();
+    EXPECT_TRUE(lateSeen.expired()) << "a post to the ended task was kept";
+}
+
 TEST(ThreadPoolPost, ByNameFindsAnyCaseAndReportsUnknownNames)
 {
     Received got;
