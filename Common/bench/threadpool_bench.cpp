@@ -1,5 +1,6 @@
 // Task pool throughput and timer lateness, beside a plain mutex +
-// condition-variable queue doing the same work.
+// condition-variable queue doing the same work. The two run in turn (their
+// repetitions interleaved), and the medians' ratios are printed at the end.
 
 #include "Common/threadpool.h"
 
@@ -7,6 +8,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -21,6 +28,14 @@ namespace {
 constexpr uint16_t kCount = 1;
 constexpr uint16_t kStop = 2;
 constexpr int kBatch = 10000;
+
+// CPU time of the whole process (poster, loop and all), in ns.
+double ProcessCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
+}
 
 struct Payload final : task_data_base {
     int value = 0;
@@ -130,6 +145,7 @@ void BM_PoolMessages(benchmark::State& state)
     LoopThread consumer([&] { RegMsgSink(kCount, [&](auto&, auto&, auto&, auto&) { ++received; }, nullptr); });
     auto payload = std::make_shared<Payload>();
     int64_t sent = 0;
+    const double cpu0 = ProcessCpuNs();
     for (auto _ : state) {
         for (int i = 0; i < kBatch; ++i)
             PostMsg(consumer.id(), kCount, payload);
@@ -137,9 +153,10 @@ void BM_PoolMessages(benchmark::State& state)
         while (received.load() < sent)
             std::this_thread::yield();
     }
+    state.counters["cpu_ns_per_msg"] = sent ? (ProcessCpuNs() - cpu0) / static_cast<double>(sent) : 0;
     state.SetItemsProcessed(sent);
 }
-BENCHMARK(BM_PoolMessages)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PoolMessages)->UseRealTime()->Repetitions(9)->Unit(benchmark::kMillisecond);
 
 void BM_CvQueueMessages(benchmark::State& state)
 {
@@ -147,6 +164,7 @@ void BM_CvQueueMessages(benchmark::State& state)
     CvQueue consumer([&](const std::shared_ptr<task_data_base>&) { ++received; });
     auto payload = std::make_shared<Payload>();
     int64_t sent = 0;
+    const double cpu0 = ProcessCpuNs();
     for (auto _ : state) {
         for (int i = 0; i < kBatch; ++i)
             consumer.push(payload);
@@ -154,9 +172,10 @@ void BM_CvQueueMessages(benchmark::State& state)
         while (received.load() < sent)
             std::this_thread::yield();
     }
+    state.counters["cpu_ns_per_msg"] = sent ? (ProcessCpuNs() - cpu0) / static_cast<double>(sent) : 0;
     state.SetItemsProcessed(sent);
 }
-BENCHMARK(BM_CvQueueMessages)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CvQueueMessages)->UseRealTime()->Repetitions(9)->Unit(benchmark::kMillisecond);
 
 struct Lateness {
     std::mutex lock;
@@ -242,6 +261,72 @@ void BM_CvQueueTimerLatenessUnderLoad(benchmark::State& state)
 }
 BENCHMARK(BM_CvQueueTimerLatenessUnderLoad)->UseRealTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
+// Prints, after the table, the pool's figures over the queue's: the median of
+// each one's repetitions.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const auto& r : runs) {
+            if (r.error_occurred || r.run_type != Run::RT_Iteration)
+                continue;
+            const std::string name = r.run_name.function_name;
+            m_values[name + " time"].push_back(r.GetAdjustedRealTime());
+            const auto late = r.counters.find("late_ms_avg");
+            if (late != r.counters.end())
+                m_values[name + " late"].push_back(late->second.value);
+            const auto cpu = r.counters.find("cpu_ns_per_msg");
+            if (cpu != r.counters.end())
+                m_values[name + " cpu"].push_back(cpu->second.value);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        ratio("pool / queue, time per message", "BM_PoolMessages time", "BM_CvQueueMessages time");
+        ratio("pool / queue, process CPU per message", "BM_PoolMessages cpu", "BM_CvQueueMessages cpu");
+        ratio("pool / queue, mean timer lateness", "BM_PoolTimerLatenessUnderLoad late",
+              "BM_CvQueueTimerLatenessUnderLoad late");
+    }
+
+private:
+    double median(std::vector<double> v)
+    {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+    void ratio(const char* what, const std::string& ours, const std::string& peer)
+    {
+        auto a = m_values.find(ours), b = m_values.find(peer);
+        if (a == m_values.end() || b == m_values.end())
+            return;
+        const double x = median(a->second), y = median(b->second);
+        std::printf("ratio %s: %.2f (%.4g / %.4g, medians of %zu and %zu runs)\n", what, y > 0 ? x / y : 0.0, x, y,
+                    a->second.size(), b->second.size());
+    }
+    std::map<std::string, std::vector<double>> m_values;
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // Repetitions interleaved unless told otherwise: a shared machine's load
+    // then falls on both alike.
+    std::vector<char*> args(argv, argv + argc);
+    bool told = false;
+    for (char* a : args)
+        told = told || std::strncmp(a, "--benchmark_enable_random_interleaving", 38) == 0;
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (!told)
+        args.push_back(interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

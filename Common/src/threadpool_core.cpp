@@ -5,6 +5,8 @@
 #include "platform/text.h"
 
 #include <chrono>
+#include <ctime>
+#include <iterator>
 #include <thread>
 
 namespace ThreadPoolV4 {
@@ -17,72 +19,129 @@ task_data_base& task_data_base::operator=(const task_data_base&) = default;
 task_data_base::~task_data_base() = default;
 void task_data_base::Print(const wchar_t*) {}
 
-// ---- wake event -------------------------------------------------------------
+// ---- inbox ------------------------------------------------------------------
 
-int event_life_wrapper::Set()
+namespace {
+
+// About a microsecond of looking again, at most.
+constexpr int kSpinRounds = 64;
+
+inline void cpuRelax()
 {
-    bool wake;
-    {
-        std::lock_guard<std::mutex> g(m_lock);
-        if (m_signalled)
-            return 0; // already set: the waiter has not taken it yet
-        m_signalled = true;
-        wake = m_waiters > 0;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// Poster and loop hold the inbox's lock for a few instructions each: a
+// short spin gets it without the system calls of a sleeping lock.
+std::unique_lock<std::mutex> lockSpinning(std::mutex& m)
+{
+    for (int i = 0; i < kSpinRounds; ++i) {
+        if (m.try_lock())
+            return std::unique_lock<std::mutex>(m, std::adopt_lock);
+        cpuRelax();
     }
-    if (wake)
-        m_cv.notify_one();
-    return 0;
+    return std::unique_lock<std::mutex>(m);
 }
 
-bool event_life_wrapper::Wait(uint32_t timeoutMs)
-{
-    std::unique_lock<std::mutex> g(m_lock);
-    ++m_waiters;
-    bool got = true;
-    if (timeoutMs == UINT32_MAX)
-        m_cv.wait(g, [this] { return m_signalled; });
-    else
-        got = m_cv.wait_for(g, std::chrono::milliseconds(timeoutMs), [this] { return m_signalled; });
-    --m_waiters;
-    if (!got)
-        return false;
-    m_signalled = false; // auto-reset
-    return true;
-}
-
-// ---- depot ------------------------------------------------------------------
+} // namespace
 
 TaskErrorCode task_msgdepot_t::Push(task_msg_t&& msg)
 {
-    std::lock_guard<std::mutex> g(m_lock);
-    if (!m_open)
-        return TaskErrorDepotClosed;
-    m_queue.push_back(std::move(msg));
-    m_counter.fetch_add(1, std::memory_order_release);
+    bool wake = false;
+    {
+        const std::unique_lock<std::mutex> g = lockSpinning(m_lock);
+        if (!m_open.load(std::memory_order_relaxed))
+            return TaskErrorDepotClosed;
+        m_queue.push_back(std::move(msg));
+        // Written under the lock only: no read-modify-write needed.
+        m_counter.store(m_counter.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        if (m_waiting && !m_notified) {
+            m_notified = true;
+            wake = true;
+        }
+    }
+    if (wake)
+        m_cv.notify_one();
     return TaskErrorSuccess;
+}
+
+void task_msgdepot_t::Signal()
+{
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_signalled = true;
+        if (m_waiting && !m_notified) {
+            m_notified = true;
+            wake = true;
+        }
+    }
+    if (wake)
+        m_cv.notify_one();
+}
+
+void task_msgdepot_t::TakeLocked(uint64_t& lastSeen, std::vector<task_msg_t>& batch)
+{
+    lastSeen = m_counter.load(std::memory_order_relaxed);
+    batch.swap(m_queue);
+}
+
+bool task_msgdepot_t::Wait(uint32_t timeoutMs, uint64_t& lastSeen, std::vector<task_msg_t>& batch)
+{
+    // Under a stream of posts the next one is usually a moment away: looking
+    // for it for about a microsecond, without the lock the poster needs,
+    // saves both sides a sleep and a wake-up (system calls) per message.
+    if (timeoutMs != 0) {
+        for (int i = 0; i < kSpinRounds && m_counter.load(std::memory_order_acquire) == lastSeen; ++i)
+            cpuRelax();
+    }
+    std::unique_lock<std::mutex> g = lockSpinning(m_lock);
+    // The queue itself is the condition: a post made while the loop was busy
+    // is found here without any wake-up.
+    const auto ready = [this] { return m_signalled || !m_queue.empty(); };
+    if (!ready()) {
+        m_waiting = true;
+        m_notified = false;
+        if (timeoutMs == UINT32_MAX)
+            m_cv.wait(g, ready);
+        else
+            m_cv.wait_for(g, std::chrono::milliseconds(timeoutMs), ready);
+        m_waiting = false;
+        if (!ready())
+            return false;
+    }
+    m_signalled = false;
+    TakeLocked(lastSeen, batch);
+    return true;
 }
 
 bool task_msgdepot_t::Fetch(uint64_t& lastSeen, std::vector<task_msg_t>& batch)
 {
-    const uint64_t counter = m_counter.load(std::memory_order_acquire);
-    if (counter == lastSeen)
+    if (m_counter.load(std::memory_order_acquire) == lastSeen)
         return false;
-    lastSeen = counter;
-    std::lock_guard<std::mutex> g(m_lock);
-    batch.swap(m_queue);
+    const std::unique_lock<std::mutex> g = lockSpinning(m_lock);
+    TakeLocked(lastSeen, batch);
     return true;
 }
 
 void task_msgdepot_t::SetOpen(int open)
 {
+    std::vector<task_msg_t> dropped;
     std::lock_guard<std::mutex> g(m_lock);
-    m_open = open;
+    m_open.store(open, std::memory_order_release);
+    // A closed inbox is never read again, though a poster may still hold
+    // it: what waits in it goes now, not with the last holder.
+    if (!open)
+        dropped.swap(m_queue);
 }
 
 int task_msgdepot_t::IsOpen()
 {
-    std::lock_guard<std::mutex> g(m_lock);
-    return m_open;
+    return m_open.load(std::memory_order_acquire);
 }
 
 void task_msgdepot_t::SetTimeout(uint32_t ms)
@@ -190,6 +249,13 @@ TaskErrorCode setNameLocked(uint64_t id, const std::wstring& nameIn)
     return ensureEntryLocked(id, name, 0);
 }
 
+std::shared_ptr<task_msgdepot_t> depotLocked(uint64_t id)
+{
+    Pool& p = pool();
+    auto it = p.static_table.find(id);
+    return it == p.static_table.end() ? nullptr : it->second.depot;
+}
+
 void unregisterLocked(uint64_t id)
 {
     Pool& p = pool();
@@ -216,15 +282,12 @@ uint64_t ensureContext()
     }
     if (!ctx.ctrl)
         ctx.ctrl = std::make_shared<UnmanagedThreadCtrlBlock>();
-    if (!ctx.wake) {
-        ctx.wake = std::make_shared<event_life_wrapper>();
+    if (!ctx.attached) {
         std::lock_guard<std::mutex> g(p.lock);
-        auto it = p.static_table.find(ctx.task_id);
-        if (it == p.static_table.end()) {
+        if (!p.static_table.count(ctx.task_id))
             ensureEntryLocked(ctx.task_id, std::wstring(), 0);
-            it = p.static_table.find(ctx.task_id);
-        }
-        it->second.wake = ctx.wake;
+        ctx.depot = depotLocked(ctx.task_id);
+        ctx.attached = true;
     }
     if (!ctx.timers)
         ctx.timers = std::make_shared<CTimeWheelSheduler>();
@@ -235,12 +298,71 @@ uint64_t ensureContext()
 
 // ---- posting ----------------------------------------------------------------
 
+namespace {
+
+bool isOneReceiver(uint64_t receiver)
+{
+    return receiver != 0 && receiver != kReceiverSelf && receiver != kReceiverAllButSelf &&
+           receiver != kReceiverMyClass;
+}
+
+// A message's stamp, shown by the dump only: the coarse monotonic clock (the
+// tick's own base, a few milliseconds coarser, at a fraction of a steady
+// read's cost), or the test clock when one is set.
+uint64_t stampNow()
+{
+    if (Util::Tick::HasTickSourceForTesting())
+        return Util::Tick::GetTickCount64();
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+// A post to one receiver this thread posted to before: no pool lock. False
+// when it has to go the slow way (the receiver is not known here, its inbox
+// closed, this task is no longer registered or the pool was cleared).
+bool postToRecent(CThreadLocalProxy& ctx, uint64_t poster, uint64_t receiver, uint16_t cmd,
+                  task_data_ptr& payload)
+{
+    if (pool().exit_flag.load(std::memory_order_acquire) || !ctx.depot || !ctx.depot->IsOpen())
+        return false;
+    for (auto& r : ctx.recent) {
+        if (r.id != receiver || !r.depot)
+            continue;
+        task_msg_t msg;
+        msg.stamp = stampNow();
+        msg.sender_id = poster;
+        msg.receiver_id = receiver;
+        msg.cmd = cmd;
+        msg.payload = std::move(payload);
+        if (r.depot->Push(std::move(msg)) == TaskErrorSuccess)
+            return true;
+        payload = std::move(msg.payload);
+        r = CThreadLocalProxy::RecentReceiver{};
+        return false;
+    }
+    return false;
+}
+
+void rememberReceiver(CThreadLocalProxy& ctx, uint64_t receiver, const std::shared_ptr<task_msgdepot_t>& depot)
+{
+    CThreadLocalProxy::RecentReceiver& slot = ctx.recent[ctx.recent_next++ % std::size(ctx.recent)];
+    slot.id = receiver;
+    slot.depot = depot;
+}
+
+} // namespace
+
 TaskErrorCode PostMsg(const uint64_t& receiver, const uint16_t& cmd, task_data_ptr payload,
                       const uint32_t& /*option*/, const post_result_fn& result)
 {
     const uint64_t poster = ensureContext();
     if (!poster)
         return TaskErrorNoContext;
+    CThreadLocalProxy& ctx = localProxy();
+    const bool one = isOneReceiver(receiver);
+    if (one && !result && postToRecent(ctx, poster, receiver, cmd, payload))
+        return TaskErrorSuccess;
     TaskErrorCode rc = TaskErrorSuccess;
     {
         Pool& p = pool();
@@ -249,9 +371,25 @@ TaskErrorCode PostMsg(const uint64_t& receiver, const uint16_t& cmd, task_data_p
             rc = TaskErrorCleared;
         } else if (!p.static_table.count(poster)) {
             rc = TaskErrorNotRegistered;
+        } else if (one) {
+            // No registered task: an id handed out earlier belongs to a task
+            // that has ended (ids are never reused), and an id above the
+            // cursor to no task yet. An inbox made for either would stay for
+            // good and be fed by every broadcast. Drop the message as a
+            // closed inbox would.
+            auto it = p.static_table.find(receiver);
+            if (it != p.static_table.end()) {
+                task_msg_t msg;
+                msg.stamp = stampNow();
+                msg.sender_id = poster;
+                msg.receiver_id = receiver;
+                msg.cmd = cmd;
+                msg.payload = result ? payload : std::move(payload);
+                if (it->second.depot->Push(std::move(msg)) == TaskErrorSuccess)
+                    rememberReceiver(ctx, receiver, it->second.depot);
+            }
         } else {
             std::vector<uint64_t> receivers;
-            receivers.reserve(1);
             if (receiver == 0) {
             } else if (receiver == kReceiverSelf) {
                 receivers.push_back(poster);
@@ -273,20 +411,12 @@ TaskErrorCode PostMsg(const uint64_t& receiver, const uint16_t& cmd, task_data_p
                                 receivers.push_back(t.first);
                     }
                 }
-            } else {
-                receivers.push_back(receiver);
             }
-            const uint64_t stamp = Util::Tick::GetTickCount64();
+            const uint64_t stamp = stampNow();
             for (uint64_t r : receivers) {
                 auto it = p.static_table.find(r);
-                if (it == p.static_table.end()) {
-                    // No registered task: an id handed out earlier belongs to
-                    // a task that has ended (ids are never reused), and an id
-                    // above the cursor to no task yet. An inbox made for
-                    // either would stay for good and be fed by every
-                    // broadcast. Drop the message as a closed inbox would.
-                    continue;
-                }
+                if (it == p.static_table.end())
+                    continue; // an ended task's id: dropped, as above
                 task_msg_t msg;
                 msg.stamp = stamp;
                 msg.sender_id = poster;
@@ -294,8 +424,6 @@ TaskErrorCode PostMsg(const uint64_t& receiver, const uint16_t& cmd, task_data_p
                 msg.cmd = cmd;
                 msg.payload = payload;
                 it->second.depot->Push(std::move(msg));
-                if (it->second.wake)
-                    it->second.wake->Set();
             }
         }
     }
@@ -320,13 +448,19 @@ TaskErrorCode RegMsgSink(const uint16_t& cmd, const msg_sink_fn& sink, const tas
 {
     if (!ensureContext())
         return TaskErrorNoContext;
-    localProxy().sinks[cmd] = std::make_shared<const msg_sink_t>(msg_sink_t{sink, data});
+    CThreadLocalProxy& ctx = localProxy();
+    ctx.SetSink(ctx.sinks[cmd], std::make_shared<const msg_sink_t>(msg_sink_t{sink, data}));
     return TaskErrorSuccess;
 }
 
 TaskErrorCode UnregMsgSink(const uint16_t& cmd)
 {
-    localProxy().sinks.erase(cmd);
+    CThreadLocalProxy& ctx = localProxy();
+    auto it = ctx.sinks.find(cmd);
+    if (it != ctx.sinks.end()) {
+        ctx.SetSink(it->second, nullptr);
+        ctx.sinks.erase(it);
+    }
     return TaskErrorSuccess;
 }
 
@@ -334,17 +468,85 @@ TaskErrorCode RegDefaultMsgSink(const msg_sink_fn& sink, const task_data_ptr& da
 {
     if (!ensureContext())
         return TaskErrorNoContext;
-    localProxy().default_sink = std::make_shared<const msg_sink_t>(msg_sink_t{sink, data});
+    CThreadLocalProxy& ctx = localProxy();
+    ctx.SetSink(ctx.default_sink, std::make_shared<const msg_sink_t>(msg_sink_t{sink, data}));
     return TaskErrorSuccess;
 }
 
 TaskErrorCode UnregDefaultMsgSink()
 {
-    localProxy().default_sink.reset();
+    CThreadLocalProxy& ctx = localProxy();
+    ctx.SetSink(ctx.default_sink, nullptr);
     return TaskErrorSuccess;
 }
 
 // ---- delivery -----------------------------------------------------------------
+
+namespace {
+
+// Hands a batch to the sinks; the batch's storage is kept for the next one.
+void deliverBatch(CThreadLocalProxy& ctx, std::vector<task_msg_t>& batch)
+{
+    struct Delivering {
+        std::vector<task_msg_t>& from;
+        CThreadLocalProxy& ctx;
+        ~Delivering()
+        {
+            from.clear();
+            // A sink that pumped this task meanwhile may have left storage.
+            if (ctx.batch.capacity() < from.capacity())
+                ctx.batch.swap(from);
+            if (--ctx.delivering == 0)
+                ctx.retired.clear();
+        }
+    } guard{batch, ctx};
+    ++ctx.delivering;
+    uint64_t seenGen = ctx.sinks_gen - 1;
+    uint16_t seenCmd = 0;
+    const msg_sink_t* sink = nullptr;
+    for (const task_msg_t& msg : batch) {
+        // Looked up again after any change: a sink may register or remove
+        // sinks, the rest of the batch follows that.
+        if (seenGen != ctx.sinks_gen || seenCmd != msg.cmd) {
+            auto it = ctx.sinks.find(msg.cmd);
+            sink = it != ctx.sinks.end() ? it->second.get() : ctx.default_sink.get();
+            seenGen = ctx.sinks_gen;
+            seenCmd = msg.cmd;
+        }
+        if (sink && sink->callback)
+            sink->callback(msg.sender_id, msg.cmd, msg.payload, sink->data);
+    }
+}
+
+// An empty vector carrying the storage of earlier batches.
+std::vector<task_msg_t> takeStorage(CThreadLocalProxy& ctx)
+{
+    std::vector<task_msg_t> batch;
+    batch.swap(ctx.batch);
+    batch.clear();
+    return batch;
+}
+
+void returnStorage(CThreadLocalProxy& ctx, std::vector<task_msg_t>& batch)
+{
+    if (ctx.batch.capacity() < batch.capacity())
+        ctx.batch.swap(batch);
+}
+
+// The calling task's inbox; null when its entry is gone.
+std::shared_ptr<task_msgdepot_t> ownDepot(CThreadLocalProxy& ctx)
+{
+    if (!ctx.depot) {
+        Pool& p = pool();
+        std::lock_guard<std::mutex> g(p.lock);
+        if (p.exit_flag)
+            return nullptr;
+        ctx.depot = depotLocked(ctx.task_id);
+    }
+    return ctx.depot;
+}
+
+} // namespace
 
 TaskErrorCode deliverMessages(bool& fetched)
 {
@@ -352,31 +554,16 @@ TaskErrorCode deliverMessages(bool& fetched)
     if (!ensureContext())
         return TaskErrorNoContext;
     CThreadLocalProxy& ctx = localProxy();
-    if (!ctx.depot) {
-        Pool& p = pool();
-        std::lock_guard<std::mutex> g(p.lock);
-        if (p.exit_flag)
-            return TaskErrorCleared;
-        auto it = p.static_table.find(ctx.task_id);
-        if (it == p.static_table.end())
-            return TaskErrorNotFound;
-        ctx.depot = it->second.depot;
-    }
-    std::vector<task_msg_t> batch;
-    if (!ctx.depot->Fetch(ctx.last_seen, batch))
+    const std::shared_ptr<task_msgdepot_t> depot = ownDepot(ctx);
+    if (!depot)
+        return pool().exit_flag ? TaskErrorCleared : TaskErrorNotFound;
+    std::vector<task_msg_t> batch = takeStorage(ctx);
+    if (!depot->Fetch(ctx.last_seen, batch)) {
+        returnStorage(ctx, batch);
         return TaskErrorSuccess;
-    fetched = !batch.empty();
-    for (const task_msg_t& msg : batch) {
-        // Looked up per message: a sink may register or remove sinks.
-        auto it = ctx.sinks.find(msg.cmd);
-        std::shared_ptr<const msg_sink_t> sink;
-        if (it != ctx.sinks.end())
-            sink = it->second;
-        else
-            sink = ctx.default_sink;
-        if (sink && sink->callback)
-            sink->callback(msg.sender_id, msg.cmd, msg.payload, sink->data);
     }
+    fetched = !batch.empty();
+    deliverBatch(ctx, batch);
     return TaskErrorSuccess;
 }
 
@@ -407,7 +594,20 @@ TaskErrorCode RunBaseLoop(const loop_callback_fn& /*first*/, const loop_callback
     std::shared_ptr<ThreadCtrlBlock> ctrl = ctx.ctrl;
     std::shared_ptr<CTimeWheelSheduler> timers = ctx.timers;
     std::shared_ptr<CIdleSheduler> idles = ctx.idles;
-    std::shared_ptr<event_life_wrapper> wake = ctx.wake;
+    const std::shared_ptr<task_msgdepot_t> depot = ownDepot(ctx);
+    if (!depot)
+        return pool().exit_flag ? TaskErrorCleared : TaskErrorNotFound;
+    // Idle callbacks and the loop's own callback run when a wait runs out,
+    // and at least once a wait period under steady traffic, which would
+    // otherwise never let a wait run out.
+    uint64_t idleDue = waitMs == UINT32_MAX ? UINT64_MAX : Util::Tick::GetTickCount64() + waitMs;
+    const auto idleStep = [&] {
+        idles->Run(ctrl.get());
+        if (second && second() == 0)
+            ctrl->SetExitLoop(1);
+        if (waitMs != UINT32_MAX)
+            idleDue = Util::Tick::GetTickCount64() + waitMs;
+    };
     for (;;) {
         if (ctrl->IsExitLoop())
             return TaskErrorSuccess;
@@ -415,18 +615,19 @@ TaskErrorCode RunBaseLoop(const loop_callback_fn& /*first*/, const loop_callback
         const int64_t next = timers->TimeToNext();
         if (next >= 0 && next < static_cast<int64_t>(waitMs))
             timeout = static_cast<uint32_t>(next);
-        if (wake->Wait(timeout)) {
-            bool fetched = false;
-            deliverMessages(fetched);
+        std::vector<task_msg_t> batch = takeStorage(ctx);
+        if (depot->Wait(timeout, ctx.last_seen, batch)) {
+            deliverBatch(ctx, batch);
             // Due timers run after every batch too, so a task that receives
             // messages more often than its timer interval still gets its ticks.
             if (!ctrl->IsExitLoop())
                 timers->RunDue(ctrl.get());
+            if (!ctrl->IsExitLoop() && idleDue != UINT64_MAX && Util::Tick::GetTickCount64() >= idleDue)
+                idleStep();
         } else {
+            returnStorage(ctx, batch);
             timers->RunDue(ctrl.get());
-            idles->Run(ctrl.get());
-            if (second && second() == 0)
-                ctrl->SetExitLoop(1);
+            idleStep();
         }
     }
 }

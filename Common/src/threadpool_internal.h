@@ -12,22 +12,6 @@
 
 namespace ThreadPoolV4 {
 
-// Auto-reset event, created signalled: one wake covers any number of posts.
-class event_life_wrapper {
-public:
-    event_life_wrapper() = default;
-    virtual ~event_life_wrapper() = default;
-    int Set();
-    // Waits up to timeoutMs (UINT32_MAX: forever); true when signalled.
-    bool Wait(uint32_t timeoutMs);
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_cv;
-    bool m_signalled = true;
-    int m_waiters = 0; // a set only wakes someone when a waiter exists
-};
-
 struct task_msg_t {
     uint64_t stamp = 0;
     uint64_t sender_id = 0;
@@ -36,11 +20,22 @@ struct task_msg_t {
     task_data_ptr payload;
 };
 
+// A task's inbox and the wake-up of the loop that drains it, under one lock:
+// a post takes that lock once and wakes the loop only when it waits and has
+// not been woken yet. Made signalled, so a loop's first wait returns at once.
+// One thread (the task's) waits on it.
 class task_msgdepot_t {
 public:
     virtual ~task_msgdepot_t() = default;
     TaskErrorCode Push(task_msg_t&& msg);
-    // Moves the whole queue into batch; false when the counter is unchanged.
+    // Wakes the loop without a message (an exit request).
+    void Signal();
+    // Waits up to timeoutMs (UINT32_MAX: forever) for a message or a
+    // signal; false when the time ran out with neither. Takes what is queued
+    // into batch (empty on entry: its storage becomes the queue's).
+    bool Wait(uint32_t timeoutMs, uint64_t& lastSeen, std::vector<task_msg_t>& batch);
+    // Takes what is queued into batch (as Wait does) without waiting; false
+    // when nothing came since lastSeen (no lock is taken then).
     bool Fetch(uint64_t& lastSeen, std::vector<task_msg_t>& batch);
     void SetOpen(int open);
     int IsOpen();
@@ -50,9 +45,15 @@ public:
     void Print(const wchar_t* prefix);
 
 private:
+    void TakeLocked(uint64_t& lastSeen, std::vector<task_msg_t>& batch);
+
     std::mutex m_lock;
-    int m_open = 1;
+    std::condition_variable m_cv;
+    std::atomic<int> m_open{1};
     uint32_t m_unhandleMsgTimeout = 20000;
+    bool m_signalled = true;
+    bool m_waiting = false;  // the loop sleeps in Wait
+    bool m_notified = false; // and has been woken since it went to sleep
     std::vector<task_msg_t> m_queue;
     std::atomic<uint64_t> m_counter{0};
 };
@@ -60,7 +61,6 @@ private:
 struct task_static_item_t {
     std::wstring name;
     std::shared_ptr<task_msgdepot_t> depot;
-    std::shared_ptr<event_life_wrapper> wake;
 };
 
 class ThreadCtrlBlock {
@@ -164,12 +164,50 @@ public:
     // or removes itself, without copying its function object per message.
     std::map<uint16_t, std::shared_ptr<const msg_sink_t>> sinks;
     std::shared_ptr<const msg_sink_t> default_sink;
+    // Changes of the sinks, so a delivery can keep its last look-up.
+    uint64_t sinks_gen = 0;
+    // While a batch is delivered, replaced or removed sinks wait here, so the
+    // running one stays alive without each message holding a reference.
+    int delivering = 0;
+    std::vector<std::shared_ptr<const msg_sink_t>> retired;
+    // Replaces a sink slot's value under those rules.
+    void SetSink(std::shared_ptr<const msg_sink_t>& slot, std::shared_ptr<const msg_sink_t> value)
+    {
+        ++sinks_gen;
+        if (delivering && slot)
+            retired.push_back(std::move(slot));
+        slot = std::move(value);
+    }
+    void ClearSinks()
+    {
+        ++sinks_gen;
+        if (delivering) {
+            for (auto& entry : sinks)
+                retired.push_back(std::move(entry.second));
+            if (default_sink)
+                retired.push_back(std::move(default_sink));
+        }
+        sinks.clear();
+        default_sink.reset();
+    }
     std::shared_ptr<ThreadCtrlBlock> ctrl;
     std::shared_ptr<CTimeWheelSheduler> timers;
     std::shared_ptr<CIdleSheduler> idles;
-    std::shared_ptr<event_life_wrapper> wake;
+    // This task's inbox, as the pool's table held it when the context was
+    // made; while it is open the task is registered.
     std::shared_ptr<task_msgdepot_t> depot;
+    bool attached = false; // the context has had its entry and inbox
     uint64_t last_seen = 0;
+    std::vector<task_msg_t> batch; // kept between deliveries for its storage
+    // Inboxes this thread posted to lately: a post to one of them takes no
+    // pool lock. Task ids are never reused and an inbox closes when its task
+    // goes, so a closed one sends the post the slow way.
+    struct RecentReceiver {
+        uint64_t id = 0;
+        std::shared_ptr<task_msgdepot_t> depot;
+    };
+    RecentReceiver recent[4];
+    unsigned recent_next = 0;
 };
 
 struct managed_thread_item_t {
@@ -194,7 +232,7 @@ struct managed_pool_t {
 struct Pool {
     std::mutex lock;
     std::condition_variable cv;
-    int exit_flag = 0;
+    std::atomic<int> exit_flag{0}; // written under lock; read without it by posts
     uint64_t cursor = 0;
     std::map<uint64_t, task_static_item_t> static_table;
     std::map<std::wstring, std::shared_ptr<managed_pool_t>> managed_cls_table;
@@ -215,6 +253,8 @@ TaskErrorCode setNameLocked(uint64_t id, const std::wstring& name);
 void unregisterLocked(uint64_t id);
 // Delivers queued messages of the calling task; true when any was fetched.
 TaskErrorCode deliverMessages(bool& fetched);
+// The table's inbox of a task; null without an entry. The pool lock must be held.
+std::shared_ptr<task_msgdepot_t> depotLocked(uint64_t id);
 
 std::wstring decimalId(uint64_t id);
 bool equalsNoCase(const std::wstring& a, const std::wstring& b);

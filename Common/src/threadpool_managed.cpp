@@ -26,20 +26,18 @@ void setupManagedContext(uint64_t taskId, const std::shared_ptr<ManagedThreadCtr
 {
     CThreadLocalProxy& ctx = localProxy();
     ctx.task_id = taskId;
-    ctx.sinks.clear();
-    ctx.default_sink.reset();
+    ctx.ClearSinks();
     // force_exit was cleared when the task became active, under the pool
     // lock; clearing it here could lose a delete that came in between.
     ctx.ctrl = ctrl;
-    ctx.wake = std::make_shared<event_life_wrapper>();
     ctx.timers = std::make_shared<CTimeWheelSheduler>();
     ctx.idles = std::make_shared<CIdleSheduler>();
-    ctx.depot.reset();
     ctx.last_seen = 0;
+    ctx.attached = true;
     Pool& p = pool();
     std::lock_guard<std::mutex> g(p.lock);
     ensureEntryLocked(taskId, std::wstring(), 0);
-    p.static_table[taskId].wake = ctx.wake;
+    ctx.depot = depotLocked(taskId);
 }
 
 // Releases what the finished routine left in the thread's context (sinks and
@@ -47,8 +45,7 @@ void setupManagedContext(uint64_t taskId, const std::shared_ptr<ManagedThreadCtr
 void releaseManagedContext()
 {
     CThreadLocalProxy& ctx = localProxy();
-    ctx.sinks.clear();
-    ctx.default_sink.reset();
+    ctx.ClearSinks();
     ctx.timers = std::make_shared<CTimeWheelSheduler>();
     ctx.idles = std::make_shared<CIdleSheduler>();
     ctx.depot.reset();
@@ -319,9 +316,8 @@ TaskErrorCode DelManagedTask(const uint64_t& id, const loop_callback_fn& waitCal
                 act->second.thread_item->ctrl->SetExitLoop(1);
                 // Wake its loop so the request is seen now, not after the
                 // loop's wait runs out.
-                auto entry = p.static_table.find(id);
-                if (entry != p.static_table.end() && entry->second.wake)
-                    entry->second.wake->Set();
+                if (auto depot = depotLocked(id))
+                    depot->Signal();
             }
         }
     }
@@ -373,9 +369,8 @@ TaskErrorCode ClearManagedTask(const loop_callback_fn& waitCallback)
             for (const auto& th : cls.second->threads)
                 th.second->ctrl->SetExitLoop(1);
             for (const auto& task : cls.second->active_tasks) {
-                auto entry = p.static_table.find(task.first);
-                if (entry != p.static_table.end() && entry->second.wake)
-                    entry->second.wake->Set();
+                if (auto depot = depotLocked(task.first))
+                    depot->Signal();
             }
         }
         p.cv.notify_all();

@@ -60,7 +60,7 @@ TaskErrorCode PrintMeta()
     Pool& p = pool();
     std::lock_guard<std::mutex> g(p.lock);
     out(L"-------------PrintMeta------------\n");
-    out(L"_exit_flag: %d\n", p.exit_flag);
+    out(L"_exit_flag: %d\n", p.exit_flag.load());
     out(L"_cursor: %llu\n", static_cast<unsigned long long>(p.cursor));
     out(L"_static_table: \n");
     for (const auto& [id, item] : p.static_table) {

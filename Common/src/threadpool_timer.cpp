@@ -50,6 +50,8 @@ int64_t CTimeWheelSheduler::TimeToNext() const
 
 int CTimeWheelSheduler::RunDue(ThreadCtrlBlock* ctrl)
 {
+    if (m_byDue.empty())
+        return 0; // no clock read for a task without timers
     const int64_t now = static_cast<int64_t>(Util::Tick::GetTickCount64());
     const uint64_t passMark = ++m_orderCounter;
     timer_key_t last{0, 0};

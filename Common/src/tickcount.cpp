@@ -30,4 +30,9 @@ void SetTickSourceForTesting(TickSource source)
     g_source.store(source, std::memory_order_release);
 }
 
+bool HasTickSourceForTesting()
+{
+    return g_source.load(std::memory_order_acquire) != nullptr;
+}
+
 } // namespace Util::Tick

@@ -158,6 +158,35 @@ TEST(ThreadPoolPost, MessagesToAnEndedTaskDoNotPileUp)
     EXPECT_EQ(TaskErrorNotFound, GetTaskByName(name, found));
 }
 
+// A poster that knows a receiver's inbox (it posted there before) posts to
+// it without the pool: once the receiver ends, neither what waited in its
+// inbox nor later posts are kept alive by that knowledge.
+TEST(ThreadPoolPost, AnEndedTasksInboxHoldsNothingForItsPosters)
+{
+    std::atomic<uint64_t> id{0};
+    std::atomic<bool> leave{false};
+    std::thread quiet([&] {
+        id = GetCurrentTaskID();
+        waitUntil([&] { return leave.load(); }); // never delivers
+    });
+    ASSERT_TRUE(waitUntil([&] { return id.load() != 0; }));
+    auto first = std::make_shared<Num>(1);
+    auto queued = std::make_shared<Num>(2);
+    const std::weak_ptr<Num> queuedSeen = queued;
+    EXPECT_EQ(TaskErrorSuccess, PostMsg(id.load(), 1, first));
+    EXPECT_EQ(TaskErrorSuccess, PostMsg(id.load(), 1, queued));
+    queued.reset();
+    EXPECT_FALSE(queuedSeen.expired()) << "waits in the inbox";
+    leave = true;
+    quiet.join();
+    EXPECT_TRUE(queuedSeen.expired()) << "the ended task's inbox still holds its messages";
+    auto late = std::make_shared<Num>(3);
+    const std::weak_ptr<Num> lateSeen = late;
+    EXPECT_EQ(TaskErrorSuccess, PostMsg(id.load(), 1, late));
+    late.reset();
+    EXPECT_TRUE(lateSeen.expired()) << "a post to the ended task was kept";
+}
+
 TEST(ThreadPoolPost, ByNameFindsAnyCaseAndReportsUnknownNames)
 {
     Received got;
@@ -363,6 +392,33 @@ TEST(ThreadPoolLoop, OrderPerSenderUnderLoad)
     }
 }
 
+// Two tasks answer each other's message, each waking only by the other's
+// post (their loops never time out on their own): a lost wake-up stops the
+// exchange for good.
+TEST(ThreadPoolLoop, PingPongNeverLosesAWakeUp)
+{
+    constexpr int kRounds = 20000;
+    constexpr uint32_t kNeverWakesByItself = 600000;
+    std::atomic<uint64_t> pongId{0};
+    std::atomic<int> rounds{0};
+    TaskThread ping(
+        [&] {
+            RegMsgSink(
+                1,
+                [&](auto&, auto&, auto&, auto&) {
+                    if (rounds.fetch_add(1) + 1 < kRounds)
+                        PostMsg(pongId.load(), 1, nullptr);
+                },
+                nullptr);
+        },
+        kNeverWakesByItself);
+    TaskThread pong([&] { RegMsgSink(1, [&](auto&, auto&, auto&, auto&) { PostMsg(ping.id(), 1, nullptr); }, nullptr); },
+                    kNeverWakesByItself);
+    pongId = pong.id();
+    PostMsg(pong.id(), 1, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return rounds.load() >= kRounds; }, std::chrono::seconds(60))) << rounds.load();
+}
+
 TEST(ThreadPoolLoop, TimersFireUnderSteadyMessageTraffic)
 {
     std::atomic<int> ticks{0};
@@ -393,6 +449,48 @@ TEST(ThreadPoolLoop, TimersFireUnderSteadyMessageTraffic)
     PostMsg(receiver.id(), 2, nullptr);
     EXPECT_TRUE(waitUntil([&] { return timer.load() == nullptr; }));
     receiver.stop();
+}
+
+// A loop woken by posts far more often than its wait period still runs its
+// idle callbacks and its own callback (the GUI pump of a window loop).
+TEST(ThreadPoolLoop, IdleAndLoopCallbacksRunUnderSteadyMessageTraffic)
+{
+    std::atomic<int> idles{0};
+    std::atomic<int> loopCalls{0};
+    std::atomic<int> messages{0};
+    std::atomic<uint64_t> id{0};
+    std::atomic<bool> leave{false};
+    std::thread loop([&] {
+        RegMsgSink(1, [&](auto&, auto&, auto&, auto&) { ++messages; }, nullptr);
+        CTaskIdleHelper idle;
+        idle.SetCallBack([&](const uint64_t&) { ++idles; });
+        idle.Start();
+        id = GetCurrentTaskID();
+        RunBaseLoop({}, [&] {
+            ++loopCalls;
+            return leave.load() ? 0 : 1;
+        }, 30);
+    });
+    ASSERT_TRUE(waitUntil([&] { return id.load() != 0; }));
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        while (!stop) {
+            PostMsg(id.load(), 1, nullptr);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    // Counted from the first delivered message: the flood has begun.
+    ASSERT_TRUE(waitUntil([&] { return messages.load() > 0; }));
+    const int idlesBefore = idles.load();
+    const int callsBefore = loopCalls.load();
+    const bool ran = waitUntil([&] { return idles.load() >= idlesBefore + 3 && loopCalls.load() >= callsBefore + 3; },
+                               std::chrono::seconds(20));
+    leave = true;
+    stop = true;
+    flood.join();
+    loop.join();
+    EXPECT_TRUE(ran) << "idles " << idles.load() - idlesBefore << ", loop calls " << loopCalls.load() - callsBefore
+                     << " with " << messages.load() << " messages";
 }
 
 TEST(ThreadPoolPump, TimerWindowDispatchesOnItsThread)

@@ -378,10 +378,15 @@ TEST_F(AudienceTest, StoredRecordsAreAppliedOnlyAsTheirStampedSenderMayMakeThem)
         const uint64_t seed = page++;
         Seed(sid, 100 + static_cast<int64_t>(seed), seed);
         auto record = c.record ? c.record : remove_seed(kMember, seed);
+        // The record's own batch is the one stamped: wait until it is stored.
+        const std::string key = "room-1|" + std::to_string(sid.board) + "|" + std::to_string(sid.page);
+        const auto batches = [&] {
+            auto doc = m_script->get("boardpage", key);
+            return doc ? (*doc)["batches"].size() : 0u;
+        };
+        const auto before = batches();
         ASSERT_NE(writer->UploadNonSwitchPage(sid, 500, {record}), 0);
-        const size_t ops = m_script->requests("board:room.board.operation").size();
-        ASSERT_TRUE(Pump([&] { return m_script->requests("board:room.board.operation").size() >= ops; }));
-        Pump([] { return false; }, 50);
+        ASSERT_TRUE(Pump([&] { return batches() > before; }));
         StampStored(*m_script, sid, c.stamp, true, false);
         Follow(sid);
         ASSERT_TRUE(Pump([&] { return audience->State() == AWT_NORMAL; }));

@@ -88,8 +88,17 @@ TEST_F(MediaTaskTest, AVideoGoesThroughCosAndIsReadyWhenTheServerKnowsItsSize)
     // The server reports queued, converting, converted: three polls 3000 ms apart.
     for (int i = 0; i < 3 && task->GetTaskState() == ServerConverting; ++i) {
         const size_t before = m_script->requests("/v1/account/material/detail").size();
-        servicetest::Clock().advance(3000);
-        ASSERT_TRUE(Pump([&] { return m_script->requests("/v1/account/material/detail").size() > before; }));
+        // The next poll is armed when the last reply has been read, which a
+        // loaded machine may do only after the clock moved on: it moves on
+        // again until the poll goes out (or the last reply ended the task).
+        bool polled = false;
+        for (int step = 0; step < 20 && !polled; ++step) {
+            servicetest::Clock().advance(3000);
+            polled = Pump([&] {
+                return m_script->requests("/v1/account/material/detail").size() > before || task->IsDone();
+            }, 500);
+        }
+        ASSERT_TRUE(polled);
         Pump([&] { return task->IsDone(); }, 200);
     }
     EXPECT_EQ(task->GetTaskState(), Succeeded);

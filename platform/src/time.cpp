@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <mutex>
@@ -22,6 +23,10 @@ std::function<uint64_t()>& tickSource()
     static auto* f = new std::function<uint64_t()>;
     return *f;
 }
+
+// Whether a source is set: the clock is read on hot paths, which then take
+// no lock.
+std::atomic<bool> g_tickSourceSet{false};
 
 uint64_t steadyNowMs()
 {
@@ -81,7 +86,7 @@ long localOffsetSeconds(time_t t)
 
 ULONGLONG GetTickCount64()
 {
-    {
+    if (g_tickSourceSet.load(std::memory_order_acquire)) {
         std::lock_guard<std::mutex> lk(sourceLock());
         if (tickSource())
             return tickSource()();
@@ -229,6 +234,7 @@ void SetTickSourceForTesting(std::function<uint64_t()> source)
 {
     std::lock_guard<std::mutex> lk(sourceLock());
     tickSource() = std::move(source);
+    g_tickSourceSet.store(static_cast<bool>(tickSource()), std::memory_order_release);
 }
 
 uint64_t FileTimeToUnixMs(const FILETIME& fileTime)

@@ -1,8 +1,11 @@
-// Cold start to the start-up window: the client beside a bare Qt Widgets
-// window, each started as a new process. Run under a display (Xvfb):
+// Cold start to the first painted frame: the client beside a bare Qt Widgets
+// window with the client's application style sheet, each started as a new
+// process. Run under a display (Xvfb):
 //   cmake/run-under-xvfb.sh build/bin/KoMeeting_coldstart_bench
-// The client counts from its start until its log shows the start-up window
-// (the log is polled every millisecond); the bare window until it prints.
+// Both count from their start until the first paint of their window after it
+// was mapped has gone to the X server: the client's log shows "[APP]start-up
+// window painted" (the log is polled every millisecond), the bare window
+// prints "painted". The medians' ratio is printed at the end.
 
 #include <testsupport/childprocess.h>
 #include <testsupport/ports.h>
@@ -13,7 +16,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <fstream>
+#include <map>
+#include <string>
+#include <vector>
 #include <sstream>
 #include <thread>
 
@@ -65,8 +72,8 @@ void BM_BareQtWindow(benchmark::State& state)
     for (auto _ : state) {
         km::test::ChildProcess child(program, {});
         std::string line;
-        if (!child.readLine(line, 20000) || line != "shown") {
-            state.SkipWithError("the bare window did not show");
+        if (!child.readLine(line, 20000) || line != "painted") {
+            state.SkipWithError("the bare window did not paint");
             return;
         }
         state.PauseTiming();
@@ -103,13 +110,13 @@ void BM_KoMeetingColdStart(benchmark::State& state)
         km::test::ChildProcess child(dir + "/KoMeeting", {}, options);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         bool shown = false;
-        while (!(shown = FileHas(log, "[APP]start-up window shown")) && std::chrono::steady_clock::now() < end)
+        while (!(shown = FileHas(log, "[APP]start-up window painted")) && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         state.PauseTiming();
         child.kill(SIGTERM);
         child.wait(10000);
         if (!shown) {
-            state.SkipWithError("the client did not show its start-up window");
+            state.SkipWithError("the client did not paint its start-up window");
             return;
         }
         state.ResumeTiming();
@@ -119,6 +126,38 @@ void BM_KoMeetingColdStart(benchmark::State& state)
 BENCHMARK(BM_BareQtWindow)->Iterations(1)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KoMeetingColdStart)->Iterations(1)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// Prints, after the table, the client's median over the bare window's.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const auto& r : runs)
+            if (!r.error_occurred && r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                m_medians[r.run_name.function_name] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const auto a = m_medians.find("BM_KoMeetingColdStart"), b = m_medians.find("BM_BareQtWindow");
+        if (a != m_medians.end() && b != m_medians.end() && b->second > 0)
+            std::printf("ratio client / bare window, start to first painted frame: %.2f (%.0f / %.0f ms)\n",
+                        a->second / b->second, a->second, b->second);
+    }
+
+private:
+    std::map<std::string, double> m_medians;
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

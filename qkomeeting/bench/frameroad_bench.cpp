@@ -3,8 +3,13 @@
 // CRTCRenderCallback::OnRenderVideoFrame, the control look-up and the person
 // map to a KOScreen_PlayFrame that only counts, while the GUI thread removes
 // and adds participants; beside it the same pictures handed to that function
-// directly. Prints the CPU time per picture of both, and the wait for the
-// person map's lock as a render thread sees it right before each picture.
+// directly. Prints the CPU time per picture of both and their ratio, and the
+// wait for the person map's lock as a render thread sees it right before
+// each picture (mean, 99th percentile, most). A picture's time is read from
+// the steady clock (a vDSO read of a few tens of nanoseconds, whose own cost,
+// measured beside, is taken off) rather than the thread's CPU clock, whose
+// two system calls would be most of what the direct hand-over costs; the
+// median is printed beside the mean, as a preempted picture counts in full.
 //   cmake --build build --target KoMeeting_frameroad_bench
 //   build/bin/KoMeeting_frameroad_bench [seconds per phase, default 3]
 #include "attendeevideolayout.h"
@@ -35,6 +40,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,13 +49,6 @@ namespace {
 
 std::atomic<long long> g_played{0};
 
-long long ThreadCpuNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
 constexpr int kParticipants = 16;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
@@ -57,22 +56,26 @@ constexpr int kFps = 30;
 
 struct PhaseResult {
     long long frames = 0;
-    long long cpuNs = 0;
+    long long cpuNs = 0; // the pictures' times summed
     long long waitNs = 0;
     long long maxWaitNs = 0;
+    std::vector<long long> waits; // per picture, ns
+    std::vector<long long> times; // per picture, ns
 };
+
+enum class Hand { Road, Direct };
 
 std::string IdOf(int i) { return "bench-user-" + std::to_string(i); }
 
 // Runs one render thread per participant for `seconds` while the GUI thread
 // keeps its event loop (and `churn`) going.
-PhaseResult RunPhase(int seconds, bool road, const std::function<void()>& churn)
+PhaseResult RunPhase(int seconds, Hand hand, const std::function<void()>& churn)
 {
     std::atomic<bool> stop{false};
     std::vector<PhaseResult> perThread(kParticipants);
     std::vector<std::thread> threads;
     for (int t = 0; t < kParticipants; ++t) {
-        threads.emplace_back([t, road, &stop, &perThread] {
+        threads.emplace_back([t, hand, &stop, &perThread] {
             std::vector<char> bytes(kWidth * kHeight * 3 / 2, char(0x40 + t));
             KoCloudRTCVideoFrame frame{};
             frame.videoFormat = KoPixel_I420;
@@ -83,27 +86,25 @@ PhaseResult RunPhase(int seconds, bool road, const std::function<void()>& churn)
             const std::string id = IdOf(t);
             void* person = QtVideoHelper::FindPersonHandleByUserID(id);
             PhaseResult& r = perThread[t];
+            r.waits.reserve(static_cast<size_t>(kFps) * 120);
+            r.times.reserve(static_cast<size_t>(kFps) * 120);
             auto next = std::chrono::steady_clock::now();
             while (!stop) {
-                if (road) {
-                    const auto w0 = std::chrono::steady_clock::now();
-                    {
-                        QMutexLocker probe(&CGlobal::Instance().m_mutexScreenMod);
-                    }
-                    const long long wait =
-                        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - w0)
-                            .count();
-                    r.waitNs += wait;
-                    r.maxWaitNs = std::max(r.maxWaitNs, wait);
-                    const long long c0 = ThreadCpuNs();
+                // The lock a picture takes to find its tile, as it finds it.
+                const auto w0 = std::chrono::steady_clock::now();
+                {
+                    std::lock_guard<std::mutex> probe(QtVideoHelper::PersonMapLockForTesting());
+                }
+                const auto c0 = std::chrono::steady_clock::now();
+                r.waits.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(c0 - w0).count());
+                if (hand == Hand::Road)
                     CRTCRenderCallback::GetInstance()->OnRenderVideoFrame(id.c_str(), KoStream_Main, &frame);
-                    r.cpuNs += ThreadCpuNs() - c0;
-                } else {
-                    const long long c0 = ThreadCpuNs();
+                else
                     KOScreen_PlayFrame(CGlobal::Instance().m_hScreenMod, person,
                                        reinterpret_cast<KoCloudRTCVideoFrameQT*>(&frame));
-                    r.cpuNs += ThreadCpuNs() - c0;
-                }
+                r.times.push_back(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - c0)
+                        .count());
                 ++r.frames;
                 next += std::chrono::microseconds(1000000 / kFps);
                 std::this_thread::sleep_until(next);
@@ -123,11 +124,36 @@ PhaseResult RunPhase(int seconds, bool road, const std::function<void()>& churn)
     PhaseResult total;
     for (const PhaseResult& r : perThread) {
         total.frames += r.frames;
-        total.cpuNs += r.cpuNs;
-        total.waitNs += r.waitNs;
-        total.maxWaitNs = std::max(total.maxWaitNs, r.maxWaitNs);
+        total.waits.insert(total.waits.end(), r.waits.begin(), r.waits.end());
+        total.times.insert(total.times.end(), r.times.begin(), r.times.end());
+    }
+    for (long long t : total.times)
+        total.cpuNs += t;
+    for (long long w : total.waits) {
+        total.waitNs += w;
+        total.maxWaitNs = std::max(total.maxWaitNs, w);
     }
     return total;
+}
+
+double Percentile(std::vector<long long> values, double p)
+{
+    if (values.empty())
+        return 0;
+    const size_t k = std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())));
+    std::nth_element(values.begin(), values.begin() + static_cast<long>(k), values.end());
+    return static_cast<double>(values[k]);
+}
+
+// What two back-to-back reads of the steady clock cost, in ns (median).
+double ClockPairNs()
+{
+    std::vector<long long> pairs(20000);
+    for (long long& p : pairs) {
+        const auto a = std::chrono::steady_clock::now();
+        p = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - a).count();
+    }
+    return Percentile(pairs, 0.5);
 }
 
 void AddParticipant(int i)
@@ -188,19 +214,29 @@ int main(int argc, char** argv)
         AddParticipant(i);
     };
     g_played = 0;
-    const PhaseResult road = RunPhase(seconds, true, churn);
+    const PhaseResult road = RunPhase(seconds, Hand::Road, churn);
     const long long roadPlayed = g_played.exchange(0);
-    const PhaseResult direct = RunPhase(seconds, false, [] {});
-    const long long directPlayed = g_played.load();
+    const PhaseResult direct = RunPhase(seconds, Hand::Direct, [] {});
+    const long long directPlayed = g_played.exchange(0);
 
+    const double clock = ClockPairNs();
+    const auto meanUs = [clock](const PhaseResult& r) {
+        return r.frames ? (static_cast<double>(r.cpuNs) / static_cast<double>(r.frames) - clock) / 1000.0 : 0.0;
+    };
+    const auto medianUs = [clock](const PhaseResult& r) { return (Percentile(r.times, 0.5) - clock) / 1000.0; };
     std::printf("participants %d, %dx%d I420 at %d fps, %d s per phase\n", kParticipants, kWidth, kHeight, kFps,
                 seconds);
-    std::printf("road:   %lld pictures handed in, %lld played, CPU %.2f us per picture\n", road.frames, roadPlayed,
-                road.frames ? road.cpuNs / 1000.0 / road.frames : 0.0);
-    std::printf("direct: %lld pictures, %lld played, CPU %.2f us per picture\n", direct.frames, directPlayed,
-                direct.frames ? direct.cpuNs / 1000.0 / direct.frames : 0.0);
-    std::printf("person map lock wait before a picture: mean %.2f us, max %.1f us\n",
-                road.frames ? road.waitNs / 1000.0 / road.frames : 0.0, road.maxWaitNs / 1000.0);
+    std::printf("clock pair: %.0f ns (taken off the figures below)\n", clock);
+    std::printf("road:   %lld pictures handed in, %lld played, %.2f us per picture (median %.2f us)\n", road.frames,
+                roadPlayed, meanUs(road), medianUs(road));
+    std::printf("direct: %lld pictures, %lld played, %.2f us per picture (median %.2f us)\n", direct.frames,
+                directPlayed, meanUs(direct), medianUs(direct));
+    std::printf("road / direct per picture: mean %.1f, median %.1f\n",
+                meanUs(direct) > 0 ? meanUs(road) / meanUs(direct) : 0.0,
+                medianUs(direct) > 0 ? medianUs(road) / medianUs(direct) : 0.0);
+    std::printf("person map lock wait before a picture: mean %.2f us, p99 %.1f us, max %.1f us\n",
+                road.frames ? road.waitNs / 1000.0 / road.frames : 0.0, Percentile(road.waits, 0.99) / 1000.0,
+                road.maxWaitNs / 1000.0);
     std::fflush(stdout);
     QtVideoHelper::ExitMeeting();
     QGlobalData::Instance()->DeleteAllVideoCtrls();

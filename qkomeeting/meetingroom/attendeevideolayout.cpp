@@ -36,8 +36,8 @@ AttendeeVideoLayout::~AttendeeVideoLayout()
     CGlobal& g = CGlobal::Instance();
     void* module = nullptr;
     {
-        // Frames look the module up under this lock: none is played once
-        // the handle is gone, and the person map does not outlive it.
+        // The person map does not outlive the module; a frame that found
+        // its tile just before is refused by the released module itself.
         QMutexLocker lock(&g.m_mutexScreenMod);
         QtVideoHelper::ExitMeeting();
         module = g.m_hScreenMod;

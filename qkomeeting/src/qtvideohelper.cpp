@@ -26,7 +26,8 @@
 #include <QJsonObject>
 #include <QMutexLocker>
 
-std::map<std::string, void*> QtVideoHelper::s_mapPlay;
+std::mutex QtVideoHelper::s_mapLock;
+std::map<std::string, QtVideoHelper::Tile> QtVideoHelper::s_mapPlay;
 std::map<std::string, bool> QtVideoHelper::s_mapPendingMute;
 
 namespace {
@@ -56,14 +57,27 @@ void ShowToast(const QString& text)
 
 void* QtVideoHelper::FindPersonHandleByUserID(const std::string& userId)
 {
-    QMutexLocker lock(&ScreenModMutex());
+    std::lock_guard<std::mutex> lock(s_mapLock);
     const auto it = s_mapPlay.find(userId);
-    return it == s_mapPlay.end() ? nullptr : it->second;
+    return it == s_mapPlay.end() ? nullptr : it->second.person;
+}
+
+int QtVideoHelper::PlayFrame(const std::string& userId, KoCloudRTCVideoFrameQT* frame)
+{
+    Tile tile;
+    {
+        std::lock_guard<std::mutex> lock(s_mapLock);
+        const auto it = s_mapPlay.find(userId);
+        if (it == s_mapPlay.end())
+            return -1;
+        tile = it->second;
+    }
+    return KOScreen_PlayFrame(tile.module, tile.person, frame) == 1 ? 1 : 0;
 }
 
 size_t QtVideoHelper::TileCount()
 {
-    QMutexLocker lock(&ScreenModMutex());
+    std::lock_guard<std::mutex> lock(s_mapLock);
     return s_mapPlay.size();
 }
 
@@ -81,7 +95,7 @@ bool QtVideoHelper::AddOnePerson(const std::string& userId, const std::string& o
                                  : QString();
         KOScreen_SetShareWatermark(ScreenMod(), text, CGlobal::Instance().m_iNetType == 2);
     }
-    if (s_mapPlay.count(userId))
+    if (FindPersonHandleByUserID(userId))
         return true;
     QByteArray id = Utf8(userId);
     QByteArray open = Utf8(openId);
@@ -89,7 +103,10 @@ bool QtVideoHelper::AddOnePerson(const std::string& userId, const std::string& o
     void* handle = KOScreen_AddPerson(ScreenMod(), id.data(), open.data(), nameText.data(), joinTime,
                                       headColorIndex, ctrl, joinState);
     if (handle) {
-        s_mapPlay[userId] = handle;
+        {
+            std::lock_guard<std::mutex> map(s_mapLock);
+            s_mapPlay[userId] = Tile{handle, ScreenMod()};
+        }
         if (ctrl) {
             SetPersonInfo(userId, ctrl->m_bIsSelf, ctrl->GetRole(), ctrl->GetName());
             // A camera that opened before its tile existed shows at once.
@@ -112,11 +129,19 @@ bool QtVideoHelper::DelOnePerson(const std::string& userId)
         if (ctrl->m_bLockLook)
             onFocusLocalByUserID(userId, false);
     }
-    const auto it = s_mapPlay.find(userId);
-    if (it != s_mapPlay.end()) {
-        KOScreen_DelPerson(ScreenMod(), it->second);
-        s_mapPlay.erase(it);
+    void* person = nullptr;
+    {
+        std::lock_guard<std::mutex> map(s_mapLock);
+        const auto it = s_mapPlay.find(userId);
+        if (it != s_mapPlay.end()) {
+            person = it->second.person;
+            s_mapPlay.erase(it);
+        }
     }
+    // Out of the map first: a frame that found the tile just before is
+    // refused by the module once the person is gone.
+    if (person)
+        KOScreen_DelPerson(ScreenMod(), person);
     return true;
 }
 
@@ -124,9 +149,13 @@ void QtVideoHelper::ExitMeeting()
 {
     QMutexLocker lock(&ScreenModMutex());
     qDebug() << "[APP]QtVideoHelper::ExitMeeting";
-    for (const auto& entry : s_mapPlay)
-        KOScreen_DelPerson(ScreenMod(), entry.second);
-    s_mapPlay.clear();
+    std::map<std::string, Tile> tiles;
+    {
+        std::lock_guard<std::mutex> map(s_mapLock);
+        tiles.swap(s_mapPlay);
+    }
+    for (const auto& entry : tiles)
+        KOScreen_DelPerson(ScreenMod(), entry.second.person);
 }
 
 namespace {

@@ -3,16 +3,19 @@
 // participant (named by user id) become calls on the module's C interface,
 // and the map from user id to the module's person handle is kept here.
 // Every operation runs on the UI thread; the render threads only look
-// handles up, under CGlobal::m_mutexScreenMod.
+// handles up, under the person map's own short lock, and hand frames to the
+// module outside it (the module checks both handles itself).
 
 #include <QImage>
 #include <QString>
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 
 class CVideoCtrl;
+struct KoCloudRTCVideoFrameQT;
 
 class QtVideoHelper {
 public:
@@ -23,11 +26,17 @@ public:
     static bool DelOnePerson(const std::string& userId);
     // Removes every tile (the RTC room was left).
     static void ExitMeeting();
-    // The person handle of a user's tile; null without a tile. Callers off
-    // the UI thread hold CGlobal::m_mutexScreenMod while they use it.
+    // The person handle of a user's tile; null without a tile.
     static void* FindPersonHandleByUserID(const std::string& userId);
+    // Any thread: hands a frame to the user's tile. -1 without a tile, else
+    // what the module answered (1 taken, 0 refused). No lock of the client
+    // is held while the module takes the frame: a tile removed meanwhile
+    // makes the module refuse it.
+    static int PlayFrame(const std::string& userId, KoCloudRTCVideoFrameQT* frame);
 #ifdef KOMEETING_TEST_HOOKS
     static bool HasTile(const std::string& userId) { return FindPersonHandleByUserID(userId) != nullptr; }
+    // The lock a frame takes to find its tile.
+    static std::mutex& PersonMapLockForTesting() { return s_mapLock; }
 #endif
     static size_t TileCount();
 
@@ -95,7 +104,13 @@ public:
 #endif
 
 private:
-    static std::map<std::string, void*> s_mapPlay;
+    struct Tile {
+        void* person = nullptr;
+        void* module = nullptr; // the module the person was added to
+    };
+    // Guards s_mapPlay only; never held across a call into the module.
+    static std::mutex s_mapLock;
+    static std::map<std::string, Tile> s_mapPlay;
     static std::map<std::string, bool> s_mapPendingMute;
 };
 

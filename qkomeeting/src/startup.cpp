@@ -1,5 +1,7 @@
 #include "startup.h"
 
+#include "appstyle.h"
+
 #include "common/utility.h"
 
 #include "cleanup.h"
@@ -146,6 +148,8 @@ int KoMeetingMain(int argc, char* argv[])
     QFont font;
     SetDefaultFontFamily(font);
     QApplication::setFont(font);
+    // Before the first widget (the consent dialog, the start-up window).
+    app->setStyleSheet(QString::fromUtf8(kAppStyleSheet));
     app->parseCmdParam(argc, argv);
     qDebug() << "[APP]main threadid:" << QThread::currentThreadId();
     QApplication::setApplicationName(global.GetAppName());
@@ -207,13 +211,13 @@ int KoMeetingMain(int argc, char* argv[])
     std::unique_ptr<FileCheckThread> storageCheck(new FileCheckThread());
     storageCheck->start(QThread::InheritPriority);
 
-    // 20-24: report keys, upload program, system information, start report, style.
+    // 20-24: report keys, upload program, system information, start report (the
+    // style was set before the first widget).
     MeetingController::WriteReportIni();
     StartUploadProgram();
     MeetingController::RunDxDiag();
     SystemInfoManager::GetInstance()->Start();
     MeetingController::GetInstance()->ReportAppStartEvent();
-    app->setStyleSheet(QStringLiteral("QPushButton, QCheckBox { outline: none }"));
 
     // 25-26.
     app->exec();

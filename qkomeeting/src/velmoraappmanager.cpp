@@ -475,7 +475,7 @@ void VelmoraAppManager::OnAccountUserInfo()
 void VelmoraAppManager::OnSignalUserInfo()
 {
     qDebug() << "[APP]msg WM_SIGNAL_GETUSERINFO_SUCCESS";
-    if (auto* main = qobject_cast<MainUiDlg*>(m_mainWindow.data()))
+    if (auto* main = qobject_cast<MainUiDlg*>(MainWindow()))
         main->HomePage()->GetStartWgt()->OnUserInfoUpdated();
     if (m_meetingControl)
         m_meetingControl->RunDetachedTask();

@@ -30,13 +30,24 @@ public:
     void velmoraInitialize();
     QWidget* startWindow() const { return m_startWindow; }
     QWidget* GetStartupWindow() const { return m_startWindow; }
-    QWidget* GetMainWindow() const { return m_mainWindow; }
+    // The main window is made when first needed (at the latest just after
+    // the start-up window's first paint), not before the start-up window.
+    QWidget* GetMainWindow() const { return const_cast<VelmoraAppManager*>(this)->MainWindow(); }
+    QWidget* MainWindow();
     // The window most recently brought forward; parent of the manager's boxes.
     QWidget* GetCurrentWindow() const { return m_currentWindow; }
     // The after-meeting rating window and its detail form (children of the
     // main window).
-    QWidget* GetExperienceDialog() const { return m_experience; }
-    QWidget* GetExperienceInfo() const { return m_experienceInfo; }
+    QWidget* GetExperienceDialog() const
+    {
+        GetMainWindow();
+        return m_experience;
+    }
+    QWidget* GetExperienceInfo() const
+    {
+        GetMainWindow();
+        return m_experienceInfo;
+    }
 
     // The meeting controller registers itself while it exists (null: none).
     void SetMeetingControl(AppMeetingControl* control) { m_meetingControl = control; }
@@ -150,6 +161,7 @@ private:
     int RunDownload(QWidget* parent, const QString& lastVersion, QString* path);
 
     QPointer<QWidget> m_mainWindow;
+    bool m_initialized = false; // velmoraInitialize ran: the main window may be made
     QPointer<QWidget> m_startWindow;
     QPointer<QWidget> m_experience;
     QPointer<QWidget> m_experienceInfo;

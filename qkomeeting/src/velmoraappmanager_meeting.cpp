@@ -8,6 +8,7 @@
 #include "appmeetingcontrol.h"
 #include "cprocesshelper.h"
 #include "dlgtormsgbox.h"
+#include "firstpaint.h"
 #include "ipchelper.h"
 #include "mainui_messagebox.h"
 #include "qdlgmessagebox.h"
@@ -62,18 +63,10 @@ void VelmoraAppManager::velmoraInitialize()
 {
     CKoRTCHelper::GetInstance().RefreshCameraListInfo();
 
-    auto* main = new MainUiDlg();
-    main->setWindowTitle(CGlobal::Instance().GetAppName());
-    main->setWindowIcon(QIcon(QStringLiteral(":/QKoMeeting.ico")));
-    CentreOnFirstScreen(main);
-    connect(main, &MainUiDlg::mainUiSignal, this, &VelmoraAppManager::on_dialogManage);
-    connect(this, &VelmoraAppManager::showGrayWindow, main, &MainUiDlg::mainUiGrayWindow);
-    connect(this, &VelmoraAppManager::hideGrayWindow, main, &MainUiDlg::mainUiDisableGrayWindow);
-    m_mainWindow = main;
-
     RefreshMicDevicesInfo();
     RefreshSpeakerDevicesInfo();
     CGlobal::Instance().LoadAudioDevInfoFromMfcVer();
+    m_initialized = true;
 
     auto* window = new AppDlgBase(this);
     connect(window, &AppDlgBase::appStartupTo, this, &VelmoraAppManager::on_dialogManage);
@@ -84,6 +77,13 @@ void VelmoraAppManager::velmoraInitialize()
     window->raise();
     m_currentWindow = window;
     qDebug() << "[APP]start-up window shown";
+    QPointer<VelmoraAppManager> self(this);
+    FirstPaintNotice::Watch(window, [self] {
+        qDebug() << "[APP]start-up window painted";
+        // Ready before it is asked for, but after the first frame.
+        if (self)
+            self->MainWindow();
+    });
 
     const int startType = CGlobal::m_startType;
     if (startType == 0) {
@@ -96,13 +96,29 @@ void VelmoraAppManager::velmoraInitialize()
         CKoAccountHelper::GetInstance().LoginWithDatas(data);
     }
 
+    if (startType != 0 && m_mainWindow)
+        m_mainWindow->hide();
+    m_checkTimer.start();
+}
+
+QWidget* VelmoraAppManager::MainWindow()
+{
+    if (m_mainWindow || !m_initialized)
+        return m_mainWindow;
+    auto* main = new MainUiDlg();
+    main->setWindowTitle(CGlobal::Instance().GetAppName());
+    main->setWindowIcon(QIcon(QStringLiteral(":/QKoMeeting.ico")));
+    CentreOnFirstScreen(main);
+    connect(main, &MainUiDlg::mainUiSignal, this, &VelmoraAppManager::on_dialogManage);
+    connect(this, &VelmoraAppManager::showGrayWindow, main, &MainUiDlg::mainUiGrayWindow);
+    connect(this, &VelmoraAppManager::hideGrayWindow, main, &MainUiDlg::mainUiDisableGrayWindow);
+    m_mainWindow = main;
+
     auto* experience = new MainUIMeetingExperience(main);
     connect(experience, &MainUIMeetingExperience::feedbackBtnClicked, this, &VelmoraAppManager::feedbackBtnSlot);
     m_experience = experience;
     m_experienceInfo = new MainUIExperienceInfo(main);
-    if (startType != 0)
-        main->hide();
-    m_checkTimer.start();
+    return main;
 }
 
 void VelmoraAppManager::on_dialogManage(int message, uint param)
@@ -136,10 +152,10 @@ void VelmoraAppManager::on_dialogManage(int message, uint param)
     case 65550:
         if (m_startWindow)
             m_startWindow->hide();
-        if (m_mainWindow) {
-            m_mainWindow->show();
-            m_mainWindow->raise();
-            m_currentWindow = m_mainWindow;
+        if (QWidget* main = MainWindow()) {
+            main->show();
+            main->raise();
+            m_currentWindow = main;
         }
         break;
     default:
@@ -220,7 +236,7 @@ void VelmoraAppManager::OnRaiseApp()
         }
         return;
     }
-    QWidget* window = CKoAccountHelper::GetInstance().IsUserLogon() ? m_mainWindow.data() : m_startWindow.data();
+    QWidget* window = CKoAccountHelper::GetInstance().IsUserLogon() ? MainWindow() : m_startWindow.data();
     if (window) {
         window->showMinimized();
         window->showNormal();
@@ -383,13 +399,14 @@ void VelmoraAppManager::slotEndMeeting(int endCode, QString endMessage)
         if (chatVariant)
             CProcessHelper::GetInstance()->DisplayKLMsg(endMessage);
         else
-            QDlgMessageBox::GetInstance(m_mainWindow, false)
+            QDlgMessageBox::GetInstance(MainWindow(), false)
                 ->ShowMessageOverParent(endMessage, QStringLiteral("我知道了"), QString(), 0, QStringLiteral("提示"));
     }
 
     if (CKoAccountHelper::GetInstance().IsUserLogon()) {
-        if (m_mainWindow && !chatVariant)
-            m_mainWindow->show();
+        if (!chatVariant)
+            if (QWidget* main = MainWindow())
+                main->show();
         if (endCode == 65564) {
             if (chatVariant) {
                 CProcessHelper::GetInstance()->DisplayKLMsg(QString::fromUtf8(kNetworkFailure));
@@ -408,7 +425,7 @@ void VelmoraAppManager::slotEndMeeting(int endCode, QString endMessage)
         on_dialogManage(65539, 0);
     }
 
-    if (!chatVariant && global.m_bFeedBack && m_experience) {
+    if (!chatVariant && global.m_bFeedBack && GetExperienceDialog()) {
         m_experience->showNormal();
         m_experience->raise();
         QGlobalFunc::MoveToAppCenter(m_experience);
@@ -459,7 +476,7 @@ void VelmoraAppManager::feedbackBtnSlot(int value)
 {
     if (value == 0)
         WriteReport(reportqueue::REPORT_GOOD);
-    else if (value == 1 && m_experienceInfo)
+    else if (value == 1 && GetExperienceInfo())
         m_experienceInfo->show();
     if (m_experience)
         m_experience->hide();

@@ -392,22 +392,18 @@ void CVideoCtrl::DeliverFrame(const std::shared_ptr<VideoFrameTarget>& target, c
             qDebug() << "OnRenderVideoFrame 3 return userID:" << userId.c_str() << ",stream_type:" << type;
         return;
     }
-    // The person map and the module handle are held for the call, so the
-    // module is never released under a frame.
-    {
-        QMutexLocker lock(&CGlobal::Instance().m_mutexScreenMod);
-        void* person = QtVideoHelper::FindPersonHandleByUserID(userId);
-        if (!person) {
-            // No tile here does not keep the frame from the second screen.
-            if (FrameCountIsLogged(before))
-                qDebug() << "QtVideoHelper::s_mapPlay.end() 1 return userID:" << userId.c_str()
-                         << ",stream_type:" << type;
-        } else if (KOScreen_PlayFrame(CGlobal::Instance().m_hScreenMod, person,
-                                      reinterpret_cast<KoCloudRTCVideoFrameQT*>(frame)) == 1) {
-            target->framesShown.fetch_add(1);
-        } else if (FrameCountIsLogged(before)) {
-            qDebug() << "[APP]KOScreen_PlayFrame refused userID:" << userId.c_str() << ",stream_type:" << type;
-        }
+    // The tile is looked up under the person map's short lock; the module
+    // takes the frame outside it and refuses it for a tile or module that
+    // went away in between.
+    const int played = QtVideoHelper::PlayFrame(userId, reinterpret_cast<KoCloudRTCVideoFrameQT*>(frame));
+    if (played < 0) {
+        // No tile here does not keep the frame from the second screen.
+        if (FrameCountIsLogged(before))
+            qDebug() << "QtVideoHelper::s_mapPlay.end() 1 return userID:" << userId.c_str() << ",stream_type:" << type;
+    } else if (played == 1) {
+        target->framesShown.fetch_add(1);
+    } else if (FrameCountIsLogged(before)) {
+        qDebug() << "[APP]KOScreen_PlayFrame refused userID:" << userId.c_str() << ",stream_type:" << type;
     }
     if (toSecondScreen) {
         if (ExtendScreenManager* second = ExtendScreenManager::IfExists())

@@ -217,6 +217,32 @@ TEST_F(FrameRoadTest, SettersReportRealChangesOnly)
     EXPECT_TRUE(ctrl->IsCameraShown());
 }
 
+// A render thread's picture reaches its tile while the UI thread holds the
+// screen lock (as it does across the module's slower calls): the road takes
+// no lock of the client across the hand-over.
+TEST_F(FrameRoadTest, APictureIsTakenWhileTheScreenLockIsHeld)
+{
+    CVideoCtrl* ctrl = AddRemote("u11", true);
+    std::atomic<bool> handed{false};
+    std::thread render;
+    bool shown = false;
+    {
+        QMutexLocker held(&CGlobal::Instance().m_mutexScreenMod);
+        render = std::thread([&] {
+            I420Picture own;
+            CRTCRenderCallback::GetInstance()->OnRenderVideoFrame("u11", KoStream_Main, &own.frame);
+            handed = true;
+        });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!handed.load() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        shown = handed.load() && ctrl->FramesShown() == 1;
+    }
+    render.join();
+    EXPECT_TRUE(shown) << "the picture waited for the screen lock";
+    EXPECT_EQ(ctrl->FramesShown(), 1);
+}
+
 TEST_F(FrameRoadTest, AParticipantDeletedWhileItsFramesFlow)
 {
     AddRemote("u7", true);

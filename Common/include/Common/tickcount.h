@@ -14,5 +14,7 @@ uint32_t GetCurrentThreadId();
 using TickSource = uint64_t (*)();
 // Replaces the tick for tests; null restores the real clock.
 void SetTickSourceForTesting(TickSource source);
+// Whether such a source is set (the platform's own is not seen here).
+bool HasTickSourceForTesting();
 
 } // namespace Util::Tick
