@@ -18,6 +18,7 @@
 #include <thread>
 #include <mutex>
 #include <string>
+#include "cloudlogin.h"
 
 namespace {
 class Peer final : public IKoCloudRTCEngineCallback {
@@ -58,7 +59,9 @@ int main(int argc, char** argv)
     auto owned = std::make_unique<kortc::Engine>(statsMs ? std::atoi(statsMs) : kortc::Engine::kStatsIntervalMs);
     kortc::Engine* engine = owned.get();
     engine->SetCallback(&peer);
-    engine->Init("peer", "10086", 3, "");
+    // The room's meeting is started (or found running) by its owner: the
+    // peer enters with that meeting's service key, as a real attendee would.
+    engine->Init("peer", MediaRoomKey(argv[1]).c_str(), 3, "");
     KoCloudRTCVideoEncodeParam p{};
     p.resolution = argc > 5 ? std::atoi(argv[5]) : 112;
     p.fps = argc > 6 ? std::atoi(argv[6]) : 25;

@@ -100,6 +100,29 @@ void ImHub::handle(const ConnPtr& conn, const Json::Value& message)
         SendJson(conn->ws, conn->sendMutex, reply);
 }
 
+bool ImHub::authenticate(const ConnPtr& conn, const std::string& user, const std::string& sig)
+{
+    // Only a signature handed to this very user opens the session.
+    const bool ok = !user.empty() && !im::UserOfSignature(m_cloud, user, sig).empty();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    conn->user = ok ? user : std::string();
+    if (ok)
+        conn->deadline.clear();
+    conn->group.clear();
+    return ok;
+}
+
+bool ImHub::isMember(const std::string& groupId, const std::string& userId)
+{
+    if (groupId.empty() || userId.empty())
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& c : m_connections)
+        if (c->user == userId && c->group == groupId)
+            return true;
+    return false;
+}
+
 // A `scripted` code >= 0 is answered without touching state.
 Json::Value ImHub::answer(const ConnPtr& conn, const std::string& type, const Json::Value& message, int scripted)
 {
@@ -110,16 +133,8 @@ Json::Value ImHub::answer(const ConnPtr& conn, const std::string& type, const Js
     const std::string group = Text(message, "groupId");
     if (type == "login") {
         const std::string user = Text(message, "userId");
-        if (scripted < 0) {
-            // Only a signature handed to this very user opens the session.
-            const bool ok = !user.empty() && !im::UserOfSignature(m_cloud, user, Text(message, "sig")).empty();
-            code = ok ? 0 : kCodeBadSignature;
-            std::lock_guard<std::mutex> lock(m_mutex);
-            conn->user = ok ? user : std::string();
-            if (ok)
-                conn->deadline.clear();
-            conn->group.clear();
-        }
+        if (scripted < 0)
+            code = authenticate(conn, user, Text(message, "sig")) ? 0 : kCodeBadSignature;
         reply["userId"] = user;
     } else if (type == "logout") {
         std::lock_guard<std::mutex> lock(m_mutex);
