@@ -1767,7 +1767,9 @@ public:
         });
         std::string error;
         const int port = localcloud::EnsureRunning(&error);
-        m_open = port > 0 && m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/media", 5000, &error);
+        // It enters with the room's key, as the engine does.
+        m_open = port > 0 && m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/media", 5000, &error, 0,
+                                         localcloud::BearerHeader(MediaRoomKey(room)));
         EXPECT_TRUE(m_open) << error;
         Json::Value enter;
         enter["type"] = "enter";
