@@ -294,6 +294,7 @@ TEST(CheckInRoadTest, ALaunchedCheckInListsTheOthersSignIn)
     (*record)["host_customer_id"] = static_cast<Json::Int64>(other.customer);
     ASSERT_TRUE(script.put("meeting", number, *record));
     const std::string gid = "g-" + number;
+    other.meetingKey = (*record)["meeting_key"].asString(); // as its lookup hands it
     ASSERT_EQ(other.join(gid), "0");
     QString qnumber = QString::fromStdString(number), name = QString::fromUtf8("甲");
     meeting.Controller()->JoinMeeting(name, qnumber, false, true, nullptr);

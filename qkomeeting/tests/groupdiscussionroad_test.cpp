@@ -54,6 +54,7 @@ protected:
         (*record)["host_customer_id"] = static_cast<Json::Int64>(host_->customer);
         ASSERT_TRUE(script.put("meeting", number, *record));
         mainGid = std::string("g-") + number;
+        host_->meetingKey = (*record)["meeting_key"].asString(); // as its lookup hands it
         ASSERT_EQ(host_->join(mainGid), "0");
 
         QString qnumber = QString::fromLatin1(number), qname = QString::fromUtf8(name);

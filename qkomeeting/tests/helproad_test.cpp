@@ -60,6 +60,7 @@ TEST(GroupHelpRoadTest, TheHostsBoxAcceptsAMembersCallAndTheMemberIsTold)
     (*record)["host_customer_id"] = static_cast<Json::Int64>(member.customer);
     ASSERT_TRUE(script.put("meeting", kNumber, *record));
     const std::string mainGid = std::string("g-") + kNumber;
+    member.meetingKey = (*record)["meeting_key"].asString(); // as its lookup hands it
     ASSERT_EQ(member.join(mainGid), "0");
 
     QString number = QString::fromLatin1(kNumber), name = QString::fromUtf8("甲");

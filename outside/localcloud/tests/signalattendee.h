@@ -39,8 +39,11 @@ public:
         // Unique across attendees, as the clients' own ids are.
         body["request_id"] = "r-" + std::to_string(customer) + "-" + std::to_string(++m_request);
         body["customer_id"] = static_cast<Json::Int64>(customer);
-        if (type == "join")
+        if (type == "join") {
             body["token"] = login.token;
+            if (!meetingKey.empty())
+                body["meeting_key"] = meetingKey;
+        }
         body["device_id"] = device;
         body["device_type"] = 5;
         if (!body.isMember("global_meeting_id"))
@@ -154,6 +157,9 @@ public:
     const std::string device;
     const std::string nick;
     std::string room;
+    // The key of the meeting's lookup, shown on a join (a meeting seeded
+    // without one takes joins without it).
+    std::string meetingKey;
 
 private:
     void take(const std::string& text)
