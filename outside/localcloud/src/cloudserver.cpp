@@ -825,6 +825,13 @@ void CloudServer::serveScript(const std::string& op, Poco::Net::HTTPServerReques
         reply["sent"] = m_assistant->push(body);
         return;
     }
+    if (op == "connections") {
+        // The connections the gate counts (of one peer address when named):
+        // what a caller waits on before it expects a limit to hold.
+        const std::string peer = query.count("peer") ? query["peer"] : body.get("peer", "").asString();
+        reply["connections"] = m_gate ? (peer.empty() ? m_gate->total() : m_gate->of(peer)) : 0;
+        return;
+    }
     if (op == "assistantClose") {
         reply["closed"] = m_assistant->closeAll(body.get("requested", true).asBool());
         return;

@@ -250,6 +250,7 @@ protected:
         m_cloud.reset();
         m_inCloud.reset();
         ::unsetenv("KM_LOCALCLOUD_DIR");
+        ::unsetenv("KM_USER_DATA"); // also after a probe that failed half-way
         m_lab.tearDown();
     }
 
@@ -455,15 +456,12 @@ std::vector<int> OpenConnections(const std::string& host, int port, int count)
     return fds;
 }
 
-// Off until mended: on a loaded machine the 200 silent connections are not
-// all counted by the cloud before the check (it then answers 200).
-TEST_F(NetnsTest, DISABLED_OneAddressGetsItsShareOfConnectionsAndTheOthersAreStillServed)
+TEST_F(NetnsTest, OneAddressGetsItsShareOfConnectionsAndTheOthersAreStillServed)
 {
     const std::string folder = m_root.file("probe");
     ::mkdir(folder.c_str(), 0700);
     ::mkdir((folder + "/user_data").c_str(), 0700);
     std::ofstream(folder + "/user_data/sys_cfg.ini") << SettingsFor(m_url, m_fingerprint);
-    ::setenv("KM_USER_DATA", folder.c_str(), 1);
     std::vector<int> held;
     {
         // Host a holds its whole share with connections that never speak.
@@ -477,18 +475,25 @@ TEST_F(NetnsTest, DISABLED_OneAddressGetsItsShareOfConnectionsAndTheOthersAreSti
             connected += ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0 ? 1 : 0;
         }
         ASSERT_EQ(connected, 200);
-        // Refused once the cloud has taken them all in (it takes them one by
-        // one: on a busy machine that is not at once), and before it closes
-        // them for their silence (10 s).
+    }
+    // The cloud takes them in one by one, each on a thread of its own: on a
+    // busy machine that is not at once. Its count says when all are in
+    // (asked over its own loopback, which host a's share does not include),
+    // well before it closes them for their silence (10 s).
+    int counted = 0;
+    for (int i = 0; i < 400 && counted < 200; ++i) {
+        counted = m_script->connections(m_lab.address('a'));
+        if (counted < 200)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(counted, 200) << "the cloud did not take in host a's connections";
+    // The probes below reach the cloud over the network, as a client would.
+    ::setenv("KM_USER_DATA", folder.c_str(), 1);
+    {
+        InNamespace in(m_lab.ns('a'));
+        ASSERT_TRUE(in.ok());
         Json::Value reply;
-        int status = 0;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-        while (status != 503 && std::chrono::steady_clock::now() < until) {
-            status = localcloud::GetJson("/_health", reply);
-            if (status != 503)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        EXPECT_EQ(status, 503) << localcloud::ToJsonText(reply);
+        EXPECT_EQ(localcloud::GetJson("/_health", reply), 503) << localcloud::ToJsonText(reply);
         EXPECT_EQ(reply["message"].asString(), "too many connections from this address");
     }
     {
