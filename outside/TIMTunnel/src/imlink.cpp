@@ -88,7 +88,7 @@ void ImLink::runWorker()
     }
 }
 
-bool ImLink::ensureOpen(int timeoutMs, std::string* error)
+bool ImLink::ensureOpen(int timeoutMs, const std::string& sig, std::string* error)
 {
     int generation = 0;
     std::shared_ptr<localcloud::WsConnection> old;
@@ -127,7 +127,7 @@ bool ImLink::ensureOpen(int timeoutMs, std::string* error)
     const std::string url = localcloud::CloudWsUrl("/im/ws", error);
     if (url.empty())
         return false;
-    if (!conn->open(url, timeoutMs, error)) {
+    if (!conn->open(url, timeoutMs, error, 0, localcloud::BearerHeader(sig))) {
         localcloud::ForgetKnownPort();
         return false;
     }

@@ -36,8 +36,9 @@ public:
     void post(std::function<void()> task);
     // Runs `task` on the worker once `ms` milliseconds have passed.
     void postAfter(int ms, std::function<void()> task);
-    // On the worker: opens the socket unless it is open.
-    bool ensureOpen(int timeoutMs, std::string* error);
+    // On the worker: opens the socket unless it is open; the upgrade carries
+    // the signature the cloud handed this user.
+    bool ensureOpen(int timeoutMs, const std::string& sig, std::string* error);
     bool send(const Json::Value& frame);
     void close();
     bool isOpen() const;

@@ -356,7 +356,7 @@ private:
             m_loginReconnect = reconnect;
         }
         std::string error;
-        if (!m_link.ensureOpen(kConnectTimeoutMs, &error)) {
+        if (!m_link.ensureOpen(kConnectTimeoutMs, cred.sig, &error)) {
             reportLogin(reconnect, false, L"IM service not reachable (" + std::to_wstring(kCodeUnreachable) + L")");
             return;
         }

@@ -407,7 +407,9 @@ TEST_F(TimTunnelTest, TwoProcessesShareTheGroupAndSendersAreStamped)
             cond.notify_all();
         },
         [](bool) {});
-    ASSERT_TRUE(raw.open("ws://127.0.0.1:" + std::to_string(m_server.port()) + "/im/ws", 5000));
+    const std::string sig4004 = grant("4004");
+    ASSERT_TRUE(raw.open("ws://127.0.0.1:" + std::to_string(m_server.port()) + "/im/ws", 5000, nullptr, 0,
+                         localcloud::BearerHeader(sig4004)));
     auto ask = [&](Json::Value frame) {
         std::unique_lock<std::mutex> lock(mutex);
         const size_t before = answers.size();

@@ -18,7 +18,8 @@ struct ImConnection {
     explicit ImConnection(Poco::Net::WebSocket socket) : ws(std::move(socket)) {}
     Poco::Net::WebSocket ws;
     std::mutex sendMutex;
-    std::string user;  // authenticated id; empty until a login passes
+    std::string signedAs; // the user of the signature the upgrade carried
+    std::string user;     // authenticated id; empty until a login passes
     std::string group; // joined group; empty when none
     AuthDeadline deadline;
 };
@@ -43,10 +44,21 @@ ImHub::~ImHub() { disconnect({}, true); }
 
 void ImHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response)
 {
+    // Only a caller holding a signature the cloud issued gets a socket; its
+    // login must then name that signature's user.
+    const std::string signedAs = im::SignatureOwner(m_cloud, CloudServer::BearerToken(request));
+    if (signedAs.empty()) {
+        m_cloud.logRequest("im:refused", Json::Value("no signature the cloud issued"));
+        response.setStatus(Poco::Net::HTTPResponse::HTTP_UNAUTHORIZED);
+        response.setContentLength(0);
+        response.send();
+        return;
+    }
     auto ws = AcceptWebSocket(request, response, frame_limit::kIm);
     if (!ws)
         return;
     auto conn = std::make_shared<ImConnection>(std::move(*ws));
+    conn->signedAs = signedAs;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_connections.push_back(conn);
@@ -103,7 +115,7 @@ void ImHub::handle(const ConnPtr& conn, const Json::Value& message)
 bool ImHub::authenticate(const ConnPtr& conn, const std::string& user, const std::string& sig)
 {
     // Only a signature handed to this very user opens the session.
-    const bool ok = !user.empty() && !im::UserOfSignature(m_cloud, user, sig).empty();
+    const bool ok = !user.empty() && !im::UserOfSignature(m_cloud, user, sig).empty() && user == conn->signedAs;
     std::lock_guard<std::mutex> lock(m_mutex);
     conn->user = ok ? user : std::string();
     if (ok)

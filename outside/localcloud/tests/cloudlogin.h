@@ -92,6 +92,24 @@ inline std::string MediaRoomKey(const std::string& room)
     return m.code == 0 ? m.key : std::string();
 }
 
+// An IM signature of `boardUser` as the board service hands it out: the
+// user's board session (stored as its guest login stores one), then its
+// "/v1/conference/tim/logininfo".
+inline std::string ImSignatureForReal(const std::string& boardUser)
+{
+    localcloud::LocalCloudScript script;
+    const std::string token = "board-" + boardUser + "-" + std::to_string(script.lastSeq());
+    Json::Value session;
+    session["user_id"] = boardUser;
+    if (!script.put("boardtoken", token, session))
+        return {};
+    Json::Value reply;
+    if (localcloud::PostJson("/v1/conference/tim/logininfo", Json::Value(Json::objectValue), reply, 10000,
+                             {{"token", token}}) != 200)
+        return {};
+    return reply.get("user_sig", "").asString();
+}
+
 inline std::string MediaRoomKey(int, const std::string& room)
 {
     return MediaRoomKey(room);

@@ -476,4 +476,57 @@ TEST_F(CloudIdentity, BoardPagesTakeOnlyWhatTheSendersRoleAllowsAndNameTheSender
     EXPECT_EQ(presenter.operation(other, "snapshot", "[]", now), 0);
 }
 
+TEST_F(CloudIdentity, AnImSocketOpensOnlyForASignatureTheCloudIssuedAndLogsInOnlyAsItsUser)
+{
+    const std::string sigA = ImSignatureForReal("700001");
+    const std::string sigB = ImSignatureForReal("700002");
+    ASSERT_FALSE(sigA.empty());
+    ASSERT_FALSE(sigB.empty());
+    struct Case {
+        const char* what;
+        std::string bearer;
+        bool opens;
+        std::string loginUser; // logged in as, on an opened socket
+        std::string loginSig;
+        int loginCode;
+    } cases[] = {
+        {"no signature", "", false, "", "", 0},
+        {"a signature the cloud never issued", std::string(48, 'a'), false, "", "", 0},
+        {"a login token instead of a signature", owner.token, false, "", "", 0},
+        {"its own signature, logged in as its user", sigA, true, "700001", sigA, 0},
+        {"its own signature, logged in as another with that one's signature", sigA, true, "700002", sigB, 70001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::mutex mutex;
+        std::condition_variable cond;
+        std::vector<Json::Value> got;
+        localcloud::WsConnection ws(
+            [&](const std::string& text) {
+                Json::Value v;
+                localcloud::ParseJsonText(text, v);
+                std::lock_guard<std::mutex> lock(mutex);
+                got.push_back(v);
+                cond.notify_all();
+            },
+            [](bool) {});
+        std::string error;
+        const bool opened = ws.open("ws://127.0.0.1:" + std::to_string(m_server.port()) + "/im/ws", 5000, &error, 0,
+                                    localcloud::BearerHeader(c.bearer));
+        EXPECT_EQ(opened, c.opens) << error;
+        if (!opened || !c.opens)
+            continue;
+        Json::Value login;
+        login["type"] = "login";
+        login["seq"] = 1;
+        login["userId"] = c.loginUser;
+        login["sig"] = c.loginSig;
+        ASSERT_TRUE(ws.send(localcloud::ToJsonText(login)));
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(cond.wait_for(lock, std::chrono::seconds(10), [&] { return !got.empty(); }));
+        EXPECT_EQ(got[0]["type"].asString(), "login");
+        EXPECT_EQ(got[0]["code"].asInt(), c.loginCode);
+    }
+}
+
 } // namespace

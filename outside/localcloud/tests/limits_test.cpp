@@ -171,6 +171,10 @@ INSTANTIATE_TEST_SUITE_P(Framings, BodyLimitTest,
 std::unique_ptr<Poco::Net::WebSocket> OpenSocket(Poco::Net::HTTPClientSession& session, const std::string& path)
 {
     Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, path, Poco::Net::HTTPMessage::HTTP_1_1);
+    // The IM socket opens only for a signature the cloud issued; it must
+    // still log in with it.
+    if (path == "/im/ws")
+        request.set("Authorization", "Bearer " + ImSignatureForReal("limits-user"));
     Poco::Net::HTTPResponse response;
     try {
         auto ws = std::make_unique<Poco::Net::WebSocket>(session, request, response);
