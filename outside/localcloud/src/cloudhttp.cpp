@@ -173,6 +173,7 @@ WsConnection::~WsConnection()
 bool WsConnection::open(const std::string& url, int timeoutMs, std::string* error, int readTimeoutMs,
                         const HttpHeaders& headers)
 {
+    m_refused = false;
     if (m_impl->ws) {
         if (error)
             *error = "already open";
@@ -219,6 +220,11 @@ bool WsConnection::open(const std::string& url, int timeoutMs, std::string* erro
         ws->setSendTimeout(Poco::Timespan(10, 0)); // a peer that stops reading fails the send
         m_impl->session = std::move(session);
         m_impl->ws = std::move(ws);
+    } catch (const Poco::Net::WebSocketException& e) {
+        m_refused = e.code() == Poco::Net::WebSocket::WS_ERR_UNAUTHORIZED;
+        if (error)
+            *error = e.displayText();
+        return false;
     } catch (const Poco::Exception& e) {
         if (error)
             *error = e.displayText();

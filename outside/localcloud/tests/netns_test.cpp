@@ -4,6 +4,8 @@
 
 #include "stack_fixture.h"
 
+#include "cloudlogin.h"
+
 #include "localcloud/cloudhttp.h"
 #include "localcloud/cloudlocator.h"
 #include "localcloud/cloudtls.h"
@@ -429,6 +431,72 @@ TEST_F(NetnsTest, TheNetworkListenerSpeaksTlsOnlyAndHasNoScripting)
     tls.receiveResponse(response);
     EXPECT_EQ(response.getStatus(), Poco::Net::HTTPResponse::HTTP_NOT_FOUND);
     ::unsetenv("KM_USER_DATA");
+}
+
+TEST_F(NetnsTest, TwoEnginesOnOtherHostsExchangePicturesThroughTheCloud)
+{
+    // The room's meeting runs on the cloud; its key is what the meeting's
+    // lookup hands every attendee (the engines cannot reach the scripting
+    // interface, which answers on the cloud's own loopback only).
+    const std::string room = "netns-" + std::to_string(::getpid());
+    const std::string key = MediaRoomKey(room);
+    ASSERT_FALSE(key.empty());
+    auto start = [&](char host, const std::string& user, const std::string& watch) {
+        const std::string home = m_root.file(std::string("engine-") + host);
+        ::mkdir(home.c_str(), 0700);
+        ::mkdir((home + "/user_data").c_str(), 0700);
+        std::ofstream(home + "/user_data/sys_cfg.ini") << SettingsFor(m_url, m_fingerprint);
+        km::test::ChildProcess::Options options;
+        options.environment = {{"HOME", home},
+                               {"KM_USER_DATA", home},
+                               {"KM_LOCALCLOUD_DIR", home + "/localcloud"},
+                               {"KORTC_PEER_SERVICE_KEY", key},
+                               {"KORTC_PEER_WATCH", watch}};
+        return std::make_unique<km::test::ChildProcess>(
+            "/usr/sbin/ip",
+            std::vector<std::string>{"netns", "exec", m_lab.ns(host), km::test::binDir() + "/kortc_peer", room, user,
+                                     "12000", "video"},
+            options);
+    };
+    // a first: b's greeting, sent as b enters, finds a in the room.
+    auto a = start('a', "ua", "ub");
+    std::string line;
+    ASSERT_TRUE(a->readLine(line, 20000));
+    ASSERT_EQ(line, "ready");
+    auto b = start('b', "ub", "ua");
+    ASSERT_TRUE(b->readLine(line, 20000));
+    ASSERT_EQ(line, "ready");
+    struct Seen {
+        int pictures = -1, messages = -1;
+        std::string errors;
+    };
+    auto result = [](km::test::ChildProcess& p) {
+        Seen seen;
+        std::string l;
+        while (p.readLine(l, 30000)) {
+            if (l.rfind("watched ", 0) == 0)
+                std::sscanf(l.c_str(), "watched %d %d", &seen.pictures, &seen.messages);
+            if (l.rfind("errors", 0) == 0) {
+                seen.errors = l.substr(6);
+                break;
+            }
+        }
+        return seen;
+    };
+    const Seen atA = result(*a), atB = result(*b);
+    EXPECT_EQ(a->wait(10000), 0);
+    EXPECT_EQ(b->wait(10000), 0);
+    std::printf("pictures at a %d, at b %d; greetings at a %d\n", atA.pictures, atB.pictures, atA.messages);
+    EXPECT_GE(atA.pictures, 25) << "a saw b's pictures";
+    EXPECT_GE(atB.pictures, 25) << "b saw a's pictures";
+    EXPECT_GE(atA.messages, 1) << "a read b's greeting";
+    EXPECT_EQ(atA.errors, "");
+    EXPECT_EQ(atB.errors, "");
+    // Neither started a cloud of its own.
+    for (const char* host : {"engine-a", "engine-b"}) {
+        struct stat st {};
+        EXPECT_NE(::stat((m_root.file(host) + "/localcloud/localcloud.port").c_str(), &st), 0) << host;
+    }
 }
 
 // Opens `count` TCP connections from the calling thread's namespace at once

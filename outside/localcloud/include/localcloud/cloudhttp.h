@@ -65,6 +65,9 @@ public:
     // Orderly close; the reader thread reports onClosed(true).
     void close();
     bool isOpen() const { return m_open.load(); }
+    // Whether the last open() reached the server and its upgrade was refused
+    // for the credentials shown (HTTP 401), not for want of a connection.
+    bool refused() const { return m_refused.load(); }
     // Waits for the reader thread unless called on it.
     void join();
 
@@ -72,6 +75,7 @@ private:
     struct Impl;
     std::shared_ptr<Impl> m_impl;
     std::atomic<bool> m_open{false};
+    std::atomic<bool> m_refused{false};
 };
 
 } // namespace localcloud
