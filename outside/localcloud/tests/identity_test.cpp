@@ -484,17 +484,18 @@ TEST_F(CloudIdentity, AnImSocketOpensOnlyForASignatureTheCloudIssuedAndLogsInOnl
     ASSERT_FALSE(sigB.empty());
     struct Case {
         const char* what;
+        const char* path;
         std::string bearer;
         bool opens;
-        std::string loginUser; // logged in as, on an opened socket
+        std::string loginUser; // IM: logged in as, on an opened socket
         std::string loginSig;
         int loginCode;
     } cases[] = {
-        {"no signature", "", false, "", "", 0},
-        {"a signature the cloud never issued", std::string(48, 'a'), false, "", "", 0},
-        {"a login token instead of a signature", owner.token, false, "", "", 0},
-        {"its own signature, logged in as its user", sigA, true, "700001", sigA, 0},
-        {"its own signature, logged in as another with that one's signature", sigA, true, "700002", sigB, 70001},
+        {"IM: no signature", "/im/ws", "", false, "", "", 0},
+        {"IM: a signature the cloud never issued", "/im/ws", std::string(48, 'a'), false, "", "", 0},
+        {"IM: a login token instead of a signature", "/im/ws", owner.token, false, "", "", 0},
+        {"IM: its own signature, logged in as its user", "/im/ws", sigA, true, "700001", sigA, 0},
+        {"IM: its own signature, logged in as another", "/im/ws", sigA, true, "700002", sigB, 70001},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -511,10 +512,11 @@ TEST_F(CloudIdentity, AnImSocketOpensOnlyForASignatureTheCloudIssuedAndLogsInOnl
             },
             [](bool) {});
         std::string error;
-        const bool opened = ws.open("ws://127.0.0.1:" + std::to_string(m_server.port()) + "/im/ws", 5000, &error, 0,
+        const bool opened = ws.open("ws://127.0.0.1:" + std::to_string(m_server.port()) + c.path, 5000, &error, 0,
                                     localcloud::BearerHeader(c.bearer));
         EXPECT_EQ(opened, c.opens) << error;
-        if (!opened || !c.opens)
+        EXPECT_EQ(ws.refused(), !c.opens) << "a refusal, not a cloud out of reach";
+        if (!opened || c.loginUser.empty())
             continue;
         Json::Value login;
         login["type"] = "login";
