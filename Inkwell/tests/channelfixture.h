@@ -38,7 +38,9 @@ public:
     ImPeer(int port, const std::string& user, const std::string& sig, const std::string& group)
         : m_conn([this](const std::string& t) { onText(t); }, [](bool) {}), m_group(group)
     {
-        m_ok = m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/im/ws", 5000);
+        // The upgrade shows the signature too, as the tunnel's does.
+        m_ok = m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/im/ws", 5000, nullptr, 0,
+                           localcloud::BearerHeader(sig));
         Json::Value login;
         login["type"] = "login";
         login["seq"] = 1;

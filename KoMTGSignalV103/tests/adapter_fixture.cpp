@@ -1,5 +1,7 @@
 #include "adapter_fixture.h"
 
+#include <tuple>
+
 #include <cstring>
 
 namespace adaptertest {
@@ -182,9 +184,14 @@ void AdapterTest::SetUp()
     ASSERT_TRUE(m_server.start());
     m_script = std::make_unique<localcloud::LocalCloudScript>();
     ASSERT_TRUE(m_script->ok());
-    m_host = m_script->createAccount("13200000001", "pw1234", "主持人")["customer_id"].asInt64();
-    m_guest = m_script->createAccount("13200000002", "pw1234", "来宾")["customer_id"].asInt64();
+    // Both sign in for real: every call carries a token the cloud issued.
+    for (auto [phone, nick, id] : {std::tuple{"13200000001", "主持人", &m_host}, std::tuple{"13200000002", "来宾", &m_guest}}) {
+        const CloudLogin login = SignInForReal(phone, nick, "pw1234");
+        *id = login.customer;
+        m_tokens[login.customer] = login.token;
+    }
     ASSERT_GT(m_host, 0);
+    ASSERT_GT(m_guest, 0);
     m_adapter = GetMTGSignalInstance();
     ASSERT_NE(m_adapter, nullptr);
     ASSERT_EQ(m_adapter->Init(m_home.path().c_str()), 0);
@@ -194,9 +201,25 @@ void AdapterTest::SetUp()
     p.customer_id = static_cast<int32_t>(m_host);
     std::strcpy(p.device_id, "dev-host");
     p.device_type = 3;
-    std::strcpy(p.token, "token-host");
+    std::snprintf(p.token, sizeof p.token, "%s", m_tokens[m_host].c_str());
     std::strcpy(p.product_code, "meeting");
     ASSERT_TRUE(m_adapter->SetPublicParametor(&p, 1));
+    m_publicCustomer = m_host;
+}
+
+void AdapterTest::callAs(long long customer)
+{
+    if (customer == m_publicCustomer || !m_tokens.count(customer))
+        return;
+    MTGPublicParams p;
+    std::memset(&p, 0, sizeof(p));
+    p.customer_id = static_cast<int32_t>(customer);
+    std::strcpy(p.device_id, customer == m_host ? "dev-host" : "dev-guest");
+    p.device_type = 3;
+    std::snprintf(p.token, sizeof p.token, "%s", m_tokens[customer].c_str());
+    std::strcpy(p.product_code, "meeting");
+    m_adapter->SetPublicParametor(&p, 1);
+    m_publicCustomer = customer;
 }
 
 void AdapterTest::TearDown()
@@ -218,7 +241,8 @@ MTGRequestParam AdapterTest::meetingRequest(long long customer, const char* devi
     std::strcpy(r.app_version_code, "3040105");
     std::strcpy(r.app_version_name, "3.4.1.5");
     std::strcpy(r.device_msg, "Linux PC");
-    std::strcpy(r.token, "token-secret-value");
+    callAs(customer);
+    std::snprintf(r.token, sizeof r.token, "%s", m_tokens.count(customer) ? m_tokens[customer].c_str() : "");
     r.request_mode = 2;
     r.request_flag = 1;
     return r;

@@ -5,6 +5,7 @@
 #include "KoMTGSignalV103/IMTGSignal.h"
 #include "KoMTGSignalV103/MTGSignalTesting.h"
 
+#include "cloudlogin.h"
 #include "localcloud/localcloudscript.h"
 #include "localcloud/localcloudserver.h"
 #include "testsupport/temphome.h"
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -190,6 +192,10 @@ protected:
     IMTGSignal* m_adapter = nullptr;
     long long m_host = 0;
     long long m_guest = 0;
+    std::map<long long, std::string> m_tokens; // the signed-in accounts' tokens
+    long long m_publicCustomer = 0;            // whom the public parameters name now
+    // Names `customer` (a signed-in account) in the public parameters.
+    void callAs(long long customer);
 };
 
 } // namespace adaptertest

@@ -45,7 +45,8 @@ TEST_F(AdapterTest, RequestConnectAndJoinAsHost)
     EXPECT_EQ(body["meeting_id"].asString(), "888000111");
     EXPECT_EQ(body["device_id"].asString(), "dev-host");
     EXPECT_EQ(body["join_flag"].asInt(), 1);
-    EXPECT_EQ(body["meeting_key"].asString(), std::string(m_sink.lastInfo.meeting_key));
+    EXPECT_NE(std::string(m_sink.lastInfo.meeting_key), "");
+    EXPECT_EQ(body["meeting_key"].asString(), "***") << "the key went with the join and stays out of the log";
     EXPECT_TRUE(body["request_id"].asString().rfind(std::to_string(m_host) + "-", 0) == 0);
 
     // The host's role comes from the meeting's role table.
@@ -55,7 +56,7 @@ TEST_F(AdapterTest, RequestConnectAndJoinAsHost)
     EXPECT_EQ(mtgsignal::Instance()->RequestCount(mtgsignal::REQ_JOIN_MTG), 0);
     EXPECT_EQ(mtgsignal::Instance()->RequestCount(mtgsignal::REQ_REQUEST_MTG), 1);
 
-    EXPECT_TRUE(noLogContains(m_sink, "token-secret-value"));
+    EXPECT_TRUE(noLogContains(m_sink, m_tokens[m_host]));
     EXPECT_TRUE(noLogContains(m_sink, m_sink.lastInfo.meeting_key));
 }
 
@@ -154,6 +155,7 @@ TEST_F(AdapterTest, ShareCodeLookupErrorIsReportedWithoutTheCode)
     for (int type : {1, 9}) {
         m_sink.clear();
         MTGSharedRequestParam s;
+        callAs(m_guest);
         s.customer_id = static_cast<int32_t>(m_guest);
         s.device_id = "dev-guest";
         s.device_type = type;

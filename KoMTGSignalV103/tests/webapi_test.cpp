@@ -114,8 +114,12 @@ TEST_F(AdapterTest, UserInformationFinalErrors)
 TEST_F(AdapterTest, Contacts)
 {
     const std::string longName(64, 'n');
-    const long long a = m_script->createAccount("13300000001", "pw", "甲", 7, "某公司")["customer_id"].asInt64();
+    const CloudLogin login = SignInForReal("13300000001", "甲");
+    const long long a = login.customer;
+    m_tokens[a] = login.token;
+    m_script->createAccount("13300000001", "pw1234", "甲", 7, "某公司");
     m_script->createAccount("13300004321", "pw", longName, 7, "某公司");
+    callAs(a);
     EXPECT_FALSE(m_adapter->GetContactsInfo(0, 0));
     EXPECT_EQ(m_sink.statusCount(101, 100001, 12), 1);
 
@@ -138,6 +142,7 @@ TEST_F(AdapterTest, Contacts)
 
     // An account without a company has no contacts.
     EXPECT_TRUE(km::test::waitUntil([] { return Instance()->RequestCount(mtgsignal::REQ_GET_CONTACTS) == 0; }));
+    callAs(m_host);
     EXPECT_TRUE(m_adapter->GetContactsInfo(static_cast<int32_t>(m_host), 0));
     ASSERT_TRUE(m_sink.waitFor("contacts", &e, 2));
     EXPECT_EQ(e.a, -1);

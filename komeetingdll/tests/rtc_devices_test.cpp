@@ -17,6 +17,20 @@
 #include "komeetingdll/cglobal.h"
 #include "kortchelper_internal.h"
 #include "rtc_fixture.h"
+#include "cloudlogin.h"
+#include "komeetingdll/kosignalhelper.h"
+
+namespace {
+// The meeting lookup's answer as the middle layer keeps it: its service key.
+void UseMeetingServiceKey(const std::string& room)
+{
+    MTGInfo& info = CKoSignalHelper::GetInstance().m_requestMeetingInfo;
+    const std::string key = MediaRoomKey(room);
+    EXPECT_FALSE(key.empty()) << "the room's meeting did not start";
+    std::snprintf(info.service_key, sizeof info.service_key, "%s", key.c_str());
+    std::snprintf(info.service_id, sizeof info.service_id, "svc-%s", room.c_str());
+}
+} // namespace
 
 namespace {
 
@@ -359,7 +373,12 @@ TEST_F(RtcRealEngineTest, HotPlugAndRoomEntryReachTheListener)
 
     // The room is the local cloud's; entry and exit come back as messages.
     listener.Clear();
-    rtc->EnterMeeting(1, QStringLiteral("room-") + QString::number(::getpid()), QStringLiteral("u"), QStringLiteral("n"), 0);
+    {
+        // The room is a meeting the cloud runs: the engine enters with its service key.
+        const QString room = QStringLiteral("room-") + QString::number(::getpid());
+        UseMeetingServiceKey(room.toStdString());
+        rtc->EnterMeeting(1, room, QStringLiteral("u"), QStringLiteral("n"), 0);
+    }
     ASSERT_TRUE(WaitFor(WM_RTC_ENTER_ROOM));
     EXPECT_TRUE(rtc->IsInRoom());
     EXPECT_TRUE(rtc->SendMessageW("hi", "", false));
@@ -373,7 +392,12 @@ TEST_F(RtcRealEngineTest, HotPlugAndRoomEntryReachTheListener)
 TEST_F(RtcRealEngineTest, StatisticsAndNetworkFiguresArriveWhileInTheRoom)
 {
     ASSERT_EQ(engine, nullptr) << "no recording engine here";
-    rtc->EnterMeeting(1, QStringLiteral("stats-") + QString::number(::getpid()), QStringLiteral("u"), QStringLiteral("n"), 0);
+    {
+        // The room is a meeting the cloud runs: the engine enters with its service key.
+        const QString room = QStringLiteral("stats-") + QString::number(::getpid());
+        UseMeetingServiceKey(room.toStdString());
+        rtc->EnterMeeting(1, room, QStringLiteral("u"), QStringLiteral("n"), 0);
+    }
     ASSERT_TRUE(WaitFor(WM_RTC_ENTER_ROOM));
     const std::string room = "stats-" + std::to_string(::getpid());
     km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "p2", "8000"});

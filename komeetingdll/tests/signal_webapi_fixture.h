@@ -5,6 +5,7 @@
 #include <KoMeetingApi/KoMeetingApi.h>
 #include <localcloud/localcloudscript.h>
 
+#include <cstdio>
 #include <string>
 
 #include "account_internal.h"
@@ -41,6 +42,15 @@ protected:
         EXPECT_TRUE(SpinUntil([&] { return account.IsUserLogon(); }));
         account.GetUserInfoV2();
         EXPECT_TRUE(m_listener.WaitMsg(WM_ACCOUNT_GETUSERINFO_SUCCESS));
+        // As the public parameters after a login: the web API's calls name
+        // the user and carry the token its sign-in got.
+        MeetingPublicParams params{};
+        params.app_env = 1;
+        params.customer_id = a["customer_id"].asInt64();
+        const std::string token = account.GetLoginUserToken();
+        std::snprintf(params.token, sizeof params.token, "%s", token.c_str());
+        EXPECT_FALSE(token.empty());
+        MeetingApi_SetPublicParameters(&params, 1);
         return int(a["customer_id"].asInt64());
     }
 

@@ -102,7 +102,8 @@ void AfterMessage(int msg)
     if (msg == WM_LOGIN_SUCCESS) {
         account.GetUserInfoV2();
     } else if (msg == WM_ACCOUNT_GETUSERINFO_SUCCESS) {
-        signal.SetPublicParam(1);
+        // The signed-in user (not the anonymous session) calls from now on.
+        signal.SetPublicParam(2);
         signal.GetSignalUserInfoByCustomerID();
     } else if (msg == WM_SIGNAL_GETUSERINFO_SUCCESS) {
         Print("READY " + account.GetCustomerId() + " " + account.DeviceId() + " " +

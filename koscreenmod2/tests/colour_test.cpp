@@ -3,6 +3,7 @@
 // a second engine, drawn by a tile with OpenGL, and read back from the X
 // server where the tile shows it.
 
+#include "cloudlogin.h"
 #include "cplaywidget.h"
 #include "personinfo.h"
 #include "testapp.h"
@@ -140,8 +141,11 @@ TEST(SharedColours, PrimariesAndGreysReachTheTileAsTheScreenShowsThem)
     kortc::Engine sender, viewer;
     sender.SetCallback(&sent);
     viewer.SetCallback(&seen);
-    ASSERT_EQ(sender.Init("app", "1", 3, dir.file("a").c_str()), 0);
-    ASSERT_EQ(viewer.Init("app", "1", 3, dir.file("b").c_str()), 0);
+    // Both enter with the key of the room's running meeting, as the client's engines do.
+    const std::string key = MediaRoomKey(room);
+    ASSERT_FALSE(key.empty());
+    ASSERT_EQ(sender.Init("app", key.c_str(), 3, dir.file("a").c_str()), 0);
+    ASSERT_EQ(viewer.Init("app", key.c_str(), 3, dir.file("b").c_str()), 0);
     viewer.EnterRoom(room.c_str(), "b", 0, "viewer");
     ASSERT_TRUE(seen.Wait(seen.entered));
     sender.EnterRoom(room.c_str(), "a", 0, "sharer");

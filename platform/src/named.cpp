@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -96,6 +97,12 @@ std::string SafeObjectName(const std::wstring& name)
 
 namespace {
 
+// Ours alone: owned by this user and closed to everyone else.
+bool ownedPrivately(const struct stat& st)
+{
+    return st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+}
+
 std::string objectFolder()
 {
     const std::string runtime = platform::RuntimeFolder();
@@ -104,6 +111,9 @@ std::string objectFolder()
     const std::string folder = runtime + "/km-objects";
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return {};
+    struct stat st{};
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !ownedPrivately(st))
+        return {}; // made by someone else: nothing of ours goes there
     return folder;
 }
 
@@ -221,9 +231,9 @@ std::map<std::string, std::weak_ptr<KernelObject>>& registry()
     return *r;
 }
 
-// Shared memory lives in one system-wide namespace; a tag of the runtime
-// folder keeps its names in the same scope as the lock files of named mutexes
-// (one session, or one private folder in tests).
+// The scope of this process's names: a tag of the runtime folder, so that
+// names stay in the scope of the lock files of named mutexes (one session,
+// or one private folder in tests).
 std::string runtimeTag()
 {
     uint64_t h = 1469598103934665603ull; // FNV-1a, 64 bit
@@ -236,9 +246,102 @@ std::string runtimeTag()
     return buf;
 }
 
+bool readSecret(const std::string& path, std::string& out)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st{};
+    char buf[64];
+    const bool mine = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ownedPrivately(st);
+    const ssize_t n = mine ? read(fd, buf, sizeof buf) : -1;
+    close(fd);
+    if (n != 32)
+        return false;
+    out.assign(buf, static_cast<size_t>(n));
+    for (char c : out)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+// Shared memory lives in one system-wide namespace that every user may
+// write: the names carry a random secret of the session, kept in the user's
+// private runtime folder, so nobody else can make one of them in advance.
+// Empty when the folder or the secret is not ours.
+std::string sessionSecret()
+{
+    const std::string folder = objectFolder();
+    if (folder.empty())
+        return {};
+    const std::string path = folder + "/session.secret";
+    std::string secret;
+    if (readSecret(path, secret))
+        return secret;
+    unsigned char raw[16];
+    size_t got = 0;
+    while (got < sizeof raw) {
+        const ssize_t n = getrandom(raw + got, sizeof raw - got, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return {};
+        got += static_cast<size_t>(n);
+    }
+    static const char hex[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char b : raw) {
+        text += hex[b >> 4];
+        text += hex[b & 15];
+    }
+    // Written whole under a name of its own, then linked in: a process that
+    // races us reads either nothing or the whole secret, and one secret wins.
+    const std::string tmp = path + ".tmp" + std::to_string(getpid());
+    const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return {};
+    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    if (written)
+        (void)link(tmp.c_str(), path.c_str());
+    unlink(tmp.c_str());
+    return readSecret(path, secret) ? secret : std::string();
+}
+
 std::string shmName(const std::string& kind, const std::string& safe)
 {
-    return "/km" + std::to_string(getuid()) + "-" + runtimeTag() + "-" + kind + "-" + safe;
+    const std::string secret = sessionSecret();
+    if (secret.empty())
+        return {};
+    return "/km" + std::to_string(getuid()) + "-" + secret + "-" + kind + "-" + safe;
+}
+
+// Opens (create: makes) the shared memory object of `name`. An object of that
+// name that this user did not make (its owner or mode) is refused with
+// ERROR_ACCESS_DENIED and left alone: it is never used, never silently lost.
+int openSharedMemory(const std::string& name, bool create)
+{
+    if (name.empty()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return -1;
+    }
+    if (create)
+        shm_unlink(name.c_str()); // left by our holders that died (another user's stays: refused below)
+    const int fd = shm_open(name.c_str(), O_RDWR | (create ? O_CREAT | O_EXCL : 0) | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (create && errno == EEXIST)
+            SetLastError(ERROR_ACCESS_DENIED);
+        else
+            platform::SetLastErrorFromErrno(errno);
+        return -1;
+    }
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !ownedPrivately(st)) {
+        close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return -1;
+    }
+    return fd;
 }
 
 // ---- named mutex ----
@@ -420,23 +523,14 @@ bool initBlock(SharedSyncBlock* b, bool semaphore, bool manual, int32_t state, i
 // Makes (first) or maps the shared block; runs under the presence guard.
 bool setUpSync(SharedSync& obj, bool first, bool semaphore, bool manual, int32_t state, int32_t maximum)
 {
-    int fd;
-    if (first) {
-        shm_unlink(obj.shm.c_str()); // left by holders that died
-        fd = shm_open(obj.shm.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0 && ftruncate(fd, sizeof(SharedSyncBlock)) != 0) {
-            const int err = errno;
-            close(fd);
-            fd = -1;
-            errno = err;
-        }
-    } else {
-        fd = shm_open(obj.shm.c_str(), O_RDWR | O_CLOEXEC, 0600);
-    }
-    if (fd < 0) {
+    int fd = openSharedMemory(obj.shm, first);
+    if (fd >= 0 && first && ftruncate(fd, sizeof(SharedSyncBlock)) != 0) {
         platform::SetLastErrorFromErrno(errno);
-        return false;
+        close(fd);
+        fd = -1;
     }
+    if (fd < 0)
+        return false;
     struct stat st{};
     if (fstat(fd, &st) != 0 || static_cast<size_t>(st.st_size) < sizeof(SharedSyncBlock)) {
         close(fd);
@@ -569,17 +663,10 @@ HANDLE openMapping(const std::wstring* name, DWORD protect, uint64_t size, bool 
                 SetLastError(ERROR_FILE_NOT_FOUND);
                 return false;
             }
-            if (isFirst) {
-                shm_unlink(obj->shm.c_str()); // left by holders that died
-                obj->fd = shm_open(obj->shm.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-                if (obj->fd >= 0 && ftruncate(obj->fd, static_cast<off_t>(size)) != 0) {
-                    platform::SetLastErrorFromErrno(errno);
-                    return false;
-                }
-            } else {
-                obj->fd = shm_open(obj->shm.c_str(), O_RDWR | O_CLOEXEC, 0600);
-            }
-            if (obj->fd < 0) {
+            obj->fd = openSharedMemory(obj->shm, isFirst);
+            if (obj->fd < 0)
+                return false;
+            if (isFirst && ftruncate(obj->fd, static_cast<off_t>(size)) != 0) {
                 platform::SetLastErrorFromErrno(errno);
                 return false;
             }

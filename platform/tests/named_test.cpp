@@ -10,9 +10,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 #include <string>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -301,6 +310,115 @@ TEST(FileMapping, RefusesWhatCannotWork)
     // The view outlives the handle, as on Windows.
     EXPECT_EQ(static_cast<const char*>(v)[4095], 0);
     EXPECT_TRUE(UnmapViewOfFile(v));
+}
+
+// The session's secret, as the platform keeps it in the runtime folder.
+std::string SessionSecretFile()
+{
+    return platform::RuntimeFolder() + "/km-objects/session.secret";
+}
+
+TEST(FileMapping, NamesCarryASecretOnlyTheUsersFolderHolds)
+{
+    km::test::TempHome home;
+    const std::wstring name = uniqueName("km-secret");
+    HANDLE a = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, name.c_str());
+    ASSERT_NE(a, nullptr);
+    struct stat st{};
+    ASSERT_EQ(stat(SessionSecretFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::ifstream in(SessionSecretFile());
+    std::string secret;
+    in >> secret;
+    ASSERT_EQ(secret.size(), 32u);
+    // The object is found under the secret, and the name is not guessable
+    // from the user and the folder alone.
+    const std::string shm = "/km" + std::to_string(getuid()) + "-" + secret + "-map-" + platform::SafeObjectName(name);
+    const int fd = shm_open(shm.c_str(), O_RDONLY, 0);
+    EXPECT_GE(fd, 0) << shm;
+    if (fd >= 0)
+        close(fd);
+    CloseHandle(a);
+
+    // A secret that is not this user's alone (its mode opened) is not used:
+    // creating fails with a reason instead of using a name others may know.
+    ASSERT_EQ(chmod(SessionSecretFile().c_str(), 0644), 0);
+    EXPECT_EQ(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, uniqueName("km-open").c_str()),
+              nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(CreateEventW(nullptr, TRUE, FALSE, uniqueName("km-open-event").c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+// Another user makes the object of a name first (it learnt the name somehow):
+// this user's create is refused with ERROR_ACCESS_DENIED, never silently
+// uses the other's memory. Acted out by two users, so only as root.
+TEST(FileMapping, AnObjectAnotherUserMadeIsRefused)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs two users: run as root to switch to them";
+    km::test::TempHome home;
+    const uid_t victim = 65533;
+    const uid_t squatter = 65534;
+    const std::string folder = "/tmp/km-victim-" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(chown(folder.c_str(), victim, victim), 0);
+    const std::wstring name = uniqueName("km-squat");
+
+    int toParent[2], toVictim[2];
+    ASSERT_EQ(pipe(toParent), 0);
+    ASSERT_EQ(pipe(toVictim), 0);
+    const pid_t v = fork();
+    if (v == 0) {
+        // The victim: a session of its own, then the create after the squat.
+        if (setgroups(0, nullptr) != 0 || setgid(victim) != 0 || setuid(victim) != 0)
+            _exit(10);
+        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+        HANDLE warm = CreateEventW(nullptr, TRUE, FALSE, L"km-warm-up");
+        if (!warm)
+            _exit(11);
+        std::ifstream in(SessionSecretFile());
+        std::string secret;
+        in >> secret;
+        const std::string shm =
+            "/km" + std::to_string(victim) + "-" + secret + "-map-" + platform::SafeObjectName(name) + "\n";
+        if (write(toParent[1], shm.data(), shm.size()) != static_cast<ssize_t>(shm.size()))
+            _exit(12);
+        char go = 0;
+        if (read(toVictim[0], &go, 1) != 1)
+            _exit(13);
+        HANDLE m = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, name.c_str());
+        _exit(m == nullptr && GetLastError() == ERROR_ACCESS_DENIED ? 0 : 14);
+    }
+    ASSERT_GT(v, 0);
+    std::string shm;
+    char c = 0;
+    while (read(toParent[0], &c, 1) == 1 && c != '\n')
+        shm += c;
+    ASSERT_FALSE(shm.empty());
+
+    const pid_t s = fork();
+    if (s == 0) {
+        // The squatter: cannot read the victim's secret, makes the object.
+        if (setgroups(0, nullptr) != 0 || setgid(squatter) != 0 || setuid(squatter) != 0)
+            _exit(10);
+        if (open((folder + "/km-objects/session.secret").c_str(), O_RDONLY) >= 0)
+            _exit(11);
+        const int fd = shm_open(shm.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+        _exit(fd >= 0 ? 0 : 12);
+    }
+    ASSERT_GT(s, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(s, &status, 0), s);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "squatter " << WEXITSTATUS(status);
+    ASSERT_EQ(write(toVictim[1], "g", 1), 1);
+    ASSERT_EQ(waitpid(v, &status, 0), v);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "victim " << WEXITSTATUS(status);
+    shm_unlink(shm.c_str());
+    for (int fd : {toParent[0], toParent[1], toVictim[0], toVictim[1]})
+        close(fd);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 TEST(SafeObjectName, ReducesNamesToSafeFileNames)

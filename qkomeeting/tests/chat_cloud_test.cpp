@@ -4,6 +4,7 @@
 // everyone reach everyone, private ones only their target.
 
 #include "chatrecord.h"
+#include "cloudlogin.h"
 #include "chatwidget.h"
 #include "chatmessagewidget.h"
 #include "qglobaldata.h"
@@ -14,6 +15,7 @@
 #include <komeetingdll/komsgids.h>
 #include <komeetingdll/komsgpayload.h>
 #include <komeetingdll/kortchelper.h>
+#include <komeetingdll/kosignalhelper.h>
 #include <testsupport/childprocess.h>
 #include <testsupport/temphome.h>
 
@@ -25,6 +27,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <memory>
@@ -162,6 +165,8 @@ protected:
             EXPECT_TRUE(SpinUntil([&] { return listener.Exited(); }, 10000));
         }
         rtc->SetListener(nullptr);
+        CKoSignalHelper::GetInstance().m_requestMeetingInfo.service_key[0] = 0;
+        CKoSignalHelper::GetInstance().m_requestMeetingInfo.service_id[0] = 0;
         hub->DeleteAllVideoCtrls();
         *hub->GetMyVideoCtrl() = CVideoCtrl();
     }
@@ -191,6 +196,13 @@ TEST_F(ChatCloudTest, MessagesToEveryoneAndPrivateOnesReachTheirReaders)
     ASSERT_TRUE(bob.child.started() && carol.child.started());
     ASSERT_TRUE(bob.Ready());
     ASSERT_TRUE(carol.Ready());
+    // The room is a meeting the cloud runs: the engine enters with the key
+    // the meeting's lookup hands the middle layer.
+    const std::string key = MediaRoomKey(room);
+    ASSERT_FALSE(key.empty());
+    MTGInfo& info = CKoSignalHelper::GetInstance().m_requestMeetingInfo;
+    std::snprintf(info.service_key, sizeof info.service_key, "%s", key.c_str());
+    std::snprintf(info.service_id, sizeof info.service_id, "svc-%s", room.c_str());
     rtc->EnterMeeting(1, QString::fromStdString(room), QStringLiteral("1_alice"), QStringLiteral("Alice"), 0);
     ASSERT_TRUE(SpinUntil([&] { return listener.Entered(); }, 15000));
 

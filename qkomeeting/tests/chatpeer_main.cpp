@@ -5,6 +5,7 @@
 // "message"}. End of input leaves the room.
 
 #include "chatrecord.h"
+#include "cloudlogin.h"
 
 #include <KoRTCEngine/IKoCloudRTCEngine.h>
 
@@ -79,7 +80,8 @@ int main(int argc, char** argv)
     Peer peer;
     IKoCloudRTCEngine* engine = GetKoRTCShareInstance();
     engine->SetCallback(&peer);
-    engine->Init("chatpeer", "10086", 3, "");
+    // The room is a meeting the cloud runs: the engine enters with its key.
+    engine->Init("chatpeer", MediaRoomKey(argv[1]).c_str(), 3, "");
     engine->EnterRoom(argv[1], user.c_str(), 0, user.c_str());
     if (peer.Wait() != 1) {
         Print("failed");

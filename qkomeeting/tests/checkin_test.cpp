@@ -287,12 +287,14 @@ TEST(CheckInRoadTest, ALaunchedCheckInListsTheOthersSignIn)
     const std::string number = "912000294";
     CloudMeetingJoin meeting(script, number, "签到会");
     ASSERT_TRUE(meeting.ok());
+    // The other attendee signs in for real and hosts the meeting.
+    SignalAttendee other(script.port(), 9002, "dev-other", "丙");
     auto record = script.get("meeting", number);
     ASSERT_TRUE(record);
-    (*record)["host_customer_id"] = 9002;
+    (*record)["host_customer_id"] = static_cast<Json::Int64>(other.customer);
     ASSERT_TRUE(script.put("meeting", number, *record));
     const std::string gid = "g-" + number;
-    SignalAttendee other(script.port(), 9002, "dev-other", "丙");
+    other.meetingKey = (*record)["meeting_key"].asString(); // as its lookup hands it
     ASSERT_EQ(other.join(gid), "0");
     QString qnumber = QString::fromStdString(number), name = QString::fromUtf8("甲");
     meeting.Controller()->JoinMeeting(name, qnumber, false, true, nullptr);

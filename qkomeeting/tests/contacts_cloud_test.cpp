@@ -75,6 +75,9 @@ TEST(PickerThroughCloud, NewUserSearchesPicksThreeAndConfirms)
     ASSERT_TRUE(SpinUntil([&] { return account.IsUserLogon(); }, 15000));
     account.GetUserInfoV2(); // the profile gives the customer id the web API asks with
     ASSERT_TRUE(SpinUntil([&] { return account.GetLoginUserIntCustomerID() != 0; }, 15000));
+    // As the start-up window after a login: the signed-in user's token goes
+    // with every call of the web API.
+    CKoSignalHelper::GetInstance().SetPublicParam(2);
     SetCompany(company);
 
     QGlobalData* hub = QGlobalData::Instance();

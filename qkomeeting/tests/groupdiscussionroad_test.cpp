@@ -47,12 +47,14 @@ protected:
         ASSERT_TRUE(script.ok());
         meeting_.emplace(script, number, topic);
         ASSERT_TRUE(meeting_->ok());
+        // The raw host signs in for real and hosts the meeting.
+        host_.emplace(script.port(), 9001, "dev-host", "主持人");
         auto record = script.get("meeting", number);
         ASSERT_TRUE(record);
-        (*record)["host_customer_id"] = 9001;
+        (*record)["host_customer_id"] = static_cast<Json::Int64>(host_->customer);
         ASSERT_TRUE(script.put("meeting", number, *record));
         mainGid = std::string("g-") + number;
-        host_.emplace(script.port(), 9001, "dev-host", "主持人");
+        host_->meetingKey = (*record)["meeting_key"].asString(); // as its lookup hands it
         ASSERT_EQ(host_->join(mainGid), "0");
 
         QString qnumber = QString::fromLatin1(number), qname = QString::fromUtf8(name);

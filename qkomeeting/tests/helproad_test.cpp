@@ -53,12 +53,14 @@ TEST(GroupHelpRoadTest, TheHostsBoxAcceptsAMembersCallAndTheMemberIsTold)
     ASSERT_TRUE(script.ok());
     CloudMeetingJoin meeting(script, kNumber, "周会");
     ASSERT_TRUE(meeting.ok());
+    // The raw member signs in for real and hosts the meeting.
+    SignalAttendee member(script.port(), 9011, "dev-member", "乙");
     auto record = script.get("meeting", kNumber);
     ASSERT_TRUE(record);
-    (*record)["host_customer_id"] = 9011;
+    (*record)["host_customer_id"] = static_cast<Json::Int64>(member.customer);
     ASSERT_TRUE(script.put("meeting", kNumber, *record));
     const std::string mainGid = std::string("g-") + kNumber;
-    SignalAttendee member(script.port(), 9011, "dev-member", "乙");
+    member.meetingKey = (*record)["meeting_key"].asString(); // as its lookup hands it
     ASSERT_EQ(member.join(mainGid), "0");
 
     QString number = QString::fromLatin1(kNumber), name = QString::fromUtf8("甲");

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
 
 class HistoryDetailTest : public ::testing::Test {
@@ -28,6 +30,19 @@ protected:
         TipHook::Clear();
         page = std::make_unique<MainUiMeetingHistoryDetailWgt>(nullptr, 0);
         self = CKoAccountHelper::GetInstance().GetLoginUserIntCustomerID();
+    }
+    void TearDown() override
+    {
+        if (signedIn)
+            SignOutForTests();
+    }
+    // Signs this user in for real: the cloud takes the caller from its token.
+    bool SignIn(localcloud::LocalCloudScript& script)
+    {
+        const std::string phone = "13" + std::to_string(200000000 + getpid() % 700000000).substr(0, 9);
+        signedIn = SignInForTests(script, phone, "Historian");
+        self = CKoAccountHelper::GetInstance().GetLoginUserIntCustomerID();
+        return signedIn;
     }
     // Rows of the attendee grid: circles per row, and the number of fillers.
     QList<int> Rows(int* fillers) const
@@ -40,6 +55,7 @@ protected:
     ClientFixture client;
     std::unique_ptr<MainUiMeetingHistoryDetailWgt> page;
     int self = 0;
+    bool signedIn = false;
 };
 
 TEST_F(HistoryDetailTest, AttendeeGridRowsOfTen)
@@ -88,6 +104,7 @@ TEST_F(HistoryDetailTest, DeleteAsksOnlyTheCreator)
 {
     localcloud::LocalCloudScript script;
     ASSERT_TRUE(script.ok());
+    ASSERT_TRUE(SignIn(script));
     struct Case {
         int creator;
         int answer; // of the confirmation; -1: none asked
@@ -101,6 +118,11 @@ TEST_F(HistoryDetailTest, DeleteAsksOnlyTheCreator)
         Json::Value h;
         h["id"] = id;
         h["theme"] = "Gone";
+        // A meeting this user attended, hosted by its creator.
+        h["customer_id"] = c.creator;
+        Json::Value me;
+        me["customer_id"] = self;
+        h["members"].append(me);
         ASSERT_TRUE(script.put("history", std::to_string(id), h));
         page->SetHistoryId(id);
         page->SetCreatorId(c.creator);

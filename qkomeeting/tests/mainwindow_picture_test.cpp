@@ -90,7 +90,7 @@ TEST(MainWindowPicture, SignedInWithTwoScheduledMeetings)
             body["start_time"] = static_cast<Json::Int64>(base.addSecs(3600 * (i + 1)).toMSecsSinceEpoch());
             body["end_time"] = static_cast<Json::Int64>(base.addSecs(3600 * (i + 2)).toMSecsSinceEpoch());
             body["meeting_id_type"] = 1;
-            ASSERT_EQ(localcloud::PostJson("/meeting/addAppointment", body, reply), 200);
+            ASSERT_EQ(localcloud::PostJson("/meeting/addAppointment", body, reply, 15000, localcloud::BearerHeader(CKoAccountHelper::GetInstance().GetAppToken())), 200);
         }
         main->HomePage()->mySlotWhichItemSelect(1);
         main->HomePage()->mySlotWhichItemSelect(0);

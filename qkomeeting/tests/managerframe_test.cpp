@@ -60,7 +60,7 @@ protected:
         body["start_time"] = static_cast<Json::Int64>(start.toMSecsSinceEpoch());
         body["end_time"] = static_cast<Json::Int64>(start.addSecs(3600).toMSecsSinceEpoch());
         body["meeting_id_type"] = 1;
-        if (localcloud::PostJson("/meeting/addAppointment", body, reply) != 200)
+        if (localcloud::PostJson("/meeting/addAppointment", body, reply, 15000, localcloud::BearerHeader(CKoAccountHelper::GetInstance().GetAppToken())) != 200)
             return 0;
         const Json::Value& data = reply.isMember("data") ? reply["data"] : reply;
         return data["appointment_id"].asInt();

@@ -333,7 +333,7 @@ protected:
         body["start_time"] = static_cast<Json::Int64>(start);
         body["end_time"] = static_cast<Json::Int64>(start + 3600 * 1000);
         body["meeting_id_type"] = 1;
-        return localcloud::PostJson("/meeting/addAppointment", body, reply) == 200;
+        return localcloud::PostJson("/meeting/addAppointment", body, reply, 15000, localcloud::BearerHeader(CKoAccountHelper::GetInstance().GetAppToken())) == 200;
     }
 
     km::test::TempHome home;

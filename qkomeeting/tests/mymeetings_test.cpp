@@ -31,6 +31,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include "cloudlogin.h"
 
 namespace {
 
@@ -60,9 +61,12 @@ protected:
         SignOutForTests();
         TipHook::Clear();
     }
-    // An appointment in the cloud; `creator` 0 means this user.
-    void Add(const QDateTime& start, const std::string& theme, int64_t creator = 0)
+    // An appointment in the cloud, made by this user or (`byOther`) by
+    // another account that invites this user; each signed in for real.
+    void Add(const QDateTime& start, const std::string& theme, bool byOther = false)
     {
+        const CloudLogin other = byOther ? SignInForReal("13900008888", "他人") : CloudLogin();
+        const int64_t creator = other.customer;
         Json::Value body, reply;
         body["customer_id"] = static_cast<Json::Int64>(creator ? creator : self);
         body["theme"] = theme;
@@ -74,7 +78,9 @@ protected:
             me["customer_id"] = static_cast<Json::Int64>(self);
             body["attendees"].append(me);
         }
-        ASSERT_EQ(localcloud::PostJson("/meeting/addAppointment", body, reply), 200);
+        const localcloud::HttpHeaders caller =
+            byOther ? localcloud::BearerHeader(other.token) : localcloud::BearerHeader(CKoAccountHelper::GetInstance().GetAppToken());
+        ASSERT_EQ(localcloud::PostJson("/meeting/addAppointment", body, reply, 15000, caller), 200);
     }
     QString BlankText() const
     {
@@ -135,7 +141,7 @@ TEST_F(MyMeetingsTest, RowsBySortedStartWithTheirDayTitles)
 {
     Add(At(2031, 5, 15, 15, 0), "Late");
     Add(At(2031, 5, 15, 9, 0), "Early");
-    Add(At(2031, 5, 16, 10, 0), "Tomorrow", self + 1000);
+    Add(At(2031, 5, 16, 10, 0), "Tomorrow", true);
     Add(At(2031, 5, 15, 11, 0), "Mid");
     Add(At(2031, 5, 19, 10, 0), "Monday");
     page->show();

@@ -5,13 +5,30 @@
 
 #include <localcloud/localcloudscript.h>
 
+#include <cstdio>
+#include <random>
 #include <string>
 
 namespace openmeeting {
 
+// A fresh meeting key, as the cloud gives a meeting it starts: its lookup
+// hands it to the attendees, whose media and signalling show it.
+inline std::string NewMeetingKey()
+{
+    std::random_device source;
+    std::string key;
+    for (int i = 0; i < 4; ++i) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(source()));
+        key += part;
+    }
+    return key;
+}
+
 inline Json::Value Record(const std::string& number, const std::string& theme)
 {
     Json::Value meeting;
+    meeting["meeting_key"] = NewMeetingKey();
     meeting["meeting_id"] = number;
     meeting["running"] = true;
     meeting["global_meeting_id"] = "g-" + number;

@@ -399,6 +399,9 @@ int main(int argc, char** argv)
         QObject::connect(listener, &CKoSignalListener::PostMsg, &app, [join](KoMsgPayload payload) {
             static bool joined = false;
             if (payload.msg() == WM_LOGIN_SUCCESS) {
+                // As the start-up window: the signed-in user's token goes
+                // with the calls from now on.
+                CKoSignalHelper::GetInstance().SetPublicParam(2);
                 // The application has the system configuration from its
                 // first (anonymous) session; this child never had one.
                 CKoSignalHelper::GetInstance().GetSysConfig2(false, true);

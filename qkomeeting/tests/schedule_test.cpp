@@ -458,7 +458,7 @@ TEST_F(ScheduleCloudTest, ChangeResults)
     Json::Value query, reply;
     query["public"]["customer_id"] =
         static_cast<Json::Int64>(CKoAccountHelper::GetInstance().GetLoginUserIntCustomerID());
-    ASSERT_EQ(localcloud::PostJson("/meeting/getAttendList", query, reply), 200);
+    ASSERT_EQ(localcloud::PostJson("/meeting/getAttendList", query, reply, 15000, localcloud::BearerHeader(CKoAccountHelper::GetInstance().GetAppToken())), 200);
     const Json::Value& data = reply.isMember("data") ? reply["data"] : reply;
     int id = 0;
     for (const Json::Value& entry : data["entries"])

@@ -1,3 +1,4 @@
+#include <cctype>
 #include "HttpsCom/httpsrequest.h"
 
 #include "boardhosts.h"
@@ -176,8 +177,21 @@ private:
                 return 0;
             CURL* c = curl.get();
             curl_slist* headers = nullptr;
-            for (const auto& [name, value] : job.info.headers)
+            bool bearer = false;
+            std::string token;
+            for (const auto& [name, value] : job.info.headers) {
                 headers = curl_slist_append(headers, (name + ": " + value).c_str());
+                std::string lower = name;
+                for (auto& ch : lower)
+                    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                bearer = bearer || lower == "authorization";
+                if (lower == "token")
+                    token = value;
+            }
+            // The cloud takes the caller from the bearer; the board token goes
+            // to the cloud only, never to another host.
+            if (job.toCloud && !bearer && !token.empty())
+                headers = curl_slist_append(headers, ("Authorization: Bearer " + token).c_str());
             if (job.info.body_code == 3)
                 headers = curl_slist_append(headers, "Content-Type: application/json;charset=utf-8");
             std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(headers, curl_slist_free_all);

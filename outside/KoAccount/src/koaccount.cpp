@@ -118,7 +118,8 @@ public:
             Json::Value reply;
             int status = -1;
             for (int attempt = 0; attempt <= retries && status < 0; ++attempt)
-                status = localcloud::PostJson("/account/" + op, body, reply, timeoutMs);
+                status = localcloud::PostJson("/account/" + op, body, reply, timeoutMs,
+                                              localcloud::BearerHeader(body.get("token", "").asString()));
             const std::string text = status > 0 ? localcloud::ToJsonText(reply) : std::string("{}");
             self->writeLog("KoAccount " + op + " status:" + std::to_string(status));
             if (sessionId >= 0)

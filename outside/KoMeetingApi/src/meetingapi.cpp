@@ -116,8 +116,9 @@ Json::Value publicJson()
 int call(const std::string& op, Json::Value body, Json::Value& data)
 {
     body["public"] = publicJson();
+    const std::string token = body["public"].get("token", "").asString();
     Json::Value reply;
-    const int status = localcloud::PostJson("/meeting/" + op, body, reply, kTimeoutMs);
+    const int status = localcloud::PostJson("/meeting/" + op, body, reply, kTimeoutMs, localcloud::BearerHeader(token));
     int code = MEETINGAPI_ERR_GENERAL;
     if (status == 200 && reply.isObject() && reply["code"].isInt()) {
         code = reply["code"].asInt();

@@ -17,6 +17,9 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+#include "cloudlogin.h"
+
+#include <map>
 
 namespace {
 
@@ -66,13 +69,29 @@ protected:
         m_scriptHolder = std::make_unique<localcloud::LocalCloudScript>();
         ASSERT_TRUE(script().ok());
         MeetingApi_Init(m_home.path().c_str());
-        host = script().createAccount("13700000001", "pass01", "主持人")["customer_id"].asInt64();
-        guest = script().createAccount("13700000002", "pass02", "参会者")["customer_id"].asInt64();
+        host = signIn("13700000001", "主持人", "pass01");
+        guest = signIn("13700000002", "参会者", "pass02");
+        ASSERT_TRUE(host && guest);
+        as(host);
+    }
+
+    // Signs the account in for real; its customer id (0 when refused).
+    long long signIn(const std::string& phone, const char* nick, const char* password = "pw1234")
+    {
+        const CloudLogin login = SignInForReal(phone, nick, password);
+        m_tokens[login.customer] = login.token;
+        return login.customer;
+    }
+
+    // The public parameters of the library name this caller and its token:
+    // the following calls go out as it.
+    void as(long long customer)
+    {
         MeetingPublicParams params{};
         params.app_env = 1;
-        params.customer_id = host;
+        params.customer_id = customer;
         std::strcpy(params.device_id, "device-host");
-        std::strcpy(params.token, "token");
+        std::snprintf(params.token, sizeof params.token, "%s", m_tokens[customer].c_str());
         ASSERT_EQ(MeetingApi_SetPublicParameters(&params, 1), 0);
     }
     void TearDown() override
@@ -99,6 +118,7 @@ protected:
     localcloud::LocalCloudScript& script() { return *m_scriptHolder; }
     long long host = 0;
     long long guest = 0;
+    std::map<long long, std::string> m_tokens;
 };
 
 TEST_F(MeetingApiTest, StartingAMeetingFillsTheAnswerRecord)
@@ -147,6 +167,7 @@ TEST_F(MeetingApiTest, MeetingLookupErrors)
         {"host starts a second meeting", host, "200000002", 1, "", 100054},
     };
     for (const auto& c : cases) {
+        as(c.customer);
         auto req = request(c.customer, c.meetingId, c.joinType, c.password);
         MeetingInfo out{};
         EXPECT_EQ(MeetingApi_GetMeetingInfo(&req, &out, nullptr), c.expected) << c.name;
@@ -238,6 +259,7 @@ TEST_F(MeetingApiTest, CallsFromInsideACompletionAreAccepted)
     std::atomic<int> innerResult{-1};
     g_sink.hook = [&](int op, int) {
         if (op == MEETINGAPI_OP_GET_USER_INFO) {
+            as(guest); // the outer call is answered: the next calls go out as the guest
             innerResult = MeetingApi_GetUserInfo(guest, 0, &inner, nullptr);
             MeetingApi_ModifyNickname(guest, "改名", completion);
         }
@@ -272,6 +294,7 @@ TEST_F(MeetingApiTest, NoCompletionAfterDestroyAndTheRecordIsLeftAlone)
     EXPECT_EQ(MeetingApi_ModifyNickname(host, "x", completion), MEETINGAPI_ERR_NOT_INITIALISED);
     // The delayed answer arrives (a later request is served after it).
     MeetingApi_Init(nullptr);
+    as(guest);
     MeetingUserInfo probe{};
     ASSERT_EQ(MeetingApi_GetUserInfo(guest, 0, &probe, nullptr), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -291,29 +314,38 @@ TEST_F(MeetingApiTest, DestroyFromInsideACompletionDoesNotWaitForItself)
 
 TEST_F(MeetingApiTest, ConcurrentCallsFromSeveralThreadsGetTheirOwnAnswers)
 {
-    std::vector<long long> ids;
-    for (int i = 0; i < 8; ++i)
-        ids.push_back(script().createAccount("1360000000" + std::to_string(i), "pw1234", "用户" + std::to_string(i))
-                          ["customer_id"]
-                              .asInt64());
-    std::vector<std::string> names(ids.size());
-    std::vector<int> results(ids.size(), -1);
+    // One caller (the library speaks for one login) enters eight running
+    // meetings from eight threads at once: each gets its own meeting.
+    std::vector<std::string> numbers;
+    for (int i = 0; i < 8; ++i) {
+        numbers.push_back("61000000" + std::to_string(i));
+        Json::Value m;
+        m["meeting_id"] = numbers.back();
+        m["running"] = true;
+        m["global_meeting_id"] = "g-" + numbers.back();
+        m["theme"] = "会" + std::to_string(i);
+        m["room_name"] = "会议室" + std::to_string(i);
+        ASSERT_TRUE(script().put("meeting", numbers.back(), m));
+    }
+    std::vector<std::string> got(numbers.size());
+    std::vector<int> results(numbers.size(), -1);
     std::vector<std::thread> threads;
-    for (size_t i = 0; i < ids.size(); ++i)
+    for (size_t i = 0; i < numbers.size(); ++i)
         threads.emplace_back([&, i] {
             for (int round = 0; round < 5; ++round) {
-                MeetingUserInfo u{};
-                results[i] = MeetingApi_GetUserInfo(ids[i], 0, &u, nullptr);
-                names[i] = u.nickname;
-                if (results[i] != 0 || names[i] != "用户" + std::to_string(i))
+                auto req = request(host, numbers[i].c_str(), 0);
+                MeetingInfo info{};
+                results[i] = MeetingApi_GetMeetingInfo(&req, &info, nullptr);
+                got[i] = info.global_meeting_id;
+                if (results[i] != 0 || got[i] != "g-" + numbers[i])
                     return;
             }
         });
     for (auto& t : threads)
         t.join();
-    for (size_t i = 0; i < ids.size(); ++i) {
+    for (size_t i = 0; i < numbers.size(); ++i) {
         EXPECT_EQ(results[i], 0);
-        EXPECT_EQ(names[i], "用户" + std::to_string(i));
+        EXPECT_EQ(got[i], "g-" + numbers[i]);
     }
 }
 
@@ -381,9 +413,11 @@ TEST_F(MeetingApiTest, AppointmentsAddListUpdateDeleteAndRelease)
 
 TEST_F(MeetingApiTest, ContactsHistoryNotesAndShortLinks)
 {
-    const long long a = script().createAccount("13500000001", "pw1234", "同事甲", 77, "本公司")["customer_id"].asInt64();
+    const long long a = signIn("13500000001", "同事甲");
+    script().createAccount("13500000001", "pw1234", "同事甲", 77, "本公司");
     script().createAccount("13500000002", "pw1234", "同事乙", 77, "本公司");
     script().createAccount("13500000003", "pw1234", "外人", 78, "别家");
+    as(a);
     MeetingContactsInfo contacts{};
     ASSERT_EQ(MeetingApi_GetContactsInfo(a, 0, &contacts, nullptr), 0);
     ASSERT_EQ(contacts.num_members, 1);
@@ -392,6 +426,7 @@ TEST_F(MeetingApiTest, ContactsHistoryNotesAndShortLinks)
     EXPECT_STREQ(contacts.text, "本公司");
     MeetingApi_ReleaseContactsInfo(&contacts);
     EXPECT_EQ(contacts.members, nullptr);
+    as(host);
 
     Json::Value h;
     h["id"] = 5;

@@ -24,6 +24,7 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include "cloudlogin.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ int main()
         Receiver receiver;
         kortc::Engine engine;
         engine.SetCallback(&receiver);
-        engine.Init("bench", "1", 3, "");
+        engine.Init("bench", MediaRoomKey(room).c_str(), 3, "");
         engine.EnterRoom(room.c_str(), "u1", 0, "u1");
         if (!WaitUntil([&] { return receiver.entered != 0; }, 10000) || receiver.entered != 1) {
             std::printf("the local cloud was not reached\n");

@@ -185,6 +185,7 @@ int Engine::Init(const char* appId, const char* productId, int mode, const char*
         std::lock_guard<std::mutex> lock(m_mu);
         m_logFile = file;
         m_initialised = true;
+        m_serviceKey = productId ? productId : "";
     }
     // The application id is logged, never a service key passed as product id.
     Log(std::string("Init app:") + appId + " mode:" + std::to_string(mode) + (productId && *productId ? "" : " (no product)"));
@@ -264,7 +265,12 @@ void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* 
         m_selfId = enter["userId"].asString();
     }
     const auto begin = std::chrono::steady_clock::now();
-    m_roomThread = std::thread([this, enter, begin] {
+    std::string serviceKey;
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        serviceKey = m_serviceKey;
+    }
+    m_roomThread = std::thread([this, enter, begin, serviceKey] {
         auto conn = std::make_unique<localcloud::WsConnection>(
             [this, begin](const std::string& text) {
                 Json::Value m;
@@ -300,7 +306,7 @@ void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* 
         conn->setBinaryHandler([this](const std::string& bytes) { OnRoomPacket(bytes); });
         std::string error;
         std::string url = MediaUrl(&error);
-        if (url.empty() || !conn->open(url, 5000, &error)) {
+        if (url.empty() || !conn->open(url, 5000, &error, 0, localcloud::BearerHeader(serviceKey))) {
             Log("media service not reached: " + error);
             const std::string text = "no media service reachable: " + error;
             Report_([text](IKoCloudRTCEngineCallback* cb) {

@@ -327,6 +327,7 @@ private:
     std::string m_logFile;
     std::string m_roomServer; // "host:port" of the media service (SetServerEnv), under m_mu
     bool m_initialised = false;
+    std::string m_serviceKey; // the meeting's service key: the media socket's bearer
     DeviceTable m_devices;
     bool m_devicesLoaded = false;
     std::unique_ptr<SoundDeviceWatch> m_soundWatch;

@@ -12,6 +12,7 @@
 
 #include "engine.h"
 #include "reportlines.h"
+#include "cloudlogin.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ bool Enter(kortc::Engine& engine, Reports& reports, const std::string& room, con
            const std::string& log)
 {
     engine.SetCallback(&reports);
-    if (engine.Init("app", "1", 3, log.c_str()) != 0)
+    if (engine.Init("app", MediaRoomKey(room).c_str(), 3, log.c_str()) != 0)
         return false;
     KoCloudRTCVideoEncodeParam p{};
     p.resolution = 108;

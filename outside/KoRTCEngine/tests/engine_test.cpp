@@ -24,6 +24,7 @@
 #include <testsupport/fakeclock.h>
 #include <testsupport/temphome.h>
 #include <localcloud/localcloudscript.h>
+#include "cloudlogin.h"
 
 #include "devicetable.h"
 #include "engine.h"
@@ -100,7 +101,7 @@ protected:
                const char* name, int fps)
     {
         engine.SetCallback(&reports);
-        if (engine.Init("app", "1", 3, dir.file("log").c_str()) != 0)
+        if (engine.Init("app", MediaRoomKey(room).c_str(), 3, dir.file("log").c_str()) != 0)
             return false;
         KoCloudRTCVideoEncodeParam p{};
         p.resolution = 112;
@@ -198,7 +199,7 @@ TEST_F(EngineTest, RoomEntryNeedsInitAndReportsStopAtShutdown)
     kortc::Engine engine;
     engine.SetCallback(&reports);
     engine.EnterRoom("123", "u1", 0, "name"); // not initialised
-    ASSERT_EQ(engine.Init("app", "1", 3, dir.file("log").c_str()), 0);
+    ASSERT_EQ(engine.Init("app", MediaRoomKey("123").c_str(), 3, dir.file("log").c_str()), 0);
     EXPECT_NE(engine.Init("", "1", 3, ""), 0);
     engine.EnterRoom("123", "u1", 0, "name");
     ASSERT_TRUE(reports.WaitFor(3));
@@ -223,8 +224,8 @@ TEST_F(EngineTest, EntriesFromSeveralThreadsAtOnceEachReachTheRoom)
     Reports reports;
     kortc::Engine engine;
     engine.SetCallback(&reports);
-    ASSERT_EQ(engine.Init("app", "1", 3, dir.file("log").c_str()), 0);
     const std::string room = "overlap-" + std::to_string(::getpid());
+    ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, dir.file("log").c_str()), 0);
     constexpr int kCallers = 4;
     std::vector<std::thread> callers;
     for (int i = 0; i < kCallers; ++i)
@@ -386,7 +387,7 @@ TEST_F(EngineTest, RemoteStreamCallsBecomeTheCloudsSubscriptions)
     Reports reports;
     kortc::Engine engine;
     engine.SetCallback(&reports);
-    ASSERT_EQ(engine.Init("app", "1", 3, dir.file("log").c_str()), 0);
+    ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, dir.file("log").c_str()), 0);
     EXPECT_FALSE(engine.SetRemoteVideoStreamType(peerId.c_str(), KoRemoteQuality_Low)) << "not in a room";
     engine.EnterRoom(room.c_str(), "u1", 0, "first");
     ASSERT_TRUE(reports.WaitFor(1));
@@ -460,7 +461,8 @@ public:
         for (auto& in : m_in)
             EXPECT_TRUE(in.decoder.Open());
         const int port = localcloud::EnsureRunning(nullptr);
-        EXPECT_TRUE(port > 0 && m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/media", 5000));
+        EXPECT_TRUE(port > 0 && m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/media", 5000, nullptr, 0,
+                                            localcloud::BearerHeader(MediaRoomKey(room))));
         Json::Value enter;
         enter["type"] = "enter";
         enter["room"] = room;
@@ -1041,7 +1043,7 @@ TEST_F(EngineTest, CapturedAudioHasTheTablesLoudnessWhileTheMicrophoneRuns)
     Microphone mic;
     kortc::Engine engine;
     engine.SetCallback(&reports);
-    ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
+    ASSERT_EQ(engine.Init("app", MediaRoomKey("audio-" + std::to_string(::getpid())).c_str(), 3, ""), 0);
     EXPECT_EQ(engine.SetAudioFrameCallback(1, 48000, &mic), -1) << "16 kHz only";
     ASSERT_EQ(engine.SetAudioFrameCallback(1, 16000, &mic), 0);
     engine.EnterRoom(("audio-" + std::to_string(::getpid())).c_str(), "solo", 0, "solo");
@@ -1222,7 +1224,7 @@ TEST_F(StatisticsTest, FiguresDescribeWhatIsSentAndWhatIsDrawn)
     Statistics stats;
     kortc::Engine engine{kTestStatsMs};
     engine.SetCallback(&stats);
-    ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
+    ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, ""), 0);
     KoCloudRTCVideoEncodeParam p{};
     p.resolution = 112;
     p.fps = 25;
@@ -1344,7 +1346,7 @@ TEST_F(StatisticsTest, LossAndRatesComeFromThePacketsThatArrived)
     Statistics stats;
     kortc::Engine engine{kTestStatsMs};
     engine.SetCallback(&stats);
-    ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
+    ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, ""), 0);
     engine.EnterRoom(room.c_str(), "u1", 0, "first");
     ASSERT_TRUE(stats.WaitEntered());
     km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "8000"}, CameraPeer());
@@ -1399,8 +1401,9 @@ TEST_F(StatisticsTest, AScriptedWeakLinkIsReportedPerDirection)
         Statistics stats;
         kortc::Engine engine{kTestStatsMs};
         engine.SetCallback(&stats);
-        ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
-        engine.EnterRoom(("weak-" + std::to_string(::getpid()) + "-" + std::to_string(n++)).c_str(), "me", 0, "me");
+        const std::string room = "weak-" + std::to_string(::getpid()) + "-" + std::to_string(n++);
+        ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, ""), 0);
+        engine.EnterRoom(room.c_str(), "me", 0, "me");
         ASSERT_TRUE(stats.WaitEntered());
         const bool late = c.delayMs > 0;
         auto round = stats.WaitFor([&](const Statistics::Round& r) {
@@ -1520,7 +1523,7 @@ TEST_F(StatisticsTest, TheHeadCarriesCpuAndTheBytesTheRatesCarried)
     Statistics stats;
     kortc::Engine engine{kTestStatsMs};
     engine.SetCallback(&stats);
-    ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
+    ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, ""), 0);
     engine.EnterRoom(room.c_str(), "u1", 0, "first");
     ASSERT_TRUE(stats.WaitEntered());
     ASSERT_TRUE(engine.StartLocalPreview(0));
@@ -1562,8 +1565,8 @@ TEST_F(StatisticsTest, OtherMembersWeakLinksAreReportedAsTheyAnnounceThem)
     kortc::Engine a{kTestStatsMs}, b{kTestStatsMs};
     a.SetCallback(&first);
     b.SetCallback(&second);
-    ASSERT_EQ(a.Init("app", "1", 3, ""), 0);
-    ASSERT_EQ(b.Init("app", "1", 3, ""), 0);
+    ASSERT_EQ(a.Init("app", MediaRoomKey(room).c_str(), 3, ""), 0);
+    ASSERT_EQ(b.Init("app", MediaRoomKey(room).c_str(), 3, ""), 0);
     a.EnterRoom(room.c_str(), "u1", 0, "one");
     b.EnterRoom(room.c_str(), "u2", 0, "two");
     ASSERT_TRUE(first.WaitEntered());
@@ -1786,7 +1789,9 @@ public:
         });
         std::string error;
         const int port = localcloud::EnsureRunning(&error);
-        m_open = port > 0 && m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/media", 5000, &error);
+        // It enters with the room's key, as the engine does.
+        m_open = port > 0 && m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/media", 5000, &error, 0,
+                                         localcloud::BearerHeader(MediaRoomKey(room)));
         EXPECT_TRUE(m_open) << error;
         Json::Value enter;
         enter["type"] = "enter";

@@ -3,6 +3,7 @@
 // engine hears of them from SDL alone: nobody calls NotifyDeviceChange.
 // A program of its own, because SDL's driver is chosen once per process.
 #include "audiofile.h"
+#include "cloudlogin.h"
 #include "engine.h"
 #include "reportlines.h"
 #include "soundmeasure.h"
@@ -155,7 +156,7 @@ TEST_F(HotplugTest, AShareCarriesTheComputersSoundOnlyWhenAsked)
         } reports;
         kortc::Engine a;
         a.SetCallback(&reports);
-        ASSERT_EQ(a.Init("app", "1", 3, ""), 0);
+        ASSERT_EQ(a.Init("app", MediaRoomKey(room).c_str(), 3, ""), 0);
         a.EnterRoom(room.c_str(), "a", 0, "a");
         ASSERT_TRUE(reports.WaitForLine("enter 1"));
         a.EnableShareAudio(wanted);
@@ -208,8 +209,9 @@ TEST(ShareSoundFailure, WithoutASoundServerTheShareReportsItsSoundError)
     } reports;
     kortc::Engine a;
     a.SetCallback(&reports);
-    ASSERT_EQ(a.Init("app", "1", 3, ""), 0);
-    a.EnterRoom(("nosound-" + std::to_string(::getpid())).c_str(), "a", 0, "a");
+    const std::string room = "nosound-" + std::to_string(::getpid());
+    ASSERT_EQ(a.Init("app", MediaRoomKey(room).c_str(), 3, ""), 0);
+    a.EnterRoom(room.c_str(), "a", 0, "a");
     ASSERT_TRUE(reports.WaitForLine("enter 1"));
     a.EnableShareAudio(true);
     void* out = nullptr;

@@ -9,11 +9,17 @@
 // sends no picture. A fifth and sixth argument set the encoder's resolution code
 // and frame rate (112 and 25 otherwise). Leaving, it prints the errors the
 // engine reported ("errors" and their codes).
+// With KORTC_PEER_WATCH=<user> it also takes that member's pictures and
+// prints, before the errors, "watched <pictures> <messages>" (the count of
+// well-formed pictures and of custom messages from that member); with
+// KORTC_PEER_SERVICE_KEY it enters with that key (a cloud whose scripting
+// interface it cannot reach) instead of starting the room's meeting itself.
 
 #include "engine.h"
 
 #include <KoRTCEngine/IKoCloudRTCEngine.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +27,7 @@
 #include <thread>
 #include <mutex>
 #include <string>
+#include "cloudlogin.h"
 
 namespace {
 class Peer final : public IKoCloudRTCEngineCallback {
@@ -42,10 +49,34 @@ public:
         std::lock_guard<std::mutex> lock(mu);
         errors += " " + std::to_string(code);
     }
+    void OnUserVideoAvailable(const char* userId, bool available, int) override
+    {
+        if (available && !watched.empty() && watched == (userId ? userId : "") && engine) {
+            engine->SetRemoteVideoRenderCallback(userId, KoStream_Main, KoPixel_I420, &pictures);
+            engine->StartRemoteStream(userId, KoSubscribe_Video, 0);
+        }
+    }
+    void OnReceivedMessage(const char*, const char* sender, const char*, bool) override
+    {
+        if (!watched.empty() && watched == (sender ? sender : ""))
+            ++messages;
+    }
+    // Pictures of the watched member: well-formed I420 ones count.
+    struct Pictures final : IKoCloudRTCVideoRenderCallback {
+        void OnRenderVideoFrame(const char*, TagKoCloudRTCStreamType, KoCloudRTCVideoFrame* f) override
+        {
+            if (f && f->width > 0 && f->height > 0 && f->length == f->width * f->height * 3 / 2)
+                ++good;
+        }
+        std::atomic<int> good{0};
+    } pictures;
     std::mutex mu;
     std::condition_variable cv;
     int entered = 0;
     std::string errors;
+    std::string watched;
+    std::atomic<int> messages{0};
+    kortc::Engine* engine = nullptr;
 };
 } // namespace
 
@@ -60,8 +91,14 @@ int main(int argc, char** argv)
     const char* statsMs = std::getenv("KORTC_STATS_INTERVAL_MS");
     auto owned = std::make_unique<kortc::Engine>(statsMs ? std::atoi(statsMs) : kortc::Engine::kStatsIntervalMs);
     kortc::Engine* engine = owned.get();
+    const char* watch = std::getenv("KORTC_PEER_WATCH");
+    peer.watched = watch ? watch : "";
+    peer.engine = engine;
     engine->SetCallback(&peer);
-    engine->Init("peer", "10086", 3, "");
+    // The room's meeting is started (or found running) by its owner: the
+    // peer enters with that meeting's service key, as a real attendee would.
+    const char* givenKey = std::getenv("KORTC_PEER_SERVICE_KEY");
+    engine->Init("peer", givenKey ? givenKey : MediaRoomKey(argv[1]).c_str(), 3, "");
     KoCloudRTCVideoEncodeParam p{};
     p.resolution = argc > 5 ? std::atoi(argv[5]) : 112;
     p.fps = argc > 6 ? std::atoi(argv[6]) : 25;
@@ -93,6 +130,8 @@ int main(int argc, char** argv)
     std::this_thread::sleep_for(std::chrono::milliseconds(argc > 3 ? std::atoi(argv[3]) : 5000));
     engine->ExitRoom(0);
     owned.reset();
+    if (!peer.watched.empty())
+        std::printf("watched %d %d\n", peer.pictures.good.load(), peer.messages.load());
     std::printf("errors%s\n", peer.errors.c_str());
     std::fflush(stdout);
     return 0;

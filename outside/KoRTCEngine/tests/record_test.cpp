@@ -29,6 +29,7 @@ extern "C" {
 #include "reportlines.h"
 #include "soundmeasure.h"
 #include "testwindows.h"
+#include "cloudlogin.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ TEST_F(RecordTest, TheScreenAndTheMicrophoneGoIntoAnMp4File)
                                                 + R"("}]})";
     setenv("KORTC_DEVICE_TABLE", dir.file("devices.json").c_str(), 1);
     windows.Make(0, 0, 640, 360, 0xffffff, "white");
-    ASSERT_EQ(engine.Init("app", "1", 3, dir.file("log").c_str()), 0);
+    ASSERT_EQ(engine.Init("app", MediaRoomKey("record-" + std::to_string(::getpid())).c_str(), 3, dir.file("log").c_str()), 0);
     engine.EnterRoom(("record-" + std::to_string(::getpid())).c_str(), "rec", 0, "rec");
     ASSERT_TRUE(reports.WaitFor(1, 20));
     ASSERT_EQ(reports.Lines()[0], "enter 1");

@@ -21,6 +21,7 @@
 #include "engine.h"
 #include "reportlines.h"
 #include "testwindows.h"
+#include "cloudlogin.h"
 
 namespace {
 
@@ -276,7 +277,7 @@ TEST_F(ShareTest, AMembersShareArrivesAsItsScreenShows)
     // Blue (Y 32) where the receiver looks.
     const xcb_window_t w = windows.Make(40, 30, 200, 120, 0x0000ff, "seen");
     windows.Sync();
-    ASSERT_EQ(engine.Init("app", "1", 3, dir.file("log").c_str()), 0);
+    ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, dir.file("log").c_str()), 0);
     engine.EnterRoom(room.c_str(), "u1", 0, "first");
     ASSERT_TRUE(reports.WaitForLine("enter 1"));
     km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "8000", "share"});

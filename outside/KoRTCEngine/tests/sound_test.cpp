@@ -26,6 +26,7 @@
 #include "engine.h"
 #include "reportlines.h"
 #include "soundmeasure.h"
+#include "cloudlogin.h"
 
 namespace {
 
@@ -388,7 +389,7 @@ TEST_F(SoundTest, AMutedMembersSoundIsNotPlayed)
     Joined reports;
     kortc::Engine engine;
     engine.SetCallback(&reports);
-    ASSERT_EQ(engine.Init("app", "1", 3, ""), 0);
+    ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, ""), 0);
     engine.EnterRoom(room.c_str(), "b", 0, "b");
     ASSERT_TRUE(reports.WaitForLine("entered"));
     auto a = Peer("a", tableA, 4500);

@@ -194,9 +194,11 @@ public:
         return m_signal->send(payload) ? KOSIGNALING_OK : KOSIGNALING_ERR_NOT_CONNECTED;
     }
 
-    void rememberIdentity(int64_t customer, const std::string& device, int32_t deviceType, const std::string& gid)
+    void rememberIdentity(int64_t customer, const std::string& device, int32_t deviceType, const std::string& gid,
+                          const std::string& token)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        m_token = token;
         m_customer = customer;
         m_device = device;
         m_deviceType = deviceType;
@@ -283,7 +285,13 @@ private:
         // The cloud sends at least a ping every heartbeat period: three
         // silent periods mean a dead peer, handled as a lost socket.
         const int readTimeoutMs = address.heartbeat_time > 0 ? 3 * address.heartbeat_time * 1000 : 0;
-        const bool opened = connection->open(uri.toString(), kConnectTimeoutMs, &error, readTimeoutMs);
+        std::string token;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            token = m_token; // known from the last join: a reconnection or the channel shows it at once
+        }
+        const bool opened =
+            connection->open(uri.toString(), kConnectTimeoutMs, &error, readTimeoutMs, localcloud::BearerHeader(token));
         bool cancelled = false;
         std::unique_ptr<WsConnection> retired; // the previous, closed socket; freed outside the lock
         {
@@ -321,6 +329,7 @@ private:
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 hello["customer_id"] = static_cast<Json::Int64>(m_customer);
+                hello["token"] = m_token;
                 hello["device_id"] = m_device;
                 hello["device_type"] = m_deviceType;
                 hello["global_meeting_id"] = text(address.global_meeting_id)[0] ? text(address.global_meeting_id) : m_gid;
@@ -388,6 +397,7 @@ private:
     std::unique_ptr<WsConnection> m_signal;
     std::unique_ptr<WsConnection> m_channel;
     int64_t m_customer = 0;
+    std::string m_token; // the access token of the last join
     std::string m_device;
     int32_t m_deviceType = 0;
     std::string m_gid;
@@ -448,7 +458,7 @@ public:
         j["forbid_screenshot"] = p->forbid_screenshot;
         j["request_flag"] = p->request_flag;
         j["join_flag"] = p->join_flag;
-        m_core->rememberIdentity(p->customer_id, p->device_id, p->device_type, p->global_meeting_id);
+        m_core->rememberIdentity(p->customer_id, p->device_id, p->device_type, p->global_meeting_id, p->token);
         return m_core->send("join", j);
     }
 

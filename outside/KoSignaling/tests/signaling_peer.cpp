@@ -3,7 +3,9 @@
 // prints what it sees (one line per event) and leaves when the meeting sends
 // the custom event "999999", or after 20 s.
 //
-//   kosignaling_peer <meeting id> <customer id> <device id>
+//   kosignaling_peer <meeting id> <account label> <device id>
+// The peer signs in for real as the test account of that label (password
+// "pw1234") and calls as it.
 
 #include "KoMeetingApi/KoMeetingApi.h"
 #include "KoSignaling/KoSignaling.h"
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include "cloudlogin.h"
 
 namespace {
 
@@ -111,11 +114,21 @@ bool waitFor(bool& flag)
 int main(int argc, char** argv)
 {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: kosignaling_peer <meeting id> <customer id> <device id>\n");
+        std::fprintf(stderr, "usage: kosignaling_peer <meeting id> <account label> <device id>\n");
         return 2;
     }
-    const long long customer = std::atoll(argv[2]);
+    const CloudLogin login = SignInForReal(TestPhone(std::atoll(argv[2])), "peer", "pw1234");
+    if (!login.ok()) {
+        say("sign-in failed");
+        return 1;
+    }
+    const long long customer = login.customer;
     MeetingApi_Init(nullptr);
+    MeetingPublicParams params{};
+    params.app_env = 1;
+    params.customer_id = customer;
+    std::snprintf(params.token, sizeof(params.token), "%s", login.token.c_str());
+    MeetingApi_SetPublicParameters(&params, 1);
     MeetingInfoReqParams req{};
     req.customer_id = customer;
     std::snprintf(req.device_id, sizeof(req.device_id), "%s", argv[3]);
@@ -146,6 +159,7 @@ int main(int argc, char** argv)
     join.device_type = 3;
     join.meeting_id = argv[1];
     join.meeting_key = info.meeting_key;
+    join.token = login.token;
     join.nick_name = "peer";
     if (signaling->JoinMeeting(&join) != 0 || !waitFor(g_joined)) {
         say("join failed");

@@ -20,6 +20,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "cloudlogin.h"
+
+#include <map>
 
 namespace {
 
@@ -166,6 +169,18 @@ private:
     std::string m_joinUrl;
 };
 
+// The tokens of the signed-in test accounts by customer, and the meeting keys
+// by global meeting id: a raw join carries them as a client's would.
+std::map<long long, std::string> g_tokens;
+std::map<std::string, std::string> g_meetingKeys;
+
+CloudLogin SignInAs(long long label, const char* nick)
+{
+    CloudLogin login = SignInForReal(TestPhone(label), nick, "pw1234");
+    g_tokens[login.customer] = login.token;
+    return login;
+}
+
 class RawAttendee;
 
 class SignalingTest : public ::testing::Test {
@@ -175,14 +190,20 @@ protected:
         ASSERT_TRUE(m_server.start());
         m_script = std::make_unique<localcloud::LocalCloudScript>();
         MeetingApi_Init(nullptr);
-        host = m_script->createAccount("13100000001", "pw1234", "主持人")["customer_id"].asInt64();
-        guest = m_script->createAccount("13100000002", "pw1234", "来宾")["customer_id"].asInt64();
+        g_tokens.clear();
+        g_meetingKeys.clear();
+        hostLogin = SignInAs(1, "主持人");
+        guestLogin = SignInAs(2, "来宾");
+        host = hostLogin.customer;
+        guest = guestLogin.customer;
+        callAs(hostLogin);
         MeetingInfoReqParams req{};
         req.customer_id = host;
         std::strcpy(req.device_id, "dev-host");
         std::strcpy(req.meeting_id, "555000111");
         req.join_type = 1;
         ASSERT_EQ(MeetingApi_GetMeetingInfo(&req, &m_info, nullptr), 0);
+        g_meetingKeys[m_info.global_meeting_id] = m_info.meeting_key;
         m_signaling = GetSignalingInstance();
         ASSERT_NE(m_signaling, nullptr);
         ASSERT_EQ(m_signaling->Init(m_home.path().c_str()), 0);
@@ -191,6 +212,16 @@ protected:
     {
         DestroySignalingInstance();
         MeetingApi_Destroy();
+    }
+
+    // The meeting web API's calls go out as this login (its token).
+    static void callAs(const CloudLogin& login)
+    {
+        MeetingPublicParams params{};
+        params.app_env = 1;
+        params.customer_id = login.customer;
+        std::snprintf(params.token, sizeof params.token, "%s", login.token.c_str());
+        MeetingApi_SetPublicParameters(&params, 1);
     }
 
     wsocket_url_param address(int connectType = 1) const
@@ -214,6 +245,7 @@ protected:
         j.meeting_key = m_info.meeting_key;
         j.nick_name = "主持人";
         j.join_type = customer == host ? 1 : 0;
+        j.token = g_tokens[customer];
         return j;
     }
     // A raw viewer (the guest on "dev-viewer") joins; true once answered.
@@ -236,6 +268,7 @@ protected:
     km::test::TempHome m_home;
     localcloud::LocalCloudServer m_server;
     std::unique_ptr<localcloud::LocalCloudScript> m_script;
+    CloudLogin hostLogin, guestLogin;
     MeetingInfo m_info{};
     IKoSignaling* m_signaling = nullptr;
     Recorder m_rec;
@@ -258,6 +291,12 @@ public:
         Json::Value m;
         m["type"] = type;
         m["body"] = body;
+        if (type == "join") {
+            if (!body.isMember("token"))
+                m["body"]["token"] = g_tokens[body.get("customer_id", Json::Int64(0)).asInt64()];
+            if (!body.isMember("meeting_key"))
+                m["body"]["meeting_key"] = g_meetingKeys[body.get("global_meeting_id", "").asString()];
+        }
         return m_conn.send(localcloud::ToJsonText(m));
     }
     bool waitFor(const std::string& type, Json::Value* body = nullptr, int ms = 10000)
@@ -356,7 +395,7 @@ TEST_F(SignalingTest, ConnectJoinLeaveAndDisconnectReportInOrder)
     // The cloud saw the join with its fields.
     const auto seen = m_script->requests("signal:join");
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0]["body"]["meeting_key"].asString(), m_info.meeting_key);
+    EXPECT_EQ(seen[0]["body"]["meeting_key"].asString(), "***") << "the key went with the join and stays out of the log";
 }
 
 TEST_F(SignalingTest, RefusedConnectsAndArguments)
@@ -658,6 +697,7 @@ TEST_F(SignalingTest, ShareCodeEntersTheRunningMeeting)
         std::string code;
         int expected;
     } cases[] = {{e.text, 0}, {"000000" == e.text ? "111111" : "000000", 100031}};
+    callAs(guestLogin);
     for (const auto& c : cases) {
         SharedMeetingInfoReqParams req{};
         req.customer_id = guest;
@@ -838,6 +878,7 @@ TEST_F(SignalingTest, RemovalEndAndHistoryOfAMeeting)
     leave.device_id = "dev-host";
     ASSERT_EQ(m_signaling->LeaveMeeting(&leave), 0);
     ASSERT_TRUE(m_rec.waitFor("leave_resp"));
+    callAs(guestLogin);
     MeetingInfoReqParams enter{};
     enter.customer_id = guest;
     std::strcpy(enter.device_id, "dev-guest");
@@ -936,7 +977,7 @@ TEST_F(SignalingTest, AMeetingOfManyAttendees)
         Json::Value j;
         j["request_id"] = "c" + std::to_string(i);
         j["global_meeting_id"] = m_info.global_meeting_id;
-        j["customer_id"] = static_cast<Json::Int64>(1000 + i);
+        j["customer_id"] = static_cast<Json::Int64>(SignInAs(1000 + i, "众").customer);
         j["device_id"] = "dev-" + std::to_string(i);
         ASSERT_TRUE(crowd.back()->send("join", j));
         ASSERT_TRUE(crowd.back()->waitFor("join_resp")) << i;
@@ -949,7 +990,7 @@ TEST_F(SignalingTest, TwoProcessesShareOneCloud)
 {
     connectAndJoin();
     km::test::ChildProcess peer(km::test::binDir() + "/kosignaling_peer",
-                                {"555000111", std::to_string(guest), "dev-peer"});
+                                {"555000111", "2", "dev-peer"}); // the guest's account
     ASSERT_TRUE(peer.started());
     std::string line;
     ASSERT_TRUE(peer.readLine(line));

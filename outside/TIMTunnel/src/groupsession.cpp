@@ -149,7 +149,7 @@ private:
             token = m_token;
         }
         std::string error;
-        if (!m_link.ensureOpen(timeoutMs, &error)) {
+        if (!m_link.ensureOpen(timeoutMs, token, &error)) {
             reportJoin(false);
             return;
         }

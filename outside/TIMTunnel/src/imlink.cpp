@@ -88,13 +88,15 @@ void ImLink::runWorker()
     }
 }
 
-bool ImLink::ensureOpen(int timeoutMs, std::string* error)
+bool ImLink::ensureOpen(int timeoutMs, const std::string& sig, std::string* error, bool* refused)
 {
     int generation = 0;
     std::shared_ptr<localcloud::WsConnection> old;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_conn && m_conn->isOpen())
+        // A socket speaks for the signature it was opened with: another
+        // signature gets a socket of its own.
+        if (m_conn && m_conn->isOpen() && m_openSig == sig)
             return true;
         old.swap(m_conn);
         generation = ++m_generation;
@@ -127,12 +129,16 @@ bool ImLink::ensureOpen(int timeoutMs, std::string* error)
     const std::string url = localcloud::CloudWsUrl("/im/ws", error);
     if (url.empty())
         return false;
-    if (!conn->open(url, timeoutMs, error)) {
-        localcloud::ForgetKnownPort();
+    if (!conn->open(url, timeoutMs, error, 0, localcloud::BearerHeader(sig))) {
+        if (refused)
+            *refused = conn->refused();
+        if (!conn->refused())
+            localcloud::ForgetKnownPort();
         return false;
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     m_conn = std::move(conn);
+    m_openSig = sig;
     return true;
 }
 

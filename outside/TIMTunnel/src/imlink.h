@@ -36,8 +36,10 @@ public:
     void post(std::function<void()> task);
     // Runs `task` on the worker once `ms` milliseconds have passed.
     void postAfter(int ms, std::function<void()> task);
-    // On the worker: opens the socket unless it is open.
-    bool ensureOpen(int timeoutMs, std::string* error);
+    // On the worker: opens the socket unless it is open; the upgrade carries
+    // the signature the cloud handed this user. `refused` tells a signature
+    // the cloud turned away from a cloud not reached.
+    bool ensureOpen(int timeoutMs, const std::string& sig, std::string* error, bool* refused = nullptr);
     bool send(const Json::Value& frame);
     void close();
     bool isOpen() const;
@@ -57,6 +59,7 @@ private:
     int m_seq = 0;
     int m_generation = 0;
     std::shared_ptr<localcloud::WsConnection> m_conn;
+    std::string m_openSig; // the signature m_conn's upgrade showed
     std::thread m_worker;
 };
 

@@ -17,6 +17,7 @@ using Util::TIMSession::MessagePtr;
 
 constexpr int kConnectTimeoutMs = 5000;
 constexpr size_t kHistoryLimit = 500;
+constexpr int kCodeBadSignature = 70001; // the cloud's answer to a signature it did not issue
 constexpr int kCodeUnreachable = 6200;
 constexpr int kCodeLost = 6201;
 // A sent message the cloud has not answered in this time gets kCodeNoAnswer:
@@ -356,8 +357,14 @@ private:
             m_loginReconnect = reconnect;
         }
         std::string error;
-        if (!m_link.ensureOpen(kConnectTimeoutMs, &error)) {
-            reportLogin(reconnect, false, L"IM service not reachable (" + std::to_wstring(kCodeUnreachable) + L")");
+        bool refused = false;
+        if (!m_link.ensureOpen(kConnectTimeoutMs, cred.sig, &error, &refused)) {
+            // A signature the cloud turned away is a refused login, as one
+            // refused after the socket opened.
+            if (refused)
+                reportLogin(reconnect, false, L"login refused (" + std::to_wstring(kCodeBadSignature) + L")");
+            else
+                reportLogin(reconnect, false, L"IM service not reachable (" + std::to_wstring(kCodeUnreachable) + L")");
             return;
         }
         Json::Value f;

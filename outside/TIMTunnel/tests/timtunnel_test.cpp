@@ -211,10 +211,11 @@ TEST_F(TimTunnelTest, LoginIsCheckedByTheCloud)
         const char* name;
         std::string user, sig;
         bool ok;
+        bool opens; // a signature the cloud never issued opens no socket
     } cases[] = {
-        {"wrong signature", "1001", "sig-made-up", false},
-        {"another user's signature", "1001", othersSig, false},
-        {"own signature", "1001", good, true},
+        {"wrong signature", "1001", "sig-made-up", false, false},
+        {"another user's signature", "1001", othersSig, false, true},
+        {"own signature", "1001", good, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,8 +232,11 @@ TEST_F(TimTunnelTest, LoginIsCheckedByTheCloud)
         }
         // The signature never reaches the request log in the clear.
         const auto logged = m_script->requests("im:login", since);
-        ASSERT_EQ(logged.size(), 1u);
-        EXPECT_EQ(logged[0]["body"]["sig"].asString(), "***");
+        ASSERT_EQ(logged.size(), c.opens ? 1u : 0u);
+        if (c.opens)
+            EXPECT_EQ(logged[0]["body"]["sig"].asString(), "***");
+        else
+            EXPECT_EQ(m_script->requests("im:refused", since).size(), 1u);
     }
     EXPECT_FALSE(Util::TIMLogin::Login(L"1", L"2", L"1001", L""));
     EXPECT_FALSE(m_rec.anyOnCallerThread());
@@ -407,7 +411,9 @@ TEST_F(TimTunnelTest, TwoProcessesShareTheGroupAndSendersAreStamped)
             cond.notify_all();
         },
         [](bool) {});
-    ASSERT_TRUE(raw.open("ws://127.0.0.1:" + std::to_string(m_server.port()) + "/im/ws", 5000));
+    const std::string sig4004 = grant("4004");
+    ASSERT_TRUE(raw.open("ws://127.0.0.1:" + std::to_string(m_server.port()) + "/im/ws", 5000, nullptr, 0,
+                         localcloud::BearerHeader(sig4004)));
     auto ask = [&](Json::Value frame) {
         std::unique_lock<std::mutex> lock(mutex);
         const size_t before = answers.size();

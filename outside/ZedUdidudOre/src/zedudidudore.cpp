@@ -341,7 +341,12 @@ private:
             [this, generation](const std::string& text) { OnFrame(generation, text); },
             [this, generation](bool) { OnClosed(generation); });
         std::string error;
-        const bool ok = conn->open(target, kConnectTimeoutMs, &error);
+        std::string token;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            token = m_boardToken;
+        }
+        const bool ok = conn->open(target, kConnectTimeoutMs, &error, 0, localcloud::BearerHeader(token));
         uint64_t task = 0;
         Aux::CSCenter::CConnectSink* sink = nullptr;
         uint64_t cookie = 0;
@@ -472,6 +477,10 @@ private:
         frame["data"] = zed::TreeToJson(c.request->tree);
         if (!frame["data"].isObject())
             return false;
+        // The board token of a login goes with the next connection's upgrade too.
+        const std::string cmd = frame["data"].get("CMDNO", "").asString();
+        if ((cmd == "connect" || cmd == "reconnect") && frame["data"]["Token"].isString())
+            m_boardToken = frame["data"]["Token"].asString();
         if (m_connected)
             m_conn->send(localcloud::ToJsonText(frame)); // a failed write ends in the time-out
         c.sent = true;
@@ -549,6 +558,7 @@ private:
     }
 
     std::mutex m_mutex;
+    std::string m_boardToken; // the token of the last login command
     std::unique_ptr<localcloud::WsConnection> m_conn;
     bool m_connected = false;
     uint64_t m_generation = 0;

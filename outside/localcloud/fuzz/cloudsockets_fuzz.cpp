@@ -28,6 +28,15 @@ const char* const kPaths[] = {
     "/signal?hb=0", "/channel", "/im/ws", "/v1/ws", "/v2/ws", "/nmconn/v2/ws", "/media",
 };
 constexpr size_t kPathCount = sizeof(kPaths) / sizeof(*kPaths);
+const char* const kImSignature = "fuzz-im-signature-0123456789abcdef0123456789";
+
+// The bearer a path's upgrade shows (none for the others).
+std::string Bearer(const std::string& path)
+{
+    if (path == "/im/ws")
+        return std::string("Authorization: Bearer ") + kImSignature + "\r\n";
+    return {};
+}
 
 localcloud::CloudServer& Cloud()
 {
@@ -38,6 +47,12 @@ localcloud::CloudServer& Cloud()
         auto* c = new localcloud::CloudServer(folder);
         std::string error;
         if (!c->start(&error))
+            std::abort();
+        // The IM socket opens only for a signature the cloud issued: one,
+        // stored as the cloud stores it.
+        Json::Value signature;
+        signature["user_id"] = "fuzz-user";
+        if (!c->store().put("imsig", kImSignature, signature))
             std::abort();
         return c;
     }();
@@ -130,8 +145,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    const std::string request = std::string("GET ") + kPaths[(pick & 0x7f) % kPathCount] +
-                                " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+    const std::string path = kPaths[(pick & 0x7f) % kPathCount];
+    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + Bearer(path) +
+                                "Upgrade: websocket\r\nConnection: Upgrade\r\n"
                                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
     if (SendAll(fd, request) && Drain(fd, 5000, true)) {
         SendAll(fd, out);

@@ -22,6 +22,7 @@ constexpr int kNoSuchUser = 202011;
 constexpr int kWrongPassword = 202012;
 constexpr int kNoUpgrade = 205001;
 constexpr long long kTokenLifeMs = 2LL * 3600 * 1000;
+constexpr long long kRefreshLifeMs = 30LL * 24 * 3600 * 1000; // a login not renewed within it signs in afresh
 constexpr long long kCodeLifeMs = 5LL * 60 * 1000;
 
 std::string hashPassword(const std::string& salt, const std::string& password)
@@ -120,7 +121,7 @@ Json::Value loginAnswer(CloudServer& cloud, const Json::Value& a, int platform)
     session["platform"] = platform;
     cloud.store().mustPut("token", access, session);
     Json::Value refreshDoc = session;
-    refreshDoc.removeMember("expires");
+    refreshDoc["expires"] = static_cast<Json::Int64>(CloudServer::nowMs() + kRefreshLifeMs);
     cloud.store().mustPut("refresh", refresh, refreshDoc);
     Json::Value r = ok();
     r["customerId"] = std::to_string(a["customer_id"].asInt64());
@@ -300,7 +301,9 @@ int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, J
     if (op == "signinWithDatas" || op == "refreshToken") {
         auto session = cloud.store().get("refresh", body.get("refresh_token", "").asString());
         std::optional<Json::Value> a;
-        if (session)
+        // Refresh records kept from before they had a life of their own (no
+        // "expires") still count once.
+        if (session && (!(*session).isMember("expires") || (*session)["expires"].asInt64() >= CloudServer::nowMs()))
             a = accountById(cloud, (*session)["customer_id"].asInt64());
         if (!a) {
             reply = wrap(fail(kLoginExpired));

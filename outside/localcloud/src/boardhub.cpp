@@ -3,6 +3,7 @@
 #include "boardrelay.h"
 
 #include "cloudserver.h"
+#include "imhub.h"
 #include "imservice.h"
 #include "jsonsocket.h"
 
@@ -69,6 +70,10 @@ void BoardHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HTT
         std::lock_guard<std::mutex> lock(m_mutex);
         m_connections.push_back(conn);
     }
+    // A board token on the upgrade logs the socket in at once.
+    const std::string bearer = CloudServer::BearerToken(request);
+    if (!bearer.empty())
+        authenticate(conn, bearer);
     Poco::Buffer<char> buffer(0);
     for (;;) {
         int flags = 0;
@@ -110,6 +115,19 @@ void BoardHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HTT
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     m_connections.erase(std::remove(m_connections.begin(), m_connections.end(), conn), m_connections.end());
+}
+
+std::string BoardHub::authenticate(const ConnPtr& conn, const std::string& token)
+{
+    const std::string user = userOfToken(token);
+    if (user.empty())
+        return user;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!conn->userId.empty() && conn->userId != user)
+        return {}; // a socket speaks for one board user for its life
+    conn->userId = user;
+    conn->deadline.clear();
+    return user;
 }
 
 std::string BoardHub::userOfToken(const std::string& token)
@@ -170,13 +188,12 @@ Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const 
     reply["CMDNO"] = cmd;
     reply["Result"] = kOk;
     if (cmd == "connect" || cmd == "reconnect") {
-        const std::string user = userOfToken(data.get("Token", "").asString());
+        const std::string user = authenticate(conn, data.get("Token", "").asString());
         if (user.empty()) {
             reply["Result"] = cmd == "connect" ? kBadToken : kLoginAgain;
             return reply;
         }
         std::lock_guard<std::mutex> lock(m_mutex);
-        conn->userId = user;
         conn->deadline.clear();
         if (cmd == "reconnect" && data["RoomCode"].isString())
             conn->room = data["RoomCode"].asString();
@@ -198,7 +215,15 @@ Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const 
         const std::string roomCode = conn->room;
         const std::string user = conn->userId;
         lock.unlock();
-        return AnswerBoardPageCommand(m_cloud, roomCode, user, cmd, data);
+        // The room's group on the IM socket is where annotators draw live.
+        PageRights rights;
+        if (cmd == "room.board.operation" && !roomCode.empty()) {
+            const RoomService::Rights r =
+                m_roomService.RightsOf(roomCode, user, m_cloud.imHub().isMember(roomCode, user));
+            rights.presenter = r.presenter;
+            rights.mayDraw = r.mayDraw;
+        }
+        return AnswerBoardPageCommand(m_cloud, roomCode, user, rights, cmd, data);
     }
     const Room* room = conn->room.empty() ? nullptr : &m_rooms[conn->room];
     if (cmd == "ping") {

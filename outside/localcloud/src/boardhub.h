@@ -48,6 +48,9 @@ private:
     Json::Value relay(const ConnPtr& conn, const std::string& cmd, Json::Value data);
     bool sendFrame(const ConnPtr& conn, const Json::Value& frame);
     std::string userOfToken(const std::string& token);
+    // The one check of a board socket: a board token of a guest login names
+    // its user, who the socket speaks for from then on. Empty when refused.
+    std::string authenticate(const ConnPtr& conn, const std::string& token);
 
     CloudServer& m_cloud;
     std::mutex m_mutex;

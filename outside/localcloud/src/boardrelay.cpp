@@ -2,6 +2,7 @@
 
 #include "cloudserver.h"
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@ namespace {
 constexpr int kOk = 0;
 constexpr int kNotInRoom = 1002;
 constexpr int kBadRequest = 1003;
+constexpr int kNoRight = 1004; // the sender's role does not allow the change
 // Batches beyond these many are handed out as files in the file-list members.
 constexpr size_t kInlineBatches = 8;
 constexpr size_t kBatchesPerFile = 5;
@@ -38,10 +40,14 @@ std::string TextOf(const Json::Value& v)
     return v.isString() ? v.asString() : std::string();
 }
 
-// The batches (JSON arrays) stored for a page with a time stamp in [from, to].
-Json::Value BatchesBetween(const Json::Value& page, int64_t from, int64_t to, int64_t* lastTs)
+// The batches (JSON arrays) stored for a page with a time stamp in [from, to],
+// and beside them who sent each one.
+Json::Value BatchesBetween(const Json::Value& page, int64_t from, int64_t to, int64_t* lastTs,
+                           Json::Value* senders = nullptr)
 {
     Json::Value out(Json::arrayValue);
+    if (senders)
+        *senders = Json::Value(Json::arrayValue);
     for (const auto& b : page["batches"]) {
         const int64_t ts = b["ts"].asInt64();
         if (ts < from || ts > to)
@@ -49,6 +55,8 @@ Json::Value BatchesBetween(const Json::Value& page, int64_t from, int64_t to, in
         Json::Value batch;
         if (parseJson(b["content"].asString(), batch) && batch.isArray()) {
             out.append(batch);
+            if (senders)
+                senders->append(b.get("sender", "").asString());
             if (lastTs && ts > *lastTs)
                 *lastTs = ts;
         }
@@ -58,13 +66,17 @@ Json::Value BatchesBetween(const Json::Value& page, int64_t from, int64_t to, in
 
 // The file-list form: the newest batches inline, the older ones one batch
 // per line in files served under /files/.
-void SplitIntoFiles(CloudServer& cloud, const Json::Value& batches, Json::Value& reply)
+void SplitIntoFiles(CloudServer& cloud, const Json::Value& batches, const Json::Value& senders, Json::Value& reply)
 {
     const size_t n = batches.size();
     const size_t inlineFrom = n > kInlineBatches ? n - kInlineBatches : 0;
     Json::Value cache(Json::arrayValue);
-    for (size_t i = inlineFrom; i < n; ++i)
+    Json::Value cacheSenders(Json::arrayValue);
+    for (size_t i = inlineFrom; i < n; ++i) {
         cache.append(batches[static_cast<Json::ArrayIndex>(i)]);
+        cacheSenders.append(senders.get(static_cast<Json::ArrayIndex>(i), "").asString());
+    }
+    reply["vector_cache_senders"] = cacheSenders;
     Json::Value files(Json::arrayValue);
     std::error_code ignored;
     std::filesystem::create_directories(cloud.folder() + "/files", ignored);
@@ -100,13 +112,19 @@ Json::Value PageGet(CloudServer& cloud, const std::string& room, const Json::Val
     const std::string desc = TextOf(doc["desc"]);
     const int64_t snapTs = doc["snapTs"].asInt64();
     reply["CurPage"] = desc;
+    reply["CurPageSender"] = TextOf(doc["descSender"]);
     reply["SnapShot"] = TextOf(doc["snapshot"]);
+    reply["SnapShotSender"] = TextOf(doc["snapSender"]);
     reply["TimeStamp"] = static_cast<Json::Int64>(snapTs);
-    const Json::Value after = BatchesBetween(doc, snapTs + 1, INT64_MAX, nullptr);
+    Json::Value afterSenders;
+    const Json::Value after = BatchesBetween(doc, snapTs + 1, INT64_MAX, nullptr, &afterSenders);
     reply["VecList"] = after.empty() ? std::string() : toJsonText(after);
+    reply["VecSenders"] = afterSenders;
     // The other member set: no snapshot, every batch of the page.
     reply["cur_page_info"] = desc;
-    SplitIntoFiles(cloud, BatchesBetween(doc, INT64_MIN, INT64_MAX, nullptr), reply);
+    Json::Value allSenders;
+    const Json::Value all = BatchesBetween(doc, INT64_MIN, INT64_MAX, nullptr, &allSenders);
+    SplitIntoFiles(cloud, all, allSenders, reply);
     return reply;
 }
 
@@ -120,25 +138,33 @@ Json::Value VectorGet(CloudServer& cloud, const std::string& room, const Json::V
     // Nothing new keeps the answer's stamp just below the start, so the
     // asker's next start stays where it is.
     int64_t last = start > 0 ? start - 1 : 0;
-    const Json::Value batches = BatchesBetween(doc, start, INT64_MAX, &last);
+    Json::Value senders;
+    const Json::Value batches = BatchesBetween(doc, start, INT64_MAX, &last, &senders);
     reply["VecList"] = batches.empty() ? std::string("null\n") : toJsonText(batches);
+    reply["VecSenders"] = senders;
     reply["TimeStamp"] = static_cast<Json::Int64>(last);
     Json::Value marker;
     marker["start"] = static_cast<Json::Int64>(start);
     marker["last"] = static_cast<Json::Int64>(last);
     marker["count"] = batches.size();
     reply["data"] = toJsonText(marker);
-    SplitIntoFiles(cloud, batches, reply);
+    SplitIntoFiles(cloud, batches, senders, reply);
     return reply;
 }
 
-Json::Value Operation(CloudServer& cloud, const std::string& room, const std::string& user, const Json::Value& data,
-                      Json::Value reply)
+Json::Value Operation(CloudServer& cloud, const std::string& room, const std::string& user, const PageRights& rights,
+                      const Json::Value& data, Json::Value reply)
 {
     const int64_t board = Int64Of(data["WBID"]);
     const int64_t page = Int64Of(data["PageNO"]);
-    const int64_t ts = Int64Of(data["TimeStamp"]);
+    // A stamp from the future would hide every later record of the page.
+    const int64_t ts = std::min<int64_t>(Int64Of(data["TimeStamp"]), CloudServer::nowMs());
     const std::string type = TextOf(data["Type"]);
+    const bool allowed = type == "vector" ? rights.mayDraw : rights.presenter;
+    if ((type == "vector" || type == "snapshot" || type == "switchpage") && !allowed) {
+        reply["Result"] = kNoRight;
+        return reply;
+    }
     const std::string content = TextOf(data["Content"]);
     Json::Value parsed;
     if (content.empty() || !parseJson(content, parsed)) {
@@ -166,8 +192,10 @@ Json::Value Operation(CloudServer& cloud, const std::string& room, const std::st
     } else if (type == "snapshot" && parsed.isArray()) {
         doc["snapshot"] = content;
         doc["snapTs"] = static_cast<Json::Int64>(ts);
+        doc["snapSender"] = user;
     } else if (type == "switchpage" && parsed.isObject()) {
         doc["desc"] = content;
+        doc["descSender"] = user;
         Json::Value current;
         current["board"] = static_cast<Json::Int64>(board);
         current["page"] = static_cast<Json::Int64>(page);
@@ -189,7 +217,7 @@ bool IsBoardPageCommand(const std::string& cmd)
 }
 
 Json::Value AnswerBoardPageCommand(CloudServer& cloud, const std::string& room, const std::string& user,
-                                   const std::string& cmd, const Json::Value& data)
+                                   const PageRights& rights, const std::string& cmd, const Json::Value& data)
 {
     Json::Value reply;
     reply["CMDNO"] = cmd;
@@ -204,7 +232,7 @@ Json::Value AnswerBoardPageCommand(CloudServer& cloud, const std::string& room, 
         return PageGet(cloud, room, data, reply);
     if (cmd == "room.board.vector.get")
         return VectorGet(cloud, room, data, reply);
-    return Operation(cloud, room, user, data, reply);
+    return Operation(cloud, room, user, rights, data, reply);
 }
 
 } // namespace localcloud

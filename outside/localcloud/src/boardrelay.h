@@ -14,8 +14,18 @@ class CloudServer;
 
 bool IsBoardPageCommand(const std::string& cmd);
 
-// The reply data of one page command sent in `room` by `user`.
+// What the sender of a page command may change.
+struct PageRights {
+    bool presenter = false; // page switches and snapshots
+    bool mayDraw = false;   // vector batches
+};
+
+// The reply data of one page command sent in `room` by `user` (the socket's
+// authenticated board user). Every stored batch, snapshot and page keeps its
+// sender, and replies name them ("VecSenders" beside "VecList",
+// "vector_cache_senders" beside "vector_cache_list", "SnapShotSender",
+// "CurPageSender"); a time stamp ahead of the cloud's clock is taken as now.
 Json::Value AnswerBoardPageCommand(CloudServer& cloud, const std::string& room, const std::string& user,
-                                   const std::string& cmd, const Json::Value& data);
+                                   const PageRights& rights, const std::string& cmd, const Json::Value& data);
 
 } // namespace localcloud

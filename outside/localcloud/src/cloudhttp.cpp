@@ -60,7 +60,7 @@ std::unique_ptr<Poco::Net::HTTPClientSession> openSession(const CloudTarget& tar
 }
 
 int exchange(const std::string& method, const std::string& path, const std::string* body, std::string& out,
-             int timeoutMs)
+             int timeoutMs, const HttpHeaders& headers)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
         CloudTarget target;
@@ -78,6 +78,8 @@ int exchange(const std::string& method, const std::string& path, const std::stri
             Poco::Net::HTTPRequest request(method, path, Poco::Net::HTTPMessage::HTTP_1_1);
             if (path.rfind("/_script/", 0) == 0)
                 request.set("X-Script-Key", scriptKey());
+            for (const auto& [name, value] : headers)
+                request.set(name, value);
             if (body) {
                 request.setContentType("application/json; charset=utf-8");
                 request.setContentLength(static_cast<std::streamsize>(body->size()));
@@ -103,11 +105,19 @@ int exchange(const std::string& method, const std::string& path, const std::stri
 
 } // namespace
 
-int PostJson(const std::string& path, const Json::Value& body, Json::Value& reply, int timeoutMs)
+HttpHeaders BearerHeader(const std::string& token)
+{
+    if (token.empty())
+        return {};
+    return {{"Authorization", "Bearer " + token}};
+}
+
+int PostJson(const std::string& path, const Json::Value& body, Json::Value& reply, int timeoutMs,
+             const HttpHeaders& headers)
 {
     const std::string text = ToJsonText(body);
     std::string out;
-    const int status = exchange(Poco::Net::HTTPRequest::HTTP_POST, path, &text, out, timeoutMs);
+    const int status = exchange(Poco::Net::HTTPRequest::HTTP_POST, path, &text, out, timeoutMs, headers);
     if (status < 0)
         return -1;
     if (!ParseJsonText(out, reply))
@@ -115,10 +125,10 @@ int PostJson(const std::string& path, const Json::Value& body, Json::Value& repl
     return status;
 }
 
-int GetJson(const std::string& pathAndQuery, Json::Value& reply, int timeoutMs)
+int GetJson(const std::string& pathAndQuery, Json::Value& reply, int timeoutMs, const HttpHeaders& headers)
 {
     std::string out;
-    const int status = exchange(Poco::Net::HTTPRequest::HTTP_GET, pathAndQuery, nullptr, out, timeoutMs);
+    const int status = exchange(Poco::Net::HTTPRequest::HTTP_GET, pathAndQuery, nullptr, out, timeoutMs, headers);
     if (status < 0)
         return -1;
     if (!ParseJsonText(out, reply))
@@ -126,9 +136,9 @@ int GetJson(const std::string& pathAndQuery, Json::Value& reply, int timeoutMs)
     return status;
 }
 
-int GetBytes(const std::string& pathAndQuery, std::string& out, int timeoutMs)
+int GetBytes(const std::string& pathAndQuery, std::string& out, int timeoutMs, const HttpHeaders& headers)
 {
-    return exchange(Poco::Net::HTTPRequest::HTTP_GET, pathAndQuery, nullptr, out, timeoutMs);
+    return exchange(Poco::Net::HTTPRequest::HTTP_GET, pathAndQuery, nullptr, out, timeoutMs, headers);
 }
 
 // ---------------------------------------------------------------------------
@@ -160,8 +170,10 @@ WsConnection::~WsConnection()
     join();
 }
 
-bool WsConnection::open(const std::string& url, int timeoutMs, std::string* error, int readTimeoutMs)
+bool WsConnection::open(const std::string& url, int timeoutMs, std::string* error, int readTimeoutMs,
+                        const HttpHeaders& headers)
 {
+    m_refused = false;
     if (m_impl->ws) {
         if (error)
             *error = "already open";
@@ -199,6 +211,8 @@ bool WsConnection::open(const std::string& url, int timeoutMs, std::string* erro
         session->setTimeout(Poco::Timespan(static_cast<long>(timeoutMs / 1000), (timeoutMs % 1000) * 1000));
         Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, uri.getPathAndQuery(),
                                        Poco::Net::HTTPMessage::HTTP_1_1);
+        for (const auto& [name, value] : headers)
+            request.set(name, value);
         Poco::Net::HTTPResponse response;
         auto ws = std::make_unique<Poco::Net::WebSocket>(*session, request, response);
         // The reader blocks (close() wakes it), at most for the read time-out.
@@ -206,6 +220,11 @@ bool WsConnection::open(const std::string& url, int timeoutMs, std::string* erro
         ws->setSendTimeout(Poco::Timespan(10, 0)); // a peer that stops reading fails the send
         m_impl->session = std::move(session);
         m_impl->ws = std::move(ws);
+    } catch (const Poco::Net::WebSocketException& e) {
+        m_refused = e.code() == Poco::Net::WebSocket::WS_ERR_UNAUTHORIZED;
+        if (error)
+            *error = e.displayText();
+        return false;
     } catch (const Poco::Exception& e) {
         if (error)
             *error = e.displayText();

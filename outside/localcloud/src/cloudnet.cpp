@@ -94,6 +94,13 @@ int ConnectionGate::total() const
     return m_total;
 }
 
+int ConnectionGate::of(const std::string& peer) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_perPeer.find(peer);
+    return it == m_perPeer.end() ? 0 : it->second;
+}
+
 namespace {
 
 // The refused get a few more threads than the admitted, so that a refusal

@@ -35,6 +35,8 @@ public:
     bool enter(const std::string& peer, bool loopbackPeer, std::string* why);
     void leave(const std::string& peer);
     int total() const;
+    // The connections held open by one peer address now.
+    int of(const std::string& peer) const;
 
 private:
     mutable std::mutex m_mutex;

@@ -23,11 +23,13 @@
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/SocketAddress.h>
 #include <Poco/StreamCopier.h>
+#include <Poco/String.h>
 #include <Poco/ThreadPool.h>
 #include <Poco/URI.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,7 +38,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <random>
+#include <stdexcept>
 #include <sstream>
 #include <thread>
 
@@ -129,8 +131,6 @@ CloudServer::CloudServer(std::string folder, CloudListenOptions options)
     m_assistant = std::make_unique<AssistantHub>(*this);
     m_media = std::make_unique<MediaHub>(*this);
     m_imHub = std::make_unique<ImHub>(*this);
-    std::random_device device;
-    m_random = (static_cast<uint64_t>(device()) << 32) ^ device() ^ static_cast<uint64_t>(nowMs());
 }
 
 CloudServer::~CloudServer()
@@ -349,7 +349,10 @@ namespace {
 // Secrets never enter the request log: their values become "***".
 Json::Value redacted(const Json::Value& value)
 {
-    static const char* secrets[] = {"password", "meeting_password", "old", "new", "token", "refresh_token", "code"};
+    static const char* secrets[] = {"password",    "meeting_password", "old",          "new",
+                                    "token",       "refresh_token",    "code",         "meeting_key",
+                                    "service_key", "board_service_key", "access_token", "Token",
+                                    "sig",         "user_sig",         "accessToken",  "refreshToken"};
     if (value.isArray()) {
         Json::Value out(Json::arrayValue);
         for (const auto& v : value)
@@ -452,15 +455,34 @@ std::string CloudServer::smsCode(const std::string& phone)
     return it == m_smsCodes.end() ? std::string() : it->second;
 }
 
+void CloudServer::randomBytes(void* out, size_t size)
+{
+    // Every key, token, code and signature comes from the kernel's generator:
+    // no answer tells anything about another.
+    auto* p = static_cast<unsigned char*>(out);
+    while (size > 0) {
+        const ssize_t n = ::getrandom(p, size, 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::runtime_error("the system's random source failed");
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
 std::string CloudServer::randomDigits(int count)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
     std::string out;
-    for (int i = 0; i < count; ++i) {
-        m_random ^= m_random << 13;
-        m_random ^= m_random >> 7;
-        m_random ^= m_random << 17;
-        out += static_cast<char>('0' + static_cast<int>(m_random % 10));
+    while (static_cast<int>(out.size()) < count) {
+        unsigned char bytes[32];
+        randomBytes(bytes, sizeof bytes);
+        for (unsigned char b : bytes) {
+            if (b >= 250 || static_cast<int>(out.size()) >= count)
+                continue; // 250 = 25 * 10: what is left keeps every digit equally likely
+            out += static_cast<char>('0' + b % 10);
+        }
     }
     return out;
 }
@@ -468,18 +490,92 @@ std::string CloudServer::randomDigits(int count)
 std::string CloudServer::randomHex(int bytes)
 {
     static const char* digits = "0123456789abcdef";
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<unsigned char> raw(static_cast<size_t>(bytes > 0 ? bytes : 0));
+    randomBytes(raw.data(), raw.size());
     std::string out;
-    for (int i = 0; i < bytes; ++i) {
-        m_random ^= m_random << 13;
-        m_random ^= m_random >> 7;
-        m_random ^= m_random << 17;
-        const unsigned v = static_cast<unsigned>(m_random & 0xff);
+    out.reserve(raw.size() * 2);
+    for (unsigned char v : raw) {
         out += digits[v >> 4];
         out += digits[v & 15];
     }
     return out;
 }
+
+bool SameSecret(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+Caller CloudServer::caller(const std::string& accessToken)
+{
+    Caller c;
+    if (accessToken.empty())
+        return c;
+    auto session = m_store.get("token", accessToken);
+    if (!session || !(*session).isObject())
+        return c;
+    if ((*session)["expires"].asInt64() < nowMs()) {
+        c.expired = true;
+        return c;
+    }
+    c.customerId = (*session)["customer_id"].asInt64();
+    return c;
+}
+
+std::string CloudServer::BearerToken(const Poco::Net::HTTPServerRequest& request)
+{
+    const std::string value = request.get("Authorization", "");
+    static const std::string scheme = "Bearer ";
+    if (value.size() <= scheme.size() || Poco::icompare(value.substr(0, scheme.size()), scheme) != 0)
+        return {};
+    return value.substr(scheme.size());
+}
+
+namespace {
+
+int64_t idOf(const Json::Value& v)
+{
+    if (v.isString())
+        return std::atoll(v.asCString());
+    if (v.isIntegral())
+        return v.asInt64();
+    return 0;
+}
+
+// The meeting service takes the caller from its token alone: a body that
+// names another customer is refused, and every customer id the services
+// read is the token's.
+int authenticateMeetingCall(CloudServer& cloud, const std::string& op, const Poco::Net::HTTPServerRequest& request,
+                            Json::Value& body)
+{
+    // The configuration is read before any login and is the same for
+    // everyone; log packages come from the report service, which has no
+    // session of its own (it writes under the uploads folder only).
+    if (op == "getSysConfiguration" || op == "uploadLogFile")
+        return 0;
+    std::string token = CloudServer::BearerToken(request);
+    if (token.empty() && body["public"].isObject() && body["public"]["token"].isString())
+        token = body["public"]["token"].asString();
+    const Caller caller = cloud.caller(token);
+    if (!caller.known())
+        return caller.expired ? kTokenExpired : kTokenInvalid;
+    const int64_t named = idOf(body["customer_id"]);
+    const int64_t publicNamed = body["public"].isObject() ? idOf(body["public"]["customer_id"]) : 0;
+    if ((named != 0 && named != caller.customerId) || (publicNamed != 0 && publicNamed != caller.customerId))
+        return kTokenInvalid;
+    body["customer_id"] = static_cast<Json::Int64>(caller.customerId);
+    if (!body["public"].isObject())
+        body["public"] = Json::Value(Json::objectValue);
+    body["public"]["customer_id"] = static_cast<Json::Int64>(caller.customerId);
+    return 0;
+}
+
+} // namespace
 
 void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response,
                         bool loopbackListener)
@@ -592,7 +688,7 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
                 writeReply(response, 404, reply);
                 return;
             }
-            if (request.get("X-Script-Key", "") != m_scriptKey) {
+            if (!SameSecret(request.get("X-Script-Key", ""), m_scriptKey)) {
                 Json::Value reply;
                 reply["code"] = 10200;
                 reply["message"] = "scripting needs the key of the data folder";
@@ -653,7 +749,7 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             else
                 status = board::Handle(*this, path, text, body,
                                        {{"sign", request.get("Sign", "")},
-                                        {"token", request.get("Token", "")}},
+                                        {"token", request.get("Token", BearerToken(request))}},
                                        reply);
             if (injection)
                 injection->mergeInto(reply);
@@ -680,7 +776,7 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             int code = 0;
             if (injection && injection->hasCode)
                 code = injection->code;
-            else
+            else if ((code = authenticateMeetingCall(*this, op, request, body)) == 0)
                 code = meeting::Handle(*this, op, body, data);
             if (injection)
                 injection->mergeInto(data);
@@ -693,6 +789,11 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
                 inner["errorCode"] = injection->code;
                 reply["response"] = inner;
             } else {
+                // The session's token comes in the header; the body's member
+                // ("token") is the older form and still read.
+                const std::string bearer = BearerToken(request);
+                if (!bearer.empty())
+                    body["token"] = bearer;
                 account::Handle(*this, op, body, reply);
             }
             if (injection && injection->data.isObject()) {
@@ -722,6 +823,13 @@ void CloudServer::serveScript(const std::string& op, Poco::Net::HTTPServerReques
     reply["code"] = 0;
     if (op == "assistantPush") {
         reply["sent"] = m_assistant->push(body);
+        return;
+    }
+    if (op == "connections") {
+        // The connections the gate counts (of one peer address when named):
+        // what a caller waits on before it expects a limit to hold.
+        const std::string peer = query.count("peer") ? query["peer"] : body.get("peer", "").asString();
+        reply["connections"] = m_gate ? (peer.empty() ? m_gate->total() : m_gate->of(peer)) : 0;
         return;
     }
     if (op == "assistantClose") {

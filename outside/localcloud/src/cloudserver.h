@@ -60,6 +60,22 @@ struct Injection {
     }
 };
 
+// Who an access token speaks for: a customer, or nobody (no, an unknown or an
+// expired token).
+struct Caller {
+    int64_t customerId = 0;
+    bool expired = false;
+    bool known() const { return customerId != 0; }
+};
+
+// Answer codes of the meeting and signalling services for a refused token:
+// the clients take both as an invalid token and renew it.
+constexpr int kTokenInvalid = 20000;
+constexpr int kTokenExpired = 20001;
+
+// Compares two secrets in time that does not depend on where they differ.
+bool SameSecret(const std::string& a, const std::string& b);
+
 class CloudServer final {
 public:
     explicit CloudServer(std::string folder, CloudListenOptions options = {});
@@ -85,6 +101,7 @@ public:
     std::recursive_mutex& meetingLock() { return m_meetingLock; }
     SignalHub& hub() { return *m_hub; }
     BoardHub& boardHub() { return *m_boardHub; }
+    ImHub& imHub() { return *m_imHub; }
 
     void touch();
     void logRequest(const std::string& path, const Json::Value& body);
@@ -102,9 +119,15 @@ public:
     void rememberSmsCode(const std::string& phone, const std::string& code);
     std::string smsCode(const std::string& phone);
 
-    std::string randomDigits(int count);
-    std::string randomHex(int bytes);
+    static void randomBytes(void* out, size_t size);
+    static std::string randomDigits(int count);
+    static std::string randomHex(int bytes);
     static long long nowMs();
+
+    // The customer an access token belongs to while it is valid.
+    Caller caller(const std::string& accessToken);
+    // The token of an "Authorization: Bearer <token>" header (empty without one).
+    static std::string BearerToken(const Poco::Net::HTTPServerRequest& request);
 
 private:
     void serveScript(const std::string& op, Poco::Net::HTTPServerRequest& request, const Json::Value& body,
@@ -135,14 +158,13 @@ private:
     std::condition_variable m_activeCond;
     int m_active = 0;
 
-    std::mutex m_mutex; // request log, injections, SMS codes, random source
+    std::mutex m_mutex; // request log, injections, SMS codes
     std::deque<Json::Value> m_requests;
     std::deque<size_t> m_requestBytes; // the logged size of each entry
     size_t m_loggedBytes = 0;
     long long m_nextSeq = 1;
     std::vector<Injection> m_injections;
     std::map<std::string, std::string> m_smsCodes;
-    uint64_t m_random = 0;
     std::string m_scriptKey; // the scripting interface answers only callers that know it
 };
 

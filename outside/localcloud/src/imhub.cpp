@@ -18,7 +18,8 @@ struct ImConnection {
     explicit ImConnection(Poco::Net::WebSocket socket) : ws(std::move(socket)) {}
     Poco::Net::WebSocket ws;
     std::mutex sendMutex;
-    std::string user;  // authenticated id; empty until a login passes
+    std::string signedAs; // the user of the signature the upgrade carried
+    std::string user;     // authenticated id; empty until a login passes
     std::string group; // joined group; empty when none
     AuthDeadline deadline;
 };
@@ -43,10 +44,21 @@ ImHub::~ImHub() { disconnect({}, true); }
 
 void ImHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response)
 {
+    // Only a caller holding a signature the cloud issued gets a socket; its
+    // login must then name that signature's user.
+    const std::string signedAs = im::SignatureOwner(m_cloud, CloudServer::BearerToken(request));
+    if (signedAs.empty()) {
+        m_cloud.logRequest("im:refused", Json::Value("no signature the cloud issued"));
+        response.setStatus(Poco::Net::HTTPResponse::HTTP_UNAUTHORIZED);
+        response.setContentLength(0);
+        response.send();
+        return;
+    }
     auto ws = AcceptWebSocket(request, response, frame_limit::kIm);
     if (!ws)
         return;
     auto conn = std::make_shared<ImConnection>(std::move(*ws));
+    conn->signedAs = signedAs;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_connections.push_back(conn);
@@ -100,6 +112,29 @@ void ImHub::handle(const ConnPtr& conn, const Json::Value& message)
         SendJson(conn->ws, conn->sendMutex, reply);
 }
 
+bool ImHub::authenticate(const ConnPtr& conn, const std::string& user, const std::string& sig)
+{
+    // Only a signature handed to this very user opens the session.
+    const bool ok = !user.empty() && !im::UserOfSignature(m_cloud, user, sig).empty() && user == conn->signedAs;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    conn->user = ok ? user : std::string();
+    if (ok)
+        conn->deadline.clear();
+    conn->group.clear();
+    return ok;
+}
+
+bool ImHub::isMember(const std::string& groupId, const std::string& userId)
+{
+    if (groupId.empty() || userId.empty())
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& c : m_connections)
+        if (c->user == userId && c->group == groupId)
+            return true;
+    return false;
+}
+
 // A `scripted` code >= 0 is answered without touching state.
 Json::Value ImHub::answer(const ConnPtr& conn, const std::string& type, const Json::Value& message, int scripted)
 {
@@ -110,16 +145,8 @@ Json::Value ImHub::answer(const ConnPtr& conn, const std::string& type, const Js
     const std::string group = Text(message, "groupId");
     if (type == "login") {
         const std::string user = Text(message, "userId");
-        if (scripted < 0) {
-            // Only a signature handed to this very user opens the session.
-            const bool ok = !user.empty() && !im::UserOfSignature(m_cloud, user, Text(message, "sig")).empty();
-            code = ok ? 0 : kCodeBadSignature;
-            std::lock_guard<std::mutex> lock(m_mutex);
-            conn->user = ok ? user : std::string();
-            if (ok)
-                conn->deadline.clear();
-            conn->group.clear();
-        }
+        if (scripted < 0)
+            code = authenticate(conn, user, Text(message, "sig")) ? 0 : kCodeBadSignature;
         reply["userId"] = user;
     } else if (type == "logout") {
         std::lock_guard<std::mutex> lock(m_mutex);

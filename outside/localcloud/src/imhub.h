@@ -30,10 +30,15 @@ public:
     // Scripting: closes the sockets of an IM user (every socket for an empty
     // id); requested sends a close frame, else the socket is dropped.
     int disconnect(const std::string& userId, bool requested);
+    // Whether the IM user is logged in and in that group now.
+    bool isMember(const std::string& groupId, const std::string& userId);
 
 private:
     using ConnPtr = std::shared_ptr<ImConnection>;
     void handle(const ConnPtr& conn, const Json::Value& message);
+    // The one check of an IM socket: the login's signature was handed to
+    // that very user; the socket speaks for it from then on.
+    bool authenticate(const ConnPtr& conn, const std::string& user, const std::string& sig);
     Json::Value answer(const ConnPtr& conn, const std::string& type, const Json::Value& message, int scripted);
 
     CloudServer& m_cloud;

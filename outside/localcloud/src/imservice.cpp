@@ -44,4 +44,12 @@ std::string UserOfSignature(CloudServer& cloud, const std::string& userId, const
     return userId;
 }
 
+std::string SignatureOwner(CloudServer& cloud, const std::string& sig)
+{
+    if (sig.empty())
+        return {};
+    auto doc = cloud.store().get("imsig", sig);
+    return doc ? (*doc)["user_id"].asString() : std::string();
+}
+
 } // namespace localcloud::im

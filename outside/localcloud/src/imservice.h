@@ -19,6 +19,8 @@ int LoginInfo(CloudServer& cloud, const std::string& token, Json::Value& reply);
 std::string IssueSignature(CloudServer& cloud, const std::string& userId);
 // The board user a signature was handed to; empty when unknown.
 std::string UserOfSignature(CloudServer& cloud, const std::string& userId, const std::string& sig);
+// The user a signature was handed to (empty when the cloud never issued it).
+std::string SignatureOwner(CloudServer& cloud, const std::string& sig);
 
 } // namespace im
 } // namespace localcloud

@@ -1,4 +1,5 @@
 #include "mediahub.h"
+#include "signalhub.h"
 
 #include "cloudserver.h"
 #include "janusrooms.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -48,11 +50,16 @@ struct Subscription {
 };
 } // namespace
 
+// The engine's error for a room entry whose token is refused.
+constexpr int kRoomTokenInvalid = 1011;
+
 struct MediaConnection {
     explicit MediaConnection(Poco::Net::WebSocket socket) : ws(std::move(socket)) {}
     Poco::Net::WebSocket ws;
     std::mutex sendMutex;
     std::string room, userId, userName; // set by "enter" (under the hub's lock)
+    std::string serviceKey;             // the upgrade's bearer: the meeting's service key
+    std::atomic<bool> authenticated{false};
     bool audio = false, video = false;
     int level = 0; // the member's microphone loudness, 0..100
     Json::Value share; // the member's share as announced: sub, its size and rate
@@ -177,6 +184,7 @@ void MediaHub::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServe
     if (!ws)
         return;
     auto conn = std::make_shared<MediaConnection>(std::move(*ws));
+    conn->serviceKey = CloudServer::BearerToken(request);
     conn->ws.setSendTimeout(Poco::Timespan(kSendTimeoutSeconds, 0));
     conn->startWriter();
     {
@@ -214,6 +222,22 @@ void MediaHub::leave(const ConnPtr& conn)
     conn->room.clear();
 }
 
+bool MediaHub::authenticate(const ConnPtr& conn, const std::string& room)
+{
+    if (conn->serviceKey.empty() || room.empty())
+        return false;
+    bool fits = false;
+    for (const auto& [number, m] : m_cloud.store().list("meeting")) {
+        if (!m.get("running", false).asBool() || !SameSecret(m.get("meeting_key", "").asString(), conn->serviceKey))
+            continue;
+        fits = number == room || m_cloud.hub().isGroupRoomOf(room, m.get("global_meeting_id", "").asString());
+        break;
+    }
+    if (fits)
+        conn->authenticated = true;
+    return fits;
+}
+
 void MediaHub::handle(const ConnPtr& conn, const Json::Value& message)
 {
     const std::string type = Text(message, "type");
@@ -236,6 +260,15 @@ void MediaHub::handle(const ConnPtr& conn, const Json::Value& message)
             return;
         }
     }
+    if (type == "enter" && !authenticate(conn, Text(message, "room"))) {
+        Json::Value r;
+        r["type"] = "entered";
+        r["code"] = kRoomTokenInvalid;
+        send(conn, r);
+        return;
+    }
+    if (type != "enter" && !conn->authenticated)
+        return; // nothing but an entry before the socket has shown its key
     if (type == "enter") {
         // Beside the reader: the SFU's admission may take a while.
         conn->entry = std::thread([this, conn, message] { enter(conn, message); });
@@ -432,6 +465,8 @@ void MediaHub::subscribe(const ConnPtr& conn, const Json::Value& message)
 
 void MediaHub::forward(const ConnPtr& from, const char* data, size_t size)
 {
+    if (!from->authenticated)
+        return;
     const auto* bytes = reinterpret_cast<const uint8_t*>(data);
     if (size < kPacketHeader || bytes[0] != kPacketVersion || bytes[1] == 0 || bytes[1] >= kKindNames.size())
         return; // not a media packet: nobody gets it

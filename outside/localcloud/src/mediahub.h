@@ -36,6 +36,10 @@ private:
     using ConnPtr = std::shared_ptr<MediaConnection>;
     void handle(const ConnPtr& conn, const Json::Value& message);
     void enter(const ConnPtr& conn, const Json::Value& message);
+    // The one check of a media socket: its upgrade's bearer is the service
+    // key of a running meeting, and the room entered is that meeting (or one
+    // of its group rooms). Marks the socket authenticated.
+    bool authenticate(const ConnPtr& conn, const std::string& room);
     void leave(const ConnPtr& conn);
     void send(const ConnPtr& conn, const Json::Value& message);
     std::vector<ConnPtr> roomMates(const ConnPtr& conn);

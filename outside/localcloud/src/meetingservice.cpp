@@ -420,12 +420,20 @@ int addAppointment(CloudServer& cloud, const Json::Value& body, Json::Value& dat
     return kOk;
 }
 
+// Appointments are changed by their owner alone.
+bool ownedBy(const Json::Value& appointment, const Json::Value& body)
+{
+    return asId(appointment["customer_id"]) == asId(body["customer_id"]);
+}
+
 int updateAppointment(CloudServer& cloud, const Json::Value& body, Json::Value& data)
 {
     const int64_t id = asId(body["appointment_id"]);
     auto doc = cloud.store().get("appointment", idText(id));
     if (!doc)
         return kAppointmentMissing;
+    if (!ownedBy(*doc, body))
+        return kTokenInvalid;
     Json::Value a = appointmentFrom(body);
     for (const char* key : {"appointment_id", "meeting_id", "unicode", "short_url", "customer_nickname"})
         a[key] = (*doc)[key];
@@ -442,6 +450,8 @@ int deleteAppointment(CloudServer& cloud, const Json::Value& body, Json::Value&)
     auto doc = cloud.store().get("appointment", idText(id));
     if (!doc)
         return kAppointmentMissing;
+    if (!ownedBy(*doc, body))
+        return kTokenInvalid;
     cloud.store().remove("unicode", (*doc)["unicode"].asString());
     cloud.store().remove("appointment", idText(id));
     std::lock_guard<std::recursive_mutex> lock(cloud.meetingLock());
@@ -527,7 +537,7 @@ int relateAttendList(CloudServer& cloud, const Json::Value& body, Json::Value& d
     const std::string relate = body.get("relate_id", "").asString();
     Json::Value list(Json::arrayValue);
     for (const auto& [id, a] : cloud.store().list("appointment")) {
-        if (relate.empty() || a.get("extra_text", "").asString() != relate)
+        if (relate.empty() || a.get("extra_text", "").asString() != relate || !concerns(a, asId(body["customer_id"])))
             continue;
         Json::Value e;
         e["start_time"] = a["start_time"];
@@ -563,13 +573,30 @@ int getHistory(CloudServer& cloud, const Json::Value& body, Json::Value& data)
     return kOk;
 }
 
+// Whether the customer attended (or hosted) the meeting of a history entry.
+bool attended(const Json::Value& h, int64_t customer)
+{
+    bool member = asId(h["customer_id"]) == customer;
+    for (const auto& m : h["members"])
+        member = member || asId(m["customer_id"]) == customer;
+    return member;
+}
+
 int deleteHistory(CloudServer& cloud, const Json::Value& body, Json::Value&)
 {
-    return cloud.store().remove("history", idText(asId(body["id"]))) ? kOk : kNotFound;
+    const std::string id = idText(asId(body["id"]));
+    auto h = cloud.store().get("history", id);
+    if (!h || !attended(*h, asId(body["customer_id"])))
+        return kNotFound;
+    return cloud.store().remove("history", id) ? kOk : kNotFound;
 }
 
 int downloadNotes(CloudServer& cloud, const Json::Value& body, Json::Value& data)
 {
+    // A meeting's notes are for those who attended it.
+    if (auto h = cloud.store().get("history", body.get("id", "").asString());
+        h && !attended(*h, asId(body["customer_id"])))
+        return kNotFound;
     auto doc = cloud.store().get("notes", body.get("id", "").asString());
     if (!doc)
         return kNotFound;

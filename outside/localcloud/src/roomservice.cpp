@@ -69,6 +69,28 @@ void RoomService::Describe(const std::string& room, const State& s, Json::Value&
     reply["HolderID"] = s.holder;
 }
 
+RoomService::Rights RoomService::RightsOf(const std::string& room, const std::string& user, bool annotates)
+{
+    Rights r;
+    if (user.empty())
+        return r;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    State& s = m_rooms[room];
+    if (!s.started) {
+        // Pages of a room whose board was never started here belong to the
+        // first member that writes them, until a board start names a holder.
+        if (s.pageHolder.empty())
+            s.pageHolder = user;
+        r.presenter = s.pageHolder == user;
+        r.mayDraw = r.presenter || s.openEdit || annotates;
+        return r;
+    }
+    r.presenter = s.holder == user;
+    const bool lockedByOther = s.locked && s.holder != user;
+    r.mayDraw = r.presenter || (!lockedByOther && (s.openEdit || annotates));
+    return r;
+}
+
 void RoomService::Answer(const std::string& room, const std::string& user, const std::string& cmd,
                          const Json::Value& data, Json::Value& reply, std::string& notifyCmd, Json::Value& notify)
 {

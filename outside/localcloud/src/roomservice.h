@@ -26,6 +26,17 @@ public:
     void Answer(const std::string& room, const std::string& user, const std::string& cmd, const Json::Value& data,
                 Json::Value& reply, std::string& notifyCmd, Json::Value& notify);
 
+    // What `user` may do with the pages of `room`: the board's holder (who
+    // started it: the presenter; without a started board, the first member
+    // that wrote the room's pages) switches pages and uploads snapshots;
+    // strokes come from the holder, and from the others while editing is open
+    // or they annotate (`annotates`), never while another holds the lock.
+    struct Rights {
+        bool presenter = false;
+        bool mayDraw = false;
+    };
+    Rights RightsOf(const std::string& room, const std::string& user, bool annotates);
+
 private:
     struct Board {
         int64_t id = 0;
@@ -37,6 +48,7 @@ private:
         bool openPreview = false;
         bool openEdit = false;
         std::string holder;
+        std::string pageHolder; // who wrote the pages first while no board was started
         int64_t currentBoard = 0;
         std::map<int64_t, Board> boards;
     };

@@ -37,6 +37,10 @@ struct SignalConnection {
     int deviceType = 0;
     std::string gid;
     bool joined = false;
+    // Set once a token the cloud issued has named the socket's customer
+    // (on the upgrade, or with the join or the channel's hello).
+    bool authenticated = false;
+    std::string bearer; // the upgrade's token, if it carried one
     std::string role;
     Json::Value participant;
 

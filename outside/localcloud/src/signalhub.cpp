@@ -25,6 +25,7 @@ constexpr const char* kOk = "0";
 constexpr const char* kNotStarted = "100007";
 constexpr const char* kInvalidMeeting = "100047";
 constexpr const char* kBadRequest = "100001";
+constexpr const char* kAuthFailed = "10001"; // a join without the meeting's key
 constexpr const char* kNoHost = "100050";
 constexpr const char* kNoRight = "100051";
 
@@ -107,6 +108,7 @@ void SignalHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HT
     if (!ws)
         return;
     auto conn = std::make_shared<SignalConnection>(std::move(*ws), messageChannel);
+    conn->bearer = CloudServer::BearerToken(request);
     conn->ws.setReceiveTimeout(Poco::Timespan(0, 250 * 1000));
     conn->startWriter();
     // Heartbeat: a ping every "hb" seconds when the client asked for one.
@@ -120,6 +122,8 @@ void SignalHub::serveSocket(Poco::Net::HTTPServerRequest& request, Poco::Net::HT
         std::lock_guard<std::mutex> lock(m_mutex);
         m_connections.push_back(conn);
     }
+    if (!conn->bearer.empty())
+        authenticate(conn, conn->bearer, 0);
     bool requested = false;
     Poco::Buffer<char> buffer(0);
     for (;;) {
@@ -218,6 +222,13 @@ void SignalHub::handle(const ConnPtr& conn, const std::string& text)
             return;
         }
     }
+    bool authenticated = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        authenticated = conn->authenticated;
+    }
+    if (!authenticated && type != "join" && type != "hello" && type != "heartbeat")
+        return; // a socket speaks only once a token has named its customer
     if (type == "join")
         onJoin(conn, body);
     else if (type == "leave")
@@ -244,10 +255,27 @@ void SignalHub::handle(const ConnPtr& conn, const std::string& text)
         send(conn, "pong", response(body, kOk));
 }
 
+int SignalHub::authenticate(const ConnPtr& conn, const std::string& token, int64_t namedCustomer)
+{
+    const std::string presented = token.empty() ? conn->bearer : token;
+    const Caller caller = m_cloud.caller(presented);
+    if (!caller.known())
+        return caller.expired ? kTokenExpired : kTokenInvalid;
+    if (namedCustomer != 0 && namedCustomer != caller.customerId)
+        return kTokenInvalid;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (conn->authenticated && conn->customerId != caller.customerId)
+        return kTokenInvalid; // a socket speaks for one customer for its life
+    conn->customerId = caller.customerId;
+    conn->authenticated = true;
+    return 0;
+}
+
 void SignalHub::onHello(const ConnPtr& conn, const Json::Value& body)
 {
+    if (authenticate(conn, body.get("token", "").asString(), body.get("customer_id", Json::Int64(0)).asInt64()) != 0)
+        return; // a channel that cannot show whose it is gets nothing
     std::lock_guard<std::mutex> lock(m_mutex);
-    conn->customerId = body.get("customer_id", Json::Int64(0)).asInt64();
     conn->deviceId = body.get("device_id", "").asString();
     conn->deviceType = body.get("device_type", 0).asInt();
     conn->gid = body.get("global_meeting_id", "").asString();
@@ -257,12 +285,21 @@ void SignalHub::onHello(const ConnPtr& conn, const Json::Value& body)
 void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json::Value* extra)
 {
     const std::string gid = body.get("global_meeting_id", "").asString();
-    const int64_t customer = body.get("customer_id", Json::Int64(0)).asInt64();
     const std::string device = body.get("device_id", "").asString();
     const int joinType = body.get("join_type", 0).asInt();
     if (gid.empty() || device.empty()) {
         send(conn, "join_resp", response(body, kBadRequest));
         return;
+    }
+    if (const int refused = authenticate(conn, body.get("token", "").asString(),
+                                         body.get("customer_id", Json::Int64(0)).asInt64())) {
+        send(conn, "join_resp", response(body, std::to_string(refused)));
+        return;
+    }
+    int64_t customer = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        customer = conn->customerId;
     }
     Json::Value meeting;
     auto run = m_cloud.store().get("run", gid);
@@ -273,6 +310,12 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
             return;
         }
         meeting = *doc;
+        // The meeting key comes only with the meeting's lookup, which checked
+        // the password and scope: without it a join learns nothing.
+        if (!SameSecret(meeting.get("meeting_key", "").asString(), body.get("meeting_key", "").asString())) {
+            send(conn, "join_resp", response(body, kAuthFailed));
+            return;
+        }
         if (meeting.get("first_attendee_hosts", false).asBool() &&
             meeting.get("host_customer_id", Json::Int64(0)).asInt64() == 0) {
             // A meeting seeded without a creator: its first attendee becomes
@@ -353,8 +396,9 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
                 role = kept->second[roleKey(customer, device)];
         }
         if (role.empty()) {
-            const bool host = joinType == 1 ||
-                              (meeting.isObject() && meeting.get("host_customer_id", Json::Int64(0)).asInt64() == customer);
+            // The role follows the meeting's owner, never what the join claims.
+            const bool host =
+                meeting.isObject() && meeting.get("host_customer_id", Json::Int64(0)).asInt64() == customer;
             role = host ? "HOST" : "VIEWER";
         }
         participant["role"] = role;
@@ -909,12 +953,22 @@ void SignalHub::onReply(const ConnPtr& conn, const Json::Value& body)
 void SignalHub::onMessage(const ConnPtr& conn, const Json::Value& body)
 {
     const std::string gid = body.get("global_meeting_id", "").asString();
+    bool attends = false;
+    for (const auto& member : membersOf(gid))
+        attends = attends || member->customerId == conn->customerId;
+    if (!attends) {
+        // Only an attendee speaks in a meeting, and only as itself.
+        Json::Value refused = response(body, std::to_string(kTokenInvalid));
+        refused["message_id"] = body.get("message_id", "").asString();
+        send(conn, "message_resp", refused);
+        return;
+    }
     Json::Value reply = response(body, kOk);
     reply["message_id"] = body.get("message_id", "").asString();
     send(conn, "message_resp", reply);
     Json::Value bc;
     bc["global_meeting_id"] = gid;
-    bc["customer_id"] = body.get("customer_id", Json::Int64(0));
+    bc["customer_id"] = static_cast<Json::Int64>(conn->customerId); // the sender is who the token named
     bc["device_id"] = body.get("device_id", "");
     bc["device_type"] = body.get("device_type", 0);
     bc["message_id"] = body.get("message_id", "");

@@ -38,6 +38,8 @@ public:
     int disconnect(const std::string& globalMeetingId, int64_t customerId, const std::string& channel,
                    bool requested);
     Json::Value members(const std::string& globalMeetingId);
+    // Whether `roomNumber` is a discussion group room of that main meeting.
+    bool isGroupRoomOf(const std::string& roomNumber, const std::string& mainGlobalId);
     void closeAll();
 
 private:
@@ -54,6 +56,11 @@ private:
     };
 
     void handle(const ConnPtr& conn, const std::string& text);
+    // The one check of a signalling or channel socket: the token names the
+    // caller, and the customer a message names must be that one. On success
+    // the socket speaks for that customer from then on. Returns 0, or the
+    // result code for an invalid (20000) or expired (20001) token.
+    int authenticate(const ConnPtr& conn, const std::string& token, int64_t namedCustomer);
     // extra: members a script adds to the answer (objects merged one level deep).
     void onJoin(const ConnPtr& conn, const Json::Value& body, const Json::Value* extra = nullptr);
     void onLeave(const ConnPtr& conn, const Json::Value& body);

@@ -674,4 +674,16 @@ void SignalHub::greetJoiner(const ConnPtr& conn)
     sendAll(out);
 }
 
+bool SignalHub::isGroupRoomOf(const std::string& roomNumber, const std::string& mainGlobalId)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_discussions.find(mainGlobalId);
+    if (it == m_discussions.end())
+        return false;
+    for (const auto& g : it->second.groups)
+        if (g.id == roomNumber)
+            return true;
+    return false;
+}
+
 } // namespace localcloud

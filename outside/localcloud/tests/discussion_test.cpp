@@ -30,16 +30,16 @@ protected:
     {
         ASSERT_TRUE(m_server.start());
         m_script = std::make_unique<LocalCloudScript>();
+        host = std::make_unique<SignalAttendee>(m_server.port(), 11, "dev-host", "主持人");
+        viewer = std::make_unique<SignalAttendee>(m_server.port(), 22, "dev-viewer", "乙");
         Json::Value meeting;
         meeting["meeting_id"] = kNumber;
         meeting["global_meeting_id"] = kMain;
         meeting["running"] = true;
         meeting["theme"] = "周会";
-        meeting["host_customer_id"] = 11;
+        meeting["host_customer_id"] = static_cast<Json::Int64>(host->customer);
         ASSERT_TRUE(m_script->put("meeting", kNumber, meeting));
         ASSERT_TRUE(m_script->put("run", kMain, Json::Value(kNumber)));
-        host = std::make_unique<SignalAttendee>(m_server.port(), 11, "dev-host", "主持人");
-        viewer = std::make_unique<SignalAttendee>(m_server.port(), 22, "dev-viewer", "乙");
         ASSERT_EQ(host->join(kMain), "0");
         ASSERT_EQ(viewer->join(kMain), "0");
     }

@@ -171,6 +171,10 @@ INSTANTIATE_TEST_SUITE_P(Framings, BodyLimitTest,
 std::unique_ptr<Poco::Net::WebSocket> OpenSocket(Poco::Net::HTTPClientSession& session, const std::string& path)
 {
     Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, path, Poco::Net::HTTPMessage::HTTP_1_1);
+    // The IM socket opens only for a signature the cloud issued; it must
+    // still log in with it.
+    if (path == "/im/ws")
+        request.set("Authorization", "Bearer " + ImSignatureForReal("limits-user"));
     Poco::Net::HTTPResponse response;
     try {
         auto ws = std::make_unique<Poco::Net::WebSocket>(session, request, response);
@@ -262,7 +266,10 @@ TEST_F(LimitsTest, SocketsThatDoNotAuthenticateWithinTenSecondsAreClosedWith1008
             closed = true;
             cond.notify_all();
         });
-    ASSERT_TRUE(member.open("ws://127.0.0.1:" + std::to_string(m_port) + "/media", 5000));
+    const std::string roomKey = MediaRoomKey("room-limits");
+    ASSERT_FALSE(roomKey.empty());
+    ASSERT_TRUE(member.open("ws://127.0.0.1:" + std::to_string(m_port) + "/media", 5000, nullptr, 0,
+                            localcloud::BearerHeader(roomKey)));
     Json::Value enter;
     enter["type"] = "enter";
     enter["room"] = "room-limits";
@@ -370,20 +377,22 @@ const char* const kNumber = "700100900";
 TEST_F(LimitsTest, AMemberThatStopsReadingIsDroppedAndTheOthersGoOn)
 {
     LocalCloudScript script;
+    SignalAttendee sender(m_port, 21, "dev-sender", "发");
+    SignalAttendee reader(m_port, 22, "dev-reader", "读");
     Json::Value meeting;
     meeting["meeting_id"] = kNumber;
     meeting["global_meeting_id"] = kGid;
     meeting["running"] = true;
-    meeting["host_customer_id"] = 21;
+    meeting["host_customer_id"] = static_cast<Json::Int64>(sender.customer);
     ASSERT_TRUE(script.put("meeting", kNumber, meeting));
     ASSERT_TRUE(script.put("run", kGid, Json::Value(kNumber)));
 
-    SignalAttendee sender(m_port, 21, "dev-sender", "发");
-    SignalAttendee reader(m_port, 22, "dev-reader", "读");
     ASSERT_EQ(sender.join(kGid), "0");
     ASSERT_EQ(reader.join(kGid), "0");
     // The stalled member joins, then never reads again; its receive buffer
     // is small so the cloud's sends to it block soon.
+    const CloudLogin stalledLogin = SignInForReal(TestPhone(23), "停");
+    ASSERT_TRUE(stalledLogin.ok());
     Poco::Net::HTTPClientSession session("127.0.0.1", static_cast<Poco::UInt16>(m_port));
     auto stalled = OpenSocket(session, "/signal");
     ASSERT_TRUE(stalled);
@@ -392,7 +401,8 @@ TEST_F(LimitsTest, AMemberThatStopsReadingIsDroppedAndTheOthersGoOn)
     join["type"] = "join";
     join["body"]["request_id"] = "stalled-1";
     join["body"]["global_meeting_id"] = kGid;
-    join["body"]["customer_id"] = 23;
+    join["body"]["customer_id"] = static_cast<Json::Int64>(stalledLogin.customer);
+    join["body"]["token"] = stalledLogin.token;
     join["body"]["device_id"] = "dev-stalled";
     join["body"]["device_type"] = 5;
     join["body"]["join_type"] = 0;
@@ -400,7 +410,7 @@ TEST_F(LimitsTest, AMemberThatStopsReadingIsDroppedAndTheOthersGoOn)
     stalled->sendFrame(joinText.data(), static_cast<int>(joinText.size()));
     auto stalledIn = [&] {
         for (const auto& m : script.members(kGid))
-            if (m["customer_id"].asInt() == 23)
+            if (m["customer_id"].asInt64() == stalledLogin.customer)
                 return true;
         return false;
     };
@@ -447,19 +457,22 @@ TEST(LocalCloudRestart, MeetingsLeftRunningByAnEarlierInstanceDoNotBlockTheirHos
     km::test::TempHome home;
     long long customer = 0;
     std::string room;
+    CloudLogin login; // the session outlives the instance that issued it
     {
         LocalCloudServer server;
         ASSERT_TRUE(server.start());
         LocalCloudScript script;
         const Json::Value account = script.createAccount("13800000051", "secret51", "甲");
-        customer = account["customer_id"].asInt64();
         room = account["roomid"].asString();
+        login = SignInForReal("13800000051", "甲", "secret51");
+        ASSERT_TRUE(login.ok());
+        customer = login.customer;
         Json::Value body;
         body["meeting_id"] = room;
         body["customer_id"] = static_cast<Json::Int64>(customer);
         body["join_type"] = 1;
         Json::Value reply;
-        ASSERT_EQ(localcloud::PostJson("/meeting/getMeetingInfo", body, reply), 200);
+        ASSERT_EQ(MeetingCall(login, "getMeetingInfo", body, reply), 200);
         ASSERT_EQ(reply["code"].asInt(), 0);
         // The process ends with the meeting running (its attendees' sockets go with it).
     }
@@ -470,12 +483,12 @@ TEST(LocalCloudRestart, MeetingsLeftRunningByAnEarlierInstanceDoNotBlockTheirHos
     body["customer_id"] = static_cast<Json::Int64>(customer);
     body["join_type"] = 1;
     Json::Value reply;
-    ASSERT_EQ(localcloud::PostJson("/meeting/getMeetingInfo", body, reply), 200);
+    ASSERT_EQ(MeetingCall(login, "getMeetingInfo", body, reply), 200);
     EXPECT_EQ(reply["code"].asInt(), 0) << localcloud::ToJsonText(reply);
     // The old meeting ended, with a history entry.
     body["meeting_id"] = room;
     body["join_type"] = 0;
-    ASSERT_EQ(localcloud::PostJson("/meeting/getMeetingInfo", body, reply), 200);
+    ASSERT_EQ(MeetingCall(login, "getMeetingInfo", body, reply), 200);
     EXPECT_EQ(reply["code"].asInt(), 100007);
 }
 
@@ -521,8 +534,9 @@ TEST(LocalCloudFullDisk, FailedWritesFailTheRequestInsteadOfAnsweringSuccess)
     ASSERT_TRUE(cloud.readLine(line)) << "the cloud did not start";
     LocalCloudScript script;
     const Json::Value account = script.createAccount("13800000052", "secret52", "乙");
-    const long long customer = account["customer_id"].asInt64();
-    ASSERT_GT(customer, 0);
+    const CloudLogin login = SignInForReal("13800000052", "乙", "secret52");
+    ASSERT_TRUE(login.ok());
+    const long long customer = login.customer;
 
     // From now on every file the cloud writes is full.
     rlimit full{1, RLIM_INFINITY};
@@ -531,6 +545,7 @@ TEST(LocalCloudFullDisk, FailedWritesFailTheRequestInsteadOfAnsweringSuccess)
     struct Case {
         const char* path;
         Json::Value body;
+        localcloud::HttpHeaders headers; // a meeting call carries its caller's token
     };
     Json::Value start;
     start["meeting_id"] = account["roomid"];
@@ -541,12 +556,12 @@ TEST(LocalCloudFullDisk, FailedWritesFailTheRequestInsteadOfAnsweringSuccess)
     Json::Value upload;
     upload["name"] = "full.zip";
     upload["content"] = "aGVsbG8gd29ybGQ="; // "hello world"
-    const Case cases[] = {{"/meeting/getMeetingInfo", start},
-                          {"/account/anonymous", anonymous},
-                          {"/meeting/uploadLogFile", upload}};
+    const Case cases[] = {{"/meeting/getMeetingInfo", start, localcloud::BearerHeader(login.token)},
+                          {"/account/anonymous", anonymous, {}},
+                          {"/meeting/uploadLogFile", upload, {}}};
     for (const auto& c : cases) {
         Json::Value reply;
-        const int status = localcloud::PostJson(c.path, c.body, reply);
+        const int status = localcloud::PostJson(c.path, c.body, reply, 15000, c.headers);
         const bool refused = status == 500 || (status == 200 && reply.get("code", 0).asInt() == 1000);
         EXPECT_TRUE(refused) << c.path << " answered " << status << " " << localcloud::ToJsonText(reply);
     }
@@ -557,7 +572,7 @@ TEST(LocalCloudFullDisk, FailedWritesFailTheRequestInsteadOfAnsweringSuccess)
     ASSERT_EQ(::prlimit(cloud.pid(), RLIMIT_FSIZE, &old, nullptr), 0);
     for (const auto& c : cases) {
         Json::Value reply;
-        ASSERT_EQ(localcloud::PostJson(c.path, c.body, reply), 200) << c.path;
+        ASSERT_EQ(localcloud::PostJson(c.path, c.body, reply, 15000, c.headers), 200) << c.path;
         const int code = reply.isMember("response") ? reply["response"]["errorCode"].asInt() : reply["code"].asInt();
         EXPECT_EQ(code, 0) << c.path << " " << localcloud::ToJsonText(reply);
     }

@@ -1,6 +1,7 @@
 // The local cloud on its own: discovery, persistence across a restart,
 // scripted answers and the request log.
 
+#include "cloudlogin.h"
 #include "localcloud/cloudhttp.h"
 #include "localcloud/cloudlocator.h"
 #include "localcloud/localcloudscript.h"
@@ -85,18 +86,19 @@ TEST(LocalCloud, ScriptedCodesDelaysAndFailuresApplyOnlyToTheirRequests)
     LocalCloudServer server;
     ASSERT_TRUE(server.start());
     LocalCloudScript script;
-    const auto account = script.createAccount("13800000002", "secret2", "乙");
-    const long long customer = account["customer_id"].asInt64();
+    const CloudLogin login = SignInForReal("13800000002", "乙", "secret2");
+    ASSERT_TRUE(login.ok());
+    const long long customer = login.customer;
 
     ASSERT_TRUE(script.injectCode("/meeting/getUserInfo", 10200, 0, 2));
     Json::Value body;
     body["customer_id"] = static_cast<Json::Int64>(customer);
     Json::Value reply;
     for (int i = 0; i < 2; ++i) {
-        ASSERT_EQ(post("/meeting/getUserInfo", body, reply), 200);
+        ASSERT_EQ(MeetingCall(login, "getUserInfo", body, reply), 200);
         EXPECT_EQ(reply["code"].asInt(), 10200);
     }
-    ASSERT_EQ(post("/meeting/getUserInfo", body, reply), 200);
+    ASSERT_EQ(MeetingCall(login, "getUserInfo", body, reply), 200);
     EXPECT_EQ(reply["code"].asInt(), 0);
     EXPECT_EQ(reply["data"]["nickname"].asString(), "乙");
 
@@ -104,7 +106,7 @@ TEST(LocalCloud, ScriptedCodesDelaysAndFailuresApplyOnlyToTheirRequests)
     fail["path"] = "/meeting/getUserInfo";
     fail["fail"] = true;
     ASSERT_TRUE(script.inject(fail));
-    EXPECT_EQ(post("/meeting/getUserInfo", body, reply), 503);
+    EXPECT_EQ(MeetingCall(login, "getUserInfo", body, reply), 503);
 
     // Every request is logged with its body.
     const auto seen = script.requests("/meeting/getUserInfo");
@@ -221,18 +223,21 @@ TEST(LocalCloud, MalformedRequestsAreRefusedAndTheServerGoesOn)
     LocalCloudServer server;
     ASSERT_TRUE(server.start());
     LocalCloudScript script;
-    const long long customer = script.createAccount("13800000009", "secret9", "丙")["customer_id"].asInt64();
+    const CloudLogin login = SignInForReal("13800000009", "丙", "secret9");
+    ASSERT_TRUE(login.ok());
+    const long long customer = login.customer;
+    const std::string self = std::to_string(customer);
 
     struct Case {
         const char* path;
-        const char* body;
+        std::string body;
         int status;
     } cases[] = {
         {"/meeting/getUserInfo", "{not json", 400},
         {"/meeting/noSuchThing", "{}", 200}, // answered with code 10004
         {"/nothing/here", "{}", 404},
         {"/meeting/getUserInfo", R"({"customer_id":{"deep":[1,2]}})", 200},
-        {"/meeting/modifyNickname", R"({"customer_id":1,"nickname":["x"]})", 500},
+        {"/meeting/modifyNickname", R"({"customer_id":)" + self + R"(,"nickname":["x"]})", 500},
         {"/account/signin", R"({"user":5,"password":null})", 200},
     };
     for (const auto& c : cases) {
@@ -241,6 +246,7 @@ TEST(LocalCloud, MalformedRequestsAreRefusedAndTheServerGoesOn)
             std::string text = c.body;
             Poco::Net::HTTPClientSession session("127.0.0.1", static_cast<Poco::UInt16>(server.port()));
             Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_POST, c.path, Poco::Net::HTTPMessage::HTTP_1_1);
+            request.set("Authorization", "Bearer " + login.token);
             request.setContentLength(static_cast<std::streamsize>(text.size()));
             session.sendRequest(request) << text;
             Poco::Net::HTTPResponse response;
@@ -288,7 +294,7 @@ TEST(LocalCloud, MalformedRequestsAreRefusedAndTheServerGoesOn)
     Json::Value body;
     body["customer_id"] = static_cast<Json::Int64>(customer);
     Json::Value reply;
-    ASSERT_EQ(post("/meeting/getUserInfo", body, reply), 200);
+    ASSERT_EQ(MeetingCall(login, "getUserInfo", body, reply), 200);
     EXPECT_EQ(reply["data"]["nickname"].asString(), "丙");
 }
 
@@ -326,7 +332,9 @@ TEST(LocalCloud, AttendListPagesFollowTheLatestStartTheClientSends)
     LocalCloudServer server;
     std::string error;
     ASSERT_TRUE(server.start(&error)) << error;
-    const int64_t customer = 777;
+    const CloudLogin login = SignInForReal("13800000777", "约");
+    ASSERT_TRUE(login.ok());
+    const int64_t customer = login.customer;
     const int64_t t0 = 1924992000000LL; // 2031-01-01
     std::vector<int64_t> starts;
     for (int i = 0; i < 25; ++i) {
@@ -338,7 +346,7 @@ TEST(LocalCloud, AttendListPagesFollowTheLatestStartTheClientSends)
         body["start_time"] = static_cast<Json::Int64>(start);
         body["end_time"] = static_cast<Json::Int64>(start + 1800000);
         body["meeting_id_type"] = 1;
-        ASSERT_EQ(post("/meeting/addAppointment", body, reply), 200);
+        ASSERT_EQ(MeetingCall(login, "addAppointment", body, reply), 200);
         starts.push_back(start);
     }
     std::sort(starts.begin(), starts.end());
@@ -361,7 +369,7 @@ TEST(LocalCloud, AttendListPagesFollowTheLatestStartTheClientSends)
         Json::Value query, reply;
         query["public"]["customer_id"] = static_cast<Json::Int64>(customer);
         query["cursor"] = static_cast<Json::Int64>(c.cursor);
-        ASSERT_EQ(post("/meeting/getAttendList", query, reply), 200);
+        ASSERT_EQ(MeetingCall(login, "getAttendList", query, reply), 200);
         const Json::Value& data = reply.isMember("data") ? reply["data"] : reply;
         const Json::Value& entries = data["entries"];
         ASSERT_EQ(static_cast<int>(entries.size()), c.count);

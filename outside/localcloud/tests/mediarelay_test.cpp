@@ -2,6 +2,7 @@
 // packets, key-frame requests go to the sender, a scripted loss drops video
 // only, and a member that stops reading holds up nobody else.
 
+#include "cloudlogin.h"
 #include "localcloud/cloudhttp.h"
 #include "localcloud/localcloudscript.h"
 #include "localcloud/localcloudserver.h"
@@ -59,7 +60,8 @@ public:
     {
         m_conn.setBinaryHandler([this](const std::string& bytes) { onBinary(bytes); });
         std::string error;
-        m_opened = m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/media", 5000, &error);
+        m_opened = m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/media", 5000, &error, 0,
+                               localcloud::BearerHeader(MediaRoomKey(port, room)));
         EXPECT_TRUE(m_opened) << error;
         Json::Value enter;
         enter["type"] = "enter";
@@ -417,6 +419,7 @@ TEST_F(MediaRelay, AMemberThatStopsReadingSlowsNobodyElse)
     // C enters and subscribes, reads the answers, then reads nothing more.
     Poco::Net::HTTPClientSession session("127.0.0.1", Poco::UInt16(port()));
     Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, "/media", Poco::Net::HTTPMessage::HTTP_1_1);
+    request.set("Authorization", "Bearer " + MediaRoomKey(port(), "room1"));
     Poco::Net::HTTPResponse response;
     auto c = std::make_unique<Poco::Net::WebSocket>(session, request, response);
     c->setReceiveBufferSize(4096);

@@ -4,6 +4,8 @@
 
 #include "stack_fixture.h"
 
+#include "cloudlogin.h"
+
 #include "localcloud/cloudhttp.h"
 #include "localcloud/cloudlocator.h"
 #include "localcloud/cloudtls.h"
@@ -250,6 +252,7 @@ protected:
         m_cloud.reset();
         m_inCloud.reset();
         ::unsetenv("KM_LOCALCLOUD_DIR");
+        ::unsetenv("KM_USER_DATA"); // also after a probe that failed half-way
         m_lab.tearDown();
     }
 
@@ -430,6 +433,72 @@ TEST_F(NetnsTest, TheNetworkListenerSpeaksTlsOnlyAndHasNoScripting)
     ::unsetenv("KM_USER_DATA");
 }
 
+TEST_F(NetnsTest, TwoEnginesOnOtherHostsExchangePicturesThroughTheCloud)
+{
+    // The room's meeting runs on the cloud; its key is what the meeting's
+    // lookup hands every attendee (the engines cannot reach the scripting
+    // interface, which answers on the cloud's own loopback only).
+    const std::string room = "netns-" + std::to_string(::getpid());
+    const std::string key = MediaRoomKey(room);
+    ASSERT_FALSE(key.empty());
+    auto start = [&](char host, const std::string& user, const std::string& watch) {
+        const std::string home = m_root.file(std::string("engine-") + host);
+        ::mkdir(home.c_str(), 0700);
+        ::mkdir((home + "/user_data").c_str(), 0700);
+        std::ofstream(home + "/user_data/sys_cfg.ini") << SettingsFor(m_url, m_fingerprint);
+        km::test::ChildProcess::Options options;
+        options.environment = {{"HOME", home},
+                               {"KM_USER_DATA", home},
+                               {"KM_LOCALCLOUD_DIR", home + "/localcloud"},
+                               {"KORTC_PEER_SERVICE_KEY", key},
+                               {"KORTC_PEER_WATCH", watch}};
+        return std::make_unique<km::test::ChildProcess>(
+            "/usr/sbin/ip",
+            std::vector<std::string>{"netns", "exec", m_lab.ns(host), km::test::binDir() + "/kortc_peer", room, user,
+                                     "12000", "video"},
+            options);
+    };
+    // a first: b's greeting, sent as b enters, finds a in the room.
+    auto a = start('a', "ua", "ub");
+    std::string line;
+    ASSERT_TRUE(a->readLine(line, 20000));
+    ASSERT_EQ(line, "ready");
+    auto b = start('b', "ub", "ua");
+    ASSERT_TRUE(b->readLine(line, 20000));
+    ASSERT_EQ(line, "ready");
+    struct Seen {
+        int pictures = -1, messages = -1;
+        std::string errors;
+    };
+    auto result = [](km::test::ChildProcess& p) {
+        Seen seen;
+        std::string l;
+        while (p.readLine(l, 30000)) {
+            if (l.rfind("watched ", 0) == 0)
+                std::sscanf(l.c_str(), "watched %d %d", &seen.pictures, &seen.messages);
+            if (l.rfind("errors", 0) == 0) {
+                seen.errors = l.substr(6);
+                break;
+            }
+        }
+        return seen;
+    };
+    const Seen atA = result(*a), atB = result(*b);
+    EXPECT_EQ(a->wait(10000), 0);
+    EXPECT_EQ(b->wait(10000), 0);
+    std::printf("pictures at a %d, at b %d; greetings at a %d\n", atA.pictures, atB.pictures, atA.messages);
+    EXPECT_GE(atA.pictures, 25) << "a saw b's pictures";
+    EXPECT_GE(atB.pictures, 25) << "b saw a's pictures";
+    EXPECT_GE(atA.messages, 1) << "a read b's greeting";
+    EXPECT_EQ(atA.errors, "");
+    EXPECT_EQ(atB.errors, "");
+    // Neither started a cloud of its own.
+    for (const char* host : {"engine-a", "engine-b"}) {
+        struct stat st {};
+        EXPECT_NE(::stat((m_root.file(host) + "/localcloud/localcloud.port").c_str(), &st), 0) << host;
+    }
+}
+
 // Opens `count` TCP connections from the calling thread's namespace at once
 // (the links are slow: one after another they would take seconds).
 std::vector<int> OpenConnections(const std::string& host, int port, int count)
@@ -455,15 +524,12 @@ std::vector<int> OpenConnections(const std::string& host, int port, int count)
     return fds;
 }
 
-// Off until mended: on a loaded machine the 200 silent connections are not
-// all counted by the cloud before the check (it then answers 200).
-TEST_F(NetnsTest, DISABLED_OneAddressGetsItsShareOfConnectionsAndTheOthersAreStillServed)
+TEST_F(NetnsTest, OneAddressGetsItsShareOfConnectionsAndTheOthersAreStillServed)
 {
     const std::string folder = m_root.file("probe");
     ::mkdir(folder.c_str(), 0700);
     ::mkdir((folder + "/user_data").c_str(), 0700);
     std::ofstream(folder + "/user_data/sys_cfg.ini") << SettingsFor(m_url, m_fingerprint);
-    ::setenv("KM_USER_DATA", folder.c_str(), 1);
     std::vector<int> held;
     {
         // Host a holds its whole share with connections that never speak.
@@ -477,18 +543,25 @@ TEST_F(NetnsTest, DISABLED_OneAddressGetsItsShareOfConnectionsAndTheOthersAreSti
             connected += ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0 ? 1 : 0;
         }
         ASSERT_EQ(connected, 200);
-        // Refused once the cloud has taken them all in (it takes them one by
-        // one: on a busy machine that is not at once), and before it closes
-        // them for their silence (10 s).
+    }
+    // The cloud takes them in one by one, each on a thread of its own: on a
+    // busy machine that is not at once. Its count says when all are in
+    // (asked over its own loopback, which host a's share does not include),
+    // well before it closes them for their silence (10 s).
+    int counted = 0;
+    for (int i = 0; i < 400 && counted < 200; ++i) {
+        counted = m_script->connections(m_lab.address('a'));
+        if (counted < 200)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(counted, 200) << "the cloud did not take in host a's connections";
+    // The probes below reach the cloud over the network, as a client would.
+    ::setenv("KM_USER_DATA", folder.c_str(), 1);
+    {
+        InNamespace in(m_lab.ns('a'));
+        ASSERT_TRUE(in.ok());
         Json::Value reply;
-        int status = 0;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-        while (status != 503 && std::chrono::steady_clock::now() < until) {
-            status = localcloud::GetJson("/_health", reply);
-            if (status != 503)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        EXPECT_EQ(status, 503) << localcloud::ToJsonText(reply);
+        EXPECT_EQ(localcloud::GetJson("/_health", reply), 503) << localcloud::ToJsonText(reply);
         EXPECT_EQ(reply["message"].asString(), "too many connections from this address");
     }
     {

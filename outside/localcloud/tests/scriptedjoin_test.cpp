@@ -109,7 +109,7 @@ TEST_F(ScriptedJoinTest, ALaterJoinerLearnsTheDevicesEachAttendeeReported)
         long long customer;
         int camera, mic;
     };
-    for (const Expect& e : {Expect{11, 0, 0}, Expect{33, 1, 1}, Expect{22, 1, 1}}) {
+    for (const Expect& e : {Expect{first.customer, 0, 0}, Expect{quiet.customer, 1, 1}, Expect{later.customer, 1, 1}}) {
         SCOPED_TRACE(e.customer);
         bool found = false;
         for (const Json::Value& p : r["participants"]) {

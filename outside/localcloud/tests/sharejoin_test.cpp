@@ -30,7 +30,7 @@ struct Step {
 struct ShareCase {
     const char* name;
     std::vector<Step> steps;
-    long long screen, window, board; // expected sharer per kind, 0 for none
+    long long screen, window, board; // expected sharer per kind (11 is a, 22 is b), 0 for none
 };
 
 class ShareJoinCloudTest : public ::testing::TestWithParam<ShareCase> {
@@ -65,6 +65,8 @@ TEST_P(ShareJoinCloudTest, TheJoinAnswerCarriesTheRunningShares)
     auto b = std::make_unique<SignalAttendee>(m_server.port(), 22, "dev-b", "B");
     ASSERT_EQ(a.join(kRoom), "0");
     ASSERT_EQ(b->join(kRoom), "0");
+    const long long bCustomer = b->customer;
+    auto customerOf = [&](long long label) { return label == 11 ? a.customer : label == 22 ? bCustomer : 0; };
     for (const Step& s : c.steps) {
         if (s.who == 'x') {
             const size_t from = b->mark();
@@ -80,9 +82,9 @@ TEST_P(ShareJoinCloudTest, TheJoinAnswerCarriesTheRunningShares)
     const size_t from = late.mark();
     ASSERT_EQ(late.join(kRoom), "0");
     const Json::Value settings = late.waitType("join_resp", from)["settings"];
-    EXPECT_EQ(SharerOf(settings, "screen_share"), c.screen);
-    EXPECT_EQ(SharerOf(settings, "window_share"), c.window);
-    EXPECT_EQ(SharerOf(settings, "board_share"), c.board);
+    EXPECT_EQ(SharerOf(settings, "screen_share"), customerOf(c.screen));
+    EXPECT_EQ(SharerOf(settings, "window_share"), customerOf(c.window));
+    EXPECT_EQ(SharerOf(settings, "board_share"), customerOf(c.board));
     if (c.screen) {
         EXPECT_EQ(settings["screen_share"]["device_id"].asString(), c.screen == 11 ? "dev-a" : "dev-b");
     }

@@ -3,6 +3,7 @@
 // sends meeting events, info updates and help requests as a client would,
 // and records every message it gets.
 
+#include "cloudlogin.h"
 #include "localcloud/cloudhttp.h"
 #include "testsupport/fakeclock.h"
 
@@ -14,14 +15,16 @@
 #include <string>
 #include <vector>
 
-// One signalling socket that records every message it gets.
+// One signalling socket that records every message it gets. The attendee
+// signs in for real: `label` names its own account (a phone number made from
+// it), and `customer` is the id the cloud gave that account.
 class SignalAttendee {
 public:
-    SignalAttendee(int port, long long customer, std::string device, std::string nick)
-        : customer(customer), device(std::move(device)), nick(std::move(nick)),
-          m_ws([this](const std::string& t) { take(t); }, [](bool) {})
+    SignalAttendee(int port, long long label, std::string device, std::string nick)
+        : login(SignInForReal(TestPhone(label), nick)), customer(login.customer), device(std::move(device)),
+          nick(std::move(nick)), m_ws([this](const std::string& t) { take(t); }, [](bool) {})
     {
-        m_ok = m_ws.open("ws://127.0.0.1:" + std::to_string(port) + "/signal", 5000);
+        m_ok = login.ok() && m_ws.open("ws://127.0.0.1:" + std::to_string(port) + "/signal", 5000);
     }
 
     std::string uuid() const
@@ -36,6 +39,11 @@ public:
         // Unique across attendees, as the clients' own ids are.
         body["request_id"] = "r-" + std::to_string(customer) + "-" + std::to_string(++m_request);
         body["customer_id"] = static_cast<Json::Int64>(customer);
+        if (type == "join") {
+            body["token"] = login.token;
+            if (!meetingKey.empty())
+                body["meeting_key"] = meetingKey;
+        }
         body["device_id"] = device;
         body["device_type"] = 5;
         if (!body.isMember("global_meeting_id"))
@@ -144,10 +152,14 @@ public:
         return n;
     }
 
+    const CloudLogin login;
     const long long customer;
     const std::string device;
     const std::string nick;
     std::string room;
+    // The key of the meeting's lookup, shown on a join (a meeting seeded
+    // without one takes joins without it).
+    std::string meetingKey;
 
 private:
     void take(const std::string& text)

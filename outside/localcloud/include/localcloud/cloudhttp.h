@@ -10,17 +10,28 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace localcloud {
+
+// Extra request headers, as (name, value) pairs.
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+// "Authorization: Bearer <token>": how every call names its caller (nothing
+// for an empty token). Secrets never travel in a URL.
+HttpHeaders BearerHeader(const std::string& token);
 
 // POSTs `body` to `path` of the local cloud (found or started) and parses the
 // JSON answer. Returns the HTTP status (200 on success) or -1 when the cloud
 // cannot be reached or the answer is not JSON.
-int PostJson(const std::string& path, const Json::Value& body, Json::Value& reply, int timeoutMs = 15000);
+int PostJson(const std::string& path, const Json::Value& body, Json::Value& reply, int timeoutMs = 15000,
+             const HttpHeaders& headers = {});
 // GET; same results.
-int GetJson(const std::string& pathAndQuery, Json::Value& reply, int timeoutMs = 15000);
+int GetJson(const std::string& pathAndQuery, Json::Value& reply, int timeoutMs = 15000,
+            const HttpHeaders& headers = {});
 // GET of raw bytes into `out`; HTTP status or -1.
-int GetBytes(const std::string& pathAndQuery, std::string& out, int timeoutMs = 30000);
+int GetBytes(const std::string& pathAndQuery, std::string& out, int timeoutMs = 30000,
+             const HttpHeaders& headers = {});
 
 std::string ToJsonText(const Json::Value& value);
 bool ParseJsonText(const std::string& text, Json::Value& out);
@@ -43,7 +54,9 @@ public:
     // Connects to "ws://host:port/path?query"; blocking, false on failure
     // (no handler is called then). With `readTimeoutMs` > 0 a server that
     // sends nothing for that long counts as lost (onClosed(false)).
-    bool open(const std::string& url, int timeoutMs, std::string* error = nullptr, int readTimeoutMs = 0);
+    // `headers` go with the upgrade request (the caller's token).
+    bool open(const std::string& url, int timeoutMs, std::string* error = nullptr, int readTimeoutMs = 0,
+              const HttpHeaders& headers = {});
     bool send(const std::string& text);
     // Binary frames: sent as they stand; received ones go to the handler set
     // before open() (without one they are ignored).
@@ -52,6 +65,9 @@ public:
     // Orderly close; the reader thread reports onClosed(true).
     void close();
     bool isOpen() const { return m_open.load(); }
+    // Whether the last open() reached the server and its upgrade was refused
+    // for the credentials shown (HTTP 401), not for want of a connection.
+    bool refused() const { return m_refused.load(); }
     // Waits for the reader thread unless called on it.
     void join();
 
@@ -59,6 +75,7 @@ private:
     struct Impl;
     std::shared_ptr<Impl> m_impl;
     std::atomic<bool> m_open{false};
+    std::atomic<bool> m_refused{false};
 };
 
 } // namespace localcloud

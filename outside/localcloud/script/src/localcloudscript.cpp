@@ -187,4 +187,12 @@ Json::Value LocalCloudScript::members(const std::string& globalMeetingId)
     return post("members", body, reply) ? reply["members"] : Json::Value(Json::arrayValue);
 }
 
+int LocalCloudScript::connections(const std::string& peer)
+{
+    Json::Value body;
+    body["peer"] = peer;
+    Json::Value reply;
+    return post("connections", body, reply) ? reply.get("connections", -1).asInt() : -1;
+}
+
 } // namespace localcloud

@@ -51,6 +51,9 @@ public:
     int disconnect(const std::string& globalMeetingId, long long customerId, const std::string& channel,
                    bool requested);
     Json::Value members(const std::string& globalMeetingId);
+    // The connections the cloud holds open, in all or from one peer address;
+    // -1 when it cannot be asked.
+    int connections(const std::string& peer = {});
     // Board service: closes the board sockets of one board user (every
     // board socket for an empty id); returns how many, -1 on failure.
     int disconnectBoard(const std::string& boardUserId, bool requested);

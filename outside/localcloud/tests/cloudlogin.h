@@ -1,0 +1,116 @@
+#pragma once
+// Test helper: a real sign-in to the local cloud. The account is made by the
+// script (as an administrator would), the session comes from the account
+// service's own password sign-in, so every later call carries a token the
+// cloud issued.
+
+#include "localcloud/cloudhttp.h"
+#include "localcloud/localcloudscript.h"
+
+#include <cstdio>
+#include <string>
+
+struct CloudLogin {
+    long long customer = 0;
+    std::string token;
+    std::string refreshToken;
+    bool ok() const { return customer != 0 && !token.empty(); }
+};
+
+// Signs in the account of the phone number (made first when missing).
+inline CloudLogin SignInForReal(const std::string& phone, const std::string& nick,
+                                const std::string& password = "secret-pw1")
+{
+    CloudLogin login;
+    localcloud::LocalCloudScript script;
+    if (script.createAccount(phone, password, nick).get("customer_id", 0).asInt64() == 0)
+        return login;
+    Json::Value body;
+    body["user"] = phone;
+    body["password"] = password;
+    Json::Value reply;
+    if (localcloud::PostJson("/account/signin", body, reply, 10000) != 200)
+        return login;
+    const Json::Value& r = reply["response"];
+    if (r.get("resultCode", -1).asInt() != 0)
+        return login;
+    login.customer = std::atoll(r.get("customerId", "0").asCString());
+    login.token = r.get("accessToken", "").asString();
+    login.refreshToken = r.get("refreshToken", "").asString();
+    return login;
+}
+
+// A phone number of its own for a test's numbered participant.
+inline std::string TestPhone(long long label)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "139%08lld", label % 100000000);
+    return text;
+}
+
+// A meeting call as the signed-in caller (its token in the header).
+inline int MeetingCall(const CloudLogin& login, const std::string& op, Json::Value body, Json::Value& reply)
+{
+    return localcloud::PostJson("/meeting/" + op, body, reply, 10000, localcloud::BearerHeader(login.token));
+}
+
+// What a started meeting's lookup hands its starter.
+struct CloudMeeting {
+    int code = -1;
+    std::string globalId;
+    std::string key; // the meeting key: the service key of its media and the board's signing key
+};
+
+// Starts (join type 1) the meeting of that number as the signed-in caller.
+inline CloudMeeting StartMeetingForReal(const CloudLogin& login, const std::string& number)
+{
+    CloudMeeting m;
+    Json::Value body;
+    body["meeting_id"] = number;
+    body["join_type"] = 1;
+    body["customer_id"] = static_cast<Json::Int64>(login.customer);
+    Json::Value reply;
+    if (MeetingCall(login, "getMeetingInfo", body, reply) != 200)
+        return m;
+    m.code = reply.get("code", -1).asInt();
+    m.globalId = reply["data"].get("global_meeting_id", "").asString();
+    m.key = reply["data"].get("service_key", "").asString();
+    return m;
+}
+
+// The service key of the running meeting numbered `room` on the cloud of
+// this data folder. Its owner is an account of its own, derived from the
+// room, that starts it for real; asked again (by this or another process),
+// the owner finds it running and gets the same key.
+inline std::string MediaRoomKey(const std::string& room)
+{
+    long long label = 0;
+    for (char c : room)
+        label = (label * 131 + static_cast<unsigned char>(c)) % 100000000;
+    const CloudLogin owner = SignInForReal(TestPhone(label), "房主");
+    const CloudMeeting m = owner.ok() ? StartMeetingForReal(owner, room) : CloudMeeting();
+    return m.code == 0 ? m.key : std::string();
+}
+
+// An IM signature of `boardUser` as the board service hands it out: the
+// user's board session (stored as its guest login stores one), then its
+// "/v1/conference/tim/logininfo".
+inline std::string ImSignatureForReal(const std::string& boardUser)
+{
+    localcloud::LocalCloudScript script;
+    const std::string token = "board-" + boardUser + "-" + std::to_string(script.lastSeq());
+    Json::Value session;
+    session["user_id"] = boardUser;
+    if (!script.put("boardtoken", token, session))
+        return {};
+    Json::Value reply;
+    if (localcloud::PostJson("/v1/conference/tim/logininfo", Json::Value(Json::objectValue), reply, 10000,
+                             {{"token", token}}) != 200)
+        return {};
+    return reply.get("user_sig", "").asString();
+}
+
+inline std::string MediaRoomKey(int, const std::string& room)
+{
+    return MediaRoomKey(room);
+}

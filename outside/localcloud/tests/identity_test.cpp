@@ -1,0 +1,534 @@
+// The cloud knows who calls: every meeting, signalling, media and board call
+// is taken as the customer (or board user) its token names, whatever the
+// body claims. Tried as another local user would: a process of another uid
+// (user "nobody" when the test may switch to it) that knows only the port
+// and what anyone learns of a meeting.
+
+#include "cloudlogin.h"
+#include "localcloud/boardsignature.h"
+#include "localcloud/cloudhttp.h"
+#include "localcloud/cloudlocator.h"
+#include "localcloud/localcloudscript.h"
+#include "localcloud/localcloudserver.h"
+#include "testsupport/fakeclock.h"
+#include "testsupport/temphome.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using localcloud::LocalCloudScript;
+using localcloud::LocalCloudServer;
+
+namespace {
+
+long long NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+const char* const kNumber = "800100200";
+const char* const kPassword = "pw-123456";
+
+class CloudIdentity : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(m_server.start(&error)) << error;
+        owner = SignInForReal("13900000001", "主人");
+        ASSERT_TRUE(owner.ok());
+        Json::Value body;
+        body["meeting_id"] = kNumber;
+        body["join_type"] = 1;
+        body["meeting_password"] = kPassword;
+        Json::Value reply;
+        ASSERT_EQ(MeetingCall(owner, "getMeetingInfo", body, reply), 200);
+        ASSERT_EQ(reply["code"].asInt(), 0);
+        gid = reply["data"]["global_meeting_id"].asString();
+        key = reply["data"]["meeting_key"].asString();
+        ASSERT_FALSE(gid.empty());
+        ASSERT_EQ(key.size(), 32u);
+    }
+
+    Json::Value storedMeeting()
+    {
+        Json::Value reply;
+        LocalCloudScript script;
+        localcloud::GetJson(std::string("/_script/get?kind=meeting&id=") + kNumber, reply);
+        return reply["body"];
+    }
+
+    km::test::TempHome m_home;
+    LocalCloudServer m_server;
+    CloudLogin owner;
+    std::string gid;
+    std::string key;
+};
+
+// Runs the intruder as user "nobody" when this process may switch to it,
+// else as a plain second process; its one line of JSON.
+Json::Value RunIntruder(const std::vector<std::string>& args, bool& switched)
+{
+    const std::string program = km::test::binDir() + "/localcloud_intruder";
+    switched = ::geteuid() == 0;
+    int out[2];
+    if (::pipe(out) != 0)
+        return Json::Value();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::close(out[1]);
+        if (switched && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            _exit(20);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        _exit(21);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    Json::Value result;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !localcloud::ParseJsonText(text, result))
+        return Json::Value();
+    return result;
+}
+
+TEST_F(CloudIdentity, AnotherUsersProcessCannotPassForTheOwner)
+{
+    bool switched = false;
+    const Json::Value r = RunIntruder({std::to_string(m_server.port()), localcloud::DefaultDataFolder(),
+                                       std::to_string(owner.customer), kNumber, gid},
+                                      switched);
+    ASSERT_TRUE(r.isObject()) << "the intruder ran and reported";
+    if (switched) {
+        EXPECT_NE(r["uid"].asInt64(), static_cast<Json::Int64>(::getuid()));
+        EXPECT_FALSE(r["keyReadable"].asBool()) << "the scripting key is this user's alone";
+    }
+    ASSERT_TRUE(r["signedIn"].asBool());
+    struct Expect {
+        const char* what;
+        Json::Value got;
+        Json::Value want;
+    } cases[] = {
+        {"another's profile with one's own token", r["userInfoAsOwner"], 20000},
+        {"a profile without a token", r["userInfoWithoutToken"], 20000},
+        {"one's own profile", r["userInfoOwn"], 0},
+        {"a restart of the owner's meeting naming the owner", r["restartAsOwner"], 20000},
+        {"a restart of the owner's meeting as oneself", r["restartAsSelf"], 100054},
+        {"a lookup without the password", r["lookupWithoutPassword"], 100024},
+        {"a join naming the owner", r["joinAsOwner"], "20000"},
+        {"a join without the meeting's key", r["joinWithoutKey"], "10001"},
+        {"a join without a token", r["joinWithoutToken"], "20000"},
+        {"a media entry without a token", r["mediaWithoutToken"], 1011},
+        {"a media entry with a login token", r["mediaWithLoginToken"], 1011},
+        {"a board guest login without the key's signature", r["boardGuest"], 40001},
+        {"the scripting interface without the key", r["scriptStatus"], 403},
+    };
+    for (const Expect& e : cases)
+        EXPECT_EQ(e.got, e.want) << e.what;
+    EXPECT_FALSE(r["restartAsOwnerKey"].asBool());
+    EXPECT_FALSE(r["restartAsSelfKey"].asBool()) << "the board key stays with the meeting's members";
+
+    // Nothing changed: the password, the host and the attendees are the owner's.
+    const Json::Value m = storedMeeting();
+    EXPECT_EQ(m["password"].asString(), kPassword);
+    EXPECT_EQ(m["host_customer_id"].asInt64(), owner.customer);
+    EXPECT_EQ(m["meeting_key"].asString(), key);
+    LocalCloudScript script;
+    EXPECT_EQ(script.members(gid).size(), 0u) << "no join went through";
+}
+
+// One raw signalling socket of a signed-in attendee.
+class Attendee {
+public:
+    explicit Attendee(int port, CloudLogin login, std::string device)
+        : login(std::move(login)), device(std::move(device)),
+          m_ws([this](const std::string& t) { take(t); }, [](bool) {})
+    {
+        m_open = m_ws.open("ws://127.0.0.1:" + std::to_string(port) + "/signal", 5000);
+    }
+
+    Json::Value join(const std::string& gid, const std::string& meetingKey, int joinType, long long claimed = 0)
+    {
+        Json::Value body;
+        body["request_id"] = device + "-join";
+        body["global_meeting_id"] = gid;
+        body["customer_id"] = static_cast<Json::Int64>(claimed ? claimed : login.customer);
+        body["device_id"] = device;
+        body["device_type"] = 5;
+        body["join_type"] = joinType;
+        body["meeting_key"] = meetingKey;
+        body["token"] = login.token;
+        body["nick_name"] = device;
+        return request("join", body, "join_resp");
+    }
+
+    Json::Value request(const std::string& type, Json::Value body, const std::string& answer)
+    {
+        size_t from = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            from = m_got.size();
+        }
+        Json::Value m;
+        m["type"] = type;
+        m["body"] = body;
+        if (!m_open || !m_ws.send(localcloud::ToJsonText(m)))
+            return Json::Value();
+        Json::Value found;
+        km::test::waitUntil([&] {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (size_t i = from; i < m_got.size(); ++i)
+                if (m_got[i]["type"].asString() == answer) {
+                    found = m_got[i]["body"];
+                    return true;
+                }
+            return false;
+        }, std::chrono::seconds(10));
+        return found;
+    }
+
+    const CloudLogin login;
+    const std::string device;
+
+private:
+    void take(const std::string& text)
+    {
+        Json::Value m;
+        if (!localcloud::ParseJsonText(text, m))
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_got.push_back(m);
+    }
+    bool m_open = false;
+    std::mutex m_mutex;
+    std::vector<Json::Value> m_got;
+    localcloud::WsConnection m_ws;
+};
+
+TEST_F(CloudIdentity, TheHostRoleAndRestartsFollowTheOwnerByToken)
+{
+    const CloudLogin guest = SignInForReal("13900000002", "客人");
+    ASSERT_TRUE(guest.ok());
+    // The guest looks the meeting up for real (with its password) and joins
+    // with join type 1: it is a viewer all the same.
+    Json::Value look;
+    look["meeting_id"] = kNumber;
+    look["meeting_password"] = kPassword;
+    Json::Value reply;
+    ASSERT_EQ(MeetingCall(guest, "getMeetingInfo", look, reply), 200);
+    ASSERT_EQ(reply["code"].asInt(), 0);
+    Attendee host(m_server.port(), owner, "dev-owner");
+    Attendee viewer(m_server.port(), guest, "dev-guest");
+    ASSERT_EQ(host.join(gid, key, 1)["result_code"].asString(), "0");
+    ASSERT_EQ(viewer.join(gid, reply["data"]["meeting_key"].asString(), 1)["result_code"].asString(), "0");
+    LocalCloudScript script;
+    const Json::Value members = script.members(gid);
+    ASSERT_EQ(members.size(), 2u);
+    for (const Json::Value& m : members)
+        EXPECT_EQ(m["role"].asString(), m["customer_id"].asInt64() == owner.customer ? "HOST" : "VIEWER")
+            << m["customer_id"].asInt64();
+
+    // A host command from the viewer is refused and changes nothing.
+    Json::Value event;
+    event["request_id"] = "pw";
+    event["global_meeting_id"] = gid;
+    event["meeting_event"] = "010100";
+    event["meeting_event_param"] = R"({"password":"taken"})";
+    EXPECT_EQ(viewer.request("meeting_event", event, "meeting_event_resp")["result_code"].asString(), "100051");
+    EXPECT_EQ(storedMeeting()["password"].asString(), kPassword);
+
+    // The owner restarts its running meeting; the guest cannot.
+    Json::Value restart;
+    restart["meeting_id"] = kNumber;
+    restart["join_type"] = 1;
+    restart["meeting_password"] = "new-pass1";
+    ASSERT_EQ(MeetingCall(guest, "getMeetingInfo", restart, reply), 200);
+    EXPECT_EQ(reply["code"].asInt(), 100054);
+    EXPECT_EQ(storedMeeting()["password"].asString(), kPassword);
+    ASSERT_EQ(MeetingCall(owner, "getMeetingInfo", restart, reply), 200);
+    EXPECT_EQ(reply["code"].asInt(), 0);
+    EXPECT_EQ(storedMeeting()["password"].asString(), "new-pass1");
+}
+
+TEST_F(CloudIdentity, AnExpiredTokenIsRefusedUntilItIsRefreshed)
+{
+    // The token's record as the account service keeps it, run out.
+    LocalCloudScript script;
+    Json::Value session;
+    session["customer_id"] = static_cast<Json::Int64>(owner.customer);
+    session["anonymous"] = false;
+    session["platform"] = 1;
+    session["expires"] = static_cast<Json::Int64>(NowMs() - 1000);
+    ASSERT_TRUE(script.put("token", owner.token, session));
+
+    Json::Value body;
+    Json::Value reply;
+    ASSERT_EQ(MeetingCall(owner, "getUserInfo", body, reply), 200);
+    EXPECT_EQ(reply["code"].asInt(), 20001);
+    ASSERT_EQ(localcloud::PostJson("/account/userInfo", body, reply, 10000, localcloud::BearerHeader(owner.token)), 200);
+    EXPECT_EQ(reply["response"]["errorCode"].asInt(), 202010);
+
+    // The refresh token gives a new session; the used refresh token is spent.
+    Json::Value refresh;
+    refresh["refresh_token"] = owner.refreshToken;
+    ASSERT_EQ(localcloud::PostJson("/account/refreshToken", refresh, reply, 10000), 200);
+    ASSERT_EQ(reply["response"]["resultCode"].asInt(), 0);
+    CloudLogin renewed = owner;
+    renewed.token = reply["response"]["accessToken"].asString();
+    EXPECT_NE(renewed.token, owner.token);
+    EXPECT_GT(reply["response"]["expiresIn"].asInt64(), 0);
+    ASSERT_EQ(MeetingCall(renewed, "getUserInfo", body, reply), 200);
+    EXPECT_EQ(reply["code"].asInt(), 0);
+    ASSERT_EQ(localcloud::PostJson("/account/refreshToken", refresh, reply, 10000), 200);
+    EXPECT_EQ(reply["response"]["errorCode"].asInt(), 202010);
+}
+
+// A board socket of a guest login of the meeting's board service.
+class BoardUser {
+public:
+    BoardUser(int port, const std::string& number, const std::string& meetingKey, const std::string& guid)
+        : m_ws([this](const std::string& t) { take(t); }, [](bool) {})
+    {
+        Json::Value guest;
+        guest["serviceID"] = std::string("board-") + number;
+        guest["guid"] = guid;
+        const std::string text = localcloud::ToJsonText(guest);
+        Json::Value reply;
+        // The body signed as sent: raw, so the signature covers these bytes.
+        localcloud::HttpHeaders sign{{"Sign", localcloud::BoardSignature(text, meetingKey)}};
+        Json::Value parsed;
+        localcloud::ParseJsonText(text, parsed);
+        if (localcloud::PostJson("/v1/account/guest", parsed, reply, 10000, sign) == 200) {
+            user = reply.get("user_id", "").asString();
+            token = reply.get("token", "").asString();
+        }
+        m_open = !token.empty() && m_ws.open("ws://127.0.0.1:" + std::to_string(port) + "/v2/ws", 5000);
+    }
+
+    Json::Value command(Json::Value data)
+    {
+        const int id = ++m_id;
+        Json::Value frame;
+        frame["id"] = id;
+        frame["data"] = data;
+        if (!m_open || !m_ws.send(localcloud::ToJsonText(frame)))
+            return Json::Value();
+        Json::Value found;
+        km::test::waitUntil([&] {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (const auto& m : m_got)
+                if (m["reply"].asInt() == id) {
+                    found = m["data"];
+                    return true;
+                }
+            return false;
+        }, std::chrono::seconds(10));
+        return found;
+    }
+
+    int operation(const std::string& room, const std::string& type, const std::string& content, long long ts)
+    {
+        Json::Value d;
+        d["CMDNO"] = "room.board.operation";
+        d["RoomCode"] = room;
+        d["WBID"] = 1001;
+        d["PageNO"] = 1;
+        d["Type"] = type;
+        d["Content"] = content;
+        d["TimeStamp"] = static_cast<Json::Int64>(ts);
+        return command(d).get("Result", -1).asInt();
+    }
+
+    std::string user;
+    std::string token;
+
+private:
+    void take(const std::string& text)
+    {
+        Json::Value m;
+        if (!localcloud::ParseJsonText(text, m))
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_got.push_back(m);
+    }
+    bool m_open = false;
+    int m_id = 0;
+    std::mutex m_mutex;
+    std::vector<Json::Value> m_got;
+    localcloud::WsConnection m_ws;
+};
+
+TEST_F(CloudIdentity, BoardPagesTakeOnlyWhatTheSendersRoleAllowsAndNameTheSender)
+{
+    const std::string room = "wb-" + gid;
+    BoardUser presenter(m_server.port(), kNumber, key, "guid-presenter");
+    BoardUser member(m_server.port(), kNumber, key, "guid-member");
+    ASSERT_FALSE(presenter.user.empty());
+    ASSERT_FALSE(member.user.empty());
+    for (BoardUser* u : {&presenter, &member}) {
+        Json::Value connect;
+        connect["CMDNO"] = "connect";
+        connect["Token"] = u->token;
+        ASSERT_EQ(u->command(connect)["Result"].asInt(), 0);
+        Json::Value join;
+        join["CMDNO"] = "room.join";
+        join["RoomCode"] = room;
+        ASSERT_EQ(u->command(join)["Result"].asInt(), 0);
+    }
+    Json::Value start;
+    start["CMDNO"] = "room.board.start";
+    start["RoomCode"] = room;
+    ASSERT_EQ(presenter.command(start)["Result"].asInt(), 0);
+
+    const long long now = NowMs();
+    const std::string clearAll = R"([{"t":10}])";
+    struct Case {
+        const char* what;
+        BoardUser* who;
+        const char* type;
+        std::string content;
+        int result;
+    } cases[] = {
+        {"a plain member's vector", &member, "vector", clearAll, 1004},
+        {"a plain member's page switch", &member, "switchpage", R"({"page":2})", 1004},
+        {"a plain member's snapshot", &member, "snapshot", "[]", 1004},
+        {"the presenter's vector", &presenter, "vector", R"([{"t":3}])", 0},
+        {"the presenter's page switch", &presenter, "switchpage", R"({"page":1})", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.who->operation(room, c.type, c.content, now), c.result) << c.what;
+
+    // Editing opened to everyone: the member's strokes are taken, and named.
+    Json::Value edit;
+    edit["CMDNO"] = "room.board.edit.change";
+    edit["RoomCode"] = room;
+    edit["OpenEdit"] = true;
+    ASSERT_EQ(presenter.command(edit)["Result"].asInt(), 0);
+    EXPECT_EQ(member.operation(room, "vector", R"([{"t":3,"m":1}])", now + 1), 0);
+    EXPECT_EQ(member.operation(room, "snapshot", "[]", now + 2), 1004) << "snapshots stay the presenter's";
+    // A stamp a year ahead is taken as the cloud's now.
+    EXPECT_EQ(presenter.operation(room, "vector", R"([{"t":3,"f":1}])", now + 365LL * 24 * 3600 * 1000), 0);
+
+    Json::Value get;
+    get["CMDNO"] = "room.board.vector.get";
+    get["RoomCode"] = room;
+    get["WBID"] = 1001;
+    get["PageNO"] = 1;
+    get["Start"] = 0;
+    const Json::Value vectors = presenter.command(get);
+    ASSERT_EQ(vectors["Result"].asInt(), 0);
+    Json::Value batches;
+    ASSERT_TRUE(localcloud::ParseJsonText(vectors["VecList"].asString(), batches));
+    ASSERT_EQ(batches.size(), 3u) << "the refused clear-all was never stored";
+    const Json::Value& senders = vectors["VecSenders"];
+    ASSERT_EQ(senders.size(), 3u);
+    EXPECT_EQ(senders[0].asString(), presenter.user);
+    EXPECT_EQ(senders[1].asString(), member.user);
+    EXPECT_EQ(senders[2].asString(), presenter.user);
+    EXPECT_LE(vectors["TimeStamp"].asInt64(), NowMs()) << "no stamp from the future";
+
+    Json::Value page;
+    page["CMDNO"] = "room.board.page.get";
+    page["RoomCode"] = room;
+    const Json::Value current = member.command(page);
+    EXPECT_EQ(current["CurPage"].asString(), R"({"page":1})") << "the member's switch changed nothing";
+    EXPECT_EQ(current["CurPageSender"].asString(), presenter.user);
+
+    // A room whose board was never started here: its pages are the first
+    // writer's, and a later member cannot take them over.
+    const std::string other = room + "-unstarted";
+    for (BoardUser* u : {&presenter, &member}) {
+        Json::Value join;
+        join["CMDNO"] = "room.join";
+        join["RoomCode"] = other;
+        ASSERT_EQ(u->command(join)["Result"].asInt(), 0);
+    }
+    EXPECT_EQ(presenter.operation(other, "switchpage", R"({"page":7})", now), 0);
+    EXPECT_EQ(member.operation(other, "switchpage", R"({"page":8})", now), 1004);
+    EXPECT_EQ(member.operation(other, "vector", clearAll, now), 1004);
+    EXPECT_EQ(presenter.operation(other, "snapshot", "[]", now), 0);
+}
+
+TEST_F(CloudIdentity, AnImSocketOpensOnlyForASignatureTheCloudIssuedAndLogsInOnlyAsItsUser)
+{
+    const std::string sigA = ImSignatureForReal("700001");
+    const std::string sigB = ImSignatureForReal("700002");
+    ASSERT_FALSE(sigA.empty());
+    ASSERT_FALSE(sigB.empty());
+    struct Case {
+        const char* what;
+        const char* path;
+        std::string bearer;
+        bool opens;
+        std::string loginUser; // IM: logged in as, on an opened socket
+        std::string loginSig;
+        int loginCode;
+    } cases[] = {
+        {"IM: no signature", "/im/ws", "", false, "", "", 0},
+        {"IM: a signature the cloud never issued", "/im/ws", std::string(48, 'a'), false, "", "", 0},
+        {"IM: a login token instead of a signature", "/im/ws", owner.token, false, "", "", 0},
+        {"IM: its own signature, logged in as its user", "/im/ws", sigA, true, "700001", sigA, 0},
+        {"IM: its own signature, logged in as another", "/im/ws", sigA, true, "700002", sigB, 70001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::mutex mutex;
+        std::condition_variable cond;
+        std::vector<Json::Value> got;
+        localcloud::WsConnection ws(
+            [&](const std::string& text) {
+                Json::Value v;
+                localcloud::ParseJsonText(text, v);
+                std::lock_guard<std::mutex> lock(mutex);
+                got.push_back(v);
+                cond.notify_all();
+            },
+            [](bool) {});
+        std::string error;
+        const bool opened = ws.open("ws://127.0.0.1:" + std::to_string(m_server.port()) + c.path, 5000, &error, 0,
+                                    localcloud::BearerHeader(c.bearer));
+        EXPECT_EQ(opened, c.opens) << error;
+        EXPECT_EQ(ws.refused(), !c.opens) << "a refusal, not a cloud out of reach";
+        if (!opened || c.loginUser.empty())
+            continue;
+        Json::Value login;
+        login["type"] = "login";
+        login["seq"] = 1;
+        login["userId"] = c.loginUser;
+        login["sig"] = c.loginSig;
+        ASSERT_TRUE(ws.send(localcloud::ToJsonText(login)));
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(cond.wait_for(lock, std::chrono::seconds(10), [&] { return !got.empty(); }));
+        EXPECT_EQ(got[0]["type"].asString(), "login");
+        EXPECT_EQ(got[0]["code"].asInt(), c.loginCode);
+    }
+}
+
+} // namespace
