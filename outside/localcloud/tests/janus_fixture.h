@@ -4,8 +4,11 @@
 // read of the SFU beside it (its process, its sockets, its admin API).
 
 #include "janussync.h"
+#include "cloudlogin.h"
 #include "localcloud/cloudhttp.h"
+#include "localcloud/cloudlocator.h"
 #include "testsupport/childprocess.h"
+#include "testsupport/scopedenv.h"
 #include "testsupport/temphome.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +61,9 @@ public:
             in >> word >> m_port;
         }
         EXPECT_GT(m_port, 0) << "the cloud did not start: " << line;
+        // The test's own calls (sign-ins, meeting starts, scripts) reach this cloud.
+        m_env.set("KM_LOCALCLOUD_DIR", m_dir.path());
+        localcloud::ForgetKnownPort();
     }
     ~Cloud()
     {
@@ -77,6 +83,7 @@ public:
 
 private:
     km::test::TempDir m_dir;
+    km::test::ScopedEnv m_env;
     std::unique_ptr<km::test::ChildProcess> m_process;
     int m_port = 0;
 };
@@ -85,15 +92,19 @@ private:
 class Member {
 public:
     explicit Member(int port)
-        : m_conn([this](const std::string& text) { onText(text); }, [](bool) {})
+        : m_port(port), m_conn([this](const std::string& text) { onText(text); }, [](bool) {})
     {
-        std::string error;
-        m_opened = m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/media", 5000, &error);
-        EXPECT_TRUE(m_opened) << error;
     }
-    // The entry's answer (empty when none came).
+    // The entry's answer (empty when none came). The socket opens with the
+    // key of the room's meeting, started for real by its owner's sign-in.
     Json::Value enter(const std::string& room, const std::string& userId, int timeoutMs = 30000)
     {
+        if (!m_opened) {
+            std::string error;
+            m_opened = m_conn.open("ws://127.0.0.1:" + std::to_string(m_port) + "/media", 5000, &error, 0,
+                                   localcloud::BearerHeader(MediaRoomKey(room)));
+            EXPECT_TRUE(m_opened) << error;
+        }
         Json::Value m;
         m["type"] = "enter";
         m["room"] = room;
@@ -143,6 +154,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_cond;
     std::deque<Json::Value> m_messages;
+    int m_port;
     localcloud::WsConnection m_conn;
     bool m_opened = false;
 };
