@@ -106,8 +106,11 @@ void FrameAssembler::Add(const MediaPacket& packet, std::vector<Frame>& out)
         m_started = true;
         m_next = packet.frameNumber;
     }
-    if (after(m_next, packet.frameNumber))
-        return; // late: its frame was delivered or given up
+    // Late (its frame was delivered or given up), or exactly half the number
+    // space away, which is neither ahead nor behind: only frames at or after
+    // the next one are held, so every held frame stays ahead of m_next.
+    if (packet.frameNumber != m_next && !after(packet.frameNumber, m_next))
+        return;
     Pending& f = m_pending[packet.frameNumber];
     if (f.count == 0) {
         f.count = packet.fragmentCount;

@@ -266,6 +266,39 @@ TEST(FrameAssembler, AFrameFarAheadIsReachedInOneStep)
     }
 }
 
+// Once a frame is out, a frame behind it never is, nor one exactly half the
+// number space away (neither ahead nor behind): the stream goes on after it.
+TEST(FrameAssembler, NothingBehindTheLastDeliveredFrameComesOut)
+{
+    struct Case {
+        uint32_t delivered, other;
+    } cases[] = {
+        {0x80000000u, 1},            // half the space after the next, across the wrap
+        {0, 0x80000001u},            // half the space after the next
+        {0xFFFFFFFFu, 0x80000000u},  // half the space, the next one wrapped to 0
+        {10, 9},                     // just behind
+        {10, 10},                    // the delivered one again
+        {2, 0xFFFFFFF0u},            // behind, across the wrap
+    };
+    for (const Case& c : cases) {
+        FrameAssembler a;
+        std::vector<FrameAssembler::Frame> out;
+        MediaPacket p;
+        p.kind = MediaKind::VideoBig;
+        p.fragmentCount = 1;
+        p.payload = {3};
+        for (const uint32_t frame : {c.delivered, c.other, c.delivered + 1, c.delivered + 2}) {
+            p.frameNumber = frame;
+            ++p.sequence;
+            a.Add(p, out);
+        }
+        ASSERT_EQ(out.size(), 3u) << c.delivered << " then " << c.other;
+        for (uint32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(out[i].frameNumber, c.delivered + i) << c.delivered << " then " << c.other;
+        EXPECT_EQ(a.TakeLosses(), 0u);
+    }
+}
+
 TEST(AudioJitterBuffer, SteadyArrivalPlaysEveryPacketAfterTheLeastDelay)
 {
     AudioJitterBuffer jb;
