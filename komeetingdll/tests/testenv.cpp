@@ -44,6 +44,7 @@ private:
 MiddleLayerFixture::MiddleLayerFixture()
 {
     komeeting_test::ResetGlobal();
+    komeeting_test::ForgetAccountHelper();
     komeeting_test::SetProgramPath(QString::fromStdString(m_program.path()));
     QDir().mkpath(ProgramDir() + QStringLiteral("/user_data"));
     komeeting_test::SetBiosMakerSource([] { return std::string("TestMaker Inc."); });

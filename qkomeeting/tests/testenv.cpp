@@ -6,6 +6,7 @@
 #include <localcloud/localcloudscript.h>
 
 #include "ckosignallistener.h"
+#include "meetingcontroller.h"
 #include "testhooks.h"
 #include "tiphook.h"
 
@@ -35,11 +36,23 @@ public:
 
 ::testing::Environment* const g_qtEnv = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
+// The process-wide controller that production code made during a test
+// would otherwise take the next tests' messages beside their own controller.
+class DropProcessController : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override { MeetingController::DropInstanceForTesting(); }
+};
+
+const bool g_dropsController = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new DropProcessController);
+    return true;
+}();
+
 } // namespace
 
 ClientFixture::ClientFixture()
 {
     komeeting_test::ResetGlobal();
+    komeeting_test::ForgetAccountHelper();
     komeeting_test::SetProgramPath(ProgramDir());
     QDir().mkpath(ProgramDir() + QStringLiteral("/user_data"));
 }
