@@ -7,6 +7,7 @@
 
 #include "ckosignallistener.h"
 #include "meetingcontroller.h"
+#include "qglobaldata.h"
 #include "testhooks.h"
 #include "tiphook.h"
 
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -38,8 +40,15 @@ public:
 
 // The process-wide controller that production code made during a test
 // would otherwise take the next tests' messages beside their own controller.
+// The client's delayed exit that a test led to would end the process, and
+// so every test after it, with status 0: it goes with its test.
 class DropProcessController : public ::testing::EmptyTestEventListener {
-    void OnTestEnd(const ::testing::TestInfo&) override { MeetingController::DropInstanceForTesting(); }
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        MeetingController::DropInstanceForTesting();
+        if (QGlobalData* hub = QGlobalData::Instance())
+            qDeleteAll(hub->findChildren<QTimer*>(QStringLiteral("appExitTimer")));
+    }
 };
 
 const bool g_dropsController = [] {
