@@ -6,6 +6,7 @@
 #include <localcloud/localcloudscript.h>
 
 #include "ckosignallistener.h"
+#include "ipchelper.h"
 #include "meetingcontroller.h"
 #include "qglobaldata.h"
 #include "testhooks.h"
@@ -41,11 +42,14 @@ public:
 // The process-wide controller that production code made during a test
 // would otherwise take the next tests' messages beside their own controller.
 // The client's delayed exit that a test led to would end the process, and
-// so every test after it, with status 0: it goes with its test.
+// so every test after it, with status 0: it goes with its test. The report
+// queue, opened once in the runtime folder of the test that first wrote to
+// it, is opened again in the next test's.
 class DropProcessController : public ::testing::EmptyTestEventListener {
     void OnTestEnd(const ::testing::TestInfo&) override
     {
         MeetingController::DropInstanceForTesting();
+        IPCHelper::GetInstance().Close();
         if (QGlobalData* hub = QGlobalData::Instance())
             qDeleteAll(hub->findChildren<QTimer*>(QStringLiteral("appExitTimer")));
     }
