@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -42,7 +43,8 @@ public:
 // The process-wide controller that production code made during a test
 // would otherwise take the next tests' messages beside their own controller.
 // The client's delayed exit that a test led to would end the process, and
-// so every test after it, with status 0: it goes with its test. The report
+// so every test after it, with status 0: it goes with its test, as do its
+// middle layer's messages still queued. The report
 // queue, opened once in the runtime folder of the test that first wrote to
 // it, is opened again in the next test's.
 class DropProcessController : public ::testing::EmptyTestEventListener {
@@ -50,6 +52,10 @@ class DropProcessController : public ::testing::EmptyTestEventListener {
     {
         MeetingController::DropInstanceForTesting();
         IPCHelper::GetInstance().Close();
+        // A late answer of this test's account work, queued for the UI
+        // thread, would reach the next test's windows (a box waiting there).
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::removePostedEvents(CKoSignalListener::GetInstance());
         if (QGlobalData* hub = QGlobalData::Instance())
             qDeleteAll(hub->findChildren<QTimer*>(QStringLiteral("appExitTimer")));
     }
