@@ -407,8 +407,16 @@ void ForgetAccountHelper()
 
 void AccountTestAccess::Renew(CKoAccountHelper& h)
 {
+    // Nothing of the earlier test's library runs while the fields are set
+    // again, and the new library object starts on the new values.
     QThreadPool::globalInstance()->waitForDone();
-    komeeting_test::RestartAccountLibrary();
+    KoasAppHelper* lib = g_libraryReplaced ? g_replacedLibrary : h.m_pAppHelper;
+    g_libraryReplaced = false;
+    g_replacedLibrary = nullptr;
+    h.m_pAppHelper = nullptr;
+    if (lib)
+        lib->Release();
+    QThreadPool::globalInstance()->waitForDone();
     {
         std::lock_guard<std::mutex> lock(h.m_dataLock);
         h.m_qstrLoginName.clear();
@@ -447,6 +455,7 @@ void AccountTestAccess::Renew(CKoAccountHelper& h)
     h.m_strUuid = h.GUID_Generator();
     h.m_strDeviceId.clear();
     h.m_strDeviceId = h.DeviceIdNew();
+    h.m_pAppHelper = h.AcquireLibrary();
 }
 #endif
 
