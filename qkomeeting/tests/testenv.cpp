@@ -6,6 +6,7 @@
 #include <localcloud/localcloudscript.h>
 
 #include "ckosignallistener.h"
+#include "common/utility.h"
 #include "ipchelper.h"
 #include "meetingcontroller.h"
 #include "qglobaldata.h"
@@ -56,6 +57,8 @@ class DropProcessController : public ::testing::EmptyTestEventListener {
         // thread, would reach the next test's windows (a box waiting there).
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::removePostedEvents(CKoSignalListener::GetInstance());
+        // The skin a test or a chat-application start chose: the program's own again.
+        SetIsNewSkin(false);
         if (QGlobalData* hub = QGlobalData::Instance())
             qDeleteAll(hub->findChildren<QTimer*>(QStringLiteral("appExitTimer")));
     }
