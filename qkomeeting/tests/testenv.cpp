@@ -59,6 +59,9 @@ class DropProcessController : public ::testing::EmptyTestEventListener {
         QCoreApplication::removePostedEvents(CKoSignalListener::GetInstance());
         // The skin a test or a chat-application start chose: the program's own again.
         SetIsNewSkin(false);
+        // Windows the test let go (a closed room, its caption bar) go now,
+        // not while the next test builds its own.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (QGlobalData* hub = QGlobalData::Instance())
             qDeleteAll(hub->findChildren<QTimer*>(QStringLiteral("appExitTimer")));
     }
