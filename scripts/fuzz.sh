@@ -75,8 +75,9 @@ printf '%-28s %8s %12s %8s  %s\n' target status runs edges result
 for name in "${names[@]}"; do
   log=$build/fuzz-logs/$name.log
   status=$(cat "$build/fuzz-logs/$name.status" 2>/dev/null || echo 99)
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  edges=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+  # A target that failed on its first input has no figures: the table goes on.
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1 || true)
+  edges=$({ grep -o 'cov: [0-9]*' "$log" || true; } | tail -1 | cut -d' ' -f2)
   result=ok
   if [ "$status" != 0 ]; then
     result="FAILED (log: $log; input kept in its corpus folder)"

@@ -14,6 +14,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 #include <chrono>
 #include <cstdlib>
@@ -413,9 +414,9 @@ TEST_P(BoardPeerTest, MovieAndItsPlayPauseAndSeekReachTheOtherBoard)
     };
     std::string movie; // "<uid>_<seq>", the same on both sides
     long long tick = -1;
-    // Both boards show the movie with `values` ("<state> <position> status
-    // <s> manual <ts> auto <ts>") from a record newer than the last step's.
-    auto reach = [&](const std::string& step, const std::string& values) {
+    // Both boards show the movie with one of `values` ("<state> <position>
+    // status <s> manual <ts> auto <ts>") from a record newer than the last step's.
+    auto reach = [&](const std::string& step, const std::vector<std::string>& values) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         std::string a, b;
         while (std::chrono::steady_clock::now() < end) {
@@ -424,7 +425,8 @@ TEST_P(BoardPeerTest, MovieAndItsPlayPauseAndSeekReachTheOtherBoard)
             const size_t id_end = a.find(' ', 7);
             const size_t tick_at = a.rfind(" tick ");
             if (a != "MSTATE none" && a == b && id_end != std::string::npos && tick_at != std::string::npos &&
-                a.substr(id_end + 1, tick_at - id_end - 1) == values && std::stoll(a.substr(tick_at + 6)) > tick) {
+                std::find(values.begin(), values.end(), a.substr(id_end + 1, tick_at - id_end - 1)) != values.end() &&
+                std::stoll(a.substr(tick_at + 6)) > tick) {
                 const std::string id = a.substr(7, id_end - 7);
                 EXPECT_TRUE(movie.empty() || movie == id) << step << ": another movie " << a;
                 movie = id;
@@ -435,20 +437,23 @@ TEST_P(BoardPeerTest, MovieAndItsPlayPauseAndSeekReachTheOtherBoard)
         }
         ADD_FAILURE() << step << ": " << a << " | " << b;
     };
-    reach("added", "0 0 status 1 manual 0 auto 0");
+    // The record as the movie was added, or as the element restates it when
+    // it becomes active (a forced sync: no automatic stamp), whichever of the
+    // two the first look finds on a busy machine.
+    reach("added", {"0 0 status 1 manual 0 auto 0", "0 0 status 1 manual 0 auto -1"});
     EXPECT_EQ(movie.rfind(std::string(kPresenter) + "_", 0), 0u) << movie;
     presenter->send("mseek 5000");
     ASSERT_TRUE(presenter->waitFor("MDONE", &line));
     EXPECT_EQ(line, "MDONE 1");
-    reach("seek", "0 5000 status 1 manual 5000 auto -1");
+    reach("seek", {"0 5000 status 1 manual 5000 auto -1"});
     presenter->send("mplay");
     ASSERT_TRUE(presenter->waitFor("MDONE", &line));
     EXPECT_EQ(line, "MDONE 1");
-    reach("play", "0 0 status 1 manual 0 auto -1");
+    reach("play", {"0 0 status 1 manual 0 auto -1"});
     presenter->send("mpause");
     ASSERT_TRUE(presenter->waitFor("MDONE", &line));
     EXPECT_EQ(line, "MDONE 1");
-    reach("pause", "0 0 status 1 manual 0 auto -1");
+    reach("pause", {"0 0 status 1 manual 0 auto -1"});
 }
 
 // Changes of the presenter's music list reach the audience's list element:

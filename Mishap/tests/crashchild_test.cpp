@@ -16,6 +16,8 @@
 #include <ctime>
 #include <dirent.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,6 +76,15 @@ std::vector<pid_t> processesOf(const std::string& program)
             pids.push_back(static_cast<pid_t>(std::stoi(name)));
     }
     return pids;
+}
+
+// Whether process `pid` is stopped (state "T" in /proc/<pid>/stat).
+bool isStopped(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t nameEnd = stat.rfind(')');
+    return nameEnd != std::string::npos && nameEnd + 2 < stat.size() && stat[nameEnd + 2] == 'T';
 }
 
 // A program folder of its own for each test: the child and the library, and
@@ -411,6 +422,8 @@ TEST_F(CrashChildTest, ServiceGoneAfterRegistrationMeansNoDump)
     std::string line;
     ASSERT_TRUE(process.readLine(line, kLimitMs));
     ASSERT_EQ(line.rfind("ready", 0), 0u) << line;
+    // "ready" comes before the stop: a SIGCONT sent before it would be lost.
+    ASSERT_TRUE(km::test::waitUntil([&] { return isStopped(process.pid()); }, std::chrono::milliseconds(kLimitMs)));
     std::vector<pid_t> services;
     ASSERT_TRUE(km::test::waitUntil(
         [&] {

@@ -16,6 +16,7 @@
 #include <ctime>
 
 #include "account_internal.h"
+#include "testhooks.h"
 #include "komeetingdll/cglobal.h"
 #include "komeetingdll/ikomsglistener.h"
 #include "komeetingdll/komsgpayload.h"
@@ -232,6 +233,11 @@ Hooks& Overrides()
 struct AccountTestAccess {
     static KoasAppHelper*& Slot(CKoAccountHelper& h) { return h.m_pAppHelper; }
     static KoasAppHelper* Acquire(CKoAccountHelper& h) { return h.AcquireLibrary(); }
+    // What the constructor sets up, set up again on the living object (its
+    // detached helper threads of an earlier test may still reach it): the
+    // session and profile, the device ids, the one-time upgrade check and a
+    // new account library object.
+    static void Renew(CKoAccountHelper& h);
 };
 
 #ifdef KOMEETINGDLL_TEST_HOOKS
@@ -371,11 +377,87 @@ void CKoAccountHelper::KoAssistantOnMessage(const char* a, const char* b, const 
 
 // ---- construction ----------------------------------------------------------------
 
+#ifdef KOMEETINGDLL_TEST_HOOKS
+namespace {
+std::atomic<bool> g_helperBuilt{false};
+std::atomic<bool> g_helperForgotten{false};
+} // namespace
+#endif
+
 CKoAccountHelper& CKoAccountHelper::GetInstance()
 {
     static CKoAccountHelper helper;
+#ifdef KOMEETINGDLL_TEST_HOOKS
+    // A test that runs after another in one process meets the helper as a
+    // fresh process would: built on its first use, in that test's folders.
+    if (g_helperForgotten.exchange(false))
+        AccountTestAccess::Renew(helper);
+#endif
     return helper;
 }
+
+#ifdef KOMEETINGDLL_TEST_HOOKS
+namespace komeeting_test {
+void ForgetAccountHelper()
+{
+    if (g_helperBuilt)
+        g_helperForgotten = true;
+}
+} // namespace komeeting_test
+
+void AccountTestAccess::Renew(CKoAccountHelper& h)
+{
+    // Nothing of the earlier test's library runs while the fields are set
+    // again, and the new library object starts on the new values.
+    QThreadPool::globalInstance()->waitForDone();
+    KoasAppHelper* lib = g_libraryReplaced ? g_replacedLibrary : h.m_pAppHelper;
+    g_libraryReplaced = false;
+    g_replacedLibrary = nullptr;
+    h.m_pAppHelper = nullptr;
+    if (lib)
+        lib->Release();
+    QThreadPool::globalInstance()->waitForDone();
+    {
+        std::lock_guard<std::mutex> lock(h.m_dataLock);
+        h.m_qstrLoginName.clear();
+        h.m_qstrNickName.clear();
+        h.m_qstrPhone.clear();
+        h.m_qstrMobilePhone.clear();
+        h.m_qstrEmail.clear();
+        h.m_bMobilePhoneChecked = false;
+        h.m_strACustomerid.clear();
+        h.m_subscriberid.clear();
+        h.m_strAnsCustomerid.clear();
+        h.m_strAnsSubscriberid.clear();
+        h.m_strAThirdToken.clear();
+    }
+    h.m_accountState = Restore;
+    h.m_bFirstAnsSession = false;
+    h.m_bAnonymousLogining = false;
+    h.m_bClickLogin = false;
+    h.m_iLoginPurpose = 0;
+    h.m_iLoginToSponsor = 0;
+    h.m_bUpgradeCheckPending = true;
+    h.m_lastCode = {};
+    h.m_prevCode = {};
+    {
+        std::lock_guard<std::mutex> lock(h.m_upgradeLock);
+        h.m_strLatestVersionName.clear();
+        h.m_strDownloadUrl.clear();
+        h.m_strVersionDesc.clear();
+        h.m_strPackageSha256.clear();
+        h.m_iUpdateFlag = 0;
+        h.m_bShowNoUpdate = false;
+        h.m_strDownloadPath.clear();
+    }
+    h.m_bCheckByManual = false;
+    h.ResetDownloadUpgradeState();
+    h.m_strUuid = h.GUID_Generator();
+    h.m_strDeviceId.clear();
+    h.m_strDeviceId = h.DeviceIdNew();
+    h.m_pAppHelper = h.AcquireLibrary();
+}
+#endif
 
 QString CKoAccountHelper::tr(const char* text)
 {
@@ -404,6 +486,9 @@ CKoAccountHelper::CKoAccountHelper()
     m_strAppId = DeploymentValue("account/app_id", QString::fromLatin1(kDefaultAppId)).toStdString();
     m_strAppKey = DeploymentValue("account/app_key", QString::fromLatin1(kDefaultAppKey)).toStdString();
     m_pAppHelper = AcquireLibrary();
+#ifdef KOMEETINGDLL_TEST_HOOKS
+    g_helperBuilt = true;
+#endif
 }
 
 KoasAppHelper* CKoAccountHelper::AcquireLibrary()

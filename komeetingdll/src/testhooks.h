@@ -19,6 +19,9 @@ KOMEETINGDLL_EXPORT void SetProgramPath(const QString& path);
 // Forgets the CGlobal instance, the one-time flags of the start-up and the
 // cached protection key; the next CGlobal::Instance() starts up afresh.
 KOMEETINGDLL_EXPORT void ResetGlobal();
+// The account client, once built, is built afresh on its next use (after
+// its running work ended), as in a new process.
+KOMEETINGDLL_EXPORT void ForgetAccountHelper();
 // Constructs a CGlobal without running the start-up (and without publishing
 // it as the instance), for tests of single operations.
 KOMEETINGDLL_EXPORT CGlobal* NewBareGlobal(bool bKoChat);

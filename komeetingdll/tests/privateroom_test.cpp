@@ -233,7 +233,15 @@ TEST_F(PrivateRoomTest, RangesFetchedFromTheWebApi)
     EXPECT_TRUE(g.IsPrivateRoom(QStringLiteral("850000")));
     EXPECT_FALSE(g.IsPrivateRoom(QStringLiteral("900000")));
     EXPECT_EQ(g.GetSignalSysCfgPrivateRoomRangeJson(), QStringLiteral(R"([{"f":800000,"t":899999}])"));
+    // Waits for what the calls left running, then leaves the web API as the
+    // signalling client of this process set it up once for all its calls:
+    // open, with only the environment and the product in its parameters.
     MeetingApi_Destroy();
+    MeetingApi_Init(nullptr);
+    MeetingPublicParams initial{};
+    initial.app_env = g.GetAppEnv();
+    std::strcpy(initial.product_code, "meeting");
+    MeetingApi_SetPublicParameters(&initial, 1);
 }
 
 } // namespace

@@ -133,6 +133,7 @@ void SignalTest::SetUp()
     h->m_iJoinType = 0;
     h->m_iMuteModeLock = 0;
     h->m_bLanguageChecked = false;
+    h->m_sysConfig = MTGSysConfig{}; // keys an earlier test fetched or set
     CKoSignalHelper::SetRequestIdClockForTesting(nullptr);
 }
 

@@ -5,10 +5,12 @@
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include "komeetingdll/cglobal.h"
+#include "komeetingdll/kosignalhelper.h"
 #include "crashhandlerbridge.h"
 #include "testhooks.h"
 #include "rtcrecordingengine.h"
@@ -41,9 +43,23 @@ private:
 
 } // namespace
 
+namespace {
+
+// Work an earlier test left on the pools (an asynchronous configuration
+// fetch and its store, account tasks) ends before the state it writes goes.
+void WaitForPools()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    CKoSignalHelper::WaitForSysConfigStoreForTesting();
+}
+
+} // namespace
+
 MiddleLayerFixture::MiddleLayerFixture()
 {
+    WaitForPools();
     komeeting_test::ResetGlobal();
+    komeeting_test::ForgetAccountHelper();
     komeeting_test::SetProgramPath(QString::fromStdString(m_program.path()));
     QDir().mkpath(ProgramDir() + QStringLiteral("/user_data"));
     komeeting_test::SetBiosMakerSource([] { return std::string("TestMaker Inc."); });
@@ -56,6 +72,7 @@ MiddleLayerFixture::MiddleLayerFixture()
 
 MiddleLayerFixture::~MiddleLayerFixture()
 {
+    WaitForPools();
     komeeting_test::ResetGlobal();
     komeeting_test::SetProgramPath(QString());
     komeeting_test::SetBiosMakerSource(nullptr);

@@ -16,12 +16,40 @@
 #include <QDateTime>
 #include <QDebug>
 
+#include <mutex>
+
+#ifdef KOMEETING_TEST_HOOKS
+namespace {
+std::mutex g_instanceLock;
+MeetingController* g_instance = nullptr;
+} // namespace
+
+MeetingController* MeetingController::GetInstance()
+{
+    // The tests' process makes a new one after a test dropped the last.
+    std::lock_guard<std::mutex> lock(g_instanceLock);
+    if (!g_instance)
+        g_instance = new MeetingController();
+    return g_instance;
+}
+
+void MeetingController::DropInstanceForTesting()
+{
+    MeetingController* instance = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_instanceLock);
+        std::swap(instance, g_instance);
+    }
+    delete instance;
+}
+#else
 MeetingController* MeetingController::GetInstance()
 {
     // Never deleted: windows and helper threads keep reaching it until exit.
     static MeetingController* instance = new MeetingController();
     return instance;
 }
+#endif
 
 MeetingController::MeetingController()
 {

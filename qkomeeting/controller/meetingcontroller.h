@@ -41,6 +41,11 @@ class MeetingController final : public QObject, public KoAssistantCallback {
 public:
     // Made on the first call; lives until the process ends.
     static MeetingController* GetInstance();
+#ifdef KOMEETING_TEST_HOOKS
+    // Deletes the process-wide controller: a test that runs after another in
+    // one process meets none, as in a new process.
+    static void DropInstanceForTesting();
+#endif
 
     MeetingController();
     ~MeetingController() override;

@@ -125,6 +125,15 @@ void VideoSettingPopWindow::LayOut()
     checkBoxVideoClarity->move(previewRight - checkBoxVideoClarity->width(), checkBoxVideoClarity->y());
 }
 
+VideoSettingPopWindow::~VideoSettingPopWindow()
+{
+    // Deleted while shown (with its room), the window gets no hide event:
+    // the local camera must not keep drawing into the preview that goes.
+    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    if (me && me->VideoCallback() == lblVideoImage)
+        me->SetVideoCallback(nullptr);
+}
+
 void VideoSettingPopWindow::showEvent(QShowEvent* event)
 {
     qDebug() << "[APP]VideoSettingPopWindow::showEvent";

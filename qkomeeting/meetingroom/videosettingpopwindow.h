@@ -19,6 +19,7 @@ class VideoSettingPopWindow : public QDialog {
     Q_OBJECT
 public:
     explicit VideoSettingPopWindow(QWidget* parent = nullptr);
+    ~VideoSettingPopWindow() override;
 
     void UpdateCheckBoxes();
     void RefreshCameraCombo();

@@ -24,6 +24,10 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -212,15 +216,28 @@ TEST(GlobalFuncNetwork, ProxyOnlyWhenTheSystemNamesAHost)
         bool proxy;
     };
     const Case cases[] = {{"", "", false}, {"http://127.0.0.1:3128", "", true}, {"", "http://127.0.0.1:8080", true}};
+    const char* const vars[] = {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"};
+    // The process's proxy settings as they were, for the tests after this one.
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const char* var : vars) {
+        const char* value = getenv(var);
+        saved.emplace_back(var, value ? std::optional<std::string>(value) : std::nullopt);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.https << "|" << c.http);
-        for (const char* var : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
+        for (const char* var : vars)
             unsetenv(var);
         if (*c.https)
             setenv("https_proxy", c.https, 1);
         if (*c.http)
             setenv("http_proxy", c.http, 1);
         EXPECT_EQ(QGlobalFunc::IsUseNetworkProxy(), c.proxy);
+    }
+    for (const auto& [var, value] : saved) {
+        if (value)
+            setenv(var.c_str(), value->c_str(), 1);
+        else
+            unsetenv(var.c_str());
     }
 }
 

@@ -35,6 +35,7 @@
 #include <QSignalSpy>
 #include <QAction>
 #include <QApplication>
+#include <QSet>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -833,6 +834,11 @@ TEST_F(DiscussWindowTest, PressesOnTheCardsStartTheirActions)
 // of its own (a form without a parent became a stray window on the desktop).
 TEST(GroupDiscussionBoxesTest, FormsStayInsideTheirBoxes)
 {
+    // Windows an earlier test of the program left shown are not the boxes'.
+    QSet<QWidget*> shownBefore;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            shownBefore.insert(w);
     QWidget room;
     BreakDiscussion breakBox(&room);
     ToastDiscussCutDown toast(&room);
@@ -841,5 +847,6 @@ TEST(GroupDiscussionBoxesTest, FormsStayInsideTheirBoxes)
     EXPECT_EQ(toast.lblTitle->window(), &toast);
     EXPECT_EQ(chat.frame->window(), chat.window());
     for (QWidget* w : QApplication::topLevelWidgets())
-        EXPECT_FALSE(w->isVisible()) << w->metaObject()->className() << " " << w->objectName().toStdString();
+        if (!shownBefore.contains(w))
+            EXPECT_FALSE(w->isVisible()) << w->metaObject()->className() << " " << w->objectName().toStdString();
 }

@@ -219,20 +219,22 @@ TEST_F(MainJoinPageTest, LocksAndMessages)
     CKoSignalListener* listener = CKoSignalListener::GetInstance();
     struct Case {
         int msg;
-        uintptr_t wParam;
+        bool record; // a joined meeting's record rides along
         bool shown, enabled, tip;
     };
     const Case cases[] = {
-        {WM_SIGNAL_ERROR_100005, 0, true, true, true}, {WM_JOINED_MEETING, 1, true, true, false},
-        {WM_JOINED_MEETING, 0, true, false, false},    {WM_SIGNAL_ERROR_100005, 0, false, false, false},
-        {WM_LOGIN_SUCCESS, 0, true, false, false},
+        {WM_SIGNAL_ERROR_100005, false, true, true, true}, {WM_JOINED_MEETING, true, true, true, false},
+        {WM_JOINED_MEETING, false, true, false, false},    {WM_SIGNAL_ERROR_100005, false, false, false, false},
+        {WM_LOGIN_SUCCESS, false, true, false, false},
     };
+    CKoSignalHelper::GetInstance(); // whose deleter frees the posted records
     for (const Case& c : cases) {
         SCOPED_TRACE(c.msg);
         TipHook::Clear();
         page->setVisible(c.shown);
         join->setEnabled(false);
-        emit listener->PostMsg(KoMsgPayload::Adopt(c.msg, c.wParam, 0));
+        const uintptr_t record = c.record ? reinterpret_cast<uintptr_t>(new SignalEventRecord) : 0;
+        emit listener->PostMsg(KoMsgPayload::Adopt(c.msg, record, 0));
         EXPECT_EQ(join->isEnabled(), c.enabled);
         EXPECT_EQ(TipTexts().contains(QStringLiteral("会议未开始，请与会议发起人确认")), c.tip);
     }

@@ -648,6 +648,14 @@ TEST(VideoSettingsPreviewTest, TheCameraTestReachesThePreviewWhileShown)
             EXPECT_EQ(window.lblVideoImage->BufferSnapshot(), last);
         }
         {
+            // Gone while shown, as with the room it belongs to: no hide event.
+            auto* window = new VideoSettingPopWindow;
+            window->show();
+            EXPECT_EQ(me.VideoCallback(), window->lblVideoImage);
+            delete window;
+            EXPECT_EQ(me.VideoCallback(), nullptr) << "the camera draws into no deleted preview";
+        }
+        {
             QMutexLocker lock(&hub->m_mutexUserVideo);
             hub->m_UserVideoMap.erase("me");
         }

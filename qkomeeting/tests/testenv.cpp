@@ -6,6 +6,10 @@
 #include <localcloud/localcloudscript.h>
 
 #include "ckosignallistener.h"
+#include "common/utility.h"
+#include "ipchelper.h"
+#include "meetingcontroller.h"
+#include "qglobaldata.h"
 #include "testhooks.h"
 #include "tiphook.h"
 
@@ -14,6 +18,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -35,11 +41,43 @@ public:
 
 ::testing::Environment* const g_qtEnv = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
+// The process-wide controller that production code made during a test
+// would otherwise take the next tests' messages beside their own controller.
+// The client's delayed exit that a test led to would end the process, and
+// so every test after it, with status 0: it goes with its test, as do its
+// middle layer's messages still queued. The report
+// queue, opened once in the runtime folder of the test that first wrote to
+// it, is opened again in the next test's.
+class DropProcessController : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        MeetingController::DropInstanceForTesting();
+        IPCHelper::GetInstance().Close();
+        // A late answer of this test's account work, queued for the UI
+        // thread, would reach the next test's windows (a box waiting there).
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::removePostedEvents(CKoSignalListener::GetInstance());
+        // The skin a test or a chat-application start chose: the program's own again.
+        SetIsNewSkin(false);
+        // Windows the test let go (a closed room, its caption bar) go now,
+        // not while the next test builds its own.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (QGlobalData* hub = QGlobalData::Instance())
+            qDeleteAll(hub->findChildren<QTimer*>(QStringLiteral("appExitTimer")));
+    }
+};
+
+const bool g_dropsController = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new DropProcessController);
+    return true;
+}();
+
 } // namespace
 
 ClientFixture::ClientFixture()
 {
     komeeting_test::ResetGlobal();
+    komeeting_test::ForgetAccountHelper();
     komeeting_test::SetProgramPath(ProgramDir());
     QDir().mkpath(ProgramDir() + QStringLiteral("/user_data"));
 }

@@ -3,7 +3,9 @@
 // side, with an anonymous session; the tests skip where that server could not
 // start. Derived fixtures return from their set-up when this one skipped or failed.
 #include "controllerfixture.h"
+#include "testenv.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -24,6 +26,11 @@ protected:
             if (s != QGuiApplication::primaryScreen())
                 second = s;
         ASSERT_NE(second, nullptr);
+        // A dialog opens on the monitor under the pointer: every test starts
+        // with it on the primary one, wherever the last test left it.
+        const QPoint home = QGuiApplication::primaryScreen()->geometry().center();
+        QCursor::setPos(home);
+        ASSERT_TRUE(SpinUntil([&] { return QCursor::pos() == home; }));
         GiveAnonymousSession();
     }
     void TearDown() override

@@ -106,8 +106,16 @@ void FrameAssembler::Add(const MediaPacket& packet, std::vector<Frame>& out)
         m_started = true;
         m_next = packet.frameNumber;
     }
-    if (after(m_next, packet.frameNumber))
-        return; // late: its frame was delivered or given up
+    // Late (its frame was delivered or given up), or exactly half the number
+    // space away, which is neither ahead nor behind: only frames at or after
+    // the next one are held, so every held frame stays ahead of m_next.
+    if (packet.frameNumber != m_next && !after(packet.frameNumber, m_next))
+        return;
+    // Skips may add up to more than half the space; a frame that far from the
+    // one after the last delivered would come out behind that.
+    const uint32_t following = m_lastDelivered + 1;
+    if (m_delivered && packet.frameNumber != following && !after(packet.frameNumber, following))
+        return;
     Pending& f = m_pending[packet.frameNumber];
     if (f.count == 0) {
         f.count = packet.fragmentCount;
@@ -134,6 +142,8 @@ void FrameAssembler::deliverReady(std::vector<Frame>& out)
             for (auto& part : it->second.parts)
                 frame.bytes.insert(frame.bytes.end(), part.begin(), part.end());
             m_pending.erase(it);
+            m_delivered = true;
+            m_lastDelivered = frame.frameNumber;
             out.push_back(std::move(frame));
             ++m_next;
             continue;

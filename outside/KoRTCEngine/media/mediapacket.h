@@ -89,6 +89,8 @@ private:
 
     bool m_started = false;
     uint32_t m_next = 0;          // next frame number to deliver
+    bool m_delivered = false;
+    uint32_t m_lastDelivered = 0; // held frames all lie after it
     uint32_t m_highestSeq = 0;
     bool m_haveSeq = false;
     std::map<uint32_t, Pending> m_pending;

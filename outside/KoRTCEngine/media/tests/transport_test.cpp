@@ -266,6 +266,62 @@ TEST(FrameAssembler, AFrameFarAheadIsReachedInOneStep)
     }
 }
 
+// Once a frame is out, no frame behind it in wrapping order comes out: not
+// one just behind, nor one exactly half the number space away (neither ahead
+// nor behind), nor one reached by skips that add up to more than half the
+// space. The stream goes on after the last frame all the same.
+TEST(FrameAssembler, NothingBehindTheLastDeliveredFrameComesOut)
+{
+    struct Run {
+        uint32_t first;
+        uint16_t count = 1; // packets each frame needs; only the first is sent
+        uint32_t frames = 1;
+    };
+    constexpr uint32_t kJam = FrameAssembler::kMaxPending + 1; // incomplete frames that force a give-up
+    struct Case {
+        const char* what;
+        std::vector<Run> runs;
+        std::vector<uint32_t> delivered;
+    } cases[] = {
+        {"half the space after the next, across the wrap",
+         {{0x80000000u}, {1}, {0x80000001u}, {0x80000002u}},
+         {0x80000000u, 0x80000001u, 0x80000002u}},
+        {"half the space after the next", {{0}, {0x80000001u}, {1}, {2}}, {0, 1, 2}},
+        {"half the space, the next one wrapped to 0", {{0xFFFFFFFFu}, {0x80000000u}, {0}, {1}}, {0xFFFFFFFFu, 0, 1}},
+        {"just behind", {{10}, {9}, {11}, {12}}, {10, 11, 12}},
+        {"the delivered one again", {{10}, {10}, {11}}, {10, 11}},
+        {"behind, across the wrap", {{2}, {0xFFFFFFF0u}, {3}}, {2, 3}},
+        // Incomplete runs give up frame after frame and skip to the held
+        // ones: 0x70000000 on, then 0xE0000000 on, which is behind frame 0.
+        {"skips adding up to more than half the space",
+         {{0}, {0x70000000u, 2, kJam}, {0xE0000000u, 2, kJam}, {0xE0000100u}, {0x70000000u + kJam}},
+         {0, 0x70000000u + kJam}},
+        {"skips within half the space",
+         {{0}, {0x30000000u, 2, kJam}, {0x60000000u, 2, kJam}, {0x60000100u}},
+         {0, 0x60000100u}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FrameAssembler a;
+        std::vector<FrameAssembler::Frame> out;
+        MediaPacket p;
+        p.kind = MediaKind::VideoBig;
+        p.payload = {3};
+        for (const Run& run : c.runs) {
+            p.fragmentCount = run.count;
+            for (uint32_t i = 0; i < run.frames; ++i) {
+                p.frameNumber = run.first + i;
+                ++p.sequence;
+                a.Add(p, out);
+            }
+        }
+        std::vector<uint32_t> numbers;
+        for (const auto& f : out)
+            numbers.push_back(f.frameNumber);
+        EXPECT_EQ(numbers, c.delivered);
+    }
+}
+
 TEST(AudioJitterBuffer, SteadyArrivalPlaysEveryPacketAfterTheLeastDelay)
 {
     AudioJitterBuffer jb;
