@@ -225,9 +225,18 @@ protected:
         return seat.input->click(node->extents());
     }
     bool PressButton(Seat& seat, const std::string& name) { return Press(seat, RoleAndName("push button", name)); }
+    // A window manager gives the keyboard to the pressed field a moment
+    // after the click: the text goes in once the field has it.
     bool TypeInto(Seat& seat, const std::function<bool(const A11yNode&)>& field, const std::string& text)
     {
-        return Press(seat, field) && seat.input->type(text);
+        if (!Press(seat, field))
+            return false;
+        if (!Eventually([&] {
+                auto now = seat.find(field);
+                return now && now->focused();
+            }))
+            return false;
+        return seat.input->type(text);
     }
     bool Tick(Seat& seat, const std::function<bool(const A11yNode&)>& box)
     {
@@ -333,22 +342,51 @@ protected:
         }
     }
 
-    // Ends the own share from the room's tool bar ("结束共享", and "确定" when
-    // the room asks).
+    // Ends the own share as a user does: the pointer over the share tip bar
+    // at the top of the screen brings the share tool bar, whose end button
+    // ("结束共享", its second area from the right) ends the share, after
+    // "确定" when the room asks.
     bool EndOwnShare(Seat& seat)
     {
-        if (!seat.activateRoom())
-            return false;
+        constexpr int kToolWidth = 606, kToolHeight = 76;
+        const QRect endArea(512, 8, 60, 60); // in the tool bar
         const auto asked = [](const A11yNode& n) { return n.name() == "确认结束共享？"; };
-        const auto ended = [](const A11yNode& n) { return n.role() == "push button" && n.name() == "共享屏幕"; };
-        if (!PressToolBar(seat, "结束共享", [&](const A11yNode& n) { return asked(n) || ended(n); }))
+        const bool pressed = Eventually([&] {
+            if (seat.windowWith(asked))
+                return true;
+            std::optional<QRect> tip, tool;
+            for (const VirtualDisplay::Window& w : seat.display->windowsOf(seat.client->pid())) {
+                if (w.rect.size() == QSize(kToolWidth, kToolHeight))
+                    tool = w.rect;
+                else if (w.rect.top() <= 2 && w.rect.height() <= 40 && w.rect.width() < 400)
+                    tip = w.rect;
+            }
+            if (!tool) {
+                if (tip) {
+                    seat.input->move(tip->center());
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    seat.input->move(tip->center() + QPoint(4, 0));
+                }
+                return false;
+            }
+            seat.input->move(tool->topLeft() + endArea.center());
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (!seat.input->click(endArea.translated(tool->topLeft())))
+                return false;
+            return Eventually([&] {
+                return seat.windowWith(asked).has_value() ||
+                       seat.find(RoleAndName("push button", "共享屏幕")).has_value();
+            }, std::chrono::seconds(3));
+        });
+        if (!pressed)
             return false;
         if (std::optional<A11yNode> box = seat.windowWith(asked)) {
             std::optional<A11yNode> ok = FindFirst(*box, RoleAndName("push button", "确定"));
             if (!ok || !seat.input->click(ok->extents()))
                 return false;
         }
-        return true;
+        // The room's own tool bar is back with its share button.
+        return Eventually([&] { return seat.find(RoleAndName("push button", "共享屏幕")).has_value(); });
     }
 
     QImage Keep(Seat& seat, const std::string& step, const std::string& what)

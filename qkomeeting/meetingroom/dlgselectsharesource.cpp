@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpacerItem>
+#include <QWindow>
 
 static void InitShareResources() { Q_INIT_RESOURCE(meetingroom_share); }
 
@@ -54,6 +55,20 @@ QPixmap SkinPicture(const QString& lightSkin, const QString& darkSvg)
 
 } // namespace
 
+ThumbnailSurface::ThumbnailSurface(QWidget* parent) : QWidget(parent)
+{
+    // A window of its own that Qt never paints: what the engine draws into
+    // it stays until the engine draws again.
+    setAttribute(Qt::WA_NativeWindow);
+    setAttribute(Qt::WA_PaintOnScreen);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    winId();
+    // Presses go through it to the item.
+    if (QWindow* window = windowHandle())
+        window->setFlag(Qt::WindowTransparentForInput);
+}
+
 DlgSelectShareSource::DlgSelectShareSource(QWidget* parent)
     : QDialog(parent)
 {
@@ -65,17 +80,6 @@ DlgSelectShareSource::DlgSelectShareSource(QWidget* parent)
     // Closed while the room is hidden (the meeting ends), it must not count
     // as the application's last window.
     setAttribute(Qt::WA_QuitOnClose, false);
-
-    // The engine draws the live window pictures into this window of its own,
-    // held over the scroll area.
-    m_pOverlay = new QDialog(this);
-    // Presses go through it to the items below.
-    m_pOverlay->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
-    m_pOverlay->setAttribute(Qt::WA_TranslucentBackground);
-    m_pOverlay->show();
-    m_pOverlay->resize(scrollAreaScreenShare->size());
-    m_pOverlay->move(scrollAreaScreenShare->pos());
-    m_pOverlay->hide();
 
     auto* outer = new QGridLayout(scrollAreaWidgetContents);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -318,8 +322,6 @@ void DlgSelectShareSource::RefreshSources(double scrollFraction)
     const int windowCount = windows ? int(windows->GetCount()) : 0;
     const int offset = ShareWindowsScrollOffset(windowCount, p, m.itemHeight, scrollFraction);
     scrollAreaScreenShare->move(20, scrollAreaScreenShare->y());
-    PlaceOverlay();
-    const KoWindowHandle target = KoWindowHandle(m_pOverlay->winId());
     for (int i = 0; i < windowCount; ++i) {
         const QRect cell = ShareWindowCell(p, m, s, offset);
         IKoCloudRTCWindowSource* source = windows->GetSource(uint32_t(i));
@@ -338,13 +340,17 @@ void DlgSelectShareSource::RefreshSources(double scrollFraction)
         item->rect = cell;
         item->position = p;
         m_vecWindowItems.push_back(item);
-        add(item->title, &item->pixmap, false, true)->showNormal();
+        QWidget* cellWidget = add(item->title, &item->pixmap, false, true);
+        cellWidget->showNormal();
         windows->ReleaseSource(source);
         ++p;
         if (renderer) {
-            const ThumbnailEdges e = ShareWindowThumbnailEdges(cell, m.itemHeight, s);
-            const KoCloudRTCRect rect{e.left, e.top, e.right, e.bottom};
-            renderer->UpdateThumbnail(target, &rect, hwnd);
+            // The engine draws the live picture into a window of the item's
+            // own: it scrolls, moves and stacks with the item, whatever the
+            // window manager does with top-level windows.
+            QWidget* surface = AddThumbnailSurface(cellWidget);
+            const KoCloudRTCRect rect{0, 0, surface->width(), surface->height()};
+            renderer->UpdateThumbnail(KoWindowHandle(surface->winId()), &rect, hwnd);
         }
     }
     if (renderer)
@@ -374,7 +380,6 @@ void DlgSelectShareSource::showEvent(QShowEvent* event)
     on_pushButtonSmoothFirst_clicked(smooth);
     pbShareAudio->setChecked(false);
     on_pbShareAudio_clicked(false);
-    m_pOverlay->show();
 }
 
 void DlgSelectShareSource::hideEvent(QHideEvent* event)
@@ -383,19 +388,25 @@ void DlgSelectShareSource::hideEvent(QHideEvent* event)
     if (IKoCloudRTCThumbnailRenderer* renderer = CKoRTCHelper::GetInstance().GetThumbnailRenderer())
         renderer->ClearThumbnails();
     ClearItems();
-    m_pOverlay->hide();
 }
 
-void DlgSelectShareSource::PlaceOverlay()
+QWidget* DlgSelectShareSource::AddThumbnailSurface(QWidget* item)
 {
-    const QPoint at = scrollAreaScreenShare->mapTo(this, QPoint(0, 0));
-    m_pOverlay->setGeometry(QRect(pos() + at, scrollAreaScreenShare->size()));
+    auto* surface = new ThumbnailSurface(item);
+    // Where the displays' pictures lie in their items.
+    surface->setGeometry(8, 8, 145, 80);
+    surface->show();
+    return surface;
+}
+
+QWidget* DlgSelectShareSource::ThumbnailSurfaceOf(QWidget* item)
+{
+    return item != nullptr ? item->findChild<ThumbnailSurface*>() : nullptr;
 }
 
 void DlgSelectShareSource::moveEvent(QMoveEvent* event)
 {
     QDialog::moveEvent(event);
-    PlaceOverlay();
     if (m_iDisplayNumber != -1 && ScreenNumber() != m_iDisplayNumber) {
         // The new display may have another scale.
         RefreshSources(m_dScrollFraction);
@@ -406,8 +417,6 @@ void DlgSelectShareSource::moveEvent(QMoveEvent* event)
 void DlgSelectShareSource::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    if (m_pOverlay)
-        PlaceOverlay();
 }
 
 void DlgSelectShareSource::OnItemClicked(QWidget* item)
