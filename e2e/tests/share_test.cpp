@@ -174,6 +174,33 @@ struct Seat {
         return false;
     }
     QImage screen() const { return display->grab(); }
+    // Where a widget is on the screen. Its accessible extents are where the
+    // program believes its window is; a window manager may have placed the
+    // window elsewhere: the X server's place of the window holding it wins.
+    QRect place(const A11yNode& node) const
+    {
+        const QRect e = node.extents();
+        std::optional<A11yNode> root = app();
+        if (!root || e.isEmpty())
+            return e;
+        const std::vector<VirtualDisplay::Window> mapped = display->windowsOf(client->pid());
+        std::optional<QRect> best;
+        for (const A11yNode& w : TopWindows(*root)) {
+            const QRect r = w.extents();
+            if (r.contains(e) && (!best || r.width() * r.height() < best->width() * best->height()))
+                best = r;
+        }
+        if (!best)
+            return e;
+        std::optional<QPoint> shift;
+        for (const VirtualDisplay::Window& x : mapped)
+            if (x.rect.size() == best->size()) {
+                const QPoint d = x.rect.topLeft() - best->topLeft();
+                if (!shift || d.manhattanLength() < shift->manhattanLength())
+                    shift = d;
+            }
+        return shift ? e.translated(*shift) : e;
+    }
     // Brings the room forward (from the task bar, as a user would).
     bool activateRoom() const { return roomWindow != 0 && display->activate(roomWindow); }
 };
@@ -222,7 +249,7 @@ protected:
         std::optional<A11yNode> node;
         if (!Eventually([&] { return (node = seat.find(match)) && !node->extents().isEmpty(); }))
             return false;
-        return seat.input->click(node->extents());
+        return seat.input->click(seat.place(*node));
     }
     bool PressButton(Seat& seat, const std::string& name) { return Press(seat, RoleAndName("push button", name)); }
     // A window manager gives the keyboard to the pressed field a moment
@@ -243,7 +270,7 @@ protected:
         std::optional<A11yNode> node;
         if (!Eventually([&] { return (node = seat.find(box)).has_value(); }))
             return false;
-        if (!node->checked() && !seat.input->click(node->extents()))
+        if (!node->checked() && !seat.input->click(seat.place(*node)))
             return false;
         return Eventually([&] {
             auto now = seat.find(box);
@@ -258,7 +285,7 @@ protected:
         return Eventually([&] {
             if (seat.find(opened))
                 return true;
-            const QRect r = seat.room->extents();
+            const QRect r = seat.place(*seat.room);
             constexpr auto kHold = std::chrono::milliseconds(600);
             seat.input->move(r.center());
             std::this_thread::sleep_for(kHold);
@@ -267,7 +294,7 @@ protected:
             std::optional<A11yNode> button = seat.find(ToolBarButton(caption));
             if (!button || button->extents().isEmpty())
                 return false;
-            const QRect place = button->extents();
+            const QRect place = seat.place(*button);
             seat.input->move(place.center());
             std::this_thread::sleep_for(kHold);
             if (!seat.input->click(place))
@@ -336,7 +363,7 @@ protected:
                 EXPECT_TRUE(Eventually([&] { return seat.find(RoleAndName("filler", other.account.nickname)).has_value(); }))
                     << "no tile of " << other.account.nickname;
             for (const VirtualDisplay::Window& w : seat.display->windowsOf(seat.client->pid()))
-                if (w.rect == seat.room->extents())
+                if (w.rect == seat.place(*seat.room))
                     seat.roomWindow = w.id;
             EXPECT_NE(seat.roomWindow, 0u) << "the room's X window is not found";
         }
@@ -382,7 +409,7 @@ protected:
             return false;
         if (std::optional<A11yNode> box = seat.windowWith(asked)) {
             std::optional<A11yNode> ok = FindFirst(*box, RoleAndName("push button", "确定"));
-            if (!ok || !seat.input->click(ok->extents()))
+            if (!ok || !seat.input->click(seat.place(*ok)))
                 return false;
         }
         // The room's own tool bar is back with its share button.
@@ -423,7 +450,7 @@ TEST_F(WindowShareTest, OneWindowIsSharedWithItsCurrentContent)
     ASSERT_TRUE(item.has_value());
     // The thumbnail shows the window: red within the item, whatever covers
     // the window on the desktop.
-    EXPECT_TRUE(Eventually([&] { return ColourShare(a.screen().copy(item->extents()), kRed) > 0.2; }))
+    EXPECT_TRUE(Eventually([&] { return ColourShare(a.screen().copy(a.place(*item)), kRed) > 0.2; }))
         << "the thumbnail does not show the window";
     Keep(a, "01", "picker");
     // None of A's own windows is offered.
@@ -437,7 +464,7 @@ TEST_F(WindowShareTest, OneWindowIsSharedWithItsCurrentContent)
     for (const A11yNode& offered : FindAll(*picker, [](const A11yNode& n) { return n.role() == "push button"; }))
         EXPECT_EQ(own.count(offered.name()), 0u) << "A's own window \"" << offered.name() << "\" is offered";
 
-    ASSERT_TRUE(a.input->click(item->extents()));
+    ASSERT_TRUE(a.input->click(a.place(*item)));
     ASSERT_TRUE(PressButton(a, "确定"));
     // B sees the window's red, and then its blue.
     EXPECT_TRUE(Eventually([&] { return ColourShare(b.screen(), kRed) > 0.05; })) << "B does not show the window";
@@ -468,14 +495,15 @@ TEST_F(WindowShareTest, OneWindowIsSharedWithItsCurrentContent)
     ASSERT_TRUE((picker = a.windowWith(NameIs("选择共享内容"))).has_value());
     item = a.find(RoleAndName("push button", "Colour probe"));
     ASSERT_TRUE(item.has_value());
-    EXPECT_TRUE(Eventually([&] { return ColourShare(a.screen().copy(item->extents()), kRed) > 0.2; }))
+    EXPECT_TRUE(Eventually([&] { return ColourShare(a.screen().copy(a.place(*item)), kRed) > 0.2; }))
         << "the second opening's thumbnail does not show the window";
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const QImage again = Keep(a, "05", "picker-again");
-    EXPECT_TRUE(a.showsWindowAt(a.room->extents())) << "the room went away when the dialog opened";
-    EXPECT_TRUE(a.showsWindowAt(picker->extents())) << "the dialog is not shown";
-    EXPECT_TRUE(NotBlank(again.copy(picker->extents())));
-    EXPECT_LT(ColourShare(again, kRed, {picker->extents(), probePlace}), 0.001)
+    const QRect pickerPlace = a.place(*picker);
+    EXPECT_TRUE(a.showsWindowAt(a.place(*a.room))) << "the room went away when the dialog opened";
+    EXPECT_TRUE(a.showsWindowAt(pickerPlace)) << "the dialog is not shown";
+    EXPECT_TRUE(NotBlank(again.copy(pickerPlace)));
+    EXPECT_LT(ColourShare(again, kRed, {pickerPlace, probePlace}), 0.001)
         << "thumbnails lie outside the dialog";
     ASSERT_TRUE(PressButton(a, "取消"));
 }
@@ -509,7 +537,7 @@ TEST_F(AnnotationTest, AWatchersAnnotationReachesTheSharerAndTheOtherWatcher)
         return n.role() == "push button" && n.name().rfind("桌面", 0) == 0;
     });
     ASSERT_TRUE(desktop.has_value());
-    ASSERT_TRUE(a.input->click(desktop->extents()));
+    ASSERT_TRUE(a.input->click(a.place(*desktop)));
     ASSERT_TRUE(PressButton(a, "确定"));
     for (Seat* watcher : {&b, &c})
         ASSERT_TRUE(Eventually([&] { return watcher->find(NameContains("您正在观看")).has_value(); }))
@@ -517,7 +545,7 @@ TEST_F(AnnotationTest, AWatchersAnnotationReachesTheSharerAndTheOtherWatcher)
     std::optional<A11yNode> bar = c.find(NameContains("您正在观看"));
     ASSERT_TRUE(bar.has_value());
     // 批注 is the bar's right end.
-    const QRect barPlace = bar->extents();
+    const QRect barPlace = c.place(*bar);
     ASSERT_TRUE(c.input->click(QRect(barPlace.right() - 40, barPlace.top(), 30, barPlace.height())));
 
     // C's board: a host of C's shows its tool bar over the share.
@@ -531,7 +559,7 @@ TEST_F(AnnotationTest, AWatchersAnnotationReachesTheSharerAndTheOtherWatcher)
         EXPECT_TRUE(NotBlank(seat->screen())) << seat->client->label() << "'s screen is blank";
     }
     // C draws across the middle of its view of the share.
-    const QRect cRoom = c.room->extents();
+    const QRect cRoom = c.place(*c.room);
     const QPoint from = cRoom.topLeft() + QPoint(cRoom.width() * 35 / 100, cRoom.height() * 45 / 100);
     const QPoint to = cRoom.topLeft() + QPoint(cRoom.width() * 65 / 100, cRoom.height() * 55 / 100);
     ASSERT_TRUE(c.input->drag(from, to));
@@ -553,7 +581,7 @@ TEST_F(AnnotationTest, AWatchersAnnotationReachesTheSharerAndTheOtherWatcher)
     EXPECT_TRUE(Eventually([&] { return darkOn(a.screen().copy(middle)) > 50; })) << "A does not show C's stroke";
     Keep(a, "11", "stroke");
     EXPECT_TRUE(Eventually([&] {
-        const QRect bRoom = b.room->extents();
+        const QRect bRoom = b.place(*b.room);
         return DarkAlongPath(b.screen(), bRoom.topLeft() + (from - cRoom.topLeft()),
                              bRoom.topLeft() + (to - cRoom.topLeft()), 12) > 0.5;
     })) << "B does not show C's stroke";

@@ -15,6 +15,7 @@
 #include <komeetingdll/kortchelper.h>
 #include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/sharemanager.h>
+#include <platform/x11windows.h>
 
 #include <QApplication>
 #include <QDebug>
@@ -26,7 +27,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpacerItem>
-#include <QWindow>
 
 static void InitShareResources() { Q_INIT_RESOURCE(meetingroom_share); }
 
@@ -54,20 +54,6 @@ QPixmap SkinPicture(const QString& lightSkin, const QString& darkSvg)
 }
 
 } // namespace
-
-ThumbnailSurface::ThumbnailSurface(QWidget* parent) : QWidget(parent)
-{
-    // A window of its own that Qt never paints: what the engine draws into
-    // it stays until the engine draws again.
-    setAttribute(Qt::WA_NativeWindow);
-    setAttribute(Qt::WA_PaintOnScreen);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    winId();
-    // Presses go through it to the item.
-    if (QWindow* window = windowHandle())
-        window->setFlag(Qt::WindowTransparentForInput);
-}
 
 DlgSelectShareSource::DlgSelectShareSource(QWidget* parent)
     : QDialog(parent)
@@ -253,6 +239,9 @@ QWidget* DlgSelectShareSource::add(const QString& rawText, QPixmap* pixmap, bool
 
 void DlgSelectShareSource::ClearItems()
 {
+    for (KoWindowHandle w : m_vecPictureWindows)
+        platform::x11::DestroyPictureWindow(uintptr_t(w));
+    m_vecPictureWindows.clear();
     for (QWidget* item : m_listItems) {
         m_pGrid->removeWidget(item);
         delete item;
@@ -319,6 +308,7 @@ void DlgSelectShareSource::RefreshSources(double scrollFraction)
         add(QStringLiteral("HDMI"), &hdmi, true, true);
     }
 
+    std::vector<std::pair<QWidget*, KoWindowHandle>> pending;
     const int windowCount = windows ? int(windows->GetCount()) : 0;
     const int offset = ShareWindowsScrollOffset(windowCount, p, m.itemHeight, scrollFraction);
     scrollAreaScreenShare->move(20, scrollAreaScreenShare->y());
@@ -344,13 +334,35 @@ void DlgSelectShareSource::RefreshSources(double scrollFraction)
         cellWidget->showNormal();
         windows->ReleaseSource(source);
         ++p;
-        if (renderer) {
-            // The engine draws the live picture into a window of the item's
-            // own: it scrolls, moves and stacks with the item, whatever the
-            // window manager does with top-level windows.
-            QWidget* surface = AddThumbnailSurface(cellWidget);
-            const KoCloudRTCRect rect{0, 0, surface->width(), surface->height()};
-            renderer->UpdateThumbnail(KoWindowHandle(surface->winId()), &rect, hwnd);
+        if (renderer)
+            pending.push_back({cellWidget, hwnd});
+    }
+    if (renderer) {
+        // The engine draws each live picture into a window of its own inside
+        // this dialog, where the item shows its picture: it moves and stacks
+        // with the dialog, whatever the window manager does with top-level
+        // windows, and Qt never paints over it.
+        // The items' places are final once the layouts have run.
+        for (QLayout* l : {scrollAreaWidgetContents->layout(), static_cast<QLayout*>(m_pGrid)})
+            if (l)
+                l->activate();
+        const QRect visible(scrollAreaScreenShare->viewport()->mapTo(this, QPoint(0, 0)),
+                            scrollAreaScreenShare->viewport()->size());
+        for (const auto& [cellWidget, hwnd] : pending) {
+            const QRect place = QRect(cellWidget->mapTo(this, QPoint(8, 8)), QSize(145, 80)).intersected(visible);
+            if (place.isEmpty())
+                continue;
+            const KoWindowHandle target = KoWindowHandle(platform::x11::CreatePictureWindow(
+                uintptr_t(winId()), place.x(), place.y(), place.width(), place.height()));
+            if (target != 0) {
+                m_vecPictureWindows.push_back(target);
+                const KoCloudRTCRect rect{0, 0, place.width(), place.height()};
+                renderer->UpdateThumbnail(target, &rect, hwnd);
+            } else {
+                // Without a window of its own the picture goes into the dialog.
+                const KoCloudRTCRect rect{place.left(), place.top(), place.right() + 1, place.bottom() + 1};
+                renderer->UpdateThumbnail(KoWindowHandle(winId()), &rect, hwnd);
+            }
         }
     }
     if (renderer)
@@ -390,19 +402,6 @@ void DlgSelectShareSource::hideEvent(QHideEvent* event)
     ClearItems();
 }
 
-QWidget* DlgSelectShareSource::AddThumbnailSurface(QWidget* item)
-{
-    auto* surface = new ThumbnailSurface(item);
-    // Where the displays' pictures lie in their items.
-    surface->setGeometry(8, 8, 145, 80);
-    surface->show();
-    return surface;
-}
-
-QWidget* DlgSelectShareSource::ThumbnailSurfaceOf(QWidget* item)
-{
-    return item != nullptr ? item->findChild<ThumbnailSurface*>() : nullptr;
-}
 
 void DlgSelectShareSource::moveEvent(QMoveEvent* event)
 {

@@ -47,17 +47,6 @@ struct ShareWindowItem {
     QPixmap pixmap;
 };
 
-// A live window picture in the list: a native child window of its item.
-class ThumbnailSurface final : public QWidget {
-    Q_OBJECT
-public:
-    explicit ThumbnailSurface(QWidget* parent);
-    QPaintEngine* paintEngine() const override { return nullptr; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {}
-};
-
 class DlgSelectShareSource : public QDialog {
     Q_OBJECT
 public:
@@ -84,9 +73,8 @@ public:
     QLabel* Caption(QWidget* item) const;
     int WhiteboardPosition() const { return m_iWhiteboardPos; }
     int HdmiPosition() const { return m_iHdmiPos; }
-    // The window the engine draws an item's live picture into; null for an
-    // item without one.
-    static QWidget* ThumbnailSurfaceOf(QWidget* item);
+    // The windows the engine draws the live window pictures into.
+    const std::vector<KoWindowHandle>& PictureWindows() const { return m_vecPictureWindows; }
     const std::vector<ShareWindowItem*>& WindowItems() const { return m_vecWindowItems; }
     const std::vector<ShareScreenItem*>& ScreenItems() const { return m_vecScreenItems; }
 
@@ -112,7 +100,6 @@ private:
     void DeleteRecords();
     void SelectFirstItem();
     void OnItemClicked(QWidget* item);
-    QWidget* AddThumbnailSurface(QWidget* item);
     void CloseAndReset();
     void ShowFailure(const QString& text);
     static QString OptionLook(bool checked);
@@ -138,6 +125,7 @@ private:
     QList<QLabel*> m_listCaptions;
     std::vector<ShareWindowItem*> m_vecWindowItems;
     std::vector<ShareScreenItem*> m_vecScreenItems;
+    std::vector<KoWindowHandle> m_vecPictureWindows;
     int m_iCurSel = 0;
     int m_iChosenScreen = 0;
     int m_iChosenWindow = 0;

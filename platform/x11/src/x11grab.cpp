@@ -194,6 +194,12 @@ struct Grabber::Impl {
             if (error)
                 return false;
             redirected.insert(w);
+            // The new off-screen content starts undefined: the server paints
+            // the background again and the window's program is asked to
+            // draw; until then the desktop's picture stands in.
+            xcb_clear_area(conn, 1, w, 0, 0, 0, 0);
+            xcb_flush(conn);
+            return false;
         }
         const xcb_pixmap_t pixmap = xcb_generate_id(conn);
         Reply<xcb_generic_error_t> named(
