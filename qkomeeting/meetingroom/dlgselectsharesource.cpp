@@ -26,7 +26,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QPointer>
 #include <QSpacerItem>
+#include <QTimer>
 
 static void InitShareResources() { Q_INIT_RESOURCE(meetingroom_share); }
 
@@ -242,6 +244,8 @@ void DlgSelectShareSource::ClearItems()
     for (KoWindowHandle w : m_vecPictureWindows)
         platform::x11::DestroyPictureWindow(uintptr_t(w));
     m_vecPictureWindows.clear();
+    m_vecPendingPictures.clear();
+    ++m_iPictureGeneration;
     for (QWidget* item : m_listItems) {
         m_pGrid->removeWidget(item);
         delete item;
@@ -308,7 +312,7 @@ void DlgSelectShareSource::RefreshSources(double scrollFraction)
         add(QStringLiteral("HDMI"), &hdmi, true, true);
     }
 
-    std::vector<std::pair<QWidget*, KoWindowHandle>> pending;
+    std::vector<std::pair<QPointer<QWidget>, KoWindowHandle>> pending;
     const int windowCount = windows ? int(windows->GetCount()) : 0;
     const int offset = ShareWindowsScrollOffset(windowCount, p, m.itemHeight, scrollFraction);
     scrollAreaScreenShare->move(20, scrollAreaScreenShare->y());
@@ -337,36 +341,47 @@ void DlgSelectShareSource::RefreshSources(double scrollFraction)
         if (renderer)
             pending.push_back({cellWidget, hwnd});
     }
-    if (renderer) {
-        // The engine draws each live picture into a window of its own inside
-        // this dialog, where the item shows its picture: it moves and stacks
-        // with the dialog, whatever the window manager does with top-level
-        // windows, and Qt never paints over it.
-        // The items' places are final once the layouts have run.
-        for (QLayout* l : {scrollAreaWidgetContents->layout(), static_cast<QLayout*>(m_pGrid)})
-            if (l)
-                l->activate();
-        const QRect visible(scrollAreaScreenShare->viewport()->mapTo(this, QPoint(0, 0)),
-                            scrollAreaScreenShare->viewport()->size());
-        for (const auto& [cellWidget, hwnd] : pending) {
-            const QRect place = QRect(cellWidget->mapTo(this, QPoint(8, 8)), QSize(145, 80)).intersected(visible);
-            if (place.isEmpty())
-                continue;
-            const KoWindowHandle target = KoWindowHandle(platform::x11::CreatePictureWindow(
-                uintptr_t(winId()), place.x(), place.y(), place.width(), place.height()));
-            if (target != 0) {
-                m_vecPictureWindows.push_back(target);
-                const KoCloudRTCRect rect{0, 0, place.width(), place.height()};
-                renderer->UpdateThumbnail(target, &rect, hwnd);
-            } else {
-                // Without a window of its own the picture goes into the dialog.
-                const KoCloudRTCRect rect{place.left(), place.top(), place.right() + 1, place.bottom() + 1};
-                renderer->UpdateThumbnail(KoWindowHandle(winId()), &rect, hwnd);
-            }
+    // The items have their places once the layouts ran: the pictures are
+    // placed after this turn of the event loop.
+    m_vecPendingPictures = std::move(pending);
+    const int generation = ++m_iPictureGeneration;
+    QTimer::singleShot(0, this, [this, generation] {
+        if (generation == m_iPictureGeneration && isVisible())
+            PlacePictures();
+    });
+}
+
+void DlgSelectShareSource::PlacePictures()
+{
+    IKoCloudRTCThumbnailRenderer* renderer = CKoRTCHelper::GetInstance().GetThumbnailRenderer();
+    if (!renderer)
+        return;
+    // The engine draws each live picture into a window of its own inside
+    // this dialog, where the item shows its picture: it moves and stacks with
+    // the dialog, whatever the window manager does with top-level windows,
+    // and Qt never paints over it.
+    const QRect visible(scrollAreaScreenShare->viewport()->mapTo(this, QPoint(0, 0)),
+                        scrollAreaScreenShare->viewport()->size());
+    for (const auto& [cell, hwnd] : m_vecPendingPictures) {
+        if (!cell)
+            continue;
+        const QRect place = QRect(cell->mapTo(this, QPoint(8, 8)), QSize(145, 80)).intersected(visible);
+        if (place.isEmpty())
+            continue;
+        const KoWindowHandle target = KoWindowHandle(platform::x11::CreatePictureWindow(
+            uintptr_t(winId()), place.x(), place.y(), place.width(), place.height()));
+        if (target != 0) {
+            m_vecPictureWindows.push_back(target);
+            const KoCloudRTCRect rect{0, 0, place.width(), place.height()};
+            renderer->UpdateThumbnail(target, &rect, hwnd);
+        } else {
+            // Without a window of its own the picture goes into the dialog.
+            const KoCloudRTCRect rect{place.left(), place.top(), place.right() + 1, place.bottom() + 1};
+            renderer->UpdateThumbnail(KoWindowHandle(winId()), &rect, hwnd);
         }
     }
-    if (renderer)
-        renderer->EndUpdate();
+    m_vecPendingPictures.clear();
+    renderer->EndUpdate();
 }
 
 void DlgSelectShareSource::SelectFirstItem()

@@ -8,6 +8,7 @@
 #include <KoRTCEngine/IKoCloudRTCEngine.h>
 
 #include <QDialog>
+#include <QPointer>
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
@@ -101,6 +102,7 @@ private:
     void SelectFirstItem();
     void OnItemClicked(QWidget* item);
     void CloseAndReset();
+    void PlacePictures();
     void ShowFailure(const QString& text);
     static QString OptionLook(bool checked);
     int ScreenNumber() const;
@@ -126,6 +128,8 @@ private:
     std::vector<ShareWindowItem*> m_vecWindowItems;
     std::vector<ShareScreenItem*> m_vecScreenItems;
     std::vector<KoWindowHandle> m_vecPictureWindows;
+    std::vector<std::pair<QPointer<QWidget>, KoWindowHandle>> m_vecPendingPictures;
+    int m_iPictureGeneration = 0;
     int m_iCurSel = 0;
     int m_iChosenScreen = 0;
     int m_iChosenWindow = 0;

@@ -153,6 +153,10 @@ TEST_F(ShareSourceTest, ListsDisplaysBoardCaptureAndWindowsInGridOrder)
     ASSERT_EQ(dialog->WindowItems().size(), 2u);
     EXPECT_EQ(dialog->WindowItems()[1]->position, 5);
     const std::vector<std::string>& calls = rtc->engine->thumbnails.calls;
+    // The pictures are placed once the items have their places.
+    EXPECT_TRUE(calls.empty());
+    for (int i = 0; i < 10 && calls.size() < 3; ++i)
+        QCoreApplication::processEvents();
     ASSERT_EQ(calls.size(), 3u);
     // Each picture goes where its item shows it (without an X server into
     // the dialog itself), the first at the left of the second row.

@@ -108,6 +108,9 @@ TEST_F(Desk, GrabsWhatTheDesktopAndAWindowShow)
     EXPECT_EQ(0xff0000ffu, PixelAt(area, 150, 50)); // the blue window lies over it
     ASSERT_TRUE(grabber->HasOwnWindowContent()) << "Xvfb offers Composite";
     Image image;
+    // The first grab, while the window's own content is being made, is the desktop's.
+    ASSERT_TRUE(grabber->GrabWindow(red, image));
+    EXPECT_EQ(0xff0000ffu, PixelAt(image, 150, 50));
     ASSERT_TRUE(grabber->GrabWindow(red, image));
     ASSERT_EQ(200, image.width);
     ASSERT_EQ(100, image.height);

@@ -67,8 +67,9 @@ public:
     // when nothing of it is on the desktop.
     bool GrabArea(int x, int y, int width, int height, Image& out);
     // What the window shows, windows over it left out, where the server
-    // can keep its content off screen (Composite); else what the desktop
-    // shows where the window lies, windows over it included.
+    // can keep its content off screen (Composite; from the second grab of a
+    // window on, the first starts that); else what the desktop shows where
+    // the window lies, windows over it included.
     bool GrabWindow(uintptr_t window, Image& out);
     // Whether GrabWindow reads the window's own content.
     bool HasOwnWindowContent() const;
