@@ -27,8 +27,8 @@ PACKAGES=(
   xserver-xorg-core xserver-xorg-video-dummy
   # the end-to-end test: widget trees over AT-SPI, X input through XTest
   libatspi2.0-dev at-spi2-core dbus libxdo-dev libxtst-dev
-  # a window manager on the share tests' displays
-  openbox
+  # a window manager and a compositing manager on the share tests' displays
+  openbox xcompmgr
   # a private sound server whose devices the hot-plug test adds and removes
   pulseaudio pulseaudio-utils libglib2.0-dev
   # delay and jitter between the network namespaces of the multi-host tests

@@ -112,6 +112,18 @@ bool VirtualDisplay::hasWindowManager() const
     return found;
 }
 
+bool VirtualDisplay::hasCompositor() const
+{
+    if (!ok())
+        return false;
+    Display* display = XOpenDisplay(m_name.c_str());
+    if (!display)
+        return false;
+    const bool owned = XGetSelectionOwner(display, XInternAtom(display, "_NET_WM_CM_S0", False)) != None;
+    XCloseDisplay(display);
+    return owned;
+}
+
 bool VirtualDisplay::activate(unsigned long id) const
 {
     if (!hasWindowManager())

@@ -41,6 +41,8 @@ public:
     };
     // Whether a window manager runs (_NET_SUPPORTING_WM_CHECK on the root).
     bool hasWindowManager() const;
+    // Whether a compositing manager runs (the _NET_WM_CM_S0 selection has an owner).
+    bool hasCompositor() const;
     // The mapped top-level windows of process `pid` (by their _NET_WM_PID),
     // bottom to top; under a window manager the clients inside its frames,
     // in root coordinates.

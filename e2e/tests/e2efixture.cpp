@@ -55,6 +55,15 @@ void EndToEndFixture::SetUp()
             ASSERT_TRUE(Eventually([&] { return m_displays.back()->hasWindowManager(); }))
                 << "no window manager came up on " << label << "'s display";
         }
+        if (WithCompositor()) {
+            km::test::ChildProcess::Options cm;
+            cm.errorFile = m_logs + "/xcompmgr-" + label + ".txt";
+            cm.environment = {{"DISPLAY", m_displays.back()->name()}};
+            m_windowManagers.push_back(
+                std::make_unique<km::test::ChildProcess>("/usr/bin/xcompmgr", std::vector<std::string>{}, cm));
+            ASSERT_TRUE(Eventually([&] { return m_displays.back()->hasCompositor(); }))
+                << "no compositing manager came up on " << label << "'s display";
+        }
         ClientSetup setup;
         setup.label = label;
         setup.binFolder = km::test::binDir();

@@ -57,6 +57,9 @@ protected:
     virtual std::vector<std::string> Labels() const { return {"A", "B"}; }
     // Whether each display runs a window manager (openbox), as a desktop does.
     virtual bool WithWindowManager() const { return false; }
+    // Whether a compositing manager (xcompmgr) runs beside it: translucent
+    // windows then show what lies below them.
+    virtual bool WithCompositor() const { return false; }
 
     km::test::TempDir m_run;
     std::string m_logs;

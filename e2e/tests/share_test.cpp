@@ -517,6 +517,8 @@ TEST_F(WindowShareTest, OneWindowIsSharedWithItsCurrentContent)
 class AnnotationTest : public ShareFixture {
 protected:
     std::vector<std::string> Labels() const override { return {"A", "B", "C"}; }
+    // The annotation layer is a translucent window over the share.
+    bool WithCompositor() const override { return true; }
 };
 
 // A shares the desktop; C presses 批注 and draws over the share. C's board
@@ -581,6 +583,11 @@ TEST_F(AnnotationTest, AWatchersAnnotationReachesTheSharerAndTheOtherWatcher)
     const QRect middle(VirtualDisplay::kWidth / 4, VirtualDisplay::kHeight / 4, VirtualDisplay::kWidth / 2,
                        VirtualDisplay::kHeight / 2);
     const long darkBefore = darkOn(a.screen().copy(middle));
+    // Where B shows the same place of the share.
+    const auto bPath = [&](QPoint p) { return b.place(*b.room).topLeft() + (p - cRoom.topLeft()); };
+    // The share shows the light field there before the stroke, on both watchers.
+    EXPECT_LT(DarkAlongPath(c.screen(), from, to, 5), 0.3) << "C's share is dark before the stroke";
+    EXPECT_LT(DarkAlongPath(b.screen(), bPath(from), bPath(to), 12), 0.3) << "B's share is dark before the stroke";
     ASSERT_TRUE(c.input->drag(from, to));
     EXPECT_TRUE(Eventually([&] { return DarkAlongPath(c.screen(), from, to, 5) > 0.6; })) << "C's stroke is not shown";
     Keep(c, "11", "stroke");
@@ -588,11 +595,8 @@ TEST_F(AnnotationTest, AWatchersAnnotationReachesTheSharerAndTheOtherWatcher)
     EXPECT_TRUE(Eventually([&] { return darkOn(a.screen().copy(middle)) > darkBefore + 50; }))
         << "A does not show C's stroke";
     Keep(a, "11", "stroke");
-    EXPECT_TRUE(Eventually([&] {
-        const QRect bRoom = b.place(*b.room);
-        return DarkAlongPath(b.screen(), bRoom.topLeft() + (from - cRoom.topLeft()),
-                             bRoom.topLeft() + (to - cRoom.topLeft()), 12) > 0.5;
-    })) << "B does not show C's stroke";
+    EXPECT_TRUE(Eventually([&] { return DarkAlongPath(b.screen(), bPath(from), bPath(to), 12) > 0.5; }))
+        << "B does not show C's stroke";
     Keep(b, "11", "stroke");
     for (Seat* seat : {&a, &b, &c})
         EXPECT_TRUE(NotBlank(seat->screen())) << seat->client->label() << "'s screen is blank";
