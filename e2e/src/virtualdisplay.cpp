@@ -144,7 +144,22 @@ bool VirtualDisplay::activate(unsigned long id) const
     return true;
 }
 
+namespace {
+// A window may go between the listing and the look at it: such a request's
+// error is no failure of the test (Xlib's default handler would end it).
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+} // namespace
+
 std::vector<VirtualDisplay::Window> VirtualDisplay::TopWindowsOf(Display* display, pid_t pid)
+{
+    const auto previous = XSetErrorHandler(IgnoreXError);
+    std::vector<Window> found = TopWindowsOfChecked(display, pid);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return found;
+}
+
+std::vector<VirtualDisplay::Window> VirtualDisplay::TopWindowsOfChecked(Display* display, pid_t pid)
 {
     std::vector<Window> found;
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);

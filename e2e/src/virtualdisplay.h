@@ -60,6 +60,7 @@ public:
 
 private:
     static std::vector<Window> TopWindowsOf(Display* display, pid_t pid);
+    static std::vector<Window> TopWindowsOfChecked(Display* display, pid_t pid);
     std::unique_ptr<km::test::ChildProcess> m_server;
     std::string m_name;
 };
