@@ -171,9 +171,23 @@ std::vector<VirtualDisplay::Window> VirtualDisplay::TopWindowsOfChecked(Display*
     // The root's children, and under a window manager the clients its frames
     // hold (a frame's children, one level down).
     std::vector<::Window> children;
+    const Atom wmCheck = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    bool framed = false;
+    if (wmCheck != 0) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        framed = XGetWindowProperty(display, DefaultRootWindow(display), wmCheck, 0, 1, False, XA_WINDOW, &type,
+                                    &format, &items, &after, &data) == Success && data && items == 1;
+        if (data)
+            XFree(data);
+    }
     if (pidAtom != 0 && XQueryTree(display, DefaultRootWindow(display), &root, &parent, &rootChildren, &rootCount)) {
         for (unsigned int i = 0; i < rootCount; ++i) {
             children.push_back(rootChildren[i]);
+            if (!framed)
+                continue;
             ::Window* inner = nullptr;
             unsigned int innerCount = 0;
             ::Window r = 0, p = 0;
@@ -206,7 +220,8 @@ std::vector<VirtualDisplay::Window> VirtualDisplay::TopWindowsOfChecked(Display*
             w.id = children[i];
             int x = attributes.x, y = attributes.y;
             ::Window child = 0;
-            XTranslateCoordinates(display, children[i], DefaultRootWindow(display), 0, 0, &x, &y, &child);
+            if (framed)
+                XTranslateCoordinates(display, children[i], DefaultRootWindow(display), 0, 0, &x, &y, &child);
             w.rect = QRect(x, y, attributes.width, attributes.height);
             data = nullptr;
             if (XGetWindowProperty(display, children[i], nameAtom, 0, 1024, False, utf8, &type, &format, &items,

@@ -212,6 +212,16 @@ struct Seat {
             }
         return shift ? e.translated(*shift) : e;
     }
+    // The client's windows but its room (the floating video window, bars):
+    // their pictures of people may hold any colour.
+    std::vector<QRect> windowsButRoom() const
+    {
+        std::vector<QRect> out;
+        for (const VirtualDisplay::Window& w : display->windowsOf(client->pid()))
+            if (w.id != roomWindow)
+                out.push_back(w.rect);
+        return out;
+    }
     // Brings the room forward (from the task bar, as a user would).
     bool activateRoom() const { return roomWindow != 0 && display->activate(roomWindow); }
 };
@@ -484,15 +494,16 @@ TEST_F(WindowShareTest, OneWindowIsSharedWithItsCurrentContent)
     ASSERT_TRUE(a.input->click(a.place(*item)));
     ASSERT_TRUE(PressButton(a, "确定"));
     // B sees the window's red, and then its blue.
-    EXPECT_TRUE(Eventually([&] { return ColourShare(b.screen(), kRed) > 0.05; })) << "B does not show the window";
+    // On B the shared window shows in the room; B's other windows show people.
+    const auto onB = [&](uint32_t rgb) { return ColourShare(b.screen(), rgb, b.windowsButRoom()); };
+    EXPECT_TRUE(Eventually([&] { return onB(kRed) > 0.05; })) << "B does not show the window";
     Keep(b, "02", "red");
     probe.paint(kBlue);
     EXPECT_TRUE(Eventually([&] {
-        const QImage now = b.screen();
-        return ColourShare(now, kBlue) > 0.05 && ColourShare(now, kRed) < 0.005;
+        return onB(kBlue) > 0.05 && onB(kRed) < 0.005;
     })) << "B does not show the window as it is now";
     Keep(b, "03", "blue");
-    const double whole = ColourShare(b.screen(), kBlue);
+    const double whole = onB(kBlue);
     // Covered by another window, the window is still what goes out, all of it.
     const QRect shared = probe.place();
     ProbeWindow cover(a.display->name(), QRect(shared.x() + shared.width() / 4, shared.y() + shared.height() / 4,
@@ -502,12 +513,12 @@ TEST_F(WindowShareTest, OneWindowIsSharedWithItsCurrentContent)
     ASSERT_TRUE(Eventually([&] { return ColourShare(a.screen().copy(shared), 0x202020) > 0.15; }))
         << "the cover does not lie over the shared window";
     probe.paint(kGreen);
-    EXPECT_TRUE(Eventually([&] { return ColourShare(b.screen(), kGreen) > 0.9 * whole; }))
+    EXPECT_TRUE(Eventually([&] { return onB(kGreen) > 0.9 * whole; }))
         << "B does not show the covered window's new colour whole (" << whole << " of the screen before)";
     Keep(b, "04", "green");
 
     ASSERT_TRUE(EndOwnShare(a));
-    EXPECT_TRUE(Eventually([&] { return ColourShare(b.screen(), kGreen) < 0.005; })) << "B still shows the window";
+    EXPECT_TRUE(Eventually([&] { return onB(kGreen) < 0.005; })) << "B still shows the window";
 
     // The second opening: the room stays, the dialog shows, and the
     // thumbnails lie within the dialog.
@@ -527,7 +538,8 @@ TEST_F(WindowShareTest, OneWindowIsSharedWithItsCurrentContent)
     EXPECT_TRUE(a.showsWindowAt(a.place(*a.room))) << "the room went away when the dialog opened";
     EXPECT_TRUE(a.showsWindowAt(pickerPlace)) << "the dialog is not shown";
     EXPECT_TRUE(NotBlank(again.copy(pickerPlace)));
-    EXPECT_LT(ColourShare(again, kRed, {pickerPlace, probe.place()}), 0.001)
+    // The room's tiles show people in any colour: what counts lies beside it.
+    EXPECT_LT(ColourShare(again, kRed, {pickerPlace, probe.place(), a.place(*a.room)}), 0.001)
         << "thumbnails lie outside the dialog";
     ASSERT_TRUE(PressButton(a, "取消"));
 }
