@@ -14,7 +14,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3 libsqlcipher-dev sqlcipher
   libssl-dev zlib1g-dev libminizip-dev libcurl4-openssl-dev
   libpoco-dev libboost-thread-dev libboost-system-dev librapidxml-dev
-  libqrencode-dev libsdl2-dev libpulse-dev libxcb-randr0-dev libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-xtest0-dev
+  libqrencode-dev libsdl2-dev libpulse-dev libxcb-randr0-dev libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-xtest0-dev libxcb-composite0-dev
   # English speech recognised by the local cloud's speech service
   libpocketsphinx-dev pocketsphinx-en-us
   libavcodec-dev libavdevice-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libopus-dev
@@ -31,6 +31,8 @@ PACKAGES=(
   xserver-xorg-core xserver-xorg-video-dummy
   # the end-to-end test: widget trees over AT-SPI, X input through XTest
   libatspi2.0-dev at-spi2-core dbus libxdo-dev libxtst-dev
+  # a window manager and a compositing manager on the share tests' displays
+  openbox xcompmgr
   # a private sound server whose devices the hot-plug test adds and removes
   pulseaudio pulseaudio-utils libglib2.0-dev
   # delay and jitter between the network namespaces of the multi-host tests

@@ -130,6 +130,7 @@ pid_t A11yNode::processId() const
 
 bool A11yNode::showing() const { return HasState(m_acc, ATSPI_STATE_SHOWING); }
 bool A11yNode::checked() const { return HasState(m_acc, ATSPI_STATE_CHECKED); }
+bool A11yNode::focused() const { return HasState(m_acc, ATSPI_STATE_FOCUSED); }
 
 std::vector<A11yNode> A11yNode::children() const
 {

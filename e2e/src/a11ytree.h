@@ -38,6 +38,8 @@ public:
     pid_t processId() const;
     bool showing() const;
     bool checked() const;
+    // Holds the keyboard focus.
+    bool focused() const;
     std::vector<A11yNode> children() const;
     // One line per node below this one, indented by depth: for failure reports.
     std::string dump(int depth = 0) const;

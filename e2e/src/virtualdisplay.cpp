@@ -89,17 +89,119 @@ bool VirtualDisplay::raise(pid_t pid, const QRect& place) const
     return raised;
 }
 
+bool VirtualDisplay::hasWindowManager() const
+{
+    if (!ok())
+        return false;
+    Display* display = XOpenDisplay(m_name.c_str());
+    if (!display)
+        return false;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    bool found = false;
+    if (check != 0) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                   &items, &after, &data) == Success && data && items == 1;
+        if (data)
+            XFree(data);
+    }
+    XCloseDisplay(display);
+    return found;
+}
+
+bool VirtualDisplay::hasCompositor() const
+{
+    if (!ok())
+        return false;
+    Display* display = XOpenDisplay(m_name.c_str());
+    if (!display)
+        return false;
+    const bool owned = XGetSelectionOwner(display, XInternAtom(display, "_NET_WM_CM_S0", False)) != None;
+    XCloseDisplay(display);
+    return owned;
+}
+
+bool VirtualDisplay::activate(unsigned long id) const
+{
+    if (!hasWindowManager())
+        return false;
+    Display* display = XOpenDisplay(m_name.c_str());
+    if (!display)
+        return false;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = id;
+    e.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2; // from a pager, as a task bar is
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
+}
+
+namespace {
+// A window may go between the listing and the look at it: such a request's
+// error is no failure of the test (Xlib's default handler would end it).
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+} // namespace
+
 std::vector<VirtualDisplay::Window> VirtualDisplay::TopWindowsOf(Display* display, pid_t pid)
+{
+    const auto previous = XSetErrorHandler(IgnoreXError);
+    std::vector<Window> found = TopWindowsOfChecked(display, pid);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return found;
+}
+
+std::vector<VirtualDisplay::Window> VirtualDisplay::TopWindowsOfChecked(Display* display, pid_t pid)
 {
     std::vector<Window> found;
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
     const Atom nameAtom = XInternAtom(display, "_NET_WM_NAME", False);
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
     ::Window root = 0, parent = 0;
-    ::Window* children = nullptr;
-    unsigned int count = 0;
-    if (pidAtom != 0 && XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        for (unsigned int i = 0; i < count; ++i) {
+    ::Window* rootChildren = nullptr;
+    unsigned int rootCount = 0;
+    // The root's children, and under a window manager the clients its frames
+    // hold (a frame's children, one level down).
+    std::vector<::Window> children;
+    const Atom wmCheck = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    bool framed = false;
+    if (wmCheck != 0) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        framed = XGetWindowProperty(display, DefaultRootWindow(display), wmCheck, 0, 1, False, XA_WINDOW, &type,
+                                    &format, &items, &after, &data) == Success && data && items == 1;
+        if (data)
+            XFree(data);
+    }
+    if (pidAtom != 0 && XQueryTree(display, DefaultRootWindow(display), &root, &parent, &rootChildren, &rootCount)) {
+        for (unsigned int i = 0; i < rootCount; ++i) {
+            children.push_back(rootChildren[i]);
+            if (!framed)
+                continue;
+            ::Window* inner = nullptr;
+            unsigned int innerCount = 0;
+            ::Window r = 0, p = 0;
+            if (XQueryTree(display, rootChildren[i], &r, &p, &inner, &innerCount))
+                children.insert(children.end(), inner, inner + innerCount);
+            if (inner)
+                XFree(inner);
+        }
+    }
+    if (rootChildren)
+        XFree(rootChildren);
+    {
+        const size_t count = children.size();
+        for (size_t i = 0; i < count; ++i) {
             Atom type = 0;
             int format = 0;
             unsigned long items = 0, after = 0;
@@ -116,7 +218,11 @@ std::vector<VirtualDisplay::Window> VirtualDisplay::TopWindowsOf(Display* displa
                 continue;
             Window w;
             w.id = children[i];
-            w.rect = QRect(attributes.x, attributes.y, attributes.width, attributes.height);
+            int x = attributes.x, y = attributes.y;
+            ::Window child = 0;
+            if (framed)
+                XTranslateCoordinates(display, children[i], DefaultRootWindow(display), 0, 0, &x, &y, &child);
+            w.rect = QRect(x, y, attributes.width, attributes.height);
             data = nullptr;
             if (XGetWindowProperty(display, children[i], nameAtom, 0, 1024, False, utf8, &type, &format, &items,
                                    &after, &data) == Success && data)
@@ -126,8 +232,6 @@ std::vector<VirtualDisplay::Window> VirtualDisplay::TopWindowsOf(Display* displa
             found.push_back(w);
         }
     }
-    if (children)
-        XFree(children);
     return found;
 }
 

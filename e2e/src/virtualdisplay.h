@@ -39,8 +39,13 @@ public:
         QRect rect;
         unsigned long id = 0; // the X window
     };
+    // Whether a window manager runs (_NET_SUPPORTING_WM_CHECK on the root).
+    bool hasWindowManager() const;
+    // Whether a compositing manager runs (the _NET_WM_CM_S0 selection has an owner).
+    bool hasCompositor() const;
     // The mapped top-level windows of process `pid` (by their _NET_WM_PID),
-    // bottom to top.
+    // bottom to top; under a window manager the clients inside its frames,
+    // in root coordinates.
     std::vector<Window> windowsOf(pid_t pid) const;
     // What a window manager does for a click on a task bar entry (no window
     // manager runs here): raises the mapped top-level window of process
@@ -48,8 +53,14 @@ public:
     // False when there is no such window.
     bool raise(pid_t pid, const QRect& place) const;
 
+    // What a click on a task bar entry does under a window manager: asks it
+    // to activate the client window `id` (shown again when minimised, raised,
+    // given the keyboard). False when no window manager runs.
+    bool activate(unsigned long id) const;
+
 private:
     static std::vector<Window> TopWindowsOf(Display* display, pid_t pid);
+    static std::vector<Window> TopWindowsOfChecked(Display* display, pid_t pid);
     std::unique_ptr<km::test::ChildProcess> m_server;
     std::string m_name;
 };

@@ -42,9 +42,28 @@ void EndToEndFixture::SetUp()
     ASSERT_TRUE(m_cloud->readLine(line, 20000)) << "the local cloud did not start";
 
     const char* source = std::getenv("KM_TEST_DATA_DIR");
-    for (const char* label : {"A", "B"}) {
+    for (const std::string& label : Labels()) {
         m_displays.push_back(std::make_unique<VirtualDisplay>(m_logs + "/xvfb-" + label + ".txt"));
         ASSERT_TRUE(m_displays.back()->ok()) << "Xvfb did not start for " << label;
+        if (WithWindowManager()) {
+            km::test::ChildProcess::Options wm;
+            wm.errorFile = m_logs + "/openbox-" + label + ".txt";
+            wm.environment = {{"DISPLAY", m_displays.back()->name()}, {"HOME", m_run.file("wm-home")}};
+            fs::create_directories(m_run.file("wm-home"));
+            m_windowManagers.push_back(
+                std::make_unique<km::test::ChildProcess>("/usr/bin/openbox", std::vector<std::string>{}, wm));
+            ASSERT_TRUE(Eventually([&] { return m_displays.back()->hasWindowManager(); }))
+                << "no window manager came up on " << label << "'s display";
+        }
+        if (WithCompositor()) {
+            km::test::ChildProcess::Options cm;
+            cm.errorFile = m_logs + "/xcompmgr-" + label + ".txt";
+            cm.environment = {{"DISPLAY", m_displays.back()->name()}};
+            m_windowManagers.push_back(
+                std::make_unique<km::test::ChildProcess>("/usr/bin/xcompmgr", std::vector<std::string>{}, cm));
+            ASSERT_TRUE(Eventually([&] { return m_displays.back()->hasCompositor(); }))
+                << "no compositing manager came up on " << label << "'s display";
+        }
         ClientSetup setup;
         setup.label = label;
         setup.binFolder = km::test::binDir();
@@ -77,6 +96,12 @@ void EndToEndFixture::TearDown()
         if (m_cloud->wait(10000) < 0)
             m_cloud->kill(SIGKILL);
     }
+    for (auto& wm : m_windowManagers) {
+        wm->kill(SIGTERM);
+        if (wm->wait(10000) < 0)
+            wm->kill(SIGKILL);
+    }
+    m_windowManagers.clear();
     m_displays.clear();
     m_bus.reset();
 }

@@ -53,6 +53,13 @@ protected:
     virtual void KeepEvidence();
     // The cloud's scripting interface (found through the cloud's folder).
     localcloud::LocalCloudScript& script();
+    // The clients a test sets up, one display each ("A", "B" unless told).
+    virtual std::vector<std::string> Labels() const { return {"A", "B"}; }
+    // Whether each display runs a window manager (openbox), as a desktop does.
+    virtual bool WithWindowManager() const { return false; }
+    // Whether a compositing manager (xcompmgr) runs beside it: translucent
+    // windows then show what lies below them.
+    virtual bool WithCompositor() const { return false; }
 
     km::test::TempDir m_run;
     std::string m_logs;
@@ -61,6 +68,7 @@ protected:
     std::unique_ptr<km::test::ChildProcess> m_cloud;
     std::unique_ptr<localcloud::LocalCloudScript> m_script;
     std::vector<std::unique_ptr<VirtualDisplay>> m_displays;
+    std::vector<std::unique_ptr<km::test::ChildProcess>> m_windowManagers;
     std::vector<std::unique_ptr<ClientProcess>> m_clients;
 };
 

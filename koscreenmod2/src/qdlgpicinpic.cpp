@@ -26,7 +26,28 @@ DragState& drag()
     return d;
 }
 
+// The title buttons' icons ("<name>" + the skin's suffix) on a transparent
+// face, or on the highlight colour while the button's state is on.
+QString TitleButtonStyle(const char* icon, bool active, bool background)
+{
+    const bool newSkin = cfg()->m_bNewSkin;
+    const QString file = QString::fromLatin1(icon) + (newSkin ? QStringLiteral("_new.png") : QStringLiteral(".png"));
+    const QString face = active ? (newSkin ? QStringLiteral("#19000000") : QStringLiteral("#19FFFFFF"))
+                                : QStringLiteral("transparent");
+    return QStringLiteral("background:%1;border-style:none;%2: url(:/pic/%3);%4background-repeat:no-repeat;"
+                          "border-radius:0;background-position:center;")
+        .arg(face, background ? QStringLiteral("background-image") : QStringLiteral("image"), file,
+             background ? QStringLiteral("min-width:32px;min-height:32px;") : QString());
+}
+
 } // namespace
+
+void QDlgPicInPic::StyleTitleButtons()
+{
+    m_pBtnMin->setStyleSheet(TitleButtonStyle("picInpic_min_1", m_bMin, false));
+    m_pBtnOne->setStyleSheet(TitleButtonStyle("picInpic_one_1x", !m_bMutil, true));
+    m_pBtnMutil->setStyleSheet(TitleButtonStyle("picInpic_muti_1x", m_bMutil, true));
+}
 
 QWidgetPicInPicPageButton::QWidgetPicInPicPageButton(QWidget* parent)
     : QWidget(parent)
@@ -80,7 +101,14 @@ QDlgPicInPic::QDlgPicInPic(QWidget* pScreen)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     auto* title = new QWidget(this);
+    title->setObjectName(QStringLiteral("picInpicWidgetTitle"));
+    title->setAttribute(Qt::WA_StyledBackground);
     title->setGeometry(0, 0, kWidth, 44);
+    title->setStyleSheet(cfg()->m_bNewSkin
+                             ? QStringLiteral("#picInpicWidgetTitle{border:none;background-color: #FFFFFF;"
+                                              "border-top-left-radius: 4px;border-top-right-radius: 4px;}")
+                             : QStringLiteral("#picInpicWidgetTitle{background-color: #2A2E36;"
+                                              "border-top-left-radius: 8px;border-top-right-radius: 8px;}"));
     m_pBtnMin = new QPushButton(title);
     m_pBtnMin->setGeometry(90, 8, 32, 32);
     m_pBtnOne = new QPushButton(title);
@@ -93,7 +121,11 @@ QDlgPicInPic::QDlgPicInPic(QWidget* pScreen)
     connect(m_pBtnOne, &QPushButton::clicked, this, &QDlgPicInPic::on_pushButton_one_clicked);
     connect(m_pBtnMutil, &QPushButton::clicked, this, &QDlgPicInPic::on_pushButton_mutil_clicked);
     m_pSpeak = new QLabel(this);
+    m_pSpeak->setObjectName(QStringLiteral("labelPicSpeak"));
     m_pSpeak->setGeometry(0, 44, kWidth, 32);
+    m_pSpeak->setStyleSheet(cfg()->m_bNewSkin ? QStringLiteral("color:#262626;font-size:14px;")
+                                              : QStringLiteral("#labelPicSpeak{padding-left:8px;border-radius:0px;"
+                                                               "background-color:#25282F;color:#E0E0E0;font-size:12px;}"));
     m_pSpeak->setTextFormat(Qt::PlainText);
     m_pFrameVideo = new QFrame(this);
     m_pFrameVideo->setGeometry(0, 77, kWidth, 137);
@@ -302,6 +334,7 @@ void QDlgPicInPic::on_pushButton_min_clicked()
         setFixedSize(kWidth, height() + m_pFrameVideo->height());
     }
     m_bMin = !m_bMin;
+    StyleTitleButtons();
 }
 
 void QDlgPicInPic::on_pushButton_one_clicked()
@@ -324,6 +357,7 @@ void QDlgPicInPic::on_pushButton_one_clicked()
     m_pPageButton->hide();
     emit cfg()->notifyPicInPicOne();
     m_bMutil = false;
+    StyleTitleButtons();
 }
 
 void QDlgPicInPic::on_pushButton_mutil_clicked()
@@ -333,6 +367,7 @@ void QDlgPicInPic::on_pushButton_mutil_clicked()
     else if (m_bMutil)
         return;
     m_bMutil = true;
+    StyleTitleButtons();
     emit cfg()->notifyPicInPicMutil(false);
 }
 

@@ -82,6 +82,7 @@ protected:
 
 private:
     void setWindowHeight(int h);
+    void StyleTitleButtons();
 
     QWidget* m_pDlgScreen;
     QFrame* m_pFrameVideo = nullptr;

@@ -45,6 +45,10 @@ MainUIMeetingShareDlg::MainUIMeetingShareDlg(QWidget* parent) : QDialog(parent)
 {
     InitCommonResources();
     setObjectName(QStringLiteral("MainUIMeetingShareDlg2"));
+    // It draws its own frame and is dragged by its face, like the other
+    // dialogs of the client: no window-manager frame.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
     resize(480, 368);
     setMinimumSize(460, 320);
     setMaximumSize(500, 430);

@@ -15,6 +15,7 @@
 #include <komeetingdll/kortchelper.h>
 #include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/sharemanager.h>
+#include <platform/x11windows.h>
 
 #include <QApplication>
 #include <QDebug>
@@ -25,7 +26,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QPointer>
 #include <QSpacerItem>
+#include <QTimer>
 
 static void InitShareResources() { Q_INIT_RESOURCE(meetingroom_share); }
 
@@ -65,17 +68,6 @@ DlgSelectShareSource::DlgSelectShareSource(QWidget* parent)
     // Closed while the room is hidden (the meeting ends), it must not count
     // as the application's last window.
     setAttribute(Qt::WA_QuitOnClose, false);
-
-    // The engine draws the live window pictures into this window of its own,
-    // held over the scroll area.
-    m_pOverlay = new QDialog(this);
-    // Presses go through it to the items below.
-    m_pOverlay->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
-    m_pOverlay->setAttribute(Qt::WA_TranslucentBackground);
-    m_pOverlay->show();
-    m_pOverlay->resize(scrollAreaScreenShare->size());
-    m_pOverlay->move(scrollAreaScreenShare->pos());
-    m_pOverlay->hide();
 
     auto* outer = new QGridLayout(scrollAreaWidgetContents);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -249,6 +241,11 @@ QWidget* DlgSelectShareSource::add(const QString& rawText, QPixmap* pixmap, bool
 
 void DlgSelectShareSource::ClearItems()
 {
+    for (KoWindowHandle w : m_vecPictureWindows)
+        platform::x11::DestroyPictureWindow(uintptr_t(w));
+    m_vecPictureWindows.clear();
+    m_vecPendingPictures.clear();
+    ++m_iPictureGeneration;
     for (QWidget* item : m_listItems) {
         m_pGrid->removeWidget(item);
         delete item;
@@ -315,11 +312,10 @@ void DlgSelectShareSource::RefreshSources(double scrollFraction)
         add(QStringLiteral("HDMI"), &hdmi, true, true);
     }
 
+    std::vector<std::pair<QPointer<QWidget>, KoWindowHandle>> pending;
     const int windowCount = windows ? int(windows->GetCount()) : 0;
     const int offset = ShareWindowsScrollOffset(windowCount, p, m.itemHeight, scrollFraction);
     scrollAreaScreenShare->move(20, scrollAreaScreenShare->y());
-    PlaceOverlay();
-    const KoWindowHandle target = KoWindowHandle(m_pOverlay->winId());
     for (int i = 0; i < windowCount; ++i) {
         const QRect cell = ShareWindowCell(p, m, s, offset);
         IKoCloudRTCWindowSource* source = windows->GetSource(uint32_t(i));
@@ -338,17 +334,54 @@ void DlgSelectShareSource::RefreshSources(double scrollFraction)
         item->rect = cell;
         item->position = p;
         m_vecWindowItems.push_back(item);
-        add(item->title, &item->pixmap, false, true)->showNormal();
+        QWidget* cellWidget = add(item->title, &item->pixmap, false, true);
+        cellWidget->showNormal();
         windows->ReleaseSource(source);
         ++p;
-        if (renderer) {
-            const ThumbnailEdges e = ShareWindowThumbnailEdges(cell, m.itemHeight, s);
-            const KoCloudRTCRect rect{e.left, e.top, e.right, e.bottom};
+        if (renderer)
+            pending.push_back({cellWidget, hwnd});
+    }
+    // The items have their places once the layouts ran: the pictures are
+    // placed after this turn of the event loop.
+    m_vecPendingPictures = std::move(pending);
+    const int generation = ++m_iPictureGeneration;
+    QTimer::singleShot(0, this, [this, generation] {
+        if (generation == m_iPictureGeneration && isVisible())
+            PlacePictures();
+    });
+}
+
+void DlgSelectShareSource::PlacePictures()
+{
+    IKoCloudRTCThumbnailRenderer* renderer = CKoRTCHelper::GetInstance().GetThumbnailRenderer();
+    if (!renderer)
+        return;
+    // The engine draws each live picture into a window of its own inside
+    // this dialog, where the item shows its picture: it moves and stacks with
+    // the dialog, whatever the window manager does with top-level windows,
+    // and Qt never paints over it.
+    const QRect visible(scrollAreaScreenShare->viewport()->mapTo(this, QPoint(0, 0)),
+                        scrollAreaScreenShare->viewport()->size());
+    for (const auto& [cell, hwnd] : m_vecPendingPictures) {
+        if (!cell)
+            continue;
+        const QRect place = QRect(cell->mapTo(this, QPoint(8, 8)), QSize(145, 80)).intersected(visible);
+        if (place.isEmpty())
+            continue;
+        const KoWindowHandle target = KoWindowHandle(platform::x11::CreatePictureWindow(
+            uintptr_t(winId()), place.x(), place.y(), place.width(), place.height()));
+        if (target != 0) {
+            m_vecPictureWindows.push_back(target);
+            const KoCloudRTCRect rect{0, 0, place.width(), place.height()};
             renderer->UpdateThumbnail(target, &rect, hwnd);
+        } else {
+            // Without a window of its own the picture goes into the dialog.
+            const KoCloudRTCRect rect{place.left(), place.top(), place.right() + 1, place.bottom() + 1};
+            renderer->UpdateThumbnail(KoWindowHandle(winId()), &rect, hwnd);
         }
     }
-    if (renderer)
-        renderer->EndUpdate();
+    m_vecPendingPictures.clear();
+    renderer->EndUpdate();
 }
 
 void DlgSelectShareSource::SelectFirstItem()
@@ -374,7 +407,6 @@ void DlgSelectShareSource::showEvent(QShowEvent* event)
     on_pushButtonSmoothFirst_clicked(smooth);
     pbShareAudio->setChecked(false);
     on_pbShareAudio_clicked(false);
-    m_pOverlay->show();
 }
 
 void DlgSelectShareSource::hideEvent(QHideEvent* event)
@@ -383,19 +415,12 @@ void DlgSelectShareSource::hideEvent(QHideEvent* event)
     if (IKoCloudRTCThumbnailRenderer* renderer = CKoRTCHelper::GetInstance().GetThumbnailRenderer())
         renderer->ClearThumbnails();
     ClearItems();
-    m_pOverlay->hide();
 }
 
-void DlgSelectShareSource::PlaceOverlay()
-{
-    const QPoint at = scrollAreaScreenShare->mapTo(this, QPoint(0, 0));
-    m_pOverlay->setGeometry(QRect(pos() + at, scrollAreaScreenShare->size()));
-}
 
 void DlgSelectShareSource::moveEvent(QMoveEvent* event)
 {
     QDialog::moveEvent(event);
-    PlaceOverlay();
     if (m_iDisplayNumber != -1 && ScreenNumber() != m_iDisplayNumber) {
         // The new display may have another scale.
         RefreshSources(m_dScrollFraction);
@@ -406,8 +431,6 @@ void DlgSelectShareSource::moveEvent(QMoveEvent* event)
 void DlgSelectShareSource::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    if (m_pOverlay)
-        PlaceOverlay();
 }
 
 void DlgSelectShareSource::OnItemClicked(QWidget* item)

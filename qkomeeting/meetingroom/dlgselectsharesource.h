@@ -8,6 +8,7 @@
 #include <KoRTCEngine/IKoCloudRTCEngine.h>
 
 #include <QDialog>
+#include <QPointer>
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
@@ -73,7 +74,8 @@ public:
     QLabel* Caption(QWidget* item) const;
     int WhiteboardPosition() const { return m_iWhiteboardPos; }
     int HdmiPosition() const { return m_iHdmiPos; }
-    QWidget* ThumbnailOverlay() const { return m_pOverlay; }
+    // The windows the engine draws the live window pictures into.
+    const std::vector<KoWindowHandle>& PictureWindows() const { return m_vecPictureWindows; }
     const std::vector<ShareWindowItem*>& WindowItems() const { return m_vecWindowItems; }
     const std::vector<ShareScreenItem*>& ScreenItems() const { return m_vecScreenItems; }
 
@@ -99,8 +101,8 @@ private:
     void DeleteRecords();
     void SelectFirstItem();
     void OnItemClicked(QWidget* item);
-    void PlaceOverlay();
     void CloseAndReset();
+    void PlacePictures();
     void ShowFailure(const QString& text);
     static QString OptionLook(bool checked);
     int ScreenNumber() const;
@@ -125,7 +127,9 @@ private:
     QList<QLabel*> m_listCaptions;
     std::vector<ShareWindowItem*> m_vecWindowItems;
     std::vector<ShareScreenItem*> m_vecScreenItems;
-    QDialog* m_pOverlay = nullptr;
+    std::vector<KoWindowHandle> m_vecPictureWindows;
+    std::vector<std::pair<QPointer<QWidget>, KoWindowHandle>> m_vecPendingPictures;
+    int m_iPictureGeneration = 0;
     int m_iCurSel = 0;
     int m_iChosenScreen = 0;
     int m_iChosenWindow = 0;

@@ -58,6 +58,8 @@ DlgShareOtherTipBar::DlgShareOtherTipBar(QWidget* parent) : QWidget(parent)
 void DlgShareOtherTipBar::SetShareName(const QString& name)
 {
     m_strTip = QStringLiteral("您正在观看") + name + tr("的共享");
+    // A screen reader names the painted bar by its text.
+    setAccessibleName(m_strTip);
     const int w = QFontMetrics(m_font).boundingRect(m_strTip).width();
     m_iTipWidth = w + 20;
     setGeometry(x(), y(), w + 96, kHeight);

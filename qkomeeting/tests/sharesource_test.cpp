@@ -154,9 +154,16 @@ TEST_F(ShareSourceTest, ListsDisplaysBoardCaptureAndWindowsInGridOrder)
     ASSERT_EQ(dialog->WindowItems().size(), 2u);
     EXPECT_EQ(dialog->WindowItems()[1]->position, 5);
     const std::vector<std::string>& calls = rtc->engine->thumbnails.calls;
+    // The pictures are placed once the items have their places.
+    EXPECT_TRUE(calls.empty());
+    for (int i = 0; i < 10 && calls.size() < 3; ++i)
+        QCoreApplication::processEvents();
     ASSERT_EQ(calls.size(), 3u);
+    // Each picture goes where its item shows it (without an X server into
+    // the dialog itself), the first at the left of the second row.
     EXPECT_EQ(calls[0].rfind("UpdateThumbnail(1,", 0), 0u) << calls[0];
     EXPECT_NE(calls[0].find("," + std::to_string(0x4100001) + ")"), std::string::npos);
+    EXPECT_TRUE(dialog->PictureWindows().empty());
     EXPECT_EQ(calls[2], "EndUpdate");
     // The first item starts chosen; the capture settings only show with HDMI.
     EXPECT_EQ(dialog->CurrentSelection(), 0);

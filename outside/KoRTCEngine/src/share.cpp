@@ -222,11 +222,14 @@ void Engine::ShareLoop(ShareSource source)
                 continue;
         }
         Image shot;
-        if (!grabber->GrabArea(area.x, area.y, area.width, area.height, shot))
+        // A shared window goes out as it is, whatever lies over it.
+        const bool own = source.window && grabber->HasOwnWindowContent() && grabber->GrabWindow(source.handle, shot);
+        if (!own && !grabber->GrabArea(area.x, area.y, area.width, area.height, shot))
             continue; // off the desktop for now
-        const int left = std::max(area.x, 0), top = std::max(area.y, 0); // where the grab began
-        for (KoWindowHandle w : excluded) {
-            // Kept out of the shared picture.
+        // Where the picture's top-left corner lies on the desktop.
+        const int left = own ? area.x : std::max(area.x, 0), top = own ? area.y : std::max(area.y, 0);
+        for (KoWindowHandle w : own ? std::vector<KoWindowHandle>() : excluded) {
+            // Kept out of the shared picture (a window's own content holds none of them).
             int x, y, width, height;
             if (w != source.handle && grabber->IsViewable(w) && grabber->WindowArea(w, x, y, width, height))
                 platform::x11::FillRect(shot, x - left, y - top, width, height, 0xff000000u);

@@ -254,6 +254,22 @@ TEST_F(ShareTest, AWindowSharePausesWhileHiddenAndFailsWhenTheWindowGoes)
     // Odd sizes lose a column and a row; blue is Y 32 (BT.709).
     ASSERT_TRUE(sink.WaitFor([](const Sink::Frame& f) { return f.width == 300 && f.height == 150 && f.Y(150, 75) == 32; }));
     ASSERT_TRUE(reports.WaitForLine("capture 0"));
+    {
+        // Covered by another window, the shared window still goes out as it is.
+        const xcb_window_t over = windows.Make(400, 250, 200, 100, 0xff0000, "over");
+        ASSERT_TRUE(km::test::DesktopShows(*grabber, 460, 285, 0xffff0000u));
+        // The frame being grabbed as it came may show it once; the next ones may not.
+        ASSERT_TRUE(sink.WaitFor([](const Sink::Frame&) { return true; }));
+        for (int i = 0; i < 3; ++i) {
+            uint8_t y = 0;
+            ASSERT_TRUE(sink.WaitFor([&y](const Sink::Frame& f) {
+                y = f.Y(160, 85);
+                return true;
+            }));
+            EXPECT_EQ(y, 32) << "frame " << i << " shows the window over it";
+        }
+        windows.Destroy(over);
+    }
     windows.Unmap(w);
     ASSERT_TRUE(reports.WaitForLine("capture 1"));
     const int hidden = sink.Count();

@@ -28,6 +28,8 @@ constexpr const char* kBadRequest = "100001";
 constexpr const char* kAuthFailed = "10001"; // a join without the meeting's key
 constexpr const char* kNoHost = "100050";
 constexpr const char* kNoRight = "100051";
+// Asked to annotate while no screen is shared.
+constexpr const char* kNotAnnotatable = "100064";
 
 const char* responseType(const std::string& type)
 {
@@ -529,8 +531,10 @@ void SignalHub::removeMember(const ConnPtr& conn, int leaveType, bool announce, 
                 }
             }
         }
-        if (m_meetings.find(gid) == m_meetings.end())
+        if (m_meetings.find(gid) == m_meetings.end()) {
             m_shares.erase(gid);
+            m_annotations.erase(gid);
+        }
         // A meeting whose attendees all sit in its group rooms goes on.
         mainGid = mainOfLocked(gid);
         empty = audienceLocked(mainGid).empty() && !moving;
@@ -759,6 +763,10 @@ void SignalHub::onInfoUpdate(const ConnPtr& conn, const Json::Value& body)
     const std::string event = body.get("customer_info_event", "").asString();
     if (onDiscussInfoUpdate(conn, body, event) || onCheckInUpdate(conn, body, event))
         return;
+    if (event == "030721") {
+        onAnnotate(conn, body, gid);
+        return;
+    }
     Json::Value reply = response(body, kOk);
     if (event == "030800") {
         // A share code for entering this meeting by code.
@@ -779,6 +787,8 @@ void SignalHub::onInfoUpdate(const ConnPtr& conn, const Json::Value& body)
     if (reply["result_code"].asString() != kOk)
         return;
     recordShare(conn, gid, event);
+    if (event == "030501" || event == "030500")
+        closeAnnotation(gid); // a new screen share is annotated on a board of its own
     if (event == "031401" || event == "031400" || event == "031301" || event == "031300") {
         std::lock_guard<std::mutex> lock(m_mutex);
         conn->participant[event.compare(0, 4, "0314") == 0 ? "has_camera" : "has_mic"] = event.back() == '1' ? 1 : 0;
@@ -804,6 +814,52 @@ void SignalHub::onInfoUpdate(const ConnPtr& conn, const Json::Value& body)
     // reaches its sender: clients take names from the broadcast.
     if (event == "030701" || event == "030700" || event == "030501" || event == "030601" || event == "030100")
         send(conn, "info_update_bc", broadcast);
+}
+
+// Annotating the running screen share: its annotation board is made at the
+// first request and announced to the whole meeting ("012801"), the sharer's
+// and every watcher's board host join it; a later asker is told the board
+// that exists. Nobody is told of a share starting: the screen share goes on.
+void SignalHub::onAnnotate(const ConnPtr& conn, const Json::Value& body, const std::string& gid)
+{
+    std::string code;
+    std::vector<ConnPtr> audience;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto running = m_shares.find(gid);
+        if (conn->joined && conn->gid == gid && running != m_shares.end() && running->second.count("screen_share")) {
+            std::string& room = m_annotations[gid];
+            if (room.empty()) {
+                room = "cm-" + gid + "-" + std::to_string(++m_annotationSerial);
+                audience = m_meetings[gid];
+            } else {
+                audience.push_back(conn);
+            }
+            code = room;
+        }
+    }
+    if (code.empty()) {
+        send(conn, "info_update_resp", response(body, kNotAnnotatable));
+        return;
+    }
+    send(conn, "info_update_resp", response(body, kOk));
+    Json::Value param;
+    param["board_room_code"] = code;
+    for (const auto& member : audience)
+        send(member, "meeting_event_bc", eventBody(conn, member, "012801", param));
+}
+
+void SignalHub::closeAnnotation(const std::string& gid)
+{
+    std::vector<ConnPtr> audience;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_annotations.erase(gid) == 0)
+            return;
+        audience = m_meetings[gid];
+    }
+    for (const auto& member : audience)
+        send(member, "meeting_event_bc", eventBody(nullptr, member, "012800", Json::Value()));
 }
 
 std::string SignalHub::boardRoomCode(const std::string& gid)

@@ -137,6 +137,8 @@ private:
     void greetJoiner(const ConnPtr& conn);
     // Keeps the running shares from a share's start and end.
     void recordShare(const ConnPtr& conn, const std::string& gid, const std::string& event);
+    void onAnnotate(const ConnPtr& conn, const Json::Value& body, const std::string& gid);
+    void closeAnnotation(const std::string& gid);
     static std::string boardRoomCode(const std::string& gid);
     // Under m_mutex: the main meeting of a meeting or group room, everyone in
     // it and its group rooms, the role an attendee has in the main meeting.
@@ -164,6 +166,9 @@ private:
     // Running shares by meeting and kind ("screen_share", "window_share",
     // "board_share"): the sharer as a joiner's settings carry it.
     std::map<std::string, std::map<std::string, Json::Value>> m_shares;
+    // The annotation board of each meeting's screen share, once asked for.
+    std::map<std::string, std::string> m_annotations;
+    int m_annotationSerial = 0;
 };
 
 } // namespace localcloud

@@ -96,6 +96,57 @@ TEST_P(ShareJoinCloudTest, TheJoinAnswerCarriesTheRunningShares)
     }
 }
 
+// A watcher asks to annotate the running screen share: the asker is granted,
+// the share's annotation board is announced to everybody in the meeting and
+// no share starts; a second asker is told the same board; a new screen share
+// closes it and gets a board of its own; without a screen share it is refused.
+TEST_F(ShareJoinCloudTest, AnnotatingAScreenShareAnnouncesOneBoardAndStartsNoShare)
+{
+    SignalAttendee a(m_server.port(), 11, "dev-a", "A");
+    SignalAttendee b(m_server.port(), 22, "dev-b", "B");
+    SignalAttendee c(m_server.port(), 33, "dev-c", "C");
+    for (SignalAttendee* s : {&a, &b, &c})
+        ASSERT_EQ(s->join(kRoom), "0");
+    EXPECT_EQ(c.info("030721"), "100064") << "nothing is shared yet";
+    ASSERT_EQ(a.info("030501"), "0");
+
+    const size_t from[3] = {a.mark(), b.mark(), c.mark()};
+    ASSERT_EQ(c.info("030721"), "0");
+    std::string code;
+    int i = 0;
+    for (SignalAttendee* s : {&a, &b, &c}) {
+        const Json::Value param = s->waitEvent("012801", from[i]);
+        EXPECT_FALSE(param["board_room_code"].asString().empty()) << s->nick;
+        if (code.empty())
+            code = param["board_room_code"].asString();
+        EXPECT_EQ(param["board_room_code"].asString(), code) << s->nick;
+        EXPECT_NE(code, std::string("wb-") + kRoom) << "the annotation is not the whiteboard's room";
+        ++i;
+    }
+    // The screen share goes on: nobody hears of a board share.
+    i = 0;
+    for (SignalAttendee* s : {&a, &b, &c})
+        EXPECT_EQ(s->count("info_update_bc", "030721", from[i++]), 0) << s->nick;
+
+    const size_t second = b.mark();
+    ASSERT_EQ(b.info("030721"), "0");
+    EXPECT_EQ(b.waitEvent("012801", second)["board_room_code"].asString(), code);
+    EXPECT_EQ(a.count("meeting_event_bc", "012801", from[0]), 1) << "the board is announced once";
+
+    SignalAttendee late(m_server.port(), 44, "dev-late", "Late");
+    ASSERT_EQ(late.join(kRoom), "0");
+    EXPECT_FALSE(late.waitType("join_resp", 0)["settings"].isMember("board_share"));
+
+    const size_t renewed = c.mark();
+    ASSERT_EQ(b.info("030501"), "0");
+    c.waitEvent("012800", renewed);
+    EXPECT_EQ(c.count("meeting_event_bc", "012800", renewed), 1);
+    ASSERT_EQ(c.info("030721"), "0");
+    const std::string next = c.waitEvent("012801", renewed)["board_room_code"].asString();
+    EXPECT_FALSE(next.empty());
+    EXPECT_NE(next, code) << "a new screen share is annotated on a new board";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShareJoinCloudTest,
     ::testing::Values(ShareCase{"Nothing", {}, 0, 0, 0},

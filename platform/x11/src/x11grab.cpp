@@ -4,6 +4,7 @@
 
 #include <platform/colour.h>
 
+#include <xcb/composite.h>
 #include <xcb/randr.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -11,12 +12,14 @@
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace platform::x11 {
 
@@ -48,6 +51,9 @@ struct Grabber::Impl {
     std::mutex mu;
     bool shm = false;
     bool xfixes = false;
+    bool composite = false;
+    // Windows whose content the server keeps off screen for us.
+    std::set<xcb_window_t> redirected;
     xcb_shm_seg_t seg = 0;
     int shmId = -1;
     uint8_t* shmAddr = nullptr;
@@ -175,6 +181,47 @@ struct Grabber::Impl {
         return true;
     }
 
+    // The window's own content, whatever lies over it: the server keeps it
+    // in a pixmap of its own once the window is redirected (automatically:
+    // the screen still shows it as before).
+    bool GrabOwnContent(xcb_window_t w, int width, int height, Image& out)
+    {
+        if (!composite || width <= 0 || height <= 0)
+            return false;
+        if (redirected.count(w) == 0) {
+            Reply<xcb_generic_error_t> error(xcb_request_check(
+                conn, xcb_composite_redirect_window_checked(conn, w, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
+            if (error)
+                return false;
+            redirected.insert(w);
+            // The new off-screen content starts undefined: the server paints
+            // the background again and the window's program is asked to
+            // draw; until then the desktop's picture stands in.
+            xcb_clear_area(conn, 1, w, 0, 0, 0, 0);
+            xcb_flush(conn);
+            return false;
+        }
+        const xcb_pixmap_t pixmap = xcb_generate_id(conn);
+        Reply<xcb_generic_error_t> named(
+            xcb_request_check(conn, xcb_composite_name_window_pixmap_checked(conn, w, pixmap)));
+        if (named)
+            return false;
+        Reply<xcb_get_image_reply_t> r(xcb_get_image_reply(
+            conn, xcb_get_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, 0, 0, uint16_t(width), uint16_t(height), ~0u),
+            nullptr));
+        xcb_free_pixmap(conn, pixmap);
+        const size_t bytes = size_t(width) * size_t(height) * 4;
+        if (!r || size_t(xcb_get_image_data_length(r.get())) < bytes)
+            return false;
+        const uint8_t* pixels = xcb_get_image_data(r.get());
+        out.width = width;
+        out.height = height;
+        out.bgra.assign(pixels, pixels + bytes);
+        for (size_t i = 3; i < bytes; i += 4)
+            out.bgra[i] = 0xff;
+        return true;
+    }
+
     bool Area(xcb_window_t w, int& x, int& y, int& width, int& height)
     {
         Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(conn, xcb_get_geometry(conn, w), nullptr));
@@ -232,6 +279,13 @@ std::unique_ptr<Grabber> Grabber::Open(const char* display, std::string* error)
             impl->conn, xcb_xfixes_query_version(impl->conn, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
             nullptr));
         impl->xfixes = v && v->major_version >= 1;
+    }
+    const xcb_query_extension_reply_t* composite = xcb_get_extension_data(impl->conn, &xcb_composite_id);
+    if (composite && composite->present) {
+        // Naming a window's pixmap came with version 0.2.
+        Reply<xcb_composite_query_version_reply_t> v(
+            xcb_composite_query_version_reply(impl->conn, xcb_composite_query_version(impl->conn, 0, 4), nullptr));
+        impl->composite = v && (v->major_version > 0 || v->minor_version >= 2);
     }
     return std::unique_ptr<Grabber>(new Grabber(std::move(impl)));
 }
@@ -321,6 +375,7 @@ std::vector<WindowInfo> Grabber::Windows()
         }
     }
     std::vector<WindowInfo> out;
+    const int64_t self = int64_t(getpid());
     const xcb_atom_t utf8 = d->Atom("UTF8_STRING");
     for (auto w = stack.rbegin(); w != stack.rend(); ++w) {
         Reply<xcb_get_window_attributes_reply_t> a(
@@ -345,6 +400,8 @@ std::vector<WindowInfo> Grabber::Windows()
             std::memcpy(&value, pid.data(), 4);
             info.pid = value;
         }
+        if (info.pid == self)
+            continue; // the caller's own windows are not offered for sharing
         out.push_back(std::move(info));
     }
     return out;
@@ -378,7 +435,15 @@ bool Grabber::GrabWindow(uintptr_t window, Image& out)
         xcb_get_window_attributes_reply(d->conn, xcb_get_window_attributes(d->conn, xcb_window_t(window)), nullptr));
     if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE || !d->Area(xcb_window_t(window), x, y, w, h))
         return false;
+    if (d->GrabOwnContent(xcb_window_t(window), w, h, out))
+        return true;
     return d->Grab(x, y, w, h, out);
+}
+
+bool Grabber::HasOwnWindowContent() const
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    return d->composite;
 }
 
 bool Grabber::DrawPicture(uintptr_t target, int x, int y, const Image& picture)

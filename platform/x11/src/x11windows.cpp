@@ -4,6 +4,7 @@
 #include "xcbutil.h"
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -274,6 +275,54 @@ bool BringWindowToTop(uintptr_t window)
         xcb_flush(c);
     }
     return true;
+}
+
+uintptr_t CreatePictureWindow(uintptr_t parent, int x, int y, int width, int height)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    xcb_connection_t* c = g_connection.Get();
+    if (!c || parent == 0 || width <= 0 || height <= 0)
+        return 0;
+    const xcb_window_t p = xcb_window_t(parent);
+    Reply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, p), nullptr));
+    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, p), nullptr));
+    if (!a || !g)
+        return 0;
+    // The parent's depth, visual and colours: a translucent parent has its own.
+    const xcb_window_t w = xcb_generate_id(c);
+    const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 0, a->colormap};
+    Reply<xcb_generic_error_t> error(xcb_request_check(
+        c, xcb_create_window_checked(c, g->depth, w, p, int16_t(x), int16_t(y), uint16_t(width), uint16_t(height), 0,
+                                     XCB_WINDOW_CLASS_INPUT_OUTPUT, a->visual,
+                                     XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_COLORMAP, values)));
+    if (error)
+        return 0;
+    // Presses go through it to what lies below (an empty input shape).
+    const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+    if (fixes && fixes->present) {
+        Reply<xcb_xfixes_query_version_reply_t> v(
+            xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 2, 0), nullptr));
+        if (v && v->major_version >= 2) {
+            const xcb_xfixes_region_t empty = xcb_generate_id(c);
+            xcb_xfixes_create_region(c, empty, 0, nullptr);
+            constexpr uint8_t kInputShape = 2; // ShapeInput
+            xcb_xfixes_set_window_shape_region(c, w, kInputShape, 0, 0, empty);
+            xcb_xfixes_destroy_region(c, empty);
+        }
+    }
+    xcb_map_window(c, w);
+    xcb_flush(c);
+    return w;
+}
+
+void DestroyPictureWindow(uintptr_t window)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    xcb_connection_t* c = g_connection.Get();
+    if (!c || window == 0)
+        return;
+    xcb_destroy_window(c, xcb_window_t(window));
+    xcb_flush(c);
 }
 
 } // namespace platform::x11

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include <unistd.h>
 
 #include "testwindows.h"
 
@@ -70,6 +74,7 @@ TEST_F(Desk, WindowsWithTitlesTopmostFirst)
     const xcb_window_t high = Make(50, 50, 100, 80, 0x00ff00, std::string("caf\xe9"), false);
     Make(300, 300, 50, 50, 0x0000ff, "hidden", true, false); // never mapped
     Make(400, 300, 50, 50, 0x0000ff, "");                   // no title
+    Make(500, 300, 50, 50, 0x0000ff, "own", true, true, uint32_t(getpid())); // the caller's own
     const std::vector<WindowInfo> list = grabber->Windows();
     ASSERT_EQ(2u, list.size());
     EXPECT_EQ(high, list[0].window);
@@ -89,19 +94,40 @@ TEST_F(Desk, WindowsWithTitlesTopmostFirst)
     EXPECT_FALSE(grabber->WindowArea(0x7ffffff0, x, y, w, h));
 }
 
-TEST_F(Desk, GrabsWhatTheDesktopShows)
+// An area shows what the desktop shows; a window shows its own content, the
+// window over it left out (the X server keeps it off screen), and what it
+// shows now after it changed while covered.
+TEST_F(Desk, GrabsWhatTheDesktopAndAWindowShow)
 {
     const xcb_window_t red = Make(100, 100, 200, 100, 0xff0000, "red");
     Make(250, 150, 100, 100, 0x0000ff, "blue over red");
     ASSERT_TRUE(Shows(260, 160, 0xff0000ffu));
+    Image area;
+    ASSERT_TRUE(grabber->GrabArea(100, 100, 200, 100, area));
+    EXPECT_EQ(0xffff0000u, PixelAt(area, 0, 0)); // BGRA bytes 00 00 ff ff: red
+    EXPECT_EQ(0xff0000ffu, PixelAt(area, 150, 50)); // the blue window lies over it
+    ASSERT_TRUE(grabber->HasOwnWindowContent()) << "Xvfb offers Composite";
     Image image;
+    // The first grab, while the window's own content is being made, is the desktop's.
+    ASSERT_TRUE(grabber->GrabWindow(red, image));
+    EXPECT_EQ(0xff0000ffu, PixelAt(image, 150, 50));
     ASSERT_TRUE(grabber->GrabWindow(red, image));
     ASSERT_EQ(200, image.width);
     ASSERT_EQ(100, image.height);
-    EXPECT_EQ(0xffff0000u, PixelAt(image, 0, 0));     // BGRA bytes 00 00 ff ff: red
-    EXPECT_EQ(0xffff0000u, PixelAt(image, 149, 99));
-    EXPECT_EQ(0xff0000ffu, PixelAt(image, 150, 50));  // the blue window lies over it
-    EXPECT_EQ(0xff0000ffu, PixelAt(image, 199, 99));
+    for (const auto& [x, y] : {std::pair{0, 0}, {149, 99}, {150, 50}, {199, 99}})
+        EXPECT_EQ(0xffff0000u, PixelAt(image, x, y)) << x << "," << y;
+    // Painted green while covered: the covered part is green too.
+    const uint32_t green = 0x00ff00;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    xcb_change_window_attributes(c, red, XCB_CW_BACK_PIXEL, &green);
+    xcb_clear_area(c, 0, red, 0, 0, 0, 0);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // a round trip
+    xcb_disconnect(c);
+    ASSERT_TRUE(grabber->GrabWindow(red, image));
+    EXPECT_EQ(0xff00ff00u, PixelAt(image, 10, 10));
+    EXPECT_EQ(0xff00ff00u, PixelAt(image, 180, 80));
+    EXPECT_TRUE(Shows(260, 160, 0xff0000ffu)) << "the desktop still shows the blue window on top";
     EXPECT_FALSE(grabber->GrabWindow(0x7ffffff0, image));
 }
 

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/x11grab.h"
 #include "testwindows.h"
 
 using namespace platform::x11;
@@ -160,6 +161,37 @@ TEST_F(X11WindowsTest, UnknownWindowsAreNeitherFrontNorRaised)
     }
 }
 
+// A picture window inside another window: what another connection draws
+// into it shows there, a window over the parent still covers it, and once
+// destroyed the parent shows again; a parent that is no window gets none.
+TEST_F(X11WindowsTest, PictureWindowsShowWhatIsDrawnIntoThem)
+{
+    const xcb_window_t parent = Make("画中画");
+    std::string error;
+    std::unique_ptr<Grabber> grabber = Grabber::Open(nullptr, &error);
+    ASSERT_TRUE(grabber) << error;
+    ASSERT_TRUE(km::test::DesktopShows(*grabber, 60, 60, 0xff3366ccu));
+    const uintptr_t picture = CreatePictureWindow(parent, 10, 20, 100, 50);
+    ASSERT_NE(picture, 0u);
+    Image red;
+    red.width = 100;
+    red.height = 50;
+    red.bgra.resize(100 * 50 * 4);
+    FillRect(red, 0, 0, 100, 50, 0xffff0000u);
+    ASSERT_TRUE(grabber->DrawPicture(picture, 0, 0, red));
+    EXPECT_TRUE(km::test::DesktopShows(*grabber, 40 + 10 + 50, 40 + 20 + 25, 0xffff0000u));
+    EXPECT_TRUE(km::test::DesktopShows(*grabber, 40 + 150, 40 + 100, 0xff3366ccu)) << "the parent outside it";
+    const xcb_window_t over = windows.Make(90, 70, 40, 40, 0x00ff00, "over");
+    made.push_back(over);
+    EXPECT_TRUE(km::test::DesktopShows(*grabber, 100, 80, 0xff00ff00u));
+    DestroyPictureWindow(picture);
+    windows.Destroy(over);
+    made.pop_back();
+    EXPECT_TRUE(km::test::DesktopShows(*grabber, 40 + 10 + 50, 40 + 20 + 25, 0xff3366ccu));
+    EXPECT_EQ(CreatePictureWindow(0x1ffffff0, 0, 0, 10, 10), 0u);
+    EXPECT_EQ(CreatePictureWindow(parent, 0, 0, 0, 10), 0u);
+}
+
 // Without an X server (the offscreen platform) nothing is found or raised.
 // Run in a fresh process: this one's connection is already open.
 TEST(X11WindowsNoServerDeathTest, EveryCallFailsHonestly)
@@ -173,7 +205,8 @@ TEST(X11WindowsNoServerDeathTest, EveryCallFailsHonestly)
             int r = 0;
             int b = 0;
             const bool failed = FindTopLevelWindow("共享白板") == 0 && !IsForegroundWindow(1) && !BringWindowToTop(1)
-                && !GetWindowRect(1, l, t, r, b) && !IsCompositing();
+                && !GetWindowRect(1, l, t, r, b) && !IsCompositing()
+                && CreatePictureWindow(1, 0, 0, 10, 10) == 0;
             std::_Exit(failed ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

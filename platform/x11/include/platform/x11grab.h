@@ -58,7 +58,7 @@ public:
     std::vector<ScreenArea> Screens();
     // Mapped top-level windows that carry a title, the topmost first: the
     // window manager's client list when there is one, else the root's
-    // children.
+    // children. The calling process's own windows are left out.
     std::vector<WindowInfo> Windows();
     // The window's area in root coordinates; false for an unknown window.
     bool WindowArea(uintptr_t window, int& x, int& y, int& width, int& height);
@@ -66,9 +66,13 @@ public:
     // What the desktop shows in the area, clipped to the root window; false
     // when nothing of it is on the desktop.
     bool GrabArea(int x, int y, int width, int height, Image& out);
-    // What the desktop shows where the window lies (windows over it
-    // included: without a compositor nothing else can be read).
+    // What the window shows, windows over it left out, where the server
+    // can keep its content off screen (Composite; from the second grab of a
+    // window on, the first starts that); else what the desktop shows where
+    // the window lies, windows over it included.
     bool GrabWindow(uintptr_t window, Image& out);
+    // Whether GrabWindow reads the window's own content.
+    bool HasOwnWindowContent() const;
     // Draws the picture into the window at (x, y), clipped by the server.
     bool DrawPicture(uintptr_t target, int x, int y, const Image& picture);
     bool UsesSharedMemory() const;

@@ -36,4 +36,13 @@ bool IsCompositing();
 // would, when one runs. False when the window is unknown or no X server.
 bool BringWindowToTop(uintptr_t window);
 
+// A plain window inside `parent` (a window of this process's X server) at
+// (x, y) of the parent, which Qt and every other toolkit of the parent leave
+// alone: pictures drawn into it by another connection stay until drawn
+// again. It takes no input (presses reach what lies below) and lives until
+// DestroyPictureWindow or the process's end. 0 without an X server or when
+// the parent is not a window there.
+uintptr_t CreatePictureWindow(uintptr_t parent, int x, int y, int width, int height);
+void DestroyPictureWindow(uintptr_t window);
+
 } // namespace platform::x11
