@@ -1187,13 +1187,16 @@ void Engine::StatsLoop()
                 return;
         }
         const auto now = std::chrono::steady_clock::now();
-        ReportStatistics(since);
-        since = now;
+        // A period without figures (before the first probe's answer) adds
+        // to the next one: its counts are not thrown away, nor divided by
+        // one period's time.
+        if (ReportStatistics(since))
+            since = now;
         SendProbe();
     }
 }
 
-void Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
+bool Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
 {
     using namespace std::chrono;
     const auto now = steady_clock::now();
@@ -1218,11 +1221,11 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
     {
         std::lock_guard<std::mutex> lock(m_mu);
         if (!m_inRoom)
-            return;
+            return true;
         const int waited = m_probeOutstanding ? int(duration_cast<milliseconds>(now - m_probeSent).count()) : 0;
         const bool lost = m_probeOutstanding && waited > 10 * m_statsIntervalMs;
         if (m_rtt < 0 && !lost)
-            return; // no figures before the first answer
+            return false; // no figures before the first answer
         rtt = lost ? waited : std::max(m_rtt, waited);
         upLoss = m_upLoss;
         downLoss = m_downLoss;
@@ -1355,6 +1358,7 @@ void Engine::ReportStatistics(std::chrono::steady_clock::time_point since)
         for (const Weak& w : others)
             cb->OnUserWeakNetwork(w.user.c_str(), KoStream_Main, w.direction, w.quality);
     });
+    return true;
 }
 
 Engine::CpuTimes Engine::ReadCpuTimes()

@@ -310,7 +310,8 @@ private:
     // without a camera.
     bool SetCameraRunning(bool preview, bool on, IKoCloudRTCVideoRenderCallback* testCallback);
     void SendProbe();
-    void ReportStatistics(std::chrono::steady_clock::time_point since);
+    // False when the period had no figures to report (its counts carry on).
+    bool ReportStatistics(std::chrono::steady_clock::time_point since);
     void StopRoom();
 
     using Report = std::function<void(IKoCloudRTCEngineCallback*)>;

@@ -1274,8 +1274,22 @@ TEST_F(StatisticsTest, FiguresDescribeWhatIsSentAndWhatIsDrawn)
     EXPECT_EQ(mine.width, 1280);
     EXPECT_EQ(mine.height, 720);
     // Rates are counted from what was sent: pictures at no more than the
-    // encoder's rate (a camera held up skips pictures), sound with Opus.
-    EXPECT_LE(mine.frameRate, 25 + 20) << "a 50 ms round holds at most one picture more than the rate";
+    // encoder's rate (a camera held up skips pictures), sound with Opus. A
+    // 50 ms round may catch a camera catching up (two pictures more than its
+    // share); over all the rounds the rate is the encoder's.
+    double pictures = 0, rounds = 0;
+    {
+        std::lock_guard<std::mutex> lock(stats.mu);
+        for (const Statistics::Round& r : stats.rounds) {
+            if (r.local.empty() || r.local[0].width != 1280)
+                continue;
+            EXPECT_LE(r.local[0].frameRate, 25 + 40) << "a 50 ms round holds at most two pictures more than the rate";
+            pictures += r.local[0].frameRate;
+            ++rounds;
+        }
+    }
+    ASSERT_GT(rounds, 0);
+    EXPECT_LE(pictures / rounds, 25 + 5) << "over " << rounds << " rounds";
     EXPECT_EQ(sentSound->local[0].audioSampleRate, 48000);
     EXPECT_EQ(sentSound->local[0].audioLevel, 40u);
     const KoCloudRTCRemoteStatistics& theirs = full->remote[0];
@@ -1337,6 +1351,39 @@ TEST_F(StatisticsTest, FiguresDescribeWhatIsSentAndWhatIsDrawn)
 // Loss is counted from the packets that never came: a scripted share of
 // the video packets dropped at the cloud shows in the member's entry, and
 // the bytes in the head are those that arrived.
+TEST_F(StatisticsTest, PeriodsBeforeTheFirstAnswerAddToTheFirstFigures)
+{
+    // The first probe's answer comes eight periods late while the camera
+    // already sends: those periods have no figures, and their pictures are
+    // counted over all of them, not as one period's.
+    WriteTable(std::string(R"({"mics":[{"name":"M","id":"m"}],"micLevel":40,)") + kCamera + "}");
+    localcloud::LocalCloudScript script;
+    ASSERT_TRUE(script.ok());
+    Json::Value injection;
+    injection["path"] = "media:probe";
+    injection["times"] = 1;
+    injection["delayMs"] = 8 * kTestStatsMs;
+    ASSERT_TRUE(script.inject(injection));
+    const std::string room = "late-" + std::to_string(::getpid());
+    Statistics stats;
+    kortc::Engine engine{kTestStatsMs};
+    engine.SetCallback(&stats);
+    ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, ""), 0);
+    KoCloudRTCVideoEncodeParam p{};
+    p.resolution = 112;
+    p.fps = 25;
+    engine.SetVideoEncoderParam(p);
+    engine.EnterRoom(room.c_str(), "u1", 0, "first");
+    ASSERT_TRUE(stats.WaitEntered());
+    ASSERT_TRUE(engine.StartLocalPreview(0));
+    ASSERT_TRUE(engine.StartPublishVideoStream());
+    auto first = stats.WaitFor([](const Statistics::Round& r) { return !r.local.empty() && r.local[0].frameRate > 0; });
+    engine.Shutdown();
+    script.reset();
+    ASSERT_TRUE(first);
+    EXPECT_LE(first->local[0].frameRate, 40) << "a 25 fps camera";
+}
+
 TEST_F(StatisticsTest, LossAndRatesComeFromThePacketsThatArrived)
 {
     const std::string room = "counted-" + std::to_string(::getpid());

@@ -446,8 +446,12 @@ TEST_F(NetnsTest, TwoEnginesOnOtherHostsExchangePicturesThroughTheCloud)
         ::mkdir(home.c_str(), 0700);
         ::mkdir((home + "/user_data").c_str(), 0700);
         std::ofstream(home + "/user_data/sys_cfg.ini") << SettingsFor(m_url, m_fingerprint);
+        // A camera for the peer to open: nothing is sent from a camera not opened.
+        const std::string table = home + "/devices.json";
+        std::ofstream(table) << R"({"cameras":[{"name":"Cam","id":"cam"}]})";
         km::test::ChildProcess::Options options;
         options.environment = {{"HOME", home},
+                               {"KORTC_DEVICE_TABLE", table},
                                {"KM_USER_DATA", home},
                                {"KM_LOCALCLOUD_DIR", home + "/localcloud"},
                                {"KORTC_PEER_SERVICE_KEY", key},

@@ -77,6 +77,7 @@ protected:
         record["translation_right"] = 1;
         record["summary_right"] = 1;
         ASSERT_TRUE(openmeeting::Put(*script, record));
+        meetingKey = record["meeting_key"].asString(); // as the meeting's lookup hands it
         MeetingController* controller = MeetingController::GetInstance();
         controller->AttachAppManager(manager.get());
         MeetingRoomDialog::RegisterMeetingRoomFactory(controller);
@@ -118,6 +119,7 @@ protected:
             const int n = int(others.size()) + 1;
             auto other = std::make_unique<SignalAttendee>(script->port(), 7000 + n, "dev-screens-" + std::to_string(n),
                                                           "参会者" + std::to_string(n));
+            other->meetingKey = meetingKey;
             if (other->join(gid) != "0")
                 return false;
             others.push_back(std::move(other));
@@ -211,7 +213,7 @@ protected:
             w->hide();
     }
 
-    std::string number, gid;
+    std::string number, gid, meetingKey;
     QPointer<MeetingRoomDialog> room;
     std::vector<std::unique_ptr<SignalAttendee>> others;
 };
