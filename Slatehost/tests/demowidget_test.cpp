@@ -1,6 +1,7 @@
 #include "demowidgetfixture.h"
 
 #include <Slatehost/roomprotocol.h>
+#include <Service/userconfig.h>
 #include <testsupport/temphome.h>
 
 #include <gtest/gtest.h>
@@ -148,7 +149,9 @@ TEST_F(DemoWidgetTest, AnnotationBoxSwitchesTheLocalGuid)
     box->setChecked(true);
     const QString annotate = widget.field("user_id")->toPlainText();
     EXPECT_NE(annotate, board);
-    EXPECT_TRUE(annotate.endsWith("guid"));
+    // The stored annotation id, whatever an earlier board of this program
+    // folder stored there (a board started for annotation stores its user's).
+    EXPECT_EQ(annotate, QString::fromWCharArray(Aux::UserConfig::GetLocalGUID(true).GetString()));
     box->setChecked(false);
     EXPECT_EQ(widget.field("user_id")->toPlainText(), board);
 }
