@@ -20,6 +20,8 @@
 #include "localcloud/cloudlocator.h"
 
 #include "audiofile.h"
+#include "mediapacket.h"
+#include "roomoutbox.h"
 
 namespace kortc {
 
@@ -309,9 +311,18 @@ void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* 
             });
             return;
         }
+        // The socket is written by the outbox's thread alone: a cloud that
+        // stops reading holds up that thread, never a caller.
+        localcloud::WsConnection* socket = conn.get();
+        auto outbox = std::make_unique<RoomOutbox>(
+            [socket](bool binary, const std::string& bytes) {
+                return binary ? socket->sendBinary(bytes.data(), bytes.size()) : socket->send(bytes);
+            },
+            [this](int tag, size_t bytes) { CountSent(tag, bytes); });
         std::lock_guard<std::mutex> lock(m_mu);
         m_room = std::move(conn); // in place before the answer can arrive
-        m_room->send(localcloud::ToJsonText(enter));
+        m_outbox = std::move(outbox);
+        PostRoomLocked(enter);
         if (!m_frames) {
             m_frames = true;
             m_sendThread = std::thread([this] { SendLoop(); });
@@ -344,14 +355,16 @@ void Engine::StopRoom()
     if (m_roomThread.joinable())
         m_roomThread.join();
     std::unique_ptr<localcloud::WsConnection> room;
+    std::unique_ptr<RoomOutbox> outbox;
     {
         std::lock_guard<std::mutex> lock(m_mu);
-        if (m_room) {
+        if (m_outbox) {
             Json::Value exit;
             exit["type"] = "exit";
-            m_room->send(localcloud::ToJsonText(exit));
+            PostRoomLocked(exit);
         }
         room = std::move(m_room);
+        outbox = std::move(m_outbox);
         m_inRoom = false;
         m_remotes.clear();
         m_frames = false;
@@ -373,6 +386,11 @@ void Engine::StopRoom()
         m_presentThread.join();
     if (m_statsThread.joinable())
         m_statsThread.join();
+    // The exit goes out if the cloud takes it soon; a cloud that stopped
+    // reading gets its socket dropped instead of holding up the caller.
+    if (outbox)
+        outbox->Stop(std::chrono::milliseconds(250), [&room] { room->abort(); });
+    outbox.reset();
     room.reset(); // closes the socket and joins its reader
     m_inbound.clear();
     {
@@ -386,8 +404,51 @@ void Engine::StopRoom()
 void Engine::SendRoom(const Json::Value& message)
 {
     std::lock_guard<std::mutex> lock(m_mu);
-    if (m_room)
-        m_room->send(localcloud::ToJsonText(message));
+    PostRoomLocked(message);
+}
+
+void Engine::PostRoomLocked(const Json::Value& message)
+{
+    if (!m_outbox)
+        return;
+    // Messages that state a condition (what is published, subscribed, asked
+    // for, how the link is) are only worth their latest copy.
+    const std::string type = message.get("type", "").asString();
+    std::string key;
+    if (type == "stream" || type == "quality" || type == "probe")
+        key = type;
+    else if (type == "subscribe")
+        key = type + " " + message.get("userId", "").asString();
+    else if (type == "loss")
+        key = type + " " + message.get("userId", "").asString() + " " + message.get("kind", "").asString();
+    m_outbox->PostText(localcloud::ToJsonText(message), key);
+}
+
+void Engine::PostMediaLocked(const MediaPacket& packet, MediaTag tag)
+{
+    if (!m_outbox)
+        return;
+    const std::vector<uint8_t> bytes = packet.Serialize();
+    m_outbox->PostMedia(std::string(bytes.begin(), bytes.end()), tag);
+}
+
+void Engine::CountSent(int tag, size_t bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    switch (tag) {
+    case kTagAudio:
+        m_sentAudioBytes += bytes;
+        break;
+    case kTagPicture:
+        ++m_sentPictures;
+        [[fallthrough]];
+    case kTagVideo:
+        m_sentVideoBytes += bytes;
+        break;
+    case kTagShare:
+        m_sentShareBytes += bytes;
+        break;
+    }
 }
 
 void Engine::SendStream()
@@ -404,8 +465,8 @@ void Engine::SendStream()
         s["subWidth"] = m_sharing ? m_shareWidth : 0;
         s["subHeight"] = m_sharing ? m_shareHeight : 0;
         s["subFps"] = m_sharing ? kShareFps : 0;
+        PostRoomLocked(s);
     }
-    SendRoom(s);
 }
 
 void Engine::OnRoomText(const std::string& text)
@@ -1020,8 +1081,8 @@ void Engine::SyncSubscription(const std::string& userId)
         s["video"] = video;
         s["audio"] = audio;
         s["share"] = share;
+        PostRoomLocked(s);
     }
-    SendRoom(s);
 }
 
 void Engine::SetRemoteVideoRenderCallback(const char* userId, TagKoCloudRTCStreamType streamType, TagKoCloudRTCPixelFormat,
@@ -1154,12 +1215,12 @@ void Engine::SendProbe()
     Json::Value probe;
     probe["type"] = "probe";
     std::lock_guard<std::mutex> lock(m_mu);
-    if (!m_room || m_probeOutstanding)
+    if (!m_outbox || m_probeOutstanding)
         return;
     probe["seq"] = ++m_probeSeq;
     m_probeOutstanding = true;
     m_probeSent = std::chrono::steady_clock::now();
-    m_room->send(localcloud::ToJsonText(probe));
+    PostRoomLocked(probe);
 }
 
 void Engine::StatsLoop()

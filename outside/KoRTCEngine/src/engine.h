@@ -26,6 +26,7 @@ class WsConnection;
 namespace kortc {
 
 class RecordFile;
+class RoomOutbox;
 enum class MediaKind : uint8_t;
 struct CaptureDevices;
 
@@ -262,6 +263,13 @@ private:
     void KeepRecordSound(int64_t captureUs, const int16_t* samples, size_t count);
     void OnRoomText(const std::string& text);
     void SendRoom(const Json::Value& message);
+    // With m_mu held: a message or media packets queued for the room (the
+    // outbox's writer sends them; nothing here waits on the socket).
+    void PostRoomLocked(const Json::Value& message);
+    enum MediaTag { kTagAudio, kTagVideo, kTagPicture /* video, the last packet of a big picture */, kTagShare };
+    void PostMediaLocked(const struct MediaPacket& packet, MediaTag tag);
+    // The outbox's word of a media packet that went out, for the statistics.
+    void CountSent(int tag, size_t bytes);
     void SendStream();
     // Tells the cloud which of the member's streams this end takes, when that changed.
     void SyncSubscription(const std::string& userId);
@@ -370,6 +378,7 @@ private:
     std::vector<RecordSound> m_recordSound;
     // room
     std::unique_ptr<localcloud::WsConnection> m_room;
+    std::unique_ptr<RoomOutbox> m_outbox; // beside m_room, under m_mu
     std::thread m_roomThread, m_sendThread, m_soundThread, m_presentThread;
     // Callers enter and leave from threads of their own: one entry or exit at
     // a time, so a room thread is never replaced while it runs.

@@ -415,13 +415,8 @@ void Engine::SoundLoop()
         }
         std::vector<MediaPacket> out = packets.Cut(encoded, captureUs, false);
         std::lock_guard<std::mutex> lock(m_mu);
-        if (!m_room)
-            continue;
-        for (const MediaPacket& p : out) {
-            const std::vector<uint8_t> bytes = p.Serialize();
-            m_room->sendBinary(bytes.data(), bytes.size());
-            m_sentAudioBytes += bytes.size();
-        }
+        for (const MediaPacket& p : out)
+            PostMediaLocked(p, kTagAudio);
     }
 }
 

@@ -51,6 +51,9 @@ public:
     void setBinaryHandler(BinaryHandler onBinary);
     // Orderly close; the reader thread reports onClosed(true).
     void close();
+    // Drops the connection at once, without a close frame: a send blocked on
+    // a peer that stopped reading fails now. The reader reports onClosed(true).
+    void abort();
     bool isOpen() const { return m_open.load(); }
     // Waits for the reader thread unless called on it.
     void join();
