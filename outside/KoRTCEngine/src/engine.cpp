@@ -120,6 +120,9 @@ void Engine::Shutdown()
     {
         std::lock_guard<std::mutex> call(m_roomCallMu);
         StopRoom();
+        for (auto& entering : m_enteringThreads)
+            entering.first.join();
+        m_enteringThreads.clear();
     }
     SetCameraRunning(true, false, nullptr);
     SetCameraRunning(false, false, nullptr);
@@ -261,20 +264,42 @@ void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* 
     enter["userId"] = userId ? userId : "";
     enter["userName"] = userName ? userName : "";
     Log("EnterRoom " + enter["room"].asString());
+    uint64_t entry;
     {
         std::lock_guard<std::mutex> lock(m_mu);
         m_selfId = enter["userId"].asString();
+        entry = ++m_entry;
     }
     const auto begin = std::chrono::steady_clock::now();
-    m_roomThread = std::thread([this, enter, begin] {
+    // The connection is made on a thread of its own; an exit meanwhile does
+    // not wait for it: a later entry's number makes this one's words void.
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    m_roomThread = std::thread([this, enter, begin, entry, finished] {
+        RoomEntry(enter, begin, entry);
+        *finished = true;
+    });
+    m_roomThreadDone = finished;
+}
+
+bool Engine::CurrentEntry(uint64_t entry)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    return entry == m_entry;
+}
+
+void Engine::RoomEntry(const Json::Value& enter, std::chrono::steady_clock::time_point begin, uint64_t entry)
+{
+    {
         auto conn = std::make_unique<localcloud::WsConnection>(
-            [this, begin](const std::string& text) {
+            [this, begin, entry](const std::string& text) {
                 Json::Value m;
                 if (localcloud::ParseJsonText(text, m) && m.isObject() && m["type"].asString() == "entered") {
                     const int code = m.get("code", -1).asInt();
                     const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
                     {
                         std::lock_guard<std::mutex> lock(m_mu);
+                        if (entry != m_entry)
+                            return;
                         m_inRoom = code == 0;
                     }
                     if (code == 0)
@@ -286,12 +311,15 @@ void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* 
                     });
                     return;
                 }
-                OnRoomText(text);
+                if (CurrentEntry(entry))
+                    OnRoomText(text);
             },
-            [this](bool requested) {
+            [this, entry](bool requested) {
                 bool was;
                 {
                     std::lock_guard<std::mutex> lock(m_mu);
+                    if (entry != m_entry)
+                        return;
                     was = m_inRoom;
                     m_inRoom = false;
                     m_remotes.clear();
@@ -299,10 +327,15 @@ void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* 
                 if (was && !requested)
                     Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnConnectionLost(); });
             });
-        conn->setBinaryHandler([this](const std::string& bytes) { OnRoomPacket(bytes); });
+        conn->setBinaryHandler([this, entry](const std::string& bytes) {
+            if (CurrentEntry(entry))
+                OnRoomPacket(bytes);
+        });
         std::string error;
         std::string url = MediaUrl(&error);
         if (url.empty() || !conn->open(url, 5000, &error)) {
+            if (!CurrentEntry(entry))
+                return; // left meanwhile: nobody waits for this answer
             Log("media service not reached: " + error);
             const std::string text = "no media service reachable: " + error;
             Report_([text](IKoCloudRTCEngineCallback* cb) {
@@ -319,7 +352,14 @@ void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* 
                 return binary ? socket->sendBinary(bytes.data(), bytes.size()) : socket->send(bytes);
             },
             [this](int tag, size_t bytes) { CountSent(tag, bytes); });
-        std::lock_guard<std::mutex> lock(m_mu);
+        std::unique_lock<std::mutex> lock(m_mu);
+        if (entry != m_entry) {
+            // Left before the connection was made: it goes, unused (its
+            // reader may be waiting for the lock, so not under it).
+            lock.unlock();
+            outbox->Stop(std::chrono::milliseconds(0), [socket] { socket->abort(); });
+            return;
+        }
         m_room = std::move(conn); // in place before the answer can arrive
         m_outbox = std::move(outbox);
         PostRoomLocked(enter);
@@ -333,7 +373,7 @@ void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* 
             m_stats = true;
             m_statsThread = std::thread([this] { StatsLoop(); });
         }
-    });
+    }
 }
 
 void Engine::ExitRoom(int)
@@ -352,12 +392,23 @@ void Engine::ExitRoom(int)
 
 void Engine::StopRoom()
 {
+    // An entry still connecting is left to end by itself (a cloud that does
+    // not answer holds it up to its time-out); those that ended are joined.
     if (m_roomThread.joinable())
-        m_roomThread.join();
+        m_enteringThreads.emplace_back(std::move(m_roomThread), std::move(m_roomThreadDone));
+    for (auto it = m_enteringThreads.begin(); it != m_enteringThreads.end();) {
+        if (*it->second) {
+            it->first.join();
+            it = m_enteringThreads.erase(it);
+        } else {
+            ++it;
+        }
+    }
     std::unique_ptr<localcloud::WsConnection> room;
     std::unique_ptr<RoomOutbox> outbox;
     {
         std::lock_guard<std::mutex> lock(m_mu);
+        ++m_entry; // what the old connection still says is void
         if (m_outbox) {
             Json::Value exit;
             exit["type"] = "exit";

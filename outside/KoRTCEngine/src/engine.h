@@ -261,6 +261,10 @@ private:
     void RecordLoop(GrabberPtr grabber, platform::x11::ScreenArea area, std::shared_ptr<RecordFile> out);
     // One frame of the microphone as sent, for the recording (sound loop).
     void KeepRecordSound(int64_t captureUs, const int16_t* samples, size_t count);
+    // The media socket opened and the room entered, on the entry's thread;
+    // `entry` numbers the attempt (m_entry moves on when it is left).
+    void RoomEntry(const Json::Value& enter, std::chrono::steady_clock::time_point begin, uint64_t entry);
+    bool CurrentEntry(uint64_t entry);
     void OnRoomText(const std::string& text);
     void SendRoom(const Json::Value& message);
     // With m_mu held: a message or media packets queued for the room (the
@@ -383,6 +387,11 @@ private:
     // Callers enter and leave from threads of their own: one entry or exit at
     // a time, so a room thread is never replaced while it runs.
     std::mutex m_roomCallMu;
+    uint64_t m_entry = 0; // under m_mu: the current entry's number
+    // Under m_roomCallMu: the running entry's thread and when it finished;
+    // entries left while still connecting, until they end.
+    std::shared_ptr<std::atomic<bool>> m_roomThreadDone;
+    std::vector<std::pair<std::thread, std::shared_ptr<std::atomic<bool>>>> m_enteringThreads;
     std::condition_variable m_sendCv;
     std::atomic<bool> m_keyBig{false}, m_keySmall{false}; // key frames the cloud asked for
     std::atomic<bool> m_dualStream{true}; // the small stream is encoded and sent too

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -343,7 +344,24 @@ TEST(StalledCloudTest, NoEngineCallWaitsOnAStoppedCloudAndTheMemberStaysIn)
     cloud.Continue();
     calls.Join();
     EXPECT_TRUE(reports.WaitForLine("exit 0"));
-    engine.Shutdown();
+
+    // An entry the stopped cloud does not answer: leaving does not wait for
+    // it, and it never counts as entered; the next entry does.
+    cloud.Freeze();
+    EXPECT_TRUE(calls.ReturnsWithin([&] { engine.EnterRoom(room.c_str(), "u1", 0, "u1"); }, kBound));
+    EXPECT_TRUE(calls.ReturnsWithin([&] { engine.ExitRoom(0); }, kBound)) << "ExitRoom waited for the connection";
+    cloud.Continue();
+    calls.Join();
+    engine.EnterRoom(room.c_str(), "u1", 0, "u1");
+    auto entries = [&reports] {
+        const std::vector<std::string> lines = reports.Lines();
+        return std::count(lines.begin(), lines.end(), "enter 1");
+    };
+    for (int i = 0; i < 2000 && entries() < 2; ++i)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(entries(), 2);
+    engine.Shutdown(); // ends the entry that was left too
+    EXPECT_EQ(entries(), 2);
     unsetenv("KORTC_DEVICE_TABLE");
 }
 
