@@ -238,6 +238,15 @@ std::string Engine::MediaUrl(std::string* error)
     return std::string(target.tls ? "wss://" : "ws://") + room + "/media";
 }
 
+namespace {
+RoomOutbox::Limits SoundLimits()
+{
+    RoomOutbox::Limits limits;
+    limits.nice = Engine::kSoundNice; // the sound goes out as promptly as it is made
+    return limits;
+}
+} // namespace
+
 void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* userName)
 {
     std::lock_guard<std::mutex> call(m_roomCallMu);
@@ -351,7 +360,7 @@ void Engine::RoomEntry(const Json::Value& enter, std::chrono::steady_clock::time
             [socket](bool binary, const std::string& bytes) {
                 return binary ? socket->sendBinary(bytes.data(), bytes.size()) : socket->send(bytes);
             },
-            [this](int tag, size_t bytes) { CountSent(tag, bytes); });
+            [this](int tag, size_t bytes) { CountSent(tag, bytes); }, SoundLimits());
         std::unique_lock<std::mutex> lock(m_mu);
         if (entry != m_entry) {
             // Left before the connection was made: it goes, unused (its

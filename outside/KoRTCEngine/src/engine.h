@@ -201,6 +201,8 @@ public:
     // A link's quality from its loss in percent and its round trip in ms.
     static TagKoCloudRTCNetworkQuality LinkQuality(double lossPercent, int rttMs);
     static constexpr int kAudioKbps = 32;
+    // The nice value the threads that carry sound ask for where they may.
+    static constexpr int kSoundNice = -11;
     // Errors of this end's devices and encoders carry the codes the meeting
     // room answers (a tip, a box, the device turned off); a speaker and a
     // member's stream that cannot be decoded have no such code and keep

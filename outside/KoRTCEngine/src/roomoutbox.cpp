@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace kortc {
 
 RoomOutbox::RoomOutbox(Write write, Written written) : RoomOutbox(std::move(write), std::move(written), Limits{}) {}
@@ -21,7 +25,7 @@ void RoomOutbox::PostText(std::string text, const std::string& key)
     std::lock_guard<std::mutex> lock(m_mu);
     if (m_stopping)
         return;
-    if (!key.empty()) {
+    if (!key.empty() && m_texts.size() >= m_limits.coalesceFrom) {
         auto same = std::find_if(m_texts.begin(), m_texts.end(), [&key](const Text& t) { return t.key == key; });
         if (same != m_texts.end()) {
             same->bytes = std::move(text);
@@ -56,6 +60,8 @@ void RoomOutbox::PostMedia(std::string bytes, int tag)
 
 void RoomOutbox::Run()
 {
+    if (m_limits.nice != 0)
+        setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), m_limits.nice);
     std::unique_lock<std::mutex> lock(m_mu);
     for (;;) {
         m_cv.wait(lock, [this] { return m_abandoned || m_stopping || !m_texts.empty() || !m_media.empty(); });

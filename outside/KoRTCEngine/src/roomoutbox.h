@@ -23,6 +23,12 @@ public:
         size_t mediaBytes = 1 << 20;          // media waiting beyond this: the oldest goes
         std::chrono::milliseconds mediaAge{1000}; // media waiting longer is stale and goes
         size_t texts = 1024;                  // messages without a key waiting beyond this: the oldest goes
+        // Keyed messages replace their waiting copy only once this many
+        // messages wait: a socket that keeps up carries every change.
+        size_t coalesceFrom = 16;
+        // The writer carries the sound: its thread asks for this nice value
+        // (as the sound thread does) where it may.
+        int nice = 0;
     };
 
     RoomOutbox(Write write, Written written);
@@ -32,8 +38,9 @@ public:
     RoomOutbox& operator=(const RoomOutbox&) = delete;
 
     // A control message. One with a key states a current condition (what is
-    // published, what is subscribed): it replaces the older one with that key
-    // still waiting. Control messages go before media.
+    // published, what is subscribed): while the socket is backed up it
+    // replaces the older one with that key still waiting. Control messages
+    // go before media.
     void PostText(std::string text, const std::string& key = {});
     // A media packet, tagged for the written callback.
     void PostMedia(std::string bytes, int tag);

@@ -154,7 +154,7 @@ void Engine::SoundLoop()
     // Sound is due every 20 ms: like a sound server's threads, this one asks
     // for a higher share of the processor (nice -11) where it may; a busy
     // machine otherwise holds it up long enough for frames to go missing.
-    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), -11);
+    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), kSoundNice);
     struct Member {
         AudioDecoder decoder;
         bool opened = false, failed = false;

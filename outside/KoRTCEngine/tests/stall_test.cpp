@@ -91,6 +91,7 @@ TEST(RoomOutboxTest, AHeldSocketKeepsTheLatestStateAndTheNewestMedia)
     kortc::RoomOutbox::Limits limits;
     limits.mediaBytes = 6; // three packets of two bytes
     limits.mediaAge = 1h;
+    limits.coalesceFrom = 0; // backed up from the first message
     kortc::RoomOutbox outbox([&](bool b, const std::string& s) { return socket.Write(b, s); },
                              [&](int, size_t n) { countedBytes += int(n); }, limits);
     socket.Hold(true);
@@ -126,6 +127,19 @@ TEST(RoomOutboxTest, AHeldSocketKeepsTheLatestStateAndTheNewestMedia)
     EXPECT_EQ(socket.Written(), expected);
     EXPECT_EQ(countedBytes.load(), 6);
     outbox.Stop(1s, [] {});
+
+    // Only a backed-up queue merges: a brief hold still carries every change.
+    HeldSocket brief;
+    kortc::RoomOutbox every([&](bool b, const std::string& s) { return brief.Write(b, s); }, nullptr);
+    brief.Hold(true);
+    every.PostText("first");
+    ASSERT_TRUE(brief.WaitInWrite());
+    every.PostText("sub-a1", "sub a");
+    every.PostText("sub-a2", "sub a");
+    brief.Hold(false);
+    ASSERT_TRUE(brief.WaitWritten(3));
+    every.Stop(1s, [] {});
+    EXPECT_EQ(brief.Written(), (std::vector<std::string>{"t:first", "t:sub-a1", "t:sub-a2"}));
 }
 
 TEST(RoomOutboxTest, StaleMediaIsDroppedAndAStuckStopUnblocksTheSocket)
