@@ -6,6 +6,7 @@
 
 #include <QDebug>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -29,7 +30,9 @@ public:
 
 CAudioFrameManager* CAudioFrameManager::GetInstance()
 {
-    static auto* sink = new AssistantSink;
+    // The assistant's socket write runs on the queue's thread, never on the
+    // engine's sound thread.
+    static auto* sink = new QueuedAudioSink(new AssistantSink);
     static auto* manager = new CAudioFrameManager(sink);
     return manager;
 }
@@ -73,4 +76,72 @@ void CAudioFrameManager::OnCapturedAudioFrame(const char*, TagKoCloudRTCStreamTy
     if (m_iSmoothed > kLoudDb && m_pSink->SendAudioData(m_buffer) != 0)
         qWarning() << "SendAudioData failed";
     m_buffer.clear();
+}
+
+QueuedAudioSink::QueuedAudioSink(CAudioFrameManager::Sink* inner, size_t depth)
+    : m_inner(inner), m_depth(depth < 1 ? 1 : depth), m_thread([this] { Run(); })
+{
+}
+
+QueuedAudioSink::~QueuedAudioSink()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_stop = true;
+        m_blocks.clear();
+        m_cv.notify_all();
+    }
+    m_thread.join();
+}
+
+int QueuedAudioSink::SendAudioData(std::vector<unsigned char> data)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    m_blocks.push_back(std::move(data));
+    while (m_blocks.size() > m_depth) {
+        m_blocks.pop_front();
+        ++m_dropped;
+    }
+    m_cv.notify_all();
+    return 0;
+}
+
+void QueuedAudioSink::Run()
+{
+    std::unique_lock<std::mutex> lock(m_mu);
+    for (;;) {
+        m_cv.wait(lock, [this] { return m_stop || !m_blocks.empty(); });
+        if (m_stop)
+            return;
+        std::vector<unsigned char> block = std::move(m_blocks.front());
+        m_blocks.pop_front();
+        m_sending = true;
+        lock.unlock();
+        const int result = m_inner->SendAudioData(std::move(block));
+        if (result != 0)
+            qWarning() << "SendAudioData failed";
+        lock.lock();
+        m_sending = false;
+        if (result == 0)
+            ++m_sent;
+        m_cv.notify_all();
+    }
+}
+
+uint64_t QueuedAudioSink::Dropped() const
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    return m_dropped;
+}
+
+uint64_t QueuedAudioSink::Sent() const
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    return m_sent;
+}
+
+bool QueuedAudioSink::WaitIdle(int ms) const
+{
+    std::unique_lock<std::mutex> lock(m_mu);
+    return m_cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_blocks.empty() && !m_sending; });
 }

@@ -20,6 +20,8 @@
 #include "localcloud/cloudlocator.h"
 
 #include "audiofile.h"
+#include "mediapacket.h"
+#include "roomoutbox.h"
 
 namespace kortc {
 
@@ -118,6 +120,9 @@ void Engine::Shutdown()
     {
         std::lock_guard<std::mutex> call(m_roomCallMu);
         StopRoom();
+        for (auto& entering : m_enteringThreads)
+            entering.first.join();
+        m_enteringThreads.clear();
     }
     SetCameraRunning(true, false, nullptr);
     SetCameraRunning(false, false, nullptr);
@@ -234,6 +239,15 @@ std::string Engine::MediaUrl(std::string* error)
     return std::string(target.tls ? "wss://" : "ws://") + room + "/media";
 }
 
+namespace {
+RoomOutbox::Limits SoundLimits()
+{
+    RoomOutbox::Limits limits;
+    limits.nice = Engine::kSoundNice; // the sound goes out as promptly as it is made
+    return limits;
+}
+} // namespace
+
 void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* userName)
 {
     std::lock_guard<std::mutex> call(m_roomCallMu);
@@ -260,25 +274,47 @@ void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* 
     enter["userId"] = userId ? userId : "";
     enter["userName"] = userName ? userName : "";
     Log("EnterRoom " + enter["room"].asString());
+    uint64_t entry;
     {
         std::lock_guard<std::mutex> lock(m_mu);
         m_selfId = enter["userId"].asString();
+        entry = ++m_entry;
     }
     const auto begin = std::chrono::steady_clock::now();
+    // The connection is made on a thread of its own; an exit meanwhile does
+    // not wait for it: a later entry's number makes this one's words void.
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    m_roomThread = std::thread([this, enter, begin, entry, finished] {
+        RoomEntry(enter, begin, entry);
+        *finished = true;
+    });
+    m_roomThreadDone = finished;
+}
+
+bool Engine::CurrentEntry(uint64_t entry)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    return entry == m_entry;
+}
+
+void Engine::RoomEntry(const Json::Value& enter, std::chrono::steady_clock::time_point begin, uint64_t entry)
+{
     std::string serviceKey;
     {
         std::lock_guard<std::mutex> lock(m_mu);
         serviceKey = m_serviceKey;
     }
-    m_roomThread = std::thread([this, enter, begin, serviceKey] {
+    {
         auto conn = std::make_unique<localcloud::WsConnection>(
-            [this, begin](const std::string& text) {
+            [this, begin, entry](const std::string& text) {
                 Json::Value m;
                 if (localcloud::ParseJsonText(text, m) && m.isObject() && m["type"].asString() == "entered") {
                     const int code = m.get("code", -1).asInt();
                     const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
                     {
                         std::lock_guard<std::mutex> lock(m_mu);
+                        if (entry != m_entry)
+                            return;
                         m_inRoom = code == 0;
                     }
                     if (code == 0)
@@ -290,12 +326,15 @@ void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* 
                     });
                     return;
                 }
-                OnRoomText(text);
+                if (CurrentEntry(entry))
+                    OnRoomText(text);
             },
-            [this](bool requested) {
+            [this, entry](bool requested) {
                 bool was;
                 {
                     std::lock_guard<std::mutex> lock(m_mu);
+                    if (entry != m_entry)
+                        return;
                     was = m_inRoom;
                     m_inRoom = false;
                     m_remotes.clear();
@@ -303,10 +342,15 @@ void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* 
                 if (was && !requested)
                     Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnConnectionLost(); });
             });
-        conn->setBinaryHandler([this](const std::string& bytes) { OnRoomPacket(bytes); });
+        conn->setBinaryHandler([this, entry](const std::string& bytes) {
+            if (CurrentEntry(entry))
+                OnRoomPacket(bytes);
+        });
         std::string error;
         std::string url = MediaUrl(&error);
         if (url.empty() || !conn->open(url, 5000, &error, 0, localcloud::BearerHeader(serviceKey))) {
+            if (!CurrentEntry(entry))
+                return; // left meanwhile: nobody waits for this answer
             Log("media service not reached: " + error);
             const std::string text = "no media service reachable: " + error;
             Report_([text](IKoCloudRTCEngineCallback* cb) {
@@ -315,9 +359,25 @@ void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* 
             });
             return;
         }
-        std::lock_guard<std::mutex> lock(m_mu);
+        // The socket is written by the outbox's thread alone: a cloud that
+        // stops reading holds up that thread, never a caller.
+        localcloud::WsConnection* socket = conn.get();
+        auto outbox = std::make_unique<RoomOutbox>(
+            [socket](bool binary, const std::string& bytes) {
+                return binary ? socket->sendBinary(bytes.data(), bytes.size()) : socket->send(bytes);
+            },
+            [this](int tag, size_t bytes) { CountSent(tag, bytes); }, SoundLimits());
+        std::unique_lock<std::mutex> lock(m_mu);
+        if (entry != m_entry) {
+            // Left before the connection was made: it goes, unused (its
+            // reader may be waiting for the lock, so not under it).
+            lock.unlock();
+            outbox->Stop(std::chrono::milliseconds(0), [socket] { socket->abort(); });
+            return;
+        }
         m_room = std::move(conn); // in place before the answer can arrive
-        m_room->send(localcloud::ToJsonText(enter));
+        m_outbox = std::move(outbox);
+        PostRoomLocked(enter);
         if (!m_frames) {
             m_frames = true;
             m_sendThread = std::thread([this] { SendLoop(); });
@@ -328,7 +388,7 @@ void Engine::EnterRoom(const char* roomId, const char* userId, int, const char* 
             m_stats = true;
             m_statsThread = std::thread([this] { StatsLoop(); });
         }
-    });
+    }
 }
 
 void Engine::ExitRoom(int)
@@ -347,17 +407,30 @@ void Engine::ExitRoom(int)
 
 void Engine::StopRoom()
 {
+    // An entry still connecting is left to end by itself (a cloud that does
+    // not answer holds it up to its time-out); those that ended are joined.
     if (m_roomThread.joinable())
-        m_roomThread.join();
+        m_enteringThreads.emplace_back(std::move(m_roomThread), std::move(m_roomThreadDone));
+    for (auto it = m_enteringThreads.begin(); it != m_enteringThreads.end();) {
+        if (*it->second) {
+            it->first.join();
+            it = m_enteringThreads.erase(it);
+        } else {
+            ++it;
+        }
+    }
     std::unique_ptr<localcloud::WsConnection> room;
+    std::unique_ptr<RoomOutbox> outbox;
     {
         std::lock_guard<std::mutex> lock(m_mu);
-        if (m_room) {
+        ++m_entry; // what the old connection still says is void
+        if (m_outbox) {
             Json::Value exit;
             exit["type"] = "exit";
-            m_room->send(localcloud::ToJsonText(exit));
+            PostRoomLocked(exit);
         }
         room = std::move(m_room);
+        outbox = std::move(m_outbox);
         m_inRoom = false;
         m_remotes.clear();
         m_frames = false;
@@ -379,6 +452,11 @@ void Engine::StopRoom()
         m_presentThread.join();
     if (m_statsThread.joinable())
         m_statsThread.join();
+    // The exit goes out if the cloud takes it soon; a cloud that stopped
+    // reading gets its socket dropped instead of holding up the caller.
+    if (outbox)
+        outbox->Stop(std::chrono::milliseconds(250), [&room] { room->abort(); });
+    outbox.reset();
     room.reset(); // closes the socket and joins its reader
     m_inbound.clear();
     {
@@ -392,8 +470,51 @@ void Engine::StopRoom()
 void Engine::SendRoom(const Json::Value& message)
 {
     std::lock_guard<std::mutex> lock(m_mu);
-    if (m_room)
-        m_room->send(localcloud::ToJsonText(message));
+    PostRoomLocked(message);
+}
+
+void Engine::PostRoomLocked(const Json::Value& message)
+{
+    if (!m_outbox)
+        return;
+    // Messages that state a condition (what is published, subscribed, asked
+    // for, how the link is) are only worth their latest copy.
+    const std::string type = message.get("type", "").asString();
+    std::string key;
+    if (type == "stream" || type == "quality" || type == "probe")
+        key = type;
+    else if (type == "subscribe")
+        key = type + " " + message.get("userId", "").asString();
+    else if (type == "loss")
+        key = type + " " + message.get("userId", "").asString() + " " + message.get("kind", "").asString();
+    m_outbox->PostText(localcloud::ToJsonText(message), key);
+}
+
+void Engine::PostMediaLocked(const MediaPacket& packet, MediaTag tag)
+{
+    if (!m_outbox)
+        return;
+    const std::vector<uint8_t> bytes = packet.Serialize();
+    m_outbox->PostMedia(std::string(bytes.begin(), bytes.end()), tag);
+}
+
+void Engine::CountSent(int tag, size_t bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mu);
+    switch (tag) {
+    case kTagAudio:
+        m_sentAudioBytes += bytes;
+        break;
+    case kTagPicture:
+        ++m_sentPictures;
+        [[fallthrough]];
+    case kTagVideo:
+        m_sentVideoBytes += bytes;
+        break;
+    case kTagShare:
+        m_sentShareBytes += bytes;
+        break;
+    }
 }
 
 void Engine::SendStream()
@@ -410,8 +531,8 @@ void Engine::SendStream()
         s["subWidth"] = m_sharing ? m_shareWidth : 0;
         s["subHeight"] = m_sharing ? m_shareHeight : 0;
         s["subFps"] = m_sharing ? kShareFps : 0;
+        PostRoomLocked(s);
     }
-    SendRoom(s);
 }
 
 void Engine::OnRoomText(const std::string& text)
@@ -1034,8 +1155,8 @@ void Engine::SyncSubscription(const std::string& userId)
         s["video"] = video;
         s["audio"] = audio;
         s["share"] = share;
+        PostRoomLocked(s);
     }
-    SendRoom(s);
 }
 
 void Engine::SetRemoteVideoRenderCallback(const char* userId, TagKoCloudRTCStreamType streamType, TagKoCloudRTCPixelFormat,
@@ -1168,12 +1289,12 @@ void Engine::SendProbe()
     Json::Value probe;
     probe["type"] = "probe";
     std::lock_guard<std::mutex> lock(m_mu);
-    if (!m_room || m_probeOutstanding)
+    if (!m_outbox || m_probeOutstanding)
         return;
     probe["seq"] = ++m_probeSeq;
     m_probeOutstanding = true;
     m_probeSent = std::chrono::steady_clock::now();
-    m_room->send(localcloud::ToJsonText(probe));
+    PostRoomLocked(probe);
 }
 
 void Engine::StatsLoop()

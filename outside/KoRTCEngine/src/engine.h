@@ -26,6 +26,7 @@ class WsConnection;
 namespace kortc {
 
 class RecordFile;
+class RoomOutbox;
 enum class MediaKind : uint8_t;
 struct CaptureDevices;
 
@@ -200,6 +201,8 @@ public:
     // A link's quality from its loss in percent and its round trip in ms.
     static TagKoCloudRTCNetworkQuality LinkQuality(double lossPercent, int rttMs);
     static constexpr int kAudioKbps = 32;
+    // The nice value the threads that carry sound ask for where they may.
+    static constexpr int kSoundNice = -11;
     // Errors of this end's devices and encoders carry the codes the meeting
     // room answers (a tip, a box, the device turned off); a speaker and a
     // member's stream that cannot be decoded have no such code and keep
@@ -260,8 +263,19 @@ private:
     void RecordLoop(GrabberPtr grabber, platform::x11::ScreenArea area, std::shared_ptr<RecordFile> out);
     // One frame of the microphone as sent, for the recording (sound loop).
     void KeepRecordSound(int64_t captureUs, const int16_t* samples, size_t count);
+    // The media socket opened and the room entered, on the entry's thread;
+    // `entry` numbers the attempt (m_entry moves on when it is left).
+    void RoomEntry(const Json::Value& enter, std::chrono::steady_clock::time_point begin, uint64_t entry);
+    bool CurrentEntry(uint64_t entry);
     void OnRoomText(const std::string& text);
     void SendRoom(const Json::Value& message);
+    // With m_mu held: a message or media packets queued for the room (the
+    // outbox's writer sends them; nothing here waits on the socket).
+    void PostRoomLocked(const Json::Value& message);
+    enum MediaTag { kTagAudio, kTagVideo, kTagPicture /* video, the last packet of a big picture */, kTagShare };
+    void PostMediaLocked(const struct MediaPacket& packet, MediaTag tag);
+    // The outbox's word of a media packet that went out, for the statistics.
+    void CountSent(int tag, size_t bytes);
     void SendStream();
     // Tells the cloud which of the member's streams this end takes, when that changed.
     void SyncSubscription(const std::string& userId);
@@ -372,10 +386,16 @@ private:
     std::vector<RecordSound> m_recordSound;
     // room
     std::unique_ptr<localcloud::WsConnection> m_room;
+    std::unique_ptr<RoomOutbox> m_outbox; // beside m_room, under m_mu
     std::thread m_roomThread, m_sendThread, m_soundThread, m_presentThread;
     // Callers enter and leave from threads of their own: one entry or exit at
     // a time, so a room thread is never replaced while it runs.
     std::mutex m_roomCallMu;
+    uint64_t m_entry = 0; // under m_mu: the current entry's number
+    // Under m_roomCallMu: the running entry's thread and when it finished;
+    // entries left while still connecting, until they end.
+    std::shared_ptr<std::atomic<bool>> m_roomThreadDone;
+    std::vector<std::pair<std::thread, std::shared_ptr<std::atomic<bool>>>> m_enteringThreads;
     std::condition_variable m_sendCv;
     std::atomic<bool> m_keyBig{false}, m_keySmall{false}; // key frames the cloud asked for
     std::atomic<bool> m_dualStream{true}; // the small stream is encoded and sent too

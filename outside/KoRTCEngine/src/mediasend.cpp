@@ -94,13 +94,8 @@ void Engine::EncodeShareFrame(const KoCloudRTCVideoFrame& frame)
     if (!out.Encode(picture, kShareFps, packets, error) && !wasFailed)
         EncoderFailed("share", error);
     std::lock_guard<std::mutex> lock(m_mu);
-    if (!m_room)
-        return;
-    for (const MediaPacket& p : packets) {
-        const std::vector<uint8_t> bytes = p.Serialize();
-        m_room->sendBinary(bytes.data(), bytes.size());
-        m_sentShareBytes += bytes.size();
-    }
+    for (const MediaPacket& p : packets)
+        PostMediaLocked(p, kTagShare);
 }
 
 // The stream stays off until its size changes; the caller is told once.
@@ -200,19 +195,17 @@ void Engine::SendLoop()
         }
         if (!ok && !wasFailed)
             EncoderFailed("camera", error);
+        // The picture counts as sent once its last big packet went out.
+        size_t lastBig = packets.size();
+        for (size_t i = 0; i < packets.size(); ++i)
+            if (packets[i].kind == MediaKind::VideoBig)
+                lastBig = i;
         std::lock_guard<std::mutex> lock(m_mu);
         // A camera closed while its picture was encoded sends nothing more.
-        if (!m_room || !CameraSendingLocked())
+        if (!CameraSendingLocked())
             continue;
-        bool big = false;
-        for (const MediaPacket& p : packets) {
-            const std::vector<uint8_t> bytes = p.Serialize();
-            m_room->sendBinary(bytes.data(), bytes.size());
-            m_sentVideoBytes += bytes.size();
-            big = big || p.kind == MediaKind::VideoBig;
-        }
-        if (big)
-            ++m_sentPictures;
+        for (size_t i = 0; i < packets.size(); ++i)
+            PostMediaLocked(packets[i], i == lastBig ? kTagPicture : kTagVideo);
     }
 }
 

@@ -154,7 +154,7 @@ void Engine::SoundLoop()
     // Sound is due every 20 ms: like a sound server's threads, this one asks
     // for a higher share of the processor (nice -11) where it may; a busy
     // machine otherwise holds it up long enough for frames to go missing.
-    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), -11);
+    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), kSoundNice);
     struct Member {
         AudioDecoder decoder;
         bool opened = false, failed = false;
@@ -415,13 +415,8 @@ void Engine::SoundLoop()
         }
         std::vector<MediaPacket> out = packets.Cut(encoded, captureUs, false);
         std::lock_guard<std::mutex> lock(m_mu);
-        if (!m_room)
-            continue;
-        for (const MediaPacket& p : out) {
-            const std::vector<uint8_t> bytes = p.Serialize();
-            m_room->sendBinary(bytes.data(), bytes.size());
-            m_sentAudioBytes += bytes.size();
-        }
+        for (const MediaPacket& p : out)
+            PostMediaLocked(p, kTagAudio);
     }
 }
 

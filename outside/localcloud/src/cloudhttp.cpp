@@ -320,6 +320,14 @@ void WsConnection::close()
     ::shutdown(m_impl->ws->impl()->sockfd(), SHUT_RDWR);
 }
 
+void WsConnection::abort()
+{
+    if (!m_impl->ws)
+        return;
+    m_impl->closing = true;
+    ::shutdown(m_impl->ws->impl()->sockfd(), SHUT_RDWR);
+}
+
 void WsConnection::join()
 {
     if (!m_impl->reader.joinable())

@@ -64,6 +64,9 @@ public:
     void setBinaryHandler(BinaryHandler onBinary);
     // Orderly close; the reader thread reports onClosed(true).
     void close();
+    // Drops the connection at once, without a close frame: a send blocked on
+    // a peer that stopped reading fails now. The reader reports onClosed(true).
+    void abort();
     bool isOpen() const { return m_open.load(); }
     // Whether the last open() reached the server and its upgrade was refused
     // for the credentials shown (HTTP 401), not for want of a connection.

@@ -1,0 +1,382 @@
+// A cloud that stops reading (its process stopped) holds up no engine call:
+// what goes to the room waits in the outbox, never in a caller.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <testsupport/childprocess.h>
+#include <testsupport/temphome.h>
+
+#include <localcloud/cloudhttp.h>
+
+#include "engine.h"
+#include "reportlines.h"
+#include "roomoutbox.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// ---------------------------------------------------------------------------
+// The outbox on its own, over a socket stand-in the test can hold up.
+class HeldSocket {
+public:
+    bool Write(bool binary, const std::string& bytes)
+    {
+        std::unique_lock<std::mutex> lock(m_mu);
+        m_inWrite = true;
+        m_cv.notify_all();
+        m_cv.wait(lock, [this] { return !m_held || m_broken; });
+        m_inWrite = false;
+        if (m_broken)
+            return false;
+        m_written.push_back((binary ? "b:" : "t:") + bytes);
+        m_cv.notify_all();
+        return true;
+    }
+    void Hold(bool held)
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_held = held;
+        m_cv.notify_all();
+    }
+    void Break()
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_broken = true;
+        m_cv.notify_all();
+    }
+    bool WaitInWrite()
+    {
+        std::unique_lock<std::mutex> lock(m_mu);
+        return m_cv.wait_for(lock, 10s, [this] { return m_inWrite; });
+    }
+    bool WaitWritten(size_t n)
+    {
+        std::unique_lock<std::mutex> lock(m_mu);
+        return m_cv.wait_for(lock, 10s, [&] { return m_written.size() >= n; });
+    }
+    std::vector<std::string> Written()
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        return m_written;
+    }
+
+private:
+    std::mutex m_mu;
+    std::condition_variable m_cv;
+    bool m_held = false, m_broken = false, m_inWrite = false;
+    std::vector<std::string> m_written;
+};
+
+TEST(RoomOutboxTest, AHeldSocketKeepsTheLatestStateAndTheNewestMedia)
+{
+    HeldSocket socket;
+    std::atomic<int> countedBytes{0};
+    kortc::RoomOutbox::Limits limits;
+    limits.mediaBytes = 6; // three packets of two bytes
+    limits.mediaAge = 1h;
+    limits.coalesceFrom = 0; // backed up from the first message
+    kortc::RoomOutbox outbox([&](bool b, const std::string& s) { return socket.Write(b, s); },
+                             [&](int, size_t n) { countedBytes += int(n); }, limits);
+    socket.Hold(true);
+    outbox.PostText("first");
+    ASSERT_TRUE(socket.WaitInWrite()); // the writer is stuck in "first"
+
+    // Posting never waits on the held write.
+    const auto begin = std::chrono::steady_clock::now();
+    struct Post {
+        bool media;
+        std::string bytes, key;
+    };
+    const std::vector<Post> posts = {
+        {false, "stream1", "stream"}, {true, "m1", ""},       {false, "sub-a1", "sub a"}, {true, "m2", ""},
+        {false, "msg1", ""},          {true, "m3", ""},       {false, "stream2", "stream"}, {true, "m4", ""},
+        {false, "sub-b1", "sub b"},   {false, "sub-a2", "sub a"}, {true, "m5", ""},
+    };
+    for (const Post& p : posts) {
+        if (p.media)
+            outbox.PostMedia(p.bytes, 0);
+        else
+            outbox.PostText(p.bytes, p.key);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 5s);
+    EXPECT_EQ(outbox.DroppedMedia(), 2u);
+
+    socket.Hold(false);
+    // Control messages first, each state once in its first place and latest
+    // form; then the newest media that fit.
+    const std::vector<std::string> expected = {"t:first", "t:stream2", "t:sub-a2", "t:msg1", "t:sub-b1",
+                                               "b:m3",    "b:m4",      "b:m5"};
+    ASSERT_TRUE(socket.WaitWritten(expected.size()));
+    EXPECT_EQ(socket.Written(), expected);
+    EXPECT_EQ(countedBytes.load(), 6);
+    outbox.Stop(1s, [] {});
+
+    // Only a backed-up queue merges: a brief hold still carries every change.
+    HeldSocket brief;
+    kortc::RoomOutbox every([&](bool b, const std::string& s) { return brief.Write(b, s); }, nullptr);
+    brief.Hold(true);
+    every.PostText("first");
+    ASSERT_TRUE(brief.WaitInWrite());
+    every.PostText("sub-a1", "sub a");
+    every.PostText("sub-a2", "sub a");
+    brief.Hold(false);
+    ASSERT_TRUE(brief.WaitWritten(3));
+    every.Stop(1s, [] {});
+    EXPECT_EQ(brief.Written(), (std::vector<std::string>{"t:first", "t:sub-a1", "t:sub-a2"}));
+}
+
+TEST(RoomOutboxTest, StaleMediaIsDroppedAndAStuckStopUnblocksTheSocket)
+{
+    HeldSocket socket;
+    kortc::RoomOutbox::Limits limits;
+    limits.mediaAge = 0ms; // every packet still waiting once the socket moves is stale
+    kortc::RoomOutbox outbox([&](bool b, const std::string& s) { return socket.Write(b, s); }, nullptr, limits);
+    socket.Hold(true);
+    outbox.PostText("held");
+    ASSERT_TRUE(socket.WaitInWrite());
+    for (int i = 0; i < 5; ++i)
+        outbox.PostMedia("old", 0);
+    outbox.PostText("exit");
+    // The write never returns by itself: Stop gives up after its flush time
+    // and asks for the socket to be broken, and then returns.
+    bool unblocked = false;
+    outbox.Stop(100ms, [&] {
+        unblocked = true;
+        socket.Break();
+    });
+    EXPECT_TRUE(unblocked);
+    EXPECT_EQ(outbox.DroppedMedia(), 5u);
+    EXPECT_EQ(outbox.DroppedTexts(), 1u); // "exit" never got its turn
+    EXPECT_TRUE(socket.Written().empty());
+
+    // A socket that moves: the stale media goes, the control message does not.
+    HeldSocket moving;
+    kortc::RoomOutbox second([&](bool b, const std::string& s) { return moving.Write(b, s); }, nullptr, limits);
+    moving.Hold(true);
+    second.PostText("held");
+    ASSERT_TRUE(moving.WaitInWrite());
+    second.PostMedia("old", 0);
+    second.PostText("later");
+    moving.Hold(false);
+    ASSERT_TRUE(moving.WaitWritten(2));
+    for (int i = 0; i < 1000 && second.DroppedMedia() == 0; ++i)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(second.DroppedMedia(), 1u); // by the writer, before any stop
+    second.Stop(1s, [] {});
+    EXPECT_EQ(moving.Written(), (std::vector<std::string>{"t:held", "t:later"}));
+}
+
+// ---------------------------------------------------------------------------
+// A real engine in the room of a real local cloud, the cloud stopped.
+
+class Reports final : public IKoCloudRTCEngineCallback, public kortc::test::ReportLines {
+public:
+    void OnEnterRoom(bool success, int64_t) override { Add("enter " + std::to_string(success)); }
+    void OnExitRoom(int reason) override { Add("exit " + std::to_string(reason)); }
+    void OnUserEnter(const char* id, const char* name) override { Add("user " + std::string(id) + " " + name); }
+    void OnReceivedMessage(const char* message, const char* sender, const char*, bool) override
+    {
+        Add("message " + std::string(sender) + " " + message);
+    }
+    void OnConnectionLost() override { Add("lost"); }
+    void OnRTCStatistics(const KoCloudRTCStatistics& s) override
+    {
+        int kbps = 0;
+        for (uint32_t i = 0; i < s.localStatisticsArraySize; ++i)
+            if (s.localStatisticsArray[i].streamType == KoStream_Main)
+                kbps = s.localStatisticsArray[i].videoBitrate;
+        std::lock_guard<std::mutex> lock(m_statsMu);
+        m_lastStats = std::chrono::steady_clock::now();
+        m_zeroRun = kbps == 0 ? m_zeroRun + 1 : 0;
+        m_sentRun = kbps > 0 ? m_sentRun + 1 : 0;
+        m_statsCv.notify_all();
+    }
+    // The socket no longer takes the camera's packets: the statistics say
+    // nothing went out for `reports` periods in a row, or stop coming.
+    bool WaitStalled(std::chrono::seconds bound, int reports)
+    {
+        std::unique_lock<std::mutex> lock(m_statsMu);
+        const auto end = std::chrono::steady_clock::now() + bound;
+        while (std::chrono::steady_clock::now() < end) {
+            if (m_zeroRun >= reports || std::chrono::steady_clock::now() - m_lastStats > 2s)
+                return true;
+            m_statsCv.wait_for(lock, 100ms);
+        }
+        return false;
+    }
+    bool WaitSending(std::chrono::seconds bound, int reports)
+    {
+        std::unique_lock<std::mutex> lock(m_statsMu);
+        m_sentRun = 0;
+        return m_statsCv.wait_for(lock, bound, [&] { return m_sentRun >= reports; });
+    }
+
+private:
+    std::mutex m_statsMu;
+    std::condition_variable m_statsCv;
+    std::chrono::steady_clock::time_point m_lastStats = std::chrono::steady_clock::now();
+    int m_zeroRun = 0, m_sentRun = 0;
+};
+
+// The local cloud's process, stopped and continued; never left stopped.
+class CloudProcess {
+public:
+    CloudProcess()
+    {
+        Json::Value health;
+        if (localcloud::GetJson("/_health", health, 5000) == 200 && health["pid"].isInt())
+            m_pid = health["pid"].asInt();
+    }
+    ~CloudProcess() { Continue(); }
+    pid_t pid() const { return m_pid; }
+    void Freeze() { m_frozen = ::kill(m_pid, SIGSTOP) == 0; }
+    void Continue()
+    {
+        if (m_frozen)
+            ::kill(m_pid, SIGCONT);
+        m_frozen = false;
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_frozen = false;
+};
+
+// Runs `call` on a thread of its own and says whether it returned within
+// `bound`; a call still running is joined later (by Join, after the cloud
+// goes on).
+class Calls {
+public:
+    ~Calls() { Join(); }
+    bool ReturnsWithin(std::function<void()> call, std::chrono::milliseconds bound)
+    {
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> returned = done->get_future();
+        m_threads.emplace_back([call = std::move(call), done] {
+            call();
+            done->set_value();
+        });
+        return returned.wait_for(bound) == std::future_status::ready;
+    }
+    void Join()
+    {
+        for (std::thread& t : m_threads)
+            t.join();
+        m_threads.clear();
+    }
+
+private:
+    std::vector<std::thread> m_threads;
+};
+
+constexpr auto kBound = 1000ms;
+constexpr int kStatsMs = 50;
+
+TEST(StalledCloudTest, NoEngineCallWaitsOnAStoppedCloudAndTheMemberStaysIn)
+{
+    km::test::TempDir dir;
+    const std::string table = dir.file("devices.json");
+    std::ofstream(table) << R"({"cameras":[{"name":"Cam","id":"c","caps":[[1920,1080,30]]}],
+                               "mics":[{"name":"M","id":"m"}],"speakers":[{"name":"S","id":"s"}]})";
+    setenv("KORTC_DEVICE_TABLE", table.c_str(), 1);
+    const std::string room = "stall-" + std::to_string(::getpid());
+
+    Reports reports;
+    kortc::Engine engine(kStatsMs);
+    engine.SetCallback(&reports);
+    ASSERT_EQ(engine.Init("app", "1", 3, dir.file("log").c_str()), 0);
+    KoCloudRTCVideoEncodeParam p{};
+    p.resolution = 114; // 1920x1080: the socket's buffers fill within seconds
+    p.fps = 30;
+    engine.SetVideoEncoderParam(p);
+    engine.EnterRoom(room.c_str(), "u1", 0, "u1");
+    ASSERT_TRUE(reports.WaitForLine("enter 1"));
+    engine.StartLocalAudio();
+    ASSERT_TRUE(engine.StartPublishVideoStream());
+    ASSERT_TRUE(reports.WaitSending(10s, 3));
+
+    CloudProcess cloud;
+    ASSERT_GT(cloud.pid(), 0);
+    ASSERT_NE(cloud.pid(), ::getpid());
+    cloud.Freeze();
+    ASSERT_TRUE(reports.WaitStalled(40s, 10));
+
+    struct Row {
+        const char* what;
+        std::function<void()> call;
+    };
+    const std::vector<Row> rows = {
+        {"GetNetLevelStatus", [&] { engine.GetNetLevelStatus(); }},
+        {"StopLocalAudio", [&] { engine.StopLocalAudio(); }},
+        {"StartLocalAudio", [&] { engine.StartLocalAudio(); }},
+        {"StopPublishVideoStream", [&] { engine.StopPublishVideoStream(); }},
+        {"StartPublishVideoStream", [&] { engine.StartPublishVideoStream(); }},
+        {"GetMicDevices", [&] { engine.GetMicDevices()->GetCount(); }},
+        {"SendMessage", [&] { engine.SendMessage("still here", "", false); }},
+        {"GetNetLevelStatus again", [&] { engine.GetNetLevelStatus(); }},
+    };
+    Calls calls;
+    for (const Row& row : rows)
+        EXPECT_TRUE(calls.ReturnsWithin(row.call, kBound)) << row.what << " waited on the stopped cloud";
+
+    // The cloud goes on: the member is still in the room, hears a newcomer
+    // and sends again.
+    cloud.Continue();
+    calls.Join();
+    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u3", "8000"});
+    ASSERT_TRUE(peer.started());
+    std::string line;
+    ASSERT_TRUE(peer.readLine(line, 20000));
+    ASSERT_EQ(line, "ready");
+    EXPECT_TRUE(reports.WaitForLine("user u3 u3"));
+    EXPECT_TRUE(reports.WaitForLine("message u3 hello from u3"));
+    EXPECT_TRUE(reports.WaitSending(10s, 3));
+    for (const std::string& l : reports.Lines())
+        EXPECT_NE(l, "lost");
+
+    // Leaving while the cloud is stopped again does not wait on it either.
+    cloud.Freeze();
+    ASSERT_TRUE(reports.WaitStalled(40s, 10));
+    EXPECT_TRUE(calls.ReturnsWithin([&] { engine.ExitRoom(0); }, kBound)) << "ExitRoom waited on the stopped cloud";
+    cloud.Continue();
+    calls.Join();
+    EXPECT_TRUE(reports.WaitForLine("exit 0"));
+
+    // An entry the stopped cloud does not answer: leaving does not wait for
+    // it, and it never counts as entered; the next entry does.
+    cloud.Freeze();
+    EXPECT_TRUE(calls.ReturnsWithin([&] { engine.EnterRoom(room.c_str(), "u1", 0, "u1"); }, kBound));
+    EXPECT_TRUE(calls.ReturnsWithin([&] { engine.ExitRoom(0); }, kBound)) << "ExitRoom waited for the connection";
+    cloud.Continue();
+    calls.Join();
+    engine.EnterRoom(room.c_str(), "u1", 0, "u1");
+    auto entries = [&reports] {
+        const std::vector<std::string> lines = reports.Lines();
+        return std::count(lines.begin(), lines.end(), "enter 1");
+    };
+    for (int i = 0; i < 2000 && entries() < 2; ++i)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(entries(), 2);
+    engine.Shutdown(); // ends the entry that was left too
+    EXPECT_EQ(entries(), 2);
+    unsetenv("KORTC_DEVICE_TABLE");
+}
+
+} // namespace
