@@ -24,6 +24,7 @@
 
 #include <localcloud/cloudhttp.h>
 
+#include "cloudlogin.h"
 #include "engine.h"
 #include "reportlines.h"
 #include "roomoutbox.h"
@@ -301,7 +302,8 @@ TEST(StalledCloudTest, NoEngineCallWaitsOnAStoppedCloudAndTheMemberStaysIn)
     Reports reports;
     kortc::Engine engine(kStatsMs);
     engine.SetCallback(&reports);
-    ASSERT_EQ(engine.Init("app", "1", 3, dir.file("log").c_str()), 0);
+    // The room's meeting, started by its owner: its key is the member's.
+    ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, dir.file("log").c_str()), 0);
     KoCloudRTCVideoEncodeParam p{};
     p.resolution = 114; // 1920x1080: the socket's buffers fill within seconds
     p.fps = 30;
@@ -309,6 +311,7 @@ TEST(StalledCloudTest, NoEngineCallWaitsOnAStoppedCloudAndTheMemberStaysIn)
     engine.EnterRoom(room.c_str(), "u1", 0, "u1");
     ASSERT_TRUE(reports.WaitForLine("enter 1"));
     engine.StartLocalAudio();
+    ASSERT_TRUE(engine.StartLocalPreview(0)); // nothing leaves a camera not opened
     ASSERT_TRUE(engine.StartPublishVideoStream());
     ASSERT_TRUE(reports.WaitSending(10s, 3));
 
