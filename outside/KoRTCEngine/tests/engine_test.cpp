@@ -1186,6 +1186,17 @@ protected:
         unsetenv("KORTC_STATS_INTERVAL_MS");
         EngineTest::TearDown();
     }
+    // The engine set up for the room's meeting, its camera encoded at 640x360
+    // and 25 pictures a second.
+    static void Prepare(kortc::Engine& engine, Statistics& stats, const std::string& room)
+    {
+        engine.SetCallback(&stats);
+        ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, ""), 0);
+        KoCloudRTCVideoEncodeParam p{};
+        p.resolution = 112;
+        p.fps = 25;
+        engine.SetVideoEncoderParam(p);
+    }
 };
 
 TEST(EngineLibrary, TheShippedLibraryReadsNoStatisticsKnob)
@@ -1223,12 +1234,7 @@ TEST_F(StatisticsTest, FiguresDescribeWhatIsSentAndWhatIsDrawn)
     const std::string room = "stats-" + std::to_string(::getpid());
     Statistics stats;
     kortc::Engine engine{kTestStatsMs};
-    engine.SetCallback(&stats);
-    ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, ""), 0);
-    KoCloudRTCVideoEncodeParam p{};
-    p.resolution = 112;
-    p.fps = 25;
-    engine.SetVideoEncoderParam(p);
+    ASSERT_NO_FATAL_FAILURE(Prepare(engine, stats, room));
     EXPECT_EQ(engine.GetNetLevelStatus(), KoNetQuality_Unknown);
     engine.EnterRoom(room.c_str(), "u1", 0, "first");
     ASSERT_TRUE(stats.WaitEntered());
@@ -1367,12 +1373,7 @@ TEST_F(StatisticsTest, PeriodsBeforeTheFirstAnswerAddToTheFirstFigures)
     const std::string room = "late-" + std::to_string(::getpid());
     Statistics stats;
     kortc::Engine engine{kTestStatsMs};
-    engine.SetCallback(&stats);
-    ASSERT_EQ(engine.Init("app", MediaRoomKey(room).c_str(), 3, ""), 0);
-    KoCloudRTCVideoEncodeParam p{};
-    p.resolution = 112;
-    p.fps = 25;
-    engine.SetVideoEncoderParam(p);
+    ASSERT_NO_FATAL_FAILURE(Prepare(engine, stats, room));
     engine.EnterRoom(room.c_str(), "u1", 0, "first");
     ASSERT_TRUE(stats.WaitEntered());
     ASSERT_TRUE(engine.StartLocalPreview(0));
