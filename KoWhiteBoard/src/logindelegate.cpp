@@ -1,6 +1,7 @@
 #include "logindelegate.h"
 
 #include "globals.h"
+#include "guithread.h"
 
 #include <Common/log.h>
 #include <Inkwell/boarduser.h>
@@ -74,10 +75,7 @@ void CLoginDelegate::ConnectEvents()
 
 void CLoginDelegate::RunHere(std::function<void()> fn)
 {
-    if (QThread::currentThread() == thread())
-        fn();
-    else
-        QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+    kowb::RunOnThreadOf(this, std::move(fn));
 }
 
 void CLoginDelegate::ClearLogin()

@@ -4,6 +4,7 @@
 #include "clearmenu.h"
 #include "globals.h"
 #include "guiloop.h"
+#include "guithread.h"
 #include "logindelegate.h"
 #include "menubar.h"
 #include "msgboxes.h"
@@ -194,23 +195,7 @@ void CMainControl::init()
     if (!s.bIsLayer)
         m_canvas->show();
     initWbProperty();
-    Globals::ImJoinEvent().connect(this, &CMainControl::onImJoin);
-    Globals::ImRejoinEvent().connect(this, &CMainControl::onImRejoin);
-    Globals::ImSendEvent().connect(this, &CMainControl::onImSend);
-    Globals::ImMessageEvent().connect(this, &CMainControl::onImMessage);
-    Globals::ImDisconnectEvent().connect(this, &CMainControl::onImDisconnect);
-    connect(this, &CMainControl::joinRoom, this, &CMainControl::OnTIMJoinRoom);
-    connect(this, &CMainControl::rejoinRoom, this, &CMainControl::OnTIMReJoinRoom);
-    connect(this, &CMainControl::SendMsg, this, &CMainControl::relaySend);
-    connect(this, &CMainControl::sgTIMMsgCome, this, &CMainControl::relayMessage);
-    connect(this, &CMainControl::sgIMDisconnect, this, &CMainControl::onIMDisconnect);
-    ServiceEvent::LoginResult().connect(this, &CMainControl::onLoginResult);
-    ServiceEvent::NetWsTimAppraiseChange().connect(this, &CMainControl::onWsTimAppraise);
-    ServiceEvent::NetOverallAppraiseChange().connect(this, &CMainControl::onOverallAppraise);
-    m_subscribed = true;
-    connect(this, &CMainControl::sgWebsocketLoginResult, this, &CMainControl::OnWebsocketLoginResult);
-    connect(this, &CMainControl::sgNetWsTimAppraiseChange, this, &CMainControl::OnNetWsTimAppraiseChange);
-    connect(this, &CMainControl::sgNetOverallAppraiseChange, this, &CMainControl::OnNetOverallAppraiseChange);
+    subscribe();
     HandleGlobalChannelState();
     Util::Log::Info(L"CMainControl::init", L"End");
 }
@@ -231,6 +216,126 @@ void CMainControl::disconnect()
     ServiceEvent::NetOverallAppraiseChange().disconnect(this);
 }
 
+#if defined(KM_WB_V1)
+// The older controller has no signals for these events: each listener hands
+// its work to the GUI thread as a call tied to the controller, dropped when
+// the controller has let go of the events meanwhile. The older stack relays
+// no IM messages, so only the join results are heard.
+void CMainControl::subscribe()
+{
+    Globals::ImJoinEvent().connect(this, &CMainControl::onImJoin);
+    Globals::ImRejoinEvent().connect(this, &CMainControl::onImRejoin);
+    Globals::ImDisconnectEvent().connect(this, &CMainControl::onImDisconnect);
+    ServiceEvent::LoginResult().connect(this, &CMainControl::onLoginResult);
+    ServiceEvent::NetWsTimAppraiseChange().connect(this, &CMainControl::onWsTimAppraise);
+    ServiceEvent::NetOverallAppraiseChange().connect(this, &CMainControl::onOverallAppraise);
+    m_subscribed = true;
+}
+
+void CMainControl::onImJoin(int code)
+{
+    kowb::RunOnThreadOf(this, [this, code] {
+        if (m_subscribed)
+            OnTIMJoinRoom(code);
+    });
+}
+
+void CMainControl::onImRejoin(int code)
+{
+    kowb::RunOnThreadOf(this, [this, code] {
+        if (m_subscribed)
+            OnTIMReJoinRoom(code);
+    });
+}
+
+void CMainControl::onImDisconnect(unsigned byUser)
+{
+    kowb::RunOnThreadOf(this, [this, byUser] {
+        if (m_subscribed)
+            onIMDisconnect(static_cast<int32_t>(byUser));
+    });
+}
+
+void CMainControl::onLoginResult(const int& code)
+{
+    const int32_t value = code;
+    kowb::RunOnThreadOf(this, [this, value] {
+        if (m_subscribed)
+            OnWebsocketLoginResult(value);
+    });
+}
+
+void CMainControl::onWsTimAppraise(const NetOverallAppraise& noa)
+{
+    const NetOverallAppraise value = noa;
+    kowb::RunOnThreadOf(this, [this, value] {
+        if (m_subscribed)
+            OnNetWsTimAppraiseChange(value);
+    });
+}
+
+void CMainControl::onOverallAppraise(const NetOverallAppraise& noa)
+{
+    const NetOverallAppraise value = noa;
+    kowb::RunOnThreadOf(this, [this, value] {
+        if (m_subscribed)
+            OnNetOverallAppraiseChange(value);
+    });
+}
+#else
+// The listeners only re-emit the controller's signals, whose queued
+// connections bring the work to the GUI thread.
+void CMainControl::subscribe()
+{
+    Globals::ImJoinEvent().connect(this, &CMainControl::onImJoin);
+    Globals::ImRejoinEvent().connect(this, &CMainControl::onImRejoin);
+    Globals::ImSendEvent().connect(this, &CMainControl::onImSend);
+    Globals::ImMessageEvent().connect(this, &CMainControl::onImMessage);
+    Globals::ImDisconnectEvent().connect(this, &CMainControl::onImDisconnect);
+    connect(this, &CMainControl::joinRoom, this, &CMainControl::OnTIMJoinRoom);
+    connect(this, &CMainControl::rejoinRoom, this, &CMainControl::OnTIMReJoinRoom);
+    connect(this, &CMainControl::SendMsg, this, &CMainControl::relaySend);
+    connect(this, &CMainControl::sgTIMMsgCome, this, &CMainControl::relayMessage);
+    connect(this, &CMainControl::sgIMDisconnect, this, &CMainControl::onIMDisconnect);
+    ServiceEvent::LoginResult().connect(this, &CMainControl::onLoginResult);
+    ServiceEvent::NetWsTimAppraiseChange().connect(this, &CMainControl::onWsTimAppraise);
+    ServiceEvent::NetOverallAppraiseChange().connect(this, &CMainControl::onOverallAppraise);
+    m_subscribed = true;
+    connect(this, &CMainControl::sgWebsocketLoginResult, this, &CMainControl::OnWebsocketLoginResult);
+    connect(this, &CMainControl::sgNetWsTimAppraiseChange, this, &CMainControl::OnNetWsTimAppraiseChange);
+    connect(this, &CMainControl::sgNetOverallAppraiseChange, this, &CMainControl::OnNetOverallAppraiseChange);
+}
+
+void CMainControl::onImJoin(int code)
+{
+    Q_EMIT joinRoom(code);
+}
+
+void CMainControl::onImRejoin(int code)
+{
+    Q_EMIT rejoinRoom(code);
+}
+
+void CMainControl::onImDisconnect(unsigned byUser)
+{
+    Q_EMIT sgIMDisconnect(static_cast<int32_t>(byUser));
+}
+
+void CMainControl::onLoginResult(const int& code)
+{
+    Q_EMIT sgWebsocketLoginResult(code);
+}
+
+void CMainControl::onWsTimAppraise(const NetOverallAppraise& noa)
+{
+    Q_EMIT sgNetWsTimAppraiseChange(noa);
+}
+
+void CMainControl::onOverallAppraise(const NetOverallAppraise& noa)
+{
+    Q_EMIT sgNetOverallAppraiseChange(noa);
+}
+
 void CMainControl::onImSend(const char* mid, const char* api, const char* gid, const char* guid, int code,
                             const char* desc, const char* msg)
 {
@@ -246,25 +351,18 @@ void CMainControl::onImMessage(const char*, const char*, const char*, const char
 void CMainControl::relaySend(QString mid, QString api, QString group_id, QString group_uid, int code, QString desc,
                              QString message)
 {
-#if defined(KM_WB_V1) // the older service library relays no IM group session
-    (void)mid, (void)api, (void)group_id, (void)group_uid, (void)code, (void)desc, (void)message;
-#else
     const QByteArray a = mid.toUtf8(), b = api.toUtf8(), c = group_id.toUtf8(), d = group_uid.toUtf8(),
                      e = desc.toUtf8(), f = message.toUtf8();
     ServiceEvent::OnSend().emit(a.constData(), b.constData(), c.constData(), d.constData(), code, e.constData(),
                                 f.constData());
-#endif
 }
 
 void CMainControl::relayMessage(QString group_id, QString group_uid, QString message)
 {
-#if defined(KM_WB_V1)
-    (void)group_id, (void)group_uid, (void)message;
-#else
     const QByteArray g = group_id.toUtf8(), u = group_uid.toUtf8(), m = message.toUtf8();
     ServiceEvent::OnMessage().emit("", "", "", g.constData(), u.constData(), 0, m.constData());
-#endif
 }
+#endif
 
 void CMainControl::onIMDisconnect(int32_t)
 {

@@ -115,6 +115,7 @@ public:
 Q_SIGNALS:
     void updateWbUI();
     void updateMenuBarUI();
+#if !defined(KM_WB_V1) // the older controller has no signals of its own for service and IM events
     void joinRoom(int32_t nCode);
     void rejoinRoom(int32_t nCode);
     void SendMsg(QString mid, QString api, QString group_id, QString group_uid, int code, QString desc,
@@ -124,6 +125,7 @@ Q_SIGNALS:
     void sgWebsocketLoginResult(int32_t nCode);
     void sgNetWsTimAppraiseChange(NetOverallAppraise noa);
     void sgNetOverallAppraiseChange(NetOverallAppraise noa);
+#endif
 
 public Q_SLOTS:
     void onUpdateUI(int32_t isCanChgRight, int32_t isEditble, int32_t isExitable, int32_t isExternalConsole,
@@ -163,22 +165,26 @@ private:
     const kowb::BoardBuild& m_build;
     void init();
     void initWbProperty();
-    void relaySend(QString mid, QString api, QString group_id, QString group_uid, int code, QString desc,
-                   QString message);
-    void relayMessage(QString group_id, QString group_uid, QString message);
     void onIMDisconnect(int32_t byUser);
-    // Listeners of process-wide signals: they only re-emit Qt signals, whose
-    // queued connections bring the work to the GUI thread.
-    void onImJoin(int code) { Q_EMIT joinRoom(code); }
-    void onImRejoin(int code) { Q_EMIT rejoinRoom(code); }
+    // Listeners of process-wide signals, called on the raiser's thread: they
+    // bring the work to the GUI thread (the newer controller by re-emitting
+    // its own signals over queued connections, the older by queued calls).
+    void subscribe();
+    void onImJoin(int code);
+    void onImRejoin(int code);
+#if !defined(KM_WB_V1) // IM messages between the service library and the engine
     void onImSend(const char* mid, const char* api, const char* gid, const char* guid, int code, const char* desc,
                   const char* msg);
     void onImMessage(const char*, const char*, const char*, const char* gid, const char* guid, int64_t,
                      const char* msg);
-    void onImDisconnect(unsigned byUser) { Q_EMIT sgIMDisconnect(static_cast<int32_t>(byUser)); }
-    void onLoginResult(const int& code) { Q_EMIT sgWebsocketLoginResult(code); }
-    void onWsTimAppraise(const NetOverallAppraise& noa) { Q_EMIT sgNetWsTimAppraiseChange(noa); }
-    void onOverallAppraise(const NetOverallAppraise& noa) { Q_EMIT sgNetOverallAppraiseChange(noa); }
+    void relaySend(QString mid, QString api, QString group_id, QString group_uid, int code, QString desc,
+                   QString message);
+    void relayMessage(QString group_id, QString group_uid, QString message);
+#endif
+    void onImDisconnect(unsigned byUser);
+    void onLoginResult(const int& code);
+    void onWsTimAppraise(const NetOverallAppraise& noa);
+    void onOverallAppraise(const NetOverallAppraise& noa);
     void Fail(const QString& text, int exitCode);
     // The meeting client's named mutex is gone (false when none is named).
     bool ClientGone() const;
