@@ -7,6 +7,11 @@ const BoardBuild kCurrentBoard{
     /*boxOnBoardStopFailure*/ false,
     /*reconnectAsksStatusOrBox*/ false,
     /*reportsFold*/ true,
+    /*endsSessionFromTimer*/ false,
+    /*exitNoticeLetsGo*/ false,
+    /*fixedToolDefaults*/ false,
+    /*toolBarShowsNetwork*/ true,
+    /*pageSaveToldToRoom*/ false,
 };
 
 const BoardBuild kOlderBoard{
@@ -14,6 +19,11 @@ const BoardBuild kOlderBoard{
     /*boxOnBoardStopFailure*/ true,
     /*reconnectAsksStatusOrBox*/ true,
     /*reportsFold*/ false,
+    /*endsSessionFromTimer*/ true,
+    /*exitNoticeLetsGo*/ true,
+    /*fixedToolDefaults*/ true,
+    /*toolBarShowsNetwork*/ false,
+    /*pageSaveToldToRoom*/ true,
 };
 
 const BoardBuild& ThisBoardBuild()

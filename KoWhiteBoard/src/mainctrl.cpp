@@ -59,11 +59,6 @@ constexpr int kRestoreDelayMs = 100;
 constexpr int kTimeout = 10000002;
 // The watch timer: windows kept above, the client's mutex, a requested exit.
 
-QString U8(const char* s)
-{
-    return QString::fromUtf8(s ? s : "");
-}
-
 // The meeting room's window, from the library's own settings record.
 HWND MeetingWindow()
 {
@@ -152,7 +147,7 @@ uint64_t CMainControl::canvasWindow() const
 WbToolDefaults CMainControl::ToolDefaults() const
 {
     WbToolDefaults t;
-    PopupMenu::loadToolDefaults(t);
+    PopupMenu::loadToolDefaults(t, m_build);
     return t;
 }
 
@@ -336,6 +331,13 @@ void CMainControl::onOverallAppraise(const NetOverallAppraise& noa)
     Q_EMIT sgNetOverallAppraiseChange(noa);
 }
 
+namespace {
+QString U8(const char* s)
+{
+    return QString::fromUtf8(s ? s : "");
+}
+} // namespace
+
 void CMainControl::onImSend(const char* mid, const char* api, const char* gid, const char* guid, int code,
                             const char* desc, const char* msg)
 {
@@ -452,16 +454,17 @@ void CMainControl::commonTimer()
                 w->raise();
         KoWhiteBoard::instance().setToastTopmost();
     }
-#if defined(KM_WB_V1)
-    // The older library never ends the process: a gone client begins the
-    // exit, and the timer finishes it with the exit notice.
-    if (!exitRequested() && ClientGone()) {
-        Util::Log::Info(L"KoWhiteBoard", L"The app is exit, will exit whiteboard.");
-        Util::Log::Flush();
-        exit();
+    if (m_build.endsSessionFromTimer) {
+        // This library never ends the process: a gone client begins the
+        // exit, and the timer finishes it with the exit notice.
+        if (!exitRequested() && ClientGone()) {
+            Util::Log::Info(L"KoWhiteBoard", L"The app is exit, will exit whiteboard.");
+            Util::Log::Flush();
+            exit();
+        }
+        finishRequestedExit();
+        return;
     }
-    finishRequestedExit();
-#else
     if (!ClientGone())
         return;
     Util::Log::Info(L"KoWhiteBoard", L"The app is exit, will exit whiteboard.");
@@ -469,7 +472,6 @@ void CMainControl::commonTimer()
     exit();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     kowb::EndProcess(0);
-#endif
 }
 
 bool CMainControl::ClientGone() const
@@ -484,7 +486,6 @@ bool CMainControl::ClientGone() const
     return false;
 }
 
-#if defined(KM_WB_V1)
 void CMainControl::requestExit(int delayMs)
 {
     if (exitRequested())
@@ -512,6 +513,7 @@ void CMainControl::finishRequestedExit()
     Q_EMIT triggerExitAction();
 }
 
+#if defined(KM_WB_V1)
 void CMainControl::setExternalBar(bool enabled)
 {
     Util::Log::Info(L"KoWhiteBoard", L"Enter CMainControl::setExternalBar, enabled: %d", enabled ? 1 : 0);
@@ -533,9 +535,8 @@ void CMainControl::OnClose()
                                  : QStringLiteral("是否要结束%1共享？").arg(type);
     const auto leave = [this] {
         Util::Log::Flush();
-#if !defined(KM_WB_V1) // the older build's exit notice follows from its timer
-        Q_EMIT triggerExitAction();
-#endif
+        if (!m_build.endsSessionFromTimer) // else the exit notice follows from the timer
+            Q_EMIT triggerExitAction();
         exit();
     };
     if (Globals::IsTVVersion()) {
@@ -555,9 +556,8 @@ void CMainControl::exit()
 {
     Util::Log::Info(L"KoWhiteBoard", L"Enter CMainControl::exit");
     if (!m_canvas) {
-#if defined(KM_WB_V1)
-        requestExit(0); // no room to leave: the session ends at the next tick
-#endif
+        if (m_build.endsSessionFromTimer)
+            requestExit(0); // no room to leave: the session ends at the next tick
         return;
     }
     m_canvas->hide();
@@ -578,10 +578,9 @@ void CMainControl::exit()
         Util::Log::Info(L"KoWhiteBoard", L"will call SendLeaveRoomRequest");
         SendLeaveRoomRequest();
     }
-#if defined(KM_WB_V1)
     // The room hears the stop and the leave before the session ends.
-    requestExit(kowb::ProcessEndDelayMs());
-#endif
+    if (m_build.endsSessionFromTimer)
+        requestExit(kowb::ProcessEndDelayMs());
     Util::Log::Flush();
 }
 
@@ -884,18 +883,14 @@ void CMainControl::OnNetOverallAppraiseChange(NetOverallAppraise noa)
         if (m_netWarnTimerId != -1)
             killTimer(m_netWarnTimerId);
         m_netWarnTimerId = -1;
-#if !defined(KM_WB_V1) // the older tool bar is told nothing of the network
-        if (m_menuBar)
+        if (m_menuBar && m_build.toolBarShowsNetwork)
             m_menuBar->setWSDisConnect(false);
-#endif
     } else {
         m_netWarnBlink = true;
         if (m_netWarnTimerId == -1)
             m_netWarnTimerId = startTimer(800, Qt::CoarseTimer);
-#if !defined(KM_WB_V1)
-        if (m_menuBar)
+        if (m_menuBar && m_build.toolBarShowsNetwork)
             m_menuBar->setWSDisConnect(true);
-#endif
     }
     Q_EMIT updateWbUI();
 }
@@ -1033,21 +1028,15 @@ void CMainControl::OnPageSwitched(unsigned long long board_no, unsigned int page
 void CMainControl::initWbProperty()
 {
     Util::Log::Info(L"CMainControl::initWbProperty", L"enter");
-#if defined(KM_WB_V1)
-    // The older build starts every session with the same tools and keeps
-    // no choice in the user settings.
-    SelectOpType(WOT_NONE);
-    SelectFontSize(20);
-    SelectPenSize(2);
-    SelectColor(0x929698FFu);
-#else
+    // Fixed tools: every session starts with the same ones (font 20, pen 2,
+    // the session colour), and no text colour is chosen.
     const WbToolDefaults t = ToolDefaults();
     SelectOpType(WOT_NONE);
     SelectFontSize(t.textFontSize);
     SelectPenSize(t.lineWidth);
     SelectColor(t.penColor);
-    SelectTextColor(t.textColor);
-#endif
+    if (!m_build.fixedToolDefaults)
+        SelectTextColor(t.textColor);
 }
 
 void CMainControl::SelectOpType(WhiteBoardOpType type)
@@ -1118,10 +1107,8 @@ void CMainControl::captureWb()
             excluded.push_back(static_cast<uint64_t>(w->winId()));
     if (const int toast = KoWhiteBoard::instance().getToastHandle())
         excluded.push_back(static_cast<uint64_t>(static_cast<unsigned>(toast)));
-#if defined(KM_WB_V1)
     // The save button sits on the tool bar: it is the window that asked.
     kowb::Saver().SetAskingWindow(m_menuBar ? static_cast<uint64_t>(m_menuBar->winId()) : 0);
-#endif
     kowb::Saver().Save(m_capturer.get(), excluded, QDateTime::currentDateTime());
 }
 

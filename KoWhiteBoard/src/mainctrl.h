@@ -64,11 +64,12 @@ public:
     void SendFoldState(bool bFold);
     void startPage(int64_t whiteBoardId);
     void commonTimer();
-#if defined(KM_WB_V1)
-    // The older build's two exit forms: at once (0) or after a delay in ms;
-    // the watch timer then ends the session with triggerExitAction.
+    // The exit forms of a session ended from the timer: at once (0) or
+    // after a delay in ms; the watch timer then ends the session with
+    // triggerExitAction.
     void requestExit(int delayMs);
     bool exitRequested() const { return m_exitDelayMs >= 0; }
+#if defined(KM_WB_V1)
     // Only logged: the older library has no outside control bar.
     void setExternalBar(bool enabled);
 #endif
@@ -188,9 +189,7 @@ private:
     void Fail(const QString& text, int exitCode);
     // The meeting client's named mutex is gone (false when none is named).
     bool ClientGone() const;
-#if defined(KM_WB_V1)
     void finishRequestedExit();
-#endif
     WbToolDefaults ToolDefaults() const;
 
     std::unique_ptr<kowb::ToolState> m_tools;
@@ -224,9 +223,7 @@ private:
     bool m_firstToolBarUpdate = true;
     bool m_subscribed = false;
     int m_foregroundMisses = 0;
-#if defined(KM_WB_V1)
     int m_exitDelayMs = -1; // none requested
     bool m_exitFinished = false;
     QElapsedTimer m_exitClock;
-#endif
 };
