@@ -12,6 +12,12 @@ const BoardBuild kCurrentBoard{
     /*fixedToolDefaults*/ false,
     /*toolBarShowsNetwork*/ true,
     /*pageSaveToldToRoom*/ false,
+    /*shortStartLog*/ false,
+    /*clearMenu*/ true,
+    /*reportsWindowsToRoom*/ true,
+    /*plainLoginResults*/ false,
+    /*navigatorOnMeetingDisplay*/ false,
+    /*engineRectFromDisplay*/ false,
 };
 
 const BoardBuild kOlderBoard{
@@ -24,6 +30,12 @@ const BoardBuild kOlderBoard{
     /*fixedToolDefaults*/ true,
     /*toolBarShowsNetwork*/ false,
     /*pageSaveToldToRoom*/ true,
+    /*shortStartLog*/ true,
+    /*clearMenu*/ false,
+    /*reportsWindowsToRoom*/ false,
+    /*plainLoginResults*/ true,
+    /*navigatorOnMeetingDisplay*/ true,
+    /*engineRectFromDisplay*/ true,
 };
 
 const BoardBuild& ThisBoardBuild()

@@ -35,6 +35,26 @@ struct BoardBuild {
     // written, as a record to the meeting room naming the window that asked
     // (else a bitmap, of the shared screen for an annotation, and a toast).
     bool pageSaveToldToRoom;
+    // The start is logged with the one line " start" (else the banner and
+    // the library's version).
+    bool shortStartLog;
+    // The clean button opens the clear menu (else one question clears the
+    // whole page).
+    bool clearMenu;
+    // The library's windows are reported to the meeting room (else only the
+    // canvas's place, which the canvas posts itself).
+    bool reportsWindowsToRoom;
+    // The websocket login: 1004 logs in again by force, 0 and 30000001 join,
+    // every other code ends the attempt as it came (else the newer table:
+    // 1003 logs in again, 1002 waits, a forced login only when allowed).
+    bool plainLoginResults;
+    // The page navigator without a parent is transparent until shown and goes
+    // to the meeting window's display (else to its own).
+    bool navigatorOnMeetingDisplay;
+    // The engine draws in the display's rectangle for an annotation, else the
+    // canvas widget's; an empty one becomes 960 x 540 (else the corrected
+    // board rectangle).
+    bool engineRectFromDisplay;
 };
 
 extern const BoardBuild kCurrentBoard;

@@ -188,26 +188,10 @@ void CLoginDelegate::OnWebsocketLoginResult(const int& code)
         Util::Log::Flush();
         if (Stopped())
             return;
-#if defined(KM_WB_V1)
-        // The older login: 1004 logs in again by force, 0 and 30000001 join,
-        // every other code (1002 and 1003 too) ends the attempt as it came.
-        switch (value) {
-        case 1004:
-            if (WebsocketApi::Login(1) == 0) {
-                EndLogin(kowb::LOGIN_ERR_NOT_STARTED);
-            }
-            break;
-        case WebsocketApi::kLoginOk:
-        case WebsocketApi::kReloginOk:
-            if (!SendJoinRoom(m_loginRoomCode.GetString())) {
-                EndLogin(kowb::LOGIN_ERR_NOT_STARTED);
-            }
-            break;
-        default:
-            EndLogin(value);
-            break;
+        if (m_build.plainLoginResults) {
+            OnPlainLoginResult(value);
+            return;
         }
-#else
         switch (value) {
         case 1004: {
             bool allowed = false;
@@ -241,8 +225,27 @@ void CLoginDelegate::OnWebsocketLoginResult(const int& code)
             EndLogin(value);
             break;
         }
-#endif
     });
+}
+
+void CLoginDelegate::OnPlainLoginResult(int code)
+{
+    // 1004 logs in again by force, 0 and 30000001 join, every other code
+    // (1002 and 1003 too) ends the attempt as it came.
+    switch (code) {
+    case 1004:
+        if (WebsocketApi::Login(1) == 0)
+            EndLogin(kowb::LOGIN_ERR_NOT_STARTED);
+        break;
+    case WebsocketApi::kLoginOk:
+    case WebsocketApi::kReloginOk:
+        if (!SendJoinRoom(m_loginRoomCode.GetString()))
+            EndLogin(kowb::LOGIN_ERR_NOT_STARTED);
+        break;
+    default:
+        EndLogin(code);
+        break;
+    }
 }
 
 int CLoginDelegate::SendJoinRoom(const wchar_t* roomCode)

@@ -96,7 +96,6 @@ std::wstring DescribeStart(const KoBoardStartParm& p)
 #endif
 }
 
-#if defined(KM_WB_V1)
 QRect OlderEngineRect(bool annotate, const QRect& display, const QRect& widget)
 {
     QRect r = annotate ? display : widget;
@@ -104,7 +103,6 @@ QRect OlderEngineRect(bool annotate, const QRect& display, const QRect& widget)
         r = QRect(r.topLeft(), QSize(960, 540));
     return r;
 }
-#endif
 
 QString BoardTypeName(const KoBoardStartParm& parm)
 {

@@ -6,7 +6,6 @@
 // controller on the first successful login and forwards its triggers to the
 // host's notify function.
 
-#include "boardbuild.h"
 #include "logindelegate.h"
 
 #include <KoWhiteBoard/kowhiteboard.h>
@@ -111,7 +110,6 @@ private:
     SessionController* m_mainControl = nullptr;
     const ControllerFactory m_factory;
     const FailureBox m_failureBox;
-    const kowb::BoardBuild& m_build = kowb::ThisBoardBuild();
     NotifyFn m_notify;
     bool m_bLoggedOn = false;
     int m_loginRetries = kLoginBudget;
