@@ -18,6 +18,7 @@ const BoardBuild kCurrentBoard{
     /*plainLoginResults*/ false,
     /*navigatorOnMeetingDisplay*/ false,
     /*engineRectFromDisplay*/ false,
+    /*hasImChannel*/ true,
 };
 
 const BoardBuild kOlderBoard{
@@ -36,6 +37,7 @@ const BoardBuild kOlderBoard{
     /*plainLoginResults*/ true,
     /*navigatorOnMeetingDisplay*/ true,
     /*engineRectFromDisplay*/ true,
+    /*hasImChannel*/ false,
 };
 
 const BoardBuild& ThisBoardBuild()

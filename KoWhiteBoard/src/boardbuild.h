@@ -55,6 +55,9 @@ struct BoardBuild {
     // canvas widget's; an empty one becomes 960 x 540 (else the corrected
     // board rectangle).
     bool engineRectFromDisplay;
+    // A start may use the IM channel (an annotation, or the newer board
+    // service).
+    bool hasImChannel;
 };
 
 extern const BoardBuild kCurrentBoard;

@@ -84,11 +84,7 @@ uint64_t GetCanvasWnd()
 
 bool IsTVVersion()
 {
-#if defined(KM_WB_V1)
-    return SettingsRecord().bIsTV;
-#else
-    return SettingsRecord().bIs4KScreen;
-#endif
+    return kowb::TvFlag(SettingsRecord());
 }
 
 bool HasUnderlayWindow()

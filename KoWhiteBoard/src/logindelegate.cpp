@@ -103,9 +103,7 @@ void CLoginDelegate::StartLogin(const wchar_t* roomCode, const wchar_t* serviceI
     m_savedPadding = m_loginPadding;
     const KoBoardStartParm& start = Globals::GetStartParam();
     m_isAnnotate = start.isAnnotate;
-#if !defined(KM_WB_V1) // no private deployment in the older build
-    m_isPrivate = start.isPrivate;
-#endif
+    m_isPrivate = kowb::PrivateDeployment(start);
     const CString guid = Aux::UserConfig::GetLocalGUID(m_isAnnotate != 0);
 #if defined(KM_WB_V1)
     const unsigned key = AccountApi::GuestLogin(guid.GetString(), m_loginServiceId.GetString(),

@@ -386,11 +386,9 @@ void CMainControl::HandleGlobalChannelState()
     case 0:
         if (Util::Path::GetIsKoIMChannel()) {
             Util::AssistPublicParam pub;
-#if !defined(KM_WB_V1) // never reached there: the older build has no IM channel
             const KoBoardStartParm& p = Globals::GetStartParam();
-            pub.isPrivate = p.isPrivate != 0 ? 1 : 0;
-            pub.appEnv = p.appenv;
-#endif
+            pub.isPrivate = kowb::PrivateDeployment(p) != 0 ? 1 : 0;
+            pub.appEnv = kowb::AppEnvironment(p);
             Util::VelmoraIMSession::SetPublicParameters(&pub, 1);
             Util::AssistClientParamV2 param{};
             Util::VelmoraIMSession::Connect(&param, pub.isPrivate != 0);
