@@ -6,12 +6,16 @@ const EngineBuild kCurrentEngine{
     /*windowLibrary*/ L"libKoWhiteBoard.so",
     /*clearNoticeToRoom*/ false,
     /*clearKeepsLaser*/ false,
+    /*storesTextSize*/ true,
+    /*reportsPopupsToRoom*/ true,
 };
 
 const EngineBuild kOlderEngine{
     /*windowLibrary*/ L"libKoWhiteBoardV1.so",
     /*clearNoticeToRoom*/ true,
     /*clearKeepsLaser*/ true,
+    /*storesTextSize*/ false,
+    /*reportsPopupsToRoom*/ false,
 };
 
 const EngineBuild& ThisEngineBuild()

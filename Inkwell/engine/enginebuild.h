@@ -17,6 +17,11 @@ struct EngineBuild {
     bool clearNoticeToRoom;
     // A clear leaves the laser cursor on the page.
     bool clearKeepsLaser;
+    // The text size chosen on the text tool bar is stored in the user settings.
+    bool storesTextSize;
+    // The engine's pop-ups over a share are reported to the meeting room, which
+    // leaves them out of what it shares.
+    bool reportsPopupsToRoom;
 };
 
 extern const EngineBuild kCurrentEngine;

@@ -781,9 +781,8 @@ void CSketchpadHostWnd::OnTextFontSizeChanged(uint32_t size)
         entry->SetTextSize(static_cast<uint16_t>(size));
         RequestRedraw(0);
     }
-#if !defined(KM_WB_V1) // the older board keeps the size to itself
-    Aux::UserConfig::SetWbTextFontSize(static_cast<int>(size), CMeetingHub::GetWhiteboardSettings().bIsLayer);
-#endif
+    if (inkwell::ThisEngineBuild().storesTextSize)
+        Aux::UserConfig::SetWbTextFontSize(static_cast<int>(size), CMeetingHub::GetWhiteboardSettings().bIsLayer);
 }
 
 void CSketchpadHostWnd::OnTextColorChanged(uint32_t, uint32_t text)
