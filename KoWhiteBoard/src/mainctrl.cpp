@@ -59,6 +59,17 @@ constexpr int kRestoreDelayMs = 100;
 constexpr int kTimeout = 10000002;
 // The watch timer: windows kept above, the client's mutex, a requested exit.
 
+// The engine's process-wide handler; the older engine has none and takes its
+// handler with each hub instead.
+void SetEngineHandler(CMeetingHandler* handler)
+{
+#if defined(KM_WB_V1)
+    (void)handler;
+#else
+    CMeetingHub::SetMeetingHandler(handler);
+#endif
+}
+
 // The meeting room's window, from the library's own settings record.
 HWND MeetingWindow()
 {
@@ -99,9 +110,7 @@ CMainControl::CMainControl(const wchar_t* pszRoomCode, const wchar_t* pszRoomID,
     SetCurWhiteBoardId(start.GetINT64(L"use_wb_id", 0, 1, nullptr));
     init();
     g_live = this;
-#if !defined(KM_WB_V1) // the older engine takes its handler with each hub
-    CMeetingHub::SetMeetingHandler(this);
-#endif
+    SetEngineHandler(this);
     const KoBoardStartParm& p = Globals::GetStartParam();
     if (p.isAnnotate != 0) {
         QScreen* s = Globals::GetScreenByWindow(Globals::GetCanvasWnd());
@@ -124,9 +133,7 @@ CMainControl::CMainControl(const wchar_t* pszRoomCode, const wchar_t* pszRoomID,
 CMainControl::~CMainControl()
 {
     Util::Log::Info(L"KoWhiteBoard", L"Enter CMainControl::~CMainControl");
-#if !defined(KM_WB_V1)
-    CMeetingHub::SetMeetingHandler(nullptr);
-#endif
+    SetEngineHandler(nullptr);
     g_live = nullptr;
     CTIMEngineStub::ReleaseInstance();
     CVelmoraIMStub::ReleaseInstance();
