@@ -20,7 +20,7 @@
 // watched share's tile, as the room draws it, as a PNG file; "captions"
 // turns on the switch of the room's caption settings (the client's worker
 // started as the program starts it), and each new line of the caption
-// panel is printed as "ROOM caption=<hex of name, tab, text>". With
+// panel is printed as "ROOM caption=<hex of name, tab, text>";
 // "groups <count> <allocation>" makes discussion groups from the room's
 // creation dialog, "discussstart" starts the discussion from the groups'
 // window and "discussend" presses its "结束讨论"; "askhelp" presses the
