@@ -11,7 +11,11 @@
 #include <Common/kobj.h>
 #include <Common/log.h>
 #include <Common/path.h>
+#include <platform/draw/drawwindow.h>
 #include <platform/msgbus.h>
+
+#include <QWidget>
+#include <QWindow>
 
 #include <cstdlib>
 #include <mutex>
@@ -267,10 +271,29 @@ void CMeetingImpl::SetAnnotateRgn(const RECT& r)
 }
 
 #if !defined(KM_WB_V1) // the older settings name no underlay window
+namespace {
+
+// The layer window lets the pointer through to what lies under it (an empty
+// input shape on X11) while nobody draws, and takes it again for drawing.
+bool PassInputThrough(HWND layer, bool pass_through)
+{
+    QWidget* widget = kmdraw::WindowWidget(layer);
+    QWindow* window = widget ? widget->windowHandle() : nullptr;
+    if (!window) {
+        Util::Log::Error(kTag, L"PassInputThrough: the layer 0x%p has no window", static_cast<void*>(layer));
+        return false;
+    }
+    window->setFlag(Qt::WindowTransparentForInput, pass_through);
+    Util::Log::Info(kTag, L"PassInputThrough: pass_through=%d", pass_through ? 1 : 0);
+    return true;
+}
+
+} // namespace
+
 bool CMeetingImpl::OperateUnderlayWindow(bool pass_through)
 {
     const HWND canvas = GetCurHostHwnd();
-    if (!canvas || !IsWindow(canvas)) {
+    if (!canvas || !kmdraw::IsLiveWindow(canvas)) {
         LogElapsedInfo(kTag, L"OperateUnderlayWindow: hWndCanvas=0x%p not exists, error", static_cast<void*>(canvas));
         return false;
     }
@@ -280,15 +303,13 @@ bool CMeetingImpl::OperateUnderlayWindow(bool pass_through)
                        static_cast<void*>(settings.hWndUnderlay));
         return false;
     }
-    Util::Log::Error(kTag, L"OperateUnderlayWindow: pass_through=%d, the board window cannot be shaped",
-                     pass_through ? 1 : 0);
-    return false;
+    return PassInputThrough(canvas, pass_through);
 }
 
 bool CMeetingImpl::OperateUnderlayDesktop(bool pass_through)
 {
     const HWND canvas = GetCurHostHwnd();
-    if (!canvas || !IsWindow(canvas)) {
+    if (!canvas || !kmdraw::IsLiveWindow(canvas)) {
         LogElapsedInfo(kTag, L"OperateUnderlayDesktop: hWndCanvas=0x%p not exists, error", static_cast<void*>(canvas));
         return false;
     }
@@ -297,8 +318,6 @@ bool CMeetingImpl::OperateUnderlayDesktop(bool pass_through)
         LogElapsedInfo(kTag, L"OperateUnderlayDesktop: Not desktop annotate, ignore");
         return false;
     }
-    Util::Log::Error(kTag, L"OperateUnderlayDesktop: pass_through=%d, the board window cannot be shaped",
-                     pass_through ? 1 : 0);
-    return false;
+    return PassInputThrough(canvas, pass_through);
 }
 #endif

@@ -1349,7 +1349,10 @@ void CMainControl::UpdateWhiteBoardToolBarUI()
     m_lastShouldShowMenuBar = v.showMenuBar;
     if (Globals::HasUnderlayDesktop() && m_firstToolBarUpdate)
         m_menuBar->move2CurScreen();
-    if (m_bHide)
+    // An annotation draws in its own layer window over the share; the
+    // canvas is only the engine's host there and stays unmapped (opaque, it
+    // would cover the shared picture).
+    if (m_bHide || Globals::GetStartParam().isAnnotate != 0)
         m_canvas->hide();
     else if (!m_canvas->isVisible())
         m_canvas->show();

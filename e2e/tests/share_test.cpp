@@ -470,11 +470,11 @@ TEST_F(WindowShareTest, OneWindowIsSharedWithItsCurrentContent)
     ShareOneWindow(false);
 }
 
-// Off for now, it fails now and then: after the end B may keep the window's
-// last picture, and a second opening of the dialog may take the room and
-// the dialog away. It should show neither, and keep the room, the dialog and
-// its thumbnails in place.
-TEST_F(WindowShareTest, DISABLED_AfterTheEndTheWatcherStopsAndASecondOpeningKeepsTheRoom)
+// After the end B shows the window no more, and a second opening of the
+// dialog keeps the room, the dialog and its thumbnails in place (a share
+// that started while the dialog was open left it minimised with the room,
+// and it came back minimised, taking the room along).
+TEST_F(WindowShareTest, AfterTheEndTheWatcherStopsAndASecondOpeningKeepsTheRoom)
 {
     ShareOneWindow(true);
 }
@@ -538,7 +538,27 @@ void WindowShareTest::ShareOneWindow(bool reopen)
     ASSERT_TRUE(EndOwnShare(a));
     if (!reopen)
         return;
-    EXPECT_TRUE(Eventually([&] { return onB(kGreen) < 0.005; })) << "B still shows the window";
+    // After the end B's room shows people, whose camera pictures may hold
+    // any colour: the share's tile is gone (A keeps one tile, her camera's)
+    // and nothing beside the people's tiles keeps the window's colour.
+    int tilesOfA = 0;
+    const auto shareGoneOnB = [&] {
+        std::optional<A11yNode> root = b.app();
+        if (!root)
+            return false;
+        std::vector<QRect> people = b.windowsButRoom();
+        tilesOfA = 0;
+        for (const Seat& seat : m_seats)
+            for (const A11yNode& tile : FindAll(*root, RoleAndName("filler", seat.account.nickname))) {
+                if (tile.extents().isEmpty())
+                    continue;
+                people.push_back(b.place(tile));
+                tilesOfA += seat.client == a.client;
+            }
+        return tilesOfA <= 1 && ColourShare(b.screen(), kGreen, people) < 0.005;
+    };
+    EXPECT_TRUE(Eventually(shareGoneOnB)) << "B still shows the window (" << tilesOfA << " tiles of A)";
+    Keep(b, "05", "ended");
 
     // The second opening: the room stays, the dialog shows, and the
     // thumbnails lie within the dialog.
@@ -553,7 +573,7 @@ void WindowShareTest::ShareOneWindow(bool reopen)
     EXPECT_TRUE(Eventually([&] { return ColourShare(a.screen().copy(a.place(*item)), kRed) > 0.2; }))
         << "the second opening's thumbnail does not show the window";
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    const QImage again = Keep(a, "05", "picker-again");
+    const QImage again = Keep(a, "06", "picker-again");
     const QRect pickerPlace = a.place(*picker);
     EXPECT_TRUE(a.showsWindowAt(a.place(*a.room))) << "the room went away when the dialog opened";
     EXPECT_TRUE(a.showsWindowAt(pickerPlace)) << "the dialog is not shown";
@@ -569,15 +589,32 @@ protected:
     std::vector<std::string> Labels() const override { return {"A", "B", "C"}; }
     // The annotation layer is a translucent window over the share.
     bool WithCompositor() const override { return true; }
+    // With `draw`, C also draws over the share and the stroke is looked for
+    // on every screen.
+    void AnnotateOverTheShare(bool draw);
 };
 
-// Off for now: on X11 the annotation layer paints an opaque board over the
-// share (light grey or black) instead of lying clear over it.
-// A shares the desktop; C presses 批注 and draws over the share. C's board
-// lies over the shared picture with its tool bar; A's and B's screens show
-// the stroke and neither turns into a plain board; when A ends the share,
-// A's room and both watchers agree that nothing is shared.
+// A shares the desktop (a grey field); C presses 批注. C's layer lies over
+// the shared picture, clear where nothing is drawn: every screen still shows
+// the field where the share is (no blank, black or board-grey cover, no
+// plain full-screen board); when A ends the share, A's room and both
+// watchers agree that nothing is shared and the layers go.
+TEST_F(AnnotationTest, AWatchersAnnotationLayerLeavesTheShareInSight)
+{
+    AnnotateOverTheShare(false);
+}
+
+// Off for now: C's host gets the right to comment but not to edit, so it
+// shows no tool bar and takes no stroke; the sharer's layer does not show
+// another's stroke either. The same road as above, with C drawing across
+// the middle of its view of the share: the sharer's and the other
+// watcher's screens show the stroke.
 TEST_F(AnnotationTest, DISABLED_AWatchersAnnotationReachesTheSharerAndTheOtherWatcher)
+{
+    AnnotateOverTheShare(true);
+}
+
+void AnnotationTest::AnnotateOverTheShare(bool draw)
 {
     LogInAndMeet();
     if (HasFatalFailure())
@@ -586,7 +623,8 @@ TEST_F(AnnotationTest, DISABLED_AWatchersAnnotationReachesTheSharerAndTheOtherWa
     Seat& b = m_seats[1];
     Seat& c = m_seats[2];
     // Something to share: a grey field on A's desktop under the room.
-    ProbeWindow field(a.display->name(), QRect(0, 0, VirtualDisplay::kWidth, VirtualDisplay::kHeight), 0xb0b0b0,
+    constexpr uint32_t kField = 0xb0b0b0;
+    ProbeWindow field(a.display->name(), QRect(0, 0, VirtualDisplay::kWidth, VirtualDisplay::kHeight), kField,
                       "Grey field");
     ASSERT_TRUE(field.ok());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -608,7 +646,7 @@ TEST_F(AnnotationTest, DISABLED_AWatchersAnnotationReachesTheSharerAndTheOtherWa
     const QRect barPlace = c.place(*bar);
     ASSERT_TRUE(c.input->click(QRect(barPlace.right() - 40, barPlace.top(), 30, barPlace.height())));
 
-    // C's board: a host of C's shows its tool bar over the share.
+    // C's board: a host of C's shows its layer over the share.
     ASSERT_TRUE(Eventually([&] { return !c.hostWindows().empty(); })) << "C's room shows no annotation board";
     std::this_thread::sleep_for(std::chrono::seconds(3));
     Keep(c, "10", "annotating");
@@ -618,40 +656,48 @@ TEST_F(AnnotationTest, DISABLED_AWatchersAnnotationReachesTheSharerAndTheOtherWa
                 << seat->client->label() << " shows a plain full-screen board";
         EXPECT_TRUE(NotBlank(seat->screen())) << seat->client->label() << "'s screen is blank";
     }
-    // C draws across the middle of its view of the share.
     const QRect cRoom = c.place(*c.room);
     const QPoint from = cRoom.topLeft() + QPoint(cRoom.width() * 35 / 100, cRoom.height() * 45 / 100);
     const QPoint to = cRoom.topLeft() + QPoint(cRoom.width() * 65 / 100, cRoom.height() * 55 / 100);
-    const auto darkOn = [](const QImage& shot) {
-        // A stroke on the grey field: dark pixels where the field is light.
-        long dark = 0;
-        for (int y = 0; y < shot.height(); y += 2)
-            for (int x = 0; x < shot.width(); x += 2) {
-                const QRgb p = shot.pixel(x, y);
-                dark += qRed(p) < 80 && qGreen(p) < 80 && qBlue(p) < 80;
-            }
-        return dark;
-    };
     const QRect middle(VirtualDisplay::kWidth / 4, VirtualDisplay::kHeight / 4, VirtualDisplay::kWidth / 2,
                        VirtualDisplay::kHeight / 2);
-    const long darkBefore = darkOn(a.screen().copy(middle));
     // Where B shows the same place of the share.
     const auto bPath = [&](QPoint p) { return b.place(*b.room).topLeft() + (p - cRoom.topLeft()); };
-    // The share shows the light field there before the stroke, on both watchers.
-    EXPECT_LT(DarkAlongPath(c.screen(), from, to, 5), 0.3) << "C's share is dark before the stroke";
-    EXPECT_LT(DarkAlongPath(b.screen(), bPath(from), bPath(to), 12), 0.3) << "B's share is dark before the stroke";
-    ASSERT_TRUE(c.input->drag(from, to));
-    EXPECT_TRUE(Eventually([&] { return DarkAlongPath(c.screen(), from, to, 5) > 0.6; })) << "C's stroke is not shown";
-    Keep(c, "11", "stroke");
-    // The sharer's desktop shows the stroke over its middle.
-    EXPECT_TRUE(Eventually([&] { return darkOn(a.screen().copy(middle)) > darkBefore + 50; }))
-        << "A does not show C's stroke";
-    Keep(a, "11", "stroke");
-    EXPECT_TRUE(Eventually([&] { return DarkAlongPath(b.screen(), bPath(from), bPath(to), 12) > 0.5; }))
-        << "B does not show C's stroke";
-    Keep(b, "11", "stroke");
-    for (Seat* seat : {&a, &b, &c})
-        EXPECT_TRUE(NotBlank(seat->screen())) << seat->client->label() << "'s screen is blank";
+    // The field shows through every layer: on the sharer's desktop and in
+    // both watchers' views of the share (a board's light grey or a black
+    // cover is no field colour).
+    EXPECT_GT(ColourShare(a.screen().copy(middle), kField), 0.8) << "A's desktop is covered";
+    EXPECT_GT(ColourShare(c.screen().copy(QRect(from, to)), kField), 0.8) << "C's view of the share is covered";
+    EXPECT_GT(ColourShare(b.screen().copy(QRect(bPath(from), bPath(to))), kField), 0.8)
+        << "B's view of the share is covered";
+    if (draw) {
+        const auto darkOn = [](const QImage& shot) {
+            // A stroke on the grey field: dark pixels where the field is light.
+            long dark = 0;
+            for (int y = 0; y < shot.height(); y += 2)
+                for (int x = 0; x < shot.width(); x += 2) {
+                    const QRgb p = shot.pixel(x, y);
+                    dark += qRed(p) < 80 && qGreen(p) < 80 && qBlue(p) < 80;
+                }
+            return dark;
+        };
+        const long darkBefore = darkOn(a.screen().copy(middle));
+        EXPECT_LT(DarkAlongPath(c.screen(), from, to, 5), 0.3) << "C's share is dark before the stroke";
+        EXPECT_LT(DarkAlongPath(b.screen(), bPath(from), bPath(to), 12), 0.3) << "B's share is dark before the stroke";
+        ASSERT_TRUE(c.input->drag(from, to));
+        EXPECT_TRUE(Eventually([&] { return DarkAlongPath(c.screen(), from, to, 5) > 0.6; }))
+            << "C's stroke is not shown";
+        Keep(c, "11", "stroke");
+        // The sharer's desktop shows the stroke over its middle.
+        EXPECT_TRUE(Eventually([&] { return darkOn(a.screen().copy(middle)) > darkBefore + 50; }))
+            << "A does not show C's stroke";
+        Keep(a, "11", "stroke");
+        EXPECT_TRUE(Eventually([&] { return DarkAlongPath(b.screen(), bPath(from), bPath(to), 12) > 0.5; }))
+            << "B does not show C's stroke";
+        Keep(b, "11", "stroke");
+        for (Seat* seat : {&a, &b, &c})
+            EXPECT_TRUE(NotBlank(seat->screen())) << seat->client->label() << "'s screen is blank";
+    }
 
     // A ends the share: A's room and both watchers agree nothing is shared.
     ASSERT_TRUE(EndOwnShare(a));

@@ -66,6 +66,10 @@ bool MeetingRoomDialog::NoteBoardFollowsRoom() const
 
 void MeetingRoomDialog::InitAnnotationSlotMap()
 {
+    // The board helper takes the sharers' annotation rights from their
+    // broadcasts, the first with the share's start: it listens from now on,
+    // not only once a host is started after that broadcast.
+    CKoBoardHelper::GetInstance();
     QGlobalData* hub = QGlobalData::Instance();
     SDKSignal* sdk = SDKSignal::GetInstance();
     if (m_pDlgAnnotationAuth == nullptr) {

@@ -1,5 +1,6 @@
 // The room's own share: the permitted source becomes the share, the frame
 // marks it, and every end path brings the room back.
+#include "dlgselectsharesource.h"
 #include "meetingroomdialog.h"
 #include "meetingroomdialog_form.h"
 
@@ -104,6 +105,10 @@ void MeetingRoomDialog::share_showShareFrame(int iShareType, bool)
     const bool dual =
         screens->IsDualScreenMode() && screens->GetDisplayMode() == ExtendScreenManager::DisplayMode_Extend;
     QtVideoHelper::StartLocalShare(iShareType, dual);
+    // The source dialog goes before the room is minimised: a window manager
+    // minimises a room's open dialogs with it, and the dialog would keep that.
+    if (m_pDlgSelectShareSource && m_pDlgSelectShareSource->isVisible())
+        m_pDlgSelectShareSource->hide();
     if (!dual)
         showMinimized();
     share.SetShareStatus(ShareManager::ShareStatus(iShareType));

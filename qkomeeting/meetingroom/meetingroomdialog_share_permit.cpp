@@ -53,6 +53,10 @@ void MeetingRoomDialog::share_slotToolbarClickShareScreen(bool bShare, bool bDir
         const QPoint centre(x() + (width() - dialog->width()) / 2, y() + (height() - dialog->height()) / 2);
         dialog->move(centre);
         QTimer::singleShot(30, this, [dialog] {
+            // A window manager that minimised the dialog with the room (a
+            // share that started while it was still open) would map it
+            // minimised again, and the room with it.
+            dialog->setWindowState(dialog->windowState() & ~Qt::WindowMinimized);
             dialog->show();
             dialog->raise();
         });

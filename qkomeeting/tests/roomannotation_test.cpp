@@ -13,6 +13,9 @@
 #include <Slatehost/roomprotocol.h>
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/kosignalhelper.h>
+#include <komeetingdll/sdksignal.h>
+
+#include <QCoreApplication>
 #include <komeetingdll/sharemanager.h>
 #include <platform/msgbus.h>
 #include <platform/qt/qtmessagepump.h>
@@ -229,6 +232,29 @@ TEST_F(RoomAnnotationTest, ReExclusionDropsWindowsThatAreGone)
     EXPECT_EQ(media.engine->CallsStartingWith("AddExcludeShareWindow"),
               std::vector<std::string>{"AddExcludeShareWindow(" + std::to_string(liveId) + ")"});
     DestroyWindow(live);
+}
+
+} // namespace
+
+namespace {
+
+// The sharer's annotation rights come with the share's start, before any
+// host of this room runs: the room keeps them for the annotation its user
+// opens later (which would otherwise get a board nobody may draw on).
+TEST(RoomAnnotationRightsTest, TheRightsAnnouncedWithTheSharesStartAreKeptBeforeAnyHostRuns)
+{
+    km::test::TempHome home;
+    MeetingRoomDialog room;
+    room.InitChildDlg();
+    emit SDKSignal::GetInstance()->sigUpdateCommentRights4Windows(
+        QStringLiteral(R"({"current_edit_control":2,"editor_name":1})"), QString());
+    QCoreApplication::processEvents();
+    CKoBoardHelper& board = CKoBoardHelper::GetInstance();
+    EXPECT_TRUE(board.GetCommentEnable());
+    emit SDKSignal::GetInstance()->sigUpdateCommentRights4Windows(QStringLiteral(R"({"current_edit_control":0})"),
+                                                                  QString());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(board.GetCommentEnable());
 }
 
 } // namespace

@@ -20,7 +20,12 @@
 // watched share's tile, as the room draws it, as a PNG file; "captions"
 // turns on the switch of the room's caption settings (the client's worker
 // started as the program starts it), and each new line of the caption
-// panel is printed as "ROOM caption=<hex of name, tab, text>". With
+// panel is printed as "ROOM caption=<hex of name, tab, text>";
+// "groups <count> <allocation>" makes discussion groups from the room's
+// creation dialog, "discussstart" starts the discussion from the groups'
+// window and "discussend" presses its "结束讨论"; "askhelp" presses the
+// tool bar's help button; "answer <hex text>" presses the button of that
+// text in the question box that shows. With
 // KM_ROOMCHILD_ACCOUNT="<phone>:<password>" it logs on before it joins;
 // it joins with its camera on and its microphone off unless
 // KM_ROOMCHILD_CAMERA=0 or KM_ROOMCHILD_MIC=1 say otherwise.
@@ -43,6 +48,10 @@
 
 #include "testhooks.h"
 #include "confirmwidget3.h"
+#include "dlgtormsgbox.h"
+#include "meetingroomgroupdiscussion.h"
+#include "meetingroomgroupdiscussionin.h"
+#include "toolbarbutton.h"
 #include "meetingmodifynamedlg.h"
 #include "tiphook.h"
 
@@ -62,6 +71,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QToolButton>
 #include <QDir>
 #include <QFile>
 #include <QMutexLocker>
@@ -171,6 +183,55 @@ std::string BoardHosts()
     return " boardhosts=" + std::to_string(count) + " boardvalue6=" + sixth + " boardvalue7=" + seventh;
 }
 
+// The discussion in groups as the room holds it: status (0 none, 1 groups
+// made, 2 running), the room's role in it, whether this client sits in a
+// group's room and which, the groups the window shows, the help button's
+// text and whether the own camera is open; and for each question box of the
+// room that shows, its text once ("ROOM box=<hex text>").
+std::string Discussion(MeetingRoomDialog* room)
+{
+    MeetingRoomGroupDiscussionIn* window = room ? room->GroupDiscussionWindow() : nullptr;
+    CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+    std::string line = " discuss=" + std::to_string(window ? window->GetDiscussStatus() : -1);
+    line += " discussauth=" + (window ? window->GetAuth().toStdString() : std::string());
+    line += " ingroup=" + std::string(CKoSignalHelper::GetInstance().IsInGroupDiscussion() ? "1" : "0");
+    line += " group=" + (window ? window->CurrentGroupRoom().gr_id.toStdString() : std::string());
+    line += " groupcount=" + std::to_string(window ? window->Cards().Groups().size() : 0);
+    auto* help = room && room->GetToolBar()
+                     ? qobject_cast<ToolbarButton*>(room->GetToolBar()->findChild<QToolButton*>(QStringLiteral("toolButtonHelp")))
+                     : nullptr;
+    line += " helpbutton=" + (help ? Hex(help->Caption()) : std::string());
+    line += " camera=" + std::string(me && me->IsOpenCamera() ? "1" : "0");
+    static std::set<QWidget*> shown;
+    for (QWidget* w : QApplication::allWidgets()) {
+        auto* box = qobject_cast<DlgTORMsgBox*>(w);
+        if (!box)
+            continue;
+        auto* text = box->findChild<QLabel*>(QStringLiteral("labelTORMsgBoxInfo"));
+        if (box->isVisible() && text && shown.insert(box).second)
+            std::printf("ROOM box=%s\n", Hex(text->text()).c_str());
+        else if (!box->isVisible())
+            shown.erase(box);
+    }
+    return line;
+}
+
+// Clicks, in the question boxes that show, the button reading `text`.
+bool AnswerBox(const QString& text)
+{
+    for (QWidget* w : QApplication::allWidgets()) {
+        auto* box = qobject_cast<DlgTORMsgBox*>(w);
+        if (!box || !box->isVisible())
+            continue;
+        for (QPushButton* b : box->findChildren<QPushButton*>())
+            if (b->isVisible() && b->text() == text) {
+                b->click();
+                return true;
+            }
+    }
+    return false;
+}
+
 // ROOM joined=<0|1> self=<id> tiles=<n> selfframes=<n> speech=<recognition runs 0|1>
 //      speechkey=<the speech key is known 0|1> share=<status> own=<0|1>
 //      board=<host running 0|1> shotban=<0|1> watermark=<0|1> boardhosts=<n> boardvalue6=<v> boardvalue7=<v> shared=<id>:<0|1>,... peers=<id>:<tile 0|1>:<frames shown>,...
@@ -199,6 +260,7 @@ void Report(MeetingController* mc)
     line += " shotban=" + std::string(CKoSignalHelper::GetInstance().GetIsForbidScreenShot() ? "1" : "0");
     line += " watermark=" + std::string(CGlobal::Instance().GetShareWatermark() ? "1" : "0");
     line += BoardHosts();
+    line += Discussion(room);
     // The watching bar over the title: shown, and its text.
     DlgShareOtherTipBar* watching = room ? room->findChild<DlgShareOtherTipBar*>() : nullptr;
     line += " watchbar=" + std::string(watching && watching->isVisible() ? "1" : "0");
@@ -334,6 +396,32 @@ void Command(MeetingController* mc, const QString& line)
             if (!dialog->ckxSwitcher->isChecked())
                 dialog->ckxSwitcher->click();
         }
+    } else if (words[0] == QLatin1String("groups")) {
+        // The more panel's "分组讨论", then the count, the allocation
+        // (0 automatic, 1 by hand, 2 free choice) and "创建".
+        QMetaObject::invokeMethod(room, "onMoreGroupDiscussion");
+        if (MeetingRoomGroupDiscussion* dialog = room->GroupCreationDialog()) {
+            dialog->spinBoxGroups->setValue(words.value(1).toInt());
+            QRadioButton* radios[] = {dialog->radioAuto, dialog->radioHandle, dialog->radioFree};
+            radios[qBound(0, words.value(2).toInt(), 2)]->click();
+            dialog->pbSetUp->click();
+        }
+    } else if (words[0] == QLatin1String("discussstart")) {
+        QMetaObject::invokeMethod(room, "onMoreGroupDiscussion");
+        if (MeetingRoomGroupDiscussionIn* window = room->GroupDiscussionWindow())
+            window->pbStart->click();
+    } else if (words[0] == QLatin1String("discussend")) {
+        // Its question box waits in a loop of its own: pressed after this
+        // command's turn, answered by an "answer".
+        if (MeetingRoomGroupDiscussionIn* window = room->GroupDiscussionWindow())
+            QTimer::singleShot(0, window->btnEndDiscuss, &QPushButton::click);
+    } else if (words[0] == QLatin1String("askhelp")) {
+        if (auto* help = room->GetToolBar()->findChild<QToolButton*>(QStringLiteral("toolButtonHelp")))
+            QTimer::singleShot(0, help, &QToolButton::click);
+    } else if (words[0] == QLatin1String("answer")) {
+        const bool done = AnswerBox(QString::fromUtf8(QByteArray::fromHex(words.value(1).toLatin1())));
+        std::printf("ROOM answered=%d\n", done ? 1 : 0);
+        std::fflush(stdout);
     } else if (words[0] == QLatin1String("end")) {
         // The host's leave box, "结束会议".
         room->slotToolbarMeetingClose();

@@ -230,8 +230,12 @@ void Engine::ShareLoop(ShareSource source)
         const int left = own ? area.x : std::max(area.x, 0), top = own ? area.y : std::max(area.y, 0);
         for (KoWindowHandle w : own ? std::vector<KoWindowHandle>() : excluded) {
             // Kept out of the shared picture (a window's own content holds none of them).
+            // A translucent one (an annotation layer over the desktop) stays:
+            // blacking it out would black out what lies beneath, and the grab
+            // cannot see under it.
             int x, y, width, height;
-            if (w != source.handle && grabber->IsViewable(w) && grabber->WindowArea(w, x, y, width, height))
+            if (w != source.handle && grabber->IsViewable(w) && !grabber->IsTranslucent(w) &&
+                grabber->WindowArea(w, x, y, width, height))
                 platform::x11::FillRect(shot, x - left, y - top, width, height, 0xff000000u);
         }
         platform::x11::CursorImage pointer;

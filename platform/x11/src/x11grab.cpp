@@ -421,6 +421,14 @@ bool Grabber::IsViewable(uintptr_t window)
     return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
+bool Grabber::IsTranslucent(uintptr_t window)
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    Reply<xcb_get_geometry_reply_t> g(
+        xcb_get_geometry_reply(d->conn, xcb_get_geometry(d->conn, xcb_window_t(window)), nullptr));
+    return g && g->depth == 32;
+}
+
 bool Grabber::GrabArea(int x, int y, int width, int height, Image& out)
 {
     std::lock_guard<std::mutex> lock(d->mu);

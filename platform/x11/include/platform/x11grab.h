@@ -63,6 +63,9 @@ public:
     // The window's area in root coordinates; false for an unknown window.
     bool WindowArea(uintptr_t window, int& x, int& y, int& width, int& height);
     bool IsViewable(uintptr_t window);
+    // Whether the window's visual carries alpha (depth 32): where it draws
+    // nothing the screen, and a grab of it, show what lies beneath.
+    bool IsTranslucent(uintptr_t window);
     // What the desktop shows in the area, clipped to the root window; false
     // when nothing of it is on the desktop.
     bool GrabArea(int x, int y, int width, int height, Image& out);
