@@ -197,9 +197,26 @@ protected:
         ASSERT_GT(m_audienceHost, 0);
         ASSERT_NE(m_audienceHost, int64_t(presenter.pid()));
         // The audience's board fetched its first page (the board start places
-        // each board window itself); then its first frames.
-        ASSERT_TRUE(pumpUntil(
-            [&] { return !m_script->requests("board:room.board.page.get", audienceSince).empty(); }, 20000));
+        // each board window itself); then its first frames. Its own fetch:
+        // it comes after its IM group join, and a stroke drawn before that
+        // reaches it only through the store, seconds later.
+        if (run.attendeeFirst) {
+            ASSERT_TRUE(pumpUntil(
+                [&] { return !m_script->requests("board:room.board.page.get", audienceSince).empty(); }, 20000));
+        } else {
+            const auto audienceFetched = [&] {
+                std::string presenterUser;
+                for (const auto& r : m_script->requests("board:room.board.start", audienceSince))
+                    presenterUser = r["body"]["sender"].asString();
+                for (const auto& r : m_script->requests("board:room.board.page.get", audienceSince)) {
+                    const std::string sender = r["body"]["sender"].asString();
+                    if (!presenterUser.empty() && !sender.empty() && sender != presenterUser)
+                        return true;
+                }
+                return false;
+            };
+            ASSERT_TRUE(pumpUntil(audienceFetched, 20000)) << audienceLog();
+        }
         settle(800);
         // Side by side, alike in size: each board takes the whole screen at first.
         ASSERT_TRUE(PlaceTopLevel(pWnd, 0, 0, 900, 700));
