@@ -97,6 +97,9 @@ protected:
         PenPixel pen;
         std::string penColour; // the stroke record's colour; empty: any
         std::string pictureSuffix;
+        // Run once the stroke shows on both boards; both must still show it
+        // after the audience next asked the store.
+        std::function<void()> attack;
     };
 
     explicit TwoHostsFixture(const char* roomProgram) : m_roomProgram(roomProgram) {}
@@ -278,6 +281,34 @@ protected:
         EXPECT_GE(aDark, samples * 9 / 10) << aDark << " of " << samples << " on the audience's board\n"
                                              << audienceLog();
         EXPECT_EQ(awayDark, 0) << "the audience's board is dark away from the stroke\n" << audienceLog();
+
+        if (run.attack) {
+            std::string presenterUser;
+            for (const auto& r : m_script->requests("board:room.board.start", audienceSince))
+                presenterUser = r["body"]["sender"].asString();
+            const long long attacked = m_script->lastSeq();
+            run.attack();
+            // The audience's next look at the store, after the attack.
+            EXPECT_TRUE(pumpUntil(
+                [&] {
+                    for (const auto& r : m_script->requests("board:room.board.", attacked)) {
+                        const std::string path = r["path"].asString();
+                        const std::string sender = r["body"]["sender"].asString();
+                        if ((path == "board:room.board.vector.get" || path == "board:room.board.page.get") &&
+                            !sender.empty() && sender != presenterUser)
+                            return true;
+                    }
+                    return false;
+                },
+                15000));
+            settle(300);
+            ASSERT_TRUE(grabber->GrabArea(p.x, p.y, p.w, p.h, pShot));
+            ASSERT_TRUE(grabber->GrabArea(a.x, a.y, a.w, a.h, aShot));
+            EXPECT_GE(DarkAlong(pShot, run.pen, fromOff + 10, toOff - 10, rowOff, samples), samples * 9 / 10)
+                << "the presenter's board lost the stroke\n" << hostLog();
+            EXPECT_GE(DarkAlong(aShot, run.pen, fromOff + 10, toOff - 10, rowOff, samples), samples * 9 / 10)
+                << "the audience's board lost the stroke\n" << audienceLog();
+        }
 
         EXPECT_TRUE(PostMessageW(CommWindowOf(), room::kMsgMt2Wb, room::WP_REQ_STOP_WB, 0));
         EXPECT_TRUE(pumpUntil([&] { return reported(room::WB2MT_BOARD_CLOSED); })) << hostLog();
