@@ -1,6 +1,7 @@
 // The audience's work-type machine driven by the real channels and by
 // scripted channel events: joining the room's page, catching up, following
 // the presenter's switches (and only the presenter's), Restore.
+#include "channels/channeltext.h"
 #include "channels/timchannel.h"
 #include "model/datacache.h"
 #include "model/urlcache.h"
@@ -314,8 +315,9 @@ TEST_F(AudienceTest, AnImResultDuringAPageFetchKeepsTheFetchAndTheBatch)
     EXPECT_TRUE(handler.errors.empty());
 }
 
-// The room's store as a cloud that stamps senders keeps it: the last batch
-// stored for a page (or its page description) names `sender`.
+// The room's store as the cloud keeps it, with the sender it authenticated:
+// the last batch stored for a page (or its page description) is said to come
+// from `sender`.
 void StampStored(localcloud::LocalCloudScript& script, const wid_t& sid, const std::string& sender, bool batch,
                  bool desc)
 {
@@ -323,20 +325,30 @@ void StampStored(localcloud::LocalCloudScript& script, const wid_t& sid, const s
     auto stored = script.get("boardpage", key);
     ASSERT_TRUE(stored.has_value());
     Json::Value doc = *stored;
-    if (batch) {
-        Json::Value& last = doc["batches"][doc["batches"].size() - 1];
-        Json::Value records;
-        ASSERT_TRUE(localcloud::ParseJsonText(last["content"].asString(), records));
-        for (auto& r : records)
-            r["sender"] = sender;
-        last["content"] = localcloud::ToJsonText(records);
-    }
-    if (desc) {
-        Json::Value look;
-        ASSERT_TRUE(localcloud::ParseJsonText(doc["desc"].asString(), look));
-        look["sender"] = sender;
-        doc["desc"] = localcloud::ToJsonText(look);
-    }
+    if (batch)
+        doc["batches"][doc["batches"].size() - 1]["sender"] = sender;
+    if (desc)
+        doc["descSender"] = sender;
+    ASSERT_TRUE(script.put("boardpage", key, doc));
+}
+
+// A batch in the room's store from `sender`, as the cloud stores a batch it
+// took (one the cloud itself would refuse, to try the receivers' own check).
+void StoreBatch(localcloud::LocalCloudScript& script, const wid_t& sid, int64_t ts,
+                const IntermediateActionList& actions, const std::string& sender)
+{
+    const std::string key = "room-1|" + std::to_string(sid.board) + "|" + std::to_string(sid.page);
+    auto stored = script.get("boardpage", key);
+    ASSERT_TRUE(stored.has_value());
+    Json::Value doc = *stored;
+    channeltext::JsonWriterBuffer buffer;
+    IntermediateJsonWriter json(buffer);
+    ASSERT_NE(Action2Json(actions, json), 0);
+    Json::Value entry;
+    entry["ts"] = static_cast<Json::Int64>(ts);
+    entry["content"] = buffer.GetString();
+    entry["sender"] = sender;
+    doc["batches"].append(entry);
     ASSERT_TRUE(script.put("boardpage", key, doc));
 }
 
@@ -378,16 +390,7 @@ TEST_F(AudienceTest, StoredRecordsAreAppliedOnlyAsTheirStampedSenderMayMakeThem)
         const uint64_t seed = page++;
         Seed(sid, 100 + static_cast<int64_t>(seed), seed);
         auto record = c.record ? c.record : remove_seed(kMember, seed);
-        // The record's own batch is the one stamped: wait until it is stored.
-        const std::string key = "room-1|" + std::to_string(sid.board) + "|" + std::to_string(sid.page);
-        const auto batches = [&] {
-            auto doc = m_script->get("boardpage", key);
-            return doc ? (*doc)["batches"].size() : 0u;
-        };
-        const auto before = batches();
-        ASSERT_NE(writer->UploadNonSwitchPage(sid, 500, {record}), 0);
-        ASSERT_TRUE(Pump([&] { return batches() > before; }));
-        StampStored(*m_script, sid, c.stamp, true, false);
+        StoreBatch(*m_script, sid, 500, {record}, c.stamp);
         Follow(sid);
         ASSERT_TRUE(Pump([&] { return audience->State() == AWT_NORMAL; }));
         EXPECT_EQ(Objects(sid), c.objects);
@@ -427,11 +430,7 @@ TEST_F(AudienceTest, AStoredSnapshotOfAPlainMemberKeepsOnlyItsOwnElements)
         }));
         const std::string key = "room-1|42|" + std::to_string(sid.page);
         Json::Value doc = *m_script->get("boardpage", key);
-        Json::Value records;
-        ASSERT_TRUE(localcloud::ParseJsonText(doc["snapshot"].asString(), records));
-        for (auto& r : records)
-            r["sender"] = c.stamp;
-        doc["snapshot"] = localcloud::ToJsonText(records);
+        doc["snapSender"] = c.stamp;
         ASSERT_TRUE(m_script->put("boardpage", key, doc));
         Follow(sid);
         ASSERT_TRUE(Pump([&] { return audience->State() == AWT_NORMAL; }));

@@ -81,6 +81,10 @@ void BoardCloudTest::TearDown()
     Util::Path::SetIsKoIMChannel(false);
     ServerConfig::ResetForTesting();
     UtilClockMeter::ServerTimeMeter::Stop();
+    // The cloud's pings set the server clock to its wall clock, and the meter
+    // never hands out a time below one it gave: a meter kept for the next
+    // test would stand still on the driven clock.
+    UtilClockMeter::UnInit();
     Util::Tick::SetTickSourceForTesting(nullptr);
     // Leftover hops of this test's objects are dropped with them.
     int busy = 0;

@@ -374,6 +374,10 @@ TEST_F(LoginTest, ContinueSignalWaitsForTheHeldReplyOnItsTimer)
     EXPECT_FALSE(s.ContinueTimerActive());
     Pump([] { return false; }, 200);
     EXPECT_EQ(Count("board:room.join", since), 0u);
+    // The login made the session's controller, which the start keeps for the
+    // process's life: it ends with this test, or it would answer later
+    // tests' IM joins.
+    delete s.MainControl();
 }
 
 TEST(UserIdHash, UuidsMapToTheirHashDecimalIdsToTheirNumberOtherTextsToZero)

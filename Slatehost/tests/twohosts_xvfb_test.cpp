@@ -6,7 +6,15 @@
 
 #include "twohostsfixture.h"
 
+#include <localcloud/cloudhttp.h>
+
 #include <gtest/gtest.h>
+
+#include <QDateTime>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
 
 using namespace hosttest;
 
@@ -57,6 +65,124 @@ TEST_P(AttendeeFirstTest, StrokeShowsOnBothBoards)
 {
     DrawAndCheckBothBoards(run(true));
 }
+
+// A plain member of the room (on its own board socket, not the board's
+// holder), with editing open, sends what would empty or move everyone's
+// page: a clear-all, one naming the presenter as its operator, a page switch
+// and a snapshot, each stamped a year ahead. The cloud refuses each, and
+// neither board loses the stroke.
+class PlainMemberTest : public TwoHostsTest {
+protected:
+    // One board socket of a board user the cloud knows by a token.
+    class Member {
+    public:
+        Member(int port, localcloud::LocalCloudScript& script, const std::string& user)
+            : m_ws([this](const std::string& t) { take(t); }, [](bool) {})
+        {
+            Json::Value session;
+            session["user_id"] = user;
+            const std::string token = "tok-plain-" + user;
+            m_open = script.put("boardtoken", token, session) &&
+                     m_ws.open("ws://127.0.0.1:" + std::to_string(port) + "/v2/ws", 5000);
+            Json::Value connect;
+            connect["CMDNO"] = "connect";
+            connect["Token"] = token;
+            m_open = m_open && command(connect).get("Result", -1).asInt() == 0;
+        }
+        bool ok() const { return m_open; }
+        Json::Value command(const Json::Value& data)
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            const int id = ++m_id;
+            Json::Value frame;
+            frame["id"] = id;
+            frame["data"] = data;
+            lock.unlock();
+            if (!m_ws.send(localcloud::ToJsonText(frame)))
+                return Json::Value();
+            lock.lock();
+            m_cond.wait_for(lock, std::chrono::seconds(10), [&] { return m_replies.count(id) != 0; });
+            return m_replies.count(id) ? m_replies[id] : Json::Value();
+        }
+
+    private:
+        void take(const std::string& text)
+        {
+            Json::Value m;
+            if (!localcloud::ParseJsonText(text, m) || !m.isMember("reply"))
+                return;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_replies[m["reply"].asInt()] = m["data"];
+            m_cond.notify_all();
+        }
+        bool m_open = false;
+        int m_id = 0;
+        std::mutex m_mutex;
+        std::condition_variable m_cond;
+        std::map<int, Json::Value> m_replies;
+        localcloud::WsConnection m_ws;
+    };
+};
+
+TEST_P(PlainMemberTest, ItsClearAllSwitchAndSnapshotAreRefusedAndChangeNoBoard)
+{
+    Run r = run(false);
+    r.pictureSuffix += "_plain_member";
+    std::vector<int> results;
+    r.attack = [&] {
+        // Where the presenter draws: its room, board and page.
+        Json::Value drawn;
+        for (const auto& q : m_script->requests("board:room.board.operation"))
+            if (q["body"]["Type"].asString() == "switchpage" || q["body"]["Type"].asString() == "vector")
+                drawn = q["body"];
+        std::string room;
+        for (const auto& q : m_script->requests("board:room.join"))
+            room = q["body"]["RoomCode"].asString();
+        ASSERT_FALSE(room.empty());
+        ASSERT_TRUE(drawn.isObject());
+        Member member(m_server.port(), *m_script, "100077");
+        ASSERT_TRUE(member.ok());
+        Json::Value join;
+        join["CMDNO"] = "room.join";
+        join["RoomCode"] = room;
+        ASSERT_EQ(member.command(join).get("Result", -1).asInt(), 0);
+        // Even with editing opened to everyone, which lets it draw its own.
+        Json::Value edit;
+        edit["CMDNO"] = "room.board.edit.change";
+        edit["RoomCode"] = room;
+        edit["OpenEdit"] = true;
+        ASSERT_EQ(member.command(edit).get("Result", -1).asInt(), 0);
+        const std::string presenter = drawn["sender"].asString();
+        const struct {
+            const char* type;
+            std::string content;
+        } attacks[] = {
+            {"vector", R"([{"type":"line","ts":1,"ID":"100077_2","end":true,"x":5,"y":5,"path":[[5,5,1],[9,5,2]]}])"},
+            {"vector", R"([{"type":"clear","ts":1,"ID":"100077_1","clearPage":1,"clearType":0,"op_uid":100077}])"},
+            {"vector", R"([{"type":"clear","ts":1,"ID":")" + presenter + R"(_900","clearPage":1,"clearType":0,"op_uid":)" +
+                           presenter + "}]"},
+            {"switchpage", R"({"ID":"100077_1","resource":0,"page":9})"},
+            {"snapshot", "[]"},
+        };
+        for (const auto& attack : attacks) {
+            Json::Value op;
+            op["CMDNO"] = "room.board.operation";
+            op["RoomCode"] = room;
+            op["WBID"] = drawn["WBID"];
+            op["PageNO"] = drawn["PageNO"];
+            op["Type"] = attack.type;
+            op["Content"] = attack.content;
+            // A year ahead: were it kept, it would hide every later record.
+            op["TimeStamp"] = static_cast<Json::Int64>(QDateTime::currentMSecsSinceEpoch() + 365LL * 24 * 3600 * 1000);
+            results.push_back(member.command(op).get("Result", -1).asInt());
+        }
+    };
+    DrawAndCheckBothBoards(r);
+    // Its own line is taken; what it may not make is refused.
+    EXPECT_EQ(results, (std::vector<int>{0, 1004, 1004, 1004, 1004}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, PlainMemberTest, ::testing::Values("1", "0"), ChannelName);
 
 INSTANTIATE_TEST_SUITE_P(Channels, AttendeeFirstTest, ::testing::Values("1", "0"), ChannelName);
 

@@ -97,6 +97,9 @@ protected:
         PenPixel pen;
         std::string penColour; // the stroke record's colour; empty: any
         std::string pictureSuffix;
+        // Run once the stroke shows on both boards; both must still show it
+        // after the audience next asked the store.
+        std::function<void()> attack;
     };
 
     explicit TwoHostsFixture(const char* roomProgram) : m_roomProgram(roomProgram) {}
@@ -197,9 +200,26 @@ protected:
         ASSERT_GT(m_audienceHost, 0);
         ASSERT_NE(m_audienceHost, int64_t(presenter.pid()));
         // The audience's board fetched its first page (the board start places
-        // each board window itself); then its first frames.
-        ASSERT_TRUE(pumpUntil(
-            [&] { return !m_script->requests("board:room.board.page.get", audienceSince).empty(); }, 20000));
+        // each board window itself); then its first frames. Its own fetch:
+        // it comes after its IM group join, and a stroke drawn before that
+        // reaches it only through the store, seconds later.
+        if (run.attendeeFirst) {
+            ASSERT_TRUE(pumpUntil(
+                [&] { return !m_script->requests("board:room.board.page.get", audienceSince).empty(); }, 20000));
+        } else {
+            const auto audienceFetched = [&] {
+                std::string presenterUser;
+                for (const auto& r : m_script->requests("board:room.board.start", audienceSince))
+                    presenterUser = r["body"]["sender"].asString();
+                for (const auto& r : m_script->requests("board:room.board.page.get", audienceSince)) {
+                    const std::string sender = r["body"]["sender"].asString();
+                    if (!presenterUser.empty() && !sender.empty() && sender != presenterUser)
+                        return true;
+                }
+                return false;
+            };
+            ASSERT_TRUE(pumpUntil(audienceFetched, 20000)) << audienceLog();
+        }
         settle(800);
         // Side by side, alike in size: each board takes the whole screen at first.
         ASSERT_TRUE(PlaceTopLevel(pWnd, 0, 0, 900, 700));
@@ -261,6 +281,34 @@ protected:
         EXPECT_GE(aDark, samples * 9 / 10) << aDark << " of " << samples << " on the audience's board\n"
                                              << audienceLog();
         EXPECT_EQ(awayDark, 0) << "the audience's board is dark away from the stroke\n" << audienceLog();
+
+        if (run.attack) {
+            std::string presenterUser;
+            for (const auto& r : m_script->requests("board:room.board.start", audienceSince))
+                presenterUser = r["body"]["sender"].asString();
+            const long long attacked = m_script->lastSeq();
+            run.attack();
+            // The audience's next look at the store, after the attack.
+            EXPECT_TRUE(pumpUntil(
+                [&] {
+                    for (const auto& r : m_script->requests("board:room.board.", attacked)) {
+                        const std::string path = r["path"].asString();
+                        const std::string sender = r["body"]["sender"].asString();
+                        if ((path == "board:room.board.vector.get" || path == "board:room.board.page.get") &&
+                            !sender.empty() && sender != presenterUser)
+                            return true;
+                    }
+                    return false;
+                },
+                15000));
+            settle(300);
+            ASSERT_TRUE(grabber->GrabArea(p.x, p.y, p.w, p.h, pShot));
+            ASSERT_TRUE(grabber->GrabArea(a.x, a.y, a.w, a.h, aShot));
+            EXPECT_GE(DarkAlong(pShot, run.pen, fromOff + 10, toOff - 10, rowOff, samples), samples * 9 / 10)
+                << "the presenter's board lost the stroke\n" << hostLog();
+            EXPECT_GE(DarkAlong(aShot, run.pen, fromOff + 10, toOff - 10, rowOff, samples), samples * 9 / 10)
+                << "the audience's board lost the stroke\n" << audienceLog();
+        }
 
         EXPECT_TRUE(PostMessageW(CommWindowOf(), room::kMsgMt2Wb, room::WP_REQ_STOP_WB, 0));
         EXPECT_TRUE(pumpUntil([&] { return reported(room::WB2MT_BOARD_CLOSED); })) << hostLog();

@@ -150,6 +150,10 @@ void BoardHub::handle(const ConnPtr& conn, const std::string& text)
     Json::Value logged = data;
     if (logged.isMember("Token"))
         logged["Token"] = "***";
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        logged["sender"] = conn->userId; // who the socket logged in as; empty before
+    }
     m_cloud.logRequest("board:" + cmd, logged);
 
     Json::Value reply;

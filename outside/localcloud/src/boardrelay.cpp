@@ -40,6 +40,39 @@ std::string TextOf(const Json::Value& v)
     return v.isString() ? v.asString() : std::string();
 }
 
+// Each record handed out names the sender the cloud took it from, as its
+// "sender" member; whatever a caller put there is never passed on.
+void StampRecords(Json::Value& records, const std::string& sender)
+{
+    for (auto& r : records) {
+        if (!r.isObject())
+            continue;
+        if (sender.empty())
+            r.removeMember("sender");
+        else
+            r["sender"] = sender;
+    }
+}
+
+// A stored text (snapshot array, page description object) with its sender.
+std::string Stamped(const std::string& text, const std::string& sender)
+{
+    Json::Value parsed;
+    if (text.empty() || !parseJson(text, parsed))
+        return text;
+    if (parsed.isArray()) {
+        StampRecords(parsed, sender);
+    } else if (parsed.isObject()) {
+        Json::Value one(Json::arrayValue);
+        one.append(parsed);
+        StampRecords(one, sender);
+        parsed = one[0];
+    } else {
+        return text;
+    }
+    return toJsonText(parsed);
+}
+
 // The batches (JSON arrays) stored for a page with a time stamp in [from, to],
 // and beside them who sent each one.
 Json::Value BatchesBetween(const Json::Value& page, int64_t from, int64_t to, int64_t* lastTs,
@@ -54,9 +87,11 @@ Json::Value BatchesBetween(const Json::Value& page, int64_t from, int64_t to, in
             continue;
         Json::Value batch;
         if (parseJson(b["content"].asString(), batch) && batch.isArray()) {
+            const std::string sender = b.get("sender", "").asString();
+            StampRecords(batch, sender);
             out.append(batch);
             if (senders)
-                senders->append(b.get("sender", "").asString());
+                senders->append(sender);
             if (lastTs && ts > *lastTs)
                 *lastTs = ts;
         }
@@ -95,6 +130,76 @@ void SplitIntoFiles(CloudServer& cloud, const Json::Value& batches, const Json::
     reply["vector_cdn_list"] = toJsonText(files);
 }
 
+// The author part of a record id ("<uid>_<seq>"); empty when it has none.
+std::string AuthorOf(const Json::Value& id)
+{
+    if (!id.isString())
+        return {};
+    const std::string text = id.asString();
+    const size_t cut = text.rfind('_');
+    return cut == std::string::npos || cut == 0 ? std::string() : text.substr(0, cut);
+}
+
+bool OwnerIs(const Json::Value& owner, const std::string& user)
+{
+    // An owner left unset is the record's author.
+    if (owner.isNull())
+        return true;
+    return (owner.isIntegral() ? std::to_string(owner.asUInt64()) : TextOf(owner)) == user;
+}
+
+enum class Verdict { Accepted, Forged, NoRight };
+
+// One record of a vector batch sent by `user`: it names no operator but its
+// sender, and what it does to others' elements needs the privilege.
+Verdict CheckRecord(const Json::Value& r, const std::string& user, bool privileged)
+{
+    if (!r.isObject())
+        return Verdict::Accepted; // the receivers' reader passes such entries over
+    const std::string type = TextOf(r["type"]);
+    const std::string author = AuthorOf(r["ID"]);
+    if (type == "sel")
+        return Verdict::Accepted; // a selection names the element it selects
+    if (type == "clear") {
+        const Json::Value& op = r["op_uid"];
+        const std::string claimed = op.isNull() ? author : op.isIntegral() ? std::to_string(op.asUInt64()) : TextOf(op);
+        if (claimed != user || (!author.empty() && author != user))
+            return Verdict::Forged;
+        // Type 1 clears the sender's own elements; the others clear everyone's.
+        const bool ownOnly = r["clearType"].isIntegral() && r["clearType"].asInt() == 1;
+        return ownOnly || privileged ? Verdict::Accepted : Verdict::NoRight;
+    }
+    if (type == "remove") {
+        if (author != user)
+            return Verdict::Forged;
+        const Json::Value& target = r.isMember("rmId") ? r["rmId"] : r["rmID"];
+        return AuthorOf(target) == user || privileged ? Verdict::Accepted : Verdict::NoRight;
+    }
+    if (type == "recover" || type == "eraser")
+        return author == user ? Verdict::Accepted : Verdict::Forged;
+    if (type == "cursor" || type == "magnifier")
+        return author == user ? Verdict::Accepted : Verdict::NoRight;
+    if (type == "media" || type == "mediaList")
+        return (author == user && OwnerIs(r["owner"], user)) || privileged ? Verdict::Accepted : Verdict::NoRight;
+    // Elements: another's element changed or moved is an edit of what it owns.
+    if (!author.empty() && author != user && !privileged)
+        return Verdict::NoRight;
+    return Verdict::Accepted;
+}
+
+Verdict CheckBatch(const Json::Value& batch, const std::string& user, bool privileged)
+{
+    Verdict worst = Verdict::Accepted;
+    for (const auto& r : batch) {
+        const Verdict v = CheckRecord(r, user, privileged);
+        if (v == Verdict::Forged)
+            return v;
+        if (v == Verdict::NoRight)
+            worst = v;
+    }
+    return worst;
+}
+
 Json::Value PageGet(CloudServer& cloud, const std::string& room, const Json::Value& data, Json::Value reply)
 {
     int64_t board = Int64Of(data["WBID"]);
@@ -109,11 +214,11 @@ Json::Value PageGet(CloudServer& cloud, const std::string& room, const Json::Val
     }
     const auto stored = cloud.store().get("boardpage", PageKey(room, board, page));
     const Json::Value doc = stored ? *stored : Json::Value(Json::objectValue);
-    const std::string desc = TextOf(doc["desc"]);
+    const std::string desc = Stamped(TextOf(doc["desc"]), TextOf(doc["descSender"]));
     const int64_t snapTs = doc["snapTs"].asInt64();
     reply["CurPage"] = desc;
     reply["CurPageSender"] = TextOf(doc["descSender"]);
-    reply["SnapShot"] = TextOf(doc["snapshot"]);
+    reply["SnapShot"] = Stamped(TextOf(doc["snapshot"]), TextOf(doc["snapSender"]));
     reply["SnapShotSender"] = TextOf(doc["snapSender"]);
     reply["TimeStamp"] = static_cast<Json::Int64>(snapTs);
     Json::Value afterSenders;
@@ -170,6 +275,15 @@ Json::Value Operation(CloudServer& cloud, const std::string& room, const std::st
     if (content.empty() || !parseJson(content, parsed)) {
         reply["Result"] = kBadRequest;
         return reply;
+    }
+    // The whole batch is refused for one record the sender may not make:
+    // the receivers apply a batch as one.
+    if (type == "vector" && parsed.isArray()) {
+        const Verdict v = CheckBatch(parsed, user, rights.presenter);
+        if (v != Verdict::Accepted) {
+            reply["Result"] = kNoRight;
+            return reply;
+        }
     }
     const std::string key = PageKey(room, board, page);
     auto stored = cloud.store().get("boardpage", key);

@@ -24,7 +24,12 @@ struct PageRights {
 // authenticated board user). Every stored batch, snapshot and page keeps its
 // sender, and replies name them ("VecSenders" beside "VecList",
 // "vector_cache_senders" beside "vector_cache_list", "SnapShotSender",
-// "CurPageSender"); a time stamp ahead of the cloud's clock is taken as now.
+// "CurPageSender", and each record, snapshot object and page description
+// handed out carries its sender as "sender"); a time stamp ahead of the
+// cloud's clock is taken as now. A vector batch is refused whole when one of
+// its records names another user as its author or operator, or changes
+// others' elements (clear of all, removal, edit or move) without the
+// presenter's rights.
 Json::Value AnswerBoardPageCommand(CloudServer& cloud, const std::string& room, const std::string& user,
                                    const PageRights& rights, const std::string& cmd, const Json::Value& data);
 

@@ -431,7 +431,52 @@ TEST_F(CloudIdentity, BoardPagesTakeOnlyWhatTheSendersRoleAllowsAndNameTheSender
     edit["RoomCode"] = room;
     edit["OpenEdit"] = true;
     ASSERT_EQ(presenter.command(edit)["Result"].asInt(), 0);
-    EXPECT_EQ(member.operation(room, "vector", R"([{"t":3,"m":1}])", now + 1), 0);
+    // The sender it claims inside its records is replaced by its own.
+    EXPECT_EQ(member.operation(room, "vector", R"([{"t":3,"m":1,"sender":")" + presenter.user + R"("}])", now + 1),
+              0);
+    // While editing is open a member draws, but what it does to the others'
+    // elements, and whom its records name as their operator, is checked.
+    const std::string p = presenter.user, m = member.user;
+    struct RecordCase {
+        const char* what;
+        BoardUser* who;
+        std::string batch;
+        int result;
+    } records[] = {
+        {"a member's clear-all", &member,
+         R"([{"type":"clear","ts":5,"ID":")" + m + R"(_9","clearPage":1,"clearType":0,"op_uid":)" + m + "}]", 1004},
+        {"a member's clear naming the presenter as its operator", &member,
+         R"([{"type":"clear","ts":5,"ID":")" + m + R"(_9","clearPage":1,"clearType":1,"op_uid":)" + p + "}]", 1004},
+        {"a member's clear under the presenter's id", &member,
+         R"([{"type":"clear","ts":5,"ID":")" + p + R"(_9","clearPage":1,"clearType":1}])", 1004},
+        {"a member's removal of the presenter's line", &member,
+         R"([{"type":"remove","ts":5,"ID":")" + m + R"(_10","rmId":")" + p + R"(_1"}])", 1004},
+        {"a member's removal under the presenter's id", &member,
+         R"([{"type":"remove","ts":5,"ID":")" + p + R"(_10","rmId":")" + p + R"(_1"}])", 1004},
+        {"a member's move of the presenter's line", &member,
+         R"([{"type":"line","ts":5,"ID":")" + p + R"(_1","end":true,"x":1,"y":1,"offset":[30,0]}])", 1004},
+        {"a member's cursor under the presenter's id", &member,
+         R"([{"type":"cursor","ts":5,"ID":")" + p + R"(_3","end":false,"x":1,"y":1}])", 1004},
+        {"one forged record spoils its batch", &member,
+         R"([{"type":"line","ts":5,"ID":")" + m + R"(_11","end":true,"x":1,"y":1},)" +
+             R"({"type":"remove","ts":6,"ID":")" + m + R"(_12","rmId":")" + p + R"(_1"}])",
+         1004},
+        {"a member's clear of its own elements", &member,
+         R"([{"type":"clear","ts":5,"ID":")" + m + R"(_13","clearPage":1,"clearType":1,"op_uid":)" + m + "}]", 0},
+        {"a member's removal of its own line", &member,
+         R"([{"type":"remove","ts":5,"ID":")" + m + R"(_14","rmId":")" + m + R"(_11"}])", 0},
+        {"the presenter's removal of the member's line", &presenter,
+         R"([{"type":"remove","ts":5,"ID":")" + p + R"(_15","rmId":")" + m + R"(_11"}])", 0},
+        {"the presenter's clear naming the member as its operator", &presenter,
+         R"([{"type":"clear","ts":5,"ID":")" + p + R"(_16","clearPage":1,"clearType":0,"op_uid":)" + m + "}]", 1004},
+    };
+    int stored = 1; // the presenter's first vector
+    ++stored;       // the member's vector just above
+    for (const RecordCase& c : records) {
+        EXPECT_EQ(c.who->operation(room, "vector", c.batch, now + 1), c.result) << c.what;
+        if (c.result == 0)
+            ++stored;
+    }
     EXPECT_EQ(member.operation(room, "snapshot", "[]", now + 2), 1004) << "snapshots stay the presenter's";
     // A stamp a year ahead is taken as the cloud's now.
     EXPECT_EQ(presenter.operation(room, "vector", R"([{"t":3,"f":1}])", now + 365LL * 24 * 3600 * 1000), 0);
@@ -446,19 +491,28 @@ TEST_F(CloudIdentity, BoardPagesTakeOnlyWhatTheSendersRoleAllowsAndNameTheSender
     ASSERT_EQ(vectors["Result"].asInt(), 0);
     Json::Value batches;
     ASSERT_TRUE(localcloud::ParseJsonText(vectors["VecList"].asString(), batches));
-    ASSERT_EQ(batches.size(), 3u) << "the refused clear-all was never stored";
+    ++stored; // the year-ahead one
+    ASSERT_EQ(batches.size(), size_t(stored)) << "no refused batch was stored";
     const Json::Value& senders = vectors["VecSenders"];
-    ASSERT_EQ(senders.size(), 3u);
+    ASSERT_EQ(senders.size(), size_t(stored));
     EXPECT_EQ(senders[0].asString(), presenter.user);
     EXPECT_EQ(senders[1].asString(), member.user);
-    EXPECT_EQ(senders[2].asString(), presenter.user);
+    EXPECT_EQ(senders[stored - 1].asString(), presenter.user);
+    for (Json::ArrayIndex i = 0; i < batches.size(); ++i)
+        for (const auto& r : batches[i]) {
+            EXPECT_NE(r.get("clearType", 1).asInt(), 0) << "no clear-all was stored";
+            EXPECT_EQ(r["sender"].asString(), senders[i].asString()) << "each record names its sender";
+        }
     EXPECT_LE(vectors["TimeStamp"].asInt64(), NowMs()) << "no stamp from the future";
 
     Json::Value page;
     page["CMDNO"] = "room.board.page.get";
     page["RoomCode"] = room;
     const Json::Value current = member.command(page);
-    EXPECT_EQ(current["CurPage"].asString(), R"({"page":1})") << "the member's switch changed nothing";
+    Json::Value look;
+    ASSERT_TRUE(localcloud::ParseJsonText(current["CurPage"].asString(), look));
+    EXPECT_EQ(look["page"].asInt(), 1) << "the member's switch changed nothing";
+    EXPECT_EQ(look["sender"].asString(), presenter.user) << "the description names who stored it";
     EXPECT_EQ(current["CurPageSender"].asString(), presenter.user);
 
     // A room whose board was never started here: its pages are the first
