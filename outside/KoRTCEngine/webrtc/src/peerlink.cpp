@@ -768,6 +768,7 @@ GstFlowReturn PeerLink::Impl::onSample(GstAppSink* sink, gpointer data)
     GstBuffer* buf = gst_sample_get_buffer(sample);
     ReceivedFrame frame;
     frame.kind = r->kind;
+    frame.mline = r->mline;
     frame.rtpTimestamp = r->lastTs;
     frame.lostBefore = r->pendingLost;
     r->pendingLost = 0;

@@ -32,6 +32,7 @@ enum class LinkState { New, Connecting, Connected, Reconnecting, Closed };
 
 struct ReceivedFrame {
     StreamKind kind = StreamKind::Audio;
+    unsigned mline = 0; // the media line of the description it came on
     std::vector<uint8_t> data;
     uint32_t rtpTimestamp = 0;
     bool keyFrame = false;
