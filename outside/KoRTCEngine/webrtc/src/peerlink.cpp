@@ -120,6 +120,43 @@ struct KeyThrottle {
 
 struct Gen;
 
+// Spreads the pictures' packets over time at a multiple of the target, so a
+// key frame does not leave in one burst that a narrow link's queue drops or
+// that reads as overuse. Shared by a connection's video tracks; each track's
+// packets wait on the track's own streaming thread (appsrc queues the
+// frames before it, so the caller never waits). Sound is not paced.
+struct Pacer {
+    static constexpr double kFactor = 2.5;
+    static constexpr int64_t kMostDelayUs = 250000; // a packet waits no longer
+    std::mutex mutex;
+    std::condition_variable cv;
+    int64_t nextUs = 0;
+    bool stopped = false;
+    std::atomic<int> targetBps{0}; // 0: not paced yet
+
+    // Waits until a packet of `bytes` may leave.
+    void Wait(size_t bytes, int64_t nowUs)
+    {
+        const int bps = targetBps.load();
+        if (bps <= 0)
+            return;
+        std::unique_lock<std::mutex> lock(mutex);
+        const int64_t slot = std::max(nextUs, nowUs);
+        const int64_t spanUs = int64_t(double(bytes) * 8e6 / (kFactor * bps));
+        // Behind by more than the most a packet waits: the queue drains
+        // faster rather than growing without bound.
+        nextUs = std::min(slot, nowUs + kMostDelayUs) + spanUs;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(std::min(slot - nowUs, kMostDelayUs));
+        cv.wait_until(lock, until, [this] { return stopped; });
+    }
+    void Stop()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopped = true;
+        cv.notify_all();
+    }
+};
+
 struct SendTrack {
     Gen* gen = nullptr;
     StreamKind kind = StreamKind::Audio;
@@ -174,6 +211,7 @@ struct Gen {
     std::vector<std::pair<unsigned, std::string>> pendingCandidates;
     std::atomic<int> pcState{0};
     bool sendsVideo = false;         // set while building
+    Pacer pacer;
     std::array<guint, 3> lastTwcc{}; // control thread: the last feedback figures taken
     gint64 lastTwccDod = 0;
 };
@@ -303,6 +341,7 @@ struct PeerLink::Impl {
     static void onNewJitterBuffer(GstElement* rtpbin, GstElement* jb, guint session, guint ssrc, gpointer data);
     static GstPadProbeReturn onDepayIn(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn onUpstreamEvent(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+    static GstPadProbeReturn onPacedOut(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn onJitterIn(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn onJitterOut(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstFlowReturn onSample(GstAppSink* sink, gpointer data);
@@ -414,6 +453,9 @@ bool PeerLink::Impl::build(std::string* error)
             gst_element_link_many(src, pay, filter, nullptr);
             GstPad* sink = gst_element_request_pad_simple(g->webrtc, "sink_%u");
             GstPad* out = gst_element_get_static_pad(filter, "src");
+            if (!audio)
+                gst_pad_add_probe(out, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                                  onPacedOut, &g->pacer, nullptr);
             gst_pad_link(out, sink);
             gst_object_unref(out);
             GstWebRTCRTPTransceiver* trans = nullptr;
@@ -456,6 +498,7 @@ void PeerLink::Impl::retire(Gen* g)
     if (!g)
         return;
     g->dead.store(true);
+    g->pacer.Stop();
     {
         std::lock_guard<std::mutex> lock(genMutex);
         if (current == g)
@@ -901,6 +944,37 @@ GstPadProbeReturn PeerLink::Impl::onJitterOut(GstPad*, GstPadProbeInfo* info, gp
     return GST_PAD_PROBE_OK;
 }
 
+// ---- pacing -------------------------------------------------------------------
+
+GstPadProbeReturn PeerLink::Impl::onPacedOut(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+{
+    auto* pacer = static_cast<Pacer*>(data);
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
+        if (GstBuffer* buf = GST_PAD_PROBE_INFO_BUFFER(info))
+            pacer->Wait(gst_buffer_get_size(buf), NowUs());
+        return GST_PAD_PROBE_OK;
+    }
+    // A picture's packets come as one list: each goes out in its own slot.
+    GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info);
+    if (!list || pacer->targetBps.load() <= 0)
+        return GST_PAD_PROBE_OK;
+    const guint n = gst_buffer_list_length(list);
+    GstPad* peer = gst_pad_get_peer(pad);
+    if (!peer)
+        return GST_PAD_PROBE_OK;
+    GstFlowReturn flow = GST_FLOW_OK;
+    for (guint i = 0; i < n && flow == GST_FLOW_OK; ++i) {
+        GstBuffer* buf = gst_buffer_list_get(list, i);
+        pacer->Wait(gst_buffer_get_size(buf), NowUs());
+        flow = gst_pad_chain(peer, gst_buffer_ref(buf));
+    }
+    gst_object_unref(peer);
+    gst_buffer_list_unref(list);
+    GST_PAD_PROBE_INFO_DATA(info) = nullptr;
+    GST_PAD_PROBE_INFO_FLOW_RETURN(info) = flow;
+    return GST_PAD_PROBE_HANDLED;
+}
+
 // ---- key frames ---------------------------------------------------------------
 
 GstPadProbeReturn PeerLink::Impl::onUpstreamEvent(GstPad*, GstPadProbeInfo* info, gpointer data)
@@ -1254,10 +1328,12 @@ void PeerLink::Impl::tick()
     for (StreamKind k : askingDue)
         sendKeyFrameRequest(k);
 
-    // The encoders follow the estimate within a second.
+    // The encoders follow the estimate within a second; the pacer at once.
     if (config.role == Role::Offerer) {
         const int target = rate.TargetBps();
         const VideoStep step = rate.Step();
+        if (g)
+            g->pacer.targetBps = target;
         const bool moved = lastTargetBps < 0 || step != lastStep
             || std::abs(target - lastTargetBps) > lastTargetBps / 20;
         if (moved && now - lastTargetUs >= 200000) {
@@ -1353,6 +1429,7 @@ PeerLink::~PeerLink()
     }
     for (Gen* g : all) {
         g->dead.store(true);
+    g->pacer.Stop();
         gst_element_set_state(g->pipeline, GST_STATE_NULL);
     }
     {

@@ -363,11 +363,7 @@ protected:
 
 constexpr const char* kDelay = "-d 20+5"; // each wire, each way: about 40 ms round trip
 
-// Off until the rate settles near the capped wire: without a pacer the key
-// frames leave in one burst and the loss cuts chase them down to a target
-// far below the link (0.1-0.46 Mbit/s on a 1 Mbit/s wire), and on a loaded
-// machine fewer than three pictures a second are decoded then.
-TEST_F(WireTest, DISABLED_AnUplinkCappedMidwayBringsTheTargetBelowTheCap)
+TEST_F(WireTest, AnUplinkCappedMidwayBringsTheTargetBelowTheCap)
 {
     ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 40));
     // First an open wire, the publisher sending above what the cap will be.
@@ -409,8 +405,7 @@ TEST_F(WireTest, DISABLED_AnUplinkCappedMidwayBringsTheTargetBelowTheCap)
     std::printf("capped uplink: target %d bps before the cap, below 0.9 Mbit/s %.1f s after it; 8 s later target %d bps, "
                 "sent %.0f kbps, rtt %.0f ms, %.1f pictures/s decoded\n",
                 before, belowAfter, m_a.targets.back().second, sent, m_a.last("rtt"), decodedRate);
-    // The controller keeps asking for less than the wire takes (what really
-    // goes out is the encoder's: it overshoots with every key frame).
+    // The controller keeps asking for less than the wire takes.
     int over = 0;
     for (const auto& [t, bps] : m_a.targets)
         if (t > below + 2s && bps + 40000 > 1000000)
