@@ -157,6 +157,52 @@ struct Pacer {
     }
 };
 
+// Retransmissions answer loss, and on a narrow link the loss is the queue's:
+// sent without a limit they fill it further and loss feeds on itself. They
+// may take a share of the target (a token bucket), no more; the rest of the
+// asked packets are left to the receiver's key-frame request.
+struct RtxBudget {
+    static constexpr double kShare = 0.3;
+    static constexpr double kBurstBits = 30000; // a few packets at once
+    std::mutex mutex;
+    double tokens = kBurstBits;
+    int64_t lastUs = 0;
+    uint64_t dropped = 0;
+    std::deque<std::pair<int64_t, size_t>> sent; // the last second's retransmissions
+
+    // What retransmissions took over the last second, in bps.
+    int RecentBps(int64_t nowUs)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        while (!sent.empty() && nowUs - sent.front().first > 1000000)
+            sent.pop_front();
+        size_t bytes = 0;
+        for (const auto& [t, b] : sent)
+            bytes += b;
+        return int(bytes * 8);
+    }
+
+    bool Take(size_t bytes, int targetBps, int64_t nowUs)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (targetBps <= 0) {
+            sent.emplace_back(nowUs, bytes);
+            return true;
+        }
+        if (lastUs > 0)
+            tokens = std::min(kBurstBits, tokens + kShare * targetBps * double(nowUs - lastUs) / 1e6);
+        lastUs = nowUs;
+        const double bits = double(bytes) * 8;
+        if (tokens < bits) {
+            ++dropped;
+            return false;
+        }
+        tokens -= bits;
+        sent.emplace_back(nowUs, bytes);
+        return true;
+    }
+};
+
 struct SendTrack {
     Gen* gen = nullptr;
     StreamKind kind = StreamKind::Audio;
@@ -212,6 +258,7 @@ struct Gen {
     std::atomic<int> pcState{0};
     bool sendsVideo = false;         // set while building
     Pacer pacer;
+    RtxBudget rtx;
     std::array<guint, 3> lastTwcc{}; // control thread: the last feedback figures taken
     gint64 lastTwccDod = 0;
 };
@@ -342,6 +389,8 @@ struct PeerLink::Impl {
     static GstPadProbeReturn onDepayIn(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn onUpstreamEvent(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn onPacedOut(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+    static GstPadProbeReturn onRtxOut(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+    static void onDeepElementAdded(GstBin* bin, GstBin* sub, GstElement* element, gpointer data);
     static GstPadProbeReturn onJitterIn(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn onJitterOut(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstFlowReturn onSample(GstAppSink* sink, gpointer data);
@@ -412,6 +461,8 @@ bool PeerLink::Impl::build(std::string* error)
     if (g->rtpbin) {
         g_object_set(g->rtpbin, "drop-on-latency", TRUE, "do-lost", TRUE, nullptr);
         g_signal_connect(g->rtpbin, "new-jitterbuffer", G_CALLBACK(onNewJitterBuffer), g);
+        if (config.role == Role::Offerer)
+            g_signal_connect(g->webrtc, "deep-element-added", G_CALLBACK(onDeepElementAdded), g);
     }
     g_signal_connect(g->webrtc, "on-ice-candidate", G_CALLBACK(onIceCandidate), g);
     g_signal_connect(g->webrtc, "pad-added", G_CALLBACK(onPadAdded), g);
@@ -975,6 +1026,34 @@ GstPadProbeReturn PeerLink::Impl::onPacedOut(GstPad* pad, GstPadProbeInfo* info,
     return GST_PAD_PROBE_HANDLED;
 }
 
+void PeerLink::Impl::onDeepElementAdded(GstBin*, GstBin*, GstElement* element, gpointer data)
+{
+    GstElementFactory* f = gst_element_get_factory(element);
+    if (!f || std::strcmp(GST_OBJECT_NAME(f), "rtprtxsend") != 0)
+        return;
+    if (GstPad* src = gst_element_get_static_pad(element, "src")) {
+        gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, onRtxOut, data, nullptr);
+        gst_object_unref(src);
+    }
+}
+
+GstPadProbeReturn PeerLink::Impl::onRtxOut(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    auto* g = static_cast<Gen*>(data);
+    GstBuffer* buf = GST_PAD_PROBE_INFO_BUFFER(info);
+    GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+    if (!buf || !gst_rtp_buffer_map(buf, GST_MAP_READ, &rtp))
+        return GST_PAD_PROBE_OK;
+    const unsigned pt = gst_rtp_buffer_get_payload_type(&rtp);
+    gst_rtp_buffer_unmap(&rtp);
+    // The media's own packets pass; only retransmissions (their own payload type) are counted.
+    for (StreamKind k : {StreamKind::CameraBig, StreamKind::CameraSmall, StreamKind::Share, StreamKind::Audio})
+        if (pt == PayloadType(k))
+            return GST_PAD_PROBE_OK;
+    return g->rtx.Take(gst_buffer_get_size(buf), g->pacer.targetBps.load(), NowUs()) ? GST_PAD_PROBE_OK
+                                                                                      : GST_PAD_PROBE_DROP;
+}
+
 // ---- key frames ---------------------------------------------------------------
 
 GstPadProbeReturn PeerLink::Impl::onUpstreamEvent(GstPad*, GstPadProbeInfo* info, gpointer data)
@@ -1330,10 +1409,13 @@ void PeerLink::Impl::tick()
 
     // The encoders follow the estimate within a second; the pacer at once.
     if (config.role == Role::Offerer) {
-        const int target = rate.TargetBps();
+        // The estimate covers all that goes out: what retransmissions take
+        // of it is not the encoders'.
+        const int estimate = rate.TargetBps();
+        const int target = g ? std::max(config.rate.minBps, estimate - g->rtx.RecentBps(now)) : estimate;
         const VideoStep step = rate.Step();
         if (g)
-            g->pacer.targetBps = target;
+            g->pacer.targetBps = estimate;
         const bool moved = lastTargetBps < 0 || step != lastStep
             || std::abs(target - lastTargetBps) > lastTargetBps / 20;
         if (moved && now - lastTargetUs >= 200000) {
