@@ -19,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -311,6 +312,10 @@ struct PeerLink::Impl {
     // Key frames: asked of us (send side) and by us (receive side).
     std::mutex keyMutex;
     std::map<StreamKind, KeyThrottle> keyAsked, keyAsking;
+    std::map<unsigned, KeyThrottle> keyAskingLine; // by the media line received on
+
+    // What each media line of the far end's description carries (answerer).
+    std::mutex receiveMutex;
 
     // Rate control (control thread).
     RateController rate;
@@ -322,6 +327,8 @@ struct PeerLink::Impl {
     mutable std::mutex statsMutex;
     LinkStats stats;
     std::map<StreamKind, StreamCounters> counters;
+    std::map<unsigned, StreamCounters> lineCounters; // received, by media line
+    std::set<unsigned> linesReported;              // the caller tells decodes by line
     std::map<uint32_t, uint64_t> lastBytes; // ssrc -> bytes at the last reading
     std::map<uint32_t, ReceiveStreamStats> lastCounts; // ssrc -> packet counts then
     int64_t lastStatsUs = 0;
@@ -379,6 +386,7 @@ struct PeerLink::Impl {
     }
     void askedForKeyFrame(Gen* gen, StreamKind kind);
     void sendKeyFrameRequest(StreamKind kind);
+    void sendKeyFrameRequestOn(unsigned mline);
 
     // GStreamer callbacks.
     static void onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data);
@@ -801,9 +809,11 @@ void PeerLink::Impl::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data)
     auto stream = std::make_unique<RecvStream>();
     stream->gen = g;
     stream->mline = mline;
+    std::unique_lock<std::mutex> kinds(self->receiveMutex);
     stream->kind = mline < self->config.receive.size() ? self->config.receive[mline]
                    : audio                              ? StreamKind::Audio
                                                         : StreamKind::CameraBig;
+    kinds.unlock();
     GstElement* depay = gst_element_factory_make(audio ? "rtpopusdepay" : "rtpvp8depay", nullptr);
     GstElement* sink = gst_element_factory_make("appsink", nullptr);
     if (!depay || !sink) {
@@ -888,9 +898,14 @@ void PeerLink::Impl::deliver(ReceivedFrame&& frame)
         c.framesReceived++;
         if (frame.lostBefore > 0)
             c.framesDropped += IsVideo(frame.kind) ? 1 : uint64_t(frame.lostBefore);
+        auto& l = lineCounters[frame.mline];
+        l.framesReceived++;
+        if (frame.lostBefore > 0)
+            l.framesDropped += IsVideo(frame.kind) ? 1 : uint64_t(frame.lostBefore);
     }
     bool dropped = false;
     StreamKind droppedKind = kind;
+    unsigned droppedLine = frame.mline;
     {
         std::lock_guard<std::mutex> lock(frameMutex);
         if (frames.size() >= kDeliveryQueueMax) {
@@ -899,15 +914,16 @@ void PeerLink::Impl::deliver(ReceivedFrame&& frame)
             ReceivedFrame old = std::move(frames.front());
             frames.pop_front();
             droppedKind = old.kind;
+            droppedLine = old.mline;
             dropped = true;
             bool told = false;
             for (auto& f : frames)
-                if (f.kind == old.kind) {
+                if (f.mline == old.mline) {
                     f.lostBefore += 1 + old.lostBefore;
                     told = true;
                     break;
                 }
-            if (!told && frame.kind == old.kind)
+            if (!told && frame.mline == old.mline)
                 frame.lostBefore += 1 + old.lostBefore;
         }
         frames.push_back(std::move(frame));
@@ -915,6 +931,7 @@ void PeerLink::Impl::deliver(ReceivedFrame&& frame)
     if (dropped) {
         std::lock_guard<std::mutex> lock(statsMutex);
         counters[droppedKind].framesDropped++;
+        lineCounters[droppedLine].framesDropped++;
     }
     frameCv.notify_one();
 }
@@ -1083,6 +1100,28 @@ void PeerLink::Impl::askedForKeyFrame(Gen*, StreamKind kind)
         });
 }
 
+void PeerLink::Impl::sendKeyFrameRequestOn(unsigned mline)
+{
+    Gen* g;
+    {
+        std::lock_guard<std::mutex> lock(genMutex);
+        g = current;
+    }
+    if (!g)
+        return;
+    std::vector<GstElement*> depays;
+    {
+        std::lock_guard<std::mutex> lock(g->recvMutex);
+        for (const auto& r : g->recv)
+            if (r->mline == mline)
+                depays.push_back(GST_ELEMENT(gst_object_ref(r->depay)));
+    }
+    for (GstElement* d : depays) {
+        gst_element_send_event(d, gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, FALSE, 0));
+        gst_object_unref(d);
+    }
+}
+
 void PeerLink::Impl::sendKeyFrameRequest(StreamKind kind)
 {
     Gen* g;
@@ -1203,11 +1242,14 @@ void PeerLink::Impl::pollStats(Gen* g)
     const double seconds = lastStatsUs ? double(now - lastStatsUs) / 1e6 : 0;
     LinkStats out;
     std::map<uint32_t, StreamKind> recvKind;
+    std::map<uint32_t, unsigned> recvLine;
     {
         std::lock_guard<std::mutex> lock(g->recvMutex);
         for (const auto& r : g->recv)
-            if (r->ssrc.load())
+            if (r->ssrc.load()) {
                 recvKind[r->ssrc.load()] = r->kind;
+                recvLine[r->ssrc.load()] = r->mline;
+            }
     }
     std::map<uint32_t, StreamKind> sendKind;
     std::map<uint32_t, uint64_t> keyReq;
@@ -1282,6 +1324,7 @@ void PeerLink::Impl::pollStats(Gen* g)
     for (auto& [ssrc, r] : jb)
         if (recvKind.count(ssrc)) {
             r.kind = recvKind[ssrc];
+            r.mline = recvLine[ssrc];
             const auto before = lastCounts.count(ssrc) ? lastCounts[ssrc] : ReceiveStreamStats{};
             auto since = [](uint64_t now, uint64_t then) { return now >= then ? now - then : now; };
             r.recentReceived = since(r.packetsReceived, before.packetsReceived);
@@ -1308,8 +1351,9 @@ void PeerLink::Impl::pollStats(Gen* g)
         t.remoteLossPct = std::max(t.remoteLossPct, rate.LossPct());
     std::lock_guard<std::mutex> lock(statsMutex);
     for (auto& r : out.received) {
-        const auto& c = counters[r.kind];
-        r.framesReceived = c.framesReceived;
+        // Per line where the caller tells decodes by line, else per kind.
+        const auto& c = linesReported.count(r.mline) ? lineCounters[r.mline] : counters[r.kind];
+        r.framesReceived = lineCounters[r.mline].framesReceived;
         r.framesDecoded = c.framesDecoded;
         r.framesDropped = c.framesDropped;
     }
@@ -1392,8 +1436,12 @@ void PeerLink::Impl::tick()
 
     // Key frames asked for within the last second go when it is over.
     std::vector<StreamKind> askedDue, askingDue;
+    std::vector<unsigned> linesDue;
     {
         std::lock_guard<std::mutex> lock(keyMutex);
+        for (auto& [line, t] : keyAskingLine)
+            if (t.due(now))
+                linesDue.push_back(line);
         for (auto& [kind, t] : keyAsked)
             if (t.due(now))
                 askedDue.push_back(kind);
@@ -1406,6 +1454,8 @@ void PeerLink::Impl::tick()
             cb.keyFrameRequest(k);
     for (StreamKind k : askingDue)
         sendKeyFrameRequest(k);
+    for (unsigned line : linesDue)
+        sendKeyFrameRequestOn(line);
 
     // The encoders follow the estimate within a second; the pacer at once.
     if (config.role == Role::Offerer) {
@@ -1677,6 +1727,36 @@ void PeerLink::RequestKeyFrame(StreamKind kind)
         Impl* self = m.get();
         m->post([self, kind] { self->sendKeyFrameRequest(kind); });
     }
+}
+
+void PeerLink::RequestKeyFrameOn(unsigned mline)
+{
+    bool now;
+    {
+        std::lock_guard<std::mutex> lock(m->keyMutex);
+        now = m->keyAskingLine[mline].take(NowUs());
+    }
+    if (now) {
+        Impl* self = m.get();
+        m->post([self, mline] { self->sendKeyFrameRequestOn(mline); });
+    }
+}
+
+void PeerLink::ReportDecodedOn(unsigned mline, bool decoded)
+{
+    std::lock_guard<std::mutex> lock(m->statsMutex);
+    m->linesReported.insert(mline);
+    auto& c = m->lineCounters[mline];
+    if (decoded)
+        c.framesDecoded++;
+    else
+        c.framesDropped++;
+}
+
+void PeerLink::SetReceiveKinds(const std::vector<StreamKind>& kinds)
+{
+    std::lock_guard<std::mutex> lock(m->receiveMutex);
+    m->config.receive = kinds;
 }
 
 void PeerLink::ReportDecoded(StreamKind kind, bool decoded)

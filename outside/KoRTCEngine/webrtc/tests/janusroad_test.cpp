@@ -13,6 +13,8 @@
 #include <atomic>
 #include <future>
 #include <map>
+#include <optional>
+#include <set>
 #include <sstream>
 
 using namespace kortc::webrtc;
@@ -381,6 +383,256 @@ TEST(JanusRoad, APublishedLinkReachesASubscribedLinkThroughTheSfuStreamByStream)
     EXPECT_GT(stats.receiveKbps, 0);
     std::lock_guard<std::mutex> la(alice.mutex), lb(bob.mutex);
     EXPECT_TRUE(alice.errors.empty()) << alice.errors.front();
+    EXPECT_TRUE(bob.errors.empty()) << bob.errors.front();
+}
+
+// One member publishing its big picture and its sound, labelled by kind.
+class Publishing {
+public:
+    explicit Publishing(const std::string& name) : member(name) {}
+    ~Publishing()
+    {
+        sending = false;
+        if (sender.joinable())
+            sender.join();
+    }
+    bool start(const kj::RoomEntry& entry, int frameLabel)
+    {
+        if (member.join(entry).isError())
+            return false;
+        PeerLinkConfig config;
+        config.role = Role::Offerer;
+        config.send = {StreamKind::CameraBig, StreamKind::Audio};
+        PeerLinkCallbacks cb;
+        cb.localDescription = [this, sends = config.send](const std::string& type, const std::string& sdp) {
+            if (type != "offer")
+                return;
+            const std::vector<std::string> mids = Mids(sdp);
+            Json::Value options;
+            for (size_t i = 0; i < mids.size() && i < sends.size(); ++i) {
+                Json::Value d;
+                d["mid"] = mids[i];
+                d["description"] = KindName(sends[i]);
+                options["descriptions"].append(d);
+            }
+            member.client->publish(kj::Jsep{"offer", sdp}, options, [this](const kj::Incoming& in) {
+                if (!in.isError() && in.jsep.type == "answer") {
+                    std::lock_guard<std::mutex> lock(member.mutex);
+                    if (member.link)
+                        member.link->SetRemoteDescription("answer", in.jsep.sdp);
+                }
+                published.set_value(in);
+            });
+        };
+        cb.localCandidate = [this](unsigned mline, const std::string& c) {
+            member.client->trickle(kj::Leg::Publisher, kj::Candidate{"", int(mline), c, false});
+        };
+        cb.keyFrameRequest = [this](StreamKind kind) {
+            if (kind != StreamKind::CameraBig)
+                return;
+            std::lock_guard<std::mutex> lock(sourceMutex);
+            video.RequestKeyFrame();
+        };
+        std::string error;
+        // Sizes tell the members apart on the subscriber's side.
+        if (!video.Open(frameLabel, frameLabel * 9 / 16 & ~1, 25, 500, &error) || !tone.Open(&error))
+            return false;
+        {
+            std::lock_guard<std::mutex> lock(member.mutex);
+            member.link = std::make_unique<PeerLink>(config, cb);
+        }
+        if (!member.link->Start(&error))
+            return false;
+        auto f = published.get_future();
+        if (!Ready(f) || f.get().isError())
+            return false;
+        sender = std::thread([this] {
+            int64_t nextVideo = NowUs(), nextAudio = nextVideo;
+            std::vector<kortc::EncodedVideo> pictures;
+            std::vector<uint8_t> packet;
+            while (sending) {
+                const int64_t now = NowUs();
+                if (now >= nextVideo) {
+                    std::lock_guard<std::mutex> lock(sourceMutex);
+                    if (video.Next(pictures))
+                        for (const auto& p : pictures)
+                            member.link->PushFrame(StreamKind::CameraBig, p.bytes.data(), p.bytes.size(), p.keyFrame, now);
+                    nextVideo += 40000;
+                }
+                if (now >= nextAudio) {
+                    if (tone.Next(packet))
+                        member.link->PushFrame(StreamKind::Audio, packet.data(), packet.size(), false, now);
+                    nextAudio += 20000;
+                }
+                std::this_thread::sleep_for(2ms);
+            }
+        });
+        return true;
+    }
+
+private:
+    std::mutex sourceMutex;
+    test::VideoSource video;
+    test::ToneSource tone;
+    std::promise<kj::Incoming> published;
+    std::atomic<bool> sending{true};
+    std::thread sender;
+
+public:
+    Member member; // last: its link goes first, before what its callbacks use
+};
+
+// Bob takes alice's streams, then carol's beside them on the same link: the
+// SFU's new offer renegotiates it, each member's picture decodes on its own
+// media line, alice's go on, and the statistics count each line.
+TEST(JanusRoad, ASecondMembersStreamsJoinTheSubscriptionOnTheirOwnLines)
+{
+    if (!PeerLink::MissingElements().empty())
+        GTEST_SKIP() << "GStreamer lacks " << PeerLink::MissingElements().front();
+    janustest::Cloud cloud;
+    janustest::Member aliceMedia(cloud.port()), carolMedia(cloud.port()), bobMedia(cloud.port());
+    const kj::RoomEntry ea = EntryOf(aliceMedia.enter("room-two", "alice"));
+    const kj::RoomEntry ec = EntryOf(carolMedia.enter("room-two", "carol"));
+    const kj::RoomEntry eb = EntryOf(bobMedia.enter("room-two", "bob"));
+    ASSERT_FALSE(ea.token.empty() || ec.token.empty() || eb.token.empty());
+
+    Got got;
+    std::map<unsigned, std::string> lineFeed; // under got.mutex
+    Member bob("bob");
+    ASSERT_FALSE(bob.join(eb).isError());
+    Publishing alice("alice"), carol("carol");
+    ASSERT_TRUE(alice.start(ea, 320)) << "alice publishes";
+
+    // The kinds of the SFU's offer, line by line, from the streams it names.
+    auto kindsOf = [&](const kj::Incoming& offer) {
+        std::vector<StreamKind> receive;
+        std::lock_guard<std::mutex> lock(bob.mutex);
+        for (const Json::Value& st : offer.data["streams"]) {
+            const unsigned mline = st["mindex"].asUInt();
+            if (receive.size() <= mline)
+                receive.resize(mline + 1, StreamKind::Audio);
+            const std::string feed = st["feed_id"].asString();
+            for (const kj::PublisherStream& ps : bob.publishers[feed].streams)
+                if (ps.mid == st["feed_mid"].asString())
+                    receive[mline] = KindNamed(ps.description);
+            std::lock_guard<std::mutex> g(got.mutex);
+            got.kinds[mline] = receive[mline];
+            lineFeed[mline] = feed;
+        }
+        return receive;
+    };
+    std::mutex startMutex;
+    std::condition_variable startCv;
+    int starts = 0;
+    {
+        PeerLinkConfig config;
+        config.role = Role::Answerer;
+        PeerLinkCallbacks cb;
+        cb.localDescription = [&](const std::string& type, const std::string& sdp) {
+            if (type == "answer")
+                bob.client->start(kj::Jsep{"answer", sdp}, [&](const kj::Incoming& in) {
+                    EXPECT_FALSE(in.isError()) << in.errorCode << " " << in.reason;
+                    std::lock_guard<std::mutex> lock(startMutex);
+                    ++starts;
+                    startCv.notify_all();
+                });
+        };
+        cb.localCandidate = [&bob](unsigned mline, const std::string& c) {
+            bob.client->trickle(kj::Leg::Subscriber, kj::Candidate{"", int(mline), c, false});
+        };
+        cb.frame = [&got](const ReceivedFrame& f) {
+            std::lock_guard<std::mutex> lock(got.mutex);
+            if (f.kind == StreamKind::Audio) {
+                got.decoded[f.mline]++;
+                return;
+            }
+            auto& dec = got.video[f.mline];
+            if (!dec) {
+                dec = std::make_unique<kortc::VideoDecoder>();
+                dec->Open();
+            }
+            kortc::EncodedVideo v;
+            v.bytes = f.data;
+            v.keyFrame = f.keyFrame;
+            std::vector<kortc::I420Picture> out;
+            if (dec->Decode(v, out))
+                for (const auto& p : out) {
+                    got.decoded[f.mline]++;
+                    got.sizes[f.mline] = {p.width, p.height};
+                }
+            got.cv.notify_all();
+        };
+        std::lock_guard<std::mutex> lock(bob.mutex);
+        bob.link = std::make_unique<PeerLink>(config, cb);
+    }
+    std::string error;
+    ASSERT_TRUE(bob.link->Start(&error)) << error;
+    auto offerFor = [&](auto request) {
+        auto offered = std::make_shared<std::promise<kj::Incoming>>();
+        request([offered](const kj::Incoming& in) { offered->set_value(in); });
+        auto f = offered->get_future();
+        EXPECT_TRUE(Ready(f));
+        const kj::Incoming in = f.get();
+        EXPECT_FALSE(in.isError()) << in.errorCode << " " << in.reason;
+        EXPECT_EQ(in.jsep.type, "offer");
+        bob.link->SetReceiveKinds(kindsOf(in));
+        bob.link->SetRemoteDescription("offer", in.jsep.sdp);
+    };
+    auto waitStarts = [&](int n) {
+        std::unique_lock<std::mutex> lock(startMutex);
+        return startCv.wait_for(lock, 15s, [&] { return starts >= n; });
+    };
+    // The line of a member's picture, once pictures came on it.
+    auto pictureLine = [&](const std::string& feed, int pictures, std::pair<int, int> size) {
+        std::unique_lock<std::mutex> lock(got.mutex);
+        std::optional<unsigned> line;
+        got.cv.wait_for(lock, 30s, [&] {
+            for (const auto& [mline, f] : lineFeed)
+                if (f == feed && got.kinds[mline] == StreamKind::CameraBig && got.decoded[mline] >= pictures) {
+                    line = mline;
+                    return true;
+                }
+            return false;
+        });
+        if (line) {
+            EXPECT_EQ(got.sizes[*line], size) << feed;
+        }
+        return line;
+    };
+
+    ASSERT_TRUE(bob.waitPublisher("alice", 2).has_value());
+    offerFor([&](kj::VideoRoomClient::Done d) { bob.client->subscribe({{"alice", ""}}, d); });
+    ASSERT_TRUE(waitStarts(1));
+    const auto aliceLine = pictureLine("alice", 15, {320, 180});
+    ASSERT_TRUE(aliceLine.has_value()) << "alice's pictures";
+
+    ASSERT_TRUE(carol.start(ec, 480)) << "carol publishes";
+    ASSERT_TRUE(bob.waitPublisher("carol", 2).has_value());
+    offerFor([&](kj::VideoRoomClient::Done d) { bob.client->update({{"carol", ""}}, {}, d); });
+    ASSERT_TRUE(waitStarts(2));
+    const auto carolLine = pictureLine("carol", 15, {480, 270});
+    ASSERT_TRUE(carolLine.has_value()) << "carol's pictures beside alice's";
+    EXPECT_NE(*carolLine, *aliceLine);
+    EXPECT_TRUE(pictureLine("alice", 40, {320, 180}).has_value()) << "alice's go on after the renegotiation";
+
+    // The statistics name each line.
+    LinkStats stats = bob.link->Stats();
+    for (int i = 0; i < 100 && stats.received.size() < 4; ++i) {
+        std::this_thread::sleep_for(50ms);
+        stats = bob.link->Stats();
+    }
+    std::set<unsigned> lines;
+    for (const ReceiveStreamStats& r : stats.received)
+        lines.insert(r.mline);
+    EXPECT_TRUE(lines.count(*aliceLine) && lines.count(*carolLine)) << "both pictures counted on their lines";
+
+    std::unique_ptr<PeerLink> gone;
+    {
+        std::lock_guard<std::mutex> lock(bob.mutex);
+        gone = std::move(bob.link);
+    }
+    gone.reset();
+    std::lock_guard<std::mutex> lb(bob.mutex);
     EXPECT_TRUE(bob.errors.empty()) << bob.errors.front();
 }
 
