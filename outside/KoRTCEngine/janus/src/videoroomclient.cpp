@@ -370,6 +370,13 @@ void VideoRoomClient::start(const Jsep& answer, Done done)
     m_impl->message(Leg::Subscriber, SimpleBody("start"), answer, std::move(done));
 }
 
+void VideoRoomClient::restartSubscription(Done done)
+{
+    Json::Value body = SimpleBody("configure");
+    body["restart"] = true;
+    m_impl->message(Leg::Subscriber, body, Jsep(), std::move(done));
+}
+
 void VideoRoomClient::trickle(Leg leg, const Candidate& candidate)
 {
     Impl* self = m_impl.get();

@@ -1,7 +1,10 @@
 #include "KoRTCRoad/janusroad.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <set>
 #include <sstream>
 
@@ -60,6 +63,55 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     };
     std::map<unsigned, Line> lines;
     bool pubDown = false, subDown = false;
+    // The subscription's lost path: the SFU is asked to offer it afresh at
+    // once, then every few seconds while media stays away.
+    std::condition_variable restartCv;
+    std::thread restarter;
+    static constexpr int kRestartEveryMs = 3000;
+
+    static int64_t nowMs()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    void restartSubscription()
+    {
+        std::weak_ptr<Impl> weak = shared_from_this();
+        log("subscription path lost: the SFU is asked for a new offer");
+        client->restartSubscription([weak](const kj::Incoming& in) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            if (in.isError() || in.jsep.type != "offer") {
+                self->log("subscription not restarted: " + std::to_string(in.errorCode) + " " + in.reason);
+                return;
+            }
+            self->onSubscriberOffer(in);
+        });
+    }
+
+    void restartLoop()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        int64_t lastMs = -1;
+        while (!stopped) {
+            restartCv.wait_for(lock, std::chrono::milliseconds(200));
+            if (stopped)
+                break;
+            if (!subDown || !sub) {
+                lastMs = -1;
+                continue;
+            }
+            const int64_t now = nowMs();
+            if (lastMs >= 0 && now - lastMs < kRestartEveryMs)
+                continue;
+            lastMs = now;
+            lock.unlock();
+            restartSubscription();
+            lock.lock();
+        }
+    }
 
     void log(const std::string& text)
     {
@@ -276,6 +328,8 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
             const bool after = pubDown || subDown;
             report = before != after;
             lost = after;
+            if (!publisher && down)
+                restartCv.notify_all();
         }
         if (report && lost && cb.reconnecting)
             cb.reconnecting();
@@ -362,6 +416,7 @@ JanusRoad::JanusRoad(std::vector<StreamKind> sends, RoadCallbacks callbacks) : m
         }
     };
     m->client = std::make_unique<kj::VideoRoomClient>(l);
+    m->restarter = std::thread([impl = m.get()] { impl->restartLoop(); });
 }
 
 JanusRoad::~JanusRoad() { Stop(); }
@@ -475,7 +530,10 @@ void JanusRoad::Stop()
         m->stopped = true;
         pub = std::move(m->pub);
         sub = std::move(m->sub);
+        m->restartCv.notify_all();
     }
+    if (m->restarter.joinable())
+        m->restarter.join();
     m->client->close();
     // Outside the lock: their callbacks take it.
     pub.reset();

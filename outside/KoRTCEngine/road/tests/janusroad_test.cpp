@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <map>
 
 using namespace kortc::road;
@@ -16,6 +21,34 @@ using namespace std::chrono_literals;
 namespace kj = kortc::janus;
 
 namespace {
+
+// As root the process takes a network of its own (loopback and a veth
+// pair, which ICE and the SFU gather), so the blackout's filter touches
+// nobody else. Done before any thread starts; the cloud and its SFU, started
+// later, share it.
+bool g_ownNetwork = false;
+class OwnNetwork final : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (::geteuid() != 0 || ::unshare(CLONE_NEWNET) != 0)
+            return;
+        const int rc = std::system("ip link set lo up && ip link add krd0 type veth peer name krd1"
+                                   " && ip addr add 10.216.0.1/24 dev krd0 && ip addr add 10.216.0.2/24 dev krd1"
+                                   " && ip link set krd0 up && ip link set krd1 up"
+                                   " && nft add table inet kmroad"
+                                   " && nft 'add chain inet kmroad in { type filter hook input priority 0 ; }'");
+        g_ownNetwork = WIFEXITED(rc) && WEXITSTATUS(rc) == 0;
+    }
+};
+::testing::Environment* const g_network = ::testing::AddGlobalTestEnvironment(new OwnNetwork);
+
+bool Blackout(bool on)
+{
+    const std::string cmd = on ? "nft add rule inet kmroad in meta l4proto udp drop" : "nft flush chain inet kmroad in";
+    const int rc = std::system((cmd + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(rc) && WEXITSTATUS(rc) == 0;
+}
 
 int64_t NowUs()
 {
@@ -45,6 +78,16 @@ public:
         cb.publisherGone = [this](const std::string& user) {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_gone.push_back(user);
+            m_cv.notify_all();
+        };
+        cb.reconnecting = [this] {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_events.push_back("reconnecting");
+            m_cv.notify_all();
+        };
+        cb.recovered = [this] {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_events.push_back("recovered");
             m_cv.notify_all();
         };
         cb.failed = [this](int code, const std::string& why) {
@@ -111,6 +154,11 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_decoded[{user, kind}];
     }
+    bool waitEvent(const std::string& name, size_t count, std::chrono::seconds limit)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cv.wait_for(lock, limit, [&] { return size_t(std::count(m_events.begin(), m_events.end(), name)) >= count; });
+    }
     std::vector<std::string> failures()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -160,7 +208,7 @@ private:
     std::map<std::string, std::pair<int, int>> m_sizes;
     std::map<std::string, std::unique_ptr<kortc::VideoDecoder>> m_decoders;
     kortc::AudioDecoder m_audio;
-    std::vector<std::string> m_gone, m_failures;
+    std::vector<std::string> m_gone, m_failures, m_events;
     std::atomic<bool> m_sending{true};
     std::thread m_thread;
     std::unique_ptr<JanusRoad> m_road; // last: its callbacks use the rest
@@ -205,6 +253,52 @@ TEST(JanusRoad, MembersGetEachOthersStreamsNamedByMemberAndKind)
     EXPECT_TRUE(bob.waitFor("alice", StreamKind::CameraBig, before + 20)) << "alice's picture goes on after carol left";
     const auto stats = bob.road().SubscribeStats();
     EXPECT_GT(stats.received.size(), 0u);
+    EXPECT_TRUE(alice.failures().empty()) << alice.failures().front();
+    EXPECT_TRUE(bob.failures().empty()) << bob.failures().front();
+}
+
+// Three seconds without any UDP: both paths are found lost and the road
+// says so once, the publisher offers a new connection, the SFU offers the
+// subscription afresh, and pictures and sound come back by themselves.
+// Off until they do: both losses are reported, the SFU takes the
+// publisher's new offer and restarts the subscription, but no media comes
+// back (30 s and more). A new connection of the link brings a new DTLS
+// certificate, where the SFU takes only an ICE restart of the connection
+// it has; the links need an ICE restart of their own connection (or the
+// road a new handle of the SFU for each new connection).
+TEST(JanusRoad, DISABLED_ABlackoutReconnectsBothPathsAndTheMediaComesBack)
+{
+    if (!kortc::webrtc::PeerLink::MissingElements().empty())
+        GTEST_SKIP() << "GStreamer lacks " << kortc::webrtc::PeerLink::MissingElements().front();
+    if (!g_ownNetwork)
+        GTEST_SKIP() << "needs root for a network namespace of its own (the blackout's filter)";
+    janustest::Cloud cloud;
+    janustest::Member aliceMedia(cloud.port()), bobMedia(cloud.port());
+    const kj::RoomEntry ea = EntryOf(aliceMedia.enter("room-dark", "alice"));
+    const kj::RoomEntry eb = EntryOf(bobMedia.enter("room-dark", "bob"));
+    ASSERT_FALSE(ea.token.empty() || eb.token.empty());
+    Participant alice({StreamKind::CameraBig, StreamKind::Audio}, 320);
+    Participant bob({StreamKind::Audio}, 320);
+    ASSERT_TRUE(alice.start(ea));
+    ASSERT_TRUE(bob.start(eb));
+    ASSERT_TRUE(bob.waitFor("alice", StreamKind::CameraBig, 20));
+    ASSERT_TRUE(alice.waitFor("bob", StreamKind::Audio, 25));
+
+    ASSERT_TRUE(Blackout(true));
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_TRUE(bob.waitEvent("reconnecting", 1, 10s)) << "bob's loss noticed";
+    EXPECT_TRUE(alice.waitEvent("reconnecting", 1, 10s)) << "alice's loss noticed";
+    std::this_thread::sleep_until(began + 3s);
+    ASSERT_TRUE(Blackout(false));
+    const auto ended = std::chrono::steady_clock::now();
+    const int pictures = bob.decoded("alice", StreamKind::CameraBig);
+    const int sound = alice.decoded("bob", StreamKind::Audio);
+    EXPECT_TRUE(bob.waitFor("alice", StreamKind::CameraBig, pictures + 20)) << "alice's pictures back";
+    const double back = std::chrono::duration<double>(std::chrono::steady_clock::now() - ended).count();
+    EXPECT_TRUE(alice.waitFor("bob", StreamKind::Audio, sound + 25)) << "bob's sound back";
+    EXPECT_TRUE(bob.waitEvent("recovered", 1, 15s));
+    EXPECT_TRUE(alice.waitEvent("recovered", 1, 15s));
+    std::printf("blackout of 3 s: alice's pictures back at bob %.1f s after it ended\n", back);
     EXPECT_TRUE(alice.failures().empty()) << alice.failures().front();
     EXPECT_TRUE(bob.failures().empty()) << bob.failures().front();
 }

@@ -76,6 +76,9 @@ public:
     void update(const std::vector<StreamChoice>& add, const std::vector<StreamChoice>& remove, Done done);
     // "start" with the subscriber's answer to the SFU's offer.
     void start(const Jsep& answer, Done done);
+    // A lost subscription path: the SFU offers it afresh with new ICE
+    // credentials ("configure" with "restart"); its offer is in jsep.
+    void restartSubscription(Done done);
     // A local candidate (or, with completed, the end of them).
     void trickle(Leg leg, const Candidate& candidate);
     // Leaves the room (the handles stay attached until close()).
