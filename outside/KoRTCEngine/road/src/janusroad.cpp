@@ -75,19 +75,30 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
             .count();
     }
 
-    void restartSubscription()
+    // The SFU keeps the DTLS session of a connection and takes only an ICE
+    // restart of it, while a link's new connection brings a new one: the
+    // subscription is made afresh on a new handle and a new link.
+    void resubscribe()
     {
+        std::unique_ptr<PeerLink> old;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stopped || subscribing)
+                return;
+            old = std::move(sub);
+            subscribed.clear();
+            lines.clear();
+        }
+        log("subscription path lost: subscribing afresh");
+        old.reset(); // not from its own threads: this is the restarter's
         std::weak_ptr<Impl> weak = shared_from_this();
-        log("subscription path lost: the SFU is asked for a new offer");
-        client->restartSubscription([weak](const kj::Incoming& in) {
+        client->dropSubscription([weak](const kj::Incoming& in) {
             auto self = weak.lock();
             if (!self)
                 return;
-            if (in.isError() || in.jsep.type != "offer") {
-                self->log("subscription not restarted: " + std::to_string(in.errorCode) + " " + in.reason);
-                return;
-            }
-            self->onSubscriberOffer(in);
+            if (in.isError())
+                self->log("subscription not dropped: " + std::to_string(in.errorCode) + " " + in.reason);
+            self->syncSubscription();
         });
     }
 
@@ -99,7 +110,7 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
             restartCv.wait_for(lock, std::chrono::milliseconds(200));
             if (stopped)
                 break;
-            if (!subDown || !sub) {
+            if (!subDown) {
                 lastMs = -1;
                 continue;
             }
@@ -108,7 +119,7 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
                 continue;
             lastMs = now;
             lock.unlock();
-            restartSubscription();
+            resubscribe();
             lock.lock();
         }
     }
@@ -154,10 +165,16 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
             if (self->pub && in.jsep.type == "answer")
                 self->pub->SetRemoteDescription("answer", in.jsep.sdp);
         };
-        if (first)
+        if (first) {
             client->publish(kj::Jsep{"offer", sdp}, options, done);
-        else
-            client->configure(options, kj::Jsep{"offer", sdp}, done);
+            return;
+        }
+        // A new connection of the link (a new DTLS session): the SFU's
+        // connection goes and a new one is published.
+        kj::VideoRoomClient* c = client.get();
+        client->unpublish([c, sdp, options, done](const kj::Incoming&) {
+            c->publish(kj::Jsep{"offer", sdp}, options, done);
+        });
     }
 
     // The kinds of the SFU's offer, line by line; with `mutex` held.
@@ -300,6 +317,8 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
             if (auto self = weak.lock())
                 self->linkState(false, false);
         };
+        // A subscription made afresh after a loss comes up on a new link.
+        c.connected = c.recovered;
         c.log = [weak](const std::string& t) {
             if (auto self = weak.lock())
                 self->log("subscriber: " + t);

@@ -258,15 +258,9 @@ TEST(JanusRoad, MembersGetEachOthersStreamsNamedByMemberAndKind)
 }
 
 // Three seconds without any UDP: both paths are found lost and the road
-// says so once, the publisher offers a new connection, the SFU offers the
-// subscription afresh, and pictures and sound come back by themselves.
-// Off until they do: both losses are reported, the SFU takes the
-// publisher's new offer and restarts the subscription, but no media comes
-// back (30 s and more). A new connection of the link brings a new DTLS
-// certificate, where the SFU takes only an ICE restart of the connection
-// it has; the links need an ICE restart of their own connection (or the
-// road a new handle of the SFU for each new connection).
-TEST(JanusRoad, DISABLED_ABlackoutReconnectsBothPathsAndTheMediaComesBack)
+// says so once, the publisher publishes its new connection, the
+// subscription is made afresh, and pictures and sound come back by themselves.
+TEST(JanusRoad, ABlackoutReconnectsBothPathsAndTheMediaComesBack)
 {
     if (!kortc::webrtc::PeerLink::MissingElements().empty())
         GTEST_SKIP() << "GStreamer lacks " << kortc::webrtc::PeerLink::MissingElements().front();

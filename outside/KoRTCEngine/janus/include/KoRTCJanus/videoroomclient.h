@@ -79,6 +79,10 @@ public:
     // A lost subscription path: the SFU offers it afresh with new ICE
     // credentials ("configure" with "restart"); its offer is in jsep.
     void restartSubscription(Done done);
+    // Detaches the subscriber handle: the next subscribe() attaches a new one
+    // and joins afresh (a new peer connection for the subscription, with a
+    // DTLS session of its own).
+    void dropSubscription(Done done);
     // A local candidate (or, with completed, the end of them).
     void trickle(Leg leg, const Candidate& candidate);
     // Leaves the room (the handles stay attached until close()).
