@@ -399,13 +399,6 @@ void VideoRoomClient::dropSubscription(Done done)
     });
 }
 
-void VideoRoomClient::restartSubscription(Done done)
-{
-    Json::Value body = SimpleBody("configure");
-    body["restart"] = true;
-    m_impl->message(Leg::Subscriber, body, Jsep(), std::move(done));
-}
-
 void VideoRoomClient::trickle(Leg leg, const Candidate& candidate)
 {
     Impl* self = m_impl.get();

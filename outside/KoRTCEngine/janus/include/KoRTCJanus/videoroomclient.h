@@ -76,9 +76,6 @@ public:
     void update(const std::vector<StreamChoice>& add, const std::vector<StreamChoice>& remove, Done done);
     // "start" with the subscriber's answer to the SFU's offer.
     void start(const Jsep& answer, Done done);
-    // A lost subscription path: the SFU offers it afresh with new ICE
-    // credentials ("configure" with "restart"); its offer is in jsep.
-    void restartSubscription(Done done);
     // Detaches the subscriber handle: the next subscribe() attaches a new one
     // and joins afresh (a new peer connection for the subscription, with a
     // DTLS session of its own).
