@@ -17,7 +17,7 @@ PACKAGES=(
   libqrencode-dev libsdl2-dev libpulse-dev libxcb-randr0-dev libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-xtest0-dev libxcb-composite0-dev
   # English speech recognised by the local cloud's speech service
   libpocketsphinx-dev pocketsphinx-en-us
-  libavcodec-dev libavdevice-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libopus-dev
+  libavcodec-dev libavdevice-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libopus-dev libvpx-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev

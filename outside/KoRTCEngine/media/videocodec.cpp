@@ -8,6 +8,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <vpx/vp8cx.h>
+#include <vpx/vpx_encoder.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -24,18 +28,6 @@ void setError(std::string* error, const std::string& what, int code = 0)
         char text[AV_ERROR_MAX_STRING_SIZE] = {};
         av_strerror(code, text, sizeof text);
         *error += std::string(": ") + text;
-    }
-}
-
-// Copies the planes of a packed picture into a frame with its own strides.
-void fillFrame(const I420Picture& in, AVFrame* f)
-{
-    const int w = in.width, h = in.height;
-    for (int y = 0; y < h; ++y)
-        std::memcpy(f->data[0] + size_t(y) * size_t(f->linesize[0]), in.Y() + size_t(y) * size_t(w), size_t(w));
-    for (int y = 0; y < h / 2; ++y) {
-        std::memcpy(f->data[1] + size_t(y) * size_t(f->linesize[1]), in.U() + size_t(y) * size_t(w / 2), size_t(w / 2));
-        std::memcpy(f->data[2] + size_t(y) * size_t(f->linesize[2]), in.V() + size_t(y) * size_t(w / 2), size_t(w / 2));
     }
 }
 
@@ -63,18 +55,21 @@ void I420Picture::Allocate(int w, int h)
     data.assign(Size(w, h), 0);
 }
 
+// The encoder is libvpx itself (libavcodec's wrapper can only change the
+// bitrate by reopening, which costs a key frame each time).
 struct VideoEncoder::Impl {
-    AVCodecContext* ctx = nullptr;
-    AVFrame* frame = nullptr;
-    AVPacket* packet = nullptr;
+    vpx_codec_ctx_t codec{};
+    vpx_codec_enc_cfg_t cfg{};
+    bool open = false;
     int64_t pts = 0;
     std::atomic<bool> keyRequested{false};
+    std::atomic<int> wantKbps{0}; // a new bitrate, applied before the next picture
 
     void close()
     {
-        avcodec_free_context(&ctx);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
+        if (open)
+            vpx_codec_destroy(&codec);
+        open = false;
         pts = 0;
     }
 };
@@ -89,108 +84,113 @@ bool VideoEncoder::Open(int width, int height, int fps, int bitrateKbps, std::st
         setError(error, "invalid encoder settings");
         return false;
     }
-    const AVCodec* codec = avcodec_find_encoder_by_name("libvpx");
-    if (!codec) {
-        setError(error, "no VP8 encoder in libavcodec");
+    vpx_codec_iface_t* vp8 = vpx_codec_vp8_cx();
+    vpx_codec_enc_cfg_t& cfg = m->cfg;
+    if (vpx_codec_enc_config_default(vp8, &cfg, 0) != VPX_CODEC_OK) {
+        setError(error, "no VP8 encoder settings");
         return false;
     }
-    m->ctx = avcodec_alloc_context3(codec);
-    m->frame = av_frame_alloc();
-    m->packet = av_packet_alloc();
-    if (!m->ctx || !m->frame || !m->packet) {
-        m->close();
-        setError(error, "out of memory");
-        return false;
-    }
-    AVCodecContext* c = m->ctx;
-    c->width = width;
-    c->height = height;
-    c->pix_fmt = AV_PIX_FMT_YUV420P;
-    c->time_base = AVRational{1, fps};
-    c->framerate = AVRational{fps, 1};
-    c->bit_rate = int64_t(bitrateKbps) * 1000;
-    c->rc_max_rate = c->bit_rate * 3 / 2;
-    c->rc_buffer_size = int(c->bit_rate); // one second
-    c->gop_size = fps * 10;               // key frames come on request; this is the backstop
-    c->max_b_frames = 0;
+    cfg.g_w = unsigned(width);
+    cfg.g_h = unsigned(height);
+    cfg.g_timebase = vpx_rational{1, fps};
     // One thread: libvpx's VP8 rows wait on each other by spinning, which
     // took most of a core at any size; one thread encodes these sizes in
     // a fraction of the frame time.
-    c->thread_count = 1;
-    c->qmin = 4;
-    c->qmax = 56;
-    // Conversation: every picture leaves at once.
-    av_opt_set(c->priv_data, "deadline", "realtime", 0);
+    cfg.g_threads = 1;
+    // Conversation: every picture leaves at once, at a steady rate the
+    // link can be held to; no picture is skipped to keep it.
+    cfg.g_lag_in_frames = 0;
+    cfg.g_pass = VPX_RC_ONE_PASS;
+    cfg.rc_end_usage = VPX_CBR;
+    cfg.rc_target_bitrate = unsigned(bitrateKbps);
+    cfg.rc_min_quantizer = 4;
+    cfg.rc_max_quantizer = 56;
+    cfg.rc_dropframe_thresh = 0;
+    cfg.rc_resize_allowed = 0;
+    cfg.rc_undershoot_pct = 100;
+    cfg.rc_overshoot_pct = 15;
+    cfg.rc_buf_sz = 1000;
+    cfg.rc_buf_initial_sz = 500;
+    cfg.rc_buf_optimal_sz = 600;
+    cfg.kf_mode = VPX_KF_AUTO;
+    cfg.kf_min_dist = 0;
+    cfg.kf_max_dist = unsigned(fps) * 10; // key frames come on request; this is the backstop
+    const vpx_codec_err_t rc = vpx_codec_enc_init(&m->codec, vp8, &cfg, 0);
+    if (rc != VPX_CODEC_OK) {
+        setError(error, std::string("VP8 encoder refused the settings: ") + vpx_codec_err_to_string(rc));
+        return false;
+    }
+    m->open = true;
     // A fixed speed (negative): with a positive one libvpx picks the speed
     // from how long its last pictures took, so a busy machine got blurred
     // pictures and an idle one spent the whole frame time on each.
-    av_opt_set_int(c->priv_data, "cpu-used", -8, 0);
-    av_opt_set_int(c->priv_data, "lag-in-frames", 0, 0);
-    av_opt_set_int(c->priv_data, "auto-alt-ref", 0, 0);
-    int rc = avcodec_open2(c, codec, nullptr);
-    if (rc < 0) {
-        m->close();
-        setError(error, "VP8 encoder refused the settings", rc);
-        return false;
-    }
-    m->frame->format = AV_PIX_FMT_YUV420P;
-    m->frame->width = width;
-    m->frame->height = height;
-    rc = av_frame_get_buffer(m->frame, 0);
-    if (rc < 0) {
-        m->close();
-        setError(error, "no picture buffer", rc);
-        return false;
-    }
+    vpx_codec_control(&m->codec, VP8E_SET_CPUUSED, -8);
+    vpx_codec_control(&m->codec, VP8E_SET_NOISE_SENSITIVITY, 0);
+    // A key frame may take some frames' share of the budget, not a second's:
+    // it leaves in one go, and a burst that size is what a narrow link drops.
+    vpx_codec_control(&m->codec, VP8E_SET_MAX_INTRA_BITRATE_PCT, unsigned(std::max(300, 30 * fps)));
     m->keyRequested = true;
+    m->wantKbps = 0;
     return true;
 }
 
-bool VideoEncoder::IsOpen() const { return m->ctx != nullptr; }
-int VideoEncoder::Width() const { return m->ctx ? m->ctx->width : 0; }
-int VideoEncoder::Height() const { return m->ctx ? m->ctx->height : 0; }
+bool VideoEncoder::IsOpen() const { return m->open; }
+int VideoEncoder::Width() const { return m->open ? int(m->cfg.g_w) : 0; }
+int VideoEncoder::Height() const { return m->open ? int(m->cfg.g_h) : 0; }
+int VideoEncoder::BitrateKbps() const
+{
+    const int want = m->wantKbps.load();
+    return want > 0 ? want : m->open ? int(m->cfg.rc_target_bitrate) : 0;
+}
 
 void VideoEncoder::RequestKeyFrame() { m->keyRequested = true; }
+void VideoEncoder::SetBitrate(int kbps)
+{
+    if (kbps > 0)
+        m->wantKbps = kbps;
+}
 
 bool VideoEncoder::Encode(const I420Picture& picture, std::vector<EncodedVideo>& out, std::string* error)
 {
-    if (!m->ctx) {
+    if (!m->open) {
         setError(error, "encoder not open");
         return false;
     }
-    if (!picture.Valid() || picture.width != m->ctx->width || picture.height != m->ctx->height) {
+    if (!picture.Valid() || picture.width != int(m->cfg.g_w) || picture.height != int(m->cfg.g_h)) {
         setError(error, "picture does not match the encoder's size");
         return false;
     }
-    int rc = av_frame_make_writable(m->frame);
-    if (rc < 0) {
-        setError(error, "picture buffer busy", rc);
+    const int want = m->wantKbps.exchange(0);
+    if (want > 0 && unsigned(want) != m->cfg.rc_target_bitrate) {
+        // The rate control takes the new budget from the next picture on.
+        const unsigned was = m->cfg.rc_target_bitrate;
+        m->cfg.rc_target_bitrate = unsigned(want);
+        if (vpx_codec_enc_config_set(&m->codec, &m->cfg) != VPX_CODEC_OK)
+            m->cfg.rc_target_bitrate = was;
+    }
+    vpx_image_t image;
+    if (!vpx_img_wrap(&image, VPX_IMG_FMT_I420, unsigned(picture.width), unsigned(picture.height), 1,
+                      const_cast<uint8_t*>(picture.data.data()))) {
+        setError(error, "picture not taken by the encoder");
         return false;
     }
-    fillFrame(picture, m->frame);
-    m->frame->pts = m->pts++;
     const bool key = m->keyRequested.exchange(false);
-    m->frame->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-    m->frame->key_frame = key ? 1 : 0;
-    rc = avcodec_send_frame(m->ctx, m->frame);
-    if (rc < 0) {
+    const vpx_codec_err_t rc =
+        vpx_codec_encode(&m->codec, &image, m->pts++, 1, key ? VPX_EFLAG_FORCE_KF : 0, VPX_DL_REALTIME);
+    if (rc != VPX_CODEC_OK) {
         m->keyRequested = m->keyRequested || key;
-        setError(error, "VP8 encoding failed", rc);
+        setError(error, std::string("VP8 encoding failed: ") + vpx_codec_err_to_string(rc));
         return false;
     }
-    for (;;) {
-        rc = avcodec_receive_packet(m->ctx, m->packet);
-        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
-            break;
-        if (rc < 0) {
-            setError(error, "VP8 encoding failed", rc);
-            return false;
-        }
+    vpx_codec_iter_t iter = nullptr;
+    while (const vpx_codec_cx_pkt_t* pkt = vpx_codec_get_cx_data(&m->codec, &iter)) {
+        if (pkt->kind != VPX_CODEC_CX_FRAME_PKT)
+            continue;
         EncodedVideo e;
-        e.bytes.assign(m->packet->data, m->packet->data + m->packet->size);
-        e.keyFrame = (m->packet->flags & AV_PKT_FLAG_KEY) != 0;
+        const auto* bytes = static_cast<const uint8_t*>(pkt->data.frame.buf);
+        e.bytes.assign(bytes, bytes + pkt->data.frame.sz);
+        e.keyFrame = (pkt->data.frame.flags & VPX_FRAME_IS_KEY) != 0;
         e.captureUs = picture.captureUs; // no look-ahead: the packet is this picture's
-        av_packet_unref(m->packet);
         out.push_back(std::move(e));
     }
     return true;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The engine's video codec: VP8 through libavcodec (libvpx), tuned for
+// The engine's video codec: VP8 (libvpx; decoded through libavcodec), tuned for
 // conversation (no look-ahead, key frames on request), with I420 pictures in
 // and out, and the scaler that makes the small stream.
 
@@ -53,6 +53,9 @@ public:
     bool Encode(const I420Picture& picture, std::vector<EncodedVideo>& out, std::string* error = nullptr);
     // Any thread: the next encoded picture becomes a key frame.
     void RequestKeyFrame();
+    // Any thread: the bitrate from the next picture on, without a key frame.
+    void SetBitrate(int kbps);
+    int BitrateKbps() const;
     void Close();
 
 private:

@@ -1471,6 +1471,7 @@ TEST_F(StatisticsTest, AScriptedWeakLinkIsReportedPerDirection)
         ASSERT_EQ(round->local.size(), 1u);
         EXPECT_EQ(round->local[0].upLoss, int(c.upLoss));
     }
+    script.reset(); // the last case's delay stays off the next tests' probes
 }
 
 TEST_F(EngineTest, PreviewAndCameraTestDrawTheLocalPatternOnlyWithACamera)
@@ -1601,6 +1602,7 @@ TEST_F(StatisticsTest, OtherMembersWeakLinksAreReportedAsTheyAnnounceThem)
 {
     localcloud::LocalCloudScript script;
     ASSERT_TRUE(script.ok());
+    script.reset(); // an earlier test's probe answers (a delay) must not linger
     Json::Value injection;
     injection["path"] = "media:probe";
     injection["times"] = -1;

@@ -3,6 +3,7 @@
 // reachable on nothing but its two WebSocket ports.
 
 #include "janus_fixture.h"
+#include "testsupport/netlab.h"
 
 #include "KoRTCJanus/videoroomclient.h"
 
@@ -306,66 +307,23 @@ TEST(JanusRooms, OnlyTwoWebSocketPortsOnLoopback)
     EXPECT_EQ(ConfigValue(dir + "/janus.jcfg", "admin_secret").size(), 32u);
 }
 
-// A network namespace of the test's own: loopback and one address on a
-// pair of virtual links that never leave it.
-class Namespace {
-public:
-    Namespace() : m_name("kmsfu" + std::to_string(::getpid()))
-    {
-        m_ok = ip({"netns", "add", m_name}) && ip({"netns", "exec", m_name, "ip", "link", "set", "lo", "up"}) &&
-               ip({"netns", "exec", m_name, "ip", "link", "add", "v0", "type", "veth", "peer", "name", "v1"}) &&
-               ip({"netns", "exec", m_name, "ip", "addr", "add", address() + "/24", "dev", "v0"}) &&
-               ip({"netns", "exec", m_name, "ip", "link", "set", "v1", "up"}) &&
-               ip({"netns", "exec", m_name, "ip", "link", "set", "v0", "up"});
-    }
-    ~Namespace() { ip({"netns", "del", m_name}); }
-    bool ok() const { return m_ok; }
-    const std::string& name() const { return m_name; }
-    static std::string address() { return "10.213.7.1"; }
-
-private:
-    static bool ip(const std::vector<std::string>& args)
-    {
-        km::test::ChildProcess p("/usr/sbin/ip", args);
-        return p.wait(10000) == 0;
-    }
-    std::string m_name;
-    bool m_ok = false;
-};
-
-// The calling thread (and the threads it starts) in a namespace, then back.
-class InNamespace {
-public:
-    explicit InNamespace(const std::string& name)
-    {
-        m_home = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-        const int target = ::open(("/var/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
-        m_ok = m_home >= 0 && target >= 0 && ::setns(target, CLONE_NEWNET) == 0;
-        if (target >= 0)
-            ::close(target);
-    }
-    ~InNamespace()
-    {
-        if (m_home >= 0) {
-            ::setns(m_home, CLONE_NEWNET);
-            ::close(m_home);
-        }
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    int m_home = -1;
-    bool m_ok = false;
-};
+using km::test::InNamespace;
 
 TEST(JanusRooms, OnTheNetworkListenersAddress)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "network namespaces need root";
-    Namespace ns;
-    ASSERT_TRUE(ns.ok()) << "no namespace " << ns.name();
-    Cloud cloud({}, {"--listen", Namespace::address() + ":0"}, {"/usr/sbin/ip", "netns", "exec", ns.name()});
-    InNamespace inside(ns.name());
+    // A network namespace of the test's own, with one address of its own.
+    km::test::NetLab::Options options;
+    options.hosts = "c";
+    options.prefix = "ks";
+    options.subnet = 215;
+    km::test::NetLab lab(options);
+    std::string why;
+    ASSERT_TRUE(lab.setUp(&why)) << why;
+    const std::string address = lab.address('c');
+    Cloud cloud({}, {"--listen", address + ":0"}, {"/usr/sbin/ip", "netns", "exec", lab.ns('c')});
+    InNamespace inside(lab.ns('c'));
     ASSERT_TRUE(inside.ok());
     Member alice(cloud.port());
     const Json::Value entered = alice.enter("room-n", "alice");
@@ -374,13 +332,13 @@ TEST(JanusRooms, OnTheNetworkListenersAddress)
     const std::string dir = cloud.folder() + "/janus";
     const int apiPort = std::stoi(ConfigValue(dir + "/janus.transport.websockets.jcfg", "ws_port"));
     const int adminPort = std::stoi(ConfigValue(dir + "/janus.transport.websockets.jcfg", "admin_ws_port"));
-    EXPECT_EQ(a.url, "ws://" + Namespace::address() + ":" + std::to_string(apiPort) + "/");
+    EXPECT_EQ(a.url, "ws://" + address + ":" + std::to_string(apiPort) + "/");
     // The API on the listener's address, the admin API on loopback alone.
     const pid_t janus = JanusChildOf(cloud.pid());
     ASSERT_GT(janus, 0);
-    const std::set<Listening> expected = {{Namespace::address(), apiPort}, {"127.0.0.1", adminPort}};
+    const std::set<Listening> expected = {{address, apiPort}, {"127.0.0.1", adminPort}};
     EXPECT_EQ(ListeningSockets(janus), expected);
-    EXPECT_EQ(ConfigValue(dir + "/janus.jcfg", "ice_enforce_list"), Namespace::address());
+    EXPECT_EQ(ConfigValue(dir + "/janus.jcfg", "ice_enforce_list"), address);
     EXPECT_FALSE(JoinWith(a).isError());
 }
 

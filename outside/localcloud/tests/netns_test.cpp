@@ -11,6 +11,7 @@
 #include "localcloud/cloudtls.h"
 #include "localcloud/localcloudscript.h"
 #include "testsupport/childprocess.h"
+#include "testsupport/netlab.h"
 #include "testsupport/temphome.h"
 
 #include "komeetingdll/komsgids.h"
@@ -61,140 +62,21 @@ std::string ReadFile(const std::string& path)
     return s.str();
 }
 
-// Three namespaces (the cloud "c", participants "a" and "b") on one bridge.
-// Each namespace's link runs veth -> its own bridge -> tap A -> vde_switch ->
-// wirefilter (delay) -> tap B -> the shared bridge. Everything is torn down
-// by the destructor, also after a failed set-up.
-class NetLab final {
-public:
-    static constexpr const char* kHosts = "cab";
+// Three namespaces (the cloud "c", participants "a" and "b") on one bridge,
+// each behind a wire of 40 ms (+- 10) each way.
+km::test::NetLab::Options LabOptions()
+{
+    km::test::NetLab::Options o;
+    o.hosts = "cab";
+    o.prefix = "km";
+    o.subnet = 213;
+    o.firstAddress = 1;
+    o.wire = "-d 40+10";
+    return o;
+}
 
-    NetLab() : m_tag(std::to_string(::getpid() % 100000))
-    {
-        m_subnet = "10.213." + std::to_string(::getpid() % 200 + 20);
-        char dir[] = "/tmp/km-netlab-XXXXXX";
-        if (::mkdtemp(dir))
-            m_dir = dir;
-    }
-    ~NetLab() { tearDown(); }
 
-    std::string ns(char host) const { return "km" + m_tag + host; }
-    std::string address(char host) const { return m_subnet + "." + std::to_string(host == 'c' ? 1 : host == 'a' ? 2 : 3); }
-
-    bool setUp(std::string* why)
-    {
-        auto fail = [&](const std::string& what) {
-            *why = what;
-            return false;
-        };
-        if (m_dir.empty())
-            return fail("no folder for the switches");
-        const std::string shared = "kb" + m_tag;
-        m_links.push_back(shared);
-        if (Shell("ip link add " + shared + " type bridge") || Shell("ip link set " + shared + " up"))
-            return fail("cannot make the bridge");
-        for (const char* h = kHosts; *h; ++h) {
-            const char host = *h;
-            const std::string n = ns(host);
-            const std::string own = "kb" + m_tag + host;
-            const std::string vethRoot = "kv" + m_tag + host;
-            const std::string vethNs = "kn" + m_tag + host;
-            const std::string tapA = "kt" + m_tag + host + "a";
-            const std::string tapB = "kt" + m_tag + host + "b";
-            m_namespaces.push_back(n);
-            m_links.insert(m_links.end(), {own, vethRoot, tapA, tapB});
-            const std::string sock = m_dir + "/" + host + ".sw";
-            const std::vector<std::string> steps = {
-                "ip netns add " + n,
-                "ip netns exec " + n + " ip link set lo up",
-                "ip link add " + vethRoot + " type veth peer name " + vethNs,
-                "ip link set " + vethNs + " netns " + n,
-                "ip netns exec " + n + " ip addr add " + address(host) + "/24 dev " + vethNs,
-                "ip netns exec " + n + " ip link set " + vethNs + " up",
-                "ip link add " + own + " type bridge",
-                "ip link set " + own + " up",
-                "ip link set " + vethRoot + " master " + own,
-                "ip link set " + vethRoot + " up",
-                "ip tuntap add " + tapA + " mode tap",
-                "ip tuntap add " + tapB + " mode tap",
-                "ip link set " + tapA + " master " + own,
-                "ip link set " + tapB + " master " + shared,
-                "ip link set " + tapA + " up",
-                "ip link set " + tapB + " up",
-                "vde_switch --daemon --hub --tap " + tapA + " --sock " + sock + " --pidfile " + m_dir + "/" + host +
-                    ".swpid </dev/null",
-                "setsid -f sh -c 'echo $$ > " + m_dir + "/" + host + ".wfpid; sleep infinity | wirefilter -v " + sock +
-                    ":tap://" + tapB + " -d 40+10' </dev/null >" + m_dir + "/" + host + ".wf.log 2>&1",
-            };
-            for (const auto& step : steps)
-                if (Shell(step) != 0)
-                    return fail("set-up step failed: " + step);
-        }
-        // The wirefilters attach a moment after they start.
-        for (int i = 0; i < 100; ++i) {
-            bool all = true;
-            for (const char* h = kHosts; *h; ++h)
-                all = all && !ReadFile(m_dir + "/" + *h + ".wfpid").empty();
-            if (all)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return fail("the delay filters did not start");
-    }
-
-    void tearDown()
-    {
-        for (const char* h = kHosts; *h && !m_dir.empty(); ++h) {
-            const int wf = std::atoi(ReadFile(m_dir + "/" + *h + ".wfpid").c_str());
-            if (wf > 1)
-                ::kill(-wf, SIGTERM);
-            const int sw = std::atoi(ReadFile(m_dir + "/" + *h + ".swpid").c_str());
-            if (sw > 1)
-                ::kill(sw, SIGTERM);
-        }
-        for (const auto& n : m_namespaces)
-            Shell("ip netns del " + n);
-        for (const auto& l : m_links)
-            Shell("ip link del " + l);
-        m_namespaces.clear();
-        m_links.clear();
-        if (!m_dir.empty())
-            Shell("rm -rf " + m_dir);
-        m_dir.clear();
-    }
-
-private:
-    std::string m_tag;
-    std::string m_subnet;
-    std::string m_dir;
-    std::vector<std::string> m_namespaces;
-    std::vector<std::string> m_links;
-};
-
-// Moves the calling thread into a namespace for its life, and back.
-class InNamespace final {
-public:
-    explicit InNamespace(const std::string& name)
-    {
-        m_home = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-        const int target = ::open(("/var/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
-        m_ok = m_home >= 0 && target >= 0 && ::setns(target, CLONE_NEWNET) == 0;
-        if (target >= 0)
-            ::close(target);
-    }
-    ~InNamespace()
-    {
-        if (m_home >= 0) {
-            ::setns(m_home, CLONE_NEWNET);
-            ::close(m_home);
-        }
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    int m_home = -1;
-    bool m_ok = false;
-};
+using km::test::InNamespace;
 
 std::string SettingsFor(const std::string& url, const std::string& fingerprint)
 {
@@ -294,7 +176,7 @@ protected:
         return rc == 0 ? std::chrono::duration_cast<std::chrono::milliseconds>(t1 - t0).count() : -1;
     }
 
-    NetLab m_lab;
+    km::test::NetLab m_lab{LabOptions()};
     km::test::TempDir m_root;
     std::string m_cloudDir;
     std::string m_url;

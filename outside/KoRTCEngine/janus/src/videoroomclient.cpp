@@ -370,6 +370,35 @@ void VideoRoomClient::start(const Jsep& answer, Done done)
     m_impl->message(Leg::Subscriber, SimpleBody("start"), answer, std::move(done));
 }
 
+void VideoRoomClient::dropSubscription(Done done)
+{
+    Impl* self = m_impl.get();
+    uint64_t s = 0, h = 0;
+    std::string t;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        s = self->session;
+        h = self->subscriber;
+        t = self->entry.token;
+        if (self->subscriberJoining) {
+            if (done)
+                done(LocalError(kErrorClosed, "a subscription is being made"));
+            return;
+        }
+        self->subscriber = 0;
+        self->subscriberJoined = false;
+    }
+    if (s == 0 || h == 0) {
+        if (done)
+            done(LocalError(kErrorClosed, "no subscription"));
+        return;
+    }
+    self->socket.call(DetachRequest("", s, h, t), [done](const Incoming& in) {
+        if (done)
+            done(in);
+    });
+}
+
 void VideoRoomClient::trickle(Leg leg, const Candidate& candidate)
 {
     Impl* self = m_impl.get();

@@ -127,6 +127,52 @@ TEST(VideoCodec, KeyFramesOnRequestAndNoPictureOnAMissingReference)
     EXPECT_FALSE(v.encodeNext()[0].keyFrame) << "one key frame per request";
 }
 
+// A link that narrows: the encoder takes the new rate from the next picture
+// on, with no key frame, and the pictures go on decoding from the old ones.
+TEST(VideoCodec, TheBitrateChangesWithoutAKeyFrame)
+{
+    VideoPair v(640, 360, 25, 1200);
+    std::vector<I420Picture> out;
+    auto spend = [&](int pictures, int* keys) {
+        size_t bytes = 0;
+        for (int i = 0; i < pictures; ++i) {
+            I420Picture source;
+            const auto packets = v.encodeNext(&source);
+            EXPECT_EQ(packets.size(), 1u);
+            for (const EncodedVideo& e : packets) {
+                bytes += e.bytes.size();
+                *keys += e.keyFrame ? 1 : 0;
+                out.clear();
+                EXPECT_TRUE(v.dec.Decode(e, out));
+                EXPECT_EQ(out.size(), 1u) << "every picture decodes";
+                if (!out.empty()) {
+                    EXPECT_GE(psnr(out[0], source), 24.0);
+                }
+            }
+        }
+        return double(bytes) * 8 / (pictures / 25.0) / 1000; // kbps
+    };
+    int keys = 0;
+    spend(50, &keys); // the rate control settles
+    const double high = spend(50, &keys);
+    EXPECT_EQ(keys, 1) << "the first picture only";
+    v.enc.SetBitrate(300);
+    EXPECT_EQ(v.enc.BitrateKbps(), 300);
+    keys = 0;
+    spend(25, &keys); // a second to come down
+    const double low = spend(50, &keys);
+    EXPECT_EQ(keys, 0) << "no key frame for a new rate";
+    std::printf("1200 kbps asked: %.0f sent; 300 asked: %.0f sent\n", high, low);
+    EXPECT_GT(high, 800);
+    EXPECT_LT(low, 450);
+    EXPECT_GT(low, 150);
+    // And up again.
+    v.enc.SetBitrate(1200);
+    spend(25, &keys);
+    EXPECT_GT(spend(50, &keys), 800);
+    EXPECT_EQ(keys, 0);
+}
+
 TEST(VideoCodec, DamagedInputIsAnErrorNotACrash)
 {
     VideoPair v;

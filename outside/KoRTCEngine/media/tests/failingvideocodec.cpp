@@ -40,6 +40,8 @@ bool VideoEncoder::Encode(const I420Picture&, std::vector<EncodedVideo>&, std::s
     return false;
 }
 void VideoEncoder::RequestKeyFrame() {}
+void VideoEncoder::SetBitrate(int) {}
+int VideoEncoder::BitrateKbps() const { return 0; }
 void VideoEncoder::Close() { m->open = false; }
 
 struct VideoDecoder::Impl {};

@@ -19,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -120,6 +121,89 @@ struct KeyThrottle {
 
 struct Gen;
 
+// Spreads the pictures' packets over time at a multiple of the target, so a
+// key frame does not leave in one burst that a narrow link's queue drops or
+// that reads as overuse. Shared by a connection's video tracks; each track's
+// packets wait on the track's own streaming thread (appsrc queues the
+// frames before it, so the caller never waits). Sound is not paced.
+struct Pacer {
+    static constexpr double kFactor = 2.5;
+    static constexpr int64_t kMostDelayUs = 250000; // a packet waits no longer
+    std::mutex mutex;
+    std::condition_variable cv;
+    int64_t nextUs = 0;
+    bool stopped = false;
+    std::atomic<int> targetBps{0}; // 0: not paced yet
+
+    // Waits until a packet of `bytes` may leave.
+    void Wait(size_t bytes, int64_t nowUs)
+    {
+        const int bps = targetBps.load();
+        if (bps <= 0)
+            return;
+        std::unique_lock<std::mutex> lock(mutex);
+        const int64_t slot = std::max(nextUs, nowUs);
+        const int64_t spanUs = int64_t(double(bytes) * 8e6 / (kFactor * bps));
+        // Behind by more than the most a packet waits: the queue drains
+        // faster rather than growing without bound.
+        nextUs = std::min(slot, nowUs + kMostDelayUs) + spanUs;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(std::min(slot - nowUs, kMostDelayUs));
+        cv.wait_until(lock, until, [this] { return stopped; });
+    }
+    void Stop()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopped = true;
+        cv.notify_all();
+    }
+};
+
+// Retransmissions answer loss, and on a narrow link the loss is the queue's:
+// sent without a limit they fill it further and loss feeds on itself. They
+// may take a share of the target (a token bucket), no more; the rest of the
+// asked packets are left to the receiver's key-frame request.
+struct RtxBudget {
+    static constexpr double kShare = 0.3;
+    static constexpr double kBurstBits = 30000; // a few packets at once
+    std::mutex mutex;
+    double tokens = kBurstBits;
+    int64_t lastUs = 0;
+    uint64_t dropped = 0;
+    std::deque<std::pair<int64_t, size_t>> sent; // the last second's retransmissions
+
+    // What retransmissions took over the last second, in bps.
+    int RecentBps(int64_t nowUs)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        while (!sent.empty() && nowUs - sent.front().first > 1000000)
+            sent.pop_front();
+        size_t bytes = 0;
+        for (const auto& [t, b] : sent)
+            bytes += b;
+        return int(bytes * 8);
+    }
+
+    bool Take(size_t bytes, int targetBps, int64_t nowUs)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (targetBps <= 0) {
+            sent.emplace_back(nowUs, bytes);
+            return true;
+        }
+        if (lastUs > 0)
+            tokens = std::min(kBurstBits, tokens + kShare * targetBps * double(nowUs - lastUs) / 1e6);
+        lastUs = nowUs;
+        const double bits = double(bytes) * 8;
+        if (tokens < bits) {
+            ++dropped;
+            return false;
+        }
+        tokens -= bits;
+        sent.emplace_back(nowUs, bytes);
+        return true;
+    }
+};
+
 struct SendTrack {
     Gen* gen = nullptr;
     StreamKind kind = StreamKind::Audio;
@@ -174,6 +258,8 @@ struct Gen {
     std::vector<std::pair<unsigned, std::string>> pendingCandidates;
     std::atomic<int> pcState{0};
     bool sendsVideo = false;         // set while building
+    Pacer pacer;
+    RtxBudget rtx;
     std::array<guint, 3> lastTwcc{}; // control thread: the last feedback figures taken
     gint64 lastTwccDod = 0;
 };
@@ -226,6 +312,10 @@ struct PeerLink::Impl {
     // Key frames: asked of us (send side) and by us (receive side).
     std::mutex keyMutex;
     std::map<StreamKind, KeyThrottle> keyAsked, keyAsking;
+    std::map<unsigned, KeyThrottle> keyAskingLine; // by the media line received on
+
+    // What each media line of the far end's description carries (answerer).
+    std::mutex receiveMutex;
 
     // Rate control (control thread).
     RateController rate;
@@ -237,6 +327,8 @@ struct PeerLink::Impl {
     mutable std::mutex statsMutex;
     LinkStats stats;
     std::map<StreamKind, StreamCounters> counters;
+    std::map<unsigned, StreamCounters> lineCounters; // received, by media line
+    std::set<unsigned> linesReported;              // the caller tells decodes by line
     std::map<uint32_t, uint64_t> lastBytes; // ssrc -> bytes at the last reading
     std::map<uint32_t, ReceiveStreamStats> lastCounts; // ssrc -> packet counts then
     int64_t lastStatsUs = 0;
@@ -294,6 +386,7 @@ struct PeerLink::Impl {
     }
     void askedForKeyFrame(Gen* gen, StreamKind kind);
     void sendKeyFrameRequest(StreamKind kind);
+    void sendKeyFrameRequestOn(unsigned mline);
 
     // GStreamer callbacks.
     static void onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data);
@@ -303,6 +396,9 @@ struct PeerLink::Impl {
     static void onNewJitterBuffer(GstElement* rtpbin, GstElement* jb, guint session, guint ssrc, gpointer data);
     static GstPadProbeReturn onDepayIn(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn onUpstreamEvent(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+    static GstPadProbeReturn onPacedOut(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+    static GstPadProbeReturn onRtxOut(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+    static void onDeepElementAdded(GstBin* bin, GstBin* sub, GstElement* element, gpointer data);
     static GstPadProbeReturn onJitterIn(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn onJitterOut(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstFlowReturn onSample(GstAppSink* sink, gpointer data);
@@ -373,6 +469,8 @@ bool PeerLink::Impl::build(std::string* error)
     if (g->rtpbin) {
         g_object_set(g->rtpbin, "drop-on-latency", TRUE, "do-lost", TRUE, nullptr);
         g_signal_connect(g->rtpbin, "new-jitterbuffer", G_CALLBACK(onNewJitterBuffer), g);
+        if (config.role == Role::Offerer)
+            g_signal_connect(g->webrtc, "deep-element-added", G_CALLBACK(onDeepElementAdded), g);
     }
     g_signal_connect(g->webrtc, "on-ice-candidate", G_CALLBACK(onIceCandidate), g);
     g_signal_connect(g->webrtc, "pad-added", G_CALLBACK(onPadAdded), g);
@@ -414,6 +512,9 @@ bool PeerLink::Impl::build(std::string* error)
             gst_element_link_many(src, pay, filter, nullptr);
             GstPad* sink = gst_element_request_pad_simple(g->webrtc, "sink_%u");
             GstPad* out = gst_element_get_static_pad(filter, "src");
+            if (!audio)
+                gst_pad_add_probe(out, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                                  onPacedOut, &g->pacer, nullptr);
             gst_pad_link(out, sink);
             gst_object_unref(out);
             GstWebRTCRTPTransceiver* trans = nullptr;
@@ -456,6 +557,7 @@ void PeerLink::Impl::retire(Gen* g)
     if (!g)
         return;
     g->dead.store(true);
+    g->pacer.Stop();
     {
         std::lock_guard<std::mutex> lock(genMutex);
         if (current == g)
@@ -707,9 +809,11 @@ void PeerLink::Impl::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data)
     auto stream = std::make_unique<RecvStream>();
     stream->gen = g;
     stream->mline = mline;
+    std::unique_lock<std::mutex> kinds(self->receiveMutex);
     stream->kind = mline < self->config.receive.size() ? self->config.receive[mline]
                    : audio                              ? StreamKind::Audio
                                                         : StreamKind::CameraBig;
+    kinds.unlock();
     GstElement* depay = gst_element_factory_make(audio ? "rtpopusdepay" : "rtpvp8depay", nullptr);
     GstElement* sink = gst_element_factory_make("appsink", nullptr);
     if (!depay || !sink) {
@@ -768,6 +872,7 @@ GstFlowReturn PeerLink::Impl::onSample(GstAppSink* sink, gpointer data)
     GstBuffer* buf = gst_sample_get_buffer(sample);
     ReceivedFrame frame;
     frame.kind = r->kind;
+    frame.mline = r->mline;
     frame.rtpTimestamp = r->lastTs;
     frame.lostBefore = r->pendingLost;
     r->pendingLost = 0;
@@ -793,9 +898,14 @@ void PeerLink::Impl::deliver(ReceivedFrame&& frame)
         c.framesReceived++;
         if (frame.lostBefore > 0)
             c.framesDropped += IsVideo(frame.kind) ? 1 : uint64_t(frame.lostBefore);
+        auto& l = lineCounters[frame.mline];
+        l.framesReceived++;
+        if (frame.lostBefore > 0)
+            l.framesDropped += IsVideo(frame.kind) ? 1 : uint64_t(frame.lostBefore);
     }
     bool dropped = false;
     StreamKind droppedKind = kind;
+    unsigned droppedLine = frame.mline;
     {
         std::lock_guard<std::mutex> lock(frameMutex);
         if (frames.size() >= kDeliveryQueueMax) {
@@ -804,15 +914,16 @@ void PeerLink::Impl::deliver(ReceivedFrame&& frame)
             ReceivedFrame old = std::move(frames.front());
             frames.pop_front();
             droppedKind = old.kind;
+            droppedLine = old.mline;
             dropped = true;
             bool told = false;
             for (auto& f : frames)
-                if (f.kind == old.kind) {
+                if (f.mline == old.mline) {
                     f.lostBefore += 1 + old.lostBefore;
                     told = true;
                     break;
                 }
-            if (!told && frame.kind == old.kind)
+            if (!told && frame.mline == old.mline)
                 frame.lostBefore += 1 + old.lostBefore;
         }
         frames.push_back(std::move(frame));
@@ -820,6 +931,7 @@ void PeerLink::Impl::deliver(ReceivedFrame&& frame)
     if (dropped) {
         std::lock_guard<std::mutex> lock(statsMutex);
         counters[droppedKind].framesDropped++;
+        lineCounters[droppedLine].framesDropped++;
     }
     frameCv.notify_one();
 }
@@ -900,6 +1012,65 @@ GstPadProbeReturn PeerLink::Impl::onJitterOut(GstPad*, GstPadProbeInfo* info, gp
     return GST_PAD_PROBE_OK;
 }
 
+// ---- pacing -------------------------------------------------------------------
+
+GstPadProbeReturn PeerLink::Impl::onPacedOut(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+{
+    auto* pacer = static_cast<Pacer*>(data);
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
+        if (GstBuffer* buf = GST_PAD_PROBE_INFO_BUFFER(info))
+            pacer->Wait(gst_buffer_get_size(buf), NowUs());
+        return GST_PAD_PROBE_OK;
+    }
+    // A picture's packets come as one list: each goes out in its own slot.
+    GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info);
+    if (!list || pacer->targetBps.load() <= 0)
+        return GST_PAD_PROBE_OK;
+    const guint n = gst_buffer_list_length(list);
+    GstPad* peer = gst_pad_get_peer(pad);
+    if (!peer)
+        return GST_PAD_PROBE_OK;
+    GstFlowReturn flow = GST_FLOW_OK;
+    for (guint i = 0; i < n && flow == GST_FLOW_OK; ++i) {
+        GstBuffer* buf = gst_buffer_list_get(list, i);
+        pacer->Wait(gst_buffer_get_size(buf), NowUs());
+        flow = gst_pad_chain(peer, gst_buffer_ref(buf));
+    }
+    gst_object_unref(peer);
+    gst_buffer_list_unref(list);
+    GST_PAD_PROBE_INFO_DATA(info) = nullptr;
+    GST_PAD_PROBE_INFO_FLOW_RETURN(info) = flow;
+    return GST_PAD_PROBE_HANDLED;
+}
+
+void PeerLink::Impl::onDeepElementAdded(GstBin*, GstBin*, GstElement* element, gpointer data)
+{
+    GstElementFactory* f = gst_element_get_factory(element);
+    if (!f || std::strcmp(GST_OBJECT_NAME(f), "rtprtxsend") != 0)
+        return;
+    if (GstPad* src = gst_element_get_static_pad(element, "src")) {
+        gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, onRtxOut, data, nullptr);
+        gst_object_unref(src);
+    }
+}
+
+GstPadProbeReturn PeerLink::Impl::onRtxOut(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    auto* g = static_cast<Gen*>(data);
+    GstBuffer* buf = GST_PAD_PROBE_INFO_BUFFER(info);
+    GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+    if (!buf || !gst_rtp_buffer_map(buf, GST_MAP_READ, &rtp))
+        return GST_PAD_PROBE_OK;
+    const unsigned pt = gst_rtp_buffer_get_payload_type(&rtp);
+    gst_rtp_buffer_unmap(&rtp);
+    // The media's own packets pass; only retransmissions (their own payload type) are counted.
+    for (StreamKind k : {StreamKind::CameraBig, StreamKind::CameraSmall, StreamKind::Share, StreamKind::Audio})
+        if (pt == PayloadType(k))
+            return GST_PAD_PROBE_OK;
+    return g->rtx.Take(gst_buffer_get_size(buf), g->pacer.targetBps.load(), NowUs()) ? GST_PAD_PROBE_OK
+                                                                                      : GST_PAD_PROBE_DROP;
+}
+
 // ---- key frames ---------------------------------------------------------------
 
 GstPadProbeReturn PeerLink::Impl::onUpstreamEvent(GstPad*, GstPadProbeInfo* info, gpointer data)
@@ -927,6 +1098,28 @@ void PeerLink::Impl::askedForKeyFrame(Gen*, StreamKind kind)
             if (cb.keyFrameRequest)
                 cb.keyFrameRequest(kind);
         });
+}
+
+void PeerLink::Impl::sendKeyFrameRequestOn(unsigned mline)
+{
+    Gen* g;
+    {
+        std::lock_guard<std::mutex> lock(genMutex);
+        g = current;
+    }
+    if (!g)
+        return;
+    std::vector<GstElement*> depays;
+    {
+        std::lock_guard<std::mutex> lock(g->recvMutex);
+        for (const auto& r : g->recv)
+            if (r->mline == mline)
+                depays.push_back(GST_ELEMENT(gst_object_ref(r->depay)));
+    }
+    for (GstElement* d : depays) {
+        gst_element_send_event(d, gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, FALSE, 0));
+        gst_object_unref(d);
+    }
 }
 
 void PeerLink::Impl::sendKeyFrameRequest(StreamKind kind)
@@ -1049,11 +1242,14 @@ void PeerLink::Impl::pollStats(Gen* g)
     const double seconds = lastStatsUs ? double(now - lastStatsUs) / 1e6 : 0;
     LinkStats out;
     std::map<uint32_t, StreamKind> recvKind;
+    std::map<uint32_t, unsigned> recvLine;
     {
         std::lock_guard<std::mutex> lock(g->recvMutex);
         for (const auto& r : g->recv)
-            if (r->ssrc.load())
+            if (r->ssrc.load()) {
                 recvKind[r->ssrc.load()] = r->kind;
+                recvLine[r->ssrc.load()] = r->mline;
+            }
     }
     std::map<uint32_t, StreamKind> sendKind;
     std::map<uint32_t, uint64_t> keyReq;
@@ -1128,6 +1324,7 @@ void PeerLink::Impl::pollStats(Gen* g)
     for (auto& [ssrc, r] : jb)
         if (recvKind.count(ssrc)) {
             r.kind = recvKind[ssrc];
+            r.mline = recvLine[ssrc];
             const auto before = lastCounts.count(ssrc) ? lastCounts[ssrc] : ReceiveStreamStats{};
             auto since = [](uint64_t now, uint64_t then) { return now >= then ? now - then : now; };
             r.recentReceived = since(r.packetsReceived, before.packetsReceived);
@@ -1154,8 +1351,9 @@ void PeerLink::Impl::pollStats(Gen* g)
         t.remoteLossPct = std::max(t.remoteLossPct, rate.LossPct());
     std::lock_guard<std::mutex> lock(statsMutex);
     for (auto& r : out.received) {
-        const auto& c = counters[r.kind];
-        r.framesReceived = c.framesReceived;
+        // Per line where the caller tells decodes by line, else per kind.
+        const auto& c = linesReported.count(r.mline) ? lineCounters[r.mline] : counters[r.kind];
+        r.framesReceived = lineCounters[r.mline].framesReceived;
         r.framesDecoded = c.framesDecoded;
         r.framesDropped = c.framesDropped;
     }
@@ -1238,8 +1436,12 @@ void PeerLink::Impl::tick()
 
     // Key frames asked for within the last second go when it is over.
     std::vector<StreamKind> askedDue, askingDue;
+    std::vector<unsigned> linesDue;
     {
         std::lock_guard<std::mutex> lock(keyMutex);
+        for (auto& [line, t] : keyAskingLine)
+            if (t.due(now))
+                linesDue.push_back(line);
         for (auto& [kind, t] : keyAsked)
             if (t.due(now))
                 askedDue.push_back(kind);
@@ -1252,11 +1454,18 @@ void PeerLink::Impl::tick()
             cb.keyFrameRequest(k);
     for (StreamKind k : askingDue)
         sendKeyFrameRequest(k);
+    for (unsigned line : linesDue)
+        sendKeyFrameRequestOn(line);
 
-    // The encoders follow the estimate within a second.
+    // The encoders follow the estimate within a second; the pacer at once.
     if (config.role == Role::Offerer) {
-        const int target = rate.TargetBps();
+        // The estimate covers all that goes out: what retransmissions take
+        // of it is not the encoders'.
+        const int estimate = rate.TargetBps();
+        const int target = g ? std::max(config.rate.minBps, estimate - g->rtx.RecentBps(now)) : estimate;
         const VideoStep step = rate.Step();
+        if (g)
+            g->pacer.targetBps = estimate;
         const bool moved = lastTargetBps < 0 || step != lastStep
             || std::abs(target - lastTargetBps) > lastTargetBps / 20;
         if (moved && now - lastTargetUs >= 200000) {
@@ -1352,6 +1561,7 @@ PeerLink::~PeerLink()
     }
     for (Gen* g : all) {
         g->dead.store(true);
+    g->pacer.Stop();
         gst_element_set_state(g->pipeline, GST_STATE_NULL);
     }
     {
@@ -1517,6 +1727,36 @@ void PeerLink::RequestKeyFrame(StreamKind kind)
         Impl* self = m.get();
         m->post([self, kind] { self->sendKeyFrameRequest(kind); });
     }
+}
+
+void PeerLink::RequestKeyFrameOn(unsigned mline)
+{
+    bool now;
+    {
+        std::lock_guard<std::mutex> lock(m->keyMutex);
+        now = m->keyAskingLine[mline].take(NowUs());
+    }
+    if (now) {
+        Impl* self = m.get();
+        m->post([self, mline] { self->sendKeyFrameRequestOn(mline); });
+    }
+}
+
+void PeerLink::ReportDecodedOn(unsigned mline, bool decoded)
+{
+    std::lock_guard<std::mutex> lock(m->statsMutex);
+    m->linesReported.insert(mline);
+    auto& c = m->lineCounters[mline];
+    if (decoded)
+        c.framesDecoded++;
+    else
+        c.framesDropped++;
+}
+
+void PeerLink::SetReceiveKinds(const std::vector<StreamKind>& kinds)
+{
+    std::lock_guard<std::mutex> lock(m->receiveMutex);
+    m->config.receive = kinds;
 }
 
 void PeerLink::ReportDecoded(StreamKind kind, bool decoded)

@@ -16,6 +16,7 @@ constexpr double kBitsPerPixel = 0.04;
 constexpr double kOveruseDeltaMs = 1.0;
 constexpr double kDeltaWeight = 0.2;       // of the newest feedback in the smoothed growth
 constexpr double kQueueOverMs = 80.0;
+constexpr double kDrainingDeltaMs = 0.3;   // the smoothed growth below minus this: the queue drains
 constexpr double kQueueFullMs = 250.0;     // past this a grown queue counts even when steady
 constexpr int64_t kTrendWindowMs = 1000;   // the loss and rate figures cover this
 constexpr int64_t kOveruseForMs = 150;
@@ -104,7 +105,7 @@ void RateController::OnTransportFeedback(const TransportFeedback& f)
 {
     if (f.packets > 0)
         m_deltaOfDeltaMs = kDeltaWeight * f.deltaOfDeltaMs + (1.0 - kDeltaWeight) * m_deltaOfDeltaMs;
-    const bool queueOver = m_queueMs > kQueueFullMs || (m_queueMs > kQueueOverMs && m_queueGrowing);
+    const bool queueOver = queueOverused();
     const Usage raw = m_deltaOfDeltaMs > kOveruseDeltaMs || queueOver ? Usage::Over
         : m_deltaOfDeltaMs < -kOveruseDeltaMs                         ? Usage::Under
                                                                       : Usage::Normal;
@@ -147,13 +148,23 @@ void RateController::OnReceiverReport(const ReceiverReport& r)
         m_queueGrowing = queue > m_queueMs + 10.0;
         m_queueMs = queue;
         // The queue alone can say overuse: each report counts once.
-        if (m_queueMs > kQueueFullMs || (m_queueMs > kQueueOverMs && m_queueGrowing))
+        if (queueOverused())
             m_usage = Usage::Over;
     }
     update(r.atMs, 0);
     if (m_usage == Usage::Over && m_deltaOfDeltaMs <= kOveruseDeltaMs)
         m_usage = Usage::Normal;
     m_queueGrowing = false;
+}
+
+bool RateController::queueOverused() const
+{
+    // A long queue that the far end sees draining (the delay falls packet by
+    // packet) was answered already: the round trip says what it was half a
+    // second ago, and cutting again for it drives the rate far below the link.
+    if (m_deltaOfDeltaMs < -kDrainingDeltaMs)
+        return false;
+    return m_queueMs > kQueueFullMs || (m_queueMs > kQueueOverMs && m_queueGrowing);
 }
 
 void RateController::update(int64_t nowMs, double receivedBps)

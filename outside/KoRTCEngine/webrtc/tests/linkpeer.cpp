@@ -196,14 +196,21 @@ int main(int argc, char** argv)
     while (running && NowUs() - start < int64_t(seconds) * 1000000) {
         const int64_t now = NowUs();
         if (publisher && now >= nextVideo) {
-            // The encoder follows the target within a second.
-            if (reconfigure && now - lastReconfigure >= 1000000) {
-                reconfigure = false;
-                lastReconfigure = now;
+            // The encoder follows the target at once: a new bitrate from the
+            // next picture on; a new size or rate (a key frame) at most once a second.
+            if (reconfigure) {
                 std::lock_guard<std::mutex> lock(videoMutex);
-                if (std::abs(wantKbps - video.Kbps()) > video.Kbps() * 15 / 100 || wantStep.width != video.Width()
-                    || wantStep.fps != video.Fps())
-                    video.Reconfigure(wantStep.width, wantStep.height, wantStep.fps, wantKbps);
+                if (wantStep.width != video.Width() || wantStep.fps != video.Fps()) {
+                    if (now - lastReconfigure >= 1000000) {
+                        reconfigure = false;
+                        lastReconfigure = now;
+                        video.Reconfigure(wantStep.width, wantStep.height, wantStep.fps, wantKbps);
+                    }
+                } else {
+                    reconfigure = false;
+                    if (wantKbps != video.Kbps())
+                        video.SetKbps(wantKbps);
+                }
             }
             if (keyFrame.exchange(false))
                 video.RequestKeyFrame();

@@ -17,8 +17,14 @@ namespace kortc::webrtc::test {
 class VideoSource final {
 public:
     bool Open(int width, int height, int fps, int kbps, std::string* error = nullptr);
-    // Reopens the encoder at another size, rate or bitrate (a key frame follows).
+    // Reopens the encoder at another size or rate (a key frame follows).
     bool Reconfigure(int width, int height, int fps, int kbps);
+    // Another bitrate from the next picture on (no key frame).
+    void SetKbps(int kbps)
+    {
+        m_kbps = kbps;
+        m_encoder.SetBitrate(kbps);
+    }
     // The next picture, encoded; false on a codec error.
     bool Next(std::vector<EncodedVideo>& out);
     void RequestKeyFrame() { m_encoder.RequestKeyFrame(); }

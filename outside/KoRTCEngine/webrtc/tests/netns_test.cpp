@@ -6,6 +6,7 @@
 
 #include "KoRTCWebRtc/peerlink.h"
 #include "testsupport/childprocess.h"
+#include "testsupport/netlab.h"
 
 #include <gtest/gtest.h>
 
@@ -41,178 +42,11 @@ int Shell(const std::string& command)
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
 {
     return std::chrono::duration<double>(b - a).count();
 }
 
-// Namespaces "a" (the publisher) and "b" (the subscriber). Torn down by the
-// destructor, after a failed set-up too.
-class WireLab final {
-public:
-    WireLab() : m_tag(std::to_string(::getpid() % 100000))
-    {
-        m_subnet = "10.214." + std::to_string(::getpid() % 200 + 20);
-        char dir[] = "/tmp/km-wirelab-XXXXXX";
-        if (::mkdtemp(dir))
-            m_dir = dir;
-    }
-    ~WireLab() { tearDown(); }
-
-    std::string ns(char host) const { return "kw" + m_tag + host; }
-    std::string address(char host) const { return m_subnet + "." + (host == 'a' ? "2" : "3"); }
-    std::string folder() const { return m_dir; }
-
-    // `shape` per host: wirefilter's options for its wire; LR is the way out
-    // of the namespace, RL the way in.
-    bool setUp(const std::map<char, std::string>& shape, std::string* why)
-    {
-        auto fail = [&](const std::string& what) {
-            *why = what;
-            return false;
-        };
-        if (m_dir.empty())
-            return fail("no folder for the switches");
-        const std::string shared = "kwb" + m_tag;
-        m_links.push_back(shared);
-        if (Shell("ip link add " + shared + " type bridge") || Shell("ip link set " + shared + " up"))
-            return fail("cannot make the bridge");
-        for (char host : {'a', 'b'}) {
-            const std::string n = ns(host);
-            const std::string own = "kwb" + m_tag + host;
-            const std::string vethRoot = "kwv" + m_tag + host;
-            const std::string vethNs = "kwn" + m_tag + host;
-            const std::string tapA = "kwt" + m_tag + host + "a";
-            const std::string tapB = "kwt" + m_tag + host + "b";
-            m_namespaces.push_back(n);
-            m_links.insert(m_links.end(), {own, vethRoot, tapA, tapB});
-            const std::string sock = m_dir + "/" + host + ".sw";
-            const std::string filter = shape.count(host) ? shape.at(host) : "";
-            const std::vector<std::string> steps = {
-                "ip netns add " + n,
-                "ip netns exec " + n + " ip link set lo up",
-                "ip link add " + vethRoot + " type veth peer name " + vethNs,
-                "ip link set " + vethNs + " netns " + n,
-                "ip netns exec " + n + " ip addr add " + address(host) + "/24 dev " + vethNs,
-                "ip netns exec " + n + " ip link set " + vethNs + " up",
-                "ip link add " + own + " type bridge",
-                "ip link set " + own + " up",
-                "ip link set " + vethRoot + " master " + own,
-                "ip link set " + vethRoot + " up",
-                "ip tuntap add " + tapA + " mode tap",
-                "ip tuntap add " + tapB + " mode tap",
-                "ip link set " + tapA + " master " + own,
-                "ip link set " + tapB + " master " + shared,
-                "ip link set " + tapA + " up",
-                "ip link set " + tapB + " up",
-                "vde_switch --daemon --hub --tap " + tapA + " --sock " + sock + " --pidfile " + m_dir + "/" + host
-                    + ".swpid </dev/null",
-                "setsid -f sh -c 'echo $$ > " + m_dir + "/" + host + ".wfpid; sleep infinity | wirefilter -v " + sock
-                    + ":tap://" + tapB + " -M " + m_dir + "/" + host + ".mgmt " + filter + "' </dev/null >" + m_dir + "/" + host
-                    + ".wf.log 2>&1",
-                // The namespace's own filter table, for loss and the blackout.
-                "ip netns exec " + n + " nft add table inet kmwire",
-                "ip netns exec " + n + " nft 'add chain inet kmwire in { type filter hook input priority 0 ; }'",
-            };
-            for (const auto& step : steps)
-                if (Shell(step) != 0)
-                    return fail("set-up step failed: " + step);
-        }
-        for (int i = 0; i < 100; ++i) {
-            if (!ReadFile(m_dir + "/a.wfpid").empty() && !ReadFile(m_dir + "/b.wfpid").empty())
-                return true; // ICE keeps trying while the filters attach
-            std::this_thread::sleep_for(50ms);
-        }
-        return fail("the wire filters did not start");
-    }
-
-    // A command to a host's wire filter while it runs (its management
-    // socket), e.g. "bandwidth LR125000"; true once it answers success.
-    bool shape(char host, const std::string& command)
-    {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return false;
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        const std::string path = m_dir + "/" + host + ".mgmt";
-        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
-        bool ok = false;
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-            const std::string line = command + "\n";
-            ok = ::write(fd, line.data(), line.size()) == ssize_t(line.size());
-            std::string answer;
-            char buf[512];
-            // The prompt comes first, then the command's answer.
-            for (int i = 0; ok && i < 20 && answer.find("1000 Success") == std::string::npos; ++i) {
-                pollfd p{fd, POLLIN, 0};
-                if (::poll(&p, 1, 100) > 0) {
-                    const ssize_t n = ::read(fd, buf, sizeof buf);
-                    if (n <= 0)
-                        break;
-                    answer.append(buf, size_t(n));
-                }
-            }
-            ok = ok && answer.find("1000 Success") != std::string::npos;
-        }
-        ::close(fd);
-        return ok;
-    }
-
-    // Incoming packets of this namespace dropped at random (percent), or all
-    // of them (100), or none (0).
-    bool dropIncoming(char host, int percent)
-    {
-        const std::string n = ns(host);
-        if (Shell("ip netns exec " + n + " nft flush chain inet kmwire in"))
-            return false;
-        if (percent <= 0)
-            return true;
-        if (percent >= 100)
-            return Shell("ip netns exec " + n + " nft add rule inet kmwire in meta l4proto '{ udp, tcp }' drop") == 0;
-        return Shell("ip netns exec " + n + " nft add rule inet kmwire in meta l4proto udp numgen random mod 100 lt "
-                     + std::to_string(percent) + " drop")
-            == 0;
-    }
-
-    void tearDown()
-    {
-        for (char host : {'a', 'b'}) {
-            if (m_dir.empty())
-                break;
-            const int wf = std::atoi(ReadFile(m_dir + "/" + host + ".wfpid").c_str());
-            if (wf > 1)
-                ::kill(-wf, SIGTERM);
-            const int sw = std::atoi(ReadFile(m_dir + "/" + host + ".swpid").c_str());
-            if (sw > 1)
-                ::kill(sw, SIGTERM);
-        }
-        for (const auto& n : m_namespaces)
-            Shell("ip netns del " + n);
-        for (const auto& l : m_links)
-            Shell("ip link del " + l);
-        m_namespaces.clear();
-        m_links.clear();
-        if (!m_dir.empty())
-            Shell("rm -rf " + m_dir);
-        m_dir.clear();
-    }
-
-private:
-    std::string m_tag;
-    std::string m_subnet;
-    std::string m_dir;
-    std::vector<std::string> m_namespaces;
-    std::vector<std::string> m_links;
-};
 
 // What one end reported, with the test's time of each line.
 struct Report {
@@ -281,14 +115,22 @@ protected:
                 p->reader.join();
             p->child.reset();
         }
-        m_lab.tearDown();
+        if (m_lab)
+            m_lab->tearDown();
     }
 
     // Both ends up on the shaped wire and connected.
     void start(const std::map<char, std::string>& shape, int seconds)
     {
+        km::test::NetLab::Options lab;
+        lab.hosts = "ab";
+        lab.prefix = "kw";
+        lab.subnet = 214;
+        lab.shape = shape;
+        lab.management = true;
+        m_lab = std::make_unique<km::test::NetLab>(lab);
         std::string why;
-        ASSERT_TRUE(m_lab.setUp(shape, &why)) << why;
+        ASSERT_TRUE(m_lab->setUp(&why)) << why;
         km::test::ChildProcess::Options options;
         options.pipeInput = true;
         options.environment = {{"GST_DEBUG", "0"}};
@@ -297,7 +139,7 @@ protected:
             options.errorFile = m_errorFolder + "/linkpeer-" + ::testing::UnitTest::GetInstance()->current_test_info()->name()
                 + "-" + host + ".log";
             p.child = std::make_unique<km::test::ChildProcess>(
-                "/usr/sbin/ip", std::vector<std::string>{"netns", "exec", m_lab.ns(host), m_peerProgram,
+                "/usr/sbin/ip", std::vector<std::string>{"netns", "exec", m_lab->ns(host), m_peerProgram,
                                                          host == 'a' ? "offer" : "answer", std::to_string(seconds)},
                 options);
             ASSERT_TRUE(p.child->started());
@@ -355,7 +197,7 @@ protected:
         return p.cv.wait_for(lock, limit, [&] { return pred() || p.ended; }) && pred();
     }
 
-    WireLab m_lab;
+    std::unique_ptr<km::test::NetLab> m_lab; // made for each test's wire
     Peer m_a, m_b;
     std::string m_peerProgram;
     std::string m_errorFolder = ::testing::TempDir();
@@ -363,11 +205,7 @@ protected:
 
 constexpr const char* kDelay = "-d 20+5"; // each wire, each way: about 40 ms round trip
 
-// Off until the rate settles near the capped wire: without a pacer the key
-// frames leave in one burst and the loss cuts chase them down to a target
-// far below the link (0.1-0.46 Mbit/s on a 1 Mbit/s wire), and on a loaded
-// machine fewer than three pictures a second are decoded then.
-TEST_F(WireTest, DISABLED_AnUplinkCappedMidwayBringsTheTargetBelowTheCap)
+TEST_F(WireTest, AnUplinkCappedMidwayBringsTheTargetBelowTheCap)
 {
     ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 40));
     // First an open wire, the publisher sending above what the cap will be.
@@ -380,8 +218,8 @@ TEST_F(WireTest, DISABLED_AnUplinkCappedMidwayBringsTheTargetBelowTheCap)
         before = m_a.targets.back().second;
     }
     // Then 1 Mbit/s out of the publisher's namespace, its queue held to half a second.
-    ASSERT_TRUE(m_lab.shape('a', "chanbufsize LR62500"));
-    ASSERT_TRUE(m_lab.shape('a', "bandwidth LR125000"));
+    ASSERT_TRUE(m_lab->shape('a', "chanbufsize LR62500"));
+    ASSERT_TRUE(m_lab->shape('a', "bandwidth LR125000"));
     const auto capped = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point below{};
     ASSERT_TRUE(waitUntil(m_a, 20s, [&] {
@@ -409,8 +247,7 @@ TEST_F(WireTest, DISABLED_AnUplinkCappedMidwayBringsTheTargetBelowTheCap)
     std::printf("capped uplink: target %d bps before the cap, below 0.9 Mbit/s %.1f s after it; 8 s later target %d bps, "
                 "sent %.0f kbps, rtt %.0f ms, %.1f pictures/s decoded\n",
                 before, belowAfter, m_a.targets.back().second, sent, m_a.last("rtt"), decodedRate);
-    // The controller keeps asking for less than the wire takes (what really
-    // goes out is the encoder's: it overshoots with every key frame).
+    // The controller keeps asking for less than the wire takes.
     int over = 0;
     for (const auto& [t, bps] : m_a.targets)
         if (t > below + 2s && bps + 40000 > 1000000)
@@ -423,8 +260,8 @@ TEST_F(WireTest, FivePercentLossKeepsPicturesMovingAndIsReported)
 {
     ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 40));
     ASSERT_TRUE(waitUntil(m_b, 10s, [&] { return m_b.last("decoded") > 25; }));
-    ASSERT_TRUE(m_lab.dropIncoming('a', 5));
-    ASSERT_TRUE(m_lab.dropIncoming('b', 5));
+    ASSERT_TRUE(m_lab->dropIncoming('a', 5));
+    ASSERT_TRUE(m_lab->dropIncoming('b', 5));
     const auto lossFrom = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(12s);
     std::lock_guard<std::mutex> la(m_a.mutex), lb(m_b.mutex);
@@ -471,12 +308,12 @@ TEST_F(WireTest, ABlackoutReconnectsAndPicturesComeBack)
 {
     ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 50));
     ASSERT_TRUE(waitUntil(m_b, 10s, [&] { return m_b.last("decoded") > 25; }));
-    ASSERT_TRUE(m_lab.dropIncoming('a', 100));
-    ASSERT_TRUE(m_lab.dropIncoming('b', 100));
+    ASSERT_TRUE(m_lab->dropIncoming('a', 100));
+    ASSERT_TRUE(m_lab->dropIncoming('b', 100));
     const auto dark = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(3s);
-    ASSERT_TRUE(m_lab.dropIncoming('a', 0));
-    ASSERT_TRUE(m_lab.dropIncoming('b', 0));
+    ASSERT_TRUE(m_lab->dropIncoming('a', 0));
+    ASSERT_TRUE(m_lab->dropIncoming('b', 0));
     const auto light = std::chrono::steady_clock::now();
     double decodedAtLight;
     {

@@ -254,3 +254,95 @@ TEST_F(LinkPair, StatisticsCountWhatArrivedAndTheEncoderGetsATarget)
 }
 
 } // namespace
+
+namespace {
+
+// Two pictures on two media lines: a key frame asked for on one line
+// reaches the sender as a request for that stream alone.
+TEST(LinkLines, AKeyFrameAskedOnOneLineReachesThatStreamAlone)
+{
+    if (!PeerLink::MissingElements().empty())
+        GTEST_SKIP() << "GStreamer lacks " << PeerLink::MissingElements().front();
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::map<unsigned, int> framesOn;
+    std::map<unsigned, StreamKind> kindOn;
+    std::vector<std::pair<StreamKind, int64_t>> asked;
+    std::unique_ptr<PeerLink> pub, sub;
+    test::VideoSource big, small;
+    std::string error;
+    ASSERT_TRUE(big.Open(320, 180, 25, 300, &error)) << error;
+    ASSERT_TRUE(small.Open(160, 90, 25, 100, &error)) << error;
+
+    PeerLinkConfig pc;
+    pc.role = Role::Offerer;
+    pc.send = {StreamKind::CameraBig, StreamKind::CameraSmall};
+    PeerLinkConfig sc;
+    sc.role = Role::Answerer;
+    sc.receive = pc.send;
+    PeerLinkCallbacks pcb, scb;
+    pcb.localDescription = [&](const std::string& type, const std::string& sdp) { sub->SetRemoteDescription(type, sdp); };
+    pcb.localCandidate = [&](unsigned mline, const std::string& c) { sub->AddRemoteCandidate(mline, c); };
+    pcb.keyFrameRequest = [&](StreamKind kind) {
+        std::lock_guard<std::mutex> lock(mutex);
+        asked.emplace_back(kind, NowUs());
+        cv.notify_all();
+    };
+    scb.localDescription = [&](const std::string& type, const std::string& sdp) { pub->SetRemoteDescription(type, sdp); };
+    scb.localCandidate = [&](unsigned mline, const std::string& c) { pub->AddRemoteCandidate(mline, c); };
+    scb.frame = [&](const ReceivedFrame& f) {
+        std::lock_guard<std::mutex> lock(mutex);
+        framesOn[f.mline]++;
+        kindOn[f.mline] = f.kind;
+        cv.notify_all();
+    };
+    pub = std::make_unique<PeerLink>(pc, pcb);
+    sub = std::make_unique<PeerLink>(sc, scb);
+    ASSERT_TRUE(sub->Start(&error)) << error;
+    ASSERT_TRUE(pub->Start(&error)) << error;
+    std::atomic<bool> sending{true};
+    std::thread sender([&] {
+        std::vector<kortc::EncodedVideo> pictures;
+        while (sending) {
+            const int64_t now = NowUs();
+            for (auto* s : {&big, &small})
+                if (s->Next(pictures))
+                    for (const auto& p : pictures)
+                        pub->PushFrame(s == &big ? StreamKind::CameraBig : StreamKind::CameraSmall, p.bytes.data(),
+                                       p.bytes.size(), p.keyFrame, now);
+            std::this_thread::sleep_for(40ms);
+        }
+    });
+    unsigned smallLine = 0;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(cv.wait_for(lock, 20s, [&] { return framesOn.size() >= 2 && framesOn.begin()->second > 10 && framesOn.rbegin()->second > 10; }));
+        for (const auto& [line, kind] : kindOn)
+            if (kind == StreamKind::CameraSmall)
+                smallLine = line;
+    }
+    std::this_thread::sleep_for(1100ms); // past the throttle of the connection's own requests
+    int64_t from = NowUs();
+    sub->RequestKeyFrameOn(smallLine);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        EXPECT_TRUE(cv.wait_for(lock, 5s, [&] {
+            for (const auto& [kind, t] : asked)
+                if (t >= from && kind == StreamKind::CameraSmall)
+                    return true;
+            return false;
+        })) << "the small stream's sender was asked";
+    }
+    std::this_thread::sleep_for(500ms);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& [kind, t] : asked)
+            EXPECT_FALSE(t >= from && kind == StreamKind::CameraBig) << "the big stream was asked too";
+    }
+    sending = false;
+    sender.join();
+    pub.reset();
+    sub.reset();
+}
+
+} // namespace

@@ -107,6 +107,47 @@ TEST(RateController, GoesBelowTheCapWithinFiveSecondsAndStaysThere)
     EXPECT_LT(worstQueueMs, 400) << "the queue keeps growing";
 }
 
+// The round trip tells of a queue half a second long. Still filling, it is
+// overuse; already draining (the far end sees the delay fall packet by
+// packet) it was answered, and cutting again for that old news is what drove
+// a capped link's rate far below the link, cut after cut.
+TEST(RateController, ALongQueueThatDrainsIsNoOveruse)
+{
+    struct Case {
+        const char* name;
+        double deltaOfDeltaMs; // each feedback's
+        bool over;
+    } cases[] = {
+        {"filling", 2.0, true},
+        {"steady", 0.0, true},
+        {"draining", -2.0, false},
+    };
+    for (const auto& c : cases) {
+        RateController rc;
+        int64_t ms = 0;
+        auto feedback = [&](double dod) {
+            TransportFeedback t;
+            t.atMs = ms += 100;
+            t.packets = 10;
+            t.receivedBps = 900000;
+            t.deltaOfDeltaMs = dod;
+            rc.OnTransportFeedback(t);
+        };
+        // The least round trip first, then the queue.
+        for (int i = 0; i < 10; ++i)
+            feedback(0);
+        rc.OnReceiverReport({ms, 0, 40});
+        for (int i = 0; i < 10; ++i)
+            feedback(c.deltaOfDeltaMs);
+        const int before = rc.TargetBps();
+        rc.OnReceiverReport({ms, 0, 40 + 450});
+        for (int i = 0; i < 5; ++i)
+            feedback(c.deltaOfDeltaMs);
+        EXPECT_EQ(rc.DelayUsage() == RateController::Usage::Over, c.over) << c.name;
+        EXPECT_EQ(rc.TargetBps() < before, c.over) << c.name << ": " << before << " -> " << rc.TargetBps();
+    }
+}
+
 TEST(RateController, RecoversAfterTheCapIsLifted)
 {
     RateController rc;

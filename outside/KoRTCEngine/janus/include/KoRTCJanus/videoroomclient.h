@@ -76,6 +76,10 @@ public:
     void update(const std::vector<StreamChoice>& add, const std::vector<StreamChoice>& remove, Done done);
     // "start" with the subscriber's answer to the SFU's offer.
     void start(const Jsep& answer, Done done);
+    // Detaches the subscriber handle: the next subscribe() attaches a new one
+    // and joins afresh (a new peer connection for the subscription, with a
+    // DTLS session of its own).
+    void dropSubscription(Done done);
     // A local candidate (or, with completed, the end of them).
     void trickle(Leg leg, const Candidate& candidate);
     // Leaves the room (the handles stay attached until close()).

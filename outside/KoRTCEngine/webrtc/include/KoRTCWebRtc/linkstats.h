@@ -13,6 +13,7 @@ namespace kortc::webrtc {
 
 struct ReceiveStreamStats {
     StreamKind kind = StreamKind::Audio;
+    unsigned mline = 0;             // the media line it arrives on
     uint64_t packetsReceived = 0;
     uint64_t packetsMissed = 0;     // missing when first due: repaired or not
     uint64_t packetsRepaired = 0;   // came back through retransmission

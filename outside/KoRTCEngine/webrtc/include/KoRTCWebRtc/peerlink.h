@@ -32,6 +32,7 @@ enum class LinkState { New, Connecting, Connected, Reconnecting, Closed };
 
 struct ReceivedFrame {
     StreamKind kind = StreamKind::Audio;
+    unsigned mline = 0; // the media line of the description it came on
     std::vector<uint8_t> data;
     uint32_t rtpTimestamp = 0;
     bool keyFrame = false;
@@ -97,6 +98,13 @@ public:
     void RequestKeyFrame(StreamKind kind);
     // The caller's decoder's word on a frame it was handed.
     void ReportDecoded(StreamKind kind, bool decoded);
+    // The same for the stream on one media line (a subscription through an
+    // SFU carries several members' streams of one kind).
+    void RequestKeyFrameOn(unsigned mline);
+    void ReportDecodedOn(unsigned mline, bool decoded);
+    // Answerer: the kinds of the media lines of the next offer (a
+    // renegotiation that adds or drops streams), before it is set.
+    void SetReceiveKinds(const std::vector<StreamKind>& kinds);
     void SetQosPreference(QosPreference preference);
     void SetVideoSource(const VideoStep& source);
 

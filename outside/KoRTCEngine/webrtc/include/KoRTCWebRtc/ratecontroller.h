@@ -80,6 +80,7 @@ public:
 
 private:
     void rebuildSteps();
+    bool queueOverused() const;
     void update(int64_t nowMs, double receivedBps);
     void chooseStep(int64_t nowMs);
 

@@ -1,0 +1,562 @@
+#include "KoRTCRoad/janusroad.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <set>
+#include <sstream>
+
+namespace kortc::road {
+
+namespace kj = kortc::janus;
+using webrtc::PeerLink;
+using webrtc::PeerLinkCallbacks;
+using webrtc::PeerLinkConfig;
+using webrtc::Role;
+
+namespace {
+
+// The mids of an SDP's media lines, in order.
+std::vector<std::string> Mids(const std::string& sdp)
+{
+    std::vector<std::string> mids;
+    std::istringstream in(sdp);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind("a=mid:", 0) == 0)
+            mids.push_back(line.substr(6));
+    }
+    return mids;
+}
+
+bool KindNamed(const std::string& name, StreamKind& out)
+{
+    for (StreamKind k : {StreamKind::CameraBig, StreamKind::CameraSmall, StreamKind::Share, StreamKind::Audio})
+        if (name == webrtc::KindName(k)) {
+            out = k;
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
+struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
+    std::vector<StreamKind> sends;
+    RoadCallbacks cb;
+    std::unique_ptr<kj::VideoRoomClient> client;
+
+    std::mutex mutex; // everything below
+    std::unique_ptr<PeerLink> pub, sub;
+    bool stopped = false, published = false;
+    std::string self;
+    std::map<std::string, kj::Publisher> publishers;  // by feed (the member's user id)
+    std::set<std::string> subscribed;
+    bool subscribing = false, resync = false;          // one subscribe or update at a time
+    struct Line {
+        std::string feed;
+        StreamKind kind = StreamKind::Audio;
+    };
+    std::map<unsigned, Line> lines;
+    bool pubDown = false, subDown = false;
+    // The subscription's lost path: the SFU is asked to offer it afresh at
+    // once, then every few seconds while media stays away.
+    std::condition_variable restartCv;
+    std::thread restarter;
+    static constexpr int kRestartEveryMs = 3000;
+
+    static int64_t nowMs()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    // The SFU keeps the DTLS session of a connection and takes only an ICE
+    // restart of it, while a link's new connection brings a new one: the
+    // subscription is made afresh on a new handle and a new link.
+    void resubscribe()
+    {
+        std::unique_ptr<PeerLink> old;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stopped || subscribing)
+                return;
+            old = std::move(sub);
+            subscribed.clear();
+            lines.clear();
+        }
+        log("subscription path lost: subscribing afresh");
+        old.reset(); // not from its own threads: this is the restarter's
+        std::weak_ptr<Impl> weak = shared_from_this();
+        client->dropSubscription([weak](const kj::Incoming& in) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            if (in.isError())
+                self->log("subscription not dropped: " + std::to_string(in.errorCode) + " " + in.reason);
+            self->syncSubscription();
+        });
+    }
+
+    void restartLoop()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        int64_t lastMs = -1;
+        while (!stopped) {
+            restartCv.wait_for(lock, std::chrono::milliseconds(200));
+            if (stopped)
+                break;
+            if (!subDown) {
+                lastMs = -1;
+                continue;
+            }
+            const int64_t now = nowMs();
+            if (lastMs >= 0 && now - lastMs < kRestartEveryMs)
+                continue;
+            lastMs = now;
+            lock.unlock();
+            resubscribe();
+            lock.lock();
+        }
+    }
+
+    void log(const std::string& text)
+    {
+        if (cb.log)
+            cb.log(text);
+    }
+
+    // The publisher's offer: publish the first time, then a renegotiation
+    // (a new connection after a lost path).
+    void onPublisherOffer(const std::string& sdp)
+    {
+        const std::vector<std::string> mids = Mids(sdp);
+        Json::Value options;
+        for (size_t i = 0; i < mids.size() && i < sends.size(); ++i) {
+            Json::Value d;
+            d["mid"] = mids[i];
+            d["description"] = webrtc::KindName(sends[i]);
+            options["descriptions"].append(d);
+        }
+        bool first;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stopped)
+                return;
+            first = !published;
+            published = true;
+        }
+        std::weak_ptr<Impl> weak = shared_from_this();
+        auto done = [weak](const kj::Incoming& in) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            if (in.isError()) {
+                self->log("publishing refused: " + std::to_string(in.errorCode) + " " + in.reason);
+                if (self->cb.failed)
+                    self->cb.failed(in.errorCode, in.reason);
+                return;
+            }
+            std::lock_guard<std::mutex> lock(self->mutex);
+            if (self->pub && in.jsep.type == "answer")
+                self->pub->SetRemoteDescription("answer", in.jsep.sdp);
+        };
+        if (first) {
+            client->publish(kj::Jsep{"offer", sdp}, options, done);
+            return;
+        }
+        // A new connection of the link (a new DTLS session): the SFU's
+        // connection goes and a new one is published.
+        kj::VideoRoomClient* c = client.get();
+        client->unpublish([c, sdp, options, done](const kj::Incoming&) {
+            c->publish(kj::Jsep{"offer", sdp}, options, done);
+        });
+    }
+
+    // The kinds of the SFU's offer, line by line; with `mutex` held.
+    std::vector<StreamKind> kindsOfLocked(const Json::Value& streams)
+    {
+        for (const Json::Value& st : streams) {
+            const unsigned mline = st["mindex"].asUInt();
+            Line line;
+            line.feed = st["feed_id"].isString() ? st["feed_id"].asString() : kj::IdText(st["feed_id"]);
+            line.kind = st["type"].asString() == "audio" ? StreamKind::Audio : StreamKind::CameraBig;
+            auto p = publishers.find(line.feed);
+            if (p != publishers.end())
+                for (const kj::PublisherStream& ps : p->second.streams)
+                    if (ps.mid == st["feed_mid"].asString())
+                        KindNamed(ps.description, line.kind);
+            if (st.get("active", true).asBool() && !line.feed.empty())
+                lines[mline] = line;
+            else
+                lines.erase(mline);
+        }
+        std::vector<StreamKind> kinds;
+        for (const auto& [mline, line] : lines) {
+            if (kinds.size() <= mline)
+                kinds.resize(mline + 1, StreamKind::Audio);
+            kinds[mline] = line.kind;
+        }
+        return kinds;
+    }
+
+    void onSubscriberOffer(const kj::Incoming& in)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (stopped || !sub)
+            return;
+        if (in.data.isMember("streams"))
+            sub->SetReceiveKinds(kindsOfLocked(in.data["streams"]));
+        sub->SetRemoteDescription("offer", in.jsep.sdp);
+    }
+
+    // Takes the streams of every member publishing that is not taken yet.
+    void syncSubscription()
+    {
+        std::vector<kj::StreamChoice> add;
+        bool join;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stopped)
+                return;
+            if (subscribing) {
+                resync = true;
+                return;
+            }
+            for (const auto& [feed, p] : publishers)
+                if (feed != self && !subscribed.count(feed) && !p.streams.empty())
+                    add.push_back({feed, ""});
+            if (add.empty())
+                return;
+            subscribing = true;
+            for (const auto& c : add)
+                subscribed.insert(c.feed);
+            join = !sub;
+            if (join && !startSubscriberLocked()) {
+                subscribing = false;
+                return;
+            }
+        }
+        std::weak_ptr<Impl> weak = shared_from_this();
+        auto done = [weak, add](const kj::Incoming& in) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            if (in.isError() || in.jsep.type != "offer") {
+                self->log("subscription refused: " + std::to_string(in.errorCode) + " " + in.reason);
+                std::lock_guard<std::mutex> lock(self->mutex);
+                for (const auto& c : add)
+                    self->subscribed.erase(c.feed);
+                self->subscribing = false;
+                return;
+            }
+            self->onSubscriberOffer(in); // the answer's "start" ends the step
+        };
+        if (join)
+            client->subscribe(add, done);
+        else
+            client->update(add, {}, done);
+    }
+
+    bool startSubscriberLocked()
+    {
+        PeerLinkConfig config;
+        config.role = Role::Answerer;
+        PeerLinkCallbacks c;
+        std::weak_ptr<Impl> weak = shared_from_this();
+        c.localDescription = [weak](const std::string& type, const std::string& sdp) {
+            auto self = weak.lock();
+            if (!self || type != "answer")
+                return;
+            self->client->start(kj::Jsep{"answer", sdp}, [weak](const kj::Incoming& in) {
+                auto self = weak.lock();
+                if (!self)
+                    return;
+                if (in.isError())
+                    self->log("subscription not started: " + std::to_string(in.errorCode) + " " + in.reason);
+                bool again;
+                {
+                    std::lock_guard<std::mutex> lock(self->mutex);
+                    if (!self->subscribing)
+                        return; // an offer of the SFU's own
+                    self->subscribing = false;
+                    again = self->resync;
+                    self->resync = false;
+                }
+                if (again)
+                    self->syncSubscription();
+            });
+        };
+        c.localCandidate = [weak](unsigned mline, const std::string& cand) {
+            if (auto self = weak.lock())
+                self->client->trickle(kj::Leg::Subscriber, kj::Candidate{"", int(mline), cand, false});
+        };
+        c.frame = [weak](const webrtc::ReceivedFrame& f) {
+            auto self = weak.lock();
+            if (!self || !self->cb.frame)
+                return;
+            std::string feed;
+            {
+                std::lock_guard<std::mutex> lock(self->mutex);
+                auto it = self->lines.find(f.mline);
+                if (it == self->lines.end())
+                    return;
+                feed = it->second.feed;
+            }
+            self->cb.frame(feed, f);
+        };
+        c.reconnecting = [weak] {
+            if (auto self = weak.lock())
+                self->linkState(false, true);
+        };
+        c.recovered = [weak] {
+            if (auto self = weak.lock())
+                self->linkState(false, false);
+        };
+        // A subscription made afresh after a loss comes up on a new link.
+        c.connected = c.recovered;
+        c.log = [weak](const std::string& t) {
+            if (auto self = weak.lock())
+                self->log("subscriber: " + t);
+        };
+        sub = std::make_unique<PeerLink>(config, c);
+        std::string error;
+        if (!sub->Start(&error)) {
+            log("subscriber link not started: " + error);
+            sub.reset();
+            return false;
+        }
+        return true;
+    }
+
+    // One path lost or back: reconnecting when the first goes, recovered
+    // when none is down any more.
+    void linkState(bool publisher, bool down)
+    {
+        bool report = false, lost = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stopped)
+                return;
+            const bool before = pubDown || subDown;
+            (publisher ? pubDown : subDown) = down;
+            const bool after = pubDown || subDown;
+            report = before != after;
+            lost = after;
+            if (!publisher && down)
+                restartCv.notify_all();
+        }
+        if (report && lost && cb.reconnecting)
+            cb.reconnecting();
+        if (report && !lost && cb.recovered)
+            cb.recovered();
+    }
+
+    void addPublishers(const std::vector<kj::Publisher>& list)
+    {
+        std::vector<std::pair<std::string, std::vector<StreamKind>>> told;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (const kj::Publisher& p : list) {
+                if (p.id == self)
+                    continue;
+                publishers[p.id] = p;
+                std::vector<StreamKind> kinds;
+                for (const kj::PublisherStream& s : p.streams) {
+                    StreamKind k;
+                    if (!s.disabled && KindNamed(s.description, k))
+                        kinds.push_back(k);
+                }
+                told.emplace_back(p.id, kinds);
+            }
+        }
+        if (cb.publisher)
+            for (const auto& [user, kinds] : told)
+                cb.publisher(user, kinds);
+        syncSubscription();
+    }
+
+    void publisherGone(const std::string& feed)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            publishers.erase(feed);
+            subscribed.erase(feed);
+            for (auto it = lines.begin(); it != lines.end();)
+                it = it->second.feed == feed ? lines.erase(it) : std::next(it);
+        }
+        if (cb.publisherGone)
+            cb.publisherGone(feed);
+    }
+};
+
+JanusRoad::JanusRoad(std::vector<StreamKind> sends, RoadCallbacks callbacks) : m(std::make_shared<Impl>())
+{
+    m->sends = std::move(sends);
+    m->cb = std::move(callbacks);
+    std::weak_ptr<Impl> weak = m;
+    kj::VideoRoomClient::Listener l;
+    l.publishers = [weak](const std::vector<kj::Publisher>& list) {
+        if (auto self = weak.lock())
+            self->addPublishers(list);
+    };
+    l.publisherGone = [weak](const std::string& feed) {
+        if (auto self = weak.lock())
+            self->publisherGone(feed);
+    };
+    l.subscriberOffer = [weak](const kj::Jsep& offer) {
+        if (auto self = weak.lock()) {
+            kj::Incoming in;
+            in.jsep = offer;
+            self->onSubscriberOffer(in);
+        }
+    };
+    l.remoteCandidate = [weak](kj::Leg leg, const kj::Candidate& c) {
+        auto self = weak.lock();
+        if (!self || c.completed || c.mlineIndex < 0)
+            return;
+        std::lock_guard<std::mutex> lock(self->mutex);
+        PeerLink* link = leg == kj::Leg::Publisher ? self->pub.get() : self->sub.get();
+        if (link)
+            link->AddRemoteCandidate(unsigned(c.mlineIndex), c.candidate);
+    };
+    l.error = [weak](const kj::Incoming& e) {
+        if (auto self = weak.lock())
+            self->log("SFU: " + std::to_string(e.errorCode) + " " + e.reason);
+    };
+    l.closed = [weak](const std::string& why) {
+        if (auto self = weak.lock()) {
+            self->log("SFU session gone: " + why);
+            self->linkState(true, true);
+        }
+    };
+    m->client = std::make_unique<kj::VideoRoomClient>(l);
+    m->restarter = std::thread([impl = m.get()] { impl->restartLoop(); });
+}
+
+JanusRoad::~JanusRoad() { Stop(); }
+
+void JanusRoad::Start(const janus::RoomEntry& entry)
+{
+    {
+        std::lock_guard<std::mutex> lock(m->mutex);
+        m->self = entry.feedId;
+    }
+    std::weak_ptr<Impl> weak = m;
+    m->client->join(entry, [weak](const kj::Incoming& in, const std::vector<kj::Publisher>& list) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (in.isError()) {
+            self->log("room not joined: " + std::to_string(in.errorCode) + " " + in.reason);
+            if (self->cb.failed)
+                self->cb.failed(in.errorCode, in.reason);
+            return;
+        }
+        if (!self->sends.empty()) {
+            PeerLinkConfig config;
+            config.role = Role::Offerer;
+            config.send = self->sends;
+            PeerLinkCallbacks c;
+            c.localDescription = [weak](const std::string& type, const std::string& sdp) {
+                if (auto s = weak.lock(); s && type == "offer")
+                    s->onPublisherOffer(sdp);
+            };
+            c.localCandidate = [weak](unsigned mline, const std::string& cand) {
+                if (auto s = weak.lock())
+                    s->client->trickle(kj::Leg::Publisher, kj::Candidate{"", int(mline), cand, false});
+            };
+            c.keyFrameRequest = [weak](StreamKind kind) {
+                if (auto s = weak.lock(); s && s->cb.keyFrameRequest)
+                    s->cb.keyFrameRequest(kind);
+            };
+            c.targetBitrate = [weak](int bps, const webrtc::VideoStep& step) {
+                if (auto s = weak.lock(); s && s->cb.targetBitrate)
+                    s->cb.targetBitrate(bps, step);
+            };
+            c.reconnecting = [weak] {
+                if (auto s = weak.lock())
+                    s->linkState(true, true);
+            };
+            c.recovered = [weak] {
+                if (auto s = weak.lock())
+                    s->linkState(true, false);
+            };
+            c.log = [weak](const std::string& t) {
+                if (auto s = weak.lock())
+                    s->log("publisher: " + t);
+            };
+            std::lock_guard<std::mutex> lock(self->mutex);
+            if (self->stopped)
+                return;
+            self->pub = std::make_unique<PeerLink>(config, c);
+        }
+        // Started outside the lock: the offer comes back through it.
+        PeerLink* pub;
+        {
+            std::lock_guard<std::mutex> lock(self->mutex);
+            pub = self->pub.get();
+        }
+        std::string error;
+        if (pub && !pub->Start(&error)) {
+            self->log("publisher link not started: " + error);
+            if (self->cb.failed)
+                self->cb.failed(-1, error);
+        }
+        self->addPublishers(list);
+    });
+}
+
+bool JanusRoad::PushFrame(StreamKind kind, const uint8_t* data, size_t size, bool keyFrame, int64_t timestampUs)
+{
+    std::lock_guard<std::mutex> lock(m->mutex);
+    return m->pub && m->pub->PushFrame(kind, data, size, keyFrame, timestampUs);
+}
+
+void JanusRoad::RequestKeyFrame(const std::string& user, StreamKind kind)
+{
+    std::lock_guard<std::mutex> lock(m->mutex);
+    if (!m->sub)
+        return;
+    for (const auto& [mline, line] : m->lines)
+        if (line.feed == user && line.kind == kind)
+            m->sub->RequestKeyFrameOn(mline);
+}
+
+webrtc::LinkStats JanusRoad::PublishStats() const
+{
+    std::lock_guard<std::mutex> lock(m->mutex);
+    return m->pub ? m->pub->Stats() : webrtc::LinkStats{};
+}
+
+webrtc::LinkStats JanusRoad::SubscribeStats() const
+{
+    std::lock_guard<std::mutex> lock(m->mutex);
+    return m->sub ? m->sub->Stats() : webrtc::LinkStats{};
+}
+
+void JanusRoad::Stop()
+{
+    std::unique_ptr<PeerLink> pub, sub;
+    {
+        std::lock_guard<std::mutex> lock(m->mutex);
+        if (m->stopped)
+            return;
+        m->stopped = true;
+        pub = std::move(m->pub);
+        sub = std::move(m->sub);
+        m->restartCv.notify_all();
+    }
+    if (m->restarter.joinable())
+        m->restarter.join();
+    m->client->close();
+    // Outside the lock: their callbacks take it.
+    pub.reset();
+    sub.reset();
+}
+
+} // namespace kortc::road

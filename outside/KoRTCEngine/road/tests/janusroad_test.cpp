@@ -1,0 +1,300 @@
+// Members of one room through the cloud's SFU, each on a road of its own:
+// what one publishes reaches the others named by member and stream, a
+// member who comes later is taken too, and one who leaves is reported gone.
+
+#include "KoRTCRoad/janusroad.h"
+#include "janus_fixture.h"
+#include "mediasource.h"
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <map>
+
+using namespace kortc::road;
+using namespace std::chrono_literals;
+namespace kj = kortc::janus;
+
+namespace {
+
+// As root the process takes a network of its own (loopback and a veth
+// pair, which ICE and the SFU gather), so the blackout's filter touches
+// nobody else. Done before any thread starts; the cloud and its SFU, started
+// later, share it.
+bool g_ownNetwork = false;
+class OwnNetwork final : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (::geteuid() != 0 || ::unshare(CLONE_NEWNET) != 0)
+            return;
+        const int rc = std::system("ip link set lo up && ip link add krd0 type veth peer name krd1"
+                                   " && ip addr add 10.216.0.1/24 dev krd0 && ip addr add 10.216.0.2/24 dev krd1"
+                                   " && ip link set krd0 up && ip link set krd1 up"
+                                   " && nft add table inet kmroad"
+                                   " && nft 'add chain inet kmroad in { type filter hook input priority 0 ; }'");
+        g_ownNetwork = WIFEXITED(rc) && WEXITSTATUS(rc) == 0;
+    }
+};
+::testing::Environment* const g_network = ::testing::AddGlobalTestEnvironment(new OwnNetwork);
+
+bool Blackout(bool on)
+{
+    const std::string cmd = on ? "nft add rule inet kmroad in meta l4proto udp drop" : "nft flush chain inet kmroad in";
+    const int rc = std::system((cmd + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(rc) && WEXITSTATUS(rc) == 0;
+}
+
+int64_t NowUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+kj::RoomEntry EntryOf(const Json::Value& entered)
+{
+    const Json::Value& j = entered["janus"];
+    return kj::RoomEntry{j["url"].asString(), j["room"].asString(), j["token"].asString(), j["feedId"].asString(),
+                         j["display"].asString()};
+}
+
+// One member: its road, what it sends (a picture at `width` and a tone) and
+// what it got of the others, decoded.
+class Participant {
+public:
+    Participant(std::vector<kortc::webrtc::StreamKind> sends, int width) : m_sends(sends), m_width(width)
+    {
+        RoadCallbacks cb;
+        cb.frame = [this](const std::string& user, const kortc::webrtc::ReceivedFrame& f) { onFrame(user, f); };
+        cb.keyFrameRequest = [this](StreamKind) {
+            std::lock_guard<std::mutex> lock(m_sourceMutex);
+            m_video.RequestKeyFrame();
+        };
+        cb.publisherGone = [this](const std::string& user) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_gone.push_back(user);
+            m_cv.notify_all();
+        };
+        cb.reconnecting = [this] {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_events.push_back("reconnecting");
+            m_cv.notify_all();
+        };
+        cb.recovered = [this] {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_events.push_back("recovered");
+            m_cv.notify_all();
+        };
+        cb.failed = [this](int code, const std::string& why) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_failures.push_back(std::to_string(code) + " " + why);
+        };
+        m_road = std::make_unique<JanusRoad>(sends, cb);
+    }
+    ~Participant() { leave(); }
+    bool start(const kj::RoomEntry& entry)
+    {
+        std::string error;
+        if (!m_video.Open(m_width, m_width * 9 / 16 & ~1, 25, 400, &error) || !m_tone.Open(&error) || !m_audio.Open())
+            return false;
+        m_road->Start(entry);
+        m_thread = std::thread([this] {
+            int64_t nextVideo = NowUs(), nextAudio = nextVideo;
+            std::vector<kortc::EncodedVideo> pictures;
+            std::vector<uint8_t> packet;
+            while (m_sending) {
+                const int64_t now = NowUs();
+                if (now >= nextVideo) {
+                    std::lock_guard<std::mutex> lock(m_sourceMutex);
+                    if (m_video.Next(pictures))
+                        for (const auto& p : pictures)
+                            m_road->PushFrame(StreamKind::CameraBig, p.bytes.data(), p.bytes.size(), p.keyFrame, now);
+                    nextVideo += 40000;
+                }
+                if (now >= nextAudio) {
+                    if (m_tone.Next(packet))
+                        m_road->PushFrame(StreamKind::Audio, packet.data(), packet.size(), false, now);
+                    nextAudio += 20000;
+                }
+                std::this_thread::sleep_for(2ms);
+            }
+        });
+        return true;
+    }
+    void leave()
+    {
+        m_sending = false;
+        if (m_thread.joinable())
+            m_thread.join();
+        m_road->Stop();
+    }
+    // Until `n` pictures (or sound frames) of that member's stream decoded.
+    bool waitFor(const std::string& user, StreamKind kind, int n)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cv.wait_for(lock, 30s, [&] { return m_decoded[{user, kind}] >= n; });
+    }
+    bool waitGone(const std::string& user)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cv.wait_for(lock, 15s, [&] { return std::find(m_gone.begin(), m_gone.end(), user) != m_gone.end(); });
+    }
+    std::pair<int, int> size(const std::string& user)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_sizes[user];
+    }
+    int decoded(const std::string& user, StreamKind kind)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_decoded[{user, kind}];
+    }
+    bool waitEvent(const std::string& name, size_t count, std::chrono::seconds limit)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cv.wait_for(lock, limit, [&] { return size_t(std::count(m_events.begin(), m_events.end(), name)) >= count; });
+    }
+    std::vector<std::string> failures()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_failures;
+    }
+    JanusRoad& road() { return *m_road; }
+
+private:
+    void onFrame(const std::string& user, const kortc::webrtc::ReceivedFrame& f)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (f.kind == StreamKind::Audio) {
+            std::vector<int16_t> pcm;
+            if (m_audio.Decode(f.data.data(), f.data.size(), pcm))
+                m_decoded[{user, f.kind}]++;
+        } else {
+            auto& dec = m_decoders[user];
+            if (!dec) {
+                dec = std::make_unique<kortc::VideoDecoder>();
+                dec->Open();
+            }
+            kortc::EncodedVideo v;
+            v.bytes = f.data;
+            v.keyFrame = f.keyFrame;
+            if (f.lostBefore > 0 && !f.keyFrame) {
+                dec->ReportLoss();
+                m_road->RequestKeyFrame(user, f.kind);
+            }
+            std::vector<kortc::I420Picture> out;
+            if (dec->Decode(v, out))
+                for (const auto& p : out) {
+                    m_decoded[{user, f.kind}]++;
+                    m_sizes[user] = {p.width, p.height};
+                }
+        }
+        m_cv.notify_all();
+    }
+
+    std::vector<kortc::webrtc::StreamKind> m_sends;
+    int m_width;
+    std::mutex m_sourceMutex;
+    kortc::webrtc::test::VideoSource m_video;
+    kortc::webrtc::test::ToneSource m_tone;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::map<std::pair<std::string, StreamKind>, int> m_decoded;
+    std::map<std::string, std::pair<int, int>> m_sizes;
+    std::map<std::string, std::unique_ptr<kortc::VideoDecoder>> m_decoders;
+    kortc::AudioDecoder m_audio;
+    std::vector<std::string> m_gone, m_failures, m_events;
+    std::atomic<bool> m_sending{true};
+    std::thread m_thread;
+    std::unique_ptr<JanusRoad> m_road; // last: its callbacks use the rest
+};
+
+TEST(JanusRoad, MembersGetEachOthersStreamsNamedByMemberAndKind)
+{
+    if (!kortc::webrtc::PeerLink::MissingElements().empty())
+        GTEST_SKIP() << "GStreamer lacks " << kortc::webrtc::PeerLink::MissingElements().front();
+    janustest::Cloud cloud;
+    janustest::Member aliceMedia(cloud.port()), bobMedia(cloud.port()), carolMedia(cloud.port());
+    const kj::RoomEntry ea = EntryOf(aliceMedia.enter("room-roads", "alice"));
+    const kj::RoomEntry eb = EntryOf(bobMedia.enter("room-roads", "bob"));
+    const kj::RoomEntry ec = EntryOf(carolMedia.enter("room-roads", "carol"));
+    ASSERT_FALSE(ea.token.empty() || eb.token.empty() || ec.token.empty());
+
+    Participant alice({StreamKind::CameraBig, StreamKind::Audio}, 320);
+    Participant bob({StreamKind::Audio}, 320);
+    ASSERT_TRUE(alice.start(ea));
+    ASSERT_TRUE(bob.start(eb));
+    EXPECT_TRUE(bob.waitFor("alice", StreamKind::CameraBig, 20)) << "bob sees alice";
+    EXPECT_EQ(bob.size("alice"), std::make_pair(320, 180));
+    EXPECT_TRUE(bob.waitFor("alice", StreamKind::Audio, 25)) << "bob hears alice";
+    EXPECT_TRUE(alice.waitFor("bob", StreamKind::Audio, 25)) << "alice hears bob";
+    EXPECT_EQ(alice.decoded("bob", StreamKind::CameraBig), 0) << "bob sends no picture";
+
+    // Carol comes later: both take her picture beside what they had.
+    {
+        Participant carol({StreamKind::CameraBig, StreamKind::Audio}, 480);
+        ASSERT_TRUE(carol.start(ec));
+        EXPECT_TRUE(bob.waitFor("carol", StreamKind::CameraBig, 20)) << "bob sees carol";
+        EXPECT_EQ(bob.size("carol"), std::make_pair(480, 270));
+        EXPECT_TRUE(alice.waitFor("carol", StreamKind::CameraBig, 20)) << "alice sees carol";
+        EXPECT_TRUE(carol.waitFor("alice", StreamKind::CameraBig, 20)) << "carol sees alice";
+        const int before = bob.decoded("alice", StreamKind::CameraBig);
+        EXPECT_TRUE(bob.waitFor("alice", StreamKind::CameraBig, before + 20)) << "alice's picture goes on beside carol's";
+        EXPECT_TRUE(carol.failures().empty()) << carol.failures().front();
+        carol.leave();
+    }
+    EXPECT_TRUE(bob.waitGone("carol")) << "carol's leave reported";
+    const int before = bob.decoded("alice", StreamKind::CameraBig);
+    EXPECT_TRUE(bob.waitFor("alice", StreamKind::CameraBig, before + 20)) << "alice's picture goes on after carol left";
+    const auto stats = bob.road().SubscribeStats();
+    EXPECT_GT(stats.received.size(), 0u);
+    EXPECT_TRUE(alice.failures().empty()) << alice.failures().front();
+    EXPECT_TRUE(bob.failures().empty()) << bob.failures().front();
+}
+
+// Three seconds without any UDP: both paths are found lost and the road
+// says so once, the publisher publishes its new connection, the
+// subscription is made afresh, and pictures and sound come back by themselves.
+TEST(JanusRoad, ABlackoutReconnectsBothPathsAndTheMediaComesBack)
+{
+    if (!kortc::webrtc::PeerLink::MissingElements().empty())
+        GTEST_SKIP() << "GStreamer lacks " << kortc::webrtc::PeerLink::MissingElements().front();
+    if (!g_ownNetwork)
+        GTEST_SKIP() << "needs root for a network namespace of its own (the blackout's filter)";
+    janustest::Cloud cloud;
+    janustest::Member aliceMedia(cloud.port()), bobMedia(cloud.port());
+    const kj::RoomEntry ea = EntryOf(aliceMedia.enter("room-dark", "alice"));
+    const kj::RoomEntry eb = EntryOf(bobMedia.enter("room-dark", "bob"));
+    ASSERT_FALSE(ea.token.empty() || eb.token.empty());
+    Participant alice({StreamKind::CameraBig, StreamKind::Audio}, 320);
+    Participant bob({StreamKind::Audio}, 320);
+    ASSERT_TRUE(alice.start(ea));
+    ASSERT_TRUE(bob.start(eb));
+    ASSERT_TRUE(bob.waitFor("alice", StreamKind::CameraBig, 20));
+    ASSERT_TRUE(alice.waitFor("bob", StreamKind::Audio, 25));
+
+    ASSERT_TRUE(Blackout(true));
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_TRUE(bob.waitEvent("reconnecting", 1, 10s)) << "bob's loss noticed";
+    EXPECT_TRUE(alice.waitEvent("reconnecting", 1, 10s)) << "alice's loss noticed";
+    std::this_thread::sleep_until(began + 3s);
+    ASSERT_TRUE(Blackout(false));
+    const auto ended = std::chrono::steady_clock::now();
+    const int pictures = bob.decoded("alice", StreamKind::CameraBig);
+    const int sound = alice.decoded("bob", StreamKind::Audio);
+    EXPECT_TRUE(bob.waitFor("alice", StreamKind::CameraBig, pictures + 20)) << "alice's pictures back";
+    const double back = std::chrono::duration<double>(std::chrono::steady_clock::now() - ended).count();
+    EXPECT_TRUE(alice.waitFor("bob", StreamKind::Audio, sound + 25)) << "bob's sound back";
+    EXPECT_TRUE(bob.waitEvent("recovered", 1, 15s));
+    EXPECT_TRUE(alice.waitEvent("recovered", 1, 15s));
+    std::printf("blackout of 3 s: alice's pictures back at bob %.1f s after it ended\n", back);
+    EXPECT_TRUE(alice.failures().empty()) << alice.failures().front();
+    EXPECT_TRUE(bob.failures().empty()) << bob.failures().front();
+}
+
+} // namespace
