@@ -171,6 +171,7 @@ void startMeeting(CloudServer& cloud, Json::Value& m, int64_t host, const std::s
     m["started_at"] = static_cast<Json::Int64>(CloudServer::nowMs());
     m["theme"] = theme;
     m["members_seen"] = Json::Value(Json::arrayValue);
+    m.removeMember("live_roles");
     m.removeMember("all_muted"); // a mute all ends with its meeting
     cloud.store().mustPut("run", m["global_meeting_id"].asString(), Json::Value(m["meeting_id"]));
 }
@@ -216,6 +217,10 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
         for (const auto& [id, other] : cloud.store().list("meeting")) {
             if (id != meetingId && other["running"].asBool() && asId(other["host_customer_id"]) == customer &&
                 customer != 0) {
+                // Left running by an earlier instance and nobody came back
+                // to it: its host has moved on, so it ends here.
+                if (cloud.endIfUnreturned(other.get("global_meeting_id", "").asString()))
+                    continue;
                 data["ongoing_meeting_id"] = id;
                 data["ongoing_meeting_theme"] = other["theme"];
                 return kOngoingMeeting;
@@ -676,23 +681,34 @@ void EndMeeting(CloudServer& cloud, const std::string& globalMeetingId, const Js
     cloud.store().put("history", idText(id), h);
 }
 
-int EndOrphanedMeetings(CloudServer& cloud)
+std::vector<LeftRunning> TakeLeftRunning(CloudServer& cloud)
 {
-    int ended = 0;
+    std::vector<LeftRunning> kept;
+    std::lock_guard<std::recursive_mutex> lock(cloud.meetingLock());
     for (const auto& [id, m] : cloud.store().list("meeting")) {
         if (!m["running"].asBool())
             continue;
         const std::string gid = m.get("global_meeting_id", "").asString();
         if (!gid.empty() && cloud.store().get("run", gid)) {
-            EndMeeting(cloud, gid, m.get("members_seen", Json::Value(Json::arrayValue)));
+            kept.push_back({gid, m.get("live_roles", Json::Value(Json::objectValue))});
         } else {
+            // Half a start (no run entry): nobody can be in it.
             Json::Value stale = m;
             stale["running"] = false;
             cloud.store().put("meeting", id, stale);
         }
-        ++ended;
     }
-    return ended;
+    return kept;
+}
+
+void EndUnreturned(CloudServer& cloud, const std::string& globalMeetingId)
+{
+    std::lock_guard<std::recursive_mutex> lock(cloud.meetingLock());
+    auto run = cloud.store().get("run", globalMeetingId);
+    if (!run)
+        return;
+    if (auto doc = cloud.store().get("meeting", run->asString()))
+        EndMeeting(cloud, globalMeetingId, (*doc).get("members_seen", Json::Value(Json::arrayValue)));
 }
 
 int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, Json::Value& data)

@@ -26,6 +26,15 @@ int FindRunning();
 int KnownPort();
 void ForgetKnownPort();
 
+// An address the local cloud handed out ("ws://127.0.0.1:<port>/..." or
+// "http://...") that no longer answers, moved to the instance that serves
+// the folder now: another one the port file names, or, when the instance
+// there died (its port file outlived it), one started now. false, with
+// `url` unchanged, when it names no local cloud of this folder, the settings
+// name a cloud of their own, the cloud was stopped on purpose (no port
+// file), or its process still lives.
+bool RelocateLocalCloudUrl(std::string& url);
+
 // The cloud a client talks to. The server environment ("system/AppEnv",
 // 0-3, default 1) of the user's settings selects a row of the group "cloud"
 // there: "env<N>_url" (the cloud's base, "https://host:port"), with
