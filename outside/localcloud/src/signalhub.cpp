@@ -680,9 +680,10 @@ void SignalHub::onMeetingEvent(const ConnPtr& conn, const Json::Value& body)
             removeMember(member, 3, false);
     }
     send(conn, "meeting_event_resp", response(body, kOk));
+    // Everybody hears of it, the sender too: its own room applies the change
+    // from the broadcast as the others do (its adapter drops its own end of
+    // the meeting).
     for (size_t i = 0; i < audience.size(); ++i) {
-        if (audience[i] == conn)
-            continue;
         Json::Value copy = body;
         copy["global_meeting_id"] = rooms[i];
         send(audience[i], "meeting_event_bc", copy);
