@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -139,26 +138,10 @@ std::map<std::string, int>& knownPorts()
     static auto* ports = new std::map<std::string, int>();
     return *ports;
 }
-// Every port an instance of a folder was found on: an address handed out by
-// one of them is that cloud's, wherever it is now.
-std::map<std::string, std::vector<int>>& seenPorts()
-{
-    static auto* ports = new std::map<std::string, std::vector<int>>();
-    return *ports;
-}
 void rememberPort(const std::string& folder, int port)
 {
     std::lock_guard<std::mutex> lock(g_knownMutex);
     knownPorts()[folder] = port;
-    auto& seen = seenPorts()[folder];
-    if (std::find(seen.begin(), seen.end(), port) == seen.end())
-        seen.push_back(port);
-}
-bool seenPort(const std::string& folder, int port)
-{
-    std::lock_guard<std::mutex> lock(g_knownMutex);
-    const auto it = seenPorts().find(folder);
-    return it != seenPorts().end() && std::find(it->second.begin(), it->second.end(), port) != it->second.end();
 }
 
 std::string trim(const std::string& s)
@@ -316,11 +299,12 @@ bool RelocateLocalCloudUrl(std::string& url)
         env = std::atoi(it->second.c_str());
     if (auto it = settings.find("cloud/env" + std::to_string(env) + "_url"); it != settings.end() && !it->second.empty())
         return false; // a cloud of the settings never becomes the local one
+    // Without a cloud row in the settings every loopback address a client
+    // is handed comes from the local cloud (each library keeps its own
+    // look-ups, so the port alone cannot tell which instance handed it out).
     const std::string folder = DefaultDataFolder();
     int filePid = 0;
     const int filePort = readPortFile(folder, &filePid);
-    if (!seenPort(folder, port) && filePort != port)
-        return false; // not an address of this folder's cloud
     // Without a port file the cloud was stopped on purpose: nothing to follow.
     if (filePort <= 0)
         return false;
