@@ -138,6 +138,18 @@ std::map<std::string, int>& knownPorts()
     static auto* ports = new std::map<std::string, int>();
     return *ports;
 }
+// Whether an instance of the folder's cloud listened on the port (each
+// instance adds its port to "localcloud.ports").
+bool servedOn(const std::string& folder, int port)
+{
+    std::ifstream in(folder + "/localcloud.ports");
+    int seen = 0;
+    while (in >> seen)
+        if (seen == port)
+            return true;
+    return false;
+}
+
 void rememberPort(const std::string& folder, int port)
 {
     std::lock_guard<std::mutex> lock(g_knownMutex);
@@ -299,12 +311,11 @@ bool RelocateLocalCloudUrl(std::string& url)
         env = std::atoi(it->second.c_str());
     if (auto it = settings.find("cloud/env" + std::to_string(env) + "_url"); it != settings.end() && !it->second.empty())
         return false; // a cloud of the settings never becomes the local one
-    // Without a cloud row in the settings every loopback address a client
-    // is handed comes from the local cloud (each library keeps its own
-    // look-ups, so the port alone cannot tell which instance handed it out).
     const std::string folder = DefaultDataFolder();
     int filePid = 0;
     const int filePort = readPortFile(folder, &filePid);
+    if (filePort != port && !servedOn(folder, port))
+        return false; // no instance of this folder's cloud handed it out
     // Without a port file the cloud was stopped on purpose: nothing to follow.
     if (filePort <= 0)
         return false;

@@ -261,6 +261,9 @@ bool CloudServer::start(std::string* error)
     }
     if (std::rename(tmpPath.c_str(), portPath.c_str()) != 0)
         return fail("cannot write " + portPath);
+    // Every port the folder's cloud listened on: an address an earlier
+    // instance handed out is known as this cloud's when it has moved.
+    std::ofstream(m_folder + "/localcloud.ports", std::ios::app) << m_port << "\n";
     touch();
     return true;
 }

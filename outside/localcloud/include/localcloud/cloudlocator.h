@@ -29,11 +29,10 @@ void ForgetKnownPort();
 // An address the local cloud handed out ("ws://127.0.0.1:<port>/..." or
 // "http://...") that no longer answers, moved to the instance that serves
 // the folder now: another one the port file names, or, when the instance
-// there died (its port file outlived it), one started now. Without a cloud
-// row in the settings every loopback address is the local cloud's. false,
-// with `url` unchanged, when it names no loopback address, the settings name
-// a cloud of their own, the cloud was stopped on purpose (no port file), or
-// the process at that port still lives.
+// there died (its port file outlived it), one started now. false, with
+// `url` unchanged, when no instance of this folder's cloud listened on its
+// port ("localcloud.ports"), the settings name a cloud of their own, the
+// cloud was stopped on purpose (no port file), or its process still lives.
 bool RelocateLocalCloudUrl(std::string& url);
 
 // The cloud a client talks to. The server environment ("system/AppEnv",
