@@ -342,6 +342,10 @@ void Engine::RecoverRoom(const Json::Value& enter, uint64_t entry)
         outbox.reset();
         lost.reset();
         // The cloud may have been started again elsewhere: looked up afresh.
+        // A local cloud stopped on purpose is not started again from here;
+        // one that died is.
+        if (!localcloud::SettingsNameACloud() && localcloud::FindRunning() <= 0 && !localcloud::LocalCloudDied())
+            continue;
         localcloud::ForgetKnownPort();
         Log("media connection: entering the room again");
         if (RoomEntry(enter, std::chrono::steady_clock::now(), entry, true))

@@ -289,6 +289,24 @@ std::string CloudWsUrl(const std::string& path, std::string* error)
     return target.wsUrl(path);
 }
 
+bool SettingsNameACloud()
+{
+    const auto settings = readIni(CloudSettingsFile());
+    int env = 1;
+    if (auto it = settings.find("system/AppEnv"); it != settings.end() && !it->second.empty())
+        env = std::atoi(it->second.c_str());
+    const auto it = settings.find("cloud/env" + std::to_string(env) + "_url");
+    return it != settings.end() && !it->second.empty();
+}
+
+bool LocalCloudDied()
+{
+    int pid = 0;
+    if (readPortFile(DefaultDataFolder(), &pid) <= 0 || pid <= 0)
+        return false;
+    return ::kill(pid, 0) != 0 && errno != EPERM;
+}
+
 bool RelocateLocalCloudUrl(std::string& url)
 {
     const auto scheme = url.find("://");
@@ -305,11 +323,7 @@ bool RelocateLocalCloudUrl(std::string& url)
     const int port = std::atoi(url.substr(portAt, portEnd - portAt).c_str());
     if (port <= 0)
         return false;
-    const auto settings = readIni(CloudSettingsFile());
-    int env = 1;
-    if (auto it = settings.find("system/AppEnv"); it != settings.end() && !it->second.empty())
-        env = std::atoi(it->second.c_str());
-    if (auto it = settings.find("cloud/env" + std::to_string(env) + "_url"); it != settings.end() && !it->second.empty())
+    if (SettingsNameACloud())
         return false; // a cloud of the settings never becomes the local one
     const std::string folder = DefaultDataFolder();
     int filePid = 0;

@@ -34,6 +34,11 @@ void ForgetKnownPort();
 // port ("localcloud.ports"), the settings name a cloud of their own, the
 // cloud was stopped on purpose (no port file), or its process still lives.
 bool RelocateLocalCloudUrl(std::string& url);
+// Whether the folder's port file outlived the instance that wrote it (the
+// cloud died under its clients, rather than stopped on purpose).
+bool LocalCloudDied();
+// Whether the settings' environment names a cloud row (not the local cloud).
+bool SettingsNameACloud();
 
 // The cloud a client talks to. The server environment ("system/AppEnv",
 // 0-3, default 1) of the user's settings selects a row of the group "cloud"
