@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <thread>
 
 #include "komeetingdll/komsgids.h"
@@ -451,4 +452,73 @@ TEST_F(StackTest, AReturnAfterRemovalIsMutedWhileTheMuteAllHolds)
         ASSERT_TRUE(Enter(b, number)) << b.dump();
         EXPECT_EQ(b.state("entermode"), std::to_string(muted)) << "the join's mute mode";
     }
+}
+
+namespace {
+
+// The port and pid the cloud folder's port file names (0 when it has none).
+std::pair<int, int> PortFileOf(const std::string& cloudDir)
+{
+    std::ifstream in(cloudDir + "/localcloud.port");
+    int port = 0;
+    int pid = 0;
+    in >> port >> pid;
+    return {port, pid};
+}
+
+// Ends a cloud the participants started themselves (not a child of ours).
+struct SpawnedCloud {
+    std::string folder;
+    int oldPid = 0;
+    ~SpawnedCloud()
+    {
+        const int pid = PortFileOf(folder).second;
+        if (pid <= 0 || pid == oldPid || ::kill(pid, SIGTERM) != 0)
+            return;
+        if (!km::test::waitUntil([&] { return ::kill(pid, 0) != 0; }, std::chrono::seconds(5)))
+            ::kill(pid, SIGKILL);
+    }
+};
+
+} // namespace
+
+TEST_F(StackTest, ACloudKilledUnderItsMeetingIsStartedAgainAndTakesBothAttendeesBack)
+{
+    StackParticipant& a = AddSignedIn("甲");
+    StackParticipant& b = AddSignedIn("乙");
+    std::string number, gid;
+    ASSERT_NO_FATAL_FAILURE(HostWithGuest(a, b, number, gid));
+    const auto [oldPort, oldPid] = PortFileOf(m_cloudDir);
+    ASSERT_EQ(oldPid, CloudPid());
+
+    const size_t fromA = a.mark();
+    const size_t fromB = b.mark();
+    SpawnedCloud spawned{m_cloudDir, oldPid};
+    m_script.reset();
+    ASSERT_EQ(::kill(CloudPid(), SIGKILL), 0);
+    m_cloud->wait(5000);
+    // Nobody but the clients starts the cloud again; both re-join it.
+    ASSERT_TRUE(a.waitLine(StatusLine(103, 151), fromA, nullptr, 30000)) << a.dump(fromA);
+    ASSERT_TRUE(b.waitLine(StatusLine(103, 151), fromB, nullptr, 30000)) << b.dump(fromB);
+    EXPECT_TRUE(a.linesWith(StatusLine(104, 501), fromA).empty());
+    EXPECT_TRUE(b.linesWith(StatusLine(104, 501), fromB).empty());
+
+    const auto [newPort, newPid] = PortFileOf(m_cloudDir);
+    EXPECT_NE(newPid, oldPid);
+    EXPECT_GT(newPid, 0);
+    EXPECT_NE(newPort, oldPort) << "the new instance listens elsewhere";
+    m_script = std::make_unique<localcloud::LocalCloudScript>();
+    ASSERT_TRUE(m_script->ok());
+    // The same meeting, both attendees in it with their roles.
+    EXPECT_EQ(GlobalId(number), gid);
+    const Json::Value members = m_script->members(gid);
+    EXPECT_EQ(members.size(), 2u);
+    EXPECT_EQ(RoleOf(members, a), "HOST");
+    EXPECT_EQ(RoleOf(members, b), "VIEWER");
+    EXPECT_EQ(a.state("meeting"), number);
+    EXPECT_EQ(b.state("meeting"), number);
+    // And it goes on: the host's command reaches the guest through the new instance.
+    const size_t muted = b.mark();
+    ASSERT_EQ(a.run("muteall 1"), 0);
+    EXPECT_TRUE(b.waitMsg(WM_CLOSE_ALL_MIC_BROADCAST, muted)) << b.dump(muted);
 }

@@ -796,6 +796,8 @@ int MeetingApi_GetAppointInfoByUnicodeV2(std::string code, AppointmentInfoV2* in
             v.media_type = a.get("meeting_type", 0).asInt();
             v.short_url = a.get("short_url", "").asString();
             v.relate_id = a.get("extra_text", "").asString();
+            v.recurrence = a.get("recurrence", "").asString();
+            v.recurrence_end_time = asInt64(a["recurrence_end_time"]);
             for (const auto& at : a["attendees"]) {
                 AppointmentAttendee x;
                 x.customer_id = static_cast<int32_t>(asInt64(at["customer_id"]));

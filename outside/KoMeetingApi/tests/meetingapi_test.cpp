@@ -2,6 +2,7 @@
 
 #include "KoMeetingApi/KoMeetingApi.h"
 
+#include "localcloud/cloudhttp.h"
 #include "localcloud/localcloudscript.h"
 #include "localcloud/localcloudserver.h"
 #include "testsupport/temphome.h"
@@ -409,6 +410,90 @@ TEST_F(MeetingApiTest, AppointmentsAddListUpdateDeleteAndRelease)
 
     ASSERT_EQ(MeetingApi_DeleteAppointment(id, "", "", nullptr), 0);
     EXPECT_EQ(MeetingApi_DeleteAppointment(id, "", "", nullptr), 10207);
+}
+
+TEST_F(MeetingApiTest, ARecurringSeriesIsListedDetailedAndEnteredByItsOneNumber)
+{
+    // A client that schedules series (not this one) makes three weekly
+    // occurrences of one series, inviting the guest.
+    const int64_t week = 7LL * 24 * 3600 * 1000;
+    const int64_t first = 1800000000000;
+    for (int i : {2, 0, 1}) {
+        Json::Value body;
+        body["public"]["customer_id"] = static_cast<Json::Int64>(host);
+        body["customer_id"] = static_cast<Json::Int64>(host);
+        body["theme"] = "周例会";
+        body["start_time"] = static_cast<Json::Int64>(first + i * week);
+        body["end_time"] = static_cast<Json::Int64>(first + i * week + 3600000);
+        body["meeting_id_type"] = 1;
+        body["advance_entry"] = 1;
+        body["recurrence"] = "每周（周一）";
+        body["recurrence_end_time"] = static_cast<Json::Int64>(first + 2 * week + 86400000);
+        body["extra_text"] = "series-a";
+        Json::Value invitee;
+        invitee["customer_id"] = static_cast<Json::Int64>(guest);
+        invitee["nickname"] = "参会者";
+        body["attendees"].append(invitee);
+        Json::Value reply;
+        ASSERT_EQ(localcloud::PostJson("/meeting/addAppointment", body, reply, 10000,
+                                       localcloud::BearerHeader(m_tokens[host])),
+                  200);
+        ASSERT_EQ(reply["code"].asInt(), 0) << localcloud::ToJsonText(reply);
+    }
+
+    as(guest);
+    AttendListInfo page;
+    ASSERT_EQ(MeetingApi_GetAttendList(0, &page, nullptr), 0);
+    ASSERT_EQ(page.entries.size(), 3u);
+    for (size_t i = 0; i < page.entries.size(); ++i) {
+        const AttendListEntry& e = page.entries[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(e.start_time, first + int64_t(i) * week) << "in the order they take place";
+        EXPECT_EQ(e.recurrence_a, "每周（周一）");
+        EXPECT_EQ(e.recurrence_b, "series-a");
+        EXPECT_EQ(e.meeting_id, page.entries[0].meeting_id) << "one number for the series";
+    }
+    AppointmentInfoV2 detail;
+    ASSERT_EQ(MeetingApi_GetAppointInfoByUnicodeV2(page.entries[1].unicode, &detail, nullptr), 0);
+    EXPECT_EQ(detail.recurrence, "每周（周一）");
+    EXPECT_EQ(detail.recurrence_end_time, first + 2 * week + 86400000);
+    EXPECT_EQ(detail.relate_id, "series-a");
+    EXPECT_EQ(detail.start_time, first + week);
+
+    RelateAttendListInfo series;
+    ASSERT_EQ(MeetingApi_RelateAttendList(detail.relate_id, 0, 1, &series, nullptr), 0);
+    ASSERT_EQ(series.entries.size(), 3u);
+    for (size_t i = 0; i < series.entries.size(); ++i) {
+        EXPECT_EQ(series.entries[i].start_time, first + int64_t(i) * week) << i;
+        EXPECT_EQ(series.entries[i].text, "周例会") << i;
+    }
+
+    // An occurrence is entered by the series' number: its owner starts it,
+    // the invitee joins the same meeting.
+    auto start = request(host, detail.meeting_id.c_str(), 1);
+    as(host);
+    MeetingInfo started{};
+    ASSERT_EQ(MeetingApi_GetMeetingInfo(&start, &started, nullptr), 0);
+    as(guest);
+    auto join = request(guest, detail.meeting_id.c_str(), 0);
+    MeetingInfo joined{};
+    ASSERT_EQ(MeetingApi_GetMeetingInfo(&join, &joined, nullptr), 0);
+    EXPECT_STREQ(joined.global_meeting_id, started.global_meeting_id);
+
+    // This client's edit of an occurrence (which names no series) keeps it in its series.
+    as(host);
+    auto params = std::make_unique<MeetingAppointmentParams>();
+    params->appointment_id = static_cast<int32_t>(page.entries[1].appointment_id);
+    params->customer_id = host;
+    std::strcpy(params->theme, "周例会（改）");
+    params->start_time = first + week;
+    params->end_time = first + week + 3600000;
+    params->meeting_id_type = 1;
+    ASSERT_EQ(MeetingApi_UpdateAppointment(params.get(), nullptr), 0);
+    ASSERT_EQ(MeetingApi_GetAppointInfoByUnicodeV2(page.entries[1].unicode, &detail, nullptr), 0);
+    EXPECT_EQ(detail.theme, "周例会（改）");
+    EXPECT_EQ(detail.recurrence, "每周（周一）");
+    EXPECT_EQ(detail.relate_id, "series-a");
 }
 
 TEST_F(MeetingApiTest, ContactsHistoryNotesAndShortLinks)

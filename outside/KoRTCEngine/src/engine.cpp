@@ -123,6 +123,10 @@ void Engine::Shutdown()
         for (auto& entering : m_enteringThreads)
             entering.first.join();
         m_enteringThreads.clear();
+        std::lock_guard<std::mutex> lock(m_recoverMu);
+        for (auto& recovery : m_recoveries)
+            recovery.first.join();
+        m_recoveries.clear();
     }
     SetCameraRunning(true, false, nullptr);
     SetCameraRunning(false, false, nullptr);
@@ -297,7 +301,61 @@ bool Engine::CurrentEntry(uint64_t entry)
     return entry == m_entry;
 }
 
-void Engine::RoomEntry(const Json::Value& enter, std::chrono::steady_clock::time_point begin, uint64_t entry)
+void Engine::StartRecovery(const Json::Value& enter, uint64_t entry)
+{
+    std::lock_guard<std::mutex> lock(m_recoverMu);
+    for (auto it = m_recoveries.begin(); it != m_recoveries.end();) {
+        if (*it->second) {
+            it->first.join();
+            it = m_recoveries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    m_recoveries.emplace_back(std::thread([this, enter, entry, finished] {
+                                  RecoverRoom(enter, entry);
+                                  *finished = true;
+                              }),
+                              finished);
+}
+
+void Engine::RecoverRoom(const Json::Value& enter, uint64_t entry)
+{
+    // As long as the meeting's own reconnection goes on.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kRecoverySeconds);
+    while (std::chrono::steady_clock::now() < until) {
+        std::unique_ptr<localcloud::WsConnection> lost;
+        std::unique_ptr<RoomOutbox> outbox;
+        {
+            std::unique_lock<std::mutex> lock(m_mu);
+            if (m_recoverCv.wait_for(lock, std::chrono::seconds(1), [&] { return entry != m_entry; }))
+                return; // left, or entered elsewhere
+            lost = std::move(m_room);
+            outbox = std::move(m_outbox);
+        }
+        if (outbox)
+            outbox->Stop(std::chrono::milliseconds(0), [&lost] {
+                if (lost)
+                    lost->abort();
+            });
+        outbox.reset();
+        lost.reset();
+        // The cloud may have been started again elsewhere: looked up afresh.
+        // A local cloud stopped on purpose is not started again from here;
+        // one that died is.
+        if (!localcloud::SettingsNameACloud() && localcloud::FindRunning() <= 0 && !localcloud::LocalCloudDied())
+            continue;
+        localcloud::ForgetKnownPort();
+        Log("media connection: entering the room again");
+        if (RoomEntry(enter, std::chrono::steady_clock::now(), entry, true))
+            return;
+    }
+    Log("media connection not recovered");
+}
+
+bool Engine::RoomEntry(const Json::Value& enter, std::chrono::steady_clock::time_point begin, uint64_t entry,
+                       bool recovery)
 {
     std::string serviceKey;
     {
@@ -306,7 +364,7 @@ void Engine::RoomEntry(const Json::Value& enter, std::chrono::steady_clock::time
     }
     {
         auto conn = std::make_unique<localcloud::WsConnection>(
-            [this, begin, entry](const std::string& text) {
+            [this, begin, entry, recovery](const std::string& text) {
                 Json::Value m;
                 if (localcloud::ParseJsonText(text, m) && m.isObject() && m["type"].asString() == "entered") {
                     const int code = m.get("code", -1).asInt();
@@ -319,17 +377,20 @@ void Engine::RoomEntry(const Json::Value& enter, std::chrono::steady_clock::time
                     }
                     if (code == 0)
                         SendStream();
-                    Report_([code, ms](IKoCloudRTCEngineCallback* cb) {
+                    Report_([code, ms, recovery](IKoCloudRTCEngineCallback* cb) {
                         if (code != 0)
                             cb->OnError(code, "room entry refused");
-                        cb->OnEnterRoom(code == 0, code == 0 ? ms : code);
+                        if (recovery && code == 0)
+                            cb->OnConnectionRecovery();
+                        else if (!recovery)
+                            cb->OnEnterRoom(code == 0, code == 0 ? ms : code);
                     });
                     return;
                 }
                 if (CurrentEntry(entry))
                     OnRoomText(text);
             },
-            [this, entry](bool requested) {
+            [this, entry, enter](bool requested) {
                 bool was;
                 {
                     std::lock_guard<std::mutex> lock(m_mu);
@@ -339,8 +400,10 @@ void Engine::RoomEntry(const Json::Value& enter, std::chrono::steady_clock::time
                     m_inRoom = false;
                     m_remotes.clear();
                 }
-                if (was && !requested)
+                if (was && !requested) {
                     Report_([](IKoCloudRTCEngineCallback* cb) { cb->OnConnectionLost(); });
+                    StartRecovery(enter, entry);
+                }
             });
         conn->setBinaryHandler([this, entry](const std::string& bytes) {
             if (CurrentEntry(entry))
@@ -350,14 +413,16 @@ void Engine::RoomEntry(const Json::Value& enter, std::chrono::steady_clock::time
         std::string url = MediaUrl(&error);
         if (url.empty() || !conn->open(url, 5000, &error, 0, localcloud::BearerHeader(serviceKey))) {
             if (!CurrentEntry(entry))
-                return; // left meanwhile: nobody waits for this answer
+                return false; // left meanwhile: nobody waits for this answer
             Log("media service not reached: " + error);
+            if (recovery)
+                return false; // tried again by the recovery
             const std::string text = "no media service reachable: " + error;
             Report_([text](IKoCloudRTCEngineCallback* cb) {
                 cb->OnError(kErrNoMediaService, text.c_str());
                 cb->OnEnterRoom(false, kErrNoMediaService);
             });
-            return;
+            return false;
         }
         // The socket is written by the outbox's thread alone: a cloud that
         // stops reading holds up that thread, never a caller.
@@ -373,7 +438,7 @@ void Engine::RoomEntry(const Json::Value& enter, std::chrono::steady_clock::time
             // reader may be waiting for the lock, so not under it).
             lock.unlock();
             outbox->Stop(std::chrono::milliseconds(0), [socket] { socket->abort(); });
-            return;
+            return false;
         }
         m_room = std::move(conn); // in place before the answer can arrive
         m_outbox = std::move(outbox);
@@ -389,6 +454,7 @@ void Engine::RoomEntry(const Json::Value& enter, std::chrono::steady_clock::time
             m_statsThread = std::thread([this] { StatsLoop(); });
         }
     }
+    return true;
 }
 
 void Engine::ExitRoom(int)
@@ -424,6 +490,7 @@ void Engine::StopRoom()
     {
         std::lock_guard<std::mutex> lock(m_mu);
         ++m_entry; // what the old connection still says is void
+        m_recoverCv.notify_all();
         if (m_outbox) {
             Json::Value exit;
             exit["type"] = "exit";

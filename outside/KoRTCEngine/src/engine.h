@@ -265,7 +265,16 @@ private:
     void KeepRecordSound(int64_t captureUs, const int16_t* samples, size_t count);
     // The media socket opened and the room entered, on the entry's thread;
     // `entry` numbers the attempt (m_entry moves on when it is left).
-    void RoomEntry(const Json::Value& enter, std::chrono::steady_clock::time_point begin, uint64_t entry);
+    // With `recovery` the entry takes a lost connection's place: only its
+    // success is reported (OnConnectionRecovery); true once connected.
+    bool RoomEntry(const Json::Value& enter, std::chrono::steady_clock::time_point begin, uint64_t entry,
+                   bool recovery = false);
+    // After a lost media connection: enters the same room again, on the
+    // cloud wherever it is now, until that works, the entry is left or the
+    // time runs out.
+    void RecoverRoom(const Json::Value& enter, uint64_t entry);
+    static constexpr int kRecoverySeconds = 60;
+    void StartRecovery(const Json::Value& enter, uint64_t entry);
     bool CurrentEntry(uint64_t entry);
     void OnRoomText(const std::string& text);
     void SendRoom(const Json::Value& message);
@@ -396,6 +405,11 @@ private:
     // entries left while still connecting, until they end.
     std::shared_ptr<std::atomic<bool>> m_roomThreadDone;
     std::vector<std::pair<std::thread, std::shared_ptr<std::atomic<bool>>>> m_enteringThreads;
+    // Recoveries of lost connections (under m_recoverMu), woken by m_recoverCv
+    // (with m_mu) when their entry is left.
+    std::mutex m_recoverMu;
+    std::condition_variable m_recoverCv;
+    std::vector<std::pair<std::thread, std::shared_ptr<std::atomic<bool>>>> m_recoveries;
     std::condition_variable m_sendCv;
     std::atomic<bool> m_keyBig{false}, m_keySmall{false}; // key frames the cloud asked for
     std::atomic<bool> m_dualStream{true}; // the small stream is encoded and sent too

@@ -72,6 +72,8 @@ public:
     {
         Add("probe " + std::to_string(id) + " " + address + " " + std::to_string(reachable));
     }
+    void OnConnectionLost() override { Add("lost"); }
+    void OnConnectionRecovery() override { Add("recovered"); }
 };
 
 class EngineTest : public ::testing::Test {
@@ -376,6 +378,51 @@ TEST_F(EngineTest, ASecondProcessInTheRoomIsSeenHeardAndRead)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(frames.good + frames.bad, seen);
     EXPECT_EQ(reports.Lines().size(), reported);
+}
+
+// The port and pid the program's cloud folder names (0 when it names none).
+std::pair<int, int> CloudPortFile()
+{
+    std::ifstream in(localcloud::DefaultDataFolder() + "/localcloud.port");
+    int port = 0;
+    int pid = 0;
+    in >> port >> pid;
+    return {port, pid};
+}
+
+TEST_F(EngineTest, AMediaConnectionLostWithItsCloudEntersTheRoomAgainWhereTheCloudIsNow)
+{
+    const std::string room = "again-" + std::to_string(::getpid());
+    Reports reports;
+    kortc::Engine engine;
+    ASSERT_TRUE(Enter(engine, reports, room, "u1", "first", 25));
+    const auto [oldPort, oldPid] = CloudPortFile();
+    ASSERT_GT(oldPid, 0);
+
+    // The cloud crashes; the engine starts it again and enters the same room there.
+    ASSERT_EQ(::kill(oldPid, SIGKILL), 0);
+    ASSERT_TRUE(reports.WaitForLine("lost"));
+    bool recovered = false;
+    for (int i = 0; i < 3 && !recovered; ++i)
+        recovered = reports.WaitForLine("recovered");
+    ASSERT_TRUE(recovered) << "the media connection never came back";
+    const auto [newPort, newPid] = CloudPortFile();
+    EXPECT_NE(newPid, oldPid);
+    EXPECT_NE(newPort, oldPort);
+    // No second entry report: the room goes on from the user's side.
+    const auto lines = reports.Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("enter ", 0) == 0; }),
+              1);
+
+    // And it goes on there: a member who enters now is seen with its pictures.
+    km::test::ChildProcess peer(km::test::binDir() + "/kortc_peer", {room, "u2", "8000"}, CameraPeer());
+    ASSERT_TRUE(peer.started());
+    std::string line;
+    ASSERT_TRUE(peer.readLine(line, 20000));
+    ASSERT_EQ(line, "ready");
+    EXPECT_TRUE(reports.WaitForLine("user u2 u2"));
+    EXPECT_TRUE(reports.WaitForLine("video u2 1"));
+    engine.Shutdown();
 }
 
 TEST_F(EngineTest, RemoteStreamCallsBecomeTheCloudsSubscriptions)

@@ -10,6 +10,7 @@
 
 #include "localcloud/callbackgate.h"
 #include "localcloud/cloudhttp.h"
+#include "localcloud/cloudlocator.h"
 
 #include <Poco/URI.h>
 
@@ -272,15 +273,18 @@ private:
         } catch (...) {
         }
         std::weak_ptr<Core> weak = shared_from_this();
-        auto connection = std::make_unique<WsConnection>(
-            [weak, channel](const std::string& message) {
-                if (auto self = weak.lock())
-                    self->onMessage(channel, message);
-            },
-            [weak, channel](bool requested) {
-                if (auto self = weak.lock())
-                    self->onClosed(channel, requested);
-            });
+        auto makeConnection = [weak, channel] {
+            return std::make_unique<WsConnection>(
+                [weak, channel](const std::string& message) {
+                    if (auto self = weak.lock())
+                        self->onMessage(channel, message);
+                },
+                [weak, channel](bool requested) {
+                    if (auto self = weak.lock())
+                        self->onClosed(channel, requested);
+                });
+        };
+        auto connection = makeConnection();
         std::string error;
         // The cloud sends at least a ping every heartbeat period: three
         // silent periods mean a dead peer, handled as a lost socket.
@@ -290,8 +294,16 @@ private:
             std::lock_guard<std::mutex> lock(m_mutex);
             token = m_token; // known from the last join: a reconnection or the channel shows it at once
         }
-        const bool opened =
-            connection->open(uri.toString(), kConnectTimeoutMs, &error, readTimeoutMs, localcloud::BearerHeader(token));
+        std::string url = uri.toString();
+        bool opened = connection->open(url, kConnectTimeoutMs, &error, readTimeoutMs, localcloud::BearerHeader(token));
+        if (!opened && !connection->refused() && localcloud::RelocateLocalCloudUrl(url)) {
+            // The local cloud was restarted on another port (or none ran and
+            // one was started): the same address there.
+            log(std::string(channel ? "channel" : "signal") + " connect failed: " + error + "; the cloud moved");
+            connection = makeConnection();
+            error.clear();
+            opened = connection->open(url, kConnectTimeoutMs, &error, readTimeoutMs, localcloud::BearerHeader(token));
+        }
         bool cancelled = false;
         std::unique_ptr<WsConnection> retired; // the previous, closed socket; freed outside the lock
         {

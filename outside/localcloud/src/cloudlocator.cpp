@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,12 +43,15 @@ void makeFolders(const std::string& path)
     }
 }
 
-int readPortFile(const std::string& folder)
+// The port file holds the port and the pid of the instance that wrote it.
+int readPortFile(const std::string& folder, int* pid = nullptr)
 {
     std::ifstream in(folder + "/localcloud.port");
     int port = 0;
     if (!(in >> port) || port <= 0 || port > 65535)
         return -1;
+    if (pid && !(in >> *pid))
+        *pid = 0;
     return port;
 }
 
@@ -134,6 +138,18 @@ std::map<std::string, int>& knownPorts()
     static auto* ports = new std::map<std::string, int>();
     return *ports;
 }
+// Whether an instance of the folder's cloud listened on the port (each
+// instance adds its port to "localcloud.ports").
+bool servedOn(const std::string& folder, int port)
+{
+    std::ifstream in(folder + "/localcloud.ports");
+    int seen = 0;
+    while (in >> seen)
+        if (seen == port)
+            return true;
+    return false;
+}
+
 void rememberPort(const std::string& folder, int port)
 {
     std::lock_guard<std::mutex> lock(g_knownMutex);
@@ -271,6 +287,62 @@ std::string CloudWsUrl(const std::string& path, std::string* error)
     if (!CurrentCloud(target, error))
         return {};
     return target.wsUrl(path);
+}
+
+bool SettingsNameACloud()
+{
+    const auto settings = readIni(CloudSettingsFile());
+    int env = 1;
+    if (auto it = settings.find("system/AppEnv"); it != settings.end() && !it->second.empty())
+        env = std::atoi(it->second.c_str());
+    const auto it = settings.find("cloud/env" + std::to_string(env) + "_url");
+    return it != settings.end() && !it->second.empty();
+}
+
+bool LocalCloudDied()
+{
+    int pid = 0;
+    if (readPortFile(DefaultDataFolder(), &pid) <= 0 || pid <= 0)
+        return false;
+    return ::kill(pid, 0) != 0 && errno != EPERM;
+}
+
+bool RelocateLocalCloudUrl(std::string& url)
+{
+    const auto scheme = url.find("://");
+    if (scheme == std::string::npos)
+        return false;
+    const std::string kind = url.substr(0, scheme);
+    if (kind != "ws" && kind != "http")
+        return false; // the local cloud speaks plain text on loopback only
+    const std::string hostPrefix = "127.0.0.1:";
+    if (url.compare(scheme + 3, hostPrefix.size(), hostPrefix) != 0)
+        return false;
+    const size_t portAt = scheme + 3 + hostPrefix.size();
+    const size_t portEnd = url.find_first_not_of("0123456789", portAt);
+    const int port = std::atoi(url.substr(portAt, portEnd - portAt).c_str());
+    if (port <= 0)
+        return false;
+    if (SettingsNameACloud())
+        return false; // a cloud of the settings never becomes the local one
+    const std::string folder = DefaultDataFolder();
+    int filePid = 0;
+    const int filePort = readPortFile(folder, &filePid);
+    if (filePort != port && !servedOn(folder, port))
+        return false; // no instance of this folder's cloud handed it out
+    // Without a port file the cloud was stopped on purpose: nothing to follow.
+    if (filePort <= 0)
+        return false;
+    // Still its port, and its process lives: the cloud is there (busy or
+    // stopped for a while), no other one is started beside it.
+    if (filePort == port && filePid > 0 && (::kill(filePid, 0) == 0 || errno == EPERM))
+        return false;
+    ForgetKnownPort();
+    const int now = EnsureRunning();
+    if (now <= 0 || now == port)
+        return false;
+    url = url.substr(0, portAt) + std::to_string(now) + (portEnd == std::string::npos ? std::string() : url.substr(portEnd));
+    return true;
 }
 
 std::string DefaultDataFolder()

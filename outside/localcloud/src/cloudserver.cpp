@@ -13,6 +13,8 @@
 #include "translateservice.h"
 #include "speechservice.h"
 
+#include <algorithm>
+
 #include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPRequestHandlerFactory.h>
 #include <Poco/Net/TCPServer.h>
@@ -166,8 +168,6 @@ bool CloudServer::start(std::string* error)
         return fail("another local cloud serves " + m_folder);
     if (!m_store.open(m_folder + "/localcloud.db", error))
         return fail(error ? *error : "cannot open the database");
-    // No attendee of an earlier instance is connected to this one.
-    meeting::EndOrphanedMeetings(*this);
     std::vector<ListenSpec> specs;
     for (const auto& text : m_options.listen) {
         ListenSpec spec;
@@ -247,6 +247,9 @@ bool CloudServer::start(std::string* error)
         if (!written || std::rename(tmpKey.c_str(), keyPath.c_str()) != 0)
             return fail("cannot write " + keyPath);
     }
+    // Meetings an earlier instance left running wait for their attendees
+    // (before the port file lets the first client find this instance).
+    adoptLeftRunning();
     // Port file written whole, then renamed, so readers never see half of it.
     const std::string portPath = m_folder + "/localcloud.port";
     const std::string tmpPath = portPath + ".tmp" + std::to_string(::getpid());
@@ -258,12 +261,92 @@ bool CloudServer::start(std::string* error)
     }
     if (std::rename(tmpPath.c_str(), portPath.c_str()) != 0)
         return fail("cannot write " + portPath);
+    // Every port the folder's cloud listened on: an address an earlier
+    // instance handed out is known as this cloud's when it has moved.
+    std::ofstream(m_folder + "/localcloud.ports", std::ios::app) << m_port << "\n";
     touch();
+    return true;
+}
+
+void CloudServer::adoptLeftRunning()
+{
+    long long waitMs = m_options.returnWaitMs;
+    if (waitMs < 0) {
+        // As long as the clients keep reconnecting.
+        const auto sys = m_store.get("config", "sys");
+        waitMs = 1000LL * (sys && (*sys)["reconnect_timeout"].isInt() ? (*sys)["reconnect_timeout"].asInt() : 60);
+    }
+    const long long deadline =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count() +
+        waitMs;
+    for (const auto& left : meeting::TakeLeftRunning(*this)) {
+        if (waitMs <= 0) {
+            meeting::EndUnreturned(*this, left.globalMeetingId);
+            continue;
+        }
+        m_hub->adoptRoles(left.globalMeetingId, left.roles);
+        std::lock_guard<std::mutex> lock(m_returnMutex);
+        m_unreturned[left.globalMeetingId] = deadline;
+    }
+    std::lock_guard<std::mutex> lock(m_returnMutex);
+    m_returnStop = false;
+    if (!m_unreturned.empty())
+        m_returnWatch = std::thread([this] { watchReturns(); });
+}
+
+void CloudServer::watchReturns()
+{
+    std::unique_lock<std::mutex> lock(m_returnMutex);
+    while (!m_returnStop && !m_unreturned.empty()) {
+        long long first = m_unreturned.begin()->second;
+        for (const auto& [gid, deadline] : m_unreturned)
+            first = std::min(first, deadline);
+        const auto when = std::chrono::steady_clock::time_point(std::chrono::milliseconds(first));
+        if (m_returnCond.wait_until(lock, when, [this] { return m_returnStop; }))
+            break;
+        const long long now =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        std::vector<std::string> due;
+        for (const auto& [gid, deadline] : m_unreturned)
+            if (deadline <= now)
+                due.push_back(gid);
+        lock.unlock();
+        for (const auto& gid : due)
+            endIfUnreturned(gid);
+        lock.lock();
+    }
+}
+
+void CloudServer::returned(const std::string& globalMeetingId)
+{
+    std::lock_guard<std::mutex> lock(m_returnMutex);
+    m_unreturned.erase(globalMeetingId);
+}
+
+bool CloudServer::endIfUnreturned(const std::string& globalMeetingId)
+{
+    // The meeting lock first, as a join takes it while it reads the meeting:
+    // a join either finds the meeting ended or marks it returned first.
+    std::lock_guard<std::recursive_mutex> meetingGuard(m_meetingLock);
+    {
+        std::lock_guard<std::mutex> lock(m_returnMutex);
+        if (m_unreturned.erase(globalMeetingId) == 0)
+            return false;
+    }
+    meeting::EndUnreturned(*this, globalMeetingId);
     return true;
 }
 
 void CloudServer::stop()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_returnMutex);
+        m_returnStop = true;
+    }
+    m_returnCond.notify_all();
+    if (m_returnWatch.joinable())
+        m_returnWatch.join();
     if (!m_http.empty()) {
         m_assistant->closeAll(true);
         m_media->closeAll(true);

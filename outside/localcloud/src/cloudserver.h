@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Poco {
@@ -103,6 +104,13 @@ public:
     BoardHub& boardHub() { return *m_boardHub; }
     ImHub& imHub() { return *m_imHub; }
 
+    // Meetings an earlier instance left running wait for their attendees:
+    // a join marks its meeting returned; one nobody returned to ends when
+    // its wait runs out, or at once through endIfUnreturned (true when it
+    // ended it). Both under meetingLock() with the meeting's read.
+    void returned(const std::string& globalMeetingId);
+    bool endIfUnreturned(const std::string& globalMeetingId);
+
     void touch();
     void logRequest(const std::string& path, const Json::Value& body);
     std::optional<Injection> takeInjection(const std::string& path);
@@ -153,6 +161,16 @@ private:
     std::atomic<long long> m_lastRequestMs{0};
     std::atomic<long long> m_healthChecks{0}; // answered health checks (tests count them)
 
+    // Meetings of an earlier instance nobody has come back to yet, with
+    // the steady-clock time (ms) their wait ends; watched by one thread.
+    void adoptLeftRunning();
+    void watchReturns();
+    std::mutex m_returnMutex;
+    std::condition_variable m_returnCond;
+    std::map<std::string, long long> m_unreturned;
+    bool m_returnStop = false;
+    std::thread m_returnWatch;
+
     // Requests being served; stop() waits for them before the hub goes.
     std::mutex m_activeMutex;
     std::condition_variable m_activeCond;
@@ -172,9 +190,15 @@ private:
 namespace meeting {
 int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, Json::Value& data);
 void EndMeeting(CloudServer& cloud, const std::string& globalMeetingId, const Json::Value& members);
-// Ends the meetings a previous instance left running: their attendees'
-// sockets went with it. Returns how many were ended.
-int EndOrphanedMeetings(CloudServer& cloud);
+// The meetings an earlier instance left running (their global ids and the
+// roles their attendees had); a running one without a run entry is stopped.
+struct LeftRunning {
+    std::string globalMeetingId;
+    Json::Value roles; // "customer/device" -> role
+};
+std::vector<LeftRunning> TakeLeftRunning(CloudServer& cloud);
+// Ends a meeting with its history entry, whoever is still in it.
+void EndUnreturned(CloudServer& cloud, const std::string& globalMeetingId);
 }
 namespace account {
 // `reply` is the whole answer ({"response": {...}}).

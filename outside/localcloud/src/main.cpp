@@ -39,6 +39,8 @@ int main(int argc, char** argv)
             folder = argv[++i];
         else if (arg == "--idle-exit" && i + 1 < argc)
             idleExitMs = std::atoll(argv[++i]) * 1000;
+        else if (arg == "--return-wait" && i + 1 < argc)
+            options.returnWaitMs = std::atoll(argv[++i]) * 1000;
         else if (arg == "--listen" && i + 1 < argc)
             options.listen.push_back(argv[++i]);
         else if (arg == "--cert" && i + 1 < argc)
@@ -46,7 +48,8 @@ int main(int argc, char** argv)
         else if (arg == "--key" && i + 1 < argc)
             options.keyFile = argv[++i];
         else {
-            std::fprintf(stderr, "usage: localcloud [--data folder] [--idle-exit seconds] [--listen ADDR:PORT]... "
+            std::fprintf(stderr, "usage: localcloud [--data folder] [--idle-exit seconds] [--return-wait seconds] "
+                                 "[--listen ADDR:PORT]... "
                                  "[--cert file --key file]\n");
             return 2;
         }

@@ -171,6 +171,7 @@ void startMeeting(CloudServer& cloud, Json::Value& m, int64_t host, const std::s
     m["started_at"] = static_cast<Json::Int64>(CloudServer::nowMs());
     m["theme"] = theme;
     m["members_seen"] = Json::Value(Json::arrayValue);
+    m.removeMember("live_roles");
     m.removeMember("all_muted"); // a mute all ends with its meeting
     cloud.store().mustPut("run", m["global_meeting_id"].asString(), Json::Value(m["meeting_id"]));
 }
@@ -216,6 +217,10 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
         for (const auto& [id, other] : cloud.store().list("meeting")) {
             if (id != meetingId && other["running"].asBool() && asId(other["host_customer_id"]) == customer &&
                 customer != 0) {
+                // Left running by an earlier instance and nobody came back
+                // to it: its host has moved on, so it ends here.
+                if (cloud.endIfUnreturned(other.get("global_meeting_id", "").asString()))
+                    continue;
                 data["ongoing_meeting_id"] = id;
                 data["ongoing_meeting_theme"] = other["theme"];
                 return kOngoingMeeting;
@@ -373,7 +378,38 @@ Json::Value appointmentFrom(const Json::Value& body)
                             "forbid_screenshot", "meeting_type", "is_send_sms"})
         a[key] = body.get(key, 0).asInt();
     a["attendees"] = body.isMember("attendees") ? body["attendees"] : Json::Value(Json::arrayValue);
+    // An occurrence of a recurring series (made by a client that schedules
+    // series): its rule as shown to people, the series' end (ms, 0 none);
+    // the series is named by the extra text.
+    if (body["recurrence"].isString() && !body["recurrence"].asString().empty()) {
+        a["recurrence"] = body["recurrence"].asString();
+        a["recurrence_end_time"] = static_cast<Json::Int64>(asId(body["recurrence_end_time"]));
+    }
     return a;
+}
+
+// Keeps the series an appointment belongs to across a change that does not
+// name one (the desktop client's edit carries no recurrence).
+void keepSeries(Json::Value& changed, const Json::Value& before)
+{
+    if (changed.isMember("recurrence") || !before.isMember("recurrence"))
+        return;
+    for (const char* key : {"recurrence", "recurrence_end_time", "extra_text"})
+        changed[key] = before[key];
+}
+
+// The meeting number of a series the owner already scheduled: every
+// occurrence is entered by the same number.
+std::string seriesNumber(CloudServer& cloud, const Json::Value& a)
+{
+    const std::string series = a.get("extra_text", "").asString();
+    if (series.empty() || !a.isMember("recurrence"))
+        return {};
+    for (const auto& [id, other] : cloud.store().list("appointment"))
+        if (other.get("extra_text", "").asString() == series && other.isMember("recurrence") &&
+            asId(other["customer_id"]) == asId(a["customer_id"]))
+            return other.get("meeting_id", "").asString();
+    return {};
 }
 
 int addAppointment(CloudServer& cloud, const Json::Value& body, Json::Value& data)
@@ -383,12 +419,14 @@ int addAppointment(CloudServer& cloud, const Json::Value& body, Json::Value& dat
     Json::Value a = appointmentFrom(body);
     const int64_t id = cloud.store().nextId("appointment", 1);
     a["appointment_id"] = static_cast<Json::Int64>(id);
-    std::string meetingId;
+    std::string meetingId = seriesNumber(cloud, a);
     const Json::Value owner = accountOf(cloud, asId(body["customer_id"]));
-    if (a["meeting_id_type"].asInt() == 0 && owner.isObject() && !owner.get("roomid", "").asString().empty())
-        meetingId = owner["roomid"].asString();
-    else
-        meetingId = "8" + cloud.randomDigits(8);
+    if (meetingId.empty()) {
+        if (a["meeting_id_type"].asInt() == 0 && owner.isObject() && !owner.get("roomid", "").asString().empty())
+            meetingId = owner["roomid"].asString();
+        else
+            meetingId = "8" + cloud.randomDigits(8);
+    }
     a["meeting_id"] = meetingId;
     a["unicode"] = "ap" + std::to_string(id) + cloud.randomHex(4);
     a["short_url"] = cloud.baseUrl() + "/a/" + a["unicode"].asString();
@@ -437,6 +475,7 @@ int updateAppointment(CloudServer& cloud, const Json::Value& body, Json::Value& 
     Json::Value a = appointmentFrom(body);
     for (const char* key : {"appointment_id", "meeting_id", "unicode", "short_url", "customer_nickname"})
         a[key] = (*doc)[key];
+    keepSeries(a, *doc);
     if (asId(a["customer_id"]) == 0)
         a["customer_id"] = (*doc)["customer_id"];
     cloud.store().put("appointment", idText(id), a);
@@ -533,12 +572,19 @@ int getAppointInfoByUnicode(CloudServer& cloud, const Json::Value& body, Json::V
 
 int relateAttendList(CloudServer& cloud, const Json::Value& body, Json::Value& data)
 {
-    // Occurrences of a series: every appointment whose extra text names it.
+    // Occurrences of a series: every appointment whose extra text names it,
+    // in the order they take place.
     const std::string relate = body.get("relate_id", "").asString();
+    // The series' owner and invitees see its occurrences.
+    const int64_t caller = body.isMember("customer_id") ? asId(body["customer_id"]) : publicCustomer(body);
+    std::vector<Json::Value> found;
+    for (const auto& [id, a] : cloud.store().list("appointment"))
+        if (!relate.empty() && a.get("extra_text", "").asString() == relate && concerns(a, caller))
+            found.push_back(a);
+    std::sort(found.begin(), found.end(),
+              [](const Json::Value& x, const Json::Value& y) { return asId(x["start_time"]) < asId(y["start_time"]); });
     Json::Value list(Json::arrayValue);
-    for (const auto& [id, a] : cloud.store().list("appointment")) {
-        if (relate.empty() || a.get("extra_text", "").asString() != relate || !concerns(a, asId(body["customer_id"])))
-            continue;
+    for (const auto& a : found) {
         Json::Value e;
         e["start_time"] = a["start_time"];
         e["end_time"] = a["end_time"];
@@ -676,23 +722,34 @@ void EndMeeting(CloudServer& cloud, const std::string& globalMeetingId, const Js
     cloud.store().put("history", idText(id), h);
 }
 
-int EndOrphanedMeetings(CloudServer& cloud)
+std::vector<LeftRunning> TakeLeftRunning(CloudServer& cloud)
 {
-    int ended = 0;
+    std::vector<LeftRunning> kept;
+    std::lock_guard<std::recursive_mutex> lock(cloud.meetingLock());
     for (const auto& [id, m] : cloud.store().list("meeting")) {
         if (!m["running"].asBool())
             continue;
         const std::string gid = m.get("global_meeting_id", "").asString();
         if (!gid.empty() && cloud.store().get("run", gid)) {
-            EndMeeting(cloud, gid, m.get("members_seen", Json::Value(Json::arrayValue)));
+            kept.push_back({gid, m.get("live_roles", Json::Value(Json::objectValue))});
         } else {
+            // Half a start (no run entry): nobody can be in it.
             Json::Value stale = m;
             stale["running"] = false;
             cloud.store().put("meeting", id, stale);
         }
-        ++ended;
     }
-    return ended;
+    return kept;
+}
+
+void EndUnreturned(CloudServer& cloud, const std::string& globalMeetingId)
+{
+    std::lock_guard<std::recursive_mutex> lock(cloud.meetingLock());
+    auto run = cloud.store().get("run", globalMeetingId);
+    if (!run)
+        return;
+    if (auto doc = cloud.store().get("meeting", run->asString()))
+        EndMeeting(cloud, globalMeetingId, (*doc).get("members_seen", Json::Value(Json::arrayValue)));
 }
 
 int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, Json::Value& data)

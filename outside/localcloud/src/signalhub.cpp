@@ -306,17 +306,24 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
     Json::Value meeting;
     auto run = m_cloud.store().get("run", gid);
     if (run) {
-        auto doc = m_cloud.store().get("meeting", run->asString());
-        if (!doc || !(*doc)["running"].asBool() || (*doc)["global_meeting_id"].asString() != gid) {
-            send(conn, "join_resp", response(body, kNotStarted));
-            return;
-        }
-        meeting = *doc;
-        // The meeting key comes only with the meeting's lookup, which checked
-        // the password and scope: without it a join learns nothing.
-        if (!SameSecret(meeting.get("meeting_key", "").asString(), body.get("meeting_key", "").asString())) {
-            send(conn, "join_resp", response(body, kAuthFailed));
-            return;
+        {
+            // Read with the meeting locked: a meeting of an earlier instance
+            // is either ended already or marked returned here, never ended
+            // under a joiner.
+            std::lock_guard<std::recursive_mutex> lock(m_cloud.meetingLock());
+            auto doc = m_cloud.store().get("meeting", run->asString());
+            if (!doc || !(*doc)["running"].asBool() || (*doc)["global_meeting_id"].asString() != gid) {
+                send(conn, "join_resp", response(body, kNotStarted));
+                return;
+            }
+            meeting = *doc;
+            // The meeting key comes only with the meeting's lookup, which checked
+            // the password and scope: without it a join learns nothing.
+            if (!SameSecret(meeting.get("meeting_key", "").asString(), body.get("meeting_key", "").asString())) {
+                send(conn, "join_resp", response(body, kAuthFailed));
+                return;
+            }
+            m_cloud.returned(gid);
         }
         if (meeting.get("first_attendee_hosts", false).asBool() &&
             meeting.get("host_customer_id", Json::Int64(0)).asInt64() == 0) {
@@ -491,12 +498,50 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
                 reply[key] = v;
         }
     }
+    persistRoles(gid);
     send(conn, "join_resp", reply);
     Json::Value bc;
     bc["global_meeting_id"] = gid;
     bc["participant"] = participant;
     sendToOthers(conn, gid, "join_bc", bc);
     greetJoiner(conn);
+}
+
+void SignalHub::adoptRoles(const std::string& globalMeetingId, const Json::Value& roles)
+{
+    if (!roles.isObject())
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto& kept = m_lostRoles[globalMeetingId];
+    for (const auto& key : roles.getMemberNames())
+        if (roles[key].isString())
+            kept[key] = roles[key].asString();
+}
+
+void SignalHub::persistRoles(const std::string& gid)
+{
+    // The snapshot is taken and written under the meeting lock, so two
+    // changes never write their snapshots out of order.
+    std::lock_guard<std::recursive_mutex> meetingGuard(m_cloud.meetingLock());
+    Json::Value roles(Json::objectValue);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (auto kept = m_lostRoles.find(gid); kept != m_lostRoles.end())
+            for (const auto& [key, role] : kept->second)
+                roles[key] = role;
+        if (auto members = m_meetings.find(gid); members != m_meetings.end())
+            for (const auto& m : members->second)
+                roles[roleKey(m->customerId, m->deviceId)] = m->role;
+    }
+    auto run = m_cloud.store().get("run", gid);
+    if (!run)
+        return; // a group room: its roles follow the main meeting
+    auto doc = m_cloud.store().get("meeting", run->asString());
+    if (!doc || (*doc)["global_meeting_id"].asString() != gid || !(*doc)["running"].asBool() ||
+        (*doc)["live_roles"] == roles)
+        return;
+    (*doc)["live_roles"] = roles;
+    m_cloud.store().put("meeting", run->asString(), *doc);
 }
 
 void SignalHub::removeMember(const ConnPtr& conn, int leaveType, bool announce, bool moving)
@@ -566,6 +611,8 @@ void SignalHub::removeMember(const ConnPtr& conn, int leaveType, bool announce, 
         if (run)
             if (auto doc = m_cloud.store().get("meeting", run->asString()))
                 meeting::EndMeeting(m_cloud, mainGid, (*doc).get("members_seen", Json::Value(Json::arrayValue)));
+    } else {
+        persistRoles(gid);
     }
 }
 
@@ -633,9 +680,10 @@ void SignalHub::onMeetingEvent(const ConnPtr& conn, const Json::Value& body)
             removeMember(member, 3, false);
     }
     send(conn, "meeting_event_resp", response(body, kOk));
+    // Everybody hears of it, the sender too: its own room applies the change
+    // from the broadcast as the others do (its adapter drops its own end of
+    // the meeting).
     for (size_t i = 0; i < audience.size(); ++i) {
-        if (audience[i] == conn)
-            continue;
         Json::Value copy = body;
         copy["global_meeting_id"] = rooms[i];
         send(audience[i], "meeting_event_bc", copy);
@@ -745,6 +793,8 @@ void SignalHub::onCustomerEvent(const ConnPtr& conn, const Json::Value& body)
     const bool removal = event == "020500" && targetConn;
     if (removal)
         removeMember(targetConn, 2, false);
+    else if (targetConn && (event == "020100" || event == "020101" || event == "020102"))
+        persistRoles(gid);
     if (!deferred)
         send(conn, "customer_event_resp", response(body, kOk));
     // Every attendee hears of it, the one who acted included: its own room

@@ -41,6 +41,9 @@ public:
     // Whether `roomNumber` is a discussion group room of that main meeting.
     bool isGroupRoomOf(const std::string& roomNumber, const std::string& mainGlobalId);
     void closeAll();
+    // The roles attendees had in a meeting an earlier instance left running
+    // ("customer/device" -> role): each one's role when it comes back.
+    void adoptRoles(const std::string& globalMeetingId, const Json::Value& roles);
 
 private:
     using ConnPtr = std::shared_ptr<SignalConnection>;
@@ -79,6 +82,9 @@ private:
     bool mayManage(const ConnPtr& conn, const std::string& event, bool meetingEvent);
     // Writes what a host command changes into the meeting's document.
     void applyMeetingEvent(const std::string& gid, const std::string& event, const std::string& paramText);
+    // Writes the roles of the meeting's attendees, present and lost, into
+    // its document, so that a restarted cloud gives them back.
+    void persistRoles(const std::string& gid);
     static std::string roleKey(int64_t customer, const std::string& device)
     {
         return std::to_string(customer) + "/" + device;

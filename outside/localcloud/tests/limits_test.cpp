@@ -492,6 +492,164 @@ TEST(LocalCloudRestart, MeetingsLeftRunningByAnEarlierInstanceDoNotBlockTheirHos
     EXPECT_EQ(reply["code"].asInt(), 100007);
 }
 
+namespace {
+
+// Hands the host role to `to` and waits for the answer's result code.
+std::string HandHostTo(SignalAttendee& from, const SignalAttendee& to)
+{
+    const size_t mark = from.mark();
+    Json::Value b;
+    b["customer_event"] = "020100";
+    b["target_customer_id"] = static_cast<Json::Int64>(to.customer);
+    b["target_device_id"] = to.device;
+    b["target_device_type"] = 5;
+    from.send("customer_event", b);
+    return from.waitType("customer_event_resp", mark)["result_code"].asString();
+}
+
+std::string RoleIn(const Json::Value& members, const SignalAttendee& a)
+{
+    for (const auto& m : members)
+        if (m["customer_id"].asInt64() == a.customer && m["device_id"].asString() == a.device)
+            return m["role"].asString();
+    return {};
+}
+
+std::string ProgramBesideThisTest(const std::string& name)
+{
+    char exe[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return {};
+    exe[n] = 0;
+    std::string path(exe);
+    return path.substr(0, path.find_last_of('/')) + "/" + name;
+}
+
+// The cloud program of the test's home, ended by SIGKILL (a crash: whatever
+// it had not told anybody goes with it).
+class CrashingCloud {
+public:
+    CrashingCloud()
+        : m_child(ProgramBesideThisTest("localcloud"), {"--data", localcloud::DefaultDataFolder(), "--idle-exit", "120"})
+    {
+        std::string line; // "localcloud <port> <folder>"
+        if (m_child.readLine(line, 15000) && line.rfind("localcloud ", 0) == 0)
+            m_port = std::atoi(line.c_str() + 11);
+    }
+    ~CrashingCloud() { crash(); }
+    int port() const { return m_port; }
+    void crash()
+    {
+        if (m_crashed)
+            return;
+        m_crashed = true;
+        m_child.kill(SIGKILL);
+        m_child.wait(5000);
+    }
+
+private:
+    km::test::ChildProcess m_child;
+    int m_port = 0;
+    bool m_crashed = false;
+};
+
+bool Running(LocalCloudScript& script, const std::string& number)
+{
+    const auto doc = script.get("meeting", number);
+    return doc && (*doc)["running"].asBool();
+}
+
+} // namespace
+
+TEST(LocalCloudRestart, AMeetingLeftRunningTakesItsAttendeesBackWithTheirRoles)
+{
+    km::test::TempHome home;
+    const std::string number = "800000061";
+    CloudMeeting started;
+    {
+        CrashingCloud server;
+        ASSERT_GT(server.port(), 0) << "the cloud did not start";
+        SignalAttendee host(server.port(), 5301, "dev-host", "甲");
+        SignalAttendee guest(server.port(), 5302, "dev-guest", "乙");
+        started = StartMeetingForReal(host.login, number);
+        ASSERT_EQ(started.code, 0);
+        host.meetingKey = guest.meetingKey = started.key;
+        ASSERT_EQ(host.join(started.globalId), "0");
+        ASSERT_EQ(guest.join(started.globalId), "0");
+        ASSERT_EQ(HandHostTo(host, guest), "0");
+        LocalCloudScript script;
+        ASSERT_EQ(RoleIn(script.members(started.globalId), guest), "HOST");
+        server.crash(); // under its attendees
+    }
+    LocalCloudServer server;
+    ASSERT_TRUE(server.start());
+    LocalCloudScript script;
+    ASSERT_TRUE(Running(script, number));
+    SignalAttendee host(server.port(), 5301, "dev-host", "甲");
+    SignalAttendee guest(server.port(), 5302, "dev-guest", "乙");
+    host.meetingKey = guest.meetingKey = started.key;
+    // Back in the same meeting (a re-join), each with the role it had.
+    EXPECT_EQ(host.join(started.globalId, 4), "0");
+    EXPECT_EQ(guest.join(started.globalId, 4), "0");
+    const Json::Value members = script.members(started.globalId);
+    EXPECT_EQ(members.size(), 2u) << localcloud::ToJsonText(members);
+    EXPECT_EQ(RoleIn(members, guest), "HOST");
+    EXPECT_EQ(RoleIn(members, host), "VIEWER");
+    // The handed-over role holds: the old host has no right to host commands.
+    EXPECT_EQ(host.event("010901"), "100051");
+    EXPECT_EQ(guest.event("010901"), "0");
+    // Its lookup still finds it running, with the same global id.
+    Json::Value body;
+    body["meeting_id"] = number;
+    body["customer_id"] = static_cast<Json::Int64>(guest.customer);
+    body["join_type"] = 0;
+    Json::Value reply;
+    ASSERT_EQ(MeetingCall(guest.login, "getMeetingInfo", body, reply), 200);
+    EXPECT_EQ(reply["code"].asInt(), 0);
+    EXPECT_EQ(reply["data"]["global_meeting_id"].asString(), started.globalId);
+}
+
+TEST(LocalCloudRestart, AMeetingNobodyReturnsToEndsWhenTheReconnectTimeRunsOut)
+{
+    km::test::TempHome home;
+    const std::string kept = "800000062";
+    const std::string left = "800000063";
+    CloudMeeting keptMeeting;
+    CloudMeeting leftMeeting;
+    {
+        CrashingCloud server;
+        ASSERT_GT(server.port(), 0) << "the cloud did not start";
+        SignalAttendee a(server.port(), 5303, "dev-a", "甲");
+        SignalAttendee b(server.port(), 5304, "dev-b", "乙");
+        keptMeeting = StartMeetingForReal(a.login, kept);
+        leftMeeting = StartMeetingForReal(b.login, left);
+        ASSERT_EQ(keptMeeting.code, 0);
+        ASSERT_EQ(leftMeeting.code, 0);
+        a.meetingKey = keptMeeting.key;
+        b.meetingKey = leftMeeting.key;
+        ASSERT_EQ(a.join(keptMeeting.globalId), "0");
+        ASSERT_EQ(b.join(leftMeeting.globalId), "0");
+        server.crash();
+    }
+    localcloud::CloudListenOptions options;
+    options.returnWaitMs = 4000;
+    LocalCloudServer server({}, options);
+    ASSERT_TRUE(server.start());
+    LocalCloudScript script;
+    SignalAttendee a(server.port(), 5303, "dev-a", "甲");
+    a.meetingKey = keptMeeting.key;
+    ASSERT_EQ(a.join(keptMeeting.globalId, 4), "0");
+    EXPECT_TRUE(Running(script, left)) << "ended before its attendees had time to come back";
+    // Both waits end together: the one nobody came back to ends, the other runs on.
+    EXPECT_TRUE(km::test::waitUntil([&] { return !Running(script, left); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(Running(script, kept));
+    EXPECT_EQ(script.members(keptMeeting.globalId).size(), 1u);
+    SignalAttendee b(server.port(), 5304, "dev-b", "乙");
+    b.meetingKey = leftMeeting.key;
+    EXPECT_EQ(b.join(leftMeeting.globalId, 4), "100007");
+}
+
 // --- the request log ---------------------------------------------------------
 
 TEST_F(LimitsTest, TheRequestLogKeepsTheHeadOfALongTextAndItsLength)

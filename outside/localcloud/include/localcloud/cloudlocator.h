@@ -26,6 +26,20 @@ int FindRunning();
 int KnownPort();
 void ForgetKnownPort();
 
+// An address the local cloud handed out ("ws://127.0.0.1:<port>/..." or
+// "http://...") that no longer answers, moved to the instance that serves
+// the folder now: another one the port file names, or, when the instance
+// there died (its port file outlived it), one started now. false, with
+// `url` unchanged, when no instance of this folder's cloud listened on its
+// port ("localcloud.ports"), the settings name a cloud of their own, the
+// cloud was stopped on purpose (no port file), or its process still lives.
+bool RelocateLocalCloudUrl(std::string& url);
+// Whether the folder's port file outlived the instance that wrote it (the
+// cloud died under its clients, rather than stopped on purpose).
+bool LocalCloudDied();
+// Whether the settings' environment names a cloud row (not the local cloud).
+bool SettingsNameACloud();
+
 // The cloud a client talks to. The server environment ("system/AppEnv",
 // 0-3, default 1) of the user's settings selects a row of the group "cloud"
 // there: "env<N>_url" (the cloud's base, "https://host:port"), with

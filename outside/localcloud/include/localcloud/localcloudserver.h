@@ -20,6 +20,10 @@ struct CloudListenOptions {
     std::vector<std::string> listen; // "ADDR:PORT"
     std::string certFile;
     std::string keyFile;
+    // How long meetings an earlier instance left running wait for their
+    // attendees to come back before they end; negative: the signalling
+    // reconnect time of the system configuration.
+    long long returnWaitMs = -1;
 };
 
 class LocalCloudServer final {
