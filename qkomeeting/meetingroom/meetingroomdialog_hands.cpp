@@ -329,7 +329,8 @@ void MeetingRoomDialog::OnOpenAllUserMic(const CCustomerInfo& applying)
 {
     CVideoCtrl* ctrl = MapControl(UserIdOf(applying));
     CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
-    if (!ctrl || (me && me->IsOpenMic()))
+    // The host who lifted the mute all hears it too: nothing to ask itself.
+    if (!ctrl || ctrl == me || (me && me->IsOpenMic()))
         return;
     QDlgMessageBox::GetGlobalMsgBox(this)->ShowMessage(AllMuteApplicantWord(ctrl, false) + Tr("请求打开您的麦克风"),
                                                        Tr("同意"), Tr("不同意"), MsgDlgBox_AskOpenMic, Tr("提示"));

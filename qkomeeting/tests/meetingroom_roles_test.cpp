@@ -322,9 +322,12 @@ TEST_F(RoomRolesTest, MuteAllReachesAttendeesOnlyButEveryoneJoinsMutedLater)
     EXPECT_FALSE(hub->GetMyVideoCtrl()->IsOpenMic());
     EXPECT_EQ(Tips(), QStringList{QStringLiteral("主持人将全体静音")});
 
-    // Its end asks the closed microphone once, through box 34.
+    // Its end asks the closed microphone once, through box 34; the one who
+    // lifted it hears its own broadcast and is asked nothing.
     QDlgMessageBox* global = QDlgMessageBox::GetGlobalMsgBox(room.get());
     global->hide();
+    PostRecord(WM_OPEN_ALL_MIC_BROADCAST, Self().customer, {});
+    EXPECT_FALSE(global->isVisible()) << "the lifter is not asked to open its own microphone";
     PostRecord(WM_OPEN_ALL_MIC_BROADCAST, Other(2).customer, {});
     EXPECT_TRUE(global->isVisible());
     EXPECT_EQ(global->GetMsgType(), MsgDlgBox_AskOpenMic);
