@@ -28,6 +28,12 @@ private:
         std::vector<std::unique_ptr<wchar_t[]>> collisions;
     };
     std::vector<Bucket> m_buckets; // ascending by hash, one per distinct hash
+    // Every stored name again, in an open table by hash: a lookup touches a
+    // slot or two instead of a binary search's walk over the buckets.
+    std::vector<const wchar_t*> m_index;
+    size_t m_indexed = 0;
+    const wchar_t* FindIndexed(uint32_t hash, const wchar_t* name, size_t len) const;
+    void AddIndexed(uint32_t hash, const wchar_t* stored);
     std::mutex m_lock;
     uint32_t m_serial;
 };
