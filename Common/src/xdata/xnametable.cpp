@@ -78,8 +78,13 @@ const wchar_t* CXNameTable::FindOrAdd(const wchar_t* name, int add)
 {
     if (!name)
         return nullptr;
-    const uint32_t h = Hash(name);
-    const size_t len = std::wcslen(name);
+    return FindOrAdd(name, std::wcslen(name), Hash(name), add);
+}
+
+const wchar_t* CXNameTable::FindOrAdd(const wchar_t* name, size_t len, uint32_t h, int add)
+{
+    if (!name)
+        return nullptr;
     auto same = [&](const wchar_t* stored) { return std::wcslen(stored) == len && std::wmemcmp(stored, name, len) == 0; };
 
     std::lock_guard<std::mutex> guard(m_lock);

@@ -76,12 +76,19 @@ uint32_t TextUnits(const wchar_t* text)
 // also this machine's).
 // The same decoding as platform::Utf16ToWide (a lone surrogate kept as
 // it is), straight from the stream's little-endian bytes into out, whose
-// storage is kept from one name to the next.
-void FromUtf16LeInto(const unsigned char* bytes, size_t count, std::wstring& out)
+// storage is kept from one name to the next. Also gives the name table's
+// hash of the units and whether one of them is a NUL.
+void FromUtf16LeInto(const unsigned char* bytes, size_t count, std::wstring& out, uint32_t& hash, bool& nul)
 {
     out.clear();
+    hash = 0;
+    nul = false;
+    for (size_t i = 0; i < count; ++i) {
+        hash = ((hash >> 13) | (hash << 19)) + static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    }
     for (size_t i = 0; i < count; ++i) {
         const char16_t c = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        nul = nul || c == 0;
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count) {
             const char16_t d = static_cast<char16_t>(bytes[2 * i + 2] | (bytes[2 * i + 3] << 8));
             if (d >= 0xDC00 && d <= 0xDFFF) {
@@ -442,11 +449,15 @@ bool ReadObjectStream(const uint8_t* buffer, uint32_t available, uint32_t* taken
         if (!VerifyFrame(bs, &r) || !bs.read_u8(type).good() || !IsKnownType(type) ||
             type == IXDATA_TYPE_NONE || !VerifyFrameOf<uint16_t>(bs, &b))
             return false;
-        FromUtf16LeInto(bs.data() + bs.rpos(), b / 2, name);
+        uint32_t hash = 0;
+        bool nul = false;
+        FromUtf16LeInto(bs.data() + bs.rpos(), b / 2, name, hash, nul);
         bs.read(b).read(2);
         if (!bs.good())
             return false;
-        const wchar_t* interned = names.FindOrAdd(name.c_str(), 1);
+        // A NUL inside ends the name, as it always has.
+        const wchar_t* interned =
+            nul ? names.FindOrAdd(name.c_str(), 1) : names.FindOrAdd(name.c_str(), name.size(), hash, 1);
         if (!interned || !seen.Insert(interned))
             return false;
         CXThunk& cell = cells.cells[cells.count++];

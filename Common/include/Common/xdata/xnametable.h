@@ -14,6 +14,8 @@ public:
     // The table's copy of name, or null: with add 0 only looks up; otherwise
     // adds a missing name (null when memory runs out).
     const wchar_t* FindOrAdd(const wchar_t* name, int add);
+    // The same for a name whose length (no NUL inside) and Hash are known.
+    const wchar_t* FindOrAdd(const wchar_t* name, size_t len, uint32_t hash, int add);
 
     // Rotate-right-13 hash over the UTF-16 code units of the name.
     static uint32_t Hash(const wchar_t* name, size_t* utf16Units = nullptr);
